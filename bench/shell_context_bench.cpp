@@ -99,7 +99,7 @@ void BM_ShellGammaReplyOf600StrikesWithABookRuleArmed(benchmark::State& state)
     rule.symbol = QStringLiteral("ES");
     rule.threshold = 10;
     rule.book_metric = 2;
-    AlertsModel& alerts = *shell->alertsWindow->model();
+    AlertsModel& alerts = *shell->marketDockState->alertsWindow->model();
     alerts.addAlert(rule);
     const QByteArray body = contextBenchGammaReply();
     for (auto _ : state)

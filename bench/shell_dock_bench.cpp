@@ -3,6 +3,7 @@
 // centre, in German so that every known phrase is looked up and replaced. Target: one
 // walk over every top-level window takes at most 30 ms.
 #include "shell/MainShellWindow.h"
+#include "shell/ShellPanelState.h"
 #include "ui/Translate.h"
 
 #include "BenchQtApp.h"
@@ -66,7 +67,7 @@ void BM_ShellRetranslateWalkAfterRestore(benchmark::State& state)
     veltrane::detail::resetTranslationStateForTesting();
     state.counters["docks"] = kRetranslateDocks;
     state.counters["widgets"] = kRetranslateDocks * kWidgetsPerDock;
-    state.counters["walks"] = shell->retranslateWalkCount;
+    state.counters["walks"] = shell->panelState->retranslateWalkCount;
 }
 BENCHMARK(BM_ShellRetranslateWalkAfterRestore)->Unit(benchmark::kMillisecond);
 

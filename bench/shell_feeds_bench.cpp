@@ -14,6 +14,8 @@
 #include "marketdata/WsStreamClient.h"
 #include "shell/MainShellWindow.h"
 #include "shell/ShellFeedHelpers.h"
+#include "shell/ShellMarketDockState.h"
+#include "shell/ShellTradeDockState.h"
 #include "ui/GpuProbe.h"
 #include "voice/StudyMarketFeed.h"
 #include "zorevav/PositionsWindow.h"
@@ -61,7 +63,7 @@ void BM_ShellDrainOf2000PrintsThroughConsumersAndFourLadders(benchmark::State& s
         shell->domWindows.append(ladder);
     }
     shell->connectDomFeeds();
-    shell->alertsWindow = new AlertsWindow(shell.get());
+    shell->marketDockState->alertsWindow = new AlertsWindow(shell.get());
     MainShellWindow* target = shell.get();
     // Every gated consumer open: the tracker, the studies feed and the sounding ticker.
     OrderFlowTracker::instance().setCollecting(true);
@@ -110,8 +112,8 @@ void BM_ShellTickHandlerOn8192Events(benchmark::State& state)
     auto* positions = new PositionsWindow(nullptr, shell.get());
     positions->model()->resetRows({PositionRow{QStringLiteral("ES"), 2, 4990, 0, 50},
                                    PositionRow{QStringLiteral("NQ"), -1, 18000, 0, 20}});
-    shell->watchlistWindow = watchlist;
-    shell->positionsWindow = positions;
+    shell->tradeDockState->watchlistWindow = watchlist;
+    shell->tradeDockState->positionsWindow = positions;
 
     std::vector<TickEvent> events(kTicksPerDrain);
     for (int i = 0; i < kTicksPerDrain; ++i) {

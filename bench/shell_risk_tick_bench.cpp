@@ -5,6 +5,7 @@
 #include "shell/MainShellWindow.h"
 #include "shell/ShellOrderState.h"
 #include "shell/ShellOrderHelpers.h"
+#include "shell/ShellTradeDockState.h"
 #include "zorevav/PositionsModel.h"
 #include "zorevav/PositionsWindow.h"
 
@@ -34,8 +35,8 @@ std::unique_ptr<MainShellWindow> heldShell()
     bench::ensureCoreApp();
     auto shell = bench::makeBenchShell();
     shell->orderState->inBackgroundProbe = [] { return false; };
-    shell->positionsWindow = new PositionsWindow(nullptr, shell.get());
-    PositionsModel* model = shell->positionsWindow->model();
+    shell->tradeDockState->positionsWindow = new PositionsWindow(nullptr, shell.get());
+    PositionsModel* model = shell->tradeDockState->positionsWindow->model();
     TradeStore::instance().clearTradesForTests();
     for (int i = 0; i < kRiskSymbols; ++i) {
         const QString symbol = symbolOf(i);
@@ -51,8 +52,8 @@ std::unique_ptr<MainShellWindow> heldShell()
             shell->showFillToast(symbol, false, 1, 100.5, 0, QString(), 0, QStringLiteral("PAPER"), false);
         }
     }
-    shell->domV2Window = new DomV2Window(nullptr, shell.get());
-    shell->domV2Window->setSymbol(symbolOf(0));
+    shell->tradeDockState->domV2Window = new DomV2Window(nullptr, shell.get());
+    shell->tradeDockState->domV2Window->setSymbol(symbolOf(0));
     for (int i = 1; i < kLadders; ++i) {
         auto* ladder = new DomV2Window(nullptr, shell.get());
         ladder->setSymbol(symbolOf(i));

@@ -8,6 +8,8 @@
 #include "selftest/HarnessMeasures.h"
 #include "shell/MainShellWindow.h"
 #include "shell/PanelKeys.h"
+#include "shell/ShellChartState.h"
+#include "shell/ShellTradeDockState.h"
 #include "services/LoginGate.h"
 #include "services/Logger.h"
 
@@ -88,14 +90,14 @@ QStringList DeskSoak::deskStudies()
 void DeskSoak::layOut()
 {
     window_.applyPreset(QString::fromLatin1(kFleetPreset));
-    if (ChartGridPanel* grid = window_.chartGridPanel) {
+    if (ChartGridPanel* grid = window_.chartState->chartGridPanel) {
         grid->setGridLayout(kGridLayoutCode);
         grid->setCellSymbols(gridSymbols());
     }
     window_.openPanelByKey(QString::fromLatin1(kLadderKey));
     placeDocks();
-    if (window_.domV2Window)
-        window_.domV2Window->setSymbol(QStringLiteral("ES"));
+    if (window_.tradeDockState->domV2Window)
+        window_.tradeDockState->domV2Window->setSymbol(QStringLiteral("ES"));
     if (window_.heatmapAction && !window_.heatmapAction->isChecked())
         window_.heatmapAction->trigger();
     collectCharts();
@@ -107,7 +109,7 @@ void DeskSoak::layOut()
         }
     }
     logFormat(LogLevel::Info, "desk soak: {} charts laid out, ladder {}, {} s", charts_.size(),
-              window_.domV2Window ? "open" : "missing", seconds_);
+              window_.tradeDockState->domV2Window ? "open" : "missing", seconds_);
 }
 
 // The execution charts in a column on the left, the grid in the centre with room for its
@@ -119,7 +121,7 @@ void DeskSoak::placeDocks()
         return;
     ads::CDockWidget* es = docks->findDockWidget(QString::fromLatin1(kExecDockPrefix) + QStringLiteral("ES"));
     ads::CDockWidget* nq = docks->findDockWidget(QString::fromLatin1(kExecDockPrefix) + QStringLiteral("NQ"));
-    ads::CDockWidget* ladder = dockOf(window_.domV2Window);
+    ads::CDockWidget* ladder = dockOf(window_.tradeDockState->domV2Window);
     if (es)
         docks->addDockWidget(ads::LeftDockWidgetArea, es);
     if (nq)
@@ -133,7 +135,7 @@ void DeskSoak::placeDocks()
 // The grid's column of the layout gets most of the width, the others share the rest.
 void DeskSoak::shareWidths()
 {
-    ads::CDockWidget* grid = dockOf(window_.chartGridPanel);
+    ads::CDockWidget* grid = dockOf(window_.chartState->chartGridPanel);
     QWidget* branch = grid ? grid->dockAreaWidget() : nullptr;
     for (QWidget* up = branch ? branch->parentWidget() : nullptr; up; branch = up, up = up->parentWidget()) {
         auto* splitter = qobject_cast<QSplitter*>(up);
@@ -167,7 +169,7 @@ void DeskSoak::collectCharts()
         if (chart && entry.kind == QLatin1String(kExtraChartKind))
             charts_.push_back({chart, QStringLiteral("exec-%1").arg(entry.symbol), {}, 0, 0});
     }
-    if (ChartGridPanel* grid = window_.chartGridPanel) {
+    if (ChartGridPanel* grid = window_.chartState->chartGridPanel) {
         for (int i = 0; i < grid->cellCount(); ++i)
             charts_.push_back(
                 {grid->cellAt(i), QStringLiteral("grid%1-%2").arg(QString::number(i), grid->cellAt(i)->symbol()), {}, 0, 0});
@@ -224,7 +226,7 @@ void DeskSoak::sampleFrames()
 // BUY, then SELL, through the ladder's own order bar: the click a trader makes.
 void DeskSoak::sendLadderOrder()
 {
-    DomV2Window* ladder = window_.domV2Window;
+    DomV2Window* ladder = window_.tradeDockState->domV2Window;
     if (!ladder)
         return;
     if (!ladder->isArmed())

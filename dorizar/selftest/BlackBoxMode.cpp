@@ -9,6 +9,7 @@
 #include "marketdata/DorizarGexLevel.h"
 #include "selftest/HarnessSandbox.h"
 #include "shell/MainShellWindow.h"
+#include "shell/ShellGammaState.h"
 #include "ui/ApplicationStyle.h"
 
 #include <QApplication>
@@ -131,7 +132,7 @@ std::optional<JournalTrade> storedTrade(int64_t id)
 
 void giveEsGammaAndLevel(MainShellWindow& shell)
 {
-    shell.gexLevelCache.insert(QStringLiteral("ES"),
+    shell.gammaState->gexLevelCache.insert(QStringLiteral("ES"),
                                {{7450.0, QStringLiteral("CALL WALL"), DorizarGexLevel::CallWall},
                                 {7380.0, QStringLiteral("PUT WALL"), DorizarGexLevel::PutWall},
                                 {7415.0, QStringLiteral("GEX FLIP"), DorizarGexLevel::GammaFlip}});

@@ -9,6 +9,7 @@
 #include "selftest/ShotTextCensus.h"
 #include "services/SessionToken.h"
 #include "shell/MainShellWindow.h"
+#include "shell/ShellMenuHelpers.h"
 #include "ui/ApplicationStyle.h"
 #include "ui/UiPalette.h"
 
@@ -344,7 +345,7 @@ QWidget* choosePanelShotTarget(MainShellWindow& shell, EngineHandle* engine, con
         shell.show();
         pumpPanelShotEvents(8);
         trace("welcome-begin");
-        shell.showWelcomeChooser();
+        showWelcomeChooser(&shell);
         pumpPanelShotEvents(8);
         if (qEnvironmentVariableIsSet("VELTRANE_WELCOME_AUTOCONFIRM"))
             return &shell;

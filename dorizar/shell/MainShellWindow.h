@@ -9,7 +9,6 @@
 #include "marketdata/GexRecords.h"
 #include "marketdata/Mag7Tracker.h"
 #include "shell/CockpitVitals.h"
-#include "shell/DepthTopSummary.h"
 #include "shell/PanelCatalogEntry.h"
 #include "shell/PositionBook.h"
 #include "shell/WorkspaceCommit.h"
@@ -61,7 +60,6 @@ struct FixExecutionFacts;
 struct JournalTrade;
 struct OrderRow;
 class AliveLayerWidget;
-class AlertsWindow;
 class AuthManager;
 class BarFeed;
 class VixFetcher;
@@ -74,7 +72,6 @@ class EventDispatcher;
 class LinkGroupManager;
 class LiveChartFetcher;
 struct MacroSheetSeries;
-class PositionsWindow;
 class SymbolBus;
 class TickCoalescer;
 class TimeframeBus;
@@ -86,11 +83,9 @@ struct TradeTick;
 struct DaySnapshot;
 struct DuzaTrade;
 class TradeBus;
-class PerfOverlay;
 class TurretStrip;
 class UpdateChecker;
 struct UpdateInfo;
-class WatchlistWindow;
 class WsStreamClient;
 struct ChartPreset;
 // The state of each concern, in a header of its own.
@@ -99,7 +94,10 @@ struct ShellBasketState;
 struct ShellBrokerState;
 struct ShellChartState;
 struct ShellContextState;
+struct ShellGammaState;
+struct ShellFeedState;
 struct ShellMarketDockState;
+struct ShellMenuState;
 struct ShellOrderState;
 struct ShellPanelState;
 struct ShellPromptState;
@@ -141,7 +139,10 @@ public:
     std::unique_ptr<ShellBrokerState> brokerState;
     std::unique_ptr<ShellChartState> chartState;
     std::unique_ptr<ShellContextState> contextState;
+    std::unique_ptr<ShellFeedState> feedState;
+    std::unique_ptr<ShellGammaState> gammaState;
     std::unique_ptr<ShellMarketDockState> marketDockState;
+    std::unique_ptr<ShellMenuState> menuState;
     std::unique_ptr<ShellOrderState> orderState;
     std::unique_ptr<ShellPanelState> panelState;
     std::unique_ptr<ShellPromptState> promptState;
@@ -206,8 +207,6 @@ public:
     // -- study plug-ins --
     // The libraries the start-up blocked as untrusted, for the plug-in manager.
     QList<studies::LoadedPlugin> quarantinedPlugins;
-    // Runs watchCustomStudies every 5000 ms.
-    QTimer* studyWatchdogTimer = nullptr;
     void logPluginLoadResults(const QList<studies::LoadedPlugin>& results);
     // One watchdog pass: turns off custom studies whose compute has wedged.
     void watchCustomStudies();
@@ -215,13 +214,6 @@ public:
     // -- menus, commands and the deck --
     // The "&Connections..." entry of the Broker menu; the options chain's request triggers it.
     QPointer<QAction> connectionsAction;
-    // -- Broker and Help menus, databank tooltips (MainShellWindowBrokerHelpMenus.cpp) --
-    // The "&Add Panel" menu once it is made; its submenus get the databank tooltips.
-    QPointer<QMenu> addPanelMenu;
-    // Made by the start-up wiring; null before.
-    QPointer<class CommandPalette> commandPalette;
-    // The process-wide deck once the start-up wiring has hooked it to this window.
-    class MidiDeck* midiDeck = nullptr;
     // The whole menu bar; called once by the build step.
     void buildMenuBar();
 
@@ -265,8 +257,6 @@ public:
     float talkLevelSmoothed = 0.0f;
     float talkPulsePhase = 0.0f;
     bool asrModelReady = false;
-    // The last download percentage shown, process-wide; -1 before the first.
-    static int lastLlmProgressShown;
     void refreshTalkButton(int state);
     Q_INVOKABLE void onTalkButtonClicked();
     // The talk button's menu: one action that turns voice on or off.
@@ -365,10 +355,8 @@ public:
     void voiceClipStatusToast();
 
     // -- performance overlay --
-    // Hidden until F12 (or VELTRANE_PERF=1 at start); counts engine heartbeats. Made by
-    // completeStartup.
-    QPointer<PerfOverlay> perfOverlay;
-    QPointer<QAction> perfOverlayAction;
+    // Makes the overlay, hidden until F12 (or VELTRANE_PERF=1 at start), that counts engine
+    // heartbeats; run by completeStartup.
     void installPerfOverlay();
 
     // -- status strip and message log --
@@ -391,10 +379,6 @@ public:
     void refreshAssistantButton();
     // The persona button's sheet for an assistant state (0 idle, 1 thinking, 2 speaking).
     static QString styleAssistantButton(int assistantState, bool minimal);
-    // The right-click menus, built afresh each time; the caller owns and shows them.
-    QMenu* buildUiSoundMenu();
-    QMenu* buildTapeAudioMenu();
-    QMenu* buildAssistantMenu();
     QPointer<ConnectionStatusBar> connectionPills;
     QPointer<QLabel> positionLabel;
     QPointer<QLabel> openPnlLabel;
@@ -424,7 +408,6 @@ public:
     void wireEngineLiveness();
     // One feed state (0 live, 1 reconnecting) for the main ladder and every extra ladder.
     void setDomFeedState(int state);
-    void onDeadManChanged(bool held, const QString& reason);
     // The application-wide filter (MainShellWindowKeys.cpp): command keys, push-to-talk,
     // caption and free status-bar clicks, interface sounds.
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -444,9 +427,6 @@ public:
     // The "&Multi-Monitor" submenu, set by the menu bar; the entries the last rebuild added.
     QMenu* popToMonitorMenu = nullptr;
     QList<QAction*> popToMonitorActions;
-    // The dock of each singleton panel, keyed by the panel key that owns it ("domV2" also
-    // for "dom"); null until the panel's add-panel slot first makes it. Openers fill it.
-    QHash<QString, QPointer<ads::CDockWidget>> singletonDocks;
     // Reopens the panel saved under one workspace key; unknown keys are dropped silently.
     void restorePanel(const QString& key);
     // First place of a newly made dock: the centre while restoring or hidden, else floating.
@@ -725,8 +705,8 @@ public:
     QString footprintSymbol() const;
     void revealFootprintDock();
     // Whether the lazy docks' panels exist yet (they are built when first looked at).
-    bool footprintBodyBuilt() const { return !footprintV2Window.isNull(); }
-    bool tpoBodyBuilt() const { return !tpoV2Window.isNull(); }
+    bool footprintBodyBuilt() const;
+    bool tpoBodyBuilt() const;
     int tpoGammaWalls() const;
     bool tpoGammaOverlayOn() const;
     QString tpoSymbol() const;
@@ -735,7 +715,6 @@ public:
     void injectGammaLevels(const QString& symbol, const QList<DorizarGexLevel>& levels);
     void injectTrade(const QString& symbol, double price);
     // -- the news panel and its headlines (MainShellWindowNews.cpp) --
-    ads::CDockWidget* createNewsPanelDock();
     Q_INVOKABLE void onAddHeadlinesPanel();
     // The dealer-gamma answer of one root: stored, fanned out to every chart, then the next
     // root (also known as decodeGexPayload).
@@ -787,7 +766,6 @@ public:
     QPointer<class FixSession> fixSession;
     // True while the FIX session reports Online; false at start.
     bool fixOnline = false;
-    QPointer<class JournalWindow> journalWindow;
     // Made once per run by ensurePaperEngine; a child of the window.
     QPointer<class PaperZorevavEngine> paperEngine;
     void setupFixSession(const struct FixSessionConfig& config, bool autoConnect);
@@ -884,8 +862,6 @@ public:
     OpenPositionSnapshot openPositionSnapshot(const QString& symbol) const;
     // Every ladder's position and session figures; run by the one-second tick.
     void pushDomSessionStats();
-    // The tick the paper route uses for a symbol (0.25 for ES and NQ alike).
-    static double paperTickSize(const QString& symbol);
     // One fill of any book: session event, journal, background notification and, for a
     // live book, the live fill book and the positions table.
     // A live fill's key (liveFillKey) books it once in the journal and once in the live fill book.
@@ -947,15 +923,11 @@ public:
     void wireChartHistoryRequests(class ChartCanvasV3* chart);
 
     // -- depth ladders --
-    // The main ladder, which follows the symbol bus; the extra ladders keep their own symbol.
-    QPointer<DomV2Window> domV2Window;
     Q_INVOKABLE void onAddDomV2Panel();
     // The main ladder's dock ("dom-v2-panel"), wired and returned unplaced.
     Q_INVOKABLE ads::CDockWidget* createDomV2Dock();
     // The ladder's symbol button: the main ladder's pick moves the bus, another ladder alone.
     void pickLadderSymbol(DomV2Window* ladder);
-    // The trade date the ladders last ran in; invalid before the first clock tick.
-    QDate ladderTradeDate;
     // ES and FDAX swap: a Eurex symbol goes to "ES", anything else to "FDAX".
     void flipLadderSession(DomV2Window* ladder);
     // -- depth-ladder order wiring --
@@ -979,13 +951,7 @@ public:
     // -- end of depth-ladder order wiring --
 
     // -- market docks --
-    // The profile windows; null until their docks are made (the other market windows are
-    // in ShellMarketDockState).
-    QPointer<class TpoV2Window> tpoV2Window;
-    QPointer<class FootprintV2Window> footprintV2Window;
-    // The trade-tape subscription of each profile window (canonical symbol, empty: none).
-    QString tpoTradeSymbol;
-    QString footprintTradeSymbol;
+    // The market windows are in ShellMarketDockState.
     // The order-flow gauge's trade-tape subscription (canonical symbol, empty: none).
     QString orderflowGaugeTradeSymbol;
     // Canonical symbols whose gamma alerts are armed.
@@ -1041,37 +1007,20 @@ public:
     // Every ladder window made so far, oldest first; a closed one is pruned by the next feed.
     QList<QPointer<DomV2Window>> domWindows;
     bool domFeedsConnected = false;
-    // The newest book with levels on both sides, per upper-cased symbol.
-    QHash<QString, DepthTopSummary> depthTopSummaries;
     // Forgets every book seen: an entry context built now carries no book figures at all.
-    void clearLiveBook() { depthTopSummaries.clear(); }
-    // The market ticker's reference: the symbol it follows and its last price (0: none yet).
-    QString tickerSymbol;
-    double tickerLastPrice = 0.0;
-    // Prints a second, eased: the ambient bed's activity.
-    double smoothedPrintRate = 0.0;
+    void clearLiveBook();
     struct MarketTicks {
         int upticks = 0;
         int downticks = 0;
         double intensity = 0.0;  // largest counted size / 20, at most 1
     };
-    // Panels the consumers feed; null while their docks are closed.
-    QPointer<WatchlistWindow> watchlistWindow;
-    QPointer<PositionsWindow> positionsWindow;
-    QPointer<AlertsWindow> alertsWindow;
     // One queued connection each for books and prints, shared by every ladder.
     void connectDomFeeds();
     // WsStreamClient::depthBookReceived: the depth summary and the order-flow tracker.
     void onDepthBook(const QString& symbol, std::shared_ptr<const DepthBook> book);
     QHash<const QObject*, QString> chartStreamHolds;
-    // A depth book for the studies' market feed, stamped with the depth clock.
-    void onDepthForStudies(const QString& symbol, std::shared_ptr<const DepthBook> book);
 
     // -- dock manager --
-    // Object name of the dock that last took the keyboard focus; empty at start.
-    QString lastFocusedPanel;
-    // Deferred retranslation walks run so far; one per event-loop pass that made docks.
-    int retranslateWalkCount = 0;
     // The symbol the shell acts on: the visible main chart's, else the symbol bus's.
     QString activeSymbol() const;
     // Every widget of every top-level window in the language in force.
@@ -1083,8 +1032,6 @@ public:
     // (end of dock manager)
 
     // -- main chart dock and its handlers --
-    // The chart grid; null until its dock is made.
-    QPointer<class ChartGridPanel> chartGridPanel;
     // The undo history of level edits, shared by every symbol and cleared when a link
     // group moves the main chart; made on first use as a child of the window.
     class LevelUndoStack& levelUndoStack();
@@ -1168,9 +1115,6 @@ public:
     // The Overlays menu's "&GEX Levels" entry once the menu bar made it; without it the
     // footprint shows its gamma levels.
     QPointer<QAction> gexLevelsAction;
-    // The latest dealer-gamma levels per market root (`canonicalMarketSymbol`); a root no
-    // answer has named has no entry.
-    QHash<QString, QList<DorizarGexLevel>> gexLevelCache;
     // The latest dealer-gamma projection per market root; the hedge tape reads it.
     QHash<QString, GexProjection> gexProjections;
     // Each builds its dock and window, wired, unplaced; the caller keeps and places it.
@@ -1225,7 +1169,6 @@ public:
         bool currentTab = false;
         bool areaVisible = false;
     };
-    static ChartDockState probeDock(const ads::CDockWidget* dock);
     // One singleton dock: its dock key (also its workspace key), object name, English
     // title, and the tag it is surfaced under when that is not the key.
     struct PanelDockSpec {
@@ -1234,12 +1177,6 @@ public:
         const char* title;
         const char* tag = nullptr;
     };
-    // A dock made by the builder contract: titled with the translation of `englishTitle`
-    // (the title as it is when `translatedTitle` is false), named, holding the window
-    // `factory` makes with the dock as parent, kept (not deleted) when closed. Unplaced.
-    ads::CDockWidget* makeSingletonDock(const QString& objectName, const QString& englishTitle,
-                                        const PanelFactory& factory, bool translatedTitle = true);
-    ads::CDockWidget* makeSingletonDock(const PanelDockSpec& spec, const PanelFactory& factory);
     // Makes a dock for the shell it is handed: a builder (a `DockBuilder` such as
     // `&MainShellWindow::createWatchlistDock`) or a lambda.
     using DockBuilder = ads::CDockWidget* (MainShellWindow::*)();
@@ -1303,18 +1240,6 @@ public:
     // Hands the gamma feed's latest data and the market context's levels and events to
     // every chart and the TPO window, whole lists each time: they ignore what did not change.
     void fanOutGexLevels();
-    // The gamma feed's latest picture per market root (`canonicalMarketSymbol`), next to
-    // `gexLevelCache`; a root the feed has not answered for has no entry.
-    struct GexFeedState {
-        QList<GexStrike> strikes;
-        QList<GexPriorWindow> priors;
-        QList<GexMaxChange> maxChanges;
-        GexPositioning positioning;
-        QList<GexWallTrailPoint> wallTrail;
-        QList<QPointF> topStrikes;
-        GexSummary summary;
-    };
-    QHash<QString, GexFeedState> gexFeedByRoot;
     // One request at a time: the next queued root, or the end of the cycle.
     void fetchNextGexRoot();
     QStringList gexQueue;
@@ -1323,8 +1248,6 @@ public:
     QHash<QString, int> gexFailuresByRoot;
     QHash<QString, qint64> gexLastOkMsByRoot;
     QHash<QString, double> gexLastFlipByRoot;
-    // The options paper book, made on first use; a child of the window.
-    QPointer<class PaperZorevavEngine> optionsPaperEngine;
     // Upper-cased option symbols placed on the options book.
     QStringList optionsPaperSymbols;
     // One strategy-builder leg to the options paper book; a leg carrying a take-profit or
@@ -1366,11 +1289,6 @@ public:
     // that names no catalog panel or whose entry has no factory.
     QWidget* instantiateCatalogPanel(const QString& id, EngineHandle* engine) const;
     // (end of panel catalog)
-
-    // -- command registration and mnemonics --
-    // Whether VELTRANE_DEV_PANELS is set now; the developer panels follow it.
-    static bool devPanelsEnabled();
-    // (end of command registration and mnemonics)
 
     // -- panel kinds and their add-panel slots --
     // The kind's dock: titled, named, holding its window with the inputs it takes, joined
@@ -1653,8 +1571,8 @@ public:
     // Moves a panel's trade subscription to the canonical `symbol`: subscribe first, then
     // unsubscribe the stored one; `storedSymbol` takes the new symbol in every case.
     void retargetTradeSubscription(QString& storedSymbol, const QString& symbol);
-    // Rithmic ticker references by contract key; no session gives "" and holds nothing.
-    QHash<QString, int> rithmicTickerRefs;
+    // Takes and drops a reference to a symbol's Rithmic contract; no session gives "" and
+    // holds nothing.
     QString acquireRithmicTicker(const QString& symbol);
     void releaseRithmicTicker(const QString& contractKey);
     // The saved form of the open chart, ladder and gamma extras (replay docks are never saved).
@@ -1724,27 +1642,18 @@ public:
     DomV2Window* focusedDomForZorevav() const;
     // (end of shell command actions)
 
-    // -- command palette --
-    // (end of command palette)
-
     // -- menu bar and the Add Panel menu --
     // Every action of the menu bar and below it, separators and run-time texts excepted,
     // in the current language from the English kept on it; the English is kept on first use.
     void retranslateMenus();
     // Stores the choice, then passes it to the status strip's alive layer.
     void setMinimalMode(bool on);
-    // File ▸ Welcome: the welcome chooser, its picks applied to this window.
-    void showWelcomeChooser();
-    // The Preferences dialog the dump opens so the widget dump sees its texts.
-    QPointer<QWidget> dumpPreferencesDialog;
     // The scanner presets of the Add Panel menu, in menu order, and their docks by preset id.
     struct ScannerPreset {
         QString id;
         QString title;
     };
     static const QList<ScannerPreset>& scannerPresets();
-    // Dock object name and saved panel key of a preset: "scanner-" and the preset id.
-    static QString scannerPresetKey(const QString& id);
     // Shows, raises and selects the preset's dock; made first when missing, even a closed one
     // is only shown again.
     ads::CDockWidget* openScannerPreset(const QString& id, const QString& title);

@@ -1,4 +1,5 @@
 #include "shell/MainShellWindow.h"
+#include "shell/ShellMenuState.h"
 
 #include "shell/ShellHelpers.h"
 #include "shell/ShellInvoke.h"
@@ -384,7 +385,7 @@ const QList<MainShellWindow::ScannerPreset>& MainShellWindow::scannerPresets()
 void buildAddPanelMenu(MainShellWindow* win)
 {
     QMenu* addPanel = win->menuBar()->addMenu(utf8(kAddPanelTitle));
-    win->addPanelMenu = addPanel;
+    win->menuState->addPanelMenu = addPanel;
     QHash<QString, QMenu*> menus;
     for (const char* title : kTopSubmenus)
         menus.insert(utf8(title), addPanel->addMenu(utf8(title)));
@@ -402,7 +403,7 @@ void buildAddPanelMenu(MainShellWindow* win)
     win->populateCatalogMenus(macroGroups);
     win->populateCatalogMenus({{QStringLiteral("Workflow"), workflow}});
 
-    const bool devPanels = MainShellWindow::devPanelsEnabled();
+    const bool devPanels = devPanelsEnabled();
     const bool devMode = developerModeOn(win);
     for (const Section& section : kSections) {
         QMenu* menu = menus.value(utf8(section.menu));

@@ -1,4 +1,5 @@
 #include "shell/MainShellWindow.h"
+#include "shell/ShellMarketDockState.h"
 
 #include "settings/AlertPrefs.h"
 #include "alerts/AlertsWindow.h"
@@ -140,7 +141,7 @@ ads::CDockWidget* MainShellWindow::createAlertsDock()
     ads::CDockWidget* dock = makePanelDock(QString::fromLatin1(kAlertsTitle));
     dock->setObjectName(QLatin1String(kAlertsDockName));
     auto* window = new AlertsWindow(engine_, symbolBus, dock);
-    alertsWindow = window;
+    marketDockState->alertsWindow = window;
     window->setConditionalAlertEditor(openConditionalAlertDialog);
     window->setBookAlertEditor(openBookAlertDialog);
     AlertsModel* model = window->model();
@@ -188,11 +189,11 @@ void MainShellWindow::onAddAlertsPanel()
     if (!dockManager)
         return;
     const QString key = QLatin1String(kAlertsKey);
-    ads::CDockWidget* dock = singletonDocks.value(key);
+    ads::CDockWidget* dock = panelState->singletonDocks.value(key);
     if (!dock) {
         dock = createAlertsDock();
-        singletonDocks.insert(key, dock);
-        const ads::CDockWidget* anchor = singletonDocks.value(QLatin1String(kAlertsAnchorKey));
+        panelState->singletonDocks.insert(key, dock);
+        const ads::CDockWidget* anchor = panelState->singletonDocks.value(QLatin1String(kAlertsAnchorKey));
         if (anchor && anchor->dockAreaWidget())
             dockManager->addDockWidgetTabToArea(dock, anchor->dockAreaWidget());
         else
@@ -212,16 +213,16 @@ void loadDemoSnapshots()
 void startHeadlessAlertsEvaluator(MainShellWindow* win)
 {
     const QByteArray saved = QSettings().value(QLatin1String(kAlertEntriesKey)).toByteArray();
-    if (saved.isEmpty() || saved == "[]" || win->singletonDocks.value(QLatin1String(kAlertsKey)))
+    if (saved.isEmpty() || saved == "[]" || win->panelState->singletonDocks.value(QLatin1String(kAlertsKey)))
         return;
     // Saved alerts are evaluated from the start, without the panel in the trader's way.
     QTimer::singleShot(0, win, [win] {
-        if (win->singletonDocks.value(QLatin1String(kAlertsKey)))
+        if (win->panelState->singletonDocks.value(QLatin1String(kAlertsKey)))
             return;
         // Nobody sees this dock open and close: no cues for it.
         const QScopedValueRollback<bool> quiet(win->layoutChangeInProgress, true);
         win->onAddAlertsPanel();
-        if (ads::CDockWidget* dock = win->singletonDocks.value(QLatin1String(kAlertsKey)))
+        if (ads::CDockWidget* dock = win->panelState->singletonDocks.value(QLatin1String(kAlertsKey)))
             dock->toggleView(false);
         logMessage(LogLevel::Info, kHeadlessStartLog);
     });
@@ -240,7 +241,7 @@ void MainShellWindow::onAlertFired(const AlertEntry& entry, double price)
     const QString line = alertLine(entry, price);
     statusBar()->showMessage(line, kAlertMessageMs);
     if (alertsLabel) {
-        const int armed = alertsWindow ? alertsWindow->model()->armedUnfiredCount() : 0;
+        const int armed = marketDockState->alertsWindow ? marketDockState->alertsWindow->model()->armedUnfiredCount() : 0;
         alertsLabel->setText(chipText(entry, price, armed));
     }
     logFormat(LogLevel::Info, "Shell received alertFired — {}", line.toStdString());
@@ -252,7 +253,7 @@ void MainShellWindow::onAlertFired(const AlertEntry& entry, double price)
     ToastManager::instance().showToast(ToastManager::Warning, QString::fromLatin1(kToastTitle), line);
 
     if (alertPopFront()) {
-        if (ads::CDockWidget* dock = singletonDocks.value(QLatin1String(kAlertsKey))) {
+        if (ads::CDockWidget* dock = panelState->singletonDocks.value(QLatin1String(kAlertsKey))) {
             dock->raise();
             dock->setAsCurrentTab();
         }

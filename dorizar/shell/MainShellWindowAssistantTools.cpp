@@ -2,6 +2,8 @@
 // hands back either the line the assistant says or the live facts it words.
 
 #include "shell/MainShellWindow.h"
+#include "shell/ShellGammaState.h"
+#include "shell/ShellTradeDockState.h"
 
 #include "engine/EngineError.h"
 #include "engine/EngineHandle.h"
@@ -289,10 +291,10 @@ QString MainShellWindow::runGammaReadTool(const QString& symbolArgument)
 
     const int64_t nowMs = contextNowMs(this);
     GammaReadFacts facts;
-    for (const DorizarGexLevel& level : gexLevelCache.value(root))
+    for (const DorizarGexLevel& level : gammaState->gexLevelCache.value(root))
         facts.levels.append(GammaReadLevel{level.price, level.type});
-    const auto feed = gexFeedByRoot.constFind(root);
-    if (feed != gexFeedByRoot.cend()) {
+    const auto feed = gammaState->gexFeedByRoot.constFind(root);
+    if (feed != gammaState->gexFeedByRoot.cend()) {
         facts.regime = feed->summary.regime;
         facts.zeroDtePct = feed->summary.zeroDtePct;
         facts.spot = feed->summary.spot;
@@ -313,8 +315,8 @@ QString runMyBookTool(MainShellWindow* win, const QString& symbolArgument)
 {
     QList<BookPosition> positions;
     double total = 0.0;
-    if (win->positionsWindow && win->positionsWindow->model()) {
-        const PositionsModel& model = *win->positionsWindow->model();
+    if (win->tradeDockState->positionsWindow && win->tradeDockState->positionsWindow->model()) {
+        const PositionsModel& model = *win->tradeDockState->positionsWindow->model();
         total = model.totalOpenPnl();
         const auto cell = [&model](int row, int column) {
             return model.data(model.index(row, column), PositionsModel::SortValueRole);
@@ -380,8 +382,8 @@ QString MainShellWindow::resolveClarifySymbol(const QString& heard) const
     QSet<QString> known;
     for (const QString& symbol : symbolCatalog())
         known.insert(symbol.toUpper());
-    if (watchlistWindow) {
-        for (const QString& symbol : watchlistWindow->symbols())
+    if (tradeDockState->watchlistWindow) {
+        for (const QString& symbol : tradeDockState->watchlistWindow->symbols())
             known.insert(symbol.toUpper());
     }
     if (symbolBus && !symbolBus->symbol().trimmed().isEmpty())

@@ -3,6 +3,7 @@
 // sounding and keep the state; the buttons mirror it and say what each click changed.
 
 #include "shell/MainShellWindow.h"
+#include "shell/ShellFeedState.h"
 
 #include "audio/SoundEngine.h"
 #include "panels/framework/AliveLayerWidget.h"
@@ -165,12 +166,11 @@ SoundEngine::MarketTicks tapeTestTicks(int step)
 }
 
 // Right-clicks open the menu the builder makes, at the pointer, freed once closed.
-template <typename Builder>
-void offerContextMenu(QPushButton* button, MainShellWindow* shell, Builder build)
+void offerContextMenu(QPushButton* button, MainShellWindow* shell, QMenu* (*build)(MainShellWindow*))
 {
     button->setContextMenuPolicy(Qt::CustomContextMenu);
     QObject::connect(button, &QWidget::customContextMenuRequested, shell, [button, shell, build](const QPoint& at) {
-        QMenu* menu = (shell->*build)();
+        QMenu* menu = build(shell);
         menu->setAttribute(Qt::WA_DeleteOnClose);
         menu->popup(button->mapToGlobal(at));
     });
@@ -250,7 +250,7 @@ void onTapeAudioButtonClicked(MainShellWindow* win)
     const bool wasEnabled = sound.marketTickerEnabled();
     sound.setMarketTickerEnabled(!wasEnabled);
     // The first print after the switch must not sound against a stale price.
-    win->tickerLastPrice = 0.0;
+    win->feedState->tickerLastPrice = 0.0;
     const char* text = wasEnabled ? kTapeOffText : tapeAudible(sound) ? kTapeOnText : kTapeArmedText;
     showStatus(*win, audioToggleText(text), kAudioToggleMessageMs);
     win->refreshTapeAudioToggle();
@@ -263,7 +263,7 @@ void onSquawkButtonClicked(MainShellWindow* win)
     // One switch for spoken call-outs and tick sounds together.
     squawk.setEnabled(on);
     SoundEngine::instance().setMarketTickerEnabled(on);
-    win->tickerLastPrice = 0.0;
+    win->feedState->tickerLastPrice = 0.0;
     win->refreshTapeAudioToggle();
     if (on)
         squawk.readBack(audioToggleText(kSquawkReadBack));
@@ -283,12 +283,12 @@ void wireAudioToggles(MainShellWindow* win)
     if (win->stripState->uiSoundButton) {
         QObject::connect(win->stripState->uiSoundButton, &QPushButton::clicked, win,
                          [win] { onUiSoundButtonClicked(win); });
-        offerContextMenu(win->stripState->uiSoundButton, win, &MainShellWindow::buildUiSoundMenu);
+        offerContextMenu(win->stripState->uiSoundButton, win, &buildUiSoundMenu);
         refreshUiSoundToggle(win->stripState->uiSoundButton);
     }
     if (win->tapeAudioButton) {
         QObject::connect(win->tapeAudioButton, &QPushButton::clicked, win, [win] { onTapeAudioButtonClicked(win); });
-        offerContextMenu(win->tapeAudioButton, win, &MainShellWindow::buildTapeAudioMenu);
+        offerContextMenu(win->tapeAudioButton, win, &buildTapeAudioMenu);
         win->refreshTapeAudioToggle();
     }
     if (win->squawkButton) {
@@ -298,64 +298,65 @@ void wireAudioToggles(MainShellWindow* win)
     if (win->assistantButton) {
         restylePersonaButton(win, VoiceAssistant::Idle);
         QObject::connect(win->assistantButton, &QPushButton::clicked, win, [win] { onAssistantButtonClicked(win); });
-        offerContextMenu(win->assistantButton, win, &MainShellWindow::buildAssistantMenu);
+        offerContextMenu(win->assistantButton, win, &buildAssistantMenu);
         win->refreshAssistantButton();
     }
 }
 
 // -- interface sounds --
 
-QMenu* MainShellWindow::buildUiSoundMenu()
+QMenu* buildUiSoundMenu(MainShellWindow* win)
 {
-    auto* menu = new QMenu(this);
+    auto* menu = new QMenu(win);
     SoundEngine& sound = loadedSoundEngine();
 
     const bool bedAssigned =
         !QSettings().value(QLatin1String(SoundEngine::kAmbientFileKey), QString()).toString().isEmpty();
     QAction* ambient = addAudioToggleEntry(
         menu, audioToggleText(bedAssigned ? kAmbientBedEntry : kAmbientBedUnassignedEntry), sound.ambientEnabled());
-    connect(ambient, &QAction::toggled, this, [this](bool on) {
+    QObject::connect(ambient, &QAction::toggled, win, [win](bool on) {
         SoundEngine& engine = SoundEngine::instance();
         engine.setAmbientEnabled(on);
         const char* text = !on                           ? kAmbientBedOffText
                            : engine.ambientFile().isEmpty() ? kAmbientBedArmedText
                                                             : kAmbientBedOnText;
-        showStatus(*this, audioToggleText(text), kAudioToggleMessageMs);
+        showStatus(*win, audioToggleText(text), kAudioToggleMessageMs);
     });
 
     const bool launchSound = readAudioToggleFlag(SoundEngine::kBootTheaterKey, true);
     QAction* launch = addAudioToggleEntry(menu, audioToggleText(kLaunchSoundEntry), launchSound);
-    connect(launch, &QAction::toggled, this, [](bool on) { writeAudioToggleFlag(SoundEngine::kBootTheaterKey, on); });
+    QObject::connect(launch, &QAction::toggled, win,
+                     [](bool on) { writeAudioToggleFlag(SoundEngine::kBootTheaterKey, on); });
 
     QAction* fullBoot =
         addAudioToggleEntry(menu, QString::fromUtf8(kFullBootEntryPrefix) + translatedAudioText(kFullBootEntry),
                             readAudioToggleFlag(SoundEngine::kBootTheaterFullKey, false));
     fullBoot->setEnabled(launchSound);
-    connect(fullBoot, &QAction::toggled, this, [this](bool on) {
+    QObject::connect(fullBoot, &QAction::toggled, win, [win](bool on) {
         writeAudioToggleFlag(SoundEngine::kBootTheaterFullKey, on);
-        showStatus(*this, translatedAudioText(on ? kFullBootOnText : kFullBootOffText), kAudioToggleMessageMs);
+        showStatus(*win, translatedAudioText(on ? kFullBootOnText : kFullBootOffText), kAudioToggleMessageMs);
     });
 
     // Unlike the squawk button, this entry leaves the tape alone.
     QAction* callouts = addAudioToggleEntry(menu, audioToggleText(kSquawkCalloutsEntry), squawkCalloutsOn());
-    connect(callouts, &QAction::toggled, this, [this](bool on) {
+    QObject::connect(callouts, &QAction::toggled, win, [win](bool on) {
         SquawkEngine::instance().setEnabled(on);
-        showStatus(*this, translatedAudioText(on ? kSquawkCalloutsOnText : kSquawkCalloutsOffText),
+        showStatus(*win, translatedAudioText(on ? kSquawkCalloutsOnText : kSquawkCalloutsOffText),
                    kAudioToggleMessageMs);
-        refreshSquawkToggle();
+        win->refreshSquawkToggle();
     });
 
     QAction* notifications = addAudioToggleEntry(menu, audioToggleText(kNotificationsEntry),
                                                  readAudioToggleFlag(kOsNotificationsKey, true));
-    connect(notifications, &QAction::toggled, this, [this](bool on) {
+    QObject::connect(notifications, &QAction::toggled, win, [win](bool on) {
         writeAudioToggleFlag(kOsNotificationsKey, on);
-        showStatus(*this, translatedAudioText(on ? kNotificationsOnText : kNotificationsOffText),
+        showStatus(*win, translatedAudioText(on ? kNotificationsOnText : kNotificationsOffText),
                    kAudioToggleMessageMs);
     });
 
     menu->addSeparator();
     QAction* soundLab = menu->addAction(audioToggleText(kOpenSoundLabEntry));
-    connect(soundLab, &QAction::triggered, this, &MainShellWindow::onAddSoundLabPanel);
+    QObject::connect(soundLab, &QAction::triggered, win, &MainShellWindow::onAddSoundLabPanel);
     return menu;
 }
 
@@ -395,11 +396,11 @@ void MainShellWindow::refreshTapeAudioToggle()
     tapeAudioButton->setStyleSheet(audioToggleStyle(color));
 }
 
-QMenu* MainShellWindow::buildTapeAudioMenu()
+QMenu* buildTapeAudioMenu(MainShellWindow* win)
 {
-    auto* menu = new QMenu(this);
+    auto* menu = new QMenu(win);
     QAction* test = menu->addAction(audioToggleText(kTapeTestEntry));
-    connect(test, &QAction::triggered, this, [this] { startTapeTest(this); });
+    QObject::connect(test, &QAction::triggered, win, [win] { startTapeTest(win); });
     return menu;
 }
 
@@ -493,18 +494,18 @@ void MainShellWindow::refreshAssistantButton()
     assistantButton->setToolTip(translatedAudioText(onWatch ? kPersonaOnWatchToolTip : kPersonaMutedToolTip));
 }
 
-QMenu* MainShellWindow::buildAssistantMenu()
+QMenu* buildAssistantMenu(MainShellWindow* win)
 {
-    auto* menu = new QMenu(this);
+    auto* menu = new QMenu(win);
     QAction* watch = addAudioToggleEntry(menu, translatedAudioText(kOnWatchEntry), squawkCalloutsOn());
-    connect(watch, &QAction::triggered, this, [this] {
+    QObject::connect(watch, &QAction::triggered, win, [win] {
         SquawkEngine& squawk = loadedSquawkEngine();
         squawk.setEnabled(!squawk.isEnabled());
-        refreshAssistantButton();
-        refreshSquawkToggle();
+        win->refreshAssistantButton();
+        win->refreshSquawkToggle();
     });
     QAction* ask = menu->addAction(translatedAudioText(kAskTavrinEntry));
-    connect(ask, &QAction::triggered, this, [this] { onAssistantButtonClicked(this); });
+    QObject::connect(ask, &QAction::triggered, win, [win] { onAssistantButtonClicked(win); });
     return menu;
 }
 

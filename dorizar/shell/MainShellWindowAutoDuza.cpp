@@ -3,8 +3,10 @@
 // queue and the chat, its closed trades to the journal.
 #include "shell/MainShellWindow.h"
 #include "shell/ShellAutoDuzaState.h"
+#include "shell/ShellGammaState.h"
 #include "shell/ShellOrderHelpers.h"
 #include "shell/ShellPanelHelpers.h"
+#include "shell/ShellPanelState.h"
 
 #include "journal/JournalDb.h"
 #include "journal/TradeStore.h"
@@ -101,9 +103,9 @@ DaySnapshot MainShellWindow::daySnapshotFor(const QString& symbol) const
     const QString root = canonicalMarketSymbol(symbol);
     if (root.isEmpty())
         return snapshot;
-    snapshot.regime = gexFeedByRoot.value(root).summary.regime.trimmed().toLower();
+    snapshot.regime = gammaState->gexFeedByRoot.value(root).summary.regime.trimmed().toLower();
     const QString flip = QStringLiteral("the gamma flip");
-    for (const DorizarGexLevel& level : gexLevelCache.value(root)) {
+    for (const DorizarGexLevel& level : gammaState->gexLevelCache.value(root)) {
         if (!(level.price > 0.0))
             continue;
         switch (level.type) {
@@ -180,7 +182,7 @@ void MainShellWindow::onAddAutoDuzaPanel()
             return autoDuzaState->autoDuzaWindow;
         },
         [this](ads::CDockWidget* dock) {
-            const ads::CDockWidget* journal = singletonDocks.value(QStringLiteral("journal"));
+            const ads::CDockWidget* journal = panelState->singletonDocks.value(QStringLiteral("journal"));
             if (ads::CDockAreaWidget* area = journal ? journal->dockAreaWidget() : nullptr)
                 dockManager->addDockWidgetTabToArea(dock, area);
             else

@@ -1,6 +1,7 @@
 // The Broker and Help menus, and the databank tooltips of the Add Panel submenus.
 
 #include "shell/MainShellWindow.h"
+#include "shell/ShellMenuState.h"
 
 #include "brokers/BackfillWindow.h"
 #include "brokers/RithmicSession.h"
@@ -161,7 +162,7 @@ void buildBrokerMenu(MainShellWindow* win, QMenuBar& bar)
 
 void applyDatabankTooltips(MainShellWindow* win)
 {
-    QMenu* root = win->addPanelMenu;
+    QMenu* root = win->menuState->addPanelMenu;
     if (!root)
         return;
     KnowledgeDatabank& databank = KnowledgeDatabank::instance();

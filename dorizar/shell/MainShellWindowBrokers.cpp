@@ -736,9 +736,9 @@ void onBrokerDepth(MainShellWindow* win, const QString& symbol, const QJsonObjec
 
 void MainShellWindow::openNewAlertDialog(const QString& symbol, double price)
 {
-    if (!alertsWindow)
+    if (!marketDockState->alertsWindow)
         onAddAlertsPanel();
-    if (!alertsWindow || !alertsWindow->model()) {
+    if (!marketDockState->alertsWindow || !marketDockState->alertsWindow->model()) {
         showStatus(*this, translate(utf8(kAlertsUnavailable)), kAlertArmedMs);
         return;
     }
@@ -755,9 +755,9 @@ void MainShellWindow::openNewAlertDialog(const QString& symbol, double price)
 
 void MainShellWindow::onNewAlertDialogAccepted(AddAlertDialog* dialog)
 {
-    if (!dialog || !alertsWindow || !alertsWindow->model())
+    if (!dialog || !marketDockState->alertsWindow || !marketDockState->alertsWindow->model())
         return;
-    alertsWindow->model()->addAlert(dialog->toEntry());
+    marketDockState->alertsWindow->model()->addAlert(dialog->toEntry());
     showStatus(*this, translate(utf8(kAlertArmed)), kAlertArmedMs);
 }
 

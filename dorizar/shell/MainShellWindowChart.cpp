@@ -3,6 +3,7 @@
 // live in MainShellWindowChartHandlers.cpp.
 
 #include "shell/MainShellWindow.h"
+#include "shell/ShellPanelState.h"
 
 #include "charts/ChartCanvasV3.h"
 #include "charts/ChartGridPanel.h"
@@ -204,7 +205,7 @@ ads::CDockWidget* MainShellWindow::createChartCanvasV3Dock()
     dock->setObjectName(key(kChartDockName));
     auto* chart = new ChartCanvasV3(engine_, dock);
     chartCanvas = chart;
-    singletonDocks.insert(key(kChartDockKey), dock);
+    panelState->singletonDocks.insert(key(kChartDockKey), dock);
     pushEconEventsToDocks();
 
     // Cancels, moves and alert edits come with every chart's inputs (wireChartDock).
@@ -392,8 +393,8 @@ ads::CDockWidget* MainShellWindow::createChartGridDock()
     dock->setObjectName(key(kGridDockName));
     auto* grid = new ChartGridPanel(engine_, dock);
     grid->setTheme(chartTheme);
-    chartGridPanel = grid;
-    singletonDocks.insert(key(kGridDockKey), dock);
+    chartState->chartGridPanel = grid;
+    panelState->singletonDocks.insert(key(kGridDockKey), dock);
     dock->setWidget(grid, ads::CDockWidget::AutoScrollArea);
     dock->setFeature(ads::CDockWidget::DockWidgetDeleteOnClose, false);
 

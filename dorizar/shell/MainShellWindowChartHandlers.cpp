@@ -112,7 +112,7 @@ double roundToTick(double price, double tick)
 
 AlertsModel* alertsModelOf(const MainShellWindow& shell)
 {
-    return shell.alertsWindow ? shell.alertsWindow->model() : nullptr;
+    return shell.marketDockState->alertsWindow ? shell.marketDockState->alertsWindow->model() : nullptr;
 }
 
 } // namespace
@@ -209,7 +209,7 @@ bool MainShellWindow::armPriceAlert(const QString& symbol, double price, bool ab
     if (symbol.trimmed().isEmpty() || !std::isfinite(price) || price <= 0)
         return false;
     // The trader asked for an alert: the panel that keeps it is opened rather than the ask lost.
-    if (!alertsWindow)
+    if (!marketDockState->alertsWindow)
         onAddAlertsPanel();
     AlertsModel* model = alertsModelOf(*this);
     if (!model)
@@ -232,7 +232,7 @@ void MainShellWindow::armLevelAlert(const LevelObject& level)
     if (level.id <= 0 || level.kind != LevelObject::kPlainLevel || !std::isfinite(level.price1) ||
         level.price1 <= 0 || !level.alert_armed || level.muted)
         return;
-    if (!alertsWindow)
+    if (!marketDockState->alertsWindow)
         onAddAlertsPanel();
     AlertsModel* model = alertsModelOf(*this);
     if (!model)
@@ -292,9 +292,9 @@ void MainShellWindow::syncChartAlertLines()
     ++marketDockState->chartAlertLineSyncs;
     for (ChartCanvasV3* chart : tradingCharts(this)) {
         QList<ChartAlertLine> lines;
-        if (alertsWindow) {
+        if (marketDockState->alertsWindow) {
             const QString symbol = chart->symbol();
-            for (const AlertEntry& entry : alertsWindow->model()->entries()) {
+            for (const AlertEntry& entry : marketDockState->alertsWindow->model()->entries()) {
                 const bool rule = !entry.conditions.empty();
                 const bool plainPrice = !entry.isBookAlert() && !rule;
                 // Either way round: an ESZ5 alert shows on an ES chart and an ES alert on an ESZ5 chart.

@@ -1,6 +1,7 @@
 // The market context's overlays on every chart: the gamma feed's levels and ladder data,
 // the economic calendar's events and the week's period levels.
 #include "shell/MainShellWindow.h"
+#include "shell/ShellGammaState.h"
 
 #include "charts/ChartCanvasV3.h"
 #include "marketdata/MarketRoot.h"
@@ -20,8 +21,8 @@ namespace veltrane {
 void pushMarketOverlays(MainShellWindow* win, ChartCanvasV3& chart)
 {
     const QString root = canonicalMarketSymbol(chart.symbol());
-    const MainShellWindow::GexFeedState feed = win->gexFeedByRoot.value(root);
-    const QList<DorizarGexLevel> levels = win->gexLevelCache.value(root);
+    const ShellGammaState::GexFeedState feed = win->gammaState->gexFeedByRoot.value(root);
+    const QList<DorizarGexLevel> levels = win->gammaState->gexLevelCache.value(root);
     chart.setGexLevels(levels);
     chart.setGexStatus(translate(win->gexStatusText));
     chart.setGexStrikes(feed.strikes);

@@ -2,6 +2,8 @@
 // The overlay settings keys stay as they are: a preset changes the live charts only.
 
 #include "shell/MainShellWindow.h"
+#include "shell/ShellMarketDockState.h"
+#include "shell/ShellTradeDockState.h"
 
 #include "audio/SoundEngine.h"
 #include "charts/ChartCanvasV3.h"
@@ -62,8 +64,8 @@ void setChartPresetGex(MainShellWindow* win, bool on, bool everyChart)
 {
     if (win->chartCanvas)
         win->chartCanvas->setGexEnabled(on);
-    if (win->domV2Window)
-        win->domV2Window->setGexEnabled(on);
+    if (win->tradeDockState->domV2Window)
+        win->tradeDockState->domV2Window->setGexEnabled(on);
     for (const MainShellWindow::ExtraPanel& entry : std::as_const(win->extraPanels)) {
         if (entry.kind == QLatin1String(kExtraLadderKindForPresets)) {
             if (auto* ladder = qobject_cast<DomV2Window*>(entry.window.data()))
@@ -73,9 +75,9 @@ void setChartPresetGex(MainShellWindow* win, bool on, bool everyChart)
                 chart->setGexEnabled(on);
         }
     }
-    if (everyChart && win->footprintV2Window) {
-        win->footprintV2Window->showLevels = on;
-        win->footprintV2Window->update();
+    if (everyChart && win->marketDockState->footprintV2Window) {
+        win->marketDockState->footprintV2Window->showLevels = on;
+        win->marketDockState->footprintV2Window->update();
     }
 }
 

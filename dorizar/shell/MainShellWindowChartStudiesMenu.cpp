@@ -2,6 +2,8 @@
 // grouped as the registry files them, and the overlay switches whose checks follow the main chart.
 
 #include "shell/MainShellWindow.h"
+#include "shell/ShellMarketDockState.h"
+#include "shell/ShellTradeDockState.h"
 
 #include "charts/ChartCanvasV3.h"
 #include "dom/DomV2Window.h"
@@ -201,10 +203,10 @@ void buildCustomStudiesMenu(MainShellWindow* win, QMenuBar& bar)
         if (win->chartCanvas)
             (win->chartCanvas->*overlay.apply)(on);
         if (key == QLatin1String(kOverlayGexKey)) {
-            if (win->domV2Window)
-                win->domV2Window->setGexEnabled(on);
-            if (win->footprintV2Window)
-                win->footprintV2Window->setGexEnabled(on);
+            if (win->tradeDockState->domV2Window)
+                win->tradeDockState->domV2Window->setGexEnabled(on);
+            if (win->marketDockState->footprintV2Window)
+                win->marketDockState->footprintV2Window->setGexEnabled(on);
         }
     }
     win->chartState->userChartPresetsCache = settings.value(QLatin1String(kUserChartPresetsKey)).toByteArray();
@@ -328,10 +330,10 @@ void MainShellWindow::toggleChartOverlay(const QString& settingsKey, bool on)
         (chartCanvas->*overlay->apply)(on);
     const bool gex = settingsKey == QLatin1String(kOverlayGexKey);
     // The gamma levels are one switch across charts, ladders and the footprint.
-    if (gex && domV2Window)
-        domV2Window->setGexEnabled(on);
-    if (gex && footprintV2Window)
-        footprintV2Window->setGexEnabled(on);
+    if (gex && tradeDockState->domV2Window)
+        tradeDockState->domV2Window->setGexEnabled(on);
+    if (gex && marketDockState->footprintV2Window)
+        marketDockState->footprintV2Window->setGexEnabled(on);
     forEachStudiesMenuExtra<ChartCanvasV3>(extraPanels, kExtraChartKind,
                                           [&](ChartCanvasV3& chart) { (chart.*overlay->apply)(on); });
     if (gex)
@@ -355,8 +357,8 @@ namespace {
 
 void applyLadderSwitch(MainShellWindow* win, void (DomV2Window::*apply)(bool), bool on)
 {
-    if (win->domV2Window)
-        (win->domV2Window->*apply)(on);
+    if (win->tradeDockState->domV2Window)
+        (win->tradeDockState->domV2Window->*apply)(on);
     forEachStudiesMenuExtra<DomV2Window>(win->extraPanels, kExtraLadderKind,
                                         [apply, on](DomV2Window& ladder) { (ladder.*apply)(on); });
 }

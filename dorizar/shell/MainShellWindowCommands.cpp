@@ -1,4 +1,6 @@
 #include "shell/MainShellWindow.h"
+#include "shell/ShellMarketDockState.h"
+#include "shell/ShellMenuState.h"
 
 #include "alerts/AlertsWindow.h"
 #include "audio/SoundEngine.h"
@@ -91,6 +93,19 @@ void connectFrecencyRecorderOnce()
                      [](const QString& id) { recordCommandUse(id); });
 }
 
+// Held: a line that stays until replaced. Released by the deck itself: the reason as a toast.
+void onDeadManChanged(MainShellWindow* win, bool held, const QString& reason)
+{
+    if (held) {
+        win->statusBar()->showMessage(QStringLiteral("● ") + translate(QString::fromLatin1(kDeadManHeldText)));
+        return;
+    }
+    win->statusBar()->clearMessage();
+    if (!reason.isEmpty())
+        ToastManager::instance().showToast(ToastManager::Warning, QString::fromLatin1(kDeckToastTitle),
+                                           QStringLiteral("Dead-man released — %1").arg(reason));
+}
+
 } // namespace
 
 namespace {
@@ -117,48 +132,37 @@ void wireCommandsAndDeck(MainShellWindow* win)
     win->wireKeyboardTips();
 
     // The deck outlives any one window: a gate left behind by a closed window refuses.
-    win->midiDeck = MidiDeck::instance();
+    MidiDeck* deck = MidiDeck::instance();
+    win->menuState->midiDeck = deck;
     const QPointer<MainShellWindow> self(win);
-    win->midiDeck->setTradeGate([self](const QString&, QString* reason) {
+    deck->setTradeGate([self](const QString&, QString* reason) {
         if (self)
             return deckTradeGate(self, reason);
         if (reason)
             *reason = QString::fromUtf8(kArmLadderFirst);
         return false;
     });
-    win->midiDeck->loadBindings();
+    deck->loadBindings();
     // Closing the input at quit joins its reader thread while the application still exists.
-    QObject::connect(qApp, &QCoreApplication::aboutToQuit, win->midiDeck, &MidiDeck::shutdown, Qt::UniqueConnection);
-    QObject::connect(win->midiDeck, &MidiDeck::commandFired, win, [win](const QString& commandId) {
+    QObject::connect(qApp, &QCoreApplication::aboutToQuit, deck, &MidiDeck::shutdown, Qt::UniqueConnection);
+    QObject::connect(deck, &MidiDeck::commandFired, win, [win](const QString& commandId) {
         win->statusBar()->showMessage(QStringLiteral("● PAD  %1").arg(commandId), kPadMessageMs);
     });
-    QObject::connect(win->midiDeck, &MidiDeck::commandRefused, win, [](const QString& commandId, const QString& reason) {
+    QObject::connect(deck, &MidiDeck::commandRefused, win, [](const QString& commandId, const QString& reason) {
         ToastManager::instance().showToast(ToastManager::Warning, QString::fromLatin1(kDeckToastTitle),
                                            QStringLiteral("✗ %1 — %2").arg(commandId, reason));
     });
-    QObject::connect(win->midiDeck, &MidiDeck::deadManChanged, win, &MainShellWindow::onDeadManChanged);
-    QObject::connect(win->midiDeck, &MidiDeck::deviceClosed, win, [](const QString& name, const QString& reason) {
+    QObject::connect(deck, &MidiDeck::deadManChanged, win,
+                     [win](bool held, const QString& reason) { onDeadManChanged(win, held, reason); });
+    QObject::connect(deck, &MidiDeck::deviceClosed, win, [](const QString& name, const QString& reason) {
         ToastManager::instance().showToast(ToastManager::Warning, QString::fromLatin1(kDeckToastTitle),
                                            QStringLiteral("%1 — %2").arg(name, reason));
     });
 
-    win->commandPalette = new CommandPalette(win->symbolBus, win);
+    win->menuState->commandPalette = new CommandPalette(win->symbolBus, win);
 
     loadCommandFrecency(frecencyStore());
     connectFrecencyRecorderOnce();
-}
-
-// Held: a line that stays until replaced. Released by the deck itself: the reason as a toast.
-void MainShellWindow::onDeadManChanged(bool held, const QString& reason)
-{
-    if (held) {
-        statusBar()->showMessage(QStringLiteral("● ") + translate(QString::fromLatin1(kDeadManHeldText)));
-        return;
-    }
-    statusBar()->clearMessage();
-    if (!reason.isEmpty())
-        ToastManager::instance().showToast(ToastManager::Warning, QString::fromLatin1(kDeckToastTitle),
-                                           QStringLiteral("Dead-man released — %1").arg(reason));
 }
 
 void MainShellWindow::registerCommands()
@@ -260,11 +264,11 @@ void copyFocusedTable()
 
 void newAlert(MainShellWindow& shell)
 {
-    if (!shell.singletonDocks.value(QStringLiteral("alerts")))
+    if (!shell.panelState->singletonDocks.value(QStringLiteral("alerts")))
         shell.onAddAlertsPanel();
     // Queued, so the alert dialog opens from the event loop after the command returned.
-    if (shell.alertsWindow)
-        QMetaObject::invokeMethod(shell.alertsWindow.data(), "onNewAlert", Qt::QueuedConnection);
+    if (shell.marketDockState->alertsWindow)
+        QMetaObject::invokeMethod(shell.marketDockState->alertsWindow.data(), "onNewAlert", Qt::QueuedConnection);
 }
 
 struct DrawToolCommand {
@@ -365,8 +369,8 @@ void registerBuiltinCommands(MainShellWindow* win)
     addShellCommand(win, "journal.dayCard", "Journal: Day Card → clipboard (today)", "Journal", "Ctrl+Shift+D",
                     [](MainShellWindow& shell) {
                         shell.onAddJournalPanel();
-                        if (shell.journalWindow)
-                            shell.journalWindow->onDayCardToClipboard();
+                        if (shell.panelState->journalWindow)
+                            shell.panelState->journalWindow->onDayCardToClipboard();
                     });
     registerJournalArchiveCommands(win);
     addShellCommand(win, "journal.simGym", "Journal: Vir Ado — Trade a Past Session", "Journal", "",

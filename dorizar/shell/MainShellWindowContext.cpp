@@ -1,4 +1,6 @@
 #include "shell/MainShellWindow.h"
+#include "shell/ShellFeedState.h"
+#include "shell/ShellGammaState.h"
 
 #include "charts/ChartCanvasV3.h"
 #include "dom/DomV2Window.h"
@@ -607,7 +609,7 @@ void MainShellWindow::classifyTradeOutcome(qint64 tradeId)
     const QString root = canonicalMarketSymbol(trade.symbol);
     QList<double> walls;
     if (!root.isEmpty())
-        for (const DorizarGexLevel& level : gexLevelCache.value(root))
+        for (const DorizarGexLevel& level : gammaState->gexLevelCache.value(root))
             if (std::isfinite(level.price) && level.price > 0)
                 walls.append(level.price);
 
@@ -708,8 +710,8 @@ QJsonObject MainShellWindow::buildEntryContext(const JournalTrade& trade)
     if (!chartSymbol.isEmpty() && !candidates.contains(chartSymbol.toUpper()))
         candidates.append(chartSymbol.toUpper());
     for (const QString& candidate : std::as_const(candidates)) {
-        const auto top = depthTopSummaries.constFind(candidate);
-        if (top == depthTopSummaries.constEnd() || top->levels < 1 || top->bidTopN + top->askTopN <= 0)
+        const auto top = feedState->depthTopSummaries.constFind(candidate);
+        if (top == feedState->depthTopSummaries.constEnd() || top->levels < 1 || top->bidTopN + top->askTopN <= 0)
             continue;
         if (now - top->receivedMs > kEntryBookFreshMs)
             continue;
@@ -746,7 +748,7 @@ QJsonObject MainShellWindow::buildEntryContext(const JournalTrade& trade)
     const QString root = canonicalMarketSymbol(trade.symbol);
     if (root.isEmpty())
         return ctx;
-    const QList<DorizarGexLevel> levels = gexLevelCache.value(root);
+    const QList<DorizarGexLevel> levels = gammaState->gexLevelCache.value(root);
     if (!levels.isEmpty()) {
         QJsonArray walls;
         for (const DorizarGexLevel& level : levels)
@@ -754,8 +756,8 @@ QJsonObject MainShellWindow::buildEntryContext(const JournalTrade& trade)
         ctx.insert(QStringLiteral("gexWalls"), walls);
     }
 
-    const auto feed = gexFeedByRoot.constFind(root);
-    const GexSummary summary = feed == gexFeedByRoot.constEnd() ? GexSummary{} : feed->summary;
+    const auto feed = gammaState->gexFeedByRoot.constFind(root);
+    const GexSummary summary = feed == gammaState->gexFeedByRoot.constEnd() ? GexSummary{} : feed->summary;
     const std::optional<double> ageMin = gammaSummaryAgeMin(summary.updatedAt, now);
     if (!ageMin || *ageMin > kEntryGammaFreshMin)
         return ctx;
@@ -814,7 +816,7 @@ QJsonObject MainShellWindow::captureTradeContext(const JournalTrade& trade)
         ctx.insert(QStringLiteral("chart"), chartContextJson(*chartCanvas));
 
     const QString root = canonicalMarketSymbol(trade.symbol);
-    const QList<DorizarGexLevel> gex = root.isEmpty() ? QList<DorizarGexLevel>{} : gexLevelCache.value(root);
+    const QList<DorizarGexLevel> gex = root.isEmpty() ? QList<DorizarGexLevel>{} : gammaState->gexLevelCache.value(root);
     if (!gex.isEmpty()) {
         QJsonArray walls;
         for (const DorizarGexLevel& level : gex)
@@ -863,8 +865,8 @@ void MainShellWindow::refetchSymbolSurfaces()
     // Every surface that owns a symbol, once per instrument.
     QSet<QString> symbols;
     const QString owned[] = {symbolOnBus(symbolBus), chartCanvas ? chartCanvas->symbol() : QString(),
-                             tpoV2Window ? tpoV2Window->symbol() : QString(),
-                             footprintV2Window ? footprintV2Window->symbol() : QString()};
+                             marketDockState->tpoV2Window ? marketDockState->tpoV2Window->symbol() : QString(),
+                             marketDockState->footprintV2Window ? marketDockState->footprintV2Window->symbol() : QString()};
     for (const QString& symbol : owned) {
         if (const QString canonical = canonicalSymbol(symbol); !canonical.isEmpty())
             symbols.insert(canonical);
@@ -900,7 +902,7 @@ void MainShellWindow::feedShipWatchLevels(const QString& symbol)
         return;
     QList<ShipWatchLevel> levels;
     if (const QString root = canonicalMarketSymbol(sym); !root.isEmpty()) {
-        for (const DorizarGexLevel& level : gexLevelCache.value(root)) {
+        for (const DorizarGexLevel& level : gammaState->gexLevelCache.value(root)) {
             if (const char* name = narratedGammaLevelName(level.type); name && level.price > 0.0)
                 levels.append({level.price, QString::fromLatin1(name)});
         }

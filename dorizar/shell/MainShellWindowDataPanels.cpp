@@ -112,7 +112,7 @@ ads::CDockWidget* makeDataPanelDock(MainShellWindow& shell, const QString& stem,
     const PanelKind* kind = findPanelKind(stem);
     if (!kind)
         return nullptr;
-    ads::CDockWidget* dock = shell.makeSingletonDock(panelKindObjectName(*kind), QString::fromUtf8(kind->title),
+    ads::CDockWidget* dock = makeSingletonDock(&shell, panelKindObjectName(*kind), QString::fromUtf8(kind->title),
                                                      [&](ads::CDockWidget* parent) -> QWidget* {
                                                          window = make(parent);
                                                          return window;
@@ -283,7 +283,7 @@ ads::CDockWidget* MainShellWindow::createWiredKindDock(const QString& stem)
     return make ? make(*this, stem, engine_) : nullptr;
 }
 
-QString MainShellWindow::scannerPresetKey(const QString& id)
+QString scannerPresetKey(const QString& id)
 {
     return QStringLiteral("scanner-") + id;
 }
@@ -302,7 +302,7 @@ ads::CDockWidget* MainShellWindow::openScannerPreset(const QString& id, const QS
     // not a panel of its own.
     ScannerPanelWindow* window = nullptr;
     ads::CDockWidget* dock = makeSingletonDock(
-        scannerPresetKey(id), title,
+        this, scannerPresetKey(id), title,
         [&](ads::CDockWidget* parent) -> QWidget* {
             window = new ScannerPanelWindow(engine_, id, title, parent);
             return window;

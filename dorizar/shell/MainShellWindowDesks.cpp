@@ -1,4 +1,5 @@
 #include "shell/MainShellWindow.h"
+#include "shell/ShellPanelState.h"
 
 #include "marketdata/LinkGroupManager.h"
 #include "panels/framework/LinkGroupDock.h"
@@ -247,11 +248,11 @@ void MainShellWindow::loadLayout(const QString& name)
         dockManager->restoreState(xml, 0);
 
     // The main chart always ends up visible.
-    ads::CDockWidget* chartDock = singletonDocks.value(QLatin1String(kChartDockKey));
+    ads::CDockWidget* chartDock = panelState->singletonDocks.value(QLatin1String(kChartDockKey));
     if (!chartDock) {
         if (ads::CDockWidget* made = createChartCanvasV3Dock())
             surfaceSingletonDock(made, QStringLiteral("chartV3"));
-        chartDock = singletonDocks.value(QLatin1String(kChartDockKey));
+        chartDock = panelState->singletonDocks.value(QLatin1String(kChartDockKey));
     } else if (chartDock->isClosed()) {
         chartDock->toggleView(true);
     }
@@ -395,14 +396,14 @@ void MainShellWindow::applyBuiltInDuza(const QString& name)
         for (const char* panel : row.panels) {
             const QString key = QLatin1String(panel);
             if (key == QLatin1String("chartV3")) {
-                if (!singletonDocks.value(QLatin1String(kChartDockKey))) {
+                if (!panelState->singletonDocks.value(QLatin1String(kChartDockKey))) {
                     if (ads::CDockWidget* made = createChartCanvasV3Dock())
                         surfaceSingletonDock(made, key);
                 }
                 continue;
             }
             const SingletonPanelKey* singleton = findSingletonPanelKey(key);
-            if (singleton && singletonDocks.value(singleton->dockKey).isNull())
+            if (singleton && panelState->singletonDocks.value(singleton->dockKey).isNull())
                 runPanelOpener(this, singleton->opener);
         }
         const QString current = QLatin1String(row.current);
@@ -410,7 +411,7 @@ void MainShellWindow::applyBuiltInDuza(const QString& name)
         const QString dockKey = current == QLatin1String("chartV3") ? QString::fromLatin1(kChartDockKey)
                                 : currentRow                        ? currentRow->dockKey
                                                                     : current;
-        if (ads::CDockWidget* dock = singletonDocks.value(dockKey))
+        if (ads::CDockWidget* dock = panelState->singletonDocks.value(dockKey))
             dock->setAsCurrentTab();
         break;
     }

@@ -1,5 +1,6 @@
 #include "shell/MainShellWindow.h"
 #include "shell/ShellPanelHelpers.h"
+#include "shell/ShellPanelState.h"
 
 #include "audio/SoundEngine.h"
 #include "charts/ChartCanvasV3.h"
@@ -136,9 +137,9 @@ void onFocusedDockWidgetChanged(MainShellWindow* win, ads::CDockWidget* /*old*/,
     if (!win->workspaceReady || !now)
         return;
     const QString name = now->objectName();
-    if (name.isEmpty() || name == win->lastFocusedPanel)
+    if (name.isEmpty() || name == win->panelState->lastFocusedPanel)
         return;
-    win->lastFocusedPanel = name;
+    win->panelState->lastFocusedPanel = name;
     const QString symbol = win->activeSymbol();
     SessionRecorder::instance().record(SessionEventType::panel_focus, symbol, name, win->lastQuote(symbol));
 }
@@ -195,7 +196,7 @@ ads::CDockWidget* MainShellWindow::makePanelDock(const QString& englishTitle)
 
 void MainShellWindow::retranslateTopLevels()
 {
-    ++retranslateWalkCount;
+    ++panelState->retranslateWalkCount;
     const QWidgetList topLevels = QApplication::topLevelWidgets();
     for (QWidget* top : topLevels) {
         retranslateWidget(top);

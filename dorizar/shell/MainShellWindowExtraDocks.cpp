@@ -1,4 +1,6 @@
 #include "shell/MainShellWindow.h"
+#include "shell/ShellGammaState.h"
+#include "shell/ShellPanelState.h"
 
 #include "charts/ChartCanvasV3.h"
 #include "dom/DomV2Window.h"
@@ -170,17 +172,17 @@ QString MainShellWindow::acquireRithmicTicker(const QString& symbol)
 {
     const QString key = replayDockState->rithmicContractFor ? replayDockState->rithmicContractFor(symbol) : QString();
     if (!key.isEmpty())
-        ++rithmicTickerRefs[key];
+        ++replayDockState->rithmicTickerRefs[key];
     return key;
 }
 
 void MainShellWindow::releaseRithmicTicker(const QString& contractKey)
 {
-    auto it = rithmicTickerRefs.find(contractKey);
-    if (contractKey.isEmpty() || it == rithmicTickerRefs.end())
+    auto it = replayDockState->rithmicTickerRefs.find(contractKey);
+    if (contractKey.isEmpty() || it == replayDockState->rithmicTickerRefs.end())
         return;
     if (--it.value() <= 0)
-        rithmicTickerRefs.erase(it);
+        replayDockState->rithmicTickerRefs.erase(it);
 }
 
 // -- extra charts --
@@ -312,7 +314,7 @@ void MainShellWindow::openAnotherChart()
         return;
     const QString busSymbol = symbolBus ? symbolBus->symbol() : QString();
     ads::CDockWidget* dock = openExtraChartDock(busSymbol, QString());
-    ads::CDockWidget* mainChart = singletonDocks.value(QString::fromLatin1(kChartDockKey));
+    ads::CDockWidget* mainChart = panelState->singletonDocks.value(QString::fromLatin1(kChartDockKey));
     ads::CDockAreaWidget* area = mainChart ? mainChart->dockAreaWidget() : nullptr;
     if (area && area->isVisible())
         dockManager->addDockWidgetTabToArea(dock, area);
@@ -330,7 +332,7 @@ void MainShellWindow::openAnotherChart()
 
 void MainShellWindow::onAddAnotherChartV3()
 {
-    if (singletonDocks.value(QString::fromLatin1(kChartDockKey)))
+    if (panelState->singletonDocks.value(QString::fromLatin1(kChartDockKey)))
         openAnotherChart();
     else
         onAddChartCanvasV3Panel();
@@ -354,7 +356,7 @@ ads::CDockWidget* MainShellWindow::createExtraDomV2Dock(const QString& symbol, c
     ladder->setSymbol(sym);
     // It opens on what the book and the gamma feed already hold, as the main ladder does.
     seedLadderPaperBook(this, ladder, sym);
-    ladder->setGexLevels(gexLevelCache.value(canonicalMarketSymbol(sym)));
+    ladder->setGexLevels(gammaState->gexLevelCache.value(canonicalMarketSymbol(sym)));
     ladder->setGexStatus(translate(gexStatusText));
     dock->setWidget(ladder);
     dock->setFeature(ads::CDockWidget::DockWidgetDeleteOnClose, true);
@@ -504,7 +506,7 @@ void MainShellWindow::openAnotherGexDock()
         return;
     const QString root = canonicalMarketSymbol(symbolBus ? symbolBus->symbol() : QString());
     ads::CDockWidget* dock = openExtraGexDock(root, QString());
-    ads::CDockWidget* mainGamma = singletonDocks.value(QString::fromLatin1(kMainGammaKey));
+    ads::CDockWidget* mainGamma = panelState->singletonDocks.value(QString::fromLatin1(kMainGammaKey));
     ads::CDockAreaWidget* area = mainGamma ? mainGamma->dockAreaWidget() : nullptr;
     if (area && area->isVisible())
         dockManager->addDockWidgetTabToArea(dock, area);
@@ -515,7 +517,7 @@ void MainShellWindow::openAnotherGexDock()
 
 void MainShellWindow::openGammaStream()
 {
-    ads::CDockWidget* mainGamma = singletonDocks.value(QString::fromLatin1(kMainGammaKey));
+    ads::CDockWidget* mainGamma = panelState->singletonDocks.value(QString::fromLatin1(kMainGammaKey));
     if (!mainGamma || mainGamma->isClosed())
         onAddGexProfilePanel();
     else

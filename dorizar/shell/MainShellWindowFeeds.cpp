@@ -1,8 +1,11 @@
 // What the shell does with the market stream's prints, ticks and depth books, and
 // the one pair of connections that feeds every depth ladder.
 #include "shell/MainShellWindow.h"
+#include "shell/ShellFeedState.h"
+#include "shell/ShellMarketDockState.h"
 #include "shell/ShellOrderHelpers.h"
 #include "shell/ShellFeedHelpers.h"
+#include "shell/ShellTradeDockState.h"
 
 #include "alerts/AlertsWindow.h"
 #include "charts/ChartCanvasV3.h"
@@ -145,11 +148,11 @@ void forEachLadder(MainShellWindow* win, const std::function<void(DomV2Window&)>
             win->domWindows.removeAt(i);
             continue;
         }
-        mainVisited = mainVisited || ladder == win->domV2Window;
+        mainVisited = mainVisited || ladder == win->tradeDockState->domV2Window;
         visit(*ladder);
     }
-    if (win->domV2Window && !mainVisited)
-        visit(*win->domV2Window);
+    if (win->tradeDockState->domV2Window && !mainVisited)
+        visit(*win->tradeDockState->domV2Window);
 }
 
 void onCoalescedTick(MainShellWindow* win, const TickEvent& event)
@@ -159,8 +162,8 @@ void onCoalescedTick(MainShellWindow* win, const TickEvent& event)
         return;
     const QString symbol = tickSymbol(event);
     noteLastTradePrice(win, symbol, event.price);
-    markWatchlistRow(win->watchlistWindow.data(), symbol, event.price);
-    markPositionsRow(win->positionsWindow.data(), symbol, event.price);
+    markWatchlistRow(win->tradeDockState->watchlistWindow.data(), symbol, event.price);
+    markPositionsRow(win->tradeDockState->positionsWindow.data(), symbol, event.price);
 }
 
 void MainShellWindow::onDepthBook(const QString& symbol, std::shared_ptr<const DepthBook> book)
@@ -172,11 +175,16 @@ void MainShellWindow::onDepthBook(const QString& symbol, std::shared_ptr<const D
     const int levels = std::min(bids.levels, asks.levels);
     // A one-sided or empty book says nothing about the balance: keep the last one.
     if (levels >= 1) {
-        depthTopSummaries.insert(symbol.toUpper(), DepthTopSummary{depthClockMs(), bids.size, asks.size, book->bestBid,
-                                                                   book->bestAsk, levels});
+        feedState->depthTopSummaries.insert(symbol.toUpper(), DepthTopSummary{depthClockMs(), bids.size, asks.size,
+                                                                              book->bestBid, book->bestAsk, levels});
     }
     // Time 0: the tracker stamps the book, and ignores it while it is off.
     OrderFlowTracker::instance().noteBook(symbol, *book, 0);
+}
+
+void MainShellWindow::clearLiveBook()
+{
+    feedState->depthTopSummaries.clear();
 }
 
 MainShellWindow::MarketTicks countMarketTicks(MainShellWindow* win, const QString& activeSymbol,
@@ -185,20 +193,21 @@ MainShellWindow::MarketTicks countMarketTicks(MainShellWindow* win, const QStrin
     MainShellWindow::MarketTicks ticks;
     if (activeSymbol.isEmpty())
         return ticks;
-    if (activeSymbol != win->tickerSymbol) {
-        win->tickerSymbol = activeSymbol;
-        win->tickerLastPrice = 0.0;
+    ShellFeedState& feed = *win->feedState;
+    if (activeSymbol != feed.tickerSymbol) {
+        feed.tickerSymbol = activeSymbol;
+        feed.tickerLastPrice = 0.0;
     }
     double largestSize = 0.0;
     for (const TradeTick& print : batch) {
         if (!std::isfinite(print.price) || !symbolsMatch(activeSymbol, print.symbol))
             continue;
         // The first print after a change of symbol only sets the reference.
-        if (win->tickerLastPrice > 0 && print.price != win->tickerLastPrice) {
-            ++(print.price > win->tickerLastPrice ? ticks.upticks : ticks.downticks);
+        if (feed.tickerLastPrice > 0 && print.price != feed.tickerLastPrice) {
+            ++(print.price > feed.tickerLastPrice ? ticks.upticks : ticks.downticks);
             largestSize = std::max(largestSize, print.size);
         }
-        win->tickerLastPrice = print.price;
+        feed.tickerLastPrice = print.price;
     }
     ticks.intensity = std::min(largestSize / kTickerFullIntensitySize, 1.0);
     return ticks;
@@ -206,7 +215,7 @@ MainShellWindow::MarketTicks countMarketTicks(MainShellWindow* win, const QStrin
 
 void onTradesForAlerts(MainShellWindow* win, const QList<TradeTick>& batch)
 {
-    AlertsWindow* window = win->alertsWindow.data();
+    AlertsWindow* window = win->marketDockState->alertsWindow.data();
     if (!window)
         return;
     for (const TradeTick& print : batch)

@@ -3,6 +3,7 @@
 // sounds, speech and toasts.
 
 #include "shell/MainShellWindow.h"
+#include "shell/ShellTradeDockState.h"
 
 #include "audio/SoundEngine.h"
 #include "charts/ChartCanvasV3.h"
@@ -156,8 +157,8 @@ void MainShellWindow::onPaperFilled(const QString& symbol, bool buy, int qty, do
                                     bool wasBracketChild)
 {
     const QString side = sideText(buy);
-    if (positionsWindow)
-        positionsWindow->model()->applyFill(symbol, side, qty, price, pointValueFor(symbol));
+    if (tradeDockState->positionsWindow)
+        tradeDockState->positionsWindow->model()->applyFill(symbol, side, qty, price, pointValueFor(symbol));
     showFillToast(symbol, buy, qty, price, 0.0, QString(), 0.0, QStringLiteral("PAPER"), false);
 
     if (price > 0) {
@@ -207,8 +208,8 @@ void MainShellWindow::onPaperOptionFill(const QString& symbol, bool buy, int qty
                                         const QString& /*kind*/, bool /*wasBracketChild*/)
 {
     const QString side = sideText(buy);
-    if (positionsWindow)
-        positionsWindow->model()->applyFill(symbol, side, qty, price, pointValueFor(symbol));
+    if (tradeDockState->positionsWindow)
+        tradeDockState->positionsWindow->model()->applyFill(symbol, side, qty, price, pointValueFor(symbol));
 
     const FillCommission fee = fillCommissionFromSettings(symbol, qty, false, 0.0);
     TradeStore::instance().recordFill(symbol, side, qty, price, fee.amount, QString(), price, QStringLiteral("PAPER"),
@@ -221,10 +222,10 @@ void MainShellWindow::onPaperOptionFill(const QString& symbol, bool buy, int qty
                                        hideTradeModeLabels() ? QStringLiteral("Fill") : QStringLiteral("Paper fill"),
                                        fillBody(side, qty, symbol, price));
 
-    if (!optionsPaperEngine)
+    if (!orderState->optionsPaperEngine)
         return;
     const QString key = symbol.toUpper();
-    if (!optionsPaperEngine->ordersFor(key).isEmpty() || optionsPaperEngine->positionFor(key).qty != 0)
+    if (!orderState->optionsPaperEngine->ordersFor(key).isEmpty() || orderState->optionsPaperEngine->positionFor(key).qty != 0)
         return;
     optionsPaperSymbols.removeAll(key);
     if (panelState->strategyBuilderWindow)

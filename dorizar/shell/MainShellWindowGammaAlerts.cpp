@@ -2,6 +2,8 @@
 // is published, moved with it, retired when it stops being published.
 
 #include "shell/MainShellWindow.h"
+#include "shell/ShellGammaState.h"
+#include "shell/ShellMarketDockState.h"
 
 #include "alerts/AlertVocabulary.h"
 #include "alerts/AlertsModel.h"
@@ -40,7 +42,7 @@ constexpr int kGammaAlertMissesToRetire = 3;
 
 AlertsModel* gammaAlertsModelOf(const MainShellWindow& shell)
 {
-    return shell.alertsWindow ? shell.alertsWindow->model() : nullptr;
+    return shell.marketDockState->alertsWindow ? shell.marketDockState->alertsWindow->model() : nullptr;
 }
 
 } // namespace
@@ -90,13 +92,13 @@ void MainShellWindow::syncGammaAutoAlerts(const QString& root)
 {
     if (!gammaArmedSymbols.contains(root))
         return;
-    const QList<DorizarGexLevel> levels = gexLevelCache.value(root);
+    const QList<DorizarGexLevel> levels = gammaState->gexLevelCache.value(root);
     if (levels.isEmpty())
         return;
-    const double spot = gexFeedByRoot.value(root).summary.spot;
+    const double spot = gammaState->gexFeedByRoot.value(root).summary.spot;
     if (!(spot > 0))
         return;
-    if (!alertsWindow)
+    if (!marketDockState->alertsWindow)
         onAddAlertsPanel();
     AlertsModel* model = gammaAlertsModelOf(*this);
     if (!model)

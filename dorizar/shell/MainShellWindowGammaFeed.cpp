@@ -2,6 +2,8 @@
 // read by parseGexAnswer into the per-root caches, and the status word a failure leaves.
 // The fan-out to the charts is in MainShellWindowChartOverlays.cpp.
 #include "shell/MainShellWindow.h"
+#include "shell/ShellGammaState.h"
+#include "shell/ShellTradeDockState.h"
 
 #include "alerts/AlertsModel.h"
 #include "alerts/AlertsWindow.h"
@@ -90,14 +92,14 @@ QStringList gexRootSet(MainShellWindow* win)
         addGexRoot(roots, win->symbolBus->symbol());
     if (win->chartCanvas)
         addGexRoot(roots, win->chartCanvas->symbol());
-    if (win->domV2Window)
-        addGexRoot(roots, win->domV2Window->symbol());
+    if (win->tradeDockState->domV2Window)
+        addGexRoot(roots, win->tradeDockState->domV2Window->symbol());
     if (win->marketDockState->gexProfileWindow)
         addGexRoot(roots, win->marketDockState->gexProfileWindow->symbol());
-    if (win->footprintV2Window)
-        addGexRoot(roots, win->footprintV2Window->symbol());
-    if (win->tpoV2Window)
-        addGexRoot(roots, win->tpoV2Window->symbol());
+    if (win->marketDockState->footprintV2Window)
+        addGexRoot(roots, win->marketDockState->footprintV2Window->symbol());
+    if (win->marketDockState->tpoV2Window)
+        addGexRoot(roots, win->marketDockState->tpoV2Window->symbol());
     for (const MainShellWindow::ExtraPanel& entry : std::as_const(win->extraPanels)) {
         if (const auto* ladder = qobject_cast<const DomV2Window*>(entry.window.data()))
             addGexRoot(roots, ladder->symbol());
@@ -118,8 +120,8 @@ QStringList gexRootSet(MainShellWindow* win)
     for (const QString& armed : std::as_const(win->gammaArmedSymbols))
         addGexRoot(roots, armed);
     // A dealer-book alert is judged on its market's picture, shown or not.
-    if (win->alertsWindow && win->alertsWindow->model())
-        for (const QString& armed : win->alertsWindow->model()->armedBookSymbols())
+    if (win->marketDockState->alertsWindow && win->marketDockState->alertsWindow->model())
+        for (const QString& armed : win->marketDockState->alertsWindow->model()->armedBookSymbols())
             addGexRoot(roots, armed);
     return roots;
 }
@@ -128,10 +130,10 @@ void startGexCycle(MainShellWindow* win, const QStringList& roots)
 {
     win->gexQueue = roots;
     // The priors and top levels of a root that left stay cached; the rest goes.
-    for (const QString& root : win->gexLevelCache.keys())
+    for (const QString& root : win->gammaState->gexLevelCache.keys())
         if (!roots.contains(root))
-            win->gexLevelCache.remove(root);
-    for (auto feed = win->gexFeedByRoot.begin(); feed != win->gexFeedByRoot.end(); ++feed) {
+            win->gammaState->gexLevelCache.remove(root);
+    for (auto feed = win->gammaState->gexFeedByRoot.begin(); feed != win->gammaState->gexFeedByRoot.end(); ++feed) {
         if (roots.contains(feed.key()))
             continue;
         feed->strikes.clear();
@@ -173,9 +175,9 @@ void MainShellWindow::onGexFetched(const QByteArray& body)
     const std::string rootText = root.toStdString();
     // The dealer-book rules read the answer as an object: a large picture costs most in that
     // parse, so it is made only for a root whose rules are armed.
-    if (gexRootHasArmedBookRule(alertsWindow, root))
-        alertsWindow->evaluateGammaPayload(QJsonDocument::fromJson(body).object(), depthClockMs());
-    gexLevelCache.insert(root, reply->levels);
+    if (gexRootHasArmedBookRule(marketDockState->alertsWindow, root))
+        marketDockState->alertsWindow->evaluateGammaPayload(QJsonDocument::fromJson(body).object(), depthClockMs());
+    gammaState->gexLevelCache.insert(root, reply->levels);
     gexLastOkMsByRoot.insert(root, contextNowMs(this));
     if (const int failures = gexFailuresByRoot.value(root); failures > 0) {
         logFormat(LogLevel::Info, "gex {}: fetch recovered after {} failure(s)", rootText, failures);
@@ -191,7 +193,7 @@ void MainShellWindow::onGexFetched(const QByteArray& body)
                   gexLogNumber(gexLevelPrice(reply->levels, DorizarGexLevel::PutWall)),
                   reply->summary.updatedAt.toStdString());
     }
-    GexFeedState& feed = gexFeedByRoot[root];
+    ShellGammaState::GexFeedState& feed = gammaState->gexFeedByRoot[root];
     // Each record is this answer's whole: what it lacks is empty, not the last value.
     feed.strikes = std::move(reply->strikes);
     feed.priors = std::move(reply->priors);

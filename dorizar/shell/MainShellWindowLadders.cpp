@@ -1,4 +1,6 @@
 #include "shell/MainShellWindow.h"
+#include "shell/ShellPanelState.h"
+#include "shell/ShellTradeDockState.h"
 
 #include "audio/SoundEngine.h"
 #include "dom/DomV2Window.h"
@@ -63,7 +65,7 @@ void MainShellWindow::onAddDomV2Panel()
 
 void MainShellWindow::onAddAnotherDomV2()
 {
-    if (!singletonDocks.value(QString::fromLatin1(kLadderDock.key))) {
+    if (!panelState->singletonDocks.value(QString::fromLatin1(kLadderDock.key))) {
         onAddDomV2Panel();
         return;
     }
@@ -78,10 +80,10 @@ void MainShellWindow::onAddMinimalDomV2()
 ads::CDockWidget* MainShellWindow::createDomV2Dock()
 {
     DomV2Window* ladder = nullptr;
-    ads::CDockWidget* dock = makeSingletonDock(kLadderDock, [&](ads::CDockWidget* parent) {
+    ads::CDockWidget* dock = makeSingletonDock(this, kLadderDock, [&](ads::CDockWidget* parent) {
         ladder = new DomV2Window(engine_, parent);
         ladder->setTheme(chartTheme);
-        domV2Window = ladder;
+        tradeDockState->domV2Window = ladder;
         wireLadderRequests(this, ladder);
         return ladder;
     });
@@ -119,7 +121,7 @@ void MainShellWindow::pickLadderSymbol(DomV2Window* ladder)
     if (!ladder || !symbolBus)
         return;
     const QPointer<DomV2Window> target = ladder;
-    const bool mainLadder = ladder == domV2Window;
+    const bool mainLadder = ladder == tradeDockState->domV2Window;
     QString picked;
     if (promptState->symbolSearch) {
         picked = promptState->symbolSearch(ladder->symbol());
@@ -148,7 +150,7 @@ void restartLadderSessionsAtBoundary(MainShellWindow* win, int64_t nowMs)
     if (!newYork.isValid())
         return;
     const QDate tradeDate = newYorkTradeDate(QDateTime::fromMSecsSinceEpoch(nowMs, newYork));
-    if (win->ladderTradeDate.isValid() && tradeDate != win->ladderTradeDate) {
+    if (win->tradeDockState->ladderTradeDate.isValid() && tradeDate != win->tradeDockState->ladderTradeDate) {
         // Floating ladders are no children of win window, and the feed's list misses the
         // main ladder while no stream runs: both are asked, each ladder once.
         QList<DomV2Window*> ladders = win->findChildren<DomV2Window*>();
@@ -164,14 +166,14 @@ void restartLadderSessionsAtBoundary(MainShellWindow* win, int64_t nowMs)
         logFormat(LogLevel::Info, "DOM day-roll: session stats reset at the 18:00-ET reopen (trade day {})",
                   tradeDate.toString(Qt::ISODate).toStdString());
     }
-    win->ladderTradeDate = tradeDate;
+    win->tradeDockState->ladderTradeDate = tradeDate;
 }
 
 void MainShellWindow::flipLadderSession(DomV2Window* ladder)
 {
     if (!ladder)
         return;
-    const bool main = ladder == domV2Window;
+    const bool main = ladder == tradeDockState->domV2Window;
     const QString current = main && symbolBus ? symbolBus->symbol() : ladder->symbol();
     const QString target = isEurexSymbol(current) ? QStringLiteral("ES") : QStringLiteral("FDAX");
     if (!main) {
@@ -186,7 +188,7 @@ namespace {
 
 void applyLadderPaperState(MainShellWindow* win, const QString& symbol)
 {
-    seedLadderPaperBook(win, win->domV2Window, symbol);
+    seedLadderPaperBook(win, win->tradeDockState->domV2Window, symbol);
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 // the "Feed idle" notice and the symbols asked for again after every (re)connect.
 
 #include "shell/MainShellWindow.h"
+#include "shell/ShellTradeDockState.h"
 
 #include "settings/AlertPrefs.h"
 #include "audio/SoundEngine.h"
@@ -165,8 +166,8 @@ void wireStreamLiveness(MainShellWindow* win, WsStreamClient* client)
 
 void MainShellWindow::setDomFeedState(int state)
 {
-    if (domV2Window)
-        domV2Window->setFeedState(state);
+    if (tradeDockState->domV2Window)
+        tradeDockState->domV2Window->setFeedState(state);
     for (const ExtraPanel& entry : std::as_const(extraPanels)) {
         if (entry.kind != QLatin1String(kLivenessLadderKind))
             continue;
@@ -195,9 +196,9 @@ void onStreamConnectionChanged(MainShellWindow* win, bool connected)
     }
     for (const QString& symbol : marqueeSymbols())
         invokeStreamSymbol(win, "subscribeSymbol", symbol);
-    if (!win->watchlistWindow)
+    if (!win->tradeDockState->watchlistWindow)
         return;
-    for (const QString& symbol : win->watchlistWindow->symbols()) {
+    for (const QString& symbol : win->tradeDockState->watchlistWindow->symbols()) {
         invokeStreamSymbol(win, "subscribeSymbol", symbol);
         // Followed as every watchlist entry is, so the bus leaving it keeps its prints.
         subscribeWatchlistSymbol(win, symbol);

@@ -4,6 +4,9 @@
 // and replay docks; and the handlers these docks reach.
 
 #include "shell/MainShellWindow.h"
+#include "shell/ShellGammaState.h"
+#include "shell/ShellOrderState.h"
+#include "shell/ShellTradeDockState.h"
 
 #include "alerts/AlertsWindow.h"
 #include "charts/ChartCanvasV3.h"
@@ -131,7 +134,7 @@ void pushGammaPicture(MainShellWindow* win, class GexProfileWindow& window, cons
 ads::CDockWidget* MainShellWindow::createSymbolQuoteDock()
 {
     SymbolQuoteWindow* window = nullptr;
-    ads::CDockWidget* dock = makeSingletonDock(kQuoteDock, [&](ads::CDockWidget* parent) {
+    ads::CDockWidget* dock = makeSingletonDock(this, kQuoteDock, [&](ads::CDockWidget* parent) {
         return window = new SymbolQuoteWindow(engine_, parent);
     });
     marketDockState->symbolQuoteWindow = window;
@@ -158,7 +161,7 @@ ads::CDockWidget* MainShellWindow::createSymbolQuoteDock()
 ads::CDockWidget* MainShellWindow::createEconCalendarDock()
 {
     EconCalendarWindow* window = nullptr;
-    ads::CDockWidget* dock = makeSingletonDock(kCalendarDock, [&](ads::CDockWidget* parent) {
+    ads::CDockWidget* dock = makeSingletonDock(this, kCalendarDock, [&](ads::CDockWidget* parent) {
         return window = new EconCalendarWindow(symbolBus, parent);
     });
     marketDockState->econCalendarWindow = window;
@@ -175,7 +178,7 @@ ads::CDockWidget* MainShellWindow::createEconCalendarDock()
 ads::CDockWidget* MainShellWindow::createScannerDock()
 {
     ScannerWindow* window = nullptr;
-    ads::CDockWidget* dock = makeSingletonDock(kScannerDock, [&](ads::CDockWidget* parent) {
+    ads::CDockWidget* dock = makeSingletonDock(this, kScannerDock, [&](ads::CDockWidget* parent) {
         return window = new ScannerWindow(symbolBus, parent);
     });
     marketDockState->scannerWindow = window;
@@ -186,7 +189,7 @@ ads::CDockWidget* MainShellWindow::createScannerDock()
 
 ads::CDockWidget* MainShellWindow::createSectorHeatmapDock()
 {
-    ads::CDockWidget* dock = makeSingletonDock(kHeatmapDock, [this](ads::CDockWidget* parent) {
+    ads::CDockWidget* dock = makeSingletonDock(this, kHeatmapDock, [this](ads::CDockWidget* parent) {
         auto* window = new SectorHeatmapWindow(engine_, symbolBus, parent);
         panelState->sectorHeatmapWindow = window;
         return window;
@@ -201,7 +204,7 @@ ads::CDockWidget* MainShellWindow::createSectorHeatmapDock()
 ads::CDockWidget* MainShellWindow::createGexProfileDock()
 {
     GexProfileWindow* window = nullptr;
-    ads::CDockWidget* dock = makeSingletonDock(kGammaDock, [&](ads::CDockWidget* parent) {
+    ads::CDockWidget* dock = makeSingletonDock(this, kGammaDock, [&](ads::CDockWidget* parent) {
         window = new GexProfileWindow(engine_, symbolBus, parent);
         window->theme = chartTheme;
         marketDockState->gexProfileWindow = window;
@@ -232,7 +235,7 @@ ads::CDockWidget* MainShellWindow::createGexProfileDock()
 ads::CDockWidget* MainShellWindow::createStrategyBuilderDock()
 {
     StrategyBuilderWindow* window = nullptr;
-    ads::CDockWidget* dock = makeSingletonDock(kStrategyDock, [&](ads::CDockWidget* parent) {
+    ads::CDockWidget* dock = makeSingletonDock(this, kStrategyDock, [&](ads::CDockWidget* parent) {
         return window = new StrategyBuilderWindow(engine_, symbolBus, parent);
     });
     panelState->strategyBuilderWindow = window;
@@ -247,7 +250,7 @@ ads::CDockWidget* MainShellWindow::createStrategyBuilderDock()
 
 ads::CDockWidget* MainShellWindow::createSpreadChartDock()
 {
-    return makeSingletonDock(kSpreadDock, [this](ads::CDockWidget* parent) {
+    return makeSingletonDock(this, kSpreadDock, [this](ads::CDockWidget* parent) {
         auto* window = new SpreadChartWindow(parent, engine_);
         panelState->spreadChartWindow = window;
         // Both legs are daily series the bar feed fills, whatever the user types.
@@ -261,7 +264,7 @@ ads::CDockWidget* MainShellWindow::createSpreadChartDock()
 ads::CDockWidget* MainShellWindow::createMultiChartDock()
 {
     MultiChartWindow* window = nullptr;
-    ads::CDockWidget* dock = makeSingletonDock(kQuadDock, [&](ads::CDockWidget* parent) {
+    ads::CDockWidget* dock = makeSingletonDock(this, kQuadDock, [&](ads::CDockWidget* parent) {
         return window = new MultiChartWindow(engine_, symbolBus, parent);
     });
     panelState->multiChartWindow = window;
@@ -300,7 +303,7 @@ void MainShellWindow::onAddGexProfilePanel()
 {
     // Beside the main chart's area; on the right edge without a chart.
     openBuiltPanel(this, keyOf(kGammaDock), &MainShellWindow::createGexProfileDock, [this](ads::CDockWidget* dock) {
-        const ads::CDockWidget* chart = singletonDocks.value(QLatin1String(kChartDockKey));
+        const ads::CDockWidget* chart = panelState->singletonDocks.value(QLatin1String(kChartDockKey));
         dockManager->addDockWidget(ads::RightDockWidgetArea, dock, chart ? chart->dockAreaWidget() : nullptr);
     });
 }
@@ -327,7 +330,7 @@ void MainShellWindow::onAddMultiChartPanel()
 
 void MainShellWindow::retitleGexDock(const QString& symbol)
 {
-    if (ads::CDockWidget* dock = singletonDocks.value(keyOf(kGammaDock)))
+    if (ads::CDockWidget* dock = panelState->singletonDocks.value(keyOf(kGammaDock)))
         dock->setWindowTitle(gammaTitle(symbol));
     if (barFeed)
         barFeed->watchSymbol(symbol);
@@ -346,12 +349,12 @@ void MainShellWindow::retitleGexDock(const QString& symbol)
 
 void MainShellWindow::onChainMidsRefreshed()
 {
-    if (!optionsPaperEngine || !panelState->strategyBuilderWindow)
+    if (!orderState->optionsPaperEngine || !panelState->strategyBuilderWindow)
         return;
     for (const QString& symbol : std::as_const(optionsPaperSymbols)) {
         const double mid = panelState->strategyBuilderWindow->liveChainMid(symbol);
         if (mid > 0)
-            optionsPaperEngine->onLiveTrade(symbol, mid);
+            orderState->optionsPaperEngine->onLiveTrade(symbol, mid);
     }
 }
 
@@ -372,7 +375,9 @@ void MainShellWindow::fanOutGexLevels()
 {
     ++marketDockState->gexFanOuts;
     const QString status = translate(gexStatusText);
-    const auto levelsOf = [this](const QString& symbol) { return gexLevelCache.value(canonicalMarketSymbol(symbol)); };
+    const auto levelsOf = [this](const QString& symbol) {
+        return gammaState->gexLevelCache.value(canonicalMarketSymbol(symbol));
+    };
     // The main chart first, then every extra chart and grid cell, each under its own root.
     chartState->fedCharts.removeIf([](const QPointer<ChartCanvasV3>& chart) { return chart.isNull(); });
     if (chartCanvas)
@@ -380,15 +385,15 @@ void MainShellWindow::fanOutGexLevels()
     for (const QPointer<ChartCanvasV3>& chart : std::as_const(chartState->fedCharts))
         if (chart != chartCanvas)
             pushMarketOverlays(this, *chart);
-    if (domV2Window) {
-        domV2Window->setGexLevels(levelsOf(domV2Window->symbol()));
-        domV2Window->setGexStatus(status);
+    if (tradeDockState->domV2Window) {
+        tradeDockState->domV2Window->setGexLevels(levelsOf(tradeDockState->domV2Window->symbol()));
+        tradeDockState->domV2Window->setGexStatus(status);
     }
-    if (footprintV2Window)
-        replaceProfileGexLevels(footprintV2Window.data(), levelsOf(footprintV2Window->symbol()));
+    if (marketDockState->footprintV2Window)
+        replaceProfileGexLevels(marketDockState->footprintV2Window.data(), levelsOf(marketDockState->footprintV2Window->symbol()));
     pushTpoGexLevels(this);
     for (const ExtraPanel& entry : std::as_const(extraPanels)) {
-        if (auto* ladder = qobject_cast<DomV2Window*>(entry.window.data()); ladder && ladder != domV2Window) {
+        if (auto* ladder = qobject_cast<DomV2Window*>(entry.window.data()); ladder && ladder != tradeDockState->domV2Window) {
             ladder->setGexLevels(levelsOf(ladder->symbol()));
             ladder->setGexStatus(status);
         } else if (auto* gamma = qobject_cast<GexProfileWindow*>(entry.window.data()); gamma && gamma != marketDockState->gexProfileWindow) {
@@ -410,8 +415,8 @@ namespace {
 void pushGammaPicture(MainShellWindow* win, GexProfileWindow& window, const QString& status)
 {
     const QString root = canonicalMarketSymbol(window.symbol());
-    const MainShellWindow::GexFeedState feed = win->gexFeedByRoot.value(root);
-    window.setStrikes(feed.strikes, win->gexLevelCache.value(root), status);
+    const ShellGammaState::GexFeedState feed = win->gammaState->gexFeedByRoot.value(root);
+    window.setStrikes(feed.strikes, win->gammaState->gexLevelCache.value(root), status);
     window.setSummary(feed.summary);
     window.setWallTrail(feed.wallTrail);
     window.setPriors(feed.priors);
@@ -468,8 +473,8 @@ void onQuoteDepthBook(MainShellWindow* win, const QString& symbol, std::shared_p
 
 void onScanHit(MainShellWindow* win, const QString& symbols, const QString& label)
 {
-    if (win->alertsWindow)
-        win->alertsWindow->model()->noteExternalFire(symbols, label);
+    if (win->marketDockState->alertsWindow)
+        win->marketDockState->alertsWindow->model()->noteExternalFire(symbols, label);
 }
 
 void onEconCalendarReset(MainShellWindow* win)

@@ -2,6 +2,7 @@
 // keyboard tips that watch how menu entries are reached.
 
 #include "shell/MainShellWindow.h"
+#include "shell/ShellPanelState.h"
 
 #include "charts/ChartCanvasV3.h"
 #include "journal/JournalBackupDialog.h"
@@ -163,8 +164,8 @@ void buildJournalMenu(MainShellWindow* win, QMenuBar& bar)
     QObject::connect(board, &QAction::triggered, win, &MainShellWindow::onAddJournalPanel);
     QObject::connect(menu->addAction(QString::fromLatin1(kTodaysReviewText)), &QAction::triggered, win, [win] {
         win->onAddJournalPanel();
-        if (win->journalWindow)
-            win->journalWindow->focusTodayReview();
+        if (win->panelState->journalWindow)
+            win->panelState->journalWindow->focusTodayReview();
     });
     QObject::connect(menu->addAction(QString::fromLatin1(kTradeGalleryText)), &QAction::triggered, win,
             &MainShellWindow::onAddTradeGalleryPanel);

@@ -1,4 +1,5 @@
 #include "shell/MainShellWindow.h"
+#include "shell/ShellMenuState.h"
 
 #include "marketdata/SymbolBus.h"
 #include "panels/framework/AliveLayerWidget.h"
@@ -125,7 +126,7 @@ void buildFileMenu(MainShellWindow& shell, QMenuBar& bar)
     palette->setShortcut(QKeySequence(QStringLiteral("Ctrl+P")));
     QObject::connect(palette, &QAction::triggered, &shell, &MainShellWindow::onShowCommandPalette);
     QAction* welcome = menu->addAction(QString::fromUtf8("&Welcome — choose your duza…"));
-    QObject::connect(welcome, &QAction::triggered, &shell, &MainShellWindow::showWelcomeChooser);
+    QObject::connect(welcome, &QAction::triggered, &shell, [win = &shell] { showWelcomeChooser(win); });
     menu->addSeparator();
     QAction* signIn = menu->addAction(QString::fromUtf8("Sign in to &Veltrane…"));
     QObject::connect(signIn, &QAction::triggered, &shell, &MainShellWindow::onSignInToVeltrane);
@@ -263,11 +264,11 @@ void MainShellWindow::retranslateMenus()
         retranslateAction(action);
 }
 
-void MainShellWindow::showWelcomeChooser()
+void showWelcomeChooser(MainShellWindow* win)
 {
-    const QPointer<MainShellWindow> self(this);
+    const QPointer<MainShellWindow> self(win);
     FirstVoyage::promptWelcome(
-        this,
+        win,
         [self](const QString& presetId) {
             if (self)
                 self->applyPreset(presetId);
@@ -306,7 +307,7 @@ void writeTranslationDump(MainShellWindow* win, const QString& path)
         auto* dialog = new SettingsDialog(win);
         dialog->setAttribute(Qt::WA_DeleteOnClose, false);
         dialog->show();
-        win->dumpPreferencesDialog = dialog;
+        win->menuState->dumpPreferencesDialog = dialog;
     }
     QTimer::singleShot(kWidgetDumpDelayMs, win,
                        [path] { dumpWidgetStrings(path + QLatin1String(kWidgetDumpSuffix)); });
@@ -314,8 +315,8 @@ void writeTranslationDump(MainShellWindow* win, const QString& path)
 
 void MainShellWindow::onShowCommandPalette()
 {
-    if (commandPalette)
-        commandPalette->popup();
+    if (menuState->commandPalette)
+        menuState->commandPalette->popup();
 }
 
 void MainShellWindow::restorePreviousWorkspace()

@@ -1,4 +1,5 @@
 #include "shell/MainShellWindow.h"
+#include "shell/ShellPanelState.h"
 
 #include "shell/DockPlacement.h"
 #include "shell/MultiMonitorLayout.h"
@@ -32,7 +33,7 @@ ads::CDockWidget* MainShellWindow::openPanelByKey(const QString& key)
         return nullptr;
     // Always called: the opener makes the dock on first use and brings it forward after.
     runPanelOpener(this, row->opener);
-    return singletonDocks.value(row->dockKey);
+    return panelState->singletonDocks.value(row->dockKey);
 }
 
 void MainShellWindow::applyMultiMonitorLayout(const QString& id)

@@ -19,23 +19,23 @@ constexpr MainShellWindow::PanelDockSpec kNewsPanelDock{"headlines", "news-panel
 constexpr char kHeadlinesPath[] = "/api/news";
 constexpr int kHeadlinesTimeoutMs = 9000;
 
-} // namespace
-
-ads::CDockWidget* MainShellWindow::createNewsPanelDock()
+ads::CDockWidget* createNewsPanelDock(MainShellWindow* win)
 {
     NewsPanelWindow* window = nullptr;
-    ads::CDockWidget* dock = makeSingletonDock(kNewsPanelDock, [&](ads::CDockWidget* parent) {
-        return window = new NewsPanelWindow(symbolBus, parent);
+    ads::CDockWidget* dock = makeSingletonDock(win, kNewsPanelDock, [&](ads::CDockWidget* parent) {
+        return window = new NewsPanelWindow(win->symbolBus, parent);
     });
-    contextState->newsPanelWindow = window;
+    win->contextState->newsPanelWindow = window;
     // The panel shows headlines at once rather than after the next poll.
-    fetchHeadlines(this);
+    fetchHeadlines(win);
     return dock;
 }
 
+} // namespace
+
 void MainShellWindow::onAddHeadlinesPanel()
 {
-    openBuiltPanel(this, QString::fromLatin1(kNewsPanelDock.key), &MainShellWindow::createNewsPanelDock,
+    openBuiltPanel(this, QString::fromLatin1(kNewsPanelDock.key), &createNewsPanelDock,
                    tabBeside(this, {"newsFeed", "econCalendar"}, ads::BottomDockWidgetArea));
 }
 

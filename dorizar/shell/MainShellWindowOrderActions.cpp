@@ -338,7 +338,7 @@ bool MainShellWindow::onOrderCancelRequested(const QString& orderId)
 
 void MainShellWindow::onPositionScaleRequested(const QString& symbol, int percent, bool reverse)
 {
-    PaperZorevavEngine* book = isOptionLegSymbol(symbol) ? optionsPaperEngine.data() : paperEngine.data();
+    PaperZorevavEngine* book = isOptionLegSymbol(symbol) ? orderState->optionsPaperEngine.data() : paperEngine.data();
     const QString key = symbol.toUpper();
     const int pos = book ? book->positionFor(key).qty : 0;
     if (pos == 0) {
@@ -376,11 +376,11 @@ void MainShellWindow::onPositionScaleRequested(const QString& symbol, int percen
 
 PaperZorevavEngine* ensureOptionsPaperEngine(MainShellWindow* win)
 {
-    if (win->optionsPaperEngine)
-        return win->optionsPaperEngine;
+    if (win->orderState->optionsPaperEngine)
+        return win->orderState->optionsPaperEngine;
     auto* engine = new PaperZorevavEngine(win);
     engine->setHedgingAllowed(paperHedgingAllowed());
-    win->optionsPaperEngine = engine;
+    win->orderState->optionsPaperEngine = engine;
     QObject::connect(engine, &PaperZorevavEngine::filled, win, &MainShellWindow::onPaperOptionFill);
     watchPaperStateRejections(win, engine);
     engine->restoreState(QStringLiteral("options"));
@@ -449,14 +449,15 @@ bool MainShellWindow::placeMarketOrder(const QString& side, int qty, const QStri
         QStringLiteral("%1 %2 MKT").arg(isBuy ? QStringLiteral("BUY") : QStringLiteral("SELL")).arg(qty),
         lastQuote(symbol));
     if (isOptionLegSymbol(symbol)) {
-        if (!optionsPaperEngine) {
+        PaperZorevavEngine* options = orderState->optionsPaperEngine;
+        if (!options) {
             showStatus(*this, tr8(kOptionLegNoFeed).arg(symbol), kMarketRefusedMs);
             return false;
         }
         SoundEngine::instance().play(SoundEvent::order_submit);
-        const int heldBefore = optionsPaperEngine->positionFor(symbol).qty;
-        const uint64_t restingId = optionsPaperEngine->placeOrder(symbol, isBuy, qty, 0.0, true, 0, 0, kOptionTick, 0);
-        if (!paperOrderTaken(restingId, heldBefore, optionsPaperEngine->positionFor(symbol).qty)) {
+        const int heldBefore = options->positionFor(symbol).qty;
+        const uint64_t restingId = options->placeOrder(symbol, isBuy, qty, 0.0, true, 0, 0, kOptionTick, 0);
+        if (!paperOrderTaken(restingId, heldBefore, options->positionFor(symbol).qty)) {
             logFormat(LogLevel::Warn, "Market option order REFUSED by the options book: {} {} {}", side.toStdString(),
                       qty, symbol.toStdString());
             showStatus(*this, tr8(kMarketOptionRefused).arg(sideWord, QString::number(qty), symbol), kMarketRefusedMs);
@@ -481,7 +482,7 @@ int MainShellWindow::flattenAll()
     SessionRecorder::instance().record(SessionEventType::flatten, QString(), QStringLiteral("flatten all"),
                                        QuoteSnapshot{});
     const FlattenTally futures = flattenBook(paperEngine, 0.0);
-    const FlattenTally options = flattenBook(optionsPaperEngine, kOptionTick);
+    const FlattenTally options = flattenBook(orderState->optionsPaperEngine, kOptionTick);
     const int closes = futures.closes + options.closes;
     const int cancelOnly = futures.cancelOnly + options.cancelOnly;
     const QString suffix = brokerLive ? QStringLiteral(" ") + tr8(kLiveNotTouched) : QString();

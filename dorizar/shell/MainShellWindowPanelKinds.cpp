@@ -1,4 +1,6 @@
 #include "shell/MainShellWindow.h"
+#include "shell/ShellMarketDockState.h"
+#include "shell/ShellTradeDockState.h"
 
 #include "alerts/AlertsWindow.h"
 #include "charts/ChartCanvasV3.h"
@@ -434,12 +436,12 @@ KindInputs inputsFor(MainShellWindow& shell, EngineHandle* engine, const PanelKi
         in.engine = engine;
     if (kind.inputs & kInputSymbolBus)
         in.symbolBus = shell.symbolBus;
-    if ((kind.inputs & kInputPositions) && shell.positionsWindow)
-        in.positions = shell.positionsWindow->model();
+    if ((kind.inputs & kInputPositions) && shell.tradeDockState->positionsWindow)
+        in.positions = shell.tradeDockState->positionsWindow->model();
     if (kind.inputs & kInputPaper)
         in.paper = shell.ensurePaperEngine();
-    if ((kind.inputs & kInputAlerts) && shell.alertsWindow)
-        in.alerts = shell.alertsWindow->model();
+    if ((kind.inputs & kInputAlerts) && shell.marketDockState->alertsWindow)
+        in.alerts = shell.marketDockState->alertsWindow->model();
     return in;
 }
 
@@ -469,7 +471,7 @@ MainShellWindow::DockPlacer placerFor(MainShellWindow& shell, const PanelKind& k
         return [&shell](ads::CDockWidget* dock) { shell.presentDock(dock); };
     case PanelPlace::BesideChart:
         return [&shell](ads::CDockWidget* dock) {
-            const ads::CDockWidget* chart = shell.singletonDocks.value(QLatin1String(kChartDockKey));
+            const ads::CDockWidget* chart = shell.panelState->singletonDocks.value(QLatin1String(kChartDockKey));
             shell.dockManager->addDockWidget(ads::RightDockWidgetArea, dock, chart ? chart->dockAreaWidget() : nullptr);
         };
     default:
@@ -492,14 +494,14 @@ ads::CDockWidget* MainShellWindow::createPanelKindDock(const QString& stem)
         if (ads::CDockWidget* tool = createTradeToolKindDock(this, stem))
             return tool;
         // A creator whose panel comes later: its dock, titled and named, with a stand-in.
-        return makeSingletonDock(panelKindObjectName(*kind), title,
+        return makeSingletonDock(this, panelKindObjectName(*kind), title,
                                  [title](ads::CDockWidget* dock) { return new PendingPanel(title, dock); });
     }
     // However the dock comes to be made, a kind that reads the positions gets their model.
-    if (kind->has(kKindPositionsFirst) && !positionsWindow)
+    if (kind->has(kKindPositionsFirst) && !tradeDockState->positionsWindow)
         onAddPositionsPanel();
     const KindInputs in = inputsFor(*this, engine_, *kind);
-    ads::CDockWidget* dock = makeSingletonDock(panelKindObjectName(*kind), title, [&](ads::CDockWidget* parent) {
+    ads::CDockWidget* dock = makeSingletonDock(this, panelKindObjectName(*kind), title, [&](ads::CDockWidget* parent) {
         QWidget* window = maker.build(*this, in, parent);
         panelState->panelKindWindows.insert(stem, window);
         return window;
@@ -522,8 +524,8 @@ ads::CDockWidget* openPanelKind(MainShellWindow* win, const QString& stem)
     if (!kind || !win->dockManager)
         return nullptr;
     const QString dockKey = panelKindDockKey(*kind);
-    if (kind->has(kKindPositionsFirst) && win->singletonDocks.value(dockKey).isNull()
-        && win->singletonDocks.value(QLatin1String(kPositionsDockKey)).isNull())
+    if (kind->has(kKindPositionsFirst) && win->panelState->singletonDocks.value(dockKey).isNull()
+        && win->panelState->singletonDocks.value(QLatin1String(kPositionsDockKey)).isNull())
         win->onAddPositionsPanel();
     const QString key = panelKindKey(*kind);
     return openBuiltPanel(

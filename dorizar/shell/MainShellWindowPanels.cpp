@@ -96,7 +96,7 @@ constexpr char kBranchCentre[] = "reattach-center-root";
 ads::CDockAreaWidget* reattachAnchor(const MainShellWindow& shell, const ads::CDockWidget* dock)
 {
     for (const char* key : kAnchorDockKeys) {
-        const ads::CDockWidget* anchor = shell.singletonDocks.value(QLatin1String(key));
+        const ads::CDockWidget* anchor = shell.panelState->singletonDocks.value(QLatin1String(key));
         if (!anchor || anchor == dock)
             continue;
         ads::CDockAreaWidget* area = anchor->dockAreaWidget();
@@ -108,12 +108,12 @@ ads::CDockAreaWidget* reattachAnchor(const MainShellWindow& shell, const ads::CD
 
 } // namespace
 
-MainShellWindow::ChartDockState MainShellWindow::probeDock(const ads::CDockWidget* dock)
+MainShellWindow::ChartDockState probeDock(const ads::CDockWidget* dock)
 {
     if (!dock)
         return {};
     const ads::CDockAreaWidget* area = dock->dockAreaWidget();
-    ChartDockState state;
+    MainShellWindow::ChartDockState state;
     state.dockNull = false;
     state.areaNull = area == nullptr;
     state.closed = dock->isClosed();
@@ -181,10 +181,10 @@ void MainShellWindow::surfaceSingletonDock(ads::CDockWidget* dock, const QString
 
 // -- the shared steps of every singleton dock --
 
-ads::CDockWidget* MainShellWindow::makeSingletonDock(const QString& objectName, const QString& englishTitle,
-                                                     const PanelFactory& factory, bool translatedTitle)
+ads::CDockWidget* makeSingletonDock(MainShellWindow* win, const QString& objectName, const QString& englishTitle,
+                                    const MainShellWindow::PanelFactory& factory, bool translatedTitle)
 {
-    ads::CDockWidget* dock = translatedTitle ? makePanelDock(englishTitle) : new ads::CDockWidget(englishTitle);
+    ads::CDockWidget* dock = translatedTitle ? win->makePanelDock(englishTitle) : new ads::CDockWidget(englishTitle);
     dock->setObjectName(objectName);
     if (QWidget* window = factory ? factory(dock) : nullptr)
         dock->setWidget(window, ads::CDockWidget::AutoScrollArea);
@@ -192,9 +192,10 @@ ads::CDockWidget* MainShellWindow::makeSingletonDock(const QString& objectName, 
     return dock;
 }
 
-ads::CDockWidget* MainShellWindow::makeSingletonDock(const PanelDockSpec& spec, const PanelFactory& factory)
+ads::CDockWidget* makeSingletonDock(MainShellWindow* win, const MainShellWindow::PanelDockSpec& spec,
+                                    const MainShellWindow::PanelFactory& factory)
 {
-    return makeSingletonDock(QLatin1String(spec.objectName), QString::fromUtf8(spec.title), factory);
+    return makeSingletonDock(win, QLatin1String(spec.objectName), QString::fromUtf8(spec.title), factory);
 }
 
 ads::CDockWidget* ensureSingletonDock(MainShellWindow* win, const QString& dockKey, const MainShellWindow::DockMaker& make,
@@ -202,12 +203,12 @@ ads::CDockWidget* ensureSingletonDock(MainShellWindow* win, const QString& dockK
 {
     if (!win->dockManager)
         return nullptr;
-    if (ads::CDockWidget* existing = win->singletonDocks.value(dockKey))
+    if (ads::CDockWidget* existing = win->panelState->singletonDocks.value(dockKey))
         return existing;
     ads::CDockWidget* dock = make ? make(win) : nullptr;
     if (!dock)
         return nullptr;
-    win->singletonDocks.insert(dockKey, dock);
+    win->panelState->singletonDocks.insert(dockKey, dock);
     if (place && win->workspaceState->restoreStaging)
         win->workspaceState->restoreStaging->hold(dock, place);
     else if (place)
@@ -236,7 +237,7 @@ MainShellWindow::DockPlacer tabBeside(MainShellWindow* win, const QList<const ch
     const auto fallback = static_cast<ads::DockWidgetArea>(fallbackArea);
     return [win, anchorKeys, fallback](ads::CDockWidget* dock) {
         for (const char* key : anchorKeys) {
-            const ads::CDockWidget* anchor = win->singletonDocks.value(QLatin1String(key));
+            const ads::CDockWidget* anchor = win->panelState->singletonDocks.value(QLatin1String(key));
             if (anchor && anchor->dockAreaWidget()) {
                 win->dockManager->addDockWidgetTabToArea(dock, anchor->dockAreaWidget());
                 return;
@@ -257,7 +258,7 @@ ads::CDockWidget* openSingletonPanel(MainShellWindow* win, const QString& dockKe
                                      const MainShellWindow::PanelFactory& factory, const MainShellWindow::DockPlacer& place)
 {
     const auto make = [&](MainShellWindow* shell) {
-        return shell->makeSingletonDock(panelDockName(dockKey), englishTitle, [&](ads::CDockWidget* dock) -> QWidget* {
+        return makeSingletonDock(shell, panelDockName(dockKey), englishTitle, [&](ads::CDockWidget* dock) -> QWidget* {
             if (QWidget* window = factory ? factory(dock) : nullptr)
                 return window;
             auto* placeholder = new QLabel(translate(englishTitle), dock);
@@ -289,7 +290,7 @@ void MainShellWindow::restorePanel(const QString& key)
     // An existing singleton dock is left exactly where it is; the saved dock state that
     // follows the restore places it.
     if (const SingletonPanelKey* row = findSingletonPanelKey(key)) {
-        if (row->dockKey.isEmpty() || singletonDocks.value(row->dockKey).isNull())
+        if (row->dockKey.isEmpty() || panelState->singletonDocks.value(row->dockKey).isNull())
             runPanelOpener(this, row->opener);
         return;
     }

@@ -1,6 +1,7 @@
 // The paper books: made on first use, fed with live prints, drawn on the main chart.
 
 #include "shell/MainShellWindow.h"
+#include "shell/ShellOrderState.h"
 
 #include "charts/ChartCanvasV3.h"
 #include "journal/TradeStore.h"
@@ -130,8 +131,8 @@ void MainShellWindow::setPaperHedging()
     const bool allowed = !engine->hedgingAllowed();
     QSettings().setValue(QLatin1String(kPaperHedgingAllowedKey), allowed);
     engine->setHedgingAllowed(allowed);
-    if (optionsPaperEngine)
-        optionsPaperEngine->setHedgingAllowed(allowed);
+    if (orderState->optionsPaperEngine)
+        orderState->optionsPaperEngine->setHedgingAllowed(allowed);
     showStatus(*this, translate(QString::fromUtf8(allowed ? kHedgingOn : kHedgingOff)), kHedgingMessageMs);
 }
 
@@ -167,12 +168,12 @@ void watchPaperStateRejections(MainShellWindow* win, PaperZorevavEngine* engine)
 
 void seedPaperPositions(MainShellWindow* win)
 {
-    PositionsModel* model = win->positionsWindow ? win->positionsWindow->model() : nullptr;
+    PositionsModel* model = win->tradeDockState->positionsWindow ? win->tradeDockState->positionsWindow->model() : nullptr;
     if (!model)
         return;
     // The table hears fills only: a position the books hold without a fill of this run
     // enters it as the one fill that would have opened it.
-    for (const PaperZorevavEngine* book : {win->paperEngine.data(), win->optionsPaperEngine.data()}) {
+    for (const PaperZorevavEngine* book : {win->paperEngine.data(), win->orderState->optionsPaperEngine.data()}) {
         if (!book)
             continue;
         for (const QString& symbol : book->activeSymbols()) {
@@ -194,7 +195,7 @@ void restoreSavedPaperBooks(MainShellWindow* win)
     if (QFile::exists(PaperZorevavEngine::paperStatePath(QStringLiteral("options"))))
         ensureOptionsPaperEngine(win);
     QHash<QString, int> held;
-    for (const PaperZorevavEngine* book : {win->paperEngine.data(), win->optionsPaperEngine.data()}) {
+    for (const PaperZorevavEngine* book : {win->paperEngine.data(), win->orderState->optionsPaperEngine.data()}) {
         if (!book)
             continue;
         for (const QString& symbol : book->activeSymbols())

@@ -1,4 +1,5 @@
 #include "shell/MainShellWindow.h"
+#include "shell/ShellStartupState.h"
 
 #include "engine/EngineHandle.h"
 #include "engine/EventDispatcher.h"
@@ -14,15 +15,16 @@ void MainShellWindow::installPerfOverlay()
     std::optional<QString> engineVersion;
     if (engine_)
         engineVersion = engine_->engineVersion();
-    perfOverlay = new PerfOverlay(std::move(engineVersion), this);
+    auto* overlay = new PerfOverlay(std::move(engineVersion), this);
+    startupState->perfOverlay = overlay;
 
-    perfOverlayAction = new QAction(this);
-    perfOverlayAction->setShortcut(QKeySequence(Qt::Key_F12));
-    connect(perfOverlayAction, &QAction::triggered, perfOverlay, &PerfOverlay::onToggleRequested);
-    addAction(perfOverlayAction);
+    auto* toggle = new QAction(this);
+    toggle->setShortcut(QKeySequence(Qt::Key_F12));
+    connect(toggle, &QAction::triggered, overlay, &PerfOverlay::onToggleRequested);
+    addAction(toggle);
 
     if (dispatcher_)
-        connect(dispatcher_, &EventDispatcher::heartbeatReceived, perfOverlay, &PerfOverlay::onHeartbeat);
+        connect(dispatcher_, &EventDispatcher::heartbeatReceived, overlay, &PerfOverlay::onHeartbeat);
 }
 
 } // namespace veltrane

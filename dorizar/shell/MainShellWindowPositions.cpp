@@ -2,6 +2,7 @@
 // use, the open P&L of the daily-loss check and the ladders' session figures.
 
 #include "shell/MainShellWindow.h"
+#include "shell/ShellTradeDockState.h"
 
 #include "dom/DomV2Window.h"
 #include "journal/TradeStats.h"
@@ -87,7 +88,7 @@ bool saveLiveFillBook(MainShellWindow* win)
 
 void MainShellWindow::reconcileLivePosition(const QString& symbol)
 {
-    PositionsModel* model = positionsModelOf(positionsWindow);
+    PositionsModel* model = positionsModelOf(tradeDockState->positionsWindow);
     if (!model)
         return;
     const QString key = symbol.toUpper();
@@ -108,7 +109,7 @@ int MainShellWindow::netPositionQty(const QString& symbol) const
     for (auto it = liveFillBook.cbegin(); it != liveFillBook.cend(); ++it)
         total += sameInstrument(it.key(), symbol) ? it->qty : 0;
     const auto belongs = [&symbol](const QString& book) { return sameInstrument(book, symbol); };
-    for (const PaperZorevavEngine* book : {paperEngine.data(), optionsPaperEngine.data()})
+    for (const PaperZorevavEngine* book : {paperEngine.data(), orderState->optionsPaperEngine.data()})
         total += book ? paperInstrumentBook(*book, symbol, belongs).position.qty : 0;
     return total;
 }
@@ -118,7 +119,7 @@ namespace {
 // The mark of a live-book symbol: its live table row's mark, else its last print; 0 none.
 double liveMarkPrice(const MainShellWindow* win, const QString& key)
 {
-    if (PositionsModel* model = positionsModelOf(win->positionsWindow)) {
+    if (PositionsModel* model = positionsModelOf(win->tradeDockState->positionsWindow)) {
         const int row = model->rowForSymbol(key);
         if (row >= 0 && model->row(row).brokerFed && model->row(row).mark > 0)
             return model->row(row).mark;
@@ -131,7 +132,7 @@ double liveMarkPrice(const MainShellWindow* win, const QString& key)
 double MainShellWindow::aggregateOpenPnl() const
 {
     double total = 0.0;
-    if (PositionsModel* model = positionsModelOf(positionsWindow)) {
+    if (PositionsModel* model = positionsModelOf(tradeDockState->positionsWindow)) {
         for (int row = 0; row < model->rowCount(); ++row) {
             const PositionRow& position = model->row(row);
             if (!position.brokerFed && position.hasPnl)
@@ -191,7 +192,7 @@ MainShellWindow::OpenPositionSnapshot MainShellWindow::openPositionSnapshot(cons
         }
         return snapshot;
     }
-    PositionsModel* model = positionsModelOf(positionsWindow);
+    PositionsModel* model = positionsModelOf(tradeDockState->positionsWindow);
     const int index = model ? model->rowForSymbol(key) : -1;
     if (index < 0)
         return snapshot;
@@ -227,7 +228,7 @@ void MainShellWindow::pushDomSessionStats()
         query.positionQty = snapshot.qty;
         ladder->setSessionStats(tradeStatsFor(query));
     };
-    push(domV2Window.data());
+    push(tradeDockState->domV2Window.data());
     for (const ExtraPanel& entry : std::as_const(extraPanels)) {
         if (entry.kind == QLatin1String("domV2"))
             push(qobject_cast<DomV2Window*>(entry.window.data()));
@@ -241,7 +242,7 @@ void noteLastTradePrice(MainShellWindow* win, const QString& symbol, double pric
     win->orderState->lastTradePrices.insert(symbol.toUpper(), price);
 }
 
-double MainShellWindow::paperTickSize(const QString& symbol)
+double paperTickSize(const QString& symbol)
 {
     return futuresTickSize(symbol);
 }

@@ -1,4 +1,5 @@
 #include "shell/MainShellWindow.h"
+#include "shell/ShellMarketDockState.h"
 
 #include "audio/SoundEngine.h"
 #include "charts/ChartCanvasV3.h"
@@ -92,7 +93,7 @@ ads::CDockWidget* panelDock(const MainShellWindow& shell, const QString& panel)
     QString dockKey = dockKeysByOpener().value(panelOpener(panel));
     if (dockKey.isEmpty() && !panel.isEmpty())
         dockKey = panel.front().toLower() + panel.mid(1);
-    return shell.singletonDocks.value(dockKey).data();
+    return shell.panelState->singletonDocks.value(dockKey).data();
 }
 
 bool anyDockOpen(const ads::CDockManager& manager)
@@ -533,8 +534,8 @@ void flightDeck(PresetSteps& s)
     QString symbol = shell.symbolBus ? shell.symbolBus->symbol() : QString();
     if (symbol.isEmpty())
         symbol = QStringLiteral("ES");
-    retargetProfileWindow(shell, shell.footprintV2Window.data(), shell.footprintTradeSymbol, symbol);
-    retargetProfileWindow(shell, shell.tpoV2Window.data(), shell.tpoTradeSymbol, symbol);
+    retargetProfileWindow(shell, shell.marketDockState->footprintV2Window.data(), shell.marketDockState->footprintTradeSymbol, symbol);
+    retargetProfileWindow(shell, shell.marketDockState->tpoV2Window.data(), shell.marketDockState->tpoTradeSymbol, symbol);
     ads::CDockWidget* deckChart = extraChart(s, QStringLiteral("chartV3-deck-ES"), QStringLiteral("ES"));
     configureDeckChart(shell, deckChart);
     ads::CDockWidget* heatChart = extraChart(s, QStringLiteral("chartV3-deck-HEAT"), QStringLiteral("NQ"));

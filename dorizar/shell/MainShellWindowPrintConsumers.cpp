@@ -3,6 +3,7 @@
 #include "shell/MainShellWindow.h"
 #include "shell/ShellChartHelpers.h"
 #include "shell/ShellFeedHelpers.h"
+#include "shell/ShellFeedState.h"
 
 #include "audio/SoundEngine.h"
 #include "journal/TradeStore.h"
@@ -46,8 +47,9 @@ void onTradesForMarketTicker(MainShellWindow* win, const QList<TradeTick>& batch
 {
     SoundEngine& sound = SoundEngine::instance();
     // The ambient bed follows the tape: deliveries come 60 times a second, the rate is eased.
-    win->smoothedPrintRate += (double(batch.size()) * kPrintDeliveriesPerSecond - win->smoothedPrintRate) * kPrintRateEase;
-    sound.setAmbientActivity(float(win->smoothedPrintRate / (win->smoothedPrintRate + kHalfActivityPrintRate)));
+    double& rate = win->feedState->smoothedPrintRate;
+    rate += (double(batch.size()) * kPrintDeliveriesPerSecond - rate) * kPrintRateEase;
+    sound.setAmbientActivity(float(rate / (rate + kHalfActivityPrintRate)));
     if (!sound.isMarketTickerRunning())
         return;
     const QString active = win->symbolBus ? win->symbolBus->symbol() : QString();
@@ -59,6 +61,12 @@ void onTradesForMarketTicker(MainShellWindow* win, const QList<TradeTick>& batch
 void onTradesForStudies(const QList<TradeTick>& batch)
 {
     studies::StudyMarketFeed::instance().publishTrades(batch, depthClockMs());
+}
+
+// A depth book for the studies' market feed, stamped with the depth clock.
+void onDepthForStudies(const QString& symbol, std::shared_ptr<const DepthBook> book)
+{
+    studies::StudyMarketFeed::instance().publishDepth(symbol, std::move(book), depthClockMs());
 }
 
 } // namespace
@@ -73,15 +81,9 @@ void wirePrintConsumers(MainShellWindow* win, WsStreamClient& client)
     QObject::connect(win->tradeBus, &TradeBus::tradesReceived, win,
                      [win](const QList<TradeTick>& batch) { onTradesForMarketTicker(win, batch); },
             Qt::QueuedConnection);
-    QObject::connect(&client, &WsStreamClient::depthBookReceived, win, &MainShellWindow::onDepthForStudies,
-                     Qt::QueuedConnection);
+    QObject::connect(&client, &WsStreamClient::depthBookReceived, win, &onDepthForStudies, Qt::QueuedConnection);
     QObject::connect(win->tradeBus, &TradeBus::tradesReceived, win, &onTradesForStudies, Qt::QueuedConnection);
     QObject::connect(&client, &WsStreamClient::depthBookReceived, win, &MainShellWindow::onDepthBook, Qt::QueuedConnection);
-}
-
-void MainShellWindow::onDepthForStudies(const QString& symbol, std::shared_ptr<const DepthBook> book)
-{
-    studies::StudyMarketFeed::instance().publishDepth(symbol, std::move(book), depthClockMs());
 }
 
 } // namespace veltrane

@@ -2,6 +2,7 @@
 // chain, journal board, TPO and footprint, and a journal trade shown on the main chart.
 
 #include "shell/MainShellWindow.h"
+#include "shell/ShellGammaState.h"
 
 #include "charts/ChartCanvasV3.h"
 #include "journal/JournalWindow.h"
@@ -64,23 +65,23 @@ constexpr qint64 kFilmMarginMs = 60000;
 // the window takes the dock out of its group.
 template <typename Window>
 void wireProfileWindow(MainShellWindow& shell, ads::CDockWidget* dock, Window* window,
-                       QPointer<Window> MainShellWindow::*kept, QString MainShellWindow::*subscription,
+                       QPointer<Window> ShellMarketDockState::*kept, QString ShellMarketDockState::*subscription,
                        const QString& title)
 {
     MainShellWindow* self = &shell;
     shell.joinLinkGroup(dock, [self, dock, kept, subscription, title](const QString& symbol) {
-        Window* current = self->*kept;
+        Window* current = (*self->marketDockState).*kept;
         if (!current)
             return;
-        self->retargetTradeSubscription(self->*subscription, symbol);
+        self->retargetTradeSubscription((*self->marketDockState).*subscription, symbol);
         current->setSymbol(symbol);
         dock->setWindowTitle(dockTitleWithSymbol(title, symbol));
     });
-    shell.retargetTradeSubscription(shell.*subscription, window->symbol());
+    shell.retargetTradeSubscription((*shell.marketDockState).*subscription, window->symbol());
     dock->setWindowTitle(dockTitleWithSymbol(title, window->symbol()));
     installLinkGroupMenu(shell.linkGroupManager, dock);
     QObject::connect(window, &Window::userPickedSymbol, dock, [self, dock, subscription, title](const QString& picked) {
-        self->retargetTradeSubscription(self->*subscription, picked);
+        self->retargetTradeSubscription((*self->marketDockState).*subscription, picked);
         setDockLinkGroup(self->linkGroupManager, dock, 0);
         dock->setWindowTitle(dockTitleWithSymbol(title, picked));
     });
@@ -143,7 +144,7 @@ QString filmContextLine(const JournalTrade& trade)
 ads::CDockWidget* MainShellWindow::createAccountDock()
 {
     // The window reads a stored snapshot at once and follows the store's account ingests itself.
-    return makeSingletonDock(kAccountDock, [this](ads::CDockWidget* parent) {
+    return makeSingletonDock(this, kAccountDock, [this](ads::CDockWidget* parent) {
         auto* window = new AccountWindow(engine_, parent);
         panelState->accountWindow = window;
         return window;
@@ -156,7 +157,7 @@ ads::CDockWidget* MainShellWindow::createTimeSalesDock()
     TimeSalesWindow* window = nullptr;
     // Never translated, so the dock carries no English title to translate from.
     ads::CDockWidget* dock = makeSingletonDock(
-        QStringLiteral("time-and-sales-panel"), title,
+        this, QStringLiteral("time-and-sales-panel"), title,
         [&](ads::CDockWidget* parent) { return window = new TimeSalesWindow(parent); }, false);
     marketDockState->timeSalesWindow = window;
     if (symbolBus) {
@@ -176,7 +177,7 @@ ads::CDockWidget* MainShellWindow::createTimeSalesDock()
 
 ads::CDockWidget* MainShellWindow::createOptionsChainDock()
 {
-    ads::CDockWidget* dock = makeSingletonDock(kOptionsChainDock, [this](ads::CDockWidget* parent) {
+    ads::CDockWidget* dock = makeSingletonDock(this, kOptionsChainDock, [this](ads::CDockWidget* parent) {
         auto* window = new OptionsChainWindow(engine_, parent);
         marketDockState->optionsChainWindow = window;
         connect(window, &OptionsChainWindow::openBrokerConnectionsRequested, this, [this] {
@@ -198,9 +199,9 @@ ads::CDockWidget* MainShellWindow::createOptionsChainDock()
 ads::CDockWidget* MainShellWindow::createJournalBoardDock()
 {
     JournalWindow* window = nullptr;
-    ads::CDockWidget* dock = makeSingletonDock(kJournalBoardDock, [&](ads::CDockWidget* parent) {
+    ads::CDockWidget* dock = makeSingletonDock(this, kJournalBoardDock, [&](ads::CDockWidget* parent) {
         window = new JournalWindow(parent);
-        journalWindow = window;
+        panelState->journalWindow = window;
         // The FIX route is the one broker session that goes live; Rithmic never connects.
         window->setBrokerSessionLive(fixOnline);
         window->analyticsView->setSessionEventsLoader(recordedSessionEventsLoader());
@@ -234,8 +235,8 @@ QWidget* MainShellWindow::fillTpoV2Dock(ads::CDockWidget* dock)
 {
     auto* window = new TpoV2Window(engine_, dock);
     window->setTheme(chartTheme);
-    tpoV2Window = window;
-    wireProfileWindow(*this, dock, window, &MainShellWindow::tpoV2Window, &MainShellWindow::tpoTradeSymbol,
+    marketDockState->tpoV2Window = window;
+    wireProfileWindow(*this, dock, window, &ShellMarketDockState::tpoV2Window, &ShellMarketDockState::tpoTradeSymbol,
                       QString::fromUtf8(kTpoTitle));
     if (timeframeBus) {
         connect(timeframeBus, &TimeframeBus::timeframeChanged, window, &TpoV2Window::setTimeframe);
@@ -249,10 +250,10 @@ QWidget* MainShellWindow::fillTpoV2Dock(ads::CDockWidget* dock)
 
 void pushTpoGexLevels(MainShellWindow* win)
 {
-    TpoV2Window* window = win->tpoV2Window;
+    TpoV2Window* window = win->marketDockState->tpoV2Window;
     if (!window)
         return;
-    const QList<DorizarGexLevel> levels = win->gexLevelCache.value(canonicalMarketSymbol(window->symbol()));
+    const QList<DorizarGexLevel> levels = win->gammaState->gexLevelCache.value(canonicalMarketSymbol(window->symbol()));
     if (levels == window->levelMarkers)
         return;
     window->levelMarkers = levels;
@@ -263,15 +264,15 @@ QWidget* MainShellWindow::fillFootprintV2Dock(ads::CDockWidget* dock)
 {
     auto* window = new FootprintV2Window(engine_, dock);
     window->setTheme(chartTheme);
-    footprintV2Window = window;
-    wireProfileWindow(*this, dock, window, &MainShellWindow::footprintV2Window, &MainShellWindow::footprintTradeSymbol,
-                      QString::fromUtf8(kFootprintTitle));
+    marketDockState->footprintV2Window = window;
+    wireProfileWindow(*this, dock, window, &ShellMarketDockState::footprintV2Window,
+                      &ShellMarketDockState::footprintTradeSymbol, QString::fromUtf8(kFootprintTitle));
     feedEveryPrint(tradeBus, window);
     window->showLevels = !gexLevelsAction || gexLevelsAction->isChecked();
     window->update();
     const QString root = canonicalMarketSymbol(window->symbol());
     if (!root.isEmpty()) {
-        window->levelMarkers = gexLevelCache.value(root);
+        window->levelMarkers = gammaState->gexLevelCache.value(root);
         window->update();
     }
     return window;
@@ -343,7 +344,7 @@ void MainShellWindow::showTradeOnChart(qint64 tradeId)
     const bool sameSymbol = chartAndBus && symbolBus->symbol().compare(trade.symbol, Qt::CaseInsensitive) == 0;
 
     if (sameSymbol && chart->zoomToTimeRange(entryMs, exitMs)) {
-        if (ads::CDockWidget* chartDock = singletonDocks.value(QStringLiteral("chartCanvas"))) {
+        if (ads::CDockWidget* chartDock = panelState->singletonDocks.value(QStringLiteral("chartCanvas"))) {
             chartDock->toggleView(true);
             chartDock->raise();
         }

@@ -1,4 +1,5 @@
 #include "shell/MainShellWindow.h"
+#include "shell/ShellPanelState.h"
 
 #include "audio/SoundEngine.h"
 #include "charts/ChartCanvasV3.h"
@@ -366,13 +367,13 @@ void placeOnScreen(ads::CDockManager& manager, const WallFloatRecord& record, co
 // Opens a singleton panel through its add-panel slot when its dock is not made yet.
 void ensureSingletonPanel(MainShellWindow& shell, const QString& dockKey, const QByteArray& opener)
 {
-    if (shell.singletonDocks.value(dockKey).isNull())
+    if (shell.panelState->singletonDocks.value(dockKey).isNull())
         runPanelOpener(&shell, opener);
 }
 
 void ensureMainChart(MainShellWindow& shell)
 {
-    ads::CDockWidget* chart = shell.singletonDocks.value(QLatin1String(kChartDockKey));
+    ads::CDockWidget* chart = shell.panelState->singletonDocks.value(QLatin1String(kChartDockKey));
     if (!chart || !shell.chartCanvas)
         shell.surfaceSingletonDock(shell.createChartCanvasV3Dock(), QStringLiteral("chartV3"));
     else if (chart->isClosed())
@@ -383,10 +384,10 @@ void reattachStrandedCoreDocks(MainShellWindow& shell)
 {
     if (!shell.dockManager)
         return;
-    const ads::CDockWidget* chart = shell.singletonDocks.value(QLatin1String(kChartDockKey));
+    const ads::CDockWidget* chart = shell.panelState->singletonDocks.value(QLatin1String(kChartDockKey));
     ads::CDockAreaWidget* chartArea = chart ? chart->dockAreaWidget() : nullptr;
     for (const char* key : kCoreDockKeys) {
-        ads::CDockWidget* dock = shell.singletonDocks.value(QLatin1String(key));
+        ads::CDockWidget* dock = shell.panelState->singletonDocks.value(QLatin1String(key));
         if (!dock || dock->dockAreaWidget())
             continue;
         logFormat(LogLevel::Info, "finalize: re-attaching stranded dock '{}' (closed)", dock->objectName().toStdString());
@@ -596,7 +597,7 @@ void MainShellWindow::sweepSliverDocks(const QString& phase)
 {
     if (!dockManager || !isVisible() || width() < kSliverSweepMinWidth || height() < kSliverSweepMinHeight)
         return;
-    const ads::CDockWidget* mainChart = singletonDocks.value(QLatin1String(kChartDockKey));
+    const ads::CDockWidget* mainChart = panelState->singletonDocks.value(QLatin1String(kChartDockKey));
     int swept = 0;
     for (ads::CDockWidget* dock : dockManager->dockWidgetsMap()) {
         if (!dock || dock->isClosed() || dock == mainChart)

@@ -180,7 +180,7 @@ namespace {
 
 qint64 workingEntryQty(const MainShellWindow* win, const QString& symbol, bool isBuy)
 {
-    qint64 total = workingPaperEntryQty(win->paperEngine, symbol, isBuy) + workingPaperEntryQty(win->optionsPaperEngine, symbol, isBuy);
+    qint64 total = workingPaperEntryQty(win->paperEngine, symbol, isBuy) + workingPaperEntryQty(win->orderState->optionsPaperEngine, symbol, isBuy);
     if (!win->orderState->orderRegistryObject)
         return total;
     for (const OrderRow& row : win->orderState->orderRegistryObject->rows()) {
@@ -239,7 +239,7 @@ void MainShellWindow::engageRiskLockout(double dayPnl, double limit, bool fromBo
 
     const auto netOf = [this](const QString& symbol) { return netPositionQty(symbol); };
     cancelRiskIncreasingPaperOrders(paperEngine, netOf);
-    cancelRiskIncreasingPaperOrders(optionsPaperEngine, netOf);
+    cancelRiskIncreasingPaperOrders(orderState->optionsPaperEngine, netOf);
     const int liveCancelled = cancelRiskIncreasingOrders();
     if (liveCancelled >= 1) {
         logFormat(LogLevel::Warn, "RISK LOCKOUT — cancelled {} live risk-increasing resting order(s)", liveCancelled);

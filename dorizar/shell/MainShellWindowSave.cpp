@@ -1,4 +1,7 @@
 #include "shell/MainShellWindow.h"
+#include "shell/ShellChartState.h"
+#include "shell/ShellMarketDockState.h"
+#include "shell/ShellPanelHelpers.h"
 
 #include "alerts/AlertsWindow.h"
 #include "charts/ChartGridPanel.h"
@@ -47,7 +50,7 @@ void MainShellWindow::collectOpenPanels(QStringList* openKeys, QStringList* visi
             visibleKeys->append(key);
     };
     for (const QString& key : savedSingletonPanelKeys()) {
-        if (const ads::CDockWidget* dock = singletonDocks.value(key))
+        if (const ads::CDockWidget* dock = panelState->singletonDocks.value(key))
             add(key, dock);
     }
     for (auto it = panelState->catalogDocks.cbegin(); it != panelState->catalogDocks.cend(); ++it) {
@@ -92,8 +95,8 @@ bool MainShellWindow::saveWorkspace(bool force)
     keys.insert(kDockStateKey, dockStateRepairDisabled() ? dockState : repairDockState(dockState));
     keys.insert(QStringLiteral("shell/floatScreens"), floatRecordsToJson(captureFloatingWindows()));
     collectMainChartSettings(this, keys);
-    if (chartGridPanel)
-        keys.insert(QLatin1String(kChartGridCellsKey), chartGridPanel->cellsJson());
+    if (chartState->chartGridPanel)
+        keys.insert(QLatin1String(kChartGridCellsKey), chartState->chartGridPanel->cellsJson());
 
     if (linkGroupManager && dockManager) {
         QJsonObject groups;
@@ -120,8 +123,8 @@ bool MainShellWindow::saveWorkspace(bool force)
         keys.insert(QStringLiteral("workspace/bus_symbol"), symbolBus->symbol());
 
     // The only writer of the alert list; a list that could not be read at start is left as saved.
-    if (alertsWindow && alertsWindow->model()->entriesLoaded())
-        keys.insert(QLatin1String(kAlertEntriesKey), alertsWindow->model()->alertEntriesToJson());
+    if (marketDockState->alertsWindow && marketDockState->alertsWindow->model()->entriesLoaded())
+        keys.insert(QLatin1String(kAlertEntriesKey), marketDockState->alertsWindow->model()->alertEntriesToJson());
 
     const QByteArray blob = serializeWorkspaceSnapshot(keys);
     const QByteArray hash = QCryptographicHash::hash(blob, QCryptographicHash::Sha1);

@@ -1,6 +1,8 @@
 // What the self-test modes ask the running shell, and the test input they feed it. None
 // of it runs in normal use.
 #include "shell/MainShellWindow.h"
+#include "shell/ShellGammaState.h"
+#include "shell/ShellMarketDockState.h"
 
 #include "charts/ChartCanvasV3.h"
 #include "marketdata/MarketRoot.h"
@@ -92,7 +94,7 @@ QStringList MainShellWindow::overviewSymbols() const
 
 int MainShellWindow::visibleChartDockCount() const
 {
-    int count = dockSurfaced(singletonDocks.value(QLatin1String(kChartDockKey))) ? 1 : 0;
+    int count = dockSurfaced(panelState->singletonDocks.value(QLatin1String(kChartDockKey))) ? 1 : 0;
     for (const ExtraPanel* entry : extraCharts(extraPanels))
         count += dockSurfaced(entry->dock) ? 1 : 0;
     return count;
@@ -100,7 +102,7 @@ int MainShellWindow::visibleChartDockCount() const
 
 QStringList MainShellWindow::chartAreaDockNames() const
 {
-    const ads::CDockWidget* chartDock = singletonDocks.value(QLatin1String(kChartDockKey));
+    const ads::CDockWidget* chartDock = panelState->singletonDocks.value(QLatin1String(kChartDockKey));
     const ads::CDockAreaWidget* area = chartDock ? chartDock->dockAreaWidget() : nullptr;
     QStringList names;
     if (!area)
@@ -169,22 +171,22 @@ bool MainShellWindow::extraChartGammaOverlayOn(const QString& symbol) const
 
 int MainShellWindow::footprintGammaWalls() const
 {
-    return footprintV2Window ? static_cast<int>(footprintV2Window->levelMarkers.size()) : -1;
+    return marketDockState->footprintV2Window ? static_cast<int>(marketDockState->footprintV2Window->levelMarkers.size()) : -1;
 }
 
 bool MainShellWindow::footprintGammaOverlayOn() const
 {
-    return footprintV2Window && footprintV2Window->showLevels;
+    return marketDockState->footprintV2Window && marketDockState->footprintV2Window->showLevels;
 }
 
 QString MainShellWindow::footprintSymbol() const
 {
-    return footprintV2Window ? footprintV2Window->symbol() : QString();
+    return marketDockState->footprintV2Window ? marketDockState->footprintV2Window->symbol() : QString();
 }
 
 void MainShellWindow::revealFootprintDock()
 {
-    ads::CDockWidget* dock = singletonDocks.value(QLatin1String(kProbeFootprintDockKey));
+    ads::CDockWidget* dock = panelState->singletonDocks.value(QLatin1String(kProbeFootprintDockKey));
     if (!dock)
         return;
     dock->toggleView(true);
@@ -193,30 +195,40 @@ void MainShellWindow::revealFootprintDock()
         area->setCurrentDockWidget(dock);
 }
 
+bool MainShellWindow::footprintBodyBuilt() const
+{
+    return !marketDockState->footprintV2Window.isNull();
+}
+
+bool MainShellWindow::tpoBodyBuilt() const
+{
+    return !marketDockState->tpoV2Window.isNull();
+}
+
 int MainShellWindow::tpoGammaWalls() const
 {
-    return tpoV2Window ? static_cast<int>(tpoV2Window->levelMarkers.size()) : -1;
+    return marketDockState->tpoV2Window ? static_cast<int>(marketDockState->tpoV2Window->levelMarkers.size()) : -1;
 }
 
 bool MainShellWindow::tpoGammaOverlayOn() const
 {
-    return tpoV2Window && tpoV2Window->showLevels;
+    return marketDockState->tpoV2Window && marketDockState->tpoV2Window->showLevels;
 }
 
 QString MainShellWindow::tpoSymbol() const
 {
-    return tpoV2Window ? tpoV2Window->symbol() : QString();
+    return marketDockState->tpoV2Window ? marketDockState->tpoV2Window->symbol() : QString();
 }
 
 bool MainShellWindow::isDomDockSurfaced() const
 {
-    return dockSurfaced(singletonDocks.value(QLatin1String(kProbeLadderDockKey)));
+    return dockSurfaced(panelState->singletonDocks.value(QLatin1String(kProbeLadderDockKey)));
 }
 
 int MainShellWindow::cachedGammaWallCount(const QString& symbol) const
 {
     const QString root = canonicalMarketSymbol(symbol);
-    return root.isEmpty() ? -1 : static_cast<int>(gexLevelCache.value(root).size());
+    return root.isEmpty() ? -1 : static_cast<int>(gammaState->gexLevelCache.value(root).size());
 }
 
 void MainShellWindow::injectGammaLevels(const QString& symbol, const QList<DorizarGexLevel>& levels)
@@ -224,7 +236,7 @@ void MainShellWindow::injectGammaLevels(const QString& symbol, const QList<Doriz
     const QString root = canonicalMarketSymbol(symbol);
     if (root.isEmpty())
         return;
-    gexLevelCache.insert(root, levels);
+    gammaState->gexLevelCache.insert(root, levels);
     fanOutGexLevels();
 }
 

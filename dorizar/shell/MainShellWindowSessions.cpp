@@ -1,6 +1,7 @@
 // The shell's handlers of the broker sessions, the paper route and the order ticket.
 
 #include "shell/MainShellWindow.h"
+#include "shell/ShellPanelState.h"
 
 #include "charts/ChartCanvasV3.h"
 #include "marketdata/Symbols.h"
@@ -106,8 +107,8 @@ void onFixStateChanged(MainShellWindow& shell, FixSession::State state)
     showStatus(shell, FixSession::stateText(state), kStateMessageMs);
     shell.fixOnline = state == FixSession::Online;
     // The window rebuilds its banner only when the flag really changes.
-    if (shell.journalWindow)
-        shell.journalWindow->setBrokerSessionLive(shell.fixOnline);
+    if (shell.panelState->journalWindow)
+        shell.panelState->journalWindow->setBrokerSessionLive(shell.fixOnline);
     shell.syncOrderEntryRoute();
 }
 

@@ -161,7 +161,7 @@ void MainShellWindow::restoreDiagnosticsDockFromState(const QByteArray& state)
 
 ads::CDockWidget* MainShellWindow::createEngineDiagnosticsDock()
 {
-    return makeSingletonDock(kDiagnosticsDock, [this](ads::CDockWidget* dock) {
+    return makeSingletonDock(this, kDiagnosticsDock, [this](ads::CDockWidget* dock) {
         auto* window = new KitchenSinkWindow(engine_, dispatcher_, dock);
         panelState->kitchenSinkWindow = window;
         return window;
@@ -170,7 +170,7 @@ ads::CDockWidget* MainShellWindow::createEngineDiagnosticsDock()
 
 ads::CDockWidget* MainShellWindow::createMarketClockDock()
 {
-    return makeSingletonDock(kMarketClockDock, [this](ads::CDockWidget* dock) {
+    return makeSingletonDock(this, kMarketClockDock, [this](ads::CDockWidget* dock) {
         auto* window = new MarketClockWindow(engine_, dock);
         panelState->marketClockWindow = window;
         return window;
@@ -179,7 +179,7 @@ ads::CDockWidget* MainShellWindow::createMarketClockDock()
 
 ads::CDockWidget* MainShellWindow::createContractSpecsDock()
 {
-    return makeSingletonDock(kContractSpecsDock, [this](ads::CDockWidget* dock) {
+    return makeSingletonDock(this, kContractSpecsDock, [this](ads::CDockWidget* dock) {
         auto* window = new ContractSpecsWindow(dock);
         if (symbolBus) {
             connect(symbolBus, &SymbolBus::symbolChanged, window, &ContractSpecsWindow::setSymbol);
@@ -191,7 +191,7 @@ ads::CDockWidget* MainShellWindow::createContractSpecsDock()
 
 ads::CDockWidget* MainShellWindow::createObjectTreeDock()
 {
-    return makeSingletonDock(kObjectTreeDock, [this](ads::CDockWidget* dock) {
+    return makeSingletonDock(this, kObjectTreeDock, [this](ads::CDockWidget* dock) {
         auto* tree = new ObjectTreeWindow(dock);
         tree->bindChart(chartCanvas);
         // The tree's requests take the road of the same requests made on the chart.
@@ -207,9 +207,9 @@ ads::CDockWidget* MainShellWindow::createObjectTreeDock()
 
 ads::CDockWidget* MainShellWindow::createWatchlistDock()
 {
-    return makeSingletonDock(kWatchlistDock, [this](ads::CDockWidget* dock) {
+    return makeSingletonDock(this, kWatchlistDock, [this](ads::CDockWidget* dock) {
         auto* window = new WatchlistWindow(engine_, dock);
-        watchlistWindow = window;
+        tradeDockState->watchlistWindow = window;
         wireWatchlistBarFeed(barFeed, window);
         // The stream client usually comes after the duza: it and the feed are looked up per symbol.
         for (const QString& symbol : window->initialSymbols)
@@ -224,7 +224,7 @@ ads::CDockWidget* MainShellWindow::createWatchlistDock()
 
 ads::CDockWidget* MainShellWindow::createOrderEntryDock()
 {
-    return makeSingletonDock(kOrderEntryDock, [this](ads::CDockWidget* dock) {
+    return makeSingletonDock(this, kOrderEntryDock, [this](ads::CDockWidget* dock) {
         auto* window = new OrderEntryWindow(engine_, dock);
         tradeDockState->orderEntryWindow = window;
         syncOrderEntryRoute();
@@ -245,9 +245,9 @@ ads::CDockWidget* MainShellWindow::createOrderEntryDock()
 
 ads::CDockWidget* MainShellWindow::createPositionsDock()
 {
-    return makeSingletonDock(kPositionsDock, [this](ads::CDockWidget* dock) {
+    return makeSingletonDock(this, kPositionsDock, [this](ads::CDockWidget* dock) {
         auto* window = new PositionsWindow(engine_, dock);
-        positionsWindow = window;
+        tradeDockState->positionsWindow = window;
         connect(window, &PositionsWindow::scaleRequested, this, &MainShellWindow::onPositionScaleRequested,
                 Qt::DirectConnection);
         // Live positions kept from the last run show as soon as the table exists.
@@ -260,7 +260,7 @@ ads::CDockWidget* MainShellWindow::createPositionsDock()
 
 ads::CDockWidget* MainShellWindow::createOrdersDock()
 {
-    return makeSingletonDock(kOrdersDock, [this](ads::CDockWidget* dock) {
+    return makeSingletonDock(this, kOrdersDock, [this](ads::CDockWidget* dock) {
         auto* window = new OrdersWindow(dock);
         tradeDockState->ordersWindow = window;
         mirrorOrdersPanel(this, window);
@@ -273,7 +273,7 @@ ads::CDockWidget* MainShellWindow::createOrdersDock()
 ads::CDockWidget* MainShellWindow::buildVoiceDock()
 {
     ads::CDockWidget* made =
-        makeSingletonDock(kVoiceDock, [this](ads::CDockWidget* dock) { return buildVoiceDockBody(this, dock); });
+        makeSingletonDock(this, kVoiceDock, [this](ads::CDockWidget* dock) { return buildVoiceDockBody(this, dock); });
     if (made)
         made->setFeature(ads::CDockWidget::DockWidgetFloatable, false);
     return made;
@@ -343,9 +343,9 @@ void subscribeWatchlistSymbol(MainShellWindow* win, const QString& symbol)
 
 void onWatchlistSignedIn(MainShellWindow* win, bool signedIn)
 {
-    if (!signedIn || !win->watchlistWindow)
+    if (!signedIn || !win->tradeDockState->watchlistWindow)
         return;
-    for (const QString& symbol : win->watchlistWindow->symbols())
+    for (const QString& symbol : win->tradeDockState->watchlistWindow->symbols())
         subscribeWatchlistSymbol(win, symbol);
 }
 

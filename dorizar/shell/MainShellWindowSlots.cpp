@@ -59,7 +59,7 @@ using DockPlacer = MainShellWindow::DockPlacer;
 
 ads::CDockWidget* keptDock(const MainShellWindow& shell, const char* key)
 {
-    return shell.singletonDocks.value(QLatin1String(key));
+    return shell.panelState->singletonDocks.value(QLatin1String(key));
 }
 
 // The slot pattern: built with the window `factory` makes and placed at home on the
@@ -67,7 +67,7 @@ ads::CDockWidget* keptDock(const MainShellWindow& shell, const char* key)
 ads::CDockWidget* openSlotDock(MainShellWindow& shell, const SlotDock& spec, const PanelFactory& factory,
                                const DockPlacer& place, bool surface = true)
 {
-    const auto make = [&spec, &factory](MainShellWindow* self) { return self->makeSingletonDock(spec, factory); };
+    const auto make = [&spec, &factory](MainShellWindow* self) { return makeSingletonDock(self, spec, factory); };
     return openBuiltPanel(&shell, QLatin1String(spec.key), make, place, surface,
                                 spec.tag ? QLatin1String(spec.tag) : QLatin1String());
 }

@@ -3,6 +3,7 @@
 // the first paint, spread over the first 14 seconds.
 
 #include "shell/MainShellWindow.h"
+#include "shell/ShellPanelState.h"
 
 #include "audio/SfxSync.h"
 #include "audio/SoundEngine.h"
@@ -153,7 +154,7 @@ void MainShellWindow::completeStartup()
         symbolBus->setSymbol(startSymbol);
 
     // Once per profile, and never over an opening layout, which owns the arrangement.
-    ads::CDockWidget* voiceDock = singletonDocks.value(QLatin1String(kStartupVoiceDockKey));
+    ads::CDockWidget* voiceDock = panelState->singletonDocks.value(QLatin1String(kStartupVoiceDockKey));
     QSettings settings;
     const bool introduced = settings.value(QLatin1String(kStartupVoiceDockIntroducedKey), false).toBool();
     if (voiceDock && !openingLayoutActive && !introduced) {

@@ -3,6 +3,7 @@
 // controls on the right; plus the one-second session clock that keeps them current.
 
 #include "shell/MainShellWindow.h"
+#include "shell/ShellTradeDockState.h"
 
 #include "audio/SoundEngine.h"
 #include "charts/ChartCanvasV3.h"
@@ -446,7 +447,7 @@ void showSessionPhaseOnStrip(MainShellWindow* win, int64_t nowMs)
 // Pos, OPEN, DAY and DD, then the daily-loss check with the same figures.
 void showDayFigures(MainShellWindow* win, int64_t nowMs)
 {
-    PositionsModel* model = win->positionsWindow ? win->positionsWindow->model() : nullptr;
+    PositionsModel* model = win->tradeDockState->positionsWindow ? win->tradeDockState->positionsWindow->model() : nullptr;
     win->positionLabel->setText(translate(QStringLiteral("Pos %1")).arg(model ? model->rowCount() : 0));
     const UiPalette& palette = uiPalette();
     const double open = win->aggregateOpenPnl();

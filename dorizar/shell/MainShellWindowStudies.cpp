@@ -1,5 +1,6 @@
 #include "shell/MainShellWindow.h"
 #include "shell/ShellMenuHelpers.h"
+#include "shell/ShellMenuState.h"
 
 #include "services/Logger.h"
 #include "studies/PluginHealth.h"
@@ -60,10 +61,10 @@ void MainShellWindow::logPluginLoadResults(const QList<studies::LoadedPlugin>& r
 
 void startStudyWatchdog(MainShellWindow* win)
 {
-    win->studyWatchdogTimer = new QTimer(win);
-    win->studyWatchdogTimer->setInterval(kStudyWatchdogIntervalMs);
-    QObject::connect(win->studyWatchdogTimer, &QTimer::timeout, win, &MainShellWindow::watchCustomStudies);
-    win->studyWatchdogTimer->start();
+    win->menuState->studyWatchdogTimer = new QTimer(win);
+    win->menuState->studyWatchdogTimer->setInterval(kStudyWatchdogIntervalMs);
+    QObject::connect(win->menuState->studyWatchdogTimer, &QTimer::timeout, win, &MainShellWindow::watchCustomStudies);
+    win->menuState->studyWatchdogTimer->start();
 }
 
 // The running call is left alone: the plug-in host skips a faulted study from its next

@@ -67,7 +67,7 @@ QSet<Panel*> shellPanelsOfKind(const MainShellWindow& shell)
         for (ads::CDockWidget* dock : shell.dockManager->dockWidgetsMap())
             roots.append(dock);
     }
-    for (const QPointer<ads::CDockWidget>& dock : shell.singletonDocks) {
+    for (const QPointer<ads::CDockWidget>& dock : shell.panelState->singletonDocks) {
         if (dock)
             roots.append(dock.data());
     }

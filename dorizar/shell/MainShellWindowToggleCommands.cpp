@@ -1,4 +1,5 @@
 #include "shell/MainShellWindow.h"
+#include "shell/ShellPanelState.h"
 
 #include "shell/CommandRegistry.h"
 #include "shell/PanelKeys.h"
@@ -255,7 +256,7 @@ bool openCreatedSingleton(MainShellWindow* win, const QString& key, const char* 
 
 } // namespace
 
-bool MainShellWindow::devPanelsEnabled()
+bool devPanelsEnabled()
 {
     return qEnvironmentVariableIsSet(kDevPanelsEnvVar);
 }
@@ -263,7 +264,7 @@ bool MainShellWindow::devPanelsEnabled()
 void registerPanelToggleCommands(MainShellWindow* win)
 {
     CommandRegistry* registry = CommandRegistry::instance();
-    const bool devPanels = MainShellWindow::devPanelsEnabled();
+    const bool devPanels = devPanelsEnabled();
     const QPointer<MainShellWindow> self(win);
     for (const ToggleFamily& family : kToggleFamilies) {
         for (const PanelToggle& toggle : family.toggles) {
@@ -315,12 +316,12 @@ bool openCreatedSingleton(MainShellWindow* win, const QString& key, const char* 
     const int index = shellMethodIndex(win, creator);
     if (index < 0)
         return false;
-    ads::CDockWidget* dock = win->singletonDocks.value(key);
+    ads::CDockWidget* dock = win->panelState->singletonDocks.value(key);
     if (!dock) {
         win->metaObject()->method(index).invoke(win, Qt::DirectConnection, Q_RETURN_ARG(ads::CDockWidget*, dock));
         if (!dock)
             return true;
-        win->singletonDocks.insert(key, dock);
+        win->panelState->singletonDocks.insert(key, dock);
         win->presentDock(dock);
     }
     win->surfaceSingletonDock(dock, key);

@@ -274,43 +274,43 @@ QWidget* buildReconTapeWindow(MainShellWindow& shell, EngineHandle* engine, QWid
 
 ads::CDockWidget* MainShellWindow::createTrailStopDock()
 {
-    return makeSingletonDock(kTrailStopDock,
+    return makeSingletonDock(this, kTrailStopDock,
                              [this](ads::CDockWidget* dock) { return buildTrailStopWindow(*this, engine_, dock); });
 }
 
 ads::CDockWidget* MainShellWindow::createPositionSizingDock()
 {
-    return makeSingletonDock(kPositionSizingDock,
+    return makeSingletonDock(this, kPositionSizingDock,
                              [this](ads::CDockWidget* dock) { return buildPositionSizingWindow(*this, dock); });
 }
 
 ads::CDockWidget* MainShellWindow::createPositionCalcDock()
 {
-    return makeSingletonDock(kPositionCalcDock,
+    return makeSingletonDock(this, kPositionCalcDock,
                              [this](ads::CDockWidget* dock) { return buildPositionCalcWindow(*this, dock); });
 }
 
 ads::CDockWidget* MainShellWindow::createBracketTemplateDock()
 {
-    return makeSingletonDock(kBracketTemplateDock,
+    return makeSingletonDock(this, kBracketTemplateDock,
                              [this](ads::CDockWidget* dock) { return buildBracketTemplateWindow(*this, dock); });
 }
 
 ads::CDockWidget* MainShellWindow::createOrderflowGaugeDock()
 {
-    return makeSingletonDock(kOrderflowGaugeDock,
+    return makeSingletonDock(this, kOrderflowGaugeDock,
                              [this](ads::CDockWidget* dock) { return buildOrderflowGaugeWindow(*this, dock); });
 }
 
 ads::CDockWidget* MainShellWindow::createLatencyMonitorDock()
 {
-    return makeSingletonDock(kLatencyMonitorDock,
+    return makeSingletonDock(this, kLatencyMonitorDock,
                              [this](ads::CDockWidget* dock) { return buildLatencyMonitorWindow(*this, dock); });
 }
 
 ads::CDockWidget* MainShellWindow::createReconTapeDock()
 {
-    return makeSingletonDock(kReconTapeDock,
+    return makeSingletonDock(this, kReconTapeDock,
                              [this](ads::CDockWidget* dock) { return buildReconTapeWindow(*this, engine_, dock); });
 }
 

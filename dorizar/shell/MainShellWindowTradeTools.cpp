@@ -35,7 +35,7 @@ ads::CDockWidget* makeTradeToolDock(MainShellWindow& shell, const char* stem, co
     const PanelKind* kind = findPanelKind(QLatin1String(stem));
     if (!kind)
         return nullptr;
-    return shell.makeSingletonDock(panelKindObjectName(*kind), QString::fromUtf8(kind->title), make);
+    return makeSingletonDock(&shell, panelKindObjectName(*kind), QString::fromUtf8(kind->title), make);
 }
 
 } // namespace
@@ -69,7 +69,7 @@ namespace {
 // The chart takes the picked pair as its legs, so the status line and the chart agree.
 void onStatArbPairSelected(MainShellWindow* win, const QString& symA, const QString& symB)
 {
-    if (!win->singletonDocks.value(QLatin1String(kStatArbSpreadChartKey)))
+    if (!win->panelState->singletonDocks.value(QLatin1String(kStatArbSpreadChartKey)))
         win->onAddSpreadChartPanel();
     if (win->panelState->spreadChartWindow) {
         win->panelState->spreadChartWindow->symbolAEdit->setText(symA);

@@ -68,8 +68,6 @@ void detachDockLater(MainShellWindow* win, ads::CDockWidget* dock);
 
 } // namespace
 
-int MainShellWindow::lastLlmProgressShown = -1;
-
 namespace {
 
 constexpr auto kVoiceEnabledKey = "voice/enabled";
@@ -296,9 +294,9 @@ void onLlmModelProgress(MainShellWindow* win, qint64 received, qint64 total)
     const qint64 done = std::min(received, total);
     // Sizes past what fits a product with 100 divide first.
     const qint64 percent = done <= std::numeric_limits<qint64>::max() / 100 ? done * 100 / total : done / (total / 100);
-    if (percent == win->lastLlmProgressShown || percent % 5 != 0)
+    if (percent == ShellVoiceState::lastLlmProgressShown || percent % 5 != 0)
         return;
-    win->lastLlmProgressShown = int(percent);
+    ShellVoiceState::lastLlmProgressShown = int(percent);
     win->statusBar()->showMessage(translate(QStringLiteral("Downloading voice assistant model... %1%")).arg(percent));
 }
 
@@ -745,7 +743,7 @@ ads::CDockWidget* MainShellWindow::findDockForCommand(const QString& commandId)
     if (!workspaceKey)
         return nullptr;
     const PanelOpenKey* open = findPanelOpenKey(QString::fromLatin1(workspaceKey));
-    return open ? singletonDocks.value(open->dockKey).data() : nullptr;
+    return open ? panelState->singletonDocks.value(open->dockKey).data() : nullptr;
 }
 
 QString MainShellWindow::panelKeyForPhrase(const QString& phrase) const

@@ -1,4 +1,6 @@
 #include "shell/MainShellWindow.h"
+#include "shell/ShellMarketDockState.h"
+#include "shell/ShellTradeDockState.h"
 
 #include "alerts/AlertsModel.h"
 #include "alerts/AlertsWindow.h"
@@ -385,8 +387,8 @@ void MainShellWindow::startWallMode(QScreen* screen)
     auto* board = new WallBoardWindow(nullptr);
 
     QStringList symbols;
-    if (watchlistWindow) {
-        symbols = watchlistWindow->symbols();
+    if (tradeDockState->watchlistWindow) {
+        symbols = tradeDockState->watchlistWindow->symbols();
     } else {
         QSettings settings;
         const QString active = settings.value(QLatin1String(kWallWatchlistActiveKey)).toString();
@@ -411,7 +413,7 @@ void MainShellWindow::startWallMode(QScreen* screen)
             },
             Qt::QueuedConnection);
     }
-    AlertsModel* alerts = alertsWindow ? alertsWindow->model() : nullptr;
+    AlertsModel* alerts = marketDockState->alertsWindow ? marketDockState->alertsWindow->model() : nullptr;
     if (alerts)
         connect(alerts, &AlertsModel::alertFired, board, &WallBoardWindow::onAlertFired, Qt::UniqueConnection);
     board->setAlertsAvailable(alerts != nullptr);
@@ -503,7 +505,7 @@ void MainShellWindow::restoreWallModeScreens()
 
 void MainShellWindow::connectWallBoardsToAlerts()
 {
-    AlertsModel* alerts = alertsWindow ? alertsWindow->model() : nullptr;
+    AlertsModel* alerts = marketDockState->alertsWindow ? marketDockState->alertsWindow->model() : nullptr;
     if (!alerts)
         return;
     for (const QPointer<WallBoardWindow>& board : wallBoards) {

@@ -1,10 +1,10 @@
 #pragma once
 
-// What the shell keeps for its charts beside the main chart itself: which charts took
-// their feeds and drawings, the level undo history and the level-touch summaries, the
-// chart note prompt, the stored chart presets, the chart the studies menu acts on, and the
-// replay and pattern requests the charts made. Held by the main window; read by its chart
-// sources.
+// What the shell keeps for its charts beside the main chart itself: the chart grid, which
+// charts took their feeds and drawings, the level undo history and the level-touch
+// summaries, the chart note prompt, the stored chart presets, the chart the studies menu acts
+// on, and the replay and pattern requests the charts made. Held by the main window; read by
+// its chart and workspace sources.
 
 #include <QByteArray>
 #include <QList>
@@ -16,9 +16,12 @@
 namespace veltrane {
 
 class ChartCanvasV3;
+class ChartGridPanel;
 class LevelUndoStack;
 
 struct ShellChartState {
+    // The chart grid; null until its dock is made.
+    QPointer<ChartGridPanel> chartGridPanel;
     // Every chart, docked or a grid cell, once it took its live inputs.
     bool chartFeedsConnected = false;
     QList<QPointer<ChartCanvasV3>> fedCharts;

@@ -19,6 +19,10 @@ void startHeadlessAlertsEvaluator(MainShellWindow* win);
 void restylePersonaButton(MainShellWindow* win, int assistantState);
 // Clicks and right-click menus of the sound and persona buttons; each starts painted.
 void wireAudioToggles(MainShellWindow* win);
+// The audio buttons' right-click menus, built afresh each time; the caller owns and shows them.
+QMenu* buildUiSoundMenu(MainShellWindow* win);
+QMenu* buildTapeAudioMenu(MainShellWindow* win);
+QMenu* buildAssistantMenu(MainShellWindow* win);
 void startBasketBackfill(MainShellWindow* win);
 QWidget* buildVoiceDockBody(MainShellWindow* win, QWidget* parent);
 // Replaces the queue with `roots`, drops the pictures of roots that left, and fetches

@@ -1,4 +1,5 @@
 #include "shell/ShellHelpers.h"
+#include "shell/ShellPanelState.h"
 
 #include "replay/GameFilmWindow.h"
 #include "services/Logger.h"
@@ -134,7 +135,7 @@ QString price2(double price)
 
 ads::CDockWidget* dockOf(const MainShellWindow& shell, const char* dockKey)
 {
-    return shell.singletonDocks.value(QLatin1String(dockKey));
+    return shell.panelState->singletonDocks.value(QLatin1String(dockKey));
 }
 
 void showDock(ads::CDockWidget* dock)

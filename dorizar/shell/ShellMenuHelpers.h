@@ -70,6 +70,8 @@ void onImportFillsFile(MainShellWindow* win);
 void showAddTradeDialog(MainShellWindow* win);
 // Journal ▸ Auto-Import Folder…: chooses, changes or stops the watched import folder.
 void onWatchImportFolder(MainShellWindow* win);
+// File ▸ Welcome: the welcome chooser, its picks applied to this window.
+void showWelcomeChooser(MainShellWindow* win);
 // File ▸ Sign out: the sign-in cleared, the status bar says so.
 void signOut(MainShellWindow* win);
 // Installs the window as the application's event filter, once (`appEventFilterInstalled`).

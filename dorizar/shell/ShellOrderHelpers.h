@@ -58,6 +58,8 @@ void restoreLiveFillBook(MainShellWindow* win);
 bool saveLiveFillBook(MainShellWindow* win);
 void noteLastTradePrice(MainShellWindow* win, const QString& symbol, double price);
 class PaperZorevavEngine* ensureOptionsPaperEngine(MainShellWindow* win);
+// The tick the paper route uses for a symbol (0.25 for ES and NQ alike).
+double paperTickSize(const QString& symbol);
 // A sized quantity to the order ticket, which is opened first; counts of 0 or less are dropped.
 void sendSizedQuantityToTicket(MainShellWindow* win, int qty, const QString& source);
 // When the New York trade date moves on (18:00 New York), every ladder restarts its

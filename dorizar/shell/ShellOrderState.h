@@ -1,10 +1,10 @@
 #pragma once
 
 // What the shell keeps for orders, routing and live fills beside the window's named
-// members: the order registry's object, the ClOrdID counter's file and how far it is
-// stored, the risk clock, the fill clips, the modify price seam, the live fill book's
-// keys and file, the last prints and the fill notifications' fallback. Held by the main
-// window; read by its order, routing, risk, fill and position sources.
+// members: the options paper book, the order registry's object, the ClOrdID counter's file
+// and how far it is stored, the risk clock, the fill clips, the modify price seam, the live
+// fill book's keys and file, the last prints and the fill notifications' fallback. Held by
+// the main window; read by its order, routing, risk, fill, position and paper sources.
 
 #include "shell/FillClipTracker.h"
 
@@ -22,9 +22,12 @@ class QPushButton;
 namespace veltrane {
 
 class OrderRegistry;
+class PaperZorevavEngine;
 class RiskLockoutOverlay;
 
 struct ShellOrderState {
+    // The options paper book, made on first use; a child of the window.
+    QPointer<PaperZorevavEngine> optionsPaperEngine;
     // Made on first use by the window's orderRegistry(), a child of the window.
     QPointer<OrderRegistry> orderRegistryObject;
     // The ClOrdID counter's file; empty: "clordid_seq.dat" in the writable local data folder.

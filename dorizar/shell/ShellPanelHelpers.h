@@ -8,6 +8,17 @@
 
 namespace veltrane {
 
+// A dock made by the builder contract: titled with the translation of `englishTitle`
+// (the title as it is when `translatedTitle` is false), named, holding the window
+// `factory` makes with the dock as parent, kept (not deleted) when closed. Unplaced.
+ads::CDockWidget* makeSingletonDock(MainShellWindow* win, const QString& objectName, const QString& englishTitle,
+                                    const MainShellWindow::PanelFactory& factory, bool translatedTitle = true);
+ads::CDockWidget* makeSingletonDock(MainShellWindow* win, const MainShellWindow::PanelDockSpec& spec,
+                                    const MainShellWindow::PanelFactory& factory);
+// How the dock sits now, as the self-test reads it; the defaults when there is no dock.
+MainShellWindow::ChartDockState probeDock(const ads::CDockWidget* dock);
+// Dock object name and saved panel key of a scanner preset: "scanner-" and the preset id.
+QString scannerPresetKey(const QString& id);
 bool askLayoutConfirm(MainShellWindow* win, const QString& title, const QString& text, const QString& okText);
 // The "Save Current Layout As", "My Layouts" and Ctrl+1..9 entries under Presets.
 void addLayoutMenuEntries(MainShellWindow* win, QMenu* presetsMenu);
@@ -20,6 +31,8 @@ ads::CDockWidget* ensureSingletonDock(MainShellWindow* win, const QString& dockK
 MainShellWindow::DockPlacer tabBeside(MainShellWindow* win, const QList<const char*>& anchorKeys, int fallback);
 MainShellWindow::DockPlacer inDockArea(MainShellWindow* win, int area);
 bool developerModeOn(const MainShellWindow* win);
+// Whether VELTRANE_DEV_PANELS is set now; the developer panels follow it.
+bool devPanelsEnabled();
 // The creator of the trade tool kinds above (risk parity, filter, stat-arb); null
 // for any other stem.
 ads::CDockWidget* createTradeToolKindDock(MainShellWindow* win, const QString& stem);

@@ -1,9 +1,10 @@
 #pragma once
 
-// What the shell keeps for its panels beside the window's named members: the data
-// panel catalog and its docks, the windows the panel kinds built, the scanner presets'
-// docks, and the windows of the singleton panels, each null until its dock is made. Held
-// by the main window; read by its catalog, panel kind, slot and dock sources.
+// What the shell keeps for its panels beside the window's named members: the singleton
+// panels' docks, the data panel catalog and its docks, the windows the panel kinds built,
+// the scanner presets' docks, the windows of the singleton panels, each null until its dock
+// is made, and what the dock manager's handlers last saw. Held by the main window; read by
+// its catalog, panel kind, slot, dock, workspace and dock manager sources.
 
 #include "shell/PanelCatalogEntry.h"
 
@@ -25,6 +26,7 @@ namespace veltrane {
 class AccountWindow;
 class BacktestWindow;
 class BreadthScannerWindow;
+class JournalWindow;
 class KitchenSinkWindow;
 class MarketClockWindow;
 class MorningPacketWindow;
@@ -42,6 +44,9 @@ class WatchlistFilterWindow;
 class WorldMapWindow;
 
 struct ShellPanelState {
+    // The dock of each singleton panel, keyed by the panel key that owns it ("domV2" also
+    // for "dom"); null until the panel's add-panel slot first makes it. Openers fill it.
+    QHash<QString, QPointer<ads::CDockWidget>> singletonDocks;
     // The data panels opened by id, in registration order (the order of every submenu);
     // filled once while the menu bar is built, never shrunk.
     QList<PanelCatalogEntry> panelCatalog;
@@ -51,8 +56,9 @@ struct ShellPanelState {
     QHash<QString, QPointer<QWidget>> panelKindWindows;
     // The scanner presets' docks by preset id.
     QHash<QString, QPointer<ads::CDockWidget>> scannerPresetDocks;
-    // The account summary.
+    // The account summary and the journal board.
     QPointer<AccountWindow> accountWindow;
+    QPointer<JournalWindow> journalWindow;
     // Set by the morning packet's dock once it is made; the alerts panel hands it its rules.
     QPointer<MorningPacketWindow> morningPacketWindow;
     // The engine diagnostics and market clock panels.
@@ -78,6 +84,10 @@ struct ShellPanelState {
     QPointer<RiskParityWindow> riskParityWindow;
     QPointer<WatchlistFilterWindow> watchlistFilterWindow;
     QPointer<StatArbScannerWindow> statArbScannerWindow;
+    // Object name of the dock that last took the keyboard focus; empty at start.
+    QString lastFocusedPanel;
+    // Deferred retranslation walks run so far; one per event-loop pass that made docks.
+    int retranslateWalkCount = 0;
 };
 
 } // namespace veltrane

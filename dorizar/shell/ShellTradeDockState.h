@@ -1,25 +1,36 @@
 #pragma once
 
 // What the shell keeps for its trading docks: the trading panels' windows, each null
-// until its dock is made (watchlist and positions live with the feeds), and whether the
-// watchlist follows the sign-in. Held by the main window; read by its trade dock, order
-// and routing sources.
+// until its dock is made, the trade date the ladders last ran in, and whether the
+// watchlist follows the sign-in. Held by the main window; read by its trade dock, ladder,
+// feed, order and routing sources.
 
+#include <QDate>
 #include <QPointer>
 
 namespace veltrane {
 
 class BracketTemplateWindow;
+class DomV2Window;
 class LatencyMonitorWindow;
 class OrderEntryWindow;
 class OrderflowGaugeWindow;
 class OrdersWindow;
 class PositionCalcWindow;
 class PositionSizingWindow;
+class PositionsWindow;
 class ReconTapeWindow;
 class TrailStopWindow;
+class WatchlistWindow;
 
 struct ShellTradeDockState {
+    // The main ladder, which follows the symbol bus; the extra ladders keep their own symbol.
+    QPointer<DomV2Window> domV2Window;
+    // The trade date the ladders last ran in; invalid before the first clock tick.
+    QDate ladderTradeDate;
+    // The panels the print and fill consumers feed besides the ladders.
+    QPointer<WatchlistWindow> watchlistWindow;
+    QPointer<PositionsWindow> positionsWindow;
     QPointer<OrdersWindow> ordersWindow;
     QPointer<OrderEntryWindow> orderEntryWindow;
     QPointer<TrailStopWindow> trailStopWindow;

@@ -1,6 +1,7 @@
 #include "app/ActivationChannel.h"
 
 #include "shell/MainShellWindow.h"
+#include "shell/ShellPanelState.h"
 
 #include "AppTestSupport.h"
 
@@ -61,7 +62,7 @@ protected:
     QStringList openPanels() const
     {
         QStringList keys;
-        for (auto it = window_.singletonDocks.cbegin(); it != window_.singletonDocks.cend(); ++it) {
+        for (auto it = window_.panelState->singletonDocks.cbegin(); it != window_.panelState->singletonDocks.cend(); ++it) {
             if (it.value() && !it.value()->isClosed())
                 keys.append(it.key());
         }

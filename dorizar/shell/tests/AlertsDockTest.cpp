@@ -1,4 +1,5 @@
 #include "shell/MainShellWindow.h"
+#include "shell/ShellMarketDockState.h"
 
 #include "settings/AlertPrefs.h"
 #include "alerts/AlertsWindow.h"
@@ -138,10 +139,10 @@ protected:
     AlertsModel* openAlerts()
     {
         shell->onAddAlertsPanel();
-        return shell->alertsWindow ? shell->alertsWindow->model() : nullptr;
+        return shell->marketDockState->alertsWindow ? shell->marketDockState->alertsWindow->model() : nullptr;
     }
 
-    ads::CDockWidget* alertsDock() const { return shell->singletonDocks.value(QStringLiteral("alerts")); }
+    ads::CDockWidget* alertsDock() const { return shell->panelState->singletonDocks.value(QStringLiteral("alerts")); }
 
     // A window the application holds in front, or one minimised behind other programs.
     void bringShellToFront()
@@ -202,7 +203,7 @@ TEST_F(AlertsDockTest, DockIsNamedKeptOnCloseAndTabbedBesideThePositions)
     auto* positions = shell->makePanelDock(QStringLiteral("Positions"));
     positions->setObjectName(QStringLiteral("positions-panel"));
     shell->dockManager->addDockWidget(ads::BottomDockWidgetArea, positions);
-    shell->singletonDocks.insert(QStringLiteral("positions"), positions);
+    shell->panelState->singletonDocks.insert(QStringLiteral("positions"), positions);
 
     openAlerts();
     ads::CDockWidget* dock = alertsDock();
@@ -214,10 +215,10 @@ TEST_F(AlertsDockTest, DockIsNamedKeptOnCloseAndTabbedBesideThePositions)
     EXPECT_TRUE(dock->isCurrentTab());
 
     dock->toggleView(false);
-    AlertsWindow* window = shell->alertsWindow;
+    AlertsWindow* window = shell->marketDockState->alertsWindow;
     openAlerts();
     EXPECT_EQ(alertsDock(), dock) << "built once";
-    EXPECT_EQ(shell->alertsWindow, window);
+    EXPECT_EQ(shell->marketDockState->alertsWindow, window);
     EXPECT_FALSE(dock->isClosed()) << "surfaced again";
 }
 
@@ -365,7 +366,7 @@ TEST_F(AlertsDockTest, StartupOpensTheDockHiddenOnlyForSavedAlerts)
         if (!c.built)
             continue;
         EXPECT_TRUE(alertsDock()->isClosed()) << "evaluating, not shown";
-        EXPECT_EQ(shell->alertsWindow->model()->rowCount(), 1);
+        EXPECT_EQ(shell->marketDockState->alertsWindow->model()->rowCount(), 1);
     }
 }
 

@@ -1,6 +1,9 @@
 // The assistant's fact tools as the shell runs them: the panel each opens and the facts of
 // the gamma caches, the calendar countdowns, the positions table and the engine's bars.
 #include "shell/MainShellWindow.h"
+#include "shell/ShellGammaState.h"
+#include "shell/ShellPanelState.h"
+#include "shell/ShellTradeDockState.h"
 
 #include "engine/EngineHandle.h"
 #include "journal/TradeStore.h"
@@ -53,7 +56,7 @@ protected:
 
     bool dockShown(const char* key) const
     {
-        const ads::CDockWidget* dock = shell->singletonDocks.value(QLatin1String(key));
+        const ads::CDockWidget* dock = shell->panelState->singletonDocks.value(QLatin1String(key));
         return dock && !dock->isClosed();
     }
     QString run(const char* tool, const char* symbol, const char* metric = "")
@@ -68,15 +71,15 @@ protected:
 
 TEST_F(AssistantToolFactsTest, GammaReadAnswersFromTheRootsCachesAndOpensTheGammaPanel)
 {
-    shell->gexLevelCache.insert(QStringLiteral("ES"), {{6320.0, QStringLiteral("CW"), DorizarGexLevel::CallWall},
+    shell->gammaState->gexLevelCache.insert(QStringLiteral("ES"), {{6320.0, QStringLiteral("CW"), DorizarGexLevel::CallWall},
                                                        {6250.0, QStringLiteral("PW"), DorizarGexLevel::PutWall},
                                                        {6280.0, QStringLiteral("ZG"), DorizarGexLevel::GammaFlip}});
-    MainShellWindow::GexFeedState feed;
+    ShellGammaState::GexFeedState feed;
     feed.summary.regime = QStringLiteral("positive");
     feed.summary.zeroDtePct = 34;
     feed.summary.spot = 6300.0;
     feed.summary.updatedAt = QDateTime::fromMSecsSinceEpoch(nowMs - 5 * 60000, Qt::UTC).toString(Qt::ISODateWithMs);
-    shell->gexFeedByRoot.insert(QStringLiteral("ES"), feed);
+    shell->gammaState->gexFeedByRoot.insert(QStringLiteral("ES"), feed);
     shell->symbolBus->setSymbol(QStringLiteral("NQ"));
 
     const QString block = run("gamma_read", "mesz5");
@@ -88,7 +91,7 @@ TEST_F(AssistantToolFactsTest, GammaReadAnswersFromTheRootsCachesAndOpensTheGamm
     EXPECT_EQ(shell->symbolBus->symbol(), QStringLiteral("MESZ5")) << "the bus follows the asked root";
 
     // Twenty minutes old with the cash session open: stale.
-    shell->gexFeedByRoot[QStringLiteral("ES")].summary.updatedAt =
+    shell->gammaState->gexFeedByRoot[QStringLiteral("ES")].summary.updatedAt =
         QDateTime::fromMSecsSinceEpoch(nowMs - 20 * 60000, Qt::UTC).toString(Qt::ISODate);
     const QString stale = run("gamma_read", "ES");
     EXPECT_TRUE(stale.startsWith(QString::fromUtf8("The dealer gamma feed for ES is stale — the last update was 20 "
@@ -118,7 +121,7 @@ TEST_F(AssistantToolFactsTest, GammaReadAsksForASymbolOrSaysWhatItCovers)
 TEST_F(AssistantToolFactsTest, GammaReadTakesSpotFromTheLastBarWhenTheFeedHasNone)
 {
     engine.ingestBars(fnv1a64(QStringLiteral("NQ")), {EngineBar{kDay, 1, 1, 1, 23105.25, 1, 0, 0}});
-    shell->gexLevelCache.insert(QStringLiteral("NQ"), {{23200.0, QStringLiteral("CW"), DorizarGexLevel::CallWall}});
+    shell->gammaState->gexLevelCache.insert(QStringLiteral("NQ"), {{23200.0, QStringLiteral("CW"), DorizarGexLevel::CallWall}});
     const QString block = run("gamma_read", "NQ");
     EXPECT_TRUE(block.contains(QLatin1String("spot=23105.25\ncall_wall=23200\ncall_wall_distance=94.75 points above spot\n")))
         << block.toStdString();
@@ -140,8 +143,8 @@ TEST_F(AssistantToolFactsTest, CalendarReadSpeaksTodaysCountdownsAndOpensTheCale
 TEST_F(AssistantToolFactsTest, MyBookReadsThePositionsTable)
 {
     ASSERT_TRUE(shell->openPanelByKey(QStringLiteral("positions")));
-    ASSERT_TRUE(shell->positionsWindow);
-    PositionsModel& model = *shell->positionsWindow->model();
+    ASSERT_TRUE(shell->tradeDockState->positionsWindow);
+    PositionsModel& model = *shell->tradeDockState->positionsWindow->model();
     ASSERT_GE(model.applyFill(QStringLiteral("ES"), QStringLiteral("BUY"), 2, 6301.25, 50.0), 0);
     ASSERT_GE(model.applyFill(QStringLiteral("NQ"), QStringLiteral("SELL"), 1, 23105.0, 20.0), 0);
 
@@ -269,7 +272,7 @@ TEST_F(AssistantToolTurnChild, TheCalendarToolCallIsAnsweredFromTheShell)
     ASSERT_TRUE(testing_support::waitFor(answered)) << shell->chatTranscript->toPlainText().toStdString();
     EXPECT_TRUE(shell->chatTranscript->toPlainText().contains(QLatin1String(", in an hour.")));
     EXPECT_FALSE(shell->chatTranscript->toPlainText().contains(QLatin1String("__VELTRANE")));
-    const ads::CDockWidget* calendar = shell->singletonDocks.value(QStringLiteral("econCalendar"));
+    const ads::CDockWidget* calendar = shell->panelState->singletonDocks.value(QStringLiteral("econCalendar"));
     EXPECT_TRUE(calendar && !calendar->isClosed()) << "the tool opened the calendar";
 }
 

@@ -1,4 +1,6 @@
 #include "shell/MainShellWindow.h"
+#include "shell/ShellMarketDockState.h"
+#include "shell/ShellPanelState.h"
 
 #include "alerts/AddAlertDialog.h"
 #include "alerts/AlertsWindow.h"
@@ -77,11 +79,11 @@ TEST_F(AssistantToolsTest, SetAlertOpensTheDialogForTheSpokenSymbolAndLevel)
             continue;
         }
         ASSERT_NE(dialog, nullptr);
-        ASSERT_TRUE(shell->alertsWindow);
+        ASSERT_TRUE(shell->marketDockState->alertsWindow);
         dialog->accept();
         testing_support::deliverQueuedCalls();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        const AlertEntry added = shell->alertsWindow->model()->entries().front();
+        const AlertEntry added = shell->marketDockState->alertsWindow->model()->entries().front();
         EXPECT_EQ(added.symbol, c.alertSymbol);
         EXPECT_DOUBLE_EQ(added.threshold, c.threshold);
     }
@@ -112,7 +114,7 @@ protected:
 
     bool dockShown(const char* key) const
     {
-        const ads::CDockWidget* dock = shell->singletonDocks.value(QLatin1String(key));
+        const ads::CDockWidget* dock = shell->panelState->singletonDocks.value(QLatin1String(key));
         return dock && !dock->isClosed();
     }
 

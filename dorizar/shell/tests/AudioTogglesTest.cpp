@@ -1,4 +1,5 @@
 #include "shell/MainShellWindow.h"
+#include "shell/ShellFeedState.h"
 
 #include "audio/SoundEngine.h"
 #include "panels/framework/AliveLayerWidget.h"
@@ -144,12 +145,12 @@ TEST_F(AudioTogglesTest, ATapeClickSwitchesTheTickerAndSaysWhatItDid)
         setMinimal(c.minimal);
         sound.setMuted(c.muted);
         sound.setDevicelessMix(c.deviceOpen);
-        shell->tickerLastPrice = 101.25;
+        shell->feedState->tickerLastPrice = 101.25;
 
         shell->tapeAudioButton->click();
 
         EXPECT_EQ(sound.marketTickerEnabled(), !c.enabledBefore);
-        EXPECT_EQ(shell->tickerLastPrice, 0.0);
+        EXPECT_EQ(shell->feedState->tickerLastPrice, 0.0);
         EXPECT_EQ(message(*shell), QString::fromUtf8(c.message));
         EXPECT_EQ(shell->tapeAudioButton->text(), QString::fromUtf8(c.caption));
         EXPECT_EQ(shell->tapeAudioButton->styleSheet(), style(c.color));
@@ -251,7 +252,7 @@ TEST_F(AudioTogglesTest, MinimalModeQuietsEverythingAndShowsSquawkOff)
     EXPECT_EQ(shell->tapeAudioButton->text(), QStringLiteral("◐ Tape"));
     EXPECT_EQ(shell->assistantButton->text(), QStringLiteral("○ Tavrin"));
     EXPECT_TRUE(shell->assistantButton->styleSheet().contains(QStringLiteral("color:#9a5a30")));
-    std::unique_ptr<QMenu> menu(shell->buildUiSoundMenu());
+    std::unique_ptr<QMenu> menu(buildUiSoundMenu(shell.get()));
     QAction* callouts = entry(menu.get(), QStringLiteral("Squawk callouts"));
     ASSERT_NE(callouts, nullptr);
     EXPECT_FALSE(callouts->isChecked());
@@ -296,7 +297,7 @@ TEST_F(AudioTogglesTest, TheSoundMenuOffersBedLaunchSoundSquawkAndNotifications)
     QSettings().setValue(QLatin1String(SoundEngine::kBootTheaterKey), false);
     const auto shell = makeShell();
 
-    std::unique_ptr<QMenu> menu(shell->buildUiSoundMenu());
+    std::unique_ptr<QMenu> menu(buildUiSoundMenu(shell.get()));
     QStringList texts;
     for (QAction* action : menu->actions())
         texts << (action->isSeparator() ? QStringLiteral("--") : action->text());
@@ -326,7 +327,7 @@ TEST_F(AudioTogglesTest, TheSoundMenuOffersBedLaunchSoundSquawkAndNotifications)
     // With a bed assigned and the launch sound on, the next menu reads differently.
     QSettings().setValue(QLatin1String(SoundEngine::kAmbientFileKey), QStringLiteral("/beds/harbour.wav"));
     SoundEngine::instance().reloadSettings();
-    std::unique_ptr<QMenu> next(shell->buildUiSoundMenu());
+    std::unique_ptr<QMenu> next(buildUiSoundMenu(shell.get()));
     QAction* bed = entry(next.get(), QStringLiteral("Ambient bed"));
     ASSERT_NE(bed, nullptr);
     EXPECT_TRUE(bed->isChecked());
@@ -341,7 +342,7 @@ TEST_F(AudioTogglesTest, SquawkCalloutsEntryLeavesTheTapeAlone)
 {
     const auto shell = makeShell();
     SoundEngine& sound = SoundEngine::instance();
-    std::unique_ptr<QMenu> menu(shell->buildUiSoundMenu());
+    std::unique_ptr<QMenu> menu(buildUiSoundMenu(shell.get()));
     QAction* callouts = entry(menu.get(), QStringLiteral("Squawk callouts"));
     ASSERT_TRUE(callouts->isChecked());
 
@@ -364,7 +365,7 @@ TEST_F(AudioTogglesTest, TheTapeTestPlaysRallyFadeBurstThenSwitchesTheTickerBack
     SoundEngine& sound = SoundEngine::instance();
     ASSERT_FALSE(sound.marketTickerEnabled());
 
-    std::unique_ptr<QMenu> menu(shell->buildTapeAudioMenu());
+    std::unique_ptr<QMenu> menu(buildTapeAudioMenu(shell.get()));
     ASSERT_EQ(menu->actions().size(), 1);
     menu->actions().first()->trigger();
     ASSERT_NE(shell->stripState->tapeTestTimer, nullptr);
@@ -430,7 +431,7 @@ TEST_F(AudioTogglesTest, ABlockedTapeTestLeavesTheTickerAsItWas)
 TEST_F(AudioTogglesTest, ThePersonaMenuPutsTavrinOnWatchOrMutesHer)
 {
     const auto shell = makeShell();
-    std::unique_ptr<QMenu> menu(shell->buildAssistantMenu());
+    std::unique_ptr<QMenu> menu(buildAssistantMenu(shell.get()));
     ASSERT_EQ(menu->actions().size(), 2);
     QAction* watch = menu->actions().at(0);
     EXPECT_EQ(watch->text(), QStringLiteral("On watch — she calls the levels and what is moving your market"));

@@ -2,6 +2,7 @@
 // ranges of its day, the journal notes of its closed trades, and its dock.
 #include "shell/MainShellWindow.h"
 #include "shell/ShellAutoDuzaState.h"
+#include "shell/ShellGammaState.h"
 
 #include "journal/JournalDb.h"
 #include "journal/TradeStore.h"
@@ -91,8 +92,8 @@ protected:
 TEST_F(AutoDuzaWiringTest, TheDaySnapshotCarriesTheWallsAndBothSidesOfTheFlip)
 {
     const QString root = canonicalMarketSymbol(QStringLiteral("ESZ5"));
-    shell->gexFeedByRoot[root].summary.regime = QStringLiteral("  Positive ");
-    shell->gexLevelCache.insert(root, {DorizarGexLevel{5100.0, QStringLiteral("CW"), DorizarGexLevel::CallWall},
+    shell->gammaState->gexFeedByRoot[root].summary.regime = QStringLiteral("  Positive ");
+    shell->gammaState->gexLevelCache.insert(root, {DorizarGexLevel{5100.0, QStringLiteral("CW"), DorizarGexLevel::CallWall},
                                        DorizarGexLevel{5050.0, QStringLiteral("MP"), DorizarGexLevel::MaxPain},
                                        DorizarGexLevel{0.0, QStringLiteral("PW"), DorizarGexLevel::PutWall},
                                        DorizarGexLevel{4900.0, QStringLiteral("PW"), DorizarGexLevel::PutWall},
@@ -118,8 +119,8 @@ TEST_F(AutoDuzaWiringTest, ArmedFromTheDockTheDuzaRestsItsEntriesOnTheShellsPape
 {
     // Friday 2026-12-18, 09:41 in New York.
     setDepthClockMs(kCashMorningMs);
-    shell->gexFeedByRoot[QStringLiteral("ES")].summary.regime = QStringLiteral("Negative");
-    shell->gexLevelCache.insert(QStringLiteral("ES"),
+    shell->gammaState->gexFeedByRoot[QStringLiteral("ES")].summary.regime = QStringLiteral("Negative");
+    shell->gammaState->gexLevelCache.insert(QStringLiteral("ES"),
                                 {DorizarGexLevel{4900.0, QStringLiteral("PW"), DorizarGexLevel::PutWall},
                                  DorizarGexLevel{5100.0, QStringLiteral("CW"), DorizarGexLevel::CallWall}});
     shell->onAddAutoDuzaPanel();
@@ -185,7 +186,7 @@ TEST_P(AutoDuzaGateWiringTest, TheDuzasEntriesPassTheUsersLockoutAndCaps)
     QStringList toasts;
     ToastManager::instance().setRecorder([&toasts](int, const QString& text) { toasts.append(text); });
     setDepthClockMs(kCashMorningMs);
-    shell->gexLevelCache.insert(QStringLiteral("ES"),
+    shell->gammaState->gexLevelCache.insert(QStringLiteral("ES"),
                                 {DorizarGexLevel{4900.0, QStringLiteral("PW"), DorizarGexLevel::PutWall},
                                  DorizarGexLevel{5100.0, QStringLiteral("CW"), DorizarGexLevel::CallWall}});
     QSettings().setValue(QStringLiteral("risk/max_position_qty"), c.maxPosition);
@@ -321,7 +322,7 @@ TEST_F(AutoDuzaWiringTest, ClosedDuzaTradesNoteTheJournalTradeJustClosedAndAddLi
 TEST_F(AutoDuzaWiringTest, TheDockShowsTheDuzasStatusPlanLevelsAndLog)
 {
     setDepthClockMs(kCashMorningMs);
-    shell->gexLevelCache.insert(QStringLiteral("ES"),
+    shell->gammaState->gexLevelCache.insert(QStringLiteral("ES"),
                                 {DorizarGexLevel{4900.0, QStringLiteral("PW"), DorizarGexLevel::PutWall}});
     shell->onAddAutoDuzaPanel();
     ASSERT_NE(shell->autoDuzaState->autoDuzaDock, nullptr);

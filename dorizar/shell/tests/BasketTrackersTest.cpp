@@ -1,6 +1,7 @@
 // The shell's two basket trackers: prints from the bus, history from the backend
 // stand-in, and the 300 ms push to every ladder's strip.
 #include "shell/MainShellWindow.h"
+#include "shell/ShellTradeDockState.h"
 
 #include "dom/DomV2Window.h"
 #include "journal/HistoricalTickFetcher.h"
@@ -205,7 +206,7 @@ TEST_F(BasketBackfillTest, SignedInRefetchSeedsTheVwapOfLaddersOpenedSignedOut)
 {
     shell->symbolBus->setSymbol(QStringLiteral("ES"));
     shell->onAddDomV2Panel();
-    DomV2Window* main = shell->domV2Window;
+    DomV2Window* main = shell->tradeDockState->domV2Window;
     ads::CDockWidget* dock = shell->createExtraDomV2Dock(QStringLiteral("NQ"), QString(), false);
     auto* extra = dock ? qobject_cast<DomV2Window*>(dock->widget()) : nullptr;
     ASSERT_TRUE(main && extra);

@@ -2,6 +2,7 @@
 // Broker Connections: the session polls a local responder, and its account and positions
 // reach the panels while the paper rows stay.
 #include "shell/MainShellWindow.h"
+#include "shell/ShellTradeDockState.h"
 
 #include "brokers/AlpacaSession.h"
 #include "brokers/ConnectionsWindow.h"
@@ -68,9 +69,9 @@ protected:
     {
         AccountWindow* account = buildAccountPanel();
         shell->createPositionsDock();
-        if (!account || !shell->positionsWindow)
+        if (!account || !shell->tradeDockState->positionsWindow)
             return nullptr;
-        PositionsModel* positions = shell->positionsWindow->model();
+        PositionsModel* positions = shell->tradeDockState->positionsWindow->model();
         return positions->applyFill(QStringLiteral("ES"), QStringLiteral("BUY"), 2, 5000, 50) == 0 ? positions : nullptr;
     }
 
@@ -144,8 +145,8 @@ TEST_F(BrokerAccountPanelTest, ABrokerSavedInConnectionsFeedsTheAccountPanelAndK
         // The panels as the shell builds them, with a paper position the shell holds.
         AccountWindow* account = buildAccountPanel();
         shell->createPositionsDock();
-        ASSERT_TRUE(account && shell->positionsWindow);
-        PositionsModel* positions = shell->positionsWindow->model();
+        ASSERT_TRUE(account && shell->tradeDockState->positionsWindow);
+        PositionsModel* positions = shell->tradeDockState->positionsWindow->model();
         ASSERT_EQ(positions->applyFill(QStringLiteral("ES"), QStringLiteral("BUY"), 2, 5000, 50), 0);
 
         shell->brokerState->runConnectionsDialog = c.save;

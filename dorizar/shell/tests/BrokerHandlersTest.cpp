@@ -1,4 +1,5 @@
 #include "shell/MainShellWindow.h"
+#include "shell/ShellTradeDockState.h"
 
 #include "alerts/AddAlertDialog.h"
 #include "alerts/AlertsWindow.h"
@@ -93,7 +94,7 @@ protected:
     {
         auto* ladder = new DomV2Window(nullptr, shell.get());
         ladder->setSymbol(symbol);
-        shell->domV2Window = ladder;
+        shell->tradeDockState->domV2Window = ladder;
         return ladder;
     }
 
@@ -364,7 +365,7 @@ TEST_F(BrokerHandlersTest, BrokerBooksReachEveryLadderOfTheirContract)
     };
     shell->symbolBus->setSymbol(QStringLiteral("ES"));
     shell->onAddDomV2Panel();
-    const QPointer<DomV2Window> root = shell->domV2Window;
+    const QPointer<DomV2Window> root = shell->tradeDockState->domV2Window;
     ASSERT_TRUE(root);
     ASSERT_EQ(root->symbol(), QStringLiteral("ES"));
     double ask = 5000.5;
@@ -1084,8 +1085,8 @@ TEST_F(BrokerHandlersTest, AcceptedAlertDialogArmsTheAlertOnlyWhileThePanelExist
         SCOPED_TRACE(c.name);
         shell->statusBar()->clearMessage();
         shell->openNewAlertDialog("ES", c.price);
-        ASSERT_TRUE(shell->alertsWindow) << "the alerts panel is opened for the dialog";
-        QPointer<AlertsWindow> panel = shell->alertsWindow;
+        ASSERT_TRUE(shell->marketDockState->alertsWindow) << "the alerts panel is opened for the dialog";
+        QPointer<AlertsWindow> panel = shell->marketDockState->alertsWindow;
         const int before = int(panel->model()->entries().size());
         AddAlertDialog* dialog = nullptr;
         for (AddAlertDialog* shown : shell->findChildren<AddAlertDialog*>())

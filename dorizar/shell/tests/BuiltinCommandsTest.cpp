@@ -192,14 +192,14 @@ TEST_F(BuiltinCommandsTest, JournalCommandsOpenTheirPanelBeforeAskingIt)
     QGuiApplication::clipboard()->clear();
 
     ASSERT_TRUE(registry()->execute(QStringLiteral("journal.dayCard")));
-    ASSERT_TRUE(shell->journalWindow);
+    ASSERT_TRUE(shell->panelState->journalWindow);
     EXPECT_EQ(QGuiApplication::clipboard()->image().size(), QSize(880, 660));
     store.clearTradesForTests();
 
     // A closed gallery dock opens again and the same gallery asks for the image.
     shell->onAddTradeGalleryPanel();
     const QPointer<TradeGalleryWindow> gallery = shell->panelState->tradeGalleryWindow;
-    ads::CDockWidget* dock = shell->singletonDocks.value(QStringLiteral("tradeGallery"));
+    ads::CDockWidget* dock = shell->panelState->singletonDocks.value(QStringLiteral("tradeGallery"));
     ASSERT_TRUE(gallery && dock);
     int asked = 0;
     gallery->tellUser = [&asked](QWidget*, const QString&, const QString&) { ++asked; };
@@ -241,7 +241,7 @@ TEST_F(BuiltinCommandsTest, NewAlertMakesTheAlertsDockOnlyWhenThereIsNone)
     registerFresh();
 
     ASSERT_TRUE(registry()->execute(QStringLiteral("alerts.new")));
-    const QPointer<ads::CDockWidget> dock = shell->singletonDocks.value(QStringLiteral("alerts"));
+    const QPointer<ads::CDockWidget> dock = shell->panelState->singletonDocks.value(QStringLiteral("alerts"));
     ASSERT_TRUE(dock);
     EXPECT_FALSE(dock->isClosed());
 
@@ -264,7 +264,7 @@ TEST_F(BuiltinCommandsTest, NewAlertMakesTheAlertsDockOnlyWhenThereIsNone)
 
     dock->closeDockWidget();
     ASSERT_TRUE(registry()->execute(QStringLiteral("alerts.new")));
-    EXPECT_EQ(shell->singletonDocks.value(QStringLiteral("alerts")), dock);
+    EXPECT_EQ(shell->panelState->singletonDocks.value(QStringLiteral("alerts")), dock);
     EXPECT_TRUE(dock->isClosed());
     testing_support::deliverQueuedCalls();
     cancelTheForm();
@@ -372,10 +372,10 @@ TEST_F(BuiltinCommandsTest, FootprintModeAndTheFootprintToggleOpenOneDock)
     registerFresh();
 
     ASSERT_TRUE(registry()->execute(QStringLiteral("chart.mode.footprint")));
-    const QPointer<ads::CDockWidget> dock = shell->singletonDocks.value(QStringLiteral("footprintV2"));
+    const QPointer<ads::CDockWidget> dock = shell->panelState->singletonDocks.value(QStringLiteral("footprintV2"));
     ASSERT_TRUE(dock);
     ASSERT_TRUE(registry()->execute(QStringLiteral("view.panel.footprintV2")));
-    EXPECT_EQ(shell->singletonDocks.value(QStringLiteral("footprintV2")), dock);
+    EXPECT_EQ(shell->panelState->singletonDocks.value(QStringLiteral("footprintV2")), dock);
 }
 
 TEST_F(BuiltinCommandsTest, CopyAllTakesTheVisibleColumnsOfTheLastFocusedTable)

@@ -1,4 +1,7 @@
 #include "shell/MainShellWindow.h"
+#include "shell/ShellGammaState.h"
+#include "shell/ShellPanelState.h"
+#include "shell/ShellTradeDockState.h"
 
 #include "charts/ChartCanvasV3.h"
 #include "charts/ChartGridPanel.h"
@@ -101,8 +104,8 @@ protected:
         return shell->chartCanvas;
     }
 
-    ads::CDockWidget* mainChartDock() const { return shell->singletonDocks.value(QStringLiteral("chartCanvas")); }
-    ads::CDockWidget* gridDock() const { return shell->singletonDocks.value(QStringLiteral("chartGrid")); }
+    ads::CDockWidget* mainChartDock() const { return shell->panelState->singletonDocks.value(QStringLiteral("chartCanvas")); }
+    ads::CDockWidget* gridDock() const { return shell->panelState->singletonDocks.value(QStringLiteral("chartGrid")); }
 
     // A fresh shell reading the same settings, as the next start does.
     ChartCanvasV3* restartAndOpenMainChart()
@@ -479,7 +482,7 @@ TEST_F(ChartDockTest, ObjectTreeEditsTakeTheChartsRoadToTheStore)
     treeDock->setObjectName(QStringLiteral("object-tree-panel"));
     auto* tree = new ObjectTreeWindow(treeDock);
     treeDock->setWidget(tree);
-    shell->singletonDocks.insert(QStringLiteral("objectTree"), treeDock);
+    shell->panelState->singletonDocks.insert(QStringLiteral("objectTree"), treeDock);
     const int64_t id = LevelsStore::instance().upsert(plainLevel(QStringLiteral("ES"), 5000.0));
 
     ChartCanvasV3* chart = openMainChart();
@@ -522,7 +525,7 @@ TEST_F(ChartDockTest, GridJoinsTheMainChartsAreaAndFollowsItsLinkGroup)
 
     ASSERT_NE(gridDock(), nullptr);
     EXPECT_EQ(gridDock()->dockAreaWidget(), mainChartDock()->dockAreaWidget()) << "a tab beside the main chart";
-    ChartGridPanel* grid = shell->chartGridPanel;
+    ChartGridPanel* grid = shell->chartState->chartGridPanel;
     ASSERT_NE(grid, nullptr);
     ASSERT_EQ(grid->cells().size(), 2);
     EXPECT_EQ(grid->cells()[1]->symbol(), QStringLiteral("CL"));
@@ -543,7 +546,7 @@ TEST_F(ChartDockTest, GridsActiveSymbolIsPublishedToItsGroup)
 {
     QSettings().setValue(QStringLiteral("studies/chartGrid"), QByteArray(R"([{"symbol":"ES"},{"symbol":"CL"}])"));
     shell->onAddChartGridPanel();
-    ChartGridPanel* grid = shell->chartGridPanel;
+    ChartGridPanel* grid = shell->chartState->chartGridPanel;
     ASSERT_NE(grid, nullptr);
     ASSERT_EQ(grid->cells().size(), 2);
 
@@ -726,7 +729,7 @@ TEST_F(ChartDockTest, EveryChartStoresItsDrawingsAndTakesStudiesFromItsOwnStudie
         {"a grid cell",
          [this] {
              shell->onAddChartGridPanel();
-             return shell->chartGridPanel ? shell->chartGridPanel->cells().value(0) : nullptr;
+             return shell->chartState->chartGridPanel ? shell->chartState->chartGridPanel->cells().value(0) : nullptr;
          },
          true},
         {"the film chart",
@@ -800,7 +803,7 @@ TEST_F(ChartDockTest, EveryChartTakesItsStudiesStateFromItsBuildJobs)
         {"a grid cell",
          [this] {
              shell->onAddChartGridPanel();
-             return shell->chartGridPanel ? shell->chartGridPanel->cells().value(0) : nullptr;
+             return shell->chartState->chartGridPanel ? shell->chartState->chartGridPanel->cells().value(0) : nullptr;
          }},
         {"the film chart",
          [this]() -> ChartCanvasV3* {
@@ -931,12 +934,12 @@ TEST_F(ChartDockTest, MarketOverlaysReachTheMainAndEveryExtraChartEachForItsOwnM
     ASSERT_NE(mainChart, nullptr);
     mainChart->setSymbol(QStringLiteral("ES"));
     const QString es = canonicalMarketSymbol(QStringLiteral("ES"));
-    shell->gexLevelCache.insert(es, {DorizarGexLevel{5000.0, QStringLiteral("CW"), DorizarGexLevel::CallWall},
+    shell->gammaState->gexLevelCache.insert(es, {DorizarGexLevel{5000.0, QStringLiteral("CW"), DorizarGexLevel::CallWall},
                                      DorizarGexLevel{4990.0, QStringLiteral("PW"), DorizarGexLevel::PutWall}});
-    shell->gexLevelCache.insert(canonicalMarketSymbol(QStringLiteral("NQ")),
+    shell->gammaState->gexLevelCache.insert(canonicalMarketSymbol(QStringLiteral("NQ")),
                                 {DorizarGexLevel{18000.0, QStringLiteral("CW"), DorizarGexLevel::CallWall}});
-    shell->gexFeedByRoot[es].strikes = {GexStrike{5000.0, 1.0e9}};
-    shell->gexFeedByRoot[es].summary.regime = QStringLiteral("negative");
+    shell->gammaState->gexFeedByRoot[es].strikes = {GexStrike{5000.0, 1.0e9}};
+    shell->gammaState->gexFeedByRoot[es].summary.regime = QStringLiteral("negative");
     shell->gexStatusText = QStringLiteral("stale");
 
     // A chart opened now starts with its market's overlays.
@@ -1036,7 +1039,7 @@ TEST_F(ExtraChartStreamTest, ChartsTakeBooksAsTheyTakePrintsAndBrokerBooksAndRec
     EXPECT_EQ(contract->heatStore().size(), 10) << "an ESZ5 chart is not fed every ES contract";
 
     // A broker's own book reaches the charts too, without a ladder open.
-    ASSERT_FALSE(shell->domV2Window);
+    ASSERT_FALSE(shell->tradeDockState->domV2Window);
     const auto level = [](double price, double size) {
         return QJsonObject{{QStringLiteral("price"), price}, {QStringLiteral("size"), size}};
     };
@@ -1110,10 +1113,10 @@ TEST_F(ExtraChartStreamTest, GridCellsTakeBooksEventsAndGammaAsEveryChartDoes)
     giveShellItsSources();
     wirePrintConsumers(shell.get(), *client);
     const QString nq = canonicalMarketSymbol(QStringLiteral("NQ"));
-    shell->gexLevelCache.insert(nq, {DorizarGexLevel{18500.0, QStringLiteral("CALL WALL"), DorizarGexLevel::CallWall}});
-    shell->gexFeedByRoot[nq].strikes = {GexStrike{18500.0, 1.0e9}};
+    shell->gammaState->gexLevelCache.insert(nq, {DorizarGexLevel{18500.0, QStringLiteral("CALL WALL"), DorizarGexLevel::CallWall}});
+    shell->gammaState->gexFeedByRoot[nq].strikes = {GexStrike{18500.0, 1.0e9}};
     shell->onAddChartGridPanel();
-    ChartGridPanel* grid = shell->chartGridPanel;
+    ChartGridPanel* grid = shell->chartState->chartGridPanel;
     ASSERT_NE(grid, nullptr);
     ASSERT_EQ(grid->cells().size(), 2);
     ChartCanvasV3* nqCell = grid->cells()[0];

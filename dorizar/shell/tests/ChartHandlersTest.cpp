@@ -97,16 +97,16 @@ protected:
     AlertsModel* alertsModel()
     {
         shell->onAddAlertsPanel();
-        return shell->alertsWindow ? shell->alertsWindow->model() : nullptr;
+        return shell->marketDockState->alertsWindow ? shell->marketDockState->alertsWindow->model() : nullptr;
     }
 
     // The alerts made for the level, in model order.
     QList<AlertEntry> levelAlerts(int64_t levelId) const
     {
         QList<AlertEntry> found;
-        if (!shell->alertsWindow)
+        if (!shell->marketDockState->alertsWindow)
             return found;
-        for (const AlertEntry& entry : shell->alertsWindow->model()->entries()) {
+        for (const AlertEntry& entry : shell->marketDockState->alertsWindow->model()->entries()) {
             if (entry.note == QStringLiteral("level:%1").arg(levelId))
                 found.append(entry);
         }
@@ -405,15 +405,15 @@ TEST_F(ChartHandlersTest, AlertDragsWithoutTheAlertsPanelDoNothing)
     emit chart->alertMoveRequested(QStringLiteral("a1"), 5010.0);
     emit chart->alertDisarmRequested(QStringLiteral("a1"));
     EXPECT_TRUE(toasts.isEmpty());
-    EXPECT_EQ(shell->alertsWindow, nullptr) << "a drag never opens the Alerts panel";
+    EXPECT_EQ(shell->marketDockState->alertsWindow, nullptr) << "a drag never opens the Alerts panel";
 }
 
 TEST_F(ChartHandlersTest, AlertAtPriceFromTheChartIsArmedInTheAlertsPanel)
 {
     emit chart->alertAtPriceRequested(QStringLiteral("ES"), 5010.0, false);
 
-    ASSERT_NE(shell->alertsWindow, nullptr);
-    const auto& entries = shell->alertsWindow->model()->entries();
+    ASSERT_NE(shell->marketDockState->alertsWindow, nullptr);
+    const auto& entries = shell->marketDockState->alertsWindow->model()->entries();
     ASSERT_EQ(entries.size(), 1u);
     EXPECT_EQ(entries.front().symbol, QStringLiteral("ES"));
     EXPECT_EQ(entries.front().op, AlertEntry::Below);
@@ -428,15 +428,15 @@ TEST_F(ChartHandlersTest, AlertAtPriceFromAnExtraChartOrAGridCellIsArmedOnceAsWe
     auto* extra = qobject_cast<ChartCanvasV3*>(dock->widget());
     ASSERT_NE(extra, nullptr);
     shell->onAddChartGridPanel();
-    ASSERT_NE(shell->chartGridPanel, nullptr);
-    ChartCanvasV3* cell = shell->chartGridPanel->cellAt(2);
+    ASSERT_NE(shell->chartState->chartGridPanel, nullptr);
+    ChartCanvasV3* cell = shell->chartState->chartGridPanel->cellAt(2);
     ASSERT_NE(cell, nullptr);
 
     emit extra->alertAtPriceRequested(QStringLiteral("NQ"), 18000.0, true);
     emit cell->alertAtPriceRequested(cell->symbol(), 210.0, false);
 
-    ASSERT_NE(shell->alertsWindow, nullptr);
-    const auto& entries = shell->alertsWindow->model()->entries();
+    ASSERT_NE(shell->marketDockState->alertsWindow, nullptr);
+    const auto& entries = shell->marketDockState->alertsWindow->model()->entries();
     ASSERT_EQ(entries.size(), 2u) << "each request armed once";
     const auto entryOf = [&](const QString& symbol) {
         const auto found = std::find_if(entries.begin(), entries.end(),
@@ -452,8 +452,8 @@ TEST_F(ChartHandlersTest, AlertAtPriceFromAnExtraChartOrAGridCellIsArmedOnceAsWe
 TEST_F(ChartHandlersTest, AGridCellThatCannotJumpToADateSaysWhy)
 {
     shell->onAddChartGridPanel();
-    ASSERT_NE(shell->chartGridPanel, nullptr);
-    emit shell->chartGridPanel->cellAt(1)->jumpToDateFailed(QStringLiteral("Use YYYY-MM-DD."));
+    ASSERT_NE(shell->chartState->chartGridPanel, nullptr);
+    emit shell->chartState->chartGridPanel->cellAt(1)->jumpToDateFailed(QStringLiteral("Use YYYY-MM-DD."));
     EXPECT_EQ(toasts, QStringList{QStringLiteral("Jump to date — Use YYYY-MM-DD.")}) << "once, with its reason";
 }
 
@@ -570,7 +570,7 @@ TEST_F(ChartHandlersTest, LevelTheStoreRefusesIsReportedAndLeavesNoAlertOrUndo)
     EXPECT_EQ(toasts, (QStringList{refused, refused, refused}));
     EXPECT_DOUBLE_EQ(LevelsStore::instance().byId(id).price1, 5020.0);
     EXPECT_EQ(levelAlerts(id).size(), 1) << "the saved level keeps its alert";
-    EXPECT_EQ(shell->alertsWindow->model()->rowCount(), 1) << "no alert for an unsaved level";
+    EXPECT_EQ(shell->marketDockState->alertsWindow->model()->rowCount(), 1) << "no alert for an unsaved level";
     EXPECT_EQ(shell->levelUndoStack().undo.size(), undoBefore);
     EXPECT_GT(chart->levelRevision(), revisionBefore) << "the chart is handed the stored levels again";
     EXPECT_DOUBLE_EQ(chart->levels().first().price1, 5020.0);
@@ -925,7 +925,7 @@ TEST_P(RefusedPriceAlertTest, AddsNothingAndOpensNoPanel)
     const RefusedAlertCase& c = GetParam();
     testing_support::SquawkTestRig squawk;
     EXPECT_FALSE(shell->armPriceAlert(QLatin1String(c.symbol), c.price, true));
-    EXPECT_EQ(shell->alertsWindow, nullptr);
+    EXPECT_EQ(shell->marketDockState->alertsWindow, nullptr);
     EXPECT_TRUE(squawk.drain().isEmpty());
 }
 
@@ -941,12 +941,12 @@ INSTANTIATE_TEST_SUITE_P(Asks, RefusedPriceAlertTest,
 TEST_F(ChartHandlersTest, PriceAlertOpensThePanelIsOneShotAndIsReadBack)
 {
     testing_support::SquawkTestRig squawk;
-    ASSERT_EQ(shell->alertsWindow, nullptr);
+    ASSERT_EQ(shell->marketDockState->alertsWindow, nullptr);
 
     ASSERT_TRUE(shell->armPriceAlert(QStringLiteral("ES"), 5010.5, true));
 
-    ASSERT_NE(shell->alertsWindow, nullptr) << "the Alerts dock opens for the first alert";
-    const auto& entries = shell->alertsWindow->model()->entries();
+    ASSERT_NE(shell->marketDockState->alertsWindow, nullptr) << "the Alerts dock opens for the first alert";
+    const auto& entries = shell->marketDockState->alertsWindow->model()->entries();
     ASSERT_EQ(entries.size(), 1u);
     const AlertEntry& entry = entries.front();
     EXPECT_EQ(entry.op, AlertEntry::Above);
@@ -996,10 +996,10 @@ TEST_F(ChartHandlersTest, AlertLinesMatchTheContractAndItsRootEitherWay)
 
 TEST_F(ChartHandlersTest, ANewAlertedLevelOpensTheAlertsPanelForItsAlert)
 {
-    ASSERT_EQ(shell->alertsWindow, nullptr);
+    ASSERT_EQ(shell->marketDockState->alertsWindow, nullptr);
     const int64_t id = createLevel(5020.0);
     ASSERT_GT(id, 0);
-    ASSERT_NE(shell->alertsWindow, nullptr);
+    ASSERT_NE(shell->marketDockState->alertsWindow, nullptr);
     EXPECT_EQ(levelAlerts(id).size(), 1);
 }
 

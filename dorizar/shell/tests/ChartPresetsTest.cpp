@@ -5,6 +5,8 @@
 #include "profiles/FootprintV2Window.h"
 #include "shell/ChartPreset.h"
 #include "shell/PanelOpenKeys.h"
+#include "shell/ShellMarketDockState.h"
+#include "shell/ShellPanelState.h"
 #include "studies/ChartStudyList.h"
 
 #include <DockManager.h>
@@ -222,7 +224,7 @@ TEST_F(ChartPresetsTest, PresetWithoutAChartOpensOneAndThenItsCompanionPanel)
         EXPECT_FALSE(shell->chartCanvas->studyTypes().isEmpty());
         const PanelOpenKey* row = findPanelOpenKey(QStringLiteral("put-call-ratio-panel"));
         ASSERT_NE(row, nullptr);
-        ads::CDockWidget* dock = shell->singletonDocks.value(row->dockKey);
+        ads::CDockWidget* dock = shell->panelState->singletonDocks.value(row->dockKey);
         ASSERT_NE(dock, nullptr);
         EXPECT_FALSE(dock->isClosed());
     }
@@ -246,16 +248,16 @@ TEST_F(ChartPresetsTest, BuiltInGexReachesFootprintAndExtraChartsButAUserPresetO
         ChartCanvasV3* chart = openMainChart();
         ASSERT_NE(chart, nullptr);
         shell->onAddFootprintV2Panel();
-        ASSERT_TRUE(QTest::qWaitFor([this] { return shell->footprintV2Window != nullptr; }));
+        ASSERT_TRUE(QTest::qWaitFor([this] { return shell->marketDockState->footprintV2Window != nullptr; }));
         ads::CDockWidget* extraDock = shell->openExtraChartDock(QStringLiteral("NQ"), QString());
         ads::CDockWidget* ladderDock = shell->createExtraDomV2Dock(QStringLiteral("ES"), QString(), false);
         auto* extra = qobject_cast<ChartCanvasV3*>(extraDock->widget());
         auto* ladder = qobject_cast<DomV2Window*>(ladderDock->widget());
-        ASSERT_TRUE(extra && ladder && shell->footprintV2Window);
+        ASSERT_TRUE(extra && ladder && shell->marketDockState->footprintV2Window);
         chart->setGexEnabled(false);
         extra->setGexEnabled(false);
         ladder->setGexEnabled(false);
-        shell->footprintV2Window->showLevels = false;
+        shell->marketDockState->footprintV2Window->showLevels = false;
 
         if (c.builtIn) {
             triggerPreset(QStringLiteral("Gamma Lens"));
@@ -266,7 +268,7 @@ TEST_F(ChartPresetsTest, BuiltInGexReachesFootprintAndExtraChartsButAUserPresetO
         EXPECT_TRUE(chart->isGexEnabled());
         EXPECT_TRUE(ladder->isGexEnabled());
         EXPECT_EQ(extra->isGexEnabled(), c.footprintAndExtraChart);
-        EXPECT_EQ(shell->footprintV2Window->showLevels, c.footprintAndExtraChart);
+        EXPECT_EQ(shell->marketDockState->footprintV2Window->showLevels, c.footprintAndExtraChart);
     }
 }
 

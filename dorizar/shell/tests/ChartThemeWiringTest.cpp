@@ -1,4 +1,5 @@
 #include "shell/MainShellWindow.h"
+#include "shell/ShellChartState.h"
 
 #include "charts/ChartCanvasV3.h"
 #include "charts/ChartGridPanel.h"
@@ -76,8 +77,8 @@ protected:
             EXPECT_EQ(ladder->theme().id, id) << when << ": ladder";
         for (const FootprintV2Window* footprint : footprints)
             EXPECT_EQ(footprint->theme().id, id) << when << ": footprint";
-        if (shell->chartGridPanel) {
-            EXPECT_EQ(shell->chartGridPanel->theme().id, id) << when << ": grid";
+        if (shell->chartState->chartGridPanel) {
+            EXPECT_EQ(shell->chartState->chartGridPanel->theme().id, id) << when << ": grid";
         }
     }
 
@@ -168,7 +169,7 @@ TEST_F(ChartThemeWiringTest, GridCellsMadeAfterAThemeChangeTakeIt)
 {
     startShellWithStoredTheme("veltrane");
     shell->onAddChartGridPanel();
-    ChartGridPanel* grid = shell->chartGridPanel;
+    ChartGridPanel* grid = shell->chartState->chartGridPanel;
     ASSERT_NE(grid, nullptr);
     shell->applyChartThemeToAll(*chartThemeForId(QStringLiteral("crt")));
     grid->setGridLayout(5);

@@ -264,7 +264,7 @@ TEST_F(ChatIntentsTest, ChartRequestOpensTheChartOnItsSymbolAndTimeframe)
     EXPECT_EQ(shell->timeframeBus->timeframe(), QStringLiteral("1m"));
     ASSERT_NE(shell->chartCanvas, nullptr);
     EXPECT_EQ(shell->chartCanvas->timeframe(), QStringLiteral("1m"));
-    ads::CDockWidget* dock = shell->singletonDocks.value(QLatin1String(kChartDockKey));
+    ads::CDockWidget* dock = shell->panelState->singletonDocks.value(QLatin1String(kChartDockKey));
     ASSERT_NE(dock, nullptr);
     EXPECT_FALSE(dock->isClosed());
     EXPECT_TRUE(shell->chatStatusLabel->text().isEmpty());

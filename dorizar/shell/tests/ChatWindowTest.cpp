@@ -2,6 +2,7 @@
 // transcript line format, the streamed reply that replaces its placeholder, the voice
 // toggle's setting and the button's text and tint.
 #include "shell/MainShellWindow.h"
+#include "shell/ShellFeedHelpers.h"
 
 #include "marketdata/DepthBook.h"
 #include "paper/AutoDuza.h"
@@ -515,7 +516,7 @@ TEST_F(PersonaButtonTest, AClickOrAskTavrinOpensTheChatWindowOnce)
     EXPECT_EQ(warmUps, 1u) << "one click shows the window once";
 
     shell->chatWindow->hide();
-    std::unique_ptr<QMenu> menu(shell->buildAssistantMenu());
+    std::unique_ptr<QMenu> menu(buildAssistantMenu(shell.get()));
     QAction* ask = testing_support::menuActionAnywhere(menu.get(), QStringLiteral("Ask Tavrin…"));
     ASSERT_NE(ask, nullptr);
     ask->trigger();

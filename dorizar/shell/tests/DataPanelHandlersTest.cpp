@@ -307,10 +307,10 @@ TEST_F(DataPanelHandlersTest, StatArbPairOpensTheSpreadChartOnceAndSaysWhichPair
 {
     auto* scanner = openKind<StatArbScannerWindow>("StatArbScanner");
     ASSERT_NE(scanner, nullptr);
-    ASSERT_EQ(shell->singletonDocks.value(QStringLiteral("spreadChart")), nullptr);
+    ASSERT_EQ(shell->panelState->singletonDocks.value(QStringLiteral("spreadChart")), nullptr);
 
     emit scanner->pairSelected(QStringLiteral("KO"), QStringLiteral("PEP"));
-    ads::CDockWidget* spread = shell->singletonDocks.value(QStringLiteral("spreadChart"));
+    ads::CDockWidget* spread = shell->panelState->singletonDocks.value(QStringLiteral("spreadChart"));
     ASSERT_NE(spread, nullptr);
     EXPECT_FALSE(spread->isClosed());
     EXPECT_EQ(shell->statusBar()->currentMessage(), QStringLiteral("Spread Chart: KO/PEP"));
@@ -320,7 +320,7 @@ TEST_F(DataPanelHandlersTest, StatArbPairOpensTheSpreadChartOnceAndSaysWhichPair
     // Already there (even closed): only the message.
     spread->toggleView(false);
     emit scanner->pairSelected(QStringLiteral("XOM"), QStringLiteral("CVX"));
-    EXPECT_EQ(shell->singletonDocks.value(QStringLiteral("spreadChart")), spread);
+    EXPECT_EQ(shell->panelState->singletonDocks.value(QStringLiteral("spreadChart")), spread);
     EXPECT_TRUE(spread->isClosed());
     EXPECT_EQ(shell->statusBar()->currentMessage(), QStringLiteral("Spread Chart: XOM/CVX"));
     EXPECT_EQ(shell->panelState->spreadChartWindow->barSymbols(), (QStringList{"XOM", "CVX"}));
@@ -580,7 +580,7 @@ protected:
     {
         if (!QMetaObject::invokeMethod(shell.get(), slot))
             return nullptr;
-        return shell->singletonDocks.value(QLatin1String(dockKey));
+        return shell->panelState->singletonDocks.value(QLatin1String(dockKey));
     }
 
     int docksNamed(const QString& objectName) const
@@ -740,7 +740,7 @@ TEST_F(ResearchDocksTest, WorkspaceListsTheResearchDocksUnderTheirKeysAndReopens
             continue;
         SCOPED_TRACE(row.workspaceKey);
         restored->restorePanel(QLatin1String(row.workspaceKey));
-        const ads::CDockWidget* dock = restored->singletonDocks.value(QLatin1String(row.dockKey));
+        const ads::CDockWidget* dock = restored->panelState->singletonDocks.value(QLatin1String(row.dockKey));
         ASSERT_NE(dock, nullptr);
         EXPECT_EQ(dock->objectName(), QLatin1String(row.objectName));
     }
@@ -855,7 +855,7 @@ TEST_F(ResearchDocksTest, PanelCommandsOpenTheDockTheSlotKeeps)
     for (const CommandCase& row : cases) {
         SCOPED_TRACE(row.command);
         ASSERT_TRUE(CommandRegistry::instance()->execute(QLatin1String(row.command)));
-        ads::CDockWidget* dock = shell->singletonDocks.value(QLatin1String(row.dockKey));
+        ads::CDockWidget* dock = shell->panelState->singletonDocks.value(QLatin1String(row.dockKey));
         ASSERT_NE(dock, nullptr);
         EXPECT_EQ(dock->objectName(), QLatin1String(row.objectName));
         EXPECT_FALSE(dock->isClosed());

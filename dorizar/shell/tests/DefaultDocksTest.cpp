@@ -133,7 +133,7 @@ protected:
         ASSERT_TRUE(QTest::qWaitForWindowExposed(shell.get()));
     }
 
-    ads::CDockWidget* dock(const char* key) const { return shell->singletonDocks.value(QLatin1String(key)); }
+    ads::CDockWidget* dock(const char* key) const { return shell->panelState->singletonDocks.value(QLatin1String(key)); }
 
     // The dock's area in the window's coordinates.
     QRect areaRect(const char* key) const
@@ -188,9 +188,9 @@ TEST_F(DefaultDocksTest, FreshWindowPutsEachTradingDockAtItsHome)
     EXPECT_EQ(dock("kitchenSink"), nullptr) << "no diagnostics outside developer mode";
     EXPECT_TRUE(holds<MarketClockWindow>(dock("marketClock")));
     EXPECT_EQ(dock("marketClock")->widget(), shell->panelState->marketClockWindow.data());
-    EXPECT_EQ(dock("watchlist")->widget(), shell->watchlistWindow.data());
+    EXPECT_EQ(dock("watchlist")->widget(), shell->tradeDockState->watchlistWindow.data());
     EXPECT_EQ(dock("orderEntry")->widget(), shell->tradeDockState->orderEntryWindow.data());
-    EXPECT_EQ(dock("positions")->widget(), shell->positionsWindow.data());
+    EXPECT_EQ(dock("positions")->widget(), shell->tradeDockState->positionsWindow.data());
     EXPECT_TRUE(holdsVoiceDockBody(dock("voice")));
     EXPECT_EQ(dock("voice")->widget(), shell->voiceLog->parentWidget());
 }
@@ -209,7 +209,7 @@ TEST_F(DefaultDocksTest, FreshWindowBodiesEndInTheirDocks)
     }
     showShell();
     int shown = 0;
-    for (const auto& placed : shell->singletonDocks) {
+    for (const auto& placed : shell->panelState->singletonDocks) {
         SCOPED_TRACE(placed->objectName().toStdString());
         if (!placed->isCurrentTab())
             continue;
@@ -271,9 +271,9 @@ TEST_F(DefaultDocksTest, BuildersGiveTheirWindowsTheShellsEngineAndDispatcher)
     EXPECT_EQ(shell->panelState->kitchenSinkWindow->engineHandle(), &engine);
     EXPECT_EQ(shell->panelState->kitchenSinkWindow->eventDispatcher(), &dispatcher);
     EXPECT_EQ(shell->panelState->marketClockWindow->engine(), &engine);
-    EXPECT_EQ(shell->watchlistWindow->engine(), &engine);
+    EXPECT_EQ(shell->tradeDockState->watchlistWindow->engine(), &engine);
     EXPECT_EQ(shell->tradeDockState->orderEntryWindow->engine(), &engine);
-    EXPECT_EQ(shell->positionsWindow->engine(), &engine);
+    EXPECT_EQ(shell->tradeDockState->positionsWindow->engine(), &engine);
     EXPECT_EQ(dock("orders")->widget(), shell->tradeDockState->ordersWindow.data());
 }
 
@@ -298,7 +298,7 @@ TEST_F(DefaultDocksTest, FreshWindowIsSilentUntilTheWorkspaceIsReady)
     };
 
     shell->buildDefaultDocks();
-    focusInto(shell->watchlistWindow);
+    focusInto(shell->tradeDockState->watchlistWindow);
     EXPECT_TRUE(SoundEngine::instance().raisedEvents().isEmpty());
     EXPECT_TRUE(focusTrail().isEmpty());
 
@@ -354,7 +354,7 @@ TEST_F(DefaultDocksTest, BuildersReturnANamedUnplacedDockThatSurvivesClosing)
         EXPECT_EQ(made->dockAreaWidget(), nullptr);
         EXPECT_FALSE(made->features().testFlag(ads::CDockWidget::DockWidgetDeleteOnClose));
     }
-    EXPECT_TRUE(shell->singletonDocks.isEmpty()) << "the builders leave keeping the dock to their caller";
+    EXPECT_TRUE(shell->panelState->singletonDocks.isEmpty()) << "the builders leave keeping the dock to their caller";
 }
 
 TEST_F(DefaultDocksTest, SlotsPlaceTheirDockAtHomeOnceAndReuseIt)
@@ -516,7 +516,7 @@ TEST_F(DefaultDocksTest, WatchlistSymbolAddedAfterStartReachesStreamAndBarFeed)
     shell->streamClient = &client;
 
     // Not among the list the panel starts with, so nothing followed it yet.
-    emit shell->watchlistWindow->symbolAdded(QStringLiteral("NFLX"));
+    emit shell->tradeDockState->watchlistWindow->symbolAdded(QStringLiteral("NFLX"));
 
     EXPECT_TRUE(QTest::qWaitFor([&stream] { return stream.frames.join(' ').contains("trades:NFLX"); }, 5000))
         << stream.frames.join('\n').toStdString();

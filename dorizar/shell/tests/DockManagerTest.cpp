@@ -1,4 +1,5 @@
 #include "shell/MainShellWindow.h"
+#include "shell/ShellPanelState.h"
 #include "shell/ShellVoiceState.h"
 #include "shell/ShellPanelHelpers.h"
 
@@ -175,22 +176,22 @@ TEST_F(DockManagerTest, DocksMadeInOnePassShareOneRetranslationWalk)
     QWidget panel;
     auto* label = new QLabel(QStringLiteral("Alpaca error"), &panel);
 
-    const int before = shell->retranslateWalkCount;
+    const int before = shell->panelState->retranslateWalkCount;
     std::vector<std::unique_ptr<ads::CDockWidget>> docks;
     for (int i = 0; i < 10; ++i)
         docks.emplace_back(shell->makePanelDock(QStringLiteral("Watchlist")));
     EXPECT_TRUE(shell->property("i18nWalkPending").toBool());
-    EXPECT_EQ(shell->retranslateWalkCount, before) << "the walk never runs inside a builder";
+    EXPECT_EQ(shell->panelState->retranslateWalkCount, before) << "the walk never runs inside a builder";
     EXPECT_EQ(label->text(), QStringLiteral("Alpaca error"));
 
     QCoreApplication::processEvents();
-    EXPECT_EQ(shell->retranslateWalkCount, before + 1);
+    EXPECT_EQ(shell->panelState->retranslateWalkCount, before + 1);
     EXPECT_FALSE(shell->property("i18nWalkPending").toBool());
     EXPECT_EQ(label->text(), QStringLiteral("Alpaca-Fehler"));
 
     docks.emplace_back(shell->makePanelDock(QStringLiteral("Watchlist")));
     QCoreApplication::processEvents();
-    EXPECT_EQ(shell->retranslateWalkCount, before + 2) << "a dock made after the walk queues a new one";
+    EXPECT_EQ(shell->panelState->retranslateWalkCount, before + 2) << "a dock made after the walk queues a new one";
 }
 
 class FirstPanelReportTest : public DockManagerTest {
@@ -339,7 +340,7 @@ TEST_F(DockManagerTest, FocusTrailRecordsEachNewPanelOnce)
 
     EXPECT_EQ(focusTrail(), (QStringList{QStringLiteral("market-clock-panel"), QStringLiteral("watchlist-panel"),
                                          QStringLiteral("market-clock-panel"), QStringLiteral("watchlist-panel")}));
-    EXPECT_EQ(shell->lastFocusedPanel, QStringLiteral("watchlist-panel"));
+    EXPECT_EQ(shell->panelState->lastFocusedPanel, QStringLiteral("watchlist-panel"));
     const SessionEvent event = testing_support::recordedEvents().first();
     EXPECT_EQ(event.symbol, shell->symbolBus->symbol());
     EXPECT_FALSE(event.symbol.isEmpty());

@@ -1,4 +1,6 @@
 #include "shell/MainShellWindow.h"
+#include "shell/ShellChartState.h"
+#include "shell/ShellGammaState.h"
 #include "shell/ShellReplayDockState.h"
 
 #include "charts/ChartCanvasV3.h"
@@ -258,7 +260,7 @@ TEST_F(ExtraDocksTest, AMainChartOrGridCellMovedByItsOwnChipTakesThatMarketsBook
         {"a grid cell",
          [this] {
              shell->onAddChartGridPanel();
-             return shell->chartGridPanel ? shell->chartGridPanel->cells().value(0) : nullptr;
+             return shell->chartState->chartGridPanel ? shell->chartState->chartGridPanel->cells().value(0) : nullptr;
          },
          "CL"},
     };
@@ -313,11 +315,11 @@ TEST_F(ExtraDocksTest, LadderKeepsOneTickerReferenceAcrossOneContractAndReleases
     ads::CDockWidget* dock = shell->createExtraDomV2Dock(QStringLiteral("ES"), QString(), false);
     shell->dockManager->addDockWidget(ads::RightDockWidgetArea, dock);
     shell->retargetDomWindow(qobject_cast<DomV2Window*>(dock->widget()), QStringLiteral("MES"));
-    EXPECT_EQ(shell->rithmicTickerRefs.value(QStringLiteral("ESZ6")), 1);
+    EXPECT_EQ(shell->replayDockState->rithmicTickerRefs.value(QStringLiteral("ESZ6")), 1);
     EXPECT_EQ(shell->extraPanels.first().tickerKey, QStringLiteral("ESZ6"));
 
     closeForGood(dock);
-    EXPECT_FALSE(shell->rithmicTickerRefs.contains(QStringLiteral("ESZ6")));
+    EXPECT_FALSE(shell->replayDockState->rithmicTickerRefs.contains(QStringLiteral("ESZ6")));
 }
 
 TEST_F(ExtraDocksTest, ExtraLadderOpensOnTheBookAndTheGammaFeedAndSumsRootAndContract)
@@ -333,7 +335,7 @@ TEST_F(ExtraDocksTest, ExtraLadderOpensOnTheBookAndTheGammaFeedAndSumsRootAndCon
     DorizarGexLevel wall;
     wall.price = 5050.0;
     wall.label = QStringLiteral("Call wall");
-    shell->gexLevelCache.insert(QStringLiteral("ES"), {wall});
+    shell->gammaState->gexLevelCache.insert(QStringLiteral("ES"), {wall});
     shell->gexStatusText = QStringLiteral("GEX offline");
 
     auto* ladder = qobject_cast<DomV2Window*>(shell->createExtraDomV2Dock(QStringLiteral("ES"), QString(), false)->widget());

@@ -4,6 +4,7 @@
 // "Feed idle" notice, the dead-man line and the symbols asked for again after a reconnect.
 
 #include "shell/MainShellWindow.h"
+#include "shell/ShellTradeDockState.h"
 
 #include "settings/AlertPrefs.h"
 #include "audio/SoundEngine.h"
@@ -325,12 +326,12 @@ TEST_F(FeedLivenessTest, ARejectedTokenShowsEveryLadderReconnectingUntilPrintsFl
 {
     startShell();
     shell->onAddDomV2Panel();
-    ASSERT_TRUE(shell->domV2Window);
+    ASSERT_TRUE(shell->tradeDockState->domV2Window);
     ads::CDockWidget* extraDock = shell->createExtraDomV2Dock(QStringLiteral("NQ"), QString(), false);
     ASSERT_NE(extraDock, nullptr);
     auto* extra = qobject_cast<DomV2Window*>(extraDock->widget());
     ASSERT_NE(extra, nullptr);
-    const auto states = [&] { return std::vector<int>{shell->domV2Window->feedState(), extra->feedState()}; };
+    const auto states = [&] { return std::vector<int>{shell->tradeDockState->domV2Window->feedState(), extra->feedState()}; };
 
     emitFromClient(&WsStreamClient::authRejected);
     EXPECT_EQ(states(), (std::vector<int>{1, 1}));
@@ -386,8 +387,8 @@ TEST_F(FeedLivenessTest, EveryReconnectAsksAgainForTheMarqueeAndWatchlistSymbols
     EXPECT_EQ(feedLivenessSubscribes(stream, "ZZM1"), 1);
 
     shell->onAddWatchlistPanel();
-    ASSERT_TRUE(shell->watchlistWindow);
-    shell->watchlistWindow->model()->setRows(
+    ASSERT_TRUE(shell->tradeDockState->watchlistWindow);
+    shell->tradeDockState->watchlistWindow->model()->setRows(
         {WatchlistRow{QStringLiteral("ZZW1")}, WatchlistRow{QStringLiteral("ZZW2")}});
 
     for (int reconnect = 1; reconnect <= 2; ++reconnect) {

@@ -1,4 +1,5 @@
 #include "shell/MainShellWindow.h"
+#include "shell/ShellGammaState.h"
 
 #include "alerts/AlertEntry.h"
 #include "alerts/AlertsModel.h"
@@ -77,7 +78,7 @@ protected:
         shell->onAddChartCanvasV3Panel();
         ASSERT_NE(shell->chartCanvas, nullptr);
         ASSERT_TRUE(settle());
-        ASSERT_FALSE(shell->gexLevelCache.value(QStringLiteral("ES")).isEmpty());
+        ASSERT_FALSE(shell->gammaState->gexLevelCache.value(QStringLiteral("ES")).isEmpty());
     }
 
     void TearDown() override
@@ -99,7 +100,7 @@ protected:
         return waitFor([&] { return backend.requestsTo(kGammaAutoPath).size() > asked; }) && settle();
     }
 
-    AlertsModel* model() const { return shell->alertsWindow ? shell->alertsWindow->model() : nullptr; }
+    AlertsModel* model() const { return shell->marketDockState->alertsWindow ? shell->marketDockState->alertsWindow->model() : nullptr; }
 
     // The alerts of `symbol` carrying `name`'s note.
     QList<AlertEntry> autoAlerts(const char* name, const QString& symbol = QStringLiteral("ES")) const

@@ -1,4 +1,7 @@
 #include "shell/MainShellWindow.h"
+#include "shell/ShellChartState.h"
+#include "shell/ShellGammaState.h"
+#include "shell/ShellTradeDockState.h"
 #include "panels/options/HedgeTapeWindow.h"
 
 #include "alerts/AlertsModel.h"
@@ -97,7 +100,7 @@ struct GexFeedStateProbe {
 
     static GexFeedStateProbe of(const MainShellWindow& shell, const char* root)
     {
-        const auto feed = shell.gexFeedByRoot.value(QString::fromLatin1(root));
+        const auto feed = shell.gammaState->gexFeedByRoot.value(QString::fromLatin1(root));
         return {feed.strikes.size(),        feed.priors.size(),
                 feed.maxChanges.size(),     feed.positioning.strikes.size(),
                 feed.positioning.delayedMin, feed.wallTrail.size(),
@@ -254,9 +257,9 @@ TEST_F(GammaFeedTest, EachRefreshBringsTheStandInsLevelsToTheMainChartAnExtraCha
     ads::CDockWidget* extraDock = shell->openExtraChartDock(QStringLiteral("NQ"), QString());
     auto* extra = qobject_cast<ChartCanvasV3*>(extraDock->widget());
     shell->onAddChartGridPanel();
-    ASSERT_TRUE(shell->chartGridPanel && extra);
-    ASSERT_EQ(shell->chartGridPanel->cells().size(), 1);
-    ChartCanvasV3* cell = shell->chartGridPanel->cells().first();
+    ASSERT_TRUE(shell->chartState->chartGridPanel && extra);
+    ASSERT_EQ(shell->chartState->chartGridPanel->cells().size(), 1);
+    ChartCanvasV3* cell = shell->chartState->chartGridPanel->cells().first();
 
     // Opening the docks started the cycles; each market is asked for, one request at a time.
     ASSERT_TRUE(waitFor([&] {
@@ -346,7 +349,7 @@ TEST_F(GammaFeedTest, AnUnreadableReplyChangesNothingAndIsLogged)
         ASSERT_TRUE(waitFor([&] { return backend.requestsTo(kGammaPath).size() > asked; }));
         ASSERT_TRUE(cycleEnds());
         EXPECT_EQ(ChartGammaPicture::of(*chart), shown);
-        EXPECT_EQ(shell->gexLevelCache.value(QStringLiteral("ES")), shown.levels);
+        EXPECT_EQ(shell->gammaState->gexLevelCache.value(QStringLiteral("ES")), shown.levels);
         EXPECT_TRUE(gammaFeedLog().contains(QStringLiteral("gex ES: unreadable reply"))) << gammaFeedLog().toStdString();
     }
 }
@@ -417,10 +420,10 @@ TEST_F(GammaFeedTest, AMarketNoWindowShowsAnyMoreLosesItsLevelsStrikesTrailPosit
     shell->symbolBus->setSymbol(QStringLiteral("NQ"));
     ASSERT_EQ(chart->symbol(), QStringLiteral("NQ"));
     ASSERT_TRUE(cycleEnds());
-    EXPECT_FALSE(shell->gexLevelCache.contains(QStringLiteral("ES")));
-    EXPECT_TRUE(shell->gexFeedByRoot.value(QStringLiteral("ES")).strikes.isEmpty());
-    EXPECT_EQ(shell->gexFeedByRoot.value(QStringLiteral("ES")).priors.size(), 1);
-    EXPECT_EQ(shell->gexFeedByRoot.value(QStringLiteral("ES")).topStrikes.size(), 1);
+    EXPECT_FALSE(shell->gammaState->gexLevelCache.contains(QStringLiteral("ES")));
+    EXPECT_TRUE(shell->gammaState->gexFeedByRoot.value(QStringLiteral("ES")).strikes.isEmpty());
+    EXPECT_EQ(shell->gammaState->gexFeedByRoot.value(QStringLiteral("ES")).priors.size(), 1);
+    EXPECT_EQ(shell->gammaState->gexFeedByRoot.value(QStringLiteral("ES")).topStrikes.size(), 1);
     EXPECT_FALSE(shell->gexProjections.contains(QStringLiteral("ES")));
     EXPECT_EQ(GexFeedStateProbe::of(*shell, "ES").wallTrail, 0);
     EXPECT_EQ(GexFeedStateProbe::of(*shell, "ES").positioningStrikes, 0);
@@ -531,7 +534,7 @@ TEST_F(GammaFeedTest, TheFirstReplyOfARootStoresItsNamedLevelsLogsTheFlipAndReac
     ChartCanvasV3* chart = openMainChart("ES");
     ASSERT_NE(chart, nullptr);
     shell->onAddDomV2Panel();
-    ASSERT_TRUE(shell->domV2Window);
+    ASSERT_TRUE(shell->tradeDockState->domV2Window);
     ads::CDockWidget* microLadder = shell->createExtraDomV2Dock(QStringLiteral("MESZ5"), QString(), false);
     ads::CDockWidget* gammaDock = shell->openExtraGexDock(QStringLiteral("ES"), QString());
     ASSERT_TRUE(microLadder && gammaDock);
@@ -543,7 +546,7 @@ TEST_F(GammaFeedTest, TheFirstReplyOfARootStoresItsNamedLevelsLogsTheFlipAndReac
     const QList<DorizarGexLevel> stored{{5100.0, QStringLiteral("CALL WALL"), DorizarGexLevel::CallWall},
                                         {4900.0, QStringLiteral("PUT WALL"), DorizarGexLevel::PutWall},
                                         {5000.0, QStringLiteral("GEX FLIP"), DorizarGexLevel::GammaFlip}};
-    EXPECT_EQ(shell->gexLevelCache.value(QStringLiteral("ES")), stored);
+    EXPECT_EQ(shell->gammaState->gexLevelCache.value(QStringLiteral("ES")), stored);
     const QString log = gammaFeedLog();
     EXPECT_EQ(log.count(QString::fromUtf8("gex ES: flip 5000.00 \xC2\xB7 regime positive \xC2\xB7 walls 5100.00/4900.00 "
                                           "\xC2\xB7 updatedAt 2026-03-02T14:58:00Z")),
@@ -553,8 +556,8 @@ TEST_F(GammaFeedTest, TheFirstReplyOfARootStoresItsNamedLevelsLogsTheFlipAndReac
 
     EXPECT_EQ(chart->gexLevels(), stored);
     EXPECT_TRUE(chart->gexStatus().isEmpty());
-    EXPECT_EQ(shell->domV2Window->gexLevels(), stored) << "the main ladder";
-    EXPECT_TRUE(shell->domV2Window->gexStatus().isEmpty());
+    EXPECT_EQ(shell->tradeDockState->domV2Window->gexLevels(), stored) << "the main ladder";
+    EXPECT_TRUE(shell->tradeDockState->domV2Window->gexStatus().isEmpty());
     EXPECT_EQ(micro->gexLevels(), stored) << "a micro contract shows its root's levels";
     EXPECT_EQ(gamma->levels, stored);
     ASSERT_EQ(gamma->strikes.size(), 2) << "a strike of 0 is no strike";
@@ -571,8 +574,8 @@ TEST_F(GammaFeedTest, AReplyNamingTheMicroContractIsCachedUnderItsRoot)
     ChartCanvasV3* chart = openMainChart("ES");
     ASSERT_NE(chart, nullptr);
     ASSERT_TRUE(refreshAndSettle());
-    EXPECT_FALSE(shell->gexLevelCache.contains(QStringLiteral("MES")));
-    const QList<DorizarGexLevel> levels = shell->gexLevelCache.value(QStringLiteral("ES"));
+    EXPECT_FALSE(shell->gammaState->gexLevelCache.contains(QStringLiteral("MES")));
+    const QList<DorizarGexLevel> levels = shell->gammaState->gexLevelCache.value(QStringLiteral("ES"));
     ASSERT_EQ(levels.size(), 1) << "a wall given as text and a flip of 0 are no levels";
     EXPECT_EQ(levels.first().price, 5100.0);
     EXPECT_TRUE(gammaFeedLog().contains(QStringLiteral("walls 5100.00/null"))) << gammaFeedLog().toStdString();
@@ -591,8 +594,8 @@ TEST_F(GammaFeedTest, AReplyReachesTheArmedBookRulesOfItsRootAndNoOthers)
     // The rules take only a reading younger than five minutes.
     setDepthClockMs(kGammaFeedNowMs);
     shell->onAddAlertsPanel();
-    ASSERT_TRUE(shell->alertsWindow && shell->alertsWindow->model());
-    AlertsModel* alerts = shell->alertsWindow->model();
+    ASSERT_TRUE(shell->marketDockState->alertsWindow && shell->marketDockState->alertsWindow->model());
+    AlertsModel* alerts = shell->marketDockState->alertsWindow->model();
     for (const char* symbol : {"ESZ5", "NQ"}) {
         AlertEntry callWallRule;
         callWallRule.symbol = QLatin1String(symbol);
@@ -604,7 +607,7 @@ TEST_F(GammaFeedTest, AReplyReachesTheArmedBookRulesOfItsRootAndNoOthers)
     const auto stateOf = [&](const char* symbol) {
         for (const AlertEntry& entry : alerts->entries())
             if (entry.symbol == QLatin1String(symbol))
-                return shell->alertsWindow->bookRuleStates().value(entry.id);
+                return shell->marketDockState->alertsWindow->bookRuleStates().value(entry.id);
         return BookRuleState{};
     };
     const BookRuleState es = stateOf("ESZ5");
@@ -660,7 +663,7 @@ TEST_F(GammaFeedTest, TwoRefusedTokensAskForOneRefreshAndNoAnswerSaysOfflineWhil
     EXPECT_EQ(shell->gexStatusText, QStringLiteral("GEX offline"));
     EXPECT_EQ(chart->gexStatus(), QStringLiteral("GEX offline"));
     EXPECT_EQ(chart->gexLevels(), levels) << "the last good levels stay";
-    EXPECT_EQ(shell->gexLevelCache.value(QStringLiteral("ES")), levels);
+    EXPECT_EQ(shell->gammaState->gexLevelCache.value(QStringLiteral("ES")), levels);
     shell.reset();
     qunsetenv("VELTRANE_API_URL");
 }

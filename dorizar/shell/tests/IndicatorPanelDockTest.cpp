@@ -1,6 +1,7 @@
 // A catalog series as a user opens it: Add Panel ▸ Macro ▸ Growth & Inflation builds the
 // indicator panel in its dock, and the panel fetches its series from the backend stand-in.
 #include "shell/MainShellWindow.h"
+#include "shell/ShellMenuState.h"
 
 #include "engine/EngineHandle.h"
 #include "panels/economy/FredIndicatorWindow.h"
@@ -24,8 +25,8 @@ class IndicatorPanelDockTest : public testing_support::StandinShellFixture {};
 
 TEST_F(IndicatorPanelDockTest, AddPanelMenuOpensHeavyTruckSalesLiveFromTheBackend)
 {
-    ASSERT_NE(shell->addPanelMenu, nullptr);
-    QAction* action = testing_support::menuActionAnywhere(shell->addPanelMenu, QStringLiteral("Heavy &Truck Sales (recession lead)"));
+    ASSERT_NE(shell->menuState->addPanelMenu, nullptr);
+    QAction* action = testing_support::menuActionAnywhere(shell->menuState->addPanelMenu, QStringLiteral("Heavy &Truck Sales (recession lead)"));
     ASSERT_NE(action, nullptr);
     action->trigger();
 

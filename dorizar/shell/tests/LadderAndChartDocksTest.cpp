@@ -1,7 +1,9 @@
 #include "shell/MainShellWindow.h"
+#include "shell/ShellPanelState.h"
 #include "shell/ShellPromptState.h"
 #include "shell/ShellOrderHelpers.h"
 #include "shell/ShellPanelHelpers.h"
+#include "shell/ShellTradeDockState.h"
 
 #include "panels/duzatools/AutoDuzaWindow.h"
 
@@ -35,7 +37,7 @@ protected:
     DomV2Window* mainLadder()
     {
         shell->onAddDomV2Panel();
-        return shell->domV2Window;
+        return shell->tradeDockState->domV2Window;
     }
 
     DomV2Window* extraLadder(const QString& symbol)
@@ -280,13 +282,13 @@ TEST_F(LadderAndChartDocksTest, ChartFollowsThePaperBookOfItsContract)
 TEST_F(LadderAndChartDocksTest, MainChartIsMadeOnceAndTheAnotherChartSlotStartsWithIt)
 {
     shell->onAddAnotherChartV3();
-    ads::CDockWidget* chart = shell->singletonDocks.value(QStringLiteral("chartCanvas"));
+    ads::CDockWidget* chart = shell->panelState->singletonDocks.value(QStringLiteral("chartCanvas"));
     ASSERT_NE(chart, nullptr) << "on a fresh window the first chart is the main one";
     EXPECT_EQ(chart->objectName(), QStringLiteral("chartCanvasV3"));
     EXPECT_TRUE(shell->extraPanels.isEmpty());
 
     shell->onAddChartCanvasV3Panel();
-    EXPECT_EQ(shell->singletonDocks.value(QStringLiteral("chartCanvas")), chart);
+    EXPECT_EQ(shell->panelState->singletonDocks.value(QStringLiteral("chartCanvas")), chart);
     EXPECT_FALSE(chart->isClosed());
 
     shell->symbolBus->setSymbol(QStringLiteral("NQ"));
@@ -300,7 +302,7 @@ TEST_F(LadderAndChartDocksTest, MainChartIsMadeOnceAndTheAnotherChartSlotStartsW
 TEST_F(LadderAndChartDocksTest, PanelsWithoutTheirOwnSlotOpenAsOnePlaceholderDock)
 {
     EXPECT_TRUE(runPanelOpener(shell.get(), "onAddAutoDuzaPanel"));
-    ads::CDockWidget* dock = shell->singletonDocks.value(QStringLiteral("autoDuza"));
+    ads::CDockWidget* dock = shell->panelState->singletonDocks.value(QStringLiteral("autoDuza"));
     ASSERT_NE(dock, nullptr);
     EXPECT_EQ(dock->objectName(), QStringLiteral("auto-duza-panel"));
     EXPECT_EQ(dock->property("i18nEnglish").toString(), QStringLiteral("Auto Duza"));
@@ -308,14 +310,14 @@ TEST_F(LadderAndChartDocksTest, PanelsWithoutTheirOwnSlotOpenAsOnePlaceholderDoc
 
     dock->toggleView(false);
     EXPECT_TRUE(runPanelOpener(shell.get(), "onAddAutoDuzaPanel"));
-    EXPECT_EQ(shell->singletonDocks.value(QStringLiteral("autoDuza")), dock) << "surfaced, not made again";
+    EXPECT_EQ(shell->panelState->singletonDocks.value(QStringLiteral("autoDuza")), dock) << "surfaced, not made again";
     EXPECT_FALSE(dock->isClosed());
 
     EXPECT_FALSE(runPanelOpener(shell.get(), "onAddNoSuchThingPanel"));
-    EXPECT_EQ(shell->singletonDocks.value(QStringLiteral("put-call-ratio-panel")), nullptr);
+    EXPECT_EQ(shell->panelState->singletonDocks.value(QStringLiteral("put-call-ratio-panel")), nullptr);
     runPanelOpener(shell.get(), "onAddPutCallRatioPanel");
-    ASSERT_NE(shell->singletonDocks.value(QStringLiteral("put-call-ratio-panel")), nullptr);
-    EXPECT_EQ(shell->singletonDocks.value(QStringLiteral("put-call-ratio-panel"))->objectName(),
+    ASSERT_NE(shell->panelState->singletonDocks.value(QStringLiteral("put-call-ratio-panel")), nullptr);
+    EXPECT_EQ(shell->panelState->singletonDocks.value(QStringLiteral("put-call-ratio-panel"))->objectName(),
               QStringLiteral("put-call-ratio-panel"));
 }
 

@@ -1,4 +1,5 @@
 #include "shell/MainShellWindow.h"
+#include "shell/ShellFeedState.h"
 #include "shell/ShellOrderHelpers.h"
 
 #include "audio/SoundEngine.h"
@@ -295,7 +296,7 @@ TEST_F(LadderOrderWiringTest, LastQuoteTakesTheTopOfBookOnlyWhileItIsFresh)
     top.receivedMs = testing_support::kPaperClockMs;
     top.bestBid = 5000.0;
     top.bestAsk = 5000.5;
-    shell->depthTopSummaries.insert(QStringLiteral("ES"), top);
+    shell->feedState->depthTopSummaries.insert(QStringLiteral("ES"), top);
 
     const QuoteSnapshot fresh = shell->lastQuote(QStringLiteral("Es"));
     EXPECT_DOUBLE_EQ(fresh.last, 5000.25);

@@ -1,4 +1,5 @@
 #include "shell/MainShellWindow.h"
+#include "shell/ShellChartState.h"
 
 #include "audio/SoundEngine.h"
 #include "charts/ChartCanvasV3.h"
@@ -55,7 +56,7 @@ protected:
         shell->symbolBus->setSymbol(kEs);
         shell->onAddOrdersPanel();
         shell->onAddDomV2Panel();
-        ladder = shell->domV2Window;
+        ladder = shell->tradeDockState->domV2Window;
         ASSERT_NE(ladder, nullptr);
         ASSERT_NE(shell->tradeDockState->ordersWindow, nullptr);
         emit client->depthBookReceived(kEs, testing_support::ladderBook(5000.0, kTick));
@@ -191,10 +192,10 @@ TEST_F(LadderPaperRoundTripTest, ALadderOrderItsFillAndAnAlertShowOnEveryChartOf
     ASSERT_TRUE(extra && nq);
     ASSERT_EQ(extra->symbol(), kEs);
     shell->onAddChartGridPanel();
-    shell->chartGridPanel->setGridLayout(0);
-    shell->chartGridPanel->setCellSymbols({kEs});
-    ASSERT_EQ(shell->chartGridPanel->cells().size(), 1);
-    ChartCanvasV3* cell = shell->chartGridPanel->cells().first();
+    shell->chartState->chartGridPanel->setGridLayout(0);
+    shell->chartState->chartGridPanel->setCellSymbols({kEs});
+    ASSERT_EQ(shell->chartState->chartGridPanel->cells().size(), 1);
+    ChartCanvasV3* cell = shell->chartState->chartGridPanel->cells().first();
     // Bars around the ladder's prices, so the main chart draws the order in its plot.
     QJsonArray bars;
     const qint64 lastMs = QDateTime::currentMSecsSinceEpoch() / 60'000 * 60'000;
@@ -270,7 +271,7 @@ protected:
         shell->symbolBus->setSymbol(kEs);
         shell->onAddChartCanvasV3Panel();
         shell->onAddDomV2Panel();
-        ladder = shell->domV2Window;
+        ladder = shell->tradeDockState->domV2Window;
         ASSERT_NE(ladder, nullptr);
         ladder->ingestDepthBook(kEs, testing_support::ladderBook(5000.0, kTick), false);
         testing_support::setLadderArmed(*ladder, true);

@@ -1,4 +1,6 @@
 #include "shell/MainShellWindow.h"
+#include "shell/ShellMarketDockState.h"
+#include "shell/ShellTradeDockState.h"
 
 #include "alerts/AlertEntry.h"
 #include "alerts/AlertsModel.h"
@@ -69,7 +71,7 @@ TEST_F(LadderRoutingTest, EveryLadderRequestReachesItsHandlerWithItsArgumentsAnd
 {
     shell->symbolBus->setSymbol(QStringLiteral("ES"));
     shell->onAddDomV2Panel();
-    DomV2Window* ladder = shell->domV2Window;
+    DomV2Window* ladder = shell->tradeDockState->domV2Window;
     ASSERT_NE(ladder, nullptr);
     ASSERT_NE(shell->paperEngine, nullptr) << "wiring a ladder makes the paper book";
     PaperZorevavEngine* engine = shell->paperEngine;
@@ -204,8 +206,8 @@ TEST_F(LadderRoutingTest, EveryLadderRequestReachesItsHandlerWithItsArgumentsAnd
         {"AlertAtPriceArmsAPriceAlert",
          [&] { emit ladder->alertAtPriceRequested(QStringLiteral("ES"), 5020.0, false); },
          [&] {
-             ASSERT_NE(shell->alertsWindow, nullptr);
-             const auto& entries = shell->alertsWindow->model()->entries();
+             ASSERT_NE(shell->marketDockState->alertsWindow, nullptr);
+             const auto& entries = shell->marketDockState->alertsWindow->model()->entries();
              ASSERT_EQ(entries.size(), 1u);
              EXPECT_EQ(entries.front().symbol, QStringLiteral("ES"));
              EXPECT_DOUBLE_EQ(entries.front().threshold, 5020.0);

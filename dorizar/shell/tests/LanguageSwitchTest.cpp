@@ -2,6 +2,8 @@
 // switch over a workspace of a chart, a ladder and a data panel, and the menu walk.
 #include "ShellTestSupport.h"
 #include "shell/ShellMenuHelpers.h"
+#include "shell/ShellPanelState.h"
+#include "shell/ShellTradeDockState.h"
 
 #include "dom/DomV2Window.h"
 #include "marketdata/SymbolBus.h"
@@ -208,8 +210,8 @@ TEST_F(LanguageSwitchTest, WorkspaceOfChartLadderAndDataPanelSwitchesToGermanAnd
     ads::CDockWidget* dataDock = dockWithEnglishTitle(QStringLiteral("Yield Curve"));
     ASSERT_NE(chartDock, nullptr);
     ASSERT_NE(dataDock, nullptr);
-    ASSERT_TRUE(shell->domV2Window);
-    QPushButton* flatten = buttonShowing(shell->domV2Window, {QStringLiteral("Flatten")});
+    ASSERT_TRUE(shell->tradeDockState->domV2Window);
+    QPushButton* flatten = buttonShowing(shell->tradeDockState->domV2Window, {QStringLiteral("Flatten")});
     ASSERT_NE(flatten, nullptr);
     QMenu* edit = topMenu(QStringLiteral("&Edit"));
     ASSERT_NE(edit, nullptr);
@@ -244,13 +246,13 @@ TEST_F(LanguageSwitchTest, PickingTheLanguageInForceChangesNothing)
     edit->menuAction()->setText(QStringLiteral("stale"));
     QSettings().remove(QLatin1String(kLanguageSettingKey));
     detail::resetTranslationStateForTesting();
-    const int walksBefore = shell->retranslateWalkCount;
+    const int walksBefore = shell->panelState->retranslateWalkCount;
 
     onLanguageChosen(shell.get(), currentLanguage());
     QCoreApplication::processEvents();
     EXPECT_FALSE(QSettings().contains(QLatin1String(kLanguageSettingKey))) << "nothing stored";
     EXPECT_EQ(edit->menuAction()->text(), QStringLiteral("stale")) << "no menu walk";
-    EXPECT_EQ(shell->retranslateWalkCount, walksBefore) << "no window walk";
+    EXPECT_EQ(shell->panelState->retranslateWalkCount, walksBefore) << "no window walk";
     EXPECT_EQ(switchCallouts(), 0);
 }
 

@@ -1,6 +1,7 @@
 // Docks joined through their title-bar link menus as a user joins them, and docks whose
 // panel is built when first looked at, in the shell that creates them.
 #include "shell/MainShellWindow.h"
+#include "shell/ShellTradeDockState.h"
 
 #include "charts/ChartCanvasV3.h"
 #include "marketdata/CrosshairBus.h"
@@ -115,7 +116,7 @@ protected:
         return shell->chartCanvas;
     }
 
-    ads::CDockWidget* singleton(const char* key) const { return shell->singletonDocks.value(QLatin1String(key)); }
+    ads::CDockWidget* singleton(const char* key) const { return shell->panelState->singletonDocks.value(QLatin1String(key)); }
 
     // One more chart, docked on the right as Add Panel ▸ Another Chart would.
     std::pair<ads::CDockWidget*, ChartCanvasV3*> openExtraChart(const char* symbol)
@@ -164,19 +165,19 @@ TEST_F(LinkGroupsShellTest, DocksOfOneGroupFollowTheSymbolOneOfThemPublishesUnti
     ads::CDockWidget* watchlistDock = singleton("watchlist");
     ads::CDockWidget* chartDock = singleton("chartCanvas");
     ads::CDockWidget* chainDock = singleton("optionsChain");
-    ASSERT_TRUE(watchlistDock && chartDock && chainDock && chart && shell->watchlistWindow);
+    ASSERT_TRUE(watchlistDock && chartDock && chainDock && chart && shell->tradeDockState->watchlistWindow);
     shell->symbolBus->setSymbol(QStringLiteral("ES"));
     for (const ads::CDockWidget* dock : {watchlistDock, chartDock, chainDock})
         pickFromLinkMenu(dock, "Blue");
 
-    emit shell->watchlistWindow->currentSymbolChanged(QStringLiteral("nq"));
+    emit shell->tradeDockState->watchlistWindow->currentSymbolChanged(QStringLiteral("nq"));
     EXPECT_EQ(chart->symbol(), QStringLiteral("NQ"));
     EXPECT_EQ(shell->marketDockState->optionsChainWindow->symbol(), QStringLiteral("NQ"));
     EXPECT_EQ(shell->symbolBus->symbol(), QStringLiteral("ES")) << "the Blue channel is not the active symbol";
     EXPECT_EQ(chartDock->tabWidget()->property("linkGroup").toInt(), 4);
 
     pickFromLinkMenu(chartDock, "None");
-    emit shell->watchlistWindow->currentSymbolChanged(QStringLiteral("CL"));
+    emit shell->tradeDockState->watchlistWindow->currentSymbolChanged(QStringLiteral("CL"));
     EXPECT_EQ(shell->marketDockState->optionsChainWindow->symbol(), QStringLiteral("CL"));
     EXPECT_EQ(chart->symbol(), QStringLiteral("NQ")) << "out of the group, it stays where it was";
     shell->symbolBus->setSymbol(QStringLiteral("GC"));
@@ -314,14 +315,14 @@ TEST_F(LinkGroupsShellTest, EverySymbolLinkedDockOffersTheLinkMenuInItsTitleBar)
         std::function<ads::CDockWidget*(MainShellWindow&)> open;
     };
     const std::vector<Case> cases = {
-        {"quote", [](MainShellWindow& s) { s.onAddSymbolQuotePanel(); return s.singletonDocks.value("symbolQuote"); }},
-        {"chart", [](MainShellWindow& s) { s.onAddChartCanvasV3Panel(); return s.singletonDocks.value("chartCanvas"); }},
-        {"watchlist", [](MainShellWindow& s) { s.onAddWatchlistPanel(); return s.singletonDocks.value("watchlist"); }},
+        {"quote", [](MainShellWindow& s) { s.onAddSymbolQuotePanel(); return s.panelState->singletonDocks.value("symbolQuote"); }},
+        {"chart", [](MainShellWindow& s) { s.onAddChartCanvasV3Panel(); return s.panelState->singletonDocks.value("chartCanvas"); }},
+        {"watchlist", [](MainShellWindow& s) { s.onAddWatchlistPanel(); return s.panelState->singletonDocks.value("watchlist"); }},
         {"options chain",
-         [](MainShellWindow& s) { s.onAddOptionsChainPanel(); return s.singletonDocks.value("optionsChain"); }},
+         [](MainShellWindow& s) { s.onAddOptionsChainPanel(); return s.panelState->singletonDocks.value("optionsChain"); }},
         {"footprint",
-         [](MainShellWindow& s) { s.onAddFootprintV2Panel(); return s.singletonDocks.value("footprintV2"); }},
-        {"TPO", [](MainShellWindow& s) { s.onAddTpoV2Panel(); return s.singletonDocks.value("tpoV2"); }},
+         [](MainShellWindow& s) { s.onAddFootprintV2Panel(); return s.panelState->singletonDocks.value("footprintV2"); }},
+        {"TPO", [](MainShellWindow& s) { s.onAddTpoV2Panel(); return s.panelState->singletonDocks.value("tpoV2"); }},
         {"extra chart",
          [](MainShellWindow& s) {
              ads::CDockWidget* dock = s.openExtraChartDock(QStringLiteral("NQ"), QString());
@@ -450,17 +451,17 @@ TEST_F(LazyDockTest, AFactoryWithoutAPanelIsCalledOnceAndLeavesThePlaceholder)
 TEST_F(LazyDockTest, AProfileDockLinkedBeforeItIsBuiltShowsItsGroupsSymbolWhenFilled)
 {
     ads::CDockWidget* footprint = shell->createFootprintV2Dock();
-    shell->singletonDocks.insert(QStringLiteral("footprintV2"), footprint);
+    shell->panelState->singletonDocks.insert(QStringLiteral("footprintV2"), footprint);
     shell->dockManager->addDockWidgetTabToArea(footprint, anchor->dockAreaWidget());
     anchor->setAsCurrentTab();
     settle();
-    ASSERT_EQ(shell->footprintV2Window, nullptr);
+    ASSERT_EQ(shell->marketDockState->footprintV2Window, nullptr);
     shell->linkGroupManager->publish(3, QStringLiteral("NQ"));
     setDockLinkGroup(shell->linkGroupManager, footprint, 3);
 
     footprint->setAsCurrentTab();
-    ASSERT_TRUE(QTest::qWaitFor([this] { return shell->footprintV2Window != nullptr; }));
-    EXPECT_EQ(shell->footprintV2Window->symbol(), QStringLiteral("NQ"));
+    ASSERT_TRUE(QTest::qWaitFor([this] { return shell->marketDockState->footprintV2Window != nullptr; }));
+    EXPECT_EQ(shell->marketDockState->footprintV2Window->symbol(), QStringLiteral("NQ"));
     EXPECT_EQ(footprint->windowTitle(), QStringLiteral("Footprint · NQ"));
     EXPECT_TRUE(linkEntry(footprint, QStringLiteral("Red"))->isChecked());
     EXPECT_TRUE(titleBarShowsLinkMenu(footprint));
@@ -477,10 +478,10 @@ TEST_F(LinkGroupsShellTest, SavedWorkspaceBringsLazyDocksBackUnbuiltUntilShownAn
     ads::CDockWidget* footprint = singleton("footprintV2");
     ASSERT_NE(footprint, nullptr);
     footprint->setAsCurrentTab();
-    ASSERT_TRUE(QTest::qWaitFor([this] { return shell->footprintV2Window != nullptr; }));
+    ASSERT_TRUE(QTest::qWaitFor([this] { return shell->marketDockState->footprintV2Window != nullptr; }));
     pickFromLinkMenu(footprint, "Red");
     pickFromLinkMenu(footprint, "Sync timeframe within group");
-    EXPECT_EQ(shell->tpoV2Window, nullptr);
+    EXPECT_EQ(shell->marketDockState->tpoV2Window, nullptr);
     shell->workspaceReady = true;
     ASSERT_TRUE(shell->saveWorkspace(true));
     shell.reset();
@@ -489,9 +490,9 @@ TEST_F(LinkGroupsShellTest, SavedWorkspaceBringsLazyDocksBackUnbuiltUntilShownAn
     shell = std::make_unique<MainShellWindow>(nullptr, nullptr, nullptr, true);
     shell->buildDefaultDocks();
     shell->restoreWorkspace();
-    EXPECT_EQ(shell->footprintV2Window, nullptr) << "nothing is built before the window shows";
+    EXPECT_EQ(shell->marketDockState->footprintV2Window, nullptr) << "nothing is built before the window shows";
     showShell(*shell);
-    ASSERT_TRUE(QTest::qWaitFor([this] { return shell->footprintV2Window != nullptr; }))
+    ASSERT_TRUE(QTest::qWaitFor([this] { return shell->marketDockState->footprintV2Window != nullptr; }))
         << "the tab in front builds its panel";
     ASSERT_TRUE(queuedCallsRan());
     footprint = singleton("footprintV2");
@@ -500,18 +501,18 @@ TEST_F(LinkGroupsShellTest, SavedWorkspaceBringsLazyDocksBackUnbuiltUntilShownAn
     ASSERT_TRUE(footprint && tpo && chartDock);
     EXPECT_EQ(tpo->dockAreaWidget(), chartDock->dockAreaWidget()) << "the layout came back";
     EXPECT_EQ(footprint->dockAreaWidget(), chartDock->dockAreaWidget());
-    EXPECT_EQ(shell->tpoV2Window, nullptr) << "a background tab stays a placeholder";
-    EXPECT_EQ(footprint->widget(), shell->footprintV2Window.data());
+    EXPECT_EQ(shell->marketDockState->tpoV2Window, nullptr) << "a background tab stays a placeholder";
+    EXPECT_EQ(footprint->widget(), shell->marketDockState->footprintV2Window.data());
 
     EXPECT_EQ(shell->linkGroupManager->groupOf(footprint->objectName()), 3);
     EXPECT_TRUE(shell->linkGroupManager->syncTf(footprint->objectName()));
     EXPECT_EQ(footprint->tabWidget()->property("linkGroup").toInt(), 3);
     shell->linkGroupManager->publish(3, QStringLiteral("CL"));
-    EXPECT_EQ(shell->footprintV2Window->symbol(), QStringLiteral("CL"));
+    EXPECT_EQ(shell->marketDockState->footprintV2Window->symbol(), QStringLiteral("CL"));
 
     tpo->setAsCurrentTab();
-    ASSERT_TRUE(QTest::qWaitFor([this] { return shell->tpoV2Window != nullptr; }));
-    EXPECT_EQ(tpo->widget(), shell->tpoV2Window.data());
+    ASSERT_TRUE(QTest::qWaitFor([this] { return shell->marketDockState->tpoV2Window != nullptr; }));
+    EXPECT_EQ(tpo->widget(), shell->marketDockState->tpoV2Window.data());
     EXPECT_TRUE(titleBarShowsLinkMenu(tpo));
     const QWidget* built = footprint->widget();
     QSignalSpy shown(footprint, &ads::CDockWidget::visibilityChanged);

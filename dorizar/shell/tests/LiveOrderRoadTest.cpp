@@ -73,7 +73,7 @@ TEST_F(LiveOrderRoadTest, TicketOrderGoesOutOnceAndItsReportsComeBackToTheRow)
     shell->createOrderEntryDock();
     shell->createOrdersDock();
     shell->createPositionsDock();
-    ASSERT_TRUE(shell->tradeDockState->orderEntryWindow && shell->tradeDockState->ordersWindow && shell->positionsWindow);
+    ASSERT_TRUE(shell->tradeDockState->orderEntryWindow && shell->tradeDockState->ordersWindow && shell->tradeDockState->positionsWindow);
     goOnline();
     // As the ticket's Buy button sends it; both of its receivers hear it.
     emit shell->tradeDockState->orderEntryWindow->orderSubmitted(QStringLiteral("ES"), QStringLiteral("BUY"), 2, 5000, 0,
@@ -113,7 +113,7 @@ TEST_F(LiveOrderRoadTest, TicketOrderGoesOutOnceAndItsReportsComeBackToTheRow)
     ASSERT_EQ(trades.size(), 1);
     EXPECT_EQ(trades[0].account, QStringLiteral("LIVE"));
     EXPECT_EQ(row()->status, OrdersModel::Partial);
-    const PositionsModel& positions = *shell->positionsWindow->model();
+    const PositionsModel& positions = *shell->tradeDockState->positionsWindow->model();
     ASSERT_GE(positions.rowForSymbol(QStringLiteral("ES")), 0) << "the positions table shows the live position";
     EXPECT_EQ(positions.row(positions.rowForSymbol(QStringLiteral("ES"))).quantity, 1);
 

@@ -3,6 +3,7 @@
 // given as the terminal's own book, and a session replaced by new settings.
 
 #include "shell/MainShellWindow.h"
+#include "shell/ShellTradeDockState.h"
 
 #include "fix/FixSession.h"
 #include "fix/StoredNumberFile.h"
@@ -234,7 +235,7 @@ TEST_F(LiveRouteAnswersTest, TheLogonCheckHoldsTheBrokersPositionsAgainstTheLive
     shell->liveFillBook.insert(QStringLiteral("ESZ5"), LiveBookEntry{2, 5000.0});
     shell->createPositionsDock();
     shell->onPaperFilled(QStringLiteral("NQ"), true, 1, 18000.0, QStringLiteral("MKT"), false);
-    ASSERT_GE(shell->positionsWindow->model()->rowForSymbol(QStringLiteral("NQ")), 0);
+    ASSERT_GE(shell->tradeDockState->positionsWindow->model()->rowForSymbol(QStringLiteral("NQ")), 0);
     int boxes = 0;
     shell->promptState->runModalBox = [&boxes](QWidget* box) {
         ++boxes;

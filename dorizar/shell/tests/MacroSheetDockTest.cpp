@@ -2,6 +2,7 @@
 // its dock, the shown sheet fetches its rows from the backend stand-in, and a click on a
 // series row opens that series' own catalog panel.
 #include "shell/MainShellWindow.h"
+#include "shell/ShellMenuState.h"
 
 #include "engine/EngineHandle.h"
 #include "panels/economy/FredIndicatorWindow.h"
@@ -39,7 +40,7 @@ protected:
 
     MacroSheetWindow* open(const char* menuText, const char* dockName)
     {
-        QAction* action = testing_support::menuActionAnywhere(shell->addPanelMenu, QString::fromUtf8(menuText));
+        QAction* action = testing_support::menuActionAnywhere(shell->menuState->addPanelMenu, QString::fromUtf8(menuText));
         if (!action)
             return nullptr;
         action->trigger();

@@ -1,4 +1,5 @@
 #include "shell/MainShellWindow.h"
+#include "shell/ShellPanelState.h"
 
 #include "alerts/AlertsWindow.h"
 #include "journal/LevelsStore.h"
@@ -92,7 +93,7 @@ protected:
         deliverQueuedCalls();
     }
 
-    ads::CDockWidget* dock(const char* key) const { return shell->singletonDocks.value(QLatin1String(key)); }
+    ads::CDockWidget* dock(const char* key) const { return shell->panelState->singletonDocks.value(QLatin1String(key)); }
 };
 
 // -- Time & Sales --
@@ -523,8 +524,8 @@ TEST_F(MarketDockHandlersTest, AlertFireRewritesStatusLineChipTurretAndQueuesThe
     // A receiver address that passes the loopback rules; nothing needs to answer there.
     QSettings().setValue(QLatin1String(kWebhookUrlKey), QStringLiteral("http://127.0.0.1:9/hook"));
     shell->onAddAlertsPanel();
-    ASSERT_NE(shell->alertsWindow, nullptr);
-    AlertsModel* model = shell->alertsWindow->model();
+    ASSERT_NE(shell->marketDockState->alertsWindow, nullptr);
+    AlertsModel* model = shell->marketDockState->alertsWindow->model();
     model->addAlert(priceAlert);
     model->addAlert(crossAlert);
     AlertEntry spent = priceAlert;
@@ -550,7 +551,7 @@ TEST_F(MarketDockHandlersTest, AlertFireRewritesStatusLineChipTurretAndQueuesThe
 TEST_F(MarketDockHandlersTest, AlertsModelChangesSyncChartLinesAndReloadsReconcileLevels)
 {
     shell->onAddAlertsPanel();
-    AlertsWindow* window = shell->alertsWindow;
+    AlertsWindow* window = shell->marketDockState->alertsWindow;
     ASSERT_NE(window, nullptr);
     EXPECT_EQ(shell->marketDockState->chartAlertLineSyncs, 1) << "once at build";
     window->model()->addAlert(AlertEntry{});
@@ -573,7 +574,7 @@ TEST_F(MarketDockHandlersTest, ScannerHitsReachTheStatusLineOnlyThroughAnOpenAle
     EXPECT_TRUE(shell->statusBar()->currentMessage().isEmpty()) << "no alerts dock";
 
     shell->onAddAlertsPanel();
-    AlertsModel* model = shell->alertsWindow->model();
+    AlertsModel* model = shell->marketDockState->alertsWindow->model();
     emit scanner->scanHit(QStringLiteral("TSLA"), QStringLiteral("   "));
     EXPECT_TRUE(model->fireLog().isEmpty()) << "blank label";
     emit scanner->scanHit(QStringLiteral("TSLA,NFLX"), QStringLiteral("Gap up > 4%"));
@@ -613,13 +614,13 @@ TEST_F(MarketDockHandlersTest, HandlersWithoutTheirTargetDoNothing)
         {"scan hit without an alerts dock",
          [](MainShellWindow& s) { onScanHit(&s, QStringLiteral("ES"), QStringLiteral("hit")); }, noMessage},
         {"main gamma retitle without its dock", [](MainShellWindow& s) { s.retitleGexDock(QStringLiteral("SPX")); },
-         [](MainShellWindow& s) { return s.singletonDocks.isEmpty(); }},
+         [](MainShellWindow& s) { return s.panelState->singletonDocks.isEmpty(); }},
         {"extra gamma retitle of a closed dock",
          [](MainShellWindow& s) { s.retitleExtraGexDock(nullptr, QStringLiteral("SPX")); }, noMessage},
         // Nothing is sent, but the panel's symbol still moves for the stream that comes later.
         {"trade subscription without a stream",
-         [](MainShellWindow& s) { s.retargetTradeSubscription(s.tpoTradeSymbol, QStringLiteral("ES")); },
-         [](MainShellWindow& s) { return s.tpoTradeSymbol == QLatin1String("ES"); }},
+         [](MainShellWindow& s) { s.retargetTradeSubscription(s.marketDockState->tpoTradeSymbol, QStringLiteral("ES")); },
+         [](MainShellWindow& s) { return s.marketDockState->tpoTradeSymbol == QLatin1String("ES"); }},
         {"turret post without a strip",
          [](MainShellWindow& s) {
              delete s.turretStrip.data();

@@ -1,4 +1,5 @@
 #include "shell/MainShellWindow.h"
+#include "shell/ShellOrderState.h"
 
 #include "dom/DomV2Window.h"
 #include "marketdata/BarFeed.h"
@@ -83,7 +84,7 @@ protected:
 
 class MarketLadderDocksTest : public testing_support::StreamSourcesShellFixture {
 protected:
-    ads::CDockWidget* dock(const char* key) const { return shell->singletonDocks.value(QLatin1String(key)); }
+    ads::CDockWidget* dock(const char* key) const { return shell->panelState->singletonDocks.value(QLatin1String(key)); }
 
     // A plain dock standing in for a panel of another kind, placed on the left.
     ads::CDockWidget* anchorDock(const char* key)
@@ -92,7 +93,7 @@ protected:
         anchor->setObjectName(QString::fromLatin1(key) + QStringLiteral("-anchor"));
         anchor->setWidget(new QWidget(anchor));
         shell->dockManager->addDockWidget(ads::LeftDockWidgetArea, anchor);
-        shell->singletonDocks.insert(QLatin1String(key), anchor);
+        shell->panelState->singletonDocks.insert(QLatin1String(key), anchor);
         return anchor;
     }
 };
@@ -117,7 +118,7 @@ TEST_F(MarketLadderDocksTest, BuildersMakeNamedTitledKeptDocksAndLeaveThemUnplac
         {"sector-heatmap-panel", "Heatmap", &MainShellWindow::createSectorHeatmapDock,
          [](MainShellWindow& s) { return s.panelState->sectorHeatmapWindow.data(); }},
         {"dom-v2-panel", "DOM", &MainShellWindow::createDomV2Dock,
-         [](MainShellWindow& s) { return s.domV2Window.data(); }},
+         [](MainShellWindow& s) { return s.tradeDockState->domV2Window.data(); }},
         {"recon-tape-panel", "Tape", &MainShellWindow::createReconTapeDock,
          [](MainShellWindow& s) { return s.tradeDockState->reconTapeWindow.data(); }},
         {"position-calc-panel", "Position Calc", &MainShellWindow::createPositionCalcDock,
@@ -143,7 +144,7 @@ TEST_F(MarketLadderDocksTest, BuildersMakeNamedTitledKeptDocksAndLeaveThemUnplac
         EXPECT_TRUE(made->isAncestorOf(window)) << c.objectName << ": the dock owns its window";
         EXPECT_FALSE(made->features().testFlag(ads::CDockWidget::DockWidgetDeleteOnClose)) << c.objectName;
         EXPECT_EQ(shell->dockManager->findDockWidget(made->objectName()), nullptr) << c.objectName << ": unplaced";
-        EXPECT_TRUE(shell->singletonDocks.isEmpty()) << c.objectName << ": the caller keeps the dock";
+        EXPECT_TRUE(shell->panelState->singletonDocks.isEmpty()) << c.objectName << ": the caller keeps the dock";
     }
 }
 
@@ -254,11 +255,11 @@ TEST_F(MarketLadderDocksTest, EveryDockIsBuiltWithoutItsOptionalServices)
           "onAddStrategyBuilderPanel", "onAddSpreadChartPanel", "onAddMultiChartPanel"}) {
         ASSERT_TRUE(QMetaObject::invokeMethod(shell.get(), slot)) << slot;
     }
-    EXPECT_EQ(shell->singletonDocks.size(), 11);
+    EXPECT_EQ(shell->panelState->singletonDocks.size(), 11);
     EXPECT_EQ(dock("domV2")->windowTitle(), QStringLiteral("DOM · ES")) << "a new ladder starts on ES";
     EXPECT_TRUE(shell->domWindows.isEmpty()) << "no stream: no ladder feed";
-    emit shell->domV2Window->sessionFlipRequested();
-    EXPECT_EQ(shell->domV2Window->symbol(), QStringLiteral("ES")) << "no bus: the flip does nothing";
+    emit shell->tradeDockState->domV2Window->sessionFlipRequested();
+    EXPECT_EQ(shell->tradeDockState->domV2Window->symbol(), QStringLiteral("ES")) << "no bus: the flip does nothing";
 }
 
 // -- the depth ladder --
@@ -299,7 +300,7 @@ TEST_F(MarketLadderDocksTest, MainLadderIsPaperLabelledFollowsTheBusAndAsksTheSt
     shell->symbolBus->setSymbol(QStringLiteral("ES"));
 
     shell->onAddDomV2Panel();
-    DomV2Window* ladder = shell->domV2Window;
+    DomV2Window* ladder = shell->tradeDockState->domV2Window;
     ASSERT_NE(ladder, nullptr);
     ads::CDockWidget* ladderDock = dock("domV2");
     EXPECT_EQ(ladder->tradeModeLabel(), QStringLiteral("PAPER"));
@@ -354,7 +355,7 @@ TEST_F(MarketLadderDocksTest, LadderTakesItsPaperStateAndTitleFromTheBusOrKeepsI
             shell->symbolBus->setSymbol(QLatin1String(c.busSymbol));
         shell->riskLocked = true;
         shell->onAddDomV2Panel();
-        DomV2Window* ladder = shell->domV2Window;
+        DomV2Window* ladder = shell->tradeDockState->domV2Window;
         ASSERT_NE(ladder, nullptr) << c.name;
         EXPECT_EQ(dock("domV2")->windowTitle(), QString::fromUtf8(c.title)) << c.name;
         EXPECT_EQ(shell->domWindows.contains(ladder), c.inFeedList) << c.name;
@@ -376,9 +377,9 @@ TEST_F(MarketLadderDocksTest, SessionFlipMovesTheBusToTheOtherSessionsIndexFutur
         if (*c.from)
             shell->symbolBus->setSymbol(QLatin1String(c.from));
         shell->onAddDomV2Panel();
-        emit shell->domV2Window->sessionFlipRequested();
+        emit shell->tradeDockState->domV2Window->sessionFlipRequested();
         EXPECT_EQ(shell->symbolBus->symbol(), QLatin1String(c.to)) << "from '" << c.from << "'";
-        EXPECT_EQ(shell->domV2Window->symbol(), QLatin1String(c.to)) << "the main ladder follows the bus";
+        EXPECT_EQ(shell->tradeDockState->domV2Window->symbol(), QLatin1String(c.to)) << "the main ladder follows the bus";
     }
 }
 
@@ -657,8 +658,8 @@ TEST_F(MarketLadderDocksTest, StrategyLegsReachTheOptionsBookBareAndMarkAtChainM
         shell->statusBar()->clearMessage();
         emit builder->legSubmitted(QStringLiteral("SPY_C_500"), QLatin1String(c.side), 1, 4.3, QStringLiteral("LIMIT"),
                                    QStringLiteral("DAY"), c.tp, c.sl);
-        ASSERT_NE(shell->optionsPaperEngine, nullptr) << c.name;
-        EXPECT_EQ(shell->optionsPaperEngine->ordersFor(QStringLiteral("SPY_C_500")).size(), c.ordersAfter) << c.name;
+        ASSERT_NE(shell->orderState->optionsPaperEngine, nullptr) << c.name;
+        EXPECT_EQ(shell->orderState->optionsPaperEngine->ordersFor(QStringLiteral("SPY_C_500")).size(), c.ordersAfter) << c.name;
         const QString message = shell->statusBar()->currentMessage();
         EXPECT_TRUE(*c.status ? message.startsWith(QString::fromUtf8(c.status)) : message.isEmpty())
             << c.name << ": " << message.toStdString();
@@ -667,10 +668,10 @@ TEST_F(MarketLadderDocksTest, StrategyLegsReachTheOptionsBookBareAndMarkAtChainM
 
     // The mid arrives after the legs rest: the paper book fills a leg its mid touches (the
     // sell at 4.30), not the buy it is above.
-    const auto leg = [this] { return shell->optionsPaperEngine->positionFor(QStringLiteral("SPY_C_500")); };
+    const auto leg = [this] { return shell->orderState->optionsPaperEngine->positionFor(QStringLiteral("SPY_C_500")); };
     fileMid(4.3, 4.4);
     EXPECT_DOUBLE_EQ(builder->liveChainMid(QStringLiteral("spy_c_500")), 4.35);
-    EXPECT_EQ(shell->optionsPaperEngine->ordersFor(QStringLiteral("SPY_C_500")).size(), 1);
+    EXPECT_EQ(shell->orderState->optionsPaperEngine->ordersFor(QStringLiteral("SPY_C_500")).size(), 1);
     EXPECT_EQ(leg().qty, -1);
     EXPECT_DOUBLE_EQ(leg().last, 4.3) << "the fill at the leg's limit is the last price";
     fileMid(0, 4.4);

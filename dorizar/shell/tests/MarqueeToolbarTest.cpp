@@ -1,4 +1,5 @@
 #include "shell/MainShellWindow.h"
+#include "shell/ShellPanelState.h"
 
 #include "settings/AlertPrefs.h"
 #include "charts/ChartCanvasV3.h"
@@ -328,7 +329,7 @@ TEST_F(MarqueeToolbarTest, TrayMenuShowsHidesAndOpensAlerts)
     EXPECT_TRUE(shell->isVisible());
 
     menu->actions().at(3)->trigger();
-    EXPECT_NE(shell->singletonDocks.value(QStringLiteral("alerts")), nullptr);
+    EXPECT_NE(shell->panelState->singletonDocks.value(QStringLiteral("alerts")), nullptr);
 }
 
 TEST_F(MarqueeToolbarTest, WindowsShellReflectsTheBadgeInTheTrayTooltip)

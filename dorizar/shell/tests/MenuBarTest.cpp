@@ -1,4 +1,5 @@
 #include "shell/MainShellWindow.h"
+#include "shell/ShellMenuState.h"
 
 #include "marketdata/SymbolBus.h"
 #include "panels/boards/ScannerPanelWindow.h"
@@ -359,14 +360,14 @@ TEST_F(MenuBarTest, TheLadderEntryOpensTheFirstLadderThenOneMoreEachTime)
     EXPECT_EQ(dom->shortcut(), QKeySequence(QStringLiteral("Ctrl+Alt+D")));
 
     dom->trigger();
-    ASSERT_NE(shell->singletonDocks.value(QStringLiteral("domV2")), nullptr) << "the first ladder";
+    ASSERT_NE(shell->panelState->singletonDocks.value(QStringLiteral("domV2")), nullptr) << "the first ladder";
     EXPECT_EQ(extrasOfKind(QStringLiteral("domV2")), 0);
 
     // A closed first ladder stays closed: the entry adds one more.
-    shell->singletonDocks.value(QStringLiteral("domV2"))->toggleView(false);
+    shell->panelState->singletonDocks.value(QStringLiteral("domV2"))->toggleView(false);
     dom->trigger();
     EXPECT_EQ(extrasOfKind(QStringLiteral("domV2")), 1);
-    EXPECT_TRUE(shell->singletonDocks.value(QStringLiteral("domV2"))->isClosed());
+    EXPECT_TRUE(shell->panelState->singletonDocks.value(QStringLiteral("domV2"))->isClosed());
     dom->trigger();
     EXPECT_EQ(extrasOfKind(QStringLiteral("domV2")), 2);
 }
@@ -376,7 +377,7 @@ TEST_F(MenuBarTest, GammaStreamReopensAClosedFirstDockInsteadOfAddingOne)
     QAction* gamma = entry(addPanel(QStringLiteral("&Options")), QStringLiteral("&Gamma Stream (GEX ladder)"));
     ASSERT_NE(gamma, nullptr);
     gamma->trigger();
-    ads::CDockWidget* first = shell->singletonDocks.value(QStringLiteral("gexProfile"));
+    ads::CDockWidget* first = shell->panelState->singletonDocks.value(QStringLiteral("gexProfile"));
     ASSERT_NE(first, nullptr);
     first->toggleView(false);
     gamma->trigger();
@@ -520,10 +521,10 @@ TEST_F(MenuBarTest, AddPanelEntriesWithoutTheirOwnTooltipExplainThemselvesFromTh
     KnowledgeDatabank& databank = KnowledgeDatabank::instance();
     ASSERT_EQ(databank.loadFrom(path), 4);
     freshShell();
-    ASSERT_NE(shell->addPanelMenu, nullptr);
-    EXPECT_TRUE(shell->addPanelMenu->toolTipsVisible());
+    ASSERT_NE(shell->menuState->addPanelMenu, nullptr);
+    EXPECT_TRUE(shell->menuState->addPanelMenu->toolTipsVisible());
     QHash<QString, QAction*> byText;
-    for (QMenu* menu : shell->addPanelMenu->findChildren<QMenu*>()) {
+    for (QMenu* menu : shell->menuState->addPanelMenu->findChildren<QMenu*>()) {
         EXPECT_TRUE(menu->toolTipsVisible()) << menu->title().toStdString();
         for (QAction* action : menu->actions())
             byText.insert(action->text(), action);
@@ -666,15 +667,15 @@ TEST_F(TranslationDumpTest, TheDialogOpensOnlyWithADumpPathAndAnUnwritablePathSk
 {
     qputenv("VELTRANE_I18N_DUMP_DIALOGS", "1");
     freshShell();
-    EXPECT_EQ(shell->dumpPreferencesDialog, nullptr) << "no dump path, no dialog";
+    EXPECT_EQ(shell->menuState->dumpPreferencesDialog, nullptr) << "no dump path, no dialog";
 
     const QString unwritable = dir.filePath(QStringLiteral("missing/folder/menus.tsv"));
     qputenv("VELTRANE_I18N_DUMP", unwritable.toUtf8());
     freshShell();
     EXPECT_FALSE(QFile::exists(unwritable));
-    ASSERT_NE(shell->dumpPreferencesDialog, nullptr);
-    EXPECT_TRUE(shell->dumpPreferencesDialog->isVisible());
-    EXPECT_FALSE(shell->dumpPreferencesDialog->testAttribute(Qt::WA_DeleteOnClose));
+    ASSERT_NE(shell->menuState->dumpPreferencesDialog, nullptr);
+    EXPECT_TRUE(shell->menuState->dumpPreferencesDialog->isVisible());
+    EXPECT_FALSE(shell->menuState->dumpPreferencesDialog->testAttribute(Qt::WA_DeleteOnClose));
 }
 
 TEST_F(TranslationDumpTest, TheWidgetDumpWritesEachTextOnceWithItsTranslationStatus)

@@ -1,4 +1,7 @@
 #include "shell/MainShellWindow.h"
+#include "shell/ShellMarketDockState.h"
+#include "shell/ShellPanelState.h"
+#include "shell/ShellTradeDockState.h"
 
 #include "charts/ChartCanvasV3.h"
 #include "brokers/RithmicSession.h"
@@ -277,7 +280,7 @@ TEST_F(MenuHandlersTest, ATimeframeWithNoChartOpenMakesTheChartDockThenSetsIt)
     QMenu* timeframes = submenu(top(QStringLiteral("&Chart")), QStringLiteral("&Timeframe"));
     entry(timeframes, QStringLiteral("1D"))->trigger();
     ASSERT_NE(shell->chartCanvas, nullptr);
-    ads::CDockWidget* dock = shell->singletonDocks.value(QStringLiteral("chartCanvas"));
+    ads::CDockWidget* dock = shell->panelState->singletonDocks.value(QStringLiteral("chartCanvas"));
     ASSERT_NE(dock, nullptr);
     EXPECT_FALSE(dock->isClosed());
     const QString daily = shell->chartCanvas->timeframe();
@@ -419,8 +422,8 @@ TEST_F(MenuHandlersTest, CtrlFourInAFloatingDockWindowSwitchesToDuzaFour)
 TEST_F(MenuHandlersTest, TodaysReviewOpensTheJournalAndFocusesTheReview)
 {
     entry(top(QStringLiteral("&Journal")), QStringLiteral("&Today's Review"))->trigger();
-    ASSERT_NE(shell->journalWindow, nullptr);
-    JournalWindow& journal = *shell->journalWindow;
+    ASSERT_NE(shell->panelState->journalWindow, nullptr);
+    JournalWindow& journal = *shell->panelState->journalWindow;
     EXPECT_EQ(journal.periodCombo->currentIndex(), 0) << "TODAY";
     EXPECT_EQ(journal.viewStack->currentIndex(), 2) << "the day board";
     EXPECT_TRUE(journal.viewTabs[JournalViewDay]->isChecked());
@@ -702,13 +705,13 @@ TEST_F(MenuHandlersTest, GexLevelsOffReachesEveryLadderTooAndTheDomBubblesOnlyTh
 {
     shell->onAddChartCanvasV3Panel();
     shell->onAddDomV2Panel();
-    ASSERT_NE(shell->domV2Window, nullptr);
+    ASSERT_NE(shell->tradeDockState->domV2Window, nullptr);
     auto* extraLadder =
         qobject_cast<DomV2Window*>(shell->createExtraDomV2Dock(QStringLiteral("NQ"), QString(), false)->widget());
     ASSERT_NE(extraLadder, nullptr);
     studiesEntry(QStringLiteral("&GEX Levels"))->trigger();
     EXPECT_FALSE(shell->chartCanvas->isGexEnabled());
-    EXPECT_FALSE(shell->domV2Window->isGexEnabled());
+    EXPECT_FALSE(shell->tradeDockState->domV2Window->isGexEnabled());
     EXPECT_FALSE(extraLadder->isGexEnabled());
 
     const bool chartBubbles = shell->chartCanvas->isClusterBubblesEnabled();
@@ -716,7 +719,7 @@ TEST_F(MenuHandlersTest, GexLevelsOffReachesEveryLadderTooAndTheDomBubblesOnlyTh
     ASSERT_NE(ladderBubbles, nullptr);
     EXPECT_FALSE(ladderBubbles->isChecked());
     ladderBubbles->trigger();
-    EXPECT_TRUE(shell->domV2Window->isClusterBubblesEnabled());
+    EXPECT_TRUE(shell->tradeDockState->domV2Window->isClusterBubblesEnabled());
     EXPECT_TRUE(extraLadder->isClusterBubblesEnabled());
     EXPECT_EQ(shell->chartCanvas->isClusterBubblesEnabled(), chartBubbles) << "the chart's bubbles are another entry";
     EXPECT_FALSE(QSettings().contains(QStringLiteral("overlays/bubbles"))) << "ladder switches are not stored";
@@ -725,7 +728,7 @@ TEST_F(MenuHandlersTest, GexLevelsOffReachesEveryLadderTooAndTheDomBubblesOnlyTh
 TEST_F(MenuHandlersTest, FootprintOffAndOnAgainLeavesEveryLadderShowingItsFootprint)
 {
     shell->onAddDomV2Panel();
-    DomV2Window* main = shell->domV2Window;
+    DomV2Window* main = shell->tradeDockState->domV2Window;
     ASSERT_NE(main, nullptr);
     auto* extra =
         qobject_cast<DomV2Window*>(shell->createExtraDomV2Dock(QStringLiteral("NQ"), QString(), false)->widget());
@@ -768,13 +771,13 @@ TEST_F(MenuHandlersTest, EverySwitchIsStoredAndReachesEveryChartAndLadderOfTheWo
     auto* extraLadder =
         qobject_cast<DomV2Window*>(shell->createExtraDomV2Dock(QStringLiteral("NQ"), QString(), false)->widget());
     shell->onAddFootprintV2Panel();
-    ASSERT_TRUE(QTest::qWaitFor([this] { return shell->footprintV2Window != nullptr; }));
+    ASSERT_TRUE(QTest::qWaitFor([this] { return shell->marketDockState->footprintV2Window != nullptr; }));
     ASSERT_NE(shell->chartCanvas, nullptr);
     ASSERT_NE(extraChart, nullptr);
-    ASSERT_NE(shell->domV2Window, nullptr);
+    ASSERT_NE(shell->tradeDockState->domV2Window, nullptr);
     ASSERT_NE(extraLadder, nullptr);
     const QList<const ChartCanvasV3*> charts{shell->chartCanvas.data(), extraChart};
-    const QList<const DomV2Window*> ladders{shell->domV2Window.data(), extraLadder};
+    const QList<const DomV2Window*> ladders{shell->tradeDockState->domV2Window.data(), extraLadder};
 
     const struct {
         const char* text;
@@ -804,7 +807,7 @@ TEST_F(MenuHandlersTest, EverySwitchIsStoredAndReachesEveryChartAndLadderOfTheWo
                 continue;
             for (const DomV2Window* ladder : ladders)
                 EXPECT_EQ(ladder->isGexEnabled(), target) << "ladder " << ladders.indexOf(ladder);
-            EXPECT_EQ(shell->footprintV2Window->showLevels, target);
+            EXPECT_EQ(shell->marketDockState->footprintV2Window->showLevels, target);
         }
     }
 

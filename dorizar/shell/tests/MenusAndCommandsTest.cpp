@@ -1,4 +1,5 @@
 #include "shell/MainShellWindow.h"
+#include "shell/ShellMenuState.h"
 
 #include "dom/DomV2Window.h"
 #include "replay/GameFilmWindow.h"
@@ -385,7 +386,7 @@ TEST_F(MenusAndCommandsTest, DeckCommandsReportOnTheStatusLineOrAsDeckToasts)
     makeShell();
     wireCommandsAndDeck(shell.get());
     MidiDeck* deck = MidiDeck::instance();
-    ASSERT_EQ(shell->midiDeck, deck);
+    ASSERT_EQ(shell->menuState->midiDeck, deck);
     int runs = 0;
     CommandRegistry::instance()->registerCommand(
         {QStringLiteral("trade.testBuy"), QStringLiteral("Trade: Test buy"), QStringLiteral("Trade"), {},
@@ -531,19 +532,19 @@ TEST_F(MenusAndCommandsTest, CtrlPOpensThePaletteOverTheWindowAndAChosenCommandR
 {
     makeShell();
     wireCommandsAndDeck(shell.get());
-    ASSERT_NE(shell->commandPalette, nullptr);
-    EXPECT_EQ(shell->commandPalette->symbolBus(), shell->symbolBus);
-    EXPECT_EQ(shell->commandPalette->parentWidget(), shell.get());
+    ASSERT_NE(shell->menuState->commandPalette, nullptr);
+    EXPECT_EQ(shell->menuState->commandPalette->symbolBus(), shell->symbolBus);
+    EXPECT_EQ(shell->menuState->commandPalette->parentWidget(), shell.get());
     int runs = 0;
     CommandRegistry::instance()->registerCommand(
         {QStringLiteral("app.paletteProbe"), QStringLiteral("App: Palette probe"), QStringLiteral("App"), {},
          [&runs] { ++runs; }});
     shell->move(100, 50);
-    shell->commandPalette->searchField()->setText(QStringLiteral("left over"));
+    shell->menuState->commandPalette->searchField()->setText(QStringLiteral("left over"));
 
     topMenu(QStringLiteral("&File"))->actions().value(0)->trigger();
 
-    CommandPalette* palette = shell->commandPalette;
+    CommandPalette* palette = shell->menuState->commandPalette;
     EXPECT_TRUE(palette->isVisible());
     EXPECT_TRUE(palette->searchField()->text().isEmpty());
     const QRect area = palette->screen()->availableGeometry();
@@ -569,7 +570,7 @@ TEST_F(MenusAndCommandsTest, ThePaletteSlotAnswersItsNameAndTheCommandLinesHelp)
     EXPECT_TRUE(QMetaObject::invokeMethod(shell.get(), "onShowCommandPalette", Qt::DirectConnection))
         << "without a palette the call is taken and does nothing";
     wireCommandsAndDeck(shell.get());
-    CommandPalette* palette = shell->commandPalette;
+    CommandPalette* palette = shell->menuState->commandPalette;
     ASSERT_NE(palette, nullptr);
     ASSERT_FALSE(palette->isVisible());
 

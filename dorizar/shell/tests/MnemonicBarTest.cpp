@@ -3,6 +3,9 @@
 // the grey completion and the symbol suggestions from the backend stand-in.
 
 #include "shell/MnemonicBar.h"
+#include "shell/ShellMarketDockState.h"
+#include "shell/ShellMenuState.h"
+#include "shell/ShellPanelState.h"
 
 #include "alerts/AlertsModel.h"
 #include "alerts/AlertsWindow.h"
@@ -76,7 +79,7 @@ protected:
     }
 
     QString statusLine() const { return shell->statusBar()->currentMessage(); }
-    bool docked(const char* key) const { return shell->singletonDocks.value(QLatin1String(key)) != nullptr; }
+    bool docked(const char* key) const { return shell->panelState->singletonDocks.value(QLatin1String(key)) != nullptr; }
     int paperPosition(const char* symbol) const
     {
         return shell->paperEngine ? shell->paperEngine->positionFor(QLatin1String(symbol)).qty : 0;
@@ -136,13 +139,13 @@ TEST_F(MnemonicBarTest, SymbolLinesSetTheSymbolAndOpenTheirPanel)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.line);
-        const QStringList before = shell->singletonDocks.keys();
+        const QStringList before = shell->panelState->singletonDocks.keys();
         EXPECT_TRUE(bar->interpret(QString::fromLatin1(c.line)));
         EXPECT_EQ(shell->symbolBus->symbol(), QLatin1String(c.symbol));
         if (c.dockKey)
             EXPECT_TRUE(docked(c.dockKey));
         else
-            EXPECT_EQ(shell->singletonDocks.keys(), before) << "no panel opened";
+            EXPECT_EQ(shell->panelState->singletonDocks.keys(), before) << "no panel opened";
     }
     EXPECT_EQ(shell->chartCanvas, nullptr);
 
@@ -170,7 +173,7 @@ TEST_F(MnemonicBarTest, RejectedLinesFlashAndStayForCorrection)
         EXPECT_EQ(statusLine(), QStringLiteral("before")) << "the bar itself says nothing";
     }
     EXPECT_EQ(paperPosition("ES"), 0) << "no order was placed";
-    EXPECT_TRUE(shell->alertsWindow.isNull()) << "no alert was asked for";
+    EXPECT_TRUE(shell->marketDockState->alertsWindow.isNull()) << "no alert was asked for";
     EXPECT_TRUE(QTest::qWaitFor(
         [this] { return bar->styleSheet().startsWith(QLatin1String(kMnemonicNormalStyleStart)); }, kMnemonicWaitMs))
         << "the flash ends";
@@ -254,8 +257,8 @@ TEST_F(MnemonicBarTest, RefusedOrdersStayInTheFieldWithTheShellsReason)
 TEST_F(MnemonicBarTest, AlertLayoutThemeTimeframeAndCommandVerbs)
 {
     EXPECT_TRUE(bar->interpret(QStringLiteral("alert es 5850")));
-    ASSERT_NE(shell->alertsWindow, nullptr) << "the alerts panel opens for the alert";
-    AlertsModel* alerts = shell->alertsWindow->model();
+    ASSERT_NE(shell->marketDockState->alertsWindow, nullptr) << "the alerts panel opens for the alert";
+    AlertsModel* alerts = shell->marketDockState->alertsWindow->model();
     ASSERT_EQ(alerts->rowCount(), 1);
     EXPECT_EQ(alerts->entryAt(0)->symbol, QStringLiteral("ES"));
     EXPECT_EQ(alerts->entryAt(0)->op, AlertEntry::Above);
@@ -297,12 +300,12 @@ TEST_F(MnemonicBarTest, AlertLayoutThemeTimeframeAndCommandVerbs)
     EXPECT_EQ(shell->symbolBus->symbol(), QStringLiteral("NEWS"));
 
     wireCommandsAndDeck(shell.get());
-    ASSERT_NE(shell->commandPalette, nullptr);
+    ASSERT_NE(shell->menuState->commandPalette, nullptr);
     for (const char* line : {"?", "help me"}) {
         SCOPED_TRACE(line);
-        shell->commandPalette->hide();
+        shell->menuState->commandPalette->hide();
         EXPECT_TRUE(bar->interpret(QLatin1String(line)));
-        EXPECT_TRUE(shell->commandPalette->isVisible());
+        EXPECT_TRUE(shell->menuState->commandPalette->isVisible());
     }
 }
 

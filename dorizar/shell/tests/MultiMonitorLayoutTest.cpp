@@ -1,4 +1,5 @@
 #include "shell/MainShellWindow.h"
+#include "shell/ShellPanelState.h"
 
 #include "panels/economy/FredIndicatorWindow.h"
 #include "panels/economy/MacroSheetWindow.h"
@@ -198,7 +199,7 @@ TEST_F(OpenPanelByKeyTest, EveryFixedKeyHandsBackTheDockItsOpenerKeeps)
             continue;
         ads::CDockWidget* dock = shell_.openPanelByKey(row.key);
         ASSERT_NE(dock, nullptr);
-        EXPECT_EQ(dock, shell_.singletonDocks.value(row.dockKey).data());
+        EXPECT_EQ(dock, shell_.panelState->singletonDocks.value(row.dockKey).data());
         EXPECT_FALSE(dock->isClosed());
     }
 }
@@ -208,7 +209,7 @@ TEST_F(OpenPanelByKeyTest, UnknownKeysOpenNothing)
     for (const char* key : {"", "domV2", "timeSales", "Chart", "tradeJournal", "macd", "noSuchPanel"})
         EXPECT_EQ(open(key), nullptr) << key;
     EXPECT_TRUE(placed_.isEmpty()) << placed_.join(QLatin1Char(',')).toStdString();
-    EXPECT_TRUE(shell_.singletonDocks.isEmpty());
+    EXPECT_TRUE(shell_.panelState->singletonDocks.isEmpty());
 }
 
 TEST_F(OpenPanelByKeyTest, ASecondCallBringsTheSameDockForward)
@@ -247,7 +248,7 @@ TEST_F(OpenPanelByKeyTest, CatalogIdsComeFirst)
     EXPECT_EQ(euro->objectName(), QStringLiteral("marketBoard-panel"));
     EXPECT_EQ(euro->windowTitle(), QString::fromUtf8("Euro Area — Member States"));
     EXPECT_NE(qobject_cast<MacroSheetWindow*>(euro->widget()), nullptr);
-    EXPECT_FALSE(shell_.singletonDocks.contains(QStringLiteral("marketBoard")));
+    EXPECT_FALSE(shell_.panelState->singletonDocks.contains(QStringLiteral("marketBoard")));
 }
 
 // -- the multi-monitor layouts --
@@ -270,7 +271,7 @@ protected:
     QRect placedAt(const char* key)
     {
         const PanelOpenKey* row = findPanelOpenKey(QLatin1String(key));
-        ads::CDockWidget* dock = row ? shell_.singletonDocks.value(row->dockKey).data() : nullptr;
+        ads::CDockWidget* dock = row ? shell_.panelState->singletonDocks.value(row->dockKey).data() : nullptr;
         if (!dock || dock->isClosed() || !dock->floatingDockContainer())
             return {};
         return dock->floatingDockContainer()->geometry();
@@ -391,7 +392,7 @@ TEST_F(MultiMonitorApplyTest, ApplyingClosesEveryOtherDockAndQuietsTheCuesMeanwh
     useScreens({kLeft, kMiddle});
     ads::CDockWidget* journal = nullptr;
     shell_.restorePanel(QStringLiteral("journal"));
-    journal = shell_.singletonDocks.value(QStringLiteral("journal"));
+    journal = shell_.panelState->singletonDocks.value(QStringLiteral("journal"));
     ASSERT_NE(journal, nullptr);
     ASSERT_FALSE(journal->isClosed());
 

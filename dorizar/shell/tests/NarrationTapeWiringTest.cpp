@@ -1,6 +1,7 @@
 // The narration's tape lane in the shell: prints published on the trade bus for the active
 // symbol reach the lane through the wiring the start-up makes.
 #include "shell/MainShellWindow.h"
+#include "shell/ShellGammaState.h"
 
 #include "audio/SoundEngine.h"
 #include "engine/EngineHandle.h"
@@ -71,7 +72,7 @@ TEST_F(NarrationLevelsWiringTest, GammaLevelsAndYesterdaysRangeReachTheNarration
                        levelBar(kToday + 60, 5002, 4998)});
     shell = std::make_unique<MainShellWindow>(&engine, nullptr, nullptr, true);
     giveShellItsSources();
-    shell->gexLevelCache.insert(QStringLiteral("ES"),
+    shell->gammaState->gexLevelCache.insert(QStringLiteral("ES"),
                                 {DorizarGexLevel{5100.0, QStringLiteral("CW"), DorizarGexLevel::CallWall},
                                  DorizarGexLevel{4950.0, QStringLiteral("MP"), DorizarGexLevel::MaxPain},
                                  DorizarGexLevel{4900.0, QStringLiteral("PW"), DorizarGexLevel::PutWall}});

@@ -4,6 +4,7 @@
 #include "marketdata/SymbolBus.h"
 #include "panels/framework/NewsPanelWindow.h"
 #include "shell/ShellContextState.h"
+#include "shell/ShellPanelState.h"
 
 #include "BackendStandin.h"
 #include "NewsReplies.h"
@@ -83,7 +84,7 @@ TEST_F(NewsPanelShellTest, AddPanelOpensTheDockAndTheStandinsHeadlinesFillIt)
     ASSERT_NE(entry, nullptr);
     entry->trigger();
     ASSERT_TRUE(shell->contextState->newsPanelWindow);
-    ads::CDockWidget* dock = shell->singletonDocks.value(QStringLiteral("headlines"));
+    ads::CDockWidget* dock = shell->panelState->singletonDocks.value(QStringLiteral("headlines"));
     ASSERT_NE(dock, nullptr);
     EXPECT_EQ(dock->objectName(), QStringLiteral("news-panel"));
     EXPECT_EQ(dock->widget(), shell->contextState->newsPanelWindow.data());
@@ -112,7 +113,7 @@ TEST_F(NewsPanelShellTest, AddPanelOpensTheDockAndTheStandinsHeadlinesFillIt)
 
     // Asked again, the same dock comes forward.
     entry->trigger();
-    EXPECT_EQ(shell->singletonDocks.value(QStringLiteral("headlines")), dock);
+    EXPECT_EQ(shell->panelState->singletonDocks.value(QStringLiteral("headlines")), dock);
 }
 
 TEST_F(NewsPanelShellTest, TheFeedPollBringsNewHeadlinesAndAnUnreadableAnswerKeepsThem)

@@ -479,12 +479,12 @@ TEST_F(OrderActionsTest, ComboLegsGoToTheOptionsBookUnlessBracketedOrLocked)
     EXPECT_FALSE(shell->submitOptionsComboLeg(leg, QStringLiteral("BUY"), 1, 4.3, 5.0, 0.0));
     EXPECT_EQ(toasts, QStringList{QStringLiteral("LEG NOT SENT — spy_CALL_500 carries a take-profit/stop-loss leg "
                                                  "that option combos cannot place. Nothing was sent.")});
-    EXPECT_EQ(shell->optionsPaperEngine, nullptr);
+    EXPECT_EQ(shell->orderState->optionsPaperEngine, nullptr);
 
     EXPECT_TRUE(shell->submitOptionsComboLeg(leg, QStringLiteral("buy"), 1, 4.3, 0.0, 0.0));
     EXPECT_TRUE(shell->optionsPaperSymbols.contains(QStringLiteral("SPY_CALL_500")));
-    ASSERT_NE(shell->optionsPaperEngine, nullptr);
-    EXPECT_EQ(shell->optionsPaperEngine->ordersFor(leg).size(), 1);
+    ASSERT_NE(shell->orderState->optionsPaperEngine, nullptr);
+    EXPECT_EQ(shell->orderState->optionsPaperEngine->ordersFor(leg).size(), 1);
 
     EXPECT_FALSE(shell->submitOptionsComboLeg(leg, QStringLiteral("BUY"), 0, 4.3, 0.0, 0.0));
     EXPECT_EQ(statusLine(), QStringLiteral("PAPER  leg rejected: spy_CALL_500"));
@@ -602,7 +602,7 @@ TEST_F(OrderActionsTest, FlattenAllClosesAndCancelsBothPaperBooks)
         EXPECT_EQ(statusLine(), QString::fromUtf8(c.status) + (c.live ? liveSuffix : QString())) << c.name;
         EXPECT_TRUE(book->activeSymbols().isEmpty()) << c.name;
         if (c.optionsPosition) {
-            EXPECT_TRUE(shell->optionsPaperEngine->activeSymbols().isEmpty()) << c.name;
+            EXPECT_TRUE(shell->orderState->optionsPaperEngine->activeSymbols().isEmpty()) << c.name;
         }
         EXPECT_EQ(SoundEngine::instance().raisedEvents().contains(SoundEvent::flatten), c.acted > 0) << c.name;
     }

@@ -160,7 +160,7 @@ TEST_F(RestorePanelTest, OpenerRunsOnlyWhileItsDockIsMissing)
     EXPECT_EQ(placed_, (QStringList{QStringLiteral("dom-v2-panel"), QStringLiteral("journal-board-panel")}));
 
     // An existing dock is neither shown nor moved.
-    ads::CDockWidget* journal = shell_.singletonDocks.value(QStringLiteral("journal"));
+    ads::CDockWidget* journal = shell_.panelState->singletonDocks.value(QStringLiteral("journal"));
     journal->toggleView(false);
     shell_.restorePanel(QStringLiteral("journal"));
     EXPECT_TRUE(journal->isClosed());

@@ -1,4 +1,6 @@
 #include "shell/MainShellWindow.h"
+#include "shell/ShellPanelHelpers.h"
+#include "shell/ShellTradeDockState.h"
 
 #include "alerts/AlertsWindow.h"
 #include "engine/EngineHandle.h"
@@ -83,17 +85,17 @@ protected:
     }
     bool open(const char* stem) { return open(kind(stem)); }
 
-    ads::CDockWidget* kept(const QString& dockKey) const { return shell->singletonDocks.value(dockKey); }
+    ads::CDockWidget* kept(const QString& dockKey) const { return shell->panelState->singletonDocks.value(dockKey); }
     ads::CDockWidget* keptKind(const char* stem) const { return kept(panelKindDockKey(kind(stem))); }
 
     // A docked stand-in kept under `key`, as another slot would have left it.
     ads::CDockWidget* placeKept(const char* key, ads::DockWidgetArea area)
     {
-        ads::CDockWidget* dock = shell->makeSingletonDock(QLatin1String(key) + QStringLiteral("-standin"),
-                                                          QLatin1String(key), [](ads::CDockWidget* parent) {
-                                                              return new QWidget(parent);
-                                                          });
-        shell->singletonDocks.insert(QLatin1String(key), dock);
+        ads::CDockWidget* dock = makeSingletonDock(shell.get(), QLatin1String(key) + QStringLiteral("-standin"),
+                                                   QLatin1String(key), [](ads::CDockWidget* parent) {
+                                                       return new QWidget(parent);
+                                                   });
+        shell->panelState->singletonDocks.insert(QLatin1String(key), dock);
         shell->dockManager->addDockWidget(area, dock);
         return dock;
     }
@@ -424,21 +426,21 @@ TEST_F(PanelKindsTest, RiskOpensPositionsFirstAndTabsIntoItsArea)
     EXPECT_TRUE(risk->isCurrentTab());
     auto* window = qobject_cast<RiskDashboardWindow*>(risk->widget());
     ASSERT_NE(window, nullptr);
-    ASSERT_NE(shell->positionsWindow, nullptr);
-    EXPECT_EQ(window->positionsModel(), shell->positionsWindow->model());
+    ASSERT_NE(shell->tradeDockState->positionsWindow, nullptr);
+    EXPECT_EQ(window->positionsModel(), shell->tradeDockState->positionsWindow->model());
 }
 
 TEST_F(PanelKindsTest, AggregateGreeksAlwaysGetsThePositionsModel)
 {
     showShell();
-    ASSERT_EQ(shell->positionsWindow, nullptr);
+    ASSERT_EQ(shell->tradeDockState->positionsWindow, nullptr);
     // Made by its creator directly (as a restored layout makes it), not through its menu slot.
     ads::CDockWidget* dock = shell->createPanelKindDock(QStringLiteral("AggregateGreeks"));
     ASSERT_NE(dock, nullptr);
     auto* window = qobject_cast<AggregateGreeksWindow*>(dock->widget());
     ASSERT_NE(window, nullptr);
-    ASSERT_NE(shell->positionsWindow, nullptr) << "the positions panel opens first";
-    EXPECT_EQ(window->positionsModel(), shell->positionsWindow->model());
+    ASSERT_NE(shell->tradeDockState->positionsWindow, nullptr) << "the positions panel opens first";
+    EXPECT_EQ(window->positionsModel(), shell->tradeDockState->positionsWindow->model());
 }
 
 TEST_F(PanelKindsTest, BetaDeltaOpensPositionsFirstYetGoesToTheRightEdge)
@@ -463,7 +465,7 @@ TEST_F(PanelKindsTest, MorningPacketGetsThePaperEngineAndNoAlertsModelWithoutOpe
     EXPECT_NE(packet->paperEngine(), nullptr);
     EXPECT_EQ(packet->paperEngine(), shell->paperEngine);
     EXPECT_EQ(kept(QStringLiteral("alerts")), nullptr);
-    EXPECT_EQ(shell->alertsWindow, nullptr);
+    EXPECT_EQ(shell->marketDockState->alertsWindow, nullptr);
 }
 
 TEST_F(PanelKindsTest, BriefingAndIdeasGetTheEngineAndTheSymbolBus)

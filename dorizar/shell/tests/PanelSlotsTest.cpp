@@ -53,11 +53,11 @@ protected:
     // A docked stand-in for one of the shell's own docks, kept under its key.
     ads::CDockWidget* placeKept(const char* key, ads::DockWidgetArea area = ads::CenterDockWidgetArea)
     {
-        ads::CDockWidget* dock = shell->makeSingletonDock(QLatin1String(key) + QStringLiteral("-standin"),
-                                                          QLatin1String(key), [](ads::CDockWidget* parent) {
-                                                              return new QLabel(QStringLiteral("stand-in"), parent);
-                                                          });
-        shell->singletonDocks.insert(QLatin1String(key), dock);
+        ads::CDockWidget* dock = makeSingletonDock(shell.get(), QLatin1String(key) + QStringLiteral("-standin"),
+                                                   QLatin1String(key), [](ads::CDockWidget* parent) {
+                                                       return new QLabel(QStringLiteral("stand-in"), parent);
+                                                   });
+        shell->panelState->singletonDocks.insert(QLatin1String(key), dock);
         shell->dockManager->addDockWidget(area, dock);
         return dock;
     }
@@ -67,7 +67,7 @@ protected:
         return QRect(widget->mapTo(shell->dockManager, QPoint(0, 0)), widget->size());
     }
 
-    ads::CDockWidget* kept(const char* key) const { return shell->singletonDocks.value(QLatin1String(key)); }
+    ads::CDockWidget* kept(const char* key) const { return shell->panelState->singletonDocks.value(QLatin1String(key)); }
 
     int docksNamed(const QString& objectName) const
     {
@@ -433,7 +433,7 @@ TEST_F(PanelSlotsTest, SurfacingAndTheSlotsDoNothingWithoutADockOrADockManager)
     shell->onAddTavrinYesterdayPanel();
     shell->onAddVoicePanel();
     shell->exerciseChartDock(QStringLiteral("close"));
-    EXPECT_TRUE(shell->singletonDocks.isEmpty());
+    EXPECT_TRUE(shell->panelState->singletonDocks.isEmpty());
     EXPECT_TRUE(shell->chartDockProbe().dockNull);
     EXPECT_EQ(loggedSince(before).find("surfaceSingletonDock["), std::string::npos);
 }

@@ -98,13 +98,13 @@ TEST_F(PanelToggleCommandsTest, RunningAMemberTwiceKeepsOneDockInFront)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.first);
         ASSERT_TRUE(registry()->execute(QLatin1String(c.first)));
-        const QPointer<ads::CDockWidget> dock = shell->singletonDocks.value(QLatin1String(c.dockKey));
+        const QPointer<ads::CDockWidget> dock = shell->panelState->singletonDocks.value(QLatin1String(c.dockKey));
         ASSERT_TRUE(dock);
         const qsizetype docks = shell->dockManager->dockWidgetsMap().size();
         dock->closeDockWidget();
 
         ASSERT_TRUE(registry()->execute(QLatin1String(c.second)));
-        EXPECT_EQ(shell->singletonDocks.value(QLatin1String(c.dockKey)), dock);
+        EXPECT_EQ(shell->panelState->singletonDocks.value(QLatin1String(c.dockKey)), dock);
         EXPECT_EQ(shell->dockManager->dockWidgetsMap().size(), docks);
         EXPECT_FALSE(dock->isClosed());
     }
@@ -115,11 +115,11 @@ TEST_F(PanelToggleCommandsTest, ChartCommandsBringTheSameMainChartAndAddTheirStu
     registerFresh();
 
     ASSERT_TRUE(registry()->execute(QStringLiteral("view.panel.chartCanvas")));
-    const QPointer<ads::CDockWidget> chartDock = shell->singletonDocks.value(QStringLiteral("chartCanvas"));
+    const QPointer<ads::CDockWidget> chartDock = shell->panelState->singletonDocks.value(QStringLiteral("chartCanvas"));
     ASSERT_TRUE(chartDock);
     chartDock->closeDockWidget();
     ASSERT_TRUE(registry()->execute(QStringLiteral("view.panel.chartCanvas")));
-    EXPECT_EQ(shell->singletonDocks.value(QStringLiteral("chartCanvas")), chartDock);
+    EXPECT_EQ(shell->panelState->singletonDocks.value(QStringLiteral("chartCanvas")), chartDock);
     EXPECT_FALSE(chartDock->isClosed());
 
     ASSERT_TRUE(registry()->execute(QStringLiteral("view.panel.macd")));
@@ -127,7 +127,7 @@ TEST_F(PanelToggleCommandsTest, ChartCommandsBringTheSameMainChartAndAddTheirStu
     ASSERT_TRUE(shell->chartCanvas);
     EXPECT_TRUE(shell->chartCanvas->hasStudy(QStringLiteral("macd")));
     EXPECT_TRUE(shell->chartCanvas->hasStudy(QStringLiteral("stoch")));
-    EXPECT_EQ(shell->singletonDocks.value(QStringLiteral("chartCanvas")), chartDock);
+    EXPECT_EQ(shell->panelState->singletonDocks.value(QStringLiteral("chartCanvas")), chartDock);
 }
 
 // -- commands harvested from the Add Panel menu --

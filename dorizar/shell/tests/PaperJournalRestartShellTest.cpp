@@ -3,6 +3,8 @@
 #include "shell/MainShellWindow.h"
 #include "shell/ShellChartHelpers.h"
 #include "shell/ShellFeedHelpers.h"
+#include "shell/ShellOrderState.h"
+#include "shell/ShellTradeDockState.h"
 
 #include "journal/TradeStore.h"
 #include "marketdata/DepthBook.h"
@@ -71,7 +73,7 @@ TEST_F(PaperJournalRestartShellTest, NoSavedBookLeavesThePaperBookUnmade)
 {
     restartShell();
     EXPECT_EQ(shell->paperEngine, nullptr);
-    EXPECT_EQ(shell->optionsPaperEngine, nullptr);
+    EXPECT_EQ(shell->orderState->optionsPaperEngine, nullptr);
 }
 
 TEST_F(PaperJournalRestartShellTest, ARestingOrderOfTheLastRunRestsAgainAndFillsFromPrints)
@@ -156,8 +158,8 @@ TEST_F(PaperJournalRestartShellTest, RestoredPaperPositionsFillThePositionsTable
         wireJournalFollowUps(shell.get());
         if (!tableFirst)
             shell->createPositionsDock();
-        ASSERT_NE(shell->positionsWindow, nullptr);
-        PositionsModel* model = shell->positionsWindow->model();
+        ASSERT_NE(shell->tradeDockState->positionsWindow, nullptr);
+        PositionsModel* model = shell->tradeDockState->positionsWindow->model();
         ASSERT_EQ(model->rowCount(), 2);
         const int es = model->rowForSymbol(QStringLiteral("ES"));
         const int nq = model->rowForSymbol(QStringLiteral("NQ"));

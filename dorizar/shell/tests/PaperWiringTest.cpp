@@ -1,4 +1,5 @@
 #include "shell/MainShellWindow.h"
+#include "shell/ShellTradeDockState.h"
 
 #include "audio/SoundEngine.h"
 #include "charts/ChartCanvasV3.h"
@@ -178,7 +179,7 @@ TEST_F(PaperWiringTest, AMarketSellTheBookCannotFillAboveZeroIsReportedRefused)
 
 TEST_F(PaperWiringTest, PaperFillsReachThePositionsTableTheJournalAndMatchingLadders)
 {
-    shell->positionsWindow = new PositionsWindow(nullptr, shell.get());
+    shell->tradeDockState->positionsWindow = new PositionsWindow(nullptr, shell.get());
     auto* matching = new DomV2Window(nullptr, shell.get());
     matching->setSymbol(QStringLiteral("esz5"));
     auto* other = new DomV2Window(nullptr, shell.get());
@@ -187,7 +188,7 @@ TEST_F(PaperWiringTest, PaperFillsReachThePositionsTableTheJournalAndMatchingLad
     shell->onPaperFilled(QStringLiteral("ESZ5"), true, 2, 5000.25, QStringLiteral("MKT"), false);
     shell->onPaperFilled(QStringLiteral("ESZ5"), true, 1, 0.0, QStringLiteral("MKT"), false);
 
-    PositionsModel* model = shell->positionsWindow->model();
+    PositionsModel* model = shell->tradeDockState->positionsWindow->model();
     ASSERT_GE(model->rowForSymbol(QStringLiteral("ESZ5")), 0);
     EXPECT_EQ(model->row(model->rowForSymbol(QStringLiteral("ESZ5"))).quantity, 2);
     ASSERT_EQ(matching->rowFlashes().size(), 1) << "a fill at price 0 marks nothing";

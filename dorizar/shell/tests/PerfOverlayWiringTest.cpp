@@ -1,4 +1,5 @@
 #include "shell/MainShellWindow.h"
+#include "shell/ShellStartupState.h"
 
 #include "engine/EngineHandle.h"
 #include "engine/EventDispatcher.h"
@@ -43,8 +44,8 @@ protected:
 
 TEST_F(PerfOverlayWiringTest, F12ShowsAndHidesTheOverlayAtTheCurrentTopRightCorner)
 {
-    ASSERT_TRUE(shell->perfOverlay);
-    PerfOverlay* overlay = shell->perfOverlay;
+    ASSERT_TRUE(shell->startupState->perfOverlay);
+    PerfOverlay* overlay = shell->startupState->perfOverlay;
     EXPECT_FALSE(overlay->isVisible()) << "hidden until asked for";
 
     QTest::keyClick(shell.get(), Qt::Key_F12);
@@ -61,7 +62,7 @@ TEST_F(PerfOverlayWiringTest, F12ShowsAndHidesTheOverlayAtTheCurrentTopRightCorn
 
 TEST_F(PerfOverlayWiringTest, EngineHeartbeatsCountOnTheOverlayBesideTheEngineVersion)
 {
-    PerfOverlay* overlay = shell->perfOverlay;
+    PerfOverlay* overlay = shell->startupState->perfOverlay;
     ASSERT_NE(overlay, nullptr);
     for (int i = 0; i < 3; ++i)
         engine.heartbeat();

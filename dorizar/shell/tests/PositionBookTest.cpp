@@ -1,4 +1,5 @@
 #include "shell/MainShellWindow.h"
+#include "shell/ShellTradeDockState.h"
 
 #include "dom/DomV2Window.h"
 #include "journal/TradeStore.h"
@@ -159,8 +160,8 @@ protected:
 
     PositionsModel* givePositionsPanel()
     {
-        shell->positionsWindow = new PositionsWindow(nullptr, shell.get());
-        return shell->positionsWindow->model();
+        shell->tradeDockState->positionsWindow = new PositionsWindow(nullptr, shell.get());
+        return shell->tradeDockState->positionsWindow->model();
     }
 
     void liveFill(const char* symbol, bool buy, int qty, double price)
@@ -212,8 +213,8 @@ TEST_F(PositionBookShellTest, TheLiveBookSurvivesARestart)
     EXPECT_EQ(shell->liveFillBook.value(QStringLiteral("ES")), (LiveBookEntry{-3, 5010.0, 0, false, false}));
     EXPECT_EQ(shell->netPositionQty(QStringLiteral("nq")), 1);
     shell->createPositionsDock();
-    ASSERT_NE(shell->positionsWindow, nullptr);
-    PositionsModel* model = shell->positionsWindow->model();
+    ASSERT_NE(shell->tradeDockState->positionsWindow, nullptr);
+    PositionsModel* model = shell->tradeDockState->positionsWindow->model();
     const int row = model->rowForSymbol(QStringLiteral("ES"));
     ASSERT_GE(row, 0) << "the positions table shows the restored live position";
     EXPECT_EQ(model->row(row).quantity, -3);
@@ -395,8 +396,8 @@ TEST_F(PositionBookShellTest, LaddersGetTheirSymbolsSessionFigures)
     shell->showFillToast(QStringLiteral("ES"), false, 2, 5001.0, 0, QString(), 0, QStringLiteral("PAPER"), false);
     shell->liveFillBook.insert(QStringLiteral("ES"), LiveBookEntry{1, 5000.0, 25.0, true, false});
 
-    shell->domV2Window = new DomV2Window(nullptr, shell.get());
-    shell->domV2Window->setSymbol(QStringLiteral("ES"));
+    shell->tradeDockState->domV2Window = new DomV2Window(nullptr, shell.get());
+    shell->tradeDockState->domV2Window->setSymbol(QStringLiteral("ES"));
     auto* extra = new DomV2Window(nullptr, shell.get());
     extra->setSymbol(QStringLiteral("NQ"));
     MainShellWindow::ExtraPanel entry;
@@ -405,7 +406,7 @@ TEST_F(PositionBookShellTest, LaddersGetTheirSymbolsSessionFigures)
     shell->extraPanels.append(entry);
 
     shell->pushDomSessionStats();
-    const SymbolSessionStats& es = shell->domV2Window->sessionStats();
+    const SymbolSessionStats& es = shell->tradeDockState->domV2Window->sessionStats();
     EXPECT_EQ(es.trades, 1);
     EXPECT_DOUBLE_EQ(es.net, 100.0);
     EXPECT_TRUE(es.positionOpen);

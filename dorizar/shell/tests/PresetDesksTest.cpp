@@ -49,10 +49,10 @@ protected:
         const QByteArray opener = "onAdd" + name.toLatin1() + "Panel";
         for (const SingletonPanelKey& row : singletonPanelKeys()) {
             if (row.opener == opener && !row.dockKey.isEmpty())
-                return shell->singletonDocks.value(row.dockKey);
+                return shell->panelState->singletonDocks.value(row.dockKey);
         }
         // The core docks: "Watchlist" is kept as "watchlist".
-        return shell->singletonDocks.value(name.front().toLower() + name.mid(1));
+        return shell->panelState->singletonDocks.value(name.front().toLower() + name.mid(1));
     }
 
     int openDockCount()

@@ -150,9 +150,9 @@ TEST_F(PrintFanOutTest, FootprintAndTpoTakeEveryPrintOfTheBatchInOrder)
     shell->show();
     shell->onAddFootprintV2Panel();
     shell->onAddTpoV2Panel();
-    ASSERT_TRUE(testing_support::waitFor([this] { return shell->footprintV2Window && shell->tpoV2Window; }));
-    FootprintV2Window& footprint = *shell->footprintV2Window;
-    TpoV2Window& tpo = *shell->tpoV2Window;
+    ASSERT_TRUE(testing_support::waitFor([this] { return shell->marketDockState->footprintV2Window && shell->marketDockState->tpoV2Window; }));
+    FootprintV2Window& footprint = *shell->marketDockState->footprintV2Window;
+    TpoV2Window& tpo = *shell->marketDockState->tpoV2Window;
     footprint.setSymbol(QStringLiteral("ES"));
     tpo.setSymbol(QStringLiteral("ES"));
     ASSERT_TRUE(SnapshotStore::instance().ingestHistory(QStringLiteral("ES"), profileTimeframe(),

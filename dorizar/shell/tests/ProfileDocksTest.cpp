@@ -1,4 +1,5 @@
 #include "shell/MainShellWindow.h"
+#include "shell/ShellGammaState.h"
 
 #include "charts/ChartCanvasV3.h"
 #include "journal/JournalRecords.h"
@@ -72,7 +73,7 @@ protected:
         StreamSourcesShellFixture::TearDown();
     }
 
-    ads::CDockWidget* dock(const char* key) const { return shell->singletonDocks.value(QLatin1String(key)); }
+    ads::CDockWidget* dock(const char* key) const { return shell->panelState->singletonDocks.value(QLatin1String(key)); }
 
     // The main chart docked in the centre, laid out once, with minute bars stored and
     // built over [from, to].
@@ -160,7 +161,7 @@ TEST_F(ProfileDocksTest, BuildersReturnNamedUnplacedDocksThatOnlyHideOnClose)
         EXPECT_FALSE(built->features().testFlag(ads::CDockWidget::DockWidgetDeleteOnClose)) << c.name;
         EXPECT_NE(built->widget(), nullptr) << c.name;
         EXPECT_EQ(built->dockAreaWidget(), nullptr) << c.name << ": left unplaced";
-        EXPECT_TRUE(shell->singletonDocks.isEmpty()) << c.name << ": the caller keeps it";
+        EXPECT_TRUE(shell->panelState->singletonDocks.isEmpty()) << c.name << ": the caller keeps it";
     }
 }
 
@@ -301,7 +302,7 @@ TEST_F(ProfileDocksTest, JournalBoardTellsTheBrokerStateAndOpensTheFilmRoomForIt
 {
     shell->fixOnline = true;
     shell->createJournalBoardDock();
-    JournalWindow* window = shell->journalWindow;
+    JournalWindow* window = shell->panelState->journalWindow;
     ASSERT_NE(window, nullptr);
     EXPECT_TRUE(window->brokerSessionLive);
     EXPECT_FALSE(window->sourceBanner->text().contains(QStringLiteral("offline")));
@@ -342,7 +343,7 @@ TEST_F(ProfileDocksTest, TheJournalBoardsReplayAndDrillButtonsOpenTheFilmRoom)
     trade.netPnl = 495.5;
     store.storeTrade(trade);
     shell->createJournalBoardDock();
-    JournalWindow* window = shell->journalWindow;
+    JournalWindow* window = shell->panelState->journalWindow;
     ASSERT_NE(window, nullptr);
     window->selectAllRange();
     ASSERT_TRUE(window->selectTradeForTest(trade.id));
@@ -500,15 +501,16 @@ TEST_F(ProfileDocksTest, ProfileDockFillsOnceWhenItsTabIsFirstSelected)
         const char* name;
         ads::CDockWidget* (MainShellWindow::*build)();
         std::function<QWidget*(MainShellWindow&)> window;
-        QString MainShellWindow::*subscription;
+        QString ShellMarketDockState::*subscription;
         const char* title;
     };
     const std::vector<Case> cases = {
-        {"TPO", &MainShellWindow::createTpoV2Dock, [](MainShellWindow& s) { return s.tpoV2Window.data(); },
-         &MainShellWindow::tpoTradeSymbol, "TPO · ES"},
+        {"TPO", &MainShellWindow::createTpoV2Dock,
+         [](MainShellWindow& s) { return s.marketDockState->tpoV2Window.data(); }, &ShellMarketDockState::tpoTradeSymbol,
+         "TPO · ES"},
         {"footprint", &MainShellWindow::createFootprintV2Dock,
-         [](MainShellWindow& s) { return s.footprintV2Window.data(); }, &MainShellWindow::footprintTradeSymbol,
-         "Footprint · ES"},
+         [](MainShellWindow& s) { return s.marketDockState->footprintV2Window.data(); },
+         &ShellMarketDockState::footprintTradeSymbol, "Footprint · ES"},
     };
     for (const Case& c : cases) {
         shell = std::make_unique<MainShellWindow>(nullptr, nullptr, nullptr, true);
@@ -521,14 +523,14 @@ TEST_F(ProfileDocksTest, ProfileDockFillsOnceWhenItsTabIsFirstSelected)
         chartDock->setAsCurrentTab();
         QTest::qWait(20);
         EXPECT_EQ(c.window(*shell), nullptr) << c.name << ": a hidden tab stays a placeholder";
-        EXPECT_TRUE((shell.get()->*c.subscription).isEmpty()) << c.name << ": nothing subscribed yet";
+        EXPECT_TRUE(((*shell->marketDockState).*c.subscription).isEmpty()) << c.name << ": nothing subscribed yet";
 
         profileDock->setAsCurrentTab();
         ASSERT_TRUE(QTest::qWaitFor([&] { return c.window(*shell) != nullptr; })) << c.name;
         QWidget* window = c.window(*shell);
         EXPECT_EQ(profileDock->widget(), window) << c.name;
         EXPECT_EQ(profileDock->windowTitle(), QString::fromUtf8(c.title)) << c.name;
-        EXPECT_EQ(shell.get()->*c.subscription, QStringLiteral("ES")) << c.name;
+        EXPECT_EQ((*shell->marketDockState).*c.subscription, QStringLiteral("ES")) << c.name;
 
         chartDock->setAsCurrentTab();
         profileDock->setAsCurrentTab();
@@ -543,8 +545,8 @@ TEST_F(ProfileDocksTest, TpoFollowsTheTimeframeBusOnceFilled)
     showShell();
     shell->timeframeBus->setTimeframe(QStringLiteral("30m"));
     shell->onAddTpoV2Panel();
-    ASSERT_TRUE(QTest::qWaitFor([this] { return shell->tpoV2Window != nullptr; }));
-    TpoV2Window* window = shell->tpoV2Window;
+    ASSERT_TRUE(QTest::qWaitFor([this] { return shell->marketDockState->tpoV2Window != nullptr; }));
+    TpoV2Window* window = shell->marketDockState->tpoV2Window;
     EXPECT_EQ(window->timeframe(), QStringLiteral("30m")) << "the bus's timeframe applied once";
     const int rebuilds = window->rebuildCount();
 
@@ -558,10 +560,10 @@ TEST_F(ProfileDocksTest, TpoTakesPrintsOfItsSymbolFromTheBusAndTheGammaLevelsOfI
     giveShellItsSources();
     showShell();
     const QList<DorizarGexLevel> esLevels = {{5050, QStringLiteral("Call Wall"), DorizarGexLevel::CallWall}};
-    shell->gexLevelCache.insert(QStringLiteral("ES"), esLevels);
+    shell->gammaState->gexLevelCache.insert(QStringLiteral("ES"), esLevels);
     shell->onAddTpoV2Panel();
-    ASSERT_TRUE(QTest::qWaitFor([this] { return shell->tpoV2Window != nullptr; }));
-    TpoV2Window* window = shell->tpoV2Window;
+    ASSERT_TRUE(QTest::qWaitFor([this] { return shell->marketDockState->tpoV2Window != nullptr; }));
+    TpoV2Window* window = shell->marketDockState->tpoV2Window;
     EXPECT_EQ(window->levelMarkers, esLevels) << "the cached levels at once";
 
     drainThroughBus({TradeTick{QStringLiteral("NQ"), 18000.5, 1, true, 0},
@@ -569,7 +571,7 @@ TEST_F(ProfileDocksTest, TpoTakesPrintsOfItsSymbolFromTheBusAndTheGammaLevelsOfI
     EXPECT_EQ(window->lastPrice(), 5001.25) << "the print of its symbol, not the other";
 
     const QList<DorizarGexLevel> moved = {{5075, QStringLiteral("Put Wall"), DorizarGexLevel::PutWall}};
-    shell->gexLevelCache.insert(QStringLiteral("ES"), moved);
+    shell->gammaState->gexLevelCache.insert(QStringLiteral("ES"), moved);
     shell->fanOutGexLevels();
     EXPECT_EQ(window->levelMarkers, moved) << "each fan-out refreshes them";
 }
@@ -598,13 +600,13 @@ TEST_F(ProfileDocksTest, FootprintTakesTheGexSwitchAndTheCachedLevelsOfItsMarket
             shell->gexLevelsAction->setCheckable(true);
             shell->gexLevelsAction->setChecked(c.action == 1);
         }
-        shell->gexLevelCache.insert(QStringLiteral("NQ"),
+        shell->gammaState->gexLevelCache.insert(QStringLiteral("NQ"),
                                     {{18000, QStringLiteral("Flip"), DorizarGexLevel::GammaFlip}});
         if (c.cached)
-            shell->gexLevelCache.insert(QStringLiteral("ES"), esLevels);
+            shell->gammaState->gexLevelCache.insert(QStringLiteral("ES"), esLevels);
         shell->onAddFootprintV2Panel();
-        ASSERT_TRUE(QTest::qWaitFor([this] { return shell->footprintV2Window != nullptr; })) << c.name;
-        FootprintV2Window* window = shell->footprintV2Window;
+        ASSERT_TRUE(QTest::qWaitFor([this] { return shell->marketDockState->footprintV2Window != nullptr; })) << c.name;
+        FootprintV2Window* window = shell->marketDockState->footprintV2Window;
         EXPECT_EQ(window->showLevels, c.showLevels) << c.name;
         EXPECT_EQ(window->levelMarkers, c.cached ? esLevels : QList<DorizarGexLevel>{}) << c.name;
     }
@@ -615,23 +617,23 @@ TEST_F(ProfileDocksTest, SymbolPickedInAProfileWindowLeavesTheLinkGroup)
     giveShellItsSources();
     showShell();
     shell->onAddFootprintV2Panel();
-    ASSERT_TRUE(QTest::qWaitFor([this] { return shell->footprintV2Window != nullptr; }));
-    FootprintV2Window* window = shell->footprintV2Window;
+    ASSERT_TRUE(QTest::qWaitFor([this] { return shell->marketDockState->footprintV2Window != nullptr; }));
+    FootprintV2Window* window = shell->marketDockState->footprintV2Window;
     ads::CDockWidget* footprintDock = dock("footprintV2");
     const QString name = footprintDock->objectName();
     shell->linkGroupManager->assign(name, 3);
     shell->linkGroupManager->publish(3, QStringLiteral("NQ"));
     EXPECT_EQ(window->symbol(), QStringLiteral("NQ"));
-    EXPECT_EQ(shell->footprintTradeSymbol, QStringLiteral("NQ"));
+    EXPECT_EQ(shell->marketDockState->footprintTradeSymbol, QStringLiteral("NQ"));
     EXPECT_EQ(footprintDock->windowTitle(), QStringLiteral("Footprint · NQ"));
 
     emit window->userPickedSymbol(QStringLiteral("CL"));
     EXPECT_EQ(shell->linkGroupManager->groupOf(name), 0);
-    EXPECT_EQ(shell->footprintTradeSymbol, QStringLiteral("CL"));
+    EXPECT_EQ(shell->marketDockState->footprintTradeSymbol, QStringLiteral("CL"));
     EXPECT_EQ(footprintDock->windowTitle(), QStringLiteral("Footprint · CL"));
 
     shell->linkGroupManager->publish(3, QStringLiteral("RTY"));
-    EXPECT_EQ(shell->footprintTradeSymbol, QStringLiteral("CL")) << "its former group no longer reaches it";
+    EXPECT_EQ(shell->marketDockState->footprintTradeSymbol, QStringLiteral("CL")) << "its former group no longer reaches it";
     EXPECT_EQ(footprintDock->windowTitle(), QStringLiteral("Footprint · CL"));
 }
 

@@ -33,7 +33,7 @@ class RestoreDockStagingTest : public testing_support::ShellFixture {
 protected:
     static ads::CDockWidget* dockOf(const MainShellWindow& shell, const char* key)
     {
-        return shell.singletonDocks.value(QLatin1String(key));
+        return shell.panelState->singletonDocks.value(QLatin1String(key));
     }
 
     static std::unique_ptr<MainShellWindow> startShell()

@@ -1,4 +1,6 @@
 #include "shell/MainShellWindow.h"
+#include "shell/ShellPanelState.h"
+#include "shell/ShellTradeDockState.h"
 
 #include "marketdata/SymbolBus.h"
 #include "panels/duzatools/RiskDashboardWindow.h"
@@ -27,7 +29,7 @@ Window* openKind(MainShellWindow& shell, const char* stem)
     const PanelKind* kind = findPanelKind(QLatin1String(stem));
     if (!kind || !QMetaObject::invokeMethod(&shell, panelKindSlot(*kind).constData(), Qt::DirectConnection))
         return nullptr;
-    ads::CDockWidget* dock = shell.singletonDocks.value(panelKindDockKey(*kind));
+    ads::CDockWidget* dock = shell.panelState->singletonDocks.value(panelKindDockKey(*kind));
     return dock ? qobject_cast<Window*>(dock->widget()) : nullptr;
 }
 
@@ -36,10 +38,10 @@ TEST_F(RiskPanelsWiringTest, ConcentrationIsFedFromThePositionsTableOnEveryChang
 {
     auto* window = openKind<ConcentrationRiskWindow>(*shell, "ConcentrationRisk");
     ASSERT_NE(window, nullptr);
-    ASSERT_NE(shell->positionsWindow, nullptr) << "the positions panel opens first";
+    ASSERT_NE(shell->tradeDockState->positionsWindow, nullptr) << "the positions panel opens first";
     EXPECT_TRUE(window->positions().empty());
 
-    PositionsModel* model = shell->positionsWindow->model();
+    PositionsModel* model = shell->tradeDockState->positionsWindow->model();
     model->applyFill(QStringLiteral("MSFT"), QStringLiteral("BUY"), 10, 400.0, 1.0);
     model->applyFill(QStringLiteral("ES"), QStringLiteral("SELL"), 1, 5000.0, 50.0);
     ASSERT_EQ(window->positions().size(), 2u);
@@ -54,7 +56,7 @@ TEST_F(RiskPanelsWiringTest, RiskAndGreeksSlideFollowTheSameTable)
     auto* slide = openKind<GreeksSlideWindow>(*shell, "GreeksSlide");
     ASSERT_NE(risk, nullptr);
     ASSERT_NE(slide, nullptr);
-    shell->positionsWindow->model()->applyFill(QStringLiteral("NQ"), QStringLiteral("BUY"), 2, 20000.0, 20.0);
+    shell->tradeDockState->positionsWindow->model()->applyFill(QStringLiteral("NQ"), QStringLiteral("BUY"), 2, 20000.0, 20.0);
     EXPECT_EQ(risk->positionCount, 1);
     EXPECT_DOUBLE_EQ(risk->netExposure, 40000.0);
     ASSERT_EQ(slide->rows.size(), 1u);

@@ -81,7 +81,7 @@ TEST_F(ScannerDockTest, AScanHitReachesTheAlertsDock)
     scanner->onMoversFetched(moversAnswer({QJsonObject{{"symbol", "ES"}, {"change_pct", 0.0}},
                                            QJsonObject{{"symbol", "NVDA"}, {"change_pct", 0.031}}}));
 
-    const QList<AlertFireRecord>& fires = shell->alertsWindow->model()->fireLog();
+    const QList<AlertFireRecord>& fires = shell->marketDockState->alertsWindow->model()->fireLog();
     ASSERT_EQ(fires.size(), 1);
     EXPECT_EQ(fires.first().symbol, QStringLiteral("NVDA"));
     EXPECT_EQ(fires.first().what, QStringLiteral("HIT  NVDA  [Chg% >= 2.0%]"));

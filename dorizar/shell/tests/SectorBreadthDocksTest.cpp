@@ -84,7 +84,7 @@ protected:
 TEST_F(SectorBreadthDocksTest, HeatmapDockShowsEveryProxyFedThroughTheBarFeed)
 {
     shell->onAddSectorHeatmapPanel();
-    ads::CDockWidget* dock = shell->singletonDocks.value(QStringLiteral("sectorHeatmap"));
+    ads::CDockWidget* dock = shell->panelState->singletonDocks.value(QStringLiteral("sectorHeatmap"));
     ASSERT_NE(dock, nullptr);
     SectorHeatmapWindow* heatmap = shell->panelState->sectorHeatmapWindow;
     ASSERT_NE(heatmap, nullptr);
@@ -123,7 +123,7 @@ TEST_F(SectorBreadthDocksTest, HeatmapDockShowsEveryProxyFedThroughTheBarFeed)
 TEST_F(SectorBreadthDocksTest, BreadthDockShowsTheStandinsScreenerAndLoadsAClickedSector)
 {
     shell->onAddBreadthScannerPanel();
-    ads::CDockWidget* dock = shell->singletonDocks.value(QStringLiteral("breadth"));
+    ads::CDockWidget* dock = shell->panelState->singletonDocks.value(QStringLiteral("breadth"));
     ASSERT_NE(dock, nullptr);
     BreadthScannerWindow* breadth = shell->panelState->breadthScannerWindow;
     ASSERT_NE(breadth, nullptr);

@@ -1,6 +1,8 @@
 // What the shell tells the self-test modes comes from the panels they opened, with neutral
 // values without them; the gamma levels and prints they feed go through the real paths.
 #include "shell/MainShellWindow.h"
+#include "shell/ShellMarketDockState.h"
+#include "shell/ShellPanelState.h"
 
 #include "charts/ChartCanvasV3.h"
 #include "marketdata/SymbolBus.h"
@@ -140,9 +142,9 @@ TEST_F(SelfTestProbesTest, FootprintAndTpoAnswerTheirSymbolWallsAndSwitch)
     showShell();
     shell->onAddFootprintV2Panel();
     shell->onAddTpoV2Panel();
-    ASSERT_TRUE(testing_support::waitFor([&] { return shell->footprintV2Window && shell->tpoV2Window; }));
-    shell->footprintV2Window->setSymbol(QStringLiteral("NQ"));
-    shell->tpoV2Window->setSymbol(QStringLiteral("NQ"));
+    ASSERT_TRUE(testing_support::waitFor([&] { return shell->marketDockState->footprintV2Window && shell->marketDockState->tpoV2Window; }));
+    shell->marketDockState->footprintV2Window->setSymbol(QStringLiteral("NQ"));
+    shell->marketDockState->tpoV2Window->setSymbol(QStringLiteral("NQ"));
     shell->injectGammaLevels(QStringLiteral("NQ"), threeWalls());
 
     EXPECT_EQ(shell->footprintSymbol(), QStringLiteral("NQ"));
@@ -150,12 +152,12 @@ TEST_F(SelfTestProbesTest, FootprintAndTpoAnswerTheirSymbolWallsAndSwitch)
     EXPECT_EQ(shell->footprintGammaWalls(), 3);
     EXPECT_EQ(shell->tpoGammaWalls(), 3);
     EXPECT_TRUE(shell->footprintGammaOverlayOn());
-    shell->footprintV2Window->setGexEnabled(false);
+    shell->marketDockState->footprintV2Window->setGexEnabled(false);
     EXPECT_FALSE(shell->footprintGammaOverlayOn());
-    EXPECT_EQ(shell->tpoGammaOverlayOn(), shell->tpoV2Window->showLevels);
+    EXPECT_EQ(shell->tpoGammaOverlayOn(), shell->marketDockState->tpoV2Window->showLevels);
 
     shell->revealFootprintDock();
-    ads::CDockWidget* footprint = shell->singletonDocks.value(QStringLiteral("footprintV2"));
+    ads::CDockWidget* footprint = shell->panelState->singletonDocks.value(QStringLiteral("footprintV2"));
     ASSERT_NE(footprint, nullptr);
     EXPECT_FALSE(footprint->isClosed());
     EXPECT_EQ(footprint->dockAreaWidget()->currentDockWidget(), footprint);

@@ -2,6 +2,7 @@
 // marks of the trading day, the sound damping, the 18:00 New York day roll of the ladders
 // and the DAY and DD figures.
 #include "shell/MainShellWindow.h"
+#include "shell/ShellTradeDockState.h"
 
 #include "audio/SoundEngine.h"
 #include "charts/ChartCanvasV3.h"
@@ -244,11 +245,11 @@ TEST_F(SessionClockTest, The1800TickRollsEveryLadderIntoTheNewTradeDay)
 
     tickAt(clockNewYorkAt(2024, 3, 5, 17, 59, 59));
     EXPECT_GT(ladder->sessionVwap(), 0) << "the first tick only remembers the trade date";
-    EXPECT_EQ(shell->ladderTradeDate, QDate(2024, 3, 5));
+    EXPECT_EQ(shell->tradeDockState->ladderTradeDate, QDate(2024, 3, 5));
 
     tickAt(clockNewYorkAt(2024, 3, 5, 18, 0));
     EXPECT_EQ(ladder->sessionVwap(), 0);
-    EXPECT_EQ(shell->ladderTradeDate, QDate(2024, 3, 6));
+    EXPECT_EQ(shell->tradeDockState->ladderTradeDate, QDate(2024, 3, 6));
     EXPECT_NE(renderLogRing().text.find(
                   "DOM day-roll: session stats reset at the 18:00-ET reopen (trade day 2024-03-06)"),
               std::string::npos);

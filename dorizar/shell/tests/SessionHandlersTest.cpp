@@ -1,4 +1,5 @@
 #include "shell/MainShellWindow.h"
+#include "shell/ShellPanelState.h"
 #include "shell/ShellPromptState.h"
 #include "shell/ShellFeedHelpers.h"
 
@@ -68,7 +69,7 @@ protected:
 TEST_F(SessionHandlersTest, OnlineSetsJournalLiveBookAndRefreshesBannerOnlyOnChange)
 {
     auto* journal = new JournalWindow(shell.get());
-    shell->journalWindow = journal;
+    shell->panelState->journalWindow = journal;
     FixSession* session = freshSession();
 
     const auto banner = [journal] { return journal->sourceBanner->text(); };

@@ -1,4 +1,5 @@
 #include "shell/MainShellWindow.h"
+#include "shell/ShellPanelState.h"
 
 #include "audio/SoundEngine.h"
 #include "engine/EngineHandle.h"
@@ -489,9 +490,9 @@ TEST_F(StartupKicksTest, ThreeHeartbeatsLightTheEngineChipAndCountOnTheOverlay)
     EXPECT_EQ(shell->stripState->engineCaptionLabel->text(), QStringLiteral("ENGINE 3"));
     EXPECT_EQ(shell->stripState->engineChip->styleSheet(),
               QStringLiteral("QFrame{background:%1;border:none;}").arg(statusChipColor(StatusChipState::Live)));
-    ASSERT_TRUE(shell->perfOverlay);
-    EXPECT_EQ(shell->perfOverlay->heartbeats(), 3);
-    EXPECT_FALSE(shell->perfOverlay->isVisible());
+    ASSERT_TRUE(shell->startupState->perfOverlay);
+    EXPECT_EQ(shell->startupState->perfOverlay->heartbeats(), 3);
+    EXPECT_FALSE(shell->startupState->perfOverlay->isVisible());
 }
 
 TEST_F(StartupKicksTest, AutoSaveLogsOnlyTicksThatCommittedAChange)
@@ -593,7 +594,7 @@ TEST_F(StartupKicksTest, VoiceDockIsIntroducedOncePerProfileAndNeverOverAnOpenin
         shell = std::make_unique<MainShellWindow>(nullptr, nullptr, nullptr, true);
         pin(*shell);
         shell->onAddVoicePanel();
-        ads::CDockWidget* dock = shell->singletonDocks.value(QStringLiteral("voice"));
+        ads::CDockWidget* dock = shell->panelState->singletonDocks.value(QStringLiteral("voice"));
         ASSERT_NE(dock, nullptr);
         dock->toggleView(false);
         shell->openingLayoutActive = c.openingLayout;

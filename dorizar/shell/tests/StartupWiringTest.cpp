@@ -1,4 +1,5 @@
 #include "shell/MainShellWindow.h"
+#include "shell/ShellGammaState.h"
 
 #include "journal/JournalDb.h"
 #include "journal/TradeStore.h"
@@ -607,7 +608,7 @@ TEST_F(StartupHandlersTest, TheAutomatedDuzaSpeaksLogsTakesReadablePrintsAndNote
 
     // Friday 2026-12-18 09:41 New York, the put wall published: the armed duza opens its cash day.
     setDepthClockMs(1'797'604'860'000);
-    shell->gexLevelCache.insert(QStringLiteral("ES"),
+    shell->gammaState->gexLevelCache.insert(QStringLiteral("ES"),
                                 {DorizarGexLevel{4900.0, QStringLiteral("PW"), DorizarGexLevel::PutWall}});
     duza->setArmed(true);
     duza->onClockTick();

@@ -1,4 +1,5 @@
 #include "shell/MainShellWindow.h"
+#include "shell/ShellPanelState.h"
 
 #include "audio/SoundEngine.h"
 #include "charts/ChartCanvasV3.h"
@@ -135,7 +136,7 @@ TEST_F(StatusStripTest, TurretChannelsAreWiredOrAwaitTheirPanels)
 
     // A press opens the channel's panel.
     emit turret->channelPressed(TurretStrip::Econ);
-    const ads::CDockWidget* calendar = shell->singletonDocks.value(QStringLiteral("econCalendar"));
+    const ads::CDockWidget* calendar = shell->panelState->singletonDocks.value(QStringLiteral("econCalendar"));
     ASSERT_NE(calendar, nullptr);
     EXPECT_FALSE(calendar->isClosed());
 }

@@ -1,4 +1,5 @@
 #include "shell/MainShellWindow.h"
+#include "shell/ShellMenuState.h"
 
 #include "studies/PluginHealth.h"
 #include "studies/PluginTrustStore.h"
@@ -69,10 +70,10 @@ TEST_F(StudyPluginStartupTest, EmptyPluginFolderLogsNothingAndStartsTheWatchdog)
 
     EXPECT_FALSE(logged("study plugin")) << logText();
     EXPECT_TRUE(shell->quarantinedPlugins.isEmpty());
-    ASSERT_NE(shell->studyWatchdogTimer, nullptr);
-    EXPECT_TRUE(shell->studyWatchdogTimer->isActive());
-    EXPECT_EQ(shell->studyWatchdogTimer->interval(), 5000);
-    EXPECT_FALSE(shell->studyWatchdogTimer->isSingleShot());
+    ASSERT_NE(shell->menuState->studyWatchdogTimer, nullptr);
+    EXPECT_TRUE(shell->menuState->studyWatchdogTimer->isActive());
+    EXPECT_EQ(shell->menuState->studyWatchdogTimer->interval(), 5000);
+    EXPECT_FALSE(shell->menuState->studyWatchdogTimer->isSingleShot());
 }
 
 TEST_F(StudyPluginStartupTest, StartupChecksTheUserFolderAndKeepsTheBlockedLibraries)

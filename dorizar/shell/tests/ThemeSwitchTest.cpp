@@ -68,15 +68,15 @@ TEST_F(ThemeSwitchTest, TpoWindowPaintsTheLightGroundAfterTheSwitchAndTheDarkOne
     startShell();
     shell->show();
     shell->onAddTpoV2Panel();
-    ASSERT_TRUE(QTest::qWaitFor([this] { return shell->tpoV2Window != nullptr; }));
-    EXPECT_EQ(groundPixel(shell->tpoV2Window), 0xFF181818u) << "dark ground";
+    ASSERT_TRUE(QTest::qWaitFor([this] { return shell->marketDockState->tpoV2Window != nullptr; }));
+    EXPECT_EQ(groundPixel(shell->marketDockState->tpoV2Window), 0xFF181818u) << "dark ground";
 
     shell->applyTheme(true, false);
-    EXPECT_EQ(shell->tpoV2Window->theme().id, QStringLiteral("veltrane-light"));
-    EXPECT_EQ(groundPixel(shell->tpoV2Window), 0xFFFFFFFFu) << "light ground";
+    EXPECT_EQ(shell->marketDockState->tpoV2Window->theme().id, QStringLiteral("veltrane-light"));
+    EXPECT_EQ(groundPixel(shell->marketDockState->tpoV2Window), 0xFFFFFFFFu) << "light ground";
 
     shell->applyTheme(false, false);
-    EXPECT_EQ(groundPixel(shell->tpoV2Window), 0xFF181818u) << "dark again";
+    EXPECT_EQ(groundPixel(shell->marketDockState->tpoV2Window), 0xFF181818u) << "dark again";
 }
 
 TEST_F(ThemeSwitchTest, ChromeAndPanelPalettesSwapAndComeBackExactly)

@@ -1,6 +1,8 @@
 // The market picture the shell freezes around a trade: the entry context the journal keeps
 // with a new trip (through the journal's own signal), and the close-time trade context.
 #include "shell/MainShellWindow.h"
+#include "shell/ShellFeedState.h"
+#include "shell/ShellGammaState.h"
 
 #include "charts/ChartCanvasV3.h"
 #include "journal/JournalRecords.h"
@@ -112,8 +114,8 @@ TEST_F(TradeContextTest, TheBookAtEntryMayBeThirtySecondsOldThenTheChartsSymbolI
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         TradeStore::instance().clearTradesForTests();
-        shell->depthTopSummaries.insert(QStringLiteral("ESZ5"), topOfBook(c.tradeBookAgeMs, 300.0, 100.0));
-        shell->depthTopSummaries.insert(QStringLiteral("NQ"), topOfBook(100, 50.0, 150.0));
+        shell->feedState->depthTopSummaries.insert(QStringLiteral("ESZ5"), topOfBook(c.tradeBookAgeMs, 300.0, 100.0));
+        shell->feedState->depthTopSummaries.insert(QStringLiteral("NQ"), topOfBook(100, 50.0, 150.0));
         openTrip(QStringLiteral("PAPER"));
         const std::optional<QJsonObject> entry = entryOf(QStringLiteral("PAPER"));
         ASSERT_TRUE(entry);
@@ -128,7 +130,7 @@ TEST_F(TradeContextTest, TheBookAtEntryMayBeThirtySecondsOldThenTheChartsSymbolI
 
 TEST_F(TradeContextTest, AfterTheLiveBookIsDroppedTheEntryCarriesNoBookFigures)
 {
-    shell->depthTopSummaries.insert(QStringLiteral("ESZ5"), topOfBook(100, 300.0, 100.0));
+    shell->feedState->depthTopSummaries.insert(QStringLiteral("ESZ5"), topOfBook(100, 300.0, 100.0));
     shell->clearLiveBook();
     openTrip(QStringLiteral("PAPER"));
     const std::optional<QJsonObject> entry = entryOf(QStringLiteral("PAPER"));
@@ -139,7 +141,7 @@ TEST_F(TradeContextTest, AfterTheLiveBookIsDroppedTheEntryCarriesNoBookFigures)
 
 TEST_F(TradeContextTest, TheGammaAtEntryNeedsASummaryAtMostFifteenMinutesOld)
 {
-    shell->gexLevelCache.insert(QStringLiteral("ES"),
+    shell->gammaState->gexLevelCache.insert(QStringLiteral("ES"),
                                 {DorizarGexLevel{5010.0, QStringLiteral("CALL WALL"), DorizarGexLevel::CallWall},
                                  DorizarGexLevel{4990.0, QStringLiteral("PUT WALL"), DorizarGexLevel::PutWall},
                                  DorizarGexLevel{5000.0, QStringLiteral("GEX FLIP"), DorizarGexLevel::GammaFlip}});
@@ -158,7 +160,7 @@ TEST_F(TradeContextTest, TheGammaAtEntryNeedsASummaryAtMostFifteenMinutesOld)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         TradeStore::instance().clearTradesForTests();
-        GexSummary& summary = shell->gexFeedByRoot[QStringLiteral("ES")].summary;
+        GexSummary& summary = shell->gammaState->gexFeedByRoot[QStringLiteral("ES")].summary;
         summary.regime = QString::fromLatin1(c.regime);
         summary.zeroDtePct = 40.0;
         summary.updatedAt = QDateTime::fromMSecsSinceEpoch(kTradeContextNowMs - c.stampAgeMs, Qt::UTC)

@@ -120,7 +120,7 @@ protected:
     }
 
     QString statusLine() const { return shell->statusBar()->currentMessage(); }
-    ads::CDockWidget* dock(const char* key) const { return shell->singletonDocks.value(QLatin1String(key)); }
+    ads::CDockWidget* dock(const char* key) const { return shell->panelState->singletonDocks.value(QLatin1String(key)); }
 
     // The market stream exists (unconnected): the print consumers that need it wire up.
     void withStreamClient() { shell->streamClient = new WsStreamClient(shell->tickCoalescer, shell.get()); }
@@ -234,7 +234,7 @@ TEST_F(TradeDocksTest, DockCreatorsReturnAnUnplacedDockThatSurvivesClosing)
         EXPECT_EQ(made->dockAreaWidget(), nullptr);
         EXPECT_FALSE(made->features().testFlag(ads::CDockWidget::DockWidgetDeleteOnClose));
     }
-    EXPECT_TRUE(shell->singletonDocks.isEmpty()) << "the creators leave keeping the dock to their caller";
+    EXPECT_TRUE(shell->panelState->singletonDocks.isEmpty()) << "the creators leave keeping the dock to their caller";
 }
 
 // -- order ticket and sizing tools --
@@ -449,14 +449,14 @@ TEST_F(TradeDocksTest, ModifyWithoutSessionIsNotSentAndScaleClosesOnPaper)
     emit shell->tradeDockState->ordersWindow->modifyRequested(QStringLiteral("42"));
     EXPECT_EQ(statusLine(), QStringLiteral("Broker session offline — modify not sent"));
 
-    emit shell->positionsWindow->scaleRequested(QStringLiteral("ES"), 50, false);
+    emit shell->tradeDockState->positionsWindow->scaleRequested(QStringLiteral("ES"), 50, false);
     EXPECT_EQ(statusLine(), QStringLiteral("No paper position backs ES — nothing sent"));
 
     setDepthClockMs(kPaperClockMs);
     testing_support::holdPaperPosition(*shell->ensurePaperEngine(), QStringLiteral("ES"), 2, 5000.0);
     // No fresh print: the closing market order rests until the tape prints.
     setDepthClockMs(kPaperClockMs + 60'000);
-    emit shell->positionsWindow->scaleRequested(QStringLiteral("es"), 50, false);
+    emit shell->tradeDockState->positionsWindow->scaleRequested(QStringLiteral("es"), 50, false);
     EXPECT_EQ(statusLine(), QStringLiteral("Scale CLOSE: 50 % of 1 es submitted — fills confirm on tape"));
     EXPECT_EQ(shell->paperEngine->ordersFor(QStringLiteral("ES")).size(), 1);
 }
@@ -464,7 +464,7 @@ TEST_F(TradeDocksTest, ModifyWithoutSessionIsNotSentAndScaleClosesOnPaper)
 TEST_F(TradeDocksTest, PositionsDockButtonsScaleThePaperPositionOfTheSelectedRow)
 {
     shell->onAddPositionsPanel();
-    PositionsWindow* positions = shell->positionsWindow;
+    PositionsWindow* positions = shell->tradeDockState->positionsWindow;
     ASSERT_NE(positions, nullptr);
     setDepthClockMs(kPaperClockMs);
     testing_support::holdPaperPosition(*shell->ensurePaperEngine(), QStringLiteral("ES"), 2, 5000.0);
@@ -678,7 +678,7 @@ TEST_F(TradeDocksTest, WatchlistRefreshesFromTheEngineOnlyWhileVisible)
     shell.reset();
     shell = std::make_unique<MainShellWindow>(&engine, nullptr, nullptr, true);
     shell->onAddWatchlistPanel();
-    WatchlistWindow* watchlist = shell->watchlistWindow;
+    WatchlistWindow* watchlist = shell->tradeDockState->watchlistWindow;
     ASSERT_NE(watchlist, nullptr);
     const int row = watchlist->model()->rowForSymbol(QStringLiteral("ES"));
     ASSERT_GE(row, 0);
@@ -703,7 +703,7 @@ TEST_F(TradeDocksTest, WatchlistRefreshesFromTheEngineOnlyWhileVisible)
 TEST_F(TradeDocksTest, WatchlistPicksArePublishedToTheDocksLinkGroup)
 {
     shell->onAddWatchlistPanel();
-    WatchlistWindow* watchlist = shell->watchlistWindow;
+    WatchlistWindow* watchlist = shell->tradeDockState->watchlistWindow;
 
     emit watchlist->currentSymbolChanged(QStringLiteral("NQ"));
     EXPECT_EQ(shell->symbolBus->symbol(), QStringLiteral("NQ")) << "no group assigned: the bus's group 1";
@@ -1038,7 +1038,7 @@ TEST_F(TradeDocksTest, HandlersWithoutTheirTargetChangeNothing)
         SCOPED_TRACE(c.name);
         freshShell();
         c.act(*shell);
-        EXPECT_TRUE(shell->singletonDocks.isEmpty());
+        EXPECT_TRUE(shell->panelState->singletonDocks.isEmpty());
         EXPECT_TRUE(shell->paperEngine.isNull());
         EXPECT_TRUE(statusLine().isEmpty());
         EXPECT_FALSE(shell->tradeDockState->watchlistSignInConnected);

@@ -1,5 +1,6 @@
 // Outcome tags of closed trades: the pure reading of a trade against levels and walls,
 // and the shell's tagging of journal trades as they close.
+#include "shell/ShellGammaState.h"
 #include "shell/TradeOutcomeTags.h"
 
 #include "charts/ChartCanvasV3.h"
@@ -158,7 +159,7 @@ TEST_F(TradeOutcomeShellTest, AClosedTradeIsTaggedFromTouchedLevelsAndTheRootsWa
     trade.symbol = QStringLiteral("ESZ5");
     TradeStore::instance().storeTrade(trade);
     touchedLevel("ES", 5000.75);  // the root's level
-    shell->gexLevelCache.insert(QStringLiteral("ES"), {DorizarGexLevel{5001.5, QStringLiteral("CALL WALL"), 0}});
+    shell->gammaState->gexLevelCache.insert(QStringLiteral("ES"), {DorizarGexLevel{5001.5, QStringLiteral("CALL WALL"), 0}});
 
     shell->classifyTradeOutcome(trade.id);
     EXPECT_EQ(contextTagsOf(trade.id), (QStringList{"At my level", "Chased", "Into the wall"}));

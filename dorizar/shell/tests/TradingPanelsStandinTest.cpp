@@ -1,6 +1,7 @@
 // The watchlist and the market clock as the shell opens them, quoting and polling the
 // backend stand-in over a real socket.
 #include "shell/MainShellWindow.h"
+#include "shell/ShellTradeDockState.h"
 #include "engine/EngineHandle.h"
 
 #include "engine/EngineHandle.h"
@@ -34,7 +35,7 @@ TEST_F(TradingPanelsStandinTest, TheWatchlistPanelQuotesItsListFromTheStandin)
     QSettings().setValue(QStringLiteral("watchlist/active_list"), QStringLiteral("Main"));
     QSettings().setValue(QStringLiteral("watchlist/list/Main"), QStringList{"es", "AAPL"});
     shell->onAddWatchlistPanel();
-    WatchlistWindow* watchlist = shell->watchlistWindow;
+    WatchlistWindow* watchlist = shell->tradeDockState->watchlistWindow;
     ASSERT_NE(watchlist, nullptr);
     EXPECT_EQ(watchlist->symbols(), (QStringList{QStringLiteral("ES"), QStringLiteral("AAPL")}));
     ASSERT_TRUE(QTest::qWaitFor([watchlist] { return watchlist->model()->row(1).last > 0; }, kTradingStandinWaitMs))

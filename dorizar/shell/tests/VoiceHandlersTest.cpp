@@ -2,6 +2,7 @@
 // the assistant's answers in the chat window and voice dock, dictation, panel help and
 // the first-launch greeting's callbacks.
 #include "shell/MainShellWindow.h"
+#include "shell/ShellVoiceState.h"
 
 #include "audio/SoundEngine.h"
 #include "journal/JournalDb.h"
@@ -312,7 +313,7 @@ TEST_F(VoiceHandlersTest, AssistantDownloadProgressShowsEachFifthPercentOnce)
         if (!message.isEmpty())
             shown << message;
     });
-    MainShellWindow::lastLlmProgressShown = -1;
+    ShellVoiceState::lastLlmProgressShown = -1;
     for (qint64 received : {0, 3, 5, 5, 7, 10, 12})
         emit shell->llmModelSync->progress(received, 100);
     emit shell->llmModelSync->progress(50, 0);

@@ -1,4 +1,5 @@
 #include "shell/MainShellWindow.h"
+#include "shell/ShellPanelState.h"
 
 #include "engine/EngineHandle.h"
 #include "marketdata/SymbolBus.h"
@@ -53,7 +54,7 @@ TEST_F(VolumeProfileDockTest, AddPanelOpensTheProfileOnTheShellsEngineAndBus)
 
     const PanelKind* kind = findPanelKind(QStringLiteral("VolumeProfile"));
     ASSERT_NE(kind, nullptr);
-    ads::CDockWidget* dock = shell->singletonDocks.value(panelKindDockKey(*kind));
+    ads::CDockWidget* dock = shell->panelState->singletonDocks.value(panelKindDockKey(*kind));
     ASSERT_NE(dock, nullptr);
     EXPECT_EQ(dock->objectName(), QStringLiteral("volume-profile-panel"));
     auto* window = qobject_cast<VolumeProfileWindow*>(dock->widget());

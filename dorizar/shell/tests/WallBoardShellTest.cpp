@@ -6,6 +6,7 @@
 #include "alerts/AlertsWindow.h"
 #include "panels/framework/WallBoardWindow.h"
 #include "shell/ShellInvoke.h"
+#include "shell/ShellMarketDockState.h"
 #include "shell/WallScreenConfig.h"
 #include "shell/ShellFeedHelpers.h"
 #include "ui/UiPalette.h"
@@ -147,7 +148,7 @@ TEST_F(WallBoardShellTest, ABoardShowsBusPrintsStandinQuotesAndStatusAndTheLiveS
 TEST_F(WallBoardShellTest, AFiredAlertReachesTheBoardThroughTheAlertsModel)
 {
     shell->onAddAlertsPanel();
-    ASSERT_TRUE(shell->alertsWindow);
+    ASSERT_TRUE(shell->marketDockState->alertsWindow);
     shell->startWallMode(screen());
     ASSERT_EQ(shell->wallBoards.size(), 1);
     WallBoardWindow* board = shell->wallBoards.first();
@@ -158,7 +159,7 @@ TEST_F(WallBoardShellTest, AFiredAlertReachesTheBoardThroughTheAlertsModel)
     AlertEntry entry;
     entry.symbol = QStringLiteral("ES");
     entry.threshold = 6000.25;
-    emit shell->alertsWindow->model()->alertFired(entry, 6001.5);
+    emit shell->marketDockState->alertsWindow->model()->alertFired(entry, 6001.5);
     ASSERT_EQ(board->flashList().size(), 1);
     EXPECT_EQ(WallBoardWindow::fireText(board->flashList().first().entry, board->flashList().first().price),
               QStringLiteral("ES >= 6000.25  @ 6001.50"));

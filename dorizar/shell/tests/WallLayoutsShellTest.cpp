@@ -5,6 +5,9 @@
 #include "shell/DockStateRepair.h"
 #include "shell/DuzaDesks.h"
 #include "shell/ShellInvoke.h"
+#include "shell/ShellMarketDockState.h"
+#include "shell/ShellPanelState.h"
+#include "shell/ShellTradeDockState.h"
 #include "shell/ShellWorkspaceState.h"
 #include "shell/WallLayoutManager.h"
 #include "shell/WallScreenConfig.h"
@@ -157,9 +160,9 @@ TEST_F(WallLayoutsShellTest, CaptureLeavesClosedPanelsOutAndTheMenuAppliesIt)
     ASSERT_TRUE(shell->wallLayoutsMenu);
     EXPECT_EQ(menuTexts(shell->wallLayoutsMenu), QStringList{QStringLiteral("&Capture Current Wall As...")});
 
-    shell->singletonDocks.insert(QStringLiteral("timeSales"), addDock(*shell, QStringLiteral("time-sales-panel")));
+    shell->panelState->singletonDocks.insert(QStringLiteral("timeSales"), addDock(*shell, QStringLiteral("time-sales-panel")));
     ads::CDockWidget* alerts = addDock(*shell, QStringLiteral("alerts-panel"));
-    shell->singletonDocks.insert(QStringLiteral("alerts"), alerts);
+    shell->panelState->singletonDocks.insert(QStringLiteral("alerts"), alerts);
     alerts->toggleView(false);
 
     shell->workspaceState->textPrompt = [](const QString&, const QString&, const QString&) { return QStringLiteral(" Pit "); };
@@ -261,7 +264,7 @@ TEST_F(WallLayoutsShellTest, ABoardShowsTheFirstTwelveWatchlistSymbolsFromTheWin
     // With the watchlist panel open, its rows are the source.
     auto* watchlist = new WatchlistWindow(nullptr, shell.get());
     watchlist->model()->setRows({WatchlistRow{QStringLiteral("gc")}, WatchlistRow{QStringLiteral("zn")}});
-    shell->watchlistWindow = watchlist;
+    shell->tradeDockState->watchlistWindow = watchlist;
     shell->startWallMode(screen());
     EXPECT_EQ(boardSymbols(), (QStringList{QStringLiteral("GC"), QStringLiteral("ZN")}));
 }
@@ -323,12 +326,12 @@ TEST_F(WallLayoutsShellTest, WallBoardsFollowTheAlertsOnceTheyAreConnected)
     ASSERT_EQ(shell->wallBoards.size(), 1);
     EXPECT_FALSE(shell->wallBoards.first()->alertsConnected());
     shell->onAddAlertsPanel();
-    ASSERT_TRUE(shell->alertsWindow);
+    ASSERT_TRUE(shell->marketDockState->alertsWindow);
     EXPECT_TRUE(shell->wallBoards.first()->alertsConnected());
     AlertEntry entry;
     entry.symbol = QStringLiteral("ES");
-    emit shell->alertsWindow->model()->alertFired(entry, 6000.25);
-    emit shell->alertsWindow->model()->alertFired(entry, 6000.5);
+    emit shell->marketDockState->alertsWindow->model()->alertFired(entry, 6000.25);
+    emit shell->marketDockState->alertsWindow->model()->alertFired(entry, 6000.5);
     EXPECT_EQ(shell->wallBoards.first()->flashList().size(), 2);
 }
 
@@ -530,17 +533,17 @@ TEST_F(WallLayoutsShellTest, ALayoutListsOnlyItsOpenPanelsSoLoadingBuildsNoClose
     shell->onAddTimeSalesPanel();
     shell->onAddTrailStopPanel();
     ASSERT_TRUE(shell->paperEngine) << "the trail stop works on the paper book";
-    shell->singletonDocks.value(QStringLiteral("trailStop"))->toggleView(false);
+    shell->panelState->singletonDocks.value(QStringLiteral("trailStop"))->toggleView(false);
     shell->saveLayoutAs(QStringLiteral("Tape"));
     EXPECT_EQ(QSettings().value(QStringLiteral("layouts/Tape/openPanels")).toStringList(),
               QStringList{QStringLiteral("timeSales")});
 
     const auto fresh = makeShell();
     fresh->loadLayout(QStringLiteral("Tape"));
-    const ads::CDockWidget* tape = fresh->singletonDocks.value(QStringLiteral("timeSales"));
+    const ads::CDockWidget* tape = fresh->panelState->singletonDocks.value(QStringLiteral("timeSales"));
     ASSERT_NE(tape, nullptr);
     EXPECT_FALSE(tape->isClosed());
-    EXPECT_TRUE(fresh->singletonDocks.value(QStringLiteral("trailStop")).isNull());
+    EXPECT_TRUE(fresh->panelState->singletonDocks.value(QStringLiteral("trailStop")).isNull());
     EXPECT_TRUE(fresh->paperEngine.isNull()) << "no closed panel was built on the way";
 }
 
@@ -667,11 +670,11 @@ TEST_F(WallLayoutsShellTest, BuiltInDesksOpenTheirPanelsAndBringTheirTabForward)
         const auto shell = makeShell();
         shell->applyBuiltInDuza(QString::fromLatin1(c.desk));
         for (const QString& key : c.docks) {
-            const ads::CDockWidget* dock = shell->singletonDocks.value(key);
+            const ads::CDockWidget* dock = shell->panelState->singletonDocks.value(key);
             ASSERT_NE(dock, nullptr) << key.toStdString();
             EXPECT_FALSE(dock->isClosed()) << key.toStdString();
         }
-        EXPECT_TRUE(shell->singletonDocks.value(QLatin1String(c.current))->isCurrentTab());
+        EXPECT_TRUE(shell->panelState->singletonDocks.value(QLatin1String(c.current))->isCurrentTab());
         EXPECT_EQ(shell->statusBar()->currentMessage(), QStringLiteral("Applied \"%1\" preset").arg(c.desk));
         EXPECT_TRUE(shell->currentLayoutName.isEmpty()) << "a built-in desk is no named layout";
     }
@@ -679,17 +682,17 @@ TEST_F(WallLayoutsShellTest, BuiltInDesksOpenTheirPanelsAndBringTheirTabForward)
     // A panel built earlier and closed stays closed; a name of another case opens nothing.
     const auto shell = makeShell();
     shell->onAddFootprintV2Panel();
-    ads::CDockWidget* footprint = shell->singletonDocks.value(QStringLiteral("footprintV2"));
+    ads::CDockWidget* footprint = shell->panelState->singletonDocks.value(QStringLiteral("footprintV2"));
     ASSERT_NE(footprint, nullptr);
     footprint->toggleView(false);
     shell->applyBuiltInDuza(QStringLiteral("Orderflow"));
     EXPECT_TRUE(footprint->isClosed());
-    EXPECT_FALSE(shell->singletonDocks.value(QStringLiteral("alerts"))->isClosed());
+    EXPECT_FALSE(shell->panelState->singletonDocks.value(QStringLiteral("alerts"))->isClosed());
 
     const qsizetype docksBefore = shell->dockManager->dockWidgetsMap().size();
     shell->applyBuiltInDuza(QStringLiteral("research"));
     EXPECT_EQ(shell->dockManager->dockWidgetsMap().size(), docksBefore);
-    EXPECT_TRUE(shell->singletonDocks.value(QStringLiteral("newsFeed")).isNull());
+    EXPECT_TRUE(shell->panelState->singletonDocks.value(QStringLiteral("newsFeed")).isNull());
     EXPECT_EQ(shell->statusBar()->currentMessage(), QStringLiteral("Applied \"research\" preset"));
 }
 

@@ -1,4 +1,5 @@
 #include "shell/MainShellWindow.h"
+#include "shell/ShellChartState.h"
 
 #include "charts/ChartCanvasV3.h"
 #include "charts/ChartGridPanel.h"
@@ -125,7 +126,7 @@ TEST_P(ChartWorkspaceRoundTripTest, ChartsAndGridCellsComeBackAsSaved)
         chart->setCompareSpread(c.compareSpread);
 
         shell->onAddChartGridPanel();
-        ChartGridPanel* grid = shell->chartGridPanel;
+        ChartGridPanel* grid = shell->chartState->chartGridPanel;
         ASSERT_NE(grid, nullptr);
         // A layout with the case's cells (none: a grid like a new one); what they show is
         // set on the live charts.
@@ -161,7 +162,7 @@ TEST_P(ChartWorkspaceRoundTripTest, ChartsAndGridCellsComeBackAsSaved)
     EXPECT_EQ(chart->compareSymbol().toStdString(), c.compareSymbol.toStdString());
     EXPECT_EQ(chart->isCompareSpread(), c.compareSpread);
 
-    ChartGridPanel* grid = next->chartGridPanel;
+    ChartGridPanel* grid = next->chartState->chartGridPanel;
     ASSERT_NE(grid, nullptr) << "the grid is reopened with the saved panels";
     const std::vector<SavedGridCell> cells = expectedCells(c);
     ASSERT_EQ(grid->cells().size(), qsizetype(cells.size()));
@@ -232,7 +233,7 @@ TEST_P(UnreadableChartSettingTest, LeavesTheDefault)
     const auto shell = restartedShell();
 
     ASSERT_NE(shell->chartCanvas, nullptr);
-    ASSERT_NE(shell->chartGridPanel, nullptr);
+    ASSERT_NE(shell->chartState->chartGridPanel, nullptr);
     EXPECT_TRUE(c.keptDefault(*shell, defaults));
 }
 
@@ -245,7 +246,7 @@ bool onlyTheSeededStudy(const MainShellWindow& shell, const ChartCanvasV3&)
 bool gridWithItsOpeningCells(const MainShellWindow& shell, const ChartCanvasV3&)
 {
     QStringList symbols;
-    for (const ChartCanvasV3* cell : shell.chartGridPanel->cells()) {
+    for (const ChartCanvasV3* cell : shell.chartState->chartGridPanel->cells()) {
         if (cell->studyCount() != 0)
             return false;
         symbols << cell->symbol();

@@ -1,4 +1,5 @@
 #include "shell/MainShellWindow.h"
+#include "shell/ShellPanelState.h"
 
 #include "audio/SoundEngine.h"
 #include "dom/DomV2Window.h"
@@ -36,7 +37,7 @@ protected:
         auto* dock = new ads::CDockWidget(dockKey);
         dock->setObjectName(dockKey + QStringLiteral("-panel"));
         dock->setFeature(ads::CDockWidget::DockWidgetDeleteOnClose, false);
-        shell->singletonDocks.insert(dockKey, dock);
+        shell->panelState->singletonDocks.insert(dockKey, dock);
         return dock;
     }
 
@@ -90,7 +91,7 @@ TEST_F(WorkspacePresetTest, UnknownIdFallsBackToTheChartAndSaysSo)
         shell->applyPreset(c.id);
         for (const QString& name : kWallNames)
             EXPECT_FALSE(isOpen(findDock(name))) << name.toStdString();
-        ads::CDockWidget* chart = shell->singletonDocks.value(QStringLiteral("chartCanvas"));
+        ads::CDockWidget* chart = shell->panelState->singletonDocks.value(QStringLiteral("chartCanvas"));
         ASSERT_TRUE(isOpen(chart));
         EXPECT_TRUE(chart->isCurrentTab());
         EXPECT_EQ(openDockCount(), 1);
@@ -204,7 +205,7 @@ TEST_F(WorkspacePresetTest, PresetClosesWhatWasOpenAndKeepsTheDocks)
 
     EXPECT_FALSE(isOpen(watchlist));
     EXPECT_FALSE(isOpen(floating));
-    EXPECT_EQ(shell->singletonDocks.value(QStringLiteral("watchlist")), watchlist);
+    EXPECT_EQ(shell->panelState->singletonDocks.value(QStringLiteral("watchlist")), watchlist);
     EXPECT_TRUE(isOpen(chart));
     EXPECT_TRUE(chart->isCurrentTab());
 }

@@ -1,4 +1,5 @@
 #include "shell/MainShellWindow.h"
+#include "shell/ShellPanelState.h"
 
 #include "marketdata/LinkGroupManager.h"
 #include "marketdata/SymbolBus.h"
@@ -279,8 +280,8 @@ TEST_F(WorkspaceRestoreTest, PipelineReopensSavedPanelsInOrderThenFinishes)
     shell->restoreWorkspace();
 
     for (const char* key : {"journal", "domV2", "chartCanvas"})
-        EXPECT_TRUE(shell->singletonDocks.contains(QLatin1String(key))) << key;
-    EXPECT_FALSE(shell->singletonDocks.contains(QStringLiteral("timeSales"))) << "saved open but not visible";
+        EXPECT_TRUE(shell->panelState->singletonDocks.contains(QLatin1String(key))) << key;
+    EXPECT_FALSE(shell->panelState->singletonDocks.contains(QStringLiteral("timeSales"))) << "saved open but not visible";
     EXPECT_TRUE(logged("restore: 3 saved panels [journal,dom,chartCanvas]"));
     EXPECT_TRUE(logged("applyState: restoreState done"));
     EXPECT_TRUE(logged("finalize: TPO done, force-creating Chart V3"));
@@ -305,7 +306,7 @@ TEST_F(WorkspaceRestoreTest, AnOpeningDeskThatOpensNothingLeavesTheStartToTheSav
     EXPECT_EQ(shell->presetsApplied(), QStringList{QStringLiteral("applyPreset:opening")});
     EXPECT_FALSE(shell->presetApplied);
     EXPECT_FALSE(shell->openingLayoutActive);
-    EXPECT_TRUE(shell->singletonDocks.contains(QStringLiteral("journal")));
+    EXPECT_TRUE(shell->panelState->singletonDocks.contains(QStringLiteral("journal")));
     EXPECT_TRUE(logged("applyState: restoreState done"));
     EXPECT_TRUE(logged("finalize: TPO done, force-creating Chart V3"));
 }
@@ -320,7 +321,7 @@ TEST_F(WorkspaceRestoreTest, AppliedPresetSkipsPanelsDockStateAndFinalSteps)
 
     shell->restoreWorkspace();
 
-    EXPECT_FALSE(shell->singletonDocks.contains(QStringLiteral("journal")));
+    EXPECT_FALSE(shell->panelState->singletonDocks.contains(QStringLiteral("journal")));
     EXPECT_FALSE(logged("applyState:"));
     EXPECT_FALSE(logged("finalize: begin"));
     EXPECT_NE(shell->symbolBus->symbol(), QStringLiteral("NQ"));
@@ -644,12 +645,12 @@ TEST_F(WorkspaceRestoreTest, FinalStageReattachesCoreDocksAndRestoresLinkGroupsA
 {
     const auto shell = makeShell();
     ads::CDockWidget* chart = addDock(*shell, "chartCanvasV3");
-    shell->singletonDocks.insert("chartCanvas", chart);
+    shell->panelState->singletonDocks.insert("chartCanvas", chart);
     ads::CDockWidget* orders = addDock(*shell, "orders-panel");
     // A core dock the restored state left in no area.
     auto* watchlist = new ads::CDockWidget("Watchlist", shell.get());
     watchlist->setObjectName("watchlist-panel");
-    shell->singletonDocks.insert("watchlist", watchlist);
+    shell->panelState->singletonDocks.insert("watchlist", watchlist);
     QSettings().setValue("workspace/linkGroups", R"({"orders-panel":3,"no-such-dock":5})");
     QSettings().setValue("workspace/linkGroupSyncTf", R"(["orders-panel","chartCanvasV3"])");
     QSettings().setValue("workspace/bus_symbol", "NQ");

@@ -1,4 +1,5 @@
 #include "shell/MainShellWindow.h"
+#include "shell/ShellPanelState.h"
 
 #include "marketdata/LinkGroupManager.h"
 #include "marketdata/SymbolBus.h"
@@ -30,7 +31,7 @@ protected:
         dock->setObjectName(key + QStringLiteral("-panel"));
         dock->setWidget(new QLabel(key));
         shell.dockManager->addDockWidget(ads::CenterDockWidgetArea, dock);
-        shell.singletonDocks.insert(key, dock);
+        shell.panelState->singletonDocks.insert(key, dock);
         return dock;
     }
 };

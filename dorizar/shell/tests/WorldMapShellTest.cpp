@@ -1,6 +1,7 @@
 // The world map as the shell opens it: its clicks load onto the terminal's symbol bus,
 // except while an armed ladder, which follows that bus, would change instrument under it.
 #include "shell/MainShellWindow.h"
+#include "shell/ShellTradeDockState.h"
 
 #include "dom/DomV2Window.h"
 #include "marketdata/SymbolBus.h"
@@ -21,7 +22,7 @@ TEST_F(WorldMapShellTest, TheMapsLoadsWaitWhileTheLadderIsArmed)
     shell->symbolBus->setSymbol(QStringLiteral("ES"));
     shell->onAddDomV2Panel();
     shell->onAddWorldMapPanel();
-    DomV2Window* ladder = shell->domV2Window;
+    DomV2Window* ladder = shell->tradeDockState->domV2Window;
     WorldMapWindow* map = shell->panelState->worldMapWindow;
     ASSERT_NE(ladder, nullptr);
     ASSERT_NE(map, nullptr);

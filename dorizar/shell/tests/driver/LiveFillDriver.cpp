@@ -68,7 +68,7 @@ std::unique_ptr<MainShellWindow> makeShell()
 
 void sayPositions(MainShellWindow& shell)
 {
-    const PositionsModel& model = *shell.positionsWindow->model();
+    const PositionsModel& model = *shell.tradeDockState->positionsWindow->model();
     for (int row = 0; row < model.rowCount(); ++row)
         say(QStringLiteral("position %1 %2").arg(model.row(row).symbol).arg(model.row(row).quantity));
 }
