@@ -1,5 +1,6 @@
 #include "dom/DomHeaderStrip.h"
 
+#include "dom/DomPaintKey.h"
 #include "dom/DomPalette.h"
 #include "ui/ArgbColor.h"
 #include "ui/Typefaces.h"
@@ -11,7 +12,6 @@
 
 #include <cmath>
 #include <iterator>
-#include <type_traits>
 
 #include <cstring>
 
@@ -212,15 +212,8 @@ PanelHeaderHits drawPanelHeaderStrip(QPainter& canvas, float width, const PanelH
 
 namespace {
 
-template <typename T>
-void appendBytes(QByteArray& out, const T& value)
-{
-    static_assert(std::is_trivially_copyable_v<T>);
-    out.append(reinterpret_cast<const char*>(&value), sizeof(T));
-}
-
 // With its terminator, so that two texts in a row cannot read as one.
-void appendText(QByteArray& out, const char* text)
+void appendHeaderText(QByteArray& out, const char* text)
 {
     out.append(text ? text : "");
     out.append('\0');
@@ -231,32 +224,32 @@ QByteArray headerDrawnFrom(float width, const PanelHeaderSpec& spec, const QPain
 {
     QByteArray out;
     out.reserve(512);
-    appendBytes(out, width);
-    appendBytes(out, panelChromeColors());
-    appendBytes(out, monoTypeface() ? monoTypeface()->uniqueId : 0u);
-    appendBytes(out, uiTypeface() ? uiTypeface()->uniqueId : 0u);
-    appendBytes(out, painter.renderHints().toInt());
-    appendBytes(out, target.dotsPerMeterX());
-    appendBytes(out, target.dotsPerMeterY());
-    appendText(out, spec.title);
-    appendText(out, spec.subtitle);
-    appendText(out, spec.status);
+    appendDrawnFrom(out, width);
+    appendDrawnFrom(out, panelChromeColors());
+    appendDrawnFrom(out, monoTypeface() ? monoTypeface()->uniqueId : 0u);
+    appendDrawnFrom(out, uiTypeface() ? uiTypeface()->uniqueId : 0u);
+    appendDrawnFrom(out, painter.renderHints().toInt());
+    appendDrawnFrom(out, target.dotsPerMeterX());
+    appendDrawnFrom(out, target.dotsPerMeterY());
+    appendHeaderText(out, spec.title);
+    appendHeaderText(out, spec.subtitle);
+    appendHeaderText(out, spec.status);
     for (const uint32_t color : {spec.background, spec.titleColor, spec.statusColor})
-        appendBytes(out, color);
-    appendBytes(out, spec.bottomRule);
-    appendBytes(out, spec.chips ? spec.chipCount : 0);
+        appendDrawnFrom(out, color);
+    appendDrawnFrom(out, spec.bottomRule);
+    appendDrawnFrom(out, spec.chips ? spec.chipCount : 0);
     for (int i = 0; i < spec.chipCount && spec.chips; ++i) {
         const PanelHeaderChip& chip = spec.chips[i];
-        appendBytes(out, chip.id);
-        appendBytes(out, chip.kind);
-        appendBytes(out, chip.color);
-        appendBytes(out, chip.clickable);
-        appendBytes(out, chip.leftActiveColor);
-        appendBytes(out, chip.rightActiveColor);
-        appendBytes(out, chip.rightActive);
-        appendText(out, chip.label);
-        appendText(out, chip.leftLabel);
-        appendText(out, chip.rightLabel);
+        appendDrawnFrom(out, chip.id);
+        appendDrawnFrom(out, chip.kind);
+        appendDrawnFrom(out, chip.color);
+        appendDrawnFrom(out, chip.clickable);
+        appendDrawnFrom(out, chip.leftActiveColor);
+        appendDrawnFrom(out, chip.rightActiveColor);
+        appendDrawnFrom(out, chip.rightActive);
+        appendHeaderText(out, chip.label);
+        appendHeaderText(out, chip.leftLabel);
+        appendHeaderText(out, chip.rightLabel);
     }
     return out;
 }

@@ -3,6 +3,8 @@
 
 #include "ui/Fnv1a64.h"
 
+#include <QByteArray>
+
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -36,5 +38,13 @@ private:
     std::array<char, 256> bytes_{};
     size_t size_ = 0;
 };
+
+// For a cache that compares what it was drawn from exactly: the value's bytes, appended.
+template <typename T>
+void appendDrawnFrom(QByteArray& out, const T& value)
+{
+    static_assert(std::is_trivially_copyable_v<T>);
+    out.append(reinterpret_cast<const char*>(&value), sizeof(T));
+}
 
 } // namespace veltrane

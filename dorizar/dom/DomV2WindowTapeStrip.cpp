@@ -3,6 +3,7 @@
 #include "dom/DomV2Window.h"
 
 #include "dom/DomFrameLayout.h"
+#include "dom/DomPaintKey.h"
 #include "dom/DomPalette.h"
 #include "ui/ArgbColor.h"
 #include "ui/UiPalette.h"
@@ -13,7 +14,6 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
-#include <type_traits>
 
 namespace veltrane {
 
@@ -96,13 +96,6 @@ DomV2Window::TapeStripContent DomV2Window::tapeStripContent() const
 
 namespace {
 
-template <typename T>
-void appendTapeBytes(QByteArray& out, const T& value)
-{
-    static_assert(std::is_trivially_copyable_v<T>);
-    out.append(reinterpret_cast<const char*>(&value), sizeof(T));
-}
-
 bool tapeBucketIsStrong(const DomTapeBucket& bucket, int filled, double averageTotal)
 {
     return filled >= 6 && bucket.buy + bucket.sell > 3 * averageTotal;
@@ -120,25 +113,25 @@ DomV2Window::TapeStripDrawn DomV2Window::tapeStripDrawnFrom(const TapeStripConte
 {
     TapeStripDrawn drawn;
     QByteArray& shared = drawn.shared;
-    appendTapeBytes(shared, surfaceW_);
-    appendTapeBytes(shared, y);
-    appendTapeBytes(shared, strip.newest);
-    appendTapeBytes(shared, strip.filled >= 1);
-    appendTapeBytes(shared, strip.scale);
-    appendTapeBytes(shared, strip.lowest);
-    appendTapeBytes(shared, strip.highest);
+    appendDrawnFrom(shared, surfaceW_);
+    appendDrawnFrom(shared, y);
+    appendDrawnFrom(shared, strip.newest);
+    appendDrawnFrom(shared, strip.filled >= 1);
+    appendDrawnFrom(shared, strip.scale);
+    appendDrawnFrom(shared, strip.lowest);
+    appendDrawnFrom(shared, strip.highest);
     const UiPalette& palette = uiPalette();
     for (const uint32_t color :
          {DomPalette::stripBg, DomPalette::rule, DomPalette::border, DomPalette::bidRampLow, DomPalette::bidRampHigh,
           DomPalette::askRampLow, DomPalette::askRampHigh, DomPalette::buyStrong, DomPalette::sellStrong,
           DomPalette::bidCap, DomPalette::askCap, DomPalette::highlight, DomPalette::tapeText, DomPalette::caption,
           uint32_t(palette.positive.rgba()), uint32_t(palette.negative.rgba())})
-        appendTapeBytes(shared, color);
+        appendDrawnFrom(shared, color);
     const SkFont font = makeMonoSkFont(9, false);
-    appendTapeBytes(shared, font.typeface ? font.typeface->uniqueId : 0u);
-    appendTapeBytes(shared, painter.renderHints().toInt());
-    appendTapeBytes(shared, target.dotsPerMeterX());
-    appendTapeBytes(shared, target.dotsPerMeterY());
+    appendDrawnFrom(shared, font.typeface ? font.typeface->uniqueId : 0u);
+    appendDrawnFrom(shared, painter.renderHints().toInt());
+    appendDrawnFrom(shared, target.dotsPerMeterX());
+    appendDrawnFrom(shared, target.dotsPerMeterY());
     drawn.columns.reserve(strip.buckets.size());
     for (const DomTapeBucket& bucket : strip.buckets)
         drawn.columns.push_back({bucket, tapeBucketIsStrong(bucket, strip.filled, strip.averageTotal)});

@@ -168,6 +168,29 @@ bool LadderTextImages::copyInto(QPainter& painter, QImage& target, Image& image,
     return true;
 }
 
+template <typename KeyT, typename Render, typename Advance>
+LadderTextImages::Image& LadderTextImages::imageFor(std::unordered_map<KeyT, Image, KeyHash>& images,
+                                                    std::unordered_map<KeyT, std::optional<QRect>, KeyHash>& areas,
+                                                    const KeyT& key, const QImage& target, const Render& render,
+                                                    const Advance& advance)
+{
+    auto found = images.find(key);
+    if (found != images.end())
+        return found->second;
+    makeRoom(images);
+    KeyT areaKey = key;
+    areaKey.argb = 0;
+    auto area = areas.find(areaKey);
+    if (area == areas.end()) {
+        makeRoom(areas);
+        area = areas.emplace(areaKey, inkedArea(key.look, advance(), target, render)).first;
+    }
+    Image image;
+    image.bounded = area->second.has_value();
+    image.area = area->second.value_or(QRect());
+    return images.emplace(key, std::move(image)).first->second;
+}
+
 void LadderTextImages::draw(QPainter& painter, const char* text, int x, int y, const SkFont& font, uint32_t argb)
 {
     const std::size_t length = text ? std::strlen(text) : 0;
@@ -187,22 +210,9 @@ void LadderTextImages::draw(QPainter& painter, const char* text, int x, int y, c
     key.length = std::uint8_t(length);
     std::memcpy(key.text.data(), text, length);
 
-    auto found = images_.find(key);
-    if (found == images_.end()) {
-        makeRoom(images_);
-        Key areaKey = key;
-        areaKey.argb = 0;
-        auto area = areas_.find(areaKey);
-        if (area == areas_.end()) {
-            makeRoom(areas_);
-            area = areas_.emplace(areaKey, inkedArea(key.look, measureSkText(font, text, length), *target, render)).first;
-        }
-        Image image;
-        image.bounded = area->second.has_value();
-        image.area = area->second.value_or(QRect());
-        found = images_.emplace(key, std::move(image)).first;
-    }
-    if (!copyInto(painter, *target, found->second, x, y, argb, render))
+    Image& image = imageFor(images_, areas_, key, *target, render,
+                            [&] { return double(measureSkText(font, text, length)); });
+    if (!copyInto(painter, *target, image, x, y, argb, render))
         drawSkText(&painter, text, float(x), float(y), font, QColor::fromRgba(argb));
 }
 
@@ -240,25 +250,11 @@ void LadderTextImages::drawShaped(QPainter& painter, const QString& text, double
     key.argb = argb;
     key.text = text;
 
-    auto found = shapedImages_.find(key);
-    if (found == shapedImages_.end()) {
-        makeRoom(shapedImages_);
-        ShapedKey areaKey = key;
-        areaKey.argb = 0;
-        auto area = shapedAreas_.find(areaKey);
-        if (area == shapedAreas_.end()) {
-            makeRoom(shapedAreas_);
-            const double advance = QFontMetricsF(qfont, target).horizontalAdvance(text);
-            area = shapedAreas_.emplace(areaKey, inkedArea(key.look, advance, *target, render)).first;
-        }
-        Image image;
-        image.bounded = area->second.has_value();
-        image.area = area->second.value_or(QRect());
-        found = shapedImages_.emplace(key, std::move(image)).first;
-    }
+    Image& image = imageFor(shapedImages_, shapedAreas_, key, *target, render,
+                            [&] { return QFontMetricsF(qfont, target).horizontalAdvance(text); });
     // Far off the image the position would not fit an int; nothing there is copied anyway.
     const bool onPixels = std::abs(px) < 1e6 && std::abs(py) < 1e6;
-    if (!onPixels || !copyInto(painter, *target, found->second, int(px), int(py), argb, render))
+    if (!onPixels || !copyInto(painter, *target, image, int(px), int(py), argb, render))
         painter.drawText(QPointF(px, py), text);
 }
 

@@ -99,6 +99,11 @@ private:
     template <typename Render>
     static bool copyInto(QPainter& painter, QImage& target, Image& image, int x, int y, uint32_t argb,
                          const Render& render);
+    // The kept image of a text, its ink area measured the first time the text is met.
+    template <typename KeyT, typename Render, typename Advance>
+    static Image& imageFor(std::unordered_map<KeyT, Image, KeyHash>& images,
+                           std::unordered_map<KeyT, std::optional<QRect>, KeyHash>& areas, const KeyT& key,
+                           const QImage& target, const Render& render, const Advance& advance);
     const QFont& qfontFor(const SkFont& font);
 
     std::unordered_map<Key, Image, KeyHash> images_;

@@ -161,6 +161,13 @@ TEST_F(DomSideViewsTest, FootprintBarsShowWhatChangedSinceTheLastFrame)
         {"a narrower window", [](DomV2Window& w) { testing_support::sizeLadderSurface(w, 1000, kFrameHeight); },
          [] {}, 1000, false},
         {"scrolled two rows", [](DomV2Window& w) { w.domshotApplyScroll(2); }, [] {}, kFrameWidth, false},
+        {"another symbol",
+         [](DomV2Window& w) {
+             w.setSymbol(QStringLiteral("NQ"));
+             w.ingestDepthBook(QStringLiteral("NQ"), makeBook({{18000.00, 5}}, {{18000.25, 4}}, 1));
+             w.ingestTrade(QStringLiteral("NQ"), 18000.25, 3, true);
+         },
+         [] {}, kFrameWidth, false},
     };
     const auto sessionOf = [](DomV2Window& w) {
         for (int minute = 0; minute < 4; ++minute)

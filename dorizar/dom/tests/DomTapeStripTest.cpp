@@ -125,6 +125,12 @@ TEST_F(DomTapeStripTest, StripShowsWhatChangedSinceTheLastFrame)
          [] { setDomLightPalette(false); setThemeMode(0); }, kFrameWidth, Whole},
         {"a narrower window", [](DomV2Window& w) { testing_support::sizeLadderSurface(w, 1000, kFrameHeight); },
          [] {}, 1000, Whole},
+        {"another symbol",
+         [](DomV2Window& w) {
+             w.setSymbol(QStringLiteral("NQ"));
+             w.ingestDepthBook(QStringLiteral("NQ"), makeBook({{18000.00, 30}}, {{18000.25, 20}}, 1));
+         },
+         [] {}, kFrameWidth, Whole},
     };
     // Forty seconds of tape swinging both ways, so the line's range holds a small print.
     const auto tapeOf = [&](DomV2Window& w) {
