@@ -175,20 +175,15 @@ public:
     LinkGroupManager* linkGroupManager = nullptr;
     TimeframeBus* timeframeBus = nullptr;
     CrosshairBus* crosshairBus = nullptr;
+    // The tick ring; ShellStreamState holds its share with the stream client.
     TickCoalescer* tickCoalescer = nullptr;
-    // The owners of the two rings the stream thread writes into, shared with the stream
-    // client: a thread that outlives the window still writes into live rings.
-    std::shared_ptr<TickCoalescer> tickCoalescerShare;
-    std::shared_ptr<TradeBus> tradeBusShare;
     BarFeed* barFeed = nullptr;
     // Null without an engine.
     VixFetcher* vixFetcher = nullptr;
+    // The print ring, shared likewise.
     TradeBus* tradeBus = nullptr;
     AuthManager* authManager = nullptr;
     QPointer<WsStreamClient> streamClient;
-    // Prints of a symbol are subscribed while something follows it (the bus, a watchlist
-    // entry, the pinned crypto pair) and released after the last follower moved on.
-    class StreamSymbolFollowers* streamFollowers = nullptr;
     void buildShell();
     void wireStartup();
     // The local feed "fills": this trade day's fills.
