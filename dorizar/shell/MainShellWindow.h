@@ -407,7 +407,6 @@ public:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
     // -- saving the workspace --
-    static constexpr int kWorkspaceVersion = 3;
     // SHA-1 of the last committed snapshot blob; cleared to make the next save commit.
     QByteArray lastWorkspaceHash;
     // Commits the workspace when it changed (or always when forced); true when written.
