@@ -273,8 +273,8 @@ void MainShellWindow::buildContextBuses()
         SessionRecorder::instance().record(SessionEventType::tf_switch, symbol, timeframe, lastQuote(symbol));
     });
     crosshairBus = new CrosshairBus(this);
-    tickCoalescerShare = shareAcrossThreads(new TickCoalescer);
-    tickCoalescer = tickCoalescerShare.get();
+    streamState->tickCoalescerShare = shareAcrossThreads(new TickCoalescer);
+    tickCoalescer = streamState->tickCoalescerShare.get();
     barFeed = new BarFeed(engine_, this);
     barFeed->addSymbols(BarFeed::defaultSymbols());
 

@@ -175,20 +175,15 @@ public:
     LinkGroupManager* linkGroupManager = nullptr;
     TimeframeBus* timeframeBus = nullptr;
     CrosshairBus* crosshairBus = nullptr;
+    // The tick ring; ShellStreamState holds its share with the stream client.
     TickCoalescer* tickCoalescer = nullptr;
-    // The owners of the two rings the stream thread writes into, shared with the stream
-    // client: a thread that outlives the window still writes into live rings.
-    std::shared_ptr<TickCoalescer> tickCoalescerShare;
-    std::shared_ptr<TradeBus> tradeBusShare;
     BarFeed* barFeed = nullptr;
     // Null without an engine.
     VixFetcher* vixFetcher = nullptr;
+    // The print ring, shared likewise.
     TradeBus* tradeBus = nullptr;
     AuthManager* authManager = nullptr;
     QPointer<WsStreamClient> streamClient;
-    // Prints of a symbol are subscribed while something follows it (the bus, a watchlist
-    // entry, the pinned crypto pair) and released after the last follower moved on.
-    class StreamSymbolFollowers* streamFollowers = nullptr;
     void buildShell();
     void wireStartup();
     // The local feed "fills": this trade day's fills.
@@ -384,7 +379,6 @@ public:
     QPointer<QLabel> openPnlLabel;
     QPointer<QLabel> dayPnlLabel;
     QPointer<QLabel> drawdownLabel;
-    void syncLoginGate();
     // The dealer-gamma poll as the OPT chip reads it: the last error word (empty while
     // healthy) and whether any poll has answered with levels.
     QString gexStatusText;
@@ -413,7 +407,6 @@ public:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
     // -- saving the workspace --
-    static constexpr int kWorkspaceVersion = 3;
     // SHA-1 of the last committed snapshot blob; cleared to make the next save commit.
     QByteArray lastWorkspaceHash;
     // Commits the workspace when it changed (or always when forced); true when written.

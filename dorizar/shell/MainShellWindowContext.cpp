@@ -448,7 +448,7 @@ void wireSignIn(MainShellWindow* win)
             shownGate->showError(message);
     });
     // Every way in or out (browser, pasted code, restore, refresh, sign-out) changes the token.
-    QObject::connect(win->authManager, &AuthManager::tokenChanged, win, &MainShellWindow::syncLoginGate);
+    QObject::connect(win->authManager, &AuthManager::tokenChanged, win, [win] { syncLoginGate(win); });
     if (win->chartFetcher) {
         QObject::connect(win->chartFetcher, &LiveChartFetcher::authStale, win->authManager, &AuthManager::refreshNow);
         // A signed-in user is owed real-time history: a delayed reply means the session degraded.

@@ -455,7 +455,7 @@ void MainShellWindow::restoreWorkspaceState()
             savedLayoutKept = true;
             if (!settings.value(QLatin1String(kHandoverDoneKey), false).toBool()) {
                 if (backupWorkspaceBeforeVersionChange(settings, QLatin1String(kWorkspaceBackupGroup), saved,
-                                                       kWorkspaceVersion)) {
+                                                       ShellWorkspaceState::kWorkspaceVersion)) {
                     handoverBackupMade = true;
                     enableRestorePrevious(*this);
                 }
@@ -476,7 +476,7 @@ void MainShellWindow::restoreWorkspaceState()
         savedLayoutKept = false;
     }
 
-    if (saved == kWorkspaceVersion) {
+    if (saved == ShellWorkspaceState::kWorkspaceVersion) {
         restoreMainWindowFrame(*this, settings);
         panelsToRestore = settings.value(QLatin1String(kOpenPanelsKey)).toStringList();
         invokeShellStage(this, kRestoreExtraPanelsStage,
@@ -496,13 +496,14 @@ void MainShellWindow::restoreWorkspaceState()
     }
 
     if (saved != 0
-        && backupWorkspaceBeforeVersionChange(settings, QLatin1String(kWorkspaceBackupGroup), saved, kWorkspaceVersion)) {
+        && backupWorkspaceBeforeVersionChange(settings, QLatin1String(kWorkspaceBackupGroup), saved,
+                                              ShellWorkspaceState::kWorkspaceVersion)) {
         backupFromVersion = saved;
         enableRestorePrevious(*this);
         logFormat(LogLevel::Warn,
                   "workspace: version change {} -> {} — previous layout backed up (Workspace > Restore Previous "
                   "Workspace)",
-                  saved, kWorkspaceVersion);
+                  saved, ShellWorkspaceState::kWorkspaceVersion);
     }
     fillPrimaryScreen(*this);
     workspaceState->restoreStaging = nullptr;

@@ -2,6 +2,7 @@
 #include "shell/ShellChartState.h"
 #include "shell/ShellMarketDockState.h"
 #include "shell/ShellPanelHelpers.h"
+#include "shell/ShellWorkspaceState.h"
 
 #include "alerts/AlertsWindow.h"
 #include "charts/ChartGridPanel.h"
@@ -88,7 +89,7 @@ bool MainShellWindow::saveWorkspace(bool force)
         return false;
 
     QVariantMap keys;
-    keys.insert(kWorkspaceVersionKey, kWorkspaceVersion);
+    keys.insert(kWorkspaceVersionKey, ShellWorkspaceState::kWorkspaceVersion);
     keys.insert(QStringLiteral("shell/mainGeometry"), saveGeometry());
     keys.insert(QStringLiteral("shell/mainState"), saveState(0));
     const QByteArray dockState = dockManager ? dockManager->saveState(0) : QByteArray();

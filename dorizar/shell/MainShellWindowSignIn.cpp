@@ -75,21 +75,21 @@ void onBrowserSignInFailed(MainShellWindow* win, DorizarSignIn* attempt, const Q
 
 } // namespace
 
-void MainShellWindow::syncLoginGate()
+void syncLoginGate(MainShellWindow* win)
 {
-    if (!stripState->loginGate || !authManager)
+    if (!win->stripState->loginGate || !win->authManager)
         return;
     if (sessionToken().isEmpty()) {
-        stripState->loginGate->show();
-        stripState->loginGate->raise();
+        win->stripState->loginGate->show();
+        win->stripState->loginGate->raise();
         return;
     }
     // Idle again, so a later sign-out shows a gate that is ready for another try.
-    if (auto* gate = qobject_cast<LoginGate*>(stripState->loginGate.data())) {
+    if (auto* gate = qobject_cast<LoginGate*>(win->stripState->loginGate.data())) {
         gate->setWaiting(false);
         gate->statusLabel()->clear();
     }
-    stripState->loginGate->hide();
+    win->stripState->loginGate->hide();
 }
 
 } // namespace veltrane

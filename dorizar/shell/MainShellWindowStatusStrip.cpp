@@ -3,6 +3,7 @@
 // controls on the right; plus the one-second session clock that keeps them current.
 
 #include "shell/MainShellWindow.h"
+#include "shell/ShellChartHelpers.h"
 #include "shell/ShellTradeDockState.h"
 
 #include "audio/SoundEngine.h"
@@ -346,7 +347,7 @@ void MainShellWindow::buildStatusStrip()
     bar->addPermanentWidget(turretStrip, 0);
 
     // The sign-in wiring runs after the build step, so the gate is checked on the next turn.
-    QTimer::singleShot(0, this, &MainShellWindow::syncLoginGate);
+    QTimer::singleShot(0, this, [this] { syncLoginGate(this); });
 
     alertsLabel = addPermanentLabel(bar, translate(QStringLiteral("ALERTS  0 ARMED")), {});
 

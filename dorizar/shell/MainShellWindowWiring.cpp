@@ -49,9 +49,9 @@ void MainShellWindow::wireStartup()
     streamState->streamThread = new QThread(this);
     streamState->streamThread->setObjectName(QStringLiteral("ws-stream"));
     auto* client = new WsStreamClient(tickCoalescer);
-    tradeBusShare = shareAcrossThreads(new TradeBus(kTradeDrainHz, kTradeRingSlots));
-    tradeBus = tradeBusShare.get();
-    client->shareRings(tickCoalescerShare, tradeBusShare);
+    streamState->tradeBusShare = shareAcrossThreads(new TradeBus(kTradeDrainHz, kTradeRingSlots));
+    tradeBus = streamState->tradeBusShare.get();
+    client->shareRings(streamState->tickCoalescerShare, streamState->tradeBusShare);
     client->setAuthToken(authManager->token());
     client->moveToThread(streamState->streamThread);
     streamClient = client;
@@ -67,8 +67,8 @@ void MainShellWindow::wireStartup()
     wirePrintConsumers(this, *client);
 
     // Symbols followed before the client existed (a watchlist restored with the sign-in).
-    if (streamFollowers) {
-        for (const QString& symbol : streamFollowers->symbols())
+    if (streamState->streamFollowers) {
+        for (const QString& symbol : streamState->streamFollowers->symbols())
             invokeStreamSymbol(this, "subscribeSymbol", symbol);
     }
     // The depth book and the prints follow the active symbol; the prints of the one it
@@ -98,14 +98,15 @@ void MainShellWindow::wireStartup()
 
 void followStreamSymbol(MainShellWindow* win, const QString& follower, const QString& symbol)
 {
-    if (!win->streamFollowers) {
-        win->streamFollowers = new StreamSymbolFollowers(win);
-        QObject::connect(win->streamFollowers, &StreamSymbolFollowers::firstFollowerJoined, win,
+    StreamSymbolFollowers*& followers = win->streamState->streamFollowers;
+    if (!followers) {
+        followers = new StreamSymbolFollowers(win);
+        QObject::connect(followers, &StreamSymbolFollowers::firstFollowerJoined, win,
                 [win](const QString& joined) { invokeStreamSymbol(win, "subscribeSymbol", joined); });
-        QObject::connect(win->streamFollowers, &StreamSymbolFollowers::lastFollowerLeft, win,
+        QObject::connect(followers, &StreamSymbolFollowers::lastFollowerLeft, win,
                 [win](const QString& left) { invokeStreamSymbol(win, "unsubscribeSymbol", left); });
     }
-    win->streamFollowers->follow(follower, symbol);
+    followers->follow(follower, symbol);
 }
 
 } // namespace veltrane

@@ -61,6 +61,8 @@ void pushTpoGexLevels(MainShellWindow* win);
 // import, milestones and automated duza after them.
 void wireJournalStore(MainShellWindow* win);
 void wireSignIn(MainShellWindow* win);
+// The sign-in gate shown while signed out, hidden (and back to idle) once a token is there.
+void syncLoginGate(MainShellWindow* win);
 // The outcome of one browser sign-in attempt, which is released afterwards.
 void onBrowserSignedIn(MainShellWindow* win, DorizarSignIn* attempt, const QString& access, const QString& refresh,
                        int accessTtlSecs, const QString& role);

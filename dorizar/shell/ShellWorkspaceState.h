@@ -1,10 +1,11 @@
 #pragma once
 
-// What the shell keeps for its workspace beside the window's named members: the
-// restore's dock staging, the market board a board wall retargets, the template sketch's
-// delay, the stream state a wall board starts from, the screens of the multi-monitor
-// layouts and the stand-ins of the name and file prompts. Held by the main window; read
-// by its restore, preset, template, desk, wall and workspace file sources.
+// What the shell keeps for its workspace beside the window's named members: the saved
+// workspace's version, the restore's dock staging, the market board a board wall
+// retargets, the template sketch's delay, the stream state a wall board starts from, the
+// screens of the multi-monitor layouts and the stand-ins of the name and file prompts. Held
+// by the main window; read by its save, restore, preset, template, desk, wall and
+// workspace file sources.
 
 #include "shell/DockPlacement.h"
 
@@ -20,6 +21,9 @@ class MarketBoardWindow;
 class RestoreDockStaging;
 
 struct ShellWorkspaceState {
+    // The version of the saved workspace; a saved one of another version is backed up, not
+    // restored.
+    static constexpr int kWorkspaceVersion = 3;
     // The screens the multi-monitor layouts are laid over; the connected ones when empty.
     std::function<ScreenAreas()> screenAreasSource;
     // Holds the docks the reopened panels make until the saved dock state places them;

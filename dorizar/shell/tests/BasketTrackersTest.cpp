@@ -1,6 +1,7 @@
 // The shell's two basket trackers: prints from the bus, history from the backend
 // stand-in, and the 300 ms push to every ladder's strip.
 #include "shell/MainShellWindow.h"
+#include "shell/ShellStreamState.h"
 #include "shell/ShellTradeDockState.h"
 
 #include "dom/DomV2Window.h"
@@ -108,14 +109,14 @@ TEST_F(BasketTrackersTest, BusPrintsReachTheTrackersAndTheTimerPushesThemToEvery
 
 TEST_F(BasketTrackersTest, TheTwelveLegsStayFollowedOnTheStream)
 {
-    const QStringList followed = shell->streamFollowers->symbols();
+    const QStringList followed = shell->streamState->streamFollowers->symbols();
     for (const char* symbol : {"AAPL", "MSFT", "NVDA", "AMZN", "META", "GOOGL", "TSLA", "FDAX", "FESX", "FSMI", "FTDX",
                                "FGBL"})
         EXPECT_TRUE(followed.contains(QLatin1String(symbol))) << symbol;
 
     // The bus leaving a leg's symbol does not take the leg off the stream.
     QStringList dropped;
-    QObject::connect(shell->streamFollowers, &StreamSymbolFollowers::lastFollowerLeft,
+    QObject::connect(shell->streamState->streamFollowers, &StreamSymbolFollowers::lastFollowerLeft,
                      [&](const QString& symbol) { dropped.append(symbol); });
     followStreamSymbol(shell.get(), QStringLiteral("bus"), QStringLiteral("AAPL"));
     followStreamSymbol(shell.get(), QStringLiteral("bus"), QStringLiteral("ES"));

@@ -696,7 +696,7 @@ TEST_F(DefaultDocksTest, ImportedStateThatInflatesPastTheLimitIsDroppedAndTheRes
 {
     const QJsonObject keys{
         {QLatin1String(kDockStateKey), encodeWorkspaceValue(stateInflatingPastTheLimit())},
-        {QStringLiteral("shell/workspaceVersion"), encodeWorkspaceValue(MainShellWindow::kWorkspaceVersion)},
+        {QStringLiteral("shell/workspaceVersion"), encodeWorkspaceValue(ShellWorkspaceState::kWorkspaceVersion)},
         {QStringLiteral("workspace/open_panels"), encodeWorkspaceValue(QStringList{QStringLiteral("contractSpecs")})},
     };
     QTemporaryDir dir;

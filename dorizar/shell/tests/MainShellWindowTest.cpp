@@ -97,8 +97,8 @@ TEST_F(MainShellWindowTest, AStuckStreamThreadWritesIntoLiveRingsAfterTheWindowI
     WsStreamClient* client = shell->streamClient;
     ASSERT_NE(thread, nullptr);
     ASSERT_NE(client, nullptr);
-    const std::weak_ptr<TickCoalescer> ticks = shell->tickCoalescerShare;
-    const std::weak_ptr<TradeBus> trades = shell->tradeBusShare;
+    const std::weak_ptr<TickCoalescer> ticks = shell->streamState->tickCoalescerShare;
+    const std::weak_ptr<TradeBus> trades = shell->streamState->tradeBusShare;
     const QPointer<TradeBus> tradeBusObject = shell->tradeBus;
     const QPointer<QThread> threadObject = thread;
 

@@ -1,4 +1,5 @@
 #include "shell/MainShellWindow.h"
+#include "shell/ShellWorkspaceState.h"
 
 #include "journal/PlaybookTreeWindow.h"
 #include "journal/TradeGalleryWindow.h"
@@ -491,7 +492,7 @@ TEST_F(PanelSlotsTest, ChartMovesLeaveTheProbeAsTheHarnessReadsItAndTheSlotBring
 TEST_F(PanelSlotsTest, RestoreReopensSavedPanelsThroughTheirSlotsAndIgnoresUnknownKeys)
 {
     QSettings settings;
-    settings.setValue(QLatin1String(kWorkspaceVersionKey), MainShellWindow::kWorkspaceVersion);
+    settings.setValue(QLatin1String(kWorkspaceVersionKey), ShellWorkspaceState::kWorkspaceVersion);
     settings.setValue(QStringLiteral("workspace/open_panels"),
                       QStringList{"soundLab", "noSuchPanel", "tradeJournal", "worldMap", "breadth"});
     shell->restoreWorkspace();

@@ -47,7 +47,7 @@ protected:
     static void seedWorkspace(const QByteArray& dockState)
     {
         QSettings settings;
-        settings.setValue(QLatin1String(kWorkspaceVersionKey), MainShellWindow::kWorkspaceVersion);
+        settings.setValue(QLatin1String(kWorkspaceVersionKey), ShellWorkspaceState::kWorkspaceVersion);
         settings.setValue(QStringLiteral("workspace/open_panels"), kStagedPanelKeys);
         settings.setValue(QStringLiteral("workspace/extra_panels"), QString::fromLatin1(kExtraLadders));
         settings.setValue(QLatin1String(kDockStateKey), dockState);

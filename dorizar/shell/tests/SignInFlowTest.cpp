@@ -71,7 +71,7 @@ protected:
         wireSignIn(shell.get());
         gate = qobject_cast<LoginGate*>(shell->stripState->loginGate.data());
         ASSERT_NE(gate, nullptr);
-        shell->syncLoginGate();
+        syncLoginGate(shell.get());
         ASSERT_TRUE(gate->isVisible()) << "signed out: the gate is up";
     }
 
