@@ -792,10 +792,6 @@ public:
     // Never made in this terminal; `setupRithmicSession` only drops one.
     QPointer<class RithmicSession> rithmicSession;
     void setupRithmicSession(const struct RithmicSessionConfig& config);
-    // The broker orders sent and not yet ended, kept whether or not the orders panel is
-    // open; the panel mirrors it. Made on first use, a child of the window. Cancels and
-    // modifies move rows here (a pending status remembers the one before it).
-    class OrderRegistry& orderRegistry();
     // The next number behind a ClOrdID; new orders, modifies and cancels take it through
     // takeClOrdNumber, which stores the counter before any number is used, so no run
     // reuses a number another run may have sent.
