@@ -1021,9 +1021,6 @@ public:
     // (end of dock manager)
 
     // -- main chart dock and its handlers --
-    // The undo history of level edits, shared by every symbol and cleared when a link
-    // group moves the main chart; made on first use as a child of the window.
-    class LevelUndoStack& levelUndoStack();
     // The menu bar's "Custom &Studies" menu once it is made; the chart pops it up. Its
     // "&Add Study" submenu lists the registry's studies; its overlay switches (these three
     // and `gexLevelsAction`) follow the main chart.
