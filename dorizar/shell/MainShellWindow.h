@@ -442,8 +442,6 @@ public:
     // anchor (main chart, footprint, TPO) or centred when closed or orphaned, then shown,
     // raised and made current.
     Q_INVOKABLE void surfaceSingletonDock(ads::CDockWidget* dock, const QString& tag);
-    using PanelFactory = std::function<QWidget*(ads::CDockWidget* dock)>;
-    using DockPlacer = std::function<void(ads::CDockWidget* dock)>;
 
     // -- restoring the workspace --
     // Set by the first stage: a preset replaced the saved panels and dock state; the
@@ -1155,18 +1153,6 @@ public:
         bool currentTab = false;
         bool areaVisible = false;
     };
-    // One singleton dock: its dock key (also its workspace key), object name, English
-    // title, and the tag it is surfaced under when that is not the key.
-    struct PanelDockSpec {
-        const char* key;
-        const char* objectName;
-        const char* title;
-        const char* tag = nullptr;
-    };
-    // Makes a dock for the shell it is handed: a builder (a `DockBuilder` such as
-    // `&MainShellWindow::createWatchlistDock`) or a lambda.
-    using DockBuilder = ads::CDockWidget* (MainShellWindow::*)();
-    using DockMaker = std::function<ads::CDockWidget*(MainShellWindow*)>;
     Q_INVOKABLE void onAddSoundLabPanel();
     Q_INVOKABLE void onAddCommanderProfilePanel();
     Q_INVOKABLE void onAddCodexPanel();
