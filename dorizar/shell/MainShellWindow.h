@@ -996,11 +996,6 @@ public:
     bool domFeedsConnected = false;
     // Forgets every book seen: an entry context built now carries no book figures at all.
     void clearLiveBook();
-    struct MarketTicks {
-        int upticks = 0;
-        int downticks = 0;
-        double intensity = 0.0;  // largest counted size / 20, at most 1
-    };
     // One queued connection each for books and prints, shared by every ladder.
     void connectDomFeeds();
     // WsStreamClient::depthBookReceived: the depth summary and the order-flow tracker.
