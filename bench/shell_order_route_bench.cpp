@@ -5,6 +5,7 @@
 #include "fix/FixSession.h"
 #include "fix/FixWire.h"
 #include "shell/OrderRegistry.h"
+#include "shell/ShellOrderHelpers.h"
 #include "shell/ShellOrderState.h"
 #include "zorevav/OrderEntryWindow.h"
 
@@ -59,7 +60,7 @@ void BM_ShellTicketToSocketWrite(benchmark::State& state)
     const QString side = QStringLiteral("BUY");
     const QString type = QStringLiteral("LIMIT");
     const QString tif = QStringLiteral("DAY");
-    const int rowsBefore = shell->orderRegistry().count();
+    const int rowsBefore = orderRegistry(shell.get()).count();
     int64_t sent = 0;
     // The target is a median per order: the disk syncs (the session's sequence store on
     // every order, the ClOrdID counter once a block) land in the tail, not the middle.
@@ -75,7 +76,7 @@ void BM_ShellTicketToSocketWrite(benchmark::State& state)
             state.ResumeTiming();
         }
     }
-    if (shell->orderRegistry().count() - rowsBefore != sent)
+    if (orderRegistry(shell.get()).count() - rowsBefore != sent)
         state.SkipWithError("an order was not sent");
     state.SetItemsProcessed(sent);
     if (!orderMicros.empty()) {

@@ -442,8 +442,6 @@ public:
     // anchor (main chart, footprint, TPO) or centred when closed or orphaned, then shown,
     // raised and made current.
     Q_INVOKABLE void surfaceSingletonDock(ads::CDockWidget* dock, const QString& tag);
-    using PanelFactory = std::function<QWidget*(ads::CDockWidget* dock)>;
-    using DockPlacer = std::function<void(ads::CDockWidget* dock)>;
 
     // -- restoring the workspace --
     // Set by the first stage: a preset replaced the saved panels and dock state; the
@@ -792,10 +790,6 @@ public:
     // Never made in this terminal; `setupRithmicSession` only drops one.
     QPointer<class RithmicSession> rithmicSession;
     void setupRithmicSession(const struct RithmicSessionConfig& config);
-    // The broker orders sent and not yet ended, kept whether or not the orders panel is
-    // open; the panel mirrors it. Made on first use, a child of the window. Cancels and
-    // modifies move rows here (a pending status remembers the one before it).
-    class OrderRegistry& orderRegistry();
     // The next number behind a ClOrdID; new orders, modifies and cancels take it through
     // takeClOrdNumber, which stores the counter before any number is used, so no run
     // reuses a number another run may have sent.
@@ -1002,11 +996,6 @@ public:
     bool domFeedsConnected = false;
     // Forgets every book seen: an entry context built now carries no book figures at all.
     void clearLiveBook();
-    struct MarketTicks {
-        int upticks = 0;
-        int downticks = 0;
-        double intensity = 0.0;  // largest counted size / 20, at most 1
-    };
     // One queued connection each for books and prints, shared by every ladder.
     void connectDomFeeds();
     // WsStreamClient::depthBookReceived: the depth summary and the order-flow tracker.
@@ -1025,9 +1014,6 @@ public:
     // (end of dock manager)
 
     // -- main chart dock and its handlers --
-    // The undo history of level edits, shared by every symbol and cleared when a link
-    // group moves the main chart; made on first use as a child of the window.
-    class LevelUndoStack& levelUndoStack();
     // The menu bar's "Custom &Studies" menu once it is made; the chart pops it up. Its
     // "&Add Study" submenu lists the registry's studies; its overlay switches (these three
     // and `gexLevelsAction`) follow the main chart.
@@ -1162,18 +1148,6 @@ public:
         bool currentTab = false;
         bool areaVisible = false;
     };
-    // One singleton dock: its dock key (also its workspace key), object name, English
-    // title, and the tag it is surfaced under when that is not the key.
-    struct PanelDockSpec {
-        const char* key;
-        const char* objectName;
-        const char* title;
-        const char* tag = nullptr;
-    };
-    // Makes a dock for the shell it is handed: a builder (a `DockBuilder` such as
-    // `&MainShellWindow::createWatchlistDock`) or a lambda.
-    using DockBuilder = ads::CDockWidget* (MainShellWindow::*)();
-    using DockMaker = std::function<ads::CDockWidget*(MainShellWindow*)>;
     Q_INVOKABLE void onAddSoundLabPanel();
     Q_INVOKABLE void onAddCommanderProfilePanel();
     Q_INVOKABLE void onAddCodexPanel();

@@ -179,7 +179,7 @@ void onMainChartSymbolChanged(MainShellWindow* win, const QString& symbol)
     // summaries shown are still the old symbol's.
     LevelBackfiller::instance().cancelAll();
     if (win->chartState->levelSummarySymbol.compare(symbol, Qt::CaseInsensitive) != 0)
-        win->levelUndoStack().clear();
+        levelUndoStack(win).clear();
     win->syncChartAlertLines();
     win->pushChartLevels();
     LevelTouchEngine::instance().setLevels(symbol, LevelsStore::instance().forSymbol(symbol));

@@ -117,11 +117,11 @@ AlertsModel* alertsModelOf(const MainShellWindow& shell)
 
 } // namespace
 
-LevelUndoStack& MainShellWindow::levelUndoStack()
+LevelUndoStack& levelUndoStack(MainShellWindow* win)
 {
-    if (!chartState->levelUndoHistory)
-        chartState->levelUndoHistory = new LevelUndoStack(this);
-    return *chartState->levelUndoHistory;
+    if (!win->chartState->levelUndoHistory)
+        win->chartState->levelUndoHistory = new LevelUndoStack(win);
+    return *win->chartState->levelUndoHistory;
 }
 
 // -- orders from the chart --
@@ -346,7 +346,7 @@ bool MainShellWindow::chartAddNote(const LevelObject& obj)
         const LevelObject stored = store.byId(id);
         armLevelAlert(stored);
         LevelBackfiller::instance().backfillLevel(stored);
-        levelUndoStack().pushCreate(stored);
+        levelUndoStack(this).pushCreate(stored);
     } else {
         toastLevelNotSaved();
     }
@@ -364,7 +364,7 @@ void editChartLevel(MainShellWindow* win, const LevelObject& obj)
         win->dropLevelAlerts(id, false);
         win->armLevelAlert(after);
         if (before.id > 0)
-            win->levelUndoStack().pushEdit(before, after);
+            levelUndoStack(win).pushEdit(before, after);
     } else {
         toastLevelNotSaved();
     }
@@ -378,7 +378,7 @@ void deleteChartLevel(MainShellWindow* win, qint64 id)
     if (store.remove(id)) {
         win->dropLevelAlerts(id, false);
         if (before.id > 0)
-            win->levelUndoStack().pushDelete(before);
+            levelUndoStack(win).pushDelete(before);
     }
     win->pushChartLevels();
 }
@@ -406,7 +406,7 @@ void MainShellWindow::saveChartLevels(const QList<qint64>& ids)
     if (!removed.isEmpty() && !symbol.isEmpty())
         emit store.levelsChanged(symbol);
     {
-        LevelUndoStack& stack = levelUndoStack();
+        LevelUndoStack& stack = levelUndoStack(this);
         const UndoBatch batch(stack);
         for (const LevelObject& level : std::as_const(before)) {
             if (!removed.contains(level.id))
@@ -425,7 +425,7 @@ void MainShellWindow::onChartLevelsChanged(const QList<LevelObject>& before, con
     bool failed = false;
     {
         const QuietStore quiet(store);
-        LevelUndoStack& stack = levelUndoStack();
+        LevelUndoStack& stack = levelUndoStack(this);
         const UndoBatch batch(stack);
         for (qsizetype j = 0; j < n; ++j) {
             const int64_t id = store.upsert(after[j]);
@@ -478,7 +478,7 @@ void MainShellWindow::setLevelMuted(const QString& chartSymbol, qint64 id, bool 
 
 void MainShellWindow::undoRedoDrawing(const QString& chartSymbol, bool redo)
 {
-    LevelUndoStack& stack = levelUndoStack();
+    LevelUndoStack& stack = levelUndoStack(this);
     const QList<LevelUndoEntry>& history = redo ? stack.redo : stack.undo;
     if (history.isEmpty())
         return;

@@ -1,5 +1,6 @@
 #include "shell/MainShellWindow.h"
 #include "shell/ShellGammaState.h"
+#include "shell/ShellPanelHelpers.h"
 #include "shell/ShellPanelState.h"
 
 #include "charts/ChartCanvasV3.h"
@@ -602,7 +603,7 @@ int recreateExtraPanels(MainShellWindow* win, const QString& json)
             dock = win->createExtraDomV2Dock(symbol, name, object.value(QLatin1String(kMinimalField)).toBool());
         if (!dock)
             continue;
-        const MainShellWindow::DockPlacer dockRight = [win](ads::CDockWidget* placed) {
+        const DockPlacer dockRight = [win](ads::CDockWidget* placed) {
             win->dockManager->addDockWidget(ads::RightDockWidgetArea, placed);
         };
         if (win->workspaceState->restoreStaging)

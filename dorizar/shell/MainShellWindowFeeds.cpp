@@ -187,10 +187,9 @@ void MainShellWindow::clearLiveBook()
     feedState->depthTopSummaries.clear();
 }
 
-MainShellWindow::MarketTicks countMarketTicks(MainShellWindow* win, const QString& activeSymbol,
-                                                                const QList<TradeTick>& batch)
+MarketTicks countMarketTicks(MainShellWindow* win, const QString& activeSymbol, const QList<TradeTick>& batch)
 {
-    MainShellWindow::MarketTicks ticks;
+    MarketTicks ticks;
     if (activeSymbol.isEmpty())
         return ticks;
     ShellFeedState& feed = *win->feedState;

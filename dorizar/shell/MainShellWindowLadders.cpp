@@ -36,7 +36,7 @@ namespace veltrane {
 namespace {
 
 constexpr char kLadderTitle[] = "DOM";
-constexpr MainShellWindow::PanelDockSpec kLadderDock{"domV2", "dom-v2-panel", kLadderTitle};
+constexpr PanelDockSpec kLadderDock{"domV2", "dom-v2-panel", kLadderTitle};
 QString ladderTitle(const QString& symbol)
 {
     return dockTitleWithSymbol(QString::fromLatin1(kLadderTitle), symbol);

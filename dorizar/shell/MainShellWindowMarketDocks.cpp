@@ -74,7 +74,7 @@ constexpr char kCalendarRefreshing[] = "the economic calendar refreshing";
 constexpr char kCalendarRefreshed[] = "calendar refreshed";
 constexpr char kGammaTitle[] = "Gamma Stream";
 
-using MarketDock = MainShellWindow::PanelDockSpec;
+using MarketDock = PanelDockSpec;
 
 constexpr MarketDock kQuoteDock{"symbolQuote", "symbol-quote-panel", "Quote"};
 constexpr MarketDock kCalendarDock{"econCalendar", "econ-calendar-panel", "Calendar"};

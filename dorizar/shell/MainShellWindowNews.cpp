@@ -15,7 +15,7 @@ namespace veltrane {
 
 namespace {
 
-constexpr MainShellWindow::PanelDockSpec kNewsPanelDock{"headlines", "news-panel", "News"};
+constexpr PanelDockSpec kNewsPanelDock{"headlines", "news-panel", "News"};
 constexpr char kHeadlinesPath[] = "/api/news";
 constexpr int kHeadlinesTimeoutMs = 9000;
 

@@ -143,7 +143,7 @@ namespace {
 
 std::optional<ActionRow> findBrokerRow(MainShellWindow& shell, const QString& orderId)
 {
-    if (const OrderRow* row = shell.orderRegistry().find(orderId))
+    if (const OrderRow* row = orderRegistry(&shell).find(orderId))
         return ActionRow{*row, true};
     OrdersModel* model = shell.tradeDockState->ordersWindow ? shell.tradeDockState->ordersWindow->model() : nullptr;
     const int at = model ? model->rowForOrderId(orderId) : -1;
@@ -156,7 +156,7 @@ std::optional<ActionRow> findBrokerRow(MainShellWindow& shell, const QString& or
 // broker's answer (or refusal) finds it and the pending status can be undone.
 void setPendingStatus(MainShellWindow& shell, const ActionRow& found, uint8_t status)
 {
-    OrderRegistry& registry = shell.orderRegistry();
+    OrderRegistry& registry = orderRegistry(&shell);
     if (!found.inRegistry)
         registry.append(found.row);
     registry.updateOrder(found.row.orderId, status, found.row.filled, found.row.averageFillPrice);
@@ -179,7 +179,7 @@ QByteArray currentOrdersFor(MainShellWindow& shell, const ActionRow& found)
     constexpr const char* kStatusWords[] = {"WORKING",  "PARTIALLY_FILLED", "FILLED",         "CANCELLED",
                                             "REJECTED", "PENDING_NEW",      "PENDING_CANCEL", "PENDING_REPLACE"};
     QJsonArray orders;
-    for (const OrderRow& row : shell.orderRegistry().rows()) {
+    for (const OrderRow& row : orderRegistry(&shell).rows()) {
         const QString status = row.status < std::size(kStatusWords) ? QString::fromLatin1(kStatusWords[row.status])
                                                                      : QString();
         orders.append(QJsonObject{{QStringLiteral("id"), row.orderId}, {QStringLiteral("status"), status}});
@@ -506,7 +506,7 @@ int MainShellWindow::cancelRiskIncreasingOrders()
 {
     // The registry holds every broker order sent this run, panel or not; the panel may
     // add rows of its own from the orders snapshot.
-    QList<OrderRow> rows = orderRegistry().rows();
+    QList<OrderRow> rows = orderRegistry(this).rows();
     QSet<QString> seen;
     for (const OrderRow& row : rows)
         seen.insert(row.orderId);

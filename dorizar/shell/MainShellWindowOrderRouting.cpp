@@ -245,18 +245,18 @@ bool MainShellWindow::liveBrokerOnline() const
     return currentOrderRoute().live;
 }
 
-OrderRegistry& MainShellWindow::orderRegistry()
+OrderRegistry& orderRegistry(MainShellWindow* win)
 {
-    if (!orderState->orderRegistryObject)
-        orderState->orderRegistryObject = new OrderRegistry(this);
-    return *orderState->orderRegistryObject;
+    if (!win->orderState->orderRegistryObject)
+        win->orderState->orderRegistryObject = new OrderRegistry(win);
+    return *win->orderState->orderRegistryObject;
 }
 
 void mirrorOrdersPanel(MainShellWindow* win, OrdersWindow* window)
 {
     if (!window || !window->model())
         return;
-    connectRegistryMirror(win->orderRegistry(), *window->model());
+    connectRegistryMirror(orderRegistry(win), *window->model());
     // The paper book's working orders show beside the broker rows, and come back after the
     // panel reloads its rows from the orders snapshot.
     mirrorPaperOrdersPanel(win);
@@ -443,7 +443,7 @@ bool MainShellWindow::routeTicketToBroker(const QString& symbol, const QString& 
     row.limitPrice = limitPrice;
     row.stopPrice = stopPrice;
     row.placedMs = QDateTime::currentMSecsSinceEpoch();
-    orderRegistry().append(row);
+    orderRegistry(this).append(row);
     showStatus(*this, translate(utf8(kSubmitted)).arg(clOrdId), kSubmittedMs);
     return true;
 }

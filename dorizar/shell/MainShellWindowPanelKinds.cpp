@@ -462,7 +462,7 @@ ads::DockWidgetArea areaOf(PanelPlace place)
     return ads::CenterDockWidgetArea;
 }
 
-MainShellWindow::DockPlacer placerFor(MainShellWindow& shell, const PanelKind& kind)
+DockPlacer placerFor(MainShellWindow& shell, const PanelKind& kind)
 {
     if (kind.tabAnchor)
         return tabBeside(&shell, {kind.tabAnchor}, areaOf(kind.place));

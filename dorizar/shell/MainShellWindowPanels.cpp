@@ -182,7 +182,7 @@ void MainShellWindow::surfaceSingletonDock(ads::CDockWidget* dock, const QString
 // -- the shared steps of every singleton dock --
 
 ads::CDockWidget* makeSingletonDock(MainShellWindow* win, const QString& objectName, const QString& englishTitle,
-                                    const MainShellWindow::PanelFactory& factory, bool translatedTitle)
+                                    const PanelFactory& factory, bool translatedTitle)
 {
     ads::CDockWidget* dock = translatedTitle ? win->makePanelDock(englishTitle) : new ads::CDockWidget(englishTitle);
     dock->setObjectName(objectName);
@@ -192,14 +192,13 @@ ads::CDockWidget* makeSingletonDock(MainShellWindow* win, const QString& objectN
     return dock;
 }
 
-ads::CDockWidget* makeSingletonDock(MainShellWindow* win, const MainShellWindow::PanelDockSpec& spec,
-                                    const MainShellWindow::PanelFactory& factory)
+ads::CDockWidget* makeSingletonDock(MainShellWindow* win, const PanelDockSpec& spec, const PanelFactory& factory)
 {
     return makeSingletonDock(win, QLatin1String(spec.objectName), QString::fromUtf8(spec.title), factory);
 }
 
-ads::CDockWidget* ensureSingletonDock(MainShellWindow* win, const QString& dockKey, const MainShellWindow::DockMaker& make,
-                                      const MainShellWindow::DockPlacer& place)
+ads::CDockWidget* ensureSingletonDock(MainShellWindow* win, const QString& dockKey, const DockMaker& make,
+                                      const DockPlacer& place)
 {
     if (!win->dockManager)
         return nullptr;
@@ -216,8 +215,8 @@ ads::CDockWidget* ensureSingletonDock(MainShellWindow* win, const QString& dockK
     return dock;
 }
 
-ads::CDockWidget* openBuiltPanel(MainShellWindow* win, const QString& key, const MainShellWindow::DockMaker& make,
-                                 const MainShellWindow::DockPlacer& place, bool surface, const QString& tag)
+ads::CDockWidget* openBuiltPanel(MainShellWindow* win, const QString& key, const DockMaker& make,
+                                 const DockPlacer& place, bool surface, const QString& tag)
 {
     ads::CDockWidget* dock = ensureSingletonDock(win, key, make, place);
     if (!dock)
@@ -232,7 +231,7 @@ ads::CDockWidget* openBuiltPanel(MainShellWindow* win, const QString& key, const
     return dock;
 }
 
-MainShellWindow::DockPlacer tabBeside(MainShellWindow* win, const QList<const char*>& anchorKeys, int fallbackArea)
+DockPlacer tabBeside(MainShellWindow* win, const QList<const char*>& anchorKeys, int fallbackArea)
 {
     const auto fallback = static_cast<ads::DockWidgetArea>(fallbackArea);
     return [win, anchorKeys, fallback](ads::CDockWidget* dock) {
@@ -247,7 +246,7 @@ MainShellWindow::DockPlacer tabBeside(MainShellWindow* win, const QList<const ch
     };
 }
 
-MainShellWindow::DockPlacer inDockArea(MainShellWindow* win, int area)
+DockPlacer inDockArea(MainShellWindow* win, int area)
 {
     return [win, area](ads::CDockWidget* dock) {
         win->dockManager->addDockWidget(static_cast<ads::DockWidgetArea>(area), dock);
@@ -255,7 +254,7 @@ MainShellWindow::DockPlacer inDockArea(MainShellWindow* win, int area)
 }
 
 ads::CDockWidget* openSingletonPanel(MainShellWindow* win, const QString& dockKey, const QString& englishTitle,
-                                     const MainShellWindow::PanelFactory& factory, const MainShellWindow::DockPlacer& place)
+                                     const PanelFactory& factory, const DockPlacer& place)
 {
     const auto make = [&](MainShellWindow* shell) {
         return makeSingletonDock(shell, panelDockName(dockKey), englishTitle, [&](ads::CDockWidget* dock) -> QWidget* {

@@ -53,7 +53,7 @@ void onTradesForMarketTicker(MainShellWindow* win, const QList<TradeTick>& batch
     if (!sound.isMarketTickerRunning())
         return;
     const QString active = win->symbolBus ? win->symbolBus->symbol() : QString();
-    const MainShellWindow::MarketTicks ticks = countMarketTicks(win, active, batch);
+    const MarketTicks ticks = countMarketTicks(win, active, batch);
     if (ticks.upticks + ticks.downticks > 0)
         sound.noteMarketTicks(ticks.upticks, ticks.downticks, float(ticks.intensity));
 }

@@ -45,10 +45,10 @@ namespace veltrane {
 
 namespace {
 
-constexpr MainShellWindow::PanelDockSpec kAccountDock{"account", "account-panel", "Account"};
+constexpr PanelDockSpec kAccountDock{"account", "account-panel", "Account"};
 constexpr char kTimeSalesTitle[] = "Time & Sales";
-constexpr MainShellWindow::PanelDockSpec kOptionsChainDock{"optionsChain", "options-chain-panel", "Options Chain"};
-constexpr MainShellWindow::PanelDockSpec kJournalBoardDock{"journal", "journal-board-panel", "Journal Board"};
+constexpr PanelDockSpec kOptionsChainDock{"optionsChain", "options-chain-panel", "Options Chain"};
+constexpr PanelDockSpec kJournalBoardDock{"journal", "journal-board-panel", "Journal Board"};
 constexpr char kTpoTitle[] = "TPO";
 constexpr char kFootprintTitle[] = "Footprint";
 

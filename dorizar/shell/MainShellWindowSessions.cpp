@@ -211,7 +211,7 @@ QString orderOfRequestId(const QString& id)
 QList<FixSession::LocalWorkingOrder> localWorkingOrdersForFix(MainShellWindow& shell)
 {
     QList<FixSession::LocalWorkingOrder> orders;
-    for (const OrderRow& row : shell.orderRegistry().rows()) {
+    for (const OrderRow& row : orderRegistry(&shell).rows()) {
         const bool working = row.status == OrdersModel::Working || row.status == OrdersModel::Partial
                              || row.status == OrdersModel::PendingNew || row.status == OrdersModel::PendingCancel
                              || row.status == OrdersModel::PendingModify;
@@ -237,7 +237,7 @@ QList<FixSession::LocalPosition> localPositionsForFix(const MainShellWindow& she
 // ClOrdID as given (which then changes nothing).
 QString registryIdForAnswer(MainShellWindow* win, const QByteArray& clOrdId, const QByteArray& origClOrdId)
 {
-    const OrderRegistry& registry = win->orderRegistry();
+    const OrderRegistry& registry = orderRegistry(win);
     const QString id = QString::fromUtf8(clOrdId);
     if (registry.indexOf(id) >= 0)
         return id;
@@ -256,7 +256,7 @@ void onFixCancelRejected(MainShellWindow* win, const QByteArray& clOrdId, const 
                          const QString& reasonText)
 {
     SoundEngine::instance().play(SoundEvent::order_reject);
-    OrderRegistry& registry = win->orderRegistry();
+    OrderRegistry& registry = orderRegistry(win);
     const QString rowId = registryIdForAnswer(win, clOrdId, origClOrdId);
     const OrderRow* row = registry.find(rowId);
     SquawkEngine::instance().announceReject(row ? row->symbol : QString());
@@ -315,7 +315,7 @@ void MainShellWindow::onFixExecutionReport(const QByteArray& clOrdId, const QByt
                                            char ordStatus, double cumQty, double avgPx, double lastPx, double lastQty,
                                            bool hasCommission, double commission, const FixExecutionFacts& facts)
 {
-    OrderRegistry& registry = orderRegistry();
+    OrderRegistry& registry = orderRegistry(this);
     const QString id = registryIdForAnswer(this, clOrdId, origClOrdId);
     std::optional<uint8_t> status = rowStatusOf(ordStatus, registry.find(id));
     if (!status)
@@ -387,7 +387,7 @@ int unbookedFillQuantity(MainShellWindow* win, const QString& orderId, double cu
 void MainShellWindow::onFixBrokerRejected(const QByteArray& clOrdId, const QString& reasonText)
 {
     SoundEngine::instance().play(SoundEvent::order_reject);
-    OrderRegistry& registry = orderRegistry();
+    OrderRegistry& registry = orderRegistry(this);
     const QString rowId = clOrdId.isEmpty() ? QString() : registryIdForAnswer(this, clOrdId, {});
     const OrderRow* row = rowId.isEmpty() ? nullptr : registry.find(rowId);
     SquawkEngine::instance().announceReject(row ? row->symbol : QString());

@@ -38,7 +38,7 @@ namespace {
 
 constexpr char kDiagnosticsDockName[] = "engine-ffi-diagnostics";
 
-using SingletonDock = MainShellWindow::PanelDockSpec;
+using SingletonDock = PanelDockSpec;
 
 constexpr SingletonDock kDiagnosticsDock{"kitchenSink", kDiagnosticsDockName, "Engine Diagnostics"};
 constexpr SingletonDock kMarketClockDock{"marketClock", "market-clock-panel", "Market Clock"};
@@ -54,8 +54,7 @@ constexpr char kFootprintDockKey[] = "footprintV2";
 constexpr char kAccountDockKey[] = "account";
 
 // The dock under `key`; when the shell has none yet, the one `build` makes, kept and placed.
-ads::CDockWidget* keepDock(MainShellWindow& shell, const char* key, MainShellWindow::DockBuilder build,
-                           const MainShellWindow::DockPlacer& place)
+ads::CDockWidget* keepDock(MainShellWindow& shell, const char* key, DockBuilder build, const DockPlacer& place)
 {
     return ensureSingletonDock(&shell, QLatin1String(key), build, place);
 }
@@ -70,7 +69,7 @@ public:
     FreshDockPlacement(const FreshDockPlacement&) = delete;
     FreshDockPlacement& operator=(const FreshDockPlacement&) = delete;
 
-    ads::CDockWidget* keep(const char* key, MainShellWindow::DockBuilder build, const MainShellWindow::DockPlacer& place)
+    ads::CDockWidget* keep(const char* key, DockBuilder build, const DockPlacer& place)
     {
         return keepDock(shell_, key, build, [this, place](ads::CDockWidget* dock) {
             detachDockBody(*dock, bodies_);

@@ -32,7 +32,7 @@ namespace veltrane {
 
 namespace {
 
-using SlotDock = MainShellWindow::PanelDockSpec;
+using SlotDock = PanelDockSpec;
 
 constexpr SlotDock kSoundLabDock{"soundLab", "sound-lab-panel", "Sound Lab"};
 constexpr SlotDock kCommanderProfileDock{"commanderProfile", "commander-profile-panel", "Commander Profile"};
@@ -53,9 +53,6 @@ constexpr char kWatchlistDockKey[] = "watchlist";
 
 // The self-test's moves let the docking library settle this many event passes.
 constexpr int kSettlePasses = 4;
-
-using PanelFactory = MainShellWindow::PanelFactory;
-using DockPlacer = MainShellWindow::DockPlacer;
 
 ads::CDockWidget* keptDock(const MainShellWindow& shell, const char* key)
 {

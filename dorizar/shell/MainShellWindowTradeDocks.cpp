@@ -74,7 +74,7 @@ constexpr char kTrailBookRefused[] = "the working book refused the move";
 constexpr char kTrailRiskLockout[] = "risk lockout - the terminal is not sending orders";
 constexpr char kTrailMoveDetail[] = "trail #%1 -> %2";
 
-using TradeDock = MainShellWindow::PanelDockSpec;
+using TradeDock = PanelDockSpec;
 
 // Entry, target and stop from the ticket's own price (its limit, else the last print):
 // the entry offset moves the limit of a limit order; the target and stop sit the

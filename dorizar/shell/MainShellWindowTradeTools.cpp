@@ -30,7 +30,7 @@ constexpr char kSpreadChartPairText[] = "Spread Chart: %1/%2";
 constexpr int kSpreadChartPairMessageMs = 4000;
 
 // The kind's dock by the builder contract, with the window `make` builds.
-ads::CDockWidget* makeTradeToolDock(MainShellWindow& shell, const char* stem, const MainShellWindow::PanelFactory& make)
+ads::CDockWidget* makeTradeToolDock(MainShellWindow& shell, const char* stem, const PanelFactory& make)
 {
     const PanelKind* kind = findPanelKind(QLatin1String(stem));
     if (!kind)

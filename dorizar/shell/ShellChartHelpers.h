@@ -79,6 +79,9 @@ void openInstantReplay(MainShellWindow* win);
 void startEvalGym(MainShellWindow* win, const class EvalGymDialog& answer);
 void onPaperBookForCharts(MainShellWindow* win, const QString& symbol);
 void onPaperPositionForCharts(MainShellWindow* win, const QString& symbol);
+// The undo history of level edits, shared by every symbol and cleared when a link
+// group moves the main chart; made on first use as a child of the window.
+class LevelUndoStack& levelUndoStack(MainShellWindow* win);
 void editChartLevel(MainShellWindow* win, const struct LevelObject& obj);
 void deleteChartLevel(MainShellWindow* win, qint64 id);
 

@@ -27,7 +27,7 @@ struct ShellChartState {
     QList<QPointer<ChartCanvasV3>> fedCharts;
     // Every chart, the film chart too, once its drawings and studies were connected.
     QList<QPointer<ChartCanvasV3>> drawingCharts;
-    // Made on first use by the window's levelUndoStack(), a child of the window.
+    // Made on first use by levelUndoStack(), a child of the window.
     QPointer<LevelUndoStack> levelUndoHistory;
     // The symbol whose level-touch summaries were cached last, and how often they were.
     QString levelSummarySymbol;

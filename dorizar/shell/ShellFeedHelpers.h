@@ -49,8 +49,12 @@ void toggleVoiceFromMenu(MainShellWindow* win, bool wasOn);
 void followStreamSymbol(MainShellWindow* win, const QString& follower, const QString& symbol);
 void wireBasketTrackers(MainShellWindow* win);
 // The market ticker's count of one batch against the active symbol.
-MainShellWindow::MarketTicks countMarketTicks(MainShellWindow* win, const QString& activeSymbol,
-                                              const QList<TradeTick>& batch);
+struct MarketTicks {
+    int upticks = 0;
+    int downticks = 0;
+    double intensity = 0.0;  // largest counted size / 20, at most 1
+};
+MarketTicks countMarketTicks(MainShellWindow* win, const QString& activeSymbol, const QList<TradeTick>& batch);
 // The batch and book consumers of the start-up wiring, connected in their order.
 void wirePrintConsumers(MainShellWindow* win, WsStreamClient& client);
 // The options chain follows its link group; the expiry picked for a symbol comes back with it.

@@ -44,6 +44,10 @@ bool refuseEntry(MainShellWindow* win, const QString& subject, const QString& sy
 // broker, connected only with VELTRANE_FIX_TEST=1); a Rithmic block is never connected.
 void startBrokerSessions(MainShellWindow* win);
 
+// The broker orders sent and not yet ended, kept whether or not the orders panel is
+// open; the panel mirrors it. Made on first use, a child of the window. Cancels and
+// modifies move rows here (a pending status remembers the one before it).
+class OrderRegistry& orderRegistry(MainShellWindow* win);
 // The orders panel's model follows the registry from now on.
 void mirrorOrdersPanel(MainShellWindow* win, class OrdersWindow* window);
 // The number to use, or 0 when the counter could not be read or stored (the user is

@@ -28,7 +28,7 @@ class RiskLockoutOverlay;
 struct ShellOrderState {
     // The options paper book, made on first use; a child of the window.
     QPointer<PaperZorevavEngine> optionsPaperEngine;
-    // Made on first use by the window's orderRegistry(), a child of the window.
+    // Made on first use by orderRegistry(), a child of the window.
     QPointer<OrderRegistry> orderRegistryObject;
     // The ClOrdID counter's file; empty: "clordid_seq.dat" in the writable local data folder.
     QString clOrdNumberFile;

@@ -8,28 +8,44 @@
 
 namespace veltrane {
 
+// The window a singleton dock holds, made with the dock as parent, and a dock's first place.
+using PanelFactory = std::function<QWidget*(ads::CDockWidget* dock)>;
+using DockPlacer = std::function<void(ads::CDockWidget* dock)>;
+// One singleton dock: its dock key (also its workspace key), object name, English
+// title, and the tag it is surfaced under when that is not the key.
+struct PanelDockSpec {
+    const char* key;
+    const char* objectName;
+    const char* title;
+    const char* tag = nullptr;
+};
+// Makes a dock for the shell it is handed: a builder (a `DockBuilder` such as
+// `&MainShellWindow::createWatchlistDock`) or a lambda.
+using DockBuilder = ads::CDockWidget* (MainShellWindow::*)();
+using DockMaker = std::function<ads::CDockWidget*(MainShellWindow*)>;
+
 // A dock made by the builder contract: titled with the translation of `englishTitle`
 // (the title as it is when `translatedTitle` is false), named, holding the window
 // `factory` makes with the dock as parent, kept (not deleted) when closed. Unplaced.
 ads::CDockWidget* makeSingletonDock(MainShellWindow* win, const QString& objectName, const QString& englishTitle,
-                                    const MainShellWindow::PanelFactory& factory, bool translatedTitle = true);
-ads::CDockWidget* makeSingletonDock(MainShellWindow* win, const MainShellWindow::PanelDockSpec& spec,
-                                    const MainShellWindow::PanelFactory& factory);
+                                    const PanelFactory& factory, bool translatedTitle = true);
+ads::CDockWidget* makeSingletonDock(MainShellWindow* win, const PanelDockSpec& spec, const PanelFactory& factory);
 // How the dock sits now, as the self-test reads it; the defaults when there is no dock.
 MainShellWindow::ChartDockState probeDock(const ads::CDockWidget* dock);
 // Dock object name and saved panel key of a scanner preset: "scanner-" and the preset id.
 QString scannerPresetKey(const QString& id);
+
 bool askLayoutConfirm(MainShellWindow* win, const QString& title, const QString& text, const QString& okText);
 // The "Save Current Layout As", "My Layouts" and Ctrl+1..9 entries under Presets.
 void addLayoutMenuEntries(MainShellWindow* win, QMenu* presetsMenu);
 // The dock kept under `dockKey`; on first use the one `make` returns, kept and placed.
 // Null without a dock manager.
-ads::CDockWidget* ensureSingletonDock(MainShellWindow* win, const QString& dockKey,
-                                      const MainShellWindow::DockMaker& make, const MainShellWindow::DockPlacer& place);
+ads::CDockWidget* ensureSingletonDock(MainShellWindow* win, const QString& dockKey, const DockMaker& make,
+                                      const DockPlacer& place);
 // First places: a tab in the area of the first anchor dock (by dock key) that sits in
 // one, else the `fallback` area; or simply the area (areas as ads::DockWidgetArea).
-MainShellWindow::DockPlacer tabBeside(MainShellWindow* win, const QList<const char*>& anchorKeys, int fallback);
-MainShellWindow::DockPlacer inDockArea(MainShellWindow* win, int area);
+DockPlacer tabBeside(MainShellWindow* win, const QList<const char*>& anchorKeys, int fallback);
+DockPlacer inDockArea(MainShellWindow* win, int area);
 bool developerModeOn(const MainShellWindow* win);
 // Whether VELTRANE_DEV_PANELS is set now; the developer panels follow it.
 bool devPanelsEnabled();
@@ -83,13 +99,12 @@ void onCalloutJumpRequested(MainShellWindow* win, const QString& symbol, qint64 
 void watchOverviewSymbols(MainShellWindow* win, const QStringList& symbols);
 // The slots' road: the dock of `ensureSingletonDock`, then surfaced under `tag` (the
 // key when empty), or only shown, raised and made current when `surface` is false.
-ads::CDockWidget* openBuiltPanel(MainShellWindow* win, const QString& key, const MainShellWindow::DockMaker& make,
-                                 const MainShellWindow::DockPlacer& place, bool surface = true, const QString& tag = {});
+ads::CDockWidget* openBuiltPanel(MainShellWindow* win, const QString& key, const DockMaker& make,
+                                 const DockPlacer& place, bool surface = true, const QString& tag = {});
 // The one road of every singleton panel: on first use makes the dock (object name
 // "<kebab-key>-panel") with the window `factory` builds, keeps it under `dockKey` and
 // gives it its first place (`presentDock` unless `place` is given); then surfaces it.
 ads::CDockWidget* openSingletonPanel(MainShellWindow* win, const QString& dockKey, const QString& englishTitle,
-                                     const MainShellWindow::PanelFactory& factory = {},
-                                     const MainShellWindow::DockPlacer& place = {});
+                                     const PanelFactory& factory = {}, const DockPlacer& place = {});
 
 } // namespace veltrane

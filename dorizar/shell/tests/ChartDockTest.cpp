@@ -369,7 +369,7 @@ TEST_F(ChartDockTest, LinkSymbolMovesLevelsTouchesBackfillAndClearsUndo)
     ASSERT_EQ(chart->levels().size(), 1);
     EXPECT_EQ(chart->levels().first().id, es.id);
     ASSERT_TRUE(testing_support::waitFor([&] { return replay.asked().size() == 1; })) << "the ES level's first window";
-    shell->levelUndoStack().pushCreate(es);
+    levelUndoStack(shell.get()).pushCreate(es);
 
     shell->symbolBus->setSymbol(QStringLiteral("NQ"));
 
@@ -381,7 +381,7 @@ TEST_F(ChartDockTest, LinkSymbolMovesLevelsTouchesBackfillAndClearsUndo)
     EXPECT_EQ(replay.asked().last(), (QPair<QString, qint64>{QStringLiteral("NQ"), nq1.created_ms}));
     respectedVisit(QStringLiteral("NQ"), 18000.0);
     EXPECT_EQ(store.touchesFor(nq1.id, 10).size(), 1) << "the new symbol's prints reach its levels";
-    EXPECT_TRUE(shell->levelUndoStack().undo.isEmpty());
+    EXPECT_TRUE(levelUndoStack(shell.get()).undo.isEmpty());
     EXPECT_EQ(shell->chartState->levelSummarySymbol, QStringLiteral("NQ"));
 }
 
@@ -395,13 +395,13 @@ TEST_F(ChartDockTest, ASymbolTypedOnTheChartDropsTheOldBackfillAndUndoHistory)
     ChartCanvasV3* chart = openMainChart();
     ASSERT_NE(chart, nullptr);
     ASSERT_TRUE(testing_support::waitFor([&] { return replay.asked().size() == 1; }));
-    shell->levelUndoStack().pushCreate(es);
+    levelUndoStack(shell.get()).pushCreate(es);
 
     chart->setSymbol(QStringLiteral("NQ"));
 
     ASSERT_TRUE(testing_support::waitFor([&] { return replay.asked().size() == 2; })) << "the NQ level is not queued behind ES";
     EXPECT_EQ(replay.asked().last(), (QPair<QString, qint64>{QStringLiteral("NQ"), nq.created_ms}));
-    EXPECT_TRUE(shell->levelUndoStack().undo.isEmpty());
+    EXPECT_TRUE(levelUndoStack(shell.get()).undo.isEmpty());
 }
 
 TEST_F(ChartDockTest, StoreChangesOfAnySymbolRepushTheChartsOwnLevels)
@@ -493,7 +493,7 @@ TEST_F(ChartDockTest, ObjectTreeEditsTakeTheChartsRoadToTheStore)
     EXPECT_TRUE(LevelsStore::instance().byId(id).muted);
     emit tree->levelDeleteRequested(id);
     EXPECT_EQ(LevelsStore::instance().byId(id).id, 0);
-    EXPECT_EQ(shell->levelUndoStack().undo.size(), 1) << "the tree's delete is undoable like the chart's";
+    EXPECT_EQ(levelUndoStack(shell.get()).undo.size(), 1) << "the tree's delete is undoable like the chart's";
 }
 
 TEST_F(ChartDockTest, GridWithoutMainChartGoesToTheCentreAndASecondCallOnlyRaisesIt)

@@ -478,7 +478,7 @@ TEST_F(ChartHandlersTest, NewPlainLevelIsStoredAlertedBackfilledAndUndoable)
     ASSERT_TRUE(testing_support::waitFor([&] { return !replay.asked().isEmpty(); }));
     EXPECT_EQ(replay.asked(),
               (QList<QPair<QString, qint64>>{{QStringLiteral("ES"), LevelsStore::instance().byId(id).created_ms}}));
-    EXPECT_EQ(shell->levelUndoStack().undo.size(), 1);
+    EXPECT_EQ(levelUndoStack(shell.get()).undo.size(), 1);
 
     emit chart->undoRequested();
     EXPECT_TRUE(LevelsStore::instance().forSymbol(QStringLiteral("ES")).isEmpty());
@@ -501,12 +501,12 @@ TEST_F(ChartHandlersTest, DeletingALevelDropsItsAlertsAndAGoneOneStillRefreshesT
     EXPECT_EQ(LevelsStore::instance().byId(id).id, 0);
     EXPECT_TRUE(levelAlerts(id).isEmpty());
     EXPECT_TRUE(chart->levels().isEmpty());
-    EXPECT_EQ(shell->levelUndoStack().undo.size(), 2) << "the create and the delete";
+    EXPECT_EQ(levelUndoStack(shell.get()).undo.size(), 2) << "the create and the delete";
 
     const int revision = chart->levelRevision();
     emit chart->levelDeleteRequested(id);
     EXPECT_GT(chart->levelRevision(), revision) << "the chart is handed its levels even so";
-    EXPECT_EQ(shell->levelUndoStack().undo.size(), 2) << "nothing was deleted, nothing to undo";
+    EXPECT_EQ(levelUndoStack(shell.get()).undo.size(), 2) << "nothing was deleted, nothing to undo";
 }
 
 struct NoteCase {
@@ -537,13 +537,13 @@ TEST_P(ChartNoteTest, NoteIsStoredOnlyWithTextTheTraderConfirmed)
     const QList<LevelObject> stored = LevelsStore::instance().forSymbol(QStringLiteral("ES"));
     if (!c.stored) {
         EXPECT_TRUE(stored.isEmpty());
-        EXPECT_EQ(shell->levelUndoStack().undo.size(), 0);
+        EXPECT_EQ(levelUndoStack(shell.get()).undo.size(), 0);
         EXPECT_EQ(chart->levelRevision(), revisionBefore) << "a cancelled note pushes nothing";
         return;
     }
     ASSERT_EQ(stored.size(), 1);
     EXPECT_EQ(stored.first().note, QString::fromUtf8(c.text)) << "kept as typed";
-    EXPECT_EQ(shell->levelUndoStack().undo.size(), 1);
+    EXPECT_EQ(levelUndoStack(shell.get()).undo.size(), 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(Prompts, ChartNoteTest,
@@ -557,7 +557,7 @@ TEST_F(ChartHandlersTest, LevelTheStoreRefusesIsReportedAndLeavesNoAlertOrUndo)
     alertsModel();
     const int64_t id = createLevel(5020.0);
     ASSERT_GT(id, 0);
-    const int undoBefore = shell->levelUndoStack().undo.size();
+    const int undoBefore = levelUndoStack(shell.get()).undo.size();
     const int revisionBefore = chart->levelRevision();
 
     LevelObject unreadable = LevelsStore::instance().byId(id);
@@ -571,7 +571,7 @@ TEST_F(ChartHandlersTest, LevelTheStoreRefusesIsReportedAndLeavesNoAlertOrUndo)
     EXPECT_DOUBLE_EQ(LevelsStore::instance().byId(id).price1, 5020.0);
     EXPECT_EQ(levelAlerts(id).size(), 1) << "the saved level keeps its alert";
     EXPECT_EQ(shell->marketDockState->alertsWindow->model()->rowCount(), 1) << "no alert for an unsaved level";
-    EXPECT_EQ(shell->levelUndoStack().undo.size(), undoBefore);
+    EXPECT_EQ(levelUndoStack(shell.get()).undo.size(), undoBefore);
     EXPECT_GT(chart->levelRevision(), revisionBefore) << "the chart is handed the stored levels again";
     EXPECT_DOUBLE_EQ(chart->levels().first().price1, 5020.0);
 }
@@ -597,7 +597,7 @@ TEST_F(ChartHandlersTest, DeletingThreeLevelsIsOneChangeAndOneUndoStep)
     EXPECT_EQ(chart->levels().size(), 3);
     for (const qint64 id : ids)
         EXPECT_EQ(levelAlerts(id).size(), 1) << "level " << id;
-    EXPECT_EQ(shell->levelUndoStack().undo.size(), 3) << "the three creates are still there";
+    EXPECT_EQ(levelUndoStack(shell.get()).undo.size(), 3) << "the three creates are still there";
 }
 
 TEST_F(ChartHandlersTest, EditBatchEditsOnlyTheCommonPrefixAsOneStep)
@@ -656,7 +656,7 @@ TEST_F(ChartHandlersTest, ChartKeysUndoAndRedoAnEditedLevel)
     EXPECT_TRUE(levelAlerts(id).isEmpty());
     QTest::keyClick(chart, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
     EXPECT_DOUBLE_EQ(LevelsStore::instance().byId(id).price1, 5020.0);
-    EXPECT_EQ(shell->levelUndoStack().redo.size(), 1);
+    EXPECT_EQ(levelUndoStack(shell.get()).redo.size(), 1);
 }
 
 TEST_F(ChartHandlersTest, UndoMatchesTheChartSymbolWithoutRegardToCase)
@@ -683,8 +683,8 @@ TEST_F(ChartHandlersTest, BatchOfAnotherSymbolIsRefusedAndKept)
 
     EXPECT_EQ(LevelsStore::instance().byId(id).id, id);
     EXPECT_EQ(levelAlerts(id).size(), 1);
-    EXPECT_EQ(shell->levelUndoStack().undo.size(), 1);
-    EXPECT_EQ(shell->levelUndoStack().redo.size(), 0);
+    EXPECT_EQ(levelUndoStack(shell.get()).undo.size(), 1);
+    EXPECT_EQ(levelUndoStack(shell.get()).redo.size(), 0);
     EXPECT_EQ(changes.count(), 0);
     EXPECT_EQ(chart->levelRevision(), revisionBefore) << "the user sees no change";
     const std::string log = logText();
@@ -698,7 +698,7 @@ TEST_F(ChartHandlersTest, AnotherSymbolOnTheChartDropsTheUndoHistory)
 {
     const int64_t id = createLevel(5020.0);
     chart->setSymbol(QStringLiteral("NQ"));
-    EXPECT_TRUE(shell->levelUndoStack().undo.isEmpty());
+    EXPECT_TRUE(levelUndoStack(shell.get()).undo.isEmpty());
 
     chart->setSymbol(QStringLiteral("ES"));
     emit chart->undoRequested();
@@ -713,7 +713,7 @@ TEST_F(ChartHandlersTest, BatchThatRemovesTwoAndPutsOneBackIsOneChange)
     const int64_t third = createLevel(5030.0);
     const LevelObject deleted = LevelsStore::instance().byId(third);
     LevelsStore::instance().remove(third);
-    LevelUndoStack& stack = shell->levelUndoStack();
+    LevelUndoStack& stack = levelUndoStack(shell.get());
     stack.clear();
     stack.currentBatch = ++stack.batchCounter;
     stack.pushCreate(LevelsStore::instance().byId(first));
@@ -749,7 +749,7 @@ TEST_F(ChartHandlersTest, NothingToUndoOrRedoChangesAndLogsNothing)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         LevelsStore::instance().clearAll();
-        shell->levelUndoStack().clear();
+        levelUndoStack(shell.get()).clear();
         if (c.withLevel)
             createLevel(5020.0);
         const std::size_t logSize = logText().size();

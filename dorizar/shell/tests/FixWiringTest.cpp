@@ -81,7 +81,7 @@ protected:
         row.status = status;
         row.quantity = 3;
         row.limitPrice = 5000;
-        shell->orderRegistry().append(row);
+        orderRegistry(shell.get()).append(row);
     }
 
     void emitReport(const Report& r, const FixExecutionFacts& facts = {})
@@ -92,7 +92,7 @@ protected:
 
     const OrderRow* row(const QString& id = QString::fromUtf8(kOrderId)) const
     {
-        return shell->orderRegistry().find(id);
+        return orderRegistry(shell.get()).find(id);
     }
     int liveQty() const { return shell->liveFillBook.value(QStringLiteral("ESZ5")).qty; }
     static bool played(SoundEvent event) { return SoundEngine::instance().raisedEvents().contains(event); }
@@ -238,7 +238,7 @@ TEST_F(FixWiringTest, AReplacedOrderKeepsWhatFilledBeforeUnderItsNewId)
     addRow(QString::fromUtf8(kOrderId), OrdersModel::Working);
     emitReport({kOrderId, {}, 'F', '1', 1, 5000, 5000, 1});
     ASSERT_EQ(liveQty(), 1);
-    shell->orderRegistry().updateOrder(QString::fromUtf8(kOrderId), OrdersModel::PendingModify, -1, 0);
+    orderRegistry(shell.get()).updateOrder(QString::fromUtf8(kOrderId), OrdersModel::PendingModify, -1, 0);
     shell->pendingModifies.insert(QString::fromUtf8(kOrderId), {3, 4990, 0});
     const QByteArray replaceId = "rep-veltrane-000001-2";
 
@@ -284,7 +284,7 @@ TEST_F(FixWiringTest, OrdersPanelMirrorsTheRegistryWhenOpenedLaterAndAfterItsSna
 TEST_F(FixWiringTest, ReplacedAnswerReachesItsRowAppliesThePendingModifyAndRekeysIt)
 {
     addRow(QString::fromUtf8(kOrderId), OrdersModel::Working);
-    shell->orderRegistry().updateOrder(QString::fromUtf8(kOrderId), OrdersModel::PendingModify, -1, 0);
+    orderRegistry(shell.get()).updateOrder(QString::fromUtf8(kOrderId), OrdersModel::PendingModify, -1, 0);
     shell->pendingModifies.insert(QString::fromUtf8(kOrderId), {2, 4990, 0});
     const QByteArray replaceId = "rep-veltrane-000001-2";
 
@@ -340,9 +340,9 @@ TEST_F(FixWiringTest, RejectsEndANewOrderAndPutARefusedCancelOrModifyBackToWorki
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        shell->orderRegistry().updateOrder(QString::fromUtf8(kOrderId), OrdersModel::Cancelled, -1, 0);
+        orderRegistry(shell.get()).updateOrder(QString::fromUtf8(kOrderId), OrdersModel::Cancelled, -1, 0);
         addRow(QString::fromUtf8(kOrderId), OrdersModel::Working);
-        shell->orderRegistry().updateOrder(QString::fromUtf8(kOrderId), c.before, c.filled, 0);
+        orderRegistry(shell.get()).updateOrder(QString::fromUtf8(kOrderId), c.before, c.filled, 0);
         if (c.before == OrdersModel::PendingModify)
             shell->pendingModifies.insert(QString::fromUtf8(kOrderId), {2, 4990, 0});
         SoundEngine::instance().clearRaisedEvents();

@@ -1,5 +1,6 @@
 #include "shell/MainShellWindow.h"
 #include "shell/ShellChartState.h"
+#include "shell/ShellOrderHelpers.h"
 
 #include "audio/SoundEngine.h"
 #include "charts/ChartCanvasV3.h"
@@ -167,7 +168,7 @@ TEST_F(LadderPaperRoundTripTest, APaperRowOfTheOrdersPanelCancelsAndMovesOnThePa
     EXPECT_TRUE(book->ordersFor(kEs).isEmpty());
     EXPECT_EQ(panelRow(id), nullptr);
     EXPECT_TRUE(ladder->workingOrders().isEmpty());
-    EXPECT_TRUE(shell->orderRegistry().rows().isEmpty()) << "nothing went to a broker";
+    EXPECT_TRUE(orderRegistry(shell.get()).rows().isEmpty()) << "nothing went to a broker";
 }
 
 TEST_F(LadderPaperRoundTripTest, PaperRowsComeBackAfterThePanelReloadsItsRows)

@@ -4,6 +4,7 @@
 // under "LIVE" and the positions table, and end with the spoken fill.
 
 #include "shell/MainShellWindow.h"
+#include "shell/ShellOrderHelpers.h"
 
 #include "audio/SoundEngine.h"
 #include "fix/FixSession.h"
@@ -60,7 +61,7 @@ protected:
         ASSERT_TRUE(QTest::qWaitFor([&] { return shell->fixOnline; }, 5000)) << "never held: shell->fixOnline";
     }
 
-    const OrderRow* row() const { return shell->orderRegistry().find(QStringLiteral("veltrane-000001")); }
+    const OrderRow* row() const { return orderRegistry(shell.get()).find(QStringLiteral("veltrane-000001")); }
     static bool played(SoundEvent event) { return SoundEngine::instance().raisedEvents().contains(event); }
 
     QTemporaryDir dir;

@@ -3,6 +3,7 @@
 // given as the terminal's own book, and a session replaced by new settings.
 
 #include "shell/MainShellWindow.h"
+#include "shell/ShellOrderHelpers.h"
 #include "shell/ShellTradeDockState.h"
 
 #include "fix/FixSession.h"
@@ -94,10 +95,10 @@ protected:
         row.timeInForce = timeInForce;
         row.quantity = 3;
         row.limitPrice = 5000;
-        shell->orderRegistry().append(row);
+        orderRegistry(shell.get()).append(row);
     }
 
-    const OrderRow* row(const QString& id) const { return shell->orderRegistry().find(id); }
+    const OrderRow* row(const QString& id) const { return orderRegistry(shell.get()).find(id); }
     int liveQty() const { return shell->liveFillBook.value(QStringLiteral("ESZ5")).qty; }
 
     static int journaledQty()

@@ -1,5 +1,6 @@
 #include "shell/MainShellWindow.h"
 #include "shell/ShellOrderState.h"
+#include "shell/ShellPanelHelpers.h"
 
 #include "dom/DomV2Window.h"
 #include "marketdata/BarFeed.h"
@@ -105,7 +106,7 @@ TEST_F(MarketLadderDocksTest, BuildersMakeNamedTitledKeptDocksAndLeaveThemUnplac
     struct Case {
         const char* objectName;
         const char* title;
-        MainShellWindow::DockBuilder build;
+        DockBuilder build;
         std::function<QWidget*(MainShellWindow&)> window;
     };
     const std::vector<Case> cases = {

@@ -177,7 +177,7 @@ protected:
     QString statusLine() const { return shell->statusBar()->currentMessage(); }
     uint8_t registryStatus(const char* id) const
     {
-        const OrderRow* row = shell->orderRegistry().find(QString::fromLatin1(id));
+        const OrderRow* row = orderRegistry(shell.get()).find(QString::fromLatin1(id));
         return row ? row->status : 0xff;
     }
 
@@ -216,7 +216,7 @@ TEST_F(OrderActionsTest, UnknownOrderIsNotFoundAndOpensNoPrompt)
 
 TEST_F(OrderActionsTest, CancelWithoutSessionIsNotSentAndTheRowKeepsItsStatus)
 {
-    shell->orderRegistry().append(brokerRow("veltrane-000001", "ES", 0));
+    orderRegistry(shell.get()).append(brokerRow("veltrane-000001", "ES", 0));
 
     EXPECT_FALSE(shell->onOrderCancelRequested(QStringLiteral("veltrane-000001")));
     EXPECT_EQ(statusLine(), QStringLiteral("Broker session offline — cancel not sent"));
@@ -227,7 +227,7 @@ TEST_F(OrderActionsTest, CancelWhileOfflineRaisesTheStillWorkingAlarm)
 {
     shell->setupFixSession(sessionConfig(1), false);
     QSignalSpy alarms(shell->fixSession.data(), &FixSession::sessionAlarm);
-    shell->orderRegistry().append(brokerRow("veltrane-000001", "ES", 0));
+    orderRegistry(shell.get()).append(brokerRow("veltrane-000001", "ES", 0));
 
     EXPECT_FALSE(shell->onOrderCancelRequested(QStringLiteral("veltrane-000001")));
     ASSERT_EQ(alarms.size(), 1);
@@ -242,8 +242,8 @@ TEST_F(OrderActionsTest, SentCancelAndModifyMakeTheRowPendingAndRememberWhatItWa
     goOnline();
     shell->tradeDockState->ordersWindow = new OrdersWindow(shell.get());
     mirrorOrdersPanel(shell.get(), shell->tradeDockState->ordersWindow);
-    shell->orderRegistry().append(brokerRow("veltrane-000001", "ES", 0));
-    shell->orderRegistry().append(brokerRow("veltrane-000002", "ES", 1, OrdersModel::Partial));
+    orderRegistry(shell.get()).append(brokerRow("veltrane-000001", "ES", 0));
+    orderRegistry(shell.get()).append(brokerRow("veltrane-000002", "ES", 1, OrdersModel::Partial));
 
     shell->onOrderModifyRequested(QStringLiteral("veltrane-000001"));
     EXPECT_EQ(promptStart, 5000.0) << "the prompt starts at the row's limit price";
@@ -256,7 +256,7 @@ TEST_F(OrderActionsTest, SentCancelAndModifyMakeTheRowPendingAndRememberWhatItWa
     EXPECT_TRUE(shell->onOrderCancelRequested(QStringLiteral("veltrane-000002")));
     EXPECT_EQ(statusLine(), QStringLiteral("Cancel requested for veltrane-000002"));
     EXPECT_EQ(registryStatus("veltrane-000002"), OrdersModel::PendingCancel);
-    EXPECT_EQ(shell->orderRegistry().statusBeforePending(QStringLiteral("veltrane-000002")), OrdersModel::Partial);
+    EXPECT_EQ(orderRegistry(shell.get()).statusBeforePending(QStringLiteral("veltrane-000002")), OrdersModel::Partial);
     EXPECT_EQ(requestsFor("F", 1), QStringList{QStringLiteral("veltrane-000002")});
 
     // The panel mirrors the registry.
@@ -267,7 +267,7 @@ TEST_F(OrderActionsTest, SentCancelAndModifyMakeTheRowPendingAndRememberWhatItWa
 TEST_F(OrderActionsTest, ModifyCancelledAtThePromptSendsNothing)
 {
     goOnline();
-    shell->orderRegistry().append(brokerRow("veltrane-000001", "ES", 0));
+    orderRegistry(shell.get()).append(brokerRow("veltrane-000001", "ES", 0));
     answer = std::nullopt;
     const QString before = statusLine();
 
@@ -319,7 +319,7 @@ TEST_F(OrderActionsTest, SentCancelOfAPanelOnlyRowBringsItIntoTheRegistry)
     EXPECT_TRUE(shell->onOrderCancelRequested(QStringLiteral("B-9")));
     EXPECT_EQ(registryStatus("B-9"), OrdersModel::PendingCancel);
     EXPECT_EQ(shell->tradeDockState->ordersWindow->model()->row(0).status, OrdersModel::PendingCancel);
-    EXPECT_TRUE(shell->orderRegistry().restoreFromPending(QStringLiteral("B-9")));
+    EXPECT_TRUE(orderRegistry(shell.get()).restoreFromPending(QStringLiteral("B-9")));
     EXPECT_EQ(registryStatus("B-9"), OrdersModel::Working) << "a refused cancel can put the row back";
 }
 
@@ -355,7 +355,7 @@ TEST_F(OrderActionsTest, LockoutCancelsOnlyWorkingBrokerOrdersThatAddRisk)
         goOnline();
         holdPaper(shell->ensurePaperEngine(), "ES", c.net);
         for (const OrderRow& row : c.rows)
-            shell->orderRegistry().append(row);
+            orderRegistry(shell.get()).append(row);
 
         EXPECT_EQ(shell->cancelRiskIncreasingOrders(), c.cancelled.size()) << c.name;
         EXPECT_EQ(requestsFor("F", int(c.cancelled.size())), c.cancelled) << c.name;
@@ -365,7 +365,7 @@ TEST_F(OrderActionsTest, LockoutCancelsOnlyWorkingBrokerOrdersThatAddRisk)
 TEST_F(OrderActionsTest, EngagedLockoutReportsTheLiveCancels)
 {
     goOnline();
-    shell->orderRegistry().append(brokerRow("A", "ES", 0));
+    orderRegistry(shell.get()).append(brokerRow("A", "ES", 0));
     shell->engageRiskLockout(-600.0, 500.0, false);
     EXPECT_TRUE(toasts.contains(QStringLiteral("RISK LOCKED — Cancelled 1 working broker order(s) that would have "
                                                "added risk. Protective exits were left alone.")));

@@ -130,7 +130,7 @@ TEST_F(OrderRoutingTest, PaperTicketNeverReachesTheEncoderOrTheBrokerSession)
     QCoreApplication::processEvents();
     EXPECT_NE(statusLine(), QStringLiteral("Broker session offline — order not sent"));
     EXPECT_FALSE(QFile::exists(shell->orderState->clOrdNumberFile)) << "no ClOrdID number was taken";
-    EXPECT_EQ(shell->orderRegistry().count(), 0);
+    EXPECT_EQ(orderRegistry(shell.get()).count(), 0);
 }
 
 TEST_F(OrderRoutingTest, ClOrdIdCounterIsStoredBeforeUseAndNeverRestartsAcrossRuns)
@@ -224,7 +224,7 @@ TEST_F(OrderRoutingTest, ControlBytesInTheSymbolAreRefusedBeforeAnythingIsEncode
     EXPECT_TRUE(statusLine().contains(QStringLiteral("control characters")));
     EXPECT_TRUE(SoundEngine::instance().raisedEvents().contains(SoundEvent::order_reject));
     EXPECT_FALSE(QFile::exists(shell->orderState->clOrdNumberFile));
-    EXPECT_EQ(shell->orderRegistry().count(), 0);
+    EXPECT_EQ(orderRegistry(shell.get()).count(), 0);
 }
 
 TEST_F(OrderRoutingTest, OrderTheSessionRefusesLeavesNoRowAndSaysSo)
@@ -233,7 +233,7 @@ TEST_F(OrderRoutingTest, OrderTheSessionRefusesLeavesNoRowAndSaysSo)
     reportOnline();
     EXPECT_TRUE(routeToBroker(QStringLiteral("ESZ5")));
     EXPECT_EQ(statusLine(), QStringLiteral("Broker session offline — order not sent"));
-    EXPECT_EQ(shell->orderRegistry().count(), 0);
+    EXPECT_EQ(orderRegistry(shell.get()).count(), 0);
     EXPECT_EQ(takeClOrdNumber(shell.get()), 2) << "the refused order's number stays consumed";
 }
 

@@ -1,4 +1,5 @@
 #include "shell/MainShellWindow.h"
+#include "shell/ShellOrderHelpers.h"
 
 #include "paper/PaperZorevavEngine.h"
 #include "shell/OrderRegistry.h"
@@ -146,7 +147,7 @@ TEST_F(RiskCapsTest, PositionCapCountsTheInstrumentAndItsWorkingEntries)
             row.side = r.buy ? 0 : 1;
             row.quantity = r.qty;
             row.limitPrice = r.price;
-            shell->orderRegistry().append(row);
+            orderRegistry(shell.get()).append(row);
         }
         toasts.clear();
 

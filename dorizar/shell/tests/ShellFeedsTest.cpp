@@ -297,7 +297,7 @@ TEST_F(ShellFeedsTest, TickerCountsOnlyPrintsOfTheActiveInstrument)
         SCOPED_TRACE(c.name);
         const QString active = QString::fromUtf8(c.active);
         // The active symbol's own print sets the reference; the candidate moves away from it.
-        const MainShellWindow::MarketTicks ticks =
+        const MarketTicks ticks =
             countMarketTicks(shell.get(), active, {print(c.active, 100), print(c.printSymbol, 101)});
         EXPECT_EQ(ticks.upticks, c.counts ? 1 : 0);
         shell->feedState->tickerSymbol.clear();
@@ -307,7 +307,7 @@ TEST_F(ShellFeedsTest, TickerCountsOnlyPrintsOfTheActiveInstrument)
 TEST_F(ShellFeedsTest, TickerComparesEachPrintWithTheOneBefore)
 {
     const QString es = QStringLiteral("ES");
-    MainShellWindow::MarketTicks ticks =
+    MarketTicks ticks =
         countMarketTicks(shell.get(), es, {print("ES", 100, 5), print("ES", 101, 30), print("ES", 100.5, 2),
                                      print("ES", 100.5, 50), print("NQ", 90, 60)});
     EXPECT_EQ(ticks.upticks, 1);  // the first print after the change only sets the reference
@@ -329,7 +329,7 @@ TEST_F(ShellFeedsTest, TickerComparesEachPrintWithTheOneBefore)
 
 TEST_F(ShellFeedsTest, TickerIsSilentWithoutAnActiveSymbol)
 {
-    const MainShellWindow::MarketTicks ticks = countMarketTicks(shell.get(), {}, {print("ES", 100), print("ES", 101)});
+    const MarketTicks ticks = countMarketTicks(shell.get(), {}, {print("ES", 100), print("ES", 101)});
     EXPECT_EQ(ticks.upticks + ticks.downticks, 0);
     EXPECT_TRUE(shell->feedState->tickerSymbol.isEmpty());
 }
