@@ -10,6 +10,7 @@
 #include <cstring>
 #include <ctime>
 #include <memory>
+#include <thread>
 #include <vector>
 
 namespace veltrane {
@@ -67,6 +68,29 @@ SlotRead copySlot(const LogRingSlot& slot, RecordCopy& copy)
     return SlotRead::Kept;
 }
 
+// One writer at a time per slot: a writer a whole ring behind (preempted mid-copy) would
+// otherwise write its text under the newer writer's finished sequence, and a reader would
+// take the mix for a whole record. A newer record already there wins; a slot held past the
+// spin (its writer interrupted by this very thread's signal handler) is given up, never waited.
+bool claimSlot(LogRingSlot& slot, uint64_t c) noexcept
+{
+    constexpr int kClaimSpins = 4096;
+    const uint64_t mine = 2 * c + 1;
+    uint64_t seen = slot.seq.load(std::memory_order_relaxed);
+    for (int spin = 0; spin < kClaimSpins; ++spin) {
+        if (seen >= mine)
+            return false;
+        if ((seen & 1) != 0) {
+            std::this_thread::yield();
+            seen = slot.seq.load(std::memory_order_relaxed);
+            continue;
+        }
+        if (slot.seq.compare_exchange_weak(seen, mine, std::memory_order_acquire, std::memory_order_relaxed))
+            return true;
+    }
+    return false;
+}
+
 // "HH:MM:SS.mmm tNNNNNN text\n", cut to `out`; allocates nothing.
 std::string_view formatRecordLine(const RecordCopy& record, std::array<char, 256>& out) noexcept
 {
@@ -109,7 +133,8 @@ void logRingPush(std::string_view text) noexcept
 
     const uint64_t c = gRing.counter.fetch_add(1, std::memory_order_relaxed);
     LogRingSlot& slot = gRing.ringSlots[c % kLogRingSlots];
-    slot.seq.store(2 * c + 1, std::memory_order_relaxed);
+    if (!claimSlot(slot, c))
+        return;
     std::atomic_thread_fence(std::memory_order_release);
     slot.timeMs.store(timeMs, std::memory_order_relaxed);
     slot.threadId.store(threadId, std::memory_order_relaxed);

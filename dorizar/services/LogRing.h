@@ -36,7 +36,9 @@ struct LogRing {
 // The process's one ring (static storage, zero-initialised).
 LogRing& logRing() noexcept;
 
-// Stores one redacted record. Never fails, never blocks, never allocates.
+// Stores one redacted record; never allocates. A slot is written by one writer at a time:
+// a push whose slot a writer a whole ring behind still holds after a short spin is dropped
+// rather than mixed into that writer's record.
 void logRingPush(std::string_view text) noexcept;
 
 struct LogRingRendering {

@@ -151,6 +151,26 @@ TEST_F(LogRingTest, TraceFormatsIntoOneSlotAndReportsFormatFailures)
     EXPECT_TRUE(lines(renderLogRing().text).back().ends_with(" <trace format failed>"));
 }
 
+// A writer preempted mid-copy while the ring laps it: the newer push into its slot must not
+// publish a sequence that makes the half-written record read as whole.
+TEST(LogRingConcurrencyTest, AWriterStillCopyingKeepsItsSlotTornForTheWriterARingAhead)
+{
+    clearLogRing();
+    LogRing& ring = logRing();
+    // Publish number 0 claimed slot 0 and has not finished.
+    ring.counter.store(1);
+    ring.ringSlots[0].seq.store(1);
+    for (std::size_t i = 1; i <= kLogRingSlots; ++i)
+        logRingPush("lap " + std::to_string(i));
+
+    const LogRingRendering rendering = renderLogRing();
+    EXPECT_EQ(rendering.torn, 1);
+    EXPECT_EQ(rendering.records, static_cast<int>(kLogRingSlots) - 1);
+    EXPECT_EQ(rendering.text.find("lap 256"), std::string::npos);
+    EXPECT_EQ(ring.ringSlots[0].seq.load(), 1u);
+    clearLogRing();
+}
+
 // Writers of one 8-byte text each never tear a record's text, so every rendered line
 // must be whole however the pushes interleave with the renders.
 TEST(LogRingConcurrencyTest, PushersAndARendererRunTogether)
