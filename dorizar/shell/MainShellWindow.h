@@ -938,8 +938,9 @@ public:
     // -- end of depth-ladder order wiring --
 
     // -- market docks --
-    // The market windows are in ShellMarketDockState.
-    // The order-flow gauge's trade-tape subscription (canonical symbol, empty: none).
+    // The market windows are in ShellMarketDockState. The order-flow gauge's trade-tape
+    // subscription (canonical symbol, empty: none) stays here: the gauge's `destroyed`
+    // handler clears it.
     QString orderflowGaugeTradeSymbol;
     // Canonical symbols whose gamma alerts are armed.
     QStringList gammaArmedSymbols;
