@@ -94,8 +94,8 @@ struct ShellBasketState;
 struct ShellBrokerState;
 struct ShellChartState;
 struct ShellContextState;
-struct ShellGammaState;
 struct ShellFeedState;
+struct ShellGammaState;
 struct ShellMarketDockState;
 struct ShellMenuState;
 struct ShellOrderState;
@@ -938,8 +938,9 @@ public:
     // -- end of depth-ladder order wiring --
 
     // -- market docks --
-    // The market windows are in ShellMarketDockState.
-    // The order-flow gauge's trade-tape subscription (canonical symbol, empty: none).
+    // The market windows are in ShellMarketDockState. The order-flow gauge's trade-tape
+    // subscription (canonical symbol, empty: none) stays here: the gauge's `destroyed`
+    // handler clears it.
     QString orderflowGaugeTradeSymbol;
     // Canonical symbols whose gamma alerts are armed.
     QStringList gammaArmedSymbols;

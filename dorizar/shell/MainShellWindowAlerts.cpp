@@ -241,7 +241,8 @@ void MainShellWindow::onAlertFired(const AlertEntry& entry, double price)
     const QString line = alertLine(entry, price);
     statusBar()->showMessage(line, kAlertMessageMs);
     if (alertsLabel) {
-        const int armed = marketDockState->alertsWindow ? marketDockState->alertsWindow->model()->armedUnfiredCount() : 0;
+        AlertsWindow* alerts = marketDockState->alertsWindow;
+        const int armed = alerts ? alerts->model()->armedUnfiredCount() : 0;
         alertsLabel->setText(chipText(entry, price, armed));
     }
     logFormat(LogLevel::Info, "Shell received alertFired — {}", line.toStdString());

@@ -816,7 +816,8 @@ QJsonObject MainShellWindow::captureTradeContext(const JournalTrade& trade)
         ctx.insert(QStringLiteral("chart"), chartContextJson(*chartCanvas));
 
     const QString root = canonicalMarketSymbol(trade.symbol);
-    const QList<DorizarGexLevel> gex = root.isEmpty() ? QList<DorizarGexLevel>{} : gammaState->gexLevelCache.value(root);
+    const QList<DorizarGexLevel> gex =
+        root.isEmpty() ? QList<DorizarGexLevel>{} : gammaState->gexLevelCache.value(root);
     if (!gex.isEmpty()) {
         QJsonArray walls;
         for (const DorizarGexLevel& level : gex)
@@ -864,9 +865,10 @@ void MainShellWindow::refetchSymbolSurfaces()
     ++contextState->surfaceRefetches;
     // Every surface that owns a symbol, once per instrument.
     QSet<QString> symbols;
+    const TpoV2Window* tpo = marketDockState->tpoV2Window;
+    const FootprintV2Window* footprint = marketDockState->footprintV2Window;
     const QString owned[] = {symbolOnBus(symbolBus), chartCanvas ? chartCanvas->symbol() : QString(),
-                             marketDockState->tpoV2Window ? marketDockState->tpoV2Window->symbol() : QString(),
-                             marketDockState->footprintV2Window ? marketDockState->footprintV2Window->symbol() : QString()};
+                             tpo ? tpo->symbol() : QString(), footprint ? footprint->symbol() : QString()};
     for (const QString& symbol : owned) {
         if (const QString canonical = canonicalSymbol(symbol); !canonical.isEmpty())
             symbols.insert(canonical);

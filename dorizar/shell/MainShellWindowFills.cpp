@@ -225,7 +225,8 @@ void MainShellWindow::onPaperOptionFill(const QString& symbol, bool buy, int qty
     if (!orderState->optionsPaperEngine)
         return;
     const QString key = symbol.toUpper();
-    if (!orderState->optionsPaperEngine->ordersFor(key).isEmpty() || orderState->optionsPaperEngine->positionFor(key).qty != 0)
+    const PaperZorevavEngine& options = *orderState->optionsPaperEngine;
+    if (!options.ordersFor(key).isEmpty() || options.positionFor(key).qty != 0)
         return;
     optionsPaperSymbols.removeAll(key);
     if (panelState->strategyBuilderWindow)

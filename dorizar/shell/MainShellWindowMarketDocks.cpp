@@ -389,11 +389,12 @@ void MainShellWindow::fanOutGexLevels()
         tradeDockState->domV2Window->setGexLevels(levelsOf(tradeDockState->domV2Window->symbol()));
         tradeDockState->domV2Window->setGexStatus(status);
     }
-    if (marketDockState->footprintV2Window)
-        replaceProfileGexLevels(marketDockState->footprintV2Window.data(), levelsOf(marketDockState->footprintV2Window->symbol()));
+    if (FootprintV2Window* footprint = marketDockState->footprintV2Window)
+        replaceProfileGexLevels(footprint, levelsOf(footprint->symbol()));
     pushTpoGexLevels(this);
     for (const ExtraPanel& entry : std::as_const(extraPanels)) {
-        if (auto* ladder = qobject_cast<DomV2Window*>(entry.window.data()); ladder && ladder != tradeDockState->domV2Window) {
+        auto* ladder = qobject_cast<DomV2Window*>(entry.window.data());
+        if (ladder && ladder != tradeDockState->domV2Window) {
             ladder->setGexLevels(levelsOf(ladder->symbol()));
             ladder->setGexStatus(status);
         } else if (auto* gamma = qobject_cast<GexProfileWindow*>(entry.window.data()); gamma && gamma != marketDockState->gexProfileWindow) {

@@ -168,7 +168,8 @@ void watchPaperStateRejections(MainShellWindow* win, PaperZorevavEngine* engine)
 
 void seedPaperPositions(MainShellWindow* win)
 {
-    PositionsModel* model = win->tradeDockState->positionsWindow ? win->tradeDockState->positionsWindow->model() : nullptr;
+    PositionsWindow* positions = win->tradeDockState->positionsWindow;
+    PositionsModel* model = positions ? positions->model() : nullptr;
     if (!model)
         return;
     // The table hears fills only: a position the books hold without a fill of this run

@@ -534,8 +534,9 @@ void flightDeck(PresetSteps& s)
     QString symbol = shell.symbolBus ? shell.symbolBus->symbol() : QString();
     if (symbol.isEmpty())
         symbol = QStringLiteral("ES");
-    retargetProfileWindow(shell, shell.marketDockState->footprintV2Window.data(), shell.marketDockState->footprintTradeSymbol, symbol);
-    retargetProfileWindow(shell, shell.marketDockState->tpoV2Window.data(), shell.marketDockState->tpoTradeSymbol, symbol);
+    ShellMarketDockState& market = *shell.marketDockState;
+    retargetProfileWindow(shell, market.footprintV2Window.data(), market.footprintTradeSymbol, symbol);
+    retargetProfileWindow(shell, market.tpoV2Window.data(), market.tpoTradeSymbol, symbol);
     ads::CDockWidget* deckChart = extraChart(s, QStringLiteral("chartV3-deck-ES"), QStringLiteral("ES"));
     configureDeckChart(shell, deckChart);
     ads::CDockWidget* heatChart = extraChart(s, QStringLiteral("chartV3-deck-HEAT"), QStringLiteral("NQ"));

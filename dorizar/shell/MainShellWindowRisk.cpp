@@ -180,7 +180,8 @@ namespace {
 
 qint64 workingEntryQty(const MainShellWindow* win, const QString& symbol, bool isBuy)
 {
-    qint64 total = workingPaperEntryQty(win->paperEngine, symbol, isBuy) + workingPaperEntryQty(win->orderState->optionsPaperEngine, symbol, isBuy);
+    qint64 total = workingPaperEntryQty(win->paperEngine, symbol, isBuy)
+                   + workingPaperEntryQty(win->orderState->optionsPaperEngine, symbol, isBuy);
     if (!win->orderState->orderRegistryObject)
         return total;
     for (const OrderRow& row : win->orderState->orderRegistryObject->rows()) {

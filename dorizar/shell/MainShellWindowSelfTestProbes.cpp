@@ -171,7 +171,8 @@ bool MainShellWindow::extraChartGammaOverlayOn(const QString& symbol) const
 
 int MainShellWindow::footprintGammaWalls() const
 {
-    return marketDockState->footprintV2Window ? static_cast<int>(marketDockState->footprintV2Window->levelMarkers.size()) : -1;
+    const FootprintV2Window* footprint = marketDockState->footprintV2Window;
+    return footprint ? static_cast<int>(footprint->levelMarkers.size()) : -1;
 }
 
 bool MainShellWindow::footprintGammaOverlayOn() const

@@ -448,7 +448,8 @@ void showSessionPhaseOnStrip(MainShellWindow* win, int64_t nowMs)
 // Pos, OPEN, DAY and DD, then the daily-loss check with the same figures.
 void showDayFigures(MainShellWindow* win, int64_t nowMs)
 {
-    PositionsModel* model = win->tradeDockState->positionsWindow ? win->tradeDockState->positionsWindow->model() : nullptr;
+    PositionsWindow* positions = win->tradeDockState->positionsWindow;
+    PositionsModel* model = positions ? positions->model() : nullptr;
     win->positionLabel->setText(translate(QStringLiteral("Pos %1")).arg(model ? model->rowCount() : 0));
     const UiPalette& palette = uiPalette();
     const double open = win->aggregateOpenPnl();
