@@ -694,9 +694,19 @@ TEST_F(GammaFeedTest, AChartSymbolTheUserTypedIsSentAsOneEncodedQueryValue)
             (shell.get()->*c.fetch)(chart, typed);
         else
             shell->fetchDepthHeatHistory(chart, typed);
-        ASSERT_TRUE(waitFor([&] { return backend.requestsTo(c.path).size() > before; }));
-        const QUrlQuery query(QString::fromLatin1(backend.requestsTo(c.path).last().query));
-        EXPECT_EQ(query.allQueryItemValues(QStringLiteral("symbol"), QUrl::FullyDecoded), QStringList{typed});
+        // The chart asks for its own symbol too, in any order with the typed one: every new
+        // request carries one symbol value, and one of them is the text as typed.
+        const auto symbolValuesSince = [&] {
+            QList<QStringList> values;
+            const auto requests = backend.requestsTo(c.path);
+            for (qsizetype i = before; i < requests.size(); ++i)
+                values.append(QUrlQuery(QString::fromLatin1(requests.at(i).query))
+                                  .allQueryItemValues(QStringLiteral("symbol"), QUrl::FullyDecoded));
+            return values;
+        };
+        ASSERT_TRUE(waitFor([&] { return symbolValuesSince().contains(QStringList{typed}); }));
+        for (const QStringList& values : symbolValuesSince())
+            EXPECT_EQ(values.size(), 1) << values.join(QLatin1Char('|')).toStdString();
     }
 }
 
