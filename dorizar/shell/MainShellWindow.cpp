@@ -25,12 +25,12 @@
 #include "shell/ShellBrokerState.h"
 #include "shell/ShellChartState.h"
 #include "shell/ShellContextState.h"
-#include "shell/ShellFeedState.h"
 #include "shell/ShellGammaState.h"
 #include "shell/ShellMarketDockState.h"
 #include "shell/ShellMenuState.h"
 #include "shell/ShellOrderState.h"
 #include "shell/ShellPanelState.h"
+#include "shell/ShellPrintState.h"
 #include "shell/ShellPromptState.h"
 #include "shell/ShellReplayDockState.h"
 #include "shell/ShellStartupState.h"
@@ -124,12 +124,12 @@ MainShellWindow::MainShellWindow(EngineHandle* engine, EventDispatcher* dispatch
       brokerState(std::make_unique<ShellBrokerState>()),
       chartState(std::make_unique<ShellChartState>()),
       contextState(std::make_unique<ShellContextState>()),
-      feedState(std::make_unique<ShellFeedState>()),
       gammaState(std::make_unique<ShellGammaState>()),
       marketDockState(std::make_unique<ShellMarketDockState>()),
       menuState(std::make_unique<ShellMenuState>()),
       orderState(std::make_unique<ShellOrderState>()),
       panelState(std::make_unique<ShellPanelState>()),
+      printState(std::make_unique<ShellPrintState>()),
       promptState(std::make_unique<ShellPromptState>()),
       replayDockState(std::make_unique<ShellReplayDockState>()),
       startupState(std::make_unique<ShellStartupState>()),

@@ -3,7 +3,7 @@
 // sounding and keep the state; the buttons mirror it and say what each click changed.
 
 #include "shell/MainShellWindow.h"
-#include "shell/ShellFeedState.h"
+#include "shell/ShellPrintState.h"
 
 #include "audio/SoundEngine.h"
 #include "panels/framework/AliveLayerWidget.h"
@@ -250,7 +250,7 @@ void onTapeAudioButtonClicked(MainShellWindow* win)
     const bool wasEnabled = sound.marketTickerEnabled();
     sound.setMarketTickerEnabled(!wasEnabled);
     // The first print after the switch must not sound against a stale price.
-    win->feedState->tickerLastPrice = 0.0;
+    win->printState->tickerLastPrice = 0.0;
     const char* text = wasEnabled ? kTapeOffText : tapeAudible(sound) ? kTapeOnText : kTapeArmedText;
     showStatus(*win, audioToggleText(text), kAudioToggleMessageMs);
     win->refreshTapeAudioToggle();
@@ -263,7 +263,7 @@ void onSquawkButtonClicked(MainShellWindow* win)
     // One switch for spoken call-outs and tick sounds together.
     squawk.setEnabled(on);
     SoundEngine::instance().setMarketTickerEnabled(on);
-    win->feedState->tickerLastPrice = 0.0;
+    win->printState->tickerLastPrice = 0.0;
     win->refreshTapeAudioToggle();
     if (on)
         squawk.readBack(audioToggleText(kSquawkReadBack));

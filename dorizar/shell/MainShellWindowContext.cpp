@@ -1,6 +1,6 @@
 #include "shell/MainShellWindow.h"
-#include "shell/ShellFeedState.h"
 #include "shell/ShellGammaState.h"
+#include "shell/ShellPrintState.h"
 
 #include "charts/ChartCanvasV3.h"
 #include "dom/DomV2Window.h"
@@ -710,8 +710,8 @@ QJsonObject MainShellWindow::buildEntryContext(const JournalTrade& trade)
     if (!chartSymbol.isEmpty() && !candidates.contains(chartSymbol.toUpper()))
         candidates.append(chartSymbol.toUpper());
     for (const QString& candidate : std::as_const(candidates)) {
-        const auto top = feedState->depthTopSummaries.constFind(candidate);
-        if (top == feedState->depthTopSummaries.constEnd() || top->levels < 1 || top->bidTopN + top->askTopN <= 0)
+        const auto top = printState->depthTopSummaries.constFind(candidate);
+        if (top == printState->depthTopSummaries.constEnd() || top->levels < 1 || top->bidTopN + top->askTopN <= 0)
             continue;
         if (now - top->receivedMs > kEntryBookFreshMs)
             continue;

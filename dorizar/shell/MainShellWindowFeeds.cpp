@@ -1,10 +1,10 @@
 // What the shell does with the market stream's prints, ticks and depth books, and
 // the one pair of connections that feeds every depth ladder.
 #include "shell/MainShellWindow.h"
-#include "shell/ShellFeedState.h"
 #include "shell/ShellMarketDockState.h"
 #include "shell/ShellOrderHelpers.h"
 #include "shell/ShellFeedHelpers.h"
+#include "shell/ShellPrintState.h"
 #include "shell/ShellTradeDockState.h"
 
 #include "alerts/AlertsWindow.h"
@@ -175,7 +175,7 @@ void MainShellWindow::onDepthBook(const QString& symbol, std::shared_ptr<const D
     const int levels = std::min(bids.levels, asks.levels);
     // A one-sided or empty book says nothing about the balance: keep the last one.
     if (levels >= 1) {
-        feedState->depthTopSummaries.insert(symbol.toUpper(), DepthTopSummary{depthClockMs(), bids.size, asks.size,
+        printState->depthTopSummaries.insert(symbol.toUpper(), DepthTopSummary{depthClockMs(), bids.size, asks.size,
                                                                               book->bestBid, book->bestAsk, levels});
     }
     // Time 0: the tracker stamps the book, and ignores it while it is off.
@@ -184,7 +184,7 @@ void MainShellWindow::onDepthBook(const QString& symbol, std::shared_ptr<const D
 
 void MainShellWindow::clearLiveBook()
 {
-    feedState->depthTopSummaries.clear();
+    printState->depthTopSummaries.clear();
 }
 
 MarketTicks countMarketTicks(MainShellWindow* win, const QString& activeSymbol, const QList<TradeTick>& batch)
@@ -192,7 +192,7 @@ MarketTicks countMarketTicks(MainShellWindow* win, const QString& activeSymbol, 
     MarketTicks ticks;
     if (activeSymbol.isEmpty())
         return ticks;
-    ShellFeedState& feed = *win->feedState;
+    ShellPrintState& feed = *win->printState;
     if (activeSymbol != feed.tickerSymbol) {
         feed.tickerSymbol = activeSymbol;
         feed.tickerLastPrice = 0.0;

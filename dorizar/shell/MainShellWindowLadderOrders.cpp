@@ -1,5 +1,5 @@
 #include "shell/MainShellWindow.h"
-#include "shell/ShellFeedState.h"
+#include "shell/ShellPrintState.h"
 
 #include "audio/SoundEngine.h"
 #include "dom/DomV2Window.h"
@@ -278,8 +278,8 @@ QuoteSnapshot MainShellWindow::lastQuote(const QString& symbol) const
     const auto last = orderState->lastTradePrices.constFind(key);
     if (last != orderState->lastTradePrices.cend())
         quote.last = *last;
-    const auto top = feedState->depthTopSummaries.constFind(key);
-    if (top != feedState->depthTopSummaries.cend() && depthClockMs() - top->receivedMs <= kQuoteTopMaxAgeMs) {
+    const auto top = printState->depthTopSummaries.constFind(key);
+    if (top != printState->depthTopSummaries.cend() && depthClockMs() - top->receivedMs <= kQuoteTopMaxAgeMs) {
         if (top->bestBid > 0)
             quote.bid = top->bestBid;
         if (top->bestAsk > 0)

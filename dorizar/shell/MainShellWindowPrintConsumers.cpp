@@ -3,7 +3,7 @@
 #include "shell/MainShellWindow.h"
 #include "shell/ShellChartHelpers.h"
 #include "shell/ShellFeedHelpers.h"
-#include "shell/ShellFeedState.h"
+#include "shell/ShellPrintState.h"
 
 #include "audio/SoundEngine.h"
 #include "journal/TradeStore.h"
@@ -47,7 +47,7 @@ void onTradesForMarketTicker(MainShellWindow* win, const QList<TradeTick>& batch
 {
     SoundEngine& sound = SoundEngine::instance();
     // The ambient bed follows the tape: deliveries come 60 times a second, the rate is eased.
-    double& rate = win->feedState->smoothedPrintRate;
+    double& rate = win->printState->smoothedPrintRate;
     rate += (double(batch.size()) * kPrintDeliveriesPerSecond - rate) * kPrintRateEase;
     sound.setAmbientActivity(float(rate / (rate + kHalfActivityPrintRate)));
     if (!sound.isMarketTickerRunning())

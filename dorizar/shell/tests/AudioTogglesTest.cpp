@@ -1,5 +1,5 @@
 #include "shell/MainShellWindow.h"
-#include "shell/ShellFeedState.h"
+#include "shell/ShellPrintState.h"
 
 #include "audio/SoundEngine.h"
 #include "panels/framework/AliveLayerWidget.h"
@@ -145,12 +145,12 @@ TEST_F(AudioTogglesTest, ATapeClickSwitchesTheTickerAndSaysWhatItDid)
         setMinimal(c.minimal);
         sound.setMuted(c.muted);
         sound.setDevicelessMix(c.deviceOpen);
-        shell->feedState->tickerLastPrice = 101.25;
+        shell->printState->tickerLastPrice = 101.25;
 
         shell->tapeAudioButton->click();
 
         EXPECT_EQ(sound.marketTickerEnabled(), !c.enabledBefore);
-        EXPECT_EQ(shell->feedState->tickerLastPrice, 0.0);
+        EXPECT_EQ(shell->printState->tickerLastPrice, 0.0);
         EXPECT_EQ(message(*shell), QString::fromUtf8(c.message));
         EXPECT_EQ(shell->tapeAudioButton->text(), QString::fromUtf8(c.caption));
         EXPECT_EQ(shell->tapeAudioButton->styleSheet(), style(c.color));

@@ -1,6 +1,6 @@
 #include "shell/MainShellWindow.h"
-#include "shell/ShellFeedState.h"
 #include "shell/ShellOrderHelpers.h"
+#include "shell/ShellPrintState.h"
 
 #include "audio/SoundEngine.h"
 #include "dom/DomV2Window.h"
@@ -296,7 +296,7 @@ TEST_F(LadderOrderWiringTest, LastQuoteTakesTheTopOfBookOnlyWhileItIsFresh)
     top.receivedMs = testing_support::kPaperClockMs;
     top.bestBid = 5000.0;
     top.bestAsk = 5000.5;
-    shell->feedState->depthTopSummaries.insert(QStringLiteral("ES"), top);
+    shell->printState->depthTopSummaries.insert(QStringLiteral("ES"), top);
 
     const QuoteSnapshot fresh = shell->lastQuote(QStringLiteral("Es"));
     EXPECT_DOUBLE_EQ(fresh.last, 5000.25);

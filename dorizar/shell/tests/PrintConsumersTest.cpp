@@ -1,7 +1,7 @@
 #include "shell/MainShellWindow.h"
 #include "shell/ShellChartState.h"
 #include "shell/ShellFeedHelpers.h"
-#include "shell/ShellFeedState.h"
+#include "shell/ShellPrintState.h"
 
 #include "audio/SoundEngine.h"
 #include "charts/ChartCanvasV3.h"
@@ -138,7 +138,7 @@ TEST_F(PrintConsumersTest, ABookReachesTheSummaryTrackerStudiesFeedAndChart)
     emit client->depthBookReceived(QStringLiteral("ES"), book);
     deliverQueuedCalls();
 
-    EXPECT_EQ(shell->feedState->depthTopSummaries.value(QStringLiteral("ES")).levels, 5);
+    EXPECT_EQ(shell->printState->depthTopSummaries.value(QStringLiteral("ES")).levels, 5);
     OrderFlowTracker::Snapshot es;
     ASSERT_TRUE(OrderFlowTracker::instance().snapshot(QStringLiteral("ES"), &es));
     EXPECT_TRUE(es.hasBook);
@@ -161,7 +161,7 @@ TEST_F(PrintConsumersTest, AOneSidedBookStillReachesTheTrackerButLeavesTheSummar
     emit client->depthBookReceived(QStringLiteral("ES"), oneSided);
     deliverQueuedCalls();
 
-    EXPECT_FALSE(shell->feedState->depthTopSummaries.contains(QStringLiteral("ES")));
+    EXPECT_FALSE(shell->printState->depthTopSummaries.contains(QStringLiteral("ES")));
     OrderFlowTracker::Snapshot es;
     ASSERT_TRUE(OrderFlowTracker::instance().snapshot(QStringLiteral("ES"), &es));
     EXPECT_EQ(es.bestBid, 4999.75);
@@ -178,9 +178,9 @@ TEST_F(PrintConsumersTest, ClosedGatesKeepNothing)
     EXPECT_TRUE(OrderFlowTracker::instance().symbols().isEmpty());
     EXPECT_EQ(studies::StudyMarketFeed::instance().entryCount(), 0);
     EXPECT_TRUE(SoundEngine::instance().notedMarketTicks().isEmpty());
-    EXPECT_TRUE(shell->feedState->tickerSymbol.isEmpty()) << "a silent ticker keeps no reference";
-    EXPECT_EQ(shell->feedState->tickerLastPrice, 0);
-    EXPECT_TRUE(shell->feedState->depthTopSummaries.contains(QStringLiteral("ES"))) << "the summary has no gate";
+    EXPECT_TRUE(shell->printState->tickerSymbol.isEmpty()) << "a silent ticker keeps no reference";
+    EXPECT_EQ(shell->printState->tickerLastPrice, 0);
+    EXPECT_TRUE(shell->printState->depthTopSummaries.contains(QStringLiteral("ES"))) << "the summary has no gate";
 }
 
 TEST_F(PrintConsumersTest, TickerSoundsTheActiveSymbolsUpAndDownTicks)
@@ -213,8 +213,8 @@ TEST_F(PrintConsumersTest, TickerSoundsTheActiveSymbolsUpAndDownTicks)
     SoundEngine& sound = SoundEngine::instance();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        shell->feedState->tickerSymbol.clear();
-        shell->feedState->tickerLastPrice = 0;
+        shell->printState->tickerSymbol.clear();
+        shell->printState->tickerLastPrice = 0;
         sound.clearMarketTicks();
         sound.setDevicelessMix(true);
         sound.setMarketTickerEnabled(c.tickerRunning);
@@ -266,10 +266,10 @@ TEST_F(PrintConsumersTest, TheTickerStartsOnlyWhenSwitchedOnUnmutedWithADeviceOu
 TEST_F(PrintConsumersTest, PrintDeliveriesSetTheAmbientActivity)
 {
     SoundEngine& sound = SoundEngine::instance();
-    shell->feedState->smoothedPrintRate = 0.0;
+    shell->printState->smoothedPrintRate = 0.0;
     drainThroughBus({print("ES", 100), print("ES", 101), print("NQ", 18000)});
     // Three prints in one delivery: 5% of the way from 0 to 180 a second.
-    EXPECT_DOUBLE_EQ(shell->feedState->smoothedPrintRate, 9.0);
+    EXPECT_DOUBLE_EQ(shell->printState->smoothedPrintRate, 9.0);
     EXPECT_FLOAT_EQ(sound.ambientActivity(), float(9.0 / 309.0));
 
     std::vector<TradeTick> sixty;
@@ -277,7 +277,7 @@ TEST_F(PrintConsumersTest, PrintDeliveriesSetTheAmbientActivity)
         sixty.push_back(print("ES", 100 + i));
     for (int delivery = 0; delivery < 300; ++delivery)
         drainThroughBus(sixty);
-    EXPECT_NEAR(shell->feedState->smoothedPrintRate, 3600.0, 1.0);
+    EXPECT_NEAR(shell->printState->smoothedPrintRate, 3600.0, 1.0);
     EXPECT_NEAR(sound.ambientActivity(), 3600.0 / 3900.0, 1e-3) << "twelve thirteenths";
     sound.setAmbientActivity(0.0f);
 }
@@ -287,7 +287,7 @@ TEST_F(PrintConsumersTest, AChangeOfActiveSymbolResetsTheTickersLastPrice)
     SoundEngine::instance().setMarketTickerEnabled(true);
     shell->symbolBus->setSymbol(QStringLiteral("ES"));
     drainThroughBus({print("ES", 100)});
-    EXPECT_EQ(shell->feedState->tickerLastPrice, 100);
+    EXPECT_EQ(shell->printState->tickerLastPrice, 100);
 
     shell->symbolBus->setSymbol(QStringLiteral("NQ"));
     drainThroughBus({print("NQ", 18000), print("NQ", 18001, 4)});
@@ -296,8 +296,8 @@ TEST_F(PrintConsumersTest, AChangeOfActiveSymbolResetsTheTickersLastPrice)
 
     const QList<SoundEngine::MarketTicks> expected{{1, 0, 0.2f}};
     EXPECT_EQ(SoundEngine::instance().notedMarketTicks(), expected) << "ES at 101 is compared with nothing";
-    EXPECT_EQ(shell->feedState->tickerSymbol, QStringLiteral("ES"));
-    EXPECT_EQ(shell->feedState->tickerLastPrice, 101);
+    EXPECT_EQ(shell->printState->tickerSymbol, QStringLiteral("ES"));
+    EXPECT_EQ(shell->printState->tickerLastPrice, 101);
 }
 
 // -- the real start-up wiring --
@@ -362,7 +362,7 @@ TEST_F(StartupPrintConsumersTest, TheStartUpWiringFeedsTrackerStudiesFeedTickerA
     EXPECT_TRUE(entry->hasDepth);
     const QList<SoundEngine::MarketTicks> expected{{1, 0, 0.5f}};
     EXPECT_EQ(SoundEngine::instance().notedMarketTicks(), expected);
-    EXPECT_TRUE(shell->feedState->depthTopSummaries.contains(QStringLiteral("ES")));
+    EXPECT_TRUE(shell->printState->depthTopSummaries.contains(QStringLiteral("ES")));
 }
 
 } // namespace

@@ -1,7 +1,7 @@
 #include "shell/MainShellWindow.h"
 #include "shell/ShellFeedHelpers.h"
-#include "shell/ShellFeedState.h"
 #include "shell/ShellMarketDockState.h"
+#include "shell/ShellPrintState.h"
 #include "shell/ShellTradeDockState.h"
 
 #include "alerts/AlertsWindow.h"
@@ -300,7 +300,7 @@ TEST_F(ShellFeedsTest, TickerCountsOnlyPrintsOfTheActiveInstrument)
         const MarketTicks ticks =
             countMarketTicks(shell.get(), active, {print(c.active, 100), print(c.printSymbol, 101)});
         EXPECT_EQ(ticks.upticks, c.counts ? 1 : 0);
-        shell->feedState->tickerSymbol.clear();
+        shell->printState->tickerSymbol.clear();
     }
 }
 
@@ -313,7 +313,7 @@ TEST_F(ShellFeedsTest, TickerComparesEachPrintWithTheOneBefore)
     EXPECT_EQ(ticks.upticks, 1);  // the first print after the change only sets the reference
     EXPECT_EQ(ticks.downticks, 1);
     EXPECT_DOUBLE_EQ(ticks.intensity, 1.0);  // 30 of 20, capped; the equal print's 50 does not count
-    EXPECT_EQ(shell->feedState->tickerLastPrice, 100.5);
+    EXPECT_EQ(shell->printState->tickerLastPrice, 100.5);
 
     ticks = countMarketTicks(shell.get(), es, {print("ES", 100.75, 4)});
     EXPECT_EQ(ticks.upticks, 1);
@@ -323,7 +323,7 @@ TEST_F(ShellFeedsTest, TickerComparesEachPrintWithTheOneBefore)
     EXPECT_EQ(ticks.upticks + ticks.downticks, 0);
 
     ticks = countMarketTicks(shell.get(), QStringLiteral("NQ"), {print("NQ", 18000), print("NQ", 18001)});
-    EXPECT_EQ(shell->feedState->tickerSymbol, QStringLiteral("NQ"));
+    EXPECT_EQ(shell->printState->tickerSymbol, QStringLiteral("NQ"));
     EXPECT_EQ(ticks.upticks, 1);
 }
 
@@ -331,7 +331,7 @@ TEST_F(ShellFeedsTest, TickerIsSilentWithoutAnActiveSymbol)
 {
     const MarketTicks ticks = countMarketTicks(shell.get(), {}, {print("ES", 100), print("ES", 101)});
     EXPECT_EQ(ticks.upticks + ticks.downticks, 0);
-    EXPECT_TRUE(shell->feedState->tickerSymbol.isEmpty());
+    EXPECT_TRUE(shell->printState->tickerSymbol.isEmpty());
 }
 
 // -- tick handler --
@@ -438,8 +438,8 @@ TEST_F(ShellFeedsTest, DepthSummarySumsAtMostTenLevelsPerSide)
     const auto book = makeBook(ladderSide(5000, -0.25, 3), ladderSide(5000.25, 0.25, 12));
     shell->onDepthBook(QStringLiteral("es"), book);
 
-    ASSERT_TRUE(shell->feedState->depthTopSummaries.contains(QStringLiteral("ES")));
-    const DepthTopSummary summary = shell->feedState->depthTopSummaries.value(QStringLiteral("ES"));
+    ASSERT_TRUE(shell->printState->depthTopSummaries.contains(QStringLiteral("ES")));
+    const DepthTopSummary summary = shell->printState->depthTopSummaries.value(QStringLiteral("ES"));
     EXPECT_EQ(summary.levels, 3);
     EXPECT_EQ(summary.bidTopN, 1 + 2 + 3);
     EXPECT_EQ(summary.askTopN, 55);  // 1 + ... + 10
@@ -456,7 +456,7 @@ TEST_F(ShellFeedsTest, DepthSummaryTakesTheBestLevelsWhateverTheirOrder)
     std::reverse(bidsWorstFirst.begin(), bidsWorstFirst.end());
     shell->onDepthBook(QStringLiteral("ES"), makeBook(bidsWorstFirst, asksWorstFirst));
 
-    const DepthTopSummary summary = shell->feedState->depthTopSummaries.value(QStringLiteral("ES"));
+    const DepthTopSummary summary = shell->printState->depthTopSummaries.value(QStringLiteral("ES"));
     EXPECT_EQ(summary.levels, 10);
     EXPECT_EQ(summary.bidTopN, 55);  // sizes of the ten highest bids, not the lowest eleventh
     EXPECT_EQ(summary.askTopN, 55);
@@ -475,16 +475,16 @@ TEST_F(ShellFeedsTest, BookWithoutLevelsOnBothSidesKeepsTheLastSummary)
         {"no book", nullptr},
     };
     shell->onDepthBook(QStringLiteral("ES"), makeBook(ladderSide(4999, -1, 2), ladderSide(5001, 1, 2)));
-    const DepthTopSummary before = shell->feedState->depthTopSummaries.value(QStringLiteral("ES"));
+    const DepthTopSummary before = shell->printState->depthTopSummaries.value(QStringLiteral("ES"));
     setDepthClockMs(kPinnedNowMs + 5000);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         shell->onDepthBook(QStringLiteral("ES"), c.book);
-        const DepthTopSummary after = shell->feedState->depthTopSummaries.value(QStringLiteral("ES"));
+        const DepthTopSummary after = shell->printState->depthTopSummaries.value(QStringLiteral("ES"));
         EXPECT_EQ(after.receivedMs, before.receivedMs);
         EXPECT_EQ(after.bestBid, 4999);
         EXPECT_EQ(after.levels, 2);
-        EXPECT_EQ(shell->feedState->depthTopSummaries.size(), 1);
+        EXPECT_EQ(shell->printState->depthTopSummaries.size(), 1);
     }
 }
 

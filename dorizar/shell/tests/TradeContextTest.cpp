@@ -1,8 +1,8 @@
 // The market picture the shell freezes around a trade: the entry context the journal keeps
 // with a new trip (through the journal's own signal), and the close-time trade context.
 #include "shell/MainShellWindow.h"
-#include "shell/ShellFeedState.h"
 #include "shell/ShellGammaState.h"
+#include "shell/ShellPrintState.h"
 
 #include "charts/ChartCanvasV3.h"
 #include "journal/JournalRecords.h"
@@ -114,8 +114,8 @@ TEST_F(TradeContextTest, TheBookAtEntryMayBeThirtySecondsOldThenTheChartsSymbolI
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         TradeStore::instance().clearTradesForTests();
-        shell->feedState->depthTopSummaries.insert(QStringLiteral("ESZ5"), topOfBook(c.tradeBookAgeMs, 300.0, 100.0));
-        shell->feedState->depthTopSummaries.insert(QStringLiteral("NQ"), topOfBook(100, 50.0, 150.0));
+        shell->printState->depthTopSummaries.insert(QStringLiteral("ESZ5"), topOfBook(c.tradeBookAgeMs, 300.0, 100.0));
+        shell->printState->depthTopSummaries.insert(QStringLiteral("NQ"), topOfBook(100, 50.0, 150.0));
         openTrip(QStringLiteral("PAPER"));
         const std::optional<QJsonObject> entry = entryOf(QStringLiteral("PAPER"));
         ASSERT_TRUE(entry);
@@ -130,7 +130,7 @@ TEST_F(TradeContextTest, TheBookAtEntryMayBeThirtySecondsOldThenTheChartsSymbolI
 
 TEST_F(TradeContextTest, AfterTheLiveBookIsDroppedTheEntryCarriesNoBookFigures)
 {
-    shell->feedState->depthTopSummaries.insert(QStringLiteral("ESZ5"), topOfBook(100, 300.0, 100.0));
+    shell->printState->depthTopSummaries.insert(QStringLiteral("ESZ5"), topOfBook(100, 300.0, 100.0));
     shell->clearLiveBook();
     openTrip(QStringLiteral("PAPER"));
     const std::optional<QJsonObject> entry = entryOf(QStringLiteral("PAPER"));

@@ -11,7 +11,7 @@
 
 namespace veltrane {
 
-struct ShellFeedState {
+struct ShellPrintState {
     // The newest book with levels on both sides, per upper-cased symbol.
     QHash<QString, DepthTopSummary> depthTopSummaries;
     // The market ticker's reference: the symbol it follows and its last price (0: none yet).
