@@ -1128,6 +1128,8 @@ public:
     uint64_t contentKey() const;
     // contentKey and what else forces a full render.
     uint64_t sceneKey() const;
+    // The overlays only the live pass paints.
+    uint64_t overlayKey() const;
     // sceneKey and what else needs at least the live pass.
     uint64_t frameKey() const;
 

@@ -338,7 +338,15 @@ uint64_t ChartCanvasV3::sceneKey() const
         key = foldScaled(key, lastPrice_, 100);
         key = foldLiveBarPrices(key, liveBar_);
     }
-    key = foldKey(key, uint64_t(tradeOverlayRevision_));
+    return key;
+}
+
+// The orders, the position, alerts, trade marks, time bands, drawings, hover and the
+// session-stats and price-limit overlays are painted by the live pass over the base: a
+// paper order each second or the position's last must not render the chart whole.
+uint64_t ChartCanvasV3::overlayKey() const
+{
+    uint64_t key = foldKey(kKeySeed, uint64_t(tradeOverlayRevision_));
     key = foldKey(key, uint64_t(timeBandRevision_));
     key = foldKey(key, uint64_t(alertLineRevision_));
     key = foldKey(key, hoverGeneration_);
@@ -372,6 +380,7 @@ uint64_t ChartCanvasV3::frameKey() const
     key = foldKey(key, hoverBar_);
     key = foldScaled(key, lastPrice_, 100);
     key = foldLiveBarPrices(key, liveBar_);
+    key = foldKey(key, overlayKey());
     // The gamma levels, events and period levels are painted by the live pass over the
     // base: the feed's minute reaches every chart at once and must not render them whole.
     // A new ladder records the layers, and that renders in full.

@@ -409,12 +409,12 @@ TEST_F(ChartFramePrepTest, EachChangeMovesTheRightRedrawKeys)
              level.id = 7;
              c.setLevels({level});
          },
-         false, true, true},
+         false, false, true},
         {"alert lines replaced",
          [](ChartFramePrepTest&, ChartCanvasV3& c) {
              c.setAlertLines({ChartAlertLine{QStringLiteral("a1"), 5050.0}});
          },
-         false, true, true},
+         false, false, true},
         {"working order placed",
          [](ChartFramePrepTest&, ChartCanvasV3& c) {
              PaperOrder order;
@@ -423,7 +423,7 @@ TEST_F(ChartFramePrepTest, EachChangeMovesTheRightRedrawKeys)
              order.price = 5090.0;
              c.setWorkingOrders({order});
          },
-         false, true, true},
+         false, false, true},
         {"linked crosshair time",
          [](ChartFramePrepTest&, ChartCanvasV3& c) { c.setExternalCrosshairTime(kChartNowMs - kMinuteMs); }, false,
          false, true},
