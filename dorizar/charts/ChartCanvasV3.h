@@ -1075,6 +1075,9 @@ private:
     // What paints and draws read of the other steps.
     // A drag, kinetic scroll or spacing animation is running.
     bool viewInMotion() const;
+    // Whether the base shows the heat layer, and the main layer's image rather than a picture.
+    bool heatLayerShown() const;
+    bool drawsLayerImage() const;
 
     LayerPicture mainPicture_;
     LayerPicture variantPicture_;
@@ -1124,9 +1127,12 @@ public:
     // animation and the price-range easing, lays the frame out, finds the hovered bar and
     // lets the layer cache decide; returns the frame key.
     uint64_t prepareFrame();
-    // What every cached layer depends on.
+    // What every cached layer and the chrome depend on.
     uint64_t contentKey() const;
-    // contentKey and what else forces a full render.
+    // contentKey less what reaches the base only through new layers.
+    uint64_t baseContentKey() const;
+    uint64_t foldLiveContent(uint64_t key) const;
+    // baseContentKey and what else forces a full render.
     uint64_t sceneKey() const;
     // The overlays only the live pass paints.
     uint64_t overlayKey() const;

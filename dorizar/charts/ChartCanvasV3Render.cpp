@@ -135,8 +135,10 @@ void ChartCanvasV3::paintEvent(QPaintEvent* event)
     inRasterPaint_ = true;
     const uint64_t scene = sceneKey();
     // Pictures recorded for this frame (the range settling, say) reach the surface even
-    // when no key input moved with them.
-    const bool layersRecorded = perf.layerRec != recordings;
+    // when no key input moved with them; while their image is made on the pool, the base
+    // keeps the image before, and the image's arrival renders.
+    const bool layersRecorded
+        = perf.layerRec != recordings && !(rasterInFlight_ && !layerImage_.isNull() && drawsLayerImage());
     const auto fullRender = [&] {
         lastSceneKey_ = scene;
         lastFrameKey_ = frame;
@@ -284,9 +286,7 @@ void ChartCanvasV3::drawCachedLayers(QPainter& painter)
 
     const bool gpu = glActive_ && !inRasterPaint_;
     const bool settled = !isRangeAnimating();
-    // Heat made for another view waits for its own build instead of sitting out of place.
-    if (isHeatmapEnabled() && !cachedHeatPicture_.isNull() && visibleBarCount() > 0 && !viewInMotion()
-        && heatShownViewKey_ == heatViewKey()) {
+    if (heatLayerShown()) {
         if (gpu || !settled) {
             painter.drawPicture(QPointF(0, 0), cachedHeatPicture_);
         } else {
@@ -300,7 +300,7 @@ void ChartCanvasV3::drawCachedLayers(QPainter& painter)
     }
 
     bool drawn = false;
-    if (!gpu && settled && !hadRecentInteraction()) {
+    if (drawsLayerImage()) {
         if (layerImage_.isNull() && mainPicture_)
             rasterizeMainLayer();
         if (!layerImage_.isNull()) {
@@ -323,6 +323,18 @@ void ChartCanvasV3::drawCachedLayers(QPainter& painter)
     }
     painter.restore();
     painter.restore();
+}
+
+// Heat made for another view waits for its own build instead of sitting out of place.
+bool ChartCanvasV3::heatLayerShown() const
+{
+    return isHeatmapEnabled() && !cachedHeatPicture_.isNull() && visibleBarCount() > 0 && !viewInMotion()
+        && heatShownViewKey_ == heatViewKey();
+}
+
+bool ChartCanvasV3::drawsLayerImage() const
+{
+    return !(glActive_ && !inRasterPaint_) && !isRangeAnimating() && !hadRecentInteraction();
 }
 
 // Images are made unshifted and at the recorded range; drawn inside the plot clip, they

@@ -63,6 +63,11 @@ protected:
         ASSERT_TRUE(c.zoomToTimeRange(series.timeMsOf(from), series.timeMsOf(to)));
     }
 
+public:
+    // For the cases of a table, which the test's lambdas run.
+    void advanceClock(int64_t ms) { clockMs += ms; }
+
+protected:
     uint64_t frameAfter(ChartCanvasV3& c, qint64 ms)
     {
         steadyMs += ms;
@@ -427,6 +432,8 @@ TEST_F(ChartFramePrepTest, EachChangeMovesTheRightRedrawKeys)
         {"linked crosshair time",
          [](ChartFramePrepTest&, ChartCanvasV3& c) { c.setExternalCrosshairTime(kChartNowMs - kMinuteMs); }, false,
          false, true},
+        {"the next minute before its bar", [](ChartFramePrepTest& t, ChartCanvasV3&) { t.advanceClock(60'000); },
+         true, false, true},
         {"next second of a live intraday bar",
          [](ChartFramePrepTest&, ChartCanvasV3&) { setDepthClockMs(kChartNowMs + 1'000); }, false, false, true},
         {"a trade on a candle chart",
