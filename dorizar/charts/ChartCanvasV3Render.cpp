@@ -27,6 +27,7 @@
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <utility>
 
 namespace veltrane {
 
@@ -131,6 +132,7 @@ void ChartCanvasV3::paintEvent(QPaintEvent* event)
     }
     const uint64_t recordings = perf.layerRec;
     const uint64_t drawsBefore = perf.draws;
+    const bool dataFrame = std::exchange(dataFramePending_, false) && paintingOnScreen();
     const uint64_t frame = prepareFrame();
     inRasterPaint_ = true;
     const uint64_t scene = sceneKey();
@@ -149,7 +151,8 @@ void ChartCanvasV3::paintEvent(QPaintEvent* event)
         renderScene(surfacePainter);
     };
     if (scene != lastSceneKey_ || layersRecorded || layerImageChanged_) {
-        fullRender();
+        if (!dataFrame || !waitForLayerImage())
+            fullRender();
     } else if (frame != lastFrameKey_ || surfacePatched_) {
         if (frameImage_.isNull()) {
             fullRender();
@@ -571,6 +574,31 @@ bool ChartCanvasV3::mainLayerImageOffThread() const
         && layerRasterKey() == rasterKey_;
 }
 
+bool ChartCanvasV3::waitForLayerImage()
+{
+    if (syncLayerRasterForced() || glActive_ || depthClockPinned() || !surfacePresented_ || !mainPicture_
+        || !layerImage_.isNull() || !drawsLayerImage())
+        return false;
+    if (!rasterInFlight_) {
+        pendingPicture_ = mainPicture_;
+        startAsyncLayerRaster();
+    } else if (pendingPicture_ != mainPicture_) {
+        pendingPicture_ = mainPicture_;
+        rerasterWanted_ = true;
+    }
+    ++perf.layerWaits;
+    return true;
+}
+
+// Not a grab() or render() into a pixmap or another painter: those draw synchronously.
+bool ChartCanvasV3::paintingOnScreen() const
+{
+    if (sharedPainter() != nullptr)
+        return false;
+    const QPaintDevice* target = redirected(nullptr);
+    return target == nullptr || target->devType() != QInternal::Pixmap;
+}
+
 void ChartCanvasV3::dropLayerPictures()
 {
     mainPicture_.reset();
@@ -754,6 +782,12 @@ void ChartCanvasV3::rasterizeMainLayer()
     layerImage_ = rasterizePicture(*mainPicture_);
     rasterKey_ = layerRasterKey();
     ++perf.imgRaster;
+    // A job still on the pool makes an older picture's image.
+    if (rasterInFlight_) {
+        ++rasterGeneration_;
+        rerasterWanted_ = false;
+        pendingPicture_.reset();
+    }
 }
 
 void ChartCanvasV3::rasterizeHeatLayer()
@@ -801,11 +835,19 @@ void ChartCanvasV3::startAsyncLayerRaster()
 void ChartCanvasV3::onAsyncLayerRaster(const QImage& image, uint64_t generation, uint64_t key)
 {
     rasterInFlight_ = false;
-    if (generation != rasterGeneration_)
+    // Made for a picture rasterised here since; one asked for after that still gets its job.
+    if (generation != rasterGeneration_) {
+        if (rerasterWanted_) {
+            rerasterWanted_ = false;
+            startAsyncLayerRaster();
+        }
         return;
+    }
     if (rerasterWanted_) {
         rerasterWanted_ = false;
-        if (key == layerRasterKey() && !layerImage_.isNull()) {
+        // A newer picture came while this one was made: its image is made for the view now,
+        // and a frame waiting for it keeps waiting.
+        if (key == layerRasterKey() || layerImage_.isNull()) {
             startAsyncLayerRaster();
             return;
         }
