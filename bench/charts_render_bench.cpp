@@ -2,6 +2,7 @@
 // 1920 x 1080 (pixel ratio 1, and into a pixel-ratio-2 image), a frame that only runs the
 // live pass, the partial copy around a moving crosshair, recording the layer pictures
 // of 500 and 20,000 bars, and the pool job's rasterisation of the main layer at 3840 x 2160;
+// the frames of a new bar on a live chart, whose layer image is made on the pool;
 // the live pass again with the desk's overlay studies, and with a compare line and its spread pane; the depth heat of a full
 // memory, recorded and rasterised on the GUI thread as before and through the build pool
 // as now (the GUI thread's share and the pool's); the visible-range volume profile, the live pass with
@@ -25,6 +26,7 @@
 #include <QPainter>
 #include <QPixmap>
 #include <QRegion>
+#include <QThreadPool>
 
 #include <benchmark/benchmark.h>
 
@@ -193,6 +195,44 @@ void BM_ChartMainLayerRaster3840(benchmark::State& state)
         benchmark::DoNotOptimize(rasterizeLayerPicture(*picture, device, 2.0));
 }
 BENCHMARK(BM_ChartMainLayerRaster3840)->Unit(benchmark::kMillisecond);
+
+// The minute's new bar on a live chart: its frames through the range's easing, each
+// painted on screen as the frame tick drives them, and the frame that shows the new layer's
+// image. Counted: the image's rasterisation on the GUI thread per new bar.
+void BM_ChartNewBarLiveFrames(benchmark::State& state)
+{
+    auto chart = chartWithBars(500);
+    int64_t steadyMs = 0;
+    chart->setSteadyClockForTest([&] { return steadyMs; });
+    int bars = 500;
+    double guiRasterMs = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        SnapshotStore::instance().ingestHistory(chart->symbol(), storeTimeframeKey(chart->timeframe()),
+                                                bench::chartBenchMinuteBars(++bars));
+        for (int i = 0; i < 3; ++i)
+            QCoreApplication::sendPostedEvents();
+        const double rasterBefore = chart->perf.rastNs;
+        state.ResumeTiming();
+        // Each frame paints what the frame tick asked for, as the window's update does.
+        for (int frame = 0; frame < 40; ++frame) {
+            steadyMs += 16;
+            chart->frameTick();
+            QCoreApplication::sendPostedEvents();
+            if (!chart->isRangeAnimating() && frame > 0)
+                break;
+        }
+        state.PauseTiming();
+        QThreadPool::globalInstance()->waitForDone();
+        state.ResumeTiming();
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::sendPostedEvents();
+        guiRasterMs += (chart->perf.rastNs - rasterBefore) / 1e6;
+    }
+    state.counters["guiRasterMsPerBar"] = guiRasterMs / double(state.iterations());
+    state.counters["waits"] = double(chart->layerWaitCount());
+}
+BENCHMARK(BM_ChartNewBarLiveFrames)->Unit(benchmark::kMillisecond)->Iterations(30);
 
 // A full depth-heat memory (2048 levels in view, three past episodes and an open one
 // each) recorded into the heat picture, and that picture rasterised at 1920 x 1080.

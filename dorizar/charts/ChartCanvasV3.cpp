@@ -447,6 +447,8 @@ void ChartCanvasV3::frameTick()
     // what the trader is doing on this chart paints at once.
     const bool paced = dirty_ && !crosshairRepaintPending_ && !animationRunning_ && !dragging
         && !hadRecentInteraction() && isVisible();
+    // The data moved this frame, or the range still eases after it did.
+    dataFramePending_ = !crosshairRepaintPending_ && !dragging && !hadRecentInteraction() && isVisible();
     dirty_ = false;
     crosshairRepaintPending_ = false;
     if (paced
@@ -463,6 +465,7 @@ void ChartCanvasV3::frameTick()
 
 void ChartCanvasV3::presentPacedFrame()
 {
+    dataFramePending_ = true;
     ++perf.updates;
     update();
 }

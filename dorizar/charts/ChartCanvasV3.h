@@ -1047,6 +1047,7 @@ public:
     uint64_t blitCount() const { return perf.blits; }
     uint64_t layerRecordCount() const { return perf.layerRec; }
     uint64_t imageRasterCount() const { return perf.imgRaster; }
+    uint64_t layerWaitCount() const { return perf.layerWaits; }
 
 private:
     // Puts the base snapshot back over a region of the surface.
@@ -1063,6 +1064,10 @@ private:
     // Whether the layer pictures may be kept for the new displayed range.
     bool layerRangeStillFits() const;
     bool mainLayerImageOffThread() const;
+    // A frame the data moved, painted on screen, whose main layer needs a new image: the
+    // image is made on the pool and the frame before stays until it lands.
+    bool waitForLayerImage();
+    bool paintingOnScreen() const;
     void drawCachedLayers(QPainter& painter);
     void drawLayerImage(QPainter& painter, const QImage& image) const;
     void paintLiveBar(QPainter& painter);
@@ -1075,6 +1080,9 @@ private:
     // What paints and draws read of the other steps.
     // A drag, kinetic scroll or spacing animation is running.
     bool viewInMotion() const;
+    // Whether the base shows the heat layer, and the main layer's image rather than a picture.
+    bool heatLayerShown() const;
+    bool drawsLayerImage() const;
 
     LayerPicture mainPicture_;
     LayerPicture variantPicture_;
@@ -1099,6 +1107,9 @@ private:
     uint64_t rasterGeneration_ = 0;
     bool rasterInFlight_ = false;
     bool rerasterWanted_ = false;
+    // The next paint is a frame the data moved, or the range's easing after it, not one of
+    // the trader's.
+    bool dataFramePending_ = false;
     QRectF plotAsDrawn_;
     bool inRasterPaint_ = false;
     uint64_t lastSceneKey_ = 0;
@@ -1124,10 +1135,15 @@ public:
     // animation and the price-range easing, lays the frame out, finds the hovered bar and
     // lets the layer cache decide; returns the frame key.
     uint64_t prepareFrame();
-    // What every cached layer depends on.
+    // What every cached layer and the chrome depend on.
     uint64_t contentKey() const;
-    // contentKey and what else forces a full render.
+    // contentKey less what reaches the base only through new layers.
+    uint64_t baseContentKey() const;
+    uint64_t foldLiveContent(uint64_t key) const;
+    // baseContentKey and what else forces a full render.
     uint64_t sceneKey() const;
+    // The overlays only the live pass paints.
+    uint64_t overlayKey() const;
     // sceneKey and what else needs at least the live pass.
     uint64_t frameKey() const;
 
@@ -2296,6 +2312,8 @@ public:
         uint64_t blits = 0;
         uint64_t layerRec = 0;
         uint64_t imgRaster = 0;
+        // Frames that kept the frame before while the pool made the layer's image.
+        uint64_t layerWaits = 0;
         uint64_t studyCompute = 0;
         uint64_t updates = 0;
         // Live frames the paint pacer held back for a later window.

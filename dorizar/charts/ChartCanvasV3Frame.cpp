@@ -276,10 +276,23 @@ bool ChartCanvasV3::hasOverlayStudy(bool withPrice) const
 
 uint64_t ChartCanvasV3::contentKey() const
 {
+    return foldLiveContent(baseContentKey());
+}
+
+// New study results, a heat request and the minute change the chrome and the study panes;
+// the base changes with them only once new layers are drawn, which the paint path sees.
+uint64_t ChartCanvasV3::foldLiveContent(uint64_t key) const
+{
+    key = foldKey(key, studyResultsVersion_);
+    key = foldKey(key, heatGeneration_);
+    return foldKey(key, uint64_t(nowMs() / 60000));
+}
+
+uint64_t ChartCanvasV3::baseContentKey() const
+{
     uint64_t key = foldKey(kKeySeed, uint64_t(surfaceWidth_));
     key = foldKey(key, uint64_t(surfaceHeight_));
     key = foldKey(key, studyGeneration_);
-    key = foldKey(key, studyResultsVersion_);
     key = foldKey(key, displayZoneGeneration());
     key = foldKey(key, uint64_t(plot_.scaleMode));
     key = foldKey(key, flag(plot_.inverted));
@@ -310,15 +323,15 @@ uint64_t ChartCanvasV3::contentKey() const
     key = foldKey(key, flag(nakedPocEnabled_));
     key = foldKey(key, flag(developingVaEnabled_));
     key = foldKey(key, flag(heatmapEnabled_));
-    // A re-recorded heat picture must reach the screen, also when it arrives from the pool.
-    key = foldKey(key, heatGeneration_);
+    // A re-recorded heat picture must reach the screen, also when it arrives from the pool;
+    // a request alone leaves the old one drawn.
     key = foldKey(key, heatLayersInstalled_);
+    key = foldKey(key, flag(heatLayerShown()));
     key = foldKey(key, uint64_t(chartType_));
     key = foldKey(key, themeFingerprint());
     key = foldKey(key, chainGeneration_);
     key = foldKey(key, flag(liveFlag_));
     key = foldKey(key, flag(loading_));
-    key = foldKey(key, uint64_t(nowMs() / 60000));
     key = foldKey(key, compareGeneration_);
     key = foldKey(key, uint64_t(drawTool_));
     key = foldScaled(key, extraPriceTag, 100);
@@ -331,14 +344,22 @@ uint64_t ChartCanvasV3::contentKey() const
 
 uint64_t ChartCanvasV3::sceneKey() const
 {
-    uint64_t key = foldKey(contentKey(), view_.firstBar);
+    uint64_t key = foldKey(baseContentKey(), view_.firstBar);
     key = foldKey(key, uint64_t(int64_t(pixelOffset())));
     key = foldKey(key, flag(recentInteraction_));
     if (chartType_ != 0) {
         key = foldScaled(key, lastPrice_, 100);
         key = foldLiveBarPrices(key, liveBar_);
     }
-    key = foldKey(key, uint64_t(tradeOverlayRevision_));
+    return key;
+}
+
+// The orders, the position, alerts, trade marks, time bands, drawings, hover and the
+// session-stats and price-limit overlays are painted by the live pass over the base: a
+// paper order each second or the position's last must not render the chart whole.
+uint64_t ChartCanvasV3::overlayKey() const
+{
+    uint64_t key = foldKey(kKeySeed, uint64_t(tradeOverlayRevision_));
     key = foldKey(key, uint64_t(timeBandRevision_));
     key = foldKey(key, uint64_t(alertLineRevision_));
     key = foldKey(key, hoverGeneration_);
@@ -365,13 +386,15 @@ uint64_t ChartCanvasV3::sceneKey() const
 
 uint64_t ChartCanvasV3::frameKey() const
 {
-    uint64_t key = foldKey(sceneKey(), uint64_t(int64_t(crosshairX_)));
+    uint64_t key = foldLiveContent(sceneKey());
+    key = foldKey(key, uint64_t(int64_t(crosshairX_)));
     key = foldKey(key, uint64_t(int64_t(crosshairY_)));
     key = foldScaled(key, externalCrosshairFraction_, 1000);
     key = foldKey(key, uint64_t(externalCrosshairMs_));
     key = foldKey(key, hoverBar_);
     key = foldScaled(key, lastPrice_, 100);
     key = foldLiveBarPrices(key, liveBar_);
+    key = foldKey(key, overlayKey());
     // The gamma levels, events and period levels are painted by the live pass over the
     // base: the feed's minute reaches every chart at once and must not render them whole.
     // A new ladder records the layers, and that renders in full.

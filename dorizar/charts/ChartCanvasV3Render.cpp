@@ -27,6 +27,7 @@
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <utility>
 
 namespace veltrane {
 
@@ -131,12 +132,15 @@ void ChartCanvasV3::paintEvent(QPaintEvent* event)
     }
     const uint64_t recordings = perf.layerRec;
     const uint64_t drawsBefore = perf.draws;
+    const bool dataFrame = std::exchange(dataFramePending_, false) && paintingOnScreen();
     const uint64_t frame = prepareFrame();
     inRasterPaint_ = true;
     const uint64_t scene = sceneKey();
     // Pictures recorded for this frame (the range settling, say) reach the surface even
-    // when no key input moved with them.
-    const bool layersRecorded = perf.layerRec != recordings;
+    // when no key input moved with them; while their image is made on the pool, the base
+    // keeps the image before, and the image's arrival renders.
+    const bool layersRecorded
+        = perf.layerRec != recordings && !(rasterInFlight_ && !layerImage_.isNull() && drawsLayerImage());
     const auto fullRender = [&] {
         lastSceneKey_ = scene;
         lastFrameKey_ = frame;
@@ -147,7 +151,8 @@ void ChartCanvasV3::paintEvent(QPaintEvent* event)
         renderScene(surfacePainter);
     };
     if (scene != lastSceneKey_ || layersRecorded || layerImageChanged_) {
-        fullRender();
+        if (!dataFrame || !waitForLayerImage())
+            fullRender();
     } else if (frame != lastFrameKey_ || surfacePatched_) {
         if (frameImage_.isNull()) {
             fullRender();
@@ -284,9 +289,7 @@ void ChartCanvasV3::drawCachedLayers(QPainter& painter)
 
     const bool gpu = glActive_ && !inRasterPaint_;
     const bool settled = !isRangeAnimating();
-    // Heat made for another view waits for its own build instead of sitting out of place.
-    if (isHeatmapEnabled() && !cachedHeatPicture_.isNull() && visibleBarCount() > 0 && !viewInMotion()
-        && heatShownViewKey_ == heatViewKey()) {
+    if (heatLayerShown()) {
         if (gpu || !settled) {
             painter.drawPicture(QPointF(0, 0), cachedHeatPicture_);
         } else {
@@ -300,7 +303,7 @@ void ChartCanvasV3::drawCachedLayers(QPainter& painter)
     }
 
     bool drawn = false;
-    if (!gpu && settled && !hadRecentInteraction()) {
+    if (drawsLayerImage()) {
         if (layerImage_.isNull() && mainPicture_)
             rasterizeMainLayer();
         if (!layerImage_.isNull()) {
@@ -323,6 +326,18 @@ void ChartCanvasV3::drawCachedLayers(QPainter& painter)
     }
     painter.restore();
     painter.restore();
+}
+
+// Heat made for another view waits for its own build instead of sitting out of place.
+bool ChartCanvasV3::heatLayerShown() const
+{
+    return isHeatmapEnabled() && !cachedHeatPicture_.isNull() && visibleBarCount() > 0 && !viewInMotion()
+        && heatShownViewKey_ == heatViewKey();
+}
+
+bool ChartCanvasV3::drawsLayerImage() const
+{
+    return !(glActive_ && !inRasterPaint_) && !isRangeAnimating() && !hadRecentInteraction();
 }
 
 // Images are made unshifted and at the recorded range; drawn inside the plot clip, they
@@ -559,6 +574,31 @@ bool ChartCanvasV3::mainLayerImageOffThread() const
         && layerRasterKey() == rasterKey_;
 }
 
+bool ChartCanvasV3::waitForLayerImage()
+{
+    if (syncLayerRasterForced() || glActive_ || depthClockPinned() || !surfacePresented_ || !mainPicture_
+        || !layerImage_.isNull() || !drawsLayerImage())
+        return false;
+    if (!rasterInFlight_) {
+        pendingPicture_ = mainPicture_;
+        startAsyncLayerRaster();
+    } else if (pendingPicture_ != mainPicture_) {
+        pendingPicture_ = mainPicture_;
+        rerasterWanted_ = true;
+    }
+    ++perf.layerWaits;
+    return true;
+}
+
+// Not a grab() or render() into a pixmap or another painter: those draw synchronously.
+bool ChartCanvasV3::paintingOnScreen() const
+{
+    if (sharedPainter() != nullptr)
+        return false;
+    const QPaintDevice* target = redirected(nullptr);
+    return target == nullptr || target->devType() != QInternal::Pixmap;
+}
+
 void ChartCanvasV3::dropLayerPictures()
 {
     mainPicture_.reset();
@@ -742,6 +782,12 @@ void ChartCanvasV3::rasterizeMainLayer()
     layerImage_ = rasterizePicture(*mainPicture_);
     rasterKey_ = layerRasterKey();
     ++perf.imgRaster;
+    // A job still on the pool makes an older picture's image.
+    if (rasterInFlight_) {
+        ++rasterGeneration_;
+        rerasterWanted_ = false;
+        pendingPicture_.reset();
+    }
 }
 
 void ChartCanvasV3::rasterizeHeatLayer()
@@ -789,11 +835,19 @@ void ChartCanvasV3::startAsyncLayerRaster()
 void ChartCanvasV3::onAsyncLayerRaster(const QImage& image, uint64_t generation, uint64_t key)
 {
     rasterInFlight_ = false;
-    if (generation != rasterGeneration_)
+    // Made for a picture rasterised here since; one asked for after that still gets its job.
+    if (generation != rasterGeneration_) {
+        if (rerasterWanted_) {
+            rerasterWanted_ = false;
+            startAsyncLayerRaster();
+        }
         return;
+    }
     if (rerasterWanted_) {
         rerasterWanted_ = false;
-        if (key == layerRasterKey() && !layerImage_.isNull()) {
+        // A newer picture came while this one was made: its image is made for the view now,
+        // and a frame waiting for it keeps waiting.
+        if (key == layerRasterKey() || layerImage_.isNull()) {
             startAsyncLayerRaster();
             return;
         }

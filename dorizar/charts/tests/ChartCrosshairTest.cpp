@@ -306,7 +306,7 @@ TEST_F(ChartCrosshairTest, OrderTagDragAsksToMoveTheOrderToTheTickSnappedPrice)
 
     c.beginOrderDrag(7, tag);
     EXPECT_DOUBLE_EQ(c.orderDrag().startPrice, orderPrice);
-    const uint64_t before = c.sceneKey();
+    const uint64_t before = c.frameKey();
     const QPoint held = tag + QPoint(3, 37);
     dragTo(held);
     ASSERT_TRUE(c.orderDrag().started);
@@ -315,7 +315,7 @@ TEST_F(ChartCrosshairTest, OrderTagDragAsksToMoveTheOrderToTheTickSnappedPrice)
     const double snapped = std::round(raw / kEsTick) * kEsTick;
     ASSERT_NE(raw, snapped) << "the pointer sits between two ticks";
     EXPECT_DOUBLE_EQ(c.orderDrag().price, snapped);
-    EXPECT_NE(c.sceneKey(), before) << "the held line is drawn where it is";
+    EXPECT_NE(c.frameKey(), before) << "the held line is drawn where it is";
     release(held);
 
     ASSERT_EQ(moves.count(), 1);

@@ -63,6 +63,11 @@ protected:
         ASSERT_TRUE(c.zoomToTimeRange(series.timeMsOf(from), series.timeMsOf(to)));
     }
 
+public:
+    // For the cases of a table, which the test's lambdas run.
+    void advanceClock(int64_t ms) { clockMs += ms; }
+
+protected:
     uint64_t frameAfter(ChartCanvasV3& c, qint64 ms)
     {
         steadyMs += ms;
@@ -409,12 +414,12 @@ TEST_F(ChartFramePrepTest, EachChangeMovesTheRightRedrawKeys)
              level.id = 7;
              c.setLevels({level});
          },
-         false, true, true},
+         false, false, true},
         {"alert lines replaced",
          [](ChartFramePrepTest&, ChartCanvasV3& c) {
              c.setAlertLines({ChartAlertLine{QStringLiteral("a1"), 5050.0}});
          },
-         false, true, true},
+         false, false, true},
         {"working order placed",
          [](ChartFramePrepTest&, ChartCanvasV3& c) {
              PaperOrder order;
@@ -423,10 +428,12 @@ TEST_F(ChartFramePrepTest, EachChangeMovesTheRightRedrawKeys)
              order.price = 5090.0;
              c.setWorkingOrders({order});
          },
-         false, true, true},
+         false, false, true},
         {"linked crosshair time",
          [](ChartFramePrepTest&, ChartCanvasV3& c) { c.setExternalCrosshairTime(kChartNowMs - kMinuteMs); }, false,
          false, true},
+        {"the next minute before its bar", [](ChartFramePrepTest& t, ChartCanvasV3&) { t.advanceClock(60'000); },
+         true, false, true},
         {"next second of a live intraday bar",
          [](ChartFramePrepTest&, ChartCanvasV3&) { setDepthClockMs(kChartNowMs + 1'000); }, false, false, true},
         {"a trade on a candle chart",

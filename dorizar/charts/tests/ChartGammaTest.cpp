@@ -728,5 +728,29 @@ TEST_F(ChartGammaTest, ANewLadderFromTheFeedIsRasterisedOnThePool)
     EXPECT_EQ(shown, c.grab().toImage());
 }
 
+// While the pool makes the new ladder's image the base keeps the image before: the
+// recording alone renders nothing whole, the image's arrival renders once.
+TEST_F(ChartGammaTest, ANewLadderRendersWholeOnceWhenItsImageArrives)
+{
+    ChartCanvasV3& c = gammaChart();
+    c.setGammaLadderPos(2);
+    c.setGexStrikes({gammaStrike(5002, 0, 100, -60)});
+    settleFrames(c);
+    setDepthClockMs(0);
+    const QImage before = c.grab().toImage();
+    ASSERT_FALSE(c.mainLayerImage().isNull());
+    ASSERT_FALSE(c.baseSnapshot().isNull());
+    const uint64_t draws = c.drawCount();
+    c.setGexStrikes({gammaStrike(5002, 0, 40, -90)});
+    EXPECT_EQ(c.grab().toImage(), before) << "the image before stays until the new one arrives";
+    ASSERT_TRUE(c.isLayerRasterInFlight());
+    EXPECT_EQ(c.drawCount(), draws) << "no full render for the recording";
+    QThreadPool::globalInstance()->waitForDone();
+    settle();
+    const QImage shown = c.grab().toImage();
+    EXPECT_EQ(c.drawCount(), draws + 1);
+    EXPECT_NE(shown, before);
+}
+
 } // namespace
 } // namespace veltrane

@@ -223,5 +223,26 @@ TEST_F(ChartHeatImageTest, LiveBooksReachTheScreenThroughThePoolAtTheHeatCadence
     EXPECT_FALSE(c.isHeatLayerBuilding());
 }
 
+// A live book asks for a new layer every five seconds: the old heat stays in the base while
+// the pool builds, and only the new layer's arrival renders the chart whole.
+TEST_F(ChartHeatImageTest, ABookRendersTheChartWholeOnlyWhenItsLayerArrives)
+{
+    ChartCanvasV3& c = seededChart();
+    c.setLastTrade(c.symbol(), 5006.0, 1.0, true);
+    buildHeatOn(c, pool);
+    settleFrames(c);
+    ASSERT_FALSE(c.baseSnapshot().isNull());
+    const uint64_t draws = c.drawCount();
+    const uint64_t installs = c.heatLayerInstallCount();
+    clockMs = series.timeMsOf(44);
+    c.ingestDepthBook(c.symbol(), bookWithBid(5002.0, 300));
+    c.grab();
+    ASSERT_TRUE(c.isHeatLayerBuilding());
+    EXPECT_EQ(c.drawCount(), draws) << "the request alone";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return c.heatLayerInstallCount() == installs + 1; }, kHeatWaitMs));
+    c.grab();
+    EXPECT_EQ(c.drawCount(), draws + 1) << "the new layer";
+}
+
 } // namespace
 } // namespace veltrane

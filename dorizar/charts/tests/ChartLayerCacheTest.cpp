@@ -9,10 +9,12 @@
 #include <QJsonObject>
 #include <QPainter>
 #include <QWheelEvent>
+#include <QTest>
 #include <QThreadPool>
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -346,6 +348,19 @@ TEST_F(ChartLayerCacheTest, AnEasingPriceZoomStretchesThePicturesUntilItSettles)
 
 class ChartAsyncRasterTest : public ChartLayerCacheTest {
 protected:
+    // Pixel for pixel, whatever else the two images carry.
+    static bool samePixels(const QImage& a, const QImage& b)
+    {
+        if (a.size() != b.size() || a.format() != b.format())
+            return false;
+        const size_t rowBytes = size_t(a.width()) * size_t(a.depth() / 8);
+        for (int y = 0; y < a.height(); ++y) {
+            if (std::memcmp(a.constScanLine(y), b.constScanLine(y), rowBytes) != 0)
+                return false;
+        }
+        return true;
+    }
+
     // With the clock unpinned a content change refreshes the image off the GUI thread.
     ChartCanvasV3& asyncChart()
     {
@@ -402,6 +417,44 @@ TEST_F(ChartAsyncRasterTest, TheImageFromThePoolReachesTheScreen)
     EXPECT_NE(shown, before);
     c.invalidateLayers();
     EXPECT_EQ(shown, c.grab().toImage()) << "the same picture as a full render of the new layers";
+}
+
+// The minute's new bar reaches every chart at once: its live frames, the range's easing
+// after it among them, leave the layer's image to the pool and keep the frame before on
+// screen until the image lands, the same image a synchronous frame makes.
+TEST_F(ChartAsyncRasterTest, ANewBarsLiveFramesMakeTheLayerImageOnThePool)
+{
+    ChartCanvasV3& c = asyncChart();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&c));
+    ASSERT_FALSE(c.mainLayerImage().isNull());
+    BarSeries series;
+    series.count = testing_support::kFiftyBars + 1;
+    series.lastMs += 60'000;
+    clockMs += 60'000;
+    loadBars(series);
+    const uint64_t rasters = c.imageRasterCount();
+    QImage before;
+    for (int frame = 0; frame < 60 && c.layerWaitCount() == 0; ++frame) {
+        steadyMs += 16;
+        before = c.rasterSurface().copy();
+        c.frameTick();
+        c.repaint();
+    }
+    EXPECT_EQ(c.imageRasterCount(), rasters) << "no image made on the GUI thread";
+    ASSERT_EQ(c.layerWaitCount(), 1u) << "the settled range waits for its image";
+    ASSERT_TRUE(c.isLayerRasterInFlight());
+    EXPECT_TRUE(samePixels(c.rasterSurface(), before)) << "the frame before stays";
+
+    const uint64_t draws = c.drawCount();
+    drainPool();
+    c.repaint();
+    EXPECT_EQ(c.imageRasterCount(), rasters + 1) << "the pool's image landed";
+    EXPECT_EQ(c.drawCount(), draws + 1);
+    const QImage landed = c.mainLayerImage();
+    c.invalidateLayers();
+    c.grab();
+    EXPECT_FALSE(c.isLayerRasterInFlight()) << "a grab makes its image synchronously";
+    EXPECT_TRUE(samePixels(c.mainLayerImage(), landed)) << "the pool's image is the synchronous one";
 }
 
 TEST_F(ChartAsyncRasterTest, ANewerPictureDuringAJobMakesExactlyOneMoreJob)

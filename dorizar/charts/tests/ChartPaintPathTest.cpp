@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 #include <vector>
 
@@ -18,6 +19,7 @@ namespace {
 
 using testing_support::BarSeries;
 using testing_support::ChartOwnerFixture;
+using testing_support::kChartNowMs;
 
 class ChartPaintPathTest : public ChartOwnerFixture {
 protected:
@@ -163,6 +165,78 @@ TEST_F(ChartPaintPathTest, AfterAPartialRepaintTheRestOfTheWidgetShowsNoOldOverl
     for (int x = left; x < right; ++x)
         stale += (shot.pixel(x, oldLineRow) & 0xFFFFFF) != (base.pixel(x, oldLineRow) & 0xFFFFFF) ? 1 : 0;
     EXPECT_EQ(stale, 0);
+}
+
+// The overlays the live pass paints over the base change with the live pass alone, and
+// show as a full render would draw them.
+TEST_F(ChartPaintPathTest, OverlayInputsRepaintWithTheLivePassAsAFullRenderDrawsThem)
+{
+    const BarSeries series;
+    const double price = 5008.0; // inside the settled range of the 50 bars
+    const auto level = [&] {
+        LevelObject line;
+        line.id = 11;
+        line.symbol = QStringLiteral("ES");
+        line.price1 = price;
+        return line;
+    };
+    const auto position = [&](double last) { return PaperPosition{2, price - 2.0, last, kChartNowMs, 0.0}; };
+    struct Case {
+        const char* name;
+        std::function<void(ChartCanvasV3&)> before;
+        std::function<void(ChartCanvasV3&)> change;
+    };
+    const std::vector<Case> cases = {
+        {"a working order placed", {},
+         [&](ChartCanvasV3& c) {
+             c.setWorkingOrders({PaperOrder{7, QStringLiteral("ES"), true, 2, price, QStringLiteral("LMT")}});
+         }},
+        {"a position opened", {}, [&](ChartCanvasV3& c) { c.setPaperPosition(position(price)); }},
+        {"the position's last moved", [&](ChartCanvasV3& c) { c.setPaperPosition(position(price)); },
+         [&](ChartCanvasV3& c) { c.setPaperPosition(position(price + 1.5)); }},
+        {"an alert line set", {},
+         [&](ChartCanvasV3& c) { c.setAlertLines({ChartAlertLine{QStringLiteral("a1"), price}}); }},
+        {"a trade overlay shown", {},
+         [&](ChartCanvasV3& c) {
+             ChartTradeOverlay trade;
+             trade.tradeId = 5;
+             trade.shown = true;
+             trade.entryMs = series.timeMsOf(20);
+             trade.exitMs = series.timeMsOf(30);
+             trade.netPnl = 125.0;
+             trade.fills = {TradeOverlayFill{series.timeMsOf(20), 5005.0, true, true},
+                            TradeOverlayFill{series.timeMsOf(30), 5007.5, false, false}};
+             c.setTradeOverlay(trade);
+         }},
+        {"a time band set", {},
+         [&](ChartCanvasV3& c) {
+             c.setSourceTimeBands(QStringLiteral("insider"), {TimeBand{series.timeMsOf(20), series.timeMsOf(30), 0}});
+         }},
+        {"a drawing added", {}, [&](ChartCanvasV3& c) { c.setLevels({level()}); }},
+        {"a drawing hovered", [&](ChartCanvasV3& c) { c.setLevels({level()}); },
+         [&](ChartCanvasV3& c) {
+             mouse(c, QEvent::MouseMove, QPoint(200, int(std::lround(c.priceToYNow(price)))), Qt::NoButton);
+         }},
+        {"the session stats switched off", {}, [](ChartCanvasV3& c) { c.setSessionStatsEnabled(false); }},
+        {"the price limits switched on", {}, [](ChartCanvasV3& c) { c.setPriceLimitsEnabled(true); }},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        ChartCanvasV3& c = shownChart();
+        if (k.before)
+            k.before(c);
+        settleFrames(c);
+        const QImage before = c.grab().toImage();
+        ASSERT_FALSE(c.baseSnapshot().isNull());
+        const uint64_t draws = c.drawCount();
+        k.change(c);
+        const QImage shown = c.grab().toImage();
+        EXPECT_EQ(c.drawCount(), draws) << "the live pass alone";
+        EXPECT_NE(shown, before) << "the change is on screen";
+        c.invalidateLayers();
+        EXPECT_EQ(c.grab().toImage(), shown) << "as a full render draws it";
+        EXPECT_EQ(c.drawCount(), draws + 1);
+    }
 }
 
 TEST_F(ChartPaintPathTest, WithoutABaseSnapshotAFrameChangeRendersInFull)

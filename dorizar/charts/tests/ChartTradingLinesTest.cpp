@@ -544,7 +544,7 @@ TEST_F(ChartTradingLinesTest, NothingToShowOrOutOfRangeDrawsNothingAndLeavesNoHi
     EXPECT_TRUE(c.alertLines().isEmpty());
 }
 
-TEST_F(ChartTradingLinesTest, EveryTradingInputBumpsTheGenerationAndTheSceneKey)
+TEST_F(ChartTradingLinesTest, EveryTradingInputBumpsTheGenerationAndTheFrameKey)
 {
     ChartCanvasV3& c = shownChart();
     const std::vector<std::pair<const char*, std::function<void()>>> writes = {
@@ -560,10 +560,10 @@ TEST_F(ChartTradingLinesTest, EveryTradingInputBumpsTheGenerationAndTheSceneKey)
         SCOPED_TRACE(name);
         shot(c);
         const uint64_t generation = c.tradingOverlayGeneration();
-        const uint64_t scene = c.sceneKey();
+        const uint64_t frame = c.frameKey();
         write();
         EXPECT_EQ(c.tradingOverlayGeneration(), generation + 1);
-        EXPECT_NE(c.sceneKey(), scene);
+        EXPECT_NE(c.frameKey(), frame);
         EXPECT_TRUE(c.isFrameDirty());
     }
 }
