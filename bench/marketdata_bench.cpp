@@ -23,6 +23,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <vector>
 
 namespace {
@@ -176,6 +177,38 @@ void BM_TickCoalescerPushOverflowing(benchmark::State& state)
     state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_TickCoalescerPushOverflowing);
+
+// One drain turn of a start-up backlog whose consumers take 3 us a tick, as the shell's do
+// with the desk open: the turn stops at the drain budget (4 ms) and the rest follows at
+// the next turns. Budget: under 5 ms a turn, whatever the backlog.
+void BM_TickCoalescerDrainTurnOf8192Backlog(benchmark::State& state)
+{
+    ensureCoreApp();
+    veltrane::TickCoalescer coalescer;
+    QObject::connect(&coalescer, &veltrane::TickCoalescer::tick, [](const veltrane::TickEvent&) {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(3);
+        while (std::chrono::steady_clock::now() < until) {
+        }
+    });
+    veltrane::TickEvent event = tradeEvent();
+    uint64_t turnEvents = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        for (int i = 0; i < veltrane::TickCoalescer::kMaxEventsPerDrain; ++i)
+            coalescer.push(event);
+        const uint64_t before = coalescer.drained();
+        state.ResumeTiming();
+        coalescer.onDrainTimer();
+        state.PauseTiming();
+        turnEvents += coalescer.drained() - before;
+        while (coalescer.drained() - before < uint64_t(veltrane::TickCoalescer::kMaxEventsPerDrain))
+            coalescer.onDrainTimer();
+        QCoreApplication::removePostedEvents(&coalescer, QEvent::MetaCall);
+        state.ResumeTiming();
+    }
+    state.counters["eventsPerTurn"] = double(turnEvents) / double(state.iterations());
+}
+BENCHMARK(BM_TickCoalescerDrainTurnOf8192Backlog)->Unit(benchmark::kMillisecond);
 
 // A day of minute bars in the registry, as the bar feed leaves a watched symbol.
 uint64_t seedBarCacheBenchSeries(const veltrane::EngineHandle& engine, uint64_t seriesId)

@@ -74,11 +74,35 @@ void TickCoalescer::push(const TickEvent& event) {
     writeIndex_.store(write + 1, std::memory_order_release);
 }
 
+void TickCoalescer::setClock(Clock clock) {
+    clock_ = std::move(clock);
+}
+
+int64_t TickCoalescer::nowUs() const {
+    if (clock_)
+        return clock_();
+    static const QElapsedTimer monotonic = [] {
+        QElapsedTimer started;
+        started.start();
+        return started;
+    }();
+    return monotonic.nsecsElapsed() / 1000;
+}
+
+bool TickCoalescer::isEmpty() const {
+    return readIndex_.load(std::memory_order_acquire) == writeIndex_.load(std::memory_order_acquire);
+}
+
 void TickCoalescer::onDrainTimer() {
-    QElapsedTimer clock;
-    clock.start();
+    continuationPosted_ = false;
+    const int64_t startUs = nowUs();
     int taken = 0;
+    bool budgetSpent = false;
     while (taken < kMaxEventsPerDrain) {
+        if (taken > 0 && nowUs() - startUs >= kDrainBudgetUs) {
+            budgetSpent = true;
+            break;
+        }
         uint64_t read = readIndex_.load(std::memory_order_acquire);
         if (read == writeIndex_.load(std::memory_order_acquire))
             break;
@@ -94,7 +118,13 @@ void TickCoalescer::onDrainTimer() {
     if (taken == 0)
         return;
     drained_.fetch_add(static_cast<uint64_t>(taken), std::memory_order_relaxed);
-    emit batchDrained(taken, clampToInt(clock.nsecsElapsed() / 1000));
+    emit batchDrained(taken, clampToInt(nowUs() - startUs));
+    // The rest goes at the next turn, after what else waits there (a paint, a click),
+    // and not a whole timer period later: the ring must not fill meanwhile.
+    if (budgetSpent && !continuationPosted_ && !isEmpty()) {
+        continuationPosted_ = true;
+        QMetaObject::invokeMethod(this, &TickCoalescer::onDrainTimer, Qt::QueuedConnection);
+    }
 }
 
 uint64_t TickCoalescer::dropped() const {

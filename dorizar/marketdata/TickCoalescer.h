@@ -1,5 +1,8 @@
 // Hands trade ticks from the stream thread to the GUI thread: a ring of the
 // newest 65536 events, drained by a 60 Hz timer into one `tick` per event.
+// A drain stops when its time budget is spent and goes on at the next turn of
+// the event loop, so a backlog (the first seconds of a session) is delivered in
+// order over several turns instead of holding the GUI thread for one long one.
 #pragma once
 
 #include "marketdata/TickEvent.h"
@@ -8,6 +11,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 
@@ -22,6 +26,10 @@ public:
     static constexpr uint64_t kCapacity = 65536;  // events kept; the ring has one slot more
     static constexpr int kMaxEventsPerDrain = 8192;
     static constexpr int kDrainRateHz = 60;
+    static constexpr int64_t kDrainBudgetUs = 4000;
+
+    // Microseconds on a monotonic clock; tests steer it.
+    using Clock = std::function<int64_t()>;
 
     explicit TickCoalescer(QObject* parent = nullptr);
     ~TickCoalescer() override;
@@ -34,6 +42,9 @@ public:
     uint64_t dropped() const;
     uint64_t drained() const;
 
+    // An empty clock goes back to the monotonic one.
+    void setClock(Clock clock);
+
 signals:
     void tick(const veltrane::TickEvent& event);
     void batchDrained(int eventsDrained, int microsElapsed);
@@ -44,6 +55,8 @@ public slots:
 private:
     void storeSlot(uint64_t sequence, const TickEvent& event);
     TickEvent loadSlot(uint64_t sequence) const;
+    int64_t nowUs() const;
+    bool isEmpty() const;
 
     // Producer and consumer each own a cache line. The indices count events
     // since construction and never wrap, so a slot reused while a drain copies
@@ -56,6 +69,8 @@ private:
     alignas(64) std::atomic<uint64_t> dropped_{0};
     std::atomic<uint64_t> drained_{0};
     QTimer* timer_ = nullptr;
+    Clock clock_;
+    bool continuationPosted_ = false;
 };
 
 }  // namespace veltrane

@@ -238,9 +238,9 @@ bool keychainWrite(const QString& name, const QString& value, QString* errorText
 bool credential_detail::settleKeychainWrite(const QString& name, const QString& value, const KeychainResult& job,
                                             QString* errorText)
 {
-    const bool keychainFailed = job.error != kKeychainNoError;
-    if (!keychainFailed && !isWineHost())
+    if (!keychainWriteNeedsFallback(job))
         return true;
+    const bool keychainFailed = job.error != kKeychainNoError;
 
     if (keychainFailed) {
         // Says what failed: the keychain. Whether the file took the value is the next line's.
@@ -258,6 +258,11 @@ bool credential_detail::settleKeychainWrite(const QString& name, const QString& 
                   name.toStdString(), reason);
     // Under Wine the keychain copy is not trusted, so a lost fallback is a lost value too.
     return kept;
+}
+
+bool credential_detail::keychainWriteNeedsFallback(const KeychainResult& job)
+{
+    return job.error != kKeychainNoError || isWineHost();
 }
 
 namespace {

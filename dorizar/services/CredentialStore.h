@@ -51,6 +51,8 @@ std::vector<KeychainResult> runKeychainJobs(KeychainOperation operation, const Q
 bool settleKeychainWrite(const QString& name, const QString& value, const KeychainResult& job,
                          QString* errorText = nullptr);
 bool settleKeychainDelete(const QString& name, const KeychainResult& job);
+// A write's answer after which the value goes to the fallback file too.
+bool keychainWriteNeedsFallback(const KeychainResult& job);
 int keychainJobTimeoutMs();
 // Logs the timeout line and returns the error 7 a job gets for outliving `timeoutMs`.
 KeychainResult timedOutKeychainJob(const QString& name, int timeoutMs);

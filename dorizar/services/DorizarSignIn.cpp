@@ -4,6 +4,7 @@
 #include "services/BackendAddress.h"
 #include "services/BackendService.h"
 #include "services/Logger.h"
+#include "services/PoolTask.h"
 
 #include <QCryptographicHash>
 #include <QDateTime>
@@ -58,12 +59,6 @@ BrowserOpener& browserOpener()
     return opener;
 }
 
-bool openInBrowser(const QUrl& address)
-{
-    if (const BrowserOpener& opener = browserOpener())
-        return opener(address);
-    return QDesktopServices::openUrl(address);
-}
 
 QString utf8(const char* text)
 {
@@ -144,8 +139,27 @@ void DorizarSignIn::start()
 
     const QUrl address = signInPageAddress(listener_->serverPort(), stateNonce_, QSysInfo::machineUniqueId());
     logFormat(LogLevel::Info, "DorizarSignIn: listening on 127.0.0.1:{}, opening browser", listener_->serverPort());
-    if (!address.isValid() || !openInBrowser(address))
-        fail(utf8(kBrowserFailure).arg(address.toString(QUrl::FullyEncoded)));
+    if (!address.isValid()) {
+        failToOpenBrowser(address);
+        return;
+    }
+    if (const BrowserOpener& opener = browserOpener()) {
+        if (!opener(address))
+            failToOpenBrowser(address);
+        return;
+    }
+    // The desktop starts the browser by forking this process, which copies its page tables:
+    // tens of milliseconds for a terminal with its charts up.
+    runOnPool(this, [address] { return QDesktopServices::openUrl(address); },
+              [this, address](bool opened) {
+                  if (!opened)
+                      failToOpenBrowser(address);
+              });
+}
+
+void DorizarSignIn::failToOpenBrowser(const QUrl& address)
+{
+    fail(utf8(kBrowserFailure).arg(address.toString(QUrl::FullyEncoded)));
 }
 
 void DorizarSignIn::onNewConnection()

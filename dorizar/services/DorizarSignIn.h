@@ -22,7 +22,8 @@ inline constexpr int kSignInTimeoutMs = 180000;
 // A request line longer than this is not a browser's callback.
 inline constexpr qsizetype kSignInRequestLimit = 16384;
 
-// Opens an address in the user's browser; false when the desktop refused.
+// Opens an address in the user's browser; false when the desktop refused. A replaced opener
+// runs on the GUI thread, the desktop's own on a worker.
 using BrowserOpener = std::function<bool(const QUrl&)>;
 // The opener every attempt uses: the desktop's default browser unless replaced; an empty
 // one restores the default.
@@ -66,6 +67,7 @@ private slots:
 private:
     void handleCallback(QTcpSocket* socket, const QString& requestLine);
     void fail(const QString& reason);
+    void failToOpenBrowser(const QUrl& address);
     void stopListening();
     bool accessTokenUsable(const QString& access) const;
     static void httpHtmlResponse(QTcpSocket* socket, const QString& heading, const QString& message);

@@ -32,6 +32,7 @@ KeychainResult unansweredAtShutdown(const QString& name)
 
 KeychainWriter::KeychainWriter(QObject* parent) : QObject(parent)
 {
+    fileThread_.setMaxThreadCount(1);
     // The window is going away: a short wait with input held back is better than a lost token.
     if (auto* app = QCoreApplication::instance())
         connect(app, &QCoreApplication::aboutToQuit, this, [this] { finish(credential_detail::keychainJobTimeoutMs()); });
@@ -95,19 +96,40 @@ void KeychainWriter::onAnswered(const QString& name, uint64_t job, const Keychai
         return;
     Entry& entry = entries_.at(name);
     const Operation operation = *std::exchange(entry.running, std::nullopt);
-    settleWriterJob(name, operation.kind, operation.value, result);
+    settle(name, operation, result);
     if (entry.waiting) {
         startNext(name);
         return;
     }
     entries_.erase(name);
-    if (entries_.empty())
+    emitDrainedWhenIdle();
+}
+
+// The fallback file is written and synced when the keychain failed, and cleaned on every
+// delete: that is disk work, done by the file thread. A kept write needs no file.
+void KeychainWriter::settle(const QString& name, const Operation& operation, const KeychainResult& result)
+{
+    if (operation.kind == KeychainOperation::Write && !credential_detail::keychainWriteNeedsFallback(result)) {
+        settleWriterJob(name, operation.kind, operation.value, result);
+        return;
+    }
+    ++fileWorkPending_;
+    fileThread_.start([this, name, operation, result] {
+        settleWriterJob(name, operation.kind, operation.value, result);
+        if (--fileWorkPending_ == 0)
+            QMetaObject::invokeMethod(this, &KeychainWriter::emitDrainedWhenIdle, Qt::QueuedConnection);
+    });
+}
+
+void KeychainWriter::emitDrainedWhenIdle()
+{
+    if (isIdle())
         emit drained();
 }
 
 void KeychainWriter::finish(int timeoutMs)
 {
-    if (entries_.empty())
+    if (isIdle())
         return;
     QEventLoop loop;
     connect(this, &KeychainWriter::drained, &loop, &QEventLoop::quit);
@@ -118,8 +140,10 @@ void KeychainWriter::finish(int timeoutMs)
 }
 
 // Only the newest operation of a name matters now: an older one behind it was superseded.
+// What the file thread holds lands first, so the newest stays.
 void KeychainWriter::settleUnanswered()
 {
+    fileThread_.waitForDone();
     for (const auto& [name, entry] : std::exchange(entries_, {})) {
         const Operation& last = entry.waiting ? *entry.waiting : *entry.running;
         settleWriterJob(name, last.kind, last.value, unansweredAtShutdown(name));

@@ -4,7 +4,9 @@
 
 #include <QObject>
 #include <QString>
+#include <QThreadPool>
 
+#include <atomic>
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -16,7 +18,8 @@ namespace veltrane {
 // the job failed, hung or ran under Wine, with the same log lines). Per name one job runs at
 // a time, and the newest operation waiting behind it replaces an older one, so the last
 // write or delete of a name is what stays whatever order the keychain answers in.
-// At quit it waits a bounded time for what is still out. GUI thread.
+// What the fallback file must take is written by one worker thread, in the order the answers
+// came. At quit it waits a bounded time for what is still out. GUI thread.
 class KeychainWriter final : public QObject {
     Q_OBJECT
 public:
@@ -30,7 +33,8 @@ public:
     // Waits, with clicks and keys held back, until every operation has settled or `timeoutMs`
     // has passed; what is left then is settled as unanswered. Runs at quit.
     void finish(int timeoutMs);
-    bool isIdle() const { return entries_.empty(); }
+    // No job out and nothing left for the fallback file.
+    bool isIdle() const { return entries_.empty() && fileWorkPending_.load() == 0; }
 
 signals:
     // The last operation handed over has settled.
@@ -51,10 +55,15 @@ private:
     void startNext(const QString& name);
     bool isRunning(const QString& name, uint64_t job) const;
     void onAnswered(const QString& name, uint64_t job, const KeychainResult& result);
+    void settle(const QString& name, const Operation& operation, const KeychainResult& result);
     void settleUnanswered();
+    void emitDrainedWhenIdle();
 
     std::map<QString, Entry> entries_;
     uint64_t lastJob_ = 0;
+    // Settlements handed to the file thread and not finished yet.
+    std::atomic<int> fileWorkPending_{0};
+    QThreadPool fileThread_;
 };
 
 } // namespace veltrane

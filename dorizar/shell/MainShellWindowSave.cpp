@@ -19,11 +19,13 @@
 #include <DockWidget.h>
 #include <FloatingDockContainer.h>
 
+#include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSettings>
+#include <QPointer>
 #include <QWindow>
 
 namespace veltrane {
@@ -83,10 +85,11 @@ QList<WallFloatRecord> MainShellWindow::captureFloatingWindows() const
 }
 
 // The workspace as one key set: what a restore needs to rebuild the window as it stands.
-bool MainShellWindow::saveWorkspace(bool force)
+// Nothing when the window is not ready or, unless forced, nothing changed since the last commit.
+std::optional<WorkspaceCapture> MainShellWindow::captureWorkspace(bool force) const
 {
     if (!workspaceReady)
-        return false;
+        return std::nullopt;
 
     QVariantMap keys;
     keys.insert(kWorkspaceVersionKey, ShellWorkspaceState::kWorkspaceVersion);
@@ -127,16 +130,56 @@ bool MainShellWindow::saveWorkspace(bool force)
     if (marketDockState->alertsWindow && marketDockState->alertsWindow->model()->entriesLoaded())
         keys.insert(QLatin1String(kAlertEntriesKey), marketDockState->alertsWindow->model()->alertEntriesToJson());
 
-    const QByteArray blob = serializeWorkspaceSnapshot(keys);
-    const QByteArray hash = QCryptographicHash::hash(blob, QCryptographicHash::Sha1);
-    if (!force && hash == lastWorkspaceHash)
+    WorkspaceCapture capture;
+    capture.blob = serializeWorkspaceSnapshot(keys);
+    capture.hash = QCryptographicHash::hash(capture.blob, QCryptographicHash::Sha1);
+    if (!force && capture.hash == lastWorkspaceHash)
+        return std::nullopt;
+    capture.keys = std::move(keys);
+    return capture;
+}
+
+bool MainShellWindow::saveWorkspace(bool force)
+{
+    const std::optional<WorkspaceCapture> capture = captureWorkspace(force);
+    if (!capture)
         return false;
+    workspaceState->commitThread.waitForDone();
+    const uint64_t serial = ++workspaceState->commitSerial;
     QSettings settings;
     // A failed commit keeps the old hash, so the next save tries again.
-    if (!commitWorkspaceSettings(settings, keys, blob))
+    if (!commitWorkspaceSettings(settings, capture->keys, capture->blob))
         return false;
-    lastWorkspaceHash = hash;
+    if (serial == workspaceState->commitSerial)
+        lastWorkspaceHash = capture->hash;
     return true;
+}
+
+void MainShellWindow::saveWorkspaceInBackground(std::function<void(bool committed)> done)
+{
+    std::optional<WorkspaceCapture> capture = captureWorkspace(false);
+    if (!capture) {
+        done(false);
+        return;
+    }
+    const uint64_t serial = ++workspaceState->commitSerial;
+    const QPointer<MainShellWindow> self(this);
+    workspaceState->commitThread.start([self, serial, capture = std::move(*capture), done = std::move(done)] {
+        QSettings settings;
+        const bool committed = commitWorkspaceSettings(settings, capture.keys, capture.blob);
+        // Posted to the application object, which outlives the window; the guard is read on
+        // the GUI thread only.
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [self, serial, committed, hash = capture.hash, done] {
+                if (!self)
+                    return;
+                if (committed && serial == self->workspaceState->commitSerial)
+                    self->lastWorkspaceHash = hash;
+                done(committed);
+            },
+            Qt::QueuedConnection);
+    });
 }
 
 } // namespace veltrane

@@ -186,9 +186,14 @@ void MainShellWindow::completeStartup()
 
 void onWorkspaceAutoSaveTick(MainShellWindow* win)
 {
-    // An unchanged workspace is not written; a failed commit reports itself.
-    if (win->workspaceReady && win->saveWorkspace(false))
-        logMessage(LogLevel::Info, kStartupAutoSavedLog);
+    // An unchanged workspace is not written; a failed commit reports itself. The store's
+    // three syncs are the commit thread's: on the GUI thread they held it 10-20 ms.
+    if (!win->workspaceReady)
+        return;
+    win->saveWorkspaceInBackground([](bool committed) {
+        if (committed)
+            logMessage(LogLevel::Info, kStartupAutoSavedLog);
+    });
 }
 
 // -- deferred start-up --

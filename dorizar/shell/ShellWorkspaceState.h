@@ -11,7 +11,9 @@
 
 #include <QPointer>
 #include <QString>
+#include <QThreadPool>
 
+#include <cstdint>
 #include <functional>
 #include <optional>
 
@@ -21,6 +23,8 @@ class MarketBoardWindow;
 class RestoreDockStaging;
 
 struct ShellWorkspaceState {
+    ShellWorkspaceState() { commitThread.setMaxThreadCount(1); }
+
     // The version of the saved workspace; a saved one of another version is backed up, not
     // restored.
     static constexpr int kWorkspaceVersion = 3;
@@ -42,6 +46,12 @@ struct ShellWorkspaceState {
     // Stand-ins for the workspace file dialogs (empty when cancelled); unset, the real ones run.
     std::function<QString(const QString& caption)> saveFilePrompt;
     std::function<QString(const QString& caption)> openFilePrompt;
+    // Background saves commit the settings store here, one at a time in order (three syncs
+    // of the whole store); gone with the window only after the last has landed.
+    QThreadPool commitThread;
+    // Counts commits; a background one whose outcome comes after a newer commit leaves the
+    // newer hash.
+    uint64_t commitSerial = 0;
 };
 
 } // namespace veltrane

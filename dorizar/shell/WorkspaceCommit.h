@@ -31,6 +31,13 @@ inline constexpr char kChartTimeframeKey[] = "chartV3/timeframe";
 // The chart grid's cells, read back when its dock is created.
 inline constexpr char kChartGridCellsKey[] = "studies/chartGrid";
 
+// A workspace taken for a commit: its keys, their snapshot blob and the blob's SHA-1.
+struct WorkspaceCapture {
+    QVariantMap keys;
+    QByteArray blob;
+    QByteArray hash;
+};
+
 enum class TornWriteOutcome { Clean = 0, Healed = 1, ResetToDefault = 2 };
 
 // The map as QDataStream (Qt 6.0 format, big-endian) writes it.

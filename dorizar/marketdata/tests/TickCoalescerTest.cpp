@@ -2,6 +2,7 @@
 
 #include "CoreApp.h"
 
+#include <QCoreApplication>
 #include <QSignalSpy>
 #include <QTimer>
 
@@ -100,6 +101,32 @@ TEST_F(TickCoalescerTest, DrainTakesAtMost8192AndLeavesTheRestForTheNextTick) {
     EXPECT_EQ(ticks.size(), 10000u);
     EXPECT_EQ(batches, (std::vector<int>{8192, 1808}));
     EXPECT_EQ(ticks.back().size, 10000u);
+}
+
+// A backlog costs more than a turn may take: a drain stops at its budget and the rest follows
+// at the next turns, each its own batch, in order and without losses. Here every reading of
+// the clock is a millisecond later, so a 4 ms budget holds four events.
+TEST_F(TickCoalescerTest, ABacklogIsDrainedInBudgetedTurnsInOrderWithNothingLost) {
+    coalescer.findChild<QTimer*>()->stop();
+    int64_t nowUs = 0;
+    coalescer.setClock([&nowUs] { return nowUs += 1000; });
+    static_assert(TickCoalescer::kDrainBudgetUs == 4000);
+    pushNumbered(1, 10);
+
+    coalescer.onDrainTimer();
+    EXPECT_EQ(batches, std::vector<int>{4}) << "the first turn stops at its budget";
+    for (int turn = 0; turn < 10 && coalescer.drained() < 10; ++turn)
+        QCoreApplication::sendPostedEvents(&coalescer, QEvent::MetaCall);
+
+    EXPECT_EQ(batches, (std::vector<int>{4, 4, 2}));
+    ASSERT_EQ(ticks.size(), 10u);
+    for (std::size_t i = 0; i < ticks.size(); ++i) {
+        ASSERT_EQ(ticks[i].size, i + 1);
+        ASSERT_TRUE(isIntact(ticks[i]));
+    }
+    EXPECT_EQ(coalescer.dropped(), 0u);
+    QCoreApplication::sendPostedEvents(&coalescer, QEvent::MetaCall);
+    EXPECT_EQ(batches.size(), 3u) << "an emptied ring asks for no further turn";
 }
 
 TEST_F(TickCoalescerTest, OwnPreciseTimerDrainsSixtyTimesASecond) {

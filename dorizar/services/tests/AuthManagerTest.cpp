@@ -578,7 +578,8 @@ TEST_F(AuthManagerTest, ASignOutWhileTheSignInIsBeingStoredEndsWithNothingStored
                 held.answerOldest();
         }
 
-        EXPECT_FALSE(auth_.storesPending());
+        // The deletes clean the fallback file on its own thread.
+        EXPECT_TRUE(waitUntil([&] { return !auth_.storesPending(); }));
         EXPECT_TRUE(held.answers.entries.empty());
         for (const QString& name : signInEntries())
             EXPECT_EQ(credential_detail::fallbackRead(name), std::nullopt) << name.toStdString();

@@ -3,7 +3,13 @@
 #include "AuthTestSupport.h"
 #include "services/CredentialStore.h"
 
+#include <QSignalSpy>
+
 #include <gtest/gtest.h>
+
+#include <map>
+#include <optional>
+#include <vector>
 
 namespace veltrane {
 namespace {
@@ -95,8 +101,77 @@ TEST_F(KeychainWriterTest, AKeychainThatAnswersAtOnceSettlesEachOperationInOrder
     EXPECT_EQ(atOnce.answers.entries.count("entry"), 0u);
     writer.write("entry", "2");
 
-    EXPECT_TRUE(writer.isIdle());
+    // The delete cleans the fallback file on its own thread.
+    EXPECT_TRUE(waitUntil([&] { return writer.isIdle(); }));
     EXPECT_EQ(atOnce.answers.entries.at("entry"), "2");
+    setKeychainBackend(&keychain_);
+}
+
+// A failed keychain sends the value to the fallback file, which is written and synced: the
+// answer hands that to the file thread and the writer reports when it has landed.
+TEST_F(KeychainWriterTest, TheFallbackFileIsWrittenAfterTheAnswerAndDrainedReportsIt)
+{
+    HeldKeychain held;
+    held.answers.mode = FakeKeychain::Mode::Fails;
+    setKeychainBackend(&held);
+    KeychainWriter writer;
+    QSignalSpy drained(&writer, &KeychainWriter::drained);
+
+    writer.write("entry", "1");
+    held.answerOldest();
+    EXPECT_EQ(drained.size(), 0) << "the answer does not wait for the file";
+    ASSERT_TRUE(drained.wait(5000));
+    EXPECT_EQ(drained.size(), 1);
+    EXPECT_TRUE(writer.isIdle());
+    EXPECT_EQ(credential_detail::fallbackRead("entry"), QString("1"));
+    EXPECT_TRUE(logged("INFO  keychain: 'entry' persisted via keychain-failure fallback"));
+    setKeychainBackend(&keychain_);
+}
+
+// The file takes the settlements in the order the answers came, and what is still on its way
+// at quit lands before finish returns: the last operation of each name is what stays.
+TEST_F(KeychainWriterTest, TheFallbackFileEndsWithTheLastOperationOfEachNameAtQuit)
+{
+    struct Step {
+        const char* name;
+        std::optional<const char*> value;  // none: a delete
+    };
+    struct Case {
+        const char* title;
+        std::vector<Step> steps;
+        std::map<QString, std::optional<QString>> expected;
+    };
+    const std::vector<Case> cases = {
+        {"writes of one name", {{"a", "1"}, {"a", "2"}, {"a", "3"}}, {{"a", QString("3")}}},
+        {"a delete after a write", {{"a", "1"}, {"a", std::nullopt}}, {{"a", std::nullopt}}},
+        {"a write after a delete", {{"a", "1"}, {"a", std::nullopt}, {"a", "4"}}, {{"a", QString("4")}}},
+        {"names interleaved",
+         {{"a", "1"}, {"b", "x"}, {"a", "2"}, {"b", std::nullopt}, {"c", "z"}, {"a", std::nullopt}, {"b", "y"}},
+         {{"a", std::nullopt}, {"b", QString("y")}, {"c", QString("z")}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.title);
+        HeldKeychain held;
+        held.answers.mode = FakeKeychain::Mode::Fails;
+        setKeychainBackend(&held);
+        {
+            KeychainWriter writer;
+            for (const Step& step : c.steps) {
+                if (step.value)
+                    writer.write(step.name, *step.value);
+                else
+                    writer.remove(step.name);
+                while (!held.held.empty())
+                    held.answerOldest();
+            }
+            writer.finish(5000);
+            EXPECT_TRUE(writer.isIdle());
+            for (const auto& [name, value] : c.expected)
+                EXPECT_EQ(credential_detail::fallbackRead(name), value) << name.toStdString();
+        }
+        for (const auto& [name, value] : c.expected)
+            credential_detail::fallbackRemove(name);
+    }
     setKeychainBackend(&keychain_);
 }
 

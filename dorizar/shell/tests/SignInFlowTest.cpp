@@ -14,6 +14,7 @@
 #include "StreamServerFixture.h"
 
 #include <QDateTime>
+#include <QSysInfo>
 #include <QSignalSpy>
 #include <QTest>
 #include <QLabel>
@@ -298,6 +299,30 @@ TEST_F(SignInFlowTest, TwoQuickClicksStartTwoAttemptsEachReleasedWhenItReports)
     releaseAttempts();
     EXPECT_EQ(shell->findChildren<DorizarSignIn*>().size(), 1) << "the first attempt still waits";
     EXPECT_FALSE(gate->isVisible());
+}
+
+// The desktop's own opener starts a process, which forks the terminal: it runs on a worker
+// and its answer comes back later. The offscreen desktop opens nothing, like one without a
+// browser.
+TEST_F(SignInFlowTest, TheDesktopsRefusalToOpenTheBrowserArrivesAfterTheClick)
+{
+    setSignInBrowserOpener({});
+    gate->signInButton()->click();
+    const auto* attempt = shell->findChild<DorizarSignIn*>();
+    ASSERT_NE(attempt, nullptr);
+    const QString opening = QStringLiteral("Opening your browser to sign in to Veltrane…");
+    EXPECT_EQ(statusLine(), opening) << "the click does not wait for the desktop";
+    EXPECT_TRUE(gate->isWaiting());
+
+    const QUrl address = signInPageAddress(attempt->port(), attempt->stateNonce(), QSysInfo::machineUniqueId());
+    const QString reason = QStringLiteral("Couldn't open your browser. Visit %1 manually to sign in.")
+                               .arg(address.toString(QUrl::FullyEncoded));
+    ASSERT_TRUE(auth_test::waitUntil([&] { return statusLine() != opening; }));
+    EXPECT_EQ(statusLine(), QStringLiteral("Sign-in failed: %1").arg(reason));
+    EXPECT_EQ(gate->statusLabel()->text(), gateFailure(reason));
+    EXPECT_FALSE(gate->isWaiting());
+    releaseAttempts();
+    EXPECT_TRUE(shell->findChildren<DorizarSignIn*>().isEmpty()) << "the attempt is released";
 }
 
 // A failing keychain, as on a desktop without a Secret Service: every value goes to the

@@ -14,6 +14,7 @@
 #include "shell/ShellStatusStripState.h"
 #include "shell/StatusChip.h"
 #include "shell/ShellStartupState.h"
+#include "shell/ShellWorkspaceState.h"
 #include "shell/ShellPanelHelpers.h"
 #include "ui/PerfOverlay.h"
 #include "ui/ToastManager.h"
@@ -108,6 +109,16 @@ protected:
         setLanguage(QStringLiteral("en"));
         qunsetenv("VELTRANE_DORIZAR_SYMBOL");
         SkippedStartupShellFixture::TearDown();
+    }
+
+    static std::size_t autoSavedLineCount()
+    {
+        std::size_t count = 0;
+        const std::string log = logText();
+        for (std::size_t at = log.find("Workspace auto-saved"); at != std::string::npos;
+             at = log.find("Workspace auto-saved", at + 1))
+            ++count;
+        return count;
     }
 
     // Greeting clock on Tuesday 2026-03-17 10:00 New York (RTH); delayed kicks are kept.
@@ -495,6 +506,13 @@ TEST_F(StartupKicksTest, ThreeHeartbeatsLightTheEngineChipAndCountOnTheOverlay)
     EXPECT_FALSE(shell->startupState->perfOverlay->isVisible());
 }
 
+// Lets the auto-saves handed to the workspace's commit thread land and report.
+void settleBackgroundSaves(MainShellWindow& shell)
+{
+    shell.workspaceState->commitThread.waitForDone();
+    QCoreApplication::sendPostedEvents();
+}
+
 TEST_F(StartupKicksTest, AutoSaveLogsOnlyTicksThatCommittedAChange)
 {
     shell->completeStartup();
@@ -512,15 +530,19 @@ TEST_F(StartupKicksTest, AutoSaveLogsOnlyTicksThatCommittedAChange)
     };
     const std::size_t before = autoSavedLines();
     onWorkspaceAutoSaveTick(shell.get());
+    settleBackgroundSaves(*shell);
     EXPECT_EQ(autoSavedLines(), before) << "nothing is saved before the workspace is ready";
 
     shell->workspaceReady = true;
     onWorkspaceAutoSaveTick(shell.get());
+    settleBackgroundSaves(*shell);
     EXPECT_EQ(autoSavedLines(), before + 1) << "the first commit";
     onWorkspaceAutoSaveTick(shell.get());
+    settleBackgroundSaves(*shell);
     EXPECT_EQ(autoSavedLines(), before + 1) << "unchanged: not written, not logged";
     shell->symbolBus->setSymbol(QStringLiteral("CL"));
     onWorkspaceAutoSaveTick(shell.get());
+    settleBackgroundSaves(*shell);
     EXPECT_EQ(autoSavedLines(), before + 2) << "changed: committed and logged";
     EXPECT_EQ(QSettings().value(QStringLiteral("workspace/bus_symbol")).toString(), QStringLiteral("CL"));
 }
@@ -541,9 +563,49 @@ TEST_F(StartupKicksTest, AnAutoSaveThatCouldNotBeWrittenIsNotLoggedAsSaved)
 
     const std::size_t from = logText().size();
     onWorkspaceAutoSaveTick(shell.get());
+    settleBackgroundSaves(*shell);
     EXPECT_FALSE(logged("Workspace auto-saved", from));
     EXPECT_TRUE(logged("workspace: commit failed", from));
     EXPECT_TRUE(shell->lastWorkspaceHash.isEmpty()) << "the next tick tries again";
+}
+
+// The store's three syncs are the commit thread's: the tick only takes the workspace, and
+// its line comes when the commit has landed.
+TEST_F(StartupKicksTest, AnAutoSaveCommitsOnTheCommitThreadAndReportsWhenItLanded)
+{
+    shell->completeStartup();
+    shell->workspaceReady = true;
+    shell->symbolBus->setSymbol(QStringLiteral("CL"));
+    const std::size_t before = autoSavedLineCount();
+
+    onWorkspaceAutoSaveTick(shell.get());
+    EXPECT_EQ(autoSavedLineCount(), before) << "the tick does not wait for the store";
+    settleBackgroundSaves(*shell);
+    EXPECT_EQ(autoSavedLineCount(), before + 1);
+    EXPECT_EQ(QSettings().value(QStringLiteral("workspace/bus_symbol")).toString(), QStringLiteral("CL"));
+    EXPECT_FALSE(shell->lastWorkspaceHash.isEmpty());
+}
+
+// A save that must land now (quit, a workspace file) waits for an auto-save on its way, so
+// the store ends with the newer workspace, and a window that goes lets its last one land.
+TEST_F(StartupKicksTest, SavesAfterAnAutoSaveOnItsWayEndWithTheNewestWorkspace)
+{
+    shell->completeStartup();
+    shell->workspaceReady = true;
+    shell->symbolBus->setSymbol(QStringLiteral("CL"));
+    onWorkspaceAutoSaveTick(shell.get());
+    shell->symbolBus->setSymbol(QStringLiteral("NQ"));
+    ASSERT_TRUE(shell->saveWorkspace(true));
+    const QByteArray newest = shell->lastWorkspaceHash;
+    settleBackgroundSaves(*shell);
+    EXPECT_EQ(QSettings().value(QStringLiteral("workspace/bus_symbol")).toString(), QStringLiteral("NQ"));
+    EXPECT_EQ(shell->lastWorkspaceHash, newest) << "the older auto-save's report keeps the newer hash";
+
+    shell->symbolBus->setSymbol(QStringLiteral("GC"));
+    onWorkspaceAutoSaveTick(shell.get());
+    shell.reset();
+    EXPECT_EQ(QSettings().value(QStringLiteral("workspace/bus_symbol")).toString(), QStringLiteral("GC"))
+        << "the auto-save on its way when the window went";
 }
 
 TEST_F(StartupKicksTest, StartSymbolFromTheEnvironmentIsTrimmed)
