@@ -566,9 +566,9 @@ void MainShellWindow::captureBlackBox(qint64 tradeId)
     JournalTrade trade;
     if (tradeId <= 0 || !store.tradeById(tradeId, trade) || isDrillOrReplayJournalAccount(trade.account))
         return;
+    QJsonObject context = captureTradeContext(trade);
 
-    // The journal hands the entry picture over once, for the trip it closed last: taken now,
-    // before another close in this turn replaces it.
+    // The journal hands the entry picture over once, for the trip it closed last.
     QString entryText;
     bool restoredWithoutEntry = false;
     if (store.lastClosedId() == tradeId) {
@@ -576,35 +576,27 @@ void MainShellWindow::captureBlackBox(qint64 tradeId)
         restoredWithoutEntry = store.lastClosedEntryMissing();
         store.resetLastClosed();
     }
+    if (!entryText.isEmpty())
+        context.insert(QStringLiteral("entry"), QJsonDocument::fromJson(entryText.toUtf8()).object());
+    else if (restoredWithoutEntry)
+        context.insert(QStringLiteral("entry"),
+                       QJsonObject{{QStringLiteral("unavailable"), true}, {QStringLiteral("reason"), QStringLiteral("restart")}});
 
-    // The context and the chart's picture come at the next turn: with the fill's own work
-    // (journal, toasts, ladders, sounds) in the same turn they held the GUI thread past a frame.
-    QTimer::singleShot(0, this, [this, trade, entryText, restoredWithoutEntry] {
-        const qint64 id = trade.id;
-        QJsonObject context = captureTradeContext(trade);
-        if (!entryText.isEmpty())
-            context.insert(QStringLiteral("entry"), QJsonDocument::fromJson(entryText.toUtf8()).object());
-        else if (restoredWithoutEntry)
-            context.insert(QStringLiteral("entry"), QJsonObject{{QStringLiteral("unavailable"), true},
-                                                                {QStringLiteral("reason"), QStringLiteral("restart")}});
-
-        const QString contextJson = QString::fromUtf8(QJsonDocument(context).toJson(QJsonDocument::Compact));
-        const QImage image = chartCanvas ? grabBlackBoxChart(*chartCanvas, id) : QImage();
-        TradeStore& journal = TradeStore::instance();
-        // The context is kept even when no image could be made.
-        if (image.isNull()) {
-            journal.setCaptureContext(id, {}, contextJson);
-            return;
-        }
-        // Encoding and syncing the PNG takes longer than a frame: the store hears of the
-        // capture once the file is written, or failed to be.
-        runOnPool(
-            &journal, [image, folder = TradeStore::blackboxDir(), id] { return writeBlackBoxPng(image, folder, id); },
-            [id, contextJson](const QString& path) {
-                TradeStore::instance().setCaptureContext(id, path.isEmpty() ? QStringList() : QStringList{path},
-                                                         contextJson);
-            });
-    });
+    const QString contextJson = QString::fromUtf8(QJsonDocument(context).toJson(QJsonDocument::Compact));
+    const QImage image = chartCanvas ? grabBlackBoxChart(*chartCanvas, tradeId) : QImage();
+    // The context is kept even when no image could be made.
+    if (image.isNull()) {
+        store.setCaptureContext(tradeId, {}, contextJson);
+        return;
+    }
+    // Encoding and syncing the PNG takes longer than a frame: the store hears of the
+    // capture once the file is written, or failed to be.
+    runOnPool(
+        &store, [image, folder = TradeStore::blackboxDir(), tradeId] { return writeBlackBoxPng(image, folder, tradeId); },
+        [tradeId, contextJson](const QString& path) {
+            TradeStore::instance().setCaptureContext(tradeId, path.isEmpty() ? QStringList() : QStringList{path},
+                                                     contextJson);
+        });
 }
 
 void MainShellWindow::classifyTradeOutcome(qint64 tradeId)

@@ -365,34 +365,10 @@ TEST_F(FillPathTest, WithoutAChartTheContextIsStoredWithNoImage)
     wireJournalStore(shell.get());
     const int64_t id = closeRoundTrip("LIVE");
     ASSERT_GT(id, 0);
-    ASSERT_TRUE(waitForCapture(id));
     EXPECT_TRUE(stored(id).screenshots.isEmpty());
     EXPECT_EQ(contextOf(id).value(QStringLiteral("v")).toInt(), 2);
     EXPECT_TRUE(contextOf(id).value(QStringLiteral("entry")).isObject()) << "the picture taken at the open is kept";
     EXPECT_FALSE(QFileInfo::exists(imagePath(id)));
-}
-
-// The close only takes the entry picture the journal hands over; the context and the chart's
-// picture follow at the next turn, so two trips closed in one turn each keep their own entry.
-TEST_F(FillPathTest, TheBlackBoxIsTakenAfterTheCloseAndEachTripKeepsItsEntry)
-{
-    wireJournalStore(shell.get());
-    fill("ESZ5", true, 1, 5000.0, "PAPER");
-    fill("NQZ5", true, 1, 18000.0, "PAPER");
-    fill("ESZ5", false, 1, 5001.0, "PAPER");
-    fill("NQZ5", false, 1, 18001.0, "PAPER");
-    const QList<JournalTrade>& closed = TradeStore::instance().closedTrades();
-    ASSERT_GE(closed.size(), 2);
-    const int64_t es = closed.at(closed.size() - 2).id;
-    const int64_t nq = closed.last().id;
-    EXPECT_TRUE(stored(es).contextJson.isEmpty()) << "the close does not wait for the black box";
-    EXPECT_TRUE(stored(nq).contextJson.isEmpty());
-
-    ASSERT_TRUE(waitForCapture(es));
-    ASSERT_TRUE(waitForCapture(nq));
-    EXPECT_EQ(contextOf(es).value(QStringLiteral("entry")).toObject().value(QStringLiteral("entryPx")).toDouble(), 5000.0);
-    EXPECT_EQ(contextOf(nq).value(QStringLiteral("entry")).toObject().value(QStringLiteral("entryPx")).toDouble(),
-              18000.0);
 }
 
 TEST_F(FillPathTest, AnEntryTextThatIsNoObjectIsStoredAsAnEmptyEntry)
@@ -403,7 +379,6 @@ TEST_F(FillPathTest, AnEntryTextThatIsNoObjectIsStoredAsAnEmptyEntry)
                                                 QStringLiteral("[1, 2"));
     fill("ESZ5", false, 1, 5001.0, "PAPER");
     const int64_t id = TradeStore::instance().closedTrades().last().id;
-    ASSERT_TRUE(waitForCapture(id));
     const QJsonValue entry = contextOf(id).value(QStringLiteral("entry"));
     EXPECT_TRUE(entry.isObject());
     EXPECT_TRUE(entry.toObject().isEmpty());
@@ -516,13 +491,8 @@ TEST_F(FillPathRestartChild, CloseTheRestoredTrip)
     wireJournalStore(shell.get());
     shell->showFillToast(QStringLiteral("ES"), false, 1, 5002.0, 0, QString(), 0, QStringLiteral("LIVE"), false);
     ASSERT_EQ(store.closedTrades().size(), 1);
-    const int64_t id = store.closedTrades().first().id;
-    ASSERT_TRUE(QTest::qWaitFor([&] {
-        JournalTrade trade;
-        return store.tradeById(id, trade) && !trade.contextJson.isEmpty();
-    }, 10000));
     JournalTrade closed;
-    ASSERT_TRUE(store.tradeById(id, closed));
+    ASSERT_TRUE(store.tradeById(store.closedTrades().first().id, closed));
     const QJsonObject entry =
         QJsonDocument::fromJson(closed.contextJson.toUtf8()).object().value(QStringLiteral("entry")).toObject();
     EXPECT_EQ(entry, (QJsonObject{{"unavailable", true}, {"reason", "restart"}}));

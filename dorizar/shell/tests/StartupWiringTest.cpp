@@ -281,8 +281,6 @@ TEST_F(StartupHandlersTest, JournalTradeSignalsReachTheirHandlersAndOnlyTheTrade
     emit store.tradeClosed(3);
     JournalTrade boxed;
     ASSERT_TRUE(store.tradeById(3, boxed));
-    // The black box is taken at the next turn.
-    EXPECT_TRUE(QTest::qWaitFor([&] { return store.tradeById(3, boxed) && !boxed.contextJson.isEmpty(); }, 10000));
     EXPECT_TRUE(boxed.contextJson.contains(QStringLiteral("\"v\":2"))) << "the black box kept its context";
     EXPECT_TRUE(chasedTagged(3));
     EXPECT_FALSE(chasedTagged(4));
