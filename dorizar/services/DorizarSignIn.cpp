@@ -148,6 +148,11 @@ void DorizarSignIn::start()
             failToOpenBrowser(address);
         return;
     }
+#if defined(Q_OS_WIN) || defined(Q_OS_MACOS)
+    // The shell's own opener wants the GUI thread (COM, the workspace); it starts no process.
+    if (!QDesktopServices::openUrl(address))
+        failToOpenBrowser(address);
+#else
     // The desktop starts the browser by forking this process, which copies its page tables:
     // tens of milliseconds for a terminal with its charts up.
     runOnPool(this, [address] { return QDesktopServices::openUrl(address); },
@@ -155,6 +160,7 @@ void DorizarSignIn::start()
                   if (!opened)
                       failToOpenBrowser(address);
               });
+#endif
 }
 
 void DorizarSignIn::failToOpenBrowser(const QUrl& address)

@@ -57,7 +57,6 @@ class CDockWidget;
 namespace veltrane {
 
 struct FixExecutionFacts;
-struct WorkspaceCapture;
 struct JournalTrade;
 struct OrderRow;
 class AliveLayerWidget;
@@ -413,11 +412,6 @@ public:
     // Commits the workspace when it changed (or always when forced); true when written.
     // An auto-save still on its way lands first.
     bool saveWorkspace(bool force);
-    // The same without waiting for the disk: the settings store is written by the
-    // workspace's commit thread and `done` runs on the GUI thread with the outcome (false
-    // when unchanged, never called when the window went first).
-    void saveWorkspaceInBackground(std::function<void(bool committed)> done);
-    std::optional<WorkspaceCapture> captureWorkspace(bool force) const;
     void collectOpenPanels(QStringList* openKeys, QStringList* visibleKeys) const;
     QList<struct WallFloatRecord> captureFloatingWindows() const;
 

@@ -2,6 +2,7 @@
 #include "shell/ShellChartState.h"
 #include "shell/ShellMarketDockState.h"
 #include "shell/ShellPanelHelpers.h"
+#include "shell/ShellWorkspaceSave.h"
 #include "shell/ShellWorkspaceState.h"
 
 #include "alerts/AlertsWindow.h"
@@ -86,30 +87,30 @@ QList<WallFloatRecord> MainShellWindow::captureFloatingWindows() const
 
 // The workspace as one key set: what a restore needs to rebuild the window as it stands.
 // Nothing when the window is not ready or, unless forced, nothing changed since the last commit.
-std::optional<WorkspaceCapture> MainShellWindow::captureWorkspace(bool force) const
+std::optional<WorkspaceCapture> captureShellWorkspace(const MainShellWindow& win, bool force)
 {
-    if (!workspaceReady)
+    if (!win.workspaceReady)
         return std::nullopt;
 
     QVariantMap keys;
     keys.insert(kWorkspaceVersionKey, ShellWorkspaceState::kWorkspaceVersion);
-    keys.insert(QStringLiteral("shell/mainGeometry"), saveGeometry());
-    keys.insert(QStringLiteral("shell/mainState"), saveState(0));
-    const QByteArray dockState = dockManager ? dockManager->saveState(0) : QByteArray();
+    keys.insert(QStringLiteral("shell/mainGeometry"), win.saveGeometry());
+    keys.insert(QStringLiteral("shell/mainState"), win.saveState(0));
+    const QByteArray dockState = win.dockManager ? win.dockManager->saveState(0) : QByteArray();
     keys.insert(kDockStateKey, dockStateRepairDisabled() ? dockState : repairDockState(dockState));
-    keys.insert(QStringLiteral("shell/floatScreens"), floatRecordsToJson(captureFloatingWindows()));
-    collectMainChartSettings(this, keys);
-    if (chartState->chartGridPanel)
-        keys.insert(QLatin1String(kChartGridCellsKey), chartState->chartGridPanel->cellsJson());
+    keys.insert(QStringLiteral("shell/floatScreens"), floatRecordsToJson(win.captureFloatingWindows()));
+    collectMainChartSettings(&win, keys);
+    if (win.chartState->chartGridPanel)
+        keys.insert(QLatin1String(kChartGridCellsKey), win.chartState->chartGridPanel->cellsJson());
 
-    if (linkGroupManager && dockManager) {
+    if (win.linkGroupManager && win.dockManager) {
         QJsonObject groups;
         QJsonArray syncTf;
-        for (const ads::CDockWidget* dock : dockManager->dockWidgetsMap()) {
+        for (const ads::CDockWidget* dock : win.dockManager->dockWidgetsMap()) {
             const QString name = dock->objectName();
-            if (const int group = linkGroupManager->groupOf(name); group != 1)
+            if (const int group = win.linkGroupManager->groupOf(name); group != 1)
                 groups.insert(name, group);
-            if (linkGroupManager->syncTf(name))
+            if (win.linkGroupManager->syncTf(name))
                 syncTf.append(name);
         }
         keys.insert(QLatin1String(kLinkGroupsKey), compactJson(QJsonDocument(groups)));
@@ -119,21 +120,21 @@ std::optional<WorkspaceCapture> MainShellWindow::captureWorkspace(bool force) co
 
     QStringList open;
     QStringList visible;
-    collectOpenPanels(&open, &visible);
+    win.collectOpenPanels(&open, &visible);
     keys.insert(QStringLiteral("workspace/open_panels"), open);
     keys.insert(QStringLiteral("workspace/open_panels_visible"), visible);
-    keys.insert(QStringLiteral("workspace/extra_panels"), serializeExtraPanels());
-    if (symbolBus && !symbolBus->symbol().isEmpty())
-        keys.insert(QStringLiteral("workspace/bus_symbol"), symbolBus->symbol());
+    keys.insert(QStringLiteral("workspace/extra_panels"), win.serializeExtraPanels());
+    if (win.symbolBus && !win.symbolBus->symbol().isEmpty())
+        keys.insert(QStringLiteral("workspace/bus_symbol"), win.symbolBus->symbol());
 
     // The only writer of the alert list; a list that could not be read at start is left as saved.
-    if (marketDockState->alertsWindow && marketDockState->alertsWindow->model()->entriesLoaded())
-        keys.insert(QLatin1String(kAlertEntriesKey), marketDockState->alertsWindow->model()->alertEntriesToJson());
+    if (win.marketDockState->alertsWindow && win.marketDockState->alertsWindow->model()->entriesLoaded())
+        keys.insert(QLatin1String(kAlertEntriesKey), win.marketDockState->alertsWindow->model()->alertEntriesToJson());
 
     WorkspaceCapture capture;
     capture.blob = serializeWorkspaceSnapshot(keys);
     capture.hash = QCryptographicHash::hash(capture.blob, QCryptographicHash::Sha1);
-    if (!force && capture.hash == lastWorkspaceHash)
+    if (!force && capture.hash == win.lastWorkspaceHash)
         return std::nullopt;
     capture.keys = std::move(keys);
     return capture;
@@ -141,7 +142,7 @@ std::optional<WorkspaceCapture> MainShellWindow::captureWorkspace(bool force) co
 
 bool MainShellWindow::saveWorkspace(bool force)
 {
-    const std::optional<WorkspaceCapture> capture = captureWorkspace(force);
+    const std::optional<WorkspaceCapture> capture = captureShellWorkspace(*this, force);
     if (!capture)
         return false;
     workspaceState->commitThread.waitForDone();
@@ -155,16 +156,16 @@ bool MainShellWindow::saveWorkspace(bool force)
     return true;
 }
 
-void MainShellWindow::saveWorkspaceInBackground(std::function<void(bool committed)> done)
+void saveWorkspaceInBackground(MainShellWindow* win, std::function<void(bool committed)> done)
 {
-    std::optional<WorkspaceCapture> capture = captureWorkspace(false);
+    std::optional<WorkspaceCapture> capture = captureShellWorkspace(*win, false);
     if (!capture) {
         done(false);
         return;
     }
-    const uint64_t serial = ++workspaceState->commitSerial;
-    const QPointer<MainShellWindow> self(this);
-    workspaceState->commitThread.start([self, serial, capture = std::move(*capture), done = std::move(done)] {
+    const uint64_t serial = ++win->workspaceState->commitSerial;
+    const QPointer<MainShellWindow> self(win);
+    win->workspaceState->commitThread.start([self, serial, capture = std::move(*capture), done = std::move(done)] {
         QSettings settings;
         const bool committed = commitWorkspaceSettings(settings, capture.keys, capture.blob);
         // Posted to the application object, which outlives the window; the guard is read on

@@ -17,6 +17,7 @@
 #include "shell/ShellStatusStripState.h"
 #include "shell/StatusChip.h"
 #include "shell/ShellStartupState.h"
+#include "shell/ShellWorkspaceSave.h"
 #include "shell/ShellFeedHelpers.h"
 #include "shell/ShellOrderHelpers.h"
 #include "shell/ShellPanelHelpers.h"
@@ -190,7 +191,7 @@ void onWorkspaceAutoSaveTick(MainShellWindow* win)
     // three syncs are the commit thread's: on the GUI thread they held it 10-20 ms.
     if (!win->workspaceReady)
         return;
-    win->saveWorkspaceInBackground([](bool committed) {
+    saveWorkspaceInBackground(win, [](bool committed) {
         if (committed)
             logMessage(LogLevel::Info, kStartupAutoSavedLog);
     });

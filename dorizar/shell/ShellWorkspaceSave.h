@@ -1,0 +1,22 @@
+#pragma once
+
+// The workspace's capture and its auto-save, beside the window's own saveWorkspace.
+
+#include "shell/WorkspaceCommit.h"
+
+#include <functional>
+#include <optional>
+
+namespace veltrane {
+
+class MainShellWindow;
+
+// The workspace as one key set, with its snapshot and hash; nothing when the window is not
+// ready or, unless forced, when nothing changed since the last commit.
+std::optional<WorkspaceCapture> captureShellWorkspace(const MainShellWindow& win, bool force);
+// saveWorkspace without waiting for the disk: the settings store is written by the
+// workspace's commit thread and `done` runs on the GUI thread with the outcome (false when
+// unchanged, never called when the window went first).
+void saveWorkspaceInBackground(MainShellWindow* win, std::function<void(bool committed)> done);
+
+} // namespace veltrane
