@@ -302,6 +302,7 @@ SoundEngine::SoundEngine()
 
 SoundEngine::~SoundEngine()
 {
+    deviceOpener_.waitForDone();
     closeSpeechStream();
     shutdownDevice();
     if (audio_ && audio_->contextReady)
@@ -492,7 +493,7 @@ void SoundEngine::applyVolumes()
 bool SoundEngine::ensureDevice()
 {
     if (devicelessMix_)
-        return isEngineOpen() || openDeviceless();
+        return isEngineOpen() || (!deviceOpenInFlight_ && openDeviceless());
     if (headlessDisabled_)
         return false;
     if (isHeadlessAudioRun()) {
@@ -502,21 +503,47 @@ bool SoundEngine::ensureDevice()
     }
     if (isEngineOpen())
         return true;
+    if (deviceOpenInFlight_)
+        return false;
     const int64_t now = nowMs();
     if (nextRetryAt_ > 0 && now < nextRetryAt_)
         return false;
     if (!audio_)
         audio_ = std::make_unique<AudioState>();
 
+    // A retry after a failed open goes to a worker: on a machine without a device each
+    // attempt holds the caller for tens of milliseconds, once a minute for the whole run.
+    // The first open stays here, so the first cue of a run with a device plays.
+    if (attempts_ > 0) {
+        deviceOpenInFlight_ = true;
+        deviceOpener_.start([this, device = outputDevice_, hook = engineInitHook_] {
+            const bool opened = tryOpenDevice(device, hook);
+            QMetaObject::invokeMethod(
+                this,
+                [this, opened] {
+                    deviceOpenInFlight_ = false;
+                    settleDeviceOpen(opened);
+                },
+                Qt::QueuedConnection);
+        });
+        return false;
+    }
+    return settleDeviceOpen(tryOpenDevice(outputDevice_, engineInitHook_));
+}
+
+// Touches only the device state, so it may run on the opener's thread while nothing else
+// reads it (the engine counts as closed until it is settled); the rest comes as copies.
+bool SoundEngine::tryOpenDevice(const QString& outputDevice, const std::function<bool(ma_engine*)>& initHook)
+{
     const ma_device_id* deviceId = nullptr;
-    if (!outputDevice_.isEmpty()) {
+    if (!outputDevice.isEmpty()) {
         ma_context context;
         if (initPlaybackContext(context)) {
             ma_device_info* playback = nullptr;
             ma_uint32 count = 0;
             if (ma_context_get_devices(&context, &playback, &count, nullptr, nullptr) == MA_SUCCESS) {
                 for (ma_uint32 i = 0; i < count && !deviceId; ++i) {
-                    if (deviceInfoName(playback[i]) == outputDevice_) {
+                    if (deviceInfoName(playback[i]) == outputDevice) {
                         audio_->deviceId = playback[i].id;
                         deviceId = &audio_->deviceId;
                     }
@@ -526,12 +553,12 @@ bool SoundEngine::ensureDevice()
         }
         if (!deviceId)
             logFormat(LogLevel::Warn, "SoundEngine: output device '{}' not present \u2014 falling back to system default",
-                      outputDevice_.toStdString());
+                      outputDevice.toStdString());
     }
 
     bool opened = false;
-    if (engineInitHook_) {
-        opened = engineInitHook_(&audio_->engine);
+    if (initHook) {
+        opened = initHook(&audio_->engine);
     } else {
         if (!audio_->contextReady)
             audio_->contextReady = initPlaybackContext(audio_->context);
@@ -542,10 +569,15 @@ bool SoundEngine::ensureDevice()
             opened = ma_engine_init(&config, &audio_->engine) == MA_SUCCESS;
         }
     }
+    return opened;
+}
+
+bool SoundEngine::settleDeviceOpen(bool opened)
+{
     if (!opened) {
         attempts_ = std::min(attempts_ + 1, kMaxDeviceAttempts);
         const int delay = deviceRetryDelayMs(attempts_);
-        nextRetryAt_ = now + delay;
+        nextRetryAt_ = nowMs() + delay;
         logFormat(LogLevel::Warn,
                   "SoundEngine: audio device init failed (attempt {}) \u2014 legacy tone fallback; retrying in {}ms",
                   attempts_, delay);

@@ -15,6 +15,7 @@
 #include <QSettings>
 #include <QString>
 #include <QStringList>
+#include <QThreadPool>
 
 #include <algorithm>
 #include <array>
@@ -270,6 +271,8 @@ private:
 
     int64_t nowMs() const;
     bool ensureDevice();
+    bool tryOpenDevice(const QString& outputDevice, const std::function<bool(ma_engine*)>& initHook);
+    bool settleDeviceOpen(bool opened);
     bool openDeviceless();
     void markEngineOpen();
     void shutdownDevice();
@@ -294,6 +297,9 @@ private:
     bool headlessDisabled_ = false;
     int attempts_ = 0;
     int64_t nextRetryAt_ = 0;
+    // A retry's open runs here, one at a time; while it runs the engine counts as closed.
+    QThreadPool deviceOpener_;
+    bool deviceOpenInFlight_ = false;
     bool muted_ = false;
     float masterVolume_ = 0.8f;
     QString soundFolder_;

@@ -10,9 +10,12 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QMutex>
 #include <QProcessEnvironment>
+#include <QSemaphore>
 #include <QSettings>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QTest>
 #include <QVariant>
 #include <QtEndian>
@@ -628,9 +631,24 @@ TEST_F(SoundDeviceChild, FailedOpenFallsBackToTonesAndWaitsToRetry)
     ASSERT_FALSE(isHeadlessAudioRun());
     for (const char* key : {"alert", "ui_click", "order_fill", "error"})
         writeCueFile(path("folder/") + QLatin1String(key) + QStringLiteral(".wav"));
-    int opens = 0;
-    sound.setEngineInitHook([&opens](ma_engine*) {
-        ++opens;
+    // Each open's thread; a retry's open waits for `retryMayAnswer`, so the test sees it in flight.
+    QMutex openLock;
+    QList<QThread*> openThreads;
+    QSemaphore retryMayAnswer;
+    const auto opens = [&] {
+        QMutexLocker locker(&openLock);
+        return int(openThreads.size());
+    };
+    sound.setEngineInitHook([&](ma_engine*) {
+        bool retry = false;
+        {
+            QMutexLocker locker(&openLock);
+            openThreads.append(QThread::currentThread());
+            retry = openThreads.size() > 1;
+        }
+        // Bounded, so an open on the caller's thread fails the checks below instead of hanging.
+        if (retry)
+            retryMayAnswer.tryAcquire(1, 3000);
         return false;
     });
 
@@ -643,15 +661,28 @@ TEST_F(SoundDeviceChild, FailedOpenFallsBackToTonesAndWaitsToRetry)
     EXPECT_FALSE(sound.play(SoundEvent::alert));
     EXPECT_FALSE(sound.play(SoundEvent::ui_click));
     EXPECT_EQ(tones.played.size(), 1);
-    EXPECT_EQ(opens, 1);
+    EXPECT_EQ(opens(), 1);
 
-    // Past the wait the next cue tries the device again, and the wait doubles.
+    // Past the wait the next cue tries the device again, on the opener's thread: the cue
+    // plays its tone at once, and cues meanwhile start no second open.
     nowMs += 2000;
     EXPECT_TRUE(sound.play(SoundEvent::order_fill));
-    EXPECT_EQ(opens, 2);
     ASSERT_EQ(tones.played.size(), 2);
     EXPECT_EQ(tones.played.last(), SoundManager::instance().toneB());
-    EXPECT_TRUE(logged("SoundEngine: audio device init failed (attempt 2) \u2014 legacy tone fallback; retrying in 4000ms"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return opens() == 2; }, 5000));
+    EXPECT_FALSE(sound.play(SoundEvent::ui_click));
+    EXPECT_FALSE(logged("SoundEngine: audio device init failed (attempt 2)"));
+    retryMayAnswer.release();
+    // The wait doubles once the answer is back.
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            return logged(
+                "SoundEngine: audio device init failed (attempt 2) \u2014 legacy tone fallback; retrying in 4000ms");
+        },
+        5000));
+    EXPECT_EQ(opens(), 2);
+    EXPECT_EQ(openThreads.first(), QThread::currentThread()) << "the first open is the caller's";
+    EXPECT_NE(openThreads.last(), QThread::currentThread()) << "a retry is not";
 
     // A tone nobody could play is no success.
     tones.accepts = false;
