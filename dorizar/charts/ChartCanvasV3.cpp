@@ -443,10 +443,12 @@ void ChartCanvasV3::frameTick()
     }
     const bool partial = crosshairRepaintPending_ && !dirty_ && !animationRunning_ && !dragging && !glActive_
         && !fullPresentForced() && !frameImage_.isNull();
-    // Frames the data moved share the window's paint budget with the other live charts;
-    // what the trader is doing on this chart paints at once.
-    const bool paced = dirty_ && !crosshairRepaintPending_ && !animationRunning_ && !dragging
-        && !hadRecentInteraction() && isVisible();
+    // Frames the data moved share the window's paint budget with the other live charts,
+    // and so does the range easing after them: a new bar eases every chart of a desk at
+    // once. What the trader is doing on this chart paints at once.
+    const bool dataEasing = rangeAnimating_ && !recentInteraction_ && !kineticActive_ && !spacingAnimActive_;
+    const bool paced = (dirty_ || animationRunning_) && (!animationRunning_ || dataEasing) && !crosshairRepaintPending_
+        && !dragging && !hadRecentInteraction() && isVisible();
     // The data moved this frame, or the range still eases after it did.
     dataFramePending_ = !crosshairRepaintPending_ && !dragging && !hadRecentInteraction() && isVisible();
     dirty_ = false;

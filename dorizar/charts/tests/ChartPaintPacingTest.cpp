@@ -69,6 +69,34 @@ TEST_F(ChartPaintPacingTest, ASecondLiveFrameOverTheBudgetWaitsForTheNextWindowA
     EXPECT_EQ(second->perf.updates, secondUpdates + 1);
 }
 
+TEST_F(ChartPaintPacingTest, TheRangeEasingAfterAPrintWaitsLikeTheFrameOfThePrint)
+{
+    // A print far above the range: the displayed range eases toward it over many frames.
+    const double span = first->displayHigh() - first->displayLow();
+    first->setLastTrade(first->symbol(), first->displayHigh() + 3 * span, 1.0, true);
+    first->frameTick();
+    steadyMs += 16;
+    first->grab();
+    ASSERT_TRUE(first->isRangeAnimating());
+    ASSERT_FALSE(first->hadRecentInteraction());
+
+    // Another chart spends the next window; the easing frame waits its turn.
+    pacerUs += PaintPacer::kWindowUs;
+    second->perf.expectedFrameMs = PaintPacer::kBudgetMs;
+    second->markFrameDirty();
+    second->frameTick();
+    first->perf.expectedFrameMs = 1.0;
+    const uint64_t updates = first->perf.updates;
+    const uint64_t waits = first->perf.pacedWaits;
+    first->frameTick();
+    EXPECT_EQ(first->perf.updates, updates);
+    EXPECT_EQ(first->perf.pacedWaits, waits + 1);
+
+    pacerUs += PaintPacer::kWindowUs;
+    PaintPacer::instance().serveQueue();
+    EXPECT_EQ(first->perf.updates, updates + 1);
+}
+
 TEST_F(ChartPaintPacingTest, AFrameThePointerMovesIsNeverHeldBack)
 {
     first->perf.expectedFrameMs = 50.0;
