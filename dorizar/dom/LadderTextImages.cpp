@@ -216,6 +216,29 @@ void LadderTextImages::draw(QPainter& painter, const char* text, int x, int y, c
         drawSkText(&painter, text, float(x), float(y), font, QColor::fromRgba(argb));
 }
 
+std::optional<QRect> LadderTextImages::inkArea(QPainter& painter, const char* text, const SkFont& font)
+{
+    const std::size_t length = text ? std::strlen(text) : 0;
+    if (length == 0)
+        return QRect();
+    const QImage* target = directPaintTarget(painter);
+    if (!target || length > kMaxLength || !isPrintableAscii(text, length))
+        return std::nullopt;
+    Key key;
+    key.look = lookOf(font, &painter, target);
+    key.length = std::uint8_t(length);
+    std::memcpy(key.text.data(), text, length);
+    auto area = areas_.find(key);
+    if (area == areas_.end()) {
+        const auto render = [&](QPainter& p, float px, float py, uint32_t colour) {
+            drawSkText(&p, text, px, py, font, QColor::fromRgba(colour));
+        };
+        makeRoom(areas_);
+        area = areas_.emplace(key, inkedArea(key.look, double(measureSkText(font, text, length)), *target, render)).first;
+    }
+    return area->second;
+}
+
 const QFont& LadderTextImages::qfontFor(const SkFont& font)
 {
     const Look look = lookOf(font, nullptr, nullptr);

@@ -36,6 +36,10 @@ public:
 
     // drawSkText with the baseline at (x, y).
     void draw(QPainter& painter, const char* text, int x, int y, const SkFont& font, uint32_t argb);
+    // The pixels draw() would touch for the text, relative to its baseline origin, in any
+    // colour; none when they are not known beforehand (no raster target, a text draw()
+    // does not keep, ink that could not be bounded).
+    std::optional<QRect> inkArea(QPainter& painter, const char* text, const SkFont& font);
     // drawText(painter, text, x, y, toQFont(font), argb), the painter's font and pen set as it
     // sets them.
     void drawShaped(QPainter& painter, const QString& text, double x, double y, const SkFont& font, uint32_t argb);
