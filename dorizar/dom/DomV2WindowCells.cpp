@@ -77,7 +77,9 @@ QRect filledPixels(const QRectF& r)
 // scales move every second, and nothing else of a row does. A row whose other cells keep
 // out of the volume columns can have those columns cleared and repainted alone; every
 // fill stays in its own column, so only texts can cross, and each is checked before it
-// is drawn.
+// is drawn. The delta column reaches to the layer's left edge and the sell/buy column to
+// its right edge, with the recent-prints and recon cells before it, painted again with it:
+// nothing else of the row lies there, and sell/buy numbers often outgrow their halves.
 enum VolumeSpan { kNotVolume = -1, kDeltaSpan = 0, kBidFlowSpan, kAskFlowSpan, kSellBuySpan, kVolumeSpans };
 
 struct VolumeColumns {
@@ -88,11 +90,16 @@ struct VolumeColumns {
     bool spills = false;                   // a text of the row reaches into the rows beside it
     bool volumeOnly = false;               // only the volume cells are being repainted
 
-    void placeRow(const DomFrameLayout& l, float y, float rowH)
+    void placeRow(const DomFrameLayout& l, float y, float rowH, int layerWidth)
     {
         const DomColumnSpan* columns[kVolumeSpans] = {&l.delta, &l.bidFlow, &l.askFlow, &l.sellBuy};
         for (int k = 0; k < kVolumeSpans; ++k)
             spans[size_t(k)] = filledPixels(QRectF(columns[k]->x, y, columns[k]->w, rowH));
+        QRect& delta = spans[kDeltaSpan];
+        delta.setLeft(0);
+        QRect& sellBuy = spans[kSellBuySpan];
+        sellBuy.setLeft(qRound(l.prints.x));
+        sellBuy.setRight(std::max(sellBuy.right(), layerWidth - 1));
         const QRect band = filledPixels(QRectF(0, y, 1, rowH));
         rowTop = band.top();
         rowBottom = band.bottom() + 1;
@@ -363,7 +370,7 @@ bool DomV2Window::paintRowVolumeCells(QPainter& painter, const RowContext& c, in
     const DomFrameLayout& l = c.l;
     const float y = float(i) * c.rowH + c.layerTop;
     VolumeColumns& volume = *c.volume;
-    volume.placeRow(l, y, c.rowH);
+    volume.placeRow(l, y, c.rowH, surfaceW_);
     painter.setCompositionMode(QPainter::CompositionMode_Source);
     for (const QRect& column : volume.spans)
         if (!column.isEmpty())
@@ -383,6 +390,10 @@ bool DomV2Window::paintRowVolumeCells(QPainter& painter, const RowContext& c, in
     }
     volume.volumeOnly = true;
     paintVolumeCells(painter, c, row, y);
+    const int64_t key = ladderPriceKey(row.price);
+    paintRecentPrintsCell(painter, c, key, y);
+    if (l.reconTape.w > 0)
+        paintReconTapeCell(painter, c, row.price, y);
     volume.volumeOnly = false;
     return volume.apart;
 }
@@ -409,7 +420,7 @@ void DomV2Window::paintRowCells(QPainter& painter, const RowContext& c, int i, c
     const float mid = y + rowH * 0.5f;
     const int64_t key = ladderPriceKey(row.price);
     if (c.volume)
-        c.volume->placeRow(l, y, rowH);
+        c.volume->placeRow(l, y, rowH, surfaceW_);
 
     const float bandWidth = c.bandRight - l.x0;
     if (bandWidth > 1 && rowH >= 3) {
@@ -711,7 +722,8 @@ void DomV2Window::paintRecentPrintsCell(QPainter& painter, const RowContext& c, 
     if (c.rowH < 9)
         return;
     const CompactText t = compactSizeTextInto(total, false, isCrypto_);
-    drawCellText(c.textImages, painter, t.text.data(), h.right() - compactTextWidth(c.f.small, t) - 2, y + c.fontPx, c.f.small, kWhite, c.volume);
+    drawCellText(c.textImages, painter, t.text.data(), h.right() - compactTextWidth(c.f.small, t) - 2, y + c.fontPx, c.f.small, kWhite, c.volume,
+                 kSellBuySpan);
 }
 
 // The large-print cluster at the price, in the user's recon tape style.
@@ -809,12 +821,12 @@ void DomV2Window::paintReconTapeCell(QPainter& painter, const RowContext& c, dou
     else if (style == CometStreaks)
         volumeX = j.x + (j.w - textSpan) * 0.5;
     drawCellText(c.textImages, painter, volumeText.text.data(), volumeX, y + c.fontPx, volumeFont,
-                 withAlpha(largest ? DomPalette::warnAmber : kWhite, a), c.volume);
+                 withAlpha(largest ? DomPalette::warnAmber : kWhite, a), c.volume, kSellBuySpan);
     if (!showDelta)
         return;
     const double deltaX = style == BlocksReference ? j.right() - deltaWidth - 3 : volumeX + volumeWidth + 5;
     drawCellText(c.textImages, painter, deltaText.text.data(), deltaX, y + c.fontPx, c.f.cell,
-                 withAlpha(cluster.netVolume >= 0 ? kNetBuyText : kNetSellText, a), c.volume);
+                 withAlpha(cluster.netVolume >= 0 ? kNetBuyText : kNetSellText, a), c.volume, kSellBuySpan);
 }
 
 // -- what the row layer was painted from --
