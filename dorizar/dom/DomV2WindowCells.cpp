@@ -77,9 +77,10 @@ QRect filledPixels(const QRectF& r)
 // scales move every second, and nothing else of a row does. A row whose other cells keep
 // out of the volume columns can have those columns cleared and repainted alone; every
 // fill stays in its own column, so only texts can cross, and each is checked before it
-// is drawn. The delta column reaches to the layer's left edge and the sell/buy column to
-// its right edge, with the recent-prints and recon cells before it, painted again with it:
-// nothing else of the row lies there, and sell/buy numbers often outgrow their halves.
+// is drawn. The delta column reaches past the layer's left edge and the sell/buy column
+// past its right edge, with the recent-prints and recon cells before it, painted again with
+// it: nothing else of the row lies there, and sell/buy numbers often outgrow their halves
+// (on a narrow ladder the last columns lie beyond the layer).
 enum VolumeSpan { kNotVolume = -1, kDeltaSpan = 0, kBidFlowSpan, kAskFlowSpan, kSellBuySpan, kVolumeSpans };
 
 struct VolumeColumns {
@@ -90,16 +91,17 @@ struct VolumeColumns {
     bool spills = false;                   // a text of the row reaches into the rows beside it
     bool volumeOnly = false;               // only the volume cells are being repainted
 
-    void placeRow(const DomFrameLayout& l, float y, float rowH, int layerWidth)
+    void placeRow(const DomFrameLayout& l, float y, float rowH)
     {
         const DomColumnSpan* columns[kVolumeSpans] = {&l.delta, &l.bidFlow, &l.askFlow, &l.sellBuy};
         for (int k = 0; k < kVolumeSpans; ++k)
             spans[size_t(k)] = filledPixels(QRectF(columns[k]->x, y, columns[k]->w, rowH));
-        QRect& delta = spans[kDeltaSpan];
-        delta.setLeft(0);
+        // Ink past the layer's edges lands nowhere.
+        constexpr int kBeyond = 1 << 28;
+        spans[kDeltaSpan].setLeft(-kBeyond);
         QRect& sellBuy = spans[kSellBuySpan];
         sellBuy.setLeft(qRound(l.prints.x));
-        sellBuy.setRight(std::max(sellBuy.right(), layerWidth - 1));
+        sellBuy.setRight(kBeyond);
         const QRect band = filledPixels(QRectF(0, y, 1, rowH));
         rowTop = band.top();
         rowBottom = band.bottom() + 1;
@@ -370,7 +372,7 @@ bool DomV2Window::paintRowVolumeCells(QPainter& painter, const RowContext& c, in
     const DomFrameLayout& l = c.l;
     const float y = float(i) * c.rowH + c.layerTop;
     VolumeColumns& volume = *c.volume;
-    volume.placeRow(l, y, c.rowH, surfaceW_);
+    volume.placeRow(l, y, c.rowH);
     painter.setCompositionMode(QPainter::CompositionMode_Source);
     for (const QRect& column : volume.spans)
         if (!column.isEmpty())
@@ -420,7 +422,7 @@ void DomV2Window::paintRowCells(QPainter& painter, const RowContext& c, int i, c
     const float mid = y + rowH * 0.5f;
     const int64_t key = ladderPriceKey(row.price);
     if (c.volume)
-        c.volume->placeRow(l, y, rowH, surfaceW_);
+        c.volume->placeRow(l, y, rowH);
 
     const float bandWidth = c.bandRight - l.x0;
     if (bandWidth > 1 && rowH >= 3) {
