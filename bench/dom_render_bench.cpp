@@ -1,7 +1,8 @@
 // Ladder frames on the raster path at 1200 x 900: a 40-level book with a busy session of
 // prints, every row column on; frames that repaint the whole row layer, frames that
 // repaint one changed row, frames whose bid scale moves (the bid rows repaint, the rest
-// hold), frames where nothing changed and the frames of a busy live desk.
+// hold), frames where nothing changed, the frames of a busy live desk and frames where only
+// the traded profile moves.
 #include "BenchQtApp.h"
 
 #include "dom/DomFrameLayout.h"
@@ -181,6 +182,39 @@ void BM_DomRenderLiveFrame(benchmark::State& state)
 }
 // A fixed count: the session moves on with every frame, so every run sees the same five seconds.
 BENCHMARK(BM_DomRenderLiveFrame)->Unit(benchmark::kMicrosecond)->Arg(0)->Arg(1)->Iterations(150);
+
+// The frames where the traded profile moves and the rest holds: the session printed a minute
+// ago (its flow and recent-print cells are gone), and between frames one print at the
+// busiest price, a buy then a sell, moves the volume scales of every traded row.
+void BM_DomRenderProfileMove(benchmark::State& state)
+{
+    const int64_t start = 1'790'000'000'000;
+    BenchLadder ladder(false, start);
+    int64_t now = start + 600 * 600 + 60'000;
+    const double poc = 5000.0 + 0.25 * ((599 * 7) % 24 - 12);
+    // Recon clusters move with every print; the touch sits where the frames print, so that
+    // no row's fade moves.
+    ladder.window->setReconTapeEnabled(false);
+    setDepthClockMs(now);
+    ladder.window->ingestTrade(ladder.window->symbol(), poc, 1, true);
+    ladder.paint();
+    bool buy = true;
+    size_t volumeRows = 0;
+    const uint64_t before = ladder.window->layerPaintCount();
+    for (auto _ : state) {
+        now += 60;
+        setDepthClockMs(now);
+        ladder.window->ingestTrade(ladder.window->symbol(), poc, 40, buy);
+        buy = !buy;
+        ladder.frame();
+        volumeRows += ladder.window->volumeOnlyLayerRows().size();
+    }
+    setDepthClockMs(0);
+    const double paints = double(ladder.window->layerPaintCount() - before);
+    state.counters["layerPaints"] = paints;
+    state.counters["volumeRowsPerPaint"] = paints > 0 ? double(volumeRows) / paints : 0;
+}
+BENCHMARK(BM_DomRenderProfileMove)->Unit(benchmark::kMicrosecond)->Iterations(100);
 
 void BM_DomFrameLayout(benchmark::State& state)
 {

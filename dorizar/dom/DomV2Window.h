@@ -1158,6 +1158,8 @@ public:
     int64_t lastLayerPaintMs() const { return lastLayerPaintMs_; }
     // Layer rows the last layer update painted, in order (all of them after a full paint).
     const std::vector<int>& paintedLayerRows() const { return paintedLayerRows_; }
+    // Those of them whose volume columns alone were repainted, in order.
+    const std::vector<int>& volumeOnlyLayerRows() const { return volumeOnlyLayerRows_; }
     // The y of layer row 0 in the last blit, in frame pixels.
     double layerBlitY() const { return layerBlitY_; }
     const std::vector<double>& cumDepthColumn() const { return cumDepth_; }
@@ -1192,6 +1194,14 @@ private:
     // the same layer key paints only the rows whose key moved.
     std::vector<uint64_t> rowKeys_;
     uint64_t layerKey_ = 0;
+    // The key of each row's volume cells, and whether the row's other texts keep out of
+    // the volume columns (so that those can be repainted alone).
+    std::vector<uint64_t> rowVolumeKeys_;
+    std::vector<bool> rowVolumeApart_;
+    // Whether a text of the row reaches into a row beside it.
+    std::vector<bool> rowSpills_;
+    std::vector<int> volumeOnlyLayerRows_;
+    std::vector<uint8_t> layerRowScratch_;
     // Layer pixels every row's band paints opaque.
     QRect layerOpaqueBand_;
     double layerBlitY_ = 0;
@@ -1217,7 +1227,11 @@ private:
     // False when it had to paint every row: the layer's own key had moved.
     bool paintLayerRows(LayerPaint mode, float layerTop);
     uint64_t layerPaintKey(const RowContext& c) const;
-    uint64_t rowPaintKey(const RowContext& c, int i, const DomRow& row) const;
+    struct RowPaintKeys {
+        uint64_t rest = 0;
+        uint64_t volume = 0;
+    };
+    RowPaintKeys rowPaintKeys(const RowContext& c, int i, const DomRow& row) const;
     bool levelTagOnRow(double price, int64_t rowKey) const;
     std::pair<double, double> tradeFlowStrength(const DomPriceFlow& flow, const FrameScales& s) const;
     void blitRowLayer(QPainter& painter, bool viewport, double scrollPx, bool scrolling);
@@ -1225,6 +1239,7 @@ private:
     const RowFonts& rowFontsFor(float rowH);
     QRect opaqueRowBand(const RowContext& c, int layerRows) const;
     void paintRowCells(QPainter& painter, const RowContext& c, int i, const DomRow& row);
+    bool paintRowVolumeCells(QPainter& painter, const RowContext& c, int i, const DomRow& row);
     void paintLevelTags(QPainter& painter, const RowContext& c, const DomRow& row, float y);
     void paintPriceText(QPainter& painter, const RowContext& c, int i, const DomRow& row, float y, bool current,
                         int textAlpha);

@@ -67,11 +67,84 @@ double clampWidth(double v, double lo, double hi)
     return std::min(std::max(v, lo), hi);
 }
 
+// The pixels an aliased fill of the rectangle covers: the raster engine rounds its edges.
+QRect filledPixels(const QRectF& r)
+{
+    return QRect(QPoint(qRound(r.left()), qRound(r.top())), QPoint(qRound(r.right()) - 1, qRound(r.bottom()) - 1));
+}
+
+// The volume cells (delta, both flow columns, sell/buy) read the traded profile, whose
+// scales move every second, and nothing else of a row does. A row whose other cells keep
+// out of the volume columns can have those columns cleared and repainted alone; every
+// fill stays in its own column, so only texts can cross, and each is checked before it
+// is drawn. The delta column reaches past the layer's left edge and the sell/buy column
+// past its right edge, with the recent-prints and recon cells before it, painted again with
+// it: nothing else of the row lies there, and sell/buy numbers often outgrow their halves
+// (on a narrow ladder the last columns lie beyond the layer).
+enum VolumeSpan { kNotVolume = -1, kDeltaSpan = 0, kBidFlowSpan, kAskFlowSpan, kSellBuySpan, kVolumeSpans };
+
+struct VolumeColumns {
+    std::array<QRect, kVolumeSpans> spans; // the row's pixels of each volume column
+    int rowTop = 0;
+    int rowBottom = 0;                     // past the row's last pixel line
+    bool apart = true;                     // the row's texts so far kept to their sides
+    bool spills = false;                   // a text of the row reaches into the rows beside it
+    bool volumeOnly = false;               // only the volume cells are being repainted
+
+    void placeRow(const DomFrameLayout& l, float y, float rowH)
+    {
+        const DomColumnSpan* columns[kVolumeSpans] = {&l.delta, &l.bidFlow, &l.askFlow, &l.sellBuy};
+        for (int k = 0; k < kVolumeSpans; ++k)
+            spans[size_t(k)] = filledPixels(QRectF(columns[k]->x, y, columns[k]->w, rowH));
+        // Ink past the layer's edges lands nowhere.
+        constexpr int kBeyond = 1 << 28;
+        spans[kDeltaSpan].setLeft(-kBeyond);
+        QRect& sellBuy = spans[kSellBuySpan];
+        sellBuy.setLeft(qRound(l.prints.x));
+        sellBuy.setRight(kBeyond);
+        const QRect band = filledPixels(QRectF(0, y, 1, rowH));
+        rowTop = band.top();
+        rowBottom = band.bottom() + 1;
+        apart = true;
+        spills = false;
+    }
+    // Whether a text with this ink, its baseline origin at (x, y), may be drawn now.
+    bool admit(const std::optional<QRect>& ink, int span, int x, int y)
+    {
+        if (!ink) {
+            apart = false;
+            spills = true;
+            return !volumeOnly;
+        }
+        if (ink->isEmpty())
+            return true;
+        const QRect area = ink->translated(x, y);
+        if (area.top() < rowTop || area.bottom() >= rowBottom)
+            spills = true;
+        if (span != kNotVolume) {
+            if (!spans[size_t(span)].contains(area)) {
+                apart = false;
+                return !volumeOnly;
+            }
+            return true;
+        }
+        for (const QRect& column : spans) {
+            if (!column.isEmpty() && area.left() <= column.right() && area.right() >= column.left())
+                apart = false;
+        }
+        return true;
+    }
+};
+
 // Cell texts sit on whole pixels, so each one can come from the ladder's text images.
 void drawCellText(LadderTextImages& images, QPainter& painter, const char* text, double x, double y,
-                  const SkFont& font, uint32_t argb)
+                  const SkFont& font, uint32_t argb, VolumeColumns* volume, int span = kNotVolume)
 {
-    images.draw(painter, text, int(std::lround(x)), int(std::lround(y)), font, argb);
+    const int px = int(std::lround(x));
+    const int py = int(std::lround(y));
+    if (volume && !volume->admit(images.inkArea(painter, text, font), span, px, py))
+        return;
+    images.draw(painter, text, px, py, font, argb);
 }
 
 double compactTextWidth(const SkFont& font, const CompactText& t)
@@ -140,6 +213,7 @@ struct DomV2Window::RowContext {
     float bandRight = 0;
     uint32_t up = 0;
     uint32_t down = 0;
+    VolumeColumns* volume = nullptr;
 };
 
 const DomV2Window::RowFonts& DomV2Window::rowFontsFor(float rowH)
@@ -195,45 +269,135 @@ bool DomV2Window::paintLayerRows(LayerPaint mode, float layerTop)
     c.bandRight = l.depthProfile.w > 0 ? l.depthProfile.x : l.ladderRight;
     c.up = opaque(uiPalette().positive);
     c.down = opaque(uiPalette().negative);
+    VolumeColumns volume;
+    c.volume = &volume;
 
     const uint64_t layerKey = layerPaintKey(c);
     const bool fullPaint = mode == LayerPaint::All || layerKey != layerKey_ || rowKeys_.size() != size_t(layerRows);
     paintedLayerRows_.clear();
+    volumeOnlyLayerRows_.clear();
     if (fullPaint) {
         rowKeys_.assign(size_t(layerRows), 0);
+        rowVolumeKeys_.assign(size_t(layerRows), 0);
+        rowVolumeApart_.assign(size_t(layerRows), false);
+        rowSpills_.assign(size_t(layerRows), false);
         layerKey_ = layerKey;
         layerOpaqueBand_ = opaqueRowBand(c, layerRows);
     }
+    // What each row needs: nothing, its volume columns, or the whole row.
+    enum RowRepaint : uint8_t { kKeep, kVolume, kWhole };
+    std::vector<uint8_t>& repaint = layerRowScratch_;
+    repaint.assign(size_t(layerRows), kKeep);
+    bool anyRow = false;
     for (int i = 0; i < layerRows; ++i) {
-        const uint64_t key = rowPaintKey(c, i, rowSnapshot_[size_t(i)]);
-        if (!fullPaint && key == rowKeys_[size_t(i)])
+        const RowPaintKeys keys = rowPaintKeys(c, i, rowSnapshot_[size_t(i)]);
+        const bool restSame = !fullPaint && keys.rest == rowKeys_[size_t(i)];
+        if (restSame && keys.volume == rowVolumeKeys_[size_t(i)])
             continue;
-        rowKeys_[size_t(i)] = key;
-        paintedLayerRows_.push_back(i);
+        rowKeys_[size_t(i)] = keys.rest;
+        rowVolumeKeys_[size_t(i)] = keys.volume;
+        repaint[size_t(i)] = restSame && rowVolumeApart_[size_t(i)] ? kVolume : kWhole;
+        anyRow = true;
     }
     staticLayerValid_ = true;
-    if (paintedLayerRows_.empty())
+    if (!anyRow)
         return true;
+    const auto spillsInto = [&](int i) {
+        for (const int n : {i - 1, i + 1})
+            if (n >= 0 && n < layerRows && rowSpills_[size_t(n)])
+                return true;
+        return false;
+    };
+    for (int i = 0; i < layerRows; ++i)
+        if (repaint[size_t(i)] == kVolume && spillsInto(i))
+            repaint[size_t(i)] = kWhole;
 
     // Drop the shared copy first, or painting would copy the whole layer.
     rowLayerImage_ = QImage();
     QPainter painter(&rowLayerSurface_);
+    painter.setRenderHint(QPainter::Antialiasing, false);
+    painter.setRenderHint(QPainter::TextAntialiasing, true);
+    // A volume repaint that meets a text crossing into another column repaints the row whole.
+    for (int i = 0; i < layerRows; ++i)
+        if (repaint[size_t(i)] == kVolume && !paintRowVolumeCells(painter, c, i, rowSnapshot_[size_t(i)]))
+            repaint[size_t(i)] = kWhole;
+    // Clearing a row wipes what the texts of the rows beside it drew into it: those rows are
+    // painted again after it, as a whole repaint paints them.
+    for (bool grew = !fullPaint; grew;) {
+        grew = false;
+        for (int i = 0; i < layerRows; ++i) {
+            if (repaint[size_t(i)] != kWhole)
+                continue;
+            for (const int n : {i - 1, i + 1}) {
+                if (n >= 0 && n < layerRows && rowSpills_[size_t(n)] && repaint[size_t(n)] != kWhole) {
+                    repaint[size_t(n)] = kWhole;
+                    grew = true;
+                }
+            }
+        }
+    }
+    for (int i = 0; i < layerRows; ++i) {
+        if (repaint[size_t(i)] == kKeep)
+            continue;
+        paintedLayerRows_.push_back(i);
+        if (repaint[size_t(i)] == kVolume)
+            volumeOnlyLayerRows_.push_back(i);
+    }
+
     painter.setCompositionMode(QPainter::CompositionMode_Source);
     if (fullPaint)
         painter.fillRect(rowLayerSurface_.rect(), Qt::transparent);
-    for (const int i : paintedLayerRows_) {
-        if (!fullPaint)
+    for (int i = 0; i < layerRows; ++i) {
+        if (!fullPaint && repaint[size_t(i)] == kWhole)
             painter.fillRect(QRectF(0, float(i) * l.rowH + layerTop, surfaceW_, l.rowH), Qt::transparent);
     }
     painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
-    painter.setRenderHint(QPainter::Antialiasing, false);
-    painter.setRenderHint(QPainter::TextAntialiasing, true);
-    for (const int i : paintedLayerRows_)
+    for (int i = 0; i < layerRows; ++i) {
+        if (repaint[size_t(i)] != kWhole)
+            continue;
         paintRowCells(painter, c, i, rowSnapshot_[size_t(i)]);
+        rowVolumeApart_[size_t(i)] = volume.apart;
+        rowSpills_[size_t(i)] = volume.spills;
+    }
     painter.end();
 
     rowLayerImage_ = rowLayerSurface_;
     return !fullPaint || mode == LayerPaint::All;
+}
+
+// Clears the row's volume columns and paints them again over the row band; false, with
+// nothing drawn outside those columns, when a new text would cross out of its column.
+bool DomV2Window::paintRowVolumeCells(QPainter& painter, const RowContext& c, int i, const DomRow& row)
+{
+    const DomFrameLayout& l = c.l;
+    const float y = float(i) * c.rowH + c.layerTop;
+    VolumeColumns& volume = *c.volume;
+    volume.placeRow(l, y, c.rowH);
+    painter.setCompositionMode(QPainter::CompositionMode_Source);
+    for (const QRect& column : volume.spans)
+        if (!column.isEmpty())
+            painter.fillRect(column, Qt::transparent);
+    painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    // The band and its rule as the whole row has them, in these columns only.
+    const float bandWidth = c.bandRight - l.x0;
+    if (bandWidth > 1 && c.rowH >= 3) {
+        const QRect band = filledPixels(QRectF(l.x0, y, bandWidth, c.rowH));
+        const QRect rule = filledPixels(QRectF(l.x0, y + c.rowH - 1, bandWidth, 1));
+        for (const QRect& column : volume.spans) {
+            if (column.isEmpty())
+                continue;
+            painter.fillRect(band.intersected(column), argbColor(DomPalette::rowBg));
+            painter.fillRect(rule.intersected(column), argbColor(DomPalette::rowRule));
+        }
+    }
+    volume.volumeOnly = true;
+    paintVolumeCells(painter, c, row, y);
+    const int64_t key = ladderPriceKey(row.price);
+    paintRecentPrintsCell(painter, c, key, y);
+    if (l.reconTape.w > 0)
+        paintReconTapeCell(painter, c, row.price, y);
+    volume.volumeOnly = false;
+    return volume.apart;
 }
 
 // The whole pixels every row's opaque band covers; empty when rows paint no band.
@@ -257,6 +421,8 @@ void DomV2Window::paintRowCells(QPainter& painter, const RowContext& c, int i, c
     const float y = float(i) * rowH + c.layerTop;
     const float mid = y + rowH * 0.5f;
     const int64_t key = ladderPriceKey(row.price);
+    if (c.volume)
+        c.volume->placeRow(l, y, rowH);
 
     const float bandWidth = c.bandRight - l.x0;
     if (bandWidth > 1 && rowH >= 3) {
@@ -297,7 +463,7 @@ void DomV2Window::paintRowCells(QPainter& painter, const RowContext& c, int i, c
         if (rowH >= 8) {
             const CompactText t = compactSizeTextInto(v, false, false);
             drawCellText(c.textImages, painter, t.text.data(), barEnd - compactTextWidth(c.f.depth, t) - 3, y + c.fontPx, c.f.depth,
-                         withAlpha(DomPalette::badgeText, 204));
+                         withAlpha(DomPalette::badgeText, 204), c.volume);
         }
     }
 
@@ -313,6 +479,9 @@ void DomV2Window::paintRowCells(QPainter& painter, const RowContext& c, int i, c
         if (column.w > 1)
             drawSizeHighlight(painter, QRectF(column.x, y, column.w, rowH), colour, lastTradeSize_, s.markScale,
                               barAlpha);
+        // Its outline is stroked, and a stroke may reach the flow column beside it.
+        if (c.volume)
+            c.volume->apart = false;
     }
 
     paintRecentPrintsCell(painter, c, key, y);
@@ -351,7 +520,7 @@ void DomV2Window::paintLevelTags(QPainter& painter, const RowContext& c, const D
         painter.fillRect(QRectF(b.x + float(j) * segment, mid - 0.5f, segment, 1), argbColor(tags[size_t(j)].colour));
         if (c.rowH >= 8) {
             const float baseline = placeLabelAvoidingOverlap(placed, mid - 1, -1, 8);
-            drawCellText(c.textImages, painter, tags[size_t(j)].name, b.x + 1, baseline, c.f.tag, tags[size_t(j)].colour);
+            drawCellText(c.textImages, painter, tags[size_t(j)].name, b.x + 1, baseline, c.f.tag, tags[size_t(j)].colour, c.volume);
         }
     }
 }
@@ -382,7 +551,7 @@ void DomV2Window::paintPriceText(QPainter& painter, const RowContext& c, int i, 
     if (width < 0)
         width = measureSkText(font, label.text.data(), label.length);
     const uint32_t colour = current ? DomPalette::currentPriceText : withAlpha(DomPalette::priceText, textAlpha);
-    drawCellText(c.textImages, painter, label.text.data(), c.l.price.right() - width - 3, y + c.fontPx, font, colour);
+    drawCellText(c.textImages, painter, label.text.data(), c.l.price.right() - width - 3, y + c.fontPx, font, colour, c.volume);
 }
 
 void DomV2Window::paintBookCells(QPainter& painter, const RowContext& c, int i, const DomRow& row, float y,
@@ -417,14 +586,14 @@ void DomV2Window::paintBookCells(QPainter& painter, const RowContext& c, int i, 
         if (labels) {
             LadderLabelCache::SizeEntry& label = labelCache_.bids[size_t(i)];
             const char* text = sizeLabel(label, row.bidSize);
-            drawCellText(c.textImages, painter, text, c.l.bid.right() - label.width - 3, y + c.fontPx, c.f.priceBold, textColour);
+            drawCellText(c.textImages, painter, text, c.l.bid.right() - label.width - 3, y + c.fontPx, c.f.priceBold, textColour, c.volume);
         }
     }
     if (row.askSize != 0) {
         bar(c.l.ask, row.askSize, c.s.askScale, false);
         if (labels) {
             const char* text = sizeLabel(labelCache_.asks[size_t(i)], row.askSize);
-            drawCellText(c.textImages, painter, text, c.l.ask.x + 3, y + c.fontPx, c.f.priceBold, textColour);
+            drawCellText(c.textImages, painter, text, c.l.ask.x + 3, y + c.fontPx, c.f.priceBold, textColour, c.volume);
         }
     }
 }
@@ -446,7 +615,7 @@ void DomV2Window::paintVolumeCells(QPainter& painter, const RowContext& c, const
         here.buy >= kImbalanceMinVolume && here.buy >= kImbalanceRatio * std::max(sellBelow, 1.0);
     const bool sellImbalance =
         here.sell >= kImbalanceMinVolume && here.sell >= kImbalanceRatio * std::max(buyAbove, 1.0);
-    const auto drawFlowCell = [&](const DomColumnSpan& column, double v, uint32_t colour, bool imbalance) {
+    const auto drawFlowCell = [&](const DomColumnSpan& column, int span, double v, uint32_t colour, bool imbalance) {
         if (!(v > 0))
             return;
         const int alpha = imbalance ? 255 : 40 + int(std::min(1.0, v / s.volMax) * 88);
@@ -456,10 +625,10 @@ void DomV2Window::paintVolumeCells(QPainter& painter, const RowContext& c, const
         const CompactText t = compactSizeTextInto(v, false, isCrypto_);
         const SkFont& font = imbalance ? c.f.tinyBold : c.f.tiny;
         drawCellText(c.textImages, painter, t.text.data(), column.x + (column.w - compactTextWidth(font, t)) * 0.5, y + c.fontPx, font,
-                     imbalance ? DomPalette::tapeText : lerpColor(colour, kWhite, 0.55));
+                     imbalance ? DomPalette::tapeText : lerpColor(colour, kWhite, 0.55), c.volume, span);
     };
-    drawFlowCell(l.bidFlow, here.sell, DomPalette::sellStrong, sellImbalance);
-    drawFlowCell(l.askFlow, here.buy, DomPalette::buyStrong, buyImbalance);
+    drawFlowCell(l.bidFlow, kBidFlowSpan, here.sell, DomPalette::sellStrong, sellImbalance);
+    drawFlowCell(l.askFlow, kAskFlowSpan, here.buy, DomPalette::buyStrong, buyImbalance);
 
     const double d = here.buy - here.sell;
     if (d != 0) {
@@ -471,7 +640,7 @@ void DomV2Window::paintVolumeCells(QPainter& painter, const RowContext& c, const
         if (rowH >= 8) {
             const CompactText t = compactSizeTextInto(d, false, isCrypto_);
             drawCellText(c.textImages, painter, t.text.data(), e.right() - compactTextWidth(c.f.cell, t) - 3, y + rowH * 0.5 + 3.5, c.f.cell,
-                         lerpColor(colour, kWhite, 0.45));
+                         lerpColor(colour, kWhite, 0.45), c.volume, kDeltaSpan);
         }
     }
 
@@ -490,7 +659,8 @@ void DomV2Window::paintVolumeCells(QPainter& painter, const RowContext& c, const
         return;
     for (const auto& [value, centre] : {std::pair{here.sell, sb.x + half * 0.5}, std::pair{here.buy, sb.x + half * 1.5}}) {
         const CompactText t = compactSizeTextInto(value, false, isCrypto_);
-        drawCellText(c.textImages, painter, t.text.data(), centre - compactTextWidth(c.f.cell, t) * 0.5, y + c.fontPx, c.f.cell, kSellBuyText);
+        drawCellText(c.textImages, painter, t.text.data(), centre - compactTextWidth(c.f.cell, t) * 0.5, y + c.fontPx, c.f.cell, kSellBuyText, c.volume,
+                     kSellBuySpan);
     }
 }
 
@@ -531,7 +701,7 @@ void DomV2Window::paintTradeFlowCell(QPainter& painter, const RowContext& c, int
         return;
     const CompactText t = compactSizeTextInto(flow.signedVolume, true, isCrypto_);
     drawCellText(c.textImages, painter, t.text.data(), column.x + (column.w - compactTextWidth(c.f.small, t)) * 0.5, y + c.fontPx, c.f.small,
-                 contrastTextColor(colour));
+                 contrastTextColor(colour), c.volume);
 }
 
 // What printed at the price in the last five seconds.
@@ -554,7 +724,8 @@ void DomV2Window::paintRecentPrintsCell(QPainter& painter, const RowContext& c, 
     if (c.rowH < 9)
         return;
     const CompactText t = compactSizeTextInto(total, false, isCrypto_);
-    drawCellText(c.textImages, painter, t.text.data(), h.right() - compactTextWidth(c.f.small, t) - 2, y + c.fontPx, c.f.small, kWhite);
+    drawCellText(c.textImages, painter, t.text.data(), h.right() - compactTextWidth(c.f.small, t) - 2, y + c.fontPx, c.f.small, kWhite, c.volume,
+                 kSellBuySpan);
 }
 
 // The large-print cluster at the price, in the user's recon tape style.
@@ -652,12 +823,12 @@ void DomV2Window::paintReconTapeCell(QPainter& painter, const RowContext& c, dou
     else if (style == CometStreaks)
         volumeX = j.x + (j.w - textSpan) * 0.5;
     drawCellText(c.textImages, painter, volumeText.text.data(), volumeX, y + c.fontPx, volumeFont,
-                 withAlpha(largest ? DomPalette::warnAmber : kWhite, a));
+                 withAlpha(largest ? DomPalette::warnAmber : kWhite, a), c.volume, kSellBuySpan);
     if (!showDelta)
         return;
     const double deltaX = style == BlocksReference ? j.right() - deltaWidth - 3 : volumeX + volumeWidth + 5;
     drawCellText(c.textImages, painter, deltaText.text.data(), deltaX, y + c.fontPx, c.f.cell,
-                 withAlpha(cluster.netVolume >= 0 ? kNetBuyText : kNetSellText, a));
+                 withAlpha(cluster.netVolume >= 0 ? kNetBuyText : kNetSellText, a), c.volume, kSellBuySpan);
 }
 
 // -- what the row layer was painted from --
@@ -678,8 +849,9 @@ uint64_t DomV2Window::layerPaintKey(const RowContext& c) const
 }
 
 // Everything paintRowCells reads for row i, with the frame's scales taken as the shares
-// they give this row: a scale that moves changes only the rows that draw against it.
-uint64_t DomV2Window::rowPaintKey(const RowContext& c, int i, const DomRow& row) const
+// they give this row: a scale that moves changes only the rows that draw against it. What
+// the volume cells read has a key of its own.
+DomV2Window::RowPaintKeys DomV2Window::rowPaintKeys(const RowContext& c, int i, const DomRow& row) const
 {
     const DomFrameLayout& l = c.l;
     const FrameScales& s = c.s;
@@ -713,11 +885,12 @@ uint64_t DomV2Window::rowPaintKey(const RowContext& c, int i, const DomRow& row)
 
     const auto tradedAt = [this](double price) { return paintProfile_.value(ladderPriceKey(price)); };
     const DomBuySell here = tradedAt(row.price);
-    k.add(here.buy).add(here.sell).add(tradedAt(row.price - c.step).sell).add(tradedAt(row.price + c.step).buy);
+    DomPaintKey v;
+    v.add(here.buy).add(here.sell).add(tradedAt(row.price - c.step).sell).add(tradedAt(row.price + c.step).buy);
     if (here.buy > 0 || here.sell > 0) {
-        k.add(domBarRatio(here.buy, s.volMax)).add(domBarRatio(here.sell, s.volMax));
-        k.add(domBarRatio(std::fabs(here.buy - here.sell), s.deltaScale));
-        k.add(here.buy + here.sell >= s.volMax - 0.5);
+        v.add(domBarRatio(here.buy, s.volMax)).add(domBarRatio(here.sell, s.volMax));
+        v.add(domBarRatio(std::fabs(here.buy - here.sell), s.deltaScale));
+        v.add(here.buy + here.sell >= s.volMax - 0.5);
     }
 
     if (lastTradeRowKey_ != 0 && lastTradeRowKey_ == key)
@@ -739,7 +912,7 @@ uint64_t DomV2Window::rowPaintKey(const RowContext& c, int i, const DomRow& row)
             k.add(bestBid_).add(bestAsk_).add(lastTradePrice_).add(s.reconScale).add(s.reconMax);
         }
     }
-    return k.value64();
+    return {k.value64(), v.value64()};
 }
 
 } // namespace veltrane

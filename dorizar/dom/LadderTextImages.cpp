@@ -69,14 +69,6 @@ std::size_t lookHash(const Look& look)
     return h;
 }
 
-// Drops every entry once a map is full; the next frames fill it again with what they use.
-template <typename Map>
-void makeRoom(Map& map)
-{
-    if (map.size() >= LadderTextImages::kMaxImages)
-        map.clear();
-}
-
 } // namespace
 
 std::size_t LadderTextImages::KeyHash::operator()(const Key& k) const
@@ -160,6 +152,7 @@ bool LadderTextImages::copyInto(QPainter& painter, QImage& target, Image& image,
         image.next = std::uint8_t((image.next + 1) % image.backdrops.size());
         image.count = std::uint8_t(std::min<std::size_t>(image.count + 1u, image.backdrops.size()));
         slot.background = target.copy(area);
+        ++freshDraws_;
         render(painter, float(x), float(y), argb);
         slot.pixels = target.copy(area);
         return true;
@@ -169,26 +162,22 @@ bool LadderTextImages::copyInto(QPainter& painter, QImage& target, Image& image,
 }
 
 template <typename KeyT, typename Render, typename Advance>
-LadderTextImages::Image& LadderTextImages::imageFor(std::unordered_map<KeyT, Image, KeyHash>& images,
-                                                    std::unordered_map<KeyT, std::optional<QRect>, KeyHash>& areas,
+LadderTextImages::Image& LadderTextImages::imageFor(RecentMap<KeyT, Image, KeyHash>& images,
+                                                    RecentMap<KeyT, std::optional<QRect>, KeyHash>& areas,
                                                     const KeyT& key, const QImage& target, const Render& render,
                                                     const Advance& advance)
 {
-    auto found = images.find(key);
-    if (found != images.end())
-        return found->second;
-    makeRoom(images);
+    if (Image* found = images.find(key))
+        return *found;
     KeyT areaKey = key;
     areaKey.argb = 0;
-    auto area = areas.find(areaKey);
-    if (area == areas.end()) {
-        makeRoom(areas);
-        area = areas.emplace(areaKey, inkedArea(key.look, advance(), target, render)).first;
-    }
+    std::optional<QRect>* area = areas.find(areaKey);
+    if (!area)
+        area = &areas.insert(areaKey, inkedArea(key.look, advance(), target, render));
     Image image;
-    image.bounded = area->second.has_value();
-    image.area = area->second.value_or(QRect());
-    return images.emplace(key, std::move(image)).first->second;
+    image.bounded = area->has_value();
+    image.area = area->value_or(QRect());
+    return images.insert(key, std::move(image));
 }
 
 void LadderTextImages::draw(QPainter& painter, const char* text, int x, int y, const SkFont& font, uint32_t argb)
@@ -214,6 +203,26 @@ void LadderTextImages::draw(QPainter& painter, const char* text, int x, int y, c
                             [&] { return double(measureSkText(font, text, length)); });
     if (!copyInto(painter, *target, image, x, y, argb, render))
         drawSkText(&painter, text, float(x), float(y), font, QColor::fromRgba(argb));
+}
+
+std::optional<QRect> LadderTextImages::inkArea(QPainter& painter, const char* text, const SkFont& font)
+{
+    const std::size_t length = text ? std::strlen(text) : 0;
+    if (length == 0)
+        return QRect();
+    const QImage* target = directPaintTarget(painter);
+    if (!target || length > kMaxLength || !isPrintableAscii(text, length))
+        return std::nullopt;
+    Key key;
+    key.look = lookOf(font, &painter, target);
+    key.length = std::uint8_t(length);
+    std::memcpy(key.text.data(), text, length);
+    if (const std::optional<QRect>* area = areas_.find(key))
+        return *area;
+    const auto render = [&](QPainter& p, float px, float py, uint32_t colour) {
+        drawSkText(&p, text, px, py, font, QColor::fromRgba(colour));
+    };
+    return areas_.insert(key, inkedArea(key.look, double(measureSkText(font, text, length)), *target, render));
 }
 
 const QFont& LadderTextImages::qfontFor(const SkFont& font)
@@ -263,12 +272,10 @@ double LadderTextImages::shapedAdvance(const QString& text, const SkFont& font)
     ShapedKey key;
     key.look = lookOf(font, nullptr, nullptr);
     key.text = text;
-    const auto found = shapedAdvances_.find(key);
-    if (found != shapedAdvances_.end())
-        return found->second;
-    makeRoom(shapedAdvances_);
+    if (const double* found = shapedAdvances_.find(key))
+        return *found;
     const double advance = QFontMetricsF(qfontFor(font)).horizontalAdvance(text);
-    shapedAdvances_.emplace(std::move(key), advance);
+    shapedAdvances_.insert(key, advance);
     return advance;
 }
 

@@ -9,6 +9,7 @@
 #include <QRect>
 #include <QString>
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -23,11 +24,43 @@ namespace veltrane {
 // as the paint before: copying the finished pixels costs far less than laying glyphs out
 // and blending them again. A text is copied only onto exactly the pixels it was drawn
 // over, so the result is what drawSkText gives; over anything new it is drawn afresh and
-// kept. The cache empties itself when it is full, so a ladder scrolling through new
-// prices never grows it without bound.
+// kept. Once full, the cache keeps what was used since it last filled and drops the rest:
+// a ladder scrolling through new prices never grows it without bound, and a frame does not
+// find every text it draws gone at once.
 //
 // Texts that Qt shapes (DomPalette's drawText in a QFont) are kept the same way, and their
 // advances with them: shaping a short number costs more than blending it.
+// A map of at most `limit` entries: once its newer half is full, the older half is dropped
+// and the newer takes its place; an entry found in the older half moves to the newer.
+template <typename K, typename V, typename Hash>
+class RecentMap {
+public:
+    explicit RecentMap(std::size_t limit) : half_(std::max<std::size_t>(limit / 2, 1)) {}
+    V* find(const K& key)
+    {
+        if (auto it = newer_.find(key); it != newer_.end())
+            return &it->second;
+        auto node = older_.extract(key);
+        if (node.empty())
+            return nullptr;
+        return &insert(key, std::move(node.mapped()));
+    }
+    V& insert(const K& key, V value)
+    {
+        if (newer_.size() >= half_) {
+            older_ = std::move(newer_);
+            newer_.clear();
+        }
+        return newer_.insert_or_assign(key, std::move(value)).first->second;
+    }
+    std::size_t size() const { return newer_.size() + older_.size(); }
+
+private:
+    std::size_t half_;
+    std::unordered_map<K, V, Hash> newer_;
+    std::unordered_map<K, V, Hash> older_;
+};
+
 class LadderTextImages {
 public:
     static constexpr std::size_t kMaxImages = 2048;
@@ -36,12 +69,18 @@ public:
 
     // drawSkText with the baseline at (x, y).
     void draw(QPainter& painter, const char* text, int x, int y, const SkFont& font, uint32_t argb);
+    // The pixels draw() would touch for the text, relative to its baseline origin, in any
+    // colour; none when they are not known beforehand (no raster target, a text draw()
+    // does not keep, ink that could not be bounded).
+    std::optional<QRect> inkArea(QPainter& painter, const char* text, const SkFont& font);
     // drawText(painter, text, x, y, toQFont(font), argb), the painter's font and pen set as it
     // sets them.
     void drawShaped(QPainter& painter, const QString& text, double x, double y, const SkFont& font, uint32_t argb);
     // QFontMetricsF(toQFont(font)).horizontalAdvance(text).
     double shapedAdvance(const QString& text, const SkFont& font);
     std::size_t size() const { return images_.size() + shapedImages_.size(); }
+    // Texts drawn afresh and kept, rather than copied.
+    std::uint64_t freshDraws() const { return freshDraws_; }
 
 private:
     // What a text's pixels depend on besides its colour and what lies under it.
@@ -97,22 +136,22 @@ private:
     // draws it with the painter and keeps what it gave; false when it must be drawn the
     // plain way.
     template <typename Render>
-    static bool copyInto(QPainter& painter, QImage& target, Image& image, int x, int y, uint32_t argb,
-                         const Render& render);
+    bool copyInto(QPainter& painter, QImage& target, Image& image, int x, int y, uint32_t argb,
+                  const Render& render);
     // The kept image of a text, its ink area measured the first time the text is met.
     template <typename KeyT, typename Render, typename Advance>
-    static Image& imageFor(std::unordered_map<KeyT, Image, KeyHash>& images,
-                           std::unordered_map<KeyT, std::optional<QRect>, KeyHash>& areas, const KeyT& key,
-                           const QImage& target, const Render& render, const Advance& advance);
+    static Image& imageFor(RecentMap<KeyT, Image, KeyHash>& images, RecentMap<KeyT, std::optional<QRect>, KeyHash>& areas,
+                           const KeyT& key, const QImage& target, const Render& render, const Advance& advance);
     const QFont& qfontFor(const SkFont& font);
 
-    std::unordered_map<Key, Image, KeyHash> images_;
+    RecentMap<Key, Image, KeyHash> images_{kMaxImages};
     // Ink areas do not depend on the colour: keyed with argb 0.
-    std::unordered_map<Key, std::optional<QRect>, KeyHash> areas_;
-    std::unordered_map<ShapedKey, Image, KeyHash> shapedImages_;
-    std::unordered_map<ShapedKey, std::optional<QRect>, KeyHash> shapedAreas_;
-    std::unordered_map<ShapedKey, double, KeyHash> shapedAdvances_;
+    RecentMap<Key, std::optional<QRect>, KeyHash> areas_{kMaxImages};
+    RecentMap<ShapedKey, Image, KeyHash> shapedImages_{kMaxImages};
+    RecentMap<ShapedKey, std::optional<QRect>, KeyHash> shapedAreas_{kMaxImages};
+    RecentMap<ShapedKey, double, KeyHash> shapedAdvances_{kMaxImages};
     std::vector<std::pair<Look, QFont>> qfonts_;
+    std::uint64_t freshDraws_ = 0;
 };
 
 } // namespace veltrane

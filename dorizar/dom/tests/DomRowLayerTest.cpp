@@ -465,5 +465,116 @@ TEST_F(DomRowLayerTest, RowsWithoutAnOpaqueBandAreBlendedOverTheFrame)
     DomPalette::rowBg = savedRowBg;
 }
 
+// ---- repainting the volume columns alone ----
+
+// The picture of the layer after a whole repaint, on a surface of the given size.
+QImage wholeLayerRepaintAt(DomV2Window& window, int width, int height)
+{
+    forceWholeLayerRepaint(window);
+    testing_support::renderLadder(window, width, height);
+    EXPECT_EQ(window.paintedLayerRows().size(), size_t(window.visibleRows())) << "a whole repaint";
+    return window.rowLayerImage().copy();
+}
+
+struct VolumeLadderCase {
+    const char* name;
+    const char* symbol;
+    int width;
+    int height;
+    bool footprint; // puts the columns on fractional x
+    bool reconTape; // its clusters move with every print
+    DomV2Window::ReconTapeStyle recon;
+    double sizeFactor;
+    bool volumeAlone; // the traded rows away from a print repaint their volume columns alone
+};
+
+const VolumeLadderCase kVolumeLadderCases[] = {
+    {"wide frame", "ES", 1200, 900, false, false, DomV2Window::PhosphorEtch, 1, true},
+    {"desk column with footprint", "ES", 620, 1294, true, false, DomV2Window::PhosphorEtch, 1, true},
+    {"narrow with comet tape", "ES", 620, 900, true, true, DomV2Window::CometStreaks, 1, false},
+    {"narrow with large sizes", "ES", 620, 900, true, false, DomV2Window::PhosphorEtch, 400, false},
+    // Its whole-point level tags share a row, and the second label reaches into the row above.
+    {"narrow crypto with fractional sizes", "BTC-USD", 620, 900, true, false, DomV2Window::PhosphorEtch, 0.37, false},
+};
+
+std::unique_ptr<DomV2Window> volumeLadder(std::unique_ptr<DomV2Window> window, const VolumeLadderCase& c)
+{
+    window->setSymbol(QString::fromLatin1(c.symbol));
+    testing_support::sizeLadderSurface(*window, c.width, c.height);
+    window->setFootprintEnabled(c.footprint);
+    window->setReconTapeEnabled(c.reconTape);
+    window->setReconTapeStyle(c.recon);
+    return window;
+}
+
+// A print at the busiest price moves the volume scales every traded row is drawn against;
+// of the rows it did not print on, only the volume columns repaint.
+TEST_F(DomRowLayerTest, AMovedVolumeScaleRepaintsTheVolumeColumnsAloneAndMatchesAWholeRepaint)
+{
+    for (const VolumeLadderCase& c : kVolumeLadderCases) {
+        auto window = volumeLadder(makeWindow(), c);
+        const QString symbol = window->symbol();
+        // Prints of a while ago: their flow and recent-prints cells are gone, their volume
+        // stays. The touch stays where the last of them was, so no row's fade moves.
+        setNow(kDomNowMs - 40'000);
+        window->ingestDepthBook(symbol, evenBook(1));
+        for (int k : {-6, -5, -4, -3, -2, -1, 1, 2, 3, 4, 5, 6, 0})
+            window->ingestTradeAtTime(symbol, 5000.0 + 0.25 * k, (8 + std::abs(k)) * c.sizeFactor, k % 2 == 0, -1);
+        setNow(kDomNowMs);
+        testing_support::renderLadder(*window, c.width, c.height);
+
+        setNow(kDomNowMs + 100);
+        window->ingestTradeAtTime(symbol, 5000.0, 60 * c.sizeFactor, true, -1);
+        testing_support::renderLadder(*window, c.width, c.height);
+        const std::vector<int> volumeOnly = window->volumeOnlyLayerRows();
+        const QImage changedRows = window->rowLayerImage().copy();
+        if (c.volumeAlone)
+            EXPECT_GE(volumeOnly.size(), 8u) << c.name << ": the traded rows away from the print";
+        EXPECT_TRUE(wholeLayerRepaintAt(*window, c.width, c.height) == changedRows) << c.name;
+    }
+}
+
+// Two ladders fed the same books and prints over several seconds: one repaints changed
+// rows and volume columns, the other every row each frame. They must show the same rows.
+TEST_F(DomRowLayerTest, VolumeColumnRepaintsKeepTheLayerEqualToWholeRepaints)
+{
+    for (const VolumeLadderCase& c : kVolumeLadderCases) {
+        auto cached = volumeLadder(makeWindow(), c);
+        auto whole = volumeLadder(makeWindow(), c);
+        const QString symbol = cached->symbol();
+        uint32_t seed = 777;
+        const auto next = [&seed](int range) {
+            seed = seed * 1664525u + 1013904223u;
+            return int((seed >> 8) % uint32_t(range));
+        };
+        int64_t now = kDomNowMs;
+        size_t volumeOnlyRows = 0;
+        std::vector<int> bids(20, 10);
+        std::vector<int> asks(20, 10);
+        for (int step = 0; step < 30; ++step) {
+            std::vector<int>& side = next(2) == 0 ? bids : asks;
+            side[size_t(next(20))] = 1 + next(60);
+            const auto book = makeBook(levels(5000.0, -0.25, bids), levels(5000.25, 0.25, asks), step + 1);
+            std::vector<std::tuple<double, double, bool>> trades;
+            for (int t = 0; t < 1 + next(5); ++t)
+                trades.emplace_back(5000.0 + 0.25 * (next(17) - 8), (1 + next(40)) * c.sizeFactor, next(2) == 0);
+            now += 250 + next(200);
+            setNow(now);
+            for (DomV2Window* window : {cached.get(), whole.get()}) {
+                window->ingestDepthBook(symbol, book);
+                for (const auto& [price, size, buy] : trades)
+                    window->ingestTradeAtTime(symbol, price, size, buy, -1);
+            }
+            forceWholeLayerRepaint(*whole);
+            testing_support::renderLadder(*cached, c.width, c.height);
+            testing_support::renderLadder(*whole, c.width, c.height);
+            ASSERT_TRUE(cached->rowLayerImage() == whole->rowLayerImage()) << c.name << " step " << step;
+            volumeOnlyRows += cached->volumeOnlyLayerRows().size();
+        }
+        if (c.volumeAlone)
+            EXPECT_GT(volumeOnlyRows, 0u) << c.name << ": some rows had only their volume columns repainted";
+    }
+}
+
 } // namespace
 } // namespace veltrane

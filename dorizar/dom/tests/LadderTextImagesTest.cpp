@@ -176,5 +176,31 @@ TEST(LadderTextImagesTest, EmptiesItselfWhenFull)
     EXPECT_EQ(paintedWith([&](QPainter& p) { images.draw(p, "77", 7, 21, font, 0xffffffffu); }), direct);
 }
 
+// A text drawn now and then while the cache fills with others is still copied afterwards.
+TEST(LadderTextImagesTest, KeepsTheTextsInUseWhenFull)
+{
+    testing_support::domTestApp();
+    const SkFont font = makeMonoSkFont(9.5, false);
+    LadderTextImages images;
+    const auto drawSeventySeven = [&] {
+        return paintedWith([&](QPainter& p) { images.draw(p, "77", 7, 21, font, 0xffffffffu); });
+    };
+    drawSeventySeven();
+    QImage canvas(64, 24, QImage::Format_ARGB32_Premultiplied);
+    canvas.fill(Qt::transparent);
+    QPainter painter(&canvas);
+    for (std::size_t i = 0; i < 2 * LadderTextImages::kMaxImages; ++i) {
+        images.draw(painter, std::to_string(1000 + i).c_str(), 2, 16, font, 0xffffffffu);
+        if (i % 100 == 0)
+            drawSeventySeven();
+    }
+    painter.end();
+
+    const std::uint64_t before = images.freshDraws();
+    const QImage copied = drawSeventySeven();
+    EXPECT_EQ(images.freshDraws(), before) << "copied, not drawn afresh";
+    EXPECT_EQ(copied, paintedWith([&](QPainter& p) { drawSkText(&p, "77", 7, 21, font, Qt::white); }));
+}
+
 } // namespace
 } // namespace veltrane
