@@ -520,30 +520,22 @@ TEST_F(StartupKicksTest, AutoSaveLogsOnlyTicksThatCommittedAChange)
     EXPECT_EQ(shell->startupState->workspaceAutoSaveTimer->interval(), 30000);
     EXPECT_TRUE(shell->startupState->workspaceAutoSaveTimer->isActive());
 
-    const auto autoSavedLines = [] {
-        std::size_t count = 0;
-        const std::string log = logText();
-        for (std::size_t at = log.find("Workspace auto-saved"); at != std::string::npos;
-             at = log.find("Workspace auto-saved", at + 1))
-            ++count;
-        return count;
-    };
-    const std::size_t before = autoSavedLines();
+    const std::size_t before = autoSavedLineCount();
     onWorkspaceAutoSaveTick(shell.get());
     settleBackgroundSaves(*shell);
-    EXPECT_EQ(autoSavedLines(), before) << "nothing is saved before the workspace is ready";
+    EXPECT_EQ(autoSavedLineCount(), before) << "nothing is saved before the workspace is ready";
 
     shell->workspaceReady = true;
     onWorkspaceAutoSaveTick(shell.get());
     settleBackgroundSaves(*shell);
-    EXPECT_EQ(autoSavedLines(), before + 1) << "the first commit";
+    EXPECT_EQ(autoSavedLineCount(), before + 1) << "the first commit";
     onWorkspaceAutoSaveTick(shell.get());
     settleBackgroundSaves(*shell);
-    EXPECT_EQ(autoSavedLines(), before + 1) << "unchanged: not written, not logged";
+    EXPECT_EQ(autoSavedLineCount(), before + 1) << "unchanged: not written, not logged";
     shell->symbolBus->setSymbol(QStringLiteral("CL"));
     onWorkspaceAutoSaveTick(shell.get());
     settleBackgroundSaves(*shell);
-    EXPECT_EQ(autoSavedLines(), before + 2) << "changed: committed and logged";
+    EXPECT_EQ(autoSavedLineCount(), before + 2) << "changed: committed and logged";
     EXPECT_EQ(QSettings().value(QStringLiteral("workspace/bus_symbol")).toString(), QStringLiteral("CL"));
 }
 
