@@ -45,6 +45,8 @@ void drainAll(TickCoalescer& coalescer) {
 class TickCoalescerTest : public test::QtFixture {
 protected:
     TickCoalescerTest() {
+        // A still clock: no drain here runs out of its time budget, however loaded the machine.
+        coalescer.setClock([] { return int64_t(0); });
         QObject::connect(&coalescer, &TickCoalescer::tick, [this](const TickEvent& event) { ticks.push_back(event); });
         QObject::connect(&coalescer, &TickCoalescer::batchDrained,
                          [this](int events, int) { batches.push_back(events); });

@@ -469,6 +469,8 @@ TEST_F(WsStreamClientTest, TradeFramesWithoutABusEmitOnlyAcceptedPrints) {
 
 TEST_F(WsStreamClientTest, AcceptedPrintBecomesOneTickEventStampedWithTheReceiveTime) {
     TickCoalescer coalescer;
+    // A still clock: the one drain below takes everything, however loaded the machine.
+    coalescer.setClock([] { return int64_t(0); });
     std::vector<TickEvent> ticks;
     QObject::connect(&coalescer, &TickCoalescer::tick, [&](const TickEvent& e) { ticks.push_back(e); });
     makeClient(&coalescer);

@@ -136,6 +136,8 @@ TEST_F(FeedLivenessTest, EngineEventsShareTheDrainThatLightsTheFeedChipAndSetsTh
     std::vector<TickEvent> drained;
     QObject::connect(shell->tickCoalescer, &TickCoalescer::tick, shell.get(),
                      [&drained](const TickEvent& event) { drained.push_back(event); });
+    // A still clock: each drain takes everything, however loaded the machine.
+    shell->tickCoalescer->setClock([] { return int64_t(0); });
     shell->tickCoalescer->onDrainTimer();  // whatever start-up left behind
     drained.clear();
     shell->stripState->smoothedFeedRate = 0.0;
@@ -170,6 +172,7 @@ TEST_F(FeedLivenessTest, EngineEventsShareTheDrainThatLightsTheFeedChipAndSetsTh
 TEST_F(FeedLivenessTest, SixtyEventsADrainSettleTheRateAt3600)
 {
     startShell();
+    shell->tickCoalescer->setClock([] { return int64_t(0); });
     shell->stripState->smoothedFeedRate = 0.0;
     for (int drain = 0; drain < 400; ++drain) {
         for (int i = 0; i < 60; ++i)
