@@ -474,10 +474,7 @@ void ChartCanvasV3::presentPacedFrame()
 
 double ChartCanvasV3::expectedNextFrameMs() const
 {
-    // A frame that records the layers first (new gamma strikes reach every chart each
-    // minute) costs what a whole render does.
-    const bool wholeScene = sceneKey() != lastSceneKey_ || layerImageChanged_
-        || (visibleBarCount() > 0 && (!mainPicture_ || layerKey() != layerKey_));
+    const bool wholeScene = sceneKey() != lastSceneKey_ || layerImageChanged_;
     return wholeScene ? std::max(perf.expectedFullRenderMs, perf.expectedFrameMs) : perf.expectedFrameMs;
 }
 

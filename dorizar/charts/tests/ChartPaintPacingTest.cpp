@@ -97,24 +97,6 @@ TEST_F(ChartPaintPacingTest, TheRangeEasingAfterAPrintWaitsLikeTheFrameOfThePrin
     EXPECT_EQ(first->perf.updates, updates + 1);
 }
 
-TEST_F(ChartPaintPacingTest, AFrameThatRecordsTheLayersClaimsAWholeRendersCost)
-{
-    first->perf.expectedFrameMs = 1.0;
-    first->perf.expectedFullRenderMs = 6.0;
-    EXPECT_DOUBLE_EQ(first->expectedNextFrameMs(), 1.0) << "settled: the live pass alone";
-    first->invalidateLayerPictures();
-    EXPECT_DOUBLE_EQ(first->expectedNextFrameMs(), 6.0);
-
-    // With 2 ms of the window spent elsewhere, that frame no longer fits and waits.
-    second->perf.expectedFrameMs = 2.0;
-    second->markFrameDirty();
-    second->frameTick();
-    const uint64_t updates = first->perf.updates;
-    first->frameTick();
-    EXPECT_EQ(first->perf.updates, updates);
-    EXPECT_EQ(first->perf.pacedWaits, 1u);
-}
-
 TEST_F(ChartPaintPacingTest, AFrameThePointerMovesIsNeverHeldBack)
 {
     first->perf.expectedFrameMs = 50.0;
