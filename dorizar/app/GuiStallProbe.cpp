@@ -92,8 +92,10 @@ void GuiStallProbe::deliveryStarted(const QObject* receiver, const QEvent* event
     frame.ownTick = receiver == &timer_;
     frame.paintsWindow = receiver && receiver == frameWindow_ &&
                          (frame.eventType == QEvent::UpdateRequest || frame.eventType == QEvent::Paint);
-    if (stack_.empty())
+    if (stack_.empty()) {
         heaviestInner_ = {};
+        paintTally_.clear();
+    }
     stack_.push_back(std::move(frame));
 }
 
@@ -108,6 +110,8 @@ void GuiStallProbe::deliveryEnded()
         paintSeen_ = true;
     if (!stack_.empty()) {
         stack_.back().childNs += totalNs;
+        if (stack_.size() == 1 && frame.eventType == QEvent::Paint)
+            tallyPaint(frame.receiverClass, totalNs);
         if (double(totalNs - frame.childNs) / 1e6 > heaviestInner_.selfMs)
             heaviestInner_ = deliveryOf(frame, totalNs);
         return;
@@ -124,6 +128,7 @@ void GuiStallProbe::deliveryEnded()
     Dispatch dispatch;
     dispatch.outer = deliveryOf(frame, totalNs);
     dispatch.inner = heaviestInner_;
+    dispatch.paints = heaviestPaints();
     dispatch.atSeconds = nowSeconds();
     if (ms > gapLongest_.outer.ms)
         gapLongest_ = dispatch;
@@ -228,6 +233,7 @@ QString GuiStallProbe::reportText() const
                                 describe(stall.culprit.outer));
         if (!stall.culprit.inner.isEmpty())
             line += QStringLiteral(" > ") + describe(stall.culprit.inner);
+        line += describePaints(stall.culprit.paints);
         lines << line;
     }
     lines << QStringLiteral("dispatches over 16ms: %1").arg(slowDispatchCount_);
@@ -235,6 +241,7 @@ QString GuiStallProbe::reportText() const
         QString line = QStringLiteral("dispatch at %1s: %2").arg(number(dispatch.atSeconds), describe(dispatch.outer));
         if (!dispatch.inner.isEmpty())
             line += QStringLiteral(" > ") + describe(dispatch.inner);
+        line += describePaints(dispatch.paints);
         lines << line;
     }
     return lines.join(QLatin1Char('\n')) + QLatin1Char('\n');
@@ -256,6 +263,7 @@ void GuiStallProbe::onTick()
     if (gapLongest_.outer.isEmpty() && stack_.size() > 1) {
         gapLongest_.outer = deliveryOf(stack_.front(), now - stack_.front().startNs);
         gapLongest_.inner = heaviestInner_;
+        gapLongest_.paints = heaviestPaints();
         gapLongest_.atSeconds = double(now) / 1e9;
         gapLongest_.stillRunning = true;
     }
@@ -283,6 +291,44 @@ GuiStallProbe::Delivery GuiStallProbe::deliveryOf(const Frame& frame, qint64 tot
     delivery.ms = double(totalNs) / 1e6;
     delivery.selfMs = double(totalNs - frame.childNs) / 1e6;
     return delivery;
+}
+
+void GuiStallProbe::tallyPaint(const char* receiverClass, qint64 ns)
+{
+    // Class names are static strings: one per class, compared by address.
+    for (PaintTally& tally : paintTally_) {
+        if (tally.receiverClass == receiverClass) {
+            ++tally.count;
+            tally.ns += ns;
+            return;
+        }
+    }
+    paintTally_.push_back({receiverClass, 1, ns});
+}
+
+std::vector<GuiStallProbe::PaintShare> GuiStallProbe::heaviestPaints() const
+{
+    std::vector<PaintShare> shares;
+    shares.reserve(paintTally_.size());
+    for (const PaintTally& tally : paintTally_) {
+        shares.push_back({tally.receiverClass ? QByteArray(tally.receiverClass) : QByteArrayLiteral("null"),
+                          tally.count, double(tally.ns) / 1e6});
+    }
+    std::stable_sort(shares.begin(), shares.end(), [](const PaintShare& a, const PaintShare& b) { return a.ms > b.ms; });
+    if (shares.size() > size_t(kKeptPaintShares))
+        shares.resize(size_t(kKeptPaintShares));
+    return shares;
+}
+
+// "; paints: ChartCanvasV3 x9 12.3 ms, QLabel x30 2.1 ms"; empty without paints.
+QString GuiStallProbe::describePaints(const std::vector<PaintShare>& paints)
+{
+    if (paints.empty())
+        return {};
+    QStringList parts;
+    for (const PaintShare& share : paints)
+        parts << QStringLiteral("%1 x%2 %3 ms").arg(QString::fromLatin1(share.receiverClass), QString::number(share.count), number(share.ms));
+    return QStringLiteral("; paints: ") + parts.join(QStringLiteral(", "));
 }
 
 void GuiStallProbe::keepWorstStall(const Stall& stall)

@@ -41,11 +41,21 @@ public:
         double selfMs = 0;
         bool isEmpty() const { return receiverClass.isEmpty(); }
     };
+    // The paints of one widget class directly inside a dispatch: a window update that
+    // paints many small widgets has no one heavy delivery to name.
+    struct PaintShare {
+        QByteArray receiverClass;
+        int count = 0;
+        double ms = 0;
+    };
+    static constexpr int kKeptPaintShares = 4;
     // An outermost delivery with the nested one that spent the most time of its own
     // (empty when none): the handler that did the work rather than the ones around it.
     struct Dispatch {
         Delivery outer;
         Delivery inner;
+        // The heaviest classes first, at most kKeptPaintShares.
+        std::vector<PaintShare> paints;
         double atSeconds = 0;
         // The tick came while `outer` was still running: an event loop nested in it served
         // the timer, and `outer.ms` is its time so far.
@@ -120,6 +130,9 @@ private:
     static Delivery deliveryOf(const Frame& frame, qint64 totalNs);
     void keepWorstStall(const Stall& stall);
     void keepSlowDispatch(const Dispatch& dispatch);
+    void tallyPaint(const char* receiverClass, qint64 ns);
+    std::vector<PaintShare> heaviestPaints() const;
+    static QString describePaints(const std::vector<PaintShare>& paints);
 
     QTimer timer_;
     QElapsedTimer clock_;
@@ -133,6 +146,13 @@ private:
     std::vector<Frame> stack_;
     // The nested delivery of the outermost one running with the most time of its own.
     Delivery heaviestInner_;
+    struct PaintTally {
+        const char* receiverClass = nullptr;
+        int count = 0;
+        qint64 ns = 0;
+    };
+    // The paints directly inside the outermost delivery running, by class.
+    std::vector<PaintTally> paintTally_;
     // The longest outermost dispatch since the last tick.
     Dispatch gapLongest_;
 

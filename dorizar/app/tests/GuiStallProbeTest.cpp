@@ -10,6 +10,7 @@
 #include <QWidget>
 
 #include <algorithm>
+#include <vector>
 
 namespace veltrane {
 namespace {
@@ -155,6 +156,73 @@ TEST_F(GuiStallProbeTest, StallNamesTheHeaviestDeliveryNestedInTheOutermost)
     EXPECT_EQ(slow.inner.objectName, QStringLiteral("heavy"));
     EXPECT_GE(slow.inner.selfMs, 30.0);
     EXPECT_NE(stallNamed(probe, QStringLiteral("outer")), nullptr) << probe.reportText().toStdString();
+}
+
+// Busy for `ms` whenever the object it watches is handed a paint event.
+class PaintCost : public QObject {
+public:
+    explicit PaintCost(int ms) : ms_(ms) {}
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint)
+            busyFor(ms_);
+        return false;
+    }
+
+private:
+    int ms_;
+};
+
+// On a custom event, hands a paint event to each of `targets`, as a window update does.
+class PaintsAll : public QObject {
+public:
+    explicit PaintsAll(std::vector<QObject*> targets) : targets_(std::move(targets)) {}
+    bool event(QEvent* event) override
+    {
+        if (event->type() != QEvent::User)
+            return QObject::event(event);
+        for (QObject* target : targets_) {
+            QEvent paint(QEvent::Paint);
+            QCoreApplication::sendEvent(target, &paint);
+        }
+        return true;
+    }
+
+private:
+    std::vector<QObject*> targets_;
+};
+
+TEST_F(GuiStallProbeTest, AWindowUpdateOfManySmallPaintsIsSummedByClass)
+{
+    GuiStallProbe probe;
+    probe.markFirstFrame();
+    probe.start();
+    PaintCost eight(8);
+    PaintCost three(3);
+    QTimer a, b, c;
+    QObject label;
+    for (QTimer* timer : {&a, &b, &c})
+        timer->installEventFilter(&eight);
+    label.installEventFilter(&three);
+    PaintsAll update({&label, &a, &b, &c});
+    update.setObjectName(QStringLiteral("windowUpdate"));
+    runTicks(probe, 3);
+    QCoreApplication::postEvent(&update, new QEvent(QEvent::User));
+    runTicks(probe, 5);
+    probe.stop();
+
+    const auto& slowOnes = probe.slowDispatches();
+    const auto found = std::find_if(slowOnes.begin(), slowOnes.end(), [](const GuiStallProbe::Dispatch& d) {
+        return d.outer.objectName == QStringLiteral("windowUpdate");
+    });
+    ASSERT_NE(found, slowOnes.end()) << probe.reportText().toStdString();
+    ASSERT_EQ(found->paints.size(), 2u);
+    EXPECT_EQ(found->paints[0].receiverClass, QByteArray("QTimer"));
+    EXPECT_EQ(found->paints[0].count, 3);
+    EXPECT_GE(found->paints[0].ms, 24.0);
+    EXPECT_EQ(found->paints[1].receiverClass, QByteArray("QObject"));
+    EXPECT_EQ(found->paints[1].count, 1);
+    EXPECT_TRUE(probe.reportText().contains(QStringLiteral("; paints: QTimer x3 "))) << probe.reportText().toStdString();
 }
 
 TEST_F(GuiStallProbeTest, UnnamedNetworkReplyIsNamedByThePathItAsked)
