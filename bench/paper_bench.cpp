@@ -2,6 +2,11 @@
 #include "paper/PaperZorevavEngine.h"
 
 #include "marketdata/DepthBook.h"
+#include "marketdata/TradeTick.h"
+
+#include <QList>
+#include <QObject>
+#include <QStringList>
 
 #include <benchmark/benchmark.h>
 
@@ -72,5 +77,52 @@ void BM_PaperProcessPrintNothingTriggered(benchmark::State& state)
     state.SetItemsProcessed(n);
 }
 BENCHMARK(BM_PaperProcessPrintNothingTriggered);
+
+// A drained bus batch of 20,000 prints over 20 futures, the ES ones moving the mark of
+// the one open position (a long with its 8/8 bracket resting, never reached). A listener
+// reads the position on every mark, as the ladder and the charts do (target: a batch in
+// well under a frame). Arg 0 feeds the prints one by one, arg 1 as one batch.
+void BM_PaperLiveBatchOneOpenPosition(benchmark::State& state)
+{
+    static const char* const roots[] = {"ES", "NQ", "YM",  "RTY", "CL", "GC", "SI", "HG",  "NG",  "ZB",
+                                        "ZN", "ZF", "ZC",  "ZS",  "ZW", "6E", "6J", "6B", "MES", "MNQ"};
+    constexpr int kPrints = 20000;
+    veltrane::setDepthClockMs(1772701622045);
+    PaperZorevavEngine engine;
+    engine.placeOrder(kBookSymbol, true, 1, 0.0, false, 0, 0, kPaperTick, 0);
+    engine.onLiveTrade(kBookSymbol, 7500.0);
+    engine.placeOrder(kBookSymbol, true, 1, 0.0, true, 8, 8, kPaperTick, 0);
+    double marks = 0.0;
+    QObject::connect(&engine, &PaperZorevavEngine::positionChanged,
+                     [&](const QString& symbol) { marks += engine.positionFor(symbol).last; });
+
+    QList<veltrane::TradeTick> batch;
+    batch.reserve(kPrints);
+    QStringList symbols;
+    for (const char* root : roots)
+        symbols.append(QString::fromLatin1(root) + QStringLiteral("Z5"));
+    for (int i = 0; i < kPrints; ++i) {
+        const int book = i % 20;
+        // Within one tick of the entry: the bracket two ticks away is never touched.
+        const double step = (i / 20) % 2 ? 0.25 : 0.0;
+        batch.append(veltrane::TradeTick{symbols.at(book), (book == 0 ? 7500.0 : 1000.0 + 100.0 * book) + step, 1.0,
+                                         true, 0});
+    }
+    const bool whole = state.range(0) == 1;
+    for (auto _ : state) {
+        if (whole) {
+            engine.onLiveTrades(batch);
+        } else {
+            for (const veltrane::TradeTick& print : batch)
+                engine.onLiveTrade(print.symbol, print.price);
+        }
+    }
+    benchmark::DoNotOptimize(marks);
+    if (engine.positionFor(kBookSymbol).qty != 1 || engine.ordersFor(kBookSymbol).size() != 2)
+        state.SkipWithError("a print filled an order");
+    state.SetItemsProcessed(state.iterations() * kPrints);
+    veltrane::setDepthClockMs(0);
+}
+BENCHMARK(BM_PaperLiveBatchOneOpenPosition)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -319,6 +319,9 @@ int PaperZorevavEngine::bookFill(const QString& symbol, bool buy, int qty, doubl
     if (protectionChanged)
         emit orderBookChanged(symbol);
     emit filled(symbol, buy, qty, price, kind, child);
+    // This tells the mark as well.
+    if (untoldMarks_)
+        untoldMarks_->removeAll(symbol);
     emit positionChanged(symbol);
     return hedging ? qty : opened;
 }

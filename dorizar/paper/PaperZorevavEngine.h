@@ -5,6 +5,7 @@
 // call back into the engine.
 #pragma once
 
+#include "marketdata/TradeTick.h"
 #include "paper/PaperOrder.h"
 #include "paper/PaperPosition.h"
 
@@ -100,6 +101,11 @@ signals:
 
 public slots:
     void onLiveTrade(const QString& symbol, double price);
+    // The prints of a batch in order, each checked against the working orders as
+    // onLiveTrade checks it. A moved mark of an open position is told once, after the
+    // batch, unless a fill told the position since: a listener that acts on every mark
+    // (and may so change the orders the next print meets) must hear the prints one by one.
+    void onLiveTrades(const QList<veltrane::TradeTick>& batch);
     void onReplayTrade(const QString& symbol, double price, double size, bool isBuy);
 
 private:
@@ -117,6 +123,9 @@ private:
     void removeGroupIfUnused(const QString& symbol, uint64_t groupId);
 
     void processPrint(const QString& symbol, double price, double size, bool queueModel);
+    void processKeyedPrint(const QString& printSymbol, double price, double size, bool queueModel);
+    // A moved mark of an open position: told at once, or held for the end of the batch.
+    void tellMark(const QString& key);
     void armBracket(const QString& symbol, bool buy, int qty, double entry, const PaperBracketSpec& spec);
     void onBracketChildFilled(const QString& symbol, const PaperOrder& order);
     static bool triggers(PaperOrder& order, double price, double size, bool queueModel);
@@ -172,6 +181,9 @@ private:
     QHash<QString, SymbolMatches> symbolMatches_;
     qsizetype matchedBookKeys_ = -1;
     qsizetype matchedPositionKeys_ = -1;
+    // Set while onLiveTrades runs: the positions whose moved mark is not told yet, in the
+    // order they first moved.
+    QStringList* untoldMarks_ = nullptr;
 };
 
 } // namespace veltrane

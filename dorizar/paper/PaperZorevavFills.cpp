@@ -24,6 +24,45 @@ struct BracketLeg {
     double price;
 };
 
+// A non-finite price would fill every resting market order at it; a negative or
+// non-finite size is a damaged print as a whole.
+bool readablePrint(double price, double size)
+{
+    return std::isfinite(price) && std::isfinite(size) && size >= 0.0 && price > 0.0;
+}
+
+// The book key of each print symbol of one batch. The trade bus hands out one shared text
+// per symbol, so a look-up mostly ends at the first pointer compare.
+class BatchPrintKeys {
+public:
+    const QString& keyOf(const QString& symbol)
+    {
+        for (const Entry& entry : entries_) {
+            if (entry.raw.constData() == symbol.constData() && entry.raw.size() == symbol.size())
+                return entry.key;
+        }
+        for (const Entry& entry : entries_) {
+            if (entry.raw == symbol)
+                return entry.key;
+        }
+        if (entries_.size() >= kMaxEntries) {
+            spare_ = symbol.trimmed().toUpper();
+            return spare_;
+        }
+        entries_.append({symbol, symbol.trimmed().toUpper()});
+        return entries_.last().key;
+    }
+
+private:
+    static constexpr qsizetype kMaxEntries = 64;
+    struct Entry {
+        QString raw;
+        QString key;
+    };
+    QVarLengthArray<Entry, 32> entries_;
+    QString spare_;
+};
+
 int indexOfId(const QList<PaperOrder>& list, uint64_t id)
 {
     for (int i = 0; i < list.size(); ++i) {
@@ -38,6 +77,39 @@ int indexOfId(const QList<PaperOrder>& list, uint64_t id)
 void PaperZorevavEngine::onLiveTrade(const QString& symbol, double price)
 {
     processPrint(symbol, price, 0.0, false);
+}
+
+void PaperZorevavEngine::onLiveTrades(const QList<TradeTick>& batch)
+{
+    // One save for the whole batch, after every fill has armed its bracket.
+    const SaveBatch save(*this);
+    QStringList untold;
+    const bool outermost = untoldMarks_ == nullptr;
+    if (outermost)
+        untoldMarks_ = &untold;
+    BatchPrintKeys keys;
+    for (const TradeTick& print : batch) {
+        if (!readablePrint(print.price, 0.0))
+            continue;
+        const QString& key = keys.keyOf(print.symbol);
+        if (!key.isEmpty())
+            processKeyedPrint(key, print.price, 0.0, false);
+    }
+    if (!outermost)
+        return;
+    untoldMarks_ = nullptr;
+    for (const QString& key : std::as_const(untold))
+        emit positionChanged(key);
+}
+
+void PaperZorevavEngine::tellMark(const QString& key)
+{
+    if (!untoldMarks_) {
+        emit positionChanged(key);
+        return;
+    }
+    if (!untoldMarks_->contains(key))
+        untoldMarks_->append(key);
 }
 
 void PaperZorevavEngine::onReplayTrade(const QString& symbol, double price, double size, bool isBuy)
@@ -81,13 +153,15 @@ void PaperZorevavEngine::invalidateSymbolMatches()
 
 void PaperZorevavEngine::processPrint(const QString& symbol, double price, double size, bool queueModel)
 {
-    // A non-finite price would fill every resting market order at it; a negative or
-    // non-finite size is a damaged print as a whole.
-    if (!std::isfinite(price) || !std::isfinite(size) || size < 0.0 || price <= 0.0)
+    if (!readablePrint(price, size))
         return;
     const QString printSymbol = symbol.trimmed().toUpper();
-    if (printSymbol.isEmpty())
-        return;
+    if (!printSymbol.isEmpty())
+        processKeyedPrint(printSymbol, price, size, queueModel);
+}
+
+void PaperZorevavEngine::processKeyedPrint(const QString& printSymbol, double price, double size, bool queueModel)
+{
     const int64_t now = depthClockMs();
     // Ids only grow: an order placed by a handler during this print is at or above this.
     const uint64_t firstIdOfThisPrint = nextId_;
@@ -106,7 +180,7 @@ void PaperZorevavEngine::processPrint(const QString& symbol, double price, doubl
             continue;
         it->last = price;
         if (it->qty != 0)
-            emit positionChanged(key);
+            tellMark(key);
     }
 
     bool anyFilled = false;

@@ -7,6 +7,7 @@
 #include "journal/TradeStore.h"
 #include "marketdata/TradeBus.h"
 #include "marketdata/WsStreamClient.h"
+#include "panels/planning/TrailStopWindow.h"
 #include "paper/PaperZorevavEngine.h"
 #include "shell/ShellHelpers.h"
 #include "shell/ShellTradeDockState.h"
@@ -104,7 +105,14 @@ PaperZorevavEngine* MainShellWindow::ensurePaperEngine()
     if (tradeBus && streamClient)
         connect(
             tradeBus, &TradeBus::tradesReceived, engine,
-            [engine](const QList<TradeTick>& batch) {
+            [this, engine](const QList<TradeTick>& batch) {
+                // An armed trailing stop may move its stop on any print's mark, before the
+                // next print meets it.
+                const TrailStopWindow* trail = tradeDockState->trailStopWindow;
+                if (!trail || !trail->isArmed()) {
+                    engine->onLiveTrades(batch);
+                    return;
+                }
                 for (const TradeTick& print : batch)
                     engine->onLiveTrade(print.symbol, print.price);
             },

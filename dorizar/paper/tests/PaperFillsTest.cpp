@@ -1,6 +1,7 @@
 #include "paper/PaperZorevavEngine.h"
 
 #include "marketdata/DepthBook.h"
+#include "marketdata/TradeTick.h"
 
 #include "IsolatedHomeFixture.h"
 #include "PaperTestSupport.h"
@@ -111,17 +112,19 @@ public:
 
     // A symbol with a last price young enough for market orders to fill at once. A limit
     // order refused for its price still creates the position that the print marks.
-    void markFresh(const QString& symbol, double price)
+    static void markFresh(PaperZorevavEngine& book, const QString& symbol, double price)
     {
-        engine.placeOrder(symbol, true, 1, 0.0, false, 0, 0, 0.25, 0);
-        engine.onLiveTrade(symbol, price);
+        book.placeOrder(symbol, true, 1, 0.0, false, 0, 0, 0.25, 0);
+        book.onLiveTrade(symbol, price);
     }
+    void markFresh(const QString& symbol, double price) { markFresh(engine, symbol, price); }
     // Long or short `qty` at `price` with no bracket.
-    void hold(const QString& symbol, bool buy, int qty, double price)
+    static void hold(PaperZorevavEngine& book, const QString& symbol, bool buy, int qty, double price)
     {
-        markFresh(symbol, buy ? price - 0.125 : price + 0.125);
-        engine.placeOrder(symbol, buy, qty, 0.0, true, 0, 0, 0.25, 0);
+        markFresh(book, symbol, buy ? price - 0.125 : price + 0.125);
+        book.placeOrder(symbol, buy, qty, 0.0, true, 0, 0, 0.25, 0);
     }
+    void hold(const QString& symbol, bool buy, int qty, double price) { hold(engine, symbol, buy, qty, price); }
 
     PaperZorevavEngine engine;
     SignalLog log{engine};
@@ -697,6 +700,132 @@ TEST_F(PaperFillsTest, LegsOfOneGroupTriggeredByOnePrintFillOnce)
     engine.onLiveTrade("ES", 7499);
     EXPECT_EQ(log.matching("filled").size(), 1);
     EXPECT_TRUE(engine.ordersFor("ES").isEmpty());
+    EXPECT_EQ(engine.positionFor("ES").qty, 0);
+}
+
+// ---- A batch of live prints ----------------------------------------------------------
+
+TradeTick livePrint(const QString& symbol, double price)
+{
+    TradeTick print;
+    print.symbol = symbol;
+    print.price = price;
+    print.size = 1;
+    return print;
+}
+
+QList<TradeTick> livePrints(std::initializer_list<std::pair<const char*, double>> prints)
+{
+    QList<TradeTick> batch;
+    for (const auto& [symbol, price] : prints)
+        batch.append(livePrint(QString::fromLatin1(symbol), price));
+    return batch;
+}
+
+QStringList withoutPositionLines(const QStringList& lines)
+{
+    QStringList kept;
+    for (const QString& line : lines) {
+        if (!line.startsWith(QLatin1String("position ")))
+            kept << line;
+    }
+    return kept;
+}
+
+struct BatchCase {
+    const char* name;
+    // Orders and positions both engines start from.
+    std::function<void(PaperZorevavEngine&)> setUp;
+    QList<TradeTick> batch;
+};
+
+class PaperFillsBatchTest : public PaperFillsTest, public ::testing::WithParamInterface<BatchCase> {};
+
+// The batch walks the same prints against the same orders as one call per print: the same
+// fills, brackets and book changes in the same order, and the same book afterwards.
+TEST_P(PaperFillsBatchTest, FillsExactlyAsPrintByPrint)
+{
+    const BatchCase& c = GetParam();
+    PaperZorevavEngine printByPrint;
+    SignalLog printLog{printByPrint};
+    c.setUp(engine);
+    c.setUp(printByPrint);
+    log.take();
+    printLog.take();
+
+    engine.onLiveTrades(c.batch);
+    for (const TradeTick& print : c.batch)
+        printByPrint.onLiveTrade(print.symbol, print.price);
+
+    const QStringList batchLines = log.take();
+    const QStringList printLines = printLog.take();
+    EXPECT_FALSE(withoutPositionLines(printLines).isEmpty()) << "the case fills nothing";
+    EXPECT_EQ(withoutPositionLines(batchLines), withoutPositionLines(printLines));
+    EXPECT_EQ(engine.stateToJson(), printByPrint.stateToJson());
+    for (const QString& symbol : printByPrint.activeSymbols())
+        EXPECT_EQ(engine.positionFor(symbol), printByPrint.positionFor(symbol)) << symbol.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Batches, PaperFillsBatchTest,
+    ::testing::Values(
+        BatchCase{"BracketEntryThenTargetAcrossSymbols",
+                  [](PaperZorevavEngine& e) {
+                      PaperFillsTest::hold(e, "NQ", true, 1, 21000);
+                      e.placeOrder("ES", true, 2, 7480, false, 8, 4, 0.25, 1);
+                  },
+                  livePrints({{"NQZ5", 21001}, {"ES", 7481}, {"es", 7480}, {"NQZ5", 21002}, {" ESZ5 ", 7481},
+                              {"ES", 7482}, {"ES", 7484}, {"CL", 70}, {"ES", 7486}, {"NQZ5", 21003}})},
+        BatchCase{"StopTakesItsTargetsThenBadPrintsAreSkipped",
+                  [](PaperZorevavEngine& e) {
+                      e.placeOrder("ES", false, 1, 7500, false, 0, 0, 0.25, 0);
+                      e.placeTicketOrder("ES", true, 1, 7510, false, true, 7520, 7505, 0.25);
+                  },
+                  livePrints({{"ES", 7499}, {"ES", kNaN}, {"ES", 7500}, {"", 7511}, {"ES", 7510}, {"ES", -1},
+                              {"ES", 7512}, {"ES", 7505}, {"ES", 7504}})},
+        BatchCase{"FlatThenReopenedByALaterPrint",
+                  [](PaperZorevavEngine& e) {
+                      PaperFillsTest::hold(e, "ES", true, 1, 7500);
+                      e.placeOrder("ES", false, 1, 7505, false, 0, 0, 0.25, 0);
+                      e.placeOrder("ES", false, 1, 7510, false, 0, 0, 0.25, 0);
+                  },
+                  livePrints({{"ES", 7503}, {"ES", 7505}, {"ES", 7507}, {"ES", 7510}, {"ES", 7511}}) }),
+    [](const ::testing::TestParamInfo<BatchCase>& info) { return std::string(info.param.name); });
+
+TEST_F(PaperFillsTest, BatchTellsAMovedMarkOncePerOpenPositionAfterItsPrints)
+{
+    hold("ES", true, 1, 7500);
+    hold("NQ", false, 1, 21000);
+    markFresh("CL", 70); // flat
+    QList<double> marksSeen;
+    QObject::connect(&engine, &PaperZorevavEngine::positionChanged,
+                     [&](const QString& symbol) { marksSeen << engine.positionFor(symbol).last; });
+    log.take();
+
+    engine.onLiveTrades(livePrints(
+        {{"ESZ5", 7501}, {"NQZ5", 21001}, {"CL", 71}, {"ESZ5", 7502}, {"ESZ5", 7502}, {"NQZ5", 20999}}));
+    EXPECT_EQ(log.take(), (QStringList{"position ES", "position NQ"}));
+    EXPECT_EQ(marksSeen, (QList<double>{7502, 20999})) << "each heard once, at its last price";
+    EXPECT_DOUBLE_EQ(engine.positionFor("CL").last, 71);
+
+    engine.onLiveTrades(livePrints({{"ESZ5", 7502}, {"NQZ5", 20999}}));
+    EXPECT_TRUE(log.take().isEmpty()) << "unchanged prices tell nothing";
+}
+
+TEST_F(PaperFillsTest, BatchLeavesAMarkToTheFillThatToldItAlready)
+{
+    hold("ES", true, 2, 7500);
+    ASSERT_NE(engine.placeOrder("ES", false, 1, 7505, false, 0, 0, 0.25, 0), 0u);
+    ASSERT_NE(engine.placeOrder("ES", false, 1, 7510, false, 0, 0, 0.25, 0), 0u);
+    log.take();
+
+    // The mark before the first fill is told by that fill; the one after it at the end.
+    engine.onLiveTrades(livePrints({{"ES", 7503}, {"ES", 7505}, {"ES", 7507}}));
+    EXPECT_EQ(log.take(), (QStringList{"filled ES SELL 1 @ 7505 LMT", "position ES", "book ES", "position ES"}));
+
+    // A fill that closes the position tells it; nothing is left to tell after the batch.
+    engine.onLiveTrades(livePrints({{"ES", 7508}, {"ES", 7510}, {"ES", 7511}}));
+    EXPECT_EQ(log.take(), (QStringList{"filled ES SELL 1 @ 7510 LMT", "position ES", "book ES"}));
     EXPECT_EQ(engine.positionFor("ES").qty, 0);
 }
 

@@ -562,6 +562,41 @@ TEST_F(TradeDocksTest, TrailStopMoveIsAnsweredAsRefusedWhileTheBookCannotMoveOrd
     EXPECT_EQ(trail->lastModifyResult().reason, QStringLiteral("the working book refused the move"));
 }
 
+// The paper book hears the marks of a batch once; an armed trailing stop acts on each
+// print's mark and hears every one.
+TEST_F(TradeDocksTest, PaperBookHearsEveryMarkOfABatchOnlyWhileTheTrailIsArmed)
+{
+    struct Case {
+        const char* name;
+        bool armed;
+        QList<double> marks;
+    };
+    const Case cases[] = {
+        {"trail off", false, {5003}},
+        {"trail armed", true, {5001, 5002, 5003}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        freshShell();
+        withStreamClient();
+        shell->symbolBus->setSymbol(QStringLiteral("ES"));
+        shell->onAddTrailStopPanel();
+        TrailStopWindow* trail = shell->tradeDockState->trailStopWindow;
+        ASSERT_NE(trail, nullptr);
+        testing_support::holdPaperPosition(*shell->paperEngine, QStringLiteral("ES"), 1, 5000.0);
+        if (c.armed)
+            trail->onTrailArmToggled(true);
+        ASSERT_EQ(trail->isArmed(), c.armed);
+        QList<double> marks;
+        QObject::connect(shell->paperEngine, &PaperZorevavEngine::positionChanged, shell.get(),
+                         [&](const QString& symbol) { marks << shell->paperEngine->positionFor(symbol).last; });
+
+        deliver({print("ES", 5001, 1, true), print("ES", 5002, 1, true), print("ES", 5003, 1, false)});
+        EXPECT_EQ(marks, c.marks);
+        EXPECT_DOUBLE_EQ(trail->position().last, 5003);
+    }
+}
+
 // -- prints --
 
 TEST_F(TradeDocksTest, GaugeAddsReadablePrintsOfItsSymbolOnly)
