@@ -7,10 +7,15 @@
 #include <QDir>
 #include <QFile>
 #include <QNetworkAccessManager>
+#include <QNetworkCookieJar>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QPointer>
 #include <QSaveFile>
+#include <QThread>
 #include <QTimer>
+
+#include <vector>
 
 namespace veltrane {
 namespace {
@@ -26,6 +31,51 @@ constexpr int kDefaultTimeoutMs = 30000;
 constexpr qsizetype kFixtureNameKeep = 70;
 constexpr qsizetype kFixtureNameLimit = 81;
 constexpr char kGenerationProperty[] = "veltraneGen";
+// Deleting a network manager waits for its HTTP thread to end, several ms on a busy
+// machine; the GUI thread's fetchers hand theirs on instead, keeping at most this many.
+constexpr size_t kMaxIdleNetworks = 32;
+
+std::vector<QPointer<QNetworkAccessManager>>& idleNetworks()
+{
+    static std::vector<QPointer<QNetworkAccessManager>> idle;
+    return idle;
+}
+
+bool onApplicationThread()
+{
+    const QCoreApplication* app = QCoreApplication::instance();
+    return app && QThread::currentThread() == app->thread();
+}
+
+QNetworkAccessManager* takeNetwork(QObject* owner)
+{
+    if (onApplicationThread()) {
+        std::vector<QPointer<QNetworkAccessManager>>& idle = idleNetworks();
+        while (!idle.empty()) {
+            const QPointer<QNetworkAccessManager> network = idle.back();
+            idle.pop_back();
+            if (network) {
+                network->setParent(owner);
+                return network;
+            }
+        }
+    }
+    return new QNetworkAccessManager(owner);
+}
+
+// The manager leaves as a fresh one would come: no replies, no cookies.
+void handBackNetwork(QNetworkAccessManager* network, QObject* owner)
+{
+    if (!onApplicationThread() || idleNetworks().size() >= kMaxIdleNetworks)
+        return;
+    for (QNetworkReply* reply : network->findChildren<QNetworkReply*>(Qt::FindDirectChildrenOnly)) {
+        reply->disconnect(owner);
+        delete reply;
+    }
+    network->setCookieJar(new QNetworkCookieJar);
+    network->setParent(QCoreApplication::instance());
+    idleNetworks().emplace_back(network);
+}
 
 bool envSet(const char* name)
 {
@@ -82,13 +132,18 @@ void writeFixture(const QString& path, const QByteArray& body)
 
 PanelDataFetcher::PanelDataFetcher(QObject* parent)
     : QObject(parent)
-    , network(new QNetworkAccessManager(this))
+    , network(takeNetwork(this))
 {
     retryScheduler = [this](int delayMs, std::function<void()> action) {
         QTimer::singleShot(delayMs, this, std::move(action));
     };
     if (const QCoreApplication* app = QCoreApplication::instance())
         connect(app, &QCoreApplication::aboutToQuit, this, &PanelDataFetcher::onAboutToQuit);
+}
+
+PanelDataFetcher::~PanelDataFetcher()
+{
+    handBackNetwork(network, this);
 }
 
 void PanelDataFetcher::setRetryScheduler(RetryScheduler scheduler)

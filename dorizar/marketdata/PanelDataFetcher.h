@@ -23,6 +23,8 @@ public:
     using RetryScheduler = std::function<void(int delayMs, std::function<void()> action)>;
 
     explicit PanelDataFetcher(QObject* parent = nullptr);
+    // Its requests still running end with it; its network manager serves a later fetcher.
+    ~PanelDataFetcher() override;
 
     void fetch(const QString& path, int timeoutMs);
     void sendRequest(const QString& path);

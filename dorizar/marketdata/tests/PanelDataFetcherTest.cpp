@@ -7,6 +7,9 @@
 
 #include <QDir>
 #include <QFile>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QPointer>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
@@ -321,6 +324,46 @@ TEST_F(PanelDataFetcherTest, ApplicationQuitAbortsRunningRequests)
 
     // The aborted request ends at once, long before the server would answer.
     EXPECT_TRUE(QTest::qWaitFor([&] { return !retryDelays.empty(); }, 1000));
+}
+
+// A network manager joins its HTTP thread when deleted; a fetcher's goes on to the next one.
+TEST_F(PanelDataFetcherTest, ADeletedFetcherHandsItsNetworkToTheNextOne)
+{
+    server.script("/api/panels/first", {status(200, "first")});
+    server.script("/api/panels/second", {status(200, "second")});
+    auto* first = new PanelDataFetcher;
+    QSignalSpy firstFetched(first, &PanelDataFetcher::fetched);
+    QSignalSpy firstFailed(first, &PanelDataFetcher::failed);
+    first->fetch(QStringLiteral("/api/panels/first"), 9000);
+    ASSERT_TRUE(waitForAnswer(firstFetched, firstFailed));
+    auto* network = first->findChild<QNetworkAccessManager*>();
+    ASSERT_NE(network, nullptr);
+    QSignalSpy destroyed(network, &QObject::destroyed);
+
+    delete first;
+    PanelDataFetcher second;
+    EXPECT_EQ(destroyed.count(), 0);
+    EXPECT_EQ(second.findChild<QNetworkAccessManager*>(), network);
+
+    QSignalSpy fetched(&second, &PanelDataFetcher::fetched);
+    QSignalSpy failed(&second, &PanelDataFetcher::failed);
+    second.fetch(QStringLiteral("/api/panels/second"), 9000);
+    ASSERT_TRUE(waitForAnswer(fetched, failed));
+    ASSERT_EQ(fetched.count(), 1);
+    EXPECT_EQ(fetched.at(0).at(0).toByteArray(), "second");
+}
+
+TEST_F(PanelDataFetcherTest, RequestStillRunningEndsWithItsFetcher)
+{
+    server.script("/api/panels/hang", {HttpReply{200, {}, "late", 5000}});
+    auto* fetcher = new PanelDataFetcher;
+    fetcher->fetch(QStringLiteral("/api/panels/hang"), 9000);
+    ASSERT_TRUE(server.waitForRequests(1));
+    QPointer<QNetworkReply> running = fetcher->findChild<QNetworkReply*>();
+    ASSERT_FALSE(running.isNull());
+
+    delete fetcher;
+    EXPECT_TRUE(running.isNull()) << "the request does not outlive the fetcher that asked";
 }
 
 class PanelDataFetcherFixtureTest : public PanelDataFetcherTest {
