@@ -9,7 +9,10 @@
 #include <QCryptographicHash>
 #include <QDateTime>
 #include <QDesktopServices>
+#include <QFile>
+#include <QFileInfo>
 #include <QHostAddress>
+#include <QStandardPaths>
 #include <QSysInfo>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -17,7 +20,15 @@
 #include <QUrlQuery>
 #include <QUuid>
 
+#include <cerrno>
 #include <memory>
+
+#if !defined(Q_OS_WIN) && !defined(Q_OS_MACOS)
+#include <spawn.h>
+#include <sys/wait.h>
+
+extern char** environ;
+#endif
 
 namespace veltrane {
 namespace {
@@ -53,6 +64,50 @@ constexpr char kMissingTokensFailure[] = "missing tokens in callback";
 constexpr char kExpiredFailure[] = "expired or unreadable access token in callback";
 constexpr char kControlBytesFailure[] = "control characters in callback tokens";
 
+#if !defined(Q_OS_WIN) && !defined(Q_OS_MACOS)
+// The program the desktop's opener would run for a web address, in its order; empty where
+// it would do more (a sandbox portal, a desktop's own tool).
+QString plainBrowserProgram()
+{
+    if (QFileInfo::exists(QStringLiteral("/.flatpak-info")) || qEnvironmentVariableIsSet("SNAP"))
+        return {};
+    QString program = QStandardPaths::findExecutable(QStringLiteral("xdg-open"));
+    if (!program.isEmpty())
+        return program;
+    QByteArray named = qgetenv("DEFAULT_BROWSER");
+    if (named.isEmpty())
+        named = qgetenv("BROWSER");
+    return named.isEmpty() ? QString() : QStandardPaths::findExecutable(QString::fromLocal8Bit(named));
+}
+
+// A shell started with posix_spawn, which shares the address space until its exec, puts
+// the browser in the background and ends at once, so nothing is left to wait for.
+bool spawnDetached(const QString& program, const QByteArray& argument)
+{
+    const QByteArray programBytes = QFile::encodeName(program);
+    char sh[] = "/bin/sh";
+    char dashC[] = "-c";
+    char script[] = "\"$0\" \"$1\" &";
+    char* argv[] = {sh, dashC, script, const_cast<char*>(programBytes.constData()),
+                    const_cast<char*>(argument.constData()), nullptr};
+    // Its own session, as the desktop's opener gives it: the browser outlives the terminal.
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID);
+    pid_t child = 0;
+    const int started = posix_spawn(&child, sh, nullptr, &attributes, argv, environ);
+    posix_spawnattr_destroy(&attributes);
+    if (started != 0)
+        return false;
+    int status = 0;
+    while (waitpid(child, &status, 0) < 0) {
+        if (errno != EINTR)
+            return false;
+    }
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+#endif
+
 BrowserOpener& browserOpener()
 {
     static BrowserOpener opener;
@@ -71,6 +126,15 @@ struct Connection {
 };
 
 } // namespace
+
+bool startDesktopBrowser(const QUrl& address)
+{
+#if !defined(Q_OS_WIN) && !defined(Q_OS_MACOS)
+    if (const QString program = plainBrowserProgram(); !program.isEmpty())
+        return spawnDetached(program, address.toEncoded());
+#endif
+    return QDesktopServices::openUrl(address);
+}
 
 void setSignInBrowserOpener(BrowserOpener opener)
 {
@@ -153,9 +217,9 @@ void DorizarSignIn::start()
     if (!QDesktopServices::openUrl(address))
         failToOpenBrowser(address);
 #else
-    // The desktop starts the browser by forking this process, which copies its page tables:
-    // tens of milliseconds for a terminal with its charts up.
-    runOnPool(this, [address] { return QDesktopServices::openUrl(address); },
+    // Off the GUI thread: the desktop's own opener forks this process, and a lookup of the
+    // program reads the disk.
+    runOnPool(this, [address] { return startDesktopBrowser(address); },
               [this, address](bool opened) {
                   if (!opened)
                       failToOpenBrowser(address);

@@ -29,6 +29,12 @@ using BrowserOpener = std::function<bool(const QUrl&)>;
 // one restores the default.
 void setSignInBrowserOpener(BrowserOpener opener);
 
+// Starts the desktop's browser on the address and returns at once; false when none could
+// be started. Where the desktop would run xdg-open or the program named by DEFAULT_BROWSER
+// or BROWSER, this starts it without forking the terminal, whose page-table copy would hold
+// up every thread's next page fault; elsewhere it asks the desktop.
+bool startDesktopBrowser(const QUrl& address);
+
 // The sign-in page's address: the web base, "/dorizar-auth", then "redirect", "state" and,
 // when the machine has an id, "device" (SHA-256 of "veltrane-desktop:" and the id).
 QUrl signInPageAddress(quint16 port, const QString& state, const QByteArray& machineId);

@@ -4,15 +4,22 @@
 #include "services/BackendAddress.h"
 
 #include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
 #include <QSignalSpy>
 #include <QSysInfo>
+#include <QTemporaryDir>
+#include <QTest>
 #include <QUrlQuery>
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <optional>
+
+#include <pthread.h>
 
 namespace veltrane {
 namespace {
@@ -266,6 +273,41 @@ TEST_F(DorizarSignInTest, ABrowserThatCannotBeOpenedFailsWithTheAddressToVisit)
               QStringLiteral("Couldn't open your browser. Visit %1 manually to sign in.")
                   .arg(opened.first().toString(QUrl::FullyEncoded)));
     EXPECT_FALSE(attempt->isListening());
+}
+
+std::atomic<int> forksSeen{0};
+
+// The browser named by BROWSER, on a PATH without xdg-open, writes the address it was
+// given next to itself. The terminal is never forked for it: a fork copies the page tables
+// of every chart while each thread's next page fault waits.
+TEST(DesktopBrowserTest, StartsTheNamedBrowserOnTheAddressWithoutForking)
+{
+    static const int registered = pthread_atfork([] { ++forksSeen; }, nullptr, nullptr);
+    (void)registered;
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString browser = QDir(folder.path()).filePath(QStringLiteral("browser"));
+    const QString written = browser + QStringLiteral(".url");
+    {
+        QFile script(browser);
+        ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+        script.write("#!/bin/sh\nprintf '%s' \"$1\" > \"$0.part\" && mv \"$0.part\" \"$0.url\"\n");
+        script.close();
+        script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+    ScopedEnv path("PATH", "/bin:" + folder.path().toStdString());
+    ScopedEnv named("BROWSER", browser.toStdString());
+    ScopedEnv preferred("DEFAULT_BROWSER", std::nullopt);
+    ScopedEnv snap("SNAP", std::nullopt);
+    const QUrl address(QStringLiteral("http://127.0.0.1:9/dorizar-auth?redirect=x&state=a%20b"));
+    forksSeen = 0;
+
+    ASSERT_TRUE(startDesktopBrowser(address));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QFile::exists(written); }, 5000));
+    QFile url(written);
+    ASSERT_TRUE(url.open(QIODevice::ReadOnly));
+    EXPECT_EQ(url.readAll(), address.toEncoded());
+    EXPECT_EQ(forksSeen.load(), 0);
 }
 
 TEST(SignInPageAddressTest, CarriesTheRedirectStateAndHashedDevice)
