@@ -80,7 +80,7 @@ BENCHMARK(BM_PaperProcessPrintNothingTriggered);
 
 // A drained bus batch of 20,000 prints over 20 futures, the ES ones moving the mark of
 // the one open position (a long with its 8/8 bracket resting, never reached). A listener
-// reads the position on every mark, as the ladder and the charts do (target: a batch in
+// reads the book of the position on every mark, as the ladder does (target: a batch in
 // well under a frame). Arg 0 feeds the prints one by one, arg 1 as one batch.
 void BM_PaperLiveBatchOneOpenPosition(benchmark::State& state)
 {
@@ -94,7 +94,10 @@ void BM_PaperLiveBatchOneOpenPosition(benchmark::State& state)
     engine.placeOrder(kBookSymbol, true, 1, 0.0, true, 8, 8, kPaperTick, 0);
     double marks = 0.0;
     QObject::connect(&engine, &PaperZorevavEngine::positionChanged,
-                     [&](const QString& symbol) { marks += engine.positionFor(symbol).last; });
+                     [&](const QString& symbol) {
+                         marks += engine.positionFor(symbol).last + double(engine.ordersFor(symbol).size())
+                                  + double(engine.activeSymbols().size());
+                     });
 
     QList<veltrane::TradeTick> batch;
     batch.reserve(kPrints);
