@@ -208,7 +208,9 @@ void BM_FullDeskSoak(benchmark::State& state)
             const uint64_t rss = residentBytes(pid).value_or(0);
             if (rss == 0)
                 continue;
-            lastRss = rss;
+            // The desk's own end, not the quit: a closing window gives memory back.
+            if (clock.elapsed() <= qint64(seconds) * 1000)
+                lastRss = rss;
             if (startRss == 0 && clock.elapsed() >= 10000)
                 startRss = rss;
             if (earlyRss == 0 && clock.elapsed() >= qint64(earlyAt) * 1000)
