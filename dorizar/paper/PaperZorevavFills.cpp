@@ -31,16 +31,12 @@ bool readablePrint(double price, double size)
     return std::isfinite(price) && std::isfinite(size) && size >= 0.0 && price > 0.0;
 }
 
-// The book key of each print symbol of one batch. The trade bus hands out one shared text
-// per symbol, so a look-up mostly ends at the first pointer compare.
+// The book key of each print symbol of one batch: a batch holds a few symbols, each
+// trimmed and upper-cased once.
 class BatchPrintKeys {
 public:
     const QString& keyOf(const QString& symbol)
     {
-        for (const Entry& entry : entries_) {
-            if (entry.raw.constData() == symbol.constData() && entry.raw.size() == symbol.size())
-                return entry.key;
-        }
         for (const Entry& entry : entries_) {
             if (entry.raw == symbol)
                 return entry.key;
