@@ -15,6 +15,7 @@
 #include <QThread>
 #include <QTimer>
 
+#include <cstdlib>
 #include <vector>
 
 namespace veltrane {
@@ -39,6 +40,18 @@ std::vector<QPointer<QNetworkAccessManager>>& idleNetworks()
 {
     static std::vector<QPointer<QNetworkAccessManager>> idle;
     return idle;
+}
+
+// A kept manager's HTTP thread must not outlive the process's exit: a program whose
+// application is never destroyed would tear down Qt's statics under a thread still
+// connecting. Registered at the first hand-on, after Qt's network statics, so it runs
+// before they go.
+void endIdleNetworks()
+{
+    std::vector<QPointer<QNetworkAccessManager>> idle;
+    idle.swap(idleNetworks());
+    for (const QPointer<QNetworkAccessManager>& network : idle)
+        delete network.data();
 }
 
 bool onApplicationThread()
@@ -74,6 +87,11 @@ void handBackNetwork(QNetworkAccessManager* network, QObject* owner)
     }
     network->setCookieJar(new QNetworkCookieJar);
     network->setParent(QCoreApplication::instance());
+    static const bool endsAtExit = std::atexit(endIdleNetworks) == 0;
+    if (!endsAtExit) {
+        delete network;
+        return;
+    }
     idleNetworks().emplace_back(network);
 }
 

@@ -1,6 +1,7 @@
 #include "marketdata/PanelDataFetcher.h"
 
 #include "CoreApp.h"
+#include "services/tests/ChildTestProcess.h"
 #include "services/tests/TestHttpServer.h"
 
 #include "services/BackendAddress.h"
@@ -15,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <optional>
 #include <vector>
 
@@ -364,6 +366,43 @@ TEST_F(PanelDataFetcherTest, RequestStillRunningEndsWithItsFetcher)
 
     delete fetcher;
     EXPECT_TRUE(running.isNull()) << "the request does not outlive the fetcher that asked";
+}
+
+// The child's side: its application is never destroyed, as in the test programs, and the
+// kept manager's end is written out where the parent reads it.
+using PanelDataFetcherExitChild = PanelDataFetcherTest;
+
+TEST_F(PanelDataFetcherExitChild, KeepsANetworkWithARequestInFlight)
+{
+    if (!qEnvironmentVariableIsSet("VELTRANE_TEST_FETCHER_EXIT"))
+        GTEST_SKIP() << "runs only as the child of PanelDataFetcherExit";
+    server.script("/api/panels/hang", {HttpReply{200, {}, "late", 5000}});
+    auto* fetcher = new PanelDataFetcher;
+    fetcher->fetch(QStringLiteral("/api/panels/hang"), 9000);
+    ASSERT_TRUE(server.waitForRequests(1));
+    auto* network = fetcher->findChild<QNetworkAccessManager*>();
+    ASSERT_NE(network, nullptr);
+    QObject::connect(network, &QObject::destroyed, [] {
+        std::fputs("kept network ended\n", stdout);
+        std::fflush(stdout);
+    });
+    delete fetcher;
+    PanelDataFetcher next;
+    next.fetch(QStringLiteral("/api/panels/hang"), 9000);
+    ASSERT_TRUE(server.waitForRequests(2));
+}
+
+// A kept manager's HTTP thread, still connecting, crashed the exit of a program that never
+// destroys its application; the kept managers now end before the process does.
+TEST(PanelDataFetcherExit, TheKeptNetworksEndBeforeTheProcessExits)
+{
+    test::coreApp();
+    const std::string output = testing_support::expectPassesInChild(
+        "PanelDataFetcherExitChild.KeepsANetworkWithARequestInFlight",
+        {{QStringLiteral("VELTRANE_TEST_FETCHER_EXIT"), QStringLiteral("1")}});
+    const size_t passed = output.find("[  PASSED  ] 1 test");
+    ASSERT_NE(passed, std::string::npos) << output;
+    EXPECT_NE(output.find("kept network ended", passed), std::string::npos) << output;
 }
 
 class PanelDataFetcherFixtureTest : public PanelDataFetcherTest {
