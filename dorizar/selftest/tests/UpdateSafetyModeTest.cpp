@@ -7,6 +7,7 @@
 #include "selftest/CheckReporter.h"
 #include "selftest/FixtureFiles.h"
 #include "selftest/HarnessSandbox.h"
+#include "services/tests/LogTestSupport.h"
 #include "services/UpdateSignature.h"
 
 #include <gtest/gtest.h>
@@ -102,10 +103,15 @@ TEST(UpdateSafetyChecksTest, AnExistingPreviousBuildSkipsTheRollbackCases)
 
 // The mode's rollback and sweep never reach the real program's folder or the shared
 // temporary folder: a planted ".old" beside the running program and an installer-named
-// file in the temporary folder are both still there afterwards.
+// file in the temporary folder are both still there afterwards. The temporary folder is
+// one of the test's own: a terminal other tests start at the same time sweeps the real one.
 TEST(UpdateSafetyChecksTest, TheWholeModeLeavesTheRealProgramFolderAndTempFolderAlone)
 {
     testing_support::panelTestApp();
+    const QTemporaryDir sharedTemp;
+    ASSERT_TRUE(sharedTemp.isValid());
+    const testing_support::ScopedEnv tempFolder("TMPDIR", sharedTemp.path().toStdString());
+    ASSERT_EQ(QDir(QDir::tempPath()).canonicalPath(), QDir(sharedTemp.path()).canonicalPath());
     const QString program = QCoreApplication::applicationFilePath();
     const QString plantedOld = program + ".old";
     const QString plantedInstaller = QDir(QDir::tempPath()).filePath("veltrane-update-9.9.9.exe");
