@@ -52,7 +52,8 @@ void ChartCanvasV3::setPeriodLevels(const QList<ChartPeriodLevel>& levels)
 {
     periodLevels_ = levels;
     ++periodGeneration_;
-    update();
+    // A reply from the feed, one per chart of the desk: paced with the other live frames.
+    markFrameDirty();
 }
 
 void ChartCanvasV3::setEconEvents(const QList<ChartEconEvent>& events)

@@ -754,8 +754,8 @@ void ChartCanvasV3::onHeatLayerBuilt(uint64_t key, const std::shared_ptr<const C
     installHeatLayer(*layer);
     if (!cachedHeatImage_.isNull())
         ++perf.imgRaster;
+    // Through the frame tick: the heat of every chart on a desk lands in the same turn.
     markFrameDirty();
-    update();
 }
 
 void ChartCanvasV3::installHeatLayer(const ChartHeatLayer& layer)
@@ -859,9 +859,10 @@ void ChartCanvasV3::onAsyncLayerRaster(const QImage& image, uint64_t generation,
         rasterKey_ = key;
         ++perf.imgRaster;
     }
-    // The base snapshot still holds the image before: the next frame is a full render.
+    // The base snapshot still holds the image before: the next frame is a full render,
+    // and it shares the paint budget: a new bar's images land on every chart together.
     layerImageChanged_ = true;
-    update();
+    markFrameDirty();
 }
 
 // -- backends --

@@ -3,14 +3,21 @@
 #include "ChartOwnerFixture.h"
 
 #include "charts/ChartCanvasV3.h"
+#include "marketdata/DepthBook.h"
 #include "ui/PaintPacer.h"
 
 #include <QCoreApplication>
+#include <QJsonArray>
+#include <QJsonObject>
 #include <QMouseEvent>
+#include <QTest>
+#include <QThreadPool>
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
+#include <vector>
 
 namespace veltrane {
 namespace {
@@ -42,6 +49,29 @@ protected:
         second.reset();
         PaintPacer::instance().setClock({});
         ChartOwnerFixture::TearDown();
+    }
+
+    // What a window update would paint of this chart now, painted at once.
+    static void paintPendingUpdate(ChartCanvasV3& c)
+    {
+        QEvent request(QEvent::UpdateRequest);
+        QCoreApplication::sendEvent(&c, &request);
+    }
+
+    // Heat recorded on bars 5 to 20 of both charts, on screen and settled.
+    void seedHeatOnBoth()
+    {
+        const BarSeries series;
+        QJsonArray episodes;
+        for (const double price : {5010.0, 5006.5, 5003.0})
+            episodes.append(QJsonObject{{"p", price},
+                                        {"s", 90.0},
+                                        {"t0", double(series.timeMsOf(5))},
+                                        {"t1", double(series.timeMsOf(20))}});
+        for (ChartCanvasV3* c : {first, second.get()}) {
+            c->seedHeatHistory(episodes);
+            settleFrames(*c);
+        }
     }
 
     int64_t pacerUs = 5'000'000;
@@ -95,6 +125,91 @@ TEST_F(ChartPaintPacingTest, TheRangeEasingAfterAPrintWaitsLikeTheFrameOfThePrin
     pacerUs += PaintPacer::kWindowUs;
     PaintPacer::instance().serveQueue();
     EXPECT_EQ(first->perf.updates, updates + 1);
+}
+
+// What reaches every chart of a desk in the same turn (layers made off the GUI thread,
+// the feed's replies) waits for each chart's frame like a print does, so the second
+// chart's repaint goes to the next window instead of joining the first one's.
+TEST_F(ChartPaintPacingTest, WhatLandsOnEveryChartInOneTurnSharesTheWindowsBudget)
+{
+    struct Case {
+        const char* name;
+        // Starts work off the GUI thread that lands at the next turn, or nothing.
+        std::function<void(ChartCanvasV3&)> start;
+        // Hands the chart what came in this turn, or nothing.
+        std::function<void(ChartCanvasV3&)> land;
+    };
+    const auto nothing = [](ChartCanvasV3&) {};
+    const BarSeries series;
+    const std::vector<Case> cases = {
+        {"heat layer",
+         [](ChartCanvasV3& c) {
+             c.setHeatmapEnabled(false);
+             c.setHeatmapEnabled(true);
+             c.grab();
+             ASSERT_TRUE(c.isHeatLayerBuilding());
+         },
+         nothing},
+        {"main layer image",
+         [](ChartCanvasV3& c) {
+             c.recordLayers();
+             ASSERT_TRUE(c.isLayerRasterInFlight());
+         },
+         nothing},
+        {"recorded heat",
+         nothing,
+         [&](ChartCanvasV3& c) {
+             const QJsonArray episodes{QJsonObject{{"p", 5001.0},
+                                                   {"s", 120.0},
+                                                   {"t0", double(series.timeMsOf(25))},
+                                                   {"t1", double(series.timeMsOf(40))}}};
+             c.seedPreparedHeatHistory(DepthHeatStore::prepareSeed(episodes));
+         }},
+        {"period levels", nothing,
+         [](ChartCanvasV3& c) { c.setPeriodLevels({ChartPeriodLevel{5004.0, QByteArrayLiteral("PW POC"), 0}}); }},
+    };
+    // Only an exposed window paints what its update holds.
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(first));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(second.get()));
+    settleFrames(*second);
+    seedHeatOnBoth();
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        // Unpinned, the depth clock lets the layers be made off the GUI thread.
+        setDepthClockMs(0);
+        for (ChartCanvasV3* c : {first, second.get()}) {
+            ASSERT_FALSE(c->mainLayerImage().isNull());
+            k.start(*c);
+            paintPendingUpdate(*c);
+        }
+        const uint64_t firstPaints = first->paintCount();
+        const uint64_t secondPaints = second->paintCount();
+        const uint64_t secondWaits = second->perf.pacedWaits;
+
+        QThreadPool::globalInstance()->waitForDone();
+        k.land(*first);
+        k.land(*second);
+        settle();
+        pacerUs += PaintPacer::kWindowUs;
+        first->perf.expectedFrameMs = first->perf.expectedFullRenderMs = PaintPacer::kBudgetMs;
+        second->perf.expectedFrameMs = second->perf.expectedFullRenderMs = 1.0;
+        first->frameTick();
+        second->frameTick();
+        paintPendingUpdate(*first);
+        paintPendingUpdate(*second);
+        EXPECT_EQ(first->paintCount(), firstPaints + 1);
+        EXPECT_EQ(second->paintCount(), secondPaints) << "it joined a spent window";
+        EXPECT_EQ(second->perf.pacedWaits, secondWaits + 1);
+
+        pacerUs += PaintPacer::kWindowUs;
+        PaintPacer::instance().serveQueue();
+        paintPendingUpdate(*second);
+        EXPECT_EQ(second->paintCount(), secondPaints + 1) << "its turn came";
+        setDepthClockMs(testing_support::kChartNowMs);
+        QThreadPool::globalInstance()->waitForDone();
+        settleFrames(*first);
+        settleFrames(*second);
+    }
 }
 
 TEST_F(ChartPaintPacingTest, AFrameThePointerMovesIsNeverHeldBack)
