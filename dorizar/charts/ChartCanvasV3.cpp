@@ -474,8 +474,19 @@ void ChartCanvasV3::presentPacedFrame()
 
 double ChartCanvasV3::expectedNextFrameMs() const
 {
-    const bool wholeScene = sceneKey() != lastSceneKey_ || layerImageChanged_;
-    return wholeScene ? std::max(perf.expectedFullRenderMs, perf.expectedFrameMs) : perf.expectedFrameMs;
+    double ms = perf.expectedFrameMs;
+    if (sceneKey() != lastSceneKey_ || layerImageChanged_)
+        ms = std::max(ms, perf.expectedFullRenderMs);
+    // Recording costs what this chart's recordings have cost, not a whole render: the
+    // start-up's renders would hold it back for many windows.
+    if (layersRecordNextFrame())
+        ms = std::max(ms, perf.expectedRecordingFrameMs);
+    return ms;
+}
+
+bool ChartCanvasV3::layersRecordNextFrame() const
+{
+    return visibleBarCount() > 0 && (!mainPicture_ || layerKey() != layerKey_);
 }
 
 void ChartCanvasV3::partialRepaint()

@@ -264,8 +264,11 @@ public:
     void frameTick();
     // The repaint of a frame the paint pacer held back, when its turn comes.
     void presentPacedFrame();
-    // What the next frame should cost: a whole scene once its key moved, else a usual frame.
+    // What the next frame should cost: a whole scene once its key moved, a recording once
+    // the layers' key did, else a usual frame.
     double expectedNextFrameMs() const;
+    // The next frame records the layers again before it paints (new study results or bars).
+    bool layersRecordNextFrame() const;
     static double runningFrameMean(double mean, double ms) { return mean <= 0 ? ms : 0.75 * mean + 0.25 * ms; }
     void historyPollTick();
     // Run 1.5 s after the GPU path is switched on.
@@ -2325,6 +2328,8 @@ public:
         // scene: what the next frame is expected to cost.
         double expectedFrameMs = 0;
         double expectedFullRenderMs = 0;
+        // And of the frames that recorded the layers again, the recording included.
+        double expectedRecordingFrameMs = 0;
         double geomNs = 0;
         double recNs = 0;
         double rastNs = 0;

@@ -192,6 +192,8 @@ void ChartCanvasV3::paintEvent(QPaintEvent* event)
     recordFrameTime(tookMs);
     if (perf.draws != drawsBefore)
         perf.expectedFullRenderMs = runningFrameMean(perf.expectedFullRenderMs, tookMs);
+    if (perf.layerRec != recordings)
+        perf.expectedRecordingFrameMs = runningFrameMean(perf.expectedRecordingFrameMs, tookMs);
 }
 
 // Copies the base snapshot back into the surface over `region` (logical pixels), row by

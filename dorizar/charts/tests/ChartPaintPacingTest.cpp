@@ -212,6 +212,36 @@ TEST_F(ChartPaintPacingTest, WhatLandsOnEveryChartInOneTurnSharesTheWindowsBudge
     }
 }
 
+// New study results or bars reach every chart's layers each minute, and recording them
+// again is most of that frame's time: it claims what this chart's recordings have cost,
+// neither the live pass alone nor the whole renders of the start-up.
+TEST_F(ChartPaintPacingTest, AFrameThatRecordsTheLayersClaimsWhatTheChartsRecordingsCost)
+{
+    first->invalidateLayerPictures();
+    ASSERT_TRUE(first->layersRecordNextFrame());
+    first->perf.expectedRecordingFrameMs = 0;
+    first->grab();
+    EXPECT_GT(first->perf.expectedRecordingFrameMs, 0.0) << "learnt from the frame that recorded";
+    EXPECT_FALSE(first->layersRecordNextFrame());
+
+    first->perf.expectedFrameMs = 1.0;
+    first->perf.expectedFullRenderMs = 20.0;
+    first->perf.expectedRecordingFrameMs = 3.0;
+    EXPECT_DOUBLE_EQ(first->expectedNextFrameMs(), 1.0) << "settled: the live pass alone";
+    first->invalidateLayerPictures();
+    EXPECT_DOUBLE_EQ(first->expectedNextFrameMs(), 3.0);
+
+    // With 5 ms of the window spent elsewhere, the recording no longer fits and waits.
+    pacerUs += PaintPacer::kWindowUs;
+    second->perf.expectedFrameMs = 5.0;
+    second->markFrameDirty();
+    second->frameTick();
+    const uint64_t updates = first->perf.updates;
+    first->frameTick();
+    EXPECT_EQ(first->perf.updates, updates);
+    EXPECT_EQ(first->perf.pacedWaits, 1u);
+}
+
 TEST_F(ChartPaintPacingTest, AFrameThePointerMovesIsNeverHeldBack)
 {
     first->perf.expectedFrameMs = 50.0;
