@@ -478,9 +478,10 @@ double ChartCanvasV3::expectedNextFrameMs() const
     if (sceneKey() != lastSceneKey_ || layerImageChanged_)
         ms = std::max(ms, perf.expectedFullRenderMs);
     // Recording costs what this chart's recordings have cost, not a whole render: the
-    // start-up's renders would hold it back for many windows.
+    // start-up's renders would hold it back for many windows. What recording costs varies
+    // with what changed, and a desk's charts record together: their spread counts too.
     if (layersRecordNextFrame())
-        ms = std::max(ms, perf.expectedRecordingFrameMs);
+        ms = std::max(ms, perf.expectedRecordingFrameMs + perf.recordingFrameSpreadMs);
     return ms;
 }
 

@@ -2328,8 +2328,10 @@ public:
         // scene: what the next frame is expected to cost.
         double expectedFrameMs = 0;
         double expectedFullRenderMs = 0;
-        // And of the frames that recorded the layers again, the recording included.
+        // And of the frames that recorded the layers again, the recording included, with
+        // the running mean of how far they strayed from it.
         double expectedRecordingFrameMs = 0;
+        double recordingFrameSpreadMs = 0;
         double geomNs = 0;
         double recNs = 0;
         double rastNs = 0;
@@ -2367,6 +2369,8 @@ public:
     static bool perfTargetIsFile(const QString& target);
 
     void recordFrameTime(double ms);
+    // A frame that recorded the layers again took `ms`, the recording included.
+    void recordRecordingFrameTime(double ms);
     void resetPerfCounters();
     // 0 without recorded frames.
     double frameTimePercentile(double p) const;

@@ -98,6 +98,14 @@ void ChartCanvasV3::recordFrameTime(double ms)
     chartPaintTimes().record(ms);
 }
 
+void ChartCanvasV3::recordRecordingFrameTime(double ms)
+{
+    if (perf.expectedRecordingFrameMs > 0)
+        perf.recordingFrameSpreadMs
+            = runningFrameMean(perf.recordingFrameSpreadMs, std::abs(ms - perf.expectedRecordingFrameMs));
+    perf.expectedRecordingFrameMs = runningFrameMean(perf.expectedRecordingFrameMs, ms);
+}
+
 void ChartCanvasV3::resetPerfCounters()
 {
     perf = PerfCounters{};

@@ -193,7 +193,7 @@ void ChartCanvasV3::paintEvent(QPaintEvent* event)
     if (perf.draws != drawsBefore)
         perf.expectedFullRenderMs = runningFrameMean(perf.expectedFullRenderMs, tookMs);
     if (perf.layerRec != recordings)
-        perf.expectedRecordingFrameMs = runningFrameMean(perf.expectedRecordingFrameMs, tookMs);
+        recordRecordingFrameTime(tookMs);
 }
 
 // Copies the base snapshot back into the surface over `region` (logical pixels), row by

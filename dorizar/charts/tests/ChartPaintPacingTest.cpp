@@ -227,6 +227,7 @@ TEST_F(ChartPaintPacingTest, AFrameThatRecordsTheLayersClaimsWhatTheChartsRecord
     first->perf.expectedFrameMs = 1.0;
     first->perf.expectedFullRenderMs = 20.0;
     first->perf.expectedRecordingFrameMs = 3.0;
+    first->perf.recordingFrameSpreadMs = 0;
     EXPECT_DOUBLE_EQ(first->expectedNextFrameMs(), 1.0) << "settled: the live pass alone";
     first->invalidateLayerPictures();
     EXPECT_DOUBLE_EQ(first->expectedNextFrameMs(), 3.0);
@@ -240,6 +241,31 @@ TEST_F(ChartPaintPacingTest, AFrameThatRecordsTheLayersClaimsWhatTheChartsRecord
     first->frameTick();
     EXPECT_EQ(first->perf.updates, updates);
     EXPECT_EQ(first->perf.pacedWaits, 1u);
+}
+
+// A chart whose recordings cost now less, now more claims enough for the larger ones:
+// on their mean alone, every other recording of the desk's charts overran the window.
+TEST_F(ChartPaintPacingTest, ARecordingClaimsWhatTheChartsLargerRecordingsCost)
+{
+    struct Case {
+        const char* name;
+        std::vector<double> recordingsMs;
+        double largestMs;
+    };
+    const std::vector<Case> cases = {
+        {"steady", {3.0, 3.0, 3.0, 3.0}, 3.0},
+        {"varying", {2.0, 4.0, 2.0, 4.0}, 4.0},
+    };
+    for (const Case& k : cases) {
+        first->perf.expectedFrameMs = first->perf.expectedFullRenderMs = 1.0;
+        first->perf.expectedRecordingFrameMs = first->perf.recordingFrameSpreadMs = 0;
+        for (const double ms : k.recordingsMs)
+            first->recordRecordingFrameTime(ms);
+        first->invalidateLayerPictures();
+        const double claim = first->expectedNextFrameMs();
+        EXPECT_GE(claim, k.largestMs) << k.name;
+        EXPECT_LE(claim, k.largestMs + 1.0) << k.name << ": no more than the larger recordings need";
+    }
 }
 
 TEST_F(ChartPaintPacingTest, AFrameThePointerMovesIsNeverHeldBack)
