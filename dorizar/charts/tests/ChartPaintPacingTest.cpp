@@ -58,6 +58,24 @@ protected:
         QCoreApplication::sendEvent(&c, &request);
     }
 
+    // Every frame of this chart is expected to cost `ms`, whatever the last paints took.
+    static void steerFrameCosts(ChartCanvasV3& c, double ms)
+    {
+        c.perf.expectedFrameMs = c.perf.expectedFullRenderMs = c.perf.expectedRecordingFrameMs = ms;
+        c.perf.recordingFrameSpreadMs = 0;
+    }
+
+    // Windows pass until no chart's frame waits, each painted as its window's update would.
+    void servePacedFrames()
+    {
+        for (int i = 0; i < 8 && PaintPacer::instance().waitingCount() > 0; ++i) {
+            pacerUs += PaintPacer::kWindowUs;
+            PaintPacer::instance().serveQueue();
+            paintPendingUpdate(*first);
+            paintPendingUpdate(*second);
+        }
+    }
+
     // Heat recorded on bars 5 to 20 of both charts, on screen and settled.
     void seedHeatOnBoth()
     {
@@ -182,6 +200,9 @@ TEST_F(ChartPaintPacingTest, WhatLandsOnEveryChartInOneTurnSharesTheWindowsBudge
             k.start(*c);
             paintPendingUpdate(*c);
         }
+        // Frames still waiting from before (what a paint cost on a busy machine decides
+        // whether they had to) are presented first: the turn below starts from an empty queue.
+        servePacedFrames();
         const uint64_t firstPaints = first->paintCount();
         const uint64_t secondPaints = second->paintCount();
         const uint64_t secondWaits = second->perf.pacedWaits;
@@ -191,8 +212,9 @@ TEST_F(ChartPaintPacingTest, WhatLandsOnEveryChartInOneTurnSharesTheWindowsBudge
         k.land(*second);
         settle();
         pacerUs += PaintPacer::kWindowUs;
-        first->perf.expectedFrameMs = first->perf.expectedFullRenderMs = PaintPacer::kBudgetMs;
-        second->perf.expectedFrameMs = second->perf.expectedFullRenderMs = 1.0;
+        steerFrameCosts(*first, PaintPacer::kBudgetMs);
+        steerFrameCosts(*second, 1.0);
+        ASSERT_EQ(PaintPacer::instance().waitingCount(), 0);
         first->frameTick();
         second->frameTick();
         paintPendingUpdate(*first);
