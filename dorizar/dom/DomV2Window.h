@@ -1232,6 +1232,15 @@ private:
         uint64_t volume = 0;
     };
     RowPaintKeys rowPaintKeys(const RowContext& c, int i, const DomRow& row) const;
+    // What traded at a row's price and at the prices its imbalances compare with.
+    struct TradedAtRow {
+        DomBuySell here;
+        double sellBelow = 0;
+        double buyAbove = 0;
+        bool buyImbalance() const;
+        bool sellImbalance() const;
+    };
+    TradedAtRow tradedAtRow(double price, double step) const;
     bool levelTagOnRow(double price, int64_t rowKey) const;
     std::pair<double, double> tradeFlowStrength(const DomPriceFlow& flow, const FrameScales& s) const;
     void blitRowLayer(QPainter& painter, bool viewport, double scrollPx, bool scrolling);

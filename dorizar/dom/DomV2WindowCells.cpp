@@ -172,6 +172,20 @@ double domBarRatio(double value, double scale)
     return std::min(1.0, value / scale);
 }
 
+// A flow cell's tint: solid on an imbalance, else by its share of the busiest price.
+int flowCellAlpha(double volume, double volMax, bool imbalance)
+{
+    return imbalance ? 255 : 40 + int(std::min(1.0, volume / volMax) * 88);
+}
+
+// The delta bar, right-aligned in its column, as long as the delta against the frame's scale.
+QRectF deltaBarRect(const DomColumnSpan& column, double delta, double deltaScale, float y, float rowH)
+{
+    const double r = std::min(1.0, std::fabs(delta) / deltaScale);
+    const double w = clampWidth(r * column.w, 2, column.w);
+    return QRectF(column.right() - w, y + rowH * 0.4, w, rowH * 0.6);
+}
+
 } // namespace
 
 QString DomV2Window::compactSizeText(double value, bool withSign, bool fractional)
@@ -321,15 +335,17 @@ bool DomV2Window::paintLayerRows(LayerPaint mode, float layerTop)
     for (int i = 0; i < layerRows; ++i)
         if (repaint[size_t(i)] == kVolume && !paintRowVolumeCells(painter, c, i, rowSnapshot_[size_t(i)]))
             repaint[size_t(i)] = kWhole;
-    // Clearing a row wipes what the texts of the rows beside it drew into it: those rows are
-    // painted again after it, as a whole repaint paints them.
+    // Clearing a row wipes what the texts of the rows beside it drew into it, and leaves what
+    // its own old texts drew into them: those rows are painted again after it, as a whole
+    // repaint paints them.
     for (bool grew = !fullPaint; grew;) {
         grew = false;
         for (int i = 0; i < layerRows; ++i) {
             if (repaint[size_t(i)] != kWhole)
                 continue;
             for (const int n : {i - 1, i + 1}) {
-                if (n >= 0 && n < layerRows && rowSpills_[size_t(n)] && repaint[size_t(n)] != kWhole) {
+                const bool touched = n >= 0 && n < layerRows && (rowSpills_[size_t(n)] || rowSpills_[size_t(i)]);
+                if (touched && repaint[size_t(n)] != kWhole) {
                     repaint[size_t(n)] = kWhole;
                     grew = true;
                 }
@@ -598,6 +614,23 @@ void DomV2Window::paintBookCells(QPainter& painter, const RowContext& c, int i, 
     }
 }
 
+DomV2Window::TradedAtRow DomV2Window::tradedAtRow(double price, double step) const
+{
+    const auto tradedAt = [this](double at) { return paintProfile_.value(ladderPriceKey(at)); };
+    // Buyers lifting the offer are compared with sellers one row lower, and vice versa.
+    return {tradedAt(price), tradedAt(price - step).sell, tradedAt(price + step).buy};
+}
+
+bool DomV2Window::TradedAtRow::buyImbalance() const
+{
+    return here.buy >= kImbalanceMinVolume && here.buy >= kImbalanceRatio * std::max(sellBelow, 1.0);
+}
+
+bool DomV2Window::TradedAtRow::sellImbalance() const
+{
+    return here.sell >= kImbalanceMinVolume && here.sell >= kImbalanceRatio * std::max(buyAbove, 1.0);
+}
+
 // Traded volume at the row's price: the two flow columns with diagonal imbalance, the
 // delta bar and the sell/buy split.
 void DomV2Window::paintVolumeCells(QPainter& painter, const RowContext& c, const DomRow& row, float y)
@@ -605,20 +638,14 @@ void DomV2Window::paintVolumeCells(QPainter& painter, const RowContext& c, const
     const DomFrameLayout& l = c.l;
     const FrameScales& s = c.s;
     const float rowH = c.rowH;
-    const auto tradedAt = [this](double price) { return paintProfile_.value(ladderPriceKey(price)); };
-    const DomBuySell here = tradedAt(row.price);
-
-    // Buyers lifting the offer are compared with sellers one row lower, and vice versa.
-    const double sellBelow = tradedAt(row.price - c.step).sell;
-    const double buyAbove = tradedAt(row.price + c.step).buy;
-    const bool buyImbalance =
-        here.buy >= kImbalanceMinVolume && here.buy >= kImbalanceRatio * std::max(sellBelow, 1.0);
-    const bool sellImbalance =
-        here.sell >= kImbalanceMinVolume && here.sell >= kImbalanceRatio * std::max(buyAbove, 1.0);
+    const TradedAtRow traded = tradedAtRow(row.price, c.step);
+    const DomBuySell& here = traded.here;
+    const bool buyImbalance = traded.buyImbalance();
+    const bool sellImbalance = traded.sellImbalance();
     const auto drawFlowCell = [&](const DomColumnSpan& column, int span, double v, uint32_t colour, bool imbalance) {
         if (!(v > 0))
             return;
-        const int alpha = imbalance ? 255 : 40 + int(std::min(1.0, v / s.volMax) * 88);
+        const int alpha = flowCellAlpha(v, s.volMax, imbalance);
         painter.fillRect(QRectF(column.x, y, column.w, rowH), argbColor(withAlpha(colour, alpha)));
         if (rowH < 9)
             return;
@@ -633,10 +660,8 @@ void DomV2Window::paintVolumeCells(QPainter& painter, const RowContext& c, const
     const double d = here.buy - here.sell;
     if (d != 0) {
         const DomColumnSpan& e = l.delta;
-        const double r = std::min(1.0, std::fabs(d) / s.deltaScale);
-        const double w = clampWidth(r * e.w, 2, e.w);
         const uint32_t colour = d > 0 ? DomPalette::buyStrong : DomPalette::sellStrong;
-        painter.fillRect(QRectF(e.right() - w, y + rowH * 0.4, w, rowH * 0.6), argbColor(withAlpha(colour, 85)));
+        painter.fillRect(deltaBarRect(e, d, s.deltaScale, y, rowH), argbColor(withAlpha(colour, 85)));
         if (rowH >= 8) {
             const CompactText t = compactSizeTextInto(d, false, isCrypto_);
             drawCellText(c.textImages, painter, t.text.data(), e.right() - compactTextWidth(c.f.cell, t) - 3, y + rowH * 0.5 + 3.5, c.f.cell,
@@ -883,13 +908,19 @@ DomV2Window::RowPaintKeys DomV2Window::rowPaintKeys(const RowContext& c, int i, 
         k.add(cumFirstBidRow_ < 0 || i < cumFirstBidRow_);
     }
 
-    const auto tradedAt = [this](double price) { return paintProfile_.value(ladderPriceKey(price)); };
-    const DomBuySell here = tradedAt(row.price);
+    // The volume scales move every second; the key holds what they give this row's pixels.
+    const TradedAtRow traded = tradedAtRow(row.price, c.step);
+    const DomBuySell& here = traded.here;
     DomPaintKey v;
-    v.add(here.buy).add(here.sell).add(tradedAt(row.price - c.step).sell).add(tradedAt(row.price + c.step).buy);
+    v.add(here.buy).add(here.sell).add(traded.sellBelow).add(traded.buyAbove);
     if (here.buy > 0 || here.sell > 0) {
-        v.add(domBarRatio(here.buy, s.volMax)).add(domBarRatio(here.sell, s.volMax));
-        v.add(domBarRatio(std::fabs(here.buy - here.sell), s.deltaScale));
+        v.add(flowCellAlpha(here.buy, s.volMax, traded.buyImbalance()));
+        v.add(flowCellAlpha(here.sell, s.volMax, traded.sellImbalance()));
+        const double d = here.buy - here.sell;
+        if (d != 0) {
+            const QRect bar = filledPixels(deltaBarRect(l.delta, d, s.deltaScale, float(i) * c.rowH + c.layerTop, c.rowH));
+            v.add(bar.left()).add(bar.right());
+        }
         v.add(here.buy + here.sell >= s.volMax - 0.5);
     }
 

@@ -534,6 +534,45 @@ TEST_F(DomRowLayerTest, AMovedVolumeScaleRepaintsTheVolumeColumnsAloneAndMatches
     }
 }
 
+// The busiest price trades both ways alike: the largest volume moves a little and the
+// delta scale not at all. Every other traded row shows the same tint and delta bar against
+// the moved scale, so only the rows that read the busiest price repaint.
+TEST_F(DomRowLayerTest, AVolumeScaleMoveThatLeavesARowsPixelsKeepsTheRow)
+{
+    for (const VolumeLadderCase& c : kVolumeLadderCases) {
+        if (!c.volumeAlone)
+            continue;
+        auto window = volumeLadder(makeWindow(), c);
+        const QString symbol = window->symbol();
+        setNow(kDomNowMs - 40'000);
+        window->ingestDepthBook(symbol, evenBook(1));
+        for (int k : {-6, -5, -4, -3, -2, -1, 1, 2, 3, 4, 5, 6, 0}) {
+            const double size = k == 0 ? 400 : 8 + std::abs(k);
+            window->ingestTradeAtTime(symbol, 5000.0 + 0.25 * k, size * c.sizeFactor, k % 2 == 0, -1);
+        }
+        setNow(kDomNowMs);
+        testing_support::renderLadder(*window, c.width, c.height);
+        const double volMax = window->frameScales().volMax;
+        const double deltaScale = window->frameScales().deltaScale;
+
+        setNow(kDomNowMs + 100);
+        window->ingestTradeAtTime(symbol, 5000.0, 1 * c.sizeFactor, true, -1);
+        window->ingestTradeAtTime(symbol, 5000.0, 1 * c.sizeFactor, false, -1);
+        testing_support::renderLadder(*window, c.width, c.height);
+        ASSERT_GT(window->frameScales().volMax, volMax) << c.name;
+        ASSERT_EQ(window->frameScales().deltaScale, deltaScale) << c.name;
+        std::vector<int> readers;
+        for (const double price : {5000.25, 5000.0, 4999.75})
+            readers.push_back(window->rowForPrice(price));
+        for (const int row : window->paintedLayerRows()) {
+            EXPECT_TRUE(std::find(readers.begin(), readers.end(), row) != readers.end())
+                << c.name << ": row " << row << " repainted";
+        }
+        const QImage changedRows = window->rowLayerImage().copy();
+        EXPECT_TRUE(wholeLayerRepaintAt(*window, c.width, c.height) == changedRows) << c.name;
+    }
+}
+
 // Two ladders fed the same books and prints over several seconds: one repaints changed
 // rows and volume columns, the other every row each frame. They must show the same rows.
 TEST_F(DomRowLayerTest, VolumeColumnRepaintsKeepTheLayerEqualToWholeRepaints)
