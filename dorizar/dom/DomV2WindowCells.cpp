@@ -875,7 +875,7 @@ uint64_t DomV2Window::layerPaintKey(const RowContext& c) const
 
 // Everything paintRowCells reads for row i, with the frame's scales taken as the shares
 // they give this row: a scale that moves changes only the rows that draw against it. What
-// the volume cells read has a key of its own.
+// the volume cells and the cells repainted with them read has a key of its own.
 DomV2Window::RowPaintKeys DomV2Window::rowPaintKeys(const RowContext& c, int i, const DomRow& row) const
 {
     const DomFrameLayout& l = c.l;
@@ -927,10 +927,11 @@ DomV2Window::RowPaintKeys DomV2Window::rowPaintKeys(const RowContext& c, int i, 
     if (lastTradeRowKey_ != 0 && lastTradeRowKey_ == key)
         k.add(lastTradeRowIsBuy_).add(lastTradeRowChanged_).add(lastTradeSize_).add(s.markScale);
 
+    // The recent-prints and recon cells are repainted with the volume cells.
     const auto prints = std::lower_bound(prints5s_.begin(), prints5s_.end(), key,
                                          [](const RecentPrints& p, int64_t at) { return p.key < at; });
     if (prints != prints5s_.end() && prints->key == key)
-        k.add(prints->buy).add(prints->sell).add(domBarRatio(prints->buy + prints->sell, s.printsScale));
+        v.add(prints->buy).add(prints->sell).add(domBarRatio(prints->buy + prints->sell, s.printsScale));
 
     if (l.reconTape.w > 0) {
         const double grid = clusterGridTicks_ * (bookTick_ > 0 ? bookTick_ : 0.25);
@@ -938,9 +939,9 @@ DomV2Window::RowPaintKeys DomV2Window::rowPaintKeys(const RowContext& c, int i, 
         const auto found = clusters_.constFind(ladderPriceKey(keyPrice));
         if (found != clusters_.cend() && printSeq_ - found->lastSeq < reconTapeWindow(found->isBig)) {
             const SizeCluster& cluster = found.value();
-            k.add(cluster.lastSeq).add(cluster.lastIsBuy).add(cluster.lastSize).add(cluster.totalVolume);
-            k.add(cluster.netVolume).add(cluster.isBig).add(cluster.updateSeq).add(printSeq_).add(avgPrintSize_);
-            k.add(bestBid_).add(bestAsk_).add(lastTradePrice_).add(s.reconScale).add(s.reconMax);
+            v.add(cluster.lastSeq).add(cluster.lastIsBuy).add(cluster.lastSize).add(cluster.totalVolume);
+            v.add(cluster.netVolume).add(cluster.isBig).add(cluster.updateSeq).add(printSeq_).add(avgPrintSize_);
+            v.add(bestBid_).add(bestAsk_).add(lastTradePrice_).add(s.reconScale).add(s.reconMax);
         }
     }
     return {k.value64(), v.value64()};
