@@ -41,11 +41,40 @@ struct CompactText {
     int length = 0;
 };
 
+// "%.0f" of a whole number below a thousand, as printf writes it: a row paint formats
+// hundreds of them, and printf's float path costs more than the rest of the cell.
+bool wholeSizeTextInto(CompactText& out, double v, bool withSign)
+{
+    if (!(std::fabs(v) < 1000) || v != std::trunc(v) || (v == 0 && std::signbit(v)))
+        return false;
+    int n = int(v);
+    int at = 0;
+    if (n < 0) {
+        out.text[size_t(at++)] = '-';
+        n = -n;
+    } else if (withSign) {
+        out.text[size_t(at++)] = '+';
+    }
+    char digits[3];
+    int count = 0;
+    do {
+        digits[count++] = char('0' + n % 10);
+        n /= 10;
+    } while (n > 0);
+    while (count > 0)
+        out.text[size_t(at++)] = digits[--count];
+    out.text[size_t(at)] = '\0';
+    out.length = at;
+    return true;
+}
+
 CompactText compactSizeTextInto(double v, bool withSign, bool fractional)
 {
     CompactText out;
     const char* sign = withSign && v >= 0 ? "+" : "";
     const double a = std::fabs(v);
+    if (!(fractional && a > 0 && a < 100) && wholeSizeTextInto(out, v, withSign))
+        return out;
     int n = 0;
     if (a >= 1'000'000)
         n = std::snprintf(out.text.data(), out.text.size(), "%s%.1fM", sign, v / 1'000'000);

@@ -47,6 +47,12 @@ TEST(DomCompactVolumeTest, FormatsBySize)
         {"zero with the sign", 0, true, false, "+0"},
         {"half a coin", 0.5, false, true, "0.50"},
         {"half a contract rounds as printf does", 0.5, false, false, "0"},
+        {"halves round to even", 2.5, false, false, "2"},
+        {"and up to even", 3.5, true, false, "+4"},
+        {"negative whole number", -999, true, false, "-999"},
+        {"negative zero keeps printf's minus", -0.0, true, false, "+-0"},
+        {"whole number of coins below 100", 12, false, true, "12.00"},
+        {"one digit", 7, false, false, "7"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(DomV2Window::compactSizeText(c.value, c.withSign, c.fractional), QLatin1String(c.text))
