@@ -6,9 +6,11 @@
 #include "BenchQtApp.h"
 
 #include "dom/DomFrameLayout.h"
+#include "dom/DomPalette.h"
 #include "dom/DomV2Window.h"
 #include "marketdata/DepthBook.h"
 
+#include <QCoreApplication>
 #include <QImage>
 #include <QJsonArray>
 #include <QJsonObject>
@@ -49,7 +51,7 @@ struct BenchLadder {
 
     // With a session start the clock is pinned and the prints spread over six minutes from
     // it, so the footprint shows six bars; else they all print now.
-    explicit BenchLadder(bool cumDepth = true, int64_t sessionStartMs = 0)
+    explicit BenchLadder(bool cumDepth = true, int64_t sessionStartMs = 0, bool warm = true)
     {
         bench::ensureCoreApp();
         if (sessionStartMs > 0)
@@ -68,7 +70,8 @@ struct BenchLadder {
         }
         window->resize(kDomWidth, kDomHeight + DomV2Window::kOrderBarHeight);
         window->rebuildSurface();
-        paint(); // warm the text caches and the layer
+        if (warm)
+            paint(); // warm the text caches and the layer
     }
     // Out of line so that callgrind can count the measured frames alone:
     // --toggle-collect='veltrane::(anonymous namespace)::BenchLadder::frame()'.
@@ -215,6 +218,25 @@ void BM_DomRenderProfileMove(benchmark::State& state)
     state.counters["volumeRowsPerPaint"] = paints > 0 ? double(volumeRows) / paints : 0;
 }
 BENCHMARK(BM_DomRenderProfileMove)->Unit(benchmark::kMicrosecond)->Iterations(100);
+
+// A ladder's first frame with a book and prints, in a process that has drawn no ladder
+// text yet: every row text and text image is new. Argument 1 lets the event loop turn
+// first, as a shown ladder's does before its first book, so that the fonts are warmed
+// off the frame. One frame a run: run each argument in a process of its own.
+void BM_DomRenderFirstFrame(benchmark::State& state)
+{
+    for (auto _ : state) {
+        state.PauseTiming();
+        bench::ensureCoreApp();
+        makeMonoSkFont(9, false); // the font database, which the process opens once
+        BenchLadder ladder(true, 0, false);
+        while (state.range(0) == 1 && ladder.window->textWarmupPending())
+            QCoreApplication::processEvents();
+        state.ResumeTiming();
+        ladder.frame();
+    }
+}
+BENCHMARK(BM_DomRenderFirstFrame)->Unit(benchmark::kMicrosecond)->Arg(0)->Arg(1)->Iterations(1);
 
 void BM_DomFrameLayout(benchmark::State& state)
 {

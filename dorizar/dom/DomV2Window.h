@@ -1420,6 +1420,25 @@ public:
 private:
     // (end of frame: members)
 
+    // -- text warm-up --
+public:
+    // The row height whose fonts were last laid out and drawn off the paint (0: none yet),
+    // and whether that is still under way.
+    float warmedRowHeight() const { return warmedRowH_; }
+    bool textWarmupPending() const { return warmupStep_ >= 0; }
+
+private:
+    // A ladder's first frame at a row height meets every glyph of its fonts for the first
+    // time: loading and measuring them costs more than the whole frame otherwise. Once the
+    // surface is sized, the fonts are drawn into a scratch image a few at a time, each in
+    // an event of its own.
+    void scheduleTextWarmup();
+    void warmTextStep();
+    float warmedRowH_ = 0;
+    float warmupRowH_ = 0;
+    int warmupStep_ = -1;
+    // (end of text warm-up)
+
     // -- render helpers: resting-size clusters --
 public:
     // Centre row of the three-row run with the most resting size on one side, counting only

@@ -69,6 +69,7 @@ void DomV2Window::rebuildSurface()
     staticLayerValid_ = false;
     layoutOrderBar();
     resizeGlCanvas();
+    scheduleTextWarmup();
     update();
 }
 

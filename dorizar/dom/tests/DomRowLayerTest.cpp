@@ -653,5 +653,43 @@ TEST_F(DomRowLayerTest, VolumeColumnRepaintsKeepTheLayerEqualToWholeRepaints)
     }
 }
 
+// ---- fonts warmed before the first frame ----
+
+// Turns the event loop until the ladder has no warm-up step left; the number of turns it took.
+int finishTextWarmup(DomV2Window& window)
+{
+    int turns = 0;
+    while (window.textWarmupPending() && turns < 1000) {
+        QCoreApplication::processEvents();
+        ++turns;
+    }
+    return turns;
+}
+
+// A surface of a new row height has its fonts laid out and drawn off the paint, in events
+// of their own after the resize; a resize that keeps the row height does not do it again.
+TEST_F(DomRowLayerTest, RowFontsAreWarmedOffThePaintOncePerRowHeight)
+{
+    auto window = makeWindow();
+    window->ingestDepthBook(window->symbol(), evenBook(1));
+    testing_support::sizeLadderSurface(*window, 620, 1294);
+    EXPECT_TRUE(window->textWarmupPending());
+    EXPECT_EQ(window->warmedRowHeight(), 0.0f) << "nothing is warmed inside the resize";
+    EXPECT_GT(finishTextWarmup(*window), 2) << "one font an event";
+    testing_support::renderLadder(*window, 620, 1294);
+    const float tall = window->rowHeight();
+    EXPECT_EQ(window->warmedRowHeight(), tall);
+
+    testing_support::sizeLadderSurface(*window, 700, 1294);
+    EXPECT_FALSE(window->textWarmupPending()) << "the same row height";
+
+    testing_support::sizeLadderSurface(*window, 620, 300);
+    ASSERT_TRUE(window->textWarmupPending());
+    finishTextWarmup(*window);
+    testing_support::renderLadder(*window, 620, 300);
+    ASSERT_NE(window->rowHeight(), tall);
+    EXPECT_EQ(window->warmedRowHeight(), window->rowHeight());
+}
+
 } // namespace
 } // namespace veltrane
