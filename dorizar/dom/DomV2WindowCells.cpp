@@ -109,8 +109,17 @@ QRect filledPixels(const QRectF& r)
 // is drawn. The delta column reaches past the layer's left edge and the sell/buy column
 // past its right edge, with the recent-prints and recon cells before it, painted again with
 // it: nothing else of the row lies there, and sell/buy numbers often outgrow their halves
-// (on a narrow ladder the last columns lie beyond the layer).
-enum VolumeSpan { kNotVolume = -1, kDeltaSpan = 0, kBidFlowSpan, kAskFlowSpan, kSellBuySpan, kVolumeSpans };
+// (on a narrow ladder the last columns lie beyond the layer). The trade flow column, whose
+// cell moves with each print and fades by the second, is repainted with them the same way.
+enum VolumeSpan {
+    kNotVolume = -1,
+    kDeltaSpan = 0,
+    kTradeFlowSpan,
+    kBidFlowSpan,
+    kAskFlowSpan,
+    kSellBuySpan,
+    kVolumeSpans
+};
 
 struct VolumeColumns {
     std::array<QRect, kVolumeSpans> spans; // the row's pixels of each volume column
@@ -122,7 +131,7 @@ struct VolumeColumns {
 
     void placeRow(const DomFrameLayout& l, float y, float rowH)
     {
-        const DomColumnSpan* columns[kVolumeSpans] = {&l.delta, &l.bidFlow, &l.askFlow, &l.sellBuy};
+        const DomColumnSpan* columns[kVolumeSpans] = {&l.delta, &l.tradeFlow, &l.bidFlow, &l.askFlow, &l.sellBuy};
         for (int k = 0; k < kVolumeSpans; ++k)
             spans[size_t(k)] = filledPixels(QRectF(columns[k]->x, y, columns[k]->w, rowH));
         // Ink past the layer's edges lands nowhere.
@@ -438,6 +447,7 @@ bool DomV2Window::paintRowVolumeCells(QPainter& painter, const RowContext& c, in
     volume.volumeOnly = true;
     paintVolumeCells(painter, c, row, y);
     const int64_t key = ladderPriceKey(row.price);
+    paintTradeFlowCell(painter, c, key, y);
     paintRecentPrintsCell(painter, c, key, y);
     if (l.reconTape.w > 0)
         paintReconTapeCell(painter, c, row.price, y);
@@ -755,7 +765,7 @@ void DomV2Window::paintTradeFlowCell(QPainter& painter, const RowContext& c, int
         return;
     const CompactText t = compactSizeTextInto(flow.signedVolume, true, isCrypto_);
     drawCellText(c.textImages, painter, t.text.data(), column.x + (column.w - compactTextWidth(c.f.small, t)) * 0.5, y + c.fontPx, c.f.small,
-                 contrastTextColor(colour), c.volume);
+                 contrastTextColor(colour), c.volume, kTradeFlowSpan);
 }
 
 // What printed at the price in the last five seconds.
@@ -924,13 +934,6 @@ DomV2Window::RowPaintKeys DomV2Window::rowPaintKeys(const RowContext& c, int i, 
     if (row.askSize != 0)
         k.add(domBarRatio(row.askSize, s.askScale));
 
-    const auto flow = priceFlow_.constFind(key);
-    if (flow != priceFlow_.cend()) {
-        const auto [f, level] = tradeFlowStrength(flow.value(), s);
-        if (f > 0)
-            k.add(flow->signedVolume).add(f).add(level);
-    }
-
     if (l.cumDepth.w > 3 && size_t(i) < cumDepth_.size() && cumDepth_[size_t(i)] > 0) {
         const double v = cumDepth_[size_t(i)];
         k.add(v).add(std::clamp(v / (cumDepthMax_ > 0 ? cumDepthMax_ : v), 0.0, 1.0));
@@ -956,7 +959,14 @@ DomV2Window::RowPaintKeys DomV2Window::rowPaintKeys(const RowContext& c, int i, 
     if (lastTradeRowKey_ != 0 && lastTradeRowKey_ == key)
         k.add(lastTradeRowIsBuy_).add(lastTradeRowChanged_).add(lastTradeSize_).add(s.markScale);
 
-    // The recent-prints and recon cells are repainted with the volume cells.
+    // The trade flow, recent-prints and recon cells are repainted with the volume cells.
+    const auto flow = priceFlow_.constFind(key);
+    if (flow != priceFlow_.cend()) {
+        const auto [f, level] = tradeFlowStrength(flow.value(), s);
+        if (f > 0)
+            v.add(flow->signedVolume).add(f).add(level);
+    }
+
     const auto prints = std::lower_bound(prints5s_.begin(), prints5s_.end(), key,
                                          [](const RecentPrints& p, int64_t at) { return p.key < at; });
     if (prints != prints5s_.end() && prints->key == key)

@@ -611,6 +611,42 @@ TEST_F(DomRowLayerTest, RecentPrintsLeavingRepaintTheVolumeColumnsAlone)
     }
 }
 
+// Prints of ten seconds ago fade a step in the trade flow column, and nothing else of their
+// rows moves: those rows repaint their volume columns, with the trade flow, alone.
+TEST_F(DomRowLayerTest, AFadingTradeFlowRepaintsTheVolumeColumnsAlone)
+{
+    for (const VolumeLadderCase& c : kVolumeLadderCases) {
+        if (!c.volumeAlone)
+            continue;
+        auto window = volumeLadder(makeWindow(), c);
+        const QString symbol = window->symbol();
+        setNow(kDomNowMs - 9'900);
+        window->ingestDepthBook(symbol, evenBook(1));
+        const int ks[] = {-3, -2, -1, 1, 2, 3, 0};
+        for (int k : ks)
+            window->ingestTradeAtTime(symbol, 5000.0 + 0.25 * k, (8 + std::abs(k)) * c.sizeFactor, k % 2 == 0, -1);
+        setNow(kDomNowMs);
+        testing_support::renderLadder(*window, c.width, c.height);
+        // The last print's row outlines the size it hit, which reaches past the volume columns.
+        std::vector<int> printed;
+        std::vector<int> volumeAlone;
+        for (int k : ks) {
+            printed.push_back(window->rowForPrice(5000.0 + 0.25 * k));
+            if (k != 0)
+                volumeAlone.push_back(printed.back());
+        }
+        std::sort(printed.begin(), printed.end());
+        std::sort(volumeAlone.begin(), volumeAlone.end());
+
+        setNow(kDomNowMs + 400);
+        testing_support::renderLadder(*window, c.width, c.height);
+        EXPECT_EQ(window->paintedLayerRows(), printed) << c.name;
+        EXPECT_EQ(window->volumeOnlyLayerRows(), volumeAlone) << c.name;
+        const QImage changedRows = window->rowLayerImage().copy();
+        EXPECT_TRUE(wholeLayerRepaintAt(*window, c.width, c.height) == changedRows) << c.name;
+    }
+}
+
 // Two ladders fed the same books and prints over several seconds: one repaints changed
 // rows and volume columns, the other every row each frame. They must show the same rows.
 TEST_F(DomRowLayerTest, VolumeColumnRepaintsKeepTheLayerEqualToWholeRepaints)
