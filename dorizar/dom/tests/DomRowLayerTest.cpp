@@ -573,77 +573,52 @@ TEST_F(DomRowLayerTest, AVolumeScaleMoveThatLeavesARowsPixelsKeepsTheRow)
     }
 }
 
-// Prints of nearly five seconds ago leave the recent-prints cells while their flow cells
-// stay as they were: those rows repaint their volume columns, with the recent prints, alone.
-TEST_F(DomRowLayerTest, RecentPrintsLeavingRepaintTheVolumeColumnsAlone)
+// Prints of a while ago whose trade flow or recent-prints cells move, and nothing else of
+// their rows: those rows repaint their volume columns, with those cells, alone.
+TEST_F(DomRowLayerTest, ActivityCellsMovingAloneRepaintTheVolumeColumnsAlone)
 {
-    for (const VolumeLadderCase& c : kVolumeLadderCases) {
-        if (!c.volumeAlone)
-            continue;
-        auto window = volumeLadder(makeWindow(), c);
-        const QString symbol = window->symbol();
-        setNow(kDomNowMs - 4'800);
-        window->ingestDepthBook(symbol, evenBook(1));
-        const int ks[] = {-3, -2, -1, 1, 2, 3, 0};
-        for (int k : ks)
-            window->ingestTradeAtTime(symbol, 5000.0 + 0.25 * k, (8 + std::abs(k)) * c.sizeFactor, k % 2 == 0, -1);
-        setNow(kDomNowMs);
-        testing_support::renderLadder(*window, c.width, c.height);
-        ASSERT_EQ(window->prints5s().size(), std::size(ks)) << c.name;
-        // The last print's row outlines the size it hit, which reaches past the volume columns.
-        std::vector<int> printed;
-        std::vector<int> volumeAlone;
-        for (int k : ks) {
-            printed.push_back(window->rowForPrice(5000.0 + 0.25 * k));
-            if (k != 0)
-                volumeAlone.push_back(printed.back());
+    struct Activity {
+        const char* name;
+        int64_t printedAgoMs; // before the first frame; the second comes 400 ms later
+        bool recentAtFirst;   // in the recent-prints cells at the first frame
+    };
+    const Activity activities[] = {
+        {"recent prints leave the five seconds", 4'800, true},
+        {"the trade flow fades a step at ten seconds", 9'900, false},
+    };
+    for (const Activity& a : activities) {
+        for (const VolumeLadderCase& c : kVolumeLadderCases) {
+            if (!c.volumeAlone)
+                continue;
+            auto window = volumeLadder(makeWindow(), c);
+            const QString symbol = window->symbol();
+            setNow(kDomNowMs - a.printedAgoMs);
+            window->ingestDepthBook(symbol, evenBook(1));
+            const int ks[] = {-3, -2, -1, 1, 2, 3, 0};
+            for (int k : ks)
+                window->ingestTradeAtTime(symbol, 5000.0 + 0.25 * k, (8 + std::abs(k)) * c.sizeFactor, k % 2 == 0, -1);
+            setNow(kDomNowMs);
+            testing_support::renderLadder(*window, c.width, c.height);
+            ASSERT_EQ(window->prints5s().size(), a.recentAtFirst ? std::size(ks) : 0u) << a.name << ", " << c.name;
+            // The last print's row outlines the size it hit, which reaches past the volume columns.
+            std::vector<int> printed;
+            std::vector<int> volumeAlone;
+            for (int k : ks) {
+                printed.push_back(window->rowForPrice(5000.0 + 0.25 * k));
+                if (k != 0)
+                    volumeAlone.push_back(printed.back());
+            }
+            std::sort(printed.begin(), printed.end());
+            std::sort(volumeAlone.begin(), volumeAlone.end());
+
+            setNow(kDomNowMs + 400);
+            testing_support::renderLadder(*window, c.width, c.height);
+            ASSERT_TRUE(window->prints5s().empty()) << a.name << ", " << c.name;
+            EXPECT_EQ(window->paintedLayerRows(), printed) << a.name << ", " << c.name;
+            EXPECT_EQ(window->volumeOnlyLayerRows(), volumeAlone) << a.name << ", " << c.name;
+            const QImage changedRows = window->rowLayerImage().copy();
+            EXPECT_TRUE(wholeLayerRepaintAt(*window, c.width, c.height) == changedRows) << a.name << ", " << c.name;
         }
-        std::sort(printed.begin(), printed.end());
-        std::sort(volumeAlone.begin(), volumeAlone.end());
-
-        setNow(kDomNowMs + 400);
-        testing_support::renderLadder(*window, c.width, c.height);
-        ASSERT_TRUE(window->prints5s().empty()) << c.name;
-        EXPECT_EQ(window->paintedLayerRows(), printed) << c.name;
-        EXPECT_EQ(window->volumeOnlyLayerRows(), volumeAlone) << c.name;
-        const QImage changedRows = window->rowLayerImage().copy();
-        EXPECT_TRUE(wholeLayerRepaintAt(*window, c.width, c.height) == changedRows) << c.name;
-    }
-}
-
-// Prints of ten seconds ago fade a step in the trade flow column, and nothing else of their
-// rows moves: those rows repaint their volume columns, with the trade flow, alone.
-TEST_F(DomRowLayerTest, AFadingTradeFlowRepaintsTheVolumeColumnsAlone)
-{
-    for (const VolumeLadderCase& c : kVolumeLadderCases) {
-        if (!c.volumeAlone)
-            continue;
-        auto window = volumeLadder(makeWindow(), c);
-        const QString symbol = window->symbol();
-        setNow(kDomNowMs - 9'900);
-        window->ingestDepthBook(symbol, evenBook(1));
-        const int ks[] = {-3, -2, -1, 1, 2, 3, 0};
-        for (int k : ks)
-            window->ingestTradeAtTime(symbol, 5000.0 + 0.25 * k, (8 + std::abs(k)) * c.sizeFactor, k % 2 == 0, -1);
-        setNow(kDomNowMs);
-        testing_support::renderLadder(*window, c.width, c.height);
-        // The last print's row outlines the size it hit, which reaches past the volume columns.
-        std::vector<int> printed;
-        std::vector<int> volumeAlone;
-        for (int k : ks) {
-            printed.push_back(window->rowForPrice(5000.0 + 0.25 * k));
-            if (k != 0)
-                volumeAlone.push_back(printed.back());
-        }
-        std::sort(printed.begin(), printed.end());
-        std::sort(volumeAlone.begin(), volumeAlone.end());
-
-        setNow(kDomNowMs + 400);
-        testing_support::renderLadder(*window, c.width, c.height);
-        EXPECT_EQ(window->paintedLayerRows(), printed) << c.name;
-        EXPECT_EQ(window->volumeOnlyLayerRows(), volumeAlone) << c.name;
-        const QImage changedRows = window->rowLayerImage().copy();
-        EXPECT_TRUE(wholeLayerRepaintAt(*window, c.width, c.height) == changedRows) << c.name;
     }
 }
 
