@@ -1350,7 +1350,13 @@ private:
         QImage background;
         QImage pixels;
         bool kept = false;
+        // What the bar's cells were drawn from besides their levels, and each cell: a bar
+        // whose cells keep to their own pixels redraws only the cells that changed.
+        uint64_t sharedKey = 0;
+        QHash<int64_t, DomBuySell> cells;
+        int64_t pocKey = 0;
     };
+    uint64_t footprintCellPaints_ = 0;
     std::vector<FootprintColumnImage> footprintColumnImages_;
     uint64_t footprintColumnPaints_ = 0;
     std::array<QHash<int64_t, double>, 4> mtfWindows_;
@@ -1396,6 +1402,8 @@ private:
 public:
     // Footprint bars drawn afresh rather than copied from the last frame.
     uint64_t footprintColumnPaints() const { return footprintColumnPaints_; }
+    // Footprint cells drawn afresh, in whole bars or alone.
+    uint64_t footprintCellPaints() const { return footprintCellPaints_; }
     // The multi-window profile's volume by row key, windows of 2, 5, 15 and 30 minutes.
     const std::array<QHash<int64_t, double>, 4>& mtfWindows() const { return mtfWindows_; }
     // Columns of the tape strip for a frame this wide, at least 4.

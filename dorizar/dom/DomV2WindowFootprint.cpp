@@ -13,6 +13,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
+#include <optional>
+#include <tuple>
+#include <vector>
 
 namespace veltrane {
 
@@ -150,17 +154,104 @@ void DomV2Window::paintFootprintColumn(QPainter& painter)
         const QPoint bottomRight(int(std::ceil(x + columnW)) + 1, int(std::ceil(last + cellH)) + 3);
         return QRect(topLeft, bottomRight).intersected(target->rect());
     };
-    const auto columnKey = [&](const FootprintView& view, double x) {
+    // Everything a bar's cells are drawn against; the cells themselves and the framed point
+    // of control are kept apart.
+    const auto sharedKey = [&](const FootprintView& view, double x) {
         DomPaintKey k;
         k.add(x).add(columnW).add(cellH).add(numbers).add(fontSize).add(baselineDrop).add(top).add(ladderH);
         k.add(largestDelta).add(middlePrice).add(step).add(visibleRows_).add(rowHeight_).add(anchorPrice_);
         k.add(scrollTicks_).add(up.rgba()).add(down.rgba()).add(deltaInk).add(totalInk);
         k.add(font.typeface ? font.typeface->uniqueId : 0u).add(painter.renderHints().toInt());
         k.add(target->dotsPerMeterX()).add(target->dotsPerMeterY());
-        k.add(view.isMerged).add(view.tick).add(view.pocKey).add(view.pocVolume);
+        k.add(view.isMerged).add(view.tick);
+        return k.value64();
+    };
+    const auto columnKey = [&](const FootprintView& view, uint64_t shared) {
+        DomPaintKey k;
+        k.add(shared).add(view.pocKey).add(view.pocVolume);
         for (auto it = view.levels->cbegin(); it != view.levels->cend(); ++it)
             k.add(it.key()).add(it->buy).add(it->sell);
         return k.value64();
+    };
+    const auto cellY = [&](const FootprintView& view, int64_t key) {
+        return std::floor(yOfPrice(priceOf(view, key)));
+    };
+    const auto shown = [&](double y) { return !(y < top - 1 || y > top + ladderH); };
+    struct CellTexts {
+        QString delta;
+        QString total;
+        double deltaX = 0;
+        double totalX = 0;
+        bool drawDelta = false;
+        bool drawTotal = false;
+    };
+    const auto cellTexts = [&](const DomBuySell& cell, double x) {
+        CellTexts t;
+        if (!numbers)
+            return t;
+        const int signedDelta = int(cell.buy - cell.sell);
+        t.delta = QString::number(signedDelta);
+        if (signedDelta >= 0)
+            t.delta.prepend(QLatin1Char('+'));
+        t.total = QString::number(int(cell.buy + cell.sell));
+        const double deltaW = textImages_.shapedAdvance(t.delta, font);
+        const double totalW = textImages_.shapedAdvance(t.total, font);
+        t.deltaX = x + 2;
+        t.totalX = x + columnW - 2 - totalW;
+        t.drawDelta = columnW >= deltaW + 4;
+        t.drawTotal = columnW >= deltaW + totalW + 6;
+        return t;
+    };
+    const auto drawCell = [&](const FootprintView& view, int64_t key, const DomBuySell& cell, double x, double y) {
+        const double centre = x + columnW / 2;
+        const double delta = cell.buy - cell.sell;
+        const QColor& side = delta >= 0 ? up : down;
+        painter.fillRect(QRectF(x, y, columnW, cellH), sideColor(side, 42));
+        const double length = std::abs(delta) / largestDelta * kFootprintDeltaReach * columnW;
+        if (length >= 0.5) {
+            const double left = delta >= 0 ? centre : centre - length;
+            painter.fillRect(QRectF(left, y + 0.5, length, cellH - 1), sideColor(side, 204));
+        }
+        if (key == view.pocKey && view.pocVolume > 0) {
+            painter.setPen(QPen(argbColor(kFootprintPocFrame), 1));
+            painter.setBrush(Qt::NoBrush);
+            painter.drawRect(QRectF(x + 0.5, y + 0.5, columnW - 1, cellH - 1));
+        }
+        const CellTexts t = cellTexts(cell, x);
+        if (t.drawDelta)
+            textImages_.drawShaped(painter, t.delta, t.deltaX, y + baselineDrop, font, deltaInk);
+        if (t.drawTotal)
+            textImages_.drawShaped(painter, t.total, t.totalX, y + baselineDrop, font, totalInk);
+        ++footprintCellPaints_;
+    };
+    // The pixels a cell's fill, delta bar and frame fall in.
+    const auto cellPixels = [&](double x, double y) {
+        return QRect(QPoint(int(std::floor(x)), int(y)), QPoint(int(std::ceil(x + columnW)) - 1, int(y + cellH) - 1));
+    };
+    // Whether each shown cell, its texts' ink included, keeps to pixels of its own.
+    const auto cellsApart = [&](const FootprintView& view, const QHash<int64_t, DomBuySell>& levels, double x) {
+        std::vector<double> ys;
+        for (auto it = levels.cbegin(); it != levels.cend(); ++it) {
+            const double y = cellY(view, it.key());
+            if (!shown(y))
+                continue;
+            ys.push_back(y);
+            const QRect own = cellPixels(x, y);
+            const CellTexts t = cellTexts(*it, x);
+            for (const auto& [draw, text, atX] : {std::tuple{t.drawDelta, &t.delta, t.deltaX},
+                                                  std::tuple{t.drawTotal, &t.total, t.totalX}}) {
+                if (!draw)
+                    continue;
+                const std::optional<QRect> ink = textImages_.shapedInkArea(painter, *text, font);
+                if (!ink || !own.contains(ink->translated(int(std::round(atX)), int(std::round(y + baselineDrop)))))
+                    return false;
+            }
+        }
+        std::sort(ys.begin(), ys.end());
+        for (size_t k = 1; k < ys.size(); ++k)
+            if (ys[k] - ys[k - 1] < cellH)
+                return false;
+        return true;
     };
     if (footprintColumnImages_.size() != size_t(n))
         footprintColumnImages_.assign(size_t(n), {});
@@ -168,64 +259,73 @@ void DomV2Window::paintFootprintColumn(QPainter& painter)
     for (int c = 0; c < n; ++c) {
         const FootprintView& view = views[size_t(c)];
         const double x = 8 + c * (columnW + 2);
-        const double centre = x + columnW / 2;
-        // A bar drawn alike two frames running is kept, and copied back while the pixels
-        // round it are those it was drawn over.
-        FootprintColumnImage* kept = nullptr;
-        if (target) {
-            FootprintColumnImage& slot = footprintColumnImages_[size_t(c)];
-            const uint64_t key = columnKey(view, x);
-            const QRect area = columnArea(view, x);
-            const bool steady = key == slot.key && area == slot.area && !area.isEmpty();
-            if (steady && slot.kept && holdsPixels(*target, area, slot.background)) {
-                copyPixels(*target, area.topLeft(), slot.pixels);
-                continue;
+        if (!target) {
+            ++footprintColumnPaints_;
+            for (auto it = view.levels->cbegin(); it != view.levels->cend(); ++it) {
+                const double y = cellY(view, it.key());
+                if (shown(y))
+                    drawCell(view, it.key(), *it, x, y);
             }
-            slot.key = key;
-            slot.area = area;
-            slot.kept = false;
-            if (steady) {
-                slot.background = target->copy(area);
-                kept = &slot;
-            }
+            continue;
+        }
+        // A bar drawn before is copied back while the pixels round it are those it was drawn
+        // over; while only its cells changed, and every cell keeps to its own pixels, only
+        // those cells are drawn again over what lay under them.
+        FootprintColumnImage& slot = footprintColumnImages_[size_t(c)];
+        const uint64_t shared = sharedKey(view, x);
+        const uint64_t key = columnKey(view, shared);
+        const QRect area = columnArea(view, x);
+        const bool sameArea = slot.kept && area == slot.area && !area.isEmpty();
+        const auto held = [&] { return holdsPixels(*target, area, slot.background); };
+        if (sameArea && key == slot.key && held()) {
+            copyPixels(*target, area.topLeft(), slot.pixels);
+            continue;
         }
         ++footprintColumnPaints_;
-        for (auto it = view.levels->cbegin(); it != view.levels->cend(); ++it) {
-            const double y = std::floor(yOfPrice(priceOf(view, it.key())));
-            if (y < top - 1 || y > top + ladderH)
-                continue;
-            const double delta = it->buy - it->sell;
-            const double total = it->buy + it->sell;
-            const QColor& side = delta >= 0 ? up : down;
-            painter.fillRect(QRectF(x, y, columnW, cellH), sideColor(side, 42));
-            const double length = std::abs(delta) / largestDelta * kFootprintDeltaReach * columnW;
-            if (length >= 0.5) {
-                const double left = delta >= 0 ? centre : centre - length;
-                painter.fillRect(QRectF(left, y + 0.5, length, cellH - 1), sideColor(side, 204));
+        const int64_t framed = view.pocVolume > 0 ? view.pocKey : std::numeric_limits<int64_t>::min();
+        const bool sharedHeld = shared == slot.sharedKey;
+        // The cells drawn last time and those to draw now, against the same geometry.
+        if (sameArea && sharedHeld && held() && cellsApart(view, slot.cells, x) && cellsApart(view, *view.levels, x)) {
+            copyPixels(*target, area.topLeft(), slot.pixels);
+            const auto redraw = [&](int64_t level, const DomBuySell* cell) {
+                const double y = cellY(view, level);
+                if (!shown(y))
+                    return;
+                const QRect pixels = cellPixels(x, y).intersected(area);
+                copyPixels(*target, pixels.topLeft(), slot.background.copy(pixels.translated(-area.topLeft())));
+                if (cell)
+                    drawCell(view, level, *cell, x, y);
+            };
+            for (auto it = slot.cells.cbegin(); it != slot.cells.cend(); ++it)
+                if (!view.levels->contains(it.key()))
+                    redraw(it.key(), nullptr);
+            for (auto it = view.levels->cbegin(); it != view.levels->cend(); ++it) {
+                const auto was = slot.cells.constFind(it.key());
+                const bool moved = was == slot.cells.cend() || was->buy != it->buy || was->sell != it->sell
+                                   || (it.key() == framed) != (it.key() == slot.pocKey);
+                if (moved)
+                    redraw(it.key(), &*it);
             }
-            if (it.key() == view.pocKey && view.pocVolume > 0) {
-                painter.setPen(QPen(argbColor(kFootprintPocFrame), 1));
-                painter.setBrush(Qt::NoBrush);
-                painter.drawRect(QRectF(x + 0.5, y + 0.5, columnW - 1, cellH - 1));
+            slot.pixels = target->copy(area);
+        } else {
+            // Kept once what it is drawn against held for two frames: a bar whose delta scale
+            // moves every frame would only pay for the copies.
+            const bool keep = (sharedHeld || key == slot.key) && !area.isEmpty();
+            if (keep)
+                slot.background = target->copy(area);
+            for (auto it = view.levels->cbegin(); it != view.levels->cend(); ++it) {
+                const double y = cellY(view, it.key());
+                if (shown(y))
+                    drawCell(view, it.key(), *it, x, y);
             }
-            if (!numbers)
-                continue;
-            const int signedDelta = int(delta);
-            QString deltaText = QString::number(signedDelta);
-            if (signedDelta >= 0)
-                deltaText.prepend(QLatin1Char('+'));
-            const QString totalText = QString::number(int(total));
-            const double deltaW = textImages_.shapedAdvance(deltaText, font);
-            const double totalW = textImages_.shapedAdvance(totalText, font);
-            if (columnW >= deltaW + 4)
-                textImages_.drawShaped(painter, deltaText, x + 2, y + baselineDrop, font, deltaInk);
-            if (columnW >= deltaW + totalW + 6)
-                textImages_.drawShaped(painter, totalText, x + columnW - 2 - totalW, y + baselineDrop, font, totalInk);
+            slot.pixels = keep ? target->copy(area) : QImage();
+            slot.kept = keep;
         }
-        if (kept) {
-            kept->pixels = target->copy(kept->area);
-            kept->kept = true;
-        }
+        slot.key = key;
+        slot.sharedKey = shared;
+        slot.area = area;
+        slot.cells = *view.levels;
+        slot.pocKey = framed;
     }
 
     if (!clusterBubblesOn_)

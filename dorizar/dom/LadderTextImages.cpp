@@ -267,6 +267,26 @@ void LadderTextImages::drawShaped(QPainter& painter, const QString& text, double
         painter.drawText(QPointF(px, py), text);
 }
 
+std::optional<QRect> LadderTextImages::shapedInkArea(QPainter& painter, const QString& text, const SkFont& font)
+{
+    if (text.isEmpty())
+        return QRect();
+    const QImage* target = directPaintTarget(painter);
+    if (!target || text.size() > kMaxShapedLength)
+        return std::nullopt;
+    const QFont& qfont = qfontFor(font);
+    ShapedKey key;
+    key.look = lookOf(font, &painter, target);
+    key.text = text;
+    if (const std::optional<QRect>* area = shapedAreas_.find(key))
+        return *area;
+    const auto render = [&](QPainter& p, float atX, float atY, uint32_t colour) {
+        drawText(p, text, atX, atY, qfont, colour);
+    };
+    const double advance = QFontMetricsF(qfont, target).horizontalAdvance(text);
+    return shapedAreas_.insert(key, inkedArea(key.look, advance, *target, render));
+}
+
 double LadderTextImages::shapedAdvance(const QString& text, const SkFont& font)
 {
     ShapedKey key;

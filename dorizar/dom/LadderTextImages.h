@@ -76,6 +76,9 @@ public:
     // drawText(painter, text, x, y, toQFont(font), argb), the painter's font and pen set as it
     // sets them.
     void drawShaped(QPainter& painter, const QString& text, double x, double y, const SkFont& font, uint32_t argb);
+    // The pixels drawShaped would touch for the text, relative to its rounded baseline origin,
+    // in any colour; none when they are not known beforehand.
+    std::optional<QRect> shapedInkArea(QPainter& painter, const QString& text, const SkFont& font);
     // QFontMetricsF(toQFont(font)).horizontalAdvance(text).
     double shapedAdvance(const QString& text, const SkFont& font);
     std::size_t size() const { return images_.size() + shapedImages_.size(); }

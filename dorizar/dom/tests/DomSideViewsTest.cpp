@@ -204,5 +204,63 @@ TEST_F(DomSideViewsTest, FootprintBarsShowWhatChangedSinceTheLastFrame)
     }
 }
 
+// Prints into the forming bar, now and then at its busiest price: only the cells that moved
+// are drawn again, and the panel shows what a ladder drawing the same prints for the first
+// time shows.
+TEST_F(DomSideViewsTest, TheFormingFootprintBarRedrawsOnlyTheCellsThatMoved)
+{
+    struct Print {
+        double price;
+        double size;
+        bool buy;
+        int64_t atMs;
+    };
+    std::vector<Print> prints;
+    for (int minute = 0; minute < 4; ++minute)
+        for (int i = 0; i < 8; ++i)
+            prints.push_back({4999.00 + 0.25 * i, double(5 + i + minute), (i + minute) % 2 == 0,
+                              kDomNowMs - (4 - minute) * 60'000 + i * 1000});
+    const auto feed = [](DomV2Window& w, const std::vector<Print>& list) {
+        for (const Print& p : list)
+            w.ingestTradeAtTime(QStringLiteral("ES"), p.price, p.size, p.buy, p.atMs);
+    };
+    auto cached = ladderOnEs();
+    cached->setFootprintEnabled(true);
+    feed(*cached, prints);
+    frame(*cached);
+    uint32_t seed = 4242;
+    const auto next = [&seed](int range) {
+        seed = seed * 1664525u + 1013904223u;
+        return int((seed >> 8) % uint32_t(range));
+    };
+    int newestAlone = 0;
+    for (int step = 0; step < 16; ++step) {
+        // Into the minute before now, the forming bar; a large print now and then moves its
+        // point of control.
+        const Print p{4999.00 + 0.25 * next(8), double(next(5) == 0 ? 40 + next(20) : 1 + next(6)), next(2) == 0,
+                      kDomNowMs - 30'000 + step * 100};
+        prints.push_back(p);
+        feed(*cached, {p});
+        const uint64_t cellsBefore = cached->footprintCellPaints();
+        const uint64_t barsBefore = cached->footprintColumnPaints();
+        const QImage shown = frame(*cached);
+        // A print that leaves the bars' shared delta scale alone changes the forming bar only:
+        // its cell, and the cells the point of control left and moved to.
+        if (cached->footprintColumnPaints() - barsBefore == 1) {
+            ++newestAlone;
+            EXPECT_LE(cached->footprintCellPaints() - cellsBefore, 3u) << "step " << step;
+        }
+
+        auto fresh = ladderOnEs();
+        fresh->setFootprintEnabled(true);
+        feed(*fresh, prints);
+        const QImage expected = frame(*fresh);
+        const QRect panel(0, int(cached->rowsTop()) - 12, 6 + int(cached->frameLayout().footprintPanel),
+                          int(float(cached->visibleRows()) * cached->rowHeight()) + 24);
+        ASSERT_TRUE(shown.copy(panel) == expected.copy(panel)) << "step " << step;
+    }
+    EXPECT_GE(newestAlone, 6) << "steps where only the forming bar changed";
+}
+
 } // namespace
 } // namespace veltrane
