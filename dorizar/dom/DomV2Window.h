@@ -1355,6 +1355,8 @@ private:
         uint64_t sharedKey = 0;
         QHash<int64_t, DomBuySell> cells;
         int64_t pocKey = 0;
+        // Every cell kept, its texts included, lies on pixels of its own.
+        bool cellsApart = false;
     };
     uint64_t footprintCellPaints_ = 0;
     std::vector<FootprintColumnImage> footprintColumnImages_;

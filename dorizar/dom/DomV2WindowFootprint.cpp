@@ -228,24 +228,30 @@ void DomV2Window::paintFootprintColumn(QPainter& painter)
     const auto cellPixels = [&](double x, double y) {
         return QRect(QPoint(int(std::floor(x)), int(y)), QPoint(int(std::ceil(x + columnW)) - 1, int(y + cellH) - 1));
     };
-    // Whether each shown cell, its texts' ink included, keeps to pixels of its own.
-    const auto cellsApart = [&](const FootprintView& view, const QHash<int64_t, DomBuySell>& levels, double x) {
+    // Whether a shown cell's texts keep to its own pixels.
+    const auto inkApart = [&](const FootprintView& view, int64_t level, const DomBuySell& cell, double x) {
+        const double y = cellY(view, level);
+        if (!shown(y))
+            return true;
+        const QRect own = cellPixels(x, y);
+        const CellTexts t = cellTexts(cell, x);
+        for (const auto& [draw, text, atX] : {std::tuple{t.drawDelta, &t.delta, t.deltaX},
+                                              std::tuple{t.drawTotal, &t.total, t.totalX}}) {
+            if (!draw)
+                continue;
+            const std::optional<QRect> ink = textImages_.shapedInkArea(painter, *text, font);
+            if (!ink || !own.contains(ink->translated(int(std::round(atX)), int(std::round(y + baselineDrop)))))
+                return false;
+        }
+        return true;
+    };
+    // Whether the shown cells of these levels lie on rows of pixels of their own.
+    const auto rowsApart = [&](const FootprintView& view, const QHash<int64_t, DomBuySell>& levels) {
         std::vector<double> ys;
         for (auto it = levels.cbegin(); it != levels.cend(); ++it) {
             const double y = cellY(view, it.key());
-            if (!shown(y))
-                continue;
-            ys.push_back(y);
-            const QRect own = cellPixels(x, y);
-            const CellTexts t = cellTexts(*it, x);
-            for (const auto& [draw, text, atX] : {std::tuple{t.drawDelta, &t.delta, t.deltaX},
-                                                  std::tuple{t.drawTotal, &t.total, t.totalX}}) {
-                if (!draw)
-                    continue;
-                const std::optional<QRect> ink = textImages_.shapedInkArea(painter, *text, font);
-                if (!ink || !own.contains(ink->translated(int(std::round(atX)), int(std::round(y + baselineDrop)))))
-                    return false;
-            }
+            if (shown(y))
+                ys.push_back(y);
         }
         std::sort(ys.begin(), ys.end());
         for (size_t k = 1; k < ys.size(); ++k)
@@ -284,27 +290,33 @@ void DomV2Window::paintFootprintColumn(QPainter& painter)
         ++footprintColumnPaints_;
         const int64_t framed = view.pocVolume > 0 ? view.pocKey : std::numeric_limits<int64_t>::min();
         const bool sharedHeld = shared == slot.sharedKey;
-        // The cells drawn last time and those to draw now, against the same geometry.
-        if (sameArea && sharedHeld && held() && cellsApart(view, slot.cells, x) && cellsApart(view, *view.levels, x)) {
-            copyPixels(*target, area.topLeft(), slot.pixels);
-            const auto redraw = [&](int64_t level, const DomBuySell* cell) {
-                const double y = cellY(view, level);
-                if (!shown(y))
-                    return;
-                const QRect pixels = cellPixels(x, y).intersected(area);
-                copyPixels(*target, pixels.topLeft(), slot.background.copy(pixels.translated(-area.topLeft())));
-                if (cell)
-                    drawCell(view, level, *cell, x, y);
-            };
+        // The levels whose cells changed since the bar was kept.
+        std::vector<int64_t> moved;
+        bool movedApart = slot.cellsApart && sameArea && sharedHeld;
+        if (movedApart) {
+            for (auto it = view.levels->cbegin(); it != view.levels->cend() && movedApart; ++it) {
+                const auto was = slot.cells.constFind(it.key());
+                if (was != slot.cells.cend() && was->buy == it->buy && was->sell == it->sell
+                    && (it.key() == framed) == (it.key() == slot.pocKey))
+                    continue;
+                moved.push_back(it.key());
+                movedApart = inkApart(view, it.key(), *it, x);
+            }
             for (auto it = slot.cells.cbegin(); it != slot.cells.cend(); ++it)
                 if (!view.levels->contains(it.key()))
-                    redraw(it.key(), nullptr);
-            for (auto it = view.levels->cbegin(); it != view.levels->cend(); ++it) {
-                const auto was = slot.cells.constFind(it.key());
-                const bool moved = was == slot.cells.cend() || was->buy != it->buy || was->sell != it->sell
-                                   || (it.key() == framed) != (it.key() == slot.pocKey);
-                if (moved)
-                    redraw(it.key(), &*it);
+                    moved.push_back(it.key());
+        }
+        if (movedApart && rowsApart(view, *view.levels) && held()) {
+            copyPixels(*target, area.topLeft(), slot.pixels);
+            for (const int64_t level : moved) {
+                const double y = cellY(view, level);
+                if (!shown(y))
+                    continue;
+                const QRect pixels = cellPixels(x, y).intersected(area);
+                copyPixels(*target, pixels.topLeft(), slot.background.copy(pixels.translated(-area.topLeft())));
+                const auto cell = view.levels->constFind(level);
+                if (cell != view.levels->cend())
+                    drawCell(view, level, *cell, x, y);
             }
             slot.pixels = target->copy(area);
         } else {
@@ -320,6 +332,12 @@ void DomV2Window::paintFootprintColumn(QPainter& painter)
             }
             slot.pixels = keep ? target->copy(area) : QImage();
             slot.kept = keep;
+            slot.cellsApart = false;
+            if (keep) {
+                slot.cellsApart = rowsApart(view, *view.levels);
+                for (auto it = view.levels->cbegin(); it != view.levels->cend() && slot.cellsApart; ++it)
+                    slot.cellsApart = inkApart(view, it.key(), *it, x);
+            }
         }
         slot.key = key;
         slot.sharedKey = shared;
