@@ -12,14 +12,21 @@ namespace {
 
 class DomDisplayTest : public DomFixture {
 protected:
-    // A shown, painted ladder with no pending repaint: any later paint was asked for.
+    // A shown, painted ladder with no pending repaint: any later paint was asked for. Its
+    // pacing timer's first tick, due at the pinned time, and its font warm-up are spent
+    // here: on a busy machine they came while a test looked for a paint.
     std::unique_ptr<DomV2Window> paintedWindow()
     {
         auto window = makeWindow();
         window->resize(700, 600);
         window->show();
+        window->paceFrame();
         window->repaint();
+        for (int i = 0; i < 100 && window->textWarmupPending(); ++i)
+            settle();
+        EXPECT_FALSE(window->textWarmupPending());
         settle();
+        EXPECT_FALSE(window->paceFrame()) << "no pacing tick is due while the clock stands";
         return window;
     }
 
