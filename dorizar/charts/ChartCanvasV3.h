@@ -312,6 +312,8 @@ public:
     // without drawing it again. Null while the chart draws through GL, before its first
     // frame and in the middle of a resize.
     QImage presentedFrame() const;
+    // Whether a shown raster chart will put a frame on screen when it next paints.
+    bool presentsRasterFrames() const { return !glActive_ && isVisible() && width() > 0 && height() > 0; }
     bool hasCachedLayers() const { return !layerImage_.isNull(); }
 
     // Workspace build.
@@ -532,6 +534,8 @@ signals:
     void levelMuteToggleRequested(qint64 id, bool muted);
     void undoRequested();
     void redoRequested();
+    // A raster frame went on screen; presentedFrame() holds it.
+    void framePresented();
 
 protected:
     void showEvent(QShowEvent* event) override;

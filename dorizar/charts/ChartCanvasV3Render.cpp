@@ -194,6 +194,7 @@ void ChartCanvasV3::paintEvent(QPaintEvent* event)
         perf.expectedFullRenderMs = runningFrameMean(perf.expectedFullRenderMs, tookMs);
     if (perf.layerRec != recordings)
         recordRecordingFrameTime(tookMs);
+    emit framePresented();
 }
 
 // Copies the base snapshot back into the surface over `region` (logical pixels), row by

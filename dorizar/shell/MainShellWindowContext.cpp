@@ -82,8 +82,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace veltrane {
@@ -309,18 +311,51 @@ QString importToastBody(int fills, int roundTrips, const QString& fileName)
 
 // The process-wide store and squawk box keep the milestones' connections for the run,
 // whichever window attached them.
-// The main chart as the trader saw it when the trip closed; a widget grab must run on
-// the GUI thread.
-// The frame on screen when there is one: drawing the chart again for the picture took
-// 12-19 ms of the GUI thread at every close.
-QImage grabBlackBoxChart(ChartCanvasV3& chart, qint64 tradeId)
+// A chart that shows nothing for this long after a close is drawn for its picture.
+constexpr int kBlackBoxFrameWaitMs = 1000;
+
+// The chart drawn again for the picture; a widget grab must run on the GUI thread.
+QImage drawnBlackBoxChart(ChartCanvasV3& chart, qint64 tradeId)
 {
-    const QImage shown = chart.presentedFrame();
-    const QImage image = shown.isNull() ? chart.grab().toImage() : shown;
+    const QImage image = chart.grab().toImage();
     if (image.isNull())
         logFormat(LogLevel::Error, "black box: the chart gave no image for trade {}", tradeId);
     return image;
 }
+
+// Hands `done` the main chart as the trader saw it when the trip closed, once. The frame
+// on screen when there is one: drawing the chart again took 12-19 ms of the GUI thread
+// at every close. Between a resize and its next paint there is none, and that paint is
+// a frame or two away; a hidden or GL chart is drawn at once. A chart deleted while
+// waiting gives no image, and the context is still kept.
+void takeBlackBoxChart(ChartCanvasV3& chart, qint64 tradeId, std::function<void(const QImage&)> done)
+{
+    const QImage shown = chart.presentedFrame();
+    if (!shown.isNull() || !chart.presentsRasterFrames()) {
+        done(shown.isNull() ? drawnBlackBoxChart(chart, tradeId) : shown);
+        return;
+    }
+    auto answered = std::make_shared<bool>(false);
+    auto answer = [answered, done = std::move(done)](const QImage& image) {
+        if (std::exchange(*answered, true))
+            return;
+        done(image);
+    };
+    auto* waiter = new QObject(&chart);
+    QObject::connect(waiter, &QObject::destroyed, [answer] { answer(QImage()); });
+    QObject::connect(&chart, &ChartCanvasV3::framePresented, waiter, [waiter, &chart, answer] {
+        const QImage frame = chart.presentedFrame();
+        if (frame.isNull())
+            return;
+        answer(frame);
+        waiter->deleteLater();
+    });
+    QTimer::singleShot(kBlackBoxFrameWaitMs, waiter, [waiter, &chart, tradeId, answer] {
+        answer(drawnBlackBoxChart(chart, tradeId));
+        waiter->deleteLater();
+    });
+}
+
 
 // "trade_<id>.png" in `folder`, on a pool thread; empty (and an ERROR logged) when it
 // could not be written.
@@ -337,6 +372,24 @@ QString writeBlackBoxPng(const QImage& image, const QString& folder, qint64 trad
         return {};
     }
     return path;
+}
+
+// Keeps the context, with the picture written on a pool thread when there is one.
+void storeBlackBox(qint64 tradeId, const QString& contextJson, const QImage& image)
+{
+    TradeStore& store = TradeStore::instance();
+    if (image.isNull()) {
+        store.setCaptureContext(tradeId, {}, contextJson);
+        return;
+    }
+    // Encoding and syncing the PNG takes longer than a frame: the store hears of the
+    // capture once the file is written, or failed to be.
+    runOnPool(
+        &store, [image, folder = TradeStore::blackboxDir(), tradeId] { return writeBlackBoxPng(image, folder, tradeId); },
+        [tradeId, contextJson](const QString& path) {
+            TradeStore::instance().setCaptureContext(tradeId, path.isEmpty() ? QStringList() : QStringList{path},
+                                                     contextJson);
+        });
 }
 
 // A value the journal could not fill (NaN) is no value.
@@ -583,20 +636,13 @@ void MainShellWindow::captureBlackBox(qint64 tradeId)
                        QJsonObject{{QStringLiteral("unavailable"), true}, {QStringLiteral("reason"), QStringLiteral("restart")}});
 
     const QString contextJson = QString::fromUtf8(QJsonDocument(context).toJson(QJsonDocument::Compact));
-    const QImage image = chartCanvas ? grabBlackBoxChart(*chartCanvas, tradeId) : QImage();
     // The context is kept even when no image could be made.
-    if (image.isNull()) {
-        store.setCaptureContext(tradeId, {}, contextJson);
+    if (!chartCanvas) {
+        storeBlackBox(tradeId, contextJson, QImage());
         return;
     }
-    // Encoding and syncing the PNG takes longer than a frame: the store hears of the
-    // capture once the file is written, or failed to be.
-    runOnPool(
-        &store, [image, folder = TradeStore::blackboxDir(), tradeId] { return writeBlackBoxPng(image, folder, tradeId); },
-        [tradeId, contextJson](const QString& path) {
-            TradeStore::instance().setCaptureContext(tradeId, path.isEmpty() ? QStringList() : QStringList{path},
-                                                     contextJson);
-        });
+    takeBlackBoxChart(*chartCanvas, tradeId,
+                      [tradeId, contextJson](const QImage& image) { storeBlackBox(tradeId, contextJson, image); });
 }
 
 void MainShellWindow::classifyTradeOutcome(qint64 tradeId)

@@ -360,6 +360,44 @@ TEST_F(FillPathTest, AChartOnScreenGivesTheFrameItShowsWithoutDrawingAgain)
     EXPECT_TRUE(image.convertToFormat(QImage::Format_RGB32) == shown.convertToFormat(QImage::Format_RGB32));
 }
 
+// Between a resize and its next paint nothing of the new size is on screen: the close
+// waits for that paint instead of drawing the chart for the picture.
+TEST_F(FillPathTest, AChartInTheMiddleOfAResizeGivesItsNextFrameWithoutDrawingForThePicture)
+{
+    wireJournalStore(shell.get());
+    // The main chart in a window of its own, shown as the desk's is.
+    ChartCanvasV3 chart;
+    shell->chartCanvas = &chart;
+    chart.resize(320, 200);
+    chart.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&chart));
+    fill("ESZ5", true, 1, 5000.0, "PAPER");
+    chart.grab();
+    ASSERT_FALSE(chart.presentedFrame().isNull());
+    ASSERT_TRUE(chart.presentsRasterFrames());
+    chart.resize(360, 220);
+    ASSERT_TRUE(chart.presentedFrame().isNull());
+    const uint64_t paints = chart.paintCount();
+
+    fill("ESZ5", false, 1, 5001.0, "PAPER");
+    const int64_t id = TradeStore::instance().closedTrades().last().id;
+    EXPECT_EQ(chart.paintCount(), paints) << "the chart was drawn for the picture on the GUI thread";
+    ASSERT_TRUE(waitForCapture(id));
+    const QImage image(imagePath(id));
+    EXPECT_EQ(image.size(), QSize(360, 220)) << "the chart's own next frame";
+    EXPECT_TRUE(image.convertToFormat(QImage::Format_RGB32)
+                == chart.presentedFrame().convertToFormat(QImage::Format_RGB32));
+
+    // Hidden before its next paint, it shows nothing more: it is drawn after the wait.
+    fill("ESZ5", true, 1, 5000.0, "PAPER");
+    chart.resize(300, 240);
+    fill("ESZ5", false, 1, 5001.0, "PAPER");
+    const int64_t second = TradeStore::instance().closedTrades().last().id;
+    chart.hide();
+    ASSERT_TRUE(waitForCapture(second));
+    EXPECT_EQ(QImage(imagePath(second)).size(), QSize(300, 240));
+}
+
 TEST_F(FillPathTest, WithoutAChartTheContextIsStoredWithNoImage)
 {
     wireJournalStore(shell.get());
