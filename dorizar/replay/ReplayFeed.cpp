@@ -12,6 +12,7 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QElapsedTimer>
 #include <QTimer>
 #include <QUrlQuery>
 #include <QVarLengthArray>
@@ -574,9 +575,23 @@ QJsonObject ReplayFeed::DepthSnapshot::payload() const
 
 // ---- the feed ----
 
+namespace {
+
+qint64 replayMonotonicUs()
+{
+    static const QElapsedTimer started = [] {
+        QElapsedTimer clock;
+        clock.start();
+        return clock;
+    }();
+    return started.nsecsElapsed() / 1000;
+}
+
+} // namespace
+
 ReplayFeed::ReplayFeed(QObject* parent)
     : QObject(parent), network_(new QNetworkAccessManager(this)), paceTimer_(new QTimer(this)),
-      retryClock_([] { return QDateTime::currentMSecsSinceEpoch(); })
+      paceClock_(replayMonotonicUs), retryClock_([] { return QDateTime::currentMSecsSinceEpoch(); })
 {
     paceTimer_->setSingleShot(true);
     paceTimer_->setTimerType(Qt::PreciseTimer);
@@ -803,8 +818,7 @@ void ReplayFeed::onParseBuilt(qulonglong token, const std::shared_ptr<void>& res
         chunkFailed();
     }
     if (state_ == State::Playing) {
-        paceTimer_->stop();
-        scheduleNext();
+        restartPace();
     }
 }
 
@@ -877,7 +891,7 @@ void ReplayFeed::play()
     if (state_ != State::Ready && state_ != State::Paused)
         return;
     setState(State::Playing);
-    scheduleNext();
+    restartPace();
 }
 
 void ReplayFeed::pause()
@@ -885,6 +899,7 @@ void ReplayFeed::pause()
     if (state_ != State::Playing)
         return;
     paceTimer_->stop();
+    paceAnchored_ = false;
     setState(State::Paused);
 }
 
@@ -894,8 +909,7 @@ void ReplayFeed::setSpeed(double x)
         return;
     speed_ = x > kReplayMaxSpeed ? kReplayMaxSpeed : x < kReplayMinSpeed ? kReplayMinSpeed : x;
     if (state_ == State::Playing) {
-        paceTimer_->stop();
-        scheduleNext();
+        restartPace();
     }
 }
 
@@ -905,8 +919,7 @@ void ReplayFeed::setSkipSilence(bool on)
         return;
     skipSilence_ = on;
     if (state_ == State::Playing) {
-        paceTimer_->stop();
-        scheduleNext();
+        restartPace();
     }
 }
 
@@ -916,23 +929,54 @@ bool ReplayFeed::hasNextPrint()
         prefetchIfNeeded();
     if (cursor_ < tickCount())
         return true;
-    if (sessionLoad_ && loadedToMs_ < sessionToMs_)
+    if (sessionLoad_ && loadedToMs_ < sessionToMs_) {
+        // Waiting for the next chunk is no time the tape played.
+        paceAnchored_ = false;
         paceTimer_->start(kReplayChunkPollMs);
+    }
     else
         finishPlayback();
     return false;
+}
+
+void ReplayFeed::setPaceClock(std::function<qint64()> clock)
+{
+    paceClock_ = clock ? std::move(clock) : std::function<qint64()>(replayMonotonicUs);
+    paceAnchored_ = false;
+}
+
+void ReplayFeed::anchorPace()
+{
+    paceAnchorWallUs_ = paceClock_();
+    paceAnchorTapeUs_ = clockUs_;
+    paceAnchored_ = true;
+}
+
+qint64 ReplayFeed::pacedTapeUs() const
+{
+    return paceAnchorTapeUs_ + qint64(double(paceClock_() - paceAnchorWallUs_) * speed_);
+}
+
+void ReplayFeed::restartPace()
+{
+    paceTimer_->stop();
+    paceAnchored_ = false;
+    scheduleNext();
 }
 
 void ReplayFeed::scheduleNext()
 {
     if (state_ != State::Playing || !hasNextPrint())
         return;
+    if (!paceAnchored_)
+        anchorPace();
     const qint64 nextUs = ticks_.at(cursor_).tUs;
-    double waitMs = double(std::max<qint64>(0, nextUs - clockUs_)) / (speed_ * 1000.0);
+    double waitMs = double(std::max<qint64>(0, nextUs - pacedTapeUs())) / (speed_ * 1000.0);
     if (skipSilence_ && waitMs > kReplaySilenceMs) {
         const qint64 target = nextUs - qint64(speed_ * kReplaySilenceLeadMs * 1000.0);
         if (target > clockUs_) {
             clockUs_ = target;
+            anchorPace();
             if (!emitDepthUpTo(clockUs_))
                 return;
             emit progress(clockUs_ / 1000, fromMs_, toMs_);
@@ -947,10 +991,13 @@ void ReplayFeed::onPaceTimer()
 {
     if (state_ != State::Playing || !hasNextPrint())
         return;
+    if (!paceAnchored_)
+        anchorPace();
     const qint64 base = ticks_.at(cursor_).tUs;
-    if (double(base - clockUs_) / (speed_ * 1000.0) > kReplayMaxWaitMs + 0.5) {
-        // The wait was cut at 60 s of wall time: move the clock that far and wait again.
-        clockUs_ += qint64(speed_ * kReplayMaxWaitMs * 1000.0);
+    const qint64 dueUs = pacedTapeUs();
+    if (double(base - dueUs) / (speed_ * 1000.0) > kReplayMaxWaitMs + 0.5) {
+        // The wait was cut at 60 s of wall time: move the clock to where the pace is and wait again.
+        clockUs_ = std::max(clockUs_, dueUs);
         if (!emitDepthUpTo(clockUs_))
             return;
         emit progress(clockUs_ / 1000, fromMs_, toMs_);
@@ -960,6 +1007,10 @@ void ReplayFeed::onPaceTimer()
     const quint64 noted = generation_;
     if (!emitDepthUpTo(base))
         return;
+    // One window of the tape a wake, as when on time: what fell due while a wake was late
+    // follows at once, a window a turn, so the trader's orders and the risk checks still
+    // come between the prints, and the pace, kept to the wall clock from its anchor, does
+    // not fall back by every late timer.
     const qint64 window = qint64(speed_ * 1000.0);
     while (state_ == State::Playing && cursor_ < tickCount() && ticks_.at(cursor_).tUs - base < window) {
         const Tick& print = ticks_.at(cursor_);
@@ -1024,8 +1075,7 @@ void ReplayFeed::seek(qint64 tMs)
     }
     emit progress(t, fromMs_, toMs_);
     if (state_ == State::Playing) {
-        paceTimer_->stop();
-        scheduleNext();
+        restartPace();
     }
 }
 

@@ -115,6 +115,8 @@ public:
 
     // The wall clock (ms) of the failed-chunk back-off; tests pin it.
     void setRetryClock(std::function<qint64()> clock);
+    // The steady clock (µs) the playing pace keeps to; tests steer it, empty restores it.
+    void setPaceClock(std::function<qint64()> clock);
     // Back-off after a failed chunk: 1 s, doubling up to 30 s; 0 while none failed.
     qint64 chunkRetryDelayMs() const { return chunkRetryDelayMs_; }
     // The retry clock's time before which no chunk is asked for again.
@@ -146,6 +148,11 @@ private:
     // Whether a loaded print is left to play; otherwise it waits for the next chunk or finishes.
     bool hasNextPrint();
     void scheduleNext();
+    // The pace runs from an anchor: the wall time at which the clock stood at a tape time,
+    // set when play starts or the speed, position or skipping changes.
+    void anchorPace();
+    qint64 pacedTapeUs() const;
+    void restartPace();
     bool emitDepthUpTo(qint64 limitUs);
     void finishPlayback();
     void fail(const QString& message);
@@ -189,6 +196,10 @@ private:
     QNetworkReply* tickReply_ = nullptr;
     QNetworkReply* depthReply_ = nullptr;
     QTimer* paceTimer_ = nullptr;
+    std::function<qint64()> paceClock_;
+    qint64 paceAnchorWallUs_ = 0;
+    qint64 paceAnchorTapeUs_ = 0;
+    bool paceAnchored_ = false;
     std::function<qint64()> retryClock_;
     qint64 chunkRetryDelayMs_ = 0;
     qint64 chunkRetryNotBeforeMs_ = 0;

@@ -2,6 +2,7 @@
 
 #include <QElapsedTimer>
 #include <QSignalSpy>
+#include <QTimer>
 
 namespace veltrane {
 namespace {
@@ -61,6 +62,48 @@ TEST_F(ReplayFeedTest, TheRecordedTapePlaysInOrderAtSpeedFourAndEndsFinished)
     ASSERT_EQ(log.prints.size(), 100);
     EXPECT_EQ(log.prints.front().first, 1781100002000);
     EXPECT_EQ(log.progress.last(), kReplayTapeToMs);
+}
+
+// A wake that comes late (a busy GUI thread, a loaded machine) does not put off the rest
+// of the tape: what fell due meanwhile follows at once, a window of the tape a turn, and
+// the pace then waits for the wall clock again.
+TEST_F(ReplayFeedTest, PrintsThatFellDueDuringAStallFollowAtOnceAWindowATurn)
+{
+    ReplayFeed feed;
+    ReplayFeedLog log(feed);
+    qint64 wallUs = 0;
+    feed.setPaceClock([&] { return wallUs; });
+    ASSERT_TRUE(feed.loadFromJson(QStringLiteral("es"), testing_support::replayTwoHundredPrintTape()));
+    QTimer* pace = nullptr;
+    for (QTimer* timer : feed.findChildren<QTimer*>(QString(), Qt::FindDirectChildrenOnly))
+        pace = timer->timerType() == Qt::PreciseTimer ? timer : pace;
+    ASSERT_NE(pace, nullptr);
+    // How many prints had played at each wake's end.
+    QList<qsizetype> printsAtWake;
+    QObject::connect(&feed, &ReplayFeed::progress, [&] { printsAtWake.append(log.prints.size()); });
+    feed.setSpeed(4);
+    feed.play();
+    ASSERT_TRUE(replayWaitFor([&] { return !log.prints.isEmpty(); }));
+    EXPECT_TRUE(pace->isActive());
+    EXPECT_GT(pace->interval(), 0) << "the wall clock stands: the next print waits";
+
+    // Half a second of wall time at speed 4: two seconds of the tape fell due, prints 20 ms apart.
+    wallUs += 500'000;
+    const qint64 dueMs = kReplayTapeFromMs + 2000;
+    const qsizetype wakes = printsAtWake.size();
+    ASSERT_TRUE(replayWaitFor([&] { return printsAtWake.size() > wakes; }));
+    if (log.prints.last().first + 20 <= dueMs) {
+        EXPECT_TRUE(pace->isActive());
+        EXPECT_EQ(pace->interval(), 0) << "the prints that fell due wait for nothing";
+    }
+    ASSERT_TRUE(replayWaitFor([&] { return log.prints.last().first + 20 > dueMs; }));
+    EXPECT_LE(log.prints.last().first, dueMs) << "nothing ahead of the pace";
+    EXPECT_GT(pace->interval(), 0) << "in step again, it waits for the wall clock";
+    for (qsizetype i = 1; i < printsAtWake.size(); ++i)
+        EXPECT_LE(printsAtWake[i] - printsAtWake[i - 1], 1) << "one window a turn, prints 20 ms apart";
+    for (qsizetype i = 1; i < log.prints.size(); ++i)
+        EXPECT_EQ(log.prints[i].first, log.prints[i - 1].first + 20) << i;
+    feed.pause();
 }
 
 TEST_F(ReplayFeedTest, SpeedIsClampedToAQuarterAndSixteen)
