@@ -623,15 +623,22 @@ TEST_F(BrokerHandlersTest, DialogRequestsReachTheirSessions)
     ASSERT_EQ(shell->cryptoTradeSession, tradeSession) << "one account session per run";
     // The OKX demo account's polls, signed with its keychain secret and passphrase, then
     // the exactly-matched "OKX", which is the default venue: Bybit asks the time first.
-    ASSERT_TRUE(exchange.waitForRequests(3, 5000));
+    // The second connect replaces the demo session, so how many of its polls went out
+    // before it did depends on the machine's speed: at least one.
     QList<testing::ExchangeAccountStandin::Request> okx;
     bool bybitTimeAsked = false;
-    for (const auto& request : exchange.requests()) {
-        if (request.path.startsWith("/api/v5/"))
-            okx << request;
-        bybitTimeAsked = bybitTimeAsked || request.path == "/v5/market/time";
-    }
-    ASSERT_EQ(okx.size(), 2);
+    const auto read = [&] {
+        okx.clear();
+        bybitTimeAsked = false;
+        for (const auto& request : exchange.requests()) {
+            if (request.path.startsWith("/api/v5/"))
+                okx << request;
+            bybitTimeAsked = bybitTimeAsked || request.path == "/v5/market/time";
+        }
+        return !okx.isEmpty() && bybitTimeAsked;
+    };
+    ASSERT_TRUE(QTest::qWaitFor(read, 5000));
+    ASSERT_GE(okx.size(), 1);
     for (const auto& request : okx) {
         EXPECT_TRUE(request.verified) << request.path.data();
         EXPECT_EQ(request.headers.value("ok-access-passphrase"), QByteArray("phrase"));

@@ -57,6 +57,7 @@
 #include <QTableView>
 #include <QTableWidget>
 #include <QTest>
+#include <QTimer>
 
 #include <functional>
 #include <limits>
@@ -630,6 +631,11 @@ TEST_F(TradeDocksTest, GaugeAddsReadablePrintsOfItsSymbolOnly)
         OrderflowGaugeWindow* gauge = shell->tradeDockState->orderflowGaugeWindow;
         ASSERT_EQ(gauge->symbol(), QStringLiteral("ES"));
         ASSERT_FALSE(gauge->isLive());
+        // Its buckets roll on a real-time timer; one rolling under the delivery on a busy
+        // machine would empty the open bucket.
+        auto* buckets = gauge->findChild<QTimer*>(QString(), Qt::FindDirectChildrenOnly);
+        ASSERT_NE(buckets, nullptr);
+        buckets->stop();
 
         deliver({c.tick});
 
