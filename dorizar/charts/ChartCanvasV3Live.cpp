@@ -165,8 +165,8 @@ void ChartCanvasV3::seedPreparedHeatHistory(const std::vector<HeatSeedEpisode>& 
 {
     // The seed enforces the level cap itself.
     const bool touched = heatStore_.seed(episodes, nowMs());
-    // Recorded episodes show at the next frame: no repaint throttle here. The replies
-    // for a desk's charts come together, so the frame tick paces them.
+    // Recorded episodes show at the next frame, not after the heat's repaint throttle; the
+    // replies for a desk's charts come together, so the frame tick paces them.
     if (!touched || !heatmapEnabled_)
         return;
     ++heatGeneration_;

@@ -817,9 +817,8 @@ void ReplayFeed::onParseBuilt(qulonglong token, const std::shared_ptr<void>& res
     } else {
         chunkFailed();
     }
-    if (state_ == State::Playing) {
+    if (state_ == State::Playing)
         restartPace();
-    }
 }
 
 void ReplayFeed::applyTape(ParsedTape& parsed)
@@ -899,7 +898,6 @@ void ReplayFeed::pause()
     if (state_ != State::Playing)
         return;
     paceTimer_->stop();
-    paceAnchored_ = false;
     setState(State::Paused);
 }
 
@@ -908,9 +906,8 @@ void ReplayFeed::setSpeed(double x)
     if (std::isnan(x))
         return;
     speed_ = x > kReplayMaxSpeed ? kReplayMaxSpeed : x < kReplayMinSpeed ? kReplayMinSpeed : x;
-    if (state_ == State::Playing) {
+    if (state_ == State::Playing)
         restartPace();
-    }
 }
 
 void ReplayFeed::setSkipSilence(bool on)
@@ -918,9 +915,8 @@ void ReplayFeed::setSkipSilence(bool on)
     if (skipSilence_ == on)
         return;
     skipSilence_ = on;
-    if (state_ == State::Playing) {
+    if (state_ == State::Playing)
         restartPace();
-    }
 }
 
 bool ReplayFeed::hasNextPrint()
@@ -933,9 +929,9 @@ bool ReplayFeed::hasNextPrint()
         // Waiting for the next chunk is no time the tape played.
         paceAnchored_ = false;
         paceTimer_->start(kReplayChunkPollMs);
-    }
-    else
+    } else {
         finishPlayback();
+    }
     return false;
 }
 
@@ -1074,9 +1070,8 @@ void ReplayFeed::seek(qint64 tMs)
         }
     }
     emit progress(t, fromMs_, toMs_);
-    if (state_ == State::Playing) {
+    if (state_ == State::Playing)
         restartPace();
-    }
 }
 
 bool ReplayFeed::advanceTo(qint64 tMs)

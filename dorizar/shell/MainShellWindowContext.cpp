@@ -309,8 +309,6 @@ QString importToastBody(int fills, int roundTrips, const QString& fileName)
         .arg(fileName, QString::number(fills), QString::number(roundTrips));
 }
 
-// The process-wide store and squawk box keep the milestones' connections for the run,
-// whichever window attached them.
 // A chart that shows nothing for this long after a close is drawn for its picture.
 constexpr int kBlackBoxFrameWaitMs = 1000;
 
@@ -355,7 +353,6 @@ void takeBlackBoxChart(ChartCanvasV3& chart, qint64 tradeId, std::function<void(
         waiter->deleteLater();
     });
 }
-
 
 // "trade_<id>.png" in `folder`, on a pool thread; empty (and an ERROR logged) when it
 // could not be written.
@@ -418,6 +415,8 @@ std::optional<TradeMilestones::ClosedTrade> milestoneTradeFromJournal(qint64 id)
     return TradeMilestones::ClosedTrade{trade.account, trade.closeMs, summary};
 }
 
+// The process-wide store and squawk box keep the milestones' connections for the run,
+// whichever window attached them.
 void attachMilestonesOnce()
 {
     TradeMilestones& milestones = TradeMilestones::instance();
