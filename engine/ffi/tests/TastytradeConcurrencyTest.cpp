@@ -59,10 +59,18 @@ TEST(TastytradeConcurrencyTest, SubscribesFromManyThreadsAllReachTheDriver) {
     for (std::thread& caller : callers) caller.join();
     EXPECT_EQ(refused.load(), 0);
 
-    // Each subscription tries its chain (and one renewed sign-in) before the next is taken.
-    const auto deadline = std::chrono::steady_clock::now() + 30s;
-    while (connectingEvents.load() < kThreads * kEach && std::chrono::steady_clock::now() < deadline)
+    // Each subscription tries its chain (and one renewed sign-in) before the next is taken,
+    // which under the sanitizer on a busy machine is a third of a second or more: wait while
+    // subscriptions keep arriving, so only a lost one (the count stops short) fails.
+    int seen = connectingEvents.load();
+    auto quietSince = std::chrono::steady_clock::now();
+    while (seen < kThreads * kEach && std::chrono::steady_clock::now() - quietSince < 15s) {
         std::this_thread::sleep_for(2ms);
+        if (const int now = connectingEvents.load(); now != seen) {
+            seen = now;
+            quietSince = std::chrono::steady_clock::now();
+        }
+    }
     EXPECT_EQ(connectingEvents.load(), kThreads * kEach);
 
     EXPECT_EQ(veltrane_tastytrade_client_free(handle), 0);
