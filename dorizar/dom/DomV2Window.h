@@ -505,6 +505,9 @@ public:
     void resizeGlCanvas();
     // One step of the 16 ms pacing timer; returns whether a repaint was asked for.
     bool paceFrame();
+    // What a paced frame repaints: the ladder without its order bar's opaque buttons, which
+    // would otherwise paint again with every frame.
+    QRegion liveFrameRegion() const;
     // The interval the pacing timer would use now, in ms; 0 means no repaint is due.
     int paceIntervalMs() const;
 

@@ -3,6 +3,8 @@
 
 #include "services/Logger.h"
 
+#include <QPushButton>
+#include <QRegion>
 #include <QSettings>
 #include <QTimer>
 
@@ -200,8 +202,17 @@ bool DomV2Window::paceFrame()
         }
     }
     recentreIfFar();
-    update();
+    update(liveFrameRegion());
     return true;
+}
+
+QRegion DomV2Window::liveFrameRegion() const
+{
+    QRegion region(rect());
+    for (const QPushButton* button : orderBarButtons())
+        if (button && button->isVisibleTo(this))
+            region -= button->geometry();
+    return region;
 }
 
 } // namespace veltrane

@@ -161,13 +161,15 @@ void MainShellWindow::onPaperFilled(const QString& symbol, bool buy, int qty, do
         tradeDockState->positionsWindow->model()->applyFill(symbol, side, qty, price, pointValueFor(symbol));
     showFillToast(symbol, buy, qty, price, 0.0, QString(), 0.0, QStringLiteral("PAPER"), false);
 
+    // The shell's own ladders: a search of the whole window tree cost a millisecond a fill
+    // on a full desk, and found the replay film's ladder too.
     if (price > 0) {
-        for (DomV2Window* ladder : findChildren<DomV2Window*>()) {
-            if (ladder->symbol().compare(symbol, Qt::CaseInsensitive) != 0)
-                continue;
-            ladder->addRowFlash(price, buy, true);
-            ladder->update();
-        }
+        forEachLadder(this, [&](DomV2Window& ladder) {
+            if (ladder.symbol().compare(symbol, Qt::CaseInsensitive) != 0)
+                return;
+            ladder.addRowFlash(price, buy, true);
+            ladder.update();
+        });
     }
     showFillStatus(*this, kFillStatus, side, qty, symbol, price);
 

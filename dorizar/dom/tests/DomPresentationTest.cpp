@@ -318,6 +318,54 @@ TEST_F(DomPresentationTest, IdleLadderNeverRepaints)
     }
 }
 
+// Counts the paints of the widgets it watches.
+class PaintCounter : public QObject {
+public:
+    int paints = 0;
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint)
+            ++paints;
+        return QObject::eventFilter(watched, event);
+    }
+};
+
+TEST_F(DomPresentationTest, PacedFramesLeaveTheOrderBarsButtonsUnpainted)
+{
+    auto window = makeWindow();
+    window->ingestDepthBook(QStringLiteral("ES"), makeLadderBook(5000.00, 0.25, 20, 10, 1));
+    window->resize(700, 600);
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    window->repaint();
+    QCoreApplication::processEvents();
+
+    PaintCounter counter;
+    const QList<QPushButton*> buttons = window->orderBarButtons();
+    for (QPushButton* button : buttons)
+        button->installEventFilter(&counter);
+
+    for (int frame = 1; frame <= 3; ++frame) {
+        setNow(kDomNowMs + frame * 100);
+        window->ingestTrade(QStringLiteral("ES"), 5000.25, 2, true);
+        const uint64_t before = window->framePaintCount();
+        ASSERT_TRUE(window->paceFrame()) << "frame " << frame;
+        for (int i = 0; i < 3; ++i)
+            QCoreApplication::processEvents();
+        EXPECT_GT(window->framePaintCount(), before) << "frame " << frame;
+    }
+    EXPECT_EQ(counter.paints, 0);
+
+    // Where a button is hidden the ladder's own pixels show, so a frame repaints them.
+    const QRegion region = window->liveFrameRegion();
+    for (QPushButton* button : buttons) {
+        const QPoint centre = button->geometry().center();
+        EXPECT_EQ(region.contains(centre), !button->isVisibleTo(window.get())) << button->text().toStdString();
+    }
+    window->orderBarButtons().constLast()->hide();
+    EXPECT_TRUE(window->liveFrameRegion().contains(window->orderBarButtons().constLast()->geometry().center()));
+}
+
 TEST_F(DomPresentationTest, StaleBookRepaintsOnlyAtItsCadence)
 {
     auto window = makeWindow();

@@ -184,6 +184,12 @@ TEST_F(PaperWiringTest, PaperFillsReachThePositionsTableTheJournalAndMatchingLad
     matching->setSymbol(QStringLiteral("esz5"));
     auto* other = new DomV2Window(nullptr, shell.get());
     other->setSymbol(QStringLiteral("ES"));
+    // Every ladder the shell opens joins its list, as the extra ladders do.
+    shell->domWindows << matching << other;
+    // A ladder of the window that is not one of the shell's trading ladders (the replay
+    // film's) shows the film, not the account's fills.
+    auto* film = new DomV2Window(nullptr, shell.get());
+    film->setSymbol(QStringLiteral("ESZ5"));
 
     shell->onPaperFilled(QStringLiteral("ESZ5"), true, 2, 5000.25, QStringLiteral("MKT"), false);
     shell->onPaperFilled(QStringLiteral("ESZ5"), true, 1, 0.0, QStringLiteral("MKT"), false);
@@ -194,6 +200,7 @@ TEST_F(PaperWiringTest, PaperFillsReachThePositionsTableTheJournalAndMatchingLad
     ASSERT_EQ(matching->rowFlashes().size(), 1) << "a fill at price 0 marks nothing";
     EXPECT_DOUBLE_EQ(matching->rowFlashes().front().price, 5000.25);
     EXPECT_TRUE(other->rowFlashes().empty());
+    EXPECT_TRUE(film->rowFlashes().empty());
     const QList<JournalTrade> trades = TradeStore::instance().trades(TradeFilter{});
     ASSERT_EQ(trades.size(), 1);
     EXPECT_EQ(trades.first().account, QStringLiteral("PAPER"));
