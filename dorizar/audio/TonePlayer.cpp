@@ -1,10 +1,12 @@
 #include "audio/TonePlayer.h"
 
+#include <QDateTime>
 #include <QtEndian>
 
 #include <alsa/asoundlib.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdarg>
 
 namespace veltrane {
@@ -73,18 +75,29 @@ bool TonePlayer::play(const QByteArray& wav)
         return true;
     }();
     (void)quiet;
+    const int64_t now = clock_ ? clock_() : QDateTime::currentMSecsSinceEpoch();
+    if (reopenAtMs_ != 0 && now < reopenAtMs_)
+        return false;
+    ++openAttempts_;
     snd_pcm_t* pcm = nullptr;
     // Opened without blocking so that a busy device fails at once instead of hanging the caller.
-    if (snd_pcm_open(&pcm, "default", SND_PCM_STREAM_PLAYBACK, SND_PCM_NONBLOCK) < 0)
+    if (const int opened = snd_pcm_open(&pcm, device_.c_str(), SND_PCM_STREAM_PLAYBACK, SND_PCM_NONBLOCK);
+        opened < 0) {
+        // A busy device may be free for the next tone; a missing one will not be.
+        if (opened != -EBUSY && opened != -EAGAIN)
+            reopenAtMs_ = now + kReopenAfterMs;
         return false;
+    }
     constexpr unsigned kLatencyUs = 100000;
     if (snd_pcm_nonblock(pcm, 0) < 0
         || snd_pcm_set_params(pcm, SND_PCM_FORMAT_S16_LE, SND_PCM_ACCESS_RW_INTERLEAVED, unsigned(layout.channels),
                               layout.rate, 1, kLatencyUs)
                < 0) {
         snd_pcm_close(pcm);
+        reopenAtMs_ = now + kReopenAfterMs;
         return false;
     }
+    reopenAtMs_ = 0;
     stopCurrent();
     worker_ = std::thread([this, pcm, wav, layout] {
         const auto* samples = reinterpret_cast<const int16_t*>(wav.constData() + layout.dataOffset);

@@ -108,6 +108,29 @@ TEST(TonePlayerInput, RefusesBytesThatAreNotAPcmTone)
     }
 }
 
+// A device that would not open is not tried again for every tone: each try parses the
+// sound configuration on the caller's thread.
+TEST(TonePlayerInput, ADeviceThatWouldNotOpenIsTriedAgainOnlyAfterAPause)
+{
+    const QByteArray tone = makeToneWav(740, 0, 140);
+    int64_t now = 1'000'000;
+    TonePlayer player;
+    player.setDevice("veltrane-no-such-device");
+    player.setClock([&now] { return now; });
+
+    EXPECT_FALSE(player.play(tone));
+    EXPECT_EQ(player.openAttempts(), 1);
+    now += TonePlayer::kReopenAfterMs - 1;
+    EXPECT_FALSE(player.play(tone));
+    EXPECT_EQ(player.openAttempts(), 1);
+    now += 1;
+    EXPECT_FALSE(player.play(tone));
+    EXPECT_EQ(player.openAttempts(), 2);
+    // Bytes that are no tone are refused before the pause is looked at.
+    EXPECT_FALSE(player.play(QByteArray("RIFF")));
+    EXPECT_EQ(player.openAttempts(), 2);
+}
+
 class SoundManagerTest : public testing_support::IsolatedHomeFixture {
 protected:
     SoundManagerTest() { audioTestApp(); }
