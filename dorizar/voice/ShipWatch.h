@@ -124,6 +124,7 @@ public:
     const ShipWatchSettings& reloadSettingsNow()
     {
         lastReloadMs_ = 0;
+        marketLanesReadMs_ = 0;
         return reloadSettings();
     }
     const ShipWatchSettings& settings() const { return settings_; }
@@ -288,8 +289,9 @@ private:
         QString lastKey;
         qint64 lastMs = 0;
     };
-    // The lane's switch and the master switch, read afresh.
-    static bool marketLaneOn(const char* laneKey);
+    // The lane's switch and the master switch, re-read at most every 750 ms as the others
+    // are: the book lane asks at every depth book of every symbol.
+    bool marketLaneOn(const char* laneKey);
     // The governor, the honesty rail and the queue, as every market lane ends.
     void sayMarketLine(const QString& lane, const QString& key, const QString& line, qint64 nowMs);
     struct FlowState {
@@ -339,6 +341,9 @@ private:
     QHash<QString, double> lastPrices_;
     ShipWatchSettings settings_;
     qint64 lastReloadMs_ = 0;
+    // The market lanes' switches (the master folded in) as last read, keyed by the lane's key.
+    std::vector<std::pair<const char*, bool>> marketLanes_;
+    qint64 marketLanesReadMs_ = 0;
 
     TapeLane tapeLane_;
     TapeSpeaker tapeSpeaker_;

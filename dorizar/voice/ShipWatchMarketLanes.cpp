@@ -48,9 +48,20 @@ QString oneDecimal(double value)
 
 bool ShipWatch::marketLaneOn(const char* laneKey)
 {
-    const QSettings settings;
-    return settings.value(QLatin1String(kNarrationEnabledKey), true).toBool()
-           && settings.value(QLatin1String(laneKey), true).toBool();
+    const qint64 now = nowMs();
+    if (marketLanesReadMs_ == 0 || now < marketLanesReadMs_ || now - marketLanesReadMs_ >= kNarrationReloadHoldMs) {
+        const QSettings settings;
+        const bool master = settings.value(QLatin1String(kNarrationEnabledKey), true).toBool();
+        marketLanes_.clear();
+        for (const char* key : {kNarrationDivergenceCalloutsKey, kNarrationLeadershipCalloutsKey,
+                                kNarrationDragCalloutsKey, kNarrationCrossCalloutsKey, kNarrationImbalanceCalloutsKey})
+            marketLanes_.emplace_back(key, master && settings.value(QLatin1String(key), true).toBool());
+        marketLanesReadMs_ = now;
+    }
+    for (const auto& [key, on] : marketLanes_)
+        if (key == laneKey)
+            return on;
+    return false;
 }
 
 void ShipWatch::sayMarketLine(const QString& lane, const QString& key, const QString& line, qint64 nowMs)
