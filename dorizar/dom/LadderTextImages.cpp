@@ -112,7 +112,13 @@ std::optional<QRect> LadderTextImages::inkedArea(const Look& look, double advanc
     // Room for glyphs that reach past their advance, above the ascent or below the descent.
     const int pad = int(std::ceil(look.size)) + 2;
     const int baseline = 2 * pad;
-    QImage canvas(int(std::ceil(std::max(advance, 0.0))) + 2 * pad, 3 * pad, QImage::Format_ARGB32_Premultiplied);
+    const int width = int(std::ceil(std::max(advance, 0.0))) + 2 * pad;
+    const int height = 3 * pad;
+    // Every new number on the ladder is measured here; the pixels live in one buffer kept
+    // for the next, so a first frame of a few hundred texts allocates no images.
+    static thread_local std::vector<uchar> pixels;
+    pixels.resize(std::max(pixels.size(), std::size_t(width) * std::size_t(height) * 4));
+    QImage canvas(pixels.data(), width, height, width * 4, QImage::Format_ARGB32_Premultiplied);
     canvas.setDotsPerMeterX(target.dotsPerMeterX());
     canvas.setDotsPerMeterY(target.dotsPerMeterY());
     canvas.fill(Qt::transparent);

@@ -43,19 +43,26 @@ public:
         auto node = older_.extract(key);
         if (node.empty())
             return nullptr;
-        return &insert(key, std::move(node.mapped()));
+        // The node itself moves over: a lookup that promotes allocates nothing.
+        makeRoom();
+        return &newer_.insert(std::move(node)).position->second;
     }
     V& insert(const K& key, V value)
     {
-        if (newer_.size() >= half_) {
-            older_ = std::move(newer_);
-            newer_.clear();
-        }
+        makeRoom();
         return newer_.insert_or_assign(key, std::move(value)).first->second;
     }
     std::size_t size() const { return newer_.size() + older_.size(); }
 
 private:
+    void makeRoom()
+    {
+        if (newer_.size() >= half_) {
+            older_ = std::move(newer_);
+            newer_.clear();
+        }
+    }
+
     std::size_t half_;
     std::unordered_map<K, V, Hash> newer_;
     std::unordered_map<K, V, Hash> older_;
