@@ -428,6 +428,8 @@ SessionRecorder& SessionRecorder::instance()
 
 void SessionRecorder::begin(int64_t sessionStartMs, const QString& folder)
 {
+    // The last session's lines land in its file before the folder is pruned.
+    writer_.flush();
     folder_ = folder.isEmpty()
                   ? QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + QStringLiteral("/sessions")
                   : folder;
@@ -437,21 +439,14 @@ void SessionRecorder::begin(int64_t sessionStartMs, const QString& folder)
     pruneSessionFiles(folder_);
     filePath_ = folder_ + QStringLiteral("/session-%1.jsonl").arg(sessionStartMs);
     sessionStartMs_ = sessionStartMs;
-    eventCount_ = 0;
+    linesBeforeSession_ = writer_.linesWritten();
 }
 
 void SessionRecorder::append(const SessionEvent& event)
 {
     if (filePath_.isEmpty())
         return;
-    const QByteArray line = QJsonDocument(sessionEventJson(event)).toJson(QJsonDocument::Compact) + '\n';
-    QFile file(filePath_);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Append))
-        return;
-    const bool written = file.write(line) == line.size();
-    file.close();
-    if (written && file.error() == QFileDevice::NoError)
-        ++eventCount_;
+    writer_.append(filePath_, QJsonDocument(sessionEventJson(event)).toJson(QJsonDocument::Compact) + '\n');
 }
 
 void SessionRecorder::record(SessionEventType type, const QString& symbol, const QString& detail,
@@ -489,6 +484,7 @@ QList<SessionEvent> loadSessionEvents(const QString& folder, int64_t fromMs, int
     QList<SessionEvent> events;
     if (folder.isEmpty() || toMs < fromMs)
         return events;
+    SessionRecorder::instance().flush();
     const QDir dir(folder);
     SessionSymbolCache symbols(symbol);
     for (const QString& name : dir.entryList({QLatin1String(kSessionFilePattern)}, QDir::Files, QDir::Name))

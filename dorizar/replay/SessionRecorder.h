@@ -2,6 +2,8 @@
 // their reader by window.
 #pragma once
 
+#include "services/LineAppendWriter.h"
+
 #include <QList>
 #include <QString>
 
@@ -49,25 +51,32 @@ struct SessionEvent {
     double ask = std::numeric_limits<double>::quiet_NaN();
 };
 
-// One per process. Idle (events dropped) until `begin`. GUI thread only.
+// One per process. Idle (events dropped) until `begin`. GUI thread, but for `flush`.
 class SessionRecorder {
 public:
     static SessionRecorder& instance();
 
     // Prunes old sessions and names this run's file "session-<start>.jsonl" in the folder,
     // "sessions" under the application data folder when it is empty. The file is made by
-    // the first event.
+    // the first event. The last session's queued lines go to its own file first.
     void begin(int64_t sessionStartMs, const QString& folder);
-    // Writes the event as it is: the file is opened, appended and closed for each one, so
-    // the log survives a crash up to the last action. Dropped when it cannot be written.
+    // Queues the event's line for the session file; the writer thread opens, appends and
+    // closes the file per burst, so the log survives a crash up to the last burst written.
+    // Dropped when it cannot be written.
     void append(const SessionEvent& event);
     // Stamped with the wall clock.
     void record(SessionEventType type, const QString& symbol, const QString& detail, const QuoteSnapshot& quote);
+    // Any thread: returns once every event recorded before it is in its file (or dropped).
+    void flush() { writer_.flush(); }
 
     QString dir() const { return folder_; }
     QString filePath() const { return filePath_; }
     int64_t sessionStartMs() const { return sessionStartMs_; }
-    int eventCount() const { return eventCount_; }
+    // Events of this session whose line is written so far: after `flush`, all that landed.
+    int eventCount() const { return int(writer_.linesWritten() - linesBeforeSession_); }
+
+    // Tests: while held, recorded lines wait and the file stays as it is.
+    void holdWriterForTests(bool held) { writer_.holdForTests(held); }
 
 private:
     SessionRecorder() = default;
@@ -75,7 +84,9 @@ private:
     QString folder_;
     QString filePath_;
     int64_t sessionStartMs_ = 0;
-    int eventCount_ = 0;
+    int64_t linesBeforeSession_ = 0;
+    // Last: its destructor writes what is queued while the rest is still whole.
+    LineAppendWriter writer_{"session-writer"};
 };
 
 // Keeps the 60 newest session files of the folder (by modification time) and deletes the
@@ -84,7 +95,8 @@ void pruneSessionFiles(const QString& folder);
 
 // The events of every "session-*.jsonl" file of the folder with fromMs <= tMs <= toMs, by
 // time; with a symbol only the events whose normalised symbol equals it, ignoring case.
-// Malformed and torn lines are passed over. Safe on any thread.
+// Malformed and torn lines are passed over. Safe on any thread; waits for the recorder's
+// queued lines first, so every event recorded before the call is read.
 QList<SessionEvent> loadSessionEvents(const QString& folder, int64_t fromMs, int64_t toMs,
                                       const QString& symbol = QString());
 

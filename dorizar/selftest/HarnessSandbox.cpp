@@ -1,5 +1,6 @@
 #include "selftest/HarnessSandbox.h"
 
+#include "replay/SessionRecorder.h"
 #include "services/Logger.h"
 
 #include <QCoreApplication>
@@ -53,7 +54,9 @@ bool removeSandboxedFolder(const QString& path)
 
 void hardExit(int status)
 {
-    // No exit handler runs past _exit: the log's queued lines are written first.
+    // No exit handler runs past _exit: the log's and the session's queued lines are
+    // written first.
+    SessionRecorder::instance().flush();
     flushLogging();
     std::fflush(nullptr);
     ::_exit(status);

@@ -100,6 +100,7 @@ int runSessionLogChecks(std::FILE* out)
     recorder.append(recordSessionEvent(2000, SessionEventType::order_submit, "ES", QStringLiteral("BUY 2 @ 5001.25"), 5001.25));
     recorder.append(recordSessionEvent(3000, SessionEventType::symbol_switch, "NQ", QStringLiteral("-> NQ")));
     recorder.append(recordSessionEvent(4000, SessionEventType::flatten, "ES", QStringLiteral("flat")));
+    recorder.flush();
     report.check(recorder.eventCount() == 4, QStringLiteral("4 events recorded"));
 
     const QList<SessionEvent> es = loadSessionEvents(sessions, 0, 10000, QStringLiteral("ES"));

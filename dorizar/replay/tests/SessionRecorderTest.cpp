@@ -3,6 +3,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -40,7 +41,11 @@ class SessionRecorderTest : public ::testing::Test {
 protected:
     void SetUp() override { ASSERT_TRUE(temp.isValid()); }
     // The recorder is process-wide: leave it idle on a folder that goes with this test.
-    void TearDown() override { SessionRecorder::instance().begin(0, temp.filePath(QStringLiteral("after"))); }
+    void TearDown() override
+    {
+        SessionRecorder::instance().holdWriterForTests(false);
+        SessionRecorder::instance().begin(0, temp.filePath(QStringLiteral("after")));
+    }
 
     QString folder() const { return temp.filePath(QStringLiteral("sessions")); }
 
@@ -57,6 +62,7 @@ TEST_F(SessionRecorderTest, FourActionsAreWrittenAndReadBackByWindowAndSymbol)
     recorder.append(recorderTestEvent(2000, SessionEventType::order_submit, "ES", "BUY 2 @ 5001.25", 5001.25));
     recorder.append(recorderTestEvent(3000, SessionEventType::symbol_switch, "NQ", "-> NQ"));
     recorder.append(recorderTestEvent(4000, SessionEventType::flatten, "ES", "flat"));
+    recorder.flush();
     EXPECT_EQ(recorder.eventCount(), 4);
 
     const QList<QByteArray> lines = recorderFileLines(folder() + QStringLiteral("/session-1000.jsonl"));
@@ -126,6 +132,7 @@ TEST_F(SessionRecorderTest, RecordStampsTheWallClockAndLeavesOutUnknownQuotes)
     EXPECT_TRUE(std::isnan(events[0].ask) && std::isnan(events[0].last));
     EXPECT_TRUE(loadSessionEvents(folder(), before, after, QStringLiteral("ES")).isEmpty())
         << "an event without a symbol never matches a filter";
+    recorder.flush();
     const QList<QByteArray> lines = recorderFileLines(recorder.filePath());
     ASSERT_EQ(lines.size(), 1);
     EXPECT_TRUE(lines[0].contains(R"("ctx":{"bid":4999.75})")) << lines[0].toStdString();
@@ -140,7 +147,79 @@ TEST_F(SessionRecorderTest, EventsThatCannotBeWrittenAreDroppedUncounted)
     SessionRecorder& recorder = SessionRecorder::instance();
     recorder.begin(8000, temp.filePath(QStringLiteral("file/sessions")));
     recorder.append(recorderTestEvent(8000, SessionEventType::arm, "ES", "armed"));
+    recorder.flush();
     EXPECT_EQ(recorder.eventCount(), 0);
+}
+
+TEST_F(SessionRecorderTest, RecordLeavesTheFileToTheWriterThread)
+{
+    SessionRecorder& recorder = SessionRecorder::instance();
+    recorder.begin(7500, folder());
+    recorder.holdWriterForTests(true);
+    recorder.record(SessionEventType::arm, QStringLiteral("ES"), QStringLiteral("armed"), QuoteSnapshot{});
+    EXPECT_FALSE(QFileInfo::exists(recorder.filePath())) << "the calling thread touched the session file";
+    EXPECT_EQ(recorder.eventCount(), 0);
+    recorder.holdWriterForTests(false);
+    recorder.flush();
+    const QList<QByteArray> lines = recorderFileLines(recorder.filePath());
+    ASSERT_EQ(lines.size(), 1);
+    EXPECT_TRUE(lines[0].contains(R"("type":"arm")")) << lines[0].toStdString();
+    EXPECT_EQ(recorder.eventCount(), 1);
+}
+
+TEST_F(SessionRecorderTest, AfterFlushEveryLineIsInTheFileInTheOrderRecorded)
+{
+    SessionRecorder& recorder = SessionRecorder::instance();
+    recorder.begin(7600, folder());
+    constexpr int kEvents = 500;
+    // Held, so the writer takes them as one burst; released halfway, so it also takes them
+    // while more arrive.
+    recorder.holdWriterForTests(true);
+    for (int i = 0; i < kEvents; ++i) {
+        if (i == kEvents / 2)
+            recorder.holdWriterForTests(false);
+        recorder.append(recorderTestEvent(10'000 + i, SessionEventType::qty_change, "ES", "qty"));
+    }
+    recorder.flush();
+    EXPECT_EQ(recorder.eventCount(), kEvents);
+    const QList<QByteArray> lines = recorderFileLines(recorder.filePath());
+    ASSERT_EQ(lines.size(), kEvents);
+    for (int i = 0; i < kEvents; ++i)
+        ASSERT_TRUE(lines[i].contains(QStringLiteral(R"("tMs":%1,)").arg(10'000 + i).toUtf8()))
+            << "line " << i << ": " << lines[i].toStdString();
+}
+
+TEST_F(SessionRecorderTest, ANewSessionFileGetsOnlyItsOwnLines)
+{
+    SessionRecorder& recorder = SessionRecorder::instance();
+    recorder.begin(7700, folder());
+    const QString first = recorder.filePath();
+    recorder.append(recorderTestEvent(7701, SessionEventType::arm, "ES", "old 1"));
+    recorder.append(recorderTestEvent(7702, SessionEventType::disarm, "ES", "old 2"));
+    recorder.begin(7800, folder());
+    // Read straight from the file: no flush but the one of begin.
+    const QList<QByteArray> old = recorderFileLines(first);
+    ASSERT_EQ(old.size(), 2) << "the last session's lines were not in its file when the new one began";
+    EXPECT_TRUE(old[0].contains("old 1") && old[1].contains("old 2"));
+    EXPECT_EQ(recorder.eventCount(), 0) << "the new session counts none of the old one's lines";
+
+    recorder.append(recorderTestEvent(7801, SessionEventType::arm, "NQ", "new 1"));
+    recorder.flush();
+    const QList<QByteArray> fresh = recorderFileLines(recorder.filePath());
+    ASSERT_EQ(fresh.size(), 1);
+    EXPECT_TRUE(fresh[0].contains("new 1"));
+    EXPECT_EQ(recorderFileLines(first).size(), 2);
+    EXPECT_EQ(recorder.eventCount(), 1);
+}
+
+TEST_F(SessionRecorderTest, AReadSeesEveryEventRecordedBeforeIt)
+{
+    SessionRecorder& recorder = SessionRecorder::instance();
+    recorder.begin(7900, folder());
+    for (int i = 0; i < 20; ++i)
+        recorder.append(recorderTestEvent(7900 + i, SessionEventType::fill, "ES", "BUY 1 @ 5000"));
+    // No flush: the reader waits for the queue itself.
+    EXPECT_EQ(loadSessionEvents(folder(), 7900, 7919).size(), 20);
 }
 
 TEST_F(SessionRecorderTest, BeginKeepsTheSixtyNewestSessionsAndTheirNotes)
