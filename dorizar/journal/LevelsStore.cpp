@@ -2,13 +2,17 @@
 
 #include "journal/JournalDb.h"
 #include "services/Logger.h"
+#include "services/PoolTask.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
+#include <QMetaObject>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QStringList>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstddef>
 #include <string>
@@ -248,6 +252,53 @@ int32_t insertTouchRows(QSqlDatabase& db, int64_t levelId, const QString& symbol
     return added;
 }
 
+// A level touched under the symbol it is filed under, as summariesForSymbol counts touches.
+constexpr const char* kTouchedLevelsTail =
+    "l WHERE l.symbol = ? AND EXISTS (SELECT 1 FROM level_touches t WHERE t.level_id = l.id AND t.symbol = ?) "
+    "ORDER BY l.created_ms ASC, l.id ASC";
+
+QString levelsReaderConnectionName()
+{
+    static std::atomic<int> next = 0;
+    return QStringLiteral("veltrane_levels_reader_%1").arg(next++);
+}
+
+// Runs on a pool thread: the connection is opened, used and removed there.
+QList<LevelObject> readTouchedLevels(const QString& path, const QStringList& symbols)
+{
+    QList<LevelObject> touched;
+    const QString name = levelsReaderConnectionName();
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        db.setDatabaseName(path);
+        db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=10000"));
+        if (db.open()) {
+            QSqlQuery query(db);
+            query.setForwardOnly(true);
+            query.prepare(selectLevelsSql(kTouchedLevelsTail));
+            for (const QString& symbol : symbols) {
+                if (symbol.isEmpty())
+                    continue;
+                query.addBindValue(sqlTextValue(symbol));
+                query.addBindValue(sqlTextValue(symbol));
+                if (!query.exec()) {
+                    logFormat(LogLevel::Warn, "Levels store: touched levels query failed — {}",
+                              levelsDbError(query.lastError()));
+                    continue;
+                }
+                while (query.next())
+                    touched.append(levelFromQuery(query));
+            }
+        } else {
+            logFormat(LogLevel::Warn, "Levels store: touched levels could not open the journal — {}",
+                      levelsDbError(db.lastError()));
+        }
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(name);
+    return touched;
+}
+
 } // namespace
 
 QSqlDatabase createLevelsSchema()
@@ -309,6 +360,12 @@ void LevelsStore::notifyLevelsChanged(const QString& symbol)
         emit levelsChanged(symbol);
 }
 
+QSqlDatabase LevelsStore::readConnection() const
+{
+    ++connectionReads_;
+    return createLevelsSchema();
+}
+
 QList<LevelObject> LevelsStore::forSymbol(const QString& symbol) const
 {
     QList<LevelObject> levels;
@@ -319,7 +376,7 @@ QList<LevelObject> LevelsStore::forSymbol(const QString& symbol) const
         }
         return levels;
     }
-    QSqlDatabase db = createLevelsSchema();
+    QSqlDatabase db = readConnection();
     if (!db.isValid()) {
         logFormat(LogLevel::Warn, "Levels store: forSymbol — DB-backed store lost its handle mid-session; returning "
                                   "empty (no mem fallback so ids never collide with disk)");
@@ -347,7 +404,7 @@ LevelObject LevelsStore::byId(int64_t id) const
                                         [id](const LevelObject& level) { return level.id == id; });
         return found != memLevels_.cend() ? *found : LevelObject();
     }
-    QSqlDatabase db = createLevelsSchema();
+    QSqlDatabase db = readConnection();
     if (!db.isValid())
         return {};
     QSqlQuery query(db);
@@ -645,7 +702,7 @@ QList<LevelTouchRow> LevelsStore::touchesFor(int64_t levelId, int32_t limit) con
             rows.resize(limit);
         return rows;
     }
-    QSqlDatabase db = createLevelsSchema();
+    QSqlDatabase db = readConnection();
     if (!db.isValid())
         return rows;
     QSqlQuery query(db);
@@ -695,7 +752,7 @@ QHash<int64_t, LevelTouchSummary> LevelsStore::summariesForSymbol(const QString&
         }
         return summaries;
     }
-    QSqlDatabase db = createLevelsSchema();
+    QSqlDatabase db = readConnection();
     if (!db.isValid())
         return summaries;
     QSqlQuery query(db);
@@ -732,6 +789,38 @@ QHash<int64_t, LevelTouchSummary> LevelsStore::summariesForSymbol(const QString&
             summary.recent = touchesFor(id, LevelTouchSummary::kRecentTouches);
     }
     return summaries;
+}
+
+QList<LevelObject> LevelsStore::touchedInMemory(const QStringList& symbols) const
+{
+    QList<LevelObject> touched;
+    for (const QString& symbol : symbols) {
+        if (symbol.isEmpty())
+            continue;
+        for (const LevelObject& level : memLevels_) {
+            const auto rows = memTouches_.constFind(level.id);
+            if (level.symbol == symbol && rows != memTouches_.cend() && !rows->isEmpty())
+                touched.append(level);
+        }
+    }
+    return touched;
+}
+
+void LevelsStore::touchedLevelsAsync(QObject* receiver, const QStringList& symbols,
+                                     std::function<void(const QList<LevelObject>&)> done) const
+{
+    Q_ASSERT(receiver && receiver->thread() == QCoreApplication::instance()->thread());
+    if (!dbBacked_) {
+        QMetaObject::invokeMethod(
+            receiver, [done = std::move(done), touched = touchedInMemory(symbols)] { done(touched); },
+            Qt::QueuedConnection);
+        return;
+    }
+    // The store's writes are committed before they return, so the reader's connection sees
+    // every level and touch written before this call.
+    runOnPool(
+        receiver, [path = liveJournalDbPath(), symbols] { return readTouchedLevels(path, symbols); },
+        std::move(done));
 }
 
 bool LevelsStore::setBackfilledFrom(int64_t levelId, int64_t fromMs)

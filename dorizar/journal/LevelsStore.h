@@ -2,7 +2,8 @@
 // recorded touches, per symbol, in the `levels` and `level_touches` tables of journal.db.
 // When the journal database cannot be used at the first call the store keeps everything
 // in memory for the rest of the session; the mode never changes afterwards. Failures are
-// return values and "Levels store: " warnings, never exceptions. GUI thread only.
+// return values and "Levels store: " warnings, never exceptions. GUI thread only; only
+// touchedLevelsAsync reads on another thread, over a connection of its own.
 #pragma once
 
 #include "journal/LevelObject.h"
@@ -15,8 +16,10 @@
 #include <QObject>
 #include <QSqlDatabase>
 #include <QString>
+#include <QStringList>
 
 #include <cstdint>
+#include <functional>
 
 class QSqlQuery;
 
@@ -58,6 +61,13 @@ public:
     QList<LevelTouchRow> touchesFor(int64_t levelId, int32_t limit) const;
     // One entry per level of the symbol, touched or not.
     QHash<int64_t, LevelTouchSummary> summariesForSymbol(const QString& symbol) const;
+    // The levels of `symbols` (exact texts, in the order given, empty ones skipped) with at
+    // least one touch recorded under that symbol, each symbol's oldest first as forSymbol
+    // gives them. Read on a pool thread over a connection of its own, so the GUI thread
+    // waits on no query; `done` runs later on the GUI thread while `receiver` lives. In
+    // memory the answer is made at once and still handed over later.
+    void touchedLevelsAsync(QObject* receiver, const QStringList& symbols,
+                            std::function<void(const QList<LevelObject>&)> done) const;
     // The backfill start only moves earlier (a stored 0 means never backfilled).
     bool setBackfilledFrom(int64_t levelId, int64_t fromMs);
 
@@ -81,6 +91,9 @@ public:
 
     // Forgets every level and touch (tests share the one instance).
     void clearAll();
+    // Reads made on the journal's own connection (the GUI thread's), so a test can tell
+    // which work ran there.
+    int64_t connectionReads() const { return connectionReads_; }
 
 signals:
     void levelsChanged(const QString& symbol);
@@ -89,6 +102,9 @@ signals:
 private:
     LevelsStore();
     void notifyLevelsChanged(const QString& symbol);
+    // The journal's connection for a read, counted.
+    QSqlDatabase readConnection() const;
+    QList<LevelObject> touchedInMemory(const QStringList& symbols) const;
 
     int64_t upsertInDb(QSqlDatabase& db, const LevelObject& level, int64_t nowMs);
     int64_t upsertInMemory(LevelObject level, int64_t nowMs);
@@ -99,6 +115,7 @@ private:
     int64_t nextMemId_ = 1;
     bool dbBacked_ = false;
     bool suppressLevelsChanged_ = false;
+    mutable int64_t connectionReads_ = 0;
     QHash<int64_t, QList<LevelTouchRow>> memTouches_;
     QHash<int64_t, int64_t> memBackfilledFrom_;
 };

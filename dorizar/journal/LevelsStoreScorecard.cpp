@@ -113,7 +113,7 @@ QList<LevelScoreJoinRow> LevelsStore::scorecardRows(const QString& symbol, int32
         }
         return rows;
     }
-    QSqlDatabase db = createLevelsSchema();
+    QSqlDatabase db = readConnection();
     if (!db.isValid())
         return rows;
     QString sql = QStringLiteral("SELECT l.id, l.kind, l.symbol, l.created_ms, l.backfilled_from_ms, t.kind, t.ts_ms, "

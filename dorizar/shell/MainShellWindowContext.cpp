@@ -432,6 +432,41 @@ void attachMilestonesOnce()
                      [](const QString& mark) { TradeMilestones::instance().onSessionMark(mark); });
 }
 
+// Only a level the market has touched says something about the trader's entry: its price,
+// and a zone's other edge too.
+QList<double> outcomeLevelPrices(const QList<LevelObject>& touched)
+{
+    QList<double> prices;
+    for (const LevelObject& level : touched) {
+        if (level.price1 > 0)
+            prices.append(level.price1);
+        if (level.kind == LevelObject::kZone && level.price2 > 0)
+            prices.append(level.price2);
+    }
+    return prices;
+}
+
+// Adds each outcome tag the trade lacks; a trade gone meanwhile gets none and makes no tag.
+void tagTradeOutcome(qint64 tradeId, const QStringList& names)
+{
+    TradeStore& store = TradeStore::instance();
+    if (names.isEmpty() || !store.tradeById(tradeId))
+        return;
+    for (const QString& name : names) {
+        int32_t tagId = 0;
+        for (const JournalTag& tag : store.tags())
+            if (tag.kind == kOutcomeTagKind && tag.name.compare(name, Qt::CaseInsensitive) == 0)
+                tagId = tag.id;
+        if (tagId <= 0)
+            tagId = store.ensureTag(name, kOutcomeTagKind, outcomeTagColorIndex(name), 0);
+        if (tagId <= 0)
+            continue;
+        JournalTrade current;
+        if (store.tradeById(tradeId, current) && !current.tagIds.contains(tagId))
+            store.toggleTradeTag(tradeId, tagId);
+    }
+}
+
 // A reply for a symbol the chart no longer shows is dropped.
 void decodePeriodLevelsReply(class ChartCanvasV3* chart, const QString& symbol, const QByteArray& body);
 void adoptSpotPreload(MainShellWindow* win, const QString& root, const QList<QPointF>& points);
@@ -662,37 +697,24 @@ void MainShellWindow::classifyTradeOutcome(qint64 tradeId)
     const QString chartSymbol = chartCanvas ? chartCanvas->symbol() : QString();
     if (!chartSymbol.isEmpty() && !searched.contains(chartSymbol, Qt::CaseInsensitive))
         searched.append(chartSymbol);
-    QList<double> levels;
-    const LevelsStore& levelStore = LevelsStore::instance();
-    for (const QString& symbol : std::as_const(searched)) {
-        if (symbol.isEmpty())
-            continue;
-        const QHash<int64_t, LevelTouchSummary> touches = levelStore.summariesForSymbol(symbol);
-        for (const LevelObject& level : levelStore.forSymbol(symbol)) {
-            // Only a level the market has touched says something about the trader's entry.
-            if (touches.value(level.id).touchCount < 1)
-                continue;
-            if (level.price1 > 0)
-                levels.append(level.price1);
-            if (level.kind == LevelObject::kZone && level.price2 > 0)
-                levels.append(level.price2);
-        }
-    }
 
-    const QStringList names = classifyVitalsOutcome(trade, walls, levels, tickSizeForSymbol(trade.symbol));
-    for (const QString& name : names) {
-        int32_t tagId = 0;
-        for (const JournalTag& tag : store.tags())
-            if (tag.kind == kOutcomeTagKind && tag.name.compare(name, Qt::CaseInsensitive) == 0)
-                tagId = tag.id;
-        if (tagId <= 0)
-            tagId = store.ensureTag(name, kOutcomeTagKind, outcomeTagColorIndex(name), 0);
-        if (tagId <= 0)
-            continue;
-        JournalTrade current;
-        if (store.tradeById(tradeId, current) && !current.tagIds.contains(tagId))
-            store.toggleTradeTag(tradeId, tagId);
-    }
+    // The levels are read off the GUI thread; the trade, walls and tick are those of the
+    // close. The journal may give the trade another id meanwhile (a refused write): the
+    // tags follow it.
+    ++contextState->tradeOutcomeReads;
+    const auto id = std::make_shared<qint64>(tradeId);
+    const QMetaObject::Connection follow =
+        connect(&store, &TradeStore::tradeIdChanged, this, [id](qint64 oldId, qint64 newId) {
+            if (*id == oldId)
+                *id = newId;
+        });
+    const double tick = tickSizeForSymbol(trade.symbol);
+    LevelsStore::instance().touchedLevelsAsync(
+        this, searched, [this, id, follow, trade, walls, tick](const QList<LevelObject>& touched) {
+            disconnect(follow);
+            tagTradeOutcome(*id, classifyVitalsOutcome(trade, walls, outcomeLevelPrices(touched), tick));
+            ++contextState->tradeOutcomeReadsLanded;
+        });
 }
 
 QStringList MainShellWindow::evaluateCockpitVitals(qint64 tradeId, bool atEntry)

@@ -46,6 +46,9 @@ struct ShellContextState {
     int periodLevelFetches = 0;
     int chartSymbolContexts = 0;
     int tradeTickContextBatches = 0;
+    // The closed trades' outcome reads: asked, and landed.
+    int tradeOutcomeReads = 0;
+    int tradeOutcomeReadsLanded = 0;
     QPointer<ShipWatch> shipWatch;
     QPointer<CrossMarketModel> crossMarketModel;
     QPointer<PanelDataFetcher> econCalendarFetcher;

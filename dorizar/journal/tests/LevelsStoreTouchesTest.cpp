@@ -2,7 +2,9 @@
 
 #include "LevelsStoreTestSupport.h"
 
+#include <QObject>
 #include <QSignalSpy>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -85,6 +87,37 @@ TEST_F(LevelsStoreTouchesTest, EveryLevelOfTheSymbolGetsASummaryWithItsCountsAnd
 
     ASSERT_TRUE(store.remove(touched));
     EXPECT_TRUE(store.touchesFor(touched, 10).isEmpty()) << "a removed level takes its touches";
+}
+
+TEST_F(LevelsStoreTouchesTest, TouchedLevelsComeSymbolBySymbolOldestFirstWithoutReadingTheStoresConnection)
+{
+    LevelsStore& store = LevelsStore::instance();
+    const int64_t esOld = storeLevel(QStringLiteral("ES"), 5000);
+    storeLevel(QStringLiteral("ES"), 5100); // never touched
+    const int64_t nq = storeLevel(QStringLiteral("NQ"), 18000);
+    const int64_t esNew = storeLevel(QStringLiteral("ES"), 4900);
+    const int64_t gone = storeLevel(QStringLiteral("ES"), 4800);
+    // Touched newest level first, through both write paths, just before the read.
+    ASSERT_EQ(store.recordTouchesBulk(esNew, QStringLiteral("ES"), {touch(3000, LevelTouchKind::Touch)}), 1);
+    ASSERT_TRUE(store.recordTouch(esOld, QStringLiteral("ES"), touch(2000, LevelTouchKind::Respected)));
+    ASSERT_TRUE(store.recordTouch(nq, QStringLiteral("NQ"), touch(1000, LevelTouchKind::Broken)));
+    ASSERT_TRUE(store.recordTouch(gone, QStringLiteral("ES"), touch(1000, LevelTouchKind::Broken)));
+    ASSERT_TRUE(store.remove(gone));
+
+    QObject receiver;
+    QList<int64_t> ids;
+    int answers = 0;
+    const int64_t reads = store.connectionReads();
+    store.touchedLevelsAsync(&receiver, {QStringLiteral("NQ"), QString(), QStringLiteral("ES"), QStringLiteral("ESZ5")},
+                             [&](const QList<LevelObject>& touched) {
+                                 for (const LevelObject& level : touched)
+                                     ids << level.id;
+                                 ++answers;
+                             });
+    EXPECT_EQ(store.connectionReads(), reads);
+    EXPECT_EQ(answers, 0) << "the answer comes later, never inside the call";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return answers == 1; }, 5000));
+    EXPECT_EQ(ids, (QList<int64_t>{nq, esOld, esNew}));
 }
 
 } // namespace

@@ -278,7 +278,10 @@ TEST_F(StartupHandlersTest, JournalTradeSignalsReachTheirHandlersAndOnlyTheTrade
 
     auto* ticket = new OrderEntryWindow(nullptr, shell.get());
     shell->tradeDockState->orderEntryWindow = ticket;
+    // The outcome tags land once the close's levels are read.
+    const int landed = shell->contextState->tradeOutcomeReadsLanded;
     emit store.tradeClosed(3);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shell->contextState->tradeOutcomeReadsLanded == landed + 1; }, 5000));
     JournalTrade boxed;
     ASSERT_TRUE(store.tradeById(3, boxed));
     EXPECT_TRUE(boxed.contextJson.contains(QStringLiteral("\"v\":2"))) << "the black box kept its context";
@@ -288,6 +291,7 @@ TEST_F(StartupHandlersTest, JournalTradeSignalsReachTheirHandlersAndOnlyTheTrade
 
     delete ticket;
     emit store.tradeClosed(4);  // without a ticket the rest still runs
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shell->contextState->tradeOutcomeReadsLanded == landed + 2; }, 5000));
     EXPECT_TRUE(chasedTagged(4));
     store.clearTradesForTests();
 }

@@ -1,5 +1,6 @@
 // Outcome tags of closed trades: the pure reading of a trade against levels and walls,
 // and the shell's tagging of journal trades as they close.
+#include "shell/ShellContextState.h"
 #include "shell/ShellGammaState.h"
 #include "shell/TradeOutcomeTags.h"
 
@@ -10,6 +11,8 @@
 #include "shell/MainShellWindow.h"
 
 #include "ShellTestSupport.h"
+
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -121,6 +124,17 @@ protected:
         ASSERT_TRUE(LevelsStore::instance().recordTouch(id, QLatin1String(symbol), touch));
     }
 
+    // A close's tags land once its levels are read; a close that asks for no read has none to wait for.
+    void classifyAndWait(int64_t id)
+    {
+        const int asked = shell->contextState->tradeOutcomeReads;
+        const int landed = shell->contextState->tradeOutcomeReadsLanded;
+        shell->classifyTradeOutcome(id);
+        if (shell->contextState->tradeOutcomeReads == asked)
+            return;
+        ASSERT_TRUE(QTest::qWaitFor([&] { return shell->contextState->tradeOutcomeReadsLanded > landed; }, 5000));
+    }
+
     static QStringList contextTagsOf(int64_t id)
     {
         JournalTrade trade;
@@ -161,13 +175,13 @@ TEST_F(TradeOutcomeShellTest, AClosedTradeIsTaggedFromTouchedLevelsAndTheRootsWa
     touchedLevel("ES", 5000.75);  // the root's level
     shell->gammaState->gexLevelCache.insert(QStringLiteral("ES"), {DorizarGexLevel{5001.5, QStringLiteral("CALL WALL"), 0}});
 
-    shell->classifyTradeOutcome(trade.id);
+    classifyAndWait(trade.id);
     EXPECT_EQ(contextTagsOf(trade.id), (QStringList{"At my level", "Chased", "Into the wall"}));
     const int chasedTags = contextTagsNamed(QStringLiteral("Chased"));
     EXPECT_GE(chasedTags, 1);
 
     // A second close signal leaves the tags as they are, and makes no second tag.
-    shell->classifyTradeOutcome(trade.id);
+    classifyAndWait(trade.id);
     EXPECT_EQ(contextTagsOf(trade.id), (QStringList{"At my level", "Chased", "Into the wall"}));
     EXPECT_EQ(contextTagsNamed(QStringLiteral("Chased")), chasedTags);
 }
@@ -177,7 +191,7 @@ TEST_F(TradeOutcomeShellTest, ALevelNeverTouchedSaysNothing)
     ASSERT_GT(LevelsStore::instance().upsert(testing_support::plainLevel(QStringLiteral("ES"), 5000.25)), 0);
     const JournalTrade trade = outcomeEsTrade(1, 5000.0);
     TradeStore::instance().storeTrade(trade);
-    shell->classifyTradeOutcome(trade.id);
+    classifyAndWait(trade.id);
     EXPECT_TRUE(contextTagsOf(trade.id).isEmpty());
 }
 
@@ -189,7 +203,7 @@ TEST_F(TradeOutcomeShellTest, TheMainChartsSymbolIsSearchedForLevelsToo)
     touchedLevel("ES_ALT", 5000.5);
     const JournalTrade trade = outcomeEsTrade(1, 5000.0);
     TradeStore::instance().storeTrade(trade);
-    shell->classifyTradeOutcome(trade.id);
+    classifyAndWait(trade.id);
     EXPECT_EQ(contextTagsOf(trade.id), QStringList{"At my level"});
 }
 
@@ -200,7 +214,7 @@ TEST_F(TradeOutcomeShellTest, AnExistingContextTagIsReusedWhateverItsCase)
     ASSERT_GT(existing, 0);
     const JournalTrade trade = outcomeEsTrade(1, 5001.5, 5000.0);
     TradeStore::instance().storeTrade(trade);
-    shell->classifyTradeOutcome(trade.id);
+    classifyAndWait(trade.id);
     EXPECT_EQ(contextTagsOf(trade.id), QStringList{"chased"});
     EXPECT_EQ(contextTagsNamed(QStringLiteral("Chased")), 1);
     forgetContextTagsNamed(QStringLiteral("Chased"));
@@ -217,13 +231,73 @@ TEST_F(TradeOutcomeShellTest, DrillsReplaysAndUnknownTradesAreLeftAlone)
         trade.id = c.id;
         trade.account = QLatin1String(c.account);
         TradeStore::instance().storeTrade(trade);
-        shell->classifyTradeOutcome(c.id);
+        classifyAndWait(c.id);
         EXPECT_TRUE(contextTagsOf(c.id).isEmpty()) << c.account;
     }
     const qsizetype tags = TradeStore::instance().tags().size();
+    const int asked = shell->contextState->tradeOutcomeReads;
     shell->classifyTradeOutcome(0);
+    shell->classifyTradeOutcome(-3);
     shell->classifyTradeOutcome(999);
     EXPECT_EQ(TradeStore::instance().tags().size(), tags);
+    EXPECT_EQ(shell->contextState->tradeOutcomeReads, asked) << "none of them asks for the levels";
+}
+
+TEST_F(TradeOutcomeShellTest, TheCloseReadsTheLevelsOffTheGuiThreadAndAZoneCountsAtItsOtherEdge)
+{
+    LevelsStore& levels = LevelsStore::instance();
+    ASSERT_TRUE(levels.isDbBacked());
+    JournalTrade trade = outcomeEsTrade(1, 5000.0);
+    trade.symbol = QStringLiteral("ESZ5");
+    TradeStore::instance().storeTrade(trade);
+    LevelObject zone = testing_support::plainLevel(QStringLiteral("ES"), 4990.0);
+    zone.kind = LevelObject::kZone;
+    zone.price2 = 5000.5;
+    const int64_t zoneId = levels.upsert(zone);
+    ASSERT_GT(zoneId, 0);
+    LevelTouchRow touch;
+    touch.tsMs = kOutcomeCloseMs - 1000;
+    touch.price = 5000.5;
+    ASSERT_TRUE(levels.recordTouch(zoneId, QStringLiteral("ES"), touch)); // just before the close
+
+    const int64_t reads = levels.connectionReads();
+    const int landed = shell->contextState->tradeOutcomeReadsLanded;
+    shell->classifyTradeOutcome(trade.id);
+    EXPECT_EQ(levels.connectionReads(), reads) << "the close queried the levels on the GUI thread";
+    EXPECT_TRUE(contextTagsOf(trade.id).isEmpty()) << "tagged before the read landed";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shell->contextState->tradeOutcomeReadsLanded > landed; }, 5000));
+    EXPECT_EQ(contextTagsOf(trade.id), QStringList{"At my level"});
+}
+
+TEST_F(TradeOutcomeShellTest, ATradeDeletedBeforeItsLevelsLandGetsNoTagAndMakesNone)
+{
+    forgetContextTagsNamed(QStringLiteral("Chased"));
+    const JournalTrade trade = outcomeEsTrade(1, 5001.5, 5000.0);
+    TradeStore::instance().storeTrade(trade);
+    const int landed = shell->contextState->tradeOutcomeReadsLanded;
+    shell->classifyTradeOutcome(trade.id);
+    ASSERT_TRUE(TradeStore::instance().deleteTrade(trade.id));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shell->contextState->tradeOutcomeReadsLanded > landed; }, 5000));
+    EXPECT_EQ(contextTagsNamed(QStringLiteral("Chased")), 0);
+    EXPECT_GT(TradeStore::instance().undoDelete(), 0);
+    EXPECT_TRUE(contextTagsOf(trade.id).isEmpty());
+}
+
+TEST_F(TradeOutcomeShellTest, ATradeGivenAnotherIdWhileItsLevelsAreReadIsTaggedUnderTheNewOne)
+{
+    TradeStore& store = TradeStore::instance();
+    JournalTrade trade = outcomeEsTrade(1, 5001.5, 5000.0);
+    store.storeTrade(trade);
+    const int landed = shell->contextState->tradeOutcomeReadsLanded;
+    shell->classifyTradeOutcome(trade.id);
+    // As the journal re-keys a close its writer refused.
+    const int64_t rowId = trade.id;
+    ASSERT_TRUE(store.deleteTrade(rowId));
+    trade.id = -7;
+    store.storeTrade(trade);
+    emit store.tradeIdChanged(rowId, trade.id);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shell->contextState->tradeOutcomeReadsLanded > landed; }, 5000));
+    EXPECT_EQ(contextTagsOf(-7), QStringList{"Chased"});
 }
 
 } // namespace
