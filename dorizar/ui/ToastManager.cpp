@@ -18,6 +18,24 @@ constexpr int kToastRightInset = 336;
 constexpr int kToastBottomInset = 80;
 constexpr int kToastStep = 72;
 
+bool isShownToast(const QPointer<ToastWidget>& toast)
+{
+    return toast && !toast->isHidden();
+}
+
+// A toast stays above the host's other children; raising one that already is would repaint it.
+bool toastHasWidgetAbove(const ToastWidget* toast)
+{
+    const QWidget* host = toast->parentWidget();
+    const QObjectList& siblings = host->children();
+    for (qsizetype i = siblings.size() - 1; i >= 0 && siblings[i] != toast; --i) {
+        const auto* sibling = qobject_cast<const QWidget*>(siblings[i]);
+        if (sibling && !sibling->isHidden() && !sibling->isWindow() && !qobject_cast<const ToastWidget*>(sibling))
+            return true;
+    }
+    return false;
+}
+
 } // namespace
 
 ToastManager& ToastManager::instance()
@@ -60,7 +78,7 @@ QList<ToastWidget*> ToastManager::liveToasts() const
 {
     QList<ToastWidget*> live;
     for (const QPointer<ToastWidget>& toast : toasts_) {
-        if (toast && !toast->isHidden())
+        if (isShownToast(toast))
             live.append(toast.data());
     }
     return live;
@@ -71,27 +89,77 @@ void ToastManager::dropOldestBeyondLimit()
     while (toasts_.size() > kMaxToasts - 1) {
         const QPointer<ToastWidget> oldest = toasts_.front();
         toasts_.pop_front();
-        if (oldest) {
-            oldest->hide();
-            oldest->deleteLater();
-        }
+        if (oldest)
+            oldest->dismiss();
     }
+}
+
+ToastWidget* ToastManager::takeIdleToast(int level)
+{
+    // A toast waiting on a host that is no longer the host is not coming back.
+    for (QPointer<ToastWidget>& toast : idle_) {
+        if (toast && toast->parentWidget() != host_)
+            toast->deleteLater();
+    }
+    idle_.erase(std::remove_if(idle_.begin(), idle_.end(),
+                               [this](const QPointer<ToastWidget>& toast) {
+                                   return !toast || toast->parentWidget() != host_;
+                               }),
+                idle_.end());
+    if (idle_.empty())
+        return nullptr;
+    auto it = std::find_if(idle_.begin(), idle_.end(), [level](const QPointer<ToastWidget>& toast) {
+        return ToastWidget::sameLook(toast->level(), level);
+    });
+    if (it == idle_.end())
+        it = idle_.begin();
+    ToastWidget* toast = *it;
+    idle_.erase(it);
+    return toast;
+}
+
+void ToastManager::onToastDismissed(ToastWidget* toast)
+{
+    toasts_.erase(std::remove(toasts_.begin(), toasts_.end(), toast), toasts_.end());
+    idle_.push_back(toast);
+    if (std::none_of(toasts_.begin(), toasts_.end(), isShownToast)) {
+        // Nothing is up: nothing waits either.
+        for (QPointer<ToastWidget>& idle : idle_) {
+            if (idle)
+                idle->deleteLater();
+        }
+        idle_.clear();
+    }
+    onRestackRequested();
 }
 
 void ToastManager::showOnHost(int level, const QString& title, const QString& body)
 {
     toasts_.erase(std::remove_if(toasts_.begin(), toasts_.end(),
-                                 [](const QPointer<ToastWidget>& toast) { return !toast || toast->isHidden(); }),
+                                 [](const QPointer<ToastWidget>& toast) { return !isShownToast(toast); }),
                   toasts_.end());
     dropOldestBeyondLimit();
-    auto* toast = new ToastWidget(level, title, body, host_, lifetimeScale_);
-    connect(toast, &ToastWidget::dismissed, this, &ToastManager::onRestackRequested);
+    ToastWidget* toast = takeIdleToast(level);
+    if (toast) {
+        toast->refill(level, title, body, lifetimeScale_);
+    } else {
+        toast = new ToastWidget(level, title, body, host_, lifetimeScale_);
+        connect(toast, &ToastWidget::dismissed, this, [this, toast] { onToastDismissed(toast); });
+    }
     toasts_.push_back(toast);
+    // In its place before it shows, so the host repaints nothing where it was.
+    placeStack(toast);
     toast->show();
-    onRestackRequested();
+    if (toastHasWidgetAbove(toast))
+        toast->raise();
 }
 
 void ToastManager::onRestackRequested()
+{
+    placeStack(nullptr);
+}
+
+void ToastManager::placeStack(const ToastWidget* arriving)
 {
     toasts_.erase(std::remove_if(toasts_.begin(), toasts_.end(), [](const QPointer<ToastWidget>& toast) { return !toast; }),
                   toasts_.end());
@@ -99,10 +167,11 @@ void ToastManager::onRestackRequested()
     for (auto it = toasts_.rbegin(); it != toasts_.rend(); ++it) {
         ToastWidget* toast = *it;
         QWidget* host = toast->parentWidget();
-        if (toast->isHidden() || !host)
+        if ((toast->isHidden() && toast != arriving) || !host)
             continue;
         toast->move(host->width() - kToastRightInset, host->height() - kToastBottomInset - step * kToastStep);
-        toast->raise();
+        if (toast != arriving && toastHasWidgetAbove(toast))
+            toast->raise();
         ++step;
     }
 }

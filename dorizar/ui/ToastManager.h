@@ -3,6 +3,8 @@
 // Short notifications in the bottom-right corner of one host widget (the main window):
 // at most five, the newest lowest. Every toast is also handed to the recorder the shell
 // installs, because the session message log lives in an area above this one.
+// A desk filling every second shows a toast a second, so the widgets of dismissed toasts
+// wait hidden for the next ones while any toast is up; the last one leaving takes them all.
 
 #include "ui/ToastWidget.h"
 
@@ -14,6 +16,7 @@
 
 #include <deque>
 #include <functional>
+#include <vector>
 
 namespace veltrane {
 
@@ -55,11 +58,16 @@ private:
     ToastManager() = default;
     void showOnHost(int level, const QString& title, const QString& body);
     void dropOldestBeyondLimit();
+    ToastWidget* takeIdleToast(int level);
+    void onToastDismissed(ToastWidget* toast);
+    void placeStack(const ToastWidget* arriving);
 
     QPointer<QWidget> host_;
     Recorder recorder_;
     double lifetimeScale_ = 1.0;
     std::deque<QPointer<ToastWidget>> toasts_;
+    // Dismissed toasts on the host, hidden, for the next ones to reuse.
+    std::vector<QPointer<ToastWidget>> idle_;
 };
 
 } // namespace veltrane

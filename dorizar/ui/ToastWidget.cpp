@@ -3,6 +3,8 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QPainter>
+#include <QStyleOption>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -45,6 +47,11 @@ const ToastLevelLook& toastLook(int level)
     return kToastLevelLooks[level >= 0 && level < int(kToastLevelLooks.size()) ? level : 0];
 }
 
+QString toastStyleSheet(int level)
+{
+    return QString::fromLatin1(kToastStyleSheet).arg(ToastWidget::keyColour(level));
+}
+
 QLabel* addToastLabel(QWidget* parent, const char* name, const QString& text)
 {
     auto* label = new QLabel(text, parent);
@@ -70,34 +77,61 @@ int ToastWidget::levelLifetimeMs(int level)
     return toastLook(level).lifetimeMs;
 }
 
+bool ToastWidget::sameLook(int level, int otherLevel)
+{
+    return &toastLook(level) == &toastLook(otherLevel);
+}
+
 ToastWidget::ToastWidget(int level, const QString& title, const QString& message, QWidget* parent,
                          double lifetimeScale)
     : QWidget(parent), level_(level), lifetime_(new QTimer(this))
 {
     setFixedSize(kToastWidth, kToastHeight);
     setAttribute(Qt::WA_StyledBackground);
+    // The panel and its border cover every pixel (paintEvent), so what lies under a toast, a
+    // whole desk of panels, is not repainted when it shows or the stack moves.
+    setAttribute(Qt::WA_OpaquePaintEvent);
     setObjectName(QStringLiteral("toastBox"));
-    setStyleSheet(QString::fromLatin1(kToastStyleSheet).arg(keyColour(level)));
+    setStyleSheet(toastStyleSheet(level));
 
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 10, 0);
     row->setSpacing(8);
-    QLabel* key = addToastLabel(this, "key", keyGlyph(level));
-    key->setFixedWidth(kToastKeyWidth);
-    row->addWidget(key);
+    key_ = addToastLabel(this, "key", keyGlyph(level));
+    key_->setFixedWidth(kToastKeyWidth);
+    row->addWidget(key_);
     auto* text = new QVBoxLayout;
     text->setContentsMargins(0, 6, 0, 6);
     text->setSpacing(2);
-    text->addWidget(addToastLabel(this, "title", title));
-    QLabel* body = addToastLabel(this, "msg", message);
-    body->setWordWrap(true);
-    text->addWidget(body);
+    title_ = addToastLabel(this, "title", title);
+    text->addWidget(title_);
+    message_ = addToastLabel(this, "msg", message);
+    message_->setWordWrap(true);
+    text->addWidget(message_);
     row->addLayout(text);
 
-    const double scale = std::isfinite(lifetimeScale) && lifetimeScale > 0.0 ? lifetimeScale : 1.0;
     lifetime_->setSingleShot(true);
-    lifetime_->setInterval(std::max(1, int(std::lround(levelLifetimeMs(level) * scale))));
     connect(lifetime_, &QTimer::timeout, this, &ToastWidget::onExpired);
+    startLifetime(lifetimeScale);
+}
+
+void ToastWidget::refill(int level, const QString& title, const QString& message, double lifetimeScale)
+{
+    // Parsing and polishing a style sheet costs more than the rest of a toast.
+    if (!sameLook(level, level_))
+        setStyleSheet(toastStyleSheet(level));
+    level_ = level;
+    key_->setText(keyGlyph(level));
+    title_->setText(title);
+    message_->setText(message);
+    dismissed_ = false;
+    startLifetime(lifetimeScale);
+}
+
+void ToastWidget::startLifetime(double lifetimeScale)
+{
+    const double scale = std::isfinite(lifetimeScale) && lifetimeScale > 0.0 ? lifetimeScale : 1.0;
+    lifetime_->setInterval(std::max(1, int(std::lround(levelLifetimeMs(level_) * scale))));
     lifetime_->start();
 }
 
@@ -118,6 +152,15 @@ void ToastWidget::mousePressEvent(QMouseEvent* event)
     QWidget::mousePressEvent(event);
 }
 
+void ToastWidget::paintEvent(QPaintEvent*)
+{
+    // What the styled background would draw; an opaque widget draws its own.
+    QStyleOption option;
+    option.initFrom(this);
+    QPainter painter(this);
+    style()->drawPrimitive(QStyle::PE_Widget, &option, &painter, this);
+}
+
 void ToastWidget::dismiss()
 {
     if (dismissed_)
@@ -125,7 +168,6 @@ void ToastWidget::dismiss()
     dismissed_ = true;
     lifetime_->stop();
     hide();
-    deleteLater();
     emit dismissed();
 }
 

@@ -1,10 +1,12 @@
 // One notification of the toast stack: a coloured key square, the title and the message.
-// It leaves after its level's lifetime or when clicked. GUI thread only.
+// It leaves after its level's lifetime or when clicked: hidden, not deleted, so whoever
+// shows toasts can fill it with the next one instead of building another. GUI thread only.
 #pragma once
 
 #include <QString>
 #include <QWidget>
 
+class QLabel;
 class QTimer;
 
 namespace veltrane {
@@ -17,12 +19,17 @@ public:
     ToastWidget(int level, const QString& title, const QString& message, QWidget* parent = nullptr,
                 double lifetimeScale = 1.0);
 
+    // The next toast in this widget: its level, texts and a lifetime counted from now.
+    void refill(int level, const QString& title, const QString& message, double lifetimeScale = 1.0);
+
     int level() const { return level_; }
     int lifetimeMs() const;
 
     static QString keyColour(int level);
     static QString keyGlyph(int level);
     static int levelLifetimeMs(int level);
+    // Levels that look alike share a style sheet, so one's widget takes the other's text cheaply.
+    static bool sameLook(int level, int otherLevel);
 
 signals:
     // Hidden and on its way out; the stack closes up behind it.
@@ -30,14 +37,20 @@ signals:
 
 public slots:
     void onExpired();
+    // Hides it and stops its lifetime; dismissed() once per toast shown.
+    void dismiss();
 
 protected:
     void mousePressEvent(QMouseEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
 
 private:
-    void dismiss();
+    void startLifetime(double lifetimeScale);
 
     int level_ = 0;
+    QLabel* key_ = nullptr;
+    QLabel* title_ = nullptr;
+    QLabel* message_ = nullptr;
     QTimer* lifetime_ = nullptr;
     bool dismissed_ = false;
 };

@@ -6,6 +6,10 @@
 
 #include <QImage>
 #include <QLabel>
+#include <QPaintEvent>
+#include <QPainter>
+#include <QPointer>
+#include <QScreen>
 #include <QTest>
 #include <QThread>
 #include <QWidget>
@@ -21,6 +25,22 @@ namespace {
 struct Recorded {
     int level = -1;
     QString text;
+};
+
+// What the stack stands over; it counts where it was repainted.
+class ToastTestDesk : public QWidget {
+public:
+    using QWidget::QWidget;
+    int paints = 0;
+    QRegion painted;
+
+protected:
+    void paintEvent(QPaintEvent* event) override
+    {
+        ++paints;
+        painted += event->region();
+        QPainter(this).fillRect(event->rect(), QColor(0x20, 0x40, 0x20));
+    }
 };
 
 class ToastManagerTest : public ::testing::Test {
@@ -55,6 +75,13 @@ protected:
     {
         auto* label = toast->findChild<QLabel*>(QLatin1String(name));
         return label ? label->text() : QString();
+    }
+
+    // What the window's next frame does: repaint whatever changed.
+    void paintHostNow()
+    {
+        QEvent frame(QEvent::UpdateRequest);
+        QCoreApplication::sendEvent(host.get(), &frame);
     }
 
     std::unique_ptr<QWidget> host;
@@ -218,6 +245,123 @@ TEST_F(ToastManagerTest, WithoutAHostNothingIsShownButTheToastIsStillRecorded)
     EXPECT_TRUE(manager().liveToasts().isEmpty());
     ASSERT_EQ(recorded.size(), 1u);
     EXPECT_EQ(recorded[0].text, QStringLiteral("Host gone"));
+}
+
+TEST_F(ToastManagerTest, ADismissedToastsWidgetShowsTheNextToastWithNothingOfItsOwn)
+{
+    struct Case {
+        const char* name;
+        int firstLevel;
+        int nextLevel;
+    };
+    const std::vector<Case> cases{
+        {"fill after fill", 1, 1},
+        {"fill after error", 3, 1},
+        {"information after warning", 2, 0},
+    };
+    host->show();
+    for (const Case& c : cases) {
+        manager().setLifetimeScale(1.0);
+        manager().showToast(0, QStringLiteral("Keeper"), QStringLiteral("stays up"));
+        manager().showToast(c.firstLevel, QStringLiteral("Old title"), QStringLiteral("old body"));
+        const QPointer<ToastWidget> first = manager().liveToasts().last();
+        QTest::mouseClick(first, Qt::LeftButton);
+        ASSERT_TRUE(first && first->isHidden()) << c.name;
+
+        manager().setLifetimeScale(0.03);
+        manager().showToast(c.nextLevel, QStringLiteral("New title"), QString());
+        ToastWidget* next = manager().liveToasts().last();
+        EXPECT_EQ(next, first.data()) << c.name << ": the dismissed widget is reused";
+        EXPECT_EQ(next->level(), c.nextLevel) << c.name;
+        EXPECT_EQ(labelText(next, "title"), QStringLiteral("New title")) << c.name;
+        EXPECT_EQ(labelText(next, "msg"), QString()) << c.name;
+        EXPECT_EQ(labelText(next, "key"), ToastWidget::keyGlyph(c.nextLevel)) << c.name;
+        EXPECT_TRUE(next->styleSheet().contains(
+            QStringLiteral("QLabel#key { background:%1;").arg(ToastWidget::keyColour(c.nextLevel))))
+            << c.name;
+        EXPECT_EQ(next->lifetimeMs(), std::lround(ToastWidget::levelLifetimeMs(c.nextLevel) * 0.03)) << c.name;
+        EXPECT_EQ(next->pos(), QPoint(800 - 336, 600 - 80)) << c.name;
+        QImage image(host->size(), QImage::Format_ARGB32);
+        host->render(&image);
+        EXPECT_EQ(image.pixelColor(next->pos() + QPoint(3, 32)).name(), ToastWidget::keyColour(c.nextLevel))
+            << c.name << ": the key square takes the new level's colour";
+
+        // Its lifetime counts again from the new toast.
+        EXPECT_TRUE(QTest::qWaitFor([next] { return next->isHidden(); }, 2000)) << c.name;
+        ASSERT_EQ(manager().liveToasts().size(), 1) << c.name;
+        manager().liveToasts().first()->onExpired();
+    }
+}
+
+TEST_F(ToastManagerTest, TheToastBeyondTheLimitTakesTheWidgetOfTheOneItRetires)
+{
+    for (int i = 0; i < ToastManager::kMaxToasts; ++i)
+        manager().showToast(0, QStringLiteral("T%1").arg(i), QString());
+    const QPointer<ToastWidget> oldest = manager().liveToasts().first();
+    manager().showToast(1, QStringLiteral("T5"), QStringLiteral("newest"));
+    EXPECT_EQ(manager().liveToasts().last(), oldest.data());
+    EXPECT_EQ(labelText(oldest, "title"), QStringLiteral("T5"));
+    EXPECT_EQ(host->findChildren<ToastWidget*>().size(), ToastManager::kMaxToasts) << "no widget beyond the five";
+}
+
+TEST_F(ToastManagerTest, TheDeskUnderTheStackIsRepaintedOnlyWhereAToastLeaves)
+{
+    auto* desk = new ToastTestDesk(host.get());
+    desk->setGeometry(host->rect());
+    host->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(host.get()));
+    for (int i = 0; i < ToastManager::kMaxToasts; ++i)
+        manager().showToast(i % 4, QStringLiteral("T%1").arg(i), QStringLiteral("body"));
+    paintHostNow();
+
+    desk->paints = 0;
+    manager().showToast(1, QStringLiteral("T5"), QStringLiteral("BUY 1 ES @ 5012.25"));
+    manager().showToast(3, QStringLiteral("T6"), QStringLiteral("no route"));
+    paintHostNow();
+    EXPECT_EQ(desk->paints, 0) << "the stack moved up over the desk without repainting it";
+
+    // What is on screen: each toast's key in its level's colour, the desk in the gaps.
+    const QImage screen = host->screen()->grabWindow(host->winId()).toImage();
+    for (ToastWidget* toast : manager().liveToasts()) {
+        EXPECT_EQ(screen.pixelColor(toast->pos() + QPoint(3, 32)).name(), ToastWidget::keyColour(toast->level()))
+            << labelText(toast, "title").toStdString();
+        EXPECT_EQ(screen.pixelColor(toast->pos() + QPoint(40, -4)).name(), QStringLiteral("#204020"))
+            << labelText(toast, "title").toStdString();
+    }
+
+    ToastWidget* top = manager().liveToasts().first();
+    const QRect vacated = top->geometry();
+    desk->painted = QRegion();
+    top->onExpired();
+    paintHostNow();
+    EXPECT_TRUE(desk->painted.contains(vacated)) << "where the oldest toast left, the desk shows again";
+}
+
+TEST_F(ToastManagerTest, AToastWaitingOnAnEarlierHostIsNotShownOnTheNextOne)
+{
+    manager().showToast(0, QStringLiteral("Keeper"), QString());
+    manager().showToast(0, QStringLiteral("Gone"), QString());
+    const QPointer<ToastWidget> waiting = manager().liveToasts().last();
+    waiting->onExpired();
+
+    auto next = std::make_unique<QWidget>();
+    next->resize(800, 600);
+    manager().setHostWidget(next.get());
+    manager().showToast(1, QStringLiteral("On the next host"), QString());
+    ToastWidget* shown = manager().liveToasts().last();
+    EXPECT_EQ(shown->parentWidget(), next.get());
+    EXPECT_NE(shown, waiting.data());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(waiting.isNull()) << "the earlier host's waiting toast is let go";
+
+    // A host deleted under its shown and waiting toasts leaves nothing behind to reuse.
+    shown->onExpired();
+    manager().showToast(0, QStringLiteral("Keeper too"), QString());
+    next.reset();
+    manager().setHostWidget(host.get());
+    manager().showToast(2, QStringLiteral("Back"), QString());
+    ASSERT_EQ(manager().liveToasts().size(), 2) << "the first keeper and the new toast";
+    EXPECT_EQ(manager().liveToasts().last()->parentWidget(), host.get());
 }
 
 // The hop to the GUI thread is what the thread-sanitised run checks.
