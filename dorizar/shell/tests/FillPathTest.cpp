@@ -564,6 +564,7 @@ TEST_F(FillPathLevelsTest, ATradeGivenAnotherIdWhileItsLevelsAreReadKeepsItsBlac
     ASSERT_GT(rowId, 0);
     // As the journal re-keys a close its writer refused.
     JournalTrade trade = stored(rowId);
+    ASSERT_TRUE(trade.contextJson.isEmpty()) << "stored before its levels were read";
     ASSERT_TRUE(store.deleteTrade(rowId));
     trade.id = -7;
     store.storeTrade(trade);
