@@ -252,6 +252,9 @@ int32_t insertTouchRows(QSqlDatabase& db, int64_t levelId, const QString& symbol
     return added;
 }
 
+// The levels of one symbol, oldest first, ties by id.
+constexpr const char* kSymbolLevelsTail = "WHERE symbol = ? ORDER BY created_ms ASC, id ASC";
+
 // A level touched under the symbol it is filed under, as summariesForSymbol counts touches.
 constexpr const char* kTouchedLevelsTail =
     "l WHERE l.symbol = ? AND EXISTS (SELECT 1 FROM level_touches t WHERE t.level_id = l.id AND t.symbol = ?) "
@@ -264,9 +267,10 @@ QString levelsReaderConnectionName()
 }
 
 // Runs on a pool thread: the connection is opened, used and removed there.
-QList<LevelObject> readTouchedLevels(const QString& path, const QStringList& symbols)
+QList<LevelObject> readLevelsOnOwnConnection(const QString& path, const QStringList& symbols, bool touchedOnly)
 {
-    QList<LevelObject> touched;
+    QList<LevelObject> levels;
+    const char* what = touchedOnly ? "touched levels" : "levels";
     const QString name = levelsReaderConnectionName();
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
@@ -275,28 +279,29 @@ QList<LevelObject> readTouchedLevels(const QString& path, const QStringList& sym
         if (db.open()) {
             QSqlQuery query(db);
             query.setForwardOnly(true);
-            query.prepare(selectLevelsSql(kTouchedLevelsTail));
+            query.prepare(selectLevelsSql(touchedOnly ? kTouchedLevelsTail : kSymbolLevelsTail));
             for (const QString& symbol : symbols) {
                 if (symbol.isEmpty())
                     continue;
                 query.addBindValue(sqlTextValue(symbol));
-                query.addBindValue(sqlTextValue(symbol));
+                if (touchedOnly)
+                    query.addBindValue(sqlTextValue(symbol));
                 if (!query.exec()) {
-                    logFormat(LogLevel::Warn, "Levels store: touched levels query failed — {}",
+                    logFormat(LogLevel::Warn, "Levels store: {} query failed — {}", what,
                               levelsDbError(query.lastError()));
                     continue;
                 }
                 while (query.next())
-                    touched.append(levelFromQuery(query));
+                    levels.append(levelFromQuery(query));
             }
         } else {
-            logFormat(LogLevel::Warn, "Levels store: touched levels could not open the journal — {}",
+            logFormat(LogLevel::Warn, "Levels store: {} could not open the journal — {}", what,
                       levelsDbError(db.lastError()));
         }
         db.close();
     }
     QSqlDatabase::removeDatabase(name);
-    return touched;
+    return levels;
 }
 
 } // namespace
@@ -384,7 +389,7 @@ QList<LevelObject> LevelsStore::forSymbol(const QString& symbol) const
     }
     QSqlQuery query(db);
     query.setForwardOnly(true);
-    query.prepare(selectLevelsSql("WHERE symbol = ? ORDER BY created_ms ASC, id ASC"));
+    query.prepare(selectLevelsSql(kSymbolLevelsTail));
     query.addBindValue(sqlTextValue(symbol));
     if (!query.exec()) {
         logFormat(LogLevel::Warn, "Levels store: forSymbol query failed — {}", levelsDbError(query.lastError()));
@@ -791,36 +796,53 @@ QHash<int64_t, LevelTouchSummary> LevelsStore::summariesForSymbol(const QString&
     return summaries;
 }
 
-QList<LevelObject> LevelsStore::touchedInMemory(const QStringList& symbols) const
+QList<LevelObject> LevelsStore::levelsInMemory(const QStringList& symbols, bool touchedOnly) const
 {
-    QList<LevelObject> touched;
+    QList<LevelObject> levels;
     for (const QString& symbol : symbols) {
         if (symbol.isEmpty())
             continue;
         for (const LevelObject& level : memLevels_) {
+            if (level.symbol != symbol)
+                continue;
             const auto rows = memTouches_.constFind(level.id);
-            if (level.symbol == symbol && rows != memTouches_.cend() && !rows->isEmpty())
-                touched.append(level);
+            if (!touchedOnly || (rows != memTouches_.cend() && !rows->isEmpty()))
+                levels.append(level);
         }
     }
-    return touched;
+    return levels;
 }
 
-void LevelsStore::touchedLevelsAsync(QObject* receiver, const QStringList& symbols,
-                                     std::function<void(const QList<LevelObject>&)> done) const
+void LevelsStore::readLevelsAsync(QObject* receiver, const QStringList& symbols, bool touchedOnly,
+                                  std::function<void(const QList<LevelObject>&)> done) const
 {
     Q_ASSERT(receiver && receiver->thread() == QCoreApplication::instance()->thread());
     if (!dbBacked_) {
         QMetaObject::invokeMethod(
-            receiver, [done = std::move(done), touched = touchedInMemory(symbols)] { done(touched); },
+            receiver, [done = std::move(done), levels = levelsInMemory(symbols, touchedOnly)] { done(levels); },
             Qt::QueuedConnection);
         return;
     }
     // The store's writes are committed before they return, so the reader's connection sees
     // every level and touch written before this call.
     runOnPool(
-        receiver, [path = liveJournalDbPath(), symbols] { return readTouchedLevels(path, symbols); },
+        receiver,
+        [path = liveJournalDbPath(), symbols, touchedOnly] {
+            return readLevelsOnOwnConnection(path, symbols, touchedOnly);
+        },
         std::move(done));
+}
+
+void LevelsStore::touchedLevelsAsync(QObject* receiver, const QStringList& symbols,
+                                     std::function<void(const QList<LevelObject>&)> done) const
+{
+    readLevelsAsync(receiver, symbols, true, std::move(done));
+}
+
+void LevelsStore::levelsAsync(QObject* receiver, const QStringList& symbols,
+                              std::function<void(const QList<LevelObject>&)> done) const
+{
+    readLevelsAsync(receiver, symbols, false, std::move(done));
 }
 
 bool LevelsStore::setBackfilledFrom(int64_t levelId, int64_t fromMs)

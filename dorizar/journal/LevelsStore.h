@@ -3,7 +3,7 @@
 // When the journal database cannot be used at the first call the store keeps everything
 // in memory for the rest of the session; the mode never changes afterwards. Failures are
 // return values and "Levels store: " warnings, never exceptions. GUI thread only; only
-// touchedLevelsAsync reads on another thread, over a connection of its own.
+// touchedLevelsAsync and levelsAsync read on another thread, over a connection of their own.
 #pragma once
 
 #include "journal/LevelObject.h"
@@ -68,6 +68,10 @@ public:
     // memory the answer is made at once and still handed over later.
     void touchedLevelsAsync(QObject* receiver, const QStringList& symbols,
                             std::function<void(const QList<LevelObject>&)> done) const;
+    // Every level of `symbols` as forSymbol gives each (exact texts, in the order given,
+    // empty ones skipped), read and handed over as touchedLevelsAsync does.
+    void levelsAsync(QObject* receiver, const QStringList& symbols,
+                     std::function<void(const QList<LevelObject>&)> done) const;
     // The backfill start only moves earlier (a stored 0 means never backfilled).
     bool setBackfilledFrom(int64_t levelId, int64_t fromMs);
 
@@ -104,7 +108,10 @@ private:
     void notifyLevelsChanged(const QString& symbol);
     // The journal's connection for a read, counted.
     QSqlDatabase readConnection() const;
-    QList<LevelObject> touchedInMemory(const QStringList& symbols) const;
+    // The levels of `symbols` in order; with `touchedOnly`, those with a touch recorded.
+    QList<LevelObject> levelsInMemory(const QStringList& symbols, bool touchedOnly) const;
+    void readLevelsAsync(QObject* receiver, const QStringList& symbols, bool touchedOnly,
+                         std::function<void(const QList<LevelObject>&)> done) const;
 
     int64_t upsertInDb(QSqlDatabase& db, const LevelObject& level, int64_t nowMs);
     int64_t upsertInMemory(LevelObject level, int64_t nowMs);

@@ -645,6 +645,95 @@ void wireJournalFollowUps(MainShellWindow* win)
         startKick(win, "autoDuzaKick", ShellContextState::kAutoDuzaKickMs, [win] { win->ensureAutoDuza(); });
 }
 
+// -- the close-time trade context --
+
+namespace {
+
+// The trade context at the close, all but the trader's levels.
+QJsonObject tradeContextWithoutLevels(MainShellWindow* win, const JournalTrade& trade)
+{
+    QJsonObject ctx{{"v", 2},
+                    {"capturedMs", contextNowMs(win)},
+                    {"symbol", trade.symbol},
+                    {"account", trade.account},
+                    {"direction", tradeContextDirection(trade)},
+                    {"qty", trade.qtyMax},
+                    {"netPnl", trade.netPnl},
+                    {"openMs", double(trade.openMs)},
+                    {"closeMs", double(trade.closeMs)}};
+    if (win->chartCanvas)
+        ctx.insert(QStringLiteral("chart"), chartContextJson(*win->chartCanvas));
+
+    const QString root = canonicalMarketSymbol(trade.symbol);
+    const QList<DorizarGexLevel> gex =
+        root.isEmpty() ? QList<DorizarGexLevel>{} : win->gammaState->gexLevelCache.value(root);
+    if (!gex.isEmpty()) {
+        QJsonArray walls;
+        for (const DorizarGexLevel& level : gex)
+            walls.append(QJsonObject{{"label", level.label}, {"price", level.price}, {"kind", int(level.type)}});
+        ctx.insert(QStringLiteral("gex"), QJsonObject{{"symbol", root}, {"walls", walls}});
+    }
+    if (win->mag7Tracker && win->mag7Tracker->hasPrints())
+        ctx.insert(QStringLiteral("mag7"), flowLegsJson(*win->mag7Tracker));
+    if (win->eurexTracker && win->eurexTracker->hasPrints())
+        ctx.insert(QStringLiteral("eurex"), flowLegsJson(*win->eurexTracker));
+    return ctx;
+}
+
+// The symbols whose levels the context carries, in the order they are searched.
+QStringList tradeContextLevelSymbols(const MainShellWindow* win, const JournalTrade& trade)
+{
+    const QString chartSymbol = win->chartCanvas ? win->chartCanvas->symbol() : QString();
+    QStringList symbols{trade.symbol};
+    if (!chartSymbol.isEmpty() && !symbols.contains(chartSymbol, Qt::CaseInsensitive))
+        symbols.append(chartSymbol);
+    return symbols;
+}
+
+// `levels` symbol by symbol as the "levels" array, left out when there are none.
+void insertTradeContextLevels(QJsonObject& ctx, const QList<LevelObject>& levels)
+{
+    QJsonArray written;
+    QSet<int64_t> ids;
+    for (const LevelObject& level : levels) {
+        // One level returned for both symbols is written once; unsaved ones never merge.
+        if (level.id != 0 && ids.contains(level.id))
+            continue;
+        if (level.id != 0)
+            ids.insert(level.id);
+        QJsonObject entry{{"kind", level.kind}, {"price1", level.price1}};
+        if (level.kind != LevelObject::kPlainLevel)
+            entry.insert(QStringLiteral("price2"), level.price2);
+        if (!level.note.isEmpty())
+            entry.insert(QStringLiteral("note"), level.note);
+        written.append(entry);
+    }
+    if (!written.isEmpty())
+        ctx.insert(QStringLiteral("levels"), written);
+}
+
+// A closed trade's black box while its levels are read and its picture taken.
+struct PendingBlackBox {
+    qint64 tradeId = 0;
+    QJsonObject context;
+    std::optional<QList<LevelObject>> levels;
+    std::optional<QImage> image;
+    QMetaObject::Connection follow;
+};
+
+// Stores the black box once both halves are in.
+void storeBlackBoxWhenComplete(PendingBlackBox& box)
+{
+    if (!box.levels || !box.image)
+        return;
+    QObject::disconnect(box.follow);
+    insertTradeContextLevels(box.context, *box.levels);
+    storeBlackBox(box.tradeId, QString::fromUtf8(QJsonDocument(box.context).toJson(QJsonDocument::Compact)),
+                  *box.image);
+}
+
+} // namespace
+
 // -- the journal's trades --
 
 void MainShellWindow::captureBlackBox(qint64 tradeId)
@@ -653,7 +742,9 @@ void MainShellWindow::captureBlackBox(qint64 tradeId)
     JournalTrade trade;
     if (tradeId <= 0 || !store.tradeById(tradeId, trade) || isDrillOrReplayJournalAccount(trade.account))
         return;
-    QJsonObject context = captureTradeContext(trade);
+    auto box = std::make_shared<PendingBlackBox>();
+    box->tradeId = tradeId;
+    box->context = tradeContextWithoutLevels(this, trade);
 
     // The journal hands the entry picture over once, for the trip it closed last.
     QString entryText;
@@ -664,19 +755,33 @@ void MainShellWindow::captureBlackBox(qint64 tradeId)
         store.resetLastClosed();
     }
     if (!entryText.isEmpty())
-        context.insert(QStringLiteral("entry"), QJsonDocument::fromJson(entryText.toUtf8()).object());
+        box->context.insert(QStringLiteral("entry"), QJsonDocument::fromJson(entryText.toUtf8()).object());
     else if (restoredWithoutEntry)
-        context.insert(QStringLiteral("entry"),
-                       QJsonObject{{QStringLiteral("unavailable"), true}, {QStringLiteral("reason"), QStringLiteral("restart")}});
+        box->context.insert(QStringLiteral("entry"),
+                            QJsonObject{{QStringLiteral("unavailable"), true}, {QStringLiteral("reason"), QStringLiteral("restart")}});
 
-    const QString contextJson = QString::fromUtf8(QJsonDocument(context).toJson(QJsonDocument::Compact));
+    // Everything else is as at the close; the levels are read off the GUI thread and the
+    // picture may wait for a frame. The journal may give the trade another id meanwhile
+    // (a refused write): the black box follows it.
+    box->follow = connect(&store, &TradeStore::tradeIdChanged, this, [box](qint64 oldId, qint64 newId) {
+        if (box->tradeId == oldId)
+            box->tradeId = newId;
+    });
+    LevelsStore::instance().levelsAsync(this, tradeContextLevelSymbols(this, trade),
+                                        [this, box](const QList<LevelObject>& levels) {
+                                            box->levels = levels;
+                                            storeBlackBoxWhenComplete(*box);
+                                            ++contextState->blackBoxLevelReadsLanded;
+                                        });
     // The context is kept even when no image could be made.
     if (!chartCanvas) {
-        storeBlackBox(tradeId, contextJson, QImage());
+        box->image = QImage();
         return;
     }
-    takeBlackBoxChart(*chartCanvas, tradeId,
-                      [tradeId, contextJson](const QImage& image) { storeBlackBox(tradeId, contextJson, image); });
+    takeBlackBoxChart(*chartCanvas, tradeId, [box](const QImage& image) {
+        box->image = image;
+        storeBlackBoxWhenComplete(*box);
+    });
 }
 
 void MainShellWindow::classifyTradeOutcome(qint64 tradeId)
@@ -869,55 +974,11 @@ void MainShellWindow::captureEntryContext(qint64 tradeId, const QStringList& vit
 
 QJsonObject MainShellWindow::captureTradeContext(const JournalTrade& trade)
 {
-    QJsonObject ctx{{"v", 2},
-                    {"capturedMs", contextNowMs(this)},
-                    {"symbol", trade.symbol},
-                    {"account", trade.account},
-                    {"direction", tradeContextDirection(trade)},
-                    {"qty", trade.qtyMax},
-                    {"netPnl", trade.netPnl},
-                    {"openMs", double(trade.openMs)},
-                    {"closeMs", double(trade.closeMs)}};
-    const QString chartSymbol = chartCanvas ? chartCanvas->symbol() : QString();
-    if (chartCanvas)
-        ctx.insert(QStringLiteral("chart"), chartContextJson(*chartCanvas));
-
-    const QString root = canonicalMarketSymbol(trade.symbol);
-    const QList<DorizarGexLevel> gex =
-        root.isEmpty() ? QList<DorizarGexLevel>{} : gammaState->gexLevelCache.value(root);
-    if (!gex.isEmpty()) {
-        QJsonArray walls;
-        for (const DorizarGexLevel& level : gex)
-            walls.append(QJsonObject{{"label", level.label}, {"price", level.price}, {"kind", int(level.type)}});
-        ctx.insert(QStringLiteral("gex"), QJsonObject{{"symbol", root}, {"walls", walls}});
-    }
-
-    QStringList symbols{trade.symbol};
-    if (!chartSymbol.isEmpty() && !symbols.contains(chartSymbol, Qt::CaseInsensitive))
-        symbols.append(chartSymbol);
-    QJsonArray levels;
-    QSet<int64_t> written;
-    for (const QString& symbol : std::as_const(symbols)) {
-        for (const LevelObject& level : LevelsStore::instance().forSymbol(symbol)) {
-            // One level returned for both symbols is written once; unsaved ones never merge.
-            if (level.id != 0 && written.contains(level.id))
-                continue;
-            if (level.id != 0)
-                written.insert(level.id);
-            QJsonObject entry{{"kind", level.kind}, {"price1", level.price1}};
-            if (level.kind != LevelObject::kPlainLevel)
-                entry.insert(QStringLiteral("price2"), level.price2);
-            if (!level.note.isEmpty())
-                entry.insert(QStringLiteral("note"), level.note);
-            levels.append(entry);
-        }
-    }
-    if (!levels.isEmpty())
-        ctx.insert(QStringLiteral("levels"), levels);
-    if (mag7Tracker && mag7Tracker->hasPrints())
-        ctx.insert(QStringLiteral("mag7"), flowLegsJson(*mag7Tracker));
-    if (eurexTracker && eurexTracker->hasPrints())
-        ctx.insert(QStringLiteral("eurex"), flowLegsJson(*eurexTracker));
+    QJsonObject ctx = tradeContextWithoutLevels(this, trade);
+    QList<LevelObject> levels;
+    for (const QString& symbol : tradeContextLevelSymbols(this, trade))
+        levels += LevelsStore::instance().forSymbol(symbol);
+    insertTradeContextLevels(ctx, levels);
     return ctx;
 }
 

@@ -49,6 +49,8 @@ struct ShellContextState {
     // The closed trades' outcome reads: asked, and landed.
     int tradeOutcomeReads = 0;
     int tradeOutcomeReadsLanded = 0;
+    // The closed trades' black box level reads that landed.
+    int blackBoxLevelReadsLanded = 0;
     QPointer<ShipWatch> shipWatch;
     QPointer<CrossMarketModel> crossMarketModel;
     QPointer<PanelDataFetcher> econCalendarFetcher;

@@ -32,6 +32,29 @@ protected:
         row.price = 5000;
         return row;
     }
+
+    using AsyncReader = void (LevelsStore::*)(QObject*, const QStringList&,
+                                              std::function<void(const QList<LevelObject>&)>) const;
+    // The ids one asynchronous reader hands over for NQ, a blank, ES and ESZ5, once; the
+    // journal's own connection must not be read for them.
+    static QList<int64_t> answerIds(AsyncReader reader)
+    {
+        LevelsStore& store = LevelsStore::instance();
+        QObject receiver;
+        QList<int64_t> ids;
+        int answers = 0;
+        const int64_t reads = store.connectionReads();
+        (store.*reader)(&receiver, {QStringLiteral("NQ"), QString(), QStringLiteral("ES"), QStringLiteral("ESZ5")},
+                        [&](const QList<LevelObject>& levels) {
+                            for (const LevelObject& level : levels)
+                                ids << level.id;
+                            ++answers;
+                        });
+        EXPECT_EQ(store.connectionReads(), reads);
+        EXPECT_EQ(answers, 0) << "the answer comes later, never inside the call";
+        EXPECT_TRUE(QTest::qWaitFor([&] { return answers == 1; }, 5000));
+        return ids;
+    }
 };
 
 TEST_F(LevelsStoreTouchesTest, ATouchOfOneKindAtOneTimeIsStoredOnce)
@@ -104,20 +127,26 @@ TEST_F(LevelsStoreTouchesTest, TouchedLevelsComeSymbolBySymbolOldestFirstWithout
     ASSERT_TRUE(store.recordTouch(gone, QStringLiteral("ES"), touch(1000, LevelTouchKind::Broken)));
     ASSERT_TRUE(store.remove(gone));
 
-    QObject receiver;
-    QList<int64_t> ids;
-    int answers = 0;
-    const int64_t reads = store.connectionReads();
-    store.touchedLevelsAsync(&receiver, {QStringLiteral("NQ"), QString(), QStringLiteral("ES"), QStringLiteral("ESZ5")},
-                             [&](const QList<LevelObject>& touched) {
-                                 for (const LevelObject& level : touched)
-                                     ids << level.id;
-                                 ++answers;
-                             });
-    EXPECT_EQ(store.connectionReads(), reads);
-    EXPECT_EQ(answers, 0) << "the answer comes later, never inside the call";
-    ASSERT_TRUE(QTest::qWaitFor([&] { return answers == 1; }, 5000));
-    EXPECT_EQ(ids, (QList<int64_t>{nq, esOld, esNew}));
+    EXPECT_EQ(answerIds(&LevelsStore::touchedLevelsAsync), (QList<int64_t>{nq, esOld, esNew}));
+}
+
+TEST_F(LevelsStoreTouchesTest, AllLevelsComeSymbolBySymbolAsForSymbolGivesThemWithoutReadingTheStoresConnection)
+{
+    LevelsStore& store = LevelsStore::instance();
+    const int64_t esOld = storeLevel(QStringLiteral("ES"), 5000);
+    const int64_t nq = storeLevel(QStringLiteral("NQ"), 18000);
+    const int64_t esNew = storeLevel(QStringLiteral("ES"), 4900);
+    storeLevel(QStringLiteral("es"), 4700); // another symbol's text
+    const int64_t gone = storeLevel(QStringLiteral("ES"), 4800);
+    ASSERT_TRUE(store.recordTouch(esNew, QStringLiteral("ES"), touch(3000, LevelTouchKind::Touch)));
+    ASSERT_TRUE(store.remove(gone));
+
+    QList<int64_t> expected;
+    for (const QString& symbol : {QStringLiteral("NQ"), QStringLiteral("ES")})
+        for (const LevelObject& level : store.forSymbol(symbol))
+            expected << level.id;
+    ASSERT_EQ(expected, (QList<int64_t>{nq, esOld, esNew}));
+    EXPECT_EQ(answerIds(&LevelsStore::levelsAsync), expected);
 }
 
 } // namespace

@@ -4,12 +4,15 @@
 
 #include "charts/ChartCanvasV3.h"
 #include "journal/JournalDb.h"
+#include "journal/LevelsStore.h"
 #include "journal/TradeStore.h"
 #include "localfeed/FillProvenance.h"
 #include "localfeed/LocalDataServer.h"
 #include "marketdata/DepthBook.h"
+#include "marketdata/SymbolBus.h"
 #include "services/WinShell.h"
 #include "shell/MainShellWindow.h"
+#include "shell/ShellContextState.h"
 #include "shell/ShellOrderState.h"
 #include "shell/ShellChartHelpers.h"
 #include "ui/UiPrefs.h"
@@ -403,6 +406,7 @@ TEST_F(FillPathTest, WithoutAChartTheContextIsStoredWithNoImage)
     wireJournalStore(shell.get());
     const int64_t id = closeRoundTrip("LIVE");
     ASSERT_GT(id, 0);
+    ASSERT_TRUE(waitForCapture(id));
     EXPECT_TRUE(stored(id).screenshots.isEmpty());
     EXPECT_EQ(contextOf(id).value(QStringLiteral("v")).toInt(), 2);
     EXPECT_TRUE(contextOf(id).value(QStringLiteral("entry")).isObject()) << "the picture taken at the open is kept";
@@ -417,6 +421,7 @@ TEST_F(FillPathTest, AnEntryTextThatIsNoObjectIsStoredAsAnEmptyEntry)
                                                 QStringLiteral("[1, 2"));
     fill("ESZ5", false, 1, 5001.0, "PAPER");
     const int64_t id = TradeStore::instance().closedTrades().last().id;
+    ASSERT_TRUE(waitForCapture(id));
     const QJsonValue entry = contextOf(id).value(QStringLiteral("entry"));
     EXPECT_TRUE(entry.isObject());
     EXPECT_TRUE(entry.toObject().isEmpty());
@@ -453,6 +458,133 @@ TEST_F(FillPathTest, AnImageThatCannotBeWrittenIsLoggedAndTheContextStillKept)
     EXPECT_TRUE(stored(id).screenshots.isEmpty());
     EXPECT_EQ(contextOf(id).value(QStringLiteral("v")).toInt(), 2);
     EXPECT_TRUE(logged("black box: cannot make the folder"));
+}
+
+// The levels of the traded and the chart's symbol, each symbol's as the store lists them.
+void storeBlackBoxLevels(const QString& chartSymbol)
+{
+    LevelsStore& store = LevelsStore::instance();
+    LevelObject noted = testing_support::plainLevel(QStringLiteral("ESZ5"), 5005.0);
+    noted.note = QStringLiteral("weekly low");
+    ASSERT_GT(store.upsert(noted), 0);
+    LevelObject zone = testing_support::plainLevel(QStringLiteral("ESZ5"), 4990.0);
+    zone.kind = LevelObject::kZone;
+    zone.price2 = 4995.0;
+    ASSERT_GT(store.upsert(zone), 0);
+    ASSERT_GT(store.upsert(testing_support::plainLevel(chartSymbol, 5010.0)), 0);
+}
+
+class FillPathLevelsTest : public FillPathTest {
+protected:
+    void SetUp() override
+    {
+        FillPathTest::SetUp();
+        LevelsStore::instance().clearAll();
+        shell->contextState->contextClock = [] { return kFillsDayStartMs; };
+        wireJournalStore(shell.get());
+    }
+    void TearDown() override
+    {
+        LevelsStore::instance().clearAll();
+        FillPathTest::TearDown();
+    }
+
+    // The stored context without the entry picture, which only the close hands over.
+    static QByteArray storedContextWithoutEntry(int64_t id)
+    {
+        QJsonObject context = contextOf(id);
+        context.remove(QStringLiteral("entry"));
+        return QJsonDocument(context).toJson(QJsonDocument::Compact);
+    }
+    QByteArray capturedNow(int64_t id) const
+    {
+        return QJsonDocument(shell->captureTradeContext(stored(id))).toJson(QJsonDocument::Compact);
+    }
+};
+
+// A hidden chart gives its picture at once, before the levels are in.
+TEST_F(FillPathLevelsTest, TheCloseReadsNoLevelsOnTheGuiThreadAndStoresTheContextOfThatMoment)
+{
+    shell->symbolBus->setSymbol(QStringLiteral("NQ"));
+    shell->onAddChartCanvasV3Panel();
+    ASSERT_NE(shell->chartCanvas, nullptr);
+    const QString chartSymbol = shell->chartCanvas->symbol();
+    ASSERT_FALSE(chartSymbol.isEmpty());
+    ASSERT_NE(chartSymbol, QStringLiteral("ESZ5"));
+    storeBlackBoxLevels(chartSymbol);
+    LevelsStore& levels = LevelsStore::instance();
+    ASSERT_TRUE(levels.isDbBacked());
+
+    fill("ESZ5", true, 1, 5000.0, "PAPER");
+    const int64_t reads = levels.connectionReads();
+    fill("ESZ5", false, 1, 5001.0, "PAPER");
+    EXPECT_EQ(levels.connectionReads(), reads) << "the close queried the levels on the GUI thread";
+    const int64_t id = TradeStore::instance().closedTrades().last().id;
+    ASSERT_TRUE(waitForCapture(id));
+    EXPECT_EQ(stored(id).screenshots, QStringList{imagePath(id)});
+    EXPECT_EQ(contextOf(id).value(QStringLiteral("levels")).toArray().size(), 3);
+    EXPECT_EQ(storedContextWithoutEntry(id), capturedNow(id));
+}
+
+// A chart between a resize and its next paint gives its picture after the levels are in.
+TEST_F(FillPathLevelsTest, APictureThatComesAfterTheLevelsIsStoredWithThem)
+{
+    ChartCanvasV3 chart;
+    shell->chartCanvas = &chart;
+    chart.resize(320, 200);
+    chart.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&chart));
+    storeBlackBoxLevels(QStringLiteral("NQ"));
+    fill("ESZ5", true, 1, 5000.0, "PAPER");
+    chart.grab();
+    chart.resize(360, 220);
+    ASSERT_TRUE(chart.presentedFrame().isNull());
+    // Nothing paints the chart until the levels are in.
+    chart.setUpdatesEnabled(false);
+    const int landed = shell->contextState->blackBoxLevelReadsLanded;
+    fill("ESZ5", false, 1, 5001.0, "PAPER");
+    const int64_t id = TradeStore::instance().closedTrades().last().id;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shell->contextState->blackBoxLevelReadsLanded > landed; }, 5000));
+    EXPECT_TRUE(stored(id).contextJson.isEmpty()) << "stored before the picture came";
+    chart.setUpdatesEnabled(true);
+    chart.repaint();
+    ASSERT_TRUE(waitForCapture(id));
+    EXPECT_EQ(QImage(imagePath(id)).size(), QSize(360, 220));
+    EXPECT_EQ(contextOf(id).value(QStringLiteral("levels")).toArray().size(), 2);
+    EXPECT_EQ(storedContextWithoutEntry(id), capturedNow(id));
+    shell->chartCanvas = nullptr;
+}
+
+TEST_F(FillPathLevelsTest, ATradeGivenAnotherIdWhileItsLevelsAreReadKeepsItsBlackBoxUnderTheNewOne)
+{
+    TradeStore& store = TradeStore::instance();
+    storeBlackBoxLevels(QStringLiteral("NQ"));
+    const int landed = shell->contextState->blackBoxLevelReadsLanded;
+    const int64_t rowId = closeRoundTrip("PAPER");
+    ASSERT_GT(rowId, 0);
+    // As the journal re-keys a close its writer refused.
+    JournalTrade trade = stored(rowId);
+    ASSERT_TRUE(trade.contextJson.isEmpty()) << "stored before its levels were read";
+    ASSERT_TRUE(store.deleteTrade(rowId));
+    trade.id = -7;
+    store.storeTrade(trade);
+    emit store.tradeIdChanged(rowId, trade.id);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shell->contextState->blackBoxLevelReadsLanded > landed; }, 5000));
+    EXPECT_EQ(contextOf(-7).value(QStringLiteral("levels")).toArray().size(), 2);
+    EXPECT_EQ(contextOf(-7).value(QStringLiteral("symbol")).toString(), QStringLiteral("ESZ5"));
+}
+
+TEST_F(FillPathLevelsTest, ATradeDeletedBeforeItsLevelsLandGetsNoBlackBox)
+{
+    TradeStore& store = TradeStore::instance();
+    storeBlackBoxLevels(QStringLiteral("NQ"));
+    const int landed = shell->contextState->blackBoxLevelReadsLanded;
+    const int64_t id = closeRoundTrip("PAPER");
+    ASSERT_GT(id, 0);
+    ASSERT_TRUE(store.deleteTrade(id));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shell->contextState->blackBoxLevelReadsLanded > landed; }, 5000));
+    EXPECT_GT(store.undoDelete(), 0);
+    EXPECT_TRUE(stored(id).contextJson.isEmpty());
 }
 
 TEST_F(FillPathTest, TheFillsFeedServesTheJournalsRealFillsOfTheDay)
@@ -530,7 +662,8 @@ TEST_F(FillPathRestartChild, CloseTheRestoredTrip)
     shell->showFillToast(QStringLiteral("ES"), false, 1, 5002.0, 0, QString(), 0, QStringLiteral("LIVE"), false);
     ASSERT_EQ(store.closedTrades().size(), 1);
     JournalTrade closed;
-    ASSERT_TRUE(store.tradeById(store.closedTrades().first().id, closed));
+    const int64_t id = store.closedTrades().first().id;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return store.tradeById(id, closed) && !closed.contextJson.isEmpty(); }, 10000));
     const QJsonObject entry =
         QJsonDocument::fromJson(closed.contextJson.toUtf8()).object().value(QStringLiteral("entry")).toObject();
     EXPECT_EQ(entry, (QJsonObject{{"unavailable", true}, {"reason", "restart"}}));

@@ -280,11 +280,13 @@ TEST_F(StartupHandlersTest, JournalTradeSignalsReachTheirHandlersAndOnlyTheTrade
     shell->tradeDockState->orderEntryWindow = ticket;
     // The outcome tags land once the close's levels are read.
     const int landed = shell->contextState->tradeOutcomeReadsLanded;
+    const int boxed = shell->contextState->blackBoxLevelReadsLanded;
     emit store.tradeClosed(3);
     ASSERT_TRUE(QTest::qWaitFor([&] { return shell->contextState->tradeOutcomeReadsLanded == landed + 1; }, 5000));
-    JournalTrade boxed;
-    ASSERT_TRUE(store.tradeById(3, boxed));
-    EXPECT_TRUE(boxed.contextJson.contains(QStringLiteral("\"v\":2"))) << "the black box kept its context";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shell->contextState->blackBoxLevelReadsLanded == boxed + 1; }, 5000));
+    JournalTrade boxedTrade;
+    ASSERT_TRUE(store.tradeById(3, boxedTrade));
+    EXPECT_TRUE(boxedTrade.contextJson.contains(QStringLiteral("\"v\":2"))) << "the black box kept its context";
     EXPECT_TRUE(chasedTagged(3));
     EXPECT_FALSE(chasedTagged(4));
     EXPECT_TRUE(ticket->edgeRefreshTimer()->isActive());
