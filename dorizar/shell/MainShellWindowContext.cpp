@@ -309,9 +309,6 @@ QString importToastBody(int fills, int roundTrips, const QString& fileName)
         .arg(fileName, QString::number(fills), QString::number(roundTrips));
 }
 
-// A chart that shows nothing for this long after a close is drawn for its picture.
-constexpr int kBlackBoxFrameWaitMs = 1000;
-
 // The chart drawn again for the picture; a widget grab must run on the GUI thread.
 QImage drawnBlackBoxChart(ChartCanvasV3& chart, qint64 tradeId)
 {
@@ -324,9 +321,10 @@ QImage drawnBlackBoxChart(ChartCanvasV3& chart, qint64 tradeId)
 // Hands `done` the main chart as the trader saw it when the trip closed, once. The frame
 // on screen when there is one: drawing the chart again took 12-19 ms of the GUI thread
 // at every close. Between a resize and its next paint there is none, and that paint is
-// a frame or two away; a hidden or GL chart is drawn at once. A chart deleted while
-// waiting gives no image, and the context is still kept.
-void takeBlackBoxChart(ChartCanvasV3& chart, qint64 tradeId, std::function<void(const QImage&)> done)
+// a frame or two away, and a chart that shows none within `frameWaitMs` is drawn then; a
+// hidden or GL chart is drawn at once. A chart deleted while waiting gives no image, and
+// the context is still kept.
+void takeBlackBoxChart(ChartCanvasV3& chart, qint64 tradeId, int frameWaitMs, std::function<void(const QImage&)> done)
 {
     const QImage shown = chart.presentedFrame();
     if (!shown.isNull() || !chart.presentsRasterFrames()) {
@@ -348,7 +346,7 @@ void takeBlackBoxChart(ChartCanvasV3& chart, qint64 tradeId, std::function<void(
         answer(frame);
         waiter->deleteLater();
     });
-    QTimer::singleShot(kBlackBoxFrameWaitMs, waiter, [waiter, &chart, tradeId, answer] {
+    QTimer::singleShot(frameWaitMs, waiter, [waiter, &chart, tradeId, answer] {
         answer(drawnBlackBoxChart(chart, tradeId));
         waiter->deleteLater();
     });
@@ -778,7 +776,7 @@ void MainShellWindow::captureBlackBox(qint64 tradeId)
         box->image = QImage();
         return;
     }
-    takeBlackBoxChart(*chartCanvas, tradeId, [box](const QImage& image) {
+    takeBlackBoxChart(*chartCanvas, tradeId, contextState->blackBoxFrameWaitMs, [box](const QImage& image) {
         box->image = image;
         storeBlackBoxWhenComplete(*box);
     });

@@ -51,6 +51,8 @@ struct ShellContextState {
     int tradeOutcomeReadsLanded = 0;
     // The closed trades' black box level reads that landed.
     int blackBoxLevelReadsLanded = 0;
+    // A chart that shows nothing for this long after a close is drawn for its picture.
+    int blackBoxFrameWaitMs = 1000;
     QPointer<ShipWatch> shipWatch;
     QPointer<CrossMarketModel> crossMarketModel;
     QPointer<PanelDataFetcher> econCalendarFetcher;

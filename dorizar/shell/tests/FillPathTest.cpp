@@ -539,8 +539,10 @@ TEST_F(FillPathLevelsTest, APictureThatComesAfterTheLevelsIsStoredWithThem)
     chart.grab();
     chart.resize(360, 220);
     ASSERT_TRUE(chart.presentedFrame().isNull());
-    // Nothing paints the chart until the levels are in.
+    // Nothing paints the chart until the levels are in, and a slow read on a busy machine
+    // does not see the chart drawn for want of a frame first.
     chart.setUpdatesEnabled(false);
+    shell->contextState->blackBoxFrameWaitMs = 60000;
     const int landed = shell->contextState->blackBoxLevelReadsLanded;
     fill("ESZ5", false, 1, 5001.0, "PAPER");
     const int64_t id = TradeStore::instance().closedTrades().last().id;
