@@ -9,6 +9,7 @@
 #include "marketdata/DepthBook.h"
 #include "services/Logger.h"
 #include "studies/ChartStudyList.h"
+#include "ui/PaintPacer.h"
 #include "ui/PaintTimeWindow.h"
 #include "ui/SkiaText.h"
 #include "ui/Translate.h"
@@ -128,6 +129,7 @@ void ChartCanvasV3::paintEvent(QPaintEvent* event)
         widgetPainter.drawImage(QRectF(rect()), surface_);
         ++perf.blits;
         recordFrameTime(double(took.nsecsElapsed()) / 1e6);
+        PaintPacer::instance().painted(this);
         return;
     }
     const uint64_t recordings = perf.layerRec;
@@ -190,6 +192,7 @@ void ChartCanvasV3::paintEvent(QPaintEvent* event)
     surfacePresented_ = true;
     const double tookMs = double(took.nsecsElapsed()) / 1e6;
     recordFrameTime(tookMs);
+    PaintPacer::instance().painted(this);
     if (perf.draws != drawsBefore)
         perf.expectedFullRenderMs = runningFrameMean(perf.expectedFullRenderMs, tookMs);
     if (perf.layerRec != recordings)

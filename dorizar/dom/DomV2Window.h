@@ -1054,6 +1054,8 @@ private:
     int64_t lastPaintTickMs_ = 0;
     int64_t legAnimUntilMs_ = 0;
     int64_t lastLayerPaintMs_ = 0;
+    // What the ladder's frames have been taking, for the pass it joins.
+    double expectedFrameMs_ = 0;
     QTimer* paceTimer_ = nullptr;
 
     DomProfile baselineProfile_;

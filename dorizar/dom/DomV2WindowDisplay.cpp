@@ -302,7 +302,9 @@ void DomV2Window::paintEvent(QPaintEvent*)
     painter.setCompositionMode(QPainter::CompositionMode_Source);
     painter.drawImage(0, 0, rasterSurface_);
     // The ladder never waits for its frame; the charts' live frames make room for it.
-    PaintPacer::instance().spend(double(took.nsecsElapsed()) / 1e6);
+    const double tookMs = double(took.nsecsElapsed()) / 1e6;
+    expectedFrameMs_ = expectedFrameMs_ <= 0 ? tookMs : 0.75 * expectedFrameMs_ + 0.25 * tookMs;
+    PaintPacer::instance().painted(this, tookMs);
 }
 
 } // namespace veltrane

@@ -2,6 +2,7 @@
 #include "dom/DomV2Window.h"
 
 #include "services/Logger.h"
+#include "ui/PaintPacer.h"
 
 #include <QPushButton>
 #include <QRegion>
@@ -202,7 +203,11 @@ bool DomV2Window::paceFrame()
         }
     }
     recentreIfFar();
-    update(liveFrameRegion());
+    // The charts' paced frames make room for the ladder's, never the reverse: a pass the
+    // charts have already filled moves this frame to the pass right after it.
+    const bool raster = !(gpuOn_ && glCanvas_);
+    if (!raster || PaintPacer::instance().lead(this, expectedFrameMs_, [this] { update(liveFrameRegion()); }))
+        update(liveFrameRegion());
     return true;
 }
 

@@ -55,6 +55,11 @@ void PaintPacer::rollWindow(int64_t nowUs)
 {
     if (windowStartUs_ >= 0 && nowUs - windowStartUs_ < kWindowUs)
         return;
+    // A granted frame that has not painted in two windows never will (its widget was
+    // covered or hidden): it no longer holds a pass.
+    std::erase_if(unpainted_, [&](const Unpainted& u) {
+        return u.owner.isNull() || nowUs - u.grantedUs >= 2 * kWindowUs;
+    });
     windowStartUs_ = nowUs;
     spentMs_ = 0;
     grantsInWindow_ = 0;
@@ -67,10 +72,42 @@ bool PaintPacer::fits(double costMs) const
     return grantsInWindow_ == 0 || spentMs_ + costMs <= kBudgetMs;
 }
 
+double PaintPacer::pendingPassMs(const QObject* owner) const
+{
+    double ms = 0;
+    for (const Unpainted& u : unpainted_)
+        if (!u.owner.isNull() && u.owner != owner)
+            ms += u.costMs;
+    return ms;
+}
+
+bool PaintPacer::passFits(const QObject* owner, double costMs) const
+{
+    // A led frame waiting for the next pass already has its place in it.
+    double pending = pendingPassMs(owner);
+    for (const Waiting& w : leads_)
+        if (!w.owner.isNull() && w.owner != owner)
+            pending += w.costMs;
+    return pending <= 0 || pending + costMs <= kBudgetMs;
+}
+
 bool PaintPacer::mayGrant(const QObject* owner, double costMs) const
 {
     // One owner alone in its window paints as often as it asks: pacing only shares.
-    return fits(costMs) || (!sharedWindow_ && owner == firstOwner_);
+    return (fits(costMs) || (!sharedWindow_ && owner == firstOwner_)) && passFits(owner, costMs);
+}
+
+void PaintPacer::markPending(const QObject* owner, double costMs, int64_t nowUs, bool claimed)
+{
+    // Repeated updates before a paint are one paint.
+    const auto known = std::find_if(unpainted_.begin(), unpainted_.end(), [&](const Unpainted& u) { return u.owner == owner; });
+    if (known != unpainted_.end()) {
+        known->costMs = std::max(known->costMs, std::max(0.0, costMs));
+        known->grantedUs = nowUs;
+        known->claimed = known->claimed && claimed;
+        return;
+    }
+    unpainted_.push_back(Unpainted{const_cast<QObject*>(owner), std::max(0.0, costMs), nowUs, claimed});
 }
 
 void PaintPacer::grant(const QObject* owner, double costMs)
@@ -81,6 +118,7 @@ void PaintPacer::grant(const QObject* owner, double costMs)
         sharedWindow_ = true;
     spentMs_ += std::max(0.0, costMs);
     ++grantsInWindow_;
+    markPending(owner, costMs, clock_(), true);
 }
 
 bool PaintPacer::claim(QObject* owner, double costMs, std::function<void()> present)
@@ -107,8 +145,61 @@ bool PaintPacer::claim(QObject* owner, double costMs, std::function<void()> pres
 void PaintPacer::withdraw(const QObject* owner)
 {
     std::erase_if(queue_, [&](const Waiting& w) { return w.owner == owner || w.owner.isNull(); });
-    if (queue_.empty())
+    std::erase_if(leads_, [&](const Waiting& w) { return w.owner == owner || w.owner.isNull(); });
+    if (queue_.empty() && leads_.empty())
         timer_->stop();
+}
+
+bool PaintPacer::lead(QObject* owner, double costMs, std::function<void()> present)
+{
+    const int64_t now = clock_();
+    rollWindow(now);
+    const auto waiting = std::find_if(leads_.begin(), leads_.end(), [&](const Waiting& w) { return w.owner == owner; });
+    if (waiting != leads_.end()) {
+        waiting->costMs = costMs;
+        waiting->present = std::move(present);
+        return false;
+    }
+    if (passFits(owner, costMs)) {
+        markPending(owner, costMs, now, false);
+        return true;
+    }
+    leads_.push_back(Waiting{owner, costMs, std::move(present), windowStartUs_});
+    armTimer(now);
+    return false;
+}
+
+void PaintPacer::painted(const QObject* owner, double ms)
+{
+    const auto known = std::find_if(unpainted_.begin(), unpainted_.end(), [&](const Unpainted& u) { return u.owner == owner; });
+    const bool claimed = known != unpainted_.end() && known->claimed;
+    if (known != unpainted_.end())
+        unpainted_.erase(known);
+    // A claimed frame was counted when it was granted; any other frame counts as it paints.
+    if (!claimed)
+        spend(ms);
+    const bool passDone = std::none_of(unpainted_.begin(), unpainted_.end(), [](const Unpainted& u) { return !u.owner.isNull(); });
+    if (passDone && !leads_.empty() && !leadsPosted_) {
+        // Posted from within the pass, so the leads paint in the pass after it.
+        leadsPosted_ = true;
+        QMetaObject::invokeMethod(this, [this] { presentLeads(); }, Qt::QueuedConnection);
+    }
+}
+
+void PaintPacer::presentLeads()
+{
+    leadsPosted_ = false;
+    const int64_t now = clock_();
+    rollWindow(now);
+    std::deque<Waiting> due;
+    due.swap(leads_);
+    for (Waiting& next : due) {
+        if (next.owner.isNull())
+            continue;
+        markPending(next.owner, next.costMs, now, false);
+        const std::function<void()> present = std::move(next.present);
+        present();
+    }
 }
 
 void PaintPacer::spend(double ms)
@@ -121,13 +212,16 @@ void PaintPacer::serveQueue()
 {
     const int64_t now = clock_();
     rollWindow(now);
+    // A led frame waits one pass, never a whole window.
+    if (!leads_.empty() && leads_.front().sinceWindowUs != windowStartUs_)
+        presentLeads();
     while (!queue_.empty()) {
         Waiting& next = queue_.front();
         if (next.owner.isNull()) {
             queue_.pop_front();
             continue;
         }
-        if (!fits(next.costMs))
+        if (!fits(next.costMs) || !passFits(next.owner, next.costMs))
             break;
         grant(next.owner, next.costMs);
         // Taken off first: the present may claim again for the same owner.
@@ -135,7 +229,7 @@ void PaintPacer::serveQueue()
         queue_.pop_front();
         present();
     }
-    if (!queue_.empty())
+    if (!queue_.empty() || !leads_.empty())
         armTimer(now);
 }
 

@@ -8,6 +8,12 @@
 // presented at the next windows. The first claim of a window is always granted, and a
 // widget alone in its window paints as often as it asks, so a single widget paints
 // exactly as without the pacer. GUI thread only.
+//
+// A granted frame paints at the window's next pass, which may come after the next window
+// has begun: until the owner reports it painted, its cost stays on that pass, and no
+// claim joins a pass that the budget would overflow. A widget that must not be held back
+// (the ladder) leads a pass: it joins the pending pass if it fits, or else paints in the
+// pass right after it.
 
 #include <QObject>
 #include <QPointer>
@@ -15,6 +21,7 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <vector>
 
 class QTimer;
 
@@ -43,6 +50,13 @@ public:
     bool claim(QObject* owner, double costMs, std::function<void()> present);
     // Drops the owner's waiting frame, if any.
     void withdraw(const QObject* owner);
+    // For a frame that is never held back for the window's budget. True when it may paint
+    // now (the caller calls update() itself); false when the pending pass is already full:
+    // `present` then runs once that pass has painted, or at the next window at the latest.
+    bool lead(QObject* owner, double costMs, std::function<void()> present);
+    // The owner's frame reached the screen. `ms` is what it took: counted against the
+    // window for a frame that was never claimed (as spend() does).
+    void painted(const QObject* owner, double ms = 0);
     // Paint time spent by a widget that is never held back, counted against the window.
     void spend(double ms);
 
@@ -52,15 +66,28 @@ public:
     int waitingCount() const { return int(queue_.size()); }
     // Paint time counted in the current window so far.
     double spentInWindowMs() const { return spentMs_; }
+    // Cost of the frames granted and not yet painted, other than `owner`'s.
+    double pendingPassMs(const QObject* owner = nullptr) const;
+    int leadingCount() const { return int(leads_.size()); }
 
 private:
     struct Waiting {
         QPointer<QObject> owner;
         double costMs = 0;
         std::function<void()> present;
+        int64_t sinceWindowUs = 0;
+    };
+    struct Unpainted {
+        QPointer<QObject> owner;
+        double costMs = 0;
+        int64_t grantedUs = 0;
+        bool claimed = true;
     };
     void rollWindow(int64_t nowUs);
     bool fits(double costMs) const;
+    bool passFits(const QObject* owner, double costMs) const;
+    void markPending(const QObject* owner, double costMs, int64_t nowUs, bool claimed);
+    void presentLeads();
     bool mayGrant(const QObject* owner, double costMs) const;
     void grant(const QObject* owner, double costMs);
     void armTimer(int64_t nowUs);
@@ -68,6 +95,9 @@ private:
     Clock clock_;
     QTimer* timer_ = nullptr;
     std::deque<Waiting> queue_;
+    std::vector<Unpainted> unpainted_;
+    std::deque<Waiting> leads_;
+    bool leadsPosted_ = false;
     int64_t windowStartUs_ = -1;
     double spentMs_ = 0;
     int grantsInWindow_ = 0;

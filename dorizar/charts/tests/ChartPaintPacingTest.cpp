@@ -112,6 +112,7 @@ TEST_F(ChartPaintPacingTest, ASecondLiveFrameOverTheBudgetWaitsForTheNextWindowA
     EXPECT_EQ(second->perf.updates, secondUpdates);
     EXPECT_EQ(second->perf.pacedWaits, 1u);
 
+    first->grab(); // its frame is painted before the next window
     pacerUs += PaintPacer::kWindowUs;
     PaintPacer::instance().serveQueue();
     EXPECT_EQ(second->perf.updates, secondUpdates + 1);
@@ -140,6 +141,7 @@ TEST_F(ChartPaintPacingTest, TheRangeEasingAfterAPrintWaitsLikeTheFrameOfThePrin
     EXPECT_EQ(first->perf.updates, updates);
     EXPECT_EQ(first->perf.pacedWaits, waits + 1);
 
+    second->grab(); // its frame is painted before the next window
     pacerUs += PaintPacer::kWindowUs;
     PaintPacer::instance().serveQueue();
     EXPECT_EQ(first->perf.updates, updates + 1);

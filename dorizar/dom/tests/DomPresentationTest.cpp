@@ -442,6 +442,36 @@ TEST_F(DomPresentationTest, ALadderFrameCountsAgainstTheWindowsPaintBudgetTheCha
     pacer.setClock({});
 }
 
+TEST_F(DomPresentationTest, APacedFrameThatWouldOverflowTheChartsPendingPassPaintsInTheNextOne)
+{
+    auto window = makeWindow();
+    window->ingestDepthBook(QStringLiteral("ES"), makeLadderBook(5000.00, 0.25, 20, 10, 1));
+    window->resize(700, 600);
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    window->repaint();
+    QCoreApplication::processEvents();
+
+    int64_t nowUs = 9'000'000;
+    PaintPacer& pacer = PaintPacer::instance();
+    pacer.setClock([&nowUs] { return nowUs; });
+    QObject chart;
+    ASSERT_TRUE(pacer.claim(&chart, PaintPacer::kBudgetMs, [] {})); // granted, not yet painted
+
+    setNow(kDomNowMs + 100);
+    window->ingestTrade(QStringLiteral("ES"), 5000.25, 2, true);
+    const uint64_t before = window->framePaintCount();
+    ASSERT_TRUE(window->paceFrame());
+    EXPECT_EQ(pacer.leadingCount(), 1);
+    for (int i = 0; i < 3; ++i)
+        QCoreApplication::processEvents();
+    EXPECT_EQ(window->framePaintCount(), before) << "it would have joined the charts' full pass";
+
+    pacer.painted(&chart);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return window->framePaintCount() > before; }, 2000));
+    pacer.setClock({});
+}
+
 TEST_F(DomPresentationTest, QuickSecondResizeIsDeferredThenSettles)
 {
     auto window = makeWindow();

@@ -29,6 +29,14 @@ protected:
         return pacer.claim(owners[size_t(i)].get(), costMs, [this, i] { shown.push_back(i); });
     }
 
+    // The granted frames reach the screen, then the next window begins.
+    void turnWindow()
+    {
+        for (const auto& owner : owners)
+            pacer.painted(owner.get());
+        nowUs += PaintPacer::kWindowUs;
+    }
+
     int64_t nowUs = 1'000'000;
     PaintPacer pacer{[this] { return nowUs; }};
     std::vector<std::unique_ptr<QObject>> owners;
@@ -47,7 +55,7 @@ TEST_F(PaintPacerTest, ClaimsWithinTheBudgetPaintAtOnceAndTheRestWaitForTheNextW
     pacer.serveQueue(); // still the same window: nothing more fits
     EXPECT_TRUE(shown.empty());
 
-    nowUs += PaintPacer::kWindowUs;
+    turnWindow();
     pacer.serveQueue();
     EXPECT_EQ(shown, (std::vector<int>{2, 3}));
     EXPECT_EQ(pacer.waitingCount(), 0);
@@ -57,11 +65,11 @@ TEST_F(PaintPacerTest, AFreshClaimQueuesBehindTheFramesAlreadyWaiting)
 {
     EXPECT_TRUE(claimFor(0, 6));
     EXPECT_FALSE(claimFor(1, 6));
-    nowUs += PaintPacer::kWindowUs;
+    turnWindow();
     // A new window: the waiting frame goes first and the newcomer waits its turn.
     EXPECT_FALSE(claimFor(2, 6));
     EXPECT_EQ(shown, (std::vector<int>{1}));
-    nowUs += PaintPacer::kWindowUs;
+    turnWindow();
     pacer.serveQueue();
     EXPECT_EQ(shown, (std::vector<int>{1, 2}));
 }
@@ -70,7 +78,7 @@ TEST_F(PaintPacerTest, TheFirstClaimOfAWindowPaintsWhateverItCosts)
 {
     EXPECT_TRUE(claimFor(0, 40));
     EXPECT_FALSE(claimFor(1, 1));
-    nowUs += PaintPacer::kWindowUs;
+    turnWindow();
     pacer.serveQueue();
     EXPECT_EQ(shown, (std::vector<int>{1}));
 }
@@ -90,7 +98,7 @@ TEST_F(PaintPacerTest, AWaitingOwnerKeepsItsPlaceAndTakesTheNewestPresent)
     EXPECT_FALSE(claimFor(2, 3));
     EXPECT_FALSE(pacer.claim(owners[1].get(), 3, [this] { shown.push_back(10); }));
     EXPECT_EQ(pacer.waitingCount(), 2);
-    nowUs += PaintPacer::kWindowUs;
+    turnWindow();
     pacer.serveQueue();
     EXPECT_EQ(shown, (std::vector<int>{10, 2}));
 }
@@ -103,7 +111,7 @@ TEST_F(PaintPacerTest, AnOwnerGoneOrWithdrawnIsNeverPresented)
     EXPECT_FALSE(claimFor(3, 1));
     owners[1].reset();
     pacer.withdraw(owners[2].get());
-    nowUs += PaintPacer::kWindowUs;
+    turnWindow();
     pacer.serveQueue();
     EXPECT_EQ(shown, (std::vector<int>{3}));
 }
@@ -114,6 +122,71 @@ TEST_F(PaintPacerTest, PaintTimeSpentElsewhereLeavesLessOfTheWindow)
     pacer.spend(6);
     EXPECT_TRUE(claimFor(0, 1));
     EXPECT_FALSE(claimFor(1, 1));
+}
+
+TEST_F(PaintPacerTest, AGrantedFrameHoldsItsPassUntilItPaintsThoughTheWindowTurns)
+{
+    // Granted at the end of one window, painted at the start of the next: one pass.
+    EXPECT_TRUE(claimFor(0, 6));
+    nowUs += PaintPacer::kWindowUs;
+    EXPECT_FALSE(claimFor(1, 3));
+    EXPECT_DOUBLE_EQ(pacer.pendingPassMs(), 6.0);
+    pacer.painted(owners[0].get());
+    pacer.serveQueue();
+    EXPECT_EQ(shown, (std::vector<int>{1}));
+}
+
+TEST_F(PaintPacerTest, AGrantedFrameThatNeverPaintsHoldsNoPassAfterTwoWindows)
+{
+    EXPECT_TRUE(claimFor(0, 6)); // covered by another window: no paint comes
+    nowUs += PaintPacer::kWindowUs;
+    EXPECT_FALSE(claimFor(1, 3));
+    nowUs += PaintPacer::kWindowUs;
+    pacer.serveQueue();
+    EXPECT_EQ(shown, (std::vector<int>{1}));
+}
+
+TEST_F(PaintPacerTest, ALedFrameJoinsAPassWithRoomAndTheClaimsAfterItShareWhatIsLeft)
+{
+    QObject ladder;
+    EXPECT_TRUE(pacer.lead(&ladder, 5, [] { ADD_FAILURE() << "a frame that fits is not held"; }));
+    EXPECT_TRUE(claimFor(0, 2));
+    EXPECT_FALSE(claimFor(1, 1));
+    // Its paint was counted by the pass, and now counts against the window too.
+    pacer.painted(&ladder, 5);
+    EXPECT_DOUBLE_EQ(pacer.spentInWindowMs(), 7.0);
+}
+
+TEST_F(PaintPacerTest, ALedFrameThatWouldOverflowThePendingPassPaintsInThePassAfterIt)
+{
+    QObject ladder;
+    int led = 0;
+    EXPECT_TRUE(claimFor(0, 4));
+    EXPECT_TRUE(claimFor(1, 2));
+    EXPECT_FALSE(pacer.lead(&ladder, 5, [&] { ++led; }));
+    EXPECT_EQ(pacer.leadingCount(), 1);
+    // A claim in the meantime leaves the led frame its place.
+    EXPECT_FALSE(claimFor(2, 1));
+
+    pacer.painted(owners[0].get());
+    pacer.painted(owners[1].get());
+    EXPECT_EQ(led, 0) << "presented from within the pass it would have joined";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return led == 1; }, 2000));
+    EXPECT_EQ(pacer.leadingCount(), 0);
+    EXPECT_DOUBLE_EQ(pacer.pendingPassMs(), 5.0);
+}
+
+TEST_F(PaintPacerTest, ALedFrameWaitsNoLongerThanTheNextWindow)
+{
+    QObject ladder;
+    int led = 0;
+    EXPECT_TRUE(claimFor(0, 6)); // never reports its paint
+    EXPECT_FALSE(pacer.lead(&ladder, 5, [&] { ++led; }));
+    pacer.serveQueue();
+    EXPECT_EQ(led, 0);
+    nowUs += PaintPacer::kWindowUs;
+    pacer.serveQueue();
+    EXPECT_EQ(led, 1);
 }
 
 TEST_F(PaintPacerTest, HeldFramesArePresentedByTheEventLoopWithoutAnotherClaim)
