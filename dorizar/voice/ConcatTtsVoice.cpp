@@ -15,10 +15,16 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QMetaObject>
+#include <QThreadPool>
 #include <QTimer>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cmath>
+#include <future>
+#include <memory>
+#include <mutex>
 #include <numbers>
 
 namespace veltrane {
@@ -292,9 +298,7 @@ ConcatTtsVoice::ConcatTtsVoice(QObject* parent)
     });
     drainTimer->setInterval(60);
     connect(drainTimer, &QTimer::timeout, this, &ConcatTtsVoice::drainCheck);
-    const QString app = QCoreApplication::applicationDirPath();
-    loadManifestFrom({appFragDir(), app + QStringLiteral("/../audio/voice/frag"),
-                      app + QStringLiteral("/resources/audio/voice/frag")});
+    loadDefaultManifest();
 }
 
 ConcatTtsVoice::~ConcatTtsVoice()
@@ -309,10 +313,15 @@ QString ConcatTtsVoice::appFragDir()
     return QCoreApplication::applicationDirPath() + QStringLiteral("/audio/voice/frag");
 }
 
-void ConcatTtsVoice::loadManifestFrom(const QStringList& folders)
+ConcatTtsVoice::Manifest ConcatTtsVoice::readManifest(const QStringList& folders)
 {
-    phrases.clear();
-    loaded = false;
+    return readManifest(folders, appFragDir());
+}
+
+ConcatTtsVoice::Manifest ConcatTtsVoice::readManifest(const QStringList& folders, const QString& primaryFragDir)
+{
+    QList<Phrase> phrases;
+    bool loaded = false;
     QString loadedFrom;
     for (const QString& folder : folders) {
         const QDir dir(folder);
@@ -356,12 +365,84 @@ void ConcatTtsVoice::loadManifestFrom(const QStringList& folders)
         logFormat(LogLevel::Info, "ConcatTtsVoice: branded vocab loaded ({} phrases) from {}", phrases.size(),
                   loadedFrom.toStdString());
     } else {
-        const QString primary = QDir::toNativeSeparators(appFragDir() + QLatin1Char('/') + QLatin1String(kManifestFile));
+        const QString primary = QDir::toNativeSeparators(primaryFragDir + QLatin1Char('/') + QLatin1String(kManifestFile));
         logFormat(LogLevel::Warn,
                   "ConcatTtsVoice: vocab manifest NOT loaded from any candidate (primary={}) — every line falls back "
                   "to the neural voice",
                   primary.toStdString());
     }
+    return Manifest{std::move(phrases), loaded};
+}
+
+void ConcatTtsVoice::loadManifestFrom(const QStringList& folders)
+{
+    applyManifest(readManifest(folders));
+}
+
+void ConcatTtsVoice::applyManifest(Manifest manifest)
+{
+    phrases = std::move(manifest.phrases);
+    loaded = manifest.loaded;
+}
+
+QStringList ConcatTtsVoice::defaultManifestFolders()
+{
+    const QString app = QCoreApplication::applicationDirPath();
+    return {appFragDir(), app + QStringLiteral("/../audio/voice/frag"), app + QStringLiteral("/resources/audio/voice/frag")};
+}
+
+namespace {
+
+std::mutex& preloadedManifestMutex()
+{
+    static std::mutex mutex;
+    return mutex;
+}
+
+std::shared_future<ConcatTtsVoice::Manifest>& preloadedManifest()
+{
+    static std::shared_future<ConcatTtsVoice::Manifest> manifest;
+    return manifest;
+}
+
+std::atomic<int>& constructorManifestReads()
+{
+    static std::atomic<int> reads{0};
+    return reads;
+}
+
+} // namespace
+
+void ConcatTtsVoice::preloadManifest()
+{
+    const std::lock_guard lock(preloadedManifestMutex());
+    if (preloadedManifest().valid())
+        return;
+    auto read = std::make_shared<std::packaged_task<Manifest()>>(
+        [folders = defaultManifestFolders(), primary = appFragDir()] { return readManifest(folders, primary); });
+    preloadedManifest() = read->get_future().share();
+    QThreadPool::globalInstance()->start([read] { (*read)(); });
+}
+
+int ConcatTtsVoice::manifestReadsInConstructor()
+{
+    return constructorManifestReads().load();
+}
+
+void ConcatTtsVoice::loadDefaultManifest()
+{
+    std::shared_future<Manifest> preloaded;
+    {
+        const std::lock_guard lock(preloadedManifestMutex());
+        preloaded = std::exchange(preloadedManifest(), {});
+    }
+    // A read still queued behind the pool's work is not waited for: reading here costs no more.
+    if (preloaded.valid() && preloaded.wait_for(std::chrono::seconds(0)) == std::future_status::ready) {
+        applyManifest(preloaded.get());
+        return;
+    }
+    ++constructorManifestReads();
+    loadManifestFrom(defaultManifestFolders());
 }
 
 QString ConcatTtsVoice::wantedLanguage() const

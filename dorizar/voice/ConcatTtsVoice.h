@@ -42,6 +42,10 @@ public:
         QString failedKey;  // set when a clip would not decode
     };
     using VoiceFactory = std::function<TtsVoice*()>;
+    struct Manifest {
+        QList<Phrase> phrases;
+        bool loaded = false;
+    };
 
     explicit ConcatTtsVoice(QObject* parent = nullptr);
     ~ConcatTtsVoice() override;
@@ -70,10 +74,21 @@ public:
     bool manifestLoaded() const { return loaded; }
     // Test seam: phrases from a manifest folder of the test's own.
     void loadManifestFrom(const QStringList& folders);
+    // Reads the clip manifest of the installed voice on the pool, for the voice made next:
+    // the first callout then lists no folder and parses no file on the GUI thread.
+    static void preloadManifest();
+    // How many voices read their manifest themselves (for tests).
+    static int manifestReadsInConstructor();
+    // Any thread: the phrases of the first manifest folder that has any, longest first.
+    static Manifest readManifest(const QStringList& folders);
 
     static constexpr char kHeadlessReason[] = "headless/harness run — speech voice never constructed";
 
 private:
+    static QStringList defaultManifestFolders();
+    static Manifest readManifest(const QStringList& folders, const QString& primaryFragDir);
+    void loadDefaultManifest();
+    void applyManifest(Manifest manifest);
     void cutClipAudio();
     void finishLater();
     void drainCheck();

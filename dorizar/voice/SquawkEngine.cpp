@@ -144,8 +144,12 @@ void SquawkEngine::setClock(std::function<qint64()> nowMs)
 
 void SquawkEngine::loadIfNeeded()
 {
-    if (!loaded_)
-        reloadSettings();
+    if (loaded_)
+        return;
+    reloadSettings();
+    // The branded voice is made at the first callout; its clip list is read ahead, off the GUI thread.
+    if (!voice_ && voiceMode_ != QLatin1String("neural") && voiceMode_ != QLatin1String("sapi"))
+        ConcatTtsVoice::preloadManifest();
 }
 
 // -- settings and voice --

@@ -20,6 +20,7 @@
 #include <QJsonObject>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThreadPool>
 
 #include <gtest/gtest.h>
 
@@ -280,6 +281,33 @@ TEST(ClipTrimTest, ASilentClipIsEmptyAndAVoicedOneKeepsItsMargin)
     std::vector<float> clip(4410, 0.0f);
     std::fill(clip.begin() + 2200, clip.begin() + 2420, 0.5f);
     EXPECT_EQ(trimSilence(clip, 22050).size(), 220u + 2 * 551u);
+}
+
+// The installed manifest read on the pool ahead of the first callout serves the voice made
+// next, with the phrases that voice would have read itself; the voice after it reads anew.
+TEST(ClipManifestPreloadTest, TheVoiceMadeAfterAPreloadTakesTheSamePhrasesWithoutReadingThem)
+{
+    testing_support::voiceTestApp();
+    QThreadPool::globalInstance()->waitForDone();
+    delete new ConcatTtsVoice; // takes any preload an earlier test left
+    const int before = ConcatTtsVoice::manifestReadsInConstructor();
+    const ConcatTtsVoice direct;
+    ASSERT_EQ(ConcatTtsVoice::manifestReadsInConstructor(), before + 1);
+    ASSERT_TRUE(direct.manifestLoaded()) << "the build installs the branded clips";
+
+    ConcatTtsVoice::preloadManifest();
+    QThreadPool::globalInstance()->waitForDone();
+    const ConcatTtsVoice preloaded;
+    EXPECT_EQ(ConcatTtsVoice::manifestReadsInConstructor(), before + 1);
+    EXPECT_TRUE(preloaded.manifestLoaded());
+    ASSERT_EQ(preloaded.phraseList().size(), direct.phraseList().size());
+    for (qsizetype i = 0; i < direct.phraseList().size(); ++i) {
+        EXPECT_EQ(preloaded.phraseList()[i].clipKey, direct.phraseList()[i].clipKey) << i;
+        EXPECT_EQ(preloaded.phraseList()[i].tokens, direct.phraseList()[i].tokens) << i;
+    }
+
+    const ConcatTtsVoice next;
+    EXPECT_EQ(ConcatTtsVoice::manifestReadsInConstructor(), before + 2);
 }
 
 // -- the default voice is heard (a child with audio: the clip voice is made) --
