@@ -460,15 +460,17 @@ TEST_F(DomPresentationTest, APacedFrameThatWouldOverflowTheChartsPendingPassPain
 
     setNow(kDomNowMs + 100);
     window->ingestTrade(QStringLiteral("ES"), 5000.25, 2, true);
-    const uint64_t before = window->framePaintCount();
     ASSERT_TRUE(window->paceFrame());
-    EXPECT_EQ(pacer.leadingCount(), 1);
+    EXPECT_EQ(pacer.leadingCount(), 1) << "it would have joined the charts' full pass";
+    // The ladder may paint for other reasons meanwhile (its own timers); the paced frame
+    // stays held while the charts' pass is unpainted.
     for (int i = 0; i < 3; ++i)
         QCoreApplication::processEvents();
-    EXPECT_EQ(window->framePaintCount(), before) << "it would have joined the charts' full pass";
+    EXPECT_EQ(pacer.leadingCount(), 1);
 
     pacer.painted(&chart);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return window->framePaintCount() > before; }, 2000));
+    const uint64_t held = window->framePaintCount();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return pacer.leadingCount() == 0 && window->framePaintCount() > held; }, 2000));
     pacer.setClock({});
 }
 
