@@ -514,6 +514,19 @@ SkTextBlob makeBlob(const QString& text, const QFont& font)
     return {layout.glyphRuns(), line.ascent()};
 }
 
+// The text's layout, made and kept the first time it is drawn; null when it lays out to no
+// glyph runs.
+const SkTextBlob* cachedBlob(const SkFont& drawFont, std::string_view text, bool isRewritten)
+{
+    ThreadCaches& c = caches();
+    BlobKey key{keyOf(drawFont), std::string(text)};
+    if (const auto hit = c.blobs.find(key); hit != c.blobs.end()) return &hit->second;
+    if (c.blobs.size() > kMaxBlobs) c.blobs.clear();
+    SkTextBlob blob = makeBlob(layoutText(text, isRewritten), toQFont(drawFont));
+    if (blob.runs.isEmpty()) return nullptr;
+    return &c.blobs.emplace(std::move(key), std::move(blob)).first->second;
+}
+
 void drawBlob(QPainter& painter, const SkTextBlob& blob, float x, float y, float skewX)
 {
     painter.save();
@@ -687,28 +700,37 @@ void drawSkText(QPainter* canvas, const char* utf8, float x, float y, const SkFo
     if (isRewritten) text = rewritten;
     const SkFont drawFont = fontForText(font, text);
 
-    ThreadCaches& c = caches();
-    BlobKey key{keyOf(drawFont), std::string(text)};
-    const auto hit = c.blobs.find(key);
     canvas->save();
     canvas->setPen(paint);
-    if (hit != c.blobs.end()) {
-        drawBlob(*canvas, hit->second, x, y, drawFont.skewX);
-        canvas->restore();
-        return;
-    }
-    if (c.blobs.size() > kMaxBlobs) c.blobs.clear();
-    const QFont qfont = toQFont(drawFont);
-    const QString laidOut = layoutText(text, isRewritten);
-    SkTextBlob blob = makeBlob(laidOut, qfont);
-    if (blob.runs.isEmpty()) {
-        canvas->setFont(qfont);
-        canvas->drawText(QPointF(x, y), laidOut);
+    if (const SkTextBlob* blob = cachedBlob(drawFont, text, isRewritten)) {
+        drawBlob(*canvas, *blob, x, y, drawFont.skewX);
     } else {
-        drawBlob(*canvas, blob, x, y, drawFont.skewX);
-        c.blobs.emplace(std::move(key), std::move(blob));
+        canvas->setFont(toQFont(drawFont));
+        canvas->drawText(QPointF(x, y), layoutText(text, isRewritten));
     }
     canvas->restore();
+}
+
+SkTextGlyphs skTextGlyphs(const SkFont& font, const char* utf8)
+{
+    if (!utf8 || !*utf8) return {};
+    std::string_view text(utf8);
+    std::string rewritten;
+    const bool isRewritten = rtlDisplayText(utf8, text.size(), rewritten);
+    if (isRewritten) text = rewritten;
+    const SkFont drawFont = fontForText(font, text);
+    const SkTextBlob* blob = cachedBlob(drawFont, text, isRewritten);
+    if (!blob) return {};
+    return {blob->runs, blob->ascent};
+}
+
+void clearSkTextCaches()
+{
+    ThreadCaches& c = caches();
+    c.blobs.clear();
+    c.rewrites.clear();
+    c.advanceFonts.clear();
+    c.spare = AdvanceEntry();
 }
 
 float measureSkText(const SkFont& font, const char* utf8, std::size_t length)

@@ -7,6 +7,8 @@
 
 #include <QColor>
 #include <QFont>
+#include <QGlyphRun>
+#include <QList>
 
 #include <cstddef>
 #include <cstdint>
@@ -53,6 +55,18 @@ SkFont fontForText(const SkFont& font, std::string_view utf8);
 // Draws with the baseline at y, like any Skia text call.
 void drawSkText(QPainter* canvas, const char* utf8, float x, float y, const SkFont& font, const QColor& paint);
 float measureSkText(const SkFont& font, const char* utf8, std::size_t length);
+
+// The glyphs drawSkText lays down for a text: drawn at (x, y), each run goes at
+// (x, y - ascent) with the painter translated by (x, y). No runs when it draws the text
+// another way.
+struct SkTextGlyphs {
+    QList<QGlyphRun> runs;
+    qreal ascent = 0;
+};
+SkTextGlyphs skTextGlyphs(const SkFont& font, const char* utf8);
+
+// Drops the calling thread's laid-out strings, rewrites and advances.
+void clearSkTextCaches();
 
 // Sizes of the calling thread's caches, and how many single characters it measured.
 struct SkTextCacheStats {
