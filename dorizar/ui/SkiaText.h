@@ -68,12 +68,14 @@ SkTextGlyphs skTextGlyphs(const SkFont& font, const char* utf8);
 // Drops the calling thread's laid-out strings, rewrites and advances.
 void clearSkTextCaches();
 
-// Sizes of the calling thread's caches, and how many single characters it measured.
+// Sizes of the calling thread's caches, how many single characters it measured and how many
+// texts it laid out.
 struct SkTextCacheStats {
     std::size_t blobs = 0;
     std::size_t rewrites = 0;
     std::size_t advanceFonts = 0;
     std::uint64_t characterMeasures = 0;
+    std::uint64_t layouts = 0; // texts laid out by the layout engine
 };
 SkTextCacheStats skTextCacheStats();
 
