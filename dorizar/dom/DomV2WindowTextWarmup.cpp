@@ -101,6 +101,8 @@ void DomV2Window::warmTextStep()
         const char* text = cell ? kWarmCellText : kWarmHeaderText;
         measureSkText(font, text, std::strlen(text));
         drawSkText(&painter, text, 4, 30, font, Qt::white);
+        // A number, so that the font's numbers are composed from here on.
+        drawSkText(&painter, "0", 4, 30, font, Qt::white);
     } else {
         const int shaped = step - cellSteps;
         const SkFont& font = fonts.shaped[size_t(shaped) / std::size(kWarmShapedTexts)];

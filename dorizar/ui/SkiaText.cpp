@@ -534,16 +534,28 @@ SkTextBlob makeBlob(const QString& text, const QFont& font)
     return {layout.glyphRuns(), line.ascent()};
 }
 
-// Every ordered pair of the characters, so that a kerning or ligature between any two of them
-// shows in the probe's layout.
+// Every ordered pair of the characters once (a de Bruijn sequence), so that a kerning or
+// ligature between any two of them shows in the probe's layout.
 std::string composedProbe()
 {
+    const int k = int(kComposedChars.size());
+    std::vector<int> a(3, 0);
     std::string probe;
-    for (const char a : kComposedChars)
-        for (const char b : kComposedChars) {
-            probe.push_back(a);
-            probe.push_back(b);
+    const std::function<void(int, int)> walk = [&](int t, int p) {
+        if (t > 2) {
+            if (2 % p == 0)
+                for (int j = 1; j <= p; ++j) probe.push_back(kComposedChars[std::size_t(a[std::size_t(j)])]);
+            return;
         }
+        a[std::size_t(t)] = a[std::size_t(t - p)];
+        walk(t + 1, p);
+        for (int j = a[std::size_t(t - p)] + 1; j < k; ++j) {
+            a[std::size_t(t)] = j;
+            walk(t + 1, t);
+        }
+    };
+    walk(1, 1);
+    probe.push_back(probe.front()); // the pair that wraps round
     return probe;
 }
 
