@@ -702,5 +702,20 @@ TEST_F(DomRowLayerTest, RowFontsAreWarmedOffThePaintOncePerRowHeight)
     EXPECT_EQ(window->warmedRowHeight(), window->rowHeight());
 }
 
+// Once warmed, the first frame with a book measures no character the header strip or the
+// rows write: measuring one lays it out and loads its glyph, which the frame cannot afford.
+TEST_F(DomRowLayerTest, FirstFrameAfterTheWarmupMeasuresNoCharacter)
+{
+    clearSkTextCaches();
+    auto window = makeWindow();
+    window->ingestDepthBook(window->symbol(), evenBook(1));
+    testing_support::sizeLadderSurface(*window, 620, 1294);
+    finishTextWarmup(*window);
+    ASSERT_FALSE(window->textWarmupPending());
+    const std::uint64_t measured = skTextCacheStats().characterMeasures;
+    testing_support::renderLadder(*window, 620, 1294);
+    EXPECT_EQ(skTextCacheStats().characterMeasures, measured);
+}
+
 } // namespace
 } // namespace veltrane
