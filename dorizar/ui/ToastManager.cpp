@@ -21,6 +21,10 @@ constexpr int kToastRightInset = 336;
 constexpr int kToastBottomInset = 80;
 constexpr int kToastStep = 72;
 
+// What a spare lays out ahead in its labels: the first real toast then finds its fonts'
+// shaping and glyphs made, not only the widgets.
+constexpr char16_t kSpareSampleText[] = u"ABCDEFGHIJKLMNOPQRSTUVWXYZ abcdefghijklmnopqrstuvwxyz 0123456789 @.,:-";
+
 bool isShownToast(const QPointer<ToastWidget>& toast)
 {
     return toast && !toast->isHidden();
@@ -123,7 +127,8 @@ void ToastManager::onSpareStep()
         if (spare_)
             spare_->deleteLater();
         // A spare is a dismissed toast: hidden, its lifetime stopped.
-        spare_ = new ToastWidget(Fill, QString(), QString(), host_, lifetimeScale_);
+        const QString sample = QString::fromUtf16(kSpareSampleText);
+        spare_ = new ToastWidget(Fill, sample, sample, host_, lifetimeScale_);
         spare_->dismiss();
         ToastWidget* toast = spare_;
         connect(toast, &ToastWidget::dismissed, this, [this, toast] { onToastDismissed(toast); });
@@ -131,6 +136,9 @@ void ToastManager::onSpareStep()
     } else if (spareStep_ == 1) {
         spare_->ensurePolished();
         spareStep_ = 2;
+    } else if (spare_->layOutLabelAhead(spareStep_ - 2)) {
+        // A label per step: the first spare's load the fonts.
+        ++spareStep_;
     } else {
         if (QLayout* layout = spare_->layout())
             layout->activate();
