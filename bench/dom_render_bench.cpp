@@ -28,16 +28,16 @@ constexpr int kDomHeight = 900;
 constexpr int kLevels = 40;
 
 // Sizes that vary level by level like a futures book, with the one changed level shrunk.
-std::shared_ptr<const DepthBook> benchBook(int64_t seq, int shrunkLevel = -1, int grownBid = -1)
+std::shared_ptr<const DepthBook> benchBook(int64_t seq, int shrunkLevel = -1, int grownBid = -1, double bestBid = 5000.0)
 {
     QJsonArray bids;
     QJsonArray asks;
     for (int i = 0; i < kLevels; ++i) {
         const int shrink = i == shrunkLevel ? 1 : 0;
         const int grow = i == grownBid ? 400 : 0;
-        bids.append(QJsonObject{{QStringLiteral("price"), 5000.0 - 0.25 * i},
+        bids.append(QJsonObject{{QStringLiteral("price"), bestBid - 0.25 * i},
                                 {QStringLiteral("size"), 8 + (i * 37) % 90 - shrink + grow}});
-        asks.append(QJsonObject{{QStringLiteral("price"), 5000.25 + 0.25 * i},
+        asks.append(QJsonObject{{QStringLiteral("price"), bestBid + 0.25 + 0.25 * i},
                                 {QStringLiteral("size"), 9 + (i * 53) % 110}});
     }
     return std::make_shared<const DepthBook>(parseDepthBook(QJsonObject{
@@ -218,6 +218,23 @@ void BM_DomRenderProfileMove(benchmark::State& state)
     state.counters["volumeRowsPerPaint"] = paints > 0 ? double(volumeRows) / paints : 0;
 }
 BENCHMARK(BM_DomRenderProfileMove)->Unit(benchmark::kMicrosecond)->Iterations(100);
+
+// Frames of a ladder whose book jumps 25 points between frames with a print at the new touch,
+// so every frame's prices and many of its sizes are texts the ladder has not drawn before.
+void BM_DomRenderNewPrices(benchmark::State& state)
+{
+    BenchLadder ladder;
+    double bestBid = 5000.0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        bestBid += 25.0;
+        ladder.window->ingestDepthBook(ladder.window->symbol(), benchBook(ladder.seq++, -1, -1, bestBid));
+        ladder.window->ingestTradeAtTime(ladder.window->symbol(), bestBid, 3, true, -1);
+        state.ResumeTiming();
+        ladder.frame();
+    }
+}
+BENCHMARK(BM_DomRenderNewPrices)->Unit(benchmark::kMicrosecond)->Iterations(20);
 
 // A ladder's first frame with a book and prints, in a process that has drawn no ladder
 // text yet: every row text and text image is new. Argument 1 lets the event loop turn

@@ -33,6 +33,7 @@
 #include "ui/ISplash.h"
 #include "ui/SplashScreen.h"
 #include "ui/SplashVideoWindow.h"
+#include "ui/ToastManager.h"
 #include "ui/Translate.h"
 #include "ui/UiPalette.h"
 #include "ui/UiPrefs.h"
@@ -303,6 +304,8 @@ int runWorkspace(TimedApplication& app, const QString& readyFile, std::unique_pt
 
     MainShellWindow window(&engine, &dispatcher, nullptr, false);
     showMainWindow(window);
+    // A desk's first fills show a toast each at once.
+    ToastManager::instance().prepareSpareToasts(ToastManager::kMaxToasts);
     // The soak's desk is laid out before the first frame it is measured from.
     if (DeskSoak* soak = DeskSoak::fromEnvironment(window)) {
         soak->layOut();

@@ -23,6 +23,7 @@ constexpr float kChipTop = 4;
 constexpr float kChipBottom = 18;
 constexpr float kEdge = 6;
 constexpr float kChipGap = 4;
+constexpr float kChipFontSize = 8.5f;
 constexpr uint32_t kBottomShade = 0x4D000000;
 constexpr uint32_t kToggleActiveText = 0xFF0A0A0C;
 constexpr uint32_t kToggleIdleText = 0xFF6E6E78;
@@ -139,11 +140,34 @@ void drawHeaderCaret(QPainter& canvas, float x, float width, uint32_t color)
     canvas.restore();
 }
 
-void drawHeaderStatusPill(QPainter& canvas, float x, float stripHeight, const char* text, uint32_t color)
+namespace {
+
+SkFont headerMonoFont(float size)
+{
+    SkFont font;
+    font.typeface = monoTypeface();
+    font.size = size;
+    return font;
+}
+
+SkFont headerPillFont()
 {
     SkFont font;
     font.typeface = uiTypeface();
     font.size = 9;
+    return font;
+}
+
+} // namespace
+
+std::vector<SkFont> panelHeaderStripFonts()
+{
+    return {headerMonoFont(10), headerMonoFont(9), headerPillFont(), makeHeaderChipFont(kChipFontSize)};
+}
+
+void drawHeaderStatusPill(QPainter& canvas, float x, float stripHeight, const char* text, uint32_t color)
+{
+    const SkFont font = headerPillFont();
     const float tw = textWidth(font, text);
     const QRgb rgb = color & 0x00FFFFFFu;
     canvas.save();
@@ -162,9 +186,7 @@ PanelHeaderHits drawPanelHeaderStrip(QPainter& canvas, float width, const PanelH
     fillBox(canvas, QRectF(0, 0, width, kHeaderStripHeight), spec.background);
     if (spec.bottomRule) fillBox(canvas, QRectF(0, 21, width, 1), kBottomShade);
 
-    SkFont titleFont;
-    titleFont.typeface = monoTypeface();
-    titleFont.size = 10;
+    const SkFont titleFont = headerMonoFont(10);
     const float tw = textWidth(titleFont, spec.title);
     canvas.save();
     canvas.setRenderHint(QPainter::Antialiasing, true);
@@ -184,9 +206,7 @@ PanelHeaderHits drawPanelHeaderStrip(QPainter& canvas, float width, const PanelH
 
     float rightCursor = width - kEdge;
     if (spec.status && *spec.status) {
-        SkFont statusFont;
-        statusFont.typeface = monoTypeface();
-        statusFont.size = 9;
+        const SkFont statusFont = headerMonoFont(9);
         const float slot = textWidth(statusFont, spec.status) + 12;
         rightCursor -= slot;
         drawHeaderStatusPill(canvas, rightCursor, kHeaderStripHeight, spec.status, spec.statusColor);
@@ -195,7 +215,7 @@ PanelHeaderHits drawPanelHeaderStrip(QPainter& canvas, float width, const PanelH
     }
 
     const float chipLimit = leftCursor + 8;
-    const SkFont chipFont = makeHeaderChipFont(8.5f);
+    const SkFont chipFont = makeHeaderChipFont(kChipFontSize);
     for (int i = 0; i < spec.chipCount && spec.chips; ++i) {
         const PanelHeaderChip& chip = spec.chips[i];
         if (chip.kind > uint8_t(PanelHeaderChipKind::Toggle)) continue;

@@ -15,6 +15,7 @@
 #include <array>
 #include <bit>
 #include <cstdint>
+#include <vector>
 
 class QElapsedTimer;
 class QString;
@@ -76,6 +77,8 @@ inline constexpr float kHeaderStripHeight = 22;
 
 
 SkFont makeHeaderChipFont(float size);
+// Every font the strip draws with.
+std::vector<SkFont> panelHeaderStripFonts();
 void drawHeaderCaret(QPainter& canvas, float x, float width, uint32_t color);
 void drawHeaderStatusPill(QPainter& canvas, float x, float stripHeight, const char* text, uint32_t color);
 // Paints the strip in (0, 0)–(width, 22); chips that do not fit left of the title are dropped.

@@ -1268,7 +1268,17 @@ private:
     // Later layers of the frame.
     void paintFeedStatusOverlay(QPainter& painter);
     void computeFrameScales();
-    void paintRowLayer(QPainter& painter);
+    // How this frame's row layer goes onto the frame.
+    struct LayerBlit {
+        bool viewport = false;
+        double scrollPx = 0;
+        bool scrolling = false;
+    };
+    LayerBlit updateFrameRowLayer(QPainter& painter);
+    // The pixels blitRowLayer copies whole over whatever lies beneath them.
+    QRect layerCopiedBand(const LayerBlit& blit) const;
+    // The frame's background, less what this frame covers with opaque pixels regardless.
+    void fillFrameBackground(QPainter& painter, const QRect& copiedBand);
     void paintGridAndOverlays(QPainter& painter);
     // Row and column rules and the spread lines over the blitted rows.
     void paintGridLines(QPainter& painter);

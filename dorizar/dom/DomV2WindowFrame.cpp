@@ -113,15 +113,13 @@ void DomV2Window::paintFrame(QPainter& painter)
 
     const float W = float(surfaceW_);
     const float H = float(surfaceH_);
-    painter.fillRect(QRectF(0, 0, W, H), QColor::fromRgba(DomPalette::frameBg));
-    paintHeaderStrip(painter, now);
     if (!hasBook_) {
+        painter.fillRect(QRectF(0, 0, W, H), QColor::fromRgba(DomPalette::frameBg));
+        paintHeaderStrip(painter, now);
         paintFeedStatusOverlay(painter);
         paintRefusalBanner(painter, now);
         return;
     }
-
-    painter.fillRect(QRectF(0, H - kDomFooterHeight, W, kDomFooterHeight), QColor::fromRgba(DomPalette::footerBg));
 
     const DomFrameLayout layout = currentFrameLayout();
 
@@ -137,6 +135,14 @@ void DomV2Window::paintFrame(QPainter& painter)
     frameLayout_ = layout;
 
     computeFrameScales();
+    prologue.reset();
+    // The layer first: the frame's background need not go where its opaque band is copied.
+    const LayerBlit blit = updateFrameRowLayer(painter);
+    // Runs to the end of the frame.
+    blitProfile_.emplace(&frameProfile_, ProfileOverlay);
+    fillFrameBackground(painter, layerCopiedBand(blit));
+    paintHeaderStrip(painter, now);
+    painter.fillRect(QRectF(0, H - kDomFooterHeight, W, kDomFooterHeight), QColor::fromRgba(DomPalette::footerBg));
     paintColumnCaptions(painter, textImages_, layout, mag7On_, isEurexSymbol(symbol_));
     if (layout.footprintPanel > 8) {
         const QString title = footprintPanelTitle(fpBrick_, renkoStatus_, renkoDelayed_, fpTimeframeMin_);
@@ -144,9 +150,7 @@ void DomV2Window::paintFrame(QPainter& painter)
             textImages_.drawShaped(painter, title, 8, layout.rowsTop - 3, makeMonoSkFont(kCaptionFontSize, false),
                                    kCaptionColor);
     }
-
-    prologue.reset();
-    paintRowLayer(painter);
+    blitRowLayer(painter, blit.viewport, blit.scrollPx, blit.scrolling);
     painter.save();
     painter.setClipRect(QRectF(0, layout.rowsTop, W, float(layout.rows) * layout.rowH));
     // Lines and overlays ride along with a scroll that is still animating.

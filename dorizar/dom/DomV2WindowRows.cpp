@@ -192,23 +192,51 @@ LayerScales DomV2Window::frameLayerScales() const
     return key;
 }
 
-void DomV2Window::paintRowLayer(QPainter& painter)
+DomV2Window::LayerBlit DomV2Window::updateFrameRowLayer(QPainter& painter)
 {
     const DomFrameLayout& l = frameLayout_;
-    const double scrollPx = scrollFrac_ * l.rowH;
-    const bool scrolling = std::abs(scrollPx) > 0.01;
+    LayerBlit blit;
+    blit.scrollPx = scrollFrac_ * l.rowH;
+    blit.scrolling = std::abs(blit.scrollPx) > 0.01;
     // Scrolled views get 20 spare rows above and below, so short scrolls need no repaint.
-    const bool viewport = scrollTicks_ == 0 && !scrolling;
-    const int layerRows = viewport ? l.rows : l.rows + 2 * kLayerSpareRows;
-    const int layerHeight = viewport ? surfaceH_ : int(std::ceil(float(layerRows) * l.rowH)) + 1;
-    const float layerTop = viewport ? l.rowsTop : 0;
-    {
-        const ProfileScope section(&frameProfile_, ProfileBody);
-        updateRowLayer(painter, layerRows, layerHeight, layerTop, viewport);
+    blit.viewport = scrollTicks_ == 0 && !blit.scrolling;
+    const int layerRows = blit.viewport ? l.rows : l.rows + 2 * kLayerSpareRows;
+    const int layerHeight = blit.viewport ? surfaceH_ : int(std::ceil(float(layerRows) * l.rowH)) + 1;
+    const float layerTop = blit.viewport ? l.rowsTop : 0;
+    const ProfileScope section(&frameProfile_, ProfileBody);
+    updateRowLayer(painter, layerRows, layerHeight, layerTop, blit.viewport);
+    return blit;
+}
+
+QRect DomV2Window::layerCopiedBand(const LayerBlit& blit) const
+{
+    if (!blit.viewport || rowLayerImage_.isNull())
+        return {};
+    const DomFrameLayout& l = frameLayout_;
+    const QRectF rowsRect(0, l.rowsTop, surfaceW_, float(l.rows) * l.rowH);
+    return layerOpaqueBand_.intersected(rowsRect.toAlignedRect().intersected(rowLayerImage_.rect()));
+}
+
+void DomV2Window::fillFrameBackground(QPainter& painter, const QRect& copiedBand)
+{
+    // The header strip and the tape strip with the footer below it are opaque and drawn
+    // whole each frame; the band is copied in.
+    const int top = int(kHeaderStripHeight);
+    const int bottom = surfaceH_ - int(kDomFooterHeight + kDomBottomStripHeight);
+    const QColor bg = QColor::fromRgba(DomPalette::frameBg);
+    const QRect area(0, top, surfaceW_, bottom - top);
+    const QRect band = copiedBand.intersected(area);
+    if (band.isEmpty()) {
+        painter.fillRect(area, bg);
+        return;
     }
-    // Runs to the end of the frame.
-    blitProfile_.emplace(&frameProfile_, ProfileOverlay);
-    blitRowLayer(painter, viewport, scrollPx, scrolling);
+    for (const QRect& part : {QRect(0, top, surfaceW_, band.top() - top),
+                              QRect(0, band.bottom() + 1, surfaceW_, bottom - band.bottom() - 1),
+                              QRect(0, band.top(), band.left(), band.height()),
+                              QRect(band.right() + 1, band.top(), surfaceW_ - band.right() - 1, band.height())}) {
+        if (!part.isEmpty())
+            painter.fillRect(part, bg);
+    }
 }
 
 void DomV2Window::updateRowLayer(QPainter& painter, int layerRows, int layerHeight, float layerTop, bool viewport)
@@ -312,6 +340,7 @@ void DomV2Window::blitRowLayer(QPainter& painter, bool viewport, double scrollPx
     const QRectF rowsRect(0, l.rowsTop, surfaceW_, float(l.rows) * l.rowH);
     painter.save();
     if (viewport) {
+        // fillFrameBackground leaves the band to this copy: keep the two in step.
         // Only the rows hold anything; the rest of the layer is transparent.
         layerBlitY_ = 0;
         painter.setRenderHint(QPainter::SmoothPixmapTransform, false);

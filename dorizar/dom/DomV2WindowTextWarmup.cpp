@@ -1,6 +1,7 @@
 // The ladder's fonts laid out and drawn off the paint before its first frame at a row height.
 #include "dom/DomV2Window.h"
 
+#include "dom/DomHeaderStrip.h"
 #include "dom/DomPalette.h"
 #include "ui/SkiaText.h"
 
@@ -11,6 +12,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 namespace veltrane {
@@ -20,6 +22,8 @@ namespace {
 // What the row cells write (sizes, prices, level tags), and what the captions, the strips
 // and the statistics box write besides.
 constexpr char kWarmCellText[] = "0123456789+-.KMVWPC";
+// What the header strip writes: the symbol, its status and the chips' labels.
+constexpr char kWarmHeaderText[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+-.,:/%()#@ ";
 const QString kWarmShapedTexts[] = {
     QStringLiteral("0123456789+-.,:%$()·|Δƒ&/ "),
     QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZ"),
@@ -28,6 +32,7 @@ const QString kWarmShapedTexts[] = {
 
 struct WarmFonts {
     std::vector<SkFont> cell;   // drawn through the text images' plain path
+    std::vector<SkFont> header; // drawn by the header strip
     std::vector<SkFont> shaped; // drawn through Qt's shaping
 };
 
@@ -42,6 +47,7 @@ WarmFonts warmFontsFor(float rowH)
     fonts.cell.push_back(makeMonoSkFont(std::min(8.5, h - 3.0), false));
     fonts.cell.push_back(makeMonoSkFont(7, false));
     fonts.cell.push_back(makeMonoSkFont(8.5, false));
+    fonts.header = panelHeaderStripFonts();
     const double cellH = std::max(std::ceil(h), 1.0);
     fonts.shaped.push_back(makeMonoSkFont(std::max(std::min(8.0, cellH - 1.5), 1.0), true));
     for (const double size : {8.5, 9.0, 10.0})
@@ -71,7 +77,7 @@ void DomV2Window::warmTextStep()
     if (warmupStep_ < 0)
         return;
     const WarmFonts fonts = warmFontsFor(warmupRowH_);
-    const int cellSteps = int(fonts.cell.size());
+    const int cellSteps = int(fonts.cell.size() + fonts.header.size());
     const int shapedSteps = int(fonts.shaped.size() * std::size(kWarmShapedTexts));
     const int step = warmupStep_;
     if (step >= cellSteps + shapedSteps) {
@@ -90,9 +96,13 @@ void DomV2Window::warmTextStep()
     painter.setRenderHint(QPainter::Antialiasing, false);
     painter.setRenderHint(QPainter::TextAntialiasing, true);
     if (step < cellSteps) {
-        const SkFont& font = fonts.cell[size_t(step)];
-        measureSkText(font, kWarmCellText, sizeof(kWarmCellText) - 1);
-        drawSkText(&painter, kWarmCellText, 4, 30, font, Qt::white);
+        const bool cell = step < int(fonts.cell.size());
+        const SkFont& font = cell ? fonts.cell[size_t(step)] : fonts.header[size_t(step) - fonts.cell.size()];
+        const char* text = cell ? kWarmCellText : kWarmHeaderText;
+        measureSkText(font, text, std::strlen(text));
+        drawSkText(&painter, text, 4, 30, font, Qt::white);
+        // A number, so that the font's numbers are composed from here on.
+        drawSkText(&painter, "0", 4, 30, font, Qt::white);
     } else {
         const int shaped = step - cellSteps;
         const SkFont& font = fonts.shaped[size_t(shaped) / std::size(kWarmShapedTexts)];

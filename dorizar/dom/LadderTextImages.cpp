@@ -79,6 +79,15 @@ std::size_t LadderTextImages::KeyHash::operator()(const Key& k) const
     return h;
 }
 
+std::size_t LadderTextImages::KeyHash::operator()(const GlyphKey& k) const
+{
+    std::size_t h = lookHash(k.look);
+    mixHash(h, k.rawFont);
+    mixHash(h, k.glyph);
+    mixHash(h, std::size_t(k.fractionX) << 8 | k.fractionY);
+    return h;
+}
+
 std::size_t LadderTextImages::KeyHash::operator()(const ShapedKey& k) const
 {
     std::size_t h = qHash(k.text);
@@ -167,11 +176,10 @@ bool LadderTextImages::copyInto(QPainter& painter, QImage& target, Image& image,
     return true;
 }
 
-template <typename KeyT, typename Render, typename Advance>
+template <typename KeyT, typename Measure>
 LadderTextImages::Image& LadderTextImages::imageFor(RecentMap<KeyT, Image, KeyHash>& images,
                                                     RecentMap<KeyT, std::optional<QRect>, KeyHash>& areas,
-                                                    const KeyT& key, const QImage& target, const Render& render,
-                                                    const Advance& advance)
+                                                    const KeyT& key, const Measure& measure)
 {
     if (Image* found = images.find(key))
         return *found;
@@ -179,11 +187,88 @@ LadderTextImages::Image& LadderTextImages::imageFor(RecentMap<KeyT, Image, KeyHa
     areaKey.argb = 0;
     std::optional<QRect>* area = areas.find(areaKey);
     if (!area)
-        area = &areas.insert(areaKey, inkedArea(key.look, advance(), target, render));
+        area = &areas.insert(areaKey, measure());
     Image image;
     image.bounded = area->has_value();
     image.area = area->value_or(QRect());
     return images.insert(key, std::move(image));
+}
+
+std::uint32_t LadderTextImages::rawFontId(const QRawFont& font)
+{
+    const auto known = std::find(rawFonts_.begin(), rawFonts_.end(), font);
+    if (known != rawFonts_.end())
+        return std::uint32_t(known - rawFonts_.begin());
+    if (rawFonts_.size() >= 64) {
+        rawFonts_.clear();
+        glyphAreas_ = RecentMap<GlyphKey, std::optional<QRect>, KeyHash>(kMaxImages);
+    }
+    rawFonts_.push_back(font);
+    return std::uint32_t(rawFonts_.size() - 1);
+}
+
+std::optional<std::optional<QRect>> LadderTextImages::glyphInkArea(const Look& look, const SkFont& font,
+                                                                   const char* text, const QImage& target)
+{
+    // Glyphs past this size may be filled as one path, where inks need not add up.
+    if (font.skewX != 0 || !(font.size > 0 && font.size < 48))
+        return std::nullopt;
+    const SkTextGlyphs glyphs = skTextGlyphs(font, text);
+    if (glyphs.runs.isEmpty())
+        return std::nullopt;
+    QRect ink;
+    for (const QGlyphRun& run : glyphs.runs) {
+        const QList<quint32> indexes = run.glyphIndexes();
+        const QList<QPointF> positions = run.positions();
+        if (indexes.size() != positions.size() || run.flags() != QGlyphRun::GlyphRunFlags())
+            return std::nullopt;
+        const std::uint32_t rawFont = rawFontId(run.rawFont());
+        for (qsizetype i = 0; i < indexes.size(); ++i) {
+            // The glyph's offset from the baseline origin: whole pixels move its ink, the rest
+            // shapes it. Layouts place glyphs on 64ths; anything else is measured whole.
+            const double dx = positions[i].x() * 64;
+            const double dy = (positions[i].y() - glyphs.ascent) * 64;
+            if (dx != std::round(dx) || dy != std::round(dy) || std::abs(dx) > 1e6 || std::abs(dy) > 1e6)
+                return std::nullopt;
+            const int x64 = int(dx);
+            const int y64 = int(dy);
+            const int wholeX = x64 >> 6;
+            const int wholeY = y64 >> 6;
+            GlyphKey key{look, rawFont, indexes[i], std::uint8_t(x64 & 63), std::uint8_t(y64 & 63)};
+            std::optional<QRect>* area = glyphAreas_.find(key);
+            if (!area) {
+                QGlyphRun one;
+                one.setRawFont(run.rawFont());
+                one.setGlyphIndexes({indexes[i]});
+                one.setPositions({QPointF(key.fractionX / 64.0, key.fractionY / 64.0)});
+                const auto render = [&](QPainter& p, float px, float py, uint32_t colour) {
+                    p.save();
+                    p.setPen(QColor::fromRgba(colour));
+                    p.translate(px, py);
+                    p.drawGlyphRun(QPointF(0, 0), one);
+                    p.restore();
+                };
+                ++inkProbes_;
+                area = &glyphAreas_.insert(key, inkedArea(look, 2 * font.size, target, render));
+            }
+            if (!area->has_value())
+                return std::optional<QRect>();
+            ink |= (*area)->translated(wholeX, wholeY);
+        }
+    }
+    return std::optional<QRect>(ink);
+}
+
+std::optional<QRect> LadderTextImages::textInkArea(const Look& look, const SkFont& font, const char* text,
+                                                   std::size_t length, const QImage& target)
+{
+    if (const auto composed = glyphInkArea(look, font, text, target))
+        return *composed;
+    const auto render = [&](QPainter& p, float px, float py, uint32_t colour) {
+        drawSkText(&p, text, px, py, font, QColor::fromRgba(colour));
+    };
+    ++inkProbes_;
+    return inkedArea(look, double(measureSkText(font, text, length)), target, render);
 }
 
 void LadderTextImages::draw(QPainter& painter, const char* text, int x, int y, const SkFont& font, uint32_t argb)
@@ -205,8 +290,7 @@ void LadderTextImages::draw(QPainter& painter, const char* text, int x, int y, c
     key.length = std::uint8_t(length);
     std::memcpy(key.text.data(), text, length);
 
-    Image& image = imageFor(images_, areas_, key, *target, render,
-                            [&] { return double(measureSkText(font, text, length)); });
+    Image& image = imageFor(images_, areas_, key, [&] { return textInkArea(key.look, font, text, length, *target); });
     if (!copyInto(painter, *target, image, x, y, argb, render))
         drawSkText(&painter, text, float(x), float(y), font, QColor::fromRgba(argb));
 }
@@ -225,10 +309,7 @@ std::optional<QRect> LadderTextImages::inkArea(QPainter& painter, const char* te
     std::memcpy(key.text.data(), text, length);
     if (const std::optional<QRect>* area = areas_.find(key))
         return *area;
-    const auto render = [&](QPainter& p, float px, float py, uint32_t colour) {
-        drawSkText(&p, text, px, py, font, QColor::fromRgba(colour));
-    };
-    return areas_.insert(key, inkedArea(key.look, double(measureSkText(font, text, length)), *target, render));
+    return areas_.insert(key, textInkArea(key.look, font, text, length, *target));
 }
 
 const QFont& LadderTextImages::qfontFor(const SkFont& font)
@@ -265,8 +346,10 @@ void LadderTextImages::drawShaped(QPainter& painter, const QString& text, double
     key.argb = argb;
     key.text = text;
 
-    Image& image = imageFor(shapedImages_, shapedAreas_, key, *target, render,
-                            [&] { return QFontMetricsF(qfont, target).horizontalAdvance(text); });
+    Image& image = imageFor(shapedImages_, shapedAreas_, key, [&] {
+        ++inkProbes_;
+        return inkedArea(key.look, QFontMetricsF(qfont, target).horizontalAdvance(text), *target, render);
+    });
     // Far off the image the position would not fit an int; nothing there is copied anyway.
     const bool onPixels = std::abs(px) < 1e6 && std::abs(py) < 1e6;
     if (!onPixels || !copyInto(painter, *target, image, int(px), int(py), argb, render))
@@ -290,6 +373,7 @@ std::optional<QRect> LadderTextImages::shapedInkArea(QPainter& painter, const QS
         drawText(p, text, atX, atY, qfont, colour);
     };
     const double advance = QFontMetricsF(qfont, target).horizontalAdvance(text);
+    ++inkProbes_;
     return shapedAreas_.insert(key, inkedArea(key.look, advance, *target, render));
 }
 

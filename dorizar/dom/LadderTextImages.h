@@ -6,6 +6,7 @@
 #include <QFont>
 #include <QImage>
 #include <QPainter>
+#include <QRawFont>
 #include <QRect>
 #include <QString>
 
@@ -91,6 +92,9 @@ public:
     std::size_t size() const { return images_.size() + shapedImages_.size(); }
     // Texts drawn afresh and kept, rather than copied.
     std::uint64_t freshDraws() const { return freshDraws_; }
+    // Draws made only to see where ink falls: a text's, or one glyph's for texts made of glyphs
+    // already seen.
+    std::uint64_t inkProbes() const { return inkProbes_; }
 
 private:
     // What a text's pixels depend on besides its colour and what lies under it.
@@ -118,9 +122,19 @@ private:
         QString text;
         bool operator==(const ShapedKey&) const = default;
     };
+    // One glyph of a laid-out run at an offset within a pixel, in 64ths as the layout gives it.
+    struct GlyphKey {
+        Look look;
+        std::uint32_t rawFont = 0;
+        std::uint32_t glyph = 0;
+        std::uint8_t fractionX = 0;
+        std::uint8_t fractionY = 0;
+        bool operator==(const GlyphKey&) const = default;
+    };
     struct KeyHash {
         std::size_t operator()(const Key& k) const;
         std::size_t operator()(const ShapedKey& k) const;
+        std::size_t operator()(const GlyphKey& k) const;
     };
     // What lay under the text, and the same pixels with the text drawn on them.
     struct Backdrop {
@@ -149,10 +163,17 @@ private:
     bool copyInto(QPainter& painter, QImage& target, Image& image, int x, int y, uint32_t argb,
                   const Render& render);
     // The kept image of a text, its ink area measured the first time the text is met.
-    template <typename KeyT, typename Render, typename Advance>
+    template <typename KeyT, typename Measure>
     static Image& imageFor(RecentMap<KeyT, Image, KeyHash>& images, RecentMap<KeyT, std::optional<QRect>, KeyHash>& areas,
-                           const KeyT& key, const QImage& target, const Render& render, const Advance& advance);
+                           const KeyT& key, const Measure& measure);
     const QFont& qfontFor(const SkFont& font);
+    // The ink of a drawSkText text as the union of its glyphs' inks, each glyph measured once
+    // at each offset within a pixel; none when the text is not drawn as plain glyph runs.
+    std::optional<std::optional<QRect>> glyphInkArea(const Look& look, const SkFont& font, const char* text,
+                                                     const QImage& target);
+    std::optional<QRect> textInkArea(const Look& look, const SkFont& font, const char* text, std::size_t length,
+                                     const QImage& target);
+    std::uint32_t rawFontId(const QRawFont& font);
 
     RecentMap<Key, Image, KeyHash> images_{kMaxImages};
     // Ink areas do not depend on the colour: keyed with argb 0.
@@ -161,7 +182,10 @@ private:
     RecentMap<ShapedKey, std::optional<QRect>, KeyHash> shapedAreas_{kMaxImages};
     RecentMap<ShapedKey, double, KeyHash> shapedAdvances_{kMaxImages};
     std::vector<std::pair<Look, QFont>> qfonts_;
+    RecentMap<GlyphKey, std::optional<QRect>, KeyHash> glyphAreas_{kMaxImages};
+    std::vector<QRawFont> rawFonts_;
     std::uint64_t freshDraws_ = 0;
+    std::uint64_t inkProbes_ = 0;
 };
 
 } // namespace veltrane

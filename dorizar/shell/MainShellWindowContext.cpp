@@ -322,15 +322,17 @@ QImage drawnBlackBoxChart(ChartCanvasV3& chart, qint64 tradeId)
 // on screen when there is one: drawing the chart again took 12-19 ms of the GUI thread
 // at every close. Between a resize and its next paint there is none, and that paint is
 // a frame or two away, and a chart that shows none within `frameWaitMs` is drawn then; a
-// hidden or GL chart is drawn at once. A chart deleted while waiting gives no image, and
-// the context is still kept.
+// hidden or GL chart is drawn at the next turn of the event loop, not inside the close
+// (a hidden chart's first drawing took 8 ms of the desk's first fill). A chart deleted
+// while waiting gives no image, and the context is still kept.
 void takeBlackBoxChart(ChartCanvasV3& chart, qint64 tradeId, int frameWaitMs, std::function<void(const QImage&)> done)
 {
     const QImage shown = chart.presentedFrame();
-    if (!shown.isNull() || !chart.presentsRasterFrames()) {
-        done(shown.isNull() ? drawnBlackBoxChart(chart, tradeId) : shown);
+    if (!shown.isNull()) {
+        done(shown);
         return;
     }
+    const int drawAfterMs = chart.presentsRasterFrames() ? frameWaitMs : 0;
     auto answered = std::make_shared<bool>(false);
     auto answer = [answered, done = std::move(done)](const QImage& image) {
         if (std::exchange(*answered, true))
@@ -346,7 +348,7 @@ void takeBlackBoxChart(ChartCanvasV3& chart, qint64 tradeId, int frameWaitMs, st
         answer(frame);
         waiter->deleteLater();
     });
-    QTimer::singleShot(frameWaitMs, waiter, [waiter, &chart, tradeId, answer] {
+    QTimer::singleShot(drawAfterMs, waiter, [waiter, &chart, tradeId, answer] {
         answer(drawnBlackBoxChart(chart, tradeId));
         waiter->deleteLater();
     });

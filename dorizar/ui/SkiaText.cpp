@@ -5,6 +5,7 @@
 #include <QGlyphRun>
 #include <QImage>
 #include <QPainter>
+#include <QRawFont>
 #include <QTextLayout>
 #include <QThread>
 
@@ -379,6 +380,22 @@ struct AdvanceEntry {
     bool additive = false;
 };
 
+// The characters numbers are written in. A font whose layout of every pair of them is their
+// glyphs laid end to end at fixed advances has its numbers composed, not laid out.
+constexpr std::string_view kComposedChars = "+-.,%:0123456789BKMT";
+
+struct ComposedFont {
+    FontKey key;
+    bool composable = false;
+    QRawFont rawFont;
+    qreal ascent = 0;
+    qreal baselineY = 0;
+    qreal startX = 0;
+    std::array<quint32, 128> glyphs{};
+    std::array<qreal, 128> advances{};
+    std::array<bool, 128> known{};
+};
+
 constexpr std::size_t kMaxBlobs = 1023;
 constexpr std::size_t kMaxRewrites = 511;
 constexpr std::size_t kMaxAdvanceFonts = 16;
@@ -404,6 +421,8 @@ struct ThreadCaches {
     std::unordered_map<BlobKey, SkTextBlob, BlobKeyHash> blobs;
     std::unordered_map<std::string, std::string> rewrites;
     std::vector<AdvanceEntry> advanceFonts;
+    std::vector<ComposedFont> composedFonts;
+    std::uint64_t layouts = 0;
     AdvanceEntry spare; // shared by every font past the sixteenth; never additive
     std::uint64_t characterMeasures = 0;
     QImage metricsDevice{1, 1, QImage::Format_ARGB32_Premultiplied}; // 96 dpi, like painted images
@@ -499,6 +518,7 @@ QString layoutText(std::string_view utf8, bool rewritten)
 
 SkTextBlob makeBlob(const QString& text, const QFont& font)
 {
+    ++caches().layouts;
     QTextLayout layout(text, font, &caches().metricsDevice);
     QTextOption option;
     option.setWrapMode(QTextOption::NoWrap);
@@ -512,6 +532,124 @@ SkTextBlob makeBlob(const QString& text, const QFont& font)
     line.setPosition(QPointF(0, 0));
     layout.endLayout();
     return {layout.glyphRuns(), line.ascent()};
+}
+
+// Every ordered pair of the characters once (a de Bruijn sequence), so that a kerning or
+// ligature between any two of them shows in the probe's layout.
+std::string composedProbe()
+{
+    const int k = int(kComposedChars.size());
+    std::vector<int> a(3, 0);
+    std::string probe;
+    const std::function<void(int, int)> walk = [&](int t, int p) {
+        if (t > 2) {
+            if (2 % p == 0)
+                for (int j = 1; j <= p; ++j) probe.push_back(kComposedChars[std::size_t(a[std::size_t(j)])]);
+            return;
+        }
+        a[std::size_t(t)] = a[std::size_t(t - p)];
+        walk(t + 1, p);
+        for (int j = a[std::size_t(t - p)] + 1; j < k; ++j) {
+            a[std::size_t(t)] = j;
+            walk(t + 1, t);
+        }
+    };
+    walk(1, 1);
+    probe.push_back(probe.front()); // the pair that wraps round
+    return probe;
+}
+
+ComposedFont probeComposition(const FontKey& key, const QFont& qfont)
+{
+    ComposedFont font;
+    font.key = key;
+    static const std::string probe = composedProbe();
+    const SkTextBlob blob = makeBlob(QString::fromLatin1(probe.data(), qsizetype(probe.size())), qfont);
+    if (blob.runs.size() != 1)
+        return font;
+    const QGlyphRun& run = blob.runs.front();
+    const QList<quint32> glyphs = run.glyphIndexes();
+    const QList<QPointF> positions = run.positions();
+    if (glyphs.size() != qsizetype(probe.size()) || positions.size() != glyphs.size()
+        || run.flags() != QGlyphRun::GlyphRunFlags())
+        return font;
+    font.rawFont = run.rawFont();
+    font.ascent = blob.ascent;
+    font.baselineY = positions.front().y();
+    font.startX = positions.front().x();
+    for (qsizetype i = 0; i < glyphs.size(); ++i) {
+        const auto c = static_cast<unsigned char>(probe[std::size_t(i)]);
+        if (positions[i].y() != font.baselineY)
+            return font;
+        const bool last = i + 1 == glyphs.size();
+        const qreal advance = last ? font.advances[c] : positions[i + 1].x() - positions[i].x();
+        if (font.known[c] && (font.glyphs[c] != glyphs[i] || font.advances[c] != advance))
+            return font;
+        if (last && !font.known[c])
+            return font;
+        font.glyphs[c] = glyphs[i];
+        font.advances[c] = advance;
+        font.known[c] = true;
+    }
+    font.composable = true;
+    return font;
+}
+
+const ComposedFont& composedFontFor(const SkFont& font)
+{
+    ThreadCaches& c = caches();
+    const FontKey key = keyOf(font);
+    for (const ComposedFont& known : c.composedFonts)
+        if (known.key == key) return known;
+    if (c.composedFonts.size() >= kMaxAdvanceFonts) c.composedFonts.clear();
+    c.composedFonts.push_back(probeComposition(key, toQFont(font)));
+    return c.composedFonts.back();
+}
+
+bool composable(std::string_view text)
+{
+    return !text.empty() && std::all_of(text.begin(), text.end(), [](char ch) {
+        return kComposedChars.find(ch) != std::string_view::npos;
+    });
+}
+
+// What makeBlob gives for a number in a font whose probe showed no pair interacting.
+SkTextBlob composedBlob(const ComposedFont& font, std::string_view text)
+{
+    QList<quint32> glyphs;
+    QList<QPointF> positions;
+    glyphs.reserve(qsizetype(text.size()));
+    positions.reserve(qsizetype(text.size()));
+    qreal x = font.startX;
+    for (const char ch : text) {
+        const auto c = static_cast<unsigned char>(ch);
+        glyphs.push_back(font.glyphs[c]);
+        positions.push_back(QPointF(x, font.baselineY));
+        x += font.advances[c];
+    }
+    QGlyphRun run;
+    run.setRawFont(font.rawFont);
+    run.setGlyphIndexes(glyphs);
+    run.setPositions(positions);
+    return {{run}, font.ascent};
+}
+
+// The text's layout, made and kept the first time it is drawn; null when it lays out to no
+// glyph runs.
+const SkTextBlob* cachedBlob(const SkFont& drawFont, std::string_view text, bool isRewritten)
+{
+    ThreadCaches& c = caches();
+    BlobKey key{keyOf(drawFont), std::string(text)};
+    if (const auto hit = c.blobs.find(key); hit != c.blobs.end()) return &hit->second;
+    if (c.blobs.size() > kMaxBlobs) c.blobs.clear();
+    SkTextBlob blob;
+    if (!isRewritten && composable(text)) {
+        if (const ComposedFont& composed = composedFontFor(drawFont); composed.composable)
+            blob = composedBlob(composed, text);
+    }
+    if (blob.runs.isEmpty()) blob = makeBlob(layoutText(text, isRewritten), toQFont(drawFont));
+    if (blob.runs.isEmpty()) return nullptr;
+    return &c.blobs.emplace(std::move(key), std::move(blob)).first->second;
 }
 
 void drawBlob(QPainter& painter, const SkTextBlob& blob, float x, float y, float skewX)
@@ -687,28 +825,38 @@ void drawSkText(QPainter* canvas, const char* utf8, float x, float y, const SkFo
     if (isRewritten) text = rewritten;
     const SkFont drawFont = fontForText(font, text);
 
-    ThreadCaches& c = caches();
-    BlobKey key{keyOf(drawFont), std::string(text)};
-    const auto hit = c.blobs.find(key);
     canvas->save();
     canvas->setPen(paint);
-    if (hit != c.blobs.end()) {
-        drawBlob(*canvas, hit->second, x, y, drawFont.skewX);
-        canvas->restore();
-        return;
-    }
-    if (c.blobs.size() > kMaxBlobs) c.blobs.clear();
-    const QFont qfont = toQFont(drawFont);
-    const QString laidOut = layoutText(text, isRewritten);
-    SkTextBlob blob = makeBlob(laidOut, qfont);
-    if (blob.runs.isEmpty()) {
-        canvas->setFont(qfont);
-        canvas->drawText(QPointF(x, y), laidOut);
+    if (const SkTextBlob* blob = cachedBlob(drawFont, text, isRewritten)) {
+        drawBlob(*canvas, *blob, x, y, drawFont.skewX);
     } else {
-        drawBlob(*canvas, blob, x, y, drawFont.skewX);
-        c.blobs.emplace(std::move(key), std::move(blob));
+        canvas->setFont(toQFont(drawFont));
+        canvas->drawText(QPointF(x, y), layoutText(text, isRewritten));
     }
     canvas->restore();
+}
+
+SkTextGlyphs skTextGlyphs(const SkFont& font, const char* utf8)
+{
+    if (!utf8 || !*utf8) return {};
+    std::string_view text(utf8);
+    std::string rewritten;
+    const bool isRewritten = rtlDisplayText(utf8, text.size(), rewritten);
+    if (isRewritten) text = rewritten;
+    const SkFont drawFont = fontForText(font, text);
+    const SkTextBlob* blob = cachedBlob(drawFont, text, isRewritten);
+    if (!blob) return {};
+    return {blob->runs, blob->ascent};
+}
+
+void clearSkTextCaches()
+{
+    ThreadCaches& c = caches();
+    c.blobs.clear();
+    c.rewrites.clear();
+    c.advanceFonts.clear();
+    c.composedFonts.clear();
+    c.spare = AdvanceEntry();
 }
 
 float measureSkText(const SkFont& font, const char* utf8, std::size_t length)
@@ -731,7 +879,7 @@ float measureSkText(const SkFont& font, const char* utf8, std::size_t length)
 SkTextCacheStats skTextCacheStats()
 {
     const ThreadCaches& c = caches();
-    return {c.blobs.size(), c.rewrites.size(), c.advanceFonts.size(), c.characterMeasures};
+    return {c.blobs.size(), c.rewrites.size(), c.advanceFonts.size(), c.characterMeasures, c.layouts};
 }
 
 } // namespace veltrane

@@ -7,6 +7,8 @@
 
 #include <QColor>
 #include <QFont>
+#include <QGlyphRun>
+#include <QList>
 
 #include <cstddef>
 #include <cstdint>
@@ -54,12 +56,26 @@ SkFont fontForText(const SkFont& font, std::string_view utf8);
 void drawSkText(QPainter* canvas, const char* utf8, float x, float y, const SkFont& font, const QColor& paint);
 float measureSkText(const SkFont& font, const char* utf8, std::size_t length);
 
-// Sizes of the calling thread's caches, and how many single characters it measured.
+// The glyphs drawSkText lays down for a text: drawn at (x, y), each run goes at
+// (x, y - ascent) with the painter translated by (x, y). No runs when it draws the text
+// another way.
+struct SkTextGlyphs {
+    QList<QGlyphRun> runs;
+    qreal ascent = 0;
+};
+SkTextGlyphs skTextGlyphs(const SkFont& font, const char* utf8);
+
+// Drops the calling thread's laid-out strings, rewrites and advances.
+void clearSkTextCaches();
+
+// Sizes of the calling thread's caches, how many single characters it measured and how many
+// texts it laid out.
 struct SkTextCacheStats {
     std::size_t blobs = 0;
     std::size_t rewrites = 0;
     std::size_t advanceFonts = 0;
     std::uint64_t characterMeasures = 0;
+    std::uint64_t layouts = 0; // texts laid out by the layout engine
 };
 SkTextCacheStats skTextCacheStats();
 

@@ -4,7 +4,10 @@
 #include "ui/ToastWidget.h"
 
 #include <QCoreApplication>
+#include <QEvent>
+#include <QLayout>
 #include <QThread>
+#include <QTimer>
 
 #include <algorithm>
 
@@ -17,6 +20,10 @@ namespace {
 constexpr int kToastRightInset = 336;
 constexpr int kToastBottomInset = 80;
 constexpr int kToastStep = 72;
+
+// What a spare lays out ahead in its labels: the first real toast then finds its fonts'
+// shaping and glyphs made, not only the widgets.
+constexpr char16_t kSpareSampleText[] = u"ABCDEFGHIJKLMNOPQRSTUVWXYZ abcdefghijklmnopqrstuvwxyz 0123456789 @.,:-";
 
 bool isShownToast(const QPointer<ToastWidget>& toast)
 {
@@ -72,6 +79,75 @@ void ToastManager::showToast(int level, const QString& title, const QString& bod
         recorder_(level, recordText(title, body));
     if (host_)
         showOnHost(level, title, body);
+}
+
+QList<ToastWidget*> ToastManager::waitingToasts() const
+{
+    QList<ToastWidget*> waiting;
+    for (const QPointer<ToastWidget>& toast : idle_) {
+        if (toast && toast->parentWidget() == host_)
+            waiting.append(toast.data());
+    }
+    return waiting;
+}
+
+void ToastManager::prepareSpareToasts(int count)
+{
+    if (!host_ || count <= 0)
+        return;
+    const bool started = sparesWanted_ > 0;
+    sparesWanted_ = std::max(sparesWanted_, count);
+    if (started)
+        return;
+    if (frameWatched_)
+        frameWatched_->removeEventFilter(this);
+    frameWatched_ = host_;
+    host_->installEventFilter(this);
+}
+
+bool ToastManager::eventFilter(QObject* watched, QEvent* event)
+{
+    const bool frame = event->type() == QEvent::UpdateRequest || event->type() == QEvent::Paint;
+    if (watched == frameWatched_ && frame) {
+        watched->removeEventFilter(this);
+        frameWatched_ = nullptr;
+        // Queued behind the frame being delivered.
+        QTimer::singleShot(0, this, &ToastManager::onSpareStep);
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+void ToastManager::onSpareStep()
+{
+    if (!host_ || sparesWanted_ <= 0) {
+        sparesWanted_ = 0;
+        return;
+    }
+    if (!spare_ || spare_->parentWidget() != host_) {
+        if (spare_)
+            spare_->deleteLater();
+        // A spare is a dismissed toast: hidden, its lifetime stopped.
+        const QString sample = QString::fromUtf16(kSpareSampleText);
+        spare_ = new ToastWidget(Fill, sample, sample, host_, lifetimeScale_);
+        spare_->dismiss();
+        ToastWidget* toast = spare_;
+        connect(toast, &ToastWidget::dismissed, this, [this, toast] { onToastDismissed(toast); });
+        spareStep_ = 1;
+    } else if (spareStep_ == 1) {
+        spare_->ensurePolished();
+        spareStep_ = 2;
+    } else if (spare_->layOutLabelAhead(spareStep_ - 2)) {
+        // A label per step: the first spare's load the fonts.
+        ++spareStep_;
+    } else {
+        if (QLayout* layout = spare_->layout())
+            layout->activate();
+        idle_.push_back(spare_);
+        spare_ = nullptr;
+        --sparesWanted_;
+    }
+    if (sparesWanted_ > 0)
+        QTimer::singleShot(0, this, &ToastManager::onSpareStep);
 }
 
 QList<ToastWidget*> ToastManager::liveToasts() const

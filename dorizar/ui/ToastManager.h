@@ -5,6 +5,8 @@
 // installs, because the session message log lives in an area above this one.
 // A desk filling every second shows a toast a second, so the widgets of dismissed toasts
 // wait hidden for the next ones while any toast is up; the last one leaving takes them all.
+// The first toasts of a run would build their widgets cold (fonts, style sheets: 25 ms of
+// the GUI thread for the first); the start prepares them as spares, waiting as those do.
 
 #include "ui/ToastWidget.h"
 
@@ -46,6 +48,13 @@ public:
 
     // The toasts on the host now, oldest first.
     QList<ToastWidget*> liveToasts() const;
+    // Hidden widgets on the host that the next toasts take: dismissed ones and spares.
+    QList<ToastWidget*> waitingToasts() const;
+
+    // Builds `count` spare widgets on the host, hidden and polished, after the host's next
+    // frame: one step of one widget per turn of the event loop, so no step holds the GUI
+    // thread for long.
+    void prepareSpareToasts(int count);
 
     // The title when the body is empty, else "title — body".
     static QString recordText(const QString& title, const QString& body);
@@ -54,6 +63,9 @@ public slots:
     // Newest at the bottom right of the host, older ones above it.
     void onRestackRequested();
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     ToastManager() = default;
     void showOnHost(int level, const QString& title, const QString& body);
@@ -61,6 +73,7 @@ private:
     ToastWidget* takeIdleToast(int level);
     void onToastDismissed(ToastWidget* toast);
     void placeStack(const ToastWidget* arriving);
+    void onSpareStep();
 
     QPointer<QWidget> host_;
     Recorder recorder_;
@@ -68,6 +81,11 @@ private:
     std::deque<QPointer<ToastWidget>> toasts_;
     // Dismissed toasts on the host, hidden, for the next ones to reuse.
     std::vector<QPointer<ToastWidget>> idle_;
+    // Spares still to make, the one in the making and its next step.
+    int sparesWanted_ = 0;
+    QPointer<ToastWidget> spare_;
+    int spareStep_ = 0;
+    QPointer<QWidget> frameWatched_;
 };
 
 } // namespace veltrane

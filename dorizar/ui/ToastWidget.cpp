@@ -128,6 +128,19 @@ void ToastWidget::refill(int level, const QString& title, const QString& message
     startLifetime(lifetimeScale);
 }
 
+bool ToastWidget::layOutLabelAhead(int index)
+{
+    const std::array<QLabel*, 3> labels{key_, title_, message_};
+    if (index < 0 || index >= int(labels.size()))
+        return false;
+    QLabel* label = labels[size_t(index)];
+    ensurePolished();
+    (void)label->sizeHint();
+    if (label->wordWrap())
+        (void)label->heightForWidth(kToastWidth);
+    return true;
+}
+
 void ToastWidget::startLifetime(double lifetimeScale)
 {
     const double scale = std::isfinite(lifetimeScale) && lifetimeScale > 0.0 ? lifetimeScale : 1.0;

@@ -22,6 +22,10 @@ public:
     // The next toast in this widget: its level, texts and a lifetime counted from now.
     void refill(int level, const QString& title, const QString& message, double lifetimeScale = 1.0);
 
+    // Lays one label's text out ahead of showing (0 key, 1 title, 2 message), so a widget
+    // made in advance shows without loading fonts; false past the last label.
+    bool layOutLabelAhead(int index);
+
     int level() const { return level_; }
     int lifetimeMs() const;
 

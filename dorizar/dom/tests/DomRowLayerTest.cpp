@@ -465,6 +465,47 @@ TEST_F(DomRowLayerTest, RowsWithoutAnOpaqueBandAreBlendedOverTheFrame)
     DomPalette::rowBg = savedRowBg;
 }
 
+// The frame leaves the background out where it draws opaque pixels anyway: what the
+// surface held before must not show anywhere, with or without an opaque band, scrolled or
+// not, through whole and changed-row layer paints.
+TEST_F(DomRowLayerTest, NoPixelOfTheSurfaceBeneathShowsThroughAFrame)
+{
+    const uint32_t savedRowBg = DomPalette::rowBg;
+    for (const uint32_t rowBg : {savedRowBg, 0x80306090u}) {
+        DomPalette::rowBg = rowBg;
+        std::vector<std::unique_ptr<DomV2Window>> ladders;
+        ladders.push_back(ladder());
+        ladders.push_back(ladder());
+        for (auto& window : ladders)
+            window->setReconTapeEnabled(true);
+        const QString symbol = ladders[0]->symbol();
+        QImage noisy(kFrameWidth, kFrameHeight, QImage::Format_ARGB32_Premultiplied);
+        uint32_t seed = 777;
+        for (int step = 0; step < 8; ++step) {
+            setNow(kDomNowMs + 70 * step);
+            for (auto& window : ladders) {
+                window->ingestDepthBook(symbol, evenBook(step + 1));
+                window->ingestTradeAtTime(symbol, 5000.0 + 0.25 * (step % 3), 5 + step, step % 2 == 0, -1);
+                window->domshotApplyScroll(step >= 5 ? step - 4 : 0);
+            }
+            for (int y = 0; y < noisy.height(); ++y) {
+                auto* line = reinterpret_cast<QRgb*>(noisy.scanLine(y));
+                for (int x = 0; x < noisy.width(); ++x) {
+                    seed = seed * 1664525u + 1013904223u;
+                    line[x] = seed | 0xff000000u;
+                }
+            }
+            {
+                QPainter painter(&noisy);
+                ladders[0]->renderScene(painter);
+            }
+            const QImage plain = frame(*ladders[1]);
+            ASSERT_TRUE(noisy == plain) << "row background " << std::hex << rowBg << std::dec << ", step " << step;
+        }
+    }
+    DomPalette::rowBg = savedRowBg;
+}
+
 // ---- repainting the volume columns alone ----
 
 // The picture of the layer after a whole repaint, on a surface of the given size.
@@ -700,6 +741,21 @@ TEST_F(DomRowLayerTest, RowFontsAreWarmedOffThePaintOncePerRowHeight)
     testing_support::renderLadder(*window, 620, 300);
     ASSERT_NE(window->rowHeight(), tall);
     EXPECT_EQ(window->warmedRowHeight(), window->rowHeight());
+}
+
+// Once warmed, the first frame with a book measures no character the header strip or the
+// rows write: measuring one lays it out and loads its glyph, which the frame cannot afford.
+TEST_F(DomRowLayerTest, FirstFrameAfterTheWarmupMeasuresNoCharacter)
+{
+    clearSkTextCaches();
+    auto window = makeWindow();
+    window->ingestDepthBook(window->symbol(), evenBook(1));
+    testing_support::sizeLadderSurface(*window, 620, 1294);
+    finishTextWarmup(*window);
+    ASSERT_FALSE(window->textWarmupPending());
+    const std::uint64_t measured = skTextCacheStats().characterMeasures;
+    testing_support::renderLadder(*window, 620, 1294);
+    EXPECT_EQ(skTextCacheStats().characterMeasures, measured);
 }
 
 } // namespace

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -86,6 +87,67 @@ TEST(LadderTextImagesTest, DrawsWhatDrawSkTextDraws)
             EXPECT_EQ(again, direct) << b.name << ", " << c.name;
         }
     }
+}
+
+// The smallest rectangle round every pixel the text leaves, relative to its baseline origin.
+QRect drawnInk(const std::string& text, const SkFont& font, int x, int y)
+{
+    const QImage image = paintedWith([&](QPainter& p) { drawSkText(&p, text.c_str(), x, y, font, Qt::white); });
+    QRect ink;
+    for (int row = 0; row < image.height(); ++row)
+        for (int col = 0; col < image.width(); ++col)
+            if (image.pixel(col, row) != 0)
+                ink |= QRect(col, row, 1, 1);
+    return ink.translated(-x, -y);
+}
+
+// One cache for every case, so later texts are measured from glyphs the earlier ones met.
+TEST(LadderTextImagesTest, InkAreaIsWhereTheTextLeavesInk)
+{
+    testing_support::domTestApp();
+    const struct {
+        const char* name;
+        std::string text;
+        double size;
+        bool bold;
+    } cases[] = {
+        {"price", "5007.50", 9.5, false},
+        {"the same glyphs in another order", "5070.05", 9.5, false},
+        {"bold size", "116", 9.5, true},
+        {"signed volume with a space", "+1.2 K", 8, false},
+        {"a font whose glyphs sit between pixels", "-37.25", 8.7, false},
+        {"one glyph", "7", 7, false},
+    };
+    LadderTextImages images;
+    for (const auto& c : cases) {
+        const SkFont font = makeMonoSkFont(c.size, c.bold);
+        const QRect drawn = drawnInk(c.text, font, 7, 21);
+        ASSERT_FALSE(drawn.isEmpty()) << c.name;
+        QImage canvas(160, 40, QImage::Format_ARGB32_Premultiplied);
+        QPainter painter(&canvas);
+        painter.setRenderHint(QPainter::TextAntialiasing, true);
+        EXPECT_EQ(images.inkArea(painter, c.text.c_str(), font), std::optional<QRect>(drawn)) << c.name;
+    }
+}
+
+// A new number made of digits the ladder has drawn before is measured without drawing it.
+TEST(LadderTextImagesTest, TextsOfKnownGlyphsAreMeasuredWithoutDrawing)
+{
+    testing_support::domTestApp();
+    const SkFont font = makeMonoSkFont(9.5, false);
+    LadderTextImages images;
+    QImage canvas(160, 40, QImage::Format_ARGB32_Premultiplied);
+    canvas.fill(Qt::transparent);
+    QPainter painter(&canvas);
+    painter.setRenderHint(QPainter::TextAntialiasing, true);
+    images.draw(painter, "5001.25", 4, 20, font, 0xffffffffu);
+    const std::uint64_t probes = images.inkProbes();
+    EXPECT_GT(probes, 0u);
+    for (const char* text : {"5012.50", "5150.00", "1225.10", "2.5"}) {
+        images.draw(painter, text, 4, 20, font, 0xffffffffu);
+        EXPECT_EQ(images.inkArea(painter, text, font), std::optional<QRect>(drawnInk(text, font, 4, 20))) << text;
+    }
+    EXPECT_EQ(images.inkProbes(), probes) << "every glyph was met in the first text";
 }
 
 struct ShapedCase {

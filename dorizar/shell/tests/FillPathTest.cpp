@@ -401,6 +401,33 @@ TEST_F(FillPathTest, AChartInTheMiddleOfAResizeGivesItsNextFrameWithoutDrawingFo
     EXPECT_EQ(QImage(imagePath(second)).size(), QSize(300, 240));
 }
 
+// A hidden chart shows no frame to take: it is drawn for the picture after the close
+// returns, so the fill that closed the trip does not carry a whole chart's drawing.
+TEST_F(FillPathTest, AHiddenChartIsDrawnForThePictureAfterTheCloseNotInsideIt)
+{
+    wireJournalStore(shell.get());
+    ChartCanvasV3 chart;
+    shell->chartCanvas = &chart;
+    chart.resize(320, 200);
+    chart.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&chart));
+    chart.grab();
+    chart.hide();
+    chart.resize(340, 210);
+    ASSERT_TRUE(chart.presentedFrame().isNull());
+    ASSERT_FALSE(chart.presentsRasterFrames());
+    fill("ESZ5", true, 1, 5000.0, "PAPER");
+    const uint64_t paints = chart.paintCount();
+
+    fill("ESZ5", false, 1, 5001.0, "PAPER");
+    const int64_t id = TradeStore::instance().closedTrades().last().id;
+    EXPECT_EQ(chart.paintCount(), paints) << "the chart was drawn inside the close";
+    ASSERT_TRUE(waitForCapture(id));
+    EXPECT_EQ(chart.paintCount(), paints + 1) << "drawn once, for the picture";
+    EXPECT_EQ(QImage(imagePath(id)).size(), QSize(340, 210));
+    shell->chartCanvas = nullptr;
+}
+
 TEST_F(FillPathTest, WithoutAChartTheContextIsStoredWithNoImage)
 {
     wireJournalStore(shell.get());

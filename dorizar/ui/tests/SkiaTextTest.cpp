@@ -4,6 +4,7 @@
 
 #include <QImage>
 #include <QPainter>
+#include <QTextLayout>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -356,6 +357,61 @@ TEST_F(SkiaTextConcurrencyTest, CachesArePerThread)
     worker.join();
     EXPECT_EQ(workerRewrites, 0u);
     EXPECT_GE(skTextCacheStats().rewrites, 1u);
+}
+
+// What the layout engine gives for a line of the text in the font, as drawSkText lays it out.
+SkTextGlyphs laidOutLine(const std::string& text, const SkFont& font)
+{
+    QImage device(1, 1, QImage::Format_ARGB32_Premultiplied);
+    QTextLayout layout(QString::fromUtf8(text.data(), qsizetype(text.size())), toQFont(font), &device);
+    QTextOption option;
+    option.setWrapMode(QTextOption::NoWrap);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    QTextLine line = layout.createLine();
+    line.setPosition(QPointF(0, 0));
+    layout.endLayout();
+    return {layout.glyphRuns(), line.ascent()};
+}
+
+// Numbers in a font whose character pairs do not interact are composed from their glyphs: the
+// same glyphs at the same places as a layout, without laying each new number out.
+TEST_F(SkiaTextConcurrencyTest, NumbersAreComposedAsTheLayoutPlacesThem)
+{
+    std::thread worker([this] {
+        const struct {
+            const char* name;
+            SkFont font;
+        } fonts[] = {
+            {"mono", fontOf(b612Typeface(false), 9.5f)},
+            {"mono bold between pixels", fontOf(b612Typeface(true), 8.7f)},
+            {"interface", fontOf(uiTypeface(), 11.0f)},
+        };
+        const std::string texts[] = {"5007.50", "-1.2K", "+125", "12,345.67", "99%", "10:30", "7", "3.4M", "1 250"};
+        for (const auto& f : fonts) {
+            drawSkText(nullptr, "0", 0, 0, f.font, Qt::white);
+            measureSkText(f.font, "0", 1);
+            for (const std::string& text : texts) {
+                const SkTextGlyphs expected = laidOutLine(text, f.font);
+                const SkTextGlyphs drawn = skTextGlyphs(f.font, text.c_str());
+                ASSERT_EQ(drawn.runs.size(), expected.runs.size()) << f.name << ": " << text;
+                EXPECT_EQ(drawn.ascent, expected.ascent) << f.name << ": " << text;
+                for (qsizetype i = 0; i < drawn.runs.size(); ++i) {
+                    EXPECT_EQ(drawn.runs[i].glyphIndexes(), expected.runs[i].glyphIndexes()) << f.name << ": " << text;
+                    EXPECT_EQ(drawn.runs[i].positions(), expected.runs[i].positions()) << f.name << ": " << text;
+                    EXPECT_EQ(drawn.runs[i].rawFont(), expected.runs[i].rawFont()) << f.name << ": " << text;
+                }
+            }
+        }
+        // Once a font has been seen, its new numbers need no layout.
+        const SkFont mono = fonts[0].font;
+        skTextGlyphs(mono, "1");
+        const std::uint64_t layouts = skTextCacheStats().layouts;
+        for (const char* number : {"4812.25", "-0.75", "+3K", "100%"})
+            EXPECT_FALSE(skTextGlyphs(mono, number).runs.isEmpty()) << number;
+        EXPECT_EQ(skTextCacheStats().layouts, layouts);
+    });
+    worker.join();
 }
 
 } // namespace

@@ -364,6 +364,40 @@ TEST_F(ToastManagerTest, AToastWaitingOnAnEarlierHostIsNotShownOnTheNextOne)
     EXPECT_EQ(manager().liveToasts().last()->parentWidget(), host.get());
 }
 
+TEST_F(ToastManagerTest, SparesMadeAfterTheHostsFrameAreTheWidgetsOfTheFirstToasts)
+{
+    host->show();
+    manager().prepareSpareToasts(ToastManager::kMaxToasts);
+    EXPECT_TRUE(manager().waitingToasts().isEmpty()) << "nothing is built before the host's frame";
+    paintHostNow();
+    ASSERT_TRUE(QTest::qWaitFor([] { return manager().waitingToasts().size() == ToastManager::kMaxToasts; }, 2000));
+    const QList<ToastWidget*> spares = manager().waitingToasts();
+    for (ToastWidget* spare : spares) {
+        EXPECT_EQ(spare->parentWidget(), host.get());
+        EXPECT_TRUE(spare->isHidden());
+        EXPECT_TRUE(spare->testAttribute(Qt::WA_WState_Polished)) << "polished ahead, not when it shows";
+    }
+
+    for (int i = 0; i < ToastManager::kMaxToasts; ++i)
+        manager().showToast(i == 2 ? 3 : 1, QStringLiteral("Paper fill %1").arg(i), QStringLiteral("BUY 1 ES @ 5000.25"));
+    const QList<ToastWidget*> live = manager().liveToasts();
+    ASSERT_EQ(live.size(), ToastManager::kMaxToasts);
+    EXPECT_EQ(host->findChildren<ToastWidget*>().size(), ToastManager::kMaxToasts) << "no widget built for them";
+    for (int i = 0; i < live.size(); ++i) {
+        EXPECT_TRUE(spares.contains(live[i])) << i;
+        EXPECT_EQ(labelText(live[i], "title"), QStringLiteral("Paper fill %1").arg(i));
+        EXPECT_EQ(live[i]->level(), i == 2 ? 3 : 1);
+        EXPECT_EQ(live[i]->lifetimeMs(), ToastWidget::levelLifetimeMs(live[i]->level()));
+    }
+    EXPECT_TRUE(manager().waitingToasts().isEmpty());
+
+    // Spares are waiting widgets like any other: the last toast leaving takes them all.
+    for (ToastWidget* toast : live)
+        toast->onExpired();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(host->findChildren<ToastWidget*>().isEmpty());
+}
+
 // The hop to the GUI thread is what the thread-sanitised run checks.
 using ToastManagerConcurrencyTest = ToastManagerTest;
 
