@@ -66,6 +66,19 @@ protected:
         return window;
     }
 
+    // A shown ladder with a book, its first frame painted and the events of showing it done.
+    std::unique_ptr<DomV2Window> paintedLadderWithBook()
+    {
+        auto window = makeWindow();
+        window->ingestDepthBook(QStringLiteral("ES"), makeLadderBook(5000.00, 0.25, 20, 10, 1));
+        window->resize(700, 600);
+        window->show();
+        if (QTest::qWaitForWindowExposed(window.get()))
+            window->repaint();
+        QCoreApplication::processEvents();
+        return window;
+    }
+
     static int countOf(const std::string& text, const std::string& what)
     {
         int n = 0;
@@ -332,13 +345,8 @@ public:
 
 TEST_F(DomPresentationTest, PacedFramesLeaveTheOrderBarsButtonsUnpainted)
 {
-    auto window = makeWindow();
-    window->ingestDepthBook(QStringLiteral("ES"), makeLadderBook(5000.00, 0.25, 20, 10, 1));
-    window->resize(700, 600);
-    window->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
-    window->repaint();
-    QCoreApplication::processEvents();
+    auto window = paintedLadderWithBook();
+    ASSERT_TRUE(window->surfacePainted());
 
     PaintCounter counter;
     const QList<QPushButton*> buttons = window->orderBarButtons();
@@ -444,13 +452,8 @@ TEST_F(DomPresentationTest, ALadderFrameCountsAgainstTheWindowsPaintBudgetTheCha
 
 TEST_F(DomPresentationTest, APacedFrameThatWouldOverflowTheChartsPendingPassPaintsInTheNextOne)
 {
-    auto window = makeWindow();
-    window->ingestDepthBook(QStringLiteral("ES"), makeLadderBook(5000.00, 0.25, 20, 10, 1));
-    window->resize(700, 600);
-    window->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
-    window->repaint();
-    QCoreApplication::processEvents();
+    auto window = paintedLadderWithBook();
+    ASSERT_TRUE(window->surfacePainted());
 
     int64_t nowUs = 9'000'000;
     PaintPacer& pacer = PaintPacer::instance();
