@@ -33,13 +33,38 @@ constexpr qsizetype kFixtureNameKeep = 70;
 constexpr qsizetype kFixtureNameLimit = 81;
 constexpr char kGenerationProperty[] = "veltraneGen";
 // Deleting a network manager waits for its HTTP thread to end, several ms on a busy
-// machine; the GUI thread's fetchers hand theirs on instead, keeping at most this many.
-constexpr size_t kMaxIdleNetworks = 32;
+// machine; the GUI thread's fetchers hand theirs on instead, keeping this many. A burst
+// past it (a desk's one-shot requests ending together) is let go one manager a turn.
+constexpr size_t kMaxIdleNetworks = PanelDataFetcher::kKeptNetworks;
+constexpr int kRetireEveryMs = 100;
 
 std::vector<QPointer<QNetworkAccessManager>>& idleNetworks()
 {
     static std::vector<QPointer<QNetworkAccessManager>> idle;
     return idle;
+}
+
+// Deletes the longest-kept manager past the limit, one per tick while any is.
+void retireSurplusNetworks()
+{
+    static QPointer<QTimer> timer;
+    if (!timer) {
+        timer = new QTimer(QCoreApplication::instance());
+        timer->setInterval(kRetireEveryMs);
+        QObject::connect(timer, &QTimer::timeout, [] {
+            std::vector<QPointer<QNetworkAccessManager>>& idle = idleNetworks();
+            std::erase_if(idle, [](const QPointer<QNetworkAccessManager>& n) { return n.isNull(); });
+            if (idle.size() > kMaxIdleNetworks) {
+                QNetworkAccessManager* oldest = idle.front().data();
+                idle.erase(idle.begin());
+                delete oldest;
+            }
+            if (idle.size() <= kMaxIdleNetworks)
+                timer->stop();
+        });
+    }
+    if (!timer->isActive())
+        timer->start();
 }
 
 // A kept manager's HTTP thread must not outlive the process's exit: a program whose
@@ -79,7 +104,7 @@ QNetworkAccessManager* takeNetwork(QObject* owner)
 // The manager leaves as a fresh one would come: no replies, no cookies.
 void handBackNetwork(QNetworkAccessManager* network, QObject* owner)
 {
-    if (!onApplicationThread() || idleNetworks().size() >= kMaxIdleNetworks)
+    if (!onApplicationThread())
         return;
     for (QNetworkReply* reply : network->findChildren<QNetworkReply*>(Qt::FindDirectChildrenOnly)) {
         reply->disconnect(owner);
@@ -93,6 +118,8 @@ void handBackNetwork(QNetworkAccessManager* network, QObject* owner)
         return;
     }
     idleNetworks().emplace_back(network);
+    if (idleNetworks().size() > kMaxIdleNetworks)
+        retireSurplusNetworks();
 }
 
 bool envSet(const char* name)

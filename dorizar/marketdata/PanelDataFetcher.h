@@ -22,6 +22,10 @@ public:
     // check the retry schedule without waiting it out.
     using RetryScheduler = std::function<void(int delayMs, std::function<void()> action)>;
 
+    // Network managers kept for later fetchers when theirs are deleted; past this many
+    // they are let go one at a time.
+    static constexpr int kKeptNetworks = 32;
+
     explicit PanelDataFetcher(QObject* parent = nullptr);
     // Its requests still running end with it; its network manager serves a later fetcher.
     ~PanelDataFetcher() override;

@@ -7,16 +7,19 @@
 #include "services/BackendAddress.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QPointer>
+#include <QSet>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -353,6 +356,44 @@ TEST_F(PanelDataFetcherTest, ADeletedFetcherHandsItsNetworkToTheNextOne)
     ASSERT_TRUE(waitForAnswer(fetched, failed));
     ASSERT_EQ(fetched.count(), 1);
     EXPECT_EQ(fetched.at(0).at(0).toByteArray(), "second");
+}
+
+// A desk's one-shot requests end together: the managers past those kept are let go one at a
+// time, not all inside the deletes, and the kept ones serve the next fetchers.
+TEST_F(PanelDataFetcherTest, ABurstOfDeletedFetchersLetsItsSurplusManagersGoOneAtATime)
+{
+    constexpr int kSurplus = 8;
+    constexpr int kBurst = PanelDataFetcher::kKeptNetworks + kSurplus;
+    QElapsedTimer clock;
+    clock.start();
+    std::vector<qint64> endedAt;
+    std::vector<PanelDataFetcher*> burst;
+    QSet<QNetworkAccessManager*> managers;
+    QObject watching; // kept managers outlive the test: its watch ends with it
+    for (int i = 0; i < kBurst; ++i) {
+        auto* fetcher = new PanelDataFetcher;
+        auto* network = fetcher->findChild<QNetworkAccessManager*>();
+        ASSERT_NE(network, nullptr);
+        managers.insert(network);
+        QObject::connect(network, &QObject::destroyed, &watching, [&endedAt, &managers, &clock, network] {
+            managers.remove(network);
+            endedAt.push_back(clock.elapsed());
+        });
+        burst.push_back(fetcher);
+    }
+    for (PanelDataFetcher* fetcher : burst)
+        delete fetcher;
+    EXPECT_TRUE(endedAt.empty()) << "a manager ended inside the deletes";
+
+    ASSERT_TRUE(QTest::qWaitFor([&] { return int(endedAt.size()) == kSurplus; }, 10000)) << endedAt.size();
+    for (size_t i = 1; i < endedAt.size(); ++i)
+        EXPECT_GE(endedAt[i] - endedAt[i - 1], 50) << "two managers ended in one turn";
+
+    std::vector<std::unique_ptr<PanelDataFetcher>> next;
+    for (int i = 0; i < PanelDataFetcher::kKeptNetworks; ++i) {
+        next.push_back(std::make_unique<PanelDataFetcher>());
+        EXPECT_TRUE(managers.contains(next.back()->findChild<QNetworkAccessManager*>())) << i;
+    }
 }
 
 TEST_F(PanelDataFetcherTest, RequestStillRunningEndsWithItsFetcher)
