@@ -121,6 +121,18 @@ void blendGridArea(QImage& image, const QRect& area, const QRect& clip, uint32_t
     const int width = r.width();
     uint32_t under = *reinterpret_cast<const uint32_t*>(line);
     uint32_t blended = pixel + gridByteMul(under, inverse);
+    if (width == 1 && inverse != 0) {
+        // A column rule: one pixel a line, down the rows.
+        for (int y = r.top(); y <= r.bottom(); ++y, line += stride) {
+            auto* at = reinterpret_cast<uint32_t*>(line);
+            if (*at != under) {
+                under = *at;
+                blended = pixel + gridByteMul(under, inverse);
+            }
+            *at = blended;
+        }
+        return;
+    }
     for (int y = r.top(); y <= r.bottom(); ++y, line += stride) {
         auto* at = reinterpret_cast<uint32_t*>(line);
         if (inverse == 0) {
