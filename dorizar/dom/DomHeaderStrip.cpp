@@ -179,29 +179,45 @@ void drawHeaderStatusPill(QPainter& canvas, float x, float stripHeight, const ch
     drawSkText(&canvas, text, x + 6, stripHeight - 7, font, argbColor(color));
 }
 
-PanelHeaderHits drawPanelHeaderStrip(QPainter& canvas, float width, const PanelHeaderSpec& spec)
+namespace {
+
+// A chip's box and the pixels its antialiased outline and text may reach beyond it.
+QRectF chipReach(float left, float w)
+{
+    return QRectF(left - 2, 0, w + 4, kHeaderStripHeight);
+}
+
+// drawPanelHeaderStrip, with each drawn chip's reach recorded; with `only`, the parts that
+// lie wholly outside it are laid out but not drawn (the painter is clipped to it).
+PanelHeaderHits drawHeaderStripParts(QPainter& canvas, float width, const PanelHeaderSpec& spec, const QRectF* only,
+                                     std::vector<QRectF>* reaches)
 {
     PanelHeaderHits hits;
     const PanelChromeColors chrome = panelChromeColors();
+    const auto shown = [&](const QRectF& reach) { return !only || only->intersects(reach); };
     fillBox(canvas, QRectF(0, 0, width, kHeaderStripHeight), spec.background);
     if (spec.bottomRule) fillBox(canvas, QRectF(0, 21, width, 1), kBottomShade);
 
     const SkFont titleFont = headerMonoFont(10);
     const float tw = textWidth(titleFont, spec.title);
-    canvas.save();
-    canvas.setRenderHint(QPainter::Antialiasing, true);
-    canvas.setPen(QPen(argbColor(chrome.border), 1));
-    canvas.setBrush(argbColor(chrome.chipFill));
-    canvas.drawRoundedRect(QRectF(kEdge, kChipTop, tw + 25 - kEdge, kChipBottom - kChipTop), 2, 2);
-    canvas.restore();
-    drawSkText(&canvas, spec.title, 10, 15, titleFont, argbColor(spec.titleColor));
-    drawHeaderCaret(canvas, tw + 14, 7, chrome.textDim);
+    if (shown(QRectF(0, 0, tw + 25 + 4, kHeaderStripHeight))) {
+        canvas.save();
+        canvas.setRenderHint(QPainter::Antialiasing, true);
+        canvas.setPen(QPen(argbColor(chrome.border), 1));
+        canvas.setBrush(argbColor(chrome.chipFill));
+        canvas.drawRoundedRect(QRectF(kEdge, kChipTop, tw + 25 - kEdge, kChipBottom - kChipTop), 2, 2);
+        canvas.restore();
+        drawSkText(&canvas, spec.title, 10, 15, titleFont, argbColor(spec.titleColor));
+        drawHeaderCaret(canvas, tw + 14, 7, chrome.textDim);
+    }
     hits.titleRect = QRectF(kEdge, kChipTop, tw + 19, 14);
     float leftCursor = tw + 25;
 
     if (spec.subtitle && *spec.subtitle) {
-        drawSkText(&canvas, spec.subtitle, leftCursor + 8, 15, titleFont, argbColor(chrome.textDim));
-        leftCursor += textWidth(titleFont, spec.subtitle) + 8;
+        const float sw = textWidth(titleFont, spec.subtitle);
+        if (shown(QRectF(leftCursor + 6, 0, sw + 6, kHeaderStripHeight)))
+            drawSkText(&canvas, spec.subtitle, leftCursor + 8, 15, titleFont, argbColor(chrome.textDim));
+        leftCursor += sw + 8;
     }
 
     float rightCursor = width - kEdge;
@@ -209,7 +225,10 @@ PanelHeaderHits drawPanelHeaderStrip(QPainter& canvas, float width, const PanelH
         const SkFont statusFont = headerMonoFont(9);
         const float slot = textWidth(statusFont, spec.status) + 12;
         rightCursor -= slot;
-        drawHeaderStatusPill(canvas, rightCursor, kHeaderStripHeight, spec.status, spec.statusColor);
+        // The pill is measured in its own font, the slot in the strip's: both lie in the reach.
+        const float pill = std::max(slot, textWidth(headerPillFont(), spec.status) + 12);
+        if (shown(QRectF(rightCursor - 2, 0, pill + 4, kHeaderStripHeight)))
+            drawHeaderStatusPill(canvas, rightCursor, kHeaderStripHeight, spec.status, spec.statusColor);
         hits.statusRect = QRectF(rightCursor, kChipTop, slot, 14);
         rightCursor -= kChipGap;
     }
@@ -218,16 +237,30 @@ PanelHeaderHits drawPanelHeaderStrip(QPainter& canvas, float width, const PanelH
     const SkFont chipFont = makeHeaderChipFont(kChipFontSize);
     for (int i = 0; i < spec.chipCount && spec.chips; ++i) {
         const PanelHeaderChip& chip = spec.chips[i];
-        if (chip.kind > uint8_t(PanelHeaderChipKind::Toggle)) continue;
+        if (chip.kind > uint8_t(PanelHeaderChipKind::Toggle)) {
+            if (reaches)
+                reaches->push_back(QRectF());
+            continue;
+        }
         const float w = chipWidth(chip, chipFont);
         const float left = rightCursor - w;
         if (left < chipLimit) break;
-        drawChip(canvas, chip, left, w, chipFont, chrome);
+        if (reaches)
+            reaches->push_back(chipReach(left, w));
+        if (shown(chipReach(left, w)))
+            drawChip(canvas, chip, left, w, chipFont, chrome);
         if (chip.clickable && hits.chipCount < int32_t(hits.chips.size()))
             hits.chips[size_t(hits.chipCount++)] = {chip.id, QRectF(left, kChipTop, w, 14)};
         rightCursor = left - kChipGap;
     }
     return hits;
+}
+
+} // namespace
+
+PanelHeaderHits drawPanelHeaderStrip(QPainter& canvas, float width, const PanelHeaderSpec& spec)
+{
+    return drawHeaderStripParts(canvas, width, spec, nullptr, nullptr);
 }
 
 namespace {
@@ -239,7 +272,8 @@ void appendHeaderText(QByteArray& out, const char* text)
     out.append('\0');
 }
 
-// Every value drawPanelHeaderStrip reads, and what decides how the painter draws it.
+// Every value drawPanelHeaderStrip reads, and what decides how the painter draws it, but
+// for how each chip looks: those only its width, which places the chips after it.
 QByteArray headerDrawnFrom(float width, const PanelHeaderSpec& spec, const QPainter& painter, const QImage& target)
 {
     QByteArray out;
@@ -258,19 +292,28 @@ QByteArray headerDrawnFrom(float width, const PanelHeaderSpec& spec, const QPain
         appendDrawnFrom(out, color);
     appendDrawnFrom(out, spec.bottomRule);
     appendDrawnFrom(out, spec.chips ? spec.chipCount : 0);
+    const SkFont chipFont = makeHeaderChipFont(kChipFontSize);
     for (int i = 0; i < spec.chipCount && spec.chips; ++i) {
         const PanelHeaderChip& chip = spec.chips[i];
         appendDrawnFrom(out, chip.id);
         appendDrawnFrom(out, chip.kind);
-        appendDrawnFrom(out, chip.color);
         appendDrawnFrom(out, chip.clickable);
-        appendDrawnFrom(out, chip.leftActiveColor);
-        appendDrawnFrom(out, chip.rightActiveColor);
-        appendDrawnFrom(out, chip.rightActive);
-        appendHeaderText(out, chip.label);
-        appendHeaderText(out, chip.leftLabel);
-        appendHeaderText(out, chip.rightLabel);
+        appendDrawnFrom(out, chip.kind <= uint8_t(PanelHeaderChipKind::Toggle) ? chipWidth(chip, chipFont) : 0.0f);
     }
+    return out;
+}
+
+// How one chip looks, given its place.
+QByteArray chipDrawnFrom(const PanelHeaderChip& chip)
+{
+    QByteArray out;
+    appendDrawnFrom(out, chip.color);
+    appendDrawnFrom(out, chip.leftActiveColor);
+    appendDrawnFrom(out, chip.rightActiveColor);
+    appendDrawnFrom(out, chip.rightActive);
+    appendHeaderText(out, chip.label);
+    appendHeaderText(out, chip.leftLabel);
+    appendHeaderText(out, chip.rightLabel);
     return out;
 }
 
@@ -285,18 +328,49 @@ PanelHeaderHits PanelHeaderStripCache::draw(QPainter& painter, float width, cons
                           && target->rect().contains(strip) && !strip.isEmpty();
     if (!copyable) {
         drawnFrom_.clear();
+        chipsDrawnFrom_.clear();
         ++paints_;
         return drawPanelHeaderStrip(painter, width, spec);
     }
     QByteArray drawnFrom = headerDrawnFrom(width, spec, painter, *target);
-    if (drawnFrom == drawnFrom_ && pixels_.size() == strip.size()) {
+    std::vector<QByteArray> chipsDrawnFrom;
+    chipsDrawnFrom.reserve(size_t(std::max(spec.chips ? spec.chipCount : 0, 0)));
+    for (int i = 0; i < spec.chipCount && spec.chips; ++i)
+        chipsDrawnFrom.push_back(chipDrawnFrom(spec.chips[i]));
+    const bool placed = drawnFrom == drawnFrom_ && pixels_.size() == strip.size()
+                        && chipsDrawnFrom.size() == chipsDrawnFrom_.size();
+    if (placed) {
+        // Every part lies where it lay: only the chips that look different are drawn again,
+        // over the strip as it was, with everything else in their reach.
+        // Chips past those drawn are not shown, whatever they hold.
+        QRectF changed;
+        for (size_t i = 0; i < chipsDrawnFrom.size() && i < chipReaches_.size(); ++i)
+            if (chipsDrawnFrom[i] != chipsDrawnFrom_[i])
+                changed |= chipReaches_[i];
         copyPixels(*target, strip.topLeft(), pixels_);
+        const QRect area = changed.toAlignedRect().intersected(strip);
+        if (!area.isEmpty()) {
+            ++paints_;
+            ++partialPaints_;
+            painter.save();
+            painter.setClipRect(area);
+            const QRectF only(area);
+            hits_ = drawHeaderStripParts(painter, width, spec, &only, nullptr);
+            painter.restore();
+            const int rowBytes = area.width() * int(sizeof(uint32_t));
+            for (int y = area.top(); y <= area.bottom(); ++y)
+                std::memcpy(pixels_.scanLine(y - strip.top()) + (area.left() - strip.left()) * int(sizeof(uint32_t)),
+                            target->constScanLine(y) + area.left() * int(sizeof(uint32_t)), size_t(rowBytes));
+        }
+        chipsDrawnFrom_ = std::move(chipsDrawnFrom);
         return hits_;
     }
     ++paints_;
-    hits_ = drawPanelHeaderStrip(painter, width, spec);
+    chipReaches_.clear();
+    hits_ = drawHeaderStripParts(painter, width, spec, nullptr, &chipReaches_);
     pixels_ = target->copy(strip);
     drawnFrom_ = std::move(drawnFrom);
+    chipsDrawnFrom_ = std::move(chipsDrawnFrom);
     return hits_;
 }
 

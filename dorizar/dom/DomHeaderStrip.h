@@ -90,12 +90,18 @@ public:
     PanelHeaderHits draw(QPainter& painter, float width, const PanelHeaderSpec& spec);
     // Strips drawn afresh rather than copied.
     uint64_t paints() const { return paints_; }
+    // Of those, the ones that drew only chips that changed, over the strip copied back.
+    uint64_t partialPaints() const { return partialPaints_; }
 
 private:
     QByteArray drawnFrom_;
+    std::vector<QByteArray> chipsDrawnFrom_;
+    // The pixels each drawn chip may reach, in the order of the spec's chips.
+    std::vector<QRectF> chipReaches_;
     QImage pixels_;
     PanelHeaderHits hits_;
     uint64_t paints_ = 0;
+    uint64_t partialPaints_ = 0;
 };
 
 // For windows that paint with QPainter: makes `image` a transparent width × 22 premultiplied

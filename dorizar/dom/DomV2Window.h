@@ -1155,6 +1155,10 @@ public:
     // Sorted by price key.
     const std::vector<RecentPrints>& prints5s() const { return prints5s_; }
     const QImage& rowLayerImage() const { return rowLayerImage_; }
+    // The smallest rectangle holding every layer pixel beside the opaque band that is not
+    // zero, as the blit knows it.
+    QRect layerInkBesideBand() const { return layerInkIn(rowLayerSurface_.rect()); }
+    QRect layerOpaqueBand() const { return layerOpaqueBand_; }
     bool layerIsViewport() const { return layerIsViewport_; }
     int layerScrollTicks() const { return layerScrollTicks_; }
     const LayerScales& layerScales() const { return layerScales_; }
@@ -1184,6 +1188,21 @@ private:
 
     QImage rowLayerSurface_;
     QImage rowLayerImage_;
+    // Per pixel line of the layer, the first and last pixel that is not zero left of the
+    // opaque band and right of it (on lines beside the band, or with none, the whole line
+    // counts as left): blending the layer's zero pixels changes nothing, so the blit skips them.
+    struct LayerInkLine {
+        int leftFirst = 0;
+        int leftLast = -1;
+        int rightFirst = 0;
+        int rightLast = -1;
+    };
+    std::vector<LayerInkLine> layerInk_;
+    QRect layerInkBand_;
+    // Rescans the layer's pixel lines [from, to) for their ink beside the band.
+    void scanLayerInk(int from, int to);
+    // The smallest rectangle holding every pixel of `part` that is not zero in the layer.
+    QRect layerInkIn(const QRect& part) const;
     const void* layerContext_ = nullptr;
     int layerScrollTicks_ = 0;
     float layerRowHeight_ = 0;
@@ -1279,9 +1298,12 @@ private:
     QRect layerCopiedBand(const LayerBlit& blit) const;
     // The frame's background, less what this frame covers with opaque pixels regardless.
     void fillFrameBackground(QPainter& painter, const QRect& copiedBand);
-    void paintGridAndOverlays(QPainter& painter);
-    // Row and column rules and the spread lines over the blitted rows.
-    void paintGridLines(QPainter& painter);
+    // direct: the frame's image when painting may write its pixels itself (see paintGridLines).
+    void paintGridAndOverlays(QPainter& painter, QImage* direct);
+    // Row and column rules and the spread lines over the blitted rows. With `direct`, the
+    // painter clipped to the rows alone and not moved, the column rules are blended straight
+    // into its pixels, as the raster engine would blend them.
+    void paintGridLines(QPainter& painter, QImage* direct);
     void paintSidePanelsAndStrips(QPainter& painter);
     // The flow column: its fill and frame, and the basket legs when the basket view is on.
     void paintFlowColumn(QPainter& painter, int64_t now);

@@ -415,6 +415,25 @@ bool DomV2Window::paintLayerRows(LayerPaint mode, float layerTop)
     }
     painter.end();
 
+    if (fullPaint || layerInkBand_ != layerOpaqueBand_ || int(layerInk_.size()) != rowLayerSurface_.height()) {
+        scanLayerInk(0, rowLayerSurface_.height());
+    } else {
+        // A row's texts reach into the rows beside it; a wide margin round each painted row
+        // takes in all a repaint can have changed.
+        const int margin = int(std::ceil(2 * l.rowH)) + 16;
+        int from = 0;
+        int to = 0;
+        for (const int i : paintedLayerRows_) {
+            const int top = int(std::floor(float(i) * l.rowH + layerTop)) - margin;
+            const int bottom = int(std::ceil(float(i + 1) * l.rowH + layerTop)) + margin;
+            if (top > to) {
+                scanLayerInk(from, to);
+                from = top;
+            }
+            to = std::max(to, bottom);
+        }
+        scanLayerInk(from, to);
+    }
     rowLayerImage_ = rowLayerSurface_;
     return !fullPaint || mode == LayerPaint::All;
 }

@@ -151,13 +151,16 @@ void DomV2Window::paintFrame(QPainter& painter)
                                    kCaptionColor);
     }
     blitRowLayer(painter, blit.viewport, blit.scrollPx, blit.scrolling);
+    QImage* direct = directPaintTarget(painter);
     painter.save();
     painter.setClipRect(QRectF(0, layout.rowsTop, W, float(layout.rows) * layout.rowH));
     // Lines and overlays ride along with a scroll that is still animating.
     const double scrollPx = scrollFrac_ * layout.rowH;
-    if (std::abs(scrollPx) > 0.01)
+    if (std::abs(scrollPx) > 0.01) {
         painter.translate(0, scrollPx);
-    paintGridAndOverlays(painter);
+        direct = nullptr;
+    }
+    paintGridAndOverlays(painter, direct);
     painter.restore();
     paintSidePanelsAndStrips(painter);
     paintScrolledStrips(painter);
@@ -281,9 +284,9 @@ void DomV2Window::paintFeedStatusOverlay(QPainter& painter)
     centred(subline, makeMonoFont(11, false), cy + 16, DomPalette::caption);
 }
 
-void DomV2Window::paintGridAndOverlays(QPainter& painter)
+void DomV2Window::paintGridAndOverlays(QPainter& painter, QImage* direct)
 {
-    paintGridLines(painter);
+    paintGridLines(painter, direct);
     paintRestingClusters(painter);
     paintOverlays(painter, frameLayout_, depthClockMs());
 }

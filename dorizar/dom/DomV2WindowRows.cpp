@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <cmath>
 #include <limits>
 
@@ -38,6 +39,115 @@ const void* recordingContextOf(QPainter& painter)
 int clampedInt(uint32_t v)
 {
     return int(std::min<uint32_t>(v, uint32_t(std::numeric_limits<int>::max())));
+}
+
+// The first and last pixel of line[from, to) that is not zero; last < first when none.
+void layerInkExtent(const uint32_t* line, int from, int to, int& first, int& last)
+{
+    static constexpr int kChunk = 256;
+    static const std::array<uint32_t, kChunk> zeros{};
+    first = to;
+    last = from - 1;
+    const auto zero = [&](int at, int n) { return std::memcmp(line + at, zeros.data(), size_t(n) * 4) == 0; };
+    int x = from;
+    while (x < to && zero(x, std::min(kChunk, to - x)))
+        x += std::min(kChunk, to - x);
+    for (; x < to; ++x) {
+        if (line[x] != 0) {
+            first = x;
+            break;
+        }
+    }
+    if (first >= to)
+        return;
+    int end = to;
+    while (end > first && zero(end - std::min(kChunk, end - first), std::min(kChunk, end - first)))
+        end -= std::min(kChunk, end - first);
+    for (int k = end - 1; k >= first; --k) {
+        if (line[k] != 0) {
+            last = k;
+            break;
+        }
+    }
+}
+
+// x × a / 255 on each of a premultiplied pixel's channels, rounded as the raster engine rounds.
+uint32_t gridByteMul(uint32_t x, uint32_t a)
+{
+    uint32_t t = (x & 0xff00ffu) * a;
+    t = (t + ((t >> 8) & 0xff00ffu) + 0x800080u) >> 8;
+    t &= 0xff00ffu;
+    x = ((x >> 8) & 0xff00ffu) * a;
+    x = x + ((x >> 8) & 0xff00ffu) + 0x800080u;
+    x &= 0xff00ff00u;
+    return x | t;
+}
+
+// The premultiplied pixel the raster engine blends for a colour: what it leaves painted
+// over nothing. The last few colours asked for are kept.
+uint32_t gridRasterPixel(QRgb argb)
+{
+    struct Entry {
+        QRgb argb = 0;
+        uint32_t pixel = 0;
+        bool set = false;
+    };
+    static std::array<Entry, 4> known;
+    static size_t next = 0;
+    for (const Entry& e : known)
+        if (e.set && e.argb == argb)
+            return e.pixel;
+    QImage one(1, 1, QImage::Format_ARGB32_Premultiplied);
+    one.fill(Qt::transparent);
+    {
+        QPainter painter(&one);
+        painter.fillRect(QRect(0, 0, 1, 1), QColor::fromRgba(argb));
+    }
+    const uint32_t pixel = *reinterpret_cast<const uint32_t*>(one.constScanLine(0));
+    known[next] = {argb, pixel, true};
+    next = (next + 1) % known.size();
+    return pixel;
+}
+
+// Source-over of one premultiplied pixel over the area's pixels, the area clipped to `clip`.
+void blendGridArea(QImage& image, const QRect& area, const QRect& clip, uint32_t pixel)
+{
+    const QRect r = area.intersected(clip);
+    if (r.isEmpty() || pixel == 0)
+        return;
+    const uint32_t inverse = 255 - (pixel >> 24);
+    const qsizetype stride = image.bytesPerLine();
+    uchar* line = image.bits() + qsizetype(r.top()) * stride + qsizetype(r.left()) * 4;
+    const int width = r.width();
+    uint32_t under = *reinterpret_cast<const uint32_t*>(line);
+    uint32_t blended = pixel + gridByteMul(under, inverse);
+    if (width == 1 && inverse != 0) {
+        // A column rule: one pixel a line, down the rows.
+        for (int y = r.top(); y <= r.bottom(); ++y, line += stride) {
+            auto* at = reinterpret_cast<uint32_t*>(line);
+            if (*at != under) {
+                under = *at;
+                blended = pixel + gridByteMul(under, inverse);
+            }
+            *at = blended;
+        }
+        return;
+    }
+    for (int y = r.top(); y <= r.bottom(); ++y, line += stride) {
+        auto* at = reinterpret_cast<uint32_t*>(line);
+        if (inverse == 0) {
+            std::fill_n(at, width, pixel);
+            continue;
+        }
+        // Rules cross long runs of one colour: the last pixel's blend is kept.
+        for (int x = 0; x < width; ++x) {
+            if (at[x] != under) {
+                under = at[x];
+                blended = pixel + gridByteMul(under, inverse);
+            }
+            at[x] = blended;
+        }
+    }
 }
 
 } // namespace
@@ -332,6 +442,60 @@ void DomV2Window::snapshotLayerRows(int layerRows, bool viewport)
     raisePeaks(askPeakSizes_, &DomRow::askPeak);
 }
 
+void DomV2Window::scanLayerInk(int from, int to)
+{
+    const QImage& layer = rowLayerSurface_;
+    if (int(layerInk_.size()) != layer.height() || layerInkBand_ != layerOpaqueBand_) {
+        layerInk_.assign(size_t(std::max(layer.height(), 0)), LayerInkLine{});
+        layerInkBand_ = layerOpaqueBand_;
+        from = 0;
+        to = layer.height();
+    }
+    from = std::max(from, 0);
+    to = std::min(to, layer.height());
+    const QRect& band = layerInkBand_;
+    const int W = layer.width();
+    for (int y = from; y < to; ++y) {
+        const auto* line = reinterpret_cast<const uint32_t*>(layer.constScanLine(y));
+        LayerInkLine& ink = layerInk_[size_t(y)];
+        if (band.isEmpty() || y < band.top() || y > band.bottom()) {
+            layerInkExtent(line, 0, W, ink.leftFirst, ink.leftLast);
+            ink.rightFirst = 0;
+            ink.rightLast = -1;
+            continue;
+        }
+        layerInkExtent(line, 0, std::min(band.left(), W), ink.leftFirst, ink.leftLast);
+        layerInkExtent(line, std::max(band.right() + 1, 0), W, ink.rightFirst, ink.rightLast);
+    }
+}
+
+QRect DomV2Window::layerInkIn(const QRect& part) const
+{
+    const QRect lines = part.intersected(QRect(0, 0, rowLayerSurface_.width(), int(layerInk_.size())));
+    int left = std::numeric_limits<int>::max();
+    int right = std::numeric_limits<int>::min();
+    int top = -1;
+    int bottom = -1;
+    for (int y = lines.top(); y <= lines.bottom() && !lines.isEmpty(); ++y) {
+        const LayerInkLine& ink = layerInk_[size_t(y)];
+        bool any = false;
+        for (const auto& [first, last] : {std::pair(ink.leftFirst, ink.leftLast), std::pair(ink.rightFirst, ink.rightLast)}) {
+            const int a = std::max(first, lines.left());
+            const int b = std::min(last, lines.right());
+            if (a > b)
+                continue;
+            left = std::min(left, a);
+            right = std::max(right, b);
+            any = true;
+        }
+        if (any) {
+            top = top < 0 ? y : top;
+            bottom = y;
+        }
+    }
+    return top < 0 ? QRect() : QRect(QPoint(left, top), QPoint(right, bottom));
+}
+
 void DomV2Window::blitRowLayer(QPainter& painter, bool viewport, double scrollPx, bool scrolling)
 {
     if (rowLayerImage_.isNull())
@@ -347,8 +511,18 @@ void DomV2Window::blitRowLayer(QPainter& painter, bool viewport, double scrollPx
         // Whole pixels keep the raster engine on its plain blend.
         const QRect pixels = rowsRect.toAlignedRect().intersected(rowLayerImage_.rect());
         const QRect band = layerOpaqueBand_.intersected(pixels);
+        // Blending zero pixels leaves the frame as it is: only the ink is blended.
+        // The ink is known beside the band it was scanned against: a part never reaches into it.
+        bool inkKnown = layerInkBand_ == layerOpaqueBand_ && int(layerInk_.size()) == rowLayerImage_.height()
+                        && layerInk_.size() == size_t(rowLayerSurface_.height());
+        const auto blend = [&](const QRect& part) {
+            const QRect ink = inkKnown ? layerInkIn(part) : part;
+            if (!ink.isEmpty())
+                painter.drawImage(ink.topLeft(), rowLayerImage_, ink);
+        };
         if (band.isEmpty()) {
-            painter.drawImage(pixels.topLeft(), rowLayerImage_, pixels);
+            inkKnown = inkKnown && layerOpaqueBand_.isEmpty();
+            blend(pixels);
         } else {
             // Blending opaque pixels gives them unchanged: the band is copied, the rest blended.
             for (const QRect& part : {QRect(pixels.left(), pixels.top(), pixels.width(), band.top() - pixels.top()),
@@ -356,7 +530,7 @@ void DomV2Window::blitRowLayer(QPainter& painter, bool viewport, double scrollPx
                                       QRect(pixels.left(), band.top(), band.left() - pixels.left(), band.height()),
                                       QRect(band.right() + 1, band.top(), pixels.right() - band.right(), band.height())}) {
                 if (!part.isEmpty())
-                    painter.drawImage(part.topLeft(), rowLayerImage_, part);
+                    blend(part);
             }
             painter.setCompositionMode(QPainter::CompositionMode_Source);
             painter.drawImage(band.topLeft(), rowLayerImage_, band);
@@ -370,7 +544,7 @@ void DomV2Window::blitRowLayer(QPainter& painter, bool viewport, double scrollPx
     painter.restore();
 }
 
-void DomV2Window::paintGridLines(QPainter& painter)
+void DomV2Window::paintGridLines(QPainter& painter, QImage* direct)
 {
     const DomFrameLayout& l = frameLayout_;
     const FrameScales& s = frameScales_;
@@ -378,7 +552,6 @@ void DomV2Window::paintGridLines(QPainter& painter)
         return;
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing, false);
-
     // The bid and ask size columns carry no row rules.
     const QColor rowRule = QColor::fromRgba(kRowRuleColor);
     for (int r = 1; r < l.rows; ++r) {
@@ -405,8 +578,21 @@ void DomV2Window::paintGridLines(QPainter& painter)
     rule(l.ladderRight);
     if (l.reconTape.w > 0)
         rule(l.reconTape.x);
-    painter.setPen(QPen(QColor::fromRgba(withAlpha(DomPalette::border, kColumnRuleAlpha)), 0));
-    painter.drawLines(lines.data(), int(count));
+    const QRgb columnRule = withAlpha(DomPalette::border, kColumnRuleAlpha);
+    if (direct) {
+        // A line one pixel wide costs the raster engine far more in set-up per pixel line
+        // than in pixels; written here it costs the pixels alone.
+        const QRect clip = QRectF(0, l.rowsTop, surfaceW_, float(l.rows) * l.rowH).toAlignedRect().intersected(direct->rect());
+        const uint32_t pixel = gridRasterPixel(columnRule);
+        for (size_t i = 0; i < count; ++i) {
+            const QLineF& line = lines[i];
+            const int x = int(line.x1());
+            blendGridArea(*direct, QRect(QPoint(x, int(line.y1())), QPoint(x, int(line.y2()))), clip, pixel);
+        }
+    } else {
+        painter.setPen(QPen(QColor::fromRgba(columnRule), 0));
+        painter.drawLines(lines.data(), int(count));
+    }
 
     if (s.spreadShown) {
         const QColor spread = QColor::fromRgba(withAlpha(DomPalette::accent, kSpreadLineAlpha));

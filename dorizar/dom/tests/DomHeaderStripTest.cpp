@@ -469,6 +469,43 @@ TEST_F(HeaderStripTest, CachedStripShowsEveryChangeAndCopiesAnUnchangedOne)
     }
 }
 
+// A chip that looks different in the same place is drawn again alone, over the strip
+// copied back; the strip is the one a whole draw gives, frame after frame.
+TEST_F(HeaderStripTest, CachedStripRedrawsOnlyAChipThatChangedInPlace)
+{
+    struct Case {
+        const char* name;
+        void (*change)(CachedHeader&, int& width);
+        bool inPlace;
+    };
+    const Case cases[] = {
+        {"a chip's colour", [](CachedHeader& h, int&) { h.followColor = 0xFFFFB000; }, true},
+        {"a toggle's side", [](CachedHeader& h, int&) { h.eurex = true; }, true},
+        {"a chip's text of the same width", [](CachedHeader& h, int&) { h.follow = "FOLLOX"; }, true},
+        {"a chip's text of another width", [](CachedHeader& h, int&) { h.follow = "LOCK"; }, false},
+        {"another symbol", [](CachedHeader& h, int&) { h.title = "NQ"; }, false},
+    };
+    for (const Case& c : cases) {
+        PanelHeaderStripCache cache;
+        CachedHeader header;
+        int width = 420;
+        PanelHeaderHits hits;
+        frameWithHeader(&cache, header, width, hits);
+        c.change(header, width);
+        const QImage cached = frameWithHeader(&cache, header, width, hits);
+        // And back again, then once more unchanged.
+        CachedHeader original;
+        const QImage back = frameWithHeader(&cache, original, width, hits);
+        const QImage still = frameWithHeader(&cache, original, width, hits);
+        PanelHeaderHits freshHits;
+        EXPECT_EQ(cached, frameWithHeader(nullptr, header, width, freshHits)) << c.name;
+        EXPECT_EQ(back, frameWithHeader(nullptr, original, width, freshHits)) << c.name;
+        EXPECT_EQ(still, back) << c.name;
+        EXPECT_EQ(cache.paints(), 3u) << c.name;
+        EXPECT_EQ(cache.partialPaints(), c.inPlace ? 2u : 0u) << c.name;
+    }
+}
+
 TEST_F(HeaderStripTest, CachedStripIsDrawnWhereItCannotBeCopied)
 {
     PanelHeaderStripCache cache;

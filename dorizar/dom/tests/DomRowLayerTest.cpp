@@ -758,5 +758,88 @@ TEST_F(DomRowLayerTest, FirstFrameAfterTheWarmupMeasuresNoCharacter)
     EXPECT_EQ(skTextCacheStats().characterMeasures, measured);
 }
 
+// ---- pixels written straight into the frame ----
+
+// One frame drawn through a painter clipped to the whole image: every part of the frame then
+// paints through the raster engine, none writes the image's pixels itself.
+QImage frameThroughThePainter(DomV2Window& window, int width, int height)
+{
+    QImage image(width, height, QImage::Format_ARGB32_Premultiplied);
+    image.fill(QColor(1, 2, 3));
+    QPainter painter(&image);
+    painter.setClipRect(image.rect());
+    window.renderScene(painter);
+    painter.end();
+    return image;
+}
+
+// The grid and whatever else the frame writes into its image itself gives the pixels the
+// raster engine gives: on whole and fractional columns, with the spread shown and a print.
+TEST_F(DomRowLayerTest, AFrameWrittenStraightIntoItsImageMatchesOnePaintedThroughThePainter)
+{
+    for (const VolumeLadderCase& c : kVolumeLadderCases) {
+        auto window = volumeLadder(makeWindow(), c);
+        const QString symbol = window->symbol();
+        window->ingestDepthBook(symbol, evenBook(1));
+        for (int step = 0; step < 3; ++step) {
+            setNow(kDomNowMs + 40 * step);
+            window->ingestTradeAtTime(symbol, 5000.0 + 0.25 * step, 3 + step, step % 2 == 0, -1);
+            if (step == 2)
+                window->ingestDepthBook(symbol, evenBook(2, 4));
+            const QImage direct = testing_support::renderLadder(*window, c.width, c.height);
+            const QImage painted = frameThroughThePainter(*window, c.width, c.height);
+            ASSERT_TRUE(direct == painted) << c.name << ", step " << step;
+        }
+    }
+}
+
+// The smallest rectangle holding every pixel of the layer outside the band that is not zero.
+QRect inkBesideTheBand(const QImage& layer, const QRect& band)
+{
+    QRect ink;
+    for (int y = 0; y < layer.height(); ++y)
+        for (int x = 0; x < layer.width(); ++x)
+            if (!band.contains(x, y) && layer.pixel(x, y) != 0)
+                ink |= QRect(x, y, 1, 1);
+    return ink;
+}
+
+// The blit blends only the layer pixels it knows to be inked; a print inks cells far from
+// any ink of its row's band on a repaint of its rows alone, and the frame shows them as a
+// ladder that drew its layer whole.
+TEST_F(DomRowLayerTest, InkThatAChangedRowRepaintAddsBesideTheBandReachesTheFrame)
+{
+    struct Case {
+        const char* name;
+        int height;
+        uint32_t rowBg;
+    };
+    const Case cases[] = {
+        {"rows too short for a band", 160, DomPalette::rowBg},
+        {"translucent row background", kFrameHeight, 0x80306090u},
+        {"opaque band", kFrameHeight, DomPalette::rowBg},
+    };
+    const uint32_t savedRowBg = DomPalette::rowBg;
+    for (const Case& c : cases) {
+        DomPalette::rowBg = c.rowBg;
+        auto shown = makeWindow();
+        auto whole = makeWindow();
+        for (auto* window : {shown.get(), whole.get()}) {
+            testing_support::sizeLadderSurface(*window, kFrameWidth, c.height);
+            window->ingestDepthBook(window->symbol(), evenBook(1));
+        }
+        testing_support::renderLadder(*shown, kFrameWidth, c.height);
+        for (auto* window : {shown.get(), whole.get()})
+            window->ingestTradeAtTime(window->symbol(), 5000.25, 7, true, -1);
+        const QImage frame = testing_support::renderLadder(*shown, kFrameWidth, c.height);
+        ASSERT_GT(shown->paintedLayerRows().size(), size_t(0)) << c.name;
+        ASSERT_LT(shown->paintedLayerRows().size(), size_t(shown->visibleRows())) << c.name << ": rows alone";
+        const QRect ink = inkBesideTheBand(shown->rowLayerImage(), shown->layerOpaqueBand());
+        EXPECT_TRUE(shown->layerInkBesideBand().contains(ink) || ink.isEmpty()) << c.name;
+        EXPECT_TRUE(frame == testing_support::renderLadder(*whole, kFrameWidth, c.height)) << c.name;
+    }
+    DomPalette::rowBg = savedRowBg;
+}
+
 } // namespace
 } // namespace veltrane
