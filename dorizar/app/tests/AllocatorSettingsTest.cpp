@@ -63,7 +63,9 @@ int arenasWithThreadsAllocating(int threads)
 TEST(AllocatorSettingsTest, ThreadsShareTheCappedArenasUnlessTunablesSetTheirOwn)
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    constexpr int kThreads = 12;
+    constexpr int kThreads = 2 * kMallocArenas + 4;
+    // Uncapped, glibc makes up to eight arenas a core: a small machine's own limit may be lower.
+    const int uncappedFloor = std::min(kThreads, 8 * int(std::max(1u, std::thread::hardware_concurrency())));
     struct Case {
         const char* name;
         const char* tunables; // null: unset
@@ -84,7 +86,7 @@ TEST(AllocatorSettingsTest, ThreadsShareTheCappedArenasUnlessTunablesSetTheirOwn
                 const int during = arenasWithThreadsAllocating(kThreads);
                 std::fprintf(stderr, "arenas before=%d during=%d\n", before, during);
                 const int bound = std::max(before, kMallocArenas);
-                const bool ok = before > 0 && (c.capped ? during <= bound : during > bound);
+                const bool ok = before > 0 && (c.capped ? during <= bound : during >= uncappedFloor);
                 std::_Exit(ok ? 0 : 1);
             },
             ::testing::ExitedWithCode(0), "")
