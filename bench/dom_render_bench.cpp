@@ -9,11 +9,13 @@
 #include "dom/DomPalette.h"
 #include "dom/DomV2Window.h"
 #include "marketdata/DepthBook.h"
+#include "ui/OpaqueFramePresent.h"
 
 #include <QCoreApplication>
 #include <QImage>
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QPaintEngine>
 #include <QPainter>
 
 #include <benchmark/benchmark.h>
@@ -265,6 +267,35 @@ void BM_DomFrameLayout(benchmark::State& state)
         benchmark::DoNotOptimize(computeDomFrameLayout(kDomWidth, kDomHeight, flags));
 }
 BENCHMARK(BM_DomFrameLayout);
+
+// A ladder's frame onto its window, as its paint event puts it there: the window's pixels
+// are RGB, the repainted region the whole frame but its order bar's buttons. Arg 0 draws
+// the frame through the painter, arg 1 presents it as opaque.
+void BM_DomPresentFrame(benchmark::State& state)
+{
+    const QSize size(900, 1300);
+    QImage frame(size, QImage::Format_ARGB32_Premultiplied);
+    frame.fill(QColor(20, 24, 30));
+    QImage window(size, QImage::Format_RGB32);
+    QRegion region(QRect(QPoint(0, 0), size));
+    for (int i = 0; i < 8; ++i)
+        region -= QRect(8 + i * 100, size.height() - 30, 90, 24);
+    window.paintEngine()->setSystemClip(region);
+    const bool opaque = state.range(0) == 1;
+    for (auto _ : state) {
+        QPainter painter(&window);
+        if (opaque) {
+            presentOpaqueFrame(painter, frame, region);
+        } else {
+            painter.setCompositionMode(QPainter::CompositionMode_Source);
+            painter.drawImage(0, 0, frame);
+        }
+        painter.end();
+        benchmark::DoNotOptimize(window.constBits());
+    }
+    window.paintEngine()->setSystemClip(QRegion());
+}
+BENCHMARK(BM_DomPresentFrame)->Unit(benchmark::kMicrosecond)->Arg(0)->Arg(1);
 
 } // namespace
 } // namespace veltrane

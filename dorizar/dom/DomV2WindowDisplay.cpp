@@ -1,5 +1,6 @@
 // Display switches, basket and gamma inputs, the delta-profile baseline and the paint entry.
 #include "dom/DomV2Window.h"
+#include "ui/OpaqueFramePresent.h"
 #include "ui/PaintPacer.h"
 
 #include <QElapsedTimer>
@@ -278,7 +279,7 @@ QString DomV2Window::profileSummaryText() const
     return text.trimmed();
 }
 
-void DomV2Window::paintEvent(QPaintEvent*)
+void DomV2Window::paintEvent(QPaintEvent* event)
 {
     if (gpuOn_ && glCanvas_) {
         glCanvas_->update();
@@ -299,8 +300,8 @@ void DomV2Window::paintEvent(QPaintEvent*)
         renderScene(frame);
     }
     surfacePainted_ = true;
-    painter.setCompositionMode(QPainter::CompositionMode_Source);
-    painter.drawImage(0, 0, rasterSurface_);
+    // The frame covers every pixel with opaque paint.
+    presentOpaqueFrame(painter, rasterSurface_, event->region());
     // The ladder never waits for its frame; the charts' live frames make room for it.
     const double tookMs = double(took.nsecsElapsed()) / 1e6;
     expectedFrameMs_ = expectedFrameMs_ <= 0 ? tookMs : 0.75 * expectedFrameMs_ + 0.25 * tookMs;
