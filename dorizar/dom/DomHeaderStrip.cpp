@@ -357,10 +357,7 @@ PanelHeaderHits PanelHeaderStripCache::draw(QPainter& painter, float width, cons
             const QRectF only(area);
             hits_ = drawHeaderStripParts(painter, width, spec, &only, nullptr);
             painter.restore();
-            const int rowBytes = area.width() * int(sizeof(uint32_t));
-            for (int y = area.top(); y <= area.bottom(); ++y)
-                std::memcpy(pixels_.scanLine(y - strip.top()) + (area.left() - strip.left()) * int(sizeof(uint32_t)),
-                            target->constScanLine(y) + area.left() * int(sizeof(uint32_t)), size_t(rowBytes));
+            copyPixels(pixels_, area.topLeft() - strip.topLeft(), target->copy(area));
         }
         chipsDrawnFrom_ = std::move(chipsDrawnFrom);
         return hits_;

@@ -96,7 +96,7 @@ public:
 private:
     QByteArray drawnFrom_;
     std::vector<QByteArray> chipsDrawnFrom_;
-    // The pixels each drawn chip may reach, in the order of the spec's chips.
+    // The pixels each drawn chip may reach, in the order the header lists its chips.
     std::vector<QRectF> chipReaches_;
     QImage pixels_;
     PanelHeaderHits hits_;
