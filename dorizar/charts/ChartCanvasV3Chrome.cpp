@@ -199,12 +199,8 @@ void ChartCanvasV3::drawChromeCached(QPainter& painter)
         drawChrome(painter);
         return;
     }
-    painter.save();
     const bool clipped = visibleBarCount_ > 0 && plot_.width > 1 && !hasOverlayStudy(false) && !chromeWholeBlit;
-    if (clipped)
-        painter.setClipRegion(chromeBlitRegion(), Qt::IntersectClip);
-    chromeImage_.draw(painter);
-    painter.restore();
+    chromeImage_.draw(painter, clipped ? chromeBlitRegion() : QRegion());
 }
 
 // Without an overlay study the chrome draws only the top band, the price labels, the

@@ -150,19 +150,39 @@ SparseLayerImage::SparseLayerImage(QImage image)
 {
 }
 
-void SparseLayerImage::draw(QPainter& painter) const
+void SparseLayerImage::draw(QPainter& painter, const QRegion& within) const
 {
     if (image_.isNull() || painted_.isEmpty())
         return;
     // Only source-over leaves a transparent pixel's target alone.
     if (painter.compositionMode() != QPainter::CompositionMode_SourceOver) {
+        painter.save();
+        if (!within.isEmpty())
+            painter.setClipRegion(within, Qt::IntersectClip);
         painter.drawImage(QPointF(0, 0), image_);
+        painter.restore();
         return;
     }
-    painter.save();
-    painter.setClipRegion(painted_, Qt::IntersectClip);
-    painter.drawImage(QPointF(0, 0), image_);
-    painter.restore();
+    const QRegion region = within.isEmpty() ? painted_ : painted_.intersected(within);
+    if (region.isEmpty())
+        return;
+    const qreal ratio = image_.devicePixelRatio();
+    // A plain blit per rectangle. Through a clip of many rectangles Qt blends span by
+    // span and hands a tall image's spans to its paint threads, the GUI thread waiting
+    // until they have all run. A fractional ratio or a clip of the painter's own keep the
+    // clipped draw: their edges would not fall on whole device pixels.
+    if (ratio != std::floor(ratio) || painter.hasClipping() ||
+        painter.worldTransform().type() > QTransform::TxTranslate) {
+        painter.save();
+        painter.setClipRegion(region, Qt::IntersectClip);
+        painter.drawImage(QPointF(0, 0), image_);
+        painter.restore();
+        return;
+    }
+    for (const QRect& rect : region) {
+        const QRect source(rect.topLeft() * int(ratio), rect.size() * int(ratio));
+        painter.drawImage(QRectF(rect), image_, QRectF(source));
+    }
 }
 
 } // namespace veltrane

@@ -39,7 +39,8 @@ public:
     qreal devicePixelRatio() const { return image_.devicePixelRatio(); }
     // Logical coordinates, as the painter draws the image at its origin.
     const QRegion& paintedRegion() const { return painted_; }
-    void draw(QPainter& painter) const;
+    // Draws the painted tiles, or only those inside `within` when it is not empty.
+    void draw(QPainter& painter, const QRegion& within = QRegion()) const;
 
 private:
     QImage image_;

@@ -3,7 +3,10 @@
 #include "charts/ChartLayerCache.h"
 
 #include "ChartOwnerFixture.h"
+#include "services/tests/ChildTestProcess.h"
 
+#include <QDir>
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -85,6 +88,115 @@ TEST(SparseLayerImageTest, DrawsTheSamePixelsAsTheWholeImageAndOnlyItsPaintedTil
         }
         EXPECT_EQ(tiles, c.paintedTiles) << c.name;
     }
+}
+
+// Scattered tiles over a tall layer: its painted region is many rectangles.
+QImage scatteredLayer(QSize device, qreal ratio)
+{
+    QImage layer(device, QImage::Format_ARGB32_Premultiplied);
+    layer.fill(Qt::transparent);
+    for (int y = 0; y < device.height(); y += 11) {
+        for (int x = (y * 3) % 37; x < device.width(); x += 37)
+            reinterpret_cast<quint32*>(layer.scanLine(y))[x] = qPremultiply(qRgba(x % 256, y % 256, 90, 40 + (x + y) % 200));
+    }
+    layer.setDevicePixelRatio(ratio);
+    return layer;
+}
+
+TEST(SparseLayerImageTest, DrawnWithinARegionOrUnderTheCallersClipItTouchesWhatTheClippedWholeImageTouches)
+{
+    struct Case {
+        const char* name;
+        qreal ratio;
+        bool callerClip;
+        QPainter::CompositionMode mode;
+    };
+    const std::vector<Case> cases = {
+        {"ratio 1", 1.0, false, QPainter::CompositionMode_SourceOver},
+        {"ratio 2", 2.0, false, QPainter::CompositionMode_SourceOver},
+        {"ratio 1.5", 1.5, false, QPainter::CompositionMode_SourceOver},
+        {"under the caller's own clip", 1.0, true, QPainter::CompositionMode_SourceOver},
+        {"another composition", 1.0, false, QPainter::CompositionMode_Plus},
+    };
+    const QSize device(240, 360);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QImage layer = scatteredLayer(device, c.ratio);
+        const SparseLayerImage sparse(layer);
+        const QSize logical = (QSizeF(device) / c.ratio).toSize();
+        QRegion within(QRect(QPoint(0, 0), QSize(logical.width(), 30)));
+        within += QRect(logical.width() - 50, 0, 50, logical.height());
+        within += QRect(0, logical.height() - 20, logical.width(), 20);
+        const QRect callerClip(10, 10, logical.width() / 2, logical.height() / 2);
+
+        QImage expected = noisyTarget(device);
+        QImage drawn = expected.copy();
+        expected.setDevicePixelRatio(c.ratio);
+        drawn.setDevicePixelRatio(c.ratio);
+        {
+            QPainter painter(&expected);
+            painter.setCompositionMode(c.mode);
+            if (c.callerClip)
+                painter.setClipRect(callerClip);
+            painter.setClipRegion(within, Qt::IntersectClip);
+            painter.drawImage(QPointF(0, 0), layer);
+        }
+        {
+            QPainter painter(&drawn);
+            painter.setCompositionMode(c.mode);
+            if (c.callerClip)
+                painter.setClipRect(callerClip);
+            sparse.draw(painter, within);
+            EXPECT_EQ(painter.hasClipping(), c.callerClip) << "the caller's clip is as it was";
+        }
+        EXPECT_EQ(drawn, expected);
+    }
+}
+
+int threadsNamed(const QByteArray& name)
+{
+    int count = 0;
+    const QDir tasks(QStringLiteral("/proc/self/task"));
+    for (const QString& task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile comm(tasks.filePath(task + QStringLiteral("/comm")));
+        if (comm.open(QIODevice::ReadOnly) && comm.readAll().trimmed() == name)
+            ++count;
+    }
+    return count;
+}
+
+constexpr const char* kPaintThreadsChildVar = "VELTRANE_TEST_SPARSE_LAYER_THREADS";
+
+// Qt's raster engine splits a blend of many spans across threads of its own and waits
+// for them; on a busy machine the wait is where a frame's time goes. Only a process in
+// which nothing has painted yet shows whether the draw started them.
+TEST(SparseLayerPaintThreadsChild, ATallLayerIsDrawnOnTheCallingThreadAlone)
+{
+    if (!qEnvironmentVariableIsSet(kPaintThreadsChildVar))
+        GTEST_SKIP() << "runs in the child its parent starts";
+    chartTestApp();
+    const QByteArray pooled("Thread (pooled)");
+    const int before = threadsNamed(pooled);
+    const QSize device(900, 1200);
+    const SparseLayerImage sparse(scatteredLayer(device, 1.0));
+    QImage target(device, QImage::Format_RGB32);
+    target.fill(Qt::black);
+    {
+        QPainter painter(&target);
+        sparse.draw(painter);
+        QRegion within(QRect(0, 0, 900, 47));
+        within += QRect(764, 0, 136, 1200);
+        sparse.draw(painter, within);
+    }
+    EXPECT_EQ(threadsNamed(pooled), before);
+}
+
+TEST(SparseLayerImageTest, ATallLayerIsDrawnOnTheCallingThreadAlone)
+{
+    chartTestApp();
+    testing_support::expectPassesInChild("SparseLayerPaintThreadsChild.ATallLayerIsDrawnOnTheCallingThreadAlone",
+                                          {{QString::fromLatin1(kPaintThreadsChildVar), QStringLiteral("1")}});
+    testing_support::expectStartsEveryChild("SparseLayerPaintThreadsChild", {"ATallLayerIsDrawnOnTheCallingThreadAlone"});
 }
 
 // A 10 x 10 logical square at (10, 10).
