@@ -5,6 +5,8 @@
 #include <QNetworkReply>
 #include <QSaveFile>
 
+#include <sys/resource.h>
+
 #include <algorithm>
 #include <cmath>
 
@@ -93,6 +95,7 @@ void GuiStallProbe::deliveryStarted(const QObject* receiver, const QEvent* event
     frame.paintsWindow = receiver && receiver == frameWindow_ &&
                          (frame.eventType == QEvent::UpdateRequest || frame.eventType == QEvent::Paint);
     if (stack_.empty()) {
+        outerStartUse_ = ThreadUse::now();
         heaviestInner_ = {};
         paintTally_.clear();
     }
@@ -127,13 +130,20 @@ void GuiStallProbe::deliveryEnded()
         return;
     Dispatch dispatch;
     dispatch.outer = deliveryOf(frame, totalNs);
+    const ThreadUse use = ThreadUse::now();
+    dispatch.cpuMs = double(use.cpuUs - outerStartUse_.cpuUs) / 1e3;
+    dispatch.waits = use.waits - outerStartUse_.waits;
+    dispatch.preempted = use.preempted - outerStartUse_.preempted;
     dispatch.inner = heaviestInner_;
     dispatch.paints = heaviestPaints();
     dispatch.atSeconds = nowSeconds();
     if (ms > gapLongest_.outer.ms)
         gapLongest_ = dispatch;
-    if (ms >= kStallMs && firstFramePainted())
+    if (ms >= kStallMs && firstFramePainted()) {
+        if (dispatch.cpuMs >= kStallMs)
+            ++slowOnProcessorCount_;
         keepSlowDispatch(dispatch);
+    }
 }
 
 void GuiStallProbe::markFirstFrame()
@@ -233,15 +243,17 @@ QString GuiStallProbe::reportText() const
                                 describe(stall.culprit.outer));
         if (!stall.culprit.inner.isEmpty())
             line += QStringLiteral(" > ") + describe(stall.culprit.inner);
-        line += describePaints(stall.culprit.paints);
+        line += describePaints(stall.culprit.paints) + describeThreadUse(stall.culprit);
         lines << line;
     }
-    lines << QStringLiteral("dispatches over 16ms: %1").arg(slowDispatchCount_);
+    lines << QStringLiteral("dispatches over 16ms: %1 (on the processor for 16ms or more: %2)")
+                 .arg(slowDispatchCount_)
+                 .arg(slowOnProcessorCount_);
     for (const Dispatch& dispatch : slowDispatches_) {
         QString line = QStringLiteral("dispatch at %1s: %2").arg(number(dispatch.atSeconds), describe(dispatch.outer));
         if (!dispatch.inner.isEmpty())
             line += QStringLiteral(" > ") + describe(dispatch.inner);
-        line += describePaints(dispatch.paints);
+        line += describePaints(dispatch.paints) + describeThreadUse(dispatch);
         lines << line;
     }
     return lines.join(QLatin1Char('\n')) + QLatin1Char('\n');
@@ -318,6 +330,30 @@ std::vector<GuiStallProbe::PaintShare> GuiStallProbe::heaviestPaints() const
     if (shares.size() > size_t(kKeptPaintShares))
         shares.resize(size_t(kKeptPaintShares));
     return shares;
+}
+
+// "; processor 9.8 ms, 4 waits, 1 preempted"; empty when not measured.
+QString GuiStallProbe::describeThreadUse(const Dispatch& dispatch)
+{
+    if (dispatch.cpuMs < 0)
+        return {};
+    return QStringLiteral("; processor %1 ms, %2 waits, %3 preempted")
+        .arg(number(dispatch.cpuMs))
+        .arg(dispatch.waits)
+        .arg(dispatch.preempted);
+}
+
+GuiStallProbe::ThreadUse GuiStallProbe::ThreadUse::now()
+{
+    rusage usage{};
+    if (getrusage(RUSAGE_THREAD, &usage) != 0)
+        return {};
+    ThreadUse use;
+    use.cpuUs = (qint64(usage.ru_utime.tv_sec) + qint64(usage.ru_stime.tv_sec)) * 1000000 +
+                qint64(usage.ru_utime.tv_usec) + qint64(usage.ru_stime.tv_usec);
+    use.waits = usage.ru_nvcsw;
+    use.preempted = usage.ru_nivcsw;
+    return use;
 }
 
 // "; paints: ChartCanvasV3 x9 12.3 ms, QLabel x30 2.1 ms"; empty without paints.

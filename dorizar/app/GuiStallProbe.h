@@ -60,6 +60,13 @@ public:
         // The tick came while `outer` was still running: an event loop nested in it served
         // the timer, and `outer.ms` is its time so far.
         bool stillRunning = false;
+        // The GUI thread's own use of the processor over `outer`, and how often it gave the
+        // processor up (waiting on a lock, a reply or another thread) or had it taken away.
+        // A dispatch much longer than its processor time waited or was kept off the
+        // processor; one as long did the work itself. cpuMs is negative when not measured.
+        double cpuMs = -1;
+        long waits = 0;
+        long preempted = 0;
     };
     // A late tick: how late, and the longest dispatch of the gap before it.
     struct Stall {
@@ -102,6 +109,8 @@ public:
     const std::vector<Stall>& worstStalls() const { return worstStalls_; }
     const std::vector<Dispatch>& slowDispatches() const { return slowDispatches_; }
     uint64_t slowDispatchCount() const { return slowDispatchCount_; }
+    // The slow dispatches that used the processor for kStallMs or more themselves.
+    uint64_t slowDispatchOnProcessorCount() const { return slowOnProcessorCount_; }
     // Late ticks over kStallMs in each minute since the probe started: start-up, minute
     // turns and steady running tell apart.
     const std::vector<uint32_t>& stallsPerMinute() const { return stallsPerMinute_; }
@@ -123,6 +132,13 @@ private:
         bool paintsWindow = false;
         bool ownTick = false;
     };
+    // The calling thread's processor time and context switches, for the outermost delivery.
+    struct ThreadUse {
+        qint64 cpuUs = 0;
+        long waits = 0;
+        long preempted = 0;
+        static ThreadUse now();
+    };
 
     void onTick();
     void recordLateness(double lateMs, bool afterFirstFrame);
@@ -133,6 +149,7 @@ private:
     void tallyPaint(const char* receiverClass, qint64 ns);
     std::vector<PaintShare> heaviestPaints() const;
     static QString describePaints(const std::vector<PaintShare>& paints);
+    static QString describeThreadUse(const Dispatch& dispatch);
 
     QTimer timer_;
     QElapsedTimer clock_;
@@ -144,6 +161,7 @@ private:
     bool paintSeen_ = false;
 
     std::vector<Frame> stack_;
+    ThreadUse outerStartUse_;
     // The nested delivery of the outermost one running with the most time of its own.
     Delivery heaviestInner_;
     struct PaintTally {
@@ -163,6 +181,7 @@ private:
     std::vector<Stall> worstStalls_;
     std::vector<Dispatch> slowDispatches_;
     uint64_t slowDispatchCount_ = 0;
+    uint64_t slowOnProcessorCount_ = 0;
     std::vector<uint32_t> stallsPerMinute_;
 };
 

@@ -6,6 +6,8 @@
 #include <QElapsedTimer>
 #include <QEvent>
 #include <QNetworkReply>
+#include <QRegularExpression>
+#include <QThread>
 #include <QTimer>
 #include <QWidget>
 
@@ -127,6 +129,51 @@ TEST_F(GuiStallProbeTest, BusySlotIsReportedAsAStallWithItsReceiverNamed)
               1);
     EXPECT_TRUE(probe.reportText().contains(QStringLiteral("QTimer 'fortyMsSlot' Timer")));
     EXPECT_GE(probe.stallsOver(GuiStallProbe::kStallMs), 1u);
+}
+
+// A slot that works and one that waits take as long; only the first uses the processor
+// for it, and the report says which did which.
+TEST_F(GuiStallProbeTest, ASlowDispatchSaysHowMuchOfItWasTheThreadsOwnWork)
+{
+    GuiStallProbe probe;
+    probe.markFirstFrame();
+    probe.start();
+    runTicks(probe, 5);
+    QTimer working;
+    working.setObjectName(QStringLiteral("working"));
+    working.setSingleShot(true);
+    QObject::connect(&working, &QTimer::timeout, [] { busyFor(40); });
+    QTimer waiting;
+    waiting.setObjectName(QStringLiteral("waiting"));
+    waiting.setSingleShot(true);
+    QObject::connect(&waiting, &QTimer::timeout, [] { QThread::msleep(40); });
+    working.start(0);
+    runTicks(probe, 5);
+    waiting.start(0);
+    runTicks(probe, 5);
+    probe.stop();
+
+    const auto dispatchOf = [&](const QString& name) -> const GuiStallProbe::Dispatch* {
+        for (const GuiStallProbe::Dispatch& d : probe.slowDispatches()) {
+            if (d.outer.objectName == name)
+                return &d;
+        }
+        return nullptr;
+    };
+    const GuiStallProbe::Dispatch* worked = dispatchOf(QStringLiteral("working"));
+    const GuiStallProbe::Dispatch* waited = dispatchOf(QStringLiteral("waiting"));
+    ASSERT_NE(worked, nullptr) << probe.reportText().toStdString();
+    ASSERT_NE(waited, nullptr) << probe.reportText().toStdString();
+    // A loaded machine may take some of the busy slot's time away, never add to it.
+    EXPECT_GT(worked->cpuMs, 10.0);
+    EXPECT_LE(worked->cpuMs, worked->outer.ms + 1.0);
+    EXPECT_LT(waited->cpuMs, 5.0);
+    EXPECT_GE(waited->waits, 1);
+    EXPECT_GE(probe.slowDispatchCount(), 2u);
+    EXPECT_LE(probe.slowDispatchOnProcessorCount(), probe.slowDispatchCount() - 1);
+    const QString report = probe.reportText();
+    EXPECT_TRUE(report.contains(QRegularExpression(QStringLiteral("QTimer 'waiting' Timer [\\d.]+ ms; processor [\\d.]+ ms, [1-9]\\d* waits, \\d+ preempted"))))
+        << report.toStdString();
 }
 
 TEST_F(GuiStallProbeTest, StallNamesTheHeaviestDeliveryNestedInTheOutermost)
