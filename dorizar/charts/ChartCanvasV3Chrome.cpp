@@ -11,6 +11,7 @@
 #include "studies/ChartStudyList.h"
 #include "studies/TrendArchitectPanel.h"
 #include "studies/TrendArchitectStudy.h"
+#include "ui/AliasedOutline.h"
 #include "ui/Translate.h"
 #include "ui/Typefaces.h"
 
@@ -85,11 +86,7 @@ void chromeRule(QPainter& painter, float x0, float x1, float y, uint32_t argb)
 
 void chromeOutline(QPainter& painter, const QRectF& rect, uint32_t argb)
 {
-    QPen pen(chromeColour(argb), 1.0);
-    pen.setCosmetic(true);
-    painter.setPen(pen);
-    painter.setBrush(Qt::NoBrush);
-    painter.drawRect(rect);
+    drawAliasedOutline(painter, rect, chromeColour(argb));
 }
 
 // Device pixels [left, right) x [top, bottom) as the logical rectangle covering them.

@@ -3,10 +3,9 @@
 #include "charts/ChartLayerCache.h"
 
 #include "ChartOwnerFixture.h"
+#include "ThreadNames.h"
 #include "services/tests/ChildTestProcess.h"
 
-#include <QDir>
-#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -153,18 +152,6 @@ TEST(SparseLayerImageTest, DrawnWithinARegionOrUnderTheCallersClipItTouchesWhatT
     }
 }
 
-int threadsNamed(const QByteArray& name)
-{
-    int count = 0;
-    const QDir tasks(QStringLiteral("/proc/self/task"));
-    for (const QString& task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-        QFile comm(tasks.filePath(task + QStringLiteral("/comm")));
-        if (comm.open(QIODevice::ReadOnly) && comm.readAll().trimmed() == name)
-            ++count;
-    }
-    return count;
-}
-
 constexpr const char* kPaintThreadsChildVar = "VELTRANE_TEST_SPARSE_LAYER_THREADS";
 
 // Qt's raster engine splits a blend of many spans across threads of its own and waits
@@ -175,8 +162,7 @@ TEST(SparseLayerPaintThreadsChild, ATallLayerIsDrawnOnTheCallingThreadAlone)
     if (!qEnvironmentVariableIsSet(kPaintThreadsChildVar))
         GTEST_SKIP() << "runs in the child its parent starts";
     chartTestApp();
-    const QByteArray pooled("Thread (pooled)");
-    const int before = threadsNamed(pooled);
+    const int before = testing_support::qtPoolThreads();
     const QSize device(900, 1200);
     const SparseLayerImage sparse(scatteredLayer(device, 1.0));
     QImage target(device, QImage::Format_RGB32);
@@ -188,7 +174,7 @@ TEST(SparseLayerPaintThreadsChild, ATallLayerIsDrawnOnTheCallingThreadAlone)
         within += QRect(764, 0, 136, 1200);
         sparse.draw(painter, within);
     }
-    EXPECT_EQ(threadsNamed(pooled), before);
+    EXPECT_EQ(testing_support::qtPoolThreads(), before);
 }
 
 TEST(SparseLayerImageTest, ATallLayerIsDrawnOnTheCallingThreadAlone)
