@@ -10,6 +10,7 @@
 #include "app/StartupArguments.h"
 #include "app/StartupTimers.h"
 #include "app/TimedApplication.h"
+#include "audio/SoundEngine.h"
 #include "voice/VoicePacks.h"
 #include "engine/EngineHandle.h"
 #include "engine/EventDispatcher.h"
@@ -316,6 +317,8 @@ int runWorkspace(TimedApplication& app, const QString& readyFile, std::unique_pt
     if (!isOffscreen()) {
         setBootPhase("shell");
         voicepacks::Manager::instance().ensurePack(currentLanguage());
+        // The first cue would otherwise start the audio system on this thread.
+        SoundEngine::instance().openDeviceAhead();
     }
     armSessionTimers(app, window);
     WinShell::instance().setTranslator(&translate);

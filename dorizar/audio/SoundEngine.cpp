@@ -515,20 +515,35 @@ bool SoundEngine::ensureDevice()
     // attempt holds the caller for tens of milliseconds, once a minute for the whole run.
     // The first open stays here, so the first cue of a run with a device plays.
     if (attempts_ > 0) {
-        deviceOpenInFlight_ = true;
-        deviceOpener_.start([this, device = outputDevice_, hook = engineInitHook_] {
-            const bool opened = tryOpenDevice(device, hook);
-            QMetaObject::invokeMethod(
-                this,
-                [this, opened] {
-                    deviceOpenInFlight_ = false;
-                    settleDeviceOpen(opened);
-                },
-                Qt::QueuedConnection);
-        });
+        openDeviceOnOpener();
         return false;
     }
     return settleDeviceOpen(tryOpenDevice(outputDevice_, engineInitHook_));
+}
+
+void SoundEngine::openDeviceAhead()
+{
+    if (devicelessMix_ || headlessDisabled_ || muted_ || isEngineOpen() || deviceOpenInFlight_ || attempts_ > 0 ||
+        isHeadlessAudioRun())
+        return;
+    if (!audio_)
+        audio_ = std::make_unique<AudioState>();
+    openDeviceOnOpener();
+}
+
+void SoundEngine::openDeviceOnOpener()
+{
+    deviceOpenInFlight_ = true;
+    deviceOpener_.start([this, device = outputDevice_, hook = engineInitHook_] {
+        const bool opened = tryOpenDevice(device, hook);
+        QMetaObject::invokeMethod(
+            this,
+            [this, opened] {
+                deviceOpenInFlight_ = false;
+                settleDeviceOpen(opened);
+            },
+            Qt::QueuedConnection);
+    });
 }
 
 // Touches only the device state, so it may run on the opener's thread while nothing else

@@ -139,6 +139,11 @@ public:
     // Whether the audio device is open for cues, and the audio system it opened on.
     bool isEngineOpen() const;
     QString deviceBackendName() const;
+    // Opens the device on the opener's thread before any cue asks for it, so that the first
+    // cue does not hold the caller while the audio system starts (tens of milliseconds, and
+    // more on a machine without a device). A cue meanwhile plays its tone. Does nothing when
+    // muted, when the device is open or opening, or in a headless run.
+    void openDeviceAhead();
 
     // The click, tab and menu sounds switched together; switching them on sounds a click.
     void setUiSoundsEnabled(bool on);
@@ -271,6 +276,7 @@ private:
 
     int64_t nowMs() const;
     bool ensureDevice();
+    void openDeviceOnOpener();
     bool tryOpenDevice(const QString& outputDevice, const std::function<bool(ma_engine*)>& initHook);
     bool settleDeviceOpen(bool opened);
     bool openDeviceless();

@@ -715,6 +715,51 @@ TEST_F(SoundDeviceChild, NullBackendPlaysTheCueInItsCategory)
     sound.stopAll();
 }
 
+// Opened ahead, the device starts on the opener's thread; the first cue then plays on it
+// without opening anything on the caller's thread. Muted, nothing is opened ahead.
+TEST_F(SoundDeviceChild, AnOpenAheadStartsTheDeviceOffTheCallersThread)
+{
+    SoundEngine& sound = SoundEngine::instance();
+    ASSERT_FALSE(isHeadlessAudioRun());
+    writeCueFile(path("folder/order_fill.wav"));
+    static ma_context context;
+    ma_backend backends[] = {ma_backend_null};
+    ASSERT_EQ(ma_context_init(backends, 1, nullptr, &context), MA_SUCCESS);
+    QMutex openLock;
+    QList<QThread*> openThreads;
+    const auto opens = [&] {
+        QMutexLocker locker(&openLock);
+        return int(openThreads.size());
+    };
+    sound.setEngineInitHook([&](ma_engine* engine) {
+        {
+            QMutexLocker locker(&openLock);
+            openThreads.append(QThread::currentThread());
+        }
+        ma_engine_config config = ma_engine_config_init();
+        config.pContext = &context;
+        return ma_engine_init(&config, engine) == MA_SUCCESS;
+    });
+
+    sound.setMuted(true);
+    sound.openDeviceAhead();
+    EXPECT_FALSE(sound.isEngineOpen());
+    EXPECT_EQ(opens(), 0) << "muted, the device waits for a cue";
+    sound.setMuted(false);
+
+    sound.openDeviceAhead();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sound.isEngineOpen(); }, 5000));
+    ASSERT_EQ(opens(), 1);
+    EXPECT_NE(openThreads.first(), QThread::currentThread());
+    sound.openDeviceAhead();
+    EXPECT_TRUE(sound.play(SoundEvent::order_fill));
+    EXPECT_EQ(opens(), 1) << "the open device takes the cue";
+    EXPECT_TRUE(logged("sound: playing order_fill.wav (cat 1)"));
+    EXPECT_TRUE(tones.played.isEmpty());
+    sound.stopAll();
+    sound.setEngineInitHook({});
+}
+
 // No palette, no folder, no pick: the cue is the built-in tone, and it plays.
 TEST_F(SoundDeviceChild, DefaultInstallPlaysTheBuiltInTone)
 {
@@ -815,6 +860,13 @@ TEST(SoundDevice, NullBackendPlaysTheCue)
 {
     audioTestApp();
     testing_support::expectPassesInChild("SoundDeviceChild.NullBackendPlaysTheCueInItsCategory", audibleChildEnv());
+}
+
+TEST(SoundDevice, AnOpenAheadStartsTheDeviceOffTheCallersThread)
+{
+    audioTestApp();
+    testing_support::expectPassesInChild("SoundDeviceChild.AnOpenAheadStartsTheDeviceOffTheCallersThread",
+                                         audibleChildEnv());
 }
 
 TEST(SoundDevice, DefaultInstallPlaysTheBuiltInTone)
