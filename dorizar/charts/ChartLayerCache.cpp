@@ -154,13 +154,16 @@ void SparseLayerImage::draw(QPainter& painter, const QRegion& within) const
 {
     if (image_.isNull() || painted_.isEmpty())
         return;
-    // Only source-over leaves a transparent pixel's target alone.
-    if (painter.compositionMode() != QPainter::CompositionMode_SourceOver) {
+    const auto drawClipped = [&](const QRegion& clip) {
         painter.save();
-        if (!within.isEmpty())
-            painter.setClipRegion(within, Qt::IntersectClip);
+        if (!clip.isEmpty())
+            painter.setClipRegion(clip, Qt::IntersectClip);
         painter.drawImage(QPointF(0, 0), image_);
         painter.restore();
+    };
+    // Only source-over leaves a transparent pixel's target alone.
+    if (painter.compositionMode() != QPainter::CompositionMode_SourceOver) {
+        drawClipped(within);
         return;
     }
     const QRegion region = within.isEmpty() ? painted_ : painted_.intersected(within);
@@ -169,14 +172,12 @@ void SparseLayerImage::draw(QPainter& painter, const QRegion& within) const
     const qreal ratio = image_.devicePixelRatio();
     // A plain blit per rectangle. Through a clip of many rectangles Qt blends span by
     // span and hands a tall image's spans to its paint threads, the GUI thread waiting
-    // until they have all run. A fractional ratio or a clip of the painter's own keep the
-    // clipped draw: their edges would not fall on whole device pixels.
+    // until they have all run. A fractional ratio, a scaling transform or a clip of the
+    // painter's own keep the clipped draw: the rectangles' edges need not fall on whole
+    // device pixels there.
     if (ratio != std::floor(ratio) || painter.hasClipping() ||
         painter.worldTransform().type() > QTransform::TxTranslate) {
-        painter.save();
-        painter.setClipRegion(region, Qt::IntersectClip);
-        painter.drawImage(QPointF(0, 0), image_);
-        painter.restore();
+        drawClipped(region);
         return;
     }
     for (const QRect& rect : region) {

@@ -13,16 +13,20 @@ void drawAliasedOutline(QPainter& painter, const QRectF& rect, const QColor& col
     painter.setPen(pen);
     painter.setBrush(Qt::NoBrush);
     const QRectF normal = rect.normalized();
-    // The stroker puts an edge at the device pixel its coordinate falls in. Scaled,
-    // rotated or antialiased, or too small to have an inside, the pen draws it.
+    // Scaled, rotated or antialiased, far off or not a number, the pen draws it.
+    static const QRectF kReach(-1e6, -1e6, 2e6, 2e6);
+    if (painter.deviceTransform().type() != QTransform::TxNone || painter.testRenderHint(QPainter::Antialiasing) ||
+        !kReach.contains(normal)) {
+        painter.drawRect(rect);
+        return;
+    }
+    // The stroker puts an edge at the device pixel its coordinate falls in.
     const int left = int(std::floor(normal.left()));
     const int top = int(std::floor(normal.top()));
     const int right = int(std::floor(normal.right()));
     const int bottom = int(std::floor(normal.bottom()));
-    const bool plain = painter.deviceTransform().type() == QTransform::TxNone &&
-                       !painter.testRenderHint(QPainter::Antialiasing);
-    if (!plain || right - left < 1 || bottom - top < 2 || std::abs(normal.left()) > 1e6 ||
-        std::abs(normal.right()) > 1e6 || std::abs(normal.top()) > 1e6 || std::abs(normal.bottom()) > 1e6) {
+    // Too small to have an inside.
+    if (right - left < 1 || bottom - top < 2) {
         painter.drawRect(rect);
         return;
     }
