@@ -271,8 +271,9 @@ bool GuiStallProbe::writeReport(const QString& path) const
 void GuiStallProbe::onTick()
 {
     const qint64 now = clock_.nsecsElapsed();
-    // Deeper than the tick's own delivery: a loop nested in a running dispatch ticked.
-    if (gapLongest_.outer.isEmpty() && stack_.size() > 1) {
+    // Deeper than the tick's own delivery: a loop nested in a running dispatch ticked. That
+    // dispatch is the gap's longest unless one that ended in the gap ran longer still.
+    if (stack_.size() > 1 && double(now - stack_.front().startNs) / 1e6 > gapLongest_.outer.ms) {
         gapLongest_.outer = deliveryOf(stack_.front(), now - stack_.front().startNs);
         gapLongest_.inner = heaviestInner_;
         gapLongest_.paints = heaviestPaints();

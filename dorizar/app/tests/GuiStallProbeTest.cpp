@@ -310,6 +310,29 @@ TEST_F(GuiStallProbeTest, TickInsideANestedEventLoopNamesTheRunningDispatch)
     EXPECT_TRUE(probe.reportText().contains(QStringLiteral("still running, a nested event loop in QObject 'spinsALoop'")));
 }
 
+// A short dispatch that ended in the same gap does not take the blame from the one whose
+// nested loop the late tick came in.
+TEST_F(GuiStallProbeTest, ANestedLoopsDispatchOutranksAShorterOneThatEndedInTheGap)
+{
+    GuiStallProbe probe;
+    probe.markFirstFrame();
+    probe.start();
+    runTicks(probe, 3);
+    Relay light(nullptr, 1);
+    light.setObjectName(QStringLiteral("light"));
+    LoopSpinner spinner;
+    spinner.setObjectName(QStringLiteral("spinsALoop"));
+    QCoreApplication::postEvent(&light, new QEvent(QEvent::User));
+    QCoreApplication::postEvent(&spinner, new QEvent(QEvent::User));
+    runTicks(probe, 10);
+    probe.stop();
+
+    const GuiStallProbe::Stall* named = stallNamed(probe, QStringLiteral("spinsALoop"));
+    ASSERT_NE(named, nullptr) << probe.reportText().toStdString();
+    EXPECT_GE(named->lateMs, 25.0) << probe.reportText().toStdString();
+    EXPECT_TRUE(named->culprit.stillRunning);
+}
+
 TEST_F(GuiStallProbeTest, PercentilesOfAKnownSeriesCountOnlyAfterTheFirstFrame)
 {
     GuiStallProbe probe;
