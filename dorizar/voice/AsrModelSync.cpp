@@ -478,56 +478,32 @@ void AsrModelSync::fetchNextFile()
     const ModelFileEntry entry = files.at(nextFileIndex);
     const QUrl url(backendBaseUrl() + QLatin1String("/models/asr/") + asrEncodedSegments(modelDirName)
                    + QLatin1Char('/') + asrEncodedSegments(entry.name));
-    QNetworkRequest request(url);
-    request.setTransferTimeout(0);
-    QNetworkReply* reply = network->get(request);
-    // Bounded reads: a fast local server otherwise hands one read of many megabytes to copy.
-    reply->setReadBufferSize(kAsrFileReadChunkBytes);
-
     const qint64 ceiling = entry.bytes >= 1 ? std::min<qint64>(qint64(double(entry.bytes) * 1.25), kFileCeilingBytes)
                                             : kFileCeilingBytes;
     const QString destination = stagingDir + QLatin1Char('/') + entry.name;
     QDir().mkpath(QFileInfo(destination).absolutePath());
-    // Hashing and writing tens of megabytes is no work for the GUI thread: the sink does
-    // both on the files' worker, chunk by chunk in arrival order.
+    // Reading, hashing and writing tens of megabytes is no work for the GUI thread: the
+    // files' worker does all three, chunk by chunk in arrival order.
     auto sink = std::make_shared<ModelFileSink>(destination);
     if (!sink->open()) {
-        reply->abort();
-        reply->deleteLater();
         failFiles(QStringLiteral("cannot open model file: %1").arg(entry.name));
         return;
     }
     QObject* worker = fileWorker();
-    auto* idle = new QTimer(reply);
-    idle->setSingleShot(true);
-    idle->setInterval(fileIdleTimeoutMs);
-    connect(idle, &QTimer::timeout, reply, [reply] {
-        if (reply->isRunning())
-            reply->abort();
-    });
-    auto received = std::make_shared<qint64>(0);
-    const auto drain = [reply, sink, worker, received] {
-        QByteArray data = reply->readAll();
-        *received += data.size();
-        if (!data.isEmpty())
-            sink->append(worker, std::move(data));
-    };
-    connect(reply, &QNetworkReply::readyRead, this, drain);
-    connect(reply, &QNetworkReply::downloadProgress, this, [reply, idle, ceiling](qint64 received, qint64) {
-        idle->start();
-        if (received > ceiling && reply->isRunning())
-            reply->abort();
-    });
-    idle->start();
+    ModelFetchSpec spec;
+    spec.request = QNetworkRequest(url);
+    spec.request.setTransferTimeout(0);
+    spec.readChunkBytes = kAsrFileReadChunkBytes;
+    spec.ceilingBytes = ceiling;
+    spec.idleTimeoutMs = fileIdleTimeoutMs;
     const uint64_t round = fileRound;
-    connect(reply, &QNetworkReply::finished, this, [this, reply, sink, worker, drain, received, ceiling, entry, round] {
-        reply->deleteLater();
-        if (reply->error() == QNetworkReply::NoError)
-            drain();
+    fetchModelFile(worker, std::move(spec), sink, this, {},
+                   [this, sink, worker, ceiling, entry, round](const ModelFetchResult& fetched) {
         // A file that arrived whole in one read was never aborted: its size still counts.
-        const bool oversized = *received > ceiling;
-        if (reply->error() != QNetworkReply::NoError || oversized) {
-            const QString why = oversized ? QStringLiteral("over its size ceiling") : reply->errorString();
+        const bool oversized = fetched.received > ceiling;
+        // A chunk the disk refused ended the fetch: the file fails as one that cannot be written.
+        if ((fetched.networkFailed && !sink->writeFailed()) || oversized) {
+            const QString why = oversized ? QStringLiteral("over its size ceiling") : fetched.errorString;
             logFormat(LogLevel::Info, "AsrModelSync: file fetch failed ({}: {}) — keeping prior model",
                       entry.name.toStdString(), why.toStdString());
             sink->cancel(worker);
@@ -538,6 +514,7 @@ void AsrModelSync::fetchNextFile()
         }
         sink->finish(worker, entry.sha256, this, [this, sink, entry, round](const ModelFileSink::Outcome& outcome) {
             lastFileWorkThread_ = sink->workThread();
+            lastFileFeedThread_ = sink->feedThread();
             // A sync that failed or stopped since this file began has moved on.
             if (round != fileRound)
                 return;

@@ -42,6 +42,8 @@ public:
     bool isBusy() const { return busy; }
     // The thread that hashed and wrote the last model file fetched, for tests.
     QThread* lastFileWorkThread() const { return lastFileWorkThread_; }
+    // The thread that read the last file off the network.
+    QThread* lastFileFeedThread() const { return lastFileFeedThread_; }
     // Tests shorten the wait for a stalled file.
     void setFileIdleTimeoutMs(int ms) { fileIdleTimeoutMs = ms; }
 
@@ -97,6 +99,7 @@ private:
     int archiveIdleTimeoutMs = kArchiveIdleTimeoutMs;
     ModelFileWorker fileThread{QStringLiteral("asr-model-files")};
     QThread* lastFileWorkThread_ = nullptr;
+    QThread* lastFileFeedThread_ = nullptr;
     // Counts the files' failures and stops: an outcome from an earlier round is stale.
     uint64_t fileRound = 0;
 };

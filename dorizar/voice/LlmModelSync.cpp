@@ -20,7 +20,6 @@
 #include <QSaveFile>
 #include <QSettings>
 #include <QStandardPaths>
-#include <QTimer>
 #include <QUrl>
 
 #include <algorithm>
@@ -38,7 +37,7 @@ constexpr char kLlmFilePath[] = "/models/llm/";
 constexpr char kLlmTempPattern[] = ".tmp-*.gguf";
 constexpr char kLlmCaptureEnv[] = "VELTRANE_CAPTURE";
 constexpr char kLlmTooSmall[] = "downloaded model too small (%1 bytes)";
-// Bounds the bytes one arrival hashes and writes on the GUI thread.
+// Bounds the bytes one read copies and hands to the file.
 constexpr qint64 kLlmReadChunkBytes = 1 << 20;
 constexpr char kLlmShaMismatch[] = "model sha256 mismatch (got %1, expected %2) — rejected";
 
@@ -204,75 +203,52 @@ void LlmModelSync::startDownload()
         dir.remove(leftover);
     const QString tempPath = hostedDir() + QStringLiteral("/.tmp-") + llmNowMs() + QStringLiteral(".gguf");
 
-    QNetworkRequest request(llmBackendUrl(QString::fromLatin1(kLlmFilePath) + file_));
-    request.setTransferTimeout(0);
-    QNetworkReply* reply = network_->get(request);
-    reply->setReadBufferSize(kLlmReadChunkBytes);
-    // Every chunk is hashed and written on the files' worker in arrival order; the download
-    // only counts them.
+    // Every chunk is read, hashed and written on the files' worker in arrival order; the GUI
+    // thread hears of progress and of the end.
     auto sink = std::make_shared<ModelFileSink>(tempPath);
     if (!sink->open()) {
         logMessage(LogLevel::Warn, "LlmModelSync: cannot open temp file for model");
-        reply->abort();
-        reply->deleteLater();
         busy_ = false;
         return;
     }
     sink_ = sink;
     QObject* worker = files_.context();
-    auto received = std::make_shared<qint64>(0);
-    const qint64 ceiling = llmDownloadCeiling(bytes_);
-
-    auto* idle = new QTimer(reply);
-    idle->setSingleShot(true);
-    idle->setInterval(idleTimeoutMs_);
-    connect(idle, &QTimer::timeout, reply, [reply] {
-        if (!reply->isRunning())
-            return;
-        logMessage(LogLevel::Info, "LlmModelSync: download idle-timeout — aborting, keeping any prior model");
-        reply->abort();
-    });
-    const auto drain = [reply, sink, worker, received] {
-        QByteArray chunk = reply->readAll();
-        *received += chunk.size();
-        if (!chunk.isEmpty())
-            sink->append(worker, std::move(chunk));
-    };
-    connect(reply, &QNetworkReply::readyRead, reply, [reply, sink, drain] {
-        drain();
-        if (!sink->writeFailed() || !reply->isRunning())
-            return;
-        // A full disk must not install a cut-off file: the download ends as a failed one.
-        logMessage(LogLevel::Warn, "LlmModelSync: cannot write the model download");
-        reply->abort();
-    });
-    connect(reply, &QNetworkReply::downloadProgress, this, [this, reply, idle, ceiling](qint64 got, qint64 total) {
-        idle->start();
-        emit progress(got, total);
-        if (got > ceiling && reply->isRunning()) {
-            logFormat(LogLevel::Warn, "LlmModelSync: download exceeds ceiling ({} > {}) — aborting", got, ceiling);
-            reply->abort();
-        }
-    });
-    connect(reply, &QNetworkReply::finished, this, [this, reply, sink, worker, drain, received, tempPath] {
-        reply->deleteLater();
-        if (reply->error() == QNetworkReply::NoError)
-            drain();
-        if (reply->error() != QNetworkReply::NoError || sink->writeFailed()) {
-            logFormat(LogLevel::Info, "LlmModelSync: download failed ({}) — keeping any prior model",
-                      llmSyncLogText(sink->writeFailed() ? QStringLiteral("cannot write") : reply->errorString()));
-            sink->cancel(worker);
-            busy_ = false;
-            return;
-        }
-        sink->finish(worker, sha256_, this, [this, sink, received, tempPath](const ModelFileSink::Outcome& outcome) {
-            // Only the download still awaited is installed.
-            if (sink != sink_)
+    ModelFetchSpec spec;
+    spec.request = QNetworkRequest(llmBackendUrl(QString::fromLatin1(kLlmFilePath) + file_));
+    spec.request.setTransferTimeout(0);
+    spec.readChunkBytes = kLlmReadChunkBytes;
+    spec.ceilingBytes = llmDownloadCeiling(bytes_);
+    spec.idleTimeoutMs = idleTimeoutMs_;
+    const qint64 ceiling = spec.ceilingBytes;
+    fetchModelFile(
+        worker, std::move(spec), sink, this, [this](qint64 got, qint64 total) { emit progress(got, total); },
+        [this, sink, worker, ceiling, tempPath](const ModelFetchResult& fetched) {
+            if (fetched.idleTimedOut)
+                logMessage(LogLevel::Info, "LlmModelSync: download idle-timeout — aborting, keeping any prior model");
+            if (fetched.overCeilingAt > 0)
+                logFormat(LogLevel::Warn, "LlmModelSync: download exceeds ceiling ({} > {}) — aborting",
+                          fetched.overCeilingAt, ceiling);
+            if (fetched.networkFailed || sink->writeFailed() || fetched.overCeilingAt > 0) {
+                // A full disk must not install a cut-off file: the download ends as a failed one.
+                if (sink->writeFailed())
+                    logMessage(LogLevel::Warn, "LlmModelSync: cannot write the model download");
+                const QString why = sink->writeFailed() ? QStringLiteral("cannot write")
+                    : fetched.networkFailed             ? fetched.errorString
+                                                        : QStringLiteral("larger than its ceiling");
+                logFormat(LogLevel::Info, "LlmModelSync: download failed ({}) — keeping any prior model",
+                          llmSyncLogText(why));
+                sink->cancel(worker);
+                busy_ = false;
                 return;
-            finishDownload(tempPath, *received, outcome);
+            }
+            const qint64 received = fetched.received;
+            sink->finish(worker, sha256_, this, [this, sink, received, tempPath](const ModelFileSink::Outcome& outcome) {
+                // Only the download still awaited is installed.
+                if (sink != sink_)
+                    return;
+                finishDownload(tempPath, received, outcome);
+            });
         });
-    });
-    idle->start();
 }
 
 void LlmModelSync::finishDownload(const QString& tempPath, qint64 received, const ModelFileSink::Outcome& outcome)

@@ -50,6 +50,8 @@ public:
     std::function<bool(const QString& from, const QString& to)> renameFile;
     // The thread that hashed and wrote the last download, for tests.
     QThread* lastDownloadWorkThread() const { return sink_ ? sink_->workThread() : nullptr; }
+    // The thread that read the last download off the network, for tests.
+    QThread* lastDownloadFeedThread() const { return sink_ ? sink_->feedThread() : nullptr; }
 
 signals:
     void modelReady(const QString& path);

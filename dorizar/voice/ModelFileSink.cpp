@@ -1,8 +1,11 @@
 #include "voice/ModelFileSink.h"
 
 #include <QMetaObject>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
 #include <QObject>
 #include <QThread>
+#include <QTimer>
 
 namespace veltrane {
 
@@ -15,6 +18,7 @@ bool ModelFileSink::open()
 
 void ModelFileSink::append(QObject* worker, QByteArray data)
 {
+    feedThread_.store(QThread::currentThread());
     QMetaObject::invokeMethod(
         worker, [self = shared_from_this(), data = std::move(data)] { self->write(data); }, Qt::QueuedConnection);
 }
@@ -71,6 +75,12 @@ QObject* ModelFileWorker::context()
         thread_->setObjectName(threadName_);
         context_ = std::make_unique<QObject>();
         context_->moveToThread(thread_);
+        // Fetches live under the context; they go on their own thread, as it ends.
+        QObject* context = context_.get();
+        QObject::connect(
+            thread_, &QThread::finished, context,
+            [context] { qDeleteAll(context->findChildren<QObject*>(Qt::FindDirectChildrenOnly)); },
+            Qt::DirectConnection);
         thread_->start();
     }
     return context_.get();
@@ -85,6 +95,75 @@ void ModelFileWorker::stop()
     context_.reset();
     delete thread_;
     thread_ = nullptr;
+}
+
+namespace {
+
+void startModelFetch(QObject* worker, const ModelFetchSpec& spec, const std::shared_ptr<ModelFileSink>& sink,
+                     QObject* receiver, const std::function<void(qint64, qint64)>& progress,
+                     const std::function<void(const ModelFetchResult&)>& done)
+{
+    auto* network = new QNetworkAccessManager(worker);
+    QNetworkReply* reply = network->get(spec.request);
+    reply->setReadBufferSize(spec.readChunkBytes);
+    auto result = std::make_shared<ModelFetchResult>();
+    auto* idle = new QTimer(reply);
+    idle->setSingleShot(true);
+    idle->setInterval(spec.idleTimeoutMs);
+    QObject::connect(idle, &QTimer::timeout, reply, [reply, result] {
+        if (!reply->isRunning())
+            return;
+        result->idleTimedOut = true;
+        reply->abort();
+    });
+    const auto drain = [reply, sink, worker, result] {
+        QByteArray chunk = reply->readAll();
+        result->received += chunk.size();
+        if (!chunk.isEmpty())
+            sink->append(worker, std::move(chunk));
+    };
+    QObject::connect(reply, &QNetworkReply::readyRead, reply, [reply, sink, drain] {
+        drain();
+        // A full disk must not wait for the rest of the download to fail it.
+        if (sink->writeFailed() && reply->isRunning())
+            reply->abort();
+    });
+    const qint64 ceiling = spec.ceilingBytes;
+    QObject::connect(reply, &QNetworkReply::downloadProgress, reply,
+                     [reply, idle, ceiling, result, receiver, progress](qint64 got, qint64 total) {
+                         idle->start();
+                         if (progress)
+                             QMetaObject::invokeMethod(receiver, [progress, got, total] { progress(got, total); },
+                                                       Qt::QueuedConnection);
+                         if (got > ceiling && reply->isRunning()) {
+                             result->overCeilingAt = got;
+                             reply->abort();
+                         }
+                     });
+    QObject::connect(reply, &QNetworkReply::finished, reply, [network, reply, drain, result, ceiling, receiver, done] {
+        if (reply->error() == QNetworkReply::NoError)
+            drain();
+        // A file that arrived whole before any progress report could stop it still counts.
+        if (result->overCeilingAt == 0 && result->received > ceiling)
+            result->overCeilingAt = result->received;
+        result->networkFailed = reply->error() != QNetworkReply::NoError;
+        result->errorString = reply->errorString();
+        network->deleteLater();
+        QMetaObject::invokeMethod(receiver, [done, outcome = *result] { done(outcome); }, Qt::QueuedConnection);
+    });
+    idle->start();
+}
+
+} // namespace
+
+void fetchModelFile(QObject* worker, ModelFetchSpec spec, std::shared_ptr<ModelFileSink> sink, QObject* receiver,
+                    std::function<void(qint64, qint64)> progress, std::function<void(const ModelFetchResult&)> done)
+{
+    QMetaObject::invokeMethod(
+        worker,
+        [worker, spec = std::move(spec), sink = std::move(sink), receiver, progress = std::move(progress),
+         done = std::move(done)] { startModelFetch(worker, spec, sink, receiver, progress, done); },
+        Qt::QueuedConnection);
 }
 
 } // namespace veltrane

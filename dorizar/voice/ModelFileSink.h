@@ -7,6 +7,7 @@
 
 #include <QByteArray>
 #include <QCryptographicHash>
+#include <QNetworkRequest>
 #include <QSaveFile>
 #include <QString>
 
@@ -44,8 +45,10 @@ public:
     // A chunk could not be written: the download can stop early, the commit fails anyway.
     bool writeFailed() const { return writeFailed_.load(); }
 
-    // The thread that last wrote or finished the file, for tests.
+    // The thread that last wrote or finished the file, and the one that handed it its last
+    // chunk, for tests.
     QThread* workThread() const { return workThread_.load(); }
+    QThread* feedThread() const { return feedThread_.load(); }
 
 private:
     void write(const QByteArray& data);
@@ -54,11 +57,12 @@ private:
     QSaveFile file_;
     QCryptographicHash hash_{QCryptographicHash::Sha256};
     std::atomic<QThread*> workThread_{nullptr};
+    std::atomic<QThread*> feedThread_{nullptr};
     std::atomic_bool writeFailed_{false};
 };
 
-// The thread model files are written on, started at first use. Stopping it drops the
-// writes still queued: their files are discarded unwritten.
+// The thread model files are fetched and written on, started at first use. Stopping it
+// drops the writes still queued, their files discarded unwritten, and aborts the fetches.
 class ModelFileWorker {
 public:
     explicit ModelFileWorker(QString threadName) : threadName_(std::move(threadName)) {}
@@ -74,5 +78,33 @@ private:
     QThread* thread_ = nullptr;
     std::unique_ptr<QObject> context_;
 };
+
+// How a model file's GET ended. The sink says whether a chunk failed to be written.
+struct ModelFetchResult {
+    qint64 received = 0;
+    bool networkFailed = false;
+    QString errorString;
+    bool idleTimedOut = false;
+    // What had arrived when the fetch passed the ceiling (aborted, or done before a progress
+    // report could stop it); 0 when it stayed under.
+    qint64 overCeilingAt = 0;
+};
+
+struct ModelFetchSpec {
+    QNetworkRequest request;
+    // Bounded reads: a fast local server otherwise hands one read of many megabytes to copy.
+    qint64 readChunkBytes = 1 << 20;
+    qint64 ceilingBytes = 0;
+    int idleTimeoutMs = 60000;
+};
+
+// Fetches one model file on `worker`'s thread, so no read of the download runs on the
+// caller's; every chunk goes to `sink` in arrival order. A fetch that reads nothing for
+// the idle time, or receives more than the ceiling, is aborted; so is one whose sink
+// cannot write. `progress` (may be empty) and `done` run on `receiver`'s thread, which
+// must outlive the worker's. `done` runs once, after the last chunk was handed over.
+void fetchModelFile(QObject* worker, ModelFetchSpec spec, std::shared_ptr<ModelFileSink> sink, QObject* receiver,
+                    std::function<void(qint64 received, qint64 total)> progress,
+                    std::function<void(const ModelFetchResult&)> done);
 
 } // namespace veltrane

@@ -132,6 +132,8 @@ TEST_F(AsrModelSyncTest, FilesModeInstallsTheModelWritesBothMarkersAndSweepsOldF
     EXPECT_EQ(ready.first().first().toString(), hosted + QLatin1Char('/') + folder);
     ASSERT_NE(asr.lastFileWorkThread(), nullptr);
     EXPECT_NE(asr.lastFileWorkThread(), QThread::currentThread()) << "the files are hashed and written on a worker";
+    ASSERT_NE(asr.lastFileFeedThread(), nullptr);
+    EXPECT_NE(asr.lastFileFeedThread(), QThread::currentThread()) << "and read off the network there";
     for (const standin::AsrModelFile& file : standin::asrModelFiles())
         EXPECT_EQ(asrSyncDigest(readFile(hosted + QLatin1Char('/') + folder + QLatin1Char('/') + file.name)), file.sha256)
             << file.name.toStdString();
