@@ -129,16 +129,21 @@ bool LlmModelSync::writeSyncedSha(const QString& digest)
 
 bool LlmModelSync::hasUsableModel() const
 {
+    return hostedModelAtLeast(smallestModelBytes_);
+}
+
+bool LlmModelSync::hostedModelAtLeast(qint64 smallestBytes)
+{
     const QDir dir(hostedDir());
     if (!dir.exists())
         return false;
     const QFileInfoList models = dir.entryInfoList({QStringLiteral("*.gguf")}, QDir::Files);
-    return std::any_of(models.cbegin(), models.cend(), [this](const QFileInfo& info) {
-        return !info.fileName().startsWith(QLatin1Char('.')) && info.size() >= smallestModelBytes_;
+    return std::any_of(models.cbegin(), models.cend(), [smallestBytes](const QFileInfo& info) {
+        return !info.fileName().startsWith(QLatin1Char('.')) && info.size() >= smallestBytes;
     });
 }
 
-QString LlmModelSync::firstModelPath() const
+QString LlmModelSync::firstModelPath()
 {
     const QDir dir(hostedDir());
     const QStringList names = dir.entryList({QStringLiteral("*.gguf")}, QDir::Files, QDir::Name);
@@ -181,20 +186,39 @@ void LlmModelSync::handleManifest(const QByteArray& body)
         busy_ = false;
         return;
     }
-    if (syncedSha() == sha256 && hasUsableModel()) {
-        logMessage(LogLevel::Info, "LlmModelSync: assistant model up to date");
-        busy_ = false;
-        emit modelReady(firstModelPath());
-        return;
-    }
     file_ = file;
     sha256_ = sha256;
     bytes_ = llmManifestBytes(manifest.value(QStringLiteral("bytes")));
-    logFormat(LogLevel::Info, "LlmModelSync: fetching assistant model {} (~{} bytes)", llmSyncLogText(file_), bytes_);
-    startDownload();
+    // The marker, the folder's listing and the temp file are the disk's: the files' worker
+    // looks and prepares, then the download starts there too.
+    const qint64 smallest = smallestModelBytes_;
+    QMetaObject::invokeMethod(
+        files_.context(),
+        [this, sha256, smallest] {
+            const bool upToDate = syncedSha() == sha256 && hostedModelAtLeast(smallest);
+            const QString path = upToDate ? firstModelPath() : QString();
+            QMetaObject::invokeMethod(
+                this, [this, upToDate, path] { upToDate ? reportUpToDate(path) : startDownload(); },
+                Qt::QueuedConnection);
+        },
+        Qt::QueuedConnection);
+}
+
+void LlmModelSync::reportUpToDate(const QString& path)
+{
+    logMessage(LogLevel::Info, "LlmModelSync: assistant model up to date");
+    busy_ = false;
+    emit modelReady(path);
 }
 
 void LlmModelSync::startDownload()
+{
+    logFormat(LogLevel::Info, "LlmModelSync: fetching assistant model {} (~{} bytes)", llmSyncLogText(file_), bytes_);
+    QMetaObject::invokeMethod(files_.context(), [this] { prepareDownload(); }, Qt::QueuedConnection);
+}
+
+// On the files' worker.
+void LlmModelSync::prepareDownload()
 {
     QDir dir(hostedDir());
     dir.mkpath(QStringLiteral("."));
@@ -202,16 +226,27 @@ void LlmModelSync::startDownload()
                                                    QDir::Files | QDir::Hidden))
         dir.remove(leftover);
     const QString tempPath = hostedDir() + QStringLiteral("/.tmp-") + llmNowMs() + QStringLiteral(".gguf");
-
-    // Every chunk is read, hashed and written on the files' worker in arrival order; the GUI
-    // thread hears of progress and of the end.
     auto sink = std::make_shared<ModelFileSink>(tempPath);
     if (!sink->open()) {
-        logMessage(LogLevel::Warn, "LlmModelSync: cannot open temp file for model");
-        busy_ = false;
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                logMessage(LogLevel::Warn, "LlmModelSync: cannot open temp file for model");
+                busy_ = false;
+            },
+            Qt::QueuedConnection);
         return;
     }
-    sink_ = sink;
+    // Queued ahead of anything the download reports.
+    QMetaObject::invokeMethod(this, [this, sink] { sink_ = sink; }, Qt::QueuedConnection);
+    fetchDownload(sink, tempPath);
+}
+
+// On the files' worker; the file, digest and size are the GUI thread's, set before it asked.
+void LlmModelSync::fetchDownload(const std::shared_ptr<ModelFileSink>& sink, const QString& tempPath)
+{
+    // Every chunk is read, hashed and written here in arrival order; the GUI thread hears of
+    // progress and of the end.
     QObject* worker = files_.context();
     ModelFetchSpec spec;
     spec.request = QNetworkRequest(llmBackendUrl(QString::fromLatin1(kLlmFilePath) + file_));

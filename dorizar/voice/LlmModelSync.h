@@ -50,7 +50,8 @@ public:
     std::function<bool(const QString& from, const QString& to)> renameFile;
     // The thread that hashed and wrote the last download, for tests.
     QThread* lastDownloadWorkThread() const { return sink_ ? sink_->workThread() : nullptr; }
-    // The thread that read the last download off the network, for tests.
+    // The threads that opened the last download's file and read it off the network, for tests.
+    QThread* lastDownloadOpenThread() const { return sink_ ? sink_->openThread() : nullptr; }
     QThread* lastDownloadFeedThread() const { return sink_ ? sink_->feedThread() : nullptr; }
 
 signals:
@@ -60,12 +61,16 @@ signals:
 
 private:
     void handleManifest(const QByteArray& body);
+    void reportUpToDate(const QString& path);
     void startDownload();
+    void prepareDownload();
+    void fetchDownload(const std::shared_ptr<ModelFileSink>& sink, const QString& tempPath);
+    static bool hostedModelAtLeast(qint64 smallestBytes);
     void finishDownload(const QString& tempPath, qint64 received, const ModelFileSink::Outcome& outcome);
     bool commitModel(const QString& tempPath, const QString& finalPath);
     void finishInstall(bool committed, const QString& finalPath);
     void removeOtherModels(const QString& keepName) const;
-    QString firstModelPath() const;
+    static QString firstModelPath();
 
     QNetworkAccessManager* network_ = nullptr;
     bool busy_ = false;

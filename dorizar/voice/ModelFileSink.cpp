@@ -13,6 +13,7 @@ ModelFileSink::ModelFileSink(const QString& destination) : file_(destination) {}
 
 bool ModelFileSink::open()
 {
+    openThread_.store(QThread::currentThread());
     return file_.open(QIODevice::WriteOnly);
 }
 

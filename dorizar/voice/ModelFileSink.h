@@ -31,7 +31,7 @@ public:
 
     explicit ModelFileSink(const QString& destination);
 
-    // On the downloading thread, before the first chunk.
+    // Before the first chunk.
     bool open();
     QString errorString() const { return file_.errorString(); }
 
@@ -45,10 +45,11 @@ public:
     // A chunk could not be written: the download can stop early, the commit fails anyway.
     bool writeFailed() const { return writeFailed_.load(); }
 
-    // The thread that last wrote or finished the file, and the one that handed it its last
-    // chunk, for tests.
+    // The thread that last wrote or finished the file, the one that handed it its last
+    // chunk and the one that opened it, for tests.
     QThread* workThread() const { return workThread_.load(); }
     QThread* feedThread() const { return feedThread_.load(); }
+    QThread* openThread() const { return openThread_.load(); }
 
 private:
     void write(const QByteArray& data);
@@ -58,6 +59,7 @@ private:
     QCryptographicHash hash_{QCryptographicHash::Sha256};
     std::atomic<QThread*> workThread_{nullptr};
     std::atomic<QThread*> feedThread_{nullptr};
+    std::atomic<QThread*> openThread_{nullptr};
     std::atomic_bool writeFailed_{false};
 };
 

@@ -169,6 +169,8 @@ TEST_F(LlmModelSyncTest, TheDownloadIsHashedWrittenAndInstalledOffTheGuiThread)
     EXPECT_NE(sync.lastDownloadWorkThread(), QThread::currentThread());
     ASSERT_NE(sync.lastDownloadFeedThread(), nullptr);
     EXPECT_NE(sync.lastDownloadFeedThread(), QThread::currentThread()) << "the download is read off the network there too";
+    ASSERT_NE(sync.lastDownloadOpenThread(), nullptr);
+    EXPECT_NE(sync.lastDownloadOpenThread(), QThread::currentThread()) << "and its temp file made there";
     ASSERT_NE(renamedOn.load(), nullptr);
     EXPECT_NE(renamedOn.load(), QThread::currentThread()) << "the install's renames run on the files' worker";
 }
