@@ -235,12 +235,29 @@ void AsrModelSync::handleManifest(const QByteArray& body)
         busy = false;
         return;
     }
-    if (readSyncedSha256() == sha256 && isValidModelDir(hostedModelPath())) {
-        logFormat(LogLevel::Info, "AsrModelSync: hosted ASR model up to date");
-        busy = false;
-        emit modelReady(hostedModelPath());
-        return;
-    }
+    // The marker and the model folder are the disk's: the files' worker looks.
+    QMetaObject::invokeMethod(
+        fileWorker(),
+        [this, manifest, sha256, archive, bytes] {
+            const bool upToDate = readSyncedSha256() == sha256 && isValidModelDir(hostedModelPath());
+            QMetaObject::invokeMethod(
+                this,
+                [this, upToDate, manifest, sha256, archive, bytes] {
+                    if (!upToDate) {
+                        planDownload(manifest, sha256, archive, bytes);
+                        return;
+                    }
+                    logFormat(LogLevel::Info, "AsrModelSync: hosted ASR model up to date");
+                    busy = false;
+                    emit modelReady(hostedModelPath());
+                },
+                Qt::QueuedConnection);
+        },
+        Qt::QueuedConnection);
+}
+
+void AsrModelSync::planDownload(const QJsonObject& manifest, const QString& sha256, const QString& archive, qint64 bytes)
+{
     QString folder = manifest.value(QLatin1String("unpackDir")).toString().trimmed();
     if (!asrIsUsableFolderName(folder) || folder.contains(QLatin1String("..")))
         folder = QString::fromLatin1(kAsrDefaultModelDirName);
@@ -265,8 +282,13 @@ void AsrModelSync::handleManifest(const QByteArray& body)
         modelDirName = folder;
         manifestSha256 = sha256;
         stagingDir = hostedDir() + QLatin1String("/.tmp-files-") + asrNowMs();
-        QDir(stagingDir).removeRecursively();
-        QDir().mkpath(stagingDir);
+        QMetaObject::invokeMethod(
+            fileWorker(),
+            [staging = stagingDir] {
+                QDir(staging).removeRecursively();
+                QDir().mkpath(staging);
+            },
+            Qt::QueuedConnection);
         nextFileIndex = 0;
         logFormat(LogLevel::Info,
                   "AsrModelSync: fetching ASR model UNPACKED ({} files, ~{} bytes) — no extraction (cross-platform path)",
@@ -464,9 +486,31 @@ bool AsrModelSync::installFromManifest(const QByteArray& manifestJson, const QBy
 void AsrModelSync::failFiles(const QString& reason)
 {
     ++fileRound;
-    QDir(stagingDir).removeRecursively();
-    busy = false;
-    emit error(reason);
+    removeStagingThenSettle(reason);
+}
+
+// The staging folder goes on the files' worker; the sync ends after it has, with `reason`
+// as its error unless empty. Quitting first leaves the folder to the destructor, which
+// still sees the sync busy.
+void AsrModelSync::removeStagingThenSettle(const QString& reason)
+{
+    const uint64_t round = fileRound;
+    QMetaObject::invokeMethod(
+        fileWorker(),
+        [this, staging = stagingDir, reason, round] {
+            QDir(staging).removeRecursively();
+            QMetaObject::invokeMethod(
+                this,
+                [this, reason, round] {
+                    if (round != fileRound)
+                        return;
+                    busy = false;
+                    if (!reason.isEmpty())
+                        emit error(reason);
+                },
+                Qt::QueuedConnection);
+        },
+        Qt::QueuedConnection);
 }
 
 void AsrModelSync::fetchNextFile()
@@ -481,15 +525,6 @@ void AsrModelSync::fetchNextFile()
     const qint64 ceiling = entry.bytes >= 1 ? std::min<qint64>(qint64(double(entry.bytes) * 1.25), kFileCeilingBytes)
                                             : kFileCeilingBytes;
     const QString destination = stagingDir + QLatin1Char('/') + entry.name;
-    QDir().mkpath(QFileInfo(destination).absolutePath());
-    // Reading, hashing and writing tens of megabytes is no work for the GUI thread: the
-    // files' worker does all three, chunk by chunk in arrival order.
-    auto sink = std::make_shared<ModelFileSink>(destination);
-    if (!sink->open()) {
-        failFiles(QStringLiteral("cannot open model file: %1").arg(entry.name));
-        return;
-    }
-    QObject* worker = fileWorker();
     ModelFetchSpec spec;
     spec.request = QNetworkRequest(url);
     spec.request.setTransferTimeout(0);
@@ -497,29 +532,58 @@ void AsrModelSync::fetchNextFile()
     spec.ceilingBytes = ceiling;
     spec.idleTimeoutMs = fileIdleTimeoutMs;
     const uint64_t round = fileRound;
-    fetchModelFile(worker, std::move(spec), sink, this, {},
-                   [this, sink, worker, ceiling, entry, round](const ModelFetchResult& fetched) {
-        // A file that arrived whole in one read was never aborted: its size still counts.
-        const bool oversized = fetched.received > ceiling;
-        // A chunk the disk refused ended the fetch: the file fails as one that cannot be written.
-        if ((fetched.networkFailed && !sink->writeFailed()) || oversized) {
-            const QString why = oversized ? QStringLiteral("over its size ceiling") : fetched.errorString;
-            logFormat(LogLevel::Info, "AsrModelSync: file fetch failed ({}: {}) — keeping prior model",
-                      entry.name.toStdString(), why.toStdString());
-            sink->cancel(worker);
-            QDir(stagingDir).removeRecursively();
-            busy = false;
-            ++fileRound;
-            return;
-        }
-        sink->finish(worker, entry.sha256, this, [this, sink, entry, round](const ModelFileSink::Outcome& outcome) {
-            lastFileWorkThread_ = sink->workThread();
-            lastFileFeedThread_ = sink->feedThread();
-            // A sync that failed or stopped since this file began has moved on.
-            if (round != fileRound)
+    // Reading, hashing and writing tens of megabytes is no work for the GUI thread: the
+    // files' worker makes the file and does all three, chunk by chunk in arrival order.
+    QObject* worker = fileWorker();
+    QMetaObject::invokeMethod(
+        worker,
+        [this, worker, spec = std::move(spec), destination, ceiling, entry, round]() mutable {
+            QDir().mkpath(QFileInfo(destination).absolutePath());
+            auto sink = std::make_shared<ModelFileSink>(destination);
+            if (!sink->open()) {
+                QMetaObject::invokeMethod(
+                    this,
+                    [this, entry, round] {
+                        if (round == fileRound)
+                            failFiles(QStringLiteral("cannot open model file: %1").arg(entry.name));
+                    },
+                    Qt::QueuedConnection);
                 return;
-            onFileWritten(entry, outcome);
-        });
+            }
+            fetchModelFile(worker, std::move(spec), sink, this, {},
+                           [this, sink, worker, ceiling, entry, round](const ModelFetchResult& fetched) {
+                               onFileFetched(sink, worker, ceiling, entry, round, fetched);
+                           });
+        },
+        Qt::QueuedConnection);
+}
+
+void AsrModelSync::onFileFetched(const std::shared_ptr<ModelFileSink>& sink, QObject* worker, qint64 ceiling,
+                                 const ModelFileEntry& entry, uint64_t round, const ModelFetchResult& fetched)
+{
+    // A sync that failed or stopped since this file began has moved on.
+    if (round != fileRound) {
+        sink->cancel(worker);
+        return;
+    }
+    // A file that arrived whole in one read was never aborted: its size still counts.
+    const bool oversized = fetched.received > ceiling;
+    // A chunk the disk refused ended the fetch: the file fails as one that cannot be written.
+    if ((fetched.networkFailed && !sink->writeFailed()) || oversized) {
+        const QString why = oversized ? QStringLiteral("over its size ceiling") : fetched.errorString;
+        logFormat(LogLevel::Info, "AsrModelSync: file fetch failed ({}: {}) — keeping prior model",
+                  entry.name.toStdString(), why.toStdString());
+        sink->cancel(worker);
+        ++fileRound;
+        removeStagingThenSettle({});
+        return;
+    }
+    sink->finish(worker, entry.sha256, this, [this, sink, entry, round](const ModelFileSink::Outcome& outcome) {
+        lastFileWorkThread_ = sink->workThread();
+        lastFileFeedThread_ = sink->feedThread();
+        if (round != fileRound)
+            return;
+        onFileWritten(entry, outcome);
     });
 }
 
@@ -550,41 +614,60 @@ void AsrModelSync::stopFileWorker()
 
 void AsrModelSync::commitFiles()
 {
-    if (!isValidModelDir(stagingDir)) {
-        failFiles(QStringLiteral("downloaded model missing tokens.txt / encoder onnx"));
-        return;
-    }
-    const qint64 total = modelFolderBytes(stagingDir);
-    if (total < kMinModelBytes) {
-        failFiles(QStringLiteral("downloaded model too small (%1 < %2 bytes)").arg(total).arg(kMinModelBytes));
-        return;
-    }
+    // Checking, renaming and sweeping folders of tens of megabytes are the worker's.
+    QMetaObject::invokeMethod(
+        fileWorker(),
+        [this, staging = stagingDir, folderName = modelDirName, sha = manifestSha256, round = fileRound] {
+            lastCommitThread_.store(QThread::currentThread());
+            const QString failure = commitStagedFiles(staging, folderName, sha);
+            QMetaObject::invokeMethod(
+                this,
+                [this, failure, round] {
+                    if (round != fileRound)
+                        return;
+                    if (!failure.isEmpty()) {
+                        failFiles(failure);
+                        return;
+                    }
+                    logFormat(LogLevel::Info, "AsrModelSync: ASR model installed UNPACKED at {}",
+                              hostedModelPath().toStdString());
+                    busy = false;
+                    emit modelReady(hostedModelPath());
+                },
+                Qt::QueuedConnection);
+        },
+        Qt::QueuedConnection);
+}
+
+// The reason it failed; empty when the staged folder became the model.
+QString AsrModelSync::commitStagedFiles(const QString& staging, const QString& folderName, const QString& sha256)
+{
+    if (!isValidModelDir(staging))
+        return QStringLiteral("downloaded model missing tokens.txt / encoder onnx");
+    const qint64 total = modelFolderBytes(staging);
+    if (total < kMinModelBytes)
+        return QStringLiteral("downloaded model too small (%1 < %2 bytes)").arg(total).arg(kMinModelBytes);
     QDir hosted(hostedDir());
-    const QString backupName = modelDirName + QLatin1String(".old-") + asrNowMs();
-    const bool hadModel = QFileInfo::exists(hosted.filePath(modelDirName));
-    if (hadModel && !hosted.rename(modelDirName, backupName)) {
-        failFiles(QStringLiteral("cannot replace existing model dir"));
-        return;
-    }
-    if (!hosted.rename(QFileInfo(stagingDir).fileName(), modelDirName)) {
+    const QString backupName = folderName + QLatin1String(".old-") + asrNowMs();
+    const bool hadModel = QFileInfo::exists(hosted.filePath(folderName));
+    if (hadModel && !hosted.rename(folderName, backupName))
+        return QStringLiteral("cannot replace existing model dir");
+    if (!hosted.rename(QFileInfo(staging).fileName(), folderName)) {
         if (hadModel)
-            hosted.rename(backupName, modelDirName);
-        failFiles(QStringLiteral("atomic rename into target failed"));
-        return;
+            hosted.rename(backupName, folderName);
+        return QStringLiteral("atomic rename into target failed");
     }
     if (hadModel)
         QDir(hosted.filePath(backupName)).removeRecursively();
-    writeSyncedDir(modelDirName);
-    writeSyncedSha256(manifestSha256);
+    writeSyncedDir(folderName);
+    writeSyncedSha256(sha256);
     // Earlier model folders and stale backups go; staging folders and markers stay.
     const QStringList folders = hosted.entryList(QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot | QDir::NoSymLinks);
     for (const QString& folder : folders) {
-        if (folder != modelDirName && !folder.startsWith(QLatin1Char('.')))
+        if (folder != folderName && !folder.startsWith(QLatin1Char('.')))
             QDir(hosted.filePath(folder)).removeRecursively();
     }
-    logFormat(LogLevel::Info, "AsrModelSync: ASR model installed UNPACKED at {}", hostedModelPath().toStdString());
-    busy = false;
-    emit modelReady(hostedModelPath());
+    return {};
 }
 
 void AsrModelSync::onAboutToQuit()

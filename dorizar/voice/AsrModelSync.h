@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <memory>
 
+class QJsonObject;
 class QNetworkAccessManager;
 class QThread;
 
@@ -42,8 +43,10 @@ public:
     bool isBusy() const { return busy; }
     // The thread that hashed and wrote the last model file fetched, for tests.
     QThread* lastFileWorkThread() const { return lastFileWorkThread_; }
-    // The thread that read the last file off the network.
+    // The thread that read the last file off the network, and the one that last moved a
+    // staged model into place, for tests.
     QThread* lastFileFeedThread() const { return lastFileFeedThread_; }
+    QThread* lastCommitThread() const { return lastCommitThread_.load(); }
     // Tests shorten the wait for a stalled file.
     void setFileIdleTimeoutMs(int ms) { fileIdleTimeoutMs = ms; }
 
@@ -73,12 +76,17 @@ signals:
 
 private:
     void handleManifest(const QByteArray& body);
+    void planDownload(const QJsonObject& manifest, const QString& sha256, const QString& archive, qint64 bytes);
     void fetchNextFile();
+    void onFileFetched(const std::shared_ptr<ModelFileSink>& sink, QObject* worker, qint64 ceiling,
+                       const ModelFileEntry& entry, uint64_t round, const ModelFetchResult& fetched);
     void commitFiles();
+    static QString commitStagedFiles(const QString& staging, const QString& folderName, const QString& sha256);
     void fetchArchive();
     void startArchiveInstall(QByteArray archive);
     void onFileWritten(const ModelFileEntry& entry, const ModelFileSink::Outcome& outcome);
     void failFiles(const QString& reason);
+    void removeStagingThenSettle(const QString& reason);
     void onAboutToQuit();
     // The context the model files are written on, on a thread of its own made at first use.
     QObject* fileWorker();
@@ -100,6 +108,7 @@ private:
     ModelFileWorker fileThread{QStringLiteral("asr-model-files")};
     QThread* lastFileWorkThread_ = nullptr;
     QThread* lastFileFeedThread_ = nullptr;
+    std::atomic<QThread*> lastCommitThread_{nullptr};
     // Counts the files' failures and stops: an outcome from an earlier round is stale.
     uint64_t fileRound = 0;
 };

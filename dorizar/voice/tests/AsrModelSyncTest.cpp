@@ -134,6 +134,8 @@ TEST_F(AsrModelSyncTest, FilesModeInstallsTheModelWritesBothMarkersAndSweepsOldF
     EXPECT_NE(asr.lastFileWorkThread(), QThread::currentThread()) << "the files are hashed and written on a worker";
     ASSERT_NE(asr.lastFileFeedThread(), nullptr);
     EXPECT_NE(asr.lastFileFeedThread(), QThread::currentThread()) << "and read off the network there";
+    ASSERT_NE(asr.lastCommitThread(), nullptr);
+    EXPECT_NE(asr.lastCommitThread(), QThread::currentThread()) << "and moved into place there";
     for (const standin::AsrModelFile& file : standin::asrModelFiles())
         EXPECT_EQ(asrSyncDigest(readFile(hosted + QLatin1Char('/') + folder + QLatin1Char('/') + file.name)), file.sha256)
             << file.name.toStdString();
