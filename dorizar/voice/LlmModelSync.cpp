@@ -214,11 +214,20 @@ void LlmModelSync::reportUpToDate(const QString& path)
 void LlmModelSync::startDownload()
 {
     logFormat(LogLevel::Info, "LlmModelSync: fetching assistant model {} (~{} bytes)", llmSyncLogText(file_), bytes_);
-    QMetaObject::invokeMethod(files_.context(), [this] { prepareDownload(); }, Qt::QueuedConnection);
+    ModelFetchSpec spec;
+    spec.request = QNetworkRequest(llmBackendUrl(QString::fromLatin1(kLlmFilePath) + file_));
+    spec.request.setTransferTimeout(0);
+    spec.readChunkBytes = kLlmReadChunkBytes;
+    spec.ceilingBytes = llmDownloadCeiling(bytes_);
+    spec.idleTimeoutMs = idleTimeoutMs_;
+    QObject* worker = files_.context();
+    QMetaObject::invokeMethod(
+        worker, [this, worker, spec = std::move(spec)]() mutable { prepareDownload(worker, std::move(spec)); },
+        Qt::QueuedConnection);
 }
 
-// On the files' worker.
-void LlmModelSync::prepareDownload()
+// On the files' worker, with what it needs of the GUI thread's state in `spec`.
+void LlmModelSync::prepareDownload(QObject* worker, ModelFetchSpec spec)
 {
     QDir dir(hostedDir());
     dir.mkpath(QStringLiteral("."));
@@ -239,21 +248,8 @@ void LlmModelSync::prepareDownload()
     }
     // Queued ahead of anything the download reports.
     QMetaObject::invokeMethod(this, [this, sink] { sink_ = sink; }, Qt::QueuedConnection);
-    fetchDownload(sink, tempPath);
-}
-
-// On the files' worker; the file, digest and size are the GUI thread's, set before it asked.
-void LlmModelSync::fetchDownload(const std::shared_ptr<ModelFileSink>& sink, const QString& tempPath)
-{
     // Every chunk is read, hashed and written here in arrival order; the GUI thread hears of
     // progress and of the end.
-    QObject* worker = files_.context();
-    ModelFetchSpec spec;
-    spec.request = QNetworkRequest(llmBackendUrl(QString::fromLatin1(kLlmFilePath) + file_));
-    spec.request.setTransferTimeout(0);
-    spec.readChunkBytes = kLlmReadChunkBytes;
-    spec.ceilingBytes = llmDownloadCeiling(bytes_);
-    spec.idleTimeoutMs = idleTimeoutMs_;
     const qint64 ceiling = spec.ceilingBytes;
     fetchModelFile(
         worker, std::move(spec), sink, this, [this](qint64 got, qint64 total) { emit progress(got, total); },

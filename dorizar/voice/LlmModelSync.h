@@ -63,8 +63,7 @@ private:
     void handleManifest(const QByteArray& body);
     void reportUpToDate(const QString& path);
     void startDownload();
-    void prepareDownload();
-    void fetchDownload(const std::shared_ptr<ModelFileSink>& sink, const QString& tempPath);
+    void prepareDownload(QObject* worker, ModelFetchSpec spec);
     static bool hostedModelAtLeast(qint64 smallestBytes);
     void finishDownload(const QString& tempPath, qint64 received, const ModelFileSink::Outcome& outcome);
     bool commitModel(const QString& tempPath, const QString& finalPath);
