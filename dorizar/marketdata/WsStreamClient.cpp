@@ -470,7 +470,7 @@ void WsStreamClient::handleDepth(const QJsonObject& frame) {
                   data.value(QLatin1String("bids")).toArray().size(), data.value(QLatin1String("asks")).toArray().size());
     }
     emit depthReceived(symbol, data);
-    emit depthBookReceived(symbol, std::make_shared<const DepthBook>(parseDepthBook(data)));
+    emit depthBookReceived(symbol, sharedBooks_.keep(std::make_shared<const DepthBook>(parseDepthBook(data))));
 }
 
 void WsStreamClient::handleTrade(const QJsonObject& frame) {
@@ -534,6 +534,8 @@ bool WsStreamClient::depthGatedByClosedMarket(int64_t nowMs) const {
 }
 
 void WsStreamClient::onStaleCheck() {
+    // Books the receivers dropped since the feed went quiet.
+    sharedBooks_.releaseUnshared();
     if (!connected_)
         return;
     const int64_t nowMs = now();

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "marketdata/DepthBook.h"
+#include "marketdata/ReleaseOnProducer.h"
 
 #include <QHash>
 #include <QJsonObject>
@@ -12,6 +13,7 @@
 #include <QStringList>
 #include <QUrl>
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -37,6 +39,8 @@ public:
     static constexpr int kConnectTimeoutMs = 10000;
     static constexpr int64_t kAuthRecoveryCooldownMs = 30000;
     static constexpr int kAuthRecoveryCap = 4;
+    // Books kept for release on the client's thread; a receiver holding more frees the oldest itself.
+    static constexpr std::size_t kMaxSharedBooks = 1024;
 
     // Test seams: the clock of every rule, the intervals of the three repeating
     // timers and the real wait armed for a back-off of `backoffMs`.
@@ -151,6 +155,8 @@ private:
     int64_t lastAuthRecoveryMs_ = 0;
     bool authRecoveryPending_ = false;
     bool sessionExpiredSent_ = false;
+    // Every book handed out, until the last receiver lets go of it.
+    ReleaseOnProducer<const DepthBook> sharedBooks_{kMaxSharedBooks};
 };
 
 }  // namespace veltrane

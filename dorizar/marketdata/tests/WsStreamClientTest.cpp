@@ -526,6 +526,33 @@ TEST_F(WsStreamClientTest, DepthFramesBecomeSharedBooks) {
     EXPECT_EQ(logRingText().count(QStringLiteral("depth book flowing")), 1);
 }
 
+TEST_F(WsStreamClientTest, ABookIsFreedByTheClientOnceItsReceiversLetGo) {
+    makeClient();
+    startAndWaitConnected();
+    client_->setDepthSymbol(QStringLiteral("ES"));
+    std::shared_ptr<const DepthBook> held;
+    QObject::connect(client_.get(), &WsStreamClient::depthBookReceived,
+                     [&](const QString&, std::shared_ptr<const DepthBook> book) { held = std::move(book); });
+    const QString frame = depthFrame("ES", R"("symbol":"ES","bids":[{"price":100,"size":1}],"asks":[{"price":100.25,"size":2}])");
+
+    pushAndSettle({frame});
+    ASSERT_TRUE(held);
+    const std::weak_ptr<const DepthBook> first = held;
+    // The receiver's last reference does not free the book: the client still has one.
+    held.reset();
+    EXPECT_FALSE(first.expired());
+
+    // The next book's hand-out frees the first on the client's side.
+    pushAndSettle({frame});
+    ASSERT_TRUE(held);
+    EXPECT_TRUE(first.expired());
+    const std::weak_ptr<const DepthBook> second = held;
+    held.reset();
+    // Once the feed is quiet, the client's periodic check frees the last one.
+    client_->onStaleCheck();
+    EXPECT_TRUE(second.expired());
+}
+
 struct StaleCase {
     const char* name;
     bool pongs;

@@ -1,0 +1,48 @@
+// Shared snapshots that a producer thread hands out are freed on that thread. Glibc puts
+// a block back into the arena it came from, under that arena's lock: when a consumer's
+// last reference frees a book the stream thread built, the consumer (the GUI thread)
+// waits while the stream thread allocates the next book in the same arena. The keeper
+// holds a reference to everything handed out and drops those that nobody else holds at
+// the next hand-out or sweep, on the producer's thread; a consumer's release then only
+// lowers a count. One thread only.
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <vector>
+
+namespace veltrane {
+
+template <typename T>
+class ReleaseOnProducer {
+public:
+    // Past `limit` kept objects the oldest are let go: a consumer that hoards snapshots
+    // frees them itself, as without the keeper, instead of making every sweep longer.
+    explicit ReleaseOnProducer(std::size_t limit) : limit_(limit) {}
+
+    std::shared_ptr<T> keep(std::shared_ptr<T> object)
+    {
+        releaseUnshared();
+        if (!object)
+            return object;
+        if (kept_.size() >= limit_)
+            kept_.erase(kept_.begin(), kept_.begin() + std::ptrdiff_t(kept_.size() - limit_ + 1));
+        kept_.push_back(object);
+        return object;
+    }
+
+    // Frees, here, what no consumer holds any more. A count of one cannot rise again:
+    // only a holder can make another reference.
+    void releaseUnshared()
+    {
+        std::erase_if(kept_, [](const std::shared_ptr<T>& object) { return object.use_count() == 1; });
+    }
+
+    std::size_t keptCount() const { return kept_.size(); }
+
+private:
+    std::vector<std::shared_ptr<T>> kept_;
+    std::size_t limit_;
+};
+
+} // namespace veltrane
