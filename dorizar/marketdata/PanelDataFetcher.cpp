@@ -1,5 +1,6 @@
 #include "marketdata/PanelDataFetcher.h"
 
+#include "marketdata/NetworkReaper.h"
 #include "services/BackendAddress.h"
 
 #include <QCoreApplication>
@@ -32,9 +33,9 @@ constexpr int kDefaultTimeoutMs = 30000;
 constexpr qsizetype kFixtureNameKeep = 70;
 constexpr qsizetype kFixtureNameLimit = 81;
 constexpr char kGenerationProperty[] = "veltraneGen";
-// Deleting a network manager waits for its HTTP thread to end, several ms on a busy
-// machine; the GUI thread's fetchers hand theirs on instead, keeping this many. A burst
-// past it (a desk's one-shot requests ending together) is let go one manager a turn.
+// The GUI thread's fetchers hand their network managers on instead of deleting them,
+// keeping this many. A burst past it (a desk's one-shot requests ending together) is let
+// go one manager a turn, deleted off the GUI thread.
 constexpr size_t kMaxIdleNetworks = PanelDataFetcher::kKeptNetworks;
 constexpr int kRetireEveryMs = 100;
 
@@ -57,7 +58,7 @@ void retireSurplusNetworks()
             if (idle.size() > kMaxIdleNetworks) {
                 QNetworkAccessManager* oldest = idle.front().data();
                 idle.erase(idle.begin());
-                delete oldest;
+                deleteNetworkOffThread(oldest);
             }
             if (idle.size() <= kMaxIdleNetworks)
                 timer->stop();
@@ -77,6 +78,7 @@ void endIdleNetworks()
     idle.swap(idleNetworks());
     for (const QPointer<QNetworkAccessManager>& network : idle)
         delete network.data();
+    finishNetworkDeletions();
 }
 
 bool onApplicationThread()

@@ -15,9 +15,11 @@
 #include <QSet>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdio>
 #include <memory>
 #include <optional>
@@ -369,6 +371,7 @@ TEST_F(PanelDataFetcherTest, ABurstOfDeletedFetchersLetsItsSurplusManagersGoOneA
     std::vector<qint64> endedAt;
     std::vector<PanelDataFetcher*> burst;
     QSet<QNetworkAccessManager*> managers;
+    std::atomic<int> endedHere{0};
     QObject watching; // kept managers outlive the test: its watch ends with it
     for (int i = 0; i < kBurst; ++i) {
         auto* fetcher = new PanelDataFetcher;
@@ -379,6 +382,11 @@ TEST_F(PanelDataFetcherTest, ABurstOfDeletedFetchersLetsItsSurplusManagersGoOneA
             managers.remove(network);
             endedAt.push_back(clock.elapsed());
         });
+        // Deleting a manager waits for its HTTP thread: not on this one.
+        QObject::connect(
+            network, &QObject::destroyed, &watching,
+            [&endedHere, here = QThread::currentThread()] { endedHere += QThread::currentThread() == here; },
+            Qt::DirectConnection);
         burst.push_back(fetcher);
     }
     for (PanelDataFetcher* fetcher : burst)
@@ -388,6 +396,7 @@ TEST_F(PanelDataFetcherTest, ABurstOfDeletedFetchersLetsItsSurplusManagersGoOneA
     ASSERT_TRUE(QTest::qWaitFor([&] { return int(endedAt.size()) == kSurplus; }, 10000)) << endedAt.size();
     for (size_t i = 1; i < endedAt.size(); ++i)
         EXPECT_GE(endedAt[i] - endedAt[i - 1], 50) << "two managers ended in one turn";
+    EXPECT_EQ(endedHere.load(), 0) << "a surplus manager was deleted on the GUI thread";
 
     std::vector<std::unique_ptr<PanelDataFetcher>> next;
     for (int i = 0; i < PanelDataFetcher::kKeptNetworks; ++i) {
