@@ -7,6 +7,7 @@
 // lowers a count. One thread only.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <memory>
 #include <vector>
@@ -18,7 +19,7 @@ class ReleaseOnProducer {
 public:
     // Past `limit` kept objects the oldest are let go: a consumer that hoards snapshots
     // frees them itself, as without the keeper, instead of making every sweep longer.
-    explicit ReleaseOnProducer(std::size_t limit) : limit_(limit) {}
+    explicit ReleaseOnProducer(std::size_t limit) : limit_(std::max<std::size_t>(limit, 1)) {}
 
     std::shared_ptr<T> keep(std::shared_ptr<T> object)
     {

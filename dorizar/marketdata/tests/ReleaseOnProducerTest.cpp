@@ -61,5 +61,14 @@ TEST(ReleaseOnProducerTest, NothingHandedOutIsNotKept)
     EXPECT_EQ(keeper.keptCount(), 0u);
 }
 
+TEST(ReleaseOnProducerTest, ALimitOfNoneKeepsTheLatestOnly)
+{
+    ReleaseOnProducer<const int> keeper(0);
+    const std::shared_ptr<const int> first = keeper.keep(std::make_shared<const int>(1));
+    const std::shared_ptr<const int> second = keeper.keep(std::make_shared<const int>(2));
+    EXPECT_EQ(keeper.keptCount(), 1u);
+    EXPECT_EQ(*first + *second, 3);
+}
+
 } // namespace
 } // namespace veltrane
