@@ -4,6 +4,8 @@
 #include <QNetworkAccessManager>
 #include <QThread>
 
+#include <utility>
+
 namespace veltrane {
 namespace {
 
