@@ -3,7 +3,9 @@
 // (twenty charts, studies and heat map on) beside the ladder, a paper order through the
 // ladder every second. The terminal reports how late its GUI thread served a 4 ms timer
 // (VELTRANE_STALL_PROBE) and its charts' frame times and print counters
-// (VELTRANE_DESK_SOAK); this benchmark reads its memory from /proc along the way.
+// (VELTRANE_DESK_SOAK); this benchmark reads its memory from /proc along the way, and the
+// processor time the hypervisor took from this virtual machine (host steal), which stalls a
+// thread with nothing of its own to blame: each stall is set beside the steal around it.
 // VELTRANE_SOAK_SECONDS sets the length (default 600). It runs only when a filter names
 // it, never in a run of every benchmark:
 //   scripts/bench --benchmark_filter=FullDeskSoak
@@ -14,6 +16,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -26,6 +29,9 @@
 
 #include <cstdio>
 #include <optional>
+#include <vector>
+
+#include <unistd.h>
 
 namespace veltrane {
 namespace {
@@ -35,6 +41,12 @@ constexpr int kPrintsPerSecond = 250;
 constexpr int kBooksPerSecond = 10;
 constexpr int kEarlyMemorySeconds = 120;
 constexpr int kMemoryEveryMs = 5000;
+constexpr int kStealEveryMs = 100;
+// Around a late tick seen at t: the stall itself (up to 250 ms before) and the samples' lag.
+constexpr qint64 kStealBeforeMs = 250;
+constexpr qint64 kStealAfterMs = 150;
+// One clock tick of /proc/stat: the least steal it can show.
+constexpr double kStealFloorMs = 10;
 constexpr int kExitGraceMs = 120000;
 
 QString readAll(const QString& path)
@@ -55,6 +67,91 @@ double captured(const QString& text, const QString& pattern)
 {
     const QRegularExpressionMatch match = QRegularExpression(pattern).match(text);
     return match.hasMatch() ? match.captured(1).toDouble() : -1;
+}
+
+// The processor time the hypervisor took from every CPU of this machine so far, in ms;
+// nothing when /proc/stat cannot be read.
+std::optional<double> hostStealMs()
+{
+    QFile stat(QStringLiteral("/proc/stat"));
+    if (!stat.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    // "cpu  user nice system idle iowait irq softirq steal ..."
+    const QList<QByteArray> fields = stat.readLine().simplified().split(' ');
+    if (fields.size() < 9 || fields[0] != "cpu")
+        return std::nullopt;
+    bool ok = false;
+    const double ticks = fields[8].toDouble(&ok);
+    return ok ? std::optional<double>(ticks * 1000.0 / double(sysconf(_SC_CLK_TCK))) : std::nullopt;
+}
+
+struct StealSample {
+    qint64 epochMs = 0;
+    double stealMs = 0;
+};
+
+// The steal between the samples around [fromMs, toMs].
+double stealBetween(const std::vector<StealSample>& samples, qint64 fromMs, qint64 toMs)
+{
+    double total = 0;
+    for (size_t i = 1; i < samples.size(); ++i) {
+        if (samples[i].epochMs >= fromMs && samples[i - 1].epochMs <= toMs)
+            total += samples[i].stealMs - samples[i - 1].stealMs;
+    }
+    return total;
+}
+
+// The probe's stall times and the wall clock its times count from.
+struct StallTimes {
+    qint64 epochMs = 0;
+    std::vector<double> seconds;
+};
+
+std::optional<StallTimes> stallTimesOf(const QString& report)
+{
+    static const QRegularExpression line(QStringLiteral("^over16ms at \\(s, clock 0 at epoch ms (\\d+)\\): ?(.*)$"),
+                                         QRegularExpression::MultilineOption);
+    const QRegularExpressionMatch match = line.match(report);
+    if (!match.hasMatch())
+        return std::nullopt;
+    StallTimes times;
+    times.epochMs = match.captured(1).toLongLong();
+    for (const QString& at : match.captured(2).split(QLatin1Char(' '), Qt::SkipEmptyParts))
+        times.seconds.push_back(at.toDouble());
+    return times;
+}
+
+// Host steal minute by minute on the probe's clock, how many stalls had steal around them,
+// and how often a window of a stall's width had steal anywhere in the run: the chance a
+// stall meets steal by accident.
+void reportHostSteal(benchmark::State& state, const std::vector<StealSample>& samples, const StallTimes& stalls,
+                     double firstFrameSeconds)
+{
+    if (samples.size() < 2)
+        return;
+    QStringList perMinute;
+    for (qint64 from = stalls.epochMs; from < samples.back().epochMs; from += 60000)
+        perMinute << QString::number(stealBetween(samples, from, from + 60000 - 1), 'f', 0);
+    std::printf("host steal per minute (ms of processor, all CPUs): %s\n", qPrintable(perMinute.join(QLatin1Char(' '))));
+
+    int beside = 0;
+    for (const double at : stalls.seconds) {
+        const qint64 t = stalls.epochMs + qint64(at * 1000.0);
+        beside += stealBetween(samples, t - kStealBeforeMs, t + kStealAfterMs) >= kStealFloorMs ? 1 : 0;
+    }
+    int windows = 0;
+    int windowsWithSteal = 0;
+    const qint64 firstMs = stalls.epochMs + qint64(std::max(0.0, firstFrameSeconds) * 1000.0) + kStealBeforeMs;
+    for (qint64 t = firstMs; t + kStealAfterMs <= samples.back().epochMs; t += kStealEveryMs) {
+        ++windows;
+        windowsWithSteal += stealBetween(samples, t - kStealBeforeMs, t + kStealAfterMs) >= kStealFloorMs ? 1 : 0;
+    }
+    const double windowPct = windows > 0 ? 100.0 * windowsWithSteal / windows : 0;
+    std::printf("over16ms beside host steal: %d of %zu (steal in %.1f%% of the run's windows as wide)\n", beside,
+                stalls.seconds.size(), windowPct);
+    state.counters["stallsBesideHostSteal"] = beside;
+    state.counters["stallsApartFromHostSteal"] = double(stalls.seconds.size()) - beside;
+    state.counters["hostStealWindowPct"] = windowPct;
 }
 
 // A display number no X server holds.
@@ -202,9 +299,17 @@ void BM_FullDeskSoak(benchmark::State& state)
         uint64_t earlyRss = 0;
         uint64_t lastRss = 0;
         const int earlyAt = std::min(kEarlyMemorySeconds, seconds / 3);
-        while (!p.terminal.waitForFinished(kMemoryEveryMs)) {
+        std::vector<StealSample> steal;
+        steal.reserve(size_t(seconds + kExitGraceMs / 1000) * (1000 / kStealEveryMs) + 16);
+        qint64 memoryDueMs = kMemoryEveryMs;
+        while (!p.terminal.waitForFinished(kStealEveryMs)) {
             if (clock.elapsed() > qint64(seconds) * 1000 + kExitGraceMs)
                 break;
+            if (const std::optional<double> taken = hostStealMs())
+                steal.push_back({QDateTime::currentMSecsSinceEpoch(), *taken});
+            if (clock.elapsed() < memoryDueMs)
+                continue;
+            memoryDueMs += kMemoryEveryMs;
             const uint64_t rss = residentBytes(pid).value_or(0);
             if (rss == 0)
                 continue;
@@ -223,11 +328,14 @@ void BM_FullDeskSoak(benchmark::State& state)
         std::printf("%s%s", qPrintable(stall), qPrintable(desk));
         std::printf("memory start=%.1fMB at%ds=%.1fMB end=%.1fMB\n", double(startRss) / 1048576.0, earlyAt,
                     double(earlyRss) / 1048576.0, double(lastRss) / 1048576.0);
-        std::fflush(stdout);
         if (stall.isEmpty() || desk.isEmpty()) {
+            std::fflush(stdout);
             state.SkipWithError("the terminal left no soak report");
             return;
         }
+        if (const std::optional<StallTimes> times = stallTimesOf(stall))
+            reportHostSteal(state, steal, *times, captured(stall, QStringLiteral("firstFrameAt=([\\d.]+)s")));
+        std::fflush(stdout);
         state.counters["stallWorstMs"] = captured(stall, QStringLiteral("worst=([\\d.]+)ms"));
         state.counters["stallP99Ms"] = captured(stall, QStringLiteral("p99=([\\d.]+)ms"));
         state.counters["stallsOver16ms"] = captured(stall, QStringLiteral("over16ms=(\\d+)"));

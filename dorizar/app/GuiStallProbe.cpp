@@ -1,5 +1,6 @@
 #include "app/GuiStallProbe.h"
 
+#include <QDateTime>
 #include <QEvent>
 #include <QMetaEnum>
 #include <QNetworkReply>
@@ -54,6 +55,7 @@ GuiStallProbe::GuiStallProbe(int intervalMs, QObject* parent)
     timer_.setInterval(intervalMs_);
     connect(&timer_, &QTimer::timeout, this, &GuiStallProbe::onTick);
     clock_.start();
+    startedEpochMs_ = QDateTime::currentMSecsSinceEpoch();
     stack_.reserve(32);
 }
 
@@ -134,6 +136,7 @@ void GuiStallProbe::deliveryEnded()
     dispatch.cpuMs = double(use.cpuUs - outerStartUse_.cpuUs) / 1e3;
     dispatch.waits = use.waits - outerStartUse_.waits;
     dispatch.preempted = use.preempted - outerStartUse_.preempted;
+    dispatch.faults = use.faults - outerStartUse_.faults;
     dispatch.inner = heaviestInner_;
     dispatch.paints = heaviestPaints();
     dispatch.atSeconds = nowSeconds();
@@ -178,6 +181,8 @@ void GuiStallProbe::recordLateness(double lateMs, bool afterFirstFrame)
         if (stallsPerMinute_.size() <= minute)
             stallsPerMinute_.resize(minute + 1, 0);
         ++stallsPerMinute_[minute];
+        if (stallTimes_.size() < size_t(kKeptStallTimes))
+            stallTimes_.push_back(stall.atSeconds);
     }
     stall.culprit = gapLongest_;
     keepWorstStall(stall);
@@ -235,6 +240,11 @@ QString GuiStallProbe::reportText() const
         perMinute << QString::number(count);
     lines << QStringLiteral("over16ms per minute: %1")
                  .arg(perMinute.isEmpty() ? QStringLiteral("0") : perMinute.join(QLatin1Char(' ')));
+    QStringList times;
+    for (const double at : stallTimes_)
+        times << number(at);
+    lines << QStringLiteral("over16ms at (s, clock 0 at epoch ms %1): %2")
+                 .arg(QString::number(startedEpochMs_), times.join(QLatin1Char(' ')));
     for (const Stall& stall : worstStalls_) {
         QString line = QStringLiteral("stall %1ms at %2s: %3%4")
                            .arg(number(stall.lateMs), number(stall.atSeconds),
@@ -333,15 +343,16 @@ std::vector<GuiStallProbe::PaintShare> GuiStallProbe::heaviestPaints() const
     return shares;
 }
 
-// "; processor 9.8 ms, 4 waits, 1 preempted"; empty when not measured.
+// "; processor 9.8 ms, 4 waits, 1 preempted, 12 page faults"; empty when not measured.
 QString GuiStallProbe::describeThreadUse(const Dispatch& dispatch)
 {
     if (dispatch.cpuMs < 0)
         return {};
-    return QStringLiteral("; processor %1 ms, %2 waits, %3 preempted")
+    return QStringLiteral("; processor %1 ms, %2 waits, %3 preempted, %4 page faults")
         .arg(number(dispatch.cpuMs))
         .arg(dispatch.waits)
-        .arg(dispatch.preempted);
+        .arg(dispatch.preempted)
+        .arg(dispatch.faults);
 }
 
 GuiStallProbe::ThreadUse GuiStallProbe::ThreadUse::now()
@@ -354,6 +365,7 @@ GuiStallProbe::ThreadUse GuiStallProbe::ThreadUse::now()
                 qint64(usage.ru_utime.tv_usec) + qint64(usage.ru_stime.tv_usec);
     use.waits = usage.ru_nvcsw;
     use.preempted = usage.ru_nivcsw;
+    use.faults = usage.ru_minflt + usage.ru_majflt;
     return use;
 }
 

@@ -67,6 +67,8 @@ public:
         double cpuMs = -1;
         long waits = 0;
         long preempted = 0;
+        // Page faults taken over `outer`: processor time spent mapping memory, not working.
+        long faults = 0;
     };
     // A late tick: how late, and the longest dispatch of the gap before it.
     struct Stall {
@@ -114,6 +116,12 @@ public:
     // Late ticks over kStallMs in each minute since the probe started: start-up, minute
     // turns and steady running tell apart.
     const std::vector<uint32_t>& stallsPerMinute() const { return stallsPerMinute_; }
+    // When each late tick over kStallMs came, in seconds on the probe's clock, the first
+    // kKeptStallTimes of them: set beside what else the machine did then.
+    const std::vector<double>& stallTimes() const { return stallTimes_; }
+    static constexpr int kKeptStallTimes = 5000;
+    // The wall clock when the probe's clock read 0, in ms since the epoch.
+    qint64 startedEpochMs() const { return startedEpochMs_; }
 
     // "Receiver 'name' (parent Parent) EventName 41.2 ms".
     static QString describe(const Delivery& delivery);
@@ -137,6 +145,7 @@ private:
         qint64 cpuUs = 0;
         long waits = 0;
         long preempted = 0;
+        long faults = 0;
         static ThreadUse now();
     };
 
@@ -183,6 +192,8 @@ private:
     uint64_t slowDispatchCount_ = 0;
     uint64_t slowOnProcessorCount_ = 0;
     std::vector<uint32_t> stallsPerMinute_;
+    std::vector<double> stallTimes_;
+    qint64 startedEpochMs_ = 0;
 };
 
 } // namespace veltrane

@@ -3,6 +3,7 @@
 #include "AppTestSupport.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QElapsedTimer>
 #include <QEvent>
 #include <QNetworkReply>
@@ -10,6 +11,9 @@
 #include <QThread>
 #include <QTimer>
 #include <QWidget>
+
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <vector>
@@ -174,6 +178,41 @@ TEST_F(GuiStallProbeTest, ASlowDispatchSaysHowMuchOfItWasTheThreadsOwnWork)
     const QString report = probe.reportText();
     EXPECT_TRUE(report.contains(QRegularExpression(QStringLiteral("QTimer 'waiting' Timer [\\d.]+ ms; processor [\\d.]+ ms, [1-9]\\d* waits, \\d+ preempted"))))
         << report.toStdString();
+}
+
+// Processor time spent mapping fresh memory is not work: the report counts the page faults.
+TEST_F(GuiStallProbeTest, ASlowDispatchCountsThePageFaultsItTook)
+{
+    constexpr size_t kBytes = size_t(16) << 20;
+    const long pageBytes = sysconf(_SC_PAGESIZE);
+    GuiStallProbe probe;
+    probe.markFirstFrame();
+    probe.start();
+    runTicks(probe, 5);
+    QTimer faulting;
+    faulting.setObjectName(QStringLiteral("faulting"));
+    faulting.setSingleShot(true);
+    QObject::connect(&faulting, &QTimer::timeout, [&] {
+        void* block = mmap(nullptr, kBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        ASSERT_NE(block, MAP_FAILED);
+        madvise(block, kBytes, MADV_NOHUGEPAGE);
+        for (size_t at = 0; at < kBytes; at += size_t(pageBytes))
+            static_cast<volatile char*>(block)[at] = 1;
+        busyFor(20);
+        munmap(block, kBytes);
+    });
+    faulting.start(0);
+    runTicks(probe, 5);
+    probe.stop();
+
+    const auto& slowOnes = probe.slowDispatches();
+    const auto found = std::find_if(slowOnes.begin(), slowOnes.end(),
+                                    [](const GuiStallProbe::Dispatch& d) { return d.outer.objectName == QStringLiteral("faulting"); });
+    ASSERT_NE(found, slowOnes.end()) << probe.reportText().toStdString();
+    EXPECT_GE(found->faults, long(kBytes / size_t(pageBytes)) / 2);
+    EXPECT_TRUE(probe.reportText().contains(
+        QRegularExpression(QStringLiteral("QTimer 'faulting' Timer [\\d.]+ ms; processor [\\d.]+ ms, \\d+ waits, \\d+ preempted, [1-9]\\d* page faults"))))
+        << probe.reportText().toStdString();
 }
 
 TEST_F(GuiStallProbeTest, StallNamesTheHeaviestDeliveryNestedInTheOutermost)
@@ -361,6 +400,33 @@ TEST_F(GuiStallProbeTest, PercentilesOfAKnownSeriesCountOnlyAfterTheFirstFrame)
     ASSERT_EQ(probe.worstStalls().size(), size_t(GuiStallProbe::kKeptWorst));
     EXPECT_DOUBLE_EQ(probe.worstStalls().front().lateMs, 100.05);
     EXPECT_DOUBLE_EQ(probe.worstStalls().back().lateMs, 91.05);
+}
+
+// The report lists when each stall came, on a clock whose start it gives in wall time, so a
+// soak can set the stalls beside what else the machine did then.
+TEST_F(GuiStallProbeTest, EveryStallIsListedWithItsTimeOnAClockTiedToTheWallClock)
+{
+    const qint64 before = QDateTime::currentMSecsSinceEpoch();
+    GuiStallProbe probe;
+    const qint64 after = QDateTime::currentMSecsSinceEpoch();
+    EXPECT_GE(probe.startedEpochMs(), before);
+    EXPECT_LE(probe.startedEpochMs(), after);
+    probe.markFirstFrame();
+    for (const double late : {3.0, 15.9, 16.0, 40.0, 2.0})
+        probe.recordLateness(late);
+    ASSERT_EQ(probe.stallTimes().size(), 2u);
+    EXPECT_LE(probe.stallTimes()[0], probe.stallTimes()[1]);
+    const QRegularExpression line(QStringLiteral("^over16ms at \\(s, clock 0 at epoch ms (\\d+)\\): ([\\d.]+) ([\\d.]+)$"),
+                                  QRegularExpression::MultilineOption);
+    const QRegularExpressionMatch match = line.match(probe.reportText());
+    ASSERT_TRUE(match.hasMatch()) << probe.reportText().toStdString();
+    EXPECT_EQ(match.captured(1).toLongLong(), probe.startedEpochMs());
+
+    // A desk that stalls all day keeps the first ones and a bounded report.
+    for (int i = 0; i < GuiStallProbe::kKeptStallTimes; ++i)
+        probe.recordLateness(20.0);
+    EXPECT_EQ(probe.stallTimes().size(), size_t(GuiStallProbe::kKeptStallTimes));
+    EXPECT_EQ(probe.stallsOver(GuiStallProbe::kStallMs), uint64_t(GuiStallProbe::kKeptStallTimes) + 2);
 }
 
 TEST_F(GuiStallProbeTest, LatenessPastTheLastBucketKeepsItsTrueWorst)
