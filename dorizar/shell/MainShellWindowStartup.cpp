@@ -13,6 +13,7 @@
 #include "marketdata/SymbolBus.h"
 #include "services/AuthManager.h"
 #include "services/Logger.h"
+#include "services/TimerPhase.h"
 #include "shell/ShellContextState.h"
 #include "shell/ShellStatusStripState.h"
 #include "shell/StatusChip.h"
@@ -180,7 +181,9 @@ void MainShellWindow::completeStartup()
     startupState->workspaceAutoSaveTimer = new QTimer(this);
     startupState->workspaceAutoSaveTimer->setInterval(kWorkspaceAutoSaveMs);
     connect(startupState->workspaceAutoSaveTimer, &QTimer::timeout, this, [this] { onWorkspaceAutoSaveTick(this); });
-    startupState->workspaceAutoSaveTimer->start();
+    // On the whole second the capture and the commit's file writes stacked onto the session
+    // clock's tick, whose settings reads then waited for the writes or did them.
+    startOffTheSecond(startupState->workspaceAutoSaveTimer);
 
     startBrokerSessions(this);
 }

@@ -1,0 +1,83 @@
+#include "services/TimerPhase.h"
+
+#include "AuthTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QElapsedTimer>
+#include <QTimer>
+
+#include <cstdlib>
+
+namespace veltrane {
+namespace {
+
+TEST(TimerPhaseTest, TimeUntilAFractionOfTheSecond)
+{
+    struct Case {
+        int64_t nowMs;
+        int fractionMs;
+        int want;
+    };
+    for (const Case c : {Case{1000, 500, 500}, Case{1499, 500, 1}, Case{1500, 500, 0}, Case{1501, 500, 999},
+                         Case{1999, 500, 501}, Case{2000, 0, 0}, Case{2999, 0, 1}, Case{-1, 0, 1},
+                         Case{7250, 1250, 0}}) {
+        SCOPED_TRACE(testing::Message() << c.nowMs << " to " << c.fractionMs);
+        EXPECT_EQ(msUntilSecondFraction(c.nowMs, c.fractionMs), c.want);
+    }
+}
+
+int64_t monotonicNowMs()
+{
+    return QDeadlineTimer::current(Qt::PreciseTimer).deadline();
+}
+
+// Where in its second the timer will next fire.
+int64_t nextFireFraction(const QTimer& timer)
+{
+    return (monotonicNowMs() + timer.remainingTime()) % 1000;
+}
+
+TEST(TimerPhaseTest, ATimerStartedOffTheSecondRunsAtOnceAndSettlesBetweenWholeSeconds)
+{
+    auth_test::coreApp();
+    QTimer timer;
+    timer.setInterval(30000);
+    startOffTheSecond(&timer);
+    EXPECT_TRUE(timer.isActive());
+    EXPECT_EQ(timer.interval(), 30000);
+    EXPECT_EQ(timer.timerType(), Qt::PreciseTimer);
+
+    QElapsedTimer deadline;
+    deadline.start();
+    // The restart comes within a second; a busy machine may serve it late, never early.
+    while (deadline.elapsed() < 1500 && std::abs(nextFireFraction(timer) - kBetweenTicksMs) > 2)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+    const int64_t fraction = nextFireFraction(timer);
+    EXPECT_GE(fraction, kBetweenTicksMs - 2);
+    EXPECT_LE(fraction, kBetweenTicksMs + 40) << "the timer should fire half a second off the whole seconds";
+    EXPECT_TRUE(timer.isActive());
+}
+
+TEST(TimerPhaseTest, AStoppedTimerIsNotRestarted)
+{
+    auth_test::coreApp();
+    QTimer timer;
+    timer.setInterval(30000);
+    startOffTheSecond(&timer);
+    timer.stop();
+    bool restartRan = false;
+    // Queued after the restart: when it runs, the restart has had its turn.
+    QTimer::singleShot(1000, Qt::PreciseTimer, [&] { restartRan = true; });
+    QElapsedTimer deadline;
+    deadline.start();
+    while (!restartRan && deadline.elapsed() < 3000)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    ASSERT_TRUE(restartRan);
+    EXPECT_FALSE(timer.isActive());
+}
+
+} // namespace
+} // namespace veltrane
