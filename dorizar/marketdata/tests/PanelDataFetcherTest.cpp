@@ -14,6 +14,7 @@
 #include <QPointer>
 #include <QSet>
 #include <QSignalSpy>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QThread>
 
@@ -260,10 +261,11 @@ TEST_F(PanelDataFetcherTest, TransportFailuresAreRetriedAsTransient)
         QString base;
         int timeoutMs;
     };
-    QTcpServer closed;
-    ASSERT_TRUE(closed.listen(QHostAddress::LocalHost, 0));
-    const QString refusedBase = QStringLiteral("http://127.0.0.1:%1").arg(closed.serverPort());
-    closed.close();
+    // Bound, never listening: a connection is refused, and while the test holds the port no
+    // server of a test running beside it can take it (a closed listener's port could be).
+    QTcpSocket reserved;
+    ASSERT_TRUE(reserved.bind(QHostAddress::LocalHost, 0, QAbstractSocket::DontShareAddress));
+    const QString refusedBase = QStringLiteral("http://127.0.0.1:%1").arg(reserved.localPort());
     server.script("/api/panels/hang", {HttpReply{200, {}, "late", 3000}});
     const std::vector<Case> cases = {
         {"timeout", server.baseUrl(), 100},
