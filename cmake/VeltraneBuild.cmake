@@ -18,9 +18,13 @@ endif()
 add_compile_options(-Wall -Wextra "-fmacro-prefix-map=${CMAKE_SOURCE_DIR}/=")
 
 # mold links the big test programs in a fraction of ld's time; lld where mold is missing.
+# VELTRANE_LINKER=lld picks lld even where mold is: mold 1.10 can start a program's
+# read-only-after-relocation range on a page no segment maps (a zero-fill-only thread-local
+# segment ending a page), and the loader then refuses to start the program.
+set(VELTRANE_LINKER "" CACHE STRING "lld to link with lld where mold is found too")
 find_program(VELTRANE_MOLD mold)
 find_program(VELTRANE_LLD ld.lld)
-if(VELTRANE_MOLD)
+if(VELTRANE_MOLD AND NOT (VELTRANE_LINKER STREQUAL "lld" AND VELTRANE_LLD))
   add_link_options(-fuse-ld=mold)
 elseif(VELTRANE_LLD)
   add_link_options(-fuse-ld=lld)
