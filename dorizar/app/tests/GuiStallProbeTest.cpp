@@ -42,6 +42,16 @@ const GuiStallProbe::Stall* stallNamed(const GuiStallProbe& probe, const QString
     return nullptr;
 }
 
+// The kept slow dispatch whose outermost delivery is `name`, or null.
+const GuiStallProbe::Dispatch* dispatchNamed(const GuiStallProbe& probe, const QString& name)
+{
+    for (const GuiStallProbe::Dispatch& dispatch : probe.slowDispatches()) {
+        if (dispatch.outer.objectName == name)
+            return &dispatch;
+    }
+    return nullptr;
+}
+
 // Runs the event loop until the probe has ticked `ticks` more times.
 void runTicks(const GuiStallProbe& probe, uint64_t ticks)
 {
@@ -157,15 +167,8 @@ TEST_F(GuiStallProbeTest, ASlowDispatchSaysHowMuchOfItWasTheThreadsOwnWork)
     runTicks(probe, 5);
     probe.stop();
 
-    const auto dispatchOf = [&](const QString& name) -> const GuiStallProbe::Dispatch* {
-        for (const GuiStallProbe::Dispatch& d : probe.slowDispatches()) {
-            if (d.outer.objectName == name)
-                return &d;
-        }
-        return nullptr;
-    };
-    const GuiStallProbe::Dispatch* worked = dispatchOf(QStringLiteral("working"));
-    const GuiStallProbe::Dispatch* waited = dispatchOf(QStringLiteral("waiting"));
+    const GuiStallProbe::Dispatch* worked = dispatchNamed(probe, QStringLiteral("working"));
+    const GuiStallProbe::Dispatch* waited = dispatchNamed(probe, QStringLiteral("waiting"));
     ASSERT_NE(worked, nullptr) << probe.reportText().toStdString();
     ASSERT_NE(waited, nullptr) << probe.reportText().toStdString();
     // A loaded machine may take some of the busy slot's time away, never add to it.
@@ -205,10 +208,8 @@ TEST_F(GuiStallProbeTest, ASlowDispatchCountsThePageFaultsItTook)
     runTicks(probe, 5);
     probe.stop();
 
-    const auto& slowOnes = probe.slowDispatches();
-    const auto found = std::find_if(slowOnes.begin(), slowOnes.end(),
-                                    [](const GuiStallProbe::Dispatch& d) { return d.outer.objectName == QStringLiteral("faulting"); });
-    ASSERT_NE(found, slowOnes.end()) << probe.reportText().toStdString();
+    const GuiStallProbe::Dispatch* found = dispatchNamed(probe, QStringLiteral("faulting"));
+    ASSERT_NE(found, nullptr) << probe.reportText().toStdString();
     EXPECT_GE(found->faults, long(kBytes / size_t(pageBytes)) / 2);
     EXPECT_TRUE(probe.reportText().contains(
         QRegularExpression(QStringLiteral("QTimer 'faulting' Timer [\\d.]+ ms; processor [\\d.]+ ms, \\d+ waits, \\d+ preempted, [1-9]\\d* page faults"))))
@@ -233,10 +234,8 @@ TEST_F(GuiStallProbeTest, StallNamesTheHeaviestDeliveryNestedInTheOutermost)
     runTicks(probe, 5);
     probe.stop();
 
-    const auto& slowOnes = probe.slowDispatches();
-    const auto found = std::find_if(slowOnes.begin(), slowOnes.end(),
-                                    [](const GuiStallProbe::Dispatch& d) { return d.outer.objectName == QStringLiteral("outer"); });
-    ASSERT_NE(found, slowOnes.end()) << probe.reportText().toStdString();
+    const GuiStallProbe::Dispatch* found = dispatchNamed(probe, QStringLiteral("outer"));
+    ASSERT_NE(found, nullptr) << probe.reportText().toStdString();
     const GuiStallProbe::Dispatch& slow = *found;
     EXPECT_EQ(slow.outer.eventType, int(QEvent::User));
     EXPECT_EQ(slow.inner.objectName, QStringLiteral("heavy"));
@@ -297,11 +296,8 @@ TEST_F(GuiStallProbeTest, AWindowUpdateOfManySmallPaintsIsSummedByClass)
     runTicks(probe, 5);
     probe.stop();
 
-    const auto& slowOnes = probe.slowDispatches();
-    const auto found = std::find_if(slowOnes.begin(), slowOnes.end(), [](const GuiStallProbe::Dispatch& d) {
-        return d.outer.objectName == QStringLiteral("windowUpdate");
-    });
-    ASSERT_NE(found, slowOnes.end()) << probe.reportText().toStdString();
+    const GuiStallProbe::Dispatch* found = dispatchNamed(probe, QStringLiteral("windowUpdate"));
+    ASSERT_NE(found, nullptr) << probe.reportText().toStdString();
     ASSERT_EQ(found->paints.size(), 2u);
     EXPECT_EQ(found->paints[0].receiverClass, QByteArray("QTimer"));
     EXPECT_EQ(found->paints[0].count, 3);
