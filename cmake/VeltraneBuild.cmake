@@ -58,6 +58,22 @@ if(VELTRANE_SANITIZE)
   add_compile_definitions(VELTRANE_SANITIZED=1)
 endif()
 
+# veltrane_mimalloc_process(<target>): the program allocates everything with mimalloc, not
+# only the engine. Linked as a library of the program itself, it comes before the C library
+# in the order symbols are looked up, so its malloc, free and operator new stand in for
+# glibc's in every library the process loads. glibc's arenas each have a lock: freeing on one
+# thread what another made (images, replies and build results handed to the GUI thread) waited
+# on the maker's lock while it allocated. The sanitizers bring allocators of their own.
+function(veltrane_mimalloc_process target)
+  if(VELTRANE_SANITIZE)
+    return()
+  endif()
+  find_package(mimalloc REQUIRED)
+  target_link_libraries(${target} PRIVATE mimalloc)
+  # Nothing in the program calls mimalloc by name; keep it a dependency all the same.
+  target_link_options(${target} PRIVATE "LINKER:--no-as-needed")
+endfunction()
+
 # veltrane_folder_cache(<var> <folder> [INPUTS <files...>] [TOOLS <files...>])
 # Sets <var> to the words that go before the command of a build step writing <folder>, so
 # that the step runs through cmake/FolderCache.sh, a cache the clones on this machine share

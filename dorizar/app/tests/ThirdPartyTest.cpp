@@ -5,6 +5,8 @@
 #include <rapidfuzz/fuzz.hpp>
 
 #include <QApplication>
+#include <QByteArray>
+#include <QImage>
 #include <QLabel>
 #include <QMainWindow>
 
@@ -12,8 +14,16 @@
 
 #include <array>
 #include <cstdint>
+#include <cstdlib>
+#include <functional>
+#include <memory>
 #include <string>
+#include <thread>
 #include <vector>
+
+#if !defined(VELTRANE_SANITIZED)
+#include <mimalloc.h>
+#endif
 
 namespace {
 
@@ -132,5 +142,47 @@ TEST(ThirdPartyTest, DockManagerRestoresAClosedDockFromSavedState)
     ASSERT_TRUE(manager->restoreState(state));
     EXPECT_FALSE(dock->isClosed());
 }
+
+#if !defined(VELTRANE_SANITIZED)
+// Linked as the program links it, mimalloc serves every allocation of the process: the C
+// library's malloc, operator new, Qt's own containers and images, and other threads'.
+TEST(ThirdPartyTest, MimallocServesEveryAllocationOfTheProcess)
+{
+    struct Case {
+        const char* name;
+        std::function<bool()> madeByMimalloc;
+    };
+    const Case cases[] = {
+        {"malloc",
+         [] {
+             auto* block = static_cast<char*>(std::malloc(64));
+             block[0] = 0;
+             const bool ours = mi_is_in_heap_region(block);
+             std::free(block);
+             return ours;
+         }},
+        {"operator new",
+         [] {
+             const auto block = std::make_unique<std::array<char, 64>>();
+             return mi_is_in_heap_region(block.get());
+         }},
+        {"a Qt container", [] { return mi_is_in_heap_region(QByteArray(1000, 'x').constData()); }},
+        {"a Qt image", [] { return mi_is_in_heap_region(QImage(64, 64, QImage::Format_ARGB32).constBits()); }},
+        {"another thread's block",
+         [] {
+             char* block = nullptr;
+             std::thread([&block] {
+                 block = static_cast<char*>(std::malloc(64));
+                 block[0] = 0;
+             }).join();
+             const bool ours = mi_is_in_heap_region(block);
+             std::free(block);
+             return ours;
+         }},
+    };
+    for (const Case& c : cases)
+        EXPECT_TRUE(c.madeByMimalloc()) << c.name;
+}
+#endif
 
 } // namespace
