@@ -5,6 +5,7 @@
 #include "TestPaths.h"
 
 #include "app/GuiStallProbe.h"
+#include "services/SettingsLocks.h"
 
 #include <benchmark/benchmark.h>
 
@@ -38,6 +39,10 @@ void BM_StartupToShellShown(benchmark::State& state)
     env.insert(QStringLiteral("VELTRANE_NO_LIVE_REFRESH"), QStringLiteral("1"));
 
     for (auto _ : state) {
+        // Killed mid-write, the last run can leave an empty settings lock, which would hold
+        // this start's first settings write for 30 s: offscreen, the terminal does not clear
+        // it itself, and no terminal runs in this home now.
+        veltrane::removeEmptySettingsLocks({config + QStringLiteral("/Veltrane Zorevav")});
         QFile::remove(log);
         QProcess terminal;
         terminal.setProcessEnvironment(env);
