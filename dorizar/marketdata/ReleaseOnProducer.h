@@ -1,10 +1,11 @@
-// Shared snapshots that a producer thread hands out are freed on that thread. Glibc puts
-// a block back into the arena it came from, under that arena's lock: when a consumer's
-// last reference frees a book the stream thread built, the consumer (the GUI thread)
-// waits while the stream thread allocates the next book in the same arena. The keeper
-// holds a reference to everything handed out and drops those that nobody else holds at
-// the next hand-out or sweep, on the producer's thread; a consumer's release then only
-// lowers a count. One thread only.
+// Shared snapshots that a producer thread hands out are freed on that thread. Under glibc's
+// malloc a block went back into the arena it came from, under that arena's lock, and the
+// consumer (the GUI thread) that freed a book the stream thread built waited while the
+// stream thread allocated the next one. mimalloc takes such a block back without a lock;
+// the keeper still leaves the books' teardown to the producer. It holds a reference to
+// everything handed out and drops those that nobody else holds at the next hand-out or
+// sweep, on the producer's thread; a consumer's release then only lowers a count. One
+// thread only.
 #pragma once
 
 #include <algorithm>
