@@ -27,7 +27,8 @@ void BM_StartupToShellShown(benchmark::State& state)
     veltrane::bench::ensureCoreApp();
     QTemporaryDir home;
     const QString config = home.filePath(QStringLiteral("config"));
-    QSettings(config + QStringLiteral("/Veltrane Zorevav/Veltrane Dorizar.conf"), QSettings::IniFormat)
+    const QString settingsFolder = config + QStringLiteral("/Veltrane Zorevav");
+    QSettings(settingsFolder + QStringLiteral("/Veltrane Dorizar.conf"), QSettings::IniFormat)
         .setValue(QStringLiteral("eula/acceptedVersion"), 5);
     const QString log = home.filePath(QStringLiteral("data/Veltrane Zorevav/Veltrane Dorizar/logs/dorizar.log"));
 
@@ -42,7 +43,7 @@ void BM_StartupToShellShown(benchmark::State& state)
         // Killed mid-write, the last run can leave an empty settings lock, which would hold
         // this start's first settings write for 30 s: offscreen, the terminal does not clear
         // it itself, and no terminal runs in this home now.
-        veltrane::removeEmptySettingsLocks({config + QStringLiteral("/Veltrane Zorevav")});
+        veltrane::removeEmptySettingsLocks({settingsFolder});
         QFile::remove(log);
         QProcess terminal;
         terminal.setProcessEnvironment(env);
