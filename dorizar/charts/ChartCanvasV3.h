@@ -2538,6 +2538,8 @@ private:
                          SparseLayerImage& image, const std::function<void(QPainter&)>& paint);
 
     SparseLayerImage chromeImage_;
+    // The chrome image let go at a key change, painted over at the next rasterisation.
+    QImage chromeSpare_;
     uint64_t chromeKeySeen_ = 0;
     QString headerSymbol_;
     QByteArray headerSymbolText_;

@@ -333,6 +333,7 @@ void ChartCanvasV3::dropAllLayerCaches()
     dropHeatCaches();
     layerImage_ = QImage();
     frameImage_ = QImage();
+    chromeSpare_ = QImage();
 }
 
 } // namespace veltrane

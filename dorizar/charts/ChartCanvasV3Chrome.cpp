@@ -3,6 +3,7 @@
 // price labels. It changes rarely, so it is kept in an image while its key holds.
 #include "charts/ChartCanvasV3.h"
 
+#include "charts/ChartLayerCache.h"
 #include "charts/ChartPaint.h"
 #include "charts/SessionTemplates.h"
 #include "marketdata/DepthBook.h"
@@ -23,6 +24,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <utility>
 
 namespace veltrane {
 
@@ -184,7 +186,7 @@ void ChartCanvasV3::drawChromeCached(QPainter& painter)
     if (key != chromeKeySeen_) {
         ++perf.chromeMiss;
         chromeKeySeen_ = key;
-        chromeImage_ = SparseLayerImage();
+        chromeSpare_ = chromeImage_.release();
         drawChrome(painter);
         return;
     }
@@ -228,11 +230,10 @@ void ChartCanvasV3::rasterizeChrome()
         return;
     const qreal ratio = surfaceDpr_ > 0 ? surfaceDpr_ : 1.0;
     const QSize device(std::max(1, int(std::lround(width() * ratio))), std::max(1, int(std::lround(height() * ratio))));
-    QImage image(device, QImage::Format_ARGB32_Premultiplied);
+    QImage image = reusedLayerImage(chromeSpare_.isNull() ? chromeImage_.release() : std::exchange(chromeSpare_, QImage()),
+                                    device, ratio);
     if (image.isNull())
         return;
-    image.setDevicePixelRatio(ratio);
-    image.fill(Qt::transparent);
     QPainter painter(&image);
     drawChrome(painter);
     painter.end();

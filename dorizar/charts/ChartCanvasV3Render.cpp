@@ -365,8 +365,17 @@ void ChartCanvasV3::keepBaseSnapshot()
         frameImage_ = QImage();
         return;
     }
-    // A deep copy: the painter still writes into the surface's buffer.
-    frameImage_ = surface_.copy();
+    // A deep copy: the painter still writes into the surface's buffer. Into the last
+    // snapshot's memory when it has the surface's layout: a fresh copy faults in every
+    // page of a chart-sized image at each full render.
+    const bool sameLayout = frameImage_.size() == surface_.size() && frameImage_.format() == surface_.format()
+        && frameImage_.bytesPerLine() == surface_.bytesPerLine() && frameImage_.isDetached();
+    if (!sameLayout) {
+        frameImage_ = surface_.copy();
+        return;
+    }
+    std::memcpy(frameImage_.bits(), surface_.constBits(), size_t(surface_.sizeInBytes()));
+    frameImage_.setDevicePixelRatio(surface_.devicePixelRatio());
 }
 
 void ChartCanvasV3::renderFrame(QPainter& painter)

@@ -4,6 +4,7 @@
 // feeds.
 #include "charts/ChartCanvasV3.h"
 
+#include "charts/ChartLayerCache.h"
 #include "charts/ChartPaint.h"
 #include "studies/ChartStudyList.h"
 #include "ui/SkiaText.h"
@@ -357,15 +358,12 @@ void ChartCanvasV3::drawCachedPaint(QPainter& painter, uint64_t key, uint64_t& s
     }
     picture.reset();
     const QSize device(std::max(1, int(std::lround(width() * ratio))), std::max(1, int(std::lround(height() * ratio))));
-    QImage painted(device, QImage::Format_ARGB32_Premultiplied);
+    QImage painted = reusedLayerImage(image.release(), device, ratio);
     if (painted.isNull()) {
-        image = SparseLayerImage();
         storedKey = uint64_t(-1);
         paint(painter);
         return;
     }
-    painted.setDevicePixelRatio(ratio);
-    painted.fill(Qt::transparent);
     QPainter imagePainter(&painted);
     paint(imagePainter);
     imagePainter.end();

@@ -71,6 +71,21 @@ QImage rasterizeLayerPicture(const QPicture& picture, QSize deviceSize, qreal dp
     return image;
 }
 
+QImage reusedLayerImage(QImage spare, QSize deviceSize, qreal dpr)
+{
+    if (deviceSize.isEmpty())
+        return {};
+    QImage image = spare.size() == deviceSize && spare.format() == QImage::Format_ARGB32_Premultiplied
+            && spare.isDetached()
+        ? std::move(spare)
+        : QImage(deviceSize, QImage::Format_ARGB32_Premultiplied);
+    if (image.isNull())
+        return {};
+    image.setDevicePixelRatio(dpr);
+    image.fill(Qt::transparent);
+    return image;
+}
+
 LayerRasterJob::LayerRasterJob(QPointer<QObject> target, const QPicture& picture, QSize deviceSize, qreal dpr,
                                uint64_t generation, uint64_t key, Delivery deliver)
     : target_(std::move(target)), deviceSize_(deviceSize), dpr_(dpr), generation_(generation), key_(key),
@@ -148,6 +163,12 @@ QRegion paintedTileRegion(const QImage& image, int tilePixels)
 SparseLayerImage::SparseLayerImage(QImage image)
     : image_(std::move(image)), painted_(paintedTileRegion(image_, kTilePixels))
 {
+}
+
+QImage SparseLayerImage::release()
+{
+    painted_ = QRegion();
+    return std::exchange(image_, QImage());
 }
 
 void SparseLayerImage::draw(QPainter& painter, const QRegion& within) const

@@ -19,6 +19,12 @@ namespace veltrane {
 // Device size of a logical size at a pixel ratio: each side at least 1 pixel.
 QSize layerDeviceSize(int width, int height, qreal dpr);
 
+// A transparent premultiplied image of deviceSize with its pixel ratio set to dpr, for a
+// layer painted anew: `spare` itself when it is such an image that nothing else holds, so
+// a layer painted again and again stays in memory already touched; else a new one. Null
+// for an empty size or when memory ran out.
+QImage reusedLayerImage(QImage spare, QSize deviceSize, qreal dpr);
+
 // The picture painted at dpr on a transparent image of deviceSize (premultiplied ARGB,
 // its pixel ratio set to dpr); a null image for a null picture or an empty size.
 QImage rasterizeLayerPicture(const QPicture& picture, QSize deviceSize, qreal dpr);
@@ -35,6 +41,8 @@ public:
     explicit SparseLayerImage(QImage image);
 
     const QImage& image() const { return image_; }
+    // Hands the image over and leaves this one null.
+    QImage release();
     bool isNull() const { return image_.isNull(); }
     qreal devicePixelRatio() const { return image_.devicePixelRatio(); }
     // Logical coordinates, as the painter draws the image at its origin.

@@ -381,6 +381,7 @@ TEST_F(ChartChromeTest, ChromeIsPaintedOnAKeyChangeAndBlittedFromItsImageAfter)
     const QImage second = cached();
     EXPECT_EQ(c.chromeHitCount(), 1u);
     ASSERT_FALSE(c.chromeImage().isNull());
+    const uchar* firstImage = c.chromeImage().constBits();
     EXPECT_EQ(c.imageRasterCount(), rasters + 1);
     cached();
     EXPECT_EQ(c.imageRasterCount(), rasters + 1) << "the image is made once";
@@ -399,6 +400,20 @@ TEST_F(ChartChromeTest, ChromeIsPaintedOnAKeyChangeAndBlittedFromItsImageAfter)
     cached();
     EXPECT_EQ(c.chromeMissCount(), 2u);
     EXPECT_TRUE(c.chromeImage().isNull());
+
+    // The next image is painted in the memory the key change let go, with nothing of the
+    // chrome before left in it.
+    cached();
+    const QImage& again = c.chromeImage();
+    ASSERT_FALSE(again.isNull());
+    EXPECT_EQ(again.constBits(), firstImage);
+    QImage fresh(again.size(), QImage::Format_ARGB32_Premultiplied);
+    fresh.setDevicePixelRatio(again.devicePixelRatio());
+    fresh.fill(Qt::transparent);
+    QPainter freshPainter(&fresh);
+    c.drawChrome(freshPainter);
+    freshPainter.end();
+    EXPECT_TRUE(again == fresh);
 }
 
 // ---- overlay dispatch ----

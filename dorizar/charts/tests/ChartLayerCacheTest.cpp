@@ -218,6 +218,53 @@ TEST(LayerRasterTest, PictureLandsAtDevicePixelsOfTheRatio)
     EXPECT_EQ(layerDeviceSize(0, 0, 2.0), QSize(1, 1)) << "never an empty surface";
 }
 
+TEST(LayerRasterTest, ALayerPaintedAgainReusesASpareOnlyWhenItFitsAndNobodyElseHoldsIt)
+{
+    chartTestApp();
+    const QSize size(64, 32);
+    const auto painted = [](QSize of, QImage::Format format) {
+        QImage image(of, format);
+        image.fill(Qt::red);
+        return image;
+    };
+    struct Case {
+        const char* name;
+        QImage spare;
+        bool heldElsewhere;
+        QSize asked;
+        bool reused;
+    };
+    const std::vector<Case> cases = {
+        {"a spare of the size, held by nobody else", painted(size, QImage::Format_ARGB32_Premultiplied), false, size,
+         true},
+        {"a spare someone still holds", painted(size, QImage::Format_ARGB32_Premultiplied), true, size, false},
+        {"a spare of another size", painted(QSize(32, 32), QImage::Format_ARGB32_Premultiplied), false, size, false},
+        {"a spare of another format", painted(size, QImage::Format_RGB32), false, size, false},
+        {"no spare", QImage(), false, size, false},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        QImage spare = k.spare.copy();
+        const QImage holder = k.heldElsewhere ? spare : QImage();
+        const uchar* spareBits = spare.constBits();
+        const QImage image = reusedLayerImage(std::move(spare), k.asked, 2.0);
+        ASSERT_EQ(image.size(), k.asked);
+        EXPECT_EQ(image.format(), QImage::Format_ARGB32_Premultiplied);
+        EXPECT_EQ(image.devicePixelRatio(), 2.0);
+        EXPECT_EQ(image.constBits() == spareBits, k.reused);
+        bool clear = true;
+        for (int y = 0; y < image.height(); ++y) {
+            for (int x = 0; x < image.width(); ++x)
+                clear = clear && image.pixel(x, y) == 0;
+        }
+        EXPECT_TRUE(clear) << "nothing of the spare's pixels is left";
+        if (k.heldElsewhere) {
+            EXPECT_EQ(holder.pixelColor(3, 3), QColor(Qt::red)) << "the holder's pixels are untouched";
+        }
+    }
+    EXPECT_TRUE(reusedLayerImage(QImage(), QSize(), 1.0).isNull());
+}
+
 TEST(LayerRasterTest, JobForAGoneTargetDeliversNothing)
 {
     chartTestApp();

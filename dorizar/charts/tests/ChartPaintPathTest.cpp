@@ -167,6 +167,32 @@ TEST_F(ChartPaintPathTest, AfterAPartialRepaintTheRestOfTheWidgetShowsNoOldOverl
     EXPECT_EQ(stale, 0);
 }
 
+TEST_F(ChartPaintPathTest, AFullRenderCopiesItsBaseIntoTheLastBasesMemory)
+{
+    ChartCanvasV3& c = shownChart();
+    // A line chart's layers follow the last price: each print renders it in full.
+    c.setChartType(1);
+    settleFrames(c);
+    ASSERT_FALSE(c.baseSnapshot().isNull());
+    const uchar* memory = c.baseSnapshot().constBits();
+    const uint64_t draws = c.drawCount();
+    c.setLastTrade(c.symbol(), 5012.25, 1.0, false);
+    c.grab();
+    ASSERT_EQ(c.drawCount(), draws + 1);
+    const QImage& base = c.baseSnapshot();
+    EXPECT_EQ(base.constBits(), memory);
+    EXPECT_EQ(base.devicePixelRatio(), c.rasterSurface().devicePixelRatio());
+
+    // A base someone still holds is left as it was; the next one gets memory of its own.
+    const QImage held = c.baseSnapshot();
+    const QImage heldPixels = held.copy();
+    c.setLastTrade(c.symbol(), 5012.0, 1.0, false);
+    c.grab();
+    ASSERT_EQ(c.drawCount(), draws + 2);
+    EXPECT_NE(c.baseSnapshot().constBits(), held.constBits());
+    EXPECT_TRUE(held == heldPixels);
+}
+
 // The overlays the live pass paints over the base change with the live pass alone, and
 // show as a full render would draw them.
 TEST_F(ChartPaintPathTest, OverlayInputsRepaintWithTheLivePassAsAFullRenderDrawsThem)
