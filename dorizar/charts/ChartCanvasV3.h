@@ -68,6 +68,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <vector>
 
 class QAction;
 class QContextMenuEvent;
@@ -1025,6 +1026,12 @@ public:
     uint64_t layerRasterKey() const;
     void startAsyncLayerRaster();
     void onAsyncLayerRaster(const QImage& image, uint64_t generation, uint64_t key);
+    // Before a draw off screen (a hidden chart's picture): records what the draw needs and
+    // makes the main layer's image on the pool, which a hidden chart's draw would otherwise
+    // rasterise on the GUI thread. `ready` runs once nothing is left to wait for: at once
+    // when the image is there or is made synchronously anyway, else when the pool's answer
+    // has landed. It never runs once the chart is gone.
+    void prepareOffscreenDraw(std::function<void()> ready);
     // Drops the main and variant pictures (the lite one goes with them).
     void dropLayerPictures();
 
@@ -1114,6 +1121,8 @@ private:
     uint64_t rasterGeneration_ = 0;
     bool rasterInFlight_ = false;
     bool rerasterWanted_ = false;
+    std::vector<std::function<void()>> offscreenDrawWaiters_;
+    void runOffscreenDrawWaiters();
     // The next paint is a frame the data moved, or the range's easing after it, not one of
     // the trader's.
     bool dataFramePending_ = false;

@@ -361,7 +361,8 @@ void ChartCanvasV3::keepBaseSnapshot()
 {
     const bool somethingLive = (crosshairX_ >= 0 && crosshairY_ >= 0) || externalCrosshairFraction_ >= 0
         || externalCrosshairMs_ != kNoCrosshair || liveBar_.valid || lastPrice_ > 0;
-    if (glActive_ || viewInMotion() || isRangeAnimating() || !somethingLive) {
+    // A chart on no screen (drawn for a picture) has no live pass to restore a base for.
+    if (glActive_ || viewInMotion() || isRangeAnimating() || !somethingLive || !isVisible()) {
         frameImage_ = QImage();
         return;
     }
@@ -847,6 +848,37 @@ void ChartCanvasV3::startAsyncLayerRaster()
     QThreadPool::globalInstance()->start(job);
 }
 
+void ChartCanvasV3::prepareOffscreenDraw(std::function<void()> ready)
+{
+    // A size set while hidden reaches the widget with the draw itself: the surface follows
+    // it now, so that the image is made for the size drawn.
+    if (surface_.isNull() || width() != surfaceWidth_ || height() != surfaceHeight_)
+        rebuildRasterSurface();
+    const bool onPool = !surface_.isNull() && !glActive_ && !syncLayerRasterForced() && !depthClockPinned();
+    if (onPool)
+        prepareFrame();
+    if (!onPool || !mainPicture_ || !layerImage_.isNull() || !drawsLayerImage()) {
+        ready();
+        return;
+    }
+    if (!rasterInFlight_) {
+        pendingPicture_ = mainPicture_;
+        startAsyncLayerRaster();
+    } else if (pendingPicture_ != mainPicture_) {
+        pendingPicture_ = mainPicture_;
+        rerasterWanted_ = true;
+    }
+    offscreenDrawWaiters_.push_back(std::move(ready));
+}
+
+void ChartCanvasV3::runOffscreenDrawWaiters()
+{
+    if (rasterInFlight_ || offscreenDrawWaiters_.empty())
+        return;
+    for (const std::function<void()>& ready : std::exchange(offscreenDrawWaiters_, {}))
+        ready();
+}
+
 void ChartCanvasV3::onAsyncLayerRaster(const QImage& image, uint64_t generation, uint64_t key)
 {
     rasterInFlight_ = false;
@@ -856,6 +888,7 @@ void ChartCanvasV3::onAsyncLayerRaster(const QImage& image, uint64_t generation,
             rerasterWanted_ = false;
             startAsyncLayerRaster();
         }
+        runOffscreenDrawWaiters();
         return;
     }
     if (rerasterWanted_) {
@@ -878,6 +911,7 @@ void ChartCanvasV3::onAsyncLayerRaster(const QImage& image, uint64_t generation,
     // and it shares the paint budget: a new bar's images land on every chart together.
     layerImageChanged_ = true;
     markFrameDirty();
+    runOffscreenDrawWaiters();
 }
 
 // -- backends --

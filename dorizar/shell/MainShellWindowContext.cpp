@@ -75,6 +75,7 @@
 #include <QDebug>
 #include <QLabel>
 #include <QSettings>
+#include <QPointer>
 #include <QTimer>
 
 #include <QSet>
@@ -322,9 +323,10 @@ QImage drawnBlackBoxChart(ChartCanvasV3& chart, qint64 tradeId)
 // on screen when there is one: drawing the chart again took 12-19 ms of the GUI thread
 // at every close. Between a resize and its next paint there is none, and that paint is
 // a frame or two away, and a chart that shows none within `frameWaitMs` is drawn then; a
-// hidden or GL chart is drawn at the next turn of the event loop, not inside the close
-// (a hidden chart's first drawing took 8 ms of the desk's first fill). A chart deleted
-// while waiting gives no image, and the context is still kept.
+// hidden or GL chart is drawn after the close returns, not inside it (a hidden chart's
+// first drawing took 8 ms of the desk's first fill), a hidden one once its main layer has
+// been made on the pool. A chart deleted while waiting gives no image, and the context is
+// still kept.
 void takeBlackBoxChart(ChartCanvasV3& chart, qint64 tradeId, int frameWaitMs, std::function<void(const QImage&)> done)
 {
     const QImage shown = chart.presentedFrame();
@@ -349,8 +351,20 @@ void takeBlackBoxChart(ChartCanvasV3& chart, qint64 tradeId, int frameWaitMs, st
         waiter->deleteLater();
     });
     QTimer::singleShot(drawAfterMs, waiter, [waiter, &chart, tradeId, answer] {
-        answer(drawnBlackBoxChart(chart, tradeId));
-        waiter->deleteLater();
+        if (chart.presentsRasterFrames()) {
+            answer(drawnBlackBoxChart(chart, tradeId));
+            waiter->deleteLater();
+            return;
+        }
+        // A chart on no screen gets its main layer made on the pool first: rasterised
+        // within the draw, it was most of a hidden chart's 15 ms at the desk's first close.
+        const QPointer<QObject> waiting(waiter);
+        chart.prepareOffscreenDraw([waiting, &chart, tradeId, answer] {
+            if (waiting.isNull())
+                return;
+            answer(drawnBlackBoxChart(chart, tradeId));
+            waiting->deleteLater();
+        });
     });
 }
 

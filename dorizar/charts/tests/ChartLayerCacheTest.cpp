@@ -602,6 +602,49 @@ TEST_F(ChartAsyncRasterTest, ANewBarsLiveFramesMakeTheLayerImageOnThePool)
     EXPECT_TRUE(samePixels(c.mainLayerImage(), landed)) << "the pool's image is the synchronous one";
 }
 
+// A hidden chart drawn for a picture: its main layer is made on the pool before the draw,
+// at the size the chart was given while hidden, and the draw uses it as it is.
+TEST_F(ChartAsyncRasterTest, AHiddenChartsDrawOffScreenWaitsForItsMainLayerFromThePool)
+{
+    ChartCanvasV3& c = asyncChart();
+    c.hide();
+    c.resize(c.width() + 40, c.height() + 20);
+    c.rebuildRasterSurface();
+    // The new plot height eases the range; the draw then replays the pictures themselves.
+    for (int frame = 0; frame < 30 && (frame == 0 || c.isRangeAnimating()); ++frame) {
+        steadyMs += 1000;
+        c.prepareFrame();
+    }
+    ASSERT_FALSE(c.isRangeAnimating());
+    c.invalidateLayers();
+    int readyCalls = 0;
+    const uint64_t rasters = c.imageRasterCount();
+    c.prepareOffscreenDraw([&readyCalls] { ++readyCalls; });
+    EXPECT_EQ(readyCalls, 0) << "waits for the pool";
+    ASSERT_TRUE(c.isLayerRasterInFlight());
+    EXPECT_EQ(c.imageRasterCount(), rasters) << "nothing rasterised on the GUI thread";
+    drainPool();
+    ASSERT_EQ(readyCalls, 1);
+    ASSERT_FALSE(c.mainLayerImage().isNull());
+    const qint64 landed = c.mainLayerImage().cacheKey();
+    const QImage shot = c.grab().toImage();
+    EXPECT_EQ(shot.size(), c.size());
+    EXPECT_EQ(c.mainLayerImage().cacheKey(), landed) << "the draw used the pool's image";
+    EXPECT_TRUE(c.baseSnapshot().isNull()) << "no live pass on screen to keep a base for";
+    EXPECT_TRUE(samePixels(c.mainLayerImage(),
+                           rasterizeLayerPicture(*c.mainPicture(), c.mainLayerImage().size(),
+                                                 c.mainLayerImage().devicePixelRatio())));
+
+    // With the image there, or with every image made synchronously, nothing is waited for.
+    c.prepareOffscreenDraw([&readyCalls] { ++readyCalls; });
+    EXPECT_EQ(readyCalls, 2);
+    c.resize(c.width() - 40, c.height() - 20);
+    setDepthClockMs(testing_support::kChartNowMs);
+    c.prepareOffscreenDraw([&readyCalls] { ++readyCalls; });
+    EXPECT_EQ(readyCalls, 3);
+    EXPECT_FALSE(c.isLayerRasterInFlight());
+}
+
 TEST_F(ChartAsyncRasterTest, ANewerPictureDuringAJobMakesExactlyOneMoreJob)
 {
     ChartCanvasV3& c = asyncChart();

@@ -418,12 +418,14 @@ TEST_F(FillPathTest, AHiddenChartIsDrawnForThePictureAfterTheCloseNotInsideIt)
     ASSERT_FALSE(chart.presentsRasterFrames());
     fill("ESZ5", true, 1, 5000.0, "PAPER");
     const uint64_t paints = chart.paintCount();
+    const uint64_t poolJobs = chart.layerRasterGeneration();
 
     fill("ESZ5", false, 1, 5001.0, "PAPER");
     const int64_t id = TradeStore::instance().closedTrades().last().id;
     EXPECT_EQ(chart.paintCount(), paints) << "the chart was drawn inside the close";
     ASSERT_TRUE(waitForCapture(id));
     EXPECT_EQ(chart.paintCount(), paints + 1) << "drawn once, for the picture";
+    EXPECT_GT(chart.layerRasterGeneration(), poolJobs) << "its main layer was made on the pool";
     EXPECT_EQ(QImage(imagePath(id)).size(), QSize(340, 210));
     shell->chartCanvas = nullptr;
 }
