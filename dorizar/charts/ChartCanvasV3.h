@@ -1123,6 +1123,7 @@ private:
     bool rerasterWanted_ = false;
     std::vector<std::function<void()>> offscreenDrawWaiters_;
     void runOffscreenDrawWaiters();
+    void rasterMainLayerOnPool();
     // The next paint is a frame the data moved, or the range's easing after it, not one of
     // the trader's.
     bool dataFramePending_ = false;

@@ -595,13 +595,7 @@ bool ChartCanvasV3::waitForLayerImage()
     if (syncLayerRasterForced() || glActive_ || depthClockPinned() || !surfacePresented_ || !mainPicture_
         || !layerImage_.isNull() || !drawsLayerImage())
         return false;
-    if (!rasterInFlight_) {
-        pendingPicture_ = mainPicture_;
-        startAsyncLayerRaster();
-    } else if (pendingPicture_ != mainPicture_) {
-        pendingPicture_ = mainPicture_;
-        rerasterWanted_ = true;
-    }
+    rasterMainLayerOnPool();
     ++perf.layerWaits;
     return true;
 }
@@ -835,6 +829,18 @@ uint64_t ChartCanvasV3::layerRasterKey() const
     return key;
 }
 
+// A job for the main picture's image starts, or follows the one running for an older picture.
+void ChartCanvasV3::rasterMainLayerOnPool()
+{
+    if (!rasterInFlight_) {
+        pendingPicture_ = mainPicture_;
+        startAsyncLayerRaster();
+    } else if (pendingPicture_ != mainPicture_) {
+        pendingPicture_ = mainPicture_;
+        rerasterWanted_ = true;
+    }
+}
+
 void ChartCanvasV3::startAsyncLayerRaster()
 {
     rasterInFlight_ = true;
@@ -861,13 +867,7 @@ void ChartCanvasV3::prepareOffscreenDraw(std::function<void()> ready)
         ready();
         return;
     }
-    if (!rasterInFlight_) {
-        pendingPicture_ = mainPicture_;
-        startAsyncLayerRaster();
-    } else if (pendingPicture_ != mainPicture_) {
-        pendingPicture_ = mainPicture_;
-        rerasterWanted_ = true;
-    }
+    rasterMainLayerOnPool();
     offscreenDrawWaiters_.push_back(std::move(ready));
 }
 
