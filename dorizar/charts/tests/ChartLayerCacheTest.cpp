@@ -610,7 +610,8 @@ TEST_F(ChartAsyncRasterTest, AHiddenChartsDrawOffScreenWaitsForItsMainLayerFromT
     c.hide();
     c.resize(c.width() + 40, c.height() + 20);
     c.rebuildRasterSurface();
-    // The new plot height eases the range; the draw then replays the pictures themselves.
+    // The new plot height eases the range, and a draw while it eases replays the pictures
+    // instead of an image: the range settles first.
     for (int frame = 0; frame < 30 && (frame == 0 || c.isRangeAnimating()); ++frame) {
         steadyMs += 1000;
         c.prepareFrame();
