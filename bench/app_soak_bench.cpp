@@ -27,6 +27,7 @@
 #include <QTemporaryDir>
 #include <QThread>
 
+#include <algorithm>
 #include <cstdio>
 #include <optional>
 #include <vector>
@@ -53,6 +54,31 @@ QString readAll(const QString& path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+}
+
+struct MemorySample {
+    qint64 atMs = 0;
+    uint64_t bytes = 0;
+};
+
+// The median resident size of the samples taken in [fromMs, toMs), in MB; 0 without one.
+// The full desk's size swings by 20 to 30 MB within a minute, so growth is read from a
+// minute's median at each end rather than from one sample.
+double medianResidentMb(const std::vector<MemorySample>& samples, qint64 fromMs, qint64 toMs)
+{
+    std::vector<uint64_t> inside;
+    for (const MemorySample& sample : samples) {
+        if (sample.atMs >= fromMs && sample.atMs < toMs)
+            inside.push_back(sample.bytes);
+    }
+    if (inside.empty())
+        return 0;
+    const auto middle = inside.begin() + std::ptrdiff_t(inside.size() / 2);
+    std::nth_element(inside.begin(), middle, inside.end());
+    double median = double(*middle);
+    if (inside.size() % 2 == 0)
+        median = (median + double(*std::max_element(inside.begin(), middle))) / 2;
+    return median / 1048576.0;
 }
 
 std::optional<uint64_t> residentBytes(qint64 pid)
@@ -299,6 +325,7 @@ void BM_FullDeskSoak(benchmark::State& state)
         uint64_t earlyRss = 0;
         uint64_t lastRss = 0;
         const int earlyAt = std::min(kEarlyMemorySeconds, seconds / 3);
+        std::vector<MemorySample> memory;
         std::vector<StealSample> steal;
         steal.reserve(size_t(seconds + kExitGraceMs / 1000) * (1000 / kStealEveryMs) + 16);
         qint64 memoryDueMs = kMemoryEveryMs;
@@ -314,8 +341,10 @@ void BM_FullDeskSoak(benchmark::State& state)
             if (rss == 0)
                 continue;
             // The desk's own end, not the quit: a closing window gives memory back.
-            if (clock.elapsed() <= qint64(seconds) * 1000)
+            if (clock.elapsed() <= qint64(seconds) * 1000) {
                 lastRss = rss;
+                memory.push_back({clock.elapsed(), rss});
+            }
             if (startRss == 0 && clock.elapsed() >= 10000)
                 startRss = rss;
             if (earlyRss == 0 && clock.elapsed() >= qint64(earlyAt) * 1000)
@@ -328,6 +357,13 @@ void BM_FullDeskSoak(benchmark::State& state)
         std::printf("%s%s", qPrintable(stall), qPrintable(desk));
         std::printf("memory start=%.1fMB at%ds=%.1fMB end=%.1fMB\n", double(startRss) / 1048576.0, earlyAt,
                     double(earlyRss) / 1048576.0, double(lastRss) / 1048576.0);
+        const qint64 windowMs = std::min<qint64>(60000, qint64(earlyAt) * 500);
+        const double earlyMedianMb = medianResidentMb(memory, qint64(earlyAt) * 1000 - windowMs, qint64(earlyAt) * 1000);
+        const double lateMedianMb
+            = medianResidentMb(memory, qint64(seconds) * 1000 - windowMs, qint64(seconds) * 1000 + 1);
+        const double medianGrowthPct = earlyMedianMb > 0 ? 100.0 * (lateMedianMb - earlyMedianMb) / earlyMedianMb : -1;
+        std::printf("memory medians over %llds: to %ds=%.1fMB last=%.1fMB growth=%.1f%%\n",
+                    static_cast<long long>(windowMs / 1000), earlyAt, earlyMedianMb, lateMedianMb, medianGrowthPct);
         if (stall.isEmpty() || desk.isEmpty()) {
             std::fflush(stdout);
             state.SkipWithError("the terminal left no soak report");
@@ -350,6 +386,7 @@ void BM_FullDeskSoak(benchmark::State& state)
         state.counters["rssEndMB"] = double(lastRss) / 1048576.0;
         state.counters["rssGrowthPct"] =
             earlyRss > 0 ? 100.0 * (double(lastRss) - double(earlyRss)) / double(earlyRss) : -1;
+        state.counters["rssMedianGrowthPct"] = medianGrowthPct;
     }
 }
 BENCHMARK(BM_FullDeskSoak)->UseManualTime()->Unit(benchmark::kSecond)->Iterations(1);
