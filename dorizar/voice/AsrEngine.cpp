@@ -7,8 +7,8 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QThread>
@@ -272,8 +272,10 @@ QString AsrEngine::writeHotwordsFile() const
     QDir().mkpath(dir);
     const QString path = dir + QLatin1String(kAsrHotwordsFileName);
     const QByteArray bytes = (hotwords_.join(QLatin1Char('\n')) + QLatin1Char('\n')).toUtf8();
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
+    // Scratch, written again before every start of the helper and passed to it only when
+    // whole: no sync to disk, which held the GUI thread at each start.
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size() || !file.flush())
         return {};
     return path;
 }
