@@ -61,9 +61,9 @@ QImage rasterizeLayerPicture(const QPicture& picture, QSize deviceSize, qreal dp
 {
     if (picture.isNull() || deviceSize.isEmpty())
         return {};
-    QImage image = layerImagePool().take(deviceSize);
-    image.setDevicePixelRatio(dpr);
-    image.fill(Qt::transparent);
+    QImage image = reusedLayerImage(layerImagePool().take(deviceSize), deviceSize, dpr);
+    if (image.isNull())
+        return {};
     QPainter painter(&image);
     painter.drawPicture(QPointF(0, 0), picture);
     painter.end();
