@@ -375,6 +375,8 @@ void BM_FullDeskSoak(benchmark::State& state)
         state.counters["stallWorstMs"] = captured(stall, QStringLiteral("worst=([\\d.]+)ms"));
         state.counters["stallP99Ms"] = captured(stall, QStringLiteral("p99=([\\d.]+)ms"));
         state.counters["stallsOver16ms"] = captured(stall, QStringLiteral("over16ms=(\\d+)"));
+        state.counters["stallsOnProcessor"]
+            = captured(stall, QStringLiteral("over16ms with 16ms or more of the GUI thread's processor time in the gap: (\\d+)"));
         double worstChartP99 = 0;
         static const QRegularExpression chartLine(QStringLiteral("^chart \\S+ frames=\\d+ p50=\\S+ p99=([\\d.]+)ms"),
                                                   QRegularExpression::MultilineOption);

@@ -7,6 +7,7 @@
 #include <QSaveFile>
 
 #include <sys/resource.h>
+#include <time.h>
 
 #include <algorithm>
 #include <cmath>
@@ -127,6 +128,8 @@ void GuiStallProbe::deliveryEnded()
         return;
     }
     const double ms = double(totalNs) / 1e6;
+    if (!frame.ownTick && ms >= kGapListedMs)
+        listInGap(frame, totalNs);
     // The probe's own tick is not what the next gap waited on.
     if (frame.ownTick || (ms <= gapLongest_.outer.ms && ms < kStallMs))
         return;
@@ -149,6 +152,18 @@ void GuiStallProbe::deliveryEnded()
     }
 }
 
+void GuiStallProbe::listInGap(const Frame& frame, qint64 totalNs)
+{
+    const double ms = double(totalNs) / 1e6;
+    if (gapListed_.size() >= size_t(kGapListed) && ms <= gapListed_.back().ms)
+        return;
+    const auto at = std::upper_bound(gapListed_.begin(), gapListed_.end(), ms,
+                                     [](double value, const Delivery& kept) { return value > kept.ms; });
+    gapListed_.insert(at, deliveryOf(frame, totalNs));
+    if (gapListed_.size() > size_t(kGapListed))
+        gapListed_.pop_back();
+}
+
 void GuiStallProbe::markFirstFrame()
 {
     if (firstFramePainted())
@@ -162,7 +177,7 @@ void GuiStallProbe::recordLateness(double lateMs)
     recordLateness(lateMs, firstFramePainted());
 }
 
-void GuiStallProbe::recordLateness(double lateMs, bool afterFirstFrame)
+void GuiStallProbe::recordLateness(double lateMs, bool afterFirstFrame, const ThreadUse* gapUse)
 {
     lateMs = std::max(0.0, lateMs);
     if (!afterFirstFrame) {
@@ -176,7 +191,16 @@ void GuiStallProbe::recordLateness(double lateMs, bool afterFirstFrame)
     Stall stall;
     stall.lateMs = lateMs;
     stall.atSeconds = nowSeconds();
+    stall.gapMs = lateMs + double(intervalMs_);
+    if (gapUse) {
+        stall.gapCpuMs = double(gapUse->cpuUs) / 1e3;
+        stall.gapWaits = gapUse->waits;
+        stall.gapPreempted = gapUse->preempted;
+        stall.gapFaults = gapUse->faults;
+    }
     if (lateMs >= kStallMs) {
+        if (stall.gapCpuMs >= kStallMs)
+            ++stallsOnProcessor_;
         const auto minute = size_t(std::max(0.0, stall.atSeconds) / 60.0);
         if (stallsPerMinute_.size() <= minute)
             stallsPerMinute_.resize(minute + 1, 0);
@@ -184,8 +208,11 @@ void GuiStallProbe::recordLateness(double lateMs, bool afterFirstFrame)
         if (stallTimes_.size() < size_t(kKeptStallTimes))
             stallTimes_.push_back(stall.atSeconds);
     }
-    stall.culprit = gapLongest_;
-    keepWorstStall(stall);
+    if (worstStalls_.size() < size_t(kKeptWorst) || lateMs > worstStalls_.back().lateMs) {
+        stall.culprit = gapLongest_;
+        stall.gapDispatches = gapListed_;
+        keepWorstStall(stall);
+    }
 }
 
 double GuiStallProbe::latenessPercentile(double p) const
@@ -245,6 +272,8 @@ QString GuiStallProbe::reportText() const
         times << number(at);
     lines << QStringLiteral("over16ms at (s, clock 0 at epoch ms %1): %2")
                  .arg(QString::number(startedEpochMs_), times.join(QLatin1Char(' ')));
+    lines << QStringLiteral("over16ms with 16ms or more of the GUI thread's processor time in the gap: %1")
+                 .arg(stallsOnProcessor_);
     for (const Stall& stall : worstStalls_) {
         QString line = QStringLiteral("stall %1ms at %2s: %3%4")
                            .arg(number(stall.lateMs), number(stall.atSeconds),
@@ -254,6 +283,18 @@ QString GuiStallProbe::reportText() const
         if (!stall.culprit.inner.isEmpty())
             line += QStringLiteral(" > ") + describe(stall.culprit.inner);
         line += describePaints(stall.culprit.paints) + describeThreadUse(stall.culprit);
+        if (stall.gapCpuMs >= 0)
+            line += QStringLiteral("; the gap: %1 ms, processor %2 ms, %3 waits, %4 preempted, %5 page faults")
+                        .arg(number(stall.gapMs), number(stall.gapCpuMs))
+                        .arg(stall.gapWaits)
+                        .arg(stall.gapPreempted)
+                        .arg(stall.gapFaults);
+        if (stall.gapDispatches.size() > 1) {
+            QStringList listed;
+            for (const Delivery& delivery : stall.gapDispatches)
+                listed << describe(delivery);
+            line += QStringLiteral("; its longest: ") + listed.join(QStringLiteral(", "));
+        }
         lines << line;
     }
     lines << QStringLiteral("dispatches over 16ms: %1 (on the processor for 16ms or more: %2)")
@@ -290,12 +331,18 @@ void GuiStallProbe::onTick()
         gapLongest_.atSeconds = double(now) / 1e9;
         gapLongest_.stillRunning = true;
     }
+    const ThreadUse use = ThreadUse::now();
     // A gap that began before the first frame was painted belongs to the start-up.
-    if (lastTickNs_ >= 0)
+    if (lastTickNs_ >= 0) {
+        const ThreadUse gap{use.cpuUs - lastTickUse_.cpuUs, use.waits - lastTickUse_.waits,
+                            use.preempted - lastTickUse_.preempted, use.faults - lastTickUse_.faults};
         recordLateness(double(now - lastTickNs_) / 1e6 - double(intervalMs_),
-                       firstFramePainted() && lastTickNs_ >= firstFrameNs_);
+                       firstFramePainted() && lastTickNs_ >= firstFrameNs_, &gap);
+    }
     lastTickNs_ = now;
+    lastTickUse_ = use;
     gapLongest_ = {};
+    gapListed_.clear();
 }
 
 double GuiStallProbe::nowSeconds() const
@@ -361,8 +408,14 @@ GuiStallProbe::ThreadUse GuiStallProbe::ThreadUse::now()
     if (getrusage(RUSAGE_THREAD, &usage) != 0)
         return {};
     ThreadUse use;
-    use.cpuUs = (qint64(usage.ru_utime.tv_sec) + qint64(usage.ru_stime.tv_sec)) * 1000000 +
-                qint64(usage.ru_utime.tv_usec) + qint64(usage.ru_stime.tv_usec);
+    // The thread's clock counts the slice it is running in; rusage's times lag by up to a
+    // scheduler tick.
+    timespec cpu{};
+    if (clock_gettime(CLOCK_THREAD_CPUTIME_ID, &cpu) == 0)
+        use.cpuUs = qint64(cpu.tv_sec) * 1000000 + qint64(cpu.tv_nsec) / 1000;
+    else
+        use.cpuUs = (qint64(usage.ru_utime.tv_sec) + qint64(usage.ru_stime.tv_sec)) * 1000000 +
+                    qint64(usage.ru_utime.tv_usec) + qint64(usage.ru_stime.tv_usec);
     use.waits = usage.ru_nvcsw;
     use.preempted = usage.ru_nivcsw;
     use.faults = usage.ru_minflt + usage.ru_majflt;

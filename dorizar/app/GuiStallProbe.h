@@ -26,6 +26,8 @@ public:
     static constexpr int kDefaultIntervalMs = 4;
     static constexpr double kStallMs = 16.0;
     static constexpr int kKeptWorst = 10;
+    static constexpr int kGapListed = 4;
+    static constexpr double kGapListedMs = 1.0;
     // Lateness buckets of 0.1 ms up to one second; later ones share the last bucket.
     static constexpr double kBucketMs = 0.1;
     static constexpr int kBucketCount = 10000;
@@ -70,11 +72,22 @@ public:
         // Page faults taken over `outer`: processor time spent mapping memory, not working.
         long faults = 0;
     };
-    // A late tick: how late, and the longest dispatch of the gap before it.
+    // A late tick: how late, the longest dispatch of the gap before it, and the GUI
+    // thread's use of the processor over the whole gap (negative when not measured). A gap
+    // the thread spent under kStallMs on the processor was long for want of a processor or
+    // of something it waited on, not for its own work.
     struct Stall {
         double lateMs = 0;
         double atSeconds = 0;
         Dispatch culprit;
+        double gapMs = 0;
+        // The gap's outermost dispatches of kGapListedMs or more, longest first, at most
+        // kGapListed: a gap of several mid-sized ones has no one culprit.
+        std::vector<Delivery> gapDispatches;
+        double gapCpuMs = -1;
+        long gapWaits = 0;
+        long gapPreempted = 0;
+        long gapFaults = 0;
     };
 
     explicit GuiStallProbe(int intervalMs = kDefaultIntervalMs, QObject* parent = nullptr);
@@ -113,6 +126,9 @@ public:
     uint64_t slowDispatchCount() const { return slowDispatchCount_; }
     // The slow dispatches that used the processor for kStallMs or more themselves.
     uint64_t slowDispatchOnProcessorCount() const { return slowOnProcessorCount_; }
+    // The late ticks over kStallMs whose gap held kStallMs or more of the GUI thread's own
+    // processor time.
+    uint64_t stallsOnProcessor() const { return stallsOnProcessor_; }
     // Late ticks over kStallMs in each minute since the probe started: start-up, minute
     // turns and steady running tell apart.
     const std::vector<uint32_t>& stallsPerMinute() const { return stallsPerMinute_; }
@@ -150,7 +166,7 @@ private:
     };
 
     void onTick();
-    void recordLateness(double lateMs, bool afterFirstFrame);
+    void recordLateness(double lateMs, bool afterFirstFrame, const ThreadUse* gapUse = nullptr);
     double nowSeconds() const;
     static Delivery deliveryOf(const Frame& frame, qint64 totalNs);
     void keepWorstStall(const Stall& stall);
@@ -164,6 +180,7 @@ private:
     QElapsedTimer clock_;
     int intervalMs_;
     qint64 lastTickNs_ = -1;
+    ThreadUse lastTickUse_;
     double firstFrameSeconds_ = -1;
     qint64 firstFrameNs_ = 0;
     const QObject* frameWindow_ = nullptr;
@@ -182,6 +199,9 @@ private:
     std::vector<PaintTally> paintTally_;
     // The longest outermost dispatch since the last tick.
     Dispatch gapLongest_;
+    // The longest outermost dispatches since the last tick, as Stall::gapDispatches.
+    std::vector<Delivery> gapListed_;
+    void listInGap(const Frame& frame, qint64 totalNs);
 
     std::array<uint64_t, kBucketCount> buckets_{};
     uint64_t samples_ = 0;
@@ -191,6 +211,7 @@ private:
     std::vector<Dispatch> slowDispatches_;
     uint64_t slowDispatchCount_ = 0;
     uint64_t slowOnProcessorCount_ = 0;
+    uint64_t stallsOnProcessor_ = 0;
     std::vector<uint32_t> stallsPerMinute_;
     std::vector<double> stallTimes_;
     qint64 startedEpochMs_ = 0;

@@ -13,6 +13,7 @@
 #include <QWidget>
 
 #include <sys/mman.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -50,6 +51,20 @@ const GuiStallProbe::Dispatch* dispatchNamed(const GuiStallProbe& probe, const Q
             return &dispatch;
     }
     return nullptr;
+}
+
+// Spins until the thread has had `ms` of the processor: the same work on a loaded machine,
+// however long it takes there.
+void workFor(int ms)
+{
+    const auto threadMs = [] {
+        timespec now{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+        return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
+    };
+    const double until = threadMs() + ms;
+    while (threadMs() < until) {
+    }
 }
 
 // Runs the event loop until the probe has ticked `ticks` more times.
@@ -180,6 +195,67 @@ TEST_F(GuiStallProbeTest, ASlowDispatchSaysHowMuchOfItWasTheThreadsOwnWork)
     EXPECT_LE(probe.slowDispatchOnProcessorCount(), probe.slowDispatchCount() - 1);
     const QString report = probe.reportText();
     EXPECT_TRUE(report.contains(QRegularExpression(QStringLiteral("QTimer 'waiting' Timer [\\d.]+ ms; processor [\\d.]+ ms, [1-9]\\d* waits, \\d+ preempted"))))
+        << report.toStdString();
+}
+
+// A late tick's gap may hold many dispatches and the event loop between them: the stall
+// lists the gap's longest dispatches and says how much of the whole gap the thread spent on
+// the processor, so a gap long for want of a processor or a reply tells apart from one the
+// thread filled with its own work.
+TEST_F(GuiStallProbeTest, AStallSaysHowMuchOfItsWholeGapTheThreadSpentOnTheProcessor)
+{
+    GuiStallProbe probe;
+    probe.markFirstFrame();
+    probe.start();
+    runTicks(probe, 5);
+    // Two slots of 15 ms of work back to back: no one dispatch does 16 ms, the gap does.
+    QTimer first;
+    first.setObjectName(QStringLiteral("firstHalf"));
+    first.setSingleShot(true);
+    QObject::connect(&first, &QTimer::timeout, [] { workFor(15); });
+    QTimer second;
+    second.setObjectName(QStringLiteral("secondHalf"));
+    second.setSingleShot(true);
+    QObject::connect(&second, &QTimer::timeout, [] { workFor(15); });
+    QTimer sleeping;
+    sleeping.setObjectName(QStringLiteral("sleeping"));
+    sleeping.setSingleShot(true);
+    QObject::connect(&sleeping, &QTimer::timeout, [] { QThread::msleep(40); });
+    first.start(0);
+    second.start(0);
+    runTicks(probe, 5);
+    sleeping.start(0);
+    runTicks(probe, 5);
+    probe.stop();
+
+    const GuiStallProbe::Stall* worked = nullptr;
+    for (const GuiStallProbe::Stall& stall : probe.worstStalls()) {
+        const QString& name = stall.culprit.outer.objectName;
+        if (!worked && (name == QStringLiteral("firstHalf") || name == QStringLiteral("secondHalf")))
+            worked = &stall;
+    }
+    const GuiStallProbe::Stall* slept = stallNamed(probe, QStringLiteral("sleeping"));
+    ASSERT_NE(worked, nullptr) << probe.reportText().toStdString();
+    ASSERT_NE(slept, nullptr) << probe.reportText().toStdString();
+    QStringList listed;
+    for (const GuiStallProbe::Delivery& delivery : worked->gapDispatches)
+        listed << delivery.objectName;
+    EXPECT_TRUE(listed.contains(QStringLiteral("firstHalf")) && listed.contains(QStringLiteral("secondHalf")))
+        << listed.join(QLatin1Char(' ')).toStdString();
+    EXPECT_GE(worked->gapCpuMs, 29.0);
+    EXPECT_LT(worked->culprit.cpuMs, worked->gapCpuMs - 10.0);
+    EXPECT_LE(worked->gapCpuMs, worked->gapMs + 0.5);
+    EXPECT_LT(slept->gapCpuMs, 5.0);
+    EXPECT_GE(slept->gapWaits, 1);
+    EXPECT_LE(probe.stallsOnProcessor(), probe.stallsOver(GuiStallProbe::kStallMs) - 1);
+    const QString report = probe.reportText();
+    EXPECT_TRUE(report.contains(QRegularExpression(
+        QStringLiteral("QTimer 'sleeping' Timer .*; the gap: [\\d.]+ ms, processor [\\d.]+ ms, [1-9]\\d* waits"))))
+        << report.toStdString();
+    EXPECT_TRUE(report.contains(QRegularExpression(QStringLiteral("; its longest: QTimer '(first|second)Half' Timer [\\d.]+ ms, QTimer '(first|second)Half' Timer"))))
+        << report.toStdString();
+    EXPECT_TRUE(report.contains(QRegularExpression(
+        QStringLiteral("over16ms with 16ms or more of the GUI thread's processor time in the gap: \\d+\n"))))
         << report.toStdString();
 }
 
