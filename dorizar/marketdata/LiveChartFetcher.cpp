@@ -16,7 +16,9 @@
 #include <QUrlQuery>
 
 #include <algorithm>
+#include <memory>
 #include <optional>
+#include <utility>
 
 namespace veltrane {
 
@@ -31,6 +33,38 @@ const QString kDelayedOnLive =
 const QString kStaleApi = QStringLiteral("server does not serve %1 bars (stale API) - dropped");
 const QString kScreenError = QStringLiteral("screen error");
 const QString kInvalidSymbol = QStringLiteral("invalid symbol");
+
+// Reserved ahead from a reply's announced length, no more: the header is the server's word.
+constexpr qint64 kMostReservedBodyBytes = qint64(64) << 20;
+
+// A chart document runs to megabytes. Taken as it arrives, each piece is copied (and its
+// memory first touched) in a short dispatch of its own rather than all in the one that
+// ends the reply.
+class ArrivingBody {
+public:
+    void takeFrom(QNetworkReply& reply)
+    {
+        const qint64 available = reply.bytesAvailable();
+        if (available <= 0)
+            return;
+        if (bytes_.isEmpty()) {
+            const qint64 announced = reply.header(QNetworkRequest::ContentLengthHeader).toLongLong();
+            bytes_.reserve(qsizetype(std::clamp(announced, available, std::max(available, kMostReservedBodyBytes))));
+        }
+        const qsizetype at = bytes_.size();
+        bytes_.resize(at + qsizetype(available));
+        const qint64 read = reply.read(bytes_.data() + at, available);
+        bytes_.resize(at + qsizetype(std::max<qint64>(read, 0)));
+    }
+    QByteArray finish(QNetworkReply& reply)
+    {
+        takeFrom(reply);
+        return std::exchange(bytes_, {});
+    }
+
+private:
+    QByteArray bytes_;
+};
 
 // How a chart timeframe id is requested: the query items after "symbol".
 struct ChartRequestForm {
@@ -319,14 +353,13 @@ void LiveChartFetcher::send(const Request& request)
         reply->setProperty("expectBarMode", request.expectBarMode);
     if (request.isPage)
         reply->setProperty("pageBeforeSec", request.pageBeforeSec);
-    connect(reply, &QNetworkReply::finished, this, &LiveChartFetcher::onReplyFinished);
+    auto body = std::make_shared<ArrivingBody>();
+    connect(reply, &QNetworkReply::readyRead, this, [reply, body] { body->takeFrom(*reply); });
+    connect(reply, &QNetworkReply::finished, this, [this, reply, body] { onReplyFinished(reply, body->finish(*reply)); });
 }
 
-void LiveChartFetcher::onReplyFinished()
+void LiveChartFetcher::onReplyFinished(QNetworkReply* reply, const QByteArray& body)
 {
-    auto* reply = qobject_cast<QNetworkReply*>(sender());
-    if (!reply)
-        return;
     reply->deleteLater();
     const QString symbol = reply->property("symbol").toString();
     QString tf = reply->property("tf").toString();
@@ -342,7 +375,6 @@ void LiveChartFetcher::onReplyFinished()
         finishWithFailure(symbol, tf, isPage, reply->errorString());
         return;
     }
-    const QByteArray body = reply->readAll();
     if (body.isEmpty()) {
         finishWithFailure(symbol, tf, isPage, kEmptyBody);
         return;

@@ -12,6 +12,7 @@
 #include <functional>
 
 class QNetworkAccessManager;
+class QNetworkReply;
 class QThread;
 
 namespace veltrane {
@@ -55,12 +56,13 @@ signals:
     void authStale();
 
 public slots:
-    void onReplyFinished();
     void onIngestDone(const QString& symbol, const QString& tf, bool ok);
     void onScreened(const QString& symbol, const QString& tf, int outcome);
     void onPageDone(const QString& symbol, const QString& tf, int added);
 
 private:
+    // `body` is what the reply brought, taken as it arrived.
+    void onReplyFinished(QNetworkReply* reply, const QByteArray& body);
     struct Request {
         QString symbol; // as passed; the key and the reply carry it upper-cased
         QString tf;

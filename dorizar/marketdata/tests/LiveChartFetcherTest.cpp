@@ -6,10 +6,12 @@
 #include "services/SessionToken.h"
 #include "services/tests/LogTestSupport.h"
 
+#include <QNetworkReply>
 #include <QSignalSpy>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 
 namespace veltrane {
@@ -134,6 +136,36 @@ TEST_F(LiveChartFetcherConcurrencyTest, LongReplyIsTrimmedStoredCachedAndSeedsTh
     EXPECT_EQ(test::storedBars("ES", "5m").size(), 1500);
     EXPECT_TRUE(test::logRingContains("chart instant-on: seeded ES|5m from disk cache ("));
     ASSERT_TRUE(QTest::qWaitFor([&] { return arrived.count() == 2; }, 5000)) << "then the network reply";
+}
+
+// A long document that comes in pieces is taken piece by piece as it arrives, none of it
+// left waiting in the reply for the end, and stored whole.
+TEST_F(LiveChartFetcherConcurrencyTest, ALongReplyIsTakenAsItArrivesAndStoredWhole)
+{
+    const QByteArray body = chartBody(BarSpec{.count = 2000});
+    HttpReply pieces = replyWithBody(body);
+    pieces.pauseAfter = body.size() / 2;
+    pieces.pauseMs = 400;
+    server.script("/api/chart", {pieces});
+    const auto fetcher = makeFetcher();
+    QSignalSpy arrived(fetcher.get(), &LiveChartFetcher::historyArrived);
+    fetcher->fetchHistory("ES", "5m");
+    const QList<QNetworkReply*> replies = fetcher->findChildren<QNetworkReply*>();
+    ASSERT_EQ(replies.size(), 1);
+    QNetworkReply* reply = replies.first();
+    // Seen after the fetcher's own handler: slots run in the order they were connected.
+    int piecesWhileRunning = 0;
+    qint64 mostLeftWaiting = 0;
+    QObject::connect(reply, &QNetworkReply::readyRead, reply, [&] {
+        piecesWhileRunning += reply->isRunning() ? 1 : 0;
+        mostLeftWaiting = std::max(mostLeftWaiting, reply->bytesAvailable());
+    });
+
+    ASSERT_TRUE(arrived.wait(5000));
+    EXPECT_GE(piecesWhileRunning, 1);
+    EXPECT_EQ(mostLeftWaiting, 0);
+    EXPECT_EQ(test::storedBars("ES", "5m").size(), 1500);
+    EXPECT_EQ(test::readCacheFile("ES", "5m"), store.historyJson("ES", "5m"));
 }
 
 TEST_F(LiveChartFetcherConcurrencyTest, FailuresAreReportedAndTheStoredHistoryStays)

@@ -27,6 +27,10 @@ struct HttpReply {
     QList<QPair<QByteArray, QByteArray>> headers;
     QByteArray body;
     int delayMs = 0;
+    // With pauseMs, the body's first `pauseAfter` bytes go out with the head and the rest
+    // pauseMs later: a reply that arrives in pieces.
+    qsizetype pauseAfter = 0;
+    int pauseMs = 0;
 };
 
 // A reply with a body and no extra headers.
@@ -178,6 +182,16 @@ private:
     static void answer(QTcpSocket* socket, const HttpReply& reply)
     {
         const QByteArray bytes = encode(reply);
+        if (reply.pauseMs > 0) {
+            const qsizetype first = bytes.size() - reply.body.size() + std::clamp<qsizetype>(reply.pauseAfter, 0, reply.body.size());
+            socket->write(bytes.left(first));
+            socket->flush();
+            QTimer::singleShot(reply.pauseMs, socket, [socket = QPointer<QTcpSocket>(socket), rest = bytes.mid(first)] {
+                if (socket)
+                    socket->write(rest);
+            });
+            return;
+        }
         if (reply.delayMs <= 0) {
             socket->write(bytes);
             return;
