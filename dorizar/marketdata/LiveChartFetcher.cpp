@@ -1,5 +1,6 @@
 #include "marketdata/LiveChartFetcher.h"
 
+#include "marketdata/ArrivingReplyBody.h"
 #include "marketdata/ChartIngestWorker.h"
 #include "marketdata/CryptoBackendSymbol.h"
 #include "marketdata/ListedFutures.h"
@@ -18,7 +19,6 @@
 #include <algorithm>
 #include <memory>
 #include <optional>
-#include <utility>
 
 namespace veltrane {
 
@@ -33,38 +33,6 @@ const QString kDelayedOnLive =
 const QString kStaleApi = QStringLiteral("server does not serve %1 bars (stale API) - dropped");
 const QString kScreenError = QStringLiteral("screen error");
 const QString kInvalidSymbol = QStringLiteral("invalid symbol");
-
-// Reserved ahead from a reply's announced length, no more: the header is the server's word.
-constexpr qint64 kMostReservedBodyBytes = qint64(64) << 20;
-
-// A chart document runs to megabytes. Taken as it arrives, each piece is copied (and its
-// memory first touched) in a short dispatch of its own rather than all in the one that
-// ends the reply.
-class ArrivingBody {
-public:
-    void takeFrom(QNetworkReply& reply)
-    {
-        const qint64 available = reply.bytesAvailable();
-        if (available <= 0)
-            return;
-        if (bytes_.isEmpty()) {
-            const qint64 announced = reply.header(QNetworkRequest::ContentLengthHeader).toLongLong();
-            bytes_.reserve(qsizetype(std::clamp(announced, available, std::max(available, kMostReservedBodyBytes))));
-        }
-        const qsizetype at = bytes_.size();
-        bytes_.resize(at + qsizetype(available));
-        const qint64 read = reply.read(bytes_.data() + at, available);
-        bytes_.resize(at + qsizetype(std::max<qint64>(read, 0)));
-    }
-    QByteArray finish(QNetworkReply& reply)
-    {
-        takeFrom(reply);
-        return std::exchange(bytes_, {});
-    }
-
-private:
-    QByteArray bytes_;
-};
 
 // How a chart timeframe id is requested: the query items after "symbol".
 struct ChartRequestForm {
@@ -353,8 +321,7 @@ void LiveChartFetcher::send(const Request& request)
         reply->setProperty("expectBarMode", request.expectBarMode);
     if (request.isPage)
         reply->setProperty("pageBeforeSec", request.pageBeforeSec);
-    auto body = std::make_shared<ArrivingBody>();
-    connect(reply, &QNetworkReply::readyRead, this, [reply, body] { body->takeFrom(*reply); });
+    const std::shared_ptr<ArrivingReplyBody> body = ArrivingReplyBody::follow(reply, this);
     connect(reply, &QNetworkReply::finished, this, [this, reply, body] { onReplyFinished(reply, body->finish(*reply)); });
 }
 

@@ -1,4 +1,5 @@
 #include "marketdata/PanelDataFetcher.h"
+#include "marketdata/ArrivingReplyBody.h"
 
 #include "marketdata/NetworkReaper.h"
 #include "services/BackendAddress.h"
@@ -17,6 +18,7 @@
 #include <QTimer>
 
 #include <cstdlib>
+#include <memory>
 #include <vector>
 
 namespace veltrane {
@@ -239,7 +241,8 @@ void PanelDataFetcher::sendRequest(const QString& requestPath)
 
     QNetworkReply* reply = network->get(request);
     reply->setProperty(kGenerationProperty, QVariant::fromValue<quint64>(generation));
-    connect(reply, &QNetworkReply::finished, this, &PanelDataFetcher::onReplyFinished);
+    const std::shared_ptr<ArrivingReplyBody> body = ArrivingReplyBody::follow(reply, this);
+    connect(reply, &QNetworkReply::finished, this, [this, reply, body] { onReplyFinished(reply, body->finish(*reply)); });
 }
 
 // Reported from the event loop, never from inside fetch, and dropped when superseded.
@@ -251,23 +254,20 @@ void PanelDataFetcher::failLater(const QString& reason)
     });
 }
 
-void PanelDataFetcher::onReplyFinished()
+void PanelDataFetcher::onReplyFinished(QNetworkReply* reply, const QByteArray& body)
 {
-    auto* reply = qobject_cast<QNetworkReply*>(sender());
-    if (!reply)
-        return;
     reply->deleteLater();
     if (reply->property(kGenerationProperty).value<quint64>() != generation)
         return;
     lastStatus_ = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     if (reply->error() != QNetworkReply::NoError) {
-        handleFailure(reply);
+        handleFailure(reply, body);
         return;
     }
-    handleSuccess(reply);
+    handleSuccess(body);
 }
 
-void PanelDataFetcher::handleFailure(QNetworkReply* reply)
+void PanelDataFetcher::handleFailure(QNetworkReply* reply, const QByteArray& body)
 {
     const bool retryable = isTransient(reply->error()) || isServerError(lastStatus_);
     if (retryable && retries < kMaxTransientRetries && !path.isEmpty()) {
@@ -281,14 +281,13 @@ void PanelDataFetcher::handleFailure(QNetworkReply* reply)
         scheduleRetry(kAuthRetryDelayMs);
         return;
     }
-    lastErrorBody_ = reply->read(kErrorBodyMaxBytes);
+    lastErrorBody_ = body.left(kErrorBodyMaxBytes);
     emit failed(reply->errorString());
 }
 
-void PanelDataFetcher::handleSuccess(QNetworkReply* reply)
+void PanelDataFetcher::handleSuccess(const QByteArray& body)
 {
     lastErrorBody_.clear();
-    const QByteArray body = reply->readAll();
     if (body.isEmpty()) {
         emit failed(QStringLiteral("empty body"));
         return;

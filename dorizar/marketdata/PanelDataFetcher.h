@@ -46,14 +46,13 @@ signals:
     void fetched(const QByteArray& body);
     void failed(const QString& reason);
 
-public slots:
-    void onReplyFinished();
-
 private:
+    // `body` is what the reply brought, taken as it arrived.
+    void onReplyFinished(QNetworkReply* reply, const QByteArray& body);
     void onAboutToQuit();
     void replayFixture(const QString& path);
-    void handleFailure(QNetworkReply* reply);
-    void handleSuccess(QNetworkReply* reply);
+    void handleFailure(QNetworkReply* reply, const QByteArray& body);
+    void handleSuccess(const QByteArray& body);
     void scheduleRetry(int delayMs);
     void failLater(const QString& reason);
 

@@ -20,6 +20,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <memory>
@@ -166,6 +167,47 @@ TEST_F(PanelDataFetcherTest, FailedReplyKeepsTheFirst16KiBOfItsBodyUntilASuccess
     fetcher.fetch(QStringLiteral("/api/panels/big"), 9000);
     ASSERT_TRUE(QTest::qWaitFor([&] { return fetched.count() == 1; }, 5000));
     EXPECT_TRUE(fetcher.lastErrorBody().isEmpty());
+}
+
+// A body that comes in pieces is taken as each arrives, none of it left waiting in the
+// reply for the end; a good one is handed over whole, a failed one keeps its first 16 KiB.
+TEST_F(PanelDataFetcherTest, ABodyInPiecesIsTakenAsItArrives)
+{
+    QByteArray big;
+    for (int i = 0; big.size() < 300000; ++i)
+        big += QByteArray::number(i) + ',';
+    for (const int code : {200, 404}) {
+        SCOPED_TRACE(code);
+        HttpReply pieces = status(code, big);
+        pieces.pauseAfter = big.size() / 2;
+        pieces.pauseMs = 300;
+        server.script("/api/panels/pieces", {pieces});
+        PanelDataFetcher fetcher;
+        QSignalSpy fetched(&fetcher, &PanelDataFetcher::fetched);
+        QSignalSpy failed(&fetcher, &PanelDataFetcher::failed);
+        fetcher.fetch(QStringLiteral("/api/panels/pieces"), 9000);
+        const QList<QNetworkReply*> replies = fetcher.findChildren<QNetworkReply*>();
+        ASSERT_EQ(replies.size(), 1);
+        QNetworkReply* reply = replies.first();
+        // Seen after the fetcher's own handler: slots run in the order they were connected.
+        int piecesWhileRunning = 0;
+        qint64 mostLeftWaiting = 0;
+        QObject::connect(reply, &QNetworkReply::readyRead, reply, [&] {
+            piecesWhileRunning += reply->isRunning() ? 1 : 0;
+            mostLeftWaiting = std::max(mostLeftWaiting, reply->bytesAvailable());
+        });
+
+        ASSERT_TRUE(waitForAnswer(fetched, failed));
+        EXPECT_GE(piecesWhileRunning, 1);
+        EXPECT_EQ(mostLeftWaiting, 0);
+        if (code == 200) {
+            ASSERT_EQ(fetched.count(), 1);
+            EXPECT_EQ(fetched.at(0).at(0).toByteArray(), big);
+        } else {
+            ASSERT_EQ(failed.count(), 1);
+            EXPECT_EQ(fetcher.lastErrorBody(), big.left(16384));
+        }
+    }
 }
 
 TEST_F(PanelDataFetcherTest, RequestCarriesTokenAgentAndThePathAsGiven)
