@@ -35,6 +35,12 @@ public:
     explicit BatchSymbolMatch(const QString& chartSymbol) : chartSymbol_(chartSymbol) {}
     bool operator()(const QString& symbol)
     {
+        // The bus hands out one shared string per instrument: the same text in the same
+        // memory, found without comparing a character.
+        for (const auto& [seen, matches] : seen_) {
+            if (seen.constData() == symbol.constData() && seen.size() == symbol.size())
+                return matches;
+        }
         for (const auto& [seen, matches] : seen_) {
             if (seen == symbol)
                 return matches;
