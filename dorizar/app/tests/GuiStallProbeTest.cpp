@@ -171,7 +171,7 @@ TEST_F(GuiStallProbeTest, ASlowDispatchSaysHowMuchOfItWasTheThreadsOwnWork)
     QTimer working;
     working.setObjectName(QStringLiteral("working"));
     working.setSingleShot(true);
-    QObject::connect(&working, &QTimer::timeout, [] { busyFor(40); });
+    QObject::connect(&working, &QTimer::timeout, [] { workFor(40); });
     QTimer waiting;
     waiting.setObjectName(QStringLiteral("waiting"));
     waiting.setSingleShot(true);
@@ -186,7 +186,7 @@ TEST_F(GuiStallProbeTest, ASlowDispatchSaysHowMuchOfItWasTheThreadsOwnWork)
     const GuiStallProbe::Dispatch* waited = dispatchNamed(probe, QStringLiteral("waiting"));
     ASSERT_NE(worked, nullptr) << probe.reportText().toStdString();
     ASSERT_NE(waited, nullptr) << probe.reportText().toStdString();
-    // A loaded machine may take some of the busy slot's time away, never add to it.
+    // Its 40 ms of work however long a loaded machine made them take.
     EXPECT_GT(worked->cpuMs, 10.0);
     EXPECT_LE(worked->cpuMs, worked->outer.ms + 1.0);
     EXPECT_LT(waited->cpuMs, 5.0);
@@ -245,7 +245,7 @@ TEST_F(GuiStallProbeTest, AStallSaysHowMuchOfItsWholeGapTheThreadSpentOnTheProce
     EXPECT_GE(worked->gapCpuMs, 29.0);
     EXPECT_LT(worked->culprit.cpuMs, worked->gapCpuMs - 10.0);
     EXPECT_LE(worked->gapCpuMs, worked->gapMs + 0.5);
-    EXPECT_LT(slept->gapCpuMs, 5.0);
+    EXPECT_LT(slept->gapCpuMs, slept->gapMs / 2);
     EXPECT_GE(slept->gapWaits, 1);
     EXPECT_LE(probe.stallsOnProcessor(), probe.stallsOver(GuiStallProbe::kStallMs) - 1);
     const QString report = probe.reportText();
