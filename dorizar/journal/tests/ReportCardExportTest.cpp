@@ -21,6 +21,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace veltrane {
 namespace {
 
@@ -269,7 +271,10 @@ TEST_F(ReportCardExportTest, DayCardCopiesTodaysCardOrSaysThereIsNone)
     EXPECT_EQ(message, QStringLiteral("No closed trades today — nothing to card yet.")) << "an open trip is no card";
     EXPECT_TRUE(QApplication::clipboard()->image().isNull());
 
-    addTrade(2, 25, QDateTime::currentMSecsSinceEpoch() - 1000);
+    // Closed a second ago, but never before midnight: a run just after it would find no card
+    // and wait on a dialog nobody answers.
+    const QDateTime now = QDateTime::currentDateTime();
+    addTrade(2, 25, std::max(now.addMSecs(-1000), now.date().startOfDay()).toMSecsSinceEpoch());
     window.onDayCardToClipboard();
     EXPECT_EQ(QApplication::clipboard()->image().size(), QSize(880, 660));
 
