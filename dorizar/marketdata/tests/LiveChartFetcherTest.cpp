@@ -11,7 +11,6 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <memory>
 
 namespace veltrane {
@@ -152,18 +151,11 @@ TEST_F(LiveChartFetcherConcurrencyTest, ALongReplyIsTakenAsItArrivesAndStoredWho
     fetcher->fetchHistory("ES", "5m");
     const QList<QNetworkReply*> replies = fetcher->findChildren<QNetworkReply*>();
     ASSERT_EQ(replies.size(), 1);
-    QNetworkReply* reply = replies.first();
-    // Seen after the fetcher's own handler: slots run in the order they were connected.
-    int piecesWhileRunning = 0;
-    qint64 mostLeftWaiting = 0;
-    QObject::connect(reply, &QNetworkReply::readyRead, reply, [&] {
-        piecesWhileRunning += reply->isRunning() ? 1 : 0;
-        mostLeftWaiting = std::max(mostLeftWaiting, reply->bytesAvailable());
-    });
+    const test::ReplyPieces seen(replies.first());
 
     ASSERT_TRUE(arrived.wait(5000));
-    EXPECT_GE(piecesWhileRunning, 1);
-    EXPECT_EQ(mostLeftWaiting, 0);
+    EXPECT_GE(seen.whileRunning, 1);
+    EXPECT_EQ(seen.mostLeftUnread, 0);
     EXPECT_EQ(test::storedBars("ES", "5m").size(), 1500);
     EXPECT_EQ(test::readCacheFile("ES", "5m"), store.historyJson("ES", "5m"));
 }

@@ -20,7 +20,6 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <memory>
@@ -188,18 +187,11 @@ TEST_F(PanelDataFetcherTest, ABodyInPiecesIsTakenAsItArrives)
         fetcher.fetch(QStringLiteral("/api/panels/pieces"), 9000);
         const QList<QNetworkReply*> replies = fetcher.findChildren<QNetworkReply*>();
         ASSERT_EQ(replies.size(), 1);
-        QNetworkReply* reply = replies.first();
-        // Seen after the fetcher's own handler: slots run in the order they were connected.
-        int piecesWhileRunning = 0;
-        qint64 mostLeftWaiting = 0;
-        QObject::connect(reply, &QNetworkReply::readyRead, reply, [&] {
-            piecesWhileRunning += reply->isRunning() ? 1 : 0;
-            mostLeftWaiting = std::max(mostLeftWaiting, reply->bytesAvailable());
-        });
+        const test::ReplyPieces seen(replies.first());
 
         ASSERT_TRUE(waitForAnswer(fetched, failed));
-        EXPECT_GE(piecesWhileRunning, 1);
-        EXPECT_EQ(mostLeftWaiting, 0);
+        EXPECT_GE(seen.whileRunning, 1);
+        EXPECT_EQ(seen.mostLeftUnread, 0);
         if (code == 200) {
             ASSERT_EQ(fetched.count(), 1);
             EXPECT_EQ(fetched.at(0).at(0).toByteArray(), big);

@@ -9,6 +9,7 @@
 #include <QHash>
 #include <QHostAddress>
 #include <QList>
+#include <QNetworkReply>
 #include <QObject>
 #include <QPair>
 #include <QPointer>
@@ -38,6 +39,29 @@ inline HttpReply replyWithBody(QByteArray body, int status = 200, int delayMs = 
 {
     return HttpReply{status, {}, std::move(body), delayMs};
 }
+
+// A reply's pieces as its client saw them, watched after the client's own readyRead handler
+// (slots run in the order they were connected): how many came while it ran, and the most
+// the client left unread for later.
+class ReplyPieces {
+public:
+    explicit ReplyPieces(QNetworkReply* reply)
+        : watch_(QObject::connect(reply, &QNetworkReply::readyRead, reply, [this, reply] {
+              whileRunning += reply->isRunning() ? 1 : 0;
+              mostLeftUnread = std::max(mostLeftUnread, reply->bytesAvailable());
+          }))
+    {
+    }
+    ~ReplyPieces() { QObject::disconnect(watch_); }
+    ReplyPieces(const ReplyPieces&) = delete;
+    ReplyPieces& operator=(const ReplyPieces&) = delete;
+
+    int whileRunning = 0;
+    qint64 mostLeftUnread = 0;
+
+private:
+    QMetaObject::Connection watch_;
+};
 
 struct HttpRequestRecord {
     QByteArray method;
