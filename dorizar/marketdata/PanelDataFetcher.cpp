@@ -1,6 +1,6 @@
 #include "marketdata/PanelDataFetcher.h"
-#include "marketdata/ArrivingReplyBody.h"
 
+#include "marketdata/ArrivingReplyBody.h"
 #include "marketdata/NetworkReaper.h"
 #include "services/BackendAddress.h"
 

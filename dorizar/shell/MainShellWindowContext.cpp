@@ -74,8 +74,8 @@
 #include <QDateTime>
 #include <QDebug>
 #include <QLabel>
-#include <QSettings>
 #include <QPointer>
+#include <QSettings>
 #include <QTimer>
 
 #include <QSet>
