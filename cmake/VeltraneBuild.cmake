@@ -70,7 +70,7 @@ function(veltrane_mimalloc_process target)
   endif()
   find_package(mimalloc REQUIRED)
   target_link_libraries(${target} PRIVATE mimalloc)
-  # Nothing in the program calls mimalloc by name; keep it a dependency all the same.
+  # Kept a dependency of the program itself, whether or not its own code calls mimalloc by name.
   target_link_options(${target} PRIVATE "LINKER:--no-as-needed")
 endfunction()
 

@@ -5,6 +5,7 @@
 #include "app/DarkTitleBarFilter.h"
 #include "app/DeskSoak.h"
 #include "app/FirstFrame.h"
+#include "app/FreedMemoryDelay.h"
 #include "app/GuiStallProbe.h"
 #include "app/HarnessModes.h"
 #include "app/StartupArguments.h"
@@ -418,6 +419,7 @@ int runApplication(TimedApplication& app)
 
 int runTerminal(int argc, char* argv[])
 {
+    delayReturningFreedMemory();
     forceEnglishForHarnessRuns();
     if (gpuProbeChildRequested())
         appendGpuProbeStage("child-alive-pre-qapp");
