@@ -39,6 +39,9 @@ constexpr int kMaxFrameMs = 32;
 constexpr int kDefaultFrameMs = 16;
 constexpr int64_t kLiveCheckMs = 1000;
 constexpr int64_t kAnimationFrameMs = 16;
+// What a chart that never recorded its layers claims for its first recording: claiming
+// nothing, a desk's charts all painted their first bars in one pass, 10-20 ms at start-up.
+constexpr double kFirstRecordingFrameMs = 2.0;
 constexpr int64_t kPerfLogMs = 2000;
 constexpr int64_t kLastIntradayBarMs = 86'399'999;
 constexpr int kChainIntervalMs = 30000;
@@ -481,7 +484,9 @@ double ChartCanvasV3::expectedNextFrameMs() const
     // start-up's renders would hold it back for many windows. What recording costs varies
     // with what changed, and a desk's charts record together: their spread counts too.
     if (layersRecordNextFrame())
-        ms = std::max(ms, perf.expectedRecordingFrameMs + perf.recordingFrameSpreadMs);
+        ms = std::max(ms, perf.expectedRecordingFrameMs > 0
+                              ? perf.expectedRecordingFrameMs + perf.recordingFrameSpreadMs
+                              : kFirstRecordingFrameMs);
     return ms;
 }
 

@@ -267,6 +267,29 @@ TEST_F(ChartPaintPacingTest, AFrameThatRecordsTheLayersClaimsWhatTheChartsRecord
     EXPECT_EQ(first->perf.pacedWaits, 1u);
 }
 
+// At start-up no chart has recorded its layers yet, and every chart of the desk takes its
+// first bars in the same turn: each claims what a first recording takes, not nothing.
+TEST_F(ChartPaintPacingTest, AChartThatNeverRecordedWaitsWhenItsFirstRecordingNoLongerFits)
+{
+    pacerUs += PaintPacer::kWindowUs;
+    second->perf.expectedFrameMs = PaintPacer::kBudgetMs - 1.0;
+    second->markFrameDirty();
+    second->frameTick();
+
+    first->invalidateLayerPictures();
+    ASSERT_TRUE(first->layersRecordNextFrame());
+    first->perf.expectedFrameMs = first->perf.expectedFullRenderMs = 0.1;
+    first->perf.expectedRecordingFrameMs = first->perf.recordingFrameSpreadMs = 0;
+    const uint64_t updates = first->perf.updates;
+    first->markFrameDirty();
+    first->frameTick();
+    EXPECT_EQ(first->perf.updates, updates) << "it claimed " << first->expectedNextFrameMs() << " ms";
+    EXPECT_EQ(first->perf.pacedWaits, 1u);
+
+    servePacedFrames();
+    EXPECT_EQ(first->perf.updates, updates + 1) << "its turn came";
+}
+
 // A chart whose recordings cost now less, now more claims enough for the larger ones:
 // on their mean alone, every other recording of the desk's charts overran the window.
 TEST_F(ChartPaintPacingTest, ARecordingClaimsWhatTheChartsLargerRecordingsCost)
