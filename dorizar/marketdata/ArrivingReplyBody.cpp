@@ -4,6 +4,7 @@
 #include <QNetworkRequest>
 
 #include <algorithm>
+#include <memory>
 #include <utility>
 
 namespace veltrane {
@@ -15,11 +16,13 @@ constexpr qint64 kMostReservedBytes = qint64(64) << 20;
 
 } // namespace
 
-std::shared_ptr<ArrivingReplyBody> ArrivingReplyBody::follow(QNetworkReply* reply, QObject* context)
+void ArrivingReplyBody::whenFinished(QNetworkReply* reply, QObject* context,
+                                     std::function<void(const QByteArray&)> finished)
 {
     auto body = std::make_shared<ArrivingReplyBody>();
     QObject::connect(reply, &QNetworkReply::readyRead, context, [reply, body] { body->takeFrom(*reply); });
-    return body;
+    QObject::connect(reply, &QNetworkReply::finished, context,
+                     [reply, body, finished = std::move(finished)] { finished(body->finish(*reply)); });
 }
 
 void ArrivingReplyBody::takeFrom(QNetworkReply& reply)

@@ -6,7 +6,7 @@
 
 #include <QByteArray>
 
-#include <memory>
+#include <functional>
 
 class QNetworkReply;
 class QObject;
@@ -15,16 +15,17 @@ namespace veltrane {
 
 class ArrivingReplyBody {
 public:
-    // Starts taking `reply`'s body for as long as `context` lives.
-    static std::shared_ptr<ArrivingReplyBody> follow(QNetworkReply* reply, QObject* context);
+    // Takes `reply`'s body as it arrives, for as long as `context` lives, and hands it
+    // whole to `finished` when the reply has finished.
+    static void whenFinished(QNetworkReply* reply, QObject* context, std::function<void(const QByteArray&)> finished);
 
+private:
     // Reads what the reply holds now.
     void takeFrom(QNetworkReply& reply);
     // The whole body: what was taken and what the reply still holds. The body is handed
     // over and the taker starts empty again.
     QByteArray finish(QNetworkReply& reply);
 
-private:
     QByteArray bytes_;
 };
 

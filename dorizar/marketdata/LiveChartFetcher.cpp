@@ -17,7 +17,6 @@
 #include <QUrlQuery>
 
 #include <algorithm>
-#include <memory>
 #include <optional>
 
 namespace veltrane {
@@ -321,8 +320,7 @@ void LiveChartFetcher::send(const Request& request)
         reply->setProperty("expectBarMode", request.expectBarMode);
     if (request.isPage)
         reply->setProperty("pageBeforeSec", request.pageBeforeSec);
-    const std::shared_ptr<ArrivingReplyBody> body = ArrivingReplyBody::follow(reply, this);
-    connect(reply, &QNetworkReply::finished, this, [this, reply, body] { onReplyFinished(reply, body->finish(*reply)); });
+    ArrivingReplyBody::whenFinished(reply, this, [this, reply](const QByteArray& body) { onReplyFinished(reply, body); });
 }
 
 void LiveChartFetcher::onReplyFinished(QNetworkReply* reply, const QByteArray& body)

@@ -18,7 +18,6 @@
 #include <QTimer>
 
 #include <cstdlib>
-#include <memory>
 #include <vector>
 
 namespace veltrane {
@@ -241,8 +240,7 @@ void PanelDataFetcher::sendRequest(const QString& requestPath)
 
     QNetworkReply* reply = network->get(request);
     reply->setProperty(kGenerationProperty, QVariant::fromValue<quint64>(generation));
-    const std::shared_ptr<ArrivingReplyBody> body = ArrivingReplyBody::follow(reply, this);
-    connect(reply, &QNetworkReply::finished, this, [this, reply, body] { onReplyFinished(reply, body->finish(*reply)); });
+    ArrivingReplyBody::whenFinished(reply, this, [this, reply](const QByteArray& body) { onReplyFinished(reply, body); });
 }
 
 // Reported from the event loop, never from inside fetch, and dropped when superseded.
