@@ -477,7 +477,9 @@ void ChartCanvasV3::presentPacedFrame()
 
 double ChartCanvasV3::expectedNextFrameMs() const
 {
-    double ms = perf.expectedFrameMs;
+    // A live frame costs what the last few cost, give or take how far they strayed: claimed
+    // at their mean alone, the charts painting in one pass overran the window's budget.
+    double ms = perf.expectedFrameMs + perf.frameSpreadMs;
     if (sceneKey() != lastSceneKey_ || layerImageChanged_)
         ms = std::max(ms, perf.expectedFullRenderMs);
     // Recording costs what this chart's recordings have cost, not a whole render: the

@@ -2339,8 +2339,10 @@ public:
         uint64_t chromeHit = 0;
         uint64_t chromeMiss = 0;
         // Running means of the frame times, of all frames and of those that drew the whole
-        // scene: what the next frame is expected to cost.
+        // scene: what the next frame is expected to cost. frameSpreadMs is the running mean
+        // of how far frames strayed from expectedFrameMs.
         double expectedFrameMs = 0;
+        double frameSpreadMs = 0;
         double expectedFullRenderMs = 0;
         // And of the frames that recorded the layers again, the recording included, with
         // the running mean of how far they strayed from it.

@@ -82,6 +82,8 @@ bool ChartCanvasV3::perfTargetIsFile(const QString& target)
 void ChartCanvasV3::recordFrameTime(double ms)
 {
     perf.lastFrameMs = ms;
+    if (perf.expectedFrameMs > 0)
+        perf.frameSpreadMs = runningFrameMean(perf.frameSpreadMs, std::abs(ms - perf.expectedFrameMs));
     perf.expectedFrameMs = runningFrameMean(perf.expectedFrameMs, ms);
     pushPerfRing(perf.frameMs, perf.frameIndex, perf.frameCount, ms);
     const int64_t now = nowMs();

@@ -62,7 +62,7 @@ protected:
     static void steerFrameCosts(ChartCanvasV3& c, double ms)
     {
         c.perf.expectedFrameMs = c.perf.expectedFullRenderMs = c.perf.expectedRecordingFrameMs = ms;
-        c.perf.recordingFrameSpreadMs = 0;
+        c.perf.frameSpreadMs = c.perf.recordingFrameSpreadMs = 0;
     }
 
     // Windows pass until no chart's frame waits, each painted as its window's update would.
@@ -251,7 +251,7 @@ TEST_F(ChartPaintPacingTest, AFrameThatRecordsTheLayersClaimsWhatTheChartsRecord
     first->perf.expectedFrameMs = 1.0;
     first->perf.expectedFullRenderMs = 20.0;
     first->perf.expectedRecordingFrameMs = 3.0;
-    first->perf.recordingFrameSpreadMs = 0;
+    first->perf.frameSpreadMs = first->perf.recordingFrameSpreadMs = 0;
     EXPECT_DOUBLE_EQ(first->expectedNextFrameMs(), 1.0) << "settled: the live pass alone";
     first->invalidateLayerPictures();
     EXPECT_DOUBLE_EQ(first->expectedNextFrameMs(), 3.0);
@@ -312,6 +312,31 @@ TEST_F(ChartPaintPacingTest, ARecordingClaimsWhatTheChartsLargerRecordingsCost)
         const double claim = first->expectedNextFrameMs();
         EXPECT_GE(claim, k.largestMs) << k.name;
         EXPECT_LE(claim, k.largestMs + 1.0) << k.name << ": no more than the larger recordings need";
+    }
+}
+
+// Likewise a live frame: a chart whose frames cost now less, now more claims enough for
+// the larger ones. On their mean alone the charts painting in one pass overran the window.
+TEST_F(ChartPaintPacingTest, ALiveFrameClaimsWhatTheChartsLargerFramesCost)
+{
+    ASSERT_FALSE(first->layersRecordNextFrame());
+    struct Case {
+        const char* name;
+        std::vector<double> framesMs;
+        double largestMs;
+    };
+    const std::vector<Case> cases = {
+        {"steady", {1.0, 1.0, 1.0, 1.0}, 1.0},
+        {"varying", {0.5, 2.0, 0.5, 2.0}, 2.0},
+    };
+    for (const Case& k : cases) {
+        first->perf.expectedFrameMs = first->perf.frameSpreadMs = 0;
+        first->perf.expectedFullRenderMs = first->perf.expectedRecordingFrameMs = 0.1;
+        for (const double ms : k.framesMs)
+            first->recordFrameTime(ms);
+        const double claim = first->expectedNextFrameMs();
+        EXPECT_GE(claim, k.largestMs) << k.name;
+        EXPECT_LE(claim, k.largestMs + 1.0) << k.name << ": no more than the larger frames need";
     }
 }
 
