@@ -272,12 +272,14 @@ QString DeskSoak::reportText() const
         std::vector<double> sorted = entry.frames;
         std::sort(sorted.begin(), sorted.end());
         const auto over8 = std::count_if(sorted.begin(), sorted.end(), [](double f) { return f > 8.0; });
-        lines << QStringLiteral("chart %1 frames=%2 p50=%3ms p99=%4ms max=%5ms over8ms=%6")
+        // Yields: granted frames that found their pass spent and painted at their next turn.
+        lines << QStringLiteral("chart %1 frames=%2 p50=%3ms p99=%4ms max=%5ms over8ms=%6 yields=%7")
                      .arg(entry.label)
                      .arg(sorted.size())
                      .arg(ms(percentileOfSorted(sorted, 0.50)), ms(percentileOfSorted(sorted, 0.99)),
                           ms(sorted.empty() ? 0 : sorted.back()))
-                     .arg(over8);
+                     .arg(over8)
+                     .arg(entry.chart ? entry.chart->perf.passYields : 0);
     }
     lines << orderRoundLines(orderRoundMs_, 60000 / kOrderMs);
     if (const TradeBus* bus = window_.tradeBus)

@@ -462,6 +462,7 @@ void ChartCanvasV3::frameTick()
         return;
     }
     ++perf.updates;
+    pacedPaintPending_ = paced;
     if (partial)
         partialRepaint();
     else
@@ -471,6 +472,7 @@ void ChartCanvasV3::frameTick()
 void ChartCanvasV3::presentPacedFrame()
 {
     dataFramePending_ = true;
+    pacedPaintPending_ = true;
     ++perf.updates;
     update();
 }

@@ -1127,6 +1127,13 @@ private:
     // The next paint is a frame the data moved, or the range's easing after it, not one of
     // the trader's.
     bool dataFramePending_ = false;
+    // The next paint is a frame the paint pacer granted; the last one gave its pass up.
+    bool pacedPaintPending_ = false;
+    bool pacedFrameYielded_ = false;
+    // For a granted frame whose pass the frames before it have spent: it shows what the
+    // surface holds and claims again at the next tick.
+    bool yieldSpentPass(const QRegion& damaged);
+    void blitSurface(QPainter& widgetPainter, const QRegion& damaged);
     QRectF plotAsDrawn_;
     bool inRasterPaint_ = false;
     uint64_t lastSceneKey_ = 0;
@@ -2335,6 +2342,8 @@ public:
         uint64_t updates = 0;
         // Live frames the paint pacer held back for a later window.
         uint64_t pacedWaits = 0;
+        // Granted frames that found their pass spent and showed the frame before.
+        uint64_t passYields = 0;
         uint64_t idleTicks = 0;
         uint64_t chromeHit = 0;
         uint64_t chromeMiss = 0;

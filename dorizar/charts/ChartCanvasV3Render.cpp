@@ -109,6 +109,7 @@ QImage ChartCanvasV3::presentedFrame() const
 
 void ChartCanvasV3::paintEvent(QPaintEvent* event)
 {
+    const bool granted = std::exchange(pacedPaintPending_, false);
     if (glCanvas_ != nullptr && glActive_) {
         glCanvas_->update();
         return;
@@ -132,6 +133,8 @@ void ChartCanvasV3::paintEvent(QPaintEvent* event)
         PaintPacer::instance().painted(this);
         return;
     }
+    if (granted && yieldSpentPass(event->region()))
+        return;
     const uint64_t recordings = perf.layerRec;
     const uint64_t drawsBefore = perf.draws;
     const bool dataFrame = std::exchange(dataFramePending_, false) && paintingOnScreen();
@@ -174,30 +177,49 @@ void ChartCanvasV3::paintEvent(QPaintEvent* event)
     inRasterPaint_ = false;
 
     QPainter widgetPainter(this);
-    const qreal surfaceDpr = surfaceDpr_;
-    {
-        const PerfScope blitTime(perf.blitNs);
-        for (const QRect& damaged : event->region()) {
-            // In bands: a tall copy is handed to worker threads, which costs more than it saves.
-            for (int top = damaged.top(); top <= damaged.bottom(); top += kBlitBandRows) {
-                const QRect band(damaged.left(), top, damaged.width(),
-                                 std::min(kBlitBandRows, damaged.bottom() + 1 - top));
-                const QRectF source(band.x() * surfaceDpr, band.y() * surfaceDpr, band.width() * surfaceDpr,
-                                    band.height() * surfaceDpr);
-                widgetPainter.drawImage(QRectF(band), surface_, source);
-            }
-        }
-    }
+    blitSurface(widgetPainter, event->region());
     ++perf.blits;
     surfacePresented_ = true;
     const double tookMs = double(took.nsecsElapsed()) / 1e6;
     recordFrameTime(tookMs);
     PaintPacer::instance().painted(this);
+    PaintPacer::instance().tookInPass(tookMs);
     if (perf.draws != drawsBefore)
         perf.expectedFullRenderMs = runningFrameMean(perf.expectedFullRenderMs, tookMs);
     if (perf.layerRec != recordings)
         recordRecordingFrameTime(tookMs);
     emit framePresented();
+}
+
+bool ChartCanvasV3::yieldSpentPass(const QRegion& damaged)
+{
+    // Once in a row, so a chart that paints late in its window's passes is never starved.
+    if (std::exchange(pacedFrameYielded_, false) || !surfacePresented_ || hadRecentInteraction() || !paintingOnScreen()
+        || !PaintPacer::instance().passSpentFor(expectedNextFrameMs()))
+        return false;
+    pacedFrameYielded_ = true;
+    dataFramePending_ = false;
+    ++perf.passYields;
+    QPainter widgetPainter(this);
+    blitSurface(widgetPainter, damaged);
+    PaintPacer::instance().painted(this);
+    markFrameDirty();
+    return true;
+}
+
+void ChartCanvasV3::blitSurface(QPainter& widgetPainter, const QRegion& damaged)
+{
+    const PerfScope blitTime(perf.blitNs);
+    const qreal surfaceDpr = surfaceDpr_;
+    for (const QRect& rect : damaged) {
+        // In bands: a tall copy is handed to worker threads, which costs more than it saves.
+        for (int top = rect.top(); top <= rect.bottom(); top += kBlitBandRows) {
+            const QRect band(rect.left(), top, rect.width(), std::min(kBlitBandRows, rect.bottom() + 1 - top));
+            const QRectF source(band.x() * surfaceDpr, band.y() * surfaceDpr, band.width() * surfaceDpr,
+                                band.height() * surfaceDpr);
+            widgetPainter.drawImage(QRectF(band), surface_, source);
+        }
+    }
 }
 
 // Copies the base snapshot back into the surface over `region` (logical pixels), row by

@@ -306,6 +306,7 @@ void DomV2Window::paintEvent(QPaintEvent* event)
     const double tookMs = double(took.nsecsElapsed()) / 1e6;
     expectedFrameMs_ = expectedFrameMs_ <= 0 ? tookMs : 0.75 * expectedFrameMs_ + 0.25 * tookMs;
     PaintPacer::instance().painted(this, tookMs);
+    PaintPacer::instance().tookInPass(tookMs);
 }
 
 } // namespace veltrane

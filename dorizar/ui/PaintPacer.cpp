@@ -208,6 +208,27 @@ void PaintPacer::spend(double ms)
     spentMs_ += std::max(0.0, ms);
 }
 
+void PaintPacer::tookInPass(double ms)
+{
+    passTookMs_ += std::max(0.0, ms);
+    if (passEndPosted_)
+        return;
+    // Posted from within the pass: it runs once the window's update has painted them all.
+    passEndPosted_ = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            passEndPosted_ = false;
+            passTookMs_ = 0;
+        },
+        Qt::QueuedConnection);
+}
+
+bool PaintPacer::passSpentFor(double costMs) const
+{
+    return passTookMs_ > 0 && passTookMs_ + std::max(0.0, costMs) > kBudgetMs;
+}
+
 void PaintPacer::serveQueue()
 {
     const int64_t now = clock_();

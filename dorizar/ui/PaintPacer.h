@@ -14,6 +14,10 @@
 // claim joins a pass that the budget would overflow. A widget that must not be held back
 // (the ladder) leads a pass: it joins the pending pass if it fits, or else paints in the
 // pass right after it.
+//
+// Claims are estimates. The frames that paint in one pass report what they took, and a
+// paced frame whose pass those frames have already spent may show its last frame and
+// claim again instead.
 
 #include <QObject>
 #include <QPointer>
@@ -59,6 +63,13 @@ public:
     void painted(const QObject* owner, double ms = 0);
     // Paint time spent by a widget that is never held back, counted against the window.
     void spend(double ms);
+    // A frame painted in the pass under way took `ms`. The pass ends when the event loop
+    // next turns: a pass may run past its window's end.
+    void tookInPass(double ms);
+    // True when a frame expected to take `costMs` would take the pass under way past the
+    // budget, on what its earlier frames took. The pass's first frame always fits.
+    bool passSpentFor(double costMs) const;
+    double tookInPassMs() const { return passTookMs_; }
 
     // Presents the waiting frames that fit the current window, oldest first; run by the
     // pacer's timer at each window's start.
@@ -98,6 +109,8 @@ private:
     std::vector<Unpainted> unpainted_;
     std::deque<Waiting> leads_;
     bool leadsPosted_ = false;
+    double passTookMs_ = 0;
+    bool passEndPosted_ = false;
     int64_t windowStartUs_ = -1;
     double spentMs_ = 0;
     int grantsInWindow_ = 0;

@@ -10,6 +10,7 @@
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QMouseEvent>
+#include <QSignalSpy>
 #include <QTest>
 #include <QThreadPool>
 
@@ -338,6 +339,49 @@ TEST_F(ChartPaintPacingTest, ALiveFrameClaimsWhatTheChartsLargerFramesCost)
         EXPECT_GE(claim, k.largestMs) << k.name;
         EXPECT_LE(claim, k.largestMs + 1.0) << k.name << ": no more than the larger frames need";
     }
+}
+
+// A granted frame's claim is an estimate: when the frames painted before it in the same
+// pass took the budget, it shows the frame it has and paints at its next turn, then once
+// in a row at most, so a chart that paints late in every pass is not starved.
+TEST_F(ChartPaintPacingTest, AGrantedFrameWhosePassIsSpentShowsTheFrameBeforeAndPaintsAtItsNextTurn)
+{
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(second.get()));
+    settleFrames(*second);
+    QCoreApplication::sendPostedEvents(&PaintPacer::instance());
+    QSignalSpy presented(second.get(), &ChartCanvasV3::framePresented);
+    const uint64_t yields = second->perf.passYields;
+    const auto grantedFrame = [&] {
+        pacerUs += PaintPacer::kWindowUs;
+        steerFrameCosts(*second, 1.0);
+        const uint64_t updates = second->perf.updates;
+        second->markFrameDirty();
+        second->frameTick();
+        ASSERT_EQ(second->perf.updates, updates + 1) << "granted";
+    };
+
+    grantedFrame();
+    PaintPacer::instance().tookInPass(PaintPacer::kBudgetMs); // the frames before it in this pass
+    paintPendingUpdate(*second);
+    EXPECT_EQ(second->perf.passYields, yields + 1);
+    EXPECT_EQ(presented.count(), 0);
+
+    // The pass ends; at the next tick the frame claims again and paints, though the frames
+    // before it in that pass took the budget too.
+    QCoreApplication::sendPostedEvents(&PaintPacer::instance());
+    grantedFrame();
+    PaintPacer::instance().tookInPass(PaintPacer::kBudgetMs);
+    paintPendingUpdate(*second);
+    EXPECT_EQ(second->perf.passYields, yields + 1);
+    EXPECT_EQ(presented.count(), 1);
+
+    // With room left in its pass it paints.
+    QCoreApplication::sendPostedEvents(&PaintPacer::instance());
+    grantedFrame();
+    PaintPacer::instance().tookInPass(PaintPacer::kBudgetMs - 3.0);
+    paintPendingUpdate(*second);
+    EXPECT_EQ(second->perf.passYields, yields + 1);
+    EXPECT_EQ(presented.count(), 2);
 }
 
 TEST_F(ChartPaintPacingTest, AFrameThePointerMovesIsNeverHeldBack)

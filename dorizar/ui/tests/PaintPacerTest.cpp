@@ -2,6 +2,7 @@
 
 #include "StyleTestSupport.h"
 
+#include <QCoreApplication>
 #include <QObject>
 #include <QTest>
 
@@ -187,6 +188,33 @@ TEST_F(PaintPacerTest, ALedFrameWaitsNoLongerThanTheNextWindow)
     nowUs += PaintPacer::kWindowUs;
     pacer.serveQueue();
     EXPECT_EQ(led, 1);
+}
+
+// Claims are estimates: what the frames of a pass took decides whether one more fits it,
+// until the event loop turns and the pass is over.
+TEST_F(PaintPacerTest, APassIsSpentByWhatItsFramesTookUntilTheEventLoopTurns)
+{
+    struct Case {
+        const char* name;
+        std::vector<double> tookMs;
+        double costMs;
+        bool spent;
+    };
+    const std::vector<Case> cases = {
+        {"its first frame, however costly", {}, 50, false},
+        {"room left", {3}, 3, false},
+        {"filled to the budget", {4}, 3, false},
+        {"past the budget", {3, 3}, 2, true},
+        {"one frame took it all", {9}, 0.5, true},
+    };
+    for (const Case& k : cases) {
+        for (const double ms : k.tookMs)
+            pacer.tookInPass(ms);
+        EXPECT_EQ(pacer.passSpentFor(k.costMs), k.spent) << k.name;
+        QCoreApplication::sendPostedEvents(&pacer);
+        EXPECT_EQ(pacer.tookInPassMs(), 0.0) << k.name << ": the next pass starts empty";
+        EXPECT_FALSE(pacer.passSpentFor(k.costMs)) << k.name;
+    }
 }
 
 TEST_F(PaintPacerTest, HeldFramesArePresentedByTheEventLoopWithoutAnotherClaim)
