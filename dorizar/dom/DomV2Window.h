@@ -505,6 +505,11 @@ public:
     void resizeGlCanvas();
     // One step of the 16 ms pacing timer; returns whether a repaint was asked for.
     bool paceFrame();
+    // What the ladder claims for its next frame in the pass it joins: the running mean of
+    // its frames and of how far they strayed from it.
+    double expectedFrameMs() const { return expectedFrameMs_ + frameSpreadMs_; }
+    // A frame took `ms`.
+    void noteFrameCost(double ms);
     // What a paced frame repaints: the ladder without its order bar's opaque buttons, which
     // would otherwise paint again with every frame.
     QRegion liveFrameRegion() const;
@@ -1054,8 +1059,8 @@ private:
     int64_t lastPaintTickMs_ = 0;
     int64_t legAnimUntilMs_ = 0;
     int64_t lastLayerPaintMs_ = 0;
-    // What the ladder's frames have been taking, for the pass it joins.
     double expectedFrameMs_ = 0;
+    double frameSpreadMs_ = 0;
     QTimer* paceTimer_ = nullptr;
 
     DomProfile baselineProfile_;

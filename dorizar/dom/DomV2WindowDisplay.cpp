@@ -8,6 +8,7 @@
 #include <QPainter>
 
 #include <algorithm>
+#include <cmath>
 
 namespace veltrane {
 namespace {
@@ -279,6 +280,16 @@ QString DomV2Window::profileSummaryText() const
     return text.trimmed();
 }
 
+void DomV2Window::noteFrameCost(double ms)
+{
+    // Claimed at their mean alone, the ladder's larger frames overran the pass the charts
+    // had filled to the budget.
+    const auto runningMean = [](double mean, double value) { return mean <= 0 ? value : 0.75 * mean + 0.25 * value; };
+    if (expectedFrameMs_ > 0)
+        frameSpreadMs_ = runningMean(frameSpreadMs_, std::abs(ms - expectedFrameMs_));
+    expectedFrameMs_ = runningMean(expectedFrameMs_, ms);
+}
+
 void DomV2Window::paintEvent(QPaintEvent* event)
 {
     if (gpuOn_ && glCanvas_) {
@@ -304,7 +315,7 @@ void DomV2Window::paintEvent(QPaintEvent* event)
     presentOpaqueFrame(painter, rasterSurface_, event->region());
     // The ladder never waits for its frame; the charts' live frames make room for it.
     const double tookMs = double(took.nsecsElapsed()) / 1e6;
-    expectedFrameMs_ = expectedFrameMs_ <= 0 ? tookMs : 0.75 * expectedFrameMs_ + 0.25 * tookMs;
+    noteFrameCost(tookMs);
     PaintPacer::instance().painted(this, tookMs);
     PaintPacer::instance().tookInPass(tookMs);
 }

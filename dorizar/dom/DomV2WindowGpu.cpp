@@ -206,7 +206,7 @@ bool DomV2Window::paceFrame()
     // The charts' paced frames make room for the ladder's, never the reverse: a pass the
     // charts have already filled moves this frame to the pass right after it.
     const bool raster = !(gpuOn_ && glCanvas_);
-    if (!raster || PaintPacer::instance().lead(this, expectedFrameMs_, [this] { update(liveFrameRegion()); }))
+    if (!raster || PaintPacer::instance().lead(this, expectedFrameMs(), [this] { update(liveFrameRegion()); }))
         update(liveFrameRegion());
     return true;
 }

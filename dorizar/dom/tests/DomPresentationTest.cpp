@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace veltrane::testing_support {
 namespace {
@@ -448,6 +449,28 @@ TEST_F(DomPresentationTest, ALadderFrameCountsAgainstTheWindowsPaintBudgetTheCha
     ASSERT_TRUE(window->surfacePainted());
     EXPECT_GT(pacer.spentInWindowMs(), 0.0);
     pacer.setClock({});
+}
+
+// The ladder's frames cost now less, now more: it claims enough for the larger ones in the
+// pass it joins, or the charts fill that pass to the budget and the ladder overruns it.
+TEST_F(DomPresentationTest, ALadderFrameClaimsWhatItsLargerFramesCost)
+{
+    struct Case {
+        const char* name;
+        std::vector<double> framesMs;
+        double largestMs;
+    };
+    const std::vector<Case> cases = {
+        {"steady", {2.0, 2.0, 2.0, 2.0}, 2.0},
+        {"varying", {1.0, 4.0, 1.0, 4.0}, 4.0},
+    };
+    for (const Case& k : cases) {
+        auto window = makeWindow();
+        for (const double ms : k.framesMs)
+            window->noteFrameCost(ms);
+        EXPECT_GE(window->expectedFrameMs(), k.largestMs) << k.name;
+        EXPECT_LE(window->expectedFrameMs(), k.largestMs + 1.0) << k.name << ": no more than the larger frames need";
+    }
 }
 
 TEST_F(DomPresentationTest, APacedFrameThatWouldOverflowTheChartsPendingPassPaintsInTheNextOne)
