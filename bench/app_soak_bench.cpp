@@ -5,7 +5,8 @@
 // (VELTRANE_STALL_PROBE) and its charts' frame times and print counters
 // (VELTRANE_DESK_SOAK); this benchmark reads its memory from /proc along the way, and the
 // processor time the hypervisor took from this virtual machine (host steal), which stalls a
-// thread with nothing of its own to blame: each stall is set beside the steal around it.
+// thread with nothing of its own to blame: each stall is set beside the steal around it, and
+// beside the steal from the processor the GUI thread ran on over its gap.
 // VELTRANE_SOAK_SECONDS sets the length (default 600). It runs only when a filter names
 // it, never in a run of every benchmark:
 //   scripts/bench --benchmark_filter=FullDeskSoak
@@ -43,6 +44,9 @@ constexpr int kBooksPerSecond = 10;
 constexpr int kEarlyMemorySeconds = 120;
 constexpr int kMemoryEveryMs = 5000;
 constexpr int kStealEveryMs = 100;
+// Each processor's steal is read this often: near the 10 ms its clock counts in, so that a
+// stall's own gap can be looked at.
+constexpr int kStealSampleMs = 20;
 // Around a late tick seen at t: the stall itself (up to 250 ms before) and the samples' lag.
 constexpr qint64 kStealBeforeMs = 250;
 constexpr qint64 kStealAfterMs = 150;
@@ -95,26 +99,50 @@ double captured(const QString& text, const QString& pattern)
     return match.hasMatch() ? match.captured(1).toDouble() : -1;
 }
 
-// The processor time the hypervisor took from every CPU of this machine so far, in ms;
-// nothing when /proc/stat cannot be read.
-std::optional<double> hostStealMs()
+// The processor time the hypervisor took from this machine so far, in ms: from all its
+// CPUs together and from each (by number); nothing when /proc/stat cannot be read.
+struct StealSample {
+    qint64 epochMs = 0;
+    double stealMs = 0;
+    std::vector<double> perCpuMs;
+};
+
+std::optional<StealSample> hostSteal()
 {
     QFile stat(QStringLiteral("/proc/stat"));
     if (!stat.open(QIODevice::ReadOnly))
         return std::nullopt;
-    // "cpu  user nice system idle iowait irq softirq steal ..."
-    const QList<QByteArray> fields = stat.readLine().simplified().split(' ');
-    if (fields.size() < 9 || fields[0] != "cpu")
+    const double msPerTick = 1000.0 / double(sysconf(_SC_CLK_TCK));
+    StealSample sample;
+    bool total = false;
+    // "cpu  user nice system idle iowait irq softirq steal ...", then "cpu0 ..." and on.
+    // /proc files give no size: read to the end rather than asking for it.
+    const QList<QByteArray> lines = stat.readAll().split('\n');
+    for (const QByteArray& line : lines) {
+        const QList<QByteArray> fields = line.simplified().split(' ');
+        if (fields.size() < 9 || !fields[0].startsWith("cpu"))
+            break;
+        bool ok = false;
+        const double ms = fields[8].toDouble(&ok) * msPerTick;
+        if (!ok)
+            return std::nullopt;
+        if (fields[0] == "cpu") {
+            sample.stealMs = ms;
+            total = true;
+            continue;
+        }
+        const int cpu = fields[0].mid(3).toInt(&ok);
+        if (!ok || cpu < 0)
+            return std::nullopt;
+        if (sample.perCpuMs.size() <= size_t(cpu))
+            sample.perCpuMs.resize(size_t(cpu) + 1, 0);
+        sample.perCpuMs[size_t(cpu)] = ms;
+    }
+    if (!total)
         return std::nullopt;
-    bool ok = false;
-    const double ticks = fields[8].toDouble(&ok);
-    return ok ? std::optional<double>(ticks * 1000.0 / double(sysconf(_SC_CLK_TCK))) : std::nullopt;
+    sample.epochMs = QDateTime::currentMSecsSinceEpoch();
+    return sample;
 }
-
-struct StealSample {
-    qint64 epochMs = 0;
-    double stealMs = 0;
-};
 
 // The steal between the samples around [fromMs, toMs].
 double stealBetween(const std::vector<StealSample>& samples, qint64 fromMs, qint64 toMs)
@@ -178,6 +206,97 @@ void reportHostSteal(benchmark::State& state, const std::vector<StealSample>& sa
     state.counters["stallsBesideHostSteal"] = beside;
     state.counters["stallsApartFromHostSteal"] = double(stalls.seconds.size()) - beside;
     state.counters["hostStealWindowPct"] = windowPct;
+}
+
+// The probe's marks: when each stall came (ms on its clock), how late, and the processors
+// the GUI thread ran on at the tick before its gap and at the late tick.
+struct Mark {
+    double atMs = 0;
+    double lateMs = 0;
+    int before = -1;
+    int after = -1;
+};
+
+std::vector<Mark> marksOf(const QString& report)
+{
+    static const QRegularExpression line(QStringLiteral("^over16ms marks \\([^)]*\\): ?(.*)$"),
+                                         QRegularExpression::MultilineOption);
+    static const QRegularExpression one(QStringLiteral("^([\\d.]+)/([\\d.]+)/(-?\\d+)>(-?\\d+)$"));
+    std::vector<Mark> marks;
+    const QRegularExpressionMatch match = line.match(report);
+    if (!match.hasMatch())
+        return marks;
+    for (const QString& text : match.captured(1).split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+        const QRegularExpressionMatch parts = one.match(text);
+        if (parts.hasMatch())
+            marks.push_back({parts.captured(1).toDouble(), parts.captured(2).toDouble(), parts.captured(3).toInt(),
+                             parts.captured(4).toInt()});
+    }
+    return marks;
+}
+
+// The steal from processor `cpu` (or from `other` too when the thread moved) between the
+// samples around [fromMs, toMs].
+double processorStealBetween(const std::vector<StealSample>& samples, int cpu, int other, qint64 fromMs, qint64 toMs)
+{
+    const auto taken = [](const StealSample& sample, int n) {
+        return n >= 0 && size_t(n) < sample.perCpuMs.size() ? sample.perCpuMs[size_t(n)] : 0.0;
+    };
+    const auto first = std::lower_bound(samples.begin(), samples.end(), fromMs,
+                                        [](const StealSample& sample, qint64 at) { return sample.epochMs < at; });
+    if (first == samples.end())
+        return 0;
+    auto last = std::lower_bound(first, samples.end(), toMs,
+                                 [](const StealSample& sample, qint64 at) { return sample.epochMs < at; });
+    if (last == samples.end())
+        last = samples.end() - 1;
+    const StealSample& from = first == samples.begin() ? *first : *(first - 1);
+    double total = taken(*last, cpu) - taken(from, cpu);
+    if (other != cpu)
+        total += taken(*last, other) - taken(from, other);
+    return total;
+}
+
+// Each stall set beside what the hypervisor took from the GUI thread's own processor over
+// its gap (from the tick before it to the late tick, and one sample either side), and how
+// often a gap as wide on the same processors had such steal anywhere in the run: the
+// chance a stall meets it by accident. Steal from other processors (the X server's, say)
+// is not counted here.
+void reportOwnProcessorSteal(benchmark::State& state, const std::vector<StealSample>& samples,
+                             const std::vector<Mark>& marks, qint64 epochMs, double intervalMs, double firstFrameSeconds)
+{
+    if (samples.size() < 2 || marks.empty())
+        return;
+    int beside = 0;
+    int known = 0;
+    double chance = 0;
+    QStringList apart;
+    const qint64 runFromMs = epochMs + qint64(std::max(0.0, firstFrameSeconds) * 1000.0);
+    for (const Mark& mark : marks) {
+        if (mark.before < 0 || mark.after < 0)
+            continue;
+        ++known;
+        const qint64 width = qint64(mark.lateMs + intervalMs) + 2 * kStealSampleMs;
+        const qint64 to = epochMs + qint64(mark.atMs) + kStealSampleMs;
+        if (processorStealBetween(samples, mark.before, mark.after, to - width, to) >= kStealFloorMs)
+            ++beside;
+        else
+            apart << QString::number(mark.atMs / 1000.0, 'f', 1);
+        int windows = 0;
+        int windowsWithSteal = 0;
+        for (qint64 t = runFromMs + width; t <= samples.back().epochMs; t += kStealEveryMs) {
+            ++windows;
+            windowsWithSteal += processorStealBetween(samples, mark.before, mark.after, t - width, t) >= kStealFloorMs;
+        }
+        chance += windows > 0 ? double(windowsWithSteal) / windows : 0;
+    }
+    const double chancePct = known > 0 ? 100.0 * chance / known : 0;
+    std::printf("over16ms beside host steal on the GUI thread's own processor: %d of %d (such steal in %.1f%% of "
+                "the run's gaps as wide on the same processors)\n",
+                beside, known, chancePct);
+    std::printf("over16ms apart from it at (s): %s\n", qPrintable(apart.join(QLatin1Char(' '))));
+    state.counters["stallsBesideOwnProcessorSteal"] = beside;
+    state.counters["ownProcessorStealGapPct"] = chancePct;
 }
 
 // A display number no X server holds.
@@ -327,13 +446,13 @@ void BM_FullDeskSoak(benchmark::State& state)
         const int earlyAt = std::min(kEarlyMemorySeconds, seconds / 3);
         std::vector<MemorySample> memory;
         std::vector<StealSample> steal;
-        steal.reserve(size_t(seconds + kExitGraceMs / 1000) * (1000 / kStealEveryMs) + 16);
+        steal.reserve(size_t(seconds + kExitGraceMs / 1000) * (1000 / kStealSampleMs) + 16);
         qint64 memoryDueMs = kMemoryEveryMs;
-        while (!p.terminal.waitForFinished(kStealEveryMs)) {
+        while (!p.terminal.waitForFinished(kStealSampleMs)) {
             if (clock.elapsed() > qint64(seconds) * 1000 + kExitGraceMs)
                 break;
-            if (const std::optional<double> taken = hostStealMs())
-                steal.push_back({QDateTime::currentMSecsSinceEpoch(), *taken});
+            if (std::optional<StealSample> taken = hostSteal())
+                steal.push_back(std::move(*taken));
             if (clock.elapsed() < memoryDueMs)
                 continue;
             memoryDueMs += kMemoryEveryMs;
@@ -369,8 +488,12 @@ void BM_FullDeskSoak(benchmark::State& state)
             state.SkipWithError("the terminal left no soak report");
             return;
         }
-        if (const std::optional<StallTimes> times = stallTimesOf(stall))
-            reportHostSteal(state, steal, *times, captured(stall, QStringLiteral("firstFrameAt=([\\d.]+)s")));
+        const double firstFrameSeconds = captured(stall, QStringLiteral("firstFrameAt=([\\d.]+)s"));
+        if (const std::optional<StallTimes> times = stallTimesOf(stall)) {
+            reportHostSteal(state, steal, *times, firstFrameSeconds);
+            reportOwnProcessorSteal(state, steal, marksOf(stall), times->epochMs,
+                                    captured(stall, QStringLiteral("interval=(\\d+)ms")), firstFrameSeconds);
+        }
         std::fflush(stdout);
         state.counters["stallWorstMs"] = captured(stall, QStringLiteral("worst=([\\d.]+)ms"));
         state.counters["stallP99Ms"] = captured(stall, QStringLiteral("p99=([\\d.]+)ms"));

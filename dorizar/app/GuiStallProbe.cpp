@@ -6,6 +6,7 @@
 #include <QNetworkReply>
 #include <QSaveFile>
 
+#include <sched.h>
 #include <sys/resource.h>
 #include <time.h>
 
@@ -190,7 +191,8 @@ void GuiStallProbe::recordLateness(double lateMs, bool afterFirstFrame, const Th
     worstLateMs_ = std::max(worstLateMs_, lateMs);
     Stall stall;
     stall.lateMs = lateMs;
-    stall.atSeconds = nowSeconds();
+    const double atMs = double(clock_.nsecsElapsed()) / 1e6;
+    stall.atSeconds = atMs / 1e3;
     stall.gapMs = lateMs + double(intervalMs_);
     if (gapUse) {
         stall.gapCpuMs = double(gapUse->cpuUs) / 1e3;
@@ -205,8 +207,8 @@ void GuiStallProbe::recordLateness(double lateMs, bool afterFirstFrame, const Th
         if (stallsPerMinute_.size() <= minute)
             stallsPerMinute_.resize(minute + 1, 0);
         ++stallsPerMinute_[minute];
-        if (stallTimes_.size() < size_t(kKeptStallTimes))
-            stallTimes_.push_back(stall.atSeconds);
+        if (stallMarks_.size() < size_t(kKeptStallTimes))
+            stallMarks_.push_back({atMs, lateMs, gapUse ? lastTickUse_.processor : -1, gapUse ? gapUse->processor : -1});
     }
     if (worstStalls_.size() < size_t(kKeptWorst) || lateMs > worstStalls_.back().lateMs) {
         stall.culprit = gapLongest_;
@@ -268,10 +270,18 @@ QString GuiStallProbe::reportText() const
     lines << QStringLiteral("over16ms per minute: %1")
                  .arg(perMinute.isEmpty() ? QStringLiteral("0") : perMinute.join(QLatin1Char(' ')));
     QStringList times;
-    for (const double at : stallTimes_)
-        times << number(at);
+    QStringList marks;
+    for (const StallMark& mark : stallMarks_) {
+        times << number(mark.atMs / 1e3);
+        marks << QStringLiteral("%1/%2/%3>%4")
+                     .arg(QString::number(mark.atMs, 'f', 0), number(mark.lateMs))
+                     .arg(mark.processorBefore)
+                     .arg(mark.processorAfter);
+    }
     lines << QStringLiteral("over16ms at (s, clock 0 at epoch ms %1): %2")
                  .arg(QString::number(startedEpochMs_), times.join(QLatin1Char(' ')));
+    lines << QStringLiteral("over16ms marks (ms on that clock/late ms/processor at the tick before>at the late tick): %1")
+                 .arg(marks.join(QLatin1Char(' ')));
     lines << QStringLiteral("over16ms with 16ms or more of the GUI thread's processor time in the gap: %1")
                  .arg(stallsOnProcessor_);
     for (const Stall& stall : worstStalls_) {
@@ -335,7 +345,7 @@ void GuiStallProbe::onTick()
     // A gap that began before the first frame was painted belongs to the start-up.
     if (lastTickNs_ >= 0) {
         const ThreadUse gap{use.cpuUs - lastTickUse_.cpuUs, use.waits - lastTickUse_.waits,
-                            use.preempted - lastTickUse_.preempted, use.faults - lastTickUse_.faults};
+                            use.preempted - lastTickUse_.preempted, use.faults - lastTickUse_.faults, use.processor};
         recordLateness(double(now - lastTickNs_) / 1e6 - double(intervalMs_),
                        firstFramePainted() && lastTickNs_ >= firstFrameNs_, &gap);
     }
@@ -343,6 +353,15 @@ void GuiStallProbe::onTick()
     lastTickUse_ = use;
     gapLongest_ = {};
     gapListed_.clear();
+}
+
+std::vector<double> GuiStallProbe::stallTimes() const
+{
+    std::vector<double> seconds;
+    seconds.reserve(stallMarks_.size());
+    for (const StallMark& mark : stallMarks_)
+        seconds.push_back(mark.atMs / 1e3);
+    return seconds;
 }
 
 double GuiStallProbe::nowSeconds() const
@@ -419,6 +438,7 @@ GuiStallProbe::ThreadUse GuiStallProbe::ThreadUse::now()
     use.waits = usage.ru_nvcsw;
     use.preempted = usage.ru_nivcsw;
     use.faults = usage.ru_minflt + usage.ru_majflt;
+    use.processor = sched_getcpu();
     return use;
 }
 

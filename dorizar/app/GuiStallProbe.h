@@ -89,6 +89,16 @@ public:
         long gapPreempted = 0;
         long gapFaults = 0;
     };
+    // When a late tick over kStallMs came, to the millisecond, and the processor the GUI
+    // thread ran on at the tick before the gap and at the late one (-1 when not known): the
+    // hypervisor takes time from one virtual processor at a time, so a stall can be set
+    // beside what was taken from the thread's own.
+    struct StallMark {
+        double atMs = 0;
+        double lateMs = 0;
+        int processorBefore = -1;
+        int processorAfter = -1;
+    };
 
     explicit GuiStallProbe(int intervalMs = kDefaultIntervalMs, QObject* parent = nullptr);
     ~GuiStallProbe() override;
@@ -134,7 +144,8 @@ public:
     const std::vector<uint32_t>& stallsPerMinute() const { return stallsPerMinute_; }
     // When each late tick over kStallMs came, in seconds on the probe's clock, the first
     // kKeptStallTimes of them: set beside what else the machine did then.
-    const std::vector<double>& stallTimes() const { return stallTimes_; }
+    std::vector<double> stallTimes() const;
+    const std::vector<StallMark>& stallMarks() const { return stallMarks_; }
     static constexpr int kKeptStallTimes = 5000;
     // The wall clock when the probe's clock read 0, in ms since the epoch.
     qint64 startedEpochMs() const { return startedEpochMs_; }
@@ -162,6 +173,7 @@ private:
         long waits = 0;
         long preempted = 0;
         long faults = 0;
+        int processor = -1;
         static ThreadUse now();
     };
 
@@ -213,7 +225,7 @@ private:
     uint64_t slowOnProcessorCount_ = 0;
     uint64_t stallsOnProcessor_ = 0;
     std::vector<uint32_t> stallsPerMinute_;
-    std::vector<double> stallTimes_;
+    std::vector<StallMark> stallMarks_;
     qint64 startedEpochMs_ = 0;
 };
 

@@ -12,6 +12,7 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <sched.h>
 #include <sys/mman.h>
 #include <time.h>
 #include <unistd.h>
@@ -499,6 +500,60 @@ TEST_F(GuiStallProbeTest, EveryStallIsListedWithItsTimeOnAClockTiedToTheWallCloc
         probe.recordLateness(20.0);
     EXPECT_EQ(probe.stallTimes().size(), size_t(GuiStallProbe::kKeptStallTimes));
     EXPECT_EQ(probe.stallsOver(GuiStallProbe::kStallMs), uint64_t(GuiStallProbe::kKeptStallTimes) + 2);
+}
+
+// The hypervisor takes time from one virtual processor at a time: each stall is marked to
+// the millisecond with the processors the thread ran on around its gap.
+TEST_F(GuiStallProbeTest, AStallIsMarkedToTheMillisecondWithTheProcessorsTheThreadRanOn)
+{
+    const int processor = sched_getcpu();
+    ASSERT_GE(processor, 0);
+    cpu_set_t before;
+    ASSERT_EQ(sched_getaffinity(0, sizeof before, &before), 0);
+    cpu_set_t pinned;
+    CPU_ZERO(&pinned);
+    CPU_SET(processor, &pinned);
+    ASSERT_EQ(sched_setaffinity(0, sizeof pinned, &pinned), 0);
+
+    GuiStallProbe probe;
+    probe.markFirstFrame();
+    probe.start();
+    runTicks(probe, 5);
+    QTimer slow;
+    slow.setSingleShot(true);
+    QObject::connect(&slow, &QTimer::timeout, [] { busyFor(40); });
+    QElapsedTimer sinceStart;
+    sinceStart.start();
+    slow.start(0);
+    runTicks(probe, 5);
+    probe.stop();
+    sched_setaffinity(0, sizeof before, &before);
+
+    const auto& marks = probe.stallMarks();
+    const auto late = std::find_if(marks.begin(), marks.end(),
+                                   [](const GuiStallProbe::StallMark& mark) { return mark.lateMs >= 30.0; });
+    ASSERT_NE(late, marks.end()) << probe.reportText().toStdString();
+    EXPECT_EQ(late->processorBefore, processor);
+    EXPECT_EQ(late->processorAfter, processor);
+    ASSERT_EQ(probe.stallTimes().size(), marks.size());
+    EXPECT_DOUBLE_EQ(probe.stallTimes()[size_t(late - marks.begin())], late->atMs / 1e3);
+    const QString report = probe.reportText();
+    const QString listed = QStringLiteral("%1/%2/%3>%3")
+                               .arg(QString::number(late->atMs, 'f', 0), QString::number(late->lateMs, 'f', 1))
+                               .arg(processor);
+    EXPECT_TRUE(report.contains(QRegularExpression(
+        QStringLiteral("^over16ms marks \\(ms on that clock/late ms/processor at the tick before>at the late tick\\): .*")
+            + QRegularExpression::escape(listed), QRegularExpression::MultilineOption)))
+        << report.toStdString();
+
+    // Lateness fed by hand has no processor to give.
+    GuiStallProbe fed;
+    fed.markFirstFrame();
+    fed.recordLateness(20.0);
+    ASSERT_EQ(fed.stallMarks().size(), 1u);
+    EXPECT_EQ(fed.stallMarks()[0].processorBefore, -1);
+    EXPECT_EQ(fed.stallMarks()[0].processorAfter, -1);
+    EXPECT_DOUBLE_EQ(fed.stallMarks()[0].lateMs, 20.0);
 }
 
 TEST_F(GuiStallProbeTest, LatenessPastTheLastBucketKeepsItsTrueWorst)
