@@ -167,7 +167,8 @@ private:
         bool paintsWindow = false;
         bool ownTick = false;
     };
-    // The calling thread's processor time and context switches, for the outermost delivery.
+    // The calling thread's processor time and context switches, for the outermost delivery,
+    // and the processor it is on at the reading.
     struct ThreadUse {
         qint64 cpuUs = 0;
         long waits = 0;
