@@ -12,6 +12,7 @@
 #include "shell/ShellTradeDockState.h"
 #include "services/LoginGate.h"
 #include "services/Logger.h"
+#include "services/TimerPhase.h"
 
 #include <DockAreaWidget.h>
 #include <DockManager.h>
@@ -36,6 +37,9 @@ constexpr char kFleetPreset[] = "chart-fleet";
 constexpr char kLadderKey[] = "DomV2";
 constexpr char kExecDockPrefix[] = "chartV3-fleet-exec-";
 // The 6 x 3 layout of the grid.
+// Qt's coarse timers put the terminal's own once-a-second ticks on whole and half seconds
+// (and their quarters): the rounds come between them, as a trader's click is as likely to.
+constexpr int kOrderPhaseMs = 370;
 constexpr int kGridLayoutCode = 6;
 constexpr int kBuyButton = 0;
 constexpr int kSellButton = 1;
@@ -193,7 +197,7 @@ void DeskSoak::start(std::function<void()> deskReady)
             deskReady();
         sampler_.start();
     });
-    orders_.start();
+    startOffTheSecond(&orders_, kOrderPhaseMs);
     // The sign-in gate's button, pressed once, as a user does: the browser hand-off
     // (BROWSER) completes it.
     QTimer::singleShot(kSignInDelayMs, this, [] {
