@@ -6,7 +6,10 @@
 // (VELTRANE_DESK_SOAK); this benchmark reads its memory from /proc along the way, and the
 // processor time the hypervisor took from this virtual machine (host steal), which stalls a
 // thread with nothing of its own to blame: each stall is set beside the steal around it, and
-// beside the steal from the processor the GUI thread ran on over its gap.
+// beside the steal from the processor the GUI thread ran on over its gap. Some hosts take
+// time without counting it as steal, or run the whole machine at a fraction of its speed for
+// a moment: a thread of this benchmark times a fixed sum every 4 ms, and each stall is set
+// beside the moments that sum ran slow.
 // VELTRANE_SOAK_SECONDS sets the length (default 600). It runs only when a filter names
 // it, never in a run of every benchmark:
 //   scripts/bench --benchmark_filter=FullDeskSoak
@@ -29,10 +32,14 @@
 #include <QThread>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <optional>
+#include <thread>
 #include <vector>
 
+#include <time.h>
 #include <unistd.h>
 
 namespace veltrane {
@@ -53,6 +60,12 @@ constexpr qint64 kStealAfterMs = 150;
 // One clock tick of /proc/stat: the least steal it can show.
 constexpr double kStealFloorMs = 10;
 constexpr int kExitGraceMs = 120000;
+// The speed gauge: a fixed sum of about a quarter of a millisecond here at full speed, every 4 ms.
+// A sum that took three times the run's fastest on its own thread's clock ran on a slowed
+// machine: the thread's clock leaves out the time other threads of this machine took.
+constexpr int kGaugeSteps = 200000;
+constexpr int kGaugeEveryMs = 4;
+constexpr double kGaugeSlowFactor = 3;
 
 QString readAll(const QString& path)
 {
@@ -261,24 +274,28 @@ double processorStealBetween(const std::vector<StealSample>& samples, int cpu, i
 // its gap (from the tick before it to the late tick, and one sample either side), and how
 // often a gap as wide on the same processors had such steal anywhere in the run: the
 // chance a stall meets it by accident. Steal from other processors (the X server's, say)
-// is not counted here.
-void reportOwnProcessorSteal(benchmark::State& state, const std::vector<StealSample>& samples,
-                             const std::vector<Mark>& marks, qint64 epochMs, double intervalMs, double firstFrameSeconds)
+// is not counted here. Gives, mark by mark, whether it had such steal.
+std::vector<bool> reportOwnProcessorSteal(benchmark::State& state, const std::vector<StealSample>& samples,
+                                          const std::vector<Mark>& marks, qint64 epochMs, double intervalMs,
+                                          double firstFrameSeconds)
 {
+    std::vector<bool> besideSteal(marks.size(), false);
     if (samples.size() < 2 || marks.empty())
-        return;
+        return besideSteal;
     int beside = 0;
     int known = 0;
     double chance = 0;
     QStringList apart;
     const qint64 runFromMs = epochMs + qint64(std::max(0.0, firstFrameSeconds) * 1000.0);
-    for (const Mark& mark : marks) {
+    for (size_t i = 0; i < marks.size(); ++i) {
+        const Mark& mark = marks[i];
         if (mark.before < 0 || mark.after < 0)
             continue;
         ++known;
         const qint64 width = qint64(mark.lateMs + intervalMs) + 2 * kStealSampleMs;
         const qint64 to = epochMs + qint64(mark.atMs) + kStealSampleMs;
-        if (processorStealBetween(samples, mark.before, mark.after, to - width, to) >= kStealFloorMs)
+        besideSteal[i] = processorStealBetween(samples, mark.before, mark.after, to - width, to) >= kStealFloorMs;
+        if (besideSteal[i])
             ++beside;
         else
             apart << QString::number(mark.atMs / 1000.0, 'f', 1);
@@ -297,6 +314,107 @@ void reportOwnProcessorSteal(benchmark::State& state, const std::vector<StealSam
     std::printf("over16ms apart from it at (s): %s\n", qPrintable(apart.join(QLatin1Char(' '))));
     state.counters["stallsBesideOwnProcessorSteal"] = beside;
     state.counters["ownProcessorStealGapPct"] = chancePct;
+    return besideSteal;
+}
+
+// One timing of the gauge's sum: when it began (ms since the epoch), how long it took
+// on the wall clock and on its thread's clock.
+struct SpeedSample {
+    double epochMs = 0;
+    double wallMs = 0;
+    double cpuMs = 0;
+};
+
+double clockMs(clockid_t id)
+{
+    timespec now{};
+    clock_gettime(id, &now);
+    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
+}
+
+// Times the fixed sum every kGaugeEveryMs until `stop` is set.
+std::vector<SpeedSample> gaugeSpeed(const std::atomic<bool>& stop, size_t expected)
+{
+    std::vector<SpeedSample> samples;
+    samples.reserve(expected);
+    uint64_t sum = 1;
+    auto due = std::chrono::steady_clock::now();
+    while (!stop.load(std::memory_order_relaxed)) {
+        const double wall = clockMs(CLOCK_REALTIME);
+        const double cpu = clockMs(CLOCK_THREAD_CPUTIME_ID);
+        for (int i = 0; i < kGaugeSteps; ++i) {
+            sum = sum * 6364136223846793005ULL + 1442695040888963407ULL;
+            benchmark::DoNotOptimize(sum);
+        }
+        samples.push_back({wall, clockMs(CLOCK_REALTIME) - wall, clockMs(CLOCK_THREAD_CPUTIME_ID) - cpu});
+        due += std::chrono::milliseconds(kGaugeEveryMs);
+        std::this_thread::sleep_until(due);
+        due = std::max(due, std::chrono::steady_clock::now());
+    }
+    return samples;
+}
+
+// Whether a sum slower than `slowMs` on its thread's clock overlapped [fromMs, toMs].
+bool slowBetween(const std::vector<SpeedSample>& samples, double slowMs, double longestMs, double fromMs, double toMs)
+{
+    auto it = std::lower_bound(samples.begin(), samples.end(), fromMs - longestMs,
+                               [](const SpeedSample& sample, double at) { return sample.epochMs < at; });
+    for (; it != samples.end() && it->epochMs <= toMs; ++it) {
+        if (it->cpuMs >= slowMs && it->epochMs + it->wallMs >= fromMs)
+            return true;
+    }
+    return false;
+}
+
+// Each stall set beside the moments the gauge's sum ran slow over its gap, and how often a
+// gap as wide had such a moment anywhere in the run: the chance a stall meets one by
+// accident. Stalls beside neither that nor steal on their own processor are listed.
+void reportMachineSpeed(benchmark::State& state, const std::vector<SpeedSample>& samples,
+                        const std::vector<Mark>& marks, qint64 epochMs, double intervalMs, double firstFrameSeconds,
+                        const std::vector<bool>& besideOwnSteal)
+{
+    if (samples.size() < 2 || marks.empty())
+        return;
+    double fastestMs = samples.front().cpuMs;
+    double longestMs = 0;
+    size_t slowSums = 0;
+    for (const SpeedSample& sample : samples) {
+        fastestMs = std::min(fastestMs, sample.cpuMs);
+        longestMs = std::max(longestMs, sample.wallMs);
+    }
+    const double slowMs = kGaugeSlowFactor * fastestMs;
+    for (const SpeedSample& sample : samples)
+        slowSums += sample.cpuMs >= slowMs ? 1 : 0;
+    int beside = 0;
+    double chance = 0;
+    QStringList apart;
+    const double runFromMs = double(epochMs) + std::max(0.0, firstFrameSeconds) * 1000.0;
+    const double runToMs = samples.back().epochMs;
+    for (size_t i = 0; i < marks.size(); ++i) {
+        const Mark& mark = marks[i];
+        const double width = mark.lateMs + intervalMs;
+        const double to = double(epochMs) + mark.atMs;
+        const bool slow = slowBetween(samples, slowMs, longestMs, to - width, to);
+        beside += slow ? 1 : 0;
+        if (!slow && !(i < besideOwnSteal.size() && besideOwnSteal[i]))
+            apart << QString::number(mark.atMs / 1000.0, 'f', 1);
+        int windows = 0;
+        int windowsSlow = 0;
+        for (double t = runFromMs + width; t <= runToMs; t += double(kStealEveryMs)) {
+            ++windows;
+            windowsSlow += slowBetween(samples, slowMs, longestMs, t - width, t) ? 1 : 0;
+        }
+        chance += windows > 0 ? double(windowsSlow) / windows : 0;
+    }
+    const double chancePct = 100.0 * chance / double(marks.size());
+    std::printf("speed gauge: %zu sums, fastest %.3f ms, %zu of them %.0fx that or slower on their thread's clock\n",
+                samples.size(), fastestMs, slowSums, kGaugeSlowFactor);
+    std::printf("over16ms beside a slow sum of the gauge: %d of %zu (such a sum in %.1f%% of the run's gaps as wide)\n",
+                beside, marks.size(), chancePct);
+    std::printf("over16ms beside neither it nor steal on their own processor at (s): %s\n",
+                qPrintable(apart.join(QLatin1Char(' '))));
+    state.counters["stallsBesideSlowMachine"] = beside;
+    state.counters["slowMachineGapPct"] = chancePct;
 }
 
 // A display number no X server holds.
@@ -436,6 +554,11 @@ void BM_FullDeskSoak(benchmark::State& state)
         p.terminal.setProcessEnvironment(terminalEnvironment(home, display, http, ws, seconds));
         p.terminal.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         p.terminal.setStandardOutputFile(QProcess::nullDevice());
+        std::atomic<bool> gaugeStop{false};
+        std::vector<SpeedSample> speed;
+        std::thread gauge([&] {
+            speed = gaugeSpeed(gaugeStop, size_t(seconds * 1000 + kExitGraceMs) / kGaugeEveryMs + 16);
+        });
         QElapsedTimer clock;
         clock.start();
         p.terminal.start(testing_support::besideTestProgram(VELTRANE_TERMINAL_EXE), {});
@@ -470,6 +593,8 @@ void BM_FullDeskSoak(benchmark::State& state)
                 earlyRss = rss;
         }
         state.SetIterationTime(double(clock.nsecsElapsed()) / 1e9);
+        gaugeStop = true;
+        gauge.join();
 
         const QString stall = readAll(home.filePath(QStringLiteral("stall.txt")));
         const QString desk = readAll(home.filePath(QStringLiteral("desk.txt")));
@@ -491,8 +616,11 @@ void BM_FullDeskSoak(benchmark::State& state)
         const double firstFrameSeconds = captured(stall, QStringLiteral("firstFrameAt=([\\d.]+)s"));
         if (const std::optional<StallTimes> times = stallTimesOf(stall)) {
             reportHostSteal(state, steal, *times, firstFrameSeconds);
-            reportOwnProcessorSteal(state, steal, marksOf(stall), times->epochMs,
-                                    captured(stall, QStringLiteral("interval=(\\d+)ms")), firstFrameSeconds);
+            const std::vector<Mark> marks = marksOf(stall);
+            const double intervalMs = captured(stall, QStringLiteral("interval=(\\d+)ms"));
+            const std::vector<bool> besideSteal
+                = reportOwnProcessorSteal(state, steal, marks, times->epochMs, intervalMs, firstFrameSeconds);
+            reportMachineSpeed(state, speed, marks, times->epochMs, intervalMs, firstFrameSeconds, besideSteal);
         }
         std::fflush(stdout);
         state.counters["stallWorstMs"] = captured(stall, QStringLiteral("worst=([\\d.]+)ms"));
