@@ -36,10 +36,10 @@ constexpr char kSecondsVariable[] = "VELTRANE_DESK_SOAK_SECONDS";
 constexpr char kFleetPreset[] = "chart-fleet";
 constexpr char kLadderKey[] = "DomV2";
 constexpr char kExecDockPrefix[] = "chartV3-fleet-exec-";
-// The 6 x 3 layout of the grid.
 // Qt's coarse timers put the terminal's own once-a-second ticks on whole and half seconds
 // (and their quarters): the rounds come between them, as a trader's click is as likely to.
 constexpr int kOrderPhaseMs = 370;
+// The 6 x 3 layout of the grid.
 constexpr int kGridLayoutCode = 6;
 constexpr int kBuyButton = 0;
 constexpr int kSellButton = 1;

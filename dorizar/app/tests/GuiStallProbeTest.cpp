@@ -522,8 +522,6 @@ TEST_F(GuiStallProbeTest, AStallIsMarkedToTheMillisecondWithTheProcessorsTheThre
     QTimer slow;
     slow.setSingleShot(true);
     QObject::connect(&slow, &QTimer::timeout, [] { busyFor(40); });
-    QElapsedTimer sinceStart;
-    sinceStart.start();
     slow.start(0);
     runTicks(probe, 5);
     probe.stop();
