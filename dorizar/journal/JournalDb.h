@@ -179,6 +179,10 @@ public:
     bool saveOpenTrip(const OpenTripRow& row, const QString& fillsJson, QString* failure);
     void deleteOpenTripOpenedAt(const QString& tripKey, int64_t openMs);
     void deleteOpenTrip(const QString& tripKey);
+    // A stored trade's captures and context, and its gamma when `withGamma`. False with the
+    // log line of the refusal in `failure`.
+    bool updateContext(int64_t tradeId, const QString& screenshots, const QString& contextJson, bool withGamma,
+                       int32_t gammaSign, double gammaZeroDtePct, double gammaWallDistPts, QString* failure);
     QString lastCommitError() const { return commitError_; }
 
 private:
@@ -189,6 +193,8 @@ private:
     QSqlQuery saveOpenTrip_;
     QSqlQuery deleteOpenTrip_;
     QSqlQuery deleteOpenTripKey_;
+    QSqlQuery updateContext_;
+    QSqlQuery updateGamma_;
     QSqlQuery savepoint_;
     QSqlQuery release_;
     QSqlQuery rollbackTo_;

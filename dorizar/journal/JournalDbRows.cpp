@@ -68,6 +68,11 @@ const QString kSaveOpenTripSql = QStringLiteral(
     "pos_qty = excluded.pos_qty, avg_open_px = excluded.avg_open_px, realized_pts = excluded.realized_pts, "
     "fills_json = excluded.fills_json, entry_json = excluded.entry_json");
 
+const QString kUpdateContextSql = QStringLiteral("UPDATE trades SET screenshots = ?, context_json = ? WHERE id = ?");
+
+const QString kUpdateGammaSql =
+    QStringLiteral("UPDATE trades SET gamma_sign = ?, gamma_zero_dte = ?, gamma_wall_dist = ? WHERE id = ?");
+
 const QString kSelectOpenTripsSql = QStringLiteral(
     "SELECT trip_key, account, symbol, direction, qty_max, multiplier, fees, open_ms, planned_stop, "
     "planned_target, mfe, mae, time_to_mfe_ms, time_to_mae_ms, rating, note, tag_ids, playbook_snapshot_id, "
@@ -328,7 +333,7 @@ bool JournalDb::updateContext(int64_t tradeId, const QString& screenshots, const
     if (!open())
         return false;
     QSqlQuery query(db_);
-    query.prepare(QStringLiteral("UPDATE trades SET screenshots = ?, context_json = ? WHERE id = ?"));
+    query.prepare(kUpdateContextSql);
     bindAll(query, {sqlTextValue(screenshots), sqlTextValue(contextJson), int64Value(tradeId)});
     // A trade without a row holds nothing either.
     return query.exec() && query.numRowsAffected() > 0;
@@ -339,8 +344,7 @@ void JournalDb::updateGamma(int64_t tradeId, int32_t sign, double zeroDtePct, do
     if (!open())
         return;
     QSqlQuery query(db_);
-    query.prepare(QStringLiteral(
-        "UPDATE trades SET gamma_sign = ?, gamma_zero_dte = ?, gamma_wall_dist = ? WHERE id = ?"));
+    query.prepare(kUpdateGammaSql);
     bindAll(query, {int32Value(sign), optionalDouble(zeroDtePct), optionalDouble(wallDistPts), int64Value(tradeId)});
     query.exec();
 }
@@ -788,6 +792,8 @@ JournalWriteStatements::JournalWriteStatements(const QSqlDatabase& db)
     , saveOpenTrip_(db)
     , deleteOpenTrip_(db)
     , deleteOpenTripKey_(db)
+    , updateContext_(db)
+    , updateGamma_(db)
     , savepoint_(db)
     , release_(db)
     , rollbackTo_(db)
@@ -803,6 +809,8 @@ JournalWriteStatements::JournalWriteStatements(const QSqlDatabase& db)
     saveOpenTrip_.prepare(kSaveOpenTripSql);
     deleteOpenTrip_.prepare(QStringLiteral("DELETE FROM open_trips WHERE trip_key = ? AND open_ms = ?"));
     deleteOpenTripKey_.prepare(QStringLiteral("DELETE FROM open_trips WHERE trip_key = ?"));
+    updateContext_.prepare(kUpdateContextSql);
+    updateGamma_.prepare(kUpdateGammaSql);
 }
 
 bool JournalWriteStatements::begin()
@@ -886,6 +894,24 @@ void JournalWriteStatements::deleteOpenTrip(const QString& tripKey)
 {
     bindAll(deleteOpenTripKey_, {sqlTextValue(tripKey)});
     deleteOpenTripKey_.exec();
+}
+
+bool JournalWriteStatements::updateContext(int64_t tradeId, const QString& screenshots, const QString& contextJson,
+                                           bool withGamma, int32_t gammaSign, double gammaZeroDtePct,
+                                           double gammaWallDistPts, QString* failure)
+{
+    bindAll(updateContext_, {sqlTextValue(screenshots), sqlTextValue(contextJson), int64Value(tradeId)});
+    QSqlQuery* refused = updateContext_.exec() ? nullptr : &updateContext_;
+    if (!refused && withGamma) {
+        bindAll(updateGamma_, {int32Value(gammaSign), optionalDouble(gammaZeroDtePct), optionalDouble(gammaWallDistPts),
+                               int64Value(tradeId)});
+        if (!updateGamma_.exec())
+            refused = &updateGamma_;
+    }
+    if (!refused)
+        return true;
+    *failure = QStringLiteral("Journal DB updateContext failed — trade %1: %2").arg(tradeId).arg(refused->lastError().text());
+    return false;
 }
 
 } // namespace veltrane

@@ -5,6 +5,7 @@
 
 #include "journal/JournalDb.h"
 #include "journal/TradeBlackBox.h"
+#include "journal/TradeStoreWriter.h"
 #include "services/Logger.h"
 
 #include <QDir>
@@ -95,7 +96,12 @@ JournalTrade* TradeStore::setCaptureContext(int64_t tradeId, const QStringList& 
         trade->gammaZeroDtePct = gamma.zeroDtePct;
         trade->gammaWallDistPts = gamma.wallDistPts;
     }
-    if (tradeId > 0) {
+    if (tradeId > 0 && writerTakesWrites()) {
+        // A trade closes with its black box: this connection would first wait for the close's
+        // commit on the writer, then commit again on its own.
+        writer_->post(TradeStoreWriter::ContextWrite{tradeId, joinedCaptures(paths), contextJson, gammaCaptured,
+                                                     gamma.sign, gamma.zeroDtePct, gamma.wallDistPts});
+    } else if (tradeId > 0) {
         JournalDb& db = JournalDb::instance();
         db.updateContext(tradeId, joinedCaptures(paths), contextJson);
         if (gammaCaptured)

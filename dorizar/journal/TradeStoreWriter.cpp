@@ -80,6 +80,8 @@ WriterBurstPlan planWriterBurst(const std::vector<TradeStoreWriter::Job>& jobs, 
             continue;
         }
         const auto* save = std::get_if<TradeStoreWriter::CheckpointSave>(&jobs[i]);
+        if (!save)
+            continue;
         const auto at = lastSave.find(save->row->tripKey);
         if (at == lastSave.end()) {
             lastSave.insert(save->row->tripKey, i - first);
@@ -208,6 +210,11 @@ void TradeStoreWriter::post(CloseWrite&& close)
     enqueue(std::move(close));
 }
 
+void TradeStoreWriter::post(ContextWrite&& context)
+{
+    enqueue(std::move(context));
+}
+
 void TradeStoreWriter::flush()
 {
     std::unique_lock lock(mutex_);
@@ -324,6 +331,9 @@ void TradeStoreWriter::refuseBurst(std::vector<Job>& taken, std::size_t first, s
 {
     // No connection: every close is refused as a closed database refuses it.
     for (std::size_t i = first; i < last; ++i) {
+        if (const auto* context = std::get_if<ContextWrite>(&taken[i]))
+            results.failures.append(
+                QStringLiteral("Journal DB updateContext failed — trade %1: %2").arg(context->tradeId).arg(openFailure));
         if (auto* close = std::get_if<CloseWrite>(&taken[i])) {
             CloseResult& refused = results.closes.emplace_back();
             refused.trade = std::move(close->trade);
@@ -347,6 +357,14 @@ void TradeStoreWriter::writeBurst(std::vector<Job>& taken, std::size_t first, st
         if (auto* save = std::get_if<CheckpointSave>(&taken[i])) {
             if (!plan.superseded[i - first] && partner == kWriterNoPartner)
                 writeCheckpoint(*save->row, statements, results);
+            continue;
+        }
+        if (const auto* context = std::get_if<ContextWrite>(&taken[i])) {
+            QString failure;
+            if (!statements->updateContext(context->tradeId, context->screenshots, context->contextJson,
+                                           context->withGamma, context->gammaSign, context->gammaZeroDtePct,
+                                           context->gammaWallDistPts, &failure))
+                results.failures.append(failure);
             continue;
         }
         auto& close = std::get<CloseWrite>(taken[i]);

@@ -32,7 +32,18 @@ public:
         std::unique_ptr<JournalTrade> trade;
         QString tripKey;
     };
-    using Job = std::variant<CheckpointSave, CloseWrite>;
+    // A stored trade's captures and their context, with the gamma read from it when it
+    // names any; written after what was posted before it, its close included.
+    struct ContextWrite {
+        int64_t tradeId = 0;
+        QString screenshots;
+        QString contextJson;
+        bool withGamma = false;
+        int32_t gammaSign = 0;
+        double gammaZeroDtePct = 0;
+        double gammaWallDistPts = 0;
+    };
+    using Job = std::variant<CheckpointSave, CloseWrite, ContextWrite>;
 
     struct CloseResult {
         // Null for a stored close none of whose fills has an import key.
@@ -70,6 +81,7 @@ public:
     std::unique_ptr<JournalTrade> spareTrade();
     void post(CheckpointSave&& save);
     void post(CloseWrite&& close);
+    void post(ContextWrite&& context);
     // Returns once everything posted before it is committed or refused.
     void flush();
     // The results of the bursts finished so far, in order.

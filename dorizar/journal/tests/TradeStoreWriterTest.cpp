@@ -268,6 +268,37 @@ TEST_F(TradeStoreWriterTest, ATripBookedOnTheWritersSparesCarriesNothingOfTheTri
     EXPECT_EQ(committedCount(QStringLiteral("SELECT COUNT(*) FROM open_trips WHERE symbol = ?"), next), 0);
 }
 
+// A trade closes with its black box: the capture context goes to the writer behind the
+// close, never through the store's own connection, whose first use waits for the writer.
+TEST_F(TradeStoreWriterTest, ACaptureContextIsWrittenBehindItsCloseNotOnTheCallingThread)
+{
+    const QString symbol = QStringLiteral("WCTX");
+    const QString context = QStringLiteral(R"({"entry":{"gamma":{"regime":"negative"}}})");
+    TradeStoreTestHooks::holdWriter(*store, true);
+    ASSERT_TRUE(store->recordFill(symbol, QStringLiteral("BUY"), 1, 100.0, 0.0, QString(), 0.0, QStringLiteral("PAPER"),
+                                  1000, QString(), QString(), int32_t(FeeSource::Reported), QString()));
+    ASSERT_TRUE(store->recordFill(symbol, QStringLiteral("SELL"), 1, 101.0, 0.0, QString(), 0.0, QStringLiteral("PAPER"),
+                                  2000, QString(), QString(), int32_t(FeeSource::Reported), QString()));
+    ASSERT_FALSE(store->closedTrades().isEmpty());
+    const int64_t id = store->closedTrades().last().id;
+
+    int connectionUses = 0;
+    JournalDb::instance().setBeforeUse([&connectionUses] { ++connectionUses; });
+    const JournalTrade* trade = store->setCaptureContext(id, {QStringLiteral("/shot.png")}, context);
+    // The store's own hook again, on the shared store that outlives this case.
+    JournalDb::instance().setBeforeUse([shared = store] { shared->flushWrites(); });
+    ASSERT_NE(trade, nullptr);
+    EXPECT_EQ(trade->gammaSign, -1);
+    EXPECT_EQ(connectionUses, 0);
+
+    TradeStoreTestHooks::holdWriter(*store, false);
+    store->flushWrites();
+    EXPECT_EQ(committedCount(QStringLiteral("SELECT COUNT(*) FROM trades WHERE symbol = ? AND screenshots = '/shot.png' "
+                                            "AND context_json LIKE '%negative%' AND gamma_sign = -1"),
+                             symbol),
+              1);
+}
+
 struct OneBurstClose {
     const char* name;
     const char* symbol;
