@@ -348,6 +348,10 @@ TEST_F(ChartPaintPacingTest, AGrantedFrameWhosePassIsSpentShowsTheFrameBeforeAnd
 {
     ASSERT_TRUE(QTest::qWaitForWindowExposed(second.get()));
     settleFrames(*second);
+    // The charts' own frame timers ran while the window came up: a frame one of them left
+    // waiting would be presented at the next claim, beside the frame granted there.
+    PaintPacer::instance().withdraw(first);
+    PaintPacer::instance().withdraw(second.get());
     QCoreApplication::sendPostedEvents(&PaintPacer::instance());
     QSignalSpy presented(second.get(), &ChartCanvasV3::framePresented);
     const uint64_t yields = second->perf.passYields;
