@@ -15,6 +15,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 
 namespace veltrane {
@@ -179,10 +180,10 @@ public:
     bool saveOpenTrip(const OpenTripRow& row, const QString& fillsJson, QString* failure);
     void deleteOpenTripOpenedAt(const QString& tripKey, int64_t openMs);
     void deleteOpenTrip(const QString& tripKey);
-    // A stored trade's captures and context, and its gamma when `withGamma`. False with the
-    // log line of the refusal in `failure`.
-    bool updateContext(int64_t tradeId, const QString& screenshots, const QString& contextJson, bool withGamma,
-                       int32_t gammaSign, double gammaZeroDtePct, double gammaWallDistPts, QString* failure);
+    // A stored trade's captures and context, and its gamma when given. False with the log
+    // line of the refusal in `failure`.
+    bool updateContext(int64_t tradeId, const QString& screenshots, const QString& contextJson,
+                       const std::optional<EntryGamma>& gamma, QString* failure);
     QString lastCommitError() const { return commitError_; }
 
 private:

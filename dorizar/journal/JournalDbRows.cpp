@@ -897,14 +897,13 @@ void JournalWriteStatements::deleteOpenTrip(const QString& tripKey)
 }
 
 bool JournalWriteStatements::updateContext(int64_t tradeId, const QString& screenshots, const QString& contextJson,
-                                           bool withGamma, int32_t gammaSign, double gammaZeroDtePct,
-                                           double gammaWallDistPts, QString* failure)
+                                           const std::optional<EntryGamma>& gamma, QString* failure)
 {
     bindAll(updateContext_, {sqlTextValue(screenshots), sqlTextValue(contextJson), int64Value(tradeId)});
     QSqlQuery* refused = updateContext_.exec() ? nullptr : &updateContext_;
-    if (!refused && withGamma) {
-        bindAll(updateGamma_, {int32Value(gammaSign), optionalDouble(gammaZeroDtePct), optionalDouble(gammaWallDistPts),
-                               int64Value(tradeId)});
+    if (!refused && gamma) {
+        bindAll(updateGamma_, {int32Value(gamma->sign), optionalDouble(gamma->zeroDtePct),
+                               optionalDouble(gamma->wallDistPts), int64Value(tradeId)});
         if (!updateGamma_.exec())
             refused = &updateGamma_;
     }

@@ -99,8 +99,8 @@ JournalTrade* TradeStore::setCaptureContext(int64_t tradeId, const QStringList& 
     if (tradeId > 0 && writerTakesWrites()) {
         // A trade closes with its black box: this connection would first wait for the close's
         // commit on the writer, then commit again on its own.
-        writer_->post(TradeStoreWriter::ContextWrite{tradeId, joinedCaptures(paths), contextJson, gammaCaptured,
-                                                     gamma.sign, gamma.zeroDtePct, gamma.wallDistPts});
+        writer_->post(TradeStoreWriter::ContextWrite{tradeId, joinedCaptures(paths), contextJson,
+                                                     gammaCaptured ? std::optional(gamma) : std::nullopt});
     } else if (tradeId > 0) {
         JournalDb& db = JournalDb::instance();
         db.updateContext(tradeId, joinedCaptures(paths), contextJson);

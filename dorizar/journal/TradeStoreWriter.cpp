@@ -362,8 +362,7 @@ void TradeStoreWriter::writeBurst(std::vector<Job>& taken, std::size_t first, st
         if (const auto* context = std::get_if<ContextWrite>(&taken[i])) {
             QString failure;
             if (!statements->updateContext(context->tradeId, context->screenshots, context->contextJson,
-                                           context->withGamma, context->gammaSign, context->gammaZeroDtePct,
-                                           context->gammaWallDistPts, &failure))
+                                           context->gamma, &failure))
                 results.failures.append(failure);
             continue;
         }

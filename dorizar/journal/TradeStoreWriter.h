@@ -13,6 +13,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <variant>
 #include <vector>
@@ -38,10 +39,7 @@ public:
         int64_t tradeId = 0;
         QString screenshots;
         QString contextJson;
-        bool withGamma = false;
-        int32_t gammaSign = 0;
-        double gammaZeroDtePct = 0;
-        double gammaWallDistPts = 0;
+        std::optional<EntryGamma> gamma;
     };
     using Job = std::variant<CheckpointSave, CloseWrite, ContextWrite>;
 
