@@ -1,7 +1,7 @@
 #include "marketdata/LiveChartFetcher.h"
 
-#include "marketdata/ArrivingReplyBody.h"
 #include "marketdata/ChartIngestWorker.h"
+#include "marketdata/ChartNetworkWorker.h"
 #include "marketdata/CryptoBackendSymbol.h"
 #include "marketdata/ListedFutures.h"
 #include "marketdata/Symbols.h"
@@ -10,8 +10,6 @@
 
 #include <QCoreApplication>
 #include <QDateTime>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QThread>
 #include <QUrlQuery>
@@ -192,7 +190,8 @@ LiveChartFetcher& LiveChartFetcher::instance()
 
 LiveChartFetcher::LiveChartFetcher(QObject* parent)
     : QObject(parent)
-    , network_(new QNetworkAccessManager(this))
+    , networkThread_(new QThread(this))
+    , network_(new ChartNetworkWorker)
     , ingestThread_(new QThread(this))
     , worker_(new ChartIngestWorker)
     , token_(currentSessionToken)
@@ -208,10 +207,20 @@ LiveChartFetcher::LiveChartFetcher(QObject* parent)
             [this](const QString& symbol, const QString&) { emit historyArrived(symbol); });
     connect(ingestThread_, &QThread::finished, worker_, &QObject::deleteLater);
     ingestThread_->start(QThread::InheritPriority);
+
+    networkThread_->setObjectName(QStringLiteral("chart-network"));
+    network_->moveToThread(networkThread_);
+    connect(network_, &ChartNetworkWorker::finished, this, &LiveChartFetcher::onReplyFinished);
+    connect(networkThread_, &QThread::finished, network_, &QObject::deleteLater);
+    networkThread_->start(QThread::InheritPriority);
 }
 
 LiveChartFetcher::~LiveChartFetcher()
 {
+    // The requests end first, so no body is handed on to a stopped ingest thread.
+    networkThread_->quit();
+    if (!networkThread_->wait(2000))
+        networkThread_->wait();
     ingestThread_->quit();
     if (!ingestThread_->wait(2000))
         ingestThread_->wait();
@@ -313,31 +322,32 @@ void LiveChartFetcher::send(const Request& request)
     networkRequest.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::SameOriginRedirectPolicy);
     attachBearerToken(networkRequest, token_());
 
-    QNetworkReply* reply = network_->get(networkRequest);
-    reply->setProperty("symbol", request.symbol.toUpper());
-    reply->setProperty("tf", request.tf);
-    if (!request.expectBarMode.isEmpty())
-        reply->setProperty("expectBarMode", request.expectBarMode);
-    if (request.isPage)
-        reply->setProperty("pageBeforeSec", request.pageBeforeSec);
-    ArrivingReplyBody::whenFinished(reply, this, [this, reply](const QByteArray& body) { onReplyFinished(reply, body); });
+    const quint64 id = ++lastRequestId_;
+    sent_.insert(id, Sent{.symbol = request.symbol.toUpper(),
+                          .tf = request.tf,
+                          .expectBarMode = request.expectBarMode,
+                          .isPage = request.isPage,
+                          .pageBeforeSec = request.pageBeforeSec});
+    QMetaObject::invokeMethod(
+        network_, [worker = network_, id, networkRequest] { worker->get(id, networkRequest); }, Qt::QueuedConnection);
 }
 
-void LiveChartFetcher::onReplyFinished(QNetworkReply* reply, const QByteArray& body)
+void LiveChartFetcher::onReplyFinished(quint64 id, bool failed, int status, const QString& errorString,
+                                       const QByteArray& body)
 {
-    reply->deleteLater();
-    const QString symbol = reply->property("symbol").toString();
-    QString tf = reply->property("tf").toString();
-    if (tf.isEmpty())
-        tf = kVolumeTf;
-    const QString expectBarMode = reply->property("expectBarMode").toString();
-    const QVariant pageBefore = reply->property("pageBeforeSec");
-    const bool isPage = pageBefore.isValid();
+    const auto sent = sent_.constFind(id);
+    if (sent == sent_.cend())
+        return;
+    const Sent request = *sent;
+    sent_.erase(sent);
+    const QString& symbol = request.symbol;
+    const QString tf = request.tf.isEmpty() ? kVolumeTf : request.tf;
+    const bool isPage = request.isPage;
 
-    if (reply->error() != QNetworkReply::NoError) {
-        if (reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() == 401)
+    if (failed) {
+        if (status == 401)
             raiseAuthStale();
-        finishWithFailure(symbol, tf, isPage, reply->errorString());
+        finishWithFailure(symbol, tf, isPage, errorString);
         return;
     }
     if (body.isEmpty()) {
@@ -345,13 +355,14 @@ void LiveChartFetcher::onReplyFinished(QNetworkReply* reply, const QByteArray& b
         return;
     }
     if (isPage) {
-        const qint64 beforeSec = pageBefore.toLongLong();
+        const qint64 beforeSec = request.pageBeforeSec;
         QMetaObject::invokeMethod(
             worker_, [worker = worker_, symbol, tf, body, beforeSec] { worker->ingestPage(symbol, tf, body, beforeSec); },
             Qt::QueuedConnection);
         return;
     }
     const bool live = expectLive;
+    const QString expectBarMode = request.expectBarMode;
     QMetaObject::invokeMethod(
         worker_,
         [worker = worker_, symbol, tf, body, expectBarMode, live] {

@@ -1,8 +1,10 @@
 // Loads chart and profile history from the backend's /api/chart. One request per
-// key in flight; reply bodies go to the fetcher's own ChartIngestWorker on a
-// "chart-ingest" thread, which stores them in SnapshotStore. Lives on the GUI thread.
+// key in flight; the requests run on a "chart-network" thread, and reply bodies go to the
+// fetcher's own ChartIngestWorker on a "chart-ingest" thread, which stores them in
+// SnapshotStore. Lives on the GUI thread.
 #pragma once
 
+#include <QHash>
 #include <QObject>
 #include <QSet>
 #include <QString>
@@ -11,13 +13,12 @@
 #include <cstdint>
 #include <functional>
 
-class QNetworkAccessManager;
-class QNetworkReply;
 class QThread;
 
 namespace veltrane {
 
 class ChartIngestWorker;
+class ChartNetworkWorker;
 
 class LiveChartFetcher : public QObject {
     Q_OBJECT
@@ -45,6 +46,8 @@ public:
 
     // The worker that stores reply bodies, on its own thread: benches queue bodies to it.
     ChartIngestWorker* ingestWorker() const { return worker_; }
+    // The worker that runs the requests, on its own thread.
+    ChartNetworkWorker* networkWorker() const { return network_; }
 
     // True while the signed-in user should receive real-time data.
     bool expectLive = false;
@@ -62,7 +65,7 @@ public slots:
 
 private:
     // `body` is what the reply brought, taken as it arrived.
-    void onReplyFinished(QNetworkReply* reply, const QByteArray& body);
+    void onReplyFinished(quint64 id, bool failed, int status, const QString& errorString, const QByteArray& body);
     struct Request {
         QString symbol; // as passed; the key and the reply carry it upper-cased
         QString tf;
@@ -73,12 +76,24 @@ private:
         int timeoutMs = kHistoryTimeoutMs;
     };
 
+    // What a sent request's answer is for.
+    struct Sent {
+        QString symbol; // upper-cased
+        QString tf;
+        QString expectBarMode;
+        bool isPage = false;
+        qint64 pageBeforeSec = 0;
+    };
+
     bool beginFetch(const QString& symbol, const QString& tf);
     void send(const Request& request);
     void finishWithFailure(const QString& symbol, const QString& tf, bool isPage, const QString& reason);
     void raiseAuthStale();
 
-    QNetworkAccessManager* network_ = nullptr;
+    QThread* networkThread_ = nullptr;
+    ChartNetworkWorker* network_ = nullptr;
+    QHash<quint64, Sent> sent_;
+    quint64 lastRequestId_ = 0;
     QThread* ingestThread_ = nullptr;
     ChartIngestWorker* worker_ = nullptr;
     QSet<QString> inFlight_;

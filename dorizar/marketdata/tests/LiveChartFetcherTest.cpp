@@ -1,6 +1,7 @@
 #include "ChartTestSupport.h"
 #include "services/tests/TestHttpServer.h"
 
+#include "marketdata/ChartNetworkWorker.h"
 #include "marketdata/LiveChartFetcher.h"
 #include "marketdata/SnapshotStore.h"
 #include "services/SessionToken.h"
@@ -8,10 +9,12 @@
 
 #include <QNetworkReply>
 #include <QSignalSpy>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <vector>
 
 namespace veltrane {
 namespace {
@@ -148,14 +151,18 @@ TEST_F(LiveChartFetcherConcurrencyTest, ALongReplyIsTakenAsItArrivesAndStoredWho
     server.script("/api/chart", {pieces});
     const auto fetcher = makeFetcher();
     QSignalSpy arrived(fetcher.get(), &LiveChartFetcher::historyArrived);
+    // Watched on the requests' own thread, from before any of the reply is read.
+    std::vector<std::unique_ptr<test::ReplyPieces>> seen;
+    QObject::connect(fetcher->networkWorker(), &ChartNetworkWorker::replyStarted, fetcher->networkWorker(),
+                     [&seen](QNetworkReply* reply) { seen.push_back(std::make_unique<test::ReplyPieces>(reply)); },
+                     Qt::DirectConnection);
     fetcher->fetchHistory("ES", "5m");
-    const QList<QNetworkReply*> replies = fetcher->findChildren<QNetworkReply*>();
-    ASSERT_EQ(replies.size(), 1);
-    const test::ReplyPieces seen(replies.first());
 
     ASSERT_TRUE(arrived.wait(5000));
-    EXPECT_GE(seen.whileRunning, 1);
-    EXPECT_EQ(seen.mostLeftUnread, 0);
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_NE(fetcher->networkWorker()->thread(), QThread::currentThread()) << "the pieces are not the GUI thread's";
+    EXPECT_GE(seen.front()->whileRunning, 1);
+    EXPECT_EQ(seen.front()->mostLeftUnread, 0);
     EXPECT_EQ(test::storedBars("ES", "5m").size(), 1500);
     EXPECT_EQ(test::readCacheFile("ES", "5m"), store.historyJson("ES", "5m"));
 }
