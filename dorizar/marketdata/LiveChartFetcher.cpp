@@ -1,7 +1,7 @@
 #include "marketdata/LiveChartFetcher.h"
 
 #include "marketdata/ChartIngestWorker.h"
-#include "marketdata/ChartNetworkWorker.h"
+#include "marketdata/NetworkWorker.h"
 #include "marketdata/CryptoBackendSymbol.h"
 #include "marketdata/ListedFutures.h"
 #include "marketdata/Symbols.h"
@@ -10,6 +10,7 @@
 
 #include <QCoreApplication>
 #include <QDateTime>
+#include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QThread>
 #include <QUrlQuery>
@@ -191,7 +192,7 @@ LiveChartFetcher& LiveChartFetcher::instance()
 LiveChartFetcher::LiveChartFetcher(QObject* parent)
     : QObject(parent)
     , networkThread_(new QThread(this))
-    , network_(new ChartNetworkWorker)
+    , network_(new NetworkWorker)
     , ingestThread_(new QThread(this))
     , worker_(new ChartIngestWorker)
     , token_(currentSessionToken)
@@ -210,7 +211,6 @@ LiveChartFetcher::LiveChartFetcher(QObject* parent)
 
     networkThread_->setObjectName(QStringLiteral("chart-network"));
     network_->moveToThread(networkThread_);
-    connect(network_, &ChartNetworkWorker::finished, this, &LiveChartFetcher::onReplyFinished);
     connect(networkThread_, &QThread::finished, network_, &QObject::deleteLater);
     networkThread_->start(QThread::InheritPriority);
 }
@@ -328,12 +328,16 @@ void LiveChartFetcher::send(const Request& request)
                           .expectBarMode = request.expectBarMode,
                           .isPage = request.isPage,
                           .pageBeforeSec = request.pageBeforeSec});
+    // Posted to this fetcher from the requests' thread, which ends before the fetcher does.
+    NetworkWorker::Done done = [this, id](const NetworkReplyOutcome& outcome) {
+        QMetaObject::invokeMethod(this, [this, id, outcome] { onReplyFinished(id, outcome); }, Qt::QueuedConnection);
+    };
     QMetaObject::invokeMethod(
-        network_, [worker = network_, id, networkRequest] { worker->get(id, networkRequest); }, Qt::QueuedConnection);
+        network_, [worker = network_, id, networkRequest, done] { worker->get(id, networkRequest, done); },
+        Qt::QueuedConnection);
 }
 
-void LiveChartFetcher::onReplyFinished(quint64 id, bool failed, int status, const QString& errorString,
-                                       const QByteArray& body)
+void LiveChartFetcher::onReplyFinished(quint64 id, const NetworkReplyOutcome& outcome)
 {
     const auto sent = sent_.constFind(id);
     if (sent == sent_.cend())
@@ -344,10 +348,11 @@ void LiveChartFetcher::onReplyFinished(quint64 id, bool failed, int status, cons
     const QString tf = request.tf.isEmpty() ? kVolumeTf : request.tf;
     const bool isPage = request.isPage;
 
-    if (failed) {
-        if (status == 401)
+    const QByteArray& body = outcome.body;
+    if (outcome.error != QNetworkReply::NoError) {
+        if (outcome.status == 401)
             raiseAuthStale();
-        finishWithFailure(symbol, tf, isPage, errorString);
+        finishWithFailure(symbol, tf, isPage, outcome.errorString);
         return;
     }
     if (body.isEmpty()) {

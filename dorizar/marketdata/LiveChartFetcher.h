@@ -18,7 +18,8 @@ class QThread;
 namespace veltrane {
 
 class ChartIngestWorker;
-class ChartNetworkWorker;
+class NetworkWorker;
+struct NetworkReplyOutcome;
 
 class LiveChartFetcher : public QObject {
     Q_OBJECT
@@ -47,7 +48,7 @@ public:
     // The worker that stores reply bodies, on its own thread: benches queue bodies to it.
     ChartIngestWorker* ingestWorker() const { return worker_; }
     // The worker that runs the requests, on its own thread.
-    ChartNetworkWorker* networkWorker() const { return network_; }
+    NetworkWorker* networkWorker() const { return network_; }
 
     // True while the signed-in user should receive real-time data.
     bool expectLive = false;
@@ -65,7 +66,7 @@ public slots:
 
 private:
     // `body` is what the reply brought, taken as it arrived.
-    void onReplyFinished(quint64 id, bool failed, int status, const QString& errorString, const QByteArray& body);
+    void onReplyFinished(quint64 id, const NetworkReplyOutcome& outcome);
     struct Request {
         QString symbol; // as passed; the key and the reply carry it upper-cased
         QString tf;
@@ -91,7 +92,7 @@ private:
     void raiseAuthStale();
 
     QThread* networkThread_ = nullptr;
-    ChartNetworkWorker* network_ = nullptr;
+    NetworkWorker* network_ = nullptr;
     QHash<quint64, Sent> sent_;
     quint64 lastRequestId_ = 0;
     QThread* ingestThread_ = nullptr;

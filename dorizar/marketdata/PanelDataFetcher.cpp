@@ -2,6 +2,7 @@
 
 #include "marketdata/ArrivingReplyBody.h"
 #include "marketdata/NetworkReaper.h"
+#include "marketdata/NetworkWorker.h"
 #include "services/BackendAddress.h"
 
 #include <QCoreApplication>
@@ -17,6 +18,8 @@
 #include <QThread>
 #include <QTimer>
 
+#include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <vector>
 
@@ -191,7 +194,13 @@ PanelDataFetcher::PanelDataFetcher(QObject* parent)
 
 PanelDataFetcher::~PanelDataFetcher()
 {
+    abortThreaded();
     handBackNetwork(network, this);
+}
+
+void PanelDataFetcher::runOnNetworkThread()
+{
+    onNetworkThread_ = onApplicationThread() && panelNetworkWorker();
 }
 
 void PanelDataFetcher::setRetryScheduler(RetryScheduler scheduler)
@@ -238,6 +247,10 @@ void PanelDataFetcher::sendRequest(const QString& requestPath)
     attachBearerToken(request, currentSessionToken());
     request.setTransferTimeout(timeoutMs);
 
+    if (onNetworkThread_) {
+        sendOnNetworkThread(request);
+        return;
+    }
     QNetworkReply* reply = network->get(request);
     reply->setProperty(kGenerationProperty, QVariant::fromValue<quint64>(generation));
     ArrivingReplyBody::whenFinished(reply, this, [this, reply](const QByteArray& body) { onReplyFinished(reply, body); });
@@ -252,22 +265,69 @@ void PanelDataFetcher::failLater(const QString& reason)
     });
 }
 
+void PanelDataFetcher::sendOnNetworkThread(const QNetworkRequest& request)
+{
+    static std::atomic<quint64> lastId{0};
+    const quint64 id = ++lastId;
+    threaded_.append({id, generation});
+    // Delivered through the application object: the guard is read on this thread only.
+    NetworkWorker::Done done = [guard = QPointer<PanelDataFetcher>(this), id](const NetworkReplyOutcome& outcome) {
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [guard, id, outcome] {
+                if (guard)
+                    guard->onThreadedReply(id, outcome);
+            },
+            Qt::QueuedConnection);
+    };
+    NetworkWorker* worker = panelNetworkWorker();
+    QMetaObject::invokeMethod(
+        worker, [worker, id, request, done] { worker->get(id, request, done); }, Qt::QueuedConnection);
+}
+
+void PanelDataFetcher::onThreadedReply(quint64 id, const NetworkReplyOutcome& outcome)
+{
+    const auto sent = std::find_if(threaded_.cbegin(), threaded_.cend(), [id](const auto& s) { return s.first == id; });
+    if (sent == threaded_.cend())
+        return;
+    const uint64_t sentUnder = sent->second;
+    threaded_.erase(sent);
+    if (sentUnder != generation)
+        return;
+    onOutcome(outcome);
+}
+
+void PanelDataFetcher::abortThreaded()
+{
+    NetworkWorker* worker = threaded_.isEmpty() ? nullptr : panelNetworkWorker();
+    if (!worker)
+        return;
+    for (const auto& sent : std::exchange(threaded_, {}))
+        QMetaObject::invokeMethod(worker, [worker, id = sent.first] { worker->abort(id); }, Qt::QueuedConnection);
+}
+
 void PanelDataFetcher::onReplyFinished(QNetworkReply* reply, const QByteArray& body)
 {
     reply->deleteLater();
     if (reply->property(kGenerationProperty).value<quint64>() != generation)
         return;
-    lastStatus_ = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    if (reply->error() != QNetworkReply::NoError) {
-        handleFailure(reply, body);
-        return;
-    }
-    handleSuccess(body);
+    onOutcome(NetworkReplyOutcome{int(reply->error()), reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(),
+                                  reply->errorString(), body});
 }
 
-void PanelDataFetcher::handleFailure(QNetworkReply* reply, const QByteArray& body)
+void PanelDataFetcher::onOutcome(const NetworkReplyOutcome& outcome)
 {
-    const bool retryable = isTransient(reply->error()) || isServerError(lastStatus_);
+    lastStatus_ = outcome.status;
+    if (outcome.error != QNetworkReply::NoError) {
+        handleFailure(outcome.error, outcome.errorString, outcome.body);
+        return;
+    }
+    handleSuccess(outcome.body);
+}
+
+void PanelDataFetcher::handleFailure(int error, const QString& errorString, const QByteArray& body)
+{
+    const bool retryable = isTransient(QNetworkReply::NetworkError(error)) || isServerError(lastStatus_);
     if (retryable && retries < kMaxTransientRetries && !path.isEmpty()) {
         const int delayMs = kTransientBaseDelayMs + kTransientStepDelayMs * retries;
         ++retries;
@@ -280,7 +340,7 @@ void PanelDataFetcher::handleFailure(QNetworkReply* reply, const QByteArray& bod
         return;
     }
     lastErrorBody_ = body.left(kErrorBodyMaxBytes);
-    emit failed(reply->errorString());
+    emit failed(errorString);
 }
 
 void PanelDataFetcher::handleSuccess(const QByteArray& body)
@@ -303,6 +363,7 @@ void PanelDataFetcher::scheduleRetry(int delayMs)
 
 void PanelDataFetcher::onAboutToQuit()
 {
+    abortThreaded();
     network->clearConnectionCache();
     for (QNetworkReply* reply : network->findChildren<QNetworkReply*>())
         if (reply->isRunning())

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QList>
 #include <QObject>
 #include <QString>
 
@@ -9,8 +10,11 @@
 
 class QNetworkAccessManager;
 class QNetworkReply;
+class QNetworkRequest;
 
 namespace veltrane {
+
+struct NetworkReplyOutcome;
 
 // GETs one backend path for a data panel with the session token, retries transient
 // failures on a fixed schedule, drops answers that a newer fetch superseded, and can
@@ -42,6 +46,12 @@ public:
 
     void setRetryScheduler(RetryScheduler scheduler);
 
+    // This fetcher's requests run on the shared network thread from now on: for the large
+    // documents a desk asks for at once, whose pieces would each cost the GUI thread a
+    // dispatch. Only a fetcher on the application's thread can; the answers, retries and
+    // failures are the same, but the request's cookies are not kept.
+    void runOnNetworkThread();
+
 signals:
     void fetched(const QByteArray& body);
     void failed(const QString& reason);
@@ -49,9 +59,13 @@ signals:
 private:
     // `body` is what the reply brought, taken as it arrived.
     void onReplyFinished(QNetworkReply* reply, const QByteArray& body);
+    void onThreadedReply(quint64 id, const NetworkReplyOutcome& outcome);
+    void onOutcome(const NetworkReplyOutcome& outcome);
     void onAboutToQuit();
     void replayFixture(const QString& path);
-    void handleFailure(QNetworkReply* reply, const QByteArray& body);
+    void sendOnNetworkThread(const QNetworkRequest& request);
+    void abortThreaded();
+    void handleFailure(int error, const QString& errorString, const QByteArray& body);
     void handleSuccess(const QByteArray& body);
     void scheduleRetry(int delayMs);
     void failLater(const QString& reason);
@@ -65,6 +79,9 @@ private:
     QByteArray lastErrorBody_;
     uint64_t generation = 0;
     RetryScheduler retryScheduler;
+    bool onNetworkThread_ = false;
+    // The requests running on the network thread, each with the generation it was sent in.
+    QList<std::pair<quint64, uint64_t>> threaded_;
 };
 
 } // namespace veltrane

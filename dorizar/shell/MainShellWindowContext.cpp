@@ -1087,6 +1087,7 @@ void MainShellWindow::fetchDepthHeatHistory(QObject* chartOrLadder, const QStrin
     const int timeoutMs = now - from <= kHeatShortSpanMs ? kHeatShortTimeoutMs : kHeatLongTimeoutMs;
 
     auto* fetcher = new PanelDataFetcher(this);
+    fetcher->runOnNetworkThread();
     const QPointer<ChartCanvasV3> asker(chart);
     readFetchedOffGuiThread(fetcher, this, readContextHeatReply, [asker, symbol](const ContextHeatReply& reply) {
         applyContextHeatReply(asker, symbol, reply);
@@ -1120,6 +1121,7 @@ void MainShellWindow::fetchPeriodLevels(ChartCanvasV3* chart, const QString& sym
     query.addQueryItem(QStringLiteral("symbol"), symbol);
 
     auto* fetcher = new PanelDataFetcher(this);
+    fetcher->runOnNetworkThread();
     const QPointer<ChartCanvasV3> asker(chart);
     connect(fetcher, &PanelDataFetcher::fetched, this, [fetcher, asker, symbol](const QByteArray& body) {
         fetcher->deleteLater();
@@ -1179,6 +1181,7 @@ void MainShellWindow::preloadChartBars(const QString& symbol)
     query.addQueryItem(QStringLiteral("days"), QStringLiteral("1"));
 
     auto* fetcher = new PanelDataFetcher(this);
+    fetcher->runOnNetworkThread();
     readFetchedOffGuiThread(fetcher, this, readSpotPreloadReply,
                             [this, symbol](const QList<QPointF>& points) { adoptSpotPreload(this, symbol, points); });
     connect(fetcher, &PanelDataFetcher::failed, this, [this, fetcher, symbol](const QString& reason) {

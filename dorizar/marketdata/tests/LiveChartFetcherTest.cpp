@@ -1,8 +1,8 @@
 #include "ChartTestSupport.h"
 #include "services/tests/TestHttpServer.h"
 
-#include "marketdata/ChartNetworkWorker.h"
 #include "marketdata/LiveChartFetcher.h"
+#include "marketdata/NetworkWorker.h"
 #include "marketdata/SnapshotStore.h"
 #include "services/SessionToken.h"
 #include "services/tests/LogTestSupport.h"
@@ -153,7 +153,7 @@ TEST_F(LiveChartFetcherConcurrencyTest, ALongReplyIsTakenAsItArrivesAndStoredWho
     QSignalSpy arrived(fetcher.get(), &LiveChartFetcher::historyArrived);
     // Watched on the requests' own thread, from before any of the reply is read.
     std::vector<std::unique_ptr<test::ReplyPieces>> seen;
-    QObject::connect(fetcher->networkWorker(), &ChartNetworkWorker::replyStarted, fetcher->networkWorker(),
+    QObject::connect(fetcher->networkWorker(), &NetworkWorker::replyStarted, fetcher->networkWorker(),
                      [&seen](QNetworkReply* reply) { seen.push_back(std::make_unique<test::ReplyPieces>(reply)); },
                      Qt::DirectConnection);
     fetcher->fetchHistory("ES", "5m");

@@ -1,4 +1,5 @@
 #include "marketdata/PanelDataFetcher.h"
+#include "marketdata/NetworkWorker.h"
 
 #include "CoreApp.h"
 #include "services/tests/ChildTestProcess.h"
@@ -104,9 +105,9 @@ struct RetryCase {
     int expectedStatus;
 };
 
-TEST_F(PanelDataFetcherTest, RetriesFollowTheScheduleForEachFailureKind)
+std::vector<RetryCase> retryCases()
 {
-    const std::vector<RetryCase> cases = {
+    return {
         {"503 then 200", {status(503), status(200, "{\"rows\":[]}")}, {900}, true, 200},
         {"four 503s", {status(503), status(503), status(503), status(503)}, {900, 1350, 1800}, false, 503},
         {"401 then 200", {status(401), status(200, "{\"ok\":1}")}, {3200}, true, 200},
@@ -115,19 +116,29 @@ TEST_F(PanelDataFetcherTest, RetriesFollowTheScheduleForEachFailureKind)
         {"404 fails at once", {status(404, "no such panel")}, {}, false, 404},
         {"200 with empty body", {status(200, "")}, {}, false, 200},
     };
+}
+
+// Each case on its own path; `onNetworkThread` runs the fetcher's requests there.
+void checkRetryCases(TestHttpServer& server, std::vector<int>& retryDelays,
+                     bool onNetworkThread, const std::function<void(PanelDataFetcher&)>& recordRetries)
+{
+    const std::vector<RetryCase> cases = retryCases();
     for (const RetryCase& c : cases) {
         SCOPED_TRACE(c.name);
-        const QByteArray path = QByteArray("/api/panels/case-") + QByteArray::number(&c - cases.data());
+        const QByteArray path = QByteArray(onNetworkThread ? "/api/panels/threaded-" : "/api/panels/case-")
+                                + QByteArray::number(&c - cases.data());
         server.script(path, c.replies);
         retryDelays.clear();
         PanelDataFetcher fetcher;
+        if (onNetworkThread)
+            fetcher.runOnNetworkThread();
         recordRetries(fetcher);
         QSignalSpy fetched(&fetcher, &PanelDataFetcher::fetched);
         QSignalSpy failed(&fetcher, &PanelDataFetcher::failed);
 
         fetcher.fetch(QString::fromLatin1(path), 9000);
 
-        ASSERT_TRUE(waitForAnswer(fetched, failed));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return fetched.count() + failed.count() > 0; }, 5000));
         QTest::qWait(50); // nothing more may follow
         EXPECT_EQ(fetched.count(), c.expectFetched ? 1 : 0);
         EXPECT_EQ(failed.count(), c.expectFetched ? 0 : 1);
@@ -135,6 +146,72 @@ TEST_F(PanelDataFetcherTest, RetriesFollowTheScheduleForEachFailureKind)
         EXPECT_EQ(server.requestsTo(path).size(), static_cast<qsizetype>(c.expectedDelays.size() + 1));
         EXPECT_EQ(fetcher.lastStatus(), c.expectedStatus);
     }
+}
+
+TEST_F(PanelDataFetcherTest, RetriesFollowTheScheduleForEachFailureKind)
+{
+    checkRetryCases(server, retryDelays, false, [this](PanelDataFetcher& f) { recordRetries(f); });
+}
+
+// On the shared network thread the answers, retries and statuses are the same, and none
+// of the replies is the GUI thread's.
+TEST_F(PanelDataFetcherTest, OnTheNetworkThreadRetriesAndAnswersAreTheSame)
+{
+    std::atomic<int> repliesOffGuiThread{0};
+    std::atomic<int> replies{0};
+    const QThread* gui = QThread::currentThread();
+    const QMetaObject::Connection watch = QObject::connect(
+        panelNetworkWorker(), &NetworkWorker::replyStarted, panelNetworkWorker(),
+        [&, gui](QNetworkReply* reply) {
+            ++replies;
+            repliesOffGuiThread += reply->thread() != gui && QThread::currentThread() != gui ? 1 : 0;
+        },
+        Qt::DirectConnection);
+    checkRetryCases(server, retryDelays, true, [this](PanelDataFetcher& f) { recordRetries(f); });
+    QObject::disconnect(watch);
+    EXPECT_EQ(replies.load(), 15);
+    EXPECT_EQ(repliesOffGuiThread.load(), replies.load());
+}
+
+TEST_F(PanelDataFetcherTest, OnTheNetworkThreadOnlyTheSecondOfTwoQuickFetchesIsDelivered)
+{
+    server.script("/api/panels/slow", {HttpReply{200, {}, "first", 300}});
+    server.script("/api/panels/fast", {status(200, "second")});
+    PanelDataFetcher fetcher;
+    fetcher.runOnNetworkThread();
+    QSignalSpy fetched(&fetcher, &PanelDataFetcher::fetched);
+    QSignalSpy failed(&fetcher, &PanelDataFetcher::failed);
+
+    fetcher.fetch(QStringLiteral("/api/panels/slow"), 9000);
+    fetcher.fetch(QStringLiteral("/api/panels/fast"), 9000);
+
+    ASSERT_TRUE(server.waitForRequests(2));
+    QTest::qWait(600); // past the slow reply
+    ASSERT_EQ(fetched.count(), 1);
+    EXPECT_EQ(fetched.at(0).at(0).toByteArray(), "second");
+    EXPECT_EQ(failed.count(), 0);
+}
+
+TEST_F(PanelDataFetcherTest, OnTheNetworkThreadARequestStillRunningEndsWithItsFetcher)
+{
+    server.script("/api/panels/hang-threaded", {HttpReply{200, {}, "late", 5000}});
+    std::atomic<int> endedAs{-1};
+    const QMetaObject::Connection watch = QObject::connect(
+        panelNetworkWorker(), &NetworkWorker::replyStarted, panelNetworkWorker(),
+        [&endedAs](QNetworkReply* reply) {
+            QObject::connect(reply, &QNetworkReply::finished, reply, [&endedAs, reply] { endedAs = reply->error(); });
+        },
+        Qt::DirectConnection);
+    auto* fetcher = new PanelDataFetcher;
+    fetcher->runOnNetworkThread();
+    fetcher->fetch(QStringLiteral("/api/panels/hang-threaded"), 9000);
+    ASSERT_TRUE(server.waitForRequests(1));
+
+    delete fetcher;
+    EXPECT_TRUE(QTest::qWaitFor([&] { return endedAs.load() != -1; }, 2000));
+    QObject::disconnect(watch);
+    EXPECT_EQ(endedAs.load(), int(QNetworkReply::OperationCanceledError))
+        << "the request does not outlive the fetcher that asked";
 }
 
 TEST_F(PanelDataFetcherTest, EmptyBodyFailsWithItsOwnReason)

@@ -2,6 +2,7 @@
 
 #include "charts/ChartCanvasV3.h"
 #include "journal/TradeStore.h"
+#include "marketdata/NetworkWorker.h"
 #include "marketdata/PanelDataFetcher.h"
 #include "panels/gamma/GexProfileWindow.h"
 #include "shell/ShellContextState.h"
@@ -14,6 +15,9 @@
 
 #include <QDir>
 #include <QFile>
+#include <QMutex>
+#include <QNetworkReply>
+#include <QThread>
 #include <QPointer>
 #include <QPushButton>
 #include <QStatusBar>
@@ -21,6 +25,7 @@
 #include <QTest>
 #include <QUrlQuery>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -226,6 +231,50 @@ TEST_F(ContextRequestsTest, HeatHistoryIsGuardedPerBucketAndReleasedOnFailure)
     shell->fetchDepthHeatHistory(chart, QStringLiteral("ES"));
     QTest::qWait(50);
     EXPECT_EQ(backend.requestsTo("/replay/depth/episodes").size(), 3) << "a seeded chart is not asked again";
+}
+
+// A desk asks for every chart's recorded heat, levels and spot path at once; their pieces
+// are taken on the network thread, not the GUI thread.
+TEST_F(ContextRequestsTest, AChartsContextRequestsRunOnTheNetworkThread)
+{
+    backend.script("/replay/depth/episodes*", {test::replyWithBody(R"({"episodes":[]})")});
+    backend.script("/api/chart/levels*", {test::replyWithBody(R"({"pw":{"poc":5000}})")});
+    backend.script("/api/chart*", {test::replyWithBody(R"({"ohlc":[]})")});
+    QMutex seenLock;
+    QStringList seenOffGuiThread;
+    const QThread* gui = QThread::currentThread();
+    const QMetaObject::Connection watch = QObject::connect(
+        panelNetworkWorker(), &NetworkWorker::replyStarted, panelNetworkWorker(),
+        [&, gui](QNetworkReply* reply) {
+            if (QThread::currentThread() == gui)
+                return;
+            const QMutexLocker locked(&seenLock);
+            seenOffGuiThread.append(reply->url().path());
+        },
+        Qt::DirectConnection);
+    auto* chart = new ChartCanvasV3(nullptr, shell.get());
+    chart->setSymbol(QStringLiteral("ES"));
+    chart->setHeatmapEnabled(true);
+    const struct {
+        const char* path;
+        std::function<void()> ask;
+    } cases[] = {
+        {"/replay/depth/episodes", [&] { shell->fetchDepthHeatHistory(chart, QStringLiteral("ES")); }},
+        {"/api/chart/levels", [&] { shell->fetchPeriodLevels(chart, QStringLiteral("ES")); }},
+        {"/api/chart", [&] { shell->preloadChartBars(QStringLiteral("ES")); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        c.ask();
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] {
+                const QMutexLocker locked(&seenLock);
+                return seenOffGuiThread.contains(QLatin1String(c.path));
+            },
+            5000));
+    }
+    QObject::disconnect(watch);
+    ASSERT_TRUE(settles());
 }
 
 TEST_F(ContextRequestsTest, ALateAnswerForTheChartsOldSymbolIsDropped)

@@ -1,0 +1,56 @@
+// GETs run on a thread of their own. Backend documents run to megabytes: on the GUI thread
+// their pieces, the copies and the reply's own bookkeeping each took a dispatch, and a
+// desk asks for many at once.
+#pragma once
+
+#include <QByteArray>
+#include <QHash>
+#include <QObject>
+#include <QString>
+
+#include <functional>
+
+class QNetworkAccessManager;
+class QNetworkReply;
+class QNetworkRequest;
+
+namespace veltrane {
+
+// What a reply came to, read on the worker's thread.
+struct NetworkReplyOutcome {
+    int error = 0;  // a QNetworkReply::NetworkError
+    int status = 0; // the HTTP status, 0 without one
+    QString errorString;
+    QByteArray body; // taken as it arrived
+};
+
+class NetworkWorker : public QObject {
+    Q_OBJECT
+public:
+    using Done = std::function<void(const NetworkReplyOutcome&)>;
+
+    // `keepCookies` false: a request carries only the headers its sender put on it.
+    explicit NetworkWorker(bool keepCookies = true, QObject* parent = nullptr);
+
+    // On the worker's thread; `done` runs there too, once, when the reply has finished.
+    void get(quint64 id, const QNetworkRequest& request, Done done);
+    // Ends a request still running; its `done` hears of an aborted reply.
+    void abort(quint64 id);
+
+signals:
+    // On the worker's thread, as the request goes out: what watches the reply connects
+    // before any of it arrives, behind the taking of its body.
+    void replyStarted(QNetworkReply* reply);
+
+private:
+    bool keepCookies_;
+    // Made on the worker's thread at the first request, so it lives where it is used.
+    QNetworkAccessManager* network_ = nullptr;
+    QHash<quint64, QNetworkReply*> running_;
+};
+
+// The process's shared worker for panel requests, on a "panel-network" thread that ends
+// with the application. Null without an application.
+NetworkWorker* panelNetworkWorker();
+
+} // namespace veltrane
