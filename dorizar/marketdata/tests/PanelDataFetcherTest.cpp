@@ -148,6 +148,26 @@ void checkRetryCases(TestHttpServer& server, std::vector<int>& retryDelays,
     }
 }
 
+void checkOnlyTheSecondOfTwoQuickFetchesIsDelivered(TestHttpServer& server, bool onNetworkThread)
+{
+    server.script("/api/panels/slow", {HttpReply{200, {}, "first", 300}});
+    server.script("/api/panels/fast", {status(200, "second")});
+    PanelDataFetcher fetcher;
+    if (onNetworkThread)
+        fetcher.runOnNetworkThread();
+    QSignalSpy fetched(&fetcher, &PanelDataFetcher::fetched);
+    QSignalSpy failed(&fetcher, &PanelDataFetcher::failed);
+
+    fetcher.fetch(QStringLiteral("/api/panels/slow"), 9000);
+    fetcher.fetch(QStringLiteral("/api/panels/fast"), 9000);
+
+    ASSERT_TRUE(server.waitForRequests(2));
+    QTest::qWait(600); // past the slow reply
+    ASSERT_EQ(fetched.count(), 1);
+    EXPECT_EQ(fetched.at(0).at(0).toByteArray(), "second");
+    EXPECT_EQ(failed.count(), 0);
+}
+
 TEST_F(PanelDataFetcherTest, RetriesFollowTheScheduleForEachFailureKind)
 {
     checkRetryCases(server, retryDelays, false, [this](PanelDataFetcher& f) { recordRetries(f); });
@@ -175,21 +195,7 @@ TEST_F(PanelDataFetcherTest, OnTheNetworkThreadRetriesAndAnswersAreTheSame)
 
 TEST_F(PanelDataFetcherTest, OnTheNetworkThreadOnlyTheSecondOfTwoQuickFetchesIsDelivered)
 {
-    server.script("/api/panels/slow", {HttpReply{200, {}, "first", 300}});
-    server.script("/api/panels/fast", {status(200, "second")});
-    PanelDataFetcher fetcher;
-    fetcher.runOnNetworkThread();
-    QSignalSpy fetched(&fetcher, &PanelDataFetcher::fetched);
-    QSignalSpy failed(&fetcher, &PanelDataFetcher::failed);
-
-    fetcher.fetch(QStringLiteral("/api/panels/slow"), 9000);
-    fetcher.fetch(QStringLiteral("/api/panels/fast"), 9000);
-
-    ASSERT_TRUE(server.waitForRequests(2));
-    QTest::qWait(600); // past the slow reply
-    ASSERT_EQ(fetched.count(), 1);
-    EXPECT_EQ(fetched.at(0).at(0).toByteArray(), "second");
-    EXPECT_EQ(failed.count(), 0);
+    checkOnlyTheSecondOfTwoQuickFetchesIsDelivered(server, true);
 }
 
 TEST_F(PanelDataFetcherTest, OnTheNetworkThreadARequestStillRunningEndsWithItsFetcher)
@@ -349,20 +355,7 @@ TEST_F(PanelDataFetcherTest, InvalidPathFailsWithoutARequest)
 
 TEST_F(PanelDataFetcherTest, OnlyTheSecondOfTwoQuickFetchesIsDelivered)
 {
-    server.script("/api/panels/slow", {HttpReply{200, {}, "first", 300}});
-    server.script("/api/panels/fast", {status(200, "second")});
-    PanelDataFetcher fetcher;
-    QSignalSpy fetched(&fetcher, &PanelDataFetcher::fetched);
-    QSignalSpy failed(&fetcher, &PanelDataFetcher::failed);
-
-    fetcher.fetch(QStringLiteral("/api/panels/slow"), 9000);
-    fetcher.fetch(QStringLiteral("/api/panels/fast"), 9000);
-
-    ASSERT_TRUE(server.waitForRequests(2));
-    QTest::qWait(600); // past the slow reply
-    ASSERT_EQ(fetched.count(), 1);
-    EXPECT_EQ(fetched.at(0).at(0).toByteArray(), "second");
-    EXPECT_EQ(failed.count(), 0);
+    checkOnlyTheSecondOfTwoQuickFetchesIsDelivered(server, false);
 }
 
 TEST_F(PanelDataFetcherTest, TransportFailuresAreRetriedAsTransient)
