@@ -19,13 +19,13 @@ public:
     // whole to `finished` when the reply has finished.
     static void whenFinished(QNetworkReply* reply, QObject* context, std::function<void(const QByteArray&)> finished);
 
-private:
-    // Reads what the reply holds now.
+    // For a caller that watches the reply itself: reads what the reply holds now.
     void takeFrom(QNetworkReply& reply);
     // The whole body: what was taken and what the reply still holds. The body is handed
     // over and the taker starts empty again.
     QByteArray finish(QNetworkReply& reply);
 
+private:
     QByteArray bytes_;
 };
 

@@ -1,7 +1,5 @@
 #include "marketdata/NetworkWorker.h"
 
-#include "marketdata/ArrivingReplyBody.h"
-
 #include <QCoreApplication>
 #include <QNetworkAccessManager>
 #include <QNetworkCookieJar>
@@ -55,19 +53,38 @@ void NetworkWorker::get(quint64 id, const QNetworkRequest& request, Done done)
             network_->setCookieJar(new NoCookies);
     }
     QNetworkReply* reply = network_->get(request);
-    running_.insert(id, reply);
-    ArrivingReplyBody::whenFinished(reply, this, [this, reply, id, done = std::move(done)](const QByteArray& body) {
-        running_.remove(id);
-        reply->deleteLater();
-        done(NetworkReplyOutcome{int(reply->error()), reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(),
-                                 reply->errorString(), body});
-    });
+    running_.insert(reply, Running{id, {}, std::move(done)});
+    byId_.insert(id, reply);
+    connect(reply, SIGNAL(readyRead()), this, SLOT(onReadyRead()));
+    connect(reply, SIGNAL(finished()), this, SLOT(onFinished()));
     emit replyStarted(reply);
+}
+
+void NetworkWorker::onReadyRead()
+{
+    auto* reply = qobject_cast<QNetworkReply*>(sender());
+    if (const auto it = running_.find(reply); it != running_.end())
+        it->body.takeFrom(*reply);
+}
+
+void NetworkWorker::onFinished()
+{
+    auto* reply = qobject_cast<QNetworkReply*>(sender());
+    const auto it = running_.find(reply);
+    if (it == running_.end())
+        return;
+    Running finished = std::move(*it);
+    running_.erase(it);
+    byId_.remove(finished.id);
+    reply->deleteLater();
+    finished.done(NetworkReplyOutcome{int(reply->error()),
+                                      reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(),
+                                      reply->errorString(), finished.body.finish(*reply)});
 }
 
 void NetworkWorker::abort(quint64 id)
 {
-    if (QNetworkReply* reply = running_.value(id))
+    if (QNetworkReply* reply = byId_.value(id))
         reply->abort();
 }
 

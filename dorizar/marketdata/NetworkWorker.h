@@ -3,6 +3,8 @@
 // desk asks for many at once.
 #pragma once
 
+#include "marketdata/ArrivingReplyBody.h"
+
 #include <QByteArray>
 #include <QHash>
 #include <QObject>
@@ -42,11 +44,24 @@ signals:
     // before any of it arrives, behind the taking of its body.
     void replyStarted(QNetworkReply* reply);
 
+private slots:
+    void onReadyRead();
+    void onFinished();
+
 private:
+    struct Running {
+        quint64 id = 0;
+        ArrivingReplyBody body;
+        Done done;
+    };
+
     bool keepCookies_;
     // Made on the worker's thread at the first request, so it lives where it is used.
     QNetworkAccessManager* network_ = nullptr;
-    QHash<quint64, QNetworkReply*> running_;
+    // The replies are watched through this object's own slots, not functors: a functor's
+    // slot object could be let go by Qt's HTTP thread, unordered with this thread's call.
+    QHash<QNetworkReply*, Running> running_;
+    QHash<quint64, QNetworkReply*> byId_;
 };
 
 // The process's shared worker for panel requests, on a "panel-network" thread that ends
