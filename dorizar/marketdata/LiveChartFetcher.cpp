@@ -322,28 +322,23 @@ void LiveChartFetcher::send(const Request& request)
     networkRequest.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::SameOriginRedirectPolicy);
     attachBearerToken(networkRequest, token_());
 
-    const quint64 id = ++lastRequestId_;
-    sent_.insert(id, Sent{.symbol = request.symbol.toUpper(),
-                          .tf = request.tf,
-                          .expectBarMode = request.expectBarMode,
-                          .isPage = request.isPage,
-                          .pageBeforeSec = request.pageBeforeSec});
+    const Sent sent{.symbol = request.symbol.toUpper(),
+                    .tf = request.tf,
+                    .expectBarMode = request.expectBarMode,
+                    .isPage = request.isPage,
+                    .pageBeforeSec = request.pageBeforeSec};
     // Posted to this fetcher from the requests' thread, which ends before the fetcher does.
-    NetworkWorker::Done done = [this, id](const NetworkReplyOutcome& outcome) {
-        QMetaObject::invokeMethod(this, [this, id, outcome] { onReplyFinished(id, outcome); }, Qt::QueuedConnection);
+    NetworkWorker::Done done = [this, sent](const NetworkReplyOutcome& outcome) {
+        QMetaObject::invokeMethod(this, [this, sent, outcome] { onReplyFinished(sent, outcome); }, Qt::QueuedConnection);
     };
+    const quint64 id = ++lastRequestId_;
     QMetaObject::invokeMethod(
         network_, [worker = network_, id, networkRequest, done] { worker->get(id, networkRequest, done); },
         Qt::QueuedConnection);
 }
 
-void LiveChartFetcher::onReplyFinished(quint64 id, const NetworkReplyOutcome& outcome)
+void LiveChartFetcher::onReplyFinished(const Sent& request, const NetworkReplyOutcome& outcome)
 {
-    const auto sent = sent_.constFind(id);
-    if (sent == sent_.cend())
-        return;
-    const Sent request = *sent;
-    sent_.erase(sent);
     const QString& symbol = request.symbol;
     const QString tf = request.tf.isEmpty() ? kVolumeTf : request.tf;
     const bool isPage = request.isPage;

@@ -4,7 +4,6 @@
 // SnapshotStore. Lives on the GUI thread.
 #pragma once
 
-#include <QHash>
 #include <QObject>
 #include <QSet>
 #include <QString>
@@ -65,8 +64,6 @@ public slots:
     void onPageDone(const QString& symbol, const QString& tf, int added);
 
 private:
-    // `body` is what the reply brought, taken as it arrived.
-    void onReplyFinished(quint64 id, const NetworkReplyOutcome& outcome);
     struct Request {
         QString symbol; // as passed; the key and the reply carry it upper-cased
         QString tf;
@@ -86,6 +83,8 @@ private:
         qint64 pageBeforeSec = 0;
     };
 
+    // The outcome's body is what the reply brought, taken as it arrived.
+    void onReplyFinished(const Sent& request, const NetworkReplyOutcome& outcome);
     bool beginFetch(const QString& symbol, const QString& tf);
     void send(const Request& request);
     void finishWithFailure(const QString& symbol, const QString& tf, bool isPage, const QString& reason);
@@ -93,7 +92,6 @@ private:
 
     QThread* networkThread_ = nullptr;
     NetworkWorker* network_ = nullptr;
-    QHash<quint64, Sent> sent_;
     quint64 lastRequestId_ = 0;
     QThread* ingestThread_ = nullptr;
     ChartIngestWorker* worker_ = nullptr;
