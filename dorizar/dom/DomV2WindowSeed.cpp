@@ -145,7 +145,9 @@ void DomV2Window::foldSeedTicks(const QList<HistoricalTick>& ticks)
     sessionVwap_ = vwapNotional_ / vwapVolume_;
     profileDirty_ = true;
     volumeBucketsDirty_ = true;
-    update();
+    // Paced like a print: the windows of a seed come back a few ms apart, and a frame of its
+    // own for each filled the passes the charts paint in.
+    repaintSoon_ = true;
 }
 
 void DomV2Window::onSeedWindowReady(const QString& symbol, qint64 fromMs, qint64 /*toMs*/,

@@ -387,8 +387,8 @@ void DomV2Window::onBackfillWindowReady(const QString& symbol, qint64 fromMs, qi
     }
 
     volumeBucketsDirty_ = true;
+    // The next paced frame shows it, as with the seed's windows.
     repaintSoon_ = true;
-    update();
 }
 
 void DomV2Window::mergeFootprintBar(FootprintBar& destination, const FootprintBar& source)

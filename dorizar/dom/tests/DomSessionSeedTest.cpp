@@ -2,7 +2,9 @@
 // windows, the one-at-a-time seed slot, its endings and the restart at the session boundary.
 #include "DomTestSupport.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
+#include <QTest>
 #include <QTimeZone>
 
 namespace veltrane::testing_support {
@@ -199,6 +201,46 @@ TEST_F(DomSessionSeedTest, NoSeedUnderTheHarnessClockOrWithoutASession)
         EXPECT_TRUE(seed->requests.empty());
         EXPECT_EQ(window->seedState(), 0);
     }
+}
+
+// A seed's windows, and the recent ticks' before them, come back a few ms apart while the
+// ladder paints at its paced rate: the next paced frame shows each, not a frame of its own.
+TEST_F(DomSessionSeedTest, AHistoryWindowIsShownByTheNextPacedFrame)
+{
+    auto window = makeWindow(true);
+    auto* recent = new FakeTickFetcher;
+    auto* seed = new FakeTickFetcher;
+    window->setHistoricalTickFetcher(recent);
+    window->setSeedTickFetcher(seed);
+    window->setSeedClock([] { return kSeedNow; });
+    window->resize(700, 600);
+    window->show();
+    window->setSymbol(QStringLiteral("NQ"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->surfacePainted(); }, 5000));
+
+    const int64_t seedEnd = kSeedNow - kSeedOverlapMs;
+    struct Case {
+        const char* name;
+        FakeTickFetcher* fetcher;
+        HistoricalTick tick;
+    };
+    const Case cases[] = {
+        {"recent ticks", recent, {kSeedNow - 60'000, 5000.0, 1, true}},
+        {"a seed window, not its last", seed, {seedEnd - 1000, 5000.0, 2, true}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_FALSE(c.fetcher->requests.empty());
+        QCoreApplication::sendPostedEvents();
+        const uint64_t before = window->framePaintCount();
+        c.fetcher->answer({c.tick});
+        // Posted events alone: a frame asked for at once paints here, a paced one waits for the pacing timer.
+        QCoreApplication::sendPostedEvents();
+        EXPECT_EQ(window->framePaintCount(), before);
+        EXPECT_TRUE(window->repaintSoon());
+        EXPECT_TRUE(QTest::qWaitFor([&] { return window->framePaintCount() > before; }, 2000));
+    }
+    EXPECT_EQ(window->seedState(), 1);
 }
 
 } // namespace
