@@ -1,8 +1,10 @@
 #include "journal/HistoricalTickFetcher.h"
 
+#include "marketdata/NetworkWorker.h"
 #include "services/BackendAddress.h"
 #include "services/PoolTask.h"
 
+#include <QCoreApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -12,6 +14,7 @@
 #include <QUrl>
 
 #include <cmath>
+#include <utility>
 
 namespace veltrane {
 
@@ -33,12 +36,16 @@ struct ParsedWindow {
     bool clamped = false;
 };
 
+// The shared network thread's worker, for a fetcher that lives on the application's thread.
+NetworkWorker* networkWorkerFor(const QObject& fetcher)
+{
+    const QCoreApplication* app = QCoreApplication::instance();
+    return app && fetcher.thread() == app->thread() ? panelNetworkWorker() : nullptr;
+}
+
 } // namespace
 
-HistoricalTickFetcher::HistoricalTickFetcher(QObject* parent)
-    : QObject(parent), network_(new QNetworkAccessManager(this))
-{
-}
+HistoricalTickFetcher::HistoricalTickFetcher(QObject* parent) : QObject(parent) {}
 
 HistoricalTickFetcher::~HistoricalTickFetcher()
 {
@@ -50,6 +57,10 @@ void HistoricalTickFetcher::cancel()
 {
     // A reply already being read is forgotten too.
     ++requestSerial_;
+    if (const quint64 id = std::exchange(threadedId_, 0)) {
+        if (NetworkWorker* worker = networkWorkerFor(*this))
+            QMetaObject::invokeMethod(worker, [worker, id] { worker->abort(id); }, Qt::QueuedConnection);
+    }
     if (!reply_)
         return;
     QNetworkReply* reply = reply_;
@@ -82,8 +93,36 @@ void HistoricalTickFetcher::fetchWindow(const QString& symbol, qint64 fromMs, qi
     request.setRawHeader("Accept", "application/json");
     request.setTransferTimeout(kTransferTimeoutMs);
     attachBearerToken(request, currentSessionToken());
+    if (NetworkWorker* worker = networkWorkerFor(*this)) {
+        sendOnNetworkThread(*worker, request);
+        return;
+    }
+    if (!network_)
+        network_ = new QNetworkAccessManager(this);
     reply_ = network_->get(request);
     connect(reply_, &QNetworkReply::finished, this, &HistoricalTickFetcher::onReplyFinished);
+}
+
+// A window is megabytes, arriving in pieces: taken on the network thread, not the GUI's.
+void HistoricalTickFetcher::sendOnNetworkThread(NetworkWorker& worker, const QNetworkRequest& request)
+{
+    const quint64 id = NetworkWorker::nextRequestId();
+    threadedId_ = id;
+    // Delivered through the application object: the guard is read on this thread only.
+    NetworkWorker::Done done = [guard = QPointer<HistoricalTickFetcher>(this),
+                                serial = requestSerial_](const NetworkReplyOutcome& outcome) {
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [guard, serial, outcome] {
+                if (guard && serial == guard->requestSerial_) {
+                    guard->threadedId_ = 0;
+                    guard->onOutcome(outcome);
+                }
+            },
+            Qt::QueuedConnection);
+    };
+    QMetaObject::invokeMethod(
+        &worker, [worker = &worker, id, request, done] { worker->get(id, request, done); }, Qt::QueuedConnection);
 }
 
 void HistoricalTickFetcher::onReplyFinished()
@@ -93,16 +132,21 @@ void HistoricalTickFetcher::onReplyFinished()
     if (!reply)
         return;
     reply->deleteLater();
-    const int httpStatus = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    if (reply->error() != QNetworkReply::NoError) {
-        emit windowFailed(symbol_, fromMs_, toMs_, httpStatus, reply->errorString());
+    onOutcome(NetworkReplyOutcome{int(reply->error()), reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(),
+                                  reply->errorString(), reply->readAll()});
+}
+
+void HistoricalTickFetcher::onOutcome(const NetworkReplyOutcome& outcome)
+{
+    if (outcome.error != QNetworkReply::NoError) {
+        emit windowFailed(symbol_, fromMs_, toMs_, outcome.status, outcome.errorString);
         return;
     }
     // A full window is megabytes of JSON: too slow to read on the GUI thread.
     const quint64 request = requestSerial_;
     runOnPool(
         this,
-        [body = reply->readAll()] {
+        [body = outcome.body] {
             ParsedWindow parsed;
             parsed.ticks = parseTicksJson(body, &parsed.truncated, &parsed.clamped);
             return parsed;

@@ -1,6 +1,6 @@
 // Fetches one window of a symbol's recorded ticks from the backend's replay service.
-// Answers arrive as signals on the owner's thread (the reply is read on the pool); at most
-// one request is in flight and a new one cancels it.
+// Answers arrive as signals on the owner's thread (the reply is taken on the shared network
+// thread and read on the pool); at most one request is in flight and a new one cancels it.
 #pragma once
 
 #include "marketdata/HistoricalTick.h"
@@ -15,8 +15,12 @@
 
 class QNetworkAccessManager;
 class QNetworkReply;
+class QNetworkRequest;
 
 namespace veltrane {
+
+class NetworkWorker;
+struct NetworkReplyOutcome;
 
 class HistoricalTickFetcher : public QObject {
     Q_OBJECT
@@ -47,10 +51,15 @@ signals:
     void windowFailed(const QString& symbol, qint64 fromMs, qint64 toMs, int httpStatus, const QString& reason);
 
 private:
+    void sendOnNetworkThread(NetworkWorker& worker, const QNetworkRequest& request);
     void onReplyFinished();
+    void onOutcome(const NetworkReplyOutcome& outcome);
 
+    // Off the application's thread only: there the shared network thread takes the requests.
     QNetworkAccessManager* network_ = nullptr;
     QPointer<QNetworkReply> reply_;
+    // The request on the network thread, 0 without one.
+    quint64 threadedId_ = 0;
     QString symbol_;
     qint64 fromMs_ = 0;
     qint64 toMs_ = 0;

@@ -8,6 +8,8 @@
 #include <QPointer>
 #include <QThread>
 
+#include <atomic>
+
 namespace veltrane {
 
 namespace {
@@ -44,6 +46,12 @@ private:
 } // namespace
 
 NetworkWorker::NetworkWorker(bool keepCookies, QObject* parent) : QObject(parent), keepCookies_(keepCookies) {}
+
+quint64 NetworkWorker::nextRequestId()
+{
+    static std::atomic<quint64> last{0};
+    return ++last;
+}
 
 void NetworkWorker::get(quint64 id, const QNetworkRequest& request, Done done)
 {

@@ -34,6 +34,8 @@ public:
     // `keepCookies` false: a request carries only the headers its sender put on it.
     explicit NetworkWorker(bool keepCookies = true, QObject* parent = nullptr);
 
+    // A fresh id for get(): one sequence for every sender, as senders share a worker.
+    static quint64 nextRequestId();
     // On the worker's thread; `done` runs there too, once, when the reply has finished.
     void get(quint64 id, const QNetworkRequest& request, Done done);
     // Ends a request still running; its `done` hears of an aborted reply.

@@ -19,7 +19,6 @@
 #include <QTimer>
 
 #include <algorithm>
-#include <atomic>
 #include <cstdlib>
 #include <vector>
 
@@ -267,8 +266,7 @@ void PanelDataFetcher::failLater(const QString& reason)
 
 void PanelDataFetcher::sendOnNetworkThread(const QNetworkRequest& request)
 {
-    static std::atomic<quint64> lastId{0};
-    const quint64 id = ++lastId;
+    const quint64 id = NetworkWorker::nextRequestId();
     threaded_.append({id, generation});
     // Delivered through the application object: the guard is read on this thread only.
     NetworkWorker::Done done = [guard = QPointer<PanelDataFetcher>(this), id](const NetworkReplyOutcome& outcome) {

@@ -2,11 +2,17 @@
 
 #include "JournalTestSupport.h"
 #include "StandinBackend.h"
+#include "marketdata/NetworkWorker.h"
+#include "services/tests/TestHttpServer.h"
 
 #include <QDateTime>
+#include <QNetworkReply>
 #include <QSignalSpy>
+#include <QThread>
 
 #include <gtest/gtest.h>
+
+#include <atomic>
 
 namespace veltrane {
 namespace {
@@ -161,6 +167,38 @@ TEST_F(HistoricalTickFetcherStandinTest, ASecondRequestSilencesTheFirst)
     ASSERT_TRUE(failed.wait(10'000));
     ASSERT_EQ(ready.size(), 1);
     EXPECT_EQ(ready[0][0].toString(), QStringLiteral("NQ"));
+}
+
+// A window runs to megabytes: it is taken on the shared network thread, and a cancel ends
+// the request there instead of leaving it to run out.
+TEST(HistoricalTickFetcherNetworkTest, AWindowGoesOutOnTheNetworkThreadAndACancelEndsIt)
+{
+    testing_support::journalApp();
+    test::TestHttpServer server;
+    ASSERT_TRUE(server.listen());
+    const testing_support::ScopedEnv backend("VELTRANE_BACKEND_URL", server.baseUrl().toStdString());
+    server.script(HistoricalTickFetcher::kTicksPath, {test::replyWithBody(R"({"ticks":[]})", 200, 5000)});
+    std::atomic<bool> startedOffTheGuiThread = false;
+    std::atomic<int> endedAs = -1;
+    NetworkWorker* worker = panelNetworkWorker();
+    ASSERT_NE(worker, nullptr);
+    const QMetaObject::Connection watch = QObject::connect(
+        worker, &NetworkWorker::replyStarted, worker,
+        [&](QNetworkReply* reply) {
+            startedOffTheGuiThread = QThread::currentThread() != QCoreApplication::instance()->thread();
+            QObject::connect(reply, &QNetworkReply::finished, reply, [&endedAs, reply] { endedAs = reply->error(); });
+        },
+        Qt::DirectConnection);
+
+    HistoricalTickFetcher fetcher;
+    const qint64 to = QDateTime::currentMSecsSinceEpoch();
+    fetcher.fetchWindow(QStringLiteral("ES"), to - 900'000, to);
+    ASSERT_TRUE(server.waitForRequests(1));
+    fetcher.cancel();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return endedAs.load() != -1; }, 2000));
+    QObject::disconnect(watch);
+    EXPECT_TRUE(startedOffTheGuiThread.load());
+    EXPECT_EQ(endedAs.load(), int(QNetworkReply::OperationCanceledError));
 }
 
 } // namespace
