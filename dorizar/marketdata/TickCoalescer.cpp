@@ -27,7 +27,7 @@ TickCoalescer::TickCoalescer(QObject* parent)
     , timer_(new QTimer(this)) {
     qRegisterMetaType<TickEvent>();
     timer_->setTimerType(Qt::PreciseTimer);
-    connect(timer_, &QTimer::timeout, this, &TickCoalescer::onDrainTimer);
+    connect(timer_, &QTimer::timeout, this, &TickCoalescer::onTimerTick);
     timer_->start(1000 / kDrainRateHz);
 }
 
@@ -91,6 +91,13 @@ int64_t TickCoalescer::nowUs() const {
 
 bool TickCoalescer::isEmpty() const {
     return readIndex_.load(std::memory_order_acquire) == writeIndex_.load(std::memory_order_acquire);
+}
+
+// A backlog already goes on at the next turn: a drain of the timer's own on top, in the
+// same turn, held the GUI thread for two budgets and queued a second turn behind the first.
+void TickCoalescer::onTimerTick() {
+    if (!continuationPosted_)
+        onDrainTimer();
 }
 
 void TickCoalescer::onDrainTimer() {

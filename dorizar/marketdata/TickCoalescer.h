@@ -53,6 +53,7 @@ public slots:
     void onDrainTimer();
 
 private:
+    void onTimerTick();
     void storeSlot(uint64_t sequence, const TickEvent& event);
     TickEvent loadSlot(uint64_t sequence) const;
     int64_t nowUs() const;

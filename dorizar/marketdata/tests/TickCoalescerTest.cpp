@@ -131,6 +131,31 @@ TEST_F(TickCoalescerTest, ABacklogIsDrainedInBudgetedTurnsInOrderWithNothingLost
     EXPECT_EQ(batches.size(), 3u) << "an emptied ring asks for no further turn";
 }
 
+// While a backlog goes on turn by turn, the timer's tick adds no drain of its own: one turn
+// holds the GUI thread for one budget, and the turns stay one behind the other.
+TEST_F(TickCoalescerTest, TheTimerWaitsForABacklogsNextTurn) {
+    QTimer* timer = coalescer.findChild<QTimer*>();
+    timer->stop();
+    int64_t nowUs = 0;
+    coalescer.setClock([&nowUs] { return nowUs += 1000; });
+    pushNumbered(1, 10);
+    coalescer.onDrainTimer();
+    ASSERT_EQ(batches, std::vector<int>{4});
+
+    QMetaObject::invokeMethod(timer, "timeout", Qt::DirectConnection);
+    EXPECT_EQ(batches, std::vector<int>{4}) << "the tick came while the next turn was waiting";
+
+    for (int turn = 0; turn < 10 && coalescer.drained() < 10; ++turn)
+        QCoreApplication::sendPostedEvents(&coalescer, QEvent::MetaCall);
+    EXPECT_EQ(batches, (std::vector<int>{4, 4, 2}));
+    ASSERT_EQ(ticks.size(), 10u);
+    EXPECT_EQ(ticks.back().size, 10u);
+
+    pushNumbered(11, 12);
+    QMetaObject::invokeMethod(timer, "timeout", Qt::DirectConnection);
+    EXPECT_EQ(batches, (std::vector<int>{4, 4, 2, 2})) << "with no turn waiting, the tick drains";
+}
+
 TEST_F(TickCoalescerTest, OwnPreciseTimerDrainsSixtyTimesASecond) {
     const QTimer* timer = coalescer.findChild<QTimer*>();
     ASSERT_NE(timer, nullptr);
