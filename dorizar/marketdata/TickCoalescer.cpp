@@ -93,15 +93,31 @@ bool TickCoalescer::isEmpty() const {
     return readIndex_.load(std::memory_order_acquire) == writeIndex_.load(std::memory_order_acquire);
 }
 
-// A backlog already goes on at the next turn: a drain of the timer's own on top, in the
-// same turn, held the GUI thread for two budgets and queued a second turn behind the first.
+// The timer's drains: a backlog goes on at the next turns of the timer itself, due at once
+// until the ring is empty. Carried on by a posted call instead, a turn ran among the
+// posted events, right after the timer's drain: two budgets before the loop served its
+// next timer.
 void TickCoalescer::onTimerTick() {
-    if (!continuationPosted_)
-        onDrainTimer();
+    // A turn posted by a direct drain goes first: no second budget in this turn.
+    if (continuationPosted_)
+        return;
+    const bool backlog = drain();
+    const int interval = backlog ? 0 : 1000 / kDrainRateHz;
+    if (timer_->interval() != interval)
+        timer_->start(interval);
 }
 
 void TickCoalescer::onDrainTimer() {
     continuationPosted_ = false;
+    // The rest goes at the next turn, after what else waits there (a paint, a click),
+    // and not a whole timer period later: the ring must not fill meanwhile.
+    if (drain() && !continuationPosted_) {
+        continuationPosted_ = true;
+        QMetaObject::invokeMethod(this, &TickCoalescer::onDrainTimer, Qt::QueuedConnection);
+    }
+}
+
+bool TickCoalescer::drain() {
     const int64_t startUs = nowUs();
     int taken = 0;
     bool budgetSpent = false;
@@ -123,15 +139,10 @@ void TickCoalescer::onDrainTimer() {
         emit tick(event);
     }
     if (taken == 0)
-        return;
+        return false;
     drained_.fetch_add(static_cast<uint64_t>(taken), std::memory_order_relaxed);
     emit batchDrained(taken, clampToInt(nowUs() - startUs));
-    // The rest goes at the next turn, after what else waits there (a paint, a click),
-    // and not a whole timer period later: the ring must not fill meanwhile.
-    if (budgetSpent && !continuationPosted_ && !isEmpty()) {
-        continuationPosted_ = true;
-        QMetaObject::invokeMethod(this, &TickCoalescer::onDrainTimer, Qt::QueuedConnection);
-    }
+    return budgetSpent && !isEmpty();
 }
 
 uint64_t TickCoalescer::dropped() const {

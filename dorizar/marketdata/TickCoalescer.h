@@ -54,6 +54,8 @@ public slots:
 
 private:
     void onTimerTick();
+    // One budgeted drain; true when it stopped at its budget with events left.
+    bool drain();
     void storeSlot(uint64_t sequence, const TickEvent& event);
     TickEvent loadSlot(uint64_t sequence) const;
     int64_t nowUs() const;

@@ -156,6 +156,31 @@ TEST_F(TickCoalescerTest, TheTimerWaitsForABacklogsNextTurn) {
     EXPECT_EQ(batches, (std::vector<int>{4, 4, 2, 2})) << "with no turn waiting, the tick drains";
 }
 
+// A backlog the timer finds goes on at the timer's next turns, due at once, and not among
+// the posted events, which the loop runs right after the timers: there the next budget
+// came before the loop had served any other timer.
+TEST_F(TickCoalescerTest, ABacklogTheTimerFindsGoesOnAtItsOwnNextTurns) {
+    QTimer* timer = coalescer.findChild<QTimer*>();
+    timer->stop();
+    int64_t nowUs = 0;
+    coalescer.setClock([&nowUs] { return nowUs += 1000; });
+    pushNumbered(1, 10);
+
+    QMetaObject::invokeMethod(timer, "timeout", Qt::DirectConnection);
+    ASSERT_EQ(batches, std::vector<int>{4});
+    QCoreApplication::sendPostedEvents(&coalescer, QEvent::MetaCall);
+    EXPECT_EQ(batches, std::vector<int>{4}) << "nothing posted";
+    EXPECT_TRUE(timer->isActive());
+    EXPECT_EQ(timer->interval(), 0) << "the next turn is due at once";
+
+    for (int turn = 0; turn < 10 && coalescer.drained() < 10; ++turn)
+        QMetaObject::invokeMethod(timer, "timeout", Qt::DirectConnection);
+    EXPECT_EQ(batches, (std::vector<int>{4, 4, 2}));
+    ASSERT_EQ(ticks.size(), 10u);
+    EXPECT_EQ(ticks.back().size, 10u);
+    EXPECT_EQ(timer->interval(), 16) << "an emptied ring goes back to sixty drains a second";
+}
+
 TEST_F(TickCoalescerTest, OwnPreciseTimerDrainsSixtyTimesASecond) {
     const QTimer* timer = coalescer.findChild<QTimer*>();
     ASSERT_NE(timer, nullptr);
