@@ -498,21 +498,26 @@ void ChartCanvasV3::drawTrendArchitectOverlay(QPainter& painter, quint64 entryId
     if (key != trendPanelKey_) {
         trendPanelKey_ = key;
         trendPanelImage_ = QImage();
-        QImage whole(QSize(int(std::ceil(plot_.width * dpr)), int(std::ceil(plot_.height * dpr))),
-                     QImage::Format_ARGB32_Premultiplied);
-        whole.setDevicePixelRatio(dpr);
-        whole.fill(Qt::transparent);
-        QPainter panelPainter(&whole);
-        const QRectF drawn = studies::drawTrendArchitectPanel(&panelPainter, theme_, monoTypeface(), 0, 0, plot_.width,
-                                                              plot_.height, study.panelState());
-        panelPainter.end();
-        if (!drawn.isNull()) {
-            const QRect device = QRect(QPoint(int(std::floor(drawn.left() * dpr)), int(std::floor(drawn.top() * dpr))),
-                                       QPoint(int(std::ceil(drawn.right() * dpr)) - 1,
-                                              int(std::ceil(drawn.bottom() * dpr)) - 1))
-                                     .intersected(whole.rect());
-            trendPanelImage_ = whole.copy(device);
-            trendPanelImage_.setDevicePixelRatio(dpr);
+        // An image of the panel's own size: one of the plot's, filled and copied from at
+        // every new read-out, was megabytes of fresh memory for a corner of text.
+        const QRectF drawn = studies::trendArchitectPanelRect(theme_, monoTypeface(), 0, 0, plot_.width, plot_.height,
+                                                              study.panelState());
+        const QRect plotDevice(0, 0, int(std::ceil(plot_.width * dpr)), int(std::ceil(plot_.height * dpr)));
+        const QRect device = drawn.isNull()
+            ? QRect()
+            : QRect(QPoint(int(std::floor(drawn.left() * dpr)), int(std::floor(drawn.top() * dpr))),
+                    QPoint(int(std::ceil(drawn.right() * dpr)) - 1, int(std::ceil(drawn.bottom() * dpr)) - 1))
+                  .intersected(plotDevice);
+        if (!device.isEmpty()) {
+            QImage panel(device.size(), QImage::Format_ARGB32_Premultiplied);
+            panel.setDevicePixelRatio(dpr);
+            panel.fill(Qt::transparent);
+            QPainter panelPainter(&panel);
+            panelPainter.translate(-device.left() / dpr, -device.top() / dpr);
+            studies::drawTrendArchitectPanel(&panelPainter, theme_, monoTypeface(), 0, 0, plot_.width, plot_.height,
+                                             study.panelState());
+            panelPainter.end();
+            trendPanelImage_ = panel;
             trendPanelImageAt_ = QPointF(device.left() / dpr, device.top() / dpr);
             trendPanelDrawn_ = drawn;
         }

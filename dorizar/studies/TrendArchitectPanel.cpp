@@ -218,11 +218,23 @@ std::vector<PanelRow> trendPanelRows(const TrendPanelState& state, const ChartTh
     return rows;
 }
 
-QRectF drawTrendArchitectPanel(QPainter* canvas, const ChartTheme& theme, const TypefaceRef& typeface, float plotLeft,
-                               float plotTop, float plotWidth, float plotHeight, const TrendPanelState& state)
+namespace {
+
+// Where the panel goes and what it holds, before anything is drawn.
+struct PanelLayout {
+    SkFont font;
+    float rowHeight = 0;
+    float ascent = 0;
+    std::vector<PanelRow> rows;
+    float x = 0;
+    float y = 0;
+    float w = 0;
+    float height = 0;
+};
+
+PanelLayout layOutPanel(const ChartTheme& theme, const TypefaceRef& typeface, float plotLeft, float plotTop,
+                        float plotWidth, float plotHeight, const TrendPanelState& state)
 {
-    if (canvas == nullptr || !state.ready)
-        return {};
     SkFont font;
     font.typeface = typeface;
     font.size = kPanelFontSize;
@@ -265,6 +277,34 @@ QRectF drawTrendArchitectPanel(QPainter* canvas, const ChartTheme& theme, const 
     const float x = plotLeft + kPanelInset;
     const float y = plotTop + kPanelInset;
     const float w = std::min(std::max(plotWidth - 2 * kPanelInset, kPanelMinWidth), content);
+    return PanelLayout{font, rowHeight, ascent, std::move(rows), x, y, w, height};
+}
+
+} // namespace
+
+QRectF trendArchitectPanelRect(const ChartTheme& theme, const TypefaceRef& typeface, float plotLeft, float plotTop,
+                               float plotWidth, float plotHeight, const TrendPanelState& state)
+{
+    if (!state.ready)
+        return {};
+    const PanelLayout layout = layOutPanel(theme, typeface, plotLeft, plotTop, plotWidth, plotHeight, state);
+    return QRectF(QPointF(layout.x, layout.y), QPointF(layout.x + layout.w, layout.y + layout.height));
+}
+
+QRectF drawTrendArchitectPanel(QPainter* canvas, const ChartTheme& theme, const TypefaceRef& typeface, float plotLeft,
+                               float plotTop, float plotWidth, float plotHeight, const TrendPanelState& state)
+{
+    if (canvas == nullptr || !state.ready)
+        return {};
+    const PanelLayout layout = layOutPanel(theme, typeface, plotLeft, plotTop, plotWidth, plotHeight, state);
+    const SkFont& font = layout.font;
+    const float rowHeight = layout.rowHeight;
+    const float ascent = layout.ascent;
+    const std::vector<PanelRow>& rows = layout.rows;
+    const float x = layout.x;
+    const float y = layout.y;
+    const float w = layout.w;
+    const float height = layout.height;
     const TrendPanelColors colors(theme);
 
     canvas->save();

@@ -279,5 +279,65 @@ TEST(TrendArchitectPanelTest, TheWidthIsTheContentsAtMostAndNeverBelow120)
     EXPECT_LT(wide.rect.width(), 988);
 }
 
+// A chart keeps the panel as an image of the panel's own size, laid out before it is drawn:
+// the rectangle known beforehand is the one the draw covers, and the panel drawn into that
+// rectangle alone is, pixel for pixel, the panel drawn over the whole plot.
+TEST(TrendArchitectPanelTest, ItsRectangleIsKnownBeforeTheDrawAndHoldsAllOfIt)
+{
+    trendPanelApp();
+    const struct {
+        const char* name;
+        QSizeF plot;
+        qreal dpr;
+    } cases[] = {
+        {"a tall plot", {400, 700}, 1.0},
+        {"a short plot drops sections", {400, 140}, 1.0},
+        {"narrower than the panel", {50, 600}, 1.0},
+        {"at twice the pixels", {400, 700}, 2.0},
+        {"at one and a half", {333, 401}, 1.5},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const float width = float(c.plot.width());
+        const float height = float(c.plot.height());
+        const QRectF known = studies::trendArchitectPanelRect(defaultChartTheme(), monoTypeface(), 0, 0, width, height,
+                                                              readyPanelState());
+
+        const QRect plotDevice(0, 0, int(std::ceil(width * c.dpr)), int(std::ceil(height * c.dpr)));
+        QImage whole(plotDevice.size(), QImage::Format_ARGB32_Premultiplied);
+        whole.setDevicePixelRatio(c.dpr);
+        whole.fill(Qt::transparent);
+        QPainter wholePainter(&whole);
+        const QRectF drawn = studies::drawTrendArchitectPanel(&wholePainter, defaultChartTheme(), monoTypeface(), 0, 0,
+                                                              width, height, readyPanelState());
+        wholePainter.end();
+        EXPECT_EQ(known, drawn);
+
+        const QRect device = QRect(QPoint(int(std::floor(drawn.left() * c.dpr)), int(std::floor(drawn.top() * c.dpr))),
+                                   QPoint(int(std::ceil(drawn.right() * c.dpr)) - 1,
+                                          int(std::ceil(drawn.bottom() * c.dpr)) - 1))
+                                 .intersected(plotDevice);
+        ASSERT_FALSE(device.isEmpty());
+        QImage panel(device.size(), QImage::Format_ARGB32_Premultiplied);
+        panel.setDevicePixelRatio(c.dpr);
+        panel.fill(Qt::transparent);
+        QPainter panelPainter(&panel);
+        panelPainter.translate(-device.left() / c.dpr, -device.top() / c.dpr);
+        studies::drawTrendArchitectPanel(&panelPainter, defaultChartTheme(), monoTypeface(), 0, 0, width, height,
+                                         readyPanelState());
+        panelPainter.end();
+        const QImage cut = whole.copy(device);
+        EXPECT_EQ(panel.size(), cut.size());
+        EXPECT_TRUE(panel.convertToFormat(QImage::Format_ARGB32) == cut.convertToFormat(QImage::Format_ARGB32));
+    }
+}
+
+TEST(TrendArchitectPanelTest, ItsRectangleIsEmptyBeforeTheStateIsReady)
+{
+    trendPanelApp();
+    EXPECT_TRUE(studies::trendArchitectPanelRect(defaultChartTheme(), monoTypeface(), 0, 0, 400, 600, TrendPanelState{})
+                    .isNull());
+}
+
 } // namespace
 } // namespace veltrane
