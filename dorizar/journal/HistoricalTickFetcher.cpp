@@ -103,7 +103,7 @@ void HistoricalTickFetcher::fetchWindow(const QString& symbol, qint64 fromMs, qi
     connect(reply_, &QNetworkReply::finished, this, &HistoricalTickFetcher::onReplyFinished);
 }
 
-// A window is megabytes, arriving in pieces: taken on the network thread, not the GUI's.
+// A full window runs to megabytes, arriving in pieces: taken on the network thread, not the GUI's.
 void HistoricalTickFetcher::sendOnNetworkThread(NetworkWorker& worker, const QNetworkRequest& request)
 {
     const quint64 id = NetworkWorker::nextRequestId();
