@@ -57,9 +57,19 @@ protected:
             coalescer.push(numberedEvent(sequence));
     }
 
+    // The coalescer's own timer stopped, every reading of its clock a millisecond later: a
+    // 4 ms budget holds four events. The timer comes back for the test to fire.
+    QTimer* stoppedTimerAndSteppedClock() {
+        QTimer* timer = coalescer.findChild<QTimer*>();
+        timer->stop();
+        coalescer.setClock([this] { return steppedUs += 1000; });
+        return timer;
+    }
+
     TickCoalescer coalescer;
     std::vector<TickEvent> ticks;
     std::vector<int> batches;
+    int64_t steppedUs = 0;
 };
 
 TEST_F(TickCoalescerTest, DrainEmitsEveryEventInOrderThenOneSummary) {
@@ -134,10 +144,7 @@ TEST_F(TickCoalescerTest, ABacklogIsDrainedInBudgetedTurnsInOrderWithNothingLost
 // While a backlog goes on turn by turn, the timer's tick adds no drain of its own: one turn
 // holds the GUI thread for one budget, and the turns stay one behind the other.
 TEST_F(TickCoalescerTest, TheTimerWaitsForABacklogsNextTurn) {
-    QTimer* timer = coalescer.findChild<QTimer*>();
-    timer->stop();
-    int64_t nowUs = 0;
-    coalescer.setClock([&nowUs] { return nowUs += 1000; });
+    QTimer* timer = stoppedTimerAndSteppedClock();
     pushNumbered(1, 10);
     coalescer.onDrainTimer();
     ASSERT_EQ(batches, std::vector<int>{4});
@@ -160,10 +167,7 @@ TEST_F(TickCoalescerTest, TheTimerWaitsForABacklogsNextTurn) {
 // the posted events, which the loop runs right after the timers: there the next budget
 // came before the loop had served any other timer.
 TEST_F(TickCoalescerTest, ABacklogTheTimerFindsGoesOnAtItsOwnNextTurns) {
-    QTimer* timer = coalescer.findChild<QTimer*>();
-    timer->stop();
-    int64_t nowUs = 0;
-    coalescer.setClock([&nowUs] { return nowUs += 1000; });
+    QTimer* timer = stoppedTimerAndSteppedClock();
     pushNumbered(1, 10);
 
     QMetaObject::invokeMethod(timer, "timeout", Qt::DirectConnection);
