@@ -59,7 +59,7 @@ void HistoricalTickFetcher::cancel()
     ++requestSerial_;
     if (const quint64 id = std::exchange(threadedId_, 0)) {
         if (NetworkWorker* worker = networkWorkerFor(*this))
-            QMetaObject::invokeMethod(worker, [worker, id] { worker->abort(id); }, Qt::QueuedConnection);
+            worker->abortLater(id);
     }
     if (!reply_)
         return;
@@ -106,23 +106,12 @@ void HistoricalTickFetcher::fetchWindow(const QString& symbol, qint64 fromMs, qi
 // A full window runs to megabytes, arriving in pieces: taken on the network thread, not the GUI's.
 void HistoricalTickFetcher::sendOnNetworkThread(NetworkWorker& worker, const QNetworkRequest& request)
 {
-    const quint64 id = NetworkWorker::nextRequestId();
-    threadedId_ = id;
-    // Delivered through the application object: the guard is read on this thread only.
-    NetworkWorker::Done done = [guard = QPointer<HistoricalTickFetcher>(this),
-                                serial = requestSerial_](const NetworkReplyOutcome& outcome) {
-        QMetaObject::invokeMethod(
-            QCoreApplication::instance(),
-            [guard, serial, outcome] {
-                if (guard && serial == guard->requestSerial_) {
-                    guard->threadedId_ = 0;
-                    guard->onOutcome(outcome);
-                }
-            },
-            Qt::QueuedConnection);
-    };
-    QMetaObject::invokeMethod(
-        &worker, [worker = &worker, id, request, done] { worker->get(id, request, done); }, Qt::QueuedConnection);
+    threadedId_ = worker.send(this, request, [this, serial = requestSerial_](quint64, const NetworkReplyOutcome& outcome) {
+        if (serial != requestSerial_)
+            return;
+        threadedId_ = 0;
+        onOutcome(outcome);
+    });
 }
 
 void HistoricalTickFetcher::onReplyFinished()

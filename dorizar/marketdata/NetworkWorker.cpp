@@ -47,10 +47,28 @@ private:
 
 NetworkWorker::NetworkWorker(bool keepCookies, QObject* parent) : QObject(parent), keepCookies_(keepCookies) {}
 
-quint64 NetworkWorker::nextRequestId()
+quint64 NetworkWorker::send(QObject* receiver, const QNetworkRequest& request, Answer answer)
 {
-    static std::atomic<quint64> last{0};
-    return ++last;
+    static std::atomic<quint64> lastId{0};
+    const quint64 id = ++lastId;
+    // Delivered through the application object: the guard is read on its thread only.
+    Done done = [guard = QPointer<QObject>(receiver), id, answer = std::move(answer)](const NetworkReplyOutcome& outcome) {
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [guard, id, answer, outcome] {
+                if (guard)
+                    answer(id, outcome);
+            },
+            Qt::QueuedConnection);
+    };
+    QMetaObject::invokeMethod(
+        this, [this, id, request, done = std::move(done)] { get(id, request, done); }, Qt::QueuedConnection);
+    return id;
+}
+
+void NetworkWorker::abortLater(quint64 id)
+{
+    QMetaObject::invokeMethod(this, [this, id] { abort(id); }, Qt::QueuedConnection);
 }
 
 void NetworkWorker::get(quint64 id, const QNetworkRequest& request, Done done)

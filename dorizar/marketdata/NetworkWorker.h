@@ -34,12 +34,19 @@ public:
     // `keepCookies` false: a request carries only the headers its sender put on it.
     explicit NetworkWorker(bool keepCookies = true, QObject* parent = nullptr);
 
-    // A fresh id for get(): one sequence for every sender, as senders share a worker.
-    static quint64 nextRequestId();
+    using Answer = std::function<void(quint64 id, const NetworkReplyOutcome&)>;
+
     // On the worker's thread; `done` runs there too, once, when the reply has finished.
     void get(quint64 id, const QNetworkRequest& request, Done done);
     // Ends a request still running; its `done` hears of an aborted reply.
     void abort(quint64 id);
+
+    // From the application's thread: sends `request` on the worker's thread and returns its
+    // id, one sequence for every sender. `answer` runs on the application's thread, once,
+    // unless `receiver` is gone by then.
+    quint64 send(QObject* receiver, const QNetworkRequest& request, Answer answer);
+    // From the application's thread: ends a request send() started.
+    void abortLater(quint64 id);
 
 signals:
     // On the worker's thread, as the request goes out: what watches the reply connects

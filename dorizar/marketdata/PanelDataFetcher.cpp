@@ -266,21 +266,9 @@ void PanelDataFetcher::failLater(const QString& reason)
 
 void PanelDataFetcher::sendOnNetworkThread(const QNetworkRequest& request)
 {
-    const quint64 id = NetworkWorker::nextRequestId();
+    const quint64 id = panelNetworkWorker()->send(
+        this, request, [this](quint64 sent, const NetworkReplyOutcome& outcome) { onThreadedReply(sent, outcome); });
     threaded_.append({id, generation});
-    // Delivered through the application object: the guard is read on this thread only.
-    NetworkWorker::Done done = [guard = QPointer<PanelDataFetcher>(this), id](const NetworkReplyOutcome& outcome) {
-        QMetaObject::invokeMethod(
-            QCoreApplication::instance(),
-            [guard, id, outcome] {
-                if (guard)
-                    guard->onThreadedReply(id, outcome);
-            },
-            Qt::QueuedConnection);
-    };
-    NetworkWorker* worker = panelNetworkWorker();
-    QMetaObject::invokeMethod(
-        worker, [worker, id, request, done] { worker->get(id, request, done); }, Qt::QueuedConnection);
 }
 
 void PanelDataFetcher::onThreadedReply(quint64 id, const NetworkReplyOutcome& outcome)
@@ -301,7 +289,7 @@ void PanelDataFetcher::abortThreaded()
     if (!worker)
         return;
     for (const auto& sent : std::exchange(threaded_, {}))
-        QMetaObject::invokeMethod(worker, [worker, id = sent.first] { worker->abort(id); }, Qt::QueuedConnection);
+        worker->abortLater(sent.first);
 }
 
 void PanelDataFetcher::onReplyFinished(QNetworkReply* reply, const QByteArray& body)
