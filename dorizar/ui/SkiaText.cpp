@@ -419,10 +419,13 @@ struct ThreadCaches {
     ThreadCaches(const ThreadCaches&) = delete;
     ThreadCaches& operator=(const ThreadCaches&) = delete;
     std::unordered_map<BlobKey, SkTextBlob, BlobKeyHash> blobs;
+    // Advances of texts that are not sums of kept character advances.
+    std::unordered_map<BlobKey, float, BlobKeyHash> wholeAdvances;
     std::unordered_map<std::string, std::string> rewrites;
     std::vector<AdvanceEntry> advanceFonts;
     std::vector<ComposedFont> composedFonts;
     std::uint64_t layouts = 0;
+    std::uint64_t wholeMeasures = 0;
     AdvanceEntry spare; // shared by every font past the sixteenth; never additive
     std::uint64_t characterMeasures = 0;
     QImage metricsDevice{1, 1, QImage::Format_ARGB32_Premultiplied}; // 96 dpi, like painted images
@@ -853,6 +856,7 @@ void clearSkTextCaches()
 {
     ThreadCaches& c = caches();
     c.blobs.clear();
+    c.wholeAdvances.clear();
     c.rewrites.clear();
     c.advanceFonts.clear();
     c.composedFonts.clear();
@@ -873,13 +877,21 @@ float measureSkText(const SkFont& font, const char* utf8, std::size_t length)
         for (const char ch : text) width += advanceOf(entry, qfont, ch);
         return width;
     }
-    return float(measureWhole(qfont.get(), QString::fromUtf8(text.data(), qsizetype(text.size()))));
+    // A dash or a symbol in a readout redrawn at every frame: laid out once, not each time.
+    ThreadCaches& c = caches();
+    BlobKey key{keyOf(measureFont), std::string(text)};
+    if (const auto hit = c.wholeAdvances.find(key); hit != c.wholeAdvances.end()) return hit->second;
+    if (c.wholeAdvances.size() > kMaxBlobs) c.wholeAdvances.clear();
+    ++c.wholeMeasures;
+    const float width = float(measureWhole(qfont.get(), QString::fromUtf8(text.data(), qsizetype(text.size()))));
+    c.wholeAdvances.emplace(std::move(key), width);
+    return width;
 }
 
 SkTextCacheStats skTextCacheStats()
 {
     const ThreadCaches& c = caches();
-    return {c.blobs.size(), c.rewrites.size(), c.advanceFonts.size(), c.characterMeasures, c.layouts};
+    return {c.blobs.size(), c.rewrites.size(), c.advanceFonts.size(), c.characterMeasures, c.layouts, c.wholeMeasures};
 }
 
 } // namespace veltrane

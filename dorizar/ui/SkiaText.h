@@ -76,6 +76,7 @@ struct SkTextCacheStats {
     std::size_t advanceFonts = 0;
     std::uint64_t characterMeasures = 0;
     std::uint64_t layouts = 0; // texts laid out by the layout engine
+    std::uint64_t wholeMeasures = 0; // texts measured whole, not from character advances
 };
 SkTextCacheStats skTextCacheStats();
 

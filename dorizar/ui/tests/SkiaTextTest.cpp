@@ -2,6 +2,7 @@
 #include "ui/Typefaces.h"
 #include "StyleTestSupport.h"
 
+#include <QFontMetricsF>
 #include <QImage>
 #include <QPainter>
 #include <QTextLayout>
@@ -255,6 +256,30 @@ TEST_F(SkiaTextTest, MeasureSkTextSumsCachedAsciiAdvances)
     const std::string accented = "caf\u00E9";
     EXPECT_GT(measureSkText(font, accented.data(), accented.size()), 0.0f);
     EXPECT_EQ(skTextCacheStats().characterMeasures, afterFirst + 2); // measured whole
+}
+
+// A readout's dash is measured at every frame: each font's measure of it is laid out once
+// and kept apart from the other font's.
+TEST_F(SkiaTextTest, TextsMeasuredWholeAreLaidOutOncePerFont)
+{
+    const SkFont small = fontOf(b612Typeface(false), 9.0f);
+    const SkFont large = fontOf(b612Typeface(false), 21.0f);
+    const std::string texts[] = {"\u2014", "\u00B112.5"};
+    QImage device(1, 1, QImage::Format_ARGB32_Premultiplied);
+    const auto expected = [&](const SkFont& font, const std::string& text) {
+        return float(QFontMetricsF(toQFont(font), &device).horizontalAdvance(QString::fromStdString(text)));
+    };
+    const std::uint64_t before = skTextCacheStats().wholeMeasures;
+    for (int round = 0; round < 2; ++round) {
+        for (const SkFont* font : {&small, &large, &small}) {
+            for (const std::string& text : texts)
+                EXPECT_FLOAT_EQ(measureSkText(*font, text.data(), text.size()), expected(*font, text))
+                    << text << " at " << font->size << ", round " << round;
+        }
+    }
+    EXPECT_NE(measureSkText(small, texts[0].data(), texts[0].size()),
+              measureSkText(large, texts[0].data(), texts[0].size()));
+    EXPECT_EQ(skTextCacheStats().wholeMeasures, before + 4) << "two texts in two fonts";
 }
 
 TEST_F(SkiaTextConcurrencyTest, SeventeenthFontIsMeasuredWhole)
