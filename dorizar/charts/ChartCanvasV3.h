@@ -32,6 +32,7 @@
 #include "ui/GpuProbe.h"
 #include "ui/ChartTheme.h"
 #include "ui/GpuRenderPolicy.h"
+#include "ui/PaintedPatch.h"
 #include "ui/SkiaText.h"
 #include "ui/SkiaGlCanvas.h"
 #include "voice/AssistantTime.h"
@@ -2165,6 +2166,7 @@ private:
 
     SessionBarStats sessionStats_;
     uint64_t sessionStatsKey_ = 0;
+    PaintedPatch sessionStatsPatch_;
     struct ShelfCache {
         uint64_t revision = 0;
         double low = 0;
@@ -2300,6 +2302,9 @@ private:
     bool pocTradedThrough(int64_t after, double price, double halfBand) const;
 
     void paintGexStatusPill(QPainter& canvas) const;
+    // One shown label on its backing, copied from `patch` when nothing it shows or lies on
+    // has changed.
+    void paintGexLabel(QPainter& canvas, const GexLabel& entry, const SkFont& font, PaintedPatch& patch);
 
     struct GammaLadderFrame {
         PlotOverlayLayout layout;
@@ -2319,6 +2324,8 @@ private:
     void paintGammaWallMarker(QPainter& canvas, const GexStrike& strike, bool above) const;
 
     QList<GexLabel> gexLabels_;
+    // One for each shown label, in the order drawn.
+    std::vector<PaintedPatch> gexLabelPatches_;
     QList<NakedPocLine> nakedPocLines_;
     // The session statistics box as the previous frame drew it; empty while that readout
     // draws none, so the gamma labels run to their limit.

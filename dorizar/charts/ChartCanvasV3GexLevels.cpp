@@ -7,6 +7,7 @@
 #include "charts/ChartPaint.h"
 #include "charts/GexConfluence.h"
 #include "marketdata/PriceFormat.h"
+#include "ui/Fnv1a64.h"
 #include "ui/SkiaText.h"
 #include "ui/Typefaces.h"
 
@@ -14,8 +15,10 @@
 #include <QPen>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <limits>
+#include <string_view>
 
 namespace veltrane {
 
@@ -264,24 +267,49 @@ void ChartCanvasV3::paintGexLevels(QPainter& canvas)
     }
     canvas.restore();
 
+    size_t drawn = 0;
     for (const GexLabel& entry : gexLabels_) {
         if (!entry.shown)
             continue;
-        const float yy = std::round(entry.labelY);
-        const float width = entry.rightEnd - entry.x;
-        canvas.fillRect(QRectF(QPointF(entry.x, yy - 6), QPointF(entry.rightEnd, yy + 6)),
-                        QColor::fromRgba(theme_.bgPanel));
-        const QByteArray base = entry.text.left(entry.baseLength);
-        if (entry.width > width - 6) {
-            drawGexText(canvas, lastGexWord(base), entry.x + 3, yy + 3, font, entry.argb);
+        if (gexLabelPatches_.size() <= drawn)
+            gexLabelPatches_.resize(drawn + 1);
+        paintGexLabel(canvas, entry, font, gexLabelPatches_[drawn++]);
+    }
+    gexLabelPatches_.resize(drawn);
+}
+
+void ChartCanvasV3::paintGexLabel(QPainter& canvas, const GexLabel& entry, const SkFont& font, PaintedPatch& patch)
+{
+    const float yy = std::round(entry.labelY);
+    const float width = entry.rightEnd - entry.x;
+    const QRectF backing(QPointF(entry.x, yy - 6), QPointF(entry.rightEnd, yy + 6));
+    const QByteArray base = entry.text.left(entry.baseLength);
+    const bool wordOnly = entry.width > width - 6;
+    const QByteArray word = wordOnly ? lastGexWord(base) : QByteArray();
+    // A price alone may run past the backing when the label is squeezed.
+    const float textRight = entry.x + 3 + (wordOnly ? gexTextWidth(font, word) : entry.width);
+    const QRect area = backing.united(QRectF(QPointF(entry.x, yy - 6), QPointF(textRight, yy + 6)))
+                           .toAlignedRect()
+                           .adjusted(-3, -3, 3, 3);
+    uint64_t key = foldKey(kKeySeed, fnv1a64(std::string_view(entry.text.constData(), size_t(entry.text.size()))));
+    for (const float value : {entry.x, entry.rightEnd, yy, entry.width, font.size})
+        key = foldKey(key, std::bit_cast<uint32_t>(value));
+    for (const uint64_t value : {uint64_t(entry.baseLength), uint64_t(entry.agree), uint64_t(entry.argb),
+                                 uint64_t(theme_.accent), uint64_t(theme_.bgPanel),
+                                 uint64_t(font.typeface ? font.typeface->uniqueId : 0)})
+        key = foldKey(key, value);
+    patch.draw(canvas, area, key, [&](QPainter& p) {
+        p.fillRect(backing, QColor::fromRgba(theme_.bgPanel));
+        if (wordOnly) {
+            drawGexText(p, word, entry.x + 3, yy + 3, font, entry.argb);
         } else if (entry.agree >= 2) {
-            drawGexText(canvas, base, entry.x + 3, yy + 3, font, entry.argb);
-            drawGexText(canvas, entry.text.mid(entry.baseLength), entry.x + 3 + gexTextWidth(font, base), yy + 3, font,
+            drawGexText(p, base, entry.x + 3, yy + 3, font, entry.argb);
+            drawGexText(p, entry.text.mid(entry.baseLength), entry.x + 3 + gexTextWidth(font, base), yy + 3, font,
                         theme_.accent);
         } else {
-            drawGexText(canvas, entry.text, entry.x + 3, yy + 3, font, entry.argb);
+            drawGexText(p, entry.text, entry.x + 3, yy + 3, font, entry.argb);
         }
-    }
+    });
 }
 
 } // namespace veltrane

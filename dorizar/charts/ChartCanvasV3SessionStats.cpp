@@ -15,7 +15,9 @@
 #include <QPainter>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <string_view>
 
 namespace veltrane {
 
@@ -180,6 +182,11 @@ float statsTextWidth(const SkFont& font, const QByteArray& text)
     return measureSkText(font, text.constData(), size_t(text.size()));
 }
 
+uint64_t statsTextKey(const QByteArray& text)
+{
+    return fnv1a64(std::string_view(text.constData(), size_t(text.size())));
+}
+
 } // namespace
 
 ChartCanvasV3::SessionBarStats ChartCanvasV3::computeSessionStats(const ChartV2Bar* bars, int64_t count,
@@ -261,23 +268,36 @@ void ChartCanvasV3::drawSessionStats(QPainter& painter)
     const float bottom = top + kStatsRowStep * float(rows.size()) + kStatsBottomPadding;
     sessionStatsRect = QRectF(QPointF(left, top), QPointF(right, bottom));
 
-    painter.save();
-    painter.fillRect(sessionStatsRect, QColor::fromRgba(withAlpha(theme_.bgPanel, kStatsPanelAlpha)));
-    QPen border(QColor::fromRgba(theme_.borderStrong), 1);
-    border.setCosmetic(true);
-    painter.setPen(border);
-    painter.setBrush(Qt::NoBrush);
-    painter.drawRect(sessionStatsRect);
-    painter.restore();
+    const QColor panelColour = QColor::fromRgba(withAlpha(theme_.bgPanel, kStatsPanelAlpha));
+    const QColor borderColour = QColor::fromRgba(theme_.borderStrong);
     const QColor labelColour = QColor::fromRgba(withAlpha(theme_.fgMuted, kStatsLabelAlpha));
     const QColor valueColour = QColor::fromRgba(theme_.fgSecondary);
-    float baseline = top + kStatsFirstBaseline;
-    for (const ReadoutRow& row : rows) {
-        drawSkText(&painter, row.label.constData(), left + kStatsPadding, baseline, font, labelColour);
-        const float width = statsTextWidth(font, row.value);
-        drawSkText(&painter, row.value.constData(), right - kStatsPadding - width, baseline, font, valueColour);
-        baseline += kStatsRowStep;
-    }
+    uint64_t look = foldKey(kKeySeed, font.typeface ? font.typeface->uniqueId : 0);
+    for (const float edge : {left, top, right, bottom})
+        look = foldKey(look, std::bit_cast<uint32_t>(edge));
+    for (const QColor& colour : {panelColour, borderColour, labelColour, valueColour})
+        look = foldKey(look, colour.rgba());
+    for (const ReadoutRow& row : rows)
+        look = foldKey(foldKey(look, statsTextKey(row.label)), statsTextKey(row.value));
+    // The border's pixels reach a pixel past the box's edges at most.
+    const QRect area = sessionStatsRect.toAlignedRect().adjusted(-2, -2, 2, 2);
+    sessionStatsPatch_.draw(painter, area, look, [&](QPainter& p) {
+        p.save();
+        p.fillRect(sessionStatsRect, panelColour);
+        QPen border(borderColour, 1);
+        border.setCosmetic(true);
+        p.setPen(border);
+        p.setBrush(Qt::NoBrush);
+        p.drawRect(sessionStatsRect);
+        p.restore();
+        float baseline = top + kStatsFirstBaseline;
+        for (const ReadoutRow& row : rows) {
+            drawSkText(&p, row.label.constData(), left + kStatsPadding, baseline, font, labelColour);
+            const float width = statsTextWidth(font, row.value);
+            drawSkText(&p, row.value.constData(), right - kStatsPadding - width, baseline, font, valueColour);
+            baseline += kStatsRowStep;
+        }
+    });
 }
 
 } // namespace veltrane

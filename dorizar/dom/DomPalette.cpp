@@ -1,14 +1,12 @@
 #include "dom/DomPalette.h"
 
 #include <QColor>
-#include <QImage>
 #include <QPainter>
 #include <QSettings>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
-#include <cstring>
 #include <mutex>
 
 #include "ui/SkiaText.h"
@@ -338,48 +336,6 @@ void drawText(QPainter& painter, const QString& text, double x, double y, const 
 void drawQText(QPainter& painter, const QString& text, double x, double y, const QFont& font, uint32_t argb)
 {
     drawText(painter, text, x, y, font, argb);
-}
-
-QImage* directPaintTarget(QPainter& painter)
-{
-    QPaintDevice* device = painter.device();
-    if (!device || device->devType() != QInternal::Image || painter.hasClipping() || painter.opacity() != 1.0
-        || painter.compositionMode() != QPainter::CompositionMode_SourceOver
-        || painter.combinedTransform().type() != QTransform::TxNone)
-        return nullptr;
-    auto* image = static_cast<QImage*>(device);
-    // A shared image would be copied by the first write, away from the painter.
-    return image->format() == QImage::Format_ARGB32_Premultiplied && image->isDetached()
-                   && image->devicePixelRatio() == 1.0
-               ? image
-               : nullptr;
-}
-
-bool holdsPixels(const QImage& target, const QRect& area, const QImage& pixels)
-{
-    const uchar* at = target.constBits() + area.top() * target.bytesPerLine() + area.left() * int(sizeof(uint32_t));
-    const uchar* expected = pixels.constBits();
-    const std::size_t rowBytes = std::size_t(area.width()) * sizeof(uint32_t);
-    for (int row = 0; row < area.height(); ++row) {
-        if (std::memcmp(at, expected, rowBytes) != 0)
-            return false;
-        at += target.bytesPerLine();
-        expected += pixels.bytesPerLine();
-    }
-    return true;
-}
-
-void copyPixels(QImage& target, const QPoint& at, const QImage& pixels)
-{
-    // One detach check for the whole copy, not one per line.
-    uchar* to = target.bits() + at.y() * target.bytesPerLine() + at.x() * int(sizeof(uint32_t));
-    const uchar* from = pixels.constBits();
-    const std::size_t rowBytes = std::size_t(pixels.width()) * sizeof(uint32_t);
-    for (int row = 0; row < pixels.height(); ++row) {
-        std::memcpy(to, from, rowBytes);
-        to += target.bytesPerLine();
-        from += pixels.bytesPerLine();
-    }
 }
 
 void drawSizeHighlight(QPainter& painter, const QRectF& rect, uint32_t rgb, double value, double scale, int alpha)

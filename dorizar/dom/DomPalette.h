@@ -3,6 +3,7 @@
 #pragma once
 
 #include "ui/ArgbColor.h"
+#include "ui/PaintedPatch.h"
 #include "ui/SkiaText.h"
 
 #include <QFont>
@@ -14,10 +15,7 @@
 #include <cstdint>
 #include <vector>
 
-class QImage;
 class QPainter;
-class QPoint;
-class QRect;
 
 namespace veltrane {
 
@@ -199,13 +197,6 @@ SkFont makeMonoSkFont(double size, bool bold);
 void drawText(QPainter& painter, const QString& text, double x, double y, const QFont& font, uint32_t argb);
 void drawQText(QPainter& painter, const QString& text, double x, double y, const QFont& font, uint32_t argb);
 void drawSizeHighlight(QPainter& painter, const QRectF& rect, uint32_t rgb, double value, double scale, int alpha);
-// The premultiplied image the painter writes straight into, when copying pixels there lands
-// exactly where painting would (no clip, transform, opacity or other composition); else null.
-QImage* directPaintTarget(QPainter& painter);
-// True when target's pixels in area are exactly those of `pixels`, an image of area's size.
-bool holdsPixels(const QImage& target, const QRect& area, const QImage& pixels);
-// Copies `pixels` into target with their top-left corner at `at`; they must lie inside it.
-void copyPixels(QImage& target, const QPoint& at, const QImage& pixels);
 void drawBevelBar(QPainter& painter, const QRectF& rect, uint32_t fill, uint32_t edge, int alpha);
 
 } // namespace veltrane

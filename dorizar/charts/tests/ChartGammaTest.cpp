@@ -349,6 +349,37 @@ TEST_F(ChartGammaTest, GammaAlertItemsAreHighestFirstWithAgreeCountsAboveOne)
         << "a level outside the range counts 1; one without a price is left out";
 }
 
+// A label is kept as the pixels it left and copied while nothing it shows changes; what
+// moves or renames it is drawn afresh.
+TEST_F(ChartGammaTest, ALabelRedrawnUnchangedIsTheSameAndAChangedOneShowsItsNewText)
+{
+    ChartCanvasV3& c = gammaChart();
+    c.setGexLevels({gexLevel(5003.5, "VOL TRG", 4)});
+    const QImage first = levelsImage(c);
+    EXPECT_EQ(levelsImage(c), first);
+
+    const struct {
+        const char* name;
+        double price;
+        const char* label;
+    } cases[] = {
+        {"moved", 5001.5, "VOL TRG"},
+        {"renamed in place, as wide", 5001.5, "VOL TRX"},
+        {"back", 5003.5, "VOL TRG"},
+    };
+    for (const auto& k : cases) {
+        c.setGexLevels({gexLevel(k.price, k.label, 4)});
+        const QImage image = levelsImage(c);
+        const ChartCanvasV3::GexLabel* label = labelOf(c, k.label);
+        ASSERT_NE(label, nullptr) << k.name;
+        const QString text = QString::fromLatin1(k.label) + QLatin1Char(' ') + priceText(c, k.price);
+        EXPECT_TRUE(showsOverlayText(image, text, label->x + 3, std::round(label->labelY) + 3, kGexLabelPt,
+                                     kVolTriggerColour))
+            << k.name;
+    }
+    EXPECT_EQ(levelsImage(c), first) << "the first level again";
+}
+
 TEST_F(ChartGammaTest, ALabelTextIsCutTo95Bytes)
 {
     ChartCanvasV3& c = gammaChart();

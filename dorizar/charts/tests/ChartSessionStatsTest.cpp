@@ -315,5 +315,41 @@ TEST_F(ChartSessionStatsTest, VixComesFromTheEnginesSeriesAndIsPaintedInItsRow)
                     .found());
 }
 
+
+// The box is kept as the pixels it left; a new value in any row is drawn afresh.
+TEST_F(ChartSessionStatsTest, ANewVixReachesABoxThatWasCopiedBefore)
+{
+    ChartCanvasV3& c = statsChart();
+    storeVix(18.25);
+    const auto painted = [&c] {
+        QImage shot(c.size(), QImage::Format_RGB32);
+        shot.fill(QColor::fromRgba(c.theme().bg));
+        QPainter painter(&shot);
+        c.drawSessionStats(painter);
+        return shot;
+    };
+    const QImage first = painted();
+    EXPECT_EQ(painted(), first);
+
+    SkFont font;
+    font.typeface = monoTypeface();
+    font.size = 9.0f;
+    const QRectF box = c.sessionStatsRect;
+    const float vixBaseline = float(box.top()) + 14.5f + 13;
+    const auto showsVix = [&](const QImage& shot, const QString& text) {
+        const QColor panel = shot.pixelColor(int(box.left()) + 2, int(box.top()) + 2);
+        const float x = float(box.right()) - 7 - testing_support::paintedTextWidth(font, text);
+        return testing_support::matchPaintedText(shot, text, x, vixBaseline, font,
+                                                 QColor::fromRgba(c.theme().fgSecondary), panel)
+            .found();
+    };
+    EXPECT_TRUE(showsVix(first, QStringLiteral("18.25")));
+    storeVix(19.5);
+    const QImage changed = painted();
+    EXPECT_EQ(c.sessionStatsRect, box);
+    EXPECT_TRUE(showsVix(changed, QStringLiteral("19.50")));
+    EXPECT_FALSE(showsVix(changed, QStringLiteral("18.25")));
+}
+
 } // namespace
 } // namespace veltrane

@@ -1,0 +1,84 @@
+#include "ui/PaintedPatch.h"
+
+#include <cstddef>
+#include <cstring>
+
+namespace veltrane {
+
+QImage* directPaintTarget(QPainter& painter, QImage::Format format)
+{
+    QPaintDevice* device = painter.device();
+    if (!device || device->devType() != QInternal::Image || painter.hasClipping() || painter.opacity() != 1.0
+        || painter.compositionMode() != QPainter::CompositionMode_SourceOver
+        || painter.combinedTransform().type() != QTransform::TxNone)
+        return nullptr;
+    auto* image = static_cast<QImage*>(device);
+    // A shared image would be copied by the first write, away from the painter.
+    return image->format() == format && image->depth() == 32 && image->isDetached() && image->devicePixelRatio() == 1.0
+               ? image
+               : nullptr;
+}
+
+bool holdsPixels(const QImage& target, const QRect& area, const QImage& pixels)
+{
+    const uchar* at = target.constBits() + area.top() * target.bytesPerLine() + area.left() * int(sizeof(uint32_t));
+    const uchar* expected = pixels.constBits();
+    const std::size_t rowBytes = std::size_t(area.width()) * sizeof(uint32_t);
+    for (int row = 0; row < area.height(); ++row) {
+        if (std::memcmp(at, expected, rowBytes) != 0)
+            return false;
+        at += target.bytesPerLine();
+        expected += pixels.bytesPerLine();
+    }
+    return true;
+}
+
+void copyPixels(QImage& target, const QPoint& at, const QImage& pixels)
+{
+    // One detach check for the whole copy, not one per line.
+    uchar* to = target.bits() + at.y() * target.bytesPerLine() + at.x() * int(sizeof(uint32_t));
+    const uchar* from = pixels.constBits();
+    const std::size_t rowBytes = std::size_t(pixels.width()) * sizeof(uint32_t);
+    for (int row = 0; row < pixels.height(); ++row) {
+        std::memcpy(to, from, rowBytes);
+        to += target.bytesPerLine();
+        from += pixels.bytesPerLine();
+    }
+}
+
+void PaintedPatch::forget()
+{
+    under_ = QImage();
+    painted_ = QImage();
+}
+
+QImage* PaintedPatch::targetOf(QPainter& painter)
+{
+    QImage* target = directPaintTarget(painter, QImage::Format_RGB32);
+    return target != nullptr ? target : directPaintTarget(painter, QImage::Format_ARGB32_Premultiplied);
+}
+
+uint64_t PaintedPatch::keyWith(uint64_t key, const QPainter& painter, const QImage& target)
+{
+    const auto fold = [](uint64_t hash, uint64_t value) { return (hash ^ value) * 0x100000001b3ull; };
+    return fold(fold(key, uint64_t(painter.renderHints().toInt())), uint64_t(target.format()));
+}
+
+bool PaintedPatch::copyKept(QImage& target, const QRect& area, uint64_t key)
+{
+    if (painted_.isNull() || key != key_ || area != area_ || !holdsPixels(target, area, under_))
+        return false;
+    copyPixels(target, area.topLeft(), painted_);
+    ++copies_;
+    return true;
+}
+
+void PaintedPatch::keep(const QImage& target, const QRect& area, uint64_t key, QImage under)
+{
+    key_ = key;
+    area_ = area;
+    under_ = std::move(under);
+    painted_ = target.copy(area);
+}
+
+} // namespace veltrane
