@@ -190,9 +190,13 @@ void PositionsWindow::updateSummary()
     const double total = model_.totalOpenPnl();
     pnlLabel_->setText(translate(QStringLiteral("Portfolio PnL: %1")).arg(signedMoneyText(total)));
     const UiPalette& ui = uiPalette();
-    QPalette palette = pnlLabel_->palette();
-    palette.setColor(QPalette::WindowText, total > 0 ? ui.positive : (total < 0 ? ui.negative : ui.textMuted));
-    pnlLabel_->setPalette(palette);
+    const QColor colour = total > 0 ? ui.positive : (total < 0 ? ui.negative : ui.textMuted);
+    if (pnlColour_ != colour.rgba()) {
+        pnlColour_ = colour.rgba();
+        QPalette palette = pnlLabel_->palette();
+        palette.setColor(QPalette::WindowText, colour);
+        pnlLabel_->setPalette(palette);
+    }
 
     if (tickCount == 0) {
         tickLabel_->setText(translate(QStringLiteral("Last tick: --   |   Ticks: 0")));

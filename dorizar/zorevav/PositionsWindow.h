@@ -10,6 +10,7 @@
 #include <QWidget>
 
 #include <cstdint>
+#include <optional>
 
 class QLabel;
 class QPushButton;
@@ -61,6 +62,9 @@ private:
     PositionsModel model_;
     QTableView* table_ = nullptr;
     QLabel* pnlLabel_ = nullptr;
+    // The colour last given to the PnL label: a new palette at every tick of a backlog was
+    // half of the footer's cost.
+    std::optional<QRgb> pnlColour_;
     QLabel* tickLabel_ = nullptr;
     QLabel* emptyStateLabel_ = nullptr;
     QStackedLayout* stack_ = nullptr;
