@@ -1356,6 +1356,7 @@ private:
     void drawSessionShading(QPainter& painter, const ChartViewport& viewport, uint64_t first, int64_t count);
     void drawLastPriceAndTags(QPainter& painter, const ChartViewport& viewport);
     void drawTimeLabels(QPainter& painter, const ChartViewport& viewport, uint64_t first, int64_t count);
+    PaintedPatch timeLabelsPatch_;
     void logFirstCandleOnce();
     // The plain close where the bar has one, else the Heikin-Ashi close.
     double tradedClose(int64_t index) const;

@@ -14,6 +14,7 @@
 #include <QPen>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <string>
 
@@ -436,12 +437,27 @@ void ChartCanvasV3::drawTimeLabels(QPainter& painter, const ChartViewport& viewp
     const float baseline = float(height()) - kTimeLabelBaselineFromBottom;
     const float plotLeft = plot_.left;
     const float plotRight = plot_.left + plot_.width;
+    std::array<float, kTimeLabelCount> xs{};
+    float ascent = 0;
+    uint64_t key = foldKey(foldKey(kKeySeed, theme_.fgMuted), std::bit_cast<uint32_t>(baseline));
     for (int i = 0; i < kTimeLabelCount; ++i) {
-        const LabelBlob& label = labelBlob(font, 0, texts[std::size_t(i)]);
+        const QString& text = texts[std::size_t(i)];
+        const LabelBlob& label = labelBlob(font, 0, text);
         const float centre = viewport.barToX(first + uint64_t(offsets[std::size_t(i)]));
-        const float x = std::clamp(centre - label.width / 2, plotLeft, std::max(plotLeft, plotRight - label.width));
-        drawLabel(painter, label, x, baseline, theme_.fgMuted);
+        xs[std::size_t(i)] = std::clamp(centre - label.width / 2, plotLeft, std::max(plotLeft, plotRight - label.width));
+        ascent = std::max(ascent, label.ascent);
+        key = foldKey(foldKey(key, qHash(text)), std::bit_cast<uint32_t>(xs[std::size_t(i)]));
     }
+    // The labels stay between the plot's edges and within a line of the baseline; nothing
+    // is painted past the widget.
+    const QRect band = QRectF(QPointF(plotLeft, baseline - ascent), QPointF(plotRight, baseline + font.size))
+                           .toAlignedRect()
+                           .adjusted(-3, -3, 3, 3)
+                           .intersected(rect());
+    timeLabelsPatch_.draw(painter, band, key, [&](QPainter& p) {
+        for (int i = 0; i < kTimeLabelCount; ++i)
+            drawLabel(p, labelBlob(font, 0, texts[std::size_t(i)]), xs[std::size_t(i)], baseline, theme_.fgMuted);
+    });
 }
 
 void ChartCanvasV3::drawAxesAndCrosshair(QPainter& painter)

@@ -227,11 +227,14 @@ protected:
         return series;
     }
 
-    static QImage paintWith(ChartCanvasV3& c, void (ChartCanvasV3::*painter)(QPainter&))
+    // Clipped to the whole image, the painter takes nothing kept from an earlier paint.
+    static QImage paintWith(ChartCanvasV3& c, void (ChartCanvasV3::*painter)(QPainter&), bool clipped = false)
     {
         QImage image(c.width(), c.height(), QImage::Format_RGB32);
         image.fill(QColor::fromRgba(c.theme().bg));
         QPainter p(&image);
+        if (clipped)
+            p.setClipRect(image.rect());
         (c.*painter)(p);
         p.end();
         return image;
@@ -267,6 +270,26 @@ protected:
         return int(std::floor(shown(c).barToX(bar)));
     }
 };
+
+// The time labels are kept as the pixels they left while the bars under them stay; bars
+// of other days relabel the same places.
+TEST_F(ChartAxesTest, TimeLabelsKeptFromAnEarlierPaintAreThoseDrawnAndOtherDaysRelabelThem)
+{
+    ChartCanvasV3& c = chartWith(QStringLiteral("1D"), dailyBars());
+    const QImage drawn = paintWith(c, &ChartCanvasV3::drawAxesAndCrosshair, true);
+    EXPECT_EQ(paintWith(c, &ChartCanvasV3::drawAxesAndCrosshair), drawn) << "kept";
+    EXPECT_EQ(paintWith(c, &ChartCanvasV3::drawAxesAndCrosshair), drawn) << "copied";
+
+    BarSeries earlier = dailyBars();
+    earlier.lastMs -= 40 * kDayMs;
+    loadBars(earlier);
+    c.prepareFrame();
+    ASSERT_EQ(c.visibleBarCount(), 50) << "the labels stand where they stood";
+    const QImage shown = paintWith(c, &ChartCanvasV3::drawAxesAndCrosshair);
+    const QImage relabelled = paintWith(c, &ChartCanvasV3::drawAxesAndCrosshair, true);
+    EXPECT_NE(relabelled, drawn);
+    EXPECT_EQ(shown, relabelled);
+}
 
 TEST_F(ChartAxesTest, PaintersDrawNothingWithoutBars)
 {
