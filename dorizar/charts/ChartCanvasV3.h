@@ -311,8 +311,8 @@ public:
     void rebuildRasterSurface();
     const QImage& rasterSurface() const { return surface_; }
     // The frame last put on screen, shared rather than copied: a picture of the chart
-    // without drawing it again. Null while the chart draws through GL, before its first
-    // frame and in the middle of a resize.
+    // without drawing it again. Null while the chart draws through GL, while it is hidden,
+    // before its first frame and in the middle of a resize.
     QImage presentedFrame() const;
     // Whether a shown raster chart will put a frame on screen when it next paints.
     bool presentsRasterFrames() const { return !glActive_ && isVisible() && width() > 0 && height() > 0; }
@@ -1033,6 +1033,10 @@ public:
     // when the image is there or is made synchronously anyway, else when the pool's answer
     // has landed. It never runs once the chart is gone.
     void prepareOffscreenDraw(std::function<void()> ready);
+    // The chart drawn into its surface as a paint would draw it, the surface returned
+    // shared: a picture without a widget grab, whose image of its own was fresh memory at
+    // every draw. Null for a GL chart or one of no size.
+    QImage drawnFrame();
     // Drops the main and variant pictures (the lite one goes with them).
     void dropLayerPictures();
 
@@ -1137,6 +1141,8 @@ private:
     void blitSurface(QPainter& widgetPainter, const QRegion& damaged);
     QRectF plotAsDrawn_;
     bool inRasterPaint_ = false;
+    // A paint run by drawnFrame(): the surface is drawn and nothing reaches the widget.
+    bool offscreenDraw_ = false;
     uint64_t lastSceneKey_ = 0;
     uint64_t lastFrameKey_ = 0;
     // The last live pass restored the base only where the widget was damaged: elsewhere

@@ -102,7 +102,9 @@ bool ChartCanvasV3::viewInMotion() const
 
 QImage ChartCanvasV3::presentedFrame() const
 {
-    if (glActive_ || !surfacePresented_ || surface_.isNull() || surfaceWidth_ != width() || surfaceHeight_ != height())
+    // A hidden chart's last frame is the chart as it was when it was last shown or drawn.
+    if (glActive_ || !isVisible() || !surfacePresented_ || surface_.isNull() || surfaceWidth_ != width()
+        || surfaceHeight_ != height())
         return {};
     return surface_;
 }
@@ -176,9 +178,11 @@ void ChartCanvasV3::paintEvent(QPaintEvent* event)
     }
     inRasterPaint_ = false;
 
-    QPainter widgetPainter(this);
-    blitSurface(widgetPainter, event->region());
-    ++perf.blits;
+    if (!offscreenDraw_) {
+        QPainter widgetPainter(this);
+        blitSurface(widgetPainter, event->region());
+        ++perf.blits;
+    }
     surfacePresented_ = true;
     const double tookMs = double(took.nsecsElapsed()) / 1e6;
     recordFrameTime(tookMs);
@@ -625,7 +629,7 @@ bool ChartCanvasV3::waitForLayerImage()
 // Not a grab() or render() into a pixmap or another painter: those draw synchronously.
 bool ChartCanvasV3::paintingOnScreen() const
 {
-    if (sharedPainter() != nullptr)
+    if (offscreenDraw_ || sharedPainter() != nullptr)
         return false;
     const QPaintDevice* target = redirected(nullptr);
     return target == nullptr || target->devType() != QInternal::Pixmap;
@@ -891,6 +895,22 @@ void ChartCanvasV3::prepareOffscreenDraw(std::function<void()> ready)
     }
     rasterMainLayerOnPool();
     offscreenDrawWaiters_.push_back(std::move(ready));
+}
+
+QImage ChartCanvasV3::drawnFrame()
+{
+    if (glActive_)
+        return {};
+    const qreal dpr = logicalRaster() ? 1.0 : devicePixelRatioF();
+    if (surface_.isNull() || width() != surfaceWidth_ || height() != surfaceHeight_ || dpr != surfaceDpr_)
+        rebuildRasterSurface();
+    if (surface_.isNull() || width() != surfaceWidth_ || height() != surfaceHeight_)
+        return {};
+    QPaintEvent event(rect());
+    offscreenDraw_ = true;
+    paintEvent(&event);
+    offscreenDraw_ = false;
+    return surface_;
 }
 
 void ChartCanvasV3::runOffscreenDrawWaiters()

@@ -310,10 +310,10 @@ QString importToastBody(int fills, int roundTrips, const QString& fileName)
         .arg(fileName, QString::number(fills), QString::number(roundTrips));
 }
 
-// The chart drawn again for the picture; a widget grab must run on the GUI thread.
+// The chart drawn again for the picture, on the GUI thread as every paint of it is.
 QImage drawnBlackBoxChart(ChartCanvasV3& chart, qint64 tradeId)
 {
-    const QImage image = chart.grab().toImage();
+    const QImage image = chart.drawnFrame();
     if (image.isNull())
         logFormat(LogLevel::Error, "black box: the chart gave no image for trade {}", tradeId);
     return image;

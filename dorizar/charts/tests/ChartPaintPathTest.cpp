@@ -99,6 +99,24 @@ TEST_F(ChartPaintPathTest, ThePresentedFrameIsTheChartOnScreenWithoutAPaint)
     EXPECT_TRUE(c.presentedFrame().isNull());
 }
 
+// A hidden chart drawn for a picture: what a grab would give, drawn once into the chart's
+// own surface and shared from there.
+TEST_F(ChartPaintPathTest, ADrawnFrameIsWhatAGrabGivesInTheChartsOwnSurface)
+{
+    ChartCanvasV3& c = makeShownRasterChart();
+    loadBars(BarSeries{});
+    settleFrames(c);
+    c.hide();
+    c.resize(c.width() + 30, c.height() + 10);
+    const uint64_t paints = c.paintCount();
+    const QImage drawn = c.drawnFrame();
+    EXPECT_EQ(c.paintCount(), paints + 1);
+    ASSERT_EQ(drawn.size(), c.size() * c.devicePixelRatioF());
+    EXPECT_EQ(drawn.constBits(), c.rasterSurface().constBits()) << "shared, not copied";
+    const QImage grabbed = c.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    EXPECT_TRUE(drawn.convertToFormat(QImage::Format_RGB32) == grabbed);
+}
+
 TEST_F(ChartPaintPathTest, EveryRenderedFrameLandsInTheSharedChartPaintTimes)
 {
     ChartCanvasV3& c = shownChart();

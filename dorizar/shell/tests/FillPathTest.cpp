@@ -344,11 +344,12 @@ TEST_F(FillPathTest, AClosedPaperTripKeepsItsChartImageAndContext)
 TEST_F(FillPathTest, AChartOnScreenGivesTheFrameItShowsWithoutDrawingAgain)
 {
     wireJournalStore(shell.get());
-    shell->onAddChartCanvasV3Panel();
-    ASSERT_NE(shell->chartCanvas, nullptr);
-    ChartCanvasV3& chart = *shell->chartCanvas;
+    // The main chart in a window of its own, shown as the desk's is.
+    ChartCanvasV3 chart;
+    shell->chartCanvas = &chart;
     chart.resize(320, 200);
     chart.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&chart));
     fill("ESZ5", true, 1, 5000.0, "PAPER");
     chart.grab();
     const QImage shown = chart.presentedFrame();
@@ -361,6 +362,31 @@ TEST_F(FillPathTest, AChartOnScreenGivesTheFrameItShowsWithoutDrawingAgain)
     EXPECT_EQ(chart.paintCount(), paints);
     const QImage image(imagePath(id));
     EXPECT_TRUE(image.convertToFormat(QImage::Format_RGB32) == shown.convertToFormat(QImage::Format_RGB32));
+    shell->chartCanvas = nullptr;
+}
+
+// A chart hidden since its last frame shows none: that frame is the chart as it was, so
+// the picture of this close is drawn afresh.
+TEST_F(FillPathTest, AChartHiddenAfterItsLastFrameIsDrawnAfreshForThePicture)
+{
+    wireJournalStore(shell.get());
+    ChartCanvasV3 chart;
+    shell->chartCanvas = &chart;
+    chart.resize(320, 200);
+    chart.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&chart));
+    fill("ESZ5", true, 1, 5000.0, "PAPER");
+    chart.grab();
+    chart.hide();
+    EXPECT_TRUE(chart.presentedFrame().isNull());
+    const uint64_t paints = chart.paintCount();
+
+    fill("ESZ5", false, 1, 5001.0, "PAPER");
+    const int64_t id = TradeStore::instance().closedTrades().last().id;
+    ASSERT_TRUE(waitForCapture(id));
+    EXPECT_EQ(chart.paintCount(), paints + 1) << "drawn for the picture, not the frame from before it was hidden";
+    EXPECT_EQ(QImage(imagePath(id)).size(), QSize(320, 200));
+    shell->chartCanvas = nullptr;
 }
 
 // Between a resize and its next paint nothing of the new size is on screen: the close
