@@ -35,6 +35,7 @@
 
 #include <cmath>
 #include <limits>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -183,11 +184,30 @@ protected:
     }
     void TearDown() override
     {
+        if (mainChart) {
+            shell->chartCanvas = nullptr;
+            mainChart.reset();
+        }
         WinShell::instance().setToastSender({});
         WinShell::instance().setBackgroundProbe({});
         setTradeDayClock({});
         TradeStore::instance().clearTradesForTests();
         SkippedStartupShellFixture::TearDown();
+    }
+
+    // The main chart in a window of its own, shown as the desk's is, with a frame on screen
+    // and a trip opened while it shows.
+    ChartCanvasV3& shownMainChartWithATripOpen()
+    {
+        wireJournalStore(shell.get());
+        mainChart = std::make_unique<ChartCanvasV3>();
+        shell->chartCanvas = mainChart.get();
+        mainChart->resize(320, 200);
+        mainChart->show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(mainChart.get()));
+        fill("ESZ5", true, 1, 5000.0, "PAPER");
+        mainChart->grab();
+        return *mainChart;
     }
 
     void fill(const char* symbol, bool buy, int qty, double price, const char* account, double fee = 0.0,
@@ -239,6 +259,7 @@ protected:
 
     bool background = false;
     QStringList notifications;
+    std::unique_ptr<ChartCanvasV3> mainChart;
 };
 
 TEST_F(FillPathTest, BackgroundFillsNotifyWithTheirBooksTitle)
@@ -343,15 +364,7 @@ TEST_F(FillPathTest, AClosedPaperTripKeepsItsChartImageAndContext)
 
 TEST_F(FillPathTest, AChartOnScreenGivesTheFrameItShowsWithoutDrawingAgain)
 {
-    wireJournalStore(shell.get());
-    // The main chart in a window of its own, shown as the desk's is.
-    ChartCanvasV3 chart;
-    shell->chartCanvas = &chart;
-    chart.resize(320, 200);
-    chart.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&chart));
-    fill("ESZ5", true, 1, 5000.0, "PAPER");
-    chart.grab();
+    ChartCanvasV3& chart = shownMainChartWithATripOpen();
     const QImage shown = chart.presentedFrame();
     ASSERT_FALSE(shown.isNull());
     const uint64_t paints = chart.paintCount();
@@ -362,21 +375,13 @@ TEST_F(FillPathTest, AChartOnScreenGivesTheFrameItShowsWithoutDrawingAgain)
     EXPECT_EQ(chart.paintCount(), paints);
     const QImage image(imagePath(id));
     EXPECT_TRUE(image.convertToFormat(QImage::Format_RGB32) == shown.convertToFormat(QImage::Format_RGB32));
-    shell->chartCanvas = nullptr;
 }
 
 // A chart hidden since its last frame shows none: that frame is the chart as it was, so
 // the picture of this close is drawn afresh.
 TEST_F(FillPathTest, AChartHiddenAfterItsLastFrameIsDrawnAfreshForThePicture)
 {
-    wireJournalStore(shell.get());
-    ChartCanvasV3 chart;
-    shell->chartCanvas = &chart;
-    chart.resize(320, 200);
-    chart.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&chart));
-    fill("ESZ5", true, 1, 5000.0, "PAPER");
-    chart.grab();
+    ChartCanvasV3& chart = shownMainChartWithATripOpen();
     chart.hide();
     EXPECT_TRUE(chart.presentedFrame().isNull());
     const uint64_t paints = chart.paintCount();
@@ -386,22 +391,13 @@ TEST_F(FillPathTest, AChartHiddenAfterItsLastFrameIsDrawnAfreshForThePicture)
     ASSERT_TRUE(waitForCapture(id));
     EXPECT_EQ(chart.paintCount(), paints + 1) << "drawn for the picture, not the frame from before it was hidden";
     EXPECT_EQ(QImage(imagePath(id)).size(), QSize(320, 200));
-    shell->chartCanvas = nullptr;
 }
 
 // Between a resize and its next paint nothing of the new size is on screen: the close
 // waits for that paint instead of drawing the chart for the picture.
 TEST_F(FillPathTest, AChartInTheMiddleOfAResizeGivesItsNextFrameWithoutDrawingForThePicture)
 {
-    wireJournalStore(shell.get());
-    // The main chart in a window of its own, shown as the desk's is.
-    ChartCanvasV3 chart;
-    shell->chartCanvas = &chart;
-    chart.resize(320, 200);
-    chart.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&chart));
-    fill("ESZ5", true, 1, 5000.0, "PAPER");
-    chart.grab();
+    ChartCanvasV3& chart = shownMainChartWithATripOpen();
     ASSERT_FALSE(chart.presentedFrame().isNull());
     ASSERT_TRUE(chart.presentsRasterFrames());
     chart.resize(360, 220);
