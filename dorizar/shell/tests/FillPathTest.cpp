@@ -371,8 +371,9 @@ TEST_F(FillPathTest, AChartOnScreenGivesTheFrameItShowsWithoutDrawingAgain)
 
     fill("ESZ5", false, 1, 5001.0, "PAPER");
     const int64_t id = TradeStore::instance().closedTrades().last().id;
-    ASSERT_TRUE(waitForCapture(id));
+    // Taken at the close; the window's own paints may come while the file is written.
     EXPECT_EQ(chart.paintCount(), paints);
+    ASSERT_TRUE(waitForCapture(id));
     const QImage image(imagePath(id));
     EXPECT_TRUE(image.convertToFormat(QImage::Format_RGB32) == shown.convertToFormat(QImage::Format_RGB32));
 }
