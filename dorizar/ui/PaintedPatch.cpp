@@ -73,12 +73,20 @@ bool PaintedPatch::copyKept(QImage& target, const QRect& area, uint64_t key)
     return true;
 }
 
-void PaintedPatch::keep(const QImage& target, const QRect& area, uint64_t key, QImage under)
+void PaintedPatch::keepArea(const QImage& target, const QRect& area, QImage& into)
 {
-    key_ = key;
-    area_ = area;
-    under_ = std::move(under);
-    painted_ = target.copy(area);
+    if (into.size() != area.size() || into.format() != target.format() || !into.isDetached()) {
+        into = target.copy(area);
+        return;
+    }
+    const uchar* from = target.constBits() + area.top() * target.bytesPerLine() + area.left() * int(sizeof(uint32_t));
+    uchar* to = into.bits();
+    const std::size_t rowBytes = std::size_t(area.width()) * sizeof(uint32_t);
+    for (int row = 0; row < area.height(); ++row) {
+        std::memcpy(to, from, rowBytes);
+        from += target.bytesPerLine();
+        to += into.bytesPerLine();
+    }
 }
 
 } // namespace veltrane

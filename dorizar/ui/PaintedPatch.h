@@ -7,7 +7,6 @@
 #include <QRect>
 
 #include <cstdint>
-#include <utility>
 
 namespace veltrane {
 
@@ -40,9 +39,11 @@ public:
         const uint64_t full = keyWith(key, painter, *target);
         if (copyKept(*target, area, full))
             return;
-        QImage under = target->copy(area);
+        keepArea(*target, area, under_);
         paint(painter);
-        keep(*target, area, full, std::move(under));
+        keepArea(*target, area, painted_);
+        key_ = full;
+        area_ = area;
     }
     void forget();
     // Paints answered by a copy, for tests.
@@ -53,7 +54,9 @@ private:
     static QImage* targetOf(QPainter& painter);
     static uint64_t keyWith(uint64_t key, const QPainter& painter, const QImage& target);
     bool copyKept(QImage& target, const QRect& area, uint64_t key);
-    void keep(const QImage& target, const QRect& area, uint64_t key, QImage under);
+    // Copies `area` of the target into `into`, in its memory when it has the area's size and
+    // format: a box redrawn over a moving candle would otherwise allocate two images a frame.
+    static void keepArea(const QImage& target, const QRect& area, QImage& into);
 
     uint64_t key_ = 0;
     QRect area_;

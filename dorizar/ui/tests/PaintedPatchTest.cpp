@@ -95,6 +95,9 @@ TEST(PaintedPatchTest, TheSamePaintOverTheSamePixelsIsCopiedAndAnythingElseIsPai
         const QImage shown = painted(second, &patch);
         EXPECT_EQ(shown, painted(second, nullptr)) << c.name;
         EXPECT_EQ(patch.copies(), c.copied ? 1u : 0u) << c.name;
+        // Kept again in the memory of the first keeping, and copied from there.
+        EXPECT_EQ(painted(second, &patch), shown) << c.name << ", again";
+        EXPECT_EQ(patch.copies(), (c.copied ? 1u : 0u) + (second.clipped ? 0u : 1u)) << c.name << ", again";
     }
 }
 
