@@ -306,6 +306,10 @@ int runWorkspace(TimedApplication& app, const QString& readyFile, std::unique_pt
 
     MainShellWindow window(&engine, &dispatcher, nullptr, false);
     showMainWindow(window);
+    // The first cue would otherwise start the audio system on this thread: a layout
+    // applied next plays one.
+    if (!isOffscreen())
+        SoundEngine::instance().openDeviceAhead();
     // A desk's first fills show a toast each at once.
     ToastManager::instance().prepareSpareToasts(ToastManager::kMaxToasts);
     // The soak's desk is laid out before the first frame it is measured from.
@@ -318,8 +322,6 @@ int runWorkspace(TimedApplication& app, const QString& readyFile, std::unique_pt
     if (!isOffscreen()) {
         setBootPhase("shell");
         voicepacks::Manager::instance().ensurePack(currentLanguage());
-        // The first cue would otherwise start the audio system on this thread.
-        SoundEngine::instance().openDeviceAhead();
     }
     armSessionTimers(app, window);
     WinShell::instance().setTranslator(&translate);

@@ -523,7 +523,9 @@ bool SoundEngine::ensureDevice()
 
 void SoundEngine::openDeviceAhead()
 {
-    if (devicelessMix_ || headlessDisabled_ || muted_ || isEngineOpen() || deviceOpenInFlight_ || attempts_ > 0 ||
+    // Called early in the start-up, maybe before anything read the settings: a muted user's
+    // device waits for the first cue.
+    if (devicelessMix_ || headlessDisabled_ || isMuted() || isEngineOpen() || deviceOpenInFlight_ || attempts_ > 0 ||
         isHeadlessAudioRun())
         return;
     if (!audio_)

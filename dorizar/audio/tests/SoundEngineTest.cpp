@@ -927,11 +927,63 @@ TEST_F(FreshEngineChild, MutedUserStaysMutedThroughTheFirstClip)
     EXPECT_FALSE(QSettings().value(QStringLiteral("audio/enabled")).toBool());
 }
 
+// Asked to open ahead before anything read the settings, the engine leaves a muted user's
+// device closed: unmuted later, the first cue opens it on the caller's thread.
+TEST_F(FreshEngineChild, AStoredMuteKeepsTheDeviceFromOpeningAhead)
+{
+    ASSERT_FALSE(isHeadlessAudioRun());
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    writeCueFile(dir.filePath(QStringLiteral("folder/order_fill.wav")));
+    QSettings().setValue(QStringLiteral("audio/folder"), dir.filePath(QStringLiteral("folder")));
+    QSettings().setValue(QStringLiteral("audio/enabled"), false);
+    SoundEngine& sound = SoundEngine::instance();
+    ASSERT_FALSE(sound.settingsLoaded());
+    RecordingTonePlayer tones;
+    sound.setTonePlayer(&tones);
+    static ma_context context;
+    ma_backend backends[] = {ma_backend_null};
+    ASSERT_EQ(ma_context_init(backends, 1, nullptr, &context), MA_SUCCESS);
+    QMutex openLock;
+    QList<QThread*> openThreads;
+    sound.setEngineInitHook([&](ma_engine* engine) {
+        {
+            QMutexLocker locker(&openLock);
+            openThreads.append(QThread::currentThread());
+        }
+        ma_engine_config config = ma_engine_config_init();
+        config.pContext = &context;
+        return ma_engine_init(&config, engine) == MA_SUCCESS;
+    });
+
+    sound.openDeviceAhead();
+    EXPECT_TRUE(sound.isMuted());
+    sound.setMuted(false);
+    EXPECT_TRUE(sound.play(SoundEvent::order_fill));
+    {
+        QMutexLocker locker(&openLock);
+        ASSERT_EQ(openThreads.size(), 1);
+        EXPECT_EQ(openThreads.first(), QThread::currentThread()) << "nothing was opened ahead";
+    }
+    EXPECT_TRUE(tones.played.isEmpty()) << "the open device took the cue";
+    sound.stopAll();
+    sound.setEngineInitHook({});
+    sound.setTonePlayer(nullptr);
+}
+
 TEST(SoundEngineFirstRead, MuteIsReadFromTheSettings)
 {
     audioTestApp();
     testing_support::expectPassesInChild("FreshEngineChild.MutedUserStaysMutedThroughTheFirstClip",
                                          {{QString::fromLatin1(kFreshEngineChildVar), QStringLiteral("1")}});
+}
+
+TEST(SoundEngineFirstRead, AStoredMuteKeepsTheDeviceFromOpeningAhead)
+{
+    audioTestApp();
+    testing_support::ChildEnv env = audibleChildEnv();
+    env.emplace_back(QString::fromLatin1(kFreshEngineChildVar), QStringLiteral("1"));
+    testing_support::expectPassesInChild("FreshEngineChild.AStoredMuteKeepsTheDeviceFromOpeningAhead", env);
 }
 
 } // namespace
