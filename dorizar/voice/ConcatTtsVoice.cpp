@@ -415,13 +415,19 @@ std::atomic<int>& constructorManifestReads()
 
 void ConcatTtsVoice::preloadManifest()
 {
+    preloadManifest([folders = defaultManifestFolders(), primary = appFragDir()] {
+        return readManifest(folders, primary);
+    });
+}
+
+void ConcatTtsVoice::preloadManifest(std::function<Manifest()> read)
+{
     const std::lock_guard lock(preloadedManifestMutex());
     if (preloadedManifest().valid())
         return;
-    auto read = std::make_shared<std::packaged_task<Manifest()>>(
-        [folders = defaultManifestFolders(), primary = appFragDir()] { return readManifest(folders, primary); });
-    preloadedManifest() = read->get_future().share();
-    QThreadPool::globalInstance()->start([read] { (*read)(); });
+    auto task = std::make_shared<std::packaged_task<Manifest()>>(std::move(read));
+    preloadedManifest() = task->get_future().share();
+    QThreadPool::globalInstance()->start([task] { (*task)(); });
 }
 
 int ConcatTtsVoice::manifestReadsInConstructor()
@@ -436,13 +442,34 @@ void ConcatTtsVoice::loadDefaultManifest()
         const std::lock_guard lock(preloadedManifestMutex());
         preloaded = std::exchange(preloadedManifest(), {});
     }
-    // A read still queued behind the pool's work is not waited for: reading here costs no more.
-    if (preloaded.valid() && preloaded.wait_for(std::chrono::seconds(0)) == std::future_status::ready) {
-        applyManifest(preloaded.get());
+    if (!preloaded.valid()) {
+        ++constructorManifestReads();
+        loadManifestFrom(defaultManifestFolders());
         return;
     }
-    ++constructorManifestReads();
-    loadManifestFrom(defaultManifestFolders());
+    // A read still running or queued behind the pool's work is not done again here: on a
+    // cold disk the listing and the parse would hold the GUI thread.
+    pendingManifest_ = std::move(preloaded);
+    takePendingManifest();
+}
+
+void ConcatTtsVoice::takePendingManifest()
+{
+    constexpr int kManifestPollMs = 5;
+    if (!pendingManifest_.valid())
+        return;
+    if (pendingManifest_.wait_for(std::chrono::seconds(0)) != std::future_status::ready) {
+        QTimer::singleShot(kManifestPollMs, this, &ConcatTtsVoice::takePendingManifest);
+        return;
+    }
+    applyManifest(std::exchange(pendingManifest_, {}).get());
+    if (!heldLine_)
+        return;
+    const HeldLine line = std::move(*heldLine_);
+    heldLine_.reset();
+    // The caller heard yes when it gave the line: a no now still ends the line for it.
+    if (!speak(line.text, line.tier))
+        finishLater();
 }
 
 QString ConcatTtsVoice::wantedLanguage() const
@@ -599,6 +626,10 @@ bool ConcatTtsVoice::speak(const QString& text, int tier)
     // Whatever line is still being spliced is replaced.
     ++lineGeneration_;
     splicing_ = false;
+    if (pendingManifest_.valid()) {
+        heldLine_ = HeldLine{text, tier};
+        return true;
+    }
     QList<QStringList> sentences;
     QString why;
     bool resolved = resolveClips(text, &sentences, &why);
@@ -726,6 +757,7 @@ void ConcatTtsVoice::stop()
 {
     ++lineGeneration_;
     splicing_ = false;
+    heldLine_.reset();
     if (neuralFallbackActive)
         neural->stop();
     neuralFallbackActive = false;
@@ -751,7 +783,7 @@ bool ConcatTtsVoice::isSpeaking() const
         return neural->isSpeaking();
     if (systemFallbackActive_)
         return system_->isSpeaking();
-    if (streamOpen || splicing_)
+    if (streamOpen || splicing_ || heldLine_)
         return true;
     return SoundEngine::instance().isSpeechActive();
 }

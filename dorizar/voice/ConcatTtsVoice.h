@@ -11,6 +11,8 @@
 #include <QStringList>
 
 #include <functional>
+#include <future>
+#include <optional>
 #include <vector>
 
 class QTimer;
@@ -75,8 +77,14 @@ public:
     // Test seam: phrases from a manifest folder of the test's own.
     void loadManifestFrom(const QStringList& folders);
     // Reads the clip manifest of the installed voice on the pool, for the voice made next:
-    // the first callout then lists no folder and parses no file on the GUI thread.
+    // the first callout then lists no folder and parses no file on the GUI thread. A voice
+    // made while the read still runs takes it when it is done; a line it is given
+    // meanwhile waits for it.
     static void preloadManifest();
+    // Test seam: the preload reads with `read` instead.
+    static void preloadManifest(std::function<Manifest()> read);
+    // Whether the manifest this voice speaks with is still being read.
+    bool manifestPending() const { return pendingManifest_.valid(); }
     // How many voices read their manifest themselves (for tests).
     static int manifestReadsInConstructor();
     // Any thread: the phrases of the first manifest folder that has any, longest first.
@@ -89,6 +97,7 @@ private:
     static Manifest readManifest(const QStringList& folders, const QString& primaryFragDir);
     void loadDefaultManifest();
     void applyManifest(Manifest manifest);
+    void takePendingManifest();
     void cutClipAudio();
     void finishLater();
     void drainCheck();
@@ -108,6 +117,12 @@ private:
     bool systemFallbackActive_ = false;
     quint64 lineGeneration_ = 0;
     bool splicing_ = false;
+    struct HeldLine {
+        QString text;
+        int tier = 0;
+    };
+    std::shared_future<Manifest> pendingManifest_;
+    std::optional<HeldLine> heldLine_;
 };
 
 } // namespace veltrane

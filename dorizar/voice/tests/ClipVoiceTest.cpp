@@ -18,6 +18,8 @@
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QSemaphore>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThreadPool>
@@ -308,6 +310,46 @@ TEST(ClipManifestPreloadTest, TheVoiceMadeAfterAPreloadTakesTheSamePhrasesWithou
 
     const ConcatTtsVoice next;
     EXPECT_EQ(ConcatTtsVoice::manifestReadsInConstructor(), before + 2);
+}
+
+// A voice made while the preload still reads does not read the manifest itself: the line
+// it is given meanwhile waits, and is said with the phrases the preload brings.
+class ClipManifestHeldLineTest : public testing_support::IsolatedHomeFixture {
+protected:
+    ClipManifestHeldLineTest() { testing_support::voiceTestApp(); }
+};
+
+TEST_F(ClipManifestHeldLineTest, ALineGivenBeforeThePreloadIsDoneWaitsForItsPhrases)
+{
+    QThreadPool::globalInstance()->waitForDone();
+    delete new ConcatTtsVoice; // takes any preload an earlier test left
+    const int before = ConcatTtsVoice::manifestReadsInConstructor();
+    QSemaphore readMayFinish;
+    ConcatTtsVoice::preloadManifest([&readMayFinish] {
+        readMayFinish.acquire();
+        ConcatTtsVoice::Manifest manifest;
+        manifest.phrases.append({tokenizeForClips(QStringLiteral("long stop hit")), QStringLiteral("stop_hit_long")});
+        manifest.loaded = true;
+        return manifest;
+    });
+    ConcatTtsVoice voice;
+    QSignalSpy finished(&voice, &TtsVoice::speechFinished);
+    EXPECT_EQ(ConcatTtsVoice::manifestReadsInConstructor(), before);
+    EXPECT_TRUE(voice.manifestPending());
+    EXPECT_TRUE(voice.speak(QStringLiteral("Long stop hit."), 0));
+    EXPECT_TRUE(voice.isSpeaking());
+
+    readMayFinish.release();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return finished.count() == 1; }, 5000));
+    EXPECT_FALSE(voice.manifestPending());
+    EXPECT_TRUE(voice.manifestLoaded());
+    ASSERT_EQ(voice.phraseList().size(), 1);
+    EXPECT_EQ(voice.phraseList().first().clipKey, QStringLiteral("stop_hit_long"));
+    QStringList clips;
+    EXPECT_TRUE(voice.lookupPhrase(QStringLiteral("Long stop hit."), &clips, nullptr));
+    EXPECT_EQ(clips, QStringList{QStringLiteral("stop_hit_long")});
+    EXPECT_FALSE(logged("ConcatTtsVoice: line demoted to neural")) << "the line waited for the clips that say it";
+    EXPECT_EQ(ConcatTtsVoice::manifestReadsInConstructor(), before);
 }
 
 // -- the default voice is heard (a child with audio: the clip voice is made) --
