@@ -107,6 +107,7 @@ class TrendArchitectStudy;
 struct CompareSeriesData;
 class EngineHandle;
 class PanelDataFetcher;
+class TradeBatchSymbols;
 class WorkspaceBuildService;
 struct ChartComputedSnapshot;
 struct ChartHeatLayer;
@@ -770,6 +771,8 @@ public:
     // One print (no ring entry); another instrument or a price of 0 or less is dropped.
     Q_SLOT void setLastTrade(const QString& symbol, double price, double size, bool isBuy);
     Q_SLOT void setLastTrades(const QList<TradeTick>& batch);
+    // The same batch grouped once for every chart it goes to.
+    void setGroupedTrades(const TradeBatchSymbols& grouped);
     // {"bids": [{"price", "size"}...], "asks": [...]}
     Q_SLOT void ingestDepthSnapshot(const QString& symbol, const QJsonObject& payload);
     Q_SLOT void ingestDepthBook(const QString& symbol, std::shared_ptr<const DepthBook> book);

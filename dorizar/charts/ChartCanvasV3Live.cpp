@@ -4,8 +4,7 @@
 #include "charts/ChartCanvasV3.h"
 
 #include "marketdata/Symbols.h"
-
-#include <QVarLengthArray>
+#include "marketdata/TradeBatchSymbols.h"
 
 #include <cmath>
 #include <utility>
@@ -28,33 +27,6 @@ bool printAccepted(const QString& chartSymbol, const QString& symbol, double pri
     return printReadable(price, size) && symbolsMatch(chartSymbol, symbol);
 }
 
-// A batch holds many prints of a few instruments, most of them other markets': each
-// instrument is matched against the chart's once a batch.
-class BatchSymbolMatch {
-public:
-    explicit BatchSymbolMatch(const QString& chartSymbol) : chartSymbol_(chartSymbol) {}
-    bool operator()(const QString& symbol)
-    {
-        // The bus hands out one shared string per instrument: the same text in the same
-        // memory, found without comparing a character.
-        for (const auto& [seen, matches] : seen_) {
-            if (seen.constData() == symbol.constData() && seen.size() == symbol.size())
-                return matches;
-        }
-        for (const auto& [seen, matches] : seen_) {
-            if (seen == symbol)
-                return matches;
-        }
-        const bool matches = symbolsMatch(chartSymbol_, symbol);
-        seen_.append({symbol, matches});
-        return matches;
-    }
-
-private:
-    const QString& chartSymbol_;
-    QVarLengthArray<std::pair<QString, bool>, 32> seen_;
-};
-
 } // namespace
 
 void ChartCanvasV3::setLastTrade(const QString& symbol, double price, double size, bool isBuy)
@@ -68,14 +40,21 @@ void ChartCanvasV3::setLastTrade(const QString& symbol, double price, double siz
 
 void ChartCanvasV3::setLastTrades(const QList<TradeTick>& batch)
 {
+    setGroupedTrades(TradeBatchSymbols(batch));
+}
+
+void ChartCanvasV3::setGroupedTrades(const TradeBatchSymbols& grouped)
+{
+    const QList<TradeTick>& batch = grouped.batch();
     if (batch.isEmpty())
         return;
     // Every print of a batch carries the batch's arrival time.
     const int64_t now = nowMs();
     bool first = true;
-    BatchSymbolMatch ours(symbol_);
-    for (const TradeTick& tick : batch) {
-        if (!printReadable(tick.price, tick.size) || !ours(tick.symbol))
+    const auto ours = [this](const QString& symbol) { return symbolsMatch(symbol_, symbol); };
+    for (const qsizetype i : grouped.printsWhere(ours)) {
+        const TradeTick& tick = batch.at(i);
+        if (!printReadable(tick.price, tick.size))
             continue;
         ++printsSincePoll_;
         if (first) {

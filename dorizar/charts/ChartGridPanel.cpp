@@ -2,6 +2,7 @@
 
 #include "charts/ChartCanvasV3.h"
 #include "charts/ChartLinkBus.h"
+#include "marketdata/TradeBatchSymbols.h"
 
 #include <QHBoxLayout>
 #include <QJsonArray>
@@ -280,8 +281,9 @@ void ChartGridPanel::setCellSymbols(const QStringList& symbols)
 
 void ChartGridPanel::setLastTrades(const QList<TradeTick>& batch)
 {
+    const TradeBatchSymbols grouped(batch);
     for (ChartCanvasV3* cell : std::as_const(cells_))
-        cell->setLastTrades(batch);
+        cell->setGroupedTrades(grouped);
 }
 
 void ChartGridPanel::setActiveSymbol(const QString& symbol)

@@ -9,6 +9,7 @@
 #include "marketdata/CrosshairBus.h"
 #include "marketdata/DepthBook.h"
 #include "marketdata/LinkGroupManager.h"
+#include "marketdata/TradeBatchSymbols.h"
 #include "marketdata/TradeBus.h"
 #include "marketdata/WsStreamClient.h"
 #include "marketdata/Symbols.h"
@@ -245,7 +246,8 @@ namespace {
 // Each chart keeps only its own symbol's prints and books.
 void onTradesForChart(MainShellWindow* win, const QList<TradeTick>& batch)
 {
-    forEachFedChart(win->chartState->fedCharts, [&batch](ChartCanvasV3& chart) { chart.setLastTrades(batch); });
+    const TradeBatchSymbols grouped(batch);
+    forEachFedChart(win->chartState->fedCharts, [&grouped](ChartCanvasV3& chart) { chart.setGroupedTrades(grouped); });
 }
 
 void onDepthForCharts(MainShellWindow* win, const QString& symbol, std::shared_ptr<const DepthBook> book)

@@ -2,6 +2,7 @@
 
 #include "charts/ChartCanvasV3.h"
 #include "marketdata/DepthBook.h"
+#include "marketdata/TradeBatchSymbols.h"
 #include "marketdata/TradeTick.h"
 #include "TestNumbers.h"
 
@@ -117,6 +118,30 @@ TEST_F(ChartLiveTest, ABatchOfInterleavedInstrumentsTakesEachOfTheChartsPrintsOn
     EXPECT_EQ(c.printsSincePoll(), 7);
     EXPECT_EQ(c.recentPrints().size(), 7);
     EXPECT_EQ(c.lastPrice(), 5011.0);
+}
+
+// A batch grouped once for several charts gives each chart its own instrument's prints, and
+// those of several symbols it takes (its contract, another case) in the batch's order.
+TEST_F(ChartLiveTest, AGroupedBatchGivesEachChartItsOwnPrintsInBatchOrder)
+{
+    const QList<TradeTick> batch = {tick("ES", 5000.0),  tick("NQ", 18000.0), tick("ESZ5", 5000.25),
+                                    tick("ES", kNaN),    tick("es", 5000.5),   tick("NQ", 18000.25),
+                                    tick("ES", 5000.75), tick("ESTC", 4.0)};
+    const TradeBatchSymbols grouped(batch);
+    const auto pricesOf = [this, &grouped](const char* symbol) {
+        ChartCanvasV3& c = makeChart();
+        c.setSymbol(QString::fromLatin1(symbol));
+        settle();
+        c.setGroupedTrades(grouped);
+        QList<double> prices;
+        for (const ChartPrint& p : c.printsBetween(kChartNowMs, kChartNowMs + 1))
+            prices.append(p.price);
+        EXPECT_EQ(c.printsSincePoll(), prices.size()) << symbol;
+        return prices;
+    };
+    EXPECT_EQ(pricesOf("ES"), (QList<double>{5000.0, 5000.25, 5000.5, 5000.75}));
+    EXPECT_EQ(pricesOf("NQ"), (QList<double>{18000.0, 18000.25}));
+    EXPECT_TRUE(pricesOf("CL").isEmpty());
 }
 
 TEST_F(ChartLiveTest, BatchPrintsCarryTheArrivalTimeInOrder)
