@@ -543,6 +543,7 @@ void ChartCanvasV3::setSymbol(const QString& symbol)
         return;
     resetInteraction();
     symbol_ = symbol;
+    printSymbolMatches_.clear();
     setTradeOverlay(ChartTradeOverlay{});
     refreshSymbolDerived();
     displayLabel_.clear();

@@ -822,8 +822,13 @@ private:
     // Store, drop the layer pictures, repaint; the same value does nothing.
     void setLayerSwitch(bool& field, bool on);
     void dropHeatCaches();
+    bool takesPrintsOf(const QString& symbol);
 
     double lastPrice_ = 0.0;
+    // Each instrument the prints came in, and whether it is this chart's; forgotten with the
+    // chart's symbol. The strings kept hold their memory, so one met at the same address is
+    // the same text.
+    std::vector<std::pair<QString, bool>> printSymbolMatches_;
     ChartLiveBar liveBar_;
     // Read and reset by the history poll.
     int32_t printsSincePoll_ = 0;

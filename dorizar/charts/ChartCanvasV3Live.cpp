@@ -51,8 +51,7 @@ void ChartCanvasV3::setGroupedTrades(const TradeBatchSymbols& grouped)
     // Every print of a batch carries the batch's arrival time.
     const int64_t now = nowMs();
     bool first = true;
-    const auto ours = [this](const QString& symbol) { return symbolsMatch(symbol_, symbol); };
-    for (const qsizetype i : grouped.printsWhere(ours)) {
+    for (const qsizetype i : grouped.printsWhere([this](const QString& symbol) { return takesPrintsOf(symbol); })) {
         const TradeTick& tick = batch.at(i);
         if (!printReadable(tick.price, tick.size))
             continue;
@@ -64,6 +63,22 @@ void ChartCanvasV3::setGroupedTrades(const TradeBatchSymbols& grouped)
         recentPrints_.append(ChartPrint{now, tick.price, tick.size, tick.isBuy});
         applyLivePrint(tick.price, tick.size, tick.isBuy);
     }
+}
+
+// A desk's charts meet the same few instruments in every batch: each is matched against the
+// chart's symbol once, not once a batch in every chart.
+bool ChartCanvasV3::takesPrintsOf(const QString& symbol)
+{
+    constexpr std::size_t kRememberedSymbols = 64;
+    for (const auto& [seen, matches] : printSymbolMatches_) {
+        if (seen.constData() == symbol.constData() && seen.size() == symbol.size())
+            return matches;
+    }
+    if (printSymbolMatches_.size() >= kRememberedSymbols)
+        printSymbolMatches_.clear();
+    const bool matches = symbolsMatch(symbol_, symbol);
+    printSymbolMatches_.emplace_back(symbol, matches);
+    return matches;
 }
 
 void ChartCanvasV3::applyLivePrint(double price, double size, bool isBuy)

@@ -144,6 +144,33 @@ TEST_F(ChartLiveTest, AGroupedBatchGivesEachChartItsOwnPrintsInBatchOrder)
     EXPECT_TRUE(pricesOf("CL").isEmpty());
 }
 
+// The bus hands the same string to every batch: a chart that changes its symbol takes the
+// new instrument's prints from the strings it had matched before, and no longer the old one's.
+TEST_F(ChartLiveTest, AChartThatChangesItsSymbolTakesTheNewInstrumentFromTheSameStrings)
+{
+    ChartCanvasV3& c = makeChart();
+    const QString es = QStringLiteral("ES");
+    const QString nq = QStringLiteral("NQ");
+    const auto batch = [&](double offset) {
+        TradeTick a = tick("", 5000.0 + offset);
+        a.symbol = es;
+        TradeTick b = tick("", 18000.0 + offset);
+        b.symbol = nq;
+        return QList<TradeTick>{a, b};
+    };
+    c.setLastTrades(batch(0));
+    EXPECT_EQ(c.lastPrice(), 5000.0);
+    c.setSymbol(nq);
+    settle();
+    c.setLastTrades(batch(1));
+    EXPECT_EQ(c.lastPrice(), 18001.0);
+    const QList<ChartPrint> taken = c.printsBetween(kChartNowMs, kChartNowMs + 1);
+    ASSERT_FALSE(taken.isEmpty());
+    EXPECT_EQ(taken.last().price, 18001.0);
+    for (const ChartPrint& p : taken)
+        EXPECT_NE(p.price, 5001.0) << "the old instrument's print after the change";
+}
+
 TEST_F(ChartLiveTest, BatchPrintsCarryTheArrivalTimeInOrder)
 {
     ChartCanvasV3& c = makeChart();
