@@ -826,8 +826,7 @@ private:
 
     double lastPrice_ = 0.0;
     // Each instrument the prints came in, and whether it is this chart's; forgotten with the
-    // chart's symbol. The strings kept hold their memory, so one met at the same address is
-    // the same text.
+    // chart's symbol.
     std::vector<std::pair<QString, bool>> printSymbolMatches_;
     ChartLiveBar liveBar_;
     // Read and reset by the history poll.

@@ -71,7 +71,7 @@ bool ChartCanvasV3::takesPrintsOf(const QString& symbol)
 {
     constexpr std::size_t kRememberedSymbols = 64;
     for (const auto& [seen, matches] : printSymbolMatches_) {
-        if (seen.constData() == symbol.constData() && seen.size() == symbol.size())
+        if (seen == symbol)
             return matches;
     }
     if (printSymbolMatches_.size() >= kRememberedSymbols)

@@ -144,8 +144,8 @@ TEST_F(ChartLiveTest, AGroupedBatchGivesEachChartItsOwnPrintsInBatchOrder)
     EXPECT_TRUE(pricesOf("CL").isEmpty());
 }
 
-// The bus hands the same string to every batch: a chart that changes its symbol takes the
-// new instrument's prints from the strings it had matched before, and no longer the old one's.
+// A chart remembers which instruments are its own: one that changes its symbol takes the new
+// instrument's prints from the strings it had matched before, and no longer the old one's.
 TEST_F(ChartLiveTest, AChartThatChangesItsSymbolTakesTheNewInstrumentFromTheSameStrings)
 {
     ChartCanvasV3& c = makeChart();
