@@ -584,13 +584,34 @@ testing_support::ChildEnv audibleChildEnv(std::optional<QString> silent = std::n
     return env;
 }
 
+// The thread of each open, whichever thread asks.
+struct OpenThreads {
+    QMutex lock;
+    QList<QThread*> threads;
+
+    int count()
+    {
+        QMutexLocker locker(&lock);
+        return int(threads.size());
+    }
+    QList<QThread*> all()
+    {
+        QMutexLocker locker(&lock);
+        return threads;
+    }
+};
+
 // The device opens on the null backend: cues play into nothing, as on a machine without a card.
-void openOnTheNullBackend(SoundEngine& sound)
+void openOnTheNullBackend(SoundEngine& sound, OpenThreads* record = nullptr)
 {
     static ma_context context;
     ma_backend backends[] = {ma_backend_null};
     ASSERT_EQ(ma_context_init(backends, 1, nullptr, &context), MA_SUCCESS);
-    sound.setEngineInitHook([](ma_engine* engine) {
+    sound.setEngineInitHook([record](ma_engine* engine) {
+        if (record) {
+            QMutexLocker locker(&record->lock);
+            record->threads.append(QThread::currentThread());
+        }
         ma_engine_config config = ma_engine_config_init();
         config.pContext = &context;
         return ma_engine_init(&config, engine) == MA_SUCCESS;
@@ -722,24 +743,9 @@ TEST_F(SoundDeviceChild, AnOpenAheadStartsTheDeviceOffTheCallersThread)
     SoundEngine& sound = SoundEngine::instance();
     ASSERT_FALSE(isHeadlessAudioRun());
     writeCueFile(path("folder/order_fill.wav"));
-    static ma_context context;
-    ma_backend backends[] = {ma_backend_null};
-    ASSERT_EQ(ma_context_init(backends, 1, nullptr, &context), MA_SUCCESS);
-    QMutex openLock;
-    QList<QThread*> openThreads;
-    const auto opens = [&] {
-        QMutexLocker locker(&openLock);
-        return int(openThreads.size());
-    };
-    sound.setEngineInitHook([&](ma_engine* engine) {
-        {
-            QMutexLocker locker(&openLock);
-            openThreads.append(QThread::currentThread());
-        }
-        ma_engine_config config = ma_engine_config_init();
-        config.pContext = &context;
-        return ma_engine_init(&config, engine) == MA_SUCCESS;
-    });
+    OpenThreads openThreads;
+    ASSERT_NO_FATAL_FAILURE(openOnTheNullBackend(sound, &openThreads));
+    const auto opens = [&] { return openThreads.count(); };
 
     sound.setMuted(true);
     sound.openDeviceAhead();
@@ -750,7 +756,7 @@ TEST_F(SoundDeviceChild, AnOpenAheadStartsTheDeviceOffTheCallersThread)
     sound.openDeviceAhead();
     ASSERT_TRUE(QTest::qWaitFor([&] { return sound.isEngineOpen(); }, 5000));
     ASSERT_EQ(opens(), 1);
-    EXPECT_NE(openThreads.first(), QThread::currentThread());
+    EXPECT_NE(openThreads.all().first(), QThread::currentThread());
     sound.openDeviceAhead();
     EXPECT_TRUE(sound.play(SoundEvent::order_fill));
     EXPECT_EQ(opens(), 1) << "the open device takes the cue";
@@ -941,30 +947,16 @@ TEST_F(FreshEngineChild, AStoredMuteKeepsTheDeviceFromOpeningAhead)
     ASSERT_FALSE(sound.settingsLoaded());
     RecordingTonePlayer tones;
     sound.setTonePlayer(&tones);
-    static ma_context context;
-    ma_backend backends[] = {ma_backend_null};
-    ASSERT_EQ(ma_context_init(backends, 1, nullptr, &context), MA_SUCCESS);
-    QMutex openLock;
-    QList<QThread*> openThreads;
-    sound.setEngineInitHook([&](ma_engine* engine) {
-        {
-            QMutexLocker locker(&openLock);
-            openThreads.append(QThread::currentThread());
-        }
-        ma_engine_config config = ma_engine_config_init();
-        config.pContext = &context;
-        return ma_engine_init(&config, engine) == MA_SUCCESS;
-    });
+    OpenThreads openThreads;
+    ASSERT_NO_FATAL_FAILURE(openOnTheNullBackend(sound, &openThreads));
 
     sound.openDeviceAhead();
     EXPECT_TRUE(sound.isMuted());
     sound.setMuted(false);
     EXPECT_TRUE(sound.play(SoundEvent::order_fill));
-    {
-        QMutexLocker locker(&openLock);
-        ASSERT_EQ(openThreads.size(), 1);
-        EXPECT_EQ(openThreads.first(), QThread::currentThread()) << "nothing was opened ahead";
-    }
+    const QList<QThread*> opens = openThreads.all();
+    ASSERT_EQ(opens.size(), 1);
+    EXPECT_EQ(opens.first(), QThread::currentThread()) << "nothing was opened ahead";
     EXPECT_TRUE(tones.played.isEmpty()) << "the open device took the cue";
     sound.stopAll();
     sound.setEngineInitHook({});
