@@ -5,6 +5,25 @@
 
 namespace veltrane {
 
+namespace {
+
+const uchar* pixelAt(const QImage& image, const QPoint& at)
+{
+    return image.constBits() + at.y() * image.bytesPerLine() + at.x() * int(sizeof(uint32_t));
+}
+
+void copyRows(uchar* to, qsizetype toStride, const uchar* from, qsizetype fromStride, int width, int height)
+{
+    const std::size_t rowBytes = std::size_t(width) * sizeof(uint32_t);
+    for (int row = 0; row < height; ++row) {
+        std::memcpy(to, from, rowBytes);
+        to += toStride;
+        from += fromStride;
+    }
+}
+
+} // namespace
+
 QImage* directPaintTarget(QPainter& painter, QImage::Format format)
 {
     QPaintDevice* device = painter.device();
@@ -21,7 +40,7 @@ QImage* directPaintTarget(QPainter& painter, QImage::Format format)
 
 bool holdsPixels(const QImage& target, const QRect& area, const QImage& pixels)
 {
-    const uchar* at = target.constBits() + area.top() * target.bytesPerLine() + area.left() * int(sizeof(uint32_t));
+    const uchar* at = pixelAt(target, area.topLeft());
     const uchar* expected = pixels.constBits();
     const std::size_t rowBytes = std::size_t(area.width()) * sizeof(uint32_t);
     for (int row = 0; row < area.height(); ++row) {
@@ -37,13 +56,7 @@ void copyPixels(QImage& target, const QPoint& at, const QImage& pixels)
 {
     // One detach check for the whole copy, not one per line.
     uchar* to = target.bits() + at.y() * target.bytesPerLine() + at.x() * int(sizeof(uint32_t));
-    const uchar* from = pixels.constBits();
-    const std::size_t rowBytes = std::size_t(pixels.width()) * sizeof(uint32_t);
-    for (int row = 0; row < pixels.height(); ++row) {
-        std::memcpy(to, from, rowBytes);
-        to += target.bytesPerLine();
-        from += pixels.bytesPerLine();
-    }
+    copyRows(to, target.bytesPerLine(), pixels.constBits(), pixels.bytesPerLine(), pixels.width(), pixels.height());
 }
 
 void PaintedPatch::forget()
@@ -79,14 +92,8 @@ void PaintedPatch::keepArea(const QImage& target, const QRect& area, QImage& int
         into = target.copy(area);
         return;
     }
-    const uchar* from = target.constBits() + area.top() * target.bytesPerLine() + area.left() * int(sizeof(uint32_t));
-    uchar* to = into.bits();
-    const std::size_t rowBytes = std::size_t(area.width()) * sizeof(uint32_t);
-    for (int row = 0; row < area.height(); ++row) {
-        std::memcpy(to, from, rowBytes);
-        from += target.bytesPerLine();
-        to += into.bytesPerLine();
-    }
+    copyRows(into.bits(), into.bytesPerLine(), pixelAt(target, area.topLeft()), target.bytesPerLine(), area.width(),
+             area.height());
 }
 
 } // namespace veltrane
