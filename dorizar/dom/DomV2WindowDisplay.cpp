@@ -144,10 +144,12 @@ void DomV2Window::setScreenshotMode(bool on)
     update();
 }
 
+// The shell hands every ladder its levels at each gamma fan-out, mostly the same ones:
+// data repaints at the ladder's next paced frame, and the same levels paint nothing.
 void DomV2Window::setGexLevels(const QList<DorizarGexLevel>& g)
 {
-    gexLevels_ = g;
-    update();
+    if (assignChanged(gexLevels_, g))
+        repaintSoon_ = true;
 }
 
 void DomV2Window::setGexStatus(const QString& status)
@@ -180,7 +182,7 @@ void DomV2Window::setMag7State(const QList<Mag7Leg>& legs, double legNorm, const
     basketTick_ = tick;
     ++basketVersion_;
     if (mag7On_)
-        update();
+        repaintSoon_ = true;
 }
 
 void DomV2Window::resetDeltaProfile(int mode)

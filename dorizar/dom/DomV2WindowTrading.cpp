@@ -445,10 +445,8 @@ void DomV2Window::setSessionStats(const SymbolSessionStats& stats)
     const bool changed = !(stats == sessionStats_);
     sessionStats_ = stats;
     refreshEdgeHint();
-    if (changed) {
+    if (changed)
         repaintSoon_ = true;
-        update();
-    }
 }
 
 void DomV2Window::refreshEdgeHint()
@@ -464,7 +462,6 @@ void DomV2Window::refreshEdgeHint()
     statsEdgeMs_ = now;
     statsEdgeTrades_ = sessionStats_.valid ? sessionStats_.trades : -1;
     repaintSoon_ = true;
-    update();
 }
 
 } // namespace veltrane

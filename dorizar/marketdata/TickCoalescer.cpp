@@ -1,5 +1,7 @@
 #include "marketdata/TickCoalescer.h"
 
+#include "ui/PaintPacer.h"
+
 #include <QElapsedTimer>
 #include <QTimer>
 
@@ -141,7 +143,11 @@ bool TickCoalescer::drain() {
     if (taken == 0)
         return false;
     drained_.fetch_add(static_cast<uint64_t>(taken), std::memory_order_relaxed);
-    emit batchDrained(taken, clampToInt(nowUs() - startUs));
+    const int64_t tookUs = nowUs() - startUs;
+    // The charts claim their frames right after, in the same turn: a backlog's drain of
+    // 4 ms beside a full paint budget held the GUI thread for 20 ms.
+    PaintPacer::instance().spend(double(tookUs) / 1000.0);
+    emit batchDrained(taken, clampToInt(tookUs));
     return budgetSpent && !isEmpty();
 }
 

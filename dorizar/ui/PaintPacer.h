@@ -61,7 +61,8 @@ public:
     // The owner's frame reached the screen. `ms` is what it took: counted against the
     // window for a frame that was never claimed (as spend() does).
     void painted(const QObject* owner, double ms = 0);
-    // Paint time spent by a widget that is never held back, counted against the window.
+    // GUI-thread time the window's frames make room for, counted against it: the paint
+    // of a widget that is never held back, or a long delivery of data just before them.
     void spend(double ms);
     // A frame painted in the pass under way took `ms`. The pass ends when the event loop
     // next turns: a pass may run past its window's end.

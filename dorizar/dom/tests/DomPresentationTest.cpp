@@ -375,6 +375,57 @@ TEST_F(DomPresentationTest, PacedFramesLeaveTheOrderBarsButtonsUnpainted)
     EXPECT_TRUE(window->liveFrameRegion().contains(window->orderBarButtons().constLast()->geometry().center()));
 }
 
+// Levels, the basket and the session's stats arrive with the data: each paints at the
+// ladder's next paced frame, where the pacer counts it, not at once beside the charts'.
+struct DataRepaintCase {
+    const char* name;
+    void (*set)(DomV2Window&);
+};
+
+const DataRepaintCase kDataRepaintCases[] = {
+    {"GexLevels",
+     [](DomV2Window& w) { w.setGexLevels({DorizarGexLevel{5001.00, QStringLiteral("Call wall"), DorizarGexLevel::CallWall}}); }},
+    {"BasketLegs",
+     [](DomV2Window& w) { w.setMag7State({Mag7Leg{QStringLiteral("AAPL"), QStringLiteral("A"), 0.4, 1.0, 0}}, 1.0, {}, 0.1); }},
+    {"SessionStats",
+     [](DomV2Window& w) {
+         SymbolSessionStats stats;
+         stats.valid = true;
+         stats.trades = 3;
+         w.setSessionStats(stats);
+     }},
+};
+
+class DomDataRepaintTest : public DomPresentationTest, public ::testing::WithParamInterface<DataRepaintCase> {};
+
+TEST_P(DomDataRepaintTest, PaintsAtTheNextPacedFrameAndTheSameValuesPaintNothing)
+{
+    auto window = paintedLadderWithBook();
+    ASSERT_TRUE(window->surfacePainted());
+    setNow(kDomNowMs + 100);
+    window->paceFrame();
+    QCoreApplication::processEvents();
+    PaintCounter counter;
+    window->installEventFilter(&counter);
+
+    GetParam().set(*window);
+    for (int i = 0; i < 3; ++i)
+        QCoreApplication::processEvents();
+    EXPECT_EQ(counter.paints, 0) << "painted outside its paced frame";
+    ASSERT_TRUE(window->repaintSoon());
+    setNow(kDomNowMs + 200);
+    ASSERT_TRUE(window->paceFrame());
+    for (int i = 0; i < 3; ++i)
+        QCoreApplication::processEvents();
+    EXPECT_GT(counter.paints, 0);
+
+    GetParam().set(*window);
+    EXPECT_FALSE(window->repaintSoon()) << "the same values asked for a frame";
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, DomDataRepaintTest, ::testing::ValuesIn(kDataRepaintCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(DomPresentationTest, StaleBookRepaintsOnlyAtItsCadence)
 {
     auto window = makeWindow();

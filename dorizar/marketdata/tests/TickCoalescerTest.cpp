@@ -1,6 +1,7 @@
 #include "marketdata/TickCoalescer.h"
 
 #include "CoreApp.h"
+#include "ui/PaintPacer.h"
 
 #include <QCoreApplication>
 #include <QSignalSpy>
@@ -139,6 +140,29 @@ TEST_F(TickCoalescerTest, ABacklogIsDrainedInBudgetedTurnsInOrderWithNothingLost
     EXPECT_EQ(coalescer.dropped(), 0u);
     QCoreApplication::sendPostedEvents(&coalescer, QEvent::MetaCall);
     EXPECT_EQ(batches.size(), 3u) << "an emptied ring asks for no further turn";
+}
+
+// The charts claim their frames in the turn a drain ran in: what the drain took is counted
+// against the paint window, so a long one leaves them the rest of the budget, not all of it.
+TEST_F(TickCoalescerTest, ADrainsTimeCountsAgainstThePaintWindowOfTheFramesAfterIt) {
+    coalescer.findChild<QTimer*>()->stop();
+    int64_t nowUs = 0;
+    coalescer.setClock([&nowUs] { return nowUs; });
+    QObject::connect(&coalescer, &TickCoalescer::tick, [&nowUs](const TickEvent&) { nowUs += 1000; });
+    PaintPacer& pacer = PaintPacer::instance();
+    pacer.setClock([] { return int64_t(5'000'000); });
+    pushNumbered(1, 3);
+
+    coalescer.onDrainTimer();
+
+    EXPECT_DOUBLE_EQ(pacer.spentInWindowMs(), 3.0);
+    QObject first;
+    QObject second;
+    EXPECT_TRUE(pacer.claim(&first, 3.0, [] {})) << "a window's first frame always paints";
+    EXPECT_FALSE(pacer.claim(&second, 2.0, [] {})) << "3 ms of drain and 3 ms of frame leave no room for 2 more";
+    pacer.withdraw(&second);
+    pacer.painted(&first);
+    pacer.setClock({});
 }
 
 // While a backlog goes on turn by turn, the timer's tick adds no drain of its own: one turn
