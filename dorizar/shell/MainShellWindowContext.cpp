@@ -47,6 +47,7 @@
 #include "shell/ShellFeedHelpers.h"
 #include "shell/ShellOrderHelpers.h"
 #include "ui/Fnv1a64.h"
+#include "ui/PaintPacer.h"
 #include "ui/ToastManager.h"
 #include "ui/Translate.h"
 #include "voice/CalloutLog.h"
@@ -319,14 +320,33 @@ QImage drawnBlackBoxChart(ChartCanvasV3& chart, qint64 tradeId)
     return image;
 }
 
+// Runs `draw` (a whole frame of `chart`) once the paint budget has room for it, as the
+// charts' paced frames do: drawn at once, it landed beside the desk's heaviest windows
+// and held the GUI thread for 20-30 ms. Nothing runs once `waiter` is gone.
+void drawWhenPaced(QObject* waiter, const ChartCanvasV3& chart, std::function<void()> draw)
+{
+    // A chart never drawn whole is taken to fill the window's budget.
+    const double expectedMs
+        = chart.perf.expectedFullRenderMs > 0 ? chart.perf.expectedFullRenderMs : PaintPacer::kBudgetMs;
+    const QPointer<QObject> waiting(waiter);
+    auto paced = [waiting, draw = std::move(draw)] {
+        if (waiting.isNull())
+            return;
+        draw();
+        PaintPacer::instance().painted(waiting);
+    };
+    if (PaintPacer::instance().claim(waiter, expectedMs, paced))
+        paced();
+}
+
 // Hands `done` the main chart as the trader saw it when the trip closed, once. The frame
 // on screen when there is one: drawing the chart again took 12-19 ms of the GUI thread
 // at every close. Between a resize and its next paint there is none, and that paint is
 // a frame or two away, and a chart that shows none within `frameWaitMs` is drawn then; a
 // hidden or GL chart is drawn after the close returns, not inside it (a hidden chart's
 // first drawing took 8 ms of the desk's first fill), a hidden one once its main layer has
-// been made on the pool. A chart deleted while waiting gives no image, and the context is
-// still kept.
+// been made on the pool; either drawing waits for room in the paint budget. A chart
+// deleted while waiting gives no image, and the context is still kept.
 void takeBlackBoxChart(ChartCanvasV3& chart, qint64 tradeId, int frameWaitMs, std::function<void(const QImage&)> done)
 {
     const QImage shown = chart.presentedFrame();
@@ -350,20 +370,21 @@ void takeBlackBoxChart(ChartCanvasV3& chart, qint64 tradeId, int frameWaitMs, st
         answer(frame);
         waiter->deleteLater();
     });
-    QTimer::singleShot(drawAfterMs, waiter, [waiter, &chart, tradeId, answer] {
+    const auto drawAndAnswer = [waiter, &chart, tradeId, answer] {
+        answer(drawnBlackBoxChart(chart, tradeId));
+        waiter->deleteLater();
+    };
+    QTimer::singleShot(drawAfterMs, waiter, [waiter, &chart, drawAndAnswer] {
         if (chart.presentsRasterFrames()) {
-            answer(drawnBlackBoxChart(chart, tradeId));
-            waiter->deleteLater();
+            drawWhenPaced(waiter, chart, drawAndAnswer);
             return;
         }
         // A chart on no screen gets its main layer made on the pool first: rasterised
         // within the draw, it was most of a hidden chart's 15 ms at the desk's first close.
         const QPointer<QObject> waiting(waiter);
-        chart.prepareOffscreenDraw([waiting, &chart, tradeId, answer] {
-            if (waiting.isNull())
-                return;
-            answer(drawnBlackBoxChart(chart, tradeId));
-            waiting->deleteLater();
+        chart.prepareOffscreenDraw([waiting, &chart, drawAndAnswer] {
+            if (!waiting.isNull())
+                drawWhenPaced(waiting, chart, drawAndAnswer);
         });
     });
 }

@@ -15,6 +15,7 @@
 #include "shell/ShellContextState.h"
 #include "shell/ShellOrderState.h"
 #include "shell/ShellChartHelpers.h"
+#include "ui/PaintPacer.h"
 #include "ui/UiPrefs.h"
 
 #include "ChildTestProcess.h"
@@ -450,6 +451,42 @@ TEST_F(FillPathTest, AHiddenChartIsDrawnForThePictureAfterTheCloseNotInsideIt)
     EXPECT_EQ(chart.paintCount(), paints + 1) << "drawn once, for the picture";
     EXPECT_GT(chart.layerRasterGeneration(), poolJobs) << "its main layer was made on the pool";
     EXPECT_EQ(QImage(imagePath(id)).size(), QSize(340, 210));
+    shell->chartCanvas = nullptr;
+}
+
+// The drawing for the picture is a whole frame of the chart: it waits for a window of the
+// paint budget with room, and a window the charts have filled moves it to the next one.
+TEST_F(FillPathTest, AHiddenChartsDrawingForThePictureWaitsForRoomInThePaintBudget)
+{
+    wireJournalStore(shell.get());
+    ChartCanvasV3 chart;
+    shell->chartCanvas = &chart;
+    chart.resize(320, 200);
+    chart.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&chart));
+    chart.grab();
+    chart.hide();
+    fill("ESZ5", true, 1, 5000.0, "PAPER");
+    PaintPacer& pacer = PaintPacer::instance();
+    int64_t nowUs = 10'000'000;
+    pacer.setClock([&nowUs] { return nowUs; });
+    QObject fullWindow;
+    ASSERT_TRUE(pacer.claim(&fullWindow, PaintPacer::kBudgetMs, [] {}));
+    pacer.painted(&fullWindow);
+    const uint64_t paints = chart.paintCount();
+
+    fill("ESZ5", false, 1, 5001.0, "PAPER");
+    const int64_t id = TradeStore::instance().closedTrades().last().id;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return pacer.waitingCount() > 0; }, 5000)) << "the drawing never waited";
+    QCoreApplication::processEvents();
+    EXPECT_EQ(chart.paintCount(), paints) << "drawn in a window the charts had filled";
+
+    nowUs += PaintPacer::kWindowUs;
+    pacer.serveQueue();
+    EXPECT_EQ(chart.paintCount(), paints + 1) << "drawn at the next window";
+    ASSERT_TRUE(waitForCapture(id));
+    EXPECT_EQ(QImage(imagePath(id)).size(), QSize(320, 200));
+    pacer.setClock({});
     shell->chartCanvas = nullptr;
 }
 
