@@ -322,7 +322,9 @@ QImage drawnBlackBoxChart(ChartCanvasV3& chart, qint64 tradeId)
 
 // Runs `draw` (a whole frame of `chart`) once the paint budget has room for it, as the
 // charts' paced frames do: drawn at once, it landed beside the desk's heaviest windows
-// and held the GUI thread for 20-30 ms. Nothing runs once `waiter` is gone.
+// and held the GUI thread for 20-30 ms. Never in the turn that asked, where a hidden
+// chart has just recorded its layers for it: the two together took 13 ms. Nothing runs
+// once `waiter` is gone.
 void drawWhenPaced(QObject* waiter, const ChartCanvasV3& chart, std::function<void()> draw)
 {
     // A chart never drawn whole is taken to fill the window's budget.
@@ -336,7 +338,7 @@ void drawWhenPaced(QObject* waiter, const ChartCanvasV3& chart, std::function<vo
         PaintPacer::instance().painted(waiting);
     };
     if (PaintPacer::instance().claim(waiter, expectedMs, paced))
-        paced();
+        QMetaObject::invokeMethod(waiter, paced, Qt::QueuedConnection);
 }
 
 // Hands `done` the main chart as the trader saw it when the trip closed, once. The frame

@@ -490,6 +490,36 @@ TEST_F(FillPathTest, AHiddenChartsDrawingForThePictureWaitsForRoomInThePaintBudg
     shell->chartCanvas = nullptr;
 }
 
+// A hidden chart whose main layer is still good records what changed and is drawn at once,
+// but not in the same turn: the recording and the drawing each hold the GUI thread.
+TEST_F(FillPathTest, AHiddenChartRecordsItsLayersAndIsDrawnInTurnsOfTheirOwn)
+{
+    wireJournalStore(shell.get());
+    ChartCanvasV3 chart;
+    shell->chartCanvas = &chart;
+    chart.resize(320, 200);
+    chart.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&chart));
+    chart.grab();
+    chart.hide();
+    bool layerMade = false;
+    chart.prepareOffscreenDraw([&layerMade] { layerMade = true; });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return layerMade; }, 5000));
+    fill("ESZ5", true, 1, 5000.0, "PAPER");
+    QCoreApplication::processEvents();
+    const uint64_t paints = chart.paintCount();
+    const uint64_t poolJobs = chart.layerRasterGeneration();
+
+    fill("ESZ5", false, 1, 5001.0, "PAPER");
+    const int64_t id = TradeStore::instance().closedTrades().last().id;
+    QCoreApplication::sendPostedEvents();
+    ASSERT_EQ(chart.layerRasterGeneration(), poolJobs) << "the main layer went to the pool again";
+    EXPECT_EQ(chart.paintCount(), paints) << "drawn in the turn that recorded its layers";
+    ASSERT_TRUE(waitForCapture(id));
+    EXPECT_EQ(chart.paintCount(), paints + 1);
+    shell->chartCanvas = nullptr;
+}
+
 TEST_F(FillPathTest, WithoutAChartTheContextIsStoredWithNoImage)
 {
     wireJournalStore(shell.get());
