@@ -179,8 +179,8 @@ void BM_TickCoalescerPushOverflowing(benchmark::State& state)
 BENCHMARK(BM_TickCoalescerPushOverflowing);
 
 // One drain turn of a start-up backlog whose consumers take 3 us a tick, as the shell's do
-// with the desk open: the turn stops at the drain budget (4 ms) and the rest follows at
-// the next turns. Budget: under 5 ms a turn, whatever the backlog.
+// with the desk open: the turn stops at the drain budget (2 ms) and the rest follows at
+// the next turns. Budget: under 3 ms a turn, whatever the backlog.
 void BM_TickCoalescerDrainTurnOf8192Backlog(benchmark::State& state)
 {
     ensureCoreApp();

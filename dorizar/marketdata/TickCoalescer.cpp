@@ -144,8 +144,8 @@ bool TickCoalescer::drain() {
         return false;
     drained_.fetch_add(static_cast<uint64_t>(taken), std::memory_order_relaxed);
     const int64_t tookUs = nowUs() - startUs;
-    // The charts claim their frames right after, in the same turn: a backlog's drain of
-    // 4 ms beside a full paint budget held the GUI thread for 20 ms.
+    // The charts claim their frames right after, in the same turn: a backlog's drain at
+    // its budget beside a full paint budget held the GUI thread for 20 ms.
     PaintPacer::instance().spend(double(tookUs) / 1000.0);
     emit batchDrained(taken, clampToInt(tookUs));
     return budgetSpent && !isEmpty();

@@ -26,7 +26,9 @@ public:
     static constexpr uint64_t kCapacity = 65536;  // events kept; the ring has one slot more
     static constexpr int kMaxEventsPerDrain = 8192;
     static constexpr int kDrainRateHz = 60;
-    static constexpr int64_t kDrainBudgetUs = 4000;
+    // A drain shares its turn of the event loop with the paints it causes: the ladder's
+    // frame after a burst of prints takes 8 ms, and a 4 ms drain beside it passed a frame.
+    static constexpr int64_t kDrainBudgetUs = 2000;
 
     // Microseconds on a monotonic clock; tests steer it.
     using Clock = std::function<int64_t()>;

@@ -337,8 +337,10 @@ void drawWhenPaced(QObject* waiter, const ChartCanvasV3& chart, std::function<vo
         draw();
         PaintPacer::instance().painted(waiting);
     };
+    // A timer, not a posted call: the loop runs a round of posted calls and then its
+    // timers in one turn, and the drawing posted from the recording landed in the same one.
     if (PaintPacer::instance().claim(waiter, expectedMs, paced))
-        QMetaObject::invokeMethod(waiter, paced, Qt::QueuedConnection);
+        startKick(waiter, "blackBoxDraw", 0, paced);
 }
 
 // Hands `done` the main chart as the trader saw it when the trip closed, once. The frame

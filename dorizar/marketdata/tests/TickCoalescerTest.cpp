@@ -59,7 +59,7 @@ protected:
     }
 
     // The coalescer's own timer stopped, every reading of its clock a millisecond later: a
-    // 4 ms budget holds four events. The timer comes back for the test to fire.
+    // 2 ms budget holds two events. The timer comes back for the test to fire.
     QTimer* stoppedTimerAndSteppedClock() {
         QTimer* timer = coalescer.findChild<QTimer*>();
         timer->stop();
@@ -118,20 +118,20 @@ TEST_F(TickCoalescerTest, DrainTakesAtMost8192AndLeavesTheRestForTheNextTick) {
 
 // A backlog costs more than a turn may take: a drain stops at its budget and the rest follows
 // at the next turns, each its own batch, in order and without losses. Here every reading of
-// the clock is a millisecond later, so a 4 ms budget holds four events.
+// the clock is a millisecond later, so a 2 ms budget holds two events.
 TEST_F(TickCoalescerTest, ABacklogIsDrainedInBudgetedTurnsInOrderWithNothingLost) {
     coalescer.findChild<QTimer*>()->stop();
     int64_t nowUs = 0;
     coalescer.setClock([&nowUs] { return nowUs += 1000; });
-    static_assert(TickCoalescer::kDrainBudgetUs == 4000);
+    static_assert(TickCoalescer::kDrainBudgetUs == 2000);
     pushNumbered(1, 10);
 
     coalescer.onDrainTimer();
-    EXPECT_EQ(batches, std::vector<int>{4}) << "the first turn stops at its budget";
+    EXPECT_EQ(batches, std::vector<int>{2}) << "the first turn stops at its budget";
     for (int turn = 0; turn < 10 && coalescer.drained() < 10; ++turn)
         QCoreApplication::sendPostedEvents(&coalescer, QEvent::MetaCall);
 
-    EXPECT_EQ(batches, (std::vector<int>{4, 4, 2}));
+    EXPECT_EQ(batches, (std::vector<int>{2, 2, 2, 2, 2}));
     ASSERT_EQ(ticks.size(), 10u);
     for (std::size_t i = 0; i < ticks.size(); ++i) {
         ASSERT_EQ(ticks[i].size, i + 1);
@@ -139,7 +139,7 @@ TEST_F(TickCoalescerTest, ABacklogIsDrainedInBudgetedTurnsInOrderWithNothingLost
     }
     EXPECT_EQ(coalescer.dropped(), 0u);
     QCoreApplication::sendPostedEvents(&coalescer, QEvent::MetaCall);
-    EXPECT_EQ(batches.size(), 3u) << "an emptied ring asks for no further turn";
+    EXPECT_EQ(batches.size(), 5u) << "an emptied ring asks for no further turn";
 }
 
 // The charts claim their frames in the turn a drain ran in: what the drain took is counted
@@ -151,15 +151,15 @@ TEST_F(TickCoalescerTest, ADrainsTimeCountsAgainstThePaintWindowOfTheFramesAfter
     QObject::connect(&coalescer, &TickCoalescer::tick, [&nowUs](const TickEvent&) { nowUs += 1000; });
     PaintPacer& pacer = PaintPacer::instance();
     pacer.setClock([] { return int64_t(5'000'000); });
-    pushNumbered(1, 3);
+    pushNumbered(1, 2);
 
     coalescer.onDrainTimer();
 
-    EXPECT_DOUBLE_EQ(pacer.spentInWindowMs(), 3.0);
+    EXPECT_DOUBLE_EQ(pacer.spentInWindowMs(), 2.0);
     QObject first;
     QObject second;
     EXPECT_TRUE(pacer.claim(&first, 3.0, [] {})) << "a window's first frame always paints";
-    EXPECT_FALSE(pacer.claim(&second, 2.0, [] {})) << "3 ms of drain and 3 ms of frame leave no room for 2 more";
+    EXPECT_FALSE(pacer.claim(&second, 2.5, [] {})) << "2 ms of drain and 3 ms of frame leave no room for 2.5 more";
     pacer.withdraw(&second);
     pacer.painted(&first);
     pacer.setClock({});
@@ -171,20 +171,20 @@ TEST_F(TickCoalescerTest, TheTimerWaitsForABacklogsNextTurn) {
     QTimer* timer = stoppedTimerAndSteppedClock();
     pushNumbered(1, 10);
     coalescer.onDrainTimer();
-    ASSERT_EQ(batches, std::vector<int>{4});
+    ASSERT_EQ(batches, std::vector<int>{2});
 
     QMetaObject::invokeMethod(timer, "timeout", Qt::DirectConnection);
-    EXPECT_EQ(batches, std::vector<int>{4}) << "the tick came while the next turn was waiting";
+    EXPECT_EQ(batches, std::vector<int>{2}) << "the tick came while the next turn was waiting";
 
     for (int turn = 0; turn < 10 && coalescer.drained() < 10; ++turn)
         QCoreApplication::sendPostedEvents(&coalescer, QEvent::MetaCall);
-    EXPECT_EQ(batches, (std::vector<int>{4, 4, 2}));
+    EXPECT_EQ(batches, (std::vector<int>{2, 2, 2, 2, 2}));
     ASSERT_EQ(ticks.size(), 10u);
     EXPECT_EQ(ticks.back().size, 10u);
 
     pushNumbered(11, 12);
     QMetaObject::invokeMethod(timer, "timeout", Qt::DirectConnection);
-    EXPECT_EQ(batches, (std::vector<int>{4, 4, 2, 2})) << "with no turn waiting, the tick drains";
+    EXPECT_EQ(batches, (std::vector<int>{2, 2, 2, 2, 2, 2})) << "with no turn waiting, the tick drains";
 }
 
 // A backlog the timer finds goes on at the timer's next turns, due at once, and not among
@@ -195,15 +195,15 @@ TEST_F(TickCoalescerTest, ABacklogTheTimerFindsGoesOnAtItsOwnNextTurns) {
     pushNumbered(1, 10);
 
     QMetaObject::invokeMethod(timer, "timeout", Qt::DirectConnection);
-    ASSERT_EQ(batches, std::vector<int>{4});
+    ASSERT_EQ(batches, std::vector<int>{2});
     QCoreApplication::sendPostedEvents(&coalescer, QEvent::MetaCall);
-    EXPECT_EQ(batches, std::vector<int>{4}) << "nothing posted";
+    EXPECT_EQ(batches, std::vector<int>{2}) << "nothing posted";
     EXPECT_TRUE(timer->isActive());
     EXPECT_EQ(timer->interval(), 0) << "the next turn is due at once";
 
     for (int turn = 0; turn < 10 && coalescer.drained() < 10; ++turn)
         QMetaObject::invokeMethod(timer, "timeout", Qt::DirectConnection);
-    EXPECT_EQ(batches, (std::vector<int>{4, 4, 2}));
+    EXPECT_EQ(batches, (std::vector<int>{2, 2, 2, 2, 2}));
     ASSERT_EQ(ticks.size(), 10u);
     EXPECT_EQ(ticks.back().size, 10u);
     EXPECT_EQ(timer->interval(), 16) << "an emptied ring goes back to sixty drains a second";

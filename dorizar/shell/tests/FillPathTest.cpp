@@ -491,7 +491,8 @@ TEST_F(FillPathTest, AHiddenChartsDrawingForThePictureWaitsForRoomInThePaintBudg
 }
 
 // A hidden chart whose main layer is still good records what changed and is drawn at once,
-// but not in the same turn: the recording and the drawing each hold the GUI thread.
+// but not in the same turn: the recording and the drawing each hold the GUI thread, and a
+// timer of the loop (a tick of the stall probe) is served between them.
 TEST_F(FillPathTest, AHiddenChartRecordsItsLayersAndIsDrawnInTurnsOfTheirOwn)
 {
     wireJournalStore(shell.get());
@@ -515,6 +516,9 @@ TEST_F(FillPathTest, AHiddenChartRecordsItsLayersAndIsDrawnInTurnsOfTheirOwn)
     QCoreApplication::sendPostedEvents();
     ASSERT_EQ(chart.layerRasterGeneration(), poolJobs) << "the main layer went to the pool again";
     EXPECT_EQ(chart.paintCount(), paints) << "drawn in the turn that recorded its layers";
+    // Posted calls of the next round still come before the loop's timers in its turn.
+    QCoreApplication::sendPostedEvents();
+    EXPECT_EQ(chart.paintCount(), paints) << "drawn by a posted call, ahead of the loop's timers";
     ASSERT_TRUE(waitForCapture(id));
     EXPECT_EQ(chart.paintCount(), paints + 1);
     shell->chartCanvas = nullptr;
