@@ -211,6 +211,14 @@ protected:
         return *mainChart;
     }
 
+    // The same chart drawn once and then hidden: it shows no frame to take.
+    ChartCanvasV3& hiddenMainChartWithATripOpen()
+    {
+        ChartCanvasV3& chart = shownMainChartWithATripOpen();
+        chart.hide();
+        return chart;
+    }
+
     void fill(const char* symbol, bool buy, int qty, double price, const char* account, double fee = 0.0,
               bool feeReported = false)
     {
@@ -429,18 +437,10 @@ TEST_F(FillPathTest, AChartInTheMiddleOfAResizeGivesItsNextFrameWithoutDrawingFo
 // returns, so the fill that closed the trip does not carry a whole chart's drawing.
 TEST_F(FillPathTest, AHiddenChartIsDrawnForThePictureAfterTheCloseNotInsideIt)
 {
-    wireJournalStore(shell.get());
-    ChartCanvasV3 chart;
-    shell->chartCanvas = &chart;
-    chart.resize(320, 200);
-    chart.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&chart));
-    chart.grab();
-    chart.hide();
+    ChartCanvasV3& chart = hiddenMainChartWithATripOpen();
     chart.resize(340, 210);
     ASSERT_TRUE(chart.presentedFrame().isNull());
     ASSERT_FALSE(chart.presentsRasterFrames());
-    fill("ESZ5", true, 1, 5000.0, "PAPER");
     const uint64_t paints = chart.paintCount();
     const uint64_t poolJobs = chart.layerRasterGeneration();
 
@@ -451,22 +451,13 @@ TEST_F(FillPathTest, AHiddenChartIsDrawnForThePictureAfterTheCloseNotInsideIt)
     EXPECT_EQ(chart.paintCount(), paints + 1) << "drawn once, for the picture";
     EXPECT_GT(chart.layerRasterGeneration(), poolJobs) << "its main layer was made on the pool";
     EXPECT_EQ(QImage(imagePath(id)).size(), QSize(340, 210));
-    shell->chartCanvas = nullptr;
 }
 
 // The drawing for the picture is a whole frame of the chart: it waits for a window of the
 // paint budget with room, and a window the charts have filled moves it to the next one.
 TEST_F(FillPathTest, AHiddenChartsDrawingForThePictureWaitsForRoomInThePaintBudget)
 {
-    wireJournalStore(shell.get());
-    ChartCanvasV3 chart;
-    shell->chartCanvas = &chart;
-    chart.resize(320, 200);
-    chart.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&chart));
-    chart.grab();
-    chart.hide();
-    fill("ESZ5", true, 1, 5000.0, "PAPER");
+    ChartCanvasV3& chart = hiddenMainChartWithATripOpen();
     PaintPacer& pacer = PaintPacer::instance();
     int64_t nowUs = 10'000'000;
     pacer.setClock([&nowUs] { return nowUs; });
@@ -487,7 +478,6 @@ TEST_F(FillPathTest, AHiddenChartsDrawingForThePictureWaitsForRoomInThePaintBudg
     ASSERT_TRUE(waitForCapture(id));
     EXPECT_EQ(QImage(imagePath(id)).size(), QSize(320, 200));
     pacer.setClock({});
-    shell->chartCanvas = nullptr;
 }
 
 // A hidden chart whose main layer is still good records what changed and is drawn at once,
@@ -495,18 +485,10 @@ TEST_F(FillPathTest, AHiddenChartsDrawingForThePictureWaitsForRoomInThePaintBudg
 // timer of the loop (a tick of the stall probe) is served between them.
 TEST_F(FillPathTest, AHiddenChartRecordsItsLayersAndIsDrawnInTurnsOfTheirOwn)
 {
-    wireJournalStore(shell.get());
-    ChartCanvasV3 chart;
-    shell->chartCanvas = &chart;
-    chart.resize(320, 200);
-    chart.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&chart));
-    chart.grab();
-    chart.hide();
+    ChartCanvasV3& chart = hiddenMainChartWithATripOpen();
     bool layerMade = false;
     chart.prepareOffscreenDraw([&layerMade] { layerMade = true; });
     ASSERT_TRUE(QTest::qWaitFor([&] { return layerMade; }, 5000));
-    fill("ESZ5", true, 1, 5000.0, "PAPER");
     QCoreApplication::processEvents();
     const uint64_t paints = chart.paintCount();
     const uint64_t poolJobs = chart.layerRasterGeneration();
@@ -521,7 +503,6 @@ TEST_F(FillPathTest, AHiddenChartRecordsItsLayersAndIsDrawnInTurnsOfTheirOwn)
     EXPECT_EQ(chart.paintCount(), paints) << "drawn by a posted call, ahead of the loop's timers";
     ASSERT_TRUE(waitForCapture(id));
     EXPECT_EQ(chart.paintCount(), paints + 1);
-    shell->chartCanvas = nullptr;
 }
 
 TEST_F(FillPathTest, WithoutAChartTheContextIsStoredWithNoImage)
