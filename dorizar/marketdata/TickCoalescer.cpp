@@ -119,12 +119,20 @@ void TickCoalescer::onDrainTimer() {
     }
 }
 
+int64_t TickCoalescer::turnBudgetUs(int64_t startUs) const {
+    if (carriedSinceUs_ < 0 || startUs - carriedSinceUs_ < kLongWaitUs)
+        return kDrainBudgetUs;
+    const uint64_t backlog = writeIndex_.load(std::memory_order_acquire) - readIndex_.load(std::memory_order_acquire);
+    return backlog >= kDeepBacklog ? kDrainBudgetUs : kShortSliceUs;
+}
+
 bool TickCoalescer::drain() {
     const int64_t startUs = nowUs();
+    const int64_t budgetUs = turnBudgetUs(startUs);
     int taken = 0;
     bool budgetSpent = false;
     while (taken < kMaxEventsPerDrain) {
-        if (taken > 0 && nowUs() - startUs >= kDrainBudgetUs) {
+        if (taken > 0 && nowUs() - startUs >= budgetUs) {
             budgetSpent = true;
             break;
         }
@@ -140,15 +148,20 @@ bool TickCoalescer::drain() {
         ++taken;
         emit tick(event);
     }
-    if (taken == 0)
+    if (taken == 0) {
+        carriedSinceUs_ = -1;
         return false;
+    }
     drained_.fetch_add(static_cast<uint64_t>(taken), std::memory_order_relaxed);
     const int64_t tookUs = nowUs() - startUs;
     // The charts claim their frames right after, in the same turn: a backlog's drain at
     // its budget beside a full paint budget held the GUI thread for 20 ms.
     PaintPacer::instance().spend(double(tookUs) / 1000.0);
+    const bool carried = budgetSpent && !isEmpty();
     emit batchDrained(taken, clampToInt(tookUs));
-    return budgetSpent && !isEmpty();
+    // After what the batch set off in this turn: the wait is the loop's other work.
+    carriedSinceUs_ = carried ? nowUs() : -1;
+    return carried;
 }
 
 uint64_t TickCoalescer::dropped() const {

@@ -29,6 +29,13 @@ public:
     // A drain shares its turn of the event loop with the paints it causes: the ladder's
     // frame after a burst of prints takes 8 ms, and a 4 ms drain beside it passed a frame.
     static constexpr int64_t kDrainBudgetUs = 2000;
+    // A backlog's next turn that waited long for the loop's other work (the ladder's frame
+    // after a burst, the replies of the sign-in) takes a short slice: a full one beside that
+    // work held one gap of the loop past a frame. Not when the ring holds so much that it
+    // could fill before the slices caught up.
+    static constexpr int64_t kLongWaitUs = 6000;
+    static constexpr int64_t kShortSliceUs = 500;
+    static constexpr uint64_t kDeepBacklog = kCapacity / 4;
 
     // Microseconds on a monotonic clock; tests steer it.
     using Clock = std::function<int64_t()>;
@@ -62,6 +69,7 @@ private:
     TickEvent loadSlot(uint64_t sequence) const;
     int64_t nowUs() const;
     bool isEmpty() const;
+    int64_t turnBudgetUs(int64_t startUs) const;
 
     // Producer and consumer each own a cache line. The indices count events
     // since construction and never wrap, so a slot reused while a drain copies
@@ -76,6 +84,9 @@ private:
     QTimer* timer_ = nullptr;
     Clock clock_;
     bool continuationPosted_ = false;
+    // When the last drain stopped at its budget with events left; -1 after one that emptied
+    // the ring.
+    int64_t carriedSinceUs_ = -1;
 };
 
 }  // namespace veltrane

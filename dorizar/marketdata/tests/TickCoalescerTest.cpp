@@ -165,6 +165,60 @@ TEST_F(TickCoalescerTest, ADrainsTimeCountsAgainstThePaintWindowOfTheFramesAfter
     pacer.setClock({});
 }
 
+// The ladder's frame after a burst of prints and the replies of the sign-in come between two
+// turns of a backlog: a full turn after them made one gap of the loop hold all of it. Every
+// reading of the clock here is a millisecond later, so a budget of 2 ms holds two events
+// and a short slice one.
+TEST_F(TickCoalescerTest, ABacklogsTurnAfterALongWaitTakesAShortSliceUnlessTheRingRunsDeep) {
+    struct Case {
+        const char* name;
+        uint64_t events;
+        int64_t waitUs;
+        std::vector<int> firstTwo;
+    };
+    const Case cases[] = {
+        {"the next turn at once", 10, 0, {2, 2}},
+        {"the next turn after a long wait", 10, TickCoalescer::kLongWaitUs, {2, 1}},
+        {"a deep backlog after a long wait", TickCoalescer::kDeepBacklog + 2, TickCoalescer::kLongWaitUs, {2, 2}},
+    };
+    static_assert(TickCoalescer::kShortSliceUs <= 1000 && TickCoalescer::kDrainBudgetUs == 2000);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TickCoalescer ring;
+        ring.findChild<QTimer*>()->stop();
+        int64_t ringUs = 0;
+        ring.setClock([&ringUs] { return ringUs += 1000; });
+        std::vector<int> drained;
+        QObject::connect(&ring, &TickCoalescer::batchDrained, [&drained](int events, int) { drained.push_back(events); });
+        for (uint64_t sequence = 1; sequence <= c.events; ++sequence)
+            ring.push(numberedEvent(sequence));
+
+        ring.onDrainTimer();
+        ringUs += c.waitUs;
+        ring.onDrainTimer();
+
+        EXPECT_EQ(drained, c.firstTwo);
+        ring.setClock([] { return int64_t(0); });
+        drainAll(ring);
+        EXPECT_EQ(ring.drained(), c.events) << "the slices lose nothing";
+        EXPECT_EQ(ring.dropped(), 0u);
+    }
+}
+
+// A drain that empties the ring carries nothing over: the first turn of the next backlog,
+// however long after, takes the whole budget.
+TEST_F(TickCoalescerTest, TheFirstTurnOfANewBacklogTakesTheWholeBudget) {
+    stoppedTimerAndSteppedClock();
+    pushNumbered(1, 2);
+    coalescer.onDrainTimer();
+    pushNumbered(3, 12);
+    steppedUs += 10 * TickCoalescer::kLongWaitUs;
+
+    coalescer.onDrainTimer();
+
+    EXPECT_EQ(batches, (std::vector<int>{2, 2}));
+}
+
 // While a backlog goes on turn by turn, the timer's tick adds no drain of its own: one turn
 // holds the GUI thread for one budget, and the turns stay one behind the other.
 TEST_F(TickCoalescerTest, TheTimerWaitsForABacklogsNextTurn) {
