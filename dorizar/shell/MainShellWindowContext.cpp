@@ -320,27 +320,29 @@ QImage drawnBlackBoxChart(ChartCanvasV3& chart, qint64 tradeId)
     return image;
 }
 
-// Runs `draw` (a whole frame of `chart`) once the paint budget has room for it, as the
-// charts' paced frames do: drawn at once, it landed beside the desk's heaviest windows
-// and held the GUI thread for 20-30 ms. Never in the turn that asked, where a hidden
-// chart has just recorded its layers for it: the two together took 13 ms. Nothing runs
-// once `waiter` is gone.
-void drawWhenPaced(QObject* waiter, const ChartCanvasV3& chart, std::function<void()> draw)
+// Runs `work` (painting of `waiter`'s chart that takes about `expectedMs`) once the paint
+// budget has room for it, as the charts' paced frames do: done at once, it landed beside
+// the desk's heaviest windows and held the GUI thread for 20-30 ms. Never in the turn that
+// asked: a hidden chart's recording and its drawing together took 13 ms. Nothing runs once
+// `waiter` is gone. An unknown cost (0) is taken to fill the window's budget.
+void whenPaced(QObject* waiter, double expectedMs, const char* name, std::function<void()> work)
 {
-    // A chart never drawn whole is taken to fill the window's budget.
-    const double expectedMs
-        = chart.perf.expectedFullRenderMs > 0 ? chart.perf.expectedFullRenderMs : PaintPacer::kBudgetMs;
     const QPointer<QObject> waiting(waiter);
-    auto paced = [waiting, draw = std::move(draw)] {
+    auto paced = [waiting, work = std::move(work)] {
         if (waiting.isNull())
             return;
-        draw();
+        work();
         PaintPacer::instance().painted(waiting);
     };
     // A timer, not a posted call: the loop runs a round of posted calls and then its
     // timers in one turn, and the drawing posted from the recording landed in the same one.
-    if (PaintPacer::instance().claim(waiter, expectedMs, paced))
-        startKick(waiter, "blackBoxDraw", 0, paced);
+    if (PaintPacer::instance().claim(waiter, expectedMs > 0 ? expectedMs : PaintPacer::kBudgetMs, paced))
+        startKick(waiter, name, 0, paced);
+}
+
+void drawWhenPaced(QObject* waiter, const ChartCanvasV3& chart, std::function<void()> draw)
+{
+    whenPaced(waiter, chart.perf.expectedFullRenderMs, "blackBoxDraw", std::move(draw));
 }
 
 // Hands `done` the main chart as the trader saw it when the trip closed, once. The frame
@@ -349,8 +351,8 @@ void drawWhenPaced(QObject* waiter, const ChartCanvasV3& chart, std::function<vo
 // a frame or two away, and a chart that shows none within `frameWaitMs` is drawn then; a
 // hidden or GL chart is drawn after the close returns, not inside it (a hidden chart's
 // first drawing took 8 ms of the desk's first fill), a hidden one once its main layer has
-// been made on the pool; either drawing waits for room in the paint budget. A chart
-// deleted while waiting gives no image, and the context is still kept.
+// been made on the pool; that recording and either drawing wait for room in the paint
+// budget. A chart deleted while waiting gives no image, and the context is still kept.
 void takeBlackBoxChart(ChartCanvasV3& chart, qint64 tradeId, int frameWaitMs, std::function<void(const QImage&)> done)
 {
     const QImage shown = chart.presentedFrame();
@@ -358,7 +360,6 @@ void takeBlackBoxChart(ChartCanvasV3& chart, qint64 tradeId, int frameWaitMs, st
         done(shown);
         return;
     }
-    const int drawAfterMs = chart.presentsRasterFrames() ? frameWaitMs : 0;
     auto answered = std::make_shared<bool>(false);
     auto answer = [answered, done = std::move(done)](const QImage& image) {
         if (std::exchange(*answered, true))
@@ -378,14 +379,22 @@ void takeBlackBoxChart(ChartCanvasV3& chart, qint64 tradeId, int frameWaitMs, st
         answer(drawnBlackBoxChart(chart, tradeId));
         waiter->deleteLater();
     };
-    QTimer::singleShot(drawAfterMs, waiter, [waiter, &chart, drawAndAnswer] {
-        if (chart.presentsRasterFrames()) {
-            drawWhenPaced(waiter, chart, drawAndAnswer);
-            return;
-        }
-        // A chart on no screen gets its main layer made on the pool first: rasterised
-        // within the draw, it was most of a hidden chart's 15 ms at the desk's first close.
-        const QPointer<QObject> waiting(waiter);
+    if (chart.presentsRasterFrames()) {
+        QTimer::singleShot(frameWaitMs, waiter,
+                           [waiter, &chart, drawAndAnswer] { drawWhenPaced(waiter, chart, drawAndAnswer); });
+        return;
+    }
+    // A chart on no screen gets its main layer made on the pool first: rasterised within
+    // the draw, it was most of a hidden chart's 15 ms at the desk's first close. Recording
+    // its layers for that took 2-3.5 ms, and beside the ladder's frame after a burst of
+    // prints it held the loop past a frame: it waits for room in the budget too.
+    const QPointer<QObject> waiting(waiter);
+    const double recordingMs = chart.perf.expectedRecordingFrameMs > 0
+                                   ? chart.perf.expectedRecordingFrameMs + chart.perf.recordingFrameSpreadMs
+                                   : 0;
+    // A claim of its own, so that the drawing never joins the recording's window as the
+    // same owner painting again.
+    whenPaced(new QObject(waiter), recordingMs, "blackBoxRecord", [waiting, &chart, drawAndAnswer] {
         chart.prepareOffscreenDraw([waiting, &chart, drawAndAnswer] {
             if (!waiting.isNull())
                 drawWhenPaced(waiting, chart, drawAndAnswer);

@@ -31,6 +31,7 @@
 #include <QJsonObject>
 #include <QSettings>
 #include <QStandardPaths>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -453,31 +454,45 @@ TEST_F(FillPathTest, AHiddenChartIsDrawnForThePictureAfterTheCloseNotInsideIt)
     EXPECT_EQ(QImage(imagePath(id)).size(), QSize(340, 210));
 }
 
-// The drawing for the picture is a whole frame of the chart: it waits for a window of the
-// paint budget with room, and a window the charts have filled moves it to the next one.
-TEST_F(FillPathTest, AHiddenChartsDrawingForThePictureWaitsForRoomInThePaintBudget)
+// The recording of a hidden chart's layers for the picture and the drawing after it are each
+// painting on the GUI thread: the recording waits for a window of the paint budget the charts
+// have not filled, and the drawing for one its recording left room in.
+TEST_F(FillPathTest, AHiddenChartsRecordingAndDrawingForThePictureEachWaitForRoomInThePaintBudget)
 {
     ChartCanvasV3& chart = hiddenMainChartWithATripOpen();
+    // A size it has not been drawn at: its main layer is recorded and made on the pool.
+    chart.resize(340, 210);
+    chart.perf.expectedRecordingFrameMs = PaintPacer::kBudgetMs;
+    chart.perf.recordingFrameSpreadMs = 0;
+    chart.perf.expectedFullRenderMs = 1.0;
     PaintPacer& pacer = PaintPacer::instance();
     int64_t nowUs = 10'000'000;
     pacer.setClock([&nowUs] { return nowUs; });
+    const auto monotonicAgain = qScopeGuard([&pacer] { pacer.setClock({}); });
     QObject fullWindow;
     ASSERT_TRUE(pacer.claim(&fullWindow, PaintPacer::kBudgetMs, [] {}));
     pacer.painted(&fullWindow);
     const uint64_t paints = chart.paintCount();
+    const uint64_t poolJobs = chart.layerRasterGeneration();
 
     fill("ESZ5", false, 1, 5001.0, "PAPER");
     const int64_t id = TradeStore::instance().closedTrades().last().id;
-    ASSERT_TRUE(QTest::qWaitFor([&] { return pacer.waitingCount() > 0; }, 5000)) << "the drawing never waited";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return pacer.waitingCount() > 0; }, 5000)) << "the recording never waited";
     QCoreApplication::processEvents();
-    EXPECT_EQ(chart.paintCount(), paints) << "drawn in a window the charts had filled";
+    EXPECT_EQ(chart.layerRasterGeneration(), poolJobs) << "recorded in a window the charts had filled";
 
     nowUs += PaintPacer::kWindowUs;
     pacer.serveQueue();
-    EXPECT_EQ(chart.paintCount(), paints + 1) << "drawn at the next window";
+    EXPECT_GT(chart.layerRasterGeneration(), poolJobs) << "recorded at the next window";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return pacer.waitingCount() > 0; }, 5000)) << "the drawing never waited";
+    QCoreApplication::processEvents();
+    EXPECT_EQ(chart.paintCount(), paints) << "drawn in the window its recording had filled";
+
+    nowUs += PaintPacer::kWindowUs;
+    pacer.serveQueue();
+    EXPECT_EQ(chart.paintCount(), paints + 1) << "drawn at the window after";
     ASSERT_TRUE(waitForCapture(id));
-    EXPECT_EQ(QImage(imagePath(id)).size(), QSize(320, 200));
-    pacer.setClock({});
+    EXPECT_EQ(QImage(imagePath(id)).size(), QSize(340, 210));
 }
 
 // A hidden chart whose main layer is still good records what changed and is drawn at once,
