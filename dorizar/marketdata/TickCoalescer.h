@@ -84,8 +84,8 @@ private:
     QTimer* timer_ = nullptr;
     Clock clock_;
     bool continuationPosted_ = false;
-    // When the last drain stopped at its budget with events left; -1 after one that emptied
-    // the ring.
+    // When the turn of the last drain ended, the batch's consumers included, if that drain
+    // stopped at its budget with events left; -1 after one that emptied the ring.
     int64_t carriedSinceUs_ = -1;
 };
 
