@@ -120,10 +120,15 @@ void TickCoalescer::onDrainTimer() {
 }
 
 int64_t TickCoalescer::turnBudgetUs(int64_t startUs) const {
-    if (carriedSinceUs_ < 0 || startUs - carriedSinceUs_ < kLongWaitUs)
-        return kDrainBudgetUs;
     const uint64_t backlog = writeIndex_.load(std::memory_order_acquire) - readIndex_.load(std::memory_order_acquire);
-    return backlog >= kDeepBacklog ? kDrainBudgetUs : kShortSliceUs;
+    if (backlog >= kDeepBacklog)
+        return kDrainBudgetUs;
+    const bool longWait = carriedSinceUs_ >= 0 && startUs - carriedSinceUs_ >= kLongWaitUs;
+    const int64_t budgetUs = longWait ? kShortSliceUs : kDrainBudgetUs;
+    // A drain counts against the paint window with the frames it sets off: a window the
+    // frames have nearly filled leaves it a short slice.
+    const auto roomUs = static_cast<int64_t>(PaintPacer::instance().roomLeftMs() * 1000.0);
+    return std::clamp(roomUs, kShortSliceUs, budgetUs);
 }
 
 bool TickCoalescer::drain() {

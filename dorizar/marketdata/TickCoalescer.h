@@ -31,8 +31,10 @@ public:
     static constexpr int64_t kDrainBudgetUs = 2000;
     // A backlog's next turn that waited long for the loop's other work (the ladder's frame
     // after a burst, the replies of the sign-in) takes a short slice: a full one beside that
-    // work held one gap of the loop past a frame. Not when the ring holds so much that it
-    // could fill before the slices caught up.
+    // work held one gap of the loop past a frame. Nor does any turn take more than the paint
+    // window's budget has left, down to a short slice: a whole budget in a window the frames
+    // had nearly filled, then the ladder's frame after the burst, made the longest gaps left.
+    // Neither when the ring holds so much that it could fill before the slices caught up.
     static constexpr int64_t kLongWaitUs = 6000;
     static constexpr int64_t kShortSliceUs = 500;
     static constexpr uint64_t kDeepBacklog = kCapacity / 4;

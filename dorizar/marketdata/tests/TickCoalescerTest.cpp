@@ -51,7 +51,11 @@ protected:
         QObject::connect(&coalescer, &TickCoalescer::tick, [this](const TickEvent& event) { ticks.push_back(event); });
         QObject::connect(&coalescer, &TickCoalescer::batchDrained,
                          [this](int events, int) { batches.push_back(events); });
+        // Every reading of the paint window's clock is a window later: a drain finds the
+        // window's whole budget left, whatever the drains before it spent.
+        PaintPacer::instance().setClock([this] { return pacerUs += PaintPacer::kWindowUs; });
     }
+    ~TickCoalescerTest() override { PaintPacer::instance().setClock({}); }
 
     void pushNumbered(uint64_t first, uint64_t last) {
         for (uint64_t sequence = first; sequence <= last; ++sequence)
@@ -71,6 +75,7 @@ protected:
     std::vector<TickEvent> ticks;
     std::vector<int> batches;
     int64_t steppedUs = 0;
+    int64_t pacerUs = 0;
 };
 
 TEST_F(TickCoalescerTest, DrainEmitsEveryEventInOrderThenOneSummary) {
@@ -165,29 +170,42 @@ TEST_F(TickCoalescerTest, ADrainsTimeCountsAgainstThePaintWindowOfTheFramesAfter
     pacer.setClock({});
 }
 
-// The ladder's frame after a burst of prints and the replies of the sign-in come between two
-// turns of a backlog: a full turn after them made one gap of the loop hold all of it. Every
-// reading of the clock here is a millisecond later, so a budget of 2 ms holds two events
-// and a short slice one.
-TEST_F(TickCoalescerTest, ABacklogsTurnAfterALongWaitTakesAShortSliceUnlessTheRingRunsDeep) {
+// A backlog's turn after a long wait for the loop's other work (the ladder's frame after a
+// burst, the replies of the sign-in) takes a short slice, and a paint window the frames have
+// nearly filled leaves any turn no more than its room, down to a short slice: a whole turn
+// beside that work made one gap of the loop hold all of it. A ring that runs deep takes
+// whole turns. Every reading of the clock here is 250 us later: 2 ms holds eight events, a
+// short slice two.
+TEST_F(TickCoalescerTest, ABacklogsTurnsShrinkWithWhatTheLoopAndThePaintWindowHaveLeft) {
     struct Case {
         const char* name;
         uint64_t events;
         int64_t waitUs;
+        double windowFilledMs;  // below zero: every turn finds a fresh window
         std::vector<int> firstTwo;
     };
+    constexpr uint64_t kDeep = TickCoalescer::kDeepBacklog + 16;
+    constexpr int64_t kLong = TickCoalescer::kLongWaitUs;
     const Case cases[] = {
-        {"the next turn at once", 10, 0, {2, 2}},
-        {"the next turn after a long wait", 10, TickCoalescer::kLongWaitUs, {2, 1}},
-        {"a deep backlog after a long wait", TickCoalescer::kDeepBacklog + 2, TickCoalescer::kLongWaitUs, {2, 2}},
+        {"the next turn at once", 40, 0, -1, {8, 8}},
+        {"the next turn after a long wait", 40, kLong, -1, {8, 2}},
+        {"a deep backlog after a long wait", kDeep, kLong, -1, {8, 8}},
+        {"a window with 1.5 ms left", 40, 0, 5.5, {6, 2}},
+        {"a window the frames filled", 40, 0, PaintPacer::kBudgetMs, {2, 2}},
+        {"a deep backlog in a filled window", kDeep, 0, PaintPacer::kBudgetMs, {8, 8}},
     };
-    static_assert(TickCoalescer::kShortSliceUs <= 1000 && TickCoalescer::kDrainBudgetUs == 2000);
+    static_assert(TickCoalescer::kDrainBudgetUs == 2000 && TickCoalescer::kShortSliceUs == 500);
+    PaintPacer& pacer = PaintPacer::instance();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        if (c.windowFilledMs >= 0) {
+            pacer.setClock([] { return int64_t(9'000'000); });
+            pacer.spend(c.windowFilledMs);
+        }
         TickCoalescer ring;
         ring.findChild<QTimer*>()->stop();
         int64_t ringUs = 0;
-        ring.setClock([&ringUs] { return ringUs += 1000; });
+        ring.setClock([&ringUs] { return ringUs += 250; });
         std::vector<int> drained;
         QObject::connect(&ring, &TickCoalescer::batchDrained, [&drained](int events, int) { drained.push_back(events); });
         for (uint64_t sequence = 1; sequence <= c.events; ++sequence)
@@ -198,9 +216,10 @@ TEST_F(TickCoalescerTest, ABacklogsTurnAfterALongWaitTakesAShortSliceUnlessTheRi
         ring.onDrainTimer();
 
         EXPECT_EQ(drained, c.firstTwo);
+        pacer.setClock([this] { return pacerUs += PaintPacer::kWindowUs; });
         ring.setClock([] { return int64_t(0); });
         drainAll(ring);
-        EXPECT_EQ(ring.drained(), c.events) << "the slices lose nothing";
+        EXPECT_EQ(ring.drained(), c.events) << "the turns lose nothing";
         EXPECT_EQ(ring.dropped(), 0u);
     }
 }
