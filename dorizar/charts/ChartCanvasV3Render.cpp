@@ -186,7 +186,8 @@ void ChartCanvasV3::paintEvent(QPaintEvent* event)
     surfacePresented_ = true;
     const double tookMs = double(took.nsecsElapsed()) / 1e6;
     recordFrameTime(tookMs);
-    PaintPacer::instance().painted(this);
+    // A granted frame is measured against its claim.
+    PaintPacer::instance().painted(this, granted ? tookMs : 0);
     PaintPacer::instance().tookInPass(tookMs);
     if (perf.draws != drawsBefore)
         perf.expectedFullRenderMs = runningFrameMean(perf.expectedFullRenderMs, tookMs);

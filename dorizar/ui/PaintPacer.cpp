@@ -49,6 +49,14 @@ void PaintPacer::setClock(Clock clock)
 {
     clock_ = clock ? std::move(clock) : Clock(pacerMonotonicUs);
     windowStartUs_ = -1;
+    // What frames overran on the old clock's time line says nothing on the new one's.
+    overrun_ = 1.0;
+}
+
+double PaintPacer::overrun() const
+{
+    const int64_t sinceUs = clock_() - overrunSinceUs_;
+    return sinceUs < 0 || sinceUs >= kOverrunMemoryUs ? 1.0 : overrun_;
 }
 
 void PaintPacer::rollWindow(int64_t nowUs)
@@ -97,7 +105,7 @@ bool PaintPacer::mayGrant(const QObject* owner, double costMs) const
     return (fits(costMs) || (!sharedWindow_ && owner == firstOwner_)) && passFits(owner, costMs);
 }
 
-void PaintPacer::markPending(const QObject* owner, double costMs, int64_t nowUs, bool claimed)
+void PaintPacer::markPending(const QObject* owner, double costMs, int64_t nowUs, bool claimed, double saidMs)
 {
     // Repeated updates before a paint are one paint.
     const auto known = std::find_if(unpainted_.begin(), unpainted_.end(), [&](const Unpainted& u) { return u.owner == owner; });
@@ -105,12 +113,27 @@ void PaintPacer::markPending(const QObject* owner, double costMs, int64_t nowUs,
         known->costMs = std::max(known->costMs, std::max(0.0, costMs));
         known->grantedUs = nowUs;
         known->claimed = known->claimed && claimed;
+        known->saidMs = std::max(known->saidMs, saidMs);
         return;
     }
-    unpainted_.push_back(Unpainted{const_cast<QObject*>(owner), std::max(0.0, costMs), nowUs, claimed});
+    unpainted_.push_back(Unpainted{const_cast<QObject*>(owner), std::max(0.0, costMs), nowUs, claimed, std::max(0.0, saidMs)});
 }
 
-void PaintPacer::grant(const QObject* owner, double costMs)
+void PaintPacer::noteOverrun(double saidMs, double tookMs)
+{
+    // Claims under a tenth of a millisecond say too little to measure against.
+    if (!(saidMs >= 0.1) || !(tookMs > 0))
+        return;
+    const double ratio = std::clamp(tookMs / saidMs, 1.0, kMaxOverrun);
+    const double now = overrun();
+    // Up by half the step at once, down over some ten frames.
+    overrun_ = ratio > now ? now + 0.5 * (ratio - now) : now + 0.2 * (ratio - now);
+    if (overrun_ < 1.01)
+        overrun_ = 1.0;
+    overrunSinceUs_ = clock_();
+}
+
+void PaintPacer::grant(const QObject* owner, double costMs, double saidMs)
 {
     if (grantsInWindow_ == 0)
         firstOwner_ = owner;
@@ -118,11 +141,12 @@ void PaintPacer::grant(const QObject* owner, double costMs)
         sharedWindow_ = true;
     spentMs_ += std::max(0.0, costMs);
     ++grantsInWindow_;
-    markPending(owner, costMs, clock_(), true);
+    markPending(owner, costMs, clock_(), true, saidMs);
 }
 
-bool PaintPacer::claim(QObject* owner, double costMs, std::function<void()> present)
+bool PaintPacer::claim(QObject* owner, double saidMs, std::function<void()> present)
 {
+    const double costMs = std::max(0.0, saidMs) * overrun();
     const int64_t now = clock_();
     rollWindow(now);
     if (!queue_.empty())
@@ -130,14 +154,15 @@ bool PaintPacer::claim(QObject* owner, double costMs, std::function<void()> pres
     const auto waiting = std::find_if(queue_.begin(), queue_.end(), [&](const Waiting& w) { return w.owner == owner; });
     if (waiting != queue_.end()) {
         waiting->costMs = costMs;
+        waiting->saidMs = saidMs;
         waiting->present = std::move(present);
         return false;
     }
     if (queue_.empty() && mayGrant(owner, costMs)) {
-        grant(owner, costMs);
+        grant(owner, costMs, saidMs);
         return true;
     }
-    queue_.push_back(Waiting{owner, costMs, std::move(present)});
+    queue_.push_back(Waiting{owner, costMs, std::move(present), 0, saidMs});
     armTimer(now);
     return false;
 }
@@ -173,11 +198,14 @@ void PaintPacer::painted(const QObject* owner, double ms)
 {
     const auto known = std::find_if(unpainted_.begin(), unpainted_.end(), [&](const Unpainted& u) { return u.owner == owner; });
     const bool claimed = known != unpainted_.end() && known->claimed;
+    const double saidMs = claimed ? known->saidMs : 0;
     if (known != unpainted_.end())
         unpainted_.erase(known);
     // A claimed frame was counted when it was granted; any other frame counts as it paints.
     if (!claimed)
         spend(ms);
+    else
+        noteOverrun(saidMs, ms);
     const bool passDone = std::none_of(unpainted_.begin(), unpainted_.end(), [](const Unpainted& u) { return !u.owner.isNull(); });
     if (passDone && !leads_.empty() && !leadsPosted_) {
         // Posted from within the pass, so the leads paint in the pass after it.
@@ -224,6 +252,13 @@ void PaintPacer::tookInPass(double ms)
         Qt::QueuedConnection);
 }
 
+double PaintPacer::roomLeftMs() const
+{
+    if (windowStartUs_ < 0 || clock_() - windowStartUs_ >= kWindowUs)
+        return kBudgetMs;
+    return std::max(0.0, kBudgetMs - spentMs_);
+}
+
 bool PaintPacer::passSpentFor(double costMs) const
 {
     return passTookMs_ > 0 && passTookMs_ + std::max(0.0, costMs) > kBudgetMs;
@@ -244,7 +279,7 @@ void PaintPacer::serveQueue()
         }
         if (!fits(next.costMs) || !passFits(next.owner, next.costMs))
             break;
-        grant(next.owner, next.costMs);
+        grant(next.owner, next.costMs, next.saidMs);
         // Taken off first: the present may claim again for the same owner.
         const std::function<void()> present = std::move(next.present);
         queue_.pop_front();

@@ -17,7 +17,8 @@
 //
 // Claims are estimates. The frames that paint in one pass report what they took, and a
 // paced frame whose pass those frames have already spent may show its last frame and
-// claim again instead.
+// claim again instead. While granted frames take more than they claimed (a burst of
+// prints makes every chart's frame dearer at once), new claims count for that much more.
 
 #include <QObject>
 #include <QPointer>
@@ -36,6 +37,10 @@ class PaintPacer : public QObject {
 public:
     static constexpr int64_t kWindowUs = 16000;
     static constexpr double kBudgetMs = 7.0;
+    // How far claims are scaled at most for frames that overran theirs, and for how long
+    // after the last frame that said how far.
+    static constexpr double kMaxOverrun = 3.0;
+    static constexpr int64_t kOverrunMemoryUs = 250000;
 
     // Microseconds on a monotonic clock; tests steer it.
     using Clock = std::function<int64_t()>;
@@ -51,6 +56,7 @@ public:
     // True when `owner` may paint now (the caller calls update() itself). False when the
     // frame waits: `present` runs when its turn comes, unless the owner is gone or withdrew
     // first. A claim by an owner already waiting keeps its place and takes the new present.
+    // It counts for `costMs` times the overrun.
     bool claim(QObject* owner, double costMs, std::function<void()> present);
     // Drops the owner's waiting frame, if any.
     void withdraw(const QObject* owner);
@@ -59,7 +65,8 @@ public:
     // `present` then runs once that pass has painted, or at the next window at the latest.
     bool lead(QObject* owner, double costMs, std::function<void()> present);
     // The owner's frame reached the screen. `ms` is what it took: counted against the
-    // window for a frame that was never claimed (as spend() does).
+    // window for a frame that was never claimed (as spend() does); for a granted claim,
+    // measured against what it claimed.
     void painted(const QObject* owner, double ms = 0);
     // GUI-thread time the window's frames make room for, counted against it: the paint
     // of a widget that is never held back, or a long delivery of data just before them.
@@ -78,9 +85,13 @@ public:
     int waitingCount() const { return int(queue_.size()); }
     // Paint time counted in the current window so far.
     double spentInWindowMs() const { return spentMs_; }
+    // What the budget of the window under way has left; all of it once that window ended.
+    double roomLeftMs() const;
     // Cost of the frames granted and not yet painted, other than `owner`'s.
     double pendingPassMs(const QObject* owner = nullptr) const;
     int leadingCount() const { return int(leads_.size()); }
+    // What claims count for against what they say: 1 while granted frames keep to theirs.
+    double overrun() const;
 
 private:
     struct Waiting {
@@ -88,20 +99,23 @@ private:
         double costMs = 0;
         std::function<void()> present;
         int64_t sinceWindowUs = 0;
+        double saidMs = 0;
     };
     struct Unpainted {
         QPointer<QObject> owner;
         double costMs = 0;
         int64_t grantedUs = 0;
         bool claimed = true;
+        double saidMs = 0;  // the claim as made, before the overrun scaled it
     };
     void rollWindow(int64_t nowUs);
     bool fits(double costMs) const;
     bool passFits(const QObject* owner, double costMs) const;
-    void markPending(const QObject* owner, double costMs, int64_t nowUs, bool claimed);
+    void markPending(const QObject* owner, double costMs, int64_t nowUs, bool claimed, double saidMs = 0);
+    void noteOverrun(double saidMs, double tookMs);
     void presentLeads();
     bool mayGrant(const QObject* owner, double costMs) const;
-    void grant(const QObject* owner, double costMs);
+    void grant(const QObject* owner, double costMs, double saidMs);
     void armTimer(int64_t nowUs);
 
     Clock clock_;
@@ -109,6 +123,8 @@ private:
     std::deque<Waiting> queue_;
     std::vector<Unpainted> unpainted_;
     std::deque<Waiting> leads_;
+    double overrun_ = 1.0;
+    int64_t overrunSinceUs_ = 0;
     bool leadsPosted_ = false;
     double passTookMs_ = 0;
     bool passEndPosted_ = false;

@@ -268,6 +268,35 @@ TEST_F(ChartPaintPacingTest, AFrameThatRecordsTheLayersClaimsWhatTheChartsRecord
     EXPECT_EQ(first->perf.pacedWaits, 1u);
 }
 
+// A granted frame reports what it took against what it claimed: when a burst of prints makes
+// every chart's frame dearer at once, the claims after it count for that.
+TEST_F(ChartPaintPacingTest, AGrantedFrameThatTookMoreThanItClaimedRaisesTheOverrun)
+{
+    // A frame of a chart this size takes a millisecond or so, ten times its claim below.
+    second->resize(1600, 1200);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(second.get()));
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        second->grab();
+        return !second->presentedFrame().isNull();
+    }, 5000)) << "the surface was rebuilt at the new size";
+    settleFrames(*second);
+    PaintPacer::instance().withdraw(first);
+    PaintPacer::instance().withdraw(second.get());
+    QCoreApplication::sendPostedEvents(&PaintPacer::instance());
+    pacerUs += PaintPacer::kWindowUs;
+    ASSERT_DOUBLE_EQ(PaintPacer::instance().overrun(), 1.0);
+    QSignalSpy presented(second.get(), &ChartCanvasV3::framePresented);
+
+    steerFrameCosts(*second, 0.1);
+    const uint64_t updates = second->perf.updates;
+    second->markFrameDirty();
+    second->frameTick();
+    ASSERT_EQ(second->perf.updates, updates + 1) << "granted";
+    paintPendingUpdate(*second);
+    ASSERT_EQ(presented.count(), 1);
+    EXPECT_GT(PaintPacer::instance().overrun(), 1.0) << "the frame took " << second->perf.expectedFrameMs << " ms";
+}
+
 // At start-up no chart has recorded its layers yet, and every chart of the desk takes its
 // first bars in the same turn: each claims what a first recording takes, not nothing.
 TEST_F(ChartPaintPacingTest, AChartThatNeverRecordedWaitsWhenItsFirstRecordingNoLongerFits)

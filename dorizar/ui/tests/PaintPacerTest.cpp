@@ -217,6 +217,74 @@ TEST_F(PaintPacerTest, APassIsSpentByWhatItsFramesTookUntilTheEventLoopTurns)
     }
 }
 
+// What a granted frame took against what it claimed: frames that overran raise the overrun
+// by half the way to their ratio, at most kMaxOverrun; frames within their claims, and
+// claims too small to measure against, leave it at 1.
+TEST_F(PaintPacerTest, AGrantedFrameThatOverranItsClaimRaisesTheOverrun)
+{
+    struct Case {
+        const char* name;
+        double saidMs;
+        double tookMs;
+        double overrun;
+    };
+    const std::vector<Case> cases = {
+        {"kept to its claim", 2, 2, 1.0},
+        {"took less", 2, 1, 1.0},
+        {"took two and a half times its claim", 2, 5, 1.75},
+        {"took fifty times its claim", 2, 100, 1.0 + 0.5 * (PaintPacer::kMaxOverrun - 1.0)},
+        {"claimed next to nothing", 0.05, 5, 1.0},
+    };
+    for (const Case& k : cases) {
+        pacer.setClock([this] { return nowUs; });
+        ASSERT_TRUE(claimFor(0, k.saidMs)) << k.name;
+        pacer.painted(owners[0].get(), k.tookMs);
+        EXPECT_DOUBLE_EQ(pacer.overrun(), k.overrun) << k.name;
+        nowUs += PaintPacer::kWindowUs;
+    }
+    pacer.setClock([this] { return nowUs; });
+    EXPECT_TRUE(claimFor(0, 2));
+    pacer.lead(owners[1].get(), 1, [] {});
+    pacer.painted(owners[1].get(), 9);
+    EXPECT_DOUBLE_EQ(pacer.overrun(), 1.0) << "a led frame claimed nothing to overrun";
+}
+
+// A burst of prints makes every chart's frame dearer at once. While granted frames take more
+// than they claimed, the claims after them count for that much more; they count for what they
+// say again once frames keep to their claims, or once no frame has overrun for a while.
+TEST_F(PaintPacerTest, ClaimsCountForTheOverrunOfTheFramesBeforeThemForAWhile)
+{
+    EXPECT_TRUE(claimFor(0, 2));
+    pacer.painted(owners[0].get(), 5);
+    ASSERT_DOUBLE_EQ(pacer.overrun(), 1.75);
+    nowUs += PaintPacer::kWindowUs;
+
+    // Three 2 ms claims fit the 7 ms budget as they say; counted for 3.5 ms each, two do.
+    EXPECT_TRUE(claimFor(1, 2));
+    EXPECT_TRUE(claimFor(2, 2));
+    EXPECT_FALSE(claimFor(3, 2));
+    EXPECT_DOUBLE_EQ(pacer.spentInWindowMs(), 7.0);
+    pacer.withdraw(owners[3].get());
+
+    // Frames that keep to their claims bring it back down.
+    for (int frame = 0; frame < 30 && pacer.overrun() > 1.0; ++frame) {
+        turnWindow();
+        ASSERT_TRUE(claimFor(0, 2));
+        pacer.painted(owners[0].get(), 2);
+    }
+    EXPECT_DOUBLE_EQ(pacer.overrun(), 1.0);
+
+    // Raised again, it lapses once no frame has said anything for a while.
+    EXPECT_TRUE(claimFor(0, 2));
+    pacer.painted(owners[0].get(), 5);
+    ASSERT_GT(pacer.overrun(), 1.0);
+    nowUs += PaintPacer::kOverrunMemoryUs;
+    EXPECT_DOUBLE_EQ(pacer.overrun(), 1.0);
+    EXPECT_TRUE(claimFor(1, 2));
+    EXPECT_TRUE(claimFor(2, 2));
+    EXPECT_TRUE(claimFor(3, 2)) << "three claims of 2 ms fit as they say";
+}
+
 TEST_F(PaintPacerTest, HeldFramesArePresentedByTheEventLoopWithoutAnotherClaim)
 {
     PaintPacer live; // the real clock and timer
