@@ -59,9 +59,14 @@ double PaintPacer::overrun() const
     return sinceUs < 0 || sinceUs >= kOverrunMemoryUs ? 1.0 : overrun_;
 }
 
+bool PaintPacer::windowUnderWay(int64_t nowUs) const
+{
+    return windowStartUs_ >= 0 && nowUs - windowStartUs_ < kWindowUs;
+}
+
 void PaintPacer::rollWindow(int64_t nowUs)
 {
-    if (windowStartUs_ >= 0 && nowUs - windowStartUs_ < kWindowUs)
+    if (windowUnderWay(nowUs))
         return;
     // A granted frame that has not painted in two windows never will (its widget was
     // covered or hidden): it no longer holds a pass.
@@ -254,9 +259,7 @@ void PaintPacer::tookInPass(double ms)
 
 double PaintPacer::roomLeftMs() const
 {
-    if (windowStartUs_ < 0 || clock_() - windowStartUs_ >= kWindowUs)
-        return kBudgetMs;
-    return std::max(0.0, kBudgetMs - spentMs_);
+    return windowUnderWay(clock_()) ? std::max(0.0, kBudgetMs - spentMs_) : kBudgetMs;
 }
 
 bool PaintPacer::passSpentFor(double costMs) const

@@ -56,8 +56,8 @@ public:
     // True when `owner` may paint now (the caller calls update() itself). False when the
     // frame waits: `present` runs when its turn comes, unless the owner is gone or withdrew
     // first. A claim by an owner already waiting keeps its place and takes the new present.
-    // It counts for `costMs` times the overrun.
-    bool claim(QObject* owner, double costMs, std::function<void()> present);
+    // It counts for `saidMs` times the overrun.
+    bool claim(QObject* owner, double saidMs, std::function<void()> present);
     // Drops the owner's waiting frame, if any.
     void withdraw(const QObject* owner);
     // For a frame that is never held back for the window's budget. True when it may paint
@@ -108,6 +108,7 @@ private:
         bool claimed = true;
         double saidMs = 0;  // the claim as made, before the overrun scaled it
     };
+    bool windowUnderWay(int64_t nowUs) const;
     void rollWindow(int64_t nowUs);
     bool fits(double costMs) const;
     bool passFits(const QObject* owner, double costMs) const;
