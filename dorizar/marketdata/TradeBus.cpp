@@ -33,11 +33,16 @@ TradeBus::TradeBus(int drainRateHz, uint64_t capacity, QObject* parent)
     : QObject(parent)
     , records_(std::make_unique<Record[]>(slotsFor(capacity)))
     , slotCount_(slotsFor(capacity))
-    , timer_(new QTimer(this)) {
+    , timer_(new QTimer(this))
+    , followUp_(new QTimer(this)) {
     qRegisterMetaType<TradeTick>();
     qRegisterMetaType<QList<TradeTick>>("QVector<veltrane::TradeTick>");
     connect(timer_, &QTimer::timeout, this, &TradeBus::drain);
     timer_->start(drainIntervalMs(drainRateHz));
+    // A timer, not a queued call: the loop serves what else is due before it.
+    followUp_->setSingleShot(true);
+    followUp_->setInterval(0);
+    connect(followUp_, &QTimer::timeout, this, &TradeBus::drain);
 }
 
 TradeBus::~TradeBus() = default;
@@ -88,7 +93,8 @@ void TradeBus::drain() {
     uint64_t read = readIndex_.load(std::memory_order_relaxed);
     const uint64_t write = writeIndex_.load(std::memory_order_acquire);
     const uint64_t queued = write >= read ? write - read : slotCount_ - read + write;
-    const auto count = static_cast<qsizetype>(std::min<uint64_t>(queued, kMaxTradesPerDrain));
+    const bool deep = queued >= (slotCount_ - 1) / 4;
+    const auto count = static_cast<qsizetype>(std::min<uint64_t>(queued, deep ? kMaxTradesPerDrain : kTradesPerSlice));
     if (count == 0)
         return;
 
@@ -101,6 +107,8 @@ void TradeBus::drain() {
         readIndex_.store(read, std::memory_order_release);
     }
     bump(delivered_, static_cast<uint64_t>(count));
+    if (static_cast<uint64_t>(count) < queued)
+        followUp_->start();
     emit tradesReceived(batch);
 }
 

@@ -23,6 +23,10 @@ class TradeBus : public QObject {
 
 public:
     static constexpr int kMaxTradesPerDrain = 4096;
+    // A backlog under a quarter of the ring goes out this many prints a turn of the event
+    // loop: every consumer takes each batch in a queued call, and a whole one's calls in one
+    // turn hold the window for milliseconds. A deeper backlog takes whole batches.
+    static constexpr int kTradesPerSlice = 512;
     static constexpr int kSymbolChars = 23;  // longer symbols are carried cut
 
     // Holds at most `capacity` prints; drains max(1, 1000 / max(1, drainRateHz)) ms apart.
@@ -34,7 +38,8 @@ public:
     bool publish(QStringView symbol, double price, double size, bool isBuy, int64_t timeUs);
     // A synthetic print, delivered at once as a batch of one; the ring is not touched.
     void inject(const QString& symbol, double price, double size, bool isBuy);
-    // Consumer side, the GUI thread; the timer calls it.
+    // Consumer side, the GUI thread; the timer calls it, and the next turn of the event
+    // loop again while prints are left.
     void drain();
 
     uint64_t dropped() const;
@@ -75,6 +80,7 @@ private:
     std::atomic<uint64_t> delivered_{0};
     alignas(64) QHash<uint64_t, QString> symbolCache_;  // never cleared: one QString per symbol for life
     QTimer* timer_ = nullptr;
+    QTimer* followUp_ = nullptr;
 };
 
 }  // namespace veltrane

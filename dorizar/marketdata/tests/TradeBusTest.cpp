@@ -82,17 +82,35 @@ TEST_F(TradeBusTest, FullRingRefusesNewPrintsAndKeepsTheQueuedOnes) {
     EXPECT_EQ(bus.delivered(), bus.pushed());
 }
 
-TEST_F(TradeBusTest, DrainTakesAtMost4096AndLeavesTheRestForTheNextTick) {
-    TradeBus bus(60, 8192);
-    BatchLog log(bus);
-    for (int i = 0; i < 5000; ++i)
-        ASSERT_TRUE(publishNumbered(bus, i));
-    bus.drain();
-    bus.drain();
-    bus.drain();
+// While the ring holds a quarter of its size or more a drain takes a whole batch, below that
+// a slice, and the loop's next turns take the rest without waiting for the next tick.
+TEST_F(TradeBusTest, ABacklogLeavesInWholeBatchesWhileDeepAndInSlicesAtTheLoopsNextTurns) {
+    struct Case {
+        const char* name;
+        uint64_t capacity;
+        int queued;
+        std::vector<qsizetype> batches;
+    };
+    std::vector<qsizetype> burstSlices(9, TradeBus::kTradesPerSlice);
+    burstSlices.push_back(392);
+    const std::vector<Case> cases = {
+        {"a burst in the shell's ring", 131072, 5000, burstSlices},
+        {"fewer than a slice", 131072, 300, {300}},
+        {"a ring the burst fills past a quarter", 8192, 5000, {4096, 512, 392}},
+        {"a full small ring", 256, 256, {256}},
+    };
+    for (const Case& c : cases) {
+        TradeBus bus(0, c.capacity);  // its tick a second away
+        BatchLog log(bus);
+        for (int i = 0; i < c.queued; ++i)
+            ASSERT_TRUE(publishNumbered(bus, i)) << c.name;
+        bus.drain();
+        for (int turns = 0; turns < 100 && log.trades.size() < c.queued; ++turns)
+            QCoreApplication::processEvents();
 
-    EXPECT_EQ(log.batchSizes, (std::vector<qsizetype>{4096, 904}));
-    expectNumberedTrades(log.trades, 5000);
+        EXPECT_EQ(log.batchSizes, c.batches) << c.name;
+        expectNumberedTrades(log.trades, c.queued);
+    }
 }
 
 TEST_F(TradeBusTest, InjectDeliversOneUntimedTradeAtOnceWithoutTheRing) {
