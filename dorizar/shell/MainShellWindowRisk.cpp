@@ -6,7 +6,9 @@
 
 #include "audio/SoundEngine.h"
 #include "dom/DomV2Window.h"
+#include "marketdata/Symbols.h"
 #include "panels/planning/TrailStopWindow.h"
+#include "paper/PaperOrder.h"
 #include "paper/PaperZorevavEngine.h"
 #include "replay/GameFilmWindow.h"
 #include "services/Logger.h"
@@ -36,6 +38,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <functional>
+#include <limits>
 
 namespace veltrane {
 
@@ -55,6 +58,8 @@ constexpr auto kMaxOrderBody = "Order of %1 refused — max order size is %2 (Se
 constexpr auto kMaxPositionBody = "Position would reach %1 %2 — max position is %3 (Settings → Risk).";
 constexpr auto kLiveCancelledBody =
     "Cancelled %1 working broker order(s) that would have added risk. Protective exits were left alone.";
+constexpr auto kTrimmedExitsBody =
+    "Cut %1 working exit order(s) down to the open position: filled whole they would have reversed it.";
 constexpr auto kReleasedTitle = "RISK";
 constexpr auto kReleasedBody = "New session — trading unlocked. Every ladder starts SAFE; arm deliberately.";
 
@@ -121,6 +126,34 @@ int cancelRiskIncreasingPaperOrders(PaperZorevavEngine* book, const std::functio
         }
     }
     return cancelled;
+}
+
+// A working exit larger than the position would reverse it once filled: under the
+// lockout it is cut down to the position's size. Each exit alone is never cut to nothing,
+// so a stop and a target over one position both stay. Bracket children shrink with the
+// position in the book and stay as they are.
+int trimReversingPaperExits(PaperZorevavEngine* book, const std::function<int(const QString&)>& netOf)
+{
+    if (!book)
+        return 0;
+    int trimmed = 0;
+    for (const QString& symbol : book->activeSymbols()) {
+        const int net = netOf(symbol);
+        const int size = int(std::min<qint64>(std::abs(qint64(net)), std::numeric_limits<int>::max()));
+        for (const PaperOrder& order : book->ordersFor(symbol)) {
+            if (order.child || orderAddsToPosition(net, order.buy) || order.qty <= size)
+                continue;
+            if (!book->cancelOrder(order.id))
+                continue;
+            ++trimmed;
+            logFormat(LogLevel::Warn, "RISK LOCKOUT — working {} {} {} {} cut to {}: filled whole it would reverse the position",
+                      order.buy ? "BUY" : "SELL", order.qty, order.symbol.toStdString(), order.kind.toStdString(), size);
+            const double tick = order.tick > 0 ? order.tick : tickSizeForSymbol(order.symbol);
+            book->placeTicketOrder(order.symbol, order.buy, size, order.price, order.kind == kPaperMarketKind,
+                                   order.kind == kPaperStopKind, 0.0, 0.0, tick);
+        }
+    }
+    return trimmed;
 }
 
 // The unfilled part of working paper entries of the instrument on that side.
@@ -241,6 +274,10 @@ void MainShellWindow::engageRiskLockout(double dayPnl, double limit, bool fromBo
     const auto netOf = [this](const QString& symbol) { return netPositionQty(symbol); };
     cancelRiskIncreasingPaperOrders(paperEngine, netOf);
     cancelRiskIncreasingPaperOrders(orderState->optionsPaperEngine, netOf);
+    const int trimmed = trimReversingPaperExits(paperEngine, netOf)
+                        + trimReversingPaperExits(orderState->optionsPaperEngine, netOf);
+    if (trimmed >= 1)
+        warnToast(kRiskLockedTitle, QString::fromUtf8(kTrimmedExitsBody).arg(trimmed));
     const int liveCancelled = cancelRiskIncreasingOrders();
     if (liveCancelled >= 1) {
         logFormat(LogLevel::Warn, "RISK LOCKOUT — cancelled {} live risk-increasing resting order(s)", liveCancelled);
