@@ -400,13 +400,14 @@ bool MainShellWindow::submitOptionsComboLeg(const QString& symbol, const QString
                                            QString::fromUtf8(kLegBracketBody).arg(symbol));
         return false;
     }
-    if (refuseIfRiskLocked(QStringLiteral("Options combo leg")))
-        return false;
     // A side word that is neither a buy nor a sell is refused, never guessed.
     const std::optional<bool> isBuy = sideTextIsBuy(side);
     if (!isBuy)
         logFormat(LogLevel::Warn, "Options combo leg REFUSED: unknown side {} for {}", side.toStdString(),
                   symbol.toStdString());
+    // A leg is an entry like any other: the lockout and both caps ask it.
+    if (isBuy && refuseEntry(this, QStringLiteral("Options combo leg"), symbol, *isBuy, qty))
+        return false;
     const uint64_t restingId =
         isBuy ? ensureOptionsPaperEngine(this)->placeTicketOrder(symbol, *isBuy, qty, price, false, false, 0.0, 0.0,
                                                              kOptionTick)

@@ -314,13 +314,14 @@ bool MainShellWindow::routeTicketToPaper(const QString& symbol, const QString& s
             refuseOnStatusLine(*this, translate(utf8(kBadSide)).arg(side), kRefusedMs);
         return !liveBrokerOnline();
     }
-    const bool isBuy = *code == 0;
-    if (refuseEntry(this, QStringLiteral("Order ticket"), symbol, isBuy, qty))
-        return !liveBrokerOnline();
-    const double price = limitPrice > 0 ? limitPrice : stopPrice;
-    // A ticket never reaches the paper book while a live route is attached.
+    // A ticket never reaches the paper book while a live route is attached; the broker
+    // receiver gates it then, so a refusal is told once.
     if (liveBrokerOnline())
         return false;
+    const bool isBuy = *code == 0;
+    if (refuseEntry(this, QStringLiteral("Order ticket"), symbol, isBuy, qty))
+        return true;
+    const double price = limitPrice > 0 ? limitPrice : stopPrice;
     SoundEngine::instance().play(SoundEvent::order_submit);
     const bool market = orderType.compare(QStringLiteral("MARKET"), Qt::CaseInsensitive) == 0 || !(price > 0);
     const bool stopEntry = !market && !(limitPrice > 0) && stopPrice > 0;
@@ -361,14 +362,14 @@ bool MainShellWindow::routeTicketToBroker(const QString& symbol, const QString& 
                   route.name.toStdString(), side.toStdString(), qty, symbol.toStdString(), tpPrice, slPrice);
         return true;
     }
-    // Both receivers guard every ticket, so a refusal is told once per receiver.
+    // The paper receiver gated and took this ticket: it never reaches the encoder nor the
+    // broker's alarms, nor a second refusal.
+    if (!route.live)
+        return false;
     const std::optional<uint8_t> sideValue = sideCode(side);
     const QString subject = QStringLiteral("Broker order");
     if (sideValue ? refuseEntry(this, subject, symbol, *sideValue == 0, qty) : refuseIfRiskLocked(subject))
         return true;
-    // The paper book took this ticket: it never reaches the encoder nor the broker's alarms.
-    if (!route.live)
-        return false;
     if (!sideValue) {
         refuseOnStatusLine(*this, translate(utf8(kBadSide)).arg(side), kRefusedMs);
         return true;

@@ -371,11 +371,11 @@ TEST_F(OrderActionsTest, EngagedLockoutReportsTheLiveCancels)
                                                "added risk. Protective exits were left alone.")));
 }
 
-// Both receivers guard every ticket, on the live route and on paper alike: a refusal
-// is told by each, and nothing reaches the broker or the paper book.
+// Each ticket is guarded by the receiver of its route, on the live route and on paper
+// alike: a refusal is told once, and nothing reaches the broker or the paper book.
 class TicketGuardTest : public OrderActionsTest, public ::testing::WithParamInterface<bool> {};
 
-TEST_P(TicketGuardTest, CapAndLockoutAreToldByBothReceivers)
+TEST_P(TicketGuardTest, CapAndLockoutAreToldOnceByTheReceiverOfTheRoute)
 {
     const bool live = GetParam();
     if (live)
@@ -389,9 +389,10 @@ TEST_P(TicketGuardTest, CapAndLockoutAreToldByBothReceivers)
                                    QStringLiteral("DAY"), 0.0, 0.0);
     };
 
+    toasts.clear();
     place(6);
     const QString capToast = QStringLiteral("RISK CAP — Order of 6 refused — max order size is 5 (Settings → Risk).");
-    EXPECT_EQ(toasts.count(capToast), 2);
+    EXPECT_EQ(toasts, QStringList{capToast});
     if (live) {
         EXPECT_TRUE(requestsFor("D", 0).isEmpty()) << "nothing reaches the broker";
     } else {
@@ -402,12 +403,10 @@ TEST_P(TicketGuardTest, CapAndLockoutAreToldByBothReceivers)
     shell->engageRiskLockout(-600.0, 500.0, false);
     toasts.clear();
     place(1);
-    EXPECT_TRUE(toasts.contains(QStringLiteral(
-        "RISK LOCKED — Order ticket refused — daily loss limit hit. Exits, cancels and F2 flatten stay available; "
-        "trading unlocks at the 18:00-ET session.")));
-    EXPECT_TRUE(toasts.contains(QStringLiteral(
-        "RISK LOCKED — Broker order refused — daily loss limit hit. Exits, cancels and F2 flatten stay available; "
-        "trading unlocks at the 18:00-ET session.")));
+    const QString receiver = live ? QStringLiteral("Broker order") : QStringLiteral("Order ticket");
+    EXPECT_EQ(toasts, QStringList{QStringLiteral("RISK LOCKED — %1 refused — daily loss limit hit. Exits, cancels and "
+                                                 "F2 flatten stay available; trading unlocks at the 18:00-ET session.")
+                                      .arg(receiver)});
 }
 
 INSTANTIATE_TEST_SUITE_P(Routes, TicketGuardTest, ::testing::Bool(),

@@ -1,0 +1,464 @@
+// Every road an order takes into the terminal, driven the way a trader drives it, against
+// the daily-loss lockout and each size cap: nothing a gate refuses reaches a paper book,
+// and the refusal is told once per order.
+
+#include "shell/MainShellWindow.h"
+#include "shell/ShellAutoDuzaState.h"
+#include "shell/ShellGammaState.h"
+#include "shell/ShellMenuHelpers.h"
+#include "shell/ShellPanelState.h"
+#include "shell/ShellStatusStripState.h"
+#include "shell/ShellTradeDockState.h"
+#include "shell/ShellOrderState.h"
+
+#include "charts/ChartCanvasV3.h"
+#include "dom/DomV2Window.h"
+#include "engine/EngineHandle.h"
+#include "marketdata/DepthBook.h"
+#include "marketdata/DorizarGexLevel.h"
+#include "marketdata/SnapshotStore.h"
+#include "marketdata/SymbolBus.h"
+#include "marketdata/TradeBus.h"
+#include "marketdata/TradeTick.h"
+#include "panels/duzatools/AutoDuzaWindow.h"
+#include "panels/options/StrategyBuilderWindow.h"
+#include "panels/planning/TrailStopWindow.h"
+#include "paper/AutoDuza.h"
+#include "paper/PaperZorevavEngine.h"
+#include "shell/MnemonicBar.h"
+#include "ui/Fnv1a64.h"
+#include "ui/ToastManager.h"
+#include "zorevav/OrderEntryWindow.h"
+
+#include "MidiDeckFixture.h"
+
+#include <DockManager.h>
+#include <DockWidget.h>
+
+#include <QApplication>
+#include <QComboBox>
+#include <QContextMenuEvent>
+#include <QImage>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSettings>
+#include <QSpinBox>
+#include <QTest>
+#include <QTimer>
+
+#include <cmath>
+#include <functional>
+#include <vector>
+
+namespace veltrane {
+namespace {
+
+// Friday 2026-12-18, 09:41 in New York: the cash session is open.
+constexpr int64_t kNowMs = 1'797'604'860'000;
+constexpr double kTick = 0.25;
+const QString kEs = QStringLiteral("ES");
+// Every refusal of the shell's lockout gate, whichever receiver tells it.
+constexpr char kLockedToast[] = "RISK LOCKED — ";
+// The ladder's arm chip under the lockout.
+constexpr char kLockedChip[] = "ladder chip: LOCKED";
+
+// SPY a dollar apart around 582.5, eight seconds old, for the strategy builder's live mids.
+QByteArray spyChain()
+{
+    QJsonArray entries;
+    for (int strike = 570; strike <= 595; ++strike) {
+        const double bid = std::max(0.05, 590.0 - strike) * 0.5 + 1.0;
+        entries.append(QJsonObject{{"strike", strike}, {"call_bid", bid}, {"call_ask", bid + 0.1}, {"put_bid", 1.0},
+                                   {"put_ask", 1.1}, {"call_iv", 18.0}, {"put_iv", 19.0}});
+    }
+    const QJsonObject chain{{"underlying", "SPY"},
+                            {"underlying_price", 582.5},
+                            {"expiries", QJsonArray{"2026-12-24", "2027-01-15"}},
+                            {"selected_expiry", 0},
+                            {"last_updated_ms", qint64(kNowMs - 8000)},
+                            {"entries", entries}};
+    return QJsonDocument(chain).toJson(QJsonDocument::Compact);
+}
+
+void mouseClick(QWidget& widget, const QPointF& at)
+{
+    QMouseEvent press(QEvent::MouseButtonPress, at, widget.mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
+    QCoreApplication::sendEvent(&widget, &press);
+    QMouseEvent release(QEvent::MouseButtonRelease, at, widget.mapToGlobal(at), Qt::LeftButton, Qt::NoButton,
+                        Qt::NoModifier);
+    QCoreApplication::sendEvent(&widget, &release);
+}
+
+// A right click; a menu it opens instead of an order is closed again, as the trader's
+// Escape would.
+void rightClick(QWidget& widget, const QPointF& at)
+{
+    QTimer::singleShot(0, [] {
+        if (QWidget* popup = QApplication::activePopupWidget())
+            popup->close();
+    });
+    QContextMenuEvent event(QContextMenuEvent::Mouse, at.toPoint(), widget.mapToGlobal(at.toPoint()));
+    QCoreApplication::sendEvent(&widget, &event);
+}
+
+enum class Gate { None, Lockout, MaxOrderSize, MaxPosition };
+
+const char* gateName(Gate gate)
+{
+    switch (gate) {
+    case Gate::None:
+        return "no gate";
+    case Gate::Lockout:
+        return "lockout";
+    case Gate::MaxOrderSize:
+        return "max order size";
+    case Gate::MaxPosition:
+        return "max position";
+    }
+    return "?";
+}
+
+class OrderRoadGatesTest : public testing_support::MidiDeckFixture {
+protected:
+    void SetUp() override
+    {
+        MidiDeckFixture::SetUp();
+        setDepthClockMs(kNowMs);
+        SnapshotStore::instance().clear();
+        EngineBar bar{};
+        bar.time = kNowMs / 1000;
+        bar.open = bar.high = bar.low = bar.close = 5825.0;
+        engine().ingestBars(fnv1a64(kEs), {bar});
+    }
+
+    void TearDown() override
+    {
+        ToastManager::instance().setRecorder({});
+        shell.reset();
+        SnapshotStore::instance().clear();
+        engine().ingestBars(fnv1a64(kEs), {});
+        setDepthClockMs(0);
+        MidiDeckFixture::TearDown();
+    }
+
+    // The bars registry is process-wide; the engine outlives every shell made on it.
+    static EngineHandle& engine()
+    {
+        static EngineHandle handle;
+        return handle;
+    }
+
+    // A new shell over empty settings and books, shown and active, its trade bus in place.
+    void freshShell()
+    {
+        shell.reset();
+        ladder = nullptr;
+        testing_support::forgetSavedPaperBooks();
+        QFile::remove(AutoDuza::statePath());
+        QSettings().clear();
+        shell = std::make_unique<MainShellWindow>(&engine(), nullptr, nullptr, true);
+        tradeBus = new TradeBus(60, 1024, shell.get());
+        shell->tradeBus = tradeBus;
+        // The shell takes the toast host when it is built: the recorder goes in after it.
+        notices.clear();
+        ToastManager::instance().setRecorder([this](int, const QString& text) { notices.append(text); });
+        shell->symbolBus->setSymbol(kEs);
+        shell->resize(1400, 900);
+        shell->show();
+        shell->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(shell.get()));
+    }
+
+    // An ES ladder docked in the workspace with a book, trading 2, armed and laid out.
+    void armedLadder()
+    {
+        ads::CDockWidget* dock = shell->createExtraDomV2Dock(kEs, QString(), false);
+        shell->dockManager->addDockWidget(ads::CenterDockWidgetArea, dock);
+        ladder = qobject_cast<DomV2Window*>(dock->widget());
+        ASSERT_NE(ladder, nullptr);
+        QCoreApplication::processEvents();
+        ladder->ingestDepthBook(kEs, testing_support::ladderBook(5000.0, kTick, 10, 20), false);
+        ladder->hotkeyQtyPreset(2);
+        ASSERT_EQ(ladder->tradeQty(), 2);
+        testing_support::setLadderArmed(*ladder, true);
+        ASSERT_TRUE(ladder->isArmed());
+        ladder->rebuildSurface();
+        QImage frame(std::max(1, ladder->surfaceWidth()), std::max(1, ladder->surfaceHeight()),
+                     QImage::Format_ARGB32_Premultiplied);
+        QPainter painter(&frame);
+        ladder->renderScene(painter);
+    }
+
+    // The middle of the ladder row of `price` in its bid column.
+    QPointF bidCell(double price) const
+    {
+        const int row = ladder->rowForPrice(price);
+        EXPECT_GE(row, 0) << price;
+        return {ladder->bidColumnRect().center().x(), ladder->rowsTop() + (row + 0.5) * ladder->rowHeight()};
+    }
+
+    void focusLadder()
+    {
+        ladder->setFocus(Qt::OtherFocusReason);
+        ASSERT_TRUE(QTest::qWaitFor([this] { return QApplication::focusWidget() == ladder; }));
+    }
+
+    // What the paper books hold: working orders and open contracts, futures and options.
+    int bookActivity() const
+    {
+        int total = 0;
+        for (const PaperZorevavEngine* book : {shell->paperEngine.data(), shell->orderState->optionsPaperEngine.data()}) {
+            if (!book)
+                continue;
+            for (const QString& symbol : book->activeSymbols())
+                total += int(book->ordersFor(symbol).size()) + std::abs(book->positionFor(symbol).qty);
+        }
+        return total;
+    }
+
+    // Toasts, the ladder's refusal banner and arm chip, and the trail's refused move, as the
+    // trader sees them.
+    QStringList seen() const
+    {
+        QStringList all = notices;
+        if (ladder && !ladder->refusalBannerText(depthClockMs()).isEmpty())
+            all.append(ladder->refusalBannerText(depthClockMs()));
+        if (ladder && ladder->isRiskLocked())
+            all.append(QString::fromLatin1(kLockedChip));
+        const TrailStopWindow* trail = shell->tradeDockState->trailStopWindow;
+        if (trail && !trail->lastModifyResult().ok && !trail->lastModifyResult().reason.isEmpty())
+            all.append(trail->lastModifyResult().reason);
+        return all;
+    }
+
+    void applyGate(Gate gate)
+    {
+        switch (gate) {
+        case Gate::None:
+            break;
+        case Gate::Lockout:
+            // The day's loss passes the default limit of 500.
+            shell->checkDailyLossLimit(-600.0, 0.0);
+            ASSERT_TRUE(shell->riskLocked);
+            break;
+        case Gate::MaxOrderSize:
+            QSettings().setValue(QStringLiteral("risk/max_order_qty"), 1);
+            break;
+        case Gate::MaxPosition:
+            QSettings().setValue(QStringLiteral("risk/max_position_qty"), 1);
+            break;
+        }
+    }
+
+    std::unique_ptr<MainShellWindow> shell;
+    TradeBus* tradeBus = nullptr;
+    DomV2Window* ladder = nullptr;
+    QStringList notices;
+    quint64 trailStopId = 0;
+};
+
+// One road: what the trader sets up, the one input that sends the order, and what that
+// order changes once it lands. Each input here asks for 2 contracts, from flat.
+struct Road {
+    const char* name;
+    std::function<void(OrderRoadGatesTest&)> prepare;
+    std::function<void(OrderRoadGatesTest&)> send;
+    std::function<double(OrderRoadGatesTest&)> landed;
+    int orders = 1;                 // orders one input sends
+    const char* lockoutNotice;      // what the trader sees when the lockout refuses it
+    bool capped = true;             // the size caps ask this road
+};
+
+// Exposes the fixture's members to the road table.
+class OrderRoadGatesTable : public OrderRoadGatesTest {
+protected:
+    double activity() { return bookActivity(); }
+    double stopPrice()
+    {
+        for (const PaperOrder& order : shell->paperEngine->ordersFor(kEs)) {
+            if (order.id == trailStopId)
+                return order.price;
+        }
+        return 0.0;
+    }
+
+    std::vector<Road> roads()
+    {
+        using T = OrderRoadGatesTable;
+        const auto none = [](OrderRoadGatesTest&) {};
+        const auto ladderOnly = [](OrderRoadGatesTest& t) { static_cast<T&>(t).armedLadder(); };
+        const auto books = [](OrderRoadGatesTest& t) { return static_cast<T&>(t).activity(); };
+        const char* lockedLadder = "DAILY LOSS LIMIT HIT";
+        return {
+            {"order ticket",
+             [](OrderRoadGatesTest& t) {
+                 auto& s = static_cast<T&>(t);
+                 s.shell->createOrderEntryDock();
+                 OrderEntryWindow* ticket = s.shell->tradeDockState->orderEntryWindow;
+                 ticket->symbolBox()->setEditText(kEs);
+                 ticket->buyButton()->setChecked(true);
+                 ticket->orderTypeBox()->setCurrentIndex(1);
+                 ticket->limitBox()->setValue(4990.0);
+                 ticket->quantityBox()->setValue(2);
+             },
+             [](OrderRoadGatesTest& t) {
+                 static_cast<T&>(t).shell->tradeDockState->orderEntryWindow->placeButton()->click();
+             },
+             books, 1, kLockedToast},
+            {"ladder click", ladderOnly,
+             [](OrderRoadGatesTest& t) {
+                 auto& s = static_cast<T&>(t);
+                 mouseClick(*s.ladder, s.bidCell(4999.50));
+             },
+             books, 1, lockedLadder},
+            {"ladder stop", ladderOnly,
+             [](OrderRoadGatesTest& t) {
+                 auto& s = static_cast<T&>(t);
+                 rightClick(*s.ladder, s.bidCell(5001.00));
+             },
+             // A locked ladder is disarmed: the right click opens its menu under the LOCKED chip.
+             books, 1, kLockedChip},
+            {"ladder market button", ladderOnly,
+             [](OrderRoadGatesTest& t) {
+                 auto& s = static_cast<T&>(t);
+                 for (QPushButton* button : s.ladder->findChildren<QPushButton*>()) {
+                     if (button->text() == QLatin1String("BUY"))
+                         button->click();
+                 }
+             },
+             books, 1, lockedLadder},
+            {"chart order", [](OrderRoadGatesTest& t) {
+                 auto& s = static_cast<T&>(t);
+                 s.armedLadder();
+                 s.shell->onAddChartCanvasV3Panel();
+             },
+             [](OrderRoadGatesTest& t) {
+                 // What the chart's "Buy limit @" entry sends.
+                 emit static_cast<T&>(t).shell->chartCanvas->chartOrderRequested(kEs, true, 4990.0, false);
+             },
+             books, 1, "Chart — ARM the ladder for ES"},
+            {"command line", none,
+             [](OrderRoadGatesTest& t) {
+                 QLineEdit* bar = static_cast<T&>(t).shell->stripState->mnemonicBar;
+                 bar->setText(QStringLiteral("BUY 2 ES"));
+                 QTest::keyClick(bar, Qt::Key_Return);
+             },
+             books, 1, kLockedToast},
+            {"hotkey", [](OrderRoadGatesTest& t) {
+                 auto& s = static_cast<T&>(t);
+                 s.armedLadder();
+                 wireCommandsAndDeck(s.shell.get());
+             },
+             [](OrderRoadGatesTest& t) {
+                 auto& s = static_cast<T&>(t);
+                 s.focusLadder();
+                 QTest::keyClick(s.ladder, Qt::Key_B, Qt::ShiftModifier);
+             },
+             books, 1, lockedLadder},
+            {"strategy legs", [](OrderRoadGatesTest& t) {
+                 auto& s = static_cast<T&>(t);
+                 ASSERT_TRUE(SnapshotStore::instance().ingestOptionsChain(QStringLiteral("SPY"), spyChain()));
+                 s.shell->onAddStrategyBuilderPanel();
+                 StrategyBuilderWindow* builder = s.shell->panelState->strategyBuilderWindow;
+                 ASSERT_NE(builder, nullptr);
+                 builder->findChild<QSpinBox*>(QStringLiteral("strategyContracts"))->setValue(2);
+                 ASSERT_TRUE(builder->findChild<QPushButton*>(QStringLiteral("strategySubmit"))->isEnabled());
+             },
+             [](OrderRoadGatesTest& t) {
+                 static_cast<T&>(t).shell->panelState->strategyBuilderWindow->findChild<QPushButton*>(
+                     QStringLiteral("strategySubmit"))->click();
+             },
+             books, 2, kLockedToast},
+            {"automated duza", [](OrderRoadGatesTest& t) {
+                 auto& s = static_cast<T&>(t);
+                 QSettings().setValue(QLatin1String(kAutoDuzaRulesSetting), QStringLiteral("{\"qty\":2}"));
+                 s.shell->gammaState->gexLevelCache.insert(
+                     kEs, {DorizarGexLevel{4900.0, QStringLiteral("PW"), DorizarGexLevel::PutWall}});
+                 s.shell->onAddAutoDuzaPanel();
+                 auto* arm = s.shell->autoDuzaState->autoDuzaWindow->findChild<QPushButton*>(
+                     QStringLiteral("auto-duza-arm"));
+                 ASSERT_NE(arm, nullptr);
+                 arm->click();
+                 ASSERT_TRUE(s.shell->autoDuzaState->autoDuza->isArmed());
+             },
+             [](OrderRoadGatesTest& t) {
+                 auto& s = static_cast<T&>(t);
+                 s.shell->autoDuzaState->autoDuza->onClockTick();
+                 emit s.tradeBus->tradesReceived({TradeTick{QStringLiteral("ESZ6"), 4950.0, 1, true, 0}});
+                 testing_support::deliverQueuedCalls();
+             },
+             books, 1, kLockedToast},
+            {"trail panel", [](OrderRoadGatesTest& t) {
+                 auto& s = static_cast<T&>(t);
+                 s.shell->onAddTrailStopPanel();
+                 PaperZorevavEngine* book = s.shell->paperEngine;
+                 testing_support::givePaperLast(*book, kEs, 5000.0);
+                 book->placeOrder(kEs, true, 1, 0.0, true, 0, 8, kTick, 0);
+                 ASSERT_EQ(book->ordersFor(kEs).size(), 1);
+                 s.trailStopId = book->ordersFor(kEs).first().id;
+             },
+             [](OrderRoadGatesTest& t) {
+                 // A move away from the market: the one a trail could add risk with.
+                 auto& s = static_cast<T&>(t);
+                 emit s.shell->tradeDockState->trailStopWindow->modifyOrderRequested(s.trailStopId,
+                                                                                     s.stopPrice() - 1.0);
+             },
+             [](OrderRoadGatesTest& t) { return static_cast<T&>(t).stopPrice(); }, 1,
+             "risk lockout - the terminal is not sending orders", false},
+            {"MIDI pad", [](OrderRoadGatesTest& t) {
+                 auto& s = static_cast<T&>(t);
+                 s.armedLadder();
+                 wireCommandsAndDeck(s.shell.get());
+                 ASSERT_TRUE(deck()->bindDeadMan(note(0, 1)));
+                 ASSERT_TRUE(deck()->bind(note(0, 36), QStringLiteral("trade.dom.buyMarket")));
+             },
+             [](OrderRoadGatesTest& t) {
+                 auto& s = static_cast<T&>(t);
+                 s.focusLadder();
+                 deck()->enqueueEvent(0x90, 1, 100);
+                 deck()->enqueueEvent(0x90, 36, 100);
+                 deck()->enqueueEvent(0x80, 36, 0);
+                 deck()->enqueueEvent(0x80, 1, 0);
+                 deck()->drainNow();
+             },
+             books, 1, "Deck — ✗ trade.dom.buyMarket"},
+        };
+    }
+};
+
+TEST_F(OrderRoadGatesTable, EveryRoadPassesTheLockoutAndEachCap)
+{
+    for (const Road& road : roads()) {
+        for (const Gate gate : {Gate::None, Gate::Lockout, Gate::MaxOrderSize, Gate::MaxPosition}) {
+            SCOPED_TRACE(std::string(road.name) + " / " + gateName(gate));
+            freshShell();
+            road.prepare(*this);
+            ASSERT_FALSE(HasFatalFailure());
+            applyGate(gate);
+            notices.clear();
+            const double before = road.landed(*this);
+
+            road.send(*this);
+
+            const bool refuses = gate == Gate::Lockout || (gate != Gate::None && road.capped);
+            EXPECT_EQ(road.landed(*this) == before, refuses)
+                << (refuses ? "the refused order reached the book" : "the order never reached the book");
+            const QStringList told = seen();
+            const char* notice = gate == Gate::Lockout ? road.lockoutNotice
+                                 : gate == Gate::MaxOrderSize ? "RISK CAP — Order of 2 refused"
+                                                              : "RISK CAP — Position would reach 2";
+            const qsizetype times =
+                std::count_if(told.begin(), told.end(), [&](const QString& text) { return text.contains(QString::fromUtf8(notice)); });
+            EXPECT_EQ(times, refuses ? road.orders : 0) << told.join(QStringLiteral(" | ")).toStdString();
+        }
+    }
+}
+
+} // namespace
+} // namespace veltrane
