@@ -51,6 +51,7 @@
 #include <QTest>
 #include <QTimer>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <vector>
@@ -122,6 +123,38 @@ const char* gateName(Gate gate)
         return "max position";
     }
     return "?";
+}
+
+// One road: what the trader sets up, the one input that sends the order, and what that
+// order changes once it lands. Each entry asks for 2 contracts, from flat; the trail
+// moves the stop of a long it holds.
+class OrderRoadGatesTest;
+
+struct Road {
+    const char* name;
+    std::function<void(OrderRoadGatesTest&)> prepare;
+    std::function<void(OrderRoadGatesTest&)> send;
+    std::function<double(OrderRoadGatesTest&)> landed;
+    int orders = 1;             // orders one input sends
+    const char* lockoutNotice;  // what the trader sees when the lockout refuses it
+    bool capped = true;         // the size caps ask this road; a stop move is no entry
+};
+
+// What the trader is told when the gate refuses one of the road's orders; without a gate,
+// no risk refusal at all.
+const char* gateNotice(Gate gate, const Road& road)
+{
+    switch (gate) {
+    case Gate::None:
+        return "RISK ";
+    case Gate::Lockout:
+        return road.lockoutNotice;
+    case Gate::MaxOrderSize:
+        return "RISK CAP — Order of 2 refused";
+    case Gate::MaxPosition:
+        return "RISK CAP — Position would reach 2";
+    }
+    return "";
 }
 
 class OrderRoadGatesTest : public testing_support::MidiDeckFixture {
@@ -256,6 +289,10 @@ protected:
         }
     }
 
+    double stopPrice() const;
+    // The table: every road an order takes, in the order the trader meets them.
+    std::vector<Road> roads();
+
     std::unique_ptr<MainShellWindow> shell;
     TradeBus* tradeBus = nullptr;
     DomV2Window* ladder = nullptr;
@@ -263,176 +300,145 @@ protected:
     quint64 trailStopId = 0;
 };
 
-// One road: what the trader sets up, the one input that sends the order, and what that
-// order changes once it lands. Each input here asks for 2 contracts, from flat.
-struct Road {
-    const char* name;
-    std::function<void(OrderRoadGatesTest&)> prepare;
-    std::function<void(OrderRoadGatesTest&)> send;
-    std::function<double(OrderRoadGatesTest&)> landed;
-    int orders = 1;                 // orders one input sends
-    const char* lockoutNotice;      // what the trader sees when the lockout refuses it
-    bool capped = true;             // the size caps ask this road
-};
-
-// Exposes the fixture's members to the road table.
-class OrderRoadGatesTable : public OrderRoadGatesTest {
-protected:
-    double activity() { return bookActivity(); }
-    double stopPrice()
-    {
-        for (const PaperOrder& order : shell->paperEngine->ordersFor(kEs)) {
-            if (order.id == trailStopId)
-                return order.price;
-        }
-        return 0.0;
+// The price of the protective stop the trail panel moves; 0 when gone.
+double OrderRoadGatesTest::stopPrice() const
+{
+    for (const PaperOrder& order : shell->paperEngine->ordersFor(kEs)) {
+        if (order.id == trailStopId)
+            return order.price;
     }
+    return 0.0;
+}
 
-    std::vector<Road> roads()
-    {
-        using T = OrderRoadGatesTable;
-        const auto none = [](OrderRoadGatesTest&) {};
-        const auto ladderOnly = [](OrderRoadGatesTest& t) { static_cast<T&>(t).armedLadder(); };
-        const auto books = [](OrderRoadGatesTest& t) { return static_cast<T&>(t).activity(); };
-        const char* lockedLadder = "DAILY LOSS LIMIT HIT";
-        return {
-            {"order ticket",
-             [](OrderRoadGatesTest& t) {
-                 auto& s = static_cast<T&>(t);
-                 s.shell->createOrderEntryDock();
-                 OrderEntryWindow* ticket = s.shell->tradeDockState->orderEntryWindow;
-                 ticket->symbolBox()->setEditText(kEs);
-                 ticket->buyButton()->setChecked(true);
-                 ticket->orderTypeBox()->setCurrentIndex(1);
-                 ticket->limitBox()->setValue(4990.0);
-                 ticket->quantityBox()->setValue(2);
-             },
-             [](OrderRoadGatesTest& t) {
-                 static_cast<T&>(t).shell->tradeDockState->orderEntryWindow->placeButton()->click();
-             },
-             books, 1, kLockedToast},
-            {"ladder click", ladderOnly,
-             [](OrderRoadGatesTest& t) {
-                 auto& s = static_cast<T&>(t);
-                 mouseClick(*s.ladder, s.bidCell(4999.50));
-             },
-             books, 1, lockedLadder},
-            {"ladder stop", ladderOnly,
-             [](OrderRoadGatesTest& t) {
-                 auto& s = static_cast<T&>(t);
-                 rightClick(*s.ladder, s.bidCell(5001.00));
-             },
-             // A locked ladder is disarmed: the right click opens its menu under the LOCKED chip.
-             books, 1, kLockedChip},
-            {"ladder market button", ladderOnly,
-             [](OrderRoadGatesTest& t) {
-                 auto& s = static_cast<T&>(t);
-                 for (QPushButton* button : s.ladder->findChildren<QPushButton*>()) {
-                     if (button->text() == QLatin1String("BUY"))
-                         button->click();
-                 }
-             },
-             books, 1, lockedLadder},
-            {"chart order", [](OrderRoadGatesTest& t) {
-                 auto& s = static_cast<T&>(t);
-                 s.armedLadder();
-                 s.shell->onAddChartCanvasV3Panel();
-             },
-             [](OrderRoadGatesTest& t) {
-                 // What the chart's "Buy limit @" entry sends.
-                 emit static_cast<T&>(t).shell->chartCanvas->chartOrderRequested(kEs, true, 4990.0, false);
-             },
-             books, 1, "Chart — ARM the ladder for ES"},
-            {"command line", none,
-             [](OrderRoadGatesTest& t) {
-                 QLineEdit* bar = static_cast<T&>(t).shell->stripState->mnemonicBar;
-                 bar->setText(QStringLiteral("BUY 2 ES"));
-                 QTest::keyClick(bar, Qt::Key_Return);
-             },
-             books, 1, kLockedToast},
-            {"hotkey", [](OrderRoadGatesTest& t) {
-                 auto& s = static_cast<T&>(t);
-                 s.armedLadder();
-                 wireCommandsAndDeck(s.shell.get());
-             },
-             [](OrderRoadGatesTest& t) {
-                 auto& s = static_cast<T&>(t);
-                 s.focusLadder();
-                 QTest::keyClick(s.ladder, Qt::Key_B, Qt::ShiftModifier);
-             },
-             books, 1, lockedLadder},
-            {"strategy legs", [](OrderRoadGatesTest& t) {
-                 auto& s = static_cast<T&>(t);
-                 ASSERT_TRUE(SnapshotStore::instance().ingestOptionsChain(QStringLiteral("SPY"), spyChain()));
-                 s.shell->onAddStrategyBuilderPanel();
-                 StrategyBuilderWindow* builder = s.shell->panelState->strategyBuilderWindow;
-                 ASSERT_NE(builder, nullptr);
-                 builder->findChild<QSpinBox*>(QStringLiteral("strategyContracts"))->setValue(2);
-                 ASSERT_TRUE(builder->findChild<QPushButton*>(QStringLiteral("strategySubmit"))->isEnabled());
-             },
-             [](OrderRoadGatesTest& t) {
-                 static_cast<T&>(t).shell->panelState->strategyBuilderWindow->findChild<QPushButton*>(
-                     QStringLiteral("strategySubmit"))->click();
-             },
-             books, 2, kLockedToast},
-            {"automated duza", [](OrderRoadGatesTest& t) {
-                 auto& s = static_cast<T&>(t);
-                 QSettings().setValue(QLatin1String(kAutoDuzaRulesSetting), QStringLiteral("{\"qty\":2}"));
-                 s.shell->gammaState->gexLevelCache.insert(
-                     kEs, {DorizarGexLevel{4900.0, QStringLiteral("PW"), DorizarGexLevel::PutWall}});
-                 s.shell->onAddAutoDuzaPanel();
-                 auto* arm = s.shell->autoDuzaState->autoDuzaWindow->findChild<QPushButton*>(
-                     QStringLiteral("auto-duza-arm"));
-                 ASSERT_NE(arm, nullptr);
-                 arm->click();
-                 ASSERT_TRUE(s.shell->autoDuzaState->autoDuza->isArmed());
-             },
-             [](OrderRoadGatesTest& t) {
-                 auto& s = static_cast<T&>(t);
-                 s.shell->autoDuzaState->autoDuza->onClockTick();
-                 emit s.tradeBus->tradesReceived({TradeTick{QStringLiteral("ESZ6"), 4950.0, 1, true, 0}});
-                 testing_support::deliverQueuedCalls();
-             },
-             books, 1, kLockedToast},
-            {"trail panel", [](OrderRoadGatesTest& t) {
-                 auto& s = static_cast<T&>(t);
-                 s.shell->onAddTrailStopPanel();
-                 PaperZorevavEngine* book = s.shell->paperEngine;
-                 testing_support::givePaperLast(*book, kEs, 5000.0);
-                 book->placeOrder(kEs, true, 1, 0.0, true, 0, 8, kTick, 0);
-                 ASSERT_EQ(book->ordersFor(kEs).size(), 1);
-                 s.trailStopId = book->ordersFor(kEs).first().id;
-             },
-             [](OrderRoadGatesTest& t) {
-                 // A move away from the market: the one a trail could add risk with.
-                 auto& s = static_cast<T&>(t);
-                 emit s.shell->tradeDockState->trailStopWindow->modifyOrderRequested(s.trailStopId,
-                                                                                     s.stopPrice() - 1.0);
-             },
-             [](OrderRoadGatesTest& t) { return static_cast<T&>(t).stopPrice(); }, 1,
-             "risk lockout - the terminal is not sending orders", false},
-            {"MIDI pad", [](OrderRoadGatesTest& t) {
-                 auto& s = static_cast<T&>(t);
-                 s.armedLadder();
-                 wireCommandsAndDeck(s.shell.get());
-                 ASSERT_TRUE(deck()->bindDeadMan(note(0, 1)));
-                 ASSERT_TRUE(deck()->bind(note(0, 36), QStringLiteral("trade.dom.buyMarket")));
-             },
-             [](OrderRoadGatesTest& t) {
-                 auto& s = static_cast<T&>(t);
-                 s.focusLadder();
-                 deck()->enqueueEvent(0x90, 1, 100);
-                 deck()->enqueueEvent(0x90, 36, 100);
-                 deck()->enqueueEvent(0x80, 36, 0);
-                 deck()->enqueueEvent(0x80, 1, 0);
-                 deck()->drainNow();
-             },
-             books, 1, "Deck — ✗ trade.dom.buyMarket"},
-        };
-    }
-};
+std::vector<Road> OrderRoadGatesTest::roads()
+{
+    const auto none = [](OrderRoadGatesTest&) {};
+    const auto ladderOnly = [](OrderRoadGatesTest& t) { t.armedLadder(); };
+    const auto books = [](OrderRoadGatesTest& t) { return t.bookActivity(); };
+    const char* lockedLadder = "DAILY LOSS LIMIT HIT";
+    return {
+        {"order ticket",
+         [](OrderRoadGatesTest& t) {
+             t.shell->createOrderEntryDock();
+             OrderEntryWindow* ticket = t.shell->tradeDockState->orderEntryWindow;
+             ticket->symbolBox()->setEditText(kEs);
+             ticket->buyButton()->setChecked(true);
+             ticket->orderTypeBox()->setCurrentIndex(1);
+             ticket->limitBox()->setValue(4990.0);
+             ticket->quantityBox()->setValue(2);
+         },
+         [](OrderRoadGatesTest& t) {
+             t.shell->tradeDockState->orderEntryWindow->placeButton()->click();
+         },
+         books, 1, kLockedToast},
+        {"ladder click", ladderOnly,
+         [](OrderRoadGatesTest& t) {
+             mouseClick(*t.ladder, t.bidCell(4999.50));
+         },
+         books, 1, lockedLadder},
+        {"ladder stop", ladderOnly,
+         [](OrderRoadGatesTest& t) {
+             rightClick(*t.ladder, t.bidCell(5001.00));
+         },
+         // A locked ladder is disarmed: the right click opens its menu under the LOCKED chip.
+         books, 1, kLockedChip},
+        {"ladder market button", ladderOnly,
+         [](OrderRoadGatesTest& t) {
+             for (QPushButton* button : t.ladder->findChildren<QPushButton*>()) {
+                 if (button->text() == QLatin1String("BUY"))
+                     button->click();
+             }
+         },
+         books, 1, lockedLadder},
+        {"chart order", [](OrderRoadGatesTest& t) {
+             t.armedLadder();
+             t.shell->onAddChartCanvasV3Panel();
+         },
+         [](OrderRoadGatesTest& t) {
+             // What the chart's "Buy limit @" entry sends.
+             emit t.shell->chartCanvas->chartOrderRequested(kEs, true, 4990.0, false);
+         },
+         books, 1, "Chart — ARM the ladder for ES"},
+        {"command line", none,
+         [](OrderRoadGatesTest& t) {
+             QLineEdit* bar = t.shell->stripState->mnemonicBar;
+             bar->setText(QStringLiteral("BUY 2 ES"));
+             QTest::keyClick(bar, Qt::Key_Return);
+         },
+         books, 1, kLockedToast},
+        {"hotkey", [](OrderRoadGatesTest& t) {
+             t.armedLadder();
+             wireCommandsAndDeck(t.shell.get());
+         },
+         [](OrderRoadGatesTest& t) {
+             t.focusLadder();
+             QTest::keyClick(t.ladder, Qt::Key_B, Qt::ShiftModifier);
+         },
+         books, 1, lockedLadder},
+        {"strategy legs", [](OrderRoadGatesTest& t) {
+             ASSERT_TRUE(SnapshotStore::instance().ingestOptionsChain(QStringLiteral("SPY"), spyChain()));
+             t.shell->onAddStrategyBuilderPanel();
+             StrategyBuilderWindow* builder = t.shell->panelState->strategyBuilderWindow;
+             ASSERT_NE(builder, nullptr);
+             builder->findChild<QSpinBox*>(QStringLiteral("strategyContracts"))->setValue(2);
+             ASSERT_TRUE(builder->findChild<QPushButton*>(QStringLiteral("strategySubmit"))->isEnabled());
+         },
+         [](OrderRoadGatesTest& t) {
+             t.shell->panelState->strategyBuilderWindow->findChild<QPushButton*>(
+                 QStringLiteral("strategySubmit"))->click();
+         },
+         books, 2, kLockedToast},
+        {"automated duza", [](OrderRoadGatesTest& t) {
+             QSettings().setValue(QLatin1String(kAutoDuzaRulesSetting), QStringLiteral("{\"qty\":2}"));
+             t.shell->gammaState->gexLevelCache.insert(
+                 kEs, {DorizarGexLevel{4900.0, QStringLiteral("PW"), DorizarGexLevel::PutWall}});
+             t.shell->onAddAutoDuzaPanel();
+             auto* arm = t.shell->autoDuzaState->autoDuzaWindow->findChild<QPushButton*>(
+                 QStringLiteral("auto-duza-arm"));
+             ASSERT_NE(arm, nullptr);
+             arm->click();
+             ASSERT_TRUE(t.shell->autoDuzaState->autoDuza->isArmed());
+         },
+         [](OrderRoadGatesTest& t) {
+             t.shell->autoDuzaState->autoDuza->onClockTick();
+             emit t.tradeBus->tradesReceived({TradeTick{QStringLiteral("ESZ6"), 4950.0, 1, true, 0}});
+             testing_support::deliverQueuedCalls();
+         },
+         books, 1, kLockedToast},
+        {"trail panel", [](OrderRoadGatesTest& t) {
+             t.shell->onAddTrailStopPanel();
+             PaperZorevavEngine* book = t.shell->paperEngine;
+             testing_support::givePaperLast(*book, kEs, 5000.0);
+             book->placeOrder(kEs, true, 1, 0.0, true, 0, 8, kTick, 0);
+             ASSERT_EQ(book->ordersFor(kEs).size(), 1);
+             t.trailStopId = book->ordersFor(kEs).first().id;
+         },
+         [](OrderRoadGatesTest& t) {
+             // A move away from the market: the one a trail could add risk with.
+             emit t.shell->tradeDockState->trailStopWindow->modifyOrderRequested(t.trailStopId,
+                                                                                 t.stopPrice() - 1.0);
+         },
+         [](OrderRoadGatesTest& t) { return t.stopPrice(); }, 1,
+         "risk lockout - the terminal is not sending orders", false},
+        {"MIDI pad", [](OrderRoadGatesTest& t) {
+             t.armedLadder();
+             wireCommandsAndDeck(t.shell.get());
+             ASSERT_TRUE(deck()->bindDeadMan(note(0, 1)));
+             ASSERT_TRUE(deck()->bind(note(0, 36), QStringLiteral("trade.dom.buyMarket")));
+         },
+         [](OrderRoadGatesTest& t) {
+             t.focusLadder();
+             deck()->enqueueEvent(0x90, 1, 100);
+             deck()->enqueueEvent(0x90, 36, 100);
+             deck()->enqueueEvent(0x80, 36, 0);
+             deck()->enqueueEvent(0x80, 1, 0);
+             deck()->drainNow();
+         },
+         books, 1, "Deck — ✗ trade.dom.buyMarket"},
+    };
+}
 
-TEST_F(OrderRoadGatesTable, EveryRoadPassesTheLockoutAndEachCap)
+TEST_F(OrderRoadGatesTest, EveryRoadPassesTheLockoutAndEachCap)
 {
     for (const Road& road : roads()) {
         for (const Gate gate : {Gate::None, Gate::Lockout, Gate::MaxOrderSize, Gate::MaxPosition}) {
@@ -450,11 +456,9 @@ TEST_F(OrderRoadGatesTable, EveryRoadPassesTheLockoutAndEachCap)
             EXPECT_EQ(road.landed(*this) == before, refuses)
                 << (refuses ? "the refused order reached the book" : "the order never reached the book");
             const QStringList told = seen();
-            const char* notice = gate == Gate::Lockout ? road.lockoutNotice
-                                 : gate == Gate::MaxOrderSize ? "RISK CAP — Order of 2 refused"
-                                                              : "RISK CAP — Position would reach 2";
+            const QString notice = QString::fromUtf8(gateNotice(gate, road));
             const qsizetype times =
-                std::count_if(told.begin(), told.end(), [&](const QString& text) { return text.contains(QString::fromUtf8(notice)); });
+                std::count_if(told.begin(), told.end(), [&notice](const QString& text) { return text.contains(notice); });
             EXPECT_EQ(times, refuses ? road.orders : 0) << told.join(QStringLiteral(" | ")).toStdString();
         }
     }
