@@ -12,6 +12,8 @@
 #include "shell/ShellOrderState.h"
 
 #include "charts/ChartCanvasV3.h"
+#include "fix/FixSession.h"
+#include "fix/FixSessionConfig.h"
 #include "dom/DomV2Window.h"
 #include "engine/EngineHandle.h"
 #include "marketdata/DepthBook.h"
@@ -26,10 +28,12 @@
 #include "paper/AutoDuza.h"
 #include "paper/PaperZorevavEngine.h"
 #include "shell/MnemonicBar.h"
+#include "shell/OrderRegistry.h"
 #include "ui/Fnv1a64.h"
 #include "ui/ToastManager.h"
 #include "zorevav/OrderEntryWindow.h"
 
+#include "FixAcceptor.h"
 #include "MidiDeckFixture.h"
 
 #include <DockManager.h>
@@ -48,6 +52,7 @@
 #include <QRadioButton>
 #include <QSettings>
 #include <QSpinBox>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
@@ -174,6 +179,8 @@ protected:
     {
         ToastManager::instance().setRecorder({});
         shell.reset();
+        acceptor.reset();
+        dir.reset();
         SnapshotStore::instance().clear();
         engine().ingestBars(fnv1a64(kEs), {});
         setDepthClockMs(0);
@@ -191,6 +198,7 @@ protected:
     void freshShell()
     {
         shell.reset();
+        acceptor.reset();
         ladder = nullptr;
         testing_support::forgetSavedPaperBooks();
         QFile::remove(AutoDuza::statePath());
@@ -206,6 +214,34 @@ protected:
         shell->show();
         shell->activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(shell.get()));
+    }
+
+    // The FIX route up against a scripted acceptor on 127.0.0.1: tickets go to the broker.
+    void fixRouteOnline()
+    {
+        acceptor = std::make_unique<testing::FixAcceptor>();
+        ASSERT_TRUE(acceptor->listen());
+        // Each session starts its own numbers, as a first logon does.
+        dir = std::make_unique<QTemporaryDir>();
+        shell->orderState->clOrdNumberFile = dir->filePath(QStringLiteral("clordid_seq.dat"));
+        FixSessionConfig config;
+        config.port = acceptor->port();
+        config.sequenceFile = dir->filePath(QStringLiteral("broker_seq.dat"));
+        config.heartBtIntSecs = 30;
+        shell->setupFixSession(config, true);
+        ASSERT_TRUE(QTest::qWaitFor([this] { return shell->fixOnline; }, 5000));
+    }
+
+    // A limit buy of 2 ES at 4990 typed into the order ticket.
+    void fillTicket()
+    {
+        shell->createOrderEntryDock();
+        OrderEntryWindow* ticket = shell->tradeDockState->orderEntryWindow;
+        ticket->symbolBox()->setEditText(kEs);
+        ticket->buyButton()->setChecked(true);
+        ticket->orderTypeBox()->setCurrentIndex(1);
+        ticket->limitBox()->setValue(4990.0);
+        ticket->quantityBox()->setValue(2);
     }
 
     // An ES ladder docked in the workspace with a book, trading 2, armed and laid out.
@@ -293,6 +329,8 @@ protected:
     // The table: every road an order takes, in the order the trader meets them.
     std::vector<Road> roads();
 
+    std::unique_ptr<QTemporaryDir> dir;
+    std::unique_ptr<testing::FixAcceptor> acceptor;
     std::unique_ptr<MainShellWindow> shell;
     TradeBus* tradeBus = nullptr;
     DomV2Window* ladder = nullptr;
@@ -316,21 +354,20 @@ std::vector<Road> OrderRoadGatesTest::roads()
     const auto ladderOnly = [](OrderRoadGatesTest& t) { t.armedLadder(); };
     const auto books = [](OrderRoadGatesTest& t) { return t.bookActivity(); };
     const char* lockedLadder = "DAILY LOSS LIMIT HIT";
+    const auto placeTicket = [](OrderRoadGatesTest& t) {
+        t.shell->tradeDockState->orderEntryWindow->placeButton()->click();
+    };
     return {
-        {"order ticket",
+        {"order ticket", [](OrderRoadGatesTest& t) { t.fillTicket(); }, placeTicket, books, 1, kLockedToast},
+        {"order ticket on the FIX route",
          [](OrderRoadGatesTest& t) {
-             t.shell->createOrderEntryDock();
-             OrderEntryWindow* ticket = t.shell->tradeDockState->orderEntryWindow;
-             ticket->symbolBox()->setEditText(kEs);
-             ticket->buyButton()->setChecked(true);
-             ticket->orderTypeBox()->setCurrentIndex(1);
-             ticket->limitBox()->setValue(4990.0);
-             ticket->quantityBox()->setValue(2);
+             t.fixRouteOnline();
+             t.fillTicket();
          },
-         [](OrderRoadGatesTest& t) {
-             t.shell->tradeDockState->orderEntryWindow->placeButton()->click();
-         },
-         books, 1, kLockedToast},
+         placeTicket,
+         // Sent is registered at once; the paper book must stay out of it too.
+         [](OrderRoadGatesTest& t) { return orderRegistry(t.shell.get()).count() + t.bookActivity(); }, 1,
+         kLockedToast},
         {"ladder click", ladderOnly,
          [](OrderRoadGatesTest& t) {
              mouseClick(*t.ladder, t.bidCell(4999.50));
