@@ -1,6 +1,6 @@
 // Every road an order takes into the terminal, driven the way a trader drives it, against
-// the daily-loss lockout and each size cap: nothing a gate refuses reaches a paper book,
-// and the refusal is told once per order.
+// the daily-loss lockout and each size cap: nothing a gate refuses reaches a paper book or
+// the broker, and the refusal is told once per order.
 
 #include "shell/MainShellWindow.h"
 #include "shell/ShellAutoDuzaState.h"
@@ -12,10 +12,10 @@
 #include "shell/ShellOrderState.h"
 
 #include "charts/ChartCanvasV3.h"
-#include "fix/FixSession.h"
-#include "fix/FixSessionConfig.h"
 #include "dom/DomV2Window.h"
 #include "engine/EngineHandle.h"
+#include "fix/FixSession.h"
+#include "fix/FixSessionConfig.h"
 #include "marketdata/DepthBook.h"
 #include "marketdata/DorizarGexLevel.h"
 #include "marketdata/SnapshotStore.h"
