@@ -146,8 +146,10 @@ int trimReversingPaperExits(PaperZorevavEngine* book, const std::function<int(co
             if (!book->cancelOrder(order.id))
                 continue;
             ++trimmed;
-            logFormat(LogLevel::Warn, "RISK LOCKOUT — working {} {} {} {} cut to {}: filled whole it would reverse the position",
-                      order.buy ? "BUY" : "SELL", order.qty, order.symbol.toStdString(), order.kind.toStdString(), size);
+            logFormat(LogLevel::Warn,
+                      "RISK LOCKOUT — working {} {} {} {} cut to {}: filled whole it would reverse the position",
+                      order.buy ? "BUY" : "SELL", order.qty, order.symbol.toStdString(), order.kind.toStdString(),
+                      size);
             const double tick = order.tick > 0 ? order.tick : tickSizeForSymbol(order.symbol);
             book->placeTicketOrder(order.symbol, order.buy, size, order.price, order.kind == kPaperMarketKind,
                                    order.kind == kPaperStopKind, 0.0, 0.0, tick);

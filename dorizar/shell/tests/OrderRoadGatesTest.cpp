@@ -282,7 +282,8 @@ protected:
     int bookActivity() const
     {
         int total = 0;
-        for (const PaperZorevavEngine* book : {shell->paperEngine.data(), shell->orderState->optionsPaperEngine.data()}) {
+        const PaperZorevavEngine* books[] = {shell->paperEngine.data(), shell->orderState->optionsPaperEngine.data()};
+        for (const PaperZorevavEngine* book : books) {
             if (!book)
                 continue;
             for (const QString& symbol : book->activeSymbols())
@@ -494,8 +495,8 @@ TEST_F(OrderRoadGatesTest, EveryRoadPassesTheLockoutAndEachCap)
                 << (refuses ? "the refused order reached the book" : "the order never reached the book");
             const QStringList told = seen();
             const QString notice = QString::fromUtf8(gateNotice(gate, road));
-            const qsizetype times =
-                std::count_if(told.begin(), told.end(), [&notice](const QString& text) { return text.contains(notice); });
+            const qsizetype times = std::count_if(told.begin(), told.end(),
+                                                  [&notice](const QString& text) { return text.contains(notice); });
             EXPECT_EQ(times, refuses ? road.orders : 0) << told.join(QStringLiteral(" | ")).toStdString();
         }
     }
