@@ -89,6 +89,11 @@ void FixSession::handleExecutionReport(const FixFields& message)
         markAfterFill();
 }
 
+void FixSession::alarmFillNotBooked(const QString& customerText, const QString& detail)
+{
+    raiseAlarm(FillNotBooked, customerText, detail);
+}
+
 // False when the ExecID is already in the window. The window forgets in arrival order.
 bool FixSession::rememberExecId(const QByteArray& execId)
 {
