@@ -5,6 +5,7 @@
 // builds the real shell.
 
 #include "FixAcceptor.h"
+#include "QuickFixPeer.h"
 #include "TestPaths.h"
 
 #include <QCoreApplication>
@@ -434,18 +435,18 @@ TEST_F(LiveFillRestartTest, KilledAHundredTimesInsideTheBookingItBooksEveryFillE
 
 // ---- the same trip against QuickFIX, which resends from its own store ----
 
-#ifdef VELTRANE_QUICKFIX_PEER
-
 class QuickFixFillRestartTest : public LiveFillRestartTest {
 protected:
     void SetUp() override
     {
         LiveFillRestartTest::SetUp();
+        if (!testing::quickFixPeerProgram())
+            GTEST_SKIP() << testing::kNoQuickFixPeer;
         QTcpServer probe;
         ASSERT_TRUE(probe.listen(QHostAddress::LocalHost, 0));
         port = probe.serverPort();
         probe.close();
-        peer.setProgram(testing_support::besideTestProgram(VELTRANE_QUICKFIX_PEER));
+        peer.setProgram(testing_support::besideTestProgram(testing::quickFixPeerProgram()));
         peer.setArguments({QString::number(port), QStringLiteral("BROKER"), QStringLiteral("VELTRANE"),
                            home.filePath(QStringLiteral("quickfix")), QStringLiteral("30")});
         peer.setProcessChannelMode(QProcess::ForwardedErrorChannel);
@@ -517,7 +518,6 @@ TEST_F(QuickFixFillRestartTest, ATripKilledAfterBookingItsClosingFillIsBookedOnc
     EXPECT_EQ(peerLinesStartingWith("ORDER ").size(), 2) << "the restart sent no order again";
 }
 
-#endif
 
 } // namespace
 } // namespace veltrane
