@@ -9,6 +9,7 @@
 #include "shell/OrderRegistry.h"
 #include "shell/PositionBook.h"
 #include "shell/ShellOrderState.h"
+#include "shell/ShellPromptState.h"
 #include "shell/ShellOrderHelpers.h"
 
 #include "ShellTestSupport.h"
@@ -49,6 +50,8 @@ protected:
         shell.reset();
         shell = std::make_unique<MainShellWindow>(nullptr, nullptr, nullptr, true);
         shell->orderState->inBackgroundProbe = [] { return false; };
+        // A fill nothing names raises the session's alarm box: it is closed, never run modal.
+        shell->promptState->runModalBox = [](QWidget* box) { box->deleteLater(); };
         shell->setupFixSession(FixSessionConfig{}, false);
     }
 
