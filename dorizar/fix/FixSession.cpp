@@ -151,6 +151,9 @@ bool FixSession::setUpSocket()
         socket = ssl;
         tlsSocket = ssl;
     }
+    // What the socket takes in ahead of the session stays within the frame cap; the rest
+    // waits in the kernel, where TCP holds the peer back.
+    socket->setReadBufferSize(kMaxInboundBuffer);
     connect(socket, &QAbstractSocket::connected, this, &FixSession::onSocketConnected);
     connect(socket, &QAbstractSocket::readyRead, this, &FixSession::onSocketReadyRead);
     connect(socket, &QAbstractSocket::disconnected, this, &FixSession::onSocketDisconnected);

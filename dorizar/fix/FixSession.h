@@ -62,6 +62,8 @@ public:
         ReconcileMismatch = 12,
         // The outbound sequence store cannot be read back or written.
         SequenceStoreFailure = 13,
+        // A fill the session handed over could not be booked: the book is in doubt.
+        FillNotBooked = 14,
     };
     Q_ENUM(Alarm)
 
@@ -201,6 +203,7 @@ public:
         case TlsRefused:
         case ReconcileMismatch:
         case SequenceStoreFailure:
+        case FillNotBooked:
             return true;
         default:
             return false;
@@ -276,6 +279,10 @@ public:
     void receiveInboundBytes(QByteArrayView bytes);
 
     // ==== broker-book check after logon: public ====
+
+    // The terminal could not book a fill of an execution report this session handed it,
+    // while the session's inbound mark moves past the report: raises FillNotBooked.
+    void alarmFillNotBooked(const QString& customerText, const QString& detail);
 
     // ==== built-in self-test: public ====
     // Runs every check of framing, the inbound gate, the ledger, refusals while down and

@@ -3,6 +3,7 @@
 
 #include "fix/FixSession.h"
 
+#include "fix/FillBookingSteps.h"
 #include "services/Logger.h"
 
 #include <string_view>
@@ -85,8 +86,15 @@ void FixSession::handleExecutionReport(const FixFields& message)
     emit executionReport(clOrdId, origClOrdId, execType.front(), ordStatus.front(), numberOrZero(message, 14),
                          numberOrZero(message, 6), numberOrZero(message, 31), lastQty, hasCommission,
                          hasCommission ? commission : 0.0, factsOf(message, execId));
-    if (fill)
+    if (fill) {
+        passFillBookingStep(FillBookingStep::InboundMarkDue);
         markAfterFill();
+    }
+}
+
+void FixSession::alarmFillNotBooked(const QString& customerText, const QString& detail)
+{
+    raiseAlarm(FillNotBooked, customerText, detail);
 }
 
 // False when the ExecID is already in the window. The window forgets in arrival order.

@@ -22,6 +22,17 @@ namespace {
 constexpr int kUnbookedFillMessageMs = 15000;
 constexpr char kUnbookedFillStatus[] =
     "A fill for order %1 could not be booked: the broker did not say what it was — check the broker's own screen";
+constexpr char kUnbookedFillAlarm[] = "A fill for order %1 could not be booked: %2 — check the broker's own screen";
+
+// The user sees it either way; with a session the alarm says it.
+void raiseFillNotBooked(MainShellWindow* win, const QString& customerText, const QString& detail)
+{
+    if (!win->fixSession) {
+        showStatus(*win, customerText, kUnbookedFillMessageMs);
+        return;
+    }
+    win->fixSession->alarmFillNotBooked(customerText, detail);
+}
 
 // FIX 54: 1 buy; 2 sell, 5 sell short, 6 sell short exempt. Anything else is no side.
 std::optional<uint8_t> orderSideOfFixCode(char side)
@@ -65,7 +76,9 @@ std::optional<OrderRow> orderOfUnheldFill(MainShellWindow* win, const QString& o
                   "fill for {} NOT BOOKED: the order is not held this run, the report names no symbol and side "
                   "(55 \"{}\", 54 \"{}\") and the journal knows no such order",
                   orderId.toStdString(), facts.symbol.toStdString(), facts.side ? std::string(1, facts.side) : "");
-        showStatus(*win, translate(QString::fromUtf8(kUnbookedFillStatus)).arg(orderId), kUnbookedFillMessageMs);
+        const QString text = translate(QString::fromUtf8(kUnbookedFillStatus)).arg(orderId);
+        showStatus(*win, text, kUnbookedFillMessageMs);
+        raiseFillNotBooked(win, text, QStringLiteral("fill for %1 not booked: nothing names its instrument").arg(orderId));
         return std::nullopt;
     }
     logFormat(LogLevel::Warn,
@@ -73,6 +86,13 @@ std::optional<OrderRow> orderOfUnheldFill(MainShellWindow* win, const QString& o
               "the journal holds {} of it",
               orderId.toStdString(), row.side == 0 ? "BUY" : "SELL", row.symbol.toStdString(), source, row.filled);
     return row;
+}
+
+void alarmUnbookedFill(MainShellWindow* win, const QString& orderId, const QString& why)
+{
+    logFormat(LogLevel::Error, "fill report for {} NOT BOOKED: {}", orderId.toStdString(), why.toStdString());
+    raiseFillNotBooked(win, translate(QString::fromUtf8(kUnbookedFillAlarm)).arg(orderId, why),
+                       QStringLiteral("fill for %1 not booked: %2").arg(orderId, why));
 }
 
 bool liveFillBookedBefore(const MainShellWindow* win, const QString& fillKey)

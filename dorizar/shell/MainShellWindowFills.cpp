@@ -8,6 +8,7 @@
 #include "audio/SoundEngine.h"
 #include "charts/ChartCanvasV3.h"
 #include "dom/DomV2Window.h"
+#include "fix/FillBookingSteps.h"
 #include "journal/TradeStore.h"
 #include "marketdata/DepthBook.h"
 #include "marketdata/Symbols.h"
@@ -113,8 +114,10 @@ void MainShellWindow::showFillToast(const QString& symbol, bool buy, int qty, do
     // The journal writes on its own thread: a live fill is committed there before the live
     // book and the FIX session's inbound mark say it was booked, or a kill between them
     // would leave a resend refused as booked and the fill in no journal.
-    if (!paperBook)
+    if (!paperBook) {
         TradeStore::instance().flushWrites();
+        passFillBookingStep(FillBookingStep::JournalCommitted);
+    }
 
     const bool background = orderState->inBackgroundProbe ? orderState->inBackgroundProbe() : WinShell::instance().isInBackground(this);
     if (background) {
@@ -144,6 +147,7 @@ void MainShellWindow::showFillToast(const QString& symbol, bool buy, int qty, do
     applyFillToBook(&liveFillBook, symbol, buy, qty, price);
     rememberLiveFillKey(&orderState->liveFillKeys, fillKey);
     saveLiveFillBook(this);
+    passFillBookingStep(FillBookingStep::LiveBookSaved);
     reconcileLivePosition(symbol);
 }
 

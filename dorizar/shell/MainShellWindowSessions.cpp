@@ -178,6 +178,30 @@ bool isFillReport(char execType, double lastQty)
     return execType == '1' || execType == '2' || (execType == 'F' && lastQty > 0);
 }
 
+// Trade Correct and Trade Cancel change a fill booked before; the terminal books neither.
+bool isFillCorrection(char execType)
+{
+    return execType == 'G' || execType == 'H';
+}
+
+// The order's status after the report. A fill under an OrdStatus outside the table shows
+// the order filled once its quantity is reached; nullopt when the report changes nothing.
+std::optional<uint8_t> statusOfReport(const QString& id, char execType, char ordStatus, bool fillReport,
+                                      const OrderRow* row, double cumQty)
+{
+    if (const std::optional<uint8_t> status = rowStatusOf(ordStatus, row))
+        return status;
+    if (!fillReport) {
+        logFormat(LogLevel::Info, "execution report for {}: OrdStatus {} (ExecType {}) leaves the order as it was",
+                  id.toStdString(), std::string(1, ordStatus), std::string(1, execType));
+        return std::nullopt;
+    }
+    const bool filled = row && row->quantity > 0 && cumQty >= row->quantity;
+    logFormat(LogLevel::Warn, "execution report for {}: OrdStatus {} is none this terminal knows; its fill is booked "
+              "and the order shown {}", id.toStdString(), std::string(1, ordStatus), filled ? "filled" : "part filled");
+    return filled ? OrdersModel::Filled : OrdersModel::Partial;
+}
+
 bool isFullFill(char execType, char ordStatus)
 {
     return execType == '2' || (execType == 'F' && ordStatus == '2');
@@ -317,18 +341,25 @@ void MainShellWindow::onFixExecutionReport(const QByteArray& clOrdId, const QByt
 {
     OrderRegistry& registry = orderRegistry(this);
     const QString id = registryIdForAnswer(this, clOrdId, origClOrdId);
-    std::optional<uint8_t> status = rowStatusOf(ordStatus, registry.find(id));
+    // A fill is booked whatever its OrdStatus says: the session's inbound mark moves past it either way.
+    const bool fillReport = isFillReport(execType, lastQty) && lastQty > 0;
+    if (lastQty > 0 && isFillCorrection(execType))
+        alarmUnbookedFill(this, id, QStringLiteral("the broker corrected or took back a fill (ExecType %1)")
+                                        .arg(QLatin1Char(execType)));
+    std::optional<uint8_t> status = statusOfReport(id, execType, ordStatus, fillReport, registry.find(id), cumQty);
     if (!status)
         return;
     if (const std::optional<SoundEvent> cue = cueOf(execType, ordStatus, lastQty))
         SoundEngine::instance().play(*cue);
 
-    const bool fillReport = isFillReport(execType, lastQty) && lastQty > 0 && lastPx > 0;
+    const bool pricedFill = fillReport && std::isfinite(lastPx) && lastPx > 0;
+    if (fillReport && !pricedFill)
+        alarmUnbookedFill(this, id, QStringLiteral("the report's LastPx is %1").arg(lastPx));
     const QString fillKey = liveFillKey(clOrdId, facts.execId);
     const std::optional<OrderRow> unheld =
-        fillReport && !registry.find(id) ? orderOfUnheldFill(this, id, facts, fillKey) : std::nullopt;
+        pricedFill && !registry.find(id) ? orderOfUnheldFill(this, id, facts, fillKey) : std::nullopt;
     const OrderRow* row = unheld ? &*unheld : registry.find(id);
-    if (row && fillReport) {
+    if (row && pricedFill) {
         const OrderRow fill = *row;
         const bool buy = fill.side == 0;
         const int quantity = unbookedFillQuantity(this, id, cumQty, avgPx, lastQty);

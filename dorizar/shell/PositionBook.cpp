@@ -8,6 +8,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QMap>
 #include <QSaveFile>
 #include <QStandardPaths>
 #include <QTimeZone>
@@ -23,6 +24,9 @@ namespace veltrane {
 namespace {
 
 constexpr int kFormatVersion = 1;
+constexpr char kFillKeysByDay[] = "fillKeysByTradeDay";
+// Before the keys were kept by day: one list, taken as today's.
+constexpr char kFillKeysList[] = "fillKeys";
 
 std::function<int64_t()>& tradeDayClock()
 {
@@ -36,6 +40,11 @@ QTimeZone newYorkZone()
     return zone;
 }
 
+QDate currentTradeDate()
+{
+    return newYorkTradeDate(QDateTime::fromMSecsSinceEpoch(tradeDayNowMs(), Qt::UTC));
+}
+
 } // namespace
 
 QString liveFillKey(const QByteArray& clOrdId, const QByteArray& execId)
@@ -45,13 +54,58 @@ QString liveFillKey(const QByteArray& clOrdId, const QByteArray& execId)
     return QString::fromUtf8(clOrdId) + QLatin1Char('|') + QString::fromUtf8(execId);
 }
 
-void rememberLiveFillKey(QStringList* keys, const QString& key)
+void LiveFillKeys::remember(const QString& key, const QDate& tradeDate)
 {
-    if (!keys || key.isEmpty())
+    if (key.isEmpty() || !tradeDate.isValid())
         return;
-    keys->append(key);
-    if (keys->size() > kLiveFillKeysKept)
-        keys->remove(0, keys->size() - kLiveFillKeysKept);
+    if (!dayOfKey.contains(key))
+        dayOfKey.insert(key, tradeDate);
+    forgetBefore(tradeDate);
+}
+
+void LiveFillKeys::forgetBefore(const QDate& tradeDate)
+{
+    QDate lastEarlierDay;
+    for (const QDate& day : std::as_const(dayOfKey)) {
+        if (day < tradeDate && (!lastEarlierDay.isValid() || day > lastEarlierDay))
+            lastEarlierDay = day;
+    }
+    const QDate keptFrom = lastEarlierDay.isValid() ? lastEarlierDay : tradeDate;
+    dayOfKey.removeIf([&keptFrom](const auto& entry) { return entry.value() < keptFrom; });
+}
+
+QJsonObject LiveFillKeys::toJson() const
+{
+    QMap<QDate, QStringList> keysOfDay;
+    for (auto it = dayOfKey.cbegin(); it != dayOfKey.cend(); ++it)
+        keysOfDay[it.value()].append(it.key());
+    QJsonObject days;
+    for (auto it = keysOfDay.begin(); it != keysOfDay.end(); ++it) {
+        it->sort();
+        days.insert(it.key().toString(Qt::ISODate), QJsonArray::fromStringList(*it));
+    }
+    return days;
+}
+
+void LiveFillKeys::readJson(const QJsonObject& days, const QDate& tradeDate)
+{
+    dayOfKey.clear();
+    for (auto it = days.constBegin(); it != days.constEnd(); ++it) {
+        const QDate day = QDate::fromString(it.key(), Qt::ISODate);
+        if (!day.isValid())
+            continue;
+        for (const QJsonValue& key : it->toArray()) {
+            if (!key.toString().isEmpty())
+                dayOfKey.insert(key.toString(), day);
+        }
+    }
+    forgetBefore(tradeDate);
+}
+
+void rememberLiveFillKey(LiveFillKeys* keys, const QString& key)
+{
+    if (keys)
+        keys->remember(key, currentTradeDate());
 }
 
 void applyFillToBook(LiveFillBook* book, const QString& symbol, bool isBuy, int qty, double price)
@@ -83,7 +137,19 @@ bool isOptionLegSymbol(const QString& symbol)
     return symbol.contains(QLatin1String("_CALL_")) || symbol.contains(QLatin1String("_PUT_"));
 }
 
-QByteArray liveFillBookJson(const LiveFillBook& book, const QStringList& fillKeys)
+namespace {
+
+void readFillKeys(const QJsonObject& root, LiveFillKeys* fillKeys)
+{
+    const QDate today = currentTradeDate();
+    fillKeys->readJson(root.value(QString::fromLatin1(kFillKeysByDay)).toObject(), today);
+    for (const QJsonValue& key : root.value(QString::fromLatin1(kFillKeysList)).toArray())
+        fillKeys->remember(key.toString(), today);
+}
+
+} // namespace
+
+QByteArray liveFillBookJson(const LiveFillBook& book, const LiveFillKeys& fillKeys)
 {
     QJsonArray entries;
     for (auto it = book.cbegin(); it != book.cend(); ++it) {
@@ -96,11 +162,11 @@ QByteArray liveFillBookJson(const LiveFillBook& book, const QStringList& fillKey
     }
     const QJsonObject root{{QStringLiteral("version"), kFormatVersion},
                            {QStringLiteral("positions"), entries},
-                           {QStringLiteral("fillKeys"), QJsonArray::fromStringList(fillKeys)}};
+                           {QString::fromLatin1(kFillKeysByDay), fillKeys.toJson()}};
     return QJsonDocument(root).toJson(QJsonDocument::Indented);
 }
 
-LiveFillBook liveFillBookFromJson(const QByteArray& json, bool* ok, QStringList* fillKeys)
+LiveFillBook liveFillBookFromJson(const QByteArray& json, bool* ok, LiveFillKeys* fillKeys)
 {
     LiveFillBook book;
     if (fillKeys)
@@ -113,10 +179,8 @@ LiveFillBook liveFillBookFromJson(const QByteArray& json, bool* ok, QStringList*
         *ok = readable;
     if (!readable)
         return book;
-    if (fillKeys) {
-        for (const QJsonValue& key : document.object().value(QStringLiteral("fillKeys")).toArray())
-            rememberLiveFillKey(fillKeys, key.toString());
-    }
+    if (fillKeys)
+        readFillKeys(document.object(), fillKeys);
     for (const QJsonValue& value : document.object().value(QStringLiteral("positions")).toArray()) {
         const QJsonObject entry = value.toObject();
         const QString key = entry.value(QStringLiteral("symbol")).toString().trimmed().toUpper();
@@ -134,7 +198,7 @@ LiveFillBook liveFillBookFromJson(const QByteArray& json, bool* ok, QStringList*
     return book;
 }
 
-bool writeLiveFillBook(const QString& path, const LiveFillBook& book, QString* error, const QStringList& fillKeys)
+bool writeLiveFillBook(const QString& path, const LiveFillBook& book, QString* error, const LiveFillKeys& fillKeys)
 {
     QDir().mkpath(QFileInfo(path).absolutePath());
     QSaveFile file(path);
@@ -152,7 +216,7 @@ bool writeLiveFillBook(const QString& path, const LiveFillBook& book, QString* e
     return true;
 }
 
-LiveFillBook readLiveFillBook(const QString& path, QString* error, QStringList* fillKeys)
+LiveFillBook readLiveFillBook(const QString& path, QString* error, LiveFillKeys* fillKeys)
 {
     if (fillKeys)
         fillKeys->clear();

@@ -7,6 +7,7 @@
 #include <QDate>
 #include <QDateTime>
 #include <QHash>
+#include <QJsonObject>
 #include <QString>
 #include <QStringList>
 
@@ -31,11 +32,33 @@ using LiveFillBook = QHash<QString, LiveBookEntry>;
 // A live fill is known by its order's ClOrdID and the broker's ExecID: a fill the broker
 // sends again after a restart carries the same pair. Empty without an ExecID.
 QString liveFillKey(const QByteArray& clOrdId, const QByteArray& execId);
-// The book keeps the keys of the last fills it took, enough for any resend the FIX
-// session asks for after a restart (it asks from the last fill it had in hand).
-inline constexpr qsizetype kLiveFillKeysKept = 512;
-// Appends the key, forgetting the oldest beyond kLiveFillKeysKept; an empty key is ignored.
-void rememberLiveFillKey(QStringList* keys, const QString& key);
+
+// The keys of the fills the live book took, each under the trade day it took it on. No
+// count bounds them: a resend reaches back to the session's last stored mark, however
+// many fills ago that was. The current trade day and the last one before it with fills
+// are kept, so a resend across the 18:00 New York turn (or a weekend) is still known;
+// anything older is forgotten.
+class LiveFillKeys {
+public:
+    bool contains(const QString& key) const { return dayOfKey.contains(key); }
+    bool isEmpty() const { return dayOfKey.isEmpty(); }
+    qsizetype size() const { return dayOfKey.size(); }
+    void clear() { dayOfKey.clear(); }
+    // Keeps the key under `tradeDate` (a key held already keeps its first day), then
+    // forgets every day before the last kept one before `tradeDate`.
+    void remember(const QString& key, const QDate& tradeDate);
+    // The keys of each trade day, days as ISO dates ("2027-01-04": ["o|e", ...]).
+    QJsonObject toJson() const;
+    // Reads what toJson wrote; a key or day that does not read cleanly is left out.
+    void readJson(const QJsonObject& days, const QDate& tradeDate);
+
+private:
+    void forgetBefore(const QDate& tradeDate);
+    QHash<QString, QDate> dayOfKey;
+};
+
+// Remembers the key under the trade day of the trade-day clock; an empty key is ignored.
+void rememberLiveFillKey(LiveFillKeys* keys, const QString& key);
 
 // Applies one live fill to the book, keyed by the upper-cased symbol. Nothing happens for a
 // missing book, an empty symbol, a quantity below 1 or an unreadable price not above 0.
@@ -46,14 +69,14 @@ bool isOptionLegSymbol(const QString& symbol);
 
 // The book and the keys of the fills it took as a JSON document and back. Entries that
 // do not read cleanly are dropped.
-QByteArray liveFillBookJson(const LiveFillBook& book, const QStringList& fillKeys = {});
-LiveFillBook liveFillBookFromJson(const QByteArray& json, bool* ok = nullptr, QStringList* fillKeys = nullptr);
+QByteArray liveFillBookJson(const LiveFillBook& book, const LiveFillKeys& fillKeys = {});
+LiveFillBook liveFillBookFromJson(const QByteArray& json, bool* ok = nullptr, LiveFillKeys* fillKeys = nullptr);
 // Writes the whole book (temp file, flush, rename); false when the old file stayed.
 bool writeLiveFillBook(const QString& path, const LiveFillBook& book, QString* error = nullptr,
-                       const QStringList& fillKeys = {});
+                       const LiveFillKeys& fillKeys = {});
 // The saved book of the last run; empty when there is none. `error` is set when a file
 // exists but cannot be read back.
-LiveFillBook readLiveFillBook(const QString& path, QString* error = nullptr, QStringList* fillKeys = nullptr);
+LiveFillBook readLiveFillBook(const QString& path, QString* error = nullptr, LiveFillKeys* fillKeys = nullptr);
 // "live_fill_book.json" in the application's data folder.
 QString defaultLiveFillBookPath();
 

@@ -14,6 +14,9 @@ namespace veltrane {
 // tracker, so a late or repeated report books only what is new.
 std::optional<OrderRow> orderOfUnheldFill(MainShellWindow* win, const QString& orderId, const FixExecutionFacts& facts,
                                           const QString& fillKey);
+// A fill report the shell cannot book: an ERROR line, and the broker session's alarm
+// (a status line without a session).
+void alarmUnbookedFill(MainShellWindow* win, const QString& orderId, const QString& why);
 // True when the journal and the live fill book both hold the fill of that key already:
 // the broker sent it again.
 bool liveFillBookedBefore(const MainShellWindow* win, const QString& fillKey);

@@ -7,6 +7,7 @@
 // the main window; read by its order, routing, risk, fill, position and paper sources.
 
 #include "shell/FillClipTracker.h"
+#include "shell/PositionBook.h"
 
 #include <QDateTime>
 #include <QHash>
@@ -46,8 +47,8 @@ struct ShellOrderState {
     FillClipTracker fillClips;
     // Asks for a modify's new limit price; nullopt when the user cancels. Tests answer it.
     std::function<std::optional<double>(const QString& orderId, double startPrice)> askModifyPrice;
-    // The keys (liveFillKey) of the last live fills the live fill book took, saved with it.
-    QStringList liveFillKeys;
+    // The keys (liveFillKey) of the live fills the live fill book took, saved with it.
+    LiveFillKeys liveFillKeys;
     // Where the live fill book is kept; empty: the default file in the data folder.
     QString liveFillBookPath;
     // The last traded price per upper-cased symbol, from the coalesced tick feed.

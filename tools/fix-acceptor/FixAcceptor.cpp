@@ -809,6 +809,19 @@ void FixAcceptor::sendRaw(const QByteArray& bytes)
     write(bytes);
 }
 
+bool FixAcceptor::sendRawAtOnce(const QByteArray& bytes, int timeoutMs)
+{
+    if (!isClientConnected())
+        return false;
+    client->setSocketOption(QAbstractSocket::SendBufferSizeSocketOption, int(bytes.size()));
+    client->write(bytes);
+    while (client->bytesToWrite() > 0) {
+        if (!client->waitForBytesWritten(timeoutMs))
+            return false;
+    }
+    return true;
+}
+
 void FixAcceptor::sendRawSplit(const QByteArray& bytes, int splitAt, int delayMs)
 {
     write(bytes.left(splitAt));

@@ -178,6 +178,9 @@ public:
 
     // Byte faults.
     void sendRaw(const QByteArray& bytes);
+    // Hands every byte to the kernel before it returns, this thread blocked meanwhile, as a
+    // burst lands while the client is busy; false when the link would not take them all.
+    bool sendRawAtOnce(const QByteArray& bytes, int timeoutMs = 10000);
     // Writes the first splitAt bytes now and the rest after delayMs.
     void sendRawSplit(const QByteArray& bytes, int splitAt, int delayMs = 50);
     // The frame send() would write, taking the number, without writing it.

@@ -6,12 +6,14 @@
 #include "IsolatedHomeFixture.h"
 #include "FixTestApp.h"
 
+#include <QAbstractSocket>
 #include <QCoreApplication>
 #include <QSignalSpy>
 #include <QTest>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -283,6 +285,39 @@ TEST_F(FixSessionLogonTest, APeerPastTheCapIsDroppedBeforeTheRestOfItsStreamIsRe
     EXPECT_EQ(reports.count(), 0);
     EXPECT_TRUE(logged("over the 1048576 byte limit — dropping the link"));
     EXPECT_EQ(Probe::buffered(*session), 0);
+}
+
+// A burst of good frames larger than the cap: the socket holds no more than the cap
+// ahead of the session at any moment, and every frame still gets through.
+TEST_F(FixSessionLogonTest, ABurstBeyondTheCapIsTakenInNoMoreThanTheCapAtATime)
+{
+    start();
+    session->connectToBroker();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return session->state() == FixSession::Online; }, 5000));
+    auto* socket = session->findChild<QAbstractSocket*>();
+    ASSERT_NE(socket, nullptr);
+    // Room in the kernel for the whole burst, so that it all waits there while the session is busy.
+    socket->setSocketOption(QAbstractSocket::ReceiveBufferSizeSocketOption, int(5 * FixSession::kMaxInboundBuffer));
+    qint64 mostHeld = 0;
+    int reports = 0;
+    QObject::connect(session.get(), &FixSession::executionReport, session.get(), [&] {
+        ++reports;
+        mostHeld = std::max(mostHeld, socket->bytesAvailable());
+    });
+    // Few long frames: the size of the burst matters, not their count.
+    const QByteArray text(4000, 't');
+    QByteArray burst;
+    int sent = 0;
+    while (burst.size() < 3 * FixSession::kMaxInboundBuffer) {
+        const QByteArray id = "B" + QByteArray::number(sent++);
+        burst += acceptor->nextFrame("8", {{11, id}, {17, "X-" + id}, {150, "0"}, {39, "0"}, {58, text}});
+    }
+    ASSERT_TRUE(acceptor->sendRawAtOnce(burst)) << "the link would not take the burst";
+
+    ASSERT_TRUE(QTest::qWaitFor([&] { return reports == sent; }, 30000)) << reports << " of " << sent;
+    EXPECT_LE(mostHeld, FixSession::kMaxInboundBuffer);
+    EXPECT_GT(mostHeld, 0) << "the burst never waited in the socket";
+    EXPECT_EQ(session->state(), FixSession::Online);
 }
 
 TEST_F(FixSessionLogonTest, TestRequestIsAnsweredWithItsId)

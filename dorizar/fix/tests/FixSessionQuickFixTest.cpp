@@ -5,6 +5,7 @@
 
 #include "FixTestApp.h"
 #include "IsolatedHomeFixture.h"
+#include "QuickFixPeer.h"
 #include "TestPaths.h"
 
 #include "veltrane/fix.h"
@@ -20,8 +21,6 @@
 #include <algorithm>
 #include <memory>
 #include <vector>
-
-#ifdef VELTRANE_QUICKFIX_PEER
 
 namespace veltrane {
 namespace {
@@ -52,8 +51,10 @@ protected:
     void SetUp() override
     {
         IsolatedHomeFixture::SetUp();
+        if (!testing::quickFixPeerProgram())
+            GTEST_SKIP() << testing::kNoQuickFixPeer;
         port = freePort();
-        peer.setProgram(testing_support::besideTestProgram(VELTRANE_QUICKFIX_PEER));
+        peer.setProgram(testing_support::besideTestProgram(testing::quickFixPeerProgram()));
         peer.setArguments({QString::number(port), "BROKER", "VELTRANE", temp_.filePath("quickfix"), "1"});
         peer.start();
         ASSERT_TRUE(waitLine("READY " + QByteArray::number(port))) << peerOutput.toStdString();
@@ -184,5 +185,3 @@ TEST_F(FixSessionQuickFixTest, GapInThePeersNumbersIsAskedForAndNothingIsLost)
 
 } // namespace
 } // namespace veltrane
-
-#endif

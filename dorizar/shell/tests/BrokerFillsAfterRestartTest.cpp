@@ -7,13 +7,18 @@
 #include "fix/FixSession.h"
 #include "journal/TradeStore.h"
 #include "shell/OrderRegistry.h"
+#include "shell/PositionBook.h"
 #include "shell/ShellOrderState.h"
+#include "shell/ShellPromptState.h"
 #include "shell/ShellOrderHelpers.h"
 
 #include "ShellTestSupport.h"
 
+#include <QDateTime>
 #include <QStatusBar>
+#include <QTimeZone>
 
+#include <algorithm>
 #include <memory>
 #include <optional>
 #include <string>
@@ -45,6 +50,8 @@ protected:
         shell.reset();
         shell = std::make_unique<MainShellWindow>(nullptr, nullptr, nullptr, true);
         shell->orderState->inBackgroundProbe = [] { return false; };
+        // A fill nothing names raises the session's alarm box: it is closed, never run modal.
+        shell->promptState->runModalBox = [](QWidget* box) { box->deleteLater(); };
         shell->setupFixSession(FixSessionConfig{}, false);
     }
 
@@ -185,21 +192,89 @@ TEST_F(BrokerFillsAfterRestartTest, AFillSentAgainIsBookedOnlyWhereItIsMissing)
     }
 }
 
-TEST(LiveFillKeysTest, TheBookKeepsTheLastKeysWithItsPositions)
+// A resend reaches back to the session's last stored mark, however many fills ago: the
+// live book still knows every fill of the day.
+TEST_F(BrokerFillsAfterRestartTest, AFillSentAgainThousandsOfFillsLaterIsNotAppliedToTheLiveBookAgain)
 {
-    QStringList keys;
-    for (int i = 0; i < kLiveFillKeysKept + 3; ++i)
-        rememberLiveFillKey(&keys, QStringLiteral("o|e%1").arg(i));
-    rememberLiveFillKey(&keys, QString());
-    ASSERT_EQ(keys.size(), kLiveFillKeysKept);
-    EXPECT_EQ(keys.first(), QStringLiteral("o|e3"));
+    const QString key = QStringLiteral("veltrane-000007|X-1");
+    ASSERT_NO_FATAL_FAILURE(journalEarlierFill(key));
+    applyFillToBook(&shell->liveFillBook, QStringLiteral("ESZ5"), true, 1, 5000);
+    rememberLiveFillKey(&shell->orderState->liveFillKeys, key);
+    for (int i = 0; i < 3000; ++i)
+        rememberLiveFillKey(&shell->orderState->liveFillKeys, QStringLiteral("veltrane-000008|Y-%1").arg(i));
+    ASSERT_TRUE(saveLiveFillBook(shell.get()));
+    restartShell();
 
-    const LiveFillBook book{{QStringLiteral("ES"), LiveBookEntry{2, 5000.0, 0.0, false, false}}};
+    emitFill(kEarlierOrder, 1, {"X-1", QStringLiteral("ESZ5"), '1'});
+
+    EXPECT_EQ(journalFills().size(), 1);
+    EXPECT_EQ(liveQty(QStringLiteral("ESZ5")), 1) << "the resent fill was applied to the live book again";
+}
+
+class LiveFillKeysByDayTest : public ::testing::Test {
+protected:
+    void TearDown() override { setTradeDayClock({}); }
+
+    // Noon in New York on that date: inside its own trade day.
+    static void pinTradeDay(const QDate& date)
+    {
+        const int64_t ms = QDateTime(date, QTime(12, 0), QTimeZone(QByteArrayLiteral("America/New_York")))
+                               .toMSecsSinceEpoch();
+        setTradeDayClock([ms] { return ms; });
+    }
+};
+
+// Only the day before a day's fills and that day are needed for any resend; the keys of
+// earlier days go, whether the next run reads them from the file or takes a fill.
+TEST_F(LiveFillKeysByDayTest, TheCurrentTradeDayAndTheLastOneBeforeItWithFillsAreKept)
+{
+    struct Case {
+        std::string name;
+        std::vector<QDate> fillDays; // one key "o|<index>" a day, in this order
+        QDate readOn;                // the restart's trade day
+        std::vector<bool> known;     // per key, after the restart
+    };
+    const QDate mon(2027, 1, 4);
+    const std::vector<Case> cases = {
+        {"the same day", {mon, mon}, mon, {true, true}},
+        {"yesterday's keys stay across the 18:00 turn", {mon, mon.addDays(1)}, mon.addDays(1), {true, true}},
+        {"two days back is forgotten", {mon, mon.addDays(1), mon.addDays(2)}, mon.addDays(2), {false, true, true}},
+        {"Friday's keys stay over the weekend", {mon.addDays(-3)}, mon, {true}},
+        {"read on a later day keeps the last day with fills", {mon.addDays(-2), mon.addDays(-1)}, mon.addDays(3),
+         {false, true}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        LiveFillKeys keys;
+        for (std::size_t i = 0; i < c.fillDays.size(); ++i) {
+            pinTradeDay(c.fillDays[i]);
+            rememberLiveFillKey(&keys, QStringLiteral("o|%1").arg(i));
+        }
+        rememberLiveFillKey(&keys, QString());
+        const QByteArray saved = liveFillBookJson({}, keys);
+        pinTradeDay(c.readOn);
+        bool ok = false;
+        LiveFillKeys read;
+        liveFillBookFromJson(saved, &ok, &read);
+        ASSERT_TRUE(ok);
+        for (std::size_t i = 0; i < c.known.size(); ++i)
+            EXPECT_EQ(read.contains(QStringLiteral("o|%1").arg(i)), c.known[i]) << "key " << i;
+        EXPECT_EQ(read.size(), std::count(c.known.begin(), c.known.end(), true));
+    }
+}
+
+TEST_F(LiveFillKeysByDayTest, AFileOfTheSingleListIsReadAsTodaysKeys)
+{
+    pinTradeDay(QDate(2027, 1, 4));
+    const QByteArray older = R"({"version": 1, "positions": [{"symbol": "ES", "qty": 2, "avgPrice": 5000}],
+                                 "fillKeys": ["veltrane-000001|E7", ""]})";
     bool ok = false;
-    QStringList read{QStringLiteral("stale")};
-    EXPECT_EQ(liveFillBookFromJson(liveFillBookJson(book, keys), &ok, &read), book);
-    EXPECT_TRUE(ok);
-    EXPECT_EQ(read, keys);
+    LiveFillKeys read;
+    const LiveFillBook book = liveFillBookFromJson(older, &ok, &read);
+    ASSERT_TRUE(ok);
+    EXPECT_EQ(book.value(QStringLiteral("ES")).qty, 2);
+    EXPECT_TRUE(read.contains(QStringLiteral("veltrane-000001|E7")));
+    EXPECT_EQ(read.size(), 1);
     EXPECT_EQ(liveFillKey("veltrane-000001", "E7"), QStringLiteral("veltrane-000001|E7"));
     EXPECT_TRUE(liveFillKey("veltrane-000001", "").isEmpty()) << "a report without an ExecID has no key";
 }

@@ -20,12 +20,16 @@
 
 #include <QCoreApplication>
 #include <QDateTime>
+#include <QMessageBox>
+#include <QSignalSpy>
 #include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <memory>
 #include <optional>
+#include <string>
+#include <vector>
 
 namespace veltrane {
 namespace {
@@ -175,6 +179,88 @@ TEST_F(LiveRouteAnswersTest, FillsBelowHalfAUnitAddUpAndAreBookedOnceTheyMakeOne
     }
     ASSERT_NE(row(QStringLiteral("FRAC-1")), nullptr);
     EXPECT_DOUBLE_EQ(row(QStringLiteral("FRAC-1"))->filled, 2.0);
+}
+
+// One lot at 5000 of a working order, as the broker reports it.
+testing::ExecReport oneLot(const QByteArray& clOrdId, char execType, char ordStatus)
+{
+    testing::ExecReport report;
+    report.clOrdId = clOrdId;
+    report.execType = execType;
+    report.ordStatus = ordStatus;
+    report.cumQty = report.lastQty = 1;
+    report.avgPx = report.lastPx = 5000;
+    return report;
+}
+
+// The session's inbound mark moves past every report, so a fill is booked whatever
+// OrdStatus it comes with, and one with a quantity the shell cannot book is alarmed.
+TEST_F(LiveRouteAnswersTest, AFillUnderAnOrdStatusOutsideTheTableIsBookedAndItsOrderShownPartFilled)
+{
+    const std::vector<char> statuses = {'7', '9', 'A', 'B', 'D'};
+    ASSERT_TRUE(goOnline(config()));
+    int booked = 0;
+    for (const char status : statuses) {
+        SCOPED_TRACE(std::string("OrdStatus ") + status);
+        const QString id = QStringLiteral("ODD-%1").arg(QLatin1Char(status));
+        addBrokerRow(id, OrdersModel::Working);
+        acceptor.sendExecutionReport(oneLot(id.toUtf8(), 'F', status));
+        ASSERT_TRUE(sessionCaughtUp("odd-" + QByteArray(1, status)));
+        ++booked;
+        EXPECT_EQ(liveQty(), booked);
+        EXPECT_EQ(journaledQty(), booked);
+        ASSERT_NE(row(id), nullptr);
+        EXPECT_EQ(row(id)->status, OrdersModel::Partial);
+        EXPECT_DOUBLE_EQ(row(id)->filled, 1.0);
+        EXPECT_TRUE(logged("is none this terminal knows; its fill is booked and the order shown part filled"));
+    }
+}
+
+TEST_F(LiveRouteAnswersTest, AReportWithAQuantityThatCannotBeBookedIsLoggedAndAlarmed)
+{
+    struct Case {
+        std::string name;
+        testing::ExecReport report;
+        bool heldOrder;
+        std::string logLine;
+    };
+    testing::ExecReport noPrice = oneLot("NOPX-1", 'F', '1');
+    noPrice.lastPx = 0;
+    testing::ExecReport unknownOrder = oneLot("veltrane-000099", 'F', '1');
+    const std::vector<Case> cases = {
+        {"a fill without a price", noPrice, true, "ERROR fill report for NOPX-1 NOT BOOKED: the report's LastPx is 0"},
+        {"a fill taken back", oneLot("BUST-1", 'H', '1'), true,
+         "ERROR fill report for BUST-1 NOT BOOKED: the broker corrected or took back a fill (ExecType H)"},
+        {"a fill of an order nothing names", unknownOrder, false, "ERROR fill for veltrane-000099 NOT BOOKED"},
+    };
+    QStringList boxes;
+    shell->promptState->runModalBox = [&boxes](QWidget* box) {
+        if (const auto* message = qobject_cast<QMessageBox*>(box))
+            boxes.append(message->text());
+        box->deleteLater();
+    };
+    ASSERT_TRUE(goOnline(config()));
+    QSignalSpy alarms(shell->fixSession.data(), &FixSession::sessionAlarm);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        alarms.clear();
+        boxes.clear();
+        if (c.heldOrder)
+            addBrokerRow(QString::fromUtf8(c.report.clOrdId), OrdersModel::Working);
+        const std::size_t logFrom = logText().size();
+        acceptor.sendExecutionReport(c.report);
+        ASSERT_TRUE(sessionCaughtUp("bad-" + c.report.clOrdId));
+
+        EXPECT_TRUE(logged(c.logLine, logFrom)) << logText().substr(logFrom);
+        ASSERT_EQ(alarms.count(), 1);
+        EXPECT_EQ(alarms.at(0).at(0).value<FixSession::Alarm>(), FixSession::FillNotBooked);
+        const QString text = alarms.at(0).at(1).toString();
+        EXPECT_TRUE(text.startsWith(QStringLiteral("A fill for order ") + QString::fromUtf8(c.report.clOrdId)
+                                    + QStringLiteral(" could not be booked"))) << text.toStdString();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return boxes.contains(text); }, 5000)) << "the user is shown the alarm";
+        EXPECT_EQ(liveQty(), 0);
+        EXPECT_EQ(journaledQty(), 0);
+    }
 }
 
 // The broker counts a fill in its replace ack before that fill's own report arrives.

@@ -1,4 +1,5 @@
 #include "FixAcceptor.h"
+#include "QuickFixPeer.h"
 #include "TestPaths.h"
 
 #include <QCoreApplication>
@@ -11,8 +12,6 @@
 #include <gtest/gtest.h>
 
 #include <map>
-
-#ifdef VELTRANE_QUICKFIX_PEER
 
 namespace veltrane::testing {
 namespace {
@@ -42,8 +41,10 @@ class QuickFixPeerTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        if (!quickFixPeerProgram())
+            GTEST_SKIP() << kNoQuickFixPeer;
         port = freePort();
-        peer.setProgram(testing_support::besideTestProgram(VELTRANE_QUICKFIX_PEER));
+        peer.setProgram(testing_support::besideTestProgram(quickFixPeerProgram()));
         peer.setArguments({QString::number(port), "BROKER", "VELTRANE", folder.path(), "1"});
         peer.start();
         ASSERT_TRUE(waitLine("READY " + QByteArray::number(port)));
@@ -133,5 +134,3 @@ TEST_F(QuickFixPeerTest, AnswersAnOrderWithNewThenFillAndGapFillsASkip)
 
 } // namespace
 } // namespace veltrane::testing
-
-#endif

@@ -3,13 +3,16 @@
 // panels, its FIX session to an acceptor on 127.0.0.1, the journal and the live fill book
 // under the HOME its parent gives it.
 //
-//   live <fix folder> <port> [<side>:<limit> ...] [--die-after-fill <n>]
+//   live <fix folder> <port> [<side>:<limit> ...] [--die-after-fill <n>] [--kill-at <step> <n>]
 //        logs on; each ticket (ES, one lot) is submitted through the ticket's own signal,
 //        the first once online, each next one after a fill. With --die-after-fill the
 //        process kills itself with SIGKILL right after the n-th fill was booked, before
 //        the session stores its inbound mark past it. With --hold-journal-after-fill
 //        <n> <ms> another connection holds the journal's write lock for <ms> from the
-//        n-th fill on, as a busy or slow disk would.
+//        n-th fill on, as a busy or slow disk would. With --kill-at <step> <n> it prints
+//        "kill <step> <n>" and kills itself with SIGKILL the n-th time this run's booking
+//        passes that step: "journal" (the journal committed the fill), "book" (the live
+//        fill book saved it) or "mark" (the session's inbound mark moves past it next).
 //        Prints "online", "report <ClOrdID> <ExecID> <ExecType>" after the shell handled
 //        each execution report and "position <symbol> <qty>" per positions row after a fill.
 //   report
@@ -19,6 +22,7 @@
 //        "live <symbol> <qty>" per live position, "position <symbol> <qty>" per positions
 //        row, then "done".
 
+#include "fix/FillBookingSteps.h"
 #include "fix/FixSession.h"
 #include "journal/JournalDb.h"
 #include "journal/TradeStore.h"
@@ -39,10 +43,12 @@
 #include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <future>
 #include <memory>
 #include <string>
 #include <thread>
+#include <utility>
 
 using namespace veltrane;
 
@@ -118,6 +124,31 @@ void holdJournalLock(const QString& path, int ms)
     heldNow.wait();
 }
 
+constexpr std::pair<FillBookingStep, const char*> kStepNames[] = {
+    {FillBookingStep::JournalCommitted, "journal"},
+    {FillBookingStep::LiveBookSaved, "book"},
+    {FillBookingStep::InboundMarkDue, "mark"},
+};
+
+// Kills this process the n-th time the booking passes the step of that name.
+void killAtStep(const QString& name, int n)
+{
+    for (const auto& [step, stepName] : kStepNames) {
+        if (name != QLatin1String(stepName))
+            continue;
+        setFillBookingObserver([target = step, line = QStringLiteral("kill %1 %2").arg(name).arg(n), n,
+                                passed = 0](FillBookingStep reached) mutable {
+            if (reached != target || ++passed != n)
+                return;
+            say(line);
+            std::raise(SIGKILL);
+        });
+        return;
+    }
+    std::fprintf(stderr, "no booking step called %s\n", name.toUtf8().constData());
+    std::exit(2);
+}
+
 int live(const QStringList& args)
 {
     const QString folder = args.value(2);
@@ -129,6 +160,9 @@ int live(const QStringList& args)
     for (int i = 4; i < args.size(); ++i) {
         if (args.at(i) == QLatin1String("--die-after-fill")) {
             dieAfterFill = args.value(++i).toInt();
+        } else if (args.at(i) == QLatin1String("--kill-at")) {
+            const QString step = args.value(++i);
+            killAtStep(step, args.value(++i).toInt());
         } else if (args.at(i) == QLatin1String("--hold-journal-after-fill")) {
             holdAfterFill = args.value(++i).toInt();
             holdMs = args.value(++i).toInt();
@@ -196,7 +230,7 @@ int main(int argc, char** argv)
     else if (mode == QLatin1String("report"))
         code = report();
     else
-        std::fputs("usage: live <fix folder> <port> [<side>:<limit> ...] [--die-after-fill <n>] [--hold-journal-after-fill <n> <ms>] | report\n", stderr);
+        std::fputs("usage: live <fix folder> <port> [<side>:<limit> ...] [--die-after-fill <n>] [--hold-journal-after-fill <n> <ms>] [--kill-at <step> <n>] | report\n", stderr);
     shutdownLogging();
     return code;
 }

@@ -5,6 +5,7 @@
 // builds the real shell.
 
 #include "FixAcceptor.h"
+#include "QuickFixPeer.h"
 #include "TestPaths.h"
 
 #include <QCoreApplication>
@@ -20,6 +21,7 @@
 
 #include <csignal>
 #include <functional>
+#include <iterator>
 #include <map>
 #include <string>
 
@@ -261,7 +263,7 @@ TEST_F(LiveFillRestartTest, AClosingFillSaidBookedWhileTheJournalIsBusyIsInTheJo
     expectOneBookedTrip(book, fillKeyOf(reports.at(0)), fillKeyOf(reports.at(1)));
 }
 
-// ---- killed at random moments while fills of earlier orders stream in ----
+// ---- killed inside the booking while fills of earlier orders stream in ----
 
 // Fill i belongs to the order of pair i / 2: pairs alternate buy and sell, so the position
 // runs 1, 2, 1, 0 and a round trip closes every four fills.
@@ -360,7 +362,14 @@ TEST_F(LiveFillRestartTest, FillsSentWhileTheTerminalWasDownAreAskedForAtTheNext
     EXPECT_TRUE(acceptor.violations().isEmpty()) << acceptor.violations().join('\n').toStdString();
 }
 
-TEST_F(LiveFillRestartTest, KilledAHundredTimesWhileFillsStreamInItBooksEveryFillExactlyOnce)
+// The steps of the booking the driver can be killed at, by the names it takes.
+const char* const kBookingSteps[] = {"journal", "book", "mark"};
+
+// Each run is killed at a seeded point inside the booking: the n-th time it passes the
+// journal's commit, the live book's save or the moment before the inbound mark moves.
+// Fills the killed runs left come again first in the next run, so the n-th passing falls
+// within the run's own burst at the latest and every kill lands where it was aimed.
+TEST_F(LiveFillRestartTest, KilledAHundredTimesInsideTheBookingItBooksEveryFillExactlyOnce)
 {
     FixAcceptorOptions options;
     options.answerResendRequests = true;
@@ -369,21 +378,30 @@ TEST_F(LiveFillRestartTest, KilledAHundredTimesWhileFillsStreamInItBooksEveryFil
     constexpr int kKills = 100;
     QRandomGenerator random(20261228);
     int sent = 0;
+    std::map<std::string, int> aimed;
+    std::map<std::string, int> landed;
 
     for (int kill = 0; kill < kKills; ++kill) {
         SCOPED_TRACE("kill " + std::to_string(kill));
-        startLive(acceptor.port());
-        ASSERT_TRUE(waitForLine("online")) << output.toStdString();
         const int burst = random.bounded(4, 16);
+        const int ordinal = random.bounded(1, burst + 1);
+        const std::string step = kBookingSteps[random.bounded(int(std::size(kBookingSteps)))];
+        ++aimed[step];
+        startLive(acceptor.port(), {QStringLiteral("--kill-at"), QString::fromStdString(step), QString::number(ordinal)});
+        ASSERT_TRUE(waitForLine("online")) << output.toStdString();
         for (int i = 0; i < burst; ++i)
             sendStreamFill(acceptor, sent++);
-        // The kill lands anywhere from before the first fill is taken in to after the last.
-        const int pauseMs = random.bounded(0, 40);
-        spinUntil([] { return false; }, pauseMs);
-        ASSERT_NO_FATAL_FAILURE(killDriver());
+        // A run that never reaches its kill point is killed from here, and counts as a miss.
+        if (!spinUntil([&] { return driver.state() == QProcess::NotRunning; }, 20000)) {
+            ASSERT_NO_FATAL_FAILURE(killDriver());
+        }
         ASSERT_EQ(driver.exitStatus(), QProcess::CrashExit);
+        if (said(QByteArray("kill ") + step.c_str() + ' ' + QByteArray::number(ordinal)))
+            ++landed[step];
         ASSERT_TRUE(acceptor.waitForDisconnect());
     }
+    EXPECT_EQ(landed, aimed) << "every kill lands inside the booking, at the step it was aimed at";
+    EXPECT_EQ(aimed.size(), std::size(kBookingSteps)) << "the seed aims at every step";
 
     // An undisturbed run takes in whatever the broker resends, then one last fill.
     startLive(acceptor.port());
@@ -417,18 +435,18 @@ TEST_F(LiveFillRestartTest, KilledAHundredTimesWhileFillsStreamInItBooksEveryFil
 
 // ---- the same trip against QuickFIX, which resends from its own store ----
 
-#ifdef VELTRANE_QUICKFIX_PEER
-
 class QuickFixFillRestartTest : public LiveFillRestartTest {
 protected:
     void SetUp() override
     {
         LiveFillRestartTest::SetUp();
+        if (!testing::quickFixPeerProgram())
+            GTEST_SKIP() << testing::kNoQuickFixPeer;
         QTcpServer probe;
         ASSERT_TRUE(probe.listen(QHostAddress::LocalHost, 0));
         port = probe.serverPort();
         probe.close();
-        peer.setProgram(testing_support::besideTestProgram(VELTRANE_QUICKFIX_PEER));
+        peer.setProgram(testing_support::besideTestProgram(testing::quickFixPeerProgram()));
         peer.setArguments({QString::number(port), QStringLiteral("BROKER"), QStringLiteral("VELTRANE"),
                            home.filePath(QStringLiteral("quickfix")), QStringLiteral("30")});
         peer.setProcessChannelMode(QProcess::ForwardedErrorChannel);
@@ -500,7 +518,6 @@ TEST_F(QuickFixFillRestartTest, ATripKilledAfterBookingItsClosingFillIsBookedOnc
     EXPECT_EQ(peerLinesStartingWith("ORDER ").size(), 2) << "the restart sent no order again";
 }
 
-#endif
 
 } // namespace
 } // namespace veltrane
