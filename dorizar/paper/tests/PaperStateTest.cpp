@@ -19,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <ostream>
 #include <string>
 
 namespace veltrane {
@@ -163,6 +164,12 @@ struct ToldFillCase {
     int qty;       // the position after the fill
     int children;  // its protection orders
 };
+
+void PrintTo(const ToldFillCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
 
 class PaperToldFillTest : public PaperStateTest, public ::testing::WithParamInterface<ToldFillCase> {};
 
