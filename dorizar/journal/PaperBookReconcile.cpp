@@ -29,8 +29,40 @@ bool recordWithoutFee(TradeStore& store, const QString& account, const QString& 
                             fill.price, account, fill.ms, source, fill.key, 0, QString());
 }
 
+// The contracts of the journal's fills stored under `key`, newest trips first: the part
+// that closed the last trip and the rest that opened the next are two rows.
+int journaledQty(const TradeStore& store, const QString& key)
+{
+    const QString rest = TradeStore::reversalRestKey(key);
+    int qty = 0;
+    const auto add = [&](const JournalTrade& trade) {
+        for (const QList<JournalFill>* fills : {&trade.entryFills, &trade.exitFills}) {
+            for (const JournalFill& fill : *fills) {
+                if (fill.importKey == key || fill.importKey == rest)
+                    qty += std::abs(fill.qty);
+            }
+        }
+    };
+    for (const TradeStore::OpenTrip& trip : store.openTrips())
+        add(trip.trade);
+    const QList<JournalTrade>& closed = store.closedTrades();
+    for (qsizetype i = closed.size() - 1; i >= 0 && qty == 0; --i)
+        add(closed.at(i));
+    return qty;
+}
+
+bool recordPart(TradeStore& store, const JournaledPaperBook& entry, const QString& account, const PaperFill& fill)
+{
+    const bool booked = entry.record ? entry.record(fill) : recordWithoutFee(store, account, entry.source, fill);
+    logFormat(LogLevel::Warn, "paper: the journal lacked fill {} ({} {} {} @ {}) that the paper book holds — {}",
+              fill.key.toStdString(), sideOf(fill.buy), fill.qty, fill.symbol.toStdString(), fill.price,
+              booked ? "recorded now" : "the journal refused it");
+    return booked;
+}
+
 // The journal writes in order: a fill older than the newest one it holds was written (and
-// maybe deleted since); only the fills after that one can be missing.
+// maybe deleted since); only that one, when it turned the position and only its close
+// part was written, and the fills after it can be missing.
 int recordMissingFills(TradeStore& store, const JournaledPaperBook& entry, const QString& account)
 {
     const QList<PaperFill>& fills = entry.book->recentFills();
@@ -38,13 +70,15 @@ int recordMissingFills(TradeStore& store, const JournaledPaperBook& entry, const
     while (first > 0 && !store.holdsFillKey(entry.source, fills.at(first - 1).key))
         --first;
     int recorded = 0;
+    if (first > 0) {
+        PaperFill rest = fills.at(first - 1);
+        rest.qty -= journaledQty(store, rest.key);
+        rest.key = TradeStore::reversalRestKey(rest.key);
+        if (rest.qty > 0 && recordPart(store, entry, account, rest))
+            ++recorded;
+    }
     for (qsizetype i = first; i < fills.size(); ++i) {
-        const PaperFill& fill = fills.at(i);
-        const bool booked = entry.record ? entry.record(fill) : recordWithoutFee(store, account, entry.source, fill);
-        logFormat(LogLevel::Warn, "paper: the journal lacked fill {} ({} {} {} @ {}) that the paper book holds — {}",
-                  fill.key.toStdString(), sideOf(fill.buy), fill.qty, fill.symbol.toStdString(), fill.price,
-                  booked ? "recorded now" : "the journal refused it");
-        if (booked)
+        if (recordPart(store, entry, account, fills.at(i)))
             ++recorded;
     }
     return recorded;

@@ -44,6 +44,8 @@ namespace veltrane {
 
 namespace {
 
+constexpr char kReversalRestKeySuffix[] = "/rest";
+
 const QString kSimAccount = QStringLiteral("SIM");
 
 // A planned price the trader did not give, or gave as nonsense, is no plan.
@@ -240,8 +242,16 @@ bool TradeStore::recordFill(const QString& symbol, const QString& side, int32_t 
         // receivers of the close may have recorded fills of their own.
         q -= c;
         it = openTrips_.find(key);
+        // The rest is a row of its own in the database, which takes an import key once.
+        if (!fill.importKey.isEmpty())
+            fill.importKey = reversalRestKey(importKey);
     }
     return true;
+}
+
+QString TradeStore::reversalRestKey(const QString& importKey)
+{
+    return importKey + QLatin1String(kReversalRestKeySuffix);
 }
 
 bool TradeStore::acceptsFill(const QString& symbol, const QString& side, int32_t qty, double price, double fee,

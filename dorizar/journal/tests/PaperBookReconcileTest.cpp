@@ -142,6 +142,28 @@ INSTANTIATE_TEST_SUITE_P(Cases, PaperBookReconcileHeldTest,
                                            HeldFillsCase{"OnlyTheLast", {2}, 0}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+TEST_F(PaperBookReconcileTest, TheRestOfATurningFillWhoseCloseAloneWasWrittenIsRecorded)
+{
+    const QList<PaperFill> fills = tradeUnjournaled([](PaperZorevavEngine& book) {
+        book.placeOrder(QStringLiteral("ES"), true, 1, 0.0, true, 0, 0, 0.25, 0);
+        book.placeOrder(QStringLiteral("ES"), false, 3, 0.0, true, 0, 0, 0.25, 0);
+    });
+    ASSERT_EQ(fills.size(), 2);
+    journalFill(fills.at(0));
+    // The journal wrote the close the turn made, not the trip its rest opened.
+    PaperFill closePart = fills.at(1);
+    closePart.qty = 1;
+    journalFill(closePart);
+    ASSERT_EQ(store->openTrip(kTrip), nullptr);
+
+    const auto book = restartedBook();
+    ASSERT_EQ(book->positionFor(QStringLiteral("ES")).qty, -2);
+    EXPECT_EQ(reconcile(*book).fillsRecorded, 1);
+    EXPECT_EQ(journalQty(), -2) << "the rest of the turning fill reached the journal";
+    EXPECT_EQ(book->positionFor(QStringLiteral("ES")).qty, -2);
+    EXPECT_TRUE(store->holdsFillKey(QString(), TradeStore::reversalRestKey(fills.at(1).key)));
+}
+
 TEST_F(PaperBookReconcileTest, APositionWhoseCloseTheJournalHoldsIsClosedInTheBook)
 {
     const QList<PaperFill> fills = tradeUnjournaled([](PaperZorevavEngine& book) {
