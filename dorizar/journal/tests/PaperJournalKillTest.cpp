@@ -1,8 +1,9 @@
 // The paper book and the journal under SIGKILL: a driver trades on paper with its journal
 // and is killed at a seeded point of its fills, then started again in the same home, 100
-// times. At every start the restored book and the journal's paper trip agree, the journal
-// holds each fill once, every acknowledged fill is there, and what is there is a prefix of
-// the fills in the order they were booked. Seeded, so every run kills at the same points.
+// times. At every start the book's file holds every acknowledged fill; after the start's
+// reconcile the book and the journal's paper trip agree, the journal holds each fill once,
+// and what it holds are the first fills in the order they were booked. Seeded, so every
+// run kills at the same points.
 
 #include "TestPaths.h"
 
@@ -90,6 +91,20 @@ struct Ledger {
     qsizetype mustHold = -1;
     int insideBooking = 0;
 
+    // The book's file on its own, before the journal is asked: it holds every fill that
+    // was acknowledged, and the position its fills give.
+    void checkSavedBook(int savedQty, const QByteArray& newestSaved, const std::string& trial) const
+    {
+        qsizetype newest = -1;
+        for (qsizetype i = fills.size() - 1; i >= 0 && newest < 0; --i)
+            newest = fills.at(i).key == newestSaved ? i : -1;
+        EXPECT_GE(newest, mustHold) << trial << ": the saved book is older than its last acknowledged fill";
+        int net = 0;
+        for (qsizetype i = 0; i <= newest; ++i)
+            net += fills.at(i).qty;
+        EXPECT_EQ(savedQty, net) << trial << ": the saved position is not the sum of its fills";
+    }
+
     // The start report of a run against what the runs before it acknowledged.
     void checkStart(const DriverRun& run, const std::string& trial)
     {
@@ -97,6 +112,8 @@ struct Ledger {
         int journalQty = 0;
         double bookAvg = 0.0;
         double journalAvg = 0.0;
+        int savedQty = 0;
+        QByteArray newestSaved;
         QList<QByteArray> parts;
         QHash<QByteArray, int> heldQty; // by the fill's own key: a turning fill is held in two parts
         for (const QByteArray& line : run.lines) {
@@ -109,11 +126,16 @@ struct Ledger {
             } else if (fields.first() == "journal" && fields.size() == 3) {
                 journalQty = fields.at(1).toInt();
                 journalAvg = fields.at(2).toDouble();
+            } else if (fields.first() == "saved" && fields.size() == 2) {
+                savedQty = fields.at(1).toInt();
+            } else if (fields.first() == "bkey" && fields.size() == 2) {
+                newestSaved = fields.at(1);
             } else if (fields.first() == "jkey" && fields.size() == 3) {
                 parts.append(fields.at(1));
                 heldQty[fields.at(1).split('/').first()] += fields.at(2).toInt();
             }
         }
+        checkSavedBook(savedQty, newestSaved, trial);
         EXPECT_EQ(bookQty, journalQty) << trial << ": the book and the journal disagree";
         if (bookQty != 0 && bookQty == journalQty) {
             EXPECT_NEAR(bookAvg, journalAvg, 1e-6) << trial;

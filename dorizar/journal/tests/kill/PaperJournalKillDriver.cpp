@@ -4,7 +4,9 @@
 // trades, the journal booking each fill as the shell books it once the fill is told.
 // The parent points HOME at a folder of its own; the files land under its test-mode paths.
 //
-//   trade <seed> <ops>  at start "book <qty> <avg>", "journal <qty> <avg>" for the paper
+//   trade <seed> <ops>  at start "saved <qty>" and "bkey <key>" per recent fill as the
+//                       book's file holds them, then after the reconcile
+//                       "book <qty> <avg>", "journal <qty> <avg>" for the paper
 //                       position on ES and "jkey <key> <signed qty>" per paper fill the
 //                       journal holds (a fill that turned the position in two parts),
 //                       then "ready"; then <ops> seeded steps (prints, market and bracketed
@@ -121,6 +123,9 @@ int trade(quint32 seed, int ops)
     TradeStore& store = TradeStore::instance();
     PaperZorevavEngine book;
     book.restoreState(QStringLiteral("paper"));
+    say("saved " + std::to_string(book.positionFor(kSymbol).qty));
+    for (const PaperFill& fill : book.recentFills())
+        say("bkey " + fill.key.toStdString());
     reconcilePaperBooks(store, {veltrane::JournaledPaperBook{&book, QString(), {}}}, kAccount);
     reportStart(book, store);
     say("ready");
