@@ -509,6 +509,8 @@ std::optional<TradeStore::OrderFillFacts> TradeStore::fillFactsOfOrder(const QSt
     OrderFillFacts facts;
     int64_t latestMs = INT64_MIN;
     double notional = 0.0;
+    // A fill that turned the position is stored in two parts.
+    const QString exceptRest = exceptImportKey.isEmpty() ? QString() : reversalRestKey(exceptImportKey);
     const auto take = [&](const JournalTrade& trade) {
         for (const QList<JournalFill>* fills : {&trade.entryFills, &trade.exitFills}) {
             for (const JournalFill& fill : *fills) {
@@ -519,7 +521,8 @@ std::optional<TradeStore::OrderFillFacts> TradeStore::fillFactsOfOrder(const QSt
                     facts.symbol = trade.symbol;
                     facts.buy = fill.qty > 0;
                 }
-                if (!exceptImportKey.isEmpty() && fill.source.isEmpty() && fill.importKey == exceptImportKey)
+                if (!exceptImportKey.isEmpty() && fill.source.isEmpty()
+                    && (fill.importKey == exceptImportKey || fill.importKey == exceptRest))
                     continue;
                 facts.bookedQty += std::abs(fill.qty);
                 notional += std::abs(fill.qty) * fill.price;
