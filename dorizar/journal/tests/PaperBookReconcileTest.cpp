@@ -100,6 +100,18 @@ TEST_F(PaperBookReconcileTest, AFillTheBookSavedButTheJournalNeverGotIsRecordedO
     const PaperReconcileCounts again = reconcile(*book);
     EXPECT_EQ(again.fillsRecorded, 0) << "a fill the journal holds is never recorded twice";
     EXPECT_EQ(journalQty(), 2);
+
+    // The next close closes the journal's trip instead of opening a short one.
+    QObject::connect(book.get(), &PaperZorevavEngine::filled, store,
+                     [this](const QString& symbol, bool buy, int qty, double price, const QString&, bool,
+                            const QString& key) {
+                         journalFill(PaperFill{key, symbol, buy, qty, price, depthClockMs(), QString(), false});
+                     });
+    book->flatten(QStringLiteral("ES"), 0.25);
+    book->onLiveTrade(QStringLiteral("ES"), 5001.0);
+    book->flushState();
+    EXPECT_EQ(book->positionFor(QStringLiteral("ES")).qty, 0);
+    EXPECT_EQ(store->openTrip(kTrip), nullptr) << "a phantom trip was opened";
 }
 
 // Which of the book's three fills the journal held: only those after the newest it holds
