@@ -44,6 +44,8 @@ namespace veltrane {
 
 namespace {
 
+constexpr char kReversalRestKeySuffix[] = "/rest";
+
 const QString kSimAccount = QStringLiteral("SIM");
 
 // A planned price the trader did not give, or gave as nonsense, is no plan.
@@ -240,8 +242,16 @@ bool TradeStore::recordFill(const QString& symbol, const QString& side, int32_t 
         // receivers of the close may have recorded fills of their own.
         q -= c;
         it = openTrips_.find(key);
+        // The rest is a row of its own in the database, which takes an import key once.
+        if (!fill.importKey.isEmpty())
+            fill.importKey = reversalRestKey(importKey);
     }
     return true;
+}
+
+QString TradeStore::reversalRestKey(const QString& importKey)
+{
+    return importKey + QLatin1String(kReversalRestKeySuffix);
 }
 
 bool TradeStore::acceptsFill(const QString& symbol, const QString& side, int32_t qty, double price, double fee,
@@ -499,6 +509,8 @@ std::optional<TradeStore::OrderFillFacts> TradeStore::fillFactsOfOrder(const QSt
     OrderFillFacts facts;
     int64_t latestMs = INT64_MIN;
     double notional = 0.0;
+    // A fill that turned the position is stored in two parts.
+    const QString exceptRest = exceptImportKey.isEmpty() ? QString() : reversalRestKey(exceptImportKey);
     const auto take = [&](const JournalTrade& trade) {
         for (const QList<JournalFill>* fills : {&trade.entryFills, &trade.exitFills}) {
             for (const JournalFill& fill : *fills) {
@@ -509,7 +521,8 @@ std::optional<TradeStore::OrderFillFacts> TradeStore::fillFactsOfOrder(const QSt
                     facts.symbol = trade.symbol;
                     facts.buy = fill.qty > 0;
                 }
-                if (!exceptImportKey.isEmpty() && fill.source.isEmpty() && fill.importKey == exceptImportKey)
+                if (!exceptImportKey.isEmpty() && fill.source.isEmpty()
+                    && (fill.importKey == exceptImportKey || fill.importKey == exceptRest))
                     continue;
                 facts.bookedQty += std::abs(fill.qty);
                 notional += std::abs(fill.qty) * fill.price;

@@ -105,6 +105,9 @@ public:
     bool recordFill(const QString& symbol, const QString& side, int32_t qty, double price, double fee,
                     const QString& orderId, double intentPrice, const QString& account, int64_t timeMs,
                     const QString& source, const QString& importKey, int32_t feeSource, const QString& book);
+    // The import key under which the part of a keyed fill that turns a position, the part
+    // that opens the new trip, is stored.
+    static QString reversalRestKey(const QString& importKey);
     // Whether recordFill would book that fill, asked before anything is written.
     bool acceptsFill(const QString& symbol, const QString& side, int32_t qty, double price, double fee,
                      double intentPrice, const QString& source, const QString& importKey) const;

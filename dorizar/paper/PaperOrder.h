@@ -1,5 +1,5 @@
-// The paper book's records: a resting order, the bracket that waits on an unfilled entry
-// and a live bracket group.
+// The paper book's records: a resting order, the bracket that waits on an unfilled entry,
+// a live bracket group and a fill as the journal is told it.
 #pragma once
 
 #include <QString>
@@ -46,6 +46,20 @@ struct PaperBracketGroup {
     double entry = 0.0;     // fill price of the entry that armed it
     bool breakEven = false; // the stop moves to `entry` after the first target fills
     bool moved = false;     // that move has happened
+};
+
+// One fill of the book under a key of its own, which the journal stores with it.
+struct PaperFill {
+    QString key;
+    QString symbol;
+    bool buy = false;
+    int qty = 0;
+    double price = 0.0;
+    int64_t ms = 0;   // depth clock at the fill
+    QString kind;     // kind of the order that filled
+    bool child = false;
+
+    bool operator==(const PaperFill&) const = default;
 };
 
 } // namespace veltrane

@@ -10,6 +10,7 @@
 #include <QCoreApplication>
 
 #include <QLatin1String>
+#include <QUuid>
 
 #include <algorithm>
 #include <cmath>
@@ -40,6 +41,12 @@ bool isPrice(double value)
 double tickOrDefault(double tick)
 {
     return isPrice(tick) ? tick : PaperZorevavEngine::kDefaultTick;
+}
+
+// Unique across runs and books, whatever a restore brought back.
+QString newFillKey()
+{
+    return QStringLiteral("paper-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
 }
 
 double immediateFillPrice(double last, bool buy, double tick)
@@ -315,15 +322,45 @@ int PaperZorevavEngine::bookFill(const QString& symbol, bool buy, int qty, doubl
         protectionChanged = reduceProtection(symbol, before > 0, closed, flatOrFlipped);
     }
     restoredSymbols_.removeAll(symbol);
-    // Saved by the caller once the fill's bracket is armed.
+    const PaperFill fill{newFillKey(), symbol, buy, qty, price, position.lastMs, kind, child};
+    recentFills_.append(fill);
+    if (recentFills_.size() > kRecentFillsKept)
+        recentFills_.remove(0, recentFills_.size() - kRecentFillsKept);
+    // Saved by the caller once the fill's bracket is armed, and told once that landed.
     if (protectionChanged)
         emit orderBookChanged(symbol);
-    emit filled(symbol, buy, qty, price, kind, child);
+    if (statePath_.isEmpty())
+        tellFill(fill);
+    else
+        untoldFills_.append(fill);
     // This tells the mark as well.
     if (untoldMarks_)
         untoldMarks_->removeAll(symbol);
     emit positionChanged(symbol);
     return hedging ? qty : opened;
+}
+
+void PaperZorevavEngine::correctPosition(const QString& symbol, int qty, double avg)
+{
+    const QString key = bookKey(symbol);
+    if (key.isEmpty())
+        return;
+    const SaveBatch batch(*this);
+    PaperPosition& position = positionSlot(key);
+    const int before = position.qty;
+    position.qty = qty;
+    position.avg = qty == 0 ? 0.0 : avg;
+    if (before != 0) {
+        const bool turned = qty == 0 || (qty > 0) != (before > 0);
+        const int closed = turned ? std::abs(before) : std::abs(before) - std::abs(qty);
+        if (closed > 0)
+            reduceProtection(key, before > 0, closed, turned);
+    }
+    if (qty == 0)
+        restoredSymbols_.removeAll(key);
+    saveState();
+    emit orderBookChanged(key);
+    emit positionChanged(key);
 }
 
 bool PaperZorevavEngine::reduceProtection(const QString& symbol, bool wasLong, int closed, bool flatOrFlipped)

@@ -2,7 +2,8 @@
 // against the prints its owner feeds it. A filled entry's bracket becomes protection
 // orders that cancel each other. Profit is counted in price units times contracts; the
 // caller passes every tick size. GUI thread only, no locks; handlers of the signals may
-// call back into the engine.
+// call back into the engine. With a state path, a fill is told (`filled`) only once the
+// document holding it landed on disk; order moves are saved coalesced.
 #pragma once
 
 #include "marketdata/TradeTick.h"
@@ -17,6 +18,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <utility>
 
 namespace veltrane {
 
@@ -77,8 +79,16 @@ public:
     const QStringList& restoredSymbols() const { return restoredSymbols_; }
     const QString& lastRejectReason() const { return lastRejectReason_; }
     // The state file is written off the GUI thread; this waits until it holds the book as
-    // it is now and reports the failures at once. Runs at quit by itself.
+    // it is now and reports the failures and the fills it holds at once. Runs at quit by itself.
     void flushState();
+
+    // The newest fills, oldest first, saved with the book so that a fill on disk in the book
+    // but not yet in the journal reaches the journal at the next start.
+    const QList<PaperFill>& recentFills() const { return recentFills_; }
+    static constexpr qsizetype kRecentFillsKept = 64;
+    // Puts the position where the journal's fills have it (flat clears it); protection on
+    // the closing side shrinks with it or goes when it is flat or turned. Saved at once.
+    void correctPosition(const QString& symbol, int qty, double avg);
 
     // True when a print of `printSymbol` belongs to the book or position kept under
     // `bookSymbol` (ES takes ESZ5 and ES5, not ESZ or ESZ5X; crypto by base asset).
@@ -90,7 +100,10 @@ public:
 
 signals:
     void orderBookChanged(const QString& symbol);
-    void filled(const QString& symbol, bool buy, int qty, double price, const QString& kind, bool wasBracketChild);
+    // The fill is on disk with the book (or the book has no state file); `fillKey` names it
+    // for the journal.
+    void filled(const QString& symbol, bool buy, int qty, double price, const QString& kind, bool wasBracketChild,
+                const QString& fillKey);
     void positionChanged(const QString& symbol);
     void hedgingChanged(bool allowed);
     void bracketArmed(const QString& symbol, double stopPx, double targetPx);
@@ -140,8 +153,12 @@ private:
     void invalidateSymbolMatches();
 
     // Hands the book to the state file's writer; nothing while no state path is set or
-    // while a document is being loaded. Inside a batch it only marks the book changed.
+    // while a document is being loaded. Inside a batch it only marks the book changed. A
+    // document with fills not told yet skips the writer's spacing.
     void saveState();
+    // A document landed or failed: the fills it held are told.
+    void onStateWritten(uint64_t serial, bool landed, const QString& path, const QString& reason);
+    void tellFill(const PaperFill& fill);
 
     // Every public change runs as one batch: the book is saved once, when the outermost
     // batch ends, so the file never holds a fill without the bracket it armed, even when a
@@ -151,7 +168,7 @@ private:
         explicit SaveBatch(PaperZorevavEngine& engine) : engine_(engine) { ++engine_.saveHold_; }
         ~SaveBatch()
         {
-            if (--engine_.saveHold_ == 0 && engine_.savePending_) {
+            if (--engine_.saveHold_ == 0 && (engine_.savePending_ || !engine_.untoldFills_.isEmpty())) {
                 engine_.savePending_ = false;
                 engine_.saveState();
             }
@@ -178,6 +195,11 @@ private:
     int saveHold_ = 0;
     bool savePending_ = false;
     std::unique_ptr<StateFileWriter> writer_;
+    // Fills of the book not handed to the writer yet, then those in a document on its way,
+    // each with the serial of that document.
+    QList<PaperFill> untoldFills_;
+    QList<std::pair<uint64_t, PaperFill>> unlandedFills_;
+    QList<PaperFill> recentFills_;
     QHash<QString, SymbolMatches> symbolMatches_;
     qsizetype matchedBookKeys_ = -1;
     qsizetype matchedPositionKeys_ = -1;

@@ -127,6 +127,17 @@ QByteArray PaperZorevavEngine::stateToJson() const
                                   {QStringLiteral("be"), group.breakEven},
                                   {QStringLiteral("moved"), group.moved}});
     }
+    QJsonArray fills;
+    for (const PaperFill& fill : recentFills_) {
+        fills.append(QJsonObject{{QStringLiteral("key"), fill.key},
+                                 {QStringLiteral("sym"), fill.symbol},
+                                 {QStringLiteral("buy"), fill.buy},
+                                 {QStringLiteral("qty"), fill.qty},
+                                 {QStringLiteral("px"), fill.price},
+                                 {QStringLiteral("ms"), double(fill.ms)},
+                                 {QStringLiteral("kind"), fill.kind},
+                                 {QStringLiteral("child"), fill.child}});
+    }
     const QJsonObject document{{QStringLiteral("fmt"), QLatin1String(kPaperStateFormat)},
                                {QStringLiteral("ver"), kPaperStateVersion},
                                {QStringLiteral("savedMs"), double(depthClockMs())},
@@ -135,7 +146,8 @@ QByteArray PaperZorevavEngine::stateToJson() const
                                {QStringLiteral("positions"), positions},
                                {QStringLiteral("orders"), orders},
                                {QStringLiteral("pending"), pending},
-                               {QStringLiteral("groups"), groups}};
+                               {QStringLiteral("groups"), groups},
+                               {QStringLiteral("fills"), fills}};
     return QJsonDocument(document).toJson(QJsonDocument::Compact);
 }
 
@@ -276,8 +288,31 @@ bool PaperZorevavEngine::stateFromJson(const QByteArray& bytes, QString& reason)
         largestGroupId = std::max(largestGroupId, groupId);
     }
 
+    QList<PaperFill> fills;
+    for (const QJsonValue& row : root.value(QLatin1String("fills")).toArray()) {
+        const QJsonObject object = row.toObject();
+        PaperFill fill;
+        fill.key = object.value(QLatin1String("key")).toString();
+        fill.symbol = paperStateSymbol(object);
+        fill.buy = object.value(QLatin1String("buy")).toBool(false);
+        fill.qty = object.value(QLatin1String("qty")).toInt(0);
+        fill.price = paperStateNumber(object, "px");
+        fill.ms = int64_t(paperStateId(object.value(QLatin1String("ms"))));
+        fill.kind = object.value(QLatin1String("kind")).toString();
+        fill.child = object.value(QLatin1String("child")).toBool(false);
+        if (!row.isObject() || fill.key.isEmpty() || fill.symbol.isEmpty() || fill.qty <= 0
+            || !std::isfinite(fill.price) || fill.price <= 0.0) {
+            reason = QStringLiteral("invalid fill record '%1'").arg(fill.key);
+            return false;
+        }
+        fills.append(fill);
+    }
+    if (fills.size() > kRecentFillsKept)
+        fills.remove(0, fills.size() - kRecentFillsKept);
+
     orders_ = std::move(orders);
     positions_ = std::move(positions);
+    recentFills_ = std::move(fills);
     pendingBrackets_ = std::move(pending);
     groups_ = std::move(groups);
     invalidateSymbolMatches();
@@ -301,11 +336,35 @@ void PaperZorevavEngine::saveState()
     }
     if (!writer_) {
         writer_ = std::make_unique<StateFileWriter>(this, "paper", [this](const StateFileWriter::Outcome& outcome) {
-            if (!outcome.landed())
-                emit stateSaveFailed(outcome.path, outcome.reason);
+            onStateWritten(outcome.serial, outcome.landed(), outcome.path, outcome.reason);
         });
     }
-    writer_->write(statePath_, stateToJson());
+    if (untoldFills_.isEmpty()) {
+        writer_->write(statePath_, stateToJson());
+        return;
+    }
+    const uint64_t serial = writer_->writeAtOnce(statePath_, stateToJson());
+    for (PaperFill& fill : untoldFills_)
+        unlandedFills_.append({serial, std::move(fill)});
+    untoldFills_.clear();
+}
+
+void PaperZorevavEngine::onStateWritten(uint64_t serial, bool landed, const QString& path, const QString& reason)
+{
+    if (!landed)
+        emit stateSaveFailed(path, reason);
+    // Every later document holds the fills of the earlier ones. A fill whose document
+    // failed is told as well: it happened, and the user hears the book was not saved.
+    QList<PaperFill> due;
+    while (!unlandedFills_.isEmpty() && unlandedFills_.first().first <= serial)
+        due.append(unlandedFills_.takeFirst().second);
+    for (const PaperFill& fill : std::as_const(due))
+        tellFill(fill);
+}
+
+void PaperZorevavEngine::tellFill(const PaperFill& fill)
+{
+    emit filled(fill.symbol, fill.buy, fill.qty, fill.price, fill.kind, fill.child, fill.key);
 }
 
 void PaperZorevavEngine::flushState()
@@ -345,6 +404,7 @@ bool PaperZorevavEngine::restoreState(const QString& key)
     if (!accepted) {
         orders_.clear();
         positions_.clear();
+        recentFills_.clear();
         pendingBrackets_.clear();
         groups_.clear();
         invalidateSymbolMatches();

@@ -64,6 +64,15 @@ uint64_t StateFileWriter::write(const QString& path, const QByteArray& document)
     return serial;
 }
 
+uint64_t StateFileWriter::writeAtOnce(const QString& path, const QByteArray& document)
+{
+    const uint64_t serial = ++nextSerial_;
+    if (held_.remove(path) > 0)
+        armTimer();
+    handOver(path, Held{document, serial});
+    return serial;
+}
+
 void StateFileWriter::flush()
 {
     timer_.stop();

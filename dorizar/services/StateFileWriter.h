@@ -2,6 +2,7 @@
 // order they were handed over; per file the newest document replaces one still waiting,
 // so a file only ever moves on to a newer whole document. A file is written at most once
 // per spacing (the first change at once, the last of a burst when the spacing is over);
+// writeAtOnce() skips the spacing for a document that must land before it is announced;
 // flush() writes what is held at once and waits. Outcomes come back on the GUI thread.
 #pragma once
 
@@ -56,6 +57,9 @@ public:
     // GUI thread. Cheap: the document is written by the writer thread. The serial names
     // this document in its outcome.
     uint64_t write(const QString& path, const QByteArray& document);
+    // The same, handed to the writer thread now whatever the spacing; it replaces a held
+    // document of the file, and the spacing of the next write() starts from here.
+    uint64_t writeAtOnce(const QString& path, const QByteArray& document);
     // Writes every held document now, waits until all handed over are written or have
     // failed, then reports their outcomes at once.
     void flush();

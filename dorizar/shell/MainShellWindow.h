@@ -856,10 +856,11 @@ public:
     void showFillToast(const QString& symbol, bool buy, int qty, double price, double commissionOverride,
                        const QString& orderId, double intentPrice, const QString& bookName, bool overrideOn,
                        const QString& fillKey = QString());
+    // A paper fill once the book holding it is on disk; its key books it once in the journal.
     void onPaperFilled(const QString& symbol, bool buy, int qty, double price, const QString& kind,
-                       bool wasBracketChild);
+                       bool wasBracketChild, const QString& fillKey = QString());
     void onPaperOptionFill(const QString& symbol, bool buy, int qty, double price, const QString& kind,
-                           bool wasBracketChild);
+                           bool wasBracketChild, const QString& fillKey = QString());
     bool matchesChartSymbol(const QString& symbol) const;
 
     // -- trade docks --

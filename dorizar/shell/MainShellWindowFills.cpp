@@ -91,6 +91,14 @@ void showFillStatus(MainShellWindow& shell, const char* pattern, const QString& 
 
 } // namespace
 
+bool recordPaperFillInJournal(const PaperFill& fill, const QString& account, const QString& source)
+{
+    const QString side = sideText(fill.buy);
+    const FillCommission fee = fillCommissionFromSettings(fill.symbol, fill.qty, false, 0.0);
+    return TradeStore::instance().recordFill(fill.symbol, side, fill.qty, fill.price, fee.amount, QString(), fill.price,
+                                             account, fill.ms, source, fill.key, int(fee.source), QString());
+}
+
 void MainShellWindow::showFillToast(const QString& symbol, bool buy, int qty, double price,
                                     double commissionOverride, const QString& orderId, double intentPrice,
                                     const QString& bookName, bool overrideOn, const QString& fillKey)
@@ -158,12 +166,12 @@ bool MainShellWindow::matchesChartSymbol(const QString& symbol) const
 }
 
 void MainShellWindow::onPaperFilled(const QString& symbol, bool buy, int qty, double price, const QString& kind,
-                                    bool wasBracketChild)
+                                    bool wasBracketChild, const QString& fillKey)
 {
     const QString side = sideText(buy);
     if (tradeDockState->positionsWindow)
         tradeDockState->positionsWindow->model()->applyFill(symbol, side, qty, price, pointValueFor(symbol));
-    showFillToast(symbol, buy, qty, price, 0.0, QString(), 0.0, QStringLiteral("PAPER"), false);
+    showFillToast(symbol, buy, qty, price, 0.0, QString(), 0.0, QStringLiteral("PAPER"), false, fillKey);
 
     // The shell's own ladders: a search of the whole window tree cost a millisecond a fill
     // on a full desk, and found the replay film's ladder too.
@@ -211,7 +219,7 @@ void MainShellWindow::onPaperFilled(const QString& symbol, bool buy, int qty, do
 }
 
 void MainShellWindow::onPaperOptionFill(const QString& symbol, bool buy, int qty, double price,
-                                        const QString& /*kind*/, bool /*wasBracketChild*/)
+                                        const QString& /*kind*/, bool /*wasBracketChild*/, const QString& fillKey)
 {
     const QString side = sideText(buy);
     if (tradeDockState->positionsWindow)
@@ -220,7 +228,7 @@ void MainShellWindow::onPaperOptionFill(const QString& symbol, bool buy, int qty
     const FillCommission fee = fillCommissionFromSettings(symbol, qty, false, 0.0);
     TradeStore::instance().recordFill(symbol, side, qty, price, fee.amount, QString(), price, QStringLiteral("PAPER"),
                                       QDateTime::currentMSecsSinceEpoch(), QString::fromLatin1(kTheoFillSource),
-                                      QString(), int(fee.source), QString());
+                                      fillKey, int(fee.source), QString());
 
     showFillStatus(*this, kOptionFillStatus, side, qty, symbol, price);
     SoundEngine::instance().play(SoundEvent::order_fill);

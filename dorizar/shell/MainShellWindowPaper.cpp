@@ -4,6 +4,7 @@
 #include "shell/ShellOrderState.h"
 
 #include "charts/ChartCanvasV3.h"
+#include "journal/PaperBookReconcile.h"
 #include "journal/TradeStore.h"
 #include "marketdata/TradeBus.h"
 #include "marketdata/WsStreamClient.h"
@@ -203,15 +204,32 @@ void restoreSavedPaperBooks(MainShellWindow* win)
         win->ensurePaperEngine();
     if (QFile::exists(PaperZorevavEngine::paperStatePath(QStringLiteral("options"))))
         ensureOptionsPaperEngine(win);
-    QHash<QString, int> held;
-    for (const PaperZorevavEngine* book : {win->paperEngine.data(), win->orderState->optionsPaperEngine.data()}) {
+    QList<JournaledPaperBook> books;
+    bool startedEmpty = false;
+    const QString account = QLatin1String(kPaperJournalAccount);
+    for (PaperZorevavEngine* book : {win->paperEngine.data(), win->orderState->optionsPaperEngine.data()}) {
         if (!book)
             continue;
-        for (const QString& symbol : book->activeSymbols())
-            held[symbol] += book->positionFor(symbol).qty;
+        startedEmpty = startedEmpty || !book->lastRejectReason().isEmpty();
+        const QString source = book == win->paperEngine.data() ? QString() : QString::fromLatin1(kTheoFillSource);
+        books.append({book, source, [account, source](const PaperFill& fill) {
+                          return recordPaperFillInJournal(fill, account, source);
+                      }});
+    }
+    TradeStore& journal = TradeStore::instance();
+    if (books.isEmpty() || startedEmpty) {
+        // No saved book, or one set aside as the user was told: the books start flat and
+        // the journal's trips of the last run go.
+        QHash<QString, int> held;
+        for (const JournaledPaperBook& entry : std::as_const(books)) {
+            for (const QString& symbol : entry.book->activeSymbols())
+                held[symbol] += entry.book->positionFor(symbol).qty;
+        }
+        journal.dropRestoredTripsNotHeld(account, held);
+    } else {
+        reconcilePaperBooks(journal, books, account);
     }
     seedPaperPositions(win);
-    TradeStore::instance().dropRestoredTripsNotHeld(QLatin1String(kPaperJournalAccount), held);
 }
 
 } // namespace veltrane

@@ -5,6 +5,8 @@
 
 #include "shell/MainShellWindow.h"
 
+#include "paper/PaperOrder.h"
+
 namespace veltrane {
 
 // The order a fill report concerns when the registry no longer holds it (placed before
@@ -33,9 +35,13 @@ void wireLadderRequests(MainShellWindow* win, DomV2Window* ladder);
 // the book refused it.
 bool placePaperEntry(MainShellWindow* win, const QString& symbol,
                      const std::function<uint64_t(class PaperZorevavEngine&)>& place);
-// Start-up: the paper books that left a state file come back, and the journal's
-// restored paper trips that neither book holds any more are dropped.
+// Start-up: the paper books that left a state file come back, reconciled with the
+// journal's paper trips (the journal's fills the record); with no saved book, or one set
+// aside, the journal's restored paper trips that neither book holds are dropped.
 void restoreSavedPaperBooks(MainShellWindow* win);
+// Books a paper fill into the journal as its announcement does, with the fee the
+// commission schedule gives; false when the journal refuses it.
+bool recordPaperFillInJournal(const PaperFill& fill, const QString& account, const QString& source);
 // The Positions table takes the paper books' positions it has no row for.
 void seedPaperPositions(MainShellWindow* win);
 // A refused state file reaches the user as a warning toast, a failed save as an error toast.

@@ -8,6 +8,9 @@
 #include "TestNumbers.h"
 
 #include <QCoreApplication>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLocale>
 #include <QStringList>
 
@@ -743,6 +746,19 @@ class PaperFillsBatchTest : public PaperFillsTest, public ::testing::WithParamIn
 
 // The batch walks the same prints against the same orders as one call per print: the same
 // fills, brackets and book changes in the same order, and the same book afterwards.
+QJsonObject stateWithoutFillKeys(const PaperZorevavEngine& book)
+{
+    QJsonObject document = QJsonDocument::fromJson(book.stateToJson()).object();
+    QJsonArray fills = document.value(QStringLiteral("fills")).toArray();
+    for (QJsonValueRef fill : fills) {
+        QJsonObject object = fill.toObject();
+        object.remove(QStringLiteral("key"));
+        fill = object;
+    }
+    document.insert(QStringLiteral("fills"), fills);
+    return document;
+}
+
 TEST_P(PaperFillsBatchTest, FillsExactlyAsPrintByPrint)
 {
     const BatchCase& c = GetParam();
@@ -761,7 +777,8 @@ TEST_P(PaperFillsBatchTest, FillsExactlyAsPrintByPrint)
     const QStringList printLines = printLog.take();
     EXPECT_FALSE(withoutPositionLines(printLines).isEmpty()) << "the case fills nothing";
     EXPECT_EQ(withoutPositionLines(batchLines), withoutPositionLines(printLines));
-    EXPECT_EQ(engine.stateToJson(), printByPrint.stateToJson());
+    // Each fill has a key of its own in either book.
+    EXPECT_EQ(stateWithoutFillKeys(engine), stateWithoutFillKeys(printByPrint));
     for (const QString& symbol : printByPrint.activeSymbols())
         EXPECT_EQ(engine.positionFor(symbol), printByPrint.positionFor(symbol)) << symbol.toStdString();
 }

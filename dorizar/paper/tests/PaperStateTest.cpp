@@ -14,15 +14,25 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSignalSpy>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <ostream>
 #include <string>
 
 namespace veltrane {
 namespace {
 
 using testing_support::paperApp;
+
+// A fresh last of ES at 5000 and nothing else in the book.
+void givePaperLastForState(PaperZorevavEngine& book)
+{
+    book.cancelOrder(book.placeOrder(QStringLiteral("ES"), true, 1, 2500.0, false, 0, 0, 0.25, 0));
+    book.onLiveTrade(QStringLiteral("ES"), 5000.0);
+}
 
 constexpr int64_t kStateClockMs = 1772701622045;
 
@@ -144,6 +154,107 @@ TEST_F(PaperStateTest, APositionWithItsBracketGroupSurvivesARestart)
     EXPECT_EQ(restored.positionFor(QStringLiteral("NQ")).qty, -1);
     EXPECT_TRUE(restored.ordersFor(QStringLiteral("NQ")).isEmpty());
     EXPECT_TRUE(restored.restoredSymbols().isEmpty()) << "a symbol leaves the list at its next fill";
+}
+
+// Each road to a fill: the fill is told only once the file holds it with its bracket, and
+// under the key the file keeps it by for the journal.
+struct ToldFillCase {
+    const char* name;
+    std::function<void(PaperZorevavEngine&)> fill;
+    int qty;       // the position after the fill
+    int children;  // its protection orders
+};
+
+void PrintTo(const ToldFillCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+
+class PaperToldFillTest : public PaperStateTest, public ::testing::WithParamInterface<ToldFillCase> {};
+
+TEST_P(PaperToldFillTest, AFillIsToldOnlyOnceTheBookHoldingItIsOnDisk)
+{
+    const ToldFillCase& c = GetParam();
+    PaperZorevavEngine book;
+    book.restoreState(QStringLiteral("paper"));
+    givePaperLastForState(book);
+    book.flushState();
+    int told = 0;
+    QJsonObject onDisk;
+    QString key;
+    QObject::connect(&book, &PaperZorevavEngine::filled, &book,
+                     [&](const QString&, bool, int, double, const QString&, bool, const QString& fillKey) {
+                         ++told;
+                         onDisk = savedDocument();
+                         key = fillKey;
+                     });
+    c.fill(book);
+    ASSERT_EQ(book.positionFor(QStringLiteral("ES")).qty, c.qty);
+    EXPECT_EQ(told, 0) << "told before its document was written";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return told > 0; }, 5000));
+    EXPECT_EQ(told, 1);
+    const QJsonArray positions = onDisk.value(QStringLiteral("positions")).toArray();
+    ASSERT_EQ(positions.size(), 1) << "the file held no position when the fill was told";
+    EXPECT_EQ(positions.at(0).toObject().value(QStringLiteral("qty")).toInt(), c.qty);
+    int children = 0;
+    for (const QJsonValue& order : onDisk.value(QStringLiteral("orders")).toArray())
+        children += order.toObject().value(QStringLiteral("child")).toBool() ? 1 : 0;
+    EXPECT_EQ(children, c.children) << "the fill was told before its bracket was saved";
+    const QJsonArray fills = onDisk.value(QStringLiteral("fills")).toArray();
+    ASSERT_FALSE(fills.isEmpty());
+    EXPECT_FALSE(key.isEmpty());
+    EXPECT_EQ(fills.last().toObject().value(QStringLiteral("key")).toString(), key);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Roads, PaperToldFillTest,
+    ::testing::Values(
+        ToldFillCase{"RestingLimitFilledByAPrint",
+                     [](PaperZorevavEngine& book) {
+                         book.placeOrder(QStringLiteral("ES"), true, 2, 5000.0, false, 8, 4, 0.25, 0);
+                         book.onLiveTrade(QStringLiteral("ES"), 5000.0);
+                     },
+                     2, 2},
+        ToldFillCase{"MarketOrderFilledAtOnce",
+                     [](PaperZorevavEngine& book) {
+                         book.placeTicketOrder(QStringLiteral("ES"), false, 3, 0.0, true, false, 4990.0, 5010.0, 0.25);
+                     },
+                     -3, 2},
+        ToldFillCase{"StopFilledByAPrint",
+                     [](PaperZorevavEngine& book) {
+                         book.placeTicketOrder(QStringLiteral("ES"), true, 1, 5002.0, false, true, 0.0, 4995.0, 0.25);
+                         book.onLiveTrade(QStringLiteral("ES"), 5002.25);
+                     },
+                     1, 1}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(PaperStateTest, TheRecentFillsComeBackWithTheBookAndACorrectionTakesItsProtection)
+{
+    QList<PaperFill> fills;
+    {
+        PaperZorevavEngine book;
+        book.restoreState(QStringLiteral("paper"));
+        givePaperLastForState(book);
+        book.placeOrder(QStringLiteral("ES"), true, 2, 0.0, true, 8, 4, 0.25, 0);
+        book.flushState();
+        fills = book.recentFills();
+        ASSERT_EQ(fills.size(), 1);
+    }
+    PaperZorevavEngine restored;
+    ASSERT_TRUE(restored.restoreState(QStringLiteral("paper")));
+    EXPECT_EQ(restored.recentFills(), fills);
+    ASSERT_EQ(restored.ordersFor(QStringLiteral("ES")).size(), 2);
+
+    restored.correctPosition(QStringLiteral("ES"), 1, 5000.125);
+    EXPECT_EQ(restored.positionFor(QStringLiteral("ES")).qty, 1);
+    for (const PaperOrder& order : restored.ordersFor(QStringLiteral("ES")))
+        EXPECT_EQ(order.qty, 1) << "protection shrinks with the position";
+    restored.correctPosition(QStringLiteral("ES"), 0, 0.0);
+    EXPECT_EQ(restored.positionFor(QStringLiteral("ES")).qty, 0);
+    EXPECT_TRUE(restored.ordersFor(QStringLiteral("ES")).isEmpty()) << "a flat position keeps no protection";
+    restored.flushState();
+    EXPECT_TRUE(savedDocument().value(QStringLiteral("positions")).toArray().isEmpty());
 }
 
 TEST_F(PaperStateTest, ARestingMarketOrderAndItsBracketAreNotSaved)

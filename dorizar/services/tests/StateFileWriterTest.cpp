@@ -91,6 +91,26 @@ TEST_F(StateFileWriterTest, AChangeAfterTheSpacingIsWrittenAtOnceAndAHeldOneWhen
     EXPECT_EQ(writesOfFirst.load(), 3);
 }
 
+TEST_F(StateFileWriterTest, AnAtOnceWriteSkipsTheSpacingAndTakesTheHeldDocumentsPlace)
+{
+    writer.write(first(), "one");
+    writer.flush(first());
+    writer.write(first(), "held");  // within the spacing on the frozen clock
+    ASSERT_TRUE(writer.isPending(first()));
+    const uint64_t serial = writer.writeAtOnce(first(), "at once");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !outcomes.empty() && outcomes.back().serial == serial; }, 5000))
+        << "the clock never moved: only a document that skips the spacing lands";
+    EXPECT_TRUE(outcomes.back().landed());
+    EXPECT_EQ(fileText(first()), QByteArray("at once"));
+    EXPECT_FALSE(writer.isPending(first())) << "the held document is gone, not written after";
+
+    writer.write(first(), "later");  // the spacing starts again from the write at once
+    EXPECT_TRUE(writer.isPending(first()));
+    writer.flush();
+    EXPECT_EQ(writesOfFirst.load(), 3);
+    EXPECT_EQ(fileText(first()), QByteArray("later"));
+}
+
 TEST_F(StateFileWriterTest, EachFileKeepsItsOwnNewestDocument)
 {
     writer.write(first(), "a1");

@@ -149,6 +149,7 @@ TEST_F(AutoDuzaWiringTest, ArmedFromTheDockTheDuzaRestsItsEntriesOnTheShellsPape
 
     emit tradeBus->tradesReceived({TradeTick{QStringLiteral("ESZ6"), 4901.0, 1, false, 0}});
     testing_support::deliverQueuedCalls();
+    shell->paperEngine->flushState(); // the fill is told once the book holding it is on disk
     ASSERT_EQ(duza->tradingModel().openTradeIndex(), 0) << "the put wall filled";
     EXPECT_EQ(duza->tradingModel().trades.first().levelKey, QStringLiteral("put_wall"));
     EXPECT_TRUE(squawk.drain().contains(QStringLiteral("Target — forty-nine oh-seven. Stop — forty-eight eighty-eight.")));

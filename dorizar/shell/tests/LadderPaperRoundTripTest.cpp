@@ -132,6 +132,7 @@ TEST_F(LadderPaperRoundTripTest, ABidRowClickRestsFillsFromPrintsAndClosesIntoAJ
     ASSERT_EQ(book->ordersFor(kEs).size(), 1);
     print(5001.0);
     EXPECT_EQ(ladder->paperPosition().qty, 0);
+    book->flushState(); // the fills reach the journal once the book holding them is on disk
 
     QList<JournalTrade> written;
     for (const JournalTrade& trade : JournalDb::instance().loadTrades()) {

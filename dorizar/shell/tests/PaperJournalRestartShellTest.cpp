@@ -94,10 +94,57 @@ TEST_F(PaperJournalRestartShellTest, ARestingOrderOfTheLastRunRestsAgainAndFills
 
     drainThroughBus({print("ES", 4999.5)});
     EXPECT_EQ(shell->paperEngine->positionFor(QStringLiteral("ES")).qty, 2);
+    shell->paperEngine->flushState(); // the fill reaches the journal once the book holding it is on disk
     // The fill reached the journal as the paper book's trip.
     const TradeStore::OpenTrip* trip = store->openTrip(QStringLiteral("PAPER|ES"));
     ASSERT_NE(trip, nullptr);
     EXPECT_EQ(trip->posQty, 2);
+}
+
+// A kill between the book's file and the journal: the start-up makes them agree, the
+// journal's fills the record.
+TEST_F(PaperJournalRestartShellTest, AtStartTheSavedBookAndTheJournalAreMadeToAgree)
+{
+    for (const bool closeInJournal : {false, true}) {
+        SCOPED_TRACE(closeInJournal ? "the journal holds the close" : "the journal lacks the entry");
+        shell.reset();
+        testing_support::forgetSavedPaperBooks();
+        store->clearTradesForTests();
+        QList<PaperFill> fills;
+        {
+            // The last run: its book landed on disk, its journal never heard of the fill.
+            PaperZorevavEngine lastRun;
+            lastRun.restoreState(QStringLiteral("paper"));
+            testing_support::givePaperLast(lastRun, QStringLiteral("ES"), 5000.0);
+            lastRun.placeOrder(QStringLiteral("ES"), true, 2, 0.0, true, 8, 4, 0.25, 0);
+            lastRun.flushState();
+            fills = lastRun.recentFills();
+        }
+        ASSERT_EQ(fills.size(), 1);
+        const PaperFill& entry = fills.first();
+        if (closeInJournal) {
+            for (const bool buy : {true, false}) {
+                ASSERT_TRUE(store->recordFill(QStringLiteral("ES"), buy ? QStringLiteral("BUY") : QStringLiteral("SELL"),
+                                              2, entry.price, 0.0, QString(), entry.price, QStringLiteral("PAPER"),
+                                              entry.ms, QString(), buy ? entry.key : QStringLiteral("close"), 0,
+                                              QString()));
+            }
+        }
+        restartShell();
+        ASSERT_NE(shell->paperEngine, nullptr);
+        const PaperPosition held = shell->paperEngine->positionFor(QStringLiteral("ES"));
+        const TradeStore::OpenTrip* trip = store->openTrip(QStringLiteral("PAPER|ES"));
+        if (closeInJournal) {
+            EXPECT_EQ(held.qty, 0) << "the journal closed it";
+            EXPECT_TRUE(shell->paperEngine->ordersFor(QStringLiteral("ES")).isEmpty());
+            EXPECT_EQ(trip, nullptr);
+        } else {
+            EXPECT_EQ(held.qty, 2);
+            ASSERT_NE(trip, nullptr) << "the saved fill reached the journal";
+            EXPECT_EQ(trip->posQty, 2);
+            EXPECT_TRUE(store->holdsFillKey(QString(), entry.key));
+        }
+    }
 }
 
 TEST_F(PaperJournalRestartShellTest, ADamagedSavedBookIsSetAsideAndTheUserToldWhy)
@@ -145,7 +192,9 @@ TEST_F(PaperJournalRestartShellTest, RestoredPaperPositionsFillThePositionsTable
     for (const bool tableFirst : {true, false}) {
         SCOPED_TRACE(tableFirst ? "table before the restore" : "table after the restore");
         shell.reset();
+        // A first start: no saved book and no paper trip in the journal.
         testing_support::forgetSavedPaperBooks();
+        store->clearTradesForTests();
         shell = std::make_unique<MainShellWindow>(nullptr, nullptr, nullptr, true);
         PaperZorevavEngine* book = shell->ensurePaperEngine();
         holdPaperPosition(*book, QStringLiteral("ES"), 2, 5000.0);

@@ -74,6 +74,8 @@ TEST_F(PaperWiringTest, TheBookIsMadeOnceAndWiredOnce)
     // The symbol's first market order rests until the next print fills it.
     first->placeOrder(QStringLiteral("ES"), true, 1, 0, true, 0, 0, 0.25, 0);
     first->onLiveTrade(QStringLiteral("ES"), 5000.0);
+    EXPECT_TRUE(toasts.isEmpty()) << "a fill is told once the book holding it is on disk";
+    first->flushState();
     EXPECT_EQ(SoundEngine::instance().raisedEvents(), QList<SoundEvent>{SoundEvent::order_fill});
     EXPECT_EQ(toasts.size(), 1);
 }
@@ -115,9 +117,11 @@ TEST_F(PaperWiringTest, AFlatteningFillSpeaksTheResultInTicksPerContract)
     PaperZorevavEngine* book = bookWithPrint();
     // Long 2 at 5000.125; sell 2 at 5000.625: 1.0 point in total, 2 ticks a contract.
     book->placeOrder(QStringLiteral("ES"), true, 2, 0, true, 0, 0, 0.25, 0);
+    book->flushState(); // the entry is told before the rig listens
     testing_support::SquawkTestRig squawk;
     book->onLiveTrade(QStringLiteral("ES"), 5000.75);
     book->placeOrder(QStringLiteral("ES"), false, 2, 0, true, 0, 0, 0.25, 0);
+    book->flushState();
     // Once a window of this process has wired the milestones, the day's first win follows.
     const QStringList said = squawk.drain();
     const QString flat = QStringLiteral("Flat — the S and P, plus two ticks.");
@@ -131,8 +135,10 @@ TEST_F(PaperWiringTest, AFillThatLeavesAPositionSpeaksTheRemainingSizeAtTheAvera
 {
     PaperZorevavEngine* book = bookWithPrint();
     book->placeOrder(QStringLiteral("ES"), true, 3, 0, true, 0, 0, 0.25, 0);
+    book->flushState(); // the entry is told before the rig listens
     testing_support::SquawkTestRig squawk;
     book->placeOrder(QStringLiteral("ES"), false, 1, 0, true, 0, 0, 0.25, 0);
+    book->flushState();
     const QStringList said = squawk.drain();
     ASSERT_EQ(said.size(), 1);
     EXPECT_TRUE(testing_support::isFillCallout(said.first())) << said.first().toStdString();
@@ -150,13 +156,16 @@ TEST_F(PaperWiringTest, AMarketOrderThatFillsAtOnceIsTakenNotRefused)
     EXPECT_FALSE(shell->statusBar()->currentMessage().startsWith(QStringLiteral("Order NOT placed")))
         << shell->statusBar()->currentMessage().toStdString();
 
+    book->flushState();
     testing_support::restartTestRecording();
     shell->onLadderMarketOrder(QStringLiteral("ES"), true, 1, 0.0, true, 0, 0, 0.25, 0);
     EXPECT_EQ(book->positionFor(QStringLiteral("ES")).qty, 2);
+    book->flushState();
     QStringList types;
     for (const SessionEvent& event : testing_support::recordedEvents())
         types << sessionEventTypeName(event.type);
-    EXPECT_EQ(types, (QStringList{"fill", "order_submit"})) << "the ladder's order is logged as taken";
+    // The fill is told once the book holding it is on disk, after the order was taken.
+    EXPECT_EQ(types, (QStringList{"order_submit", "fill"})) << "the ladder's order is logged as taken";
 }
 
 TEST_F(PaperWiringTest, AMarketSellTheBookCannotFillAboveZeroIsReportedRefused)
@@ -221,6 +230,7 @@ TEST_F(PaperWiringTest, BracketLegsGiveTheJournalItsPlannedStopAndTarget)
     PaperZorevavEngine* book = shell->ensurePaperEngine();
     book->placeTicketOrder(QStringLiteral("ES"), true, 1, 5000.0, false, false, 5010.0, 4995.0, 0.25);
     book->onLiveTrade(QStringLiteral("ES"), 5000.0);
+    book->flushState();
     const JournalTrade trip = TradeStore::instance().trades(TradeFilter{}).value(0);
     EXPECT_DOUBLE_EQ(trip.plannedStop, 4995.0);
     EXPECT_DOUBLE_EQ(trip.plannedTarget, 5010.0);

@@ -148,10 +148,12 @@ inline void setLadderArmed(DomV2Window& ladder, bool armed)
 
 // A paper position made as a trader makes one: a market order that the next print fills
 // at `price` (or that fills at once against a fresh last). A print alone makes no position.
+// Returns once the fill is told, which waits for the book's file.
 inline void holdPaperPosition(PaperZorevavEngine& book, const QString& symbol, int qty, double price)
 {
     if (qty != 0 && book.placeOrder(symbol, qty > 0, std::abs(qty), 0.0, true, 0, 0, 0.25, 0) != 0)
         book.onLiveTrade(symbol, price);
+    book.flushState();
 }
 
 // The book knows the symbol and a fresh last price but holds no position: a resting order,
