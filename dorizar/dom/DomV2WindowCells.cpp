@@ -121,6 +121,11 @@ enum VolumeSpan {
     kVolumeSpans
 };
 
+} // namespace
+
+// Named: the ladder's row context, a member type, points at it.
+namespace ladder_cells {
+
 struct VolumeColumns {
     std::array<QRect, kVolumeSpans> spans; // the row's pixels of each volume column
     int rowTop = 0;
@@ -173,6 +178,12 @@ struct VolumeColumns {
         return true;
     }
 };
+
+} // namespace ladder_cells
+
+using ladder_cells::VolumeColumns;
+
+namespace {
 
 // Cell texts sit on whole pixels, so each one can come from the ladder's text images.
 void drawCellText(LadderTextImages& images, QPainter& painter, const char* text, double x, double y,

@@ -569,8 +569,9 @@ TEST_F(DomRowLayerTest, AMovedVolumeScaleRepaintsTheVolumeColumnsAloneAndMatches
         testing_support::renderLadder(*window, c.width, c.height);
         const std::vector<int> volumeOnly = window->volumeOnlyLayerRows();
         const QImage changedRows = window->rowLayerImage().copy();
-        if (c.volumeAlone)
+        if (c.volumeAlone) {
             EXPECT_GE(volumeOnly.size(), 8u) << c.name << ": the traded rows away from the print";
+        }
         EXPECT_TRUE(wholeLayerRepaintAt(*window, c.width, c.height) == changedRows) << c.name;
     }
 }
@@ -700,8 +701,9 @@ TEST_F(DomRowLayerTest, VolumeColumnRepaintsKeepTheLayerEqualToWholeRepaints)
             ASSERT_TRUE(cached->rowLayerImage() == whole->rowLayerImage()) << c.name << " step " << step;
             volumeOnlyRows += cached->volumeOnlyLayerRows().size();
         }
-        if (c.volumeAlone)
+        if (c.volumeAlone) {
             EXPECT_GT(volumeOnlyRows, 0u) << c.name << ": some rows had only their volume columns repainted";
+        }
     }
 }
 
