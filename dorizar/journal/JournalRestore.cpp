@@ -1,5 +1,6 @@
 #include "journal/JournalRestore.h"
 
+#include "journal/JournalArchiveZip.h"
 #include "journal/JournalBackup.h"
 #include "journal/JournalDb.h"
 #include "journal/TradeStore.h"
@@ -16,7 +17,6 @@
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QStandardPaths>
-#include <QtGui/private/qzipreader_p.h>
 
 #include <utility>
 
@@ -169,13 +169,12 @@ JournalArchiveReport stagePayload(const QString& archivePath, const JournalArchi
     if (!QDir().mkpath(stagingDir + QStringLiteral("/captures")))
         return stagingFailed(stagingDir, QStringLiteral("Could not create the staging folder."));
 
-    QZipReader zip(archivePath, QIODevice::ReadOnly);
-    const QHash<QString, qint64> directory = archiveDirectorySizes(zip);
+    ArchiveZipReader zip(archivePath);
     for (const JournalArchiveFile& file : manifest.files) {
         QByteArray bytes;
         QString error;
         bool ceiling = false;
-        if (!verifyArchiveEntry(zip, file, &bytes, &error, &ceiling, &directory)) {
+        if (!verifyArchiveEntry(zip, file, &bytes, &error, &ceiling)) {
             JournalArchiveReport report = stagingFailed(stagingDir, error);
             report.readCeilingHit = ceiling;
             return report;
@@ -185,7 +184,6 @@ JournalArchiveReport stagePayload(const QString& archivePath, const JournalArchi
                                                             "untouched.")
                                                  .arg(file.path));
     }
-    zip.close();
     if (!saveWhole(stagingManifestPath(stagingDir), writeArchiveManifest(manifest)))
         return stagingFailed(stagingDir, QStringLiteral("Could not write the staging manifest. Your journal is untouched."));
     JournalArchiveReport report;
