@@ -218,7 +218,7 @@ void MainShellWindow::exerciseChartDock(const QString& action)
         chart->toggleView(true);
         settleEvents();
         // The same guarded road as every restore of saved dock-state bytes.
-        dockManager->restoreState(inflateDockState(state), 0);
+        dockManager->restoreState(dockXmlForLibrary(state), 0);
         settleEvents();
     } else if (action == QLatin1String("close")) {
         chart->closeDockWidget();
