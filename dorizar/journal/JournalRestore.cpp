@@ -25,7 +25,6 @@ namespace veltrane {
 namespace {
 
 constexpr char kRepathConnection[] = "veltrane_journal_repath";
-constexpr qint64 kMaxStagedManifestBytes = 16 * 1024 * 1024;
 
 QString stagingManifestPath(const QString& stagingDir)
 {
@@ -426,7 +425,7 @@ bool applyStagedRestore(const QString& journalPath)
         return false;
     if (!manifestFile.open(QIODevice::ReadOnly))
         return abandon("staged manifest unreadable");
-    if (manifestFile.size() > kMaxStagedManifestBytes)
+    if (manifestFile.size() > kMaxArchiveManifestBytes)
         return abandon("staged manifest invalid");
     bool accepted = false;
     const JournalArchiveManifest manifest = readArchiveManifest(manifestFile.readAll(), &accepted);
