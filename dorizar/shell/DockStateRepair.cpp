@@ -368,7 +368,7 @@ QByteArray dockXmlForLibrary(const QByteArray& state, QString* refusal)
     if (state.isEmpty())
         return {};
     const auto refuse = [&](const QString& why) {
-        logFormat(LogLevel::Warn, "dock state: {} bytes refused before the docking library: {}", state.size(),
+        logFormat(LogLevel::Warn, "dock state: refused before the docking library ({} bytes): {}", state.size(),
                   why.toStdString());
         if (refusal)
             *refusal = why;
