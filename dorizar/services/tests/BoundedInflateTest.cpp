@@ -43,6 +43,38 @@ TEST(BoundedInflateTest, StopsAtTheLimitCountingWhatComesOut)
     }
 }
 
+// The raw deflate stream inside qCompress's zlib stream, as a zip entry holds it.
+QByteArray rawStream(const QByteArray& bytes)
+{
+    return zlibStream(bytes).sliced(2).chopped(4);
+}
+
+TEST(BoundedInflateTest, ARawStreamStopsAtTheLimitLikeAWrappedOne)
+{
+    constexpr qsizetype kLimit = 100;
+    const QByteArray whole = rawStream(QByteArray(5000, 'b'));
+    struct Case {
+        const char* name;
+        QByteArray input;
+        InflateOutcome outcome;
+        QByteArray inflated;
+    };
+    const Case cases[] = {
+        {"small", rawStream("<dock/>"), InflateOutcome::Inflated, "<dock/>"},
+        {"exactly the limit", rawStream(QByteArray(kLimit, 'a')), InflateOutcome::Inflated, QByteArray(kLimit, 'a')},
+        {"one byte past the limit", rawStream(QByteArray(kLimit + 1, 'a')), InflateOutcome::OverLimit, {}},
+        {"64 MiB behind 100 bytes", rawStream(QByteArray(qsizetype(64) << 20, '\0')), InflateOutcome::OverLimit, {}},
+        {"cut short", whole.left(whole.size() / 2), InflateOutcome::Damaged, {}},
+        {"a wrapped stream is not raw", zlibStream(QByteArray(50, 'c')), InflateOutcome::Damaged, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        InflateOutcome outcome = InflateOutcome::Inflated;
+        EXPECT_EQ(inflateRawBounded(c.input, kLimit, &outcome), c.inflated);
+        EXPECT_EQ(outcome, c.outcome);
+    }
+}
+
 TEST(BoundedInflateTest, DefaultBoundIsSixteenMebibytes)
 {
     InflateOutcome outcome = InflateOutcome::Inflated;
