@@ -336,6 +336,28 @@ TEST_F(JournalArchiveEntryTest, AGoodArchiveVerifiesWithItsManifestAndSize)
     EXPECT_EQ(report.path, path("good.veltranebak"));
 }
 
+// An archive whose entries are stored, not deflated, reads back the same.
+TEST_F(JournalArchiveEntryTest, StoredEntriesReadBackLikeDeflatedOnes)
+{
+    const JournalArchiveManifest m = manifestFor(smallPayload());
+    {
+        QZipWriter zip(path("stored.zip"));
+        zip.setCompressionPolicy(QZipWriter::NeverCompress);
+        for (const auto& [name, bytes] : smallPayload())
+            zip.addFile(name, bytes);
+        zip.addFile(QStringLiteral("manifest.json"), writeArchiveManifest(m));
+    }
+    ArchiveZipReader zip(path("stored.zip"));
+    const ArchiveZipEntry* stored = zip.find(QStringLiteral("journal.db"));
+    ASSERT_NE(stored, nullptr);
+    ASSERT_EQ(stored->method, 0) << "the writer stored it";
+    QByteArray bytes;
+    EXPECT_EQ(zip.read(*stored, &bytes), ArchiveEntryRead::Read);
+    EXPECT_EQ(bytes, smallPayload().first().second);
+    const JournalArchiveReport report = verifyJournalArchive(path("stored.zip"));
+    EXPECT_TRUE(report.ok) << report.error.toStdString();
+}
+
 TEST_F(JournalArchiveEntryTest, EachDamageIsRefusedWithItsOwnReason)
 {
     const ZipEntries payload = smallPayload();
