@@ -1,5 +1,6 @@
 #include "journal/JournalArchive.h"
 
+#include "journal/JournalArchiveZip.h"
 #include "services/CsvEscape.h"
 #include "services/Logger.h"
 
@@ -13,7 +14,6 @@
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
-#include <QtGui/private/qzipreader_p.h>
 
 #include <algorithm>
 #include <cmath>
@@ -253,18 +253,19 @@ QByteArray writeArchiveTradesCsv(const QString& connectionName)
     return csv;
 }
 
-QHash<QString, qint64> archiveDirectorySizes(const QZipReader& reader)
+qint64 archiveEntryCap(const QString& name)
 {
-    QHash<QString, qint64> sizes;
-    for (const QZipReader::FileInfo& info : reader.fileInfoList()) {
-        if (!info.isDir)
-            sizes.insert(info.filePath, info.size);
-    }
-    return sizes;
+    if (name == QLatin1String(kArchiveDatabaseEntry))
+        return kMaxArchiveDatabaseBytes;
+    if (name == QLatin1String(kArchiveTradesEntry))
+        return kMaxArchiveTradesBytes;
+    if (name == QLatin1String(kArchiveManifestEntry))
+        return kMaxArchiveManifestBytes;
+    return kMaxArchiveCaptureBytes;
 }
 
-bool verifyArchiveEntry(const QZipReader& reader, const JournalArchiveFile& entry, QByteArray* bytesOut,
-                        QString* error, bool* readCeilingHit, const QHash<QString, qint64>* directory)
+bool verifyArchiveEntry(ArchiveZipReader& reader, const JournalArchiveFile& entry, QByteArray* bytesOut,
+                        QString* error, bool* readCeilingHit)
 {
     const auto fail = [error](const QString& message) {
         if (error)
@@ -276,30 +277,52 @@ bool verifyArchiveEntry(const QZipReader& reader, const JournalArchiveFile& entr
                         .arg(entry.path, formatByteSize(readBytes), formatByteSize(entry.bytes)));
     };
 
-    // The reader allocates what the entry's header claims; a claim that disagrees with the
-    // manifest is refused before it is read.
-    const QHash<QString, qint64> ownDirectory = directory ? QHash<QString, qint64>() : archiveDirectorySizes(reader);
-    const QHash<QString, qint64>& sizes = directory ? *directory : ownDirectory;
-    const qint64 recorded = sizes.value(entry.path, 0);
-    if (recorded != entry.bytes)
+    // A claim that disagrees with the manifest is refused before it is read.
+    const ArchiveZipEntry* stored = reader.find(entry.path);
+    const qint64 recorded = stored ? stored->bytes : 0;
+    if (!stored || recorded != entry.bytes)
         return truncated(recorded);
-
-    const QByteArray bytes = reader.fileData(entry.path);
-    if (bytes.size() == entry.bytes) {
-        if (sha256Hex(bytes) != entry.sha256)
-            return fail(QStringLiteral("%1 failed its checksum — the archive is corrupt").arg(entry.path));
-        if (bytesOut)
-            *bytesOut = bytes;
-        return true;
-    }
-    if (bytes.isEmpty() && entry.bytes > 0) {
+    if (entry.bytes > archiveEntryCap(entry.path)) {
+        if (entry.path != QLatin1String(kArchiveDatabaseEntry))
+            return fail(QStringLiteral("%1 records %2, more than this format allows for it — I will not read it. Your "
+                                       "journal is untouched.")
+                            .arg(entry.path, formatByteSize(entry.bytes)));
         if (readCeilingHit)
             *readCeilingHit = true;
         return fail(QStringLiteral("%1 is %2 and this build's zip reader cannot read an entry that large back — I "
                                    "will not hand you an archive I could not prove. Your journal is untouched.")
                         .arg(entry.path, formatByteSize(entry.bytes)));
     }
-    return truncated(bytes.size());
+
+    QByteArray bytes;
+    switch (reader.read(*stored, &bytes)) {
+    case ArchiveEntryRead::Read:
+        break;
+    case ArchiveEntryRead::PastClaim:
+        return fail(archivePastClaimText(entry.path, entry.bytes));
+    case ArchiveEntryRead::Short:
+    case ArchiveEntryRead::Missing:
+        return truncated(bytes.size());
+    case ArchiveEntryRead::Damaged:
+        return fail(archiveCorruptText(entry.path));
+    }
+    if (sha256Hex(bytes) != entry.sha256)
+        return fail(archiveCorruptText(entry.path));
+    if (bytesOut)
+        *bytesOut = bytes;
+    return true;
+}
+
+QString archivePastClaimText(const QString& name, qint64 claimed)
+{
+    return QStringLiteral("%1 holds more than the %2 its zip entry records — the archive is damaged or forged, and I "
+                          "stopped reading it there. Your journal is untouched.")
+        .arg(name, formatByteSize(claimed));
+}
+
+QString archiveCorruptText(const QString& name)
+{
+    return QStringLiteral("%1 failed its checksum — the archive is corrupt").arg(name);
 }
 
 QString fileSha256Hex(const QString& path)

@@ -5,16 +5,15 @@
 #pragma once
 
 #include <QByteArray>
-#include <QHash>
 #include <QList>
 #include <QString>
 #include <QStringList>
 
 #include <cstdint>
 
-class QZipReader;
-
 namespace veltrane {
+
+class ArchiveZipReader;
 
 inline constexpr char kJournalArchiveFormat[] = "veltrane-journal-archive";
 inline constexpr int kJournalArchiveFormatVersion = 1;
@@ -22,6 +21,13 @@ inline constexpr char kArchiveDatabaseEntry[] = "journal.db";
 inline constexpr char kArchiveTradesEntry[] = "trades.csv";
 inline constexpr char kArchiveManifestEntry[] = "manifest.json";
 inline constexpr char kArchiveCapturePrefix[] = "captures/";
+
+// The most each kind of entry may hold, whatever the archive claims.
+inline constexpr qint64 kMaxArchiveManifestBytes = qint64(16) << 20;
+inline constexpr qint64 kMaxArchiveTradesBytes = qint64(1) << 30;
+inline constexpr qint64 kMaxArchiveCaptureBytes = qint64(256) << 20;
+// Where the reader once stopped (a signed 32-bit size); a backup past it stops as before.
+inline constexpr qint64 kMaxArchiveDatabaseBytes = 0x7fffffff;
 
 struct JournalArchiveFile {
     QString path;
@@ -69,7 +75,7 @@ struct JournalArchiveReport {
     QString path;
     qint64 bytes = 0;
     JournalArchiveManifest manifest;
-    // An entry could not be proved because the zip reader returned nothing for it.
+    // journal.db records a size past what this build reads back, so it could not be proved.
     bool readCeilingHit = false;
 };
 
@@ -83,14 +89,17 @@ QByteArray writeArchiveTradesCsv(const QString& connectionName);
 // run as a formula is shown as text instead.
 QString archiveCsvField(const QString& text);
 
-// Entry name to its size as the zip's central directory records it.
-QHash<QString, qint64> archiveDirectorySizes(const QZipReader& reader);
-// Proves one entry's size and checksum. The size the zip's directory records is compared
-// with the manifest's before anything is read, so a forged header never decides how much
-// memory the read takes; `directory` is looked up from the reader when not given.
-bool verifyArchiveEntry(const QZipReader& reader, const JournalArchiveFile& entry, QByteArray* bytesOut,
-                        QString* error, bool* readCeilingHit = nullptr,
-                        const QHash<QString, qint64>* directory = nullptr);
+// The most an entry of this name may hold: the manifest, the trades and each capture
+// have a bound of their own, journal.db the ceiling past which a backup stops.
+qint64 archiveEntryCap(const QString& name);
+// Proves one entry's size and checksum. The size the zip's directory records must agree
+// with the manifest's and stay within the entry's cap before anything is read, and the
+// read stops one byte past it, so a forged header never decides how much memory it takes.
+bool verifyArchiveEntry(ArchiveZipReader& reader, const JournalArchiveFile& entry, QByteArray* bytesOut,
+                        QString* error, bool* readCeilingHit = nullptr);
+// The refusal of an entry that inflates past the size its zip entry records.
+QString archivePastClaimText(const QString& name, qint64 claimed);
+QString archiveCorruptText(const QString& name);
 QString fileSha256Hex(const QString& path);
 QStringList describeArchive(const JournalArchiveManifest& manifest);
 QString formatByteSize(qint64 bytes);

@@ -1,48 +1,61 @@
 #include "journal/JournalArchive.h"
+#include "journal/JournalArchiveZip.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QSet>
-#include <QtGui/private/qzipreader_p.h>
 
 namespace veltrane {
 
 namespace {
 
-// A manifest is a few kilobytes per thousand files; anything near this is not one.
-constexpr qint64 kMaxArchiveManifestBytes = 16 * 1024 * 1024;
+constexpr char kUnreadableManifestText[] =
+    "The archive's manifest is unreadable or was written by a newer build than this one.";
 
-QString verifyArchiveContent(QZipReader& zip, JournalArchiveReport& report, JournalArchiveManifest& manifest)
+// The manifest's bytes (none when there is no manifest entry), or why it was refused.
+QString readManifestEntry(ArchiveZipReader& zip, QByteArray* bytes)
 {
-    // A file that is not a zip opens fine and simply has no directory.
-    if (!zip.isReadable() || zip.status() != QZipReader::NoError || zip.count() == 0)
+    const ArchiveZipEntry* entry = zip.find(QLatin1String(kArchiveManifestEntry));
+    if (!entry)
+        return QString();
+    if (entry->bytes > kMaxArchiveManifestBytes)
+        return QLatin1String(kUnreadableManifestText);
+    switch (zip.read(*entry, bytes)) {
+    case ArchiveEntryRead::Read:
+        return QString();
+    case ArchiveEntryRead::PastClaim:
+        return archivePastClaimText(entry->name, entry->bytes);
+    default:
+        return QLatin1String(kUnreadableManifestText);
+    }
+}
+
+QString verifyArchiveContent(ArchiveZipReader& zip, JournalArchiveReport& report, JournalArchiveManifest& manifest)
+{
+    if (!zip.isReadable() || zip.entries().isEmpty())
         return QStringLiteral("That file is not a readable archive.");
 
-    const QHash<QString, qint64> directory = archiveDirectorySizes(zip);
-    const QString manifestName = QLatin1String(kArchiveManifestEntry);
-    const QString unreadableManifest =
-        QStringLiteral("The archive's manifest is unreadable or was written by a newer build than this one.");
-    if (directory.value(manifestName, 0) > kMaxArchiveManifestBytes)
-        return unreadableManifest;
-    const QByteArray manifestBytes = directory.contains(manifestName) ? zip.fileData(manifestName) : QByteArray();
+    QByteArray manifestBytes;
+    if (const QString refused = readManifestEntry(zip, &manifestBytes); !refused.isEmpty())
+        return refused;
     if (manifestBytes.isEmpty())
         return QStringLiteral("The archive carries no manifest, so there is nothing to check it against. I will not "
                               "treat it as a Veltrane journal backup.");
     bool accepted = false;
     manifest = readArchiveManifest(manifestBytes, &accepted);
     if (!accepted)
-        return unreadableManifest;
+        return QLatin1String(kUnreadableManifestText);
     if (computePayloadSha256(manifest.files) != manifest.payloadSha256)
         return QStringLiteral("The manifest's own file list does not match its checksum.");
 
     QSet<QString> names;
-    for (const QZipReader::FileInfo& info : zip.fileInfoList()) {
-        if (info.isDir)
+    for (const ArchiveZipEntry& entry : zip.entries()) {
+        if (entry.isDir)
             continue;
         // A repeated name would collapse in the set and let a second copy go unproved.
-        if (!isAllowedArchiveEntry(info.filePath) || names.contains(info.filePath))
-            return QStringLiteral("The archive contains an entry this format does not allow ('%1').").arg(info.filePath);
-        names.insert(info.filePath);
+        if (!isAllowedArchiveEntry(entry.name) || names.contains(entry.name))
+            return QStringLiteral("The archive contains an entry this format does not allow ('%1').").arg(entry.name);
+        names.insert(entry.name);
     }
 
     for (const JournalArchiveFile& file : manifest.files) {
@@ -51,11 +64,11 @@ QString verifyArchiveContent(QZipReader& zip, JournalArchiveReport& report, Jour
         if (!names.remove(file.path))
             return QStringLiteral("%1 is listed in the manifest but is not in the archive.").arg(file.path);
         QString error;
-        if (!verifyArchiveEntry(zip, file, nullptr, &error, &report.readCeilingHit, &directory))
+        if (!verifyArchiveEntry(zip, file, nullptr, &error, &report.readCeilingHit))
             return error;
     }
 
-    names.remove(manifestName);
+    names.remove(QLatin1String(kArchiveManifestEntry));
     if (!names.isEmpty())
         return QStringLiteral("The archive contains %1 file(s) the manifest does not account for.").arg(names.size());
     return QString();
@@ -78,9 +91,8 @@ JournalArchiveReport verifyJournalArchive(const QString& path)
     }
 
     JournalArchiveManifest manifest;
-    QZipReader zip(path, QIODevice::ReadOnly);
+    ArchiveZipReader zip(path);
     const QString error = verifyArchiveContent(zip, report, manifest);
-    zip.close();
     if (!error.isEmpty()) {
         report.error = error;
         return report;

@@ -1,5 +1,6 @@
 #include "journal/JournalRestore.h"
 
+#include "journal/JournalArchiveZip.h"
 #include "journal/JournalBackup.h"
 #include "journal/JournalDb.h"
 #include "journal/TradeStore.h"
@@ -16,7 +17,6 @@
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QStandardPaths>
-#include <QtGui/private/qzipreader_p.h>
 
 #include <utility>
 
@@ -25,7 +25,6 @@ namespace veltrane {
 namespace {
 
 constexpr char kRepathConnection[] = "veltrane_journal_repath";
-constexpr qint64 kMaxStagedManifestBytes = 16 * 1024 * 1024;
 
 QString stagingManifestPath(const QString& stagingDir)
 {
@@ -169,13 +168,12 @@ JournalArchiveReport stagePayload(const QString& archivePath, const JournalArchi
     if (!QDir().mkpath(stagingDir + QStringLiteral("/captures")))
         return stagingFailed(stagingDir, QStringLiteral("Could not create the staging folder."));
 
-    QZipReader zip(archivePath, QIODevice::ReadOnly);
-    const QHash<QString, qint64> directory = archiveDirectorySizes(zip);
+    ArchiveZipReader zip(archivePath);
     for (const JournalArchiveFile& file : manifest.files) {
         QByteArray bytes;
         QString error;
         bool ceiling = false;
-        if (!verifyArchiveEntry(zip, file, &bytes, &error, &ceiling, &directory)) {
+        if (!verifyArchiveEntry(zip, file, &bytes, &error, &ceiling)) {
             JournalArchiveReport report = stagingFailed(stagingDir, error);
             report.readCeilingHit = ceiling;
             return report;
@@ -185,7 +183,6 @@ JournalArchiveReport stagePayload(const QString& archivePath, const JournalArchi
                                                             "untouched.")
                                                  .arg(file.path));
     }
-    zip.close();
     if (!saveWhole(stagingManifestPath(stagingDir), writeArchiveManifest(manifest)))
         return stagingFailed(stagingDir, QStringLiteral("Could not write the staging manifest. Your journal is untouched."));
     JournalArchiveReport report;
@@ -428,7 +425,7 @@ bool applyStagedRestore(const QString& journalPath)
         return false;
     if (!manifestFile.open(QIODevice::ReadOnly))
         return abandon("staged manifest unreadable");
-    if (manifestFile.size() > kMaxStagedManifestBytes)
+    if (manifestFile.size() > kMaxArchiveManifestBytes)
         return abandon("staged manifest invalid");
     bool accepted = false;
     const JournalArchiveManifest manifest = readArchiveManifest(manifestFile.readAll(), &accepted);

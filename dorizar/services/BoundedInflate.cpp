@@ -2,6 +2,7 @@
 
 #include <zlib.h>
 
+#include <algorithm>
 #include <limits>
 
 namespace veltrane {
@@ -9,11 +10,10 @@ namespace veltrane {
 namespace {
 
 constexpr int kBoundedInflateWindowBits = 15 + 32;  // zlib or gzip header, detected by zlib
+constexpr int kRawInflateWindowBits = -15;
 constexpr qsizetype kBoundedInflateChunk = 16384;
 
-} // namespace
-
-QByteArray inflateBounded(QByteArrayView compressed, qsizetype limit, InflateOutcome* outcome)
+QByteArray inflateWithWindow(int windowBits, QByteArrayView compressed, qsizetype limit, InflateOutcome* outcome)
 {
     const auto finish = [outcome](InflateOutcome reached, QByteArray out) {
         if (outcome)
@@ -23,7 +23,7 @@ QByteArray inflateBounded(QByteArrayView compressed, qsizetype limit, InflateOut
     if (compressed.isEmpty() || compressed.size() > qsizetype(std::numeric_limits<uInt>::max()))
         return finish(InflateOutcome::Damaged, {});
     z_stream stream{};
-    if (inflateInit2(&stream, kBoundedInflateWindowBits) != Z_OK)
+    if (inflateInit2(&stream, windowBits) != Z_OK)
         return finish(InflateOutcome::Damaged, {});
     stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(compressed.data()));
     stream.avail_in = static_cast<uInt>(compressed.size());
@@ -32,11 +32,13 @@ QByteArray inflateBounded(QByteArrayView compressed, qsizetype limit, InflateOut
     int result = Z_OK;
     while (result == Z_OK && out.size() <= limit) {
         const qsizetype written = out.size();
-        out.resize(written + kBoundedInflateChunk);
+        // Never more than one byte past the limit, whatever the stream holds.
+        const qsizetype room = std::min(kBoundedInflateChunk, limit + 1 - written);
+        out.resize(written + room);
         stream.next_out = reinterpret_cast<Bytef*>(out.data() + written);
-        stream.avail_out = static_cast<uInt>(kBoundedInflateChunk);
+        stream.avail_out = static_cast<uInt>(room);
         result = inflate(&stream, Z_NO_FLUSH);
-        out.resize(written + kBoundedInflateChunk - stream.avail_out);
+        out.resize(written + room - stream.avail_out);
         // Input used up without the end of the stream: it was cut short.
         if (result == Z_OK && stream.avail_in == 0 && stream.avail_out != 0)
             result = Z_DATA_ERROR;
@@ -45,6 +47,18 @@ QByteArray inflateBounded(QByteArrayView compressed, qsizetype limit, InflateOut
     if (out.size() > limit)
         return finish(InflateOutcome::OverLimit, {});
     return finish(result == Z_STREAM_END ? InflateOutcome::Inflated : InflateOutcome::Damaged, std::move(out));
+}
+
+} // namespace
+
+QByteArray inflateBounded(QByteArrayView compressed, qsizetype limit, InflateOutcome* outcome)
+{
+    return inflateWithWindow(kBoundedInflateWindowBits, compressed, limit, outcome);
+}
+
+QByteArray inflateRawBounded(QByteArrayView compressed, qsizetype limit, InflateOutcome* outcome)
+{
+    return inflateWithWindow(kRawInflateWindowBits, compressed, limit, outcome);
 }
 
 } // namespace veltrane

@@ -17,5 +17,7 @@ enum class InflateOutcome { Inflated, Damaged, OverLimit };
 // input, any inflate error (a stream cut short included) and output past the limit.
 QByteArray inflateBounded(QByteArrayView compressed, qsizetype limit = kMaxInflatedBytes,
                           InflateOutcome* outcome = nullptr);
+// The same for a raw deflate stream with no header (a zip entry's data).
+QByteArray inflateRawBounded(QByteArrayView compressed, qsizetype limit, InflateOutcome* outcome = nullptr);
 
 } // namespace veltrane

@@ -72,11 +72,30 @@ constexpr char kDockStateRootElement[] = "QtAdvancedDockingSystem";
 // The library nests a few levels per split; anything deeper is foreign and would only
 // exhaust the stack of the recursive reader.
 constexpr int kMaxDockXmlDepth = 256;
+// A few elements per dock; a layout of every panel the terminal has stays far below.
+constexpr int kMaxDockXmlElements = 100000;
 
-bool readDockXmlElement(QXmlStreamReader& reader, DockXmlNode& node, int depth)
+enum class DockXmlRead { Read, Damaged, TooDeep, TooMany };
+
+struct DockXmlReading {
+    QXmlStreamReader& reader;
+    int elements = 0;
+    DockXmlRead result = DockXmlRead::Read;
+
+    bool refuse(DockXmlRead why)
+    {
+        result = why;
+        return false;
+    }
+};
+
+bool readDockXmlElement(DockXmlReading& reading, DockXmlNode& node, int depth)
 {
     if (depth > kMaxDockXmlDepth)
-        return false;
+        return reading.refuse(DockXmlRead::TooDeep);
+    if (++reading.elements > kMaxDockXmlElements)
+        return reading.refuse(DockXmlRead::TooMany);
+    QXmlStreamReader& reader = reading.reader;
     node.name = reader.name().toString();
     for (const QXmlStreamAttribute& attribute : reader.attributes())
         node.attributes.append({attribute.qualifiedName().toString(), attribute.value().toString()});
@@ -84,7 +103,7 @@ bool readDockXmlElement(QXmlStreamReader& reader, DockXmlNode& node, int depth)
         switch (reader.readNext()) {
         case QXmlStreamReader::StartElement: {
             DockXmlNode child;
-            if (!readDockXmlElement(reader, child, depth + 1))
+            if (!readDockXmlElement(reading, child, depth + 1))
                 return false;
             node.children.append(std::move(child));
             break;
@@ -96,12 +115,12 @@ bool readDockXmlElement(QXmlStreamReader& reader, DockXmlNode& node, int depth)
         case QXmlStreamReader::EndElement:
             return true;
         case QXmlStreamReader::Invalid:
-            return false;
+            return reading.refuse(DockXmlRead::Damaged);
         default:
             break;
         }
     }
-    return false;
+    return reading.refuse(DockXmlRead::Damaged);
 }
 
 void writeDockXmlElement(QXmlStreamWriter& writer, const DockXmlNode& node)
@@ -211,22 +230,63 @@ void setDockXmlAttribute(DockXmlNode& node, const QString& name, const QString& 
     node.attributes.append({name, value});
 }
 
-// The whole document, or nothing when it is not a complete dock-state document.
-std::optional<DockXmlNode> readDockXmlDocument(const QByteArray& xml)
+// The whole document, or nothing (and why in `why`) when it is not a complete dock-state
+// document within the bounds.
+std::optional<DockXmlNode> readDockXmlDocument(const QByteArray& xml, DockXmlRead* why = nullptr)
 {
     QXmlStreamReader reader(xml);
+    DockXmlReading reading{reader};
+    const auto refused = [&](DockXmlRead reason) {
+        if (why)
+            *why = reason;
+        return std::nullopt;
+    };
     while (!reader.atEnd() && !reader.isStartElement())
         reader.readNext();
     if (!reader.isStartElement() || reader.name() != QLatin1String(kDockStateRootElement))
-        return std::nullopt;
+        return refused(DockXmlRead::Damaged);
     DockXmlNode root;
-    if (!readDockXmlElement(reader, root, 0))
-        return std::nullopt;
+    if (!readDockXmlElement(reading, root, 0))
+        return refused(reading.result);
     while (!reader.atEnd())
         reader.readNext();
     if (reader.hasError())
-        return std::nullopt;
+        return refused(DockXmlRead::Damaged);
+    if (why)
+        *why = DockXmlRead::Read;
     return root;
+}
+
+// A compressed state inflated within the bound; empty, the outcome saying why, when it is
+// oversized or damaged.
+QByteArray inflateDockStateFor(const QByteArray& state, InflateOutcome* outcome)
+{
+    *outcome = InflateOutcome::Damaged;
+    if (state.isEmpty())
+        return {};
+    if (isPlainState(state)) {
+        *outcome = InflateOutcome::Inflated;
+        return state;
+    }
+    if (state.size() <= kCompressedHeaderBytes)
+        return {};
+    if (!claimsBoundedSize(state)) {
+        *outcome = InflateOutcome::OverLimit;
+        return {};
+    }
+    return inflateBounded(QByteArrayView(state).sliced(kCompressedHeaderBytes), kMaxInflatedBytes, outcome);
+}
+
+QString dockXmlRefusalText(DockXmlRead why)
+{
+    switch (why) {
+    case DockXmlRead::TooDeep:
+        return QStringLiteral("its panels nest deeper than %1 levels").arg(kMaxDockXmlDepth);
+    case DockXmlRead::TooMany:
+        return QStringLiteral("it holds more than %1 elements").arg(kMaxDockXmlElements);
+    default:
+        return QStringLiteral("it is damaged or not a panel layout");
+    }
 }
 
 QByteArray writeDockXmlDocument(const DockXmlNode& root)
@@ -293,19 +353,36 @@ QByteArray repairDockState(const QByteArray& state, DockStateRepairReport* repor
 // Damaged or foreign bytes inflate to nothing, which every caller treats as unreadable.
 QByteArray inflateDockState(const QByteArray& state)
 {
-    if (state.isEmpty())
-        return {};
-    if (isPlainState(state))
-        return state;
-    if (state.size() <= kCompressedHeaderBytes)
-        return {};
-    InflateOutcome outcome = InflateOutcome::OverLimit;
-    QByteArray xml;
-    if (claimsBoundedSize(state))
-        xml = inflateBounded(QByteArrayView(state).sliced(kCompressedHeaderBytes), kMaxInflatedBytes, &outcome);
+    InflateOutcome outcome = InflateOutcome::Damaged;
+    QByteArray xml = inflateDockStateFor(state, &outcome);
     if (outcome == InflateOutcome::OverLimit)
         logFormat(LogLevel::Warn, "dock state: refused, {} bytes that inflate past {} bytes", state.size(),
                   kMaxInflatedBytes);
+    return xml;
+}
+
+QByteArray dockXmlForLibrary(const QByteArray& state, QString* refusal)
+{
+    if (refusal)
+        refusal->clear();
+    if (state.isEmpty())
+        return {};
+    const auto refuse = [&](const QString& why) {
+        logFormat(LogLevel::Warn, "dock state: refused before the docking library ({} bytes): {}", state.size(),
+                  why.toStdString());
+        if (refusal)
+            *refusal = why;
+        return QByteArray();
+    };
+    InflateOutcome outcome = InflateOutcome::Damaged;
+    const QByteArray xml = inflateDockStateFor(state, &outcome);
+    if (outcome == InflateOutcome::OverLimit)
+        return refuse(QStringLiteral("it inflates past %1 MiB").arg(kMaxInflatedBytes >> 20));
+    if (xml.isEmpty())
+        return refuse(dockXmlRefusalText(DockXmlRead::Damaged));
+    DockXmlRead why = DockXmlRead::Damaged;
+    if (!readDockXmlDocument(xml, &why))
+        return refuse(dockXmlRefusalText(why));
     return xml;
 }
 

@@ -5,6 +5,7 @@
 #include "panels/framework/LinkGroupDock.h"
 #include "services/Logger.h"
 #include "shell/DockStateRepair.h"
+#include "shell/DockStateRefusal.h"
 #include "shell/DuzaDesks.h"
 #include "shell/PanelKeys.h"
 #include "shell/ShellHelpers.h"
@@ -54,6 +55,7 @@ constexpr char kDeskLayoutLinkGroupsKey[] = "linkGroups";
 constexpr char kDeskDuzaKeyPattern[] = "desks/%1";
 constexpr char kDeskLayoutSaved[] = "Layout \"%1\" saved";
 constexpr char kDeskLayoutLoaded[] = "Layout \"%1\" loaded";
+constexpr char kDeskLayoutNamed[] = "Layout \"%1\"";
 constexpr char kDeskApplied[] = "Applied \"%1\" preset";
 constexpr char kDeskSaveLayoutTitle[] = "Save Layout";
 constexpr char kDeskSaveLayoutLabel[] = "Layout name:";
@@ -224,6 +226,11 @@ void MainShellWindow::loadLayout(const QString& name)
     const QString linkGroups = settings.value(QLatin1String(kDeskLayoutLinkGroupsKey)).toString();
     settings.endGroup();
     settings.endGroup();
+    // Refused before anything closes, so the arrangement on screen stays.
+    if (QString refusal; !saved.isEmpty() && dockXmlForLibrary(saved, &refusal).isEmpty()) {
+        announceDockStateRefused(QString::fromLatin1(kDeskLayoutNamed).arg(name), refusal);
+        return;
+    }
 
     const bool updates = updatesEnabled();
     setUpdatesEnabled(false);
@@ -244,7 +251,7 @@ void MainShellWindow::loadLayout(const QString& name)
     const QByteArray state = migrateChartClassicSlot(repairDockState(saved));
     restoreDiagnosticsDockFromState(state);
     // The library would inflate a compressed state unbounded; it gets the guarded XML.
-    if (const QByteArray xml = inflateDockState(state); !xml.isEmpty() && dockManager)
+    if (const QByteArray xml = dockXmlForLibrary(state); !xml.isEmpty() && dockManager)
         dockManager->restoreState(xml, 0);
 
     // The main chart always ends up visible.

@@ -26,6 +26,7 @@
 #include "shell/ShellChartHelpers.h"
 #include "shell/ShellOrderHelpers.h"
 #include "shell/ShellFeedHelpers.h"
+#include "ui/ToastManager.h"
 #include "ui/Translate.h"
 
 #include <DockAreaWidget.h>
@@ -34,6 +35,7 @@
 #include <DockWidget.h>
 
 #include <QAction>
+#include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -69,6 +71,14 @@ constexpr char kTypeField[] = "type";
 constexpr char kSymbolField[] = "symbol";
 constexpr char kObjNameField[] = "objName";
 constexpr char kMinimalField[] = "minimal";
+// A workspace re-creates at most this many extra panels of one kind: each is a live chart,
+// ladder or gamma board, and a file asking for more is foreign or damaged.
+constexpr int kMaxRecreatedExtrasPerKind = 24;
+constexpr int kExtrasToastWarning = 2;
+constexpr char kExtrasRefusedTitle[] = "Workspace restore";
+constexpr char kExtrasRefusedBody[] =
+    "%1 extra panel(s) were not opened: a workspace opens at most %2 extra charts, %2 extra ladders and %2 extra "
+    "gamma boards.";
 
 QString openingSymbol(const QString& symbol)
 {
@@ -577,11 +587,27 @@ void MainShellWindow::restoreExtraPanels(const QString& json)
         logFormat(LogLevel::Info, "restore: re-created {} extra panel(s) (DOM/chart)", made);
 }
 
+namespace {
+
+void announceRefusedExtras(int refused)
+{
+    logFormat(LogLevel::Warn, "restore: {} extra panel(s) refused, past {} of one kind", refused,
+              kMaxRecreatedExtrasPerKind);
+    ToastManager::instance().showToast(
+        kExtrasToastWarning, translate(QLatin1String(kExtrasRefusedTitle)),
+        translate(QLatin1String(kExtrasRefusedBody))
+            .arg(QString::number(refused), QString::number(kMaxRecreatedExtrasPerKind)));
+}
+
+} // namespace
+
 int recreateExtraPanels(MainShellWindow* win, const QString& json)
 {
     if (!win->dockManager || json.isEmpty())
         return 0;
     int made = 0;
+    int refused = 0;
+    QHash<QString, int> perKind;
     const QJsonArray saved = QJsonDocument::fromJson(json.toUtf8()).array();
     for (const QJsonValue& value : saved) {
         const QJsonObject object = value.toObject();
@@ -592,6 +618,10 @@ int recreateExtraPanels(MainShellWindow* win, const QString& json)
                            || type == QLatin1String(kGammaKind);
         if (!known || name.isEmpty() || win->dockManager->findDockWidget(name))
             continue;
+        if (++perKind[type] > kMaxRecreatedExtrasPerKind) {
+            ++refused;
+            continue;
+        }
         if (const std::optional<int> number = keyNumber(name); number && *number > win->extraCounter)
             win->extraCounter = *number;
         ads::CDockWidget* dock = nullptr;
@@ -612,6 +642,8 @@ int recreateExtraPanels(MainShellWindow* win, const QString& json)
             dockRight(dock);
         ++made;
     }
+    if (refused > 0)
+        announceRefusedExtras(refused);
     return made;
 }
 

@@ -11,6 +11,7 @@
 #include "panels/briefings/MorningPacketWindow.h"
 #include "panels/framework/LinkGroupDock.h"
 #include "services/Logger.h"
+#include "shell/DockStateRefusal.h"
 #include "shell/DockStateRepair.h"
 #include "shell/PanelKeys.h"
 #include "shell/RestoreDockStaging.h"
@@ -61,6 +62,7 @@ constexpr char kVisiblePanelsKey[] = "workspace/open_panels_visible";
 constexpr char kExtraPanelsKey[] = "workspace/extra_panels";
 constexpr char kBusSymbolKey[] = "workspace/bus_symbol";
 constexpr char kFallbackPreset[] = "one-screen";
+constexpr char kSavedLayoutName[] = "The saved panel layout";
 
 constexpr char kRestoreClosedPanelsEnv[] = "VELTRANE_RESTORE_CLOSED_PANELS";
 constexpr char kSheetOffEnv[] = "VELTRANE_RESTORE_SHEETOFF";
@@ -516,9 +518,12 @@ void MainShellWindow::applyState()
         return;
     QSettings settings;
     QByteArray state = settings.value(QLatin1String(kDockStateKey)).toByteArray();
-    // An oversized or damaged state restores nothing: dropped here, it is inflated once.
-    if (!state.isEmpty() && inflateDockState(state).isEmpty())
+    // A state the shell's own reader refuses restores nothing and never reaches the
+    // library; the docks stay as they opened and the user hears why.
+    if (QString refusal; !state.isEmpty() && dockXmlForLibrary(state, &refusal).isEmpty()) {
+        announceDockStateRefused(translate(QLatin1String(kSavedLayoutName)), refusal);
         state.clear();
+    }
     if (!dockStateRepairDisabled()) {
         DockStateRepairReport report;
         const QByteArray repaired = repairDockState(state, &report);
@@ -532,8 +537,8 @@ void MainShellWindow::applyState()
     logFormat(LogLevel::Info, "applyState: restoreState begin ({} bytes)", state.size());
     restoreDiagnosticsDockFromState(state);
     // The docking library would inflate a compressed state itself, unbounded: it gets the
-    // XML of the guarded inflater instead, and nothing for an oversized or damaged state.
-    const QByteArray xml = inflateDockState(state);
+    // XML the shell's own reader read whole, and nothing for a state it refuses.
+    const QByteArray xml = dockXmlForLibrary(state);
     // From here on docks are placed where they are put, the held ones included.
     RestoreDockStaging* const staging = std::exchange(workspaceState->restoreStaging, nullptr);
     if (!xml.isEmpty() && dockManager) {

@@ -218,7 +218,8 @@ void MainShellWindow::exerciseChartDock(const QString& action)
         chart->toggleView(true);
         settleEvents();
         // The same guarded road as every restore of saved dock-state bytes.
-        dockManager->restoreState(inflateDockState(state), 0);
+        if (const QByteArray xml = dockXmlForLibrary(state); !xml.isEmpty())
+            dockManager->restoreState(xml, 0);
         settleEvents();
     } else if (action == QLatin1String("close")) {
         chart->closeDockWidget();

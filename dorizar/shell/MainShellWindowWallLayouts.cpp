@@ -146,7 +146,7 @@ bool MainShellWindow::restoreWallDockState(const QByteArray& given)
         return false;
     const QByteArray state = migrateChartClassicSlot(repairDockState(given));
     // The library would inflate a compressed state unbounded; it gets the guarded XML.
-    const QByteArray xml = inflateDockState(state);
+    const QByteArray xml = dockXmlForLibrary(state);
     if (xml.isEmpty())
         return false;
     restoreDiagnosticsDockFromState(state);

@@ -43,6 +43,8 @@ constexpr char kWsFileRefusedBody[] =
     "Only layout and panel settings are taken from a file; these keep their values here: %1";
 constexpr char kWsFileRefusedMore[] = "%1 and %2 more";
 constexpr char kWsFileUnreadableBody[] = "%1 setting(s) in the file could not be read and were skipped.";
+constexpr char kWsFileLayoutsRefusedBody[] =
+    "These panel layouts were not imported, because %1; they keep their values here: %2";
 // Keys named in the toast and in the log line; a file can hold many.
 constexpr qsizetype kWsFileRefusedShown = 12;
 constexpr qsizetype kWsFileRefusedLogged = 500;
@@ -75,6 +77,9 @@ QString workspaceImportSkippedText(const WorkspaceImportReport& report)
         parts << QString::fromLatin1(kWsFileRefusedBody).arg(namedWorkspaceKeys(report.refused, kWsFileRefusedShown));
     if (report.skippedUnreadable > 0)
         parts << QString::fromLatin1(kWsFileUnreadableBody).arg(report.skippedUnreadable);
+    if (!report.refusedLayouts.isEmpty())
+        parts << QString::fromLatin1(kWsFileLayoutsRefusedBody)
+                     .arg(report.layoutRefusal, namedWorkspaceKeys(report.refusedLayouts, kWsFileRefusedShown));
     return parts.join(QLatin1Char('\n'));
 }
 

@@ -50,7 +50,8 @@ int nextExtraPanelNumber(MainShellWindow* win);
 std::optional<MainShellWindow::ExtraPanel> forgetExtraPanel(MainShellWindow* win, const QString& kind, QObject* gone);
 // The same for a panel's depth subscription.
 void retargetDepthSubscription(MainShellWindow* win, QString& storedSymbol, const QString& symbol);
-// The same without the log line; the number of docks re-created.
+// The same without the log line; the number of docks re-created. At most 24 of each kind
+// are made; the rows past that are refused with one warning toast.
 int recreateExtraPanels(MainShellWindow* win, const QString& json);
 // The TPO window's gamma levels: the cached levels of its market.
 void pushTpoGexLevels(MainShellWindow* win);

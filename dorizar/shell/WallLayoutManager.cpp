@@ -2,6 +2,7 @@
 
 #include "services/Logger.h"
 #include "shell/CommandRegistry.h"
+#include "shell/DockStateRepair.h"
 
 #include <QDateTime>
 #include <QGuiApplication>
@@ -324,6 +325,12 @@ bool WallLayoutManager::applyBySlug(const QString& slug)
     if (layout->dockState.isEmpty()) {
         logFormat(LogLevel::Warn, "wallLayouts: apply \"{}\" failed: empty dock state", wallStd(slug));
         emit layoutApplyFailed(meta.name, QString::fromUtf8(kWallReasonEmptyState));
+        return false;
+    }
+    // Refused before any panel opens, so the arrangement on screen stays.
+    if (QString refusal; dockXmlForLibrary(layout->dockState, &refusal).isEmpty()) {
+        logFormat(LogLevel::Warn, "wallLayouts: apply \"{}\" refused: {}", wallStd(slug), wallStd(refusal));
+        emit layoutApplyFailed(meta.name, refusal);
         return false;
     }
     if (hooks_.reopenPanelKeys && !meta.panelKeys.isEmpty())

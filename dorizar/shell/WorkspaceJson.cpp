@@ -1,13 +1,16 @@
 #include "shell/WorkspaceJson.h"
 
+#include "shell/DockStateRepair.h"
 #include "shell/WorkspaceCommit.h"
 
 #include <QDataStream>
 #include <QDateTime>
 #include <QHash>
+#include <QSet>
 #include <QIODevice>
 #include <QJsonValue>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <limits>
@@ -36,6 +39,9 @@ constexpr std::array<std::string_view, 20> kImportablePrefixes{
     "chart/",     "chartV3/", "overlays/", "studies/",   "drawings/", "dom/",              "footprint/",
     "tpo/",       "watchlist/", "symbols/", "scanner/",  "gamefilm/", "poscalc/",
 };
+constexpr char kWorkspaceDockStateKey[] = "shell/dockState";
+constexpr char kWorkspaceDockStateLeaf[] = "/dockState";
+constexpr std::array<std::string_view, 3> kDockStateGroups{"layouts/", "desks/", "wallLayouts/"};
 constexpr std::array<std::string_view, 15> kImportableKeys{
     "shell/dockState",        "shell/mainGeometry",   "shell/mainState",      "shell/floatScreens",
     "shell/opening_preset",   "shell/workspaceVersion", "gamma/zeroDteLens",  "prefs/language",
@@ -110,6 +116,16 @@ bool isImportableWorkspaceKey(const QString& key)
     return false;
 }
 
+bool isWorkspaceDockStateKey(const QString& key)
+{
+    if (key == QLatin1String(kWorkspaceDockStateKey))
+        return true;
+    if (!key.endsWith(QLatin1String(kWorkspaceDockStateLeaf)))
+        return false;
+    return std::any_of(kDockStateGroups.cbegin(), kDockStateGroups.cend(),
+                       [&key](std::string_view group) { return key.startsWith(workspaceKeyText(group)); });
+}
+
 QString encodeWorkspaceValue(const QVariant& value)
 {
     QByteArray bytes;
@@ -162,6 +178,8 @@ int importWorkspaceJson(QSettings& settings, const QJsonObject& document, Worksp
     // Everything is decoded before the store is touched, so a file with nothing usable
     // cannot wipe the workspace.
     QList<QPair<QString, QVariant>> incoming;
+    // Dock states that never reach the docking library keep this machine's value.
+    QSet<QString> kept;
     const auto take = [&](const QString& key, const QVariant& value) {
         if (key.isEmpty())
             return;
@@ -171,6 +189,14 @@ int importWorkspaceJson(QSettings& settings, const QJsonObject& document, Worksp
         }
         if (!value.isValid()) {
             ++counts.skippedUnreadable;
+            return;
+        }
+        if (QString refusal; isWorkspaceDockStateKey(key) && dockXmlForLibrary(value.toByteArray(), &refusal).isEmpty()
+                             && !refusal.isEmpty()) {
+            counts.refusedLayouts.append(key);
+            if (counts.layoutRefusal.isEmpty())
+                counts.layoutRefusal = refusal;
+            kept.insert(key);
             return;
         }
         incoming.append({key, value});
@@ -192,7 +218,7 @@ int importWorkspaceJson(QSettings& settings, const QJsonObject& document, Worksp
         return 0;
 
     for (const QString& key : settings.allKeys()) {
-        if (isImportableWorkspaceKey(key))
+        if (isImportableWorkspaceKey(key) && !kept.contains(key))
             settings.remove(key);
     }
     for (const auto& [key, value] : incoming)

@@ -37,11 +37,19 @@ struct WorkspaceImportReport {
     QStringList refused;
     // Members whose value did not decode.
     int skippedUnreadable = 0;
+    // Panel layouts (dock states) the shell's own reader refused, in the document's order;
+    // this machine's values of those keys stay. `layoutRefusal` is the first one's reason.
+    QStringList refusedLayouts;
+    QString layoutRefusal;
 };
 
+// True for the keys that hold a panel layout for the docking library: the workspace's own,
+// a saved layout's, a desk's and a wall layout's "dockState".
+bool isWorkspaceDockStateKey(const QString& key);
+
 // Replaces the importable keys of the store with those of the document and returns how
-// many were written; every other key keeps its value. A document with nothing usable
-// changes nothing and returns 0.
+// many were written; every other key keeps its value, and so does every dock state the
+// shell's own reader refuses. A document with nothing usable changes nothing and returns 0.
 int importWorkspaceJson(QSettings& settings, const QJsonObject& document, WorkspaceImportReport* report = nullptr);
 
 } // namespace veltrane

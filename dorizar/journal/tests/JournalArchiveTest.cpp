@@ -2,6 +2,7 @@
 
 #include "JournalArchiveTestSupport.h"
 #include "journal/JournalArchive.h"
+#include "journal/JournalArchiveZip.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -10,19 +11,20 @@
 #include <QJsonObject>
 #include <QSqlDatabase>
 #include <QTemporaryDir>
-#include <QtGui/private/qzipreader_p.h>
 
 #include <gtest/gtest.h>
 
 namespace veltrane {
 namespace {
 
+using testing_support::forgeRecordedSize;
 using testing_support::manifestFor;
 using testing_support::readAll;
 using testing_support::sha256Of;
 using testing_support::smallPayload;
 using testing_support::writeAll;
 using testing_support::writeArchive;
+using testing_support::writeArchiveInflatingPastItsClaim;
 using testing_support::writeZip;
 using testing_support::ZipEntries;
 
@@ -198,7 +200,7 @@ TEST_F(JournalArchiveEntryTest, ContentOrSizeThatDisagreesWithTheManifestIsRefus
 {
     const QByteArray content(4000, 'x');
     ASSERT_TRUE(writeZip(path("a.zip"), {{QStringLiteral("journal.db"), content}}));
-    QZipReader zip(path("a.zip"));
+    ArchiveZipReader zip(path("a.zip"));
     struct Case {
         const char* name;
         qint64 bytes;
@@ -250,6 +252,79 @@ TEST_F(JournalArchiveEntryTest, DirectorySizeThatDisagreesWithTheManifestIsRefus
     EXPECT_FALSE(report.readCeilingHit);
 }
 
+// A forged archive: a header and a manifest that agree on 100 bytes over a stream that
+// inflates to megabytes. The read stops one byte past the claim and names the entry.
+TEST_F(JournalArchiveEntryTest, AnEntryThatInflatesPastItsRecordedSizeIsRefusedByName)
+{
+    constexpr quint32 kClaimed = 100;
+    struct Case {
+        const char* name;
+        QString entry;
+        qsizetype inflated;
+    };
+    const Case cases[] = {
+        {"the database, 64 MiB behind its 100 bytes", QStringLiteral("journal.db"), qsizetype(64) << 20},
+        {"the trades", QStringLiteral("trades.csv"), qsizetype(4) << 20},
+        {"a capture", QStringLiteral("captures/a.png"), qsizetype(4) << 20},
+        {"the manifest", QStringLiteral("manifest.json"), qsizetype(4) << 20},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(writeArchiveInflatingPastItsClaim(path("forged.zip"), c.entry, c.inflated, kClaimed));
+        EXPECT_LT(QFileInfo(path("forged.zip")).size(), 80 * 1024) << "a small file";
+
+        const JournalArchiveReport report = verifyJournalArchive(path("forged.zip"));
+        EXPECT_FALSE(report.ok);
+        EXPECT_EQ(report.error, c.entry
+                                    + QStringLiteral(" holds more than the 100 B its zip entry records — the archive "
+                                                     "is damaged or forged, and I stopped reading it there. Your "
+                                                     "journal is untouched."));
+        EXPECT_FALSE(report.readCeilingHit);
+    }
+}
+
+// Each kind of entry has its own bound whatever the directory and manifest agree on; only
+// journal.db past its ceiling is the backup's read ceiling.
+TEST_F(JournalArchiveEntryTest, AClaimPastTheEntryKindsBoundIsRefusedUnread)
+{
+    struct Case {
+        const char* name;
+        QString entry;
+        quint32 claimed;
+        bool ceiling;
+        QString error;
+    };
+    const Case cases[] = {
+        {"a capture past 256 MiB", QStringLiteral("captures/a.png"), (256u << 20) + 1, false,
+         QStringLiteral("captures/a.png records 256.0 MB, more than this format allows for it — I will not read it. "
+                        "Your journal is untouched.")},
+        {"the trades past 1 GiB", QStringLiteral("trades.csv"), (1u << 30) + 1, false,
+         QStringLiteral("trades.csv records 1.00 GB, more than this format allows for it — I will not read it. Your "
+                        "journal is untouched.")},
+        {"the database past 2 GiB", QStringLiteral("journal.db"), 1u << 31, true,
+         QStringLiteral("journal.db is 2.00 GB and this build's zip reader cannot read an entry that large back — I "
+                        "will not hand you an archive I could not prove. Your journal is untouched.")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        JournalArchiveManifest m = manifestFor(smallPayload());
+        for (JournalArchiveFile& file : m.files) {
+            if (file.path == c.entry)
+                file.bytes = c.claimed;
+        }
+        m.payloadSha256 = computePayloadSha256(m.files);
+        ASSERT_TRUE(writeArchive(path("claims.zip"), smallPayload(), m));
+        QByteArray zipBytes = readAll(path("claims.zip"));
+        ASSERT_TRUE(forgeRecordedSize(zipBytes, c.entry, c.claimed));
+        ASSERT_TRUE(writeAll(path("claims.zip"), zipBytes));
+
+        const JournalArchiveReport report = verifyJournalArchive(path("claims.zip"));
+        EXPECT_FALSE(report.ok);
+        EXPECT_EQ(report.error, c.error);
+        EXPECT_EQ(report.readCeilingHit, c.ceiling);
+    }
+}
+
 TEST_F(JournalArchiveEntryTest, AGoodArchiveVerifiesWithItsManifestAndSize)
 {
     const JournalArchiveManifest m = manifestFor(smallPayload());
@@ -259,6 +334,28 @@ TEST_F(JournalArchiveEntryTest, AGoodArchiveVerifiesWithItsManifestAndSize)
     EXPECT_EQ(report.manifest, m);
     EXPECT_EQ(report.bytes, QFileInfo(path("good.veltranebak")).size());
     EXPECT_EQ(report.path, path("good.veltranebak"));
+}
+
+// An archive whose entries are stored, not deflated, reads back the same.
+TEST_F(JournalArchiveEntryTest, StoredEntriesReadBackLikeDeflatedOnes)
+{
+    const JournalArchiveManifest m = manifestFor(smallPayload());
+    {
+        QZipWriter zip(path("stored.zip"));
+        zip.setCompressionPolicy(QZipWriter::NeverCompress);
+        for (const auto& [name, bytes] : smallPayload())
+            zip.addFile(name, bytes);
+        zip.addFile(QStringLiteral("manifest.json"), writeArchiveManifest(m));
+    }
+    ArchiveZipReader zip(path("stored.zip"));
+    const ArchiveZipEntry* stored = zip.find(QStringLiteral("journal.db"));
+    ASSERT_NE(stored, nullptr);
+    ASSERT_EQ(stored->method, 0) << "the writer stored it";
+    QByteArray bytes;
+    EXPECT_EQ(zip.read(*stored, &bytes), ArchiveEntryRead::Read);
+    EXPECT_EQ(bytes, smallPayload().first().second);
+    const JournalArchiveReport report = verifyJournalArchive(path("stored.zip"));
+    EXPECT_TRUE(report.ok) << report.error.toStdString();
 }
 
 TEST_F(JournalArchiveEntryTest, EachDamageIsRefusedWithItsOwnReason)

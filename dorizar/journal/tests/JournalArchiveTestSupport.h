@@ -37,6 +37,45 @@ inline bool writeZip(const QString& path, const ZipEntries& entries)
     return zip.status() == QZipWriter::NoError;
 }
 
+inline quint32 zipField32(const QByteArray& zip, qsizetype at)
+{
+    quint32 value = 0;
+    for (int i = 3; i >= 0; --i)
+        value = (value << 8) | quint8(zip[at + i]);
+    return value;
+}
+
+inline quint16 zipField16(const QByteArray& zip, qsizetype at)
+{
+    return quint16(quint8(zip[at]) | (quint8(zip[at + 1]) << 8));
+}
+
+inline void setZipField32(QByteArray& zip, qsizetype at, quint32 value)
+{
+    for (int i = 0; i < 4; ++i)
+        zip[at + i] = char((value >> (8 * i)) & 0xff);
+}
+
+// Rewrites the inflated size an entry's central and local headers record, as a forger
+// would; false when the zip has no entry of that name.
+inline bool forgeRecordedSize(QByteArray& zip, const QString& name, quint32 claimed)
+{
+    const qsizetype end = zip.lastIndexOf(QByteArray("PK\x05\x06", 4));
+    if (end < 0)
+        return false;
+    qsizetype at = zipField32(zip, end + 16);
+    for (int i = 0; i < zipField16(zip, end + 10); ++i) {
+        const quint16 nameBytes = zipField16(zip, at + 28);
+        if (zip.mid(at + 46, nameBytes) == name.toUtf8()) {
+            setZipField32(zip, at + 24, claimed);
+            setZipField32(zip, zipField32(zip, at + 42) + 22, claimed);
+            return true;
+        }
+        at += 46 + nameBytes + zipField16(zip, at + 30) + zipField16(zip, at + 32);
+    }
+    return false;
+}
+
 // A manifest that describes the payload entries as they are.
 inline JournalArchiveManifest manifestFor(const ZipEntries& payload)
 {
@@ -77,6 +116,31 @@ inline bool writeAll(const QString& path, const QByteArray& bytes)
     QDir().mkpath(QFileInfo(path).absolutePath());
     QFile file(path);
     return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
+}
+
+// The small payload with `entry` holding `inflated` bytes of filler while its zip headers
+// and the manifest record only `claimed`: a few kilobytes on disk that inflate to megabytes.
+inline bool writeArchiveInflatingPastItsClaim(const QString& path, const QString& entry, qsizetype inflated,
+                                             quint32 claimed)
+{
+    ZipEntries entries = smallPayload();
+    JournalArchiveManifest m = manifestFor(entries);
+    for (auto& [name, bytes] : entries) {
+        if (name == entry)
+            bytes = QByteArray(inflated, '\0');
+    }
+    for (JournalArchiveFile& file : m.files) {
+        if (file.path == entry)
+            file = {file.path, claimed, sha256Of(QByteArray(claimed, '\0')), {}};
+    }
+    m.payloadSha256 = computePayloadSha256(m.files);
+    // The manifest's own bulk is whitespace after the document, which still reads as JSON.
+    const QByteArray filler = entry == QLatin1String(kArchiveManifestEntry) ? QByteArray(inflated, ' ') : QByteArray();
+    entries.append({QLatin1String(kArchiveManifestEntry), writeArchiveManifest(m) + filler});
+    if (!writeZip(path, entries))
+        return false;
+    QByteArray zip = readAll(path);
+    return forgeRecordedSize(zip, entry, claimed) && writeAll(path, zip);
 }
 
 inline QSqlDatabase journalConnection()

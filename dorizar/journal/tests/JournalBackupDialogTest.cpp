@@ -26,6 +26,7 @@ namespace {
 
 using testing_support::EmptyBookFixture;
 using testing_support::writeAll;
+using testing_support::writeArchiveInflatingPastItsClaim;
 
 constexpr int64_t kDialogTradeMs = 1767323045000;
 constexpr int kAnswerWaitMs = 30000;
@@ -378,6 +379,26 @@ TEST_F(JournalBackupDialogTest, AFailedPreviewClearsTheEarlierPlanAndKeepsReplac
     EXPECT_EQ(text("restoreStatusLabel"), verifyJournalArchive(junk).error);
     EXPECT_EQ(colourOf("restoreStatusLabel"), uiPalette().negative);
     EXPECT_FALSE(button(QStringLiteral("REPLACE MY JOURNAL WITH THIS ARCHIVE"))->isEnabled());
+}
+
+// The road a user takes with a forged archive: 65 KB on disk whose journal.db claims
+// 100 bytes and inflates to 64 MiB. The preview names the entry and the book stays.
+TEST_F(JournalBackupDialogTest, AnArchiveThatInflatesPastItsClaimIsRefusedByNameAndTheBookStays)
+{
+    storeClosedTrade(QStringLiteral("ES"), kDialogTradeMs, kDialogTradeMs + 60000);
+    const QString forged = outDir.filePath(QStringLiteral("forged.veltranebak"));
+    ASSERT_TRUE(writeArchiveInflatingPastItsClaim(forged, QStringLiteral("journal.db"), qsizetype(64) << 20, 100));
+    open();
+    chooseArchive(forged);
+    ASSERT_TRUE(waitIdle());
+
+    EXPECT_FALSE(dialog->currentRestorePlan().ok);
+    EXPECT_EQ(text("restoreStatusLabel"),
+              QStringLiteral("journal.db holds more than the 100 B its zip entry records — the archive is damaged or "
+                             "forged, and I stopped reading it there. Your journal is untouched."));
+    EXPECT_FALSE(button(QStringLiteral("REPLACE MY JOURNAL WITH THIS ARCHIVE"))->isEnabled());
+    EXPECT_FALSE(stagedRestoreStatus());
+    EXPECT_EQ(JournalDb::instance().countRows(QStringLiteral("trades")), 1);
 }
 
 } // namespace

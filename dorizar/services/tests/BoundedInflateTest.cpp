@@ -11,6 +11,12 @@ QByteArray zlibStream(const QByteArray& bytes)
     return qCompress(bytes).mid(4);
 }
 
+// The raw deflate stream inside it, as a zip entry holds it.
+QByteArray rawStream(const QByteArray& bytes)
+{
+    return zlibStream(bytes).sliced(2).chopped(4);
+}
+
 TEST(BoundedInflateTest, StopsAtTheLimitCountingWhatComesOut)
 {
     constexpr qsizetype kLimit = 100000;
@@ -24,7 +30,9 @@ TEST(BoundedInflateTest, StopsAtTheLimitCountingWhatComesOut)
         QByteArray input;
         InflateOutcome outcome;
         QByteArray inflated;
+        bool raw = false;
     };
+    const QByteArray wholeRaw = rawStream(QByteArray(50000, 'b'));
     const Case cases[] = {
         {"small", zlibStream("<dock/>"), InflateOutcome::Inflated, "<dock/>"},
         {"exactly the limit", zlibStream(atLimit), InflateOutcome::Inflated, atLimit},
@@ -34,11 +42,19 @@ TEST(BoundedInflateTest, StopsAtTheLimitCountingWhatComesOut)
         {"corrupted", corrupted, InflateOutcome::Damaged, {}},
         {"not compressed", "plain text", InflateOutcome::Damaged, {}},
         {"empty", {}, InflateOutcome::Damaged, {}},
+        {"raw, small", rawStream("<dock/>"), InflateOutcome::Inflated, "<dock/>", true},
+        {"raw, exactly the limit", rawStream(atLimit), InflateOutcome::Inflated, atLimit, true},
+        {"raw, one byte past the limit", rawStream(pastLimit), InflateOutcome::OverLimit, {}, true},
+        {"raw, 64 MiB", rawStream(QByteArray(qsizetype(64) << 20, '\0')), InflateOutcome::OverLimit, {}, true},
+        {"raw, cut short", wholeRaw.left(wholeRaw.size() / 2), InflateOutcome::Damaged, {}, true},
+        {"raw, given a wrapped stream", zlibStream(QByteArray(50, 'c')), InflateOutcome::Damaged, {}, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         InflateOutcome outcome = InflateOutcome::Inflated;
-        EXPECT_EQ(inflateBounded(c.input, kLimit, &outcome), c.inflated);
+        const QByteArray inflated =
+            c.raw ? inflateRawBounded(c.input, kLimit, &outcome) : inflateBounded(c.input, kLimit, &outcome);
+        EXPECT_EQ(inflated, c.inflated);
         EXPECT_EQ(outcome, c.outcome);
     }
 }

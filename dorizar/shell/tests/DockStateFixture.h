@@ -34,6 +34,20 @@ inline QByteArray dockStateXml(const std::vector<DockAreaSpec>& areas, const QBy
     return xml;
 }
 
+// A state the docking library cannot restore: `depth` splitters nested one in the next
+// around one area, compressed as the terminal stores it. 50,000 of them take a few KB.
+inline QByteArray nestedSplitterState(int depth, const QByteArray& dock = "chartCanvasV3")
+{
+    QByteArray xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                     "<QtAdvancedDockingSystem Version=\"1\" UserVersion=\"0\" Containers=\"1\">\n"
+                     " <Container Floating=\"0\">\n";
+    xml += QByteArray("<Splitter Orientation=\"|\" Count=\"1\">").repeated(depth);
+    xml += "<Area Tabs=\"1\" Current=\"" + dock + "\"><Widget Name=\"" + dock + "\" Closed=\"0\"/></Area>";
+    xml += QByteArray("</Splitter>").repeated(depth);
+    xml += " </Container>\n</QtAdvancedDockingSystem>\n";
+    return qCompress(xml, 9);
+}
+
 // The saved layout of the old chart: the chart (current) with the tape, and a ladder.
 inline QByteArray chartClassicLayout()
 {

@@ -12,6 +12,7 @@ namespace {
 
 using testing_support::chartClassicLayout;
 using testing_support::dockStateXml;
+using testing_support::nestedSplitterState;
 
 const QString kOld = QStringLiteral("chart-canvas-skia-spike");
 const QString kNew = QStringLiteral("chartCanvasV3");
@@ -322,6 +323,47 @@ TEST(DockStateRepairTest, RepairOfAnEmptyBlobReportsNothing)
     EXPECT_TRUE(repairDockState(QByteArray(), &report).isEmpty());
     EXPECT_FALSE(report.parsed);
     EXPECT_EQ(report.widgetsBefore, 0);
+}
+
+// What the docking library may be given: the XML of a state read whole, and nothing,
+// with a reason for the user, for a state this reader refuses.
+TEST(DockStateRepairTest, OnlyAStateReadWholeGoesToTheLibraryAndARefusalSaysWhy)
+{
+    const QByteArray plain = dockStateXml({{{QStringLiteral("alpha")}, QStringLiteral("alpha")}});
+    QByteArray wide = "<?xml version=\"1.0\"?><QtAdvancedDockingSystem Version=\"1\" Containers=\"1\">"
+                      "<Container Floating=\"0\">";
+    wide += QByteArray("<Widget Name=\"x\"/>").repeated(100000);
+    wide += "</Container></QtAdvancedDockingSystem>";
+    QByteArray claimsTooMuch = qCompress(plain);
+    claimsTooMuch[0] = char(0x7f);
+    struct Case {
+        const char* name;
+        QByteArray state;
+        QByteArray xml;
+        QString refusal;
+    };
+    const Case cases[] = {
+        {"plain", plain, plain, {}},
+        {"compressed", qCompress(plain, 9), plain, {}},
+        {"empty", {}, {}, {}},
+        // The root, its container, the splitters, the area and its widget: 256 levels.
+        {"the deepest a state may nest", nestedSplitterState(253), qUncompress(nestedSplitterState(253)), {}},
+        {"50,000 nested splitters", nestedSplitterState(50000), {},
+         QStringLiteral("its panels nest deeper than 256 levels")},
+        {"one level deeper", nestedSplitterState(254), {}, QStringLiteral("its panels nest deeper than 256 levels")},
+        {"more elements than a layout holds", wide, {}, QStringLiteral("it holds more than 100000 elements")},
+        {"cut short", plain.left(plain.size() / 2), {}, QStringLiteral("it is damaged or not a panel layout")},
+        {"another document", "<?xml version=\"1.0\"?><html/>", {}, QStringLiteral("it is damaged or not a panel layout")},
+        {"not compressed", QByteArray("\0\0\0\x10garbage", 11), {}, QStringLiteral("it is damaged or not a panel layout")},
+        {"claims past 16 MiB", claimsTooMuch, {}, QStringLiteral("it inflates past 16 MiB")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QString refusal = QStringLiteral("left over");
+        EXPECT_EQ(dockXmlForLibrary(c.state, &refusal), c.xml);
+        EXPECT_EQ(refusal, c.refusal);
+    }
+    EXPECT_LT(nestedSplitterState(50000).size(), 8 * 1024) << "a small blob";
 }
 
 } // namespace

@@ -12,6 +12,7 @@
 #include "marketdata/TradeBus.h"
 #include "marketdata/WsStreamClient.h"
 #include "paper/PaperZorevavEngine.h"
+#include "ui/ToastManager.h"
 
 #include "ShellTestSupport.h"
 #include "StreamServerFixture.h"
@@ -23,6 +24,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QScopeGuard>
 #include <QSettings>
 #include <QTest>
 
@@ -188,6 +190,40 @@ TEST_F(ExtraDocksTest, AHugeSavedNumberNeverOverflowsTheNextDocks)
         EXPECT_EQ(made, c.next) << c.name;
         EXPECT_LE(shell->extraCounter, 999999) << c.name;
     }
+}
+
+// A workspace asking for more docks of a kind than a workspace opens gets the first ones;
+// the rest are refused together with one toast.
+TEST_F(ExtraDocksTest, AWorkspaceOpensAtMostTwentyFourExtrasOfAKindAndSaysHowManyItRefused)
+{
+    QJsonArray saved;
+    const auto rows = [&saved](const char* type, const char* prefix, int count) {
+        for (int i = 1; i <= count; ++i)
+            saved.append(QJsonObject{{"type", type}, {"symbol", "ES"}, {"objName", QStringLiteral("%1#%2").arg(QLatin1String(prefix), QString::number(i))}});
+    };
+    rows("domV2", "domV2", 26);
+    rows("chartV3", "chartV3extra", 25);
+    rows("gexProfile", "gexExtra", 2);
+    QStringList toasts;
+    ToastManager::instance().setRecorder([&toasts](int level, const QString& text) {
+        if (level == ToastManager::Warning)
+            toasts << text;
+    });
+    const auto unhook = qScopeGuard([] { ToastManager::instance().setRecorder({}); });
+
+    shell->restoreExtraPanels(QString::fromUtf8(QJsonDocument(saved).toJson()));
+
+    QHash<QString, int> made;
+    for (const MainShellWindow::ExtraPanel& entry : std::as_const(shell->extraPanels))
+        ++made[entry.kind];
+    EXPECT_EQ(made.value(QStringLiteral("domV2")), 24);
+    EXPECT_EQ(made.value(QStringLiteral("chartV3")), 24);
+    EXPECT_EQ(made.value(QStringLiteral("gexProfile")), 2);
+    EXPECT_NE(shell->dockManager->findDockWidget(QStringLiteral("domV2#24")), nullptr);
+    EXPECT_EQ(shell->dockManager->findDockWidget(QStringLiteral("domV2#25")), nullptr);
+    EXPECT_EQ(toasts, QStringList{QStringLiteral("Workspace restore — 3 extra panel(s) were not opened: a workspace "
+                                                 "opens at most 24 extra charts, 24 extra ladders and 24 extra gamma "
+                                                 "boards.")});
 }
 
 TEST_F(ExtraDocksTest, SavedWorkspaceBringsTheExtraDocksBackUnderTheirNames)

@@ -21,7 +21,9 @@ const WallScreenRecord kRightScreen{QStringLiteral("DP-2"), QStringLiteral("Dell
 class WallLayoutManagerTest : public testing_support::ShellFixture {
 protected:
     QTemporaryDir dir;
-    QByteArray dockState = QByteArrayLiteral("<?xml dock state>");
+    // The smallest document the shell's reader passes to the docking library.
+    QByteArray dockState = QByteArrayLiteral("<?xml version=\"1.0\"?><QtAdvancedDockingSystem Version=\"1\" "
+                                             "Containers=\"1\"><Container Floating=\"0\"/></QtAdvancedDockingSystem>");
     QStringList panels{QStringLiteral("watchlist"), QStringLiteral("domV2"), QStringLiteral("timeSales")};
     QList<WallFloatRecord> floats;
     QList<WallScreenRecord> screens{kLeftScreen, kRightScreen};

@@ -1,5 +1,6 @@
 #include "shell/WorkspaceJson.h"
 
+#include "DockStateFixture.h"
 #include "WorkspaceSettingsFixture.h"
 
 #include <QJsonArray>
@@ -15,7 +16,9 @@ namespace {
 
 using WorkspaceJsonTest = testing_support::WorkspaceSettingsTest;
 
-const QByteArray kDockBytes = QByteArray("\x00\x01\xff\xfe<dock>\x00", 11);
+// A dock state as the terminal stores it: compressed bytes, zeros and all, that the shell's
+// reader passes (an import keeps this machine's value for one it refuses).
+const QByteArray kDockBytes = qCompress(testing_support::dockStateXml({{{QStringLiteral("domV2")}, QStringLiteral("domV2")}}));
 
 void seedSource(QSettings& settings)
 {
@@ -125,7 +128,7 @@ TEST_F(WorkspaceJsonTest, ImportTakesOnlyLayoutAndPanelKeys)
         {"shell/dockState", kDockBytes},
         {"shell/workspaceVersion", 3},
         {"workspace/open_panels", QStringList{QStringLiteral("domV2")}},
-        {"layouts/Scalp/dockState", QByteArray("scalp")},
+        {"layouts/Scalp/dockState", testing_support::dockStateXml({{{QStringLiteral("scalp")}, QStringLiteral("scalp")}})},
         {"desks/1", QByteArray("desk")},
         {"wallLayouts/two/meta", QStringLiteral("{}")},
         {"ui/theme", QStringLiteral("light")},

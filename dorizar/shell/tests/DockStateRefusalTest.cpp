@@ -1,0 +1,213 @@
+// A dock state the shell's own reader refuses (50,000 nested splitters, a few KB stored)
+// on every road a state comes in by: none hands it to the docking library, whose restore
+// would recurse until the stack runs out; the panels on screen stay and a toast says why.
+
+#include "shell/MainShellWindow.h"
+
+#include "shell/DockStateRepair.h"
+#include "shell/ShellPromptState.h"
+#include "shell/ShellWorkspaceState.h"
+#include "shell/WallLayoutManager.h"
+#include "shell/WorkspaceCommit.h"
+#include "shell/WorkspaceJson.h"
+#include "ui/ToastManager.h"
+
+#include "DockStateFixture.h"
+#include "ShellTestSupport.h"
+
+#include <DockAreaWidget.h>
+#include <DockManager.h>
+#include <DockWidget.h>
+
+#include <QAction>
+#include <QFile>
+#include <QJsonDocument>
+#include <QLabel>
+#include <QMenu>
+#include <QSettings>
+#include <QStatusBar>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace veltrane {
+namespace {
+
+using testing_support::nestedSplitterState;
+
+constexpr int kCraftedDepth = 50000;
+
+class DockStateRefusalTest : public testing_support::ShellFixture {
+protected:
+    // Two docks side by side, as a user left them before choosing the crafted state.
+    std::unique_ptr<MainShellWindow> makeShell()
+    {
+        auto shell = std::make_unique<MainShellWindow>(nullptr, nullptr, nullptr, true);
+        shell->promptState->infoPrompt = [this](const QString&, const QString& text) { told << text; };
+        shell->promptState->confirmPrompt = [](const QString&, const QString&, const QString&) { return false; };
+        addDock(*shell, QStringLiteral("alpha"), ads::LeftDockWidgetArea);
+        addDock(*shell, QStringLiteral("beta"), ads::RightDockWidgetArea);
+        // After the shell, whose build step installs its own recorder.
+        ToastManager::instance().setRecorder([this](int level, const QString& text) {
+            if (level == ToastManager::Warning)
+                toasts << text;
+        });
+        return shell;
+    }
+
+    void TearDown() override
+    {
+        ToastManager::instance().setRecorder({});
+        testing_support::ShellFixture::TearDown();
+    }
+
+    static void addDock(MainShellWindow& shell, const QString& name, ads::DockWidgetArea area)
+    {
+        auto* dock = new ads::CDockWidget(name);
+        dock->setObjectName(name);
+        dock->setWidget(new QLabel(name));
+        shell.dockManager->addDockWidget(area, dock);
+    }
+
+    // The arrangement on screen stayed: both docks open, each in its own area.
+    static void expectArrangementKept(MainShellWindow& shell)
+    {
+        const ads::CDockWidget* alpha = shell.dockManager->findDockWidget(QStringLiteral("alpha"));
+        const ads::CDockWidget* beta = shell.dockManager->findDockWidget(QStringLiteral("beta"));
+        ASSERT_TRUE(alpha && beta);
+        EXPECT_FALSE(alpha->isClosed());
+        EXPECT_FALSE(beta->isClosed());
+        EXPECT_NE(alpha->dockAreaWidget(), beta->dockAreaWidget());
+    }
+
+    static QString refusedToast(const QString& what)
+    {
+        return QStringLiteral("Layout not restored — ") + what
+               + QStringLiteral(" was not restored: its panels nest deeper than 256 levels. The panels stay as they "
+                                "are.");
+    }
+
+    // A saved layout named `name` that holds the crafted state.
+    static void storeCraftedLayout(const QString& name)
+    {
+        QSettings settings;
+        settings.setValue(QStringLiteral("layouts/%1/dockState").arg(name), nestedSplitterState(kCraftedDepth, "alpha"));
+        settings.setValue(QStringLiteral("layouts/%1/openPanels").arg(name), QStringList{});
+    }
+
+    static QAction* menuEntry(const QMenu* menu, const QString& text)
+    {
+        for (QAction* action : menu->actions()) {
+            if (action->text() == text)
+                return action;
+        }
+        return nullptr;
+    }
+
+    QTemporaryDir dir;
+    QStringList toasts;
+    QStringList told;
+};
+
+TEST_F(DockStateRefusalTest, TheStartKeepsItsPanelsAndSaysWhyTheSavedLayoutWasNotRestored)
+{
+    const QByteArray crafted = nestedSplitterState(kCraftedDepth, "alpha");
+    QSettings().setValue(QLatin1String(kDockStateKey), crafted);
+    const auto shell = makeShell();
+
+    shell->applyState();
+
+    expectArrangementKept(*shell);
+    EXPECT_EQ(toasts, QStringList{refusedToast(QStringLiteral("The saved panel layout"))});
+    EXPECT_EQ(QSettings().value(QLatin1String(kDockStateKey)).toByteArray(), crafted) << "what was stored stays";
+}
+
+TEST_F(DockStateRefusalTest, ChoosingASavedLayoutOrItsDeskLeavesTheArrangementAsItIs)
+{
+    storeCraftedLayout(QStringLiteral("Deep"));
+    QSettings().setValue(QStringLiteral("desks/4"), QStringLiteral("Deep"));
+    const auto shell = makeShell();
+    shell->rebuildDesksMenu();
+    QAction* entry = menuEntry(shell->desksMenu, QStringLiteral("Deep"));
+    ASSERT_NE(entry, nullptr);
+
+    entry->trigger();
+    expectArrangementKept(*shell);
+    shell->switchToDuza(4);
+    expectArrangementKept(*shell);
+
+    EXPECT_EQ(toasts, QStringList(2, refusedToast(QStringLiteral("Layout \"Deep\""))));
+    EXPECT_TRUE(shell->currentLayoutName.isEmpty());
+    EXPECT_NE(shell->statusBar()->currentMessage(), QStringLiteral("Layout \"Deep\" loaded"));
+}
+
+TEST_F(DockStateRefusalTest, AWallLayoutHoldingItOpensNoPanelAndSaysWhy)
+{
+    const auto shell = makeShell();
+    shell->workspaceReady = true;
+    shell->setupWallLayouts();
+    ASSERT_TRUE(shell->wallLayoutManager->captureLayout(QStringLiteral("Deep wall")));
+    QSettings settings;
+    settings.beginGroup(QLatin1String(kWallLayoutsGroup));
+    const QStringList slugs = settings.childGroups();
+    ASSERT_EQ(slugs.size(), 1);
+    settings.setValue(slugs.first() + QStringLiteral("/dockState"), nestedSplitterState(kCraftedDepth, "alpha"));
+    settings.endGroup();
+    shell->rebuildWallLayoutsMenu();
+    QAction* entry = menuEntry(shell->wallLayoutsMenu, QStringLiteral("Deep wall"));
+    ASSERT_NE(entry, nullptr);
+
+    entry->trigger();
+
+    expectArrangementKept(*shell);
+    EXPECT_EQ(toasts, QStringList{QStringLiteral(
+                          "Wall layout — Could not apply \"Deep wall\": its panels nest deeper than 256 levels")});
+}
+
+// Every dock state of the file is read before the store is touched; the ones refused keep
+// this machine's values, the rest of the file comes in, and the start that follows runs.
+TEST_F(DockStateRefusalTest, AnImportKeepsThisMachinesLayoutsForEveryStateItRefuses)
+{
+    const QByteArray crafted = nestedSplitterState(kCraftedDepth, "alpha");
+    const QByteArray mine = testing_support::dockStateXml({{{QStringLiteral("alpha")}, QStringLiteral("alpha")},
+                                                           {{QStringLiteral("beta")}, QStringLiteral("beta")}});
+    QSettings().setValue(QLatin1String(kDockStateKey), mine);
+    QSettings().setValue(QStringLiteral("layouts/Scalp/dockState"), mine);
+    const auto bytes = [](const QByteArray& value) { return encodeWorkspaceValue(value); };
+    const QJsonObject keys{
+        {QStringLiteral("shell/dockState"), bytes(crafted)},
+        {QStringLiteral("layouts/Scalp/dockState"), bytes(crafted)},
+        {QStringLiteral("layouts/Scalp/openPanels"), encodeWorkspaceValue(QStringList{})},
+        {QStringLiteral("layouts/Wide/dockState"), bytes(qCompress(mine))},
+        {QStringLiteral("desks/1"), encodeWorkspaceValue(QStringLiteral("Scalp"))},
+        {QStringLiteral("wallLayouts/deep/dockState"), bytes(crafted)},
+    };
+    const QString path = dir.filePath(QStringLiteral("crafted.json"));
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(QJsonDocument(QJsonObject{{QStringLiteral("_format"), QLatin1String(kWorkspaceFormatTag)},
+                                             {QStringLiteral("keys"), keys}})
+                       .toJson());
+    }
+    const auto shell = makeShell();
+    shell->workspaceState->openFilePrompt = [&path](const QString&) { return path; };
+
+    shell->onImportWorkspaceJson();
+
+    QSettings settings;
+    EXPECT_EQ(settings.value(QLatin1String(kDockStateKey)).toByteArray(), mine);
+    EXPECT_EQ(settings.value(QStringLiteral("layouts/Scalp/dockState")).toByteArray(), mine);
+    EXPECT_FALSE(settings.contains(QStringLiteral("wallLayouts/deep/dockState")));
+    EXPECT_EQ(settings.value(QStringLiteral("layouts/Wide/dockState")).toByteArray(), qCompress(mine));
+    EXPECT_EQ(settings.value(QStringLiteral("desks/1")).toString(), QStringLiteral("Scalp"));
+    EXPECT_EQ(toasts, QStringList{QStringLiteral(
+                          "Workspace import — These panel layouts were not imported, because its panels nest deeper "
+                          "than 256 levels; they keep their values here: layouts/Scalp/dockState, shell/dockState, "
+                          "wallLayouts/deep/dockState")});
+    EXPECT_TRUE(told.isEmpty());
+    EXPECT_TRUE(shell->statusBar()->currentMessage().startsWith(QStringLiteral("Workspace imported from ")));
+}
+
+} // namespace
+} // namespace veltrane
