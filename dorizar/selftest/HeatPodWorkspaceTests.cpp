@@ -69,7 +69,11 @@ QByteArray importableBytes(QSettings& settings)
     return serializeWorkspaceSnapshot(map);
 }
 
-const QByteArray kDockBlob("DOCK\x00\x01\xFE\xFF" "blob", 12);
+// A dock state as the terminal stores it: compressed, so NUL and high bytes and all, and a
+// document the shell's reader passes on to the docking library.
+const QByteArray kDockBlob = qCompress(QByteArrayLiteral(
+    "<?xml version=\"1.0\"?><QtAdvancedDockingSystem Version=\"1\" Containers=\"1\"><Container Floating=\"0\"/>"
+    "</QtAdvancedDockingSystem>"));
 constexpr char kSessionKey[] = "authfallback/veltrane_session_token";
 constexpr char kSourceToken[] = "src-token-0123456789abcd"; // 24 characters
 constexpr char kPresentToken[] = "dst-token-12345678";     // 18

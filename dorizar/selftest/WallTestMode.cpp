@@ -46,10 +46,10 @@ const WallScreenRecord kRetiredScreen =
 // Every byte value, then text a careless store would mangle.
 QByteArray dockBlob()
 {
-    QByteArray blob;
-    for (int byte = 0; byte < 256; ++byte)
-        blob.append(static_cast<char>(byte));
-    return blob + QByteArrayLiteral("ADS<dock>&\"state");
+    // Compressed as the terminal stores it (NUL and high bytes), and a document the shell's
+    // reader passes on to the docking library.
+    return qCompress(QByteArrayLiteral("<?xml version=\"1.0\"?><QtAdvancedDockingSystem Version=\"1\" "
+                                       "Containers=\"1\"><Container Floating=\"0\"/></QtAdvancedDockingSystem>"));
 }
 
 QByteArray geometryBlob()
