@@ -279,13 +279,14 @@ void MainShellWindow::releaseRiskLockout()
 
 void MainShellWindow::applyRiskLockoutToPanels(bool locked)
 {
+    // The trail hears of the lockout before the ladders go SAFE: an armed trail stays on.
+    if (tradeDockState->trailStopWindow)
+        tradeDockState->trailStopWindow->setRiskLockout(locked);
     for (DomV2Window* ladder : findChildren<DomV2Window*>()) {
         // A replay ladder trades the film, not the account.
         if (!insideReplayWindow(ladder))
             ladder->setRiskLockout(locked);
     }
-    if (tradeDockState->trailStopWindow)
-        tradeDockState->trailStopWindow->setRiskLockout(locked);
 }
 
 void restoreRiskLockout(MainShellWindow* win)
