@@ -12,6 +12,7 @@
 #include <QLatin1String>
 
 #include <algorithm>
+#include <utility>
 #include <cmath>
 #include <cstdlib>
 
@@ -280,7 +281,7 @@ void PaperZorevavEngine::setHedgingAllowed(bool allowed)
 }
 
 int PaperZorevavEngine::bookFill(const QString& symbol, bool buy, int qty, double price, const QString& kind,
-                                 bool child)
+                                 bool child, uint64_t orderId)
 {
     PaperPosition& position = positionSlot(symbol);
     const int before = position.qty;
@@ -318,7 +319,10 @@ int PaperZorevavEngine::bookFill(const QString& symbol, bool buy, int qty, doubl
     // Saved by the caller once the fill's bracket is armed.
     if (protectionChanged)
         emit orderBookChanged(symbol);
+    // A listener's own order filling at once inside this signal has an id of its own.
+    const uint64_t outerFill = std::exchange(fillingOrderId_, orderId);
     emit filled(symbol, buy, qty, price, kind, child);
+    fillingOrderId_ = outerFill;
     // This tells the mark as well.
     if (untoldMarks_)
         untoldMarks_->removeAll(symbol);
