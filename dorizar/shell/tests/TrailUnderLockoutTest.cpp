@@ -78,6 +78,7 @@ TEST_F(TrailUnderLockoutTest, AnArmedTrailKeepsTighteningTheStopWhileTheTerminal
     ingestRisingBars(4980.0);
     auto* ladder = new DomV2Window(nullptr, shell.get());
     ladder->setSymbol(QStringLiteral("ES"));
+    shell->wireDomToPaper(ladder);
     testing_support::setLadderArmed(*ladder, true);
     shell->symbolBus->setSymbol(QStringLiteral("ES"));
     shell->onAddTrailStopPanel();
