@@ -174,6 +174,39 @@ TEST_F(RestoredBrokerOrdersTest, TheBrokersListAfterLogonConfirmsOneAndEndsTheOt
         << "an order taken off the book is no difference left to show";
 }
 
+// What filled of an order before the restart stays booked once: the broker's report of it
+// again, under an ExecID of its own, adds nothing; the next lot is new.
+TEST_F(RestoredBrokerOrdersTest, APartFilledBeforeTheRestartIsNotBookedAgain)
+{
+    ASSERT_NO_FATAL_FAILURE(goOnline(false));
+    ASSERT_NO_FATAL_FAILURE(placeWorkingBuy(kFirst, 2, 4990));
+    const auto fill = [this](double cumQty, const char* execId) {
+        testing::ExecReport report;
+        report.clOrdId = kFirst;
+        report.execType = 'F';
+        report.ordStatus = cumQty >= 2 ? '2' : '1';
+        report.cumQty = cumQty;
+        report.avgPx = 4990;
+        report.lastQty = 1;
+        report.lastPx = 4990;
+        report.execId = QByteArray(execId);
+        acceptor.sendExecutionReport(report);
+    };
+    fill(1, "X-1");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shell->liveFillBook.value(QStringLiteral("ES")).qty == 1; }, 5000));
+    startShell();
+    ASSERT_TRUE(acceptor.waitForDisconnect());
+    ASSERT_NE(row(kFirst), nullptr);
+    ASSERT_EQ(shell->liveFillBook.value(QStringLiteral("ES")).qty, 1);
+    ASSERT_NO_FATAL_FAILURE(goOnline(false));
+
+    fill(1, "X-1-again");
+    fill(2, "X-2");
+
+    ASSERT_TRUE(QTest::qWaitFor([&] { return row(kFirst) == nullptr; }, 5000)) << "the order filled";
+    EXPECT_EQ(shell->liveFillBook.value(QStringLiteral("ES")).qty, 2);
+}
+
 TEST_F(RestoredBrokerOrdersTest, AnUnreadableStoreIsReportedAndSetAside)
 {
     const QString path = OrderRegistryStore::defaultPath();
