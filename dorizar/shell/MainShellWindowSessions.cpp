@@ -148,7 +148,8 @@ QStringList confirmRestoredOrders(MainShellWindow& shell, const FixSession::Reco
     for (const QString& id : confirmation.confirmed)
         logFormat(LogLevel::Info, "order registry: {} of the last run is working at the broker", id.toStdString());
     for (const QString& id : confirmation.ended)
-        logFormat(LogLevel::Warn, "order registry: {} of the last run is not working at the broker — taken off the book",
+        logFormat(LogLevel::Warn,
+                  "order registry: {} of the last run is not working at the broker — taken off the book",
                   id.toStdString());
     return confirmation.ended;
 }
@@ -216,8 +217,9 @@ void onFixReconciliation(MainShellWindow& shell, const FixSession::ReconcileRepo
     QTimer::singleShot(0, &shell, [&shell] { cancelLockedOutOrdersNow(shell); });
     // Orders of the last run that ended while we were away are off the book: no difference now.
     FixSession::ReconcileReport shown = report;
-    shown.localOnly.removeIf(
-        [&ended](const FixSession::LocalWorkingOrder& order) { return ended.contains(QString::fromUtf8(order.clOrdId)); });
+    shown.localOnly.removeIf([&ended](const FixSession::LocalWorkingOrder& order) {
+        return ended.contains(QString::fromUtf8(order.clOrdId));
+    });
     if (!ended.isEmpty())
         showStatus(shell, translate(QString::fromUtf8(kRestoredOrdersEnded)).arg(ended.size()), kStateMessageMs);
     else if (shown.isVerifiedClean())

@@ -220,8 +220,8 @@ OrderRegistryStore::Restore OrderRegistryStore::restore()
 OrderRegistryStore::Restore OrderRegistryStore::refuseDamaged(const QString& reason)
 {
     damageReason_ = reason;
-    const QString aside =
-        path_ + QStringLiteral(".damaged-") + QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd-hhmmsszzz"));
+    const QString stamp = QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd-hhmmsszzz"));
+    const QString aside = path_ + QStringLiteral(".damaged-") + stamp;
     if (!QFile::rename(path_, aside)) {
         // The file is the only trace of those orders: nothing writes over it.
         locked_ = true;
@@ -262,8 +262,8 @@ void OrderRegistryStore::save()
     if (locked_)
         return;
     if (!writer_) {
-        writer_ = std::make_unique<StateFileWriter>(this, "order registry",
-                                                    [this](const StateFileWriter::Outcome& outcome) { onWritten(outcome); });
+        const auto report = [this](const StateFileWriter::Outcome& outcome) { onWritten(outcome); };
+        writer_ = std::make_unique<StateFileWriter>(this, "order registry", report);
         // Every change is handed over at once; the writer keeps only the newest list waiting.
         writer_->setSpacingMs(0);
     }

@@ -465,7 +465,8 @@ TEST_F(AutoDuzaTest, WithoutARiskGateNoEntryIsPlaced)
 TEST_F(AutoDuzaTest, AUsersFillInTheTurnTheDuzasEntryWasCancelledOpensNoTrade)
 {
     armedWithPutWall();
-    ASSERT_NE(engine->placeOrder(QStringLiteral("ES"), false, 1, 0.0, true, 0, 0, 0.25, 0), 0u) << "no last yet: it rests";
+    ASSERT_NE(engine->placeOrder(QStringLiteral("ES"), false, 1, 0.0, true, 0, 0, 0.25, 0), 0u)
+        << "no last yet: it rests";
     trade(6520);
     ASSERT_EQ(engine->positionFor(QStringLiteral("ES")).qty, -1);
     print("ES", 6520);

@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSignalSpy>
 
 #include <memory>
 #include <string>
@@ -160,6 +161,22 @@ TEST_F(OrderRegistryStoreTest, AFileThatDoesNotReadIsSetAsideAndNeverTakenForAnE
     }
     writeFile(good);
     EXPECT_EQ(start().registry->count(), 1) << "the untouched document reads";
+}
+
+TEST_F(OrderRegistryStoreTest, AListThatCannotBeWrittenIsReported)
+{
+    // The folder the file would go in is a file.
+    writeFile("not a folder");
+    path += QStringLiteral("/order_registry.json");
+    Run run = start();
+    QSignalSpy failed(run.store.get(), &OrderRegistryStore::writeFailed);
+
+    run.registry->append(limitRow("veltrane-000001", "ES", 0, 1, 5000));
+    run.store->flush();
+
+    ASSERT_EQ(failed.count(), 1);
+    EXPECT_EQ(failed.first().at(0).toString(), path);
+    EXPECT_FALSE(failed.first().at(1).toString().isEmpty());
 }
 
 TEST_F(OrderRegistryStoreTest, TheBrokersListConfirmsEndsAndRekeysTheOrdersOfTheLastRun)

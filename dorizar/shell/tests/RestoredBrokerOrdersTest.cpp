@@ -224,7 +224,8 @@ TEST_F(RestoredBrokerOrdersTest, AnUnreadableStoreIsReportedAndSetAside)
     EXPECT_TRUE(toasts[0].contains(QStringLiteral("are not counted by the caps nor cancelled by the lockout")));
     EXPECT_TRUE(logged("ERROR"));
     EXPECT_FALSE(QFileInfo::exists(path));
-    const QStringList aside = QFileInfo(path).absoluteDir().entryList({QStringLiteral("order_registry.json.damaged-*")});
+    const QStringList aside =
+        QFileInfo(path).absoluteDir().entryList({QStringLiteral("order_registry.json.damaged-*")});
     EXPECT_EQ(aside.size(), 1);
 }
 
