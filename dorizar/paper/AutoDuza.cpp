@@ -335,7 +335,8 @@ void AutoDuza::executeActions(const QList<DuzaAction>& actions)
             flattenOwnPosition();
             break;
         case DuzaAction::Place: {
-            if (entryGate && !entryGate(rules.symbol, a.buy, a.qty)) {
+            // No gate is no order: the lockout and the caps must have had their say.
+            if (!entryGate || !entryGate(rules.symbol, a.buy, a.qty)) {
                 model.onOrderRefused(a.sessionIndex, a.stateIndex, QString::fromLatin1(kGatesRefusedWhy));
                 emit logLine(QStringLiteral("The risk gates refused a %1 at %2.")
                                  .arg(a.buy ? QStringLiteral("buy") : QStringLiteral("sell"), duzaPrice(a.entryPx)));
@@ -376,7 +377,7 @@ void AutoDuza::dayWinsLosses(const QString& date, int* wins, int* losses) const
     }
 }
 
-void AutoDuza::onPaperFill(const QString& symbol, bool buy, int qty, double price, const QString& kind,
+void AutoDuza::onPaperFill(const QString& symbol, bool /*buy*/, int qty, double price, const QString& kind,
                            bool wasBracketChild)
 {
     if (!engine || !symbolMatches(symbol))
@@ -388,30 +389,21 @@ void AutoDuza::onPaperFill(const QString& symbol, bool buy, int qty, double pric
         closeOwnTrade(std::exchange(closingTrade, -1), price, now, QStringLiteral("flat"));
         return;
     }
-    // The book takes a filled order out before it tells of the fill.
-    const QList<PaperOrder> book = engine->ordersFor(symbol);
-    const auto gone = [&book](int64_t id) {
-        return std::none_of(book.cbegin(), book.cend(), [id](const PaperOrder& o) { return int64_t(o.id) == id; });
-    };
-    for (auto it = exitOrders.cbegin(); it != exitOrders.cend(); ++it) {
-        if (it->child != wasBracketChild || it->kind != kind || !gone(int64_t(it.key())))
-            continue;
-        const QString result = !it->child               ? QStringLiteral("flat")
-                               : kind == kPaperLimitKind ? QStringLiteral("target")
-                                                         : QStringLiteral("stop");
-        closeOwnTrade(it->tradeIndex, price, now, result);
+    // By the id of the order that filled: an order of the user's on the same side is never
+    // taken for one of the duza's, even in the turn its own left the book unfilled.
+    const uint64_t filledId = engine->fillingOrderId();
+    if (filledId == 0)
+        return;
+    if (const auto exit = exitOrders.constFind(filledId); exit != exitOrders.cend()) {
+        const QString result = !exit->child                   ? QStringLiteral("flat")
+                               : exit->kind == kPaperLimitKind ? QStringLiteral("target")
+                                                               : QStringLiteral("stop");
+        closeOwnTrade(exit->tradeIndex, price, now, result);
         return;
     }
     if (wasBracketChild || kind != kPaperLimitKind)
         return;
-    int64_t entryId = 0;
-    for (const AutoDuzaDay& day : model.days) {
-        for (const DuzaLevelState& s : day.levelStates) {
-            if (s.resting && s.orderId != 0 && s.level.buy == buy && gone(s.orderId))
-                entryId = s.orderId;
-        }
-    }
-    const int trade = model.onEntryFilled(entryId, qty, price, now);
+    const int trade = model.onEntryFilled(int64_t(filledId), qty, price, now);
     if (trade < 0)
         return;
     bracketAwaitedFor = trade;

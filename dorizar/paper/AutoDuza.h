@@ -61,8 +61,9 @@ public:
     // symbol, and the request for a trade date's session ranges.
     std::function<DaySnapshot(const QString& symbol)> levelsSource;
     std::function<void(const QString& symbol, const QString& date)> rangeRequest;
-    // Asked before every entry the duza places (symbol, buy, quantity); false refuses it.
-    // The shell puts the lockout and caps every other order passes here.
+    // Asked before every entry the duza places (symbol, buy, quantity); false refuses it,
+    // and so does a duza without one. The shell puts the lockout and caps every other
+    // order passes here.
     std::function<bool(const QString& symbol, bool buy, int qty)> entryGate;
 
     // Written by the creator when the session-range answer for `rangeAskedFor` arrives.
@@ -105,8 +106,8 @@ public:
     DaySnapshot tapeRangeLevels(const AutoDuzaSession& session, const QString& date) const;
     DaySnapshot publishedLevelsFor(const AutoDuzaSession& session) const;
     void executeActions(const QList<DuzaAction>& actions);
-    // Only fills of the duza's own orders count: an order of its own that left the book
-    // with this fill, never one of the user's at the same side and price.
+    // Only fills of the duza's own orders count, known by the id of the order that filled
+    // (the book's fillingOrderId), never one of the user's at the same side and price.
     void onPaperFill(const QString& symbol, bool buy, int qty, double price, const QString& kind,
                      bool wasBracketChild);
     // The bracket armed right after its own entry filled becomes the trade's exit orders.

@@ -58,8 +58,13 @@ struct PaperFill {
     int64_t ms = 0;   // depth clock at the fill
     QString kind;     // kind of the order that filled
     bool child = false;
+    uint64_t orderId = 0; // the resting order that filled; the file does not keep it
 
-    bool operator==(const PaperFill&) const = default;
+    bool operator==(const PaperFill& other) const
+    {
+        return key == other.key && symbol == other.symbol && buy == other.buy && qty == other.qty &&
+               price == other.price && ms == other.ms && kind == other.kind && child == other.child;
+    }
 };
 
 } // namespace veltrane

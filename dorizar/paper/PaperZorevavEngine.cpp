@@ -13,6 +13,7 @@
 #include <QUuid>
 
 #include <algorithm>
+#include <utility>
 #include <cmath>
 #include <cstdlib>
 
@@ -287,7 +288,7 @@ void PaperZorevavEngine::setHedgingAllowed(bool allowed)
 }
 
 int PaperZorevavEngine::bookFill(const QString& symbol, bool buy, int qty, double price, const QString& kind,
-                                 bool child)
+                                 bool child, uint64_t orderId)
 {
     PaperPosition& position = positionSlot(symbol);
     const int before = position.qty;
@@ -322,7 +323,7 @@ int PaperZorevavEngine::bookFill(const QString& symbol, bool buy, int qty, doubl
         protectionChanged = reduceProtection(symbol, before > 0, closed, flatOrFlipped);
     }
     restoredSymbols_.removeAll(symbol);
-    const PaperFill fill{newFillKey(), symbol, buy, qty, price, position.lastMs, kind, child};
+    const PaperFill fill{newFillKey(), symbol, buy, qty, price, position.lastMs, kind, child, orderId};
     recentFills_.append(fill);
     if (recentFills_.size() > kRecentFillsKept)
         recentFills_.remove(0, recentFills_.size() - kRecentFillsKept);

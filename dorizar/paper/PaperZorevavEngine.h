@@ -94,6 +94,10 @@ public:
     // `bookSymbol` (ES takes ESZ5 and ES5, not ESZ or ESZ5X; crypto by base asset).
     static bool printMatchesSymbol(const QString& bookSymbol, const QString& printSymbol);
 
+    // The resting order whose fill `filled` is telling, while it is told; 0 otherwise and
+    // for a market order that filled at once. Lets a listener know its own orders' fills.
+    uint64_t fillingOrderId() const { return fillingOrderId_; }
+
     // Replay sets it: limit orders then wait for their queue at their price.
     bool queueAwareLimits = false;
     void setQueueAwareFills(bool on) { queueAwareLimits = on; }
@@ -124,7 +128,8 @@ public slots:
 private:
     // Books one fill into the position; the contracts that opened new exposure (the whole
     // quantity with hedging).
-    int bookFill(const QString& symbol, bool buy, int qty, double price, const QString& kind, bool child);
+    int bookFill(const QString& symbol, bool buy, int qty, double price, const QString& kind, bool child,
+                 uint64_t orderId = 0);
     // Netting: the closing side's protection orders shrink with the position.
     bool reduceProtection(const QString& symbol, bool wasLong, int closed, bool flatOrFlipped);
     bool hasFreshLast(const PaperPosition& position) const;
@@ -186,6 +191,7 @@ private:
     QHash<uint64_t, PaperBracketGroup> groups_;
     uint64_t nextId_ = 1;
     uint64_t nextGroupId_ = 1;
+    uint64_t fillingOrderId_ = 0;
     bool hedgingAllowed_ = false;
     // State-file members: no saving while the path is empty.
     QString statePath_;

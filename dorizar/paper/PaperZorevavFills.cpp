@@ -209,7 +209,7 @@ void PaperZorevavEngine::processKeyedPrint(const QString& printSymbol, double pr
             if (order.groupId != 0)
                 onBracketChildFilled(book, order);
             const double fillPrice = order.kind == kPaperLimitKind ? order.price : price;
-            const int opened = bookFill(book, order.buy, order.qty, fillPrice, order.kind, order.child);
+            const int opened = bookFill(book, order.buy, order.qty, fillPrice, order.kind, order.child, order.id);
             anyFilled = true;
             const auto spec = pendingBrackets_.constFind(order.id);
             if (spec != pendingBrackets_.constEnd()) {

@@ -15,6 +15,8 @@
 #include <QSet>
 #include <QStandardPaths>
 
+#include <utility>
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -364,7 +366,10 @@ void PaperZorevavEngine::onStateWritten(uint64_t serial, bool landed, const QStr
 
 void PaperZorevavEngine::tellFill(const PaperFill& fill)
 {
+    // A listener's own order filling at once inside this signal has an id of its own.
+    const uint64_t outerFill = std::exchange(fillingOrderId_, fill.orderId);
     emit filled(fill.symbol, fill.buy, fill.qty, fill.price, fill.kind, fill.child, fill.key);
+    fillingOrderId_ = outerFill;
 }
 
 void PaperZorevavEngine::flushState()

@@ -523,7 +523,8 @@ int MainShellWindow::cancelRiskIncreasingOrders()
     // Collected first: the cancels' own updates must not disturb the walk.
     QStringList collected;
     for (const OrderRow& row : std::as_const(rows)) {
-        if (!OrdersModel::isCancellable(row.status))
+        // A modify in flight leaves the order working; a cancel in flight is on its way already.
+        if (!OrdersModel::mayStillFill(row.status) || row.status == OrdersModel::PendingCancel)
             continue;
         if (orderAddsToPosition(netPositionQty(row.symbol), row.side == 0))
             collected.append(row.orderId);

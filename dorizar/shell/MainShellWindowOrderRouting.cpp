@@ -248,7 +248,7 @@ bool MainShellWindow::liveBrokerOnline() const
 OrderRegistry& orderRegistry(MainShellWindow* win)
 {
     if (!win->orderState->orderRegistryObject)
-        win->orderState->orderRegistryObject = new OrderRegistry(win);
+        win->orderState->orderRegistryObject = makeRestoredOrderRegistry(win);
     return *win->orderState->orderRegistryObject;
 }
 

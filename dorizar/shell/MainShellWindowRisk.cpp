@@ -45,7 +45,7 @@ namespace veltrane {
 namespace {
 
 // The unfilled working entry quantity of the instrument on that side, paper and broker.
-qint64 workingEntryQty(const MainShellWindow* win, const QString& symbol, bool isBuy);
+qint64 workingEntryQty(MainShellWindow* win, const QString& symbol, bool isBuy);
 
 constexpr auto kLockoutTradeDayKey = "risk/lockout_trade_day";
 constexpr auto kBreachedAtKey = "risk/lockout_breached_at_ms";
@@ -213,16 +213,15 @@ bool MainShellWindow::refuseIfOverRiskCaps(const QString& symbol, bool isBuy, in
 
 namespace {
 
-qint64 workingEntryQty(const MainShellWindow* win, const QString& symbol, bool isBuy)
+qint64 workingEntryQty(MainShellWindow* win, const QString& symbol, bool isBuy)
 {
     qint64 total = workingPaperEntryQty(win->paperEngine, symbol, isBuy)
                    + workingPaperEntryQty(win->orderState->optionsPaperEngine, symbol, isBuy);
-    if (!win->orderState->orderRegistryObject)
-        return total;
-    for (const OrderRow& row : win->orderState->orderRegistryObject->rows()) {
+    // The registry holds the orders of the last run too, once restored.
+    for (const OrderRow& row : orderRegistry(win).rows()) {
         // Side 0 buys; 1 sells and 2 sells short.
         const bool sameSide = (row.side == 0) == isBuy;
-        if (sameSide && OrdersModel::isCancellable(row.status) && sameInstrument(row.symbol, symbol))
+        if (sameSide && OrdersModel::mayStillFill(row.status) && sameInstrument(row.symbol, symbol))
             total += std::max<qint64>(0, std::llround(row.quantity - row.filled));
     }
     return total;
@@ -319,13 +318,14 @@ void MainShellWindow::releaseRiskLockout()
 
 void MainShellWindow::applyRiskLockoutToPanels(bool locked)
 {
+    // The trail hears of the lockout before the ladders go SAFE: an armed trail stays on.
+    if (tradeDockState->trailStopWindow)
+        tradeDockState->trailStopWindow->setRiskLockout(locked);
     for (DomV2Window* ladder : findChildren<DomV2Window*>()) {
         // A replay ladder trades the film, not the account.
         if (!insideReplayWindow(ladder))
             ladder->setRiskLockout(locked);
     }
-    if (tradeDockState->trailStopWindow)
-        tradeDockState->trailStopWindow->setRiskLockout(locked);
 }
 
 void restoreRiskLockout(MainShellWindow* win)

@@ -8,6 +8,7 @@
 #include "marketdata/TradeBus.h"
 #include "marketdata/WsStreamClient.h"
 #include "shell/OrderRegistry.h"
+#include "shell/OrderRegistryStore.h"
 #include "shell/ShellHelpers.h"
 #include "shell/SymbolClassification.h"
 
@@ -25,9 +26,11 @@
 #include "shell/ShellPromptState.h"
 #include "shell/ShellOrderHelpers.h"
 #include "shell/ShellFeedHelpers.h"
+#include "ui/ToastManager.h"
 #include "ui/Translate.h"
 #include "voice/SquawkEngine.h"
 
+#include <QDir>
 #include <QMessageBox>
 #include <QStatusBar>
 #include <QTimer>
@@ -54,6 +57,19 @@ constexpr char kBookCheckTitle[] = "Broker book check";
 constexpr char kBookCheckText[] =
     "Your broker's book and mine don't agree. I haven't changed anything — nothing was adopted, nothing was dropped.";
 constexpr char kBookCheckedClean[] = "Broker book checked — it matches mine";
+constexpr char kRestoredOrdersEnded[] =
+    "Broker book checked — %1 order(s) from before the restart no longer work at the broker and are off the book";
+constexpr char kBrokerOrdersTitle[] = "Broker orders";
+constexpr char kRegistryUnreadable[] =
+    "The stored list of working broker orders (%1) could not be read and was set aside — orders still working at the "
+    "broker from before the restart are not counted by the caps nor cancelled by the lockout. Check the broker's own "
+    "screen.";
+constexpr char kRegistryLocked[] =
+    "The stored list of working broker orders (%1) could not be read — orders still working at the broker from before "
+    "the restart are not counted by the caps nor cancelled by the lockout, and nothing is stored until the file is "
+    "put right. Check the broker's own screen.";
+constexpr char kRegistryUnwritten[] =
+    "The working broker orders could not be saved to %1 — after a restart they may not be known";
 constexpr char kFixConfigSaved[] = "Broker configuration saved — reconnecting with new settings";
 // Rithmic never connects in this terminal, so saving its block must not promise a reconnect.
 constexpr char kRithmicConfigSaved[] = "Broker configuration saved — Rithmic is unavailable, nothing connects";
@@ -102,6 +118,71 @@ QString bookDifferenceLines(const FixSession::ReconcileReport& report)
     return lines.join(QLatin1Char('\n'));
 }
 
+void reportRegistryAlarm(MainShellWindow& shell, const char* text, const QString& path)
+{
+    SoundEngine::instance().play(SoundEvent::order_reject);
+    const QString shown = translate(QString::fromUtf8(text)).arg(QDir::toNativeSeparators(path));
+    ToastManager::instance().showToast(ToastManager::Warning, translate(QString::fromUtf8(kBrokerOrdersTitle)), shown);
+    showStatus(shell, shown, kAlarmMessageMs);
+}
+
+// A lockout engaged while the session was down could not reach the broker's orders.
+void cancelLockedOutOrdersNow(MainShellWindow& shell)
+{
+    if (!shell.riskLocked)
+        return;
+    const int sent = shell.cancelRiskIncreasingOrders();
+    if (sent >= 1)
+        logFormat(LogLevel::Warn, "RISK LOCKOUT — cancelled {} live risk-increasing resting order(s) once the broker "
+                                  "session was up", sent);
+}
+
+// The rows read at the start meet the broker's complete list of its working orders; the
+// ids of those the broker no longer holds, which left the registry.
+QStringList confirmRestoredOrders(MainShellWindow& shell, const FixSession::ReconcileReport& report)
+{
+    auto* store = orderRegistry(&shell).findChild<OrderRegistryStore*>();
+    if (!store || !report.ordersAvail || store->unconfirmed().isEmpty())
+        return {};
+    const OrderRegistryStore::Confirmation confirmation = store->confirmWithBroker(report.brokerOrders);
+    for (const QString& id : confirmation.confirmed)
+        logFormat(LogLevel::Info, "order registry: {} of the last run is working at the broker", id.toStdString());
+    for (const QString& id : confirmation.ended)
+        logFormat(LogLevel::Warn,
+                  "order registry: {} of the last run is not working at the broker — taken off the book",
+                  id.toStdString());
+    return confirmation.ended;
+}
+
+} // namespace
+
+OrderRegistry* makeRestoredOrderRegistry(MainShellWindow* win)
+{
+    auto* registry = new OrderRegistry(win);
+    auto* store = new OrderRegistryStore(*registry, OrderRegistryStore::defaultPath(), registry);
+    QObject::connect(store, &OrderRegistryStore::writeFailed, win,
+                     [win](const QString& path) { reportRegistryAlarm(*win, kRegistryUnwritten, path); });
+    switch (store->restore()) {
+    case OrderRegistryStore::Restore::Damaged:
+        reportRegistryAlarm(*win, kRegistryUnreadable, store->setAsidePath());
+        break;
+    case OrderRegistryStore::Restore::Locked:
+        reportRegistryAlarm(*win, kRegistryLocked, store->path());
+        break;
+    case OrderRegistryStore::Restore::Fresh:
+    case OrderRegistryStore::Restore::Restored:
+        break;
+    }
+    // What was booked of a restored order before the restart is not booked again.
+    for (const OrderRow& row : registry->rows()) {
+        if (row.filled > 0)
+            win->orderState->fillClips.update(row.orderId, row.filled, row.averageFillPrice);
+    }
+    return registry;
+}
+
+namespace {
+
 void onFixStateChanged(MainShellWindow& shell, FixSession::State state)
 {
     showStatus(shell, FixSession::stateText(state), kStateMessageMs);
@@ -110,6 +191,9 @@ void onFixStateChanged(MainShellWindow& shell, FixSession::State state)
     if (shell.panelState->journalWindow)
         shell.panelState->journalWindow->setBrokerSessionLive(shell.fixOnline);
     shell.syncOrderEntryRoute();
+    // With the book check on, the cancels wait for the broker's list (onFixReconciliation).
+    if (shell.fixOnline && shell.riskLocked && shell.fixSession && !shell.fixSession->config().reconcileOnLogon)
+        QTimer::singleShot(0, &shell, [&shell] { cancelLockedOutOrdersNow(shell); });
 }
 
 void onFixSessionAlarm(MainShellWindow& shell, FixSession::Alarm kind, const QString& customerText)
@@ -128,14 +212,21 @@ void onFixSessionAlarm(MainShellWindow& shell, FixSession::Alarm kind, const QSt
 
 void onFixReconciliation(MainShellWindow& shell, const FixSession::ReconcileReport& report)
 {
-    if (report.isVerifiedClean()) {
-        showStatus(shell, translate(QString::fromUtf8(kBookCheckedClean)), kStateMessageMs);
-        return;
-    }
-    if (!report.hasDifferences())
-        return;
+    const QStringList ended = confirmRestoredOrders(shell, report);
     // Shown on the next turn of the loop, never inside the session's own processing.
-    QTimer::singleShot(0, &shell, [&shell, details = bookDifferenceLines(report)] { showBookCheckBox(shell, details); });
+    QTimer::singleShot(0, &shell, [&shell] { cancelLockedOutOrdersNow(shell); });
+    // Orders of the last run that ended while we were away are off the book: no difference now.
+    FixSession::ReconcileReport shown = report;
+    shown.localOnly.removeIf([&ended](const FixSession::LocalWorkingOrder& order) {
+        return ended.contains(QString::fromUtf8(order.clOrdId));
+    });
+    if (!ended.isEmpty())
+        showStatus(shell, translate(QString::fromUtf8(kRestoredOrdersEnded)).arg(ended.size()), kStateMessageMs);
+    else if (shown.isVerifiedClean())
+        showStatus(shell, translate(QString::fromUtf8(kBookCheckedClean)), kStateMessageMs);
+    if (!shown.hasDifferences())
+        return;
+    QTimer::singleShot(0, &shell, [&shell, details = bookDifferenceLines(shown)] { showBookCheckBox(shell, details); });
 }
 
 // Saturating: a broker quantity never wraps into a negative count.
@@ -455,6 +546,8 @@ FixSessionConfig makeDefaultFixConfig()
 
 void startBrokerSessions(MainShellWindow* win)
 {
+    // The orders of the last run are known before any session asks for them.
+    orderRegistry(win);
     const QString path = brokerConfigPath();
     if (const std::optional<FixSessionConfig> config = loadFixConfig(path)) {
         logFormat(LogLevel::Info, "FixSession: config loaded from {}", path.toStdString());

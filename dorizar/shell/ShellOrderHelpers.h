@@ -57,6 +57,9 @@ void startBrokerSessions(MainShellWindow* win);
 // open; the panel mirrors it. Made on first use, a child of the window. Cancels and
 // modifies move rows here (a pending status remembers the one before it).
 class OrderRegistry& orderRegistry(MainShellWindow* win);
+// The registry as the last run stored it, followed by its store from now on; a file that
+// cannot be read is set aside and reported. Made by orderRegistry on first use.
+class OrderRegistry* makeRestoredOrderRegistry(MainShellWindow* win);
 // The orders panel's model follows the registry from now on.
 void mirrorOrdersPanel(MainShellWindow* win, class OrdersWindow* window);
 // The number to use, or 0 when the counter could not be read or stored (the user is

@@ -90,6 +90,12 @@ public:
     Qt::ItemFlags flags(const QModelIndex& index) const override;
 
     static bool isCancellable(uint8_t status) { return status == Working || status == Partial || status == PendingNew; }
+    // The order may still fill: a cancel or a modify in flight can be refused, and until
+    // the broker answers the order works as it was.
+    static bool mayStillFill(uint8_t status)
+    {
+        return isCancellable(status) || status == PendingCancel || status == PendingModify;
+    }
     static bool isModifiable(uint8_t status) { return status == Working || status == Partial; }
 
 private:

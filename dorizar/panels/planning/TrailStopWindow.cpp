@@ -209,7 +209,8 @@ void TrailStopWindow::setZorevavArmed(bool armed)
     if (armed == zorevavArmed_)
         return;
     zorevavArmed_ = armed;
-    if (!armed && armed_)
+    // The lockout makes every ladder SAFE; an armed trail goes on tightening meanwhile.
+    if (!armed && armed_ && !riskLockout_)
         setTrailArmed(false, QStringLiteral("zorevav disarmed"));
     reevaluate();
     refreshIfChanged();
@@ -219,9 +220,12 @@ void TrailStopWindow::setRiskLockout(bool on)
 {
     if (on == riskLockout_)
         return;
+    // An armed trail keeps trailing: it only ever tightens the protective stop, which
+    // the lockout leaves open (the shell checks every move again). At the release the
+    // ladders are SAFE, and so the trail goes off unless one was armed again.
     riskLockout_ = on;
-    if (on && armed_)
-        setTrailArmed(false, QStringLiteral("risk lockout"));
+    if (!on && armed_ && !zorevavArmed_)
+        setTrailArmed(false, QStringLiteral("zorevav disarmed"));
     reevaluate();
     refreshIfChanged();
 }
@@ -515,8 +519,10 @@ QString TrailStopWindow::gateReasonAt(int64_t now) const
     in.armed = armed_;
     in.offReason = offReason_;
     in.killSwitch = killSwitch_;
-    in.riskLockout = riskLockout_;
-    in.zorevavArmed = zorevavArmed_;
+    // The gate lets only a tighter stop through, the one move the lockout allows, and
+    // under the lockout no ladder can be armed.
+    in.riskLockout = false;
+    in.zorevavArmed = zorevavArmed_ || riskLockout_;
     in.hasPosition = hasPosition_;
     in.positionQty = position_.qty;
     // A non-finite mark is no mark: an infinite one would pass every market test.

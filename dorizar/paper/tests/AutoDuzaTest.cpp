@@ -132,6 +132,8 @@ protected:
             return s;
         };
         duza->rangeRequest = [this](const QString& symbol, const QString& date) { rangeAsks.append(symbol + u' ' + date); };
+        // The shell's gates with nothing to refuse; a test of the gates sets its own.
+        duza->entryGate = [](const QString&, bool, int) { return true; };
         QObject::connect(duza.get(), &AutoDuza::logLine, [this](const QString& line) { lines.append(line); });
         QObject::connect(duza.get(), &AutoDuza::speak, [this](const QString& line) { spoken.append(line); });
         QObject::connect(duza.get(), &AutoDuza::tradeClosed, [this](const DuzaTrade& t) { closed.append(t); });
@@ -444,6 +446,42 @@ TEST_F(AutoDuzaTest, TheRiskGatesAreAskedBeforeEveryEntryAndARefusalPlacesNothin
     print("ES", 6520);
     EXPECT_EQ(asked.size(), 2);
     EXPECT_EQ(engine->ordersFor(QStringLiteral("ES")).size(), 1) << "the gates let it through";
+}
+
+TEST_F(AutoDuzaTest, WithoutARiskGateNoEntryIsPlaced)
+{
+    make();
+    duza->entryGate = nullptr;
+    published.levels = {{QStringLiteral("put_wall"), QStringLiteral("the put wall"), 6500, true}};
+    duza->setArmed(true);
+    duza->onClockTick();
+    print("ES", 6520);
+    EXPECT_TRUE(engine->ordersFor(QStringLiteral("ES")).isEmpty());
+    EXPECT_TRUE(said(QStringLiteral("The risk gates refused a buy at 6501.00.")));
+}
+
+// The lockout cancels the duza's resting entry and, in the same turn, a user's buy that
+// closes a short fills: the fill is the user's, and no trade of the duza's opens.
+TEST_F(AutoDuzaTest, AUsersFillInTheTurnTheDuzasEntryWasCancelledOpensNoTrade)
+{
+    armedWithPutWall();
+    ASSERT_NE(engine->placeOrder(QStringLiteral("ES"), false, 1, 0.0, true, 0, 0, 0.25, 0), 0u)
+        << "no last yet: it rests";
+    trade(6520);
+    ASSERT_EQ(engine->positionFor(QStringLiteral("ES")).qty, -1);
+    print("ES", 6520);
+    const QList<PaperOrder> resting = engine->ordersFor(QStringLiteral("ES"));
+    ASSERT_EQ(resting.size(), 1) << "the duza's entry at the put wall";
+    const uint64_t userExit = engine->placeTicketOrder(QStringLiteral("ES"), true, 1, 6510, false, false, 0, 0, 0.25);
+    ASSERT_NE(userExit, 0u);
+
+    ASSERT_TRUE(engine->cancelOrder(resting.first().id));
+    trade(6510);
+
+    ASSERT_EQ(engine->positionFor(QStringLiteral("ES")).qty, 0) << "the user's buy filled";
+    EXPECT_EQ(duza->tradingModel().openTradeIndex(), -1);
+    EXPECT_TRUE(duza->tradingModel().trades.isEmpty());
+    EXPECT_FALSE(loggedStart(QStringLiteral("Filled:")));
 }
 
 TEST_F(AutoDuzaTest, TheUsersBracketFillAtTheSameSideIsNeverTheDuzasExit)

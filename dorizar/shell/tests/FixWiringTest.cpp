@@ -148,8 +148,10 @@ TEST_F(FixWiringTest, ExecutionReportsMoveTheRowAndRecordFillsWithoutAnOrdersPan
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         shell = std::make_unique<MainShellWindow>(nullptr, nullptr, nullptr, true);
-        // Each case starts flat: the live book the case before it saved is not read back.
+        // Each case starts flat: the live book and the orders the case before it saved are
+        // not read back.
         shell->liveFillBook.clear();
+        testing_support::forgetStoredBrokerOrders();
         shell->orderState->liveFillBookPath = books.filePath(QString::fromUtf8(c.name));
         shell->orderState->inBackgroundProbe = [] { return false; };
         shell->setupFixSession(FixSessionConfig{}, false);

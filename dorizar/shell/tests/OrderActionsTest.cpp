@@ -141,6 +141,7 @@ protected:
     {
         shell.reset();
         testing_support::forgetSavedPaperBooks();
+        testing_support::forgetStoredBrokerOrders();
         QSettings().clear();
         shell = std::make_unique<MainShellWindow>(nullptr, nullptr, nullptr, true);
         prepareShell();
@@ -341,10 +342,10 @@ TEST_F(OrderActionsTest, LockoutCancelsOnlyWorkingBrokerOrdersThatAddRisk)
          {QStringLiteral("A"), QStringLiteral("B")}},
         {"a contract's row goes by the root's position", -2,
          {brokerRow("A", "ESZ5", 0), brokerRow("B", "ESZ5", 1)}, {QStringLiteral("B")}},
-        {"pending new and partial count, pending cancel and modify do not", 0,
+        {"pending new, partial and a modify in flight go; a cancel in flight is on its way already", 0,
          {brokerRow("A", "ES", 0, OrdersModel::PendingNew), brokerRow("B", "ES", 0, OrdersModel::Partial),
           brokerRow("C", "ES", 0, OrdersModel::PendingCancel), brokerRow("D", "ES", 0, OrdersModel::PendingModify)},
-         {QStringLiteral("A"), QStringLiteral("B")}},
+         {QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("D")}},
         {"filled, cancelled and rejected rows are never cancelled", 0,
          {brokerRow("A", "ES", 0, OrdersModel::Filled), brokerRow("B", "ES", 0, OrdersModel::Cancelled),
           brokerRow("C", "ES", 0, OrdersModel::Rejected), brokerRow("D", "ES", 0)},

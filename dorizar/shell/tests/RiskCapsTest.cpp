@@ -36,6 +36,7 @@ protected:
     {
         shell.reset();
         testing_support::forgetSavedPaperBooks();
+        testing_support::forgetStoredBrokerOrders();
         QSettings().clear();
         shell = std::make_unique<MainShellWindow>(nullptr, nullptr, nullptr, true);
         ToastManager::instance().setRecorder([this](int level, const QString& text) {
@@ -103,6 +104,7 @@ TEST_F(RiskCapsTest, PositionCapCountsTheInstrumentAndItsWorkingEntries)
         bool buy;
         int qty;
         double price;
+        uint8_t status = OrdersModel::Working;  // broker rows only
     };
     struct Case {
         const char* name;
@@ -122,6 +124,14 @@ TEST_F(RiskCapsTest, PositionCapCountsTheInstrumentAndItsWorkingEntries)
          "RISK CAP — Position would reach 4 ES — max position is 3 (Settings → Risk)."},
         {"a working broker buy counts", "ES", 1, {}, {{"ES", true, 2, 4990.0}}, "ES", true, 1,
          "RISK CAP — Position would reach 4 ES — max position is 3 (Settings → Risk)."},
+        {"a working broker buy with a cancel in flight counts", "ES", 1, {},
+         {{"ES", true, 2, 4990.0, OrdersModel::PendingCancel}}, "ES", true, 1,
+         "RISK CAP — Position would reach 4 ES — max position is 3 (Settings → Risk)."},
+        {"a working broker buy with a modify in flight counts", "ES", 1, {},
+         {{"ES", true, 2, 4990.0, OrdersModel::PendingModify}}, "ES", true, 1,
+         "RISK CAP — Position would reach 4 ES — max position is 3 (Settings → Risk)."},
+        {"a broker buy that filled is the position, not a working entry", "ES", 1, {},
+         {{"ES", true, 2, 4990.0, OrdersModel::Filled}}, "ES", true, 1, nullptr},
         {"the contract's position is the root's", "ESZ5", 2, {}, {}, "ES", true, 2,
          "RISK CAP — Position would reach 4 ES — max position is 3 (Settings → Risk)."},
         {"two contracts of one root are one instrument", "ESH6", -2, {}, {}, "ESZ5", false, 2,
@@ -147,6 +157,7 @@ TEST_F(RiskCapsTest, PositionCapCountsTheInstrumentAndItsWorkingEntries)
             row.side = r.buy ? 0 : 1;
             row.quantity = r.qty;
             row.limitPrice = r.price;
+            row.status = r.status;
             orderRegistry(shell.get()).append(row);
         }
         toasts.clear();

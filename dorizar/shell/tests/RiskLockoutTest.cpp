@@ -328,8 +328,7 @@ TEST_F(RiskLockoutTest, LockoutReachesEveryLiveLadderAndTheTrailPanel)
     EXPECT_TRUE(live->isRiskLocked());
     EXPECT_FALSE(replay->isRiskLocked()) << "a replay ladder trades the film, not the account";
     EXPECT_TRUE(trail->riskLocked());
-    EXPECT_FALSE(trail->isArmed()) << "a lockout switches trailing off";
-    EXPECT_EQ(trail->gateReason(), QStringLiteral("off - risk lockout"));
+    EXPECT_TRUE(trail->isArmed()) << "an armed trail goes on tightening its stop under the lockout";
 
     shell->releaseRiskLockout();
     EXPECT_FALSE(live->isRiskLocked());

@@ -11,6 +11,7 @@
 #include "marketdata/WsStreamClient.h"
 #include "paper/PaperZorevavEngine.h"
 #include "shell/MainShellWindow.h"
+#include "shell/OrderRegistryStore.h"
 
 #include "ShellTestApp.h"
 
@@ -18,6 +19,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QEvent>
+#include <QFile>
 #include <QFileInfo>
 #include <QTest>
 
@@ -53,6 +55,13 @@ protected:
 inline void forgetSavedPaperBooks()
 {
     QDir(QFileInfo(PaperZorevavEngine::paperStatePath(QStringLiteral("paper"))).absolutePath()).removeRecursively();
+}
+
+// The broker orders a shell stored for the next run: a shell that must start without
+// orders of an earlier one forgets them first.
+inline void forgetStoredBrokerOrders()
+{
+    QFile::remove(OrderRegistryStore::defaultPath());
 }
 
 inline void deliverQueuedCalls()

@@ -25,6 +25,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <limits>
 #include <memory>
 #include <optional>
@@ -414,7 +415,6 @@ TEST_F(TrailStopWindowTest, ChangesOfTheSituationSwitchTrailingOff)
     };
     const Case cases[] = {
         {"ladder disarmed", [](TrailStopWindow& w) { w.setZorevavArmed(false); }, "off - zorevav disarmed"},
-        {"lockout", [](TrailStopWindow& w) { w.setRiskLockout(true); }, "off - risk lockout"},
         {"kill switch", [](TrailStopWindow& w) { w.setKillSwitch(true); }, "off - kill switch engaged"},
         {"flat", [](TrailStopWindow& w) { w.setPosition(QStringLiteral("ES"), PaperPosition{}); }, "off - position closed"},
         {"flipped",
@@ -440,6 +440,41 @@ TEST_F(TrailStopWindowTest, ChangesOfTheSituationSwitchTrailingOff)
         EXPECT_FALSE(window->isArmed());
         EXPECT_EQ(window->gateReason(), QString::fromLatin1(c.gate));
     }
+}
+
+// The lockout refuses what adds risk; a tighter stop takes risk away, so the trail goes on.
+TEST_F(TrailStopWindowTest, UnderTheLockoutAnArmedTrailKeepsTighteningTheStop)
+{
+    const QString symbol = QStringLiteral("ES");
+    ingestRising(symbol, 30, 4980.0);
+    auto window = makeWindow(symbol);
+    route(*window);
+    const uint64_t stop = holdLongWithStop(symbol);
+    makeReady(*window, symbol);
+    window->onTrailArmToggled(true);
+    ASSERT_EQ(modifies_, 1);
+    const double firstMove = lastModifyPrice_;
+
+    // As the shell engages it: the trail hears first, then every ladder goes SAFE.
+    window->setRiskLockout(true);
+    window->setZorevavArmed(false);
+    EXPECT_TRUE(window->isArmed());
+    now_ += 60000;
+    setDepthClockMs(now_);
+    paper_.onLiveTrade(symbol, 5008.0);
+    ingestRising(symbol, 30, 4990.0);
+    window->onTick();
+
+    ASSERT_EQ(modifies_, 2) << window->gateReason().toStdString();
+    EXPECT_GT(lastModifyPrice_, firstMove);
+    const QList<PaperOrder> book = paper_.ordersFor(symbol);
+    const auto moved = std::find_if(book.cbegin(), book.cend(), [stop](const PaperOrder& o) { return o.id == stop; });
+    ASSERT_NE(moved, book.cend());
+    EXPECT_DOUBLE_EQ(moved->price, lastModifyPrice_);
+
+    window->setRiskLockout(false);
+    EXPECT_FALSE(window->isArmed()) << "the new session starts with every ladder SAFE";
+    EXPECT_EQ(window->gateReason(), QStringLiteral("off - zorevav disarmed"));
 }
 
 TEST_F(TrailStopWindowTest, HeldValuesDoNothing)

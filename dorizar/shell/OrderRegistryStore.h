@@ -1,0 +1,91 @@
+// The broker orders of the shell's registry, kept on disk so that a restart still knows
+// the orders it sent: the caps count them and the lockout cancels them as before. Every
+// change of the registry hands the whole list to a writer thread; the start reads it back
+// before anything else asks the registry, and the broker's own book, once it has answered
+// after logon, confirms or ends what was read. A file that cannot be read is set aside
+// and reported, never taken for an empty book.
+#pragma once
+
+#include "fix/FixSession.h"
+#include "services/StateFileWriter.h"
+#include "zorevav/OrdersModel.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QObject>
+#include <QSet>
+#include <QString>
+
+#include <memory>
+#include <optional>
+
+namespace veltrane {
+
+class OrderRegistry;
+
+class OrderRegistryStore : public QObject {
+    Q_OBJECT
+public:
+    enum class Restore : uint8_t {
+        Fresh,     // no file: nothing was stored yet
+        Restored,  // the file was read; its rows are in the registry (maybe none)
+        Damaged,   // the file could not be read; it was set aside, the registry starts empty
+        Locked,    // damaged and it could not be set aside: nothing in this run writes over it
+    };
+
+    // What the broker's answer did to the rows read at the start.
+    struct Confirmation {
+        QStringList confirmed;  // working at the broker; their terms are the broker's now
+        QStringList ended;      // not working at the broker: taken off the registry
+    };
+
+    // Follows `registry` from restore() on; the registry outlives the store.
+    OrderRegistryStore(OrderRegistry& registry, QString path, QObject* parent = nullptr);
+    // Writes what is held and waits.
+    ~OrderRegistryStore() override;
+
+    // Appends the stored rows to the registry, then writes every change of it. Once only.
+    Restore restore();
+    // Why the file could not be read; empty unless restore() found it damaged.
+    const QString& damageReason() const { return damageReason_; }
+    // Where a damaged file was set aside; empty when it was not.
+    const QString& setAsidePath() const { return setAsidePath_; }
+
+    // The rows read at the start that the broker has not confirmed yet.
+    const QSet<QString>& unconfirmed() const { return unconfirmed_; }
+    // The broker's complete list of its working orders: a row read at the start that it
+    // holds (by ClOrdID, or by the previous id of a replaced order) takes the broker's
+    // quantity, leaves and price; one it does not hold is over and leaves the registry.
+    Confirmation confirmWithBroker(const QList<FixSession::BrokerWorkingOrder>& brokerOrders);
+
+    const QString& path() const { return path_; }
+    // Waits until the newest list handed over is on disk (or failed).
+    void flush();
+
+    // "order_registry.json" in the application's data folder.
+    static QString defaultPath();
+    static QByteArray documentOf(const QList<OrderRow>& rows);
+    // The rows of a document; nullopt with the reason when any part does not read cleanly.
+    static std::optional<QList<OrderRow>> rowsOf(const QByteArray& document, QString* reason);
+
+signals:
+    // A list did not reach the disk; the file holds an older one.
+    void writeFailed(const QString& path, const QString& reason);
+
+private:
+    void follow();
+    void save();
+    void onWritten(const StateFileWriter::Outcome& outcome);
+    Restore refuseDamaged(const QString& reason);
+
+    OrderRegistry& registry_;
+    QString path_;
+    bool restored_ = false;
+    bool locked_ = false;
+    QString damageReason_;
+    QString setAsidePath_;
+    QSet<QString> unconfirmed_;
+    std::unique_ptr<StateFileWriter> writer_;
+};
+
+} // namespace veltrane
