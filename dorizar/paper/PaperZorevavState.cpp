@@ -15,11 +15,10 @@
 #include <QSet>
 #include <QStandardPaths>
 
-#include <utility>
-
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <utility>
 
 namespace veltrane {
 
