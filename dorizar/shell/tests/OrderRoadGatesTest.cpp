@@ -201,6 +201,7 @@ protected:
         acceptor.reset();
         ladder = nullptr;
         testing_support::forgetSavedPaperBooks();
+        testing_support::forgetStoredBrokerOrders();
         QFile::remove(AutoDuza::statePath());
         QSettings().clear();
         shell = std::make_unique<MainShellWindow>(&engine(), nullptr, nullptr, true);
