@@ -2,6 +2,7 @@
 
 #include "services/BackendAddress.h"
 #include "services/Logger.h"
+#include "services/ReplyBodyCap.h"
 #include "voice/HelperPaths.h"
 #include "voice/ModelArchive.h"
 #include "voice/ModelFileSink.h"
@@ -210,16 +211,19 @@ void AsrModelSync::checkForUpdates()
     QNetworkRequest request(url);
     request.setTransferTimeout(kManifestTimeoutMs);
     QNetworkReply* reply = network->get(request);
+    capReplyBody(reply, kAnswerReplyCap);
     connect(reply, &QNetworkReply::finished, this, [this, reply] {
         reply->deleteLater();
-        if (reply->error() != QNetworkReply::NoError) {
+        QString problem;
+        const QByteArray body = cappedReplyBody(reply, &problem);
+        if (!problem.isEmpty()) {
             logFormat(LogLevel::Info,
                       "AsrModelSync: manifest unavailable ({}) — keeping synced ASR model / SAPI fallback",
-                      reply->errorString().toStdString());
+                      problem.toStdString());
             busy = false;
             return;
         }
-        handleManifest(reply->readAll());
+        handleManifest(body);
     });
 }
 
@@ -341,20 +345,22 @@ void AsrModelSync::fetchArchive()
             reply->abort();
         }
     });
+    // Behind the handler above, which says where the archive passed its ceiling.
+    capReplyBody(reply, ceiling);
     // Taken as it arrives, so the finish hands the worker the archive without one long copy.
-    auto body = std::make_shared<QByteArray>();
-    connect(reply, &QNetworkReply::readyRead, this, [reply, body] { body->append(reply->readAll()); });
+    auto body = std::make_shared<ArrivingReplyBody>();
+    connect(reply, &QNetworkReply::readyRead, this, [reply, body] { body->takeFrom(*reply); });
     idle->start();
     connect(reply, &QNetworkReply::finished, this, [this, reply, body] {
         reply->deleteLater();
-        if (reply->error() != QNetworkReply::NoError) {
+        QByteArray archive = body->finish(*reply);
+        if (replyError(*reply) != QNetworkReply::NoError) {
             logFormat(LogLevel::Info, "AsrModelSync: archive fetch failed ({}) — keeping prior model",
-                      reply->errorString().toStdString());
+                      replyErrorText(*reply).toStdString());
             busy = false;
             return;
         }
-        body->append(reply->readAll());
-        startArchiveInstall(std::move(*body));
+        startArchiveInstall(std::move(archive));
     });
 }
 

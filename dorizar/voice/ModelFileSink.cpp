@@ -1,5 +1,7 @@
 #include "voice/ModelFileSink.h"
 
+#include "services/ReplyBodyCap.h"
+
 #include <QMetaObject>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -118,7 +120,7 @@ void startModelFetch(QObject* worker, const ModelFetchSpec& spec, const std::sha
         reply->abort();
     });
     const auto drain = [reply, sink, worker, result] {
-        QByteArray chunk = reply->readAll();
+        QByteArray chunk = readCappedReply(*reply);
         result->received += chunk.size();
         if (!chunk.isEmpty())
             sink->append(worker, std::move(chunk));
@@ -141,12 +143,14 @@ void startModelFetch(QObject* worker, const ModelFetchSpec& spec, const std::sha
                              reply->abort();
                          }
                      });
-    QObject::connect(reply, &QNetworkReply::finished, reply, [network, reply, drain, result, ceiling, receiver, done] {
+    // Behind the handler above, which records where the fetch passed the ceiling.
+    capReplyBody(reply, ceiling);
+    QObject::connect(reply, &QNetworkReply::finished, reply, [network, reply, drain, result, receiver, done] {
         if (reply->error() == QNetworkReply::NoError)
             drain();
         // A file that arrived whole before any progress report could stop it still counts.
-        if (result->overCeilingAt == 0 && result->received > ceiling)
-            result->overCeilingAt = result->received;
+        if (result->overCeilingAt == 0 && replyTooLarge(*reply))
+            result->overCeilingAt = result->received + reply->bytesAvailable();
         result->networkFailed = reply->error() != QNetworkReply::NoError;
         result->errorString = reply->errorString();
         network->deleteLater();

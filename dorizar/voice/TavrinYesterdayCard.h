@@ -65,7 +65,7 @@ private:
     void fetchChart();
     void playLine();
     void onAudioReply(QNetworkReply* reply);
-    QNetworkReply* getBounded(const QString& url, int timeoutMs);
+    QNetworkReply* getBounded(const QString& url, int timeoutMs, qint64 capBytes);
 
     QNetworkAccessManager* network = nullptr;
     YesterdayReceipt receipt;
