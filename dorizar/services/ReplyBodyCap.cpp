@@ -24,48 +24,43 @@ qint64 takenOf(const QNetworkReply& reply)
     return reply.property(kReplyTakenProperty).toLongLong();
 }
 
+// What of `reply` has arrived: what was read and what waits.
+qint64 arrivedOf(const QNetworkReply& reply)
+{
+    return takenOf(reply) + std::max<qint64>(reply.isOpen() ? reply.bytesAvailable() : 0, 0);
+}
+
 bool replyCut(const QNetworkReply& reply)
 {
-    return reply.property(kReplyCutProperty).toBool();
+    return reply.property(kReplyCutProperty).isValid();
 }
 
-// Marked before the abort: the abort finishes the reply at once, and its finished handler
-// must already read it as too large.
-void cutReply(QNetworkReply& reply)
+// Marked before the abort, with what had arrived: the abort finishes the reply, and its
+// finished handler must already read it as too large. From inside a read the abort waits
+// for the event loop, so finishing the reply runs no handler under the reader's feet.
+void cutReply(QNetworkReply& reply, qint64 arrived, Qt::ConnectionType when)
 {
     if (replyCut(reply))
         return;
-    reply.setProperty(kReplyCutProperty, true);
-    if (reply.isRunning())
-        reply.abort();
-}
-
-// From inside a read the abort waits for the event loop: finishing the reply there would run
-// its finished handlers under the reader's feet.
-void cutReplyLater(QNetworkReply& reply)
-{
-    if (replyCut(reply))
-        return;
-    reply.setProperty(kReplyCutProperty, true);
+    reply.setProperty(kReplyCutProperty, arrived);
     QMetaObject::invokeMethod(
         &reply,
         [reply = &reply] {
             if (reply->isRunning())
                 reply->abort();
         },
-        Qt::QueuedConnection);
+        when);
 }
 
 // Counts `available` more bytes as read from `reply`; false, with the reply cut, when they
-// would take it past its cap. The last piece can come with the end of the reply, too late
-// for the progress report's abort, so every read checks.
+// would take it past its cap. A reply whose cap was never watched is caught here.
 bool admit(QNetworkReply& reply, qint64 available)
 {
     if (replyCut(reply))
         return false;
     const qint64 taken = takenOf(reply) + available;
     if (taken > capOf(reply)) {
-        cutReplyLater(reply);
+        cutReply(reply, taken, Qt::QueuedConnection);
         return false;
     }
     reply.setProperty(kReplyTakenProperty, taken);
@@ -77,15 +72,24 @@ bool admit(QNetworkReply& reply, qint64 available)
 void capReplyBody(QNetworkReply* reply, qint64 capBytes)
 {
     reply->setProperty(kReplyCapProperty, capBytes);
-    QObject::connect(reply, &QNetworkReply::downloadProgress, reply, [reply, capBytes](qint64 received, qint64) {
-        if (received > capBytes)
-            cutReply(*reply);
+    // Watched at every piece, not at the progress reports: those come at most every 100 ms,
+    // and a fast line brings far more than a cap in that time.
+    QObject::connect(reply, &QNetworkReply::readyRead, reply, [reply] {
+        const qint64 arrived = arrivedOf(*reply);
+        if (arrived > capOf(*reply))
+            cutReply(*reply, arrived, Qt::DirectConnection);
     });
 }
 
 bool replyTooLarge(const QNetworkReply& reply)
 {
-    return replyCut(reply) || takenOf(reply) + std::max<qint64>(reply.bytesAvailable(), 0) > capOf(reply);
+    return replyCut(reply) || arrivedOf(reply) > capOf(reply);
+}
+
+qint64 replyArrivedBytes(const QNetworkReply& reply)
+{
+    const QVariant atCut = reply.property(kReplyCutProperty);
+    return atCut.isValid() ? atCut.toLongLong() : arrivedOf(reply);
 }
 
 QString replyTooLargeText(const QNetworkReply& reply)

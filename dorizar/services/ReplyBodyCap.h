@@ -40,6 +40,8 @@ void capReplyBody(QNetworkReply* reply, qint64 capBytes);
 
 // Whether `reply`'s body outgrew its cap, whether or not the download was stopped in time.
 bool replyTooLarge(const QNetworkReply& reply);
+// How much of `reply`'s body had arrived when it was refused, else so far.
+qint64 replyArrivedBytes(const QNetworkReply& reply);
 // "reply larger than 16 MiB", for `reply`'s cap.
 QString replyTooLargeText(const QNetworkReply& reply);
 // What went wrong with `reply` as the user reads it: the too-large text when it outgrew its

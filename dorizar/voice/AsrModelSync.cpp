@@ -327,6 +327,7 @@ void AsrModelSync::fetchArchive()
     const qint64 ceiling = archiveBytes >= 1
                                ? std::min<qint64>(qint64(double(archiveBytes) * 1.25), kAsrArchiveCeilingBytes)
                                : kAsrArchiveCeilingBytes;
+    capReplyBody(reply, ceiling);
     auto* idle = new QTimer(reply);
     idle->setSingleShot(true);
     idle->setInterval(archiveIdleTimeoutMs);
@@ -336,24 +337,18 @@ void AsrModelSync::fetchArchive()
         logFormat(LogLevel::Info, "AsrModelSync: archive GET idle-timeout — no progress; aborting, keeping prior model");
         reply->abort();
     });
-    connect(reply, &QNetworkReply::downloadProgress, this, [reply, idle, ceiling](qint64 received, qint64) {
-        idle->start();
-        if (received > ceiling && reply->isRunning()) {
-            logFormat(LogLevel::Warn,
-                      "AsrModelSync: archive exceeds size ceiling ({} > {} bytes) — aborting, keeping prior model",
-                      received, ceiling);
-            reply->abort();
-        }
-    });
-    // Behind the handler above, which says where the archive passed its ceiling.
-    capReplyBody(reply, ceiling);
+    connect(reply, &QNetworkReply::downloadProgress, idle, [idle] { idle->start(); });
     // Taken as it arrives, so the finish hands the worker the archive without one long copy.
     auto body = std::make_shared<ArrivingReplyBody>();
     connect(reply, &QNetworkReply::readyRead, this, [reply, body] { body->takeFrom(*reply); });
     idle->start();
-    connect(reply, &QNetworkReply::finished, this, [this, reply, body] {
+    connect(reply, &QNetworkReply::finished, this, [this, reply, body, ceiling] {
         reply->deleteLater();
         QByteArray archive = body->finish(*reply);
+        if (replyTooLarge(*reply))
+            logFormat(LogLevel::Warn,
+                      "AsrModelSync: archive exceeds size ceiling ({} > {} bytes) — aborting, keeping prior model",
+                      replyArrivedBytes(*reply), ceiling);
         if (replyError(*reply) != QNetworkReply::NoError) {
             logFormat(LogLevel::Info, "AsrModelSync: archive fetch failed ({}) — keeping prior model",
                       replyErrorText(*reply).toStdString());

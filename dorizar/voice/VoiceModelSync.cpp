@@ -153,7 +153,7 @@ void VoiceModelSync::fetchArchive()
         return;
     }
     QNetworkReply* reply = network->get(QNetworkRequest(url));
-    const qint64 ceiling = archiveCeiling(expectedBytes);
+    capReplyBody(reply, archiveCeiling(expectedBytes));
     auto* idle = new QTimer(reply);
     idle->setSingleShot(true);
     connect(idle, &QTimer::timeout, reply, [reply] {
@@ -163,29 +163,17 @@ void VoiceModelSync::fetchArchive()
         reply->abort();
     });
     idle->start(idleTimeoutMs_);
-    connect(reply, &QNetworkReply::downloadProgress, reply, [this, reply, idle, ceiling](qint64 received, qint64) {
-        idle->start(idleTimeoutMs_);
-        if (received > ceiling && reply->isRunning()) {
-            logFormat(LogLevel::Warn,
-                      "VoiceModelSync: archive exceeds size ceiling ({} > {} bytes) — aborting, keeping prior model",
-                      received, ceiling);
-            reply->abort();
-        }
-    });
-    // Behind the handler above, which says where the archive passed its ceiling.
-    capReplyBody(reply, ceiling);
+    connect(reply, &QNetworkReply::downloadProgress, idle, [this, idle] { idle->start(idleTimeoutMs_); });
     connect(reply, &QNetworkReply::finished, this, [this, reply] { onArchiveFinished(reply); });
 }
 
 void VoiceModelSync::onArchiveFinished(QNetworkReply* reply)
 {
     reply->deleteLater();
-    // A small archive can arrive whole before any progress report could stop it.
-    const qint64 ceiling = archiveCeiling(expectedBytes);
-    if (reply->error() == QNetworkReply::NoError && reply->bytesAvailable() > ceiling)
+    if (replyTooLarge(*reply))
         logFormat(LogLevel::Warn,
                   "VoiceModelSync: archive exceeds size ceiling ({} > {} bytes) — aborting, keeping prior model",
-                  reply->bytesAvailable(), ceiling);
+                  replyArrivedBytes(*reply), archiveCeiling(expectedBytes));
     QString problem;
     const QByteArray body = cappedReplyBody(reply, &problem);
     if (!problem.isEmpty()) {
