@@ -538,7 +538,7 @@ void AsrModelSync::fetchNextFile()
     QObject* worker = fileWorker();
     QMetaObject::invokeMethod(
         worker,
-        [this, worker, spec = std::move(spec), destination, ceiling, entry, round]() mutable {
+        [this, worker, spec = std::move(spec), destination, entry, round]() mutable {
             QDir().mkpath(QFileInfo(destination).absolutePath());
             auto sink = std::make_shared<ModelFileSink>(destination);
             if (!sink->open()) {
@@ -552,14 +552,14 @@ void AsrModelSync::fetchNextFile()
                 return;
             }
             fetchModelFile(worker, std::move(spec), sink, this, {},
-                           [this, sink, worker, ceiling, entry, round](const ModelFetchResult& fetched) {
-                               onFileFetched(sink, worker, ceiling, entry, round, fetched);
+                           [this, sink, worker, entry, round](const ModelFetchResult& fetched) {
+                               onFileFetched(sink, worker, entry, round, fetched);
                            });
         },
         Qt::QueuedConnection);
 }
 
-void AsrModelSync::onFileFetched(const std::shared_ptr<ModelFileSink>& sink, QObject* worker, qint64 ceiling,
+void AsrModelSync::onFileFetched(const std::shared_ptr<ModelFileSink>& sink, QObject* worker,
                                  const ModelFileEntry& entry, uint64_t round, const ModelFetchResult& fetched)
 {
     // A sync that failed or stopped since this file began has moved on.
@@ -567,8 +567,7 @@ void AsrModelSync::onFileFetched(const std::shared_ptr<ModelFileSink>& sink, QOb
         sink->cancel(worker);
         return;
     }
-    // A file that arrived whole in one read was never aborted: its size still counts.
-    const bool oversized = fetched.received > ceiling;
+    const bool oversized = fetched.overCeilingAt > 0;
     // A chunk the disk refused ended the fetch: the file fails as one that cannot be written.
     if ((fetched.networkFailed && !sink->writeFailed()) || oversized) {
         const QString why = oversized ? QStringLiteral("over its size ceiling") : fetched.errorString;
