@@ -6,6 +6,7 @@
 #include "services/tests/TestHttpServer.h"
 
 #include "services/BackendAddress.h"
+#include "services/ReplyBodyCap.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -218,6 +219,31 @@ TEST_F(PanelDataFetcherTest, OnTheNetworkThreadARequestStillRunningEndsWithItsFe
     QObject::disconnect(watch);
     EXPECT_EQ(endedAs.load(), int(QNetworkReply::OperationCanceledError))
         << "the request does not outlive the fetcher that asked";
+}
+
+TEST_F(PanelDataFetcherTest, ADocumentPastItsCapFailsAtOnceWithoutARetry)
+{
+    server.script("/api/panels/huge", {status(200, QByteArray("{}") + QByteArray(kDocumentReplyCap, ' '))});
+    for (const bool onNetworkThread : {false, true}) {
+        SCOPED_TRACE(onNetworkThread ? "on the network thread" : "on the fetcher's thread");
+        retryDelays.clear();
+        const qsizetype before = server.requests().size();
+        PanelDataFetcher fetcher;
+        if (onNetworkThread)
+            fetcher.runOnNetworkThread();
+        recordRetries(fetcher);
+        QSignalSpy fetched(&fetcher, &PanelDataFetcher::fetched);
+        QSignalSpy failed(&fetcher, &PanelDataFetcher::failed);
+
+        fetcher.fetch(QStringLiteral("/api/panels/huge"), 30000);
+
+        ASSERT_TRUE(waitForAnswer(fetched, failed, 20000));
+        EXPECT_EQ(fetched.count(), 0);
+        ASSERT_EQ(failed.count(), 1);
+        EXPECT_EQ(failed.at(0).at(0).toString(), QStringLiteral("reply larger than 64 MiB"));
+        EXPECT_TRUE(retryDelays.empty()) << "a refusal is not retried";
+        EXPECT_EQ(server.requests().size(), before + 1);
+    }
 }
 
 TEST_F(PanelDataFetcherTest, EmptyBodyFailsWithItsOwnReason)
