@@ -168,10 +168,11 @@ void ByodFetcher::onReplyFinished()
         return;
     const QString tag = reply->property(kByodTagProperty).toString();
     reply->deleteLater();
-    if (replyTooLarge(*reply) || reply->error() != QNetworkReply::NoError) {
+    const bool tooLarge = replyTooLarge(*reply);
+    if (tooLarge || reply->error() != QNetworkReply::NoError) {
         const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-        const QString reason = !replyTooLarge(*reply) && status.isValid() ? QStringLiteral("HTTP %1").arg(status.toInt())
-                                                                          : replyErrorText(*reply);
+        const QString reason =
+            !tooLarge && status.isValid() ? QStringLiteral("HTTP %1").arg(status.toInt()) : replyErrorText(*reply);
         statusFor(tag).lastError = reason;
         emit failed(tag, reason);
         return;
