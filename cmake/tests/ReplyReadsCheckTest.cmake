@@ -7,7 +7,8 @@ include(${CMAKE_CURRENT_LIST_DIR}/ScriptChecks.cmake)
 file(REMOVE_RECURSE ${WORK})
 file(WRITE ${WORK}/dorizar/services/ReplyBodyCap.cpp "QByteArray readCappedReply(QNetworkReply& reply)\n{\n    return reply.readAll();\n}\n")
 file(WRITE ${WORK}/dorizar/marketdata/Clean.cpp
-  "const QByteArray body = readCappedReply(*reply);\nconst QByteArray fixture = file.readAll();\nsocket->read(4);\n")
+  "const QByteArray body = readCappedReply(*reply);\nconst QByteArray fixture = file.readAll();\nsocket->read(4);\n"
+  "QFile answer(path);\nanswer.readAll();\n")
 file(WRITE ${WORK}/dorizar/marketdata/tests/CleanTest.cpp "EXPECT_EQ(reply->readAll(), \"x\");\n")
 
 # check(<status out> <output out>): runs the check over the scratch tree.
@@ -24,13 +25,15 @@ expect("the reader, a test and reads of files and sockets pass" status EQUAL 0 A
 
 file(WRITE ${WORK}/dorizar/marketdata/Planted.cpp
   "void onFinished()\n{\n    const QByteArray body = reply->readAll();\n"
-  "    qobject_cast<QNetworkReply*>(sender())->read(64);\n    feedReply_.peek(8);\n}\n")
+  "    qobject_cast<QNetworkReply*>(sender())->read(64);\n    feedReply_.peek(8);\n}\n"
+  "void onAnswer(QNetworkReply* const answer)\n{\n    answer->readAll();\n}\n")
 check(status output)
 set(expected "dorizar/marketdata/Planted.cpp:3: reads a network reply outside the capped reader\n"
   "dorizar/marketdata/Planted.cpp:4: reads a network reply outside the capped reader\n"
-  "dorizar/marketdata/Planted.cpp:5: reads a network reply outside the capped reader\n")
+  "dorizar/marketdata/Planted.cpp:5: reads a network reply outside the capped reader\n"
+  "dorizar/marketdata/Planted.cpp:9: reads a network reply outside the capped reader\n")
 string(JOIN "" expected ${expected})
-expect("a planted reply read fails, each read named by file and line" status EQUAL 1 AND output STREQUAL expected)
+expect("a planted reply read fails, by name, cast or declaration, each named by file and line" status EQUAL 1 AND output STREQUAL expected)
 
 if(failures)
   message(FATAL_ERROR "${failures} check(s) failed")
