@@ -221,8 +221,7 @@ void AlertWebhook::onReplyFinished(QNetworkReply* reply)
     inFlight_.remove(reply);
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     // A 2xx answer cut for its size still took the post: only its body went unread.
-    const bool answered = reply->error() == QNetworkReply::NoError || replyTooLarge(*reply);
-    if (answered && status >= 200 && status <= 299) {
+    if (replyAcceptedUnread(*reply) && status >= 200 && status <= 299) {
         ++sent_;
         lastError_.clear();
     } else {

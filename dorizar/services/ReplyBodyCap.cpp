@@ -110,6 +110,14 @@ QNetworkReply::NetworkError replyError(const QNetworkReply& reply)
     return replyTooLarge(reply) ? QNetworkReply::UnknownContentError : reply.error();
 }
 
+bool replyAcceptedUnread(const QNetworkReply& reply)
+{
+    if (reply.error() == QNetworkReply::NoError)
+        return true;
+    const int status = reply.attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    return replyTooLarge(reply) && status >= 200 && status <= 299;
+}
+
 QByteArray readCappedReply(QNetworkReply& reply)
 {
     if (!reply.isOpen() || !admit(reply, reply.bytesAvailable()))

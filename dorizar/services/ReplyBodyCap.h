@@ -49,6 +49,9 @@ QString replyTooLargeText(const QNetworkReply& reply);
 QString replyErrorText(const QNetworkReply& reply);
 // `reply`'s error, UnknownContentError when it outgrew its cap: a refusal no retry mends.
 QNetworkReply::NetworkError replyError(const QNetworkReply& reply);
+// For a reply whose body nobody reads: whether the peer took the request, its answer
+// without error, or a 2xx status whose body was cut off past its cap.
+bool replyAcceptedUnread(const QNetworkReply& reply);
 
 // What `reply` holds now, error status or not: the body of a finished reply, or the next
 // piece of one written away as it arrives. Nothing once the reply has outgrown its cap
