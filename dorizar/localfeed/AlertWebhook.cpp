@@ -226,7 +226,7 @@ void AlertWebhook::onReplyFinished(QNetworkReply* reply)
         lastError_.clear();
     } else {
         ++failed_;
-        lastError_ = status == 0 ? QStringLiteral("Couldn't reach your receiver \u2014 %1.").arg(reply->errorString())
+        lastError_ = status == 0 ? QStringLiteral("Couldn't reach your receiver \u2014 %1.").arg(replyErrorText(*reply))
                                  : QStringLiteral("Your receiver answered %1.").arg(status);
     }
     reply->deleteLater();

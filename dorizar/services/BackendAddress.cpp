@@ -234,7 +234,7 @@ void sendActivationEvent(const QString& event, const QString& detail)
     capReplyBody(reply, kAnswerReplyCap);
     QObject::connect(reply, &QNetworkReply::finished, reply, [reply, eventText] {
         if (!replyAcceptedUnread(*reply))
-            logFormat(LogLevel::Info, "activation: {} not delivered ({})", eventText, reply->errorString().toStdString());
+            logFormat(LogLevel::Info, "activation: {} not delivered ({})", eventText, replyErrorText(*reply).toStdString());
         reply->deleteLater();
     });
 }
@@ -251,7 +251,7 @@ void sendLaunchPing()
     const std::string reached = previousPhase.isEmpty() ? std::string("n/a") : previousPhase.toStdString();
     QObject::connect(reply, &QNetworkReply::finished, reply, [reply, reached] {
         if (!replyAcceptedUnread(*reply))
-            logFormat(LogLevel::Info, "launch ping not delivered ({})", reply->errorString().toStdString());
+            logFormat(LogLevel::Info, "launch ping not delivered ({})", replyErrorText(*reply).toStdString());
         else
             logFormat(LogLevel::Info, "launch ping delivered (previous launch reached: {})", reached);
         reply->deleteLater();
