@@ -3,6 +3,7 @@
 #include "services/BackendAddress.h"
 #include "services/Logger.h"
 #include "services/PoolTask.h"
+#include "services/ReplyBodyCap.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -25,7 +26,6 @@ namespace {
 
 constexpr char kSfxManifestPath[] = "/sfx/manifest.json";
 constexpr char kSfxCuePrefix[] = "/sfx/";
-constexpr char kOversizeProperty[] = "veltraneOversizeCue";
 
 // The key names a local file: plain ASCII letters, digits, underscores and hyphens only.
 bool isPlainCueKey(const QString& key)
@@ -91,15 +91,18 @@ void SfxSync::checkForUpdates()
         return;
     busy_ = true;
     QNetworkReply* reply = network_->get(sfxRequest(QString::fromLatin1(kSfxManifestPath), kManifestTimeoutMs));
+    capReplyBody(reply, kAnswerReplyCap);
     connect(reply, &QNetworkReply::finished, this, [this, reply] {
         reply->deleteLater();
-        if (reply->error() != QNetworkReply::NoError) {
+        QString problem;
+        const QByteArray body = cappedReplyBody(reply, &problem);
+        if (!problem.isEmpty()) {
             logFormat(LogLevel::Info, "SfxSync: manifest unavailable ({}) — keeping cached/factory cues",
-                      reply->errorString().toStdString());
+                      problem.toStdString());
             busy_ = false;
             return;
         }
-        applyManifest(reply->readAll());
+        applyManifest(body);
     });
 }
 
@@ -159,26 +162,21 @@ void SfxSync::fetchNext()
     const PendingCue cue = queue_.takeFirst();
     QNetworkReply* reply = network_->get(sfxRequest(QString::fromLatin1(kSfxCuePrefix) + cue.file, kCueTimeoutMs));
     // A cue is a short sound: a body past the bound is no cue, and is not read any further.
-    connect(reply, &QNetworkReply::downloadProgress, this, [reply](qint64 received, qint64 total) {
-        if (received > kMaxCueBytes || total > kMaxCueBytes) {
-            reply->setProperty(kOversizeProperty, true);
-            reply->abort();
-        }
-    });
+    capReplyBody(reply, kMaxCueBytes);
     connect(reply, &QNetworkReply::finished, this, [this, reply, cue] { onCueReply(reply, cue); });
 }
 
 void SfxSync::onCueReply(QNetworkReply* reply, const PendingCue& cue)
 {
     reply->deleteLater();
-    if (reply->property(kOversizeProperty).toBool() || reply->bytesAvailable() > kMaxCueBytes) {
+    if (replyTooLarge(*reply)) {
         logFormat(LogLevel::Warn, "SfxSync: cue {} is over 16 MiB — dropped", cue.key.toStdString());
     } else if (reply->error() == QNetworkReply::NoError) {
         // Hashing and syncing the file to disk can take longer than a frame: a pool thread
         // does both, and the next cue is asked for once this one is settled, so they land in order.
         runOnPool(
             this,
-            [body = reply->readAll(), path = cuePath(cue.key), expected = cue.sha256] {
+            [body = readCappedReply(*reply), path = cuePath(cue.key), expected = cue.sha256] {
                 CueWrite outcome;
                 outcome.thread = QThread::currentThread();
                 const QString digest =

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "services/ReplyBodyCap.h"
+
 #include <QList>
 #include <QObject>
 #include <QString>
@@ -18,7 +20,7 @@ class SfxSync : public QObject {
 public:
     static constexpr int kManifestTimeoutMs = 15000;
     static constexpr int kCueTimeoutMs = 20000;
-    static constexpr qint64 kMaxCueBytes = 16 * 1024 * 1024;
+    static constexpr qint64 kMaxCueBytes = kMediaReplyCap;
 
     explicit SfxSync(QObject* parent = nullptr);
 

@@ -6,6 +6,7 @@
 #include "fix/BrokerConfig.h"
 #include "services/CredentialStore.h"
 #include "services/Logger.h"
+#include "services/ReplyBodyCap.h"
 #include "ui/Translate.h"
 #include "ui/UiPalette.h"
 
@@ -421,6 +422,8 @@ void ConnectionsWindow::probeGateway()
     testButton->setEnabled(false);
     showTestResult(QStringLiteral("TESTING…"), true);
     QNetworkReply* reply = probeNetwork_->get(request);
+    // Its answer is never read: past a small cap it is not even downloaded.
+    capReplyBody(reply, kAnswerReplyCap);
     probeReply_ = reply;
     const QString symbol = ibkrSymbolEdit ? ibkrSymbolEdit->text().trimmed().toUpper() : QString();
     connect(reply, &QNetworkReply::finished, this, [this, reply, symbol] { onGatewayProbeFinished(reply, symbol); });
@@ -433,7 +436,7 @@ void ConnectionsWindow::onGatewayProbeFinished(QNetworkReply* reply, const QStri
     // A lock or a wait that began meanwhile keeps Test disabled.
     testButton->setEnabled(brokerCombo->currentIndex() != RithmicIndex && pendingConnect_ < 0);
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    const QNetworkReply::NetworkError error = reply->error();
+    const QNetworkReply::NetworkError error = replyError(*reply);
     if (error == QNetworkReply::NoError && status >= 200 && status <= 299) {
         return showTestResult(saveUtf8("Gateway session live — Connect streams %1 depth into the DOM.")
                                   .arg(symbol.isEmpty() ? QStringLiteral("contract") : symbol),
@@ -447,7 +450,7 @@ void ConnectionsWindow::onGatewayProbeFinished(QNetworkReply* reply, const QStri
                               false);
     if (error == QNetworkReply::OperationCanceledError || error == QNetworkReply::TimeoutError)
         return showTestResult(saveUtf8("No response from the gateway — check the URL and port."), false);
-    showTestResult(saveUtf8("Gateway probe failed — %1").arg(reply->errorString()), false);
+    showTestResult(saveUtf8("Gateway probe failed — %1").arg(replyErrorText(*reply)), false);
 }
 
 } // namespace veltrane

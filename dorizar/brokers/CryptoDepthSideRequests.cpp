@@ -5,6 +5,7 @@
 #include "brokers/RequestTextChecks.h"
 
 #include "services/Logger.h"
+#include "services/ReplyBodyCap.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -21,16 +22,13 @@
 namespace veltrane {
 namespace {
 
-// A contract list is a few megabytes at most; far past that it is not one.
-constexpr qint64 kSideReplyCap = 16 * 1024 * 1024;
-
-// A side reply's body, or nothing with *ok false when it failed or outgrew the cap. The
-// cap is also checked here: the last progress report may come with the finished reply,
-// too late for its abort.
+// A side reply's body, or nothing with *ok false when it failed or outgrew its cap.
 QByteArray sideReplyBody(QNetworkReply* reply, bool* ok)
 {
-    *ok = reply->error() == QNetworkReply::NoError && reply->bytesAvailable() <= kSideReplyCap;
-    return *ok ? reply->readAll() : QByteArray();
+    QString problem;
+    const QByteArray body = cappedReplyBody(reply, &problem);
+    *ok = problem.isEmpty();
+    return body;
 }
 
 // Public REST hosts; the paths are the venues' own.
@@ -125,10 +123,8 @@ QNetworkReply* CryptoDepthSession::sendRestRequest(const QByteArray& verb, const
     request.setTransferTimeout(timing.restTimeoutMs);
     QNetworkReply* reply = verb == "POST" ? network->post(request, QByteArray()) : network->get(request);
     reply->setProperty("sideRequestGeneration", sideRequestGeneration);
-    connect(reply, &QNetworkReply::downloadProgress, reply, [reply](qint64 received, qint64) {
-        if (received > kSideReplyCap)
-            reply->abort();
-    });
+    // A contract list is a few megabytes at most; far past that it is not one.
+    capReplyBody(reply, kBrokerReplyCap);
     return reply;
 }
 
@@ -159,8 +155,7 @@ void CryptoDepthSession::onContractSizesFinished(QNetworkReply* reply)
         storeContractSizes(body);
     else
         logFormat(LogLevel::Warn, "CryptoDepthSession: contract sizes unavailable ({}) - books show contracts",
-                  reply->error() == QNetworkReply::NoError ? std::string("answer too large")
-                                                           : reply->errorString().toStdString());
+                  replyErrorText(*reply).toStdString());
     if (venue != CryptoDepthVenue::Kucoin) {
         openSocket();
         return;

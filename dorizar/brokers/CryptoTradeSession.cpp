@@ -2,6 +2,7 @@
 
 #include "brokers/RequestTextChecks.h"
 #include "brokers/SecretWipe.h"
+#include "services/ReplyBodyCap.h"
 
 #include <QDateTime>
 #include <QJsonArray>
@@ -218,6 +219,7 @@ void CryptoTradeSession::signedRequest(const QByteArray& method, const QString& 
         reply = network->deleteResource(request);
     else
         reply = network->post(request, parts.body);
+    capReplyBody(reply, kBrokerReplyCap);
     connect(reply, &QNetworkReply::finished, this,
             [this, reply, callback = std::move(callback)] { onSignedAnswer(reply, callback); });
 }
@@ -230,7 +232,11 @@ void CryptoTradeSession::onSignedAnswer(QNetworkReply* reply, const AnswerCallba
         failRequest(QString::fromLatin1(kTradeRefusedRedirect).arg(status), {}, callback);
         return;
     }
-    const TradeAnswer answer = readTradeAnswer(reply->readAll());
+    if (replyTooLarge(*reply)) {
+        failRequest(replyTooLargeText(*reply), {}, callback);
+        return;
+    }
+    const TradeAnswer answer = readTradeAnswer(readCappedReply(*reply));
     // Qt also flags 4xx and 5xx answers as errors; those are reported by their status.
     const bool networkFailed = reply->error() != QNetworkReply::NoError && status < 400;
     QString reason;
@@ -282,6 +288,7 @@ void CryptoTradeSession::requestServerTime()
     QNetworkRequest request(QUrl(activeBaseUrl() + QStringLiteral("/v5/market/time")));
     request.setTransferTimeout(kTradeTransferTimeoutMs);
     QNetworkReply* reply = networkManager()->get(request);
+    capReplyBody(reply, kAnswerReplyCap);
     connect(reply, &QNetworkReply::finished, this, [this, reply] { onServerTime(reply); });
 }
 
@@ -289,7 +296,7 @@ void CryptoTradeSession::onServerTime(QNetworkReply* reply)
 {
     reply->deleteLater();
     const QJsonObject result =
-        QJsonDocument::fromJson(reply->readAll()).object().value(QLatin1String("result")).toObject();
+        QJsonDocument::fromJson(readCappedReply(*reply)).object().value(QLatin1String("result")).toObject();
     const qint64 timeNano = tradeDecimalField(result, "timeNano");
     const qint64 serverMs = timeNano >= 1 ? timeNano / 1000000 : tradeDecimalField(result, "timeSecond") * 1000;
     if (serverMs > 0)

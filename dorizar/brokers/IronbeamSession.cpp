@@ -2,6 +2,7 @@
 
 #include "brokers/RequestTextChecks.h"
 #include "marketdata/Symbols.h"
+#include "services/ReplyBodyCap.h"
 
 #include <QJsonDocument>
 #include <QJsonValue>
@@ -33,6 +34,8 @@ QString ironbeamEncoded(const QString& value, const QByteArray& keep = {})
 // A reply's failure as the user reads it; our transfer time-out shows as a cancel.
 QString ironbeamReplyError(const QNetworkReply& reply, int timeoutMs)
 {
+    if (replyTooLarge(reply))
+        return replyTooLargeText(reply);
     if (reply.error() == QNetworkReply::OperationCanceledError || reply.error() == QNetworkReply::TimeoutError)
         return QStringLiteral("Ironbeam request timed out after %1 s").arg(timeoutMs / 1000.0);
     return reply.errorString();
@@ -40,7 +43,7 @@ QString ironbeamReplyError(const QNetworkReply& reply, int timeoutMs)
 
 QJsonObject ironbeamReplyObject(QNetworkReply& reply)
 {
-    return QJsonDocument::fromJson(reply.isOpen() ? reply.readAll() : QByteArray()).object();
+    return QJsonDocument::fromJson(readCappedReply(reply)).object();
 }
 
 // A missing or non-numeric value reads as 0, as the broker's empty fields mean.
@@ -85,6 +88,7 @@ void IronbeamSession::connectToBroker(const QString& newUsername, const QString&
                            {QStringLiteral("password"), password},
                            {QStringLiteral("apikey"), apiKey}};
     authReply = network->post(request, QJsonDocument(body).toJson(QJsonDocument::Compact));
+    capReplyBody(authReply, kBrokerReplyCap);
     connect(authReply, &QNetworkReply::finished, this, &IronbeamSession::onAuthReply);
 }
 
@@ -105,6 +109,7 @@ void IronbeamSession::subscribeDepth()
     request.setTransferTimeout(endpoint_.requestTimeoutMs);
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
     subscribeReply = network->get(request);
+    capReplyBody(subscribeReply, kBrokerReplyCap);
     connect(subscribeReply, &QNetworkReply::finished, this, &IronbeamSession::onSubscribeReply);
 }
 
@@ -121,7 +126,7 @@ void IronbeamSession::onAuthReply()
         emit errorOccurred(QString::fromUtf8(kLoginRefusedText));
         return;
     }
-    if (reply->error() != QNetworkReply::NoError) {
+    if (replyError(*reply) != QNetworkReply::NoError) {
         failAndReconnect(ironbeamReplyError(*reply, endpoint_.requestTimeoutMs));
         return;
     }
@@ -150,6 +155,7 @@ void IronbeamSession::requestStream()
     request.setTransferTimeout(endpoint_.requestTimeoutMs);
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
     streamReply = network->get(request);
+    capReplyBody(streamReply, kBrokerReplyCap);
     connect(streamReply, &QNetworkReply::finished, this, &IronbeamSession::onStreamCreateReply);
 }
 
@@ -158,7 +164,7 @@ void IronbeamSession::onStreamCreateReply()
     QNetworkReply* reply = takeReply(streamReply);
     if (!reply)
         return;
-    if (reply->error() != QNetworkReply::NoError) {
+    if (replyError(*reply) != QNetworkReply::NoError) {
         failAndReconnect(ironbeamReplyError(*reply, endpoint_.requestTimeoutMs));
         return;
     }
@@ -169,6 +175,8 @@ void IronbeamSession::onStreamCreateReply()
     }
     dropSocket();
     socket = new QWebSocket(QString(), QWebSocketProtocol::VersionLatest, this);
+    // Both caps: the message cap alone is checked only once a frame is buffered whole.
+    socket->setMaxAllowedIncomingFrameSize(kIronbeamMaxMessageBytes);
     socket->setMaxAllowedIncomingMessageSize(kIronbeamMaxMessageBytes);
     connect(socket, &QWebSocket::connected, this, &IronbeamSession::onWsConnected);
     connect(socket, &QWebSocket::textMessageReceived, this, &IronbeamSession::onWsTextMessage);
@@ -199,7 +207,7 @@ void IronbeamSession::onSubscribeReply()
     if (!reply)
         return;
     reply->deleteLater();
-    if (reply->error() != QNetworkReply::NoError)
+    if (replyError(*reply) != QNetworkReply::NoError)
         emit errorOccurred(ironbeamReplyError(*reply, endpoint_.requestTimeoutMs));
 }
 

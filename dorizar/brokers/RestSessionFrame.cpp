@@ -1,5 +1,7 @@
 #include "brokers/RestSessionFrame.h"
 
+#include "services/ReplyBodyCap.h"
+
 #include <QNetworkAccessManager>
 #include <QTimer>
 
@@ -46,18 +48,18 @@ QNetworkReply* RestSessionFrame::send(const QByteArray& method, const QNetworkRe
         reply = network()->deleteResource(request);
     else
         reply = network()->sendCustomRequest(request, method, body);
+    capReplyBody(reply, kBrokerReplyCap);
 
     QObject::connect(reply, &QNetworkReply::finished, owner_, [reply, finished = std::move(finished)] {
         reply->deleteLater();
         Reply answer;
-        answer.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-        answer.error = reply->error();
-        // A timed-out reply is closed; reading it would only warn.
-        if (reply->isOpen())
-            answer.body = reply->readAll();
+        // An answer refused for its size counts as none.
+        answer.status = replyTooLarge(*reply) ? 0 : reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+        answer.error = replyError(*reply);
+        answer.body = readCappedReply(*reply);
         answer.timedOut =
             answer.error == QNetworkReply::OperationCanceledError || answer.error == QNetworkReply::TimeoutError;
-        answer.errorString = reply->errorString();
+        answer.errorString = replyErrorText(*reply);
         finished(answer);
     });
     return reply;

@@ -33,9 +33,9 @@ public:
     };
 
     struct Reply {
-        int status = 0; // 0: no HTTP answer
+        int status = 0; // 0: no HTTP answer, or one refused for its size
         QNetworkReply::NetworkError error = QNetworkReply::NoError;
-        QByteArray body; // empty when the transfer was cut off
+        QByteArray body; // empty when the transfer was cut off or outgrew its cap
         // Our own aborts disconnect first, so a cancel seen at the end is the time-out.
         bool timedOut = false;
         QString errorString;

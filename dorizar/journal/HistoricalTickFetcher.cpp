@@ -3,6 +3,7 @@
 #include "marketdata/NetworkWorker.h"
 #include "services/BackendAddress.h"
 #include "services/PoolTask.h"
+#include "services/ReplyBodyCap.h"
 
 #include <QCoreApplication>
 #include <QJsonArray>
@@ -100,6 +101,7 @@ void HistoricalTickFetcher::fetchWindow(const QString& symbol, qint64 fromMs, qi
     if (!network_)
         network_ = new QNetworkAccessManager(this);
     reply_ = network_->get(request);
+    capReplyBody(reply_, kDocumentReplyCap);
     connect(reply_, &QNetworkReply::finished, this, &HistoricalTickFetcher::onReplyFinished);
 }
 
@@ -121,8 +123,7 @@ void HistoricalTickFetcher::onReplyFinished()
     if (!reply)
         return;
     reply->deleteLater();
-    onOutcome(NetworkReplyOutcome{int(reply->error()), reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(),
-                                  reply->errorString(), reply->readAll()});
+    onOutcome(replyOutcome(*reply, readCappedReply(*reply)));
 }
 
 void HistoricalTickFetcher::onOutcome(const NetworkReplyOutcome& outcome)

@@ -3,6 +3,7 @@
 #include "alerts/AlertVocabulary.h"
 #include "localfeed/OrderFlowAttachment.h"
 #include "localfeed/OrderFlowTracker.h"
+#include "services/ReplyBodyCap.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -204,6 +205,8 @@ void AlertWebhook::post(const QByteArray& body, const QString& url)
         emit statusChanged();
         return;
     }
+    // Its answer is never read: past a small cap it is not even downloaded.
+    capReplyBody(reply, kAnswerReplyCap);
     inFlight_.insert(reply);
     auto* timer = new QTimer(reply);
     timer->setSingleShot(true);
@@ -217,12 +220,13 @@ void AlertWebhook::onReplyFinished(QNetworkReply* reply)
 {
     inFlight_.remove(reply);
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    if (reply->error() == QNetworkReply::NoError && status >= 200 && status <= 299) {
+    // A 2xx answer cut for its size still took the post: only its body went unread.
+    if (replyAcceptedUnread(*reply) && status >= 200 && status <= 299) {
         ++sent_;
         lastError_.clear();
     } else {
         ++failed_;
-        lastError_ = status == 0 ? QStringLiteral("Couldn't reach your receiver \u2014 %1.").arg(reply->errorString())
+        lastError_ = status == 0 ? QStringLiteral("Couldn't reach your receiver \u2014 %1.").arg(replyErrorText(*reply))
                                  : QStringLiteral("Your receiver answered %1.").arg(status);
     }
     reply->deleteLater();

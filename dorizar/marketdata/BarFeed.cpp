@@ -6,6 +6,7 @@
 #include "services/BackendAddress.h"
 #include "services/Logger.h"
 #include "services/PoolTask.h"
+#include "services/ReplyBodyCap.h"
 #include "ui/Fnv1a64.h"
 
 #include <QDateTime>
@@ -283,6 +284,7 @@ void BarFeed::sendHistoryRequest(const QString& symbol)
     query.addQueryItem(QStringLiteral("resolution"), kHistoryResolution);
     query.addQueryItem(QStringLiteral("days"), kHistoryDays);
     QNetworkReply* reply = network_->get(backendRequest(kChartPath, query));
+    capReplyBody(reply, kDocumentReplyCap);
     // The watched symbol, not the chart symbol: bars are stored under its series id.
     reply->setProperty(kSymbolProperty, symbol);
     connect(reply, &QNetworkReply::finished, this, &BarFeed::onReplyFinished);
@@ -294,12 +296,13 @@ void BarFeed::onReplyFinished()
     if (!reply)
         return;
     const QString symbol = reply->property(kSymbolProperty).toString();
-    if (reply->error() != QNetworkReply::NoError) {
+    QString problem;
+    const QByteArray body = cappedReplyBody(reply, &problem);
+    if (!problem.isEmpty()) {
         inFlight_.remove(symbol);
-        recordFailure(symbol, reply->errorString());
+        recordFailure(symbol, problem);
         return;
     }
-    const QByteArray body = reply->readAll();
     // The same answer as last time: nothing to parse or write.
     if (!body.isEmpty() && body == lastBody_.value(symbol)) {
         inFlight_.remove(symbol);
@@ -371,15 +374,23 @@ void BarFeed::fetchBatchQuotes()
     QUrlQuery query;
     query.addQueryItem(QStringLiteral("symbols"), symbols.join(QLatin1Char(',')));
     QNetworkReply* reply = network_->get(backendRequest(kBatchQuotePath, query));
+    capReplyBody(reply, kAnswerReplyCap);
     connect(reply, &QNetworkReply::finished, this, &BarFeed::onBatchReply);
 }
 
 void BarFeed::onBatchReply()
 {
     QNetworkReply* const reply = finishedReply(sender());
-    if (!reply || reply->error() != QNetworkReply::NoError)
+    if (!reply)
         return;
-    const QJsonObject body = QJsonDocument::fromJson(reply->readAll()).object();
+    QString problem;
+    const QByteArray bytes = cappedReplyBody(reply, &problem);
+    if (!problem.isEmpty()) {
+        if (replyTooLarge(*reply))
+            logFormat(LogLevel::Warn, "BarFeed: quote batch refused: {}", problem.toStdString());
+        return;
+    }
+    const QJsonObject body = QJsonDocument::fromJson(bytes).object();
     const QJsonArray quotes = body.value(QLatin1StringView("quotes")).toArray();
     const int64_t nowSeconds = nowMs_() / 1000;
     for (const QJsonValue& quote : quotes)

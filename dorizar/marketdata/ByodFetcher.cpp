@@ -2,6 +2,7 @@
 
 #include "marketdata/PanelDataFetcher.h"
 #include "services/BackendAddress.h"
+#include "services/ReplyBodyCap.h"
 
 #include <QDateTime>
 #include <QFile>
@@ -131,6 +132,7 @@ void ByodFetcher::fetch(const QString& tag, const QUrl& url, const HeaderList& h
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
     request.setTransferTimeout(kTransferTimeoutMs);
     QNetworkReply* reply = network_->get(request);
+    capReplyBody(reply, kFeedReplyCap);
     reply->setProperty(kByodTagProperty, tag);
     connect(reply, &QNetworkReply::finished, this, &ByodFetcher::onReplyFinished);
 }
@@ -166,15 +168,16 @@ void ByodFetcher::onReplyFinished()
         return;
     const QString tag = reply->property(kByodTagProperty).toString();
     reply->deleteLater();
-    if (reply->error() != QNetworkReply::NoError) {
+    const bool tooLarge = replyTooLarge(*reply);
+    if (tooLarge || reply->error() != QNetworkReply::NoError) {
         const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
         const QString reason =
-            status.isValid() ? QStringLiteral("HTTP %1").arg(status.toInt()) : reply->errorString();
+            !tooLarge && status.isValid() ? QStringLiteral("HTTP %1").arg(status.toInt()) : replyErrorText(*reply);
         statusFor(tag).lastError = reason;
         emit failed(tag, reason);
         return;
     }
-    const QByteArray body = reply->readAll();
+    const QByteArray body = readCappedReply(*reply);
     if (body.isEmpty()) {
         const QString reason = QStringLiteral("empty body");
         statusFor(tag).lastError = reason;

@@ -9,6 +9,7 @@
 #include <QThread>
 
 #include <atomic>
+#include <utility>
 
 namespace veltrane {
 
@@ -45,6 +46,12 @@ private:
 
 } // namespace
 
+NetworkReplyOutcome replyOutcome(const QNetworkReply& reply, QByteArray body)
+{
+    return NetworkReplyOutcome{int(replyError(reply)), reply.attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(),
+                               replyErrorText(reply), std::move(body)};
+}
+
 NetworkWorker::NetworkWorker(bool keepCookies, QObject* parent) : QObject(parent), keepCookies_(keepCookies) {}
 
 quint64 NetworkWorker::send(QObject* receiver, const QNetworkRequest& request, Answer answer)
@@ -79,6 +86,7 @@ void NetworkWorker::get(quint64 id, const QNetworkRequest& request, Done done)
             network_->setCookieJar(new NoCookies);
     }
     QNetworkReply* reply = network_->get(request);
+    capReplyBody(reply, kDocumentReplyCap);
     running_.insert(reply, Running{id, {}, std::move(done)});
     byId_.insert(id, reply);
     connect(reply, SIGNAL(readyRead()), this, SLOT(onReadyRead()));
@@ -103,9 +111,7 @@ void NetworkWorker::onFinished()
     running_.erase(it);
     byId_.remove(finished.id);
     reply->deleteLater();
-    finished.done(NetworkReplyOutcome{int(reply->error()),
-                                      reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(),
-                                      reply->errorString(), finished.body.finish(*reply)});
+    finished.done(replyOutcome(*reply, finished.body.finish(*reply)));
 }
 
 void NetworkWorker::abort(quint64 id)

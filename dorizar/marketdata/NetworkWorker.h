@@ -3,7 +3,7 @@
 // desk asks for many at once.
 #pragma once
 
-#include "marketdata/ArrivingReplyBody.h"
+#include "services/ReplyBodyCap.h"
 
 #include <QByteArray>
 #include <QHash>
@@ -25,6 +25,10 @@ struct NetworkReplyOutcome {
     QString errorString;
     QByteArray body; // taken as it arrived
 };
+
+// What a finished reply came to, its body `body` as its reader took it; a reply that
+// outgrew its cap comes to a refusal.
+NetworkReplyOutcome replyOutcome(const QNetworkReply& reply, QByteArray body);
 
 class NetworkWorker : public QObject {
     Q_OBJECT

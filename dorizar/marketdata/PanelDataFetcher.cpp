@@ -1,9 +1,9 @@
 #include "marketdata/PanelDataFetcher.h"
 
-#include "marketdata/ArrivingReplyBody.h"
 #include "marketdata/NetworkReaper.h"
 #include "marketdata/NetworkWorker.h"
 #include "services/BackendAddress.h"
+#include "services/ReplyBodyCap.h"
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
@@ -251,6 +251,7 @@ void PanelDataFetcher::sendRequest(const QString& requestPath)
         return;
     }
     QNetworkReply* reply = network->get(request);
+    capReplyBody(reply, kDocumentReplyCap);
     reply->setProperty(kGenerationProperty, QVariant::fromValue<quint64>(generation));
     ArrivingReplyBody::whenFinished(reply, this, [this, reply](const QByteArray& body) { onReplyFinished(reply, body); });
 }
@@ -297,8 +298,7 @@ void PanelDataFetcher::onReplyFinished(QNetworkReply* reply, const QByteArray& b
     reply->deleteLater();
     if (reply->property(kGenerationProperty).value<quint64>() != generation)
         return;
-    onOutcome(NetworkReplyOutcome{int(reply->error()), reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(),
-                                  reply->errorString(), body});
+    onOutcome(replyOutcome(*reply, body));
 }
 
 void PanelDataFetcher::onOutcome(const NetworkReplyOutcome& outcome)

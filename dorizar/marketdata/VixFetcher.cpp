@@ -4,6 +4,7 @@
 #include "engine/EngineHandle.h"
 #include "services/BackendAddress.h"
 #include "services/Logger.h"
+#include "services/ReplyBodyCap.h"
 #include "ui/Fnv1a64.h"
 
 #include <QDateTime>
@@ -110,6 +111,7 @@ void VixFetcher::fetch()
     request.setHeader(QNetworkRequest::UserAgentHeader, kVixChartUserAgent);
     request.setRawHeader("Accept", "application/json");
     QNetworkReply* reply = network_->get(request);
+    capReplyBody(reply, kFeedReplyCap);
     connect(reply, &QNetworkReply::finished, this, &VixFetcher::onYahooFinished);
 }
 
@@ -118,6 +120,7 @@ void VixFetcher::fetchFallback()
     QNetworkRequest request = requestFor(kQuoteHostKey, kQuoteHostEnv, kDefaultQuoteHost, kVixQuotePath);
     request.setHeader(QNetworkRequest::UserAgentHeader, kVixQuoteUserAgent);
     QNetworkReply* reply = network_->get(request);
+    capReplyBody(reply, kFeedReplyCap);
     connect(reply, &QNetworkReply::finished, this, &VixFetcher::onStooqFinished);
 }
 
@@ -126,15 +129,16 @@ void VixFetcher::onYahooFinished()
     QNetworkReply* const reply = finishedVixReply(sender());
     if (!reply)
         return;
-    if (reply->error() != QNetworkReply::NoError) {
-        logFormat(LogLevel::Warn, "VixFetcher: Yahoo failed ({}) — trying stooq", reply->errorString().toStdString());
+    QString problem;
+    const QByteArray body = cappedReplyBody(reply, &problem);
+    if (!problem.isEmpty()) {
+        logFormat(LogLevel::Warn, "VixFetcher: Yahoo failed ({}) — trying stooq", problem.toStdString());
         fetchFallback();
         return;
     }
     // Qt's reader refuses non-finite numbers, so every number read below is finite.
-    const QJsonObject result =
-        firstVixObject(QJsonDocument::fromJson(reply->readAll()).object().value(QLatin1String("chart")).toObject().value(
-            QLatin1String("result")));
+    const QJsonObject result = firstVixObject(
+        QJsonDocument::fromJson(body).object().value(QLatin1String("chart")).toObject().value(QLatin1String("result")));
     const QJsonObject meta = result.value(QLatin1String("meta")).toObject();
     const QJsonArray timestamps = result.value(QLatin1String("timestamp")).toArray();
     const QJsonArray closes =
@@ -164,11 +168,13 @@ void VixFetcher::onStooqFinished()
     QNetworkReply* const reply = finishedVixReply(sender());
     if (!reply)
         return;
-    if (reply->error() != QNetworkReply::NoError) {
-        logFormat(LogLevel::Warn, "VixFetcher: stooq failed ({}) — VIX stays \"—\"", reply->errorString().toStdString());
+    QString problem;
+    const QByteArray body = cappedReplyBody(reply, &problem);
+    if (!problem.isEmpty()) {
+        logFormat(LogLevel::Warn, "VixFetcher: stooq failed ({}) — VIX stays \"—\"", problem.toStdString());
         return;
     }
-    const QStringList lines = QString::fromUtf8(reply->readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    const QStringList lines = QString::fromUtf8(body).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     if (lines.size() < 2)
         return;
     const QStringList fields = lines.at(1).split(QLatin1Char(','));

@@ -1427,7 +1427,7 @@ QNetworkReply* GameFilmWindow::getFilmJson(const char* path, const QUrlQuery& qu
     request.setTransferTimeout(timeoutMs);
     attachBearerToken(request, currentSessionToken());
     QNetworkReply* reply = net_->get(request);
-    capReplyBody(reply);
+    capReplyBody(reply, kTapeReplyCap);
     return reply;
 }
 
@@ -1435,8 +1435,8 @@ QByteArray GameFilmWindow::filmReplyBody(QNetworkReply* reply, const char* what)
 {
     QString problem;
     const QByteArray body = cappedReplyBody(reply, &problem);
-    if (problem == QLatin1String(kReplyTooLarge))
-        logFormat(LogLevel::Warn, "GameFilmWindow: {} of {} refused: {}", what, symbol_.toStdString(), kReplyTooLarge);
+    if (replyTooLarge(*reply))
+        logFormat(LogLevel::Warn, "GameFilmWindow: {} of {} refused: {}", what, symbol_.toStdString(), problem.toStdString());
     return body;
 }
 

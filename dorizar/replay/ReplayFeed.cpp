@@ -682,7 +682,7 @@ QNetworkReply* ReplayFeed::sendRequest(const QString& path, qint64 fromMs, qint6
     // Only over https or to a loopback address.
     attachBearerToken(request, token);
     QNetworkReply* reply = network_->get(request);
-    capReplyBody(reply);
+    capReplyBody(reply, kTapeReplyCap);
     return reply;
 }
 
@@ -764,8 +764,8 @@ void ReplayFeed::onDepthFetchFinished()
     reply->deleteLater();
     QString problem;
     const QByteArray body = cappedReplyBody(reply, &problem);
-    if (problem == QLatin1String(kReplyTooLarge))
-        logFormat(LogLevel::Warn, "ReplayFeed: book of {} refused: {}", symbol_.toStdString(), kReplyTooLarge);
+    if (replyTooLarge(*reply))
+        logFormat(LogLevel::Warn, "ReplayFeed: book of {} refused: {}", symbol_.toStdString(), problem.toStdString());
     if (body.isEmpty()) {
         emit depthLoaded(0, false);
         return;

@@ -5,6 +5,7 @@
 #include "services/CredentialStore.h"
 #include "services/KeychainWriter.h"
 #include "services/Logger.h"
+#include "services/ReplyBodyCap.h"
 #include "services/SessionToken.h"
 
 #include <QDateTime>
@@ -358,6 +359,7 @@ void AuthManager::refreshNow()
 
     refreshInFlight_ = true;
     QNetworkReply* reply = network_->post(request, QByteArray());
+    capReplyBody(reply, kAnswerReplyCap);
     connect(reply, &QNetworkReply::finished, this, &AuthManager::onRefreshFinished);
 }
 
@@ -369,6 +371,11 @@ void AuthManager::onRefreshFinished()
         return;
     reply->deleteLater();
 
+    if (replyTooLarge(*reply)) {
+        logFormat(LogLevel::Warn, "AuthManager: refresh refused: {}; retry 60s", replyTooLargeText(*reply).toStdString());
+        startRefreshTimer(timing_.failureRetryMs);
+        return;
+    }
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     if (reply->error() != QNetworkReply::NoError || status != 200) {
         if (status != 401) {
@@ -390,7 +397,7 @@ void AuthManager::onRefreshFinished()
     }
 
     rejectCount_ = 0;
-    const QJsonDocument body = QJsonDocument::fromJson(reply->readAll());
+    const QJsonDocument body = QJsonDocument::fromJson(readCappedReply(*reply));
     if (body.isObject()) {
         const QJsonObject object = body.object();
         const QString newAccess = object.value(QLatin1String("access_token")).toString();

@@ -1,6 +1,7 @@
 #include "services/BackendAddress.h"
 
 #include "services/Logger.h"
+#include "services/ReplyBodyCap.h"
 #include "services/SessionToken.h"
 
 #include <QCoreApplication>
@@ -229,9 +230,11 @@ void sendActivationEvent(const QString& event, const QString& detail)
         return;
     }
     QNetworkReply* reply = pingNetwork()->post(request, activationBody(event, detail));
+    // Its answer is never read: past a small cap it is not even downloaded.
+    capReplyBody(reply, kAnswerReplyCap);
     QObject::connect(reply, &QNetworkReply::finished, reply, [reply, eventText] {
-        if (reply->error() != QNetworkReply::NoError)
-            logFormat(LogLevel::Info, "activation: {} not delivered ({})", eventText, reply->errorString().toStdString());
+        if (!replyAcceptedUnread(*reply))
+            logFormat(LogLevel::Info, "activation: {} not delivered ({})", eventText, replyErrorText(*reply).toStdString());
         reply->deleteLater();
     });
 }
@@ -244,10 +247,11 @@ void sendLaunchPing()
 
     const QNetworkRequest request = reportRequest(activationUrl(), "VeltraneDorizar/Launch");
     QNetworkReply* reply = pingNetwork()->post(request, launchBody(previousPhase));
+    capReplyBody(reply, kAnswerReplyCap);
     const std::string reached = previousPhase.isEmpty() ? std::string("n/a") : previousPhase.toStdString();
     QObject::connect(reply, &QNetworkReply::finished, reply, [reply, reached] {
-        if (reply->error() != QNetworkReply::NoError)
-            logFormat(LogLevel::Info, "launch ping not delivered ({})", reply->errorString().toStdString());
+        if (!replyAcceptedUnread(*reply))
+            logFormat(LogLevel::Info, "launch ping not delivered ({})", replyErrorText(*reply).toStdString());
         else
             logFormat(LogLevel::Info, "launch ping delivered (previous launch reached: {})", reached);
         reply->deleteLater();

@@ -4,6 +4,7 @@
 #include "services/BackendAddress.h"
 #include "services/Logger.h"
 #include "services/PoolTask.h"
+#include "services/ReplyBodyCap.h"
 
 #include <QClipboard>
 #include <QDateTime>
@@ -280,6 +281,8 @@ void BugReportDialog::onSendReport()
         network_ = new QNetworkAccessManager(this);
     send_->setEnabled(false);
     QNetworkReply* reply = network_->post(request, QJsonDocument(body).toJson(QJsonDocument::Compact));
+    // Its answer is never read: past a small cap it is not even downloaded.
+    capReplyBody(reply, kAnswerReplyCap);
     inFlight_ = reply;
     connect(reply, &QNetworkReply::finished, this, [this, reply] { onReplyFinished(reply); });
 }
@@ -289,7 +292,7 @@ void BugReportDialog::onReplyFinished(QNetworkReply* reply)
     reply->deleteLater();
     inFlight_.clear();
     send_->setEnabled(true);
-    if (reply->error() != QNetworkReply::NoError) {
+    if (!replyAcceptedUnread(*reply)) {
         showInfo(bugText(kBugSendFailedTitle),
                  bugText(kBugSendFailedText) + bugText(kBugSupportEmail) + QLatin1Char('.'));
         return;

@@ -2,6 +2,7 @@
 
 #include "services/BackendAddress.h"
 #include "services/CrashLogger.h"
+#include "services/ReplyBodyCap.h"
 
 #include <QDialog>
 #include <QDialogButtonBox>
@@ -376,11 +377,13 @@ void CrashUploader::upload(const PendingCrashReport& report)
     request.setTransferTimeout(kCrashUploadTimeoutMs);
 
     QNetworkReply* reply = network_->post(request, QJsonDocument(body).toJson(QJsonDocument::Compact));
+    // Its answer is never read: past a small cap it is not even downloaded.
+    capReplyBody(reply, kAnswerReplyCap);
     const QString path = report.path;
     connect(reply, &QNetworkReply::finished, this, [reply, path] {
         reply->deleteLater();
         const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-        if (reply->error() == QNetworkReply::NoError && status == 200)
+        if (replyAcceptedUnread(*reply) && status == 200)
             QFile::remove(path);
     });
 }

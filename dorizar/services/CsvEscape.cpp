@@ -33,15 +33,15 @@ QString guardCsvFormula(const QString& field)
 
 QString csvEscape(const QString& text, QChar separator)
 {
-    if (separator != u',')
-        return text;
     QString field = guardCsvFormula(text);
-    // A bare carriage return splits the row in spreadsheet imports too, so it is quoted.
-    if (field.contains(u',') || field.contains(u'"') || field.contains(u'\n') || field.contains(u'\r')) {
-        field.replace(QStringLiteral("\""), QStringLiteral("\"\""));
-        return u'"' + field + u'"';
-    }
-    return field;
+    // A field the separator or a line break would split is quoted, whatever the separator:
+    // the piece after the split would start a cell of its own, unguarded. A bare carriage
+    // return splits the row in spreadsheet imports too. Only commas quote for a quote alone.
+    const bool splits = field.contains(separator) || field.contains(u'\n') || field.contains(u'\r');
+    if (!splits && !(separator == u',' && field.contains(u'"')))
+        return field;
+    field.replace(QStringLiteral("\""), QStringLiteral("\"\""));
+    return u'"' + field + u'"';
 }
 
 } // namespace veltrane

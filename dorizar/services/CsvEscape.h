@@ -7,12 +7,11 @@
 
 namespace veltrane {
 
-// One field for a line joined by `separator`. With a comma, a field holding a comma, a
-// quote or a line break (line feed or carriage return) is quoted with its quotes doubled,
-// and a field starting with a tab or carriage return, or a field that is not a number
-// (percentages count as numbers) starting with "=", "+", "-" or "@", gets a leading single
-// quote so a spreadsheet shows it instead of running it. Any other separator leaves the
-// text as is.
+// One field for a line joined by `separator`, any separator: a field starting with a tab
+// or carriage return, or a field that is not a number (percentages count as numbers)
+// starting with "=", "+", "-" or "@", gets a leading single quote so a spreadsheet shows
+// it instead of running it; a field holding the separator or a line break (line feed or
+// carriage return), or with a comma a quote, is quoted with its quotes doubled.
 QString csvEscape(const QString& text, QChar separator);
 
 // A field starting with "=", "+", "-" or "@" that is not a number (percentages count as

@@ -55,6 +55,57 @@ struct LoggerState {
     std::thread writer;
 };
 
+// The Unicode line breaks outside ASCII, as UTF-8: NEL and the C1 controls, the line and
+// paragraph separators. Viewers break lines at them too.
+std::size_t unicodeBreakBytes(std::string_view text, std::size_t at)
+{
+    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+    if (byte(at) == 0xC2 && at + 1 < text.size() && byte(at + 1) >= 0x80 && byte(at + 1) <= 0x9F)
+        return 2;
+    if (byte(at) == 0xE2 && at + 2 < text.size() && byte(at + 1) == 0x80 && (byte(at + 2) == 0xA8 || byte(at + 2) == 0xA9))
+        return 3;
+    return 0;
+}
+
+bool holdsControls(std::string_view text)
+{
+    for (std::size_t at = 0; at < text.size(); ++at) {
+        const auto c = static_cast<unsigned char>(text[at]);
+        if (c < 0x20 || c == 0x7F || unicodeBreakBytes(text, at) > 0)
+            return true;
+    }
+    return false;
+}
+
+// Every control character of a message escaped, so no field of it can end its line or
+// pass for the start of another: "\n", "\x1b", "\u2028".
+std::string escapedControls(std::string_view text)
+{
+    std::string out;
+    out.reserve(text.size() + 16);
+    for (std::size_t at = 0; at < text.size(); ++at) {
+        const auto c = static_cast<unsigned char>(text[at]);
+        if (const std::size_t width = unicodeBreakBytes(text, at); width > 0) {
+            // C2 80..9F is U+0080..U+009F; E2 80 A8 and A9 are U+2028 and U+2029.
+            const auto last = static_cast<unsigned char>(text[at + width - 1]);
+            const unsigned code = width == 2 ? last : 0x2000u + (last - 0x80u);
+            out += fmt::format("\\u{:04x}", code);
+            at += width - 1;
+        } else if (c == '\n') {
+            out += "\\n";
+        } else if (c == '\r') {
+            out += "\\r";
+        } else if (c == '\t') {
+            out += "\\t";
+        } else if (c < 0x20 || c == 0x7F) {
+            out += fmt::format("\\x{:02x}", c);
+        } else {
+            out.push_back(static_cast<char>(c));
+        }
+    }
+    return out;
+}
+
 LoggerState& loggerState()
 {
     // Never destroyed, so messages logged during static destruction still find it.
@@ -334,9 +385,11 @@ void logMessage(LogLevel level, std::string_view text)
         return;
     if (static_cast<int>(level) < log_detail::minLevel.load(std::memory_order_relaxed))
         return;
+    const std::string escaped = holdsControls(text) ? escapedControls(text) : std::string();
+    const std::string_view line = escaped.empty() ? text : std::string_view(escaped);
     // Into the ring first, so a line still queued when the process dies is there too.
-    logRingPush(text);
-    queueLogLine(loggerState(), formatLogLine(level, redactToString(text)));
+    logRingPush(line);
+    queueLogLine(loggerState(), formatLogLine(level, redactToString(line)));
 }
 
 void logCrashMessage(LogLevel level, std::string_view text)

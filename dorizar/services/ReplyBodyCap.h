@@ -1,24 +1,84 @@
 #pragma once
 
-// Backend replies that are read whole into memory are capped: a reply that grows past
-// the cap is aborted while it downloads, so no more of it is read.
+// Every network reply's body is read here, under a cap for its kind. A reply that grows past
+// its cap is aborted while it downloads, so no more of it is read, and its body is refused
+// whole: the caller applies nothing of it. scripts/check-reply-reads fails on a reply read
+// anywhere else.
 
 #include <QByteArray>
+#include <QNetworkReply>
 #include <QString>
 
-class QNetworkReply;
+#include <functional>
+
+class QObject;
 
 namespace veltrane {
 
-inline constexpr qint64 kReplyBodyCapBytes = 16 * 1024 * 1024;
-inline constexpr char kReplyTooLarge[] = "reply larger than 16 MiB";
+inline constexpr qint64 kMiB = 1024 * 1024;
 
-// Aborts `reply` as soon as more than `capBytes` of its body have arrived.
-void capReplyBody(QNetworkReply* reply, qint64 capBytes = kReplyBodyCapBytes);
+// The caps, by kind of reply: each well above the largest real reply of its kind.
+// A small JSON answer: a sign-in refresh, a quote batch, a server time, a manifest.
+inline constexpr qint64 kAnswerReplyCap = 4 * kMiB;
+// A broker's or venue's REST answer: order, fill and position lists, contract lists.
+inline constexpr qint64 kBrokerReplyCap = 16 * kMiB;
+// A backend document: chart bars, tick windows, panel data, backtest results.
+inline constexpr qint64 kDocumentReplyCap = 64 * kMiB;
+// A replay tape, book or film piece.
+inline constexpr qint64 kTapeReplyCap = 16 * kMiB;
+// A third-party public feed: a user's own data source, a quote page.
+inline constexpr qint64 kFeedReplyCap = 32 * kMiB;
+// An image or a sound cue.
+inline constexpr qint64 kMediaReplyCap = 16 * kMiB;
+// An installer, written to disk as it arrives.
+inline constexpr qint64 kInstallerReplyCap = 1024 * kMiB;
 
-// The body of a finished reply, or nothing with `*error` set: kReplyTooLarge when the
-// body outgrew the cap (whether or not `capReplyBody` stopped it first), else the
-// reply's own error text.
-QByteArray cappedReplyBody(QNetworkReply* reply, QString* error, qint64 capBytes = kReplyBodyCapBytes);
+// Sets `reply`'s cap, before any of it arrives, and aborts the reply as soon as more than
+// `capBytes` of its body have arrived. A reply read here without a cap set has
+// kDocumentReplyCap.
+void capReplyBody(QNetworkReply* reply, qint64 capBytes);
+
+// Whether `reply`'s body outgrew its cap, whether or not the download was stopped in time.
+bool replyTooLarge(const QNetworkReply& reply);
+// How much of `reply`'s body had arrived when it was refused, else so far.
+qint64 replyArrivedBytes(const QNetworkReply& reply);
+// "reply larger than 16 MiB", for `reply`'s cap.
+QString replyTooLargeText(const QNetworkReply& reply);
+// What went wrong with `reply` as the user reads it: the too-large text when it outgrew its
+// cap, else the reply's own error text.
+QString replyErrorText(const QNetworkReply& reply);
+// `reply`'s error, UnknownContentError when it outgrew its cap: a refusal no retry mends.
+QNetworkReply::NetworkError replyError(const QNetworkReply& reply);
+// For a reply whose body nobody reads: whether the peer took the request, its answer
+// without error, or a 2xx status whose body was cut off past its cap.
+bool replyAcceptedUnread(const QNetworkReply& reply);
+
+// What `reply` holds now, error status or not: the body of a finished reply, or the next
+// piece of one written away as it arrives. Nothing once the reply has outgrown its cap
+// (it is aborted then) or when it is closed (a timed-out reply).
+QByteArray readCappedReply(QNetworkReply& reply);
+// The body of a finished reply, or nothing with `*error` set: replyErrorText when the reply
+// failed or outgrew its cap.
+QByteArray cappedReplyBody(QNetworkReply* reply, QString* error);
+
+// A reply's body gathered as it arrives, under the reply's cap. Backend documents run to
+// megabytes: read whole when the reply ends, one dispatch copies all of it and first
+// touches all its memory. Taken at each readyRead, every piece costs a short dispatch of
+// its own.
+class ArrivingReplyBody {
+public:
+    // Takes `reply`'s body as it arrives, for as long as `context` lives, and hands it
+    // whole to `finished` when the reply has finished (empty when it outgrew its cap).
+    static void whenFinished(QNetworkReply* reply, QObject* context, std::function<void(const QByteArray&)> finished);
+
+    // For a caller that watches the reply itself: reads what the reply holds now.
+    void takeFrom(QNetworkReply& reply);
+    // The whole body: what was taken and what the reply still holds, or nothing when the
+    // reply outgrew its cap. The body is handed over and the taker starts empty again.
+    QByteArray finish(QNetworkReply& reply);
+
+private:
+    QByteArray bytes_;
+};
 
 } // namespace veltrane

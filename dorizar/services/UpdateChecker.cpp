@@ -2,6 +2,7 @@
 
 #include "services/BackendAddress.h"
 #include "services/Logger.h"
+#include "services/ReplyBodyCap.h"
 #include "services/UpdateSignature.h"
 #include "services/UpdateTemp.h"
 
@@ -223,6 +224,7 @@ void UpdateChecker::checkForUpdates(bool silent)
     request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
     request.setTransferTimeout(kManifestTimeoutMs);
     QNetworkReply* reply = network_->get(request);
+    capReplyBody(reply, kAnswerReplyCap);
     connect(reply, &QNetworkReply::finished, this, [this, reply, silent] { onManifestFinished(reply, silent); });
 }
 
@@ -230,15 +232,16 @@ void UpdateChecker::onManifestFinished(QNetworkReply* reply, bool silent)
 {
     reply->deleteLater();
     checking_ = false;
-    if (reply->error() != QNetworkReply::NoError) {
-        const QString error = reply->errorString();
+    QString error;
+    const QByteArray body = cappedReplyBody(reply, &error);
+    if (!error.isEmpty()) {
         logFormat(LogLevel::Warn, "update check failed: {}", error.toStdString());
         if (!silent)
             emit checkFailed(error);
         return;
     }
     QJsonParseError parseError;
-    const QJsonDocument document = QJsonDocument::fromJson(reply->readAll(), &parseError);
+    const QJsonDocument document = QJsonDocument::fromJson(body, &parseError);
     if (parseError.error != QJsonParseError::NoError || !document.isObject()) {
         const QString reason = parseError.error != QJsonParseError::NoError ? parseError.errorString()
                                                                             : QStringLiteral("not a JSON object");
@@ -296,10 +299,12 @@ void UpdateChecker::downloadAndApply(const UpdateInfo& info)
     QNetworkRequest request = updateRequest(QUrl(info.url), currentVersion_);
     request.setTransferTimeout(kDownloadStallTimeoutMs);
     QNetworkReply* reply = network_->get(request);
+    capReplyBody(reply, kInstallerReplyCap);
     connect(reply, &QNetworkReply::downloadProgress, this, &UpdateChecker::downloadProgress);
     connect(reply, &QNetworkReply::readyRead, this, [this, reply] {
+        const QByteArray chunk = readCappedReply(*reply);
         if (download_)
-            download_->write(reply->readAll());
+            download_->write(chunk);
     });
     connect(reply, &QNetworkReply::finished, this,
             [this, reply, info, path] { onDownloadFinished(reply, info, path); });
@@ -318,11 +323,11 @@ void UpdateChecker::onDownloadFinished(QNetworkReply* reply, const UpdateInfo& i
 {
     reply->deleteLater();
     downloading_ = false;
-    if (reply->error() != QNetworkReply::NoError) {
-        failDownload(path, reply->errorString());
+    if (replyTooLarge(*reply) || reply->error() != QNetworkReply::NoError) {
+        failDownload(path, replyErrorText(*reply));
         return;
     }
-    download_->write(reply->readAll());
+    download_->write(readCappedReply(*reply));
     const bool committed = download_->commit();
     download_.reset();
     if (!committed) {

@@ -2,6 +2,7 @@
 
 #include "services/BackendAddress.h"
 #include "services/Logger.h"
+#include "services/ReplyBodyCap.h"
 #include "voice/HelperPaths.h"
 #include "voice/ModelArchive.h"
 #include "voice/ModelFileSink.h"
@@ -210,16 +211,19 @@ void AsrModelSync::checkForUpdates()
     QNetworkRequest request(url);
     request.setTransferTimeout(kManifestTimeoutMs);
     QNetworkReply* reply = network->get(request);
+    capReplyBody(reply, kAnswerReplyCap);
     connect(reply, &QNetworkReply::finished, this, [this, reply] {
         reply->deleteLater();
-        if (reply->error() != QNetworkReply::NoError) {
+        QString problem;
+        const QByteArray body = cappedReplyBody(reply, &problem);
+        if (!problem.isEmpty()) {
             logFormat(LogLevel::Info,
                       "AsrModelSync: manifest unavailable ({}) — keeping synced ASR model / SAPI fallback",
-                      reply->errorString().toStdString());
+                      problem.toStdString());
             busy = false;
             return;
         }
-        handleManifest(reply->readAll());
+        handleManifest(body);
     });
 }
 
@@ -323,6 +327,7 @@ void AsrModelSync::fetchArchive()
     const qint64 ceiling = archiveBytes >= 1
                                ? std::min<qint64>(qint64(double(archiveBytes) * 1.25), kAsrArchiveCeilingBytes)
                                : kAsrArchiveCeilingBytes;
+    capReplyBody(reply, ceiling);
     auto* idle = new QTimer(reply);
     idle->setSingleShot(true);
     idle->setInterval(archiveIdleTimeoutMs);
@@ -332,29 +337,25 @@ void AsrModelSync::fetchArchive()
         logFormat(LogLevel::Info, "AsrModelSync: archive GET idle-timeout — no progress; aborting, keeping prior model");
         reply->abort();
     });
-    connect(reply, &QNetworkReply::downloadProgress, this, [reply, idle, ceiling](qint64 received, qint64) {
-        idle->start();
-        if (received > ceiling && reply->isRunning()) {
+    connect(reply, &QNetworkReply::downloadProgress, idle, [idle] { idle->start(); });
+    // Taken as it arrives, so the finish hands the worker the archive without one long copy.
+    auto body = std::make_shared<ArrivingReplyBody>();
+    connect(reply, &QNetworkReply::readyRead, this, [reply, body] { body->takeFrom(*reply); });
+    idle->start();
+    connect(reply, &QNetworkReply::finished, this, [this, reply, body, ceiling] {
+        reply->deleteLater();
+        QByteArray archive = body->finish(*reply);
+        if (replyTooLarge(*reply))
             logFormat(LogLevel::Warn,
                       "AsrModelSync: archive exceeds size ceiling ({} > {} bytes) — aborting, keeping prior model",
-                      received, ceiling);
-            reply->abort();
-        }
-    });
-    // Taken as it arrives, so the finish hands the worker the archive without one long copy.
-    auto body = std::make_shared<QByteArray>();
-    connect(reply, &QNetworkReply::readyRead, this, [reply, body] { body->append(reply->readAll()); });
-    idle->start();
-    connect(reply, &QNetworkReply::finished, this, [this, reply, body] {
-        reply->deleteLater();
-        if (reply->error() != QNetworkReply::NoError) {
+                      replyArrivedBytes(*reply), ceiling);
+        if (replyError(*reply) != QNetworkReply::NoError) {
             logFormat(LogLevel::Info, "AsrModelSync: archive fetch failed ({}) — keeping prior model",
-                      reply->errorString().toStdString());
+                      replyErrorText(*reply).toStdString());
             busy = false;
             return;
         }
-        body->append(reply->readAll());
-        startArchiveInstall(std::move(*body));
+        startArchiveInstall(std::move(archive));
     });
 }
 
@@ -537,7 +538,7 @@ void AsrModelSync::fetchNextFile()
     QObject* worker = fileWorker();
     QMetaObject::invokeMethod(
         worker,
-        [this, worker, spec = std::move(spec), destination, ceiling, entry, round]() mutable {
+        [this, worker, spec = std::move(spec), destination, entry, round]() mutable {
             QDir().mkpath(QFileInfo(destination).absolutePath());
             auto sink = std::make_shared<ModelFileSink>(destination);
             if (!sink->open()) {
@@ -551,14 +552,14 @@ void AsrModelSync::fetchNextFile()
                 return;
             }
             fetchModelFile(worker, std::move(spec), sink, this, {},
-                           [this, sink, worker, ceiling, entry, round](const ModelFetchResult& fetched) {
-                               onFileFetched(sink, worker, ceiling, entry, round, fetched);
+                           [this, sink, worker, entry, round](const ModelFetchResult& fetched) {
+                               onFileFetched(sink, worker, entry, round, fetched);
                            });
         },
         Qt::QueuedConnection);
 }
 
-void AsrModelSync::onFileFetched(const std::shared_ptr<ModelFileSink>& sink, QObject* worker, qint64 ceiling,
+void AsrModelSync::onFileFetched(const std::shared_ptr<ModelFileSink>& sink, QObject* worker,
                                  const ModelFileEntry& entry, uint64_t round, const ModelFetchResult& fetched)
 {
     // A sync that failed or stopped since this file began has moved on.
@@ -566,8 +567,7 @@ void AsrModelSync::onFileFetched(const std::shared_ptr<ModelFileSink>& sink, QOb
         sink->cancel(worker);
         return;
     }
-    // A file that arrived whole in one read was never aborted: its size still counts.
-    const bool oversized = fetched.received > ceiling;
+    const bool oversized = fetched.overCeilingAt > 0;
     // A chunk the disk refused ended the fetch: the file fails as one that cannot be written.
     if ((fetched.networkFailed && !sink->writeFailed()) || oversized) {
         const QString why = oversized ? QStringLiteral("over its size ceiling") : fetched.errorString;

@@ -78,7 +78,7 @@ private:
     void handleManifest(const QByteArray& body);
     void planDownload(const QJsonObject& manifest, const QString& sha256, const QString& archive, qint64 bytes);
     void fetchNextFile();
-    void onFileFetched(const std::shared_ptr<ModelFileSink>& sink, QObject* worker, qint64 ceiling,
+    void onFileFetched(const std::shared_ptr<ModelFileSink>& sink, QObject* worker,
                        const ModelFileEntry& entry, uint64_t round, const ModelFetchResult& fetched);
     void commitFiles();
     static QString commitStagedFiles(const QString& staging, const QString& folderName, const QString& sha256);

@@ -2,6 +2,7 @@
 
 #include "services/BackendAddress.h"
 #include "services/Logger.h"
+#include "services/ReplyBodyCap.h"
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
@@ -103,7 +104,8 @@ QString LlmModelSync::hostedDir()
 
 bool LlmModelSync::isUsableModelName(const QString& name)
 {
-    static const QRegularExpression shape(QStringLiteral("^[A-Za-z0-9._-]+\\.gguf$"));
+    // Anchored whole: "$" alone also matches before a final line feed.
+    static const QRegularExpression shape(QRegularExpression::anchoredPattern(QStringLiteral("[A-Za-z0-9._-]+\\.gguf")));
     return !name.startsWith(QLatin1Char('.')) && shape.match(name).hasMatch();
 }
 
@@ -164,15 +166,18 @@ void LlmModelSync::checkForUpdates()
     QNetworkRequest request(llmBackendUrl(QString::fromLatin1(kLlmManifestPath)));
     request.setTransferTimeout(kManifestTimeoutMs);
     QNetworkReply* reply = network_->get(request);
+    capReplyBody(reply, kAnswerReplyCap);
     connect(reply, &QNetworkReply::finished, this, [this, reply] {
         reply->deleteLater();
-        if (reply->error() != QNetworkReply::NoError) {
+        QString problem;
+        const QByteArray body = cappedReplyBody(reply, &problem);
+        if (!problem.isEmpty()) {
             logFormat(LogLevel::Info, "LlmModelSync: manifest unavailable ({}) — assistant model not synced this session",
-                      llmSyncLogText(reply->errorString()));
+                      llmSyncLogText(problem));
             busy_ = false;
             return;
         }
-        handleManifest(reply->readAll());
+        handleManifest(body);
     });
 }
 

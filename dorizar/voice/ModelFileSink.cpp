@@ -1,5 +1,7 @@
 #include "voice/ModelFileSink.h"
 
+#include "services/ReplyBodyCap.h"
+
 #include <QMetaObject>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -106,6 +108,7 @@ void startModelFetch(QObject* worker, const ModelFetchSpec& spec, const std::sha
 {
     auto* network = new QNetworkAccessManager(worker);
     QNetworkReply* reply = network->get(spec.request);
+    capReplyBody(reply, spec.ceilingBytes);
     reply->setReadBufferSize(spec.readChunkBytes);
     auto result = std::make_shared<ModelFetchResult>();
     auto* idle = new QTimer(reply);
@@ -118,7 +121,7 @@ void startModelFetch(QObject* worker, const ModelFetchSpec& spec, const std::sha
         reply->abort();
     });
     const auto drain = [reply, sink, worker, result] {
-        QByteArray chunk = reply->readAll();
+        QByteArray chunk = readCappedReply(*reply);
         result->received += chunk.size();
         if (!chunk.isEmpty())
             sink->append(worker, std::move(chunk));
@@ -129,25 +132,18 @@ void startModelFetch(QObject* worker, const ModelFetchSpec& spec, const std::sha
         if (sink->writeFailed() && reply->isRunning())
             reply->abort();
     });
-    const qint64 ceiling = spec.ceilingBytes;
-    QObject::connect(reply, &QNetworkReply::downloadProgress, reply,
-                     [reply, idle, ceiling, result, receiver, progress](qint64 got, qint64 total) {
-                         idle->start();
-                         if (progress)
-                             QMetaObject::invokeMethod(receiver, [progress, got, total] { progress(got, total); },
-                                                       Qt::QueuedConnection);
-                         if (got > ceiling && reply->isRunning()) {
-                             result->overCeilingAt = got;
-                             reply->abort();
-                         }
-                     });
-    QObject::connect(reply, &QNetworkReply::finished, reply, [network, reply, drain, result, ceiling, receiver, done] {
+    QObject::connect(reply, &QNetworkReply::downloadProgress, reply, [idle, receiver, progress](qint64 got, qint64 total) {
+        idle->start();
+        if (progress)
+            QMetaObject::invokeMethod(receiver, [progress, got, total] { progress(got, total); }, Qt::QueuedConnection);
+    });
+    QObject::connect(reply, &QNetworkReply::finished, reply, [network, reply, drain, result, receiver, done] {
         if (reply->error() == QNetworkReply::NoError)
             drain();
-        // A file that arrived whole before any progress report could stop it still counts.
-        if (result->overCeilingAt == 0 && result->received > ceiling)
-            result->overCeilingAt = result->received;
-        result->networkFailed = reply->error() != QNetworkReply::NoError;
+        // Cut off, or arrived whole with its end: either way past the ceiling.
+        if (replyTooLarge(*reply))
+            result->overCeilingAt = replyArrivedBytes(*reply);
+        result->networkFailed = result->overCeilingAt == 0 && reply->error() != QNetworkReply::NoError;
         result->errorString = reply->errorString();
         network->deleteLater();
         QMetaObject::invokeMethod(receiver, [done, outcome = *result] { done(outcome); }, Qt::QueuedConnection);

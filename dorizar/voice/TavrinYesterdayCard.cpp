@@ -4,6 +4,7 @@
 #include "services/BackendAddress.h"
 #include "services/Logger.h"
 #include "services/PoolTask.h"
+#include "services/ReplyBodyCap.h"
 #include "ui/PanelFont.h"
 #include "ui/Translate.h"
 #include "ui/UiFont.h"
@@ -102,16 +103,13 @@ TavrinYesterdayCard::TavrinYesterdayCard(QWidget* parent)
     fetchToday();
 }
 
-QNetworkReply* TavrinYesterdayCard::getBounded(const QString& url, int timeoutMs)
+QNetworkReply* TavrinYesterdayCard::getBounded(const QString& url, int timeoutMs, qint64 capBytes)
 {
     QNetworkRequest request{QUrl(url)};
     request.setHeader(QNetworkRequest::UserAgentHeader, QLatin1String(kUserAgent));
     request.setTransferTimeout(timeoutMs);
     QNetworkReply* reply = network->get(request);
-    connect(reply, &QNetworkReply::downloadProgress, reply, [reply](qint64 received, qint64) {
-        if (received > kMaxMediaBytes)
-            reply->abort();
-    });
+    capReplyBody(reply, capBytes);
     return reply;
 }
 
@@ -121,7 +119,7 @@ void TavrinYesterdayCard::fetchToday()
         return;
     fetching = true;
     const QUrl url = backendUrl(backendBaseUrl(), QLatin1String(kTodayPath));
-    QNetworkReply* reply = getBounded(url.toString(), kReceiptTimeoutMs);
+    QNetworkReply* reply = getBounded(url.toString(), kReceiptTimeoutMs, kMaxReceiptBytes);
     connect(reply, &QNetworkReply::finished, this, [this, reply] { onTodayReply(reply); });
 }
 
@@ -130,11 +128,12 @@ void TavrinYesterdayCard::onTodayReply(QNetworkReply* reply)
     fetching = false;
     reply->deleteLater();
     YesterdayReceipt next;
-    if (reply->error() != QNetworkReply::NoError) {
-        logFormat(LogLevel::Info, "tavrin-yesterday: receipt not fetched ({})", reply->errorString().toStdString());
-    } else if (reply->bytesAvailable() <= kMaxReceiptBytes) {
-        const QJsonObject object =
-            QJsonDocument::fromJson(reply->readAll()).object().value(QStringLiteral("receipt")).toObject();
+    QString problem;
+    const QByteArray body = cappedReplyBody(reply, &problem);
+    if (!problem.isEmpty()) {
+        logFormat(LogLevel::Info, "tavrin-yesterday: receipt not fetched ({})", problem.toStdString());
+    } else {
+        const QJsonObject object = QJsonDocument::fromJson(body).object().value(QStringLiteral("receipt")).toObject();
         if (!object.isEmpty()) {
             next.date = object.value(QStringLiteral("date")).toString();
             next.symbol = object.value(QStringLiteral("symbol")).toString();
@@ -171,14 +170,16 @@ void TavrinYesterdayCard::fetchChart()
 {
     if (receipt.chartUrl.isEmpty())
         return;
-    QNetworkReply* reply = getBounded(receipt.chartUrl, kReceiptTimeoutMs);
+    QNetworkReply* reply = getBounded(receipt.chartUrl, kReceiptTimeoutMs, kMaxMediaBytes);
     connect(reply, &QNetworkReply::finished, this, [this, reply] {
         reply->deleteLater();
-        if (reply->error() != QNetworkReply::NoError || reply->bytesAvailable() > kMaxMediaBytes)
+        QString problem;
+        QByteArray body = cappedReplyBody(reply, &problem);
+        if (!problem.isEmpty())
             return;
         // Decoding an image is worker work.
         runOnPool(
-            this, [body = reply->readAll()] { return QImage::fromData(body); },
+            this, [body = std::move(body)] { return QImage::fromData(body); },
             [this](QImage image) {
                 if (image.isNull())
                     return;
@@ -198,7 +199,7 @@ void TavrinYesterdayCard::playLine()
             return;
         }
         audioFetching = true;
-        QNetworkReply* reply = getBounded(receipt.audioUrl, kAudioTimeoutMs);
+        QNetworkReply* reply = getBounded(receipt.audioUrl, kAudioTimeoutMs, kMaxMediaBytes);
         connect(reply, &QNetworkReply::finished, this, [this, reply] { onAudioReply(reply); });
         return;
     }
@@ -213,18 +214,18 @@ void TavrinYesterdayCard::playLine()
 void TavrinYesterdayCard::onAudioReply(QNetworkReply* reply)
 {
     reply->deleteLater();
-    if (reply->error() != QNetworkReply::NoError || reply->bytesAvailable() > kMaxMediaBytes) {
+    QString problem;
+    QByteArray body = cappedReplyBody(reply, &problem);
+    if (!problem.isEmpty()) {
         audioFetching = false;
-        const QString why = reply->error() != QNetworkReply::NoError ? reply->errorString()
-                                                                     : QStringLiteral("larger than 16 MiB");
-        logFormat(LogLevel::Info, "tavrin-yesterday: audio not fetched ({})", why.toStdString());
+        logFormat(LogLevel::Info, "tavrin-yesterday: audio not fetched ({})", problem.toStdString());
         return;
     }
     const QString folder = QStandardPaths::writableLocation(QStandardPaths::CacheLocation) + QLatin1String(kCacheFolder);
     const QString path = folder + QLatin1Char('/') + receipt.date + QStringLiteral(".mp3");
     runOnPool(
         this,
-        [folder, path, body = reply->readAll()] {
+        [folder, path, body = std::move(body)] {
             QDir().mkpath(folder);
             QSaveFile file(path);
             const bool saved = file.open(QIODevice::WriteOnly) && file.write(body) == body.size() && file.commit();

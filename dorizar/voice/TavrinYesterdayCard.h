@@ -3,6 +3,8 @@
 // from the backend when the card is made; the play button plays her line's audio.
 #pragma once
 
+#include "services/ReplyBodyCap.h"
+
 #include <QFont>
 #include <QImage>
 #include <QString>
@@ -36,7 +38,7 @@ public:
     static constexpr char kAutoplayedKey[] = "tavrin/yesterday_autoplayed";
     static constexpr char kCacheFolder[] = "/tavrin-yesterday";
     static constexpr qint64 kMaxReceiptBytes = 1048576;
-    static constexpr qint64 kMaxMediaBytes = 16777216;
+    static constexpr qint64 kMaxMediaBytes = kMediaReplyCap;
     // Test seam: the wait before the first receipt's line plays by itself.
     static inline int autoplayDelayMs = 12000;
 
@@ -65,7 +67,7 @@ private:
     void fetchChart();
     void playLine();
     void onAudioReply(QNetworkReply* reply);
-    QNetworkReply* getBounded(const QString& url, int timeoutMs);
+    QNetworkReply* getBounded(const QString& url, int timeoutMs, qint64 capBytes);
 
     QNetworkAccessManager* network = nullptr;
     YesterdayReceipt receipt;

@@ -2,6 +2,7 @@
 
 #include "services/BackendAddress.h"
 #include "services/Logger.h"
+#include "services/ReplyBodyCap.h"
 #include "voice/HelperPaths.h"
 #include "voice/ModelArchive.h"
 
@@ -102,15 +103,18 @@ void VoiceModelSync::checkForUpdates()
     QNetworkRequest request(backendUrl(backendBaseUrl(), QLatin1String(kManifestPath)));
     request.setTransferTimeout(kManifestTimeoutMs);
     QNetworkReply* reply = network->get(request);
+    capReplyBody(reply, kAnswerReplyCap);
     connect(reply, &QNetworkReply::finished, this, [this, reply] {
         reply->deleteLater();
-        if (reply->error() != QNetworkReply::NoError) {
+        QString problem;
+        const QByteArray body = cappedReplyBody(reply, &problem);
+        if (!problem.isEmpty()) {
             logFormat(LogLevel::Info, "VoiceModelSync: manifest unavailable ({}) — keeping synced model / SAPI fallback",
-                      reply->errorString().toStdString());
+                      problem.toStdString());
             busy = false;
             return;
         }
-        onManifest(reply->read(1048576));
+        onManifest(body);
     });
 }
 
@@ -149,7 +153,7 @@ void VoiceModelSync::fetchArchive()
         return;
     }
     QNetworkReply* reply = network->get(QNetworkRequest(url));
-    const qint64 ceiling = archiveCeiling(expectedBytes);
+    capReplyBody(reply, archiveCeiling(expectedBytes));
     auto* idle = new QTimer(reply);
     idle->setSingleShot(true);
     connect(idle, &QTimer::timeout, reply, [reply] {
@@ -159,39 +163,25 @@ void VoiceModelSync::fetchArchive()
         reply->abort();
     });
     idle->start(idleTimeoutMs_);
-    connect(reply, &QNetworkReply::downloadProgress, reply, [this, reply, idle, ceiling](qint64 received, qint64) {
-        idle->start(idleTimeoutMs_);
-        if (received > ceiling && reply->isRunning()) {
-            logFormat(LogLevel::Warn,
-                      "VoiceModelSync: archive exceeds size ceiling ({} > {} bytes) — aborting, keeping prior model",
-                      received, ceiling);
-            reply->abort();
-        }
-    });
+    connect(reply, &QNetworkReply::downloadProgress, idle, [this, idle] { idle->start(idleTimeoutMs_); });
     connect(reply, &QNetworkReply::finished, this, [this, reply] { onArchiveFinished(reply); });
 }
 
 void VoiceModelSync::onArchiveFinished(QNetworkReply* reply)
 {
     reply->deleteLater();
-    if (reply->error() != QNetworkReply::NoError) {
-        logFormat(LogLevel::Info, "VoiceModelSync: archive fetch failed ({}) — keeping prior model",
-                  reply->errorString().toStdString());
-        busy = false;
-        return;
-    }
-    // A small archive can arrive whole before any progress report could stop it.
-    const qint64 ceiling = archiveCeiling(expectedBytes);
-    if (reply->bytesAvailable() > ceiling) {
+    if (replyTooLarge(*reply))
         logFormat(LogLevel::Warn,
                   "VoiceModelSync: archive exceeds size ceiling ({} > {} bytes) — aborting, keeping prior model",
-                  reply->bytesAvailable(), ceiling);
+                  replyArrivedBytes(*reply), archiveCeiling(expectedBytes));
+    QString problem;
+    const QByteArray body = cappedReplyBody(reply, &problem);
+    if (!problem.isEmpty()) {
         logFormat(LogLevel::Info, "VoiceModelSync: archive fetch failed ({}) — keeping prior model",
-                  "larger than its ceiling");
+                  problem.toStdString());
         busy = false;
         return;
     }
-    const QByteArray body = reply->readAll();
     cancelFlag = std::make_shared<std::atomic<bool>>(false);
     auto ok = std::make_shared<bool>(false);
     auto failure = std::make_shared<QString>();

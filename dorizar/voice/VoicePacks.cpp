@@ -3,6 +3,7 @@
 #include "services/BackendAddress.h"
 #include "services/Logger.h"
 #include "services/PoolTask.h"
+#include "services/ReplyBodyCap.h"
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
@@ -127,7 +128,8 @@ QString packMarkerPath(const QString& lang)
 
 bool isPackClipName(const QString& lang, const QString& name)
 {
-    static const QRegularExpression pattern(QStringLiteral("^[a-z]{2}_[A-Za-z0-9_\\-]+\\.mp3$"));
+    static const QRegularExpression pattern(
+        QRegularExpression::anchoredPattern(QStringLiteral("[a-z]{2}_[A-Za-z0-9_\\-]+\\.mp3")));
     return name.startsWith(lang + QLatin1Char('_')) && pattern.match(name).hasMatch();
 }
 
@@ -247,21 +249,20 @@ void Manager::startNext()
     request.setTransferTimeout(kIndexTimeoutMs);
     QNetworkReply* reply = network_->get(request);
     const QString lang = current_;
-    connect(reply, &QNetworkReply::downloadProgress, reply, [reply](qint64 received, qint64) {
-        if (received > kMaxIndexBytes)
-            reply->abort();
-    });
+    capReplyBody(reply, kMaxIndexBytes);
     connect(reply, &QNetworkReply::finished, this, [this, reply, lang] { onIndexReply(reply, lang); });
 }
 
 void Manager::onIndexReply(QNetworkReply* reply, const QString& lang)
 {
     reply->deleteLater();
-    if (reply->error() != QNetworkReply::NoError) {
-        fail(lang, reply->errorString());
+    QString problem;
+    const QByteArray body = cappedReplyBody(reply, &problem);
+    if (!problem.isEmpty()) {
+        fail(lang, problem);
         return;
     }
-    const QJsonObject entry = QJsonDocument::fromJson(reply->readAll())
+    const QJsonObject entry = QJsonDocument::fromJson(body)
                                   .object()
                                   .value(QStringLiteral("packs"))
                                   .toObject()
@@ -305,12 +306,12 @@ void Manager::download(const QString& lang, const QString& url)
         return;
     }
     logFormat(LogLevel::Info, "voice pack {}: downloading {}", lang.toStdString(), absolute.toString().toStdString());
-    downloaded_ = 0;
     downloadTooBig_ = false;
     downloadIdle_ = false;
     QNetworkRequest request = packRequest(absolute);
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
     QNetworkReply* reply = network_->get(request);
+    capReplyBody(reply, packCeilingBytes_);
     // No overall limit: a pack may take long on a slow line, but it must keep arriving.
     auto* idle = new QTimer(reply);
     idle->setSingleShot(true);
@@ -330,14 +331,10 @@ void Manager::onDownloadChunk(QNetworkReply* reply)
 {
     if (!downloadFile_ || downloadTooBig_)
         return;
-    const QByteArray chunk = reply->readAll();
-    downloaded_ += chunk.size();
-    if (downloaded_ > packCeilingBytes_) {
-        downloadTooBig_ = true;
-        reply->abort();
-        return;
-    }
-    downloadFile_->write(chunk);
+    const QByteArray chunk = readCappedReply(*reply);
+    downloadTooBig_ = replyTooLarge(*reply);
+    if (!downloadTooBig_)
+        downloadFile_->write(chunk);
 }
 
 void Manager::onDownloadFinished(QNetworkReply* reply, const QString& lang)
@@ -348,7 +345,7 @@ void Manager::onDownloadFinished(QNetworkReply* reply, const QString& lang)
     const QString path = downloadFile_ ? downloadFile_->fileName() : downloadPath(lang);
     downloadFile_.reset();
     QString why;
-    if (downloadTooBig_)
+    if (downloadTooBig_ || replyTooLarge(*reply))
         why = QStringLiteral("pack larger than %1 bytes").arg(packCeilingBytes_);
     else if (downloadIdle_)
         why = QStringLiteral("no data for %1 s").arg(packIdleTimeoutMs_ / 1000);

@@ -77,7 +77,6 @@ private:
     QString current_;
     QString expectedSha256_;
     std::unique_ptr<QFile> downloadFile_;
-    qint64 downloaded_ = 0;
     bool downloadTooBig_ = false;
     bool downloadIdle_ = false;
     int packIdleTimeoutMs_ = kPackIdleTimeoutMs;

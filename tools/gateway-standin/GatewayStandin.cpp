@@ -36,7 +36,7 @@ using asio::use_awaitable;
 
 namespace {
 
-enum class OutKind { Text, Binary, Ping, Close, Drop };
+enum class OutKind { Text, Binary, Ping, Close, Drop, Raw };
 
 struct Outgoing {
     OutKind kind;
@@ -224,6 +224,9 @@ private:
                         break;
                     case OutKind::Drop:
                         self->drop();
+                        break;
+                    case OutKind::Raw:
+                        co_await asio::async_write(self->ws_.next_layer(), asio::buffer(out.payload), use_awaitable);
                         break;
                     }
                 }
@@ -489,6 +492,7 @@ bool GatewayStandin::sendBinary(std::string bytes) { return state_->sendToPeer(O
 bool GatewayStandin::sendPing(std::string payload) { return state_->sendToPeer(OutKind::Ping, std::move(payload)); }
 bool GatewayStandin::closeSocket() { return state_->sendToPeer(OutKind::Close, {}); }
 bool GatewayStandin::dropSocket() { return state_->sendToPeer(OutKind::Drop, {}); }
+bool GatewayStandin::sendRaw(std::string bytes) { return state_->sendToPeer(OutKind::Raw, std::move(bytes)); }
 
 int GatewayStandin::pongsReceived() const {
     std::lock_guard lock(state_->mutex);

@@ -100,6 +100,8 @@ public:
     void answerTexts(TextAnswer answer);
     bool closeSocket();         // close frame; true once it is on its way
     bool dropSocket();          // TCP close without a close frame
+    // `bytes` as they stand, under the WebSocket framing: a frame head the test built.
+    bool sendRaw(std::string bytes);
     int pongsReceived() const;
     int pingsReceived() const;  // pings from clients (answered when answerPings is set)
 

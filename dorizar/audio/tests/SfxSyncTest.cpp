@@ -1,4 +1,5 @@
 #include "audio/SfxSync.h"
+#include "services/ReplyBodyCap.h"
 #include "AudioTestApp.h"
 
 #include "BackendStandin.h"
@@ -170,6 +171,29 @@ TEST_F(SfxSyncTest, NoManifestOrAnEmptyOneLeavesThePackAlone)
         EXPECT_TRUE(updated.isEmpty());
         EXPECT_TRUE(logged(c.logLine));
     }
+}
+
+TEST_F(SfxSyncTest, AManifestPastItsBoundIsRefusedWholeAndChangesNothing)
+{
+    const QByteArray fresh("RIFF-fill");
+    writeCue("order_fill", "RIFF-old");
+    writeCue("retired_cue", "RIFF-gone");
+    const QJsonObject events{
+        {QStringLiteral("order_fill"), cueEntry(QStringLiteral("packs/order_fill.wav"), sfxDigest(fresh))}};
+    standin::HttpReply manifest = standin::HttpReply::json(200, QJsonObject{{QStringLiteral("events"), events}});
+    manifest.body.append(QByteArray(kAnswerReplyCap, ' '));
+    standin.queueReply(QStringLiteral("/sfx/manifest.json"), manifest);
+    serveCue(QStringLiteral("packs/order_fill.wav"), fresh);
+
+    SfxSync sfx;
+    QSignalSpy updated(&sfx, &SfxSync::packUpdated);
+    sync(sfx);
+
+    EXPECT_TRUE(logged("SfxSync: manifest unavailable (reply larger than 4 MiB)"));
+    EXPECT_EQ(readCue("order_fill"), QByteArray("RIFF-old"));
+    EXPECT_TRUE(QFile::exists(cueFile("retired_cue"))) << "nothing pruned by a refused manifest";
+    EXPECT_TRUE(updated.isEmpty());
+    EXPECT_EQ(standin.recorder().requests(QStringLiteral("/sfx/packs/order_fill.wav")).size(), 0);
 }
 
 TEST_F(SfxSyncTest, ASecondCheckWhileOneRunsDoesNothing)

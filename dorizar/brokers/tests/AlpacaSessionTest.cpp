@@ -1,4 +1,5 @@
 #include "brokers/AlpacaSession.h"
+#include "services/ReplyBodyCap.h"
 #include "BrokersTestApp.h"
 #include "BrokerStandinSupport.h"
 
@@ -98,6 +99,9 @@ TEST_F(AlpacaSessionTest, AFailedFetchNamesTheBrokersMessageOrTheTransportError)
         {"404 with a message", replyWithBody(R"({"code":40410000,"message":"account not found"})", 404),
          "account not found"},
         {"403 with a message that is no text", replyWithBody(R"({"message":7})", 403), {}},
+        {"an account past the broker's reply cap",
+         replyWithBody(alpacaJson(QJsonDocument(kAlpacaAccount)) + QByteArray(kBrokerReplyCap, ' ')),
+         "reply larger than 16 MiB"},
         {"no reply within the time-out", replyWithBody("{}", 200, 600'000), "Alpaca request timed out after 0.3 s"},
     };
     session.setEndpointForTesting({QUrl(server.baseUrl()), 300, 60'000});

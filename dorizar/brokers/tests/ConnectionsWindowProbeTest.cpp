@@ -7,6 +7,7 @@
 #include "BrokersTestApp.h"
 #include "VenueStandin.h"
 #include "fix/BrokerConfig.h"
+#include "services/ReplyBodyCap.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -21,6 +22,7 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace veltrane {
@@ -201,6 +203,8 @@ TEST_F(ConnectionsWindowProbeTest, GatewayProbeTellsRunningSignedInAndBrokenApar
         {"forbidden", GatewayStandin::Reply::with(403, ""), "AAPL",
          "Gateway is running but not signed in — finish the browser login, then retry.", false, false},
         {"server error", GatewayStandin::Reply::with(500, "boom"), "AAPL", "Gateway probe failed — ", false, true},
+        {"an answer past its cap", GatewayStandin::Reply::with(200, "{}" + std::string(kAnswerReplyCap, ' ')), "AAPL",
+         "Gateway probe failed — reply larger than 4 MiB", false, false},
         {"never answers", GatewayStandin::Reply::hung(), "AAPL",
          "No response from the gateway — check the URL and port.", false, false},
     };

@@ -313,6 +313,21 @@ TEST_F(IronbeamSessionTest, ANewRequestWhileLiveReplacesTheSocketWithoutCounting
     ASSERT_TRUE(QTest::qWaitFor([&] { return depths.count() == 1; }, kWaitMs)) << "the new socket is read";
 }
 
+TEST_F(IronbeamSessionTest, AStreamFrameAnnouncedPastTheMessageCapDropsTheSocketBeforeItsBodyArrives)
+{
+    goLive({"XCME:ES.Z25"});
+    // A final text frame whose head announces 1 GiB, followed by a few bytes of it only.
+    std::string head{char(0x81), char(127)};
+    for (int shift = 56; shift >= 0; shift -= 8)
+        head.push_back(char((quint64(1) << 30) >> shift & 0xff));
+    ASSERT_TRUE(standin.gateway().sendRaw(head + R"({"d":[)"));
+
+    ASSERT_TRUE(waitForStatus(kIbOffline)) << "the frame is refused by its head, not buffered";
+    EXPECT_FALSE(session.isWebSocketConnected());
+    EXPECT_EQ(delays.size(), 1u) << "the dropped stream reconnects like any drop";
+    EXPECT_EQ(depths.count(), 0);
+}
+
 TEST(IronbeamSymbolsTest, TheTerminalSymbolDropsTheExchangeAndKeepsTheContractMonth)
 {
     const struct {

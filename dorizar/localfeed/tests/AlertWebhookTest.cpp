@@ -2,9 +2,11 @@
 
 #include "alerts/AlertVocabulary.h"
 #include "localfeed/OrderFlowTracker.h"
+#include "services/ReplyBodyCap.h"
 
 #include "LocalFeedTestSupport.h"
 
+#include <QElapsedTimer>
 #include <QJsonArray>
 #include <QSignalSpy>
 
@@ -29,6 +31,13 @@ public:
 
     void answer(QTcpSocket* socket, int code)
     {
+        if (!bodyPiece.isEmpty()) {
+            // Announces twice the piece it sends, then keeps the line open.
+            socket->write("HTTP/1.1 " + QByteArray::number(code) + " X\r\nContent-Length: "
+                          + QByteArray::number(2 * bodyPiece.size()) + "\r\n\r\n" + bodyPiece);
+            held.append(socket);
+            return;
+        }
         socket->write("HTTP/1.1 " + QByteArray::number(code) + " X\r\nLocation: http://127.0.0.1:1/\r\n"
                       "Content-Length: 0\r\nConnection: close\r\n\r\n");
         socket->disconnectFromHost();
@@ -36,6 +45,7 @@ public:
 
     int status = 204;
     bool hold = false;
+    QByteArray bodyPiece; // when set, an answer whose body never ends
     QList<QTcpSocket*> held;
     QList<QByteArray> heads;
     QList<QByteArray> bodies;
@@ -300,6 +310,26 @@ TEST_F(AlertWebhookTest, EachAnswerIsCountedWithItsReason)
     const QJsonObject event = QJsonDocument::fromJson(receiver.bodies.first()).object();
     EXPECT_EQ(event.value(QStringLiteral("event")).toString(), QStringLiteral("alert.fired"));
     EXPECT_EQ(event.value(QStringLiteral("trigger")).toObject().value(QStringLiteral("price")).toDouble(), 5001.25);
+}
+
+TEST_F(AlertWebhookTest, AnAnswerPastItsCapIsNotDownloadedAndStillCountsAsSent)
+{
+    HookReceiver receiver;
+    receiver.status = 200;
+    receiver.bodyPiece = QByteArray(kAnswerReplyCap + 1, 'x');
+    switchOn(receiver.url());
+    const int64_t sent = webhook.sent();
+    const int64_t failed = webhook.failed();
+    QElapsedTimer clock;
+    clock.start();
+
+    webhook.notifyAlertFired(priceAlert(5000), 5001);
+
+    ASSERT_TRUE(testing_support::spinUntil([&] { return webhook.sent() + webhook.failed() > sent + failed; }));
+    EXPECT_LT(clock.elapsed(), AlertWebhook::kPostTimeoutMs) << "cut at the cap, not waited out";
+    EXPECT_EQ(webhook.sent(), sent + 1);
+    EXPECT_EQ(webhook.failed(), failed);
+    EXPECT_EQ(webhook.inFlight(), 0);
 }
 
 TEST_F(AlertWebhookTest, ASilentReceiverIsAbandonedAfterTwoSecondsAsFailed)

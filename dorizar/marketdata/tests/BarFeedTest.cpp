@@ -3,6 +3,7 @@
 
 #include "engine/EngineHandle.h"
 #include "marketdata/BarFeed.h"
+#include "services/ReplyBodyCap.h"
 #include "ui/Fnv1a64.h"
 
 #include "BackendStandin.h"
@@ -285,6 +286,9 @@ TEST_F(BarFeedTest, ThreeFailuresInARowCoolTheSymbolDownForFiveMinutes)
         {"top level array", replyWithBody("[1,2]"), "bad json"},
         {"number out of range", replyWithBody(R"({"ohlc":[{"time":1,"close":1e400}]})"), "bad json"},
         {"empty ohlc", replyWithBody(historyBody({})), "no bars (skipped empty ingest)"},
+        {"bars past the reply cap", replyWithBody(historyBody(QJsonArray{QJsonObject{{"time", 1}, {"close", 2}}})
+                                                  + QByteArray(kDocumentReplyCap, ' ')),
+         "reply larger than 64 MiB"},
         {"no ohlc", replyWithBody(R"({"bars":[{"time":1,"close":2}]})"), "no bars (skipped empty ingest)"},
         {"only unreadable bars",
          replyWithBody(historyBody({"x", 7, QJsonObject{{"time", 1}, {"close", 2}, {"volume", -1}}})),

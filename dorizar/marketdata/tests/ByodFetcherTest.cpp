@@ -2,6 +2,7 @@
 #include "services/tests/TestHttpServer.h"
 
 #include "marketdata/ByodFetcher.h"
+#include "services/ReplyBodyCap.h"
 
 #include <QDir>
 #include <QFile>
@@ -94,6 +95,8 @@ TEST_F(ByodFetcherTest, FailuresBecomeTheTagsNoteUntilThePanelMarksItOk)
         {"rate limited", replyWithBody("{}", 429), QStringLiteral("HTTP 429")},
         {"server error", replyWithBody("", 503), QStringLiteral("HTTP 503")},
         {"empty answer", replyWithBody(""), QStringLiteral("empty body")},
+        {"past its cap", replyWithBody(QByteArray("a,b\n") + QByteArray(kFeedReplyCap, ' ')),
+         QStringLiteral("reply larger than 32 MiB")},
     };
     int index = 0;
     for (const auto& c : cases) {
@@ -111,7 +114,7 @@ TEST_F(ByodFetcherTest, FailuresBecomeTheTagsNoteUntilThePanelMarksItOk)
         EXPECT_EQ(fetcher.staleNote(tag, 300'000), QString()) << c.name;
         EXPECT_EQ(fetcher.tagStatus(tag).lastOkMs, kByodNowMs) << c.name;
     }
-    EXPECT_EQ(server.requests().size(), 4) << "nothing is retried";
+    EXPECT_EQ(server.requests().size(), 5) << "nothing is retried";
 }
 
 TEST_F(ByodFetcherTest, UnreachableServiceCarriesTheNetworkText)

@@ -6,6 +6,7 @@
 #include "services/tests/TestHttpServer.h"
 
 #include "services/BackendAddress.h"
+#include "services/ReplyBodyCap.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -103,6 +104,7 @@ struct RetryCase {
     std::vector<int> expectedDelays;
     bool expectFetched;
     int expectedStatus;
+    const char* reason = nullptr; // the failure's text, when the case names one
 };
 
 std::vector<RetryCase> retryCases()
@@ -114,7 +116,10 @@ std::vector<RetryCase> retryCases()
         {"403 twice", {status(403), status(403)}, {3200}, false, 403},
         {"503 then 401 then 200", {status(503), status(401), status(200, "{}")}, {900, 3200}, true, 200},
         {"404 fails at once", {status(404, "no such panel")}, {}, false, 404},
-        {"200 with empty body", {status(200, "")}, {}, false, 200},
+        {"200 with empty body", {status(200, "")}, {}, false, 200, "empty body"},
+        // A refusal for size is no transient failure: not retried.
+        {"200 past the document cap", {status(200, QByteArray("{}") + QByteArray(kDocumentReplyCap, ' '))}, {}, false,
+         200, "reply larger than 64 MiB"},
     };
 }
 
@@ -145,6 +150,10 @@ void checkRetryCases(TestHttpServer& server, std::vector<int>& retryDelays,
         EXPECT_EQ(retryDelays, c.expectedDelays);
         EXPECT_EQ(server.requestsTo(path).size(), static_cast<qsizetype>(c.expectedDelays.size() + 1));
         EXPECT_EQ(fetcher.lastStatus(), c.expectedStatus);
+        if (c.reason) {
+            ASSERT_EQ(failed.count(), 1);
+            EXPECT_EQ(failed.at(0).at(0).toString(), QString::fromUtf8(c.reason));
+        }
     }
 }
 
@@ -189,7 +198,7 @@ TEST_F(PanelDataFetcherTest, OnTheNetworkThreadRetriesAndAnswersAreTheSame)
         Qt::DirectConnection);
     checkRetryCases(server, retryDelays, true, [this](PanelDataFetcher& f) { recordRetries(f); });
     QObject::disconnect(watch);
-    EXPECT_EQ(replies.load(), 15);
+    EXPECT_EQ(replies.load(), 16);
     EXPECT_EQ(repliesOffGuiThread.load(), replies.load());
 }
 

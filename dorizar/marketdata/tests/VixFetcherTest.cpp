@@ -5,6 +5,7 @@
 
 #include "engine/EngineHandle.h"
 #include "marketdata/VixFetcher.h"
+#include "services/ReplyBodyCap.h"
 #include "ui/Fnv1a64.h"
 
 #include <QJsonArray>
@@ -195,6 +196,10 @@ TEST_F(VixFetcherTest, UnusableAnswersChangeNothingAndEmitNothing)
         {"negative close", replyWithBody("", 500), replyWithBody(vixQuoteBody("-5"))},
         {"too few fields", replyWithBody("", 500), replyWithBody("h\n^VIX,2026-12-18,22:00:00,17,18,16\n")},
         {"empty body", replyWithBody("", 500), replyWithBody("")},
+        {"both past their cap",
+         replyWithBody(vixChartBody(QJsonObject{{"regularMarketPrice", 18.0}, {"previousClose", 17.0}}, {}, {})
+                       + QByteArray(kFeedReplyCap, ' ')),
+         replyWithBody(vixQuoteBody("17.5") + QByteArray(kFeedReplyCap, ' '))},
     };
     engine.ingestBars(fnv1a64(QStringLiteral("VIX")), {{1, 2, 2, 2, 2, 0, 0, 0}});
     for (const auto& c : cases) {

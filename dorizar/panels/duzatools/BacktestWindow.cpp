@@ -2,6 +2,7 @@
 
 #include "panels/duzatools/BacktestResultBus.h"
 #include "services/BackendAddress.h"
+#include "services/ReplyBodyCap.h"
 #include "ui/SkiaText.h"
 #include "ui/Translate.h"
 #include "ui/Typefaces.h"
@@ -78,6 +79,7 @@ struct RunnerAnswer {
     bool transportOk = false;
     int status = 0;
     QJsonObject object;
+    QString failure; // "HTTP 500", or the refusal of an answer too large
 };
 
 RunnerAnswer takeAnswer(QNetworkReply* reply)
@@ -85,8 +87,9 @@ RunnerAnswer takeAnswer(QNetworkReply* reply)
     reply->deleteLater();
     RunnerAnswer answer;
     answer.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    answer.transportOk = reply->error() == QNetworkReply::NoError && answer.status == 200;
-    answer.object = QJsonDocument::fromJson(reply->readAll()).object();
+    answer.transportOk = replyError(*reply) == QNetworkReply::NoError && answer.status == 200;
+    answer.object = QJsonDocument::fromJson(readCappedReply(*reply)).object();
+    answer.failure = replyTooLarge(*reply) ? replyTooLargeText(*reply) : QStringLiteral("HTTP %1").arg(answer.status);
     return answer;
 }
 
@@ -361,7 +364,9 @@ QNetworkReply* BacktestWindow::postBacktest(const QString& body)
     request.setRawHeader("Accept", "application/json");
     attachBearerToken(request, currentSessionToken());
     request.setTransferTimeout(kTransferTimeoutMs);
-    return network_->post(request, body.toUtf8());
+    QNetworkReply* reply = network_->post(request, body.toUtf8());
+    capReplyBody(reply, kDocumentReplyCap);
+    return reply;
 }
 
 bool BacktestWindow::scriptReady(const QString& script, const char* missingSlowLen)
@@ -408,8 +413,12 @@ void BacktestWindow::handleRunReply(QNetworkReply* reply)
     reply->deleteLater();
     runBusy = false;
     setControlsEnabled(true);
+    if (replyTooLarge(*reply)) {
+        showFailure(QStringLiteral("Backtest failed (%1).").arg(replyTooLargeText(*reply)));
+        return;
+    }
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    const QByteArray body = reply->readAll();
+    const QByteArray body = readCappedReply(*reply);
     if (reply->error() != QNetworkReply::NoError || status != 200) {
         const bool unavailable = status == 0 || status == 502 || status == 503;
         const QString fallback = unavailable ? QStringLiteral("Backtest runner unavailable \u2014 try again shortly.")
@@ -618,7 +627,7 @@ void BacktestWindow::handleSweepReply(QNetworkReply* reply, int index)
     bool scriptFailed = false;
     if (!answer.transportOk) {
         row.ok = false;
-        row.error = errorStringOr(answer.object, QStringLiteral("HTTP %1").arg(answer.status));
+        row.error = errorStringOr(answer.object, answer.failure);
     } else if (const QString error = firstScriptError(answer.object, QStringLiteral("script error"), &scriptFailed);
                scriptFailed) {
         row.ok = false;
@@ -780,7 +789,7 @@ void BacktestWindow::handleWalkForwardReply(QNetworkReply* reply, int fold, int 
     if (answer.transportOk)
         failure = firstScriptError(answer.object, QStringLiteral("script error"), &scriptFailed);
     else
-        failure = errorStringOr(answer.object, QStringLiteral("HTTP %1").arg(answer.status));
+        failure = errorStringOr(answer.object, answer.failure);
     const bool good = answer.transportOk && !scriptFailed;
     const int n = int(wfCandidates.size());
     if (candidate < n) {

@@ -142,7 +142,7 @@ QString indexesToDelimitedText(const QAbstractItemModel* model, QModelIndexList 
             cells.clear();
             row = index.row();
         }
-        cells.append(index.data(Qt::DisplayRole).toString());
+        cells.append(csvEscape(index.data(Qt::DisplayRole).toString(), u'\t'));
     }
     lines.append(cells.join(u'\t'));
     return lines.join(u'\n');

@@ -175,15 +175,14 @@ void NewsPanelWindow::onRowSelected(const QModelIndex& current, const QModelInde
     }
     const NewsItem& item = model->items()[size_t(row)];
     const UiPalette& colors = uiPalette();
-    // The colours go in first: a "%5" inside a headline or source is then text, not a slot.
-    const QString head = QStringLiteral("<b style='color:%5'>%1</b><br><span style='color:%6'>%2  -  %3  -  %4</span>"
+    // Every field is the backend's text: escaped, and filled in one pass, so a "%5" in a
+    // headline stays text.
+    const QString head = QStringLiteral("<b style='color:%1'>%2</b><br><span style='color:%3'>%4  -  %5  -  %6</span>"
                                         "<hr style='border:none; border-top:1px solid %7'>")
-                             .replace(QLatin1String("%5"), colors.textPrimary.name())
-                             .replace(QLatin1String("%6"), colors.textMuted.name())
-                             .replace(QLatin1String("%7"), colors.hairline.name())
-                             .arg(item.headline.toHtmlEscaped(),
-                                  toDisplayTime(item.time).toString(QStringLiteral("yyyy-MM-dd HH:mm")), item.source,
-                                  item.symbols.join(QStringLiteral(", ")));
+                             .arg(colors.textPrimary.name(), item.headline.toHtmlEscaped(), colors.textMuted.name(),
+                                  toDisplayTime(item.time).toString(QStringLiteral("yyyy-MM-dd HH:mm")),
+                                  item.source.toHtmlEscaped(), item.symbols.join(QStringLiteral(", ")).toHtmlEscaped(),
+                                  colors.hairline.name());
     const QString body =
         QStringLiteral("<p style='color:%2'>%1</p>").arg(item.summary.toHtmlEscaped(), colors.textSecondary.name());
     detail->setHtml(head + body);

@@ -3,6 +3,7 @@
 #include "charts/SessionTemplates.h"
 #include "marketdata/CryptoBackendSymbol.h"
 #include "marketdata/PanelDataFetcher.h"
+#include "services/BackendAddress.h"
 #include "ui/Translate.h"
 #include "ui/UiPalette.h"
 #include "ui/dense/DenseKit.h"
@@ -80,6 +81,13 @@ void WikiBuzzWindow::refresh()
     if (isFuturesSymbol(symbol_)) {
         hasData_ = false;
         statusText_ = QStringLiteral("EQUITY ONLY");
+        markContentDirty();
+        return;
+    }
+    // The symbol goes into the request's address: control bytes are refused, not encoded.
+    if (hasControlChar(symbol_)) {
+        hasData_ = false;
+        statusText_ = QStringLiteral("REFUSED - the symbol holds control characters");
         markContentDirty();
         return;
     }

@@ -3,6 +3,7 @@
 #include "marketdata/CryptoBackendSymbol.h"
 #include "marketdata/PanelDataFetcher.h"
 #include "marketdata/SymbolBus.h"
+#include "services/BackendAddress.h"
 #include "ui/PanelFont.h"
 #include "ui/Translate.h"
 #include "ui/UiPalette.h"
@@ -27,6 +28,7 @@ constexpr int kDarkPoolTimeoutMs = 9000;
 constexpr int kDarkPoolRefreshMs = 1800000;
 constexpr int kDarkPoolRowHeight = 17;
 constexpr char kDarkPoolLoading[] = "LOADING";
+constexpr char kDarkPoolSymbolRefused[] = "REFUSED - the symbol holds control characters";
 constexpr char kDarkPoolTitle[] = "Dark Pool Venues";
 constexpr char kDarkPoolAwaiting[] = "Awaiting the weekly ATS report…";
 constexpr char kDarkPoolEmptyFooter[] =
@@ -110,7 +112,15 @@ void DarkPoolWindow::setSymbol(const QString& symbol)
 
 void DarkPoolWindow::refresh()
 {
-    if (isVisible() && !symbol_.isEmpty())
+    if (symbol_.isEmpty())
+        return;
+    // The symbol goes into the request's address: control bytes are refused, not encoded.
+    if (hasControlChar(symbol_)) {
+        status_ = QString::fromLatin1(kDarkPoolSymbolRefused);
+        repaintContent();
+        return;
+    }
+    if (isVisible())
         fetcher_->fetch(QString::fromLatin1(kDarkPoolPath).arg(encodedQueryValue(symbol_)), kDarkPoolTimeoutMs);
 }
 

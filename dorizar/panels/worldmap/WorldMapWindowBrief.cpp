@@ -4,6 +4,7 @@
 
 #include "marketdata/DepthBook.h"
 #include "marketdata/SymbolBus.h"
+#include "marketdata/Symbols.h"
 #include "panels/worldmap/WorldExchanges.h"
 #include "ui/SkiaText.h"
 #include "ui/Translate.h"
@@ -134,9 +135,10 @@ void WorldMapWindow::deriveSignals()
     for (const WorldMarketQuote& quote : worldMarkets) {
         if (quote.category != QLatin1String("EQUITY") || std::fabs(quote.change) < kSignalIndexMove)
             continue;
+        // The backend's symbol: a card only names one a typed symbol could be.
         pushSignal(QStringLiteral("ix:%1").arg(quote.symbol),
                    QStringLiteral("%1 %2%").arg(quote.symbol, signedFixed(quote.change * 100.0, 1)),
-                   QStringLiteral("equity index move"), quote.symbol,
+                   QStringLiteral("equity index move"), isPublishableSymbol(quote.symbol) ? quote.symbol : QString(),
                    quote.change >= 0.0 ? kSignalBlue : kSignalRed);
     }
     if (haveRates && std::isfinite(us10y5dChangeBps) && std::fabs(us10y5dChangeBps) >= kSignalYieldBps) {

@@ -5,6 +5,7 @@
 
 #include "marketdata/DepthBook.h"
 #include "marketdata/SymbolBus.h"
+#include "marketdata/Symbols.h"
 #include "panels/worldmap/WorldExchanges.h"
 #include "ui/Translate.h"
 #include "ui/UiPalette.h"
@@ -70,7 +71,8 @@ QString vesselDetail(const VesselMarker& vessel)
 
 bool WorldMapWindow::loadSymbol(const QString& symbol)
 {
-    if (symbolBus == nullptr || symbol.isEmpty())
+    // Every symbol the map loads is outside text: it passes the rules a typed one does.
+    if (symbolBus == nullptr || !isPublishableSymbol(symbol))
         return false;
     // An armed ladder follows the bus and would stay armed on the new instrument.
     if (symbolLoadRefused && symbolLoadRefused()) {

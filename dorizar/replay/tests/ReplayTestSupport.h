@@ -100,7 +100,7 @@ inline QByteArray replayTapeDocument(qint64 fromMs, qint64 toMs, const QList<Rep
 inline standin::HttpReply replayOversizedReply(const QJsonObject& object)
 {
     standin::HttpReply reply = standin::HttpReply::json(200, object);
-    reply.body.append(QByteArray(kReplyBodyCapBytes + 1 - reply.body.size(), ' '));
+    reply.body.append(QByteArray(kTapeReplyCap + 1 - reply.body.size(), ' '));
     return reply;
 }
 

@@ -3,6 +3,7 @@
 #include "LogTestSupport.h"
 #include "ScopedSettingsStore.h"
 #include "services/Logger.h"
+#include "services/ReplyBodyCap.h"
 #include "services/SessionToken.h"
 
 #include "TestHttpServer.h"
@@ -300,6 +301,20 @@ TEST_F(UsageReportTest, LaunchPingReportsThePreviousPhaseWithoutToken)
     EXPECT_LE(body.value(QStringLiteral("os")).toString().size(), 80);
     EXPECT_TRUE(body.value(QStringLiteral("kernel")).toString().startsWith(QSysInfo::kernelType() + QLatin1Char(' ')));
     EXPECT_EQ(bodyOf(1).value(QStringLiteral("prev_phase")).toString(), QStringLiteral("shell"));
+}
+
+TEST_F(UsageReportTest, ALaunchPingAnsweredPastItsCapIsDeliveredWithoutItsBody)
+{
+    // The answer announces more than it sends, then keeps the line open a minute.
+    test::HttpReply endless{200, {}, QByteArray(2 * kAnswerReplyCap, 'x'), 0};
+    endless.pauseAfter = kAnswerReplyCap + 1;
+    endless.pauseMs = 60000;
+    server.script(kActivationPath, {endless});
+
+    sendLaunchPing();
+
+    ASSERT_TRUE(server.waitForRequests(1));
+    EXPECT_TRUE(logHas("launch ping delivered (previous launch reached: n/a)"));
 }
 
 TEST_F(UsageReportTest, UndeliveredLaunchPingIsLogged)

@@ -4,6 +4,7 @@
 #include "services/BugReportDialog.h"
 #include "services/CrashLogger.h"
 #include "services/Logger.h"
+#include "services/ReplyBodyCap.h"
 
 #include "StandinBackend.h"
 
@@ -393,6 +394,34 @@ TEST_F(BugReportDialogTest, ServerErrorKeepsTheDialogOpenAndTheAttachmentsPendin
     EXPECT_EQ(bugInfoMessages()[1].title, QStringLiteral("Report Sent"));
     EXPECT_EQ(bugReports().size(), 1);
     EXPECT_EQ(bugReports().first().body.value(QStringLiteral("userEmail")).toString(), QString());
+}
+
+TEST_F(BugReportDialogTest, AnAnswerPastItsCapIsCutAndCountsByItsStatus)
+{
+    struct Case {
+        const char* name;
+        int status;
+        const char* title;
+    };
+    const Case cases[] = {{"accepted", 200, "Report Sent"}, {"refused", 500, "Couldn't Send"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        bugInfoMessages().clear();
+        // A body past the cap that then breaks off: the cap ends it first.
+        standin::HttpReply answer = standin::HttpReply::json(c.status, QJsonObject{});
+        answer.body.append(QByteArray(2 * kAnswerReplyCap, ' '));
+        answer.cutAfterBytes = int(kAnswerReplyCap + 256 * 1024);
+        backend_.standin.queueReply(QLatin1String(kBugReportPath), answer);
+        BugReportDialog dialog(kit(), nullptr);
+        ASSERT_TRUE(waitForLogTail(dialog));
+        dialog.descriptionBox()->setPlainText(QStringLiteral("Order ticket vanished"));
+        dialog.show();
+
+        QTest::mouseClick(dialog.sendButton(), Qt::LeftButton);
+        ASSERT_TRUE(waitForMessages(1));
+
+        EXPECT_EQ(bugInfoMessages().first().title, QString::fromUtf8(c.title));
+    }
 }
 
 TEST_F(BugReportDialogTest, ClosingWhileSendingAbandonsTheRequestSilently)

@@ -2,6 +2,7 @@
 #include "services/BackendAddress.h"
 #include "services/CrashLogger.h"
 #include "services/CrashUploader.h"
+#include "services/ReplyBodyCap.h"
 
 #include "StandinBackend.h"
 
@@ -443,6 +444,24 @@ TEST_F(CrashUploadPassTest, ConsentedReportNotAcceptedIsSentAgainWithoutAsking)
     }
     // 204, then 500, then the stand-in's own 200.
     EXPECT_TRUE(auth_test::waitUntil([&] { return !exists(logName(1)); }));
+}
+
+TEST_F(CrashUploadPassTest, AnAcceptanceWhoseAnswerRunsPastItsCapStillDeletesTheReport)
+{
+    setCrashUploadEnabled(true);
+    writeValidLogs(1);
+    // A 200 whose body outgrows the cap, then breaks off: the cap ends it first.
+    standin::HttpReply accepted = standin::HttpReply::json(200, QJsonObject{});
+    accepted.body.append(QByteArray(2 * kAnswerReplyCap, ' '));
+    accepted.cutAfterBytes = int(kAnswerReplyCap + 256 * 1024);
+    backend_.standin.queueReply(QLatin1String(kCrashUploadPath), accepted);
+    CrashUploader uploader(QStringLiteral("1.0"), nullptr);
+
+    runPass(uploader, [](QDialog& dialog) { dialog.reject(); });
+
+    ASSERT_TRUE(auth_test::waitUntil([&] { return backend_.requestCount(kCrashUploadPath) == 1; }));
+    ASSERT_TRUE(auth_test::waitUntil([&] { return requestsInFlight(uploader) == 0; }));
+    EXPECT_FALSE(exists(logName(1))) << "the backend took it";
 }
 
 TEST_F(CrashUploadPassTest, HarnessRunLeavesTheCrashFolderAlone)

@@ -208,10 +208,42 @@ TEST_F(LoggerTest, FileAndRingBothGetTheRedactedSingleLineText)
     const std::vector<std::string> lines = readFileLines(logFilePath());
     ASSERT_EQ(lines.size(), 3u);
     EXPECT_EQ(lines[1], stamped("INFO ", "connect password=<redacted:16>"));
-    EXPECT_EQ(lines[2], stamped("WARN ", "one two"));
+    EXPECT_EQ(lines[2], stamped("WARN ", "one\\ntwo"));
     const std::string ring = renderLogRing().text;
     EXPECT_NE(ring.find(" connect password=<redacted:16>\n"), std::string::npos) << ring;
     EXPECT_EQ(ring.find("plover7quagmires"), std::string::npos) << ring;
+}
+
+TEST_F(LoggerTest, ControlCharactersOfAFieldAreEscapedSoNoFieldForgesALine)
+{
+    struct Case {
+        const char* name;
+        std::string field;
+        const char* written;
+    };
+    const Case cases[] = {
+        {"a line feed and a forged head", "k\n2026-03-05T09:07:02.045 ERROR forged", "k\\n2026-03-05T09:07:02.045 ERROR forged"},
+        {"a carriage return", "k\rforged", "k\\rforged"},
+        {"a tab and an escape", "k\t\x1b[2J", "k\\t\\x1b[2J"},
+        {"a delete", "k\x7f", "k\\x7f"},
+        {"a next-line character", "k\xc2\x85" "forged", "k\\u0085forged"},
+        {"a line separator", "k\xe2\x80\xa8" "forged", "k\\u2028forged"},
+        {"plain text and other non-ASCII", "kéy \xe2\x80\x94 ok", "kéy \xe2\x80\x94 ok"},
+    };
+    initLogging();
+    for (const Case& c : cases)
+        logFormat(LogLevel::Warn, "refused [{}]", c.field);
+    flushLogging();
+
+    const std::vector<std::string> lines = readFileLines(logFilePath());
+    ASSERT_EQ(lines.size(), std::size(cases) + 1) << "one line per message";
+    const std::string ring = renderLogRing().text;
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(cases[i].name);
+        const std::string text = std::string("refused [") + cases[i].written + "]";
+        EXPECT_EQ(lines[i + 1], stamped("WARN ", text));
+        EXPECT_NE(ring.find(" " + text + "\n"), std::string::npos) << ring;
+    }
 }
 
 TEST_F(LoggerTest, RotatesOnlyWhenTheLineWouldPassTenMebibytes)

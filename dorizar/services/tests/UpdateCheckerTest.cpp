@@ -1,4 +1,5 @@
 #include "AuthTestSupport.h"
+#include "services/ReplyBodyCap.h"
 #include "services/UpdateChecker.h"
 #include "services/UpdateSignature.h"
 #include "services/UpdateTemp.h"
@@ -385,6 +386,9 @@ TEST_F(UpdateFlowTest, CheckAnswersFollowTheManifestAndSilence)
         {"no version", auth_test::httpReply(200, R"({"url":"u"})"), false, nullptr, false,
          "Update manifest missing version.", ""},
         {"server error", auth_test::httpReply(500, "down"), false, nullptr, false, "", "update check failed: "},
+        {"newer, past the manifest's cap",
+         auth_test::httpReply(200, R"({"version":"1.10.242","url":"u","sha256":"x"})" + QByteArray(kAnswerReplyCap, ' ')),
+         false, nullptr, false, "reply larger than 4 MiB", "update check failed: reply larger than 4 MiB"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -299,7 +299,7 @@ TEST(ModelToDelimitedText, QuotesAndNeutralisesCsvFieldsOnly)
         {"comma", "a,b", u',', "\"a,b\""},
         {"quote", "say \"hi\"", u',', "\"say \"\"hi\"\"\""},
         {"formula with comma", "=A1,B1", u',', "\"'=A1,B1\""},
-        {"tab separated left alone", "=1+2", u'\t', "=1+2"},
+        {"tab separated guarded too", "=1+2", u'\t', "'=1+2"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

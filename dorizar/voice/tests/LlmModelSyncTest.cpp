@@ -225,6 +225,7 @@ TEST_F(LlmModelSyncTest, AManifestNameThatIsNotAPlainModelFileIsNeverFetched)
         {"a path", "sub/assistant.gguf", true},
         {"a backslash path", "sub\\assistant.gguf", true},
         {"a blank in the name", "my model.gguf", true},
+        {"a line feed after the extension", "assistant.gguf\n", true},
         {"no name", "", true},
         {"no digest", "assistant-2.gguf", false},
     };

@@ -122,6 +122,7 @@ TEST(VoicePackNames, ClipNamesAndCoverage)
     EXPECT_FALSE(voicepacks::isPackClipName(QStringLiteral("de"), QStringLiteral("de_../x.mp3")));
     EXPECT_FALSE(voicepacks::isPackClipName(QStringLiteral("de"), QStringLiteral("de_x.wav")));
     EXPECT_FALSE(voicepacks::isPackClipName(QStringLiteral("de"), QStringLiteral("fr_x.mp3")));
+    EXPECT_FALSE(voicepacks::isPackClipName(QStringLiteral("de"), QStringLiteral("de_x.mp3\n"))) << "anchored at the very end";
     EXPECT_TRUE(voicepacks::isLanguageCovered(QStringLiteral("en")));
     EXPECT_TRUE(voicepacks::isLanguageCovered(QStringLiteral("xx")));
 }

@@ -126,7 +126,7 @@ TEST_F(NewsPanelWindowTest, EmptyModelShowsTheAwaitingBlockBeforeAndAfterRefresh
     EXPECT_EQ(panel.tableView()->model()->rowCount(), 0);
 }
 
-TEST_F(NewsPanelWindowTest, DetailShowsTheHeadlineLiterallyAndSourceAndSymbolsAsMarkup)
+TEST_F(NewsPanelWindowTest, DetailShowsTheHeadlineSourceSymbolsAndSummaryLiterally)
 {
     NewsPanelWindow panel;
     NewsItem item = newsTestItem(QStringLiteral("<b>Fed</b> holds at %5 and %1"), 2, {"ES", "<i>NQ</i>"});
@@ -137,10 +137,11 @@ TEST_F(NewsPanelWindowTest, DetailShowsTheHeadlineLiterallyAndSourceAndSymbolsAs
 
     // 15:30 UTC is 10:30 on the exchange clock in March before daylight time; the rule
     // under the head reads as an empty line, and the markup folds the double blanks.
-    EXPECT_EQ(detailText(panel).toStdString(), "<b>Fed</b> holds at %5 and %1\n2026-03-02 10:30 - Wire - ES, NQ\n\n"
-                                               "Rates <unchanged> for now");
+    EXPECT_EQ(detailText(panel).toStdString(),
+              "<b>Fed</b> holds at %5 and %1\n2026-03-02 10:30 - <i>Wire</i> - ES, <i>NQ</i>\n\n"
+              "Rates <unchanged> for now");
     const QString html = panel.detailPane()->toHtml();
-    EXPECT_TRUE(html.contains(QStringLiteral("font-style:italic"))) << html.toStdString();
+    EXPECT_FALSE(html.contains(QStringLiteral("font-style:italic"))) << html.toStdString();
     EXPECT_TRUE(html.contains(QStringLiteral("#f0f0f0"))) << html.toStdString();
 
     panel.tableView()->clearSelection();

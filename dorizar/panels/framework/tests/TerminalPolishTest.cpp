@@ -99,7 +99,12 @@ TEST(CsvEscape, QuotesOnlyWhatACommaSeparatedReaderWouldSplit)
         {"leading tab before a number shown", "\t5", u',', "'\t5"},
         {"tab leaves comma", "GC, spot", u'\t', "GC, spot"},
         {"tab leaves quotes", "he said \"buy\"", u'\t', "he said \"buy\""},
-        {"tab leaves formula", "=1+2", u'\t', "=1+2"},
+        {"tab guards a formula", "=1+2", u'\t', "'=1+2"},
+        {"tab guards a leading tab and quotes it", "\t=1+2", u'\t', "\"'\t=1+2\""},
+        {"tab quotes a field its separator would split", "x\t=HYPERLINK(1)", u'\t', "\"x\t=HYPERLINK(1)\""},
+        {"tab quotes a line break, doubling quotes", "say \"hi\"\n=1", u'\t', "\"say \"\"hi\"\"\n=1\""},
+        {"tab keeps a number", "-20", u'\t', "-20"},
+        {"semicolon guards a formula", "@SUM(A1)", u';', "'@SUM(A1)"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -121,10 +126,10 @@ TEST_F(TerminalPolishTest, WholeTableTextSkipsHiddenColumnsAndEscapesPerSeparato
         bool withHeader;
         const char* expected;
     } cases[] = {
-        {"tab with header", u'\t', true, "Sym\tP&L\nES\t+140.50\nGC, spot\t\nsay \"hi\"\tmulti\nline"},
+        {"tab with header", u'\t', true, "Sym\tP&L\nES\t+140.50\nGC, spot\t\nsay \"hi\"\t\"multi\nline\""},
         {"comma with header", u',', true,
          "Sym,P&L\nES,+140.50\n\"GC, spot\",\n\"say \"\"hi\"\"\",\"multi\nline\""},
-        {"tab without header", u'\t', false, "ES\t+140.50\nGC, spot\t\nsay \"hi\"\tmulti\nline"},
+        {"tab without header", u'\t', false, "ES\t+140.50\nGC, spot\t\nsay \"hi\"\t\"multi\nline\""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -180,7 +185,8 @@ TEST_F(TerminalPolishTest, NumbersAreCopiedAsTheModelHoldsThemWhateverTheLocale)
 
 TEST_F(TerminalPolishTest, SelectionCopiesSelectedVisibleCellsOrElseTheCurrentRow)
 {
-    auto model = stringModel({"Sym", "Secret", "P&L"}, {{"ES", "a", "+140.50"}, {"NQ", "b", "-20"}, {"CL", "c", ""}});
+    auto model = stringModel({"Sym", "Secret", "P&L"},
+                             {{"ES", "a", "+140.50"}, {"NQ", "b", "-20"}, {"CL", "c", ""}, {"=cmd|' /C calc'!A0", "d", "x\ty"}});
     QTableView view;
     view.setModel(model.get());
     view.setColumnHidden(1, true);
@@ -197,6 +203,7 @@ TEST_F(TerminalPolishTest, SelectionCopiesSelectedVisibleCellsOrElseTheCurrentRo
         {"only hidden cells: current row", {{0, 1}}, 1, "NQ\t-20"},
         {"nothing selected: current row with its empty cell", {}, 2, "CL\t"},
         {"nothing selected and no current index", {}, -1, ""},
+        {"a formula and a split cell guarded", {{3, 0}, {3, 2}}, -1, "'=cmd|' /C calc'!A0\t\"x\ty\""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

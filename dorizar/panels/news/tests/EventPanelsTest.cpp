@@ -255,6 +255,10 @@ TEST_F(EventPanelsTest, WikiBuzzSymbolsFuturesErrorsAndGrades)
     EXPECT_TRUE(targets(QStringLiteral("/api/panels/wiki-buzz")).isEmpty()) << "futures send no request";
     EXPECT_TRUE(paintOf(buzz, {320, 220}).has(QStringLiteral("Equity symbol required — ESM5 is a future")));
 
+    buzz.setSymbol(QStringLiteral("ms\nft"));
+    EXPECT_EQ(buzz.statusText(), QStringLiteral("REFUSED - the symbol holds control characters"));
+    EXPECT_TRUE(targets(QStringLiteral("/api/panels/wiki-buzz")).isEmpty()) << "a control byte is refused, not encoded";
+
     buzz.setSymbol(QStringLiteral("msft"));
     EXPECT_EQ(buzz.statusText(), QStringLiteral("Loading MSFT..."));
     buzz.onFetched(R"({"error":"no article for MSFT"})");

@@ -92,6 +92,21 @@ TEST_F(DarkPoolWindowTest, AsksForItsSymbolOnlyWhileShown)
               QByteArray("/api/panels/dark-pool?symbol=BRK.B"));
 }
 
+TEST_F(DarkPoolWindowTest, ASymbolWithAControlByteIsRefusedNotAsked)
+{
+    DarkPoolWindow panel(nullptr, nullptr);
+    panel.resize(700, 300);
+    panel.show();
+    for (const QString& symbol : {QStringLiteral("MS\nFT"), QStringLiteral("MS\u007fFT"), QStringLiteral("M\tS")}) {
+        SCOPED_TRACE(symbol.toStdString());
+        panel.setSymbol(symbol);
+        EXPECT_EQ(panel.status(), QStringLiteral("REFUSED - the symbol holds control characters"));
+    }
+    answer(panel, standin::HttpReply::json(200, weekAnswer()), QStringLiteral("MSFT"));
+    EXPECT_EQ(requestCount(kDarkPoolRoute), 1) << "only the plain symbol was asked";
+    EXPECT_EQ(backend->recorder().requests(kDarkPoolRoute).first().target, QByteArray("/api/panels/dark-pool?symbol=MSFT"));
+}
+
 TEST_F(DarkPoolWindowTest, PaintsVenuesBlocksAndChanges)
 {
     DarkPoolWindow panel(nullptr, nullptr);

@@ -146,6 +146,20 @@ TEST_F(WorldMapInputTest, AnArmedLadderRefusesTheLoadWithAStatusLine)
     EXPECT_EQ(bus.symbol(), QLatin1String("EWG"));
 }
 
+TEST_F(WorldMapInputTest, ASymbolNoTypedOneCouldBeIsNotLoaded)
+{
+    SymbolBus bus;
+    bus.setSymbol(QStringLiteral("ES"));
+    auto map = mapOnBus(bus);
+    QSignalSpy changes(&bus, &SymbolBus::symbolChanged);
+    for (const QString& symbol : {QStringLiteral("EWG\nNQ"), QStringLiteral("EW G"), QString(16, u'X'), QString()}) {
+        SCOPED_TRACE(symbol.toStdString());
+        EXPECT_FALSE(map->loadSymbol(symbol));
+    }
+    EXPECT_EQ(bus.symbol(), QLatin1String("ES"));
+    EXPECT_EQ(changes.count(), 0);
+}
+
 TEST_F(WorldMapInputTest, FineWheelDeltasAddUpToWholeSteps)
 {
     auto map = makeMap(1000, 700);

@@ -155,6 +155,30 @@ TEST_F(WorldMapMarketsTest, SignalsFireOncePerKeyAndKeepTheFiveNewest)
     EXPECT_EQ(map->mapSignals.back().text, QLatin1String("M6.0 earthquake")) << "alerts off derive nothing";
 }
 
+TEST_F(WorldMapMarketsTest, AnIndexSignalNamesOnlyASymbolATypedOneCouldBe)
+{
+    struct Case {
+        const char* name;
+        const char* symbol;
+        const char* ticker;
+    };
+    const Case cases[] = {
+        {"plain", "DAX", "DAX"},
+        {"a line feed inside", "DAX\\nES", ""},
+        {"a blank inside", "DAX ES", ""},
+        {"longer than fifteen", "ABCDEFGHIJKLMNOP", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto map = makeMap();
+        map->parseWorldMarkets(QStringLiteral(R"({"indices": [{"symbol": "%1", "category": "EQUITY", "last_price": 103, "change": 3}]})")
+                                   .arg(QLatin1String(c.symbol))
+                                   .toUtf8());
+        ASSERT_EQ(map->mapSignals.size(), 1u) << "the move is still told";
+        EXPECT_EQ(map->mapSignals[0].ticker, QLatin1String(c.ticker));
+    }
+}
+
 TEST_F(WorldMapMarketsTest, FiredKeysExpireAtTheNextTradingDay)
 {
     struct Case {

@@ -1,0 +1,40 @@
+# scripts/check-reply-reads over a small tree: the capped reader, tests and reads of files
+# pass; a reply read anywhere else in product code fails, named by file and line.
+#   cmake -DVELTRANE_SOURCE=<clone> -DWORK=<scratch folder> -P ReplyReadsCheckTest.cmake
+cmake_minimum_required(VERSION 3.25)
+include(${CMAKE_CURRENT_LIST_DIR}/ScriptChecks.cmake)
+
+file(REMOVE_RECURSE ${WORK})
+file(WRITE ${WORK}/dorizar/services/ReplyBodyCap.cpp "QByteArray readCappedReply(QNetworkReply& reply)\n{\n    return reply.readAll();\n}\n")
+file(WRITE ${WORK}/dorizar/marketdata/Clean.cpp
+  "const QByteArray body = readCappedReply(*reply);\nconst QByteArray fixture = file.readAll();\nsocket->read(4);\n"
+  "QFile answer(path);\nanswer.readAll();\n")
+file(WRITE ${WORK}/dorizar/marketdata/tests/CleanTest.cpp "EXPECT_EQ(reply->readAll(), \"x\");\n")
+
+# check(<status out> <output out>): runs the check over the scratch tree.
+function(check status_out output_out)
+  execute_process(COMMAND bash ${VELTRANE_SOURCE}/scripts/check-reply-reads ${WORK}
+    RESULT_VARIABLE status OUTPUT_VARIABLE output ERROR_VARIABLE errors)
+  set(${status_out} ${status} PARENT_SCOPE)
+  set(${output_out} "${output}" PARENT_SCOPE)
+endfunction()
+
+check(status output)
+set(nothing "")
+expect("the reader, a test and reads of files and sockets pass" status EQUAL 0 AND output STREQUAL nothing)
+
+file(WRITE ${WORK}/dorizar/marketdata/Planted.cpp
+  "void onFinished()\n{\n    const QByteArray body = reply->readAll();\n"
+  "    qobject_cast<QNetworkReply*>(sender())->read(64);\n    feedReply_.peek(8);\n}\n"
+  "void onAnswer(QNetworkReply* const answer)\n{\n    answer->readAll();\n}\n")
+check(status output)
+set(expected "dorizar/marketdata/Planted.cpp:3: reads a network reply outside the capped reader\n"
+  "dorizar/marketdata/Planted.cpp:4: reads a network reply outside the capped reader\n"
+  "dorizar/marketdata/Planted.cpp:5: reads a network reply outside the capped reader\n"
+  "dorizar/marketdata/Planted.cpp:9: reads a network reply outside the capped reader\n")
+string(JOIN "" expected ${expected})
+expect("a planted reply read fails, by name, cast or declaration, each named by file and line" status EQUAL 1 AND output STREQUAL expected)
+
+if(failures)
+  message(FATAL_ERROR "${failures} check(s) failed")
+endif()
