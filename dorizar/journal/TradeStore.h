@@ -21,6 +21,7 @@
 #include <QTimer>
 
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -195,6 +196,13 @@ public:
     // Runs once per account: trips opened after start are never touched. The number dropped.
     int dropRestoredTripsNotHeld(const QString& account, const QHash<QString, int>& heldQty);
 
+    // Runs `done` here once every fill booked before the call is on disk (committed, or
+    // held in the recovery file) and announced; at once when nothing waits. Nothing
+    // waits for the disk on this thread.
+    void whenBooked(std::function<void()> done);
+    // Announcements of booked fills waiting for their writes (tests, the self-test).
+    int32_t unannouncedCount() const { return int32_t(announcements_.size()); }
+
     int32_t pendingCloseCount() const { return int32_t(heldCloses_.size()); }
     // Returns once every checkpoint and close queued for the writer is committed or
     // refused and its result delivered here (ids of refused closes changed, held closes
@@ -327,6 +335,26 @@ private:
     // thread's connection would have it wait on this thread.
     bool writerTakesWrites() const;
     void deliverWriterResults();
+    // What the store tells its listeners of a booked fill: said only once the writes
+    // posted before it are settled, so nothing is announced that a kill could take back.
+    struct Announcement {
+        enum class Kind : uint8_t { Opened, Updated, Closed, Booked };
+        Kind kind = Kind::Updated;
+        uint64_t afterJob = 0; // the writer's posted jobs when it was made
+        int64_t id = 0;        // the trip's; a close's row id
+        int64_t provisionalId = 0; // a close: the id of its trip while it was open
+        int64_t closeMs = 0;
+        QString entryJson;
+        bool entryMissing = false;
+        std::function<void()> booked;
+    };
+    // Said at once when nothing waits before it, else queued behind what does.
+    void announce(Announcement&& announcement);
+    void announceTrip(Announcement::Kind kind, int64_t id);
+    // Says, in order, every queued announcement whose writes are settled.
+    void announceSettled();
+    void say(Announcement& announcement);
+    bool settled(uint64_t afterJob) const;
     void applyCloseResult(TradeStoreWriter::CloseResult& result);
     // The closed trade of that id, found by its close time.
     JournalTrade* closedTradeAt(int64_t id, int64_t closeMs);
@@ -433,6 +461,10 @@ private:
     std::unique_ptr<TradeStoreWriter> writer_;
     int64_t nextRowId_ = 1;
     bool deliveringResults_ = false;
+    std::deque<Announcement> announcements_;
+    uint64_t writerSettled_ = 0;
+    // Row ids of queued closes the writer refused, and the ids they are held under.
+    QHash<int64_t, int64_t> refusedRowIds_;
     QString tripKeyBuffer_;
     // Every trip key booked this run, once: a trip opened again under a key shares its text.
     QSet<QString> tripKeys_;
