@@ -9,6 +9,8 @@
 #include "TestNumbers.h"
 
 #include <QSignalSpy>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QUuid>
 
 #include <gtest/gtest.h>
@@ -24,6 +26,25 @@ namespace {
 
 using testing_support::journalApp;
 using testing_support::journalTestStore;
+
+// Whether journal.db holds a committed row of that id, as a connection of its own reads it:
+// never waits for the store's writer.
+bool committedRowExists(int64_t id)
+{
+    const QString name = QStringLiteral("trips-test-reader");
+    bool found = false;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        db.setDatabaseName(JournalDb::instance().path());
+        QSqlQuery query(db);
+        if (db.open() && query.prepare(QStringLiteral("SELECT 1 FROM trades WHERE id = ?"))) {
+            query.addBindValue(qint64(id));
+            found = query.exec() && query.next();
+        }
+    }
+    QSqlDatabase::removeDatabase(name);
+    return found;
+}
 
 // Cases name only the fields they change; the rest keep the defaults below.
 #pragma GCC diagnostic ignored "-Wmissing-field-initializers"
@@ -140,8 +161,7 @@ TEST_F(TradeStoreTripsTest, AClosedTripIsWrittenAndAnnouncedUnderItsRowId)
         store, &TradeStore::tradeIdChanged, [&](qint64 oldId, qint64 newId) { events.append({oldId, newId}); });
     const QMetaObject::Connection onClosed = QObject::connect(store, &TradeStore::tradeClosed, [&](qint64 id) {
         events.append({0, id});
-        const QList<JournalTrade> rows = JournalDb::instance().loadTrades();
-        storedAtClose = std::any_of(rows.cbegin(), rows.cend(), [id](const JournalTrade& t) { return t.id == id; });
+        storedAtClose = committedRowExists(id);
     });
     QSignalSpy opened(store, &TradeStore::tradeOpened);
     store->setPlannedStopTarget(QStringLiteral("ES"), 98.0, kNaN, QStringLiteral("PAPER"), QString());
