@@ -8,6 +8,7 @@
 #include "audio/SoundEngine.h"
 #include "charts/ChartCanvasV3.h"
 #include "dom/DomV2Window.h"
+#include "fix/FixSession.h"
 #include "journal/TradeStore.h"
 #include "marketdata/DepthBook.h"
 #include "marketdata/Symbols.h"
@@ -31,6 +32,7 @@
 
 #include <QDateTime>
 #include <QLocale>
+#include <QPointer>
 #include <QSystemTrayIcon>
 
 #include <cmath>
@@ -88,6 +90,23 @@ void showFillStatus(MainShellWindow& shell, const char* pattern, const QString& 
                kFillStatusMs);
 }
 
+// The desktop's notification of a fill while the terminal is in the background; after its
+// first failure the rest of the run uses the tray.
+void notifyBackgroundFill(MainShellWindow* shell, const QString& bookName, const QString& body)
+{
+    const bool paperTitle = bookName == QLatin1String("PAPER") && !hideTradeModeLabels();
+    const QString title = paperTitle ? QStringLiteral("Paper fill") : QStringLiteral("Fill");
+    const QPointer<MainShellWindow> self(shell);
+    const auto balloon = [self, title, body] {
+        if (!self)
+            return;
+        self->orderState->fillNotificationFailed = true;
+        showTrayBalloon(self, title, body, QSystemTrayIcon::Information, kFillBalloonMs);
+    };
+    if (shell->orderState->fillNotificationFailed || !WinShell::instance().notify(title, body, kNotificationUrgency, balloon))
+        balloon();
+}
+
 } // namespace
 
 void MainShellWindow::showFillToast(const QString& symbol, bool buy, int qty, double price,
@@ -108,43 +127,46 @@ void MainShellWindow::showFillToast(const QString& symbol, bool buy, int qty, do
 
     const FillCommission fee = fillCommissionFromSettings(symbol, qty, overrideOn, commissionOverride);
     // The fill time comes from the depth clock, which tests pin. The journal refuses a key it holds.
-    TradeStore::instance().recordFill(symbol, side, qty, price, fee.amount, orderId, intentPrice, bookName,
-                                      depthClockMs(), QString(), fillKey, int(fee.source), QString());
-    // The journal writes on its own thread: a live fill is committed there before the live
-    // book and the FIX session's inbound mark say it was booked, or a kill between them
-    // would leave a resend refused as booked and the fill in no journal.
-    if (!paperBook)
-        TradeStore::instance().flushWrites();
-
-    const bool background = orderState->inBackgroundProbe ? orderState->inBackgroundProbe() : WinShell::instance().isInBackground(this);
-    if (background) {
-        const bool paperTitle = bookName == QLatin1String("PAPER") && !hideTradeModeLabels();
-        const QString title = paperTitle ? QStringLiteral("Paper fill") : QStringLiteral("Fill");
-        const QString body = fillBody(side, qty, symbol, price);
-        // After the first failure of the desktop's notifications the rest of the run uses the tray.
-        const QPointer<MainShellWindow> self(this);
-        const auto balloon = [self, title, body] {
-            if (!self)
-                return;
-            self->orderState->fillNotificationFailed = true;
-            showTrayBalloon(self, title, body, QSystemTrayIcon::Information, kFillBalloonMs);
-        };
-        if (orderState->fillNotificationFailed || !WinShell::instance().notify(title, body, kNotificationUrgency, balloon))
-            balloon();
-    }
-
-    if (paperBook)
-        return;
-    // The book and the keys of what it took are written together, so a resend finds either both or neither.
-    if (!fillKey.isEmpty() && orderState->liveFillKeys.contains(fillKey)) {
-        logFormat(LogLevel::Info, "live fill {} is in the live fill book already — not applied again",
-                  fillKey.toStdString());
-        return;
-    }
-    applyFillToBook(&liveFillBook, symbol, buy, qty, price);
-    rememberLiveFillKey(&orderState->liveFillKeys, fillKey);
-    saveLiveFillBook(this);
-    reconcileLivePosition(symbol);
+    TradeStore& journal = TradeStore::instance();
+    journal.recordFill(symbol, side, qty, price, fee.amount, orderId, intentPrice, bookName, depthClockMs(), QString(),
+                       fillKey, int(fee.source), QString());
+    // A live fill goes on in turn once the journal's writer has committed it, then once the
+    // live book is saved, and only then does the FIX session's inbound mark move past it: a
+    // kill before that has the broker send it again, and the journal knows it by its key.
+    // The GUI thread never waits for the disk meanwhile.
+    const QPointer<FixSession> session = paperBook ? nullptr : fixSession;
+    const uint64_t hold = session ? session->holdInboundMark() : 0;
+    const auto settle = [session, hold] {
+        if (session)
+            session->releaseInboundMark(hold);
+    };
+    const QPointer<MainShellWindow> self(this);
+    journal.whenBooked([self, settle, symbol, buy, qty, price, bookName, paperBook, fillKey] {
+        if (!self) {
+            settle();
+            return;
+        }
+        const bool background =
+            self->orderState->inBackgroundProbe ? self->orderState->inBackgroundProbe() : WinShell::instance().isInBackground(self);
+        if (background)
+            notifyBackgroundFill(self, bookName, fillBody(sideText(buy), qty, symbol, price));
+        if (paperBook)
+            return;
+        // The book and the keys of what it took are written together, so a resend finds either both or neither.
+        if (!fillKey.isEmpty() && self->orderState->liveFillKeys.contains(fillKey)) {
+            logFormat(LogLevel::Info, "live fill {} is in the live fill book already — not applied again",
+                      fillKey.toStdString());
+            settle();
+            return;
+        }
+        applyFillToBook(&self->liveFillBook, symbol, buy, qty, price);
+        rememberLiveFillKey(&self->orderState->liveFillKeys, fillKey);
+        saveLiveFillBookThen(self, [self, settle, symbol] {
+            if (self)
+                self->reconcileLivePosition(symbol);
+            settle();
+        });
+    });
 }
 
 bool MainShellWindow::matchesChartSymbol(const QString& symbol) const

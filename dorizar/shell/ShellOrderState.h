@@ -15,12 +15,14 @@
 #include <QStringList>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 class QPushButton;
 
 namespace veltrane {
 
+class LiveFillBookSaver;
 class OrderRegistry;
 class PaperZorevavEngine;
 class RiskLockoutOverlay;
@@ -50,6 +52,8 @@ struct ShellOrderState {
     QStringList liveFillKeys;
     // Where the live fill book is kept; empty: the default file in the data folder.
     QString liveFillBookPath;
+    // Writes the live fill book off the GUI thread; made on first use.
+    std::shared_ptr<LiveFillBookSaver> liveFillBookSaver;
     // The last traded price per upper-cased symbol, from the coalesced tick feed.
     QHash<QString, double> lastTradePrices;
     // The system notification failed once this run: fills use the tray balloon from then on.

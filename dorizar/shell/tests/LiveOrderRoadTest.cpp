@@ -108,6 +108,8 @@ TEST_F(LiveOrderRoadTest, TicketOrderGoesOutOnceAndItsReportsComeBackToTheRow)
     acceptor.sendExecutionReport("veltrane-000001", 'F', '1', 1, 5000, 1, 5000);
     ASSERT_TRUE(QTest::qWaitFor([&] { return shell->liveFillBook.value(QStringLiteral("ES")).qty == 1; }, 5000))
         << "shell->liveFillBook.value(QStringLiteral(\"ES\")).qty never became 1";
+    // The positions table follows once the live book is saved.
+    settleLiveFills(shell.get());
     TradeFilter filter;
     filter.includeOpen = true;
     const QList<JournalTrade> trades = TradeStore::instance().trades(filter);
@@ -121,6 +123,7 @@ TEST_F(LiveOrderRoadTest, TicketOrderGoesOutOnceAndItsReportsComeBackToTheRow)
     testing_support::SquawkTestRig squawk;
     acceptor.sendExecutionReport("veltrane-000001", 'F', '2', 2, 5000.5, 1, 5001);
     ASSERT_TRUE(QTest::qWaitFor([&] { return row() == nullptr; }, 5000)) << "row() never became nullptr";
+    settleLiveFills(shell.get());
     EXPECT_EQ(shell->liveFillBook.value(QStringLiteral("ES")).qty, 2);
     const QStringList spoken = squawk.drain();
     ASSERT_EQ(spoken.size(), 1);
