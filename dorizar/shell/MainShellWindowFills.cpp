@@ -37,6 +37,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <functional>
 
 namespace veltrane {
 
@@ -107,6 +108,39 @@ void notifyBackgroundFill(MainShellWindow* shell, const QString& bookName, const
         balloon();
 }
 
+// Holds the FIX session's inbound mark at the fill in hand; what is returned lets it go.
+std::function<void()> holdInboundMark(FixSession* fixSession)
+{
+    const QPointer<FixSession> session(fixSession);
+    const uint64_t hold = session ? session->holdInboundMark() : 0;
+    return [session, hold] {
+        if (session)
+            session->releaseInboundMark(hold);
+    };
+}
+
+// A live fill into the live fill book once the journal has it; `settle` runs once the book
+// is saved (or needed nothing).
+void takeIntoLiveFillBook(MainShellWindow* self, const QString& symbol, bool buy, int qty, double price,
+                          const QString& fillKey, const std::function<void()>& settle)
+{
+    // The book and the keys of what it took are written together, so a resend finds either both or neither.
+    if (!fillKey.isEmpty() && self->orderState->liveFillKeys.contains(fillKey)) {
+        logFormat(LogLevel::Info, "live fill {} is in the live fill book already — not applied again",
+                  fillKey.toStdString());
+        settle();
+        return;
+    }
+    applyFillToBook(&self->liveFillBook, symbol, buy, qty, price);
+    rememberLiveFillKey(&self->orderState->liveFillKeys, fillKey);
+    const QPointer<MainShellWindow> window(self);
+    saveLiveFillBookThen(self, [window, settle, symbol] {
+        if (window)
+            window->reconcileLivePosition(symbol);
+        settle();
+    });
+}
+
 } // namespace
 
 void MainShellWindow::showFillToast(const QString& symbol, bool buy, int qty, double price,
@@ -134,12 +168,7 @@ void MainShellWindow::showFillToast(const QString& symbol, bool buy, int qty, do
     // live book is saved, and only then does the FIX session's inbound mark move past it: a
     // kill before that has the broker send it again, and the journal knows it by its key.
     // The GUI thread never waits for the disk meanwhile.
-    const QPointer<FixSession> session = paperBook ? nullptr : fixSession;
-    const uint64_t hold = session ? session->holdInboundMark() : 0;
-    const auto settle = [session, hold] {
-        if (session)
-            session->releaseInboundMark(hold);
-    };
+    const std::function<void()> settle = holdInboundMark(paperBook ? nullptr : fixSession.data());
     const QPointer<MainShellWindow> self(this);
     journal.whenBooked([self, settle, symbol, buy, qty, price, bookName, paperBook, fillKey] {
         if (!self) {
@@ -150,23 +179,29 @@ void MainShellWindow::showFillToast(const QString& symbol, bool buy, int qty, do
             self->orderState->inBackgroundProbe ? self->orderState->inBackgroundProbe() : WinShell::instance().isInBackground(self);
         if (background)
             notifyBackgroundFill(self, bookName, fillBody(sideText(buy), qty, symbol, price));
-        if (paperBook)
-            return;
-        // The book and the keys of what it took are written together, so a resend finds either both or neither.
-        if (!fillKey.isEmpty() && self->orderState->liveFillKeys.contains(fillKey)) {
-            logFormat(LogLevel::Info, "live fill {} is in the live fill book already — not applied again",
-                      fillKey.toStdString());
-            settle();
-            return;
-        }
-        applyFillToBook(&self->liveFillBook, symbol, buy, qty, price);
-        rememberLiveFillKey(&self->orderState->liveFillKeys, fillKey);
-        saveLiveFillBookThen(self, [self, settle, symbol] {
-            if (self)
-                self->reconcileLivePosition(symbol);
-            settle();
-        });
+        if (!paperBook)
+            takeIntoLiveFillBook(self, symbol, buy, qty, price, fillKey, settle);
     });
+}
+
+bool catchUpLiveFillBook(MainShellWindow* win, const QString& symbol, bool buy, int qty, double price,
+                         const QString& fillKey)
+{
+    if (qty < 1 || fillKey.isEmpty() || win->orderState->liveFillKeys.contains(fillKey)
+        || !TradeStore::instance().holdsFillKey(QString(), fillKey))
+        return false;
+    logFormat(LogLevel::Warn, "live fill {} is in the journal but not in the live fill book — applied to the live book",
+              fillKey.toStdString());
+    const std::function<void()> settle = holdInboundMark(win->fixSession.data());
+    // After the journal's own write of it, should that still be on its way.
+    const QPointer<MainShellWindow> self(win);
+    TradeStore::instance().whenBooked([self, settle, symbol, buy, qty, price, fillKey] {
+        if (self)
+            takeIntoLiveFillBook(self, symbol, buy, qty, price, fillKey, settle);
+        else
+            settle();
+    });
+    return true;
 }
 
 bool MainShellWindow::matchesChartSymbol(const QString& symbol) const

@@ -68,6 +68,10 @@ void flushLiveFillBook(MainShellWindow* win);
 // Returns once every fill booked so far is committed by the journal and saved in the live
 // book, its FIX inbound mark let go: what a quit and a test's check wait for.
 void settleLiveFills(MainShellWindow* win);
+// A fill the journal holds under its key and the live book does not (a kill came between
+// the two) goes to the live book alone, in turn; false when there is nothing to catch up.
+bool catchUpLiveFillBook(MainShellWindow* win, const QString& symbol, bool buy, int qty, double price,
+                         const QString& fillKey);
 void noteLastTradePrice(MainShellWindow* win, const QString& symbol, double price);
 class PaperZorevavEngine* ensureOptionsPaperEngine(MainShellWindow* win);
 // The tick the paper route uses for a symbol (0.25 for ES and NQ alike).
