@@ -200,8 +200,6 @@ public:
     // held in the recovery file) and announced; at once when nothing waits. Nothing
     // waits for the disk on this thread.
     void whenBooked(std::function<void()> done);
-    // Announcements of booked fills waiting for their writes (tests, the self-test).
-    int32_t unannouncedCount() const { return int32_t(announcements_.size()); }
 
     int32_t pendingCloseCount() const { return int32_t(heldCloses_.size()); }
     // Returns once every checkpoint and close queued for the writer is committed or
