@@ -276,6 +276,34 @@ TEST_F(FixSessionStoreTest, InboundMarkMovesEveryFewMessagesAndAroundEachFill)
     EXPECT_EQ(storeFileText(inboundPath()), QByteArray("13\n"));
 }
 
+// A receiver that books the fill later holds the mark at it: the messages after it move the
+// mark no further until the hold is released, and the fill is settled with the release.
+TEST_F(FixSessionStoreTest, AHeldFillKeepsTheMarkAtItUntilItsHoldIsReleased)
+{
+    FixSession session(config());
+    uint64_t hold = 0;
+    QObject::connect(&session, &FixSession::executionReport, [&] { hold = session.holdInboundMark(); });
+    QList<QByteArray> settled;
+    QObject::connect(&session, &FixSession::fillSettled,
+                     [&](const QByteArray&, const QByteArray& execId) { settled << execId; });
+    FixSessionInboundProbe::handleFrame(session, inboundFrame("A", 1, {{98, "0"}, {108, "30"}}));
+    FixSessionInboundProbe::handleFrame(session, fillFrame(2, "X-2"));
+    ASSERT_NE(hold, 0u);
+    const uint64_t after = 3 + 2 * FixSessionInboundProbe::markEvery();
+    for (uint64_t seq = 3; seq < after; ++seq)
+        FixSessionInboundProbe::handleFrame(session, inboundFrame("0", seq));
+    session.flushSequenceStores();
+    EXPECT_EQ(storeFileText(inboundPath()), QByteArray("2\n")) << "the mark moved past a fill still being booked";
+    EXPECT_TRUE(settled.isEmpty());
+    EXPECT_EQ(session.heldFillCount(), 1);
+
+    session.releaseInboundMark(hold);
+    session.flushSequenceStores();
+    EXPECT_EQ(settled, QList<QByteArray>{"X-2"});
+    EXPECT_EQ(storeFileText(inboundPath()), QByteArray::number(after) + '\n');
+    EXPECT_EQ(session.heldFillCount(), 0);
+}
+
 // A new install's first Logon answer is on disk as the start of the broker's stream
 // before the session is online and may be sent fills: a kill from then on leaves a mark
 // to ask a resend from, not an empty store that takes the broker's next number.
