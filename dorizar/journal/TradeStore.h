@@ -2,7 +2,8 @@
 // that is scaled in, reduced, closed or reversed, priced and written to journal.db. The
 // whole journal is kept in memory; the fills' checkpoints and closes are written by the
 // store's writer thread, edits on the calling thread after it, and a close whose write
-// fails is held and retried. One per process, GUI thread only.
+// fails is held and retried. Listeners hear of an opened, changed or closed trip only once
+// its writes are settled. One per process, GUI thread only.
 #pragma once
 
 #include "journal/ExitEfficiency.h"

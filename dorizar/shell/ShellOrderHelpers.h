@@ -66,7 +66,7 @@ void saveLiveFillBookThen(MainShellWindow* win, std::function<void()> landed);
 // Writes a save still on its way now: a read of the file after this sees the newest book.
 void flushLiveFillBook(MainShellWindow* win);
 // Returns once every fill booked so far is committed by the journal and saved in the live
-// book, its FIX inbound mark let go: what a quit and a test's check wait for.
+// book, its FIX inbound mark let go: what a test's check waits for.
 void settleLiveFills(MainShellWindow* win);
 // A fill the journal holds under its key and the live book does not (a kill came between
 // the two) goes to the live book alone, in turn; false when there is nothing to catch up.
