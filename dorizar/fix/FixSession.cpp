@@ -217,16 +217,18 @@ bool FixSession::persistSequence()
 
 void FixSession::handOverStoredNumber(const QString& path, uint64_t value)
 {
-    // Put in place before the message that takes the number is built, so that a killed
-    // terminal never sends a number twice; only the wait for the disk is the writer's.
+    // The outbound number is put in place before the message that takes it is built, so
+    // that a killed terminal never sends a number twice; only the wait for the disk is the
+    // writer's. The inbound mark only ever lags what was handled: the writer puts it too.
+    const bool outbound = path == config_.sequenceFile;
     QString error;
-    if (!putStoredNumber(path, value, &error)) {
+    if (outbound && !putStoredNumber(path, value, &error)) {
         reportStoreFailure(path, value, error.isEmpty() ? QStringLiteral("unknown error") : error);
         return;
     }
     ensureStoreWriter();
     const uint64_t serial = storeWriter->write(path, QByteArray::number(static_cast<qulonglong>(value)));
-    (path == config_.sequenceFile ? outboundInWrite : inboundInWrite).insert(serial, value);
+    (outbound ? outboundInWrite : inboundInWrite).insert(serial, value);
 }
 
 void FixSession::ensureStoreWriter()
@@ -237,8 +239,11 @@ void FixSession::ensureStoreWriter()
         this, "fix_session", [this](const StateFileWriter::Outcome& outcome) { onStoreWritten(outcome); });
     // A sequence number is not held back: the broker refuses a number it has seen.
     storeWriter->setSpacingMs(0);
-    storeWriter->setCommit([](const QString& at, const QByteArray&, StateFileWriter::Stage*) {
+    storeWriter->setCommit([outbound = config_.sequenceFile](const QString& at, const QByteArray& document,
+                                                             StateFileWriter::Stage*) {
         QString error;
+        if (at != outbound && !putStoredNumber(at, document.toULongLong(), &error))
+            return error.isEmpty() ? QStringLiteral("unknown error") : error;
         if (syncStoredNumber(at, &error))
             return QString();
         return error.isEmpty() ? QStringLiteral("unknown error") : error;

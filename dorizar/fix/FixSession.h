@@ -17,6 +17,7 @@
 #include <deque>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -273,6 +274,15 @@ public:
     // Waits until both sequence stores hold the newest numbers handed over, reporting
     // failed writes first. A read of a store after this sees what the session meant.
     void flushSequenceStores();
+    // A receiver of executionReport that books the fill later takes a hold on the inbound
+    // mark: the stored mark stays at the fill's own number until the hold is released, so
+    // a kill before then has the broker send it again. 0 outside a fill report, or when
+    // another receiver holds it already.
+    uint64_t holdInboundMark();
+    // The held fill is booked: its fillSettled is told and the mark may move past it.
+    void releaseInboundMark(uint64_t hold);
+    // Fills whose booking has not ended yet.
+    int heldFillCount() const { return int(heldFills.size()); }
 
     // ==== inbound framing, sequence gate, execution reports: public ====
     // The socket's bytes enter here; tests and benchmarks feed it directly.
@@ -300,6 +310,9 @@ signals:
     void reconciliationCompleted(const veltrane::FixSession::ReconcileReport& report);
     // The broker refused a cancel or a change (35=9): the order itself still stands.
     void cancelRejected(const QByteArray& clOrdId, const QByteArray& origClOrdId, const QString& reasonText);
+    // The booking of a fill report ended: right after its report when no receiver held the
+    // mark, else once the hold is released. The mark moves past it after this.
+    void fillSettled(const QByteArray& clOrdId, const QByteArray& execId);
 
 private:
     // ==== connection, outbound messages, ledger, heartbeats, reconnection: private ====
@@ -442,6 +455,19 @@ private:
     // Around a fill: the stored mark is not past it while it is booked, and past it after.
     void markBeforeFill(const FixFields& message);
     void markAfterFill();
+    // A fill report being booked: the one in hand while its report is told, then those
+    // whose receivers hold the mark.
+    struct HeldFill {
+        uint64_t hold = 0;
+        uint64_t seq = 0;
+        QByteArray clOrdId;
+        QByteArray execId;
+    };
+    std::optional<HeldFill> fillInHand;
+    QList<HeldFill> heldFills;
+    uint64_t nextFillHold = 1;
+    // The mark no further than the first fill still being booked.
+    uint64_t markBeforeHeldFills(uint64_t mark) const;
 
     void handleExecutionReport(const FixFields& message);
     void handleSessionReject(const FixFields& message);

@@ -3,7 +3,6 @@
 
 #include "fix/FixSession.h"
 
-#include "fix/FillBookingSteps.h"
 #include "services/Logger.h"
 
 #include <string_view>
@@ -86,10 +85,8 @@ void FixSession::handleExecutionReport(const FixFields& message)
     emit executionReport(clOrdId, origClOrdId, execType.front(), ordStatus.front(), numberOrZero(message, 14),
                          numberOrZero(message, 6), numberOrZero(message, 31), lastQty, hasCommission,
                          hasCommission ? commission : 0.0, factsOf(message, execId));
-    if (fill) {
-        passFillBookingStep(FillBookingStep::InboundMarkDue);
+    if (fill)
         markAfterFill();
-    }
 }
 
 void FixSession::alarmFillNotBooked(const QString& customerText, const QString& detail)

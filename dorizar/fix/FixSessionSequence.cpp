@@ -5,6 +5,7 @@
 
 #include "fix/FixSession.h"
 
+#include "fix/FillBookingSteps.h"
 #include "fix/StoredNumberFile.h"
 #include "services/Logger.h"
 
@@ -14,6 +15,7 @@
 
 #include <algorithm>
 #include <string_view>
+#include <utility>
 
 namespace veltrane {
 
@@ -313,9 +315,20 @@ void FixSession::persistInboundExpectation()
     storeInboundMark(currentInboundMark());
 }
 
+uint64_t FixSession::markBeforeHeldFills(uint64_t mark) const
+{
+    for (const HeldFill& fill : heldFills) {
+        if (fill.seq != 0 && (mark == 0 || fill.seq < mark))
+            mark = fill.seq;
+    }
+    return mark;
+}
+
 void FixSession::storeInboundMark(uint64_t mark)
 {
     inboundSinceMarkStored = 0;
+    // Never past a fill whose booking has not ended: a kill asks for it again.
+    mark = markBeforeHeldFills(mark);
     // A damaged or lost file is left for the user to put right, never overwritten.
     if (mark == 0 || mark == storedInboundMark || config_.sequenceFile.isEmpty() || inboundStoreDamaged)
         return;
@@ -361,18 +374,46 @@ void FixSession::markBeforeFill(const FixFields& message)
     const uint64_t seq = fixFieldUInt64(message, 34);
     // The gate has just moved the expectation past this message: the fill's own number
     // is the mark until it is booked.
-    if (seq == 0 || inboundExpectedSeqNum != seq + 1)
-        return;
-    storeInboundMark(seq);
-    // Written before the fill is booked: a kill while booking asks for it again.
-    flushSequenceStores();
+    const bool inOrder = seq != 0 && inboundExpectedSeqNum == seq + 1;
+    fillInHand = HeldFill{0, inOrder ? seq : 0, message.value(11), message.value(17)};
+    // The stored mark was never past this fill; the writer lands this one when it can.
+    if (inOrder)
+        storeInboundMark(seq);
 }
 
 void FixSession::markAfterFill()
 {
+    const std::optional<HeldFill> fill = std::exchange(fillInHand, std::nullopt);
+    // Held: the mark moves on once the receiver has booked it.
+    if (fill && fill->hold != 0)
+        return;
+    if (fill) {
+        passFillBookingStep(FillBookingStep::InboundMarkDue);
+        emit fillSettled(fill->clOrdId, fill->execId);
+    }
     persistInboundExpectation();
-    // Landed before the session moves on: a kill books again at most the fill in hand.
-    flushSequenceStores();
+}
+
+uint64_t FixSession::holdInboundMark()
+{
+    if (!fillInHand || fillInHand->hold != 0)
+        return 0;
+    fillInHand->hold = nextFillHold++;
+    heldFills.append(*fillInHand);
+    return fillInHand->hold;
+}
+
+void FixSession::releaseInboundMark(uint64_t hold)
+{
+    const auto held = std::find_if(heldFills.begin(), heldFills.end(),
+                                   [hold](const HeldFill& fill) { return fill.hold == hold; });
+    if (hold == 0 || held == heldFills.end())
+        return;
+    const HeldFill fill = *held;
+    heldFills.erase(held);
+    passFillBookingStep(FillBookingStep::InboundMarkDue);
+    emit fillSettled(fill.clOrdId, fill.execId);
+    persistInboundExpectation();
 }
 
 } // namespace veltrane

@@ -305,8 +305,7 @@ void TradeStore::openTripWith(const QString& key, const QString& account, const 
 
     const int64_t id = trade.id;
     checkpoint(trip);
-    if (!importing_)
-        emit tradeOpened(id);
+    announceTrip(Announcement::Kind::Opened, id);
 }
 
 void TradeStore::scaleIn(OpenTrip& trip, const JournalFill& fill)
@@ -319,8 +318,7 @@ void TradeStore::scaleIn(OpenTrip& trip, const JournalFill& fill)
     appendTripFill(trip.trade.entryFills, fill);
     trip.trade.fees += fill.fee;
     checkpoint(trip);
-    if (!importing_)
-        emit tradeUpdated(trip.trade.id);
+    announceTrip(Announcement::Kind::Updated, trip.trade.id);
 }
 
 void TradeStore::reduce(const QString& key, OpenTrip& trip, const JournalFill& fill)
@@ -331,8 +329,7 @@ void TradeStore::reduce(const QString& key, OpenTrip& trip, const JournalFill& f
     trip.posQty += fill.qty;
     if (trip.posQty != 0) {
         checkpoint(trip);
-        if (!importing_)
-            emit tradeUpdated(trip.trade.id);
+        announceTrip(Announcement::Kind::Updated, trip.trade.id);
         return;
     }
     // Moved by assignment, which takes the lists and texts without copying them.
@@ -368,10 +365,14 @@ void TradeStore::closeRoundTrip(OpenTrip& trip, int64_t closeMs)
         }
     }
 
-    const int64_t provisionalId = trade.id;
+    Announcement closed;
+    closed.kind = Announcement::Kind::Closed;
+    closed.provisionalId = trade.id;
+    closed.closeMs = closeMs;
     const bool queued = writerTakesWrites() && !failCloseWrites_;
     if (queued) {
-        // Booked under its row id at once; a refused write gives it back a provisional one.
+        // In the book under its row id at once, so the next fill books against it; told
+        // once the writer has committed it. A refused write gives it a provisional id.
         trade.id = takeRowId();
         std::unique_ptr<JournalTrade> written = writer_->spareTrade();
         *written = trade;
@@ -379,20 +380,91 @@ void TradeStore::closeRoundTrip(OpenTrip& trip, int64_t closeMs)
     } else {
         writeCloseHere(trade, trip.key);
     }
-    const int64_t id = trade.id;
-    if (!importing_) {
-        logFormat(LogLevel::Info, "Journal round trip closed — {} {} x{} net ${:.2f} (id {})",
-                  StoreLogText{trade.symbol}, directionText(trade), trade.qtyMax, trade.netPnl, id);
-        lastClosedId_ = id;
-        lastClosedEntryJson_ = trip.entryJson;
-        lastClosedEntryMissing_ = trip.entryContextMissing;
-    }
+    closed.id = trade.id;
     if (queued)
         insertClosed(std::move(trade));
     if (importing_)
         return;
-    if (id != provisionalId)
-        emit tradeIdChanged(provisionalId, id);
+    closed.entryJson = trip.entryJson;
+    closed.entryMissing = trip.entryContextMissing;
+    announce(std::move(closed));
+}
+
+void TradeStore::announceTrip(Announcement::Kind kind, int64_t id)
+{
+    if (importing_)
+        return;
+    Announcement trip;
+    trip.kind = kind;
+    trip.id = id;
+    announce(std::move(trip));
+}
+
+bool TradeStore::settled(uint64_t afterJob) const
+{
+    return !writer_ || writerSettled_ >= afterJob;
+}
+
+void TradeStore::announce(Announcement&& announcement)
+{
+    announcement.afterJob = writer_ ? writer_->postedJobs() : 0;
+    if (announcements_.empty() && settled(announcement.afterJob)) {
+        say(announcement);
+        return;
+    }
+    announcements_.push_back(std::move(announcement));
+}
+
+void TradeStore::whenBooked(std::function<void()> done)
+{
+    if (!done)
+        return;
+    Announcement booked;
+    booked.kind = Announcement::Kind::Booked;
+    booked.booked = std::move(done);
+    announce(std::move(booked));
+}
+
+void TradeStore::announceSettled()
+{
+    // A listener may book fills: what it queues waits behind, in order.
+    while (!announcements_.empty() && settled(announcements_.front().afterJob)) {
+        Announcement next = std::move(announcements_.front());
+        announcements_.pop_front();
+        say(next);
+    }
+}
+
+void TradeStore::say(Announcement& announcement)
+{
+    switch (announcement.kind) {
+    case Announcement::Kind::Opened:
+        emit tradeOpened(announcement.id);
+        return;
+    case Announcement::Kind::Updated:
+        emit tradeUpdated(announcement.id);
+        return;
+    case Announcement::Kind::Booked:
+        announcement.booked();
+        return;
+    case Announcement::Kind::Closed:
+        break;
+    }
+    // Refused by the writer: held under an id of its own, on disk in the recovery file.
+    int64_t id = announcement.id;
+    if (const auto refused = refusedRowIds_.constFind(id); refused != refusedRowIds_.cend()) {
+        id = refused.value();
+        refusedRowIds_.erase(refused);
+    }
+    if (const JournalTrade* trade = closedTradeAt(id, announcement.closeMs)) {
+        logFormat(LogLevel::Info, "Journal round trip closed — {} {} x{} net ${:.2f} (id {})",
+                  StoreLogText{trade->symbol}, directionText(*trade), trade->qtyMax, trade->netPnl, id);
+    }
+    lastClosedId_ = id;
+    lastClosedEntryJson_ = std::move(announcement.entryJson);
+    lastClosedEntryMissing_ = announcement.entryMissing;
+    if (id != announcement.provisionalId)
+        emit tradeIdChanged(announcement.provisionalId, id);
     emit tradeClosed(id);
 }
 
@@ -436,7 +508,7 @@ void TradeStore::setPlannedStopTarget(const QString& symbol, double stop, double
     it->trade.plannedStop = stop;
     it->trade.plannedTarget = target;
     checkpoint(*it);
-    emit tradeUpdated(it->trade.id);
+    announceTrip(Announcement::Kind::Updated, it->trade.id);
 }
 
 void TradeStore::clearPlannedStopTarget(const QString& symbol, const QString& book)
@@ -480,8 +552,9 @@ void TradeStore::markPrice(const QString& symbol, double price, const QString& a
             updated.append(trade.id);
         }
     }
+    // Behind the announcements of the trips' fills, never before their opening.
     for (const int64_t id : updated)
-        emit tradeUpdated(id);
+        announceTrip(Announcement::Kind::Updated, id);
 }
 
 double TradeStore::openPnl(const QString& excludedAccount) const

@@ -2,7 +2,8 @@
 // that is scaled in, reduced, closed or reversed, priced and written to journal.db. The
 // whole journal is kept in memory; the fills' checkpoints and closes are written by the
 // store's writer thread, edits on the calling thread after it, and a close whose write
-// fails is held and retried. One per process, GUI thread only.
+// fails is held and retried. Listeners hear of an opened, changed or closed trip only once
+// its writes are settled. One per process, GUI thread only.
 #pragma once
 
 #include "journal/ExitEfficiency.h"
@@ -21,6 +22,7 @@
 #include <QTimer>
 
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -198,6 +200,11 @@ public:
     // Runs once per account: trips opened after start are never touched. The number dropped.
     int dropRestoredTripsNotHeld(const QString& account, const QHash<QString, int>& heldQty);
 
+    // Runs `done` here once every fill booked before the call is on disk (committed, or
+    // held in the recovery file) and announced; at once when nothing waits. Nothing
+    // waits for the disk on this thread.
+    void whenBooked(std::function<void()> done);
+
     int32_t pendingCloseCount() const { return int32_t(heldCloses_.size()); }
     // Returns once every checkpoint and close queued for the writer is committed or
     // refused and its result delivered here (ids of refused closes changed, held closes
@@ -330,6 +337,26 @@ private:
     // thread's connection would have it wait on this thread.
     bool writerTakesWrites() const;
     void deliverWriterResults();
+    // What the store tells its listeners of a booked fill: said only once the writes
+    // posted before it are settled, so nothing is announced that a kill could take back.
+    struct Announcement {
+        enum class Kind : uint8_t { Opened, Updated, Closed, Booked };
+        Kind kind = Kind::Updated;
+        uint64_t afterJob = 0; // the writer's posted jobs when it was made
+        int64_t id = 0;        // the trip's; a close's row id
+        int64_t provisionalId = 0; // a close: the id of its trip while it was open
+        int64_t closeMs = 0;
+        QString entryJson;
+        bool entryMissing = false;
+        std::function<void()> booked;
+    };
+    // Said at once when nothing waits before it, else queued behind what does.
+    void announce(Announcement&& announcement);
+    void announceTrip(Announcement::Kind kind, int64_t id);
+    // Says, in order, every queued announcement whose writes are settled.
+    void announceSettled();
+    void say(Announcement& announcement);
+    bool settled(uint64_t afterJob) const;
     void applyCloseResult(TradeStoreWriter::CloseResult& result);
     // The closed trade of that id, found by its close time.
     JournalTrade* closedTradeAt(int64_t id, int64_t closeMs);
@@ -436,6 +463,10 @@ private:
     std::unique_ptr<TradeStoreWriter> writer_;
     int64_t nextRowId_ = 1;
     bool deliveringResults_ = false;
+    std::deque<Announcement> announcements_;
+    uint64_t writerSettled_ = 0;
+    // Row ids of queued closes the writer refused, and the ids they are held under.
+    QHash<int64_t, int64_t> refusedRowIds_;
     QString tripKeyBuffer_;
     // Every trip key booked this run, once: a trip opened again under a key shares its text.
     QSet<QString> tripKeys_;

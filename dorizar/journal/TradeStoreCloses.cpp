@@ -854,6 +854,8 @@ void TradeStore::stopWriter()
     // Later writes are made on this thread.
     JournalDb::instance().setBeforeUse({});
     writer_.reset();
+    // Its destructor committed what was left: nothing waits any more.
+    announceSettled();
 }
 
 void TradeStore::startWriter()
@@ -862,6 +864,7 @@ void TradeStore::startWriter()
     if (writer_ || !db.isOpen())
         return;
     nextRowId_ = std::max(nextRowId_, db.nextTradeId());
+    writerSettled_ = 0;
     writer_ = std::make_unique<TradeStoreWriter>(db.path(), [this] {
         QMetaObject::invokeMethod(this, &TradeStore::deliverWriterResults, Qt::QueuedConnection);
     });
@@ -907,6 +910,8 @@ void TradeStore::deliverWriterResults()
             logFormat(LogLevel::Warn, "{}", failure.toStdString());
         for (TradeStoreWriter::CloseResult& close : results.closes)
             applyCloseResult(close);
+        writerSettled_ = std::max(writerSettled_, results.settledJobs);
+        announceSettled();
     }
     deliveringResults_ = false;
 }
@@ -943,11 +948,12 @@ void TradeStore::applyCloseResult(TradeStoreWriter::CloseResult& result)
     held.id = provisionalId;
     if (lastClosedId_ == rowId)
         lastClosedId_ = provisionalId;
+    // Its close is told after this, under the id it is held under.
+    refusedRowIds_.insert(rowId, provisionalId);
     if (result.importKeyClash)
         logUnstorableClose(held);
     else
         holdFailedClose(held, result.tripKey);
-    emit tradeIdChanged(rowId, provisionalId);
 }
 
 } // namespace veltrane

@@ -149,6 +149,7 @@ TradeStoreWriter::~TradeStoreWriter()
 
 void TradeStoreWriter::enqueue(Job&& job)
 {
+    ++posted_;
     bool wake = false;
     {
         std::lock_guard lock(mutex_);
@@ -273,6 +274,8 @@ void TradeStoreWriter::run(const QString& databasePath)
                     writeBurst(taken, first, last, statements.get(), results);
                 else
                     refuseBurst(taken, first, last, openFailure, results);
+                settled_ += last - first;
+                results.settledJobs = settled_;
                 publish(results);
             }
             recycle(taken);
@@ -302,6 +305,7 @@ void TradeStoreWriter::publish(Results& results)
         else
             std::move(results.closes.begin(), results.closes.end(), std::back_inserter(results_.closes));
         results_.failures.append(results.failures);
+        results_.settledJobs = results.settledJobs;
     }
     if (resultsReady_)
         resultsReady_();

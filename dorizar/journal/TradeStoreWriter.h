@@ -55,7 +55,10 @@ public:
     struct Results {
         std::vector<CloseResult> closes;
         QStringList failures; // log lines of refused checkpoints and commits
-        bool empty() const { return closes.empty() && failures.isEmpty(); }
+        // Jobs committed or refused since the start, counted in the order they were posted:
+        // what was posted up to there is settled once these results are read.
+        uint64_t settledJobs = 0;
+        bool empty() const { return closes.empty() && failures.isEmpty() && settledJobs == 0; }
     };
 
     // At most this many writes share one transaction, so a reader never waits long on it.
@@ -80,6 +83,9 @@ public:
     void post(CheckpointSave&& save);
     void post(CloseWrite&& close);
     void post(ContextWrite&& context);
+    // Jobs posted since the start; a job is settled once a result's settledJobs reaches
+    // the count it was posted at. Calling thread only, as posts are.
+    uint64_t postedJobs() const { return posted_; }
     // Returns once everything posted before it is committed or refused.
     void flush();
     // The results of the bursts finished so far, in order.
@@ -137,6 +143,8 @@ private:
     bool waiting_ = false; // the writer sleeps on wake_: a post wakes it, others need not
 
     int64_t committedFills_ = 0;
+    uint64_t posted_ = 0;  // the calling thread's
+    uint64_t settled_ = 0; // the writer's
     std::thread thread_;
 };
 

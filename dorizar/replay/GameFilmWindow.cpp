@@ -67,6 +67,7 @@
 #include <QUrlQuery>
 #include <QVBoxLayout>
 
+#include <optional>
 #include <algorithm>
 #include <atomic>
 #include <cmath>
@@ -2153,6 +2154,14 @@ void GameFilmWindow::connectSim()
     });
     connect(paper_, &PaperZorevavEngine::filled, this, &GameFilmWindow::onSimFill);
     connect(&TradeStore::instance(), &TradeStore::tradeClosed, this, &GameFilmWindow::onSimTradeClosed);
+    // A close told under its row id was booked under its trip's id.
+    connect(&TradeStore::instance(), &TradeStore::tradeIdChanged, this, [this](qint64 oldId, qint64 newId) {
+        if (const auto closing = closingTrips_.constFind(oldId); closing != closingTrips_.cend()) {
+            const ClosingTrip moved = closing.value();
+            closingTrips_.erase(closing);
+            closingTrips_.insert(newId, moved);
+        }
+    });
     connect(paper_, &PaperZorevavEngine::orderBookChanged, this, [this](const QString& symbol) {
         const QList<PaperOrder> orders = paper_->ordersFor(symbol);
         ladder_->setWorkingOrders(orders);
@@ -2200,11 +2209,15 @@ void GameFilmWindow::onSimFill(const QString& symbol, bool buy, int qty, double 
     if (simPosition_ == 0)
         tripSetup_ = declaredSetup;
     simPosition_ += buy ? qty : -qty;
-    journalingFill_ = true;
-    TradeStore::instance().recordFill(symbol, side, qty, price, 0.0, QString(), 0.0,
-                                      QString::fromLatin1(kFilmSimAccount), depthClockMs(), QString(), QString(), 0,
-                                      simBook_);
-    journalingFill_ = false;
+    TradeStore& store = TradeStore::instance();
+    const QString tripKey = TradeStore::tripKey(QString::fromLatin1(kFilmSimAccount), symbol, simBook_);
+    const TradeStore::OpenTrip* before = store.openTrip(tripKey);
+    const qint64 tripId = before ? before->trade.id : 0;
+    store.recordFill(symbol, side, qty, price, 0.0, QString(), 0.0, QString::fromLatin1(kFilmSimAccount),
+                     depthClockMs(), QString(), QString(), 0, simBook_);
+    const TradeStore::OpenTrip* after = store.openTrip(tripKey);
+    if (tripId != 0 && (!after || after->trade.id != tripId))
+        closingTrips_.insert(tripId, ClosingTrip{drillTagId_, attemptTagId_, tripSetup_});
     const qint64 clock = feed_->positionMs();
     simFills_.append(FillMark{clock, price, qty, buy});
     if (evalRun && evalActive_) {
@@ -2222,21 +2235,24 @@ void GameFilmWindow::onSimFill(const QString& symbol, bool buy, int qty, double 
 
 void GameFilmWindow::onSimTradeClosed(qint64 tradeId)
 {
-    // Only trips this window's own fill just closed.
-    if (!journalingFill_ || drillTagId_ <= 0)
-        return;
+    // Only trips this window's own fills closed.
+    const auto own = closingTrips_.constFind(tradeId);
+    const std::optional<ClosingTrip> closing =
+        own == closingTrips_.cend() ? std::nullopt : std::optional<ClosingTrip>(own.value());
+    if (own != closingTrips_.cend())
+        closingTrips_.erase(own);
     TradeStore& store = TradeStore::instance();
     JournalTrade trade;
-    if (store.tradeById(tradeId, trade) &&
+    if (closing && closing->drillTagId > 0 && store.tradeById(tradeId, trade) &&
         trade.account.compare(QLatin1String(kFilmSimAccount), Qt::CaseInsensitive) == 0) {
-        if (!trade.tagIds.contains(drillTagId_))
-            store.toggleTradeTag(tradeId, drillTagId_);
-        if (attemptTagId_ > 0 && !trade.tagIds.contains(attemptTagId_))
-            store.toggleTradeTag(tradeId, attemptTagId_);
+        if (!trade.tagIds.contains(closing->drillTagId))
+            store.toggleTradeTag(tradeId, closing->drillTagId);
+        if (closing->attemptTagId > 0 && !trade.tagIds.contains(closing->attemptTagId))
+            store.toggleTradeTag(tradeId, closing->attemptTagId);
         const bool linked = trade.playbookSnapshotId != -1 && trade.playbookNodeId != 0;
-        if (tripSetup_.snapshotId >= 0 && tripSetup_.nodeId > 0 && !linked)
-            store.setPlaybookLink(tradeId, tripSetup_.snapshotId, tripSetup_.nodeId, tripSetup_.label,
-                                  tripSetup_.colorIndex);
+        const DrillSetup& setup = closing->setup;
+        if (setup.snapshotId >= 0 && setup.nodeId > 0 && !linked)
+            store.setPlaybookLink(tradeId, setup.snapshotId, setup.nodeId, setup.label, setup.colorIndex);
     }
     if (scorecardVisible())
         refreshScorecard();

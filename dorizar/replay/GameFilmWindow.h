@@ -502,7 +502,14 @@ private:
     bool evalActive_ = false;
     bool evalRetrySame_ = false;
     int simPosition_ = 0;
-    bool journalingFill_ = false;
+    // Trips this window's own fills closed, by the id the journal held them under, with the
+    // tags and setup of the moment: the journal tells of a close once it is on disk.
+    struct ClosingTrip {
+        int drillTagId = 0;
+        int attemptTagId = 0;
+        DrillSetup setup;
+    };
+    QHash<qint64, ClosingTrip> closingTrips_;
     bool evalCheckPending_ = false;
     QList<FilmMark> moveMarks_;
     QList<VoiceNoteMark> voiceNotes_;

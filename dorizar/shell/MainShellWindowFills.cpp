@@ -9,6 +9,7 @@
 #include "charts/ChartCanvasV3.h"
 #include "dom/DomV2Window.h"
 #include "fix/FillBookingSteps.h"
+#include "fix/FixSession.h"
 #include "journal/TradeStore.h"
 #include "marketdata/DepthBook.h"
 #include "marketdata/Symbols.h"
@@ -32,10 +33,12 @@
 
 #include <QDateTime>
 #include <QLocale>
+#include <QPointer>
 #include <QSystemTrayIcon>
 
 #include <cmath>
 #include <cstdlib>
+#include <functional>
 
 namespace veltrane {
 
@@ -89,6 +92,57 @@ void showFillStatus(MainShellWindow& shell, const char* pattern, const QString& 
                kFillStatusMs);
 }
 
+// The desktop's notification of a fill while the terminal is in the background; after its
+// first failure the rest of the run uses the tray.
+void notifyBackgroundFill(MainShellWindow* shell, const QString& bookName, const QString& body)
+{
+    const bool paperTitle = bookName == QLatin1String("PAPER") && !hideTradeModeLabels();
+    const QString title = paperTitle ? QStringLiteral("Paper fill") : QStringLiteral("Fill");
+    const QPointer<MainShellWindow> self(shell);
+    const auto balloon = [self, title, body] {
+        if (!self)
+            return;
+        self->orderState->fillNotificationFailed = true;
+        showTrayBalloon(self, title, body, QSystemTrayIcon::Information, kFillBalloonMs);
+    };
+    if (shell->orderState->fillNotificationFailed || !WinShell::instance().notify(title, body, kNotificationUrgency, balloon))
+        balloon();
+}
+
+// Holds the FIX session's inbound mark at the fill in hand; what is returned lets it go.
+std::function<void()> holdInboundMark(FixSession* fixSession)
+{
+    const QPointer<FixSession> session(fixSession);
+    const uint64_t hold = session ? session->holdInboundMark() : 0;
+    return [session, hold] {
+        if (session)
+            session->releaseInboundMark(hold);
+    };
+}
+
+// A live fill into the live fill book once the journal has it; `settle` runs once the book
+// is saved (or needed nothing).
+void takeIntoLiveFillBook(MainShellWindow* self, const QString& symbol, bool buy, int qty, double price,
+                          const QString& fillKey, const std::function<void()>& settle)
+{
+    // The book and the keys of what it took are written together, so a resend finds either both or neither.
+    if (!fillKey.isEmpty() && self->orderState->liveFillKeys.contains(fillKey)) {
+        logFormat(LogLevel::Info, "live fill {} is in the live fill book already — not applied again",
+                  fillKey.toStdString());
+        settle();
+        return;
+    }
+    applyFillToBook(&self->liveFillBook, symbol, buy, qty, price);
+    rememberLiveFillKey(&self->orderState->liveFillKeys, fillKey);
+    const QPointer<MainShellWindow> window(self);
+    saveLiveFillBookThen(self, [window, settle, symbol] {
+        passFillBookingStep(FillBookingStep::LiveBookSaved);
+        if (window)
+            window->reconcileLivePosition(symbol);
+        settle();
+    });
+}
+
 } // namespace
 
 bool recordPaperFillInJournal(const PaperFill& fill, const QString& account, const QString& source)
@@ -117,46 +171,49 @@ void MainShellWindow::showFillToast(const QString& symbol, bool buy, int qty, do
 
     const FillCommission fee = fillCommissionFromSettings(symbol, qty, overrideOn, commissionOverride);
     // The fill time comes from the depth clock, which tests pin. The journal refuses a key it holds.
-    TradeStore::instance().recordFill(symbol, side, qty, price, fee.amount, orderId, intentPrice, bookName,
-                                      depthClockMs(), QString(), fillKey, int(fee.source), QString());
-    // The journal writes on its own thread: a live fill is committed there before the live
-    // book and the FIX session's inbound mark say it was booked, or a kill between them
-    // would leave a resend refused as booked and the fill in no journal.
-    if (!paperBook) {
-        TradeStore::instance().flushWrites();
+    TradeStore& journal = TradeStore::instance();
+    journal.recordFill(symbol, side, qty, price, fee.amount, orderId, intentPrice, bookName, depthClockMs(), QString(),
+                       fillKey, int(fee.source), QString());
+    // A live fill goes on in turn once the journal's writer has committed it, then once the
+    // live book is saved, and only then does the FIX session's inbound mark move past it: a
+    // kill before that has the broker send it again, and the journal knows it by its key.
+    // The GUI thread never waits for the disk meanwhile.
+    const std::function<void()> settle = holdInboundMark(paperBook ? nullptr : fixSession.data());
+    const QPointer<MainShellWindow> self(this);
+    journal.whenBooked([self, settle, symbol, buy, qty, price, bookName, paperBook, fillKey] {
+        if (!self) {
+            settle();
+            return;
+        }
+        const bool background =
+            self->orderState->inBackgroundProbe ? self->orderState->inBackgroundProbe() : WinShell::instance().isInBackground(self);
+        if (background)
+            notifyBackgroundFill(self, bookName, fillBody(sideText(buy), qty, symbol, price));
+        if (paperBook)
+            return;
         passFillBookingStep(FillBookingStep::JournalCommitted);
-    }
+        takeIntoLiveFillBook(self, symbol, buy, qty, price, fillKey, settle);
+    });
+}
 
-    const bool background = orderState->inBackgroundProbe ? orderState->inBackgroundProbe() : WinShell::instance().isInBackground(this);
-    if (background) {
-        const bool paperTitle = bookName == QLatin1String("PAPER") && !hideTradeModeLabels();
-        const QString title = paperTitle ? QStringLiteral("Paper fill") : QStringLiteral("Fill");
-        const QString body = fillBody(side, qty, symbol, price);
-        // After the first failure of the desktop's notifications the rest of the run uses the tray.
-        const QPointer<MainShellWindow> self(this);
-        const auto balloon = [self, title, body] {
-            if (!self)
-                return;
-            self->orderState->fillNotificationFailed = true;
-            showTrayBalloon(self, title, body, QSystemTrayIcon::Information, kFillBalloonMs);
-        };
-        if (orderState->fillNotificationFailed || !WinShell::instance().notify(title, body, kNotificationUrgency, balloon))
-            balloon();
-    }
-
-    if (paperBook)
-        return;
-    // The book and the keys of what it took are written together, so a resend finds either both or neither.
-    if (!fillKey.isEmpty() && orderState->liveFillKeys.contains(fillKey)) {
-        logFormat(LogLevel::Info, "live fill {} is in the live fill book already — not applied again",
-                  fillKey.toStdString());
-        return;
-    }
-    applyFillToBook(&liveFillBook, symbol, buy, qty, price);
-    rememberLiveFillKey(&orderState->liveFillKeys, fillKey);
-    saveLiveFillBook(this);
-    passFillBookingStep(FillBookingStep::LiveBookSaved);
-    reconcileLivePosition(symbol);
+bool catchUpLiveFillBook(MainShellWindow* win, const QString& symbol, bool buy, int qty, double price,
+                         const QString& fillKey)
+{
+    if (qty < 1 || fillKey.isEmpty() || win->orderState->liveFillKeys.contains(fillKey)
+        || !TradeStore::instance().holdsFillKey(QString(), fillKey))
+        return false;
+    logFormat(LogLevel::Warn, "live fill {} is in the journal but not in the live fill book — applied to the live book",
+              fillKey.toStdString());
+    const std::function<void()> settle = holdInboundMark(win->fixSession.data());
+    // After the journal's own write of it, should that still be on its way.
+    const QPointer<MainShellWindow> self(win);
+    TradeStore::instance().whenBooked([self, settle, symbol, buy, qty, price, fillKey] {
+        if (self)
+            takeIntoLiveFillBook(self, symbol, buy, qty, price, fillKey, settle);
+        else
+            settle();
+    });
+    return true;
 }
 
 bool MainShellWindow::matchesChartSymbol(const QString& symbol) const

@@ -10,6 +10,7 @@
 #include "marketdata/Symbols.h"
 #include "paper/PaperZorevavEngine.h"
 #include "services/Logger.h"
+#include "shell/LiveFillBookSaver.h"
 #include "shell/PaperInstrument.h"
 #include "shell/ShellHelpers.h"
 #include "shell/ShellOrderState.h"
@@ -19,7 +20,10 @@
 #include "zorevav/PositionsModel.h"
 #include "zorevav/PositionsWindow.h"
 
+#include <QPointer>
+
 #include <cmath>
+#include <memory>
 #include <utility>
 
 namespace veltrane {
@@ -75,15 +79,60 @@ void restoreLiveFillBook(MainShellWindow* win)
         win->reconcileLivePosition(it.key());
 }
 
+namespace {
+
+void tellLiveBookUnsaved(MainShellWindow* win, const QString& path, const QString& error)
+{
+    logFormat(LogLevel::Error, "live fill book: cannot write {}: {}", path.toStdString(), error.toStdString());
+    showStatus(*win, translate(QString::fromUtf8(kLiveBookUnsaved)).arg(path, error), 8000);
+}
+
+LiveFillBookSaver& liveFillBookSaverOf(MainShellWindow* win)
+{
+    std::shared_ptr<LiveFillBookSaver>& saver = win->orderState->liveFillBookSaver;
+    if (!saver)
+        saver = std::make_shared<LiveFillBookSaver>(win);
+    return *saver;
+}
+
+} // namespace
+
 bool saveLiveFillBook(MainShellWindow* win)
 {
     const QString path = resolvedLiveFillBookPath(win->orderState->liveFillBookPath);
+    // A save on its way must not land over this one.
+    flushLiveFillBook(win);
     QString error;
     if (writeLiveFillBook(path, win->liveFillBook, &error, win->orderState->liveFillKeys))
         return true;
-    logFormat(LogLevel::Error, "live fill book: cannot write {}: {}", path.toStdString(), error.toStdString());
-    showStatus(*win, translate(QString::fromUtf8(kLiveBookUnsaved)).arg(path, error), 8000);
+    tellLiveBookUnsaved(win, path, error);
     return false;
+}
+
+void saveLiveFillBookThen(MainShellWindow* win, std::function<void()> landed)
+{
+    const QString path = resolvedLiveFillBookPath(win->orderState->liveFillBookPath);
+    const QPointer<MainShellWindow> self(win);
+    liveFillBookSaverOf(win).save(path, liveFillBookJson(win->liveFillBook, win->orderState->liveFillKeys),
+                                  [self, path, landed = std::move(landed)](const QString& failure) {
+                                      if (self && !failure.isEmpty())
+                                          tellLiveBookUnsaved(self, path, failure);
+                                      if (landed)
+                                          landed();
+                                  });
+}
+
+void flushLiveFillBook(MainShellWindow* win)
+{
+    if (win->orderState->liveFillBookSaver)
+        win->orderState->liveFillBookSaver->flush();
+}
+
+void settleLiveFills(MainShellWindow* win)
+{
+    // The journal's commits hand the fills to the live book; its landed saves let the marks go.
+    TradeStore::instance().flushWrites();
+    flushLiveFillBook(win);
 }
 
 void MainShellWindow::reconcileLivePosition(const QString& symbol)

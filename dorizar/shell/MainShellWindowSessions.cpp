@@ -463,7 +463,7 @@ void MainShellWindow::onFixExecutionReport(const QByteArray& clOrdId, const QByt
                 SquawkEngine::instance().announceFill(fill.symbol, buy, roundedQuantity(qty), price,
                                                       futuresTickSize(fill.symbol));
             }
-        } else {
+        } else if (!catchUpLiveFillBook(this, fill.symbol, buy, roundedQuantity(lastQty), lastPx, fillKey)) {
             logFormat(LogLevel::Info, "fill report for {} (cumulative {}, fill {}) adds nothing to what is booked — "
                       "not booked again", id.toStdString(), cumQty, fillKey.toStdString());
         }

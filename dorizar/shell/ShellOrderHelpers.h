@@ -72,6 +72,18 @@ void restoreRiskLockout(MainShellWindow* win);
 void restoreLiveFillBook(MainShellWindow* win);
 // False when the file kept its old contents; the user has been told.
 bool saveLiveFillBook(MainShellWindow* win);
+// The same on a writer thread: `landed` runs on the GUI thread once the book as it stands
+// now, or a newer one, is on disk, or once its write failed (the user has been told then).
+void saveLiveFillBookThen(MainShellWindow* win, std::function<void()> landed);
+// Writes a save still on its way now: a read of the file after this sees the newest book.
+void flushLiveFillBook(MainShellWindow* win);
+// Returns once every fill booked so far is committed by the journal and saved in the live
+// book, its FIX inbound mark let go: what a test's check waits for.
+void settleLiveFills(MainShellWindow* win);
+// A fill the journal holds under its key and the live book does not (a kill came between
+// the two) goes to the live book alone, in turn; false when there is nothing to catch up.
+bool catchUpLiveFillBook(MainShellWindow* win, const QString& symbol, bool buy, int qty, double price,
+                         const QString& fillKey);
 void noteLastTradePrice(MainShellWindow* win, const QString& symbol, double price);
 class PaperZorevavEngine* ensureOptionsPaperEngine(MainShellWindow* win);
 // The tick the paper route uses for a symbol (0.25 for ES and NQ alike).

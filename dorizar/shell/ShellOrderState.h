@@ -16,12 +16,14 @@
 #include <QStringList>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 class QPushButton;
 
 namespace veltrane {
 
+class LiveFillBookSaver;
 class OrderRegistry;
 class PaperZorevavEngine;
 class RiskLockoutOverlay;
@@ -51,6 +53,8 @@ struct ShellOrderState {
     LiveFillKeys liveFillKeys;
     // Where the live fill book is kept; empty: the default file in the data folder.
     QString liveFillBookPath;
+    // Writes the live fill book off the GUI thread; made on first use.
+    std::shared_ptr<LiveFillBookSaver> liveFillBookSaver;
     // The last traded price per upper-cased symbol, from the coalesced tick feed.
     QHash<QString, double> lastTradePrices;
     // The system notification failed once this run: fills use the tray balloon from then on.

@@ -244,8 +244,10 @@ TEST_F(FixSessionStoreTest, InboundMarkMovesEveryFewMessagesAndAroundEachFill)
 {
     FixSession session(config());
     std::vector<QByteArray> storedWhileBooking;
-    QObject::connect(&session, &FixSession::executionReport,
-                     [&] { storedWhileBooking.push_back(storeFileText(inboundPath())); });
+    QObject::connect(&session, &FixSession::executionReport, [&] {
+        session.flushSequenceStores();
+        storedWhileBooking.push_back(storeFileText(inboundPath()));
+    });
 
     FixSessionInboundProbe::handleFrame(session, inboundFrame("A", 1, {{98, "0"}, {108, "30"}}));
     session.flushSequenceStores();
@@ -272,6 +274,34 @@ TEST_F(FixSessionStoreTest, InboundMarkMovesEveryFewMessagesAndAroundEachFill)
     EXPECT_EQ(storedWhileBooking.size(), 2u);
     session.flushSequenceStores();
     EXPECT_EQ(storeFileText(inboundPath()), QByteArray("13\n"));
+}
+
+// A receiver that books the fill later holds the mark at it: the messages after it move the
+// mark no further until the hold is released, and the fill is settled with the release.
+TEST_F(FixSessionStoreTest, AHeldFillKeepsTheMarkAtItUntilItsHoldIsReleased)
+{
+    FixSession session(config());
+    uint64_t hold = 0;
+    QObject::connect(&session, &FixSession::executionReport, [&] { hold = session.holdInboundMark(); });
+    QList<QByteArray> settled;
+    QObject::connect(&session, &FixSession::fillSettled,
+                     [&](const QByteArray&, const QByteArray& execId) { settled << execId; });
+    FixSessionInboundProbe::handleFrame(session, inboundFrame("A", 1, {{98, "0"}, {108, "30"}}));
+    FixSessionInboundProbe::handleFrame(session, fillFrame(2, "X-2"));
+    ASSERT_NE(hold, 0u);
+    const uint64_t after = 3 + 2 * FixSessionInboundProbe::markEvery();
+    for (uint64_t seq = 3; seq < after; ++seq)
+        FixSessionInboundProbe::handleFrame(session, inboundFrame("0", seq));
+    session.flushSequenceStores();
+    EXPECT_EQ(storeFileText(inboundPath()), QByteArray("2\n")) << "the mark moved past a fill still being booked";
+    EXPECT_TRUE(settled.isEmpty());
+    EXPECT_EQ(session.heldFillCount(), 1);
+
+    session.releaseInboundMark(hold);
+    session.flushSequenceStores();
+    EXPECT_EQ(settled, QList<QByteArray>{"X-2"});
+    EXPECT_EQ(storeFileText(inboundPath()), QByteArray::number(after) + '\n');
+    EXPECT_EQ(session.heldFillCount(), 0);
 }
 
 // A new install's first Logon answer is on disk as the start of the broker's stream
@@ -301,8 +331,10 @@ TEST_F(FixSessionStoreTest, StaleHigherMarkIsNotLeftPastAFill)
     ASSERT_TRUE(writeStoredNumber(inboundPath(), 400, &error));
     FixSession session(config());
     QByteArray storedWhileBooking;
-    QObject::connect(&session, &FixSession::executionReport,
-                     [&] { storedWhileBooking = storeFileText(inboundPath()); });
+    QObject::connect(&session, &FixSession::executionReport, [&] {
+        session.flushSequenceStores();
+        storedWhileBooking = storeFileText(inboundPath());
+    });
     FixSessionInboundProbe::handleFrame(session, inboundFrame("A", 1, {{98, "0"}, {108, "30"}}));
     FixSessionInboundProbe::handleFrame(session, inboundFrame("0", 2));
     FixSessionInboundProbe::handleFrame(session, fillFrame(3, "X-3"));
@@ -382,9 +414,8 @@ protected:
 };
 
 // Killed at random moments while it takes in the broker's stream: every store stays a
-// well-formed number, the mark never passes a fill that was not booked and never
-// trails the last one that was (bar the one being booked at the kill), and across all
-// restarts every fill is booked, twice only where a kill fell inside its booking.
+// well-formed number, the mark never passes a fill that was not booked, and a fill is
+// booked again only where the mark had not passed it at the kill before.
 TEST_F(FixSessionKillTest, KilledWhileTakingInTheStreamLosesNoFillAndRebooksAtMostTheOneInHand)
 {
     ASSERT_TRUE(QFileInfo::exists(killDriverPath())) << killDriverPath().toStdString();
@@ -395,7 +426,9 @@ TEST_F(FixSessionKillTest, KilledWhileTakingInTheStreamLosesNoFillAndRebooksAtMo
     QRandomGenerator pause(kSeed);
     uint64_t lastMark = 0;
     uint64_t lastOutbound = 0;
-    int killsInsideABooking = 0;
+    std::map<QByteArray, int> bookedBefore;
+    uint64_t markBefore = 0;
+    int rebooked = 0;
     const QString inbound = folder() + QStringLiteral("/broker_seq_inbound.dat");
     const QString outbound = folder() + QStringLiteral("/broker_seq.dat");
 
@@ -424,29 +457,27 @@ TEST_F(FixSessionKillTest, KilledWhileTakingInTheStreamLosesNoFillAndRebooksAtMo
         lastOutbound = sent.value;
 
         const std::map<QByteArray, int> booked = bookedCounts(journal());
-        uint64_t lastBooked = 0;
         for (uint64_t seq = 1; seq < mark.value; ++seq) {
             if (kill_stream::kindOf(kSeed, seq) != kill_stream::Kind::Fill)
                 continue;
             ASSERT_TRUE(booked.count(kill_stream::fillClOrdId(seq))) << "fill " << seq << " is behind the mark "
                                                                      << mark.value << " but was never booked";
         }
-        for (const auto& [clOrdId, count] : booked)
-            lastBooked = std::max<uint64_t>(lastBooked, clOrdId.mid(1).toULongLong());
-        ASSERT_GE(mark.value, lastBooked) << "the mark trails the last booked fill";
-        // Nothing booked yet (a kill before the first fill) holds no fill in hand.
-        if (lastBooked > 0 && mark.value == lastBooked) {
-            // Booked, not yet marked: only while that fill was still in hand at the kill.
-            ASSERT_EQ(lastFed(), lastBooked) << "the session moved on without marking fill " << lastBooked;
-            ++killsInsideABooking; // the next run books it again
+        // The mark reaches the disk on the writer, behind what was handled: this run asked
+        // again from the last run's mark, and booked again only fills at or past it.
+        for (const auto& [clOrdId, count] : booked) {
+            const auto before = bookedBefore.find(clOrdId);
+            if (before == bookedBefore.end() || count == before->second)
+                continue;
+            EXPECT_GE(clOrdId.mid(1).toULongLong(), markBefore) << clOrdId.toStdString() << " booked again";
+            ++rebooked;
         }
+        bookedBefore = booked;
+        markBefore = mark.value;
     }
 
-    int extraBookings = 0;
-    for (const auto& [clOrdId, count] : bookedCounts(journal()))
-        extraBookings += count - 1;
-    EXPECT_LE(extraBookings, killsInsideABooking);
     EXPECT_GT(lastMark, kEnoughOfTheStream) << "the runs got through too little of the stream to prove anything";
+    EXPECT_GT(rebooked, 0) << "no kill came between a booking and its mark";
 }
 
 // Killed while online, with fills sent while it was down: the next logon asks for them

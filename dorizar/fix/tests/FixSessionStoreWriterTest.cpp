@@ -72,8 +72,10 @@ TEST_F(FixSessionStoreWriterTest, TheStoreHoldsTheNextNumberAsSoonAsOneIsTaken)
         ASSERT_EQ(stored.status, StoredNumberStatus::Read);
         ASSERT_EQ(stored.value, taken + 1);
     }
+    // The inbound mark only lags what was handled: the writer puts it in place.
     FixSessionInboundProbe::setExpected(session, 77);
     FixSessionInboundProbe::persistInbound(session);
+    session.flushSequenceStores();
     EXPECT_EQ(readStoredNumber(inboundPath()).value, 77u);
 }
 
@@ -127,6 +129,9 @@ TEST_F(FixSessionStoreWriterTest, AFailedWriteRaisesTheAlarmOnTheGuiThread)
                 FixSessionInboundProbe::takeOutbound(session);
             }
         }
+        // The outbound number is put in place on the GUI thread; the inbound mark on the writer.
+        if (c.inbound)
+            session.flushSequenceStores();
         ASSERT_FALSE(texts.empty()) << "known before the message is sent";
         session.flushSequenceStores();
         EXPECT_EQ(texts.size(), 1u) << "once per run of failures";

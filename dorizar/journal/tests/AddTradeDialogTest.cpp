@@ -163,6 +163,8 @@ TEST_F(AddTradeDialogChild, OkWritesOneClosedManualTradeWithItsPlan)
     pressOk();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(dialog.isNull()) << "accepted and deleted";
+    // Told once the writer has committed it.
+    store->flushWrites();
 
     ASSERT_EQ(store->closedTrades().size(), 1);
     const JournalTrade& trade = store->closedTrades().first();

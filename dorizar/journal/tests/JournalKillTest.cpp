@@ -175,6 +175,73 @@ TEST_F(JournalKillTest, AKillAfterABurstLosesNoFlushedCloseAndRestoresNoClosedTr
     EXPECT_GT(inside, 0) << "every kill came before the burst was booked or after it was committed";
 }
 
+// A recording loop killed a hundred times: every trip the store told of is in the journal
+// at the next start, once, and in the state told or a later one; a close told of never
+// comes back open.
+TEST_F(JournalKillTest, EveryTripTheRecordingLoopToldOfIsThereAfterAKillInTheStateItWasToldIn)
+{
+    constexpr int kKills = 100;
+    constexpr qint64 kLoopOpenMs = 5'000'000;
+    enum Told { Opened = 1, Updated = 2, Closed = 3 };
+    QRandomGenerator random(20270102);
+    std::vector<int> delays;
+    for (int i = 0; i < kKills; ++i)
+        delays.push_back(int(random.bounded(5, 60)));
+
+    std::atomic<int> untoldOnDisk = 0;
+    std::atomic<int> toldCloses = 0;
+    const auto trial = [&](int kill) {
+        Home home;
+        const Run killed = runDriver(home, {QStringLiteral("loop")}, delays[std::size_t(kill)]);
+        EXPECT_TRUE(killed.killed) << "kill " << kill;
+        QHash<int, int> told;
+        for (const auto& [word, state] : {std::pair{"opened", Opened}, {"updated", Updated}, {"closed", Closed}}) {
+            for (const QByteArray& trip : valuesOf(killed, word))
+                told[trip.toInt()] = std::max(told.value(trip.toInt()), int(state));
+        }
+        const Run check = runDriver(home, {QStringLiteral("check")});
+        QHash<int, int> stored;
+        for (const QByteArray& trade : valuesOf(check, "trade"))
+            ++stored[int((trade.split(' ').value(1).toLongLong() - 5 - kLoopOpenMs) / 10)];
+        QHash<int, int> openQty;
+        for (const QByteArray& trip : valuesOf(check, "open")) {
+            const QList<QByteArray> parts = trip.split(' ');
+            openQty.insert(int((parts.value(1).toLongLong() - kLoopOpenMs) / 10), parts.value(2).toInt());
+        }
+        for (auto it = told.cbegin(); it != told.cend(); ++it) {
+            const int trip = it.key();
+            if (it.value() == Closed) {
+                ++toldCloses;
+                EXPECT_EQ(stored.value(trip), 1) << "kill " << kill << ": closed trip " << trip;
+                EXPECT_FALSE(openQty.contains(trip)) << "kill " << kill << ": closed trip " << trip << " came back open";
+                continue;
+            }
+            EXPECT_EQ(stored.value(trip) + (openQty.contains(trip) ? 1 : 0), 1)
+                << "kill " << kill << ": open trip " << trip;
+            if (openQty.contains(trip)) {
+                EXPECT_GE(openQty.value(trip), it.value()) << "kill " << kill << ": trip " << trip << " went back";
+            }
+        }
+        for (auto it = stored.cbegin(); it != stored.cend(); ++it) {
+            EXPECT_EQ(it.value(), 1) << "kill " << kill << ": trip " << it.key() << " stored twice";
+            untoldOnDisk += told.value(it.key()) == Closed ? 0 : 1;
+        }
+        EXPECT_EQ(valueOf(check, "pending"), 0) << "kill " << kill;
+    };
+    std::vector<std::thread> workers;
+    for (int worker = 0; worker < kParallel; ++worker) {
+        workers.emplace_back([&, worker] {
+            for (int kill = worker; kill < kKills; kill += kParallel)
+                trial(kill);
+        });
+    }
+    for (std::thread& worker : workers)
+        worker.join();
+    EXPECT_GT(toldCloses, 0) << "no kill came after the loop had told of a close";
+    // Committed and not told yet: kills that came between a commit and its telling.
+    EXPECT_GT(untoldOnDisk, 0) << "no kill came inside the booking of a close";
+}
+
 TEST_F(JournalKillTest, AKilledReplayNeitherLosesNorRepeatsAClose)
 {
     Home source;

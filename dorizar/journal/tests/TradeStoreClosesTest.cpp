@@ -64,6 +64,26 @@ std::optional<JournalTrade> closedById(const TradeStore& store, int64_t id)
     return std::nullopt;
 }
 
+// Rows of the symbol as a connection of its own reads journal.db: what is committed,
+// without waiting for the store's writer.
+int committedRowsOf(const QString& symbol)
+{
+    const QString name = QStringLiteral("closes-test-reader");
+    int rows = -1;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        db.setDatabaseName(JournalDb::instance().path());
+        QSqlQuery query(db);
+        if (db.open() && query.prepare(QStringLiteral("SELECT COUNT(*) FROM trades WHERE symbol = ?"))) {
+            query.addBindValue(symbol);
+            if (query.exec() && query.next())
+                rows = query.value(0).toInt();
+        }
+    }
+    QSqlDatabase::removeDatabase(name);
+    return rows;
+}
+
 std::optional<JournalTrade> storedRow(int64_t id)
 {
     for (const JournalTrade& trade : JournalDb::instance().loadTrades()) {
@@ -430,6 +450,76 @@ TEST_F(TradeStoreClosesTest, ARefusedCloseIsHeldBeforeItsCloseIsAnnounced)
 
     EXPECT_EQ(pendingAtSignal, 1);
     EXPECT_EQ(onDiskAtSignal, QStringList({QStringLiteral("FIRST")}));
+}
+
+// A close the terminal books goes to the writer thread: it is told only once the writer
+// has stored it, or, refused there, once it is held in the recovery file.
+TEST_F(TradeStoreClosesTest, AQueuedCloseIsToldOnlyOnceTheWriterStoredOrHeldIt)
+{
+    // Another connection's trigger refuses every insert of a trade, as a database that
+    // refuses the writer would.
+    const auto refuseTradeInserts = [](bool refuse) {
+        const QString name = QStringLiteral("closes-test-refuser");
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+            db.setDatabaseName(JournalDb::instance().path());
+            ASSERT_TRUE(db.open());
+            QSqlQuery query(db);
+            ASSERT_TRUE(query.exec(refuse ? QStringLiteral("CREATE TRIGGER refuse_trades BEFORE INSERT ON trades "
+                                                           "BEGIN SELECT RAISE(ABORT, 'refused by the test'); END")
+                                          : QStringLiteral("DROP TRIGGER refuse_trades")))
+                << query.lastError().text().toStdString();
+        }
+        QSqlDatabase::removeDatabase(name);
+    };
+    struct AtSignal {
+        qint64 id = 0;
+        int pending = -1;
+        QStringList held;
+        int storedRows = -1;
+    };
+    struct Case {
+        const char* symbol;
+        bool refused;
+    };
+    const QString path = TradeStore::heldClosesPath();
+    for (const Case& c : {Case{"TAKEN", false}, Case{"REFUSED", true}}) {
+        SCOPED_TRACE(c.symbol);
+        const QString symbol = QString::fromLatin1(c.symbol);
+        if (c.refused)
+            refuseTradeInserts(true);
+        AtSignal at;
+        const QMetaObject::Connection closed = QObject::connect(store, &TradeStore::tradeClosed, store, [&](qint64 id) {
+            at.id = id;
+            at.pending = store->pendingCloseCount();
+            at.held = heldFileSymbols(path);
+            at.storedRows = committedRowsOf(symbol);
+        });
+        TradeStoreTestHooks::holdWriter(*store, true);
+        closeLong(*store, symbol);
+        EXPECT_EQ(at.id, 0) << "told before the writer took it";
+        EXPECT_FALSE(logged("Journal round trip closed — " + symbol.toStdString()));
+        TradeStoreTestHooks::holdWriter(*store, false);
+        store->flushWrites();
+        QObject::disconnect(closed);
+        if (c.refused)
+            refuseTradeInserts(false);
+
+        ASSERT_FALSE(store->closedTrades().isEmpty());
+        EXPECT_EQ(at.id, store->closedTrades().last().id) << "told under the id the book holds it by";
+        if (c.refused) {
+            EXPECT_LT(at.id, 0);
+            EXPECT_EQ(at.pending, 1);
+            EXPECT_EQ(at.held, QStringList({symbol}));
+            EXPECT_EQ(at.storedRows, 0);
+        } else {
+            EXPECT_GT(at.id, 0);
+            EXPECT_EQ(at.pending, 0);
+            EXPECT_TRUE(at.held.isEmpty());
+            EXPECT_EQ(at.storedRows, 1);
+        }
+        EXPECT_TRUE(logged("Journal round trip closed — " + symbol.toStdString() + " LONG x1"));
+    }
 }
 
 // The journal holds the fill under its import key already: a retry could never succeed.

@@ -380,6 +380,7 @@ TEST_F(TradeStoreOpenTripsChild, RestoreCheckpoints)
     // The restored trip goes on: the closing fill completes the round trip of two days.
     ASSERT_TRUE(store.recordFill(QStringLiteral("ES"), QStringLiteral("SELL"), 2, 5010, 2, QString(), 0,
                                  QStringLiteral("MANUAL"), 5000, QString(), QString(), 1, QString()));
+    store.flushWrites();
     ASSERT_EQ(store.closedTrades().size(), 1);
     const JournalTrade& closed = store.closedTrades().first();
     EXPECT_GT(closed.id, 0);

@@ -9,6 +9,8 @@
 #include "TestNumbers.h"
 
 #include <QSignalSpy>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QUuid>
 
 #include <gtest/gtest.h>
@@ -24,6 +26,25 @@ namespace {
 
 using testing_support::journalApp;
 using testing_support::journalTestStore;
+
+// Whether journal.db holds a committed row of that id, as a connection of its own reads it:
+// never waits for the store's writer.
+bool committedRowExists(int64_t id)
+{
+    const QString name = QStringLiteral("trips-test-reader");
+    bool found = false;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        db.setDatabaseName(JournalDb::instance().path());
+        QSqlQuery query(db);
+        if (db.open() && query.prepare(QStringLiteral("SELECT 1 FROM trades WHERE id = ?"))) {
+            query.addBindValue(qint64(id));
+            found = query.exec() && query.next();
+        }
+    }
+    QSqlDatabase::removeDatabase(name);
+    return found;
+}
 
 // Cases name only the fields they change; the rest keep the defaults below.
 #pragma GCC diagnostic ignored "-Wmissing-field-initializers"
@@ -69,6 +90,7 @@ TEST_F(TradeStoreTripsTest, AScaleInAveragesTheEntryAndIsOneOpenThenOneUpdate)
     QSignalSpy updated(store, &TradeStore::tradeUpdated);
     ASSERT_TRUE(record({.qty = 2, .price = 100.0}));
     ASSERT_TRUE(record({.qty = 1, .price = 103.0, .ms = 2000}));
+    store->flushWrites();
 
     ASSERT_EQ(store->openTrips().size(), 1);
     const TradeStore::OpenTrip* trip = paperEs();
@@ -134,16 +156,27 @@ TEST_F(TradeStoreTripsTest, AClosedTripIsPricedWithItsRiskToThePlannedStop)
 TEST_F(TradeStoreTripsTest, AClosedTripIsWrittenAndAnnouncedUnderItsRowId)
 {
     QList<std::pair<qint64, qint64>> events; // (old, new) for an id change, (0, id) for a close
+    bool storedAtClose = false;
     const QMetaObject::Connection onIdChanged = QObject::connect(
         store, &TradeStore::tradeIdChanged, [&](qint64 oldId, qint64 newId) { events.append({oldId, newId}); });
-    const QMetaObject::Connection onClosed =
-        QObject::connect(store, &TradeStore::tradeClosed, [&](qint64 id) { events.append({0, id}); });
+    const QMetaObject::Connection onClosed = QObject::connect(store, &TradeStore::tradeClosed, [&](qint64 id) {
+        events.append({0, id});
+        storedAtClose = committedRowExists(id);
+    });
     QSignalSpy opened(store, &TradeStore::tradeOpened);
     store->setPlannedStopTarget(QStringLiteral("ES"), 98.0, kNaN, QStringLiteral("PAPER"), QString());
+    TradeStoreTestHooks::holdWriter(*store, true);
     ASSERT_TRUE(record({.qty = 2, .price = 100.0, .ms = 5000}));
     ASSERT_TRUE(record({.side = "SELL", .qty = 2, .price = 103.0, .ms = 9000}));
+    // Nothing is told while the writer has not committed it.
+    EXPECT_EQ(opened.size(), 0);
+    EXPECT_TRUE(events.isEmpty());
+    EXPECT_FALSE(logged("Journal round trip closed"));
+    TradeStoreTestHooks::holdWriter(*store, false);
+    store->flushWrites();
     QObject::disconnect(onIdChanged);
     QObject::disconnect(onClosed);
+    EXPECT_TRUE(storedAtClose) << "the row is in journal.db when its close is told";
 
     ASSERT_EQ(opened.size(), 1);
     const qint64 provisional = opened.first().first().toLongLong();
@@ -176,6 +209,7 @@ TEST_F(TradeStoreTripsTest, AFillThroughFlatClosesTheTripAndOpensTheOtherWay)
     ASSERT_TRUE(record({.qty = 2, .price = 100.0, .orderId = QStringLiteral("A1")}));
     ASSERT_TRUE(record({.side = "SELL", .qty = 5, .price = 102.0, .ms = 2000, .fee = 5.0,
                         .orderId = QStringLiteral("B7")}));
+    store->flushWrites();
 
     ASSERT_EQ(store->closedTrades().size(), 1);
     const JournalTrade& closed = lastClosed();
@@ -335,8 +369,10 @@ TEST_F(TradeStoreTripsTest, APlanOnAnOpenTripReplacesBothValuesAndIsAnnounced)
 {
     ASSERT_TRUE(record({}));
     store->setPlannedStopTarget(QStringLiteral("ES"), 98.0, 110.0, QStringLiteral("PAPER"), QString());
+    store->flushWrites();
     QSignalSpy updated(store, &TradeStore::tradeUpdated);
     store->setPlannedStopTarget(QStringLiteral("ES"), 99.0, kNaN, QStringLiteral("PAPER"), QString());
+    store->flushWrites();
     EXPECT_DOUBLE_EQ(paperEs()->trade.plannedStop, 99.0);
     EXPECT_TRUE(std::isnan(paperEs()->trade.plannedTarget)) << "an absent value overwrites";
     EXPECT_EQ(updated.size(), 1);
@@ -361,6 +397,7 @@ TEST_F(TradeStoreTripsTest, MarksTrackOpenPnlAndExtremesAndAnnounceAtMostTwicePe
     int64_t now = 50'000;
     store->setWallClock([&] { return now; });
     ASSERT_TRUE(record({.qty = 2, .price = 100.0, .ms = 40'000, .fee = 4.0}));
+    store->flushWrites();
     QSignalSpy updated(store, &TradeStore::tradeUpdated);
 
     struct Mark {
@@ -425,6 +462,7 @@ TEST_F(TradeStoreTripsTest, AFailedCloseKeepsItsProvisionalIdAndItsImportKeys)
     ASSERT_TRUE(record({.source = QStringLiteral("csv"), .importKey = key}));
     const int64_t provisional = paperEs()->trade.id;
     ASSERT_TRUE(record({.side = "SELL", .ms = 2000}));
+    store->flushWrites();
 
     ASSERT_EQ(store->closedTrades().size(), 1);
     EXPECT_EQ(lastClosed().id, provisional);

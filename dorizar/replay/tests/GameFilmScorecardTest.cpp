@@ -76,6 +76,8 @@ protected:
         film.feed()->advanceTo(atMs);
         film.placeSimMarketOrderQty(false, 1);
         film.feed()->advanceTo(atMs + 1'000);
+        // The journal tells of the close once its writer has it on disk.
+        TradeStore::instance().flushWrites();
     }
 };
 

@@ -89,6 +89,8 @@ TEST(GameFilmVirAdoChild, LadderOrdersFillOnTheTapeAndJournalTaggedTrips)
     emit film.ladder()->orderClickRequested(QStringLiteral("ES"), false, 1, 5001.0, 0, 0, 0.25, 0);
     film.feed()->advanceTo(from + 5'500);
     EXPECT_EQ(film.simPosition(), 0);
+    // Tagged once the journal tells of the close, which is once it is on disk.
+    store.flushWrites();
 
     QList<JournalTrade> closed = store.closedTrades(TradeFilter{});
     ASSERT_EQ(closed.size(), 2);

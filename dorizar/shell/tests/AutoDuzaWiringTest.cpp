@@ -62,6 +62,8 @@ protected:
                          QStringLiteral("PAPER"), 0, QString());
         store.recordFill(QStringLiteral("ES"), QStringLiteral("SELL"), 1, 5004.0, 0.0, QString(), 0.0,
                          QStringLiteral("PAPER"), 0, QString());
+        // Told once it is on disk.
+        store.flushWrites();
         return shell->lastJournalTradeId;
     }
 

@@ -59,6 +59,7 @@ protected:
     void emitFill(const QByteArray& clOrdId, double cumQty, const FixExecutionFacts& facts)
     {
         emit shell->fixSession->executionReport(clOrdId, {}, 'F', '1', cumQty, 5000, 5000, 1, false, 0.0, facts);
+        settleLiveFills(shell.get());
     }
 
     static QList<JournalFill> journalFills()

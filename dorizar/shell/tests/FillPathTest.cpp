@@ -13,6 +13,7 @@
 #include "services/WinShell.h"
 #include "shell/MainShellWindow.h"
 #include "shell/ShellContextState.h"
+#include "shell/ShellOrderHelpers.h"
 #include "shell/ShellOrderState.h"
 #include "shell/ShellChartHelpers.h"
 #include "ui/PaintPacer.h"
@@ -225,6 +226,8 @@ protected:
     {
         shell->showFillToast(QLatin1String(symbol), buy, qty, price, fee, QString(), 0.0, QLatin1String(account),
                              feeReported);
+        // Told in turn: the journal's commit, then the live book's save.
+        settleLiveFills(shell.get());
     }
 
     // A round trip on the account, opened and closed through the fill path.

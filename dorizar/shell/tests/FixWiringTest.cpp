@@ -88,6 +88,8 @@ protected:
     {
         emit session->executionReport(r.clOrdId, r.origClOrdId, r.execType, r.ordStatus, r.cumQty, r.avgPx, r.lastPx,
                                       r.lastQty, false, 0.0, facts);
+        // A fill is booked in turn: the journal's commit, then the live book's save.
+        settleLiveFills(shell.get());
     }
 
     const OrderRow* row(const QString& id = QString::fromUtf8(kOrderId)) const

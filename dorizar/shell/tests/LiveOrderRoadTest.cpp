@@ -8,6 +8,7 @@
 
 #include "audio/SoundEngine.h"
 #include "fix/FixSession.h"
+#include "journal/JournalDb.h"
 #include "journal/TradeStore.h"
 #include "paper/PaperZorevavEngine.h"
 #include "shell/OrderRegistry.h"
@@ -20,9 +21,13 @@
 #include "zorevav/PositionsModel.h"
 #include "zorevav/PositionsWindow.h"
 
+#include "fix/StoredNumberFile.h"
+
 #include "FixAcceptor.h"
 #include "ShellTestSupport.h"
 
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTest>
@@ -108,6 +113,8 @@ TEST_F(LiveOrderRoadTest, TicketOrderGoesOutOnceAndItsReportsComeBackToTheRow)
     acceptor.sendExecutionReport("veltrane-000001", 'F', '1', 1, 5000, 1, 5000);
     ASSERT_TRUE(QTest::qWaitFor([&] { return shell->liveFillBook.value(QStringLiteral("ES")).qty == 1; }, 5000))
         << "shell->liveFillBook.value(QStringLiteral(\"ES\")).qty never became 1";
+    // The positions table follows once the live book is saved.
+    settleLiveFills(shell.get());
     TradeFilter filter;
     filter.includeOpen = true;
     const QList<JournalTrade> trades = TradeStore::instance().trades(filter);
@@ -121,6 +128,7 @@ TEST_F(LiveOrderRoadTest, TicketOrderGoesOutOnceAndItsReportsComeBackToTheRow)
     testing_support::SquawkTestRig squawk;
     acceptor.sendExecutionReport("veltrane-000001", 'F', '2', 2, 5000.5, 1, 5001);
     ASSERT_TRUE(QTest::qWaitFor([&] { return row() == nullptr; }, 5000)) << "row() never became nullptr";
+    settleLiveFills(shell.get());
     EXPECT_EQ(shell->liveFillBook.value(QStringLiteral("ES")).qty, 2);
     const QStringList spoken = squawk.drain();
     ASSERT_EQ(spoken.size(), 1);
@@ -147,6 +155,60 @@ TEST_F(LiveOrderRoadTest, RejectedOrderLeavesThePendingStateWithTheBrokersText)
     EXPECT_EQ(shell->statusBar()->currentMessage(),
               QStringLiteral("Order rejected for veltrane-000001 — price out of band"));
     EXPECT_EQ(squawk.drain(), QStringList{QStringLiteral("Rejected — the S and P.")});
+}
+
+// Another connection holds the journal's write lock, as a busy or slow disk would: the fill
+// waits on the journal's writer thread, the window goes on answering the broker meanwhile,
+// and the FIX session's inbound mark stays at the fill until the journal has committed it
+// and the live book is saved.
+TEST_F(LiveOrderRoadTest, WhileTheJournalIsLockedTheWindowAnswersAndTheMarkWaitsAtTheFill)
+{
+    shell->createOrderEntryDock();
+    shell->createPositionsDock();
+    goOnline();
+    emit shell->tradeDockState->orderEntryWindow->orderSubmitted(QStringLiteral("ES"), QStringLiteral("BUY"), 2, 5000, 0,
+                                                                 QStringLiteral("LIMIT"), QStringLiteral("DAY"), 0, 0);
+    ASSERT_TRUE(acceptor.waitFor("D"));
+    const QString inbound = dir.filePath(QStringLiteral("broker_seq_inbound.dat"));
+
+    const QString lockName = QStringLiteral("journal-lock");
+    {
+        QSqlDatabase lock = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), lockName);
+        lock.setDatabaseName(JournalDb::instance().path());
+        ASSERT_TRUE(lock.open());
+        ASSERT_TRUE(QSqlQuery(lock).exec(QStringLiteral("BEGIN IMMEDIATE")));
+
+        const uint64_t fillSeq = acceptor.sendExecutionReport("veltrane-000001", 'F', '2', 2, 5000, 2, 5000);
+        // More than the session's spacing of marks, each answered by the window.
+        constexpr int kRequests = 12;
+        for (int i = 0; i < kRequests; ++i)
+            acceptor.sendTestRequest("busy-" + QByteArray::number(i));
+        const auto answered = [&] {
+            int answers = 0;
+            for (const testing::Inbound& heartbeat : acceptor.received("0"))
+                answers += heartbeat.value(112).startsWith("busy-") ? 1 : 0;
+            return answers;
+        };
+        ASSERT_TRUE(QTest::qWaitFor([&] { return answered() == kRequests; }, 5000))
+            << "the window answered " << answered() << " of " << kRequests << " while the journal was locked";
+        EXPECT_FALSE(logged("saveOpenTrip failed")) << "the journal gave up on the fill while the window waited";
+        shell->fixSession->flushSequenceStores();
+        EXPECT_LE(readStoredNumber(inbound).value, fillSeq) << "the mark moved past a fill the journal has not";
+        EXPECT_EQ(shell->fixSession->heldFillCount(), 1);
+        EXPECT_FALSE(shell->liveFillBook.contains(QStringLiteral("ES"))) << "the live book waits for the journal";
+
+        ASSERT_TRUE(QSqlQuery(lock).exec(QStringLiteral("COMMIT")));
+        lock.close();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return shell->fixSession->heldFillCount() == 0; }, 5000))
+            << "the fill was never booked once the journal was free";
+        EXPECT_EQ(shell->liveFillBook.value(QStringLiteral("ES")).qty, 2);
+        const PositionsModel& positions = *shell->tradeDockState->positionsWindow->model();
+        ASSERT_GE(positions.rowForSymbol(QStringLiteral("ES")), 0);
+        EXPECT_EQ(positions.row(positions.rowForSymbol(QStringLiteral("ES"))).quantity, 2);
+        shell->fixSession->flushSequenceStores();
+        EXPECT_GT(readStoredNumber(inbound).value, fillSeq) << "once booked the mark moves past the fill";
+    }
+    QSqlDatabase::removeDatabase(lockName);
 }
 
 } // namespace

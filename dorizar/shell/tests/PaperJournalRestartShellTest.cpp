@@ -170,6 +170,8 @@ TEST_F(PaperJournalRestartShellTest, OpenTripsAreMarkedAtTheRangeOfEachBatchOfTh
                                   QStringLiteral("MANUAL"), 1000, QString(), QString(), 1, QString()));
     ASSERT_TRUE(store->recordFill(QStringLiteral("NQ"), QStringLiteral("SELL"), 1, 18000.0, 0.0, QString(), 0.0,
                                   QStringLiteral("SIM"), 1000, QString(), QString(), 1, QString()));
+    // The opening fills are told of first, once on disk.
+    store->flushWrites();
     QSignalSpy updated(store, &TradeStore::tradeUpdated);
 
     drainThroughBus({print("ESZ6", 5001.0), print("ESZ6", 5004.0), print("NQ", 17990.0), print("ESZ6", 4999.0),

@@ -168,6 +168,8 @@ protected:
     {
         shell->showFillToast(QString::fromLatin1(symbol), buy, qty, price, 0.0, QStringLiteral("veltrane-000001"),
                              price, QStringLiteral("LIVE"), false);
+        // Booked in turn: the journal's commit, then the live book's save.
+        settleLiveFills(shell.get());
     }
 
     bool background = false;
@@ -272,6 +274,7 @@ TEST_F(PositionBookShellTest, BackgroundFillsNotifyAndFallBackToTheTrayAfterAFai
 {
     background = true;
     shell->showFillToast(QStringLiteral("ES"), true, 2, 5000.5, 0, QString(), 0, QStringLiteral("PAPER"), false);
+    settleLiveFills(shell.get());
     EXPECT_EQ(notifications, QStringList{QStringLiteral("Paper fill | BUY 2 ES @ 5000.50")});
     notificationsWork = false;
     liveFill("NQ", false, 1, 18000.0);

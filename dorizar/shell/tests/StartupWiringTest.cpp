@@ -240,6 +240,8 @@ TEST_F(StartupHandlersTest, JournalTradeSignalsReachTheirHandlersAndOnlyTheTrade
     store.clearTradesForTests();
     store.recordFill(QStringLiteral("ES"), QStringLiteral("BUY"), 1, 5000.0, 0.0, QString(), 0.0,
                      QStringLiteral("PAPER"), 0, QString());
+    // The journal tells of a trip once it is on disk.
+    store.flushWrites();
     ASSERT_EQ(store.trades(TradeFilter{}).size(), 1);
     const qint64 open = store.trades(TradeFilter{}).first().id;
     EXPECT_EQ(shell->evaluatedSizes.value(open), 1.0) << "evaluated at entry";
@@ -247,6 +249,7 @@ TEST_F(StartupHandlersTest, JournalTradeSignalsReachTheirHandlersAndOnlyTheTrade
     EXPECT_EQ(shell->evaluatedSizes.size(), 1) << "an update of a trade the vitals never saw does nothing";
     store.recordFill(QStringLiteral("ES"), QStringLiteral("BUY"), 2, 5001.0, 0.0, QString(), 0.0,
                      QStringLiteral("PAPER"), 0, QString());
+    store.flushWrites();
     EXPECT_EQ(shell->evaluatedSizes.value(open), 3.0) << "evaluated again once the position grew";
 
     // Two closed trips filled six ticks above the price they were sent at.

@@ -49,6 +49,8 @@ protected:
     {
         TradeStore::instance().recordFill(symbol, QStringLiteral("BUY"), 2, 5000.25, 0.0, QString(), 0.0, account, 0,
                                           QString());
+        // The entry is captured once the journal tells of the trip, which is once it is on disk.
+        TradeStore::instance().flushWrites();
     }
 
     // The entry context the journal holds for the open trip of the account; none when empty.

@@ -5,11 +5,14 @@
 //   hold <n>   closes <n> trips with every write refused; "held <i>" once close i is held
 //   burst <n>  closes <n> trips and opens one more on BURST, as the writer takes them;
 //              "recorded <n>" once every fill is booked, "flushed <n>" once they are committed
+//   loop       books trips on LOOP until it is killed, a few fills a turn of the event loop:
+//              trip i buys 1 at 5,000,000 + 10 i ms, buys 1 more 3 ms on, sells 2 at 5 ms;
+//              "opened <i>", "updated <i>", "closed <i>" as the store tells of them
 //   replay     starts the store, which replays the recovery file
 //   seed       opens journal.db, which seeds the default tags
 //   delete     closes one trip, deletes it (its undo still armed) and quits as a user does
 //   check      starts the store, then "trade <symbol> <close ms>" per stored trade,
-//              "open <symbol> <open ms>" per open trip it restored, "tags <n>", "groups <n>", "mark <0|1>", "pending <n>", "file <0|1>"
+//              "open <symbol> <open ms> <signed qty>" per open trip it restored, "tags <n>", "groups <n>", "mark <0|1>", "pending <n>", "file <0|1>"
 //   left       what a kill left, read straight from the files without starting the store:
 //              "schema <user_version>", "trades <n>", "tags <n>", "mark <0|1>", "file <0|1>"
 //   book <n> <images>  stores n closed trades, the first <images> with a capture image each
@@ -33,6 +36,8 @@
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTimer>
+
+#include <QHash>
 
 #include <cstdio>
 #include <string>
@@ -84,6 +89,48 @@ void burst(int count)
     say("flushed " + std::to_string(count));
 }
 
+constexpr int64_t kLoopOpenMs = 5'000'000;
+constexpr int kLoopStepsPerTurn = 5;
+
+int recordingLoop(QCoreApplication& app)
+{
+    TradeStore& store = TradeStore::instance();
+    // An open trip is told of under its provisional id, which it may have left by then.
+    QHash<qint64, int> tripOfId;
+    const auto tell = [&](const char* what, qint64 id) {
+        veltrane::JournalTrade trade;
+        const int trip = store.tradeById(id, trade) ? int((trade.openMs - kLoopOpenMs) / 10) : tripOfId.value(id, -1);
+        say(std::string(what) + ' ' + std::to_string(trip));
+    };
+    QObject::connect(&store, &TradeStore::tradeOpened, &app, [&](qint64 id) { tell("opened", id); });
+    QObject::connect(&store, &TradeStore::tradeUpdated, &app, [&](qint64 id) { tell("updated", id); });
+    QObject::connect(&store, &TradeStore::tradeClosed, &app, [&](qint64 id) { tell("closed", id); });
+    const auto fill = [&store](const char* side, int qty, int64_t ms) {
+        store.recordFill(QStringLiteral("LOOP"), QString::fromLatin1(side), qty, 100.0 + double(ms % 7), 0.5,
+                         QString::number(ms), 0.0, QStringLiteral("PAPER"), ms, QString(), QString(), 1, QString());
+    };
+    int step = 0;
+    QTimer turn;
+    turn.setInterval(0);
+    QObject::connect(&turn, &QTimer::timeout, &app, [&] {
+        for (int n = 0; n < kLoopStepsPerTurn; ++n, ++step) {
+            const int trip = step / 3;
+            const int64_t openMs = kLoopOpenMs + int64_t(trip) * 10;
+            if (step % 3 == 0) {
+                fill("BUY", 1, openMs);
+                tripOfId.insert(store.openTrip(QStringLiteral("PAPER|LOOP"))->trade.id, trip);
+            } else if (step % 3 == 1) {
+                fill("BUY", 1, openMs + 3);
+            } else {
+                fill("SELL", 2, openMs + 5);
+            }
+        }
+    });
+    say("ready");
+    turn.start();
+    return QCoreApplication::exec();
+}
+
 int deleteThenQuit(QCoreApplication& app)
 {
     TradeStore& store = TradeStore::instance();
@@ -113,7 +160,8 @@ void check()
     for (const veltrane::JournalTrade& trade : db.loadTrades())
         say("trade " + trade.symbol.toStdString() + ' ' + std::to_string(trade.closeMs));
     for (const TradeStore::OpenTrip& trip : store.openTrips())
-        say("open " + trip.trade.symbol.toStdString() + ' ' + std::to_string(trip.trade.openMs));
+        say("open " + trip.trade.symbol.toStdString() + ' ' + std::to_string(trip.trade.openMs) + ' '
+            + std::to_string(trip.posQty));
     say("tags " + std::to_string(db.loadTags().size()));
     say("groups " + std::to_string(db.loadTagGroups().size()));
     QSqlQuery mark(QSqlDatabase::database(QLatin1String(JournalDb::kConnectionName), false));
@@ -232,6 +280,8 @@ int main(int argc, char** argv)
         hold(args.value(2).toInt());
     } else if (mode == QLatin1String("burst")) {
         burst(args.value(2).toInt());
+    } else if (mode == QLatin1String("loop")) {
+        return recordingLoop(app);
     } else if (mode == QLatin1String("replay")) {
         replay();
     } else if (mode == QLatin1String("delete")) {

@@ -14,7 +14,8 @@
 //        passes that step: "journal" (the journal committed the fill), "book" (the live
 //        fill book saved it) or "mark" (the session's inbound mark moves past it next).
 //        Prints "online", "report <ClOrdID> <ExecID> <ExecType>" after the shell handled
-//        each execution report and "position <symbol> <qty>" per positions row after a fill.
+//        each execution report (a fill's once its booking has ended, before the session's
+//        inbound mark moves past it) and "position <symbol> <qty>" per positions row after a fill.
 //   report
 //        starts the journal and the shell as a restart does and prints what they hold:
 //        "fill <key> <signed qty>" per journal fill, "trips <closed> <open>", "journal 1"
@@ -37,6 +38,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QHash>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 
@@ -193,16 +195,26 @@ int live(const QStringList& args)
         say(QStringLiteral("online"));
         submitNext();
     });
-    // After the shell's own handler: what is said here has been booked.
-    int fills = 0;
+    const auto sayReport = [](const QByteArray& clOrdId, const QByteArray& execId, char execType) {
+        say(QStringLiteral("report %1 %2 %3").arg(QString::fromUtf8(clOrdId), QString::fromUtf8(execId)).arg(QLatin1Char(execType)));
+    };
+    // After the shell's own handler; a fill once its booking has ended, before the
+    // session's inbound mark moves past it: what is said here has been booked.
+    QHash<QByteArray, char> fillTypes;
     QObject::connect(session, &FixSession::executionReport, session,
                      [&](const QByteArray& clOrdId, const QByteArray&, char execType, char, double, double, double,
                          double lastQty, bool, double, const FixExecutionFacts& facts) {
-                         say(QStringLiteral("report %1 %2 %3")
-                                 .arg(QString::fromUtf8(clOrdId), QString::fromUtf8(facts.execId))
-                                 .arg(QLatin1Char(execType)));
-                         if (execType != 'F' || lastQty <= 0)
+                         if (execType == 'F' && lastQty > 0)
+                             fillTypes.insert(facts.execId, execType);
+                         else
+                             sayReport(clOrdId, facts.execId, execType);
+                     });
+    int fills = 0;
+    QObject::connect(session, &FixSession::fillSettled, session,
+                     [&](const QByteArray& clOrdId, const QByteArray& execId) {
+                         if (!fillTypes.contains(execId))
                              return;
+                         sayReport(clOrdId, execId, fillTypes.take(execId));
                          sayPositions(*shell);
                          if (++fills == dieAfterFill)
                              std::raise(SIGKILL);
