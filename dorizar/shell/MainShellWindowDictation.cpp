@@ -9,6 +9,7 @@
 #include "services/Logger.h"
 #include "voice/DictationIntents.h"
 #include "shell/PositionBook.h"
+#include "shell/ShellHelpers.h"
 #include "shell/ShellVoiceState.h"
 #include "ui/ToastManager.h"
 #include "ui/Translate.h"

@@ -18,7 +18,7 @@ namespace veltrane {
 namespace {
 
 constexpr char kFileName[] = "order_registry.json";
-constexpr int kFormatVersion = 1;
+constexpr int kRegistryFormatVersion = 1;
 
 constexpr char kVersionKey[] = "version";
 constexpr char kOrdersKey[] = "orders";
@@ -153,7 +153,7 @@ QByteArray OrderRegistryStore::documentOf(const QList<OrderRow>& rows)
     QJsonArray orders;
     for (const OrderRow& row : rows)
         orders.append(objectOf(row));
-    return QJsonDocument(QJsonObject{{key(kVersionKey), kFormatVersion}, {key(kOrdersKey), orders}})
+    return QJsonDocument(QJsonObject{{key(kVersionKey), kRegistryFormatVersion}, {key(kOrdersKey), orders}})
         .toJson(QJsonDocument::Compact);
 }
 
@@ -167,8 +167,8 @@ std::optional<QList<OrderRow>> OrderRegistryStore::rowsOf(const QByteArray& docu
         return std::nullopt;
     }
     const QJsonObject root = doc.object();
-    if (root.value(key(kVersionKey)).toInt() != kFormatVersion || !root.value(key(kOrdersKey)).isArray()) {
-        *reason = QStringLiteral("not a version %1 list of orders").arg(kFormatVersion);
+    if (root.value(key(kVersionKey)).toInt() != kRegistryFormatVersion || !root.value(key(kOrdersKey)).isArray()) {
+        *reason = QStringLiteral("not a version %1 list of orders").arg(kRegistryFormatVersion);
         return std::nullopt;
     }
     QList<OrderRow> rows;
