@@ -57,6 +57,8 @@ TEST_F(PaperToJournalTest, APaperRoundTripIsStoredAsAJournalRow)
     engine.placeOrder(QStringLiteral("es"), false, 2, 0.0, true, 0, 0, 0.0, 0);
     ASSERT_EQ(fills.size(), 2);
     const double exitPrice = fills.at(1).at(3).toDouble();
+    // The close is told once the journal's writer has it on disk.
+    store->flushWrites();
     ASSERT_EQ(closed.size(), 1);
     const int64_t id = closed.at(0).at(0).toLongLong();
     ASSERT_GT(id, 0);

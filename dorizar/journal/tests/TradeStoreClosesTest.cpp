@@ -445,6 +445,8 @@ TEST_F(TradeStoreClosesTest, ARefusedCloseIsHeldBeforeItsCloseIsAnnounced)
     });
     TradeStoreTestHooks::setFailCloseWrites(*store, true);
     closeLong(*store, QStringLiteral("FIRST"));
+    // Told once the writes booked before it have settled.
+    store->flushWrites();
     TradeStoreTestHooks::setFailCloseWrites(*store, false);
     QObject::disconnect(closed);
 
@@ -483,6 +485,8 @@ TEST_F(TradeStoreClosesTest, AQueuedCloseIsToldOnlyOnceTheWriterStoredOrHeldIt)
         bool refused;
     };
     const QString path = TradeStore::heldClosesPath();
+    // A quit earlier in the process stopped the writer; the terminal books through it.
+    TradeStoreTestHooks::setWriterRunning(*store, true);
     for (const Case& c : {Case{"TAKEN", false}, Case{"REFUSED", true}}) {
         SCOPED_TRACE(c.symbol);
         const QString symbol = QString::fromLatin1(c.symbol);
