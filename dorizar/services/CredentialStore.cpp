@@ -1,5 +1,6 @@
 #include "services/CredentialStore.h"
 
+#include "services/GuiThreadWork.h"
 #include "services/Logger.h"
 
 #include <QDir>
@@ -118,8 +119,10 @@ std::vector<KeychainResult> runKeychainJobs(KeychainOperation operation, const Q
     }
     // The wait keeps painting, timers and sockets going, but holds back clicks and keys:
     // a button pressed meanwhile would start the same work, or close the window that waits.
-    if (wait->pending > 0)
+    if (wait->pending > 0) {
+        const InputShutOut shutOut;
         loop.exec(QEventLoop::ExcludeUserInputEvents);
+    }
     wait->loop = nullptr;
 
     std::vector<KeychainResult> results;
