@@ -623,6 +623,7 @@ void BM_FullDeskSoak(benchmark::State& state)
         }
         std::fflush(stdout);
         state.counters["stallWorstMs"] = captured(stall, QStringLiteral("worst=([\\d.]+)ms"));
+        state.counters["startupWorstMs"] = captured(stall, QStringLiteral("startupWorst=([\\d.]+)ms"));
         state.counters["stallP99Ms"] = captured(stall, QStringLiteral("p99=([\\d.]+)ms"));
         state.counters["stallsOver16ms"] = captured(stall, QStringLiteral("over16ms=(\\d+)"));
         state.counters["guiThreadWork"] = captured(stall, QStringLiteral("gui-thread work: (\\d+)"));
