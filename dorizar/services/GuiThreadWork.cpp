@@ -1,7 +1,11 @@
 #include "services/GuiThreadWork.h"
 
+#include <QByteArray>
 #include <QCoreApplication>
 #include <QThread>
+#include <QVariant>
+
+#include <sqlite3.h>
 
 #include <atomic>
 
@@ -55,6 +59,36 @@ void noteGuiThreadWork(BlockingWork kind, qint64 bytes, const char* caller)
         return;
     if (GuiThreadWatcher* watcher = watcherOnGuiThread())
         watcher->blockingWorkDone(kind, bytes, caller);
+}
+
+namespace {
+
+constexpr int kStatementNamedChars = 48;
+
+// SQLite calls this as each statement finishes, on the thread that ran it.
+int onStatementProfiled(unsigned kind, void* label, void* statement, void*)
+{
+    if (kind != SQLITE_TRACE_PROFILE)
+        return 0;
+    GuiThreadWatcher* watcher = watcherOnGuiThread();
+    if (!watcher)
+        return 0;
+    const char* sql = sqlite3_sql(static_cast<sqlite3_stmt*>(statement));
+    const QByteArray name = QByteArray(static_cast<const char*>(label)) + ": " +
+                            QByteArray(sql ? sql : "").simplified().left(kStatementNamedChars);
+    watcher->blockingWorkDone(BlockingWork::DatabaseStatement, 0, name.constData());
+    return 0;
+}
+
+} // namespace
+
+void watchDatabaseStatements(const QVariant& driverHandle, const char* label)
+{
+    if (!driverHandle.isValid() || qstrcmp(driverHandle.typeName(), "sqlite3*") != 0)
+        return;
+    sqlite3* connection = *static_cast<sqlite3* const*>(driverHandle.constData());
+    if (connection)
+        sqlite3_trace_v2(connection, SQLITE_TRACE_PROFILE, &onStatementProfiled, const_cast<char*>(label));
 }
 
 InputShutOut::InputShutOut() : watcher_(watcherOnGuiThread())

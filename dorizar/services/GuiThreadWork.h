@@ -7,6 +7,8 @@
 
 #include <QtGlobal>
 
+class QVariant;
+
 namespace veltrane {
 
 enum class BlockingWork { DatabaseStatement, FileWrite, Fsync, Rename, Hash };
@@ -31,7 +33,12 @@ void setGuiThreadWatcher(GuiThreadWatcher* watcher);
 GuiThreadWatcher* guiThreadWatcher();
 
 // Tells the watcher when called on the GUI thread; a hash of kNotedHashBytes or less is not told.
-void noteGuiThreadWork(BlockingWork kind, qint64 bytes, const char* caller);
+void noteGuiThreadWork(BlockingWork kind, qint64 bytes, const char* caller = __builtin_FUNCTION());
+
+// Every statement a SQLite connection runs on the GUI thread is told, named by `label` (a
+// static string) and the statement's first words. `driverHandle` is what the Qt SQLite
+// driver's handle() gives; another driver's is ignored. Once per connection, after it opened.
+void watchDatabaseStatements(const QVariant& driverHandle, const char* label);
 
 // Around a nested event loop run with QEventLoop::ExcludeUserInputEvents: the watcher counts
 // the whole stretch as one stall, however many other events the loop serves.
