@@ -317,8 +317,10 @@ void AuthManager::onKeychainAnswered(const std::vector<std::optional<QString>>& 
         token_ = *access;
         setSessionToken(token_);
         logFormat(LogLevel::Info, "AuthManager: Veltrane token loaded from keychain");
+        restoring_ = true;
         emit tokenChanged(token_);
         emit signedInChanged(true, role_);
+        restoring_ = false;
     }
     if (!refreshToken_.isEmpty())
         refreshNow();

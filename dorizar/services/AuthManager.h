@@ -73,6 +73,9 @@ public:
     bool storesPending() const;
     // loadFromKeychain has asked and the keychain has not answered yet.
     bool keychainLoadPending() const { return keychainLoadsOut_ > 0; }
+    // While the keychain's answer is being taken on: its signedInChanged restores a session,
+    // it is not a new sign-in.
+    bool restoringFromKeychain() const { return restoring_; }
 
 public slots:
     void setToken(const QString& token);
@@ -105,6 +108,7 @@ private:
     // Moves on at every setToken: a keychain answer to an older load is stale.
     uint64_t tokenGeneration_ = 0;
     int keychainLoadsOut_ = 0;
+    bool restoring_ = false;
     QString refreshToken_;
     QString role_;
     KeychainWriter* keychainWriter_ = nullptr;
