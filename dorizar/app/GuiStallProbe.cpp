@@ -272,6 +272,8 @@ void GuiStallProbe::blockingWorkDone(BlockingWork kind, qint64 bytes, const char
     ++work.count;
     work.bytes += std::max<qint64>(0, bytes);
     ++guiThreadWorkCount_;
+    if (firstFramePainted())
+        ++guiThreadWorkAfterFirstFrame_;
 }
 
 std::vector<GuiStallProbe::GuiThreadWork> GuiStallProbe::guiThreadWork() const
@@ -392,7 +394,8 @@ QString GuiStallProbe::reportText() const
         line += describePaints(dispatch.paints) + describeThreadUse(dispatch);
         lines << line;
     }
-    lines << QStringLiteral("gui-thread work: %1").arg(guiThreadWorkCount_);
+    lines << QStringLiteral("gui-thread work: %1 (after the first frame: %2)")
+                 .arg(QString::number(guiThreadWorkCount_), QString::number(guiThreadWorkAfterFirstFrame_));
     for (const GuiThreadWork& work : guiThreadWork())
         lines << QStringLiteral("gui-thread work by %1: %2 x%3, %4 bytes")
                      .arg(QString::fromLatin1(work.caller), QString::fromLatin1(blockingWorkName(work.kind)),

@@ -174,6 +174,7 @@ public:
     // Most often first.
     std::vector<GuiThreadWork> guiThreadWork() const;
     uint64_t guiThreadWorkCount() const { return guiThreadWorkCount_; }
+    uint64_t guiThreadWorkAfterFirstFrame() const { return guiThreadWorkAfterFirstFrame_; }
 
     void blockingWorkDone(BlockingWork kind, qint64 bytes, const char* caller) override;
     void inputShutOutBegan() override;
@@ -270,6 +271,7 @@ private:
     qint64 startedEpochMs_ = 0;
     std::map<std::pair<QByteArray, BlockingWork>, GuiThreadWork> work_;
     uint64_t guiThreadWorkCount_ = 0;
+    uint64_t guiThreadWorkAfterFirstFrame_ = 0;
 };
 
 } // namespace veltrane

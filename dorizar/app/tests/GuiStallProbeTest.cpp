@@ -687,6 +687,7 @@ TEST_F(GuiStallProbeTest, BlockingWorkOnTheGuiThreadIsCountedByCallerAndAWorkers
     GuiStallProbe probe;
     probe.start();
     noteGuiThreadWork(BlockingWork::FileWrite, 300, "LayoutFile::save");
+    probe.markFirstFrame();
     noteGuiThreadWork(BlockingWork::FileWrite, 200, "LayoutFile::save");
     noteGuiThreadWork(BlockingWork::Hash, kNotedHashBytes, "Plugin::check");
     noteGuiThreadWork(BlockingWork::Hash, kNotedHashBytes + 1, "Plugin::check");
@@ -696,6 +697,7 @@ TEST_F(GuiStallProbeTest, BlockingWorkOnTheGuiThreadIsCountedByCallerAndAWorkers
     noteGuiThreadWork(BlockingWork::Fsync, 0, "AfterStop::sync");
 
     EXPECT_EQ(probe.guiThreadWorkCount(), 3u);
+    EXPECT_EQ(probe.guiThreadWorkAfterFirstFrame(), 2u);
     const std::vector<GuiStallProbe::GuiThreadWork> work = probe.guiThreadWork();
     ASSERT_EQ(work.size(), 2u);
     EXPECT_EQ(work[0].caller, QByteArray("LayoutFile::save"));
@@ -705,7 +707,8 @@ TEST_F(GuiStallProbeTest, BlockingWorkOnTheGuiThreadIsCountedByCallerAndAWorkers
     EXPECT_EQ(work[1].caller, QByteArray("Plugin::check"));
     EXPECT_EQ(work[1].count, 1u);
     const QString report = probe.reportText();
-    EXPECT_TRUE(report.contains(QStringLiteral("gui-thread work: 3\n"))) << report.toStdString();
+    EXPECT_TRUE(report.contains(QStringLiteral("gui-thread work: 3 (after the first frame: 2)\n")))
+        << report.toStdString();
     EXPECT_TRUE(report.contains(QStringLiteral("gui-thread work by LayoutFile::save: file write x2, 500 bytes")))
         << report.toStdString();
 }
