@@ -6,7 +6,6 @@
 #include "BrokersTestApp.h"
 #include "fix/BrokerConfig.h"
 #include "services/CredentialStore.h"
-#include "services/GuiThreadWork.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -478,17 +477,6 @@ void clickThroughWindowSystem(QWidget* widget)
                                              QEvent::MouseButtonRelease);
 }
 
-// Counts the loops that held clicks and keys back on the GUI thread.
-class ShutOutCounter final : public GuiThreadWatcher {
-public:
-    ShutOutCounter() { setGuiThreadWatcher(this); }
-    ~ShutOutCounter() override { setGuiThreadWatcher(nullptr); }
-    void blockingWorkDone(BlockingWork, qint64, const char*) override {}
-    void inputShutOutBegan() override { ++began; }
-    void inputShutOutEnded() override {}
-    int began = 0;
-};
-
 // No loop holds the window while the keychain works: Cancel pressed meanwhile closes the
 // dialog at once, and the save's late answer then sends and says nothing.
 TEST_F(ConnectionsWindowSaveTest, CancelDuringTheKeychainWaitClosesAtOnceAndTheSaveSendsNothing)
@@ -503,7 +491,7 @@ TEST_F(ConnectionsWindowSaveTest, CancelDuringTheKeychainWaitClosesAtOnceAndTheS
     int clicksDuringWait = 0;
     QObject::connect(dialog->cancelButton, &QPushButton::clicked, [&] { clicksDuringWait += late.waiting ? 1 : 0; });
     QSignalSpy oanda(dialog.get(), &ConnectionsWindow::oandaConnectRequested);
-    const ShutOutCounter shutOuts;
+    const auth_test::ShutOutCounter shutOuts;
     late.whilePending = [&] { clickThroughWindowSystem(dialog->cancelButton); };
     save();
     EXPECT_EQ(late.jobs, 1);

@@ -2,7 +2,6 @@
 
 #include "AuthTestSupport.h"
 #include "services/CredentialStore.h"
-#include "services/GuiThreadWork.h"
 #include "services/SessionToken.h"
 
 #include <QJsonDocument>
@@ -274,17 +273,6 @@ TEST_F(AuthManagerTest, ARefreshTokenHoldingControlCharactersIsNeverPutInTheCook
     QCoreApplication::processEvents();
     EXPECT_EQ(refreshRequests(), 0u);
 }
-
-// Counts the loops that held clicks and keys back on the GUI thread.
-class ShutOutCounter final : public GuiThreadWatcher {
-public:
-    ShutOutCounter() { setGuiThreadWatcher(this); }
-    ~ShutOutCounter() override { setGuiThreadWatcher(nullptr); }
-    void blockingWorkDone(BlockingWork, qint64, const char*) override {}
-    void inputShutOutBegan() override { ++began; }
-    void inputShutOutEnded() override {}
-    int began = 0;
-};
 
 // The start-up asks for the stored sign-in and goes on: the window never waits on the keychain.
 TEST_F(AuthManagerTest, LoadingTheStoredSignInNeitherWaitsForTheKeychainNorHoldsInputBack)
