@@ -6,9 +6,13 @@
 #include "shell/MainShellWindow.h"
 #include "shell/ShellTradeDockState.h"
 
+#include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 namespace veltrane {
 namespace {
@@ -43,6 +47,35 @@ TEST_F(DeskSoakDeskTest, TheDeskIsTwentyChartsWithTheLadderTheHeatLayerAndTheOpe
     }
     ASSERT_NE(window.tradeDockState->domV2Window, nullptr);
     EXPECT_EQ(window.tradeDockState->domV2Window->symbol(), QStringLiteral("ES"));
+}
+
+// One frame a chart of the desk painted, as its paint records it.
+void recordFrame(ChartCanvasV3& chart, double ms)
+{
+    ChartCanvasV3::PerfCounters& perf = chart.perf;
+    perf.frameMs[size_t(perf.frameIndex)] = ms;
+    perf.frameIndex = (perf.frameIndex + 1) % ChartCanvasV3::kPerfRingFrames;
+    perf.frameCount = std::min(perf.frameCount + 1, ChartCanvasV3::kPerfRingFrames);
+}
+
+// The desk settling is what a trader sees too: a frame painted right after the start is in
+// the report, not dropped with the first second.
+TEST_F(DeskSoakDeskTest, FramesCountFromTheStartOn)
+{
+    MainShellWindow window(nullptr, nullptr, nullptr, false);
+    const QTemporaryDir folder;
+    DeskSoak soak(window, folder.filePath(QStringLiteral("desk.txt")), DeskSoak::kDefaultSeconds);
+    soak.layOut();
+    ASSERT_FALSE(soak.charts().empty());
+    ChartCanvasV3* first = soak.charts().front();
+    ASSERT_NE(first, nullptr);
+
+    soak.start();
+    recordFrame(*first, 3.25);
+
+    // The window is never shown: no chart paints a frame of its own.
+    const QRegularExpression counted(QStringLiteral("^chart \\S+ frames=1 p50=3.25ms"), QRegularExpression::MultilineOption);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return soak.reportText().contains(counted); }, 5000)) << soak.reportText().toStdString();
 }
 
 } // namespace
