@@ -1,8 +1,8 @@
 // The full-desk soak: the terminal on a virtual 2560 x 1440 X display (Xvfb) against the backend
 // stand-in streaming 250 prints a second per symbol with books at 10 Hz, the chart fleet
 // (twenty charts, studies and heat map on) beside the ladder, a paper order through the
-// ladder every second. The terminal reports how late its GUI thread served a 4 ms timer
-// (VELTRANE_STALL_PROBE) and its charts' frame times and print counters
+// ladder every second. The terminal reports the gaps between the events its GUI thread
+// served, a 4 ms timer among them, and the blocking work done on it (VELTRANE_STALL_PROBE) and its charts' frame times and print counters
 // (VELTRANE_DESK_SOAK); this benchmark reads its memory from /proc along the way, and the
 // processor time the hypervisor took from this virtual machine (host steal), which stalls a
 // thread with nothing of its own to blame: each stall is set beside the steal around it, and
