@@ -2,8 +2,8 @@
 // stand-in streaming 250 prints a second per symbol with books at 10 Hz, the chart fleet
 // (twenty charts, studies and heat map on) beside the ladder, a paper order through the
 // ladder every second. The terminal reports the gaps between the events its GUI thread
-// served, a 4 ms timer among them, and the blocking work done on it (VELTRANE_STALL_PROBE) and its charts' frame times and print counters
-// (VELTRANE_DESK_SOAK); this benchmark reads its memory from /proc along the way, and the
+// served, a 4 ms timer among them, and the blocking work done on it (VELTRANE_STALL_PROBE),
+// and its charts' frame times and print counters (VELTRANE_DESK_SOAK); this benchmark reads its memory from /proc along the way, and the
 // processor time the hypervisor took from this virtual machine (host steal), which stalls a
 // thread with nothing of its own to blame: each stall is set beside the steal around it, and
 // beside the steal from the processor the GUI thread ran on over its gap. Some hosts take
