@@ -3,10 +3,11 @@
 // (twenty charts, studies and heat map on) beside the ladder, a paper order through the
 // ladder every second. The terminal reports the gaps between the events its GUI thread
 // served, a 4 ms timer among them, and the blocking work done on it (VELTRANE_STALL_PROBE),
-// and its charts' frame times and print counters (VELTRANE_DESK_SOAK); this benchmark reads its memory from /proc along the way, and the
-// processor time the hypervisor took from this virtual machine (host steal), which stalls a
-// thread with nothing of its own to blame: each stall is set beside the steal around it, and
-// beside the steal from the processor the GUI thread ran on over its gap. Some hosts take
+// and its charts' frame times and print counters (VELTRANE_DESK_SOAK); this benchmark
+// reads its memory from /proc along the way, and the processor time the hypervisor took
+// from this virtual machine (host steal), which stalls a thread with nothing of its own to
+// blame: each stall is set beside the steal around it, and beside the steal from the
+// processor the GUI thread ran on over its gap. Some hosts take
 // time without counting it as steal, or run the whole machine at a fraction of its speed for
 // a moment: a thread of this benchmark times a fixed sum every 4 ms, and each stall is set
 // beside the moments that sum ran slow.
