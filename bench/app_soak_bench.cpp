@@ -1,12 +1,13 @@
 // The full-desk soak: the terminal on a virtual 2560 x 1440 X display (Xvfb) against the backend
 // stand-in streaming 250 prints a second per symbol with books at 10 Hz, the chart fleet
 // (twenty charts, studies and heat map on) beside the ladder, a paper order through the
-// ladder every second. The terminal reports how late its GUI thread served a 4 ms timer
-// (VELTRANE_STALL_PROBE) and its charts' frame times and print counters
-// (VELTRANE_DESK_SOAK); this benchmark reads its memory from /proc along the way, and the
-// processor time the hypervisor took from this virtual machine (host steal), which stalls a
-// thread with nothing of its own to blame: each stall is set beside the steal around it, and
-// beside the steal from the processor the GUI thread ran on over its gap. Some hosts take
+// ladder every second. The terminal reports the gaps between the events its GUI thread
+// served, a 4 ms timer among them, and the blocking work done on it (VELTRANE_STALL_PROBE),
+// and its charts' frame times and print counters (VELTRANE_DESK_SOAK); this benchmark
+// reads its memory from /proc along the way, and the processor time the hypervisor took
+// from this virtual machine (host steal), which stalls a thread with nothing of its own to
+// blame: each stall is set beside the steal around it, and beside the steal from the
+// processor the GUI thread ran on over its gap. Some hosts take
 // time without counting it as steal, or run the whole machine at a fraction of its speed for
 // a moment: a thread of this benchmark times a fixed sum every 4 ms, and each stall is set
 // beside the moments that sum ran slow.
@@ -221,11 +222,11 @@ void reportHostSteal(benchmark::State& state, const std::vector<StealSample>& sa
     state.counters["hostStealWindowPct"] = windowPct;
 }
 
-// The probe's marks: when each stall came (ms on its clock), how late, and the processors
-// the GUI thread ran on at the tick before its gap and at the late tick.
+// The probe's marks: when each stall ended (ms on its clock), its gap, and the processors
+// the GUI thread ran on at the event before the gap and at the one after it.
 struct Mark {
     double atMs = 0;
-    double lateMs = 0;
+    double gapMs = 0;
     int before = -1;
     int after = -1;
 };
@@ -271,12 +272,12 @@ double processorStealBetween(const std::vector<StealSample>& samples, int cpu, i
 }
 
 // Each stall set beside what the hypervisor took from the GUI thread's own processor over
-// its gap (from the tick before it to the late tick, and one sample either side), and how
+// its gap (from the event before it to the one after, and one sample either side), and how
 // often a gap as wide on the same processors had such steal anywhere in the run: the
 // chance a stall meets it by accident. Steal from other processors (the X server's, say)
 // is not counted here. Gives, mark by mark, whether it had such steal.
 std::vector<bool> reportOwnProcessorSteal(benchmark::State& state, const std::vector<StealSample>& samples,
-                                          const std::vector<Mark>& marks, qint64 epochMs, double intervalMs,
+                                          const std::vector<Mark>& marks, qint64 epochMs,
                                           double firstFrameSeconds)
 {
     std::vector<bool> besideSteal(marks.size(), false);
@@ -292,7 +293,7 @@ std::vector<bool> reportOwnProcessorSteal(benchmark::State& state, const std::ve
         if (mark.before < 0 || mark.after < 0)
             continue;
         ++known;
-        const qint64 width = qint64(mark.lateMs + intervalMs) + 2 * kStealSampleMs;
+        const qint64 width = qint64(mark.gapMs) + 2 * kStealSampleMs;
         const qint64 to = epochMs + qint64(mark.atMs) + kStealSampleMs;
         besideSteal[i] = processorStealBetween(samples, mark.before, mark.after, to - width, to) >= kStealFloorMs;
         if (besideSteal[i])
@@ -370,7 +371,7 @@ bool slowBetween(const std::vector<SpeedSample>& samples, double slowMs, double 
 // gap as wide had such a moment anywhere in the run: the chance a stall meets one by
 // accident. Stalls beside neither that nor steal on their own processor are listed.
 void reportMachineSpeed(benchmark::State& state, const std::vector<SpeedSample>& samples,
-                        const std::vector<Mark>& marks, qint64 epochMs, double intervalMs, double firstFrameSeconds,
+                        const std::vector<Mark>& marks, qint64 epochMs, double firstFrameSeconds,
                         const std::vector<bool>& besideOwnSteal)
 {
     if (samples.size() < 2 || marks.empty())
@@ -392,7 +393,7 @@ void reportMachineSpeed(benchmark::State& state, const std::vector<SpeedSample>&
     const double runToMs = samples.back().epochMs;
     for (size_t i = 0; i < marks.size(); ++i) {
         const Mark& mark = marks[i];
-        const double width = mark.lateMs + intervalMs;
+        const double width = mark.gapMs;
         const double to = double(epochMs) + mark.atMs;
         const bool slow = slowBetween(samples, slowMs, longestMs, to - width, to);
         beside += slow ? 1 : 0;
@@ -617,15 +618,18 @@ void BM_FullDeskSoak(benchmark::State& state)
         if (const std::optional<StallTimes> times = stallTimesOf(stall)) {
             reportHostSteal(state, steal, *times, firstFrameSeconds);
             const std::vector<Mark> marks = marksOf(stall);
-            const double intervalMs = captured(stall, QStringLiteral("interval=(\\d+)ms"));
             const std::vector<bool> besideSteal
-                = reportOwnProcessorSteal(state, steal, marks, times->epochMs, intervalMs, firstFrameSeconds);
-            reportMachineSpeed(state, speed, marks, times->epochMs, intervalMs, firstFrameSeconds, besideSteal);
+                = reportOwnProcessorSteal(state, steal, marks, times->epochMs, firstFrameSeconds);
+            reportMachineSpeed(state, speed, marks, times->epochMs, firstFrameSeconds, besideSteal);
         }
         std::fflush(stdout);
         state.counters["stallWorstMs"] = captured(stall, QStringLiteral("worst=([\\d.]+)ms"));
+        state.counters["startupWorstMs"] = captured(stall, QStringLiteral("startupWorst=([\\d.]+)ms"));
         state.counters["stallP99Ms"] = captured(stall, QStringLiteral("p99=([\\d.]+)ms"));
         state.counters["stallsOver16ms"] = captured(stall, QStringLiteral("over16ms=(\\d+)"));
+        state.counters["guiThreadWork"] = captured(stall, QStringLiteral("gui-thread work: (\\d+)"));
+        state.counters["guiThreadWorkAfterFirstFrame"]
+            = captured(stall, QStringLiteral("gui-thread work: \\d+ \\(after the first frame: (\\d+)\\)"));
         state.counters["stallsOnProcessor"]
             = captured(stall, QStringLiteral("over16ms with 16ms or more of the GUI thread's processor time in the gap: (\\d+)"));
         double worstChartP99 = 0;

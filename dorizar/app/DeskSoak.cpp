@@ -86,13 +86,28 @@ QStringList DeskSoak::gridSymbols()
             QStringLiteral("SPY"),  QStringLiteral("QQQ")};
 }
 
-QStringList DeskSoak::deskStudies()
+QStringList DeskSoak::deskStudies(const QStringList& opening)
 {
-    return {QStringLiteral("ema"), QStringLiteral("vwap")};
+    QStringList studies = opening;
+    for (const QString& own : {QStringLiteral("ema"), QStringLiteral("vwap")}) {
+        if (!studies.contains(own))
+            studies << own;
+    }
+    return studies;
+}
+
+std::vector<ChartCanvasV3*> DeskSoak::charts() const
+{
+    std::vector<ChartCanvasV3*> charts;
+    for (const ChartFrames& entry : charts_)
+        charts.push_back(entry.chart.data());
+    return charts;
 }
 
 void DeskSoak::layOut()
 {
+    // Read before the preset: what the opening desk put on its chart.
+    studies_ = deskStudies(window_.chartCanvas ? window_.chartCanvas->studyTypes() : QStringList());
     window_.applyPreset(QString::fromLatin1(kFleetPreset));
     if (ChartGridPanel* grid = window_.chartState->chartGridPanel) {
         grid->setGridLayout(kGridLayoutCode);
@@ -107,13 +122,14 @@ void DeskSoak::layOut()
     collectCharts();
     for (const ChartFrames& entry : charts_) {
         entry.chart->setHeatmapEnabled(true);
-        for (const QString& study : deskStudies()) {
+        for (const QString& study : std::as_const(studies_)) {
             if (!entry.chart->hasStudy(study))
                 entry.chart->addStudy(study);
         }
     }
-    logFormat(LogLevel::Info, "desk soak: {} charts laid out, ladder {}, {} s", charts_.size(),
-              window_.tradeDockState->domV2Window ? "open" : "missing", seconds_);
+    logFormat(LogLevel::Info, "desk soak: {} charts laid out with {}, ladder {}, {} s", charts_.size(),
+              studies_.join(QLatin1Char(' ')).toStdString(), window_.tradeDockState->domV2Window ? "open" : "missing",
+              seconds_);
 }
 
 // The execution charts in a column on the left, the grid in the centre with room for its
@@ -180,23 +196,20 @@ void DeskSoak::collectCharts()
     }
 }
 
-void DeskSoak::start(std::function<void()> deskReady)
+void DeskSoak::start()
 {
+    // Every frame counts from the first one on: the desk settling is what a trader sees too.
+    for (ChartFrames& entry : charts_) {
+        if (!entry.chart)
+            continue;
+        entry.frames.clear();
+        entry.lastIndex = entry.chart->perf.frameIndex;
+        entry.lastCount = entry.chart->perf.frameCount;
+        entry.frames.reserve(size_t(seconds_) * 64);
+    }
+    sampler_.start();
     // After the preset's own fits: the grid gets the width its six columns need.
-    QTimer::singleShot(kSettleMs, this, [this, deskReady = std::move(deskReady)] {
-        shareWidths();
-        for (ChartFrames& entry : charts_) {
-            if (!entry.chart)
-                continue;
-            entry.frames.clear();
-            entry.lastIndex = entry.chart->perf.frameIndex;
-            entry.lastCount = entry.chart->perf.frameCount;
-            entry.frames.reserve(size_t(seconds_) * 64);
-        }
-        if (deskReady)
-            deskReady();
-        sampler_.start();
-    });
+    QTimer::singleShot(kSettleMs, this, &DeskSoak::shareWidths);
     startOffTheSecond(&orders_, kOrderPhaseMs);
     // The sign-in gate's button, pressed once, as a user does: the browser hand-off
     // (BROWSER) completes it.
@@ -267,11 +280,9 @@ QStringList DeskSoak::orderRoundLines(const std::vector<double>& roundMs, int ro
 QString DeskSoak::reportText() const
 {
     QStringList lines;
-    lines << QStringLiteral("desk-soak seconds=%1 charts=%2 ladderOrders=%3 refused=%4")
-                 .arg(seconds_)
-                 .arg(charts_.size())
-                 .arg(ordersSent_)
-                 .arg(ordersRefused_);
+    lines << QStringLiteral("desk-soak seconds=%1 charts=%2 ladderOrders=%3 refused=%4 studies=%5")
+                 .arg(QString::number(seconds_), QString::number(charts_.size()), QString::number(ordersSent_),
+                      QString::number(ordersRefused_), studies_.join(QLatin1Char(',')));
     for (const ChartFrames& entry : charts_) {
         std::vector<double> sorted = entry.frames;
         std::sort(sorted.begin(), sorted.end());

@@ -1,8 +1,8 @@
 #pragma once
 
 // A full trading desk held for a while, for the soak benchmark: the chart fleet (two
-// execution charts beside an 18-chart grid, twenty symbols) with the ladder, studies and
-// the liquidity heat map on every chart, a paper market order through the ladder's order
+// execution charts beside an 18-chart grid, twenty symbols) with the ladder, the studies the
+// opening desk gives its chart and the liquidity heat map on every chart, a paper market order through the ladder's order
 // bar once a second, and at the end a report of every chart's frame times and the print
 // rings' counters. The terminal quits when the time is up.
 // VELTRANE_DESK_SOAK=<report file>, VELTRANE_DESK_SOAK_SECONDS (default 600).
@@ -15,7 +15,6 @@
 #include <QWidget>
 
 #include <cstdint>
-#include <functional>
 #include <vector>
 
 namespace ads {
@@ -41,16 +40,18 @@ public:
 
     // The grid's eighteen symbols; the execution charts are on ES and NQ.
     static QStringList gridSymbols();
-    // The studies every chart of the desk carries.
-    static QStringList deskStudies();
+    // The studies every chart of the desk carries: those the opening desk gave its chart
+    // (`opening`, the trend study among them), then the soak's own.
+    static QStringList deskStudies(const QStringList& opening);
 
     // Before the window shows: the desk is laid out whole.
     void layOut();
-    // After it shows: orders, frame samples and the end. `deskReady` runs once the desk
-    // has its final sizes, a second later; frame times count from then.
-    void start(std::function<void()> deskReady);
+    // After it shows: orders, frame samples from the first frame on, and the end.
+    void start();
 
     int chartCount() const { return int(charts_.size()); }
+    std::vector<ChartCanvasV3*> charts() const;
+    const QStringList& studies() const { return studies_; }
     int ordersSent() const { return ordersSent_; }
     QString reportText() const;
     // "orders minute=<m> rounds=<n> p50=<ms> max=<ms>" for each minute of the run: how long
@@ -79,6 +80,7 @@ private:
     QString reportPath_;
     int seconds_;
     std::vector<ChartFrames> charts_;
+    QStringList studies_;
     QTimer sampler_;
     QTimer orders_;
     int ordersSent_ = 0;

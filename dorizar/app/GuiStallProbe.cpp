@@ -66,10 +66,22 @@ GuiStallProbe::~GuiStallProbe()
     stop();
 }
 
+void GuiStallProbe::setClock(std::function<qint64()> nowNs)
+{
+    clockNs_ = std::move(nowNs);
+}
+
+qint64 GuiStallProbe::nowNs() const
+{
+    return clockNs_ ? clockNs_() : clock_.nsecsElapsed();
+}
+
 void GuiStallProbe::start()
 {
     runningProbe = this;
+    setGuiThreadWatcher(this);
     lastTickNs_ = -1;
+    lastServedNs_ = -1;
     timer_.start();
 }
 
@@ -78,7 +90,10 @@ void GuiStallProbe::stop()
     timer_.stop();
     if (runningProbe == this)
         runningProbe = nullptr;
+    if (guiThreadWatcher() == this)
+        setGuiThreadWatcher(nullptr);
     stack_.clear();
+    shutOutDepth_ = 0;
 }
 
 GuiStallProbe* GuiStallProbe::onThisThread()
@@ -89,7 +104,7 @@ GuiStallProbe* GuiStallProbe::onThisThread()
 void GuiStallProbe::deliveryStarted(const QObject* receiver, const QEvent* event)
 {
     Frame frame;
-    frame.startNs = clock_.nsecsElapsed();
+    frame.startNs = nowNs();
     frame.receiverClass = classOf(receiver);
     frame.parentClass = receiver ? classOf(receiver->parent()) : nullptr;
     if (receiver)
@@ -100,8 +115,12 @@ void GuiStallProbe::deliveryStarted(const QObject* receiver, const QEvent* event
                          (frame.eventType == QEvent::UpdateRequest || frame.eventType == QEvent::Paint);
     if (stack_.empty()) {
         outerStartUse_ = ThreadUse::now();
+        served(frame.startNs, outerStartUse_);
         heaviestInner_ = {};
         paintTally_.clear();
+    } else if (frame.ownTick) {
+        nameRunningDispatch(frame.startNs);
+        served(frame.startNs, ThreadUse::now());
     }
     stack_.push_back(std::move(frame));
 }
@@ -112,7 +131,7 @@ void GuiStallProbe::deliveryEnded()
         return;
     const Frame frame = std::move(stack_.back());
     stack_.pop_back();
-    const qint64 totalNs = clock_.nsecsElapsed() - frame.startNs;
+    const qint64 totalNs = nowNs() - frame.startNs;
     if (frame.paintsWindow)
         paintSeen_ = true;
     if (!stack_.empty()) {
@@ -129,10 +148,9 @@ void GuiStallProbe::deliveryEnded()
         return;
     }
     const double ms = double(totalNs) / 1e6;
-    if (!frame.ownTick && ms >= kGapListedMs)
-        listInGap(frame, totalNs);
-    // The probe's own tick is not what the next gap waited on.
-    if (frame.ownTick || (ms <= gapLongest_.outer.ms && ms < kStallMs))
+    // The probe's own tick is not what the next gap waited on, and one too short to name a
+    // gap leaves it to the time outside the handlers.
+    if (frame.ownTick || ms < kNamedDispatchMs || (ms <= gapLongest_.outer.ms && ms <= kStallMs))
         return;
     Dispatch dispatch;
     dispatch.outer = deliveryOf(frame, totalNs);
@@ -146,78 +164,160 @@ void GuiStallProbe::deliveryEnded()
     dispatch.atSeconds = nowSeconds();
     if (ms > gapLongest_.outer.ms)
         gapLongest_ = dispatch;
-    if (ms >= kStallMs && firstFramePainted()) {
+    if (ms > kStallMs && firstFramePainted()) {
         if (dispatch.cpuMs >= kStallMs)
             ++slowOnProcessorCount_;
         keepSlowDispatch(dispatch);
     }
 }
 
-void GuiStallProbe::listInGap(const Frame& frame, qint64 totalNs)
-{
-    const double ms = double(totalNs) / 1e6;
-    if (gapListed_.size() >= size_t(kGapListed) && ms <= gapListed_.back().ms)
-        return;
-    const auto at = std::upper_bound(gapListed_.begin(), gapListed_.end(), ms,
-                                     [](double value, const Delivery& kept) { return value > kept.ms; });
-    gapListed_.insert(at, deliveryOf(frame, totalNs));
-    if (gapListed_.size() > size_t(kGapListed))
-        gapListed_.pop_back();
-}
-
 void GuiStallProbe::markFirstFrame()
 {
     if (firstFramePainted())
         return;
-    firstFrameNs_ = clock_.nsecsElapsed();
+    firstFrameNs_ = nowNs();
     firstFrameSeconds_ = double(firstFrameNs_) / 1e9;
 }
 
-void GuiStallProbe::recordLateness(double lateMs)
+void GuiStallProbe::recordGap(double gapMs)
 {
-    recordLateness(lateMs, firstFramePainted());
-}
-
-void GuiStallProbe::recordLateness(double lateMs, bool afterFirstFrame, const ThreadUse* gapUse)
-{
-    lateMs = std::max(0.0, lateMs);
-    if (!afterFirstFrame) {
-        startupWorstMs_ = std::max(startupWorstMs_, lateMs);
+    if (!firstFramePainted()) {
+        startupWorstMs_ = std::max(startupWorstMs_, gapMs);
         return;
     }
-    const int bucket = std::min(kBucketCount - 1, int(lateMs / kBucketMs));
+    recordSample(gapMs);
+    if (gapMs > kStallMs) {
+        Stall stall;
+        stall.gapMs = gapMs;
+        recordStall(stall, nullptr);
+    }
+}
+
+void GuiStallProbe::served(qint64 now, const ThreadUse& use)
+{
+    const qint64 gapStartNs = lastServedNs_;
+    const ThreadUse before = lastServedUse_;
+    lastServedNs_ = now;
+    lastServedUse_ = use;
+    if (gapStartNs < 0)
+        return;
+    const double gapMs = double(now - gapStartNs) / 1e6;
+    // A gap that began before the first frame was painted belongs to the start-up.
+    if (!firstFramePainted() || gapStartNs < firstFrameNs_) {
+        startupWorstMs_ = std::max(startupWorstMs_, gapMs);
+    } else {
+        intervalLongestMs_ = std::max(intervalLongestMs_, gapMs);
+        if (gapMs > kStallMs) {
+            const ThreadUse gap{use.cpuUs - before.cpuUs, use.waits - before.waits, use.preempted - before.preempted,
+                                use.faults - before.faults, before.processor};
+            Stall stall;
+            stall.gapMs = gapMs;
+            stall.culprit = gapLongest_;
+            recordStall(stall, &gap, use.processor);
+        }
+    }
+    gapLongest_ = {};
+}
+
+void GuiStallProbe::nameRunningDispatch(qint64 now)
+{
+    const Frame& outer = stack_.front();
+    if (double(now - outer.startNs) / 1e6 <= gapLongest_.outer.ms)
+        return;
+    gapLongest_.outer = deliveryOf(outer, now - outer.startNs);
+    gapLongest_.inner = heaviestInner_;
+    gapLongest_.paints = heaviestPaints();
+    gapLongest_.atSeconds = double(now) / 1e9;
+    gapLongest_.stillRunning = true;
+}
+
+void GuiStallProbe::recordSample(double gapMs)
+{
+    gapMs = std::max(0.0, gapMs);
+    const int bucket = std::min(kBucketCount - 1, int(gapMs / kBucketMs));
     ++buckets_[size_t(bucket)];
     ++samples_;
-    worstLateMs_ = std::max(worstLateMs_, lateMs);
-    Stall stall;
-    stall.lateMs = lateMs;
-    const double atMs = double(clock_.nsecsElapsed()) / 1e6;
+    worstGapMs_ = std::max(worstGapMs_, gapMs);
+}
+
+// `gapUse` is the thread's use over the gap, its processor the one at the gap's start.
+void GuiStallProbe::recordStall(Stall stall, const ThreadUse* gapUse, int processorAfter)
+{
+    ++stallCount_;
+    const double atMs = double(nowNs()) / 1e6;
     stall.atSeconds = atMs / 1e3;
-    stall.gapMs = lateMs + double(intervalMs_);
     if (gapUse) {
         stall.gapCpuMs = double(gapUse->cpuUs) / 1e3;
         stall.gapWaits = gapUse->waits;
         stall.gapPreempted = gapUse->preempted;
         stall.gapFaults = gapUse->faults;
-    }
-    if (lateMs >= kStallMs) {
         if (stall.gapCpuMs >= kStallMs)
             ++stallsOnProcessor_;
-        const auto minute = size_t(std::max(0.0, stall.atSeconds) / 60.0);
-        if (stallsPerMinute_.size() <= minute)
-            stallsPerMinute_.resize(minute + 1, 0);
-        ++stallsPerMinute_[minute];
-        if (stallMarks_.size() < size_t(kKeptStallTimes))
-            stallMarks_.push_back({atMs, lateMs, gapUse ? lastTickUse_.processor : -1, gapUse ? gapUse->processor : -1});
     }
-    if (worstStalls_.size() < size_t(kKeptWorst) || lateMs > worstStalls_.back().lateMs) {
-        stall.culprit = gapLongest_;
-        stall.gapDispatches = gapListed_;
-        keepWorstStall(stall);
-    }
+    const auto minute = size_t(std::max(0.0, stall.atSeconds) / 60.0);
+    if (stallsPerMinute_.size() <= minute)
+        stallsPerMinute_.resize(minute + 1, 0);
+    ++stallsPerMinute_[minute];
+    if (stallMarks_.size() < size_t(kKeptStallTimes))
+        stallMarks_.push_back({atMs, stall.gapMs, gapUse ? gapUse->processor : -1, processorAfter});
+    keepWorstStall(stall);
 }
 
-double GuiStallProbe::latenessPercentile(double p) const
+void GuiStallProbe::blockingWorkDone(BlockingWork kind, qint64 bytes, const char* caller)
+{
+    const QByteArray name = caller ? QByteArray(caller) : QByteArrayLiteral("(unnamed)");
+    GuiThreadWork& work = work_[{name, kind}];
+    work.caller = name;
+    work.kind = kind;
+    ++work.count;
+    work.bytes += std::max<qint64>(0, bytes);
+    ++guiThreadWorkCount_;
+    if (firstFramePainted())
+        ++guiThreadWorkAfterFirstFrame_;
+}
+
+std::vector<GuiStallProbe::GuiThreadWork> GuiStallProbe::guiThreadWork() const
+{
+    std::vector<GuiThreadWork> listed;
+    listed.reserve(work_.size());
+    for (const auto& [key, work] : work_)
+        listed.push_back(work);
+    std::stable_sort(listed.begin(), listed.end(),
+                     [](const GuiThreadWork& a, const GuiThreadWork& b) { return a.count > b.count; });
+    return listed;
+}
+
+void GuiStallProbe::inputShutOutBegan()
+{
+    if (shutOutDepth_++ == 0)
+        shutOutStartNs_ = nowNs();
+}
+
+// The whole stretch is one stall: clicks and keys waited for all of it.
+void GuiStallProbe::inputShutOutEnded()
+{
+    if (shutOutDepth_ == 0 || --shutOutDepth_ > 0)
+        return;
+    const qint64 now = nowNs();
+    const double ms = double(now - shutOutStartNs_) / 1e6;
+    if (!firstFramePainted() || shutOutStartNs_ < firstFrameNs_) {
+        startupWorstMs_ = std::max(startupWorstMs_, ms);
+        return;
+    }
+    recordSample(ms);
+    if (ms <= kStallMs)
+        return;
+    Stall stall;
+    stall.gapMs = ms;
+    stall.inputShutOut = true;
+    if (!stack_.empty()) {
+        stall.culprit.outer = deliveryOf(stack_.front(), now - stack_.front().startNs);
+        stall.culprit.stillRunning = true;
+    }
+    recordStall(stall, nullptr);
+}
+
+double GuiStallProbe::gapPercentile(double p) const
 {
     if (samples_ == 0)
         return 0;
@@ -226,12 +326,12 @@ double GuiStallProbe::latenessPercentile(double p) const
     for (int i = 0; i < kBucketCount - 1; ++i) {
         seen += buckets_[size_t(i)];
         if (seen >= rank)
-            return std::min(worstLateMs_, double(i + 1) * kBucketMs);
+            return std::min(worstGapMs_, double(i + 1) * kBucketMs);
     }
-    return worstLateMs_;
+    return worstGapMs_;
 }
 
-uint64_t GuiStallProbe::stallsOver(double ms) const
+uint64_t GuiStallProbe::samplesOver(double ms) const
 {
     uint64_t count = 0;
     for (int i = std::clamp(int(ms / kBucketMs), 0, kBucketCount - 1); i < kBucketCount; ++i)
@@ -260,10 +360,10 @@ QString GuiStallProbe::reportText() const
     lines << QStringLiteral("gui-stall-probe interval=%1ms samples=%2 firstFrameAt=%3s startupWorst=%4ms")
                  .arg(QString::number(intervalMs_), QString::number(samples_), number(firstFrameSeconds_),
                       number(startupWorstMs_));
-    lines << QStringLiteral("lateness p50=%1ms p90=%2ms p99=%3ms p99.9=%4ms worst=%5ms over16ms=%6 over50ms=%7")
-                 .arg(number(latenessPercentile(50)), number(latenessPercentile(90)), number(latenessPercentile(99)),
-                      number(latenessPercentile(99.9)), number(worstLateMs_), QString::number(stallsOver(kStallMs)),
-                      QString::number(stallsOver(50)));
+    lines << QStringLiteral("gap p50=%1ms p90=%2ms p99=%3ms p99.9=%4ms worst=%5ms over16ms=%6 over50ms=%7")
+                 .arg(number(gapPercentile(50)), number(gapPercentile(90)), number(gapPercentile(99)),
+                      number(gapPercentile(99.9)), number(worstGapMs_), QString::number(stallCount_),
+                      QString::number(samplesOver(50)));
     QStringList perMinute;
     for (const uint32_t count : stallsPerMinute_)
         perMinute << QString::number(count);
@@ -273,43 +373,20 @@ QString GuiStallProbe::reportText() const
     QStringList marks;
     for (const StallMark& mark : stallMarks_) {
         times << number(mark.atMs / 1e3);
-        marks << QStringLiteral("%1/%2/%3>%4")
-                     .arg(QString::number(mark.atMs, 'f', 0), number(mark.lateMs))
-                     .arg(mark.processorBefore)
-                     .arg(mark.processorAfter);
+        marks << QStringLiteral("%1/%2/%3>%4").arg(QString::number(mark.atMs, 'f', 0), number(mark.gapMs),
+                                                   QString::number(mark.processorBefore),
+                                                   QString::number(mark.processorAfter));
     }
     lines << QStringLiteral("over16ms at (s, clock 0 at epoch ms %1): %2")
                  .arg(QString::number(startedEpochMs_), times.join(QLatin1Char(' ')));
-    lines << QStringLiteral("over16ms marks (ms on that clock/late ms/processor at the tick before>at the late tick): %1")
+    lines << QStringLiteral("over16ms marks (ms on that clock/gap ms/processor at the event before>after the gap): %1")
                  .arg(marks.join(QLatin1Char(' ')));
     lines << QStringLiteral("over16ms with 16ms or more of the GUI thread's processor time in the gap: %1")
                  .arg(stallsOnProcessor_);
-    for (const Stall& stall : worstStalls_) {
-        QString line = QStringLiteral("stall %1ms at %2s: %3%4")
-                           .arg(number(stall.lateMs), number(stall.atSeconds),
-                                stall.culprit.stillRunning ? QStringLiteral("still running, a nested event loop in ")
-                                                           : QString(),
-                                describe(stall.culprit.outer));
-        if (!stall.culprit.inner.isEmpty())
-            line += QStringLiteral(" > ") + describe(stall.culprit.inner);
-        line += describePaints(stall.culprit.paints) + describeThreadUse(stall.culprit);
-        if (stall.gapCpuMs >= 0)
-            line += QStringLiteral("; the gap: %1 ms, processor %2 ms, %3 waits, %4 preempted, %5 page faults")
-                        .arg(number(stall.gapMs), number(stall.gapCpuMs))
-                        .arg(stall.gapWaits)
-                        .arg(stall.gapPreempted)
-                        .arg(stall.gapFaults);
-        if (stall.gapDispatches.size() > 1) {
-            QStringList listed;
-            for (const Delivery& delivery : stall.gapDispatches)
-                listed << describe(delivery);
-            line += QStringLiteral("; its longest: ") + listed.join(QStringLiteral(", "));
-        }
-        lines << line;
-    }
+    for (const Stall& stall : worstStalls_)
+        lines << describeStall(stall);
     lines << QStringLiteral("dispatches over 16ms: %1 (on the processor for 16ms or more: %2)")
-                 .arg(slowDispatchCount_)
-                 .arg(slowOnProcessorCount_);
+                 .arg(QString::number(slowDispatchCount_), QString::number(slowOnProcessorCount_));
     for (const Dispatch& dispatch : slowDispatches_) {
         QString line = QStringLiteral("dispatch at %1s: %2").arg(number(dispatch.atSeconds), describe(dispatch.outer));
         if (!dispatch.inner.isEmpty())
@@ -317,7 +394,30 @@ QString GuiStallProbe::reportText() const
         line += describePaints(dispatch.paints) + describeThreadUse(dispatch);
         lines << line;
     }
+    lines << QStringLiteral("gui-thread work: %1 (after the first frame: %2)")
+                 .arg(QString::number(guiThreadWorkCount_), QString::number(guiThreadWorkAfterFirstFrame_));
+    for (const GuiThreadWork& work : guiThreadWork())
+        lines << QStringLiteral("gui-thread work by %1: %2 x%3, %4 bytes")
+                     .arg(QString::fromLatin1(work.caller), QString::fromLatin1(blockingWorkName(work.kind)),
+                          QString::number(work.count), QString::number(work.bytes));
     return lines.join(QLatin1Char('\n')) + QLatin1Char('\n');
+}
+
+QString GuiStallProbe::describeStall(const Stall& stall)
+{
+    const QString how = stall.inputShutOut            ? QStringLiteral("input shut out by a nested event loop in ")
+                        : stall.culprit.stillRunning ? QStringLiteral("still running, a nested event loop in ")
+                                                     : QString();
+    QString line = QStringLiteral("stall %1ms at %2s: %3%4")
+                       .arg(number(stall.gapMs), number(stall.atSeconds), how, describe(stall.culprit.outer));
+    if (!stall.culprit.inner.isEmpty())
+        line += QStringLiteral(" > ") + describe(stall.culprit.inner);
+    line += describePaints(stall.culprit.paints) + describeThreadUse(stall.culprit);
+    if (stall.gapCpuMs >= 0)
+        line += QStringLiteral("; processor %1 ms of the gap, %2 waits, %3 preempted, %4 page faults")
+                    .arg(number(stall.gapCpuMs), QString::number(stall.gapWaits), QString::number(stall.gapPreempted),
+                         QString::number(stall.gapFaults));
+    return line;
 }
 
 bool GuiStallProbe::writeReport(const QString& path) const
@@ -329,30 +429,14 @@ bool GuiStallProbe::writeReport(const QString& path) const
     return file.commit();
 }
 
+// The tick itself was served as it was delivered; here its interval's longest gap is kept.
 void GuiStallProbe::onTick()
 {
-    const qint64 now = clock_.nsecsElapsed();
-    // Deeper than the tick's own delivery: a loop nested in a running dispatch ticked. That
-    // dispatch is the gap's longest unless one that ended in the gap ran longer still.
-    if (stack_.size() > 1 && double(now - stack_.front().startNs) / 1e6 > gapLongest_.outer.ms) {
-        gapLongest_.outer = deliveryOf(stack_.front(), now - stack_.front().startNs);
-        gapLongest_.inner = heaviestInner_;
-        gapLongest_.paints = heaviestPaints();
-        gapLongest_.atSeconds = double(now) / 1e9;
-        gapLongest_.stillRunning = true;
-    }
-    const ThreadUse use = ThreadUse::now();
-    // A gap that began before the first frame was painted belongs to the start-up.
-    if (lastTickNs_ >= 0) {
-        const ThreadUse gap{use.cpuUs - lastTickUse_.cpuUs, use.waits - lastTickUse_.waits,
-                            use.preempted - lastTickUse_.preempted, use.faults - lastTickUse_.faults, use.processor};
-        recordLateness(double(now - lastTickNs_) / 1e6 - double(intervalMs_),
-                       firstFramePainted() && lastTickNs_ >= firstFrameNs_, &gap);
-    }
+    const qint64 now = nowNs();
+    if (lastTickNs_ >= 0 && firstFramePainted() && lastTickNs_ >= firstFrameNs_)
+        recordSample(intervalLongestMs_);
     lastTickNs_ = now;
-    lastTickUse_ = use;
-    gapLongest_ = {};
-    gapListed_.clear();
+    intervalLongestMs_ = 0;
 }
 
 std::vector<double> GuiStallProbe::stallTimes() const
@@ -366,7 +450,7 @@ std::vector<double> GuiStallProbe::stallTimes() const
 
 double GuiStallProbe::nowSeconds() const
 {
-    return double(clock_.nsecsElapsed()) / 1e9;
+    return double(nowNs()) / 1e9;
 }
 
 GuiStallProbe::Delivery GuiStallProbe::deliveryOf(const Frame& frame, qint64 totalNs)
@@ -415,10 +499,8 @@ QString GuiStallProbe::describeThreadUse(const Dispatch& dispatch)
     if (dispatch.cpuMs < 0)
         return {};
     return QStringLiteral("; processor %1 ms, %2 waits, %3 preempted, %4 page faults")
-        .arg(number(dispatch.cpuMs))
-        .arg(dispatch.waits)
-        .arg(dispatch.preempted)
-        .arg(dispatch.faults);
+        .arg(number(dispatch.cpuMs), QString::number(dispatch.waits), QString::number(dispatch.preempted),
+             QString::number(dispatch.faults));
 }
 
 GuiStallProbe::ThreadUse GuiStallProbe::ThreadUse::now()
@@ -455,10 +537,10 @@ QString GuiStallProbe::describePaints(const std::vector<PaintShare>& paints)
 
 void GuiStallProbe::keepWorstStall(const Stall& stall)
 {
-    if (worstStalls_.size() >= size_t(kKeptWorst) && stall.lateMs <= worstStalls_.back().lateMs)
+    if (worstStalls_.size() >= size_t(kKeptWorst) && stall.gapMs <= worstStalls_.back().gapMs)
         return;
-    const auto at = std::upper_bound(worstStalls_.begin(), worstStalls_.end(), stall.lateMs,
-                                     [](double ms, const Stall& kept) { return ms > kept.lateMs; });
+    const auto at = std::upper_bound(worstStalls_.begin(), worstStalls_.end(), stall.gapMs,
+                                     [](double ms, const Stall& kept) { return ms > kept.gapMs; });
     worstStalls_.insert(at, stall);
     if (worstStalls_.size() > size_t(kKeptWorst))
         worstStalls_.pop_back();

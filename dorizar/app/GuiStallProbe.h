@@ -1,10 +1,14 @@
 #pragma once
 
-// How late the GUI thread serves a short periodic timer, and what ran when it was late.
-// The application's notify hands every delivery on the GUI thread to the running probe,
-// which names the outermost delivery of each gap (receiver class, object name or a network
-// reply's path, event type) and the heaviest delivery nested in it. Off (no probe made),
-// notify pays one thread-local read.
+// The gaps between the events the GUI thread serves, and what ran in the long ones. The
+// application's notify hands every delivery on the GUI thread to the running probe: each
+// outermost delivery, and each tick of the probe's short timer (which an event loop nested
+// in a handler serves too), is an event served, and the time from one to the next is a gap.
+// A gap over kStallMs is a stall, named by its outermost delivery (receiver class, object
+// name or a network reply's path, event type) and the heaviest delivery nested in it. A
+// nested loop that holds back clicks and keys is a stall for its whole length, whatever it
+// serves meanwhile. Blocking work the project's wrappers report on the GUI thread is
+// counted by caller. Off (no probe made), notify pays one thread-local read.
 
 #include <QByteArray>
 #include <QElapsedTimer>
@@ -12,23 +16,28 @@
 #include <QString>
 #include <QTimer>
 
+#include "services/GuiThreadWork.h"
+
 #include <array>
 #include <cstdint>
+#include <functional>
+#include <map>
+#include <utility>
 #include <vector>
 
 class QEvent;
 
 namespace veltrane {
 
-class GuiStallProbe : public QObject {
+class GuiStallProbe : public QObject, public GuiThreadWatcher {
     Q_OBJECT
 public:
     static constexpr int kDefaultIntervalMs = 4;
     static constexpr double kStallMs = 16.0;
     static constexpr int kKeptWorst = 10;
-    static constexpr int kGapListed = 4;
-    static constexpr double kGapListedMs = 1.0;
-    // Lateness buckets of 0.1 ms up to one second; later ones share the last bucket.
+    // A dispatch shorter than this is not named as what a gap held.
+    static constexpr double kNamedDispatchMs = 1.0;
+    // Gap buckets of 0.1 ms up to one second; longer ones share the last bucket.
     static constexpr double kBucketMs = 0.1;
     static constexpr int kBucketCount = 10000;
 
@@ -72,30 +81,29 @@ public:
         // Page faults taken over `outer`: processor time spent mapping memory, not working.
         long faults = 0;
     };
-    // A late tick: how late, the longest dispatch of the gap before it, and the GUI
-    // thread's use of the processor over the whole gap (negative when not measured). A gap
-    // the thread spent under kStallMs on the processor was long for want of a processor or
-    // of something it waited on, not for its own work.
+    // A gap over kStallMs: how long, the longest dispatch in it, and the GUI thread's use of
+    // the processor over the whole gap (negative when not measured). A gap the thread spent
+    // under kStallMs on the processor was long for want of a processor or of something it
+    // waited on, not for its own work.
     struct Stall {
-        double lateMs = 0;
+        double gapMs = 0;
+        // When the gap ended.
         double atSeconds = 0;
         Dispatch culprit;
-        double gapMs = 0;
-        // The gap's outermost dispatches of kGapListedMs or more, longest first, at most
-        // kGapListed: a gap of several mid-sized ones has no one culprit.
-        std::vector<Delivery> gapDispatches;
+        // A nested loop held clicks and keys back for gapMs, inside culprit.outer.
+        bool inputShutOut = false;
         double gapCpuMs = -1;
         long gapWaits = 0;
         long gapPreempted = 0;
         long gapFaults = 0;
     };
-    // When a late tick over kStallMs came, to the millisecond, and the processor the GUI
-    // thread ran on at the tick before the gap and at the late one (-1 when not known): the
-    // hypervisor takes time from one virtual processor at a time, so a stall can be set
-    // beside what was taken from the thread's own.
+    // When a stall ended, to the millisecond, and the processor the GUI thread ran on at the
+    // event before the gap and at the one after it (-1 when not known): the hypervisor takes
+    // time from one virtual processor at a time, so a stall can be set beside what was taken
+    // from the thread's own.
     struct StallMark {
         double atMs = 0;
-        double lateMs = 0;
+        double gapMs = 0;
         int processorBefore = -1;
         int processorAfter = -1;
     };
@@ -113,42 +121,64 @@ public:
     void deliveryStarted(const QObject* receiver, const QEvent* event);
     void deliveryEnded();
 
-    // Lateness counts toward the figures only after the first painted frame; before it,
-    // only the start-up's worst is kept. Marked by hand, or by the end of the first
+    // Gaps count toward the figures only after the first painted frame; before it, only the
+    // start-up's worst is kept. Marked by hand, or by the end of the first
     // dispatch that painted `window` (an UpdateRequest or Paint delivered to it).
     void markFirstFrame();
     void markFirstFrameOf(const QObject* window) { frameWindow_ = window; }
     bool firstFramePainted() const { return firstFrameSeconds_ >= 0; }
 
-    // One timer tick `lateMs` late; the timer calls it, tests feed known series.
-    void recordLateness(double lateMs);
+    // One tick interval whose longest gap was `gapMs`, a stall when over kStallMs; tests
+    // feed known series.
+    void recordGap(double gapMs);
 
+    // Where the probe reads the time, in ns on a steady clock; tests steer it. Before start.
+    void setClock(std::function<qint64()> nowNs);
+
+    // One sample per tick interval (its longest gap) and one per input shut-out.
     uint64_t samples() const { return samples_; }
-    double worstLateMs() const { return worstLateMs_; }
-    double startupWorstLateMs() const { return startupWorstMs_; }
+    double worstGapMs() const { return worstGapMs_; }
+    double startupWorstGapMs() const { return startupWorstMs_; }
     // The upper edge of the bucket holding rank ceil(p/100 × n), capped at the worst; 0 without samples.
-    double latenessPercentile(double p) const;
-    // Ticks at least `ms` late, to the bucket; past the last bucket, all held there.
-    uint64_t stallsOver(double ms) const;
+    double gapPercentile(double p) const;
+    // Samples of at least `ms`, to the bucket; past the last bucket, all held there.
+    uint64_t samplesOver(double ms) const;
+    // Gaps over kStallMs since the first frame, each counted once.
+    uint64_t stallCount() const { return stallCount_; }
     // Worst first.
     const std::vector<Stall>& worstStalls() const { return worstStalls_; }
     const std::vector<Dispatch>& slowDispatches() const { return slowDispatches_; }
     uint64_t slowDispatchCount() const { return slowDispatchCount_; }
     // The slow dispatches that used the processor for kStallMs or more themselves.
     uint64_t slowDispatchOnProcessorCount() const { return slowOnProcessorCount_; }
-    // The late ticks over kStallMs whose gap held kStallMs or more of the GUI thread's own
-    // processor time.
+    // The stalls whose gap held kStallMs or more of the GUI thread's own processor time.
     uint64_t stallsOnProcessor() const { return stallsOnProcessor_; }
-    // Late ticks over kStallMs in each minute since the probe started: start-up, minute
-    // turns and steady running tell apart.
+    // Stalls in each minute since the probe started: start-up, minute turns and steady
+    // running tell apart.
     const std::vector<uint32_t>& stallsPerMinute() const { return stallsPerMinute_; }
-    // When each late tick over kStallMs came, in seconds on the probe's clock, the first
-    // kKeptStallTimes of them: set beside what else the machine did then.
+    // When each stall ended, in seconds on the probe's clock, the first kKeptStallTimes of
+    // them: set beside what else the machine did then.
     std::vector<double> stallTimes() const;
     const std::vector<StallMark>& stallMarks() const { return stallMarks_; }
     static constexpr int kKeptStallTimes = 5000;
     // The wall clock when the probe's clock read 0, in ms since the epoch.
     qint64 startedEpochMs() const { return startedEpochMs_; }
+
+    // Blocking work reported on the GUI thread while the probe ran, by caller and kind.
+    struct GuiThreadWork {
+        QByteArray caller;
+        BlockingWork kind = BlockingWork::FileWrite;
+        uint64_t count = 0;
+        qint64 bytes = 0;
+    };
+    // Most often first.
+    std::vector<GuiThreadWork> guiThreadWork() const;
+    uint64_t guiThreadWorkCount() const { return guiThreadWorkCount_; }
+    uint64_t guiThreadWorkAfterFirstFrame() const { return guiThreadWorkAfterFirstFrame_; }
+
+    void blockingWorkDone(BlockingWork kind, qint64 bytes, const char* caller) override;
+    void inputShutOutBegan() override;
+    void inputShutOutEnded() override;
 
     // "Receiver 'name' (parent Parent) EventName 41.2 ms".
     static QString describe(const Delivery& delivery);
@@ -179,7 +209,14 @@ private:
     };
 
     void onTick();
-    void recordLateness(double lateMs, bool afterFirstFrame, const ThreadUse* gapUse = nullptr);
+    qint64 nowNs() const;
+    // An event served at `now`: ends the gap since the one before.
+    void served(qint64 now, const ThreadUse& use);
+    // The outermost dispatch still running when a loop nested in it served an event.
+    void nameRunningDispatch(qint64 now);
+    void recordSample(double gapMs);
+    void recordStall(Stall stall, const ThreadUse* gapUse, int processorAfter = -1);
+    static QString describeStall(const Stall& stall);
     double nowSeconds() const;
     static Delivery deliveryOf(const Frame& frame, qint64 totalNs);
     void keepWorstStall(const Stall& stall);
@@ -191,9 +228,15 @@ private:
 
     QTimer timer_;
     QElapsedTimer clock_;
+    std::function<qint64()> clockNs_;
     int intervalMs_;
     qint64 lastTickNs_ = -1;
-    ThreadUse lastTickUse_;
+    // The longest gap since the last tick.
+    double intervalLongestMs_ = 0;
+    qint64 lastServedNs_ = -1;
+    ThreadUse lastServedUse_;
+    int shutOutDepth_ = 0;
+    qint64 shutOutStartNs_ = 0;
     double firstFrameSeconds_ = -1;
     qint64 firstFrameNs_ = 0;
     const QObject* frameWindow_ = nullptr;
@@ -210,15 +253,13 @@ private:
     };
     // The paints directly inside the outermost delivery running, by class.
     std::vector<PaintTally> paintTally_;
-    // The longest outermost dispatch since the last tick.
+    // The longest outermost dispatch since the last event served.
     Dispatch gapLongest_;
-    // The longest outermost dispatches since the last tick, as Stall::gapDispatches.
-    std::vector<Delivery> gapListed_;
-    void listInGap(const Frame& frame, qint64 totalNs);
 
     std::array<uint64_t, kBucketCount> buckets_{};
     uint64_t samples_ = 0;
-    double worstLateMs_ = 0;
+    uint64_t stallCount_ = 0;
+    double worstGapMs_ = 0;
     double startupWorstMs_ = 0;
     std::vector<Stall> worstStalls_;
     std::vector<Dispatch> slowDispatches_;
@@ -228,6 +269,9 @@ private:
     std::vector<uint32_t> stallsPerMinute_;
     std::vector<StallMark> stallMarks_;
     qint64 startedEpochMs_ = 0;
+    std::map<std::pair<QByteArray, BlockingWork>, GuiThreadWork> work_;
+    uint64_t guiThreadWorkCount_ = 0;
+    uint64_t guiThreadWorkAfterFirstFrame_ = 0;
 };
 
 } // namespace veltrane

@@ -312,12 +312,11 @@ int runWorkspace(TimedApplication& app, const QString& readyFile, std::unique_pt
         SoundEngine::instance().openDeviceAhead();
     // A desk's first fills show a toast each at once.
     ToastManager::instance().prepareSpareToasts(ToastManager::kMaxToasts);
-    // The soak's desk is laid out before the first frame it is measured from.
+    // The soak's desk is laid out before the first frame, and measured from it on.
+    stallProbe.markFirstFrameOf(&window);
     if (DeskSoak* soak = DeskSoak::fromEnvironment(window)) {
         soak->layOut();
-        soak->start([&stallProbe, &window] { stallProbe.markFirstFrameOf(&window); });
-    } else {
-        stallProbe.markFirstFrameOf(&window);
+        soak->start();
     }
     if (!isOffscreen()) {
         setBootPhase("shell");

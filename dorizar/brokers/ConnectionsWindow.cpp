@@ -263,7 +263,19 @@ void ConnectionsWindow::loadBridgeToken(QSettings& settings)
         settings.value(connectionKey(QLatin1String(cs::kMt), QLatin1String(cs::kPort))).toString();
     if (port.isEmpty())
         return;
-    mtTokenEdit->setText(keychainRead(QLatin1String(cs::kBridgeTokenEntry)).value_or(QString()));
+    // The token field and Generate wait for the keychain: a token typed or made meanwhile
+    // would be replaced by the stored one.
+    ++bridgeTokenReads_;
+    mtTokenEdit->setEnabled(false);
+    mtGenerateButton->setEnabled(false);
+    keychainReadAllAsync({QLatin1String(cs::kBridgeTokenEntry)}, this,
+                         [this](const std::vector<std::optional<QString>>& values) {
+                             const bool last = --bridgeTokenReads_ == 0;
+                             mtTokenEdit->setEnabled(last);
+                             mtGenerateButton->setEnabled(last);
+                             if (mtTokenEdit->text().isEmpty())
+                                 mtTokenEdit->setText(values.front().value_or(QString()));
+                         });
 }
 
 void ConnectionsWindow::saveBrokerSettings(int index)
@@ -449,6 +461,8 @@ void ConnectionsWindow::buildFooter(QVBoxLayout* column)
 
     cancelButton = makeBracketButton(QStringLiteral("Cancel"));
     connect(cancelButton, &QPushButton::clicked, this, &QDialog::reject);
+    // A save still waiting for the keychain then sends nothing.
+    connect(this, &QDialog::rejected, this, [this] { ++saveGeneration_; });
     footer->addWidget(cancelButton);
 
     primaryButton = makeBracketButton(QString::fromLatin1(kSaveAndReconnect), true);

@@ -18,7 +18,10 @@
 #include <QString>
 #include <QStringList>
 
+#include <cstdint>
 #include <functional>
+#include <utility>
+#include <vector>
 
 class QCheckBox;
 class QComboBox;
@@ -147,6 +150,8 @@ public:
     // the request pending inside the emit, the dialog waits, and the shell reports the end here.
     void markConnectPending(int brokerIndex);
     int pendingConnect() const { return pendingConnect_; }
+    // A save is waiting for the keychain to take its secrets.
+    bool secretsPending() const { return secretsPending_; }
     void finishPendingConnect(int brokerIndex, bool connected, const QString& error);
 
     // Tests shorten the probe's wait for a gateway that never answers.
@@ -377,8 +382,15 @@ private:
     void setConnectWaiting(bool waiting);
     void finishIbkrConnect();
     void acceptUnlessPending(int brokerIndex);
-    // False, with the reason on statusLine, when the secret could be kept nowhere.
-    bool storeSecret(const QString& entry, const QString& value);
+    // Stores each (entry, value) in turn without waiting, Save and Test off meanwhile, then
+    // runs `then`; a secret kept nowhere stops there with the reason on statusLine, and a
+    // dialog cancelled meanwhile runs nothing more.
+    void storeSecrets(std::vector<std::pair<QString, QString>> secrets, std::function<void()> then);
+    void storeNextSecret(std::vector<std::pair<QString, QString>> secrets, std::function<void()> then,
+                         uint64_t generation);
+    void setSecretsWaiting(bool waiting);
+    // Save on again once nothing it started is still out.
+    void enableSaveWhenIdle();
 
     RithmicSessionConfig rithmicConfig_;
     QPointer<RithmicSession> rithmicSession_;
@@ -389,6 +401,10 @@ private:
     QString ibkrConnectError_;
     int ibkrStatusRefreshes_ = 0;
     int pendingConnect_ = -1;
+    bool secretsPending_ = false;
+    int bridgeTokenReads_ = 0;
+    // Moves on when the dialog is cancelled: an answer for an older save is not acted on.
+    uint64_t saveGeneration_ = 0;
     QString saveNotice_;
     QNetworkAccessManager* probeNetwork_ = nullptr;
     QPointer<QNetworkReply> probeReply_;

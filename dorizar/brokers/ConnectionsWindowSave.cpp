@@ -74,24 +74,62 @@ void ConnectionsWindow::showTestResult(const QString& text, bool good)
     statusLine->setStyleSheet(QStringLiteral("color:%1;").arg((good ? palette.positive : palette.negative).name()));
 }
 
-// A secret that could be kept nowhere stops the save: the shell would connect without it.
-bool ConnectionsWindow::storeSecret(const QString& entry, const QString& value)
+void ConnectionsWindow::storeSecrets(std::vector<std::pair<QString, QString>> secrets, std::function<void()> then)
 {
-    if (keychainWrite(entry, value))
-        return true;
-    refuse(saveTr("Cannot save: %1 could not be stored in the keychain or its fallback file").arg(entry));
-    return false;
+    setSecretsWaiting(true);
+    storeNextSecret(std::move(secrets), std::move(then), saveGeneration_);
+}
+
+// A secret that could be kept nowhere stops the save: the shell would connect without it.
+void ConnectionsWindow::storeNextSecret(std::vector<std::pair<QString, QString>> secrets, std::function<void()> then,
+                                        uint64_t generation)
+{
+    if (generation != saveGeneration_)
+        return setSecretsWaiting(false);
+    if (secrets.empty()) {
+        setSecretsWaiting(false);
+        return then();
+    }
+    const auto [entry, value] = secrets.front();
+    secrets.erase(secrets.begin());
+    keychainWriteAsync(entry, value, this,
+                       [this, entry, secrets = std::move(secrets), then = std::move(then), generation](
+                           bool kept, const QString&) mutable {
+                           if (kept || generation != saveGeneration_)
+                               return storeNextSecret(std::move(secrets), std::move(then), generation);
+                           setSecretsWaiting(false);
+                           refuse(saveTr("Cannot save: %1 could not be stored in the keychain or its fallback file")
+                                      .arg(entry));
+                       });
+}
+
+// While the keychain takes the secrets, a second Save would send the same connect again.
+void ConnectionsWindow::setSecretsWaiting(bool waiting)
+{
+    secretsPending_ = waiting;
+    // The page too: what is stored beside the secrets is read when they have landed.
+    if (QWidget* page = formStack->currentWidget())
+        page->setEnabled(!waiting);
+    brokerCombo->setEnabled(!waiting && pendingConnect_ < 0);
+    testButton->setEnabled(!waiting && pendingConnect_ < 0 && !probeReply_);
+    if (waiting)
+        primaryButton->setEnabled(false);
+    else
+        enableSaveWhenIdle();
+}
+
+void ConnectionsWindow::enableSaveWhenIdle()
+{
+    // A connect that is still pending keeps Save off until it ends.
+    if (pendingConnect_ < 0 && !secretsPending_)
+        primaryButton->setEnabled(!brokerCombo || brokerCombo->currentIndex() != RithmicIndex);
 }
 
 void ConnectionsWindow::onSave()
 {
-    // Storing a secret may wait on the keychain in a nested event loop: a second press
-    // meanwhile would send the same connect again.
     primaryButton->setEnabled(false);
     savePage();
-    // A connect that is still pending keeps Save off until it ends.
-    if (pendingConnect_ < 0)
-        primaryButton->setEnabled(!brokerCombo || brokerCombo->currentIndex() != RithmicIndex);
+    enableSaveWhenIdle();
 }
 
 void ConnectionsWindow::savePage()
@@ -187,14 +225,16 @@ void ConnectionsWindow::saveCryptoTrade()
         return refuse(saveTr("Cannot save: OKX requires a passphrase"));
     const bool testnet = cryptoTradeTestnetCheck->isChecked();
     const QString prefix = cryptoEntryPrefix(venue, testnet);
-    if (!storeSecret(prefix + QLatin1String(cs::kApiSecretSuffix), secret)
-        || !storeSecret(prefix + QLatin1String(cs::kApiKeySuffix), key))
-        return;
-    if (!passphrase.isEmpty() && !storeSecret(prefix + QLatin1String(cs::kApiPassphraseSuffix), passphrase))
-        return;
-    saveBrokerSettings(CryptoTradeIndex);
-    emit cryptoTradeConnectRequested(venue, key, testnet, splitCommaList(cryptoTradeSymbolsEdit->text()));
-    acceptUnlessPending(CryptoTradeIndex);
+    std::vector<std::pair<QString, QString>> secrets{{prefix + QLatin1String(cs::kApiSecretSuffix), secret},
+                                                     {prefix + QLatin1String(cs::kApiKeySuffix), key}};
+    if (!passphrase.isEmpty())
+        secrets.emplace_back(prefix + QLatin1String(cs::kApiPassphraseSuffix), passphrase);
+    const QStringList symbols = splitCommaList(cryptoTradeSymbolsEdit->text());
+    storeSecrets(std::move(secrets), [this, venue, key, testnet, symbols] {
+        saveBrokerSettings(CryptoTradeIndex);
+        emit cryptoTradeConnectRequested(venue, key, testnet, symbols);
+        acceptUnlessPending(CryptoTradeIndex);
+    });
 }
 
 void ConnectionsWindow::saveMetaTrader()
@@ -205,11 +245,12 @@ void ConnectionsWindow::saveMetaTrader()
     const QString token = mtTokenEdit->text().trimmed();
     if (token.isEmpty())
         return refuse(saveTr("Cannot save: Generate a token first"));
-    if (!storeSecret(QLatin1String(cs::kBridgeTokenEntry), token))
-        return;
-    saveBrokerSettings(MetaTraderIndex);
-    emit mtConnectRequested(*port, token, splitCommaList(mtSymbolsEdit->text()));
-    acceptUnlessPending(MetaTraderIndex);
+    const QStringList symbols = splitCommaList(mtSymbolsEdit->text());
+    storeSecrets({{QLatin1String(cs::kBridgeTokenEntry), token}}, [this, port = *port, token, symbols] {
+        saveBrokerSettings(MetaTraderIndex);
+        emit mtConnectRequested(port, token, symbols);
+        acceptUnlessPending(MetaTraderIndex);
+    });
 }
 
 void ConnectionsWindow::saveOanda()
@@ -218,11 +259,14 @@ void ConnectionsWindow::saveOanda()
     if (token.isEmpty())
         return refuse(saveTr("Cannot save: Personal Access Token required"));
     const bool practice = oandaPracticeCheck->isChecked();
-    if (!storeSecret(QLatin1String(practice ? cs::kOandaPracticeTokenEntry : cs::kOandaTokenEntry), token))
-        return;
-    saveBrokerSettings(OandaIndex);
-    emit oandaConnectRequested(oandaAccountEdit->text().trimmed(), practice, splitCommaList(oandaSymbolsEdit->text()));
-    acceptUnlessPending(OandaIndex);
+    const QString account = oandaAccountEdit->text().trimmed();
+    const QStringList symbols = splitCommaList(oandaSymbolsEdit->text());
+    storeSecrets({{QLatin1String(practice ? cs::kOandaPracticeTokenEntry : cs::kOandaTokenEntry), token}},
+                 [this, account, practice, symbols] {
+                     saveBrokerSettings(OandaIndex);
+                     emit oandaConnectRequested(account, practice, symbols);
+                     acceptUnlessPending(OandaIndex);
+                 });
 }
 
 void ConnectionsWindow::saveAlpaca()
@@ -233,12 +277,13 @@ void ConnectionsWindow::saveAlpaca()
         return refuse(saveTr("Cannot save: API key + secret required"));
     const bool paper = alpacaPaperCheck->isChecked();
     const QString prefix = paper ? QStringLiteral("alpaca-paper") : QStringLiteral("alpaca");
-    if (!storeSecret(prefix + QLatin1String(cs::kApiSecretSuffix), secret)
-        || !storeSecret(prefix + QLatin1String(cs::kApiKeySuffix), key))
-        return;
-    saveBrokerSettings(AlpacaIndex);
-    emit alpacaConnectRequested(paper, splitCommaList(alpacaSymbolsEdit->text()));
-    acceptUnlessPending(AlpacaIndex);
+    const QStringList symbols = splitCommaList(alpacaSymbolsEdit->text());
+    storeSecrets({{prefix + QLatin1String(cs::kApiSecretSuffix), secret}, {prefix + QLatin1String(cs::kApiKeySuffix), key}},
+                 [this, paper, symbols] {
+                     saveBrokerSettings(AlpacaIndex);
+                     emit alpacaConnectRequested(paper, symbols);
+                     acceptUnlessPending(AlpacaIndex);
+                 });
 }
 
 void ConnectionsWindow::saveFix()
@@ -282,12 +327,14 @@ void ConnectionsWindow::saveTastytrade()
     const QString password = tastytradePasswordEdit->text();
     if (login.isEmpty() || password.isEmpty())
         return refuse(saveTr("Cannot save: login + password required"));
-    if (!storeSecret(QLatin1String(cs::kTastytradePasswordEntry), password)
-        || !storeSecret(QLatin1String(cs::kTastytradeLoginEntry), login))
-        return;
-    saveBrokerSettings(TastytradeIndex);
-    emit tastytradeConnectRequested(login, tastytradeSymbolEdit->text().trimmed());
-    acceptUnlessPending(TastytradeIndex);
+    const QString symbol = tastytradeSymbolEdit->text().trimmed();
+    storeSecrets({{QLatin1String(cs::kTastytradePasswordEntry), password},
+                  {QLatin1String(cs::kTastytradeLoginEntry), login}},
+                 [this, login, symbol] {
+                     saveBrokerSettings(TastytradeIndex);
+                     emit tastytradeConnectRequested(login, symbol);
+                     acceptUnlessPending(TastytradeIndex);
+                 });
 }
 
 // A handler that connects off the GUI thread marked the request pending: wait for its end.

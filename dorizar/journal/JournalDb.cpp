@@ -2,12 +2,14 @@
 
 #include "journal/JournalBackup.h"
 #include "journal/JournalRestore.h"
+#include "services/GuiThreadWork.h"
 #include "services/Logger.h"
 
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
 #include <QHash>
+#include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QStandardPaths>
@@ -384,6 +386,7 @@ bool JournalDb::openConnection(const QString& path, QString* error)
         closeConnection();
         return false;
     }
+    watchDatabaseStatements(db_.driver()->handle(), "journal");
 
     // SQLite reads the file lazily: a damaged or locked file only shows on the first read,
     // so read it now, before anything is written to it.

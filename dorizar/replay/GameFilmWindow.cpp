@@ -17,6 +17,7 @@
 #include "replay/SimOrders.h"
 #include "marketdata/WorkspaceBuildService.h"
 #include "services/BackendAddress.h"
+#include "services/GuiThreadWork.h"
 #include "services/Logger.h"
 #include "services/PoolTask.h"
 #include "services/ReplyBodyCap.h"
@@ -2567,6 +2568,8 @@ QString GameFilmWindow::filmClip(const FilmClipOptions& options, QString* error,
     // Event processing and the callback may delete the window (and its feed with it).
     QPointer<GameFilmWindow> self(this);
     QString reason;
+    // Clicks and keys wait for the whole clip: the stall probe counts it as one stall.
+    const InputShutOut shutOut;
     for (int i = 0; i < frames && reason.isEmpty(); ++i) {
         const qint64 target = t0 + std::llround(double(i) * 1000.0 / fps * speed);
         for (int round = 0; round < kClipChunkWaitRounds && self && feed->isSessionLoad() &&

@@ -195,6 +195,7 @@ void AuthManager::announceFreshToken()
 
 void AuthManager::setToken(const QString& token)
 {
+    ++tokenGeneration_;
     token_ = token.trimmed();
     setSessionToken(token_);
     const QString entry = QString::fromLatin1(kDataTokenEntry);
@@ -289,8 +290,23 @@ void AuthManager::loadFromKeychain()
         logFormat(LogLevel::Info, "AuthManager: harness run — the keychain is not read");
         return;
     }
-    const auto values = keychainReadAll({QString::fromLatin1(kDataTokenEntry), QString::fromLatin1(kRefreshTokenEntry),
-                                         QString::fromLatin1(kRoleEntry)});
+    ++keychainLoadsOut_;
+    const uint64_t generation = tokenGeneration_;
+    keychainReadAllAsync({QString::fromLatin1(kDataTokenEntry), QString::fromLatin1(kRefreshTokenEntry),
+                          QString::fromLatin1(kRoleEntry)},
+                         this, [this, generation](const std::vector<std::optional<QString>>& values) {
+                             onKeychainAnswered(values, generation);
+                         });
+}
+
+void AuthManager::onKeychainAnswered(const std::vector<std::optional<QString>>& values, uint64_t generation)
+{
+    --keychainLoadsOut_;
+    if (generation != tokenGeneration_) {
+        logFormat(LogLevel::Info, "AuthManager: the keychain answered after a sign-in or sign-out — its tokens are not used");
+        emit keychainLoaded();
+        return;
+    }
     const std::optional<QString>& access = values[0];
     const std::optional<QString>& refresh = values[1];
     const std::optional<QString>& role = values[2];
@@ -302,11 +318,14 @@ void AuthManager::loadFromKeychain()
         token_ = *access;
         setSessionToken(token_);
         logFormat(LogLevel::Info, "AuthManager: Veltrane token loaded from keychain");
+        restoring_ = true;
         emit tokenChanged(token_);
         emit signedInChanged(true, role_);
+        restoring_ = false;
     }
     if (!refreshToken_.isEmpty())
         refreshNow();
+    emit keychainLoaded();
 }
 
 bool AuthManager::refreshBlockedByEnvironment() const

@@ -6,6 +6,8 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
+#include <vector>
 
 class QNetworkAccessManager;
 class QTimer;
@@ -69,11 +71,18 @@ public:
     bool refreshInFlight() const { return refreshInFlight_; }
     // A keychain write or delete has not been answered yet.
     bool storesPending() const;
+    // loadFromKeychain has asked and the keychain has not answered yet.
+    bool keychainLoadPending() const { return keychainLoadsOut_ > 0; }
+    // While the keychain's answer is being taken on: its signedInChanged restores a session,
+    // it is not a new sign-in.
+    bool restoringFromKeychain() const { return restoring_; }
 
 public slots:
     void setToken(const QString& token);
     void signInWithTokens(const QString& access, const QString& refresh, int accessTtlSecs, const QString& role);
     void clearToken();
+    // Asks the keychain for the stored sign-in without waiting; what it answers is taken
+    // unless the user signed in or out meanwhile. keychainLoaded follows either way.
     void loadFromKeychain();
     void refreshNow();
     void onRefreshFinished();
@@ -82,6 +91,7 @@ signals:
     void tokenChanged(const QString& token);
     void signedInChanged(bool signedIn, const QString& role);
     void accessTokenRefreshed();
+    void keychainLoaded();
 
 private:
     void storeEntry(const QString& name, const QString& value);
@@ -91,9 +101,14 @@ private:
     void startRefreshTimer(int intervalMs);
     void announceFreshToken();
     bool refreshBlockedByEnvironment() const;
+    void onKeychainAnswered(const std::vector<std::optional<QString>>& values, uint64_t generation);
     int64_t nowMs() const;
 
     QString token_;
+    // Moves on at every setToken: a keychain answer to an older load is stale.
+    uint64_t tokenGeneration_ = 0;
+    int keychainLoadsOut_ = 0;
+    bool restoring_ = false;
     QString refreshToken_;
     QString role_;
     KeychainWriter* keychainWriter_ = nullptr;

@@ -1,5 +1,6 @@
 #include "services/CredentialStore.h"
 
+#include "services/GuiThreadWork.h"
 #include "services/Logger.h"
 
 #include <QDir>
@@ -79,62 +80,79 @@ KeychainResult runKeychainJob(KeychainOperation operation, const QString& name, 
     return runKeychainJobs(operation, {name}, value).front();
 }
 
+namespace {
+
+// Shared with the jobs' callbacks and the timer: the first to settle them wins, and a job
+// that answers after the timeout is dropped.
+struct PendingJobs {
+    QStringList names;
+    std::vector<std::optional<KeychainResult>> results;
+    qsizetype pending = 0;
+    bool settled = false;
+    int timeoutMs = 0;
+    QPointer<QObject> context;
+    KeychainJobsDone done;
+};
+
+void settleJobs(PendingJobs& jobs)
+{
+    if (jobs.settled)
+        return;
+    jobs.settled = true;
+    std::vector<KeychainResult> results;
+    results.reserve(jobs.results.size());
+    for (qsizetype i = 0; i < jobs.names.size(); ++i) {
+        const auto& result = jobs.results[std::size_t(i)];
+        results.push_back(result ? *result : timedOutKeychainJob(jobs.names.at(i), jobs.timeoutMs));
+    }
+    if (jobs.context)
+        jobs.done(results);
+}
+
+} // namespace
+
+void startKeychainJobs(KeychainOperation operation, const QStringList& names, const QString& value, QObject* context,
+                       KeychainJobsDone done)
+{
+    const auto jobs = std::make_shared<PendingJobs>();
+    jobs->names = names;
+    jobs->results.resize(std::size_t(names.size()));
+    jobs->pending = names.size();
+    jobs->timeoutMs = keychainTimeoutMs.load();
+    jobs->context = context;
+    jobs->done = std::move(done);
+    if (names.isEmpty())
+        return settleJobs(*jobs);
+    QTimer::singleShot(jobs->timeoutMs, Qt::PreciseTimer, context, [jobs] { settleJobs(*jobs); });
+    for (qsizetype i = 0; i < names.size(); ++i) {
+        keychainBackend().start(operation, QString::fromLatin1(kKeychainService), names.at(i), value,
+                                [jobs, i](const KeychainResult& result) {
+                                    auto& slot = jobs->results[std::size_t(i)];
+                                    if (slot || jobs->settled)
+                                        return;
+                                    slot = result;
+                                    if (--jobs->pending == 0)
+                                        settleJobs(*jobs);
+                                });
+    }
+}
+
 std::vector<KeychainResult> runKeychainJobs(KeychainOperation operation, const QStringList& names,
                                             const QString& value)
 {
-    // Shared with the jobs' callbacks, which may arrive after this call gave up on them.
-    struct Wait {
-        QPointer<QEventLoop> loop;
-        std::vector<std::optional<KeychainResult>> results;
-        qsizetype pending = 0;
-    };
-    const auto wait = std::make_shared<Wait>();
-    wait->results.resize(std::size_t(names.size()));
-    wait->pending = names.size();
+    std::optional<std::vector<KeychainResult>> results;
     QEventLoop loop;
-    wait->loop = &loop;
-
-    bool timedOut = false;
-    const int timeoutMs = keychainTimeoutMs.load();
-    QTimer timer;
-    timer.setSingleShot(true);
-    timer.setTimerType(Qt::PreciseTimer);
-    QObject::connect(&timer, &QTimer::timeout, &loop, [&] {
-        timedOut = true;
+    startKeychainJobs(operation, names, value, &loop, [&](const std::vector<KeychainResult>& answered) {
+        results = answered;
         loop.quit();
     });
-    timer.start(timeoutMs);
-    // All started before the one wait: each job's own wait would also serve every other
-    // event that came in meanwhile.
-    for (qsizetype i = 0; i < names.size(); ++i) {
-        keychainBackend().start(operation, QString::fromLatin1(kKeychainService), names.at(i), value,
-                                [wait, i](const KeychainResult& result) {
-                                    if (wait->results[std::size_t(i)])
-                                        return;
-                                    wait->results[std::size_t(i)] = result;
-                                    if (--wait->pending == 0 && wait->loop)
-                                        wait->loop->quit();
-                                });
-    }
     // The wait keeps painting, timers and sockets going, but holds back clicks and keys:
     // a button pressed meanwhile would start the same work, or close the window that waits.
-    if (wait->pending > 0)
+    if (!results) {
+        const InputShutOut shutOut;
         loop.exec(QEventLoop::ExcludeUserInputEvents);
-    wait->loop = nullptr;
-
-    std::vector<KeychainResult> results;
-    for (qsizetype i = 0; i < names.size(); ++i) {
-        if (const auto& result = wait->results[std::size_t(i)]) {
-            results.push_back(*result);
-            continue;
-        }
-        if (timedOut) {
-            results.push_back(timedOutKeychainJob(names.at(i), timeoutMs));
-            continue;
-        }
-        results.push_back(KeychainResult{kKeychainOtherError, QString::fromLatin1(kTimedOutJobText), {}});
     }
-    return results;
+    return results.value_or(std::vector<KeychainResult>());
 }
 
 int keychainJobTimeoutMs()
@@ -279,6 +297,27 @@ std::optional<QString> keychainValueOf(const QString& name, const KeychainResult
 }
 
 } // namespace
+
+void keychainWriteAsync(const QString& name, const QString& value, QObject* context, KeychainWriteDone done)
+{
+    startKeychainJobs(KeychainOperation::Write, {name}, value, context,
+                      [name, value, done = std::move(done)](const std::vector<KeychainResult>& jobs) {
+                          QString errorText;
+                          const bool kept = settleKeychainWrite(name, value, jobs.front(), &errorText);
+                          done(kept, errorText);
+                      });
+}
+
+void keychainReadAllAsync(const QStringList& names, QObject* context, KeychainReadDone done)
+{
+    startKeychainJobs(KeychainOperation::Read, names, {}, context,
+                      [names, done = std::move(done)](const std::vector<KeychainResult>& jobs) {
+                          std::vector<std::optional<QString>> values;
+                          for (qsizetype i = 0; i < names.size(); ++i)
+                              values.push_back(keychainValueOf(names.at(i), jobs[std::size_t(i)]));
+                          done(values);
+                      });
+}
 
 std::optional<QString> keychainRead(const QString& name)
 {

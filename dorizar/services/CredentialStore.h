@@ -6,8 +6,11 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <optional>
 #include <vector>
+
+class QObject;
 
 namespace veltrane {
 
@@ -19,10 +22,23 @@ inline constexpr char kScrambleKeySetting[] = "authfallback_key/prefix";
 inline constexpr char kDefaultScrambleKeyPrefix[] = "vdz-fallback-pad-k7q2m9";
 static_assert(sizeof(kDefaultScrambleKeyPrefix) - 1 == 23);
 
+// What a write came to: false only when the value could not be kept at all; the keychain's
+// own error text when it failed and the fallback file took the value.
+using KeychainWriteDone = std::function<void(bool kept, const QString& errorText)>;
+// Each name's value in order, as keychainRead gives it.
+using KeychainReadDone = std::function<void(const std::vector<std::optional<QString>>& values)>;
+
+// keychainWrite without waiting: `done` runs on the GUI thread once the keychain answered or
+// its job timed out, never after `context` is gone (and possibly before this returns, when
+// the keychain answers at once). GUI thread.
+void keychainWriteAsync(const QString& name, const QString& value, QObject* context, KeychainWriteDone done);
+// keychainReadAll without waiting, `done` as for keychainWriteAsync.
+void keychainReadAllAsync(const QStringList& names, QObject* context, KeychainReadDone done);
+
 // Stores `value` under `name` in the keychain and, when the keychain failed or cannot be
 // trusted (Wine), in the fallback file. False only when the value could not be kept at all
-// (the fallback file it needed was not written). GUI thread; may wait for the keychain, with
-// clicks and keys held back until the answer.
+// (the fallback file it needed was not written). Waits for the keychain in a loop that holds
+// clicks and keys back: for tests and tools, never the GUI thread of a window.
 bool keychainWrite(const QString& name, const QString& value, QString* errorText = nullptr);
 
 // The keychain's value, else the fallback's; absent when neither holds a non-empty value.
@@ -41,6 +57,11 @@ bool authFallbackSelfTest();
 void setKeychainTimeoutMs(int timeoutMs);
 
 namespace credential_detail {
+// What each name's job came to, in order, once all answered or the timeout passed (error 7
+// for each unanswered one then). On the calling thread, never after `context` is gone.
+using KeychainJobsDone = std::function<void(const std::vector<KeychainResult>& results)>;
+void startKeychainJobs(KeychainOperation operation, const QStringList& names, const QString& value, QObject* context,
+                       KeychainJobsDone done);
 // The job's result; a job that outlives the timeout is error 7.
 KeychainResult runKeychainJob(KeychainOperation operation, const QString& name, const QString& value = {});
 // One job per name, all waited for together; each unanswered one at the timeout is error 7.

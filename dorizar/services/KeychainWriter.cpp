@@ -1,6 +1,7 @@
 #include "services/KeychainWriter.h"
 
 #include "services/CredentialStore.h"
+#include "services/GuiThreadWork.h"
 #include "services/Logger.h"
 
 #include <QCoreApplication>
@@ -135,6 +136,7 @@ void KeychainWriter::finish(int timeoutMs)
     connect(this, &KeychainWriter::drained, &loop, &QEventLoop::quit);
     QTimer::singleShot(timeoutMs, Qt::PreciseTimer, &loop, &QEventLoop::quit);
     // Only the keychain's answers are awaited: a click now would act on a closing window.
+    const InputShutOut shutOut;
     loop.exec(QEventLoop::ExcludeUserInputEvents);
     settleUnanswered();
 }

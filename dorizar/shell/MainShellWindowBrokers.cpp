@@ -50,6 +50,7 @@ namespace {
 // The end of a client start or sign-in that ran off the GUI thread: subscriptions, chip, dialog.
 void onIbkrConnectEnded(MainShellWindow* win, class IbkrSession* session, bool connected, const QString& symbol, qint64 conid, const QString& exchange);
 void onTastytradeConnectEnded(MainShellWindow* win, class TastytradeSession* session, bool connected, const QString& symbol);
+void connectTastytrade(MainShellWindow* win, const QString& login, const QString& password, const QString& symbol);
 
 constexpr int kSessionStatusMs = 4000;
 constexpr int kSessionErrorMs = 6000;
@@ -137,9 +138,18 @@ void dropSession(QPointer<Session>& member, QObject* shell)
     member.clear();
 }
 
-QString secretFromKeychain(const QString& name)
+// The values of `names` (empty where none is stored), handed to `then` once the keychain
+// answered; the window does not wait for it.
+void withSecrets(MainShellWindow* win, const QStringList& names, std::function<void(QStringList&)> then)
 {
-    return keychainRead(name).value_or(QString());
+    keychainReadAllAsync(names, win, [then = std::move(then)](const std::vector<std::optional<QString>>& values) {
+        QStringList texts;
+        for (const std::optional<QString>& value : values)
+            texts << value.value_or(QString());
+        then(texts);
+        for (QString& text : texts)
+            wipeSecretText(text);
+    });
 }
 
 // Exact names only: another spelling is the default venue, as the account session expects.
@@ -344,23 +354,23 @@ void MainShellWindow::onCryptoTradeConnectRequested(const QString& venue, const 
                                                     const QStringList& symbols)
 {
     const QString entry = venue + (testnet ? QStringLiteral("-testnet") : QString());
-    QString secretText = secretFromKeychain(entry + QStringLiteral("-api-secret"));
-    QByteArray secret = secretText.toUtf8();
-    wipeSecretText(secretText);
-    if (secret.isEmpty()) {
-        showStatus(*this, translate(QStringLiteral("%1: no secret found in keychain")).arg(venue), kMissingSecretMs);
-        return;
-    }
-    QString passphrase = secretFromKeychain(entry + QStringLiteral("-api-passphrase"));
-    // The new account's line starts empty; the session sends asynchronously, so nothing
-    // here waits on the exchange.
-    brokerState->cryptoTradeBalanceText.clear();
-    brokerState->cryptoTradeOpenPositions = -1;
-    brokerState->brokerAccounts.brokerConnecting(utf8(kCryptoTradeFace.key));
-    ensureCryptoTradeSession()->connectToBroker(cryptoTradeVenueCode(venue), apiKey, secret, passphrase, testnet,
-                                                symbols);
-    wipeSecretBytes(secret);
-    wipeSecretText(passphrase);
+    withSecrets(this, {entry + QStringLiteral("-api-secret"), entry + QStringLiteral("-api-passphrase")},
+                [this, venue, apiKey, testnet, symbols](QStringList& texts) {
+                    QByteArray secret = texts[0].toUtf8();
+                    if (secret.isEmpty()) {
+                        showStatus(*this, translate(QStringLiteral("%1: no secret found in keychain")).arg(venue),
+                                   kMissingSecretMs);
+                        return;
+                    }
+                    // The new account's line starts empty; the session sends asynchronously, so
+                    // nothing here waits on the exchange.
+                    brokerState->cryptoTradeBalanceText.clear();
+                    brokerState->cryptoTradeOpenPositions = -1;
+                    brokerState->brokerAccounts.brokerConnecting(utf8(kCryptoTradeFace.key));
+                    ensureCryptoTradeSession()->connectToBroker(cryptoTradeVenueCode(venue), apiKey, secret, texts[1],
+                                                                testnet, symbols);
+                    wipeSecretBytes(secret);
+                });
 }
 
 void MainShellWindow::onMtConnectRequested(quint16 port, const QString& token, const QStringList& symbols)
@@ -379,56 +389,67 @@ void MainShellWindow::onMtConnectRequested(quint16 port, const QString& token, c
 
 void MainShellWindow::onOandaConnectRequested(const QString& accountId, bool practice, const QStringList& instruments)
 {
-    const QString token =
-        secretFromKeychain(practice ? QStringLiteral("oanda-practice-token") : QStringLiteral("oanda-token"));
-    if (token.isEmpty()) {
-        showStatus(*this, translate(QStringLiteral("OANDA: no token found in keychain")), kMissingSecretMs);
-        return;
-    }
-    brokerState->brokerAccounts.brokerConnecting(utf8(kOandaFace.key));
-    ensureOandaSession()->connectAccount(token, accountId, practice, instruments);
+    withSecrets(this, {practice ? QStringLiteral("oanda-practice-token") : QStringLiteral("oanda-token")},
+                [this, accountId, practice, instruments](QStringList& texts) {
+                    if (texts[0].isEmpty()) {
+                        showStatus(*this, translate(QStringLiteral("OANDA: no token found in keychain")),
+                                   kMissingSecretMs);
+                        return;
+                    }
+                    brokerState->brokerAccounts.brokerConnecting(utf8(kOandaFace.key));
+                    ensureOandaSession()->connectAccount(texts[0], accountId, practice, instruments);
+                });
 }
 
 void MainShellWindow::onAlpacaConnectRequested(bool paper, const QStringList& symbols)
 {
     const QString entry = QStringLiteral("alpaca") + (paper ? QStringLiteral("-paper") : QString());
-    const QString keyId = secretFromKeychain(entry + QStringLiteral("-api-key"));
-    QString secretText = secretFromKeychain(entry + QStringLiteral("-api-secret"));
-    QByteArray secret = secretText.toUtf8();
-    wipeSecretText(secretText);
-    if (keyId.isEmpty() || secret.isEmpty()) {
-        showStatus(*this, translate(QStringLiteral("Alpaca: no keys found in keychain")), kMissingSecretMs);
-        return;
-    }
-    brokerState->brokerAccounts.brokerConnecting(utf8(kAlpacaFace.key));
-    // The session keeps a copy of its own; this one goes when the request is made.
-    ensureAlpacaSession()->connectToBroker(keyId, secret, paper, symbols);
-    wipeSecretBytes(secret);
+    withSecrets(this, {entry + QStringLiteral("-api-key"), entry + QStringLiteral("-api-secret")},
+                [this, paper, symbols](QStringList& texts) {
+                    QByteArray secret = texts[1].toUtf8();
+                    if (texts[0].isEmpty() || secret.isEmpty()) {
+                        showStatus(*this, translate(QStringLiteral("Alpaca: no keys found in keychain")),
+                                   kMissingSecretMs);
+                        return;
+                    }
+                    brokerState->brokerAccounts.brokerConnecting(utf8(kAlpacaFace.key));
+                    // The session keeps a copy of its own; this one goes when the request is made.
+                    ensureAlpacaSession()->connectToBroker(texts[0], secret, paper, symbols);
+                    wipeSecretBytes(secret);
+                });
 }
 
 void MainShellWindow::onTastytradeConnectRequested(const QString& login, const QString& symbol)
 {
-    QString password = secretFromKeychain(QStringLiteral("tastytrade-password"));
+    // The dialog waits for the keychain's answer and then for the sign-in.
+    if (brokerState->connectionsWindow)
+        brokerState->connectionsWindow->markConnectPending(ConnectionsWindow::TastytradeIndex);
+    withSecrets(this, {QStringLiteral("tastytrade-password")},
+                [this, login, symbol](QStringList& texts) { connectTastytrade(this, login, texts[0], symbol); });
+}
+
+namespace {
+
+void connectTastytrade(MainShellWindow* win, const QString& login, const QString& password, const QString& symbol)
+{
+    ConnectionsWindow* dialog = win->brokerState->connectionsWindow;
     if (login.isEmpty() || password.isEmpty()) {
-        wipeSecretText(password);
-        showStatus(*this, translate(QStringLiteral("Tastytrade: no password found in keychain")), kMissingSecretMs);
+        const QString missing = translate(QStringLiteral("Tastytrade: no password found in keychain"));
+        showStatus(*win, missing, kMissingSecretMs);
+        if (dialog)
+            dialog->finishPendingConnect(ConnectionsWindow::TastytradeIndex, false, missing);
         return;
     }
-    TastytradeSession* session = ensureTastytradeSession(login, password);
-    wipeSecretText(password);
-    const auto ended = [this, session, symbol](bool connected) { onTastytradeConnectEnded(this, session, connected, symbol); };
+    TastytradeSession* session = win->ensureTastytradeSession(login, password);
+    const auto ended = [win, session, symbol](bool connected) { onTastytradeConnectEnded(win, session, connected, symbol); };
     const bool accepted = session->connectToBroker();
     if (!accepted || !session->isConnecting()) {
         ended(accepted);
         return;
     }
     // The sign-in runs off the GUI thread; the dialog waits for its end.
-    if (brokerState->connectionsWindow)
-        brokerState->connectionsWindow->markConnectPending(ConnectionsWindow::TastytradeIndex);
-    connect(session, &TastytradeSession::connectFinished, this, ended, Qt::SingleShotConnection);
+    QObject::connect(session, &TastytradeSession::connectFinished, win, ended, Qt::SingleShotConnection);
 }
-
-namespace {
 
 void onTastytradeConnectEnded(MainShellWindow* win, TastytradeSession* session, bool connected, const QString& symbol)
 {

@@ -595,11 +595,15 @@ void wireSignIn(MainShellWindow* win)
             win->contextState->refetchOwed = true;
             return;
         }
-        if (win->workspaceReady)
+        // A session restored from the keychain is owed to the deferred start-up work, as when
+        // it was restored before the workspace was ready.
+        if (win->workspaceReady && !win->authManager->restoringFromKeychain())
             win->refetchSymbolSurfaces();
     });
     QObject::connect(win->authManager, &AuthManager::accessTokenRefreshed, win, [win] {
-        if (win->workspaceReady)
+        // A session restored from the keychain is owed to the deferred start-up work, as when
+        // it was restored before the workspace was ready.
+        if (win->workspaceReady && !win->authManager->restoringFromKeychain())
             win->refetchSymbolSurfaces();
     });
 }

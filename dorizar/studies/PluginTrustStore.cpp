@@ -1,5 +1,6 @@
 #include "studies/PluginTrustStore.h"
 
+#include "services/GuiThreadWork.h"
 #include "services/Logger.h"
 
 #include <QCryptographicHash>
@@ -15,16 +16,18 @@ namespace {
 const QString kTrustedKey = QStringLiteral("trusted");
 } // namespace
 
-QString sha256Hex(const QByteArray& bytes)
+QString sha256Hex(const QByteArray& bytes, const char* caller)
 {
+    noteGuiThreadWork(BlockingWork::Hash, bytes.size(), caller);
     return QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex());
 }
 
-QString fileSha256Hex(const QString& path)
+QString fileSha256Hex(const QString& path, const char* caller)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return {};
+    noteGuiThreadWork(BlockingWork::Hash, file.size(), caller);
     QCryptographicHash hash(QCryptographicHash::Sha256);
     if (!hash.addData(&file) || file.error() != QFileDevice::NoError)
         return {};
@@ -50,10 +53,10 @@ void PluginTrustStore::save() const
     QJsonArray digests;
     for (const QString& digest : hashes_)
         digests.append(digest);
+    const QByteArray bytes = QJsonDocument(QJsonObject{{kTrustedKey, digests}}).toJson(QJsonDocument::Indented);
+    noteGuiThreadWork(BlockingWork::FileWrite, bytes.size(), "PluginTrustStore::save");
     QSaveFile file(path_);
-    if (!file.open(QIODevice::WriteOnly)
-        || file.write(QJsonDocument(QJsonObject{{kTrustedKey, digests}}).toJson(QJsonDocument::Indented)) < 0
-        || !file.commit())
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) < 0 || !file.commit())
         logFormat(LogLevel::Error, "plugin trust store: could not write {} — trusted for this run only",
                   path_.toStdString());
 }

@@ -7,9 +7,10 @@
 namespace veltrane::studies {
 
 // SHA-256 of the bytes as 64 lower-case hexadecimal digits.
-QString sha256Hex(const QByteArray& bytes);
+// `caller` names who hashed, for the GUI-thread watch.
+QString sha256Hex(const QByteArray& bytes, const char* caller = __builtin_FUNCTION());
 // The digest of a file's whole content; empty when it can't be opened or read.
-QString fileSha256Hex(const QString& path);
+QString fileSha256Hex(const QString& path, const char* caller = __builtin_FUNCTION());
 
 // The digests of the plug-in libraries the user trusts, kept in "trusted.json" in the
 // user's studies folder. GUI thread only.

@@ -1,6 +1,7 @@
 #include "app/GuiStallProbe.h"
 
 #include "AppTestSupport.h"
+#include "services/GuiThreadWork.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -18,6 +19,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <thread>
 #include <vector>
 
 namespace veltrane {
@@ -148,7 +150,7 @@ TEST_F(GuiStallProbeTest, BusySlotIsReportedAsAStallWithItsReceiverNamed)
     const GuiStallProbe::Stall* named = stallNamed(probe, QStringLiteral("fortyMsSlot"));
     ASSERT_NE(named, nullptr) << probe.reportText().toStdString();
     const GuiStallProbe::Stall& worst = *named;
-    EXPECT_GE(worst.lateMs, 30.0);
+    EXPECT_GE(worst.gapMs, 40.0);
     EXPECT_EQ(worst.culprit.outer.receiverClass, QByteArray("QTimer"));
     EXPECT_EQ(worst.culprit.outer.objectName, QStringLiteral("fortyMsSlot"));
     EXPECT_EQ(worst.culprit.outer.eventType, int(QEvent::Timer));
@@ -158,7 +160,7 @@ TEST_F(GuiStallProbeTest, BusySlotIsReportedAsAStallWithItsReceiverNamed)
                             [](const GuiStallProbe::Dispatch& d) { return d.outer.objectName == QStringLiteral("fortyMsSlot"); }),
               1);
     EXPECT_TRUE(probe.reportText().contains(QStringLiteral("QTimer 'fortyMsSlot' Timer")));
-    EXPECT_GE(probe.stallsOver(GuiStallProbe::kStallMs), 1u);
+    EXPECT_GE(probe.stallCount(), 1u);
 }
 
 // A slot that works and one that waits take as long; only the first uses the processor
@@ -199,61 +201,40 @@ TEST_F(GuiStallProbeTest, ASlowDispatchSaysHowMuchOfItWasTheThreadsOwnWork)
         << report.toStdString();
 }
 
-// A late tick's gap may hold many dispatches and the event loop between them: the stall
-// lists the gap's longest dispatches and says how much of the whole gap the thread spent on
-// the processor, so a gap long for want of a processor or a reply tells apart from one the
-// thread filled with its own work.
-TEST_F(GuiStallProbeTest, AStallSaysHowMuchOfItsWholeGapTheThreadSpentOnTheProcessor)
+// A gap long for want of a processor or a reply tells apart from one the thread filled
+// with its own work: the stall says how much of its gap the thread spent on the processor.
+TEST_F(GuiStallProbeTest, AStallSaysHowMuchOfItsGapTheThreadSpentOnTheProcessor)
 {
     GuiStallProbe probe;
     probe.markFirstFrame();
     probe.start();
     runTicks(probe, 5);
-    // Two slots of 15 ms of work back to back: no one dispatch does 16 ms, the gap does.
-    QTimer first;
-    first.setObjectName(QStringLiteral("firstHalf"));
-    first.setSingleShot(true);
-    QObject::connect(&first, &QTimer::timeout, [] { workFor(15); });
-    QTimer second;
-    second.setObjectName(QStringLiteral("secondHalf"));
-    second.setSingleShot(true);
-    QObject::connect(&second, &QTimer::timeout, [] { workFor(15); });
+    QTimer working;
+    working.setObjectName(QStringLiteral("working"));
+    working.setSingleShot(true);
+    QObject::connect(&working, &QTimer::timeout, [] { workFor(25); });
     QTimer sleeping;
     sleeping.setObjectName(QStringLiteral("sleeping"));
     sleeping.setSingleShot(true);
     QObject::connect(&sleeping, &QTimer::timeout, [] { QThread::msleep(40); });
-    first.start(0);
-    second.start(0);
+    working.start(0);
     runTicks(probe, 5);
     sleeping.start(0);
     runTicks(probe, 5);
     probe.stop();
 
-    const GuiStallProbe::Stall* worked = nullptr;
-    for (const GuiStallProbe::Stall& stall : probe.worstStalls()) {
-        const QString& name = stall.culprit.outer.objectName;
-        if (!worked && (name == QStringLiteral("firstHalf") || name == QStringLiteral("secondHalf")))
-            worked = &stall;
-    }
+    const GuiStallProbe::Stall* worked = stallNamed(probe, QStringLiteral("working"));
     const GuiStallProbe::Stall* slept = stallNamed(probe, QStringLiteral("sleeping"));
     ASSERT_NE(worked, nullptr) << probe.reportText().toStdString();
     ASSERT_NE(slept, nullptr) << probe.reportText().toStdString();
-    QStringList listed;
-    for (const GuiStallProbe::Delivery& delivery : worked->gapDispatches)
-        listed << delivery.objectName;
-    EXPECT_TRUE(listed.contains(QStringLiteral("firstHalf")) && listed.contains(QStringLiteral("secondHalf")))
-        << listed.join(QLatin1Char(' ')).toStdString();
-    EXPECT_GE(worked->gapCpuMs, 29.0);
-    EXPECT_LT(worked->culprit.cpuMs, worked->gapCpuMs - 10.0);
+    EXPECT_GE(worked->gapCpuMs, 24.0);
     EXPECT_LE(worked->gapCpuMs, worked->gapMs + 0.5);
     EXPECT_LT(slept->gapCpuMs, slept->gapMs / 2);
     EXPECT_GE(slept->gapWaits, 1);
-    EXPECT_LE(probe.stallsOnProcessor(), probe.stallsOver(GuiStallProbe::kStallMs) - 1);
+    EXPECT_LE(probe.stallsOnProcessor(), probe.stallCount() - 1);
     const QString report = probe.reportText();
     EXPECT_TRUE(report.contains(QRegularExpression(
-        QStringLiteral("QTimer 'sleeping' Timer .*; the gap: [\\d.]+ ms, processor [\\d.]+ ms, [1-9]\\d* waits"))))
-        << report.toStdString();
-    EXPECT_TRUE(report.contains(QRegularExpression(QStringLiteral("; its longest: QTimer '(first|second)Half' Timer [\\d.]+ ms, QTimer '(first|second)Half' Timer"))))
+        QStringLiteral("QTimer 'sleeping' Timer .*; processor [\\d.]+ ms of the gap, [1-9]\\d* waits"))))
         << report.toStdString();
     EXPECT_TRUE(report.contains(QRegularExpression(
         QStringLiteral("over16ms with 16ms or more of the GUI thread's processor time in the gap: \\d+\n"))))
@@ -416,7 +397,7 @@ TEST_F(GuiStallProbeTest, TickInsideANestedEventLoopNamesTheRunningDispatch)
     const GuiStallProbe::Stall* named = stallNamed(probe, QStringLiteral("spinsALoop"));
     ASSERT_NE(named, nullptr) << probe.reportText().toStdString();
     const GuiStallProbe::Stall& worst = *named;
-    EXPECT_GE(worst.lateMs, 25.0);
+    EXPECT_GE(worst.gapMs, 30.0);
     EXPECT_TRUE(worst.culprit.stillRunning) << probe.reportText().toStdString();
     EXPECT_EQ(worst.culprit.outer.objectName, QStringLiteral("spinsALoop"));
     EXPECT_TRUE(probe.reportText().contains(QStringLiteral("still running, a nested event loop in QObject 'spinsALoop'")));
@@ -441,20 +422,20 @@ TEST_F(GuiStallProbeTest, ANestedLoopsDispatchOutranksAShorterOneThatEndedInTheG
 
     const GuiStallProbe::Stall* named = stallNamed(probe, QStringLiteral("spinsALoop"));
     ASSERT_NE(named, nullptr) << probe.reportText().toStdString();
-    EXPECT_GE(named->lateMs, 25.0) << probe.reportText().toStdString();
+    EXPECT_GE(named->gapMs, 30.0) << probe.reportText().toStdString();
     EXPECT_TRUE(named->culprit.stillRunning);
 }
 
 TEST_F(GuiStallProbeTest, PercentilesOfAKnownSeriesCountOnlyAfterTheFirstFrame)
 {
     GuiStallProbe probe;
-    probe.recordLateness(500);
+    probe.recordGap(500);
     EXPECT_EQ(probe.samples(), 0u);
-    EXPECT_EQ(probe.latenessPercentile(99), 0.0);
+    EXPECT_EQ(probe.gapPercentile(99), 0.0);
     probe.markFirstFrame();
     // 1.05, 2.05, ... 100.05 ms: each value sits inside a bucket, never on an edge.
     for (int i = 1; i <= 100; ++i)
-        probe.recordLateness(i + 0.05);
+        probe.recordGap(i + 0.05);
 
     struct Case {
         double p;
@@ -462,17 +443,18 @@ TEST_F(GuiStallProbeTest, PercentilesOfAKnownSeriesCountOnlyAfterTheFirstFrame)
     };
     for (const Case c : {Case{0, 1.1}, Case{50, 50.1}, Case{90, 90.1}, Case{99, 99.1}, Case{100, 100.05}}) {
         SCOPED_TRACE(c.p);
-        EXPECT_NEAR(probe.latenessPercentile(c.p), c.want, 1e-6);
+        EXPECT_NEAR(probe.gapPercentile(c.p), c.want, 1e-6);
     }
     EXPECT_EQ(probe.samples(), 100u);
-    EXPECT_DOUBLE_EQ(probe.worstLateMs(), 100.05);
-    EXPECT_DOUBLE_EQ(probe.startupWorstLateMs(), 500.0);
-    EXPECT_EQ(probe.stallsOver(GuiStallProbe::kStallMs), 85u);
+    EXPECT_DOUBLE_EQ(probe.worstGapMs(), 100.05);
+    EXPECT_DOUBLE_EQ(probe.startupWorstGapMs(), 500.0);
+    EXPECT_EQ(probe.samplesOver(GuiStallProbe::kStallMs), 85u);
+    EXPECT_EQ(probe.stallCount(), 85u);
     // All within the probe's first minute.
     EXPECT_EQ(probe.stallsPerMinute(), std::vector<uint32_t>{85});
     ASSERT_EQ(probe.worstStalls().size(), size_t(GuiStallProbe::kKeptWorst));
-    EXPECT_DOUBLE_EQ(probe.worstStalls().front().lateMs, 100.05);
-    EXPECT_DOUBLE_EQ(probe.worstStalls().back().lateMs, 91.05);
+    EXPECT_DOUBLE_EQ(probe.worstStalls().front().gapMs, 100.05);
+    EXPECT_DOUBLE_EQ(probe.worstStalls().back().gapMs, 91.05);
 }
 
 // The report lists when each stall came, on a clock whose start it gives in wall time, so a
@@ -485,8 +467,9 @@ TEST_F(GuiStallProbeTest, EveryStallIsListedWithItsTimeOnAClockTiedToTheWallCloc
     EXPECT_GE(probe.startedEpochMs(), before);
     EXPECT_LE(probe.startedEpochMs(), after);
     probe.markFirstFrame();
-    for (const double late : {3.0, 15.9, 16.0, 40.0, 2.0})
-        probe.recordLateness(late);
+    // A gap of 16 ms exactly is not over it.
+    for (const double gap : {3.0, 15.9, 16.0, 16.1, 40.0, 2.0})
+        probe.recordGap(gap);
     ASSERT_EQ(probe.stallTimes().size(), 2u);
     EXPECT_LE(probe.stallTimes()[0], probe.stallTimes()[1]);
     const QRegularExpression line(QStringLiteral("^over16ms at \\(s, clock 0 at epoch ms (\\d+)\\): ([\\d.]+) ([\\d.]+)$"),
@@ -497,9 +480,9 @@ TEST_F(GuiStallProbeTest, EveryStallIsListedWithItsTimeOnAClockTiedToTheWallCloc
 
     // A desk that stalls all day keeps the first ones and a bounded report.
     for (int i = 0; i < GuiStallProbe::kKeptStallTimes; ++i)
-        probe.recordLateness(20.0);
+        probe.recordGap(20.0);
     EXPECT_EQ(probe.stallTimes().size(), size_t(GuiStallProbe::kKeptStallTimes));
-    EXPECT_EQ(probe.stallsOver(GuiStallProbe::kStallMs), uint64_t(GuiStallProbe::kKeptStallTimes) + 2);
+    EXPECT_EQ(probe.stallCount(), uint64_t(GuiStallProbe::kKeptStallTimes) + 2);
 }
 
 // The hypervisor takes time from one virtual processor at a time: each stall is marked to
@@ -529,7 +512,7 @@ TEST_F(GuiStallProbeTest, AStallIsMarkedToTheMillisecondWithTheProcessorsTheThre
 
     const auto& marks = probe.stallMarks();
     const auto late = std::find_if(marks.begin(), marks.end(),
-                                   [](const GuiStallProbe::StallMark& mark) { return mark.lateMs >= 30.0; });
+                                   [](const GuiStallProbe::StallMark& mark) { return mark.gapMs >= 40.0; });
     ASSERT_NE(late, marks.end()) << probe.reportText().toStdString();
     EXPECT_EQ(late->processorBefore, processor);
     EXPECT_EQ(late->processorAfter, processor);
@@ -537,33 +520,33 @@ TEST_F(GuiStallProbeTest, AStallIsMarkedToTheMillisecondWithTheProcessorsTheThre
     EXPECT_DOUBLE_EQ(probe.stallTimes()[size_t(late - marks.begin())], late->atMs / 1e3);
     const QString report = probe.reportText();
     const QString listed = QStringLiteral("%1/%2/%3>%3")
-                               .arg(QString::number(late->atMs, 'f', 0), QString::number(late->lateMs, 'f', 1))
+                               .arg(QString::number(late->atMs, 'f', 0), QString::number(late->gapMs, 'f', 1))
                                .arg(processor);
     EXPECT_TRUE(report.contains(QRegularExpression(
-        QStringLiteral("^over16ms marks \\(ms on that clock/late ms/processor at the tick before>at the late tick\\): .*")
+        QStringLiteral("^over16ms marks \\(ms on that clock/gap ms/processor at the event before>after the gap\\): .*")
             + QRegularExpression::escape(listed), QRegularExpression::MultilineOption)))
         << report.toStdString();
 
-    // Lateness fed by hand has no processor to give.
+    // A gap fed by hand has no processor to give.
     GuiStallProbe fed;
     fed.markFirstFrame();
-    fed.recordLateness(20.0);
+    fed.recordGap(20.0);
     ASSERT_EQ(fed.stallMarks().size(), 1u);
     EXPECT_EQ(fed.stallMarks()[0].processorBefore, -1);
     EXPECT_EQ(fed.stallMarks()[0].processorAfter, -1);
-    EXPECT_DOUBLE_EQ(fed.stallMarks()[0].lateMs, 20.0);
+    EXPECT_DOUBLE_EQ(fed.stallMarks()[0].gapMs, 20.0);
 }
 
-TEST_F(GuiStallProbeTest, LatenessPastTheLastBucketKeepsItsTrueWorst)
+TEST_F(GuiStallProbeTest, AGapPastTheLastBucketKeepsItsTrueWorst)
 {
     GuiStallProbe probe;
     probe.markFirstFrame();
-    probe.recordLateness(1.0);
-    probe.recordLateness(1500.0);
-    EXPECT_DOUBLE_EQ(probe.latenessPercentile(100), 1500.0);
-    EXPECT_NEAR(probe.latenessPercentile(50), 1.1, 1e-6);
-    EXPECT_EQ(probe.stallsOver(300), 1u);
-    EXPECT_EQ(probe.stallsOver(1200), 1u);
+    probe.recordGap(1.0);
+    probe.recordGap(1500.0);
+    EXPECT_DOUBLE_EQ(probe.gapPercentile(100), 1500.0);
+    EXPECT_NEAR(probe.gapPercentile(50), 1.1, 1e-6);
+    EXPECT_EQ(probe.samplesOver(300), 1u);
+    EXPECT_EQ(probe.samplesOver(1200), 1u);
 }
 
 TEST_F(GuiStallProbeTest, FirstPaintOfTheWatchedWindowMarksTheFirstFrame)
@@ -594,6 +577,140 @@ TEST_F(GuiStallProbeTest, OnlyARunningProbeIsHandedTheDeliveries)
         probe.start();
     }
     EXPECT_EQ(GuiStallProbe::onThisThread(), nullptr);
+}
+
+// The probe's clock steered by hand, in ms.
+struct SteeredClock {
+    double nowMs = 0;
+    std::function<qint64()> reader()
+    {
+        return [this] { return qint64(nowMs * 1e6); };
+    }
+};
+
+// One outermost delivery to `receiver` that runs from `fromMs` for `forMs`.
+void deliverFor(GuiStallProbe& probe, SteeredClock& clock, const QObject& receiver, double fromMs, double forMs)
+{
+    const QEvent event(QEvent::User);
+    clock.nowMs = fromMs;
+    probe.deliveryStarted(&receiver, &event);
+    clock.nowMs = fromMs + forMs;
+    probe.deliveryEnded();
+}
+
+// Whatever the phase of the probe's timer: the gap between two events served is what counts.
+TEST_F(GuiStallProbeTest, HandlersOfSeventeenAndNineteenMillisecondsAreBothStallsAndSixteenIsNot)
+{
+    SteeredClock clock;
+    GuiStallProbe probe;
+    probe.setClock(clock.reader());
+    probe.markFirstFrame();
+    QObject sixteen;
+    sixteen.setObjectName(QStringLiteral("sixteen"));
+    QObject seventeen;
+    seventeen.setObjectName(QStringLiteral("seventeen"));
+    QObject nineteen;
+    nineteen.setObjectName(QStringLiteral("nineteen"));
+    QObject quick;
+    deliverFor(probe, clock, quick, 1, 0.1);
+    deliverFor(probe, clock, sixteen, 2, 16);
+    deliverFor(probe, clock, seventeen, 18, 17);
+    deliverFor(probe, clock, nineteen, 35, 19);
+    deliverFor(probe, clock, quick, 54, 0.1);
+
+    ASSERT_EQ(probe.stallCount(), 2u) << probe.reportText().toStdString();
+    const GuiStallProbe::Stall* first = stallNamed(probe, QStringLiteral("seventeen"));
+    const GuiStallProbe::Stall* second = stallNamed(probe, QStringLiteral("nineteen"));
+    ASSERT_NE(first, nullptr) << probe.reportText().toStdString();
+    ASSERT_NE(second, nullptr) << probe.reportText().toStdString();
+    EXPECT_NEAR(first->gapMs, 17.0, 1e-6);
+    EXPECT_NEAR(second->gapMs, 19.0, 1e-6);
+    EXPECT_EQ(stallNamed(probe, QStringLiteral("sixteen")), nullptr);
+    EXPECT_NEAR(first->culprit.outer.ms, 17.0, 1e-6);
+}
+
+// On the real clock and the real timer: a handler that spins 17 ms on a steady clock leaves a
+// gap of at least that, wherever in the timer's period it began.
+TEST_F(GuiStallProbeTest, ASeventeenMillisecondHandlerIsSeenAsAStallOfAtLeastThatLength)
+{
+    GuiStallProbe probe;
+    probe.markFirstFrame();
+    probe.start();
+    runTicks(probe, 5);
+    QTimer slow;
+    slow.setObjectName(QStringLiteral("seventeenMs"));
+    slow.setSingleShot(true);
+    QObject::connect(&slow, &QTimer::timeout, [] { busyFor(17); });
+    slow.start(0);
+    runTicks(probe, 5);
+    probe.stop();
+
+    const GuiStallProbe::Stall* named = stallNamed(probe, QStringLiteral("seventeenMs"));
+    ASSERT_NE(named, nullptr) << probe.reportText().toStdString();
+    EXPECT_GE(named->gapMs, 17.0);
+}
+
+// A loop nested in a handler that holds back clicks and keys serves the probe's ticks, so no
+// gap between them is long; the clicks still wait for all of it.
+TEST_F(GuiStallProbeTest, ANestedLoopThatShutsOutInputIsOneStallForItsWholeLength)
+{
+    GuiStallProbe probe;
+    probe.markFirstFrame();
+    probe.start();
+    runTicks(probe, 3);
+    QTimer waiting;
+    waiting.setObjectName(QStringLiteral("waitsWithInputHeld"));
+    waiting.setSingleShot(true);
+    QObject::connect(&waiting, &QTimer::timeout, [] {
+        const InputShutOut shutOut;
+        QEventLoop loop;
+        QTimer::singleShot(40, &loop, &QEventLoop::quit);
+        loop.exec(QEventLoop::ExcludeUserInputEvents);
+    });
+    waiting.start(0);
+    runTicks(probe, 20);
+    probe.stop();
+
+    const GuiStallProbe::Stall* named = stallNamed(probe, QStringLiteral("waitsWithInputHeld"));
+    ASSERT_NE(named, nullptr) << probe.reportText().toStdString();
+    EXPECT_TRUE(named->inputShutOut);
+    EXPECT_GE(named->gapMs, 40.0);
+    EXPECT_TRUE(probe.reportText().contains(
+        QStringLiteral("input shut out by a nested event loop in QTimer 'waitsWithInputHeld'")))
+        << probe.reportText().toStdString();
+}
+
+// Blocking work reported on the GUI thread is counted by caller; a worker's is its own
+// business, and a short hash is not worth naming.
+TEST_F(GuiStallProbeTest, BlockingWorkOnTheGuiThreadIsCountedByCallerAndAWorkersIsNot)
+{
+    GuiStallProbe probe;
+    probe.start();
+    noteGuiThreadWork(BlockingWork::FileWrite, 300, "LayoutFile::save");
+    probe.markFirstFrame();
+    noteGuiThreadWork(BlockingWork::FileWrite, 200, "LayoutFile::save");
+    noteGuiThreadWork(BlockingWork::Hash, kNotedHashBytes, "Plugin::check");
+    noteGuiThreadWork(BlockingWork::Hash, kNotedHashBytes + 1, "Plugin::check");
+    std::thread worker([] { noteGuiThreadWork(BlockingWork::DatabaseStatement, 0, "Worker::query"); });
+    worker.join();
+    probe.stop();
+    noteGuiThreadWork(BlockingWork::Fsync, 0, "AfterStop::sync");
+
+    EXPECT_EQ(probe.guiThreadWorkCount(), 3u);
+    EXPECT_EQ(probe.guiThreadWorkAfterFirstFrame(), 2u);
+    const std::vector<GuiStallProbe::GuiThreadWork> work = probe.guiThreadWork();
+    ASSERT_EQ(work.size(), 2u);
+    EXPECT_EQ(work[0].caller, QByteArray("LayoutFile::save"));
+    EXPECT_EQ(work[0].kind, BlockingWork::FileWrite);
+    EXPECT_EQ(work[0].count, 2u);
+    EXPECT_EQ(work[0].bytes, 500);
+    EXPECT_EQ(work[1].caller, QByteArray("Plugin::check"));
+    EXPECT_EQ(work[1].count, 1u);
+    const QString report = probe.reportText();
+    EXPECT_TRUE(report.contains(QStringLiteral("gui-thread work: 3 (after the first frame: 2)\n")))
+        << report.toStdString();
+    EXPECT_TRUE(report.contains(QStringLiteral("gui-thread work by LayoutFile::save: file write x2, 500 bytes")))
+        << report.toStdString();
 }
 
 } // namespace

@@ -53,7 +53,12 @@ protected:
     }
 
     void show(int index) { dialog->brokerCombo->setCurrentIndex(index); }
-    void save() { dialog->primaryButton->click(); }
+    // Presses Save and lets the keychain take what the page stores.
+    void save()
+    {
+        dialog->primaryButton->click();
+        EXPECT_TRUE(auth_test::waitUntil([this] { return !dialog->secretsPending(); }));
+    }
     bool accepted() const { return dialog->result() == QDialog::Accepted; }
     QString status() const { return dialog->statusLine->text(); }
     bool statusIsError() const { return dialog->statusLine->styleSheet() == QStringLiteral("color:#ef4444;"); }
@@ -377,6 +382,8 @@ TEST_F(ConnectionsWindowSaveTest, MetaTraderTokenIsKeptAndComesBackOnTheNextOpen
     EXPECT_EQ(stored("mt", "port"), QStringLiteral("9070"));
 
     const ConnectionsWindow reopened(RithmicSessionConfig{}, nullptr, FixSessionConfig{}, nullptr, nullptr);
+    EXPECT_FALSE(reopened.mtTokenEdit->isEnabled()) << "the stored token is still on its way";
+    ASSERT_TRUE(auth_test::waitUntil([&] { return reopened.mtTokenEdit->isEnabled(); }));
     EXPECT_EQ(reopened.mtTokenEdit->text(), token);
 }
 
@@ -470,9 +477,9 @@ void clickThroughWindowSystem(QWidget* widget)
                                              QEvent::MouseButtonRelease);
 }
 
-// Cancel pressed while the keychain waits would close the dialog under the save that is
-// still running: the click is held until the keychain has answered.
-TEST_F(ConnectionsWindowSaveTest, AClickDuringTheKeychainWaitLandsAfterIt)
+// No loop holds the window while the keychain works: Cancel pressed meanwhile closes the
+// dialog at once, and the save's late answer then sends and says nothing.
+TEST_F(ConnectionsWindowSaveTest, CancelDuringTheKeychainWaitClosesAtOnceAndTheSaveSendsNothing)
 {
     LateKeychain late;
     setKeychainBackend(&late);
@@ -481,19 +488,18 @@ TEST_F(ConnectionsWindowSaveTest, AClickDuringTheKeychainWaitLandsAfterIt)
     dialog->oandaTokenEdit->setText(QStringLiteral("pat"));
     dialog->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog.get()));
-    int clicks = 0;
     int clicksDuringWait = 0;
-    QObject::connect(dialog->cancelButton, &QPushButton::clicked, [&] {
-        ++clicks;
-        clicksDuringWait += late.waiting ? 1 : 0;
-    });
+    QObject::connect(dialog->cancelButton, &QPushButton::clicked, [&] { clicksDuringWait += late.waiting ? 1 : 0; });
+    QSignalSpy oanda(dialog.get(), &ConnectionsWindow::oandaConnectRequested);
+    const auth_test::ShutOutCounter shutOuts;
     late.whilePending = [&] { clickThroughWindowSystem(dialog->cancelButton); };
     save();
     EXPECT_EQ(late.jobs, 1);
-    EXPECT_EQ(clicksDuringWait, 0);
-    EXPECT_EQ(status(), QStringLiteral("Cannot save: oanda-practice-token could not be stored in the keychain or its "
-                                       "fallback file"));
-    EXPECT_TRUE(auth_test::waitUntil([&] { return clicks == 1; })) << "the held click still arrives";
+    EXPECT_EQ(shutOuts.began, 0);
+    EXPECT_EQ(clicksDuringWait, 1) << "the click is served while the keychain works";
+    EXPECT_EQ(dialog->result(), QDialog::Rejected);
+    EXPECT_TRUE(oanda.isEmpty());
+    EXPECT_FALSE(status().startsWith(QStringLiteral("Cannot save"))) << status().toStdString();
 }
 
 // A secret that neither the keychain nor its fallback file took must not pass as saved.

@@ -375,6 +375,7 @@ TEST_F(ConnectionsWindowTest, BridgeTokenComesFromTheKeychainOnceAPortWasSaved)
         const auto dialog = makeDialog();
         dialog->mtTokenEdit->setText(QLatin1String(c.typedToken));
         dialog->loadStoredSettings();
+        ASSERT_TRUE(auth_test::waitUntil([&] { return dialog->mtTokenEdit->isEnabled(); }));
         EXPECT_EQ(dialog->mtTokenEdit->text(), QLatin1String(c.shown));
     }
 }

@@ -65,6 +65,7 @@ protected:
         keychain_.entries[kRefreshTokenEntry] = QString::fromUtf8(refresh);
         keychain_.entries[kRoleEntry] = "basic";
         auth_.loadFromKeychain();
+        ASSERT_TRUE(waitUntil([this] { return !auth_.keychainLoadPending(); }));
     }
 
     bool waitForRefreshAnswer()
@@ -273,6 +274,40 @@ TEST_F(AuthManagerTest, ARefreshTokenHoldingControlCharactersIsNeverPutInTheCook
     EXPECT_EQ(refreshRequests(), 0u);
 }
 
+// The start-up asks for the stored sign-in and goes on: the window never waits on the keychain.
+TEST_F(AuthManagerTest, LoadingTheStoredSignInNeitherWaitsForTheKeychainNorHoldsInputBack)
+{
+    const QString access = tokenExpiringIn(3600);
+    keychain_.entries[kDataTokenEntry] = access;
+    keychain_.entries[kRoleEntry] = "basic";
+    QSignalSpy loaded(&auth_, &AuthManager::keychainLoaded);
+    const ShutOutCounter shutOuts;
+
+    auth_.loadFromKeychain();
+
+    EXPECT_EQ(shutOuts.began, 0);
+    EXPECT_EQ(keychain_.jobs, 3);
+    EXPECT_TRUE(auth_.keychainLoadPending());
+    EXPECT_TRUE(auth_.token().isEmpty()) << "taken when the keychain answers, not before";
+    ASSERT_TRUE(waitUntil([&] { return loaded.count() == 1; }));
+    EXPECT_EQ(auth_.token(), access);
+    EXPECT_EQ(auth_.role(), "basic");
+}
+
+// A sign-in while the keychain is still out is the newer one: the stored tokens stay unused.
+TEST_F(AuthManagerTest, AKeychainAnswerAfterASignInLeavesTheNewSignIn)
+{
+    keychain_.entries[kDataTokenEntry] = tokenExpiringIn(3600);
+    keychain_.entries[kRoleEntry] = "basic";
+    QSignalSpy loaded(&auth_, &AuthManager::keychainLoaded);
+    auth_.loadFromKeychain();
+    const QString handed = tokenExpiringIn(600);
+    auth_.signInWithTokens(handed, "fresh-refresh", 0, "pro");
+    ASSERT_TRUE(waitUntil([&] { return loaded.count() == 1; }));
+    EXPECT_EQ(auth_.token(), handed);
+    EXPECT_EQ(auth_.role(), "pro");
+}
+
 TEST_F(AuthManagerTest, LoadFromKeychainRestoresWhatWasStoredAndRefreshesAtOnce)
 {
     const QString access = tokenExpiringIn(3600);
@@ -283,6 +318,7 @@ TEST_F(AuthManagerTest, LoadFromKeychainRestoresWhatWasStoredAndRefreshesAtOnce)
     QSignalSpy signedIn(&auth_, &AuthManager::signedInChanged);
 
     auth_.loadFromKeychain();
+    ASSERT_TRUE(waitUntil([this] { return !auth_.keychainLoadPending(); }));
 
     EXPECT_EQ(auth_.token(), access);
     EXPECT_EQ(sessionToken(), access);
@@ -358,7 +394,7 @@ TEST_F(AuthManagerTest, RefreshFailuresRetryOnTheirOwnSchedule)
         const std::size_t logStart = logText().size();
 
         auth.loadFromKeychain();
-        ASSERT_TRUE(waitUntil([&] { return !auth.refreshInFlight(); }));
+        ASSERT_TRUE(waitUntil([&] { return !auth.keychainLoadPending() && !auth.refreshInFlight(); }));
 
         EXPECT_EQ(auth.pendingRefreshIntervalMs(), c.retryMs);
         EXPECT_FALSE(auth.token().isEmpty());
@@ -449,6 +485,7 @@ TEST_F(AuthManagerTest, RefreshTokenIsNeverSentInTheClearOrWhenRefreshIsSwitched
         keychain_.entries[kRefreshTokenEntry] = "refresh-1";
 
         auth.loadFromKeychain();
+        ASSERT_TRUE(waitUntil([&] { return !auth.keychainLoadPending(); }));
 
         EXPECT_FALSE(auth.refreshInFlight());
         EXPECT_FALSE(auth.token().isEmpty());

@@ -5,6 +5,7 @@
 
 #include "IsolatedHomeFixture.h"
 #include "LogTestSupport.h"
+#include "services/GuiThreadWork.h"
 #include "services/KeychainBackend.h"
 #include "TestHttpServer.h"
 #include "services/Logger.h"
@@ -57,6 +58,17 @@ inline bool waitUntil(const std::function<bool()>& done, int timeoutMs = 5000)
     }
     return true;
 }
+
+// Counts the loops that held clicks and keys back on the GUI thread.
+class ShutOutCounter final : public GuiThreadWatcher {
+public:
+    ShutOutCounter() { setGuiThreadWatcher(this); }
+    ~ShutOutCounter() override { setGuiThreadWatcher(nullptr); }
+    void blockingWorkDone(BlockingWork, qint64, const char*) override {}
+    void inputShutOutBegan() override { ++began; }
+    void inputShutOutEnded() override {}
+    int began = 0;
+};
 
 class FakeKeychain final : public KeychainBackend {
 public:

@@ -159,6 +159,36 @@ TEST_F(CredentialStoreTest, ReadAllWaitsOnceForEveryJobAndAnswersEachName)
             << name.toStdString();
 }
 
+// The asynchronous calls answer from the event loop as the blocking ones would, a hung
+// keychain at the timeout.
+TEST_F(CredentialStoreTest, AsynchronousCallsAnswerFromTheEventLoopAndAHungKeychainAtTheTimeout)
+{
+    keychain_.answerDelayMs = 5;
+    QObject caller;
+    std::optional<std::pair<bool, QString>> written;
+    keychainWriteAsync("entry", "value-1", &caller, [&](bool kept, const QString& errorText) {
+        written = std::make_pair(kept, errorText);
+    });
+    EXPECT_FALSE(written) << "the keychain has not answered yet";
+    ASSERT_TRUE(waitUntil([&] { return written.has_value(); }));
+    EXPECT_TRUE(written->first);
+    EXPECT_TRUE(written->second.isEmpty());
+    EXPECT_EQ(keychain_.entries.at("entry"), QString("value-1"));
+
+    keychain_.mode = Mode::Hangs;
+    setKeychainTimeoutMs(kShortTimeoutMs);
+    ASSERT_TRUE(fallbackWrite("kept-aside", "from-the-file"));
+    std::optional<std::vector<std::optional<QString>>> read;
+    keychainReadAllAsync({"kept-aside", "entry"}, &caller, [&](const std::vector<std::optional<QString>>& values) {
+        read = values;
+    });
+    ASSERT_TRUE(waitUntil([&] { return read.has_value(); }));
+    ASSERT_EQ(read->size(), 2u);
+    EXPECT_EQ((*read)[0], QString("from-the-file"));
+    EXPECT_EQ((*read)[1], std::nullopt);
+    EXPECT_TRUE(logged("WARN  keychain: job for 'kept-aside' timed out after 0s"));
+}
+
 TEST_F(CredentialStoreTest, FallbackFileIsPrivateAndHoldsNoPlainText)
 {
     keychain_.mode = Mode::Fails;

@@ -112,6 +112,12 @@ protected:
         shell->showConnectionsDialog();
     }
 
+    // Save hands the secrets to the keychain and goes on once it has them.
+    static bool waitForSecretsStored(ConnectionsWindow* dialog)
+    {
+        return auth_test::waitUntil([dialog] { return !dialog->secretsPending(); });
+    }
+
     // Connects that run off the GUI thread keep the dialog waiting; this waits for their end.
     static bool waitForConnectEnd(ConnectionsWindow* dialog)
     {
@@ -750,7 +756,8 @@ TEST_F(BrokerHandlersTest, RequestsWithoutTheirSecretsStopBeforeAnySession)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         runDialog(c.request);
-        EXPECT_EQ(statusLine(), c.line);
+        // The shell asks the keychain and goes on; the answer says what is missing.
+        EXPECT_TRUE(auth_test::waitUntil([&] { return statusLine() == c.line; })) << statusLine().toStdString();
         EXPECT_FALSE(c.sessionMade(*shell));
     }
 }
@@ -1017,6 +1024,7 @@ TEST_F(BrokerHandlersTest, PagesSavedByTheUserStartTheirSessions)
         dialog->tastytradeLoginEdit->setText(QStringLiteral("me@example.com"));
         dialog->tastytradePasswordEdit->setText(QStringLiteral("typed-pw"));
         dialog->primaryButton->click();
+        ASSERT_TRUE(waitForSecretsStored(dialog));
         EXPECT_EQ(dialog->statusLine->text(), QStringLiteral("Signing in to Tastytrade…"));
         ASSERT_TRUE(waitForConnectEnd(dialog));
         EXPECT_EQ(dialog->result(), QDialog::Accepted) << dialog->statusLine->text().toStdString();
@@ -1034,6 +1042,7 @@ TEST_F(BrokerHandlersTest, PagesSavedByTheUserStartTheirSessions)
         dialog->mtPortEdit->setText(QString::number(port));
         dialog->mtGenerateButton->click();
         dialog->primaryButton->click();
+        ASSERT_TRUE(waitForSecretsStored(dialog));
         EXPECT_EQ(dialog->result(), QDialog::Accepted);
     });
     ASSERT_TRUE(shell->mtBridgeSession);

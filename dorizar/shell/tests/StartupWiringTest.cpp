@@ -190,6 +190,8 @@ TEST_F(FullStartupWiringTest, ARestoredSessionDoesNotRefetchDuringConstructionBu
 {
     keychain.accessToken = QStringLiteral("restored-token");
     auto shell = std::make_unique<MainShellWindow>(nullptr, nullptr, nullptr, false);
+    // The keychain answers after the window is built; the restore still refetches nothing.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !shell->authManager->keychainLoadPending(); }, 5000));
     ASSERT_EQ(shell->authManager->token(), QStringLiteral("restored-token")) << "the session was restored";
     EXPECT_EQ(shell->contextState->surfaceRefetches, 0);
     EXPECT_TRUE(shell->contextState->refetchOwed) << "owed to the deferred start-up work";

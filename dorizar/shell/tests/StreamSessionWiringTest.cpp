@@ -218,6 +218,7 @@ TEST_F(StreamSessionWiringTest, DelayedHistoryIsRefusedOnlyWhileAUserIsSignedIn)
     auto shell = startedSessionShell();
     LiveChartFetcher* fetcher = shell->chartFetcher;
     ASSERT_NE(fetcher, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !shell->authManager->keychainLoadPending(); }, 5000));
     EXPECT_TRUE(fetcher->expectLive) << "a session restored at start-up is a signed-in user";
 
     struct Case {

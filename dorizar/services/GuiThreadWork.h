@@ -1,0 +1,56 @@
+#pragma once
+
+// Names blocking work done on the GUI thread as it happens. The project's own wrappers of
+// database statements, file writes, fsyncs, renames and hashing call noteGuiThreadWork; a
+// nested event loop that holds back clicks and keys runs inside an InputShutOut. Both reach
+// the watcher installed while the GUI thread is measured, and cost one atomic read without it.
+
+#include <QtGlobal>
+
+class QVariant;
+
+namespace veltrane {
+
+enum class BlockingWork { DatabaseStatement, FileWrite, Fsync, Rename, Hash };
+
+// Hashing up to this many bytes is too short to matter.
+inline constexpr qint64 kNotedHashBytes = 64 * 1024;
+
+const char* blockingWorkName(BlockingWork kind);
+
+// Told on the GUI thread only.
+class GuiThreadWatcher {
+public:
+    virtual ~GuiThreadWatcher() = default;
+    // `caller` is a static string naming the function that did the work.
+    virtual void blockingWorkDone(BlockingWork kind, qint64 bytes, const char* caller) = 0;
+    virtual void inputShutOutBegan() = 0;
+    virtual void inputShutOutEnded() = 0;
+};
+
+// Not owned; null stops watching.
+void setGuiThreadWatcher(GuiThreadWatcher* watcher);
+GuiThreadWatcher* guiThreadWatcher();
+
+// Tells the watcher when called on the GUI thread; a hash of kNotedHashBytes or less is not told.
+void noteGuiThreadWork(BlockingWork kind, qint64 bytes, const char* caller = __builtin_FUNCTION());
+
+// Every statement a SQLite connection runs on the GUI thread is told, named by `label` (a
+// static string) and the statement's first words. `driverHandle` is what the Qt SQLite
+// driver's handle() gives; another driver's is ignored. Once per connection, after it opened.
+void watchDatabaseStatements(const QVariant& driverHandle, const char* label);
+
+// Around a nested event loop run with QEventLoop::ExcludeUserInputEvents: the watcher counts
+// the whole stretch as one stall, however many other events the loop serves.
+class InputShutOut {
+public:
+    InputShutOut();
+    ~InputShutOut();
+    InputShutOut(const InputShutOut&) = delete;
+    InputShutOut& operator=(const InputShutOut&) = delete;
+
+private:
+    GuiThreadWatcher* watcher_ = nullptr;
+};
+
+} // namespace veltrane
