@@ -19,6 +19,8 @@
 #include <QSaveFile>
 #include <QSettings>
 
+#include <utility>
+
 namespace veltrane {
 
 namespace {
@@ -132,7 +134,38 @@ QString swapExecutable(const QString& exe, const QString& replacement, const cha
     return {};
 }
 
+// The portable build goes in place of the running one; the download is removed either way.
+QString installPortable(const QString& exe, const QString& downloadedPath)
+{
+    const QString error = swapExecutable(exe, downloadedPath, kWriteNewFailedText);
+    QFile::remove(downloadedPath);
+    return error;
+}
+
+QString prepareInstaller(const QString& downloadedPath)
+{
+    QFile::setPermissions(downloadedPath, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    return {};
+}
+
+void observeStep(const UpdateChecker::FileStepObserver& observe, const char* step)
+{
+    if (observe)
+        observe(step);
+}
+
 } // namespace
+
+template <typename Work, typename Deliver>
+void UpdateChecker::onFileThread(Work work, Deliver deliver)
+{
+    fileThread_.start([this, work = std::move(work), deliver = std::move(deliver)]() mutable {
+        auto result = work();
+        QMetaObject::invokeMethod(
+            this, [deliver = std::move(deliver), result = std::move(result)]() mutable { deliver(std::move(result)); },
+            Qt::QueuedConnection);
+    });
+}
 
 ParsedVersion parseVersion(const QString& input)
 {
@@ -211,6 +244,7 @@ UpdateChecker::UpdateChecker(const QString& currentVersion, QObject* parent)
       publicKey_(builtInUpdatePublicKey())
 {
     qRegisterMetaType<UpdateInfo>();
+    fileThread_.setMaxThreadCount(1);
 }
 
 UpdateChecker::~UpdateChecker() = default;
@@ -287,13 +321,23 @@ void UpdateChecker::downloadAndApply(const UpdateInfo& info)
     }
     downloading_ = true;
     emit updateStatus(updateText(kDownloadingText));
-    sweepUpdateTemp();
-    QFile::remove(path);
-    download_ = std::make_unique<QSaveFile>(path);
-    if (!download_->open(QIODevice::WriteOnly)) {
+    auto file = std::make_shared<QSaveFile>(path);
+    download_ = file;
+    onFileThread(
+        [file, path, observe = fileStepObserver_] {
+            sweepUpdateTemp();
+            QFile::remove(path);
+            observeStep(observe, "open");
+            return file->open(QIODevice::WriteOnly);
+        },
+        [this, info, path](bool opened) { onFileOpened(opened, info, path); });
+}
+
+void UpdateChecker::onFileOpened(bool opened, const UpdateInfo& info, const QString& path)
+{
+    if (!opened) {
         download_.reset();
-        downloading_ = false;
-        emit applyFailed(updateText(kNoDownloadFileText));
+        endDownload(updateText(kNoDownloadFileText));
         return;
     }
     QNetworkRequest request = updateRequest(QUrl(info.url), currentVersion_);
@@ -301,54 +345,96 @@ void UpdateChecker::downloadAndApply(const UpdateInfo& info)
     QNetworkReply* reply = network_->get(request);
     capReplyBody(reply, kInstallerReplyCap);
     connect(reply, &QNetworkReply::downloadProgress, this, &UpdateChecker::downloadProgress);
-    connect(reply, &QNetworkReply::readyRead, this, [this, reply] {
-        const QByteArray chunk = readCappedReply(*reply);
-        if (download_)
-            download_->write(chunk);
-    });
+    connect(reply, &QNetworkReply::readyRead, this, [this, reply] { writeChunk(readCappedReply(*reply)); });
     connect(reply, &QNetworkReply::finished, this,
             [this, reply, info, path] { onDownloadFinished(reply, info, path); });
 }
 
+void UpdateChecker::writeChunk(const QByteArray& chunk)
+{
+    if (!download_ || chunk.isEmpty())
+        return;
+    // A failed write leaves the file in error, so its commit fails.
+    fileThread_.start([file = download_, chunk, observe = fileStepObserver_] {
+        observeStep(observe, "write");
+        file->write(chunk);
+    });
+}
+
 void UpdateChecker::failDownload(const QString& path, const QString& reason)
 {
-    if (download_)
-        download_->cancelWriting();
-    download_.reset();
-    QFile::remove(path);
-    emit applyFailed(updateText(kDownloadFailedText).arg(reason));
+    const QString failure = updateText(kDownloadFailedText).arg(reason);
+    onFileThread(
+        [file = std::exchange(download_, nullptr), path] {
+            if (file)
+                file->cancelWriting();
+            return QFile::remove(path);
+        },
+        [this, failure](bool) { endDownload(failure); });
+}
+
+void UpdateChecker::endDownload(const QString& failure)
+{
+    downloading_ = false;
+    if (!failure.isEmpty())
+        emit applyFailed(failure);
 }
 
 void UpdateChecker::onDownloadFinished(QNetworkReply* reply, const UpdateInfo& info, const QString& path)
 {
     reply->deleteLater();
-    downloading_ = false;
     if (replyTooLarge(*reply) || reply->error() != QNetworkReply::NoError) {
         failDownload(path, replyErrorText(*reply));
         return;
     }
-    download_->write(readCappedReply(*reply));
-    const bool committed = download_->commit();
-    download_.reset();
-    if (!committed) {
-        failDownload(path, updateText(kCommitFailedText));
-        return;
-    }
+    writeChunk(readCappedReply(*reply));
     emit updateStatus(updateText(kVerifyingText));
+    onFileThread(
+        [file = std::exchange(download_, nullptr), info, path, key = publicKey_, observe = fileStepObserver_] {
+            return verifyDownload(*file, info, path, key, observe);
+        },
+        [this, info, path](Verdict verdict) { onDownloadVerified(verdict, info, path); });
+}
+
+UpdateChecker::Verdict UpdateChecker::verifyDownload(QSaveFile& file, const UpdateInfo& info, const QString& path,
+                                                     const QByteArray& publicKey, const FileStepObserver& observe)
+{
+    observeStep(observe, "commit");
+    if (!file.commit()) {
+        QFile::remove(path);
+        return Verdict::NotSaved;
+    }
+    observeStep(observe, "hash");
     const QString digest = fileSha256(path);
     if (digest.isEmpty() || digest.compare(info.sha256.trimmed(), Qt::CaseInsensitive) != 0) {
+        QFile::remove(path);
+        return Verdict::ChecksumMismatch;
+    }
+    if (!verifyUpdateSignature(updateSignedMessage(info.version, info.kind, digest), info.signature, publicKey)) {
+        QFile::remove(path);
+        return Verdict::SignatureFailed;
+    }
+    return Verdict::Verified;
+}
+
+void UpdateChecker::onDownloadVerified(Verdict verdict, const UpdateInfo& info, const QString& path)
+{
+    switch (verdict) {
+    case Verdict::Verified:
+        applyUpdate(this, info, path);
+        return;
+    case Verdict::NotSaved:
+        endDownload(updateText(kDownloadFailedText).arg(updateText(kCommitFailedText)));
+        return;
+    case Verdict::ChecksumMismatch:
         logFormat(LogLevel::Warn, "update {}: checksum mismatch", info.version.toStdString());
-        QFile::remove(path);
-        emit applyFailed(updateText(kChecksumMismatchText));
+        endDownload(updateText(kChecksumMismatchText));
         return;
-    }
-    if (!verifyUpdateSignature(updateSignedMessage(info.version, info.kind, digest), info.signature, publicKey_)) {
+    case Verdict::SignatureFailed:
         logFormat(LogLevel::Warn, "update {}: signature not verified", info.version.toStdString());
-        QFile::remove(path);
-        emit applyFailed(updateText(kSignatureFailedText));
+        endDownload(updateText(kSignatureFailedText));
         return;
     }
-    applyUpdate(this, info, path);
 }
 
 void applyUpdate(UpdateChecker* checker, const UpdateInfo& info, const QString& downloadedPath)
@@ -357,27 +443,37 @@ void applyUpdate(UpdateChecker* checker, const UpdateInfo& info, const QString& 
     QSettings settings;
     settings.setValue(QLatin1String(kUpdatePendingNotesKey), info.notes);
     settings.setValue(QLatin1String(kUpdatePendingNotesVersionKey), info.version);
-    if (info.kind == QLatin1String(kPortableKind)) {
-        const QString exe = checker->executablePath();
+    const bool portable = info.kind == QLatin1String(kPortableKind);
+    if (portable)
         settings.setValue(QLatin1String(kUpdatePrevVersionKey), checker->currentVersion_);
-        const QString error = swapExecutable(exe, downloadedPath, kWriteNewFailedText);
-        QFile::remove(downloadedPath);
-        if (!error.isEmpty()) {
-            emit checker->applyFailed(error);
-            return;
-        }
-        emit checker->updateStatus(updateText(kRestartingText));
-        checker->startProgram(exe, {QString::fromLatin1(kRelaunchArgument)});
-        checker->quitApplication();
+    checker->onFileThread(
+        [portable, exe = checker->executablePath(), downloadedPath, observe = checker->fileStepObserver_] {
+            observeStep(observe, "install");
+            return portable ? installPortable(exe, downloadedPath) : prepareInstaller(downloadedPath);
+        },
+        [checker, info, downloadedPath](const QString& error) {
+            checker->onUpdateInstalled(info, downloadedPath, error);
+        });
+}
+
+void UpdateChecker::onUpdateInstalled(const UpdateInfo& info, const QString& downloadedPath, const QString& error)
+{
+    endDownload(error);
+    if (!error.isEmpty())
+        return;
+    if (info.kind == QLatin1String(kPortableKind)) {
+        emit updateStatus(updateText(kRestartingText));
+        const QString exe = executablePath();
+        startProgram(exe, {QString::fromLatin1(kRelaunchArgument)});
+        quitApplication();
         return;
     }
-    emit checker->updateStatus(updateText(kLaunchingInstallerText));
-    QFile::setPermissions(downloadedPath, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    if (!checker->startProgram(downloadedPath, {})) {
-        emit checker->applyFailed(updateText(kInstallerFailedText));
+    emit updateStatus(updateText(kLaunchingInstallerText));
+    if (!startProgram(downloadedPath, {})) {
+        emit applyFailed(updateText(kInstallerFailedText));
         return;
     }
-    checker->quitApplication();
+    quitApplication();
 }
 
 bool UpdateChecker::rollbackToPrevious(QString& errorOut)

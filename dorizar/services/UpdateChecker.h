@@ -11,6 +11,7 @@
 #include <QPointer>
 #include <QString>
 #include <QStringList>
+#include <QThreadPool>
 #include <QUrl>
 
 #include <cstdint>
@@ -91,6 +92,10 @@ public:
     using ProcessStarter = std::function<bool(const QString& program, const QStringList& arguments)>;
     void setProcessStarter(ProcessStarter starter) { startProcess_ = std::move(starter); }
     void setQuitHandler(std::function<void()> quit) { quit_ = std::move(quit); }
+    // Told, on the thread that does it, of each file step of a download: "open", "write",
+    // "commit", "hash" and "install".
+    using FileStepObserver = std::function<void(const char* step)>;
+    void setFileStepObserver(FileStepObserver observer) { fileStepObserver_ = std::move(observer); }
 
     QString currentVersion() const { return currentVersion_; }
     bool isChecking() const { return checking_; }
@@ -129,8 +134,22 @@ private:
     friend void applyUpdate(UpdateChecker* checker, const UpdateInfo& info, const QString& downloadedPath);
 
     void onManifestFinished(QNetworkReply* reply, bool silent);
+    enum class Verdict { Verified, NotSaved, ChecksumMismatch, SignatureFailed };
+
+    // `work()` runs on the file thread, after every step asked before it; `deliver(result)`
+    // runs later on this object's thread, unless the checker is gone by then.
+    template <typename Work, typename Deliver>
+    void onFileThread(Work work, Deliver deliver);
+    void onFileOpened(bool opened, const UpdateInfo& info, const QString& path);
+    void writeChunk(const QByteArray& chunk);
     void onDownloadFinished(QNetworkReply* reply, const UpdateInfo& info, const QString& path);
+    // Commits the download and checks its checksum and signature; a file that fails is removed.
+    static Verdict verifyDownload(QSaveFile& file, const UpdateInfo& info, const QString& path,
+                                  const QByteArray& publicKey, const FileStepObserver& observe);
+    void onDownloadVerified(Verdict verdict, const UpdateInfo& info, const QString& path);
+    void onUpdateInstalled(const UpdateInfo& info, const QString& downloadedPath, const QString& error);
     void failDownload(const QString& path, const QString& reason);
+    void endDownload(const QString& failure);
     bool startProgram(const QString& program, const QStringList& arguments);
     void quitApplication();
     QString executablePath() const;
@@ -142,9 +161,15 @@ private:
     QString executablePath_;
     ProcessStarter startProcess_;
     std::function<void()> quit_;
-    std::unique_ptr<QSaveFile> download_;
+    FileStepObserver fileStepObserver_;
+    // Made here, written, committed and cancelled on the file thread only.
+    std::shared_ptr<QSaveFile> download_;
     bool checking_ = false;
+    // From the request until the download is installed or its failure reported.
     bool downloading_ = false;
+    // One thread, so the download's steps run in the order asked. Last: destroying it waits
+    // for the steps still queued, while everything they post to is alive.
+    QThreadPool fileThread_;
 };
 
 } // namespace veltrane

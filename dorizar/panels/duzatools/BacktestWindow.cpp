@@ -2,6 +2,7 @@
 
 #include "panels/duzatools/BacktestResultBus.h"
 #include "services/BackendAddress.h"
+#include "services/PoolTask.h"
 #include "services/ReplyBodyCap.h"
 #include "ui/SkiaText.h"
 #include "ui/Translate.h"
@@ -74,25 +75,6 @@ QString fixed(double value, int decimals)
     return QString::number(value, 'f', decimals);
 }
 
-// What the runner said, read once: status, body and the JSON object it holds.
-struct RunnerAnswer {
-    bool transportOk = false;
-    int status = 0;
-    QJsonObject object;
-    QString failure; // "HTTP 500", or the refusal of an answer too large
-};
-
-RunnerAnswer takeAnswer(QNetworkReply* reply)
-{
-    reply->deleteLater();
-    RunnerAnswer answer;
-    answer.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    answer.transportOk = replyError(*reply) == QNetworkReply::NoError && answer.status == 200;
-    answer.object = QJsonDocument::fromJson(readCappedReply(*reply)).object();
-    answer.failure = replyTooLarge(*reply) ? replyTooLargeText(*reply) : QStringLiteral("HTTP %1").arg(answer.status);
-    return answer;
-}
-
 QString firstScriptError(const QJsonObject& answer, const QString& missingMessage, bool* failed)
 {
     const QJsonArray errors = answer.value(QLatin1String("errors")).toArray();
@@ -113,11 +95,6 @@ double summaryNumber(const QJsonObject& answer, const char* key, double fallback
 {
     const QJsonValue value = answer.value(QLatin1String("summary")).toObject().value(QLatin1String(key));
     return value.isDouble() ? value.toDouble() : fallback;
-}
-
-std::vector<double> equityOf(const QJsonObject& answer)
-{
-    return backtestResultFromAnswer(answer, {}, {}, 0).equity;
 }
 
 QTableWidgetItem* valueItem(const QString& text)
@@ -151,6 +128,16 @@ void resetTable(QTableWidget* table, const QStringList& headers, int firstWidth,
 }
 
 } // namespace
+
+// What the runner said: the reply's outcome, and its body parsed.
+struct BacktestWindow::RunnerAnswer {
+    bool transportOk = false;
+    bool tooLarge = false;
+    int status = 0;
+    QString failure; // "HTTP 500", or the refusal of an answer too large
+    QJsonObject object;
+    BacktestResult record; // the object read as a result; symbol, timeframe and time left out
+};
 
 std::vector<int> sweepValuesFor(int start, int end, int steps)
 {
@@ -405,41 +392,62 @@ void BacktestWindow::onRun()
     setControlsEnabled(false);
     setStatus(translate(QStringLiteral("Running backtest on real data\u2026")));
     BacktestResultBus::instance().publishRunStarted(symbol_->currentText());
-    connect(reply, &QNetworkReply::finished, this, [this, reply] { handleRunReply(reply); });
+    connect(reply, &QNetworkReply::finished, this,
+            [this, reply] { readAnswer(reply, [this](const RunnerAnswer& answer) { onRunAnswer(answer); }); });
 }
 
-void BacktestWindow::handleRunReply(QNetworkReply* reply)
+void BacktestWindow::readAnswer(QNetworkReply* reply, std::function<void(const RunnerAnswer&)> then)
 {
     reply->deleteLater();
+    RunnerAnswer answer;
+    answer.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    answer.transportOk = replyError(*reply) == QNetworkReply::NoError && answer.status == 200;
+    answer.tooLarge = replyTooLarge(*reply);
+    answer.failure = answer.tooLarge ? replyTooLargeText(*reply) : QStringLiteral("HTTP %1").arg(answer.status);
+    runOnPool(
+        this,
+        [answer, body = readCappedReply(*reply), observe = answerParseObserver_]() mutable {
+            if (observe)
+                observe();
+            answer.object = QJsonDocument::fromJson(body).object();
+            answer.record = backtestResultFromAnswer(answer.object, {}, {}, 0);
+            return answer;
+        },
+        [then = std::move(then)](const RunnerAnswer& parsed) { then(parsed); });
+}
+
+void BacktestWindow::onRunAnswer(const RunnerAnswer& answer)
+{
     runBusy = false;
     setControlsEnabled(true);
-    if (replyTooLarge(*reply)) {
-        showFailure(QStringLiteral("Backtest failed (%1).").arg(replyTooLargeText(*reply)));
+    if (answer.tooLarge) {
+        showFailure(QStringLiteral("Backtest failed (%1).").arg(answer.failure));
         return;
     }
-    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    const QByteArray body = readCappedReply(*reply);
-    if (reply->error() != QNetworkReply::NoError || status != 200) {
+    if (!answer.transportOk) {
+        const int status = answer.status;
         const bool unavailable = status == 0 || status == 502 || status == 503;
         const QString fallback = unavailable ? QStringLiteral("Backtest runner unavailable \u2014 try again shortly.")
                                              : QStringLiteral("Backtest failed (HTTP %1).").arg(status);
-        showFailure(errorStringOr(QJsonDocument::fromJson(body).object(), fallback));
+        showFailure(errorStringOr(answer.object, fallback));
         return;
     }
-    applyRunResult(body);
+    applyRunResult(answer);
 }
 
-void BacktestWindow::applyRunResult(const QByteArray& body)
+void BacktestWindow::applyRunResult(const RunnerAnswer& runnerAnswer)
 {
-    const QJsonObject answer = QJsonDocument::fromJson(body).object();
+    const QJsonObject& answer = runnerAnswer.object;
     bool scriptFailed = false;
     const QString scriptError = firstScriptError(answer, QStringLiteral("see script"), &scriptFailed);
     if (scriptFailed) {
         showFailure(QStringLiteral("Strategy error: %1").arg(scriptError));
         return;
     }
-    BacktestResult record = backtestResultFromAnswer(answer, symbol_->currentText(), timeframe_->currentText(),
-                                                     QDateTime::currentMSecsSinceEpoch());
+    BacktestResult record = runnerAnswer.record;
+    record.symbol = symbol_->currentText();
+    record.timeframe = timeframe_->currentText();
+    record.ranAtMs = QDateTime::currentMSecsSinceEpoch();
     curve = record.equity;
     renderChart();
 
@@ -615,12 +623,13 @@ void BacktestWindow::runSweepStep(int index)
     }
     setStatus(translate(QStringLiteral("Sweep: slow=%1 (%2/%3)\u2026"))
                   .arg(QString::number(slow), QString::number(index + 1), QString::number(sweepRows.size())));
-    connect(reply, &QNetworkReply::finished, this, [this, reply, index] { handleSweepReply(reply, index); });
+    connect(reply, &QNetworkReply::finished, this, [this, reply, index] {
+        readAnswer(reply, [this, index](const RunnerAnswer& answer) { onSweepAnswer(answer, index); });
+    });
 }
 
-void BacktestWindow::handleSweepReply(QNetworkReply* reply, int index)
+void BacktestWindow::onSweepAnswer(const RunnerAnswer& answer, int index)
 {
-    const RunnerAnswer answer = takeAnswer(reply);
     if (!sweepBusy || index < 0 || index >= int(sweepRows.size()))
         return;
     SweepRow& row = sweepRows[size_t(index)];
@@ -639,7 +648,7 @@ void BacktestWindow::handleSweepReply(QNetworkReply* reply, int index)
         row.winRate = summaryNumber(answer.object, "win_rate");
         row.tradeCount = int(summaryNumber(answer.object, "n_trades"));
         row.maxDrawdownPct = summaryNumber(answer.object, "max_drawdown_pct");
-        row.equity = equityOf(answer.object);
+        row.equity = answer.record.equity;
     }
     if (index + 1 < int(sweepRows.size()))
         runSweepStep(index + 1);
@@ -771,16 +780,18 @@ void BacktestWindow::runWalkForwardStep(int fold, int candidate)
                                       QString::number(candidate + 1), QString::number(n))
                            : QStringLiteral("Walk-forward fold %1/%2: OUT-OF-SAMPLE with slow=%3\u2026")
                                  .arg(QString::number(fold + 1), QString::number(total), QString::number(slow)));
-        connect(reply, &QNetworkReply::finished, this,
-                [this, reply, fold, candidate] { handleWalkForwardReply(reply, fold, candidate); });
+        connect(reply, &QNetworkReply::finished, this, [this, reply, fold, candidate] {
+            readAnswer(reply, [this, fold, candidate](const RunnerAnswer& answer) {
+                onWalkForwardAnswer(answer, fold, candidate);
+            });
+        });
         return;
     }
     finishWalkForward();
 }
 
-void BacktestWindow::handleWalkForwardReply(QNetworkReply* reply, int fold, int candidate)
+void BacktestWindow::onWalkForwardAnswer(const RunnerAnswer& answer, int fold, int candidate)
 {
-    const RunnerAnswer answer = takeAnswer(reply);
     if (!walkForwardBusy || fold < 0 || fold >= int(wfFolds.size()))
         return;
     WalkForwardFold& f = wfFolds[size_t(fold)];
@@ -805,7 +816,7 @@ void BacktestWindow::handleWalkForwardReply(QNetworkReply* reply, int fold, int 
         f.oosOk = true;
         f.oosReturnPct = summaryNumber(answer.object, "total_return_pct");
         f.oosTrades = int(summaryNumber(answer.object, "n_trades"));
-        f.oosEquity = equityOf(answer.object);
+        f.oosEquity = answer.record.equity;
     } else {
         f.oosOk = false;
         f.error = failure;

@@ -8,6 +8,7 @@
 #include <QString>
 #include <QWidget>
 
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -86,6 +87,9 @@ public:
     QString statusText() const;
     const QImage& chartImage() const { return surface_; }
 
+    // Told, on the thread that parses it, of each answer of the runner read; for tests.
+    void setAnswerParseObserver(std::function<void()> observer) { answerParseObserver_ = std::move(observer); }
+
 public slots:
     void onRun();
     void onClear();
@@ -93,6 +97,8 @@ public slots:
     void onWalkForward();
 
 private:
+    struct RunnerAnswer;
+
     void buildUi();
     void reloadTemplate();
     bool anyBusy() const { return runBusy || sweepBusy || walkForwardBusy; }
@@ -100,8 +106,11 @@ private:
     bool scriptReady(const QString& script, const char* missingSlowLen);
     // Null after a refusal (token over a plain remote link, bad address).
     QNetworkReply* postBacktest(const QString& body);
-    void handleRunReply(QNetworkReply* reply);
-    void applyRunResult(const QByteArray& body);
+    // The reply's outcome is read at once, its body parsed on a worker; `then` runs with the
+    // answer back on this window's thread, unless the window is gone by then.
+    void readAnswer(QNetworkReply* reply, std::function<void(const RunnerAnswer&)> then);
+    void onRunAnswer(const RunnerAnswer& answer);
+    void applyRunResult(const RunnerAnswer& answer);
     void showFailure(const QString& text);
     void setControlsEnabled(bool on);
     void showMetrics(double pnl, int trades, double winRate, double maxDrawdown, double sharpe, double profitFactor,
@@ -109,10 +118,10 @@ private:
     void renderChart();
 
     void runSweepStep(int index);
-    void handleSweepReply(QNetworkReply* reply, int index);
+    void onSweepAnswer(const RunnerAnswer& answer, int index);
     void finishSweep();
     void runWalkForwardStep(int fold, int candidate);
-    void handleWalkForwardReply(QNetworkReply* reply, int fold, int candidate);
+    void onWalkForwardAnswer(const RunnerAnswer& answer, int fold, int candidate);
     void finishWalkForward();
     void setStatus(const QString& text);
 
@@ -136,6 +145,7 @@ private:
     QTableWidget* metrics_ = nullptr;
     QLabel* status_ = nullptr;
     QImage surface_;
+    std::function<void()> answerParseObserver_;
 
     QString sweepScript;
     int sweepFast = 0;

@@ -11,7 +11,10 @@
 #include <QSignalSpy>
 #include <QFile>
 #include <QFileInfo>
+#include <QMutex>
+#include <QMutexLocker>
 #include <QSettings>
+#include <QThread>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -502,6 +505,77 @@ TEST_F(UpdateFlowTest, PackagesThatFailVerificationAreDeletedAndNothingIsInstall
         expectNothingInstalled();
         EXPECT_FALSE(QSettings().contains(QLatin1String(kUpdatePendingNotesKey)));
         EXPECT_TRUE(events_.isEmpty()) << "aboutToApplyUpdate comes only before an install";
+    }
+}
+
+TEST_F(UpdateFlowTest, FileStepsRunOffTheGuiThreadAndTheirOutcomeIsReportedOnIt)
+{
+    struct Case {
+        const char* name;
+        const char* kind;
+        std::function<void(UpdateInfo&)> change;
+        const char* failure; // null: installed and started
+        QStringList steps;
+    };
+    const QStringList verified{"open", "write", "commit", "hash", "install"};
+    const QStringList checked{"open", "write", "commit", "hash"};
+    // A non-empty folder in the way can be neither deleted nor replaced by a rename.
+    const auto blockPath = [](const QString& path) { ASSERT_TRUE(QDir().mkpath(path + QStringLiteral("/keep"))); };
+    const Case cases[] = {
+        {"portable build", "portable", [](UpdateInfo&) {}, nullptr, verified},
+        {"installer", "installer", [](UpdateInfo&) {}, nullptr, verified},
+        {"checksum mismatch", "portable", [](UpdateInfo& i) { i.sha256 = sha256Hex("other build"); },
+         "Update verification failed (checksum mismatch). Nothing was installed.", checked},
+        {"bad signature", "portable", [](UpdateInfo& i) { i.signature.clear(); },
+         "Update signature could not be verified. Nothing was installed.", checked},
+        {"download file cannot be made", "portable", [&](UpdateInfo&) { blockPath(installerPath()); },
+         "Couldn't create the download file.", {"open"}},
+        {"running build cannot be moved aside", "portable", [&](UpdateInfo&) { blockPath(old_); },
+         "Couldn't stage the app for replacement.", verified},
+    };
+    QMutex mutex;
+    QStringList steps;
+    QList<QThread*> stepThreads;
+    checker_.setFileStepObserver([&](const char* step) {
+        const QMutexLocker lock(&mutex);
+        steps << QString::fromLatin1(step);
+        stepThreads << QThread::currentThread();
+    });
+    QList<QThread*> reportThreads;
+    const auto recordThread = [&] { reportThreads << QThread::currentThread(); };
+    QObject::connect(&checker_, &UpdateChecker::updateStatus, recordThread);
+    QObject::connect(&checker_, &UpdateChecker::applyFailed, recordThread);
+    QObject::connect(&checker_, &UpdateChecker::aboutToApplyUpdate, recordThread);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        writeFile(exe_, "build 1");
+        for (const QString& path : {old_, installerPath()}) {
+            QFile::remove(path);
+            QDir(path).removeRecursively();
+        }
+        failures_.clear();
+        started_.clear();
+        steps.clear();
+        stepThreads.clear();
+        reportThreads.clear();
+        UpdateInfo info = offer("build 2", QString::fromLatin1(c.kind));
+        c.change(info);
+
+        ASSERT_TRUE(runDownload(info));
+
+        steps.removeDuplicates();
+        EXPECT_EQ(steps, c.steps) << steps.join(QLatin1Char(' ')).toStdString();
+        EXPECT_FALSE(stepThreads.contains(QThread::currentThread())) << "a file step ran on the GUI thread";
+        EXPECT_FALSE(reportThreads.isEmpty());
+        EXPECT_EQ(reportThreads.count(QThread::currentThread()), reportThreads.size()) << "reported off the GUI thread";
+        if (c.failure) {
+            EXPECT_EQ(failures_, QStringList{QString::fromUtf8(c.failure)}) << failures_.join(';').toStdString();
+            EXPECT_EQ(contentOf(exe_), "build 1");
+            EXPECT_TRUE(started_.isEmpty());
+            continue;
+        }
+        EXPECT_TRUE(failures_.isEmpty()) << failures_.join(';').toStdString();
+        EXPECT_EQ(started_.size(), 1);
     }
 }
 

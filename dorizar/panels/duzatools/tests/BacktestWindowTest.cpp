@@ -17,9 +17,12 @@
 #include <QSpinBox>
 #include <QTableWidget>
 #include <QTest>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -369,6 +372,48 @@ TEST_F(BacktestWindowTest, WalkForwardCompoundsOutOfSampleFoldsAndSkipsFoldsWith
     EXPECT_EQ(cell(0, 2), QStringLiteral("\u2014"));
     EXPECT_EQ(cell(0, 5), QStringLiteral("in-sample: no candidate ran"));
     EXPECT_TRUE(window->statusText().startsWith(QStringLiteral("Walk-forward: no out-of-sample fold completed")));
+}
+
+TEST_F(BacktestWindowTest, EveryAnswerIsParsedOffTheGuiThread)
+{
+    struct Case {
+        const char* name;
+        std::function<void()> start;
+        std::function<bool()> busy;
+    };
+    spin(0)->setValue(30);
+    spin(1)->setValue(130);
+    spin(2)->setValue(2);
+    spin(3)->setValue(2);
+    const Case cases[] = {
+        {"run", [this] { window->onRun(); }, [this] { return window->runBusy; }},
+        {"sweep", [this] { window->onSweep(); }, [this] { return window->sweepBusy; }},
+        {"walk-forward", [this] { window->onWalkForward(); }, [this] { return window->walkForwardBusy; }},
+    };
+    std::atomic<int> parses{0};
+    std::atomic<int> guiParses{0};
+    QThread* const gui = QThread::currentThread();
+    window->setAnswerParseObserver([&] {
+        ++parses;
+        if (QThread::currentThread() == gui)
+            ++guiParses;
+    });
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        parses = 0;
+        guiParses = 0;
+        const qsizetype before = runRequests();
+        c.start();
+        ASSERT_TRUE(c.busy());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !c.busy(); }, 60000));
+        EXPECT_GT(runRequests(), before);
+        EXPECT_EQ(parses.load(), runRequests() - before) << "each answer parsed once";
+        EXPECT_EQ(guiParses.load(), 0);
+        EXPECT_TRUE(button("Run")->isEnabled());
+    }
+    ASSERT_TRUE(BacktestResultBus::instance().hasResult) << BacktestResultBus::instance().error.toStdString();
+    EXPECT_FALSE(window->sweepRows.empty());
+    EXPECT_FALSE(window->wfFolds.empty());
 }
 
 } // namespace
