@@ -187,6 +187,10 @@ MainShellWindow::~MainShellWindow()
 {
     // Charts going with the window keep their theme overrides for the next start.
     shellClosing = true;
+    // A fill on its way reaches the live book on disk and lets the broker session's inbound
+    // mark past it while the session is still here: the next start holds the position and
+    // asks the broker for nothing again.
+    settleLiveFills(this);
     closeWallBoards(this);
     // A connected IBKR session says "disconnected" as it goes: let it go while the window
     // that shows that is still whole.

@@ -211,5 +211,39 @@ TEST_F(LiveOrderRoadTest, WhileTheJournalIsLockedTheWindowAnswersAndTheMarkWaits
     QSqlDatabase::removeDatabase(lockName);
 }
 
+// The window goes while a fill's booking is still on its way through the journal's writer:
+// the quit lands it in the live book on disk and moves the inbound mark past it, so the
+// next start holds the position and asks the broker for nothing again.
+TEST_F(LiveOrderRoadTest, AWindowClosedWhileAFillIsOnItsWayLandsItBeforeTheSessionEnds)
+{
+    goOnline();
+    ASSERT_TRUE(shell->routeTicketToBroker(QStringLiteral("ES"), QStringLiteral("BUY"), 2, 5000, 0,
+                                           QStringLiteral("LIMIT"), QStringLiteral("DAY"), 0, 0));
+    ASSERT_TRUE(acceptor.waitFor("D"));
+    const QString inbound = dir.filePath(QStringLiteral("broker_seq_inbound.dat"));
+
+    const QString lockName = QStringLiteral("journal-lock");
+    uint64_t fillSeq = 0;
+    {
+        QSqlDatabase lock = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), lockName);
+        lock.setDatabaseName(JournalDb::instance().path());
+        ASSERT_TRUE(lock.open());
+        ASSERT_TRUE(QSqlQuery(lock).exec(QStringLiteral("BEGIN IMMEDIATE")));
+        fillSeq = acceptor.sendExecutionReport("veltrane-000001", 'F', '2', 2, 5000, 2, 5000);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return shell->fixSession->heldFillCount() == 1; }, 5000))
+            << "the fill never reached the window";
+        ASSERT_TRUE(QSqlQuery(lock).exec(QStringLiteral("COMMIT")));
+        lock.close();
+    }
+    QSqlDatabase::removeDatabase(lockName);
+    // No turn of the event loop: the journal's answer has not come back to the window.
+    ASSERT_FALSE(shell->liveFillBook.contains(QStringLiteral("ES")));
+    shell.reset();
+
+    EXPECT_GT(readStoredNumber(inbound).value, fillSeq) << "the broker would be asked for the fill again";
+    shell = std::make_unique<MainShellWindow>(nullptr, nullptr, nullptr, true);
+    EXPECT_EQ(shell->liveFillBook.value(QStringLiteral("ES")).qty, 2) << "the live book of the next start";
+}
+
 } // namespace
 } // namespace veltrane

@@ -204,6 +204,8 @@ TEST_F(RestoredBrokerOrdersTest, APartFilledBeforeTheRestartIsNotBookedAgain)
     fill(2, "X-2");
 
     ASSERT_TRUE(QTest::qWaitFor([&] { return row(kFirst) == nullptr; }, 5000)) << "the order filled";
+    // The row ends with the report; the lot reaches the live book once the journal has it.
+    settleLiveFills(shell.get());
     EXPECT_EQ(shell->liveFillBook.value(QStringLiteral("ES")).qty, 2);
 }
 
