@@ -13,11 +13,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     using namespace veltrane;
     fuzz::ensureCoreApplication();
+    // The rings the prints go into are large and only written: one pair for the whole run,
+    // kept like the application object.
+    static auto* const coalescer = new TickCoalescer;
+    static auto* const bus = new TradeBus(60, 4096);
     {
-        TickCoalescer coalescer;
-        TradeBus bus(60, 4096);
-        WsStreamClient client(&coalescer);
-        client.setTradeBus(&bus);
+        WsStreamClient client(coalescer);
+        client.setTradeBus(bus);
         WsStreamClient::Timing timing;
         timing.nowMs = [] { return int64_t{1'767'000'000'000}; };
         client.setTiming(timing);
