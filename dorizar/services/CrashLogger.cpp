@@ -601,8 +601,9 @@ void qtMessageRoute(QtMsgType type, const QMessageLogContext& context, const QSt
 
 // The C++ runtime calls this from the vtable slot of a pure virtual function; a definition
 // in the program takes the place of the runtime's, which would only print and terminate.
+// Declared as <cxxabi.h> declares it: clang refuses a differing exception specification.
 namespace __cxxabiv1 {
-extern "C" void __cxa_pure_virtual() noexcept
+extern "C" void __cxa_pure_virtual()
 {
     veltrane::crashPurecallHandler();
 }

@@ -154,12 +154,63 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"LineFeedInKey", "{\n\"ro\nws\":[]}",
                     "control character (\\u0000-\\u001F) found while parsing a string at line 3 column 0"},
         FailureCase{"LineFeedInSkippedValue", "{\"x\":\"a\nb\",\"rows\":[]}",
-                    "control character (\\u0000-\\u001F) found while parsing a string at line 2 column 0"},
+                    "control character (\\u0000-\\u001F) found while parsing a string at line 1 column 7"},
         FailureCase{"TabInString", "{\"rows\":[{\"name\":\"ab\tcd\"}]}",
                     "control character (\\u0000-\\u001F) found while parsing a string at line 1 column 21"},
         FailureCase{"LineFeedFirstInString", "{\"rows\":[{\"name\":\"\n\"}]}",
                     "control character (\\u0000-\\u001F) found while parsing a string at line 2 column 0"}),
     [](const auto& info) { return info.param.name; });
+
+struct Inner {
+    std::string name;
+    static constexpr std::string_view kJsonName = "TestInner";
+    static constexpr auto jsonFields() { return std::tuple{field("name", &Inner::name)}; }
+};
+
+struct Outer {
+    std::string name;
+    Inner inner;
+    RawValue raw;
+    static constexpr std::string_view kJsonName = "TestOuter";
+    static constexpr auto jsonFields() {
+        return std::tuple{field("name", &Outer::name), field("inner", &Outer::inner), field("raw", &Outer::raw)};
+    }
+};
+
+// A string the reader reads has taken the raw line feed: the next line, column 0. A string
+// it skips stops in front of it: the line feed's own line, the bytes before it.
+TEST(JsonReaderTest, RawLineFeedIsReportedAfterAReadStringAndBeforeASkippedOne) {
+    struct Case {
+        const char* name;
+        std::string document;
+        int line;
+        int column;
+    };
+    const Case cases[] = {
+        {"key at the top", "{\"na\nme\":\"x\"}", 2, 0},
+        {"key in a record", "{\"inner\":{\"na\nme\":\"x\"}}", 2, 0},
+        {"unknown key in a record", "{\"inner\":{\"zz\nz\":1}}", 2, 0},
+        {"escaped key in a record", "{\"inner\":{\"n\\u0061\nme\":1}}", 2, 0},
+        {"known value at the top", "{\"name\":\"a\nb\"}", 2, 0},
+        {"known value in a record", "{\"inner\":{\"name\":\"a\nb\"}}", 2, 0},
+        {"known value on a later line", "{\n \"inner\": {\"name\": \"ab\ncd\"}}", 3, 0},
+        {"escaped known value", "{\"name\":\"a\\tb\nc\"}", 2, 0},
+        {"kept raw value", "{\"raw\":{\"k\":\"a\nb\"}}", 2, 0},
+        {"unknown value at the top", "{\"x\":\"a\nb\",\"name\":\"\"}", 1, 7},
+        {"unknown value in a record", "{\"inner\":{\"x\":\"a\nb\"}}", 1, 16},
+        {"unknown value on a later line", "{\n \"inner\": {\"x\": \"ab\ncd\"}}", 2, 19},
+        {"escaped unknown value", "{\"x\":\"a\\tb\nc\"}", 1, 10},
+        {"key of a skipped record at the top", "{\"x\":{\"k\ney\":1}}", 1, 8},
+        {"value of a skipped record at the top", "{\"x\":{\"k\":[\"a\nb\"]}}", 1, 13},
+        {"key of a skipped record in a record", "{\"inner\":{\"x\":{\"a\":1,\"k\ney\":1}}}", 1, 23},
+        {"value of a skipped record in a record", "{\"inner\":{\"x\":{\"k\":\"a\nb\"}}}", 1, 21},
+    };
+    for (const Case& c : cases) {
+        const std::string expected = "control character (\\u0000-\\u001F) found while parsing a string at line " +
+                                     std::to_string(c.line) + " column " + std::to_string(c.column);
+        EXPECT_EQ(readError([&] { read<Outer>(c.document); }), expected) << c.name;
+    }
+}
 
 TEST(JsonReaderTest, ShortArrayFailsAtTheFirstPositionItNeeds) {
     struct Case {

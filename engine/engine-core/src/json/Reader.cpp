@@ -551,7 +551,9 @@ void Reader::parseString(std::string& out) {
     if (view.data() != out.data()) out.assign(view);
 }
 
-std::string_view Reader::parseKey(std::string& scratch) {
+std::string_view Reader::parseKey(std::string& scratch) { return scanString(scratch, StringUse::Read); }
+
+std::string_view Reader::scanString(std::string& scratch, StringUse use) {
     const char* p = doc_.data();
     const std::size_t n = doc_.size();
     ++pos_;  // opening quote
@@ -565,8 +567,7 @@ std::string_view Reader::parseKey(std::string& scratch) {
         }
         if (c == '\\') break;
         if (c < 0x20) {
-            // The byte counts as read: after a line feed that is the next line, column 0.
-            ++pos_;
+            if (use == StringUse::Read) ++pos_;
             errorHere(kControlInString);
         }
         ++pos_;
@@ -588,7 +589,10 @@ std::string_view Reader::parseKey(std::string& scratch) {
         if (pos_ >= n) errorHere(kEofString);
         const unsigned char c = static_cast<unsigned char>(p[pos_++]);
         if (c == '"') return scratch;
-        if (c < 0x20) errorHere(kControlInString);
+        if (c < 0x20) {
+            if (use == StringUse::Skip) --pos_;
+            errorHere(kControlInString);
+        }
         if (c != '\\') {
             scratch.push_back(static_cast<char>(c));
             continue;
@@ -691,8 +695,10 @@ void Reader::finish() {
     if (peek() != -1) errorPeek(kTrailingCharacters);
 }
 
+void Reader::skipValue() { walkValue(StringUse::Skip); }
+
 // Iterative, so a hostile document cannot exhaust the stack.
-void Reader::skipValue() {
+void Reader::walkValue(StringUse use) {
     std::vector<char> open;  // the brackets still open, innermost last
     std::string scratch;
     bool needValue = true;
@@ -704,7 +710,7 @@ void Reader::skipValue() {
             case 'n': eat(); parseIdent("ull"); break;
             case 't': eat(); parseIdent("rue"); break;
             case 'f': eat(); parseIdent("alse"); break;
-            case '"': parseKey(scratch); break;
+            case '"': scanString(scratch, use); break;
             case '[':
             case '{': {
                 eat();
@@ -722,7 +728,7 @@ void Reader::skipValue() {
                         break;
                     }
                     if (next != '"') errorPeek(next == -1 ? kEofObject : kKeyMustBeString);
-                    parseKey(scratch);
+                    scanString(scratch, use);
                     parseColon();
                 }
                 continue;  // read the first element or member value
@@ -760,7 +766,7 @@ void Reader::skipValue() {
             const int next = peek();
             if (next == '}') errorPeek(kTrailingComma);
             if (next != '"') errorPeek(next == -1 ? kEofValue : kKeyMustBeString);
-            parseKey(scratch);
+            scanString(scratch, use);
             parseColon();
             needValue = true;
         }
@@ -770,7 +776,8 @@ void Reader::skipValue() {
 RawValue Reader::captureValue() {
     peek();
     const std::size_t start = pos_;
-    skipValue();
+    // A kept value is a known field's: its strings are read.
+    walkValue(StringUse::Read);
     return RawValue{std::string(doc_.substr(start, pos_ - start))};
 }
 

@@ -222,6 +222,11 @@ public:
 private:
     static bool isSpace(char c) { return c == ' ' || c == '\n' || c == '\t' || c == '\r'; }
     int peekPastWhitespace();
+    // A string read for its text takes a raw control byte before failing; one skipped stops
+    // in front of it.
+    enum class StringUse : uint8_t { Read, Skip };
+    std::string_view scanString(std::string& scratch, StringUse use);
+    void walkValue(StringUse use);
     [[noreturn]] void failRecursionLimit() const;
     bool hasNextElementSlow(bool& first);
     bool hasNextKeySlow(bool& first);
