@@ -21,9 +21,19 @@
 
 namespace {
 
+// The process's outlines, read on the pool as the first map asks for them.
+void awaitWorldGeometry()
+{
+    veltrane::WorldGeometryStore& store = veltrane::WorldGeometryStore::shared();
+    store.whenReady(QCoreApplication::instance(), [](const std::shared_ptr<const veltrane::WorldGeometrySet>&) {});
+    while (!store.geometry())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+}
+
 std::unique_ptr<veltrane::WorldMapWindow> benchWorldMap(bool globe)
 {
     veltrane::bench::ensureCoreApp();
+    awaitWorldGeometry();
     // The 26 feeds send nothing.
     qputenv("VELTRANE_SHOT_NO_NET", "1");
     auto map = std::make_unique<veltrane::WorldMapWindow>(nullptr, nullptr);

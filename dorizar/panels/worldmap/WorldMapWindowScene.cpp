@@ -504,13 +504,9 @@ void WorldMapWindow::renderScene(QPainter& canvas)
     const QPointF centre(viewWidth / 2.0, (viewHeight + kMapTopBarHeight) / 2.0);
     if (globeMode) {
         chooseGlobeGeometry();
-        const std::vector<CountryShape>& countries =
-            globeFineGeometry && !countriesFine.empty() ? countriesFine : countriesCoarse;
-        if (!globeCountries_ || globeCountriesSource_ != countries.data() || globeCountriesCount_ != countries.size()) {
-            globeCountries_ = std::make_shared<const std::vector<CountryShape>>(countries);
-            globeCountriesSource_ = countries.data();
-            globeCountriesCount_ = countries.size();
-        }
+        const SharedCountries& chosen = globeFineGeometry && !countriesFine.empty() ? countriesFine : countriesCoarse;
+        const std::vector<CountryShape>& countries = chosen;
+        globeCountries_ = chosen.shared();
         std::vector<QRgb> fills = globeFills(countries);
         std::vector<double> key = viewKey();
         key.push_back(isLightTheme() ? 1.0 : 0.0);

@@ -329,6 +329,7 @@ TEST_F(WorldMapPaintersTest, CountryNamesAppearFromZoom23AndTheEarlierOfTwoOverl
 {
     auto map = quietGlobe(5.0, 48.0, 2.3);
     // Two small islands on one point of Europe: their names' boxes overlap.
+    std::vector<CountryShape> countries = map->countriesFine.all();
     for (const char* name : {"Aaaaland", "Bbbbland"}) {
         CountryShape island;
         island.iso2 = QStringLiteral("ZZ");
@@ -338,23 +339,28 @@ TEST_F(WorldMapPaintersTest, CountryNamesAppearFromZoom23AndTheEarlierOfTwoOverl
         island.maxLon = 5.1;
         island.minLat = 47.9;
         island.maxLat = 48.1;
-        map->countriesFine.push_back(island);
+        countries.push_back(island);
     }
-    const std::size_t first = map->countriesFine.size() - 2;
+    const std::size_t first = countries.size() - 2;
     const std::size_t second = first + 1;
     std::vector<QString> names;
-    for (CountryShape& country : map->countriesFine) {
+    for (CountryShape& country : countries) {
         names.push_back(country.name);
         country.name.clear();
     }
+    // The outlines are shared and immutable: each change is a list of its own.
+    const auto frameWith = [&] {
+        map->countriesFine = SharedCountries(std::make_shared<const std::vector<CountryShape>>(countries));
+        return renderFrame(*map);
+    };
 
-    const QImage noNames = renderFrame(*map);
-    map->countriesFine[first].name = names[first];
-    const QImage firstOnly = renderFrame(*map);
-    map->countriesFine[second].name = names[second];
-    const QImage both = renderFrame(*map);
-    map->countriesFine[first].name.clear();
-    const QImage secondOnly = renderFrame(*map);
+    const QImage noNames = frameWith();
+    countries[first].name = names[first];
+    const QImage firstOnly = frameWith();
+    countries[second].name = names[second];
+    const QImage both = frameWith();
+    countries[first].name.clear();
+    const QImage secondOnly = frameWith();
 
     EXPECT_GT(differingPixels(firstOnly, noNames), 0);
     EXPECT_EQ(differingPixels(both, firstOnly), 0);
@@ -366,12 +372,12 @@ TEST_F(WorldMapPaintersTest, CountryNamesAppearFromZoom23AndTheEarlierOfTwoOverl
             labelPixels += channelDistance(firstOnly.pixel(x, y), qRgb(234, 236, 240)) <= 20 ? 1 : 0;
     EXPECT_GT(labelPixels, 5);
 
-    map->countriesFine[first].name = names[first];
+    countries[first].name = names[first];
     map->globeZoom = 2.29;
-    const QImage belowZoom = renderFrame(*map);
-    for (CountryShape& country : map->countriesFine)
+    const QImage belowZoom = frameWith();
+    for (CountryShape& country : countries)
         country.name.clear();
-    EXPECT_EQ(differingPixels(renderFrame(*map), belowZoom), 0);
+    EXPECT_EQ(differingPixels(frameWith(), belowZoom), 0);
 }
 
 TEST_F(WorldMapPaintersTest, FacilityClickTakesTheFirstSiteWithinSevenPixelsWhoseOperatorHasATicker)
