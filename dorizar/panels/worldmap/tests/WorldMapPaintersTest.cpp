@@ -181,18 +181,20 @@ TEST_F(WorldMapPaintersTest, PoolDrawOfAViewLeftBehindByAResizeIsDropped)
     map->globeCenterLon = 60.0;
     renderOnce(*map);
     ASSERT_TRUE(map->layerDrawPending());
-    // A new size is drawn at once; the older view's drawing must not replace it, even
-    // once the window is back at the size that drawing was made for.
+    // A new size shows the kept image while the pool draws it; the older view's drawing
+    // must not replace the newest view's, even once the window is back at the size that
+    // drawing was made for.
     resizeMap(*map, 700, 500);
     renderOnce(*map);
     resizeMap(*map, 800, 600);
     map->globeCenterLat = -30.0;
-    const QImage resized = renderOnce(*map);
+    renderOnce(*map);
     EXPECT_TRUE(QTest::qWaitFor([&] { return !map->layerDrawPending(); }, 10000));
-    EXPECT_EQ(differingPixels(renderOnce(*map), resized), 0);
+    const QImage settled = renderOnce(*map);
+    EXPECT_FALSE(map->layerDrawPending()) << "the newest view is the one kept";
 
     auto fresh = quietGlobe(60.0, -30.0);
-    EXPECT_EQ(differingPixels(renderFrame(*fresh), resized), 0);
+    EXPECT_EQ(differingPixels(renderFrame(*fresh), settled), 0);
 }
 
 TEST_F(WorldMapPaintersTest, NightSideFollowsTheClockInWholeMinutes)
