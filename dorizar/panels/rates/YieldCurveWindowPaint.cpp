@@ -33,6 +33,12 @@ constexpr int kYcBelowPlot = 180;
 constexpr std::array<double, 4> kYcTileShares = {0.21, 0.34, 0.21, 0.24};
 constexpr std::array<double, 4> kYcCalloutMonths = {3, 24, 60, 120};
 constexpr char kYcWaiting[] = "Awaiting yield-curve data…";
+// When the older curves, one after another, and the prior curve are drawn in.
+constexpr double kYcOlderDelayMs = 250;
+constexpr double kYcOlderStaggerMs = 140;
+constexpr double kYcOlderRevealMs = 400;
+constexpr double kYcPriorDelayMs = 210;
+constexpr double kYcPriorRevealMs = 260;
 
 QColor withAlpha(QColor colour, int alpha)
 {
@@ -474,8 +480,10 @@ void YieldCurveWindow::paintPlotMoving(QPainter& painter, const YcChartGeometry&
 
 double YieldCurveWindow::referenceCurvesSettledMs() const
 {
-    const double older = history_.empty() ? 0.0 : 250 + 140.0 * double(history_.size() - 1) + 400;
-    return std::max(older, 210.0 + 260);
+    const double older = history_.empty() ? 0.0
+                                          : kYcOlderDelayMs + kYcOlderStaggerMs * double(history_.size() - 1) +
+                                                kYcOlderRevealMs;
+    return std::max(older, kYcPriorDelayMs + kYcPriorRevealMs);
 }
 
 void YieldCurveWindow::paintReferenceCurves(QPainter& painter, const YcChartGeometry& g)
@@ -500,7 +508,7 @@ void YieldCurveWindow::paintReferenceCurves(QPainter& painter, const YcChartGeom
     // 7. Older curves, fainter the earlier they stand.
     painter.setFont(panelFont(8, 400));
     for (std::size_t k = 0; k < history_.size(); ++k) {
-        const double b = reveal(250 + 140.0 * k, 400);
+        const double b = reveal(kYcOlderDelayMs + kYcOlderStaggerMs * double(k), kYcOlderRevealMs);
         if (b <= 0)
             continue;
         std::vector<QPointF> mapped;
@@ -519,7 +527,7 @@ void YieldCurveWindow::paintReferenceCurves(QPainter& painter, const YcChartGeom
     }
 
     // 8. The prior curve.
-    const double r = reveal(210, 260);
+    const double r = reveal(kYcPriorDelayMs, kYcPriorRevealMs);
     if (r > 0) {
         painter.setBrush(Qt::NoBrush);
         painter.setPen(roundPen(withAlpha(palette.textDim, int(255 * r)), 1.4, Qt::DashLine));
