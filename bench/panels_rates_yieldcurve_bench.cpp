@@ -1,6 +1,7 @@
-// The yield-curve panel repaints its whole picture every 16 ms during its entry run: one
-// paint mid-run (ripples and the shrinking click picture at 20 %, callouts in flight at 60 %)
-// with twelve tenors, three reference curves and 78 weeks of 2s10s, against that budget.
+// The yield-curve panel repaints every 16 ms during its entry run: one paint mid-run
+// (ripples and the shrinking click picture at 20 %, callouts in flight at 60 %) with twelve
+// tenors, three reference curves and 78 weeks of 2s10s. Budget: 8 ms at 1280 x 720; what
+// stays put through the run comes from kept layers, so a frame paints what moves.
 #include "panels/rates/YieldCurveWindow.h"
 
 #include "BenchQtApp.h"
@@ -55,6 +56,8 @@ void BM_YieldCurvePaintMidRun(benchmark::State& state)
     veltrane::YieldCurveWindow panel(nullptr);
     panel.resize(size);
     panel.onFetched(yieldCurveBenchBody());
+    // Painted once, as on screen, so the click has a picture to shrink away.
+    benchmark::DoNotOptimize(panel.grab());
     QMouseEvent click(QEvent::MouseButtonPress, QPointF(400, 300), QPointF(400, 300), Qt::LeftButton, Qt::LeftButton,
                       Qt::NoModifier);
     QCoreApplication::sendEvent(&panel, &click);

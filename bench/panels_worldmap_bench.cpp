@@ -21,9 +21,19 @@
 
 namespace {
 
+// The process's outlines, read on the pool as the first map asks for them.
+void awaitWorldGeometry()
+{
+    veltrane::WorldGeometryStore& store = veltrane::WorldGeometryStore::shared();
+    store.whenReady(QCoreApplication::instance(), [](const std::shared_ptr<const veltrane::WorldGeometrySet>&) {});
+    while (!store.geometry())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+}
+
 std::unique_ptr<veltrane::WorldMapWindow> benchWorldMap(bool globe)
 {
     veltrane::bench::ensureCoreApp();
+    awaitWorldGeometry();
     // The 26 feeds send nothing.
     qputenv("VELTRANE_SHOT_NO_NET", "1");
     auto map = std::make_unique<veltrane::WorldMapWindow>(nullptr, nullptr);
@@ -77,14 +87,24 @@ void feedPainterLayers(veltrane::WorldMapWindow& map)
     }
 }
 
-// A 1080p target the scene has been drawn on once, so the kept images exist.
-QImage warmedSceneTarget(veltrane::WorldMapWindow& map)
+// A frame, then the pool's drawings of its view landed, then the frame again.
+void settleScene(veltrane::WorldMapWindow& map, QImage& target)
 {
-    QImage target(1920, 1080, QImage::Format_ARGB32_Premultiplied);
     {
         QPainter warm(&target);
         map.renderScene(warm);
     }
+    while (map.flatBaseDrawPending() || map.layerDrawPending())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    QPainter settled(&target);
+    map.renderScene(settled);
+}
+
+// A 1080p target the scene has been drawn on, so the kept images exist.
+QImage warmedSceneTarget(veltrane::WorldMapWindow& map)
+{
+    QImage target(1920, 1080, QImage::Format_ARGB32_Premultiplied);
+    settleScene(map, target);
     return target;
 }
 
@@ -164,6 +184,35 @@ void BM_WorldMapFlatSceneViewChanged1080p(benchmark::State& state)
     }
 }
 BENCHMARK(BM_WorldMapFlatSceneViewChanged1080p)->Unit(benchmark::kMillisecond);
+
+// The first frame after each resize of a full-screen map, between 1920 x 1080 and
+// 1900 x 1060, with the fed point layers: the kept images scaled to the new size while
+// the pool draws it. Budget: 8 ms.
+void BM_WorldMapFirstFrameAfterResize1080p(benchmark::State& state)
+{
+    auto map = benchWorldMap(false);
+    QImage full = warmedSceneTarget(*map);
+    QImage smaller(1900, 1060, QImage::Format_ARGB32_Premultiplied);
+    bool toSmaller = true;
+    for (auto _ : state) {
+        QImage& target = toSmaller ? smaller : full;
+        QResizeEvent resize(target.size(), QSize(map->viewWidth, map->viewHeight));
+        QCoreApplication::sendEvent(map.get(), &resize);
+        QPainter painter(&target);
+        map->renderScene(painter);
+        toSmaller = !toSmaller;
+    }
+}
+BENCHMARK(BM_WorldMapFirstFrameAfterResize1080p)->Unit(benchmark::kMillisecond);
+
+// Reading the embedded outlines, once per process on the pool.
+void BM_WorldGeometryRead(benchmark::State& state)
+{
+    veltrane::bench::ensureCoreApp();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(veltrane::readWorldGeometrySet());
+}
+BENCHMARK(BM_WorldGeometryRead)->Unit(benchmark::kMillisecond);
 
 void BM_WorldMapRebuildBasePicture(benchmark::State& state)
 {
@@ -278,16 +327,7 @@ void BM_WorldMapFlatSceneNamesOn1080p(benchmark::State& state)
     map->panX = -2300.0;
     map->panY = -500.0;
     map->clampPan();
-    {
-        QPainter settle(&target);
-        map->renderScene(settle);
-    }
-    while (map->flatBaseDrawPending() || map->layerDrawPending())
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-    {
-        QPainter settle(&target);
-        map->renderScene(settle);
-    }
+    settleScene(*map, target);
     for (auto _ : state) {
         QPainter painter(&target);
         map->renderScene(painter);

@@ -29,6 +29,8 @@ public:
     void setTick(int intervalMs, std::function<void()> fn);
     bool isTicking() const;
     int regenCount() const { return regenCount_; }
+    // The picture last painted; shared, so holding it copies nothing.
+    const QPixmap& cachedFrame() const { return cache_; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -170,6 +170,7 @@ void YieldCurveWindow::onFetched(const QByteArray& body)
     std::reverse(history_.begin(), history_.end());
 
     status_ = QString::fromUtf8(points_.empty() ? kFrameNoData : kFrameLive);
+    ++layerGeneration_;
     if (!hasAnswer_) {
         hasAnswer_ = true;
         startEntryAnimation();
@@ -180,6 +181,7 @@ void YieldCurveWindow::onFetched(const QByteArray& body)
 void YieldCurveWindow::onFetchFailed(const QString& reason)
 {
     status_ = (points_.empty() ? QStringLiteral("OFFLINE — %1") : QStringLiteral("STALE — %1")).arg(reason);
+    ++layerGeneration_;
     markContentDirty();
 }
 
@@ -207,6 +209,7 @@ void YieldCurveWindow::startEntryAnimation()
 {
     const int n = static_cast<int>(points_.size());
     animRunMs_ = 22.0 * n + 1660 + 200 + 120;
+    ++layerGeneration_;
     if (panelshotAnimT(&animT_)) {
         markContentDirty();
         return;
@@ -255,7 +258,8 @@ void YieldCurveWindow::mousePressEvent(QMouseEvent* event)
 {
     if (points_.empty())
         return QWidget::mousePressEvent(event);
-    clickSnapshot_ = grab();
+    // The picture on screen is the one last painted: kept, not painted again.
+    clickSnapshot_ = cachedFrame();
     oneDayMode_ = !oneDayMode_;
     startEntryAnimation();
 }

@@ -7,9 +7,11 @@
 #include "panels/framework/PerfPanel.h"
 #include "ui/dense/DenseFormats.h"
 
+#include <QImage>
 #include <QPixmap>
 #include <QString>
 
+#include <functional>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -32,6 +34,14 @@ struct YieldPoint {
 struct YieldHistoryCurve {
     QString label;
     std::vector<std::pair<double, double>> points;  // months, yield in percent; ascending
+};
+
+struct YcChartGeometry;
+
+// A layer of the picture kept across the frames of one entry run.
+struct YcKeptLayer {
+    QImage image;
+    int generation = -1;
 };
 
 struct ParsedTenor {
@@ -72,6 +82,8 @@ public:
     bool oneDayMode() const { return oneDayMode_; }
     const QPixmap& clickSnapshot() const { return clickSnapshot_; }
     bool animationRunning() const;
+    // How often a layer kept for the entry run was painted; once per layer per run.
+    int layerBuilds() const { return layerBuilds_; }
 
     // "1-DAY" or "1-WEEK".
     QString modeWord() const;
@@ -100,10 +112,22 @@ protected:
 private:
     static void ycTrace(const QString& line);
     double tenorX(double months, double width) const;
+    void paintRunFrame(QPainter& painter, const QRect& rect, bool charted);
+    void drawKeptLayer(QPainter& painter, const QRect& rect, YcKeptLayer& layer, const QRectF& shown,
+                       const std::function<void(QPainter&)>& paint);
+    void paintHeader(QPainter& painter, const QRect& rect);
     void paintTiles(QPainter& painter, int width);
     void paintSpreadHistory(QPainter& painter, double x, double y, double tw);
-    void paintChart(QPainter& painter, int width, int height);
-    void paintChanges(QPainter& painter, int width, int height);
+    YcChartGeometry chartGeometry(int width, int height) const;
+    QList<double> paintPlotSurface(QPainter& painter, const YcChartGeometry& g) const;
+    void paintPlotMoving(QPainter& painter, const YcChartGeometry& g, const QRect& rect, bool run);
+    // When the older curves and the prior curve are all drawn in.
+    double referenceCurvesSettledMs() const;
+    void paintReferenceCurves(QPainter& painter, const YcChartGeometry& g);
+    void paintPlotEdge(QPainter& painter, const YcChartGeometry& g, const QList<double>& ticks) const;
+    void paintPlotCallouts(QPainter& painter, const YcChartGeometry& g);
+    void paintChangesFrame(QPainter& painter, int width, int height) const;
+    void paintChangeBars(QPainter& painter, int width, int height);
     void paintRegime(QPainter& painter, int width, int height);
     double reveal(double delayMs, double durationMs) const;
 
@@ -131,6 +155,12 @@ private:
     QPixmap clickSnapshot_;
     // The reveal clock of the paint under way.
     dense::RevealState reveal_;
+    // What stays put through an entry run, and the older and prior curves once they are in;
+    // a new run, answer or mode paints them again.
+    YcKeptLayer staticLayer_;
+    YcKeptLayer curvesLayer_;
+    int layerGeneration_ = 0;
+    int layerBuilds_ = 0;
 };
 
 } // namespace veltrane

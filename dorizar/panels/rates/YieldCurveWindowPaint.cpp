@@ -8,6 +8,7 @@
 #include "ui/Translate.h"
 #include "ui/UiPalette.h"
 #include "ui/dense/DenseKit.h"
+#include "panels/framework/PerfPanel.h"
 
 #include <QFontMetricsF>
 #include <QPainter>
@@ -32,6 +33,12 @@ constexpr int kYcBelowPlot = 180;
 constexpr std::array<double, 4> kYcTileShares = {0.21, 0.34, 0.21, 0.24};
 constexpr std::array<double, 4> kYcCalloutMonths = {3, 24, 60, 120};
 constexpr char kYcWaiting[] = "Awaiting yield-curve data…";
+// When the older curves, one after another, and the prior curve are drawn in.
+constexpr double kYcOlderDelayMs = 250;
+constexpr double kYcOlderStaggerMs = 140;
+constexpr double kYcOlderRevealMs = 400;
+constexpr double kYcPriorDelayMs = 210;
+constexpr double kYcPriorRevealMs = 260;
 
 QColor withAlpha(QColor colour, int alpha)
 {
@@ -72,6 +79,21 @@ std::vector<QPointF> wipedPoints(const std::vector<QPointF>& points, double cut)
 
 } // namespace
 
+// Where the chart stands in a panel of one size: the plot, its value range and the points.
+struct YcChartGeometry {
+    QRectF plot;
+    double w = 0;
+    double h = 0;
+    double lo = 0;
+    double hi = 1;
+    std::vector<QPointF> cur;
+    std::vector<QPointF> prior;
+
+    PlotFrame frame() const { return PlotFrame{plot, lo, hi}; }
+    // The row of the last yield's tag on the price axis.
+    double tagY() const { return std::clamp(cur.back().y(), 99.0, h + 81); }
+};
+
 double YieldCurveWindow::reveal(double delayMs, double durationMs) const
 {
     return dense::revealEase(reveal_, delayMs, durationMs);
@@ -86,11 +108,84 @@ double YieldCurveWindow::tenorX(double months, double width) const
 
 void YieldCurveWindow::paintContent(QPainter& painter, const QRect& rect)
 {
-    const UiPalette& palette = uiPalette();
     const int W = rect.width();
     const int H = rect.height();
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::TextAntialiasing);
+    if (points_.empty()) {
+        paintHeader(painter, rect);
+        const bool offline = status_.startsWith(QLatin1String("OFFLINE"));
+        drawPlotTitle(painter, QRectF(rect), offline ? status_ : QString::fromUtf8(kYcWaiting));
+        return;
+    }
+    dense::startReveal(reveal_, animT_, animRunMs_);
+    const bool charted = W - kYcRightGutter >= 60 && H - kYcBelowPlot >= 50;
+    if (!reveal_.finished)
+        return paintRunFrame(painter, rect, charted);
+    paintHeader(painter, rect);
+    paintTiles(painter, W);
+    if (!charted)
+        return;
+    const YcChartGeometry g = chartGeometry(W, H);
+    const QList<double> ticks = paintPlotSurface(painter, g);
+    paintPlotMoving(painter, g, rect, false);
+    paintPlotEdge(painter, g, ticks);
+    paintPlotCallouts(painter, g);
+    paintChangesFrame(painter, W, H);
+    paintChangeBars(painter, W, H);
+    paintRegime(painter, W, H);
+}
+
+// A frame of the entry run: what stays put for the whole run is copied from a kept layer,
+// so each frame paints only what moves.
+void YieldCurveWindow::paintRunFrame(QPainter& painter, const QRect& rect, bool charted)
+{
+    const int W = rect.width();
+    const int H = rect.height();
+    painter.save();
+    painter.setCompositionMode(QPainter::CompositionMode_Source);
+    drawKeptLayer(painter, rect, staticLayer_, rect, [&](QPainter& layer) {
+        paintHeader(layer, rect);
+        if (!charted)
+            return;
+        const YcChartGeometry g = chartGeometry(W, H);
+        paintPlotEdge(layer, g, paintPlotSurface(layer, g));
+        paintChangesFrame(layer, W, H);
+        paintRegime(layer, W, H);
+    });
+    painter.restore();
+    paintTiles(painter, W);
+    if (!charted)
+        return;
+    const YcChartGeometry g = chartGeometry(W, H);
+    paintPlotMoving(painter, g, rect, true);
+    paintPlotCallouts(painter, g);
+    paintChangeBars(painter, W, H);
+}
+
+void YieldCurveWindow::drawKeptLayer(QPainter& painter, const QRect& rect, YcKeptLayer& layer, const QRectF& shown,
+                                     const std::function<void(QPainter&)>& paint)
+{
+    const qreal dpr = painter.device() != nullptr ? painter.device()->devicePixelRatioF() : 1.0;
+    const QSize pixels = perfCacheSize(rect.size(), dpr);
+    if (layer.generation != layerGeneration_ || layer.image.size() != pixels || layer.image.devicePixelRatio() != dpr) {
+        layer.image = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
+        layer.image.setDevicePixelRatio(dpr);
+        layer.image.fill(Qt::transparent);
+        QPainter kept(&layer.image);
+        kept.setRenderHints(painter.renderHints());
+        paint(kept);
+        layer.generation = layerGeneration_;
+        ++layerBuilds_;
+    }
+    const QRectF target = shown.intersected(QRectF(rect));
+    painter.drawImage(target, layer.image, QRectF(target.topLeft() * dpr, target.size() * dpr));
+}
+
+void YieldCurveWindow::paintHeader(QPainter& painter, const QRect& rect)
+{
+    const UiPalette& palette = uiPalette();
+    const int W = rect.width();
     painter.fillRect(rect, palette.appBackground);
     painter.fillRect(QRect(0, 0, W, kYcHeaderHeight), palette.raisedBackground);
 
@@ -104,23 +199,9 @@ void YieldCurveWindow::paintContent(QPainter& painter, const QRect& rect)
 
     const QRect statusRect(0, 0, W - 12, kYcHeaderHeight);
     painter.setFont(panelFont(9, 400));
-    if (points_.empty()) {
-        painter.setPen(palette.textMuted);
-        painter.drawText(statusRect, Qt::AlignRight | Qt::AlignVCenter, status_);
-        const bool offline = status_.startsWith(QLatin1String("OFFLINE"));
-        drawPlotTitle(painter, QRectF(rect), offline ? status_ : QString::fromUtf8(kYcWaiting));
-        return;
-    }
-    painter.setPen(status_ == QLatin1String("LIVE") ? palette.statusOk : palette.textMuted);
+    const bool live = !points_.empty() && status_ == QLatin1String("LIVE");
+    painter.setPen(live ? palette.statusOk : palette.textMuted);
     painter.drawText(statusRect, Qt::AlignRight | Qt::AlignVCenter, status_);
-
-    dense::startReveal(reveal_, animT_, animRunMs_);
-    paintTiles(painter, W);
-    if (W - kYcRightGutter < 60 || H - kYcBelowPlot < 50)
-        return;
-    paintChart(painter, W, H);
-    paintChanges(painter, W, H);
-    paintRegime(painter, W, H);
 }
 
 void YieldCurveWindow::paintTiles(QPainter& painter, int width)
@@ -239,15 +320,11 @@ void YieldCurveWindow::paintSpreadHistory(QPainter& painter, double x, double y,
                      QStringLiteral("18M"));
 }
 
-void YieldCurveWindow::paintChart(QPainter& painter, int width, int height)
+YcChartGeometry YieldCurveWindow::chartGeometry(int width, int height) const
 {
-    const UiPalette& palette = uiPalette();
-    const double w = width - kYcRightGutter;
-    const double h = height - kYcBelowPlot;
-    const std::size_t n = points_.size();
-    const double e = reveal_.elapsedMs;
-    const bool done = reveal_.finished;
-
+    YcChartGeometry g;
+    g.w = width - kYcRightGutter;
+    g.h = height - kYcBelowPlot;
     double lo = points_.front().yieldPct;
     double hi = lo;
     const auto widen = [&](double v) {
@@ -266,24 +343,41 @@ void YieldCurveWindow::paintChart(QPainter& painter, int width, int height)
     hi += pad;
     if (lo >= hi)
         hi = lo + 0.5;
-    const QRectF plot(kYcPlotLeft, kYcPlotTop, w, h);
-    const PlotFrame frame{plot, lo, hi};
-
-    std::vector<QPointF> cur;
-    std::vector<QPointF> prior;
+    g.lo = lo;
+    g.hi = hi;
+    g.plot = QRectF(kYcPlotLeft, kYcPlotTop, g.w, g.h);
+    const PlotFrame frame = g.frame();
     for (const YieldPoint& point : points_) {
-        const double x = tenorX(point.months, w);
-        cur.emplace_back(x, frame.yFor(point.yieldPct));
-        prior.emplace_back(x, frame.yFor(priorYield(point)));
+        const double x = tenorX(point.months, g.w);
+        g.cur.emplace_back(x, frame.yFor(point.yieldPct));
+        g.prior.emplace_back(x, frame.yFor(priorYield(point)));
     }
-    const QPainterPath curvePath = dense::smoothPath(cur);
-    const double a = reveal(780, 620);
-    const double cut = kYcPlotLeft + a * w;
+    return g;
+}
 
-    // 1. Surface, grid and zero line.
-    painter.fillRect(plot, palette.insetBackground);
+// 1. Surface, grid and zero line.
+QList<double> YieldCurveWindow::paintPlotSurface(QPainter& painter, const YcChartGeometry& g) const
+{
+    const PlotFrame frame = g.frame();
+    painter.fillRect(g.plot, uiPalette().insetBackground);
     const QList<double> ticks = drawPlotGrid(painter, frame, 0);
     drawPlotZeroLine(painter, frame);
+    return ticks;
+}
+
+void YieldCurveWindow::paintPlotMoving(QPainter& painter, const YcChartGeometry& g, const QRect& rect, bool run)
+{
+    const UiPalette& palette = uiPalette();
+    const double w = g.w;
+    const double h = g.h;
+    const std::size_t n = points_.size();
+    const double e = reveal_.elapsedMs;
+    const bool done = reveal_.finished;
+    const QRectF plot = g.plot;
+    const std::vector<QPointF>& cur = g.cur;
+    const std::vector<QPointF>& prior = g.prior;
+    const double a = reveal(780, 620);
+    const double cut = kYcPlotLeft + a * w;
 
     // 2. The area between the curves, wiped in from the left.
     if (a > 0) {
@@ -338,52 +432,19 @@ void YieldCurveWindow::paintChart(QPainter& painter, int width, int height)
         }
     }
 
-    // 6. Captions of the older curves, pushed down to stand 13 px apart.
-    std::vector<double> captionY(history_.size(), 0);
-    std::vector<std::pair<double, std::size_t>> order;
-    for (std::size_t k = 0; k < history_.size(); ++k)
-        order.emplace_back(frame.yFor(history_[k].points.front().second), k);
-    std::sort(order.begin(), order.end());
-    double previous = -1e9;
-    for (const auto& [y, k] : order) {
-        captionY[k] = std::max(y, previous + 13);
-        previous = captionY[k];
-    }
-
-    // 7. Older curves, fainter the earlier they stand.
-    painter.setFont(panelFont(8, 400));
-    for (std::size_t k = 0; k < history_.size(); ++k) {
-        const double b = reveal(250 + 140.0 * k, 400);
-        if (b <= 0)
-            continue;
-        std::vector<QPointF> mapped;
-        for (const auto& pair : history_[k].points)
-            mapped.emplace_back(tenorX(pair.first, w), frame.yFor(pair.second));
-        const std::vector<QPointF> shown = wipedPoints(mapped, kYcPlotLeft + b * w);
-        if (shown.size() < 2)
-            continue;
-        const QColor colour = withAlpha(palette.textPrimary, 42 + 28 * int(k));
-        painter.setBrush(Qt::NoBrush);
-        painter.setPen(roundPen(colour, 1.2));
-        painter.drawPath(dense::smoothPath(shown));
-        if (b >= 1)
-            painter.drawText(QRectF(mapped.front().x() + 9, captionY[k] - 6, 58, 12), Qt::AlignLeft | Qt::AlignVCenter,
-                             history_[k].label);
-    }
-
-    // 8. The prior curve.
-    const double r = reveal(210, 260);
-    if (r > 0) {
-        painter.setBrush(Qt::NoBrush);
-        painter.setPen(roundPen(withAlpha(palette.textDim, int(255 * r)), 1.4, Qt::DashLine));
-        painter.drawPath(dense::smoothPath(prior));
+    // 6-8. The older curves and the prior one: once all are in, a kept layer holds them.
+    const QRectF curvesArea = plot.adjusted(-4, -12, 4, 12);
+    if (run && e >= referenceCurvesSettledMs()) {
+        drawKeptLayer(painter, rect, curvesLayer_, curvesArea, [&](QPainter& layer) { paintReferenceCurves(layer, g); });
+    } else {
+        paintReferenceCurves(painter, g);
     }
 
     // 9. The current curve: a glow under a crisp line, with a head while it is drawn.
     if (a > 0) {
         const std::vector<QPointF> taken = wipedPoints(cur, cut);
         if (taken.size() >= 2) {
-            const QPainterPath path = a >= 1 ? curvePath : dense::smoothPath(taken);
+            const QPainterPath path = dense::smoothPath(a >= 1 ? cur : taken);
             painter.setBrush(Qt::NoBrush);
             for (const auto& [penWidth, alpha] : {std::pair{7.0, 34}, std::pair{3.6, 96}, std::pair{2.0, 255}}) {
                 painter.setPen(roundPen(withAlpha(palette.positive, alpha), penWidth));
@@ -415,15 +476,90 @@ void YieldCurveWindow::paintChart(QPainter& painter, int width, int height)
         painter.drawText(QRectF(left, h + 94, 44, 15), Qt::AlignCenter, points_[k].label);
     }
 
-    // 11-12. The plot's right edge and the price labels clear of the tag.
-    drawPlotBackground(painter, plot);
-    const double tagY = std::clamp(cur.back().y(), 99.0, h + 81);
+}
+
+double YieldCurveWindow::referenceCurvesSettledMs() const
+{
+    const double older = history_.empty() ? 0.0
+                                          : kYcOlderDelayMs + kYcOlderStaggerMs * double(history_.size() - 1) +
+                                                kYcOlderRevealMs;
+    return std::max(older, kYcPriorDelayMs + kYcPriorRevealMs);
+}
+
+void YieldCurveWindow::paintReferenceCurves(QPainter& painter, const YcChartGeometry& g)
+{
+    const UiPalette& palette = uiPalette();
+    const double w = g.w;
+    const PlotFrame frame = g.frame();
+    const std::vector<QPointF>& prior = g.prior;
+
+    // 6. Captions of the older curves, pushed down to stand 13 px apart.
+    std::vector<double> captionY(history_.size(), 0);
+    std::vector<std::pair<double, std::size_t>> order;
+    for (std::size_t k = 0; k < history_.size(); ++k)
+        order.emplace_back(frame.yFor(history_[k].points.front().second), k);
+    std::sort(order.begin(), order.end());
+    double previous = -1e9;
+    for (const auto& [y, k] : order) {
+        captionY[k] = std::max(y, previous + 13);
+        previous = captionY[k];
+    }
+
+    // 7. Older curves, fainter the earlier they stand.
+    painter.setFont(panelFont(8, 400));
+    for (std::size_t k = 0; k < history_.size(); ++k) {
+        const double b = reveal(kYcOlderDelayMs + kYcOlderStaggerMs * double(k), kYcOlderRevealMs);
+        if (b <= 0)
+            continue;
+        std::vector<QPointF> mapped;
+        for (const auto& pair : history_[k].points)
+            mapped.emplace_back(tenorX(pair.first, w), frame.yFor(pair.second));
+        const std::vector<QPointF> shown = wipedPoints(mapped, kYcPlotLeft + b * w);
+        if (shown.size() < 2)
+            continue;
+        const QColor colour = withAlpha(palette.textPrimary, 42 + 28 * int(k));
+        painter.setBrush(Qt::NoBrush);
+        painter.setPen(roundPen(colour, 1.2));
+        painter.drawPath(dense::smoothPath(shown));
+        if (b >= 1)
+            painter.drawText(QRectF(mapped.front().x() + 9, captionY[k] - 6, 58, 12), Qt::AlignLeft | Qt::AlignVCenter,
+                             history_[k].label);
+    }
+
+    // 8. The prior curve.
+    const double r = reveal(kYcPriorDelayMs, kYcPriorRevealMs);
+    if (r > 0) {
+        painter.setBrush(Qt::NoBrush);
+        painter.setPen(roundPen(withAlpha(palette.textDim, int(255 * r)), 1.4, Qt::DashLine));
+        painter.drawPath(dense::smoothPath(prior));
+    }
+
+}
+
+// 11-12. The plot's right edge and the price labels clear of the tag.
+void YieldCurveWindow::paintPlotEdge(QPainter& painter, const YcChartGeometry& g, const QList<double>& ticks) const
+{
+    const PlotFrame frame = g.frame();
+    drawPlotBackground(painter, g.plot);
+    const double tagY = g.tagY();
     QList<double> labelled;
     for (double tick : ticks) {
         if (std::abs(frame.yFor(tick) - tagY) > 11)
             labelled.append(tick);
     }
     drawPlotYLabels(painter, frame, labelled, 2);
+
+}
+
+void YieldCurveWindow::paintPlotCallouts(QPainter& painter, const YcChartGeometry& g)
+{
+    const UiPalette& palette = uiPalette();
+    const double w = g.w;
+    const double h = g.h;
+    const std::size_t n = points_.size();
+    const QRectF plot = g.plot;
+    const std::vector<QPointF>& cur = g.cur;
+    const double tagY = g.tagY();
 
     // 13. Callouts on 3M, 2Y, 5Y and 10Y, flying out of the first point.
     const QFont calloutLabelFont = panelFont(8, 700);
@@ -510,24 +646,31 @@ void YieldCurveWindow::paintChart(QPainter& painter, int width, int height)
     }
 }
 
-void YieldCurveWindow::paintChanges(QPainter& painter, int width, int height)
+// The changes' header and baseline.
+void YieldCurveWindow::paintChangesFrame(QPainter& painter, int width, int height) const
 {
-    const UiPalette& palette = uiPalette();
     const double w = width - kYcRightGutter;
     const int h = height - kYcBelowPlot;
     dense::drawSectionHeader(painter, 10, h + 110, width - 20,
                              translate(QStringLiteral("%1 CHANGE, BASIS POINTS - CLICK THE PANE TO SWITCH"))
                                  .arg(modeWord()),
                              15);
+    const double cy = h + 125 + 15;
+    painter.setPen(QPen(withAlpha(uiPalette().textMuted, 70), 1));
+    painter.drawLine(QPointF(10, cy), QPointF(10 + w - 1, cy));
+}
+
+void YieldCurveWindow::paintChangeBars(QPainter& painter, int width, int height)
+{
+    const UiPalette& palette = uiPalette();
+    const double w = width - kYcRightGutter;
+    const int h = height - kYcBelowPlot;
     const std::size_t n = points_.size();
     const auto change = [&](const YieldPoint& point) { return oneDayMode_ ? point.change1dBps : point.change1wBps; };
     double maxAbs = 1;
     for (const YieldPoint& point : points_)
         maxAbs = std::max(maxAbs, std::abs(change(point)));
-    const double top = h + 125;
-    const double cy = top + 15;
-    painter.setPen(QPen(withAlpha(palette.textMuted, 70), 1));
-    painter.drawLine(QPointF(10, cy), QPointF(10 + w - 1, cy));
+    const double cy = h + 125 + 15;
     const double bw = std::max(std::min(w / (2.2 * double(n)), 18.0), 6.0);
     painter.setFont(panelFont(8, 400));
     for (std::size_t k = 0; k < n; ++k) {

@@ -1,26 +1,46 @@
 #include "panels/worldmap/WorldGeometry.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include <QThread>
+
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 
 namespace veltrane {
 namespace {
+
+std::atomic<int> guiThreadParses{0};
 
 QJsonObject readGeometryDocument(const QString& path)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return {};
+    const QCoreApplication* app = QCoreApplication::instance();
+    if (app != nullptr && QThread::currentThread() == app->thread())
+        ++guiThreadParses;
     const QJsonDocument document = QJsonDocument::fromJson(file.readAll());
     return document.isObject() ? document.object() : QJsonObject();
 }
 
 } // namespace
+
+const std::shared_ptr<const SharedCountries::List>& SharedCountries::emptyList()
+{
+    static const std::shared_ptr<const List> empty = std::make_shared<const List>();
+    return empty;
+}
+
+int geometryParsesOnGuiThread()
+{
+    return guiThreadParses.load();
+}
 
 GeoPoint countryAnchor(const CountryShape& country)
 {

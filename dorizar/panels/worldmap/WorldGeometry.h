@@ -4,6 +4,8 @@
 
 #include <QString>
 
+#include <memory>
+#include <utility>
 #include <vector>
 
 namespace veltrane {
@@ -26,6 +28,35 @@ struct CountryShape {
     double minLat = 90.0;
     double maxLat = -90.0;
 };
+
+// A country list shared by every map of the process; empty until it is read.
+class SharedCountries {
+public:
+    using List = std::vector<CountryShape>;
+
+    SharedCountries() : list_(emptyList()) {}
+    explicit SharedCountries(std::shared_ptr<const List> list) : list_(list ? std::move(list) : emptyList()) {}
+
+    const List& all() const { return *list_; }
+    operator const List&() const { return *list_; }
+    // Never null: the pool may hold it while a frame is drawn.
+    const std::shared_ptr<const List>& shared() const { return list_; }
+    std::size_t size() const { return list_->size(); }
+    bool empty() const { return list_->empty(); }
+    const CountryShape& operator[](std::size_t index) const { return (*list_)[index]; }
+    const CountryShape* data() const { return list_->data(); }
+    List::const_iterator begin() const { return list_->begin(); }
+    List::const_iterator end() const { return list_->end(); }
+
+private:
+    static const std::shared_ptr<const List>& emptyList();
+
+    std::shared_ptr<const List> list_;
+};
+
+// How many geometry files were parsed on the application's thread; the maps read theirs
+// on the pool.
+int geometryParsesOnGuiThread();
 
 // Where a country's name and per-country marks go: the centre of the box of its largest
 // ring. The box of all its rings would put a country with overseas parts or islands over

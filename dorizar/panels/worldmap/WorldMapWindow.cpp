@@ -86,7 +86,8 @@ int decimationStride(int count, int budget)
     return std::max(1, budget > 0 ? count / budget : 1);
 }
 
-WorldMapWindow::WorldMapWindow(SymbolBus* bus, QWidget* parent) : QWidget(parent), symbolBus(bus)
+WorldMapWindow::WorldMapWindow(SymbolBus* bus, QWidget* parent, WorldGeometryStore* geometry)
+    : QWidget(parent), symbolBus(bus)
 {
     setWindowTitle(QStringLiteral("World Map"));
     setMinimumSize(520, 320);
@@ -99,8 +100,6 @@ WorldMapWindow::WorldMapWindow(SymbolBus* bus, QWidget* parent) : QWidget(parent
         if (safe)
             tryGpuAdoption();
     });
-
-    loadWorldGeometry();
 
     for (int i = 0; i < kMapFeedCount; ++i) {
         auto* fetcher = new PanelDataFetcher(this);
@@ -127,6 +126,7 @@ WorldMapWindow::WorldMapWindow(SymbolBus* bus, QWidget* parent) : QWidget(parent
     }
 
     registerOverlayLayers();
+    loadWorldGeometry(geometry != nullptr ? *geometry : WorldGeometryStore::shared());
     restoreViewState();
 
     for (MapFeed feed : kOnceFeedOrder)
@@ -230,20 +230,23 @@ int64_t WorldMapWindow::mapNowMs() const
     return timeMachine ? timeMachineMs : depthClockMs();
 }
 
-void WorldMapWindow::loadWorldGeometry()
+void WorldMapWindow::loadWorldGeometry(WorldGeometryStore& store)
 {
-    loadCountryShapes(QStringLiteral(":/world/countries-50m.json"), countriesFine);
-    if (countriesFine.empty())
-        loadCountryShapes(QStringLiteral(":/world/countries-110m.json"), countriesFine);
-    loadCountryShapes(QStringLiteral(":/world/countries-110m.json"), countriesCoarse);
-    if (countriesCoarse.empty())
-        countriesCoarse = countriesFine;
-    for (const CountryShape& country : countriesFine) {
-        if (country.iso2.isEmpty() || country.minLon > country.maxLon)
-            continue;
-        countryCentroids.insert(country.iso2.toUpper(), countryAnchor(country));
+    store.whenReady(this, [this](const std::shared_ptr<const WorldGeometrySet>& set) { onWorldGeometryRead(set); });
+}
+
+void WorldMapWindow::onWorldGeometryRead(const std::shared_ptr<const WorldGeometrySet>& set)
+{
+    countriesFine = set->fine;
+    countriesCoarse = set->coarse;
+    countryCentroids = set->centroids;
+    flatGeometry_ = set->flat;
+    for (OverlayLayer& layer : overlayLayers) {
+        if (layer.isStatic && layer.isLine && layer.fetcher == nullptr)
+            layer.shapes = set->lines.value(layer.path);
     }
     basePictureDirty = true;
+    requestRepaint();
 }
 
 } // namespace veltrane

@@ -6,6 +6,7 @@
 #include "panels/worldmap/FlatMapScene.h"
 #include "panels/worldmap/MapProjection.h"
 #include "panels/worldmap/WorldGeometry.h"
+#include "panels/worldmap/WorldGeometryStore.h"
 #include "panels/worldmap/WorldMapRecords.h"
 #include "ui/GpuCanvasHooks.h"
 #include "ui/SkiaText.h"
@@ -165,7 +166,9 @@ QColor dayNightShade(double elevationDeg, const MapPalette& palette = mapPalette
 class WorldMapWindow : public QWidget, public SkiaGlCanvasOwner {
     Q_OBJECT
 public:
-    explicit WorldMapWindow(SymbolBus* symbolBus = nullptr, QWidget* parent = nullptr);
+    // The outlines come from `geometry`, the process's store when it is null.
+    explicit WorldMapWindow(SymbolBus* symbolBus = nullptr, QWidget* parent = nullptr,
+                            WorldGeometryStore* geometry = nullptr);
     ~WorldMapWindow() override;
 
     // SkiaGlCanvasOwner
@@ -192,7 +195,10 @@ public:
     // than 180 degrees of longitude start a new contour.
     QPainterPath geoPath(const std::vector<GeoPoint>& points, bool closed, bool breakAtAntimeridian = true) const;
 
-    void loadWorldGeometry();
+    // Asks the store for the outlines; until they land the map shows its background.
+    void loadWorldGeometry(WorldGeometryStore& store);
+    void onWorldGeometryRead(const std::shared_ptr<const WorldGeometrySet>& set);
+    bool hasWorldGeometry() const { return !countriesFine.empty(); }
     void rebuildBasePicture();
     // The recorded flat map under the view's pan and scale.
     void replayBasePicture(QPainter& canvas) const;
@@ -215,8 +221,8 @@ public:
                          const QString& valueKey, bool severityText, QRgb color);
     void addLineLayer(const QString& label, const QString& path, const QString& arrayKey, const QString& shapeKey,
                       QRgb color);
-    void addResourceLineLayer(const QString& label, const QString& resourcePath, const QString& arrayKey,
-                              const QString& shapeKey, QRgb color, bool detailOnly);
+    // A line layer of an embedded file; its lines come with the outlines.
+    void addResourceLineLayer(const QString& label, const QString& resourcePath, QRgb color, bool detailOnly);
     void setLayerTooltip(const QString& label, const QString& titleKey,
                          const std::vector<std::pair<QString, QString>>& fields);
     void ingestOverlayLayer(int index, const QByteArray& body);
@@ -328,8 +334,8 @@ public:
     int viewHeight = 0;
     std::shared_ptr<const FlatMapScene> basePicture;
     bool basePictureDirty = true;
-    std::vector<CountryShape> countriesFine;
-    std::vector<CountryShape> countriesCoarse;
+    SharedCountries countriesFine;
+    SharedCountries countriesCoarse;
     QHash<QString, double> eventSeverity;
     QHash<QString, QString> eventHeadline;
     std::vector<QuakeMarker> quakes;
@@ -557,10 +563,8 @@ private:
     // Where each of countriesFine's names goes.
     std::vector<GeoPoint> labelAnchors_;
     const CountryShape* labelAnchorsSource_ = nullptr;
-    // A copy of the outlines the globe draws, for the pool.
+    // The outlines the globe draws, held for the pool.
     std::shared_ptr<const std::vector<CountryShape>> globeCountries_;
-    const CountryShape* globeCountriesSource_ = nullptr;
-    std::size_t globeCountriesCount_ = 0;
     double framePulse_ = 0.5;
     // Device pixels per view pixel of the frame being drawn.
     double framePixelRatio_ = 1.0;

@@ -76,9 +76,12 @@ QPen basePen(const QColor& colour, double width)
 
 void WorldMapWindow::rebuildBasePicture()
 {
-    // The geometry is made once per country set; a recording only takes the colours.
-    if (!flatGeometry_ || flatGeometry_->countryCount() != countriesFine.size())
-        flatGeometry_ = std::make_shared<const FlatMapGeometry>(countriesFine);
+    // The geometry comes with the outlines; a recording only takes the colours.
+    basePictureDirty = false;
+    if (!flatGeometry_) {
+        basePicture.reset();
+        return;
+    }
     const MapPalette& palette = mapPalette();
     auto scene = std::make_shared<FlatMapScene>();
     scene->geometry = flatGeometry_;
@@ -93,7 +96,6 @@ void WorldMapWindow::rebuildBasePicture()
         scene->countryFills.push_back(overOcean(countryFillColor(country.iso2.toUpper()), ocean));
     }
     basePicture = std::move(scene);
-    basePictureDirty = false;
     ++pictureRebuilds_;
 }
 

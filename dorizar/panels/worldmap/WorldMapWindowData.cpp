@@ -344,12 +344,10 @@ void WorldMapWindow::registerOverlayLayers()
                     QStringLiteral("severity"), true, 0xFFFF4A4A);
     addLineLayer(QStringLiteral("PIPELINES"), QStringLiteral("/map-data/pipelines.json"), QStringLiteral("pipelines"),
                  QStringLiteral("line"), 0xFFC88A4A);
-    addResourceLineLayer(QStringLiteral("SUBSEA CABLES"), QStringLiteral(":/world/submarine-cables.json"),
-                         QStringLiteral("cables"), QStringLiteral("line"), 0xFF7A8AB0, false);
-    addResourceLineLayer(QStringLiteral("ADMIN-1"), QStringLiteral(":/world/admin1-50m.json"), QStringLiteral("admin1"),
-                         QStringLiteral("line"), 0xC83A3E46, true);
-    addResourceLineLayer(QStringLiteral("RIVERS"), QStringLiteral(":/world/rivers-50m.json"), QStringLiteral("rivers"),
-                         QStringLiteral("line"), 0xC8466A9A, true);
+    addResourceLineLayer(QStringLiteral("SUBSEA CABLES"), QStringLiteral(":/world/submarine-cables.json"), 0xFF7A8AB0,
+                         false);
+    addResourceLineLayer(QStringLiteral("ADMIN-1"), QStringLiteral(":/world/admin1-50m.json"), 0xC83A3E46, true);
+    addResourceLineLayer(QStringLiteral("RIVERS"), QStringLiteral(":/world/rivers-50m.json"), 0xC8466A9A, true);
     addPointLayer(QStringLiteral("CITIES"), QStringLiteral("/map-data/populated-places-50m.json"),
                   QStringLiteral("features"), 0xFFE0D09A, 1.0f, true);
     overlayLayers.back().geoJsonFeatures = true;
@@ -433,8 +431,7 @@ void WorldMapWindow::addFetchedLayer(OverlayLayer layer)
     overlayLayers.push_back(std::move(layer));
 }
 
-void WorldMapWindow::addResourceLineLayer(const QString& label, const QString& resourcePath, const QString& arrayKey,
-                                          const QString& shapeKey, QRgb color, bool detailOnly)
+void WorldMapWindow::addResourceLineLayer(const QString& label, const QString& resourcePath, QRgb color, bool detailOnly)
 {
     OverlayLayer layer;
     layer.label = label;
@@ -442,7 +439,7 @@ void WorldMapWindow::addResourceLineLayer(const QString& label, const QString& r
     layer.isLine = true;
     layer.isStatic = true;
     layer.detailOnly = detailOnly;
-    layer.shapes = readResourceLines(resourcePath, arrayKey, shapeKey);
+    layer.path = resourcePath;
     overlayLayers.push_back(std::move(layer));
 }
 

@@ -14,6 +14,7 @@
 #include <cmath>
 #include <map>
 #include <numbers>
+#include <optional>
 
 namespace veltrane {
 namespace {
@@ -83,6 +84,39 @@ void moveKeptImage(QPainter& canvas, double dx, double dy, double ratio)
     }
     canvas.translate(dx, dy);
     canvas.scale(ratio, ratio);
+}
+
+struct KeptPlacement {
+    double dx = 0.0;
+    double dy = 0.0;
+    double ratio = 1.0;
+};
+
+// Where an image kept for the view `from` goes in the view `to` (both view keys): the flat
+// map under a new pan, zoom or size, or the globe at the same centre in a new size.
+std::optional<KeptPlacement> keptImagePlacement(const std::vector<double>& from, const std::vector<double>& to)
+{
+    if (from.size() != to.size() || to.size() < kViewKeySize || from[5] != to[5])
+        return std::nullopt;
+    if (to[5] == 0.0) {
+        const double before = from[0] * from[2];
+        if (!(before > 0.0))
+            return std::nullopt;
+        const double ratio = to[0] * to[2] / before;
+        return KeptPlacement{to[3] - from[3] * ratio, to[4] - from[4] * ratio, ratio};
+    }
+    if (from[6] != to[6] || from[7] != to[7])
+        return std::nullopt;
+    const auto radius = [](const std::vector<double>& key) {
+        MapViewport view;
+        view.width = int(key[0]);
+        view.height = int(key[1]);
+        view.globeZoom = key[8];
+        return globeRadiusOf(view);
+    };
+    const auto centreY = [](const std::vector<double>& key) { return (key[1] + kMapTopBarHeight) / 2.0; };
+    const double ratio = radius(to) / radius(from);
+    return KeptPlacement{to[0] / 2.0 - from[0] / 2.0 * ratio, centreY(to) - centreY(from) * ratio, ratio};
 }
 
 QColor sceneBackground()
@@ -370,13 +404,12 @@ void WorldMapWindow::paintFlatBase(QPainter& canvas, const QColor& background)
     canvas.setCompositionMode(QPainter::CompositionMode_Source);
     if (!keptBase_.isNull() && key == keptBaseKey_) {
         canvas.drawImage(QPoint(0, 0), keptBase_);
-    } else if (!keptBase_.isNull() && keptBaseKey_.width == key.width && keptBaseKey_.height == key.height
-               && keptBaseKey_.pixelRatio == key.pixelRatio && keptBaseKey_.format == key.format
+    } else if (!keptBase_.isNull() && keptBaseKey_.pixelRatio == key.pixelRatio && keptBaseKey_.format == key.format
                && keptBaseKey_.background == key.background
                && keptBaseKey_.renderHints == key.renderHints && keptBaseKey_.scale > 0.0) {
         // A full draw of the survey outlines takes longer than a frame at full screen, so
-        // a moved or recoloured view shows the kept image moved to it until the pool has
-        // drawn the view itself.
+        // a moved, resized or recoloured view shows the kept image moved and scaled to it
+        // until the pool has drawn the view itself.
         fillBackground(canvas, background);
         const double ratio = key.scale / keptBaseKey_.scale;
         canvas.setCompositionMode(QPainter::CompositionMode_SourceOver);
@@ -385,8 +418,14 @@ void WorldMapWindow::paintFlatBase(QPainter& canvas, const QColor& background)
         flatBaseWanted_ = key;
         if (!flatBaseInFlight_)
             startFlatBaseDraw();
+    } else if (keptBase_.isNull()) {
+        // The first frame shows the background until the pool has drawn the map.
+        fillBackground(canvas, background);
+        flatBaseWanted_ = key;
+        if (!flatBaseInFlight_)
+            startFlatBaseDraw();
     } else {
-        // Nothing kept fits (the first frame, a new size, format or background): drawn now.
+        // Nothing kept fits (a new format, ratio or background): drawn now.
         flatBaseWanted_ = key;
         keptBase_ = drawnFlatBase(key);
         keptBaseKey_ = key;
@@ -411,7 +450,8 @@ void WorldMapWindow::drawKeptLayer(QPainter& canvas, KeptLayer& layer, std::vect
         canvas.setCompositionMode(QPainter::CompositionMode_Source);
     if (clipped)
         canvas.setClipping(false);
-    if (!sized) {
+    const bool resizable = !layer.image.isNull() && layer.image.devicePixelRatio() == framePixelRatio_;
+    if (!sized && !resizable) {
         layer.image = draw();
         layer.bands = opaque ? std::vector<BandExtent>{} : bandExtents(layer.image);
         layer.key = std::move(key);
@@ -419,13 +459,13 @@ void WorldMapWindow::drawKeptLayer(QPainter& canvas, KeptLayer& layer, std::vect
         layer.wantedDraw = std::move(draw);
         ++keptLayerRedraws_;
     } else if (layer.key != key) {
-        // A view of the flat map the kept image shows moved; anything else shows as kept
-        // until the pool has drawn it.
-        const bool flatMove = layer.key.size() == key.size() && key.size() >= kViewKeySize && key[5] == 0.0
-                              && layer.key[5] == 0.0 && layer.key[2] > 0.0;
-        if (flatMove && opaque == false) {
-            const double ratio = key[2] / layer.key[2];
-            moveKeptImage(canvas, key[3] - layer.key[3] * ratio, key[4] - layer.key[4] * ratio, ratio);
+        // A moved view of the flat map, or a resized one, shows the kept image moved and
+        // scaled to it; anything else shows as kept until the pool has drawn it.
+        const std::optional<KeptPlacement> placement = keptImagePlacement(layer.key, key);
+        if (placement && (!opaque || !sized)) {
+            if (opaque)
+                fillView(canvas, viewWidth, viewHeight, layer.image.pixelColor(0, 0));
+            moveKeptImage(canvas, placement->dx, placement->dy, placement->ratio);
         }
         // A caller that found its request already wanted passes no drawing.
         if (draw) {
@@ -504,13 +544,9 @@ void WorldMapWindow::renderScene(QPainter& canvas)
     const QPointF centre(viewWidth / 2.0, (viewHeight + kMapTopBarHeight) / 2.0);
     if (globeMode) {
         chooseGlobeGeometry();
-        const std::vector<CountryShape>& countries =
-            globeFineGeometry && !countriesFine.empty() ? countriesFine : countriesCoarse;
-        if (!globeCountries_ || globeCountriesSource_ != countries.data() || globeCountriesCount_ != countries.size()) {
-            globeCountries_ = std::make_shared<const std::vector<CountryShape>>(countries);
-            globeCountriesSource_ = countries.data();
-            globeCountriesCount_ = countries.size();
-        }
+        const SharedCountries& chosen = globeFineGeometry && !countriesFine.empty() ? countriesFine : countriesCoarse;
+        const std::vector<CountryShape>& countries = chosen;
+        globeCountries_ = chosen.shared();
         std::vector<QRgb> fills = globeFills(countries);
         std::vector<double> key = viewKey();
         key.push_back(isLightTheme() ? 1.0 : 0.0);

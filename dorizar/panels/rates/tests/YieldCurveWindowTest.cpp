@@ -17,6 +17,7 @@
 #include <QJsonObject>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPixmap>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -221,8 +222,9 @@ TEST_F(YieldCurveWindowTest, EntryRunTracesItsStartAndTicksToTheEnd)
     EXPECT_LE(lines.size(), 16);
 }
 
-// The picture grabbed at a click shrinks away during its own run only: once the run is over
-// it is gone, so the next show does not flash the old picture again.
+// The picture taken at a click is the one already painted, not a new rendering of the
+// widget; it shrinks away during its own run only: once the run is over it is gone, so
+// the next show does not flash the old picture again.
 TEST_F(YieldCurveWindowTest, ClickFlipsTheComparisonAndItsPictureEndsWithItsRun)
 {
     setDepthClockMs(1'700'000'000'000);
@@ -236,10 +238,15 @@ TEST_F(YieldCurveWindowTest, ClickFlipsTheComparisonAndItsPictureEndsWithItsRun)
 
     panel.onFetched(ycBody(ycAnswer()));
     EXPECT_EQ(panel.modeWord(), QStringLiteral("1-WEEK"));
+    QPixmap onScreen(panel.size());
+    panel.render(&onScreen);
+    const int paints = panel.regenCount();
     QApplication::sendEvent(&panel, &press);
     EXPECT_TRUE(panel.oneDayMode());
     EXPECT_EQ(panel.modeWord(), QStringLiteral("1-DAY"));
-    EXPECT_FALSE(panel.clickSnapshot().isNull());
+    ASSERT_FALSE(panel.clickSnapshot().isNull());
+    EXPECT_EQ(panel.clickSnapshot().cacheKey(), panel.cachedFrame().cacheKey()) << "the painted picture, shared";
+    EXPECT_EQ(panel.regenCount(), paints) << "the click painted nothing";
     EXPECT_DOUBLE_EQ(panel.priorYield(panel.points()[0]), 4.40 - 0.01);
     setDepthClockMs(1'700'000'000'000 + 5000);
     panel.onAnimTick();
@@ -247,6 +254,55 @@ TEST_F(YieldCurveWindowTest, ClickFlipsTheComparisonAndItsPictureEndsWithItsRun)
     EXPECT_TRUE(panel.clickSnapshot().isNull());
     QApplication::sendEvent(&panel, &press);
     EXPECT_FALSE(panel.oneDayMode());
+}
+
+// Rows [top, bottom) of an image.
+QImage ycRows(const QImage& image, int top, int bottom)
+{
+    return image.copy(0, top, image.width(), bottom - top);
+}
+
+// Through an entry run what stays put is painted once into a kept layer, and the older and
+// prior curves once they are in; a click's new run paints them again in the new mode, and
+// its frames show the same header and regime rows as the settled picture.
+TEST_F(YieldCurveWindowTest, EntryRunPaintsWhatStaysPutOncePerRun)
+{
+    const qint64 start = 1'700'000'000'000;
+    setDepthClockMs(start);
+    YieldCurveWindow panel(nullptr);
+    const QSize size(600, 420);
+    panel.resize(size);
+    panel.onFetched(ycBody(ycAnswer()));
+    ASSERT_TRUE(panel.animationRunning());
+    QImage image(size, QImage::Format_ARGB32_Premultiplied);
+    const auto paintAt = [&](qint64 ms) {
+        setDepthClockMs(start + ms);
+        panel.onAnimTick();
+        QPainter painter(&image);
+        panel.paintContent(painter, QRect(QPoint(0, 0), size));
+    };
+    for (qint64 ms = 16; ms < 2200; ms += 16)
+        paintAt(ms);
+    EXPECT_EQ(panel.layerBuilds(), 2) << "the static layer and the reference curves, each once";
+
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(100, 100), QPointF(100, 100), Qt::LeftButton,
+                      Qt::LeftButton, Qt::NoModifier);
+    const qint64 second = 10'000;
+    setDepthClockMs(start + second);
+    QApplication::sendEvent(&panel, &press);
+    ASSERT_TRUE(panel.oneDayMode());
+    paintAt(second + 1000);
+    const QImage midRun = image.copy();
+    for (qint64 ms = 1016; ms < 2200; ms += 16)
+        paintAt(second + ms);
+    EXPECT_EQ(panel.layerBuilds(), 4) << "the new run paints both again";
+    paintAt(second + 5000);
+    ASSERT_FALSE(panel.animationRunning());
+    EXPECT_EQ(panel.layerBuilds(), 4) << "a settled picture is painted whole";
+    const int h = size.height() - 180;
+    EXPECT_EQ(ycRows(midRun, 0, 36), ycRows(image, 0, 36)) << "the header";
+    EXPECT_EQ(ycRows(midRun, h + 105, h + 124), ycRows(image, h + 105, h + 124)) << "the 1-DAY changes header";
+    EXPECT_EQ(ycRows(midRun, h + 157, size.height()), ycRows(image, h + 157, size.height())) << "the regime line";
 }
 
 TEST_F(YieldCurveWindowTest, PaintsTilesCurveBarsAndRegime)

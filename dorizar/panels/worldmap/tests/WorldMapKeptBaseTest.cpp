@@ -169,6 +169,75 @@ TEST_F(WorldMapKeptBaseTest, AMovedViewShowsTheKeptImageMovedUntilThePoolHasDraw
     EXPECT_EQ(keptBaseDifferingPixels(servedFlatBaseOnce(*map, argb, {}, dark), replayedFlatBase(*map, argb, {}, dark)), 0);
 }
 
+// A new map's first frame and a resized view's draw no outlines on the GUI thread: the
+// first shows the background, the resized one the kept image scaled to the new size,
+// until the pool has drawn the view.
+TEST_F(WorldMapKeptBaseTest, AResizedViewShowsTheKeptImageScaledUntilThePoolHasDrawnIt)
+{
+    auto map = makeMap(801, 601);
+    map->globeMode = false;
+    map->flatZoom = 1.0;
+    map->clampPan();
+    const QColor dark(0x02, 0x02, 0x02);
+    const auto argb = QImage::Format_ARGB32_Premultiplied;
+    const QImage first = servedFlatBaseOnce(*map, argb, {}, dark);
+    ASSERT_TRUE(map->flatBaseDrawPending());
+    EXPECT_EQ(map->keptBaseRedraws(), 0) << "nothing drawn on the GUI thread";
+    QImage background(first.size(), argb);
+    background.fill(dark);
+    EXPECT_EQ(keptBaseDifferingPixels(first, background), 0);
+    const QImage before = servedFlatBase(*map, argb, {}, dark);
+    const int redraws = map->keptBaseRedraws();
+    ASSERT_EQ(redraws, 1);
+
+    resizeMap(*map, 1602, 1202);
+    map->clampPan();
+    const QImage resized = servedFlatBaseOnce(*map, argb, {}, dark);
+    ASSERT_TRUE(map->flatBaseDrawPending());
+    EXPECT_EQ(map->keptBaseRedraws(), redraws) << "nothing drawn on the GUI thread";
+    int differing = 0;
+    int sampled = 0;
+    for (int y = 0; y < 601; y += 7)
+        for (int x = 0; x < 801; x += 5, ++sampled)
+            differing += resized.pixel(2 * x, 2 * y) != before.pixel(x, y) ? 1 : 0;
+    EXPECT_LT(differing, sampled / 100) << "the kept pixels at twice the size";
+
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !map->flatBaseDrawPending(); }, 10000));
+    EXPECT_EQ(map->keptBaseRedraws(), redraws + 1);
+    EXPECT_EQ(keptBaseDifferingPixels(servedFlatBaseOnce(*map, argb, {}, dark), replayedFlatBase(*map, argb, {}, dark)), 0);
+}
+
+// The whole frame after a resize: the flat map and the point layers kept for the old size
+// stand in, and the pool draws both for the new one.
+TEST_F(WorldMapKeptBaseTest, TheFrameAfterAResizeLeavesEveryKeptLayerToThePool)
+{
+    auto map = makeMap(801, 601);
+    map->globeMode = false;
+    map->layerEnabled.fill(true);
+    for (int i = 0; i < 500; ++i) {
+        FireMarker fire;
+        fire.lat = -60.0 + (i % 120);
+        fire.lon = -170.0 + (i % 340);
+        fire.frp = 10.0;
+        map->wildfires.push_back(fire);
+    }
+    renderFrame(*map);
+    const int base = map->keptBaseRedraws();
+    const int layers = map->keptLayerRedraws();
+    ASSERT_GT(layers, 0);
+
+    resizeMap(*map, 1400, 900);
+    renderOnce(*map);
+    EXPECT_TRUE(map->flatBaseDrawPending());
+    EXPECT_TRUE(map->layerDrawPending());
+    EXPECT_EQ(map->keptBaseRedraws(), base) << "nothing drawn on the GUI thread";
+    EXPECT_EQ(map->keptLayerRedraws(), layers);
+
+    renderFrame(*map);
+    EXPECT_EQ(map->keptBaseRedraws(), base + 1);
+    EXPECT_GT(map->keptLayerRedraws(), layers);
+}
+
 // The flat map at full screen draws only what a pixel can show: the level of detail
 // follows the zoom, and countries outside the view are left out.
 TEST_F(WorldMapKeptBaseTest, TheLevelOfDetailFollowsTheZoom)

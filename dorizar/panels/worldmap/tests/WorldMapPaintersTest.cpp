@@ -181,18 +181,20 @@ TEST_F(WorldMapPaintersTest, PoolDrawOfAViewLeftBehindByAResizeIsDropped)
     map->globeCenterLon = 60.0;
     renderOnce(*map);
     ASSERT_TRUE(map->layerDrawPending());
-    // A new size is drawn at once; the older view's drawing must not replace it, even
-    // once the window is back at the size that drawing was made for.
+    // A new size shows the kept image while the pool draws it; the older view's drawing
+    // must not replace the newest view's, even once the window is back at the size that
+    // drawing was made for.
     resizeMap(*map, 700, 500);
     renderOnce(*map);
     resizeMap(*map, 800, 600);
     map->globeCenterLat = -30.0;
-    const QImage resized = renderOnce(*map);
+    renderOnce(*map);
     EXPECT_TRUE(QTest::qWaitFor([&] { return !map->layerDrawPending(); }, 10000));
-    EXPECT_EQ(differingPixels(renderOnce(*map), resized), 0);
+    const QImage settled = renderOnce(*map);
+    EXPECT_FALSE(map->layerDrawPending()) << "the newest view is the one kept";
 
     auto fresh = quietGlobe(60.0, -30.0);
-    EXPECT_EQ(differingPixels(renderFrame(*fresh), resized), 0);
+    EXPECT_EQ(differingPixels(renderFrame(*fresh), settled), 0);
 }
 
 TEST_F(WorldMapPaintersTest, NightSideFollowsTheClockInWholeMinutes)
@@ -329,6 +331,7 @@ TEST_F(WorldMapPaintersTest, CountryNamesAppearFromZoom23AndTheEarlierOfTwoOverl
 {
     auto map = quietGlobe(5.0, 48.0, 2.3);
     // Two small islands on one point of Europe: their names' boxes overlap.
+    std::vector<CountryShape> countries = map->countriesFine.all();
     for (const char* name : {"Aaaaland", "Bbbbland"}) {
         CountryShape island;
         island.iso2 = QStringLiteral("ZZ");
@@ -338,23 +341,28 @@ TEST_F(WorldMapPaintersTest, CountryNamesAppearFromZoom23AndTheEarlierOfTwoOverl
         island.maxLon = 5.1;
         island.minLat = 47.9;
         island.maxLat = 48.1;
-        map->countriesFine.push_back(island);
+        countries.push_back(island);
     }
-    const std::size_t first = map->countriesFine.size() - 2;
+    const std::size_t first = countries.size() - 2;
     const std::size_t second = first + 1;
     std::vector<QString> names;
-    for (CountryShape& country : map->countriesFine) {
+    for (CountryShape& country : countries) {
         names.push_back(country.name);
         country.name.clear();
     }
+    // The outlines are shared and immutable: each change is a list of its own.
+    const auto frameWith = [&] {
+        map->countriesFine = SharedCountries(std::make_shared<const std::vector<CountryShape>>(countries));
+        return renderFrame(*map);
+    };
 
-    const QImage noNames = renderFrame(*map);
-    map->countriesFine[first].name = names[first];
-    const QImage firstOnly = renderFrame(*map);
-    map->countriesFine[second].name = names[second];
-    const QImage both = renderFrame(*map);
-    map->countriesFine[first].name.clear();
-    const QImage secondOnly = renderFrame(*map);
+    const QImage noNames = frameWith();
+    countries[first].name = names[first];
+    const QImage firstOnly = frameWith();
+    countries[second].name = names[second];
+    const QImage both = frameWith();
+    countries[first].name.clear();
+    const QImage secondOnly = frameWith();
 
     EXPECT_GT(differingPixels(firstOnly, noNames), 0);
     EXPECT_EQ(differingPixels(both, firstOnly), 0);
@@ -366,12 +374,12 @@ TEST_F(WorldMapPaintersTest, CountryNamesAppearFromZoom23AndTheEarlierOfTwoOverl
             labelPixels += channelDistance(firstOnly.pixel(x, y), qRgb(234, 236, 240)) <= 20 ? 1 : 0;
     EXPECT_GT(labelPixels, 5);
 
-    map->countriesFine[first].name = names[first];
+    countries[first].name = names[first];
     map->globeZoom = 2.29;
-    const QImage belowZoom = renderFrame(*map);
-    for (CountryShape& country : map->countriesFine)
+    const QImage belowZoom = frameWith();
+    for (CountryShape& country : countries)
         country.name.clear();
-    EXPECT_EQ(differingPixels(renderFrame(*map), belowZoom), 0);
+    EXPECT_EQ(differingPixels(frameWith(), belowZoom), 0);
 }
 
 TEST_F(WorldMapPaintersTest, FacilityClickTakesTheFirstSiteWithinSevenPixelsWhoseOperatorHasATicker)

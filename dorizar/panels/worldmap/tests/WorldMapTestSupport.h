@@ -37,6 +37,17 @@ protected:
     {
         worldMapTestApp();
         IsolatedHomeFixture::SetUp();
+        awaitSharedGeometry();
+    }
+
+    // The process's outlines read, so every map a test builds has them from the start.
+    static void awaitSharedGeometry()
+    {
+        WorldGeometryStore& store = WorldGeometryStore::shared();
+        if (store.geometry())
+            return;
+        store.whenReady(QCoreApplication::instance(), [](const std::shared_ptr<const WorldGeometrySet>&) {});
+        ASSERT_TRUE(QTest::qWaitFor([&store] { return store.geometry() != nullptr; }, 20000));
     }
     void TearDown() override
     {
