@@ -381,6 +381,7 @@ void SoundEngine::reloadSettings()
 
     eventEnabled_.clear();
     eventFile_.clear();
+    forgetCuePaths();
     eventGain_.clear();
     for (int i = 0; i < kSoundEventCount; ++i) {
         const char* key = soundEventKey(i);
@@ -701,14 +702,25 @@ bool SoundEngine::startVoice(const QString& path, int category, float gain, bool
 
 QString SoundEngine::resolveCuePath(int event, SoundSource* source) const
 {
+    auto cached = resolvedCues_.constFind(event);
+    if (cached == resolvedCues_.constEnd()) {
+        if (!soundEventRow(event)) {
+            if (source)
+                *source = SoundSource::Silent;
+            return QString();
+        }
+        cached = resolvedCues_.insert(event, lookUpCuePath(event));
+    }
+    if (source)
+        *source = cached->source;
+    return cached->path;
+}
+
+SoundEngine::ResolvedCue SoundEngine::lookUpCuePath(int event) const
+{
+    ++cuePathLookups_;
     const SoundEventRow* row = soundEventRow(event);
-    auto found = [source](SoundSource from, const QString& path) {
-        if (source)
-            *source = from;
-        return path;
-    };
-    if (!row)
-        return found(SoundSource::Silent, QString());
+    auto found = [](SoundSource from, const QString& path) { return ResolvedCue{path, from}; };
     const QString key = QLatin1String(row->key);
     if (const QString pick = eventFile_.value(event); cueFileExists(pick))
         return found(SoundSource::YourPick, pick);
@@ -737,7 +749,13 @@ void SoundEngine::ensureFactoryPack()
     const QString folder = factoryPackFolder();
     if (!factoryPackWritten(folder))
         writeFactoryPackWithMarker(folder);
-    factoryPackDir_ = folder;
+    setFactoryPackDir(folder);
+}
+
+void SoundEngine::setFactoryPackDir(const QString& dir)
+{
+    factoryPackDir_ = dir;
+    forgetCuePaths();
 }
 
 void SoundEngine::prepareFactoryPackInBackground()
@@ -746,7 +764,7 @@ void SoundEngine::prepareFactoryPackInBackground()
         return;
     const QString folder = factoryPackFolder();
     if (factoryPackWritten(folder)) {
-        factoryPackDir_ = folder;
+        setFactoryPackDir(folder);
         return;
     }
     factoryPackWriting_ = true;
@@ -756,7 +774,7 @@ void SoundEngine::prepareFactoryPackInBackground()
             this,
             [this, folder] {
                 factoryPackWriting_ = false;
-                factoryPackDir_ = folder;
+                setFactoryPackDir(folder);
             },
             Qt::QueuedConnection);
     });

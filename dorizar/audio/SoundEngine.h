@@ -66,12 +66,19 @@ public:
     {
         return cuePathFor(soundEventIndex(event), source);
     }
-    // The same for an index 0..49, without loading anything.
+    // The same for an index 0..49, without loading anything. Each event's answer is kept
+    // until the settings, a cue folder or the packs change (or forgetCuePaths), so that a
+    // table of cues or a burst of plays asks the disk once per event.
     QString resolveCuePath(int event, SoundSource* source = nullptr) const;
     QString resolveCuePath(SoundEvent event, SoundSource* source = nullptr) const
     {
         return resolveCuePath(soundEventIndex(event), source);
     }
+
+    // The hosted pack's files changed on disk: cues are looked for afresh.
+    void forgetCuePaths() { resolvedCues_.clear(); }
+    // How many times a cue's file was looked for on disk, for tests.
+    int cuePathLookups() const { return cuePathLookups_; }
 
     float eventGain(int event);
     void setEventGain(int event, float gain);
@@ -135,7 +142,11 @@ public:
     bool factoryPackBeingWritten() const { return factoryPackWriting_; }
     QString factoryPackDir() const { return factoryPackDir_; }
     // Test seam: the next cue ensures the pack again, in the data folder as it is then.
-    void forgetFactoryPack() { factoryPackDir_.clear(); }
+    void forgetFactoryPack()
+    {
+        factoryPackDir_.clear();
+        forgetCuePaths();
+    }
     // Whether the audio device is open for cues, and the audio system it opened on.
     bool isEngineOpen() const;
     QString deviceBackendName() const;
@@ -150,10 +161,18 @@ public:
     bool uiClicksEnabled();
 
     // Where cues of the hosted pack are looked for.
-    void setHostedPackDir(const QString& dir) { hostedPackDir_ = dir; }
+    void setHostedPackDir(const QString& dir)
+    {
+        hostedPackDir_ = dir;
+        forgetCuePaths();
+    }
     QString hostedPackDir() const { return hostedPackDir_; }
     // The folder "audio" beside the program, unless set.
-    void setAudioDir(const QString& dir) { audioDir_ = dir; }
+    void setAudioDir(const QString& dir)
+    {
+        audioDir_ = dir;
+        forgetCuePaths();
+    }
     QString audioDir() const
     {
         return audioDir_.isEmpty() ? QCoreApplication::applicationDirPath() + QStringLiteral("/audio") : audioDir_;
@@ -282,6 +301,12 @@ private:
     bool openDeviceless();
     void markEngineOpen();
     void shutdownDevice();
+    struct ResolvedCue {
+        QString path;
+        SoundSource source = SoundSource::Silent;
+    };
+    ResolvedCue lookUpCuePath(int event) const;
+    void setFactoryPackDir(const QString& dir);
     bool startVoice(const QString& path, int category, float gain, bool stream, float pitch);
     bool playFallbackTone(int event);
     void applyVolumes();
@@ -317,6 +342,8 @@ private:
     int settingsReloads_ = 0;
     QHash<int, bool> eventEnabled_;
     QHash<int, QString> eventFile_;
+    mutable QHash<int, ResolvedCue> resolvedCues_;
+    mutable int cuePathLookups_ = 0;
     QHash<int, float> eventGain_;
     QHash<QString, bool> categoryEnabled_;
     QHash<QString, float> categoryVolume_;
