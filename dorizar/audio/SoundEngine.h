@@ -26,6 +26,8 @@
 #include <vector>
 
 struct ma_engine;
+struct ma_sound;
+class QThread;
 class QTimer;
 
 namespace veltrane {
@@ -74,6 +76,14 @@ public:
     {
         return resolveCuePath(soundEventIndex(event), source);
     }
+
+    // The user's own cues (picks and the sound folder's) are decoded ahead on a pool thread
+    // at each settings load and play from memory; one played before it lands is decoded as
+    // it starts. For tests: whether a file is held decoded, the thread of the last decode
+    // ahead, and how many cues were decoded whole as they started.
+    bool isCueDecodedAhead(const QString& path) const { return decodedCues_.contains(path); }
+    QThread* lastCueDecodeThread() const { return lastCueDecodeThread_; }
+    int cueDecodesAtPlay() const { return cueDecodesAtPlay_; }
 
     // The hosted pack's files changed on disk: cues are looked for afresh.
     void forgetCuePaths() { resolvedCues_.clear(); }
@@ -289,9 +299,16 @@ public:
     bool engineRoomBedStreamed() const;
     int speechStreamRate() const;
 
+    struct DecodedCue;
+
 private:
     SoundEngine();
     struct AudioState;
+    struct CueVoice;
+    struct DecodedCues {
+        QThread* thread = nullptr;
+        QHash<QString, std::shared_ptr<const DecodedCue>> cues;
+    };
 
     int64_t nowMs() const;
     bool ensureDevice();
@@ -308,6 +325,9 @@ private:
     ResolvedCue lookUpCuePath(int event) const;
     void setFactoryPackDir(const QString& dir);
     bool startVoice(const QString& path, int category, float gain, bool stream, float pitch);
+    // A group is a sound to the audio library.
+    std::unique_ptr<CueVoice> initCueVoice(const QString& path, ma_sound* group, bool stream);
+    void decodeUserCuesAhead();
     bool playFallbackTone(int event);
     void applyVolumes();
     void reconcileAfterReload(bool reload, bool ambientWasPlaying, const QString& previousAmbientFile);
@@ -344,6 +364,10 @@ private:
     QHash<int, QString> eventFile_;
     mutable QHash<int, ResolvedCue> resolvedCues_;
     mutable int cuePathLookups_ = 0;
+    QHash<QString, std::shared_ptr<const DecodedCue>> decodedCues_;
+    int cueDecodeGeneration_ = 0;
+    int cueDecodesAtPlay_ = 0;
+    QThread* lastCueDecodeThread_ = nullptr;
     QHash<int, float> eventGain_;
     QHash<QString, bool> categoryEnabled_;
     QHash<QString, float> categoryVolume_;
