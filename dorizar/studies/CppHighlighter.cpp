@@ -117,8 +117,13 @@ CppHighlighter::CppHighlighter(QTextDocument* document) : QObject(document), doc
     // Changes are told only to a document with a layout.
     document_->documentLayout();
     connect(document_, &QTextDocument::contentsChange, this, &CppHighlighter::onContentsChange);
-    if (!document_->isEmpty())
-        onContentsChange(0, 0, document_->characterCount());
+    // What the document already holds is coloured from the next turn, so that building an
+    // editor on a whole file costs nothing here.
+    if (document_->isEmpty())
+        return;
+    for (QTextBlock block = document_->begin(); block.isValid(); block = block.next())
+        markPending(block);
+    sliceTimer_.start();
 }
 
 void CppHighlighter::onContentsChange(int from, int charsRemoved, int charsAdded)

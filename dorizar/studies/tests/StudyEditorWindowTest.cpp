@@ -183,6 +183,25 @@ TEST_F(StudyEditorWindowTest, TheBannerShowsWithoutACompilerAndReCheckLooksAgain
     EXPECT_TRUE(output(window).endsWith(QStringLiteral("Compiler found.")));
 }
 
+TEST_F(StudyEditorWindowTest, TheStarterIsColouredOnceTheWindowIsBuiltNotWhileItIs)
+{
+    StudyEditorWindow window;
+    const auto* highlighter = window.findChild<CppHighlighter*>();
+    ASSERT_NE(highlighter, nullptr);
+    EXPECT_EQ(highlighter->blocksHighlighted(), 0);
+    EXPECT_TRUE(highlighter->hasPendingBlocks());
+
+    window.show();
+    for (int turns = 0; highlighter->hasPendingBlocks() && turns < 10; ++turns)
+        QCoreApplication::processEvents();
+    ASSERT_FALSE(highlighter->hasPendingBlocks());
+    const QTextDocument* document = part<CodeEditor>(window, "sourceEditor")->document();
+    EXPECT_EQ(highlighter->blocksHighlighted(), document->blockCount());
+    const QList<QTextLayout::FormatRange> include = document->findBlockByNumber(2).layout()->formats();
+    ASSERT_EQ(include.size(), 1);
+    EXPECT_EQ(include.first().format.foreground().color(), QColor(0xc5, 0x86, 0xc0)) << "the directive's colour";
+}
+
 // A long paste at the end of the starter, coloured by the editor's highlighter.
 class StudyEditorPasteTest : public StudyEditorWindowTest {
 protected:
