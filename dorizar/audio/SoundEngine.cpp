@@ -783,7 +783,8 @@ std::unique_ptr<SoundEngine::CueVoice> SoundEngine::initCueVoice(const QString& 
 void SoundEngine::decodeUserCuesAhead()
 {
     const int generation = ++cueDecodeGeneration_;
-    if (isHeadlessAudioRun() && !devicelessMix_)
+    // Without an application there is no thread to hand the samples back to.
+    if (!QCoreApplication::instance() || (isHeadlessAudioRun() && !devicelessMix_))
         return;
     QSet<QString> wanted;
     for (int event = 0; event < kSoundEventCount; ++event) {
