@@ -114,9 +114,7 @@ void SfxSync::applyManifest(const QByteArray& body)
         busy_ = false;
         return;
     }
-    QDir().mkpath(hostedDir());
-    queue_.clear();
-    changed_ = 0;
+    QList<PendingCue> listed;
     for (auto it = events.begin(); it != events.end(); ++it) {
         const QString key = it.key();
         if (!isPlainCueKey(key))
@@ -130,18 +128,39 @@ void SfxSync::applyManifest(const QByteArray& body)
             logFormat(LogLevel::Warn, "SfxSync: cue {} names an unsafe file — skipped", key.toStdString());
             continue;
         }
-        if (localCueDigest(cuePath(key)) != sha256)
-            queue_.append(PendingCue{key, file, sha256});
+        listed.append(PendingCue{key, file, sha256});
     }
-    const QStringList local = QDir(hostedDir()).entryList({QStringLiteral("*.wav")}, QDir::Files);
-    for (const QString& name : local) {
-        if (events.contains(QFileInfo(name).completeBaseName()))
-            continue;
-        if (QFile::remove(hostedDir() + QLatin1Char('/') + name)) {
-            ++changed_;
-            logFormat(LogLevel::Info, "SfxSync: pruned delisted cue {}", name.toStdString());
-        }
+    // Hashing every local copy and pruning the folder read the disk: a pool thread does both.
+    runOnPool(
+        this, [listed, keys = events.keys(), dir = hostedDir()] { return compareLocalCues(dir, listed, keys); },
+        [this](const LocalComparison& local) { onLocalCuesCompared(local); });
+}
+
+SfxSync::LocalComparison SfxSync::compareLocalCues(const QString& dir, const QList<PendingCue>& listed,
+                                                   const QStringList& keys)
+{
+    LocalComparison local;
+    local.thread = QThread::currentThread();
+    QDir().mkpath(dir);
+    for (const PendingCue& cue : listed) {
+        if (localCueDigest(QStringLiteral("%1/%2.wav").arg(dir, cue.key)) != cue.sha256)
+            local.toFetch.append(cue);
     }
+    const QStringList names = QDir(dir).entryList({QStringLiteral("*.wav")}, QDir::Files);
+    for (const QString& name : names) {
+        if (!keys.contains(QFileInfo(name).completeBaseName()) && QFile::remove(dir + QLatin1Char('/') + name))
+            local.pruned.append(name);
+    }
+    return local;
+}
+
+void SfxSync::onLocalCuesCompared(const LocalComparison& local)
+{
+    lastLocalCompareThread_ = local.thread;
+    for (const QString& name : local.pruned)
+        logFormat(LogLevel::Info, "SfxSync: pruned delisted cue {}", name.toStdString());
+    queue_ = local.toFetch;
+    changed_ = int(local.pruned.size());
     if (!queue_.isEmpty()) {
         logFormat(LogLevel::Info, "SfxSync: {} cue(s) to fetch", queue_.size());
         fetchNext();

@@ -5,6 +5,7 @@
 #include <QList>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 
 class QNetworkAccessManager;
 class QNetworkReply;
@@ -14,7 +15,8 @@ namespace veltrane {
 
 // Keeps the local copy of the backend's hosted cue pack: fetches the manifest, downloads
 // each cue whose local copy is missing or differs, checks it against the manifest's
-// SHA-256 before writing it, and deletes cues the manifest no longer lists. GUI thread.
+// SHA-256 before writing it, and deletes cues the manifest no longer lists. GUI thread; the
+// hashing and the file work run on pool threads.
 class SfxSync : public QObject {
     Q_OBJECT
 public:
@@ -29,6 +31,8 @@ public:
     bool isBusy() const { return busy_; }
     // The thread that hashed and wrote the last cue fetched, for tests.
     QThread* lastCueWriteThread() const { return lastCueWriteThread_; }
+    // The thread that hashed the local copies against the last manifest, for tests.
+    QThread* lastLocalCompareThread() const { return lastLocalCompareThread_; }
 
     // Starts a sync; does nothing while one is in flight.
     void checkForUpdates();
@@ -44,7 +48,17 @@ private:
         QString sha256;
     };
 
+    // What the local folder holds against the manifest: the cues to fetch and the files pruned.
+    struct LocalComparison {
+        QThread* thread = nullptr;
+        QList<PendingCue> toFetch;
+        QStringList pruned;
+    };
+
     void applyManifest(const QByteArray& body);
+    static LocalComparison compareLocalCues(const QString& dir, const QList<PendingCue>& listed,
+                                            const QStringList& keys);
+    void onLocalCuesCompared(const LocalComparison& local);
     void fetchNext();
     struct CueWrite {
         QThread* thread = nullptr;
@@ -59,6 +73,7 @@ private:
     int changed_ = 0;
     bool busy_ = false;
     QThread* lastCueWriteThread_ = nullptr;
+    QThread* lastLocalCompareThread_ = nullptr;
 };
 
 } // namespace veltrane

@@ -5,15 +5,18 @@
 #include "audio/SoundSettingsKeys.h"
 #include "audio/TonePlayer.h"
 #include "services/Logger.h"
+#include "services/PoolTask.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <QSet>
 #include <QStandardPaths>
 #include <QThreadPool>
 #include <QProcessEnvironment>
 #include <QRandomGenerator>
+#include <QThread>
 #include <QTimer>
 
 #include <miniaudio.h>
@@ -28,6 +31,9 @@ namespace veltrane {
 namespace {
 
 constexpr int kMaxCueVoices = 32;
+// A user's cue longer than this is left to be decoded as it plays.
+constexpr ma_uint64 kMaxDecodedCueFrames = 30 * 48000;
+constexpr ma_uint64 kDecodeChunkFrames = 4096;
 constexpr int kAmbientTickMs = 120;
 constexpr int kEngineRoomFadeTickMs = 50;
 constexpr int kFirstLoadAmbientDelayMs = 6500;
@@ -240,6 +246,64 @@ void releaseVoice(std::unique_ptr<ma_sound>& voice)
 
 } // namespace
 
+// A cue file's samples, decoded whole: interleaved floats at the file's own rate.
+struct SoundEngine::DecodedCue {
+    std::vector<float> samples;
+    ma_uint32 channels = 0;
+    ma_uint32 sampleRate = 0;
+    ma_uint64 frames() const { return channels ? samples.size() / channels : 0; }
+};
+
+namespace {
+
+// Empty when the file cannot be decoded or is too long to hold in memory.
+std::shared_ptr<const SoundEngine::DecodedCue> decodeCueFile(const QString& path)
+{
+    const QByteArray file = QFile::encodeName(path);
+    const ma_decoder_config config = ma_decoder_config_init(ma_format_f32, 0, 0);
+    ma_decoder decoder;
+    if (ma_decoder_init_file(file.constData(), &config, &decoder) != MA_SUCCESS)
+        return {};
+    auto cue = std::make_shared<SoundEngine::DecodedCue>();
+    cue->channels = decoder.outputChannels;
+    cue->sampleRate = decoder.outputSampleRate;
+    bool whole = cue->channels > 0;
+    while (whole) {
+        const std::size_t start = cue->samples.size();
+        cue->samples.resize(start + kDecodeChunkFrames * cue->channels);
+        ma_uint64 read = 0;
+        const ma_result result = ma_decoder_read_pcm_frames(&decoder, cue->samples.data() + start, kDecodeChunkFrames, &read);
+        cue->samples.resize(start + read * cue->channels);
+        if (cue->frames() > kMaxDecodedCueFrames)
+            whole = false;
+        if (result != MA_SUCCESS || read < kDecodeChunkFrames)
+            break;
+    }
+    ma_decoder_uninit(&decoder);
+    if (!whole || cue->samples.empty())
+        return {};
+    return cue;
+}
+
+} // namespace
+
+// A cue's sound, and the decoded samples it plays from when it was decoded ahead.
+struct SoundEngine::CueVoice {
+    ma_sound sound{};
+    ma_audio_buffer buffer{};
+    bool soundReady = false;
+    bool fromBuffer = false;
+    std::shared_ptr<const DecodedCue> cue;
+
+    ~CueVoice()
+    {
+        if (soundReady)
+            ma_sound_uninit(&sound);
+        if (fromBuffer)
+            ma_audio_buffer_uninit(&buffer);
+    }
+};
+
 struct SoundEngine::AudioState {
     ma_context context{};
     bool contextReady = false;
@@ -249,7 +313,7 @@ struct SoundEngine::AudioState {
     std::array<bool, kSoundCategoryCount> groupReady{};
     ma_device_id deviceId{};
     // Oldest first; unique_ptr keeps each sound's address fixed while the library mixes it.
-    std::vector<std::unique_ptr<ma_sound>> voices;
+    std::vector<std::unique_ptr<CueVoice>> voices;
     std::unique_ptr<ma_sound> ambient;
     std::unique_ptr<ma_sound> engineRoom;
     std::unique_ptr<PcmRingSource> speechSource;
@@ -381,6 +445,7 @@ void SoundEngine::reloadSettings()
 
     eventEnabled_.clear();
     eventFile_.clear();
+    forgetCuePaths();
     eventGain_.clear();
     for (int i = 0; i < kSoundEventCount; ++i) {
         const char* key = soundEventKey(i);
@@ -414,6 +479,7 @@ void SoundEngine::reloadSettings()
     ++settingsReloads_;
 
     reconcileAfterReload(reload, ambientWasPlaying, previousAmbientFile);
+    decodeUserCuesAhead();
 }
 
 void SoundEngine::reconcileAfterReload(bool reload, bool ambientWasPlaying, const QString& previousAmbientFile)
@@ -636,8 +702,6 @@ void SoundEngine::stopAll()
 {
     if (!audio_)
         return;
-    for (const std::unique_ptr<ma_sound>& voice : audio_->voices)
-        ma_sound_uninit(voice.get());
     audio_->voices.clear();
 }
 
@@ -663,52 +727,118 @@ bool SoundEngine::startVoice(const QString& path, int category, float gain, bool
 {
     if (!ensureDevice())
         return false;
-    std::vector<std::unique_ptr<ma_sound>>& voices = audio_->voices;
-    std::erase_if(voices, [](const std::unique_ptr<ma_sound>& voice) {
-        if (!ma_sound_at_end(voice.get()))
-            return false;
-        ma_sound_uninit(voice.get());
-        return true;
-    });
-    while (int(voices.size()) >= kMaxCueVoices) {
-        ma_sound_uninit(voices.front().get());
+    std::vector<std::unique_ptr<CueVoice>>& voices = audio_->voices;
+    std::erase_if(voices, [](const std::unique_ptr<CueVoice>& voice) { return ma_sound_at_end(&voice->sound); });
+    while (int(voices.size()) >= kMaxCueVoices)
         voices.erase(voices.begin());
-    }
     ma_sound_group* group = nullptr;
     if (category >= 0 && category < kSoundCategoryCount && audio_->groupReady[std::size_t(category)])
         group = &audio_->groups[std::size_t(category)];
 
-    auto voice = std::make_unique<ma_sound>();
-    // Paths are UTF-8 on this platform.
-    const QByteArray file = QFile::encodeName(path);
-    const ma_uint32 flags = stream ? MA_SOUND_FLAG_STREAM : MA_SOUND_FLAG_DECODE;
-    if (ma_sound_init_from_file(&audio_->engine, file.constData(), flags, group, nullptr, voice.get()) != MA_SUCCESS)
+    std::unique_ptr<CueVoice> cueVoice = initCueVoice(path, group, stream);
+    if (!cueVoice)
         return false;
-    ma_sound_set_volume(voice.get(), clampSoundGain(gain));
+    ma_sound* voice = &cueVoice->sound;
+    ma_sound_set_volume(voice, clampSoundGain(gain));
     if (pitch != 1.0f) {
         const float clamped = std::clamp(pitch, 0.9f, 1.1f);
         if (clamped > 0)
-            ma_sound_set_pitch(voice.get(), clamped);
+            ma_sound_set_pitch(voice, clamped);
     }
-    if (ma_sound_start(voice.get()) != MA_SUCCESS) {
-        ma_sound_uninit(voice.get());
+    if (ma_sound_start(voice) != MA_SUCCESS)
         return false;
-    }
-    voices.push_back(std::move(voice));
+    voices.push_back(std::move(cueVoice));
     logFormat(LogLevel::Info, "sound: playing {} (cat {})", QFileInfo(path).fileName().toStdString(), category);
     return true;
 }
 
+std::unique_ptr<SoundEngine::CueVoice> SoundEngine::initCueVoice(const QString& path, ma_sound* group,
+                                                                  bool stream)
+{
+    auto voice = std::make_unique<CueVoice>();
+    if (const auto decoded = decodedCues_.constFind(path); !stream && decoded != decodedCues_.constEnd()) {
+        voice->cue = *decoded;
+        ma_audio_buffer_config config = ma_audio_buffer_config_init(ma_format_f32, voice->cue->channels,
+                                                                    voice->cue->frames(), voice->cue->samples.data(), nullptr);
+        config.sampleRate = voice->cue->sampleRate;
+        if (ma_audio_buffer_init(&config, &voice->buffer) != MA_SUCCESS)
+            return {};
+        voice->fromBuffer = true;
+        if (ma_sound_init_from_data_source(&audio_->engine, &voice->buffer, 0, group, &voice->sound) != MA_SUCCESS)
+            return {};
+        voice->soundReady = true;
+        return voice;
+    }
+    if (!stream)
+        ++cueDecodesAtPlay_;
+    // Paths are UTF-8 on this platform.
+    const QByteArray file = QFile::encodeName(path);
+    const ma_uint32 flags = stream ? MA_SOUND_FLAG_STREAM : MA_SOUND_FLAG_DECODE;
+    if (ma_sound_init_from_file(&audio_->engine, file.constData(), flags, group, nullptr, &voice->sound) != MA_SUCCESS)
+        return {};
+    voice->soundReady = true;
+    return voice;
+}
+
+void SoundEngine::decodeUserCuesAhead()
+{
+    const int generation = ++cueDecodeGeneration_;
+    // Without an application there is no thread to hand the samples back to.
+    if (!QCoreApplication::instance() || (isHeadlessAudioRun() && !devicelessMix_))
+        return;
+    QSet<QString> wanted;
+    for (int event = 0; event < kSoundEventCount; ++event) {
+        if (const QString pick = eventFile_.value(event); !pick.isEmpty())
+            wanted.insert(pick);
+        if (!soundFolder_.isEmpty())
+            wanted.insert(soundFolder_ + QLatin1Char('/') + QLatin1String(soundEventKey(event)) + QStringLiteral(".wav"));
+    }
+    if (wanted.isEmpty()) {
+        decodedCues_.clear();
+        return;
+    }
+    runOnPool(
+        this,
+        [wanted] {
+            DecodedCues decoded;
+            decoded.thread = QThread::currentThread();
+            for (const QString& path : wanted) {
+                if (!cueFileExists(path))
+                    continue;
+                if (auto cue = decodeCueFile(path))
+                    decoded.cues.insert(path, std::move(cue));
+            }
+            return decoded;
+        },
+        [this, generation](DecodedCues decoded) {
+            if (generation != cueDecodeGeneration_)
+                return;
+            lastCueDecodeThread_ = decoded.thread;
+            decodedCues_ = std::move(decoded.cues);
+        });
+}
+
 QString SoundEngine::resolveCuePath(int event, SoundSource* source) const
 {
+    auto cached = resolvedCues_.constFind(event);
+    if (cached == resolvedCues_.constEnd()) {
+        if (!soundEventRow(event)) {
+            if (source)
+                *source = SoundSource::Silent;
+            return QString();
+        }
+        cached = resolvedCues_.insert(event, lookUpCuePath(event));
+    }
+    if (source)
+        *source = cached->source;
+    return cached->path;
+}
+
+SoundEngine::ResolvedCue SoundEngine::lookUpCuePath(int event) const
+{
+    ++cuePathLookups_;
     const SoundEventRow* row = soundEventRow(event);
-    auto found = [source](SoundSource from, const QString& path) {
-        if (source)
-            *source = from;
-        return path;
-    };
-    if (!row)
-        return found(SoundSource::Silent, QString());
+    auto found = [](SoundSource from, const QString& path) { return ResolvedCue{path, from}; };
     const QString key = QLatin1String(row->key);
     if (const QString pick = eventFile_.value(event); cueFileExists(pick))
         return found(SoundSource::YourPick, pick);
@@ -737,7 +867,13 @@ void SoundEngine::ensureFactoryPack()
     const QString folder = factoryPackFolder();
     if (!factoryPackWritten(folder))
         writeFactoryPackWithMarker(folder);
-    factoryPackDir_ = folder;
+    setFactoryPackDir(folder);
+}
+
+void SoundEngine::setFactoryPackDir(const QString& dir)
+{
+    factoryPackDir_ = dir;
+    forgetCuePaths();
 }
 
 void SoundEngine::prepareFactoryPackInBackground()
@@ -746,7 +882,7 @@ void SoundEngine::prepareFactoryPackInBackground()
         return;
     const QString folder = factoryPackFolder();
     if (factoryPackWritten(folder)) {
-        factoryPackDir_ = folder;
+        setFactoryPackDir(folder);
         return;
     }
     factoryPackWriting_ = true;
@@ -756,7 +892,7 @@ void SoundEngine::prepareFactoryPackInBackground()
             this,
             [this, folder] {
                 factoryPackWriting_ = false;
-                factoryPackDir_ = folder;
+                setFactoryPackDir(folder);
             },
             Qt::QueuedConnection);
     });

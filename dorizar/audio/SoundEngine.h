@@ -26,6 +26,8 @@
 #include <vector>
 
 struct ma_engine;
+struct ma_sound;
+class QThread;
 class QTimer;
 
 namespace veltrane {
@@ -66,12 +68,27 @@ public:
     {
         return cuePathFor(soundEventIndex(event), source);
     }
-    // The same for an index 0..49, without loading anything.
+    // The same for an index 0..49, without loading anything. Each event's answer is kept
+    // until the settings, a cue folder or the packs change (or forgetCuePaths), so that a
+    // table of cues or a burst of plays asks the disk once per event.
     QString resolveCuePath(int event, SoundSource* source = nullptr) const;
     QString resolveCuePath(SoundEvent event, SoundSource* source = nullptr) const
     {
         return resolveCuePath(soundEventIndex(event), source);
     }
+
+    // The user's own cues (picks and the sound folder's) are decoded ahead on a pool thread
+    // at each settings load and play from memory; one played before it lands is decoded as
+    // it starts. For tests: whether a file is held decoded, the thread of the last decode
+    // ahead, and how many cues were decoded whole as they started.
+    bool isCueDecodedAhead(const QString& path) const { return decodedCues_.contains(path); }
+    QThread* lastCueDecodeThread() const { return lastCueDecodeThread_; }
+    int cueDecodesAtPlay() const { return cueDecodesAtPlay_; }
+
+    // The hosted pack's files changed on disk: cues are looked for afresh.
+    void forgetCuePaths() { resolvedCues_.clear(); }
+    // How many times a cue's file was looked for on disk, for tests.
+    int cuePathLookups() const { return cuePathLookups_; }
 
     float eventGain(int event);
     void setEventGain(int event, float gain);
@@ -135,7 +152,11 @@ public:
     bool factoryPackBeingWritten() const { return factoryPackWriting_; }
     QString factoryPackDir() const { return factoryPackDir_; }
     // Test seam: the next cue ensures the pack again, in the data folder as it is then.
-    void forgetFactoryPack() { factoryPackDir_.clear(); }
+    void forgetFactoryPack()
+    {
+        factoryPackDir_.clear();
+        forgetCuePaths();
+    }
     // Whether the audio device is open for cues, and the audio system it opened on.
     bool isEngineOpen() const;
     QString deviceBackendName() const;
@@ -150,10 +171,18 @@ public:
     bool uiClicksEnabled();
 
     // Where cues of the hosted pack are looked for.
-    void setHostedPackDir(const QString& dir) { hostedPackDir_ = dir; }
+    void setHostedPackDir(const QString& dir)
+    {
+        hostedPackDir_ = dir;
+        forgetCuePaths();
+    }
     QString hostedPackDir() const { return hostedPackDir_; }
     // The folder "audio" beside the program, unless set.
-    void setAudioDir(const QString& dir) { audioDir_ = dir; }
+    void setAudioDir(const QString& dir)
+    {
+        audioDir_ = dir;
+        forgetCuePaths();
+    }
     QString audioDir() const
     {
         return audioDir_.isEmpty() ? QCoreApplication::applicationDirPath() + QStringLiteral("/audio") : audioDir_;
@@ -270,9 +299,16 @@ public:
     bool engineRoomBedStreamed() const;
     int speechStreamRate() const;
 
+    struct DecodedCue;
+
 private:
     SoundEngine();
     struct AudioState;
+    struct CueVoice;
+    struct DecodedCues {
+        QThread* thread = nullptr;
+        QHash<QString, std::shared_ptr<const DecodedCue>> cues;
+    };
 
     int64_t nowMs() const;
     bool ensureDevice();
@@ -282,7 +318,16 @@ private:
     bool openDeviceless();
     void markEngineOpen();
     void shutdownDevice();
+    struct ResolvedCue {
+        QString path;
+        SoundSource source = SoundSource::Silent;
+    };
+    ResolvedCue lookUpCuePath(int event) const;
+    void setFactoryPackDir(const QString& dir);
     bool startVoice(const QString& path, int category, float gain, bool stream, float pitch);
+    // A group is a sound to the audio library.
+    std::unique_ptr<CueVoice> initCueVoice(const QString& path, ma_sound* group, bool stream);
+    void decodeUserCuesAhead();
     bool playFallbackTone(int event);
     void applyVolumes();
     void reconcileAfterReload(bool reload, bool ambientWasPlaying, const QString& previousAmbientFile);
@@ -317,6 +362,12 @@ private:
     int settingsReloads_ = 0;
     QHash<int, bool> eventEnabled_;
     QHash<int, QString> eventFile_;
+    mutable QHash<int, ResolvedCue> resolvedCues_;
+    mutable int cuePathLookups_ = 0;
+    QHash<QString, std::shared_ptr<const DecodedCue>> decodedCues_;
+    int cueDecodeGeneration_ = 0;
+    int cueDecodesAtPlay_ = 0;
+    QThread* lastCueDecodeThread_ = nullptr;
     QHash<int, float> eventGain_;
     QHash<QString, bool> categoryEnabled_;
     QHash<QString, float> categoryVolume_;

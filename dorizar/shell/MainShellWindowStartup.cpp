@@ -238,6 +238,7 @@ void MainShellWindow::deferStartupKicks()
     if (!startupState->sfxSync) {
         startupState->sfxSync = new SfxSync(this);
         connect(startupState->sfxSync, &SfxSync::packUpdated, this, [](int count) {
+            SoundEngine::instance().forgetCuePaths();
             logFormat(LogLevel::Info, "SfxSync: {} hosted cue(s) refreshed", count);
         });
     }

@@ -17,6 +17,9 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <utility>
+
 namespace veltrane {
 
 namespace {
@@ -140,8 +143,13 @@ StudyEditorWindow::StudyEditorWindow(QWidget* parent) : QWidget(parent, Qt::Wind
     source_->setObjectName(QStringLiteral("sourceEditor"));
     source_->setFont(font);
     source_->setTabStopDistance(kTabStopBlanks * QFontMetricsF(font).horizontalAdvance(QLatin1Char(' ')));
-    new CppHighlighter(source_->document());
     source_->setPlainText(starterSource());
+    auto* highlighter = new CppHighlighter(source_->document());
+    highlighter->setVisibleBlocks([editor = source_] {
+        const int bottom = std::max(0, editor->viewport()->height() - 1);
+        return std::pair{editor->cursorForPosition(QPoint(0, 0)).blockNumber(),
+                         editor->cursorForPosition(QPoint(0, bottom)).blockNumber()};
+    });
 
     output_ = new QPlainTextEdit(this);
     output_->setObjectName(QStringLiteral("outputPane"));

@@ -131,6 +131,27 @@ TEST_F(SfxSyncTest, ACueIsHashedAndWrittenOffTheGuiThread)
     EXPECT_NE(sfx.lastCueWriteThread(), QThread::currentThread());
 }
 
+TEST_F(SfxSyncTest, TheLocalCopiesAreHashedAndPrunedOffTheGuiThread)
+{
+    const QByteArray current("RIFF-click");
+    writeCue("ui_click", current);
+    writeCue("retired_cue", "RIFF-gone");
+    serveManifest({{QStringLiteral("ui_click"), cueEntry(QStringLiteral("packs/ui_click.wav"), sfxDigest(current))}});
+
+    SfxSync sfx;
+    QSignalSpy updated(&sfx, &SfxSync::packUpdated);
+    sfx.checkForUpdates();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sfx.lastLocalCompareThread() != nullptr; }, 10000));
+    EXPECT_NE(sfx.lastLocalCompareThread(), QThread::currentThread());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !sfx.isBusy(); }, 10000));
+
+    EXPECT_EQ(readCue("ui_click"), current);
+    EXPECT_FALSE(QFile::exists(cueFile("retired_cue")));
+    ASSERT_EQ(updated.size(), 1);
+    EXPECT_EQ(updated.at(0).at(0).toInt(), 1);
+    EXPECT_EQ(standin.recorder().requests(QStringLiteral("/sfx/packs/ui_click.wav")).size(), 0);
+}
+
 TEST_F(SfxSyncTest, ADownloadThatDoesNotMatchItsHashIsDropped)
 {
     writeCue("order_fill", "RIFF-old");

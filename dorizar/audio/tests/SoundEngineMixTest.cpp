@@ -11,6 +11,7 @@
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 
 #include <cmath>
 #include <limits>
@@ -388,6 +389,24 @@ TEST_F(SoundMixTest, AmbientBedFollowsActivityAndDucksUnderSpeech)
 }
 
 // An hour-long bed decoded whole would hold the GUI thread and about 1.4 GB: both beds stream.
+TEST_F(SoundMixTest, AUsersCueIsDecodedAheadOffTheGuiThreadAndPlaysFromMemory)
+{
+    SoundEngine& sound = SoundEngine::instance();
+    const QString pick = writeBed("picks/mine.wav", 0.25f);
+    QSettings().setValue(QStringLiteral("audio/event/order_fill/file"), pick);
+    sound.reloadSettings();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sound.isCueDecodedAhead(pick); }, 10000));
+    ASSERT_NE(sound.lastCueDecodeThread(), nullptr);
+    EXPECT_NE(sound.lastCueDecodeThread(), QThread::currentThread());
+
+    const int decodedAtPlay = sound.cueDecodesAtPlay();
+    ASSERT_TRUE(sound.previewEvent(soundEventIndex(SoundEvent::order_fill)));
+    EXPECT_EQ(sound.cueDecodesAtPlay(), decodedAtPlay) << "nothing is decoded as the cue starts";
+    const std::vector<float> out = mix(480);
+    EXPECT_GT(out[200], 0.1f) << "the decoded samples play";
+    EXPECT_GT(out[201], 0.1f);
+}
+
 TEST_F(SoundMixTest, BothBedsStreamFromDisk)
 {
     SoundEngine& sound = SoundEngine::instance();

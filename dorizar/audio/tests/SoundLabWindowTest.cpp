@@ -190,6 +190,28 @@ TEST_F(SoundLabWindowTest, EventTableHoldsEveryWiredEvent)
     EXPECT_TRUE(sawOrders);
 }
 
+TEST_F(SoundLabWindowTest, TheCueTableLooksEachCueUpOnceUntilTheSettingsChange)
+{
+    SoundEngine& engine = SoundEngine::instance();
+    const int before = engine.cuePathLookups();
+    SoundLabWindow lab;
+    EXPECT_EQ(engine.cuePathLookups() - before, lab.assignableEventRowCount());
+    lab.refreshEventTable();
+    lab.refreshEventTable();
+    EXPECT_EQ(engine.cuePathLookups() - before, lab.assignableEventRowCount()) << "later refreshes ask the disk nothing";
+
+    writeTone(QStringLiteral("mine.wav"), 0.1);
+    QSettings().setValue(QStringLiteral("audio/event/order_fill/file"), path(QStringLiteral("mine.wav")));
+    engine.reloadSettings();
+    lab.refreshEventTable();
+    EXPECT_EQ(engine.cuePathLookups() - before, 2 * lab.assignableEventRowCount());
+    const QString fill = QString::fromUtf8(soundEventLabel(soundEventIndex(SoundEvent::order_fill)));
+    const QList<QTreeWidgetItem*> rows = lab.eventView()->findItems(fill, Qt::MatchExactly | Qt::MatchRecursive);
+    ASSERT_EQ(rows.size(), 1);
+    EXPECT_EQ(rows.first()->text(1), QStringLiteral("mine.wav"));
+    EXPECT_EQ(rows.first()->text(2), soundSourceLabel(SoundSource::YourPick));
+}
+
 TEST_F(SoundLabWindowTest, AssignmentStoresTheFileAndItsMeasuredGain)
 {
     writeLibrary();

@@ -114,7 +114,6 @@ TEST_F(CodeEditorTest, TheHighlighterColoursEachKindAndLaterRulesWin)
         QTextDocument document;
         CppHighlighter highlighter(&document);
         document.setPlainText(QString::fromUtf8(c.text));
-        highlighter.rehighlight();
         EXPECT_EQ(colourAt(document, c.line, c.column), c.colour) << c.name;
     }
 }

@@ -3,18 +3,26 @@
 #include "studies/StudyEditorWindow.h"
 
 #include "studies/CodeEditor.h"
+#include "studies/CppHighlighter.h"
 #include "studies/PluginTrustStore.h"
 #include "studies/StudyRegistry.h"
 
 #include "StudiesWidgetApp.h"
 #include "StudyPluginTestSupport.h"
 
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QTextBlock>
+#include <QTextLayout>
 #include <QTest>
 #include <QToolButton>
+
+#include <algorithm>
+#include <memory>
 
 namespace veltrane {
 namespace {
@@ -173,6 +181,123 @@ TEST_F(StudyEditorWindowTest, TheBannerShowsWithoutACompilerAndReCheckLooksAgain
     part<QToolButton>(window, "recheckButton")->click();
     EXPECT_FALSE(banner->isVisibleTo(&window));
     EXPECT_TRUE(output(window).endsWith(QStringLiteral("Compiler found.")));
+}
+
+TEST_F(StudyEditorWindowTest, TheStarterIsColouredOnceTheWindowIsBuiltNotWhileItIs)
+{
+    StudyEditorWindow window;
+    const auto* highlighter = window.findChild<CppHighlighter*>();
+    ASSERT_NE(highlighter, nullptr);
+    EXPECT_EQ(highlighter->blocksHighlighted(), 0);
+    EXPECT_TRUE(highlighter->hasPendingBlocks());
+
+    window.show();
+    for (int turns = 0; highlighter->hasPendingBlocks() && turns < 10; ++turns)
+        QCoreApplication::processEvents();
+    ASSERT_FALSE(highlighter->hasPendingBlocks());
+    const QTextDocument* document = part<CodeEditor>(window, "sourceEditor")->document();
+    EXPECT_EQ(highlighter->blocksHighlighted(), document->blockCount());
+    const QList<QTextLayout::FormatRange> include = document->findBlockByNumber(2).layout()->formats();
+    ASSERT_EQ(include.size(), 1);
+    EXPECT_EQ(include.first().format.foreground().color(), QColor(0xc5, 0x86, 0xc0)) << "the directive's colour";
+}
+
+// A long paste at the end of the starter, coloured by the editor's highlighter.
+class StudyEditorPasteTest : public StudyEditorWindowTest {
+protected:
+    static constexpr int kPastedLines = 1800;
+
+    void SetUp() override
+    {
+        StudyEditorWindowTest::SetUp();
+        window = std::make_unique<StudyEditorWindow>();
+        window->show();
+        QCoreApplication::processEvents();
+        editor = part<CodeEditor>(*window, "sourceEditor");
+        highlighter = window->findChild<CppHighlighter*>();
+        ASSERT_NE(highlighter, nullptr);
+        ASSERT_FALSE(highlighter->hasPendingBlocks()) << "the starter is coloured as the window is built";
+        editor->moveCursor(QTextCursor::End);
+        firstPasted = editor->textCursor().blockNumber();
+    }
+
+    void paste(const QString& firstLine)
+    {
+        QStringList lines{firstLine};
+        for (int i = 1; i < kPastedLines; ++i)
+            lines << QStringLiteral("    int value%1 = %1;").arg(i);
+        before = highlighter->blocksHighlighted();
+        QGuiApplication::clipboard()->setText(lines.join(QLatin1Char('\n')));
+        editor->paste();
+    }
+
+    // Turns the event loop until every block is coloured; the most blocks one turn coloured.
+    int runSlices()
+    {
+        int most = 0;
+        for (int turns = 0; highlighter->hasPendingBlocks() && turns < kPastedLines; ++turns) {
+            const int start = highlighter->blocksHighlighted();
+            QCoreApplication::processEvents();
+            most = std::max(most, highlighter->blocksHighlighted() - start);
+        }
+        return most;
+    }
+
+    QTextBlock block(int number) const { return editor->document()->findBlockByNumber(number); }
+    // The colour of the pasted line's "int".
+    QColor typeColour(int number) const
+    {
+        for (const QTextLayout::FormatRange& range : block(number).layout()->formats())
+            if (range.start <= 4 && 4 < range.start + range.length)
+                return range.format.foreground().color();
+        return {};
+    }
+    int onScreen(int y) const { return editor->cursorForPosition(QPoint(0, y)).blockNumber(); }
+
+    std::unique_ptr<StudyEditorWindow> window;
+    CodeEditor* editor = nullptr;
+    CppHighlighter* highlighter = nullptr;
+    int firstPasted = 0;
+    int before = 0;
+    const QColor type{0x5a, 0xa9, 0xe6};
+    const QColor comment{0x70, 0x77, 0x80};
+};
+
+TEST_F(StudyEditorPasteTest, ALongPasteIsColouredInSlicesTheLinesOnScreenFirst)
+{
+    paste(QStringLiteral("    int value0 = 0;"));
+    EXPECT_EQ(highlighter->blocksHighlighted(), before) << "the paste itself colours nothing";
+
+    QCoreApplication::processEvents();
+    const int firstTurn = highlighter->blocksHighlighted() - before;
+    EXPECT_GT(firstTurn, 0);
+    EXPECT_LE(firstTurn, CppHighlighter::kSliceBlocks);
+    const int top = onScreen(0);
+    const int bottom = onScreen(editor->viewport()->height() - 1);
+    ASSERT_GT(top, firstPasted + kPastedLines / 2) << "the view follows the cursor to the paste's end";
+    for (int number = top; number <= bottom; ++number)
+        EXPECT_EQ(typeColour(number), type) << "on screen, line " << number;
+    EXPECT_FALSE(typeColour(firstPasted + kPastedLines / 2).isValid()) << "off screen waits";
+
+    EXPECT_LE(runSlices(), CppHighlighter::kSliceBlocks);
+    ASSERT_FALSE(highlighter->hasPendingBlocks());
+    for (int number = firstPasted; number < firstPasted + kPastedLines; ++number)
+        ASSERT_EQ(typeColour(number), type) << "line " << number;
+    EXPECT_EQ(highlighter->blocksHighlighted() - before, kPastedLines) << "each line once";
+}
+
+TEST_F(StudyEditorPasteTest, ACommentOpenedAtThePastesTopReachesTheLinesColouredFirst)
+{
+    paste(QStringLiteral("/* the rest is a note"));
+    QCoreApplication::processEvents();
+    const int last = firstPasted + kPastedLines - 1;
+    ASSERT_EQ(typeColour(last), type) << "on screen before the opening is read";
+
+    runSlices();
+    ASSERT_FALSE(highlighter->hasPendingBlocks());
+    for (int number : {firstPasted + 1, firstPasted + kPastedLines / 2, last})
+        EXPECT_EQ(typeColour(number), comment) << "line " << number;
+    EXPECT_EQ(block(last).userState(), 1) << "still open at the end";
 }
 
 class StudyEditorFindTest : public StudyEditorWindowTest {
