@@ -6,6 +6,7 @@
 #include "dom/DomPalette.h"
 #include "panels/fundamentals/CorporateBlueprintPalette.h"
 #include "panels/gamma/GexProfileWindow.h"
+#include "panels/worldmap/WorldGeometryStore.h"
 #include "panels/worldmap/WorldMapWindow.h"
 #include "profiles/TpoV2Window.h"
 #include "shell/ShellHelpers.h"
@@ -187,6 +188,8 @@ TEST_F(ThemeSwitchTest, WorldMapRebuildsItsWholePictureAfterTheSwitch)
     WorldMapWindow* map = shell->panelState->worldMapWindow;
     ASSERT_NE(map, nullptr);
     map->resize(200, 100);
+    // The outlines are read once per process on the pool; the picture is built once they land.
+    ASSERT_TRUE(QTest::qWaitFor([] { return WorldGeometryStore::shared().geometry() != nullptr; }, 20000));
     map->grab();
     const int before = map->pictureRebuilds();
 
