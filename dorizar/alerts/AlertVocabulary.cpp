@@ -136,7 +136,7 @@ QString describeAlert(const AlertEntry& entry)
     if (bookRule)
         return QStringLiteral("%1 %2 %3").arg(entry.symbol, bookMetricLabel(entry), bookThresholdLabel(entry));
     if (!entry.conditions.empty())
-        return QStringLiteral("%1 rule (%2 cond)").arg(entry.symbol).arg(entry.conditions.size());
+        return QStringLiteral("%1 rule (%2 cond)").arg(entry.symbol, QString::number(entry.conditions.size()));
     return QStringLiteral("%1 %2 %3").arg(entry.symbol, alertOpSymbol(entry.op),
                                           formatPriceForSymbol(entry.threshold, entry.symbol));
 }
@@ -184,8 +184,7 @@ QString bookRuleExplanation(const AlertEntry& entry)
                          "carries the actual before and after figures.\n\nIf the gamma data is more than %2 "
                          "minutes old I hold instead of firing: an alert about walls that are no longer being "
                          "published is worse than no alert.")
-              .arg(kBookRuleConfirmReadings)
-              .arg(kBookRuleStaleMinutes);
+              .arg(QString::number(kBookRuleConfirmReadings), QString::number(kBookRuleStaleMinutes));
 }
 
 } // namespace veltrane

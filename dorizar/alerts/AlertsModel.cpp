@@ -431,7 +431,8 @@ QString AlertsModel::statusText(const AlertEntry& entry, int64_t nowMs) const
     if (entry.isBookAlert()) {
         const int confirming = confirmCounts_.value(entry.id);
         if (confirming > 0)
-            return QStringLiteral("confirming %1/%2").arg(confirming).arg(kBookConfirmCycles);
+            return QStringLiteral("confirming %1/%2").arg(QString::number(confirming),
+                                                          QString::number(kBookConfirmCycles));
     }
     return QStringLiteral("armed");
 }
@@ -518,9 +519,7 @@ QString AlertsModel::basisTooltip(const AlertEntry& entry, int64_t nowMs) const
                 return QStringLiteral("Evaluated against the %1 dealer book.").arg(entry.symbol);
             return QStringLiteral("Evaluated against the %1 dealer book, %2s old. A change must hold across %3 "
                                   "consecutive updates before it fires.")
-                .arg(entry.symbol)
-                .arg(age / 1000)
-                .arg(kBookConfirmCycles);
+                .arg(entry.symbol, QString::number(age / 1000), QString::number(kBookConfirmCycles));
         case 2:
             if (age < 0)
                 return QStringLiteral("The %1 gamma payload carries no usable as-of stamp, so this alert is HOLDING "
@@ -528,9 +527,7 @@ QString AlertsModel::basisTooltip(const AlertEntry& entry, int64_t nowMs) const
                     .arg(entry.symbol);
             return QStringLiteral("The %1 gamma payload is %2 minutes old — past the %3-minute window — so this "
                                   "alert is HOLDING rather than firing off walls that are no longer being published.")
-                .arg(entry.symbol)
-                .arg(age / 60000)
-                .arg(kBookStaleMinutes);
+                .arg(entry.symbol, QString::number(age / 60000), QString::number(kBookStaleMinutes));
         default:
             return {};
         }
@@ -555,8 +552,7 @@ QString AlertsModel::basisTooltip(const AlertEntry& entry, int64_t nowMs) const
     }
     if (bars > 0) {
         return QStringLiteral("Indicator conditions are computed on %1 bars for %2 (%3 loaded).")
-            .arg(timeframe, entry.symbol)
-            .arg(bars);
+            .arg(timeframe, entry.symbol, QString::number(bars));
     }
     return QStringLiteral("No %1 bars loaded for %2 yet — this alert is NOT being evaluated, and it will never fall "
                           "back to a different timeframe.")

@@ -245,7 +245,8 @@ BookRuleResult evaluateBookRule(BookRuleMemory& memory, const AlertEntry& entry,
         ++state.confirmingCount;
     }
     if (state.confirmingCount < kBookRuleConfirmCycles) {
-        return BookRuleResult{false, {}, QString::fromUtf8(kBookConfirming).arg(state.confirmingCount).arg(kBookRuleConfirmCycles),
+        return BookRuleResult{false, {}, QString::fromUtf8(kBookConfirming).arg(QString::number(state.confirmingCount),
+                                                                                QString::number(kBookRuleConfirmCycles)),
                               state.confirmingCount};
     }
     const QString detail = bookFiredDetail(entry, state, value, regime, reading);

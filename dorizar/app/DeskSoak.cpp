@@ -270,9 +270,8 @@ QStringList DeskSoak::orderRoundLines(const std::vector<double>& roundMs, int ro
                                    roundMs.begin() + qsizetype(std::min(roundMs.size(), from + perMinute)));
         std::sort(minute.begin(), minute.end());
         lines << QStringLiteral("orders minute=%1 rounds=%2 p50=%3ms max=%4ms")
-                     .arg(from / perMinute + 1)
-                     .arg(minute.size())
-                     .arg(ms(percentileOfSorted(minute, 0.50)), ms(minute.back()));
+                     .arg(QString::number(from / perMinute + 1), QString::number(minute.size()),
+                          ms(percentileOfSorted(minute, 0.50)), ms(minute.back()));
     }
     return lines;
 }
@@ -289,21 +288,18 @@ QString DeskSoak::reportText() const
         const auto over8 = std::count_if(sorted.begin(), sorted.end(), [](double f) { return f > 8.0; });
         // Yields: granted frames that found their pass spent and painted at their next turn.
         lines << QStringLiteral("chart %1 frames=%2 p50=%3ms p99=%4ms max=%5ms over8ms=%6 yields=%7")
-                     .arg(entry.label)
-                     .arg(sorted.size())
-                     .arg(ms(percentileOfSorted(sorted, 0.50)), ms(percentileOfSorted(sorted, 0.99)),
-                          ms(sorted.empty() ? 0 : sorted.back()))
-                     .arg(over8)
-                     .arg(entry.chart ? entry.chart->perf.passYields : 0);
+                     .arg(entry.label, QString::number(sorted.size()), ms(percentileOfSorted(sorted, 0.50)),
+                          ms(percentileOfSorted(sorted, 0.99)), ms(sorted.empty() ? 0 : sorted.back()),
+                          QString::number(over8), QString::number(entry.chart ? entry.chart->perf.passYields : 0));
     }
     lines << orderRoundLines(orderRoundMs_, 60000 / kOrderMs);
     if (const TradeBus* bus = window_.tradeBus)
         lines << QStringLiteral("prints pushed=%1 delivered=%2 dropped=%3")
-                     .arg(bus->pushed())
-                     .arg(bus->delivered())
-                     .arg(bus->dropped());
+                     .arg(QString::number(bus->pushed()), QString::number(bus->delivered()),
+                          QString::number(bus->dropped()));
     if (const TickCoalescer* ticks = window_.tickCoalescer)
-        lines << QStringLiteral("ticks drained=%1 dropped=%2").arg(ticks->drained()).arg(ticks->dropped());
+        lines << QStringLiteral("ticks drained=%1 dropped=%2").arg(QString::number(ticks->drained()),
+                                                                   QString::number(ticks->dropped()));
     return lines.join(QLatin1Char('\n')) + QLatin1Char('\n');
 }
 

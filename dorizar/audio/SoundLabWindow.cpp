@@ -135,7 +135,8 @@ QString formatCueDuration(double seconds)
     const qint64 s = qint64(seconds + 0.5);
     if (s < 60)
         return QStringLiteral("%1s").arg(s);
-    return QStringLiteral("%1:%2").arg(s / 60).arg(s % 60, 2, 10, QLatin1Char('0'));
+    return QStringLiteral("%1:%2").arg(QString::number(s / 60),
+                                       QString::number(s % 60).rightJustified(2, QLatin1Char('0')));
 }
 
 QString formatLibraryFileSize(qint64 bytes)
@@ -145,7 +146,7 @@ QString formatLibraryFileSize(qint64 bytes)
         return QStringLiteral("%1 B").arg(bytes);
     if (bytes < kMiB)
         return QStringLiteral("%1 KB").arg(bytes / 1024);
-    return QStringLiteral("%1.%2 MB").arg(bytes / kMiB).arg(((bytes % kMiB) * 10) / kMiB);
+    return QStringLiteral("%1.%2 MB").arg(QString::number(bytes / kMiB), QString::number(((bytes % kMiB) * 10) / kMiB));
 }
 
 QString soundManifestPath()
@@ -398,8 +399,8 @@ void SoundLabWindow::applyScanSlice(qint64 generation, std::shared_ptr<const QLi
         return;
     }
     setStatus(text(kScanDoneStatus)
-                  .arg(entries->size())
-                  .arg(entries->size() >= kSoundLabScanCap ? QLatin1String(kCappedSuffix) : QLatin1String()));
+                  .arg(QString::number(entries->size()),
+                       entries->size() >= kSoundLabScanCap ? QLatin1String(kCappedSuffix) : QLatin1String()));
     applyLibraryFilter();
 }
 
@@ -462,7 +463,8 @@ void SoundLabWindow::refreshEventTable()
         const QByteArray categoryKey = category.toUtf8();
         const double volume = settings.value(soundCategorySettingKey(categoryKey.constData(), "volume"), 1.0).toDouble();
         auto* header = new QTreeWidgetItem(eventTree);
-        header->setText(0, text("%1  ·  vol %2%").arg(SoundEngine::categoryLabel(category).toUpper()).arg(int(volume * 100)));
+        header->setText(0, text("%1  ·  vol %2%").arg(SoundEngine::categoryLabel(category).toUpper(),
+                                                      QString::number(int(volume * 100))));
         header->setData(0, kEventRowRole, false);
         header->setForeground(0, headerColour);
         if (ambient) {
@@ -533,7 +535,7 @@ void SoundLabWindow::auditionSelectedFile()
                 return;
             }
             const QString via = category.isEmpty() ? QString() : text(kViaMixer).arg(SoundEngine::categoryLabel(category));
-            setStatus(text(kAuditionStatus).arg(fileNameOf(path)).arg(gain, 0, 'f', 2).arg(via));
+            setStatus(text(kAuditionStatus).arg(fileNameOf(path), QString::number(gain, 'f', 2), via));
         });
 }
 
@@ -639,7 +641,7 @@ void SoundLabWindow::onNormalize()
         [this, event](float gain) {
             SoundEngine::instance().setEventGain(event, gain);
             refreshEventTable();
-            setStatus(text(kNormalized).arg(QString::fromUtf8(soundEventLabel(event))).arg(gain, 0, 'f', 2));
+            setStatus(text(kNormalized).arg(QString::fromUtf8(soundEventLabel(event)), QString::number(gain, 'f', 2)));
         });
 }
 
@@ -714,7 +716,8 @@ bool SoundLabWindow::importManifest(const QString& path)
         else if (stageNumber == 5)
             key = QStringLiteral("session_open");
         const QString label =
-            QStringLiteral("Boot stage %1%2").arg(stageNumber).arg(stageNumber == 5 ? QStringLiteral(" (session bell)") : QString());
+            QStringLiteral("Boot stage %1%2").arg(QString::number(stageNumber),
+                                                  stageNumber == 5 ? QStringLiteral(" (session bell)") : QString());
         stage(QStringLiteral("boot"), key, label, entry.value(QLatin1String("file")).toString(),
               entry.value(QLatin1String("note")).toString(), !key.isEmpty(), true);
     }
@@ -791,7 +794,7 @@ int SoundLabWindow::applyStagedRows()
             settings.sync();
             SoundEngine::instance().reloadSettings();
             refreshEventTable();
-            setStatus(text(kManifestApplied).arg(written).arg(skipped));
+            setStatus(text(kManifestApplied).arg(QString::number(written), QString::number(skipped)));
         });
     return total;
 }

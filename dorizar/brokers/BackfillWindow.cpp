@@ -153,7 +153,7 @@ void BackfillWindow::onHistoryBar()
 void BackfillWindow::onHistoryComplete(const QJsonObject& payload)
 {
     eventLog->appendPlainText(
-        QStringLiteral("COMPLETE — %1 (%2 bars total)").arg(backfillCompactJson(payload)).arg(barCount));
+        QStringLiteral("COMPLETE — %1 (%2 bars total)").arg(backfillCompactJson(payload), QString::number(barCount)));
     statusLabel->setText(translateUtf8(kCompleteText).arg(barCount));
 }
 

@@ -177,7 +177,8 @@ bool runCryptoAggregatorSelfTest(QString* report)
                  QStringLiteral("autoBucket: BTC~1, ETH~0.1, SOL~0.01"));
 
     const QString text =
-        QStringLiteral("CryptoDepthAggregator self-test: %1 passed, %2 failed\n").arg(tally.passed).arg(tally.failed)
+        QStringLiteral("CryptoDepthAggregator self-test: %1 passed, %2 failed\n").arg(QString::number(tally.passed),
+                                                                                      QString::number(tally.failed))
         + tally.lines;
     if (report)
         *report = text;

@@ -206,8 +206,7 @@ bool runCryptoDepthVenueSelfTest(QString* report)
     for (const VenueSample& c : venueSamples())
         tally.record(expectationHolds(c, parseSample(c)), QString::fromUtf8(c.label));
     const QString text = QStringLiteral("CryptoDepthSession depth self-test: %1 passed, %2 failed\n")
-                             .arg(tally.passed)
-                             .arg(tally.failed)
+                             .arg(QString::number(tally.passed), QString::number(tally.failed))
                          + tally.lines;
     if (report)
         *report = text;

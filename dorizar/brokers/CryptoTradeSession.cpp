@@ -314,8 +314,8 @@ bool CryptoTradeSession::exchangeErrorReason(CryptoExchange exchange, const QJso
         const qint64 code = reply.value(QLatin1String("retCode")).toInteger();
         failed = code != 0;
         const QJsonValue message = reply.value(QLatin1String("retMsg"));
-        text = QStringLiteral("%1 (%2)").arg(message.isUndefined() ? QStringLiteral("error") : message.toString())
-                   .arg(code);
+        text = QStringLiteral("%1 (%2)").arg(message.isUndefined() ? QStringLiteral("error") : message.toString(),
+                                             QString::number(code));
         break;
     }
     case CryptoExchange::Okx: {
@@ -327,7 +327,7 @@ bool CryptoTradeSession::exchangeErrorReason(CryptoExchange exchange, const QJso
     case CryptoExchange::Binance: {
         const qint64 code = reply.value(QLatin1String("code")).toInteger();
         failed = reply.contains(QLatin1String("code")) && code < 0;
-        text = QStringLiteral("%1 (%2)").arg(reply.value(QLatin1String("msg")).toString()).arg(code);
+        text = QStringLiteral("%1 (%2)").arg(reply.value(QLatin1String("msg")).toString(), QString::number(code));
         break;
     }
     case CryptoExchange::Kraken: {

@@ -107,7 +107,8 @@ bool MtBridgeSession::listen(quint16 port, const QString& newToken, const QStrin
         helloTimer->start();
 
     if (!server->listen(QHostAddress::LocalHost, port)) {
-        emit errorOccurred(QStringLiteral("cannot bind 127.0.0.1:%1 — %2").arg(port).arg(server->errorString()));
+        emit errorOccurred(QStringLiteral("cannot bind 127.0.0.1:%1 — %2").arg(QString::number(port),
+                                                                               server->errorString()));
         return false;
     }
     emit statusChanged(QString::fromLatin1(kListening));
@@ -310,7 +311,7 @@ QString startBridgeFromSaved(MtBridgeSession* session, const QString& portText, 
         return QStringLiteral("MetaTrader bridge listening on 127.0.0.1:%1").arg(plan.port);
     }
     const QString reason = session->server ? session->server->errorString() : QString();
-    return QStringLiteral("MetaTrader bridge: couldn't bind 127.0.0.1:%1 - %2").arg(plan.port).arg(reason);
+    return QStringLiteral("MetaTrader bridge: couldn't bind 127.0.0.1:%1 - %2").arg(QString::number(plan.port), reason);
 }
 
 // ---- self-test on real loopback sockets -------------------------------------------
@@ -498,13 +499,8 @@ bool MtBridgeSession::runSelfTest(QString* report, SelfTestPorts ports)
         const QString detail =
             passed ? QString()
                    : QStringLiteral(" (listening=%1 c1=%2 live1=%3 back=%4 c2=%5 live2=%6 line=%7)")
-                         .arg(int(listening))
-                         .arg(int(c1))
-                         .arg(int(live1))
-                         .arg(int(back))
-                         .arg(int(c2))
-                         .arg(int(live2))
-                         .arg(line);
+                         .arg(QString::number(int(listening)), QString::number(int(c1)), QString::number(int(live1)),
+                              QString::number(int(back)), QString::number(int(c2)), QString::number(int(live2)), line);
         text += QStringLiteral("[4] start on launch + EA redial re-handshakes: %1%2\n")
                     .arg(QLatin1String(passText(passed)), detail);
     }

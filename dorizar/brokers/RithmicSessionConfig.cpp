@@ -86,7 +86,8 @@ QJsonObject scheduleObject(const rithmic::SessionSchedule& schedule)
 
 QString formatScheduleTime(int minutes)
 {
-    return QStringLiteral("%1:%2").arg(minutes / 60, 2, 10, QLatin1Char('0')).arg(minutes % 60, 2, 10, QLatin1Char('0'));
+    return QStringLiteral("%1:%2").arg(QString::number(minutes / 60).rightJustified(2, QLatin1Char('0')),
+                                       QString::number(minutes % 60).rightJustified(2, QLatin1Char('0')));
 }
 
 std::optional<int> parseScheduleTime(const QString& text)

@@ -693,7 +693,8 @@ bool ChartCanvasV3::importStudyTemplate(const QByteArray& bytes, QString& error)
     }
     const int version = object.value(QLatin1String(kStudyTemplateVersionField)).toInt(0);
     if (version != kStudyTemplateVersion) {
-        error = QString::fromLatin1(kStudyTemplateNewerText).arg(version).arg(kStudyTemplateVersion);
+        error = QString::fromLatin1(kStudyTemplateNewerText).arg(QString::number(version),
+                                                                 QString::number(kStudyTemplateVersion));
         return false;
     }
     const QJsonValue studies = object.value(QLatin1String(kStudyTemplateStudiesField));
@@ -848,7 +849,7 @@ void ChartCanvasV3::reparseOptionsChain()
         if (!body.isEmpty() && chainStatus_.isEmpty())
             chainStatus_ = underlying + QStringLiteral(" chain empty");
     } else {
-        chainStatus_ = QStringLiteral("%1 strikes (%2)").arg(chainPoints_.size()).arg(underlying);
+        chainStatus_ = QStringLiteral("%1 strikes (%2)").arg(QString::number(chainPoints_.size()), underlying);
     }
     logFormat(LogLevel::Info, "chart greeks reparse: {} -> {} pts (status: {})", underlying.toStdString(),
               chainPoints_.size(), chainStatus_.toStdString());

@@ -227,8 +227,7 @@ std::unique_ptr<ChartReadoutDialog> ChartCanvasV3::buildCandleAutopsy(int64_t ba
         if (prints.size() > kAutopsyMaxPrintRows) {
             d.addNote(QStringLiteral("Showing the last %1 of %2 prints (nearest the close). The checksum below "
                                      "counts all %2.")
-                          .arg(kAutopsyMaxPrintRows)
-                          .arg(prints.size()));
+                          .arg(QString::number(kAutopsyMaxPrintRows), QString::number(prints.size())));
             first = prints.size() - kAutopsyMaxPrintRows;
         }
         for (qsizetype i = first; i < prints.size(); ++i) {
@@ -250,13 +249,13 @@ std::unique_ptr<ChartReadoutDialog> ChartCanvasV3::buildCandleAutopsy(int64_t ba
             d.addNote(QStringLiteral("This bar closed before the oldest print I still hold (%1). I keep the last %2 "
                                      "prints per chart and I do not reconstruct the ones that rolled off — a "
                                      "rebuilt tape is not a tape.")
-                          .arg(oldestText)
-                          .arg(kMaxRecentPrints));
+                          .arg(oldestText, QString::number(kMaxRecentPrints)));
     }
 
     const QString reconciliation = autopsyReconciliationText(prints.size(), sum, v.volume);
     const QString ledger = held == 0 ? QStringLiteral("LEDGER · empty.")
-                                     : QStringLiteral("LEDGER · %1 prints held, oldest %2.").arg(held).arg(oldestText);
+                                     : QStringLiteral("LEDGER · %1 prints held, oldest %2.").arg(QString::number(held),
+                                                                                                 oldestText);
     const QString fingerprintNote =
         v.forming
             ? QStringLiteral("FINGERPRINT · FNV-1a over symbol · timeframe · bar time and every value printed above "

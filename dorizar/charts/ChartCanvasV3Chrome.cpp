@@ -313,8 +313,7 @@ void ChartCanvasV3::drawHeaderLine(QPainter& painter)
         return;
     const SkFont counterFont = chromeFont(10);
     const QByteArray counter = translate(QStringLiteral("VIEW %1/%2   \u00b7   WHEEL ZOOM \u00b7 DRAG SCROLL"))
-                                   .arg(visibleBarCount_)
-                                   .arg(loadedBars())
+                                   .arg(QString::number(visibleBarCount_), QString::number(loadedBars()))
                                    .toUtf8();
     const float counterX = w - chromeTextWidth(counterFont, counter) - 8;
     const float sample = chromeTextWidth(counterFont, QByteArray(kChromeSampleStatus));

@@ -100,8 +100,7 @@ QString dossierRateText(int held, int broke)
         return QStringLiteral(" · %1% held").arg(held * 100 / decided);
     if (decided > 0)
         return QStringLiteral(" · —% held (%1 decided; I do not quote a rate under %2)")
-            .arg(decided)
-            .arg(kDossierMinDecidedTests);
+            .arg(QString::number(decided), QString::number(kDossierMinDecidedTests));
     return QString();
 }
 
@@ -328,8 +327,7 @@ private:
                 d_.addRow(row, ReadoutTone::Plain);
             if (sessions > rows.size())
                 d_.addNote(QStringLiteral("Showing the %1 most recent of %2 — scroll further back to load more history.")
-                               .arg(rows.size())
-                               .arg(sessions));
+                               .arg(QString::number(rows.size()), QString::number(sessions)));
         }
         if (outsideBars > 0)
             d_.addRow({QStringLiteral("OUTSIDE RTH"), QStringLiteral("%1 bars").arg(outsideBars),

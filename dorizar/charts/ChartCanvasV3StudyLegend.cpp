@@ -278,7 +278,7 @@ void ChartCanvasV3::layoutStudyLegend(LegendLayout& layout)
             : translate(QStringLiteral("chart too short"));
         const QString message = hidden == 1 ? translate(QStringLiteral("+%1 study not shown - %2"))
                                               : translate(QStringLiteral("+%1 study panes not shown - %2"));
-        layout.hiddenText = message.arg(hidden).arg(reason).toUtf8();
+        layout.hiddenText = message.arg(QString::number(hidden), reason).toUtf8();
         layout.hiddenBaseline = panes.isEmpty() ? plot_.top + plot_.height - 8 : panes.last().top + 11;
         layout.hiddenX =
             std::max(plot_.left + 6, plot_.left + plot_.width - 6 - legendTextWidth(layout.hiddenText));

@@ -275,9 +275,7 @@ QString DomV2Window::profileSummaryText() const
             continue;
         const double meanMs = double(frameProfile_.totalNs[i]) / 1000000.0 / double(count);
         text += QStringLiteral("%1=%2ms/%3 ")
-                    .arg(QLatin1String(kSections[i]))
-                    .arg(meanMs, 0, 'f', 3)
-                    .arg(count);
+                    .arg(QLatin1String(kSections[i]), QString::number(meanMs, 'f', 3), QString::number(count));
     }
     return text.trimmed();
 }

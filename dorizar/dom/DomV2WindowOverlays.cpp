@@ -186,7 +186,8 @@ void paintClickEcho(const OverlayFrame& f)
         return;
     const int alpha = int((1 - double(age) / kEchoMs) * 230);
     const bool buy = f.w.clickFlashBuy();
-    const QString text = QStringLiteral("%1 %2").arg(buy ? QStringLiteral("BUY") : QStringLiteral("SELL")).arg(f.w.clickFlashQty());
+    const QString text = QStringLiteral("%1 %2").arg(buy ? QStringLiteral("BUY") : QStringLiteral("SELL"),
+                                                     QString::number(f.w.clickFlashQty()));
     const QFont font = makeMonoFont(std::max(1.0, std::min(10.0, double(f.rowH) - 3)), true);
     const float textW = float(QFontMetricsF(font).horizontalAdvance(text));
     const float x = buy ? float(f.w.bidColumnRect().left()) + 4 : float(f.w.askColumnRect().right()) - textW - 12;
@@ -241,7 +242,8 @@ QString offScreenText(const QString& text, int direction, int beyond)
 {
     if (direction == 0)
         return text;
-    return QStringLiteral("%1%2%3").arg(text, direction < 0 ? QStringLiteral("^") : QStringLiteral("v")).arg(beyond);
+    return QStringLiteral("%1%2%3").arg(text, direction < 0 ? QStringLiteral("^") : QStringLiteral("v"),
+                                        QString::number(beyond));
 }
 
 struct BracketRecord {

@@ -168,7 +168,8 @@ DomStatsBoxContent DomV2Window::statsBoxContentFor(const SymbolSessionStats& s, 
             box.edgeNotes.append(translate(QStringLiteral("* edge: no fee data on %1 — the edge is gross")).arg(missing));
         else if (estimated >= 1 && missing >= 1)
             box.edgeNotes.append(
-                translate(QStringLiteral("* edge: %1 estimated, %2 with no fee data — gross")).arg(estimated).arg(missing));
+                translate(QStringLiteral("* edge: %1 estimated, %2 with no fee data — gross")).arg(QString::number(estimated),
+                                                                                                   QString::number(missing)));
     }
 
     if (s.valid && !s.feesAllReported) {

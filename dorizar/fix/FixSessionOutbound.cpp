@@ -224,8 +224,8 @@ void FixSession::onAckWatchdogTick()
             continue;
         order.overdueAlarmed = true;
         const QString id = QString::fromUtf8(order.clOrdId);
-        raiseAlarm(OrderAckOverdue, QString::fromUtf8(kAckOverdueText).arg(id).arg(ageMs / 1000),
-                   QStringLiteral("no ExecutionReport for ClOrdID=%1 after %2 ms").arg(id).arg(ageMs));
+        raiseAlarm(OrderAckOverdue, QString::fromUtf8(kAckOverdueText).arg(id, QString::number(ageMs / 1000)),
+                   QStringLiteral("no ExecutionReport for ClOrdID=%1 after %2 ms").arg(id, QString::number(ageMs)));
     }
 }
 
@@ -274,8 +274,7 @@ void FixSession::onSocketDisconnected()
     if (gapOpen)
         raiseAlarm(InboundGapUnrecovered, QString::fromUtf8(kGapAtDropText),
                    QStringLiteral("link dropped with gap open at seq %1 (high water %2)")
-                       .arg(resendFrom)
-                       .arg(gapHighWater));
+                       .arg(QString::number(resendFrom), QString::number(gapHighWater)));
     resumeMark = gapOpen ? 0 : inboundExpectedSeqNum;
     gapOpen = false;
     resendFrom = 0;
@@ -298,8 +297,9 @@ void FixSession::onSocketDisconnected()
             shown += QStringLiteral(" and %1 more").arg(n - kLedgerNamesShown);
         const QString followUp = QString::fromUtf8(config_.reconcileOnLogon ? kInFlightFollowUpReconcile
                                                                             : kInFlightFollowUpNoReconcile);
-        raiseAlarm(OrderInFlightAtDisconnect, QString::fromUtf8(kInFlightText).arg(n).arg(shown, followUp),
-                   QStringLiteral("disconnect with %1 un-acked order(s): %2").arg(n).arg(all.join(QLatin1Char(','))));
+        raiseAlarm(OrderInFlightAtDisconnect, QString::fromUtf8(kInFlightText).arg(QString::number(n), shown, followUp),
+                   QStringLiteral("disconnect with %1 un-acked order(s): %2").arg(QString::number(n),
+                                                                                  all.join(QLatin1Char(','))));
     }
 
     if (reconcileActive)

@@ -176,7 +176,8 @@ void FixSession::handleOrderStatusReport(const FixFields& message)
             completeOrdersLeg();
         else
             markReconcileLegUnavailable(
-                true, reasonText(kOrderCountShort).arg(declaredOrderReports).arg(orderReportsReceived), false);
+                true, reasonText(kOrderCountShort).arg(QString::number(declaredOrderReports),
+                                                       QString::number(orderReportsReceived)), false);
         finishReconciliationIfBothLegsDone();
         return;
     }
@@ -384,8 +385,7 @@ void FixSession::reportUncomparedLegs(const ReconcileReport& report, bool timedO
     }
     raiseAlarm(ReconcileUnavailable, reconcileUnavailableText(phrases),
                 QStringLiteral("reconciliation incomplete (timedOut=%1 brokerFault=%2)")
-                    .arg(timedOut ? 1 : 0)
-                    .arg(brokerFault ? 1 : 0));
+                    .arg(QString::number(timedOut ? 1 : 0), QString::number(brokerFault ? 1 : 0)));
 }
 
 void FixSession::reportDifferences(const ReconcileReport& report)

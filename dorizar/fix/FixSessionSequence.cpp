@@ -120,9 +120,7 @@ bool FixSession::admitInboundSequence(const FixFields& message)
                               "than act on it. %1")
                    .arg(reconcileFollowUp(config_.reconcileOnLogon)),
                QStringLiteral("MsgType=%1 seq=%2 < expected=%3 with no PossDupFlag")
-                   .arg(QString::fromUtf8(msgType))
-                   .arg(s)
-                   .arg(e));
+                   .arg(QString::fromUtf8(msgType), QString::number(s), QString::number(e)));
     dropSession("sequence integrity");
     return false;
 }
@@ -141,7 +139,8 @@ void FixSession::beginGapRecovery(uint64_t expected, uint64_t seen)
                               "new orders for a moment — if any of them were fills, your positions on screen are "
                               "behind until this clears.")
                    .arg(missing),
-               QStringLiteral("inbound gap: expected %1, saw %2").arg(expected).arg(seen));
+               QStringLiteral("inbound gap: expected %1, saw %2").arg(QString::number(expected),
+                                                                      QString::number(seen)));
     sendResendRequest(expected);
 }
 
@@ -185,12 +184,10 @@ void FixSession::onResendDeadline()
                    QStringLiteral("Your broker never resent %1 message(s) I asked for, so I can't recover them on "
                                   "this connection. If any were fills, what you see on screen is wrong. I'm "
                                   "reconnecting. %2")
-                       .arg(missing)
-                       .arg(unrecoveredFollowUp(config_.reconcileOnLogon)),
+                       .arg(QString::number(missing), unrecoveredFollowUp(config_.reconcileOnLogon)),
                    QStringLiteral("resend unrecovered after %1 attempts: seq %2..%3")
-                       .arg(kMaxResendAttempts)
-                       .arg(resendFrom)
-                       .arg(gapHighWater));
+                       .arg(QString::number(kMaxResendAttempts), QString::number(resendFrom),
+                            QString::number(gapHighWater)));
         // The loss is told; the next connection resumes past it instead of asking for
         // the same range again and again.
         inboundExpectedSeqNum = std::max(inboundExpectedSeqNum, gapHighWater + 1);
@@ -231,7 +228,9 @@ void FixSession::handleSequenceReset(const FixFields& message)
                                   "in them. Usually that's routine keep-alive traffic; I can't prove it was. If you "
                                   "were expecting a fill in the last minute, check the broker's screen.")
                        .arg(n - f),
-                   QStringLiteral("SequenceReset-GapFill %1 -> %2 (%3 skipped)").arg(f).arg(n).arg(n - f));
+                   QStringLiteral("SequenceReset-GapFill %1 -> %2 (%3 skipped)").arg(QString::number(f),
+                                                                                     QString::number(n),
+                                                                                     QString::number(n - f)));
     } else {
         raiseAlarm(InboundGapUnrecovered,
                    QStringLiteral("Your broker restarted its message numbering and jumped past %1 message(s) without "
@@ -239,7 +238,9 @@ void FixSession::handleSequenceReset(const FixFields& message)
                                   "screen is wrong — check your fills and working orders against the broker's own "
                                   "screen.")
                        .arg(n - e),
-                   QStringLiteral("SequenceReset-Reset %1 -> %2 (%3 stepped over)").arg(e).arg(n).arg(n - e));
+                   QStringLiteral("SequenceReset-Reset %1 -> %2 (%3 stepped over)").arg(QString::number(e),
+                                                                                        QString::number(n),
+                                                                                        QString::number(n - e)));
     }
     if (gapOpen && gapHighWater < n)
         endGapRecovery();

@@ -13,7 +13,8 @@ void SelfTestTally::record(bool ok, const QString& label)
 
 QString SelfTestTally::report() const
 {
-    return QStringLiteral("FixSession session self-test: %1 passed, %2 failed\n").arg(passed).arg(failed) + lines;
+    return QStringLiteral("FixSession session self-test: %1 passed, %2 failed\n").arg(QString::number(passed),
+                                                                                      QString::number(failed)) + lines;
 }
 
 } // namespace veltrane

@@ -89,9 +89,8 @@ QString bulkTagTrades(const QList<qint64>& ids, const QList<int>& addTagIds, con
     if (n == 0)
         return QString::fromUtf8("No change — tags already as asked.");
     return QStringLiteral("%1 %2 trade%3.")
-        .arg(addTagIds.isEmpty() ? QStringLiteral("Cleared tags on") : QStringLiteral("Tagged"))
-        .arg(n)
-        .arg(pluralS(n));
+        .arg(addTagIds.isEmpty() ? QStringLiteral("Cleared tags on") : QStringLiteral("Tagged"), QString::number(n),
+             pluralS(n));
 }
 
 QString copyTagsFromAbove(QAbstractItemView* view)
@@ -115,10 +114,7 @@ QString copyTagsFromAbove(QAbstractItemView* view)
         return QString::fromUtf8("Already carries those tags — nothing to copy.");
     const int tagCount = int(source.tagIds.size());
     return QStringLiteral("Copied %1 tag%2 from the trade above onto %3 trade%4.")
-        .arg(tagCount)
-        .arg(pluralS(tagCount))
-        .arg(n)
-        .arg(pluralS(n));
+        .arg(QString::number(tagCount), pluralS(tagCount), QString::number(n), pluralS(n));
 }
 
 bool refreshAccountScope(QComboBox* combo)

@@ -250,7 +250,7 @@ void CsvImportDialog::loadFile(const QString& path)
     filePath = path;
     lastTimePattern_ = -1;
     fileLabel->setText(
-        translate(QStringLiteral("%1  (%2 rows)")).arg(QFileInfo(path).fileName()).arg(rows.size()));
+        translate(QStringLiteral("%1  (%2 rows)")).arg(QFileInfo(path).fileName(), QString::number(rows.size())));
 
     bool header = !rows.isEmpty();
     if (header) {

@@ -290,10 +290,8 @@ ImportResultText CsvImportDialog::importResultText(const FillImportSummary& summ
     text.title = QStringLiteral("Import complete");
     text.message = QString::fromUtf8("%1 fill(s) imported · %2 duplicate(s) skipped · %3 round trip(s) formed · %4 "
                                      "open position(s).")
-                       .arg(summary.applied)
-                       .arg(summary.duplicates)
-                       .arg(summary.roundTrips)
-                       .arg(summary.openPositions);
+                       .arg(QString::number(summary.applied), QString::number(summary.duplicates),
+                            QString::number(summary.roundTrips), QString::number(summary.openPositions));
     if (summary.applied > 0 && summary.roundTrips == 0) {
         text.title = QString::fromUtf8("Import finished — but nothing to show");
         text.message += QString::fromUtf8(

@@ -201,11 +201,12 @@ void DayRitualCard::refreshSummary()
         const QString scratches = s.scratches == 0
                                       ? QString()
                                       : QString::fromUtf8(" · %1 scratch%2")
-                                            .arg(s.scratches)
-                                            .arg(s.scratches == 1 ? QString() : QStringLiteral("es"));
+                                            .arg(QString::number(s.scratches),
+                                                 s.scratches == 1 ? QString() : QStringLiteral("es"));
         const QString pattern = s.tradeCount == 1 ? QString::fromUtf8("%1 trade · %2 net · %3-%4%5 · from your fills")
                                                   : QString::fromUtf8("%1 trades · %2 net · %3-%4%5 · from your fills");
-        line = translate(pattern).arg(s.tradeCount).arg(net).arg(s.wins).arg(s.losses).arg(scratches);
+        line = translate(pattern).arg(QString::number(s.tradeCount), net, QString::number(s.wins),
+                                      QString::number(s.losses), scratches);
     } else {
         line = translate(QStringLiteral("no closed trades this session"));
     }

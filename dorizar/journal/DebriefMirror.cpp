@@ -78,10 +78,8 @@ MonthMirror buildMonthMirror(const QList<JournalTrade>& trades, const QList<Jour
 
     QStringList& lines = mirror.lines;
     lines << QStringLiteral("You closed %1 trade%2 across %3 session%4 this month.")
-                 .arg(mirror.tradeCount)
-                 .arg(mirrorPlural(mirror.tradeCount))
-                 .arg(mirror.sessionCount)
-                 .arg(mirrorPlural(mirror.sessionCount));
+                 .arg(QString::number(mirror.tradeCount), mirrorPlural(mirror.tradeCount),
+                      QString::number(mirror.sessionCount), mirrorPlural(mirror.sessionCount));
     if (mirror.sessionCount == 1) {
         const double net = dayNet.first();
         lines << (net > 0.0   ? QStringLiteral("That session finished green.")
@@ -89,33 +87,32 @@ MonthMirror buildMonthMirror(const QList<JournalTrade>& trades, const QList<Jour
                               : QStringLiteral("That session finished flat."));
     } else {
         lines << QStringLiteral("%1 of those %2 sessions finished green.")
-                     .arg(mirror.greenSessionCount)
-                     .arg(mirror.sessionCount);
+                     .arg(QString::number(mirror.greenSessionCount), QString::number(mirror.sessionCount));
     }
     const int longPct = int(std::round(longs * 100.0 / mirror.tradeCount));
-    lines << QStringLiteral("%1% of your entries were long, %2% short.").arg(longPct).arg(100 - longPct);
+    lines << QStringLiteral("%1% of your entries were long, %2% short.").arg(QString::number(longPct),
+                                                                             QString::number(100 - longPct));
 
     if (winners >= 5 && losers >= 5) {
         const double avgLoss = loserLoss / losers;
         if (avgLoss > 1e-9) {
             lines << QStringLiteral("Your average winner is %1x your average loser — %2 winners, %3 losers.")
-                         .arg((winnerNet / winners) / avgLoss, 0, 'f', 2)
-                         .arg(winners)
-                         .arg(losers);
+                         .arg(QString::number((winnerNet / winners) / avgLoss, 'f', 2), QString::number(winners),
+                              QString::number(losers));
         }
         const int64_t winMinutes = winnerHold / winners / 60000;
         const int64_t lossMinutes = loserHold / losers / 60000;
         if (winMinutes > 0 || lossMinutes > 0) {
             lines << QStringLiteral("You held your %1 winners %2 min on average, your %3 losers %4 min.")
-                         .arg(winners)
-                         .arg(winMinutes)
-                         .arg(losers)
-                         .arg(lossMinutes);
+                         .arg(QString::number(winners), QString::number(winMinutes), QString::number(losers),
+                              QString::number(lossMinutes));
         }
     }
     if (winners + losers >= 1)
-        lines << QStringLiteral("%1 of %2 decided trades closed green.").arg(winners).arg(winners + losers);
-    lines << QStringLiteral("%1 of %2 trades carry a playbook setup.").arg(linked).arg(mirror.tradeCount);
+        lines << QStringLiteral("%1 of %2 decided trades closed green.").arg(QString::number(winners),
+                                                                             QString::number(winners + losers));
+    lines << QStringLiteral("%1 of %2 trades carry a playbook setup.").arg(QString::number(linked),
+                                                                           QString::number(mirror.tradeCount));
 
     int32_t topTag = 0;
     int topCount = 0;
@@ -130,9 +127,7 @@ MonthMirror buildMonthMirror(const QList<JournalTrade>& trades, const QList<Jour
             if (tag.id != topTag)
                 continue;
             lines << QStringLiteral("The tag you reached for most was \"%1\" — %2 trade%3.")
-                         .arg(tag.name)
-                         .arg(topCount)
-                         .arg(mirrorPlural(topCount));
+                         .arg(tag.name, QString::number(topCount), mirrorPlural(topCount));
             break;
         }
     }
@@ -164,7 +159,7 @@ QString holdDurationText(int64_t ms)
         return QStringLiteral("\u2014");
     const int64_t minutes = ms / 60000;
     if (minutes > 59)
-        return QStringLiteral("%1h %2m").arg(minutes / 60).arg(minutes % 60);
+        return QStringLiteral("%1h %2m").arg(QString::number(minutes / 60), QString::number(minutes % 60));
     return QStringLiteral("%1m").arg(minutes);
 }
 

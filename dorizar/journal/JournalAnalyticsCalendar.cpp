@@ -97,7 +97,8 @@ void JournalAnalyticsView::drawCalendarBoard(QPainter& painter, const QRect& rec
     } else {
         painter.setPen(analytics::signTone(monthNet, palette.textPrimary));
         painter.drawText(totalRect, Qt::AlignRight | Qt::AlignVCenter,
-                         translateUtf8(kCalendarMonthTotal).arg(analytics::signedDollarsText(monthNet)).arg(monthTrades));
+                         translateUtf8(kCalendarMonthTotal).arg(analytics::signedDollarsText(monthNet),
+                                                                QString::number(monthTrades)));
     }
     const double scale = largest > 0.0 ? largest : 1.0;
 

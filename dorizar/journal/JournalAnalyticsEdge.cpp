@@ -249,9 +249,8 @@ void JournalAnalyticsView::drawRegimeBoard(QPainter& painter, const QRect& rect)
         const int regime = std::clamp(int(row.regime), 0, 2);
         if (row.stats.trades > 0)
             readings.append(translateUtf8(kRegimeReading)
-                                .arg(translateUtf8(kRegimeLabels[regime]))
-                                .arg(row.zeroDteSamples)
-                                .arg(row.wallSamples));
+                                .arg(translateUtf8(kRegimeLabels[regime]), QString::number(row.zeroDteSamples),
+                                     QString::number(row.wallSamples)));
         if (y + 17 > area.bottom())
             continue;
         dense::paintRowBackground(painter, QRect(area.x(), y, area.width(), 17), index++, 0.0, 0);

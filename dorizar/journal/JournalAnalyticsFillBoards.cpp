@@ -85,7 +85,8 @@ void JournalAnalyticsView::drawFillQualityBoard(QPainter& painter, const QRect& 
     small.setPointSize(8);
     painter.setFont(small);
     const QString status = p < 1 ? translate(QStringLiteral("live fills only · 1 s book"))
-                                 : translate(QStringLiteral("grading %1 of %2 fills")).arg(n - p).arg(n);
+                                 : translate(QStringLiteral("grading %1 of %2 fills")).arg(QString::number(n - p),
+                                                                                           QString::number(n));
     drawCell(painter, QRect(x, y, w - 4, 16), Qt::AlignRight, status, palette.textDim);
 
     const double avgSlippage = s.graded >= 1 ? s.slippageTicksSum / s.graded : std::nan("");
@@ -105,10 +106,10 @@ void JournalAnalyticsView::drawFillQualityBoard(QPainter& painter, const QRect& 
     const double markout = markoutCount >= 1 ? markoutSum / markoutCount : 0.0;
     tile(2, "60 S AFTER", markoutCount >= 1, QString::asprintf("%+.2f ticks", markout), gainColour(markout));
     dense::drawKpiTile(painter, cells.at(3), QStringLiteral("GRADED FILLS"),
-                       QStringLiteral("%1 / %2").arg(s.graded).arg(s.fillCount),
+                       QStringLiteral("%1 / %2").arg(QString::number(s.graded), QString::number(s.fillCount)),
                        s.graded > 0 ? palette.textPrimary : palette.textMuted);
     tile(4, "QUEUE AHEAD", s.queueSamples >= 1,
-         QStringLiteral("%1 · n %2").arg(QString::number(s.queueAheadMedian, 'f', 0)).arg(s.queueSamples),
+         QStringLiteral("%1 · n %2").arg(QString::number(s.queueAheadMedian, 'f', 0), QString::number(s.queueSamples)),
          palette.textPrimary);
     const int y2 = y1 + 55;
 
@@ -226,7 +227,8 @@ void JournalAnalyticsView::drawHeldToPlanBoard(QPainter& painter, const QRect& r
     small.setPointSize(8);
     painter.setFont(small);
     const QString status = pending < 1 ? translate(QStringLiteral("model fills · 1-minute tape"))
-                                       : translate(QStringLiteral("replaying %1 of %2 trades")).arg(items - pending).arg(items);
+                                       : translate(QStringLiteral("replaying %1 of %2 trades")).arg(QString::number(items - pending),
+                                                                                                    QString::number(items));
     drawCell(painter, QRect(r.x(), r.y(), r.width() - 4, 16), Qt::AlignRight, status, palette.textDim);
 
     // The summary's replayed count is the outcomes compared against the trade.
@@ -242,7 +244,7 @@ void JournalAnalyticsView::drawHeldToPlanBoard(QPainter& painter, const QRect& r
     moneyTile(1, "AS TRADED", s.actualSum);
     moneyTile(2, "THE PLAN'S EDGE", s.planSum - s.actualSum);
     dense::drawKpiTile(painter, cells.at(3), QStringLiteral("REPLAYED"),
-                       QStringLiteral("%1 / %2").arg(compared).arg(s.considered),
+                       QStringLiteral("%1 / %2").arg(QString::number(compared), QString::number(s.considered)),
                        compared > 0 ? palette.textPrimary : palette.textMuted);
     const int y2 = y1 + 55;
 

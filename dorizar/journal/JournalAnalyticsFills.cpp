@@ -117,7 +117,8 @@ void JournalAnalyticsView::startBookFetch()
                 item.fill = fills->at(i);
                 item.symbol = trade.symbol;
                 item.root = root;
-                item.key = QStringLiteral("%1:%2:%3:%4").arg(trade.id).arg(QChar(letter)).arg(i).arg(item.fill.unixMs);
+                item.key = QStringLiteral("%1:%2:%3:%4").arg(QString::number(trade.id), QChar(letter),
+                                                             QString::number(i), QString::number(item.fill.unixMs));
                 item.tickSize = tick;
                 item.pointValue = pointValue;
                 item.cachedAtStart = bookCache.contains(item.key);

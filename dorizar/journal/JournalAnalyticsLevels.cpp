@@ -79,7 +79,7 @@ LevelCell levelExpectancyTile(const LevelTradeStats& stats)
         return {QStringLiteral("— · n=%1").arg(n), palette.textMuted};
     const double avg = stats.sumNet / n;
     const QString sign = avg > 0 ? QStringLiteral("+") : avg < 0 ? QStringLiteral("-") : QString();
-    return {QStringLiteral("%1$%2 · n=%3").arg(sign, QString::number(std::abs(avg), 'f', 0)).arg(n),
+    return {QStringLiteral("%1$%2 · n=%3").arg(sign, QString::number(std::abs(avg), 'f', 0), QString::number(n)),
             analytics::signTone(avg, palette.textPrimary)};
 }
 

@@ -50,7 +50,8 @@ void JournalAnalyticsView::drawRDistribution(QPainter& painter, const QRect& rec
         {"STREAK W/L",
          summary.trades < 1
              ? kRDash
-             : QStringLiteral("%1W · %2L").arg(performance.maxWinStreak).arg(performance.maxLossStreak),
+             : QStringLiteral("%1W · %2L").arg(QString::number(performance.maxWinStreak),
+                                               QString::number(performance.maxLossStreak)),
          palette.textPrimary},
     };
     analytics::drawKpiTiles(painter, QRect(rect.x(), top, rect.width(), 96), 2, 3, tiles);

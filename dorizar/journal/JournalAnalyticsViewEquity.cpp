@@ -111,15 +111,12 @@ void JournalAnalyticsView::drawEquityBoard(QPainter& painter, const QRect& rect)
     opts.subPanels = false;
     opts.xLabels = equityXLabels();
     QString key = QStringLiteral("%1|%2x%3|%4|%5|%6|%7")
-                      .arg(equityDataGeneration_)
-                      .arg(chart.width())
-                      .arg(chart.height())
-                      .arg(painter.device()->devicePixelRatioF())
-                      .arg(currentLanguage())
-                      .arg(palette.appBackground.rgba())
-                      .arg(palette.textPrimary.rgba());
+                      .arg(QString::number(equityDataGeneration_), QString::number(chart.width()),
+                           QString::number(chart.height()), QString::number(painter.device()->devicePixelRatioF()),
+                           currentLanguage(), QString::number(palette.appBackground.rgba()),
+                           QString::number(palette.textPrimary.rgba()));
     for (const dense::DenseChartSeries& line : series)
-        key += QStringLiteral("|%1:%2").arg(line.color.rgba()).arg(line.name);
+        key += QStringLiteral("|%1:%2").arg(QString::number(line.color.rgba()), line.name);
     if (key != equityChartKey_ || equityChartImage_.isNull()) {
         const qreal ratio = painter.device()->devicePixelRatioF();
         QImage image((QSizeF(chart.size()) * ratio).toSize(), QImage::Format_ARGB32_Premultiplied);
@@ -164,7 +161,8 @@ void JournalAnalyticsView::drawMistakesLine(QPainter& painter, const QRect& rect
     if (mistakesCount < 1) {
         text = translateUtf8(kEquityNoMistakes);
     } else {
-        text = translateUtf8(kEquityMistakes).arg(analytics::signedMoneyText(mistakesNet)).arg(mistakesCount);
+        text = translateUtf8(kEquityMistakes).arg(analytics::signedMoneyText(mistakesNet),
+                                                  QString::number(mistakesCount));
         colour = mistakesNet > 0 ? palette.positive : mistakesNet < 0 ? palette.negative : palette.textPrimary;
     }
     painter.save();

@@ -341,19 +341,13 @@ QStringList describeArchive(const JournalArchiveManifest& m)
     QStringList lines;
     lines.append(QStringLiteral("Taken %1 UTC").arg(isoUtcSeconds(m.createdUnixMs).replace(QLatin1Char('T'), QLatin1Char(' '))));
     lines.append(QStringLiteral("%1 closed round trips · %2 fills · %3 open positions")
-                     .arg(m.closedTrades)
-                     .arg(m.fills)
-                     .arg(m.openTrips));
+                     .arg(QString::number(m.closedTrades), QString::number(m.fills), QString::number(m.openTrips)));
     lines.append(QStringLiteral("%1 tags in %2 groups · %3 day cards · %4 trades tagged to a playbook step")
-                     .arg(m.tags)
-                     .arg(m.tagGroups)
-                     .arg(m.dayNotes)
-                     .arg(m.playbookLinks));
+                     .arg(QString::number(m.tags), QString::number(m.tagGroups), QString::number(m.dayNotes),
+                          QString::number(m.playbookLinks)));
     lines.append(QStringLiteral("%1 saved playbooks · %2 saved levels (%3 armed) · %4 level touches")
-                     .arg(m.playbooks)
-                     .arg(m.levels)
-                     .arg(m.levelsArmed)
-                     .arg(m.levelTouches));
+                     .arg(QString::number(m.playbooks), QString::number(m.levels), QString::number(m.levelsArmed),
+                          QString::number(m.levelTouches)));
     if (m.capturesIncluded) {
         lines.append(QStringLiteral("%1 capture images (%2)").arg(QString::number(m.captureFiles), formatByteSize(m.captureBytes)));
     } else {

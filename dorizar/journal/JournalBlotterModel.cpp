@@ -77,10 +77,12 @@ QString formatHoldDuration(int64_t ms)
     if (s < 60)
         return QStringLiteral("%1s").arg(s);
     if (s < 3600)
-        return QStringLiteral("%1m %2s").arg(s / 60).arg(s % 60, 2, 10, QLatin1Char('0'));
+        return QStringLiteral("%1m %2s").arg(QString::number(s / 60),
+                                             QString::number(s % 60).rightJustified(2, QLatin1Char('0')));
     if (s < 86400)
-        return QStringLiteral("%1h %2m").arg(s / 3600).arg((s % 3600) / 60, 2, 10, QLatin1Char('0'));
-    return QStringLiteral("%1d %2h").arg(s / 86400).arg((s % 86400) / 3600);
+        return QStringLiteral("%1h %2m").arg(QString::number(s / 3600),
+                                             QString::number((s % 3600) / 60).rightJustified(2, QLatin1Char('0')));
+    return QStringLiteral("%1d %2h").arg(QString::number(s / 86400), QString::number((s % 86400) / 3600));
 }
 
 JournalBlotterModel::JournalBlotterModel(QObject* parent)

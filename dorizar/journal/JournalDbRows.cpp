@@ -909,7 +909,8 @@ bool JournalWriteStatements::updateContext(int64_t tradeId, const QString& scree
     }
     if (!refused)
         return true;
-    *failure = QStringLiteral("Journal DB updateContext failed — trade %1: %2").arg(tradeId).arg(refused->lastError().text());
+    *failure = QStringLiteral("Journal DB updateContext failed — trade %1: %2").arg(QString::number(tradeId),
+                                                                                    refused->lastError().text());
     return false;
 }
 

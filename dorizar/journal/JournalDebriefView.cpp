@@ -207,8 +207,9 @@ int JournalDebriefView::drawDayCard(QPainter& painter, const QRect& rect)
          analytics::signedMoneyText(summary.gross), debriefSignColour(summary.gross));
     const bool scratched = summary.scratches >= 1;
     const QString record =
-        scratched ? QStringLiteral("%1-%2-%3").arg(summary.wins).arg(summary.losses).arg(summary.scratches)
-                  : QStringLiteral("%1-%2").arg(summary.wins).arg(summary.losses);
+        scratched ? QStringLiteral("%1-%2-%3").arg(QString::number(summary.wins), QString::number(summary.losses),
+                                                   QString::number(summary.scratches))
+                  : QStringLiteral("%1-%2").arg(QString::number(summary.wins), QString::number(summary.losses));
     tile(3, translate(scratched ? QStringLiteral("W-L-SCRATCH") : QStringLiteral("WIN-LOSS")), record,
          summary.wins > summary.losses   ? p.positive
          : summary.losses > summary.wins ? p.negative
@@ -242,10 +243,12 @@ int JournalDebriefView::drawDayCard(QPainter& painter, const QRect& rect)
     row(translate(QStringLiteral("AVG HOLD")), holdDurationText(summary.holdMsTotal / summary.tradeCount),
         p.textSecondary);
     row(translate(QStringLiteral("R-COUNTED")),
-        translate(QStringLiteral("%1 of %2 (bracket stop)")).arg(summary.rCount).arg(summary.tradeCount),
+        translate(QStringLiteral("%1 of %2 (bracket stop)")).arg(QString::number(summary.rCount),
+                                                                 QString::number(summary.tradeCount)),
         summary.rCount > 0 ? p.textSecondary : p.textDim);
     row(translate(QStringLiteral("SETUP LINKED")),
-        translate(QStringLiteral("%1 of %2")).arg(summary.setupLinkedCount).arg(summary.tradeCount),
+        translate(QStringLiteral("%1 of %2")).arg(QString::number(summary.setupLinkedCount),
+                                                  QString::number(summary.tradeCount)),
         summary.setupLinkedCount > 0 ? p.textSecondary : p.textDim);
 
     if (bottomEdge >= y + kDebriefRowHeight) {
@@ -261,7 +264,7 @@ int JournalDebriefView::drawDayCard(QPainter& painter, const QRect& rect)
         }
         const QFontMetrics fm(painter.font());
         for (const DayTagCount& tag : std::as_const(summary.tagCounts)) {
-            const QString chip = QStringLiteral("%1 x%2").arg(tag.name).arg(tag.count);
+            const QString chip = QStringLiteral("%1 x%2").arg(tag.name, QString::number(tag.count));
             const int w = fm.horizontalAdvance(chip) + 10;
             if (cx + w > right)
                 break;

@@ -80,8 +80,8 @@ QStringList planLines(const JournalRestorePlan& plan)
     lines.append(QStringLiteral("In the archive: %1 closed round trips and %2 image(s) — only the ones a trade still "
                                 "points at, which is why that can be lower than the folder count above without "
                                 "anything being lost.")
-                     .arg(m.closedTrades)
-                     .arg(plan.capturesIncluded ? m.captureFiles : 0));
+                     .arg(QString::number(m.closedTrades),
+                          QString::number(plan.capturesIncluded ? m.captureFiles : 0)));
     lines.append(QStringLiteral("Your PLAYBOOK and your SAVED LEVELS are in this same file, so they are replaced too — "
                                 "this is not only about trades."));
     lines.append(QStringLiteral("Playbooks — now %1, in the archive %2. Saved levels — now %3 (%4 armed), in the "

@@ -101,7 +101,7 @@ void JournalWindow::onBlotterContextMenu(const QPoint& pos)
             const int count = counts.value(tag.id);
             QString label = QString(tag.name).replace(QLatin1Char('&'), QStringLiteral("&&"));
             if (count > 0 && count < n)
-                label += QStringLiteral("   (%1 of %2)").arg(count).arg(n);
+                label += QStringLiteral("   (%1 of %2)").arg(QString::number(count), QString::number(n));
             QAction* action = tagMenu->addAction(label);
             action->setCheckable(true);
             action->setChecked(count == n);

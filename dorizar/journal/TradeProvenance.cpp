@@ -71,8 +71,7 @@ QString commissionProvenanceNote(const QList<JournalTrade>& trades)
     }
     if (unverified > 0 && estimated > 0)
         return translate(QStringLiteral("Commissions: %1 estimated, %2 with no fee data (those nets are gross)"))
-            .arg(estimated)
-            .arg(unverified);
+            .arg(QString::number(estimated), QString::number(unverified));
     if (unverified == 1)
         return translate(QStringLiteral("Commissions: no fee data on %1 trade — those nets are gross")).arg(unverified);
     if (unverified > 1)

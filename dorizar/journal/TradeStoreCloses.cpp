@@ -234,8 +234,7 @@ HeldFile readWholeHeldFile(const QByteArray& bytes, QList<JournalTrade>& trades,
         || root.value(QStringLiteral("version")).toInt() != kHeldClosesWholeVersion
         || !root.value(QStringLiteral("trades")).isArray()) {
         why = QStringLiteral("not a held-closes file of version %1 or %2")
-                  .arg(kHeldClosesWholeVersion)
-                  .arg(kHeldClosesVersion);
+                  .arg(QString::number(kHeldClosesWholeVersion), QString::number(kHeldClosesVersion));
         return HeldFile::Damaged;
     }
     for (const QJsonValue& item : root.value(QStringLiteral("trades")).toArray()) {

@@ -337,7 +337,8 @@ void TradeStoreWriter::refuseBurst(std::vector<Job>& taken, std::size_t first, s
     for (std::size_t i = first; i < last; ++i) {
         if (const auto* context = std::get_if<ContextWrite>(&taken[i]))
             results.failures.append(
-                QStringLiteral("Journal DB updateContext failed — trade %1: %2").arg(context->tradeId).arg(openFailure));
+                QStringLiteral("Journal DB updateContext failed — trade %1: %2").arg(QString::number(context->tradeId),
+                                                                                     openFailure));
         if (auto* close = std::get_if<CloseWrite>(&taken[i])) {
             CloseResult& refused = results.closes.emplace_back();
             refused.trade = std::move(close->trade);

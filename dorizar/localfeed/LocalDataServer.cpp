@@ -174,9 +174,7 @@ void LocalDataServer::applySettings()
     if (!isBindablePort(port)) {
         stop();
         lastError_ = QStringLiteral("Port %1 isn't one I'll bind. Pick something between %2 and %3.")
-                         .arg(port)
-                         .arg(kMinPort)
-                         .arg(kMaxPort);
+                         .arg(QString::number(port), QString::number(kMinPort), QString::number(kMaxPort));
         emit statusChanged();
         return;
     }
@@ -199,8 +197,7 @@ void LocalDataServer::applySettings()
         const QString error = listener_->errorString();
         lastError_ = QStringLiteral(
                          "I couldn't open 127.0.0.1:%1 — %2. Something else is probably on that port; pick another one.")
-                         .arg(port)
-                         .arg(error);
+                         .arg(QString::number(port), error);
         logFormat(LogLevel::Warn, "LocalDataServer: listen failed on 127.0.0.1:{} — {}", port, error.toStdString());
         listener_->deleteLater();
         listener_ = nullptr;
@@ -235,9 +232,8 @@ QString LocalDataServer::statusText() const
         return QStringLiteral(
                    "Serving read-only JSON on %1 — %2 feeds, %3 requests answered. Anything running as you on this "
                    "machine can read it.")
-            .arg(QStringLiteral("http://127.0.0.1:%1").arg(port_))
-            .arg(feeds_.size())
-            .arg(served_);
+            .arg(QStringLiteral("http://127.0.0.1:%1").arg(port_), QString::number(feeds_.size()),
+                 QString::number(served_));
     }
     return lastError_.isEmpty() ? QStringLiteral("Off. Nothing is listening.") : lastError_;
 }

@@ -163,7 +163,8 @@ void SymbolSearchDialog::refreshMatches(const QString& text)
     if (hasRegisteredSymbolNames())
         footer->setText(translate(QString::fromUtf8(kRemoteMatchCount)).arg(matches.size()));
     else
-        footer->setText(translate(QString::fromUtf8(kMatchCount)).arg(matches.size()).arg(symbolCatalog().size()));
+        footer->setText(translate(QString::fromUtf8(kMatchCount)).arg(QString::number(matches.size()),
+                                                                      QString::number(symbolCatalog().size())));
 }
 
 void SymbolSearchDialog::populate(const QStringList& symbols)

@@ -36,9 +36,9 @@ DuzaEasternDay duzaEasternDay(int64_t utcMs)
     day.minute = clock.minuteOfDay;
     day.weekday = clock.weekday;
     day.date = QStringLiteral("%1-%2-%3")
-                   .arg(clock.year, 4, 10, QLatin1Char('0'))
-                   .arg(clock.month, 2, 10, QLatin1Char('0'))
-                   .arg(clock.day, 2, 10, QLatin1Char('0'));
+                   .arg(QString::number(clock.year).rightJustified(4, QLatin1Char('0')),
+                        QString::number(clock.month).rightJustified(2, QLatin1Char('0')),
+                        QString::number(clock.day).rightJustified(2, QLatin1Char('0')));
     return day;
 }
 

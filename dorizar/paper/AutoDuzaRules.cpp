@@ -309,7 +309,8 @@ int activeSession(const AutoDuzaRules& rules, int minute)
 
 QString duzaClockText(int minutes)
 {
-    return QStringLiteral("%1:%2").arg(minutes / 60, 2, 10, QLatin1Char('0')).arg(minutes % 60, 2, 10, QLatin1Char('0'));
+    return QStringLiteral("%1:%2").arg(QString::number(minutes / 60).rightJustified(2, QLatin1Char('0')),
+                                       QString::number(minutes % 60).rightJustified(2, QLatin1Char('0')));
 }
 
 QString duzaClockText(qint64 ms, bool withSeconds)

@@ -170,8 +170,7 @@ bool PaperZorevavEngine::stateFromJson(const QByteArray& bytes, QString& reason)
     const int version = root.value(QLatin1String("ver")).toInt(-1);
     if (version != kPaperStateVersion) {
         reason = QStringLiteral("saved by a different version (file v%1, this build reads v%2)")
-                     .arg(version)
-                     .arg(kPaperStateVersion);
+                     .arg(QString::number(version), QString::number(kPaperStateVersion));
         return false;
     }
 

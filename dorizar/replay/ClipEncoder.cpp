@@ -41,7 +41,8 @@ std::unique_ptr<ClipEncoder> createClipEncoder(const ClipEncoderOptions& options
     const ClipEncoderEntry open = clipEncoderEntry();
     if (!open) {
         if (error)
-            *error = QStringLiteral("%1 failed (0x%2)").arg(QLatin1String(kClipStepLoad)).arg(0u, 8, 16, QLatin1Char('0'));
+            *error = QStringLiteral("%1 failed (0x%2)").arg(QLatin1String(kClipStepLoad),
+                                                            QString::number(0u, 16).rightJustified(8, QLatin1Char('0')));
         return nullptr;
     }
     return std::unique_ptr<ClipEncoder>(open(&options, error));

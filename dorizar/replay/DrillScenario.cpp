@@ -62,7 +62,7 @@ QString freeDrillId(const QString& dir, const QString& slug)
 {
     QString id = slug;
     for (int n = 2; QFileInfo::exists(dir + QLatin1Char('/') + id + QStringLiteral(".json")); ++n)
-        id = QStringLiteral("%1-%2").arg(slug).arg(n);
+        id = QStringLiteral("%1-%2").arg(slug, QString::number(n));
     return id;
 }
 
@@ -144,8 +144,7 @@ bool drillScenarioFromJson(const QByteArray& bytes, DrillScenario* out, QString*
     }
     if (version > kDrillSchemaVersion) {
         setError(error, QStringLiteral("written by a newer build (schema v%1; this build reads v%2)")
-                            .arg(version)
-                            .arg(kDrillSchemaVersion));
+                            .arg(QString::number(version), QString::number(kDrillSchemaVersion)));
         return false;
     }
     DrillScenario s;
@@ -306,8 +305,7 @@ bool importDrillScenario(const QString& path, DrillScenario* out, QString* error
     const qint64 size = std::max<qint64>(file.size(), bytes.size());
     if (bytes.size() > kDrillImportMaxBytes) {
         setError(error, QStringLiteral("not a drill scenario file (%1 KB — a drill is under %2 KB)")
-                            .arg(size / 1024)
-                            .arg(kDrillImportMaxBytes / 1024));
+                            .arg(QString::number(size / 1024), QString::number(kDrillImportMaxBytes / 1024)));
         return false;
     }
     DrillScenario s;

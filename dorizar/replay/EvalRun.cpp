@@ -192,7 +192,8 @@ void EvalRun::beginSession(const QString& label, int64_t tMs)
     currentDay_.label = label;
     currentDay_.lowEquity = equity();
     logEvent(tMs,
-             translate(QStringLiteral("Session %1 of %2 · %3")).arg(sessionNumber_).arg(rules_.sessions).arg(label), 0);
+             translate(QStringLiteral("Session %1 of %2 · %3")).arg(QString::number(sessionNumber_),
+                                                                    QString::number(rules_.sessions), label), 0);
     log_.last().sessionHeader = true;
 }
 
@@ -214,15 +215,14 @@ void EvalRun::endSession(int64_t tMs)
     if (targetReached() && daysTraded_ >= rules_.minZorevavDays) {
         status_ = EvalStatus::Passed;
         resultText_ = translate(QStringLiteral("Target reached: balance %1 on day %2, %3 days traded"))
-                          .arg(formatEvalMoney(balance()))
-                          .arg(sessionNumber_)
-                          .arg(daysTraded_);
+                          .arg(formatEvalMoney(balance()), QString::number(sessionNumber_),
+                               QString::number(daysTraded_));
     } else if (sessionNumber_ >= rules_.sessions) {
         status_ = EvalStatus::Ended;
         const QString text = rules_.sessions == 1 ? QStringLiteral("Target not reached in %1 session: %2 of %3")
                                                   : QStringLiteral("Target not reached in %1 sessions: %2 of %3");
-        resultText_ = translate(text).arg(rules_.sessions).arg(formatEvalSignedMoney(realizedPnl_),
-                                                               formatEvalSignedMoney(rules_.profitTarget));
+        resultText_ = translate(text).arg(QString::number(rules_.sessions), formatEvalSignedMoney(realizedPnl_),
+                                          formatEvalSignedMoney(rules_.profitTarget));
     } else {
         return;
     }
@@ -249,8 +249,7 @@ bool EvalRun::allowsOrder(bool isBuy, int qty, int workingBuys, int workingSells
     if (worst <= rules_.maxContracts)
         return true;
     return refuse(translate(QStringLiteral("Max %1 contracts: this order could take you to %2"))
-                      .arg(rules_.maxContracts)
-                      .arg(worst));
+                      .arg(QString::number(rules_.maxContracts), QString::number(worst)));
 }
 
 void EvalRun::endRun(const QString& text, int64_t tMs)

@@ -107,7 +107,7 @@ TradeFilter GameFilmWindow::attemptFilter(int tagId) const
 
 QStringList GameFilmWindow::setupConditions(qint64 snapshotId, int nodeId)
 {
-    const QString key = QStringLiteral("%1#%2").arg(snapshotId).arg(nodeId);
+    const QString key = QStringLiteral("%1#%2").arg(QString::number(snapshotId), QString::number(nodeId));
     const auto cached = setupConditionCache_.constFind(key);
     if (cached != setupConditionCache_.constEnd())
         return *cached;
@@ -317,7 +317,7 @@ void GameFilmWindow::addAttemptRow(int n, int row)
     QString comply = dash;
     const char* colour = kCardGrey;
     if (grade.gradedCount() >= 1) {
-        comply = QStringLiteral("%1/%2").arg(grade.passed).arg(grade.gradedCount());
+        comply = QStringLiteral("%1/%2").arg(QString::number(grade.passed), QString::number(grade.gradedCount()));
         colour = grade.missed > 0 ? kCardRed : kCardBlue;
     }
     if (grade.notEvaluable > 0)

@@ -59,7 +59,7 @@ bool GameFilmWindow::setDeclaredSetup(qint64 snapshotId, int nodeId)
     if (!node)
         return false;
     declaredSetup = DrillSetup{snapshotId, nodeId, node->label.trimmed(), node->color};
-    setupConditionCache_.remove(QStringLiteral("%1#%2").arg(snapshotId).arg(nodeId));
+    setupConditionCache_.remove(QStringLiteral("%1#%2").arg(QString::number(snapshotId), QString::number(nodeId)));
     refreshSetupButton();
     return true;
 }

@@ -325,7 +325,8 @@ QString formatClock(qint64 ms)
     qint64 seconds = ms / 1000;
     if (seconds < 1)
         seconds = 0;
-    return QStringLiteral("%1:%2").arg(seconds / 60).arg(seconds % 60, 2, 10, QLatin1Char('0'));
+    return QStringLiteral("%1:%2").arg(QString::number(seconds / 60),
+                                       QString::number(seconds % 60).rightJustified(2, QLatin1Char('0')));
 }
 
 QString playbookNodeKindLabel(int kind)
@@ -1151,7 +1152,8 @@ void GameFilmWindow::resetForWindow(const QString& symbol, qint64 fromMs, qint64
     if (mode_ == 1 && attemptLabel)
         attemptLabel->setText(tapeFills_.isEmpty()
                                   ? translate(QStringLiteral("ATTEMPT %1")).arg(attempt_)
-                                  : translate(QStringLiteral("ATTEMPT %1 · GHOST #%2")).arg(attempt_).arg(attempt_ - 1));
+                                  : translate(QStringLiteral("ATTEMPT %1 · GHOST #%2")).arg(QString::number(attempt_),
+                                                                                            QString::number(attempt_ - 1)));
     if (scorecardVisible())
         refreshScorecard();
     refreshHeader();
@@ -1278,7 +1280,8 @@ void GameFilmWindow::refreshClockLabel(qint64 t)
     if (barMode_) {
         const int n = revealedBarCount();
         clockLabel->setText(blind_ ? translate(QStringLiteral("BAR %1 / --")).arg(n)
-                                   : translate(QStringLiteral("BAR %1 / %2")).arg(n).arg(barMarks_.size()));
+                                   : translate(QStringLiteral("BAR %1 / %2")).arg(QString::number(n),
+                                                                                  QString::number(barMarks_.size())));
         return;
     }
     const qint64 elapsed = t - feed_->fromMs();
@@ -1390,7 +1393,8 @@ void GameFilmWindow::requestBookEpisodes()
 {
     if (!chart_ || !feed_)
         return;
-    const QString key = QStringLiteral("%1#%2#%3").arg(symbol_).arg(feed_->fromMs()).arg(feed_->toMs());
+    const QString key = QStringLiteral("%1#%2#%3").arg(symbol_, QString::number(feed_->fromMs()),
+                                                       QString::number(feed_->toMs()));
     if (key == bookEpisodesKey_)
         return;
     bookEpisodesKey_ = key;
@@ -1609,9 +1613,8 @@ void GameFilmWindow::startBarReplay()
     if (partial) {
         partialBadge->setText(translate(QStringLiteral("PARTIAL BARS")));
         partialBadge->setToolTip(translate(QString::fromUtf8(kFilmPartialBarsTip))
-                                     .arg(barMarks_.size())
-                                     .arg(span / 60'000)
-                                     .arg((toMs_ - fromMs_) / 60'000));
+                                     .arg(QString::number(barMarks_.size()), QString::number(span / 60'000),
+                                          QString::number((toMs_ - fromMs_) / 60'000)));
     }
     setTapeBadges(partial, true);
     ladder_->hide();
@@ -1967,11 +1970,11 @@ QString GameFilmWindow::evalReportText() const
               << translate(QStringLiteral("min %1 days")).arg(rules.minZorevavDays);
     lines << ruleParts.join(QStringLiteral(" · ")) << QString();
     lines << QStringLiteral(" #  %1%2%3%4%5")
-                 .arg(translate(QStringLiteral("DATE")), -12)
-                 .arg(translate(QStringLiteral("P&L")), 17)
-                 .arg(translate(QStringLiteral("BALANCE")), 17)
-                 .arg(translate(QStringLiteral("FLOOR")), 17)
-                 .arg(translate(QStringLiteral("LOW EQUITY")), 17);
+                 .arg(translate(QStringLiteral("DATE")).leftJustified(12),
+                      translate(QStringLiteral("P&L")).rightJustified(17),
+                      translate(QStringLiteral("BALANCE")).rightJustified(17),
+                      translate(QStringLiteral("FLOOR")).rightJustified(17),
+                      translate(QStringLiteral("LOW EQUITY")).rightJustified(17));
     int number = 0;
     for (const EvalDaySummary& day : run.days()) {
         QString tail;
@@ -1981,13 +1984,10 @@ QString GameFilmWindow::evalReportText() const
             tail = QStringLiteral("  ") + translate(QStringLiteral("no trades"));
         const QString floor = run.hasTrailingDrawdown() ? formatEvalMoney(day.floor) : translate(QStringLiteral("none"));
         lines << QStringLiteral("%1  %2%3%4%5%6%7")
-                     .arg(++number, 2)
-                     .arg(day.label, -12)
-                     .arg(formatEvalSignedMoney(day.dayPnl), 17)
-                     .arg(formatEvalMoney(day.endEquity), 17)
-                     .arg(floor, 17)
-                     .arg(formatEvalMoney(day.lowEquity), 17)
-                     .arg(tail);
+                     .arg(QString::number(++number).rightJustified(2), day.label.leftJustified(12),
+                          formatEvalSignedMoney(day.dayPnl).rightJustified(17),
+                          formatEvalMoney(day.endEquity).rightJustified(17), floor.rightJustified(17),
+                          formatEvalMoney(day.lowEquity).rightJustified(17), tail);
     }
     lines << QString();
     for (const EvalLogEntry& entry : run.log())
@@ -2092,10 +2092,8 @@ void GameFilmWindow::refreshEvalBanner()
         ++shown;
     shown = std::clamp(shown, 1, sessions);
     parts << QStringLiteral("EVAL %1 · session %2 of %3 · balance %4 · equity %5 · floor %6 · target %7")
-                 .arg(rules.name)
-                 .arg(shown)
-                 .arg(rules.sessions)
-                 .arg(formatEvalMoney(run.balance()), formatEvalMoney(run.equity()),
+                 .arg(rules.name, QString::number(shown), QString::number(rules.sessions),
+                      formatEvalMoney(run.balance()), formatEvalMoney(run.equity()),
                       run.hasTrailingDrawdown() ? formatEvalMoney(run.drawdownFloor()) : QStringLiteral("none"),
                       formatEvalMoney(rules.startingBalance + rules.profitTarget));
     if (rules.dailyLossLimit > 0)
@@ -2274,9 +2272,8 @@ void GameFilmWindow::onSimPositionChanged(const QString& symbol)
                                                                   : QString::number(position.avg, 'f', d);
         const double open = position.last > 0.0 ? (position.last - position.avg) * position.qty : 0.0;
         positionLabel->setText(translate(QStringLiteral("%1%2 @ %3 · u %4pt"))
-                                   .arg(position.qty > 0 ? QStringLiteral("+") : QString())
-                                   .arg(position.qty)
-                                   .arg(average, QString::number(open, 'f', d)));
+                                   .arg(position.qty > 0 ? QStringLiteral("+") : QString(),
+                                        QString::number(position.qty), average, QString::number(open, 'f', d)));
         positionLabel->setStyleSheet(QString::fromLatin1(kFilmStateStyle)
                                          .arg(QLatin1String(position.qty > 0 ? kFilmBlue : kFilmRed)));
         return;

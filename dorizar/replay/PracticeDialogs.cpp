@@ -288,7 +288,8 @@ void SimGymDialog::addDrillRow(QTreeWidgetItem* section, const DrillScenario& dr
     const QString start =
         toDisplayTime(QDateTime::fromMSecsSinceEpoch(drill.fromMs)).toString(QStringLiteral("yyyy-MM-dd HH:mm"));
     auto* item = new QTreeWidgetItem(section, {drill.name, drill.symbol,
-                                               QStringLiteral("%1 · %2m").arg(start).arg(drillMinutes(drill.fromMs, drill.toMs)),
+                                               QStringLiteral("%1 · %2m").arg(start,
+                                                                              QString::number(drillMinutes(drill.fromMs, drill.toMs))),
                                                drillAgeText(drill.fromMs, nowMs), QString::fromLatin1(chip.text)});
     item->setForeground(4, QColor(QLatin1String(chip.colour)));
     item->setData(0, kLibIdRole, drill.id);

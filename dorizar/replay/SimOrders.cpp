@@ -62,8 +62,8 @@ QString simDrillTagName(qint64 fromMs)
 QString simAttemptTagName(qint64 fromMs, int attempt)
 {
     return QStringLiteral("SIM %1 #%2")
-        .arg(QDateTime::fromMSecsSinceEpoch(fromMs).toString(QStringLiteral("yyyy-MM-dd HH:mm")))
-        .arg(attempt);
+        .arg(QDateTime::fromMSecsSinceEpoch(fromMs).toString(QStringLiteral("yyyy-MM-dd HH:mm")),
+             QString::number(attempt));
 }
 
 int32_t ensureSimTag(TradeStore& store, const QString& name)

@@ -135,11 +135,8 @@ void checkTimeframeMinutes(CheckReporter& report, const char* input, int wantMin
     const int custom = customTimeframeMinutes(QLatin1String(input));
     report.check(minutes == wantMinutes && custom == wantCustom,
                  QStringLiteral("timeframeMinutes(\"%1\")=%2/custom=%3 (want %4/%5)")
-                     .arg(QLatin1String(input))
-                     .arg(minutes)
-                     .arg(custom)
-                     .arg(wantMinutes)
-                     .arg(wantCustom));
+                     .arg(QLatin1String(input), QString::number(minutes), QString::number(custom),
+                          QString::number(wantMinutes), QString::number(wantCustom)));
 }
 
 void chartOpenDockReport(CheckReporter& report, const QString& step, const MainShellWindow::ChartDockState& probe)
@@ -147,9 +144,8 @@ void chartOpenDockReport(CheckReporter& report, const QString& step, const MainS
     report.note(QStringLiteral("chartopentest:   [%1] dockNull=%2 areaNull=%3 closed=%4 floating=%5 autoHide=%6 "
                                "dockVisible=%7 currentTab=%8 areaVisible=%9 surfaced=%10")
                     .arg(step, flag(probe.dockNull), flag(probe.areaNull), flag(probe.closed), flag(probe.floating),
-                         flag(probe.autoHide), flag(probe.dockVisible), flag(probe.currentTab),
-                         flag(probe.areaVisible))
-                    .arg(flag(chartDockSurfaced(probe))));
+                         flag(probe.autoHide), flag(probe.dockVisible), flag(probe.currentTab), flag(probe.areaVisible),
+                         flag(chartDockSurfaced(probe))));
 }
 
 // The shell checks, against one shell the caller built and showed.
@@ -215,8 +211,8 @@ public:
     {
         report_.note(QStringLiteral("chartopentest: multi-chart BEFORE add: visibleChartDocks=%1 extras=%2 "
                                     "(OLD code: 'add another' is a no-op → stays 1 dock)")
-                         .arg(shell_.visibleChartDockCount())
-                         .arg(shell_.extraChartCount()));
+                         .arg(QString::number(shell_.visibleChartDockCount()),
+                              QString::number(shell_.extraChartCount())));
         report_.check(shell_.visibleChartDockCount() == 1,
                       QStringLiteral("multi-chart: exactly 1 chart dock before adds (the singleton)"));
         report_.check(shell_.extraChartCount() == 0, QStringLiteral("multi-chart: 0 chartV3 extras before adds"));
@@ -235,8 +231,8 @@ public:
         }
         report_.note(QStringLiteral("chartopentest: multi-chart AFTER 3 adds: visibleChartDocks=%1 extras=%2 "
                                     "(want 4 docks / 3 extras)")
-                         .arg(shell_.visibleChartDockCount())
-                         .arg(shell_.extraChartCount()));
+                         .arg(QString::number(shell_.visibleChartDockCount()),
+                              QString::number(shell_.extraChartCount())));
         report_.check(shell_.visibleChartDockCount() == 4,
                       QStringLiteral("multi-chart: singleton + 3 extras = 4 VISIBLE chart docks after 3 'add another' "
                                      "clicks (OLD code = 1 = FAIL)"));
@@ -291,9 +287,7 @@ public:
         const int nqExtra = shell_.extraChartGammaWalls(QStringLiteral("NQ"));
         report_.note(QStringLiteral("chartopentest: GEX fan-out: primaryChart=%1 esExtra=%2 nqExtra=%3 "
                                     "(want 2 / 2 / 3 — OLD code feeds extras 0)")
-                         .arg(primary)
-                         .arg(esExtra)
-                         .arg(nqExtra));
+                         .arg(QString::number(primary), QString::number(esExtra), QString::number(nqExtra)));
         report_.check(primary == 2, QStringLiteral("GEX: primary (bus=ES) chart holds its 2 ES walls"));
         report_.check(esExtra == 2, QStringLiteral("GEX: an ES extra chart RECEIVED 2 walls (OLD code = 0 = the reported gap)"));
         report_.check(nqExtra == 3,
@@ -313,9 +307,7 @@ public:
         const bool domSurfaced = shell_.isDomDockSurfaced();
         report_.note(QStringLiteral("chartopentest: flight-deck: extraCharts=%1 deckEsWalls=%2 domSurfaced=%3 "
                                     "(want >=5 / 2 / true)")
-                         .arg(extras)
-                         .arg(deckWalls)
-                         .arg(trueFalse(domSurfaced)));
+                         .arg(QString::number(extras), QString::number(deckWalls), trueFalse(domSurfaced)));
         report_.check(extras >= 5, QStringLiteral("flight-deck: preset spawned the ES mini + NQ heatmap charts "
                                                   "(>=5 chartV3 extras: 3 prior + 2 deck)"));
         report_.check(deckWalls == 2,
@@ -339,8 +331,7 @@ public:
         const int walls = shell_.footprintGammaWalls();
         const bool enabled = shell_.footprintGammaOverlayOn();
         report_.note(QStringLiteral("chartopentest: footprint GEX: walls=%1 enabled=%2 (want 2 / true)")
-                         .arg(walls)
-                         .arg(trueFalse(enabled)));
+                         .arg(QString::number(walls), trueFalse(enabled)));
         report_.check(walls == 2,
                       QStringLiteral("footprint: panel RECEIVED its 2 ES GEX walls (OLD code had no GEX support at all)"));
         report_.check(enabled, QStringLiteral("footprint: GEX overlay enabled by default"));
@@ -359,10 +350,8 @@ public:
         const int primary = shell_.primaryChartGammaWalls();
         report_.note(QStringLiteral("chartopentest: TPO GEX: walls=%1 enabled=%2 sym=%3 realCachedES=%4 primaryChartES=%5 "
                                     "(want 2/true/ES/2/2)")
-                         .arg(walls)
-                         .arg(trueFalse(enabled), symbol)
-                         .arg(cached)
-                         .arg(primary));
+                         .arg(QString::number(walls), trueFalse(enabled), symbol, QString::number(cached),
+                              QString::number(primary)));
         report_.check(walls == 2, QStringLiteral("TPO: profile RECEIVED its 2 ES GEX walls (OLD code seeded an FNV-hash of the symbol)"));
         report_.check(enabled, QStringLiteral("TPO: GEX overlay enabled by default"));
         report_.check(symbol.toUpper() == QLatin1String("ES"), QStringLiteral("TPO: panel follows the bus symbol (ES)"));

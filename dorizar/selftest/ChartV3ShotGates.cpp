@@ -111,12 +111,8 @@ std::optional<int> runZoomCycleGate(ChartCanvasV3& chart, const QString& path)
     writeReport(chartGateReportPath(path, ".zoomcycle.txt"),
                 QStringLiteral("bars=%1 viewFrom=%2\nvisibleBefore=%3 visibleOut=%4 visibleIn=%5\n"
                                "liveEdgeBefore=%6 liveEdgeAfter=%7 zoomEngaged=%8\n")
-                    .arg(bars)
-                    .arg(from)
-                    .arg(before)
-                    .arg(out)
-                    .arg(in)
-                    .arg(QLatin1String(yesNo(edgeBefore)), QLatin1String(yesNo(edgeAfter)),
+                    .arg(QString::number(bars), QString::number(from), QString::number(before), QString::number(out),
+                         QString::number(in), QLatin1String(yesNo(edgeBefore)), QLatin1String(yesNo(edgeAfter)),
                          QLatin1String(yesNo(engaged))));
     if (!edgeAfter || !engaged) {
         savePicture(chart, path);
@@ -217,12 +213,8 @@ int runClickStormGate(ChartCanvasV3& chart, const QString& path, bool alertMenu)
     writeReport(chartGateReportPath(path, ".clickstorm.txt"),
                 QStringLiteral("pixelsBefore=%1 afterSameSpot=%2 afterJitter=%3 afterFlingDblclick=%4 "
                                "afterSloppyStorm=%5 afterResetRace=%6\n")
-                        .arg(before)
-                        .arg(after[0])
-                        .arg(after[1])
-                        .arg(after[2])
-                        .arg(after[3])
-                        .arg(after[4]) +
+                        .arg(QString::number(before), QString::number(after[0]), QString::number(after[1]),
+                             QString::number(after[2]), QString::number(after[3]), QString::number(after[4])) +
                     QStringLiteral("sameSpot=%1 jitter=%2 flingDblclick=%3 sloppyStorm=%4 resetRace=%5\n")
                         .arg(QLatin1String(passFail(passed[0])), QLatin1String(passFail(passed[1])),
                              QLatin1String(passFail(passed[2])), QLatin1String(passFail(passed[3])),
@@ -510,34 +502,21 @@ int runGestureGate(ChartCanvasV3& chart, const QString& path)
         QStringLiteral("ctrlWheelAfterFreePan lock=%1 band %2->%3 -> %4\n")
             .arg(QLatin1String(yesNo(lock)), shortest(band0), shortest(band1), QLatin1String(passFail(ctrlWheel))) +
         QStringLiteral("candleClip clip=(%1,%2,%3,%4) bleedPx=%5 -> %6\n")
-            .arg(clip.left())
-            .arg(clip.top())
-            .arg(clip.width())
-            .arg(clip.height())
-            .arg(bleed)
-            .arg(QLatin1String(passFail(clipPassed))) +
+            .arg(QString::number(clip.left()), QString::number(clip.top()), QString::number(clip.width()),
+                 QString::number(clip.height()), QString::number(bleed), QLatin1String(passFail(clipPassed))) +
         QStringLiteral("studyTemplate rejects=%1 emptyRefused=%2 add=%3 wipe=%4 imported=%5 back=%6 -> %7\n")
-            .arg(rejects, QLatin1String(emptyRefused ? "y" : "n"))
-            .arg(added)
-            .arg(wiped)
-            .arg(QLatin1String(imported ? "y" : "n"))
-            .arg(back)
-            .arg(QLatin1String(passFail(studyTemplate))) +
+            .arg(rejects, QLatin1String(emptyRefused ? "y" : "n"), QString::number(added), QString::number(wiped),
+                 QLatin1String(imported ? "y" : "n"), QString::number(back), QLatin1String(passFail(studyTemplate))) +
         QStringLiteral("alertObject hits=%1 moved=%2->%3 disarmed=%4 -> %5\n")
-            .arg(hits)
-            .arg(movedAlert.isEmpty() ? QStringLiteral("-") : movedAlert, shortest(movedAlertPrice),
-                 disarmedAlert.isEmpty() ? QStringLiteral("-") : disarmedAlert,
+            .arg(QString::number(hits), movedAlert.isEmpty() ? QStringLiteral("-") : movedAlert,
+                 shortest(movedAlertPrice), disarmedAlert.isEmpty() ? QStringLiteral("-") : disarmedAlert,
                  QLatin1String(passFail(alertObject))) +
         QStringLiteral("orderObject moved=%1->%2 cancelled=%3 -> %4\n")
-            .arg(modifiedId)
-            .arg(shortest(modifiedPrice))
-            .arg(cancelledId)
-            .arg(QLatin1String(passFail(orderObject))) +
+            .arg(QString::number(modifiedId), shortest(modifiedPrice), QString::number(cancelledId),
+                 QLatin1String(passFail(orderObject))) +
         QStringLiteral("timeAxisStretch visible %1->%2, dblclick->%3 -> %4\n")
-            .arg(stretchBefore)
-            .arg(stretched)
-            .arg(restored)
-            .arg(QLatin1String(passFail(timeAxis))) +
+            .arg(QString::number(stretchBefore), QString::number(stretched), QString::number(restored),
+                 QLatin1String(passFail(timeAxis))) +
         QStringLiteral("symbolSwitchReset before=%1 after=%2 -> %3\n")
             .arg(QLatin1String(yesNo(dragBefore)), QLatin1String(yesNo(chart.gestureInProgress())),
                  QLatin1String(passFail(symbolSwitch)));

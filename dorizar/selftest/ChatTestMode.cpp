@@ -478,8 +478,8 @@ int runChatTestMode(const QString& selectorValue, std::FILE* out)
     catalogueAndAnswers(r);
     requestsAndHours(r);
     r.note(QStringLiteral("chattest: %1 (%2 failure(s))")
-               .arg(r.failures() == 0 ? QStringLiteral("ALL PASS") : QStringLiteral("FAILED"))
-               .arg(r.failures()));
+               .arg(r.failures() == 0 ? QStringLiteral("ALL PASS") : QStringLiteral("FAILED"),
+                    QString::number(r.failures())));
     if (!selectorValue.isEmpty() && selectorValue != QLatin1String("1")) {
         QFile file(selectorValue);
         if (file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text))

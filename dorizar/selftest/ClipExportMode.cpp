@@ -91,10 +91,8 @@ void clipCheckAudio(CheckReporter& report, const QString& folder)
     report.check(mix.size() == 144000 && placed == 1 && before == 0 && during >= 7001 && during <= 8001,
                  QStringLiteral("spoken 2 s into the tape = 1 s into a 2x clip, at real speed; the note past the clip is "
                                 "skipped (size %1, placed %2, before %3, during %4)")
-                     .arg(mix.size())
-                     .arg(placed)
-                     .arg(before)
-                     .arg(during));
+                     .arg(QString::number(mix.size()), QString::number(placed), QString::number(before),
+                          QString::number(during)));
 }
 
 void clipCheckEncoder(CheckReporter& report, const QString& folder)
@@ -131,9 +129,7 @@ void clipCheckEncoder(CheckReporter& report, const QString& folder)
     const bool boxes = checkMp4Boxes(settings.path, &seconds, &tracks);
     report.check(finished && boxes && tracks == 2 && std::abs(seconds - 2.0) <= 0.15,
                  QStringLiteral("60 frames + a tone make a 2 s MP4 with two tracks (%1 s, %2 tracks, '%3')")
-                     .arg(seconds)
-                     .arg(tracks)
-                     .arg(encoderError));
+                     .arg(QString::number(seconds), QString::number(tracks), encoderError));
 }
 
 QString clipFilm(GameFilmWindow& window, const QString& path, QString* error, int* frames)
@@ -168,10 +164,7 @@ void clipCheckFilmRoom(CheckReporter& report, GameFilmWindow& window, const QStr
     const bool boxes = !filmed.isEmpty() && checkMp4Boxes(filmed, &seconds, &tracks);
     report.check(boxes && tracks == 1 && std::abs(seconds - 2.0) <= 0.15 && frames == 60,
                  QStringLiteral("the film room filmed: 2 s, one track, 60 frames (%1 s, %2 tracks, %3 frames, '%4')")
-                     .arg(seconds)
-                     .arg(tracks)
-                     .arg(frames)
-                     .arg(error));
+                     .arg(QString::number(seconds), QString::number(tracks), QString::number(frames), error));
     const qint64 moved = feed->clockMs() - clockBefore;
     report.check(moved >= 3900 && moved < 4001, QStringLiteral("2 s at 2x stepped the tape 4 s (moved %1 ms)").arg(moved));
 

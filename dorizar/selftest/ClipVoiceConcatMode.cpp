@@ -135,7 +135,8 @@ public:
                               });
         if (!prefixed)
             fail(line,
-                 QStringLiteral("(resolved to %1 clip(s): %2)").arg(keys.size()).arg(keys.join(QLatin1Char(' '))));
+                 QStringLiteral("(resolved to %1 clip(s): %2)").arg(QString::number(keys.size()),
+                                                                    keys.join(QLatin1Char(' '))));
     }
 
     void fail(const QString& line, const QString& why)
@@ -244,7 +245,7 @@ int runVoiceConcatMode(const QString& selectorValue, const QString& wavPath, std
     // 1-2
     report.check(isHeadlessAudioRun(), QStringLiteral("headless-guard-active"));
     const auto vocabulary = voice.phraseList().size();
-    report.note(QStringLiteral("vocab loaded = %1 phrases (frag dir %2)").arg(vocabulary).arg(fragDir));
+    report.note(QStringLiteral("vocab loaded = %1 phrases (frag dir %2)").arg(QString::number(vocabulary), fragDir));
     report.check(vocabulary >= 1, QStringLiteral("vocab-nonempty"));
 
     // 3: a 0.3 s tone inside 2 s of faint noise.
@@ -265,7 +266,7 @@ int runVoiceConcatMode(const QString& selectorValue, const QString& wavPath, std
             const double r = double(samples.size()) / rate;
             const double t = double(trimSilence(samples, rate).size()) / rate;
             report.check(t > 0.5 && t < 0.9, QStringLiteral("trim-num_07-tail-gone"),
-                         QStringLiteral("%1 s -> %2 s").arg(r, 0, 'f', 2).arg(t, 0, 'f', 2));
+                         QStringLiteral("%1 s -> %2 s").arg(QString::number(r, 'f', 2), QString::number(t, 'f', 2)));
         }
     }
 
@@ -290,9 +291,8 @@ int runVoiceConcatMode(const QString& selectorValue, const QString& wavPath, std
             report.check(spliced && stitched > 1.0 && stitched < 0.65 * raw,
                          QStringLiteral("stitch-7504.25-one-breath"),
                          QStringLiteral("%1 s stitched from %2 s of raw clips (%3 keys)")
-                             .arg(stitched, 0, 'f', 2)
-                             .arg(raw, 0, 'f', 2)
-                             .arg(keyCount));
+                             .arg(QString::number(stitched, 'f', 2), QString::number(raw, 'f', 2),
+                                  QString::number(keyCount)));
             if (!wavPath.isEmpty() && spliced) {
                 QFile wav(wavPath);
                 if (wav.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
@@ -362,8 +362,8 @@ int runVoiceConcatMode(const QString& selectorValue, const QString& wavPath, std
             checker.failures() == 0, QStringLiteral("boot-greet-offer-all-branded (%1 variants)").arg(variants.size()),
             checker.failures() == 0 ? QString()
                                     : QStringLiteral("%1 variant(s) would demote — first: \"%2\" at token \"%3\"")
-                                          .arg(checker.failures())
-                                          .arg(checker.firstLine(), checker.firstWhy()));
+                                          .arg(QString::number(checker.failures()), checker.firstLine(),
+                                               checker.firstWhy()));
     }
     {
         QStringList keys;
@@ -382,8 +382,8 @@ int runVoiceConcatMode(const QString& selectorValue, const QString& wavPath, std
                      QStringLiteral("overview-sentences-all-branded (%1 units)").arg(units.size()),
                      checker.failures() == 0 ? QString()
                                              : QStringLiteral("%1 unit(s) would demote — first: \"%2\" at token \"%3\"")
-                                                   .arg(checker.failures())
-                                                   .arg(checker.firstLine(), checker.firstWhy()));
+                                                   .arg(QString::number(checker.failures()), checker.firstLine(),
+                                                        checker.firstWhy()));
     }
 
     // 13: one whole overview line.
@@ -426,8 +426,8 @@ int runVoiceConcatMode(const QString& selectorValue, const QString& wavPath, std
         report.check(checker.failures() == 0, QStringLiteral("trade-callouts-all-branded (%1 roots)").arg(roots),
                      checker.failures() == 0 ? QString()
                                              : QStringLiteral("%1 line(s) would demote — first: \"%2\" at token \"%3\"")
-                                                   .arg(checker.failures())
-                                                   .arg(checker.firstLine(), checker.firstWhy()));
+                                                   .arg(QString::number(checker.failures()), checker.firstLine(),
+                                                        checker.firstWhy()));
     }
 
     // 16: acknowledgements are whole clips.
@@ -465,8 +465,8 @@ int runVoiceConcatMode(const QString& selectorValue, const QString& wavPath, std
             report.check(checker.failures() == 0, label.arg(lines.size()),
                          checker.failures() == 0 ? QString()
                                                  : QStringLiteral("%1 bad — first: \"%2\" (%3)")
-                                                       .arg(checker.failures())
-                                                       .arg(checker.firstLine(), checker.firstWhy()));
+                                                       .arg(QString::number(checker.failures()), checker.firstLine(),
+                                                            checker.firstWhy()));
         };
         singleFamily(allSessionPhaseLines(), QStringLiteral("brief_|night_"),
                      QStringLiteral("day-arc-lines-single-clip (%1 lines)"));
@@ -488,8 +488,8 @@ int runVoiceConcatMode(const QString& selectorValue, const QString& wavPath, std
         report.check(checker.failures() == 0, QStringLiteral("cross-pieces-branded (%1 pieces)").arg(pieces.size()),
                      checker.failures() == 0 ? QString()
                                              : QStringLiteral("%1 bad — first: \"%2\" at \"%3\"")
-                                                   .arg(checker.failures())
-                                                   .arg(checker.firstLine(), checker.firstWhy()));
+                                                   .arg(QString::number(checker.failures()), checker.firstLine(),
+                                                        checker.firstWhy()));
     }
 
     // 20: lines the narration composes from those pieces.
@@ -517,8 +517,8 @@ int runVoiceConcatMode(const QString& selectorValue, const QString& wavPath, std
                      QStringLiteral("cross-composed-lines-branded (%1 lines)").arg(std::size(lines)),
                      checker.failures() == 0 ? QString()
                                              : QStringLiteral("%1 bad — first: \"%2\" at \"%3\"")
-                                                   .arg(checker.failures())
-                                                   .arg(checker.firstLine(), checker.firstWhy()));
+                                                   .arg(QString::number(checker.failures()), checker.firstLine(),
+                                                        checker.firstWhy()));
     }
 
     // 21-22
@@ -543,7 +543,8 @@ int runVoiceConcatMode(const QString& selectorValue, const QString& wavPath, std
     const QStringList ids = bootWelcomeClipKeys();
     const QStringList texts = bootGreetingLines();
     report.check(!ids.isEmpty() && ids.size() == texts.size(), QStringLiteral("welcome-ids-texts-parallel"),
-                 QStringLiteral("%1 id(s) vs %2 text(s)").arg(ids.size()).arg(texts.size()));
+                 QStringLiteral("%1 id(s) vs %2 text(s)").arg(QString::number(ids.size()),
+                                                              QString::number(texts.size())));
     {
         int bad = 0;
         QString firstId;
@@ -558,7 +559,8 @@ int runVoiceConcatMode(const QString& selectorValue, const QString& wavPath, std
                 if (!voice.lookupPhrase(translate(texts.at(i)), &keys, &token))
                     why = QStringLiteral("unresolved token ") + quoted(token);
                 else if (keys.size() != 1 || keys.first() != ids.at(i))
-                    why = QStringLiteral("resolved to %1 clip(s): %2").arg(keys.size()).arg(keys.join(space));
+                    why = QStringLiteral("resolved to %1 clip(s): %2").arg(QString::number(keys.size()),
+                                                                           keys.join(space));
                 else if (!QFileInfo::exists(fragDir + QLatin1Char('/') + ids.at(i) + QStringLiteral(".mp3")))
                     why = QStringLiteral("clip file missing on disk");
             }
@@ -568,7 +570,8 @@ int runVoiceConcatMode(const QString& selectorValue, const QString& wavPath, std
             }
         }
         report.check(bad == 0, QStringLiteral("welcome-lines-single-clip-on-disk (%1 lines)").arg(texts.size()),
-                     bad == 0 ? QString() : QStringLiteral("%1 bad — first: %2 (%3)").arg(bad).arg(firstId, firstWhy));
+                     bad == 0 ? QString() : QStringLiteral("%1 bad — first: %2 (%3)").arg(QString::number(bad), firstId,
+                                                                                          firstWhy));
         const QString first = texts.value(0);
         QString token;
         const bool ok = voice.resolveClips(first, nullptr, &token);
@@ -645,8 +648,8 @@ int runVoiceConcatMode(const QString& selectorValue, const QString& wavPath, std
 
     const int failures = report.failures();
     report.note(QStringLiteral("%1 (%2 failure(s))")
-                    .arg(failures == 0 ? QStringLiteral("ALL PASS") : QStringLiteral("FAILED"))
-                    .arg(failures));
+                    .arg(failures == 0 ? QStringLiteral("ALL PASS") : QStringLiteral("FAILED"),
+                         QString::number(failures)));
     if (selectorValue != QLatin1String("1")) {
         QFile file(selectorValue);
         if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))

@@ -122,18 +122,12 @@ int runDockSanMode(const QString& path, std::FILE* out)
     const QByteArray repaired = repairDockState(input, &repair);
     report.note(QStringLiteral("docksan: stats parsed=%1 changed=%2 collapsed=%3 droppedFloats=%4 containers=%5->%6 "
                                "widgets=%7->%8 depth=%9->%10 bytes=%11->%12")
-                    .arg(int(repair.parsed))
-                    .arg(int(repair.changed))
-                    .arg(repair.collapsed)
-                    .arg(repair.droppedFloats)
-                    .arg(repair.containersBefore)
-                    .arg(repair.containersAfter)
-                    .arg(repair.widgetsBefore)
-                    .arg(repair.widgetsAfter)
-                    .arg(repair.depthBefore)
-                    .arg(repair.depthAfter)
-                    .arg(input.size())
-                    .arg(repaired.size()));
+                    .arg(QString::number(int(repair.parsed)), QString::number(int(repair.changed)),
+                         QString::number(repair.collapsed), QString::number(repair.droppedFloats),
+                         QString::number(repair.containersBefore), QString::number(repair.containersAfter),
+                         QString::number(repair.widgetsBefore), QString::number(repair.widgetsAfter),
+                         QString::number(repair.depthBefore), QString::number(repair.depthAfter),
+                         QString::number(input.size()), QString::number(repaired.size())));
     const DockXmlSummary after = dockXmlSummary(repaired);
     DockStateRepairReport second;
     const QByteArray again = repairDockState(repaired, &second);
@@ -152,8 +146,8 @@ int runDockSanMode(const QString& path, std::FILE* out)
                  QStringLiteral("idempotent (second pass is a byte-identical no-op)"));
 
     report.note(QStringLiteral("docksan: RESULT %1 (%2 failure(s))")
-                    .arg(report.failures() == 0 ? QStringLiteral("ALL PASS") : QStringLiteral("FAILED"))
-                    .arg(report.failures()));
+                    .arg(report.failures() == 0 ? QStringLiteral("ALL PASS") : QStringLiteral("FAILED"),
+                         QString::number(report.failures())));
     // Best effort: the lines above already reached standard error.
     QFile logFile(path + QStringLiteral(".docksan.txt"));
     if (logFile.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text))

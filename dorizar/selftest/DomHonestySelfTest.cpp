@@ -586,8 +586,7 @@ QByteArray brickPayload(bool delayed)
                        "{\"bar_brick\":1,\"delayed\":false,\"ohlc\":[{\"time\":%1,\"open\":5000,\"close\":5001,"
                        "\"levels\":[{\"p\":5000.25,\"bv\":10,\"sv\":5},{\"p\":5000.75,\"bv\":20,\"sv\":0}]},"
                        "{\"time\":%2,\"open\":5001,\"close\":5002,\"levels\":[{\"p\":5001.5,\"bv\":7,\"sv\":3}]}]}")
-                       .arg(1790000000)
-                       .arg(1790000030);
+                       .arg(QString::number(1790000000), QString::number(1790000030));
     if (delayed)
         text.replace(QStringLiteral("\"delayed\":false"), QStringLiteral("\"delayed\":true"));
     return text.toUtf8();

@@ -111,19 +111,12 @@ QString domLoadResultLine(const DomLoadFigures& f)
     return QStringLiteral("DOMLOADTEST mtf=%1 N=%2 : ingest=%3ms (%4 us/trade)  coldPaint=%5ms  warmPaint=%6ms "
                           "(regen %7/20)  warmFull=%8ms (regen %9/20, S3-inval %10/20)  idle=%11ms (regen %12/20)  "
                           "bodyRegen~=%13ms")
-        .arg(QLatin1String(f.mtf ? "on" : "off"))
-        .arg(f.prints)
-        .arg(f.ingestMs, 0, 'f', 0)
-        .arg(perPrintUs, 0, 'f', 3)
-        .arg(f.coldPaintMs, 0, 'f', 1)
-        .arg(f.warmPaintMs, 0, 'f', 2)
-        .arg(f.warmPaintRegens)
-        .arg(f.warmFullMs, 0, 'f', 2)
-        .arg(f.warmFullRegens)
-        .arg(f.warmFullInvalidations)
-        .arg(f.idleMs, 0, 'f', 2)
-        .arg(f.idleRegens)
-        .arg(f.warmFullMs - f.warmPaintMs, 0, 'f', 2);
+        .arg(QLatin1String(f.mtf ? "on" : "off"), QString::number(f.prints), QString::number(f.ingestMs, 'f', 0),
+             QString::number(perPrintUs, 'f', 3), QString::number(f.coldPaintMs, 'f', 1),
+             QString::number(f.warmPaintMs, 'f', 2), QString::number(f.warmPaintRegens),
+             QString::number(f.warmFullMs, 'f', 2), QString::number(f.warmFullRegens),
+             QString::number(f.warmFullInvalidations), QString::number(f.idleMs, 'f', 2), QString::number(f.idleRegens),
+             QString::number(f.warmFullMs - f.warmPaintMs, 'f', 2));
 }
 
 int runDomLoadTestMode(const QString& selectorValue)

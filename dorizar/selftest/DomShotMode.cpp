@@ -305,7 +305,9 @@ void glide(DomV2Window& dom, const QString& path, std::FILE* out)
     std::fflush(out);
     QFile counts(path + QStringLiteral(".counts"));
     if (counts.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text))
-        counts.write(QStringLiteral("steps=%1 paints=%2 regens=%3\n").arg(steps).arg(paintGrowth).arg(regenGrowth).toUtf8());
+        counts.write(QStringLiteral("steps=%1 paints=%2 regens=%3\n").arg(QString::number(steps),
+                                                                          QString::number(paintGrowth),
+                                                                          QString::number(regenGrowth)).toUtf8());
 }
 
 int cumulativeDepthCheck(DomV2Window& dom, std::FILE* out)

@@ -167,15 +167,13 @@ int runFillBoardTest(QApplication* app, const QString& value, std::FILE* out)
     report.check(logged == 1 && fills.queueSamples == 1 && nearlyEqual(fills.queueAheadMedian, 7.0),
                  QStringLiteral("the logged limit joined behind 7 contracts; unlogged fills stay unknown "
                                 "(placed %1 n %2 median %3)")
-                     .arg(logged)
-                     .arg(fills.queueSamples)
-                     .arg(fills.queueAheadMedian));
+                     .arg(QString::number(logged), QString::number(fills.queueSamples),
+                          QString::number(fills.queueAheadMedian)));
     report.check(booksHanded == 4 && fills.fillCount == 6 && fills.graded == 4 && fills.noRecordedBook == 2,
                  QStringLiteral("four fills graded on recorded books, two on AAPL counted as no book "
                                 "(fills %1 graded %2 noBook %3)")
-                     .arg(fills.fillCount)
-                     .arg(fills.graded)
-                     .arg(fills.noRecordedBook));
+                     .arg(QString::number(fills.fillCount), QString::number(fills.graded),
+                          QString::number(fills.noRecordedBook)));
     report.check(!fills.costliest.isEmpty() && fills.costliest.first().bookSymbol == QLatin1String("ES"),
                  QStringLiteral("every grade names the book it read (MES on ES)"));
 
@@ -195,8 +193,7 @@ int runFillBoardTest(QApplication* app, const QString& value, std::FILE* out)
         report.check(plan.considered == 1 && plan.replayed == 1 && plan.planBetter == 1 &&
                          nearlyEqual(plan.planSum, 187.5, 1e-6) && nearlyEqual(plan.actualSum, 87.5, 1e-6),
                      QStringLiteral("held to plan: target a tick through, $187.50 against $87.50 (plan %1 actual %2)")
-                         .arg(plan.planSum)
-                         .arg(plan.actualSum));
+                         .arg(QString::number(plan.planSum), QString::number(plan.actualSum)));
         if (pictures)
             saveFillBoard(view, value + QStringLiteral(".plan.png"));
     }

@@ -227,16 +227,13 @@ void runGameFilmPickerChecks(GameFilmShot& shot)
     std::fflush(shot.out);
     if (ok < 2 || depthGone != 1 || tapeGone != 1)
         shot.fail(QStringLiteral("SG-3 picker availability chips wrong (ok=%1 depth=%2 tape=%3; want >=2/1/1)")
-                      .arg(ok)
-                      .arg(depthGone)
-                      .arg(tapeGone));
+                      .arg(QString::number(ok), QString::number(depthGone), QString::number(tapeGone)));
     if (lastTapeGone) {
         tree->setCurrentItem(lastTapeGone);
         pumpGameFilm(5);
         if (std::llabs(picker.fromMs() - b.fromMs) >= 1000)
             shot.fail(QStringLiteral("SG-3 past-retention load clamped the date (form %1, scenario %2)")
-                          .arg(picker.fromMs())
-                          .arg(b.fromMs));
+                          .arg(QString::number(picker.fromMs()), QString::number(b.fromMs)));
         if (picker.contextLine() != QStringLiteral("DRILL · %1").arg(b.name))
             shot.fail(QStringLiteral("SG-3 contextLine missing the drill name: %1").arg(picker.contextLine()));
     }
@@ -251,8 +248,7 @@ void runGameFilmPickerChecks(GameFilmShot& shot)
         pumpGameFilm(5);
         if (std::llabs(picker.fromMs() - c.fromMs) >= 1000)
             shot.fail(QStringLiteral("SG-3 FUTURE-dated load silently snapped (form %1, scenario %2)")
-                          .arg(picker.fromMs())
-                          .arg(c.fromMs));
+                          .arg(QString::number(picker.fromMs()), QString::number(c.fromMs)));
         if (picker.contextLine() != QStringLiteral("DRILL · %1").arg(c.name))
             shot.fail(QStringLiteral("SG-3 future-load contextLine wrong: %1").arg(picker.contextLine()));
         if (honesty->isHidden() || !honesty->text().contains(QLatin1String("FUTURE")))

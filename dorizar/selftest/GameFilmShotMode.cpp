@@ -105,9 +105,11 @@ void filmBookReplay(GameFilmShot& shot)
     const int before = window->bookIngestCount();
     window->scrubTo(shot.t0 + 2500);
     if (window->bookIngestCount() != before + 1)
-        shot.fail(QStringLiteral("backward-scrub book re-seed: %1 ingests, want %2").arg(window->bookIngestCount()).arg(before + 1));
+        shot.fail(QStringLiteral("backward-scrub book re-seed: %1 ingests, want %2").arg(QString::number(window->bookIngestCount()),
+                                                                                         QString::number(before + 1)));
     if (window->bookStampMs() != shot.t0 + 2000)
-        shot.fail(QStringLiteral("backward-scrub nearest-≤-t: got %1, want %2").arg(window->bookStampMs()).arg(shot.t0 + 2000));
+        shot.fail(QStringLiteral("backward-scrub nearest-≤-t: got %1, want %2").arg(QString::number(window->bookStampMs()),
+                                                                                    QString::number(shot.t0 + 2000)));
     shot.render(window.get(), QStringLiteral("_depth_scrub"));
 }
 
@@ -148,29 +150,24 @@ void filmCheckGrades(GameFilmShot& shot, GameFilmWindow& window)
     for (int n : {1, 2}) {
         const ComplianceSheet grade = window.gradeAttempt(n);
         if (grade.trips != 1)
-            shot.fail(QStringLiteral("e9e82d: attempt %1 graded %2 trips, want 1").arg(n).arg(grade.trips));
+            shot.fail(QStringLiteral("e9e82d: attempt %1 graded %2 trips, want 1").arg(QString::number(n),
+                                                                                       QString::number(grade.trips)));
         const int named = filmRuleVerdict(grade, "SETUP NAMED");
         if (named != 1)
             shot.fail(QStringLiteral("e9e82d: attempt %1 SETUP NAMED verdict=%2, want PASS (the declared setup did not reach the trip)")
-                          .arg(n)
-                          .arg(named));
+                          .arg(QString::number(n), QString::number(named)));
         const int wrote = filmRuleVerdict(grade, "WROTE IT UP");
         const int temper = filmRuleVerdict(grade, "TEMPER");
         if (wrote != 0 || temper != 0)
             shot.fail(QStringLiteral("e9e82d: attempt %1 assumed a pass on a rule a drill records nothing for (wrote-up=%2, temper=%3)")
-                          .arg(n)
-                          .arg(wrote)
-                          .arg(temper));
+                          .arg(QString::number(n), QString::number(wrote), QString::number(temper)));
         const int stop = filmRuleVerdict(grade, "STOP PLANNED");
         if (stop == 0 || stop == -99)
             shot.fail(QStringLiteral("e9e82d: attempt %1 could not read STOP PLANNED, which is always readable from a closed trip").arg(n));
         if (grade.notEvaluable < 2 || grade.rules.size() < grade.passed + grade.missed)
             shot.fail(QStringLiteral("e9e82d: attempt %1 grade shape wrong (pass=%2 fail=%3 n/e=%4 over %5 rules)")
-                          .arg(n)
-                          .arg(grade.passed)
-                          .arg(grade.missed)
-                          .arg(grade.notEvaluable)
-                          .arg(grade.rules.size()));
+                          .arg(QString::number(n), QString::number(grade.passed), QString::number(grade.missed),
+                               QString::number(grade.notEvaluable), QString::number(grade.rules.size())));
     }
     const ComplianceSheet first = window.gradeAttempt(1);
     const bool own = std::any_of(first.rules.cbegin(), first.rules.cend(), [](const ComplianceRule& r) { return r.ownCondition; });
@@ -188,7 +185,8 @@ void filmCheckJournal(GameFilmShot& shot, GameFilmWindow& window)
     std::fprintf(shot.out, "gamefilmshot: SIM trades journaled=%d (account=SIM), default-view (NO SIM) count=%d -> %s\n",
                  simCount, noSimCount, scoped ? "OK" : "FAIL");
     if (!scoped)
-        shot.fail(QStringLiteral("SIM journal scope: simCount=%1 (want >=2), noSimCount=%2 (want 0)").arg(simCount).arg(noSimCount));
+        shot.fail(QStringLiteral("SIM journal scope: simCount=%1 (want >=2), noSimCount=%2 (want 0)").arg(QString::number(simCount),
+                                                                                                          QString::number(noSimCount)));
 
     const QList<int>& tags = window.attemptTagIds();
     if (tags.size() != 2 || tags[0] < 1 || tags[1] < 1) {
@@ -204,8 +202,7 @@ void filmCheckJournal(GameFilmShot& shot, GameFilmWindow& window)
             shot.fail(QStringLiteral("attempt #2 tag isolates %1 trades, want exactly 1").arg(second.size()));
         if (second.size() == 1 && (!std::isnan(second[0].plannedStop) || !std::isnan(second[0].rMultiple)))
             shot.fail(QStringLiteral("stale parked bracket leaked into attempt 2 (plannedStop=%1, R=%2)")
-                          .arg(second[0].plannedStop, 0, 'g')
-                          .arg(second[0].rMultiple, 0, 'g'));
+                          .arg(QString::number(second[0].plannedStop, 'g'), QString::number(second[0].rMultiple, 'g')));
     }
     const QList<JournalTrade> sims = filmSimTrades();
     if (!sims.isEmpty()) {
@@ -215,7 +212,8 @@ void filmCheckJournal(GameFilmShot& shot, GameFilmWindow& window)
         std::fprintf(shot.out, "gamefilmshot: SIM trade mfe=%.2f mae=%.2f tags=%d -> %s\n", trade.mfe, trade.mae,
                      int(trade.tagIds.size()), marked && tagged ? "OK" : "FAIL");
         if (!marked)
-            shot.fail(QStringLiteral("SIM MFE/MAE never marked from the replay tape (mfe=%1, mae=%2)").arg(trade.mfe).arg(trade.mae));
+            shot.fail(QStringLiteral("SIM MFE/MAE never marked from the replay tape (mfe=%1, mae=%2)").arg(QString::number(trade.mfe),
+                                                                                                           QString::number(trade.mae)));
         if (!tagged)
             shot.fail(QStringLiteral("closed SIM trade missing session+attempt tags (have %1)").arg(trade.tagIds.size()));
     }
@@ -239,17 +237,16 @@ void filmSimAttempts(GameFilmShot& shot)
         ReplayFeed* feed = window->replayFeed();
         if (saved.symbol != QLatin1String("ES") || saved.fromMs != feed->fromMs() || saved.toMs != feed->toMs())
             shot.fail(QStringLiteral("SG-3 SAVE DRILL captured the wrong window (%1..%2, feed %3..%4)")
-                          .arg(saved.fromMs)
-                          .arg(saved.toMs)
-                          .arg(feed->fromMs())
-                          .arg(feed->toMs()));
+                          .arg(QString::number(saved.fromMs), QString::number(saved.toMs),
+                               QString::number(feed->fromMs()), QString::number(feed->toMs())));
     }
 
     filmPlay(*window, 4);
     runFeedUntil(*window, shot.t0 + 3500, 15000);
     const auto [snapshot, node] = filmHarnessPlaybook();
     if (snapshot < 1 || node < 1 || !window->declarePlaybookSetup(snapshot, node))
-        shot.fail(QStringLiteral("e9e82d: could not declare a playbook setup (snapshot=%1, node=%2)").arg(snapshot).arg(node));
+        shot.fail(QStringLiteral("e9e82d: could not declare a playbook setup (snapshot=%1, node=%2)").arg(QString::number(snapshot),
+                                                                                                          QString::number(node)));
 
     window->simMarketOrder(true);
     runFeedUntil(*window, shot.t0 + 8000, 15000);
@@ -265,18 +262,19 @@ void filmSimAttempts(GameFilmShot& shot)
         shot.fail(QStringLiteral("ghost recorder: attempt 1 recorded %1 fills, want >=2").arg(recorded));
     if (window->ghostCount() != recorded || window->recordedFillCount() != 0)
         shot.fail(QStringLiteral("ghost rotation: ghosts=%1 (want %2), recorded=%3 (want 0)")
-                      .arg(window->ghostCount())
-                      .arg(recorded)
-                      .arg(window->recordedFillCount()));
+                      .arg(QString::number(window->ghostCount()), QString::number(recorded),
+                           QString::number(window->recordedFillCount())));
     const int chartGhosts = window->filmChart() ? window->filmChart()->ghostFillCount() : -1;
     if (chartGhosts != recorded)
-        shot.fail(QStringLiteral("ghost track not on the film chart (chart=%1, want %2)").arg(chartGhosts).arg(recorded));
+        shot.fail(QStringLiteral("ghost track not on the film chart (chart=%1, want %2)").arg(QString::number(chartGhosts),
+                                                                                              QString::number(recorded)));
     PaperZorevavEngine* paper = window->paperEngine();
     if (!paper || paper->positionFor(QStringLiteral("ES")).qty != 0 || !paper->ordersFor(QStringLiteral("ES")).isEmpty())
         shot.fail(QStringLiteral("RUN IT AGAIN left a dirty SIM book"));
     const qint64 position = window->replayFeed()->positionMs();
     if (position > window->replayFeed()->fromMs() + 500)
-        shot.fail(QStringLiteral("RUN IT AGAIN did not rewind (pos %1, from %2)").arg(position).arg(window->replayFeed()->fromMs()));
+        shot.fail(QStringLiteral("RUN IT AGAIN did not rewind (pos %1, from %2)").arg(QString::number(position),
+                                                                                      QString::number(window->replayFeed()->fromMs())));
 
     filmPlay(*window, 4);
     runFeedUntil(*window, shot.t0 + 3500, 15000);
@@ -329,8 +327,7 @@ void filmBarReplay(GameFilmShot& shot)
     pumpGameFilm(20);
     if (!window->barReplayActive() || window->barCount() < 5)
         shot.fail(QStringLiteral("947757: bar replay did not arm on a tapeless window (active=%1, bars=%2)")
-                      .arg(window->barReplayActive() ? 1 : 0)
-                      .arg(window->barCount()));
+                      .arg(QString::number(window->barReplayActive() ? 1 : 0), QString::number(window->barCount())));
     if (window->revealedBarCount() != 0)
         shot.fail(QStringLiteral("947757: %1 bars revealed before the clock moved").arg(window->revealedBarCount()));
     window->scrubTo(shot.now - 300000);
@@ -340,13 +337,15 @@ void filmBarReplay(GameFilmShot& shot)
     pumpGameFilm(5);
     const int after = window->revealedBarCount();
     if (mid < 1 || after >= mid)
-        shot.fail(QStringLiteral("947757: bar clock did not clip both ways (mid=%1, after rewind=%2)").arg(mid).arg(after));
+        shot.fail(QStringLiteral("947757: bar clock did not clip both ways (mid=%1, after rewind=%2)").arg(QString::number(mid),
+                                                                                                           QString::number(after)));
     window->scrubTo(shot.now - 300000);
     pumpGameFilm(5);
     const bool says = filmLabelContains(*window, QStringLiteral("BAR REPLAY"), true);
     const bool calls = filmLabelContains(*window, QStringLiteral("TAPE REPLAY"), true);
     if (!says || calls)
-        shot.fail(QStringLiteral("947757: chrome honesty (says BAR REPLAY=%1, calls it TAPE REPLAY=%2)").arg(says ? 1 : 0).arg(calls ? 1 : 0));
+        shot.fail(QStringLiteral("947757: chrome honesty (says BAR REPLAY=%1, calls it TAPE REPLAY=%2)").arg(QString::number(says ? 1 : 0),
+                                                                                                             QString::number(calls ? 1 : 0)));
     shot.render(window.get(), QStringLiteral("_barreplay"));
 }
 
@@ -363,7 +362,8 @@ void filmClockClip(GameFilmShot& shot)
     const ChartCanvasV3* chart = window->filmChart();
     const qint64 lastBar = chart ? chart->lastBarTimeSec() : 0;
     if (lastBar > clockMinute)
-        shot.fail(QStringLiteral("W14 clock-clip: chart shows a FUTURE candle (lastBar=%1 > clockMinute=%2)").arg(lastBar).arg(clockMinute));
+        shot.fail(QStringLiteral("W14 clock-clip: chart shows a FUTURE candle (lastBar=%1 > clockMinute=%2)").arg(QString::number(lastBar),
+                                                                                                                  QString::number(clockMinute)));
     if (!chart || !chart->replayMode())
         shot.fail(QStringLiteral("W14 clock-clip: film chart is not in replay mode"));
     shot.render(window.get(), QStringLiteral("_clockclip"));
@@ -394,7 +394,8 @@ void filmHonestFills(GameFilmShot& shot)
         shot.fail(prefix + QStringLiteral("limit filled before at-price volume cleared its size"));
     replay.onReplayTrade(QStringLiteral("ES"), 6999.75, 1, false);
     if (fills != 1 || lastQty != 5)
-        shot.fail(prefix + QStringLiteral("a through-trade did not fully fill the limit (fills=%1 qty=%2)").arg(fills).arg(lastQty));
+        shot.fail(prefix + QStringLiteral("a through-trade did not fully fill the limit (fills=%1 qty=%2)").arg(QString::number(fills),
+                                                                                                                QString::number(lastQty)));
     if (fills == 1 && std::abs(lastPrice - 7000.0) > 1e-6)
         shot.fail(prefix + QStringLiteral("limit filled AWAY from its price (%1)").arg(lastPrice));
 
@@ -456,7 +457,8 @@ void filmBlindDrill(GameFilmShot& shot)
     window->scrubTo(feed->toMs());
     pumpGameFilm(10);
     if (feed->positionMs() > held + 100)
-        shot.fail(QStringLiteral("W14 blind: forward scrub PEEKED ahead (%1 → %2)").arg(held).arg(feed->positionMs()));
+        shot.fail(QStringLiteral("W14 blind: forward scrub PEEKED ahead (%1 → %2)").arg(QString::number(held),
+                                                                                        QString::number(feed->positionMs())));
     shot.render(window.get(), QStringLiteral("_blind"));
 }
 

@@ -32,9 +32,8 @@ QByteArray gexExpiryFixture(int64_t nowMs)
                "{\"exp_ms\":%1,\"net_gex\":2.1e9,\"share_pct\":46.7,\"call_wall\":6700,\"put_wall\":6500,\"flip\":6590.25},"
                "{\"exp_ms\":%2,\"net_gex\":1.2e9,\"share_pct\":41.3,\"call_wall\":6650,\"put_wall\":6580,\"flip\":6610.5},"
                "{\"exp_ms\":%3,\"net_gex\":-3e8,\"share_pct\":12.0,\"call_wall\":6700,\"put_wall\":null,\"flip\":null}]}")
-        .arg(newYorkCloseMs(today.addDays(24)))
-        .arg(newYorkCloseMs(today))
-        .arg(newYorkCloseMs(today.addDays(1)))
+        .arg(QString::number(newYorkCloseMs(today.addDays(24))), QString::number(newYorkCloseMs(today)),
+             QString::number(newYorkCloseMs(today.addDays(1))))
         .toUtf8();
 }
 

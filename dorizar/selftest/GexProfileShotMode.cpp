@@ -324,10 +324,9 @@ int runGexProfileShotMode(QApplication* app, const QString& path, std::FILE* out
     QFile verdict(path + QStringLiteral(".interact.txt"));
     if (!path.isEmpty() && verdict.open(QIODevice::WriteOnly | QIODevice::Truncate))
         verdict.write(QStringLiteral("zoom=%1 pan=%2 userView=%3 verdict=%4\n")
-                          .arg(window.zoom, 0, 'g')
-                          .arg(window.pan, 0, 'g')
-                          .arg(window.userView() ? 1 : 0)
-                          .arg(passed ? QStringLiteral("PASS") : QStringLiteral("FAIL"))
+                          .arg(QString::number(window.zoom, 'g'), QString::number(window.pan, 'g'),
+                               QString::number(window.userView() ? 1 : 0),
+                               passed ? QStringLiteral("PASS") : QStringLiteral("FAIL"))
                           .toUtf8());
     return saved && interactSaved && passed ? 0 : 1;
 }

@@ -223,8 +223,7 @@ int runGpuParityMode(bool parity, const QString& prefix, std::FILE* out)
         cpuPicture = runCpuLeg(chart, cpuMs);
         const bool saved = cpuPicture.save(prefix + QStringLiteral("_cpu.png"));
         report.line(QStringLiteral("CPU raster leg: frames=%1 p50=%2ms p95=%3ms png=%4")
-                        .arg(kFrames)
-                        .arg(ms(framePercentile(cpuMs, 50)), ms(framePercentile(cpuMs, 95)),
+                        .arg(QString::number(kFrames), ms(framePercentile(cpuMs, 50)), ms(framePercentile(cpuMs, 95)),
                              saved ? QStringLiteral("saved") : QStringLiteral("FAILED")));
     }
 
@@ -236,9 +235,8 @@ int runGpuParityMode(bool parity, const QString& prefix, std::FILE* out)
         return kGpuLegUnavailable;
     }
     report.line(QStringLiteral("GPU GL leg: renderer='%1' frames=%2 p50=%3ms p95=%4ms (scene+flush, CPU-synced)")
-                    .arg(gl.renderer)
-                    .arg(kFrames)
-                    .arg(ms(framePercentile(gl.frameMs, 50)), ms(framePercentile(gl.frameMs, 95))));
+                    .arg(gl.renderer, QString::number(kFrames), ms(framePercentile(gl.frameMs, 50)),
+                         ms(framePercentile(gl.frameMs, 95))));
     if (!parity)
         return kGpuLegRan;
 
@@ -249,12 +247,10 @@ int runGpuParityMode(bool parity, const QString& prefix, std::FILE* out)
     gl.picture.save(prefix + QStringLiteral("_gpu.png"));
     const ParityResult result = compareParity(cpuPicture, gl.picture);
     report.line(QStringLiteral("parity: maxDelta=%1/channel differing=%2px (%3%) over-tolerance(>16)=%4px (%5%) -> %6")
-                    .arg(result.maxDelta)
-                    .arg(result.differing)
-                    .arg(result.differingPct, 0, 'f', 3)
-                    .arg(result.overTolerance)
-                    .arg(result.overTolerancePct, 0, 'f', 3)
-                    .arg(result.passed() ? QStringLiteral("PASS") : QStringLiteral("FAIL")));
+                    .arg(QString::number(result.maxDelta), QString::number(result.differing),
+                         QString::number(result.differingPct, 'f', 3), QString::number(result.overTolerance),
+                         QString::number(result.overTolerancePct, 'f', 3),
+                         result.passed() ? QStringLiteral("PASS") : QStringLiteral("FAIL")));
     return result.passed() ? kGpuLegRan : kGpuParityFailed;
 }
 

@@ -140,13 +140,12 @@ void checkNormalizer(CheckReporter& report)
             continue;
         allPassed = false;
         report.check(false, QStringLiteral("normalizer — %1 → %2 exp %3 cls %4 sim %5")
-                                .arg(raw, got.symbol, got.expiry.toString(Qt::ISODate))
-                                .arg(got.instrumentClass)
-                                .arg(got.sim ? 1 : 0));
+                                .arg(raw, got.symbol, got.expiry.toString(Qt::ISODate),
+                                     QString::number(got.instrumentClass), QString::number(got.sim ? 1 : 0)));
     }
     report.note(QStringLiteral("importtest: normalizer %1 (%2 cases)")
-                    .arg(allPassed ? QStringLiteral("PASS") : QStringLiteral("FAIL"))
-                    .arg(kNormalizerCases.size()));
+                    .arg(allPassed ? QStringLiteral("PASS") : QStringLiteral("FAIL"),
+                         QString::number(kNormalizerCases.size())));
 }
 
 void checkSyntheticKey(CheckReporter& report)
@@ -265,9 +264,7 @@ void checkExport(CheckReporter& report, TradeStore& store, const QString& folder
 
     if (mismatches.isEmpty())
         report.note(QStringLiteral("importtest: PASS %1 (%2 fills, %3 round trips, re-import 0 new)")
-                        .arg(fileName)
-                        .arg(parsed.fills.size())
-                        .arg(first.roundTrips));
+                        .arg(fileName, QString::number(parsed.fills.size()), QString::number(first.roundTrips)));
     else
         report.check(false, QStringLiteral("%1 — %2").arg(fileName, mismatches.join(QStringLiteral("; "))));
 }
@@ -288,7 +285,8 @@ void checkDatabase(CheckReporter& report, bool planted)
     const int before = report.failures();
     const qint64 version = countOf(db, QStringLiteral("PRAGMA user_version"));
     if (version != JournalDb::kSchemaVersion)
-        report.check(false, QStringLiteral("db — user_version got %1 want %2").arg(version).arg(JournalDb::kSchemaVersion));
+        report.check(false, QStringLiteral("db — user_version got %1 want %2").arg(QString::number(version),
+                                                                                   QString::number(JournalDb::kSchemaVersion)));
     const qint64 keys = countOf(db, QStringLiteral("SELECT COUNT(*) FROM fills WHERE import_key <> ''"));
     if (keys < 1)
         report.check(false, QStringLiteral("db — no import keys persisted (got %1)").arg(keys));
@@ -299,9 +297,8 @@ void checkDatabase(CheckReporter& report, bool planted)
     }
     if (report.failures() == before)
         report.note(QStringLiteral("importtest: db PASS (user_version %1, %2 persisted keys%3)")
-                        .arg(version)
-                        .arg(keys)
-                        .arg(planted ? QStringLiteral(", v2→v3 legacy rows intact") : QString()));
+                        .arg(QString::number(version), QString::number(keys),
+                             planted ? QStringLiteral(", v2→v3 legacy rows intact") : QString()));
 }
 
 } // namespace
@@ -325,9 +322,8 @@ QStringList importFillCheckMismatches(const QList<ImportedFill>& fills, const QJ
         expectRecordNumber(mismatches, check, i, QStringLiteral("fee"), fill.fee);
         if (check.contains(QLatin1String("qty")) && check.value(QLatin1String("qty")).toInt() != fill.qty)
             mismatches.append(QStringLiteral("[%1].qty: got %2 want %3")
-                                  .arg(i)
-                                  .arg(fill.qty)
-                                  .arg(check.value(QLatin1String("qty")).toInt()));
+                                  .arg(QString::number(i), QString::number(fill.qty),
+                                       QString::number(check.value(QLatin1String("qty")).toInt())));
         expectRecordText(mismatches, check, i, QStringLiteral("timeUtc"),
                          QDateTime::fromMSecsSinceEpoch(fill.unixMs, QTimeZone::utc()).toString(kTimeFormat));
     }
@@ -382,8 +378,8 @@ int runImportTest(QApplication* app, const QString& fixtureFolder, std::FILE* ou
     checkDatabase(report, plant);
 
     report.note(QStringLiteral("importtest: %1 (%2 failure(s))")
-                    .arg(report.failures() == 0 ? QStringLiteral("ALL PASS") : QStringLiteral("FAILED"))
-                    .arg(report.failures()));
+                    .arg(report.failures() == 0 ? QStringLiteral("ALL PASS") : QStringLiteral("FAILED"),
+                         QString::number(report.failures())));
     // The working folder, never the fixture folder: that may be the source tree.
     QFile results(QStringLiteral("_results.txt"));
     if (results.open(QIODevice::WriteOnly | QIODevice::Truncate))

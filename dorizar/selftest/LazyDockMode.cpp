@@ -45,8 +45,8 @@ public:
     int finish()
     {
         report_.note(QStringLiteral("lazydock: RESULT %1 (%2 failure(s))")
-                         .arg(report_.failures() == 0 ? QStringLiteral("ALL PASS") : QStringLiteral("FAILED"))
-                         .arg(report_.failures()));
+                         .arg(report_.failures() == 0 ? QStringLiteral("ALL PASS") : QStringLiteral("FAILED"),
+                              QString::number(report_.failures())));
         writeLazydockDiag(lines_);
         return report_.failures();
     }

@@ -146,8 +146,8 @@ int runLeakSoak(const QString& selectorValue, std::FILE* out)
     failures += deliberateLeak(lines, rounds);
     failures += snapshotEviction(lines);
     const QString summary = QStringLiteral("leaksoak: %1 (%2 failure(s))")
-                                .arg(failures == 0 ? QStringLiteral("ALL PASS") : QStringLiteral("FAILED"))
-                                .arg(failures);
+                                .arg(failures == 0 ? QStringLiteral("ALL PASS") : QStringLiteral("FAILED"),
+                                     QString::number(failures));
     lines.append(summary);
     QFile file(QString::fromLatin1(kResultFile));
     if (file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text))

@@ -32,7 +32,7 @@ public:
     // The summary, the report file (a value other than "1"), the failure count.
     int finish(const QString& summary, const QString& selectorValue)
     {
-        note(summary.arg(total_ - report_.failures()).arg(total_));
+        note(summary.arg(QString::number(total_ - report_.failures()), QString::number(total_)));
         if (selectorValue != QLatin1String("1")) {
             QFile file(selectorValue);
             if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
@@ -76,7 +76,7 @@ bool writeFile(const QString& path, const QByteArray& bytes)
 
 QString readyDetail(int count, const QString& dir)
 {
-    return QStringLiteral("count=%1 dir=%2").arg(count).arg(dir);
+    return QStringLiteral("count=%1 dir=%2").arg(QString::number(count), dir);
 }
 
 const QString kZeroSha(64, QLatin1Char('0'));

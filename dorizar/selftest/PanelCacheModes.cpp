@@ -64,27 +64,28 @@ QStringList perfPanelCacheLines(int* failures)
     QImage image = panel.grab().toImage();
     const int first = panel.regenCount();
     report.add(QStringLiteral("a: regen=%1 sz=%2x%3 red=%4")
-                   .arg(first)
-                   .arg(image.width())
-                   .arg(image.height())
-                   .arg(redChannelAt10(image)));
+                   .arg(QString::number(first), QString::number(image.width()), QString::number(image.height()),
+                        QString::number(redChannelAt10(image))));
     report.perfpanelCheck(first >= 1, QStringLiteral("first-paint-regens"));
     report.perfpanelCheck(redChannelAt10(image) == 50, QStringLiteral("first-paint-content"));
 
     image = panel.grab().toImage();
-    report.add(QStringLiteral("b: regen=%1 red=%2").arg(panel.regenCount()).arg(redChannelAt10(image)));
+    report.add(QStringLiteral("b: regen=%1 red=%2").arg(QString::number(panel.regenCount()),
+                                                        QString::number(redChannelAt10(image))));
     report.perfpanelCheck(panel.regenCount() == first, QStringLiteral("no-change-repaint-does-not-regen"));
     report.perfpanelCheck(redChannelAt10(image) == 50, QStringLiteral("blit-matches-cache"));
 
     panel.contentValue = 200;
     image = panel.grab().toImage();
-    report.add(QStringLiteral("c: regen=%1 red=%2").arg(panel.regenCount()).arg(redChannelAt10(image)));
+    report.add(QStringLiteral("c: regen=%1 red=%2").arg(QString::number(panel.regenCount()),
+                                                        QString::number(redChannelAt10(image))));
     report.perfpanelCheck(panel.regenCount() == first, QStringLiteral("unmarked-change-does-not-regen"));
     report.perfpanelCheck(redChannelAt10(image) == 50, QStringLiteral("stale-cache-held (retention proven)"));
 
     panel.markContentDirty();
     image = panel.grab().toImage();
-    report.add(QStringLiteral("d: regen=%1 red=%2").arg(panel.regenCount()).arg(redChannelAt10(image)));
+    report.add(QStringLiteral("d: regen=%1 red=%2").arg(QString::number(panel.regenCount()),
+                                                        QString::number(redChannelAt10(image))));
     report.perfpanelCheck(panel.regenCount() == first + 1, QStringLiteral("markContentDirty-regens-once"));
     report.perfpanelCheck(redChannelAt10(image) == 200, QStringLiteral("regen-shows-new-content"));
 
@@ -93,7 +94,8 @@ QStringList perfPanelCacheLines(int* failures)
     report.add(QStringLiteral("after-resize: regen=%1").arg(panel.regenCount()));
     report.perfpanelCheck(panel.regenCount() == first + 2, QStringLiteral("resize-regens"));
 
-    report.add(QStringLiteral("RESULT: %1 (%2 failure(s))").arg(summaryWord(report.failures())).arg(report.failures()));
+    report.add(QStringLiteral("RESULT: %1 (%2 failure(s))").arg(summaryWord(report.failures()),
+                                                                QString::number(report.failures())));
     if (failures)
         *failures = report.failures();
     return report.lines();

@@ -549,7 +549,7 @@ QString panelshotFramePath(const QString& outputPath, int frameNumber)
 {
     const QString suffix = QFileInfo(outputPath).suffix();
     const QString stem = suffix.isEmpty() ? outputPath : outputPath.chopped(suffix.size() + 1);
-    return QStringLiteral("%1-%2.png").arg(stem).arg(frameNumber, 4, 10, QLatin1Char('0'));
+    return QStringLiteral("%1-%2.png").arg(stem, QString::number(frameNumber).rightJustified(4, QLatin1Char('0')));
 }
 
 int runPanelShotMode(QApplication* app, const QString& outputPath)
@@ -627,7 +627,7 @@ int runPanelShotMode(QApplication* app, const QString& outputPath)
         startPanelShotBarFeed(run, &engine, symbol);
 
     const QString barsMark = feedBars ? QStringLiteral("+bars") : QString();
-    panelshotTrace(run->tracePath, QStringLiteral("fetchers=%1%2").arg(fetchers.size()).arg(barsMark));
+    panelshotTrace(run->tracePath, QStringLiteral("fetchers=%1%2").arg(QString::number(fetchers.size()), barsMark));
     QTimer::singleShot(settleMs, app, [run] { onPanelShotQuitTimer(run); });
     run->trace("exec-enter");
     QApplication::exec();

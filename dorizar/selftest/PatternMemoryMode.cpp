@@ -141,7 +141,8 @@ int runPatternMemoryChecks(QApplication* app, const QString& selectorValue, std:
 
     card.onAnswer(patternMemoryAnswerFixture());
     report.check(card.matchCount() == 3 && card.statusWord() == QLatin1String("3 MATCHES"),
-                 QStringLiteral("the answer lands: 3 matches (got %1, '%2')").arg(card.matchCount()).arg(card.statusWord()));
+                 QStringLiteral("the answer lands: 3 matches (got %1, '%2')").arg(QString::number(card.matchCount()),
+                                                                                  card.statusWord()));
     const QString sixty = card.statLine(1);
     report.check(sixty == QString::fromUtf8("+60 MIN | 33% | −18.45 | −3.00 | +2.33 | 53% | +1.44"),
                  QStringLiteral("+60 min reads against ALL DAYS (got '%1')").arg(sixty));

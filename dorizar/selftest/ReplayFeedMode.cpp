@@ -138,7 +138,8 @@ int runReplayFeedTest(const QString& selectorValue, std::FILE* out)
     }
     QStringList failures;
     if (feed.tickCount() != kReplayTestTapeTicks)
-        failures << QStringLiteral("tickCount %1 != %2").arg(feed.tickCount()).arg(kReplayTestTapeTicks);
+        failures << QStringLiteral("tickCount %1 != %2").arg(QString::number(feed.tickCount()),
+                                                             QString::number(kReplayTestTapeTicks));
     if (feed.state() != ReplayFeed::State::Ready)
         failures << QStringLiteral("state != Ready after load");
     if (feed.truncated() || feed.clamped())
@@ -149,13 +150,15 @@ int runReplayFeedTest(const QString& selectorValue, std::FILE* out)
         failures << QStringLiteral("never finished (error/watchdog): %1")
                         .arg(errorText.isEmpty() ? QStringLiteral("timeout") : errorText);
     if (expect.emitted != kReplayTestTapeTicks)
-        failures << QStringLiteral("emitted %1 ticks != %2").arg(expect.emitted).arg(kReplayTestTapeTicks);
+        failures << QStringLiteral("emitted %1 ticks != %2").arg(QString::number(expect.emitted),
+                                                                 QString::number(kReplayTestTapeTicks));
     if (!expect.ticksInOrder)
         failures << QStringLiteral("tick ordering/content mismatch");
     if (!expect.progressInWindow)
         failures << QStringLiteral("progress not monotonic / out of window");
     if (expect.lastProgressMs != kReplayTestTapeToMs)
-        failures << QStringLiteral("final progress %1 != to %2").arg(expect.lastProgressMs).arg(kReplayTestTapeToMs);
+        failures << QStringLiteral("final progress %1 != to %2").arg(QString::number(expect.lastProgressMs),
+                                                                     QString::number(kReplayTestTapeToMs));
     if (feed.state() != ReplayFeed::State::Finished)
         failures << QStringLiteral("state != Finished after playback");
     if (first.elapsedMs < 600 || first.elapsedMs > 3000)
@@ -166,28 +169,30 @@ int runReplayFeedTest(const QString& selectorValue, std::FILE* out)
     if (feed.state() != ReplayFeed::State::Paused)
         failures << QStringLiteral("state != Paused after seek-from-Finished");
     if (feed.positionMs() != kReplayTestSeekTargetMs)
-        failures << QStringLiteral("position %1 != seek target %2").arg(feed.positionMs()).arg(kReplayTestSeekTargetMs);
+        failures << QStringLiteral("position %1 != seek target %2").arg(QString::number(feed.positionMs()),
+                                                                        QString::number(kReplayTestSeekTargetMs));
 
     const ReplayTestRun second = replayTestPlayToEnd(feed);
     const int secondTicks = kReplayTestTapeTicks - kReplayTestSeekBase;
     if (!second.finished)
         failures << QStringLiteral("seek-replay never finished");
     if (expect.emitted != secondTicks)
-        failures << QStringLiteral("seek-replay emitted %1 ticks != %2").arg(expect.emitted).arg(secondTicks);
+        failures << QStringLiteral("seek-replay emitted %1 ticks != %2").arg(QString::number(expect.emitted),
+                                                                             QString::number(secondTicks));
     if (!expect.ticksInOrder)
         failures << QStringLiteral("seek-replay ordering/content mismatch");
     if (!expect.progressInWindow)
         failures << QStringLiteral("seek-replay progress not monotonic / out of window");
     if (expect.lastProgressMs != kReplayTestTapeToMs)
-        failures << QStringLiteral("seek-replay final progress %1 != to %2").arg(expect.lastProgressMs).arg(kReplayTestTapeToMs);
+        failures << QStringLiteral("seek-replay final progress %1 != to %2").arg(QString::number(expect.lastProgressMs),
+                                                                                 QString::number(kReplayTestTapeToMs));
     if (second.elapsedMs < 250 || second.elapsedMs > 2000)
         failures << QStringLiteral("seek-replay pacing %1 ms outside [250, 2000] (expected ~495)").arg(second.elapsedMs);
 
     const QString line = failures.isEmpty()
                              ? QStringLiteral("replaytest: PASS (200 ticks, 4x, %1 ms paced; seek-replay %2 ticks, %3 ms)")
-                                   .arg(first.elapsedMs)
-                                   .arg(secondTicks)
-                                   .arg(second.elapsedMs)
+                                   .arg(QString::number(first.elapsedMs), QString::number(secondTicks),
+                                        QString::number(second.elapsedMs))
                              : QStringLiteral("replaytest: FAIL %1").arg(failures.join(QStringLiteral("; ")));
     replayTestWriteResult(line, selectorValue, out);
     return failures.isEmpty() ? 0 : 1;

@@ -85,8 +85,8 @@ int runSfxBundleMode(const QString& selectorValue, std::FILE* out)
                  QStringLiteral("BootStage1 (launch 808) stays OFF the palette"));
 
     report.note(QStringLiteral("sfxbundle: %1 (%2 failure(s))")
-                    .arg(report.failures() == 0 ? QStringLiteral("ALL PASS") : QStringLiteral("FAILED"))
-                    .arg(report.failures()));
+                    .arg(report.failures() == 0 ? QStringLiteral("ALL PASS") : QStringLiteral("FAILED"),
+                         QString::number(report.failures())));
     if (!selectorValue.isEmpty() && selectorValue != QLatin1String("1")) {
         QFile file(selectorValue);
         if (file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text))

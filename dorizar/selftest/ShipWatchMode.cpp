@@ -611,7 +611,8 @@ void phasesAndSessionTexts(ShipWatchReport& r)
     const WelcomePhase weekendPhase = welcomePhaseBucket(SessionClosed, true, true);
     r.check(weekendPhase == WelcomePhase::WEEKEND, "phase-t-weekend-beats-holiday", QString::number(int(weekendPhase)));
     r.check(bootWelcomeClipKeys().size() == bootGreetingLines().size(), "phase-t-welcome-ids-match-variants",
-            QStringLiteral("%1/%2").arg(bootWelcomeClipKeys().size()).arg(bootGreetingLines().size()));
+            QStringLiteral("%1/%2").arg(QString::number(bootWelcomeClipKeys().size()),
+                                        QString::number(bootGreetingLines().size())));
     const QString eleventh = bootWelcomeClipKeys().value(11);
     r.check(eleventh == QLatin1String("brief_holiday_1"), "phase-t-holiday-welcome-index", eleventh);
     r.check(osToastAllowed(1000, 0, false, true), "phase-t-toast-first-allowed");
@@ -661,21 +662,20 @@ void crossMarket(ShipWatchReport& r)
     r.check(lead.kind == CrossMarketRead::Leader && lead.partner == kEs && lead.focusMove < -0.25 && lead.corr30 >= 0.6,
             "cross-lead-names-the-leader",
             QStringLiteral("kind=%1 partner=%2 move=%3 r30=%4")
-                .arg(lead.kind)
-                .arg(lead.partner, number(lead.focusMove), number(lead.corr30)));
+                .arg(QString::number(lead.kind), lead.partner, number(lead.focusMove), number(lead.corr30)));
     const CrossMarketRead broad =
         computeCrossMarketRead(&focusSeries, {partner("ES", esSeries), partner("YM", minuteSeriesFixture(40000, ym))});
     r.check(broad.kind == CrossMarketRead::None, "cross-broad-move-silent",
-            QStringLiteral("kind=%1 partner=%2").arg(broad.kind).arg(broad.partner));
+            QStringLiteral("kind=%1 partner=%2").arg(QString::number(broad.kind), broad.partner));
     const CrossMarketRead uncorrelated = computeCrossMarketRead(&focusSeries, {partner("RTY", minuteSeriesFixture(2000, rty))});
     r.check(uncorrelated.kind == CrossMarketRead::None, "cross-uncorrelated-silent",
-            QStringLiteral("kind=%1 r30=%2").arg(uncorrelated.kind).arg(number(uncorrelated.corr30)));
+            QStringLiteral("kind=%1 r30=%2").arg(QString::number(uncorrelated.kind), number(uncorrelated.corr30)));
     MinuteSeries staleEs = esSeries;
     for (int i = 0; i < 10; ++i)
         staleEs.erase(std::prev(staleEs.end()));
     const CrossMarketRead stale = computeCrossMarketRead(&focusSeries, {partner("ES", staleEs)});
     r.check(stale.kind == CrossMarketRead::None, "cross-stale-partner-silent",
-            QStringLiteral("kind=%1 partner=%2").arg(stale.kind).arg(stale.partner));
+            QStringLiteral("kind=%1 partner=%2").arg(QString::number(stale.kind), stale.partner));
     const MinuteSeries looseFocus = minuteSeriesFixture(20000, loose);
     const CrossMarketRead decouple =
         computeCrossMarketRead(&looseFocus, {partner("ES", minuteSeriesFixture(5000, esLoose))});
@@ -683,8 +683,8 @@ void crossMarket(ShipWatchReport& r)
                 && decouple.corr30 <= 0.3,
             "cross-decouple-fires",
             QStringLiteral("kind=%1 r120=%2 r30=%3 fm=%4")
-                .arg(decouple.kind)
-                .arg(number(decouple.corr120), number(decouple.corr30), number(decouple.focusMove)));
+                .arg(QString::number(decouple.kind), number(decouple.corr120), number(decouple.corr30),
+                     number(decouple.focusMove)));
     MinuteSeries gap;
     gap.insert(1800000000, 100.0);
     gap.insert(1800000000 + 3 * 3600, 101.0);

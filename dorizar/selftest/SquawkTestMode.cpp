@@ -405,13 +405,15 @@ void checkVoices(SquawkReport& r, SoundEngine& sound)
     const double g1k = gainOf(k1, once);
     r.check(g1k > 0.5, "voice-passes-voiceband", QStringLiteral("1kHz gain %1").arg(g1k));
     const double g100 = gainOf(lows, applyNeuralVoiceFx(lows, 22050, 1));
-    r.check(g100 > 0.5 * g1k, "voice-full-band-keeps-lows", QStringLiteral("100Hz %1 vs 1kHz %2").arg(g100).arg(g1k));
+    r.check(g100 > 0.5 * g1k, "voice-full-band-keeps-lows", QStringLiteral("100Hz %1 vs 1kHz %2").arg(QString::number(g100),
+                                                                                                      QString::number(g1k)));
     const QList<float> tailOut = applyNeuralVoiceFx(tone(1000, true), 22050, 1);
     const double tailRms = rms(tailOut, tailOut.size() * 3 / 4, tailOut.size());
     r.check(tailRms > 1e-4, "voice-has-reverb-tail", QStringLiteral("tail rms %1").arg(tailRms));
     r.check(applyNeuralVoiceFx(k1, 22050, 1) == once, "voice-dsp-deterministic");
     const double g0 = gainOf(k1, applyNeuralVoiceFx(k1, 22050, 0));
-    r.check(g0 > g1k, "voice-p0-more-present", QStringLiteral("p0 %1 vs p1 %2").arg(g0).arg(g1k));
+    r.check(g0 > g1k, "voice-p0-more-present", QStringLiteral("p0 %1 vs p1 %2").arg(QString::number(g0),
+                                                                                    QString::number(g1k)));
     {
         NeuralTtsVoice neural;
         QString reason;
@@ -895,9 +897,8 @@ int runSquawkTestMode(QCoreApplication* app, const QString& selectorValue, std::
     squawk.setVoice(nullptr);
 
     r.note(QStringLiteral("squawktest: %1 (%2 failure(s), %3 utterances)")
-               .arg(r.failures() == 0 ? QStringLiteral("ALL PASS") : QStringLiteral("FAILED"))
-               .arg(r.failures())
-               .arg(utterances));
+               .arg(r.failures() == 0 ? QStringLiteral("ALL PASS") : QStringLiteral("FAILED"),
+                    QString::number(r.failures()), QString::number(utterances)));
     if (!selectorValue.isEmpty() && selectorValue != QLatin1String("1")) {
         QFile file(selectorValue);
         if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))

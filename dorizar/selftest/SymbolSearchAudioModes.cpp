@@ -27,8 +27,8 @@ int runSymbolSearchTestMode(std::FILE* out)
     r.check(symbolDisplayName(QStringLiteral("ES")) == QLatin1String("E-mini S&P 500"), QStringLiteral("description ES"));
     r.check(symbolDisplayName(QStringLiteral("nope")).isEmpty(), QStringLiteral("unknown ticker -> empty description"));
     r.note(QStringLiteral("symsearch: %1 (%2 failure(s))")
-               .arg(r.failures() == 0 ? QStringLiteral("ALL PASS") : QStringLiteral("FAILED"))
-               .arg(r.failures()));
+               .arg(r.failures() == 0 ? QStringLiteral("ALL PASS") : QStringLiteral("FAILED"),
+                    QString::number(r.failures())));
     return r.failures();
 }
 
@@ -55,8 +55,8 @@ int runAudioWireMode(const QString& selectorValue, std::FILE* out)
     sound.startEngineRoomBed();
     r.check(!sound.isEngineRoomPlaying(), QStringLiteral("bed-noop-headless"));
     r.note(QStringLiteral("audiowire: %1 (%2 failure(s))")
-               .arg(r.failures() == 0 ? QStringLiteral("ALL PASS") : QStringLiteral("FAILED"))
-               .arg(r.failures()));
+               .arg(r.failures() == 0 ? QStringLiteral("ALL PASS") : QStringLiteral("FAILED"),
+                    QString::number(r.failures())));
     if (!selectorValue.isEmpty() && selectorValue != QLatin1String("1")) {
         QFile file(selectorValue);
         if (file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text))

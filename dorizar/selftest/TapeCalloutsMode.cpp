@@ -158,12 +158,12 @@ int runTapeCalloutsTestMode(QCoreApplication* app, const QString& selectorValue,
         const QString language = currentLanguage();
         if (language != QLatin1String("en")) {
             r.check(sayable == 0, QStringLiteral("non-english-duza-skips-tape-lines"),
-                    QStringLiteral("%1 of %2 would speak on a %3 duza").arg(sayable).arg(lines.size()).arg(language));
+                    QStringLiteral("%1 of %2 would speak on a %3 duza").arg(QString::number(sayable),
+                                                                            QString::number(lines.size()), language));
         } else if (!missing.isEmpty()) {
             r.write(QStringLiteral("tapecalloutstest: PENDING %1 of 8 tape clips in the manifest (missing: %2) - the lane "
                                    "logs and skips every line until they land")
-                        .arg(8 - missing.size())
-                        .arg(missing.join(QStringLiteral(", "))));
+                        .arg(QString::number(8 - missing.size()), missing.join(QStringLiteral(", "))));
             r.check(sayable == 0 && !firstReason.isEmpty(), QStringLiteral("tape-lines-skip-while-clips-missing"),
                     firstReason);
         } else {
@@ -185,12 +185,13 @@ int runTapeCalloutsTestMode(QCoreApplication* app, const QString& selectorValue,
                     badClip = why;
             }
             r.check(stitched == int(lines.size()) + 1, QStringLiteral("english-tape-lines-stitch-from-clips"),
-                    QStringLiteral("%1 of %2, bad clip %3").arg(stitched).arg(lines.size() + 1).arg(badClip));
+                    QStringLiteral("%1 of %2, bad clip %3").arg(QString::number(stitched),
+                                                                QString::number(lines.size() + 1), badClip));
         }
     }
     r.write(QStringLiteral("tapecalloutstest: %1 (%2 failures)")
-                .arg(r.failures() == 0 ? QStringLiteral("ALL PASS") : QStringLiteral("FAILED"))
-                .arg(r.failures()));
+                .arg(r.failures() == 0 ? QStringLiteral("ALL PASS") : QStringLiteral("FAILED"),
+                     QString::number(r.failures())));
     return r.failures();
 }
 

@@ -191,12 +191,8 @@ int shipWatchTapeSelfTest(const TapeCaseReporter& report)
                             && es.absorb_min == 500;
         check(passed, "measured-defaults-nq-es-only",
               QStringLiteral("NQ block=%1 sweep=%2 absorb=%3 | ES block=%4 sweep=%5 absorb=%6")
-                  .arg(nq.block_min)
-                  .arg(nq.sweep_min)
-                  .arg(nq.absorb_min)
-                  .arg(es.block_min)
-                  .arg(es.sweep_min)
-                  .arg(es.absorb_min));
+                  .arg(QString::number(nq.block_min), QString::number(nq.sweep_min), QString::number(nq.absorb_min),
+                       QString::number(es.block_min), QString::number(es.sweep_min), QString::number(es.absorb_min)));
     }
     {
         const struct {
@@ -215,7 +211,7 @@ int shipWatchTapeSelfTest(const TapeCaseReporter& report)
         for (const auto& stamp : stamps) {
             const qint64 got = parseRfc3339Micros(QString::fromLatin1(stamp.text));
             if (got != stamp.micros)
-                wrong.append(QStringLiteral("'%1'=%2").arg(QLatin1String(stamp.text)).arg(got));
+                wrong.append(QStringLiteral("'%1'=%2").arg(QLatin1String(stamp.text), QString::number(got)));
         }
         check(wrong.isEmpty(), "rfc3339-timestamp-parse", wrong.join(kSeparator));
     }
@@ -367,7 +363,7 @@ int shipWatchTapeSelfTest(const TapeCaseReporter& report)
         check(lane.count(TapeEvent::Block) == 0 && lane.count(TapeEvent::Sweep) == 0
                   && lane.lane.untimedPrints() == 60,
               "untimed-prints-never-grouped",
-              QStringLiteral("%1 untimed; %2").arg(lane.lane.untimedPrints()).arg(lane.summary()));
+              QStringLiteral("%1 untimed; %2").arg(QString::number(lane.lane.untimedPrints()), lane.summary()));
         lane.events.clear();
         lane.untimed(30816, 60, true, 1000100);
         const TapeEvent* block = lane.first(TapeEvent::Block);

@@ -113,10 +113,8 @@ public:
         samples.push_back(ms);
         if (out_ && !soaking) {
             out_->write(QStringLiteral("print %1 @%2 %3ms%4\n")
-                            .arg(samples.size() - 1)
-                            .arg(price)
-                            .arg(ms)
-                            .arg(painted ? QString() : QStringLiteral(" TIMEOUT"))
+                            .arg(QString::number(samples.size() - 1), QString::number(price), QString::number(ms),
+                                 painted ? QString() : QStringLiteral(" TIMEOUT"))
                             .toUtf8());
             out_->flush();
         }
@@ -163,11 +161,9 @@ SoakSeries runSoak(PrintProbe& probe, ChartCanvasV3& chart, double minutes, QFil
         series.draw.push_back(draw);
         if (out) {
             out->write(QStringLiteral("soak seg %1/%2 t=%3s n=%4 p95=%5ms draw=%6ms/paint\n")
-                           .arg(s + 1)
-                           .arg(kSoakSegments)
-                           .arg(soak.elapsed() / 1000)
-                           .arg(own.size())
-                           .arg(QString::number(p95, 'f', 2), QString::number(draw, 'f', 3))
+                           .arg(QString::number(s + 1), QString::number(kSoakSegments),
+                                QString::number(soak.elapsed() / 1000), QString::number(own.size()),
+                                QString::number(p95, 'f', 2), QString::number(draw, 'f', 3))
                            .toUtf8());
             out->flush();
         }

@@ -138,8 +138,7 @@ int runVitalsWireChecks(QCoreApplication* app, std::FILE* out)
     const VitalsBaseline baseline = hook.baseline();
     report.check(hasVitalsHistory(baseline) && baseline.sessions == 6 && baseline.trades == 36,
                  QStringLiteral("the store's history fits: %1 trades over %2 sessions (drills left out)")
-                     .arg(baseline.trades)
-                     .arg(baseline.sessions));
+                     .arg(QString::number(baseline.trades), QString::number(baseline.sessions)));
     report.check(std::abs(baseline.medianGapMin - 30.0) < 1e-9,
                  QStringLiteral("median gap %1 min").arg(baseline.medianGapMin, 0, 'g', 6));
     report.check(baseline.bySymbol.value(QStringLiteral("ES")).medianSizeAfterLoss == 1.0,
@@ -188,8 +187,7 @@ int runVitalsWireChecks(QCoreApplication* app, std::FILE* out)
     const VitalsMoveBaseline moves = orderMoveBaseline(hook.trips(-1).history, buildOrderMoveIndex(events));
     report.check(moves.trades == 30 && moves.p90 == 1,
                  QStringLiteral("film-read baseline: %1 filmed trades, p90 %2 (the trail stop's moves are not the trader's)")
-                     .arg(moves.trades)
-                     .arg(moves.p90));
+                     .arg(QString::number(moves.trades), QString::number(moves.p90)));
 
     const PhraseTable german = sharedPhraseDictionary(QStringLiteral("de"));
     const QString germanLine = vitalsMoveLine(moves, QStringLiteral("ES"), 3,

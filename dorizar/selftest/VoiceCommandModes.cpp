@@ -221,7 +221,8 @@ int runVoiceTestMode(const QString& selectorValue, std::FILE* out)
         r.check(engine->isReady(), QStringLiteral("sapi-grammar-builds-headless"),
                 QStringLiteral("ready flag false after probe"));
         r.check(engine->acceptedPhraseCount() == size, QStringLiteral("sapi-accepts-every-phrase"),
-                QStringLiteral("accepted %1 of %2").arg(engine->acceptedPhraseCount()).arg(size));
+                QStringLiteral("accepted %1 of %2").arg(QString::number(engine->acceptedPhraseCount()),
+                                                        QString::number(size)));
         const auto rebuilt = [&](bool enable, const char* label) {
             engine->setTradeVerbsEnabled(enable);
             const int tableSize = int(engine->phrases().size());
@@ -230,10 +231,8 @@ int runVoiceTestMode(const QString& selectorValue, std::FILE* out)
                                 && engine->acceptedPhraseCount() == tableSize && flattens == enable;
             r.check(passed, QString::fromLatin1(label),
                     QStringLiteral("rebuildFails='%1' ready=%2 accepted=%3/%4")
-                        .arg(rebuildFailures.join(QStringLiteral("; ")))
-                        .arg(engine->isReady() ? 1 : 0)
-                        .arg(engine->acceptedPhraseCount())
-                        .arg(tableSize));
+                        .arg(rebuildFailures.join(QStringLiteral("; ")), QString::number(engine->isReady() ? 1 : 0),
+                             QString::number(engine->acceptedPhraseCount()), QString::number(tableSize)));
         };
         rebuilt(true, "sapi-post-commit-rebuild-enable");
         rebuilt(false, "sapi-post-commit-rebuild-disable");
@@ -248,7 +247,9 @@ int runVoiceTestMode(const QString& selectorValue, std::FILE* out)
             QStringLiteral("state=%1").arg(engine->state()));
     QObject::disconnect(failures);
     const int phrases = int(engine->phrases().size());
-    return r.finish(QStringLiteral("voicetest: %1 (%2 failure(s), %3 phrases)").arg(r.verdict()).arg(r.failures()).arg(phrases),
+    return r.finish(QStringLiteral("voicetest: %1 (%2 failure(s), %3 phrases)").arg(r.verdict(),
+                                                                                    QString::number(r.failures()),
+                                                                                    QString::number(phrases)),
                     selectorValue);
 }
 
@@ -301,9 +302,8 @@ QString routeDetail(const TranscriptMatch& m)
 {
     const QVariantMap& s = m.slotMap;
     return QStringLiteral("matched=%1 id=%2 action=%3 sym=%4 tf=%5 det=%6 key='%7' score=%8")
-        .arg(m.matched ? 1 : 0)
-        .arg(m.commandId, s.value(QStringLiteral("action")).toString(), s.value(QStringLiteral("symbol")).toString(),
-             s.value(QStringLiteral("timeframe")).toString(),
+        .arg(QString::number(m.matched ? 1 : 0), m.commandId, s.value(QStringLiteral("action")).toString(),
+             s.value(QStringLiteral("symbol")).toString(), s.value(QStringLiteral("timeframe")).toString(),
              s.value(QStringLiteral("detached")).toBool() ? QStringLiteral("1") : QStringLiteral("0"), m.key,
              QString::number(m.score, 'f', 1));
 }
@@ -335,14 +335,14 @@ int runVoiceRouterTestMode(const QString& selectorValue, std::FILE* out)
     const TranscriptMatch byDefault = router->parse(QStringLiteral("flatten all positions"));
     r.check(!byDefault.matched || !byDefault.commandId.startsWith(QLatin1String("trade.")),
             QStringLiteral("trade-verb-absent-by-default"),
-            QStringLiteral("matched=%1 id=%2").arg(byDefault.matched ? 1 : 0).arg(byDefault.commandId));
+            QStringLiteral("matched=%1 id=%2").arg(QString::number(byDefault.matched ? 1 : 0), byDefault.commandId));
     engine->setTradeVerbsEnabled(true);
     const TranscriptMatch enabled = router->parse(QStringLiteral("flatten all positions"));
     r.check(enabled.matched && enabled.commandId == QLatin1String("trade.flattenAll"),
             QStringLiteral("trade-verb-routes-when-enabled"),
             QStringLiteral("matched=%1 id=%2 score=%3")
-                .arg(enabled.matched ? 1 : 0)
-                .arg(enabled.commandId, QString::number(enabled.score, 'f', 1)));
+                .arg(QString::number(enabled.matched ? 1 : 0), enabled.commandId,
+                     QString::number(enabled.score, 'f', 1)));
     QString offender;
     for (const char* phrase : {"flatten", "flatten all", "arm", "flatten the chart"}) {
         const TranscriptMatch m = router->parse(QString::fromLatin1(phrase));
@@ -366,13 +366,14 @@ int runVoiceRouterTestMode(const QString& selectorValue, std::FILE* out)
                      [&escalated](const QString&) { ++escalated; });
     router->routeTranscript(QStringLiteral("open watchlist"));
     r.check(recognised == QLatin1String("view.panel.watchlist") && low == 0,
-            QStringLiteral("signal-commandRecognized-on-match"), QStringLiteral("id=%1 low=%2").arg(recognised).arg(low));
+            QStringLiteral("signal-commandRecognized-on-match"), QStringLiteral("id=%1 low=%2").arg(recognised,
+                                                                                                    QString::number(low)));
     router->routeTranscript(QStringLiteral("asdf"));
     r.check(low == 1 && escalated == 0, QStringLiteral("signal-lowConfidence-on-stray-token"),
-            QStringLiteral("low=%1 esc=%2").arg(low).arg(escalated));
+            QStringLiteral("low=%1 esc=%2").arg(QString::number(low), QString::number(escalated)));
     router->routeTranscript(QStringLiteral("asdf qwerty zxcv"));
     r.check(escalated == 1 && low == 1, QStringLiteral("signal-escalate-on-coherent-no-match"),
-            QStringLiteral("low=%1 esc=%2").arg(low).arg(escalated));
+            QStringLiteral("low=%1 esc=%2").arg(QString::number(low), QString::number(escalated)));
 
     const auto catalogue = [&](bool includeTrade) {
         return TranscriptRouter::commandCatalogJson(voicePhraseCommands(), engine->symbols(), timeframePhrases(),
@@ -410,7 +411,8 @@ int runVoiceRouterTestMode(const QString& selectorValue, std::FILE* out)
     engine->setTradeVerbsEnabled(false);
 
     const int failures =
-        r.finish(QStringLiteral("voiceroutertest: %1 (%2 failure(s))").arg(r.verdict()).arg(r.failures()), selectorValue);
+        r.finish(QStringLiteral("voiceroutertest: %1 (%2 failure(s))").arg(r.verdict(),
+                                                                           QString::number(r.failures())), selectorValue);
     router.reset();
     engine.reset();
     return failures;
@@ -438,7 +440,8 @@ int runVoiceAssistantTestMode(std::FILE* out)
         r.check(turns.size() == 4 && turns.last().request == QLatin1String("q6")
                     && turns.first().request != QLatin1String("q0") && metricShown,
                 QStringLiteral("recordTurn-caps-ring-and-renders-metric"),
-                QStringLiteral("size=%1 metricShown=%2").arg(turns.size()).arg(metricShown ? 1 : 0));
+                QStringLiteral("size=%1 metricShown=%2").arg(QString::number(turns.size()),
+                                                             QString::number(metricShown ? 1 : 0)));
     }
     bool allBlocked = true;
     for (const char* line : {"You should buy NQ here.", "I recommend going long.", "This is basically guaranteed.",

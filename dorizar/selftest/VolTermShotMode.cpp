@@ -22,7 +22,7 @@ constexpr int kVolTermFrames[] = {15, 40, 70, 100};
 QString animationFramePath(const QString& selectorValue, const QString& infix, int hundredths)
 {
     const QString base = selectorValue.endsWith(QLatin1String(".png")) ? selectorValue.chopped(4) : selectorValue;
-    return QStringLiteral("%1%2_t%3.png").arg(base, infix).arg(hundredths);
+    return QStringLiteral("%1%2_t%3.png").arg(base, infix, QString::number(hundredths));
 }
 
 int runVolTermShotMode(QApplication* app, const QString& selectorValue, std::FILE* out)

@@ -466,8 +466,8 @@ int runWallTestMode(const QString& selectorValue, std::FILE* out)
     wallModeChecks(wallCheck, folder.path());
 
     wallCheck.note(QStringLiteral("walltest: %1 (%2 failure(s))")
-                       .arg(wallCheck.failures() == 0 ? QStringLiteral("ALL PASS") : QStringLiteral("FAILED"))
-                       .arg(wallCheck.failures()));
+                       .arg(wallCheck.failures() == 0 ? QStringLiteral("ALL PASS") : QStringLiteral("FAILED"),
+                            QString::number(wallCheck.failures())));
     writeWallLog(selectorValue, lines);
     return wallCheck.failures();
 }

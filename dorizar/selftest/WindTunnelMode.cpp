@@ -158,7 +158,8 @@ TunnelCore tunnelCheckSeries(CheckReporter& report, const std::shared_ptr<const 
 
     const auto [sampled, changed] = studies::windTunnelRepaintCheck(job, *bars, core.series, core.firings, 20, nullptr);
     report.check(sampled >= 10 && changed == 0,
-                 QStringLiteral("RSI does not look ahead (%1 of %2 differed)").arg(changed).arg(sampled));
+                 QStringLiteral("RSI does not look ahead (%1 of %2 differed)").arg(QString::number(changed),
+                                                                                   QString::number(sampled)));
     return core;
 }
 
@@ -171,8 +172,7 @@ void tunnelCheckPeek(CheckReporter& report, const std::shared_ptr<const std::vec
     const auto [sampled, changed] = studies::windTunnelRepaintCheck(job, *bars, series, firings, 20, nullptr);
     report.check(!firings.empty() && sampled >= 1 && changed == sampled,
                  QStringLiteral("a line that reads the future is caught at every sampled firing (%1 of %2)")
-                     .arg(changed)
-                     .arg(sampled));
+                     .arg(QString::number(changed), QString::number(sampled)));
 }
 
 void tunnelCheckOutcomes(CheckReporter& report)
@@ -216,7 +216,8 @@ void tunnelCheckStatistics(CheckReporter& report)
 {
     const auto [low, high] = studies::wilsonInterval95(50, 100);
     report.check(std::abs(low - 0.4038) < 0.001 && std::abs(high - 0.5962) < 0.001,
-                 QStringLiteral("Wilson 95% for 50 of 100 = %1 to %2").arg(low).arg(high));
+                 QStringLiteral("Wilson 95% for 50 of 100 = %1 to %2").arg(QString::number(low),
+                                                                           QString::number(high)));
 
     const studies::MoveStats hundred = tunnelStats(100, 0.5, 1.5);
     const studies::MoveStats ten = tunnelStats(10, 0.5, 1.5);
@@ -300,9 +301,7 @@ void tunnelCheckPanel(CheckReporter& report, WindTunnelWindow& panel, const std:
     panel.validateSetup();
     report.check(panel.firingCount() == int(coreFirings),
                  QStringLiteral("the panel finds the core's firings (%1 vs %2, '%3')")
-                     .arg(panel.firingCount())
-                     .arg(coreFirings)
-                     .arg(panel.messageText()));
+                     .arg(QString::number(panel.firingCount()), QString::number(coreFirings), panel.messageText()));
     report.check(!panel.verdictName().isEmpty() && panel.lookAheadDiffCount() == 0,
                  QStringLiteral("a verdict (%1) and a clean look-ahead check").arg(panel.verdictName()));
 

@@ -141,7 +141,7 @@ BugReportDialog::BugReportDialog(BugReportKit kit, QWidget* parent) : QDialog(pa
     if (!pending.isEmpty()) {
         const QString text = pending.size() == 1
             ? tr_(kBugOneCrashPending).arg(pending.first().timestamp)
-            : tr_(kBugManyCrashesPending).arg(pending.size()).arg(pending.first().timestamp);
+            : tr_(kBugManyCrashesPending).arg(QString::number(pending.size()), pending.first().timestamp);
         auto* crashLabel = new QLabel(text, this);
         crashLabel->setObjectName(QStringLiteral("crashAttachLabel"));
         crashLabel->setWordWrap(true);

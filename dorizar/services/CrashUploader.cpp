@@ -118,7 +118,7 @@ QString consentHeadline(const QList<PendingCrashReport>& reports, CrashTextTrans
 {
     if (reports.size() == 1)
         return crashText(translator, kConsentOneCrash).arg(reports.first().timestamp);
-    return crashText(translator, kConsentManyCrashes).arg(reports.size()).arg(reports.first().timestamp);
+    return crashText(translator, kConsentManyCrashes).arg(QString::number(reports.size()), reports.first().timestamp);
 }
 
 } // namespace
@@ -253,7 +253,7 @@ QString renderCrashReports(const QList<PendingCrashReport>& reports, const QStri
         if (i > 0)
             text += QLatin1Char('\n');
         if (count > 1)
-            text += QStringLiteral("--- report %1 of %2 ---\n").arg(i + 1).arg(count);
+            text += QStringLiteral("--- report %1 of %2 ---\n").arg(QString::number(i + 1), QString::number(count));
         text += QStringLiteral("crashType:  ") + report.crashType + QLatin1Char('\n');
         text += QStringLiteral("appVersion: ") + appVersion + QLatin1Char('\n');
         text += QStringLiteral("os:         ") + QSysInfo::prettyProductName() + QLatin1Char('\n');

@@ -93,7 +93,8 @@ QString ipsFrameLocation(const QJsonObject& frame)
         const quint64 offset = frame.value(QStringLiteral("imageOffset")).toVariant().toULongLong();
         return QStringLiteral("+0x%1").arg(offset, 0, 16);
     }
-    return QStringLiteral("%1 + %2").arg(symbol).arg(frame.value(QStringLiteral("symbolLocation")).toInteger(0));
+    return QStringLiteral("%1 + %2").arg(symbol,
+                                         QString::number(frame.value(QStringLiteral("symbolLocation")).toInteger(0)));
 }
 
 QStringList ipsStackLines(const QJsonObject& body)
@@ -109,8 +110,8 @@ QStringList ipsStackLines(const QJsonObject& body)
         const QJsonObject frame = frames.at(i).toObject();
         const QString image = ipsImageName(images, frame.value(QStringLiteral("imageIndex")).toInteger(-1));
         lines << oneLine(QStringLiteral("  #%1 %2 %3")
-                             .arg(i, 2, 10, QLatin1Char('0'))
-                             .arg(image, ipsFrameLocation(frame)));
+                             .arg(QString::number(i).rightJustified(2, QLatin1Char('0')), image,
+                                  ipsFrameLocation(frame)));
     }
     return lines;
 }

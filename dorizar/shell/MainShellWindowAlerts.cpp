@@ -82,8 +82,8 @@ QString turretAlertText(const AlertEntry& entry, double price)
 QString chipText(const AlertEntry& entry, double price, int armed)
 {
     if (entry.isBookAlert())
-        return translate(QString::fromUtf8(kChipBookFormat)).arg(armed).arg(entry.symbol);
-    return translate(QString::fromUtf8(kChipPriceFormat)).arg(armed).arg(entry.symbol, price2(price));
+        return translate(QString::fromUtf8(kChipBookFormat)).arg(QString::number(armed), entry.symbol);
+    return translate(QString::fromUtf8(kChipPriceFormat)).arg(QString::number(armed), entry.symbol, price2(price));
 }
 
 // One more unseen alert on the taskbar badge; false while the window is in front.

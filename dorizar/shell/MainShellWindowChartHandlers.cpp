@@ -169,7 +169,8 @@ void MainShellWindow::chartMoveOrder(quint64 orderId, double newPrice)
     const QString symbol = chartCanvas ? chartCanvas->symbol() : QString();
     SoundEngine::instance().play(SoundEvent::order_submit);
     SessionRecorder::instance().record(SessionEventType::order_modify, symbol,
-                                       utf8(kMoveDetail).arg(orderId).arg(price2(newPrice)), lastQuote(symbol));
+                                       utf8(kMoveDetail).arg(QString::number(orderId),
+                                                             price2(newPrice)), lastQuote(symbol));
     noteVitalsMove(symbol);
 }
 

@@ -1108,7 +1108,7 @@ void MainShellWindow::fetchDepthHeatHistory(QObject* chartOrLadder, const QStrin
     if (guard == seeded)
         return;
     const qint64 now = contextNowMs(this);
-    const QString key = QStringLiteral("%1@%2").arg(symbol).arg(now / kHeatBucketMs);
+    const QString key = QStringLiteral("%1@%2").arg(symbol, QString::number(now / kHeatBucketMs));
     if (guard == key)
         return;
     chart->setProperty(kHeatSeedProperty, key);
@@ -1151,7 +1151,8 @@ void MainShellWindow::fetchPeriodLevels(ChartCanvasV3* chart, const QString& sym
 {
     if (!chart || symbol.isEmpty())
         return;
-    const QString key = QStringLiteral("%1@%2").arg(symbol).arg(contextNowMs(this) / kPeriodLevelsBucketMs);
+    const QString key = QStringLiteral("%1@%2").arg(symbol,
+                                                    QString::number(contextNowMs(this) / kPeriodLevelsBucketMs));
     if (chart->property(kPeriodLevelsProperty).toString() == key)
         return;
     chart->setProperty(kPeriodLevelsProperty, key);

@@ -458,7 +458,8 @@ void MainShellWindow::rebuildDesksMenu()
     for (int duza = 1; duza <= kDeskDuzaCount; ++duza) {
         const QString layout = duzaLayoutName(duza);
         const QString text = layout.isEmpty() ? translate(QString::fromUtf8(kDeskDuzaEmptyEntry)).arg(duza)
-                                              : translate(QString::fromUtf8(kDeskDuzaEntry)).arg(duza).arg(layout);
+                                              : translate(QString::fromUtf8(kDeskDuzaEntry)).arg(QString::number(duza),
+                                                                                                 layout);
         QAction* entry = assign->addAction(text);
         entry->setProperty("i18nDynamic", true);
         connect(entry, &QAction::triggered, this, [this, duza] { assignCurrentLayoutToDuza(duza); });
@@ -485,7 +486,8 @@ void MainShellWindow::assignCurrentLayoutToDuza(int duza)
     showDuzaBadge();
     rebuildDesksMenu();
     ToastManager::instance().showToast(kDeskToastInfo,
-                                       QString::fromUtf8(kDeskAssignedTitle).arg(duza).arg(currentLayoutName),
+                                       QString::fromUtf8(kDeskAssignedTitle).arg(QString::number(duza),
+                                                                                 currentLayoutName),
                                        QString::fromLatin1(kDeskAssignedBody).arg(duza));
 }
 
@@ -512,7 +514,8 @@ void MainShellWindow::showDuzaBadge()
         duzaLabel->hide();
         return;
     }
-    duzaLabel->setText(translate(QString::fromUtf8(kDeskDuzaBadge)).arg(duza).arg(currentLayoutName.toUpper()));
+    duzaLabel->setText(translate(QString::fromUtf8(kDeskDuzaBadge)).arg(QString::number(duza),
+                                                                        currentLayoutName.toUpper()));
     duzaLabel->show();
 }
 

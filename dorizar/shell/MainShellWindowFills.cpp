@@ -71,7 +71,7 @@ QString priceText(double price)
 
 QString fillBody(const QString& side, int qty, const QString& symbol, double price)
 {
-    return QString::fromLatin1(kFillBody).arg(side).arg(qty).arg(symbol, priceText(price));
+    return QString::fromLatin1(kFillBody).arg(side, QString::number(qty), symbol, priceText(price));
 }
 
 // The schedule is read afresh so an edit in the preferences applies to the next fill.
@@ -86,9 +86,7 @@ void showFillStatus(MainShellWindow& shell, const char* pattern, const QString& 
     const QString mode = hideTradeModeLabels() ? QString() : translate(QStringLiteral("PAPER")) + QLatin1Char(' ');
     showStatus(shell,
                translate(QString::fromLatin1(pattern))
-                   .arg(mode, translate(side))
-                   .arg(qty)
-                   .arg(symbol, priceText(price)),
+                   .arg(mode, translate(side), QString::number(qty), symbol, priceText(price)),
                kFillStatusMs);
 }
 
@@ -166,7 +164,8 @@ void MainShellWindow::showFillToast(const QString& symbol, bool buy, int qty, do
     if (!simBook)
         SessionRecorder::instance().record(
             SessionEventType::fill, symbol,
-            QStringLiteral("%1 %2 @ %3").arg(side).arg(qty).arg(QString::number(price, 'g', QLocale::FloatingPointShortest)),
+            QStringLiteral("%1 %2 @ %3").arg(side, QString::number(qty),
+                                             QString::number(price, 'g', QLocale::FloatingPointShortest)),
             lastQuote(symbol));
 
     const FillCommission fee = fillCommissionFromSettings(symbol, qty, overrideOn, commissionOverride);

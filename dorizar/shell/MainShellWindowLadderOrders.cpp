@@ -165,8 +165,8 @@ void MainShellWindow::onLadderMarketOrder(const QString& symbol, bool buy, int q
         }))
         return;
     const QString detail =
-        market ? QStringLiteral("%1 %2 MKT").arg(ladderSideWord(buy)).arg(qty)
-               : QStringLiteral("%1 %2 @ %3").arg(ladderSideWord(buy)).arg(qty).arg(ladderGeneralPrice(price));
+        market ? QStringLiteral("%1 %2 MKT").arg(ladderSideWord(buy), QString::number(qty))
+               : QStringLiteral("%1 %2 @ %3").arg(ladderSideWord(buy), QString::number(qty), ladderGeneralPrice(price));
     SessionRecorder::instance().record(SessionEventType::order_submit, symbol, detail, lastQuote(symbol));
 }
 
@@ -186,7 +186,7 @@ void MainShellWindow::onLadderStopOrder(const QString& symbol, bool buy, int qty
         return;
     SessionRecorder::instance().record(
         SessionEventType::order_submit, symbol,
-        QStringLiteral("%1 %2 STP @ %3").arg(ladderSideWord(buy)).arg(qty).arg(ladderGeneralPrice(stopPrice)),
+        QStringLiteral("%1 %2 STP @ %3").arg(ladderSideWord(buy), QString::number(qty), ladderGeneralPrice(stopPrice)),
         lastQuote(symbol));
 }
 
@@ -226,7 +226,8 @@ void MainShellWindow::onLadderOrderMoved(DomV2Window* ladder, qint64 orderId, do
     const QString symbol = ladder->symbol();
     SoundEngine::instance().play(SoundEvent::order_submit);
     SessionRecorder::instance().record(SessionEventType::order_modify, symbol,
-                                       QStringLiteral("move #%1 -> %2").arg(orderId).arg(newPrice, 0, 'f', 2),
+                                       QStringLiteral("move #%1 -> %2").arg(QString::number(orderId),
+                                                                            QString::number(newPrice, 'f', 2)),
                                        lastQuote(symbol));
     noteVitalsMove(symbol);
 }

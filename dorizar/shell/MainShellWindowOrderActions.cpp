@@ -447,7 +447,7 @@ bool MainShellWindow::placeMarketOrder(const QString& side, int qty, const QStri
     }
     SessionRecorder::instance().record(
         SessionEventType::order_submit, symbol,
-        QStringLiteral("%1 %2 MKT").arg(isBuy ? QStringLiteral("BUY") : QStringLiteral("SELL")).arg(qty),
+        QStringLiteral("%1 %2 MKT").arg(isBuy ? QStringLiteral("BUY") : QStringLiteral("SELL"), QString::number(qty)),
         lastQuote(symbol));
     if (isOptionLegSymbol(symbol)) {
         PaperZorevavEngine* options = orderState->optionsPaperEngine;
@@ -495,8 +495,8 @@ int MainShellWindow::flattenAll()
     const QString body =
         closes == 0 ? tr8(kFlattenCancelOnly).arg(cancelOnly)
                     : tr8(kFlattenCloses)
-                          .arg(closes)
-                          .arg(cancelOnly > 0 ? tr8(kFlattenCancelMore).arg(cancelOnly) : QString());
+                          .arg(QString::number(closes),
+                               cancelOnly > 0 ? tr8(kFlattenCancelMore).arg(cancelOnly) : QString());
     showStatus(*this, tr8(kFlattenAll).arg(body, suffix), brokerLive ? kFlattenLiveMs : kFlattenMs);
     logFormat(LogLevel::Info, "Flatten All — {} position close(s), {} cancel-only symbol(s) off the engine book (brokerLive={})",
               closes, cancelOnly, brokerLive);

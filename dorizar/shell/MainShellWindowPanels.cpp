@@ -336,7 +336,8 @@ void MainShellWindow::rebuildPopToMonitorMenu()
     for (int i = 0; i < screens.size(); ++i) {
         QString text = translate(QStringLiteral("Pop Active Panel → Monitor %1")).arg(i + 1);
         if (const QScreen* screen = screens[i])
-            text += QStringLiteral("  (%1×%2)").arg(screen->geometry().width()).arg(screen->geometry().height());
+            text += QStringLiteral("  (%1×%2)").arg(QString::number(screen->geometry().width()),
+                                                    QString::number(screen->geometry().height()));
         QAction* action = popToMonitorMenu->addAction(text);
         // The retranslation walk leaves texts the code builds itself alone.
         action->setProperty("i18nDynamic", true);
@@ -384,7 +385,8 @@ void MainShellWindow::onDetachAllPanels()
         placeOnScreenGrid(container, cell.monitor, cell.column, cell.row, cell.columns, cell.rows);
     }
     statusBar()->showMessage(
-        translate(QStringLiteral("Detached %1 panels across %2 monitor(s)")).arg(docks.size()).arg(monitors),
+        translate(QStringLiteral("Detached %1 panels across %2 monitor(s)")).arg(QString::number(docks.size()),
+                                                                                 QString::number(monitors)),
         kDetachedMessageMs);
 }
 

@@ -192,7 +192,8 @@ bool MainShellWindow::refuseIfOverRiskCaps(const QString& symbol, bool isBuy, in
         return false;
     const int maxOrder = storedCap(kRiskMaxOrderQtyKey);
     if (maxOrder > 0 && maxOrder < qty) {
-        refuseEntryWithNotice(*this, kRiskCapTitle, QString::fromUtf8(kMaxOrderBody).arg(qty).arg(maxOrder));
+        refuseEntryWithNotice(*this, kRiskCapTitle, QString::fromUtf8(kMaxOrderBody).arg(QString::number(qty),
+                                                                                         QString::number(maxOrder)));
         return true;
     }
     const int maxPos = storedCap(kRiskMaxPositionQtyKey);
@@ -207,7 +208,8 @@ bool MainShellWindow::refuseIfOverRiskCaps(const QString& symbol, bool isBuy, in
     if (after <= std::llabs(pos) || after <= maxPos)
         return false;
     refuseEntryWithNotice(*this, kRiskCapTitle,
-                          QString::fromUtf8(kMaxPositionBody).arg(after).arg(symbol).arg(maxPos));
+                          QString::fromUtf8(kMaxPositionBody).arg(QString::number(after), symbol,
+                                                                  QString::number(maxPos)));
     return true;
 }
 

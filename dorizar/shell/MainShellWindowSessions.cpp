@@ -111,7 +111,8 @@ QString bookDifferenceLines(const FixSession::ReconcileReport& report)
         lines << QStringLiteral("  I show working, the broker doesn't: %1 %2")
                      .arg(QString::fromUtf8(order.clOrdId), order.symbol);
     for (const FixSession::BrokerPosition& position : report.posMismatch)
-        lines << QStringLiteral("  %1 — the broker says %2").arg(position.symbol).arg(position.netQty, 0, 'g', -1);
+        lines << QStringLiteral("  %1 — the broker says %2").arg(position.symbol,
+                                                                 QString::number(position.netQty, 'g', -1));
     for (const QByteArray& clOrdId : report.unackedUnknown)
         lines << QStringLiteral("  %1 — not in the broker's snapshot (never sent, or already closed)")
                      .arg(QString::fromUtf8(clOrdId));

@@ -406,7 +406,8 @@ void MainShellWindow::onTrailStopModifyRequested(quint64 orderId, double newPric
     const QString symbol = tradeDockState->trailStopWindow->symbol();
     SoundEngine::instance().play(SoundEvent::order_submit);
     SessionRecorder::instance().record(SessionEventType::order_modify, symbol,
-                                       QString::fromLatin1(kTrailMoveDetail).arg(orderId).arg(price2(newPrice)),
+                                       QString::fromLatin1(kTrailMoveDetail).arg(QString::number(orderId),
+                                                                                 price2(newPrice)),
                                        lastQuote(symbol));
     tradeDockState->trailStopWindow->noteModifyResult(orderId, true, QString());
 }

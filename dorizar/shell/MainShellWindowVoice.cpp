@@ -554,9 +554,10 @@ void MainShellWindow::pulseTalkButton()
     const float m = std::min(talkLevelSmoothed, 1.0f);
     const float f = std::min(0.85f * m + 0.45f * s, 1.0f);
     const float a = std::min(0.12f + 0.34f * s + 0.5f * m, 0.92f);
-    const QString colour = QStringLiteral("rgb(255,%1,%2)").arg(170 + int(85 * f)).arg(int(190 * f));
+    const QString colour = QStringLiteral("rgb(255,%1,%2)").arg(QString::number(170 + int(85 * f)),
+                                                                QString::number(int(190 * f)));
     talkButton->setText(translate(QString::fromUtf8(kTalkText)));
-    talkButton->setStyleSheet(QString::fromUtf8(kTalkPulseStyle).arg(colour).arg(double(a), 0, 'f', 3));
+    talkButton->setStyleSheet(QString::fromUtf8(kTalkPulseStyle).arg(colour, QString::number(double(a), 'f', 3)));
 }
 
 // -- listening turns --

@@ -309,7 +309,8 @@ void MainShellWindow::onManageWallLayouts()
 void MainShellWindow::reportWallLayoutApplied(const QString& name, int folded, int lost)
 {
     SoundEngine::instance().play(SoundEvent::wall_layout);
-    statusBar()->showMessage(translate(QString::fromUtf8(kWallAppliedFallback)).arg(name).arg(folded).arg(lost),
+    statusBar()->showMessage(translate(QString::fromUtf8(kWallAppliedFallback)).arg(name, QString::number(folded),
+                                                                                    QString::number(lost)),
                              kWallFallbackMessageMs);
     QString body = QStringLiteral("\"%1\" applied.").arg(name);
     if (folded > 0)
@@ -350,7 +351,9 @@ void MainShellWindow::rebuildWallModeMenu()
         QScreen* screen = screens[i];
         const QRect geometry = screen->geometry();
         QAction* entry = wallModeMenu->addAction(
-            translate(QString::fromUtf8(kWallMonitorEntry)).arg(i + 1).arg(geometry.width()).arg(geometry.height()));
+            translate(QString::fromUtf8(kWallMonitorEntry)).arg(QString::number(i + 1),
+                                                                QString::number(geometry.width()),
+                                                                QString::number(geometry.height())));
         entry->setProperty("i18nDynamic", true);
         entry->setCheckable(true);
         const bool boardHere = wallBoardOn(this, screen) != nullptr;

@@ -134,7 +134,8 @@ void MainShellWindow::onExportWorkspaceJson()
         return;
     }
     const int count = int(document.value(QStringLiteral("keys")).toObject().size());
-    statusBar()->showMessage(translate(QLatin1String(kWsFileExported)).arg(path).arg(count), kWorkspaceFileMessageMs);
+    statusBar()->showMessage(translate(QLatin1String(kWsFileExported)).arg(path,
+                                                                           QString::number(count)), kWorkspaceFileMessageMs);
 }
 
 void MainShellWindow::onImportWorkspaceJson()
@@ -179,7 +180,8 @@ void MainShellWindow::onImportWorkspaceJson()
     }
     lastWorkspaceHash.clear();
     restoreWorkspace();
-    statusBar()->showMessage(translate(QLatin1String(kWsFileImported)).arg(path).arg(written), kWorkspaceFileMessageMs);
+    statusBar()->showMessage(translate(QLatin1String(kWsFileImported)).arg(path,
+                                                                           QString::number(written)), kWorkspaceFileMessageMs);
 }
 
 // Only the stored layout goes; the running window stays as it is until the next start.

@@ -133,14 +133,14 @@ QString MidiSignal::token() const
 {
     const QString kindText = kind == Note ? QStringLiteral("note") : QStringLiteral("cc");
     const QString channelText = channel < 0 ? QStringLiteral("*") : QString::number(channel + 1);
-    return QStringLiteral("%1:%2:%3").arg(kindText, channelText).arg(number);
+    return QStringLiteral("%1:%2:%3").arg(kindText, channelText, QString::number(number));
 }
 
 QString MidiSignal::displayText() const
 {
     const QString kindText = kind == Note ? QStringLiteral("NOTE") : QStringLiteral("CC");
     const QString channelText = channel < 0 ? QStringLiteral("ANY") : QString::number(channel + 1);
-    return QStringLiteral("%1 %2 · CH %3").arg(kindText).arg(number).arg(channelText);
+    return QStringLiteral("%1 %2 · CH %3").arg(kindText, QString::number(number), channelText);
 }
 
 MidiSignal parseMidiSignal(const QString& text, bool* ok)
@@ -615,7 +615,7 @@ void MidiDeck::openDevice()
         enqueueEvent(status, data1, data2);
     });
     if (opened != 0) {
-        statusText_ = QString::fromUtf8(kMidiStatusOpenFailed).arg(device_).arg(opened);
+        statusText_ = QString::fromUtf8(kMidiStatusOpenFailed).arg(device_, QString::number(opened));
         logFormat(LogLevel::Warn, "midi: midiInOpen failed for \"{}\" res={}", device_.toStdString(), opened);
         return;
     }

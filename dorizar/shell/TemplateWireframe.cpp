@@ -236,7 +236,8 @@ QString templateWireframeCacheKey(const QByteArray& state, const QSize& size, qr
         ? QStringLiteral("empty")
         : QString::fromLatin1(QCryptographicHash::hash(state, QCryptographicHash::Md5).toHex());
     return digest
-        + QStringLiteral("|%1x%2@%3").arg(size.width()).arg(size.height()).arg(QString::number(devicePixelRatio, 'g'));
+        + QStringLiteral("|%1x%2@%3").arg(QString::number(size.width()), QString::number(size.height()),
+                                          QString::number(devicePixelRatio, 'g'));
 }
 
 int templateWireframeCacheSize()

@@ -153,7 +153,8 @@ QStringList menuTranslationDumpLines(const QMenuBar& bar)
         appendActionLines(action, lines, counts);
     for (const QAction* action : topLevel)
         appendDepthFirst(action, lines, counts);
-    lines << QStringLiteral("# menu strings translated: %1  still english: %2").arg(counts.translated).arg(counts.english);
+    lines << QStringLiteral("# menu strings translated: %1  still english: %2").arg(QString::number(counts.translated),
+                                                                                    QString::number(counts.english));
     return lines;
 }
 

@@ -221,7 +221,7 @@ void StudyCompiler::startCompiler(const QString& compiler, const QString& sdk, c
 {
     ++buildCounter_;
     buildLibraryPath_ =
-        QDir(sessionFolder).filePath(QString::fromLatin1(kBuildLibraryName).arg(stem_).arg(buildCounter_));
+        QDir(sessionFolder).filePath(QString::fromLatin1(kBuildLibraryName).arg(stem_, QString::number(buildCounter_)));
     timedOut_ = false;
     process_ = new QProcess(this);
     process_->setWorkingDirectory(QDir(sessionFolder).absolutePath());

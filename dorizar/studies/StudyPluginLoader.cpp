@@ -90,7 +90,8 @@ LoadedPlugin untrustedLibrary(const QString& path)
 
 QString pluginFaultText(const char* what, uint32_t code)
 {
-    return QStringLiteral("%1 faulted (SEH 0x%2)").arg(QLatin1String(what)).arg(code, 8, 16, QLatin1Char('0'));
+    return QStringLiteral("%1 faulted (SEH 0x%2)").arg(QLatin1String(what),
+                                                       QString::number(code, 16).rightJustified(8, QLatin1Char('0')));
 }
 
 // Reads up to kMaxPluginText bytes of a plug-in's text: run under the guard first, so

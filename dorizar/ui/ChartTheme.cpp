@@ -354,7 +354,7 @@ ChartThemeRead chartThemeReadError(const QString& error)
 
 QString chartThemeTooLarge(qint64 size)
 {
-    return QString::fromLatin1(kThemeTooLargeText).arg(size).arg(kMaxChartThemeJsonBytes);
+    return QString::fromLatin1(kThemeTooLargeText).arg(QString::number(size), QString::number(kMaxChartThemeJsonBytes));
 }
 
 } // namespace

@@ -45,7 +45,7 @@ std::optional<PaintPercentiles> perfWindowPercentiles(const PaintTimeWindow* win
 
 QString perfPercentileText(const PaintPercentiles& p)
 {
-    return QStringLiteral("%1/%2ms p50/p95").arg(p.p50, 0, 'f', 1).arg(p.p95, 0, 'f', 1);
+    return QStringLiteral("%1/%2ms p50/p95").arg(QString::number(p.p50, 'f', 1), QString::number(p.p95, 'f', 1));
 }
 
 } // namespace
@@ -143,7 +143,8 @@ QList<PerfOverlay::Line> PerfOverlay::lines() const
     out.append({QStringLiteral("PERF"), {8, 14}, 8, false, perfGrey()});
 
     const double fps = tickMs_ <= 0.001 ? 0.0 : 1000.0 / tickMs_;
-    out.append({QStringLiteral("%1 ms   %2 fps").arg(tickMs_, 0, 'f', 1).arg(fps, 0, 'f', 0), {8, 30}, 10, true,
+    out.append({QStringLiteral("%1 ms   %2 fps").arg(QString::number(tickMs_, 'f', 1),
+                                                     QString::number(fps, 'f', 0)), {8, 30}, 10, true,
                 perfResponsivenessColour(fps)});
 
     if (const auto chart = perfWindowPercentiles(chartTimes_))

@@ -107,7 +107,8 @@ QString rewriteFunctionalColors(const QString& qss, bool light)
         const QString alpha = match.captured(4).trimmed();
         // Qt's style-sheet parser warns on "rgba" with three components, so those stay "rgb".
         const QString format = alpha.isEmpty() ? QStringLiteral("rgb(%1, %2, %3)") : QStringLiteral("rgba(%1, %2, %3%4)");
-        QString colour = format.arg(target->red()).arg(target->green()).arg(target->blue());
+        QString colour = format.arg(QString::number(target->red()), QString::number(target->green()),
+                                    QString::number(target->blue()));
         if (!alpha.isEmpty())
             colour = colour.arg(alpha);
         out += colour;

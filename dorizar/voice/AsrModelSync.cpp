@@ -440,8 +440,7 @@ bool AsrModelSync::installArchive(const QByteArray& archive, const QString& expe
         const qint64 total = modelFolderBytes(root);
         if (total < minBytes)
             return fail(QStringLiteral("extracted model too small (%1 < %2 bytes) — truncated extraction rejected")
-                            .arg(total)
-                            .arg(minBytes));
+                            .arg(QString::number(total), QString::number(minBytes)));
     }
 
     const QString target = hostedPath + QLatin1Char('/') + folderName;
@@ -646,7 +645,8 @@ QString AsrModelSync::commitStagedFiles(const QString& staging, const QString& f
         return QStringLiteral("downloaded model missing tokens.txt / encoder onnx");
     const qint64 total = modelFolderBytes(staging);
     if (total < kMinModelBytes)
-        return QStringLiteral("downloaded model too small (%1 < %2 bytes)").arg(total).arg(kMinModelBytes);
+        return QStringLiteral("downloaded model too small (%1 < %2 bytes)").arg(QString::number(total),
+                                                                                QString::number(kMinModelBytes));
     QDir hosted(hostedDir());
     const QString backupName = folderName + QLatin1String(".old-") + asrNowMs();
     const bool hadModel = QFileInfo::exists(hosted.filePath(folderName));

@@ -71,9 +71,7 @@ SapiSpeakRequest sapiSpeakRequest(const QString& text, int volume, int rate, int
     request.purge = tier == 0;
     request.flags = kSapiAsync | kSapiIsXml | (request.purge ? kSapiPurgeBeforeSpeak : 0);
     request.markup = QStringLiteral("<volume level='%1'/><rate absspeed='%2'/>%3")
-                         .arg(request.volume)
-                         .arg(request.rate)
-                         .arg(xmlEscapeForSapi(text));
+                         .arg(QString::number(request.volume), QString::number(request.rate), xmlEscapeForSapi(text));
     return request;
 }
 

@@ -37,7 +37,7 @@ VoiceEngine::~VoiceEngine()
 
 QString VoiceEngine::hrMessage(const QString& text, quint32 code)
 {
-    return QStringLiteral("%1 (hr=0x%2)").arg(text).arg(code, 8, 16, QLatin1Char('0'));
+    return QStringLiteral("%1 (hr=0x%2)").arg(text, QString::number(code, 16).rightJustified(8, QLatin1Char('0')));
 }
 
 bool VoiceEngine::ensureRecognizer(QString* reason)

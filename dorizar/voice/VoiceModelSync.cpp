@@ -266,8 +266,7 @@ bool VoiceModelSync::installArchive(const QByteArray& archiveBytes, const QStrin
         const qint64 total = modelFolderBytes(root);
         if (total < minTotalBytes)
             return fail(QStringLiteral("extracted model too small (%1 < %2 bytes) — truncated extraction rejected")
-                            .arg(total)
-                            .arg(minTotalBytes));
+                            .arg(QString::number(total), QString::number(minTotalBytes)));
     }
 
     const QString target = hostedModelDir();

@@ -575,24 +575,20 @@ QString WakeWord::costReportText(const WakeWordCost& c)
         text = QStringLiteral("Cost: not measured yet (no audio sampled)");
     else if (c.chunks < kWakeCostSampleChunks || c.armedMs < 1)
         text = QStringLiteral("Cost: still sampling (%1 of the %2 chunks a gate figure needs)")
-                   .arg(c.chunks)
-                   .arg(kWakeCostSampleChunks);
+                   .arg(QString::number(c.chunks), QString::number(kWakeCostSampleChunks));
     else
         text = QStringLiteral("Gate %1% of armed wall time over %2 s (n=%3 chunks)")
-                   .arg(100.0 * double(c.gateNs) / (double(c.armedMs) * 1000000.0), 0, 'f', 3)
-                   .arg(c.armedMs / 1000)
-                   .arg(c.chunks);
+                   .arg(QString::number(100.0 * double(c.gateNs) / (double(c.armedMs) * 1000000.0), 'f', 3),
+                        QString::number(c.armedMs / 1000), QString::number(c.chunks));
     if (c.probesReturned < 1 && c.probesSent < 1)
         text += QStringLiteral("; no probe has run (nothing reached the recognizer)");
     else if (c.probesReturned < 1)
         text += QStringLiteral("; %1 probe(s) sent, none returned yet").arg(c.probesSent);
     else
         text += QStringLiteral("; %1 probe(s), %2 returned at %3 ms mean / %4 ms max, %5 wake(s)")
-                    .arg(c.probesSent)
-                    .arg(c.probesReturned)
-                    .arg(double(c.totalReturnMs) / double(c.probesReturned), 0, 'f', 0)
-                    .arg(c.maxReturnMs)
-                    .arg(c.wakes);
+                    .arg(QString::number(c.probesSent), QString::number(c.probesReturned),
+                         QString::number(double(c.totalReturnMs) / double(c.probesReturned), 'f', 0),
+                         QString::number(c.maxReturnMs), QString::number(c.wakes));
     if (c.refusedByBudget > 0)
         text += QStringLiteral("; %1 refused by the per-minute budget").arg(c.refusedByBudget);
     if (c.refusedWhileDictating > 0)

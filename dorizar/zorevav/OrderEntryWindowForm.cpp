@@ -288,18 +288,20 @@ void OrderEntryWindow::refreshEdgeHint()
         const QString money = QStringLiteral("%1$%2").arg(sign, QString::number(std::abs(side.avgNet), 'f', 2));
         const QString won = std::isnan(side.winRatePct) ? QStringLiteral("win rate —")
                                                         : QStringLiteral("%1% won").arg(side.winRatePct, 0, 'f', 0);
-        detail = QStringLiteral("%1 per trade · %2 · n=%3 · %4").arg(money, won).arg(side.n).arg(hint.provenance);
+        detail = QStringLiteral("%1 per trade · %2 · n=%3 · %4").arg(money, won, QString::number(side.n),
+                                                                     hint.provenance);
         if (!hint.commissionNote.isEmpty())
             detail += QStringLiteral("\n%1%2").arg(hint.commissionNote, side.noFeeData >= 1
                                                                           ? QStringLiteral(" — so the edge above is gross, not net")
                                                                           : QString());
         if (!std::isnan(side.avgR))
             detail += QStringLiteral("\n%1%2R average over the %3 that carried a stop")
-                          .arg(side.avgR > 0 ? QStringLiteral("+") : QString(), QString::number(side.avgR, 'f', 2))
-                          .arg(side.rCount);
+                          .arg(side.avgR > 0 ? QStringLiteral("+") : QString(), QString::number(side.avgR, 'f', 2),
+                               QString::number(side.rCount));
         color = signColor(side.avgNet);
     } else if (side.n >= 1) {
-        detail = QStringLiteral("not enough trades — n=%1; I don't quote an edge under %2").arg(side.n).arg(5);
+        detail = QStringLiteral("not enough trades — n=%1; I don't quote an edge under %2").arg(QString::number(side.n),
+                                                                                                QString::number(5));
     } else {
         detail = QStringLiteral("nothing closed on %1 %2 yet — no edge to show")
                      .arg(symbol.toUpper(), sell ? QStringLiteral("short") : QStringLiteral("long"));
@@ -430,13 +432,11 @@ void OrderEntryWindow::applySizedQuantity(int qty, const QString& source)
     quantityBox_->setFocus();
     quantityBox_->selectAll();
     if (applied == qty)
-        appendLog(QStringLiteral("[SIZED] qty -> %1 (%2)").arg(applied).arg(source));
+        appendLog(QStringLiteral("[SIZED] qty -> %1 (%2)").arg(QString::number(applied), source));
     else
         appendLog(QStringLiteral("[SIZED] qty -> %1 (%2 sized %3; box caps at %4)")
-                      .arg(applied)
-                      .arg(source)
-                      .arg(qty)
-                      .arg(quantityBox_->maximum()));
+                      .arg(QString::number(applied), source, QString::number(qty),
+                           QString::number(quantityBox_->maximum())));
 }
 
 void OrderEntryWindow::appendLog(const QString& line)

@@ -189,9 +189,8 @@ void OrderEntryWindow::onPlaceOrder()
                         order.tif, takeProfitBox_->value(), stopLossBox_->value());
     placing_ = false;
     appendLog(QString::fromLatin1(kSentLine)
-                  .arg(QTime::currentTime().toString(QStringLiteral("HH:mm:ss.zzz")))
-                  .arg(orderSeq_)
-                  .arg(QString::fromUtf8(spec)));
+                  .arg(QTime::currentTime().toString(QStringLiteral("HH:mm:ss.zzz")), QString::number(orderSeq_),
+                       QString::fromUtf8(spec)));
     for (const QString& line : std::exchange(sentWhilePlacing_, {}))
         appendLog(line);
 

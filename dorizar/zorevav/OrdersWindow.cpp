@@ -30,10 +30,8 @@ const QString kCountsStyle = QStringLiteral("color: #a0a5aa; font-size: 9pt;");
 QString countsText(const OrdersV2Result& result)
 {
     return translate(kCountsFormat)
-        .arg(result.row_count)
-        .arg(result.working_count)
-        .arg(result.filled_count)
-        .arg(result.cancelled_count);
+        .arg(QString::number(result.row_count), QString::number(result.working_count),
+             QString::number(result.filled_count), QString::number(result.cancelled_count));
 }
 
 } // namespace

@@ -204,8 +204,8 @@ void PositionsWindow::updateSummary()
     }
     const QDateTime now = QDateTime::fromMSecsSinceEpoch(qint64(veltrane_wall_clock_ms()), Qt::UTC);
     tickLabel_->setText(translate(QStringLiteral("Last tick: %1   |   Ticks: %2"))
-                            .arg(toDisplayTime(now).toString(QStringLiteral("HH:mm:ss.zzz")))
-                            .arg(tickCount));
+                            .arg(toDisplayTime(now).toString(QStringLiteral("HH:mm:ss.zzz")),
+                                 QString::number(tickCount)));
 }
 
 void PositionsWindow::requestScale(int pct, bool reverse)

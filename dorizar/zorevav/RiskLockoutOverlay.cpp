@@ -72,8 +72,7 @@ QString cardStyleSheet()
                "#rl-adjust { color:%10; }")
         .arg(p.panelBackground.name(), danger, p.textPrimary.name(), p.border.name(), p.textMuted.name(),
              p.negative.name(), p.raisedBackground.name(), p.negativeDim.lighter(130).name(),
-             p.raisedBackground.lighter(130).name())
-        .arg(p.accent.name());
+             p.raisedBackground.lighter(130).name(), p.accent.name());
 }
 
 void setValue(QWidget* card, const char* name, const QString& text)

@@ -609,7 +609,7 @@ QString WatchlistWindow::statusText() const
 {
     const qsizetype count = model_ ? model_->rowCount() : 0;
     QString head = count == 0 ? QStringLiteral("No symbols")
-                              : QStringLiteral("%1 %2").arg(count).arg(count == 1 ? QStringLiteral("symbol")
+                              : QStringLiteral("%1 %2").arg(QString::number(count), count == 1 ? QStringLiteral("symbol")
                                                                                   : QStringLiteral("symbols"));
     if (count > 0) {
         bool anyLive = false;
@@ -621,7 +621,7 @@ QString WatchlistWindow::statusText() const
     const QString time = lastQuoteMs < 1 ? QStringLiteral("—")
                                          : toDisplayTime(QDateTime::fromMSecsSinceEpoch(lastQuoteMs, Qt::UTC))
                                                .toString(QStringLiteral("HH:mm:ss.zzz"));
-    QString text = QString::fromLatin1(kWatchlistStatusFormat).arg(head, time).arg(tickCount);
+    QString text = QString::fromLatin1(kWatchlistStatusFormat).arg(head, time, QString::number(tickCount));
     if (!quoteError.isEmpty())
         text += QString::fromUtf8(kWatchlistStaleFormat).arg(quoteError);
     return text;

@@ -328,7 +328,7 @@ void FixAcceptor::takeFrame(const QByteArray& raw)
         message.seqNum = 0;
     for (const QString& problem : frameProblems(raw))
         faults.append(QStringLiteral("seq %1 (35=%2): %3")
-                          .arg(message.seqNum).arg(QString::fromLatin1(message.msgType), problem));
+                          .arg(QString::number(message.seqNum), QString::fromLatin1(message.msgType), problem));
     checkSession(message);
     inbound.append(message);
     emit messageReceived(message);
@@ -357,7 +357,9 @@ QStringList FixAcceptor::frameProblems(const QByteArray& frame)
     for (int i = 1; i < int(std::size(kHeader)); ++i) {
         const int found = i < fields.size() ? fields[i].first : -1;
         if (found != kHeader[i]) {
-            problems.append(QStringLiteral("header field %1 is tag %2, expected %3").arg(i + 1).arg(found).arg(kHeader[i]));
+            problems.append(QStringLiteral("header field %1 is tag %2, expected %3").arg(QString::number(i + 1),
+                                                                                         QString::number(found),
+                                                                                         QString::number(kHeader[i])));
             break;
         }
     }
@@ -381,7 +383,8 @@ QStringList FixAcceptor::frameProblems(const QByteArray& frame)
         const QByteArray declared = frame.mid(bodyLengthAt + 3, bodyStart - 1 - (bodyLengthAt + 3));
         const qsizetype actual = trailer + 1 - bodyStart;
         if (declared != QByteArray::number(actual))
-            problems.append(QStringLiteral("BodyLength %1, counted %2").arg(QString::fromLatin1(declared)).arg(actual));
+            problems.append(QStringLiteral("BodyLength %1, counted %2").arg(QString::fromLatin1(declared),
+                                                                            QString::number(actual)));
     }
     unsigned sum = 0;
     for (qsizetype i = 0; i <= trailer; ++i)
@@ -397,7 +400,7 @@ void FixAcceptor::checkSession(const Inbound& message)
 {
     const auto fault = [&](const QString& text) {
         faults.append(QStringLiteral("seq %1 (35=%2): %3")
-                          .arg(message.seqNum).arg(QString::fromLatin1(message.msgType), text));
+                          .arg(QString::number(message.seqNum), QString::fromLatin1(message.msgType), text));
     };
     if (message.msgType.isEmpty())
         fault(QStringLiteral("no MsgType"));
@@ -415,7 +418,8 @@ void FixAcceptor::checkSession(const Inbound& message)
     const bool sequenceReset = message.msgType == "4";
     if (!possDup) {
         if (expectedInbound != 0 && message.seqNum != expectedInbound)
-            fault(QStringLiteral("MsgSeqNum %1, expected %2").arg(message.seqNum).arg(expectedInbound));
+            fault(QStringLiteral("MsgSeqNum %1, expected %2").arg(QString::number(message.seqNum),
+                                                                  QString::number(expectedInbound)));
         expectedInbound = message.seqNum + 1;
     }
     if (sequenceReset) {

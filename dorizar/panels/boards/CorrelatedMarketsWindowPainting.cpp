@@ -162,7 +162,7 @@ void CorrelatedMarketsWindow::paintContext(QPainter& painter, int y0, int cw)
                                                      signedText("%+.2f%%", dollar_.change)),
                          signColour(dollar_.change)});
     if (up + down >= 1)
-        chips.push_back({"SECTORS", QStringLiteral("%1↑ %2↓").arg(up).arg(down),
+        chips.push_back({"SECTORS", QStringLiteral("%1↑ %2↓").arg(QString::number(up), QString::number(down)),
                          up < down ? palette.negative : palette.positive});
     const auto mover = [](const MarketRow* row) {
         return QStringLiteral("%1 %2").arg(row->symbol, signedText("%+.2f%%", row->change));
@@ -181,7 +181,7 @@ void CorrelatedMarketsWindow::paintContext(QPainter& painter, int y0, int cw)
             agreeing += (row.change >= 0) == (anchor_.change >= 0) ? 1 : 0;
         }
         if (total > 0)
-            chips.push_back({"CONFIRM", QStringLiteral("%1/%2").arg(agreeing).arg(total),
+            chips.push_back({"CONFIRM", QStringLiteral("%1/%2").arg(QString::number(agreeing), QString::number(total)),
                              2 * agreeing < total ? palette.accent : palette.textPrimary});
     }
     const int baseline = y0 + 20 + 11;

@@ -240,7 +240,8 @@ void MarketBoardWindow::paintContent(QPainter& painter, const QRect& rect)
         if (!sortedBy_.isEmpty())
             line += QStringLiteral("  ·  ") + QStringLiteral("by %1").arg(sortedBy_);
         if (int(rows_.size()) < total_)
-            line += QStringLiteral("  ·  ") + QStringLiteral("top %1 of %2").arg(rows_.size()).arg(total_);
+            line += QStringLiteral("  ·  ") + QStringLiteral("top %1 of %2").arg(QString::number(rows_.size()),
+                                                                                 QString::number(total_));
         painter.setPen(palette.textDim);
         dense::drawShapedText(painter, QRect(x + 8, top + 3, width - 8 - (x + 8), 15), Qt::AlignLeft | Qt::AlignVCenter, line);
     }

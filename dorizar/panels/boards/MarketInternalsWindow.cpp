@@ -63,8 +63,8 @@ QString formatQuoteAge(std::int64_t ms)
         return QStringLiteral("%1m").arg(m);
     const std::int64_t h = m / 60;
     if (h < 48)
-        return QStringLiteral("%1h %2m").arg(h).arg(m - 60 * h);
-    return QStringLiteral("%1d %2h").arg(h / 24).arg(h - 24 * (h / 24));
+        return QStringLiteral("%1h %2m").arg(QString::number(h), QString::number(m - 60 * h));
+    return QStringLiteral("%1d %2h").arg(QString::number(h / 24), QString::number(h - 24 * (h / 24)));
 }
 
 MarketInternalsWindow::MarketInternalsWindow(QWidget* parent) : QWidget(parent), status_(QStringLiteral("Loading…"))
@@ -284,7 +284,8 @@ std::pair<QString, QColor> MarketInternalsWindow::headerStatus() const
     if (!lastError_.isEmpty())
         return {QStringLiteral("STALE"), palette.statusWarn};
     if (thinCount_ >= 0)
-        return {QStringLiteral("THIN FETCH · %1 of %2").arg(thinCount_).arg(kSampleFloor), palette.statusWarn};
+        return {QStringLiteral("THIN FETCH · %1 of %2").arg(QString::number(thinCount_),
+                                                            QString::number(kSampleFloor)), palette.statusWarn};
     const std::int64_t nowMs = now();
     const std::int64_t age = nowMs - quoteAsOfMs_;
     if (isRegular_) {
@@ -330,8 +331,7 @@ void MarketInternalsWindow::paintPanel(QPainter& painter, const QRect& rect)
             notice = translate(QStringLiteral("Only %1 symbols priced — below the %2-symbol floor this panel prints a "
                                               "breadth number at. Nothing shown rather than a ratio off a handful of "
                                               "names."))
-                         .arg(thinCount_)
-                         .arg(kSampleFloor);
+                         .arg(QString::number(thinCount_), QString::number(kSampleFloor));
         }
         painter.setFont(dense::painterFont(painter, 9.5, QFont::Normal));
         painter.setPen(palette.textMuted);
@@ -384,7 +384,8 @@ void MarketInternalsWindow::paintPanel(QPainter& painter, const QRect& rect)
     const QColor netColour = netSign > 0 ? palette.positive : netSign < 0 ? palette.negative : palette.textSecondary;
     rows.push_back({"A/D", QString::asprintf("%+.0f", net_), netColour,
                     netSign > 0 ? "RISK-ON" : netSign < 0 ? "RISK-OFF" : "NEUTRAL", netColour, &netHistory_,
-                    translate(QStringLiteral("%1 adv / %2 decl")).arg(advancers_).arg(decliners_), netFlashUntil_,
+                    translate(QStringLiteral("%1 adv / %2 decl")).arg(QString::number(advancers_),
+                                                                      QString::number(decliners_)), netFlashUntil_,
                     netFlashDir_});
     if (armsValid_) {
         const QColor valueColour = arms_ < kRiskOnArms    ? palette.positive

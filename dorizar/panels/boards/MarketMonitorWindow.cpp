@@ -406,7 +406,8 @@ void MarketMonitorWindow::paintContent(QPainter& painter, const QRect& rect)
         box(newerBox_, QString(QChar(0x25B6)), sessionIndex_ > 0);
         painter.setPen(palette.textDim);
         painter.drawText(QRect(newerBox_.right() + 1 + 6, y, 120, 14), Qt::AlignLeft | Qt::AlignVCenter,
-                         translate(QStringLiteral("%1 of %2 sessions")).arg(sessionIndex_ + 1).arg(sessions_.size()));
+                         translate(QStringLiteral("%1 of %2 sessions")).arg(QString::number(sessionIndex_ + 1),
+                                                                            QString::number(sessions_.size())));
     } else {
         olderBox_ = QRect();
         newerBox_ = QRect();
@@ -492,7 +493,8 @@ void MarketMonitorWindow::paintContent(QPainter& painter, const QRect& rect)
     const QString caption =
         filter_.isEmpty()
             ? QStringLiteral("exchange prints, replayed at session speed - change is vs first print of session")
-            : QStringLiteral("showing %1 of %2 names - type to filter, Esc clears").arg(shown.size()).arg(names_.size());
+            : QStringLiteral("showing %1 of %2 names - type to filter, Esc clears").arg(QString::number(shown.size()),
+                                                                                        QString::number(names_.size()));
     dense::drawLegendFooter(painter, rect, caption, {{QStringLiteral("uptick"), palette.positive},
                                                      {QStringLiteral("downtick"), palette.negative}});
 }

@@ -39,8 +39,8 @@ QString cashOpenUtcLabel(int64_t day)
 {
     const int64_t minutes = (cashOpenUtc(day) - day * 86'400) / 60;
     return QStringLiteral("%1:%2Z")
-        .arg(minutes / 60, 2, 10, QLatin1Char('0'))
-        .arg(minutes % 60, 2, 10, QLatin1Char('0'));
+        .arg(QString::number(minutes / 60).rightJustified(2, QLatin1Char('0')),
+             QString::number(minutes % 60).rightJustified(2, QLatin1Char('0')));
 }
 
 QString currentCashOpenLabel()
@@ -143,10 +143,12 @@ void MorningPacketWindow::paintContent(QPainter& p, const QRect& rect)
              ? translate(QStringLiteral("YDAY P&L  %1")).arg(localizedDate(ydayDate, QStringLiteral("MMM d")).toUpper())
              : translate(QStringLiteral("YDAY P&L")),
          std::isnan(ydayNet) ? kPlaceholder : signedMoney(ydayNet),
-         ydayTrades > 0 ? QStringLiteral("%1W/%2L of %3").arg(ydayWins).arg(ydayLosses).arg(ydayTrades) : QString(),
+         ydayTrades > 0 ? QStringLiteral("%1W/%2L of %3").arg(QString::number(ydayWins), QString::number(ydayLosses),
+                                                              QString::number(ydayTrades)) : QString(),
          std::isnan(ydayNet) ? pal.textMuted : signedColour(ydayNet), pal.textMuted},
         {QStringLiteral("STREAK"),
-         streak != 0 ? QStringLiteral("%1%2").arg(std::abs(streak)).arg(streak > 0 ? QLatin1Char('W') : QLatin1Char('L'))
+         streak != 0 ? QStringLiteral("%1%2").arg(QString::number(std::abs(streak)),
+                                                  QChar(streak > 0 ? QLatin1Char('W') : QLatin1Char('L')))
                      : kPlaceholder,
          {}, streak > 0 ? pal.positive : streak < 0 ? pal.negative : pal.textMuted, {}},
         {QStringLiteral("OPEN POSITIONS"), openCount != 0 ? QString::number(openCount) : QStringLiteral("FLAT"),
@@ -482,10 +484,8 @@ QString MorningPacketWindow::packetText() const
     QStringList lines;
     lines << QStringLiteral("MORNING PACKET %1").arg(QDate::currentDate().toString(Qt::ISODate));
     lines << QStringLiteral("YDAY P&L: %1 (%2 trades, %3W/%4L)")
-                 .arg(std::isnan(ydayNet) ? kPlaceholder : QString::asprintf("%+.2f", ydayNet))
-                 .arg(ydayTrades)
-                 .arg(ydayWins)
-                 .arg(ydayLosses);
+                 .arg(std::isnan(ydayNet) ? kPlaceholder : QString::asprintf("%+.2f", ydayNet),
+                      QString::number(ydayTrades), QString::number(ydayWins), QString::number(ydayLosses));
     lines << QStringLiteral("STREAK: %1").arg(streak);
     lines << QStringLiteral("OVERNIGHT RECAP");
     for (const PacketOvernightRow& row : overnight) {
@@ -495,7 +495,8 @@ QString MorningPacketWindow::packetText() const
                           formatOrPlaceholder(row.onLow, "%.2f"), formatOrPlaceholder(row.onHigh, "%.2f"),
                           formatOrPlaceholder(row.onVolumeRatio, "%.2f"));
     }
-    lines << QStringLiteral("LEVELS: %1 scored, %2 dead").arg(scoredLevelCount).arg(deadLevelCount);
+    lines << QStringLiteral("LEVELS: %1 scored, %2 dead").arg(QString::number(scoredLevelCount),
+                                                              QString::number(deadLevelCount));
     for (const PacketLevelRow& row : levelRows) {
         lines << QStringLiteral("  %1 %2 %3 %4 tests")
                      .arg(row.symbol, QString::asprintf("%.2f", row.price),
@@ -504,7 +505,8 @@ QString MorningPacketWindow::packetText() const
                                              : QStringLiteral("tested"),
                           QString::number(row.tests));
     }
-    lines << QStringLiteral("CALENDAR: %1 today, %2 high").arg(calendarTodayCount).arg(calendarTodayHighCount);
+    lines << QStringLiteral("CALENDAR: %1 today, %2 high").arg(QString::number(calendarTodayCount),
+                                                               QString::number(calendarTodayHighCount));
     for (const PacketCalendarRow& row : calendar) {
         lines << QStringLiteral("  %1 %2 %3 %4")
                      .arg(row.date.toString(Qt::ISODate), row.etTime, row.name,

@@ -202,8 +202,8 @@ void AutoDuzaWindow::refreshRecord()
                               QString::number(record.value(QLatin1String("greenDays")).toInt()),
                               translate(QStringLiteral("green")), QString::number(winRate),
                               translate(QStringLiteral("wins")), autoDuzaMoney(points),
-                              autoDuzaPoints(rules.qty * points * rules.pointValue))
-                         .arg(translate(QStringLiteral("max drawdown")),
+                              autoDuzaPoints(rules.qty * points * rules.pointValue),
+                              translate(QStringLiteral("max drawdown")),
                               autoDuzaMoney(record.value(QLatin1String("maxDrawdownPts")).toDouble())));
 }
 

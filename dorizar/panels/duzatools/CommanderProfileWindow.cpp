@@ -94,11 +94,13 @@ QString commanderDurationText(double ms)
     if (h < 24) {
         const qint64 minutes = m % 60;
         return minutes == 0 ? QStringLiteral("%1h").arg(h)
-                            : QStringLiteral("%1h %2m").arg(h).arg(minutes, 2, 10, QLatin1Char('0'));
+                            : QStringLiteral("%1h %2m").arg(QString::number(h),
+                                                            QString::number(minutes).rightJustified(2, QLatin1Char('0')));
     }
     const qint64 days = m / 1440;
     const qint64 hours = h - 24 * days;
-    return hours == 0 ? QStringLiteral("%1d").arg(days) : QStringLiteral("%1d %2h").arg(days).arg(hours);
+    return hours == 0 ? QStringLiteral("%1d").arg(days) : QStringLiteral("%1d %2h").arg(QString::number(days),
+                                                                                        QString::number(hours));
 }
 
 CommanderProfileWindow::CommanderProfileWindow(QWidget* parent) : PerfPanel(parent)

@@ -670,7 +670,8 @@ void FredIndicatorWindow::drawRecentPrints(QPainter& painter, const QRect& rect)
         painter.setPen(palette.textDim);
         painter.drawText(QRect(rect.left(), rect.top() + 14 + drawn * 15, rect.width(), 12),
                          Qt::AlignLeft | Qt::AlignVCenter,
-                         translate(QString::fromUtf8(kIndicatorShowingPrints)).arg(drawn).arg(n));
+                         translate(QString::fromUtf8(kIndicatorShowingPrints)).arg(QString::number(drawn),
+                                                                                   QString::number(n)));
     }
     painter.restore();
 }

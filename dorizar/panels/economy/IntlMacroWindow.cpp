@@ -96,7 +96,7 @@ QString IntlMacroWindow::vintageOf(const std::vector<IntlMacroRow>& rows)
         return QStringLiteral("-");
     if (lo == hi)
         return QString::number(lo);
-    return QStringLiteral("%1-%2").arg(lo).arg(hi);
+    return QStringLiteral("%1-%2").arg(QString::number(lo), QString::number(hi));
 }
 
 void IntlMacroWindow::paintContent(QPainter& painter, const QRect& rect)

@@ -308,7 +308,7 @@ void MacroSheetWindow::paintContent(QPainter& painter, const QRect& rect)
     QString status;
     QColor statusColor = palette.textMuted;
     if (withValue + failures_ < n) {
-        status = QStringLiteral("LOADING %1/%2").arg(withValue + failures_).arg(n);
+        status = QStringLiteral("LOADING %1/%2").arg(QString::number(withValue + failures_), QString::number(n));
     } else if (feedDown || (failures_ >= 1 && withValue == 0)) {
         status = QStringLiteral("FEED UNAVAILABLE");
         statusColor = palette.statusError;
@@ -628,7 +628,7 @@ void MacroSheetWindow::paintContent(QPainter& painter, const QRect& rect)
         if (!hovered->asOf.isEmpty())
             line += join + QStringLiteral("as of ") + hovered->asOf;
     } else {
-        line = translate(QStringLiteral("%1 series \u00b7 %2")).arg(n).arg(source_);
+        line = translate(QStringLiteral("%1 series \u00b7 %2")).arg(QString::number(n), source_);
         int ranged = 0;
         int extreme = 0;
         for (const MacroSeriesRow& row : series_) {
@@ -640,9 +640,8 @@ void MacroSheetWindow::paintContent(QPainter& painter, const QRect& rect)
         }
         if (ranged > 0)
             line += join + translate(QStringLiteral("%1 of %2 sitting at a %3 extreme"))
-                               .arg(extreme)
-                               .arg(ranged)
-                               .arg(commonRangeLabel_.isEmpty() ? translate(QStringLiteral("range")) : commonRangeLabel_);
+                               .arg(QString::number(extreme), QString::number(ranged),
+                                    commonRangeLabel_.isEmpty() ? translate(QStringLiteral("range")) : commonRangeLabel_);
         line += join + translate(QStringLiteral("hover a row for its detail"));
     }
     QFont footerFont = painter.font();
@@ -664,7 +663,8 @@ void MacroSheetWindow::paintContent(QPainter& painter, const QRect& rect)
     const QString captionJoin = QString::fromUtf8(kSheetCaptionJoin);
     QString caption;
     if (painted < n)
-        caption = translate(QStringLiteral("showing %1/%2")).arg(painted).arg(n) + captionJoin;
+        caption = translate(QStringLiteral("showing %1/%2")).arg(QString::number(painted),
+                                                                 QString::number(n)) + captionJoin;
     caption += translate(QStringLiteral("\u0394 vs prior print"));
     if (plan.shown[Month1] || plan.shown[Month3] || plan.shown[Month6])
         caption += captionJoin + translate(QStringLiteral("1M/3M/6M vs the print nearest that date, pp = points"));

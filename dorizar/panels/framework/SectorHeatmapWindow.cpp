@@ -150,7 +150,8 @@ void SectorHeatmapWindow::refreshTiles()
     }
     if (anyValid) {
         asOfMs = oldest;
-        feedNote = failures > 0 ? QString::fromLatin1(kHeatmapFeedsUnavailable).arg(failures).arg(attempts) : QString();
+        feedNote = failures > 0 ? QString::fromLatin1(kHeatmapFeedsUnavailable).arg(QString::number(failures),
+                                                                                    QString::number(attempts)) : QString();
     }
     // Stable: equal moves keep the sector tags' order.
     std::stable_sort(tiles.begin(), tiles.end(), [](const SectorTile& a, const SectorTile& b) {

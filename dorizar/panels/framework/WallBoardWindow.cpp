@@ -156,9 +156,8 @@ QString formatCountdown(int64_t ms)
         return QString::fromUtf8("—");
     const int64_t seconds = ms / 1000;
     return QStringLiteral("%1:%2:%3")
-        .arg(seconds / 3600)
-        .arg((seconds / 60) % 60, 2, 10, QLatin1Char('0'))
-        .arg(seconds % 60, 2, 10, QLatin1Char('0'));
+        .arg(QString::number(seconds / 3600), QString::number((seconds / 60) % 60).rightJustified(2, QLatin1Char('0')),
+             QString::number(seconds % 60).rightJustified(2, QLatin1Char('0')));
 }
 
 QString WallBoardWindow::fireText(const AlertEntry& entry, double price)
@@ -441,8 +440,8 @@ void WallBoardWindow::paintTiles(QPainter& painter, const QRect& column, double 
             painter.setPen(change >= 0.0 ? colors.positive : colors.negative);
             painter.drawText(line, Qt::AlignRight | Qt::AlignVCenter,
                              QStringLiteral("%1%2%")
-                                 .arg(change >= 0.0 ? QStringLiteral("+") : QString())
-                                 .arg(change, 0, 'f', 2));
+                                 .arg(change >= 0.0 ? QStringLiteral("+") : QString(),
+                                      QString::number(change, 'f', 2)));
         } else {
             painter.setPen(colors.textDim);
             painter.drawText(line, Qt::AlignRight | Qt::AlignVCenter, QString::fromUtf8("—"));

@@ -291,7 +291,8 @@ QList<BlueprintCluster> CorporateBlueprintWindow::companyClusters() const
         clusters.append({QStringLiteral("OTHER JURISDICTIONS"),
                          colours.jurisdictionAccent,
                          90.0,
-                         {noteRow(QStringLiteral("+%1 jurisdictions \u00b7 %2 entities").arg(otherPlaces).arg(otherEntities))}});
+                         {noteRow(QStringLiteral("+%1 jurisdictions \u00b7 %2 entities").arg(QString::number(otherPlaces),
+                                                                                             QString::number(otherEntities)))}});
     return clusters;
 }
 

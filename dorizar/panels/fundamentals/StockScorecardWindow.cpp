@@ -195,7 +195,8 @@ int StockScorecardWindow::paintScoreLine(QPainter& painter, int y0, int width)
                                : piotroskiScore >= 5 ? palette.textPrimary
                                                      : palette.negative;
     const int counted = int(std::round(piotroskiScore * scorecardStageEase(0, 500)));
-    x += drawRunningText(painter, x, y0 + 14, QStringLiteral("%1/%2").arg(counted).arg(piotroskiScored), bigBold,
+    x += drawRunningText(painter, x, y0 + 14, QStringLiteral("%1/%2").arg(QString::number(counted),
+                                                                          QString::number(piotroskiScored)), bigBold,
                          scoreColour) + 12;
 
     const auto tile = [&](const char* label, const QString& value, const QColor& colour) {

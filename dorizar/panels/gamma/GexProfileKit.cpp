@@ -350,7 +350,7 @@ QString projectionHorizonLabel(int minutes)
         return QStringLiteral("+%1m").arg(minutes);
     if (minutes % 60 == 0)
         return QStringLiteral("+%1h").arg(minutes / 60);
-    return QStringLiteral("+%1h%2").arg(minutes / 60).arg(minutes % 60);
+    return QStringLiteral("+%1h%2").arg(QString::number(minutes / 60), QString::number(minutes % 60));
 }
 
 } // namespace veltrane

@@ -342,7 +342,8 @@ void GexProfileWindow::drawProjectionStats(QPainter& painter, const GexPlotFrame
                      argb(theme.fgDimmed)});
     }
     rows.append({QStringLiteral("sample"),
-                 translate(QStringLiteral("%1 · %2s of tape")).arg(gammaVol.samples).arg(gammaVol.spanMs / 1000), grey});
+                 translate(QStringLiteral("%1 · %2s of tape")).arg(QString::number(gammaVol.samples),
+                                                                   QString::number(gammaVol.spanMs / 1000)), grey});
     if (gammaVol.valid && gammaVolCount > 1)
         rows.append({translate(QStringLiteral("seen since %1")).arg(clockText(gammaVolSinceMs)),
                      QStringLiteral("%1 … %2").arg(dense::formatCount(gammaVolMin), dense::formatCount(gammaVolMax)), grey});
@@ -1315,7 +1316,8 @@ void GexProfileWindow::paintContent(QPainter& painter, const QRect& rect)
             const QColor grey(160, 165, 170);
             rows.append({QStringLiteral("γ level history"),
                          posStats.lookbackDays < 1 ? QStringLiteral("—")
-                                                   : QStringLiteral("%1d · ±%2%").arg(posStats.lookbackDays).arg(QString::asprintf("%.0f", posStats.bandPct)),
+                                                   : QStringLiteral("%1d · ±%2%").arg(QString::number(posStats.lookbackDays),
+                                                                                      QString::asprintf("%.0f", posStats.bandPct)),
                          grey});
             if (posStats.computedMs > 0)
                 rows.append({QStringLiteral("conditioned on"), translate(QStringLiteral("%1 cycle")).arg(clockText(posStats.computedMs)), grey});
@@ -1323,7 +1325,8 @@ void GexProfileWindow::paintContent(QPainter& painter, const QRect& rect)
                 rows.append({QStringLiteral("history"), posStats.note, argb(theme.fgDimmed)});
             const auto signedPrice = [&](double v) { return (v < 0 ? QStringLiteral("−") : QStringLiteral("+")) + price(std::abs(v)); };
             for (const PositioningHorizon& h : std::as_const(posStats.horizons)) {
-                const QString label = QStringLiteral("+%1m · n %2").arg(h.horizonMin).arg(h.n);
+                const QString label = QStringLiteral("+%1m · n %2").arg(QString::number(h.horizonMin),
+                                                                        QString::number(h.n));
                 if (h.enough) {
                     rows.append({label,
                                  QStringLiteral("med %1 · up %2%").arg(signedPrice(h.medianMove), QString::asprintf("%.0f", h.upShare * 100)),

@@ -420,11 +420,12 @@ void GexProfileWindow::updateGammaVolReading()
     reading.spanMs = span;
     reading.realizedVolPct = gammaVol.realizedVolPct;
     if (n < kGammaVolSamples) {
-        reading.note = translate(QStringLiteral("%1 of %2 price samples in %3m")).arg(n).arg(kGammaVolSamples).arg(kGammaVolWindowMin);
+        reading.note = translate(QStringLiteral("%1 of %2 price samples in %3m")).arg(QString::number(n),
+                                                                                      QString::number(kGammaVolSamples),
+                                                                                      QString::number(kGammaVolWindowMin));
     } else if (span < kGammaVolMinSpanMs) {
         reading.note = translate(QStringLiteral("tape covered %1m of the %2m window"))
-                           .arg(QString::number(double(span) / 60000.0, 'f', 1))
-                           .arg(kGammaVolWindowMin);
+                           .arg(QString::number(double(span) / 60000.0, 'f', 1), QString::number(kGammaVolWindowMin));
     } else {
         double sum = 0.0;
         for (qsizetype i = 1; i < spotTicks.size(); ++i) {

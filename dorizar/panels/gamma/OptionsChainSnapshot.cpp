@@ -95,7 +95,8 @@ QString optionsExpiryLabelForSecs(qint64 expirySecs, qint64 nowMs)
         return QStringLiteral("--");
     const QDate expiry = QDateTime::fromSecsSinceEpoch(expirySecs, Qt::UTC).date();
     const QDate today = QDateTime::fromMSecsSinceEpoch(nowMs, Qt::UTC).date();
-    return QStringLiteral("%1 (%2d)").arg(expiry.toString(QStringLiteral("yyyy-MM-dd"))).arg(today.daysTo(expiry));
+    return QStringLiteral("%1 (%2d)").arg(expiry.toString(QStringLiteral("yyyy-MM-dd")),
+                                          QString::number(today.daysTo(expiry)));
 }
 
 QString optionsExpiryLabel(const QString& expiry, qint64 nowMs)

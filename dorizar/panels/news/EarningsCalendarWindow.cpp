@@ -95,7 +95,8 @@ QString earningsNextText(const std::vector<EarningsRow>& rows, std::int64_t nowM
     for (const EarningsRow& row : rows) {
         if (row.reportInstantMs > nowMs) {
             const std::int64_t delta = row.reportInstantMs - nowMs;
-            return QStringLiteral("%1 · %2d %3h").arg(row.symbol).arg(delta / 86400000).arg((delta / 3600000) % 24);
+            return QStringLiteral("%1 · %2d %3h").arg(row.symbol, QString::number(delta / 86400000),
+                                                      QString::number((delta / 3600000) % 24));
         }
     }
     return {};

@@ -152,7 +152,7 @@ QString EdgarSheetWindow::statusText() const
     const int healthy = healthyFeeds();
     if (healthy == feeds_.size())
         return QString::fromLatin1(dense::kStatusLive);
-    return QString::fromLatin1(kSheetFeedsTemplate).arg(healthy).arg(feeds_.size());
+    return QString::fromLatin1(kSheetFeedsTemplate).arg(QString::number(healthy), QString::number(feeds_.size()));
 }
 
 QString EdgarSheetWindow::feedCountsText() const
@@ -223,7 +223,8 @@ void EdgarSheetWindow::paintContent(QPainter& painter, const QRect& rect)
         status = pill.text;
         statusColour = pill.color;
     } else if (anyAnswered()) {
-        status = translate(QString::fromLatin1(kSheetFeedsTemplate)).arg(healthy).arg(feeds_.size());
+        status = translate(QString::fromLatin1(kSheetFeedsTemplate)).arg(QString::number(healthy),
+                                                                         QString::number(feeds_.size()));
         statusColour = palette.accent;
     }
     chipRects_.clear();

@@ -521,10 +521,8 @@ int InstitutionalOwnershipWindow::paintPeriodLine(QPainter& painter, int y, int 
         colour = palette.accent;
     } else if (newPositions_ + addedPositions_ + reducedPositions_ + soldOutPositions_ >= 1) {
         line = translate(QStringLiteral("+%1 new · +%2 added · -%3 reduced · %4 sold out"))
-                   .arg(newPositions_)
-                   .arg(addedPositions_)
-                   .arg(reducedPositions_)
-                   .arg(soldOutPositions_);
+                   .arg(QString::number(newPositions_), QString::number(addedPositions_),
+                        QString::number(reducedPositions_), QString::number(soldOutPositions_));
         colour = palette.textMuted;
     }
     if (line.isEmpty())

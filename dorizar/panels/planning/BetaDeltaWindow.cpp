@@ -199,7 +199,9 @@ void BetaDeltaWindow::paintEvent(QPaintEvent*)
     // Rows on an assumed beta are named in the header, so the net is not read as measured.
     const int assumed = assumedBetaCount();
     const QString subtitle =
-        assumed > 0 ? translate(QStringLiteral("%1 of %2 rows: %3")).arg(assumed).arg(rows.size()).arg(QString::fromUtf8(kAssumedBeta))
+        assumed > 0 ? translate(QStringLiteral("%1 of %2 rows: %3")).arg(QString::number(assumed),
+                                                                         QString::number(rows.size()),
+                                                                         QString::fromUtf8(kAssumedBeta))
                     : QString();
     const int y0 = dense::drawPanelHeaderWithStats(painter, width(), QStringLiteral("Beta-Weighted Delta"), subtitle,
                                                    stats, status.text, status.color);

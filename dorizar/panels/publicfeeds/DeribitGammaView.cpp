@@ -127,7 +127,8 @@ void DeribitOptionsWindow::paintGammaLadder(QPainter& painter, const QRect& rect
         painter.setFont(baseFont(painter, 9, 400));
         QStringList counts{L.netTotal >= 0.0 ? translate(QStringLiteral("long γ")) : translate(QStringLiteral("short γ")),
                            visible < rowCount
-                               ? translate(QStringLiteral("showing %1 of %2 strikes")).arg(visible).arg(rowCount)
+                               ? translate(QStringLiteral("showing %1 of %2 strikes")).arg(QString::number(visible),
+                                                                                           QString::number(rowCount))
                                : translate(QStringLiteral("%1 strikes")).arg(rowCount),
                            QStringLiteral("%1 exp").arg(L.expiryCount),
                            QStringLiteral("%1 OI").arg(dense::formatCount(L.oiTotal))};

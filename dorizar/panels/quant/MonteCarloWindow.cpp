@@ -277,7 +277,7 @@ void MonteCarloWindow::paintContent(QPainter& painter, const QRect& rect)
             word = QStringLiteral("DRIFT DOWN");
             statusColour = palette.negative;
         }
-        status = QStringLiteral("%1 · %2 PATHS").arg(word).arg(paths.size());
+        status = QStringLiteral("%1 · %2 PATHS").arg(word, QString::number(paths.size()));
         cells = {{QStringLiteral("P90"), dollars(p90.back()), palette.positive},
                  {QStringLiteral("P50"), dollars(p50.back()), palette.magenta},
                  {QStringLiteral("P10"), dollars(p10.back()), palette.negative},
@@ -390,7 +390,8 @@ void MonteCarloWindow::paintContent(QPainter& painter, const QRect& rect)
 
     painter.setPen(withAlpha(palette.accent, 204));
     painter.drawText(QRectF(x0 + 4, y0 + 1, fw - 6, 11), Qt::AlignLeft | Qt::AlignVCenter,
-                     translate(QStringLiteral("MONTE-CARLO · %1 paths · %2d")).arg(paths.size()).arg(days));
+                     translate(QStringLiteral("MONTE-CARLO · %1 paths · %2d")).arg(QString::number(paths.size()),
+                                                                                   QString::number(days)));
     drawPlotBackground(painter, frameRect);
     drawPlotYLabels(painter, frame, ticks, 0);
 

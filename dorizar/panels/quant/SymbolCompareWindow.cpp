@@ -230,9 +230,8 @@ void SymbolCompareWindow::paintContent(QPainter& painter, const QRect& rect)
                 laggard = k;
         }
         statusText = QStringLiteral("LEAD %1 %2  ·  %3 sym · %4 bars")
-                         .arg(symbols[leader], signedPercent(lastChange[leader]))
-                         .arg(valid.size())
-                         .arg(bars);
+                         .arg(symbols[leader], signedPercent(lastChange[leader]), QString::number(valid.size()),
+                              QString::number(bars));
         statusColour = lastChange[leader] >= 0 ? palette.positive : palette.negative;
 
         double lowest = std::numeric_limits<double>::quiet_NaN();

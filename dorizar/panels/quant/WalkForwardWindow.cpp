@@ -270,7 +270,8 @@ void WalkForwardStatsPanel::paintEvent(QPaintEvent*)
             painter.drawText(inner, Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("W%1").arg(row.index + 1));
             painter.setPen(palette.textMuted);
             painter.drawText(inner, Qt::AlignHCenter | Qt::AlignVCenter,
-                             QStringLiteral("%1 / %2").arg(row.oversold).arg(row.overbought));
+                             QStringLiteral("%1 / %2").arg(QString::number(row.oversold),
+                                                           QString::number(row.overbought)));
             const double delta = row.oosSharpe - row.isSharpe;
             painter.setPen(signTone(row.isSharpe));
             painter.drawText(at(0.62), Qt::AlignRight | Qt::AlignVCenter, signedTwo(row.isSharpe));

@@ -93,9 +93,8 @@ QString windTunnelBannerText(const WindTunnelWindow::Outcome& outcome)
     const int32_t verdict = studies::windTunnelVerdict(s15, a15);
     if (verdict == studies::TooFew)
         return translate(QStringLiteral("+%1 BARS: %2 separate firings, too few to judge (it takes %3)"))
-            .arg(kWindTunnelHeadline)
-            .arg(s15.count)
-            .arg(kWindTunnelFiringsNeeded);
+            .arg(QString::number(kWindTunnelHeadline), QString::number(s15.count),
+                 QString::number(kWindTunnelFiringsNeeded));
     const char* word = verdict == studies::Beats   ? "BETTER THAN ALL BARS"
                        : verdict == studies::Worse ? "WORSE THAN ALL BARS"
                                                    : "WITHIN NOISE OF ALL BARS";
@@ -123,8 +122,7 @@ QString windTunnelLookAheadText(const WindTunnelWindow::Outcome& outcome)
         return translate(QStringLiteral("LOOK-AHEAD: %1 of %2 sampled firings came out different on only the bars up "
                                         "to them. The study repaints or depends on how much history is loaded, so "
                                         "these results overstate what you would have seen live."))
-            .arg(outcome.lookAheadChanged)
-            .arg(outcome.lookAheadSampled);
+            .arg(QString::number(outcome.lookAheadChanged), QString::number(outcome.lookAheadSampled));
     return translate(
                QStringLiteral("LOOK-AHEAD CHECK: %1 of %1 sampled firings came out the same on only the bars up to them."))
         .arg(outcome.lookAheadSampled);

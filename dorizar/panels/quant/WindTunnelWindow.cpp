@@ -355,12 +355,12 @@ QString WindTunnelWindow::statusWord() const
     case 0: return translate(QStringLiteral("SET IT UP, THEN RUN"));
     case 1:
         return translate(QStringLiteral("READING TAPE %1 OF %2"))
-            .arg(chunkCount - int(chunks.size()) + 1)
-            .arg(chunkCount);
+            .arg(QString::number(chunkCount - int(chunks.size()) + 1), QString::number(chunkCount));
     case 2:
         if (chunksTotal->load() < 1)
             return translate(QStringLiteral("RUNNING THE STUDY"));
-        return translate(QStringLiteral("RUNNING THE STUDY %1 OF %2")).arg(chunksDone->load()).arg(chunksTotal->load());
+        return translate(QStringLiteral("RUNNING THE STUDY %1 OF %2")).arg(QString::number(chunksDone->load()),
+                                                                           QString::number(chunksTotal->load()));
     case 3:
         return translate(QStringLiteral("%1 FIRINGS")).arg(windTunnelEnglishCount(qint64(outcome ? outcome->firings.size() : 0)));
     case 4: return translate(QStringLiteral("NO ANSWER"));
@@ -441,7 +441,7 @@ void WindTunnelWindow::validateSetup()
 void WindTunnelWindow::startFetch()
 {
     const int weeks = std::max(1, lookbackBox->currentData().toInt());
-    const QString key = QStringLiteral("%1|%2|%3").arg(symbol, timeframe).arg(weeks);
+    const QString key = QStringLiteral("%1|%2|%3").arg(symbol, timeframe, QString::number(weeks));
     if (key == cacheKey && bars && !bars->empty() && nowMs() - fetchedAtMs < kReuseMs) {
         startCompute();
         return;
@@ -610,7 +610,7 @@ void WindTunnelWindow::takeAssembledBars(std::vector<studies::Bar> kept, qint64 
         return;
     }
     cacheKey.clear();
-    failRun(translate(QString::fromLatin1(kWindTunnelTooFewBars)).arg(count).arg(symbol, timeframe));
+    failRun(translate(QString::fromLatin1(kWindTunnelTooFewBars)).arg(QString::number(count), symbol, timeframe));
 }
 
 void WindTunnelWindow::startCompute()

@@ -107,8 +107,7 @@ void FxSwapLinesWindow::paintWeekly(QPainter& painter, const QRect& rect, int y)
     const SwapChartUnit unit = swapChartUnit(largest);
     dense::drawSectionHeader(painter, 10, y, w - 20,
                              translate(QStringLiteral("WEEKLY USD PROVIDED · %1 · LAST %2"))
-                                 .arg(QString::fromLatin1(unit.label))
-                                 .arg(history_.size()),
+                                 .arg(QString::fromLatin1(unit.label), QString::number(history_.size())),
                              15);
     const QRectF plot(10, y + 20, std::max(w - 76, 0), std::max(rect.height() - y - 40, 0));
     painter.fillRect(plot, palette.insetBackground);

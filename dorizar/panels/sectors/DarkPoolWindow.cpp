@@ -72,7 +72,8 @@ QString DarkPoolWindow::atsWeekLabel(const QString& week)
     const int month = week.mid(5, 2).toInt();
     if (month < 1 || month > 12)
         return week;
-    return QStringLiteral("wk %1 %2").arg(week.mid(8, 2).toInt()).arg(QLatin1String(kDarkPoolMonths[month - 1]));
+    return QStringLiteral("wk %1 %2").arg(QString::number(week.mid(8, 2).toInt()),
+                                          QLatin1String(kDarkPoolMonths[month - 1]));
 }
 
 DarkPoolWindow::DarkPoolWindow(EngineHandle* engine, SymbolBus* symbolBus, QWidget* parent)
@@ -190,10 +191,12 @@ void DarkPoolWindow::paintContent(QPainter& painter, const QRect& rect)
         {QStringLiteral("ATS"), venues_.empty() ? QString() : dense::formatCount(totalShares_), QColor()},
         {QStringLiteral("VENUES"), venues_.empty() ? QString() : QString::number(venues_.size()), QColor()},
         {QStringLiteral("TOP"),
-         topFirm_.isEmpty() ? QString() : QStringLiteral("%1 %2%").arg(topFirm_).arg(topPctOfAts_, 0, 'f', 1), QColor()},
+         topFirm_.isEmpty() ? QString() : QStringLiteral("%1 %2%").arg(topFirm_,
+                                                                       QString::number(topPctOfAts_, 'f', 1)), QColor()},
         {QStringLiteral("BLOCKS"),
          blockFirm_.isEmpty() ? QString()
-                              : QStringLiteral("%1 %2/print").arg(blockFirm_).arg(blockAvgTradeSize_, 0, 'f', 0),
+                              : QStringLiteral("%1 %2/print").arg(blockFirm_,
+                                                                  QString::number(blockAvgTradeSize_, 'f', 0)),
          palette.accent}};
     const int hb = dense::drawPanelHeaderWithStats(
         painter, width, QString::fromLatin1(kDarkPoolTitle), symbol_, stats, status_,

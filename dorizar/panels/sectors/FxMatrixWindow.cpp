@@ -262,7 +262,7 @@ void FxMatrixWindow::paintEvent(QPaintEvent*)
             painter.setFont(labelFont);
             painter.setPen(palette.accentPressed);
             painter.drawText(QRect(tile.x(), tile.y(), tile.width(), 15), Qt::AlignCenter,
-                             QStringLiteral("%1 %2").arg(row.rank).arg(row.currency));
+                             QStringLiteral("%1 %2").arg(QString::number(row.rank), row.currency));
             painter.setFont(valueFont);
             painter.setPen(row.strength > 0 ? palette.positive : row.strength < 0 ? palette.negative : palette.textMuted);
             painter.drawText(QRect(tile.x(), tile.y() + 14, tile.width(), 16), Qt::AlignCenter,

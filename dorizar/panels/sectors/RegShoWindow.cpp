@@ -153,7 +153,7 @@ void RegShoWindow::paintList(QPainter& painter, int width, int top, int bottom, 
     painter.setFont(regShoFont(painter, 8.5, 700, 106));
     painter.setPen(colour);
     painter.drawText(QRect(10, top, width - 20, 16), Qt::AlignLeft | Qt::AlignVCenter,
-                     QStringLiteral("%1 (%2)").arg(title).arg(rows.size()));
+                     QStringLiteral("%1 (%2)").arg(title, QString::number(rows.size())));
     const QFont bold = regShoFont(painter, 9, 700);
     const QFont regular = regShoFont(painter, 9, 400);
     const int nameWidth = withTrigger ? width - 136 : width - 84;

@@ -90,11 +90,11 @@ void ShortInterestWindow::onFetched(const QByteArray& body)
     rows_ = std::move(rows);
     const QJsonObject summary = root.value(QLatin1String("summary")).toObject();
     topFloatShort_ = QStringLiteral("%1 %2%")
-                         .arg(summary.value(QLatin1String("top_float_short_symbol")).toString())
-                         .arg(shortInterestNumber(summary, "top_float_short_pct") * 100.0, 0, 'f', 1);
+                         .arg(summary.value(QLatin1String("top_float_short_symbol")).toString(),
+                              QString::number(shortInterestNumber(summary, "top_float_short_pct") * 100.0, 'f', 1));
     topDaysToCover_ = QStringLiteral("%1 %2d")
-                          .arg(summary.value(QLatin1String("top_dtc_symbol")).toString())
-                          .arg(shortInterestNumber(summary, "top_dtc_days"), 0, 'f', 1);
+                          .arg(summary.value(QLatin1String("top_dtc_symbol")).toString(),
+                               QString::number(shortInterestNumber(summary, "top_dtc_days"), 'f', 1));
     status_ = rows_.empty() ? QStringLiteral("NO DATA") : QStringLiteral("LIVE");
     repaintContent();
 }

@@ -137,8 +137,8 @@ void AnomalyDetectorWindow::paintContent(QPainter& painter, const QRect& rect)
     QColor statusColour = analysisColour(AnalysisRole::Muted);
     if (hasData()) {
         status = QStringLiteral("%1 · %2 BARS")
-                     .arg(anomalies.empty() ? QStringLiteral("CALM") : QStringLiteral("FLAGGED"))
-                     .arg(closes_.size());
+                     .arg(anomalies.empty() ? QStringLiteral("CALM") : QStringLiteral("FLAGGED"),
+                          QString::number(closes_.size()));
         statusColour = analysisColour(anomalies.empty() ? AnalysisRole::Magenta : AnalysisRole::Red);
         cells = {{QStringLiteral("ANOMALIES"), QString::number(anomalies.size()),
                   analysisColour(anomalies.empty() ? AnalysisRole::Muted : AnalysisRole::Red)},
@@ -152,9 +152,7 @@ void AnomalyDetectorWindow::paintContent(QPainter& painter, const QRect& rect)
     if (!hasData()) {
         drawBodyEmptyState(painter, rect, top,
                            QStringLiteral("NOT ENOUGH BARS (%1/need %2) for %3…")
-                               .arg(barsReceived())
-                               .arg(window_ + 5)
-                               .arg(symbol()));
+                               .arg(QString::number(barsReceived()), QString::number(window_ + 5), symbol()));
         return;
     }
     const int width = rect.width() - 20;
@@ -214,7 +212,8 @@ int AnomalyDetectorWindow::drawTable(QPainter& painter, const QRect& rect, int y
         painter.setFont(panelFont(8, 400));
         painter.setPen(muted);
         painter.drawText(QRect(14, rowTop, 92, 16), Qt::AlignLeft | Qt::AlignVCenter,
-                         translate(QStringLiteral("%1 (%2 ago)")).arg(a.barIndex).arg(bars - a.barIndex - 1));
+                         translate(QStringLiteral("%1 (%2 ago)")).arg(QString::number(a.barIndex),
+                                                                      QString::number(bars - a.barIndex - 1)));
         painter.setFont(panelFont(8, 700));
         painter.setPen(analysisColour(kindRole(a.kind)));
         painter.drawText(QRect(110, rowTop, 52, 16), Qt::AlignLeft | Qt::AlignVCenter, kindText(a.kind));

@@ -277,7 +277,8 @@ QString BarAnalysisPanel::awaitingText() const
 
 QString BarAnalysisPanel::notEnoughBarsText() const
 {
-    return translate(QStringLiteral("NOT ENOUGH BARS (%1/%2)")).arg(barsReceived_).arg(minimumBars());
+    return translate(QStringLiteral("NOT ENOUGH BARS (%1/%2)")).arg(QString::number(barsReceived_),
+                                                                    QString::number(minimumBars()));
 }
 
 void BarAnalysisPanel::drawBodyEmptyState(QPainter& painter, const QRect& rect, int bodyTop,

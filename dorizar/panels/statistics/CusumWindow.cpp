@@ -131,8 +131,8 @@ QString CusumWindow::statusText() const
     const QString changes = run_.changePoints.empty()
                                 ? QStringLiteral("no CP")
                                 : QStringLiteral("CP %1 (%2 ago)")
-                                      .arg(run_.changePoints.size())
-                                      .arg(bars - run_.changePoints.back() - 1);
+                                      .arg(QString::number(run_.changePoints.size()),
+                                           QString::number(bars - run_.changePoints.back() - 1));
     return QStringLiteral("%1 · %2 · %3% of h · σ̂ %4 · %5")
         .arg(symbol(), word, QString::number(level() / std::max(1e-9, run_.alarm) * 100, 'f', 0),
              QString::number(run_.sigma, 'f', 4), changes);
@@ -157,10 +157,8 @@ void CusumWindow::paintContent(QPainter& painter, const QRect& rect)
     drawCusumBox(painter, cusum);
     dense::drawLegendFooter(painter, rect,
                             QStringLiteral("CUSUM(k=%1, h=%2, win=%3) · %4 bars · %5 change points")
-                                .arg(QString::number(k_, 'f', 2), QString::number(h_, 'f', 2))
-                                .arg(window_)
-                                .arg(closes_.size())
-                                .arg(run_.changePoints.size()),
+                                .arg(QString::number(k_, 'f', 2), QString::number(h_, 'f', 2), QString::number(window_),
+                                     QString::number(closes_.size()), QString::number(run_.changePoints.size())),
                             {{QStringLiteral("UP"), analysisColour(AnalysisRole::Blue)},
                              {QStringLiteral("DOWN"), analysisColour(AnalysisRole::Red)},
                              {QStringLiteral("h·σ̂"), analysisColour(AnalysisRole::Magenta)}});

@@ -240,7 +240,8 @@ void GrangerCausalityWindow::paintContent(QPainter& painter, const QRect& rect)
                  {QStringLiteral("CRIT"), QString::number(crit_, 'f', 2), QColor()},
                  {QStringLiteral("BEST LAG"), QString::number(1 + (best - fByLag_.begin())), QColor()}};
     }
-    const QString status = hasResult_ ? QStringLiteral("%1 · p %2 · n %3").arg(status_).arg(p_).arg(n_)
+    const QString status = hasResult_ ? QStringLiteral("%1 · p %2 · n %3").arg(status_, QString::number(p_),
+                                                                               QString::number(n_))
                                       : (status_.isEmpty() ? QStringLiteral("NO DATA") : status_);
     const int top = drawHeaderWithStats(painter, rect, QStringLiteral("GRANGER CAUSALITY"),
                                         QStringLiteral("%1 / %2").arg(symbolX_, symbolY_), cells, status,
@@ -273,7 +274,8 @@ void GrangerCausalityWindow::paintContent(QPainter& painter, const QRect& rect)
         const QRect row(10, top + 40 + 16 * i, width - 20, 16);
         dense::paintRowBackground(painter, row, i, 0, 0);
         dense::drawLabelValueRow(painter, row, QStringLiteral("%1  df").arg(arrowPair(directions[i].from, directions[i].to)),
-                                 QStringLiteral("(%1, %2)").arg(directions[i].result.df1).arg(directions[i].result.df2),
+                                 QStringLiteral("(%1, %2)").arg(QString::number(directions[i].result.df1),
+                                                                QString::number(directions[i].result.df2)),
                                  directionColour(directions[i].result));
     }
     const int sectionBottom = dense::drawSectionHeader(

@@ -236,10 +236,9 @@ void HmmRegimeWindow::paintContent(QPainter& painter, const QRect& rect)
     QColor statusColour = analysisColour(AnalysisRole::Muted);
     if (fitted) {
         status = QStringLiteral("%1 · %2 · steady %3% · persist %4 · %5 ret")
-                     .arg(symbol(), isStressed ? QStringLiteral("STRESSED") : QStringLiteral("CALM"))
-                     .arg((isStressed ? fit_.p1 : fit_.p0) * 100, 0, 'f', 1)
-                     .arg(isStressed ? fit_.a11 : fit_.a00, 0, 'f', 3)
-                     .arg(fit_.returns);
+                     .arg(symbol(), isStressed ? QStringLiteral("STRESSED") : QStringLiteral("CALM"),
+                          QString::number((isStressed ? fit_.p1 : fit_.p0) * 100, 'f', 1),
+                          QString::number(isStressed ? fit_.a11 : fit_.a00, 'f', 3), QString::number(fit_.returns));
         statusColour = isStressed ? stressed : calm;
     }
     const int top = drawHeader(painter, rect, QStringLiteral("HMM REGIME"), status, statusColour);
@@ -256,10 +255,8 @@ void HmmRegimeWindow::paintContent(QPainter& painter, const QRect& rect)
         dense::paintRowBackground(painter, row, index, 0, 0);
         dense::drawLabelValueRow(painter, row, label,
                                  QStringLiteral("μ %1  σ %2  ·  steady %3%  ·  stay %4")
-                                     .arg(mu, 0, 'f', 5)
-                                     .arg(sigma, 0, 'f', 5)
-                                     .arg(share * 100, 0, 'f', 1)
-                                     .arg(stay, 0, 'f', 3),
+                                     .arg(QString::number(mu, 'f', 5), QString::number(sigma, 'f', 5),
+                                          QString::number(share * 100, 'f', 1), QString::number(stay, 'f', 3)),
                                  colour);
     };
     stateRow(row0, 0, QStringLiteral("CALM · state 0"), fit_.mu0, fit_.sigma0, fit_.p0, fit_.a00, calm);
@@ -293,9 +290,8 @@ void HmmRegimeWindow::paintContent(QPainter& painter, const QRect& rect)
 
     dense::drawLegendFooter(painter, rect,
                             QStringLiteral("2-state Gaussian HMM · EM %1 iters + Viterbi · %2 bars · %3 returns")
-                                .arg(HmmFit::kIterations)
-                                .arg(closes_.size())
-                                .arg(fit_.returns),
+                                .arg(QString::number(HmmFit::kIterations), QString::number(closes_.size()),
+                                     QString::number(fit_.returns)),
                             {{QStringLiteral("CALM"), calm}, {QStringLiteral("STRESSED"), stressed}});
 }
 

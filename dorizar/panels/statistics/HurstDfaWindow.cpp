@@ -147,7 +147,7 @@ void HurstDfaWindow::compute()
     barsUsed_ = static_cast<int>(bars.size());
     lastBarMs_ = bars.empty() ? 0 : bars.back().time * 1000;
     if (barsUsed_ < kMinimumBars) {
-        status_ = QStringLiteral("%1: not enough bars (got %2, need 60+)...").arg(symbol()).arg(barsUsed_);
+        status_ = QStringLiteral("%1: not enough bars (got %2, need 60+)...").arg(symbol(), QString::number(barsUsed_));
         markContentDirty();
         return;
     }
@@ -232,7 +232,8 @@ void HurstDfaWindow::paintContent(QPainter& painter, const QRect& rect)
         {translate(QStringLiteral("Returns sampled")), QString::number(returnsSampled_)},
         {translate(QStringLiteral("Lag windows")), QString::number(rsPoints_.size())},
         {translate(QStringLiteral("Lag size range")),
-         smallestLag_ == 0 ? QStringLiteral("-") : QStringLiteral("%1 - %2").arg(smallestLag_).arg(largestLag_)},
+         smallestLag_ == 0 ? QStringLiteral("-") : QStringLiteral("%1 - %2").arg(QString::number(smallestLag_),
+                                                                                 QString::number(largestLag_))},
     };
     for (int i = 0; i < 4; ++i) {
         const QRect row(10, y + 16 * i, width - 20, 16);

@@ -194,7 +194,8 @@ void KalmanHedgeWindow::paintContent(QPainter& painter, const QRect& rect)
                  {QStringLiteral("t-STAT"), QString::number(tStat_, 'f', 2), QColor()}};
     const int top = drawHeaderWithStats(
         painter, rect, QStringLiteral("KALMAN HEDGE"), QStringLiteral("%1 / %2").arg(symbolA_, symbolB_), cells,
-        valid_ ? QStringLiteral("%1 · %2 bars").arg(verdict_).arg(fit_.beta.size()) : QStringLiteral("NO DATA"),
+        valid_ ? QStringLiteral("%1 · %2 bars").arg(verdict_,
+                                                    QString::number(fit_.beta.size())) : QStringLiteral("NO DATA"),
         valid_ ? verdictColour_ : muted);
     const int width = rect.width() - 20;
     if (!valid_) {

@@ -181,8 +181,7 @@ void RegimeClassifierWindow::paintContent(QPainter& painter, const QRect& rect)
     if (!hasData) {
         drawBodyEmptyState(painter, rect, top,
                            translate(QStringLiteral("Awaiting bars for %1 — need ≥ %2 to classify…"))
-                               .arg(symbol())
-                               .arg(kMinimumBars));
+                               .arg(symbol(), QString::number(kMinimumBars)));
         return;
     }
     const int room = rect.height() - top - 30;
@@ -211,11 +210,9 @@ void RegimeClassifierWindow::paintContent(QPainter& painter, const QRect& rect)
 
     dense::drawLegendFooter(painter, rect,
                             QStringLiteral("%1 classified · trend %2  weak %3  range %4  volatile %5")
-                                .arg(result_.total)
-                                .arg(result_.counts[0])
-                                .arg(result_.counts[1])
-                                .arg(result_.counts[2])
-                                .arg(result_.counts[3]),
+                                .arg(QString::number(result_.total), QString::number(result_.counts[0]),
+                                     QString::number(result_.counts[1]), QString::number(result_.counts[2]),
+                                     QString::number(result_.counts[3])),
                             {{QStringLiteral("TREND"), regimeColour(0)},
                              {QStringLiteral("WEAK"), regimeColour(1)},
                              {QStringLiteral("VOLATILE"), regimeColour(3)}});

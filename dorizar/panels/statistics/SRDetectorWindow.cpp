@@ -170,12 +170,8 @@ void SRDetectorWindow::paintContent(QPainter& painter, const QRect& rect)
     const bool hasLevels = !levels_.empty();
     const QString header =
         hasLevels ? QStringLiteral("%1 · spot %2 · ATR %3 · band ±%4 · %5 lvl · %6")
-                        .arg(symbol())
-                        .arg(spot_, 0, 'f', 2)
-                        .arg(atr_, 0, 'f', 3)
-                        .arg(band_, 0, 'f', 3)
-                        .arg(levels_.size())
-                        .arg(positionWord())
+                        .arg(symbol(), QString::number(spot_, 'f', 2), QString::number(atr_, 'f', 3),
+                             QString::number(band_, 'f', 3), QString::number(levels_.size()), positionWord())
                   : QStringLiteral("%1 · %2").arg(symbol(), shownStatus.isEmpty() ? QStringLiteral("—") : shownStatus);
     const int top = drawHeader(painter, rect, QStringLiteral("AUTO S/R"), header,
                                hasLevels ? positionColour() : analysisColour(AnalysisRole::Muted));
@@ -265,8 +261,8 @@ void SRDetectorWindow::drawRails(QPainter& painter, const QRect& rect, int chart
         painter.drawLine(plot.left(), y, plot.right(), y);
         painter.setPen(levelColour(level));
         painter.drawText(QPoint(plot.left() + 4, y - 2), QStringLiteral("%1 %2")
-                                                             .arg(level.isSupport ? QStringLiteral("S") : QStringLiteral("R"))
-                                                             .arg(level.price, 0, 'f', 2));
+                                                             .arg(level.isSupport ? QStringLiteral("S") : QStringLiteral("R"),
+                                                                  QString::number(level.price, 'f', 2)));
     }
     const int n = static_cast<int>(closes_.size());
     if (n >= 2) {

@@ -104,10 +104,8 @@ void CvdWindow::paintContent(QPainter& painter, const QRect& rect)
     QString status = noResultStatus();
     if (!close_.empty())
         status = QStringLiteral("%1 · %2 · cum Δ %3 · last %4 · %5 bars")
-                     .arg(symbol(), flowWord())
-                     .arg(cvd_.back(), 0, 'f', 0)
-                     .arg(delta_.back(), 0, 'f', 0)
-                     .arg(close_.size());
+                     .arg(symbol(), flowWord(), QString::number(cvd_.back(), 'f', 0),
+                          QString::number(delta_.back(), 'f', 0), QString::number(close_.size()));
     const int top = drawHeader(painter, rect, QStringLiteral("CVD"), status, flowColour());
     if (close_.empty()) {
         drawBodyEmptyState(painter, rect, top,

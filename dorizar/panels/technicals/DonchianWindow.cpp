@@ -100,7 +100,7 @@ void DonchianWindow::paintContent(QPainter& painter, const QRect& rect)
     if (results) {
         upperCell = QString::number(channel.upper.back(), 'f', 2);
         lowerCell = QString::number(channel.lower.back(), 'f', 2);
-        periodsCell = QStringLiteral("%1 / %2").arg(entry).arg(exit);
+        periodsCell = QStringLiteral("%1 / %2").arg(QString::number(entry), QString::number(exit));
         barsCell = QString::number(close.size());
     }
     const QRect box(8, bodyTop, rect.width() - 16, rect.height() - bodyTop - 29);

@@ -129,7 +129,8 @@ void WorldMapWindow::deriveSignals()
         if (storm.category < kSignalStormCategory)
             continue;
         const QString name = storm.name.isEmpty() ? QStringLiteral("Storm") : storm.name;
-        pushSignal(QStringLiteral("st:%1").arg(name), QStringLiteral("%1 · cat %2").arg(name).arg(storm.category),
+        pushSignal(QStringLiteral("st:%1").arg(name), QStringLiteral("%1 · cat %2").arg(name,
+                                                                                        QString::number(storm.category)),
                    QStringLiteral("energy infra risk"), QStringLiteral("CL"), kSignalRed);
     }
     for (const WorldMarketQuote& quote : worldMarkets) {
@@ -150,7 +151,7 @@ void WorldMapWindow::deriveSignals()
         if (*it < kSignalRiskSeverity)
             continue;
         pushSignal(QStringLiteral("ge:%1").arg(it.key()),
-                   QStringLiteral("%1 geopolitical risk %2%").arg(it.key()).arg(*it * 100.0, 0, 'f', 0),
+                   QStringLiteral("%1 geopolitical risk %2%").arg(it.key(), QString::number(*it * 100.0, 'f', 0)),
                    QStringLiteral("geopolitical alert"), countryEtfs.value(it.key()), kSignalOrange);
     }
 }
@@ -213,7 +214,8 @@ void WorldMapWindow::drawMacroBrief(QPainter& canvas)
     const int hot = int(std::count_if(risk.begin(), risk.end(), [](const auto& row) { return row.second >= 0.5; }));
     QString riskValue;
     for (std::size_t i = 0; i < std::min<std::size_t>(3, risk.size()); ++i)
-        riskValue += QStringLiteral("%1 %2  ").arg(risk[i].first).arg(int(std::trunc(risk[i].second * 100.0)));
+        riskValue += QStringLiteral("%1 %2  ").arg(risk[i].first,
+                                                   QString::number(int(std::trunc(risk[i].second * 100.0))));
     if (risk.empty())
         riskValue = translate(QLatin1String(kWarmingUp));
     else if (hot >= 1)
@@ -244,8 +246,8 @@ void WorldMapWindow::drawMacroBrief(QPainter& canvas)
     QString positioning;
     for (std::size_t i = 0; i < std::min<std::size_t>(3, held.size()); ++i) {
         positioning += QStringLiteral("%1 %2%3%  ")
-                           .arg(held[i]->symbol, held[i]->netRatio >= 0.0 ? QStringLiteral("+") : QString())
-                           .arg(int(std::trunc(held[i]->netRatio * 100.0)));
+                           .arg(held[i]->symbol, held[i]->netRatio >= 0.0 ? QStringLiteral("+") : QString(),
+                                QString::number(int(std::trunc(held[i]->netRatio * 100.0))));
     }
     if (held.empty())
         positioning = translate(QLatin1String(kWarmingUp));
@@ -271,14 +273,13 @@ void WorldMapWindow::drawMacroBrief(QPainter& canvas)
     }
     if (worstQuake != nullptr) {
         alerts.push_back({translate(QStringLiteral("M%1 quake near %2 fabs"))
-                              .arg(worstQuake->magnitude, 0, 'f', 1)
-                              .arg(worstFab->name.isEmpty() ? worstFab->tag : worstFab->name),
+                              .arg(QString::number(worstQuake->magnitude, 'f', 1),
+                                   worstFab->name.isEmpty() ? worstFab->tag : worstFab->name),
                           QStringLiteral("SOXX"), red});
     }
     if (!risk.empty() && risk.front().second >= 0.65) {
         alerts.push_back({translate(QStringLiteral("%1 geopolitical risk %2%"))
-                              .arg(risk.front().first)
-                              .arg(int(std::trunc(risk.front().second * 100.0))),
+                              .arg(risk.front().first, QString::number(int(std::trunc(risk.front().second * 100.0)))),
                           countryEtfs.value(risk.front().first), accent});
     }
     for (const StormTrack& storm : storms) {
@@ -334,34 +335,38 @@ void WorldMapWindow::drawMacroBrief(QPainter& canvas)
     row("RISK", riskValue, hot >= 4 ? red : text);
     row("RATES",
         std::isfinite(us10yPct)
-            ? QStringLiteral("10Y %1%  %2bp/5d").arg(us10yPct, 0, 'f', 2).arg(us10y5dChangeBps, 0, 'f', 0)
+            ? QStringLiteral("10Y %1%  %2bp/5d").arg(QString::number(us10yPct, 'f', 2),
+                                                     QString::number(us10y5dChangeBps, 'f', 0))
             : translate(QLatin1String(kWarmingUp)),
         text);
     const QString nearPart =
         nearFabs > 0 ? QStringLiteral(" · ") + translate(QStringLiteral("%1 near fabs")).arg(nearFabs) : QString();
     row("SEISMIC",
-        translate(QStringLiteral("%1 quakes · max M%2%3")).arg(quakes.size()).arg(maxMag, 0, 'f', 1).arg(nearPart),
+        translate(QStringLiteral("%1 quakes · max M%2%3")).arg(QString::number(quakes.size()),
+                                                               QString::number(maxMag, 'f', 1), nearPart),
         nearFabs > 0 ? accent : text);
     row("STORMS",
         storms.empty() ? translate(QStringLiteral("quiet"))
-                       : translate(QStringLiteral("%1 active · max cat %2")).arg(storms.size()).arg(maxCat),
+                       : translate(QStringLiteral("%1 active · max cat %2")).arg(QString::number(storms.size()),
+                                                                                 QString::number(maxCat)),
         storms.empty() ? kBriefLabelGrey : accent);
     row("ENERGY",
-        translate(QStringLiteral("NG $%1 · EU gas %2%")).arg(henryHubUsd, 0, 'f', 2).arg(euGasStoragePct, 0, 'f', 0),
+        translate(QStringLiteral("NG $%1 · EU gas %2%")).arg(QString::number(henryHubUsd, 'f', 2),
+                                                             QString::number(euGasStoragePct, 'f', 0)),
         text);
     row("CLIMATE",
         QStringLiteral("CO2 %1 +%2 · ENSO %3 · Kp %4")
-            .arg(co2Ppm, 0, 'f', 0)
-            .arg(co2YoyDelta, 0, 'f', 1)
-            .arg(ensoLabel.isEmpty() ? QStringLiteral("—") : ensoLabel)
-            .arg(kpIndex, 0, 'f', 1),
+            .arg(QString::number(co2Ppm, 'f', 0), QString::number(co2YoyDelta, 'f', 1),
+                 ensoLabel.isEmpty() ? QStringLiteral("—") : ensoLabel, QString::number(kpIndex, 'f', 1)),
         text);
     row("POSITIONING", positioning, text);
     row("MARITIME",
-        translate(QStringLiteral("%1 vessels · %2 near chokepoints")).arg(vessels.size()).arg(vesselsNearChokepoints),
+        translate(QStringLiteral("%1 vessels · %2 near chokepoints")).arg(QString::number(vessels.size()),
+                                                                          QString::number(vesselsNearChokepoints)),
         vesselsNearChokepoints >= 1 ? accent : text);
     row("SANCTIONS",
-        translate(QStringLiteral("%1 jurisdictions · %2 comprehensive")).arg(sanctionRegimes.size()).arg(comprehensive),
+        translate(QStringLiteral("%1 jurisdictions · %2 comprehensive")).arg(QString::number(sanctionRegimes.size()),
+                                                                             QString::number(comprehensive)),
         comprehensive >= 1 ? red : text);
     canvas.restore();
 }

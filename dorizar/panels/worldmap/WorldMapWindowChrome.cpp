@@ -254,7 +254,8 @@ void WorldMapWindow::drawLayerPanel(QPainter& canvas)
         drawMapText(canvas, translateOrKeep(group.name), 21.0f, y + 9.0f, small, palette.textMuted);
         const int ticked = int(std::count_if(group.items.begin(), group.items.end(),
                                              [](const LayerMenuItem& item) { return item.ticked; }));
-        drawMapText(canvas, QStringLiteral("%1/%2").arg(ticked).arg(group.items.size()), 120.0f, y + 9.0f, small,
+        drawMapText(canvas, QStringLiteral("%1/%2").arg(QString::number(ticked),
+                                                        QString::number(group.items.size())), 120.0f, y + 9.0f, small,
                     palette.textDim);
         menuRows.push_back({y, y + kMenuRowHeight, [this, g] { groupCollapsed[g] = !groupCollapsed[g]; }});
         y += kMenuRowHeight;

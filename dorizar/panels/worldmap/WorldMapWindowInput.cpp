@@ -183,7 +183,8 @@ void WorldMapWindow::updateHover(float x, float y)
         for (const StormTrack& storm : storms)
             offer(storm.lon, storm.lat, kHoverOrange,
                   storm.name.isEmpty() ? translate(QStringLiteral("Tropical system")) : storm.name,
-                  translate(QStringLiteral("cat %1 · %2 kt")).arg(storm.category).arg(storm.windKt, 0, 'f', 0), QString(),
+                  translate(QStringLiteral("cat %1 · %2 kt")).arg(QString::number(storm.category),
+                                                                  QString::number(storm.windKt, 'f', 0)), QString(),
                   QString());
     }
     if (showSessions) {
@@ -236,7 +237,8 @@ void WorldMapWindow::updateHover(float x, float y)
         for (const SanctionEventRow& zone : sanctionEvents) {
             if (!far(zone.centroid.lon, zone.centroid.lat))
                 offer(zone.centroid.lon, zone.centroid.lat, kHoverRed,
-                      QStringLiteral("%1 — %2 sanctioned").arg(zone.iso2).arg(zone.entityCount), zone.programs,
+                      QStringLiteral("%1 — %2 sanctioned").arg(zone.iso2,
+                                                               QString::number(zone.entityCount)), zone.programs,
                       zone.sample.isEmpty() ? QString() : QStringLiteral("e.g. %1").arg(zone.sample), QString());
         }
     }

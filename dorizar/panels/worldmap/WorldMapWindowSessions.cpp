@@ -46,7 +46,8 @@ QColor sessionColour(const SessionStatus& status)
 QString formatCountdown(int minutes)
 {
     if (minutes >= 60)
-        return QStringLiteral("%1h%2m").arg(minutes / 60).arg(minutes % 60, 2, 10, QLatin1Char('0'));
+        return QStringLiteral("%1h%2m").arg(QString::number(minutes / 60),
+                                            QString::number(minutes % 60).rightJustified(2, QLatin1Char('0')));
     return QStringLiteral("%1m").arg(minutes);
 }
 
@@ -137,7 +138,8 @@ void WorldMapWindow::drawMarketSessions(QPainter& canvas)
     const SkFont rowFont = mapFont(10.5f);
     const SkFont small = mapFont(9.0f);
     drawMapText(canvas, QStringLiteral("MARKET SESSIONS"), 18.0f, top + 16.0f, header, palette.accent);
-    drawMapTextRight(canvas, translate(QStringLiteral("%1/%2 OPEN")).arg(openCount).arg(total), 214.0f, top + 16.0f, small,
+    drawMapTextRight(canvas, translate(QStringLiteral("%1/%2 OPEN")).arg(QString::number(openCount),
+                                                                         QString::number(total)), 214.0f, top + 16.0f, small,
                      palette.accent);
     canvas.drawLine(QPointF(18.0, top + 23.0), QPointF(214.0, top + 23.0));
 
@@ -213,8 +215,8 @@ void WorldMapWindow::drawTimeMachineBar(QPainter& canvas)
     const int64_t behind = now - timeMachineMs;
     const QString distance = behind >= 60000
                                  ? QStringLiteral("T-%1h%2m")
-                                       .arg(behind / 3600000)
-                                       .arg((behind % 3600000) / 60000, 2, 10, QLatin1Char('0'))
+                                       .arg(QString::number(behind / 3600000),
+                                            QString::number((behind % 3600000) / 60000).rightJustified(2, QLatin1Char('0')))
                                  : translate(QStringLiteral("LIVE EDGE"));
     drawMapText(canvas, distance, w - 118.0f, axis + 4.0f, font, QColor::fromRgba(kDistanceText));
     drawMapText(canvas, QStringLiteral("[%1]").arg(translate(QStringLiteral("LIVE"))), w - 60.0f, axis + 4.0f, font,
@@ -263,7 +265,8 @@ void WorldMapWindow::drawMacroStrip(QPainter& canvas)
     if (haveGasStorage && euGasStoragePct > 0.0)
         item("EU GAS", QStringLiteral("%1%").arg(euGasStoragePct, 0, 'f', 0), QColor(0x9a, 0xc8, 0xff));
     if (haveCo2)
-        item("CO2", QStringLiteral("%1ppm +%2").arg(co2Ppm, 0, 'f', 0).arg(co2YoyDelta, 0, 'f', 1),
+        item("CO2", QStringLiteral("%1ppm +%2").arg(QString::number(co2Ppm, 'f', 0),
+                                                    QString::number(co2YoyDelta, 'f', 1)),
              QColor(0x9a, 0xd0, 0xb0));
     if (haveEnso) {
         const QString upper = ensoLabel.toUpper();

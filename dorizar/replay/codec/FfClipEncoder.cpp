@@ -39,7 +39,8 @@ constexpr char kClipX264Preset[] = "veryfast";
 
 QString clipErrorText(const char* step, int code)
 {
-    return QStringLiteral("%1 failed (0x%2)").arg(QLatin1String(step)).arg(quint32(code), 8, 16, QLatin1Char('0'));
+    return QStringLiteral("%1 failed (0x%2)").arg(QLatin1String(step),
+                                                  QString::number(quint32(code), 16).rightJustified(8, QLatin1Char('0')));
 }
 
 class FfClipEncoder final : public ClipEncoder {

@@ -83,7 +83,7 @@ void VoyageCard::setStep(const TourStop& stop, int stepNumber, int stepCount, co
                          bool last)
 {
     title_ = stop.title;
-    stepText_ = QStringLiteral("STEP %1 OF %2").arg(stepNumber).arg(stepCount);
+    stepText_ = QStringLiteral("STEP %1 OF %2").arg(QString::number(stepNumber), QString::number(stepCount));
     showSymbolRow_ = stop.showSymbolRow;
     symbol_ = symbol.trimmed();
     bodyLines_ = wrapToWidth(stop.body, QFontMetrics(panelFont(9, 400)));

@@ -649,7 +649,7 @@ void WelcomeChooser::paintHeader(QPainter& painter) const
     painter.fillRect(QRect(0, 0, progress, 2), palette.accent);
     const QFont font = spacedFont(8, 600, 1.2);
     drawText(painter, QRect(18, 14, w - 36, 14), kRight, font, palette.accent,
-             translate(QStringLiteral("STEP %1 OF %2")).arg(counter).arg(total));
+             translate(QStringLiteral("STEP %1 OF %2")).arg(QString::number(counter), QString::number(total)));
     drawText(painter, back_, kLeft, font, palette.textDim, translate(QStringLiteral("< BACK")));
 }
 

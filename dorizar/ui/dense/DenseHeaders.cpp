@@ -386,7 +386,7 @@ int drawTabStrip(QPainter& painter, int y, int rightLimit, const QStringList& la
 
     int x = 10;
     for (int i = 0; i < labels.size(); ++i) {
-        const QString text = QStringLiteral("%1 %2").arg(i + 1).arg(translate(labels[i]));
+        const QString text = QStringLiteral("%1 %2").arg(QString::number(i + 1), translate(labels[i]));
         const int advance = metrics.horizontalAdvance(text);
         const int chipWidth = advance + 14;
         if (x + chipWidth > rightLimit + 10)

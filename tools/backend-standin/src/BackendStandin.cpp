@@ -88,7 +88,8 @@ bool BackendStandin::listen(QTcpServer& server, quint16 port)
 {
     if (server.listen(options.address, port))
         return true;
-    error = QStringLiteral("cannot listen on %1:%2: %3").arg(options.address.toString()).arg(port).arg(server.errorString());
+    error = QStringLiteral("cannot listen on %1:%2: %3").arg(options.address.toString(), QString::number(port),
+                                                             server.errorString());
     return false;
 }
 
@@ -205,8 +206,8 @@ void BackendStandin::logReply(const HttpRequest& request, const HttpReply& reply
     // The whole target, so a new query form shows up as well as a new path.
     const QString line = QStringLiteral("veltrane-backend-standin: %1 %2 %3 -> %4")
                              .arg(unanswered ? QStringLiteral("unanswered") : QStringLiteral("answered"),
-                                  QString::fromLatin1(request.method), QString::fromUtf8(request.target.left(400)))
-                             .arg(reply.status);
+                                  QString::fromLatin1(request.method),
+                                  QString::fromUtf8(request.target.left(400)), QString::number(reply.status));
     if (options.logLine)
         options.logLine(line);
     else

@@ -135,7 +135,8 @@ std::vector<FiscalQuarter> filedQuarters(int64_t nowMs, int count)
     std::vector<FiscalQuarter> quarters;
     for (int i = 0; i < count; ++i, start = start.addMonths(-3)) {
         const int quarter = (start.month() - 1) / 3 + 1;
-        quarters.push_back({QStringLiteral("Q%1 %2").arg(quarter).arg(start.year()), start,
+        quarters.push_back({QStringLiteral("Q%1 %2").arg(QString::number(quarter),
+                                                         QString::number(start.year())), start,
                             start.addMonths(3).addDays(-1), quarter == 4});
     }
     return quarters;
@@ -393,10 +394,10 @@ QJsonObject scorecardDocument(const StandinCompany& company, TapeRandom& random,
         const double prior = current * (pass ? 0.9 : 1.1);
         tests.append(QJsonObject{{QStringLiteral("label"), QString::fromUtf8(label)},
                                  {QStringLiteral("detail"), QStringLiteral("FY%1 %2 vs FY%3 %4")
-                                                                .arg(year)
-                                                                .arg(current, 0, 'f', 1)
-                                                                .arg(year - 1)
-                                                                .arg(prior, 0, 'f', 1)},
+                                                                .arg(QString::number(year),
+                                                                     QString::number(current, 'f', 1),
+                                                                     QString::number(year - 1),
+                                                                     QString::number(prior, 'f', 1))},
                                  {QStringLiteral("pass"), pass}});
     }
     const double z = 2.0 + company.netMarginPct / 4.0 + random.uniform();
@@ -479,8 +480,7 @@ QJsonObject peerComparisonDocument(const StandinCompany& company, TapeRandom& ra
     return {{QStringLiteral("symbol"), subject.ticker},
             {QStringLiteral("data_state"), QStringLiteral("live")},
             {QStringLiteral("peer_basis"), QStringLiteral("SIC %1 · %2 and its sector · %3 largest filers by revenue")
-                                               .arg(subject.sic, subject.industry)
-                                               .arg(peers.size())},
+                                               .arg(subject.sic, subject.industry, QString::number(peers.size()))},
             {QStringLiteral("subject"), peerRow(subject)},
             {QStringLiteral("medians"), medians},
             {QStringLiteral("peers"), rows}};

@@ -32,7 +32,8 @@ constexpr const char* kCompoundPrefixes[] = {"VX", "KR", "TB", "ML", "RZ", "AB",
 
 QString compoundCode(TapeRandom& random)
 {
-    return QStringLiteral("%1-%2").arg(QString::fromUtf8(pickOf(random, kCompoundPrefixes))).arg(100 + random.below(9900));
+    return QStringLiteral("%1-%2").arg(QString::fromUtf8(pickOf(random, kCompoundPrefixes)),
+                                       QString::number(100 + random.below(9900)));
 }
 
 bool midOrLatePhase(const QString& phase)
@@ -330,7 +331,7 @@ QJsonObject intelScreenDocument(TapeRandom& random, int64_t nowMs)
             const int points = int(random.below(20)) - 2;
             score += points;
             const QString sign = points >= 0 ? QStringLiteral("+") : QString();
-            why.append(QStringLiteral("%1 %2%3").arg(QString::fromLatin1(component), sign).arg(points));
+            why.append(QStringLiteral("%1 %2%3").arg(QString::fromLatin1(component), sign, QString::number(points)));
         }
         score = std::clamp(score, 0, 100);
         const char* rating = kIntelRatings[score >= 60 ? 0 : score >= 45 ? 1 : score >= 30 ? 2 : 3];

@@ -44,7 +44,8 @@ std::optional<Fault> parseFault(const QString& mode, QString* problem)
             fault.delayMs = ms;
             return fault;
         }
-        *problem = QStringLiteral("a delay is 0 to %1 ms, not \"%2\"").arg(kMaxFaultDelayMs).arg(text.left(40));
+        *problem = QStringLiteral("a delay is 0 to %1 ms, not \"%2\"").arg(QString::number(kMaxFaultDelayMs),
+                                                                           text.left(40));
         return std::nullopt;
     }
     const int status = text.toInt(&ok);
@@ -79,7 +80,8 @@ HttpReply faultReply(const Fault& fault, const QString& path)
     case Fault::Kind::Status:
         if (fault.status == 401)
             return HttpReply::error(401, QStringLiteral("Invalid or expired token"));
-        return HttpReply::error(fault.status, QStringLiteral("fault %1 set for %2").arg(fault.status).arg(path.left(200)));
+        return HttpReply::error(fault.status, QStringLiteral("fault %1 set for %2").arg(QString::number(fault.status),
+                                                                                        path.left(200)));
     case Fault::Kind::Malformed:
         reply.headers.emplaceBack("Content-Type", "application/json");
         reply.body = kMalformedBody;

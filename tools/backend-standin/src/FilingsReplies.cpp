@@ -112,18 +112,17 @@ QString filingDetail(FilingKind kind, TapeRandom& random, int year)
 {
     switch (kind) {
     case FilingKind::GoingPrivate:
-        return QStringLiteral("$%1/sh cash by %2").arg(5.0 + random.uniform() * 75.0, 0, 'f', 2).arg(inventedInvestor(random));
+        return QStringLiteral("$%1/sh cash by %2").arg(QString::number(5.0 + random.uniform() * 75.0, 'f', 2),
+                                                       inventedInvestor(random));
     case FilingKind::LateFiler:
         return QStringLiteral("%1 · %2")
             .arg(QString::fromUtf8(pickOf(random, kLateForms)), QString::fromUtf8(pickOf(random, kLateReasons)));
     case FilingKind::TenderOffer:
         return QStringLiteral("$%1/sh tender by %2")
-            .arg(3.0 + random.uniform() * 90.0, 0, 'f', 2)
-            .arg(inventedInvestor(random));
+            .arg(QString::number(3.0 + random.uniform() * 90.0, 'f', 2), inventedInvestor(random));
     case FilingKind::PassiveStake:
         return QStringLiteral("%1 · %2% passive")
-            .arg(inventedInvestor(random))
-            .arg(5.0 + random.uniform() * 6.0, 0, 'f', 1);
+            .arg(inventedInvestor(random), QString::number(5.0 + random.uniform() * 6.0, 'f', 1));
     case FilingKind::DrugShortage:
         return QStringLiteral("%1 · %2")
             .arg(QString::fromUtf8(pickOf(random, kShortageDrugs)),
@@ -138,15 +137,14 @@ QString filingDetail(FilingKind kind, TapeRandom& random, int year)
         return QStringLiteral("separation of the %1 unit").arg(QString::fromUtf8(pickOf(random, kSpinUnits)));
     case FilingKind::BondIssue:
         return QStringLiteral("%1 %2% senior notes due %3")
-            .arg(compactDollars(2.5e8 * (1 + random.below(12))))
-            .arg(4.0 + random.uniform() * 4.0, 0, 'f', 3)
-            .arg(year + 3 + int(random.below(28)));
+            .arg(compactDollars(2.5e8 * (1 + random.below(12))), QString::number(4.0 + random.uniform() * 4.0, 'f', 3),
+                 QString::number(year + 3 + int(random.below(28))));
     case FilingKind::Bankruptcy:
         return QStringLiteral("Chapter 11 · %1").arg(QString::fromUtf8(pickOf(random, kCourts)));
     case FilingKind::Restatement:
         return QStringLiteral("non-reliance · FY%1 %2")
-            .arg(year - 1 - int(random.below(2)))
-            .arg(QString::fromUtf8(pickOf(random, kRestatementAreas)));
+            .arg(QString::number(year - 1 - int(random.below(2))),
+                 QString::fromUtf8(pickOf(random, kRestatementAreas)));
     case FilingKind::GoingConcern:
         return QStringLiteral("substantial doubt · %1")
             .arg(random.uniform() < 0.6 ? QStringLiteral("10-K") : QStringLiteral("10-Q"));
@@ -266,7 +264,8 @@ QJsonObject awardDocument(const AwardTape& tape, TapeRandom& random)
     return {{QStringLiteral("rows"), rows},
             {QStringLiteral("hero_str"), compactDollars(total * 1.6)},
             {QStringLiteral("hero_label"), QString::fromUtf8(tape.heroLabel)},
-            {QStringLiteral("sub"), QStringLiteral("%1 awards · largest %2").arg(awards).arg(compactDollars(amounts.front()))},
+            {QStringLiteral("sub"), QStringLiteral("%1 awards · largest %2").arg(QString::number(awards),
+                                                                                 compactDollars(amounts.front()))},
             {QStringLiteral("footer"), QString::fromUtf8(tape.footer)}};
 }
 

@@ -136,8 +136,8 @@ HttpReply personaTodayReply(const HttpRequest& request, Market& market)
                                       {QStringLiteral("wall"), put ? QStringLiteral("put") : QStringLiteral("call")},
                                       {QStringLiteral("price"), price},
                                       {QStringLiteral("time_et"), QStringLiteral("%1:%2")
-                                                                      .arg(minute / 60, 2, 10, QLatin1Char('0'))
-                                                                      .arg(minute % 60, 2, 10, QLatin1Char('0'))},
+                                                                      .arg(QString::number(minute / 60).rightJustified(2, QLatin1Char('0')),
+                                                                           QString::number(minute % 60).rightJustified(2, QLatin1Char('0')))},
                                       {QStringLiteral("held"), held},
                                       {QStringLiteral("lines"), lines},
                                       {QStringLiteral("line"), lines.value(QStringLiteral("en"))},

@@ -199,7 +199,7 @@ std::vector<RosterFund> fundRoster(uint32_t seed, int64_t nowMs)
 
 QString quarterOf(const QDate& day)
 {
-    return QStringLiteral("%1-Q%2").arg(day.year()).arg((day.month() - 1) / 3 + 1);
+    return QStringLiteral("%1-Q%2").arg(QString::number(day.year()), QString::number((day.month() - 1) / 3 + 1));
 }
 
 QJsonObject fundDocument(const RosterFund& fund, TapeRandom& random, int64_t nowMs)

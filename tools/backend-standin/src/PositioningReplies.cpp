@@ -45,7 +45,7 @@ constexpr RotationFund kRotationFunds[] = {
 
 QString quarterName(const QDate& date)
 {
-    return QStringLiteral("%1-Q%2").arg(date.year()).arg((date.month() - 1) / 3 + 1);
+    return QStringLiteral("%1-Q%2").arg(QString::number(date.year()), QString::number((date.month() - 1) / 3 + 1));
 }
 
 double roundedTo(double value, double step)

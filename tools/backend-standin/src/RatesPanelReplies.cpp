@@ -414,7 +414,8 @@ QJsonObject delinquencyRow(const char* label, const std::vector<double>& quarter
 
 QString quarterText(const QDate& quarterStart)
 {
-    return QStringLiteral("Q%1 %2").arg((quarterStart.month() - 1) / 3 + 1).arg(quarterStart.year());
+    return QStringLiteral("Q%1 %2").arg(QString::number((quarterStart.month() - 1) / 3 + 1),
+                                        QString::number(quarterStart.year()));
 }
 
 QJsonObject loanDelinquencyAnswer(const PanelInputs& in)

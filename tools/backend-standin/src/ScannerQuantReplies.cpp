@@ -51,7 +51,8 @@ std::vector<QDate> monitorSessions(int64_t nowMs)
 double monitorOpen(uint32_t seed, const QDate& session, int name)
 {
     const double base = instrumentFor(QLatin1String(kMonitorNames[name])).basePrice;
-    TapeRandom random(tapeSeed(seed, QStringLiteral("monitor-open/%1/%2").arg(session.toJulianDay()).arg(name)));
+    TapeRandom random(tapeSeed(seed, QStringLiteral("monitor-open/%1/%2").arg(QString::number(session.toJulianDay()),
+                                                                              QString::number(name))));
     return roundCents(base * std::exp(0.02 * random.normal()));
 }
 

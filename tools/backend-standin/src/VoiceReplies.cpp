@@ -44,9 +44,9 @@ QStringList voicePackClipNames(const QString& lang)
 {
     QStringList names;
     for (int n = 0; n < 100; ++n)
-        names.append(QStringLiteral("%1_num_%2").arg(lang).arg(n, 2, 10, QLatin1Char('0')));
+        names.append(QStringLiteral("%1_num_%2").arg(lang, QString::number(n).rightJustified(2, QLatin1Char('0'))));
     for (int d = 1; d < 10; ++d)
-        names.append(QStringLiteral("%1_num_oh_%2").arg(lang).arg(d));
+        names.append(QStringLiteral("%1_num_oh_%2").arg(lang, QString::number(d)));
     for (const char* word : {"hundred", "thousand", "point", "minus"})
         names.append(QStringLiteral("%1_num_%2").arg(lang, QLatin1String(word)));
     return names;

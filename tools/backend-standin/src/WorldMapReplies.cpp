@@ -633,7 +633,7 @@ std::vector<Quake> recentQuakes(uint32_t seed, int64_t nowMs)
         const double depth = 5.0 + 120.0 * random.uniform() * random.uniform();
         const int km = int(5 + random.below(90));
         quakes.push_back({lat, lon, rounded(magnitude, 1), nowMs - ago, rounded(depth, 1),
-                          QStringLiteral("%1 km from %2").arg(km).arg(text(zone.name))});
+                          QStringLiteral("%1 km from %2").arg(QString::number(km), text(zone.name))});
     }
     // The Hualien belt, a few hours ago: felt at the Taiwan fabs, so the map's seismic
     // signal has a quake to rank.
@@ -1025,7 +1025,8 @@ QJsonObject flightsFeed(uint32_t seed, int64_t nowMs)
             dLon += 360;
         const double heading = std::fmod(std::atan2(dLon, to.lat - from.lat) * 180.0 / std::numbers::pi + 360.0, 360.0);
         flights.append(QJsonObject{
-            {QStringLiteral("callsign"), QStringLiteral("%1%2").arg(text(kAirlines[random.below(std::size(kAirlines))])).arg(100 + random.below(8900))},
+            {QStringLiteral("callsign"), QStringLiteral("%1%2").arg(text(kAirlines[random.below(std::size(kAirlines))]),
+                                                                    QString::number(100 + random.below(8900)))},
             {QStringLiteral("origin_country"), countryName(text(from.iso2))},
             {QStringLiteral("lat"), rounded(from.lat + t * (to.lat - from.lat), 3)},
             {QStringLiteral("lon"), rounded(wrapLon(from.lon + t * dLon), 3)},
@@ -1293,7 +1294,9 @@ QJsonObject powerPlantsSet(uint32_t seed)
         for (int i = 0; i < 5; ++i) {
             const std::size_t fuel = std::size_t(random.below(std::size(kPlantFuels)));
             plants.append(QJsonObject{
-                {QStringLiteral("name"), QStringLiteral("%1 %2 Station %3").arg(text(anchor.city), text(kPlantFuels[fuel])).arg(i + 1)},
+                {QStringLiteral("name"), QStringLiteral("%1 %2 Station %3").arg(text(anchor.city),
+                                                                                text(kPlantFuels[fuel]),
+                                                                                QString::number(i + 1))},
                 {QStringLiteral("fuel"), text(kPlantFuels[fuel])},
                 {QStringLiteral("capacity_mw"), std::round(kPlantFuelMw[fuel] * (0.4 + 1.2 * random.uniform()))},
                 {QStringLiteral("lat"), rounded(clampLat(spreadAround(random, anchor.lat, 1.2)), 3)},
