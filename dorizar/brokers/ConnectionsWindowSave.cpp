@@ -76,6 +76,7 @@ void ConnectionsWindow::showTestResult(const QString& text, bool good)
 
 void ConnectionsWindow::storeSecrets(std::vector<std::pair<QString, QString>> secrets, std::function<void()> then)
 {
+    secretsFallbackError_.clear();
     setSecretsWaiting(true);
     storeNextSecret(std::move(secrets), std::move(then), saveGeneration_);
 }
@@ -94,7 +95,9 @@ void ConnectionsWindow::storeNextSecret(std::vector<std::pair<QString, QString>>
     secrets.erase(secrets.begin());
     keychainWriteAsync(entry, value, this,
                        [this, entry, secrets = std::move(secrets), then = std::move(then), generation](
-                           bool kept, const QString&) mutable {
+                           bool kept, const QString& fallbackError) mutable {
+                           if (kept && !fallbackError.isEmpty())
+                               secretsFallbackError_ = fallbackError;
                            if (kept || generation != saveGeneration_)
                                return storeNextSecret(std::move(secrets), std::move(then), generation);
                            setSecretsWaiting(false);
@@ -286,20 +289,24 @@ void ConnectionsWindow::saveAlpaca()
                  });
 }
 
+// The password first: broker.json then says where it is, and a failed write leaves it stored.
 void ConnectionsWindow::saveFix()
 {
     readFixPage();
     if (!fixConfig_.isUsable())
         return refuse(saveUtf8("Cannot save: FIX host + port are required"));
-    QString error;
-    BrokerSaveNotice notice;
-    if (!saveFixConfig(fixConfig_, &error, &notice)) {
-        logFormat(LogLevel::Warn, "ConnectionsWindow FIX save failed -- {}", error.toStdString());
-        return refuse(saveTr("Save failed: ") + error);
-    }
-    saveNotice_ = notice.text();
-    emit fixConfigSaved(fixConfig_);
-    accept();
+    const FixSessionConfig config = fixConfig_;
+    storeSecrets({{QLatin1String(kFixKeychainEntry), config.password}}, [this, config] {
+        QString error;
+        BrokerSaveNotice notice = secretsNotice();
+        if (!saveFixConfig(config, &error, &notice)) {
+            logFormat(LogLevel::Warn, "ConnectionsWindow FIX save failed -- {}", error.toStdString());
+            return refuse(saveTr("Save failed: ") + error);
+        }
+        saveNotice_ = notice.text();
+        emit fixConfigSaved(config);
+        accept();
+    });
 }
 
 void ConnectionsWindow::saveRithmic()
@@ -310,15 +317,27 @@ void ConnectionsWindow::saveRithmic()
     if (rithmicConfig_.session_schedule && !isKnownTimeZone(rithmicConfig_.session_schedule->timezone))
         return refuse(saveUtf8("Cannot save: invalid timezone \"%1\" — use an IANA name like America/New_York")
                           .arg(rithmicConfig_.session_schedule->timezone));
-    QString error;
+    const RithmicSessionConfig config = rithmicConfig_;
+    storeSecrets({{QLatin1String(kRithmicKeychainEntry), config.password}}, [this, config] {
+        QString error;
+        BrokerSaveNotice notice = secretsNotice();
+        if (!saveRithmicConfig(config, &error, &notice)) {
+            logFormat(LogLevel::Warn, "ConnectionsWindow save failed -- {}", error.toStdString());
+            return refuse(saveTr("Save failed: ") + error);
+        }
+        saveNotice_ = notice.text();
+        emit configSaved(config);
+        accept();
+    });
+}
+
+// What the keychain's answers leave for the save's notice.
+BrokerSaveNotice ConnectionsWindow::secretsNotice() const
+{
     BrokerSaveNotice notice;
-    if (!saveRithmicConfig(rithmicConfig_, &error, &notice)) {
-        logFormat(LogLevel::Warn, "ConnectionsWindow save failed -- {}", error.toStdString());
-        return refuse(saveTr("Save failed: ") + error);
-    }
-    saveNotice_ = notice.text();
-    emit configSaved(rithmicConfig_);
-    accept();
+    notice.secretInFallback = !secretsFallbackError_.isEmpty();
+    notice.keychainError = secretsFallbackError_;
+    return notice;
 }
 
 void ConnectionsWindow::saveTastytrade()
