@@ -3,6 +3,7 @@
 #include "services/CredentialStore.h"
 
 #include "services/Logger.h"
+#include "services/SaveFileCommit.h"
 
 #include <QDir>
 #include <QFile>
@@ -184,7 +185,7 @@ bool rewriteBrokerFile(const QString& path, const BrokerFileUpdate& update, QStr
         file.cancelWriting();
         return fail(QString::fromUtf8(kShortWriteError).arg(path));
     }
-    if (!file.commit())
+    if (!commitSaveFile(file, "rewriteBrokerFile"))
         return fail(QString::fromUtf8(kReplaceError).arg(path));
     if (notice && !badCopy.isEmpty())
         notice->badCopyPath = badCopy;

@@ -3,6 +3,7 @@
 #include "services/BackendAddress.h"
 #include "services/Logger.h"
 #include "services/ReplyBodyCap.h"
+#include "services/SaveFileCommit.h"
 #include "services/UpdateSignature.h"
 #include "services/UpdateTemp.h"
 
@@ -328,7 +329,7 @@ void UpdateChecker::onDownloadFinished(QNetworkReply* reply, const UpdateInfo& i
         return;
     }
     download_->write(readCappedReply(*reply));
-    const bool committed = download_->commit();
+    const bool committed = commitSaveFile(*download_, "UpdateChecker::onDownloadFinished");
     download_.reset();
     if (!committed) {
         failDownload(path, updateText(kCommitFailedText));
