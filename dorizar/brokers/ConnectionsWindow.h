@@ -387,6 +387,7 @@ private:
     // dialog cancelled meanwhile runs nothing more.
     void storeSecrets(std::vector<std::pair<QString, QString>> secrets, std::function<void()> then);
     BrokerSaveNotice secretsNotice() const;
+    bool brokerFileSaved(bool written, const QString& error, const BrokerSaveNotice& notice, const char* logLabel);
     void storeNextSecret(std::vector<std::pair<QString, QString>> secrets, std::function<void()> then,
                          uint64_t generation);
     void setSecretsWaiting(bool waiting);

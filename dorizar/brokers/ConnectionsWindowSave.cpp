@@ -299,11 +299,8 @@ void ConnectionsWindow::saveFix()
     storeSecrets({{QLatin1String(kFixKeychainEntry), config.password}}, [this, config] {
         QString error;
         BrokerSaveNotice notice = secretsNotice();
-        if (!saveFixConfig(config, &error, &notice)) {
-            logFormat(LogLevel::Warn, "ConnectionsWindow FIX save failed -- {}", error.toStdString());
-            return refuse(saveTr("Save failed: ") + error);
-        }
-        saveNotice_ = notice.text();
+        if (!brokerFileSaved(saveFixConfig(config, &error, &notice), error, notice, "FIX "))
+            return;
         emit fixConfigSaved(config);
         accept();
     });
@@ -321,14 +318,25 @@ void ConnectionsWindow::saveRithmic()
     storeSecrets({{QLatin1String(kRithmicKeychainEntry), config.password}}, [this, config] {
         QString error;
         BrokerSaveNotice notice = secretsNotice();
-        if (!saveRithmicConfig(config, &error, &notice)) {
-            logFormat(LogLevel::Warn, "ConnectionsWindow save failed -- {}", error.toStdString());
-            return refuse(saveTr("Save failed: ") + error);
-        }
-        saveNotice_ = notice.text();
+        if (!brokerFileSaved(saveRithmicConfig(config, &error, &notice), error, notice, ""))
+            return;
         emit configSaved(config);
         accept();
     });
+}
+
+// A broker.json that could not be written leaves the dialog open saying why; a written one
+// keeps its notice for the shell.
+bool ConnectionsWindow::brokerFileSaved(bool written, const QString& error, const BrokerSaveNotice& notice,
+                                        const char* logLabel)
+{
+    if (!written) {
+        logFormat(LogLevel::Warn, "ConnectionsWindow {}save failed -- {}", logLabel, error.toStdString());
+        refuse(saveTr("Save failed: ") + error);
+        return false;
+    }
+    saveNotice_ = notice.text();
+    return true;
 }
 
 // What the keychain's answers leave for the save's notice.
