@@ -63,9 +63,10 @@ using FixConfigLoaded = std::function<void(const std::optional<FixSessionConfig>
 void loadFixConfig(const QString& path, QObject* context, FixConfigLoaded done);
 
 // Writes the FIX keys of `config` into broker.json, the password marked as held by the
-// keychain entry "fix": the caller has stored it there first (keychainWriteAsync). Keys edited by hand (useTls, tlsCaFile, reconcileOnLogon, brokerAccount and
-// the rest the writer does not own) keep what the file holds. False with `errorText` on
-// failure; `notice` tells of a replaced unreadable file.
+// keychain entry "fix": the caller has stored it there first (keychainWriteAsync). Keys
+// edited by hand (useTls, tlsCaFile, reconcileOnLogon, brokerAccount and the rest the
+// writer does not own) keep what the file holds. False with `errorText` on failure;
+// `notice` tells of a replaced unreadable file.
 bool saveFixConfig(const FixSessionConfig& config, QString* errorText = nullptr, BrokerSaveNotice* notice = nullptr);
 bool saveFixConfig(const QString& path, const FixSessionConfig& config, QString* errorText = nullptr,
                    BrokerSaveNotice* notice = nullptr);

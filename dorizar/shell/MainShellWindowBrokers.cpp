@@ -238,7 +238,8 @@ void MainShellWindow::showConnectionsDialog()
         auto* dialog = new ConnectionsWindow(rithmicConfig, rithmicSession, fixConfig, fixSession, ibkrSession, this);
         brokerState->connectionsWindow = dialog;
         connect(dialog, &ConnectionsWindow::configSaved, this, &MainShellWindow::onRithmicConfigSaved);
-        connect(dialog, &ConnectionsWindow::ironbeamConnectRequested, this, &MainShellWindow::onIronbeamConnectRequested);
+        connect(dialog, &ConnectionsWindow::ironbeamConnectRequested, this,
+                &MainShellWindow::onIronbeamConnectRequested);
         connect(dialog, &ConnectionsWindow::cryptoConnectRequested, this, &MainShellWindow::onCryptoConnectRequested);
         connect(dialog, &ConnectionsWindow::ibkrConnectRequested, this, &MainShellWindow::onIbkrConnectRequested);
         connect(dialog, &ConnectionsWindow::ibkrDisconnectRequested, this, &MainShellWindow::onIbkrDisconnectRequested);

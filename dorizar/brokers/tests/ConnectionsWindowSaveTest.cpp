@@ -604,7 +604,8 @@ TEST_F(ConnectionsWindowSaveTest, FixPasswordInTheFallbackFileLeavesANotice)
     dialog->fixPasswordEdit->setText(QStringLiteral("pw"));
     save();
     EXPECT_TRUE(accepted());
-    EXPECT_TRUE(dialog->saveNotice().contains(QStringLiteral("fallback file rather than the keychain (No keyring daemon)")))
+    EXPECT_TRUE(
+        dialog->saveNotice().contains(QStringLiteral("fallback file rather than the keychain (No keyring daemon)")))
         << dialog->saveNotice().toStdString();
     EXPECT_EQ(credential_detail::fallbackRead(QStringLiteral("fix")), QStringLiteral("pw"));
 }
