@@ -6,6 +6,7 @@
 #include "marketdata/TickCoalescer.h"
 #include "marketdata/TradeBus.h"
 #include "selftest/HarnessMeasures.h"
+#include "services/SaveFileCommit.h"
 #include "shell/MainShellWindow.h"
 #include "shell/PanelKeys.h"
 #include "shell/ShellChartState.h"
@@ -309,7 +310,8 @@ void DeskSoak::finish()
     sampler_.stop();
     orders_.stop();
     QSaveFile file(reportPath_);
-    if (!file.open(QIODevice::WriteOnly) || file.write(reportText().toUtf8()) < 0 || !file.commit())
+    if (!file.open(QIODevice::WriteOnly) || file.write(reportText().toUtf8()) < 0
+        || !commitSaveFile(file, "DeskSoak::finish"))
         logFormat(LogLevel::Error, "desk soak: the report could not be written to {}", reportPath_.toStdString());
     QApplication::quit();
 }

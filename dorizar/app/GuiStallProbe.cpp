@@ -1,5 +1,7 @@
 #include "app/GuiStallProbe.h"
 
+#include "services/SaveFileCommit.h"
+
 #include <QDateTime>
 #include <QEvent>
 #include <QMetaEnum>
@@ -426,7 +428,7 @@ bool GuiStallProbe::writeReport(const QString& path) const
     if (!file.open(QIODevice::WriteOnly))
         return false;
     file.write(reportText().toUtf8());
-    return file.commit();
+    return commitSaveFile(file, "GuiStallProbe::writeReport");
 }
 
 // The tick itself was served as it was delivered; here its interval's longest gap is kept.

@@ -4,6 +4,7 @@
 #include "services/Logger.h"
 #include "services/PoolTask.h"
 #include "services/ReplyBodyCap.h"
+#include "services/SaveFileCommit.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -203,7 +204,8 @@ void SfxSync::onCueReply(QNetworkReply* reply, const PendingCue& cue)
                 outcome.matched = digest == expected;
                 if (outcome.matched) {
                     QSaveFile file(path);
-                    outcome.written = file.open(QIODevice::WriteOnly) && file.write(body) == body.size() && file.commit();
+                    outcome.written = file.open(QIODevice::WriteOnly) && file.write(body) == body.size()
+                        && commitSaveFile(file, "SfxSync::onCueReply");
                 }
                 return outcome;
             },

@@ -6,6 +6,7 @@
 #include "audio/TonePlayer.h"
 #include "services/Logger.h"
 #include "services/PoolTask.h"
+#include "services/SaveFileCommit.h"
 
 #include <QDir>
 #include <QFile>
@@ -138,7 +139,7 @@ void writeFactoryPack(const QString& folder)
         // A tone that cannot be written stays missing; its cue then falls back to the tones in memory.
         if (file.open(QIODevice::WriteOnly)) {
             file.write(synthesizeToneWav(*row));
-            file.commit();
+            commitSaveFile(file, "writeFactoryPack");
         }
     }
 }

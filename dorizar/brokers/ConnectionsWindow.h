@@ -386,6 +386,8 @@ private:
     // runs `then`; a secret kept nowhere stops there with the reason on statusLine, and a
     // dialog cancelled meanwhile runs nothing more.
     void storeSecrets(std::vector<std::pair<QString, QString>> secrets, std::function<void()> then);
+    BrokerSaveNotice secretsNotice() const;
+    bool brokerFileSaved(bool written, const QString& error, const BrokerSaveNotice& notice, const char* logLabel);
     void storeNextSecret(std::vector<std::pair<QString, QString>> secrets, std::function<void()> then,
                          uint64_t generation);
     void setSecretsWaiting(bool waiting);
@@ -406,6 +408,8 @@ private:
     // Moves on when the dialog is cancelled: an answer for an older save is not acted on.
     uint64_t saveGeneration_ = 0;
     QString saveNotice_;
+    // The keychain's reason when a secret of the current save went to the fallback file.
+    QString secretsFallbackError_;
     QNetworkAccessManager* probeNetwork_ = nullptr;
     QPointer<QNetworkReply> probeReply_;
     int gatewayProbeTimeoutMs_ = kGatewayProbeTimeoutMs;

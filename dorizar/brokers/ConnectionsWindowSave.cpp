@@ -76,6 +76,7 @@ void ConnectionsWindow::showTestResult(const QString& text, bool good)
 
 void ConnectionsWindow::storeSecrets(std::vector<std::pair<QString, QString>> secrets, std::function<void()> then)
 {
+    secretsFallbackError_.clear();
     setSecretsWaiting(true);
     storeNextSecret(std::move(secrets), std::move(then), saveGeneration_);
 }
@@ -94,7 +95,9 @@ void ConnectionsWindow::storeNextSecret(std::vector<std::pair<QString, QString>>
     secrets.erase(secrets.begin());
     keychainWriteAsync(entry, value, this,
                        [this, entry, secrets = std::move(secrets), then = std::move(then), generation](
-                           bool kept, const QString&) mutable {
+                           bool kept, const QString& fallbackError) mutable {
+                           if (kept && !fallbackError.isEmpty())
+                               secretsFallbackError_ = fallbackError;
                            if (kept || generation != saveGeneration_)
                                return storeNextSecret(std::move(secrets), std::move(then), generation);
                            setSecretsWaiting(false);
@@ -286,20 +289,21 @@ void ConnectionsWindow::saveAlpaca()
                  });
 }
 
+// The password first: broker.json then says where it is, and a failed write leaves it stored.
 void ConnectionsWindow::saveFix()
 {
     readFixPage();
     if (!fixConfig_.isUsable())
         return refuse(saveUtf8("Cannot save: FIX host + port are required"));
-    QString error;
-    BrokerSaveNotice notice;
-    if (!saveFixConfig(fixConfig_, &error, &notice)) {
-        logFormat(LogLevel::Warn, "ConnectionsWindow FIX save failed -- {}", error.toStdString());
-        return refuse(saveTr("Save failed: ") + error);
-    }
-    saveNotice_ = notice.text();
-    emit fixConfigSaved(fixConfig_);
-    accept();
+    const FixSessionConfig config = fixConfig_;
+    storeSecrets({{QLatin1String(kFixKeychainEntry), config.password}}, [this, config] {
+        QString error;
+        BrokerSaveNotice notice = secretsNotice();
+        if (!brokerFileSaved(saveFixConfig(config, &error, &notice), error, notice, "FIX "))
+            return;
+        emit fixConfigSaved(config);
+        accept();
+    });
 }
 
 void ConnectionsWindow::saveRithmic()
@@ -310,15 +314,38 @@ void ConnectionsWindow::saveRithmic()
     if (rithmicConfig_.session_schedule && !isKnownTimeZone(rithmicConfig_.session_schedule->timezone))
         return refuse(saveUtf8("Cannot save: invalid timezone \"%1\" — use an IANA name like America/New_York")
                           .arg(rithmicConfig_.session_schedule->timezone));
-    QString error;
-    BrokerSaveNotice notice;
-    if (!saveRithmicConfig(rithmicConfig_, &error, &notice)) {
-        logFormat(LogLevel::Warn, "ConnectionsWindow save failed -- {}", error.toStdString());
-        return refuse(saveTr("Save failed: ") + error);
+    const RithmicSessionConfig config = rithmicConfig_;
+    storeSecrets({{QLatin1String(kRithmicKeychainEntry), config.password}}, [this, config] {
+        QString error;
+        BrokerSaveNotice notice = secretsNotice();
+        if (!brokerFileSaved(saveRithmicConfig(config, &error, &notice), error, notice, ""))
+            return;
+        emit configSaved(config);
+        accept();
+    });
+}
+
+// A broker.json that could not be written leaves the dialog open saying why; a written one
+// keeps its notice for the shell.
+bool ConnectionsWindow::brokerFileSaved(bool written, const QString& error, const BrokerSaveNotice& notice,
+                                        const char* logLabel)
+{
+    if (!written) {
+        logFormat(LogLevel::Warn, "ConnectionsWindow {}save failed -- {}", logLabel, error.toStdString());
+        refuse(saveTr("Save failed: ") + error);
+        return false;
     }
     saveNotice_ = notice.text();
-    emit configSaved(rithmicConfig_);
-    accept();
+    return true;
+}
+
+// What the keychain's answers leave for the save's notice.
+BrokerSaveNotice ConnectionsWindow::secretsNotice() const
+{
+    BrokerSaveNotice notice;
+    notice.secretInFallback = !secretsFallbackError_.isEmpty();
+    notice.keychainError = secretsFallbackError_;
+    return notice;
 }
 
 void ConnectionsWindow::saveTastytrade()

@@ -16,7 +16,6 @@ namespace veltrane {
 namespace {
 
 constexpr char kRithmicKey[] = "rithmic";
-constexpr char kRithmicKeychainEntry[] = "rithmic";
 constexpr std::array<const char*, 7> kDayNames{"sun", "mon", "tue", "wed", "thu", "fri", "sat"};
 
 // Fields with a default keep it unless the file gives a string.
@@ -148,11 +147,11 @@ std::optional<rithmic::SessionSchedule> parseSessionSchedule(const QJsonObject& 
     return result;
 }
 
-std::optional<RithmicSessionConfig> loadRithmicConfig(const QString& path)
+void loadRithmicConfig(const QString& path, QObject* context, RithmicConfigLoaded done)
 {
     const std::optional<QJsonObject> top = readBrokerFile(path);
     if (!top || !top->contains(QLatin1String(kRithmicKey)))
-        return std::nullopt;
+        return done(std::nullopt);
     const QJsonObject block = top->value(QLatin1String(kRithmicKey)).toObject();
 
     RithmicSessionConfig config;
@@ -170,19 +169,22 @@ std::optional<RithmicSessionConfig> loadRithmicConfig(const QString& path)
     config.fcm_id = readText(block, "fcm_id");
     config.ib_id = readText(block, "ib_id");
     config.trade_route = readText(block, "trade_route");
-    config.password = brokerPassword(block, kRithmicKeychainEntry, "rithmic");
     config.session_schedule = parseSessionSchedule(block);
     config.max_reconnect_failures = readPositiveInt(block, "max_reconnect_failures");
     config.session_gate_poll_seconds = readPositiveInt(block, "session_gate_poll_seconds");
 
-    if (!config.isComplete())
-        return std::nullopt;
-    return config;
+    readBrokerPassword(block, kRithmicKeychainEntry, "rithmic", context,
+                       [config, done = std::move(done)](const QString& password) mutable {
+                           config.password = password;
+                           if (!config.isComplete())
+                               return done(std::nullopt);
+                           done(config);
+                       });
 }
 
-std::optional<RithmicSessionConfig> loadRithmicConfig()
+void loadRithmicConfig(QObject* context, RithmicConfigLoaded done)
 {
-    return loadRithmicConfig(brokerConfigPath());
+    loadRithmicConfig(brokerConfigPath(), context, std::move(done));
 }
 
 bool saveRithmicConfig(const QString& path, const RithmicSessionConfig& config, QString* errorText,
@@ -190,12 +192,11 @@ bool saveRithmicConfig(const QString& path, const RithmicSessionConfig& config, 
 {
     return rewriteBrokerFile(
         path,
-        [&](QJsonObject& top, QString* error) {
+        [&](QJsonObject& top, QString*) {
             QJsonObject block;
             block.insert(QLatin1String("system_name"), config.system_name);
             block.insert(QLatin1String("user"), config.user);
-            if (!storeBrokerPassword(block, kRithmicKeychainEntry, config.password, error, notice))
-                return false;
+            markBrokerPasswordStored(block);
             block.insert(QLatin1String("app_name"), config.app_name);
             block.insert(QLatin1String("app_version"), config.app_version);
             insertIfNotEmpty(block, "order_url", config.order_url);

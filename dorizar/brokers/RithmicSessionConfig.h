@@ -6,11 +6,17 @@
 #include <QString>
 
 #include <array>
+#include <functional>
 #include <optional>
+
+class QObject;
 
 namespace veltrane {
 
 struct BrokerSaveNotice;
+
+// Keychain entry of the Rithmic password when the block says "password_keychain".
+inline constexpr char kRithmicKeychainEntry[] = "rithmic";
 
 // Own namespace: the replay area has a SessionWindow of its own.
 namespace rithmic {
@@ -65,14 +71,17 @@ struct RithmicSessionConfig {
     }
 };
 
-// The "rithmic" block of the broker.json at `path`; absent when the file is missing or
-// unreadable, or the block is missing or incomplete. May read the keychain (GUI thread).
-std::optional<RithmicSessionConfig> loadRithmicConfig(const QString& path);
+// The "rithmic" block of the broker.json at `path`, given to `done` as readBrokerPassword
+// gives the password (at once when the keychain is not asked); absent when the file is
+// missing or unreadable, or the block is missing or incomplete.
+using RithmicConfigLoaded = std::function<void(const std::optional<RithmicSessionConfig>& config)>;
+void loadRithmicConfig(const QString& path, QObject* context, RithmicConfigLoaded done);
 // The same from the terminal's own broker.json (brokerConfigPath).
-std::optional<RithmicSessionConfig> loadRithmicConfig();
+void loadRithmicConfig(QObject* context, RithmicConfigLoaded done);
 
 // Replaces the "rithmic" block of broker.json with `config` (keys of an older block are not
-// kept); the password goes to the keychain entry "rithmic". Every other top-level key stays.
+// kept), the password marked as held by the keychain entry "rithmic": the caller has stored
+// it there first. Every other top-level key stays.
 // False with `errorText` on failure; `notice` as for saveFixConfig.
 bool saveRithmicConfig(const RithmicSessionConfig& config, QString* errorText = nullptr,
                        BrokerSaveNotice* notice = nullptr);

@@ -3,6 +3,7 @@
 #include "services/CredentialStore.h"
 
 #include "services/Logger.h"
+#include "services/SaveFileCommit.h"
 
 #include <QDir>
 #include <QFile>
@@ -29,7 +30,6 @@ constexpr char kOpenForWriteError[] = "could not open %1 for write";
 constexpr char kShortWriteError[] = "short write to %1";
 constexpr char kReplaceError[] = "could not replace %1";
 constexpr char kBadCopyError[] = "%1 could not be read and no copy of it could be kept; nothing was saved";
-constexpr char kSecretNotKeptError[] = "the %1 password could not be stored in the keychain or its fallback file";
 constexpr char kFallbackNotice[] =
     "The password was saved to the protected fallback file rather than the keychain (%1).";
 constexpr char kBadCopyNotice[] = "The old broker.json could not be read; it was kept as %1 and replaced.";
@@ -125,36 +125,29 @@ std::optional<QJsonObject> readBrokerFile(const QString& path)
     return document.object();
 }
 
-QString brokerPassword(const QJsonObject& block, const char* keychainEntry, const char* blockLabel)
+void readBrokerPassword(const QJsonObject& block, const char* keychainEntry, const char* blockLabel, QObject* context,
+                        BrokerPasswordRead done)
 {
-    if (block.value(QLatin1String(kPasswordKeychainKey)).toBool(false))
-        return keychainRead(QString::fromLatin1(keychainEntry)).value_or(QString());
+    if (block.value(QLatin1String(kPasswordKeychainKey)).toBool(false)) {
+        keychainReadAllAsync({QString::fromLatin1(keychainEntry)}, context,
+                             [done = std::move(done)](const std::vector<std::optional<QString>>& values) {
+                                 done(values.front().value_or(QString()));
+                             });
+        return;
+    }
     const QJsonValue clear = block.value(QLatin1String(kPasswordKey));
     if (clear.isUndefined())
-        return {};
+        return done(QString());
     logFormat(LogLevel::Warn,
               "broker.json: the {} block holds its login credential in clear text; the next save moves it to the keychain",
               blockLabel);
-    return clear.toString();
+    done(clear.toString());
 }
 
-bool storeBrokerPassword(QJsonObject& block, const char* keychainEntry, const QString& password, QString* errorText,
-                         BrokerSaveNotice* notice)
+void markBrokerPasswordStored(QJsonObject& block)
 {
-    QString keychainError;
-    if (!keychainWrite(QString::fromLatin1(keychainEntry), password, &keychainError)) {
-        if (errorText)
-            *errorText = QString::fromUtf8(kSecretNotKeptError).arg(QString::fromLatin1(keychainEntry));
-        return false;
-    }
-    // keychainWrite fills the text only when the keychain failed and the fallback file took it.
-    if (!keychainError.isEmpty() && notice) {
-        notice->secretInFallback = true;
-        notice->keychainError = keychainError;
-    }
     block.remove(QLatin1String(kPasswordKey));
     block.insert(QLatin1String(kPasswordKeychainKey), true);
-    return true;
 }
 
 bool rewriteBrokerFile(const QString& path, const BrokerFileUpdate& update, QString* errorText,
@@ -192,18 +185,18 @@ bool rewriteBrokerFile(const QString& path, const BrokerFileUpdate& update, QStr
         file.cancelWriting();
         return fail(QString::fromUtf8(kShortWriteError).arg(path));
     }
-    if (!file.commit())
+    if (!commitSaveFile(file, "rewriteBrokerFile"))
         return fail(QString::fromUtf8(kReplaceError).arg(path));
     if (notice && !badCopy.isEmpty())
         notice->badCopyPath = badCopy;
     return true;
 }
 
-std::optional<FixSessionConfig> loadFixConfig(const QString& path)
+void loadFixConfig(const QString& path, QObject* context, FixConfigLoaded done)
 {
     const std::optional<QJsonObject> document = readBrokerFile(path);
     if (!document)
-        return std::nullopt;
+        return done(std::nullopt);
     const QJsonObject& block = *document;
     FixSessionConfig config;
     if (block.value(QLatin1String("host")).isString())
@@ -212,7 +205,7 @@ std::optional<FixSessionConfig> loadFixConfig(const QString& path)
     readBytes(block, "senderCompId", config.senderCompId);
     readBytes(block, "targetCompId", config.targetCompId);
     if (!readHeartbeat(block, path, config.heartBtIntSecs))
-        return std::nullopt;
+        return done(std::nullopt);
     readText(block, "username", config.username);
     readText(block, "sequenceFile", config.sequenceFile);
     readInt(block, "reconnectInitialBackoffSecs", config.reconnectInitialBackoffSecs);
@@ -228,27 +221,28 @@ std::optional<FixSessionConfig> loadFixConfig(const QString& path)
     readText(block, "brokerAccount", config.brokerAccount);
     readText(block, "positionsClearingDate", config.positionsClearingDate);
 
-    config.password = brokerPassword(block, kFixKeychainEntry, "FIX");
-
+    // The password does not decide usability: an unusable file asks the keychain nothing.
     if (!config.isUsable())
-        return std::nullopt;
-    return config;
+        return done(std::nullopt);
+    readBrokerPassword(block, kFixKeychainEntry, "FIX", context,
+                       [config, done = std::move(done)](const QString& password) mutable {
+                           config.password = password;
+                           done(config);
+                       });
 }
 
 bool saveFixConfig(const QString& path, const FixSessionConfig& config, QString* errorText, BrokerSaveNotice* notice)
 {
     return rewriteBrokerFile(
         path,
-        [&](QJsonObject& top, QString* error) {
+        [&](QJsonObject& top, QString*) {
             top.insert(QLatin1String("host"), config.host);
             top.insert(QLatin1String("port"), config.port);
             top.insert(QLatin1String("senderCompId"), QString::fromUtf8(config.senderCompId));
             top.insert(QLatin1String("targetCompId"), QString::fromUtf8(config.targetCompId));
             top.insert(QLatin1String(kHeartBtIntKey), config.heartBtIntSecs);
             top.insert(QLatin1String("username"), config.username);
-            // Before the file is touched: a later failed write leaves the new password stored.
-            if (!storeBrokerPassword(top, kFixKeychainEntry, config.password, error, notice))
-                return false;
+            markBrokerPasswordStored(top);
             if (!config.sequenceFile.isEmpty())
                 top.insert(QLatin1String("sequenceFile"), config.sequenceFile);
             top.insert(QLatin1String("reconnectInitialBackoffSecs"), config.reconnectInitialBackoffSecs);

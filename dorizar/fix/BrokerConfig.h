@@ -5,6 +5,8 @@
 #include <QJsonObject>
 #include <QString>
 
+class QObject;
+
 #include <functional>
 #include <optional>
 
@@ -30,15 +32,17 @@ struct BrokerSaveNotice {
 // one JSON object.
 std::optional<QJsonObject> readBrokerFile(const QString& path);
 
-// A broker block's password: from the keychain entry when the block says
-// "password_keychain", else its "password" text (with one warning naming `blockLabel`,
-// never the value: a clear-text password moves to the keychain at the next save).
-QString brokerPassword(const QJsonObject& block, const char* keychainEntry, const char* blockLabel);
+// A broker block's password, given to `done`: when the block says "password_keychain", the
+// keychain entry's (empty when nothing holds it) once the keychain answered, on the GUI thread
+// and never after `context` is gone; else at once its "password" text, with one warning naming
+// `blockLabel`, never the value (a clear-text password moves to the keychain at the next save).
+using BrokerPasswordRead = std::function<void(const QString& password)>;
+void readBrokerPassword(const QJsonObject& block, const char* keychainEntry, const char* blockLabel, QObject* context,
+                        BrokerPasswordRead done);
 
-// Stores `password` under `keychainEntry` and marks `block` as keychain-held, with no
-// "password" key. False with `errorText` when the value could not be kept anywhere.
-bool storeBrokerPassword(QJsonObject& block, const char* keychainEntry, const QString& password,
-                         QString* errorText, BrokerSaveNotice* notice);
+// Marks `block` as keychain-held, with no "password" key. A save calls it once the keychain
+// or its fallback file took the password, so that a failed write leaves the new one stored.
+void markBrokerPasswordStored(QJsonObject& block);
 
 // The read-update-write cycle of both writers. `update` changes the current top-level
 // object (empty when the file is missing); it may fail with a message. An unreadable file
@@ -52,14 +56,17 @@ bool rewriteBrokerFile(const QString& path, const BrokerFileUpdate& update, QStr
 // the bare name when the platform gives no such folder.
 QString brokerConfigPath();
 
-// The FIX settings at the top level of broker.json. Absent when the file is missing,
-// unreadable, not a JSON object, or leaves no host or a port of 0.
-std::optional<FixSessionConfig> loadFixConfig(const QString& path);
+// The FIX settings at the top level of broker.json, given to `done` as readBrokerPassword
+// gives the password (at once when the keychain is not asked). Absent when the file is
+// missing, unreadable, not a JSON object, or leaves no host or a port of 0.
+using FixConfigLoaded = std::function<void(const std::optional<FixSessionConfig>& config)>;
+void loadFixConfig(const QString& path, QObject* context, FixConfigLoaded done);
 
-// Writes the FIX keys of `config` into broker.json; the password goes to the keychain
-// entry "fix". Keys edited by hand (useTls, tlsCaFile, reconcileOnLogon, brokerAccount and
-// the rest the writer does not own) keep what the file holds. False with `errorText` on
-// failure; `notice` tells of a keychain fallback or a replaced unreadable file.
+// Writes the FIX keys of `config` into broker.json, the password marked as held by the
+// keychain entry "fix": the caller has stored it there first (keychainWriteAsync). Keys
+// edited by hand (useTls, tlsCaFile, reconcileOnLogon, brokerAccount and the rest the
+// writer does not own) keep what the file holds. False with `errorText` on failure;
+// `notice` tells of a replaced unreadable file.
 bool saveFixConfig(const FixSessionConfig& config, QString* errorText = nullptr, BrokerSaveNotice* notice = nullptr);
 bool saveFixConfig(const QString& path, const FixSessionConfig& config, QString* errorText = nullptr,
                    BrokerSaveNotice* notice = nullptr);

@@ -1,6 +1,8 @@
 #include "fix/StoredNumberFile.h"
 
 #include "services/DiskSync.h"
+#include "services/GuiThreadWork.h"
+#include "services/SaveFileCommit.h"
 
 #include <QDir>
 #include <QFile>
@@ -40,7 +42,8 @@ bool writeWhole(const QString& path, const QByteArray& content, QString* error)
     makeFolderOf(path);
     QSaveFile file(path);
     // QSaveFile syncs the temporary file to disk before the rename replaces the old one.
-    if (file.open(QIODevice::WriteOnly) && file.write(content) == content.size() && file.commit())
+    if (file.open(QIODevice::WriteOnly) && file.write(content) == content.size()
+        && commitSaveFile(file, "StoredNumberFile writeWhole"))
         return true;
     if (error)
         *error = file.errorString();
@@ -59,6 +62,7 @@ bool putWhole(const QString& path, const QByteArray& content, QString* error)
         return false;
     }
     file.close();
+    noteGuiThreadWork(BlockingWork::Rename, content.size(), "StoredNumberFile putWhole");
     std::error_code failed;
     std::filesystem::rename(file.fileName().toStdU16String(), path.toStdU16String(), failed);
     if (!failed) {
@@ -73,6 +77,7 @@ bool putWhole(const QString& path, const QByteArray& content, QString* error)
 bool syncFile(const QString& path, QString* error)
 {
     QFile file(path);
+    noteGuiThreadWork(BlockingWork::Fsync, 0, "StoredNumberFile syncFile");
     if (file.open(QIODevice::ReadOnly) && syncDescriptorToDisk(file.handle()))
         return true;
     if (error)
@@ -87,6 +92,7 @@ void syncFolder(const QString& folder)
     const int descriptor = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY);
     if (descriptor < 0)
         return;
+    noteGuiThreadWork(BlockingWork::Fsync, 0, "StoredNumberFile syncFolder");
     ::fsync(descriptor);
     ::close(descriptor);
 #else

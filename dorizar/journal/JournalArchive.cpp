@@ -2,6 +2,7 @@
 
 #include "journal/JournalArchiveZip.h"
 #include "services/CsvEscape.h"
+#include "services/GuiThreadWork.h"
 #include "services/Logger.h"
 
 #include <QCryptographicHash>
@@ -330,6 +331,7 @@ QString fileSha256Hex(const QString& path)
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return QString();
+    noteGuiThreadWork(BlockingWork::Hash, file.size(), "fileSha256Hex");
     QCryptographicHash hash(QCryptographicHash::Sha256);
     if (!hash.addData(&file))
         return QString();

@@ -2,6 +2,7 @@
 
 #include "marketdata/AverageFillPrice.h"
 #include "services/CsvEscape.h"
+#include "services/SaveFileCommit.h"
 
 #include <QDateTime>
 #include <QProcessEnvironment>
@@ -100,7 +101,7 @@ bool writeJournalCsv(const QString& path, const QList<JournalTrade>& trades, con
         file.cancelWriting();
         return false;
     }
-    return file.commit();
+    return commitSaveFile(file, "writeJournalCsv");
 }
 
 QThread* startJournalCsvExport(QObject* context, const QString& path, const QList<JournalTrade>& trades,

@@ -6,6 +6,7 @@
 #include "journal/TradeStore.h"
 #include "services/Logger.h"
 #include "services/PoolTask.h"
+#include "services/SaveFileCommit.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -157,7 +158,7 @@ bool saveWhole(const QString& path, const QByteArray& bytes)
         file.cancelWriting();
         return false;
     }
-    return file.commit();
+    return commitSaveFile(file, "saveWhole");
 }
 
 // Steps 5 to 7 of staging: the payload entry by entry, re-proved, then the manifest.

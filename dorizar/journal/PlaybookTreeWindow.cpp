@@ -3,6 +3,7 @@
 #include "journal/PlaybookStore.h"
 #include "services/Logger.h"
 #include "services/PoolTask.h"
+#include "services/SaveFileCommit.h"
 #include "settings/DisplayZone.h"
 #include "ui/Prompt.h"
 #include "ui/Translate.h"
@@ -186,7 +187,7 @@ bool writeWholeFile(const QString& path, const QByteArray& bytes)
         file.cancelWriting();
         return false;
     }
-    return file.commit();
+    return commitSaveFile(file, "writeWholeFile");
 }
 
 struct PlaybookRecovery {

@@ -5,7 +5,9 @@
 
 #include "journal/JournalDb.h"
 #include "services/DiskSync.h"
+#include "services/GuiThreadWork.h"
 #include "services/Logger.h"
+#include "services/SaveFileCommit.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -325,6 +327,7 @@ QString unusedAsidePath(const QString& path)
 void setAsideDamaged(const QString& path, const QString& why)
 {
     const QString target = unusedAsidePath(path);
+    noteGuiThreadWork(BlockingWork::Rename, 0, "TradeStore setAsideDamaged");
     if (QFile::rename(path, target)) {
         logFormat(LogLevel::Error, "Journal held closes file unreadable ({}) — kept as {}", why.toStdString(),
                   QDir::toNativeSeparators(target).toStdString());
@@ -355,7 +358,7 @@ void writeHeldFile(const QString& path, const QList<JournalTrade>& trades,
         bytes += heldCloseLine(trades.at(i), tags.value(i));
     QDir().mkpath(QFileInfo(path).absolutePath());
     QSaveFile file(path);
-    if (file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit())
+    if (file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && commitSaveFile(file, "writeHeldFile"))
         return;
     logUnsaved(path, file.errorString(), trades.size());
 }
@@ -368,7 +371,8 @@ void setAsideUnreadableLines(const QString& path, const UnreadableHeldLines& unr
     const QString target = unusedAsidePath(path);
     const QByteArray bytes = heldHeaderLine() + unreadable.bytes;
     QSaveFile file(target);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size()
+        || !commitSaveFile(file, "setAsideUnreadableLines")) {
         // Without that copy the lines would go with the next rewrite: the whole file is kept instead.
         setAsideDamaged(path, QStringLiteral("unreadable closes on lines %1; their copy could not be written: %2")
                                   .arg(unreadable.numbers.join(QStringLiteral(", ")), file.errorString()));
@@ -403,10 +407,12 @@ bool appendHeldLine(const QString& path, const QByteArray& line, QString& why)
         why = file.errorString();
         return false;
     }
+    noteGuiThreadWork(BlockingWork::FileWrite, line.size(), "TradeStore appendHeldLine");
     if (file.write(line) != line.size() || !file.flush()) {
         why = file.errorString();
         return false;
     }
+    noteGuiThreadWork(BlockingWork::Fsync, line.size(), "TradeStore appendHeldLine");
     if (!syncDescriptorToDisk(file.handle())) {
         why = QString::fromLocal8Bit(std::strerror(errno));
         return false;

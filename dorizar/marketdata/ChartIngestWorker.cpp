@@ -3,6 +3,7 @@
 #include "marketdata/ChartHistoryReply.h"
 #include "marketdata/SnapshotStore.h"
 #include "services/Logger.h"
+#include "services/SaveFileCommit.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -211,7 +212,8 @@ void ChartIngestWorker::writeDiskCache(const QString& key, const QString& symbol
     lastDiskWrites_.insert(key, now);
     const QString path = chartCacheFileName(symbol, tf);
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size()
+        || !commitSaveFile(file, "ChartIngestWorker::writeDiskCache"))
         logFormat(LogLevel::Error, "chart cache: could not write {}: {}", path.toStdString(),
                   file.errorString().toStdString());
 }

@@ -4,6 +4,7 @@
 #include "marketdata/NetworkWorker.h"
 #include "services/BackendAddress.h"
 #include "services/ReplyBodyCap.h"
+#include "services/SaveFileCommit.h"
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
@@ -175,7 +176,7 @@ void writeFixture(const QString& path, const QByteArray& body)
     if (!file.open(QIODevice::WriteOnly))
         return;
     file.write(body);
-    file.commit();
+    commitSaveFile(file, "writeFixture");
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "paper/AutoDuza.h"
 
 #include "marketdata/DepthBook.h"
+#include "services/SaveFileCommit.h"
 
 #include <QDateTime>
 #include <QHash>
@@ -206,7 +207,7 @@ void AutoDuza::writeExport()
         return;
     }
     file.write(QJsonDocument(exportJson()).toJson(QJsonDocument::Compact));
-    file.commit();
+    commitSaveFile(file, "AutoDuza::writeExport");
 }
 
 } // namespace veltrane

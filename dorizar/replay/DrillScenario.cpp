@@ -2,6 +2,7 @@
 
 #include "marketdata/DepthBook.h"
 #include "services/Logger.h"
+#include "services/SaveFileCommit.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -238,7 +239,7 @@ bool saveDrillScenario(DrillScenario* scenario, QString* error)
         setError(error, QStringLiteral("write failed for %1 — the previous file is untouched").arg(path));
         return false;
     }
-    if (!file.commit()) {
+    if (!commitSaveFile(file, "saveDrillScenario")) {
         setError(error, QStringLiteral("could not commit %1 — the previous file is untouched").arg(path));
         return false;
     }
@@ -339,7 +340,7 @@ bool exportDrillScenario(const QString& id, const QString& destination, QString*
         setError(error, QStringLiteral("write failed — the export was not saved"));
         return false;
     }
-    if (!file.commit()) {
+    if (!commitSaveFile(file, "exportDrillScenario")) {
         setError(error, QStringLiteral("could not commit the export"));
         return false;
     }

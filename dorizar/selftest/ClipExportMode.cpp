@@ -7,6 +7,7 @@
 #include "selftest/CheckReporter.h"
 #include "selftest/HarnessSandbox.h"
 #include "selftest/Mp4BoxCheck.h"
+#include "services/SaveFileCommit.h"
 #include "ui/ApplicationStyle.h"
 
 #include <QApplication>
@@ -205,7 +206,8 @@ QByteArray toneWavBytes(bool withSizes)
 bool writeToneWav(const QString& path, bool withSizes)
 {
     QSaveFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(toneWavBytes(withSizes)) >= 0 && file.commit();
+    return file.open(QIODevice::WriteOnly) && file.write(toneWavBytes(withSizes)) >= 0
+        && commitSaveFile(file, "writeToneWav");
 }
 
 QByteArray clipExportTestTape()

@@ -1,5 +1,7 @@
 #include "services/IpsCrashReport.h"
 
+#include "services/SaveFileCommit.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -163,7 +165,7 @@ QString convertIpsCrashReport(const QString& inputPath, const QString& outputFol
     if (!output.open(QIODevice::WriteOnly | QIODevice::Text))
         return {};
     output.write((lines.join(QLatin1Char('\n')) + QLatin1Char('\n')).toUtf8());
-    if (!output.commit())
+    if (!commitSaveFile(output, "convertIpsCrashReport"))
         return {};
     return outputPath;
 }

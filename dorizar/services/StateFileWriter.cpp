@@ -1,6 +1,7 @@
 #include "services/StateFileWriter.h"
 
 #include "services/Logger.h"
+#include "services/SaveFileCommit.h"
 
 #include <QDeadlineTimer>
 #include <QDir>
@@ -239,7 +240,7 @@ QString StateFileWriter::writeNow(const char* area, const QString& path, const Q
                   reason.toStdString());
         return fail(Stage::Write, reason);
     }
-    if (!file.commit()) {
+    if (!commitSaveFile(file, "StateFileWriter::writeNow")) {
         const QString reason = why();
         logFormat(LogLevel::Error, "{}: state commit failed — previous file kept — {}: {}", area, path.toStdString(),
                   reason.toStdString());

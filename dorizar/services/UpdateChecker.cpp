@@ -3,6 +3,7 @@
 #include "services/BackendAddress.h"
 #include "services/Logger.h"
 #include "services/ReplyBodyCap.h"
+#include "services/SaveFileCommit.h"
 #include "services/UpdateSignature.h"
 #include "services/UpdateTemp.h"
 
@@ -400,7 +401,7 @@ UpdateChecker::Verdict UpdateChecker::verifyDownload(QSaveFile& file, const Upda
                                                      const QByteArray& publicKey, const FileStepObserver& observe)
 {
     observeStep(observe, "commit");
-    if (!file.commit()) {
+    if (!commitSaveFile(file, "UpdateChecker::verifyDownload")) {
         QFile::remove(path);
         return Verdict::NotSaved;
     }

@@ -4,6 +4,7 @@
 
 #include "services/Logger.h"
 #include "services/PoolTask.h"
+#include "services/SaveFileCommit.h"
 #include "settings/ChartThemeEditor.h"
 #include "settings/Preferences.h"
 #include "settings/SettingsDialogKit.h"
@@ -110,7 +111,7 @@ QString writeThemeFile(const QString& path, const QByteArray& text)
                   file.errorString().toStdString());
         return QString::fromLatin1(kThemeCouldNotWriteText).arg(path);
     }
-    if (file.write(text) == text.size() && file.commit())
+    if (file.write(text) == text.size() && commitSaveFile(file, "writeThemeFile"))
         return QString();
     const QString reason = file.errorString();
     file.cancelWriting();

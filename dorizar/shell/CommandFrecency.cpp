@@ -1,6 +1,7 @@
 #include "shell/CommandFrecency.h"
 
 #include "services/Logger.h"
+#include "services/SaveFileCommit.h"
 #include "shell/CommandFrecencyWriter.h"
 
 #include <QDateTime>
@@ -99,7 +100,7 @@ void saveCommandFrecency(const FrecencyStore& store)
         return;
     }
     file.write(QJsonDocument(storeToJson(store)).toJson(QJsonDocument::Indented));
-    if (!file.commit())
+    if (!commitSaveFile(file, "saveCommandFrecency"))
         logFormat(LogLevel::Error, "command frecency: cannot write {} — {}", path.toStdString(),
                   file.errorString().toStdString());
 }

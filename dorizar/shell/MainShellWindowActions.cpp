@@ -8,6 +8,7 @@
 #include "charts/ChartGridPanel.h"
 #include "dom/DomPalette.h"
 #include "dom/DomV2Window.h"
+#include "services/SaveFileCommit.h"
 #include "settings/AlertPrefs.h"
 #include "localfeed/AlertWebhook.h"
 #include "localfeed/LocalDataServer.h"
@@ -100,7 +101,8 @@ constexpr int kMinimumFontPoints = 8;
 bool writeFileAtomically(const QString& path, const QByteArray& bytes)
 {
     QSaveFile file(path);
-    const bool written = file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit();
+    const bool written = file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size()
+        && commitSaveFile(file, "writeFileAtomically");
     if (!written) {
         logFormat(LogLevel::Error, "export: cannot write {} — {}", path.toStdString(),
                   file.errorString().toStdString());

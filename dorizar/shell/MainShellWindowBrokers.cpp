@@ -233,33 +233,44 @@ QString ladderSymbolForCryptoBook(const QString& ladderSymbol, const QString& bo
 
 void MainShellWindow::showConnectionsDialog()
 {
+    const auto open = [this](const RithmicSessionConfig& rithmicConfig) {
+        const FixSessionConfig fixConfig = fixSession ? fixSession->config() : makeDefaultFixConfig();
+        auto* dialog = new ConnectionsWindow(rithmicConfig, rithmicSession, fixConfig, fixSession, ibkrSession, this);
+        brokerState->connectionsWindow = dialog;
+        connect(dialog, &ConnectionsWindow::configSaved, this, &MainShellWindow::onRithmicConfigSaved);
+        connect(dialog, &ConnectionsWindow::ironbeamConnectRequested, this,
+                &MainShellWindow::onIronbeamConnectRequested);
+        connect(dialog, &ConnectionsWindow::cryptoConnectRequested, this, &MainShellWindow::onCryptoConnectRequested);
+        connect(dialog, &ConnectionsWindow::ibkrConnectRequested, this, &MainShellWindow::onIbkrConnectRequested);
+        connect(dialog, &ConnectionsWindow::ibkrDisconnectRequested, this, &MainShellWindow::onIbkrDisconnectRequested);
+        connect(dialog, &ConnectionsWindow::cryptoTradeConnectRequested, this,
+                &MainShellWindow::onCryptoTradeConnectRequested);
+        connect(dialog, &ConnectionsWindow::mtConnectRequested, this, &MainShellWindow::onMtConnectRequested);
+        connect(dialog, &ConnectionsWindow::oandaConnectRequested, this, &MainShellWindow::onOandaConnectRequested);
+        connect(dialog, &ConnectionsWindow::alpacaConnectRequested, this, &MainShellWindow::onAlpacaConnectRequested);
+        connect(dialog, &ConnectionsWindow::tastytradeConnectRequested, this,
+                &MainShellWindow::onTastytradeConnectRequested);
+        connect(dialog, &ConnectionsWindow::fixConfigSaved, this, &MainShellWindow::onFixConfigSaved);
+        if (brokerState->runConnectionsDialog)
+            brokerState->runConnectionsDialog(dialog);
+        else
+            dialog->exec();
+        // A save that went to the keychain's fallback file, or replaced an unreadable broker.json, says so.
+        if (!dialog->saveNotice().isEmpty())
+            showStatus(*this, dialog->saveNotice(), kSaveNoticeMs);
+        dialog->deleteLater();
+    };
     // The running sessions' settings first; without them, what broker.json or the defaults say.
-    const RithmicSessionConfig rithmicConfig =
-        rithmicSession ? rithmicSession->config() : loadRithmicConfig().value_or(RithmicSessionConfig{});
-    const FixSessionConfig fixConfig = fixSession ? fixSession->config() : makeDefaultFixConfig();
-    auto* dialog = new ConnectionsWindow(rithmicConfig, rithmicSession, fixConfig, fixSession, ibkrSession, this);
-    brokerState->connectionsWindow = dialog;
-    connect(dialog, &ConnectionsWindow::configSaved, this, &MainShellWindow::onRithmicConfigSaved);
-    connect(dialog, &ConnectionsWindow::ironbeamConnectRequested, this, &MainShellWindow::onIronbeamConnectRequested);
-    connect(dialog, &ConnectionsWindow::cryptoConnectRequested, this, &MainShellWindow::onCryptoConnectRequested);
-    connect(dialog, &ConnectionsWindow::ibkrConnectRequested, this, &MainShellWindow::onIbkrConnectRequested);
-    connect(dialog, &ConnectionsWindow::ibkrDisconnectRequested, this, &MainShellWindow::onIbkrDisconnectRequested);
-    connect(dialog, &ConnectionsWindow::cryptoTradeConnectRequested, this,
-            &MainShellWindow::onCryptoTradeConnectRequested);
-    connect(dialog, &ConnectionsWindow::mtConnectRequested, this, &MainShellWindow::onMtConnectRequested);
-    connect(dialog, &ConnectionsWindow::oandaConnectRequested, this, &MainShellWindow::onOandaConnectRequested);
-    connect(dialog, &ConnectionsWindow::alpacaConnectRequested, this, &MainShellWindow::onAlpacaConnectRequested);
-    connect(dialog, &ConnectionsWindow::tastytradeConnectRequested, this,
-            &MainShellWindow::onTastytradeConnectRequested);
-    connect(dialog, &ConnectionsWindow::fixConfigSaved, this, &MainShellWindow::onFixConfigSaved);
-    if (brokerState->runConnectionsDialog)
-        brokerState->runConnectionsDialog(dialog);
-    else
-        dialog->exec();
-    // A save that went to the keychain's fallback file, or replaced an unreadable broker.json, says so.
-    if (!dialog->saveNotice().isEmpty())
-        showStatus(*this, dialog->saveNotice(), kSaveNoticeMs);
-    dialog->deleteLater();
+    if (rithmicSession)
+        return open(rithmicSession->config());
+    // A keychain-held password comes later: the dialog opens once it is read, and only once.
+    if (brokerState->connectionsDialogLoading)
+        return;
+    brokerState->connectionsDialogLoading = true;
+    loadRithmicConfig(this, [this, open](const std::optional<RithmicSessionConfig>& config) {
+        brokerState->connectionsDialogLoading = false;
+        open(config.value_or(RithmicSessionConfig{}));
+    });
 }
 
 IronbeamSession* MainShellWindow::onIronbeamConnectRequested(const QString& user, const QString& pass,

@@ -28,6 +28,7 @@
 #include "profiles/TpoV2Window.h"
 #include "replay/SessionRecorder.h"
 #include "services/Logger.h"
+#include "services/SaveFileCommit.h"
 #include "settings/PreferenceKeys.h"
 #include "services/AuthManager.h"
 #include "services/LoginGate.h"
@@ -412,7 +413,7 @@ QString writeBlackBoxPng(const QImage& image, const QString& folder, qint64 trad
     }
     const QString path = QDir(folder).filePath(QStringLiteral("trade_%1.png").arg(tradeId));
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || !image.save(&file, "PNG") || !file.commit()) {
+    if (!file.open(QIODevice::WriteOnly) || !image.save(&file, "PNG") || !commitSaveFile(file, "writeBlackBoxPng")) {
         logFormat(LogLevel::Error, "black box: cannot write {}: {}", path.toStdString(), file.errorString().toStdString());
         return {};
     }

@@ -545,26 +545,30 @@ FixSessionConfig makeDefaultFixConfig()
     return FixSessionConfig{};
 }
 
+// A session whose password the keychain holds is set up once the keychain answered; the
+// window goes on meanwhile.
 void startBrokerSessions(MainShellWindow* win)
 {
     // The orders of the last run are known before any session asks for them.
     orderRegistry(win);
     const QString path = brokerConfigPath();
-    if (const std::optional<FixSessionConfig> config = loadFixConfig(path)) {
-        logFormat(LogLevel::Info, "FixSession: config loaded from {}", path.toStdString());
-        win->setupFixSession(*config, true);
-    } else {
+    loadFixConfig(path, win, [win, path](const std::optional<FixSessionConfig>& config) {
+        if (config) {
+            logFormat(LogLevel::Info, "FixSession: config loaded from {}", path.toStdString());
+            return win->setupFixSession(*config, true);
+        }
         const FixSessionConfig defaults = makeDefaultFixConfig();
         bool ok = false;
         const bool testBroker = qEnvironmentVariableIntValue("VELTRANE_FIX_TEST", &ok) == 1 && ok;
         logFormat(LogLevel::Info, "FixSession: no broker.json — test-broker config held (host={} port={}, auto-connect {})",
                   defaults.host.toStdString(), defaults.port, testBroker ? "ON via VELTRANE_FIX_TEST" : "off");
         win->setupFixSession(defaults, testBroker);
-    }
-    if (const std::optional<RithmicSessionConfig> rithmic = loadRithmicConfig(path))
-        win->setupRithmicSession(*rithmic);
-    else
+    });
+    loadRithmicConfig(path, win, [win](const std::optional<RithmicSessionConfig>& rithmic) {
+        if (rithmic)
+            return win->setupRithmicSession(*rithmic);
         logMessage(LogLevel::Info, kNoRithmicBlockLog);
+    });
 }
 
 void MainShellWindow::setupRithmicSession(const RithmicSessionConfig& /*config*/)

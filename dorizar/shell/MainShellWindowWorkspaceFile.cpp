@@ -2,6 +2,7 @@
 
 #include "services/AppVersion.h"
 #include "services/Logger.h"
+#include "services/SaveFileCommit.h"
 #include "shell/ShellWorkspaceState.h"
 #include "shell/WorkspaceCommit.h"
 #include "shell/WorkspaceJson.h"
@@ -126,7 +127,8 @@ void MainShellWindow::onExportWorkspaceJson()
     const QJsonObject document = exportWorkspaceJson(settings, QString::fromLatin1(kAppVersion));
     QSaveFile file(path);
     const bool written = file.open(QIODevice::WriteOnly)
-                         && file.write(QJsonDocument(document).toJson(QJsonDocument::Indented)) >= 0 && file.commit();
+                         && file.write(QJsonDocument(document).toJson(QJsonDocument::Indented)) >= 0
+                         && commitSaveFile(file, "MainShellWindow::onExportWorkspaceJson");
     if (!written) {
         logFormat(LogLevel::Error, "workspace: export to {} failed: {}", path.toStdString(),
                   file.errorString().toStdString());

@@ -1,6 +1,7 @@
 #include "shell/MidiDeck.h"
 
 #include "services/Logger.h"
+#include "services/SaveFileCommit.h"
 #include "shell/CommandRegistry.h"
 
 #include <QDir>
@@ -279,7 +280,7 @@ bool MidiDeck::saveBindings()
     // Through a temporary file: a failed write keeps the bindings the user had.
     QSaveFile file(deckFilePath());
     if (!file.open(QIODevice::WriteOnly) || file.write(QJsonDocument(root).toJson(QJsonDocument::Indented)) < 0 ||
-        !file.commit()) {
+        !commitSaveFile(file, "MidiDeck::saveBindings")) {
         logMessage(LogLevel::Warn, "midi: could not write midi_deck.json — bindings will not survive this session");
         return false;
     }

@@ -1,6 +1,7 @@
 #include "shell/PositionBook.h"
 
 #include "journal/TradeStore.h"
+#include "services/SaveFileCommit.h"
 
 #include <QDir>
 #include <QFile>
@@ -208,7 +209,7 @@ bool writeLiveFillBook(const QString& path, const LiveFillBook& book, QString* e
         return false;
     }
     file.write(liveFillBookJson(book, fillKeys));
-    if (!file.commit()) {
+    if (!commitSaveFile(file, "writeLiveFillBook")) {
         if (error)
             *error = file.errorString();
         return false;

@@ -23,6 +23,8 @@ struct ShellBrokerState {
     QPointer<ConnectionsWindow> connectionsWindow;
     // Runs the connections dialog (exec when unset); tests drive it instead.
     std::function<void(ConnectionsWindow* dialog)> runConnectionsDialog;
+    // The dialog waits for the keychain's Rithmic password before it opens.
+    bool connectionsDialogLoading = false;
     // The crypto account's balance and open positions, for its status line.
     QString cryptoTradeBalanceText;
     int cryptoTradeOpenPositions = -1;  // -1 until the first positions answer

@@ -2,6 +2,7 @@
 
 #include "services/GuiThreadWork.h"
 #include "services/Logger.h"
+#include "services/SaveFileCommit.h"
 
 #include <QCryptographicHash>
 #include <QFile>
@@ -54,9 +55,8 @@ void PluginTrustStore::save() const
     for (const QString& digest : hashes_)
         digests.append(digest);
     const QByteArray bytes = QJsonDocument(QJsonObject{{kTrustedKey, digests}}).toJson(QJsonDocument::Indented);
-    noteGuiThreadWork(BlockingWork::FileWrite, bytes.size(), "PluginTrustStore::save");
     QSaveFile file(path_);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) < 0 || !file.commit())
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) < 0 || !commitSaveFile(file, "PluginTrustStore::save"))
         logFormat(LogLevel::Error, "plugin trust store: could not write {} — trusted for this run only",
                   path_.toStdString());
 }

@@ -1,6 +1,7 @@
 #include "studies/StudyCompiler.h"
 
 #include "services/PoolTask.h"
+#include "services/SaveFileCommit.h"
 #include "studies/StudyPluginFolder.h"
 
 #include <QCoreApplication>
@@ -92,7 +93,8 @@ WrittenSource writeStudySource(const QString& sourcePath, const QString& session
     WrittenSource result;
     QDir().mkpath(QFileInfo(sourcePath).absolutePath());
     QSaveFile file(sourcePath);
-    result.written = file.open(QIODevice::WriteOnly) && file.write(utf8) == utf8.size() && file.commit();
+    result.written = file.open(QIODevice::WriteOnly) && file.write(utf8) == utf8.size()
+        && commitSaveFile(file, "writeStudySource");
     if (!result.written)
         result.error = QString::fromUtf8(kSourceWriteFailedText).arg(sourcePath);
     else

@@ -1,6 +1,7 @@
 #include "studies/StudySelfTests.h"
 
 #include "studies/ChartStudyList.h"
+#include "services/SaveFileCommit.h"
 #include "studies/StudyContextSelfTest.h"
 #include "studies/StudyEngine.h"
 #include "studies/StudyRegistry.h"
@@ -287,7 +288,7 @@ void writeSelfTestVerdict(const char* fileName, const std::string& line)
         return;
     file.write(line.data(), qint64(line.size()));
     file.write("\n", 1);
-    file.commit();
+    commitSaveFile(file, "writeSelfTestVerdict");
 }
 
 int runStudySelfTest()

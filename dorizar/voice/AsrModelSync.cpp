@@ -3,6 +3,7 @@
 #include "services/BackendAddress.h"
 #include "services/Logger.h"
 #include "services/ReplyBodyCap.h"
+#include "services/SaveFileCommit.h"
 #include "voice/HelperPaths.h"
 #include "voice/ModelArchive.h"
 #include "voice/ModelFileSink.h"
@@ -111,7 +112,7 @@ bool asrWriteMarker(const char* marker, const QByteArray& bytes)
     const QString dir = AsrModelSync::hostedDir();
     QDir().mkpath(dir);
     QSaveFile file(dir + QLatin1Char('/') + QLatin1String(marker));
-    if (file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit())
+    if (file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && commitSaveFile(file, "asrWriteMarker"))
         return true;
     logFormat(LogLevel::Error, "AsrModelSync: cannot write {} ({})", std::string(marker),
               file.errorString().toStdString());
@@ -419,7 +420,7 @@ bool AsrModelSync::installArchive(const QByteArray& archive, const QString& expe
     const QString stagedArchive = staging + QLatin1Char('/') + QLatin1String(kAsrStagedArchiveName);
     QSaveFile staged(stagedArchive);
     if (!QDir().mkpath(staging) || !staged.open(QIODevice::WriteOnly) || staged.write(archive) != archive.size()
-        || !staged.commit())
+        || !commitSaveFile(staged, "AsrModelSync::installArchive"))
         return fail(QStringLiteral("cannot stage archive to disk"));
     if (asrCancelled(cancel))
         return fail(QString::fromLatin1(kAsrCancelledReason));

@@ -3,6 +3,7 @@
 #include "services/BackendAddress.h"
 #include "services/Logger.h"
 #include "services/ReplyBodyCap.h"
+#include "services/SaveFileCommit.h"
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
@@ -122,7 +123,8 @@ bool LlmModelSync::writeSyncedSha(const QString& digest)
     QDir().mkpath(hostedDir());
     QSaveFile file(hostedDir() + QLatin1Char('/') + QLatin1String(kLlmSyncedShaMarker));
     const QByteArray bytes = digest.toLower().toLatin1();
-    if (file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit())
+    if (file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size()
+        && commitSaveFile(file, "LlmModelSync::writeSyncedSha"))
         return true;
     logFormat(LogLevel::Error, "LlmModelSync: cannot write {} ({})", std::string(kLlmSyncedShaMarker),
               llmSyncLogText(file.errorString()));

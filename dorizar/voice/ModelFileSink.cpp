@@ -1,6 +1,7 @@
 #include "voice/ModelFileSink.h"
 
 #include "services/ReplyBodyCap.h"
+#include "services/SaveFileCommit.h"
 
 #include <QMetaObject>
 #include <QNetworkAccessManager>
@@ -67,7 +68,7 @@ ModelFileSink::Outcome ModelFileSink::complete(const QString& expectedSha256)
         file_.cancelWriting();
         return outcome;
     }
-    outcome.committed = file_.commit();
+    outcome.committed = commitSaveFile(file_, "ModelFileSink::complete");
     return outcome;
 }
 

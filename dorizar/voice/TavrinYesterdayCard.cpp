@@ -5,6 +5,7 @@
 #include "services/Logger.h"
 #include "services/PoolTask.h"
 #include "services/ReplyBodyCap.h"
+#include "services/SaveFileCommit.h"
 #include "ui/PanelFont.h"
 #include "ui/Translate.h"
 #include "ui/UiFont.h"
@@ -228,7 +229,8 @@ void TavrinYesterdayCard::onAudioReply(QNetworkReply* reply)
         [folder, path, body = std::move(body)] {
             QDir().mkpath(folder);
             QSaveFile file(path);
-            const bool saved = file.open(QIODevice::WriteOnly) && file.write(body) == body.size() && file.commit();
+            const bool saved = file.open(QIODevice::WriteOnly) && file.write(body) == body.size()
+                && commitSaveFile(file, "TavrinYesterdayCard::onAudioReply");
             return saved ? path : QString();
         },
         [this](QString saved) {

@@ -3,6 +3,7 @@
 #include "services/BackendAddress.h"
 #include "services/Logger.h"
 #include "services/ReplyBodyCap.h"
+#include "services/SaveFileCommit.h"
 #include "voice/HelperPaths.h"
 #include "voice/ModelArchive.h"
 
@@ -85,7 +86,7 @@ void VoiceModelSync::writeSyncedSha256(const QString& sha256)
     if (!file.open(QIODevice::WriteOnly))
         return;
     file.write(sha256.toLower().toLatin1());
-    file.commit();
+    commitSaveFile(file, "VoiceModelSync::writeSyncedSha256");
 }
 
 qint64 VoiceModelSync::archiveCeiling(qint64 expectedBytes)
@@ -245,7 +246,8 @@ bool VoiceModelSync::installArchive(const QByteArray& archiveBytes, const QStrin
     const QString staged = staging + QLatin1String(kStagedArchive);
     {
         QSaveFile file(staged);
-        if (!file.open(QIODevice::WriteOnly) || file.write(archiveBytes) != archiveBytes.size() || !file.commit())
+        if (!file.open(QIODevice::WriteOnly) || file.write(archiveBytes) != archiveBytes.size()
+            || !commitSaveFile(file, "VoiceModelSync::installArchive"))
             return fail(QStringLiteral("cannot stage archive to disk"));
     }
     if (isCancelled(cancel))

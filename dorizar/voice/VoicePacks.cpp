@@ -4,6 +4,7 @@
 #include "services/Logger.h"
 #include "services/PoolTask.h"
 #include "services/ReplyBodyCap.h"
+#include "services/SaveFileCommit.h"
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
@@ -98,7 +99,7 @@ PackInstall installDownloadedPack(const QString& lang, const QString& file, cons
             QSaveFile out(marker);
             if (out.open(QIODevice::WriteOnly)) {
                 out.write(expectedSha256.toLatin1());
-                out.commit();
+                commitSaveFile(out, "installDownloadedPack");
             }
         }
     }

@@ -545,6 +545,58 @@ TEST_F(ConnectionsWindowSaveTest, FixSaveWritesBrokerJsonAndHandsTheSettingsOn)
 }
 
 // The keychain refused, the fallback file took the password: the save goes on and says so.
+// The keychain may take seconds: the FIX page stores the password without a loop that holds
+// the window, keeps its buttons off meanwhile, and writes broker.json only once the password
+// is kept. Cancel pressed meanwhile closes at once, and the late answer writes and sends nothing.
+TEST_F(ConnectionsWindowSaveTest, FixSaveStoresThePasswordFirstWithoutHoldingTheWindow)
+{
+    for (const bool cancelled : {false, true}) {
+        SCOPED_TRACE(cancelled ? "cancelled while the keychain works" : "answered");
+        QFile::remove(brokerConfigPath());
+        dialog = std::make_unique<ConnectionsWindow>(RithmicSessionConfig{}, nullptr, FixSessionConfig{}, nullptr,
+                                                     nullptr);
+        auth_test::HeldKeychain held;
+        setKeychainBackend(&held);
+        show(ConnectionsWindow::FixIndex);
+        dialog->fixHostEdit->setText(QStringLiteral("fix.example"));
+        dialog->fixPasswordEdit->setText(QStringLiteral("late-pw"));
+        QSignalSpy saved(dialog.get(), &ConnectionsWindow::fixConfigSaved);
+        const auth_test::ShutOutCounter shutOuts;
+
+        dialog->primaryButton->click();
+        ASSERT_EQ(held.held.size(), 1u);
+        EXPECT_EQ(held.held.front().key, QStringLiteral("fix"));
+        EXPECT_EQ(held.held.front().value, QStringLiteral("late-pw"));
+        EXPECT_FALSE(QFile::exists(brokerConfigPath())) << "the password goes first";
+        EXPECT_TRUE(saved.isEmpty());
+        EXPECT_FALSE(dialog->primaryButton->isEnabled());
+        EXPECT_FALSE(dialog->testButton->isEnabled());
+        EXPECT_FALSE(dialog->brokerCombo->isEnabled());
+        EXPECT_FALSE(dialog->fixHostEdit->isEnabled()) << "the page is off too";
+        if (cancelled) {
+            dialog->cancelButton->click();
+            EXPECT_EQ(dialog->result(), QDialog::Rejected) << "closed before the keychain answered";
+        }
+
+        held.answerOldest();
+        EXPECT_EQ(shutOuts.began, 0);
+        EXPECT_EQ(held.answers.entries[QStringLiteral("fix")], QStringLiteral("late-pw"));
+        if (cancelled) {
+            EXPECT_TRUE(saved.isEmpty());
+            EXPECT_FALSE(QFile::exists(brokerConfigPath()));
+            EXPECT_EQ(dialog->result(), QDialog::Rejected);
+        } else {
+            ASSERT_EQ(saved.size(), 1);
+            EXPECT_EQ(saved.first().at(0).value<FixSessionConfig>().password, QStringLiteral("late-pw"));
+            EXPECT_TRUE(brokerFile().value("password_keychain").toBool());
+            EXPECT_EQ(brokerFile().value("host").toString(), QStringLiteral("fix.example"));
+            EXPECT_TRUE(accepted());
+        }
+        dialog.reset();
+        setKeychainBackend(&keychain_);
+    }
+}
+
 TEST_F(ConnectionsWindowSaveTest, FixPasswordInTheFallbackFileLeavesANotice)
 {
     keychain_.mode = auth_test::FakeKeychain::Mode::Fails;
@@ -552,7 +604,9 @@ TEST_F(ConnectionsWindowSaveTest, FixPasswordInTheFallbackFileLeavesANotice)
     dialog->fixPasswordEdit->setText(QStringLiteral("pw"));
     save();
     EXPECT_TRUE(accepted());
-    EXPECT_TRUE(dialog->saveNotice().contains(QStringLiteral("fallback file"))) << dialog->saveNotice().toStdString();
+    EXPECT_TRUE(
+        dialog->saveNotice().contains(QStringLiteral("fallback file rather than the keychain (No keyring daemon)")))
+        << dialog->saveNotice().toStdString();
     EXPECT_EQ(credential_detail::fallbackRead(QStringLiteral("fix")), QStringLiteral("pw"));
 }
 
@@ -591,6 +645,7 @@ TEST_F(ConnectionsWindowSaveTest, RithmicSaveChecksTheZoneOnlyWithTheGateOn)
 
     dialog->rithmicGateCheck->setChecked(false);
     dialog->onSave();
+    ASSERT_TRUE(auth_test::waitUntil([this] { return !dialog->secretsPending(); }));
     ASSERT_EQ(saved.size(), 1);
     EXPECT_TRUE(accepted());
     const QJsonObject block = brokerFile().value("rithmic").toObject();

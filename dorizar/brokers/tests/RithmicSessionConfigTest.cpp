@@ -30,7 +30,18 @@ protected:
         return path;
     }
 
-    std::optional<RithmicSessionConfig> load(const QByteArray& content) { return loadRithmicConfig(writeFile(content)); }
+    std::optional<RithmicSessionConfig> load(const QByteArray& content) { return loaded(writeFile(content)); }
+
+    // The block once loadRithmicConfig gave it, the keychain answering meanwhile; the
+    // terminal's own file without a path.
+    static std::optional<RithmicSessionConfig> loaded(const QString& path = brokerConfigPath())
+    {
+        std::optional<std::optional<RithmicSessionConfig>> given;
+        QObject context;
+        loadRithmicConfig(path, &context, [&](const std::optional<RithmicSessionConfig>& config) { given = config; });
+        EXPECT_TRUE(auth_test::waitUntil([&] { return given.has_value(); }));
+        return given.value_or(std::nullopt);
+    }
 
     static QJsonObject readObject(const QString& path)
     {
@@ -96,17 +107,21 @@ TEST_F(RithmicSessionConfigTest, MissingOrUnusableFilesAndBlocksGiveNothing)
     };
     for (const Case& c : cases)
         EXPECT_EQ(load(c.content), std::nullopt) << c.name;
-    EXPECT_EQ(loadRithmicConfig(temp_.filePath(QStringLiteral("absent.json"))), std::nullopt);
+    EXPECT_EQ(loaded(temp_.filePath(QStringLiteral("absent.json"))), std::nullopt);
 }
 
 TEST_F(RithmicSessionConfigTest, TerminalsOwnFileIsReadWithoutAPath)
 {
-    EXPECT_EQ(loadRithmicConfig(), std::nullopt);
+    std::optional<std::optional<RithmicSessionConfig>> absent;
+    QObject context;
+    loadRithmicConfig(&context, [&](const std::optional<RithmicSessionConfig>& config) { absent = config; });
+    ASSERT_TRUE(absent.has_value()) << "no file: given at once";
+    EXPECT_EQ(*absent, std::nullopt);
     QFile file(brokerConfigPath());
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write(rithmicBlock());
     file.close();
-    const auto config = loadRithmicConfig();
+    const auto config = loaded();
     ASSERT_TRUE(config.has_value());
     EXPECT_EQ(config->order_url, QStringLiteral("wss://order"));
 }
@@ -237,11 +252,11 @@ TEST_F(RithmicSessionConfigTest, ScheduleKeepsOpenDaysAndARejectedOneLeavesTheBl
 TEST_F(RithmicSessionConfigTest, SaveRoundTripsTheBlockAndKeepsTheFixKeys)
 {
     const QString path = writeFile(R"({"host":"10.0.0.1","useTls":true,"rithmic":{"ticker_url":"wss://old","extra":1}})");
+    keychain_.entries[QStringLiteral("rithmic")] = full().password;  // where the dialog stored it first
     BrokerSaveNotice notice;
     QString error;
     ASSERT_TRUE(saveRithmicConfig(path, full(), &error, &notice)) << error.toStdString();
     EXPECT_TRUE(notice.isEmpty());
-    EXPECT_EQ(keychain_.entries[QStringLiteral("rithmic")], QStringLiteral("r-secret"));
 
     const QJsonObject top = readObject(path);
     EXPECT_EQ(top.value(QStringLiteral("host")), QJsonValue(QStringLiteral("10.0.0.1")));
@@ -256,7 +271,7 @@ TEST_F(RithmicSessionConfigTest, SaveRoundTripsTheBlockAndKeepsTheFixKeys)
     EXPECT_EQ(days.value(QStringLiteral("mon")).toObject().value(QStringLiteral("open")), QJsonValue(QStringLiteral("09:30")));
     EXPECT_EQ(days.value(QStringLiteral("sun")).toObject().value(QStringLiteral("close")), QJsonValue(QStringLiteral("24:00")));
 
-    const std::optional<RithmicSessionConfig> back = loadRithmicConfig(path);
+    const std::optional<RithmicSessionConfig> back = loaded(path);
     ASSERT_TRUE(back.has_value());
     const RithmicSessionConfig want = full();
     EXPECT_EQ(back->system_name, want.system_name);
@@ -291,12 +306,13 @@ TEST_F(RithmicSessionConfigTest, SaveLeavesOutAbsentOptionalsAndEmptyTexts)
     RithmicSessionConfig config;
     config.user = QStringLiteral("u");
     config.password = QStringLiteral("p");
+    keychain_.entries[QStringLiteral("rithmic")] = config.password;
     ASSERT_TRUE(saveRithmicConfig(config));
     const QJsonObject block = readObject(brokerConfigPath()).value(QStringLiteral("rithmic")).toObject();
     EXPECT_EQ(block.keys(), (QStringList{QStringLiteral("app_name"), QStringLiteral("app_version"),
                                          QStringLiteral("default_exchange"), QStringLiteral("password_keychain"),
                                          QStringLiteral("system_name"), QStringLiteral("user")}));
-    EXPECT_EQ(loadRithmicConfig(), std::nullopt) << "saved without an order url the block stays incomplete";
+    EXPECT_EQ(loaded(), std::nullopt) << "saved without an order url the block stays incomplete";
 }
 
 TEST_F(RithmicSessionConfigTest, ClearTextPasswordWarnsWithoutTheValue)
@@ -320,13 +336,14 @@ TEST_F(RithmicSessionConfigTest, ScheduleTimesAreWrittenPadded)
 TEST_F(RithmicSessionConfigTest, CorruptFileIsKeptBeforeTheBlockIsSaved)
 {
     const QString path = writeFile("{\"useTls\": tru");
+    keychain_.entries[QStringLiteral("rithmic")] = full().password;
     BrokerSaveNotice notice;
     ASSERT_TRUE(saveRithmicConfig(path, full(), nullptr, &notice));
     EXPECT_EQ(notice.badCopyPath, path + QStringLiteral(".bad"));
     QFile bad(notice.badCopyPath);
     ASSERT_TRUE(bad.open(QIODevice::ReadOnly));
     EXPECT_EQ(bad.readAll(), QByteArray("{\"useTls\": tru"));
-    EXPECT_TRUE(loadRithmicConfig(path).has_value());
+    EXPECT_TRUE(loaded(path).has_value());
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "AuthTestSupport.h"
 #include "FixTestApp.h"
 #include "IsolatedHomeFixture.h"
+#include "services/CredentialStore.h"
 #include "services/KeychainBackend.h"
 
 #include <QCoreApplication>
@@ -71,6 +72,16 @@ protected:
         return config;
     }
 
+    // The settings once loadFixConfig gave them, the keychain answering meanwhile.
+    static std::optional<FixSessionConfig> load(const QString& path)
+    {
+        std::optional<std::optional<FixSessionConfig>> loaded;
+        QObject context;
+        loadFixConfig(path, &context, [&](const std::optional<FixSessionConfig>& config) { loaded = config; });
+        EXPECT_TRUE(auth_test::waitUntil([&] { return loaded.has_value(); }));
+        return loaded.value_or(std::nullopt);
+    }
+
     auth_test::FakeKeychain keychain_;
 };
 
@@ -86,8 +97,8 @@ TEST_F(FixConfigTest, FilesWithoutUsableSettingsGiveNothing)
         {"port 0", R"({"port": 0})"},
     };
     for (const auto& c : cases)
-        EXPECT_FALSE(loadFixConfig(writeFile(c.content)).has_value()) << c.name;
-    EXPECT_FALSE(loadFixConfig(temp_.filePath(QStringLiteral("missing.json"))).has_value());
+        EXPECT_FALSE(load(writeFile(c.content)).has_value()) << c.name;
+    EXPECT_FALSE(load(temp_.filePath(QStringLiteral("missing.json"))).has_value());
 }
 
 TEST_F(FixConfigTest, AHeartbeatOutsideOneSecondToAnHourRefusesTheSettings)
@@ -110,7 +121,7 @@ TEST_F(FixConfigTest, AHeartbeatOutsideOneSecondToAnHourRefusesTheSettings)
         const std::size_t logFrom = logText().size();
         const QString path =
             writeFile(QByteArray(R"({"host": "fix.example.net", "port": 9878, "heartBtIntSecs": )") + c.value + "}");
-        const std::optional<FixSessionConfig> config = loadFixConfig(path);
+        const std::optional<FixSessionConfig> config = load(path);
         if (c.accepted) {
             ASSERT_TRUE(config.has_value());
             EXPECT_EQ(config->heartBtIntSecs, c.accepted);
@@ -126,7 +137,7 @@ TEST_F(FixConfigTest, AHeartbeatOutsideOneSecondToAnHourRefusesTheSettings)
 
 TEST_F(FixConfigTest, KeysReplaceDefaultsOnlyWithValuesOfTheirType)
 {
-    const std::optional<FixSessionConfig> config = loadFixConfig(writeFile(R"({
+    const std::optional<FixSessionConfig> config = load(writeFile(R"({
         "host": "fix.example.net", "port": 9878, "senderCompId": "ME", "targetCompId": "THEM",
         "heartBtIntSecs": 1, "username": "trader", "password": "s3cret", "sequenceFile": "/tmp/seq.dat",
         "reconnectInitialBackoffSecs": "2", "reconnectMaxBackoffSecs": 1.5, "circuitFailures": 5,
@@ -158,7 +169,7 @@ TEST_F(FixConfigTest, KeysReplaceDefaultsOnlyWithValuesOfTheirType)
 
 TEST_F(FixConfigTest, MissingKeysKeepTheDefaults)
 {
-    const std::optional<FixSessionConfig> config = loadFixConfig(writeFile(R"({"port": 70000, "host": 5})"));
+    const std::optional<FixSessionConfig> config = load(writeFile(R"({"port": 70000, "host": 5})"));
     ASSERT_TRUE(config.has_value());
     const FixSessionConfig defaults;
     EXPECT_EQ(config->host, QStringLiteral("127.0.0.1"));
@@ -177,13 +188,13 @@ TEST_F(FixConfigTest, MissingKeysKeepTheDefaults)
 TEST_F(FixConfigTest, OnlyARithmicBlockGivesTheFixDefaults)
 {
     const std::optional<FixSessionConfig> config =
-        loadFixConfig(writeFile(R"({"rithmic": {"system_name": "S", "user": "u"}})"));
+        load(writeFile(R"({"rithmic": {"system_name": "S", "user": "u"}})"));
     ASSERT_TRUE(config.has_value());
     EXPECT_EQ(config->host, QStringLiteral("127.0.0.1"));
     EXPECT_EQ(config->port, 9876);
     EXPECT_EQ(config->senderCompId, "VELTRANE");
 
-    const std::optional<FixSessionConfig> numericSender = loadFixConfig(writeFile(R"({"senderCompId": 42})"));
+    const std::optional<FixSessionConfig> numericSender = load(writeFile(R"({"senderCompId": 42})"));
     ASSERT_TRUE(numericSender.has_value());
     EXPECT_TRUE(numericSender->senderCompId.isEmpty()) << "a wrong-typed text key is empty, not the default";
 }
@@ -191,7 +202,7 @@ TEST_F(FixConfigTest, OnlyARithmicBlockGivesTheFixDefaults)
 TEST_F(FixConfigTest, ClearTextPasswordIsReadWithOneWarningThatHidesIt)
 {
     const QString path = writeFile(R"({"host": "10.0.0.9", "password": "hunter2-clear"})");
-    const std::optional<FixSessionConfig> config = loadFixConfig(path);
+    const std::optional<FixSessionConfig> config = load(path);
     ASSERT_TRUE(config.has_value());
     EXPECT_EQ(config->password, QStringLiteral("hunter2-clear"));
     const std::string log = logText();
@@ -201,18 +212,18 @@ TEST_F(FixConfigTest, ClearTextPasswordIsReadWithOneWarningThatHidesIt)
     EXPECT_EQ(log.find(warning, first + 1), std::string::npos) << "one warning per read";
     EXPECT_EQ(log.find("hunter2-clear"), std::string::npos);
 
-    // The next save moves it to the keychain.
+    // The next save marks it as the keychain's.
     ASSERT_TRUE(saveFixConfig(path, *config));
     const QJsonObject saved = readObject(path);
     EXPECT_FALSE(saved.contains(QStringLiteral("password")));
     EXPECT_EQ(saved.value(QStringLiteral("password_keychain")), QJsonValue(true));
-    EXPECT_EQ(keychain_.entries[QStringLiteral("fix")], QStringLiteral("hunter2-clear"));
     EXPECT_FALSE(readBytes(path).contains("hunter2-clear"));
     EXPECT_EQ(logText().find("hunter2-clear"), std::string::npos);
 
     // A keychain-held password ignores a leftover key.
+    keychain_.entries[QStringLiteral("fix")] = QStringLiteral("from-keychain");
     writeFile(R"({"password_keychain": true, "password": "stale"})");
-    EXPECT_EQ(loadFixConfig(path)->password, QStringLiteral("hunter2-clear"));
+    EXPECT_EQ(load(path)->password, QStringLiteral("from-keychain"));
 }
 
 TEST_F(FixConfigTest, SaveWritesItsKeysAndKeepsHandEditedOnes)
@@ -223,12 +234,12 @@ TEST_F(FixConfigTest, SaveWritesItsKeysAndKeepsHandEditedOnes)
         "positionsClearingDate": "20261217", "sequenceFile": "/var/seq.dat", "deskNote": "hand written",
         "rithmic": {"user": "r"}, "host": "old", "port": 1, "password": "old-clear"
     })");
+    keychain_.entries[QStringLiteral("fix")] = edited().password;  // where the dialog stored it first
     BrokerSaveNotice notice;
     QString error;
     ASSERT_TRUE(saveFixConfig(path, edited(), &error, &notice)) << error.toStdString();
     EXPECT_TRUE(notice.isEmpty());
     EXPECT_TRUE(notice.text().isEmpty());
-    EXPECT_EQ(keychain_.entries[QStringLiteral("fix")], QStringLiteral("s3cret-pw"));
 
     const QJsonObject saved = readObject(path);
     EXPECT_EQ(saved.value(QStringLiteral("useTls")), QJsonValue(true));
@@ -243,7 +254,7 @@ TEST_F(FixConfigTest, SaveWritesItsKeysAndKeepsHandEditedOnes)
     EXPECT_EQ(saved.value(QStringLiteral("senderCompId")), QJsonValue(QStringLiteral("DESK")));
 
     // Reading it back gives the saved record with the hand-edited values.
-    const std::optional<FixSessionConfig> back = loadFixConfig(path);
+    const std::optional<FixSessionConfig> back = load(path);
     ASSERT_TRUE(back.has_value());
     const FixSessionConfig want = edited();
     EXPECT_EQ(back->host, want.host);
@@ -267,7 +278,7 @@ TEST_F(FixConfigTest, SaveWithoutAFileWritesTheTerminalsOwnFile)
 {
     ASSERT_FALSE(QFileInfo::exists(brokerConfigPath()));
     ASSERT_TRUE(saveFixConfig(edited()));
-    const std::optional<FixSessionConfig> back = loadFixConfig(brokerConfigPath());
+    const std::optional<FixSessionConfig> back = load(brokerConfigPath());
     ASSERT_TRUE(back.has_value());
     EXPECT_EQ(back->host, QStringLiteral("fix.example.net"));
     EXPECT_FALSE(QFileInfo::exists(brokerConfigPath() + QStringLiteral(".bad")));
@@ -303,17 +314,39 @@ TEST_F(FixConfigTest, FailedWriteReportsThePathAndKeepsTheOldFile)
     EXPECT_TRUE(logged("save failed")) << logText();
 }
 
-TEST_F(FixConfigTest, KeychainFallbackIsReportedToTheCaller)
+// The keychain may take seconds: the settings come when it answers, and nothing waits for it
+// in a loop that holds the window's clicks and keys.
+TEST_F(FixConfigTest, KeychainHeldPasswordArrivesWhenTheKeychainAnswers)
 {
-    keychain_.mode = auth_test::FakeKeychain::Mode::Fails;
-    const QString path = writeFile("{}");
-    BrokerSaveNotice notice;
-    ASSERT_TRUE(saveFixConfig(path, edited(), nullptr, &notice));
-    EXPECT_TRUE(notice.secretInFallback);
-    EXPECT_EQ(notice.keychainError, QStringLiteral("No keyring daemon"));
-    EXPECT_TRUE(notice.text().contains(QStringLiteral("saved to the protected fallback file rather than the keychain")))
-        << notice.text().toStdString();
-    EXPECT_EQ(loadFixConfig(path)->password, QStringLiteral("s3cret-pw")) << "read back from the fallback file";
+    auth_test::HeldKeychain held;
+    held.answers.entries[QStringLiteral("fix")] = QStringLiteral("s3cret-pw");
+    setKeychainBackend(&held);
+    const QString path = writeFile(R"({"host": "fix.example.net", "port": 9878, "password_keychain": true})");
+    const auth_test::ShutOutCounter shutOuts;
+    std::optional<FixSessionConfig> loaded;
+    int calls = 0;
+    QObject context;
+    loadFixConfig(path, &context, [&](const std::optional<FixSessionConfig>& config) {
+        ++calls;
+        loaded = config;
+    });
+    EXPECT_EQ(calls, 0) << "given before the keychain answered";
+    ASSERT_EQ(held.held.size(), 1u);
+    EXPECT_EQ(held.held.front().key, QStringLiteral("fix"));
+    held.answerOldest();
+    ASSERT_EQ(calls, 1);
+    ASSERT_TRUE(loaded.has_value());
+    EXPECT_EQ(loaded->host, QStringLiteral("fix.example.net"));
+    EXPECT_EQ(loaded->password, QStringLiteral("s3cret-pw"));
+    EXPECT_EQ(shutOuts.began, 0);
+
+    // A keychain that fails leaves the fallback file's copy.
+    held.answers.mode = auth_test::FakeKeychain::Mode::Fails;
+    ASSERT_TRUE(credential_detail::fallbackWrite(QStringLiteral("fix"), QStringLiteral("kept-aside")));
+    loadFixConfig(path, &context, [&](const std::optional<FixSessionConfig>& config) { loaded = config; });
+    held.answerOldest();
+    ASSERT_TRUE(loaded.has_value());
+    EXPECT_EQ(loaded->password, QStringLiteral("kept-aside")) << "read back from the fallback file";
 }
 
 TEST_F(FixConfigTest, BrokerFileLivesInTheLocalDataFolder)

@@ -8,6 +8,7 @@
 #include "FixAcceptor.h"
 #include "FixSessionInboundProbe.h"
 #include "FixTestApp.h"
+#include "GuiThreadWorkRecorder.h"
 #include "IsolatedHomeFixture.h"
 #include "driver/KillDriverStream.h"
 
@@ -30,6 +31,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace veltrane {
@@ -116,6 +118,37 @@ TEST(StoredNumberFileTest, AStoreLostAfterItWasWrittenIsMissingNotFresh)
     EXPECT_EQ(readStoredNumber(path).status, StoredNumberStatus::Damaged);
     ASSERT_TRUE(QFile::remove(path));
     EXPECT_EQ(readStoredNumber(path).status, StoredNumberStatus::Missing);
+}
+
+// Each store the GUI thread puts in place, syncs or writes whole is told to the watcher:
+// its renames, fsyncs and writes, in order; a worker's are not.
+TEST(StoredNumberFileTest, WorkOnTheGuiThreadIsToldAndAWorkersIsNot)
+{
+    ensureFixTestApp();
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("broker_seq.dat"));
+    const testing_support::WorkRecorder recorder;
+    QString error;
+    ASSERT_TRUE(putStoredNumber(path, 7, &error)) << error.toStdString();
+    ASSERT_TRUE(syncStoredNumber(path, &error)) << error.toStdString();
+    ASSERT_TRUE(writeStoredNumber(path, 8, &error)) << error.toStdString();
+    std::thread worker([&] {
+        QString workerError;
+        putStoredNumber(path, 9, &workerError);
+        syncStoredNumber(path, &workerError);
+        writeStoredNumber(path, 10, &workerError);
+    });
+    worker.join();
+
+    std::vector<BlockingWork> kinds;
+    for (const testing_support::WorkRecorder::Told& told : recorder.told)
+        kinds.push_back(told.kind);
+    const std::vector<BlockingWork> want = {BlockingWork::Rename, BlockingWork::Rename, BlockingWork::Fsync,
+                                            BlockingWork::Fsync, BlockingWork::Fsync, BlockingWork::FileWrite};
+    EXPECT_EQ(kinds, want) << "the store and its marker put, both synced with their folder, the store written";
+    ASSERT_FALSE(recorder.told.empty());
+    EXPECT_EQ(recorder.told.front().bytes, 2) << "\"7\\n\"";
+    EXPECT_EQ(storeFileText(path), QByteArray("10\n"));
 }
 
 class FixSessionStoreTest : public testing_support::IsolatedHomeFixture {

@@ -1,5 +1,6 @@
 // The archive format and its verification, on zips written by hand in a temporary folder.
 
+#include "GuiThreadWorkRecorder.h"
 #include "JournalArchiveTestSupport.h"
 #include "journal/JournalArchive.h"
 #include "journal/JournalArchiveZip.h"
@@ -458,6 +459,21 @@ TEST_F(JournalArchiveEntryTest, FileChecksumStreamsTheFileAndIsEmptyWhenUnreadab
     ASSERT_TRUE(writeAll(path("f.bin"), QByteArray(100000, 'z')));
     EXPECT_EQ(fileSha256Hex(path("f.bin")), sha256Of(QByteArray(100000, 'z')));
     EXPECT_TRUE(fileSha256Hex(path("gone.bin")).isEmpty());
+}
+
+// A file hashed on the GUI thread is told with its size; a small one is too short to matter.
+TEST_F(JournalArchiveEntryTest, FileChecksumOnTheGuiThreadIsToldPastSixtyFourKilobytes)
+{
+    testing_support::journalApp();
+    ASSERT_TRUE(writeAll(path("large.bin"), QByteArray(kNotedHashBytes + 1, 'z')));
+    ASSERT_TRUE(writeAll(path("small.bin"), QByteArray(kNotedHashBytes, 'z')));
+    const testing_support::WorkRecorder recorder;
+    fileSha256Hex(path("small.bin"));
+    fileSha256Hex(path("large.bin"));
+    ASSERT_EQ(recorder.told.size(), 1u);
+    EXPECT_EQ(recorder.told[0].caller, QByteArray("fileSha256Hex"));
+    EXPECT_EQ(recorder.told[0].kind, BlockingWork::Hash);
+    EXPECT_EQ(recorder.told[0].bytes, kNotedHashBytes + 1);
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "services/Logger.h"
 
 #include "ChildTestProcess.h"
+#include "GuiThreadWorkRecorder.h"
 #include "IsolatedHomeFixture.h"
 #include "JournalStoreFixture.h"
 
@@ -30,6 +31,7 @@
 #include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 namespace veltrane {
 namespace {
@@ -432,6 +434,29 @@ TEST_F(TradeStoreClosesTest, EveryHeldCloseIsOnDiskBeforeItIsAnnounced)
     retry(*store);
     EXPECT_EQ(store->pendingCloseCount(), 0);
     EXPECT_FALSE(QFile::exists(path));
+}
+
+// The recovery file is written on the GUI thread: the whole first write and each append
+// with its fsync are told to the watcher.
+TEST_F(TradeStoreClosesTest, HeldClosesWrittenOnTheGuiThreadAreTold)
+{
+    const testing_support::WorkRecorder recorder;
+    TradeStoreTestHooks::setFailCloseWrites(*store, true);
+    closeLong(*store, QStringLiteral("DISKA"));
+    closeLong(*store, QStringLiteral("DISKB"));
+    std::vector<std::pair<QByteArray, BlockingWork>> fileWork;
+    for (const testing_support::WorkRecorder::Told& told : recorder.told) {
+        if (told.kind != BlockingWork::DatabaseStatement)
+            fileWork.emplace_back(told.caller, told.kind);
+    }
+    const std::vector<std::pair<QByteArray, BlockingWork>> want = {
+        {"writeHeldFile", BlockingWork::FileWrite},
+        {"TradeStore appendHeldLine", BlockingWork::FileWrite},
+        {"TradeStore appendHeldLine", BlockingWork::Fsync},
+    };
+    EXPECT_EQ(fileWork, want);
+    TradeStoreTestHooks::setFailCloseWrites(*store, false);
+    retry(*store);
 }
 
 TEST_F(TradeStoreClosesTest, ARefusedCloseIsHeldBeforeItsCloseIsAnnounced)

@@ -1,7 +1,12 @@
 #include "services/GuiThreadWork.h"
 
-#include "AuthTestSupport.h"
+#include "services/SaveFileCommit.h"
 
+#include "AuthTestSupport.h"
+#include "GuiThreadWorkRecorder.h"
+
+#include <QFile>
+#include <QSaveFile>
 #include <QSqlDatabase>
 #include <QSqlDriver>
 #include <QSqlQuery>
@@ -16,16 +21,7 @@
 namespace veltrane {
 namespace {
 
-// What the watcher was told, as (caller, kind).
-class WorkRecorder final : public GuiThreadWatcher {
-public:
-    WorkRecorder() { setGuiThreadWatcher(this); }
-    ~WorkRecorder() override { setGuiThreadWatcher(nullptr); }
-    void blockingWorkDone(BlockingWork kind, qint64, const char* caller) override { told.emplace_back(caller, kind); }
-    void inputShutOutBegan() override {}
-    void inputShutOutEnded() override {}
-    std::vector<std::pair<QByteArray, BlockingWork>> told;
-};
+using testing_support::WorkRecorder;
 
 // Runs `sql` on a connection of its own to `path`, watched as `label`, on the calling thread.
 void runWatched(const QString& path, const QString& connection, const char* label, const QString& sql)
@@ -55,8 +51,43 @@ TEST(GuiThreadWorkTest, AStatementOnTheGuiThreadIsToldByItsConnectionAndAWorkers
     worker.join();
 
     ASSERT_EQ(recorder.told.size(), 1u);
-    EXPECT_EQ(recorder.told[0].first, QByteArray("journal: CREATE TABLE marks (id INTEGER)"));
-    EXPECT_EQ(recorder.told[0].second, BlockingWork::DatabaseStatement);
+    EXPECT_EQ(recorder.told[0].caller, QByteArray("journal: CREATE TABLE marks (id INTEGER)"));
+    EXPECT_EQ(recorder.told[0].kind, BlockingWork::DatabaseStatement);
+}
+
+// Writes `bytes` to `path` whole through the shared commit.
+bool saveWhole(const QString& path, const QByteArray& bytes)
+{
+    QSaveFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && commitSaveFile(file, "saveWhole");
+}
+
+QByteArray contentOf(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// A whole-file write committed on the GUI thread is told with its caller and size; a
+// worker's is not. Both land.
+TEST(GuiThreadWorkTest, ASaveFileCommittedOnTheGuiThreadIsToldAndAWorkersIsNot)
+{
+    auth_test::coreApp();
+    const QTemporaryDir folder;
+    const WorkRecorder recorder;
+
+    ASSERT_TRUE(saveWhole(folder.filePath(QStringLiteral("gui.json")), QByteArray(70000, 'g')));
+    bool workerSaved = false;
+    std::thread worker([&] { workerSaved = saveWhole(folder.filePath(QStringLiteral("worker.json")), "w"); });
+    worker.join();
+
+    EXPECT_TRUE(workerSaved);
+    EXPECT_EQ(contentOf(folder.filePath(QStringLiteral("gui.json"))), QByteArray(70000, 'g'));
+    EXPECT_EQ(contentOf(folder.filePath(QStringLiteral("worker.json"))), QByteArray("w"));
+    ASSERT_EQ(recorder.told.size(), 1u);
+    EXPECT_EQ(recorder.told[0].caller, QByteArray("saveWhole"));
+    EXPECT_EQ(recorder.told[0].kind, BlockingWork::FileWrite);
+    EXPECT_EQ(recorder.told[0].bytes, 70000);
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "services/StateFileWriter.h"
 
 #include "AuthTestSupport.h"
+#include "GuiThreadWorkRecorder.h"
 
 #include <QDeadlineTimer>
 #include <QDir>
@@ -168,6 +169,22 @@ TEST_F(StateFileWriterTest, AFailedWriteIsReportedOnTheGuiThreadAndTheOldFileSta
         EXPECT_NE(fileText(first()), QByteArray("lost"));
         QFile::remove(temp.filePath(QStringLiteral("state")));
     }
+}
+
+// The plain write done on the GUI thread is told to the watcher; the writer thread's is not.
+TEST_F(StateFileWriterTest, APlainWriteOnTheGuiThreadIsToldAndTheWriterThreadsIsNot)
+{
+    const testing_support::WorkRecorder recorder;
+    writer.write(first(), "through the writer");
+    writer.flush();
+    ASSERT_EQ(fileText(first()), QByteArray("through the writer"));
+    EXPECT_TRUE(recorder.told.empty());
+
+    EXPECT_TRUE(StateFileWriter::writeNow("test", second(), "on the gui thread").isEmpty());
+    EXPECT_EQ(fileText(second()), QByteArray("on the gui thread"));
+    ASSERT_EQ(recorder.told.size(), 1u);
+    EXPECT_EQ(recorder.told[0].kind, BlockingWork::FileWrite);
+    EXPECT_EQ(recorder.told[0].bytes, 17);
 }
 
 TEST(StateFileWriterEndTest, TheWriterWritesWhatItHoldsWhenItEnds)

@@ -13,6 +13,7 @@
 #include "brokers/OandaSession.h"
 #include "brokers/TastytradeSession.h"
 #include "dom/DomV2Window.h"
+#include "fix/BrokerConfig.h"
 #include "fix/FixSession.h"
 #include "marketdata/SnapshotStore.h"
 #include "marketdata/SymbolBus.h"
@@ -37,6 +38,7 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -1128,6 +1130,39 @@ TEST_F(BrokerHandlersTest, AcceptedAlertDialogArmsTheAlertOnlyWhileThePanelExist
             EXPECT_DOUBLE_EQ(panel->model()->entries().front().threshold, c.threshold);
         }
     }
+}
+
+// The Rithmic password the keychain holds is read without a wait that holds the window: the
+// dialog opens once it came, once however often it was asked for meanwhile.
+TEST_F(BrokerHandlersTest, ConnectionsDialogOpensOnceTheKeychainGaveTheRithmicPassword)
+{
+    const QString path = brokerConfigPath();
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(R"({"rithmic":{"system_name":"Rithmic Test","user":"trader","password_keychain":true,)"
+               R"("order_url":"wss://127.0.0.1:1"}})");
+    file.close();
+    auth_test::HeldKeychain held;
+    held.answers.entries[QStringLiteral("rithmic")] = QStringLiteral("r-stored");
+    setKeychainBackend(&held);
+    const auth_test::ShutOutCounter shutOuts;
+    QStringList shownPasswords;
+    runDialog([&](ConnectionsWindow* dialog) { shownPasswords << dialog->rithmicPasswordEdit->text(); });
+    shell->showConnectionsDialog();
+
+    EXPECT_TRUE(shownPasswords.isEmpty()) << "opened before the keychain answered";
+    ASSERT_EQ(held.held.size(), 1u) << "asked once";
+    EXPECT_EQ(held.held.front().key, QStringLiteral("rithmic"));
+    held.answerOldest();
+    EXPECT_EQ(shownPasswords, QStringList{QStringLiteral("r-stored")});
+    EXPECT_EQ(shutOuts.began, 0);
+
+    shell->showConnectionsDialog();
+    ASSERT_EQ(held.held.size(), 1u) << "the next opening asks again";
+    held.answerOldest();
+    EXPECT_EQ(shownPasswords.size(), 2);
+    setKeychainBackend(&keychain);
+    QFile::remove(path);
 }
 
 } // namespace

@@ -9,6 +9,7 @@
 #include "fix/BrokerConfig.h"
 #include "fix/FixSession.h"
 #include "journal/TradeStore.h"
+#include "services/KeychainBackend.h"
 #include "shell/OrderRegistry.h"
 #include "shell/ShellOrderState.h"
 #include "shell/ShellTradeDockState.h"
@@ -18,6 +19,7 @@
 #include "voice/tests/SquawkTestVoice.h"
 #include "zorevav/OrdersWindow.h"
 
+#include "AuthTestSupport.h"
 #include "ShellTestSupport.h"
 
 #include <QCoreApplication>
@@ -28,6 +30,7 @@
 #include <QStatusBar>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <memory>
 #include <optional>
 
@@ -485,6 +488,39 @@ TEST_F(FixWiringTest, StartUpBuildsTheSessionFromBrokerJsonOrHoldsTheTestBroker)
         EXPECT_TRUE(shell->rithmicSession.isNull()) << "a Rithmic session is never made";
         shell.reset();
     }
+}
+
+// A password the keychain holds comes without a wait that holds the window: the session is
+// set up, with it, once the keychain answered.
+TEST_F(FixWiringTest, StartUpSetsUpTheSessionOnceTheKeychainGaveItsPassword)
+{
+    const QString path = brokerConfigPath();
+    QDir().mkpath(QFileInfo(path).path());
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(R"({"host":"127.0.0.2","port":9,"password_keychain":true})");
+    file.close();
+    auth_test::HeldKeychain held;
+    held.answers.entries[QStringLiteral("fix")] = QStringLiteral("stored-pw");
+    setKeychainBackend(&held);
+    shell = std::make_unique<MainShellWindow>(nullptr, nullptr, nullptr, true);
+    const auth_test::ShutOutCounter shutOuts;
+
+    shell->completeStartup();
+    const auto fixJob = std::find_if(held.held.begin(), held.held.end(),
+                                     [](const auth_test::HeldKeychain::Job& job) { return job.key == "fix"; });
+    ASSERT_NE(fixJob, held.held.end());
+    EXPECT_EQ(shell->fixSession, nullptr) << "set up before the keychain answered";
+
+    held.answer(std::size_t(fixJob - held.held.begin()));
+    ASSERT_NE(shell->fixSession, nullptr);
+    EXPECT_EQ(shell->fixSession->config().host, QStringLiteral("127.0.0.2"));
+    EXPECT_EQ(shell->fixSession->config().password, QStringLiteral("stored-pw"));
+    EXPECT_EQ(shell->fixSession->connectAttempts(), 1);
+    EXPECT_EQ(shutOuts.began, 0);
+    shell.reset();
+    setKeychainBackend(nullptr);
+    QFile::remove(path);
 }
 
 } // namespace
