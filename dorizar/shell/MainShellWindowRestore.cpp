@@ -246,8 +246,7 @@ struct RestoreTimings {
 
 // The docking manager's restore of non-empty bytes, with window updates off, the style
 // sheet optionally cleared and (unless classic) the bodies taken out.
-RestoreTimings restoreDockLayout(QWidget& window, ads::CDockManager& manager, const QByteArray& state,
-                                 QList<DetachedDockBody> detachedBefore)
+RestoreTimings restoreDockLayout(QWidget& window, ads::CDockManager& manager, const QByteArray& state)
 {
     RestoreTimings timings;
     const bool updatesWereEnabled = window.updatesEnabled();
@@ -274,9 +273,9 @@ RestoreTimings restoreDockLayout(QWidget& window, ads::CDockManager& manager, co
     if (showManagerAfter)
         manager.hide();
     const qint64 detachStart = clock.elapsed();
-    QList<DetachedDockBody> bodies = std::move(detachedBefore);
+    QList<DetachedDockBody> bodies;
     if (timings.detached)
-        bodies += detachBodies(manager);
+        bodies = detachBodies(manager);
     timings.bodies = int(bodies.size());
     const qint64 restoreStart = clock.elapsed();
     timings.applied = manager.restoreState(state, 0);
@@ -428,7 +427,7 @@ void MainShellWindow::restoreWorkspace()
     // The docks a saved workspace re-opens wait for its dock state; a preset places its own.
     std::optional<RestoreDockStaging> staging;
     if (dockManager)
-        staging.emplace(*dockManager, !qEnvironmentVariableIsSet(kClassicEnv));
+        staging.emplace(*dockManager);
     workspaceState->restoreStaging = staging ? &*staging : nullptr;
     restoreWorkspaceState();
     if (!presetApplied) {
@@ -542,11 +541,10 @@ void MainShellWindow::applyState()
     // From here on docks are placed where they are put, the held ones included.
     RestoreDockStaging* const staging = std::exchange(workspaceState->restoreStaging, nullptr);
     if (!xml.isEmpty() && dockManager) {
-        const RestoreTimings timings =
-            restoreDockLayout(*this, *dockManager, xml, staging ? staging->takeBodies() : QList<DetachedDockBody>{});
-        // Held docks that the state does not name stay closed, as the library leaves them.
+        const QByteArray withoutHeld = staging ? staging->stateWithoutHeld(xml) : xml;
+        const RestoreTimings timings = restoreDockLayout(*this, *dockManager, withoutHeld);
         if (timings.applied && staging)
-            staging->release();
+            staging->placeAsSaved();
         logTimings(timings);
     }
     // Docks held for a state that was not applied go where their openers put them.
