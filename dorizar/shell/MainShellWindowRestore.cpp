@@ -245,8 +245,10 @@ struct RestoreTimings {
 };
 
 // The docking manager's restore of non-empty bytes, with window updates off, the style
-// sheet optionally cleared and (unless classic) the bodies taken out.
-RestoreTimings restoreDockLayout(QWidget& window, ads::CDockManager& manager, const QByteArray& state)
+// sheet optionally cleared and (unless classic) the bodies taken out; the docks `staging`
+// holds go into their saved areas within it.
+RestoreTimings restoreDockLayout(QWidget& window, ads::CDockManager& manager, const QByteArray& state,
+                                 RestoreDockStaging* staging)
 {
     RestoreTimings timings;
     const bool updatesWereEnabled = window.updatesEnabled();
@@ -274,11 +276,17 @@ RestoreTimings restoreDockLayout(QWidget& window, ads::CDockManager& manager, co
         manager.hide();
     const qint64 detachStart = clock.elapsed();
     QList<DetachedDockBody> bodies;
-    if (timings.detached)
+    if (timings.detached) {
         bodies = detachBodies(manager);
+        if (staging)
+            staging->detachHeldBodies(bodies);
+    }
     timings.bodies = int(bodies.size());
     const qint64 restoreStart = clock.elapsed();
     timings.applied = manager.restoreState(state, 0);
+    // The held docks join their areas while the window is still hidden and their bodies out.
+    if (timings.applied && staging)
+        staging->placeAsSaved();
     const qint64 restoreEnd = clock.elapsed();
     reattachDockBodies(bodies);
     notices.reset();
@@ -542,10 +550,7 @@ void MainShellWindow::applyState()
     RestoreDockStaging* const staging = std::exchange(workspaceState->restoreStaging, nullptr);
     if (!xml.isEmpty() && dockManager) {
         const QByteArray withoutHeld = staging ? staging->stateWithoutHeld(xml) : xml;
-        const RestoreTimings timings = restoreDockLayout(*this, *dockManager, withoutHeld);
-        if (timings.applied && staging)
-            staging->placeAsSaved();
-        logTimings(timings);
+        logTimings(restoreDockLayout(*this, *dockManager, withoutHeld, staging));
     }
     // Docks held for a state that was not applied go where their openers put them.
     if (staging)
