@@ -295,6 +295,17 @@ void RestoreDockStaging::placeInArea(const SavedArea& saved)
         area->setCurrentDockWidget(current);
 }
 
+bool RestoreDockStaging::placeAsItsOpener(const Held& entry)
+{
+    if (!entry.dock || entry.dock->dockManager())
+        return false;
+    if (entry.place)
+        entry.place(entry.dock);
+    else
+        manager_->addDockWidget(ads::CenterDockWidgetArea, entry.dock);
+    return true;
+}
+
 void RestoreDockStaging::placeAsSaved()
 {
     if (!manager_)
@@ -305,13 +316,8 @@ void RestoreDockStaging::placeAsSaved()
     // Held docks the state does not name stay closed, as the library leaves a dock of the
     // window it does not name.
     for (const Held& entry : std::exchange(held_, {})) {
-        if (!entry.dock || entry.dock->dockManager())
-            continue;
-        if (entry.place)
-            entry.place(entry.dock);
-        else
-            manager_->addDockWidget(ads::CenterDockWidgetArea, entry.dock);
-        entry.dock->toggleView(false);
+        if (placeAsItsOpener(entry))
+            entry.dock->toggleView(false);
     }
 }
 
@@ -322,14 +328,8 @@ void RestoreDockStaging::placeAsOpened()
     const QList<Held> held = std::exchange(held_, {});
     if (!manager_)
         return;
-    for (const Held& entry : held) {
-        if (!entry.dock || entry.dock->dockManager())
-            continue;
-        if (entry.place)
-            entry.place(entry.dock);
-        else
-            manager_->addDockWidget(ads::CenterDockWidgetArea, entry.dock);
-    }
+    for (const Held& entry : held)
+        placeAsItsOpener(entry);
 }
 
 } // namespace veltrane

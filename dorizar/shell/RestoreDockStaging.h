@@ -83,6 +83,8 @@ private:
 
     QByteArray rewrite(const QByteArray& xml);
     void placeInArea(const SavedArea& saved);
+    // Where the held dock's opener would have put it; false when it was placed already.
+    bool placeAsItsOpener(const Held& entry);
     ads::CDockWidget* takeHeld(const QString& name);
     ads::CDockWidget* addStandIn();
     void dropStandIns();

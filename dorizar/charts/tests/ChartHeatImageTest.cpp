@@ -28,6 +28,7 @@ namespace {
 
 using testing_support::BarSeries;
 using testing_support::ChartOwnerFixture;
+using testing_support::gpuHooksThatNeverPresent;
 
 // A bound on waiting for a delivered layer, never a pause: the wait ends when it is in.
 constexpr int kHeatWaitMs = 10000;
@@ -248,27 +249,6 @@ TEST_F(ChartHeatImageTest, ABookRendersTheChartWholeOnlyWhenItsLayerArrives)
     EXPECT_EQ(c.drawCount(), draws + 1) << "the new layer";
 }
 
-
-// A GL canvas that never starts: the test draws the GPU frames itself, through the owner.
-ChartGpuHooks gpuHooksThatNeverPresent()
-{
-    ChartGpuHooks hooks;
-    hooks.policy = [] {
-        GpuRenderPolicy policy;
-        policy.glCandidate = true;
-        return policy;
-    };
-    hooks.persistedVerdict = [] {
-        GpuProbeVerdict verdict;
-        verdict.verdict = kGpuVerdictSafe;
-        return verdict;
-    };
-    hooks.scheduleSelfTest = [] {};
-    hooks.createCanvas = [](SkiaGlCanvasOwner*, QWidget* parent) { return new QWidget(parent); };
-    hooks.startGl = [](QWidget*) {};
-    hooks.hasPresented = [](QWidget*) { return false; };
-    return hooks;
-}
 
 // The frame as the raster surface or, on the GPU, as the GL canvas would paint it.
 QImage drawnFrameOf(ChartCanvasV3& c)
