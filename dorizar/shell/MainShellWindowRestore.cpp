@@ -278,8 +278,6 @@ RestoreTimings restoreDockLayout(QWidget& window, ads::CDockManager& manager, co
     QList<DetachedDockBody> bodies;
     if (timings.detached) {
         bodies = detachBodies(manager);
-        if (staging)
-            staging->detachHeldBodies(bodies);
     }
     timings.bodies = int(bodies.size());
     const qint64 restoreStart = clock.elapsed();

@@ -74,6 +74,22 @@ QString keptCurrent(const QList<SavedWidget>& kept, const QString& current)
     return open != kept.end() ? open->name : kept.first().name;
 }
 
+// The docking library's focus highlight off for a scope; the flag is the library's own,
+// one for the process.
+class FocusHighlightPaused {
+public:
+    FocusHighlightPaused() : was_(ads::CDockManager::testConfigFlag(ads::CDockManager::FocusHighlighting))
+    {
+        ads::CDockManager::setConfigFlag(ads::CDockManager::FocusHighlighting, false);
+    }
+    ~FocusHighlightPaused() { ads::CDockManager::setConfigFlag(ads::CDockManager::FocusHighlighting, was_); }
+    FocusHighlightPaused(const FocusHighlightPaused&) = delete;
+    FocusHighlightPaused& operator=(const FocusHighlightPaused&) = delete;
+
+private:
+    bool was_;
+};
+
 } // namespace
 
 bool detachDockBody(ads::CDockWidget& dock, QList<DetachedDockBody>& into)
@@ -119,14 +135,6 @@ void RestoreDockStaging::hold(ads::CDockWidget* dock, Placer place)
 bool RestoreDockStaging::holds(const ads::CDockWidget* dock) const
 {
     return dock && std::any_of(held_.begin(), held_.end(), [dock](const Held& entry) { return entry.dock == dock; });
-}
-
-void RestoreDockStaging::detachHeldBodies(QList<DetachedDockBody>& into) const
-{
-    for (const Held& entry : held_) {
-        if (entry.dock)
-            detachDockBody(*entry.dock, into);
-    }
 }
 
 QByteArray RestoreDockStaging::stateWithoutHeld(const QByteArray& xml)
@@ -310,6 +318,9 @@ void RestoreDockStaging::placeAsSaved()
 {
     if (!manager_)
         return;
+    // The library leaves the focus highlight alone while it restores; so do the docks that
+    // complete its layout, each of which would move it and restyle two docks whole.
+    const FocusHighlightPaused paused;
     for (const SavedArea& saved : std::exchange(savedAreas_, {}))
         placeInArea(saved);
     dropStandIns();
