@@ -278,6 +278,9 @@ RestoreTimings restoreDockLayout(QWidget& window, ads::CDockManager& manager, co
     QList<DetachedDockBody> bodies;
     if (timings.detached) {
         bodies = detachBodies(manager);
+        // Each dock joining an area takes the one shown there out of the window and back.
+        if (staging)
+            staging->detachHeldBodies(bodies);
     }
     timings.bodies = int(bodies.size());
     const qint64 restoreStart = clock.elapsed();

@@ -137,6 +137,14 @@ bool RestoreDockStaging::holds(const ads::CDockWidget* dock) const
     return dock && std::any_of(held_.begin(), held_.end(), [dock](const Held& entry) { return entry.dock == dock; });
 }
 
+void RestoreDockStaging::detachHeldBodies(QList<DetachedDockBody>& into) const
+{
+    for (const Held& entry : held_) {
+        if (entry.dock)
+            detachDockBody(*entry.dock, into);
+    }
+}
+
 QByteArray RestoreDockStaging::stateWithoutHeld(const QByteArray& xml)
 {
     if (!manager_ || held_.isEmpty())

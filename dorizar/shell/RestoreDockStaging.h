@@ -54,6 +54,8 @@ public:
     // lays it out. Empty when the state can't be read this way: then the held docks are
     // handed to the library as docks of the window, and it places them itself.
     QByteArray stateWithoutHeld(const QByteArray& xml);
+    // The bodies of the held docks out of their docks, for the restore to put back.
+    void detachHeldBodies(QList<DetachedDockBody>& into) const;
     // The library applied that state: each held dock goes into its saved area at its saved
     // place, closed where it was closed; the stand-ins go again.
     void placeAsSaved();
