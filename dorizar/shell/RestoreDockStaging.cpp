@@ -251,14 +251,13 @@ void RestoreDockStaging::dropStandIns()
 // area for it.
 void RestoreDockStaging::handToLibrary()
 {
-    QPointer<ads::CDockAreaWidget> area;
     for (const Held& entry : std::as_const(held_)) {
         if (!entry.dock)
             continue;
-        if (area && area->dockContainer() == manager_)
-            manager_->addDockWidgetTabToArea(entry.dock, area);
+        if (handedArea_ && handedArea_->dockContainer() == manager_)
+            manager_->addDockWidgetTabToArea(entry.dock, handedArea_);
         else
-            area = manager_->addDockWidget(appendingSide(*manager_), entry.dock);
+            handedArea_ = manager_->addDockWidget(appendingSide(*manager_), entry.dock);
     }
 }
 
@@ -347,6 +346,12 @@ void RestoreDockStaging::placeAsOpened()
     const QList<Held> held = std::exchange(held_, {});
     if (!manager_)
         return;
+    // Docks handed to a library that then applied nothing leave their waiting area first,
+    // so the openers' placements meet the layout they met when they ran.
+    for (const Held& entry : held) {
+        if (entry.dock && handedArea_ && entry.dock->dockAreaWidget() == handedArea_)
+            manager_->removeDockWidget(entry.dock);
+    }
     for (const Held& entry : held)
         placeAsItsOpener(entry);
 }

@@ -92,6 +92,7 @@ private:
 
     QPointer<ads::CDockManager> manager_;
     QPointer<ads::CDockAreaWidget> standInArea_;
+    QPointer<ads::CDockAreaWidget> handedArea_;
     QList<Held> held_;
     QList<SavedArea> savedAreas_;
     QList<QPointer<ads::CDockWidget>> standIns_;
