@@ -265,10 +265,8 @@ void BM_ChartHeatLayerOnGuiThread2048(benchmark::State& state)
         setDepthClockMs(0);
         return;
     }
-    for (auto _ : state) {
+    for (auto _ : state)
         chart->recordHeatLayer();
-        chart->rasterizeHeatLayer();
-    }
     state.counters["levels"] = double(chart->heatStore().size());
     state.counters["image"] = chart->heatLayerImage().isNull() ? 0.0 : 1.0;
     setDepthClockMs(0);

@@ -1,6 +1,7 @@
-// A start restoring a saved workspace of 200 docks: target under 1 s from a fresh window
+// A start restoring a saved workspace of 200 docks: budget 500 ms from a fresh window
 // holding its default docks to the window shown with the saved layout, every panel made
-// again through its opener as a start does.
+// again through its opener as a start does and each of their docks put into its saved area
+// once.
 // The dock-state stage alone over 40 docks with real bodies, laid out alternately as one
 // tab stack and as a grid of areas. Target: restoring with the bodies taken out costs at
 // most half of the classic restore (VELTRANE_RESTORE_CLASSIC).

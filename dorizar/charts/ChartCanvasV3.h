@@ -1029,7 +1029,6 @@ public:
     LayerPicture recordLayerPicture(LayerRole role);
     void recordHeatLayer();
     void rasterizeMainLayer();
-    void rasterizeHeatLayer();
     // What the main-layer image depends on besides the picture's content.
     uint64_t layerRasterKey() const;
     void startAsyncLayerRaster();
@@ -1073,6 +1072,8 @@ public:
     uint64_t blitCount() const { return perf.blits; }
     uint64_t layerRecordCount() const { return perf.layerRec; }
     uint64_t imageRasterCount() const { return perf.imgRaster; }
+    // Heat layers recorded and rasterised on the GUI thread.
+    uint64_t heatGuiRasterCount() const { return perf.heatGuiRasters; }
     uint64_t layerWaitCount() const { return perf.layerWaits; }
 
 private:
@@ -1096,6 +1097,7 @@ private:
     bool paintingOnScreen() const;
     void drawCachedLayers(QPainter& painter);
     void drawLayerImage(QPainter& painter, const QImage& image) const;
+    void drawHeatImage(QPainter& painter, bool blit) const;
     void paintLiveBar(QPainter& painter);
     void paintTapeAheadMarker(QPainter& painter);
     void keepBaseSnapshot();
@@ -2357,6 +2359,7 @@ public:
         uint64_t blits = 0;
         uint64_t layerRec = 0;
         uint64_t imgRaster = 0;
+        uint64_t heatGuiRasters = 0;
         // Frames that kept the frame before while the pool made the layer's image.
         uint64_t layerWaits = 0;
         uint64_t studyCompute = 0;

@@ -322,18 +322,8 @@ void ChartCanvasV3::drawCachedLayers(QPainter& painter)
 
     const bool gpu = glActive_ && !inRasterPaint_;
     const bool settled = !isRangeAnimating();
-    if (heatLayerShown()) {
-        if (gpu || !settled) {
-            painter.drawPicture(QPointF(0, 0), cachedHeatPicture_);
-        } else {
-            if (cachedHeatImage_.isNull())
-                rasterizeHeatLayer();
-            if (!cachedHeatImage_.isNull())
-                drawLayerImage(painter, cachedHeatImage_);
-            else
-                painter.drawPicture(QPointF(0, 0), cachedHeatPicture_);
-        }
-    }
+    if (heatLayerShown())
+        drawHeatImage(painter, !gpu && settled);
 
     bool drawn = false;
     if (drawsLayerImage()) {
@@ -366,6 +356,19 @@ bool ChartCanvasV3::heatLayerShown() const
 {
     return isHeatmapEnabled() && !cachedHeatPicture_.isNull() && visibleBarCount() > 0 && !viewInMotion()
         && heatShownViewKey_ == heatViewKey();
+}
+
+// Only an image made with its picture is drawn, never the picture: the last one stays on
+// screen until the pool's next lands. Settled on raster it is blitted pixel for pixel; while
+// the range eases, or on the GPU, it takes the painter's stretch as the pictures do.
+void ChartCanvasV3::drawHeatImage(QPainter& painter, bool blit) const
+{
+    if (cachedHeatImage_.isNull())
+        return;
+    if (blit)
+        drawLayerImage(painter, cachedHeatImage_);
+    else
+        painter.drawImage(QPointF(0, 0), cachedHeatImage_);
 }
 
 bool ChartCanvasV3::drawsLayerImage() const
@@ -733,7 +736,8 @@ void ChartCanvasV3::prepareLayers()
     }
     if (visibleBarCount() > 0 && !viewInMotion()) {
         const uint64_t heat = heatKey();
-        const bool missing = cachedHeatPicture_.isNull() && !isHeatLayerBuilding();
+        // A picture without its image is missing too: the image is all a frame draws.
+        const bool missing = (cachedHeatPicture_.isNull() || cachedHeatImage_.isNull()) && !isHeatLayerBuilding();
         if (missing || heat != heatKey_) {
             heatKey_ = heat;
             recordHeatLayer();
@@ -762,9 +766,10 @@ void ChartCanvasV3::recordHeatLayer()
         heatBuilds().start(buildService(), snapshot, heatKey_);
         return;
     }
-    ChartHeatLayer layer;
-    layer.picture = recordHeatPicture(*snapshot);
-    installHeatLayer(layer);
+    // Asked for deterministic layers: picture and image made here, at once.
+    ++perf.heatGuiRasters;
+    installHeatLayer(*buildHeatLayer(*snapshot));
+    ++perf.imgRaster;
 }
 
 ChartHeatLayerBuilds& ChartCanvasV3::heatBuilds()
@@ -825,16 +830,6 @@ void ChartCanvasV3::rasterizeMainLayer()
         rerasterWanted_ = false;
         pendingPicture_.reset();
     }
-}
-
-void ChartCanvasV3::rasterizeHeatLayer()
-{
-    const PerfScope rasterTime(perf.rastNs);
-    cachedHeatImage_ = QImage();
-    if (cachedHeatPicture_.isNull())
-        return;
-    cachedHeatImage_ = rasterizePicture(cachedHeatPicture_);
-    ++perf.imgRaster;
 }
 
 uint64_t ChartCanvasV3::layerRasterKey() const

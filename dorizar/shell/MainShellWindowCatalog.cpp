@@ -111,9 +111,12 @@ ads::CDockWidget* MainShellWindow::showCatalogPanel(const QString& id)
         return nullptr;
     // Placed only when first made here; a reopened dock comes back where it was, and a
     // dock a preset made was placed by that preset.
-    if (!madeBefore && workspaceState->restoreStaging)
+    // A dock a restore holds is shown where the saved state puts it.
+    if (!madeBefore && workspaceState->restoreStaging) {
         workspaceState->restoreStaging->hold(dock, [this](ads::CDockWidget* made) { presentDock(made); });
-    else if (!madeBefore)
+        return dock;
+    }
+    if (!madeBefore)
         presentDock(dock);
     dock->toggleView(true);
     dock->raise();

@@ -221,6 +221,9 @@ ads::CDockWidget* openBuiltPanel(MainShellWindow* win, const QString& key, const
     ads::CDockWidget* dock = ensureSingletonDock(win, key, make, place);
     if (!dock)
         return nullptr;
+    // A dock a restore holds is shown where the saved state puts it.
+    if (win->workspaceState->restoreStaging && win->workspaceState->restoreStaging->holds(dock))
+        return dock;
     if (surface) {
         win->surfaceSingletonDock(dock, tag.isEmpty() ? key : tag);
         return dock;

@@ -245,9 +245,10 @@ struct RestoreTimings {
 };
 
 // The docking manager's restore of non-empty bytes, with window updates off, the style
-// sheet optionally cleared and (unless classic) the bodies taken out.
+// sheet optionally cleared and (unless classic) the bodies taken out; the docks `staging`
+// holds go into their saved areas within it.
 RestoreTimings restoreDockLayout(QWidget& window, ads::CDockManager& manager, const QByteArray& state,
-                                 QList<DetachedDockBody> detachedBefore)
+                                 RestoreDockStaging* staging)
 {
     RestoreTimings timings;
     const bool updatesWereEnabled = window.updatesEnabled();
@@ -274,12 +275,19 @@ RestoreTimings restoreDockLayout(QWidget& window, ads::CDockManager& manager, co
     if (showManagerAfter)
         manager.hide();
     const qint64 detachStart = clock.elapsed();
-    QList<DetachedDockBody> bodies = std::move(detachedBefore);
-    if (timings.detached)
-        bodies += detachBodies(manager);
+    QList<DetachedDockBody> bodies;
+    if (timings.detached) {
+        bodies = detachBodies(manager);
+        // Each dock joining an area takes the one shown there out of the window and back.
+        if (staging)
+            staging->detachHeldBodies(bodies);
+    }
     timings.bodies = int(bodies.size());
     const qint64 restoreStart = clock.elapsed();
     timings.applied = manager.restoreState(state, 0);
+    // The held docks join their areas while the window is still hidden and their bodies out.
+    if (timings.applied && staging)
+        staging->placeAsSaved();
     const qint64 restoreEnd = clock.elapsed();
     reattachDockBodies(bodies);
     notices.reset();
@@ -428,7 +436,7 @@ void MainShellWindow::restoreWorkspace()
     // The docks a saved workspace re-opens wait for its dock state; a preset places its own.
     std::optional<RestoreDockStaging> staging;
     if (dockManager)
-        staging.emplace(*dockManager, !qEnvironmentVariableIsSet(kClassicEnv));
+        staging.emplace(*dockManager);
     workspaceState->restoreStaging = staging ? &*staging : nullptr;
     restoreWorkspaceState();
     if (!presetApplied) {
@@ -542,12 +550,8 @@ void MainShellWindow::applyState()
     // From here on docks are placed where they are put, the held ones included.
     RestoreDockStaging* const staging = std::exchange(workspaceState->restoreStaging, nullptr);
     if (!xml.isEmpty() && dockManager) {
-        const RestoreTimings timings =
-            restoreDockLayout(*this, *dockManager, xml, staging ? staging->takeBodies() : QList<DetachedDockBody>{});
-        // Held docks that the state does not name stay closed, as the library leaves them.
-        if (timings.applied && staging)
-            staging->release();
-        logTimings(timings);
+        const QByteArray withoutHeld = staging ? staging->stateWithoutHeld(xml) : xml;
+        logTimings(restoreDockLayout(*this, *dockManager, withoutHeld, staging));
     }
     // Docks held for a state that was not applied go where their openers put them.
     if (staging)

@@ -1,7 +1,9 @@
 #pragma once
 
+#include <QByteArray>
 #include <QList>
 #include <QPointer>
+#include <QString>
 
 #include <functional>
 
@@ -28,30 +30,37 @@ bool detachDockBody(ads::CDockWidget& dock, QList<DetachedDockBody>& into);
 // Each body back at the end of its dock's layout, where the dock put it.
 void reattachDockBodies(const QList<DetachedDockBody>& bodies);
 
-// While a saved workspace re-opens its panels, the docks their openers make wait as tabs
-// of one area instead of going to their own places, their bodies taken out: the saved
-// dock state that follows moves every one of them, and each dock put beside the whole
-// window would wrap the window's layout in a new splitter, which polishes every widget in
-// it again under the application style sheet. When no saved state is applied, each dock
-// goes where its opener chose, in the order the openers ran.
+// While a saved workspace re-opens its panels, the docks their openers make wait outside
+// the window instead of going to their own places: each would be put there only for the
+// saved dock state to move it again, its tab inserted, activated and polished twice, and
+// each dock put beside the whole window would wrap the window's layout in a new splitter.
+// The library restores the state without them, and each goes once into the area the state
+// gives it. When no saved state is applied, each goes where its opener chose, in the order
+// the openers ran.
 class RestoreDockStaging {
 public:
     using Placer = std::function<void(ads::CDockWidget*)>;
 
-    // `detachBodies` false keeps the bodies in their docks (the classic restore).
-    RestoreDockStaging(ads::CDockManager& manager, bool detachBodies);
+    explicit RestoreDockStaging(ads::CDockManager& manager);
     ~RestoreDockStaging();
     RestoreDockStaging(const RestoreDockStaging&) = delete;
     RestoreDockStaging& operator=(const RestoreDockStaging&) = delete;
 
     // Takes a dock its opener would place with `place`.
     void hold(ads::CDockWidget* dock, Placer place);
-    // The bodies taken out so far, for the restore to put back with its own.
-    QList<DetachedDockBody> takeBodies();
-    // The saved state placed the held docks.
-    void release() { held_.clear(); }
-    // Bodies still out go back, and the docks still held go where their openers would have
-    // put them, in the order the openers ran.
+    bool holds(const ads::CDockWidget* dock) const;
+    // The saved state (the XML the library reads) without the held docks: an area left
+    // with none of its own keeps a stand-in dock, registered here, so that the library
+    // lays it out. Empty when the state can't be read this way: then the held docks are
+    // handed to the library as docks of the window, and it places them itself.
+    QByteArray stateWithoutHeld(const QByteArray& xml);
+    // The bodies of the held docks out of their docks, for the restore to put back.
+    void detachHeldBodies(QList<DetachedDockBody>& into) const;
+    // The library applied that state: each held dock goes into its saved area at its saved
+    // place, closed where it was closed; the stand-ins go again.
+    void placeAsSaved();
+    // Stand-ins go, and the docks still held go where their openers would have put them, in
+    // the order the openers ran.
     void placeAsOpened();
 
 private:
@@ -59,12 +68,34 @@ private:
         QPointer<ads::CDockWidget> dock;
         Placer place;
     };
+    struct Slot {
+        QString name;
+        int index = 0;
+        bool closed = false;
+    };
+    // One area of the saved state that held docks go into, found by a dock it kept.
+    struct SavedArea {
+        QString anchor;
+        QString current;
+        QList<int> keptIndices;
+        QList<Slot> heldSlots;
+    };
+
+    QByteArray rewrite(const QByteArray& xml);
+    void placeInArea(const SavedArea& saved);
+    // Where the held dock's opener would have put it; false when it was placed already.
+    bool placeAsItsOpener(const Held& entry);
+    ads::CDockWidget* takeHeld(const QString& name);
+    ads::CDockWidget* addStandIn();
+    void dropStandIns();
+    void handToLibrary();
 
     QPointer<ads::CDockManager> manager_;
-    QPointer<ads::CDockAreaWidget> area_;
-    bool detachBodies_ = true;
+    QPointer<ads::CDockAreaWidget> standInArea_;
+    QPointer<ads::CDockAreaWidget> handedArea_;
     QList<Held> held_;
-    QList<DetachedDockBody> bodies_;
+    QList<SavedArea> savedAreas_;
+    QList<QPointer<ads::CDockWidget>> standIns_;
 };
 
 } // namespace veltrane

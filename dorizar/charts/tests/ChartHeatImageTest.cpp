@@ -10,12 +10,16 @@
 
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QPainter>
+#include <QSettings>
 #include <QSignalSpy>
 #include <QTest>
+#include <QWheelEvent>
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -24,6 +28,7 @@ namespace {
 
 using testing_support::BarSeries;
 using testing_support::ChartOwnerFixture;
+using testing_support::gpuHooksThatNeverPresent;
 
 // A bound on waiting for a delivered layer, never a pause: the wait ends when it is in.
 constexpr int kHeatWaitMs = 10000;
@@ -242,6 +247,92 @@ TEST_F(ChartHeatImageTest, ABookRendersTheChartWholeOnlyWhenItsLayerArrives)
     ASSERT_TRUE(QTest::qWaitFor([&] { return c.heatLayerInstallCount() == installs + 1; }, kHeatWaitMs));
     c.grab();
     EXPECT_EQ(c.drawCount(), draws + 1) << "the new layer";
+}
+
+
+// The frame as the raster surface or, on the GPU, as the GL canvas would paint it.
+QImage drawnFrameOf(ChartCanvasV3& c)
+{
+    if (!c.isGpuActive()) {
+        c.grab();
+        return c.rasterSurface().copy();
+    }
+    QImage frame(c.size(), QImage::Format_ARGB32_Premultiplied);
+    QPainter painter(&frame);
+    static_cast<SkiaGlCanvasOwner&>(c).renderScene(painter);
+    return frame;
+}
+
+TEST_F(ChartHeatImageTest, TheGuiThreadNeverRastersTheHeatAndTheLastImageStaysUntilThePoolsLands)
+{
+    struct Case {
+        const char* name;
+        std::function<void(ChartCanvasV3&, qint64& steadyMs)> enter;
+        bool lastImageShown;
+    };
+    const std::vector<Case> cases = {
+        {"a picture without its image",
+         [](ChartCanvasV3& c, qint64&) {
+             QPicture picture;
+             {
+                 QPainter painter(&picture);
+                 painter.fillRect(QRect(0, 0, 572, 400), Qt::magenta);
+             }
+             c.setHeatCachesForTest(QImage(), picture);
+             // A whole render, not the base kept from the frame before.
+             c.invalidateLayers();
+         },
+         false},
+        {"an easing price range",
+         [](ChartCanvasV3& c, qint64& steadyMs) {
+             const QPointF at(300, 200);
+             QWheelEvent wheel(at, c.mapToGlobal(at), QPoint(), QPoint(0, 120), Qt::NoButton, Qt::ControlModifier,
+                               Qt::NoScrollPhase, false);
+             QCoreApplication::sendEvent(&c, &wheel);
+             steadyMs += 5;
+         },
+         true},
+        {"the GPU path",
+         [](ChartCanvasV3& c, qint64&) {
+             QSettings().setValue(QLatin1String(kRenderGpuModeKey), 2);
+             c.setGpuHooksForTest(gpuHooksThatNeverPresent());
+             c.chooseRenderBackend();
+             EXPECT_TRUE(c.isGpuActive());
+             c.markFrameDirty();
+         },
+         true},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        setDepthClockMs(testing_support::kChartNowMs);
+        ChartCanvasV3& c = seededChart();
+        ASSERT_FALSE(c.heatLayerImage().isNull());
+        buildHeatOn(c, pool);
+        const uint64_t rasters = c.heatGuiRasterCount();
+        k.enter(c, steadyMs);
+        // Where the strongest level rests, in the range the frame shows.
+        const auto heatPixel = [&c, this](const QImage& frame) {
+            ChartViewState whole = c.viewState();
+            whole.fraction = 0;
+            const ChartViewport vp = c.viewport(whole, c.displayLow(), c.displayHigh());
+            return frame.pixel(int(c.heatTimeToX(series.timeMsOf(12), vp)), int(std::floor(vp.priceToY(5010.0))));
+        };
+
+        const QRgb meanwhile = heatPixel(drawnFrameOf(c));
+        EXPECT_EQ(c.heatGuiRasterCount(), rasters);
+        const bool rebuilding = c.isHeatLayerBuilding();
+        c.setHeatmapEnabled(false);
+        const QRgb withoutHeat = heatPixel(drawnFrameOf(c));
+        EXPECT_EQ(meanwhile != withoutHeat, k.lastImageShown) << "the last image drawn meanwhile";
+
+        c.setHeatmapEnabled(true);
+        drawnFrameOf(c);
+        ASSERT_TRUE(rebuilding || c.isHeatLayerBuilding()) << "the pool makes the image";
+        ASSERT_TRUE(heatLayerArrives(c));
+        EXPECT_NE(heatPixel(drawnFrameOf(c)), withoutHeat) << "the pool's image drawn";
+        EXPECT_EQ(c.heatGuiRasterCount(), rasters);
+        c.setBuildServiceForTests(nullptr);
+    }
 }
 
 } // namespace

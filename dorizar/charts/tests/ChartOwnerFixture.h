@@ -122,6 +122,27 @@ private:
     ChartCanvasV3& chart_;
 };
 
+// A GL canvas that never starts: a test draws the GPU frames itself, through the owner.
+inline ChartGpuHooks gpuHooksThatNeverPresent()
+{
+    ChartGpuHooks hooks;
+    hooks.policy = [] {
+        GpuRenderPolicy policy;
+        policy.glCandidate = true;
+        return policy;
+    };
+    hooks.persistedVerdict = [] {
+        GpuProbeVerdict verdict;
+        verdict.verdict = kGpuVerdictSafe;
+        return verdict;
+    };
+    hooks.scheduleSelfTest = [] {};
+    hooks.createCanvas = [](SkiaGlCanvasOwner*, QWidget* parent) { return new QWidget(parent); };
+    hooks.startGl = [](QWidget*) {};
+    hooks.hasPresented = [](QWidget*) { return false; };
+    return hooks;
+}
+
 class ChartOwnerFixture : public IsolatedHomeFixture {
 protected:
     ChartOwnerFixture()

@@ -421,22 +421,7 @@ protected:
     ChartCanvasV3& gpuChart()
     {
         ChartCanvasV3& c = makeChart();
-        ChartGpuHooks hooks;
-        hooks.policy = [] {
-            GpuRenderPolicy policy;
-            policy.glCandidate = true;
-            return policy;
-        };
-        hooks.persistedVerdict = [] {
-            GpuProbeVerdict verdict;
-            verdict.verdict = kGpuVerdictSafe;
-            return verdict;
-        };
-        hooks.scheduleSelfTest = [] {};
-        hooks.createCanvas = [](SkiaGlCanvasOwner*, QWidget* parent) { return new QWidget(parent); };
-        hooks.startGl = [](QWidget*) {};
-        hooks.hasPresented = [](QWidget*) { return false; };
-        c.setGpuHooksForTest(hooks);
+        c.setGpuHooksForTest(testing_support::gpuHooksThatNeverPresent());
         c.resize(572, 400);
         c.show();
         settle();

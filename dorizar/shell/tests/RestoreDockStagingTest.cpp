@@ -10,9 +10,12 @@
 #include <DockAreaWidget.h>
 #include <DockManager.h>
 #include <DockWidget.h>
+#include <DockWidgetTab.h>
 
 #include <QCoreApplication>
+#include <QHash>
 #include <QLayout>
+#include <QSet>
 #include <QSettings>
 #include <QSplitter>
 #include <QTest>
@@ -28,6 +31,45 @@ namespace {
 const QStringList kStagedPanelKeys{"journal",        "volumeProfile", "newsFeed",  "sessionStats", "notes",
                                    "macroDashboard", "timeSales",     "hedgeTape", "fxEurUsd"};
 constexpr char kExtraLadders[] = R"([{"type":"domV2","symbol":"NQ","objName":"domV2#7","minimal":false}])";
+
+// Per dock, how often its tab went into a tab bar, became the active tab and heard of a
+// style change, counted from the application's events.
+class DockTabCounts final : public QObject {
+public:
+    DockTabCounts() { qApp->installEventFilter(this); }
+    ~DockTabCounts() override { qApp->removeEventFilter(this); }
+    DockTabCounts(const DockTabCounts&) = delete;
+    DockTabCounts& operator=(const DockTabCounts&) = delete;
+
+    QHash<QString, int> inserted;
+    QHash<QString, int> activated;
+    QHash<QString, int> restyled;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        auto* tab = qobject_cast<ads::CDockWidgetTab*>(watched);
+        if (!tab || !tab->dockWidget())
+            return false;
+        const QString name = tab->dockWidget()->objectName();
+        if (event->type() == QEvent::StyleChange)
+            ++restyled[name];
+        if (event->type() != QEvent::ParentChange || !tab->parentWidget())
+            return false;
+        ++inserted[name];
+        if (!watched_.contains(tab)) {
+            watched_.insert(tab);
+            connect(tab, &ads::CDockWidgetTab::activeTabChanged, this, [this, tab, name] {
+                if (tab->isActiveTab())
+                    ++activated[name];
+            });
+        }
+        return false;
+    }
+
+private:
+    QSet<const QObject*> watched_;
+};
 
 class RestoreDockStagingTest : public testing_support::ShellFixture {
 protected:
@@ -55,8 +97,9 @@ protected:
                           QDate::currentDate().toString(Qt::ISODate));
     }
 
-    // The dock state a shell saves once the panels are open and two of them share an area.
-    static QByteArray savedDockState()
+    // The dock state a shell saves once the panels are open, two of them share an area with
+    // a dock of the window behind them, and the panel of `closedKey`, if any, is closed.
+    static QByteArray savedDockState(const char* closedKey = nullptr)
     {
         auto shell = startShell();
         for (const QString& key : kStagedPanelKeys)
@@ -64,7 +107,11 @@ protected:
         ads::CDockManager& manager = *shell->dockManager;
         manager.addDockWidget(ads::RightDockWidgetArea,
                               shell->createExtraDomV2Dock(QStringLiteral("NQ"), QStringLiteral("domV2#7"), false));
-        manager.addDockWidgetTabToArea(dockOf(*shell, "timeSales"), dockOf(*shell, "journal")->dockAreaWidget());
+        ads::CDockAreaWidget* journalArea = dockOf(*shell, "journal")->dockAreaWidget();
+        manager.addDockWidgetTabToArea(dockOf(*shell, "timeSales"), journalArea);
+        manager.addDockWidgetTabToArea(dockOf(*shell, "marketClock"), journalArea);
+        if (closedKey)
+            dockOf(*shell, closedKey)->toggleView(false);
         return manager.saveState(0);
     }
 
@@ -124,7 +171,7 @@ TEST_F(RestoreDockStagingTest, RestoredWorkspaceLaysOutAsWhenEachOpenerPlacedIts
         QByteArray dockState;
         bool applied;
     };
-    const QByteArray saved = savedDockState();
+    const QByteArray saved = savedDockState("notes");
     const Case cases[] = {
         {"saved dock state", saved, true},
         {"no dock state", QByteArray(), false},
@@ -183,6 +230,30 @@ TEST_F(RestoreDockStagingTest, RestoredBodiesAreShownInTheirDocksAndOutlastTheSl
         }
     }
     EXPECT_GT(shown, 3);
+}
+
+
+TEST_F(RestoreDockStagingTest, EachDockARestoreOpensGoesIntoItsSavedAreaOnce)
+{
+    seedWorkspace(savedDockState("notes"));
+    auto shell = startShell();
+    const QList<QString> before = shell->dockManager->dockWidgetsMap().keys();
+    DockTabCounts counts;
+
+    shell->restoreWorkspace();
+
+    int opened = 0;
+    for (ads::CDockWidget* dock : shell->dockManager->dockWidgetsMap()) {
+        const QString name = dock->objectName();
+        if (before.contains(name))
+            continue;
+        SCOPED_TRACE(name.toStdString());
+        ++opened;
+        EXPECT_EQ(counts.inserted.value(name), 1) << "tab inserted";
+        EXPECT_EQ(counts.activated.value(name), 1) << "tab activated";
+        EXPECT_LE(counts.restyled.value(name), 1) << "tab polished";
+    }
+    EXPECT_EQ(opened, 10) << "the panels, the catalog's two and the ladder";
 }
 
 } // namespace
