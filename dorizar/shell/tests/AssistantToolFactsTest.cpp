@@ -161,6 +161,8 @@ TEST_F(AssistantToolFactsTest, MyBookReadsThePositionsTable)
 
 TEST_F(AssistantToolFactsTest, AFlatPaperBookSaysSoOrNamesAnOpenLiveTrade)
 {
+    // The journal outlives every test of the process: an earlier one's live trip would be open here.
+    TradeStore::instance().clearTradesForTests();
     const QString flat = run("my_book", "BOOK");
     ASSERT_FALSE(flat.contains(QLatin1String("live broker position"))) << flat.toStdString();
     EXPECT_TRUE(flat.startsWith(QLatin1String("__VELTRANE_DIRECT_SPEAK__You're flat."))) << flat.toStdString();
