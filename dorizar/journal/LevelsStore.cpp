@@ -833,6 +833,11 @@ void LevelsStore::readLevelsAsync(QObject* receiver, const QStringList& symbols,
         std::move(done));
 }
 
+QList<LevelObject> LevelsStore::readLevels(const QString& path, const QStringList& symbols)
+{
+    return readLevelsOnOwnConnection(path, symbols, false);
+}
+
 void LevelsStore::touchedLevelsAsync(QObject* receiver, const QStringList& symbols,
                                      std::function<void(const QList<LevelObject>&)> done) const
 {

@@ -79,6 +79,11 @@ public:
     // (empty: all) and kind (negative: all), graded by kind, by symbol, by reaction size
     // and by the level's age at the touch. Read-only.
     QList<LevelScoreJoinRow> scorecardRows(const QString& symbol, int32_t kind) const;
+    // scorecardRows of every symbol and kind, read from the database at `path` over a
+    // connection of its own: for a pool thread.
+    static QList<LevelScoreJoinRow> readScorecardRows(const QString& path);
+    // The levels of `symbols` as levelsAsync reads them, on the calling thread: for a pool thread.
+    static QList<LevelObject> readLevels(const QString& path, const QStringList& symbols);
     // One row per drawing kind over all symbols, ascending kind.
     QList<LevelScoreRow> scorecardByKind() const;
     // One row per symbol, most touches first, equal totals by symbol.
