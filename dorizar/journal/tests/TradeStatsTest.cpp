@@ -317,6 +317,7 @@ TEST_F(SessionStatsBookTest, FiguresEqualAReadOfTheWholeBookAfterEachChange)
                                           QStringLiteral("mw-executions"))
                            .roundTrips,
                        3);
+             store->flushWrites();
          }},
         {"a close after the import", [&] { close("ES", kSince + 90'000, 5000, 4998); }},
     };
