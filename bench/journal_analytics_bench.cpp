@@ -3,7 +3,8 @@
 // board, whose paint is light, so the rebuild is what counts), the overview painted from
 // warm caches, and the GUI thread's part of opening the levels board over 200 touched
 // levels on journal.db, whose reads run on a worker. Budgets: rebuild 15 ms or less, warm
-// overview paint 8 ms or less, opening the levels board 2 ms.
+// overview paint 8 ms or less, opening the levels board 5 ms (its statistics of the
+// trades rebuilt with it).
 #include "journal/JournalAnalyticsView.h"
 #include "journal/LevelsStore.h"
 #include "journal/TradeStore.h"

@@ -1,6 +1,8 @@
 // The watched import folder: what one 20,000-row broker export costs the GUI thread. The
-// file used to be read, parsed and journaled there; now only the journaling of its parsed
-// fills is.
+// file used to be read, parsed and journaled there; now only the booking of its parsed
+// fills in memory is, their closes written by the store's writer. Budget: a new export of
+// 20,000 rows books in 30 ms or less on the GUI thread, one met again (all duplicates) in 20.
+#include "journal/TradeStore.h"
 #include "journal/WatchedFolderImport.h"
 
 #include "journal/tests/JournalTestSupport.h"
@@ -71,5 +73,25 @@ void BM_WatchedImportGuiThreadNow(benchmark::State& state)
         benchmark::DoNotOptimize(WatchedFolderImport::applyBrokerExportFile(parsed));
 }
 BENCHMARK(BM_WatchedImportGuiThreadNow)->Unit(benchmark::kMillisecond);
+
+// A new export each time: 10,000 round trips booked, their writes left to the writer.
+void BM_WatchedImportNewFillsGuiThread(benchmark::State& state)
+{
+    const veltrane::ParsedExportFile parsed = WatchedFolderImport::readBrokerExportFile(watchedImportBenchFile());
+    int round = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        veltrane::ParsedExportFile fresh = parsed;
+        ++round;
+        for (veltrane::ImportedFill& fill : fresh.fills)
+            fill.importKey += QStringLiteral("-%1").arg(round);
+        state.ResumeTiming();
+        benchmark::DoNotOptimize(WatchedFolderImport::applyBrokerExportFile(fresh));
+        state.PauseTiming();
+        veltrane::TradeStore::instance().flushWrites();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_WatchedImportNewFillsGuiThread)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 } // namespace
