@@ -402,6 +402,8 @@ private:
     void finishImportedCloses(qsizetype firstNew, int32_t tagId);
     // The same for closes the writer takes, tagged before they were posted.
     void finishQueuedImport(qsizetype firstNew);
+    // Puts the closes appended from `firstNew` on into the book's close order.
+    void sortImportedTail(qsizetype firstNew);
     // A held close in `heldCloses_`: the retry timer, the warning and the backlog signal.
     void announceHeld(const JournalTrade& trade);
     // The recovery file of held closes: every held close is appended as it is held, the

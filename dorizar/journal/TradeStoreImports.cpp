@@ -120,8 +120,7 @@ void TradeStore::finishImportedCloses(qsizetype firstNew, int32_t tagId)
         if (trade.id > 0)
             db.setTradeTags(trade.id, trade.tagIds);
     }
-    std::stable_sort(closedList_.begin(), closedList_.end(),
-                     [](const JournalTrade& a, const JournalTrade& b) { return a.closeMs < b.closeMs; });
+    sortImportedTail(firstNew);
 }
 
 void TradeStore::finishQueuedImport(qsizetype firstNew)
@@ -131,8 +130,19 @@ void TradeStore::finishQueuedImport(qsizetype firstNew)
     // its retry, or was stored already.
     for (qsizetype i = firstNew; i < closedList_.size(); ++i)
         claimImportKeys(closedList_.at(i), knownImportKeys_);
-    std::stable_sort(closedList_.begin(), closedList_.end(),
-                     [](const JournalTrade& a, const JournalTrade& b) { return a.closeMs < b.closeMs; });
+    sortImportedTail(firstNew);
+}
+
+void TradeStore::sortImportedTail(qsizetype firstNew)
+{
+    // The book before the import is in close order: only the appended closes are sorted,
+    // then merged in, equal closes keeping the book's first.
+    const auto byClose = [](const JournalTrade& a, const JournalTrade& b) { return a.closeMs < b.closeMs; };
+    const auto tail = closedList_.begin() + firstNew;
+    if (!std::is_sorted(tail, closedList_.end(), byClose))
+        std::stable_sort(tail, closedList_.end(), byClose);
+    if (tail != closedList_.begin() && tail != closedList_.end() && byClose(*tail, *(tail - 1)))
+        std::inplace_merge(closedList_.begin(), tail, closedList_.end(), byClose);
 }
 
 FillImportSummary TradeStore::importFills(const QList<ImportedFill>& fills, const QString& defaultAccount,

@@ -204,6 +204,28 @@ TEST_F(TradeStoreImportsTest, FillsAreReplayedOldestFirstAndEqualTimesKeepTheirO
     }
 }
 
+// Closes older than the book's last, and one at the same time, are put in close order with
+// the book's own close first.
+TEST_F(TradeStoreImportsTest, ImportedClosesOlderThanTheBooksJoinItInCloseOrder)
+{
+    const QString symbol = importUniqueName("ORD");
+    import({importFill(symbol, "BUY", 1, 100.0, 4000), importFill(symbol, "SELL", 1, 101.0, 5000)});
+    import({importFill(symbol, "BUY", 1, 100.0, 4500), importFill(symbol, "SELL", 1, 102.0, 5000),
+            importFill(symbol, "BUY", 1, 100.0, 500), importFill(symbol, "SELL", 1, 103.0, 1000),
+            importFill(symbol, "BUY", 1, 100.0, 2500), importFill(symbol, "SELL", 1, 104.0, 3000)});
+    store->flushWrites();
+    QList<std::pair<int64_t, double>> order;
+    for (const JournalTrade& trade : store->closedTrades()) {
+        if (trade.symbol == symbol)
+            order.append({trade.closeMs, trade.exitFills.value(0).price});
+    }
+    const QList<std::pair<int64_t, double>> expected = {{1000, 103.0}, {3000, 104.0}, {5000, 101.0}, {5000, 102.0}};
+    EXPECT_EQ(order, expected);
+    const QList<JournalTrade>& book = store->closedTrades();
+    EXPECT_TRUE(std::is_sorted(book.cbegin(), book.cend(),
+                               [](const JournalTrade& a, const JournalTrade& b) { return a.closeMs < b.closeMs; }));
+}
+
 TEST_F(TradeStoreImportsTest, AFillWithoutAnAccountTakesTheDefaultAndAccountsAreUpperCased)
 {
     const QString symbol = importUniqueName("AC");
