@@ -1,7 +1,8 @@
 // The watched import folder: what one 20,000-row broker export costs the GUI thread. The
 // file used to be read, parsed and journaled there; now only the booking of its parsed
-// fills in memory is, their closes written by the store's writer. Budget: a new export of
-// 20,000 rows books in 30 ms or less on the GUI thread, one met again (all duplicates) in 20.
+// fills in memory is, their closes written by the store's writer. Budgets on the GUI thread:
+// an export met again (all duplicates) 12 ms; a new one of 20,000 rows 45 ms, its booking in
+// memory still one stretch longer than a frame.
 #include "journal/TradeStore.h"
 #include "journal/WatchedFolderImport.h"
 
