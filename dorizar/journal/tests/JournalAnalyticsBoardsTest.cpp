@@ -20,6 +20,7 @@
 #include <QPainter>
 #include <QPixmap>
 #include <QTest>
+#include <QThreadPool>
 
 #include <gtest/gtest.h>
 
@@ -148,6 +149,8 @@ protected:
         view.resize(860, 540);
         view.grab(); // the first refresh, so that members set below are painted as they are
     }
+    // The levels board reads on the pool: nothing of it may outlive the case's connections.
+    void TearDown() override { QThreadPool::globalInstance()->waitForDone(); }
 
     // One ES contract bought and sold on `account`, closing at 15:00 local time of `day`.
     void closeOn(const QDate& day, double net, double entry = 5000.0, const QString& account = QStringLiteral("MANUAL"))
