@@ -2,8 +2,9 @@
 // tags, offscreen. Budgets: a blotter refresh 5 ms, a sort by NET P&L or SYMBOL 10 ms, a
 // 40-row blotter paint with chips 8 ms, a tag wall paint 1 ms, one store signal's refresh of
 // the journal window 5 ms. Work that shares the GUI thread's 16 ms: a report card (whole
-// book, and a tag scope with dollars), one ladder's session figures, and the copies EXPORT
-// CSV takes before its worker starts.
+// book, and a tag scope with dollars), one ladder's session figures read from the whole book,
+// and the copies EXPORT CSV takes before its worker starts. A refresh of a desk of twelve
+// ladders from the figures kept as trades close: 0.1 ms.
 #include "journal/JournalBlotterModel.h"
 #include "journal/JournalBlotterProxy.h"
 #include "journal/JournalBlotterView.h"
@@ -200,6 +201,27 @@ void BM_TradeStatsForOneLadder(benchmark::State& state)
         benchmark::DoNotOptimize(veltrane::tradeStatsFor(query).trades);
 }
 BENCHMARK(BM_TradeStatsForOneLadder)->Unit(benchmark::kMillisecond);
+
+// What the ladders of a desk ask at each refresh, from the figures kept as trades close.
+void BM_SessionStatsDeskOfLadders(benchmark::State& state)
+{
+    TradeStore& store = journalViewsBenchStore();
+    veltrane::SessionStatsBook book(store);
+    QList<veltrane::SymbolSessionQuery> ladders;
+    for (int n = 0; n < 12; ++n) {
+        veltrane::SymbolSessionQuery query;
+        query.symbol = n % 2 ? QStringLiteral("ES") : QStringLiteral("NQ");
+        query.positionQty = n;
+        ladders.append(query);
+    }
+    for (const veltrane::SymbolSessionQuery& query : std::as_const(ladders))
+        book.stats(query);
+    for (auto _ : state) {
+        for (const veltrane::SymbolSessionQuery& query : std::as_const(ladders))
+            benchmark::DoNotOptimize(book.stats(query).trades);
+    }
+}
+BENCHMARK(BM_SessionStatsDeskOfLadders)->Unit(benchmark::kMicrosecond);
 
 void BM_JournalCsvExportCopies(benchmark::State& state)
 {

@@ -1,6 +1,9 @@
 // The watched import folder: what one 20,000-row broker export costs the GUI thread. The
-// file used to be read, parsed and journaled there; now only the journaling of its parsed
-// fills is.
+// file used to be read, parsed and journaled there; now only the booking of its parsed
+// fills in memory is, their closes written by the store's writer. Budgets on the GUI thread:
+// an export met again (all duplicates) 12 ms; a new one of 20,000 rows 45 ms, its booking in
+// memory still one stretch longer than a frame.
+#include "journal/TradeStore.h"
 #include "journal/WatchedFolderImport.h"
 
 #include "journal/tests/JournalTestSupport.h"
@@ -71,5 +74,25 @@ void BM_WatchedImportGuiThreadNow(benchmark::State& state)
         benchmark::DoNotOptimize(WatchedFolderImport::applyBrokerExportFile(parsed));
 }
 BENCHMARK(BM_WatchedImportGuiThreadNow)->Unit(benchmark::kMillisecond);
+
+// A new export each time: 10,000 round trips booked, their writes left to the writer.
+void BM_WatchedImportNewFillsGuiThread(benchmark::State& state)
+{
+    const veltrane::ParsedExportFile parsed = WatchedFolderImport::readBrokerExportFile(watchedImportBenchFile());
+    int round = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        veltrane::ParsedExportFile fresh = parsed;
+        ++round;
+        for (veltrane::ImportedFill& fill : fresh.fills)
+            fill.importKey += QStringLiteral("-%1").arg(round);
+        state.ResumeTiming();
+        benchmark::DoNotOptimize(WatchedFolderImport::applyBrokerExportFile(fresh));
+        state.PauseTiming();
+        veltrane::TradeStore::instance().flushWrites();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_WatchedImportNewFillsGuiThread)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 } // namespace

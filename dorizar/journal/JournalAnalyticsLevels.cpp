@@ -26,6 +26,7 @@ const char* const kLevelsTitle = "LEVELS · ANALYSIS SCORECARD";
 const char* const kLevelsSinceDrawn = "scored since each level was drawn";
 const char* const kLevelsSince = "scored since %1";
 const char* const kLevelsEmpty = "draw + score some levels first — this board grades them honestly";
+const char* const kLevelsReading = "reading the levels…";
 const char* const kLevelsRespect = "RESPECT";
 const char* const kLevelsBreak = "BREAK";
 const char* const kLevelsCaption = "RESPECT = held ÷ decided · <%1 decisions = dashes · an audit, not a signal";
@@ -121,7 +122,7 @@ void JournalAnalyticsView::drawLevelsBoard(QPainter& painter, const QRect& rect)
 
     if (totalLevels == 0 && levelKindRows.isEmpty()) {
         dense::drawEmptyState(painter, QRect(rect.x(), y0, rect.width(), rect.bottom() - y0),
-                              QString::fromUtf8(kLevelsEmpty));
+                              QString::fromUtf8(levelsPending ? kLevelsReading : kLevelsEmpty));
         painter.restore();
         return;
     }

@@ -1,7 +1,9 @@
 #include "journal/JournalAnalyticsView.h"
 
+#include "journal/JournalDb.h"
 #include "journal/LevelsStore.h"
 #include "journal/TradeStore.h"
+#include "services/PoolTask.h"
 #include "ui/UiPalette.h"
 #include "ui/dense/DenseFormats.h"
 
@@ -11,6 +13,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 
 namespace veltrane {
 
@@ -20,13 +23,26 @@ constexpr int32_t kLevelScorecardMinDecisions = 5;
 // A trade counts as entered at a level within this many ticks of its price.
 constexpr int kLevelEntryToleranceTicks = 3;
 const QString kLevelsExcludedAccount = QStringLiteral("SIM");
+} // namespace
+
+// The levels board's figures, made from one read of the levels with their touches.
+struct LevelsBoardFigures {
+    QList<LevelScoreRow> kindRows;
+    QList<LevelScoreRow> symbolRows;
+    ReactionDistribution reactions;
+    QList<LevelDecayBand> decay;
+    LevelArchetypePick scorecard;
+    LevelTradeStats tradeStats;
+};
+
+namespace {
 
 // The prices of the levels touched at least once, by upper-case symbol; a zone gives both
 // edges. The touched levels come from the scorecard's join rows, already read, rather
-// than from a touch summary per level, which reads each level's latest touches too and
-// costs tens of milliseconds on the GUI thread for a few hundred levels.
-LevelsBySymbol analyticsTouchedLevelPrices(const LevelsStore& store, const QList<LevelScoreJoinRow>& joinRows,
-                                           const QList<LevelScoreRow>& symbolRows)
+// than from a touch summary per level, which reads each level's latest touches too.
+LevelsBySymbol analyticsTouchedLevelPrices(const QList<LevelScoreJoinRow>& joinRows,
+                                           const QList<LevelScoreRow>& symbolRows,
+                                           const std::function<QList<LevelObject>(const QString&)>& levelsOf)
 {
     QSet<int64_t> touched;
     for (const LevelScoreJoinRow& row : joinRows) {
@@ -38,7 +54,7 @@ LevelsBySymbol analyticsTouchedLevelPrices(const LevelsStore& store, const QList
         if (row.label.isEmpty() || row.totalTouches <= 0)
             continue;
         QList<double> symbolPrices;
-        for (const LevelObject& level : store.forSymbol(row.label)) {
+        for (const LevelObject& level : levelsOf(row.label)) {
             if (!touched.contains(level.id))
                 continue;
             if (level.price1 > 0)
@@ -50,6 +66,48 @@ LevelsBySymbol analyticsTouchedLevelPrices(const LevelsStore& store, const QList
             prices.insert(row.label.toUpper(), symbolPrices);
     }
     return prices;
+}
+
+QStringList touchedSymbols(const QList<LevelScoreRow>& symbolRows)
+{
+    QStringList symbols;
+    for (const LevelScoreRow& row : symbolRows) {
+        if (!row.label.isEmpty() && row.totalTouches > 0)
+            symbols.append(row.label);
+    }
+    return symbols;
+}
+
+LevelsBoardFigures levelsBoardFigures(const QList<LevelScoreJoinRow>& joinRows, const QList<JournalTrade>& closed,
+                                      const std::function<QList<LevelObject>(const QString&)>& levelsOf)
+{
+    LevelsBoardFigures figures;
+    figures.kindRows = levelScoresByKind(joinRows);
+    figures.symbolRows = levelScoresBySymbol(joinRows);
+    figures.reactions = levelReactionsOf(joinRows);
+    figures.decay = levelDecayOf(joinRows);
+    figures.scorecard = bestLevelArchetypeOf(figures.kindRows, kLevelScorecardMinDecisions);
+    TradeFilter liveClosed;
+    liveClosed.excludeAccount = kLevelsExcludedAccount;
+    liveClosed.includeOpen = false;
+    QList<JournalTrade> live;
+    for (const JournalTrade& trade : closed) {
+        if (liveClosed.matches(trade))
+            live.append(trade);
+    }
+    figures.tradeStats = levelTradeStats(live, analyticsTouchedLevelPrices(joinRows, figures.symbolRows, levelsOf),
+                                         kLevelEntryToleranceTicks);
+    return figures;
+}
+
+// On a pool thread: the levels and their touches read over a connection of its own.
+LevelsBoardFigures readLevelsBoard(const QString& path, const QList<JournalTrade>& closed)
+{
+    const QList<LevelScoreJoinRow> joinRows = LevelsStore::readScorecardRows(path);
+    QHash<QString, QList<LevelObject>> bySymbol;
+    for (const LevelObject& level : LevelsStore::readLevels(path, touchedSymbols(levelScoresBySymbol(joinRows))))
+        bySymbol[level.symbol].append(level);
+    return levelsBoardFigures(joinRows, closed, [&](const QString& symbol) { return bySymbol.value(symbol); });
 }
 } // namespace
 
@@ -216,22 +274,36 @@ void JournalAnalyticsView::refreshCalendarMonth()
 
 void JournalAnalyticsView::refreshLevels()
 {
-    // One read of every level with its touches serves all the board's gradings: each
-    // store query reads it again.
     const LevelsStore& store = LevelsStore::instance();
-    const QList<LevelScoreJoinRow> joinRows = store.scorecardRows(QString(), -1);
-    levelKindRows = levelScoresByKind(joinRows);
-    levelSymbolRows = levelScoresBySymbol(joinRows);
-    levelReactions = levelReactionsOf(joinRows);
-    levelDecay = levelDecayOf(joinRows);
-    levelScorecard = bestLevelArchetypeOf(levelKindRows, kLevelScorecardMinDecisions);
+    // The closed trades travel to the worker as the store's list, shared, never copied here.
+    const QList<JournalTrade> closed = TradeStore::instance().closedTrades();
+    const int generation = ++levelsGeneration;
+    if (!store.isDbBacked()) {
+        // Held in memory: nothing to wait for.
+        onLevelsRead(generation, levelsBoardFigures(store.scorecardRows(QString(), -1), closed,
+                                                    [&](const QString& symbol) { return store.forSymbol(symbol); }));
+        return;
+    }
+    levelsPending = true;
+    runOnPool(
+        this, [path = liveJournalDbPath(), closed] { return readLevelsBoard(path, closed); },
+        [this, generation](const LevelsBoardFigures& figures) {
+            onLevelsRead(generation, figures);
+            update();
+        });
+}
 
-    TradeFilter liveClosed;
-    liveClosed.excludeAccount = kLevelsExcludedAccount;
-    liveClosed.includeOpen = false;
-    levelTradeStats = ::veltrane::levelTradeStats(TradeStore::instance().trades(liveClosed),
-                                                  analyticsTouchedLevelPrices(store, joinRows, levelSymbolRows),
-                                                  kLevelEntryToleranceTicks);
+void JournalAnalyticsView::onLevelsRead(int generation, const LevelsBoardFigures& figures)
+{
+    if (generation != levelsGeneration)
+        return;
+    levelsPending = false;
+    levelKindRows = figures.kindRows;
+    levelSymbolRows = figures.symbolRows;
+    levelReactions = figures.reactions;
+    levelDecay = figures.decay;
+    levelScorecard = figures.scorecard;
+    levelTradeStats = figures.tradeStats;
 }
 
 void JournalAnalyticsView::paintEvent(QPaintEvent* /*event*/)

@@ -92,6 +92,8 @@ struct HitRect {
     int value = 0;
 };
 
+struct LevelsBoardFigures;
+
 class JournalAnalyticsView : public QWidget {
     Q_OBJECT
 public:
@@ -204,6 +206,10 @@ public:
     QList<LevelDecayBand> levelDecay;
     LevelArchetypePick levelScorecard;
     LevelTradeStats levelTradeStats;
+    // The levels board's figures are read on a pool thread; an answer counts only while it
+    // is the last one asked for.
+    int levelsGeneration = 0;
+    bool levelsPending = false;
     int levelKindSortColumn = 2;
     bool levelKindSortDescending = true;
     int levelSymbolSortColumn = 2;
@@ -222,6 +228,7 @@ private:
     void refreshMistakesSplit();
     void refreshCalendarMonth();
     void refreshLevels();
+    void onLevelsRead(int generation, const LevelsBoardFigures& figures);
     void startBookFetch();
     void startBarFetch();
     void toggleSeriesChip(int value);

@@ -12,6 +12,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMetaObject>
+#include <QPointer>
 #include <QSet>
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -255,7 +256,7 @@ QStringList collectCapturePaths(const QString& connectionName, const QString& ca
     return paths;
 }
 
-JournalArchiveSnapshot snapshotJournalForArchive(const QString& destination, const JournalExportOptions& options)
+JournalArchiveSnapshot takeArchiveSnapshot(const QString& destination, const JournalExportOptions& options)
 {
     JournalArchiveSnapshot s;
     s.destination = destination;
@@ -266,23 +267,16 @@ JournalArchiveSnapshot snapshotJournalForArchive(const QString& destination, con
     };
     if (destination.isEmpty())
         return refuse(QStringLiteral("No destination was given for the archive."));
-    if (QFileInfo(destination).isDir())
-        return refuse(QStringLiteral("%1 is a folder, not a file — give me a file name to write the archive to.")
-                          .arg(QDir::toNativeSeparators(destination)));
     JournalDb& db = JournalDb::instance();
     if (!db.isOpen() && !db.open())
         return refuse(QStringLiteral("The journal database is not open, so there is nothing I can honestly archive."));
-    // The snapshot's own connection sees only what is committed: the store's writer goes first.
-    TradeStore::instance().flushWrites();
     if (db.openTransactions() >= 1)
         return refuse(QStringLiteral("A journal write is in flight. I will not snapshot a book mid-write — try again in a moment."));
 
-    QDir().mkpath(QFileInfo(destination).absolutePath());
     const qint64 stamp = QDateTime::currentMSecsSinceEpoch();
     s.work.tempZip = QFileInfo(destination).absoluteFilePath() + QStringLiteral(".part-") + QString::number(stamp);
     s.work.workDir = s.work.tempZip + QStringLiteral(".work");
     s.snapshotFile = s.work.workDir + QStringLiteral("/journal.db");
-    QDir().mkpath(s.work.workDir);
 
     s.liveDatabase = db.path();
     s.captureFolder = TradeStore::blackboxDir();
@@ -297,10 +291,25 @@ JournalArchiveSnapshot snapshotJournalForArchive(const QString& destination, con
     return s;
 }
 
+JournalArchiveSnapshot snapshotJournalForArchive(const QString& destination, const JournalExportOptions& options)
+{
+    // The snapshot's own connection sees only what is committed: the store's writer goes first.
+    TradeStore::instance().flushWrites();
+    return takeArchiveSnapshot(destination, options);
+}
+
 JournalArchiveReport writeJournalArchive(const JournalArchiveSnapshot& s)
 {
     if (!s.taken())
         return s.refusal;
+    if (QFileInfo(s.destination).isDir()) {
+        JournalArchiveReport refusal;
+        refusal.error = QStringLiteral("%1 is a folder, not a file — give me a file name to write the archive to.")
+                            .arg(QDir::toNativeSeparators(s.destination));
+        return refusal;
+    }
+    QDir().mkpath(QFileInfo(s.destination).absolutePath());
+    QDir().mkpath(s.work.workDir);
     const ArchiveWorkArea& work = s.work;
     JournalArchiveManifest m = s.manifest;
     QString reason;
@@ -387,10 +396,16 @@ JournalArchiveReport exportJournalArchive(const QString& destination, const Jour
 void exportJournalArchiveAsync(QObject* receiver, const QString& destination, const JournalExportOptions& options,
                                std::function<void(const JournalArchiveReport&)> done)
 {
-    JournalArchiveSnapshot snapshot = snapshotJournalForArchive(destination, options);
-    runOnPool(
-        receiver, [snapshot = std::move(snapshot)] { return writeJournalArchive(snapshot); },
-        [done = std::move(done)](JournalArchiveReport report) { done(report); });
+    // Taken once the writes booked before it are committed: nothing here waits for the writer.
+    const QPointer<QObject> guard(receiver);
+    TradeStore::instance().whenBooked([guard, destination, options, done = std::move(done)]() mutable {
+        if (!guard)
+            return;
+        JournalArchiveSnapshot snapshot = takeArchiveSnapshot(destination, options);
+        runOnPool(
+            guard.data(), [snapshot = std::move(snapshot)] { return writeJournalArchive(snapshot); },
+            [done = std::move(done)](JournalArchiveReport report) { done(report); });
+    });
 }
 
 } // namespace veltrane

@@ -1,8 +1,9 @@
 // Writing a journal archive: a VACUUM INTO snapshot of the book, counted and packed into a
 // zip beside the destination, proved by the full verification and only then moved in.
-// The refusals that read the live book run on the GUI thread; the snapshot (through a
-// read-only connection of its own, which sees the last committed state), the zip, the
-// read-back and the move run on a worker.
+// The refusals that read the live book run on the GUI thread once the store's writes
+// booked before are committed; the folders, the snapshot (through a read-only connection
+// of its own, which sees the last committed state), the zip, the read-back and the move
+// run on a worker.
 #pragma once
 
 #include "journal/JournalArchive.h"
@@ -61,7 +62,10 @@ struct JournalArchiveSnapshot {
     bool taken() const { return refusal.error.isEmpty(); }
 };
 
-// On the journal's thread: the refusals that need the live book and the manifest begun.
+// On the journal's thread once the writes the archive must hold are committed (the store's
+// whenBooked): the refusals that need the live book and the manifest begun.
+JournalArchiveSnapshot takeArchiveSnapshot(const QString& destination, const JournalExportOptions& options);
+// The same after waiting here for the store's writer, for callers that may block.
 JournalArchiveSnapshot snapshotJournalForArchive(const QString& destination, const JournalExportOptions& options);
 // On any thread: everything after the snapshot, ending with the archive in place or
 // nothing changed at the destination.
@@ -70,7 +74,8 @@ JournalArchiveReport writeJournalArchive(const JournalArchiveSnapshot& snapshot)
 // Both at once on the calling thread, for callers that may block (tests, a child process).
 JournalArchiveReport exportJournalArchive(const QString& destination,
                                           const JournalExportOptions& options = JournalExportOptions());
-// The snapshot now, the rest on a worker; `done` runs on the GUI thread while `receiver` lives.
+// The snapshot once the writes booked before the call are committed, the rest on a worker;
+// `done` runs on the GUI thread while `receiver` lives.
 void exportJournalArchiveAsync(QObject* receiver, const QString& destination, const JournalExportOptions& options,
                                std::function<void(const JournalArchiveReport&)> done);
 

@@ -351,14 +351,17 @@ void JournalBackup::startGeneration(bool forced, std::function<void(const Journa
     }
     auto elapsed = std::make_shared<QElapsedTimer>();
     elapsed->start();
-    JournalArchiveSnapshot snapshot = snapshotJournalForArchive(g.path, backupExportOptions(policy_));
-    runOnPool(
-        this, [snapshot = std::move(snapshot)] { return writeJournalArchive(snapshot); },
-        [this, g, elapsed, done = std::move(done)](JournalArchiveReport report) {
-            finishGeneration(report, g, elapsed->elapsed());
-            if (done)
-                done(report);
-        });
+    // Snapshot once the store's writes booked before are committed: nothing here waits for its writer.
+    TradeStore::instance().whenBooked([this, g, elapsed, done = std::move(done)]() mutable {
+        JournalArchiveSnapshot snapshot = takeArchiveSnapshot(g.path, backupExportOptions(policy_));
+        runOnPool(
+            this, [snapshot = std::move(snapshot)] { return writeJournalArchive(snapshot); },
+            [this, g, elapsed, done = std::move(done)](JournalArchiveReport report) {
+                finishGeneration(report, g, elapsed->elapsed());
+                if (done)
+                    done(report);
+            });
+    });
 }
 
 int JournalBackup::applyRetention()

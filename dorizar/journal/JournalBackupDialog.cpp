@@ -161,22 +161,26 @@ void setCountCell(QTableWidget* table, int row, int column, const QString& text,
     }
 }
 
-struct CaptureFolderSize {
-    int files = 0;
-    qint64 bytes = 0;
+// What the book summary reads from the disk: the capture folder walked, the database's size.
+struct BookFiles {
+    int captureFiles = 0;
+    qint64 captureBytes = 0;
+    qint64 dbBytes = 0;
 };
 
-CaptureFolderSize captureFolderSize(const QString& folder)
+// On a pool thread.
+BookFiles readBookFiles(const QString& captureFolder, const QString& dbPath)
 {
-    CaptureFolderSize size;
-    const QDir dir(folder);
+    BookFiles files;
+    files.dbBytes = QFileInfo(dbPath).size();
+    const QDir dir(captureFolder);
     if (!dir.exists())
-        return size;
+        return files;
     for (const QFileInfo& info : dir.entryInfoList(QDir::Files | QDir::NoDotAndDotDot)) {
-        ++size.files;
-        size.bytes += info.size();
+        ++files.captureFiles;
+        files.captureBytes += info.size();
     }
-    return size;
+    return files;
 }
 
 QString fileNameOf(const QString& path)
@@ -351,27 +355,9 @@ void JournalBackupDialog::updateButtons()
 
 void JournalBackupDialog::refreshBookSummary()
 {
-    TradeFilter closedOnly;
-    closedOnly.includeOpen = false;
     TradeStore& store = TradeStore::instance();
-    const int32_t trips = store.countMatching(closedOnly);
-    const CaptureFolderSize captures = captureFolderSize(TradeStore::blackboxDir());
     const QString dbPath = liveJournalDbPath();
-    const qint64 dbBytes = QFileInfo(dbPath).size();
-
-    summaryLabel->setText(translate(QStringLiteral("%1 closed round trips · %2 image(s) in the capture folder (%3) · "
-                                                   "database %4"))
-                              .arg(QString::number(trips), QString::number(captures.files),
-                                   formatByteSize(captures.bytes), formatByteSize(dbBytes)));
     dbPathLabel->setText(QDir::toNativeSeparators(dbPath));
-    includeImagesBox->setText(
-        captures.files == 0
-            ? translate(QStringLiteral("Include the capture images (there are none yet)"))
-            : translate(QStringLiteral("Include the capture images (up to %1 in the folder, %2 — an archive carries "
-                                       "the ones a trade still points at)"))
-                  .arg(QString::number(captures.files), formatByteSize(captures.bytes)));
-    includeImagesBox->setEnabled(captures.files > 0);
-
     QStringList warnings;
     if (const int32_t held = store.pendingCloseCount(); held > 0)
         warnings << QStringLiteral("%1 just-closed trade(s) have not reached the database yet — an archive taken "
@@ -382,6 +368,44 @@ void JournalBackupDialog::refreshBookSummary()
                                    "archive.");
     warningLabel->setText(warnings.join(QLatin1Char(' ')));
     warningLabel->setVisible(!warnings.isEmpty());
+
+    // The folder may hold thousands of images: walked on a worker, the last answer asked for shown.
+    const int generation = ++bookFilesGeneration_;
+    if (bookFilesAnswered_ == 0) {
+        summaryLabel->setText(translate(QStringLiteral("Counting the capture folder…")));
+        includeImagesBox->setEnabled(false);
+    }
+    runOnPool(
+        this, [folder = TradeStore::blackboxDir(), dbPath] { return readBookFiles(folder, dbPath); },
+        [this, generation](const BookFiles& files) {
+            if (generation != bookFilesGeneration_)
+                return;
+            bookFilesAnswered_ = generation;
+            showBookFiles(files.captureFiles, files.captureBytes, files.dbBytes);
+        });
+}
+
+void JournalBackupDialog::showBookFiles(int captureFiles, qint64 captureBytes, qint64 dbBytes)
+{
+    TradeFilter closedOnly;
+    closedOnly.includeOpen = false;
+    const int32_t trips = TradeStore::instance().countMatching(closedOnly);
+    summaryLabel->setText(translate(QStringLiteral("%1 closed round trips · %2 image(s) in the capture folder (%3) · "
+                                                   "database %4"))
+                              .arg(QString::number(trips), QString::number(captureFiles),
+                                   formatByteSize(captureBytes), formatByteSize(dbBytes)));
+    includeImagesBox->setText(
+        captureFiles == 0
+            ? translate(QStringLiteral("Include the capture images (there are none yet)"))
+            : translate(QStringLiteral("Include the capture images (up to %1 in the folder, %2 — an archive carries "
+                                       "the ones a trade still points at)"))
+                  .arg(QString::number(captureFiles), formatByteSize(captureBytes)));
+    includeImagesBox->setEnabled(captureFiles > 0);
+}
+
+bool JournalBackupDialog::countingCaptures() const
+{
+    return bookFilesAnswered_ != bookFilesGeneration_;
 }
 
 void JournalBackupDialog::refreshBackups()

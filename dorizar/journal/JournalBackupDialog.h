@@ -35,6 +35,8 @@ public:
     const JournalRestorePlan& currentRestorePlan() const { return restorePlan; }
     // True while an export, backup, verification, preview, staging or cancel is out.
     bool isWorking() const;
+    // True while the capture folder's last count asked for is out on its worker.
+    bool countingCaptures() const;
     void setArchiveChooserForTests(ArchiveChooser chooser) { archiveChooser_ = std::move(chooser); }
 
 public slots:
@@ -53,6 +55,7 @@ private:
     void setBusyCursor();
     void finishStaging(const JournalArchiveReport& report);
     void fillVerifiedRow(const QString& path, const JournalArchiveReport& report);
+    void showBookFiles(int captureFiles, qint64 captureBytes, qint64 dbBytes);
 
     QLabel* summaryLabel = nullptr;
     QLabel* dbPathLabel = nullptr;
@@ -85,6 +88,9 @@ private:
     bool cancelling_ = false;
     // A preview answer counts only while it is the last one asked for.
     int previewGeneration_ = 0;
+    // The book summary's disk figures: only the last walk asked for is shown.
+    int bookFilesGeneration_ = 0;
+    int bookFilesAnswered_ = 0;
     bool previewing_ = false;
 };
 

@@ -14,6 +14,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <QPointer>
 #include <QSaveFile>
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -37,18 +38,30 @@ int32_t plainFilesIn(const QString& folder)
     return int32_t(QDir(folder).entryList(QDir::Files | QDir::NoDotAndDotDot).size());
 }
 
-void countLiveBook(JournalRestorePlan& plan)
+// The live book's figures on disk, read over a read-only connection of its own: for a worker.
+void countLiveFiles(JournalRestorePlan& plan, const QString& dbPath, const QString& captureFolder)
 {
-    JournalDb& db = JournalDb::instance();
+    plan.currentDatabaseBytes = QFileInfo(dbPath).size();
+    plan.currentCaptureFiles = plainFilesIn(captureFolder);
+    QString connection;
+    if (openSnapshotConnection(dbPath, &connection)) {
+        plan.currentPlaybooks = countSnapshotRows(connection, QStringLiteral("playbook"));
+        plan.currentLevels = countSnapshotRows(connection, QStringLiteral("levels"));
+        plan.currentLevelsArmed = countSnapshotRows(connection, QStringLiteral("levels"), QStringLiteral("alert_armed <> 0"));
+        plan.currentLevelTouches = countSnapshotRows(connection, QStringLiteral("level_touches"));
+    }
+    closeSnapshotConnection(connection);
+}
+
+// The plan as far as the GUI thread's book gives it: the archive and the closed trades in memory.
+JournalRestorePlan planFromBook(const QString& archivePath)
+{
+    JournalRestorePlan plan;
+    plan.archivePath = archivePath;
     TradeFilter closedOnly;
     closedOnly.includeOpen = false;
-    plan.currentDatabaseBytes = QFileInfo(liveJournalDbPath()).size();
     plan.currentClosedTrades = TradeStore::instance().countMatching(closedOnly);
-    plan.currentCaptureFiles = plainFilesIn(TradeStore::blackboxDir());
-    plan.currentPlaybooks = db.countRows(QStringLiteral("playbook"));
-    plan.currentLevels = db.countRows(QStringLiteral("levels"));
-    plan.currentLevelsArmed = db.countRows(QStringLiteral("levels"), QStringLiteral("alert_armed <> 0"));
-    plan.currentLevelTouches = db.countRows(QStringLiteral("level_touches"));
+    return plan;
 }
 
 QString lossWarningLine(const JournalRestorePlan& plan)
@@ -112,15 +125,17 @@ QStringList planLines(const JournalRestorePlan& plan)
     return lines;
 }
 
-JournalRestorePlan completePlan(JournalRestorePlan plan, const JournalArchiveReport& verified)
+// The archive verified, then the live book counted beside it: on any thread.
+JournalRestorePlan completePlan(JournalRestorePlan plan, const QString& dbPath, const QString& captureFolder)
 {
+    const JournalArchiveReport verified = verifyJournalArchive(plan.archivePath);
     if (!verified.ok) {
         plan.error = verified.error;
         return plan;
     }
     plan.manifest = verified.manifest;
     plan.capturesIncluded = verified.manifest.capturesIncluded;
-    countLiveBook(plan);
+    countLiveFiles(plan, dbPath, captureFolder);
     plan.lines = planLines(plan);
     plan.ok = true;
     return plan;
@@ -323,24 +338,24 @@ void cancelStagedRestore()
 
 JournalRestorePlan previewJournalRestore(const QString& archivePath)
 {
-    JournalRestorePlan plan;
-    plan.archivePath = archivePath;
-    return completePlan(plan, verifyJournalArchive(archivePath));
+    return completePlan(planFromBook(archivePath), liveJournalDbPath(), TradeStore::blackboxDir());
 }
 
 void previewJournalRestoreAsync(QObject* receiver, const QString& archivePath,
                                 std::function<void(const JournalRestorePlan&)> done)
 {
     runOnPool(
-        receiver, [archivePath] { return verifyJournalArchive(archivePath); },
-        [archivePath, done = std::move(done)](JournalArchiveReport verified) {
-            JournalRestorePlan plan;
-            plan.archivePath = archivePath;
-            done(completePlan(plan, verified));
-        });
+        receiver,
+        [plan = planFromBook(archivePath), dbPath = liveJournalDbPath(), captures = TradeStore::blackboxDir()] {
+            return completePlan(plan, dbPath, captures);
+        },
+        [done = std::move(done)](const JournalRestorePlan& plan) { done(plan); });
 }
 
-JournalRestoreStaging prepareJournalRestoreStaging(const JournalRestorePlan& plan)
+namespace {
+
+JournalRestoreStaging stagingWith(const JournalRestorePlan& plan,
+                                  JournalArchiveSnapshot (*snapshot)(const QString&, const JournalExportOptions&))
 {
     JournalRestoreStaging staging;
     staging.plan = plan;
@@ -349,13 +364,19 @@ JournalRestoreStaging prepareJournalRestoreStaging(const JournalRestorePlan& pla
         staging.refusal.error = plan.error.isEmpty() ? QStringLiteral("That restore plan was never verified.") : plan.error;
         return staging;
     }
-    QDir().mkpath(journalBackupDir());
     JournalExportOptions options;
     options.kind = QStringLiteral("pre-restore");
     options.includeCaptures = true;
     options.captureBudgetBytes = -1;
-    staging.preRestore = snapshotJournalForArchive(preRestoreArchivePath(), options);
+    staging.preRestore = snapshot(preRestoreArchivePath(), options);
     return staging;
+}
+
+} // namespace
+
+JournalRestoreStaging prepareJournalRestoreStaging(const JournalRestorePlan& plan)
+{
+    return stagingWith(plan, snapshotJournalForArchive);
 }
 
 JournalArchiveReport finishJournalRestoreStaging(const JournalRestoreStaging& staging)
@@ -400,10 +421,17 @@ JournalArchiveReport stageJournalRestore(const JournalRestorePlan& plan)
 void stageJournalRestoreAsync(QObject* receiver, const JournalRestorePlan& plan,
                               std::function<void(const JournalArchiveReport&)> done)
 {
-    JournalRestoreStaging staging = prepareJournalRestoreStaging(plan);
-    runOnPool(
-        receiver, [staging = std::move(staging)] { return finishJournalRestoreStaging(staging); },
-        [done = std::move(done)](JournalArchiveReport report) { done(report); });
+    // The safety archive's snapshot once the writes booked before are committed: nothing
+    // here waits for the store's writer.
+    const QPointer<QObject> guard(receiver);
+    TradeStore::instance().whenBooked([guard, plan, done = std::move(done)]() mutable {
+        if (!guard)
+            return;
+        JournalRestoreStaging staging = stagingWith(plan, takeArchiveSnapshot);
+        runOnPool(
+            guard.data(), [staging = std::move(staging)] { return finishJournalRestoreStaging(staging); },
+            [done = std::move(done)](JournalArchiveReport report) { done(report); });
+    });
 }
 
 void abandonStagedRestore(const QString& stagingDir, const QString& reason)

@@ -38,9 +38,10 @@ QString journalRestoreStagingDir();
 bool stagedRestoreStatus();
 void cancelStagedRestore();
 
-// Verifies the archive and counts the live book (GUI thread, for the live counts). Writes nothing.
+// Verifies the archive and counts the live book on the calling thread. Writes nothing.
 JournalRestorePlan previewJournalRestore(const QString& archivePath);
-// The same with the verification on a worker; `done` runs on the GUI thread.
+// The same with the verification and the counts on disk on a worker, the closed trades
+// counted here first; `done` runs on the GUI thread.
 void previewJournalRestoreAsync(QObject* receiver, const QString& archivePath,
                                 std::function<void(const JournalRestorePlan&)> done);
 

@@ -96,6 +96,7 @@ void LevelBackfiller::cancelAll()
 {
     fetcher->cancel();
     queue.clear();
+    ++jobSerial_;
     busy = false;
     current = BackfillJob();
 }
@@ -167,14 +168,22 @@ void LevelBackfiller::onWindowFailed(const QString& symbol, qint64 /*fromMs*/, q
 
 void LevelBackfiller::finishJob()
 {
-    int32_t rows = 0;
     const LevelObject level = current.level;
-    if (current.classified.anyTicks) {
-        LevelsStore& store = LevelsStore::instance();
-        if (!current.classified.rows.isEmpty())
-            rows = store.recordTouchesBulk(level.id, level.symbol, current.classified.rows);
-        store.setBackfilledFrom(level.id, current.coveredFromMs);
+    if (!current.classified.anyTicks) {
+        endJob(level, 0);
+        return;
     }
+    // Stored on a worker; the next job waits for the answer, and a cancel meanwhile drops it.
+    LevelsStore::instance().storeBackfillAsync(this, level.id, level.symbol, current.classified.rows,
+                                               current.coveredFromMs,
+                                               [this, level, serial = jobSerial_](int32_t rows) {
+                                                   if (serial == jobSerial_)
+                                                       endJob(level, rows);
+                                               });
+}
+
+void LevelBackfiller::endJob(const LevelObject& level, int32_t rows)
+{
     busy = false;
     current = BackfillJob();
     emit backfillDone(level.id, level.symbol, rows);

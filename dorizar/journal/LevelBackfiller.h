@@ -1,7 +1,7 @@
 // Fills in the touches a level had before the terminal watched it: the last hours of the
 // level's trades are fetched from the replay service in 15-minute windows, each window
-// is classified as it arrives by the job's one classifier, and the rows are stored in one
-// bulk insert with the level's backfill start. One level and one window at a time.
+// is classified as it arrives by the job's one classifier, and the rows are stored with the
+// level's backfill start in one transaction on a worker. One level and one window at a time.
 // Process-wide, GUI thread only.
 #pragma once
 
@@ -55,7 +55,8 @@ public:
 
     // Queues the level's recent history and starts the queue when idle.
     void backfillLevel(const LevelObject& level);
-    // Drops the fetch in flight and every queued job; nothing of them is stored or told.
+    // Drops the fetch in flight and every queued job; none of them is told, and nothing of
+    // them is stored but a store already handed to its worker.
     void cancelAll();
     // Classifies time-ordered ticks from fromMs on and stores the new rows; the rows added.
     int32_t backfillFromTicks(const LevelObject& level, const QList<HistoricalTick>& ticks, int64_t fromMs);
@@ -82,6 +83,7 @@ private:
                        bool truncated, bool clamped);
     void onWindowFailed(const QString& symbol, qint64 fromMs, qint64 toMs, int httpStatus, const QString& reason);
     void finishJob();
+    void endJob(const LevelObject& level, int32_t rows);
     bool isCurrentSymbol(const QString& symbol) const;
 
     HistoricalTickFetcher* fetcher = nullptr;
@@ -91,6 +93,8 @@ private:
     int64_t currentFromMs = 0;
     int64_t currentToMs = 0;
     bool retried = false;
+    // Moved on by each cancel: a store answered after it ends nothing.
+    uint64_t jobSerial_ = 0;
     std::function<int64_t()> clock_;
 };
 

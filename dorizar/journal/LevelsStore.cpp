@@ -304,6 +304,51 @@ QList<LevelObject> readLevelsOnOwnConnection(const QString& path, const QStringL
     return levels;
 }
 
+// The backfill start only moves earlier.
+bool stampBackfilledFrom(QSqlDatabase& db, int64_t levelId, int64_t fromMs)
+{
+    QSqlQuery query(db);
+    query.prepare(QStringLiteral("UPDATE levels SET backfilled_from_ms = CASE WHEN backfilled_from_ms = 0 OR "
+                                 "? < backfilled_from_ms THEN ? ELSE backfilled_from_ms END WHERE id = ?"));
+    query.addBindValue(qint64(fromMs));
+    query.addBindValue(qint64(fromMs));
+    query.addBindValue(qint64(levelId));
+    if (!query.exec()) {
+        logFormat(LogLevel::Warn, "Levels store: setBackfilledFrom failed — {}", levelsDbError(query.lastError()));
+        return false;
+    }
+    return true;
+}
+
+// Runs on a pool thread: a backfill's rows and its start in one transaction over a
+// connection of its own; the rows added, 0 when the commit failed.
+int32_t storeBackfillOnOwnConnection(const QString& path, int64_t levelId, const QString& symbol,
+                                     const QList<LevelTouchRow>& rows, int64_t fromMs)
+{
+    int32_t added = 0;
+    const QString name = levelsReaderConnectionName();
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        db.setDatabaseName(path);
+        db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=10000"));
+        if (db.open() && db.transaction()) {
+            added = insertTouchRows(db, levelId, symbol, rows);
+            stampBackfilledFrom(db, levelId, fromMs);
+            if (!db.commit()) {
+                logFormat(LogLevel::Warn, "Levels store: backfill commit failed — {}", levelsDbError(db.lastError()));
+                db.rollback();
+                added = 0;
+            }
+        } else {
+            logFormat(LogLevel::Warn, "Levels store: a backfill could not be written — {}",
+                      levelsDbError(db.lastError()));
+        }
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(name);
+    return added;
+}
+
 } // namespace
 
 QSqlDatabase createLevelsSchema()
@@ -833,6 +878,11 @@ void LevelsStore::readLevelsAsync(QObject* receiver, const QStringList& symbols,
         std::move(done));
 }
 
+QList<LevelObject> LevelsStore::readLevels(const QString& path, const QStringList& symbols)
+{
+    return readLevelsOnOwnConnection(path, symbols, false);
+}
+
 void LevelsStore::touchedLevelsAsync(QObject* receiver, const QStringList& symbols,
                                      std::function<void(const QList<LevelObject>&)> done) const
 {
@@ -859,17 +909,30 @@ bool LevelsStore::setBackfilledFrom(int64_t levelId, int64_t fromMs)
                   "Levels store: setBackfilledFrom — DB-backed store lost its handle mid-session; failing");
         return false;
     }
-    QSqlQuery query(db);
-    query.prepare(QStringLiteral("UPDATE levels SET backfilled_from_ms = CASE WHEN backfilled_from_ms = 0 OR "
-                                 "? < backfilled_from_ms THEN ? ELSE backfilled_from_ms END WHERE id = ?"));
-    query.addBindValue(qint64(fromMs));
-    query.addBindValue(qint64(fromMs));
-    query.addBindValue(qint64(levelId));
-    if (!query.exec()) {
-        logFormat(LogLevel::Warn, "Levels store: setBackfilledFrom failed — {}", levelsDbError(query.lastError()));
-        return false;
+    return stampBackfilledFrom(db, levelId, fromMs);
+}
+
+void LevelsStore::storeBackfillAsync(QObject* receiver, int64_t levelId, const QString& symbol,
+                                     const QList<LevelTouchRow>& rows, int64_t fromMs,
+                                     std::function<void(int32_t)> done)
+{
+    Q_ASSERT(receiver && receiver->thread() == QCoreApplication::instance()->thread());
+    if (!dbBacked_) {
+        const int32_t added = recordTouchesBulk(levelId, symbol, rows);
+        setBackfilledFrom(levelId, fromMs);
+        QMetaObject::invokeMethod(receiver, [done = std::move(done), added] { done(added); }, Qt::QueuedConnection);
+        return;
     }
-    return true;
+    runOnPool(
+        receiver,
+        [path = liveJournalDbPath(), levelId, symbol, rows, fromMs] {
+            return storeBackfillOnOwnConnection(path, levelId, symbol, rows, fromMs);
+        },
+        [this, symbol, done = std::move(done)](int32_t added) {
+            if (added > 0)
+                emit touchesChanged(symbol);
+            done(added);
+        });
 }
 
 void LevelsStore::clearAll()

@@ -3,7 +3,8 @@
 // When the journal database cannot be used at the first call the store keeps everything
 // in memory for the rest of the session; the mode never changes afterwards. Failures are
 // return values and "Levels store: " warnings, never exceptions. GUI thread only; only
-// touchedLevelsAsync and levelsAsync read on another thread, over a connection of their own.
+// touchedLevelsAsync, levelsAsync, storeBackfillAsync and the static readers use another
+// thread, over a connection of their own.
 #pragma once
 
 #include "journal/LevelObject.h"
@@ -74,11 +75,21 @@ public:
                      std::function<void(const QList<LevelObject>&)> done) const;
     // The backfill start only moves earlier (a stored 0 means never backfilled).
     bool setBackfilledFrom(int64_t levelId, int64_t fromMs);
+    // A backfill's rows with its start, written in one transaction on a pool thread over a
+    // connection of its own; `done` gets the rows added later on the GUI thread, after
+    // touchesChanged, while `receiver` lives. In memory it is written at once, told later.
+    void storeBackfillAsync(QObject* receiver, int64_t levelId, const QString& symbol, const QList<LevelTouchRow>& rows,
+                            int64_t fromMs, std::function<void(int32_t)> done);
 
     // The scorecard: every level joined with each of its touches, filtered by symbol
     // (empty: all) and kind (negative: all), graded by kind, by symbol, by reaction size
     // and by the level's age at the touch. Read-only.
     QList<LevelScoreJoinRow> scorecardRows(const QString& symbol, int32_t kind) const;
+    // scorecardRows of every symbol and kind, read from the database at `path` over a
+    // connection of its own: for a pool thread.
+    static QList<LevelScoreJoinRow> readScorecardRows(const QString& path);
+    // The levels of `symbols` as levelsAsync reads them, on the calling thread: for a pool thread.
+    static QList<LevelObject> readLevels(const QString& path, const QStringList& symbols);
     // One row per drawing kind over all symbols, ascending kind.
     QList<LevelScoreRow> scorecardByKind() const;
     // One row per symbol, most touches first, equal totals by symbol.

@@ -4,6 +4,7 @@
 
 #include <QSet>
 #include <QSqlError>
+#include <QThread>
 #include <QSqlQuery>
 #include <QStringList>
 
@@ -88,34 +89,10 @@ LevelScoreRow finishScoreRow(const ScoreGroup& group)
     return row;
 }
 
-} // namespace
-
-QList<LevelScoreJoinRow> LevelsStore::scorecardRows(const QString& symbol, int32_t kind) const
+// The scorecard's join over `db`, on the thread that opened it.
+QList<LevelScoreJoinRow> scorecardRowsOn(const QSqlDatabase& db, const QString& symbol, int32_t kind)
 {
     QList<LevelScoreJoinRow> rows;
-    if (!dbBacked_) {
-        for (const LevelObject& level : memLevels_) {
-            if (level.id == 0 || (!symbol.isEmpty() && level.symbol != symbol) || (kind >= 0 && level.kind != kind))
-                continue;
-            LevelScoreJoinRow row;
-            row.levelId = level.id;
-            row.levelKind = level.kind;
-            row.symbol = level.symbol;
-            row.createdMs = level.created_ms;
-            row.backfilledFromMs = memBackfilledFrom_.value(level.id, 0);
-            rows.append(row);
-            for (const LevelTouchRow& touch : memTouches_.value(level.id)) {
-                row.touchKind = touch.kind;
-                row.touchTsMs = touch.tsMs;
-                row.reactionTicks = touch.reactionTicks;
-                rows.append(row);
-            }
-        }
-        return rows;
-    }
-    QSqlDatabase db = readConnection();
-    if (!db.isValid())
-        return rows;
     QString sql = QStringLiteral("SELECT l.id, l.kind, l.symbol, l.created_ms, l.backfilled_from_ms, t.kind, t.ts_ms, "
                                  "t.reaction_ticks FROM levels l LEFT JOIN level_touches t ON t.level_id = l.id");
     QStringList filters;
@@ -152,6 +129,56 @@ QList<LevelScoreJoinRow> LevelsStore::scorecardRows(const QString& symbol, int32
         }
         rows.append(row);
     }
+    return rows;
+}
+
+} // namespace
+
+QList<LevelScoreJoinRow> LevelsStore::scorecardRows(const QString& symbol, int32_t kind) const
+{
+    QList<LevelScoreJoinRow> rows;
+    if (!dbBacked_) {
+        for (const LevelObject& level : memLevels_) {
+            if (level.id == 0 || (!symbol.isEmpty() && level.symbol != symbol) || (kind >= 0 && level.kind != kind))
+                continue;
+            LevelScoreJoinRow row;
+            row.levelId = level.id;
+            row.levelKind = level.kind;
+            row.symbol = level.symbol;
+            row.createdMs = level.created_ms;
+            row.backfilledFromMs = memBackfilledFrom_.value(level.id, 0);
+            rows.append(row);
+            for (const LevelTouchRow& touch : memTouches_.value(level.id)) {
+                row.touchKind = touch.kind;
+                row.touchTsMs = touch.tsMs;
+                row.reactionTicks = touch.reactionTicks;
+                rows.append(row);
+            }
+        }
+        return rows;
+    }
+    QSqlDatabase db = readConnection();
+    if (!db.isValid())
+        return rows;
+    return scorecardRowsOn(db, symbol, kind);
+}
+
+QList<LevelScoreJoinRow> LevelsStore::readScorecardRows(const QString& path)
+{
+    QList<LevelScoreJoinRow> rows;
+    const QString name = QStringLiteral("veltrane_levels_scorecard_%1").arg(quintptr(QThread::currentThreadId()));
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        db.setDatabaseName(path);
+        db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=10000"));
+        if (db.open())
+            rows = scorecardRowsOn(db, QString(), -1);
+        else
+            logFormat(LogLevel::Warn, "Levels store: the scorecard could not open the journal — {}",
+                      db.lastError().text().toStdString());
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(name);
     return rows;
 }
 

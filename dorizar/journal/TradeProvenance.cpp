@@ -69,6 +69,11 @@ QString commissionProvenanceNote(const QList<JournalTrade>& trades)
         else if (trade.feesEstimated)
             ++estimated;
     }
+    return commissionProvenanceNote(estimated, unverified);
+}
+
+QString commissionProvenanceNote(int estimated, int unverified)
+{
     if (unverified > 0 && estimated > 0)
         return translate(QStringLiteral("Commissions: %1 estimated, %2 with no fee data (those nets are gross)"))
             .arg(QString::number(estimated), QString::number(unverified));

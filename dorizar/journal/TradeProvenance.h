@@ -21,5 +21,7 @@ QString fillProvenanceLabelFor(const TradeFilter& filter, const TradeStore* stor
 
 // One translated "Commissions: ..." line; empty when every fee was reported.
 QString commissionProvenanceNote(const QList<JournalTrade>& trades);
+// The same note from the counts of trades with estimated and with missing fees.
+QString commissionProvenanceNote(int estimated, int unverified);
 
 } // namespace veltrane

@@ -27,6 +27,16 @@ int roundedQuantity(double qtyMax)
     return int(std::min<double>(rounded, std::numeric_limits<int>::max()));
 }
 
+TradeFilter sessionFilterOf(const SymbolSessionQuery& query)
+{
+    TradeFilter filter;
+    filter.symbol = query.symbol;
+    filter.excludeAccount = query.excludeAccount;
+    filter.excludeFillSource = query.excludeFillSource;
+    filter.includeOpen = false;
+    return filter;
+}
+
 } // namespace
 
 bool operator==(const SymbolSessionStats& a, const SymbolSessionStats& b)
@@ -46,10 +56,37 @@ bool operator==(const SymbolSessionStats& a, const SymbolSessionStats& b)
            && a.positionQty == b.positionQty;
 }
 
-SymbolSessionStats computeTradeStats(const SymbolSessionQuery& query, const QList<JournalTrade>& trades)
+void TradeStatsAccumulator::add(const JournalTrade& trade)
 {
-    Q_UNUSED(kSymbolSessionStatsType);
-    SymbolSessionStats stats;
+    SymbolSessionStats& stats = sums_;
+    ++stats.trades;
+    stats.quantity += roundedQuantity(trade.qtyMax);
+    stats.gross += trade.grossPnl;
+    stats.net += trade.netPnl;
+    stats.fees += trade.fees;
+    if (trade.feesMissing)
+        ++stats.unverifiedFeeTrades;
+    else if (trade.feesEstimated)
+        ++stats.estimatedFeeTrades;
+    if (trade.netPnl > 0) {
+        ++stats.winners;
+        stats.grossWins += trade.netPnl;
+    } else if (trade.netPnl < 0) {
+        ++stats.losers;
+        stats.grossLosses += -trade.netPnl;
+    } else {
+        ++stats.scratches;
+    }
+    equity_ += trade.netPnl;
+    peak_ = std::max(peak_, equity_);
+    trough_ = std::min(trough_, equity_);
+    stats.maxDrawdown = std::max(stats.maxDrawdown, peak_ - equity_);
+    stats.maxRunUp = std::max(stats.maxRunUp, equity_ - trough_);
+}
+
+SymbolSessionStats TradeStatsAccumulator::finish(const SymbolSessionQuery& query) const
+{
+    SymbolSessionStats stats = sums_;
     stats.valid = true;
     stats.symbol = query.symbol;
     stats.sinceMs = query.sinceMs;
@@ -57,39 +94,6 @@ SymbolSessionStats computeTradeStats(const SymbolSessionQuery& query, const QLis
     stats.unrealizedKnown = query.unrealizedKnown;
     stats.unrealizedPnl = query.unrealizedKnown ? query.unrealizedPnl : 0.0;
     stats.positionQty = query.positionQty;
-
-    QList<JournalTrade> sorted = trades;
-    std::sort(sorted.begin(), sorted.end(),
-              [](const JournalTrade& a, const JournalTrade& b) { return a.closeMs < b.closeMs; });
-
-    double equity = 0.0;
-    double peak = 0.0;
-    double trough = 0.0;
-    for (const JournalTrade& trade : std::as_const(sorted)) {
-        ++stats.trades;
-        stats.quantity += roundedQuantity(trade.qtyMax);
-        stats.gross += trade.grossPnl;
-        stats.net += trade.netPnl;
-        stats.fees += trade.fees;
-        if (trade.feesMissing)
-            ++stats.unverifiedFeeTrades;
-        else if (trade.feesEstimated)
-            ++stats.estimatedFeeTrades;
-        if (trade.netPnl > 0) {
-            ++stats.winners;
-            stats.grossWins += trade.netPnl;
-        } else if (trade.netPnl < 0) {
-            ++stats.losers;
-            stats.grossLosses += -trade.netPnl;
-        } else {
-            ++stats.scratches;
-        }
-        equity += trade.netPnl;
-        peak = std::max(peak, equity);
-        trough = std::min(trough, equity);
-        stats.maxDrawdown = std::max(stats.maxDrawdown, peak - equity);
-        stats.maxRunUp = std::max(stats.maxRunUp, equity - trough);
-    }
 
     stats.hasCurve = stats.trades >= 2;
     if (!stats.hasCurve) {
@@ -111,20 +115,110 @@ SymbolSessionStats computeTradeStats(const SymbolSessionQuery& query, const QLis
         }
     }
     stats.feesAllReported = stats.estimatedFeeTrades == 0 && stats.unverifiedFeeTrades == 0;
-    stats.commissionNote = commissionProvenanceNote(trades);
+    stats.commissionNote = commissionProvenanceNote(stats.estimatedFeeTrades, stats.unverifiedFeeTrades);
     return stats;
+}
+
+SymbolSessionStats computeTradeStats(const SymbolSessionQuery& query, const QList<JournalTrade>& trades)
+{
+    Q_UNUSED(kSymbolSessionStatsType);
+    QList<JournalTrade> sorted = trades;
+    std::stable_sort(sorted.begin(), sorted.end(),
+                     [](const JournalTrade& a, const JournalTrade& b) { return a.closeMs < b.closeMs; });
+    TradeStatsAccumulator figures;
+    for (const JournalTrade& trade : std::as_const(sorted))
+        figures.add(trade);
+    return figures.finish(query);
 }
 
 SymbolSessionStats tradeStatsFor(const SymbolSessionQuery& query)
 {
-    TradeFilter filter;
-    filter.symbol = query.symbol;
-    filter.excludeAccount = query.excludeAccount;
-    filter.excludeFillSource = query.excludeFillSource;
-    filter.includeOpen = false;
-    QList<JournalTrade> trades = TradeStore::instance().trades(filter);
-    trades.removeIf([&](const JournalTrade& trade) { return trade.closeMs < query.sinceMs; });
-    return computeTradeStats(query, trades);
+    TradeStatsAccumulator figures;
+    for (const JournalTrade& trade : TradeStore::instance().closedMatching(sessionFilterOf(query))) {
+        if (trade.closeMs >= query.sinceMs)
+            figures.add(trade);
+    }
+    return figures.finish(query);
+}
+
+SessionStatsBook::SessionStatsBook(TradeStore& store, QObject* parent)
+    : QObject(parent), store_(store)
+{
+    connect(&store, &TradeStore::tradeClosed, this, &SessionStatsBook::onTradeClosed);
+    connect(&store, &TradeStore::tradeUpdated, this, &SessionStatsBook::onTradeUpdated);
+    // A close held for a retry, or written at last, changes its id in the book.
+    connect(&store, &TradeStore::journalPersistBacklogChanged, this, &SessionStatsBook::onBookChanged);
+    connect(&store, &TradeStore::storeReset, this, &SessionStatsBook::onBookChanged);
+}
+
+QString SessionStatsBook::keyOf(const SymbolSessionQuery& query)
+{
+    return QStringList{query.symbol.toUpper(), QString::number(query.sinceMs), query.excludeAccount.toUpper(),
+                       query.excludeFillSource.toUpper()}
+        .join(QChar(0x1f));
+}
+
+SessionStatsBook::Entry SessionStatsBook::readBook(const SymbolSessionQuery& query)
+{
+    ++fullPasses_;
+    Entry entry;
+    entry.filter = sessionFilterOf(query);
+    entry.sinceMs = query.sinceMs;
+    // The book is in close order, equal closes as they were booked: as the closes arrive.
+    for (const JournalTrade& trade : store_.closedMatching(entry.filter)) {
+        if (trade.closeMs < query.sinceMs)
+            continue;
+        entry.figures.add(trade);
+        entry.ids.insert(trade.id);
+        entry.lastCloseMs = trade.closeMs;
+    }
+    return entry;
+}
+
+SymbolSessionStats SessionStatsBook::stats(const SymbolSessionQuery& query)
+{
+    const QString key = keyOf(query);
+    auto it = entries_.find(key);
+    if (it == entries_.end()) {
+        // Days gone by are not asked again.
+        if (entries_.size() >= kMaxEntries)
+            entries_.clear();
+        it = entries_.insert(key, readBook(query));
+    }
+    return it->figures.finish(query);
+}
+
+void SessionStatsBook::onTradeClosed(qint64 id)
+{
+    JournalTrade trade;
+    if (entries_.isEmpty() || !store_.tradeById(id, trade))
+        return;
+    for (auto it = entries_.begin(); it != entries_.end();) {
+        Entry& entry = it.value();
+        if (entry.ids.contains(id) || !entry.filter.matches(trade) || trade.closeMs < entry.sinceMs) {
+            ++it;
+            continue;
+        }
+        // A close earlier than the figures' last changes their curve: read again when asked.
+        if (trade.closeMs < entry.lastCloseMs) {
+            it = entries_.erase(it);
+            continue;
+        }
+        entry.figures.add(trade);
+        entry.ids.insert(id);
+        entry.lastCloseMs = trade.closeMs;
+        ++it;
+    }
+}
+
+void SessionStatsBook::onTradeUpdated(qint64 id)
+{
+    // An open trip's changes reach no figure until it closes.
+    for (const TradeStore::OpenTrip& trip : store_.openTrips()) {
+        if (trip.trade.id == id)
+            return;
+    }
+    entries_.clear();
 }
 
 } // namespace veltrane

@@ -369,7 +369,10 @@ void TradeStore::closeRoundTrip(OpenTrip& trip, int64_t closeMs)
     closed.kind = Announcement::Kind::Closed;
     closed.provisionalId = trade.id;
     closed.closeMs = closeMs;
-    const bool queued = writerTakesWrites() && !failCloseWrites_;
+    // An import's closes carry its tag into their one write.
+    if (importing_ && importTagId_ > 0 && !trade.tagIds.contains(importTagId_))
+        trade.tagIds.append(importTagId_);
+    const bool queued = (writerTakesWrites() || importOnWriter_) && !failCloseWrites_;
     if (queued) {
         // In the book under its row id at once, so the next fill books against it; told
         // once the writer has committed it. A refused write gives it a provisional id.

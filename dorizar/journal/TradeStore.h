@@ -281,7 +281,9 @@ public:
 
     // -- bulk imports --
     // Replays a broker export's fills oldest first, skipping fills whose source and import
-    // key the journal holds; positions the export leaves open are dropped.
+    // key the journal holds; positions the export leaves open are dropped. With the writer
+    // running, the closes are written by it in its bursts and storeReset is told once
+    // they are committed; the summary is the book's at once.
     FillImportSummary importFills(const QList<ImportedFill>& fills, const QString& defaultAccount,
                                   const QString& tagName, const QString& source);
     // Converts the old settings-based journal entries into round trips, once per settings store.
@@ -398,6 +400,10 @@ private:
     void resetSessionImportKeys();
     // The closes an import appended: tagged, written with their tags, the book re-sorted.
     void finishImportedCloses(qsizetype firstNew, int32_t tagId);
+    // The same for closes the writer takes, tagged before they were posted.
+    void finishQueuedImport(qsizetype firstNew);
+    // Puts the closes appended from `firstNew` on into the book's close order.
+    void sortImportedTail(qsizetype firstNew);
     // A held close in `heldCloses_`: the retry timer, the warning and the backlog signal.
     void announceHeld(const JournalTrade& trade);
     // The recovery file of held closes: every held close is appended as it is held, the
@@ -441,6 +447,10 @@ private:
     QList<JournalTag> tags_;
     QList<JournalTagGroup> tagGroups_;
     bool importing_ = false;
+    // While a broker export is imported with the writer running: its closes go to the
+    // writer with the import's tag.
+    bool importOnWriter_ = false;
+    int32_t importTagId_ = 0;
     QSet<QString> knownImportKeys_;
     QSet<QString> sessionImportKeys_;
     int64_t lastClosedId_ = 0;

@@ -75,6 +75,17 @@ bool isImportableFill(const ImportedFill& fill)
         && !fill.symbol.trimmed().isEmpty();
 }
 
+// The dedup keys of the trade's keyed fills go into `keys`.
+void claimImportKeys(const JournalTrade& trade, QSet<QString>& keys)
+{
+    for (const QList<JournalFill>* list : {&trade.entryFills, &trade.exitFills}) {
+        for (const JournalFill& fill : *list) {
+            if (!fill.importKey.isEmpty())
+                keys.insert(TradeStore::importDedupKey(fill.source, fill.importKey));
+        }
+    }
+}
+
 } // namespace
 
 int32_t TradeStore::importTagId(const QString& name, Qt::CaseSensitivity cs, int32_t kind)
@@ -92,18 +103,10 @@ void TradeStore::resetSessionImportKeys()
     // Fills still in the book keep their claim: a close the journal refused waits for its
     // retry, and an open trip the import added to stays open; importing the same file again
     // must not book them twice.
-    const auto claim = [this](const JournalTrade& trade) {
-        for (const QList<JournalFill>* list : {&trade.entryFills, &trade.exitFills}) {
-            for (const JournalFill& fill : *list) {
-                if (!fill.importKey.isEmpty())
-                    sessionImportKeys_.insert(importDedupKey(fill.source, fill.importKey));
-            }
-        }
-    };
     for (const JournalTrade& held : std::as_const(heldCloses_))
-        claim(held);
+        claimImportKeys(held, sessionImportKeys_);
     for (const OpenTrip& trip : std::as_const(openTrips_))
-        claim(trip.trade);
+        claimImportKeys(trip.trade, sessionImportKeys_);
 }
 
 void TradeStore::finishImportedCloses(qsizetype firstNew, int32_t tagId)
@@ -117,8 +120,29 @@ void TradeStore::finishImportedCloses(qsizetype firstNew, int32_t tagId)
         if (trade.id > 0)
             db.setTradeTags(trade.id, trade.tagIds);
     }
-    std::stable_sort(closedList_.begin(), closedList_.end(),
-                     [](const JournalTrade& a, const JournalTrade& b) { return a.closeMs < b.closeMs; });
+    sortImportedTail(firstNew);
+}
+
+void TradeStore::finishQueuedImport(qsizetype firstNew)
+{
+    // The closes on their way to disk hold their fills' keys from now on: importing the file
+    // again before the writer answers books nothing twice. A close it refuses is held for
+    // its retry, or was stored already.
+    for (qsizetype i = firstNew; i < closedList_.size(); ++i)
+        claimImportKeys(closedList_.at(i), knownImportKeys_);
+    sortImportedTail(firstNew);
+}
+
+void TradeStore::sortImportedTail(qsizetype firstNew)
+{
+    // The book before the import is in close order: only the appended closes are sorted,
+    // then merged in, equal closes keeping the book's first.
+    const auto byClose = [](const JournalTrade& a, const JournalTrade& b) { return a.closeMs < b.closeMs; };
+    const auto tail = closedList_.begin() + firstNew;
+    if (!std::is_sorted(tail, closedList_.end(), byClose))
+        std::stable_sort(tail, closedList_.end(), byClose);
+    if (tail != closedList_.begin() && tail != closedList_.end() && byClose(*tail, *(tail - 1)))
+        std::inplace_merge(closedList_.begin(), tail, closedList_.end(), byClose);
 }
 
 FillImportSummary TradeStore::importFills(const QList<ImportedFill>& fills, const QString& defaultAccount,
@@ -137,6 +161,9 @@ FillImportSummary TradeStore::importFills(const QList<ImportedFill>& fills, cons
 
     const int32_t tagId = importTagId(tagName, Qt::CaseInsensitive, int32_t(TagKind::Context));
     importing_ = true;
+    // Nothing of the import is written on this thread while the writer runs.
+    importOnWriter_ = writer_ && JournalDb::instance().openTransactions() == 0;
+    importTagId_ = tagId;
     resetSessionImportKeys();
     const qsizetype firstNew = closedList_.size();
     const QList<QString> keysBefore = openTrips_.keys();
@@ -167,21 +194,30 @@ FillImportSummary TradeStore::importFills(const QList<ImportedFill>& fills, cons
     resetSessionImportKeys();
 
     summary.roundTrips = int32_t(closedList_.size() - firstNew);
-    finishImportedCloses(firstNew, tagId);
+    const bool onWriter = std::exchange(importOnWriter_, false);
+    importTagId_ = 0;
+    if (onWriter)
+        finishQueuedImport(firstNew);
+    else
+        finishImportedCloses(firstNew, tagId);
     importing_ = false;
 
     for (auto it = openTrips_.cbegin(); it != openTrips_.cend(); ++it)
         checkpoint(it.value());
-    JournalDb& db = JournalDb::instance();
-    // The checkpoints of trips the import closed: the importing mode kept their rows.
-    for (const OpenTripRow& row : db.loadOpenTrips()) {
-        if (!openTrips_.contains(row.tripKey))
-            db.deleteOpenTrip(row.tripKey);
+    // The checkpoints of trips the import closed: the importing mode kept their rows. A
+    // close the writer writes deletes its trip's checkpoint with it.
+    if (!onWriter) {
+        JournalDb& db = JournalDb::instance();
+        for (const OpenTripRow& row : db.loadOpenTrips()) {
+            if (!openTrips_.contains(row.tripKey))
+                db.deleteOpenTrip(row.tripKey);
+        }
     }
 
     logFormat(LogLevel::Info, "Journal CSV import — {} fills ({} applied, {} duplicates skipped) → {} round trips ({})",
               taken.size(), summary.applied, summary.duplicates, summary.roundTrips, defaultAccount.toStdString());
-    emit storeReset();
+    // Told once what the import booked is on disk.
+    whenBooked([this] { emit storeReset(); });
     return summary;
 }
 

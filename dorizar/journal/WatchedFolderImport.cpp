@@ -138,12 +138,17 @@ void WatchedFolderImport::applyScan(const QString& folder, const QList<ScannedEx
             const QString fileName = QFileInfo(file.path).fileName();
             logFormat(LogLevel::Info, "Watched-folder import: {} — {} fill(s), {} trip(s), {} dup(s)",
                       fileName.toStdString(), summary.applied, summary.roundTrips, summary.duplicates);
-            emit filesImported(summary.applied, summary.roundTrips, summary.duplicates, fileName);
+            // Told once the store's writer has committed what the file booked.
+            TradeStore::instance().whenBooked([this, summary, fileName] {
+                emit filesImported(summary.applied, summary.roundTrips, summary.duplicates, fileName);
+            });
         }
     }
-    emit scanFinished();
-    if (std::exchange(rescanWanted_, false))
-        scanFolder();
+    TradeStore::instance().whenBooked([this] {
+        emit scanFinished();
+        if (std::exchange(rescanWanted_, false))
+            scanFolder();
+    });
 }
 
 ExportFileImportResult WatchedFolderImport::importBrokerExportFile(const QString& path)

@@ -1,7 +1,8 @@
 // The journal's watched import folder: broker fill exports (".csv", ".txt") that land in
 // the folder the user chose are journaled without a dialog. Re-reading a file is harmless:
 // the store skips every fill it holds already. One per process, GUI thread only; the files
-// are read and parsed on a worker, and their fills applied back on the GUI thread.
+// are read and parsed on a worker, their fills booked back on the GUI thread and written by
+// the store's writer; what a file booked is told once it is committed.
 #pragma once
 
 #include "journal/ImportedFill.h"

@@ -262,6 +262,8 @@ MainShellWindow::OpenPositionSnapshot MainShellWindow::openPositionSnapshot(cons
 
 void MainShellWindow::pushDomSessionStats()
 {
+    // Kept as trades close: a desk of ladders refreshing reads nothing of the whole book.
+    static SessionStatsBook* const book = new SessionStatsBook(TradeStore::instance());
     const int64_t since = tradeDayStartMs();
     const auto push = [&](DomV2Window* ladder) {
         if (!ladder || ladder->symbol().isEmpty())
@@ -275,7 +277,7 @@ void MainShellWindow::pushDomSessionStats()
         query.unrealizedKnown = snapshot.hasPnl && std::isfinite(snapshot.pnl);
         query.unrealizedPnl = snapshot.pnl;
         query.positionQty = snapshot.qty;
-        ladder->setSessionStats(tradeStatsFor(query));
+        ladder->setSessionStats(book->stats(query));
     };
     push(tradeDockState->domV2Window.data());
     for (const ExtraPanel& entry : std::as_const(extraPanels)) {

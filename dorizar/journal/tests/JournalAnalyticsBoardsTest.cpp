@@ -20,6 +20,7 @@
 #include <QPainter>
 #include <QPixmap>
 #include <QTest>
+#include <QThreadPool>
 
 #include <gtest/gtest.h>
 
@@ -148,6 +149,8 @@ protected:
         view.resize(860, 540);
         view.grab(); // the first refresh, so that members set below are painted as they are
     }
+    // The levels board reads on the pool: nothing of it may outlive the case's connections.
+    void TearDown() override { QThreadPool::globalInstance()->waitForDone(); }
 
     // One ES contract bought and sold on `account`, closing at 15:00 local time of `day`.
     void closeOn(const QDate& day, double net, double entry = 5000.0, const QString& account = QStringLiteral("MANUAL"))
@@ -474,10 +477,13 @@ TEST_F(JournalAnalyticsBoardsChild, RegimeBoardDashesThinRegimesAndCountsTheRead
 TEST_F(JournalAnalyticsBoardsChild, LevelsBoardGradesTheStoreAndTheTradesEnteredAtLevels)
 {
     LevelsStore& levels = testing_support::levelsTestStore();
+    ASSERT_TRUE(levels.isDbBacked());
     view.setBoard(2);
     view.grab();
     const UiPalette& palette = uiPalette();
     const int y0 = inner.y() + 16;
+    EXPECT_TRUE(showsEmptyState(QRect(inner.x(), y0, inner.width(), inner.bottom() - y0), "reading the levels…"));
+    QTRY_VERIFY_WITH_TIMEOUT(!view.levelsPending, 10000);
     EXPECT_TRUE(showsEmptyState(QRect(inner.x(), y0, inner.width(), inner.bottom() - y0),
                                 "draw + score some levels first — this board grades them honestly"));
 
@@ -503,7 +509,12 @@ TEST_F(JournalAnalyticsBoardsChild, LevelsBoardGradesTheStoreAndTheTradesEntered
     closeOn(day, 40.0, 5000.0, QStringLiteral("SIM"));
 
     view.setBoard(0);
+    const int64_t readsBefore = levels.connectionReads();
     view.setBoard(2);
+    view.grab();
+    EXPECT_TRUE(view.levelsPending) << "the levels are read on a worker";
+    QTRY_VERIFY_WITH_TIMEOUT(!view.levelsPending, 10000);
+    EXPECT_EQ(levels.connectionReads(), readsBefore) << "nothing read on the GUI thread's connection";
     view.grab();
     EXPECT_EQ(view.levelTradeStats.count, 2);
     EXPECT_NEAR(view.levelTradeStats.sumNet, 30.0, 1e-6);

@@ -17,6 +17,7 @@
 #include <QPainter>
 #include <QPixmap>
 #include <QTest>
+#include <QThreadPool>
 
 #include <gtest/gtest.h>
 
@@ -91,6 +92,8 @@ protected:
         QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
         store = &testing_support::journalTestStore();
     }
+    // The levels board reads on the pool: nothing of it may outlive the case's connections.
+    void TearDown() override { QThreadPool::globalInstance()->waitForDone(); }
 
     // One round trip of one ES contract on MANUAL, closing a minute after the last one.
     int64_t closeTrade(double net, const QString& symbol = QStringLiteral("ES"))

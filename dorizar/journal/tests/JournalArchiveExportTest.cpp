@@ -4,6 +4,7 @@
 #include "JournalArchiveTestSupport.h"
 #include "journal/JournalArchiveExport.h"
 #include "journal/TradeStore.h"
+#include "journal/TradeStoreTestHooks.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -199,6 +200,32 @@ TEST_F(JournalArchiveExportTest, TheAsyncExportDeliversItsProvedReportLater)
     ASSERT_TRUE(QTest::qWaitFor([&] { return delivered; }, 30000));
     EXPECT_TRUE(report.ok) << report.error.toStdString();
     EXPECT_TRUE(verifyJournalArchive(out("async.zip")).ok);
+}
+
+// A close still on its way to disk when the export is asked for: the snapshot waits for it
+// without the GUI thread waiting for the writer, and the archive holds it.
+TEST_F(JournalArchiveExportTest, TheAsyncExportTakesItsSnapshotOnceTheClosesBeforeItAreCommitted)
+{
+    TradeStoreTestHooks::holdWriter(*store, true);
+    ASSERT_TRUE(store->recordFill(QStringLiteral("ES"), QStringLiteral("BUY"), 1, 5000, 0, QString(), 0,
+                                  QStringLiteral("LIVE"), kArchiveOpenMs, QString(), QString(), 1, QString()));
+    ASSERT_TRUE(store->recordFill(QStringLiteral("ES"), QStringLiteral("SELL"), 1, 5004, 0, QString(), 0,
+                                  QStringLiteral("LIVE"), kArchiveOpenMs + 60000, QString(), QString(), 1, QString()));
+    QObject receiver;
+    bool delivered = false;
+    JournalArchiveReport report;
+    // Returns while the writer still holds the close.
+    exportJournalArchiveAsync(&receiver, out("queued.zip"), JournalExportOptions(), [&](const JournalArchiveReport& r) {
+        report = r;
+        delivered = true;
+    });
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(delivered);
+    EXPECT_FALSE(QFileInfo::exists(out("queued.zip")));
+    TradeStoreTestHooks::holdWriter(*store, false);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return delivered; }, 30000));
+    ASSERT_TRUE(report.ok) << report.error.toStdString();
+    EXPECT_EQ(report.manifest.closedTrades, 1);
 }
 
 } // namespace

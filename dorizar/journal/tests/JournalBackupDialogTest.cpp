@@ -161,6 +161,10 @@ TEST_F(JournalBackupDialogTest, TheBookSummaryCountsTheCaptureFolderAndOffersIma
             ASSERT_TRUE(writeAll(TradeStore::blackboxDir() + QStringLiteral("/a.png"), QByteArray(c.bytes, 'p')));
         }
         open();
+        EXPECT_TRUE(dialog->countingCaptures()) << c.name << ": the folder is walked on a worker";
+        EXPECT_EQ(text("summaryLabel"), QString::fromUtf8("Counting the capture folder…")) << c.name;
+        EXPECT_FALSE(dialog->findChild<QCheckBox*>()->isEnabled()) << c.name;
+        ASSERT_TRUE(QTest::qWaitFor([this] { return !dialog->countingCaptures(); }, kAnswerWaitMs)) << c.name;
         EXPECT_TRUE(text("summaryLabel").contains(QLatin1String(c.sizeText))) << c.name << ": "
                                                                              << text("summaryLabel").toStdString();
         auto* box = dialog->findChild<QCheckBox*>();

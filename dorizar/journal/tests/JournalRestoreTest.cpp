@@ -1,9 +1,11 @@
 // Planning, staging and applying a restore: real archives of the shared journal.db, and a
 // database file of the test's own for the apply, which runs before any connection.
 
+#include "GuiThreadStatements.h"
 #include "JournalArchiveTestSupport.h"
 #include "journal/JournalBackup.h"
 #include "journal/JournalRestore.h"
+#include "journal/LevelsStore.h"
 #include "journal/TradeStore.h"
 
 #include <QDir>
@@ -22,6 +24,7 @@ namespace veltrane {
 namespace {
 
 using testing_support::EmptyBookFixture;
+using testing_support::journalConnection;
 using testing_support::readAll;
 using testing_support::writeAll;
 
@@ -165,6 +168,38 @@ TEST_F(JournalRestoreTest, TheAsyncStagingReportsBackQueued)
     EXPECT_TRUE(report.ok) << report.error.toStdString();
     EXPECT_TRUE(stagedRestoreStatus());
     cancelStagedRestore();
+}
+
+TEST_F(JournalRestoreTest, TheAsyncPreviewCountsTheLiveBookWithNoStatementOnTheGuiThread)
+{
+    const JournalRestorePlan sync = plannedArchive();
+    ASSERT_TRUE(sync.ok) << sync.error.toStdString();
+    ASSERT_TRUE(createLevelsSchema().isValid());
+    ASSERT_TRUE(QSqlQuery(journalConnection())
+                    .exec(QStringLiteral("INSERT INTO levels(symbol, kind, price1, created_ms, alert_armed) "
+                                         "VALUES ('ES', 0, 5000, 1, 1)")));
+    QObject receiver;
+    bool delivered = false;
+    JournalRestorePlan plan;
+    {
+        testing_support::GuiThreadStatements gui;
+        previewJournalRestoreAsync(&receiver, out("book.zip"), [&](const JournalRestorePlan& p) {
+            plan = p;
+            delivered = true;
+        });
+        ASSERT_TRUE(QTest::qWaitFor([&] { return delivered; }, 30000));
+        EXPECT_TRUE(gui.statements.isEmpty()) << gui.names();
+    }
+    ASSERT_TRUE(plan.ok) << plan.error.toStdString();
+    EXPECT_EQ(plan.currentClosedTrades, sync.currentClosedTrades);
+    EXPECT_EQ(plan.currentLevels, sync.currentLevels + 1);
+    EXPECT_EQ(plan.currentLevelsArmed, sync.currentLevelsArmed + 1);
+    EXPECT_EQ(plan.currentLevelTouches, sync.currentLevelTouches);
+    EXPECT_EQ(plan.currentPlaybooks, sync.currentPlaybooks);
+    EXPECT_GT(plan.currentDatabaseBytes, 0);
+    EXPECT_TRUE(plan.lines.join(QLatin1Char(' ')).contains(QStringLiteral("leaves you with no 1 saved level(s)")))
+        << "the warning reads the counts from the worker";
+    QSqlQuery(journalConnection()).exec(QStringLiteral("DELETE FROM levels"));
 }
 
 TEST_F(JournalRestoreTest, NothingStagedMeansNothingAppliedAndNothingLogged)

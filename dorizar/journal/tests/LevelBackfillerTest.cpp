@@ -1,5 +1,6 @@
 #include "journal/LevelBackfiller.h"
 
+#include "GuiThreadStatements.h"
 #include "LevelsStoreTestSupport.h"
 #include "StandinBackend.h"
 
@@ -182,6 +183,28 @@ TEST_F(LevelBackfillerTest, AVisitAcrossTwoWindowsIsOneTouchAndEachWindowIsCount
     EXPECT_EQ(LevelTouchKind(rows[0].kind), LevelTouchKind::Respected);
     EXPECT_EQ(store().summariesForSymbol(QStringLiteral("ES")).value(level.id).backfilledFromMs, start)
         << "the first window's start: its first tick came later";
+}
+
+TEST_F(LevelBackfillerTest, AJobsRowsAndStartAreWrittenOffTheGuiThreadBeforeItIsTold)
+{
+    const LevelObject level = stored(createdAgo(20 * kMinute));
+    answer(ticksAt(level.created_ms + 1000, {5402, 5400.25, 5399.75, 5401}));
+    answer(ticksAt(level.created_ms + LevelBackfiller::kWindowMs + 1000, {5403, 5400.5, 5399.5, 5402}));
+    QSignalSpy touched(&store(), &LevelsStore::touchesChanged);
+    QSignalSpy done(&backfiller(), &LevelBackfiller::backfillDone);
+    int touchesWhenDone = -1;
+    QObject::connect(&backfiller(), &LevelBackfiller::backfillDone, &backfiller(),
+            [&] { touchesWhenDone = int(touched.size()); }, Qt::SingleShotConnection);
+    {
+        testing_support::GuiThreadStatements gui;
+        backfiller().backfillLevel(level);
+        ASSERT_TRUE(done.wait(10'000));
+        EXPECT_TRUE(gui.statements.isEmpty()) << gui.names();
+    }
+    EXPECT_EQ(done[0][2].toInt(), 2);
+    EXPECT_EQ(touchesWhenDone, 1) << "the rows are told once, before the job's end";
+    EXPECT_EQ(store().touchesFor(level.id, 10).size(), 2);
+    EXPECT_EQ(store().summariesForSymbol(QStringLiteral("ES")).value(level.id).backfilledFromMs, level.created_ms);
 }
 
 TEST_F(LevelBackfillerTest, WindowFailuresRetryOnceExceptForbidden)

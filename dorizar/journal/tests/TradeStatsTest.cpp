@@ -3,12 +3,14 @@
 #include "journal/TradeStats.h"
 
 #include "JournalStoreFixture.h"
+#include "journal/TradeStoreTestHooks.h"
 
 #include <QMetaType>
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 
 namespace veltrane {
 namespace {
@@ -210,6 +212,151 @@ TEST_F(TradeStatsForTest, CountsTheSymbolsClosedTradesFromSinceWithTheDefaultExc
     EXPECT_EQ(s.losers, 1);
     EXPECT_TRUE(s.hasCurve);
     EXPECT_DOUBLE_EQ(s.maxDrawdown, 40);
+}
+
+// Round trips booked through the store's writer, and the book of figures the ladders ask.
+class SessionStatsBookTest : public testing_support::JournalStoreFixture {
+protected:
+    static constexpr int64_t kSince = 2'000'000'000'000;
+
+    // One round trip of a contract, opened a second before `closeMs`; its id once announced.
+    int64_t close(const char* symbol, int64_t closeMs, double entry, double exit, const char* account = "LIVE",
+                  double fee = 1.25)
+    {
+        const QString sym = QString::fromLatin1(symbol);
+        const QString acct = QString::fromLatin1(account);
+        EXPECT_TRUE(store->recordFill(sym, QStringLiteral("BUY"), 1, entry, fee, QString(), 0, acct, closeMs - 1000,
+                                      QString(), QString(), 1, QString()));
+        EXPECT_TRUE(store->recordFill(sym, QStringLiteral("SELL"), 1, exit, fee, QString(), 0, acct, closeMs,
+                                      QString(), QString(), 1, QString()));
+        store->flushWrites();
+        return store->lastClosedId();
+    }
+
+    static QList<SymbolSessionQuery> queries()
+    {
+        QList<SymbolSessionQuery> list;
+        for (const char* symbol : {"ES", "NQ", ""}) {
+            for (int64_t since : {kSince, kSince + 50'000}) {
+                SymbolSessionQuery query;
+                query.symbol = QString::fromLatin1(symbol);
+                query.sinceMs = since;
+                list.append(query);
+            }
+        }
+        return list;
+    }
+};
+
+TEST_F(SessionStatsBookTest, FiguresEqualAReadOfTheWholeBookAfterEachChange)
+{
+    SessionStatsBook book(*store);
+    int64_t rated = 0;
+    int64_t deleted = 0;
+    const struct {
+        const char* name;
+        std::function<void()> change;
+    } steps[] = {
+        {"first close", [&] { rated = close("ES", kSince + 10'000, 5000, 5004); }},
+        {"a loser", [&] { deleted = close("ES", kSince + 20'000, 5004, 5001); }},
+        {"another symbol", [&] { close("NQ", kSince + 30'000, 18000, 18010); }},
+        {"the simulator's account", [&] { close("ES", kSince + 40'000, 5000, 5100, "SIM"); }},
+        {"a later winner", [&] { close("ES", kSince + 60'000, 5001, 5003); }},
+        {"a close earlier than the last", [&] { close("ES", kSince + 15'000, 5002, 4990); }},
+        {"a read while a close is written",
+         [&] {
+             // Figures first asked while the writer still holds the close: its announcement
+             // must not add it a second time.
+             SymbolSessionQuery everyBook;
+             everyBook.symbol = QStringLiteral("ES");
+             everyBook.sinceMs = kSince;
+             everyBook.excludeAccount.clear();
+             TradeStoreTestHooks::holdWriter(*store, true);
+             ASSERT_TRUE(store->recordFill(QStringLiteral("ES"), QStringLiteral("BUY"), 1, 5000, 0, QString(), 0,
+                                           QStringLiteral("LIVE"), kSince + 64'000, QString(), QString(), 1,
+                                           QString()));
+             ASSERT_TRUE(store->recordFill(QStringLiteral("ES"), QStringLiteral("SELL"), 1, 5001, 0, QString(), 0,
+                                           QStringLiteral("LIVE"), kSince + 65'000, QString(), QString(), 1,
+                                           QString()));
+             const int before = book.stats(everyBook).trades;
+             TradeStoreTestHooks::holdWriter(*store, false);
+             store->flushWrites();
+             EXPECT_EQ(book.stats(everyBook), tradeStatsFor(everyBook));
+             EXPECT_EQ(book.stats(everyBook).trades, before);
+         }},
+        {"a close the journal holds for a retry",
+         [&] {
+             TradeStoreTestHooks::setFailCloseWrites(*store, true);
+             close("ES", kSince + 66'000, 5001, 5006);
+             TradeStoreTestHooks::setFailCloseWrites(*store, false);
+             ASSERT_EQ(store->pendingCloseCount(), 1);
+         }},
+        {"the held close written",
+         [&] {
+             ASSERT_TRUE(QMetaObject::invokeMethod(store, "retryPendingCloses", Qt::DirectConnection));
+             ASSERT_EQ(store->pendingCloseCount(), 0);
+         }},
+        {"a close before the day", [&] { close("ES", kSince - 5000, 5000, 4000); }},
+        {"a rating", [&] { store->setRating(rated, 4); }},
+        {"a delete", [&] { ASSERT_TRUE(store->deleteTrade(deleted)); }},
+        {"its undo", [&] { ASSERT_GT(store->undoDelete(), 0); }},
+        {"an import",
+         [&] {
+             QList<ImportedFill> fills;
+             for (int i = 0; i < 6; ++i) {
+                 ImportedFill fill;
+                 fill.unixMs = kSince + 70'000 + i * 1000;
+                 fill.symbol = QStringLiteral("ES");
+                 fill.side = i % 2 ? QStringLiteral("SELL") : QStringLiteral("BUY");
+                 fill.qty = 1;
+                 fill.price = 5000 + (i % 3);
+                 fill.importKey = QStringLiteral("k%1").arg(i);
+                 fills.append(fill);
+             }
+             ASSERT_EQ(store->importFills(fills, QStringLiteral("LIVE"), QStringLiteral("Imported"),
+                                          QStringLiteral("mw-executions"))
+                           .roundTrips,
+                       3);
+             store->flushWrites();
+         }},
+        {"a close after the import", [&] { close("ES", kSince + 90'000, 5000, 4998); }},
+    };
+    for (const auto& step : steps) {
+        step.change();
+        for (const SymbolSessionQuery& query : queries()) {
+            const SymbolSessionStats kept = book.stats(query);
+            const SymbolSessionStats read = tradeStatsFor(query);
+            EXPECT_EQ(kept, read) << step.name << ", symbol '" << query.symbol.toStdString() << "' since "
+                                  << query.sinceMs << ": " << kept.trades << " trades kept, " << read.trades
+                                  << " read";
+        }
+    }
+    SymbolSessionQuery es;
+    es.symbol = QStringLiteral("ES");
+    es.sinceMs = kSince;
+    EXPECT_EQ(book.stats(es).trades, 10) << "seven closes of the day on the live book and three imported";
+}
+
+TEST_F(SessionStatsBookTest, LaterClosesAreAddedWithoutReadingTheBookAgain)
+{
+    SessionStatsBook book(*store);
+    SymbolSessionQuery query;
+    query.symbol = QStringLiteral("ES");
+    query.sinceMs = kSince;
+    query.positionOpen = true;
+    query.positionQty = 2;
+    EXPECT_EQ(book.stats(query).trades, 0);
+    for (int i = 1; i <= 20; ++i) {
+        close("ES", kSince + i * 10'000, 5000, i % 3 ? 5002 : 4997);
+        // The ladders ask at every refresh, many times between two closes.
+        for (int refresh = 0; refresh < 5; ++refresh)
+            book.stats(query);
+    }
+    const SymbolSessionStats kept = book.stats(query);
+    EXPECT_EQ(kept, tradeStatsFor(query));
+    EXPECT_EQ(kept.trades, 20);
+    EXPECT_EQ(kept.positionQty, 2) << "the position comes from the ask, not the figures kept";
+    EXPECT_EQ(book.fullPasses(), 1);
 }
 
 } // namespace

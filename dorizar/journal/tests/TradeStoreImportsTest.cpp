@@ -3,6 +3,7 @@
 
 #include "journal/JournalDb.h"
 
+#include "GuiThreadStatements.h"
 #include "IsolatedHomeFixture.h"
 #include "JournalStoreFixture.h"
 
@@ -78,6 +79,50 @@ protected:
 
 };
 
+// A large export is booked in memory and written by the store's writer in its bursts: the
+// GUI thread runs no statement of it, and the window hears of it once it is on disk.
+TEST_F(TradeStoreImportsTest, ALargeExportIsWrittenByTheWriterAndToldOnceCommitted)
+{
+    const QString symbol = importUniqueName("BULK");
+    const QString tag = importUniqueName("Bulk import ");
+    import({importFill(symbol, "BUY", 1, 100.0, 500), importFill(symbol, "SELL", 1, 101.0, 600)}, tag);
+    store->flushWrites();
+    QList<ImportedFill> fills;
+    for (int i = 0; i < 5000; ++i) {
+        fills.append(importFill(symbol, "BUY", 1, 100.0 + i % 7, 1000 + i * 100));
+        fills.append(importFill(symbol, "SELL", 1, 101.0 + i % 5, 1050 + i * 100));
+    }
+    QSignalSpy resets(store, &TradeStore::storeReset);
+
+    TradeStoreTestHooks::holdWriter(*store, true);
+    FillImportSummary summary;
+    {
+        testing_support::GuiThreadStatements gui;
+        summary = import(fills, tag);
+        EXPECT_TRUE(gui.statements.isEmpty()) << gui.statements.size() << " statements, the first: "
+                                              << gui.statements.value(0).toStdString();
+    }
+    EXPECT_EQ(summary.roundTrips, 5000);
+    EXPECT_EQ(summary.applied, 10000);
+    EXPECT_EQ(closedOf(symbol).size(), 5001);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(resets.size(), 0) << "nothing is told while the writer holds the closes";
+    EXPECT_EQ(import(fills.mid(0, 2), tag).duplicates, 2) << "fills on their way to disk are held already";
+
+    TradeStoreTestHooks::holdWriter(*store, false);
+    store->flushWrites();
+    EXPECT_GE(resets.size(), 1);
+    const int32_t tagId = tagIdNamed(tag);
+    int stored = 0;
+    for (const JournalTrade& trade : JournalDb::instance().loadTrades()) {
+        if (trade.symbol != symbol)
+            continue;
+        ++stored;
+        EXPECT_TRUE(trade.tagIds.contains(tagId)) << trade.id;
+    }
+    EXPECT_EQ(stored, 5001);
+}
+
 TEST_F(TradeStoreImportsTest, AnExportOfOneRoundTripIsBookedOnceTaggedAndAnnouncedOnce)
 {
     const QString symbol = importUniqueName("RT");
@@ -91,6 +136,8 @@ TEST_F(TradeStoreImportsTest, AnExportOfOneRoundTripIsBookedOnceTaggedAndAnnounc
     EXPECT_EQ(first.duplicates, 0);
     EXPECT_EQ(first.roundTrips, 1);
     EXPECT_EQ(first.openPositions, 0);
+    EXPECT_EQ(resets.size(), 0) << "told only once the writer has committed the close";
+    store->flushWrites();
     EXPECT_EQ(resets.size(), 1);
     EXPECT_EQ(closes.size(), 0);
     EXPECT_EQ(opens.size(), 0);
@@ -155,6 +202,28 @@ TEST_F(TradeStoreImportsTest, FillsAreReplayedOldestFirstAndEqualTimesKeepTheirO
         ASSERT_EQ(trades.size(), 1) << c.name;
         EXPECT_EQ(trades.first().direction, c.direction) << c.name;
     }
+}
+
+// Closes older than the book's last, and one at the same time, are put in close order with
+// the book's own close first.
+TEST_F(TradeStoreImportsTest, ImportedClosesOlderThanTheBooksJoinItInCloseOrder)
+{
+    const QString symbol = importUniqueName("ORD");
+    import({importFill(symbol, "BUY", 1, 100.0, 4000), importFill(symbol, "SELL", 1, 101.0, 5000)});
+    import({importFill(symbol, "BUY", 1, 100.0, 4500), importFill(symbol, "SELL", 1, 102.0, 5000),
+            importFill(symbol, "BUY", 1, 100.0, 500), importFill(symbol, "SELL", 1, 103.0, 1000),
+            importFill(symbol, "BUY", 1, 100.0, 2500), importFill(symbol, "SELL", 1, 104.0, 3000)});
+    store->flushWrites();
+    QList<std::pair<int64_t, double>> order;
+    for (const JournalTrade& trade : store->closedTrades()) {
+        if (trade.symbol == symbol)
+            order.append({trade.closeMs, trade.exitFills.value(0).price});
+    }
+    const QList<std::pair<int64_t, double>> expected = {{1000, 103.0}, {3000, 104.0}, {5000, 101.0}, {5000, 102.0}};
+    EXPECT_EQ(order, expected);
+    const QList<JournalTrade>& book = store->closedTrades();
+    EXPECT_TRUE(std::is_sorted(book.cbegin(), book.cend(),
+                               [](const JournalTrade& a, const JournalTrade& b) { return a.closeMs < b.closeMs; }));
 }
 
 TEST_F(TradeStoreImportsTest, AFillWithoutAnAccountTakesTheDefaultAndAccountsAreUpperCased)

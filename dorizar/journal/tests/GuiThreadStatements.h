@@ -1,0 +1,34 @@
+#pragma once
+
+// Counts the database statements the GUI thread runs while it lives, with what each was,
+// for a test that shows a piece of work runs elsewhere.
+
+#include "services/GuiThreadWork.h"
+
+#include <QByteArray>
+#include <QByteArrayList>
+
+namespace veltrane::testing_support {
+
+class GuiThreadStatements final : public GuiThreadWatcher {
+public:
+    GuiThreadStatements() { setGuiThreadWatcher(this); }
+    ~GuiThreadStatements() override { setGuiThreadWatcher(nullptr); }
+    GuiThreadStatements(const GuiThreadStatements&) = delete;
+    GuiThreadStatements& operator=(const GuiThreadStatements&) = delete;
+
+    void blockingWorkDone(BlockingWork kind, qint64, const char* caller) override
+    {
+        if (kind == BlockingWork::DatabaseStatement)
+            statements.append(QByteArray(caller));
+    }
+    void inputShutOutBegan() override {}
+    void inputShutOutEnded() override {}
+
+    // The statements' names, one per line, for a failure message.
+    std::string names() const { return statements.join('\n').toStdString(); }
+
+    QByteArrayList statements;
+};
+
+} // namespace veltrane::testing_support
