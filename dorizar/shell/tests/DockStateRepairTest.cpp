@@ -470,10 +470,13 @@ TEST(DockStateRepairTest, TheGatePassesALayoutARealDockManagerSaved)
     manager->addDockWidget(ads::BottomDockWidgetArea, dockNamed("alerts"))->dockWidget(0)->toggleView(false);
     manager->addDockWidgetFloating(dockNamed("tape"));
     window.resize(800, 600);
-    for (const QByteArray& state : {manager->saveState(), qUncompress(manager->saveState())}) {
+    // The library saves plain or compressed by a flag of its own; the gate takes both forms.
+    const QByteArray xml = inflateDockState(manager->saveState());
+    ASSERT_TRUE(xml.contains("Name=\"tape\""));
+    for (const QByteArray& state : {xml, qCompress(xml, 9)}) {
         QString refusal;
-        EXPECT_FALSE(dockXmlForLibrary(state, &refusal).isEmpty()) << qUncompress(state).constData();
-        EXPECT_EQ(refusal, QString());
+        EXPECT_EQ(dockXmlForLibrary(state, &refusal), xml);
+        EXPECT_EQ(refusal, QString()) << xml.constData();
     }
 }
 
