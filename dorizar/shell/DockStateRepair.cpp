@@ -343,7 +343,7 @@ QString strayTextFault(const DockXmlNode& node)
 
 QString misplacedFault(const DockXmlNode& child, const DockXmlNode& parent)
 {
-    return QStringLiteral("it has a %1 element where a %2 holds none").arg(child.name.left(40), parent.name);
+    return QStringLiteral("its %1 holds a misplaced element %2").arg(parent.name, child.name.left(40));
 }
 
 QString sizesFault(const DockXmlNode& sizes, int panes)
@@ -358,7 +358,8 @@ QString sizesFault(const DockXmlNode& sizes, int panes)
             return QStringLiteral("a pane size %1 is not a whole number of pixels").arg(quoted(word));
     }
     if (words.size() != panes)
-        return QStringLiteral("a Splitter lists %1 sizes for %2 panes").arg(QString::number(words.size()), QString::number(panes));
+        return QStringLiteral("a Splitter lists %1 sizes for %2 panes")
+            .arg(QString::number(words.size()), QString::number(panes));
     return {};
 }
 
@@ -387,7 +388,8 @@ QString areaAttributeFault(const DockXmlNode& area, const QStringList& docks)
 {
     const QString tabs = dockXmlAttribute(area, u"Tabs");
     if (wholeNumber(tabs) != docks.size())
-        return QStringLiteral("an Area says Tabs=%1 but holds %2 Widgets").arg(quoted(tabs), QString::number(docks.size()));
+        return QStringLiteral("an Area says Tabs=%1 but holds %2 Widgets")
+            .arg(quoted(tabs), QString::number(docks.size()));
     const QString current = dockXmlAttribute(area, u"Current");
     if (!current.isEmpty() && !docks.contains(current))
         return QStringLiteral("an Area's Current tab %1 is none of its Widgets").arg(quoted(current));
@@ -463,8 +465,10 @@ QString containerFault(const DockXmlNode& container, bool isMain)
     if (const QString fault = strayTextFault(container); !fault.isEmpty())
         return fault;
     const QString floating = dockXmlAttribute(container, u"Floating");
-    if (floating != (isMain ? u"0" : u"1"))
-        return QStringLiteral("its %1 Container says Floating=%2").arg(isMain ? QStringLiteral("first") : QStringLiteral("floating"), quoted(floating));
+    if (floating != (isMain ? u"0" : u"1")) {
+        const QString which = isMain ? QStringLiteral("first") : QStringLiteral("floating");
+        return QStringLiteral("its %1 Container says Floating=%2").arg(which, quoted(floating));
+    }
     if (!isMain && container.children.isEmpty())
         return {};
     qsizetype next = 0;

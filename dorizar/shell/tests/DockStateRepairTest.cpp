@@ -367,7 +367,7 @@ TEST(DockStateRepairTest, TheGateRefusesEveryShapeTheLibraryMisreadsAndNamesIt)
          QStringLiteral("it holds no Container")},
         {"an element after a Widget in an Area",
          with("<Widget Name=\"orders\" Closed=\"1\"/>", "<Bogus Name=\"orders\"/>"),
-         QStringLiteral("it has a Bogus element where a Area holds none")},
+         QStringLiteral("its Area holds a misplaced element Bogus")},
         {"a word among the sizes", with("318 318 ", "31 x 0 "),
          QStringLiteral("a pane size \"x\" is not a whole number of pixels")},
         {"a negative size", with("318 318 ", "318 -1 "),
@@ -405,7 +405,7 @@ TEST(DockStateRepairTest, TheGateRefusesEveryShapeTheLibraryMisreadsAndNamesIt)
         {"a count that is no number", with("Containers=\"2\"", "Containers=\"two\""),
          QStringLiteral("its Containers \"two\" is not a number")},
         {"an element at the top", with(mainWindow.constData(), ("<Extra/>" + mainWindow).constData()),
-         QStringLiteral("it has a Extra element where a QtAdvancedDockingSystem holds none")},
+         QStringLiteral("its QtAdvancedDockingSystem holds a misplaced element Extra")},
         {"the main window floating", with("<Container Floating=\"0\">", "<Container Floating=\"1\">"),
          QStringLiteral("its first Container says Floating=\"1\"")},
         {"a floating window marked as none", with("<Container Floating=\"1\">", "<Container Floating=\"0\">"),
@@ -418,7 +418,7 @@ TEST(DockStateRepairTest, TheGateRefusesEveryShapeTheLibraryMisreadsAndNamesIt)
          with("<Geometry>01 d9 d0 cb 00 03</Geometry><Splitter", "<Geometry>01 d9 d0 cb 00 03</Geometry><Area Tabs=\"0\" Current=\"\"/><Splitter"),
          QStringLiteral("a Container holds more than its one Splitter")},
         {"a widget holding an element", with("<Widget Name=\"dom\" Closed=\"0\"/>", "<Widget Name=\"dom\" Closed=\"0\"><Area/></Widget>"),
-         QStringLiteral("it has a Area element where a Widget holds none")},
+         QStringLiteral("its Widget holds a misplaced element Area")},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
