@@ -1,6 +1,6 @@
 // A dock state from outside (a workspace file, a saved layout, a desk) on the shell's road:
-// the project's own reader first, and the docking library's restore only for a state that
-// reader took, into a real dock manager with docks of its own.
+// the repair, then the gate every road takes, and the docking library's restore only for a
+// state the gate let through, into a real dock manager with docks of its own.
 
 #include "FuzzQt.h"
 
@@ -18,13 +18,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     using namespace veltrane;
     fuzz::ensureWidgetApplication();
     const QByteArray state = fuzz::bytesOf(data, size);
-    DockStateRepairReport report;
-    const QByteArray repaired = repairDockState(state, &report);
+    const QByteArray repaired = repairDockState(state);
     dockNamesInState(repaired);
     renameDockInState(repaired, QStringLiteral("chart"), QStringLiteral("chart-2"));
-    if (!report.parsed)
-        return 0;
-    const QByteArray xml = inflateDockState(repaired);
+    const QByteArray xml = dockXmlForLibrary(repaired);
     if (xml.isEmpty())
         return 0;
     {

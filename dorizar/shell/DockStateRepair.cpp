@@ -4,6 +4,8 @@
 #include "services/Logger.h"
 
 #include <QtGlobal>
+#include <QRegularExpression>
+#include <QStringList>
 #include <QXmlStreamAttributes>
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
@@ -289,6 +291,236 @@ QString dockXmlRefusalText(DockXmlRead why)
     }
 }
 
+// The docking library restores what its own save writes and trusts it: an element out of
+// place misaligns its reader (a crash), a word among the sizes never ends its loop. So a
+// state goes to it only when it has the shape that save gives it, as these check.
+constexpr int kNewestDockStateVersion = 1;
+// QWIDGETSIZE_MAX: no pane is larger.
+constexpr int kMaxPaneSize = 16777215;
+// Every dock area (left, right, top, bottom, centre) and every area flag the library has.
+constexpr uint kAllDockAreas = 0x1f;
+constexpr uint kAllDockAreaFlags = 0x1;
+
+// A decimal number of digits only, as the library writes it; nothing for anything else.
+std::optional<int> wholeNumber(QStringView text)
+{
+    if (text.isEmpty() || text.size() > 9)
+        return std::nullopt;
+    for (const QChar c : text) {
+        if (c < u'0' || c > u'9')
+            return std::nullopt;
+    }
+    return text.toInt();
+}
+
+bool isAsciiHexDigit(QChar c)
+{
+    return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F');
+}
+
+bool isHexWithin(QStringView text, uint mask)
+{
+    if (text.isEmpty() || text.size() > 8)
+        return false;
+    for (const QChar c : text) {
+        if (!isAsciiHexDigit(c))
+            return false;
+    }
+    return (text.toUInt(nullptr, 16) & ~mask) == 0;
+}
+
+QString quoted(const QString& value)
+{
+    return QStringLiteral("\"%1\"").arg(value.left(40));
+}
+
+QString strayTextFault(const DockXmlNode& node)
+{
+    if (node.text.isEmpty())
+        return {};
+    return QStringLiteral("its %1 holds stray text").arg(node.name);
+}
+
+QString misplacedFault(const DockXmlNode& child, const DockXmlNode& parent)
+{
+    return QStringLiteral("its %1 holds a misplaced element %2").arg(parent.name, child.name.left(40));
+}
+
+QString sizesFault(const DockXmlNode& sizes, int panes)
+{
+    if (!sizes.children.isEmpty())
+        return misplacedFault(sizes.children.first(), sizes);
+    static const QRegularExpression spaces(QStringLiteral("\\s+"));
+    const QStringList words = sizes.text.split(spaces, Qt::SkipEmptyParts);
+    for (const QString& word : words) {
+        const std::optional<int> size = wholeNumber(word);
+        if (!size || *size > kMaxPaneSize)
+            return QStringLiteral("a pane size %1 is not a whole number of pixels").arg(quoted(word));
+    }
+    if (words.size() != panes)
+        return QStringLiteral("a Splitter lists %1 sizes for %2 panes")
+            .arg(QString::number(words.size()), QString::number(panes));
+    return {};
+}
+
+QString widgetFault(const DockXmlNode& widget, QSet<QString>& docksInWindow)
+{
+    if (!widget.children.isEmpty())
+        return misplacedFault(widget.children.first(), widget);
+    if (const QString fault = strayTextFault(widget); !fault.isEmpty())
+        return fault;
+    // A dock without a key is saved as one without a name; the library places none.
+    const QString name = dockXmlAttribute(widget, u"Name");
+    const QString closed = dockXmlAttribute(widget, u"Closed");
+    if (closed != u"0" && closed != u"1")
+        return QStringLiteral("the Widget %1 is marked Closed=%2, not 0 or 1").arg(quoted(name), quoted(closed));
+    if (name.isEmpty())
+        return {};
+    // A dock moved out of an area the library has placed leaves that area dangling; a
+    // later floating window may take it again, as the library's own save shows.
+    if (docksInWindow.contains(name))
+        return QStringLiteral("the Widget %1 appears twice in one window").arg(quoted(name));
+    docksInWindow.insert(name);
+    return {};
+}
+
+QString areaAttributeFault(const DockXmlNode& area, const QStringList& docks)
+{
+    const QString tabs = dockXmlAttribute(area, u"Tabs");
+    if (wholeNumber(tabs) != docks.size())
+        return QStringLiteral("an Area says Tabs=%1 but holds %2 Widgets")
+            .arg(quoted(tabs), QString::number(docks.size()));
+    const QString current = dockXmlAttribute(area, u"Current");
+    if (!current.isEmpty() && !docks.contains(current))
+        return QStringLiteral("an Area's Current tab %1 is none of its Widgets").arg(quoted(current));
+    const QString allowed = dockXmlAttribute(area, u"AllowedAreas");
+    if (!allowed.isEmpty() && !isHexWithin(allowed, kAllDockAreas))
+        return QStringLiteral("an Area's AllowedAreas %1 are not dock areas").arg(quoted(allowed));
+    const QString flags = dockXmlAttribute(area, u"Flags");
+    if (!flags.isEmpty() && !isHexWithin(flags, kAllDockAreaFlags))
+        return QStringLiteral("an Area's Flags %1 are not area flags").arg(quoted(flags));
+    return {};
+}
+
+QString areaFault(const DockXmlNode& area, QSet<QString>& docksInWindow)
+{
+    if (const QString fault = strayTextFault(area); !fault.isEmpty())
+        return fault;
+    QStringList docks;
+    for (const DockXmlNode& child : area.children) {
+        if (child.name != u"Widget")
+            return misplacedFault(child, area);
+        if (const QString fault = widgetFault(child, docksInWindow); !fault.isEmpty())
+            return fault;
+        docks.append(dockXmlAttribute(child, u"Name"));
+    }
+    return areaAttributeFault(area, docks);
+}
+
+QString paneFault(const DockXmlNode& pane, QSet<QString>& docksInWindow);
+
+// Its panes, then their sizes: the order the library writes.
+QString splitterFault(const DockXmlNode& splitter, QSet<QString>& docksInWindow)
+{
+    if (const QString fault = strayTextFault(splitter); !fault.isEmpty())
+        return fault;
+    const QString orientation = dockXmlAttribute(splitter, u"Orientation");
+    if (orientation != u"|" && orientation != u"-")
+        return QStringLiteral("a Splitter's Orientation %1 is neither | nor -").arg(quoted(orientation));
+    if (splitter.children.isEmpty() || splitter.children.last().name != u"Sizes")
+        return QStringLiteral("a Splitter does not end with its Sizes");
+    const qsizetype panes = splitter.children.size() - 1;
+    for (qsizetype i = 0; i < panes; ++i) {
+        if (!isDockPane(splitter.children[i]))
+            return misplacedFault(splitter.children[i], splitter);
+        if (const QString fault = paneFault(splitter.children[i], docksInWindow); !fault.isEmpty())
+            return fault;
+    }
+    const QString count = dockXmlAttribute(splitter, u"Count");
+    if (wholeNumber(count) != panes)
+        return QStringLiteral("a Splitter says Count=%1 but holds %2 panes").arg(quoted(count), QString::number(panes));
+    return sizesFault(splitter.children.last(), int(panes));
+}
+
+QString paneFault(const DockXmlNode& pane, QSet<QString>& docksInWindow)
+{
+    return pane.name == u"Splitter" ? splitterFault(pane, docksInWindow) : areaFault(pane, docksInWindow);
+}
+
+QString geometryFault(const DockXmlNode& geometry)
+{
+    if (!geometry.children.isEmpty())
+        return misplacedFault(geometry.children.first(), geometry);
+    static const QRegularExpression hexBytes(QStringLiteral("^[0-9a-fA-F\\s]*[0-9a-fA-F][0-9a-fA-F\\s]*$"));
+    if (!hexBytes.match(geometry.text).hasMatch())
+        return QStringLiteral("a floating window's Geometry is not hexadecimal bytes");
+    return {};
+}
+
+// The main window's container comes first; every later one is a floating window, which
+// leads with its Geometry. Each holds one Splitter, or none for an empty window; a
+// floating one with nothing at all the repair drops and the library declines.
+QString containerFault(const DockXmlNode& container, bool isMain)
+{
+    if (const QString fault = strayTextFault(container); !fault.isEmpty())
+        return fault;
+    const QString floating = dockXmlAttribute(container, u"Floating");
+    if (floating != (isMain ? u"0" : u"1")) {
+        const QString which = isMain ? QStringLiteral("first") : QStringLiteral("floating");
+        return QStringLiteral("its %1 Container says Floating=%2").arg(which, quoted(floating));
+    }
+    if (!isMain && container.children.isEmpty())
+        return {};
+    qsizetype next = 0;
+    if (!isMain) {
+        if (container.children.isEmpty() || container.children.first().name != u"Geometry")
+            return QStringLiteral("a floating window has no Geometry");
+        if (const QString fault = geometryFault(container.children.first()); !fault.isEmpty())
+            return fault;
+        next = 1;
+    }
+    if (container.children.size() == next)
+        return {};
+    if (container.children.size() > next + 1 || container.children[next].name != u"Splitter")
+        return QStringLiteral("a Container holds more than its one Splitter");
+    QSet<QString> docksInWindow;
+    return splitterFault(container.children[next], docksInWindow);
+}
+
+QString rootAttributeFault(const DockXmlNode& root)
+{
+    const QString version = dockXmlAttribute(root, u"Version");
+    if (const std::optional<int> number = wholeNumber(version); !number || *number > kNewestDockStateVersion)
+        return QStringLiteral("its Version %1 is not one this terminal reads").arg(quoted(version));
+    // Both only counts: the library reads neither Containers nor, when absent, UserVersion.
+    for (const QStringView name : {u"UserVersion", u"Containers"}) {
+        const QString value = dockXmlAttribute(root, name);
+        if (!value.isEmpty() && !wholeNumber(value))
+            return QStringLiteral("its %1 %2 is not a number").arg(name.toString(), quoted(value));
+    }
+    return {};
+}
+
+// Why the library would misread the document; empty when it has the shape the library
+// writes.
+QString dockLayoutFault(const DockXmlNode& root)
+{
+    if (const QString fault = rootAttributeFault(root); !fault.isEmpty())
+        return fault;
+    if (const QString fault = strayTextFault(root); !fault.isEmpty())
+        return fault;
+    if (root.children.isEmpty())
+        return QStringLiteral("it holds no Container");
+    for (qsizetype i = 0; i < root.children.size(); ++i) {
+        const DockXmlNode& child = root.children[i];
+        if (child.name != u"Container")
+            return misplacedFault(child, root);
+        if (const QString fault = containerFault(child, i == 0); !fault.isEmpty())
+            return fault;
+    }
+    return {};
+}
+
 QByteArray writeDockXmlDocument(const DockXmlNode& root)
 {
     QByteArray xml;
@@ -381,8 +613,11 @@ QByteArray dockXmlForLibrary(const QByteArray& state, QString* refusal)
     if (xml.isEmpty())
         return refuse(dockXmlRefusalText(DockXmlRead::Damaged));
     DockXmlRead why = DockXmlRead::Damaged;
-    if (!readDockXmlDocument(xml, &why))
+    const std::optional<DockXmlNode> root = readDockXmlDocument(xml, &why);
+    if (!root)
         return refuse(dockXmlRefusalText(why));
+    if (const QString fault = dockLayoutFault(*root); !fault.isEmpty())
+        return refuse(fault);
     return xml;
 }
 

@@ -15,7 +15,8 @@ struct DockAreaSpec {
     QString current; // the area's current tab
 };
 
-// One main container, its areas side by side in one splitter with the sizes "900 500 ".
+// One main container, its areas side by side in one splitter, the first 900 pixels wide
+// and the others 500, as the library saves them (sizes "900 500 " for two areas).
 inline QByteArray dockStateXml(const std::vector<DockAreaSpec>& areas, const QByteArray& extraContainers = {})
 {
     QByteArray xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
@@ -29,23 +30,37 @@ inline QByteArray dockStateXml(const std::vector<DockAreaSpec>& areas, const QBy
             xml += "    <Widget Name=\"" + dock.toUtf8() + "\" Closed=\"0\"/>\n";
         xml += "   </Area>\n";
     }
-    xml += "   <Sizes>900 500 </Sizes>\n  </Splitter>\n </Container>\n" + extraContainers
+    QByteArray sizes;
+    for (std::size_t i = 0; i < areas.size(); ++i)
+        sizes += i == 0 ? "900 " : "500 ";
+    xml += "   <Sizes>" + sizes + "</Sizes>\n  </Splitter>\n </Container>\n" + extraContainers
         + "</QtAdvancedDockingSystem>\n";
     return xml;
 }
 
-// A state the docking library cannot restore: `depth` splitters nested one in the next
-// around one area, compressed as the terminal stores it. 50,000 of them take a few KB.
-inline QByteArray nestedSplitterState(int depth, const QByteArray& dock = "chartCanvasV3")
+inline QByteArray nestedSplitterXml(int depth, const QByteArray& dock, const QByteArray& splitterEnd)
 {
     QByteArray xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
                      "<QtAdvancedDockingSystem Version=\"1\" UserVersion=\"0\" Containers=\"1\">\n"
                      " <Container Floating=\"0\">\n";
     xml += QByteArray("<Splitter Orientation=\"|\" Count=\"1\">").repeated(depth);
     xml += "<Area Tabs=\"1\" Current=\"" + dock + "\"><Widget Name=\"" + dock + "\" Closed=\"0\"/></Area>";
-    xml += QByteArray("</Splitter>").repeated(depth);
+    xml += splitterEnd.repeated(depth);
     xml += " </Container>\n</QtAdvancedDockingSystem>\n";
     return qCompress(xml, 9);
+}
+
+// A state the docking library cannot restore: `depth` splitters nested one in the next
+// around one area, compressed as the terminal stores it. 50,000 of them take a few KB.
+inline QByteArray nestedSplitterState(int depth, const QByteArray& dock = "chartCanvasV3")
+{
+    return nestedSplitterXml(depth, dock, "</Splitter>");
+}
+
+// The same nesting as the library writes it, each splitter closing with its sizes.
+inline QByteArray nestedSplitterLayout(int depth, const QByteArray& dock = "chartCanvasV3")
+{
+    return nestedSplitterXml(depth, dock, "<Sizes>0 </Sizes></Splitter>");
 }
 
 // The saved layout of the old chart: the chart (current) with the tape, and a ladder.

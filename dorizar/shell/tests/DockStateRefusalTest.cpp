@@ -80,11 +80,11 @@ protected:
         EXPECT_NE(alpha->dockAreaWidget(), beta->dockAreaWidget());
     }
 
-    static QString refusedToast(const QString& what)
+    static QString refusedToast(const QString& what,
+                                const QString& why = QStringLiteral("its panels nest deeper than 256 levels"))
     {
-        return QStringLiteral("Layout not restored — ") + what
-               + QStringLiteral(" was not restored: its panels nest deeper than 256 levels. The panels stay as they "
-                                "are.");
+        return QStringLiteral("Layout not restored — ") + what + QStringLiteral(" was not restored: ") + why
+               + QStringLiteral(". The panels stay as they are.");
     }
 
     // A saved layout named `name` that holds the crafted state.
@@ -120,6 +120,23 @@ TEST_F(DockStateRefusalTest, TheStartKeepsItsPanelsAndSaysWhyTheSavedLayoutWasNo
     expectArrangementKept(*shell);
     EXPECT_EQ(toasts, QStringList{refusedToast(QStringLiteral("The saved panel layout"))});
     EXPECT_EQ(QSettings().value(QLatin1String(kDockStateKey)).toByteArray(), crafted) << "what was stored stays";
+}
+
+// Small and well nested, but shaped as the docking library never writes: an element after
+// the dock in its area, which misaligns the library's reader.
+TEST_F(DockStateRefusalTest, AMisshapenSavedLayoutKeepsThePanelsAndNamesWhatIsOutOfPlace)
+{
+    QByteArray misshapen = testing_support::dockStateXml({{{QStringLiteral("alpha")}, QStringLiteral("alpha")}});
+    misshapen.replace("<Widget Name=\"alpha\" Closed=\"0\"/>", "<Widget Name=\"alpha\" Closed=\"0\"/><Bogus/>");
+    QSettings().setValue(QLatin1String(kDockStateKey), qCompress(misshapen, 9));
+    const auto shell = makeShell();
+
+    shell->applyState();
+
+    expectArrangementKept(*shell);
+    EXPECT_EQ(toasts, QStringList{refusedToast(QStringLiteral("The saved panel layout"),
+                                               QStringLiteral("its Area holds a misplaced element Bogus"))});
+    EXPECT_EQ(QSettings().value(QLatin1String(kDockStateKey)).toByteArray(), qCompress(misshapen, 9));
 }
 
 TEST_F(DockStateRefusalTest, ChoosingASavedLayoutOrItsDeskLeavesTheArrangementAsItIs)

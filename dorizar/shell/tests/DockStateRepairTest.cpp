@@ -1,9 +1,16 @@
 #include "shell/DockStateRepair.h"
 
 #include "DockStateFixture.h"
+#include "ShellTestApp.h"
 
 #include <gtest/gtest.h>
 
+#include <DockAreaWidget.h>
+#include <DockManager.h>
+#include <DockWidget.h>
+
+#include <QLabel>
+#include <QMainWindow>
 #include <QStringList>
 #include <QXmlStreamReader>
 
@@ -12,6 +19,7 @@ namespace {
 
 using testing_support::chartClassicLayout;
 using testing_support::dockStateXml;
+using testing_support::nestedSplitterLayout;
 using testing_support::nestedSplitterState;
 
 const QString kOld = QStringLiteral("chart-canvas-skia-spike");
@@ -325,6 +333,153 @@ TEST(DockStateRepairTest, RepairOfAnEmptyBlobReportsNothing)
     EXPECT_EQ(report.widgetsBefore, 0);
 }
 
+// A sound layout of both kinds of window: the main one split into an area of two tabs (one
+// closed) and an area of one, and a floating window holding the tape.
+const char kSoundLayout[] =
+    "<?xml version=\"1.0\" encoding=\"UTF-8\"?>"
+    "<QtAdvancedDockingSystem Version=\"1\" UserVersion=\"0\" Containers=\"2\">"
+    "<Container Floating=\"0\"><Splitter Orientation=\"|\" Count=\"2\">"
+    "<Area Tabs=\"2\" Current=\"chart\" AllowedAreas=\"1f\" Flags=\"1\"><Widget Name=\"chart\" Closed=\"0\"/>"
+    "<Widget Name=\"orders\" Closed=\"1\"/></Area>"
+    "<Area Tabs=\"1\" Current=\"dom\"><Widget Name=\"dom\" Closed=\"0\"/></Area>"
+    "<Sizes>318 318 </Sizes></Splitter></Container>"
+    "<Container Floating=\"1\"><Geometry>01 d9 d0 cb 00 03</Geometry><Splitter Orientation=\"-\" Count=\"1\">"
+    "<Area Tabs=\"1\" Current=\"tape\"><Widget Name=\"tape\" Closed=\"0\"/></Area><Sizes>27 </Sizes></Splitter>"
+    "</Container></QtAdvancedDockingSystem>";
+
+// The library restores only what its own save writes; a state shaped otherwise crashed it
+// or never ended its restore, so the gate refuses it and names what is out of place.
+TEST(DockStateRepairTest, TheGateRefusesEveryShapeTheLibraryMisreadsAndNamesIt)
+{
+    const QByteArray sound(kSoundLayout);
+    const auto with = [&sound](const char* from, const char* to) {
+        QByteArray changed = sound;
+        EXPECT_TRUE(changed.contains(from)) << from;
+        return changed.replace(from, to);
+    };
+    const QByteArray mainWindow = "<Container Floating=\"0\"><Splitter Orientation=\"|\" Count=\"2\">";
+    const struct {
+        const char* name;
+        QByteArray state;
+        QString refusal;
+    } cases[] = {
+        {"no Container", "<?xml version=\"1.0\"?><QtAdvancedDockingSystem Version=\"1\" Containers=\"1\"/>",
+         QStringLiteral("it holds no Container")},
+        {"an element after a Widget in an Area",
+         with("<Widget Name=\"orders\" Closed=\"1\"/>", "<Bogus Name=\"orders\"/>"),
+         QStringLiteral("its Area holds a misplaced element Bogus")},
+        {"a word among the sizes", with("318 318 ", "31 x 0 "),
+         QStringLiteral("a pane size \"x\" is not a whole number of pixels")},
+        {"a negative size", with("318 318 ", "318 -1 "),
+         QStringLiteral("a pane size \"-1\" is not a whole number of pixels")},
+        {"a size past any widget", with("318 318 ", "318 16777216 "),
+         QStringLiteral("a pane size \"16777216\" is not a whole number of pixels")},
+        {"fewer sizes than panes", with("318 318 ", "318 "), QStringLiteral("a Splitter lists 1 sizes for 2 panes")},
+        {"a count off the panes", with("Orientation=\"|\" Count=\"2\"", "Orientation=\"|\" Count=\"92\""),
+         QStringLiteral("a Splitter says Count=\"92\" but holds 2 panes")},
+        {"sizes before the panes", with("<Sizes>27 </Sizes>", "").replace("<Area Tabs=\"1\" Current=\"tape\">",
+                                                                          "<Sizes>27 </Sizes><Area Tabs=\"1\" Current=\"tape\">"),
+         QStringLiteral("a Splitter does not end with its Sizes")},
+        {"an unknown orientation", with("Orientation=\"-\"", "Orientation=\"x\""),
+         QStringLiteral("a Splitter's Orientation \"x\" is neither | nor -")},
+        {"a dock twice in one area",
+         with("<Widget Name=\"orders\" Closed=\"1\"/>", "<Widget Name=\"chart\" Closed=\"1\"/>"),
+         QStringLiteral("the Widget \"chart\" appears twice in one window")},
+        {"a dock in two areas of one window",
+         with("<Widget Name=\"dom\" Closed=\"0\"/>", "<Widget Name=\"orders\" Closed=\"0\"/>").replace("Current=\"dom\"", "Current=\"\""),
+         QStringLiteral("the Widget \"orders\" appears twice in one window")},
+        {"tabs off the widgets", with("Tabs=\"2\"", "Tabs=\"3\""),
+         QStringLiteral("an Area says Tabs=\"3\" but holds 2 Widgets")},
+        {"a current tab it does not hold", with("Current=\"dom\"", "Current=\"tape\""),
+         QStringLiteral("an Area's Current tab \"tape\" is none of its Widgets")},
+        {"text inside an area", with("<Area Tabs=\"1\" Current=\"tape\">", "<Area Tabs=\"1\" Current=\"tape\">properties"),
+         QStringLiteral("its Area holds stray text")},
+        {"Closed neither 0 nor 1", with("Name=\"dom\" Closed=\"0\"", "Name=\"dom\" Closed=\"yes\""),
+         QStringLiteral("the Widget \"dom\" is marked Closed=\"yes\", not 0 or 1")},
+        {"allowed areas past every area", with("AllowedAreas=\"1f\"", "AllowedAreas=\"20\""),
+         QStringLiteral("an Area's AllowedAreas \"20\" are not dock areas")},
+        {"flags the library has not", with("Flags=\"1\"", "Flags=\"x\""),
+         QStringLiteral("an Area's Flags \"x\" are not area flags")},
+        {"a newer version", with("Version=\"1\" UserVersion", "Version=\"2\" UserVersion"),
+         QStringLiteral("its Version \"2\" is not one this terminal reads")},
+        {"a count that is no number", with("Containers=\"2\"", "Containers=\"two\""),
+         QStringLiteral("its Containers \"two\" is not a number")},
+        {"an element at the top", with(mainWindow.constData(), ("<Extra/>" + mainWindow).constData()),
+         QStringLiteral("its QtAdvancedDockingSystem holds a misplaced element Extra")},
+        {"the main window floating", with("<Container Floating=\"0\">", "<Container Floating=\"1\">"),
+         QStringLiteral("its first Container says Floating=\"1\"")},
+        {"a floating window marked as none", with("<Container Floating=\"1\">", "<Container Floating=\"0\">"),
+         QStringLiteral("its floating Container says Floating=\"0\"")},
+        {"a floating window without its geometry", with("<Geometry>01 d9 d0 cb 00 03</Geometry>", ""),
+         QStringLiteral("a floating window has no Geometry")},
+        {"a geometry that is no bytes", with("01 d9 d0 cb 00 03", "window"),
+         QStringLiteral("a floating window's Geometry is not hexadecimal bytes")},
+        {"an area outside a splitter",
+         with("<Geometry>01 d9 d0 cb 00 03</Geometry><Splitter", "<Geometry>01 d9 d0 cb 00 03</Geometry><Area Tabs=\"0\" Current=\"\"/><Splitter"),
+         QStringLiteral("a Container holds more than its one Splitter")},
+        {"a widget holding an element", with("<Widget Name=\"dom\" Closed=\"0\"/>", "<Widget Name=\"dom\" Closed=\"0\"><Area/></Widget>"),
+         QStringLiteral("its Widget holds a misplaced element Area")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QString refusal;
+        EXPECT_TRUE(dockXmlForLibrary(c.state, &refusal).isEmpty());
+        EXPECT_EQ(refusal, c.refusal);
+        EXPECT_TRUE(dockXmlForLibrary(qCompress(c.state, 9)).isEmpty()) << "compressed alike";
+    }
+}
+
+TEST(DockStateRepairTest, TheGatePassesEveryLayoutTheLibraryWrites)
+{
+    const QByteArray emptyMain = "<?xml version=\"1.0\"?><QtAdvancedDockingSystem Version=\"1\" UserVersion=\"0\" "
+                                 "Containers=\"1\"><Container Floating=\"0\"><Splitter Orientation=\"|\" Count=\"0\">"
+                                 "<Sizes/></Splitter></Container></QtAdvancedDockingSystem>";
+    // The same dock in two floating windows and one without a name, as the library saves them.
+    QByteArray twiceFloating(kSoundLayout);
+    twiceFloating.replace("Containers=\"2\"", "Containers=\"3\"");
+    const QByteArray floatingWindow = twiceFloating.mid(twiceFloating.indexOf("<Container Floating=\"1\">"));
+    twiceFloating.insert(twiceFloating.indexOf("<Container Floating=\"1\">"),
+                         floatingWindow.left(floatingWindow.indexOf("</Container>") + 12));
+    const QByteArray nameless = dockStateXml({{{QString()}, QString()}});
+    const QByteArray states[] = {kSoundLayout, emptyMain, twiceFloating, nameless, chartClassicLayout(),
+                                 dockStateXml({{{QStringLiteral("a")}, {}}, {{QStringLiteral("b")}, {}}, {{QStringLiteral("c")}, {}}})};
+    for (const QByteArray& state : states) {
+        SCOPED_TRACE(state.constData());
+        QString refusal;
+        EXPECT_EQ(dockXmlForLibrary(state, &refusal), state);
+        EXPECT_EQ(refusal, QString());
+        EXPECT_EQ(dockXmlForLibrary(qCompress(state, 9)), state);
+    }
+}
+
+// What the library's own save writes for a split, tabs, a closed dock, a floating window
+// and a dock never placed passes the gate as it is.
+TEST(DockStateRepairTest, TheGatePassesALayoutARealDockManagerSaved)
+{
+    testing_support::shellTestApp();
+    QMainWindow window;
+    auto* manager = new ads::CDockManager(&window);
+    const auto dockNamed = [manager](const char* name) {
+        auto* dock = new ads::CDockWidget(QString::fromLatin1(name));
+        dock->setWidget(new QLabel(QString::fromLatin1(name)));
+        return dock;
+    };
+    ads::CDockAreaWidget* left = manager->addDockWidget(ads::LeftDockWidgetArea, dockNamed("chart"));
+    manager->addDockWidget(ads::CenterDockWidgetArea, dockNamed("orders"), left);
+    manager->addDockWidget(ads::RightDockWidgetArea, dockNamed("dom"));
+    manager->addDockWidget(ads::BottomDockWidgetArea, dockNamed("alerts"))->dockWidget(0)->toggleView(false);
+    manager->addDockWidgetFloating(dockNamed("tape"));
+    window.resize(800, 600);
+    // The library saves plain or compressed by a flag of its own; the gate takes both forms.
+    const QByteArray xml = inflateDockState(manager->saveState());
+    ASSERT_TRUE(xml.contains("Name=\"tape\""));
+    for (const QByteArray& state : {xml, qCompress(xml, 9)}) {
+        QString refusal;
+        EXPECT_EQ(dockXmlForLibrary(state, &refusal), xml);
+        EXPECT_EQ(refusal, QString()) << xml.constData();
+    }
+}
+
 // What the docking library may be given: the XML of a state read whole, and nothing,
 // with a reason for the user, for a state this reader refuses.
 TEST(DockStateRepairTest, OnlyAStateReadWholeGoesToTheLibraryAndARefusalSaysWhy)
@@ -347,10 +502,10 @@ TEST(DockStateRepairTest, OnlyAStateReadWholeGoesToTheLibraryAndARefusalSaysWhy)
         {"compressed", qCompress(plain, 9), plain, {}},
         {"empty", {}, {}, {}},
         // The root, its container, the splitters, the area and its widget: 256 levels.
-        {"the deepest a state may nest", nestedSplitterState(253), qUncompress(nestedSplitterState(253)), {}},
+        {"the deepest a state may nest", nestedSplitterLayout(253), qUncompress(nestedSplitterLayout(253)), {}},
         {"50,000 nested splitters", nestedSplitterState(50000), {},
          QStringLiteral("its panels nest deeper than 256 levels")},
-        {"one level deeper", nestedSplitterState(254), {}, QStringLiteral("its panels nest deeper than 256 levels")},
+        {"one level deeper", nestedSplitterLayout(254), {}, QStringLiteral("its panels nest deeper than 256 levels")},
         {"more elements than a layout holds", wide, {}, QStringLiteral("it holds more than 100000 elements")},
         {"cut short", plain.left(plain.size() / 2), {}, QStringLiteral("it is damaged or not a panel layout")},
         {"another document", "<?xml version=\"1.0\"?><html/>", {}, QStringLiteral("it is damaged or not a panel layout")},
