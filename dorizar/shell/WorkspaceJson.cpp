@@ -83,40 +83,33 @@ private:
         return skip(qsizetype(length));
     }
 
-    bool texts(bool utf16)
+    // A counted run of elements, each read by `readOne`.
+    template <typename ReadOne>
+    bool elements(qsizetype minBytes, ReadOne readOne)
     {
         quint32 count = 0;
-        if (!elementCount(&count, kMinTextBytes))
+        if (!elementCount(&count, minBytes))
             return false;
         for (quint32 i = 0; i < count; ++i) {
-            if (!text(utf16))
+            if (!readOne())
                 return false;
         }
         return true;
+    }
+
+    bool texts(bool utf16)
+    {
+        return elements(kMinTextBytes, [this, utf16] { return text(utf16); });
     }
 
     bool variants(int depth)
     {
-        quint32 count = 0;
-        if (!elementCount(&count, kMinVariantBytes))
-            return false;
-        for (quint32 i = 0; i < count; ++i) {
-            if (!variant(depth))
-                return false;
-        }
-        return true;
+        return elements(kMinVariantBytes, [this, depth] { return variant(depth); });
     }
 
     bool keyedVariants(int depth)
     {
-        quint32 count = 0;
-        if (!elementCount(&count, kMinTextBytes + kMinVariantBytes))
-            return false;
-        for (quint32 i = 0; i < count; ++i) {
-            if (!text(true) || !variant(depth))
-                return false;
-        }
-        return true;
+        return elements(kMinTextBytes + kMinVariantBytes, [this, depth] { return text(true) && variant(depth); });
     }
 
     bool variant(int depth)
