@@ -9,6 +9,7 @@
 #include <QSet>
 #include <QIODevice>
 #include <QJsonValue>
+#include <QMetaType>
 
 #include <algorithm>
 #include <array>
@@ -25,6 +26,149 @@ constexpr char kWorkspaceBytesPrefix[] = "base64:";
 constexpr char kWorkspaceKeysMember[] = "keys";
 constexpr char kWorkspaceFormatMember[] = "_format";
 constexpr QDataStream::Version kWorkspaceStreamVersion = QDataStream::Qt_6_0;
+
+// Walks a value as a Qt 6.0 data stream lays it out, before the stream reads it: the
+// stream trusts a list's count and reserves that many elements first, so a few bytes
+// claiming billions would take all memory. Only the types settings hold pass.
+class StoredValueWalker {
+public:
+    explicit StoredValueWalker(QByteArrayView bytes) : bytes_(bytes) {}
+
+    bool wholeValue() { return variant(0) && position_ == bytes_.size(); }
+
+private:
+    static constexpr qsizetype kMinVariantBytes = 5;
+    static constexpr qsizetype kMinTextBytes = 4;
+    static constexpr quint32 kNullLength = 0xFFFFFFFF;
+
+    qsizetype remaining() const { return bytes_.size() - position_; }
+
+    bool skip(qsizetype count)
+    {
+        if (count > remaining())
+            return false;
+        position_ += count;
+        return true;
+    }
+
+    bool readCount(quint32* out)
+    {
+        if (remaining() < 4)
+            return false;
+        const auto* p = reinterpret_cast<const uchar*>(bytes_.data() + position_);
+        *out = quint32(p[0]) << 24 | quint32(p[1]) << 16 | quint32(p[2]) << 8 | quint32(p[3]);
+        position_ += 4;
+        return true;
+    }
+
+    // A count of elements each taking at least `minBytes`; it must fit what is left and
+    // keep the whole value under the element bound.
+    bool elementCount(quint32* out, qsizetype minBytes)
+    {
+        if (!readCount(out) || qint64(*out) * minBytes > remaining())
+            return false;
+        elements_ += *out;
+        return elements_ <= kWorkspaceValueMaxElements;
+    }
+
+    bool text(bool utf16)
+    {
+        quint32 length = 0;
+        if (!readCount(&length))
+            return false;
+        if (length == kNullLength)
+            return true;
+        if (utf16 && length % 2 != 0)
+            return false;
+        return skip(qsizetype(length));
+    }
+
+    // A counted run of elements, each read by `readOne`.
+    template <typename ReadOne>
+    bool elements(qsizetype minBytes, ReadOne readOne)
+    {
+        quint32 count = 0;
+        if (!elementCount(&count, minBytes))
+            return false;
+        for (quint32 i = 0; i < count; ++i) {
+            if (!readOne())
+                return false;
+        }
+        return true;
+    }
+
+    bool texts(bool utf16)
+    {
+        return elements(kMinTextBytes, [this, utf16] { return text(utf16); });
+    }
+
+    bool variants(int depth)
+    {
+        return elements(kMinVariantBytes, [this, depth] { return variant(depth); });
+    }
+
+    bool keyedVariants(int depth)
+    {
+        return elements(kMinTextBytes + kMinVariantBytes, [this, depth] { return text(true) && variant(depth); });
+    }
+
+    bool variant(int depth)
+    {
+        if (depth > kWorkspaceValueMaxDepth)
+            return false;
+        quint32 type = 0;
+        if (!readCount(&type) || !skip(1))
+            return false;
+        return value(type, depth + 1);
+    }
+
+    bool value(quint32 type, int depth)
+    {
+        switch (type) {
+        case QMetaType::UnknownType:
+            return true;
+        case QMetaType::Bool:
+            return skip(1);
+        case QMetaType::Int:
+        case QMetaType::UInt:
+        case QMetaType::QTime:
+            return skip(4);
+        case QMetaType::LongLong:
+        case QMetaType::ULongLong:
+        case QMetaType::Double:
+        case QMetaType::Float: // written as a double at the stream's default precision
+        case QMetaType::QDate:
+        case QMetaType::QSize:
+        case QMetaType::QPoint:
+            return skip(8);
+        case QMetaType::QRect:
+        case QMetaType::QSizeF:
+        case QMetaType::QPointF:
+            return skip(16);
+        case QMetaType::QRectF:
+            return skip(32);
+        case QMetaType::QString:
+            return text(true);
+        case QMetaType::QByteArray:
+            return text(false);
+        case QMetaType::QStringList:
+            return texts(true);
+        case QMetaType::QByteArrayList:
+            return texts(false);
+        case QMetaType::QVariantList:
+            return variants(depth);
+        case QMetaType::QVariantMap:
+        case QMetaType::QVariantHash:
+            return keyedVariants(depth);
+        default:
+            return false;
+        }
+    }
+
+    QByteArrayView bytes_;
+    qsizetype position_ = 0;
+    qint64 elements_ = 0;
+};
 
 constexpr std::array<std::string_view, 4> kMachineBoundPrefixes{"authfallback/", "eula/", "render/", "boot/"};
 constexpr std::array<const char*, 5> kMachineBoundKeys{
@@ -135,6 +279,11 @@ QString encodeWorkspaceValue(const QVariant& value)
     return QLatin1String(kWorkspaceValuePrefix) + QString::fromLatin1(bytes.toBase64());
 }
 
+bool isStoredWorkspaceValueBounded(QByteArrayView bytes)
+{
+    return StoredValueWalker(bytes).wholeValue();
+}
+
 QVariant decodeWorkspaceValue(const QString& text)
 {
     if (!text.startsWith(QLatin1String(kWorkspaceValuePrefix)))
@@ -142,6 +291,8 @@ QVariant decodeWorkspaceValue(const QString& text)
     const auto bytes = QByteArray::fromBase64Encoding(text.mid(int(qstrlen(kWorkspaceValuePrefix))).toLatin1(),
                                                       QByteArray::AbortOnBase64DecodingErrors);
     if (!bytes)
+        return {};
+    if (!isStoredWorkspaceValueBounded(*bytes))
         return {};
     QDataStream stream(*bytes);
     stream.setVersion(kWorkspaceStreamVersion);

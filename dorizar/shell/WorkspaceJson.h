@@ -6,6 +6,7 @@
 // takes only the layout and panel keys from it.
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QJsonObject>
 #include <QSettings>
 #include <QString>
@@ -26,8 +27,17 @@ bool isPortableWorkspaceKey(const QString& key);
 bool isImportableWorkspaceKey(const QString& key);
 // "qv:" and the Base64 of the value written with a data stream of Qt 6.0.
 QString encodeWorkspaceValue(const QVariant& value);
-// The value of a "qv:" text; invalid when the text is not one or does not decode.
+// The value of a "qv:" text; invalid when the text is not one, does not decode or is
+// not bounded as below.
 QVariant decodeWorkspaceValue(const QString& text);
+
+// Bounds of a stored value in a file, checked before a data stream reads it.
+inline constexpr int kWorkspaceValueMaxDepth = 16;
+inline constexpr qint64 kWorkspaceValueMaxElements = 100000;
+// True when the serialized value (type id, null flag, value) is one of the types settings
+// hold, nests at most kWorkspaceValueMaxDepth deep, has at most kWorkspaceValueMaxElements
+// elements in all, declares no length or count past its end and has nothing after it.
+bool isStoredWorkspaceValueBounded(QByteArrayView bytes);
 
 QJsonObject exportWorkspaceJson(QSettings& settings, const QString& appVersion);
 

@@ -3,7 +3,13 @@
 #include "DockStateFixture.h"
 #include "WorkspaceSettingsFixture.h"
 
+#include <QDataStream>
+#include <QDate>
 #include <QJsonArray>
+#include <QPoint>
+#include <QRect>
+#include <QSize>
+#include <QTime>
 #include <QJsonDocument>
 
 #include <gtest/gtest.h>
@@ -213,6 +219,134 @@ TEST_F(WorkspaceJsonTest, FlatFormReadsBytesNumbersAndTextAndSkipsUnderscores)
     EXPECT_EQ(store().value(QStringLiteral("chartV3/typed")).toStringList(), QStringList{QStringLiteral("x")});
     EXPECT_FALSE(store().contains(QStringLiteral("_meta")));
     EXPECT_FALSE(store().contains(QStringLiteral("chartV3/null")));
+}
+
+// The serialized form of a value as a Qt 6.0 data stream writes it, built by hand so a
+// case can claim what its bytes do not hold.
+class StoredValueBytes {
+public:
+    StoredValueBytes() : stream_(&bytes_, QIODevice::WriteOnly) { stream_.setVersion(QDataStream::Qt_6_0); }
+    StoredValueBytes& variantHeader(quint32 type)
+    {
+        stream_ << type << qint8(0);
+        return *this;
+    }
+    StoredValueBytes& count(quint32 n)
+    {
+        stream_ << n;
+        return *this;
+    }
+    StoredValueBytes& text(const QString& value)
+    {
+        stream_ << value;
+        return *this;
+    }
+    StoredValueBytes& padding(int n)
+    {
+        bytes_.append(QByteArray(n, '\0'));
+        return *this;
+    }
+    QByteArray bytes() const { return bytes_; }
+
+private:
+    QByteArray bytes_;
+    QDataStream stream_;
+};
+
+QByteArray nestedMaps(int depth)
+{
+    StoredValueBytes out;
+    for (int i = 0; i < depth; ++i)
+        out.variantHeader(QMetaType::QVariantMap).count(1).text(QStringLiteral("k"));
+    out.variantHeader(QMetaType::Int).padding(4);
+    return out.bytes();
+}
+
+QString asStoredText(const QByteArray& bytes)
+{
+    return QStringLiteral("qv:") + QString::fromLatin1(bytes.toBase64());
+}
+
+struct CraftedValue {
+    const char* name;
+    QByteArray bytes;
+};
+
+// A stream reserves a list's claimed count before it reads an element; a claim the bytes
+// cannot hold, a nesting too deep or a type settings never hold is refused before that.
+TEST(StoredWorkspaceValueTest, CraftedValuesAreRefusedBeforeTheStreamReadsThem)
+{
+    const CraftedValue cases[] = {
+        {"string list claiming 2^32 elements in 20 bytes",
+         StoredValueBytes().variantHeader(QMetaType::QStringList).count(0xFFFFFFFF).padding(11).bytes()},
+        {"variant list claiming 2^32 elements",
+         StoredValueBytes().variantHeader(QMetaType::QVariantList).count(0xFFFFFFFF).padding(11).bytes()},
+        {"map claiming more entries than bytes",
+         StoredValueBytes().variantHeader(QMetaType::QVariantMap).count(3).text(QStringLiteral("a")).bytes()},
+        {"string whose length passes the end",
+         StoredValueBytes().variantHeader(QMetaType::QString).count(400).padding(8).bytes()},
+        {"byte array whose length passes the end",
+         StoredValueBytes().variantHeader(QMetaType::QByteArray).count(9).padding(8).bytes()},
+        {"string of an odd byte length", StoredValueBytes().variantHeader(QMetaType::QString).count(3).padding(3).bytes()},
+        {"map nested 1000 deep", nestedMaps(1000)},
+        {"map nested one past the bound", nestedMaps(kWorkspaceValueMaxDepth + 1)},
+        {"elements past the bound in all",
+         StoredValueBytes().variantHeader(QMetaType::QStringList).count(kWorkspaceValueMaxElements + 1)
+             .padding(4 * (kWorkspaceValueMaxElements + 1)).bytes()},
+        {"unknown type id", StoredValueBytes().variantHeader(0x7777).padding(8).bytes()},
+        {"type settings never hold", StoredValueBytes().variantHeader(QMetaType::QUrl).text(QStringLiteral("x")).bytes()},
+        {"user type by name", StoredValueBytes().variantHeader(QMetaType::User).count(3).padding(3).bytes()},
+        {"bytes after the value", StoredValueBytes().variantHeader(QMetaType::Int).padding(5).bytes()},
+        {"truncated header", QByteArray("\x00\x00\x00", 3)},
+    };
+    for (const CraftedValue& crafted : cases) {
+        SCOPED_TRACE(crafted.name);
+        EXPECT_FALSE(isStoredWorkspaceValueBounded(crafted.bytes));
+        EXPECT_FALSE(decodeWorkspaceValue(asStoredText(crafted.bytes)).isValid());
+    }
+    // Right at the bounds a value still passes.
+    EXPECT_TRUE(decodeWorkspaceValue(asStoredText(nestedMaps(kWorkspaceValueMaxDepth))).isValid());
+}
+
+TEST(StoredWorkspaceValueTest, EveryTypeSettingsHoldRoundTripsUnchanged)
+{
+    const QVariantMap nested{{QStringLiteral("size"), QSize(640, 480)},
+                             {QStringLiteral("list"), QVariantList{1, QStringLiteral("two"), 3.5}}};
+    const QVariant values[] = {
+        QVariant(),
+        true,
+        int(-42),
+        uint(42),
+        qlonglong(-1099511627776),
+        qulonglong(9223372036854775808ULL),
+        0.75,
+        QVariant(float(1.5f)),
+        QStringLiteral("text with ünïcode"),
+        QString(),
+        QStringList{QStringLiteral("watchlist"), QStringLiteral("domV2")},
+        QByteArray("\x00\x01\xff", 3),
+        QVariant::fromValue(QByteArrayList{QByteArray("a"), QByteArray()}),
+        QVariantList{QStringLiteral("x"), 7, QVariantList{true}},
+        nested,
+        QVariantHash{{QStringLiteral("k"), QPoint(3, -4)}},
+        QSize(1920, 1080),
+        QPoint(-10, 20),
+        QRect(1, 2, 300, 400),
+        QSizeF(1.5, 2.5),
+        QPointF(0.25, -0.5),
+        QRectF(0.5, 1.5, 2.5, 3.5),
+        QDate(2026, 12, 18),
+        QTime(9, 30, 15, 250),
+        kDockBytes,
+    };
+    for (const QVariant& value : values) {
+        SCOPED_TRACE(value.metaType().name() ? value.metaType().name() : "invalid");
+        const QString text = encodeWorkspaceValue(value);
+        const QVariant back = decodeWorkspaceValue(text);
+        EXPECT_EQ(back.typeId(), value.typeId());
+        EXPECT_EQ(back, value);
+        EXPECT_TRUE(isStoredWorkspaceValueBounded(QByteArray::fromBase64(text.mid(3).toLatin1())));
+    }
 }
 
 } // namespace
