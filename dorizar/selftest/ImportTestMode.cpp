@@ -375,6 +375,8 @@ int runImportTest(QApplication* app, const QString& fixtureFolder, std::FILE* ou
         checkExport(report, store, fixtureFolder, it.key(), it.value().toObject());
     }
 
+    // Imports are written by the journal's writer thread: what the file holds is read once it has committed.
+    store.flushWrites();
     checkDatabase(report, plant);
 
     report.note(QStringLiteral("importtest: %1 (%2 failure(s))")
