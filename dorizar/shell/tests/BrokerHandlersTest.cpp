@@ -27,6 +27,8 @@
 #include "AuthTestSupport.h"
 #include "brokers/tests/BrokerStandinSupport.h"
 #include "shell/ShellBrokerState.h"
+#include "charts/ChartGridPanel.h"
+#include "shell/ShellChartState.h"
 #include "shell/ShellMarketDockState.h"
 #include "ExchangeAccountStandin.h"
 #include "IronbeamStandin.h"
@@ -587,6 +589,14 @@ TEST_F(CryptoLadderRoadTest, EveryVenuesSpellingReachesTheChartsAndLaddersOfItsC
         {"BitMEX", "XBTUSDT", "BTC-USDT", "XBTUSD"},
     };
     ASSERT_EQ(int(cases.size()), kCryptoDepthVenueCount);
+    // The main chart and a grid cell stay open across the venues; each venue's books come
+    // at prices of their own, so what a chart took shows as the heat it gained.
+    shell->onAddChartCanvasV3Panel();
+    ChartCanvasV3* mainChart = shell->chartCanvas;
+    shell->onAddChartGridPanel();
+    ChartCanvasV3* gridCell = shell->chartState->chartGridPanel ? shell->chartState->chartGridPanel->cells().value(0) : nullptr;
+    ASSERT_TRUE(mainChart && gridCell);
+    mainChart->setSymbol(QStringLiteral("BTC-PERP"));
     const auto openChart = [this](const char* symbol) {
         ads::CDockWidget* dock = shell->openExtraChartDock(QString::fromLatin1(symbol), QString());
         shell->dockManager->addDockWidget(ads::CenterDockWidgetArea, dock);
@@ -595,28 +605,32 @@ TEST_F(CryptoLadderRoadTest, EveryVenuesSpellingReachesTheChartsAndLaddersOfItsC
     for (int venue = 0; venue < kCryptoDepthVenueCount; ++venue) {
         const Case& c = cases.at(venue);
         SCOPED_TRACE(c.venue);
-        ChartCanvasV3* perpetualChart = openChart("BTC");
-        ChartCanvasV3* pairChart = openChart("BTC");
+        ChartCanvasV3* extraChart = openChart("BTC");
         ChartCanvasV3* otherCoinChart = openChart("ETH");
         DomV2Window* perpetualLadder = extraLadder(QStringLiteral("BTC"));
         DomV2Window* otherCoinLadder = extraLadder(QStringLiteral("ETH"));
-        ASSERT_TRUE(perpetualChart && pairChart && otherCoinChart && perpetualLadder && otherCoinLadder);
-        ASSERT_EQ(perpetualChart->symbol(), QStringLiteral("BTC-PERP"));
-        pairChart->setSymbol(QLatin1String(c.pair));
+        ASSERT_TRUE(extraChart && otherCoinChart && perpetualLadder && otherCoinLadder);
+        ASSERT_EQ(extraChart->symbol(), QStringLiteral("BTC-PERP"));
+        gridCell->setSymbol(QLatin1String(c.pair));
         session->connectToVenue(venue, {QLatin1String(c.book)});
+        const int mainHeat = mainChart->heatStore().size();
+        const int cellHeat = gridCell->heatStore().size();
+        const double bid = 1000.0 + 10.0 * venue;
 
-        emit session->marketDepthReceived(QLatin1String(c.book), depthRecord(100.0, 100.5));
-        EXPECT_EQ(perpetualChart->heatStore().size(), 2);
-        EXPECT_EQ(pairChart->heatStore().size(), 2);
+        emit session->marketDepthReceived(QLatin1String(c.book), depthRecord(bid, bid + 0.5));
+        EXPECT_EQ(mainChart->heatStore().size(), mainHeat + 2) << "the main chart of the perpetual";
+        EXPECT_EQ(extraChart->heatStore().size(), 2) << "an extra chart of the perpetual";
+        EXPECT_EQ(gridCell->heatStore().size(), cellHeat + 2) << "a grid cell of the pair " << c.pair;
         EXPECT_EQ(otherCoinChart->heatStore().size(), 0);
         ASSERT_TRUE(perpetualLadder->hasBook());
-        EXPECT_DOUBLE_EQ(perpetualLadder->bestBid(), 100.0);
+        EXPECT_DOUBLE_EQ(perpetualLadder->bestBid(), bid);
         EXPECT_FALSE(otherCoinLadder->hasBook());
 
-        emit session->marketDepthReceived(QLatin1String(c.otherQuoteBook), depthRecord(90.0, 90.5));
-        EXPECT_EQ(perpetualChart->heatStore().size(), 2) << c.otherQuoteBook;
-        EXPECT_EQ(pairChart->heatStore().size(), 2) << c.otherQuoteBook;
-        EXPECT_DOUBLE_EQ(perpetualLadder->bestBid(), 100.0) << c.otherQuoteBook;
+        emit session->marketDepthReceived(QLatin1String(c.otherQuoteBook), depthRecord(bid + 5.0, bid + 5.5));
+        EXPECT_EQ(mainChart->heatStore().size(), mainHeat + 2) << c.otherQuoteBook;
+        EXPECT_EQ(extraChart->heatStore().size(), 2) << c.otherQuoteBook;
+        EXPECT_EQ(gridCell->heatStore().size(), cellHeat + 2) << c.otherQuoteBook;
+        EXPECT_DOUBLE_EQ(perpetualLadder->bestBid(), bid) << c.otherQuoteBook;
     }
 }
 
