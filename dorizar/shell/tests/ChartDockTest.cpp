@@ -105,6 +105,25 @@ protected:
         return shell->chartCanvas;
     }
 
+    // The other kinds of chart, each as the shell makes it.
+    ChartCanvasV3* openExtraChart(const QString& symbol)
+    {
+        ads::CDockWidget* dock = shell->openExtraChartDock(symbol, QString());
+        shell->dockManager->addDockWidget(ads::CenterDockWidgetArea, dock);
+        return qobject_cast<ChartCanvasV3*>(dock->widget());
+    }
+    ChartCanvasV3* openGridCell()
+    {
+        shell->onAddChartGridPanel();
+        return shell->chartState->chartGridPanel ? shell->chartState->chartGridPanel->cells().value(0) : nullptr;
+    }
+    ChartCanvasV3* openFilmChart(const QString& symbol)
+    {
+        shell->openGameFilmSession(symbol, 1000, 2000, false, QString(), false, 0);
+        auto* film = qobject_cast<GameFilmWindow*>(shell->extraPanels.last().window.data());
+        return film ? film->chart() : nullptr;
+    }
+
     ads::CDockWidget* mainChartDock() const { return shell->panelState->singletonDocks.value(QStringLiteral("chartCanvas")); }
     ads::CDockWidget* gridDock() const { return shell->panelState->singletonDocks.value(QStringLiteral("chartGrid")); }
 
@@ -720,26 +739,9 @@ TEST_F(ChartDockTest, EveryChartStoresItsDrawingsAndTakesStudiesFromItsOwnStudie
         bool alerted; // a replayed market's level watches no live price
     };
     const Case cases[] = {
-        {"an extra chart dock",
-         [this] {
-             ads::CDockWidget* dock = shell->openExtraChartDock(QStringLiteral("NQ"), QString());
-             shell->dockManager->addDockWidget(ads::CenterDockWidgetArea, dock);
-             return qobject_cast<ChartCanvasV3*>(dock->widget());
-         },
-         true},
-        {"a grid cell",
-         [this] {
-             shell->onAddChartGridPanel();
-             return shell->chartState->chartGridPanel ? shell->chartState->chartGridPanel->cells().value(0) : nullptr;
-         },
-         true},
-        {"the film chart",
-         [this]() -> ChartCanvasV3* {
-             shell->openGameFilmSession(QStringLiteral("CL"), 1000, 2000, false, QString(), false, 0);
-             auto* film = qobject_cast<GameFilmWindow*>(shell->extraPanels.last().window.data());
-             return film ? film->chart() : nullptr;
-         },
-         false},
+        {"an extra chart dock", [this] { return openExtraChart(QStringLiteral("NQ")); }, true},
+        {"a grid cell", [this] { return openGridCell(); }, true},
+        {"the film chart", [this] { return openFilmChart(QStringLiteral("CL")); }, false},
     };
     // The chart's pop-up refills "Add Study": the entry is looked up each time.
     const auto vwapEntry = [this] {
@@ -796,26 +798,9 @@ TEST_F(ChartDockTest, EveryOpenChartsLevelsAreWatchedForTouchesAndCrossCues)
     };
     const Case cases[] = {
         {"the main chart", [this] { return openMainChart(); }, 5000.0},
-        {"an extra chart dock",
-         [this] {
-             ads::CDockWidget* dock = shell->openExtraChartDock(QStringLiteral("NQ"), QString());
-             shell->dockManager->addDockWidget(ads::CenterDockWidgetArea, dock);
-             return qobject_cast<ChartCanvasV3*>(dock->widget());
-         },
-         18000.0},
-        {"a grid cell",
-         [this] {
-             shell->onAddChartGridPanel();
-             return shell->chartState->chartGridPanel ? shell->chartState->chartGridPanel->cells().value(0) : nullptr;
-         },
-         2400.0},
-        {"the film chart",
-         [this]() -> ChartCanvasV3* {
-             shell->openGameFilmSession(QStringLiteral("CL"), 1000, 2000, false, QString(), false, 0);
-             auto* film = qobject_cast<GameFilmWindow*>(shell->extraPanels.last().window.data());
-             return film ? film->chart() : nullptr;
-         },
-         70.0},
+        {"an extra chart dock", [this] { return openExtraChart(QStringLiteral("NQ")); }, 18000.0},
+        {"a grid cell", [this] { return openGridCell(); }, 2400.0},
+        {"the film chart", [this] { return openFilmChart(QStringLiteral("CL")); }, 70.0},
     };
     LevelsStore& store = LevelsStore::instance();
     QList<QPair<QString, int64_t>> drawn;
