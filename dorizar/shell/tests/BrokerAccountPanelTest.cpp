@@ -36,6 +36,7 @@
 #include <QTest>
 
 #include <functional>
+#include <memory>
 #include <vector>
 
 namespace veltrane {
@@ -217,6 +218,44 @@ TEST_F(BrokerAccountPanelTest, TheMetaTraderBridgeFeedsItsPositionsAndAnEmptyLis
     const int paper = positions->rowForSymbol(QStringLiteral("ES"));
     ASSERT_GE(paper, 0) << "the paper row stays";
     EXPECT_EQ(positions->row(paper).quantity, 2);
+}
+
+// The advisor that reported the account goes away: the panel says no broker account is
+// connected instead of showing the last one, and the broker's rows leave while the paper
+// row stays.
+TEST_F(BrokerAccountPanelTest, TheAccountPanelSaysNoBrokerOnceTheBridgesAdvisorDisconnects)
+{
+    PositionsModel* positions = buildPanelsWithPaperRow();
+    ASSERT_TRUE(positions);
+    AccountWindow* account = shell->panelState->accountWindow;
+    shell->brokerState->runConnectionsDialog = [](ConnectionsWindow* dialog) {
+        emit dialog->mtConnectRequested(0, QStringLiteral("tok-2"), {QStringLiteral("EURUSD")});
+    };
+    shell->showConnectionsDialog();
+    ASSERT_TRUE(shell->mtBridgeSession);
+    auto advisor = std::make_unique<QTcpSocket>();
+    advisor->connectToHost(QHostAddress::LocalHost, shell->mtBridgeSession->serverPort());
+    ASSERT_TRUE(advisor->waitForConnected(2000));
+    for (const QJsonObject& message :
+         {QJsonObject{{"t", "hello"}, {"token", "tok-2"}, {"mt", 5}, {"proto", 1}},
+          QJsonObject{{"t", "account"}, {"login", 5012346}, {"balance", 10000}, {"equity", 10120.5}, {"currency", "USD"}},
+          QJsonObject{{"t", "positions"},
+                      {"items", QJsonArray{QJsonObject{{"sym", "EURUSD"}, {"type", "buy"}, {"volume", 1},
+                                                       {"price_open", 1.085}, {"price_current", 1.086}}}}}})
+        advisor->write(QJsonDocument(message).toJson(QJsonDocument::Compact) + '\n');
+    advisor->flush();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return positions->rowForSymbol(QStringLiteral("EURUSD")) >= 0; }, 5000));
+    ASSERT_EQ(shown(account, "Account ID"), QStringLiteral("5012346"));
+
+    advisor->disconnectFromHost();
+    advisor.reset();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shown(account, "Account ID") == QStringLiteral("—"); }, 5000))
+        << shown(account, "Account ID").toStdString();
+    EXPECT_EQ(account->footerLabel()->text(), QStringLiteral("no broker account connected"));
+    EXPECT_EQ(shown(account, "Equity"), QStringLiteral("—"));
+    EXPECT_EQ(shown(account, "Open Positions"), QStringLiteral("—"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return positions->rowForSymbol(QStringLiteral("EURUSD")) < 0; }, 5000));
+    EXPECT_GE(positions->rowForSymbol(QStringLiteral("ES")), 0) << "the paper row stays";
 }
 
 // The IBKR session saved in Broker Connections, on the engine's real client against the
