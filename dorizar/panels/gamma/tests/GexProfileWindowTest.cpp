@@ -392,6 +392,16 @@ int colourDistance(const QColor& a, const QColor& b)
     return std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) + std::abs(a.blue() - b.blue());
 }
 
+// Pixels of `box` that stand out from the background colour.
+int inkedPixels(const QImage& image, const QRect& box, const QColor& bg)
+{
+    int n = 0;
+    for (int y = box.top(); y <= box.bottom(); ++y)
+        for (int x = box.left(); x <= box.right(); ++x)
+            n += colourDistance(image.pixelColor(x, y), bg) > 60;
+    return n;
+}
+
 // The top edge of the wide plot carries five value ticks with their labels; the volume
 // bars' own scale is captioned at its right only when they are drawn.
 TEST_F(PaintedGammaWindow, TheTopAxisTicksTheValuesAndCaptionsTheVolumeScale)
@@ -422,13 +432,7 @@ TEST_F(PaintedGammaWindow, TheTopAxisTicksTheValuesAndCaptionsTheVolumeScale)
         const QRect plot = window->plotRect;
         const int top = plot.top(), right = plot.left() + plot.width();
         const QColor bg = image.pixelColor(2, top - 10);
-        const auto inked = [&](const QRect& box) {
-            int n = 0;
-            for (int y = box.top(); y <= box.bottom(); ++y)
-                for (int x = box.left(); x <= box.right(); ++x)
-                    n += colourDistance(image.pixelColor(x, y), bg) > 60;
-            return n;
-        };
+        const auto inked = [&](const QRect& box) { return inkedPixels(image, box, bg); };
         const QColor tick = QColor::fromRgba(window->theme.borderStrong);
         for (double fraction : c.fractions) {
             const double x = c.view == Full ? plot.left() + plot.width() / 2.0 + fraction * plot.width() * 0.46
@@ -478,11 +482,7 @@ TEST_F(PaintedGammaWindow, TheScrubBarIsLabelledAndColouredByWhetherHistoryIsSho
         EXPECT_EQ(window->scrubHitRect, QRect(left + 36, bottom + 29, x1 - x0 + 8, 16));
         EXPECT_EQ(window->scrubLiveRect, QRect(right - 38, bottom + 31, 38, 12));
         const QColor bg = image.pixelColor(left + 2, bottom + 24);
-        int label = 0;
-        for (int y = bottom + 31; y < bottom + 43; ++y)
-            for (int x = left; x < left + 34; ++x)
-                label += colourDistance(image.pixelColor(x, y), bg) > 60;
-        EXPECT_GT(label, 10) << "the SCRUB label";
+        EXPECT_GT(inkedPixels(image, QRect(left, bottom + 31, 34, 12), bg), 10) << "the SCRUB label";
         const int handle = x0 + int(std::lround((x1 - x0) * c.pos));
         EXPECT_LT(colourDistance(image.pixelColor(x0 + 10, bottom + 36), c.leftOfHandle), 12);
         EXPECT_LT(colourDistance(image.pixelColor(x1 - 10, bottom + 36), c.rightOfHandle), 12);
@@ -584,13 +584,7 @@ TEST_F(PaintedGammaWindow, TheWideLayoutWritesTheFooterAndARefusedProjectionSays
     const QImage image = render();
     const QRect plot = window->plotRect;
     const QColor bg = image.pixelColor(plot.left() + 2, plot.top() + 40);
-    const auto inked = [&](const QRect& box) {
-        int n = 0;
-        for (int y = box.top(); y <= box.bottom(); ++y)
-            for (int x = box.left(); x <= box.right(); ++x)
-                n += colourDistance(image.pixelColor(x, y), bg) > 60;
-        return n;
-    };
+    const auto inked = [&](const QRect& box) { return inkedPixels(image, box, bg); };
     EXPECT_GT(inked(QRect(plot.left(), plot.top() + plot.height() / 2 + 14, plot.width(), 14)), 20) << "the reason";
     EXPECT_GT(inked(QRect(plot.left(), plot.bottom() + 20, 300, 12)), 20) << "the footer";
     EXPECT_GT(inked(QRect(plot.left(), plot.top() - 26, 300, 10)), 20) << "the title line";
