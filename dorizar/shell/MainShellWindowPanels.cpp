@@ -1,6 +1,7 @@
 #include "shell/MainShellWindow.h"
 
 #include "services/Logger.h"
+#include "shell/DeferredDockPanel.h"
 #include "shell/DockAutoHide.h"
 #include "shell/DockPlacement.h"
 #include "shell/PanelKeys.h"
@@ -195,6 +196,22 @@ ads::CDockWidget* makeSingletonDock(MainShellWindow* win, const QString& objectN
 ads::CDockWidget* makeSingletonDock(MainShellWindow* win, const PanelDockSpec& spec, const PanelFactory& factory)
 {
     return makeSingletonDock(win, QLatin1String(spec.objectName), QString::fromUtf8(spec.title), factory);
+}
+
+ads::CDockWidget* makeRestoredPanelDock(MainShellWindow* win, const QString& objectName, const QString& englishTitle,
+                                        PanelFactory factory)
+{
+    if (!win->workspaceState->restoreStaging)
+        return makeSingletonDock(win, objectName, englishTitle, factory);
+    ads::CDockWidget* dock = makeSingletonDock(win, objectName, englishTitle, {});
+    // Surfacing tints the dock's body for a light theme; a panel built later is tinted then.
+    DeferredDockPanel::defer(*dock, [factory = std::move(factory)](ads::CDockWidget* parent) {
+        QWidget* window = factory ? factory(parent) : nullptr;
+        if (window && isLightTheme())
+            retintWidgetTree(window);
+        return window;
+    });
+    return dock;
 }
 
 ads::CDockWidget* ensureSingletonDock(MainShellWindow* win, const QString& dockKey, const DockMaker& make,
