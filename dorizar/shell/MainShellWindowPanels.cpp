@@ -130,6 +130,8 @@ void MainShellWindow::surfaceSingletonDock(ads::CDockWidget* dock, const QString
 {
     if (!dock || !dockManager)
         return;
+    // Callers act on the panel once it is surfaced, shown on screen or not.
+    DeferredDockPanel::buildNow(*dock);
     if (isLightTheme())
         retintWidgetTree(dock->widget());
     const std::string name = tag.toStdString();
@@ -245,6 +247,7 @@ ads::CDockWidget* openBuiltPanel(MainShellWindow* win, const QString& key, const
         win->surfaceSingletonDock(dock, tag.isEmpty() ? key : tag);
         return dock;
     }
+    DeferredDockPanel::buildNow(*dock);
     dock->toggleView(true);
     dock->raise();
     dock->setAsCurrentTab();

@@ -2,12 +2,15 @@
 // first time it is shown, with its saved state and its live inputs.
 #include "shell/MainShellWindow.h"
 
+#include "journal/JournalWindow.h"
+#include "journal/PlaybookTreeWindow.h"
 #include "marketdata/LinkGroupManager.h"
 #include "marketdata/SymbolBus.h"
+#include "panels/duzatools/BacktestWindow.h"
 #include "panels/duzatools/NotesWindow.h"
 #include "panels/framework/LinkGroupDock.h"
-#include "panels/news/WikiBuzzWindow.h"
 #include "panels/briefings/MorningPacketWindow.h"
+#include "panels/news/WikiBuzzWindow.h"
 #include "shell/PanelKeys.h"
 #include "shell/ShellPanelHelpers.h"
 #include "shell/ShellPanelState.h"
@@ -28,21 +31,62 @@
 namespace veltrane {
 namespace {
 
-// Kinds saved as tabs of one area, the last of them in front.
-const QStringList kTabbedKinds{"Notes", "WikiBuzz", "SessionStats", "NewsFeed", "CorrelationMatrix", "VolumeProfile"};
-const QString kFrontKind = QStringLiteral("VolumeProfile");
+// Panels saved as tabs of one area, the last of them in front: kinds of the panel table,
+// panels their own slots build, and the journal board. Each with the panel it builds.
+struct TabbedPanel {
+    const char* opener;
+    QWidget* (*built)(const MainShellWindow& shell);
+};
+
+template <const char* Stem>
+QWidget* kindWindowOf(const MainShellWindow& shell)
+{
+    return shell.panelState->panelKindWindows.value(QLatin1String(Stem));
+}
+
+constexpr char kNotes[] = "Notes";
+constexpr char kWikiBuzz[] = "WikiBuzz";
+constexpr char kSessionStats[] = "SessionStats";
+constexpr char kNewsFeed[] = "NewsFeed";
+constexpr char kVolumeProfile[] = "VolumeProfile";
+
+const TabbedPanel kTabbedPanels[] = {
+    {"onAddNotesPanel", &kindWindowOf<kNotes>},
+    {"onAddWikiBuzzPanel", &kindWindowOf<kWikiBuzz>},
+    {"onAddSessionStatsPanel", &kindWindowOf<kSessionStats>},
+    {"onAddNewsFeedPanel", &kindWindowOf<kNewsFeed>},
+    {"onAddJournalPanel", [](const MainShellWindow& shell) -> QWidget* { return shell.panelState->journalWindow; }},
+    {"onAddBacktestPanel", [](const MainShellWindow& shell) -> QWidget* { return shell.panelState->backtestWindow; }},
+    {"onAddPlaybookPanel",
+     [](const MainShellWindow& shell) -> QWidget* { return shell.panelState->playbookTreeWindow; }},
+    {"onAddVolumeProfilePanel", &kindWindowOf<kVolumeProfile>},
+};
+const QByteArray kFrontOpener = QByteArrayLiteral("onAddVolumeProfilePanel");
 constexpr int kWikiGroup = 3;
 
 class DeferredDockPanelTest : public testing_support::SkippedStartupShellFixture {
 protected:
-    QWidget* kindWindow(const QString& stem) const { return shell->panelState->panelKindWindows.value(stem); }
+    QWidget* kindWindow(const char* stem) const { return shell->panelState->panelKindWindows.value(QLatin1String(stem)); }
 
-    ads::CDockWidget* kindDock(const QString& stem) const
+    ads::CDockWidget* dockOf(const QByteArray& opener) const
     {
-        return shell->dockManager->findDockWidget(savedNames_.value(stem));
+        return shell->dockManager->findDockWidget(savedNames_.value(opener));
     }
 
-    // The kinds opened, tabbed in one area with the front kind current, the wiki panel in
+    // The dock the opener adds to the window.
+    ads::CDockWidget* open(const QByteArray& opener)
+    {
+        const QList<QString> before = shell->dockManager->dockWidgetsMap().keys();
+        if (!runPanelOpener(shell.get(), opener))
+            return nullptr;
+        for (ads::CDockWidget* dock : shell->dockManager->dockWidgetsMap()) {
+            if (!before.contains(dock->objectName()))
+                return dock;
+        }
+        return nullptr;
+    }
+
+    // The panels opened, tabbed in one area with the front one current, the wiki panel in
     // a link group, the bus on ES; saved as a session ends, then a fresh start's window.
     void saveTabbedWorkspace()
     {
@@ -50,17 +94,17 @@ protected:
                              QDate::currentDate().toString(Qt::ISODate));
         shell->buildDefaultDocks();
         ads::CDockAreaWidget* area = nullptr;
-        for (const QString& stem : kTabbedKinds) {
-            ads::CDockWidget* dock = openPanelKind(shell.get(), stem);
-            ASSERT_NE(dock, nullptr) << stem.toStdString();
-            savedNames_.insert(stem, dock->objectName());
+        for (const TabbedPanel& panel : kTabbedPanels) {
+            ads::CDockWidget* dock = open(panel.opener);
+            ASSERT_NE(dock, nullptr) << panel.opener;
+            savedNames_.insert(panel.opener, dock->objectName());
             if (area)
                 shell->dockManager->addDockWidgetTabToArea(dock, area);
             else
                 area = shell->dockManager->addDockWidget(ads::RightDockWidgetArea, dock);
         }
-        kindDock(kFrontKind)->setAsCurrentTab();
-        setDockLinkGroup(shell->linkGroupManager, kindDock(QStringLiteral("WikiBuzz")), kWikiGroup);
+        dockOf(kFrontOpener)->setAsCurrentTab();
+        setDockLinkGroup(shell->linkGroupManager, dockOf("onAddWikiBuzzPanel"), kWikiGroup);
         shell->symbolBus->setSymbol(QStringLiteral("ES"));
         shell->workspaceReady = true;
         ASSERT_TRUE(shell->saveWorkspace(true));
@@ -85,7 +129,7 @@ protected:
         return names;
     }
 
-    QHash<QString, QString> savedNames_;
+    QHash<QByteArray, QString> savedNames_;
     QStringList savedTabs_;
 };
 
@@ -94,21 +138,23 @@ TEST_F(DeferredDockPanelTest, ARestoredWorkspaceBuildsThePanelInFrontAndNoneBehi
     saveTabbedWorkspace();
     restoreAndShow();
 
-    ads::CDockWidget* front = kindDock(kFrontKind);
+    ads::CDockWidget* front = dockOf(kFrontOpener);
     ASSERT_NE(front, nullptr);
     ASSERT_NE(front->dockAreaWidget(), nullptr);
     EXPECT_EQ(tabNames(*front->dockAreaWidget()), savedTabs_) << "the tabs came back in order";
-    ASSERT_NE(kindWindow(kFrontKind), nullptr);
-    EXPECT_TRUE(kindWindow(kFrontKind)->isVisible());
-    for (const QString& stem : kTabbedKinds) {
-        if (stem == kFrontKind)
-            continue;
-        SCOPED_TRACE(stem.toStdString());
-        ads::CDockWidget* dock = kindDock(stem);
+    for (const TabbedPanel& panel : kTabbedPanels) {
+        SCOPED_TRACE(panel.opener);
+        ads::CDockWidget* dock = dockOf(panel.opener);
         ASSERT_NE(dock, nullptr);
         EXPECT_FALSE(dock->isClosed());
         EXPECT_FALSE(dock->tabWidget()->text().isEmpty()) << "titled before it is built";
-        EXPECT_EQ(kindWindow(stem), nullptr) << "built behind another tab";
+        QWidget* built = panel.built(*shell);
+        if (dock == front) {
+            ASSERT_NE(built, nullptr);
+            EXPECT_TRUE(built->isVisible());
+        } else {
+            EXPECT_EQ(built, nullptr) << "built behind another tab";
+        }
     }
 }
 
@@ -118,18 +164,18 @@ TEST_F(DeferredDockPanelTest, APanelBuiltAtItsFirstShowReadsItsSavedStateAndFoll
     QSettings().setValue(NotesWindow::notesKey(QStringLiteral("NQ")), QStringLiteral("NQ: wait for 18k"));
     saveTabbedWorkspace();
     restoreAndShow();
-    ads::CDockWidget* notesDock = kindDock(QStringLiteral("Notes"));
-    ads::CDockWidget* wikiDock = kindDock(QStringLiteral("WikiBuzz"));
+    ads::CDockWidget* notesDock = dockOf("onAddNotesPanel");
+    ads::CDockWidget* wikiDock = dockOf("onAddWikiBuzzPanel");
     ASSERT_TRUE(notesDock && wikiDock);
-    ASSERT_EQ(kindWindow(QStringLiteral("Notes")), nullptr) << "the notes wait behind another tab";
-    ASSERT_EQ(kindWindow(QStringLiteral("WikiBuzz")), nullptr);
+    ASSERT_EQ(kindWindow(kNotes), nullptr) << "the notes wait behind another tab";
+    ASSERT_EQ(kindWindow(kWikiBuzz), nullptr);
     // The group's symbol moves while the wiki panel is not built yet.
     EXPECT_EQ(shell->linkGroupManager->groupOf(wikiDock->objectName()), kWikiGroup);
     EXPECT_EQ(wikiDock->tabWidget()->property("linkGroup").toInt(), kWikiGroup);
     shell->linkGroupManager->publish(kWikiGroup, QStringLiteral("MSFT"));
 
     notesDock->setAsCurrentTab();
-    auto* notes = qobject_cast<NotesWindow*>(kindWindow(QStringLiteral("Notes")));
+    auto* notes = qobject_cast<NotesWindow*>(kindWindow(kNotes));
     ASSERT_NE(notes, nullptr) << "built when shown";
     EXPECT_TRUE(notes->isVisible()) << "shown with its dock";
     EXPECT_TRUE(notesDock->isAncestorOf(notes));
@@ -139,7 +185,7 @@ TEST_F(DeferredDockPanelTest, APanelBuiltAtItsFirstShowReadsItsSavedStateAndFoll
     EXPECT_EQ(notes->editor()->toPlainText(), QStringLiteral("NQ: wait for 18k"));
 
     wikiDock->setAsCurrentTab();
-    auto* wiki = qobject_cast<WikiBuzzWindow*>(kindWindow(QStringLiteral("WikiBuzz")));
+    auto* wiki = qobject_cast<WikiBuzzWindow*>(kindWindow(kWikiBuzz));
     ASSERT_NE(wiki, nullptr);
     EXPECT_EQ(wiki->symbol(), QStringLiteral("MSFT")) << "the group's symbol reached the panel built after it";
     shell->linkGroupManager->publish(kWikiGroup, QStringLiteral("NVDA"));
@@ -147,8 +193,25 @@ TEST_F(DeferredDockPanelTest, APanelBuiltAtItsFirstShowReadsItsSavedStateAndFoll
 
     // Built once: shown again, the dock keeps the panel it built.
     notesDock->setAsCurrentTab();
-    EXPECT_EQ(kindWindow(QStringLiteral("Notes")), notes);
+    EXPECT_EQ(kindWindow(kNotes), notes);
     EXPECT_EQ(notesDock->findChildren<NotesWindow*>().size(), 1);
+}
+
+TEST_F(DeferredDockPanelTest, OpeningAWaitingPanelBuildsItBeforeTheWindowShows)
+{
+    saveTabbedWorkspace();
+    shell->restoreWorkspace();
+    ASSERT_EQ(kindWindow(kNotes), nullptr);
+
+    // What a menu entry does before it acts on the panel it opened.
+    ads::CDockWidget* dock = openPanelKind(shell.get(), QLatin1String(kNotes));
+
+    ASSERT_NE(dock, nullptr);
+    EXPECT_EQ(dock, dockOf("onAddNotesPanel")) << "the restored dock, not a second one";
+    auto* notes = qobject_cast<NotesWindow*>(kindWindow(kNotes));
+    ASSERT_NE(notes, nullptr);
+    EXPECT_TRUE(dock->isAncestorOf(notes));
+    EXPECT_TRUE(dock->isCurrentTab());
 }
 
 } // namespace
