@@ -151,7 +151,6 @@
 #include <DockManager.h>
 #include <DockWidget.h>
 
-
 #include <memory>
 
 namespace veltrane {
