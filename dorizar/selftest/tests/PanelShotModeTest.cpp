@@ -227,8 +227,9 @@ TEST(ShotTextCensusTest, TextsOfTheWholeTreeComeOnceEachInPaintingOrder)
     EXPECT_TRUE(shotPanelTexts(nullptr).isEmpty());
 }
 
-TEST(ShotTextCensusTest, StateFollowsWhatThePanelSaysHowItsFetchesEndedAndItsInk)
+TEST(ShotTextCensusTest, StateFollowsWhatThePanelSaysReportsHowItsFetchesEndedAndItsInk)
 {
+    using Reported = PanelDataState;
     struct Case {
         const char* name;
         QStringList texts;
@@ -236,11 +237,30 @@ TEST(ShotTextCensusTest, StateFollowsWhatThePanelSaysHowItsFetchesEndedAndItsInk
         bool blank;
         ShotPanelState expected;
         bool pending = false;
+        Reported reported = Reported::Unreported;
     };
     const Case cases[] = {
         {"data", {QStringLiteral("CRUDE EXPORTS"), QStringLiteral("LIVE")}, 0, false, ShotPanelState::Content},
-        {"stale keeps its data", {QStringLiteral("STALE — timeout")}, 0, false, ShotPanelState::Content},
+        {"data the panel calls live", {QStringLiteral("CRUDE EXPORTS")}, 0, false, ShotPanelState::Content, false,
+         Reported::Live},
         {"prose may say offline", {QStringLiteral("Works offline too")}, 0, false, ShotPanelState::Content},
+        {"a legend may say stale", {QStringLiteral("grey: stale after 5m")}, 0, false, ShotPanelState::Content},
+        {"a word holding a placeholder's letters", {QStringLiteral("Unloadings 4.2M")}, 0, false,
+         ShotPanelState::Content},
+        {"stale is not data", {QStringLiteral("STALE — timeout")}, 0, false, ShotPanelState::NoData},
+        {"stale after a bad answer", {QStringLiteral("SCANNER"), QStringLiteral("STALE — bad json")}, 0, false,
+         ShotPanelState::NoData},
+        {"no data", {QStringLiteral("ES"), QStringLiteral("NO DATA")}, 0, false, ShotPanelState::NoData},
+        {"a loading screen once the fetches ended", {QStringLiteral("Loading…")}, 0, false, ShotPanelState::NoData},
+        {"a loading badge", {QStringLiteral("LOADING 1M…")}, 0, false, ShotPanelState::NoData},
+        {"awaiting", {QStringLiteral("Awaiting OKX funding...")}, 0, false, ShotPanelState::NoData},
+        {"waiting for", {QStringLiteral("Waiting for the first print")}, 0, false, ShotPanelState::NoData},
+        {"reported empty though it paints", {QStringLiteral("TOP MOVERS")}, 0, false, ShotPanelState::NoData, false,
+         Reported::Empty},
+        {"reported stale", {QStringLiteral("TOP MOVERS")}, 0, false, ShotPanelState::NoData, false, Reported::Stale},
+        {"reported loading", {}, 0, false, ShotPanelState::NoData, false, Reported::Loading},
+        {"reported offline", {QStringLiteral("TOP MOVERS")}, 0, false, ShotPanelState::Offline, false,
+         Reported::Offline},
         {"offline status", {QStringLiteral("OFFLINE — HTTP 404")}, 0, false, ShotPanelState::Offline},
         {"unreachable feed", {QStringLiteral("couldn't reach the data feed")}, 0, false, ShotPanelState::Offline},
         {"feed unavailable", {QStringLiteral("FEED UNAVAILABLE")}, 0, false, ShotPanelState::Offline},
@@ -248,15 +268,33 @@ TEST(ShotTextCensusTest, StateFollowsWhatThePanelSaysHowItsFetchesEndedAndItsInk
         {"a failed fetch paints little", {}, 2, true, ShotPanelState::Offline},
         {"not built wins", {QStringLiteral("Hedge Tape — not built yet")}, 1, true, ShotPanelState::NotBuilt},
         {"blank", {}, 0, true, ShotPanelState::Blank},
-        {"a loading screen is not data", {QStringLiteral("Loading…")}, 0, false, ShotPanelState::Pending, true},
+        {"a loading screen while a fetch is out", {QStringLiteral("Loading…")}, 0, false, ShotPanelState::Pending,
+         true},
         {"a failure among the pending", {QStringLiteral("Loading…")}, 1, false, ShotPanelState::Offline, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(judgePanelState({c.blank, c.failed, c.pending, c.texts}), c.expected);
+        EXPECT_EQ(judgePanelState({c.blank, c.failed, c.pending, c.texts, c.reported}), c.expected);
     }
-    EXPECT_STREQ(shotPanelStateName(ShotPanelState::NotBuilt), "not-built");
-    EXPECT_STREQ(shotPanelStateName(ShotPanelState::Offline), "offline");
+    EXPECT_STREQ(shotPanelStateName(ShotPanelState::NoData), "no-data");
+    EXPECT_EQ(shotPlaceholderText({QStringLiteral("ES"), QStringLiteral("NO DATA · 12s")}),
+              QStringLiteral("NO DATA · 12s"));
+}
+
+// A panel reports its data state on itself or on a widget inside it; the first report in
+// tree order is the panel's.
+TEST(ShotTextCensusTest, ReportedDataStateIsFoundOnThePanelOrInsideIt)
+{
+    QObject panel;
+    EXPECT_EQ(findReportedPanelDataState(&panel), PanelDataState::Unreported);
+    auto* inner = new QObject(&panel);
+    reportPanelDataState(inner, PanelDataState::Empty);
+    EXPECT_EQ(findReportedPanelDataState(&panel), PanelDataState::Empty);
+    reportPanelDataState(&panel, PanelDataState::Live);
+    EXPECT_EQ(findReportedPanelDataState(&panel), PanelDataState::Live);
+    panel.setProperty("veltranePanelDataState", 99);
+    EXPECT_EQ(reportedPanelDataState(&panel), PanelDataState::Unreported);
+    EXPECT_EQ(findReportedPanelDataState(nullptr), PanelDataState::Unreported);
 }
 
 } // namespace
