@@ -213,16 +213,6 @@ QString panelShotSourceKey(const QObject* source, const QString& what = {})
     return QString::number(quintptr(source), 16) + QLatin1Char(' ') + what;
 }
 
-// A request still running anywhere in the panel's tree: a fetcher of another kind or a
-// network manager of the panel's own, whose answer the picture would otherwise miss.
-bool panelShotRequestsOut(const QWidget* panel)
-{
-    if (!panel)
-        return false;
-    const QList<QNetworkReply*> replies = panel->findChildren<QNetworkReply*>();
-    return std::any_of(replies.begin(), replies.end(), [](const QNetworkReply* reply) { return reply->isRunning(); });
-}
-
 bool panelShotSettled(const std::shared_ptr<PanelShotRun>& run)
 {
     return run->settled && !panelShotRequestsOut(run->panel);
@@ -526,6 +516,14 @@ bool invokeSetSymbol(const QString& symbol, QObject* object)
             return object->metaObject()->method(index).invoke(object, Qt::DirectConnection, Q_ARG(QString, symbol));
     }
     return false;
+}
+
+bool panelShotRequestsOut(const QObject* panel)
+{
+    if (!panel)
+        return false;
+    const QList<QNetworkReply*> replies = panel->findChildren<QNetworkReply*>();
+    return std::any_of(replies.begin(), replies.end(), [](const QNetworkReply* reply) { return reply->isRunning(); });
 }
 
 bool invokeOnFetched(const QByteArray& body, QObject* object)

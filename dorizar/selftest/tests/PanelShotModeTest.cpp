@@ -1,13 +1,21 @@
 #include "selftest/PanelShotMode.h"
 
 #include "SelftestTestApp.h"
+#include "marketdata/ByodFetcher.h"
 #include "selftest/ShotTextCensus.h"
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <QApplication>
 #include <QFile>
 #include <QLabel>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QSignalSpy>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QPainter>
 #include <QTemporaryDir>
 #include <QVBoxLayout>
@@ -295,6 +303,39 @@ TEST(ShotTextCensusTest, ReportedDataStateIsFoundOnThePanelOrInsideIt)
     panel.setProperty("veltranePanelDataState", 99);
     EXPECT_EQ(reportedPanelDataState(&panel), PanelDataState::Unreported);
     EXPECT_EQ(findReportedPanelDataState(nullptr), PanelDataState::Unreported);
+}
+
+// The shot waits for every request of the panel's tree, not only the backend fetchers': an
+// outside feed's fetcher and a network manager of the panel's own hold it until answered.
+TEST(PanelShotRequestsTest, ARequestOfAnyKindHoldsThePanelUntilItsAnswerCame)
+{
+    testing_support::selftestTestApp();
+    using Send = std::function<void(QWidget& panel, const QUrl& url)>;
+    const std::pair<const char*, Send> sources[] = {
+        {"an outside feed's fetcher",
+         [](QWidget& panel, const QUrl& url) { (new ByodFetcher(&panel))->fetch(QStringLiteral("feed"), url); }},
+        {"the panel's own network manager",
+         [](QWidget& panel, const QUrl& url) { (new QNetworkAccessManager(&panel))->get(QNetworkRequest(url)); }},
+    };
+    for (const auto& [name, send] : sources) {
+        SCOPED_TRACE(name);
+        QTcpServer server;
+        ASSERT_TRUE(server.listen(QHostAddress::LocalHost));
+        QSignalSpy connected(&server, &QTcpServer::newConnection);
+        QWidget panel;
+        EXPECT_FALSE(panelShotRequestsOut(&panel));
+        send(panel, QUrl(QStringLiteral("http://127.0.0.1:%1/feed").arg(server.serverPort())));
+        ASSERT_TRUE(connected.wait(5000));
+        QTcpSocket* socket = server.nextPendingConnection();
+        EXPECT_TRUE(panelShotRequestsOut(&panel));
+        QNetworkReply* reply = panel.findChild<QNetworkReply*>();
+        ASSERT_NE(reply, nullptr);
+        QSignalSpy finished(reply, &QNetworkReply::finished);
+        socket->write("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: 2\r\n"
+                      "Connection: close\r\n\r\n{}");
+        ASSERT_TRUE(finished.wait(5000));
+        EXPECT_FALSE(panelShotRequestsOut(&panel));
+    }
 }
 
 } // namespace
