@@ -1,45 +1,68 @@
-# The chart pictures' rows of the self-test manifest, each run once more on an empty chart
-# history: the picture still has its frame's ink, so only the content conditions the rows
-# state can fail it, and they must. The rows are read from the manifest, so a row that
-# loses its condition fails here.
+# Picture rows of the self-test manifest, each run once more on a broken input (an empty
+# chart history, an unseeded journal): the pictures keep their frames' ink, so only the
+# content conditions the rows state can fail them, and each must. The rows are read from
+# the manifest, so a row that loses its condition fails here.
 #   cmake -DVELTRANE_SOURCE=<clone> -DWORK=<scratch> -DTERMINAL=<program> -DSHOTCHECK=<program>
 #         -DSTANDIN=<program> -P ShotContentTest.cmake
 cmake_minimum_required(VERSION 3.25)
 include(${CMAKE_CURRENT_LIST_DIR}/ScriptChecks.cmake)
 
 set(manifest ${VELTRANE_SOURCE}/dorizar/selftest/tests/modes.tsv)
-set(empty dorizar/selftest/tests/fixtures/empty-chart.json)
 file(REMOVE_RECURSE ${WORK})
-file(STRINGS ${manifest} rows REGEX "^(CHARTV3SHOT|LEVELSSHOT)\t")
+file(STRINGS ${manifest} rows REGEX "^(CHARTV3SHOT|LEVELSSHOT|JOURNALSHOT|REPORTCARDSHOT)\t")
+# What breaks each row: the chart rows get an empty history, the journal rows no trades.
+set(chart_fixture dorizar/selftest/tests/fixtures/empty-chart.json)
+set(chart_variables "VELTRANE_CHARTV3SHOT_JSON=empty-chart.json")
+set(book_variables "VELTRANE_SHOT_EMPTY_BOOK=1")
 
-# broken(<row> <variables to add>): the row with the empty history as its chart fixture.
-set(broken_rows "")
+set(tried 0)
 foreach(row IN LISTS rows)
-  string(REGEX REPLACE "\t.*" "" mode "${row}")
   string(REPLACE "\t" ";" fields "${row}")
+  list(GET fields 0 mode)
   list(GET fields 1 variables)
   list(GET fields 2 fixtures)
-  string(REGEX REPLACE " ?VELTRANE_CHARTV3SHOT_JSON=[^ ]*" "" variables "${variables}")
-  string(APPEND variables " VELTRANE_CHARTV3SHOT_JSON=empty-chart.json")
+  list(GET fields 7 pictures)
+  if(mode MATCHES "SHOT$" AND NOT mode MATCHES "^(JOURNAL|REPORTCARD)")
+    string(REGEX REPLACE " ?VELTRANE_CHARTV3SHOT_JSON=[^ ]*" "" variables "${variables}")
+    string(APPEND variables " ${chart_variables}")
+    set(fixtures ${chart_fixture})
+  else()
+    string(APPEND variables " ${book_variables}")
+  endif()
+  # Whatever the mode's own exit says, its pictures are judged below.
   list(REMOVE_AT fields 1 2)
-  list(INSERT fields 1 "${variables}" "${empty}")
+  list(INSERT fields 1 "${variables}" "${fixtures}")
   list(JOIN fields "\t" broken)
-  string(APPEND broken_rows "${broken}\n")
-  list(APPEND modes ${mode})
-endforeach()
-file(WRITE ${WORK}/modes.tsv "${broken_rows}")
-list(LENGTH modes count)
-expect("both chart rows are in the manifest" count EQUAL 2)
-
-foreach(mode IN LISTS modes)
+  file(WRITE ${WORK}/${mode}.tsv "${broken}\n")
   execute_process(COMMAND bash ${VELTRANE_SOURCE}/scripts/selftest-mode --exe ${TERMINAL} --shotcheck ${SHOTCHECK}
-      --standin ${STANDIN} --manifest ${WORK}/modes.tsv --out ${WORK}/${mode} ${mode}
-    RESULT_VARIABLE status OUTPUT_VARIABLE output ERROR_VARIABLE errors)
-  message(STATUS "${mode} on an empty history: ${status}\n${output}")
-  expect("${mode} on an empty history fails its picture by its content"
-    status EQUAL 1 AND output MATCHES "FAIL [^\n]* content: bars=0, needs bars>=20"
-    AND output MATCHES "RESULT VELTRANE_${mode} FAIL \\(picture ")
+      --standin ${STANDIN} --manifest ${WORK}/${mode}.tsv --out ${WORK}/${mode} ${mode}
+    OUTPUT_VARIABLE output ERROR_VARIABLE errors)
+  string(REPLACE " " ";" specs "${pictures}")
+  foreach(spec IN LISTS specs)
+    if(NOT spec MATCHES ":needs=")
+      continue()
+    endif()
+    string(REPLACE "@OUT@" "${WORK}/${mode}" spec "${spec}")
+    string(REPLACE ":" ";" parts "${spec}")
+    list(POP_FRONT parts picture test)
+    set(options "")
+    foreach(option IN LISTS parts)
+      string(FIND "${option}" "=" equals)
+      string(SUBSTRING "${option}" 0 ${equals} name)
+      math(EXPR after "${equals} + 1")
+      string(SUBSTRING "${option}" ${after} -1 value)
+      list(APPEND options --${name} ${value})
+    endforeach()
+    execute_process(COMMAND ${SHOTCHECK} --test ${test} --report ${WORK}/${mode}/output.txt ${options} ${picture}
+      RESULT_VARIABLE status OUTPUT_VARIABLE verdict ERROR_VARIABLE errors)
+    get_filename_component(name ${picture} NAME)
+    message(STATUS "${mode} broken, ${name}: ${status}\n${verdict}${errors}")
+    expect("${mode}'s ${name} passes on ink and fails on its content when the input is broken"
+      status EQUAL 1 AND verdict MATCHES "PASS [^\n]*nonbgfrac" AND verdict MATCHES "FAIL [^\n]* content: ")
+    math(EXPR tried "${tried} + 1")
+  endforeach()
 endforeach()
+expect("every picture with a content condition was tried (9)" tried EQUAL 9)
 
 if(failures)
   message(FATAL_ERROR "${failures} check(s) failed")
