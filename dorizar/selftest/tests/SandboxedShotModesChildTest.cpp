@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+
 namespace {
 
 QByteArray readAll(const QString& path)
@@ -84,6 +86,44 @@ INSTANTIATE_TEST_SUITE_P(
                                     "dialogshot[positions]: PASS "},
                       SandboxedShot{"VELTRANE_GEXPROFILESHOT", nullptr, nullptr, "gexprofileshot: saved -> "},
                       SandboxedShot{"VELTRANE_SOUNDLABSHOT", nullptr, nullptr, "soundlabshot: 0 failure(s); renders: "}));
+
+// Each dialog is pictured at its own size with the terminal's own fonts: a layout wider
+// than that size widens the window, and the picture with it.
+TEST(DialogShotTerminal, EachDialogIsPicturedAtItsOwnSize)
+{
+    const std::pair<const char*, QSize> dialogs[] = {
+        {"conditional_alert", QSize(560, 640)}, {"log_viewer", QSize(760, 520)},  {"news_feed", QSize(760, 520)},
+        {"strategy_builder", QSize(980, 640)},  {"twap_slicer", QSize(760, 520)}, {"walkforward", QSize(980, 640)},
+        {"positions", QSize(980, 420)},         {"data_sources", QSize(600, 640)},
+    };
+    for (const auto& [name, size] : dialogs) {
+        SCOPED_TRACE(name);
+        QTemporaryDir home;
+        ASSERT_TRUE(home.isValid());
+        const QString picture = home.filePath(QStringLiteral("dialog.png"));
+        QProcessEnvironment env;
+        env.insert(QStringLiteral("HOME"), home.path());
+        env.insert(QStringLiteral("XDG_DATA_HOME"), home.filePath(QStringLiteral("data")));
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));
+        env.insert(QStringLiteral("XDG_CACHE_HOME"), home.filePath(QStringLiteral("cache")));
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), home.path());
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        env.insert(QStringLiteral("TZ"), QStringLiteral("UTC"));
+        env.insert(QStringLiteral("VELTRANE_LOCALE"), QStringLiteral("en"));
+        env.insert(QStringLiteral("VELTRANE_BACKEND_URL"), QStringLiteral("http://127.0.0.1:1"));
+        env.insert(QStringLiteral("VELTRANE_DIALOGSHOT"), picture);
+        env.insert(QStringLiteral("VELTRANE_DIALOGSHOT_NAME"), QString::fromLatin1(name));
+        QProcess terminal;
+        terminal.setProcessEnvironment(env);
+        terminal.setWorkingDirectory(home.path());
+        terminal.setProcessChannelMode(QProcess::MergedChannels);
+        terminal.start(veltrane::testing_support::besideTestProgram(VELTRANE_TERMINAL_EXE), {});
+        ASSERT_TRUE(terminal.waitForFinished(60000));
+        const QByteArray output = terminal.readAll();
+        EXPECT_EQ(terminal.exitCode(), 0) << output.constData();
+        EXPECT_EQ(QImage(picture).size(), size) << output.constData();
+    }
+}
 
 } // namespace
 
