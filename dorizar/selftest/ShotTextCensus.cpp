@@ -90,9 +90,8 @@ ShotPanelState judgePanelState(const ShotStateInputs& inputs)
     }
     if (inputs.fetchesPending)
         return ShotPanelState::Pending;
-    const bool reportsMissingData =
-        inputs.reported != PanelDataState::Unreported && inputs.reported != PanelDataState::Live;
-    if (reportsMissingData || !shotPlaceholderText(inputs.texts).isEmpty())
+    // A panel that reports no state at all has not said it holds data.
+    if (inputs.reported != PanelDataState::Live || !shotPlaceholderText(inputs.texts).isEmpty())
         return ShotPanelState::NoData;
     return inputs.blank ? ShotPanelState::Blank : ShotPanelState::Content;
 }

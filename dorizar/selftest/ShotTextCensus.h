@@ -35,8 +35,9 @@ QString shotPlaceholderText(const QStringList& texts);
 // A "not built yet" text wins, then a failed fetch, an offline report or an offline,
 // feed-unavailable or unreachable text (an offline panel often paints one line, too little
 // ink to count), then a fetch still out (its loading screen is not the panel's data), then
-// a report other than live or a placeholder text, then a blank picture. Content is what is
-// left: a panel that paints, says nothing of missing data and reports none but live.
+// a report other than live (no report included) or a placeholder text, then a blank
+// picture. Content is what is left: a panel that reports live data, paints and says
+// nothing of missing data.
 ShotPanelState judgePanelState(const ShotStateInputs& inputs);
 
 } // namespace veltrane

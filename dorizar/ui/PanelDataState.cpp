@@ -30,6 +30,15 @@ void reportPanelDataState(QObject* panel, PanelDataState state)
         panel->setProperty(kDataStateProperty, int(state));
 }
 
+PanelDataState panelDataStateOf(bool answered, bool holdsData, bool failedSince)
+{
+    if (failedSince)
+        return holdsData ? PanelDataState::Stale : PanelDataState::Offline;
+    if (!answered)
+        return PanelDataState::Loading;
+    return holdsData ? PanelDataState::Live : PanelDataState::Empty;
+}
+
 PanelDataState reportedPanelDataState(const QObject* panel)
 {
     if (!panel)

@@ -20,6 +20,11 @@ void reportPanelDataState(QObject* panel, PanelDataState state);
 // The state `panel` reported last; Unreported for null or a panel that never did.
 PanelDataState reportedPanelDataState(const QObject* panel);
 
+// The state of a panel that keeps its last good answer and notes the failures since: a
+// failure makes the data it holds stale, or the panel offline when it holds none; no
+// answer yet is loading; an answer without rows is empty.
+PanelDataState panelDataStateOf(bool answered, bool holdsData, bool failedSince);
+
 // The first report found on `root` or, in tree order, on its descendants.
 PanelDataState findReportedPanelDataState(const QObject* root);
 

@@ -90,6 +90,7 @@ void PerfPanel::hideEvent(QHideEvent* event)
 
 void PerfPanel::regenerateCache(const QSize& pixelSize, qreal dpr)
 {
+    reportPanelDataState(this, dataState());
     cache_ = QPixmap(pixelSize);
     cache_.setDevicePixelRatio(dpr);
     cache_.fill(Qt::transparent);
