@@ -299,24 +299,39 @@ void moveChartStreamHold(MainShellWindow* win, QString& held, const QString& sym
     held = symbol;
 }
 
-void releaseChartSymbolStream(MainShellWindow* win, QObject* chart)
+void dropSymbolStreamHold(MainShellWindow* win, QObject* gone)
 {
-    invokeStreamSymbol(win, "unsubscribeDepth", win->chartStreamHolds.take(chart));
+    invokeStreamSymbol(win, "unsubscribeDepth", win->chartStreamHolds.take(gone));
 }
 
 } // namespace
 
+// The entry stays, empty, so a holder that holds again is not watched twice.
+void releaseSymbolStream(MainShellWindow* win, QObject* holder)
+{
+    const auto held = win->chartStreamHolds.find(holder);
+    if (held == win->chartStreamHolds.end())
+        return;
+    invokeStreamSymbol(win, "unsubscribeDepth", held.value());
+    held.value().clear();
+}
+
+void holdSymbolStream(MainShellWindow* win, QObject* holder, const QString& symbol)
+{
+    const QString streamable = streamableSymbol(symbol);
+    if (!holder || streamable.isEmpty() || !win->streamClient)
+        return;
+    if (!win->chartStreamHolds.contains(holder))
+        QObject::connect(holder, &QObject::destroyed, win, [win](QObject* gone) { dropSymbolStreamHold(win, gone); });
+    QString& held = win->chartStreamHolds[holder];
+    if (held != streamable)
+        moveChartStreamHold(win, held, streamable);
+}
+
 void holdChartSymbolStream(MainShellWindow* win, ChartCanvasV3* chart)
 {
-    const QString symbol = chart ? streamableSymbol(chart->symbol()) : QString();
-    if (symbol.isEmpty() || !win->streamClient)
-        return;
-    if (!win->chartStreamHolds.contains(chart))
-        QObject::connect(chart, &QObject::destroyed, win,
-                         [win](QObject* chart) { releaseChartSymbolStream(win, chart); });
-    QString& held = win->chartStreamHolds[chart];
-    if (held != symbol)
-        moveChartStreamHold(win, held, symbol);
+    if (chart)
+        holdSymbolStream(win, chart, chart->symbol());
 }
 
 void MainShellWindow::openAnotherChart()
@@ -371,6 +386,11 @@ ads::CDockWidget* MainShellWindow::createExtraDomV2Dock(const QString& symbol, c
     ladder->setGexStatus(translate(gexStatusText));
     dock->setWidget(ladder);
     dock->setFeature(ads::CDockWidget::DockWidgetDeleteOnClose, true);
+    // Pinned to its own symbol, as another chart is, until the user puts it into a group.
+    setDockLinkGroup(linkGroupManager, dock, 0);
+    const QPointer<DomV2Window> guard = ladder;
+    joinLinkGroup(dock, [this, guard](const QString& linked) { retargetDomWindow(guard, linked); });
+    installLinkGroupMenu(linkGroupManager, dock);
 
     // Chart orders route through the ladders of this list, so it takes the ladder also
     // while no stream feeds it.

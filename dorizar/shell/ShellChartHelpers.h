@@ -43,6 +43,9 @@ void requestChartContexts(MainShellWindow* win);
 // The main chart and the grid cells hold their own symbol, whoever moved them; held only
 // while a stream takes the ask, so a release never drops what another panel holds.
 void holdChartSymbolStream(MainShellWindow* win, ChartCanvasV3* chart);
+// The same hold for any panel (a ladder off the bus's symbol), released when it goes.
+void holdSymbolStream(MainShellWindow* win, QObject* holder, const QString& symbol);
+void releaseSymbolStream(MainShellWindow* win, QObject* holder);
 // The number of the next extra dock: one more than the counter, or, once the counter is
 // spent, the lowest number no dock of this window carries.
 int nextExtraPanelNumber(MainShellWindow* win);
