@@ -17,7 +17,6 @@
 #include "panels/gamma/GexProfileWindow.h"
 #include "paper/PaperZorevavEngine.h"
 #include "services/Logger.h"
-#include "shell/ChartOverlaySettings.h"
 #include "shell/PanelKeys.h"
 #include "shell/RestoreDockStaging.h"
 #include "shell/ShellHelpers.h"
@@ -41,7 +40,6 @@
 #include <QJsonObject>
 #include <QRegularExpression>
 #include <QSet>
-#include <QSettings>
 #include <QTimer>
 
 #include <limits>
@@ -211,8 +209,7 @@ ads::CDockWidget* MainShellWindow::openExtraChartDock(const QString& symbol, con
     if (timeframeBus)
         chart->setTimeframe(timeframeBus->timeframe());
 
-    QSettings settings;
-    applyChartOverlaySettings(settings, chart);
+    applyMenuChartOverlays(this, chart);
 
     applyChartThemeOverride(chart, key);
     connectChartThemeSignals(chart, key);
@@ -246,10 +243,6 @@ ads::CDockWidget* MainShellWindow::openExtraChartDock(const QString& symbol, con
         fetchDepthHeatHistory(guard, sym);
         fetchPeriodLevels(guard, sym);
     });
-    // The menu's marks follow the main chart without writing the keys, so they win.
-    chart->setHeatmapEnabled(heatmapAction && heatmapAction->isChecked());
-    chart->setGexEnabled(!gexLevelsAction || gexLevelsAction->isChecked());
-
     ExtraPanel entry{dock, chart, QString::fromLatin1(kExtraChartKind), sym, title};
     entry.number = number;
     extraPanels.append(entry);

@@ -33,11 +33,16 @@ void connectChartDrawingsAndStudies(MainShellWindow* win, ChartCanvasV3* chart);
 void onDepthSnapshotForCharts(MainShellWindow* win, const QString& symbol, const QJsonObject& depth);
 // Every chart fed above, and the main chart where a test set it alone.
 QList<ChartCanvasV3*> tradingCharts(MainShellWindow* win);
+// Every open chart: the main chart, extra chart docks, grid cells and film charts.
+QList<ChartCanvasV3*> everyChart(MainShellWindow* win);
 // The market overlays as they stand, for one chart: gamma feed, econ events, period levels.
 void pushMarketOverlays(MainShellWindow* win, ChartCanvasV3& chart);
 void buildCustomStudiesMenu(MainShellWindow* win, class QMenuBar& bar);
 // A ladder made after the menus takes their Order-Flow DOM and GEX checks.
 void applyMenuLadderSwitches(MainShellWindow* win, DomV2Window* ladder);
+// A chart made after the menus takes their overlay switches: the stored keys, and over
+// them the checks the menu keeps (they follow presets that leave the keys alone).
+void applyMenuChartOverlays(MainShellWindow* win, ChartCanvasV3* chart);
 // Heat history and period levels of the main chart and of every extra chart.
 void requestChartContexts(MainShellWindow* win);
 // The main chart and the grid cells hold their own symbol, whoever moved them; held only
