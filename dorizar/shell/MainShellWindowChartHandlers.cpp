@@ -322,7 +322,6 @@ void MainShellWindow::pushChartLevels()
 void MainShellWindow::refreshLevelSummaries()
 {
     chartState->levelSummarySymbol = chartCanvas ? chartCanvas->symbol() : QString();
-    ++chartState->levelSummaryRefreshes;
     if (chartCanvas)
         chartCanvas->setLevelSummaries(LevelsStore::instance().summariesForSymbol(chartState->levelSummarySymbol));
 }

@@ -1,10 +1,12 @@
-// The overlay switches of the studies menu and the gamma ladder's place, as a user flips
-// them, on every kind of chart the shell opens: the main chart, another chart dock, a grid
-// cell and the film chart.
+// What every kind of chart the shell opens (the main chart, another chart dock, a grid cell
+// and the film chart) takes from the shell as a user drives it: the studies menu's overlay
+// switches and the gamma ladder's place, and the undo and redo keys of its drawings.
 #include "shell/MainShellWindow.h"
 
 #include "charts/ChartCanvasV3.h"
 #include "charts/ChartGridPanel.h"
+#include "journal/LevelObject.h"
+#include "journal/LevelsStore.h"
 #include "replay/GameFilmWindow.h"
 #include "shell/ShellChartState.h"
 
@@ -15,6 +17,7 @@
 
 #include <QAction>
 #include <QMenu>
+#include <QTest>
 
 #include <functional>
 #include <vector>
@@ -93,8 +96,20 @@ QAction* menuEntry(const QMenu* menu, const char* text)
     return nullptr;
 }
 
-class ChartOverlaySwitchesTest : public testing_support::SkippedStartupShellFixture {
+class EveryChartKindTest : public testing_support::SkippedStartupShellFixture {
 protected:
+    void SetUp() override
+    {
+        SkippedStartupShellFixture::SetUp();
+        LevelsStore::instance().clearAll();
+    }
+
+    void TearDown() override
+    {
+        SkippedStartupShellFixture::TearDown();
+        LevelsStore::instance().clearAll();
+    }
+
     QAction* overlayEntry(const char* text) const { return menuEntry(shell->customStudiesMenu, text); }
 
     QAction* placeEntry(const char* text) const
@@ -116,7 +131,7 @@ protected:
     }
 };
 
-TEST_F(ChartOverlaySwitchesTest, EverySwitchAndLadderPlaceReachesEveryKindOfChart)
+TEST_F(EveryChartKindTest, EverySwitchAndLadderPlaceReachesEveryKindOfChart)
 {
     const std::vector<ChartCanvasV3*> charts = openEveryKind();
     ASSERT_EQ(charts.size(), chartKinds().size());
@@ -144,7 +159,7 @@ TEST_F(ChartOverlaySwitchesTest, EverySwitchAndLadderPlaceReachesEveryKindOfChar
 }
 
 // Off-default switches flipped before the charts exist: each kind opens with them.
-TEST_F(ChartOverlaySwitchesTest, AChartOpenedAfterTheSwitchesMovedStartsAsTheMenuStands)
+TEST_F(EveryChartKindTest, AChartOpenedAfterTheSwitchesMovedStartsAsTheMenuStands)
 {
     for (const char* text : {"Session Volume Profile", "Naked POC Rays", "Developing POC/VAH/VAL", "Price &Limits",
                              "&Liquidity Heatmap", "Session S&tats"}) {
@@ -168,6 +183,46 @@ TEST_F(ChartOverlaySwitchesTest, AChartOpenedAfterTheSwitchesMovedStartsAsTheMen
         EXPECT_FALSE(chart->isSessionStatsEnabled());
         EXPECT_EQ(chart->gammaLadderPos(), 0);
         EXPECT_TRUE(chart->isVolumeProfileEnabled()) << "a switch left alone stays at its default";
+    }
+}
+
+// Ctrl+Z, Ctrl+Shift+Z and Ctrl+Y pressed on the chart the line was drawn on.
+TEST_F(EveryChartKindTest, TheUndoAndRedoKeysOfEveryChartTakeItsDrawingBackAndBringItAgain)
+{
+    struct Key {
+        const char* name;
+        Qt::KeyboardModifiers modifiers;
+        Qt::Key key;
+        bool drawnAfter;
+    };
+    constexpr Key kKeys[] = {
+        {"Ctrl+Z", Qt::ControlModifier, Qt::Key_Z, false},
+        {"Ctrl+Shift+Z", Qt::ControlModifier | Qt::ShiftModifier, Qt::Key_Z, true},
+        {"Ctrl+Z again", Qt::ControlModifier, Qt::Key_Z, false},
+        {"Ctrl+Y", Qt::ControlModifier, Qt::Key_Y, true},
+    };
+    LevelsStore& store = LevelsStore::instance();
+    for (const ChartKind& kind : chartKinds()) {
+        SCOPED_TRACE(kind.name);
+        ChartCanvasV3* chart = kind.open(*shell);
+        ASSERT_NE(chart, nullptr);
+        const QString symbol = chart->symbol();
+        chart->setDrawTool(ChartCanvasV3::Horizontal);
+        ASSERT_TRUE(chart->placeDrawingClick(4321.25, 0));
+        const QList<LevelObject> drawn = store.forSymbol(symbol);
+        ASSERT_EQ(drawn.size(), 1);
+        for (const Key& key : kKeys) {
+            SCOPED_TRACE(key.name);
+            QTest::keyClick(chart, key.key, key.modifiers);
+            const QList<LevelObject> stored = store.forSymbol(symbol);
+            ASSERT_EQ(stored.size(), key.drawnAfter ? 1 : 0);
+            EXPECT_EQ(chart->levels().size(), stored.size()) << "the chart shows what the store holds";
+            if (key.drawnAfter) {
+                EXPECT_DOUBLE_EQ(stored.first().price1, drawn.first().price1);
+            }
+        }
+        // Leaves nothing for the next chart's first undo to take.
+        QTest::keyClick(chart, Qt::Key_Z, Qt::ControlModifier);
     }
 }
 
