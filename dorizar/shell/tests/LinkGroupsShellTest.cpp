@@ -13,6 +13,7 @@
 #include "panels/gamma/OptionsChainWindow.h"
 #include "panels/quant/MultiChartWindow.h"
 #include "profiles/FootprintV2Window.h"
+#include "profiles/TimeSalesWindow.h"
 #include "profiles/TpoV2Window.h"
 #include "shell/ShellMarketDockState.h"
 #include "shell/PanelKeys.h"
@@ -432,6 +433,49 @@ TEST_F(LinkGroupsShellTest, LaddersFollowTheirGroupAndTheirPicksMoveTheGroup)
         emit ladder->symbolChangeRequested();
         EXPECT_EQ(ladder->symbol(), QStringLiteral("ZB")) << "and a pick moves it alone";
         EXPECT_EQ(chart->symbol(), QStringLiteral("GC"));
+    }
+}
+
+// A dock put into a group shows that group's symbol, not the active one, and back in the
+// bus's group it takes the active one again.
+TEST_F(LinkGroupsShellTest, LaddersAndTheTapeShowTheSymbolOfTheGroupTheyArePutIn)
+{
+    struct Case {
+        const char* name;
+        std::function<ads::CDockWidget*(MainShellWindow&)> open;
+        std::function<QString(MainShellWindow&, ads::CDockWidget*)> shown;
+        const char* title;
+    };
+    const auto ladderSymbol = [](MainShellWindow&, ads::CDockWidget* dock) {
+        return qobject_cast<DomV2Window*>(dock->widget())->symbol();
+    };
+    const std::vector<Case> cases = {
+        {"main ladder",
+         [](MainShellWindow& s) { s.onAddDomV2Panel(); return s.panelState->singletonDocks.value("domV2"); },
+         ladderSymbol, "DOM"},
+        {"another ladder", [](MainShellWindow& s) { return s.openExtraDomV2(false); }, ladderSymbol, "DOM"},
+        {"time and sales",
+         [](MainShellWindow& s) { s.onAddTimeSalesPanel(); return s.panelState->singletonDocks.value("timeSales"); },
+         [](MainShellWindow& s, ads::CDockWidget*) { return s.marketDockState->timeSalesWindow->symbol(); },
+         "Time & Sales"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        shell->symbolBus->setSymbol(QStringLiteral("ES"));
+        ads::CDockWidget* dock = c.open(*shell);
+        ASSERT_NE(dock, nullptr);
+        pickFromLinkMenu(dock, "Red");
+        shell->linkGroupManager->publish(3, QStringLiteral("NQ"));
+        EXPECT_EQ(c.shown(*shell, dock), QStringLiteral("NQ"));
+        EXPECT_EQ(dock->windowTitle(), QStringLiteral("%1 · NQ").arg(QString::fromUtf8(c.title)));
+
+        shell->symbolBus->setSymbol(QStringLiteral("CL"));
+        EXPECT_EQ(c.shown(*shell, dock), QStringLiteral("NQ")) << "the active symbol is another group's";
+        pickFromLinkMenu(dock, "Amber");
+        EXPECT_EQ(c.shown(*shell, dock), QStringLiteral("CL")) << "the bus's group hands over its symbol";
+        EXPECT_EQ(dock->windowTitle(), QStringLiteral("%1 · CL").arg(QString::fromUtf8(c.title)));
+        shell->linkGroupManager->publish(3, QStringLiteral("GC"));
+        EXPECT_EQ(c.shown(*shell, dock), QStringLiteral("CL"));
     }
 }
 
