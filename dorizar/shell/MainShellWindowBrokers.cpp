@@ -9,6 +9,7 @@
 #include "brokers/AlpacaSession.h"
 #include "brokers/BrokerAccountFeed.h"
 #include "brokers/ConnectionsWindow.h"
+#include "brokers/CryptoDepthAggregator.h"
 #include "brokers/CryptoDepthSession.h"
 #include "brokers/CryptoTradeSession.h"
 #include "brokers/IbkrSession.h"
@@ -18,6 +19,7 @@
 #include "brokers/RithmicSession.h"
 #include "brokers/SecretWipe.h"
 #include "brokers/TastytradeSession.h"
+#include "charts/ChartCanvasV3.h"
 #include "dom/DomV2Window.h"
 #include "fix/FixSession.h"
 #include "marketdata/DepthBook.h"
@@ -25,6 +27,7 @@
 #include "panels/gamma/OptionsChainWindow.h"
 #include "services/CredentialStore.h"
 #include "shell/ShellBrokerState.h"
+#include "shell/ShellChartState.h"
 #include "shell/ShellHelpers.h"
 #include "shell/ShellMarketDockState.h"
 #include "shell/ShellChartHelpers.h"
@@ -203,30 +206,6 @@ int cryptoOpenPositions(CryptoExchange exchange, const QJsonObject& answer)
         return countOpen(answer[u"result"], u"size");
     }
     return -1;
-}
-
-// Quotes priced in US dollars; a perpetual or a bare base counts as one of them.
-bool isDollarQuoted(const QString& pair)
-{
-    static const std::array<QLatin1String, 5> dollarQuotes = {QLatin1String("USD"), QLatin1String("USDT"),
-                                                              QLatin1String("USDC"), QLatin1String("BUSD"),
-                                                              QLatin1String("PERP")};
-    const QString quote = cryptoQuote(pair);
-    return std::find(dollarQuotes.begin(), dollarQuotes.end(), quote) != dollarQuotes.end();
-}
-
-// The ladder's own spelling of the same asset, whatever the venue calls it ("XBTUSDTM"
-// on a BTC-PERP ladder); a book quoted in another currency keeps its symbol, since its
-// prices do not belong on a dollar ladder.
-QString ladderSymbolForCryptoBook(const QString& ladderSymbol, const QString& bookSymbol)
-{
-    if (ladderSymbol.isEmpty())
-        return bookSymbol;
-    const QString ladderPair = cryptoPairSymbol(ladderSymbol);
-    const QString bookPair = cryptoPairSymbol(bookSymbol);
-    if (cryptoBaseAsset(ladderPair) != cryptoBaseAsset(bookPair) || isDollarQuoted(ladderPair) != isDollarQuoted(bookPair))
-        return bookSymbol;
-    return ladderSymbol;
 }
 
 } // namespace
@@ -563,15 +542,23 @@ void onAlpacaPositions(MainShellWindow* win, const QJsonObject& positions)
     win->brokerState->brokerAccounts.setPositions(utf8(kAlpacaFace.key), alpacaPositionRows(positions));
 }
 
-// A venue's spelling of the ladder's own asset lands under the ladder's symbol.
+// A venue's book of a view's own market lands under the view's symbol, on charts and
+// ladders alike: the same pair in any spelling, or the venue's own spelling of the coin on
+// a view of its perpetual.
 void onCryptoDepth(MainShellWindow* win, const QString& symbol, const QJsonObject& depth)
 {
-    // The charts match crypto pairs themselves; only the ladders need their own spelling.
-    onDepthSnapshotForCharts(win, symbol, depth);
+    if (!win->cryptoDepthSession)
+        return;
+    const CryptoDepthVenue venue = win->cryptoDepthSession->currentVenue();
+    const auto underViewSymbol = [venue, &symbol](const QString& viewSymbol) {
+        return CryptoDepthAggregator::viewSymbolForBook(venue, viewSymbol, symbol);
+    };
+    for (const QPointer<ChartCanvasV3>& chart : std::as_const(win->chartState->fedCharts)) {
+        if (chart)
+            chart->ingestDepthSnapshot(underViewSymbol(chart->symbol()), depth);
+    }
     const auto book = std::make_shared<const DepthBook>(parseDepthBook(depth));
-    forEachLadder(win, [&](DomV2Window& ladder) {
-        ladder.ingestDepthBook(ladderSymbolForCryptoBook(ladder.symbol(), symbol), book, true);
-    });
+    forEachLadder(win, [&](DomV2Window& ladder) { ladder.ingestDepthBook(underViewSymbol(ladder.symbol()), book, true); });
 }
 
 } // namespace
