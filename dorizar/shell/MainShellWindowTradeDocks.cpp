@@ -203,15 +203,15 @@ QWidget* buildOrderflowGaugeWindow(MainShellWindow& shell, QWidget* parent)
     auto* window = new OrderflowGaugeWindow(parent);
     shell.tradeDockState->orderflowGaugeWindow = window;
     MainShellWindow* self = &shell;
-    if (shell.symbolBus) {
-        QObject::connect(shell.symbolBus, &SymbolBus::symbolChanged, window, [self, window](const QString& symbol) {
-            window->setSymbol(symbol);
-            self->retargetTradeSubscription(self->orderflowGaugeTradeSymbol, window->symbol());
-        });
-        // An empty bus leaves the gauge on its own symbol.
-        if (!shell.symbolBus->symbol().isEmpty())
-            window->setSymbol(shell.symbolBus->symbol());
-    }
+    // It follows its link group, group 1 (the bus) until the user picks another; an empty
+    // bus leaves it on its own symbol.
+    const QPointer<OrderflowGaugeWindow> guard = window;
+    shell.joinLinkGroup(qobject_cast<ads::CDockWidget*>(parent), [self, guard](const QString& symbol) {
+        if (!guard)
+            return;
+        guard->setSymbol(symbol);
+        self->retargetTradeSubscription(self->orderflowGaugeTradeSymbol, guard->symbol());
+    });
     // The gauge asks for its own symbol's prints: no chart or ladder need show it.
     shell.retargetTradeSubscription(shell.orderflowGaugeTradeSymbol, window->symbol());
     QObject::connect(window, &QObject::destroyed, &shell, [self] {

@@ -12,6 +12,7 @@
 #include "panels/framework/LinkGroupDock.h"
 #include "panels/gamma/OptionsChainWindow.h"
 #include "panels/quant/MultiChartWindow.h"
+#include "panels/technicals/OrderflowGaugeWindow.h"
 #include "profiles/FootprintV2Window.h"
 #include "profiles/TimeSalesWindow.h"
 #include "profiles/TpoV2Window.h"
@@ -438,13 +439,13 @@ TEST_F(LinkGroupsShellTest, LaddersFollowTheirGroupAndTheirPicksMoveTheGroup)
 
 // A dock put into a group shows that group's symbol, not the active one, and back in the
 // bus's group it takes the active one again.
-TEST_F(LinkGroupsShellTest, LaddersAndTheTapeShowTheSymbolOfTheGroupTheyArePutIn)
+TEST_F(LinkGroupsShellTest, LaddersTheTapeAndTheGaugeShowTheSymbolOfTheGroupTheyArePutIn)
 {
     struct Case {
         const char* name;
         std::function<ads::CDockWidget*(MainShellWindow&)> open;
         std::function<QString(MainShellWindow&, ads::CDockWidget*)> shown;
-        const char* title;
+        const char* title; // the dock's title before " · " and the symbol; null: it has none
     };
     const auto ladderSymbol = [](MainShellWindow&, ads::CDockWidget* dock) {
         return qobject_cast<DomV2Window*>(dock->widget())->symbol();
@@ -458,6 +459,13 @@ TEST_F(LinkGroupsShellTest, LaddersAndTheTapeShowTheSymbolOfTheGroupTheyArePutIn
          [](MainShellWindow& s) { s.onAddTimeSalesPanel(); return s.panelState->singletonDocks.value("timeSales"); },
          [](MainShellWindow& s, ads::CDockWidget*) { return s.marketDockState->timeSalesWindow->symbol(); },
          "Time & Sales"},
+        {"order-flow gauge",
+         [](MainShellWindow& s) {
+             s.onAddOrderflowGaugePanel();
+             return s.panelState->singletonDocks.value("orderflowGauge");
+         },
+         [](MainShellWindow& s, ads::CDockWidget*) { return s.tradeDockState->orderflowGaugeWindow->symbol(); },
+         nullptr},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -467,13 +475,17 @@ TEST_F(LinkGroupsShellTest, LaddersAndTheTapeShowTheSymbolOfTheGroupTheyArePutIn
         pickFromLinkMenu(dock, "Red");
         shell->linkGroupManager->publish(3, QStringLiteral("NQ"));
         EXPECT_EQ(c.shown(*shell, dock), QStringLiteral("NQ"));
-        EXPECT_EQ(dock->windowTitle(), QStringLiteral("%1 · NQ").arg(QString::fromUtf8(c.title)));
+        if (c.title) {
+            EXPECT_EQ(dock->windowTitle(), QStringLiteral("%1 · NQ").arg(QString::fromUtf8(c.title)));
+        }
 
         shell->symbolBus->setSymbol(QStringLiteral("CL"));
         EXPECT_EQ(c.shown(*shell, dock), QStringLiteral("NQ")) << "the active symbol is another group's";
         pickFromLinkMenu(dock, "Amber");
         EXPECT_EQ(c.shown(*shell, dock), QStringLiteral("CL")) << "the bus's group hands over its symbol";
-        EXPECT_EQ(dock->windowTitle(), QStringLiteral("%1 · CL").arg(QString::fromUtf8(c.title)));
+        if (c.title) {
+            EXPECT_EQ(dock->windowTitle(), QStringLiteral("%1 · CL").arg(QString::fromUtf8(c.title)));
+        }
         shell->linkGroupManager->publish(3, QStringLiteral("GC"));
         EXPECT_EQ(c.shown(*shell, dock), QStringLiteral("CL"));
     }
