@@ -9,6 +9,7 @@
 #include "marketdata/LinkGroupManager.h"
 #include "marketdata/SnapshotStore.h"
 #include "marketdata/SymbolBus.h"
+#include "panels/duzatools/ContractTermsWindow.h"
 #include "panels/framework/LinkGroupDock.h"
 #include "panels/gamma/OptionsChainWindow.h"
 #include "panels/quant/MultiChartWindow.h"
@@ -437,9 +438,10 @@ TEST_F(LinkGroupsShellTest, LaddersFollowTheirGroupAndTheirPicksMoveTheGroup)
     }
 }
 
-// A dock put into a group shows that group's symbol, not the active one, and back in the
-// bus's group it takes the active one again.
-TEST_F(LinkGroupsShellTest, LaddersTheTapeAndTheGaugeShowTheSymbolOfTheGroupTheyArePutIn)
+// Ladders, the tape, the contract specs and the order-flow gauge: put into a group, a dock
+// shows that group's symbol, not the active one, and back in the bus's group it takes the
+// active one again.
+TEST_F(LinkGroupsShellTest, SymbolDocksShowTheSymbolOfTheGroupTheyArePutInNotTheActiveOne)
 {
     struct Case {
         const char* name;
@@ -459,6 +461,13 @@ TEST_F(LinkGroupsShellTest, LaddersTheTapeAndTheGaugeShowTheSymbolOfTheGroupThey
          [](MainShellWindow& s) { s.onAddTimeSalesPanel(); return s.panelState->singletonDocks.value("timeSales"); },
          [](MainShellWindow& s, ads::CDockWidget*) { return s.marketDockState->timeSalesWindow->symbol(); },
          "Time & Sales"},
+        {"contract specs",
+         [](MainShellWindow& s) {
+             s.onAddContractSpecsPanel();
+             return s.panelState->singletonDocks.value("contractSpecs");
+         },
+         [](MainShellWindow&, ads::CDockWidget* dock) { return qobject_cast<ContractSpecsWindow*>(dock->widget())->symbol(); },
+         nullptr},
         {"order-flow gauge",
          [](MainShellWindow& s) {
              s.onAddOrderflowGaugePanel();
