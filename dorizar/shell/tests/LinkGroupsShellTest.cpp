@@ -11,7 +11,9 @@
 #include "marketdata/SymbolBus.h"
 #include "panels/duzatools/ContractTermsWindow.h"
 #include "panels/framework/LinkGroupDock.h"
+#include "panels/gamma/GexExpiriesWindow.h"
 #include "panels/gamma/OptionsChainWindow.h"
+#include "panels/options/HedgeTapeWindow.h"
 #include "panels/quant/MultiChartWindow.h"
 #include "panels/technicals/OrderflowGaugeWindow.h"
 #include "profiles/FootprintV2Window.h"
@@ -438,9 +440,9 @@ TEST_F(LinkGroupsShellTest, LaddersFollowTheirGroupAndTheirPicksMoveTheGroup)
     }
 }
 
-// Ladders, the tape, the contract specs and the order-flow gauge: put into a group, a dock
-// shows that group's symbol, not the active one, and back in the bus's group it takes the
-// active one again.
+// Ladders, the tapes, the contract specs, gamma by expiry and the order-flow gauge: put into
+// a group, a dock shows that group's symbol, not the active one, and back in the bus's group
+// it takes the active one again.
 TEST_F(LinkGroupsShellTest, SymbolDocksShowTheSymbolOfTheGroupTheyArePutInNotTheActiveOne)
 {
     struct Case {
@@ -468,6 +470,12 @@ TEST_F(LinkGroupsShellTest, SymbolDocksShowTheSymbolOfTheGroupTheyArePutInNotThe
          },
          [](MainShellWindow&, ads::CDockWidget* dock) { return qobject_cast<ContractSpecsWindow*>(dock->widget())->symbol(); },
          nullptr},
+        {"gamma by expiry", [](MainShellWindow& s) { return s.showCatalogPanel(QStringLiteral("gexExpiries")); },
+         [](MainShellWindow&, ads::CDockWidget* dock) { return qobject_cast<GexExpiriesWindow*>(dock->widget())->symbol(); },
+         nullptr},
+        {"hedge tape", [](MainShellWindow& s) { return s.showCatalogPanel(QStringLiteral("hedgeTape")); },
+         [](MainShellWindow&, ads::CDockWidget* dock) { return qobject_cast<HedgeTapeWindow*>(dock->widget())->symbol(); },
+         nullptr},
         {"order-flow gauge",
          [](MainShellWindow& s) {
              s.onAddOrderflowGaugePanel();
@@ -488,15 +496,16 @@ TEST_F(LinkGroupsShellTest, SymbolDocksShowTheSymbolOfTheGroupTheyArePutInNotThe
             EXPECT_EQ(dock->windowTitle(), QStringLiteral("%1 · NQ").arg(QString::fromUtf8(c.title)));
         }
 
-        shell->symbolBus->setSymbol(QStringLiteral("CL"));
+        // Markets with gamma, so the gamma panel takes them as the others do.
+        shell->symbolBus->setSymbol(QStringLiteral("GC"));
         EXPECT_EQ(c.shown(*shell, dock), QStringLiteral("NQ")) << "the active symbol is another group's";
         pickFromLinkMenu(dock, "Amber");
-        EXPECT_EQ(c.shown(*shell, dock), QStringLiteral("CL")) << "the bus's group hands over its symbol";
+        EXPECT_EQ(c.shown(*shell, dock), QStringLiteral("GC")) << "the bus's group hands over its symbol";
         if (c.title) {
-            EXPECT_EQ(dock->windowTitle(), QStringLiteral("%1 · CL").arg(QString::fromUtf8(c.title)));
+            EXPECT_EQ(dock->windowTitle(), QStringLiteral("%1 · GC").arg(QString::fromUtf8(c.title)));
         }
-        shell->linkGroupManager->publish(3, QStringLiteral("GC"));
-        EXPECT_EQ(c.shown(*shell, dock), QStringLiteral("CL"));
+        shell->linkGroupManager->publish(3, QStringLiteral("YM"));
+        EXPECT_EQ(c.shown(*shell, dock), QStringLiteral("GC"));
     }
 }
 
