@@ -257,8 +257,18 @@ QWidget* buildLatencyMonitorWindow(MainShellWindow& shell, QWidget* parent)
 
 QWidget* buildReconTapeWindow(MainShellWindow& shell, EngineHandle* engine, QWidget* parent)
 {
-    auto* window = new ReconTapeWindow(engine, shell.symbolBus, parent);
+    auto* window = new ReconTapeWindow(engine, nullptr, parent);
     shell.tradeDockState->reconTapeWindow = window;
+    // The tape follows its link group (group 1, where it starts, is the bus) and holds the
+    // prints of the symbol it shows.
+    MainShellWindow* self = &shell;
+    const QPointer<ReconTapeWindow> guard = window;
+    shell.joinLinkGroup(qobject_cast<ads::CDockWidget*>(parent), [self, guard](const QString& symbol) {
+        if (!guard)
+            return;
+        guard->setSymbol(symbol);
+        self->retargetTradeSubscription(self->tradeDockState->reconTapeTradeSymbol, guard->symbol());
+    });
     if (shell.streamClient && shell.tradeBus)
         QObject::connect(
             shell.tradeBus, &TradeBus::tradesReceived, window,

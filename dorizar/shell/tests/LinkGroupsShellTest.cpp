@@ -10,6 +10,7 @@
 #include "marketdata/SnapshotStore.h"
 #include "marketdata/SymbolBus.h"
 #include "panels/duzatools/ContractTermsWindow.h"
+#include "panels/duzatools/ReconTapeWindow.h"
 #include "panels/framework/LinkGroupDock.h"
 #include "panels/gamma/GexExpiriesWindow.h"
 #include "panels/gamma/OptionsChainWindow.h"
@@ -463,6 +464,9 @@ TEST_F(LinkGroupsShellTest, SymbolDocksShowTheSymbolOfTheGroupTheyArePutInNotThe
          [](MainShellWindow& s) { s.onAddTimeSalesPanel(); return s.panelState->singletonDocks.value("timeSales"); },
          [](MainShellWindow& s, ads::CDockWidget*) { return s.marketDockState->timeSalesWindow->symbol(); },
          "Time & Sales"},
+        {"recon tape",
+         [](MainShellWindow& s) { s.onAddReconTapePanel(); return s.panelState->singletonDocks.value("reconTape"); },
+         [](MainShellWindow& s, ads::CDockWidget*) { return s.tradeDockState->reconTapeWindow->symbol(); }, nullptr},
         {"contract specs",
          [](MainShellWindow& s) {
              s.onAddContractSpecsPanel();
