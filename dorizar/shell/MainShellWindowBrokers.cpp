@@ -69,6 +69,7 @@ constexpr char kConnecting[] = "Connecting…";
 constexpr char kListening[] = "Listening";
 constexpr char kOfflineChip[] = "Offline";
 constexpr char kConnectedChip[] = "Connected";
+constexpr char kLiveChip[] = "Live";
 constexpr char kAlertArmed[] = "Alert armed.";
 constexpr char kAlertsUnavailable[] = "Alerts unavailable right now.";
 
@@ -105,6 +106,16 @@ void showSessionStatus(MainShellWindow& shell, const SessionFace& face, const QS
     setChip(shell, face, state);
     const QString word = translateOrEmpty(state);
     showStatus(shell, translate(utf8(face.statusLine)).arg(word.isEmpty() ? state : word), kSessionStatusMs);
+}
+
+// The engine's word for a gateway or sign-in client that went away.
+constexpr char kClientDisconnected[] = "disconnected";
+
+// A session that went away takes its account and positions off the panels.
+void forgetAccountWhen(MainShellWindow& shell, const SessionFace& face, bool gone)
+{
+    if (gone)
+        shell.brokerState->brokerAccounts.brokerDisconnected(utf8(face.key));
 }
 
 void showSessionError(MainShellWindow& shell, const SessionFace& face, const QString& reason,
@@ -688,7 +699,11 @@ TastytradeSession* MainShellWindow::ensureTastytradeSession(const QString& login
 
 void MainShellWindow::onIronbeamStatus(const QString& state) { showSessionStatus(*this, kIronbeamFace, state); }
 void MainShellWindow::onIronbeamError(const QString& reason) { showSessionError(*this, kIronbeamFace, reason); }
-void MainShellWindow::onIbkrStatus(const QString& state) { showSessionStatus(*this, kIbkrFace, state); }
+void MainShellWindow::onIbkrStatus(const QString& state)
+{
+    showSessionStatus(*this, kIbkrFace, state);
+    forgetAccountWhen(*this, kIbkrFace, state == QLatin1String(kClientDisconnected));
+}
 void MainShellWindow::onIbkrError(const QString& reason)
 {
     // The gateway client may report a failed request while it stays up: its chip follows the
@@ -699,7 +714,11 @@ void MainShellWindow::onIbkrError(const QString& reason)
                                       : utf8(kOfflineChip);
     showSessionError(*this, kIbkrFace, reason, chip);
 }
-void MainShellWindow::onTastytradeStatus(const QString& state) { showSessionStatus(*this, kTastytradeFace, state); }
+void MainShellWindow::onTastytradeStatus(const QString& state)
+{
+    showSessionStatus(*this, kTastytradeFace, state);
+    forgetAccountWhen(*this, kTastytradeFace, state == QLatin1String(kClientDisconnected));
+}
 void MainShellWindow::onTastytradeError(const QString& reason) { showSessionError(*this, kTastytradeFace, reason); }
 void MainShellWindow::onCryptoDepthStatus(const QString& state) { showSessionStatus(*this, kCryptoDepthFace, state); }
 void MainShellWindow::onCryptoDepthError(const QString& reason) { showSessionError(*this, kCryptoDepthFace, reason); }
@@ -708,9 +727,14 @@ void MainShellWindow::onCryptoTradeError(const QString& reason)
 {
     // A live account keeps polling through a failed request: its chip stays live.
     const bool live = cryptoTradeSession && cryptoTradeSession->isLive();
-    showSessionError(*this, kCryptoTradeFace, reason, live ? QStringLiteral("Live") : utf8(kOfflineChip));
+    showSessionError(*this, kCryptoTradeFace, reason, live ? utf8(kLiveChip) : utf8(kOfflineChip));
 }
-void MainShellWindow::onMtBridgeStatus(const QString& state) { showSessionStatus(*this, kMtBridgeFace, state); }
+void MainShellWindow::onMtBridgeStatus(const QString& state)
+{
+    showSessionStatus(*this, kMtBridgeFace, state);
+    // Listening again, or closed: the advisor that reported the account is gone.
+    forgetAccountWhen(*this, kMtBridgeFace, state != QLatin1String(kLiveChip));
+}
 void MainShellWindow::onMtBridgeError(const QString& reason) { showSessionError(*this, kMtBridgeFace, reason); }
 void MainShellWindow::onOandaStatus(const QString& state) { showSessionStatus(*this, kOandaFace, state); }
 void MainShellWindow::onOandaError(const QString& reason) { showSessionError(*this, kOandaFace, reason); }
