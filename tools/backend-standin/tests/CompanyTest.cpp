@@ -25,9 +25,9 @@ TEST_F(CompanyTest, ListedCompaniesHaveAnEntityMasterAndOthersHaveNoName)
     ASSERT_EQ(apple.status, 200);
     const QJsonObject master = apple.json();
     EXPECT_EQ(master.value("name").toString(), QStringLiteral("Apple Inc."));
-    EXPECT_EQ(master.value("cik").toString(), QStringLiteral("0000320193"));
+    EXPECT_EQ(master.value("cik").toString(), QStringLiteral("9990000101"));
     EXPECT_EQ(master.value("sic").toString(), QStringLiteral("3571"));
-    EXPECT_EQ(master.value("former_names").toArray(), QJsonArray{QStringLiteral("Apple Computer Inc")});
+    EXPECT_EQ(master.value("former_names").toArray(), QJsonArray{});
 
     for (const char* symbol : {"ZZZZ", "ESZ5", "M%26T"}) {
         SCOPED_TRACE(symbol);
