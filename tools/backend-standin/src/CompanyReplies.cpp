@@ -26,7 +26,28 @@ constexpr StandinCompany kStandinCompanies[] = {
      8.0e11, 68.0, 9.7e10, 1.0, 18.2, 13.0, 140473, "HOLD", 0.92, "Austin, TX", "2003", 0.0, 0.0},
     {"MSFT", "Microsoft Corp", "9990000107", "7372", "Technology", "Software Infrastructure", "NASDAQ", "", 3.1e12,
      35.0, 2.45e11, 16.0, 69.8, 36.0, 228000, "BUY", 1.12, "Redmond, WA", "1975", 0.83, 2.0e10},
+    {"NFLX", "Netflix Inc", "9990000108", "7841", "Communication Services", "Entertainment", "NASDAQ", "", 3.0e11,
+     45.0, 3.9e10, 15.0, 46.0, 22.0, 13000, "BUY", 1.08, "Los Gatos, CA", "1997", 0.0, 1.5e10},
 };
+
+// A listed instrument that is no company: its name, type, exchange and tick. A symbol the
+// stand-in does not list gets its symbol alone.
+HttpReply instrumentMasterReply(const QString& symbol)
+{
+    const Instrument instrument = instrumentFor(symbol);
+    if (instrument.name.isEmpty())
+        return HttpReply::json(200, {{QStringLiteral("symbol"), symbol}});
+    QJsonObject master{{QStringLiteral("symbol"), symbol},
+                       {QStringLiteral("name"), instrument.name},
+                       {QStringLiteral("security_type"), securityTypeOf(instrument.kind)},
+                       {QStringLiteral("tick_size"), instrument.tick},
+                       {QStringLiteral("former_names"), QJsonArray{}}};
+    if (!instrument.exchange.isEmpty())
+        master.insert(QStringLiteral("exchange"), instrument.exchange);
+    if (instrument.future)
+        master.insert(QStringLiteral("root"), instrument.key);
+    return HttpReply::json(200, master);
+}
 
 }  // namespace
 
@@ -59,7 +80,7 @@ HttpReply securityMasterReply(const HttpRequest& request)
         return refusal;
     const StandinCompany* company = standinCompanyFor(symbol);
     if (!company)
-        return HttpReply::json(200, {{QStringLiteral("symbol"), symbol}});
+        return instrumentMasterReply(symbol);
     QJsonArray formerNames;
     if (*company->formerName)
         formerNames.append(QString::fromUtf8(company->formerName));
@@ -69,9 +90,13 @@ HttpReply securityMasterReply(const HttpRequest& request)
                                     {QStringLiteral("cik"), QString::fromLatin1(company->cik)},
                                     {QStringLiteral("sic"), QString::fromLatin1(company->sic)},
                                     {QStringLiteral("sector"), QString::fromUtf8(company->sector)},
+                                    {QStringLiteral("industry"), QString::fromUtf8(company->industry)},
                                     {QStringLiteral("security_type"), QStringLiteral("Common Stock")},
                                     {QStringLiteral("exchange"), QString::fromLatin1(company->exchange)},
                                     {QStringLiteral("jurisdiction"), QStringLiteral("US-DE")},
+                                    {QStringLiteral("headquarters"), QString::fromUtf8(company->headquarters)},
+                                    {QStringLiteral("founded"), QString::fromLatin1(company->founded)},
+                                    {QStringLiteral("tick_size"), instrumentFor(symbol).tick},
                                     {QStringLiteral("former_names"), formerNames},
                                 });
 }

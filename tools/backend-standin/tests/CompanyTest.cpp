@@ -29,7 +29,10 @@ TEST_F(CompanyTest, ListedCompaniesHaveAnEntityMasterAndOthersHaveNoName)
     EXPECT_EQ(master.value("sic").toString(), QStringLiteral("3571"));
     EXPECT_EQ(master.value("former_names").toArray(), QJsonArray{});
 
-    for (const char* symbol : {"ZZZZ", "ESZ5", "M%26T"}) {
+    const QJsonObject future = get(QStringLiteral("/api/panels/security-master?symbol=ESZ5")).json();
+    EXPECT_EQ(future.value("security_type").toString(), QStringLiteral("Future"));
+    EXPECT_EQ(future.value("name").toString(), QStringLiteral("E-mini S&P 500 futures"));
+    for (const char* symbol : {"ZZZZ", "M%26T"}) {
         SCOPED_TRACE(symbol);
         const testing::Response unknown = get(QStringLiteral("/api/panels/security-master?symbol=%1").arg(symbol));
         EXPECT_EQ(unknown.status, 200);
