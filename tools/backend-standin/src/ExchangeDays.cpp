@@ -1,5 +1,8 @@
 #include "ExchangeDays.h"
 
+#include <QDateTime>
+#include <QTimeZone>
+
 namespace veltrane::standin {
 namespace {
 
@@ -44,6 +47,17 @@ bool isFloatingHoliday(const QDate& day)
         || day == nthWeekdayOf(year, 11, Qt::Thursday, 4);  // Thanksgiving
 }
 
+const QTimeZone& newYorkZone()
+{
+    static const QTimeZone zone(QByteArrayLiteral("America/New_York"));
+    return zone;
+}
+
+constexpr int kPreMarketMinute = 4 * 60;
+constexpr int kOpenMinute = 9 * 60 + 30;
+constexpr int kCloseMinute = 16 * 60;
+constexpr int kAfterHoursEndMinute = 20 * 60;
+
 }  // namespace
 
 bool isExchangeClosed(const QDate& day)
@@ -62,6 +76,56 @@ QDate lastWeekdayOf(int year, int month, int weekday)
 {
     const QDate last = QDate(year, month, 1).addMonths(1).addDays(-1);
     return last.addDays(-((last.dayOfWeek() - weekday + 7) % 7));
+}
+
+QDate newYorkDate(int64_t nowMs)
+{
+    return QDateTime::fromMSecsSinceEpoch(nowMs, newYorkZone()).date();
+}
+
+int64_t newYorkMs(const QDate& day, int hour, int minute)
+{
+    return QDateTime(day, QTime(hour, minute), newYorkZone()).toMSecsSinceEpoch();
+}
+
+QDate openDayBefore(const QDate& day)
+{
+    QDate before = day.addDays(-1);
+    while (isExchangeClosed(before))
+        before = before.addDays(-1);
+    return before;
+}
+
+EquitySession equitySessionAt(int64_t nowMs)
+{
+    const QDateTime clock = QDateTime::fromMSecsSinceEpoch(nowMs, newYorkZone());
+    if (isExchangeClosed(clock.date()))
+        return EquitySession::Closed;
+    const int minute = clock.time().hour() * 60 + clock.time().minute();
+    if (minute < kPreMarketMinute || minute >= kAfterHoursEndMinute)
+        return EquitySession::Closed;
+    if (minute < kOpenMinute)
+        return EquitySession::Pre;
+    return minute < kCloseMinute ? EquitySession::Regular : EquitySession::Post;
+}
+
+QString equitySessionName(EquitySession session)
+{
+    switch (session) {
+    case EquitySession::Pre: return QStringLiteral("PRE");
+    case EquitySession::Regular: return QStringLiteral("REGULAR");
+    case EquitySession::Post: return QStringLiteral("POST");
+    case EquitySession::Closed: return QStringLiteral("CLOSED");
+    }
+    return QStringLiteral("CLOSED");
+}
+
+QDate equityQuoteDay(int64_t nowMs)
+{
+    const QDate today = newYorkDate(nowMs);
+    if (!isExchangeClosed(today) && nowMs >= newYorkMs(today, kPreMarketMinute / 60, 0))
+        return today;
+    return openDayBefore(today);
 }
 
 }  // namespace veltrane::standin
