@@ -67,10 +67,11 @@ TEST(SessionsTest, TheFirstQuotesHaveTheDaysRangeAndStocksGapFromTheLastClose)
         EXPECT_GE(quote.value(QStringLiteral("open")).toDouble(), low);
         EXPECT_LE(quote.value(QStringLiteral("open")).toDouble(), high);
         EXPECT_GT(quote.value(QStringLiteral("volume")).toDouble(), 0.0);
-        if (symbol.size() > 2 && !symbol.contains(u'-'))
+        if (symbol.size() > 2 && !symbol.contains(u'-')) {
             EXPECT_NE(quote.value(QStringLiteral("open")).toDouble(),
                       quote.value(QStringLiteral("prev_close")).toDouble())
                 << "a stock opens away from yesterday's close";
+        }
     }
 }
 
