@@ -6,6 +6,7 @@
 // silenced pings, dropped or refused connections, and a record of everything received.
 #pragma once
 
+#include "AsrModelReplies.h"
 #include "FaultModes.h"
 #include "HttpMessage.h"
 #include "Market.h"
@@ -48,6 +49,7 @@ struct StandinOptions {
     std::function<void(const QString&)> logLine;
     bool logRequests = false;         // a line for every request and its status
     QList<PathFault> faults;          // set at start, as setFault would
+    AsrModelForm asrModelForm = AsrModelForm::Files;  // what the model manifest describes
     // Called on the pool thread that makes a market answer, before it does.
     std::function<void(const HttpRequest&)> beforeReply;
 
