@@ -34,17 +34,38 @@ struct QuoteDay {
     qint64 endS = 0;
 };
 
+bool equitySession(const Instrument& instrument)
+{
+    return instrument.kind == InstrumentClass::Equity || instrument.kind == InstrumentClass::Fund;
+}
+
 // Stocks and funds keep the New York session with its pre-market and after-hours, measured
 // from the last regular close; the rest trade the UTC day through.
 QuoteDay quoteDayOf(const Instrument& instrument, qint64 nowS)
 {
-    if (instrument.kind == InstrumentClass::Equity || instrument.kind == InstrumentClass::Fund) {
+    if (equitySession(instrument)) {
         const QDate day = equityQuoteDay(nowS * 1000);
         return {newYorkMs(day, 4, 0) / 1000, newYorkMs(day, 9, 30) / 1000, newYorkMs(openDayBefore(day), 16, 0) / 1000,
                 newYorkMs(day, 20, 0) / 1000};
     }
     const qint64 todayS = nowS / kDayS * kDayS;
     return {todayS, todayS, todayS, todayS + kDayS};
+}
+
+// What trades the UTC day through opens and closes as its daily bars do, so a quote's change
+// is the daily chart's.
+void takeDailyCloseAndOpen(const MarketTape& tape, qint64 nowS, SessionRows& day)
+{
+    const qint64 todayS = nowS / kDayS * kDayS;
+    day.previousClose = tape.startRow();
+    for (const Bar& daily : timeBars(tape, kDayS, todayS - kDayS, todayS + kDayS, false)) {
+        if (daily.isEmpty())
+            continue;
+        if (daily.timeS < todayS)
+            day.previousClose = daily.close;
+        else
+            day.open = daily.open;
+    }
 }
 
 }  // namespace
@@ -86,6 +107,8 @@ SessionRows sessionRows(const MarketTape& tape, qint64 nowS)
     }
     day.high = std::max(day.high, day.last);
     day.low = std::min(day.low, day.last);
+    if (!equitySession(tape.instrument()))
+        takeDailyCloseAndOpen(tape, nowS, day);
     return day;
 }
 
