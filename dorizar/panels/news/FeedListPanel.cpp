@@ -1,7 +1,6 @@
 #include "panels/news/FeedListPanel.h"
 
 #include "marketdata/PanelDataFetcher.h"
-#include "panels/news/CentralBankWindow.h"
 
 #include <QMouseEvent>
 #include <QTimer>
@@ -34,11 +33,13 @@ void FeedListPanel::onFetched(const QByteArray& body)
     }
     takeRows(*elements);
     statusText_ = holdsRows() ? QString::fromLatin1(kFeedLive) : QString::fromLatin1(spec_.emptyStatus);
+    answerTaken();
     markContentDirty();
 }
 
 void FeedListPanel::onFetchFailed(const QString& reason)
 {
+    fetchFailed(reason);
     if (!spec_.retryingLogName) {
         panelFetchFailed(*this, statusText_, holdsRows(), reason);
         return;

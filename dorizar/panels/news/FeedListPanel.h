@@ -66,6 +66,9 @@ protected:
     // Replaces the rows with those of an answer's array.
     virtual void takeRows(const QJsonArray& elements) = 0;
     virtual bool holdsRows() const = 0;
+    // After an answer was taken, and before a failure is said.
+    virtual void answerTaken() {}
+    virtual void fetchFailed(const QString& reason) { (void)reason; }
 
     void mousePressEvent(QMouseEvent* event) override;
     void showEvent(QShowEvent* event) override;

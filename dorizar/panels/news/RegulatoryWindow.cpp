@@ -1,6 +1,5 @@
 #include "panels/news/RegulatoryWindow.h"
 
-#include "panels/news/CentralBankWindow.h"
 #include "ui/Translate.h"
 #include "ui/UiPalette.h"
 
