@@ -183,7 +183,7 @@ void onMainChartSymbolChanged(MainShellWindow* win, const QString& symbol)
         levelUndoStack(win).clear();
     win->syncChartAlertLines();
     win->pushChartLevels();
-    LevelTouchEngine::instance().setLevels(symbol, LevelsStore::instance().forSymbol(symbol));
+    watchChartedLevels(win);
     win->refreshLevelSummaries();
     for (const LevelObject& level : LevelsStore::instance().forSymbol(symbol))
         LevelBackfiller::instance().backfillLevel(level);
@@ -269,7 +269,7 @@ ads::CDockWidget* MainShellWindow::createChartCanvasV3Dock()
 
     const QList<LevelObject> levels = LevelsStore::instance().forSymbol(chart->symbol());
     pushChartLevels();
-    LevelTouchEngine::instance().setLevels(chart->symbol(), levels);
+    watchChartedLevels(this);
 
     LevelsStore& store = LevelsStore::instance();
     const auto refreshForChartSymbol = [this](const QString& symbol) {
@@ -293,11 +293,12 @@ namespace {
 void wireMainChartLevels(MainShellWindow* win, ChartCanvasV3* /*chart*/)
 {
     // The drawings themselves come with every chart's inputs (connectChartDrawingsAndStudies).
-    QObject::connect(&LevelsStore::instance(), &LevelsStore::levelsChanged, win, [win](const QString& /*symbol*/) {
-        if (win->chartCanvas) {
-                     const QString symbol = win->chartCanvas->symbol();
-            LevelTouchEngine::instance().setLevels(symbol, LevelsStore::instance().forSymbol(symbol));
-        }
+    // The charted symbols' levels are read again with every chart's (pushChartLevels); a
+    // symbol watched since a chart left it is read here.
+    QObject::connect(&LevelsStore::instance(), &LevelsStore::levelsChanged, win, [win](const QString& symbol) {
+        LevelTouchEngine& touches = LevelTouchEngine::instance();
+        if (touches.stateOf(symbol))
+            touches.setLevels(symbol, LevelsStore::instance().forSymbol(symbol));
         win->refreshLevelSummaries();
     });
 }
@@ -423,6 +424,7 @@ ads::CDockWidget* MainShellWindow::createChartGridDock()
     // Each cell is fed as every chart is, the grid's first ones too; a cell on a new
     // market holds that market's book and prints and asks for its context.
     const auto feedCell = [this](ChartCanvasV3* cell) {
+        applyMenuChartOverlays(this, cell);
         connectChartInputs(this, cell);
         const QPointer<ChartCanvasV3> guard = cell;
         connect(cell, &ChartCanvasV3::symbolChanged, this, [this, guard] {
