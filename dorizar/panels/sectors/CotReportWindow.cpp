@@ -109,23 +109,11 @@ void CotReportWindow::takeAnswerFields(const QJsonObject& root)
 
 void CotReportWindow::paintContent(QPainter& painter, const QRect& rect)
 {
-    const UiPalette& palette = uiPalette();
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setRenderHint(QPainter::TextAntialiasing);
-    painter.fillRect(rect, palette.appBackground);
-    const int width = rect.width();
-    const int height = rect.height();
-
-    const auto header = status_.header(!rows_.empty(), true, dense::nowMs());
-    const int l = dense::drawPanelHeader(painter, width, QString::fromUtf8(kCotTitle), header.text, header.color);
-
-    if (rows_.empty()) {
-        const QString notice = status_.text.startsWith(QLatin1String("OFFLINE"))
-                                   ? translate(QString::fromUtf8(kCotUnavailable)).arg(status_.text.mid(10))
-                                   : QString::fromUtf8(kCotAwaiting);
-        dense::drawEmptyState(painter, QRect(QPoint(16, l), QPoint(width - 16, height)), notice);
+    const int l = paintTableFrame(painter, rect, kCotTitle, kCotUnavailable, kCotAwaiting);
+    if (l < 0)
         return;
-    }
+    const UiPalette& palette = uiPalette();
+    const int height = rect.height();
 
     const int right = Qt::AlignRight | Qt::AlignVCenter;
     painter.setFont(dense::painterFont(painter, 8.5, 700));

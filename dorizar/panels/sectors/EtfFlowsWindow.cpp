@@ -71,23 +71,12 @@ EtfFlowsWindow::EtfFlowsWindow(EngineHandle* engine, QWidget* parent)
 
 void EtfFlowsWindow::paintContent(QPainter& painter, const QRect& rect)
 {
+    const int hb = paintTableFrame(painter, rect, kEtfFlowsTitle, kEtfFlowsUnavailable, kEtfFlowsAwaiting);
+    if (hb < 0)
+        return;
     const UiPalette& palette = uiPalette();
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setRenderHint(QPainter::TextAntialiasing);
-    painter.fillRect(rect, palette.appBackground);
     const int width = rect.width();
     const int height = rect.height();
-
-    const auto header = status_.header(!rows_.empty(), true, dense::nowMs());
-    const int hb = dense::drawPanelHeader(painter, width, QString::fromUtf8(kEtfFlowsTitle), header.text, header.color);
-
-    if (rows_.empty()) {
-        const QString notice = status_.text.startsWith(QLatin1String("OFFLINE"))
-                                   ? translate(QString::fromUtf8(kEtfFlowsUnavailable)).arg(status_.text.mid(10))
-                                   : QString::fromUtf8(kEtfFlowsAwaiting);
-        dense::drawEmptyState(painter, QRect(QPoint(16, hb), QPoint(width - 16, height)), notice);
-        return;
-    }
 
     const int nameWidth = width - 466;
     std::array<int, 7> columnLeft{};

@@ -78,25 +78,14 @@ void FtdWindow::takeAnswerFields(const QJsonObject& root)
 void FtdWindow::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
+    const int top = paintTableFrame(painter, kFtdTitle, kFtdAwaiting);
+    if (top < 0)
+        return;
     const UiPalette& palette = uiPalette();
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setRenderHint(QPainter::TextAntialiasing);
     const QRect area = rect();
-    painter.fillRect(area, palette.appBackground);
-    hits_.clear();
     const int width = area.width();
     const int height = area.height();
     const std::int64_t now = dense::nowMs();
-
-    const auto header = status_.header(!rows_.empty(), false, now);
-    const int top = dense::drawPanelHeader(painter, width, QString::fromLatin1(kFtdTitle), header.text, header.color);
-
-    if (rows_.empty()) {
-        dense::drawEmptyState(painter, area.adjusted(16, top, -16, 0),
-                              status_.text.startsWith(QLatin1String("OFFLINE")) ? status_.text
-                                                                                : QString::fromLatin1(kFtdAwaiting));
-        return;
-    }
 
     const int w = width - 20;
     const int g = dense::drawSectionHeader(painter, 10, top + 4, w, QString::fromLatin1(kFtdSection), 15);

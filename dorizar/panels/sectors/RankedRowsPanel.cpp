@@ -1,9 +1,13 @@
 #include "panels/sectors/RankedRowsPanel.h"
 
 #include "marketdata/PanelDataFetcher.h"
+#include "ui/Translate.h"
+#include "ui/UiPalette.h"
 #include "ui/dense/DenseFormats.h"
+#include "ui/dense/DenseKit.h"
 
 #include <QJsonDocument>
+#include <QPainter>
 #include <QTimer>
 
 namespace veltrane {
@@ -55,6 +59,23 @@ void RankedRowsPanel::onFetchFailed(const QString& reason)
 {
     status_.failed(holdsRows(), reason);
     repaintContent();
+}
+
+int RankedRowsPanel::paintTableFrame(QPainter& painter, const QRect& rect, const char* title,
+                                     const char* unavailable, const char* awaiting)
+{
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setRenderHint(QPainter::TextAntialiasing);
+    painter.fillRect(rect, uiPalette().appBackground);
+    const auto header = status_.header(holdsRows(), true, dense::nowMs());
+    const int top = dense::drawPanelHeader(painter, rect.width(), QString::fromUtf8(title), header.text, header.color);
+    if (holdsRows())
+        return top;
+    const QString notice = status_.text.startsWith(QLatin1String("OFFLINE"))
+                               ? translate(QString::fromUtf8(unavailable)).arg(status_.text.mid(10))
+                               : QString::fromUtf8(awaiting);
+    dense::drawEmptyState(painter, QRect(QPoint(16, top), QPoint(rect.width() - 16, rect.height())), notice);
+    return -1;
 }
 
 void RankedRowsPanel::repaintContent()

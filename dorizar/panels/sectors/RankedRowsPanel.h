@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <vector>
 
+class QPainter;
 class QTimer;
 
 namespace veltrane {
@@ -50,6 +51,12 @@ protected:
     virtual bool takeAnswer(const QJsonObject& root) = 0;
     virtual bool holdsRows() const = 0;
     void repaintContent();
+
+    // Background, the header with the feed status, and while no rows are held the empty
+    // state (`unavailable` with the failure, else `awaiting`); the table's top below the
+    // header, or -1 when the empty state was drawn.
+    int paintTableFrame(QPainter& painter, const QRect& rect, const char* title, const char* unavailable,
+                        const char* awaiting);
 
     void showEvent(QShowEvent* event) override;
 

@@ -1,10 +1,13 @@
 #include "panels/sectors/SymbolFlashTable.h"
 
 #include "marketdata/PanelDataFetcher.h"
+#include "ui/UiPalette.h"
 #include "ui/dense/DenseFormats.h"
+#include "ui/dense/DenseKit.h"
 
 #include <QJsonDocument>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QTimer>
 
 namespace veltrane {
@@ -64,6 +67,23 @@ void SymbolFlashTable::onFetchFailed(const QString& reason)
 void SymbolFlashTable::onFlashTick()
 {
     flashes_.frame(this, flashTimer_, dense::nowMs());
+}
+
+int SymbolFlashTable::paintTableFrame(QPainter& painter, const char* title, const char* awaiting)
+{
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setRenderHint(QPainter::TextAntialiasing);
+    const QRect area = rect();
+    painter.fillRect(area, uiPalette().appBackground);
+    hits_.clear();
+    const auto header = status_.header(holdsRows(), false, dense::nowMs());
+    const int top = dense::drawPanelHeader(painter, area.width(), QString::fromLatin1(title), header.text, header.color);
+    if (holdsRows())
+        return top;
+    dense::drawEmptyState(painter, area.adjusted(16, top, -16, 0),
+                          status_.text.startsWith(QLatin1String("OFFLINE")) ? status_.text
+                                                                            : QString::fromLatin1(awaiting));
+    return -1;
 }
 
 void SymbolFlashTable::mousePressEvent(QMouseEvent* event)

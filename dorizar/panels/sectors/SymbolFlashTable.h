@@ -17,6 +17,7 @@
 #include <utility>
 #include <vector>
 
+class QPainter;
 class QTimer;
 
 namespace veltrane {
@@ -60,6 +61,11 @@ protected:
     virtual bool holdsRows() const = 0;
 
     void mousePressEvent(QMouseEvent* event) override;
+
+    // Background, the header with the feed status, and while no rows are held the empty
+    // state (the failure, else `awaiting`); the table's top below the header, or -1 when
+    // the empty state was drawn.
+    int paintTableFrame(QPainter& painter, const char* title, const char* awaiting);
 
     std::vector<RowHit> hits_;
     RowsFeedStatus status_;
