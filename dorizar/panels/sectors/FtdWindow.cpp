@@ -78,8 +78,8 @@ void FtdWindow::takeAnswerFields(const QJsonObject& root)
 void FtdWindow::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
-    const int top = paintTableFrame(painter, kFtdTitle, kFtdAwaiting);
-    if (top < 0)
+    const int g = paintTableFrame(painter, kFtdTitle, kFtdAwaiting, kFtdSection);
+    if (g < 0)
         return;
     const UiPalette& palette = uiPalette();
     const QRect area = rect();
@@ -88,7 +88,6 @@ void FtdWindow::paintEvent(QPaintEvent*)
     const std::int64_t now = dense::nowMs();
 
     const int w = width - 20;
-    const int g = dense::drawSectionHeader(painter, 10, top + 4, w, QString::fromLatin1(kFtdSection), 15);
     const int right = Qt::AlignRight | Qt::AlignVCenter;
     painter.setFont(dense::painterFont(painter, 8, 700));
     painter.setPen(palette.accent);

@@ -56,8 +56,8 @@ void ShortVolumeWindow::takeAnswerFields(const QJsonObject& root)
 void ShortVolumeWindow::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
-    const int top = paintTableFrame(painter, kShortVolumeTitle, kShortVolumeAwaiting);
-    if (top < 0)
+    const int s = paintTableFrame(painter, kShortVolumeTitle, kShortVolumeAwaiting, kShortVolumeSection);
+    if (s < 0)
         return;
     const UiPalette& palette = uiPalette();
     const QRect area = rect();
@@ -66,7 +66,6 @@ void ShortVolumeWindow::paintEvent(QPaintEvent*)
     const std::int64_t now = dense::nowMs();
 
     const int w = width - 20;
-    const int s = dense::drawSectionHeader(painter, 10, top + 4, w, QString::fromLatin1(kShortVolumeSection), 15);
     painter.setFont(dense::painterFont(painter, 8, 700));
     painter.setPen(palette.accentPressed);
     const int labelFlags = Qt::AlignRight | Qt::AlignVCenter;

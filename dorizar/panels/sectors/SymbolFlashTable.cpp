@@ -69,7 +69,8 @@ void SymbolFlashTable::onFlashTick()
     flashes_.frame(this, flashTimer_, dense::nowMs());
 }
 
-int SymbolFlashTable::paintTableFrame(QPainter& painter, const char* title, const char* awaiting)
+int SymbolFlashTable::paintTableFrame(QPainter& painter, const char* title, const char* awaiting,
+                                      const char* section)
 {
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::TextAntialiasing);
@@ -79,7 +80,7 @@ int SymbolFlashTable::paintTableFrame(QPainter& painter, const char* title, cons
     const auto header = status_.header(holdsRows(), false, dense::nowMs());
     const int top = dense::drawPanelHeader(painter, area.width(), QString::fromLatin1(title), header.text, header.color);
     if (holdsRows())
-        return top;
+        return dense::drawSectionHeader(painter, 10, top + 4, area.width() - 20, QString::fromLatin1(section), 15);
     dense::drawEmptyState(painter, area.adjusted(16, top, -16, 0),
                           status_.text.startsWith(QLatin1String("OFFLINE")) ? status_.text
                                                                             : QString::fromLatin1(awaiting));

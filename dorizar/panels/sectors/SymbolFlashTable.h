@@ -63,9 +63,9 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
 
     // Background, the header with the feed status, and while no rows are held the empty
-    // state (the failure, else `awaiting`); the table's top below the header, or -1 when
-    // the empty state was drawn.
-    int paintTableFrame(QPainter& painter, const char* title, const char* awaiting);
+    // state (the failure, else `awaiting`), else the table's section band; the top of the
+    // column headings below the band, or -1 when the empty state was drawn.
+    int paintTableFrame(QPainter& painter, const char* title, const char* awaiting, const char* section);
 
     std::vector<RowHit> hits_;
     RowsFeedStatus status_;
