@@ -45,8 +45,6 @@ public:
 
     // -- feed: interface (FootprintV2WindowFeed.cpp) --
     void setSymbol(const QString& symbol);
-    void setPollingEnabled(bool on);
-    void setAutoRefresh(bool on) { setPollingEnabled(on); }
     // Rebuilds from the stored history; `reset` also drops the installed bars and live prints.
     void rebuildWorkspace(bool reset);
     std::shared_ptr<const FootprintV2Workspace> workspace() const { return workspace_; }
@@ -113,7 +111,6 @@ public slots:
     void onWorkspaceBuilt(qulonglong token, std::shared_ptr<void> result) override;
 
 protected:
-    void resizeEvent(QResizeEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
@@ -197,7 +194,6 @@ private:
     QRectF filterChipRect_;
     float columnPitch_ = 24;
     uint64_t barCount_ = 0;
-    float plotHeight_ = 1.0f;
     bool layoutValid_ = false;
     float plotTop_ = 0;
     float plotHeightPx_ = 0;

@@ -70,15 +70,6 @@ void FootprintV2Window::setSymbol(const QString& symbol)
     update();
 }
 
-void FootprintV2Window::setPollingEnabled(bool on)
-{
-    feed_.pollingEnabled = on;
-    if (on)
-        pollTimer_->start();
-    else
-        pollTimer_->stop();
-}
-
 bool FootprintV2Window::hasData() const
 {
     return workspace_ && workspace_->result() && workspace_->result()->bar_count > 0;

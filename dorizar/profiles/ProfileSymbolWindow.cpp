@@ -6,6 +6,8 @@
 #include "services/Logger.h"
 
 #include <QMouseEvent>
+#include <QResizeEvent>
+#include <QTimer>
 #include <QShowEvent>
 
 #include <cmath>
@@ -63,6 +65,33 @@ bool ProfileSymbolWindow::clearHover()
     hoverActive_ = false;
     hover_ = {};
     return true;
+}
+
+void ProfileSymbolWindow::setPollingEnabled(bool on)
+{
+    feed_.pollingEnabled = on;
+    if (on)
+        pollTimer_->start();
+    else
+        pollTimer_->stop();
+}
+
+void ProfileSymbolWindow::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    const QSize size = event->size();
+    if (size == QSize(surfaceWidth_, surfaceHeight_) && !surface_.isNull() && surfaceHoldsFrame())
+        return;
+    surfaceWidth_ = size.width();
+    surfaceHeight_ = size.height();
+    if (surfaceWidth_ <= 0 || surfaceHeight_ <= 0) {
+        surface_ = QImage();
+        return;
+    }
+    surface_ = QImage(size, QImage::Format_ARGB32_Premultiplied);
+    logFormat(LogLevel::Info, "{}::resizeEvent {}x{} surface={}", logName_, surfaceWidth_, surfaceHeight_,
+              surface_.isNull() ? "NULL" : "ok");
+    surfaceRefitted(size);
 }
 
 void ProfileSymbolWindow::mouseReleaseEvent(QMouseEvent* event)

@@ -23,6 +23,7 @@
 #include <optional>
 
 class QMouseEvent;
+class QResizeEvent;
 class QShowEvent;
 class QTimer;
 
@@ -41,6 +42,8 @@ public:
 
     const QString& symbol() const { return symbol_; }
     bool pollingEnabled() const { return feed_.pollingEnabled; }
+    void setPollingEnabled(bool on);
+    void setAutoRefresh(bool on) { setPollingEnabled(on); }
     const ProfileFeedState& feedState() const { return feed_; }
     // An installed workspace with something to draw.
     virtual bool hasData() const = 0;
@@ -89,6 +92,12 @@ protected:
     ProfileSymbolWindow(EngineHandle* engine, const char* logName, QWidget* parent);
 
     void showEvent(QShowEvent* event) override;
+    // The frame surface follows the window's size.
+    void resizeEvent(QResizeEvent* event) override;
+    // A surface of the window's size may be kept as it is.
+    virtual bool surfaceHoldsFrame() const { return true; }
+    // The surface was made anew for this size.
+    virtual void surfaceRefitted(const QSize& size) { (void)size; }
     // A left release ends a drag; leaving the window drops the hover.
     void mouseReleaseEvent(QMouseEvent* event) override;
     void leaveEvent(QEvent* event) override;
@@ -140,6 +149,7 @@ protected:
     QImage surface_;
     int surfaceWidth_ = 0;
     int surfaceHeight_ = 0;
+    float plotHeight_ = 1.0f;
     QRectF titleRect_;
 
 private:

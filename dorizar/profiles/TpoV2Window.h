@@ -88,8 +88,6 @@ public:
     // -- feed: interface (TpoV2WindowFeed.cpp) --
     void setSymbol(const QString& symbol);
     const QString& timeframe() const { return timeframe_; }
-    void setPollingEnabled(bool on);
-    void setAutoRefresh(bool on) { setPollingEnabled(on); }
     void rebuildWorkspace();
     // Calls of rebuildWorkspace so far, whether or not a build was due.
     int rebuildCount() const { return rebuildCalls_; }
@@ -140,7 +138,6 @@ public slots:
     void setTimeframe(const QString& timeframe);
 
 protected:
-    void resizeEvent(QResizeEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
@@ -154,6 +151,8 @@ private:
     void fetchHistory() override;
     void rebuildFromStoredHistory() override;
     void themeChanged() override;
+    bool surfaceHoldsFrame() const override;
+    void surfaceRefitted(const QSize& size) override;
     void clearLive();
     uint32_t installedRowTicks() const;
 
@@ -216,7 +215,6 @@ private:
     float pan_ = 0;
 
     // -- frame and layout written by the paint --
-    float plotHeight_ = 1.0f;
     bool columnsValid_ = false;
     float columnsLeft_ = 0;
     float columnWidth_ = 0;

@@ -121,15 +121,6 @@ void TpoV2Window::setTimeframe(const QString& timeframe)
     update();
 }
 
-void TpoV2Window::setPollingEnabled(bool on)
-{
-    feed_.pollingEnabled = on;
-    if (on)
-        pollTimer_->start();
-    else
-        pollTimer_->stop();
-}
-
 bool TpoV2Window::hasData() const
 {
     return workspace_ && workspace_->result() && !workspace_->sessions().empty();

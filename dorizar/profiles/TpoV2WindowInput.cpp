@@ -241,21 +241,13 @@ std::optional<ProfileSymbolWindow::HoverCell> TpoV2Window::hoverCellAt(const QPo
 
 // -- resize --
 
-void TpoV2Window::resizeEvent(QResizeEvent* event)
+bool TpoV2Window::surfaceHoldsFrame() const
 {
-    ProfileSymbolWindow::resizeEvent(event);
-    const QSize size = event->size();
-    if (size == QSize(surfaceWidth_, surfaceHeight_) && !surface_.isNull() && builtHeight_ > 0)
-        return;
-    surfaceWidth_ = size.width();
-    surfaceHeight_ = size.height();
-    if (surfaceWidth_ <= 0 || surfaceHeight_ <= 0) {
-        surface_ = QImage();
-        return;
-    }
-    surface_ = QImage(size, QImage::Format_ARGB32_Premultiplied);
-    logFormat(LogLevel::Info, "TpoV2Window::resizeEvent {}x{} surface={}", surfaceWidth_, surfaceHeight_,
-              surface_.isNull() ? "NULL" : "ok");
+    return builtHeight_ > 0;
+}
+
+void TpoV2Window::surfaceRefitted(const QSize& size)
+{
     if (workspace_ && workspace_->result()
         && (builtHeight_ <= 0 || std::abs(size.height() - builtHeight_) / builtHeight_ > kTpoRelayoutShareOnResize))
         rebuildTimer_->start();
