@@ -7,14 +7,11 @@
 #pragma once
 
 #include "engine/FootprintV2Workspace.h"
-#include "marketdata/DorizarGexLevel.h"
 #include "profiles/ProfileSymbolWindow.h"
-#include "ui/ChartTheme.h"
 
 #include <QHash>
 #include <QImage>
 #include <QList>
-#include <QPointF>
 #include <QRectF>
 #include <QString>
 
@@ -27,7 +24,6 @@ class QTimer;
 
 namespace veltrane {
 
-class WorkspaceBuildService;
 struct FootprintFrame;
 struct FootprintRun;
 
@@ -40,9 +36,6 @@ public:
     explicit FootprintV2Window(EngineHandle* engine = nullptr, QWidget* parent = nullptr);
     ~FootprintV2Window() override;
 
-    // Set directly by the shell, which repaints after.
-    QList<DorizarGexLevel> levelMarkers;
-    bool showLevels = true;
     // The menu's GEX switch; repaints on every call.
     void setGexEnabled(bool on)
     {
@@ -52,15 +45,11 @@ public:
 
     // -- feed: interface (FootprintV2WindowFeed.cpp) --
     void setSymbol(const QString& symbol);
-    void setPollingEnabled(bool on);
-    void setAutoRefresh(bool on) { setPollingEnabled(on); }
     // Rebuilds from the stored history; `reset` also drops the installed bars and live prints.
     void rebuildWorkspace(bool reset);
     std::shared_ptr<const FootprintV2Workspace> workspace() const { return workspace_; }
     // An installed workspace with at least one bar.
     bool hasData() const override;
-    // Builds go to this service from now on; the process-wide one by default.
-    void setBuildService(WorkspaceBuildService* service);
     // (end of feed: interface)
 
     // -- live: interface (FootprintV2WindowLive.cpp) --
@@ -82,8 +71,6 @@ public:
     double imbalanceRatio() const { return imbalanceRatio_; }
     double imbalanceMinVolume() const { return imbalanceMinVolume_; }
     void setImbalanceSettings(double ratio, double minVolume);
-    const ChartTheme& theme() const { return theme_; }
-    void setTheme(const ChartTheme& theme);
     bool clusterFilterOn() const { return clusterFilterOn_; }
     double clusterMinTotal() const { return clusterMinTotal_; }
     double clusterMinRatio() const { return clusterMinRatio_; }
@@ -103,7 +90,6 @@ public:
     float priceZoom() const { return priceZoom_; }
     float pricePan() const { return pricePan_; }
     float dragAccumX() const { return dragAccumX_; }
-    bool hoverActive() const { return hoverActive_; }
     // (end of input: interface)
 
     // -- paint: interface (FootprintV2WindowPaint.cpp, FootprintV2WindowPanels.cpp) --
@@ -122,16 +108,14 @@ public:
     // (end of paint: interface)
 
 public slots:
-    void onWorkspaceBuilt(qulonglong token, std::shared_ptr<void> result);
+    void onWorkspaceBuilt(qulonglong token, std::shared_ptr<void> result) override;
 
 protected:
-    void resizeEvent(QResizeEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
-    void leaveEvent(QEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
@@ -161,9 +145,7 @@ private:
     void dragTo(const QPointF& point);
     void scrollBars(float dx);
     void zoomByWheelSteps(int steps, bool priceAxis);
-    int takeWheelSteps(int angleDelta);
-    bool updateHover(const QPointF& point);
-    bool clearHover();
+    std::optional<HoverCell> hoverCellAt(const QPointF& point) const override;
 
     // -- paint --
     void paintFrame(QPainter& canvas);
@@ -192,7 +174,6 @@ private:
     int cellView_ = 0;
     double imbalanceRatio_ = 3;
     double imbalanceMinVolume_ = 50;
-    ChartTheme theme_;
     bool clusterFilterOn_ = false;
     double clusterMinTotal_ = 0;
     double clusterMinRatio_ = 0;
@@ -201,18 +182,11 @@ private:
     int visibleBars_ = 40;
     int64_t scrollOffset_ = 0;
     bool followLatest_ = true;
-    bool dragging_ = false;
     float dragLastX_ = 0;
-    float dragLastY_ = 0;
     float dragAccumX_ = 0;
     bool axisDrag_ = false;
     float priceZoom_ = 1.0f;
     float pricePan_ = 0;
-    int wheelRemainder_ = 0;
-    bool hoverActive_ = false;
-    QPointF hoverPoint_;
-    int32_t hoverBar_ = -1;
-    int64_t hoverTickKey_ = 0;
 
     // -- frame and layout written by the paint --
     QRectF numbersChipRect_;
@@ -220,7 +194,6 @@ private:
     QRectF filterChipRect_;
     float columnPitch_ = 24;
     uint64_t barCount_ = 0;
-    float plotHeight_ = 1.0f;
     bool layoutValid_ = false;
     float plotTop_ = 0;
     float plotHeightPx_ = 0;

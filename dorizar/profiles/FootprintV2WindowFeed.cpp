@@ -32,7 +32,6 @@ FootprintV2Window::FootprintV2Window(EngineHandle* engine, QWidget* parent)
 
     connect(&SnapshotStore::instance(), &SnapshotStore::historyIngested, this,
             &FootprintV2Window::onHistoryIngested);
-    connect(buildService_, &WorkspaceBuildService::built, this, &FootprintV2Window::onWorkspaceBuilt);
     rebuildWorkspace(false);
 
     repaintTimer_ = new QTimer(this);
@@ -60,10 +59,9 @@ void FootprintV2Window::setSymbol(const QString& symbol)
     if (symbol == symbol_)
         return;
     symbol_ = symbol;
-    hoverBar_ = -1;
     lastPrice_ = 0;
     hoverActive_ = false;
-    hoverTickKey_ = 0;
+    hover_ = {};
     loadImbalanceSettings();
     feed_.forgetHeartbeat();
     if (feed_.pollingEnabled)
@@ -72,27 +70,9 @@ void FootprintV2Window::setSymbol(const QString& symbol)
     update();
 }
 
-void FootprintV2Window::setPollingEnabled(bool on)
-{
-    feed_.pollingEnabled = on;
-    if (on)
-        pollTimer_->start();
-    else
-        pollTimer_->stop();
-}
-
 bool FootprintV2Window::hasData() const
 {
     return workspace_ && workspace_->result() && workspace_->result()->bar_count > 0;
-}
-
-void FootprintV2Window::setBuildService(WorkspaceBuildService* service)
-{
-    if (!service || service == buildService_)
-        return;
-    disconnect(buildService_, &WorkspaceBuildService::built, this, &FootprintV2Window::onWorkspaceBuilt);
-    buildService_ = service;
-    connect(buildService_, &WorkspaceBuildService::built, this, &FootprintV2Window::onWorkspaceBuilt);
 }
 
 void FootprintV2Window::fetchHistory()

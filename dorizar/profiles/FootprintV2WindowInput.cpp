@@ -27,7 +27,6 @@ constexpr float kMaxPan = 2;
 constexpr float kAxisStripWidth = 56;
 constexpr float kAxisDragDivisor = 260;
 constexpr float kMinDragPitch = 8;
-constexpr float kHoverMoveSlack = 4;
 
 bool hits(const QRectF& rect, const QPointF& point)
 {
@@ -106,8 +105,7 @@ void FootprintV2Window::startDrag(const QPointF& point)
 {
     dragging_ = true;
     hoverActive_ = false;
-    hoverBar_ = -1;
-    hoverTickKey_ = 0;
+    hover_ = {};
     dragLastX_ = float(point.x());
     dragLastY_ = float(point.y());
     dragAccumX_ = 0;
@@ -166,21 +164,11 @@ void FootprintV2Window::scrollBars(float dx)
 
 void FootprintV2Window::mouseReleaseEvent(QMouseEvent* event)
 {
-    if (event->button() == Qt::LeftButton) {
-        dragging_ = false;
+    if (event->button() == Qt::LeftButton)
         axisDrag_ = false;
-    }
     ProfileSymbolWindow::mouseReleaseEvent(event);
 }
 
-void FootprintV2Window::leaveEvent(QEvent* event)
-{
-    if (hoverActive_) {
-        clearHover();
-        update();
-    }
-    ProfileSymbolWindow::leaveEvent(event);
-}
 
 void FootprintV2Window::mouseDoubleClickEvent(QMouseEvent* event)
 {
@@ -192,19 +180,6 @@ void FootprintV2Window::mouseDoubleClickEvent(QMouseEvent* event)
     pricePan_ = 0;
     update();
     ProfileSymbolWindow::mouseDoubleClickEvent(event);
-}
-
-// A notched wheel is one step per event; finer deltas add up to 120 per step.
-int FootprintV2Window::takeWheelSteps(int angleDelta)
-{
-    if (angleDelta % kWheelStep == 0) {
-        wheelRemainder_ = 0;
-        return angleDelta > 0 ? 1 : -1;
-    }
-    wheelRemainder_ += angleDelta;
-    const int steps = wheelRemainder_ / kWheelStep;
-    wheelRemainder_ -= steps * kWheelStep;
-    return steps;
 }
 
 void FootprintV2Window::wheelEvent(QWheelEvent* event)
@@ -246,7 +221,7 @@ void FootprintV2Window::setVisibleBars(int bars)
     update();
 }
 
-bool FootprintV2Window::updateHover(const QPointF& point)
+std::optional<ProfileSymbolWindow::HoverCell> FootprintV2Window::hoverCellAt(const QPointF& point) const
 {
     const double tick = installedTickSize();
     const double x = point.x();
@@ -255,30 +230,13 @@ bool FootprintV2Window::updateHover(const QPointF& point)
         && layoutBarCount_ > 0 && y >= plotTop_ && y <= plotTop_ + plotHeightPx_ && x >= barsLeft_
         && x < barsLeft_ + layoutBarCount_ * columnPitch_;
     if (!inside)
-        return clearHover();
+        return std::nullopt;
     const int32_t bar = std::clamp(int32_t((x - barsLeft_) / columnPitch_), 0, layoutBarCount_ - 1);
     // The gap right of a cell is a miss.
     if (float(x) - barsLeft_ - float(bar) * columnPitch_ > barBodyWidth_)
-        return clearHover();
+        return std::nullopt;
     const double price = viewHigh_ - (y - plotTop_) / plotHeightPx_ * (viewHigh_ - viewLow_);
-    const auto key = int64_t(std::floor(price / tick));
-    const bool changed = !hoverActive_ || bar != hoverBar_ || key != hoverTickKey_
-        || std::abs(x - hoverPoint_.x()) >= kHoverMoveSlack;
-    hoverBar_ = bar;
-    hoverTickKey_ = key;
-    hoverPoint_ = point;
-    hoverActive_ = true;
-    return changed;
-}
-
-bool FootprintV2Window::clearHover()
-{
-    if (!hoverActive_)
-        return false;
-    hoverActive_ = false;
-    hoverBar_ = -1;
-    hoverTickKey_ = 0;
-    return true;
+    return HoverCell{bar, int64_t(std::floor(price / tick))};
 }
 
 } // namespace veltrane

@@ -87,23 +87,6 @@ const FootprintV2Level* footprintLevelAt(const QHash<int64_t, const FootprintV2L
 
 } // namespace
 
-void FootprintV2Window::resizeEvent(QResizeEvent* event)
-{
-    ProfileSymbolWindow::resizeEvent(event);
-    const QSize size = event->size();
-    if (size == QSize(surfaceWidth_, surfaceHeight_) && !surface_.isNull())
-        return;
-    surfaceWidth_ = size.width();
-    surfaceHeight_ = size.height();
-    if (surfaceWidth_ <= 0 || surfaceHeight_ <= 0) {
-        surface_ = QImage();
-        return;
-    }
-    surface_ = QImage(size, QImage::Format_ARGB32_Premultiplied);
-    logFormat(LogLevel::Info, "FootprintV2Window::resizeEvent {}x{} surface={}", surfaceWidth_, surfaceHeight_,
-              surface_.isNull() ? "NULL" : "ok");
-}
-
 void FootprintV2Window::paintEvent(QPaintEvent*)
 {
     if (surface_.isNull() || surfaceWidth_ <= 0 || surfaceHeight_ <= 0)

@@ -314,23 +314,23 @@ void FootprintV2Window::drawHoverReadout(QPainter* canvas, int precision)
 {
     const FootprintV2Result* result = workspace_ ? workspace_->result() : nullptr;
     const double tick = installedTickSize();
-    if (!canvas || !result || hoverBar_ < 0 || hoverBar_ >= layoutBarCount_ || plotHeightPx_ <= 4
+    if (!canvas || !result || hover_.column < 0 || hover_.column >= layoutBarCount_ || plotHeightPx_ <= 4
         || !(viewLow_ < viewHigh_) || !(tick > 0))
         return;
-    const int64_t b = layoutFirstBar_ + hoverBar_;
+    const int64_t b = layoutFirstBar_ + hover_.column;
     if (b < 0 || uint64_t(b) >= result->bar_count)
         return;
     const FootprintV2Bar& bar = result->bars[b];
     const bool forming = hasLive_ && uint64_t(b) + 1 == result->bar_count;
 
-    const double price = double(hoverTickKey_) * tick;
+    const double price = double(hover_.rowKey) * tick;
     double buy = 0;
     double sell = 0;
     double trades = 0;
     bool found = false;
     bool isPoc = false;
     for (uint64_t i = 0; i < bar.level_count; ++i) {
-        if (tickKey(bar.levels[i].price, tick) != hoverTickKey_)
+        if (tickKey(bar.levels[i].price, tick) != hover_.rowKey)
             continue;
         buy = bar.levels[i].buy_volume;
         sell = bar.levels[i].sell_volume;
@@ -340,9 +340,9 @@ void FootprintV2Window::drawHoverReadout(QPainter* canvas, int precision)
         break;
     }
     if (forming) {
-        const double liveB = liveBuy_.value(hoverTickKey_, 0);
-        const double liveS = liveSell_.value(hoverTickKey_, 0);
-        const int32_t liveT = liveTrades_.value(hoverTickKey_, 0);
+        const double liveB = liveBuy_.value(hover_.rowKey, 0);
+        const double liveS = liveSell_.value(hover_.rowKey, 0);
+        const int32_t liveT = liveTrades_.value(hover_.rowKey, 0);
         if (liveB != 0 || liveS != 0 || liveT != 0) {
             buy += liveB;
             sell += liveS;
@@ -419,7 +419,7 @@ void FootprintV2Window::drawHoverReadout(QPainter* canvas, int precision)
 
     const float lineY = std::floor(yc) + 0.5f;
     if (plotTop_ < lineY && lineY < plotTop_ + plotHeightPx_) {
-        const float left = float(hoverBar_) * columnPitch_ + barsLeft_;
+        const float left = float(hover_.column) * columnPitch_ + barsLeft_;
         canvas->setRenderHint(QPainter::Antialiasing, false);
         canvas->setPen(QPen(footprintPanelArgb(footprintWithAlpha(theme_.fgDimmed, 0x8C)), 1));
         canvas->drawLine(QPointF(left, lineY), QPointF(left + barBodyWidth_, lineY));

@@ -99,14 +99,6 @@ void FootprintV2Window::setImbalanceSettings(double ratio, double minVolume)
     update();
 }
 
-void FootprintV2Window::setTheme(const ChartTheme& theme)
-{
-    if (chartThemeFingerprint(theme) == chartThemeFingerprint(theme_))
-        return;
-    theme_ = theme;
-    update();
-}
-
 void FootprintV2Window::clearClusterFilter()
 {
     clusterFilterOn_ = false;

@@ -5,13 +5,119 @@
 #include "marketdata/WorkspaceBuildService.h"
 #include "services/Logger.h"
 
+#include <QMouseEvent>
+#include <QResizeEvent>
+#include <QTimer>
 #include <QShowEvent>
 
+#include <cmath>
+
 namespace veltrane {
+namespace {
+
+constexpr int kWheelStep = 120;
+// Within the same cell the readout follows the pointer only after this many pixels.
+constexpr double kHoverMoveSlack = 4;
+
+} // namespace
 
 ProfileSymbolWindow::ProfileSymbolWindow(EngineHandle* engine, const char* logName, QWidget* parent)
     : QWidget(parent), buildService_(&WorkspaceBuildService::instance()), engine_(engine), logName_(logName)
 {
+    connect(buildService_, &WorkspaceBuildService::built, this, &ProfileSymbolWindow::onWorkspaceBuilt);
+}
+
+void ProfileSymbolWindow::setBuildService(WorkspaceBuildService* service)
+{
+    if (!service || service == buildService_)
+        return;
+    disconnect(buildService_, &WorkspaceBuildService::built, this, &ProfileSymbolWindow::onWorkspaceBuilt);
+    buildService_ = service;
+    connect(buildService_, &WorkspaceBuildService::built, this, &ProfileSymbolWindow::onWorkspaceBuilt);
+}
+
+void ProfileSymbolWindow::setTheme(const ChartTheme& theme)
+{
+    if (chartThemeFingerprint(theme) == chartThemeFingerprint(theme_))
+        return;
+    theme_ = theme;
+    themeChanged();
+    update();
+}
+
+bool ProfileSymbolWindow::updateHover(const QPointF& point)
+{
+    const std::optional<HoverCell> cell = hoverCellAt(point);
+    if (!cell)
+        return clearHover();
+    const bool changed = !hoverActive_ || cell->column != hover_.column || cell->rowKey != hover_.rowKey
+                         || std::abs(point.x() - hoverPoint_.x()) >= kHoverMoveSlack;
+    hover_ = *cell;
+    hoverPoint_ = point;
+    hoverActive_ = true;
+    return changed;
+}
+
+bool ProfileSymbolWindow::clearHover()
+{
+    if (!hoverActive_)
+        return false;
+    hoverActive_ = false;
+    hover_ = {};
+    return true;
+}
+
+void ProfileSymbolWindow::setPollingEnabled(bool on)
+{
+    feed_.pollingEnabled = on;
+    if (on)
+        pollTimer_->start();
+    else
+        pollTimer_->stop();
+}
+
+void ProfileSymbolWindow::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    const QSize size = event->size();
+    if (size == QSize(surfaceWidth_, surfaceHeight_) && !surface_.isNull() && surfaceHoldsFrame())
+        return;
+    surfaceWidth_ = size.width();
+    surfaceHeight_ = size.height();
+    if (surfaceWidth_ <= 0 || surfaceHeight_ <= 0) {
+        surface_ = QImage();
+        return;
+    }
+    surface_ = QImage(size, QImage::Format_ARGB32_Premultiplied);
+    logFormat(LogLevel::Info, "{}::resizeEvent {}x{} surface={}", logName_, surfaceWidth_, surfaceHeight_,
+              surface_.isNull() ? "NULL" : "ok");
+    surfaceRefitted(size);
+}
+
+void ProfileSymbolWindow::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::LeftButton)
+        dragging_ = false;
+    QWidget::mouseReleaseEvent(event);
+}
+
+void ProfileSymbolWindow::leaveEvent(QEvent* event)
+{
+    if (clearHover())
+        update();
+    QWidget::leaveEvent(event);
+}
+
+int ProfileSymbolWindow::takeWheelSteps(int angleDelta)
+{
+    if (angleDelta % kWheelStep == 0) {
+        wheelRemainder_ = 0;
+        return angleDelta > 0 ? 1 : -1;
+    }
+    wheelRemainder_ += angleDelta;
+    const int steps = wheelRemainder_ / kWheelStep;
+    wheelRemainder_ -= steps * kWheelStep;
+    return steps;
 }
 
 void ProfileSymbolWindow::onPollHeartbeat(const QString& symbol)

@@ -1,19 +1,29 @@
 // What the TPO and footprint windows share: the engine handle the shell gives them, the
 // signal of a symbol the user picked in them, the history feed of their symbol (polls,
-// heartbeats, stored histories), the prints of the forming bar collected between builds,
-// and the frame surface they paint into. Each window builds, collects and paints its own way.
+// heartbeats, stored histories), the build service, the gamma levels and theme the shell
+// sets, the prints of the forming bar collected between builds, the hovered cell, drag and
+// wheel state, and the frame surface they paint into. Each window builds, collects and
+// paints its own way.
 #pragma once
 
+#include "marketdata/DorizarGexLevel.h"
 #include "profiles/ProfileFeed.h"
+#include "ui/ChartTheme.h"
 
 #include <QHash>
 #include <QImage>
+#include <QList>
+#include <QPointF>
 #include <QRectF>
 #include <QString>
 #include <QWidget>
 
 #include <cstdint>
+#include <memory>
+#include <optional>
 
+class QMouseEvent;
+class QResizeEvent;
 class QShowEvent;
 class QTimer;
 
@@ -32,6 +42,8 @@ public:
 
     const QString& symbol() const { return symbol_; }
     bool pollingEnabled() const { return feed_.pollingEnabled; }
+    void setPollingEnabled(bool on);
+    void setAutoRefresh(bool on) { setPollingEnabled(on); }
     const ProfileFeedState& feedState() const { return feed_; }
     // An installed workspace with something to draw.
     virtual bool hasData() const = 0;
@@ -46,6 +58,21 @@ public:
 
     QRectF titleRect() const { return titleRect_; }
 
+    // Set directly by the shell with the gamma levels of the window's symbol; it repaints after.
+    QList<DorizarGexLevel> levelMarkers;
+    bool showLevels = true;
+
+    // Builds go to this service from now on; the process-wide one by default.
+    void setBuildService(WorkspaceBuildService* service);
+
+    const ChartTheme& theme() const { return theme_; }
+    // A theme of another fingerprint repaints the window.
+    void setTheme(const ChartTheme& theme);
+
+    bool hoverActive() const { return hoverActive_; }
+    // Hovers the cell under the point, a miss clears the hover; true when the readout changed.
+    bool updateHover(const QPointF& point);
+
 signals:
     void userPickedSymbol(const QString& symbol);
 
@@ -57,16 +84,41 @@ public slots:
     void pollTick();
     // A deep copy of the frame surface; null without one.
     QImage shotSurfaceImage() const;
+    // A build of the build service finished; each window takes its own.
+    virtual void onWorkspaceBuilt(qulonglong token, std::shared_ptr<void> result) = 0;
 
 protected:
     // `logName` heads the feed's log lines.
     ProfileSymbolWindow(EngineHandle* engine, const char* logName, QWidget* parent);
 
     void showEvent(QShowEvent* event) override;
+    // The frame surface follows the window's size.
+    void resizeEvent(QResizeEvent* event) override;
+    // A surface of the window's size may be kept as it is.
+    virtual bool surfaceHoldsFrame() const { return true; }
+    // The surface was made anew for this size.
+    virtual void surfaceRefitted(const QSize& size) { (void)size; }
+    // A left release ends a drag; leaving the window drops the hover.
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void leaveEvent(QEvent* event) override;
     // Asks the backend for the symbol's history.
     virtual void fetchHistory() = 0;
     // The symbol's stored history changed.
     virtual void rebuildFromStoredHistory() = 0;
+
+    // A hovered cell: its column and its price row's key.
+    struct HoverCell {
+        int column = -1;
+        int64_t rowKey = 0;
+    };
+    // The cell under a point; none for a miss.
+    virtual std::optional<HoverCell> hoverCellAt(const QPointF& point) const = 0;
+    // The theme changed, before the repaint.
+    virtual void themeChanged() {}
+    // False when nothing was hovered.
+    bool clearHover();
+    // A notched wheel is one step per event; finer deltas add up to 120 per step.
+    int takeWheelSteps(int angleDelta);
 
     // -- feed state --
     QString symbol_ = QStringLiteral("ES");
@@ -84,10 +136,20 @@ protected:
     double liveHigh_ = 0;
     bool hasLive_ = false;
 
+    // -- theme, drag, wheel and hover --
+    ChartTheme theme_;
+    bool dragging_ = false;
+    float dragLastY_ = 0;
+    int wheelRemainder_ = 0;
+    bool hoverActive_ = false;
+    QPointF hoverPoint_;
+    HoverCell hover_;
+
     // -- frame surface and layout written by the paint --
     QImage surface_;
     int surfaceWidth_ = 0;
     int surfaceHeight_ = 0;
+    float plotHeight_ = 1.0f;
     QRectF titleRect_;
 
 private:

@@ -7,15 +7,12 @@
 #pragma once
 
 #include "engine/TpoV2Workspace.h"
-#include "marketdata/DorizarGexLevel.h"
 #include "profiles/ProfileSymbolWindow.h"
 #include "profiles/ReadoutRow.h"
-#include "ui/ChartTheme.h"
 
 #include <QHash>
 #include <QImage>
 #include <QList>
-#include <QPointF>
 #include <QRectF>
 #include <QString>
 
@@ -30,7 +27,6 @@ class QTimer;
 
 namespace veltrane {
 
-class WorkspaceBuildService;
 
 inline constexpr char kTpoRenderModeKey[] = "tpo/renderMode";
 inline constexpr char kTpoCompositeSessionsKey[] = "tpo/compositeSessions";
@@ -89,15 +85,9 @@ public:
     explicit TpoV2Window(EngineHandle* engine = nullptr, QWidget* parent = nullptr);
     ~TpoV2Window() override;
 
-    // Filled by the shell with the gamma levels of the window's symbol; it repaints after.
-    QList<DorizarGexLevel> levelMarkers;
-    bool showLevels = true;
-
     // -- feed: interface (TpoV2WindowFeed.cpp) --
     void setSymbol(const QString& symbol);
     const QString& timeframe() const { return timeframe_; }
-    void setPollingEnabled(bool on);
-    void setAutoRefresh(bool on) { setPollingEnabled(on); }
     void rebuildWorkspace();
     // Calls of rebuildWorkspace so far, whether or not a build was due.
     int rebuildCount() const { return rebuildCalls_; }
@@ -107,9 +97,8 @@ public:
     int loadedSessions() const { return loadedSessions_; }
     float builtHeight() const { return builtHeight_; }
     bool rebuildPending() const;
-    // Builds go to this service from now on; the process-wide one by default.
-    void setBuildService(WorkspaceBuildService* service);
     void handleBuilt(qulonglong token, std::shared_ptr<void> result);
+    void onWorkspaceBuilt(qulonglong token, std::shared_ptr<void> result) override { handleBuilt(token, result); }
     // (end of feed: interface)
 
     // -- live: interface (TpoV2WindowFeed.cpp) --
@@ -122,8 +111,6 @@ public:
     void setRenderMode(int mode);
     int compositeSessions() const { return compositeSessions_; }
     void setCompositeSessions(int count);
-    const ChartTheme& theme() const { return theme_; }
-    void setTheme(const ChartTheme& theme);
     double splitPrice() const { return splitPrice_; }
     // (end of settings: interface)
 
@@ -133,10 +120,8 @@ public:
     double priceAtY(const PriceRange& range, double y) const;
     float zoom() const { return zoom_; }
     float pan() const { return pan_; }
-    bool hoverActive() const { return hoverActive_; }
-    int hoverColumn() const { return hoverColumn_; }
-    int64_t hoverRowKey() const { return hoverRowKey_; }
-    bool updateHover(const QPointF& point);
+    int hoverColumn() const { return hover_.column; }
+    int64_t hoverRowKey() const { return hover_.rowKey; }
     // (end of input: interface)
 
     // -- paint: interface (TpoV2WindowPaint.cpp, TpoV2WindowOverlays.cpp) --
@@ -153,13 +138,10 @@ public slots:
     void setTimeframe(const QString& timeframe);
 
 protected:
-    void resizeEvent(QResizeEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
-    void mouseReleaseEvent(QMouseEvent* event) override;
-    void leaveEvent(QEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
@@ -168,13 +150,16 @@ private:
     // -- feed --
     void fetchHistory() override;
     void rebuildFromStoredHistory() override;
+    void themeChanged() override;
+    bool surfaceHoldsFrame() const override;
+    void surfaceRefitted(const QSize& size) override;
     void clearLive();
     uint32_t installedRowTicks() const;
 
     // -- input --
     void openSymbolSearch();
     void setSplit(double price);
-    bool clearHover();
+    std::optional<HoverCell> hoverCellAt(const QPointF& point) const override;
 
     // -- paint --
     bool ensureSurface();
@@ -223,22 +208,13 @@ private:
     // -- settings --
     int renderMode_ = 0;
     int compositeSessions_ = 1;
-    ChartTheme theme_;
     double splitPrice_ = 0;
 
     // -- view and input --
     float zoom_ = 1.0f;
     float pan_ = 0;
-    bool dragging_ = false;
-    float dragLastY_ = 0;
-    int wheelRemainder_ = 0;
-    bool hoverActive_ = false;
-    QPointF hoverPoint_;
-    int hoverColumn_ = -1;
-    int64_t hoverRowKey_ = 0;
 
     // -- frame and layout written by the paint --
-    float plotHeight_ = 1.0f;
     bool columnsValid_ = false;
     float columnsLeft_ = 0;
     float columnWidth_ = 0;

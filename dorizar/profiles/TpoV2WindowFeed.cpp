@@ -52,7 +52,6 @@ int32_t tpoSessionKindFor(const QString& symbol)
 TpoV2Window::TpoV2Window(EngineHandle* engine, QWidget* parent)
     : ProfileSymbolWindow(engine, "TpoV2Window", parent)
 {
-    connect(buildService_, &WorkspaceBuildService::built, this, &TpoV2Window::handleBuilt);
     setWindowTitle(translate(QStringLiteral("TPO")));
     setMinimumSize(kTpoMinWidth, kTpoMinHeight);
     setFocusPolicy(Qt::StrongFocus);
@@ -102,11 +101,10 @@ void TpoV2Window::setSymbol(const QString& symbol)
     if (symbol == symbol_)
         return;
     symbol_ = symbol;
-    hoverColumn_ = -1;
     lastPrice_ = 0;
     splitPrice_ = 0;
     hoverActive_ = false;
-    hoverRowKey_ = 0;
+    hover_ = {};
     feed_.forgetHeartbeat();
     if (feed_.pollingEnabled)
         fetchHistory();
@@ -121,24 +119,6 @@ void TpoV2Window::setTimeframe(const QString& timeframe)
     timeframe_ = timeframe;
     rebuildWorkspace();
     update();
-}
-
-void TpoV2Window::setPollingEnabled(bool on)
-{
-    feed_.pollingEnabled = on;
-    if (on)
-        pollTimer_->start();
-    else
-        pollTimer_->stop();
-}
-
-void TpoV2Window::setBuildService(WorkspaceBuildService* service)
-{
-    if (!service || service == buildService_)
-        return;
-    disconnect(buildService_, &WorkspaceBuildService::built, this, &TpoV2Window::handleBuilt);
-    buildService_ = service;
-    connect(buildService_, &WorkspaceBuildService::built, this, &TpoV2Window::handleBuilt);
 }
 
 bool TpoV2Window::hasData() const
@@ -194,13 +174,9 @@ void TpoV2Window::setCompositeSessions(int count)
     update();
 }
 
-void TpoV2Window::setTheme(const ChartTheme& theme)
+void TpoV2Window::themeChanged()
 {
-    if (chartThemeFingerprint(theme) == chartThemeFingerprint(theme_))
-        return;
-    theme_ = theme;
     feed_.dirty = true;
-    update();
 }
 
 // -- build --

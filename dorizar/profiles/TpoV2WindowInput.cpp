@@ -29,7 +29,6 @@ constexpr float kTpoMaxZoom = 8;
 constexpr float kTpoMaxPan = 2;
 constexpr float kTpoWheelDivisor = 400;
 constexpr int kTpoWheelNotch = 120;
-constexpr double kTpoHoverSlack = 4;
 constexpr double kTpoRelayoutShareOnResize = 0.2;
 
 struct TpoCompositeChoice {
@@ -159,15 +158,6 @@ void TpoV2Window::openSymbolSearch()
     emit userPickedSymbol(picked);
 }
 
-bool TpoV2Window::clearHover()
-{
-    if (!hoverActive_)
-        return false;
-    hoverActive_ = false;
-    hoverColumn_ = -1;
-    hoverRowKey_ = 0;
-    return true;
-}
 
 void TpoV2Window::mousePressEvent(QMouseEvent* event)
 {
@@ -181,8 +171,7 @@ void TpoV2Window::mousePressEvent(QMouseEvent* event)
     }
     dragging_ = true;
     hoverActive_ = false;
-    hoverColumn_ = -1;
-    hoverRowKey_ = 0;
+    hover_ = {};
     dragLastY_ = float(event->position().y());
     ProfileSymbolWindow::mousePressEvent(event);
 }
@@ -203,19 +192,7 @@ void TpoV2Window::mouseMoveEvent(QMouseEvent* event)
     ProfileSymbolWindow::mouseMoveEvent(event);
 }
 
-void TpoV2Window::mouseReleaseEvent(QMouseEvent* event)
-{
-    if (event->button() == Qt::LeftButton)
-        dragging_ = false;
-    ProfileSymbolWindow::mouseReleaseEvent(event);
-}
 
-void TpoV2Window::leaveEvent(QEvent* event)
-{
-    if (clearHover())
-        update();
-    ProfileSymbolWindow::leaveEvent(event);
-}
 
 void TpoV2Window::mouseDoubleClickEvent(QMouseEvent* event)
 {
@@ -232,16 +209,7 @@ void TpoV2Window::wheelEvent(QWheelEvent* event)
         ProfileSymbolWindow::wheelEvent(event);
         return;
     }
-    // A notched wheel is one step per event; fine deltas add up to whole notches.
-    int steps = 0;
-    if (dy % kTpoWheelNotch == 0) {
-        wheelRemainder_ = 0;
-        steps = dy > 0 ? 1 : -1;
-    } else {
-        wheelRemainder_ += dy;
-        steps = wheelRemainder_ / kTpoWheelNotch;
-        wheelRemainder_ -= steps * kTpoWheelNotch;
-    }
+    const int steps = takeWheelSteps(dy);
     const float factor = 1 + float(steps > 0 ? kTpoWheelNotch : -kTpoWheelNotch) / kTpoWheelDivisor;
     float zoom = zoom_;
     for (int i = 0; i < std::abs(steps); ++i)
@@ -255,7 +223,7 @@ void TpoV2Window::wheelEvent(QWheelEvent* event)
 
 // -- hover --
 
-bool TpoV2Window::updateHover(const QPointF& point)
+std::optional<ProfileSymbolWindow::HoverCell> TpoV2Window::hoverCellAt(const QPointF& point) const
 {
     const int sessions = workspace_ ? int(workspace_->sessions().size()) : 0;
     const int n = std::min(columnCount_, sessions);
@@ -264,36 +232,22 @@ bool TpoV2Window::updateHover(const QPointF& point)
                      && point.y() <= range.bottom && point.x() >= columnsLeft_
                      && point.x() < columnsLeft_ + n * columnWidth_;
     if (!hit)
-        return clearHover();
+        return std::nullopt;
     const int column = std::clamp(int((point.x() - columnsLeft_) / columnWidth_), 0, n - 1);
     const double rowHeight = workspace_->sessions()[size_t(column)].session->tick_size;
     const int64_t key = rowHeight > 0 ? int64_t(std::floor(priceAtY(range, point.y()) / rowHeight)) : 0;
-    const bool changed = !hoverActive_ || column != hoverColumn_ || key != hoverRowKey_
-                         || std::abs(point.x() - hoverPoint_.x()) >= kTpoHoverSlack;
-    hoverColumn_ = column;
-    hoverRowKey_ = key;
-    hoverPoint_ = point;
-    hoverActive_ = true;
-    return changed;
+    return HoverCell{column, key};
 }
 
 // -- resize --
 
-void TpoV2Window::resizeEvent(QResizeEvent* event)
+bool TpoV2Window::surfaceHoldsFrame() const
 {
-    ProfileSymbolWindow::resizeEvent(event);
-    const QSize size = event->size();
-    if (size == QSize(surfaceWidth_, surfaceHeight_) && !surface_.isNull() && builtHeight_ > 0)
-        return;
-    surfaceWidth_ = size.width();
-    surfaceHeight_ = size.height();
-    if (surfaceWidth_ <= 0 || surfaceHeight_ <= 0) {
-        surface_ = QImage();
-        return;
-    }
-    surface_ = QImage(size, QImage::Format_ARGB32_Premultiplied);
-    logFormat(LogLevel::Info, "TpoV2Window::resizeEvent {}x{} surface={}", surfaceWidth_, surfaceHeight_,
-              surface_.isNull() ? "NULL" : "ok");
+    return builtHeight_ > 0;
+}
+
+void TpoV2Window::surfaceRefitted(const QSize& size)
+{
     if (workspace_ && workspace_->result()
         && (builtHeight_ <= 0 || std::abs(size.height() - builtHeight_) / builtHeight_ > kTpoRelayoutShareOnResize))
         rebuildTimer_->start();

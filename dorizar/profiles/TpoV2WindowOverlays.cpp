@@ -159,15 +159,15 @@ void TpoV2Window::drawSplitStrip(QPainter& canvas, const TpoV2Workspace::Session
 std::vector<ReadoutRow> TpoV2Window::hoverReadoutRows(std::string* title, std::string* footer) const
 {
     std::vector<ReadoutRow> rows;
-    if (!workspace_ || !workspace_->result() || hoverColumn_ < 0
-        || hoverColumn_ >= int(workspace_->sessions().size()))
+    if (!workspace_ || !workspace_->result() || hover_.column < 0
+        || hover_.column >= int(workspace_->sessions().size()))
         return rows;
-    const TpoV2Workspace::SessionEntry& entry = workspace_->sessions()[size_t(hoverColumn_)];
+    const TpoV2Workspace::SessionEntry& entry = workspace_->sessions()[size_t(hover_.column)];
     const TpoV2Session& session = *entry.session;
     const double h = session.tick_size;
     if (!(h > 0))
         return rows;
-    const int64_t r = hoverRowKey_;
+    const int64_t r = hover_.rowKey;
     const int d = decimalsForTick(tickSizeForSymbol(symbol_));
 
     // Volume of the row, with the live prints of the newest session.
@@ -270,9 +270,9 @@ void TpoV2Window::drawHoverReadout(QPainter& canvas, double lo, double hi, float
     const std::vector<ReadoutRow> rows = hoverReadoutRows(&title, &footer);
     if (rows.empty())
         return;
-    const TpoV2Session& session = *workspace_->sessions()[size_t(hoverColumn_)].session;
+    const TpoV2Session& session = *workspace_->sessions()[size_t(hover_.column)].session;
     const double h = session.tick_size;
-    const double price = double(hoverRowKey_) * h;
+    const double price = double(hover_.rowKey) * h;
 
     const SkFont titleFont = overlayMono(11, true);
     const SkFont font = overlayMono(10);
@@ -298,7 +298,7 @@ void TpoV2Window::drawHoverReadout(QPainter& canvas, double lo, double hi, float
 
     const float yy = std::floor(yMid) + 0.5f;
     if (top < yy && yy < bottom) {
-        const float cx = columnsLeft_ + float(hoverColumn_) * columnWidth_;
+        const float cx = columnsLeft_ + float(hover_.column) * columnWidth_;
         overlayStroke(canvas, QPointF(cx, yy), QPointF(cx + columnWidth_ - 2, yy), kHoverRowLine, 1);
     }
 

@@ -168,7 +168,8 @@ namespace {
 
 // Every symbol change of the main chart, whoever made it (link group, "Set Symbol…",
 // a command): its levels, alert lines, touches, backfills and context follow the new
-// symbol. Only a link group's move also drops the undo entries and pending backfills.
+// symbol. Every change drops the pending backfills; a move to another symbol also
+// drops the undo entries.
 void onMainChartSymbolChanged(MainShellWindow* win, const QString& symbol)
 {
     ChartCanvasV3* chart = win->chartCanvas;

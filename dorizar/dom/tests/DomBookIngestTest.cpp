@@ -356,6 +356,7 @@ TEST_F(DomBookIngestTest, TickComesFromTheBookThenTheSpreadThenTheSymbol)
         ASSERT_EQ(window->baseTick(), 0.25);
         window->ingestDepthBook(kEs, makeBook(c.bids, c.asks));
         EXPECT_EQ(window->bookTick(), c.tick) << c.name;
+        EXPECT_EQ(window->effectiveTickSize(), c.tick) << c.name;
     }
 }
 

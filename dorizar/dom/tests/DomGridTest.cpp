@@ -100,6 +100,33 @@ TEST_F(DomGridTest, WithoutAnAnchorNothingMapsToARow)
     EXPECT_EQ(direction, 0);
 }
 
+// A grouped ladder floors a price onto its group of ticks; without a group, a tick or a price
+// the price stays as it is.
+TEST_F(DomGridTest, GroupPriceFloorsOntoTheGroupedStepOnly)
+{
+    struct Case {
+        const char* name;
+        int group;
+        double price;
+        double tick;
+        double expected;
+    };
+    const Case cases[] = {
+        {"one tick a row", 1, 4500.25, 0.25, 4500.25},
+        {"four ticks a row", 4, 4500.25, 0.25, 4500.0},
+        {"an exact multiple stays", 4, 4501.0, 0.25, 4501.0},
+        {"no tick", 4, 4500.25, 0.0, 4500.25},
+        {"no price", 4, 0.0, 0.25, 0.0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto window = anchoredAt4500();
+        window->setTickGroup(c.group);
+        ASSERT_EQ(window->tickGroup(), c.group);
+        EXPECT_DOUBLE_EQ(window->groupPrice(c.price, c.tick), c.expected);
+    }
+}
+
 TEST_F(DomGridTest, EveryRowPriceMapsBackToItsRow)
 {
     struct Case {

@@ -101,6 +101,7 @@ TEST_F(DomTradeIngestTest, OneFootprintBarPerMinuteKeepingFortyFive)
 
     window->ingestTradeAtTime(kEs, 4500.0, 1, true, (firstMinute + 45) * 60000);
     ASSERT_EQ(window->footprintBars().size(), 45u);
+    EXPECT_EQ(window->retainedMinuteCount(), window->footprintRetention());
     EXPECT_EQ(window->footprintBars().front().timeKey, firstMinute + 1);
 }
 

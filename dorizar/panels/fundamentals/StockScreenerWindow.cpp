@@ -69,15 +69,23 @@ bool isScreenerSortKey(const QString& key)
                        [&](const ScreenerColumn& column) { return key == QLatin1String(column.key); });
 }
 
+// A decoded value in QUrlQuery's own notation: it reads "%" as the start of an escape and
+// keeps "+" as it is, which form decoders read as a space, so both go in as escapes; every
+// other delimiter QUrlQuery encodes itself. An empty, not null, result keeps "screen=".
+QString queryNotation(const QString& decoded)
+{
+    QString text = decoded + QStringLiteral("");
+    text.replace(QLatin1Char('%'), QStringLiteral("%25"));
+    text.replace(QLatin1Char('+'), QStringLiteral("%2B"));
+    return text;
+}
 
 } // namespace
 
 QString stockScreenerPath(const QString& screenKey, const QString& sortKey, bool descending)
 {
     QUrlQuery query;
-    // An empty, not null, value keeps "screen=" for all filers.
-    query.addQueryItem(QStringLiteral("screen"),
-                       QString::fromLatin1(QUrl::toPercentEncoding(screenKey)) + QStringLiteral(""));
+    query.addQueryItem(QStringLiteral("screen"), queryNotation(screenKey));
     query.addQueryItem(QStringLiteral("sort"),
                        isScreenerSortKey(sortKey) ? sortKey : QString::fromLatin1(kScreenerColumns[0].key));
     query.addQueryItem(QStringLiteral("dir"), descending ? QStringLiteral("desc") : QStringLiteral("asc"));

@@ -740,6 +740,12 @@ void GexProfileWindow::onPosHistFetched(const QByteArray& body)
     repaint();
 }
 
+void GexProfileWindow::onPosHistBody(const QByteArray& body)
+{
+    posStatsSymbol = symbol_;
+    onPosHistFetched(body);
+}
+
 void GexProfileWindow::onPosHistFailed(const QString& reason)
 {
     posStatsInFlight = false;

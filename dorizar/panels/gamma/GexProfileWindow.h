@@ -254,8 +254,8 @@ public slots:
     void onScrubFailed(const QString& reason);
     void onPosHistFetched(const QByteArray& body);
     void onPosHistFailed(const QString& reason);
-    // The positioning statistics' answer under the name the shell's readers know.
-    void onPosHistBody(const QByteArray& body) { onPosHistFetched(body); }
+    // A positioning statistics' body handed in: the answer to the current symbol's request.
+    void onPosHistBody(const QByteArray& body);
     void cycleView();
     void toggleGammaAlerts();
     void toggleZeroDteLens();

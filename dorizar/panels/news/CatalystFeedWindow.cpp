@@ -1,19 +1,35 @@
 #include "panels/news/CatalystFeedWindow.h"
 
-#include "marketdata/PanelDataFetcher.h"
 #include "ui/Translate.h"
 #include "ui/UiPalette.h"
 
-#include <QJsonArray>
-#include <QJsonObject>
-#include <QMouseEvent>
 #include <QPainter>
-#include <QTimer>
 
 namespace veltrane {
 namespace {
 
 constexpr char kCatalystsPath[] = "/api/panels/catalysts";
+
+const FeedRowFields<CatalystFiling> kCatalystFields{
+    {{"ticker", &CatalystFiling::ticker},
+     {"company", &CatalystFiling::company},
+     {"form", &CatalystFiling::form},
+     {"item", &CatalystFiling::item},
+     {"kind", &CatalystFiling::kind},
+     {"time", &CatalystFiling::time}},
+    {&CatalystFiling::company},
+};
+
+const FeedListSpec kCatalystSpec{
+    .path = kCatalystsPath,
+    .arrayMember = "events",
+    .refetchIntervalMs = CatalystFeedWindow::kRefetchIntervalMs,
+    .fetchOnlyWhileShown = true,
+    .minimumSize = {CatalystFeedWindow::kMinimumWidth, CatalystFeedWindow::kMinimumHeight},
+    .emptyStatus = "NO FILINGS",
+    .retryingLogName = "CatalystFeed",
+};
+
 constexpr char kUnreachableText[] =
     "The filings wire is unreachable — it retries on its own; the rest of your duza keeps working.";
 
@@ -28,62 +44,8 @@ QString catalystClockTime(const QString& time)
 }
 
 CatalystFeedWindow::CatalystFeedWindow(EngineHandle* engine, QWidget* parent)
-    : PerfPanel(parent), engine_(engine), statusText_(QString::fromUtf8(kFeedConnecting))
+    : FeedListOf(kCatalystSpec, kCatalystFields, engine, parent)
 {
-    setMinimumSize(kMinimumWidth, kMinimumHeight);
-    setAttribute(Qt::WA_OpaquePaintEvent);
-    setCursor(Qt::PointingHandCursor);
-
-    wireFeedPolling(this, fetcher_, refetchTimer_, kRefetchIntervalMs);
-    refresh();
-}
-
-CatalystFeedWindow::~CatalystFeedWindow() = default;
-
-void CatalystFeedWindow::refresh()
-{
-    if (isVisible())
-        fetcher_->fetch(QString::fromLatin1(kCatalystsPath), kFeedTransferTimeoutMs);
-}
-
-void CatalystFeedWindow::onFetched(const QByteArray& body)
-{
-    const std::optional<QJsonArray> elements = feedReplyArray(body, "events");
-    if (!elements) {
-        onFetchFailed(QString::fromLatin1(kFeedBadJson));
-        return;
-    }
-    std::vector<CatalystFiling> rows;
-    for (const QJsonValue& element : *elements) {
-        const QJsonObject item = element.toObject();
-        CatalystFiling row{item.value(QLatin1String("ticker")).toString(), item.value(QLatin1String("company")).toString(),
-                           item.value(QLatin1String("form")).toString(),   item.value(QLatin1String("item")).toString(),
-                           item.value(QLatin1String("kind")).toString(),   item.value(QLatin1String("time")).toString()};
-        if (!row.company.isEmpty())
-            rows.push_back(std::move(row));
-    }
-    rows_ = std::move(rows);
-    statusText_ = rows_.empty() ? QStringLiteral("NO FILINGS") : QString::fromLatin1(kFeedLive);
-    markContentDirty();
-}
-
-void CatalystFeedWindow::onFetchFailed(const QString& reason)
-{
-    qWarning("CatalystFeed fetch failed: %s", reason.toLocal8Bit().constData());
-    statusText_ = rows_.empty() ? QStringLiteral("OFFLINE — RETRYING") : QStringLiteral("STALE — RETRYING");
-    markContentDirty();
-}
-
-void CatalystFeedWindow::showEvent(QShowEvent* event)
-{
-    PerfPanel::showEvent(event);
-    refresh();
-}
-
-void CatalystFeedWindow::mousePressEvent(QMouseEvent* event)
-{
-    if (const RowHit* hit = rowHitAt(rowHits_, event->position().toPoint()); hit && !hit->key.isEmpty())
-        emit symbolActivated(hit->key);
 }
 
 void CatalystFeedWindow::paintContent(QPainter& painter, const QRect& rect)

@@ -1,80 +1,51 @@
 #include "panels/news/CentralBankWindow.h"
 
-#include "marketdata/PanelDataFetcher.h"
 #include "ui/Translate.h"
 #include "ui/UiPalette.h"
 #include "ui/dense/DenseKit.h"
 
 #include <QDateTime>
-#include <QJsonArray>
-#include <QJsonObject>
-#include <QMouseEvent>
 #include <QPainter>
-#include <QTimer>
 
 namespace veltrane {
 namespace {
 
 constexpr char kCentralBanksPath[] = "/api/panels/central-banks";
 
+const FeedRowFields<CentralBankSpeech> kSpeechFields{
+    {{"speaker", &CentralBankSpeech::speaker},
+     {"topic", &CentralBankSpeech::topic},
+     {"date", &CentralBankSpeech::date},
+     {"link", &CentralBankSpeech::link}},
+    {&CentralBankSpeech::topic},
+};
+
+const FeedListSpec kCentralBankSpec{
+    .path = kCentralBanksPath,
+    .arrayMember = "speeches",
+    .refetchIntervalMs = CentralBankWindow::kRefetchIntervalMs,
+    .fetchOnlyWhileShown = false,
+    .minimumSize = {CentralBankWindow::kMinimumWidth, CentralBankWindow::kMinimumHeight},
+    .emptyStatus = "NO DATA",
+    .press = FeedRowPress::OpensLink,
+};
+
 } // namespace
 
-void openRowHitLink(const std::vector<RowHit>& hits, const QPoint& point)
-{
-    if (const RowHit* hit = rowHitAt(hits, point); hit && !hit->key.isEmpty())
-        openWebLink(hit->key);
-}
-
 CentralBankWindow::CentralBankWindow(EngineHandle* engine, QWidget* parent)
-    : PerfPanel(parent), engine_(engine), statusText_(QString::fromUtf8(kFeedConnecting))
+    : FeedListOf(kCentralBankSpec, kSpeechFields, engine, parent)
 {
-    setMinimumSize(kMinimumWidth, kMinimumHeight);
-    setAttribute(Qt::WA_OpaquePaintEvent);
-    setCursor(Qt::PointingHandCursor);
-
-    wireFeedPolling(this, fetcher_, refetchTimer_, kRefetchIntervalMs);
-    refresh();
 }
 
-CentralBankWindow::~CentralBankWindow() = default;
-
-void CentralBankWindow::refresh()
+void CentralBankWindow::answerTaken()
 {
-    fetcher_->fetch(QString::fromLatin1(kCentralBanksPath), kFeedTransferTimeoutMs);
-}
-
-void CentralBankWindow::onFetched(const QByteArray& body)
-{
-    const std::optional<QJsonArray> elements = feedReplyArray(body, "speeches");
-    if (!elements) {
-        onFetchFailed(QString::fromLatin1(kFeedBadJson));
-        return;
-    }
-    std::vector<CentralBankSpeech> rows;
-    for (const QJsonValue& element : *elements) {
-        const QJsonObject item = element.toObject();
-        CentralBankSpeech row{item.value(QLatin1String("speaker")).toString(),
-                              item.value(QLatin1String("topic")).toString(),
-                              item.value(QLatin1String("date")).toString(), item.value(QLatin1String("link")).toString()};
-        if (!row.topic.isEmpty())
-            rows.push_back(std::move(row));
-    }
-    rows_ = std::move(rows);
-    statusText_ = rows_.empty() ? QStringLiteral("NO DATA") : QString::fromLatin1(kFeedLive);
     lastSuccessMs_ = QDateTime::currentMSecsSinceEpoch();
     lastError_.clear();
-    markContentDirty();
 }
 
-void CentralBankWindow::onFetchFailed(const QString& reason)
+void CentralBankWindow::fetchFailed(const QString& reason)
 {
     lastError_ = reason;
-    panelFetchFailed(*this, statusText_, !rows_.empty(), reason);
-}
-
-void CentralBankWindow::mousePressEvent(QMouseEvent* event)
-{
-    openRowHitLink(rowHits_, event->position().toPoint());
 }
 
 void CentralBankWindow::paintContent(QPainter& painter, const QRect& rect)

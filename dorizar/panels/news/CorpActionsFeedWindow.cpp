@@ -1,19 +1,32 @@
 #include "panels/news/CorpActionsFeedWindow.h"
 
-#include "marketdata/PanelDataFetcher.h"
 #include "ui/Translate.h"
 #include "ui/UiPalette.h"
 
-#include <QJsonArray>
-#include <QJsonObject>
-#include <QMouseEvent>
 #include <QPainter>
-#include <QTimer>
 
 namespace veltrane {
 namespace {
 
 constexpr char kCorpActionsPath[] = "/api/panels/corp-actions-feed";
+
+const FeedRowFields<CorpActionRow> kCorpActionFields{
+    {{"time", &CorpActionRow::time},
+     {"symbol", &CorpActionRow::symbol},
+     {"company", &CorpActionRow::company},
+     {"action", &CorpActionRow::action},
+     {"kind", &CorpActionRow::kind}},
+    {&CorpActionRow::action, &CorpActionRow::company},
+};
+
+const FeedListSpec kCorpActionsSpec{
+    .path = kCorpActionsPath,
+    .arrayMember = "rows",
+    .refetchIntervalMs = CorpActionsFeedWindow::kRefetchIntervalMs,
+    .fetchOnlyWhileShown = true,
+    .minimumSize = {CorpActionsFeedWindow::kMinimumWidth, CorpActionsFeedWindow::kMinimumHeight},
+    .emptyStatus = "NONE",
+};
 
 } // namespace
 
@@ -30,60 +43,8 @@ QColor corpActionKindColor(const QString& kind)
 }
 
 CorpActionsFeedWindow::CorpActionsFeedWindow(EngineHandle* engine, QWidget* parent)
-    : PerfPanel(parent), engine_(engine), statusText_(QString::fromUtf8(kFeedConnecting))
+    : FeedListOf(kCorpActionsSpec, kCorpActionFields, engine, parent)
 {
-    setMinimumSize(kMinimumWidth, kMinimumHeight);
-    setAttribute(Qt::WA_OpaquePaintEvent);
-    setCursor(Qt::PointingHandCursor);
-
-    wireFeedPolling(this, fetcher_, refetchTimer_, kRefetchIntervalMs);
-    refresh();
-}
-
-CorpActionsFeedWindow::~CorpActionsFeedWindow() = default;
-
-void CorpActionsFeedWindow::refresh()
-{
-    if (isVisible())
-        fetcher_->fetch(QString::fromLatin1(kCorpActionsPath), kFeedTransferTimeoutMs);
-}
-
-void CorpActionsFeedWindow::onFetched(const QByteArray& body)
-{
-    const std::optional<QJsonArray> elements = feedReplyArray(body, "rows");
-    if (!elements) {
-        onFetchFailed(QString::fromLatin1(kFeedBadJson));
-        return;
-    }
-    std::vector<CorpActionRow> rows;
-    for (const QJsonValue& element : *elements) {
-        const QJsonObject item = element.toObject();
-        CorpActionRow row{item.value(QLatin1String("time")).toString(), item.value(QLatin1String("symbol")).toString(),
-                          item.value(QLatin1String("company")).toString(), item.value(QLatin1String("action")).toString(),
-                          item.value(QLatin1String("kind")).toString()};
-        if (!row.action.isEmpty() || !row.company.isEmpty())
-            rows.push_back(std::move(row));
-    }
-    rows_ = std::move(rows);
-    statusText_ = rows_.empty() ? QStringLiteral("NONE") : QString::fromLatin1(kFeedLive);
-    markContentDirty();
-}
-
-void CorpActionsFeedWindow::onFetchFailed(const QString& reason)
-{
-    panelFetchFailed(*this, statusText_, !rows_.empty(), reason);
-}
-
-void CorpActionsFeedWindow::showEvent(QShowEvent* event)
-{
-    PerfPanel::showEvent(event);
-    refresh();
-}
-
-void CorpActionsFeedWindow::mousePressEvent(QMouseEvent* event)
-{
-    if (const RowHit* hit = rowHitAt(rowHits_, event->position().toPoint()); hit && !hit->key.isEmpty())
-        emit symbolActivated(hit->key);
 }
 
 void CorpActionsFeedWindow::paintContent(QPainter& painter, const QRect& rect)

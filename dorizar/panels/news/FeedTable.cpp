@@ -153,6 +153,12 @@ const RowHit* rowHitAt(const std::vector<RowHit>& hits, const QPoint& point)
     return nullptr;
 }
 
+void openRowHitLink(const std::vector<RowHit>& hits, const QPoint& point)
+{
+    if (const RowHit* hit = rowHitAt(hits, point); hit && !hit->key.isEmpty())
+        openWebLink(hit->key);
+}
+
 namespace {
 
 WebLinkOpener& webLinkOpenerSlot()

@@ -116,6 +116,9 @@ QString feedDashIfEmpty(const QString& text);
 // The first hit containing the point (edges included); null for none.
 const RowHit* rowHitAt(const std::vector<RowHit>& hits, const QPoint& point);
 
+// The press rule of the link tables: the first row hit under the point opens its link.
+void openRowHitLink(const std::vector<RowHit>& hits, const QPoint& point);
+
 // Links from the backend open in the web browser only as absolute http or https URLs with
 // a host: a file, another scheme or relative text is refused with a warning. True when
 // the browser was asked.

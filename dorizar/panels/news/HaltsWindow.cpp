@@ -1,19 +1,32 @@
 #include "panels/news/HaltsWindow.h"
 
-#include "marketdata/PanelDataFetcher.h"
 #include "ui/Translate.h"
 #include "ui/UiPalette.h"
 
-#include <QJsonArray>
-#include <QJsonObject>
-#include <QMouseEvent>
 #include <QPainter>
-#include <QTimer>
 
 namespace veltrane {
 namespace {
 
 constexpr char kHaltsPath[] = "/api/panels/halts";
+
+const FeedRowFields<HaltRow> kHaltFields{
+    {{"symbol", &HaltRow::symbol},
+     {"reason", &HaltRow::reason},
+     {"kind", &HaltRow::kind},
+     {"halt_time", &HaltRow::haltTime},
+     {"resume_time", &HaltRow::resumeTime}},
+    {&HaltRow::symbol},
+};
+
+const FeedListSpec kHaltsSpec{
+    .path = kHaltsPath,
+    .arrayMember = "halts",
+    .refetchIntervalMs = HaltsWindow::kRefetchIntervalMs,
+    .fetchOnlyWhileShown = true,
+    .minimumSize = {HaltsWindow::kMinimumWidth, HaltsWindow::kMinimumHeight},
+    .emptyStatus = "NO HALTS",
+};
 
 QColor haltReasonColour(const QString& kind)
 {
@@ -30,60 +43,8 @@ QColor haltReasonColour(const QString& kind)
 } // namespace
 
 HaltsWindow::HaltsWindow(EngineHandle* engine, QWidget* parent)
-    : PerfPanel(parent), engine_(engine), statusText_(QString::fromUtf8(kFeedConnecting))
+    : FeedListOf(kHaltsSpec, kHaltFields, engine, parent)
 {
-    setMinimumSize(kMinimumWidth, kMinimumHeight);
-    setAttribute(Qt::WA_OpaquePaintEvent);
-    setCursor(Qt::PointingHandCursor);
-
-    wireFeedPolling(this, fetcher_, refetchTimer_, kRefetchIntervalMs);
-    refresh();
-}
-
-HaltsWindow::~HaltsWindow() = default;
-
-void HaltsWindow::refresh()
-{
-    if (isVisible())
-        fetcher_->fetch(QString::fromLatin1(kHaltsPath), kFeedTransferTimeoutMs);
-}
-
-void HaltsWindow::onFetched(const QByteArray& body)
-{
-    const std::optional<QJsonArray> elements = feedReplyArray(body, "halts");
-    if (!elements) {
-        onFetchFailed(QString::fromLatin1(kFeedBadJson));
-        return;
-    }
-    std::vector<HaltRow> rows;
-    for (const QJsonValue& element : *elements) {
-        const QJsonObject item = element.toObject();
-        HaltRow row{item.value(QLatin1String("symbol")).toString(), item.value(QLatin1String("reason")).toString(),
-                    item.value(QLatin1String("kind")).toString(), item.value(QLatin1String("halt_time")).toString(),
-                    item.value(QLatin1String("resume_time")).toString()};
-        if (!row.symbol.isEmpty())
-            rows.push_back(std::move(row));
-    }
-    rows_ = std::move(rows);
-    statusText_ = rows_.empty() ? QStringLiteral("NO HALTS") : QString::fromLatin1(kFeedLive);
-    markContentDirty();
-}
-
-void HaltsWindow::onFetchFailed(const QString& reason)
-{
-    panelFetchFailed(*this, statusText_, !rows_.empty(), reason);
-}
-
-void HaltsWindow::showEvent(QShowEvent* event)
-{
-    PerfPanel::showEvent(event);
-    refresh();
-}
-
-void HaltsWindow::mousePressEvent(QMouseEvent* event)
-{
-    if (const RowHit* hit = rowHitAt(rowHits_, event->position().toPoint()); hit && !hit->key.isEmpty())
-        emit symbolActivated(hit->key);
 }
 
 void HaltsWindow::paintContent(QPainter& painter, const QRect& rect)

@@ -1,20 +1,33 @@
 #include "panels/news/IpoPipelineWindow.h"
 
-#include "marketdata/PanelDataFetcher.h"
 #include "ui/Translate.h"
 #include "ui/UiPalette.h"
 
 #include <QDate>
-#include <QJsonArray>
-#include <QJsonObject>
-#include <QMouseEvent>
 #include <QPainter>
-#include <QTimer>
 
 namespace veltrane {
 namespace {
 
 constexpr char kIpoPipelinePath[] = "/api/panels/ipo-pipeline";
+
+const FeedRowFields<IpoPipelineRow> kIpoFields{
+    {{"date", &IpoPipelineRow::date},
+     {"ticker", &IpoPipelineRow::ticker},
+     {"company", &IpoPipelineRow::company},
+     {"event", &IpoPipelineRow::event},
+     {"kind", &IpoPipelineRow::kind}},
+    {&IpoPipelineRow::company},
+};
+
+const FeedListSpec kIpoSpec{
+    .path = kIpoPipelinePath,
+    .arrayMember = "rows",
+    .refetchIntervalMs = IpoPipelineWindow::kRefetchIntervalMs,
+    .fetchOnlyWhileShown = false,
+    .minimumSize = {IpoPipelineWindow::kMinimumWidth, IpoPipelineWindow::kMinimumHeight},
+    .emptyStatus = "NO DATA",
+};
 
 } // namespace
 
@@ -37,53 +50,8 @@ QString ipoDateLabel(const QString& text)
 }
 
 IpoPipelineWindow::IpoPipelineWindow(EngineHandle* engine, QWidget* parent)
-    : PerfPanel(parent), engine_(engine), statusText_(QString::fromUtf8(kFeedConnecting))
+    : FeedListOf(kIpoSpec, kIpoFields, engine, parent)
 {
-    setMinimumSize(kMinimumWidth, kMinimumHeight);
-    setAttribute(Qt::WA_OpaquePaintEvent);
-    setCursor(Qt::PointingHandCursor);
-
-    wireFeedPolling(this, fetcher_, refetchTimer_, kRefetchIntervalMs);
-    refresh();
-}
-
-IpoPipelineWindow::~IpoPipelineWindow() = default;
-
-void IpoPipelineWindow::refresh()
-{
-    fetcher_->fetch(QString::fromLatin1(kIpoPipelinePath), kFeedTransferTimeoutMs);
-}
-
-void IpoPipelineWindow::onFetched(const QByteArray& body)
-{
-    const std::optional<QJsonArray> elements = feedReplyArray(body, "rows");
-    if (!elements) {
-        onFetchFailed(QString::fromLatin1(kFeedBadJson));
-        return;
-    }
-    std::vector<IpoPipelineRow> rows;
-    for (const QJsonValue& element : *elements) {
-        const QJsonObject item = element.toObject();
-        IpoPipelineRow row{item.value(QLatin1String("date")).toString(), item.value(QLatin1String("ticker")).toString(),
-                           item.value(QLatin1String("company")).toString(), item.value(QLatin1String("event")).toString(),
-                           item.value(QLatin1String("kind")).toString()};
-        if (!row.company.isEmpty())
-            rows.push_back(std::move(row));
-    }
-    rows_ = std::move(rows);
-    statusText_ = rows_.empty() ? QStringLiteral("NO DATA") : QString::fromLatin1(kFeedLive);
-    markContentDirty();
-}
-
-void IpoPipelineWindow::onFetchFailed(const QString& reason)
-{
-    panelFetchFailed(*this, statusText_, !rows_.empty(), reason);
-}
-
-void IpoPipelineWindow::mousePressEvent(QMouseEvent* event)
-{
-    if (const RowHit* hit = rowHitAt(rowHits_, event->position().toPoint()); hit && !hit->key.isEmpty())
-        emit symbolActivated(hit->key);
 }
 
 void IpoPipelineWindow::paintContent(QPainter& painter, const QRect& rect)

@@ -1,20 +1,33 @@
 #include "panels/news/RegulatoryWindow.h"
 
-#include "marketdata/PanelDataFetcher.h"
-#include "panels/news/CentralBankWindow.h"
 #include "ui/Translate.h"
 #include "ui/UiPalette.h"
 
-#include <QJsonArray>
-#include <QJsonObject>
-#include <QMouseEvent>
 #include <QPainter>
-#include <QTimer>
 
 namespace veltrane {
 namespace {
 
 constexpr char kRegulatoryPath[] = "/api/panels/regulatory";
+
+const FeedRowFields<RegulatoryItem> kRegulatoryFields{
+    {{"date", &RegulatoryItem::date},
+     {"agency", &RegulatoryItem::agency},
+     {"kind", &RegulatoryItem::kind},
+     {"title", &RegulatoryItem::title},
+     {"link", &RegulatoryItem::link}},
+    {&RegulatoryItem::title},
+};
+
+const FeedListSpec kRegulatorySpec{
+    .path = kRegulatoryPath,
+    .arrayMember = "items",
+    .refetchIntervalMs = RegulatoryWindow::kRefetchIntervalMs,
+    .fetchOnlyWhileShown = false,
+    .minimumSize = {RegulatoryWindow::kMinimumWidth, RegulatoryWindow::kMinimumHeight},
+    .emptyStatus = "NO DATA",
+    .press = FeedRowPress::OpensLink,
+};
 
 QColor agencyColour(const QString& kind)
 {
@@ -31,52 +44,8 @@ QColor agencyColour(const QString& kind)
 } // namespace
 
 RegulatoryWindow::RegulatoryWindow(EngineHandle* engine, QWidget* parent)
-    : PerfPanel(parent), engine_(engine), statusText_(QString::fromUtf8(kFeedConnecting))
+    : FeedListOf(kRegulatorySpec, kRegulatoryFields, engine, parent)
 {
-    setMinimumSize(kMinimumWidth, kMinimumHeight);
-    setAttribute(Qt::WA_OpaquePaintEvent);
-    setCursor(Qt::PointingHandCursor);
-
-    wireFeedPolling(this, fetcher_, refetchTimer_, kRefetchIntervalMs);
-    refresh();
-}
-
-RegulatoryWindow::~RegulatoryWindow() = default;
-
-void RegulatoryWindow::refresh()
-{
-    fetcher_->fetch(QString::fromLatin1(kRegulatoryPath), kFeedTransferTimeoutMs);
-}
-
-void RegulatoryWindow::onFetched(const QByteArray& body)
-{
-    const std::optional<QJsonArray> elements = feedReplyArray(body, "items");
-    if (!elements) {
-        onFetchFailed(QString::fromLatin1(kFeedBadJson));
-        return;
-    }
-    std::vector<RegulatoryItem> rows;
-    for (const QJsonValue& element : *elements) {
-        const QJsonObject item = element.toObject();
-        RegulatoryItem row{item.value(QLatin1String("date")).toString(), item.value(QLatin1String("agency")).toString(),
-                           item.value(QLatin1String("kind")).toString(), item.value(QLatin1String("title")).toString(),
-                           item.value(QLatin1String("link")).toString()};
-        if (!row.title.isEmpty())
-            rows.push_back(std::move(row));
-    }
-    rows_ = std::move(rows);
-    statusText_ = rows_.empty() ? QStringLiteral("NO DATA") : QString::fromLatin1(kFeedLive);
-    markContentDirty();
-}
-
-void RegulatoryWindow::onFetchFailed(const QString& reason)
-{
-    panelFetchFailed(*this, statusText_, !rows_.empty(), reason);
-}
-
-void RegulatoryWindow::mousePressEvent(QMouseEvent* event)
-{
-    openRowHitLink(rowHits_, event->position().toPoint());
 }
 
 void RegulatoryWindow::paintContent(QPainter& painter, const QRect& rect)

@@ -4,9 +4,7 @@
 #include "ui/Translate.h"
 #include "ui/UiPalette.h"
 
-#include <QDateTime>
 #include <QJsonObject>
-#include <QMouseEvent>
 #include <QPainter>
 
 #include <algorithm>
@@ -32,35 +30,9 @@ BankCreditRow readBankCreditRow(const QJsonObject& object)
     return row;
 }
 
-BankCreditWindow::BankCreditWindow(EngineHandle* engine, QWidget* parent) : PerfPanel(parent), engine_(engine)
+BankCreditWindow::BankCreditWindow(EngineHandle* engine, QWidget* parent)
+    : CreditTablePanelOf(CreditTableRoute{kBankCreditPath, kRefreshIntervalMs}, engine, parent)
 {
-    setMinimumSize(380, 300);
-    setAttribute(Qt::WA_OpaquePaintEvent);
-    setMouseTracking(true);
-    wireRatesPanel(this, fetcher_, refreshTimer_, kRefreshIntervalMs);
-    refresh();
-}
-
-void BankCreditWindow::refresh()
-{
-    fetcher_->fetch(QString::fromLatin1(kBankCreditPath), kRatesFetchTimeoutMs);
-}
-
-void BankCreditWindow::onFetched(const QByteArray& body)
-{
-    const std::optional<QJsonObject> answer = readPanelAnswer(body, PanelGeneration::Second);
-    if (!answer)
-        return onFetchFailed(QString::fromUtf8(kFrameBadJson));
-    const bool liveState = readCreditAnswer(*answer, readBankCreditRow, headline_, rows_, spark_, asOf_);
-    live_ = liveState && headline_.hasValue;
-    frame_.accept(live_, QDateTime::currentMSecsSinceEpoch());
-    markContentDirty();
-}
-
-void BankCreditWindow::onFetchFailed(const QString& reason)
-{
-    frame_.fail(FailureWording::Bare, reason);
-    markContentDirty();
 }
 
 void BankCreditWindow::paintContent(QPainter& painter, const QRect& rect)
@@ -104,18 +76,6 @@ void BankCreditWindow::paintContent(QPainter& painter, const QRect& rect)
                    {translate(QStringLiteral("contracting")), palette.negative}};
     view.footer = asOfCaption(QStringLiteral("weekly%1 · YoY heat: contracting → expanding"), asOf_);
     hover_.chartRect = paintCreditTableCard(painter, rect, view);
-}
-
-void BankCreditWindow::mouseMoveEvent(QMouseEvent* event)
-{
-    if (hover_.move(event->position().toPoint(), static_cast<int>(spark_.size())))
-        markContentDirty();
-}
-
-void BankCreditWindow::leaveEvent(QEvent* /*event*/)
-{
-    if (hover_.leave())
-        markContentDirty();
 }
 
 } // namespace veltrane

@@ -4,9 +4,7 @@
 #include "ui/Translate.h"
 #include "ui/UiPalette.h"
 
-#include <QDateTime>
 #include <QJsonObject>
-#include <QMouseEvent>
 #include <QPainter>
 
 #include <algorithm>
@@ -38,35 +36,8 @@ LoanDelinquencyRow readLoanDelinquencyRow(const QJsonObject& object)
 }
 
 LoanDelinquencyWindow::LoanDelinquencyWindow(EngineHandle* engine, QWidget* parent)
-    : PerfPanel(parent), engine_(engine)
+    : CreditTablePanelOf(CreditTableRoute{kLoanDelinquencyPath, kRefreshIntervalMs}, engine, parent)
 {
-    setMinimumSize(380, 300);
-    setAttribute(Qt::WA_OpaquePaintEvent);
-    setMouseTracking(true);
-    wireRatesPanel(this, fetcher_, refreshTimer_, kRefreshIntervalMs);
-    refresh();
-}
-
-void LoanDelinquencyWindow::refresh()
-{
-    fetcher_->fetch(QString::fromLatin1(kLoanDelinquencyPath), kRatesFetchTimeoutMs);
-}
-
-void LoanDelinquencyWindow::onFetched(const QByteArray& body)
-{
-    const std::optional<QJsonObject> answer = readPanelAnswer(body, PanelGeneration::Second);
-    if (!answer)
-        return onFetchFailed(QString::fromUtf8(kFrameBadJson));
-    const bool liveState = readCreditAnswer(*answer, readLoanDelinquencyRow, headline_, rows_, spark_, asOf_);
-    live_ = liveState && headline_.hasRate;
-    frame_.accept(live_, QDateTime::currentMSecsSinceEpoch());
-    markContentDirty();
-}
-
-void LoanDelinquencyWindow::onFetchFailed(const QString& reason)
-{
-    frame_.fail(FailureWording::Bare, reason);
-    markContentDirty();
 }
 
 void LoanDelinquencyWindow::paintContent(QPainter& painter, const QRect& rect)
@@ -111,18 +82,6 @@ void LoanDelinquencyWindow::paintContent(QPainter& painter, const QRect& rect)
                    {translate(QStringLiteral("falling/healing")), palette.positive}};
     view.footer = asOfCaption(QStringLiteral("quarterly%1 · Δ heat: improving → deteriorating"), asOf_);
     hover_.chartRect = paintCreditTableCard(painter, rect, view);
-}
-
-void LoanDelinquencyWindow::mouseMoveEvent(QMouseEvent* event)
-{
-    if (hover_.move(event->position().toPoint(), static_cast<int>(spark_.size())))
-        markContentDirty();
-}
-
-void LoanDelinquencyWindow::leaveEvent(QEvent* /*event*/)
-{
-    if (hover_.leave())
-        markContentDirty();
 }
 
 } // namespace veltrane

@@ -1,16 +1,12 @@
 #include "panels/sectors/CotReportWindow.h"
 
-#include "marketdata/PanelDataFetcher.h"
 #include "ui/Translate.h"
 #include "ui/UiPalette.h"
 #include "ui/dense/DenseFormats.h"
 #include "ui/dense/DenseKit.h"
 
-#include <QJsonArray>
-#include <QJsonDocument>
 #include <QJsonObject>
 #include <QPainter>
-#include <QTimer>
 
 #include <algorithm>
 #include <cmath>
@@ -19,12 +15,8 @@ namespace veltrane {
 
 namespace {
 
-constexpr char kCotPath[] = "/api/panels/cot-report";
-constexpr int kCotTimeoutMs = 9000;
-constexpr int kCotRefreshMs = 300000;
 constexpr int kCotRowHeight = 20;
 constexpr int kCotTableWidth = 555;
-constexpr char kCotConnecting[] = "Connecting…";
 constexpr char kCotTitle[] = "COT — MANAGED MONEY";
 constexpr char kCotUnavailable[] = "COT data unavailable: %1";
 constexpr char kCotAwaiting[] = "Awaiting Commitments of Traders weekly report…";
@@ -35,6 +27,26 @@ QString cotThousands(double value)
 {
     return QString::asprintf("%+.0fK", value / 1000.0);
 }
+
+void readCotEntry(const QJsonObject& object, CotEntry& entry)
+{
+    entry.managed_money_net = object.value(QLatin1String("managed_money_net")).toDouble(0.0);
+    entry.managed_money_net_change_wow = object.value(QLatin1String("managed_money_net_change_wow")).toDouble(0.0);
+    entry.managed_money_net_pct_rank = object.value(QLatin1String("managed_money_net_pct_rank")).toDouble(0.0);
+    entry.open_interest = object.value(QLatin1String("open_interest")).toDouble(0.0);
+    entry.producer_net = object.value(QLatin1String("producer_net")).toDouble(0.0);
+}
+
+double cotRank(const CotEntry& entry)
+{
+    return entry.managed_money_net_pct_rank;
+}
+
+const RankedRowsSpec kCotSpec{.path = "/api/panels/cot-report",
+                              .timeoutMs = 9000,
+                              .refreshMs = 300000,
+                              .fetchOnlyWhileShown = false,
+                              .minimumSize = {640, 240}};
 
 } // namespace
 
@@ -67,17 +79,8 @@ QString CotReportWindow::reportRoot(const QString& symbol)
 }
 
 CotReportWindow::CotReportWindow(EngineHandle* engine, QWidget* parent)
-    : PerfPanel(parent), engine_(engine), status_(QString::fromUtf8(kCotConnecting))
+    : RankedRowsPanelOf(kCotSpec, {"entries", &readCotEntry, &cotRank}, engine, parent)
 {
-    setMinimumSize(640, 240);
-    setAttribute(Qt::WA_OpaquePaintEvent);
-    fetcher_ = new PanelDataFetcher(this);
-    connect(fetcher_, &PanelDataFetcher::fetched, this, &CotReportWindow::onFetched);
-    connect(fetcher_, &PanelDataFetcher::failed, this, &CotReportWindow::onFetchFailed);
-    refreshTimer_ = new QTimer(this);
-    connect(refreshTimer_, &QTimer::timeout, this, &CotReportWindow::refresh);
-    refreshTimer_->start(kCotRefreshMs);
-    refresh();
 }
 
 void CotReportWindow::setSymbol(const QString& symbol)
@@ -89,78 +92,28 @@ void CotReportWindow::setSymbol(const QString& symbol)
     repaintContent();
 }
 
-void CotReportWindow::refresh()
+// Every good reply names its own week, on its first entry with a symbol: a date kept from
+// the first reply would label later weeks' rows wrongly.
+void CotReportWindow::takeAnswerFields(const QJsonObject& root)
 {
-    fetcher_->fetch(QString::fromLatin1(kCotPath), kCotTimeoutMs);
-}
-
-void CotReportWindow::onFetched(const QByteArray& body)
-{
-    const QJsonDocument parsed = QJsonDocument::fromJson(body);
-    if (!parsed.isObject()) {
-        onFetchFailed(QStringLiteral("bad json"));
-        return;
-    }
-    std::vector<Entry> entries;
     QString date;
-    for (const QJsonValue& element : parsed.object().value(QLatin1String("entries")).toArray()) {
+    for (const QJsonValue& element : root.value(QLatin1String("entries")).toArray()) {
         const QJsonObject object = element.toObject();
-        Entry entry;
-        entry.symbol = object.value(QLatin1String("symbol")).toString();
-        if (entry.symbol.isEmpty())
-            continue;
-        if (entries.empty())
+        if (!object.value(QLatin1String("symbol")).toString().isEmpty()) {
             date = object.value(QLatin1String("report_date")).toString();
-        entry.managed_money_net = object.value(QLatin1String("managed_money_net")).toDouble(0.0);
-        entry.managed_money_net_change_wow = object.value(QLatin1String("managed_money_net_change_wow")).toDouble(0.0);
-        entry.managed_money_net_pct_rank = object.value(QLatin1String("managed_money_net_pct_rank")).toDouble(0.0);
-        entry.open_interest = object.value(QLatin1String("open_interest")).toDouble(0.0);
-        entry.producer_net = object.value(QLatin1String("producer_net")).toDouble(0.0);
-        entries.push_back(std::move(entry));
+            break;
+        }
     }
-    // Unstable on purpose: equal ranks have no fixed order.
-    std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
-        return a.managed_money_net_pct_rank > b.managed_money_net_pct_rank;
-    });
-    entries_ = std::move(entries);
-    // Every good reply names its own week: a date kept from the first reply would label
-    // later weeks' rows wrongly.
     reportDate_ = date;
-    status_.answered(!entries_.empty(), dense::nowMs());
-    repaintContent();
-}
-
-void CotReportWindow::onFetchFailed(const QString& reason)
-{
-    status_.failed(!entries_.empty(), reason);
-    repaintContent();
-}
-
-void CotReportWindow::repaintContent()
-{
-    dirty = true;
-    update();
 }
 
 void CotReportWindow::paintContent(QPainter& painter, const QRect& rect)
 {
-    const UiPalette& palette = uiPalette();
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setRenderHint(QPainter::TextAntialiasing);
-    painter.fillRect(rect, palette.appBackground);
-    const int width = rect.width();
-    const int height = rect.height();
-
-    const auto header = status_.header(!entries_.empty(), true, dense::nowMs());
-    const int l = dense::drawPanelHeader(painter, width, QString::fromUtf8(kCotTitle), header.text, header.color);
-
-    if (entries_.empty()) {
-        const QString notice = status_.text.startsWith(QLatin1String("OFFLINE"))
-                                   ? translate(QString::fromUtf8(kCotUnavailable)).arg(status_.text.mid(10))
-                                   : QString::fromUtf8(kCotAwaiting);
-        dense::drawEmptyState(painter, QRect(QPoint(16, l), QPoint(width - 16, height)), notice);
+    const int l = paintTableFrame(painter, rect, kCotTitle, kCotUnavailable, kCotAwaiting);
+    if (l < 0)
         return;
-    }
+    const UiPalette& palette = uiPalette();
+    const int height = rect.height();
 
     const int right = Qt::AlignRight | Qt::AlignVCenter;
     painter.setFont(dense::painterFont(painter, 8.5, 700));
@@ -178,7 +131,7 @@ void CotReportWindow::paintContent(QPainter& painter, const QRect& rect)
     double oiLow = 0.0;
     double oiHigh = 0.0;
     bool anyOi = false;
-    for (const Entry& entry : entries_) {
+    for (const Entry& entry : rows_) {
         netScale = std::max(netScale, std::abs(entry.managed_money_net));
         if (entry.open_interest > 0.0) {
             oiLow = anyOi ? std::min(oiLow, entry.open_interest) : entry.open_interest;
@@ -190,9 +143,9 @@ void CotReportWindow::paintContent(QPainter& painter, const QRect& rect)
         oiHigh = oiLow + 1.0;
 
     std::vector<const Entry*> order;
-    order.reserve(entries_.size());
+    order.reserve(rows_.size());
     const Entry* linked = nullptr;
-    for (const Entry& entry : entries_) {
+    for (const Entry& entry : rows_) {
         if (!linked && !linkedRoot_.isEmpty() && entry.symbol.compare(linkedRoot_, Qt::CaseInsensitive) == 0)
             linked = &entry;
         else

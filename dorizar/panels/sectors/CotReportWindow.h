@@ -3,8 +3,7 @@
 // percentile. The market of the dock's link group comes first, highlighted.
 #pragma once
 
-#include "panels/framework/PerfPanel.h"
-#include "panels/sectors/RowsFeedStatus.h"
+#include "panels/sectors/RankedRowsPanel.h"
 
 #include <QHash>
 #include <QString>
@@ -12,24 +11,21 @@
 #include <cstdint>
 #include <vector>
 
-class QTimer;
-
 namespace veltrane {
 
-class EngineHandle;
-class PanelDataFetcher;
+struct CotEntry {
+    QString symbol;
+    double managed_money_net = 0.0;
+    double managed_money_net_change_wow = 0.0;
+    double managed_money_net_pct_rank = 0.0;
+    double open_interest = 0.0;
+    double producer_net = 0.0;
+};
 
-class CotReportWindow : public PerfPanel {
+class CotReportWindow : public RankedRowsPanelOf<CotEntry> {
     Q_OBJECT
 public:
-    struct Entry {
-        QString symbol;
-        double managed_money_net = 0.0;
-        double managed_money_net_change_wow = 0.0;
-        double managed_money_net_pct_rank = 0.0;
-        double open_interest = 0.0;
-        double producer_net = 0.0;
-    };
+    using Entry = CotEntry;
 
     // Micro futures roots and the full roots they report under.
     static const QHash<QString, QString>& microRoots();
@@ -41,30 +37,17 @@ public:
     // The link group's symbol; repaints when its root changes.
     void setSymbol(const QString& symbol);
 
-    EngineHandle* engine() const { return engine_; }
-    const std::vector<Entry>& entries() const { return entries_; }
+    const std::vector<Entry>& entries() const { return rows_; }
     const QString& linkedRoot() const { return linkedRoot_; }
     const QString& reportDate() const { return reportDate_; }
-    const QString& statusText() const { return status_.text; }
-    QTimer* refreshTimer() const { return refreshTimer_; }
 
     void paintContent(QPainter& painter, const QRect& rect) override;
 
-public slots:
-    void refresh();
-    void onFetched(const QByteArray& body);
-    void onFetchFailed(const QString& reason);
-
 private:
-    void repaintContent();
+    void takeAnswerFields(const QJsonObject& root) override;
 
-    EngineHandle* engine_;
-    PanelDataFetcher* fetcher_ = nullptr;
-    QTimer* refreshTimer_ = nullptr;
-    std::vector<Entry> entries_;
     QString linkedRoot_;
     QString reportDate_;
-    RowsFeedStatus status_;
 };
 
 } // namespace veltrane

@@ -1,16 +1,12 @@
 #include "panels/sectors/EtfFlowsWindow.h"
 
-#include "marketdata/PanelDataFetcher.h"
 #include "ui/Translate.h"
 #include "ui/UiPalette.h"
 #include "ui/dense/DenseFormats.h"
 #include "ui/dense/DenseKit.h"
 
-#include <QJsonArray>
-#include <QJsonDocument>
 #include <QJsonObject>
 #include <QPainter>
-#include <QTimer>
 
 #include <algorithm>
 #include <array>
@@ -20,10 +16,6 @@ namespace veltrane {
 
 namespace {
 
-constexpr char kEtfFlowsPath[] = "/api/panels/etf-flows";
-constexpr int kEtfFlowsTimeoutMs = 9000;
-constexpr int kEtfFlowsRefreshMs = 60000;
-constexpr char kEtfFlowsConnecting[] = "Connecting…";
 constexpr char kEtfFlowsTitle[] = "ETF FLOWS — NET CREATIONS";
 constexpr char kEtfFlowsUnavailable[] = "ETF flows unavailable: %1";
 constexpr char kEtfFlowsAwaiting[] = "Awaiting ETF-flow data…";
@@ -41,6 +33,28 @@ double etfNumber(const QJsonObject& object, const char* key)
     return object.value(QLatin1String(key)).toDouble(0.0);
 }
 
+void readEtfFlowRow(const QJsonObject& object, EtfFlowRow& row)
+{
+    row.displayName = object.value(QLatin1String("display_name")).toString();
+    row.flow1d = etfNumber(object, "flow_1d_musd");
+    row.flow5d = etfNumber(object, "flow_5d_musd");
+    row.flow30d = etfNumber(object, "flow_30d_musd");
+    row.aum = etfNumber(object, "aum_musd");
+    row.lastPrice = etfNumber(object, "last_price");
+    row.changePct = etfNumber(object, "change_pct");
+}
+
+double etfFlowRank(const EtfFlowRow& row)
+{
+    return std::abs(row.flow5d);
+}
+
+const RankedRowsSpec kEtfFlowsSpec{.path = "/api/panels/etf-flows",
+                                   .timeoutMs = 9000,
+                                   .refreshMs = 60000,
+                                   .fetchOnlyWhileShown = true,
+                                   .minimumSize = {780, 360}};
+
 } // namespace
 
 QString EtfFlowsWindow::flowText(double millions)
@@ -51,93 +65,18 @@ QString EtfFlowsWindow::flowText(double millions)
 }
 
 EtfFlowsWindow::EtfFlowsWindow(EngineHandle* engine, QWidget* parent)
-    : PerfPanel(parent), engine_(engine), status_(QString::fromUtf8(kEtfFlowsConnecting))
+    : RankedRowsPanelOf(kEtfFlowsSpec, {"rows", &readEtfFlowRow, &etfFlowRank}, engine, parent)
 {
-    setMinimumSize(780, 360);
-    setAttribute(Qt::WA_OpaquePaintEvent);
-    fetcher_ = new PanelDataFetcher(this);
-    connect(fetcher_, &PanelDataFetcher::fetched, this, &EtfFlowsWindow::onFetched);
-    connect(fetcher_, &PanelDataFetcher::failed, this, &EtfFlowsWindow::onFetchFailed);
-    refreshTimer_ = new QTimer(this);
-    connect(refreshTimer_, &QTimer::timeout, this, &EtfFlowsWindow::refresh);
-    refreshTimer_->start(kEtfFlowsRefreshMs);
-    refresh();
-}
-
-void EtfFlowsWindow::refresh()
-{
-    if (isVisible())
-        fetcher_->fetch(QString::fromLatin1(kEtfFlowsPath), kEtfFlowsTimeoutMs);
-}
-
-void EtfFlowsWindow::showEvent(QShowEvent* event)
-{
-    PerfPanel::showEvent(event);
-    refresh();
-}
-
-void EtfFlowsWindow::onFetched(const QByteArray& body)
-{
-    const QJsonDocument parsed = QJsonDocument::fromJson(body);
-    if (!parsed.isObject()) {
-        onFetchFailed(QStringLiteral("bad json"));
-        return;
-    }
-    std::vector<FlowRow> rows;
-    for (const QJsonValue& element : parsed.object().value(QLatin1String("rows")).toArray()) {
-        const QJsonObject object = element.toObject();
-        FlowRow row;
-        row.symbol = object.value(QLatin1String("symbol")).toString();
-        if (row.symbol.isEmpty())
-            continue;
-        row.displayName = object.value(QLatin1String("display_name")).toString();
-        row.flow1d = etfNumber(object, "flow_1d_musd");
-        row.flow5d = etfNumber(object, "flow_5d_musd");
-        row.flow30d = etfNumber(object, "flow_30d_musd");
-        row.aum = etfNumber(object, "aum_musd");
-        row.lastPrice = etfNumber(object, "last_price");
-        row.changePct = etfNumber(object, "change_pct");
-        rows.push_back(std::move(row));
-    }
-    // Unstable on purpose: equal magnitudes have no fixed order.
-    std::sort(rows.begin(), rows.end(),
-              [](const FlowRow& a, const FlowRow& b) { return std::abs(a.flow5d) > std::abs(b.flow5d); });
-    rows_ = std::move(rows);
-    status_.answered(!rows_.empty(), dense::nowMs());
-    repaintContent();
-}
-
-void EtfFlowsWindow::onFetchFailed(const QString& reason)
-{
-    status_.failed(!rows_.empty(), reason);
-    repaintContent();
-}
-
-void EtfFlowsWindow::repaintContent()
-{
-    dirty = true;
-    update();
 }
 
 void EtfFlowsWindow::paintContent(QPainter& painter, const QRect& rect)
 {
+    const int hb = paintTableFrame(painter, rect, kEtfFlowsTitle, kEtfFlowsUnavailable, kEtfFlowsAwaiting);
+    if (hb < 0)
+        return;
     const UiPalette& palette = uiPalette();
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setRenderHint(QPainter::TextAntialiasing);
-    painter.fillRect(rect, palette.appBackground);
     const int width = rect.width();
     const int height = rect.height();
-
-    const auto header = status_.header(!rows_.empty(), true, dense::nowMs());
-    const int hb = dense::drawPanelHeader(painter, width, QString::fromUtf8(kEtfFlowsTitle), header.text, header.color);
-
-    if (rows_.empty()) {
-        const QString notice = status_.text.startsWith(QLatin1String("OFFLINE"))
-                                   ? translate(QString::fromUtf8(kEtfFlowsUnavailable)).arg(status_.text.mid(10))
-                                   : QString::fromUtf8(kEtfFlowsAwaiting);
-        dense::drawEmptyState(painter, QRect(QPoint(16, hb), QPoint(width - 16, height)), notice);
-        return;
-    }
 
     const int nameWidth = width - 466;
     std::array<int, 7> columnLeft{};

@@ -1,17 +1,12 @@
 #include "panels/sectors/FtdWindow.h"
 
-#include "marketdata/PanelDataFetcher.h"
 #include "ui/Translate.h"
 #include "ui/UiPalette.h"
 #include "ui/dense/DenseFormats.h"
 #include "ui/dense/DenseKit.h"
 
-#include <QJsonArray>
-#include <QJsonDocument>
 #include <QJsonObject>
-#include <QMouseEvent>
 #include <QPainter>
-#include <QTimer>
 
 #include <algorithm>
 #include <cmath>
@@ -21,14 +16,8 @@ namespace veltrane {
 
 namespace {
 
-constexpr char kFtdPath[] = "/api/panels/ftd";
-constexpr int kFtdTimeoutMs = 9000;
-constexpr int kFtdRefreshMs = 1800000;
-constexpr int kFtdFlashFrameMs = 33;
-constexpr double kFtdFlashMove = 0.5;
 constexpr int kFtdRowHeight = 18;
 constexpr int kFtdStickyDays = 4;
-constexpr char kFtdConnecting[] = "Connecting…";
 constexpr char kFtdTitle[] = "FTD PRESSURE";
 constexpr char kFtdAwaiting[] = "Awaiting fails-to-deliver data...";
 constexpr char kFtdSection[] = "TOP SETTLEMENT FAILS";
@@ -45,6 +34,18 @@ int ftdWholeNumber(const QJsonValue& value)
         return 0;
     return static_cast<int>(number);
 }
+
+void readFtdRow(const QJsonObject& object, FtdRow& row)
+{
+    row.name = object.value(QLatin1String("name")).toString();
+    row.fails = object.value(QLatin1String("fails")).toDouble(0.0);
+    row.dollarFails = object.value(QLatin1String("dollar_fails")).toDouble(0.0);
+    row.days = ftdWholeNumber(object.value(QLatin1String("days")));
+    row.lastDate = object.value(QLatin1String("last_date")).toString();
+}
+
+const SymbolFlashTableSpec kFtdSpec{
+    .path = "/api/panels/ftd", .timeoutMs = 9000, .refreshMs = 1800000, .flashMove = 0.5};
 
 } // namespace
 
@@ -63,99 +64,30 @@ QString FtdWindow::formatPeriod(const QString& period)
 }
 
 FtdWindow::FtdWindow(EngineHandle* engine, QWidget* parent)
-    : QWidget(parent), engine_(engine), status_(QString::fromUtf8(kFtdConnecting))
+    : SymbolFlashTableOf(kFtdSpec, {&readFtdRow, &FtdRow::fails}, engine, parent)
 {
-    setMinimumSize(380, 240);
-    setAttribute(Qt::WA_OpaquePaintEvent);
-    setCursor(Qt::PointingHandCursor);
-    fetcher_ = new PanelDataFetcher(this);
-    connect(fetcher_, &PanelDataFetcher::fetched, this, &FtdWindow::onFetched);
-    connect(fetcher_, &PanelDataFetcher::failed, this, &FtdWindow::onFetchFailed);
-    refreshTimer_ = new QTimer(this);
-    connect(refreshTimer_, &QTimer::timeout, this, &FtdWindow::refresh);
-    refreshTimer_->start(kFtdRefreshMs);
-    flashTimer_ = new QTimer(this);
-    flashTimer_->setInterval(kFtdFlashFrameMs);
-    connect(flashTimer_, &QTimer::timeout, this, &FtdWindow::onFlashTick);
-    refresh();
 }
 
-void FtdWindow::refresh()
+void FtdWindow::takeAnswerFields(const QJsonObject& root)
 {
-    fetcher_->fetch(QString::fromLatin1(kFtdPath), kFtdTimeoutMs);
-}
-
-void FtdWindow::onFetched(const QByteArray& body)
-{
-    const QJsonDocument parsed = QJsonDocument::fromJson(body);
-    if (!parsed.isObject()) {
-        onFetchFailed(QStringLiteral("bad json"));
-        return;
-    }
-    const QJsonObject root = parsed.object();
     period_ = root.value(QLatin1String("period")).toString();
     const double asOf = root.value(QLatin1String("as_of_ms")).toDouble(0.0);
     asOfMs_ = std::isfinite(asOf) && std::abs(asOf) < 9.2e18 ? static_cast<std::int64_t>(asOf) : 0;
-    std::vector<Row> rows;
-    for (const QJsonValue& element : root.value(QLatin1String("rows")).toArray()) {
-        const QJsonObject object = element.toObject();
-        Row row;
-        row.symbol = object.value(QLatin1String("symbol")).toString();
-        if (row.symbol.isEmpty())
-            continue;
-        row.name = object.value(QLatin1String("name")).toString();
-        row.fails = object.value(QLatin1String("fails")).toDouble(0.0);
-        row.dollarFails = object.value(QLatin1String("dollar_fails")).toDouble(0.0);
-        row.days = ftdWholeNumber(object.value(QLatin1String("days")));
-        row.lastDate = object.value(QLatin1String("last_date")).toString();
-        rows.push_back(std::move(row));
-    }
-    const std::int64_t now = dense::nowMs();
-    for (const Row& row : rows)
-        flashes_.note(row.symbol, row.fails, kFtdFlashMove, now, -1);
-    rows_ = std::move(rows);
-    if (flashes_.everFlashed() && !flashTimer_->isActive())
-        flashTimer_->start();
-    status_.answered(!rows_.empty(), now);
-    update();
-}
-
-void FtdWindow::onFetchFailed(const QString& reason)
-{
-    status_.failed(!rows_.empty(), reason);
-    update();
-}
-
-void FtdWindow::onFlashTick()
-{
-    flashes_.frame(this, flashTimer_, dense::nowMs());
 }
 
 void FtdWindow::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
+    const int g = paintTableFrame(painter, kFtdTitle, kFtdAwaiting, kFtdSection);
+    if (g < 0)
+        return;
     const UiPalette& palette = uiPalette();
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setRenderHint(QPainter::TextAntialiasing);
     const QRect area = rect();
-    painter.fillRect(area, palette.appBackground);
-    hits_.clear();
     const int width = area.width();
     const int height = area.height();
     const std::int64_t now = dense::nowMs();
 
-    const auto header = status_.header(!rows_.empty(), false, now);
-    const int top = dense::drawPanelHeader(painter, width, QString::fromLatin1(kFtdTitle), header.text, header.color);
-
-    if (rows_.empty()) {
-        dense::drawEmptyState(painter, area.adjusted(16, top, -16, 0),
-                              status_.text.startsWith(QLatin1String("OFFLINE")) ? status_.text
-                                                                                : QString::fromLatin1(kFtdAwaiting));
-        return;
-    }
-
     const int w = width - 20;
-    const int g = dense::drawSectionHeader(painter, 10, top + 4, w, QString::fromLatin1(kFtdSection), 15);
     const int right = Qt::AlignRight | Qt::AlignVCenter;
     painter.setFont(dense::painterFont(painter, 8, 700));
     painter.setPen(palette.accent);
@@ -217,13 +149,6 @@ void FtdWindow::paintEvent(QPaintEvent*)
                             {{QStringLiteral("rising"), palette.negative},
                              {QStringLiteral("falling"), palette.positive},
                              {translate(QStringLiteral("sticky 5d+")), palette.accent}});
-}
-
-void FtdWindow::mousePressEvent(QMouseEvent* event)
-{
-    const QString symbol = symbolRowAt(hits_, event->position().toPoint());
-    if (!symbol.isEmpty())
-        emit symbolActivated(symbol);
 }
 
 } // namespace veltrane

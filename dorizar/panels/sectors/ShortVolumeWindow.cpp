@@ -1,17 +1,12 @@
 #include "panels/sectors/ShortVolumeWindow.h"
 
-#include "marketdata/PanelDataFetcher.h"
 #include "ui/Translate.h"
 #include "ui/UiPalette.h"
 #include "ui/dense/DenseFormats.h"
 #include "ui/dense/DenseKit.h"
 
-#include <QJsonArray>
-#include <QJsonDocument>
 #include <QJsonObject>
-#include <QMouseEvent>
 #include <QPainter>
-#include <QTimer>
 
 #include <algorithm>
 
@@ -19,18 +14,23 @@ namespace veltrane {
 
 namespace {
 
-constexpr char kShortVolumePath[] = "/api/panels/short-volume";
-constexpr int kShortVolumeTimeoutMs = 9000;
-constexpr int kShortVolumeRefreshMs = 300000;
-constexpr int kShortVolumeFlashFrameMs = 33;
-constexpr double kShortVolumeFlashMove = 0.05;
 constexpr int kShortVolumeRowHeight = 18;
-constexpr char kShortVolumeConnecting[] = "Connecting…";
 constexpr char kShortVolumeTitle[] = "SHORT SALE HEAT MAP";
 constexpr char kShortVolumeAwaiting[] = "Awaiting daily short-volume file...";
 constexpr char kShortVolumeSection[] = "SHORT % OF CONSOLIDATED VOLUME";
 constexpr char kShortVolumeCaption[] =
     "consolidated short volume %1 - heat: low short%-to-high short% - bar = short share - click to chart";
+
+void readShortVolumeRow(const QJsonObject& object, ShortVolumeRow& row)
+{
+    row.shortPct = object.value(QLatin1String("short_pct")).toDouble(0.0);
+    row.exemptPct = object.value(QLatin1String("exempt_pct")).toDouble(0.0);
+    row.shortVolume = object.value(QLatin1String("short_vol")).toDouble(0.0);
+    row.totalVolume = object.value(QLatin1String("total_vol")).toDouble(0.0);
+}
+
+const SymbolFlashTableSpec kShortVolumeSpec{
+    .path = "/api/panels/short-volume", .timeoutMs = 9000, .refreshMs = 300000, .flashMove = 0.05};
 
 } // namespace
 
@@ -44,96 +44,28 @@ QString ShortVolumeWindow::formatFileDate(const QString& date)
 }
 
 ShortVolumeWindow::ShortVolumeWindow(EngineHandle* engine, QWidget* parent)
-    : QWidget(parent), engine_(engine), status_(QString::fromUtf8(kShortVolumeConnecting))
+    : SymbolFlashTableOf(kShortVolumeSpec, {&readShortVolumeRow, &ShortVolumeRow::shortPct}, engine, parent)
 {
-    setMinimumSize(380, 240);
-    setAttribute(Qt::WA_OpaquePaintEvent);
-    setCursor(Qt::PointingHandCursor);
-    fetcher_ = new PanelDataFetcher(this);
-    connect(fetcher_, &PanelDataFetcher::fetched, this, &ShortVolumeWindow::onFetched);
-    connect(fetcher_, &PanelDataFetcher::failed, this, &ShortVolumeWindow::onFetchFailed);
-    refreshTimer_ = new QTimer(this);
-    connect(refreshTimer_, &QTimer::timeout, this, &ShortVolumeWindow::refresh);
-    refreshTimer_->start(kShortVolumeRefreshMs);
-    flashTimer_ = new QTimer(this);
-    flashTimer_->setInterval(kShortVolumeFlashFrameMs);
-    connect(flashTimer_, &QTimer::timeout, this, &ShortVolumeWindow::onFlashTick);
-    refresh();
 }
 
-void ShortVolumeWindow::refresh()
+void ShortVolumeWindow::takeAnswerFields(const QJsonObject& root)
 {
-    fetcher_->fetch(QString::fromLatin1(kShortVolumePath), kShortVolumeTimeoutMs);
-}
-
-void ShortVolumeWindow::onFetched(const QByteArray& body)
-{
-    const QJsonDocument parsed = QJsonDocument::fromJson(body);
-    if (!parsed.isObject()) {
-        onFetchFailed(QStringLiteral("bad json"));
-        return;
-    }
-    const QJsonObject root = parsed.object();
     fileDate_ = root.value(QLatin1String("date")).toString();
-    std::vector<Row> rows;
-    for (const QJsonValue& element : root.value(QLatin1String("rows")).toArray()) {
-        const QJsonObject object = element.toObject();
-        Row row;
-        row.symbol = object.value(QLatin1String("symbol")).toString();
-        if (row.symbol.isEmpty())
-            continue;
-        row.shortPct = object.value(QLatin1String("short_pct")).toDouble(0.0);
-        row.exemptPct = object.value(QLatin1String("exempt_pct")).toDouble(0.0);
-        row.shortVolume = object.value(QLatin1String("short_vol")).toDouble(0.0);
-        row.totalVolume = object.value(QLatin1String("total_vol")).toDouble(0.0);
-        rows.push_back(std::move(row));
-    }
-    const std::int64_t now = dense::nowMs();
-    for (const Row& row : rows)
-        flashes_.note(row.symbol, row.shortPct, kShortVolumeFlashMove, now, -1);
-    rows_ = std::move(rows);
-    if (flashes_.everFlashed() && !flashTimer_->isActive())
-        flashTimer_->start();
-    status_.answered(!rows_.empty(), now);
-    update();
-}
-
-void ShortVolumeWindow::onFetchFailed(const QString& reason)
-{
-    status_.failed(!rows_.empty(), reason);
-    update();
-}
-
-void ShortVolumeWindow::onFlashTick()
-{
-    flashes_.frame(this, flashTimer_, dense::nowMs());
 }
 
 void ShortVolumeWindow::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
+    const int s = paintTableFrame(painter, kShortVolumeTitle, kShortVolumeAwaiting, kShortVolumeSection);
+    if (s < 0)
+        return;
     const UiPalette& palette = uiPalette();
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setRenderHint(QPainter::TextAntialiasing);
     const QRect area = rect();
-    painter.fillRect(area, palette.appBackground);
-    hits_.clear();
     const int width = area.width();
     const int height = area.height();
     const std::int64_t now = dense::nowMs();
 
-    const auto header = status_.header(!rows_.empty(), false, now);
-    const int top = dense::drawPanelHeader(painter, width, QString::fromLatin1(kShortVolumeTitle), header.text, header.color);
-
-    if (rows_.empty()) {
-        dense::drawEmptyState(painter, area.adjusted(16, top, -16, 0),
-                              status_.text.startsWith(QLatin1String("OFFLINE")) ? status_.text
-                                                                           : QString::fromLatin1(kShortVolumeAwaiting));
-        return;
-    }
-
     const int w = width - 20;
-    const int s = dense::drawSectionHeader(painter, 10, top + 4, w, QString::fromLatin1(kShortVolumeSection), 15);
     painter.setFont(dense::painterFont(painter, 8, 700));
     painter.setPen(palette.accentPressed);
     const int labelFlags = Qt::AlignRight | Qt::AlignVCenter;
@@ -186,13 +118,6 @@ void ShortVolumeWindow::paintEvent(QPaintEvent*)
     dense::drawLegendFooter(painter, area, QString::fromLatin1(kShortVolumeCaption).arg(formatFileDate(fileDate_)),
                             {{translate(QStringLiteral("rising short")), palette.negative},
                              {QStringLiteral("falling"), palette.positive}});
-}
-
-void ShortVolumeWindow::mousePressEvent(QMouseEvent* event)
-{
-    const QString symbol = symbolRowAt(hits_, event->position().toPoint());
-    if (!symbol.isEmpty())
-        emit symbolActivated(symbol);
 }
 
 } // namespace veltrane

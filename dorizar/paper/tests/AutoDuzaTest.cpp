@@ -266,6 +266,20 @@ TEST_F(AutoDuzaTest, DisarmingWithoutAnEngineStillClearsEveryRestingFlag)
     EXPECT_EQ(engine->ordersFor(QStringLiteral("ES")).size(), 1) << "nothing to cancel it with";
 }
 
+// The self-test counts a session's level states through the probe; an index outside the
+// days is no record.
+TEST_F(AutoDuzaTest, TheSessionStateProbeGivesThatDaysRecordAndNoneOutsideTheDays)
+{
+    AutoDuza& d = armedWithPutWall();
+    const QList<AutoDuzaDay>& days = d.tradingModel().days;
+    ASSERT_GT(days.size(), 2);
+    for (int i = 0; i < days.size(); ++i)
+        EXPECT_EQ(d.sessionState(i), &days.at(i)) << i;
+    EXPECT_FALSE(d.sessionState(2)->levelStates.isEmpty());
+    EXPECT_EQ(d.sessionState(-1), nullptr);
+    EXPECT_EQ(d.sessionState(int(days.size())), nullptr);
+}
+
 TEST_F(AutoDuzaTest, TheRecordIsNotResetWhileATradeIsOpen)
 {
     AutoDuza& d = make();

@@ -83,6 +83,26 @@ TEST_F(StockScreenerWindowTest, TheRequestEncodesTheBackendsScreenKeyAndKeepsIts
               std::string("/api/panels/stock-screener?screen=&sort=revenue&dir=desc&limit=120"));
 }
 
+// QUrlQuery's own escape and a form decoder's space in a screen key reach the backend as
+// the key, beside the delimiters.
+TEST_F(StockScreenerWindowTest, AScreenKeyWithPercentAmpersandAndPlusReachesTheStandInIntact)
+{
+    const QString keys[] = {QStringLiteral("a%26b"), QStringLiteral("50%"), QStringLiteral("x+y"),
+                            QStringLiteral("%zz%41"), QStringLiteral("10% + 5%&sort=x#y"), QStringLiteral("d\u00e9j\u00e0%2B")};
+    ASSERT_TRUE(settled([&] { panel->show(); }));
+    for (const QString& key : keys) {
+        SCOPED_TRACE(key.toStdString());
+        panel->screenKey = key;
+        ASSERT_TRUE(settled([&] {
+            answerWith(kThreeScreens);
+            panel->refresh();
+        }));
+        const standin::HttpRequest asked = lastRequest();
+        EXPECT_EQ(asked.queryItem(QStringLiteral("screen")), key);
+        EXPECT_EQ(asked.queryItem(QStringLiteral("sort")), QStringLiteral("revenue"));
+    }
+}
+
 TEST_F(StockScreenerWindowTest, ChipHeaderAndRowClicksAskTheBackendOrMoveTheTerminal)
 {
     answerWith(kThreeScreens);

@@ -220,6 +220,23 @@ TEST_F(GexProfileWindowTest, AStatisticsAnswerNamingAnotherMarketCountsAsTheFetc
     EXPECT_EQ(window.posStats.lookbackDays, 60);
 }
 
+// A body handed in answers the positioning request of the window's current symbol, whether
+// or not one was out; one naming another market still counts as the fetch.
+TEST_F(GexProfileWindowTest, APositioningBodyHandedInAnswersTheCurrentSymbolsRequest)
+{
+    GexProfileWindow window;
+    ASSERT_FALSE(window.posStatsInFlight);
+    window.onPosHistBody(R"({"symbol":"ES","found":true,"lookbackDays":30,"horizons":[{"horizonMin":15,"n":12}]})");
+    ASSERT_EQ(window.posStats.horizons.size(), 1);
+    EXPECT_EQ(window.posStats.horizons.first().horizonMin, 15);
+    EXPECT_EQ(window.posStats.lookbackDays, 30);
+    EXPECT_EQ(window.posStatsFetchedMs, kGammaWindowNowMs);
+
+    window.onPosHistBody(R"({"symbol":"NQ","found":true,"horizons":[{"horizonMin":5,"n":40}]})");
+    ASSERT_EQ(window.posStats.horizons.size(), 1) << "another market's body changes nothing";
+    EXPECT_EQ(window.posStats.horizons.first().horizonMin, 15);
+}
+
 TEST_F(GexProfileWindowTest, DraggingTheScrubWhileARequestIsOutAsksForTheFirstAndTheLastMinuteOnly)
 {
     GexProfileWindow window;

@@ -4,6 +4,7 @@
 #include "panels/news/CatalystFeedWindow.h"
 #include "panels/news/CentralBankWindow.h"
 #include "panels/news/CorpActionsFeedWindow.h"
+#include "panels/news/HaltsWindow.h"
 #include "panels/news/IpoPipelineWindow.h"
 #include "panels/news/RegulatoryWindow.h"
 
@@ -20,6 +21,9 @@
 #include <QUrl>
 
 #include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
 
 namespace veltrane {
 namespace {
@@ -78,6 +82,67 @@ TEST_F(FeedTablesTest, EachTableShowsTheStandInsRowsOnceItFetches)
     check(actions, "corporate actions");
     IpoPipelineWindow ipo;
     check(ipo, "ipo pipeline");
+}
+
+// What each list of the family asks for and shows: its route and array, its title, its
+// columns, the answer's fields in its row and the key a press on the row hands on.
+TEST_F(FeedTablesTest, EachListAsksItsRouteAndShowsItsTitleColumnsAndRowFields)
+{
+    struct Case {
+        const char* name;
+        std::function<std::unique_ptr<FeedListPanel>()> make;
+        const char* path;
+        QByteArray body;
+        const char* title;
+        QStringList columns;
+        QStringList cells;
+        const char* pressKey;
+    };
+    const Case cases[] = {
+        {"corporate actions", [] { return std::make_unique<CorpActionsFeedWindow>(); }, "/api/panels/corp-actions-feed",
+         R"({"rows":[{"time":"09:30","symbol":"ZZA","company":"Zeta Alpha Inc","action":"1:10","kind":"revsplit"}]})",
+         "CORPORATE ACTIONS", {"Time", "Symbol", "Action", "Company"}, {"09:30", "ZZA", "1:10", "Zeta Alpha Inc"},
+         "ZZA"},
+        {"ipo pipeline", [] { return std::make_unique<IpoPipelineWindow>(); }, "/api/panels/ipo-pipeline",
+         R"({"rows":[{"date":"2025-03-07","ticker":"QRVO","company":"Quorvane Labs","event":"S-1 filed","kind":"ipo"}]})",
+         "IPO / M&A PIPELINE", {"Date", "Ticker", "Event", "Company"}, {"Mar 7", "QRVO", "S-1 filed", "Quorvane Labs"},
+         "QRVO"},
+        {"halts", [] { return std::make_unique<HaltsWindow>(); }, "/api/panels/halts",
+         R"({"halts":[{"symbol":"HLTX","reason":"Volatility pause","kind":"VOL","halt_time":"10:01",
+             "resume_time":"10:06"}]})",
+         "ZOREVAV HALTS", {"Halted", "Symbol", "Reason", "Resume"}, {"10:01", "HLTX", "Volatility pause", "10:06"},
+         "HLTX"},
+        {"regulatory", [] { return std::make_unique<RegulatoryWindow>(nullptr); }, "/api/panels/regulatory",
+         R"({"items":[{"date":"03-04","agency":"SEC","kind":"rule","title":"Final rule on custody",
+             "link":"https://example.org/rule"}]})",
+         "REGULATORY WIRE", {"Date", "Agency", "Document"}, {"03-04", "SEC", "Final rule on custody"},
+         "https://example.org/rule"},
+        {"central banks", [] { return std::make_unique<CentralBankWindow>(nullptr); }, "/api/panels/central-banks",
+         R"({"speeches":[{"speaker":"Gov. Marrow","topic":"Outlook for rates","date":"03-05",
+             "link":"https://example.org/speech"}]})",
+         "CENTRAL BANK MONITOR", {"Date", "Speaker", "Speech"}, {"03-05", "Gov. Marrow", "Outlook for rates"},
+         "https://example.org/speech"},
+        {"catalysts", [] { return std::make_unique<CatalystFeedWindow>(); }, "/api/panels/catalysts",
+         R"({"events":[{"ticker":"CTLY","company":"Catalyne Corp","form":"8-K","kind":"OTHER",
+             "time":"2025-03-04T13:07:55Z"}]})",
+         "CATALYST FEED", {"Time", "Ticker", "Form", "Filing"}, {"13:07", "CTLY", "8-K", "Catalyne Corp"}, "CTLY"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        queueJson(QString::fromLatin1(c.path), c.body);
+        const std::unique_ptr<FeedListPanel> panel = c.make();
+        panel->resize(520, 320);
+        panel->show();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return panel->statusText() == QStringLiteral("LIVE"); }, kFeedWaitMs))
+            << panel->statusText().toStdString();
+        EXPECT_EQ(targets(QString::fromLatin1(c.path)).size(), 1);
+        const PaintRecord picture = paintOf(*panel, {520, 320});
+        EXPECT_TRUE(picture.has(QString::fromUtf8(c.title)));
+        for (const QString& text : c.columns + c.cells)
+            EXPECT_TRUE(picture.has(text)) << text.toStdString();
+        ASSERT_EQ(panel->rowHits().size(), 1u);
+        EXPECT_EQ(panel->rowHits().front().key, QString::fromUtf8(c.pressKey));
+    }
 }
 
 TEST_F(FeedTablesTest, VisibleGatedTablesFetchOnlyWhileShownAndTheOthersAlways)

@@ -12,11 +12,13 @@
 
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QNetworkReply>
 #include <QSignalSpy>
 #include <QTimer>
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 
 namespace veltrane {
@@ -48,6 +50,74 @@ protected:
         return testing_support::paintOf(panel, panel.size());
     }
 };
+
+// What each ranked table asks for and keeps: its route (asked while hidden or only once
+// shown), the array it reads, its ranking figure and the row fields it keeps.
+TEST_F(PositioningTableTest, EachRankedTableAsksItsRouteAndRanksByItsFigure)
+{
+    struct Case {
+        const char* name;
+        std::function<std::unique_ptr<RankedRowsPanel>()> make;
+        const char* route;
+        bool asksWhileHidden;
+        const char* member;
+        const char* figure;
+        QJsonObject fields;  // beside the symbol and the figure
+        QStringList order;   // the symbols for figures 10, -40 and 25, as ranked
+        std::function<void(const RankedRowsPanel&)> kept;
+    };
+    const Case cases[] = {
+        {"cot", [] { return std::make_unique<CotReportWindow>(nullptr); }, "/api/panels/cot-report", true, "entries",
+         "managed_money_net_pct_rank", QJsonObject{{"report_date", "2024-05-07"}, {"open_interest", 5000.0}},
+         {"C", "A", "B"},
+         [](const RankedRowsPanel& table) {
+             const auto& panel = static_cast<const CotReportWindow&>(table);
+             EXPECT_EQ(panel.reportDate(), QStringLiteral("2024-05-07"));
+             EXPECT_EQ(panel.entries().front().open_interest, 5000.0);
+         }},
+        {"etf flows", [] { return std::make_unique<EtfFlowsWindow>(nullptr); }, "/api/panels/etf-flows", false, "rows",
+         "flow_5d_musd", QJsonObject{{"display_name", "Fund"}, {"aum_musd", 900.0}}, {"B", "C", "A"},
+         [](const RankedRowsPanel& table) {
+             const auto& panel = static_cast<const EtfFlowsWindow&>(table);
+             EXPECT_EQ(panel.rows().front().displayName, QStringLiteral("Fund"));
+             EXPECT_EQ(panel.rows().front().aum, 900.0);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString route = QString::fromLatin1(c.route);
+        QJsonArray rows;
+        const std::pair<const char*, double> figures[] = {{"A", 10.0}, {"B", -40.0}, {"C", 25.0}};
+        for (const auto& [symbol, figure] : figures) {
+            QJsonObject row = c.fields;
+            row.insert(QStringLiteral("symbol"), QLatin1String(symbol));
+            row.insert(QLatin1String(c.figure), figure);
+            rows.append(row);
+        }
+        rows.append(QJsonObject{{"name", "no symbol"}});
+        backend->queueReply(route, standin::HttpReply::json(200, {{QLatin1String(c.member), rows}}));
+        const std::unique_ptr<RankedRowsPanel> panel = c.make();
+        panel->resize(800, 400);
+        if (!c.asksWhileHidden)
+            QMetaObject::invokeMethod(panel->refreshTimer(), "timeout");
+        const auto inFlight = panel->findChild<PanelDataFetcher*>()->findChildren<QNetworkReply*>().size();
+        EXPECT_EQ(inFlight > 0, c.asksWhileHidden);
+        panel->show();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return panel->statusText() == QStringLiteral("LIVE"); }, 5000))
+            << panel->statusText().toStdString();
+        EXPECT_EQ(requestCount(route), 1);
+        c.kept(*panel);
+        QStringList ranked;
+        if (const auto* cot = dynamic_cast<const CotReportWindow*>(panel.get())) {
+            for (const CotEntry& entry : cot->entries())
+                ranked << entry.symbol;
+        } else {
+            for (const EtfFlowRow& row : static_cast<const EtfFlowsWindow&>(*panel).rows())
+                ranked << row.symbol;
+        }
+        EXPECT_EQ(ranked, c.order);
+    }
+}
 
 // -- short interest --
 

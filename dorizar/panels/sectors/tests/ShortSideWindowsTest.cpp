@@ -12,12 +12,14 @@
 #include "SectorsTestSupport.h"
 
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QJsonObject>
 #include <QSignalSpy>
 #include <QTimer>
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 
 namespace veltrane {
@@ -239,6 +241,76 @@ TEST_F(ShortSidePanelTest, FtdRowsFlashAndMarkStickyFails)
     answer(*panel, route, standin::HttpReply::error(404, QStringLiteral("gone")));
     EXPECT_TRUE(panel->statusText().startsWith(QStringLiteral("STALE — ")));
     EXPECT_EQ(panel->rows().size(), 3u);
+}
+
+// What each flashing table asks for and keeps: its route, its answer's own field, its row
+// fields, and the figure whose move past the table's threshold flashes a row.
+TEST_F(ShortSidePanelTest, EachFlashTableReadsItsRouteFieldsAndFlashesItsFigure)
+{
+    struct Case {
+        const char* name;
+        std::function<std::unique_ptr<SymbolFlashTable>()> make;
+        const char* route;
+        QJsonObject answerFields;
+        QJsonObject row;  // beside "symbol"
+        const char* figure;
+        double below;  // a move the threshold keeps still
+        double above;  // a move past it
+        std::function<void(const SymbolFlashTable&)> kept;
+    };
+    const Case cases[] = {
+        {"fails to deliver", [] { return std::make_unique<FtdWindow>(); }, "/api/panels/ftd",
+         QJsonObject{{"period", "202403 a"}, {"as_of_ms", 1709251200000.0}},
+         QJsonObject{{"name", "Alpha Corp"}, {"fails", 1000.0}, {"dollar_fails", 25000.0}, {"days", 6},
+                     {"last_date", "2024-03-08"}},
+         "fails", 0.4, 0.6,
+         [](const SymbolFlashTable& table) {
+             const auto& panel = static_cast<const FtdWindow&>(table);
+             EXPECT_EQ(panel.period(), QStringLiteral("202403 a"));
+             EXPECT_EQ(panel.asOfMs(), 1709251200000);
+             ASSERT_EQ(panel.rows().size(), 1u);
+             EXPECT_EQ(panel.rows()[0].name, QStringLiteral("Alpha Corp"));
+             EXPECT_EQ(panel.rows()[0].dollarFails, 25000.0);
+             EXPECT_EQ(panel.rows()[0].days, 6);
+             EXPECT_EQ(panel.rows()[0].lastDate, QStringLiteral("2024-03-08"));
+         }},
+        {"short volume", [] { return std::make_unique<ShortVolumeWindow>(); }, "/api/panels/short-volume",
+         QJsonObject{{"date", "20240308"}},
+         QJsonObject{{"short_pct", 40.0}, {"exempt_pct", 1.5}, {"short_vol", 4000.0}, {"total_vol", 10000.0}},
+         "short_pct", 0.04, 0.06,
+         [](const SymbolFlashTable& table) {
+             const auto& panel = static_cast<const ShortVolumeWindow&>(table);
+             EXPECT_EQ(panel.fileDate(), QStringLiteral("20240308"));
+             ASSERT_EQ(panel.rows().size(), 1u);
+             EXPECT_EQ(panel.rows()[0].exemptPct, 1.5);
+             EXPECT_EQ(panel.rows()[0].shortVolume, 4000.0);
+             EXPECT_EQ(panel.rows()[0].totalVolume, 10000.0);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString route = QString::fromLatin1(c.route);
+        const auto answerWith = [&](double move) {
+            QJsonObject row = c.row;
+            row.insert(QStringLiteral("symbol"), QStringLiteral("AAA"));
+            row.insert(QLatin1String(c.figure), c.row.value(QLatin1String(c.figure)).toDouble() + move);
+            QJsonObject answer = c.answerFields;
+            answer.insert(QStringLiteral("rows"), QJsonArray{row, QJsonObject{{"name", "no symbol"}}});
+            return testing_support::rawJsonReply(QJsonDocument(answer).toJson(QJsonDocument::Compact));
+        };
+        backend->queueReply(route, answerWith(0));
+        const std::unique_ptr<SymbolFlashTable> panel = c.make();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return panel->statusText() == QStringLiteral("LIVE"); }, 5000))
+            << panel->statusText().toStdString();
+        EXPECT_EQ(requestCount(route), 1);
+        c.kept(*panel);
+
+        answer(*panel, route, answerWith(c.below));
+        EXPECT_EQ(panel->flashEndMs(QStringLiteral("AAA")), 0);
+        answer(*panel, route, answerWith(c.below + c.above));
+        EXPECT_GT(panel->flashEndMs(QStringLiteral("AAA")), 0);
+        EXPECT_EQ(panel->flashDirection(QStringLiteral("AAA")), -1);
+    }
 }
 
 TEST_F(ShortSidePanelTest, StandinAnswersFillEachPanel)
