@@ -243,12 +243,56 @@ HttpReply batchQuoteReply(Market& market, const HttpRequest& request)
     return HttpReply::json(200, {{QStringLiteral("quotes"), quotes}, {QStringLiteral("data_state"), QStringLiteral("live")}});
 }
 
-HttpReply marketStatusReply()
+namespace {
+
+struct SessionChange {
+    const char* label;
+    int hour;
+    int minute;
+};
+
+// The New York session's boundaries of an open day, in order.
+constexpr SessionChange kSessionChanges[] = {
+    {"Pre-market opens", 4, 0}, {"Opens", 9, 30}, {"Closes", 16, 0}, {"After-hours ends", 20, 0}};
+
+const char* marketStateName(EquitySession session)
 {
-    return HttpReply::json(200, {{QStringLiteral("state"), QStringLiteral("open")},
-                                 {QStringLiteral("detail"), QStringLiteral("Stand-in market, open around the clock")},
-                                 {QStringLiteral("next_change_label"), QString()},
-                                 {QStringLiteral("next_change_ms"), 0},
+    switch (session) {
+    case EquitySession::Pre:
+        return "pre-market";
+    case EquitySession::Regular:
+        return "open";
+    case EquitySession::Post:
+        return "after-hours";
+    case EquitySession::Closed:
+        break;
+    }
+    return "closed";
+}
+
+} // namespace
+
+HttpReply marketStatusReply(int64_t nowMs)
+{
+    // The same exchange clock the screener's session reads.
+    QString label;
+    int64_t changeMs = 0;
+    for (QDate day = newYorkDate(nowMs); changeMs == 0 && day <= newYorkDate(nowMs).addDays(14); day = day.addDays(1)) {
+        if (isExchangeClosed(day))
+            continue;
+        for (const SessionChange& change : kSessionChanges) {
+            const int64_t at = newYorkMs(day, change.hour, change.minute);
+            if (at > nowMs) {
+                label = QString::fromLatin1(change.label);
+                changeMs = at;
+                break;
+            }
+        }
+    }
+    return HttpReply::json(200, {{QStringLiteral("state"), QString::fromLatin1(marketStateName(equitySessionAt(nowMs)))},
+                                 {QStringLiteral("detail"), QStringLiteral("US equities on the New York clock")},
+                                 {QStringLiteral("next_change_label"), label},
+                                 {QStringLiteral("next_change_ms"), double(changeMs)},
                                  {QStringLiteral("data_state"), QStringLiteral("live")}});
 }
 

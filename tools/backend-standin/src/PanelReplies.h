@@ -30,7 +30,8 @@ SessionRows sessionRows(const MarketTape& tape, qint64 nowS);
 QJsonObject sessionQuote(const QString& symbol, const MarketTape& tape, qint64 nowS);
 
 HttpReply batchQuoteReply(Market& market, const HttpRequest& request);
-HttpReply marketStatusReply();
+// The US equity session at `nowMs` and when it next changes.
+HttpReply marketStatusReply(int64_t nowMs);
 HttpReply symbolSearchReply(const HttpRequest& request);
 HttpReply fixtureReply(const QString& folder, const HttpRequest& request);
 

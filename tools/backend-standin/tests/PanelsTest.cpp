@@ -125,13 +125,6 @@ TEST_F(PanelsTest, MacroMarkersAreQuotedAtTheirRealScales)
     }
 }
 
-TEST_F(PanelsTest, MarketStatusIsOpen)
-{
-    const QJsonObject body = get(QStringLiteral("/api/panels/market-status")).json();
-    EXPECT_EQ(body.value(QStringLiteral("state")).toString(), QStringLiteral("open"));
-    EXPECT_EQ(body.value(QStringLiteral("data_state")).toString(), QStringLiteral("live"));
-}
-
 TEST_F(PanelsTest, SymbolSearchPutsTickerMatchesFirst)
 {
     const QJsonArray rows = get(QStringLiteral("/api/panels/symbol-search?q=es&limit=25")).json().value(QStringLiteral("rows")).toArray();

@@ -17,30 +17,42 @@ qint64 utcMs(int year, int month, int day, int hour, int minute)
     return QDateTime(QDate(year, month, day), QTime(hour, minute), Qt::UTC).toMSecsSinceEpoch();
 }
 
-TEST(SessionsTest, TheScreenerReportsTheSessionOnTheExchangeClock)
+// The screener's session and the market status read one exchange clock.
+TEST(SessionsTest, TheScreenerAndTheMarketStatusReportTheSessionOnTheExchangeClock)
 {
     struct Case {
         const char* when;
         qint64 clockMs;
+        const char* session;
         const char* state;
+        const char* nextLabel;
+        qint64 nextMs;
     };
     const Case cases[] = {
-        {"Tuesday 08:00 in New York (summer)", utcMs(2024, 7, 2, 12, 0), "PRE"},
-        {"Tuesday 10:00", utcMs(2024, 7, 2, 14, 0), "REGULAR"},
-        {"Tuesday 15:59", utcMs(2024, 7, 2, 19, 59), "REGULAR"},
-        {"Tuesday 17:00", utcMs(2024, 7, 2, 21, 0), "POST"},
-        {"Tuesday 21:00", utcMs(2024, 7, 3, 1, 0), "CLOSED"},
-        {"Wednesday 03:59", utcMs(2024, 7, 3, 7, 59), "CLOSED"},
-        {"Independence Day 11:00", utcMs(2024, 7, 4, 15, 0), "CLOSED"},
-        {"Saturday 11:00", utcMs(2024, 7, 6, 15, 0), "CLOSED"},
-        {"Tuesday 09:15 in New York (winter)", utcMs(2024, 12, 3, 14, 15), "PRE"},
-        {"Tuesday 09:45 (winter)", utcMs(2024, 12, 3, 14, 45), "REGULAR"},
+        {"Tuesday 08:00 in New York (summer)", utcMs(2024, 7, 2, 12, 0), "PRE", "pre-market", "Opens",
+         utcMs(2024, 7, 2, 13, 30)},
+        {"Tuesday 10:00", utcMs(2024, 7, 2, 14, 0), "REGULAR", "open", "Closes", utcMs(2024, 7, 2, 20, 0)},
+        {"Tuesday 15:59", utcMs(2024, 7, 2, 19, 59), "REGULAR", "open", "Closes", utcMs(2024, 7, 2, 20, 0)},
+        {"Tuesday 17:00", utcMs(2024, 7, 2, 21, 0), "POST", "after-hours", "After-hours ends", utcMs(2024, 7, 3, 0, 0)},
+        {"Tuesday 21:00", utcMs(2024, 7, 3, 1, 0), "CLOSED", "closed", "Pre-market opens", utcMs(2024, 7, 3, 8, 0)},
+        {"Wednesday 03:59", utcMs(2024, 7, 3, 7, 59), "CLOSED", "closed", "Pre-market opens", utcMs(2024, 7, 3, 8, 0)},
+        {"Independence Day 11:00", utcMs(2024, 7, 4, 15, 0), "CLOSED", "closed", "Pre-market opens",
+         utcMs(2024, 7, 5, 8, 0)},
+        {"Saturday 11:00", utcMs(2024, 7, 6, 15, 0), "CLOSED", "closed", "Pre-market opens", utcMs(2024, 7, 8, 8, 0)},
+        {"Tuesday 09:15 in New York (winter)", utcMs(2024, 12, 3, 14, 15), "PRE", "pre-market", "Opens",
+         utcMs(2024, 12, 3, 14, 30)},
+        {"Tuesday 09:45 (winter)", utcMs(2024, 12, 3, 14, 45), "REGULAR", "open", "Closes", utcMs(2024, 12, 3, 21, 0)},
     };
     for (const Case& c : cases) {
         const std::unique_ptr<BackendStandin> standin = startStandinAt(c.clockMs);
         const QJsonObject screener = getJson(*standin, QStringLiteral("/api/stocks/screener"));
-        EXPECT_EQ(screener.value(QStringLiteral("marketState")).toString(), QLatin1String(c.state)) << c.when;
+        EXPECT_EQ(screener.value(QStringLiteral("marketState")).toString(), QLatin1String(c.session)) << c.when;
         EXPECT_FALSE(screener.value(QStringLiteral("stocks")).toArray().isEmpty()) << c.when;
+        const QJsonObject status = getJson(*standin, QStringLiteral("/api/panels/market-status"));
+        EXPECT_EQ(status.value(QStringLiteral("state")).toString(), QLatin1String(c.state)) << c.when;
+        EXPECT_EQ(status.value(QStringLiteral("next_change_label")).toString(), QLatin1String(c.nextLabel)) << c.when;
+        EXPECT_EQ(qint64(status.value(QStringLiteral("next_change_ms")).toDouble()), c.nextMs) << c.when;
+        EXPECT_EQ(status.value(QStringLiteral("data_state")).toString(), QStringLiteral("live")) << c.when;
     }
 }
 
