@@ -3,6 +3,7 @@
 #include "GammaOptionsReplies.h"
 #include "Instrument.h"
 #include "Market.h"
+#include "MarketState.h"
 #include "SeriesDocument.h"
 #include "TapeRandom.h"
 
@@ -22,22 +23,22 @@ namespace {
 constexpr char kEcbSub[] = "ECB reference rate · daily";
 constexpr char kBisSub[] = "BIS broad index · monthly";
 
-// Near the ECB's fixings of the last few years. The walk's daily step is about 0.39 of its
-// swing, so a swing of 1.2 % of the level moves a major by about half a percent a day; the
-// emerging currencies swing half as much again.
+// Each fixing is the cross of the market's dollar rates. The walk's daily step is about 0.2 of
+// its swing, so a swing of 2.4 % of the level moves a major by about half a percent a day;
+// the emerging currencies swing half as much again.
 constexpr SeriesShape kFxSeriesShapes[] = {
-    {"/api/panels/eur-usd", 1.085, 0.013, 4, Cadence::Daily, "", "", kEcbSub, true, 0.5},
-    {"/api/panels/eur-gbp", 0.855, 0.008, 4, Cadence::Daily, "", "", kEcbSub, true, 0.5},
-    {"/api/panels/eur-jpy", 161.0, 2.0, 2, Cadence::Daily, "", "", kEcbSub, true, 100.0},
-    {"/api/panels/eur-chf", 0.945, 0.011, 4, Cadence::Daily, "", "", kEcbSub, true, 0.5},
-    {"/api/panels/eur-aud", 1.645, 0.02, 4, Cadence::Daily, "", "", kEcbSub, true, 1.0},
-    {"/api/panels/eur-cad", 1.48, 0.017, 4, Cadence::Daily, "", "", kEcbSub, true, 1.0},
-    {"/api/panels/eur-cny", 7.82, 0.08, 4, Cadence::Daily, "", "", kEcbSub, true, 5.0},
-    {"/api/panels/eur-sek", 11.45, 0.14, 4, Cadence::Daily, "", "", kEcbSub, true, 8.0},
-    {"/api/panels/eur-nok", 11.65, 0.15, 4, Cadence::Daily, "", "", kEcbSub, true, 8.0},
-    {"/api/panels/eur-mxn", 19.8, 0.35, 4, Cadence::Daily, "", "", kEcbSub, true, 12.0},
-    {"/api/panels/eur-zar", 20.1, 0.36, 4, Cadence::Daily, "", "", kEcbSub, true, 12.0},
-    {"/api/panels/eur-try", 36.5, 0.66, 4, Cadence::Daily, "", "", kEcbSub, true, 20.0},
+    {"/api/panels/eur-usd", kCurrencyCloses.eurUsd, 0.026, 4, Cadence::Daily, "", "", kEcbSub, true, 0.5},
+    {"/api/panels/eur-gbp", kCurrencyCloses.eurUsd / kCurrencyCloses.gbpUsd, 0.016, 4, Cadence::Daily, "", "", kEcbSub, true, 0.5},
+    {"/api/panels/eur-jpy", kCurrencyCloses.eurUsd * kCurrencyCloses.usdJpy, 4.0, 2, Cadence::Daily, "", "", kEcbSub, true, 100.0},
+    {"/api/panels/eur-chf", kCurrencyCloses.eurUsd * kCurrencyCloses.usdChf, 0.022, 4, Cadence::Daily, "", "", kEcbSub, true, 0.5},
+    {"/api/panels/eur-aud", kCurrencyCloses.eurUsd / kCurrencyCloses.audUsd, 0.04, 4, Cadence::Daily, "", "", kEcbSub, true, 1.0},
+    {"/api/panels/eur-cad", kCurrencyCloses.eurUsd * kCurrencyCloses.usdCad, 0.034, 4, Cadence::Daily, "", "", kEcbSub, true, 1.0},
+    {"/api/panels/eur-cny", kCurrencyCloses.eurUsd * kCurrencyCloses.usdCny, 0.16, 4, Cadence::Daily, "", "", kEcbSub, true, 5.0},
+    {"/api/panels/eur-sek", kCurrencyCloses.eurUsd * kCurrencyCloses.usdSek, 0.28, 4, Cadence::Daily, "", "", kEcbSub, true, 8.0},
+    {"/api/panels/eur-nok", kCurrencyCloses.eurUsd * kCurrencyCloses.usdNok, 0.3, 4, Cadence::Daily, "", "", kEcbSub, true, 8.0},
+    {"/api/panels/eur-mxn", kCurrencyCloses.eurUsd * kCurrencyCloses.usdMxn, 0.7, 4, Cadence::Daily, "", "", kEcbSub, true, 12.0},
+    {"/api/panels/eur-zar", kCurrencyCloses.eurUsd * kCurrencyCloses.usdZar, 0.72, 4, Cadence::Daily, "", "", kEcbSub, true, 12.0},
+    {"/api/panels/eur-try", kCurrencyCloses.eurUsd * kCurrencyCloses.usdTry, 1.32, 4, Cadence::Daily, "", "", kEcbSub, true, 20.0},
     // Index 2020 = 100.
     {"/api/panels/reer-usd", 112.0, 4.0, 2, Cadence::Monthly, "", "", kBisSub, true, 80.0},
     {"/api/panels/reer-cny", 99.0, 4.0, 2, Cadence::Monthly, "", "", kBisSub, true, 70.0},

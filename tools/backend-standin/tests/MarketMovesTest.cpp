@@ -2,6 +2,7 @@
 
 #include <QDateTime>
 #include <QJsonArray>
+#include <QJsonObject>
 #include <QTimeZone>
 
 #include <gtest/gtest.h>
@@ -145,6 +146,45 @@ TEST_F(MarketMovesTest, LastMinutesOfHistoryRangeLikeTheLiveTapesMinutes)
         const double ratio = mean(before) / mean(live);
         EXPECT_GT(ratio, 0.5) << symbol << " history " << mean(before) << " live " << mean(live);
         EXPECT_LT(ratio, 2.0) << symbol << " history " << mean(before) << " live " << mean(live);
+    }
+}
+
+struct DailySeriesCase {
+    const char* label;
+    const char* path;
+    const char* row;  // the sheet row's group/label, or empty for a panel's own series
+    bool absolute;
+    double medianLow;
+    double medianHigh;
+};
+
+// Daily prints move a day's worth: crude about 1.5 %, a Treasury yield a few basis points.
+const DailySeriesCase kDailySeries[] = {
+    {"WTI spot", "/api/panels/wti-spot", "", false, 0.008, 0.020},
+    {"Brent spot", "/api/panels/brent-spot", "", false, 0.008, 0.020},
+    {"10-year yield", "/api/panels/fred-rates-table", "CURVE/10Y", true, 0.015, 0.05},
+    {"VIX close", "/api/panels/fred-liquidity-table", "RISK/VIX", false, 0.015, 0.045},
+};
+
+TEST_F(MarketMovesTest, DailyMacroSeriesMoveADaysWorth)
+{
+    for (const DailySeriesCase& c : kDailySeries) {
+        const QJsonObject answer = testing::getJson(*standin, QString::fromLatin1(c.path));
+        QJsonArray spark = answer.value(QStringLiteral("spark")).toArray();
+        for (const QJsonValue& row : answer.value(QStringLiteral("rows")).toArray()) {
+            const QJsonObject object = row.toObject();
+            if (object.value(QStringLiteral("group")).toString() + u'/' + object.value(QStringLiteral("label")).toString() ==
+                QLatin1String(c.row))
+                spark = object.value(QStringLiteral("spark")).toArray();
+        }
+        ASSERT_GT(spark.size(), 200) << c.label;
+        std::vector<double> moves;
+        for (qsizetype i = 1; i < spark.size(); ++i) {
+            const double change = spark[i].toDouble() - spark[i - 1].toDouble();
+            moves.push_back(c.absolute ? std::abs(change) : std::abs(change) / spark[i - 1].toDouble());
+        }
+        EXPECT_GE(median(moves), c.medianLow) << c.label;
+        EXPECT_LE(median(moves), c.medianHigh) << c.label;
     }
 }
 
