@@ -75,7 +75,10 @@ std::vector<Bar> PriceWalk::bars(int64_t fromS, int64_t toS) const
         const double close = double(closeRow) * tick;
         const double vol = barMove(instrument, close, resolutionS) * std::exp(logCalm - 0.033);
         // Walking backwards, the open reverts towards the base as the close does walking forwards.
-        const int64_t openRow = onGrid(random.normal() * vol + close - (close - base) * reversion, tick);
+        const double own = random.normal();
+        const double move = market.loading * commonMove(seed, market.factor, resolutionS, openS) +
+                            std::sqrt(1.0 - market.loading * market.loading) * own;
+        const int64_t openRow = onGrid(move * vol + close - (close - base) * reversion, tick);
         const double open = double(openRow) * tick;
         const int64_t highRow = onGrid(std::abs(random.normal()) * vol * 0.45 + std::max(open, close), tick);
         const int64_t lowRow = onGrid(std::min(open, close) - std::abs(random.normal()) * vol * 0.45, tick);

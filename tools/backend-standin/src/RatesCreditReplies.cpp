@@ -234,16 +234,18 @@ constexpr SeriesShape stressShare(const char* key, double level, double swing)
     return following({key, level, swing, 2, Cadence::Daily, "", "", kOfrDaily, false}, "stress/composite");
 }
 
+// A calm market's split: equity valuations and volatility well under their averages, credit
+// a little under, funding and safe assets a little over.
 const std::vector<SheetRowShape> kStressRows = {
-    {"COMPOSITE", "OFR Financial Stress Index", stressShare("stress/composite", -1.4, 0.9)},
-    {"BY CATEGORY", "Credit", stressShare("stress/credit", -0.35, 0.2)},
-    {"BY CATEGORY", "Equity valuation", stressShare("stress/equity", -0.55, 0.3)},
-    {"BY CATEGORY", "Funding", stressShare("stress/funding", -0.10, 0.1)},
-    {"BY CATEGORY", "Safe assets", stressShare("stress/safe-assets", -0.15, 0.1)},
-    {"BY CATEGORY", "Volatility", stressShare("stress/volatility", -0.25, 0.2)},
-    {"BY REGION", "United States", stressShare("stress/us", -0.7, 0.45)},
-    {"BY REGION", "Other advanced", stressShare("stress/advanced", -0.45, 0.3)},
-    {"BY REGION", "Emerging markets", stressShare("stress/emerging", -0.25, 0.15)},
+    {"COMPOSITE", "OFR Financial Stress Index", stressShare("stress/composite", -1.5, 1.4)},
+    {"BY CATEGORY", "Credit", stressShare("stress/credit", -0.30, 0.25)},
+    {"BY CATEGORY", "Equity valuation", stressShare("stress/equity", -1.10, 0.45)},
+    {"BY CATEGORY", "Funding", stressShare("stress/funding", 0.20, 0.15)},
+    {"BY CATEGORY", "Safe assets", stressShare("stress/safe-assets", 0.35, 0.20)},
+    {"BY CATEGORY", "Volatility", stressShare("stress/volatility", -0.65, 0.35)},
+    {"BY REGION", "United States", stressShare("stress/us", -0.80, 0.75)},
+    {"BY REGION", "Other advanced", stressShare("stress/advanced", -0.45, 0.40)},
+    {"BY REGION", "Emerging markets", stressShare("stress/emerging", -0.25, 0.25)},
 };
 
 constexpr char kAuctions[] = "Treasury auctions · monthly";

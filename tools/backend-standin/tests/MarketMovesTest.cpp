@@ -102,6 +102,12 @@ TEST_F(MarketMovesTest, DailyBarsMoveTheirMarketsUsualDayOnTradingDaysOnly)
             const double fromLast = c.absolute ? close - last : close / last;
             lowest = std::min(lowest, fromLast);
             highest = std::max(highest, fromLast);
+            // The floor pivot's third support, P - 2 (H - L), stays a price.
+            const double high = field(daily[i], "high");
+            const double low = field(daily[i], "low");
+            if (!c.absolute) {
+                EXPECT_GT((high + low + close) / 3.0 - 2.0 * (high - low), 0.0) << c.label << " at " << time;
+            }
             if (i == 0)
                 continue;
             const double previous = field(daily[i - 1], "close");
@@ -146,6 +152,59 @@ TEST_F(MarketMovesTest, LastMinutesOfHistoryRangeLikeTheLiveTapesMinutes)
         const double ratio = mean(before) / mean(live);
         EXPECT_GT(ratio, 0.5) << symbol << " history " << mean(before) << " live " << mean(live);
         EXPECT_LT(ratio, 2.0) << symbol << " history " << mean(before) << " live " << mean(live);
+    }
+}
+
+struct PairCase {
+    const char* first;
+    const char* second;
+    double correlationLow;
+    double correlationHigh;
+};
+
+// Daily returns of related markets move together as theirs do; unrelated ones barely.
+const PairCase kPairs[] = {
+    {"ES", "SPY", 0.9, 1.0},   {"ES", "NQ", 0.75, 0.98},  {"ES", "VIX", -0.95, -0.6}, {"EUR", "DXY", -0.98, -0.75},
+    {"CL", "WTI", 0.85, 1.0},  {"10Y", "30Y", 0.75, 1.0}, {"ES", "CL", -0.25, 0.25},  {"GC", "ES", -0.25, 0.25},
+};
+
+std::vector<double> dailyReturns(const QJsonArray& bars, bool absolute)
+{
+    std::vector<double> returns;
+    for (qsizetype i = 1; i < bars.size(); ++i) {
+        const double previous = field(bars[i - 1], "close");
+        const double close = field(bars[i], "close");
+        returns.push_back(absolute ? close - previous : std::log(close / previous));
+    }
+    return returns;
+}
+
+double correlation(const std::vector<double>& a, const std::vector<double>& b)
+{
+    const double ma = mean(a);
+    const double mb = mean(b);
+    double ab = 0.0;
+    double aa = 0.0;
+    double bb = 0.0;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        ab += (a[i] - ma) * (b[i] - mb);
+        aa += (a[i] - ma) * (a[i] - ma);
+        bb += (b[i] - mb) * (b[i] - mb);
+    }
+    return ab / std::sqrt(aa * bb);
+}
+
+TEST_F(MarketMovesTest, RelatedMarketsDailyReturnsAreCorrelated)
+{
+    for (const PairCase& c : kPairs) {
+        const QString first = QString::fromLatin1(c.first);
+        const QString second = QString::fromLatin1(c.second);
+        const QJsonArray a = bars(first, QStringLiteral("resolution=1D&days=800"));
+        const QJsonArray b = bars(second, QStringLiteral("resolution=1D&days=800"));
+        ASSERT_EQ(a.size(), b.size()) << c.first << ' ' << c.second << ": the same trading days";
+        const double r = correlation(dailyReturns(a, first.endsWith(u'Y')), dailyReturns(b, second.endsWith(u'Y')));
+        EXPECT_GE(r, c.correlationLow) << c.first << ' ' << c.second;
+        EXPECT_LE(r, c.correlationHigh) << c.first << ' ' << c.second;
     }
 }
 
