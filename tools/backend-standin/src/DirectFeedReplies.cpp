@@ -2,6 +2,7 @@
 
 #include "AsrModelReplies.h"
 #include "Market.h"
+#include "MarketClass.h"
 #include "MarketState.h"
 #include "PanelReplies.h"
 #include "TapeRandom.h"
@@ -189,10 +190,10 @@ HttpReply cboeHistoryReply(Market& market, const QString& symbol)
     const CboeIndex& index = *found;
     const QDate today = QDateTime::fromMSecsSinceEpoch(market.nowMs(), QTimeZone::utc()).date();
     QByteArray csv = index.ohlc ? QByteArray("DATE,OPEN,HIGH,LOW,CLOSE\n") : QByteArray("DATE,") + index.symbol + '\n';
-    // Sixty weekdays up to yesterday, one close each, a slow walk that ends at the index's level.
+    // Sixty trading days up to yesterday, one close each, a slow walk that ends at the index's level.
     QList<QDate> days;
     for (QDate day = today.addDays(-1); days.size() < 60; day = day.addDays(-1)) {
-        if (day.dayOfWeek() <= 5)
+        if (tradingDay(MarketClass{}, day))
             days.prepend(day);
     }
     const auto closeOf = [&](const QDate& day) {

@@ -1,5 +1,6 @@
 #include "StandinTestSupport.h"
 
+#include <QDate>
 #include <QJsonArray>
 
 #include <gtest/gtest.h>
@@ -86,6 +87,25 @@ TEST_F(MarketShapesTest, TheGammaGridGivesTheHedgeTapeTensToHundredsOfContractsA
         EXPECT_GT(largest, 50.0) << c.symbol;
         EXPECT_LT(largest, 2000.0) << c.symbol;
     }
+}
+
+// The first Monday of a year: the file's last rows step over New Year's Day and the weekend.
+TEST(CboeHistoryTest, TheVolatilityFilesHoldOnlyTradingDays)
+{
+    const std::unique_ptr<BackendStandin> standin = testing::startStandinAt(1'799'071'200'000);  // 2027-01-04 14:00 UTC
+    testing::HttpClient http;
+    const QList<QByteArray> lines =
+        http.get(testing::endpoint(*standin, QStringLiteral("/api/global/us_indices/daily_prices/VIX_History.csv")))
+            .body.trimmed()
+            .split('\n');
+    ASSERT_EQ(lines.size(), 61);
+    for (qsizetype i = 1; i < lines.size(); ++i) {
+        const QDate day = QDate::fromString(QString::fromLatin1(lines[i].split(',').first()), QStringLiteral("MM/dd/yyyy"));
+        ASSERT_TRUE(day.isValid()) << lines[i].toStdString();
+        EXPECT_LE(day.dayOfWeek(), 5) << lines[i].toStdString();
+        EXPECT_FALSE((day.month() == 1 && day.day() == 1) || (day.month() == 12 && day.day() == 25)) << lines[i].toStdString();
+    }
+    EXPECT_EQ(lines.last().split(',').first(), QByteArray("12/31/2026"));
 }
 
 }  // namespace
