@@ -183,8 +183,8 @@ std::vector<CboeIndex> cboeIndices()
 HttpReply cboeHistoryReply(Market& market, const QString& symbol)
 {
     const std::vector<CboeIndex> indices = cboeIndices();
-    const auto found = std::find_if(indices.begin(), indices.end(),
-                                    [&symbol](const CboeIndex& candidate) { return symbol == QLatin1String(candidate.symbol); });
+    const auto named = [&symbol](const CboeIndex& candidate) { return symbol == QLatin1String(candidate.symbol); };
+    const auto found = std::find_if(indices.begin(), indices.end(), named);
     if (found == indices.end())
         return HttpReply::error(404, QStringLiteral("no such file"));
     const CboeIndex& index = *found;

@@ -26,19 +26,20 @@ constexpr char kBisSub[] = "BIS broad index · monthly";
 // Each fixing is the cross of the market's dollar rates. The walk's daily step is about 0.2 of
 // its swing, so a swing of 2.4 % of the level moves a major by about half a percent a day;
 // the emerging currencies swing half as much again.
+constexpr CurrencyCloses kFx = kCurrencyCloses;
 constexpr SeriesShape kFxSeriesShapes[] = {
-    {"/api/panels/eur-usd", kCurrencyCloses.eurUsd, 0.026, 4, Cadence::Daily, "", "", kEcbSub, true, 0.5},
-    {"/api/panels/eur-gbp", kCurrencyCloses.eurUsd / kCurrencyCloses.gbpUsd, 0.016, 4, Cadence::Daily, "", "", kEcbSub, true, 0.5},
-    {"/api/panels/eur-jpy", kCurrencyCloses.eurUsd * kCurrencyCloses.usdJpy, 4.0, 2, Cadence::Daily, "", "", kEcbSub, true, 100.0},
-    {"/api/panels/eur-chf", kCurrencyCloses.eurUsd * kCurrencyCloses.usdChf, 0.022, 4, Cadence::Daily, "", "", kEcbSub, true, 0.5},
-    {"/api/panels/eur-aud", kCurrencyCloses.eurUsd / kCurrencyCloses.audUsd, 0.04, 4, Cadence::Daily, "", "", kEcbSub, true, 1.0},
-    {"/api/panels/eur-cad", kCurrencyCloses.eurUsd * kCurrencyCloses.usdCad, 0.034, 4, Cadence::Daily, "", "", kEcbSub, true, 1.0},
-    {"/api/panels/eur-cny", kCurrencyCloses.eurUsd * kCurrencyCloses.usdCny, 0.16, 4, Cadence::Daily, "", "", kEcbSub, true, 5.0},
-    {"/api/panels/eur-sek", kCurrencyCloses.eurUsd * kCurrencyCloses.usdSek, 0.28, 4, Cadence::Daily, "", "", kEcbSub, true, 8.0},
-    {"/api/panels/eur-nok", kCurrencyCloses.eurUsd * kCurrencyCloses.usdNok, 0.3, 4, Cadence::Daily, "", "", kEcbSub, true, 8.0},
-    {"/api/panels/eur-mxn", kCurrencyCloses.eurUsd * kCurrencyCloses.usdMxn, 0.7, 4, Cadence::Daily, "", "", kEcbSub, true, 12.0},
-    {"/api/panels/eur-zar", kCurrencyCloses.eurUsd * kCurrencyCloses.usdZar, 0.72, 4, Cadence::Daily, "", "", kEcbSub, true, 12.0},
-    {"/api/panels/eur-try", kCurrencyCloses.eurUsd * kCurrencyCloses.usdTry, 1.32, 4, Cadence::Daily, "", "", kEcbSub, true, 20.0},
+    {"/api/panels/eur-usd", kFx.eurUsd, 0.026, 4, Cadence::Daily, "", "", kEcbSub, true, 0.5},
+    {"/api/panels/eur-gbp", kFx.eurUsd / kFx.gbpUsd, 0.016, 4, Cadence::Daily, "", "", kEcbSub, true, 0.5},
+    {"/api/panels/eur-jpy", kFx.eurUsd * kFx.usdJpy, 4.0, 2, Cadence::Daily, "", "", kEcbSub, true, 100.0},
+    {"/api/panels/eur-chf", kFx.eurUsd * kFx.usdChf, 0.022, 4, Cadence::Daily, "", "", kEcbSub, true, 0.5},
+    {"/api/panels/eur-aud", kFx.eurUsd / kFx.audUsd, 0.04, 4, Cadence::Daily, "", "", kEcbSub, true, 1.0},
+    {"/api/panels/eur-cad", kFx.eurUsd * kFx.usdCad, 0.034, 4, Cadence::Daily, "", "", kEcbSub, true, 1.0},
+    {"/api/panels/eur-cny", kFx.eurUsd * kFx.usdCny, 0.16, 4, Cadence::Daily, "", "", kEcbSub, true, 5.0},
+    {"/api/panels/eur-sek", kFx.eurUsd * kFx.usdSek, 0.28, 4, Cadence::Daily, "", "", kEcbSub, true, 8.0},
+    {"/api/panels/eur-nok", kFx.eurUsd * kFx.usdNok, 0.3, 4, Cadence::Daily, "", "", kEcbSub, true, 8.0},
+    {"/api/panels/eur-mxn", kFx.eurUsd * kFx.usdMxn, 0.7, 4, Cadence::Daily, "", "", kEcbSub, true, 12.0},
+    {"/api/panels/eur-zar", kFx.eurUsd * kFx.usdZar, 0.72, 4, Cadence::Daily, "", "", kEcbSub, true, 12.0},
+    {"/api/panels/eur-try", kFx.eurUsd * kFx.usdTry, 1.32, 4, Cadence::Daily, "", "", kEcbSub, true, 20.0},
     // Index 2020 = 100.
     {"/api/panels/reer-usd", 112.0, 4.0, 2, Cadence::Monthly, "", "", kBisSub, true, 80.0},
     {"/api/panels/reer-cny", 99.0, 4.0, 2, Cadence::Monthly, "", "", kBisSub, true, 70.0},

@@ -11,7 +11,6 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <limits>
 #include <span>
 #include <vector>
 
@@ -101,8 +100,11 @@ constexpr std::array<SeriesPart, 4> euroParts(const SeriesShape* members)
              {&members[3], kWorldEuroWeights[3]}}};
 }
 
-constexpr double kWorldNoFloor = -std::numeric_limits<double>::infinity();
-constexpr double kWorldNoCeiling = std::numeric_limits<double>::infinity();
+constexpr SeriesShape euroArea(SeriesShape shape, std::span<const SeriesPart> parts)
+{
+    shape.parts = parts;
+    return shape;
+}
 
 // HICP, annual rate of change.
 constexpr SeriesShape kWorldHicpMembers[] = {
@@ -113,8 +115,8 @@ constexpr SeriesShape kWorldHicpMembers[] = {
 };
 constexpr std::array<SeriesPart, 4> kWorldHicpParts = euroParts(kWorldHicpMembers);
 constexpr SeriesShape kWorldHicp[] = {
-    {"/api/panels/ea-hicp", 2.1, 0.8, 1, Cadence::Monthly, "%", "", kWorldEurostat,
-     false, kWorldNoFloor, kWorldNoCeiling, nullptr, kWorldHicpParts},
+    euroArea({"/api/panels/ea-hicp", 2.1, 0.8, 1, Cadence::Monthly, "%", "", kWorldEurostat, false},
+             kWorldHicpParts),
     kWorldHicpMembers[0],
     kWorldHicpMembers[1],
     kWorldHicpMembers[2],
@@ -131,8 +133,8 @@ constexpr SeriesShape kWorldUnemploymentMembers[] = {
 };
 constexpr std::array<SeriesPart, 4> kWorldUnemploymentParts = euroParts(kWorldUnemploymentMembers);
 constexpr SeriesShape kWorldUnemployment[] = {
-    {"eurostat/ea-unemployment", 6.3, 0.3, 1, Cadence::Monthly, "%", "", kWorldEurostat,
-     false, 0.0, kWorldNoCeiling, nullptr, kWorldUnemploymentParts},
+    euroArea({"eurostat/ea-unemployment", 6.3, 0.3, 1, Cadence::Monthly, "%", "", kWorldEurostat, false, 0.0},
+             kWorldUnemploymentParts),
     kWorldUnemploymentMembers[0],
     kWorldUnemploymentMembers[1],
     kWorldUnemploymentMembers[2],
@@ -148,8 +150,9 @@ constexpr SeriesShape kWorldIndustrialProductionMembers[] = {
 };
 constexpr std::array<SeriesPart, 4> kWorldIndustrialProductionParts = euroParts(kWorldIndustrialProductionMembers);
 constexpr SeriesShape kWorldIndustrialProduction[] = {
-    {"/api/panels/ea-industrial-production", 97.5, 2.0, 1, Cadence::Monthly, "", "", kWorldEurostatIndex,
-     true, kWorldNoFloor, kWorldNoCeiling, nullptr, kWorldIndustrialProductionParts},
+    euroArea({"/api/panels/ea-industrial-production", 97.5, 2.0, 1, Cadence::Monthly, "", "", kWorldEurostatIndex,
+              true},
+             kWorldIndustrialProductionParts),
     kWorldIndustrialProductionMembers[0],
     kWorldIndustrialProductionMembers[1],
     kWorldIndustrialProductionMembers[2],
@@ -165,8 +168,8 @@ constexpr SeriesShape kWorldPpiMembers[] = {
 };
 constexpr std::array<SeriesPart, 4> kWorldPpiParts = euroParts(kWorldPpiMembers);
 constexpr SeriesShape kWorldPpi[] = {
-    {"/api/panels/ea-ppi", 0.4, 2.5, 1, Cadence::Monthly, "%", "", kWorldEurostat,
-     false, kWorldNoFloor, kWorldNoCeiling, nullptr, kWorldPpiParts},
+    euroArea({"/api/panels/ea-ppi", 0.4, 2.5, 1, Cadence::Monthly, "%", "", kWorldEurostat, false},
+             kWorldPpiParts),
     kWorldPpiMembers[0],
     kWorldPpiMembers[1],
     kWorldPpiMembers[2],
