@@ -1,5 +1,6 @@
 #include "SeriesDocument.h"
 
+#include "MarketClass.h"
 #include "MarketState.h"
 #include "TapeRandom.h"
 
@@ -42,7 +43,7 @@ QDate periodBefore(Cadence cadence, const QDate& date, int periods)
         QDate day = date;
         for (int i = 0; i < periods; ++i) {
             day = day.addDays(-1);
-            while (day.dayOfWeek() > 5)
+            while (!tradingDay(MarketClass{}, day))
                 day = day.addDays(-1);
         }
         return day;

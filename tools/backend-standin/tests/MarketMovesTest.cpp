@@ -237,6 +237,12 @@ TEST_F(MarketMovesTest, DailyMacroSeriesMoveADaysWorth)
                 spark = object.value(QStringLiteral("spark")).toArray();
         }
         ASSERT_GT(spark.size(), 200) << c.label;
+        // Prints fall on business days: no weekend, no Christmas or New Year's Day.
+        for (const QJsonValue& date : answer.value(QStringLiteral("spark_dates")).toArray()) {
+            const QDate day = QDate::fromString(date.toString(), Qt::ISODate);
+            const bool holiday = (day.month() == 1 && day.day() == 1) || (day.month() == 12 && day.day() == 25);
+            EXPECT_TRUE(day.dayOfWeek() <= 5 && !holiday) << c.label << ' ' << date.toString().toStdString();
+        }
         std::vector<double> moves;
         for (qsizetype i = 1; i < spark.size(); ++i) {
             const double change = spark[i].toDouble() - spark[i - 1].toDouble();
