@@ -13,6 +13,7 @@
 #include "shell/ShellTradeDockState.h"
 #include "services/LoginGate.h"
 #include "services/Logger.h"
+#include "services/PoolTask.h"
 #include "services/TimerPhase.h"
 
 #include <DockAreaWidget.h>
@@ -309,11 +310,19 @@ void DeskSoak::finish()
     sampleFrames();
     sampler_.stop();
     orders_.stop();
-    QSaveFile file(reportPath_);
-    if (!file.open(QIODevice::WriteOnly) || file.write(reportText().toUtf8()) < 0
-        || !commitSaveFile(file, "DeskSoak::finish"))
-        logFormat(LogLevel::Error, "desk soak: the report could not be written to {}", reportPath_.toStdString());
-    QApplication::quit();
+    // Written on the pool like any other file: the soak counts the GUI thread's writes.
+    runOnPool(
+        this,
+        [path = reportPath_, text = reportText().toUtf8()] {
+            QSaveFile file(path);
+            return file.open(QIODevice::WriteOnly) && file.write(text) == text.size()
+                && commitSaveFile(file, "DeskSoak::finish");
+        },
+        [path = reportPath_](bool written) {
+            if (!written)
+                logFormat(LogLevel::Error, "desk soak: the report could not be written to {}", path.toStdString());
+            QApplication::quit();
+        });
 }
 
 } // namespace veltrane

@@ -26,6 +26,7 @@
 #include "services/UpdateChecker.h"
 #include "services/UpdateTemp.h"
 #include "services/WinShell.h"
+#include "journal/JournalPreparation.h"
 #include "shell/MainShellWindow.h"
 #include "ui/ApplicationStyle.h"
 #include "ui/ChromeStyle.h"
@@ -304,35 +305,43 @@ int runWorkspace(TimedApplication& app, const QString& readyFile, std::unique_pt
                                 .toString()))
         setThemeMode(1);
 
-    MainShellWindow window(&engine, &dispatcher, nullptr, false);
-    showMainWindow(window);
-    // The first cue would otherwise start the audio system on this thread: a layout
-    // applied next plays one.
-    if (!isOffscreen())
-        SoundEngine::instance().openDeviceAhead();
-    // A desk's first fills show a toast each at once.
-    ToastManager::instance().prepareSpareToasts(ToastManager::kMaxToasts);
-    // The soak's desk is laid out before the first frame, and measured from it on.
-    stallProbe.markFirstFrameOf(&window);
-    if (DeskSoak* soak = DeskSoak::fromEnvironment(window)) {
-        soak->layOut();
-        soak->start();
-    }
-    if (!isOffscreen()) {
-        setBootPhase("shell");
-        voicepacks::Manager::instance().ensurePack(currentLanguage());
-    }
-    armSessionTimers(app, window);
-    WinShell::instance().setTranslator(&translate);
-    WinShell::instance().initialize(static_cast<quintptr>(window.winId()));
-    requestPanelFromArguments(window);
-    if (!isOffscreen())
-        startActivationServer(activationServerName(), &window);
-
-    writeRunFileExclusive(readyFile, "1");
+    // The journal opens on the pool; the window is built once it has, so that no part of
+    // the window waits on the file.
     if (splash)
-        splash.release()->finish(&window); // deletes itself once finished
-    window.maybeGreetOnFirstLaunch();
+        splash->setStatus(QStringLiteral("Opening the journal…"));
+    std::unique_ptr<MainShellWindow> window;
+    prepareJournalAsync(&app, [&](PreparedJournal prepared) {
+        adoptPreparedJournal(std::move(prepared));
+        window = std::make_unique<MainShellWindow>(&engine, &dispatcher, nullptr, false);
+        showMainWindow(*window);
+        // The first cue would otherwise start the audio system on this thread: a layout
+        // applied next plays one.
+        if (!isOffscreen())
+            SoundEngine::instance().openDeviceAhead();
+        // A desk's first fills show a toast each at once.
+        ToastManager::instance().prepareSpareToasts(ToastManager::kMaxToasts);
+        // The soak's desk is laid out before the first frame, and measured from it on.
+        stallProbe.markFirstFrameOf(window.get());
+        if (DeskSoak* soak = DeskSoak::fromEnvironment(*window)) {
+            soak->layOut();
+            soak->start();
+        }
+        if (!isOffscreen()) {
+            setBootPhase("shell");
+            voicepacks::Manager::instance().ensurePack(currentLanguage());
+        }
+        armSessionTimers(app, *window);
+        WinShell::instance().setTranslator(&translate);
+        WinShell::instance().initialize(static_cast<quintptr>(window->winId()));
+        requestPanelFromArguments(*window);
+        if (!isOffscreen())
+            startActivationServer(activationServerName(), window.get());
+
+        writeRunFileExclusive(readyFile, "1");
+        if (splash)
+            splash.release()->finish(window.get()); // deletes itself once finished
+        window->maybeGreetOnFirstLaunch();
+    });
 
     const int rc = QApplication::exec();
     stallProbe.stop();

@@ -318,6 +318,14 @@ void BrokerAccountFeed::setPositions(const QString& broker, const QJsonArray& ro
     publishAccount();
 }
 
+void BrokerAccountFeed::brokerDisconnected(const QString& broker)
+{
+    if (!entries_.remove(broker))
+        return;
+    publishPositions();
+    publishAccount();
+}
+
 QString BrokerAccountFeed::shownBroker() const
 {
     QString shown;
@@ -334,8 +342,10 @@ QString BrokerAccountFeed::shownBroker() const
 void BrokerAccountFeed::publishAccount()
 {
     const QString broker = shownBroker();
-    if (broker.isEmpty())
+    if (broker.isEmpty()) {
+        SnapshotStore::instance().clearAccount();
         return;
+    }
     const Entry& shown = entries_[broker];
     QJsonObject record = shown.account;
     // The broker's own list counts its open positions once it has sent one.

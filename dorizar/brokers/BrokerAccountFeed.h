@@ -56,6 +56,9 @@ public:
     void setAccount(const QString& broker, const QJsonObject& record);
     // The broker's whole list each time.
     void setPositions(const QString& broker, const QJsonArray& rows);
+    // The broker's account and positions leave the snapshot; the one connected before it
+    // is shown again, or none.
+    void brokerDisconnected(const QString& broker);
 
     // The broker whose account the snapshot store holds; empty when none has reported.
     QString shownBroker() const;

@@ -71,6 +71,23 @@ QString CryptoDepthAggregator::venueSymbol(CryptoDepthVenue venue, const QString
     }
 }
 
+QString CryptoDepthAggregator::viewSymbolForBook(CryptoDepthVenue venue, const QString& viewSymbol,
+                                                 const QString& bookSymbol)
+{
+    if (viewSymbol.isEmpty() || symbolsMatch(viewSymbol, bookSymbol))
+        return viewSymbol.isEmpty() ? bookSymbol : viewSymbol;
+    if (!isCryptoSymbol(viewSymbol) || !isCryptoSymbol(bookSymbol))
+        return bookSymbol;
+    // The terminal's perpetual names no quote; the venue's own spelling of the coin, the one
+    // the terminal asks it for, says which of its books that is. Its other quotes of the coin
+    // keep their own symbols, so no view mixes two quotes.
+    const QString viewKey = cryptoPairKey(viewSymbol);
+    if (!viewKey.endsWith(QLatin1String("-PERP")))
+        return bookSymbol;
+    const QString venueSpelling = venueSymbol(venue, cryptoBaseAsset(viewKey));
+    return cryptoPairKey(venueSpelling) == cryptoPairKey(bookSymbol) ? viewSymbol : bookSymbol;
+}
+
 QJsonObject CryptoDepthAggregator::mergeDepth(const QList<VenueDepth>& books, double bucket)
 {
     // NaN fails the test as well: no bucketing.

@@ -37,6 +37,11 @@ public:
 
     // The venue's instrument for the coin named by `symbol`; empty when no base can be read.
     static QString venueSymbol(CryptoDepthVenue venue, const QString& symbol);
+    // The symbol under which `venue`'s book of `bookSymbol` reaches a view (a ladder, a chart)
+    // showing `viewSymbol`: the view's own when the book is its pair, or when the view shows a
+    // coin's perpetual that names no quote ("BTC-PERP") and the book is this venue's own
+    // spelling of that coin; otherwise the book's, which the view refuses.
+    static QString viewSymbolForBook(CryptoDepthVenue venue, const QString& viewSymbol, const QString& bookSymbol);
     // Bids floored and asks ceiled to `bucket` (0 or less: exact prices), sizes summed, 40 a side.
     static QJsonObject mergeDepth(const QList<VenueDepth>& books, double bucket);
     // One part in ten thousand of the price's order of magnitude; 0.01 when that is unusable.

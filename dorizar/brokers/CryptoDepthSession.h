@@ -81,6 +81,8 @@ public:
 
     // The wss URL of `venue` for the stored symbols.
     QString venueUrl() const;
+    // The venue last asked for; its books carry its own spellings.
+    CryptoDepthVenue currentVenue() const { return venue; }
 
     // Venue handlers: one decoded message of the session's venue each.
     void handleBinanceMessage(const QJsonObject& msg);

@@ -310,6 +310,9 @@ public:
     void invalidateStudies() override;
     void dropAllLayerCaches();
     void rebuildRasterSurface();
+    // The rebuild after a resize, waiting its turn in the paint pacer while the last frame stretches.
+    void rebuildWhenPaced();
+    void rebuildGranted();
     const QImage& rasterSurface() const { return surface_; }
     // The frame last put on screen, shared rather than copied: a picture of the chart
     // without drawing it again. Null while the chart draws through GL, while it is hidden,
@@ -655,8 +658,8 @@ private:
     qreal surfaceDpr_ = 0;
     bool surfacePresented_ = false;
     QTimer* resizeTimer_ = nullptr;
-    QElapsedTimer resizeClock_;
-    int64_t lastResizeMs_ = 0;
+    // On the steady clock; the first resize is never a quick one.
+    int64_t lastResizeMs_ = std::numeric_limits<int64_t>::min() / 2;
 
     // History poll.
     QTimer* historyPollTimer_ = nullptr;

@@ -9,6 +9,7 @@
 #include "marketdata/TimeframeIds.h"
 #include "marketdata/WorkspaceBuildService.h"
 #include "services/Logger.h"
+#include "ui/PaintPacer.h"
 #include "studies/ChartStudyList.h"
 #include "voice/AssistantTime.h"
 
@@ -278,16 +279,14 @@ void ChartCanvasV3::resizeEvent(QResizeEvent* event)
             glCanvas_->setGeometry(0, 0, width(), height());
         return;
     }
-    if (!resizeClock_.isValid())
-        resizeClock_.start();
-    const int64_t elapsed = resizeClock_.elapsed();
-    const int64_t dt = elapsed - lastResizeMs_;
-    lastResizeMs_ = elapsed;
+    const int64_t now = steadyMs();
+    const int64_t dt = now - lastResizeMs_;
+    lastResizeMs_ = now;
     if (dt < kQuickResizeMs && !surface_.isNull() && surfacePresented_ && (glCanvas_ == nullptr || !glActive_)) {
         if (resizeTimer_ == nullptr) {
             resizeTimer_ = new QTimer(this);
             resizeTimer_->setSingleShot(true);
-            connect(resizeTimer_, &QTimer::timeout, this, &ChartCanvasV3::rebuildRasterSurface);
+            connect(resizeTimer_, &QTimer::timeout, this, &ChartCanvasV3::rebuildWhenPaced);
         }
         resizeTimer_->start(kResizeSettleMs);
         update();
@@ -295,7 +294,30 @@ void ChartCanvasV3::resizeEvent(QResizeEvent* event)
     }
     if (resizeTimer_ != nullptr)
         resizeTimer_->stop();
+    rebuildWhenPaced();
+}
+
+void ChartCanvasV3::rebuildWhenPaced()
+{
+    // A desk's charts resized together would each render whole in one pass of the window:
+    // a chart with a frame on screen stretches it until its turn comes, like a live frame.
+    const bool stretchable = !surface_.isNull() && surfacePresented_ && (glCanvas_ == nullptr || !glActive_);
+    if (!stretchable) {
+        rebuildRasterSurface();
+        return;
+    }
+    const double costMs = std::max(perf.expectedFullRenderMs, expectedNextFrameMs());
+    if (!PaintPacer::instance().claim(this, costMs, [this] { rebuildGranted(); })) {
+        update();
+        return;
+    }
+    rebuildGranted();
+}
+
+void ChartCanvasV3::rebuildGranted()
+{
     rebuildRasterSurface();
+    pacedPaintPending_ = true;
 }
 
 void ChartCanvasV3::rebuildRasterSurface()

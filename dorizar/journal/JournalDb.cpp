@@ -303,8 +303,53 @@ void defaultTagTaxonomy(QList<JournalTagGroup>& groups, QList<JournalTag>& tags)
 
 JournalDb& JournalDb::instance()
 {
-    static JournalDb db;
+    static JournalDb db(QLatin1String(kConnectionName), true);
     return db;
+}
+
+std::unique_ptr<JournalDb> JournalDb::separateConnection(const QString& connectionName)
+{
+    return std::unique_ptr<JournalDb>(new JournalDb(connectionName, false));
+}
+
+JournalDb::~JournalDb()
+{
+    // The one of instance() lives until exit, past Qt's table of connections.
+    if (!primary_)
+        closeConnection();
+}
+
+std::optional<JournalRows> JournalDb::readStoreRows()
+{
+    if (!open())
+        return std::nullopt;
+    JournalRows rows;
+    rows.trades = loadTrades();
+    rows.tagGroups = loadTagGroups();
+    rows.tags = loadTags();
+    rows.importKeys = loadImportKeys();
+    rows.openTrips = loadOpenTrips();
+    rows.nextTradeId = nextTradeId();
+    return rows;
+}
+
+bool JournalDb::adoptPrepared(const QString& path, JournalRows rows)
+{
+    if (openAttempted_ || !primary_)
+        return false;
+    openAttempted_ = true;
+    path_ = path;
+    QString error;
+    if (!openConnection(path_, &error, false)) {
+        warnFailure(openFailedLine(path_, error));
+        scheduleRetry(QDateTime::currentMSecsSinceEpoch());
+        return false;
+    }
+    isOpen_ = true;
+    prepared_ = std::move(rows);
+    logFormat(LogLevel::Info, "Journal DB open at {}", path_.toStdString());
+    JournalBackup::instance().arm();
+    return true;
 }
 
 bool JournalDb::open()
@@ -374,9 +419,9 @@ void JournalDb::warnFailure(const std::string& line)
     logFormat(LogLevel::Warn, "{}", line);
 }
 
-bool JournalDb::openConnection(const QString& path, QString* error)
+bool JournalDb::openConnection(const QString& path, QString* error, bool probe)
 {
-    const QString name = QLatin1String(kConnectionName);
+    const QString& name = connectionName_;
     db_ = QSqlDatabase::contains(name) ? QSqlDatabase::database(name, false)
                                        : QSqlDatabase::addDatabase(QLatin1String(kDriver), name);
     db_.setDatabaseName(path);
@@ -387,6 +432,8 @@ bool JournalDb::openConnection(const QString& path, QString* error)
         return false;
     }
     watchDatabaseStatements(db_.driver()->handle(), "journal");
+    if (!probe)
+        return true;
 
     // SQLite reads the file lazily: a damaged or locked file only shows on the first read,
     // so read it now, before anything is written to it.
@@ -429,6 +476,8 @@ bool JournalDb::finishOpen(const QString& path)
     }
     seedDefaultTags(db_);
     retryable_ = false;
+    if (!primary_)
+        return true;
     logFormat(LogLevel::Info, "Journal DB open at {}", path.toStdString());
     JournalBackup::instance().arm();
     return true;

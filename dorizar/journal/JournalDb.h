@@ -1,6 +1,8 @@
 // The journal database: one SQLite file, journal.db, in the writable application-data
 // folder, opened once on first use, migrated forward to the current schema and seeded
-// with the default tag taxonomy. Every row operation goes through here. GUI thread only.
+// with the default tag taxonomy. Every row operation goes through here. GUI thread only,
+// but for connections of their own (separateConnection), each used on the thread that
+// made it: there the opening work and the first reads can run ahead of the GUI thread.
 #pragma once
 
 #include "journal/JournalRecords.h"
@@ -15,6 +17,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -45,12 +48,36 @@ bool snapshotDatabaseFile(const QString& database, const QString& target, QStrin
 // known conditions; 0 for any other table or condition, a missing table or a failed query.
 int countKnownRows(const QSqlDatabase& db, const QString& table, const QString& condition = QString());
 
+// What the trade store reads when it opens the journal, read ahead on another thread.
+// Each part answers the first load of its kind once (nothing: the load reads the file).
+struct JournalRows {
+    std::optional<QList<JournalTrade>> trades;
+    std::optional<QList<JournalTagGroup>> tagGroups;
+    std::optional<QList<JournalTag>> tags;
+    std::optional<QList<QPair<QString, QString>>> importKeys;
+    std::optional<QList<OpenTripRow>> openTrips;
+    std::optional<int64_t> nextTradeId;
+};
+
 class JournalDb {
 public:
     static constexpr int kSchemaVersion = 11;
     static constexpr const char* kConnectionName = "veltrane_journal";
 
     static JournalDb& instance();
+    // A journal of its own under `connectionName`, for one other thread: it opens the same
+    // file as instance() (the staged restore, the probe, the migrations and the seeding
+    // included) but arms no backups and closes its connection when destroyed.
+    static std::unique_ptr<JournalDb> separateConnection(const QString& connectionName);
+    ~JournalDb();
+
+    // Every part of JournalRows read over this connection; nothing when it cannot open.
+    std::optional<JournalRows> readStoreRows();
+    // Opens instance() on `path`, which a separate connection has just opened, probed,
+    // migrated and seeded, without doing any of that again; `rows` answer the first loads.
+    // False when it was opened or tried already, or the connection failed (a retry is then
+    // scheduled as after any failed open).
+    bool adoptPrepared(const QString& path, JournalRows rows);
 
     // True when the database is open. The first call opens, migrates and seeds; later
     // calls answer at once.
@@ -133,10 +160,13 @@ public:
     JournalDb& operator=(const JournalDb&) = delete;
 
 private:
-    JournalDb() = default;
+    explicit JournalDb(QString connectionName, bool primary)
+        : connectionName_(std::move(connectionName)), primary_(primary)
+    {
+    }
 
-    // Opens the connection at the path and probes it; false with the error text.
-    bool openConnection(const QString& path, QString* error);
+    // Opens the connection at the path and, with `probe`, reads it through; false with the error text.
+    bool openConnection(const QString& path, QString* error, bool probe = true);
     bool migrate(QSqlDatabase& db);
     // Seeds the default taxonomy once, or completes one an older build left half done;
     // a mark in journal_meta, written in the same transaction, keeps it from coming back.
@@ -151,6 +181,10 @@ private:
     void warnFailure(const std::string& line);
 
     QSqlDatabase db_;
+    QString connectionName_;
+    // instance(): logs its opening and arms the backups.
+    bool primary_ = true;
+    JournalRows prepared_;
     QString path_;
     bool openAttempted_ = false;
     bool isOpen_ = false;

@@ -10,10 +10,10 @@
 #include <QHash>
 #include <QSqlError>
 #include <QSqlQuery>
-
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <utility>
 
 namespace veltrane {
 
@@ -308,6 +308,8 @@ int64_t JournalDb::insertTrade(const JournalTrade& trade, bool* importKeyClash)
 
 int64_t JournalDb::nextTradeId()
 {
+    if (prepared_.nextTradeId)
+        return *std::exchange(prepared_.nextTradeId, std::nullopt);
     if (!open())
         return 1;
     QSqlQuery query(db_);
@@ -417,6 +419,8 @@ bool JournalDb::deleteTrade(int64_t tradeId)
 
 QList<JournalTrade> JournalDb::loadTrades()
 {
+    if (prepared_.trades)
+        return *std::exchange(prepared_.trades, std::nullopt);
     QList<JournalTrade> trades;
     if (!open())
         return trades;
@@ -461,6 +465,8 @@ QList<JournalTrade> JournalDb::loadTrades()
 
 QList<QPair<QString, QString>> JournalDb::loadImportKeys()
 {
+    if (prepared_.importKeys)
+        return *std::exchange(prepared_.importKeys, std::nullopt);
     QList<QPair<QString, QString>> keys;
     if (!open())
         return keys;
@@ -510,6 +516,8 @@ void JournalDb::deleteOpenTripOpenedAt(const QString& tripKey, int64_t openMs)
 
 QList<OpenTripRow> JournalDb::loadOpenTrips()
 {
+    if (prepared_.openTrips)
+        return *std::exchange(prepared_.openTrips, std::nullopt);
     QList<OpenTripRow> rows;
     if (!open())
         return rows;
@@ -581,6 +589,8 @@ bool JournalDb::heldCloseStored(const QString& closeKey)
 
 QList<JournalTagGroup> JournalDb::loadTagGroups()
 {
+    if (prepared_.tagGroups)
+        return *std::exchange(prepared_.tagGroups, std::nullopt);
     QList<JournalTagGroup> groups;
     if (!open())
         return groups;
@@ -595,6 +605,8 @@ QList<JournalTagGroup> JournalDb::loadTagGroups()
 
 QList<JournalTag> JournalDb::loadTags()
 {
+    if (prepared_.tags)
+        return *std::exchange(prepared_.tags, std::nullopt);
     QList<JournalTag> tags;
     if (!open())
         return tags;

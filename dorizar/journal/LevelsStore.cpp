@@ -81,8 +81,8 @@ constexpr LevelsColumnAddition kLevelsV8Columns[] = {
     {"line_style", "INTEGER NOT NULL DEFAULT 0"},
 };
 
-// Set once a schema pass has completed in this process.
-bool levelsSchemaReady = false;
+// Set once a schema pass has completed in this process, on any connection.
+std::atomic<bool> levelsSchemaReady = false;
 
 std::string levelsDbError(const QSqlError& error)
 {
@@ -321,11 +321,11 @@ bool stampBackfilledFrom(QSqlDatabase& db, int64_t levelId, int64_t fromMs)
 }
 
 // Runs on a pool thread: a backfill's rows and its start in one transaction over a
-// connection of its own; the rows added, 0 when the commit failed.
-int32_t storeBackfillOnOwnConnection(const QString& path, int64_t levelId, const QString& symbol,
-                                     const QList<LevelTouchRow>& rows, int64_t fromMs)
+// connection of its own; the rows added, nothing when the commit failed.
+std::optional<int32_t> storeBackfillOnOwnConnection(const QString& path, int64_t levelId, const QString& symbol,
+                                                    const QList<LevelTouchRow>& rows, int64_t fromMs)
 {
-    int32_t added = 0;
+    std::optional<int32_t> added;
     const QString name = levelsReaderConnectionName();
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
@@ -337,7 +337,7 @@ int32_t storeBackfillOnOwnConnection(const QString& path, int64_t levelId, const
             if (!db.commit()) {
                 logFormat(LogLevel::Warn, "Levels store: backfill commit failed — {}", levelsDbError(db.lastError()));
                 db.rollback();
-                added = 0;
+                added.reset();
             }
         } else {
             logFormat(LogLevel::Warn, "Levels store: a backfill could not be written — {}",
@@ -349,7 +349,52 @@ int32_t storeBackfillOnOwnConnection(const QString& path, int64_t levelId, const
     return added;
 }
 
+// Whether a level sorts before another as forSymbol gives them.
+bool storedEarlier(const LevelObject& a, const LevelObject& b)
+{
+    return a.created_ms != b.created_ms ? a.created_ms < b.created_ms : a.id < b.id;
+}
+
 } // namespace
+
+std::optional<LevelsSnapshot> readLevelsSnapshot(QSqlDatabase& db)
+{
+    if (!runLevelsSchemaPass(db))
+        return std::nullopt;
+    levelsSchemaReady = true;
+    LevelsSnapshot snapshot;
+    QSqlQuery query(db);
+    query.setForwardOnly(true);
+    if (!query.exec(selectLevelsSql("ORDER BY created_ms ASC, id ASC"))) {
+        logFormat(LogLevel::Warn, "Levels store: reading the levels failed — {}", levelsDbError(query.lastError()));
+        return std::nullopt;
+    }
+    while (query.next())
+        snapshot.levels.append(levelFromQuery(query));
+    if (!query.exec(QStringLiteral("SELECT id, backfilled_from_ms FROM levels WHERE backfilled_from_ms != 0"))) {
+        logFormat(LogLevel::Warn, "Levels store: reading the backfills failed — {}", levelsDbError(query.lastError()));
+        return std::nullopt;
+    }
+    while (query.next())
+        snapshot.backfilledFrom.insert(query.value(0).toLongLong(), query.value(1).toLongLong());
+    if (!query.exec(QStringLiteral("SELECT level_id, ts_ms, kind, price, reaction_ticks, mfe_ticks, "
+                                   "time_at_level_ms, source FROM level_touches ORDER BY id ASC"))) {
+        logFormat(LogLevel::Warn, "Levels store: reading the touches failed — {}", levelsDbError(query.lastError()));
+        return std::nullopt;
+    }
+    while (query.next()) {
+        LevelTouchRow row;
+        row.tsMs = query.value(1).toLongLong();
+        row.kind = query.value(2).toInt();
+        row.price = query.value(3).toDouble();
+        row.reactionTicks = query.value(4).toDouble();
+        row.mfeTicks = query.value(5).toDouble();
+        row.timeAtLevelMs = query.value(6).toLongLong();
+        row.source = query.value(7).toInt();
+        snapshot.touches[query.value(0).toLongLong()].append(row);
+    }
+    return snapshot;
+}
 
 QSqlDatabase createLevelsSchema()
 {
@@ -404,6 +449,42 @@ LevelsStore::LevelsStore()
                   "Levels store: SQLite driver unavailable — levels persist in memory for this session only");
 }
 
+bool LevelsStore::adoptSnapshot(LevelsSnapshot snapshot)
+{
+    if (!dbBacked_ || dbWrites_ > 0)
+        return false;
+    memLevels_ = std::move(snapshot.levels);
+    memTouches_ = std::move(snapshot.touches);
+    memBackfilledFrom_ = std::move(snapshot.backfilledFrom);
+    mirrored_ = true;
+    return true;
+}
+
+void LevelsStore::placeInMemory(const LevelObject& level)
+{
+    const auto found = std::find_if(memLevels_.begin(), memLevels_.end(),
+                                    [&level](const LevelObject& kept) { return kept.id == level.id; });
+    if (found != memLevels_.end()) {
+        *found = level;
+        return;
+    }
+    memLevels_.insert(std::upper_bound(memLevels_.begin(), memLevels_.end(), level, storedEarlier), level);
+}
+
+void LevelsStore::removeFromMemory(int64_t id)
+{
+    memLevels_.removeIf([id](const LevelObject& level) { return level.id == id; });
+    memTouches_.remove(id);
+    memBackfilledFrom_.remove(id);
+}
+
+void LevelsStore::setBackfillInMemory(int64_t levelId, int64_t fromMs)
+{
+    const int64_t kept = memBackfilledFrom_.value(levelId, 0);
+    if (kept == 0 || kept > fromMs)
+        memBackfilledFrom_.insert(levelId, fromMs);
+}
+
 void LevelsStore::notifyLevelsChanged(const QString& symbol)
 {
     if (!suppressLevelsChanged_)
@@ -419,7 +500,7 @@ QSqlDatabase LevelsStore::readConnection() const
 QList<LevelObject> LevelsStore::forSymbol(const QString& symbol) const
 {
     QList<LevelObject> levels;
-    if (!dbBacked_) {
+    if (readsFromMemory()) {
         for (const LevelObject& level : memLevels_) {
             if (level.symbol == symbol)
                 levels.append(level);
@@ -449,7 +530,7 @@ LevelObject LevelsStore::byId(int64_t id) const
 {
     if (id < 1)
         return {};
-    if (!dbBacked_) {
+    if (readsFromMemory()) {
         const auto found = std::find_if(memLevels_.cbegin(), memLevels_.cend(),
                                         [id](const LevelObject& level) { return level.id == id; });
         return found != memLevels_.cend() ? *found : LevelObject();
@@ -486,6 +567,7 @@ int64_t LevelsStore::upsert(LevelObject level)
 
 int64_t LevelsStore::upsertInDb(QSqlDatabase& db, const LevelObject& level, int64_t now)
 {
+    ++dbWrites_;
     QSqlQuery query(db);
     if (level.id > 0) {
         query.prepare(QStringLiteral("UPDATE levels SET symbol = ?, kind = ?, price1 = ?, price2 = ?, price3 = ?, "
@@ -524,6 +606,12 @@ int64_t LevelsStore::upsertInDb(QSqlDatabase& db, const LevelObject& level, int6
             return -1;
         }
         if (query.numRowsAffected() > 0) {
+            if (mirrored_) {
+                LevelObject stored = level;
+                stored.created_ms = byId(level.id).created_ms;
+                stored.updated_ms = now;
+                placeInMemory(stored);
+            }
             notifyLevelsChanged(level.symbol);
             return level.id;
         }
@@ -535,13 +623,21 @@ int64_t LevelsStore::upsertInDb(QSqlDatabase& db, const LevelObject& level, int6
         query.addBindValue(qint64(level.id));
     }
     bindFields(query);
-    query.addBindValue(qint64(level.id > 0 && level.created_ms >= 1 ? level.created_ms : now));
+    const int64_t createdMs = level.id > 0 && level.created_ms >= 1 ? level.created_ms : now;
+    query.addBindValue(qint64(createdMs));
     query.addBindValue(qint64(now));
     if (!query.exec()) {
         logFormat(LogLevel::Warn, "Levels store: insert failed — {}", levelsDbError(query.lastError()));
         return -1;
     }
     const int64_t id = level.id > 0 ? level.id : query.lastInsertId().toLongLong();
+    if (mirrored_) {
+        LevelObject stored = level;
+        stored.id = id;
+        stored.created_ms = createdMs;
+        stored.updated_ms = now;
+        placeInMemory(stored);
+    }
     notifyLevelsChanged(level.symbol);
     return id;
 }
@@ -567,7 +663,7 @@ int64_t LevelsStore::upsertInMemory(LevelObject level, int64_t now)
         level.created_ms = now;
     }
     level.updated_ms = now;
-    memLevels_.append(level);
+    placeInMemory(level);
     notifyLevelsChanged(level.symbol);
     return level.id;
 }
@@ -580,9 +676,7 @@ bool LevelsStore::remove(int64_t id)
         if (found == memLevels_.cend())
             return false;
         const QString symbol = found->symbol;
-        memLevels_.erase(found);
-        memTouches_.remove(id);
-        memBackfilledFrom_.remove(id);
+        removeFromMemory(id);
         notifyLevelsChanged(symbol);
         return true;
     }
@@ -591,6 +685,7 @@ bool LevelsStore::remove(int64_t id)
         logFormat(LogLevel::Warn, "Levels store: remove — DB-backed store lost its handle mid-session; failing");
         return false;
     }
+    ++dbWrites_;
     const QString symbol = storedLevelSymbol(db, id);
     const bool inTransaction = db.transaction();
     const auto fail = [&db, inTransaction] {
@@ -618,6 +713,8 @@ bool LevelsStore::remove(int64_t id)
         logFormat(LogLevel::Warn, "Levels store: remove commit failed — {}", levelsDbError(db.lastError()));
         return fail();
     }
+    if (mirrored_)
+        removeFromMemory(id);
     notifyLevelsChanged(symbol);
     return true;
 }
@@ -653,6 +750,7 @@ bool LevelsStore::setFlag(int64_t id, bool value, bool muted)
             logFormat(LogLevel::Warn, "Levels store: setArmed — DB-backed store lost its handle mid-session; failing");
         return false;
     }
+    ++dbWrites_;
     const QString symbol = storedLevelSymbol(db, id);
     QSqlQuery query(db);
     query.prepare(muted ? QStringLiteral("UPDATE levels SET muted = ?, updated_ms = ? WHERE id = ?")
@@ -662,6 +760,14 @@ bool LevelsStore::setFlag(int64_t id, bool value, bool muted)
     query.addBindValue(qint64(id));
     if (!query.exec() || query.numRowsAffected() <= 0)
         return false;
+    if (mirrored_) {
+        LevelObject stored = byId(id);
+        if (stored.id == id) {
+            (muted ? stored.muted : stored.alert_armed) = value;
+            stored.updated_ms = now;
+            placeInMemory(stored);
+        }
+    }
     emit levelsChanged(symbol);
     return true;
 }
@@ -678,6 +784,19 @@ bool LevelsStore::recordTouchInMemory(int64_t levelId, const LevelTouchRow& row)
     return true;
 }
 
+void LevelsStore::mirrorTouches(int64_t levelId, const QList<LevelTouchRow>& rows, int32_t addedOnDisk)
+{
+    int32_t added = 0;
+    for (const LevelTouchRow& row : rows)
+        added += recordTouchInMemory(levelId, row) ? 1 : 0;
+    if (added == addedOnDisk)
+        return;
+    // A row refused on its own: the copy no longer matches the file, which answers from now on.
+    logFormat(LogLevel::Warn, "Levels store: {} touches stored of {} expected — reading from the journal again",
+              addedOnDisk, added);
+    mirrored_ = false;
+}
+
 bool LevelsStore::recordTouch(int64_t levelId, const QString& symbol, const LevelTouchRow& row)
 {
     if (!dbBacked_) {
@@ -691,6 +810,7 @@ bool LevelsStore::recordTouch(int64_t levelId, const QString& symbol, const Leve
         logFormat(LogLevel::Warn, "Levels store: recordTouch — DB-backed store lost its handle mid-session; failing");
         return false;
     }
+    ++dbWrites_;
     QSqlQuery query(db);
     query.prepare(insertTouchesSql(1));
     bindTouchValues(query, 0, levelId, sqlTextValue(symbol), row);
@@ -700,6 +820,8 @@ bool LevelsStore::recordTouch(int64_t levelId, const QString& symbol, const Leve
     }
     if (query.numRowsAffected() <= 0)
         return false;
+    if (mirrored_)
+        recordTouchInMemory(levelId, row);
     emit touchesChanged(symbol);
     return true;
 }
@@ -722,6 +844,7 @@ int32_t LevelsStore::recordTouchesBulk(int64_t levelId, const QString& symbol, c
                   "Levels store: recordTouchesBulk — DB-backed store lost its handle mid-session; failing");
         return 0;
     }
+    ++dbWrites_;
     const bool inTransaction = db.transaction();
     if (!inTransaction)
         logFormat(LogLevel::Warn, "Levels store: recordTouchesBulk could not begin a transaction — inserting per-row "
@@ -732,6 +855,8 @@ int32_t LevelsStore::recordTouchesBulk(int64_t levelId, const QString& symbol, c
         db.rollback();
         return 0;
     }
+    if (mirrored_)
+        mirrorTouches(levelId, rows, added);
     if (added > 0)
         emit touchesChanged(symbol);
     return added;
@@ -742,7 +867,7 @@ QList<LevelTouchRow> LevelsStore::touchesFor(int64_t levelId, int32_t limit) con
     QList<LevelTouchRow> rows;
     if (limit <= 0)
         return rows;
-    if (!dbBacked_) {
+    if (readsFromMemory()) {
         const QList<LevelTouchRow> kept = memTouches_.value(levelId);
         // Newest first, and among equal times the later recorded first, as on disk.
         rows = QList<LevelTouchRow>(kept.crbegin(), kept.crend());
@@ -782,7 +907,7 @@ QList<LevelTouchRow> LevelsStore::touchesFor(int64_t levelId, int32_t limit) con
 QHash<int64_t, LevelTouchSummary> LevelsStore::summariesForSymbol(const QString& symbol) const
 {
     QHash<int64_t, LevelTouchSummary> summaries;
-    if (!dbBacked_) {
+    if (readsFromMemory()) {
         for (const LevelObject& level : memLevels_) {
             if (level.symbol != symbol || level.id == 0)
                 continue;
@@ -862,7 +987,7 @@ void LevelsStore::readLevelsAsync(QObject* receiver, const QStringList& symbols,
                                   std::function<void(const QList<LevelObject>&)> done) const
 {
     Q_ASSERT(receiver && receiver->thread() == QCoreApplication::instance()->thread());
-    if (!dbBacked_) {
+    if (readsFromMemory()) {
         QMetaObject::invokeMethod(
             receiver, [done = std::move(done), levels = levelsInMemory(symbols, touchedOnly)] { done(levels); },
             Qt::QueuedConnection);
@@ -898,9 +1023,7 @@ void LevelsStore::levelsAsync(QObject* receiver, const QStringList& symbols,
 bool LevelsStore::setBackfilledFrom(int64_t levelId, int64_t fromMs)
 {
     if (!dbBacked_) {
-        const int64_t kept = memBackfilledFrom_.value(levelId, 0);
-        if (kept == 0 || kept > fromMs)
-            memBackfilledFrom_.insert(levelId, fromMs);
+        setBackfillInMemory(levelId, fromMs);
         return true;
     }
     QSqlDatabase db = createLevelsSchema();
@@ -909,7 +1032,12 @@ bool LevelsStore::setBackfilledFrom(int64_t levelId, int64_t fromMs)
                   "Levels store: setBackfilledFrom — DB-backed store lost its handle mid-session; failing");
         return false;
     }
-    return stampBackfilledFrom(db, levelId, fromMs);
+    ++dbWrites_;
+    if (!stampBackfilledFrom(db, levelId, fromMs))
+        return false;
+    if (mirrored_)
+        setBackfillInMemory(levelId, fromMs);
+    return true;
 }
 
 void LevelsStore::storeBackfillAsync(QObject* receiver, int64_t levelId, const QString& symbol,
@@ -923,15 +1051,20 @@ void LevelsStore::storeBackfillAsync(QObject* receiver, int64_t levelId, const Q
         QMetaObject::invokeMethod(receiver, [done = std::move(done), added] { done(added); }, Qt::QueuedConnection);
         return;
     }
+    ++dbWrites_;
     runOnPool(
         receiver,
         [path = liveJournalDbPath(), levelId, symbol, rows, fromMs] {
             return storeBackfillOnOwnConnection(path, levelId, symbol, rows, fromMs);
         },
-        [this, symbol, done = std::move(done)](int32_t added) {
-            if (added > 0)
+        [this, levelId, symbol, rows, fromMs, done = std::move(done)](std::optional<int32_t> added) {
+            if (added && mirrored_) {
+                mirrorTouches(levelId, rows, *added);
+                setBackfillInMemory(levelId, fromMs);
+            }
+            if (added.value_or(0) > 0)
                 emit touchesChanged(symbol);
-            done(added);
+            done(added.value_or(0));
         });
 }
 

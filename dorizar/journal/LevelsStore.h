@@ -1,10 +1,12 @@
 // The store of chart levels (lines, zones, notes and the other drawings) and of their
 // recorded touches, per symbol, in the `levels` and `level_touches` tables of journal.db.
 // When the journal database cannot be used at the first call the store keeps everything
-// in memory for the rest of the session; the mode never changes afterwards. Failures are
-// return values and "Levels store: " warnings, never exceptions. GUI thread only; only
-// touchedLevelsAsync, levelsAsync, storeBackfillAsync and the static readers use another
-// thread, over a connection of their own.
+// in memory for the rest of the session; the mode never changes afterwards. Given both
+// tables read whole at start, it answers every read of levels and touches from memory and
+// keeps that copy in step with each write. Failures are return values and "Levels store: "
+// warnings, never exceptions. GUI thread only; only touchedLevelsAsync, levelsAsync,
+// storeBackfillAsync and the static readers use another thread, over a connection of their
+// own.
 #pragma once
 
 #include "journal/LevelObject.h"
@@ -21,6 +23,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 
 class QSqlQuery;
 
@@ -33,6 +36,16 @@ QSqlDatabase createLevelsSchema();
 // A row selected with the store's fixed column list, read by position.
 LevelObject levelFromQuery(const QSqlQuery& query);
 
+// Both levels tables as the store keeps them in memory.
+struct LevelsSnapshot {
+    QList<LevelObject> levels;                    // oldest first, ties by id
+    QHash<int64_t, QList<LevelTouchRow>> touches; // per level, in the order recorded
+    QHash<int64_t, int64_t> backfilledFrom;       // the levels backfilled, by id
+};
+// Brings both tables up to date over `db` and reads them whole; nothing when either step
+// fails. Any thread, on a connection opened there.
+std::optional<LevelsSnapshot> readLevelsSnapshot(QSqlDatabase& db);
+
 class LevelsStore : public QObject {
     Q_OBJECT
 public:
@@ -40,6 +53,12 @@ public:
 
     // True when the store runs on the journal database.
     bool isDbBacked() const { return dbBacked_; }
+    // From now on reads of levels and touches come from this copy, kept in step by every
+    // write, so drawing a chart's levels runs no query. Refused (false) by a store that
+    // runs in memory only or has written anything the snapshot may lack.
+    bool adoptSnapshot(LevelsSnapshot snapshot);
+    // Whether reads of levels and touches are answered from memory.
+    bool readsFromMemory() const { return !dbBacked_ || mirrored_; }
 
     // The levels of a symbol (exact text), oldest first, ties by id; empty on failure too.
     QList<LevelObject> forSymbol(const QString& symbol) const;
@@ -126,12 +145,22 @@ private:
 
     int64_t upsertInDb(QSqlDatabase& db, const LevelObject& level, int64_t nowMs);
     int64_t upsertInMemory(LevelObject level, int64_t nowMs);
+    // Puts the level in memory under its id, in the order forSymbol gives.
+    void placeInMemory(const LevelObject& level);
+    void removeFromMemory(int64_t id);
+    void setBackfillInMemory(int64_t levelId, int64_t fromMs);
+    // Adds the rows the database took to the copy; a count that differs ends the mirroring.
+    void mirrorTouches(int64_t levelId, const QList<LevelTouchRow>& rows, int32_t addedOnDisk);
     bool setFlag(int64_t id, bool value, bool muted);
     bool recordTouchInMemory(int64_t levelId, const LevelTouchRow& row);
 
     QList<LevelObject> memLevels_;
     int64_t nextMemId_ = 1;
     bool dbBacked_ = false;
+    // The memory copy mirrors the database (adoptSnapshot).
+    bool mirrored_ = false;
+    // Writes to the database so far: a snapshot read before one of them may lack it.
+    int64_t dbWrites_ = 0;
     bool suppressLevelsChanged_ = false;
     mutable int64_t connectionReads_ = 0;
     QHash<int64_t, QList<LevelTouchRow>> memTouches_;

@@ -17,6 +17,7 @@
 #include <QList>
 #include <QMap>
 #include <QObject>
+#include <QPointer>
 #include <QSet>
 #include <QString>
 #include <QTimer>
@@ -286,6 +287,18 @@ public:
     // they are committed; the summary is the book's at once.
     FillImportSummary importFills(const QList<ImportedFill>& fills, const QString& defaultAccount,
                                   const QString& tagName, const QString& source);
+    // The same import booked kImportSliceFills fills per turn of the event loop, so that
+    // a large export never holds the window: storeReset is told as each slice's closes are
+    // committed, and `done` gets the summary once the whole import is, while `receiver`
+    // lives. Between slices the trips the import opened stand aside, out of the book, so
+    // live fills and listeners never see them. Imports run one after another, in the order
+    // asked; importFills and quit first finish the one under way.
+    void importFillsInSlices(const QList<ImportedFill>& fills, const QString& defaultAccount, const QString& tagName,
+                             const QString& source, QObject* receiver,
+                             std::function<void(const FillImportSummary&)> done);
+    static constexpr qsizetype kImportSliceFills = 2000;
+    // Sliced imports under way or waiting.
+    int pendingImports() const { return int(imports_.size()); }
     // Converts the old settings-based journal entries into round trips, once per settings store.
     void importLegacyEntries();
 
@@ -308,6 +321,29 @@ private slots:
     void quitFlush();
 
 private:
+    // One import between its slices.
+    struct FillImportRun {
+        QList<ImportedFill> fills;
+        qsizetype next = 0;
+        QString defaultAccount;
+        QString source;
+        int32_t tagId = 0;
+        FillImportSummary summary;
+        // The trips it opened and has not closed, out of the book between slices.
+        QHash<QString, OpenTrip> aside;
+        bool anyOffWriter = false;
+        QPointer<QObject> receiver;
+        std::function<void(const FillImportSummary&)> done;
+    };
+    std::unique_ptr<FillImportRun> beginImport(const QList<ImportedFill>& fills, const QString& defaultAccount,
+                                               const QString& tagName, const QString& source);
+    // Books the run's next `count` fills in the importing mode.
+    void bookImportSlice(FillImportRun& run, qsizetype count);
+    // Drops the trips it left open, checkpoints the book and tells of the import.
+    void endImport(FillImportRun& run);
+    void runImportSlice();
+    // Books what the sliced imports have left at once.
+    void finishImportsNow();
     // Failing close writes and dropping held closes are for tests and the self-test
     // harness only: held closes must survive, so nothing the user reaches may drop them.
     friend class TradeStoreTestHooks;
@@ -395,9 +431,6 @@ private:
     // The imports' tag: the first of that name (ignoring case when asked), created in its
     // kind's group when there is none; -1 for an empty name.
     int32_t importTagId(const QString& name, Qt::CaseSensitivity cs, int32_t kind);
-    // Forgets the keys of this session's fills except those still in the book (held
-    // closes, open trips).
-    void resetSessionImportKeys();
     // The closes an import appended: tagged, written with their tags, the book re-sorted.
     void finishImportedCloses(qsizetype firstNew, int32_t tagId);
     // The same for closes the writer takes, tagged before they were posted.
@@ -451,6 +484,7 @@ private:
     // writer with the import's tag.
     bool importOnWriter_ = false;
     int32_t importTagId_ = 0;
+    std::deque<std::unique_ptr<FillImportRun>> imports_;
     QSet<QString> knownImportKeys_;
     QSet<QString> sessionImportKeys_;
     int64_t lastClosedId_ = 0;

@@ -841,6 +841,8 @@ void TradeStore::saveHeldCloses()
 
 void TradeStore::quitFlush()
 {
+    // An import under way is booked whole first: its trips must not be checkpointed half way.
+    finishImportsNow();
     // The undo window ends with the run: a delete left waiting would come back at the next start.
     commitPendingDelete();
     for (const OpenTrip& trip : std::as_const(openTrips_))

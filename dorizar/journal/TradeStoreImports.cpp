@@ -1,6 +1,7 @@
 // History that enters the journal in bulk: the fills of a broker export and the entries
 // of the old settings-based journal, replayed oldest first through the round-trip logic
-// with the store in its importing mode, then tagged and announced once.
+// with the store in its importing mode, at once or a slice at a time, then tagged and
+// announced.
 #include "journal/TradeStore.h"
 
 #include "journal/JournalDb.h"
@@ -10,6 +11,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QMetaObject>
 #include <QSettings>
 
 #include <algorithm>
@@ -97,18 +99,6 @@ int32_t TradeStore::importTagId(const QString& name, Qt::CaseSensitivity cs, int
     return createTag(name, kind, kImportTagColour, 0);
 }
 
-void TradeStore::resetSessionImportKeys()
-{
-    sessionImportKeys_.clear();
-    // Fills still in the book keep their claim: a close the journal refused waits for its
-    // retry, and an open trip the import added to stays open; importing the same file again
-    // must not book them twice.
-    for (const JournalTrade& held : std::as_const(heldCloses_))
-        claimImportKeys(held, sessionImportKeys_);
-    for (const OpenTrip& trip : std::as_const(openTrips_))
-        claimImportKeys(trip.trade, sessionImportKeys_);
-}
-
 void TradeStore::finishImportedCloses(qsizetype firstNew, int32_t tagId)
 {
     JournalDb& db = JournalDb::instance();
@@ -145,68 +135,93 @@ void TradeStore::sortImportedTail(qsizetype firstNew)
         std::inplace_merge(closedList_.begin(), tail, closedList_.end(), byClose);
 }
 
-FillImportSummary TradeStore::importFills(const QList<ImportedFill>& fills, const QString& defaultAccount,
-                                          const QString& tagName, const QString& source)
+std::unique_ptr<TradeStore::FillImportRun> TradeStore::beginImport(const QList<ImportedFill>& fills,
+                                                                  const QString& defaultAccount,
+                                                                  const QString& tagName, const QString& source)
 {
-    FillImportSummary summary;
-    QList<ImportedFill> taken;
+    auto run = std::make_unique<FillImportRun>();
     for (const ImportedFill& fill : fills) {
         if (isImportableFill(fill))
-            taken.append(fill);
+            run->fills.append(fill);
     }
-    std::stable_sort(taken.begin(), taken.end(),
+    std::stable_sort(run->fills.begin(), run->fills.end(),
                      [](const ImportedFill& a, const ImportedFill& b) { return a.unixMs < b.unixMs; });
-    if (taken.isEmpty())
-        return summary;
+    run->defaultAccount = defaultAccount;
+    run->source = source;
+    if (!run->fills.isEmpty())
+        run->tagId = importTagId(tagName, Qt::CaseInsensitive, int32_t(TagKind::Context));
+    return run;
+}
 
-    const int32_t tagId = importTagId(tagName, Qt::CaseInsensitive, int32_t(TagKind::Context));
+void TradeStore::bookImportSlice(FillImportRun& run, qsizetype count)
+{
+    // The book's own trips; whatever else is open after the slice is the import's.
+    const QList<QString> keysBefore = openTrips_.keys();
+    const QSet<QString> openBefore(keysBefore.cbegin(), keysBefore.cend());
+    // A live fill may have opened a trip under the same key meanwhile: it keeps it, and the
+    // import's trip stays aside until it is dropped.
+    for (auto it = run.aside.begin(); it != run.aside.end();) {
+        if (openTrips_.contains(it.key())) {
+            ++it;
+            continue;
+        }
+        openTrips_.insert(it.key(), std::move(it.value()));
+        it = run.aside.erase(it);
+    }
     importing_ = true;
     // Nothing of the import is written on this thread while the writer runs.
     importOnWriter_ = writer_ && JournalDb::instance().openTransactions() == 0;
-    importTagId_ = tagId;
-    resetSessionImportKeys();
+    run.anyOffWriter = run.anyOffWriter || !importOnWriter_;
+    importTagId_ = run.tagId;
     const qsizetype firstNew = closedList_.size();
-    const QList<QString> keysBefore = openTrips_.keys();
-    const QSet<QString> openBefore(keysBefore.cbegin(), keysBefore.cend());
-    QSet<QString> touchedPrefixes;
-    for (const ImportedFill& fill : std::as_const(taken)) {
-        const QString account = fill.account.trimmed().isEmpty() ? defaultAccount : fill.account;
-        touchedPrefixes.insert(account.trimmed().toUpper() + QLatin1Char('|'));
+    const qsizetype last = std::min(run.fills.size(), run.next + count);
+    for (; run.next < last; ++run.next) {
+        const ImportedFill& fill = run.fills.at(run.next);
+        const QString account = fill.account.trimmed().isEmpty() ? run.defaultAccount : fill.account;
         const bool applied = recordFill(fill.symbol, fill.side, fill.qty, fill.price, fill.fee, fill.orderId, 0.0,
-                                        account, fill.unixMs, source, fill.importKey, int32_t(FeeSource::None),
+                                        account, fill.unixMs, run.source, fill.importKey, int32_t(FeeSource::None),
                                         QString());
-        ++(applied ? summary.applied : summary.duplicates);
+        ++(applied ? run.summary.applied : run.summary.duplicates);
     }
-
-    // An export that ends inside a position leaves no trip behind: a later export that
-    // holds its close brings the opening fills again.
-    for (auto it = openTrips_.begin(); it != openTrips_.end();) {
-        const QString& key = it.key();
-        const bool touched = std::any_of(touchedPrefixes.cbegin(), touchedPrefixes.cend(),
-                                         [&](const QString& prefix) { return key.startsWith(prefix); });
-        if (!openBefore.contains(key) && touched) {
-            ++summary.openPositions;
-            it = openTrips_.erase(it);
-        } else {
-            ++it;
-        }
-    }
-    resetSessionImportKeys();
-
-    summary.roundTrips = int32_t(closedList_.size() - firstNew);
+    run.summary.roundTrips += int32_t(closedList_.size() - firstNew);
     const bool onWriter = std::exchange(importOnWriter_, false);
     importTagId_ = 0;
     if (onWriter)
         finishQueuedImport(firstNew);
     else
-        finishImportedCloses(firstNew, tagId);
+        finishImportedCloses(firstNew, run.tagId);
+    // The trips the import opened and left open so far.
+    for (auto it = openTrips_.begin(); it != openTrips_.end();) {
+        if (openBefore.contains(it.key())) {
+            ++it;
+            continue;
+        }
+        run.aside.insert(it.key(), std::move(it.value()));
+        it = openTrips_.erase(it);
+    }
     importing_ = false;
+}
+
+void TradeStore::endImport(FillImportRun& run)
+{
+    // An export that ends inside a position leaves no trip behind: a later export that
+    // holds its close brings the opening fills again.
+    for (const OpenTrip& trip : std::as_const(run.aside)) {
+        ++run.summary.openPositions;
+        for (const QList<JournalFill>* fills : {&trip.trade.entryFills, &trip.trade.exitFills}) {
+            for (const JournalFill& fill : *fills) {
+                if (!fill.importKey.isEmpty())
+                    sessionImportKeys_.remove(importDedupKey(fill.source, fill.importKey));
+            }
+        }
+    }
+    run.aside.clear();
 
     for (auto it = openTrips_.cbegin(); it != openTrips_.cend(); ++it)
         checkpoint(it.value());
     // The checkpoints of trips the import closed: the importing mode kept their rows. A
     // close the writer writes deletes its trip's checkpoint with it.
-    if (!onWriter) {
+    if (run.anyOffWriter) {
         JournalDb& db = JournalDb::instance();
         for (const OpenTripRow& row : db.loadOpenTrips()) {
             if (!openTrips_.contains(row.tripKey))
@@ -214,11 +229,71 @@ FillImportSummary TradeStore::importFills(const QList<ImportedFill>& fills, cons
         }
     }
 
+    const FillImportSummary& summary = run.summary;
     logFormat(LogLevel::Info, "Journal CSV import — {} fills ({} applied, {} duplicates skipped) → {} round trips ({})",
-              taken.size(), summary.applied, summary.duplicates, summary.roundTrips, defaultAccount.toStdString());
+              run.fills.size(), summary.applied, summary.duplicates, summary.roundTrips,
+              run.defaultAccount.toStdString());
     // Told once what the import booked is on disk.
     whenBooked([this] { emit storeReset(); });
-    return summary;
+}
+
+FillImportSummary TradeStore::importFills(const QList<ImportedFill>& fills, const QString& defaultAccount,
+                                          const QString& tagName, const QString& source)
+{
+    finishImportsNow();
+    const std::unique_ptr<FillImportRun> run = beginImport(fills, defaultAccount, tagName, source);
+    if (run->fills.isEmpty())
+        return {};
+    bookImportSlice(*run, run->fills.size());
+    endImport(*run);
+    return run->summary;
+}
+
+void TradeStore::importFillsInSlices(const QList<ImportedFill>& fills, const QString& defaultAccount,
+                                     const QString& tagName, const QString& source, QObject* receiver,
+                                     std::function<void(const FillImportSummary&)> done)
+{
+    std::unique_ptr<FillImportRun> run = beginImport(fills, defaultAccount, tagName, source);
+    run->receiver = receiver;
+    run->done = std::move(done);
+    imports_.push_back(std::move(run));
+    if (imports_.size() == 1)
+        QMetaObject::invokeMethod(this, &TradeStore::runImportSlice, Qt::QueuedConnection);
+}
+
+void TradeStore::runImportSlice()
+{
+    if (imports_.empty())
+        return;
+    FillImportRun& run = *imports_.front();
+    if (run.next < run.fills.size()) {
+        bookImportSlice(run, kImportSliceFills);
+        // Told as the slice's closes land.
+        whenBooked([this] { emit storeReset(); });
+    }
+    if (run.next < run.fills.size()) {
+        QMetaObject::invokeMethod(this, &TradeStore::runImportSlice, Qt::QueuedConnection);
+        return;
+    }
+    const std::unique_ptr<FillImportRun> finished = std::move(imports_.front());
+    imports_.pop_front();
+    if (!finished->fills.isEmpty())
+        endImport(*finished);
+    whenBooked([receiver = finished->receiver, done = finished->done, summary = finished->summary] {
+        if (receiver && done)
+            done(summary);
+    });
+    if (!imports_.empty())
+        QMetaObject::invokeMethod(this, &TradeStore::runImportSlice, Qt::QueuedConnection);
+}
+
+void TradeStore::finishImportsNow()
+{
+    while (!imports_.empty()) {
+        FillImportRun& run = *imports_.front();
+        bookImportSlice(run, run.fills.size() - run.next);
+        runImportSlice();
+    }
 }
 
 void TradeStore::importLegacyEntries()

@@ -126,25 +126,29 @@ QList<ScannedExportFile> WatchedFolderImport::readChangedExportFiles(const QStri
 
 void WatchedFolderImport::applyScan(const QString& folder, const QList<ScannedExportFile>& files)
 {
-    scanRunning_ = false;
+    TradeStore& store = TradeStore::instance();
     // Files read for a folder the user has left are not journaled.
     if (folder == folder_) {
         for (const ScannedExportFile& file : files) {
-            const ExportFileImportResult result = applyBrokerExportFile(file.parsed);
             seen_.insert(file.path, file.stamp);
-            const FillImportSummary& summary = result.summary;
-            if (summary.applied <= 0)
+            if (file.parsed.fills.isEmpty())
                 continue;
-            const QString fileName = QFileInfo(file.path).fileName();
-            logFormat(LogLevel::Info, "Watched-folder import: {} — {} fill(s), {} trip(s), {} dup(s)",
-                      fileName.toStdString(), summary.applied, summary.roundTrips, summary.duplicates);
-            // Told once the store's writer has committed what the file booked.
-            TradeStore::instance().whenBooked([this, summary, fileName] {
-                emit filesImported(summary.applied, summary.roundTrips, summary.duplicates, fileName);
-            });
+            // Booked a slice per turn of the event loop, told once what the file booked is committed.
+            store.importFillsInSlices(
+                file.parsed.fills, QString::fromLatin1(kImportDefaultAccount), QString::fromLatin1(kImportTagName),
+                file.parsed.result.formatId, this,
+                [this, fileName = QFileInfo(file.path).fileName()](const FillImportSummary& summary) {
+                    if (summary.applied <= 0)
+                        return;
+                    logFormat(LogLevel::Info, "Watched-folder import: {} — {} fill(s), {} trip(s), {} dup(s)",
+                              fileName.toStdString(), summary.applied, summary.roundTrips, summary.duplicates);
+                    emit filesImported(summary.applied, summary.roundTrips, summary.duplicates, fileName);
+                });
         }
     }
-    TradeStore::instance().whenBooked([this] {
+    // Imports run in the order asked: this one, with nothing to book, ends after the files'.
+    store.importFillsInSlices({}, QString(), QString(), QString(), this, [this](const FillImportSummary&) {
+        scanRunning_ = false;
         emit scanFinished();
         if (std::exchange(rescanWanted_, false))
             scanFolder();

@@ -78,8 +78,10 @@ std::vector<EngineBar> BarCache::read(const EngineHandle* engine, ReadKind kind,
         return {};
     const Key key{kind, count, seriesId};
     const int64_t startedNs = nowNs_();
+    uint64_t forgetsBefore = 0;
     {
         const QMutexLocker lock(&mutex_);
+        forgetsBefore = forgets_;
         const auto entry = entries_.find(key);
         if (entry != entries_.cend() && startedNs - entry->second.fetchStartedNs < kFreshForNs) {
             ++hits_;
@@ -100,8 +102,16 @@ std::vector<EngineBar> BarCache::read(const EngineHandle* engine, ReadKind kind,
     }
     const QMutexLocker lock(&mutex_);
     ++misses_;
-    entries_[key] = Entry{bars, startedNs};
+    if (forgets_ == forgetsBefore)
+        entries_[key] = Entry{bars, startedNs};
     return bars;
+}
+
+void BarCache::forgetSeries(uint64_t seriesId)
+{
+    const QMutexLocker lock(&mutex_);
+    ++forgets_;
+    std::erase_if(entries_, [seriesId](const auto& entry) { return std::get<2>(entry.first) == seriesId; });
 }
 
 } // namespace veltrane

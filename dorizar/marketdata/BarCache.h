@@ -39,6 +39,10 @@ public:
     std::vector<EngineBar> recentBars(const EngineHandle* engine, int32_t count, uint64_t seriesId,
                                       bool* stale = nullptr);
 
+    // Drops every copy of the series: the next read asks the engine, which holds new bars.
+    // A read that was asking the engine meanwhile keeps no copy.
+    void forgetSeries(uint64_t seriesId);
+
     uint64_t hits() const;
     uint64_t misses() const;
 
@@ -68,6 +72,7 @@ private:
     std::map<Key, Entry> entries_;
     uint64_t hits_ = 0;
     uint64_t misses_ = 0;
+    uint64_t forgets_ = 0;
     std::function<int64_t()> nowNs_;
     EngineRead read_;
 };

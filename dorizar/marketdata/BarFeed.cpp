@@ -2,6 +2,7 @@
 
 #include "engine/EngineError.h"
 #include "engine/EngineHandle.h"
+#include "marketdata/BarCache.h"
 #include "marketdata/CryptoBackendSymbol.h"
 #include "services/BackendAddress.h"
 #include "services/Logger.h"
@@ -335,6 +336,8 @@ void BarFeed::onHistoryRead(const QString& symbol, const QByteArray& body, bool 
         recordFailure(symbol, error.message);
         return;
     }
+    // The panels' copies of the old series must not answer their reads of the new one.
+    BarCache::instance().forgetSeries(seriesId);
     lastBody_.insert(symbol, body);
     failures_.remove(symbol);
     logFormat(LogLevel::Info, "BarFeed: ingested {} real bars for {} (seed {})", bars.size(), symbol.toStdString(),
@@ -436,6 +439,7 @@ void BarFeed::ingestQuote(const QJsonObject& quote, int64_t nowSeconds)
     } catch (const EngineError&) {
         return;
     }
+    BarCache::instance().forgetSeries(seriesId);
     emit barsIngested(symbol, static_cast<int>(bars.size()));
 }
 

@@ -302,6 +302,17 @@ bool SnapshotStore::ingestAccount(const QByteArray& body)
     return true;
 }
 
+void SnapshotStore::clearAccount()
+{
+    {
+        const QMutexLocker lock(&mutex_);
+        if (account_.isEmpty())
+            return;
+        account_.clear();
+    }
+    emit accountIngested();
+}
+
 void SnapshotStore::clear()
 {
     const QMutexLocker lock(&mutex_);

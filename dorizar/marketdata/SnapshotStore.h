@@ -85,6 +85,8 @@ public:
 
     // Replaces the account body (an object with an "account" object).
     bool ingestAccount(const QByteArray& body);
+    // No account is held any more; the panels hear it when there was one.
+    void clearAccount();
 
     void clear();
     int historyCount() const;

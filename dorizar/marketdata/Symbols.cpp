@@ -25,11 +25,12 @@ constexpr std::array<QLatin1String, 3> kContractKindParts = {QLatin1String("SWAP
                                                               QLatin1String("PERPETUAL")};
 // Kraken Futures' product prefixes (perpetual linear, perpetual inverse).
 constexpr std::array<QLatin1String, 2> kVenueProductPrefixes = {QLatin1String("PF"), QLatin1String("PI")};
-// Quotes a glued pair may end in, longest first; KuCoin writes tether-margined
+// Quotes a glued pair may end in, longest first; KuCoin writes tether- and USDC-margined
 // contracts with a trailing "M".
-constexpr std::array<QLatin1String, 6> kGluedQuotes = {QLatin1String("USDTM"), QLatin1String("USDT"),
-                                                       QLatin1String("USDC"),  QLatin1String("BUSD"),
-                                                       QLatin1String("USD"),   QLatin1String("EUR")};
+constexpr std::array<QLatin1String, 7> kGluedQuotes = {QLatin1String("USDTM"), QLatin1String("USDCM"),
+                                                       QLatin1String("USDT"),  QLatin1String("USDC"),
+                                                       QLatin1String("BUSD"),  QLatin1String("USD"),
+                                                       QLatin1String("EUR")};
 // Bitfinex's perpetual marker on both halves ("BTCF0:USTF0").
 constexpr QLatin1String kBitfinexPerpetualMark("F0");
 
@@ -122,6 +123,8 @@ QString commonAssetName(const QString& name) {
         return QStringLiteral("BTC");
     if (name == QLatin1String("UST") || name == QLatin1String("USDTM"))
         return QStringLiteral("USDT");
+    if (name == QLatin1String("USDCM"))
+        return QStringLiteral("USDC");
     return name;
 }
 
@@ -166,6 +169,14 @@ QString cryptoPairSymbol(const QString& symbol) {
 
     QString base = parts.front();
     QString quote = parts.size() > 1 ? parts.at(1) : QString();
+    // A perpetual glued to its pair ("BTCPERP", "BTCUSDPERP") before the quote is read.
+    for (const QLatin1String kind : {QLatin1String("PERPETUAL"), kPerpQuote}) {
+        if (quote.isEmpty() && base.size() > kind.size() && base.endsWith(kind)) {
+            base.chop(kind.size());
+            perpetual = true;
+            break;
+        }
+    }
     if (quote.isEmpty()) {
         for (const QLatin1String glued : kGluedQuotes) {
             if (base.size() > glued.size() && base.endsWith(glued)) {
@@ -179,6 +190,11 @@ QString cryptoPairSymbol(const QString& symbol) {
     if (quote.isEmpty())
         return perpetual ? base + u'-' + kPerpQuote : base;
     return base + u'-' + commonAssetName(quote);
+}
+
+QString cryptoPairKey(const QString& symbol) {
+    const QString pair = cryptoPairSymbol(symbol);
+    return pair.contains(u'-') ? pair : pair + u'-' + kPerpQuote;
 }
 
 // Quote of a crypto pair: what follows its base, without the separator. A bare
@@ -239,16 +255,23 @@ const QSet<QString>& knownCryptoAssets() {
 }
 
 bool isCryptoSymbol(const QString& symbol) {
-    // A base is always the start of its symbol: a symbol that starts with no known asset is
-    // refused without the copies, as every print of every other market is, per chart. The
-    // prefixes are scanned in a list: walking a set visits all its empty buckets, and this
-    // runs for every print against every row that shows a symbol.
-    static const QList<QString> prefixes = knownCryptoAssets().values();
+    // Every spelling of a known asset holds its name or the venues' other name for it: text
+    // without one is refused without the copies, as every print of every other market is, per
+    // chart. The names are scanned in a list: walking a set visits all its empty buckets, and
+    // this runs for every print against every row that shows a symbol.
+    static const QList<QString> names = [] {
+        QList<QString> list = knownCryptoAssets().values();
+        list.append(QStringLiteral("XBT"));
+        return list;
+    }();
     const QStringView text = QStringView(symbol).trimmed();
-    if (std::none_of(prefixes.cbegin(), prefixes.cend(),
-                     [text](const QString& asset) { return text.startsWith(asset, Qt::CaseInsensitive); }))
+    if (std::none_of(names.cbegin(), names.cend(),
+                     [text](const QString& name) { return text.contains(name, Qt::CaseInsensitive); }))
         return false;
-    return knownCryptoAssets().contains(cryptoBaseAsset(cryptoBaseAsset(symbol)));
+    if (knownCryptoAssets().contains(cryptoBaseAsset(cryptoBaseAsset(symbol))))
+        return true;
+    // A venue's spelling: "XBTUSDTM", "PERP_BTC_USDT", "PF_XBTUSD", "tBTCF0:USTF0".
+    return knownCryptoAssets().contains(cryptoBaseAsset(cryptoPairSymbol(symbol)));
 }
 
 QString canonicalSymbol(const QString& symbol) {
@@ -313,11 +336,10 @@ bool symbolsMatch(const QString& reference, const QString& candidate) {
     if (candidate.size() > reference.size() && candidate.startsWith(reference, Qt::CaseInsensitive)
         && isMonthCodeRest(QStringView(candidate).mid(reference.size())))
         return true;
-    // Either way round alike. Different quote currencies price differently, so the quote
-    // must agree too.
+    // Either way round alike, whatever the venue's spelling. Different quote currencies price
+    // differently, so the quote must agree too.
     return isCryptoSymbol(reference) && isCryptoSymbol(candidate)
-           && cryptoBaseAsset(reference) == cryptoBaseAsset(candidate)
-           && cryptoQuote(reference) == cryptoQuote(candidate);
+           && cryptoPairKey(reference) == cryptoPairKey(candidate);
 }
 
 QString miniRootFor(const QString& symbol) {

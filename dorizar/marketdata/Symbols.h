@@ -26,6 +26,9 @@ QString cryptoQuote(const QString& symbol);
 // and "tBTCF0:USTF0" all give "BTC-USDT", "BTC-PERPETUAL" gives "BTC-PERP"; a bare base
 // stays bare. Meant for crypto pairs only: any text gives some reading.
 QString cryptoPairSymbol(const QString& symbol);
+// `cryptoPairSymbol`, with a perpetual that names no quote (a bare base, "BTC-PERPETUAL")
+// as BASE-PERP: two spellings of one market give one key.
+QString cryptoPairKey(const QString& symbol);
 bool isCryptoSymbol(const QString& symbol);
 const QSet<QString>& knownCryptoAssets();
 QString stripFuturesMonthCode(const QString& symbol);

@@ -283,7 +283,7 @@ int runPacketShot(QApplication* app, const QString& path, std::FILE* out)
     window.show();
     QElapsedTimer waited;
     waited.start();
-    while (window.headerNote().isEmpty() && waited.elapsed() < kHeaderWaitMs) {
+    while (window.headerNote() == QLatin1String(MorningPacketWindow::kNotFetchedNote) && waited.elapsed() < kHeaderWaitMs) {
         pump(1);
         QThread::msleep(20);
     }

@@ -18,6 +18,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <QLineEdit>
 #include <QMetaMethod>
 #include <QMouseEvent>
 #include <QPixmap>
@@ -327,6 +328,27 @@ void startPanelShotBarFeed(const std::shared_ptr<PanelShotRun>& run, const Engin
     feed->watchSymbol(symbol);
 }
 
+// Types `symbol` into the panel's first text field, as a user would, and counts the shell's
+// bar feed landing it as one source; false when the panel has no field or the shell no feed.
+bool typeIntoPanelShotField(const std::shared_ptr<PanelShotRun>& run, BarFeed* feed, QWidget* panel,
+                            const QString& symbol)
+{
+    auto* field = panel->findChild<QLineEdit*>();
+    if (!field || !feed)
+        return false;
+    const QString wanted = symbol.trimmed().toUpper();
+    QObject::connect(feed, &BarFeed::barsIngested, panel, [run, wanted](const QString& landed, int count) {
+        if (landed != wanted || run->barsCounted)
+            return;
+        panelshotTrace(run->tracePath, QStringLiteral("typed-bars-ingested=%1").arg(count));
+        run->barsCounted = true;
+        landOnePanelShotSource(run);
+    });
+    field->setText(symbol);
+    emit field->editingFinished();
+    return true;
+}
+
 bool writePanelShotList(const QString& path, const QStringList& ids)
 {
     QFile file(path);
@@ -599,6 +621,11 @@ int runPanelShotMode(QApplication* app, const QString& outputPath)
         run->trace(applied ? "shot-symbol-applied" : "shot-symbol-no-slot");
     }
 
+    const QString typed = panelShotEnv("_TYPED");
+    const bool typedBars = !typed.isEmpty() && typeIntoPanelShotField(run, shell.barFeed, target, typed);
+    if (!typed.isEmpty())
+        run->trace(typedBars ? "shot-typed" : "shot-typed-no-field");
+
     const int settleMs = panelShotNumber("_SETTLE_MS", kPanelShotDefaultSettleMs);
     panelshotSetupChart(target, run->tracePath);
     // Again later, for a chart the panel makes only once it is shown.
@@ -620,7 +647,7 @@ int runPanelShotMode(QApplication* app, const QString& outputPath)
     run->fetchWaitMs = panelShotNumber("_FETCH_WAIT_MS", kPanelShotDefaultFetchWaitMs);
     const QList<PanelDataFetcher*> fetchers = target->findChildren<PanelDataFetcher*>();
     const bool feedBars = !symbol.isEmpty() && !panelShotEnvSet("_NO_BARS");
-    run->pending = int(fetchers.size()) + (feedBars ? 1 : 0);
+    run->pending = int(fetchers.size()) + (feedBars || typedBars ? 1 : 0);
     run->settled = run->pending == 0;
     watchPanelShotFetchers(run, fetchers);
     if (feedBars)

@@ -477,25 +477,33 @@ void UpdateChecker::onUpdateInstalled(const UpdateInfo& info, const QString& dow
     quitApplication();
 }
 
-bool UpdateChecker::rollbackToPrevious(QString& errorOut)
+void UpdateChecker::rollbackToPrevious(std::function<void(const QString& error)> failed)
 {
     const QString exe = executablePath();
     if (!rollbackAvailableFor(exe)) {
-        errorOut = updateText(kNoPreviousBuildText);
-        return false;
+        failed(updateText(kNoPreviousBuildText));
+        return;
     }
     emit aboutToApplyUpdate();
-    const QString error = swapExecutable(exe, updatePrevPath(exe), kWritePreviousFailedText);
-    if (!error.isEmpty()) {
-        errorOut = error;
-        return false;
-    }
-    QSettings().setValue(QLatin1String(kUpdatePrevVersionKey), currentVersion_);
-    QFile::remove(updatePrevPath(exe));
-    logFormat(LogLevel::Info, "update: rolled back from {}", currentVersion_.toStdString());
-    startProgram(exe, {QString::fromLatin1(kRelaunchArgument)});
-    quitApplication();
-    return true;
+    // The copy of a whole executable runs on the file thread, never on the window's.
+    onFileThread(
+        [exe, observe = fileStepObserver_] {
+            observeStep(observe, "rollback");
+            const QString error = swapExecutable(exe, updatePrevPath(exe), kWritePreviousFailedText);
+            if (error.isEmpty())
+                QFile::remove(updatePrevPath(exe));
+            return error;
+        },
+        [this, exe, failed = std::move(failed)](const QString& error) {
+            if (!error.isEmpty()) {
+                failed(error);
+                return;
+            }
+            QSettings().setValue(QLatin1String(kUpdatePrevVersionKey), currentVersion_);
+            logFormat(LogLevel::Info, "update: rolled back from {}", currentVersion_.toStdString());
+            startProgram(exe, {QString::fromLatin1(kRelaunchArgument)});
+            quitApplication();
+        });
 }
 
 bool UpdateChecker::startProgram(const QString& program, const QStringList& arguments)

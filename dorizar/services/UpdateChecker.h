@@ -92,8 +92,8 @@ public:
     using ProcessStarter = std::function<bool(const QString& program, const QStringList& arguments)>;
     void setProcessStarter(ProcessStarter starter) { startProcess_ = std::move(starter); }
     void setQuitHandler(std::function<void()> quit) { quit_ = std::move(quit); }
-    // Told, on the thread that does it, of each file step of a download: "open", "write",
-    // "commit", "hash" and "install".
+    // Told, on the thread that does it, of each file step of a download ("open", "write",
+    // "commit", "hash" and "install") and of a rollback ("rollback").
     using FileStepObserver = std::function<void(const char* step)>;
     void setFileStepObserver(FileStepObserver observer) { fileStepObserver_ = std::move(observer); }
 
@@ -101,10 +101,13 @@ public:
     bool isChecking() const { return checking_; }
     bool isDownloading() const { return downloading_; }
 
+    // Puts the kept previous build back (on the file thread) and restarts into it; `failed`
+    // gets the reason on the GUI thread when it cannot, the running build left as it was.
+    void rollbackToPrevious(std::function<void(const QString& error)> failed);
+
 public slots:
     void checkForUpdates(bool silent);
     void downloadAndApply(const veltrane::UpdateInfo& info);
-    bool rollbackToPrevious(QString& errorOut);
 
     // Run once at start-up, before any window exists, on the running executable.
     static void cleanupAfterUpdate();

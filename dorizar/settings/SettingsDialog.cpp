@@ -10,6 +10,7 @@
 #include "settings/SettingsDialogKit.h"
 #include "settings/SettingsServices.h"
 #include "ui/Prompt.h"
+#include "ui/RetranslateWidget.h"
 #include "ui/Translate.h"
 #include "ui/UiPrefs.h"
 #include "ui/UiPalette.h"
@@ -289,6 +290,8 @@ SettingsDialog::SettingsDialog(QWidget* parent) : QDialog(parent)
 
     loadAll();
     updateTabMarkers();
+    // The texts Qt gives its own buttons, and any set in English, in the language in force.
+    retranslateWidgetTree(this);
 }
 
 void SettingsDialog::addRestoreDefaultsRows()

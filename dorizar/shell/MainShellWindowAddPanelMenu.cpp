@@ -26,7 +26,9 @@ constexpr char kCatalystsTitle[] = "Ca&talysts && Securities";
 constexpr char kPennyPresetsTitle[] = "Penny Scanner &Panels";
 
 // The submenus of "&Add Panel", in order; "&Macro" holds the ten after it.
-constexpr const char* kTopSubmenus[] = {"&Zorevav", "&Charts", "&Indicators", "Order &Flow", "&Options",
+constexpr char kOptionsTitle[] = "&Options";
+constexpr char kOptionsCatalogGroup[] = "Options";
+constexpr const char* kTopSubmenus[] = {"&Zorevav", "&Charts", "&Indicators", "Order &Flow", kOptionsTitle,
                                         "&Stocks",  "&Risk",   "&Quant",      "&Performance"};
 
 // Catalog group, and the "&Macro" submenu that shows it.
@@ -434,6 +436,12 @@ void buildAddPanelMenu(MainShellWindow* win)
             }
         }
     }
+
+    // The catalogue's own options panels (hedge tape, gamma by expiry, pin risk) close the
+    // Options submenu, after its direct entries.
+    QMenu* options = menus.value(utf8(kOptionsTitle));
+    options->addSeparator();
+    win->populateCatalogMenus({{QString::fromLatin1(kOptionsCatalogGroup), options}});
 
     QMenu* presets = menus.value(utf8(kCatalystsTitle))->addMenu(utf8(kPennyPresetsTitle));
     for (const MainShellWindow::ScannerPreset& preset : MainShellWindow::scannerPresets()) {

@@ -9,6 +9,7 @@
 #include "brokers/AlpacaSession.h"
 #include "brokers/BrokerAccountFeed.h"
 #include "brokers/ConnectionsWindow.h"
+#include "brokers/CryptoDepthAggregator.h"
 #include "brokers/CryptoDepthSession.h"
 #include "brokers/CryptoTradeSession.h"
 #include "brokers/IbkrSession.h"
@@ -18,6 +19,7 @@
 #include "brokers/RithmicSession.h"
 #include "brokers/SecretWipe.h"
 #include "brokers/TastytradeSession.h"
+#include "charts/ChartCanvasV3.h"
 #include "dom/DomV2Window.h"
 #include "fix/FixSession.h"
 #include "marketdata/DepthBook.h"
@@ -25,6 +27,7 @@
 #include "panels/gamma/OptionsChainWindow.h"
 #include "services/CredentialStore.h"
 #include "shell/ShellBrokerState.h"
+#include "shell/ShellChartState.h"
 #include "shell/ShellHelpers.h"
 #include "shell/ShellMarketDockState.h"
 #include "shell/ShellChartHelpers.h"
@@ -66,6 +69,7 @@ constexpr char kConnecting[] = "Connecting…";
 constexpr char kListening[] = "Listening";
 constexpr char kOfflineChip[] = "Offline";
 constexpr char kConnectedChip[] = "Connected";
+constexpr char kLiveChip[] = "Live";
 constexpr char kAlertArmed[] = "Alert armed.";
 constexpr char kAlertsUnavailable[] = "Alerts unavailable right now.";
 
@@ -102,6 +106,16 @@ void showSessionStatus(MainShellWindow& shell, const SessionFace& face, const QS
     setChip(shell, face, state);
     const QString word = translateOrEmpty(state);
     showStatus(shell, translate(utf8(face.statusLine)).arg(word.isEmpty() ? state : word), kSessionStatusMs);
+}
+
+// The engine's word for a gateway or sign-in client that went away.
+constexpr char kClientDisconnected[] = "disconnected";
+
+// A session that went away takes its account and positions off the panels.
+void forgetAccountWhen(MainShellWindow& shell, const SessionFace& face, bool gone)
+{
+    if (gone)
+        shell.brokerState->brokerAccounts.brokerDisconnected(utf8(face.key));
 }
 
 void showSessionError(MainShellWindow& shell, const SessionFace& face, const QString& reason,
@@ -203,30 +217,6 @@ int cryptoOpenPositions(CryptoExchange exchange, const QJsonObject& answer)
         return countOpen(answer[u"result"], u"size");
     }
     return -1;
-}
-
-// Quotes priced in US dollars; a perpetual or a bare base counts as one of them.
-bool isDollarQuoted(const QString& pair)
-{
-    static const std::array<QLatin1String, 5> dollarQuotes = {QLatin1String("USD"), QLatin1String("USDT"),
-                                                              QLatin1String("USDC"), QLatin1String("BUSD"),
-                                                              QLatin1String("PERP")};
-    const QString quote = cryptoQuote(pair);
-    return std::find(dollarQuotes.begin(), dollarQuotes.end(), quote) != dollarQuotes.end();
-}
-
-// The ladder's own spelling of the same asset, whatever the venue calls it ("XBTUSDTM"
-// on a BTC-PERP ladder); a book quoted in another currency keeps its symbol, since its
-// prices do not belong on a dollar ladder.
-QString ladderSymbolForCryptoBook(const QString& ladderSymbol, const QString& bookSymbol)
-{
-    if (ladderSymbol.isEmpty())
-        return bookSymbol;
-    const QString ladderPair = cryptoPairSymbol(ladderSymbol);
-    const QString bookPair = cryptoPairSymbol(bookSymbol);
-    if (cryptoBaseAsset(ladderPair) != cryptoBaseAsset(bookPair) || isDollarQuoted(ladderPair) != isDollarQuoted(bookPair))
-        return bookSymbol;
-    return ladderSymbol;
 }
 
 } // namespace
@@ -563,15 +553,23 @@ void onAlpacaPositions(MainShellWindow* win, const QJsonObject& positions)
     win->brokerState->brokerAccounts.setPositions(utf8(kAlpacaFace.key), alpacaPositionRows(positions));
 }
 
-// A venue's spelling of the ladder's own asset lands under the ladder's symbol.
+// A venue's book of a view's own market lands under the view's symbol, on charts and
+// ladders alike: the same pair in any spelling, or the venue's own spelling of the coin on
+// a view of its perpetual.
 void onCryptoDepth(MainShellWindow* win, const QString& symbol, const QJsonObject& depth)
 {
-    // The charts match crypto pairs themselves; only the ladders need their own spelling.
-    onDepthSnapshotForCharts(win, symbol, depth);
+    if (!win->cryptoDepthSession)
+        return;
+    const CryptoDepthVenue venue = win->cryptoDepthSession->currentVenue();
+    const auto underViewSymbol = [venue, &symbol](const QString& viewSymbol) {
+        return CryptoDepthAggregator::viewSymbolForBook(venue, viewSymbol, symbol);
+    };
+    for (const QPointer<ChartCanvasV3>& chart : std::as_const(win->chartState->fedCharts)) {
+        if (chart)
+            chart->ingestDepthSnapshot(underViewSymbol(chart->symbol()), depth);
+    }
     const auto book = std::make_shared<const DepthBook>(parseDepthBook(depth));
-    forEachLadder(win, [&](DomV2Window& ladder) {
-        ladder.ingestDepthBook(ladderSymbolForCryptoBook(ladder.symbol(), symbol), book, true);
-    });
+    forEachLadder(win, [&](DomV2Window& ladder) { ladder.ingestDepthBook(underViewSymbol(ladder.symbol()), book, true); });
 }
 
 } // namespace
@@ -701,7 +699,11 @@ TastytradeSession* MainShellWindow::ensureTastytradeSession(const QString& login
 
 void MainShellWindow::onIronbeamStatus(const QString& state) { showSessionStatus(*this, kIronbeamFace, state); }
 void MainShellWindow::onIronbeamError(const QString& reason) { showSessionError(*this, kIronbeamFace, reason); }
-void MainShellWindow::onIbkrStatus(const QString& state) { showSessionStatus(*this, kIbkrFace, state); }
+void MainShellWindow::onIbkrStatus(const QString& state)
+{
+    showSessionStatus(*this, kIbkrFace, state);
+    forgetAccountWhen(*this, kIbkrFace, state == QLatin1String(kClientDisconnected));
+}
 void MainShellWindow::onIbkrError(const QString& reason)
 {
     // The gateway client may report a failed request while it stays up: its chip follows the
@@ -712,7 +714,11 @@ void MainShellWindow::onIbkrError(const QString& reason)
                                       : utf8(kOfflineChip);
     showSessionError(*this, kIbkrFace, reason, chip);
 }
-void MainShellWindow::onTastytradeStatus(const QString& state) { showSessionStatus(*this, kTastytradeFace, state); }
+void MainShellWindow::onTastytradeStatus(const QString& state)
+{
+    showSessionStatus(*this, kTastytradeFace, state);
+    forgetAccountWhen(*this, kTastytradeFace, state == QLatin1String(kClientDisconnected));
+}
 void MainShellWindow::onTastytradeError(const QString& reason) { showSessionError(*this, kTastytradeFace, reason); }
 void MainShellWindow::onCryptoDepthStatus(const QString& state) { showSessionStatus(*this, kCryptoDepthFace, state); }
 void MainShellWindow::onCryptoDepthError(const QString& reason) { showSessionError(*this, kCryptoDepthFace, reason); }
@@ -721,9 +727,14 @@ void MainShellWindow::onCryptoTradeError(const QString& reason)
 {
     // A live account keeps polling through a failed request: its chip stays live.
     const bool live = cryptoTradeSession && cryptoTradeSession->isLive();
-    showSessionError(*this, kCryptoTradeFace, reason, live ? QStringLiteral("Live") : utf8(kOfflineChip));
+    showSessionError(*this, kCryptoTradeFace, reason, live ? utf8(kLiveChip) : utf8(kOfflineChip));
 }
-void MainShellWindow::onMtBridgeStatus(const QString& state) { showSessionStatus(*this, kMtBridgeFace, state); }
+void MainShellWindow::onMtBridgeStatus(const QString& state)
+{
+    showSessionStatus(*this, kMtBridgeFace, state);
+    // Listening again, or closed: the advisor that reported the account is gone.
+    forgetAccountWhen(*this, kMtBridgeFace, state != QLatin1String(kLiveChip));
+}
 void MainShellWindow::onMtBridgeError(const QString& reason) { showSessionError(*this, kMtBridgeFace, reason); }
 void MainShellWindow::onOandaStatus(const QString& state) { showSessionStatus(*this, kOandaFace, state); }
 void MainShellWindow::onOandaError(const QString& reason) { showSessionError(*this, kOandaFace, reason); }

@@ -182,7 +182,7 @@ void onMainChartSymbolChanged(MainShellWindow* win, const QString& symbol)
         levelUndoStack(win).clear();
     win->syncChartAlertLines();
     win->pushChartLevels();
-    LevelTouchEngine::instance().setLevels(symbol, LevelsStore::instance().forSymbol(symbol));
+    watchChartedLevels(win);
     win->refreshLevelSummaries();
     for (const LevelObject& level : LevelsStore::instance().forSymbol(symbol))
         LevelBackfiller::instance().backfillLevel(level);
@@ -268,7 +268,7 @@ ads::CDockWidget* MainShellWindow::createChartCanvasV3Dock()
 
     const QList<LevelObject> levels = LevelsStore::instance().forSymbol(chart->symbol());
     pushChartLevels();
-    LevelTouchEngine::instance().setLevels(chart->symbol(), levels);
+    watchChartedLevels(this);
 
     LevelsStore& store = LevelsStore::instance();
     const auto refreshForChartSymbol = [this](const QString& symbol) {
@@ -292,11 +292,12 @@ namespace {
 void wireMainChartLevels(MainShellWindow* win, ChartCanvasV3* /*chart*/)
 {
     // The drawings themselves come with every chart's inputs (connectChartDrawingsAndStudies).
-    QObject::connect(&LevelsStore::instance(), &LevelsStore::levelsChanged, win, [win](const QString& /*symbol*/) {
-        if (win->chartCanvas) {
-                     const QString symbol = win->chartCanvas->symbol();
-            LevelTouchEngine::instance().setLevels(symbol, LevelsStore::instance().forSymbol(symbol));
-        }
+    // The charted symbols' levels are read again with every chart's (pushChartLevels); a
+    // symbol watched since a chart left it is read here.
+    QObject::connect(&LevelsStore::instance(), &LevelsStore::levelsChanged, win, [win](const QString& symbol) {
+        LevelTouchEngine& touches = LevelTouchEngine::instance();
+        if (touches.stateOf(symbol))
+            touches.setLevels(symbol, LevelsStore::instance().forSymbol(symbol));
         win->refreshLevelSummaries();
     });
 }

@@ -131,11 +131,14 @@ void connectChartDrawingsAndStudies(MainShellWindow* win, ChartCanvasV3* chart)
     // Any symbol's change re-pushes every chart's own levels: a batch may name another symbol.
     QObject::connect(&LevelsStore::instance(), &LevelsStore::levelsChanged, win, &MainShellWindow::pushChartLevels,
             Qt::UniqueConnection);
-    QObject::connect(chart, &ChartCanvasV3::symbolChanged, win, [guard] {
-        if (guard)
-            guard->setLevels(LevelsStore::instance().forSymbol(guard->symbol()));
+    QObject::connect(chart, &ChartCanvasV3::symbolChanged, win, [win, guard] {
+        if (!guard)
+            return;
+        guard->setLevels(LevelsStore::instance().forSymbol(guard->symbol()));
+        watchChartedLevels(win);
     });
     chart->setLevels(LevelsStore::instance().forSymbol(chart->symbol()));
+    watchChartedLevels(win);
 
     QObject::connect(chart, &ChartCanvasV3::studiesMenuRequested, win, [win, guard](const QPoint& globalPos) {
         if (guard)

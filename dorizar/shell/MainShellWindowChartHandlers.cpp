@@ -12,6 +12,7 @@
 #include "dom/DomV2Window.h"
 #include "journal/LevelBackfiller.h"
 #include "journal/LevelObject.h"
+#include "journal/LevelTouchEngine.h"
 #include "journal/LevelUndoStack.h"
 #include "journal/LevelsStore.h"
 #include "marketdata/Symbols.h"
@@ -317,6 +318,25 @@ void MainShellWindow::pushChartLevels()
         chart->setLevels(LevelsStore::instance().forSymbol(chart->symbol()));
     if (chartCanvas && !chartState->drawingCharts.contains(chartCanvas))
         chartCanvas->setLevels(LevelsStore::instance().forSymbol(chartCanvas->symbol()));
+    watchChartedLevels(this);
+}
+
+void watchChartedLevels(MainShellWindow* win)
+{
+    QList<ChartCanvasV3*> charts = tradingCharts(win);
+    for (const QPointer<ChartCanvasV3>& chart : std::as_const(win->chartState->drawingCharts)) {
+        if (chart && !charts.contains(chart.data()))
+            charts.append(chart.data());
+    }
+    QSet<QString> watched;
+    LevelsStore& store = LevelsStore::instance();
+    for (const ChartCanvasV3* chart : std::as_const(charts)) {
+        const QString& symbol = chart->symbol();
+        if (symbol.isEmpty() || watched.contains(symbol.toUpper()))
+            continue;
+        watched.insert(symbol.toUpper());
+        LevelTouchEngine::instance().setLevels(symbol, store.forSymbol(symbol));
+    }
 }
 
 void MainShellWindow::refreshLevelSummaries()

@@ -21,33 +21,45 @@ constexpr char kFilmNoteRecordingText[] = "● FILM NOTE — recording (release 
 constexpr char kFilmNoteSavedText[] = "Film note saved to this session.";
 constexpr int kFilmNoteSavedMessageMs = 3000;
 
-} // namespace
-
-bool MainShellWindow::startFilmNote()
+// The file and the capture of a film note; false when either cannot start.
+bool beginFilmNoteRecording(MainShellWindow& shell)
 {
-    if (wakeWord && !wakeWord->isSuspended())
-        wakeWord->setSuspended(true);
-    if (!voiceCapture)
+    if (!shell.voiceCapture)
         return false;
     const SessionRecorder& recorder = SessionRecorder::instance();
     if (recorder.dir().isEmpty() || recorder.sessionStartMs() <= 0)
         return false;
-    filmNoteStartMs = QDateTime::currentMSecsSinceEpoch();
+    shell.filmNoteStartMs = QDateTime::currentMSecsSinceEpoch();
     const QString path = QStringLiteral("%1/session-%2-note-%3.wav")
                              .arg(recorder.dir(), QString::number(recorder.sessionStartMs()),
-                                  QString::number(filmNoteStartMs));
-    if (!filmNoteWriter.open(path))
+                                  QString::number(shell.filmNoteStartMs));
+    if (!shell.filmNoteWriter.open(path))
         return false;
-    if (!voiceCapture->start()) {
+    if (!shell.voiceCapture->start()) {
         // Too short to keep: the empty file goes again.
-        filmNoteWriter.finish();
+        shell.filmNoteWriter.finish();
         return false;
     }
-    filmNoteSymbol = activeSymbol();
+    shell.filmNoteSymbol = shell.activeSymbol();
     SquawkEngine::instance().silence();
     SoundEngine::instance().play(SoundEvent::voice_listen_on);
-    statusBar()->showMessage(translateUtf8(kFilmNoteRecordingText));
+    shell.statusBar()->showMessage(translateUtf8(kFilmNoteRecordingText));
     return true;
+}
+
+} // namespace
+
+bool MainShellWindow::startFilmNote()
+{
+    // A note that cannot start hands back the wake word it took, and only that.
+    const bool suspendsWake = wakeWord && !wakeWord->isSuspended();
+    if (suspendsWake)
+        wakeWord->setSuspended(true);
+    if (beginFilmNoteRecording(*this))
+        return true;
+    if (suspendsWake)
+        wakeWord->setSuspended(false);
+    return false;
 }
 
 void MainShellWindow::stopFilmNote()

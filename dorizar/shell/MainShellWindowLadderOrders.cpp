@@ -255,7 +255,8 @@ void MainShellWindow::onLadderOrderCancelled(DomV2Window* ladder, qint64 orderId
             ladder->recentOrderMarks.pop_front();
         ladder->lastOrderMarkMs = now;
         ladder->fullRepaint = true;
-        ladder->update();
+        // The cancelled row flashes thin where a fill flashes strong.
+        ladder->addRowFlash(price, buy, false);
     }
     SoundEngine::instance().play(SoundEvent::order_cancel);
     SessionRecorder::instance().record(SessionEventType::order_cancel, symbol, QStringLiteral("cancel #%1").arg(orderId),

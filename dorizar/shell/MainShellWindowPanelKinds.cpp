@@ -4,7 +4,6 @@
 
 #include "alerts/AlertsWindow.h"
 #include "charts/ChartCanvasV3.h"
-#include "marketdata/BarCache.h"
 #include "marketdata/BarFeed.h"
 #include "marketdata/Symbols.h"
 #include "panels/framework/LinkGroupDock.h"
@@ -152,7 +151,6 @@
 #include <DockManager.h>
 #include <DockWidget.h>
 
-#include <QTimer>
 
 namespace veltrane {
 
@@ -216,9 +214,9 @@ QWidget* buildBetaTracker(MainShellWindow& shell, const KindInputs& in, ads::CDo
 }
 
 // A bar panel that ticks on its own timer recomputes as soon as the feed lands bars of its
-// symbol, so one opened (or restored) before they arrive does not wait a whole tick. The bar
-// cache may still hold the empty read of a moment ago: a panel left without bars reads again
-// once that copy has aged. A symbol typed into the panel is watched like a bus symbol.
+// symbol, so one opened (or restored) before they arrive does not wait a whole tick; the
+// feed drops the bar cache's copies of the series before it says so. A symbol typed into
+// the panel is watched like a bus symbol.
 template <class Window>
 QWidget* buildBarPanel(MainShellWindow& shell, const KindInputs& in, ads::CDockWidget* dock)
 {
@@ -226,19 +224,13 @@ QWidget* buildBarPanel(MainShellWindow& shell, const KindInputs& in, ads::CDockW
     if (!shell.barFeed)
         return window;
     QObject::connect(window, &Window::symbolEdited, shell.barFeed, &BarFeed::watchSymbol);
-    const auto recompute = [window] {
-        if constexpr (requires { window->analyseSwings(); }) {
-            window->analyseSwings();
-            return window->hasData();
-        } else {
-            window->onTick();
-            return window->barsReceived() > 0;
-        }
-    };
-    QObject::connect(shell.barFeed, &BarFeed::barsIngested, window, [window, recompute](const QString& symbol) {
-        if (!symbolsMatch(symbol, window->symbol()) || recompute())
+    QObject::connect(shell.barFeed, &BarFeed::barsIngested, window, [window](const QString& symbol) {
+        if (!symbolsMatch(symbol, window->symbol()))
             return;
-        QTimer::singleShot(BarCache::kFreshForNs / 1'000'000 + 100, window, recompute);
+        if constexpr (requires { window->analyseSwings(); })
+            window->analyseSwings();
+        else
+            window->onTick();
     });
     return window;
 }
@@ -384,10 +376,10 @@ const QHash<QString, KindWindowMaker>& kindWindowMakers()
         {"OptionsPayoff", {&buildWindow<OptionsPayoffWindow>, nullptr}},
         {"PairSpread", {&buildPairSpread, nullptr}},
         {"MonteCarlo", {&buildWindow<MonteCarloWindow>, nullptr}},
-        {"SRDetector", {&buildWindow<SRDetectorWindow, &KindInputs::engine, &KindInputs::symbolBus>, nullptr}},
+        {"SRDetector", {&buildBarPanel<SRDetectorWindow>, nullptr}},
         {"RiskOfRuin", {&buildWindow<RiskOfRuinWindow>, nullptr}},
         {"Cointegration", {&buildPairPanel<CointegrationWindow>, nullptr}},
-        {"RegimeClassifier", {&buildWindow<RegimeClassifierWindow, &KindInputs::engine, &KindInputs::symbolBus>, nullptr}},
+        {"RegimeClassifier", {&buildBarPanel<RegimeClassifierWindow>, nullptr}},
         {"HurstDfa", {&buildBarPanel<HurstDfaWindow>, nullptr}},
         {"VolForecast", {&buildBarPanel<VolForecastWindow>, nullptr}},
         {"NewsAlerter", {&buildWindow<NewsAlerterWindow>, nullptr}},
@@ -395,26 +387,26 @@ const QHash<QString, KindWindowMaker>& kindWindowMakers()
         {"Granger", {&buildPairPanel<GrangerCausalityWindow>, nullptr}},
         {"PatternRecognition", {&buildBarPanel<PatternRecognitionWindow>, nullptr}},
         {"ConcentrationRisk", {&buildConcentration, nullptr}},
-        {"AnchoredVwap", {&buildWindow<AnchoredVwapWindow, &KindInputs::engine, &KindInputs::symbolBus>, nullptr}},
+        {"AnchoredVwap", {&buildBarPanel<AnchoredVwapWindow>, nullptr}},
         {"KalmanHedge", {&buildPairPanel<KalmanHedgeWindow>, nullptr}},
-        {"FftPeriodogram", {&buildWindow<FftPeriodogramWindow, &KindInputs::engine, &KindInputs::symbolBus>, nullptr}},
+        {"FftPeriodogram", {&buildBarPanel<FftPeriodogramWindow>, nullptr}},
         {"BetaDelta", {&buildWindow<BetaDeltaWindow, &KindInputs::engine, &KindInputs::positions>, nullptr}},
-        {"RegressionChannel", {&buildWindow<RegressionChannelWindow, &KindInputs::engine, &KindInputs::symbolBus>, nullptr}},
+        {"RegressionChannel", {&buildBarPanel<RegressionChannelWindow>, nullptr}},
         {"Cusum", {&buildBarPanel<CusumWindow>, nullptr}},
         {"TradePlan", {&buildWindow<TradePlanWindow>, nullptr}},
         {"AnomalyDetector", {&buildBarPanel<AnomalyDetectorWindow>, nullptr}},
         {"GreeksSlide", {&buildWindow<GreeksSlideWindow, &KindInputs::positions>, nullptr}},
-        {"HmmRegime", {&buildWindow<HmmRegimeWindow, &KindInputs::engine, &KindInputs::symbolBus>, nullptr}},
-        {"Fibonacci", {&buildWindow<FibonacciWindow, &KindInputs::engine, &KindInputs::symbolBus>, nullptr}},
+        {"HmmRegime", {&buildBarPanel<HmmRegimeWindow>, nullptr}},
+        {"Fibonacci", {&buildBarPanel<FibonacciWindow>, nullptr}},
         {"CorrNet", {&buildWindow<CorrelationNetworkWindow, &KindInputs::engine>, nullptr}},
-        {"Squeeze", {&buildWindow<SqueezeWindow, &KindInputs::engine, &KindInputs::symbolBus>, nullptr}},
-        {"PivotPoints", {&buildWindow<PivotPointsWindow, &KindInputs::engine, &KindInputs::symbolBus>, nullptr}},
-        {"Cvd", {&buildWindow<CvdWindow, &KindInputs::engine, &KindInputs::symbolBus>, nullptr}},
-        {"Donchian", {&buildWindow<DonchianWindow, &KindInputs::engine, &KindInputs::symbolBus>, nullptr}},
-        {"Ichimoku", {&buildWindow<IchimokuWindow, &KindInputs::engine, &KindInputs::symbolBus>, nullptr}},
-        {"WilliamsR", {&buildWindow<WilliamsRWindow, &KindInputs::engine, &KindInputs::symbolBus>, nullptr}},
-        {"Obv", {&buildWindow<ObvWindow, &KindInputs::engine, &KindInputs::symbolBus>, nullptr}},
-        {"Choppiness", {&buildWindow<ChoppinessWindow, &KindInputs::engine, &KindInputs::symbolBus>, nullptr}},
+        {"Squeeze", {&buildBarPanel<SqueezeWindow>, nullptr}},
+        {"PivotPoints", {&buildBarPanel<PivotPointsWindow>, nullptr}},
+        {"Cvd", {&buildBarPanel<CvdWindow>, nullptr}},
+        {"Donchian", {&buildBarPanel<DonchianWindow>, nullptr}},
+        {"Ichimoku", {&buildBarPanel<IchimokuWindow>, nullptr}},
+        {"WilliamsR", {&buildBarPanel<WilliamsRWindow>, nullptr}},
+        {"Obv", {&buildBarPanel<ObvWindow>, nullptr}},
+        {"Choppiness", {&buildBarPanel<ChoppinessWindow>, nullptr}},
         {"DailyBriefing", {&buildWindow<DailyBriefingWindow, &KindInputs::engine>, nullptr}},
         {"MorningPacket", {&buildMorningPacket<MorningPacketWindow, &KindInputs::engine, &KindInputs::paper, &KindInputs::alerts>, nullptr}},
         {"MarketInternals", {&buildWindow<MarketInternalsWindow>, nullptr}},

@@ -64,9 +64,8 @@ constexpr char kBracketToastTitle[] = "Bracket";
 constexpr char kBracketToastText[] = "%1: qty %2 · entry off %3% · TP %4R · SL %5R";
 constexpr char kSizingSource[] = "Sizing";
 constexpr char kBracketSource[] = "Bracket template";
-// A template's R multiples need a risk unit the template does not carry: one R is this
-// share of the entry price.
-constexpr double kBracketRiskUnitPct = 1.0;
+// Said after the template's line when the ticket has no stop to measure one R by.
+constexpr char kBracketWaitsForStopText[] = "%1 — the R multiples wait for a stop on the ticket";
 constexpr char kPositionCalcSource[] = "Position Calc";
 constexpr char kCalcCountNotSent[] = "Position Calc: %1 contract(s) — nothing sent to the order ticket";
 constexpr int kCalcCountNoticeMs = 4000;
@@ -76,24 +75,36 @@ constexpr char kTrailMoveDetail[] = "trail #%1 -> %2";
 
 using TradeDock = PanelDockSpec;
 
-// Entry, target and stop from the ticket's own price (its limit, else the last print):
-// the entry offset moves the limit of a limit order; the target and stop sit the
-// template's multiples of one R away on the side's profit and loss sides. A ticket with
-// no price yet keeps its prices.
-void applyBracketPrices(OrderEntryWindow& ticket, double entryOffsetPct, double tpR, double slR)
+// The ticket's entry (its limit, else the last print) with the template's offset on the
+// limit of a limit order; 0 when the ticket has no price yet.
+double bracketEntry(OrderEntryWindow& ticket, double entryOffsetPct)
 {
     const double limit = ticket.limitBox()->value();
     const double reference = limit > 0 ? limit : ticket.lastTradePrice();
     if (!std::isfinite(reference) || reference <= 0)
-        return;
-    const double entry = reference * (1.0 + entryOffsetPct / 100.0);
-    const double unit = entry * kBracketRiskUnitPct / 100.0;
-    const double sign = ticket.buyButton()->isChecked() ? 1.0 : -1.0;
+        return 0;
     const int type = ticket.orderTypeBox()->currentIndex();
-    if (type == 1 || type == 3)
-        ticket.limitBox()->setValue(entry);
-    ticket.takeProfitBox()->setValue(entry + sign * tpR * unit);
-    ticket.stopLossBox()->setValue(entry - sign * slR * unit);
+    if (type != 1 && type != 3)
+        return reference;
+    const double entry = reference * (1.0 + entryOffsetPct / 100.0);
+    ticket.limitBox()->setValue(entry);
+    return entry;
+}
+
+// One R is the distance from the entry to the stop the ticket already has; the target and
+// stop sit the template's multiples of it away on the side's profit and loss sides.
+// False, with target and stop untouched, when the ticket has no price or no stop.
+bool applyBracketPrices(OrderEntryWindow& ticket, double entryOffsetPct, double tpR, double slR)
+{
+    const double entry = bracketEntry(ticket, entryOffsetPct);
+    const double stop = ticket.stopLossBox()->value();
+    const double risk = std::abs(entry - stop);
+    if (entry <= 0 || stop <= 0 || !std::isfinite(risk) || risk <= 0)
+        return false;
+    const double sign = ticket.buyButton()->isChecked() ? 1.0 : -1.0;
+    ticket.takeProfitBox()->setValue(entry + sign * tpR * risk);
+    ticket.stopLossBox()->setValue(entry - sign * slR * risk);
+    return true;
 }
 
 constexpr TradeDock kTrailStopDock{"trailStop", "trail-stop-panel", "Trail Stop"};
@@ -420,9 +431,10 @@ void MainShellWindow::onBracketTemplateApplied(const QString& name, int qty, dou
                              .arg(name, QString::number(qty), QString::number(entryOffsetPct, 'f', 2),
                                   QString::number(tpR, 'f', 1), QString::number(slR, 'f', 1));
     sendSizedQuantityToTicket(this, qty, QString::fromLatin1(kBracketSource));
-    if (qty > 0 && tradeDockState->orderEntryWindow)
-        applyBracketPrices(*tradeDockState->orderEntryWindow, entryOffsetPct, tpR, slR);
-    ToastManager::instance().showToast(ToastManager::Info, QString::fromLatin1(kBracketToastTitle), text);
+    OrderEntryWindow* ticket = qty > 0 ? tradeDockState->orderEntryWindow.data() : nullptr;
+    const bool priced = ticket && applyBracketPrices(*ticket, entryOffsetPct, tpR, slR);
+    ToastManager::instance().showToast(ToastManager::Info, QString::fromLatin1(kBracketToastTitle),
+                                       priced || !ticket ? text : utf8(kBracketWaitsForStopText).arg(text));
 }
 
 namespace {

@@ -243,10 +243,10 @@ void MainShellWindow::confirmRollback(const QString& previousVersion)
     const bool confirmed = promptState->confirmPrompt ? promptState->confirmPrompt(title, text, QString()) : prompt::confirm(this, title, text);
     if (!confirmed)
         return;
-    QString error;
-    if (updateChecker->rollbackToPrevious(error))
-        return;
-    showInfoPrompt(this, translate(updateUtf8(kRollBackFailedTitle)), error.isEmpty() ? updateUtf8(kCouldNotRollBackText) : error);
+    updateChecker->rollbackToPrevious([this](const QString& error) {
+        showInfoPrompt(this, translate(updateUtf8(kRollBackFailedTitle)),
+                       error.isEmpty() ? updateUtf8(kCouldNotRollBackText) : error);
+    });
 }
 
 } // namespace veltrane

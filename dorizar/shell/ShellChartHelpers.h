@@ -29,6 +29,9 @@ void connectChartFeeds(MainShellWindow* win);
 // its symbol, its undo and mute act on its symbol, its studies button opens the studies
 // menu on it, its legend's gear that study's settings.
 void connectChartDrawingsAndStudies(MainShellWindow* win, ChartCanvasV3* chart);
+// The touch engine watches the levels of every open chart's symbol (main, extra, grid
+// cells, the film chart), whichever chart drew them.
+void watchChartedLevels(MainShellWindow* win);
 // A broker's own depth snapshot, {"bids": [...], "asks": [...]}, for every chart.
 void onDepthSnapshotForCharts(MainShellWindow* win, const QString& symbol, const QJsonObject& depth);
 // Every chart fed above, and the main chart where a test set it alone.

@@ -444,23 +444,42 @@ bool AsrModelSync::installArchive(const QByteArray& archive, const QString& expe
                             .arg(QString::number(total), QString::number(minBytes)));
     }
 
-    const QString target = hostedPath + QLatin1Char('/') + folderName;
-    const QString backup = folderName + QLatin1String(".old-") + asrNowMs();
-    const bool hadModel = QFileInfo::exists(target);
-    if (hadModel && !hosted.rename(folderName, backup))
-        return fail(QStringLiteral("cannot replace existing model dir"));
-    if (!QDir().rename(root, target)) {
-        if (hadModel)
-            hosted.rename(backup, folderName);
-        return fail(QStringLiteral("atomic rename into target failed"));
-    }
-    if (!isValidModelDir(target))
-        return fail(QStringLiteral("committed model missing qualifier files"));
+    QString problem;
+    if (!commitModelFolder(root, folderName, &AsrModelSync::isValidModelDir, &problem))
+        return fail(problem);
     QDir(staging).removeRecursively();
-    if (hadModel)
-        QDir(hosted.filePath(backup)).removeRecursively();
     writeSyncedDir(folderName);
     writeSyncedSha256(expected);
+    return true;
+}
+
+bool AsrModelSync::commitModelFolder(const QString& stagedRoot, const QString& folderName,
+                                     const std::function<bool(const QString&)>& committedIsValid, QString* reason)
+{
+    QDir hosted(hostedDir());
+    const QString target = hosted.filePath(folderName);
+    const QString backup = folderName + QLatin1String(".old-") + asrNowMs();
+    const bool hadModel = QFileInfo::exists(target);
+    const auto putBack = [&](const char* why) {
+        if (hadModel && !hosted.rename(backup, folderName))
+            logFormat(LogLevel::Error, "AsrModelSync: cannot put the previous model back from {}", backup.toStdString());
+        if (reason)
+            *reason = QString::fromLatin1(why);
+        return false;
+    };
+    if (hadModel && !hosted.rename(folderName, backup)) {
+        if (reason)
+            *reason = QStringLiteral("cannot replace existing model dir");
+        return false;
+    }
+    if (!QDir().rename(stagedRoot, target))
+        return putBack("atomic rename into target failed");
+    if (!committedIsValid(target)) {
+        QDir(target).removeRecursively();
+        return putBack("committed model missing qualifier files");
+    }
+    if (hadModel)
+        QDir(hosted.filePath(backup)).removeRecursively();
     return true;
 }
 
@@ -648,18 +667,10 @@ QString AsrModelSync::commitStagedFiles(const QString& staging, const QString& f
     if (total < kMinModelBytes)
         return QStringLiteral("downloaded model too small (%1 < %2 bytes)").arg(QString::number(total),
                                                                                 QString::number(kMinModelBytes));
-    QDir hosted(hostedDir());
-    const QString backupName = folderName + QLatin1String(".old-") + asrNowMs();
-    const bool hadModel = QFileInfo::exists(hosted.filePath(folderName));
-    if (hadModel && !hosted.rename(folderName, backupName))
-        return QStringLiteral("cannot replace existing model dir");
-    if (!hosted.rename(QFileInfo(staging).fileName(), folderName)) {
-        if (hadModel)
-            hosted.rename(backupName, folderName);
-        return QStringLiteral("atomic rename into target failed");
-    }
-    if (hadModel)
-        QDir(hosted.filePath(backupName)).removeRecursively();
+    QString problem;
+    if (!commitModelFolder(staging, folderName, &AsrModelSync::isValidModelDir, &problem))
+        return problem;
+    const QDir hosted(hostedDir());
     writeSyncedDir(folderName);
     writeSyncedSha256(sha256);
     // Earlier model folders and stale backups go; staging folders and markers stay.

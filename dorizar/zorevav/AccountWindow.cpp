@@ -113,7 +113,7 @@ void AccountWindow::onAccountIngested()
     const QByteArray body = SnapshotStore::instance().accountJson();
     // Only a connected broker's session stores an account.
     if (body.isEmpty()) {
-        footer_->setText(translate(QString::fromLatin1(kNoBrokerAccount)));
+        clearSnapshot();
         return;
     }
     try {
@@ -123,6 +123,18 @@ void AccountWindow::onAccountIngested()
     } catch (const EngineError&) {
         // An unusable snapshot keeps what the form shows.
     }
+}
+
+void AccountWindow::clearSnapshot()
+{
+    const QString none = QString::fromUtf8(kAccountNoValue);
+    for (QLabel* label : {accountId_, accountType_, cashBalance_, buyingPower_, equity_, openPositions_})
+        label->setText(none);
+    for (QLabel* label : {dayPnl_, dayPnlPercent_}) {
+        label->setText(none);
+        label->setStyleSheet(QString::fromLatin1(kAccountStrongValueStyle));
+    }
+    footer_->setText(translate(QString::fromLatin1(kNoBrokerAccount)));
 }
 
 void AccountWindow::applySnapshot(const AccountV2Result& record)

@@ -34,6 +34,8 @@ public:
     static void setSignedPercentLabel(QLabel* label, double fraction);
 
     void applySnapshot(const AccountV2Result& record);
+    // Every value the broker's record filled goes back to the dash.
+    void clearSnapshot();
 
 public slots:
     void onAccountIngested();

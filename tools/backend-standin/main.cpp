@@ -10,6 +10,7 @@
 
 namespace {
 
+using veltrane::standin::AsrModelForm;
 using veltrane::standin::BackendStandin;
 using veltrane::standin::parsePathFault;
 using veltrane::standin::PathFault;
@@ -48,7 +49,10 @@ Parsed parseArguments(const QCoreApplication& app)
         QStringLiteral("Answer every request of a path with a fault: <path>=<500|401|any 4xx/5xx|malformed|empty|"
                        "delay:ms>. Repeatable; also settable over HTTP at /__standin/faults."),
         QStringLiteral("path=mode"));
-    parser.addOptions({host, port, wsPort, fixtures, seed, rate, depthRate, logRequests, fault});
+    const QCommandLineOption asrModel(QStringLiteral("asr-model"),
+                                      QStringLiteral("What the speech model manifest describes: files or archive."),
+                                      QStringLiteral("form"), QStringLiteral("files"));
+    parser.addOptions({host, port, wsPort, fixtures, seed, rate, depthRate, logRequests, fault, asrModel});
     parser.process(app);
 
     Parsed parsed;
@@ -86,6 +90,11 @@ Parsed parseArguments(const QCoreApplication& app)
         else
             parsed.problem = QStringLiteral("--fault: %1").arg(problem);
     }
+    const QString asrForm = parser.value(asrModel).trimmed();
+    if (asrForm == QLatin1String("archive"))
+        parsed.options.asrModelForm = AsrModelForm::Archive;
+    else if (asrForm != QLatin1String("files"))
+        parsed.problem = QStringLiteral("--asr-model must be files or archive, not %1").arg(asrForm);
     if (parser.isSet(fixtures)) {
         parsed.options.fixturesDir = QDir(parser.value(fixtures)).absolutePath();
         if (!QDir(parsed.options.fixturesDir).exists())

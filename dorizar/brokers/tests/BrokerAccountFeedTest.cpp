@@ -261,5 +261,31 @@ TEST_F(BrokerAccountFeedTest, AllBrokersPositionsShareTheSnapshotAndCountForThei
     EXPECT_EQ(storedAccount().result()->open_positions, 0);
 }
 
+TEST_F(BrokerAccountFeedTest, ADisconnectedBrokerLeavesTheSnapshotAndTheOneBeforeItIsShownAgain)
+{
+    feed.setAccount(QStringLiteral("alpaca"), alpacaAccountRecord(feedJson(R"({"account_number":"PA1","equity":"100"})"), true));
+    feed.setPositions(QStringLiteral("alpaca"), alpacaPositionRows(feedJson(R"({"items":[{"symbol":"AAPL","qty":"1"}]})")));
+    feed.brokerConnecting(QStringLiteral("oanda"));
+    feed.setAccount(QStringLiteral("oanda"), oandaAccountRecord(feedJson(R"({"id":"001-1","NAV":"200"})"), true));
+    feed.setPositions(QStringLiteral("oanda"), oandaPositionRows(feedJson(
+                                                   R"({"positions":[{"instrument":"EUR_USD","long":{"units":"10"}}]})")));
+    ASSERT_EQ(storedAccount().result()->equity, 200);
+
+    feed.brokerDisconnected(QStringLiteral("oanda"));
+    EXPECT_EQ(feed.shownBroker(), QStringLiteral("alpaca"));
+    EXPECT_EQ(storedAccount().result()->equity, 100);
+    EXPECT_EQ(storedPositionSymbols(), QStringList{"AAPL"});
+
+    QSignalSpy accounts(&SnapshotStore::instance(), &SnapshotStore::accountIngested);
+    feed.brokerDisconnected(QStringLiteral("alpaca"));
+    EXPECT_TRUE(feed.shownBroker().isEmpty());
+    EXPECT_TRUE(SnapshotStore::instance().accountJson().isEmpty()) << "no stale account once none is connected";
+    EXPECT_EQ(accounts.count(), 1) << "the panel hears that the account went";
+    EXPECT_TRUE(storedPositionSymbols().isEmpty());
+
+    feed.setAccount(QStringLiteral("alpaca"), alpacaAccountRecord(feedJson(R"({"account_number":"PA1","equity":"150"})"), true));
+    EXPECT_EQ(storedAccount().result()->equity, 150) << "a broker that comes back is shown from its next report";
+}
+
 } // namespace
 } // namespace veltrane

@@ -58,6 +58,33 @@ TEST(CryptoDepthAggregator, EveryVenueSpellingOfACoinReadsBackAsThatCoin)
     }
 }
 
+// A venue's books on views of bitcoin: the venue's own spelling of the coin lands on the
+// terminal's perpetual and on a view of its pair in any spelling; the same coin in another
+// quote from the same venue, or another coin, keeps its own symbol and so stays off.
+TEST(CryptoDepthAggregator, AVenuesBookLandsOnTheViewsOfItsPairAndItsOwnSpellingOnThePerpetual)
+{
+    for (int index = 0; index < kCryptoDepthVenueCount; ++index) {
+        const auto venue = CryptoDepthVenue(index);
+        const QString book = Agg::venueSymbol(venue, QStringLiteral("BTC"));
+        SCOPED_TRACE(book.toStdString());
+        const QString pair = cryptoPairKey(book);
+        const QString otherQuote = pair.endsWith(QLatin1String("-USD")) ? QStringLiteral("BTC/USDT") : QStringLiteral("BTC/USD");
+        EXPECT_EQ(Agg::viewSymbolForBook(venue, QStringLiteral("BTC-PERP"), book), QStringLiteral("BTC-PERP"));
+        EXPECT_EQ(Agg::viewSymbolForBook(venue, QStringLiteral("btc"), book), QStringLiteral("btc")) << "a bare base";
+        EXPECT_EQ(Agg::viewSymbolForBook(venue, pair, book), pair);
+        EXPECT_EQ(Agg::viewSymbolForBook(venue, otherQuote, book), book);
+        EXPECT_EQ(Agg::viewSymbolForBook(venue, QStringLiteral("ETH-PERP"), book), book);
+        EXPECT_EQ(Agg::viewSymbolForBook(venue, QStringLiteral("ES"), book), book);
+        EXPECT_EQ(Agg::viewSymbolForBook(venue, QString(), book), book);
+        if (!pair.endsWith(QLatin1String("-PERP"))) {
+            EXPECT_EQ(Agg::viewSymbolForBook(venue, QStringLiteral("BTC-PERP"), otherQuote), otherQuote)
+                << "the venue's book of another quote stays off the perpetual";
+            EXPECT_EQ(Agg::viewSymbolForBook(venue, QStringLiteral("BTC-PERP"), QStringLiteral("BTC-EUR")),
+                      QStringLiteral("BTC-EUR"));
+        }
+    }
+}
+
 QString compact(const QJsonObject& depth) { return QString::fromUtf8(QJsonDocument(depth).toJson(QJsonDocument::Compact)); }
 
 TEST(CryptoDepthAggregator, MergeBucketsSumsAndSorts)

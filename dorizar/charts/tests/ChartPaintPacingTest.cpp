@@ -276,6 +276,9 @@ TEST_F(ChartPaintPacingTest, AGrantedFrameThatTookMoreThanItClaimedRaisesTheOver
     second->resize(1600, 1200);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(second.get()));
     ASSERT_TRUE(QTest::qWaitFor([&] {
+        // The rebuild waits its turn in the pacer's windows.
+        pacerUs += PaintPacer::kWindowUs;
+        PaintPacer::instance().serveQueue();
         second->grab();
         return !second->presentedFrame().isNull();
     }, 5000)) << "the surface was rebuilt at the new size";
@@ -283,7 +286,8 @@ TEST_F(ChartPaintPacingTest, AGrantedFrameThatTookMoreThanItClaimedRaisesTheOver
     PaintPacer::instance().withdraw(first);
     PaintPacer::instance().withdraw(second.get());
     QCoreApplication::sendPostedEvents(&PaintPacer::instance());
-    pacerUs += PaintPacer::kWindowUs;
+    // The rebuild's own frame may have overrun its claim: long enough ago to be forgotten.
+    pacerUs += PaintPacer::kOverrunMemoryUs + PaintPacer::kWindowUs;
     ASSERT_DOUBLE_EQ(PaintPacer::instance().overrun(), 1.0);
     QSignalSpy presented(second.get(), &ChartCanvasV3::framePresented);
 
@@ -430,6 +434,34 @@ TEST_F(ChartPaintPacingTest, AFrameThePointerMovesIsNeverHeldBack)
     second->frameTick();
     EXPECT_EQ(second->perf.updates, secondUpdates + 1);
     EXPECT_EQ(second->perf.pacedWaits, 0u);
+}
+
+} // namespace
+} // namespace veltrane
+
+namespace veltrane {
+namespace {
+
+TEST_F(ChartPaintPacingTest, ChartsResizedTogetherRebuildTheirSurfacesInTurnAndStretchTheLastFrameMeanwhile)
+{
+    steerFrameCosts(*first, PaintPacer::kBudgetMs);
+    steerFrameCosts(*second, PaintPacer::kBudgetMs);
+    const QSize firstBefore = first->rasterSurface().size();
+    const QSize secondBefore = second->rasterSurface().size();
+
+    // One layout pass resizes both, long after either was last resized.
+    steadyMs += 60'000;
+    first->resize(first->width() + 40, first->height() + 30);
+    second->resize(second->width() + 40, second->height() + 30);
+    EXPECT_NE(first->rasterSurface().size(), firstBefore) << "the first claim of a window is granted";
+    EXPECT_EQ(second->rasterSurface().size(), secondBefore) << "the second waits for the next window";
+    EXPECT_EQ(PaintPacer::instance().waitingCount(), 1);
+    const QImage stretched = second->grab().toImage();
+    EXPECT_EQ(stretched.size(), second->size() * second->devicePixelRatio()) << "its last frame, stretched";
+
+    first->grab();
+    servePacedFrames();
+    EXPECT_EQ(second->rasterSurface().size(), second->size() * second->devicePixelRatio());
 }
 
 } // namespace

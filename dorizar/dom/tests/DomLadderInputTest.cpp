@@ -542,5 +542,60 @@ TEST_F(DomLadderInputTest, FKeyTogglesTheFootprintWithoutSavingColumns)
     EXPECT_FALSE(stored(QStringLiteral("dom/columns")).isValid());
 }
 
+struct RowFlashCase {
+    const char* name;
+    bool buy;
+    bool strong;
+    double price;
+};
+
+class DomRowFlashPaintTest : public DomLadderInputTest, public ::testing::WithParamInterface<RowFlashCase> {};
+
+// A fill flashes its row filled with a 2-pixel frame; a cancel only outlines it, 1 pixel wide.
+TEST_P(DomRowFlashPaintTest, AFlashOutlinesItsRowAndOnlyAFillFillsIt)
+{
+    const RowFlashCase& c = GetParam();
+    auto w = makeLadder();
+    const int row = w->rowForPrice(c.price);
+    ASSERT_GE(row, 0);
+    const QImage before = render(*w);
+    w->addRowFlash(c.price, c.buy, c.strong);
+    const QImage after = render(*w);
+
+    const int top = int(w->rowsTop() + float(row) * w->rowHeight());
+    const int bottom = int(w->rowsTop() + float(row + 1) * w->rowHeight()) - 1;
+    const int midY = (top + bottom) / 2;
+    const auto changedAt = [&](int y) {
+        int changed = 0;
+        for (int x = 0; x < after.width(); ++x)
+            changed += before.pixel(x, y) != after.pixel(x, y) ? 1 : 0;
+        return changed;
+    };
+    const int frameLine = std::max(changedAt(top + 1), changedAt(top + 2));
+    EXPECT_GT(frameLine, after.width() / 3) << "the frame runs along the row";
+    const int middle = changedAt(midY);
+    if (c.strong)
+        EXPECT_GT(middle, after.width() / 3) << "a fill tints the whole row";
+    else
+        EXPECT_LE(middle, 8) << "a cancel leaves the row's inside as it was";
+    EXPECT_EQ(changedAt(top - 2), 0) << "the row above is untouched";
+
+    // Past its 650 ms the flash is gone.
+    setNow(kDomNowMs + 700);
+    const QImage later = render(*w);
+    setNow(kDomNowMs);
+    int stillChanged = 0;
+    for (int x = 0; x < later.width(); ++x)
+        stillChanged += later.pixel(x, top + 1) != before.pixel(x, top + 1) ? 1 : 0;
+    EXPECT_LT(stillChanged, frameLine);
+}
+
+INSTANTIATE_TEST_SUITE_P(FillsAndCancels, DomRowFlashPaintTest,
+                         ::testing::Values(RowFlashCase{"fill_buy", true, true, 4998.0},
+                                           RowFlashCase{"fill_sell", false, true, 5002.0},
+                                           RowFlashCase{"cancel_buy", true, false, 4998.0},
+                                           RowFlashCase{"cancel_sell", false, false, 5002.0}),
+                         [](const ::testing::TestParamInfo<RowFlashCase>& info) { return info.param.name; });
+
 } // namespace
 } // namespace veltrane::testing_support

@@ -62,10 +62,7 @@ TEST_F(LevelsStoreTest, NewLevelsGetIdsAndNowAndAreListedByCreationThenId)
     QList<int64_t> ids;
     for (const LevelObject& level : store->forSymbol(es))
         ids.append(level.id);
-    if (store->isDbBacked())
-        EXPECT_EQ(ids, (QList<int64_t>{first + 100, first, second})) << "oldest first; the symbol is exact";
-    else
-        EXPECT_EQ(ids, (QList<int64_t>{first, first + 100, second})) << "in memory, in the order stored";
+    EXPECT_EQ(ids, (QList<int64_t>{first + 100, first, second})) << "oldest first; the symbol is exact";
 }
 
 TEST_F(LevelsStoreTest, EveryFieldComesBackAsStored)
@@ -411,6 +408,25 @@ TEST_P(LevelsStoreMemoryModeTest, AnswersAsOnDisk)
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, LevelsStoreMemoryModeTest, ::testing::ValuesIn(levelsMemoryModeCases()),
+                         [](const auto& info) { return info.param.substr(info.param.find('.') + 1); });
+
+// The same cases in a child whose store answers from the copy read at start.
+class LevelsStoreMirroredModeTest : public ::testing::TestWithParam<std::string> {};
+
+TEST_P(LevelsStoreMirroredModeTest, AnswersAsOnDisk)
+{
+    if (testing_support::inLevelsChild())
+        GTEST_SKIP() << "started by the parent only";
+    testing_support::journalApp();
+    const QTemporaryDir home(QDir::tempPath() + QStringLiteral("/levels-mirror-XXXXXX"));
+    const std::string output = testing_support::expectPassesInChild(
+        GetParam().c_str(), {{QStringLiteral("HOME"), home.path()},
+                             {QString::fromLatin1(testing_support::kLevelsChildVar),
+                              QString::fromLatin1(testing_support::kLevelsMirroredChild)}});
+    EXPECT_EQ(output.find("SKIPPED"), std::string::npos) << output;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, LevelsStoreMirroredModeTest, ::testing::ValuesIn(levelsMemoryModeCases()),
                          [](const auto& info) { return info.param.substr(info.param.find('.') + 1); });
 
 } // namespace

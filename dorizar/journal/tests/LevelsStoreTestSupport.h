@@ -3,8 +3,11 @@
 // The levels store decides once per process whether it runs on journal.db or in memory.
 // The store's operation tests run in the shared process on the shared journal.db, and
 // again, one by one, in a child process whose journal.db cannot be opened (a folder sits
-// where the file should be), so both modes answer the same cases.
+// where the file should be), and in one whose journal opened as the terminal's start-up
+// opens it (read ahead, the store answering from its copy), so every mode answers the
+// same cases.
 
+#include "journal/JournalPreparation.h"
 #include "journal/LevelsStore.h"
 
 #include "JournalTestSupport.h"
@@ -18,6 +21,7 @@ namespace veltrane::testing_support {
 
 inline constexpr const char* kLevelsChildVar = "LEVELS_STORE_CHILD";
 inline constexpr const char* kLevelsMemoryChild = "memory";
+inline constexpr const char* kLevelsMirroredChild = "mirrored";
 
 inline bool inLevelsChild()
 {
@@ -27,6 +31,11 @@ inline bool inLevelsChild()
 inline bool inLevelsMemoryChild()
 {
     return qEnvironmentVariable(kLevelsChildVar) == QLatin1String(kLevelsMemoryChild);
+}
+
+inline bool inLevelsMirroredChild()
+{
+    return qEnvironmentVariable(kLevelsChildVar) == QLatin1String(kLevelsMirroredChild);
 }
 
 // The data folder the terminal's test-mode paths give a home.
@@ -53,7 +62,16 @@ inline LevelsStore& levelsTestStore()
         startJournalChild();
     else
         journalTestDb();
+    if (inLevelsMirroredChild()) {
+        static const bool adopted = [] {
+            adoptPreparedJournal(prepareJournal());
+            return true;
+        }();
+        (void)adopted;
+    }
     LevelsStore& store = LevelsStore::instance();
+    if (inLevelsMirroredChild() && !store.readsFromMemory())
+        ADD_FAILURE() << "the store was to answer from the copy read at start";
     store.clearAll();
     return store;
 }

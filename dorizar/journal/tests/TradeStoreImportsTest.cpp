@@ -12,11 +12,14 @@
 #include <QJsonObject>
 #include <QSettings>
 #include <QSignalSpy>
+#include <QTest>
 #include <QUuid>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
+#include <optional>
 
 namespace veltrane {
 namespace {
@@ -407,6 +410,98 @@ TEST_F(TradeStoreLegacyImportTest, PositionsLeftOpenAndUnreadableTextBookNothing
     store->importLegacyEntries();
     EXPECT_EQ(resets.size(), 0);
     EXPECT_TRUE(QSettings().value(QStringLiteral("journal/legacyImportedV1")).toBool());
+}
+
+} // namespace
+} // namespace veltrane
+
+namespace veltrane {
+namespace {
+
+// Runs `check` after each slice the store books, in the turn between two slices: queued
+// calls run in the order posted, and each slice posts the next after this was posted.
+class BetweenSlices : public QObject {
+public:
+    explicit BetweenSlices(std::function<void(int)> check) : check_(std::move(check)) { postNext(); }
+    int turns = 0;
+
+private:
+    void postNext()
+    {
+        QMetaObject::invokeMethod(this, [this] {
+            check_(++turns);
+            if (TradeStore::instance().pendingImports() > 0)
+                postNext();
+        }, Qt::QueuedConnection);
+    }
+    std::function<void(int)> check_;
+};
+
+TEST_F(TradeStoreImportsTest, ASlicedImportBooksASliceATurnKeepsItsOpenTripsAsideAndLetsLiveFillsBookMeanwhile)
+{
+    const QString es = importUniqueName("SLES");
+    const QString nq = importUniqueName("SLNQ");
+    // A position the export never closes, then round trips whose first straddles the slices.
+    QList<ImportedFill> fills{importFill(nq, "BUY", 1, 18000.0, 500)};
+    const int trips = int(TradeStore::kImportSliceFills);
+    for (int i = 0; i < trips; ++i) {
+        fills.append(importFill(es, "BUY", 1, 5000.0 + i % 3, 1000 + i * 100));
+        fills.append(importFill(es, "SELL", 1, 5002.0 + i % 5, 1050 + i * 100));
+    }
+    const QString esKey = TradeStore::tripKey(QStringLiteral("IMPORT"), es, QString());
+    const QString nqKey = TradeStore::tripKey(QStringLiteral("IMPORT"), nq, QString());
+    const QString liveKey = TradeStore::tripKey(QStringLiteral("U1"), es, QString());
+
+    std::optional<FillImportSummary> done;
+    QObject receiver;
+    QList<qsizetype> closedAfter;
+    store->importFillsInSlices(fills, QStringLiteral("IMPORT"), QStringLiteral("Imported"),
+                               QStringLiteral("mw-executions"), &receiver,
+                               [&](const FillImportSummary& summary) { done = summary; });
+    EXPECT_TRUE(closedOf(es).isEmpty()) << "nothing is booked before the event loop turns";
+    const BetweenSlices between([&](int turn) {
+        closedAfter.append(closedOf(es).size());
+        if (turn != 1)
+            return;
+        EXPECT_EQ(store->openTrip(esKey), nullptr) << "the import's open trip stands aside";
+        EXPECT_EQ(store->openTrip(nqKey), nullptr);
+        ASSERT_TRUE(store->recordFill(es, QStringLiteral("BUY"), 1, 5001.0, 0.0, QString(), 0.0,
+                                      QStringLiteral("U1"), 990000, QString(), QString(), 1, QString()));
+    });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return done.has_value(); }, 10000));
+
+    ASSERT_GE(closedAfter.size(), 2);
+    EXPECT_EQ(closedAfter.first(), trips / 2 - 1) << "one slice, its last trip still open";
+    store->flushWrites();
+    const QList<OpenTripRow> rows = JournalDb::instance().loadOpenTrips();
+    EXPECT_TRUE(std::any_of(rows.cbegin(), rows.cend(), [&](const OpenTripRow& r) { return r.tripKey == liveKey; }))
+        << "the live fill was booked as live, checkpoint and all";
+    EXPECT_EQ(done->applied, 2 * trips + 1);
+    EXPECT_EQ(done->roundTrips, trips);
+    EXPECT_EQ(done->openPositions, 1);
+    EXPECT_EQ(closedOf(es).size(), trips);
+    EXPECT_EQ(store->openTrip(nqKey), nullptr) << "the position the export left open is dropped";
+    EXPECT_NE(store->openTrip(liveKey), nullptr) << "the live trip is the user's";
+    EXPECT_EQ(import(fills.mid(0, 1)).applied, 1) << "the dropped position's fill stays importable";
+}
+
+TEST_F(TradeStoreImportsTest, AnImportAskedWhileASlicedOneRunsBooksAfterItWhole)
+{
+    const QString symbol = importUniqueName("SLQ");
+    QList<ImportedFill> fills;
+    for (int i = 0; i < int(TradeStore::kImportSliceFills); ++i) {
+        fills.append(importFill(symbol, "BUY", 1, 100.0, 1000 + i * 100));
+        fills.append(importFill(symbol, "SELL", 1, 101.0, 1050 + i * 100));
+    }
+    QObject receiver;
+    bool told = false;
+    store->importFillsInSlices(fills, QStringLiteral("IMPORT"), QStringLiteral("Imported"),
+                               QStringLiteral("mw-executions"), &receiver, [&](const FillImportSummary&) { told = true; });
+    const FillImportSummary again = import(fills);
+    EXPECT_EQ(again.duplicates, fills.size()) << "the sliced import was booked first";
+    EXPECT_EQ(closedOf(symbol).size(), fills.size() / 2);
+    EXPECT_EQ(store->pendingImports(), 0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return told; }, 10000));
 }
 
 } // namespace

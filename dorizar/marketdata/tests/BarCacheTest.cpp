@@ -190,6 +190,39 @@ TEST_F(BarCacheTest, ASeriesNeverIngestedIsCachedEmpty)
     EXPECT_EQ(cache.decimatedBars(&engine, 250, id).size(), 3u);
 }
 
+TEST_F(BarCacheTest, AForgottenSeriesIsReadAgainAtOnceInEveryKindAndCountAndNoOtherSeriesIs)
+{
+    const uint64_t id = series("landed");
+    const uint64_t other = series("other");
+    engine.ingestBars(other, flatSeries(3, 5.0));
+    EXPECT_TRUE(cache.recentBars(&engine, 250, id).empty());
+    EXPECT_TRUE(cache.decimatedBars(&engine, 100, id).empty());
+    EXPECT_EQ(firstClose(cache.recentBars(&engine, 250, other)), 5.0);
+
+    engine.ingestBars(id, flatSeries(3, 1.0));
+    engine.ingestBars(other, flatSeries(3, 6.0));
+    cache.forgetSeries(id);
+    EXPECT_EQ(firstClose(cache.recentBars(&engine, 250, id)), 1.0) << "no clock moved";
+    EXPECT_EQ(firstClose(cache.decimatedBars(&engine, 100, id)), 1.0);
+    EXPECT_EQ(firstClose(cache.recentBars(&engine, 250, other)), 5.0) << "another series keeps its copy";
+}
+
+// A read that was asking the engine for the old bars when the series was forgotten.
+TEST_F(BarCacheTest, AReadUnderwayWhenTheSeriesIsForgottenKeepsNoCopy)
+{
+    const uint64_t id = series("underway");
+    engine.ingestBars(id, flatSeries(3, 1.0));
+    cache.setEngineRead([this, id](const EngineHandle& handle, BarCache::ReadKind, int32_t count, uint64_t seriesId) {
+        std::vector<EngineBar> bars = handle.getRecentBars(size_t(count), seriesId);
+        engine.ingestBars(id, flatSeries(3, 2.0));
+        cache.forgetSeries(id);
+        return bars;
+    });
+    EXPECT_EQ(firstClose(cache.recentBars(&engine, 250, id)), 1.0);
+    cache.setEngineRead({});
+    EXPECT_EQ(firstClose(cache.recentBars(&engine, 250, id)), 2.0);
+}
+
 TEST(BarCacheConcurrencyTest, ReadersOnManyThreadsGetWholeSeries)
 {
     EngineHandle engine;

@@ -64,6 +64,13 @@ TEST(SymbolsTest, IsCryptoSymbolLooksThroughTwoLayersOfQuote) {
         {"bare base", QStringLiteral("sol"), true},
         {"padded lower-case pair", QStringLiteral("  eth/usd "), true},
         {"a known base running on", QStringLiteral("BTCX"), false},
+        {"KuCoin's XBT contract", QStringLiteral("XBTUSDTM"), true},
+        {"WOO X's leading perpetual mark", QStringLiteral("PERP_BTC_USDT"), true},
+        {"Kraken Futures' product prefix", QStringLiteral("PF_XBTUSD"), true},
+        {"Bitfinex perpetual on both halves", QStringLiteral("tBTCF0:USTF0"), true},
+        {"XBT running on", QStringLiteral("XBTX"), false},
+        {"a known base inside another word", QStringLiteral("ESOL"), false},
+        {"a product prefix on an equity", QStringLiteral("PF_AAPL"), false},
         {"a future", QStringLiteral("ESZ5"), false},
         {"unknown coin", QStringLiteral("DOGEUSDT"), false},
         {"equity", QStringLiteral("AAPL"), false},
@@ -194,6 +201,52 @@ TEST(SymbolsTest, SymbolsMatchAcceptsOwnContractsAndSameCryptoPairButNeverABareP
     }
 }
 
+// Each of the 21 venues' spelling of bitcoin against the plain form of its pair, the same
+// coin in another quote and another coin.
+TEST(SymbolsTest, SymbolsMatchReadsEveryVenueSpellingByBaseAndQuote) {
+    struct Case {
+        const char* venue;
+        const char* spelling;
+        const char* pair;
+        const char* otherQuote;
+    };
+    const std::vector<Case> cases = {
+        {"Binance", "BTCUSDT", "BTC-USDT", "BTC-USDC"},
+        {"Bybit", "BTCUSDT", "BTC/USDT", "BTC-USD"},
+        {"OKX", "BTC-USDT-SWAP", "BTC-USDT", "BTC-USD"},
+        {"Kraken", "BTC/USD", "BTC-USD", "BTC-USDT"},
+        {"Hyperliquid", "BTC", "BTC-PERP", "BTC-USD"},
+        {"Deribit", "BTC-PERPETUAL", "BTC-PERP", "BTC-USD"},
+        {"Bitget", "BTCUSDT", "BTC_USDT", "BTC-BUSD"},
+        {"Crypto.com", "BTCUSD-PERP", "BTC-USD", "BTC-PERP"},
+        {"Bitstamp", "btcusd", "BTC-USD", "BTC-EUR"},
+        {"Gemini", "BTCUSD", "BTC/USD", "BTC-USDC"},
+        {"Coinbase", "BTC-USD", "BTCUSD", "BTC-USDT"},
+        {"Kraken Futures", "PF_XBTUSD", "BTC-USD", "BTC-USDT"},
+        {"dYdX", "BTC-USD", "BTC-USD", "BTC-PERP"},
+        {"Bitfinex", "tBTCF0:USTF0", "BTC-USDT", "BTC-USD"},
+        {"Gate", "BTC_USDT", "BTCUSDT", "BTC-USD"},
+        {"MEXC", "BTC_USDT", "BTC-USDT", "BTC-USDC"},
+        {"KuCoin", "XBTUSDTM", "BTC-USDT", "BTC-USD"},
+        {"HTX", "BTC-USDT", "BTCUSDT", "BTC-PERP"},
+        {"Backpack", "BTC_USDC_PERP", "BTC-USDC", "BTC-USDT"},
+        {"WOO X", "PERP_BTC_USDT", "BTC-USDT", "BTC-USD"},
+        {"BitMEX", "XBTUSDT", "BTC-USDT", "BTC-USD"},
+    };
+    ASSERT_EQ(cases.size(), 21U);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.venue);
+        const QString spelling = QLatin1String(c.spelling);
+        const QString pair = QLatin1String(c.pair);
+        EXPECT_TRUE(isCryptoSymbol(spelling));
+        EXPECT_TRUE(symbolsMatch(pair, spelling));
+        EXPECT_TRUE(symbolsMatch(spelling, pair));
+        EXPECT_FALSE(symbolsMatch(QLatin1String(c.otherQuote), spelling));
+        EXPECT_FALSE(symbolsMatch(spelling, QLatin1String(c.otherQuote)));
+        EXPECT_FALSE(symbolsMatch(QStringLiteral("ETH") + pair.mid(3), spelling)) << "another coin";
+    }
+}
+
 TEST(SymbolsTest, OnlyTheTwelveFuturesMonthLettersDateAContract) {
     const QString monthLetters = QStringLiteral("FGHJKMNQUVXZ");
     for (char letter = 'A'; letter <= 'Z'; ++letter) {
@@ -226,12 +279,15 @@ TEST(SymbolsTest, CryptoPairSymbolReadsEveryVenueSpellingAsBaseDashQuote) {
             {"Gate, MEXC", QStringLiteral("BTC_USDT"), QStringLiteral("BTC-USDT")},
             {"KuCoin, XBT and USDTM", QStringLiteral("XBTUSDTM"), QStringLiteral("BTC-USDT")},
             {"KuCoin, ether", QStringLiteral("ETHUSDTM"), QStringLiteral("ETH-USDT")},
+            {"KuCoin, USDC margined", QStringLiteral("XBTUSDCM"), QStringLiteral("BTC-USDC")},
             {"HTX", QStringLiteral("BTC-USDT"), QStringLiteral("BTC-USDT")},
             {"Backpack", QStringLiteral("BTC_USDC_PERP"), QStringLiteral("BTC-USDC")},
             {"WOO X", QStringLiteral("PERP_BTC_USDT"), QStringLiteral("BTC-USDT")},
             {"WOO X, lower case", QStringLiteral("perp_eth_usdt"), QStringLiteral("ETH-USDT")},
             {"BitMEX, XBT", QStringLiteral("XBTUSDT"), QStringLiteral("BTC-USDT")},
             {"the terminal's perpetual", QStringLiteral(" BTC-PERP "), QStringLiteral("BTC-PERP")},
+            {"perpetual glued to its base", QStringLiteral("btcperp"), QStringLiteral("BTC-PERP")},
+            {"perpetual glued to its pair", QStringLiteral("BTCUSDPERP"), QStringLiteral("BTC-USD")},
             {"euro quote kept", QStringLiteral("BTC-EUR"), QStringLiteral("BTC-EUR")},
             {"a T-coin is no Bitfinex pair", QStringLiteral("TRXUSDT"), QStringLiteral("TRX-USDT")},
             {"a quote alone stays", QStringLiteral("USDT"), QStringLiteral("USDT")},

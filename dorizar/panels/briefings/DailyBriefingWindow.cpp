@@ -56,13 +56,12 @@ QString gapperTag(double gapPct, double rvol)
     return QStringLiteral("Mover");
 }
 
-// A null count sorts last; an absent key reads as day 0.
+// Only a number is a day: a null, missing or odd count is no date and sorts last, never
+// as a report due today.
 double daysToReport(const QJsonObject& entry)
 {
     const QJsonValue value = entry.value(QLatin1String("days_to_report"));
-    if (value.isNull())
-        return kNullDays;
-    return value.toDouble();
+    return value.isDouble() ? value.toDouble() : kNullDays;
 }
 
 } // namespace

@@ -118,6 +118,9 @@ void MorningPacketWindow::markShownToday()
 
 QString MorningPacketWindow::headerNote() const
 {
+    // Nothing answered yet is not live.
+    if (calendarFetchedMs == 0 && calendarError.isEmpty())
+        return QString::fromLatin1(kNotFetchedNote);
     if (calendarError.isEmpty())
         return {};
     return panelStatusPill(calendarFetchedMs, true, calendarError, QDateTime::currentMSecsSinceEpoch()).text;

@@ -103,6 +103,8 @@ public:
     explicit MorningPacketWindow(QWidget* parent = nullptr) : MorningPacketWindow(nullptr, nullptr, nullptr, parent) {}
 
     static constexpr char kLastShownDateKey[] = "morningPacket/lastShownDate";
+    // The header note before the calendar has answered at all.
+    static constexpr char kNotFetchedNote[] = "NOT FETCHED YET";
 
     // Weekdays only, once a day, by the machine's local date.
     static bool shouldShowOn(const QDate& localDate);

@@ -8,6 +8,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QSettings>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -87,19 +88,28 @@ PositionSizingWindow::PositionSizingWindow(SymbolBus* /*symbolBus*/, QWidget* pa
     atrPct_ = boxes[7];
     targetVol_ = boxes[8];
 
-    auto* layout = new QVBoxLayout(this);
-    auto* title = new QLabel(QStringLiteral("Position Sizing"), this);
+    // A short dock scrolls the stack instead of crushing the result and its button.
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    auto* scroll = new QScrollArea(this);
+    scroll->setObjectName(QStringLiteral("sizing_scroll"));
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    outer->addWidget(scroll);
+    auto* content = new QWidget(scroll);
+    auto* layout = new QVBoxLayout(content);
+    auto* title = new QLabel(QStringLiteral("Position Sizing"), content);
     title->setStyleSheet(QStringLiteral("color:#FF6B35; font-weight:bold; font-size:12pt;"));
     layout->addWidget(title);
 
-    mode_ = new QComboBox(this);
+    mode_ = new QComboBox(content);
     mode_->setObjectName(QStringLiteral("mode"));
     mode_->addItems({QStringLiteral("Fixed-Risk %"), QStringLiteral("Kelly Fraction (½ Kelly)"),
                      QStringLiteral("Vol-Targeted (ATR%)")});
     layout->addWidget(mode_);
 
     auto group = [&](const QString& caption, const char* name, std::initializer_list<int> inputs) {
-        auto* box = new QGroupBox(caption, this);
+        auto* box = new QGroupBox(caption, content);
         if (name)
             box->setObjectName(QString::fromLatin1(name));
         auto* form = new QFormLayout(box);
@@ -115,7 +125,8 @@ PositionSizingWindow::PositionSizingWindow(SymbolBus* /*symbolBus*/, QWidget* pa
     kellyBox_ = group(QStringLiteral("Kelly"), "box_kelly", {4, 5, 6});
     volBox_ = group(QStringLiteral("Vol-Targeted"), "box_vol", {7, 8});
 
-    auto* result = new QGroupBox(QStringLiteral("Sized Position"), this);
+    auto* result = new QGroupBox(QStringLiteral("Sized Position"), content);
+    result->setObjectName(QStringLiteral("result"));
     result->setStyleSheet(QStringLiteral("QGroupBox { color:#FF6B35; font-weight:bold; }"));
     auto* resultLayout = new QVBoxLayout(result);
     auto line = [&](const char* name, const QString& text) {
@@ -139,6 +150,7 @@ PositionSizingWindow::PositionSizingWindow(SymbolBus* /*symbolBus*/, QWidget* pa
     resultLayout->addWidget(send);
     layout->addWidget(result);
     layout->addStretch(1);
+    scroll->setWidget(content);
 
     saveTimer_ = new QTimer(this);
     saveTimer_->setSingleShot(true);

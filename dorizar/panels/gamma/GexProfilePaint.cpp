@@ -88,6 +88,41 @@ QColor withAlpha(QColor colour, double alpha)
     return colour;
 }
 
+// The value ticks along the plot's top edge, with the volume bars' own scale captioned at
+// the right when they are drawn (`volumeScale` above 0); labels keep clear of the caption.
+void drawTopValueAxis(QPainter& painter, const GexPlotFrame& frame, const QFont& baseFont, bool centred,
+                      double volumeScale, const QColor& dimmed, const QColor& tickColour)
+{
+    const QRect plot = frame.plot;
+    const double top = plot.top();
+    painter.setFont(sized(baseFont, 6.6));
+    const QFontMetricsF metrics(painter.font());
+    double captionWidth = 0.0;
+    painter.setPen(dimmed);
+    if (volumeScale > 0.0) {
+        const QString caption = translate(QStringLiteral("VOL scale %1")).arg(dense::formatCount(volumeScale));
+        captionWidth = metrics.horizontalAdvance(caption);
+        painter.drawText(QRectF(frame.rightEdge() - 150, top - 15, 146, 10), Qt::AlignRight | Qt::AlignBottom, caption);
+    }
+    static constexpr double kCentredTicks[] = {-1.0, -0.5, 0.0, 0.5, 1.0};
+    static constexpr double kLeftTicks[] = {0.0, 0.25, 0.5, 0.75, 1.0};
+    for (int i = 0; i < 5; ++i) {
+        const double fraction = centred ? kCentredTicks[i] : kLeftTicks[i];
+        const double x = centred ? frame.centreX() + fraction * plot.width() * 0.46 : plot.left() + plot.width() * fraction * 0.92;
+        painter.setPen(QPen(tickColour, 1));
+        painter.drawLine(QPointF(x, top - 4), QPointF(x, top));
+        const QString label = gexAxisTickText(fraction * frame.scale);
+        if (!axisLabelFits(frame, x, metrics.horizontalAdvance(label), captionWidth))
+            continue;
+        painter.setPen(dimmed);
+        painter.drawText(QRectF(x - 26, top - 15, 52, 10), Qt::AlignHCenter | Qt::AlignBottom, label);
+    }
+    if (centred) {
+        painter.setPen(QPen(isLightTheme() ? uiPalette().hairline : QColor(36, 40, 48), 1));
+        painter.drawLine(QPointF(frame.centreX(), top), QPointF(frame.centreX(), plot.bottom()));
+    }
+}
+
 // Draws the polyline gathered so far when it has more than one point, then starts afresh.
 void flushPolyline(QPainter& painter, QPolygonF& line)
 {
@@ -1125,9 +1160,10 @@ void GexProfileWindow::paintContent(QPainter& painter, const QRect& rect)
                              translate(f.history ? QStringLiteral("This stored cycle carries no Δ legs")
                                                  : QStringLiteral("Δ legs pending — this payload carries γ only")));
         }
-        if (centred) {
-            painter.setPen(QPen(isLightTheme() ? uiPalette().border : QColor(36, 40, 48), 1));
-            painter.drawLine(QPointF(frame.centreX(), top), QPointF(frame.centreX(), bottom));
+        if (f.wide) {
+            const bool captioned = hasVolumeLegs && !lensActive && volumeMax > kMinScale;
+            drawTopValueAxis(painter, frame, baseFont, centred, captioned ? volumeMax : 0.0, argb(theme.fgDimmed),
+                             argb(theme.borderStrong));
         }
     } else if (viewMode == Projection) {
         drawProjectionGrid(painter, frame, baseFont);
@@ -1441,15 +1477,24 @@ void GexProfileWindow::paintContent(QPainter& painter, const QRect& rect)
 
     // Scrub bar of the wide strike views.
     if (f.wide && (viewMode == Spot || viewMode == Full || viewMode == Delta)) {
-        const int liveWidth = 40;
-        scrubTrackRect = QRect(left, bottom + 35, plot.width() - liveWidth - 6, 4);
-        scrubHitRect = QRect(left, bottom + 29, scrubTrackRect.width(), 16);
-        scrubLiveRect = QRect(right - liveWidth, bottom + 29, liveWidth, 16);
-        painter.fillRect(scrubTrackRect, uiPalette().raisedBackground);
-        const double knob = scrubTrackRect.left() + scrubPos * scrubTrackRect.width();
-        painter.fillRect(QRectF(knob - 2, bottom + 31, 4, 12), scrubbing ? argb(theme.accent) : argb(theme.fgDimmed));
-        painter.setFont(sized(baseFont, 6.6, 700));
-        drawToggleChip(painter, scrubLiveRect, QStringLiteral("LIVE"), !scrubbing, argb(theme.fgDimmed));
+        const int x0 = left + 40, x1 = right - 46;
+        if (x1 - x0 > 80) {
+            painter.setFont(sized(baseFont, 8));
+            painter.setPen(argb(theme.fgDimmed));
+            painter.drawText(QRect(left, bottom + 31, 34, 12), Qt::AlignLeft | Qt::AlignVCenter, translate(QStringLiteral("SCRUB")));
+            scrubTrackRect = QRect(x0, bottom + 35, x1 - x0, 4);
+            scrubHitRect = QRect(left + 36, bottom + 29, x1 - x0 + 8, 16);
+            painter.fillRect(QRect(x0, bottom + 36, x1 - x0, 2), uiPalette().hairline);
+            const int offset = int(std::lround((x1 - x0) * std::clamp(scrubPos, 0.0, 1.0)));
+            if (f.history)
+                painter.fillRect(QRect(x0 + offset, bottom + 36, x1 - x0 - offset, 2), uiPalette().accentDeep);
+            painter.fillRect(QRect(x0 + offset - 3, bottom + 32, 7, 10), f.history ? argb(theme.accent) : uiPalette().accentDeep);
+            scrubLiveRect = QRect(right - 38, bottom + 31, 38, 12);
+            painter.fillRect(scrubLiveRect, f.history ? uiPalette().raisedBackground : argb(theme.accent));
+            painter.setFont(sized(baseFont, 8, 700));
+            painter.setPen(f.history ? argb(theme.fgDimmed) : argb(theme.bg));
+            painter.drawText(scrubLiveRect, Qt::AlignCenter, QStringLiteral("LIVE"));
+        }
     }
 }
 

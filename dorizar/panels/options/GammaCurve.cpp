@@ -6,6 +6,21 @@
 
 namespace veltrane {
 
+bool GammaCurve::usable() const
+{
+    if (spot.size() < 2 || gammaPerPoint.size() != spot.size())
+        return false;
+    // The tape reads between neighbouring points: a grid out of order or a value that is
+    // not a number would hedge nonsense.
+    for (qsizetype i = 0; i < spot.size(); ++i) {
+        if (!std::isfinite(spot.at(i)) || spot.at(i) <= 0 || !std::isfinite(gammaPerPoint.at(i)))
+            return false;
+        if (i > 0 && spot.at(i) <= spot.at(i - 1))
+            return false;
+    }
+    return true;
+}
+
 GammaCurve GammaCurve::fromProjection(const GexProjection& projection)
 {
     if (!projection.present || projection.horizonsMin.isEmpty() || projection.horizonsMin.first() != 0

@@ -13,8 +13,9 @@ struct GammaCurve {
     QList<double> gammaPerPoint; // one value per spot, in units of the book's delta per point
     double flip = 0.0;           // horizon 0's flip level, 0 when none
 
-    // At least two points, one value each. The empty curve means there is no grid.
-    bool usable() const { return spot.size() >= 2 && gammaPerPoint.size() == spot.size(); }
+    // At least two points of a positive, strictly rising grid, one finite value each. The
+    // empty curve means there is no grid.
+    bool usable() const;
 
     // Empty unless the projection is valid, its first horizon is 0 minutes and its first
     // net gamma row matches a positive, strictly increasing spot axis of 2 or more points.

@@ -17,6 +17,8 @@
 #include <QThread>
 #include <QTemporaryDir>
 
+#include <QTest>
+
 #include <gtest/gtest.h>
 
 #include <openssl/evp.h>
@@ -683,13 +685,19 @@ TEST_F(UpdateFlowTest, InstallerIsStartedAndStaysUntilTheNextSweep)
     EXPECT_EQ(quits_, 0) << "the application keeps running";
 }
 
-TEST_F(UpdateFlowTest, RollbackRestoresThePreviousBuildAndCanItselfBeRolledBack)
+TEST_F(UpdateFlowTest, RollbackRestoresThePreviousBuildOnTheFileThreadAndCanItselfBeRolledBack)
 {
     writeFile(prev_, "build 0");
     QSettings().setValue(QLatin1String(kUpdatePrevVersionKey), QStringLiteral("1.10.200"));
-    QString error;
+    QThread* copiedOn = nullptr;
+    checker_.setFileStepObserver([&](const char*) { copiedOn = QThread::currentThread(); });
+    std::optional<QString> error;
 
-    ASSERT_TRUE(checker_.rollbackToPrevious(error)) << error.toStdString();
+    checker_.rollbackToPrevious([&](const QString& reason) { error = reason; });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return quits_ == 1 || error.has_value(); }, 10000));
+    ASSERT_FALSE(error.has_value()) << error->toStdString();
+    EXPECT_NE(copiedOn, nullptr);
+    EXPECT_NE(copiedOn, QThread::currentThread()) << "the executable is copied off the GUI thread";
 
     EXPECT_EQ(contentOf(exe_), "build 0");
     EXPECT_TRUE(QFileInfo(exe_).isExecutable());
@@ -706,15 +714,18 @@ TEST_F(UpdateFlowTest, RollbackRestoresThePreviousBuildAndCanItselfBeRolledBack)
 
 TEST_F(UpdateFlowTest, RollbackFailuresKeepTheRunningBuild)
 {
-    QString error;
-    EXPECT_FALSE(checker_.rollbackToPrevious(error));
-    EXPECT_EQ(error, QStringLiteral("No previous build is kept on this machine."));
+    const auto rollBack = [this] {
+        std::optional<QString> error;
+        checker_.rollbackToPrevious([&](const QString& reason) { error = reason; });
+        EXPECT_TRUE(QTest::qWaitFor([&] { return error.has_value(); }, 10000));
+        return error.value_or(QString());
+    };
+    EXPECT_EQ(rollBack(), QStringLiteral("No previous build is kept on this machine."));
 
     writeFile(prev_, "build 0");
     // A non-empty folder in the way can be neither deleted nor replaced by a rename.
     ASSERT_TRUE(QDir().mkpath(old_ + QStringLiteral("/keep")));
-    EXPECT_FALSE(checker_.rollbackToPrevious(error));
-    EXPECT_EQ(error, QStringLiteral("Couldn't stage the app for replacement."));
+    EXPECT_EQ(rollBack(), QStringLiteral("Couldn't stage the app for replacement."));
     EXPECT_EQ(contentOf(exe_), "build 1");
     EXPECT_EQ(contentOf(prev_), "build 0");
     EXPECT_TRUE(started_.isEmpty());

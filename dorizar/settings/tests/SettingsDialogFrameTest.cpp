@@ -4,6 +4,7 @@
 
 #include "settings/Preferences.h"
 #include "ui/Prompt.h"
+#include "ui/Translate.h"
 #include "ui/UiPalette.h"
 #include "voice/tests/SquawkTestVoice.h"
 
@@ -16,9 +17,12 @@
 #include <QDialogButtonBox>
 #include <QDoubleSpinBox>
 #include <QFormLayout>
+#include <QGroupBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSettings>
+#include <QScopeGuard>
 #include <QTabWidget>
 
 #include <gtest/gtest.h>
@@ -74,6 +78,33 @@ TEST_F(SettingsDialogFrameTest, SevenTabsWithOkAndCancelOnlyAndRestoreRowsWhereT
         EXPECT_EQ(restoreButtonsOn(dialog.tabs()->widget(tab)), expected[tab]) << tab;
     EXPECT_GE(dialog.minimumWidth(), 560);
     EXPECT_GE(dialog.minimumHeight(), 540);
+}
+
+// Built in another language, the dialog shows no English text that language has a
+// translation for: labels, buttons, group titles and tab titles alike.
+TEST_F(SettingsDialogFrameTest, BuiltInAnotherLanguageItShowsNoEnglishThatLanguageTranslates)
+{
+    const auto restoreEnglish = qScopeGuard([] { setLanguage(QStringLiteral("en")); });
+    for (const char* code : {"de", "es", "fr"}) {
+        SCOPED_TRACE(code);
+        setLanguage(QString::fromLatin1(code));
+        SettingsDialog dialog;
+        QStringList untranslated;
+        const auto check = [&untranslated](const QString& shown) {
+            const QString translated = translateOrEmpty(shown);
+            if (!shown.trimmed().isEmpty() && !translated.isEmpty() && translated != shown)
+                untranslated << shown;
+        };
+        for (const QLabel* label : dialog.findChildren<QLabel*>())
+            check(label->text());
+        for (const QAbstractButton* button : dialog.findChildren<QAbstractButton*>())
+            check(button->text());
+        for (const QGroupBox* group : dialog.findChildren<QGroupBox*>())
+            check(group->title());
+        for (int i = 0; i < dialog.tabs()->count(); ++i)
+            check(dialog.tabs()->tabText(i));
+        EXPECT_TRUE(untranslated.isEmpty()) << untranslated.join(QStringLiteral(" | ")).toStdString();
+    }
 }
 
 TEST_F(SettingsDialogFrameTest, OkWritesEverythingThenAnnouncesTheThemeAndThePreferencesAndCloses)

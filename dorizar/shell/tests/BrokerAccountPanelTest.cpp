@@ -36,6 +36,7 @@
 #include <QTest>
 
 #include <functional>
+#include <memory>
 #include <vector>
 
 namespace veltrane {
@@ -73,6 +74,27 @@ protected:
             return nullptr;
         PositionsModel* positions = shell->tradeDockState->positionsWindow->model();
         return positions->applyFill(QStringLiteral("ES"), QStringLiteral("BUY"), 2, 5000, 50) == 0 ? positions : nullptr;
+    }
+
+    // The bridge saved in Broker Connections with `token`, and an advisor connected to it over
+    // loopback; null when the bridge does not listen.
+    std::unique_ptr<QTcpSocket> connectBridgeAdvisor(const QString& token)
+    {
+        shell->brokerState->runConnectionsDialog = [token](ConnectionsWindow* dialog) {
+            emit dialog->mtConnectRequested(0, token, {QStringLiteral("EURUSD")});
+        };
+        shell->showConnectionsDialog();
+        if (!shell->mtBridgeSession || shell->mtBridgeSession->serverPort() == 0)
+            return nullptr;
+        auto advisor = std::make_unique<QTcpSocket>();
+        advisor->connectToHost(QHostAddress::LocalHost, shell->mtBridgeSession->serverPort());
+        return advisor->waitForConnected(2000) ? std::move(advisor) : nullptr;
+    }
+
+    static void sendLine(QTcpSocket& advisor, const QJsonObject& message)
+    {
+        advisor.write(QJsonDocument(message).toJson(QJsonDocument::Compact) + '\n');
+        advisor.flush();
     }
 
     static QString shown(AccountWindow* window, const char* row)
@@ -182,21 +204,9 @@ TEST_F(BrokerAccountPanelTest, TheMetaTraderBridgeFeedsItsPositionsAndAnEmptyLis
     PositionsModel* positions = buildPanelsWithPaperRow();
     ASSERT_TRUE(positions);
     AccountWindow* account = shell->panelState->accountWindow;
-    shell->brokerState->runConnectionsDialog = [](ConnectionsWindow* dialog) {
-        emit dialog->mtConnectRequested(0, QStringLiteral("tok-1"), {QStringLiteral("EURUSD")});
-    };
-    shell->showConnectionsDialog();
-    ASSERT_TRUE(shell->mtBridgeSession);
-    const quint16 port = shell->mtBridgeSession->serverPort();
-    ASSERT_NE(port, 0);
-
-    QTcpSocket advisor;
-    advisor.connectToHost(QHostAddress::LocalHost, port);
-    ASSERT_TRUE(advisor.waitForConnected(2000));
-    const auto send = [&advisor](const QJsonObject& message) {
-        advisor.write(QJsonDocument(message).toJson(QJsonDocument::Compact) + '\n');
-        advisor.flush();
-    };
+    const std::unique_ptr<QTcpSocket> advisor = connectBridgeAdvisor(QStringLiteral("tok-1"));
+    ASSERT_TRUE(advisor);
+    const auto send = [&advisor](const QJsonObject& message) { sendLine(*advisor, message); };
     send({{"t", "hello"}, {"token", "tok-1"}, {"mt", 5}, {"proto", 1}});
     send({{"t", "account"}, {"login", 5012345}, {"balance", 10000}, {"equity", 10120.5}, {"margin_free", 9000},
           {"currency", "USD"}});
@@ -217,6 +227,37 @@ TEST_F(BrokerAccountPanelTest, TheMetaTraderBridgeFeedsItsPositionsAndAnEmptyLis
     const int paper = positions->rowForSymbol(QStringLiteral("ES"));
     ASSERT_GE(paper, 0) << "the paper row stays";
     EXPECT_EQ(positions->row(paper).quantity, 2);
+}
+
+// The advisor that reported the account goes away: the panel says no broker account is
+// connected instead of showing the last one, and the broker's rows leave while the paper
+// row stays.
+TEST_F(BrokerAccountPanelTest, TheAccountPanelSaysNoBrokerOnceTheBridgesAdvisorDisconnects)
+{
+    PositionsModel* positions = buildPanelsWithPaperRow();
+    ASSERT_TRUE(positions);
+    AccountWindow* account = shell->panelState->accountWindow;
+    std::unique_ptr<QTcpSocket> advisor = connectBridgeAdvisor(QStringLiteral("tok-2"));
+    ASSERT_TRUE(advisor);
+    for (const QJsonObject& message :
+         {QJsonObject{{"t", "hello"}, {"token", "tok-2"}, {"mt", 5}, {"proto", 1}},
+          QJsonObject{{"t", "account"}, {"login", 5012346}, {"balance", 10000}, {"equity", 10120.5}, {"currency", "USD"}},
+          QJsonObject{{"t", "positions"},
+                      {"items", QJsonArray{QJsonObject{{"sym", "EURUSD"}, {"type", "buy"}, {"volume", 1},
+                                                       {"price_open", 1.085}, {"price_current", 1.086}}}}}})
+        sendLine(*advisor, message);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return positions->rowForSymbol(QStringLiteral("EURUSD")) >= 0; }, 5000));
+    ASSERT_EQ(shown(account, "Account ID"), QStringLiteral("5012346"));
+
+    advisor->disconnectFromHost();
+    advisor.reset();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shown(account, "Account ID") == QStringLiteral("—"); }, 5000))
+        << shown(account, "Account ID").toStdString();
+    EXPECT_EQ(account->footerLabel()->text(), QStringLiteral("no broker account connected"));
+    EXPECT_EQ(shown(account, "Equity"), QStringLiteral("—"));
+    EXPECT_EQ(shown(account, "Open Positions"), QStringLiteral("—"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return positions->rowForSymbol(QStringLiteral("EURUSD")) < 0; }, 5000));
+    EXPECT_GE(positions->rowForSymbol(QStringLiteral("ES")), 0) << "the paper row stays";
 }
 
 // The IBKR session saved in Broker Connections, on the engine's real client against the

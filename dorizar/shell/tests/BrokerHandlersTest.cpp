@@ -12,6 +12,7 @@
 #include "brokers/MtBridgeSession.h"
 #include "brokers/OandaSession.h"
 #include "brokers/TastytradeSession.h"
+#include "charts/ChartCanvasV3.h"
 #include "dom/DomV2Window.h"
 #include "fix/BrokerConfig.h"
 #include "fix/FixSession.h"
@@ -26,12 +27,15 @@
 #include "AuthTestSupport.h"
 #include "brokers/tests/BrokerStandinSupport.h"
 #include "shell/ShellBrokerState.h"
+#include "charts/ChartGridPanel.h"
+#include "shell/ShellChartState.h"
 #include "shell/ShellMarketDockState.h"
 #include "ExchangeAccountStandin.h"
 #include "IronbeamStandin.h"
 #include "ShellTestSupport.h"
 #include "VenueStandin.h"
 
+#include <DockManager.h>
 #include <DockWidget.h>
 
 #include <QAction>
@@ -312,48 +316,6 @@ TEST_F(BrokerHandlersTest, CryptoBooksLandUnderTheLaddersSpellingOfTheSameAsset)
     }
 }
 
-// The venue table's own spellings, each on a ladder the shell made for that coin.
-TEST_F(BrokerHandlersTest, EveryVenuesSpellingOfACoinReachesTheLadderOfThatCoin)
-{
-    struct Case {
-        const char* venue;
-        const char* bookSymbol;
-        const char* coin;
-        const char* otherCoin;
-    };
-    const std::vector<Case> cases = {
-        {"Binance, Bybit, Bitget", "BTCUSDT", "BTC", "ETH"},
-        {"OKX", "BTC-USDT-SWAP", "BTC", "ETH"},
-        {"Kraken", "BTC/USD", "BTC", "ETH"},
-        {"Hyperliquid", "ETH", "ETH", "BTC"},
-        {"Deribit", "BTC-PERPETUAL", "BTC", "ETH"},
-        {"dated-perp exchange", "BTCUSD-PERP", "BTC", "ETH"},
-        {"Bitstamp", "ethusd", "ETH", "BTC"},
-        {"Gemini", "BTCUSD", "BTC", "ETH"},
-        {"Coinbase, dYdX", "BTC-USD", "BTC", "ETH"},
-        {"Kraken Futures", "PF_XBTUSD", "BTC", "ETH"},
-        {"Bitfinex", "tBTCF0:USTF0", "BTC", "ETH"},
-        {"Gate, MEXC", "ETH_USDT", "ETH", "BTC"},
-        {"KuCoin", "XBTUSDTM", "BTC", "ETH"},
-        {"HTX", "BTC-USDT", "BTC", "ETH"},
-        {"Backpack", "BTC_USDC_PERP", "BTC", "ETH"},
-        {"WOO X", "PERP_BTC_USDT", "BTC", "ETH"},
-        {"BitMEX", "XBTUSDT", "BTC", "ETH"},
-    };
-    CryptoDepthSession* session = shell->ensureCryptoDepthSession();
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.venue);
-        DomV2Window* coin = extraLadder(QLatin1String(c.coin));
-        DomV2Window* other = extraLadder(QLatin1String(c.otherCoin));
-        ASSERT_TRUE(coin && other);
-        ASSERT_EQ(coin->symbol(), QLatin1String(c.coin) + QLatin1String("-PERP"));
-        emit session->marketDepthReceived(QLatin1String(c.bookSymbol), depthRecord(100.0, 100.5));
-        ASSERT_TRUE(coin->hasBook());
-        EXPECT_DOUBLE_EQ(coin->bestBid(), 100.0);
-        EXPECT_FALSE(other->hasBook());
-    }
-}
-
 TEST_F(BrokerHandlersTest, BrokerBooksReachEveryLadderOfTheirContract)
 {
     struct Case {
@@ -589,6 +551,87 @@ TEST_F(CryptoLadderRoadTest, ContractVenueBookLandsInCoinsOnTheLadderOfThatCoin)
     ASSERT_EQ(depths.size(), 1);
     const QJsonObject depth = depths.first().at(1).toJsonObject();
     EXPECT_DOUBLE_EQ(depth["bids"].toArray().first().toObject()["size"].toDouble(), 500 * 0.0001) << "contracts to coins";
+}
+
+// Each venue's own spelling of bitcoin, from the session connected to that venue, on the
+// charts and ladders the shell made: the coin's perpetual and a chart of the same pair in
+// the terminal's spelling take it; another coin, and that venue's book of another quote,
+// stay off.
+TEST_F(CryptoLadderRoadTest, EveryVenuesSpellingReachesTheChartsAndLaddersOfItsCoinAndQuote)
+{
+    struct Case {
+        const char* venue;
+        const char* book;
+        const char* pair;
+        const char* otherQuoteBook;
+    };
+    const std::vector<Case> cases = {
+        {"Binance", "BTCUSDT", "BTC-USDT", "BTCUSDC"},
+        {"Bybit", "BTCUSDT", "BTC-USDT", "BTCUSDC"},
+        {"OKX", "BTC-USDT-SWAP", "BTC-USDT", "BTC-USD-SWAP"},
+        {"Kraken", "BTC/USD", "BTC-USD", "BTC/EUR"},
+        {"Hyperliquid", "BTC", "BTC-PERP", "BTC/USDC"},
+        {"Deribit", "BTC-PERPETUAL", "BTC-PERP", "BTC_USDC-PERPETUAL"},
+        {"Bitget", "BTCUSDT", "BTC-USDT", "BTCUSDC"},
+        {"Crypto.com", "BTCUSD-PERP", "BTC-USD", "BTCUSDT-PERP"},
+        {"Bitstamp", "btcusd", "BTC-USD", "btceur"},
+        {"Gemini", "BTCUSD", "BTC-USD", "BTCUSDT"},
+        {"Coinbase", "BTC-USD", "BTC-USD", "BTC-USDC"},
+        {"Kraken Futures", "PF_XBTUSD", "BTC-USD", "PF_XBTEUR"},
+        {"dYdX", "BTC-USD", "BTC-USD", "BTC-USDT"},
+        {"Bitfinex", "tBTCF0:USTF0", "BTC-USDT", "tBTCUSD"},
+        {"Gate", "BTC_USDT", "BTC-USDT", "BTC_USD"},
+        {"MEXC", "BTC_USDT", "BTC-USDT", "BTC_USDC"},
+        {"KuCoin", "XBTUSDTM", "BTC-USDT", "XBTUSDCM"},
+        {"HTX", "BTC-USDT", "BTC-USDT", "BTC-USD"},
+        {"Backpack", "BTC_USDC_PERP", "BTC-USDC", "BTC_USDT_PERP"},
+        {"WOO X", "PERP_BTC_USDT", "BTC-USDT", "PERP_BTC_USDC"},
+        {"BitMEX", "XBTUSDT", "BTC-USDT", "XBTUSD"},
+    };
+    ASSERT_EQ(int(cases.size()), kCryptoDepthVenueCount);
+    // The main chart and a grid cell stay open across the venues; each venue's books come
+    // at prices of their own, so what a chart took shows as the heat it gained.
+    shell->onAddChartCanvasV3Panel();
+    ChartCanvasV3* mainChart = shell->chartCanvas;
+    shell->onAddChartGridPanel();
+    ChartCanvasV3* gridCell = shell->chartState->chartGridPanel ? shell->chartState->chartGridPanel->cells().value(0) : nullptr;
+    ASSERT_TRUE(mainChart && gridCell);
+    mainChart->setSymbol(QStringLiteral("BTC-PERP"));
+    const auto openChart = [this](const char* symbol) {
+        ads::CDockWidget* dock = shell->openExtraChartDock(QString::fromLatin1(symbol), QString());
+        shell->dockManager->addDockWidget(ads::CenterDockWidgetArea, dock);
+        return qobject_cast<ChartCanvasV3*>(dock->widget());
+    };
+    for (int venue = 0; venue < kCryptoDepthVenueCount; ++venue) {
+        const Case& c = cases.at(venue);
+        SCOPED_TRACE(c.venue);
+        ChartCanvasV3* extraChart = openChart("BTC");
+        ChartCanvasV3* otherCoinChart = openChart("ETH");
+        DomV2Window* perpetualLadder = extraLadder(QStringLiteral("BTC"));
+        DomV2Window* otherCoinLadder = extraLadder(QStringLiteral("ETH"));
+        ASSERT_TRUE(extraChart && otherCoinChart && perpetualLadder && otherCoinLadder);
+        ASSERT_EQ(extraChart->symbol(), QStringLiteral("BTC-PERP"));
+        gridCell->setSymbol(QLatin1String(c.pair));
+        session->connectToVenue(venue, {QLatin1String(c.book)});
+        const int mainHeat = mainChart->heatStore().size();
+        const int cellHeat = gridCell->heatStore().size();
+        const double bid = 1000.0 + 10.0 * venue;
+
+        emit session->marketDepthReceived(QLatin1String(c.book), depthRecord(bid, bid + 0.5));
+        EXPECT_EQ(mainChart->heatStore().size(), mainHeat + 2) << "the main chart of the perpetual";
+        EXPECT_EQ(extraChart->heatStore().size(), 2) << "an extra chart of the perpetual";
+        EXPECT_EQ(gridCell->heatStore().size(), cellHeat + 2) << "a grid cell of the pair " << c.pair;
+        EXPECT_EQ(otherCoinChart->heatStore().size(), 0);
+        ASSERT_TRUE(perpetualLadder->hasBook());
+        EXPECT_DOUBLE_EQ(perpetualLadder->bestBid(), bid);
+        EXPECT_FALSE(otherCoinLadder->hasBook());
+
+        emit session->marketDepthReceived(QLatin1String(c.otherQuoteBook), depthRecord(bid + 5.0, bid + 5.5));
+        EXPECT_EQ(mainChart->heatStore().size(), mainHeat + 2) << c.otherQuoteBook;
+        EXPECT_EQ(extraChart->heatStore().size(), 2) << c.otherQuoteBook;
+        EXPECT_EQ(gridCell->heatStore().size(), cellHeat + 2) << c.otherQuoteBook;
+        EXPECT_DOUBLE_EQ(perpetualLadder->bestBid(), bid) << c.otherQuoteBook;
+    }
 }
 
 TEST_F(BrokerHandlersTest, DialogRequestsReachTheirSessions)

@@ -24,6 +24,7 @@
 #include "panels/framework/LinkGroupDock.h"
 #include "panels/duzatools/ObjectTreeWindow.h"
 #include "replay/GameFilmWindow.h"
+#include "shell/LiveSoundCues.h"
 #include "shell/ShellChartState.h"
 #include "shell/ShellMarketDockState.h"
 #include "shell/ShellPromptState.h"
@@ -102,6 +103,25 @@ protected:
     {
         shell->onAddChartCanvasV3Panel();
         return shell->chartCanvas;
+    }
+
+    // The other kinds of chart, each as the shell makes it.
+    ChartCanvasV3* openExtraChart(const QString& symbol)
+    {
+        ads::CDockWidget* dock = shell->openExtraChartDock(symbol, QString());
+        shell->dockManager->addDockWidget(ads::CenterDockWidgetArea, dock);
+        return qobject_cast<ChartCanvasV3*>(dock->widget());
+    }
+    ChartCanvasV3* openGridCell()
+    {
+        shell->onAddChartGridPanel();
+        return shell->chartState->chartGridPanel ? shell->chartState->chartGridPanel->cells().value(0) : nullptr;
+    }
+    ChartCanvasV3* openFilmChart(const QString& symbol)
+    {
+        shell->openGameFilmSession(symbol, 1000, 2000, false, QString(), false, 0);
+        auto* film = qobject_cast<GameFilmWindow*>(shell->extraPanels.last().window.data());
+        return film ? film->chart() : nullptr;
     }
 
     ads::CDockWidget* mainChartDock() const { return shell->panelState->singletonDocks.value(QStringLiteral("chartCanvas")); }
@@ -719,26 +739,9 @@ TEST_F(ChartDockTest, EveryChartStoresItsDrawingsAndTakesStudiesFromItsOwnStudie
         bool alerted; // a replayed market's level watches no live price
     };
     const Case cases[] = {
-        {"an extra chart dock",
-         [this] {
-             ads::CDockWidget* dock = shell->openExtraChartDock(QStringLiteral("NQ"), QString());
-             shell->dockManager->addDockWidget(ads::CenterDockWidgetArea, dock);
-             return qobject_cast<ChartCanvasV3*>(dock->widget());
-         },
-         true},
-        {"a grid cell",
-         [this] {
-             shell->onAddChartGridPanel();
-             return shell->chartState->chartGridPanel ? shell->chartState->chartGridPanel->cells().value(0) : nullptr;
-         },
-         true},
-        {"the film chart",
-         [this]() -> ChartCanvasV3* {
-             shell->openGameFilmSession(QStringLiteral("CL"), 1000, 2000, false, QString(), false, 0);
-             auto* film = qobject_cast<GameFilmWindow*>(shell->extraPanels.last().window.data());
-             return film ? film->chart() : nullptr;
-         },
-         false},
+        {"an extra chart dock", [this] { return openExtraChart(QStringLiteral("NQ")); }, true},
+        {"a grid cell", [this] { return openGridCell(); }, true},
+        {"the film chart", [this] { return openFilmChart(QStringLiteral("CL")); }, false},
     };
     // The chart's pop-up refills "Add Study": the entry is looked up each time.
     const auto vwapEntry = [this] {
@@ -780,6 +783,60 @@ TEST_F(ChartDockTest, EveryChartStoresItsDrawingsAndTakesStudiesFromItsOwnStudie
     ASSERT_NE(vwap, nullptr);
     vwap->trigger();
     EXPECT_TRUE(mainChart->hasStudy(QStringLiteral("vwap")));
+}
+
+// A level drawn on any open chart is watched on that chart's symbol: its prints sound the
+// price-cross cue and are classified into touches, while the other charts' levels stay watched.
+TEST_F(ChartDockTest, EveryOpenChartsLevelsAreWatchedForTouchesAndCrossCues)
+{
+    QSettings().setValue(QStringLiteral("studies/chartGrid"), QByteArray(R"([{"symbol":"GC","timeframe":"1m"}])"));
+    shell->symbolBus->setSymbol(QStringLiteral("ES"));
+    struct Case {
+        const char* name;
+        std::function<ChartCanvasV3*()> open;
+        double price;
+    };
+    const Case cases[] = {
+        {"the main chart", [this] { return openMainChart(); }, 5000.0},
+        {"an extra chart dock", [this] { return openExtraChart(QStringLiteral("NQ")); }, 18000.0},
+        {"a grid cell", [this] { return openGridCell(); }, 2400.0},
+        {"the film chart", [this] { return openFilmChart(QStringLiteral("CL")); }, 70.0},
+    };
+    LevelsStore& store = LevelsStore::instance();
+    QList<QPair<QString, int64_t>> drawn;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ChartCanvasV3* chart = c.open();
+        ASSERT_NE(chart, nullptr);
+        const QString symbol = chart->symbol();
+        ASSERT_FALSE(symbol.isEmpty());
+        for (const auto& [other, id] : std::as_const(drawn))
+            ASSERT_NE(symbol, other) << "each chart on its own market";
+
+        chart->setDrawTool(ChartCanvasV3::Horizontal);
+        ASSERT_TRUE(chart->placeDrawingClick(c.price, 0));
+        const QList<LevelObject> stored = store.forSymbol(symbol);
+        ASSERT_EQ(stored.size(), 1);
+        drawn.append({symbol, stored.first().id});
+
+        EXPECT_EQ(LiveSoundCues::crossLevelsOf(symbol), QList<double>{c.price}) << "the price-cross cue's levels";
+        respectedVisit(symbol, c.price);
+        EXPECT_FALSE(store.touchesFor(stored.first().id, 10).isEmpty()) << "its prints touch it";
+        for (const auto& [other, id] : std::as_const(drawn)) {
+            const LevelTouchEngine::SymbolState* state = LevelTouchEngine::instance().stateOf(other);
+            ASSERT_NE(state, nullptr) << other.toStdString() << " is no longer watched";
+            EXPECT_TRUE(state->classifiers.contains(id)) << other.toStdString();
+        }
+    }
+
+    // An extra chart moved to a market with stored levels watches them at once.
+    const LevelObject mnq = drawnAnHourAgo(9101, QStringLiteral("MNQ"), 18200.0);
+    ASSERT_FALSE(LevelTouchEngine::instance().stateOf(QStringLiteral("MNQ")));
+    auto* extra = qobject_cast<ChartCanvasV3*>(shell->extraPanels.first().window.data());
+    ASSERT_NE(extra, nullptr);
+    extra->setSymbol(QStringLiteral("MNQ"));
+    respectedVisit(QStringLiteral("MNQ"), 18200.0);
+    EXPECT_EQ(store.touchesFor(mnq.id, 10).size(), 1);
 }
 
 // Every kind of chart gets the trend study's read-out from its build jobs: filled when the

@@ -1,6 +1,7 @@
 #include "shell/MainShellWindow.h"
 #include "shell/ShellOrderHelpers.h"
 #include "shell/ShellPrintState.h"
+#include "shell/ShellTradeDockState.h"
 
 #include "audio/SoundEngine.h"
 #include "dom/DomV2Window.h"
@@ -212,6 +213,54 @@ TEST_F(LadderOrderWiringTest, CancelMarksKeepTheNewestSixteen)
     EXPECT_DOUBLE_EQ(ladder->recentOrderMarks.front().price, 4902.0);
     EXPECT_DOUBLE_EQ(ladder->recentOrderMarks.back().price, 4917.0);
 }
+
+struct CancelFlashCase {
+    const char* name;
+    bool mainLadder;
+    bool buy;
+    double price;
+};
+
+class LadderCancelFlashTest : public LadderOrderWiringTest,
+                              public ::testing::WithParamInterface<CancelFlashCase> {};
+
+TEST_P(LadderCancelFlashTest, ACancelFlashesItsRowThinOnTheLadderItCameFrom)
+{
+    const CancelFlashCase& c = GetParam();
+    setDepthClockMs(testing_support::kPaperClockMs);
+    DomV2Window* ladder = nullptr;
+    if (c.mainLadder) {
+        shell->onAddDomV2Panel();
+        ladder = shell->tradeDockState->domV2Window;
+    } else {
+        ladder = extraLadder("ES");
+    }
+    ASSERT_NE(ladder, nullptr);
+    ASSERT_TRUE(ladder->rowFlashes().empty());
+    const uint64_t id =
+        shell->paperEngine->placeTicketOrder(ladder->symbol(), c.buy, 1, c.price, false, false, 0, 0, 0.25);
+    ASSERT_NE(id, 0u);
+
+    emit ladder->cancelOrderRequested(qint64(id));
+
+    ASSERT_EQ(ladder->rowFlashes().size(), 1u);
+    const DomRowFlash& flash = ladder->rowFlashes().back();
+    EXPECT_DOUBLE_EQ(flash.price, c.price);
+    EXPECT_EQ(flash.buy, c.buy);
+    EXPECT_FALSE(flash.strong) << "a fill flashes strong, a cancel thin";
+    EXPECT_EQ(flash.timeMs, testing_support::kPaperClockMs);
+
+    // A refused cancel (the id is gone) flashes nothing more.
+    emit ladder->cancelOrderRequested(qint64(id));
+    EXPECT_EQ(ladder->rowFlashes().size(), 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Ladders, LadderCancelFlashTest,
+                         ::testing::Values(CancelFlashCase{"main_buy", true, true, 10.0},
+                                           CancelFlashCase{"main_sell", true, false, 900000.0},
+                                           CancelFlashCase{"extra_buy", false, true, 4990.0},
+                                           CancelFlashCase{"extra_sell", false, false, 5010.0}),
+                         [](const ::testing::TestParamInfo<CancelFlashCase>& info) { return info.param.name; });
 
 TEST_F(LadderOrderWiringTest, ARefusedMoveLeavesNothingAndAnAcceptedOneIsLoggedForTheLadder)
 {

@@ -268,7 +268,7 @@ TEST_F(MenuBarTest, AddPanelHoldsItsSubmenusInOrderWithTheirEntryCounts)
     // that lists a catalog group holds its own entries and the group's (second term).
     const std::vector<Case> cases{
         {"&Zorevav", false, 14},  {"&Charts", false, 13},       {"&Indicators", false, 10},
-        {"Order &Flow", false, 9}, {"&Options", false, 11},     {"&Stocks", false, 30},
+        {"Order &Flow", false, 9}, {"&Options", false, 11 + 3}, {"&Stocks", false, 30},
         {"&Risk", false, 4},       {"&Quant", false, 12},       {"&Performance", false, 2},
         {"&Workflow", false, 22 + 1},  {"&Rates && Curve", true, 6 + 23}, {"&Liquidity && Central Banks", true, 4 + 9},
         {"&Growth && Inflation", true, 11 + 36}, {"&Credit && Stress", true, 7 + 19}, {"&Fiscal && Government", true, 6 + 11},

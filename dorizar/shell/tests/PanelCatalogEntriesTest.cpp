@@ -127,7 +127,17 @@ TEST_F(PanelCatalogEntriesTest, AddPanelSubmenusListTheirGroupsEntries)
     ASSERT_FALSE(workflow->actions().isEmpty());
     EXPECT_EQ(workflow->actions().first()->text(), QStringLiteral("Tavrin &Call-outs (what she called, time and price)"));
 
-    // Options, Distress and the empty group are in no menu.
+    // The options entries close Add Panel > Options, after its direct entries.
+    QMenu* options = catalogSubMenu(addPanel, QStringLiteral("&Options"));
+    ASSERT_NE(options, nullptr);
+    QStringList optionsTail;
+    for (const QAction* action : options->actions().mid(options->actions().size() - 3))
+        optionsTail.append(action->text());
+    EXPECT_EQ(optionsTail, (QStringList{QStringLiteral("&Hedge Tape (model-implied dealer hedging)"),
+                                        QStringLiteral("Gamma by &Expiry (each expiry's walls and flip)"),
+                                        QStringLiteral("&Pin Risk Calendar (table)")}));
+
+    // Distress and the empty group are in no menu.
     QSet<QString> listed;
     const std::function<void(const QMenu*)> collect = [&](const QMenu* menu) {
         for (const QAction* action : menu->actions()) {
@@ -137,14 +147,38 @@ TEST_F(PanelCatalogEntriesTest, AddPanelSubmenusListTheirGroupsEntries)
         }
     };
     collect(addPanel);
-    for (const char* id : {"hedgeTape", "gexExpiries", "pinRisk", "bankruptcyFilings", "filingsSheet", "laborSheet",
-                           "ratesBoard", "inflationBoard"}) {
+    for (const char* id : {"bankruptcyFilings", "filingsSheet", "laborSheet", "ratesBoard", "inflationBoard"}) {
         const PanelCatalogEntry* entry = shell->findCatalogEntry(QLatin1String(id));
         ASSERT_NE(entry, nullptr) << id;
         // The three unlisted sheets share their menu text with a listed twin.
         if (entry->group.isEmpty())
             continue;
         EXPECT_FALSE(listed.contains(entry->menuText)) << id;
+    }
+}
+
+// Add Panel > Options opens the options panels of the catalogue in docks of their own.
+TEST_F(PanelCatalogEntriesTest, TheOptionsMenuOpensTheHedgeTapeAndGammaByExpiry)
+{
+    QMenu* addPanel = catalogSubMenu(shell->menuBar(), QStringLiteral("&Add Panel"));
+    ASSERT_NE(addPanel, nullptr);
+    QMenu* options = catalogSubMenu(addPanel, QStringLiteral("&Options"));
+    ASSERT_NE(options, nullptr);
+    for (const char* id : {"hedgeTape", "gexExpiries"}) {
+        SCOPED_TRACE(id);
+        const PanelCatalogEntry* entry = shell->findCatalogEntry(QLatin1String(id));
+        ASSERT_NE(entry, nullptr);
+        QAction* action = nullptr;
+        for (QAction* candidate : options->actions()) {
+            if (candidate->text() == entry->menuText)
+                action = candidate;
+        }
+        ASSERT_NE(action, nullptr);
+        action->trigger();
+        ads::CDockWidget* dock = shell->panelState->catalogDocks.value(QLatin1String(id));
+        ASSERT_NE(dock, nullptr);
+        EXPECT_FALSE(dock->isClosed());
+        EXPECT_EQ(dock->objectName(), QLatin1String(id) + QStringLiteral("-panel"));
     }
 }
 

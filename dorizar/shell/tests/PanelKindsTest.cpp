@@ -27,6 +27,7 @@
 #include "panels/sectors/CotReportWindow.h"
 #include "panels/statistics/BarAnalysisPanel.h"
 #include "panels/statistics/GrangerCausalityWindow.h"
+#include "panels/statistics/HurstDfaWindow.h"
 #include "panels/statistics/PatternRecognitionWindow.h"
 #include "marketdata/BarCache.h"
 #include "marketdata/BarFeed.h"
@@ -42,6 +43,8 @@
 #include "ui/PendingPanel.h"
 #include "zorevav/PositionsWindow.h"
 
+#include "BackendStandin.h"
+#include "LogTestSupport.h"
 #include "ShellTestSupport.h"
 
 #include <DockAreaWidget.h>
@@ -53,9 +56,12 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QSet>
+#include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
 
+#include <algorithm>
+#include <optional>
 #include <string>
 #include <typeinfo>
 
@@ -399,6 +405,84 @@ TEST_F(PanelKindsTest, ASymbolTypedIntoABarPanelIsWatchedByTheBarFeed)
         field->setText(QString::fromLatin1(c.typed).toLower());
         emit field->editingFinished();
         EXPECT_TRUE(shell->barFeed->watchedSymbols().contains(QString::fromLatin1(c.typed)));
+    }
+}
+
+// The road of a typed symbol over a real socket: the field's edit makes the shell's bar feed
+// ask the backend stand-in for the symbol's history, and the panel recomputes the moment it
+// lands, without waiting for a tick or a bar cache copy to age.
+class BarPanelTypedSymbolTest : public PanelKindsTest {
+protected:
+    void SetUp() override
+    {
+        PanelKindsTest::SetUp();
+        ASSERT_TRUE(backend.start()) << backend.errorString().toStdString();
+        address.emplace("VELTRANE_BACKEND_URL", backend.httpUrl().toString().toStdString());
+        shell.reset();
+        shell = std::make_unique<MainShellWindow>(&engine, nullptr, nullptr, true);
+        ASSERT_NE(shell->barFeed, nullptr);
+    }
+
+    void TearDown() override
+    {
+        shell.reset();
+        address.reset();
+        PanelKindsTest::TearDown();
+    }
+
+    EngineHandle engine;
+    standin::BackendStandin backend;
+    std::optional<testing_support::ScopedEnv> address;
+};
+
+TEST_F(BarPanelTypedSymbolTest, EveryBarPanelHasItsTypedSymbolFedAndRecomputesWhenItsBarsLand)
+{
+    const struct {
+        const char* stem;
+        const char* typed;
+    } cases[] = {
+        {"HmmRegime", "KO"},         {"Cvd", "PEP"},          {"RegimeClassifier", "XOM"}, {"SRDetector", "CVX"},
+        {"FftPeriodogram", "JPM"},   {"RegressionChannel", "BAC"}, {"Obv", "WMT"},      {"WilliamsR", "DIS"},
+        {"Choppiness", "INTC"},      {"Donchian", "CSCO"},    {"Ichimoku", "ORCL"},       {"Squeeze", "IBM"},
+        {"PivotPoints", "PFE"},      {"Fibonacci", "MRK"},    {"AnchoredVwap", "VZ"},     {"HurstDfa", "BA"},
+        {"VolForecast", "CAT"},      {"Cusum", "HD"},         {"AnomalyDetector", "NKE"}, {"PatternRecognition", "UNH"},
+    };
+    showShell();
+    QSignalSpy landed(shell->barFeed, &BarFeed::barsIngested);
+    const auto fed = [](QWidget* widget) {
+        if (auto* pattern = qobject_cast<PatternRecognitionWindow*>(widget))
+            return pattern->hasData();
+        // The Hurst panel reads its own lookback of bars.
+        if (auto* hurst = qobject_cast<HurstDfaWindow*>(widget))
+            return hurst->barsUsed() > 0;
+        auto* panel = qobject_cast<BarAnalysisPanel*>(widget);
+        return panel && panel->barsReceived() > 0;
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.stem);
+        const QString typed = QLatin1String(c.typed);
+        ASSERT_FALSE(BarFeed::defaultSymbols().contains(typed));
+        ASSERT_TRUE(open(c.stem));
+        ads::CDockWidget* dock = keptKind(c.stem);
+        ASSERT_NE(dock, nullptr);
+        dock->toggleView(true);
+        dock->setAsCurrentTab();
+        QWidget* widget = dock->widget();
+        auto* field = widget->findChild<QLineEdit*>();
+        ASSERT_NE(field, nullptr);
+        field->setText(typed.toLower());
+        emit field->editingFinished();
+        EXPECT_FALSE(fed(widget)) << "nothing of " << c.typed << " is in the engine yet";
+        EXPECT_TRUE(shell->barFeed->watchedSymbols().contains(typed));
+
+        // The panel hears the feed before this spy does: once the spy has the symbol the
+        // panel has read its bars.
+        const auto symbolLanded = [&] {
+            return std::any_of(landed.cbegin(), landed.cend(),
+                               [&](const QList<QVariant>& signal) { return signal.at(0).toString() == typed; });
+        };
+        ASSERT_TRUE(QTest::qWaitFor(symbolLanded, 15000)) << c.typed << " never landed";
+        EXPECT_TRUE(fed(widget)) << c.typed << " landed but the panel did not read it";
     }
 }
 

@@ -432,6 +432,24 @@ TEST_F(ProfileDocksTest, ShowOnChartDrawsTheTradeOnTheChartedSymbol)
     }
 }
 
+// The blotter's "Show this trade on Chart" reaches the chart through the journal board's window.
+TEST_F(ProfileDocksTest, TheJournalBoardsShowOnChartDrawsTheTradeOnTheChart)
+{
+    ChartCanvasV3* chart = dockChart(kOpenMs - 3'600'000, kCloseMs + 3'600'000);
+    shell->symbolBus->setSymbol(QStringLiteral("ES"));
+    const JournalTrade trade = roundTrip(9150, "ES", 1);
+    TradeStore::instance().storeTrade(trade);
+    shell->createJournalBoardDock();
+    JournalWindow* window = shell->panelState->journalWindow;
+    ASSERT_NE(window, nullptr);
+
+    emit window->showTradeOnChartRequested(trade.id);
+
+    EXPECT_TRUE(chart->tradeOverlay().shown);
+    EXPECT_EQ(chart->tradeOverlay().tradeId, trade.id);
+    EXPECT_TRUE(shell->chartState->filmRoomRequests.isEmpty());
+}
+
 TEST_F(ProfileDocksTest, ShowOnChartSendsATradeItCannotDrawToTheFilmRoomAndSaysWhy)
 {
     struct Case {

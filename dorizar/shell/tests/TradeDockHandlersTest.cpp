@@ -340,9 +340,12 @@ TEST_F(TradeDocksTest, BracketTemplateIsAnnouncedInAToastAndFillsTheTicket)
         const char* text;
     };
     const Case cases[] = {
-        {"Scalp", 2, 0.5, 2, 1, "Scalp: qty 2 · entry off 0.50% · TP 2.0R · SL 1.0R"},
+        // A fresh ticket has no stop yet: the toast says what waits for one.
+        {"Scalp", 2, 0.5, 2, 1,
+         "Scalp: qty 2 · entry off 0.50% · TP 2.0R · SL 1.0R — the R multiples wait for a stop on the ticket"},
         // A placeholder in the name stays text: one pass fills the five fields.
-        {"Swing %2", 3, 1.256, 3.24, 1.5, "Swing %2: qty 3 · entry off 1.26% · TP 3.2R · SL 1.5R"},
+        {"Swing %2", 3, 1.256, 3.24, 1.5,
+         "Swing %2: qty 3 · entry off 1.26% · TP 3.2R · SL 1.5R — the R multiples wait for a stop on the ticket"},
     };
     QList<QPair<int, QString>> toasts;
     ToastManager::instance().setRecorder([&toasts](int level, const QString& text) { toasts.append({level, text}); });
@@ -361,7 +364,9 @@ TEST_F(TradeDocksTest, BracketTemplateIsAnnouncedInAToastAndFillsTheTicket)
     ASSERT_NE(dock("orderEntry"), nullptr);
 }
 
-TEST_F(TradeDocksTest, BracketTemplateSetsTargetAndStopFromTheTicketsPrice)
+// One R is the distance from the ticket's entry to the stop it already has; without a
+// stop or a price the quantity and the offset land and no price is made up.
+TEST_F(TradeDocksTest, BracketTemplateMeasuresRByTheTicketsOwnStop)
 {
     struct Case {
         const char* name;
@@ -369,29 +374,42 @@ TEST_F(TradeDocksTest, BracketTemplateSetsTargetAndStopFromTheTicketsPrice)
         int type;  // 0 market, 1 limit
         double limit;
         double lastTrade;
+        double stop;
         double expectLimit;
         double expectTp;
         double expectSl;
+        bool waits;
     };
-    // One R is 1 % of the entry; a limit order's entry takes the template's offset.
+    // The template: offset -1 %, target 3R, stop 1R.
     const Case cases[] = {
-        {"buy limit", true, 1, 100.0, 0.0, 99.0, 99.0 + 3 * 0.99, 99.0 - 0.99},
-        {"sell market at the last print", false, 0, 0.0, 200.0, 0.0, 198.0 - 3 * 1.98, 198.0 + 1.98},
+        {"buy limit, stop 2 below the offset entry", true, 1, 100.0, 0.0, 97.0, 99.0, 99.0 + 3 * 2.0, 97.0, false},
+        {"sell market at the last print, stop above", false, 0, 0.0, 200.0, 204.0, 0.0, 200.0 - 3 * 4.0, 204.0, false},
+        {"buy limit without a stop", true, 1, 100.0, 0.0, 0.0, 99.0, 0.0, 0.0, true},
+        {"sell market without a stop", false, 0, 0.0, 200.0, 0.0, 0.0, 0.0, 0.0, true},
+        {"a stop but no price", true, 0, 0.0, 0.0, 95.0, 0.0, 0.0, 95.0, true},
+        {"a stop at the entry", true, 1, 100.0, 0.0, 99.0, 99.0, 0.0, 99.0, true},
     };
+    QList<QPair<int, QString>> toasts;
+    ToastManager::instance().setRecorder([&toasts](int level, const QString& text) { toasts.append({level, text}); });
     shell->onAddBracketTemplatePanel();
     shell->onAddOrderEntryPanel();
     OrderEntryWindow* ticket = shell->tradeDockState->orderEntryWindow;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        toasts.clear();
         (c.buy ? ticket->buyButton() : ticket->sellButton())->setChecked(true);
         ticket->orderTypeBox()->setCurrentIndex(c.type);
         ticket->limitBox()->setValue(c.limit);
         ticket->noteLastTrade(c.lastTrade);
+        ticket->takeProfitBox()->setValue(0);
+        ticket->stopLossBox()->setValue(c.stop);
         emit shell->tradeDockState->bracketTemplateWindow->templateApplied(QStringLiteral("T"), 4, -1.0, 3, 1);
         EXPECT_EQ(ticket->quantityBox()->value(), 4);
         EXPECT_NEAR(ticket->limitBox()->value(), c.expectLimit, 0.01);
         EXPECT_NEAR(ticket->takeProfitBox()->value(), c.expectTp, 0.01);
         EXPECT_NEAR(ticket->stopLossBox()->value(), c.expectSl, 0.01);
+        ASSERT_EQ(toasts.size(), 1);
+        EXPECT_EQ(toasts[0].second.contains(QStringLiteral("the R multiples wait for a stop on the ticket")), c.waits);
     }
     ToastManager::instance().setRecorder({});
 }

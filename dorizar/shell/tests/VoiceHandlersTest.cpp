@@ -228,6 +228,51 @@ TEST_F(VoiceHandlersTest, TurningVoiceOffDuringALatchedTurnEndsItAndReleasesPush
     EXPECT_EQ(shell->talkButton->text(), QStringLiteral("● Talk"));
 }
 
+// F9 with no microphone, or outside a recorded session: the note does not start and the
+// wake word listens again at once; one another turn had suspended stays suspended.
+TEST_F(VoiceHandlersTest, AFilmNoteThatCannotStartGivesTheWakeWordBack)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    ASSERT_TRUE(shell->wakeWord);
+    SessionRecorder& recorder = SessionRecorder::instance();
+    const QString folderBefore = recorder.dir();
+    const qint64 startBefore = recorder.sessionStartMs();
+    VoiceCapture* const capture = shell->voiceCapture;
+    struct Case {
+        const char* name;
+        bool recorded;
+        bool withCapture;
+        bool failDeviceInit;
+        bool failDeviceStart;
+        bool suspendedBefore;
+    };
+    const Case cases[] = {
+        {"no microphone", true, true, true, false, false},
+        {"microphone does not start", true, true, false, true, false},
+        {"no voice capture", true, false, false, false, false},
+        {"no recorded session", false, true, false, false, false},
+        {"another turn holds the wake word", false, true, false, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        testing_support::ScriptedCaptureScript script;
+        script.failDeviceInit = c.failDeviceInit;
+        script.failDeviceStart = c.failDeviceStart;
+        testing_support::ScopedScriptedCapture scripted{script};
+        recorder.begin(c.recorded ? 42 : 0, folder.path());
+        shell->wakeWord->setSuspended(c.suspendedBefore);
+        shell->voiceCapture = c.withCapture ? capture : nullptr;
+
+        EXPECT_FALSE(shell->startFilmNote());
+        shell->voiceCapture = capture;
+        EXPECT_EQ(shell->wakeWord->isSuspended(), c.suspendedBefore);
+        EXPECT_FALSE(shell->filmNoteWriter.isOpen());
+    }
+    shell->wakeWord->setSuspended(false);
+    recorder.begin(startBefore, folderBefore);
+}
+
 TEST_F(VoiceHandlersTest, WakeWordClicksTalkOnlyWhenNoTurnIsOpen)
 {
     shell->pushToTalkHeld = true;

@@ -304,5 +304,76 @@ TEST_F(AsrModelArchiveTest, ACancelledInstallLeavesTheModelAndMarkers)
     EXPECT_TRUE(stagingFolders().isEmpty());
 }
 
+// The move of an extracted model into place: the model already there is put back whenever
+// the moved one cannot be used, and goes only once it can.
+TEST_F(AsrModelArchiveTest, AModelThatFailsItsCheckAfterTheMoveGivesTheOldOneBack)
+{
+    const QString folder = QString::fromLatin1(kAsrDefaultModelDirName);
+    const QString target = hosted + QLatin1Char('/') + folder;
+    struct Case {
+        const char* name;
+        bool hadModel;
+        bool staged;
+        bool checkPasses;
+        bool committed;
+        const char* reason;
+        const char* tokensAfter;  // the model folder's tokens.txt after the commit; "" for none
+    };
+    const Case cases[] = {
+        {"the moved model fails its check", true, true, false, false, "committed model missing qualifier files", "old"},
+        {"nothing to move", true, false, true, false, "atomic rename into target failed", "old"},
+        {"no model before and a failing check", false, true, false, false, "committed model missing qualifier files", ""},
+        {"the moved model passes", true, true, true, true, "", "new"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QDir(target).removeRecursively();
+        if (c.hadModel)
+            writeOldModel(folder);
+        const QString staged = hosted + QStringLiteral("/.tmp-commit/") + folder;
+        QDir(hosted + QStringLiteral("/.tmp-commit")).removeRecursively();
+        if (c.staged) {
+            for (const ZipEntrySpec& entry : modelEntries(QString()))
+                writeFile(staged + QLatin1Char('/') + entry.name, entry.name == QLatin1String("tokens.txt") ? "new" : "x");
+        }
+        QString reason;
+        const bool committed = AsrModelSync::commitModelFolder(
+            staged, folder, [&c](const QString&) { return c.checkPasses; }, &reason);
+        EXPECT_EQ(committed, c.committed);
+        EXPECT_EQ(reason, QString::fromLatin1(c.reason));
+        QFile tokens(target + QStringLiteral("/tokens.txt"));
+        const QByteArray shown = tokens.open(QIODevice::ReadOnly) ? tokens.readAll() : QByteArray();
+        EXPECT_EQ(shown, QByteArray(c.tokensAfter));
+        EXPECT_EQ(QDir(hosted).entryList({QStringLiteral("*.old-*")}, QDir::Dirs | QDir::Hidden).size(), 0)
+            << "no folder is left aside";
+    }
+}
+
+// The stand-in started with its model in the archive form: the terminal asks for that
+// archive, nothing queued, and installs the model it holds.
+TEST_F(AsrModelArchiveTest, TheStandinsArchiveFormInstallsItsModel)
+{
+    standin::StandinOptions options;
+    options.asrModelForm = standin::AsrModelForm::Archive;
+    standin::BackendStandin archiveForm(options);
+    ASSERT_TRUE(archiveForm.start());
+    backendUrl.reset();
+    backendUrl.emplace("VELTRANE_BACKEND_URL", archiveForm.httpUrl().toString().toStdString());
+    AsrModelSync asr;
+    QSignalSpy ready(&asr, &AsrModelSync::modelReady);
+    asr.checkForUpdates();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !asr.isBusy(); }, 120000));
+
+    ASSERT_EQ(ready.count(), 1);
+    const QString asked = QStringLiteral("/models/asr/%1").arg(QLatin1String(standin::kAsrModelArchive));
+    EXPECT_EQ(archiveForm.recorder().requests(asked).size(), 1);
+    for (const standin::AsrModelFile& file : standin::asrModelFiles()) {
+        QFile installed(AsrModelSync::hostedModelPath() + QLatin1Char('/') + file.name);
+        ASSERT_TRUE(installed.open(QIODevice::ReadOnly)) << file.name.toStdString();
+        EXPECT_TRUE(installed.readAll() == file.bytes) << file.name.toStdString();
+    }
+    EXPECT_EQ(AsrModelSync::readSyncedSha256(), standin::asrArchiveManifest().value("sha256").toString());
+}
+
 } // namespace
 } // namespace veltrane

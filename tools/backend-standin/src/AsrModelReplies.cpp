@@ -110,11 +110,11 @@ QJsonObject asrArchiveManifest()
             {QStringLiteral("bytes"), double(archive.size())}};
 }
 
-HttpReply asrModelReply(const HttpRequest& request)
+HttpReply asrModelReply(const HttpRequest& request, AsrModelForm form)
 {
     const QString path = request.path();
     if (path == QLatin1String("/models/asr/manifest.json"))
-        return HttpReply::json(200, asrModelManifest());
+        return HttpReply::json(200, form == AsrModelForm::Archive ? asrArchiveManifest() : asrModelManifest());
     if (path == QStringLiteral("/models/asr/%1").arg(QLatin1String(kAsrModelArchive))) {
         HttpReply reply;
         reply.headers.emplaceBack("Content-Type", "application/zip");

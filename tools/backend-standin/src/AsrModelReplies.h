@@ -21,6 +21,10 @@ inline constexpr char kAsrModelFolder[] = "sherpa-onnx-streaming-zipformer-en-20
 // The same model as one zip archive, served at "/models/asr/<name>".
 inline constexpr char kAsrModelArchive[] = "sherpa-onnx-streaming-zipformer-en-2023-06-26.zip";
 
+// Which of its two forms "/models/asr/manifest.json" describes: the folder's files one by
+// one, or the one archive of the same model.
+enum class AsrModelForm { Files, Archive };
+
 // One entry of a zip made for the terminal to read; a link entry holds its target.
 struct ZipEntrySpec {
     QString name;
@@ -40,6 +44,7 @@ const QByteArray& asrModelArchive();
 QByteArray zipArchiveBytes(const QList<ZipEntrySpec>& entries);
 // Deterministic filler of a given size, different per seed.
 QByteArray asrFillerBytes(qint64 size, quint32 seed);
-HttpReply asrModelReply(const HttpRequest& request);
+// The manifest of `form`; the archive and the files are served whichever form it names.
+HttpReply asrModelReply(const HttpRequest& request, AsrModelForm form = AsrModelForm::Files);
 
 }  // namespace veltrane::standin

@@ -393,7 +393,7 @@ HttpReply BackendStandin::route(const HttpRequest& request)
             return *fixture;
     }
     if (path.startsWith(QLatin1String("/models/asr/")) && request.method == "GET")
-        return asrModelReply(request);
+        return asrModelReply(request, options.asrModelForm);
     return HttpReply::error(404, QStringLiteral("not found: %1").arg(path.left(200)));
 }
 

@@ -4,6 +4,7 @@
 // silenced pings, dropped or refused connections, and a record of everything received.
 #pragma once
 
+#include "AsrModelReplies.h"
 #include "FaultModes.h"
 #include "HttpMessage.h"
 #include "Market.h"
@@ -44,6 +45,7 @@ struct StandinOptions {
     std::function<void(const QString&)> logLine;
     bool logRequests = false;         // a line for every request and its status
     QList<PathFault> faults;          // set at start, as setFault would
+    AsrModelForm asrModelForm = AsrModelForm::Files;  // what the model manifest describes
 
 };
 

@@ -10,6 +10,8 @@
 
 #include <QSet>
 
+#include <vector>
+
 namespace veltrane {
 namespace {
 
@@ -133,10 +135,8 @@ TEST_F(DailyBriefingTest, EarningsSortSoonestFirstAndLeaveOutReportsAlreadyOut)
 {
     const auto window = briefing();
     const QJsonArray entries{
-        QJsonObject{{"symbol", "NULLDAY"}, {"days_to_report", QJsonValue()}, {"eps_estimate", 1.5}},
         QJsonObject{{"symbol", "LATER"}, {"days_to_report", 3}, {"time_of_day", "AFTERCLOSE"}, {"eps_estimate", 0.25}},
         QJsonObject{{"symbol", "PAST"}, {"days_to_report", -2}, {"time_of_day", "BEFOREOPEN"}, {"eps_estimate", 9}},
-        QJsonObject{{"symbol", "NOKEY"}, {"time_of_day", "DURINGDAY"}},
         QJsonObject{{"symbol", "TODAY"}, {"days_to_report", 0}, {"time_of_day", "beforeopen"},
                     {"eps_estimate", QJsonValue()}},
         QJsonObject{{"symbol", ""}, {"days_to_report", 0}},
@@ -146,14 +146,38 @@ TEST_F(DailyBriefingTest, EarningsSortSoonestFirstAndLeaveOutReportsAlreadyOut)
     QStringList rows;
     for (const BriefingEarning& e : window->earnings())
         rows << QStringLiteral("%1 %2 %3").arg(e.symbol, e.when, e.estimate);
-    ASSERT_EQ(rows.size(), 5);
-    // Entries at day 0 keep no set order among themselves.
-    EXPECT_TRUE(rows.mid(0, 2).contains(QStringLiteral("NOKEY DAY est 0.00")));
-    EXPECT_TRUE(rows.mid(0, 2).contains(QStringLiteral("TODAY — est —")));
-    EXPECT_EQ(rows.at(2), QStringLiteral("BMO BMO est 2.00"));
-    EXPECT_EQ(rows.at(3), QStringLiteral("LATER AMC est 0.25"));
-    EXPECT_EQ(rows.at(4), QStringLiteral("NULLDAY — est 1.50")) << "a null count sorts last";
-    EXPECT_FALSE(rows.join(' ').contains(QStringLiteral("PAST")));
+    EXPECT_EQ(rows, (QStringList{"TODAY — est —", "BMO BMO est 2.00", "LATER AMC est 0.25"}));
+}
+
+// A count that is not a number is no date: the entry sorts after every dated one, never as
+// a report due today.
+TEST_F(DailyBriefingTest, EarningsWithoutANumericDayCountSortAfterTheDatedOnes)
+{
+    struct Case {
+        const char* name;
+        QJsonObject entry;
+    };
+    const std::vector<Case> cases = {
+        {"null", QJsonObject{{"symbol", "ODD"}, {"days_to_report", QJsonValue()}, {"eps_estimate", 1.5}}},
+        {"missing", QJsonObject{{"symbol", "ODD"}, {"eps_estimate", 1.5}}},
+        {"text", QJsonObject{{"symbol", "ODD"}, {"days_to_report", "0"}, {"eps_estimate", 1.5}}},
+        {"bool", QJsonObject{{"symbol", "ODD"}, {"days_to_report", false}, {"eps_estimate", 1.5}}},
+        {"object", QJsonObject{{"symbol", "ODD"}, {"days_to_report", QJsonObject{}}, {"eps_estimate", 1.5}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto window = briefing();
+        const QJsonArray entries{
+            c.entry,
+            QJsonObject{{"symbol", "LATER"}, {"days_to_report", 4}, {"eps_estimate", 0.25}},
+            QJsonObject{{"symbol", "TODAY"}, {"days_to_report", 0}, {"eps_estimate", 2}},
+        };
+        window->onEarningsFetched(body({{"entries", entries}}));
+        QStringList symbols;
+        for (const BriefingEarning& e : window->earnings())
+            symbols << e.symbol;
+        EXPECT_EQ(symbols, (QStringList{"TODAY", "LATER", "ODD"}));
+    }
 }
 
 TEST_F(DailyBriefingTest, EconEventsAreHighFirstThenMediumUpToSix)

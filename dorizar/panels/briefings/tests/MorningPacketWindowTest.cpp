@@ -176,11 +176,12 @@ TEST_F(MorningPacketTest, CalendarFailureAfterSuccessKeepsTheRowsUntilAGoodAnswe
     EXPECT_TRUE(window->calendarLoaded);
 }
 
-// The header note is empty only while the calendar is live; a failure after a good answer
-// reads stale and keeps the time of that answer.
+// The header note is empty only while the calendar is live: before any answer it says so,
+// and a failure after a good answer reads stale and keeps the time of that answer.
 TEST_F(MorningPacketTest, TheHeaderNoteIsEmptyOnlyWhileTheCalendarIsLive)
 {
     const auto window = packet();
+    EXPECT_EQ(window->headerNote(), QStringLiteral("NOT FETCHED YET")) << "nothing fetched is not live";
     window->onCalendarFailed(QStringLiteral("connection refused"));
     EXPECT_EQ(window->headerNote(), QStringLiteral("OFFLINE"));
     EXPECT_EQ(window->lastGoodFetchMs(), 0);

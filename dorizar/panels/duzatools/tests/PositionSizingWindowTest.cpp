@@ -7,9 +7,11 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QSignalSpy>
 
 #include <climits>
+#include <vector>
 
 namespace veltrane {
 namespace {
@@ -113,6 +115,33 @@ TEST_F(PositionSizingWindowTest, SendCarriesTheCountAndPrices)
     EXPECT_EQ(sent.at(0).at(1).toInt(), 250);
     EXPECT_EQ(sent.at(0).at(2).toDouble(), 100.0);
     EXPECT_EQ(sent.at(0).at(3).toDouble(), 98.0);
+}
+
+// The panel given a short rectangle, as a dock or a panel picture gives it: the result group
+// keeps its natural height and its button can be brought fully into view.
+TEST_F(PositionSizingWindowTest, AShortPanelKeepsTheResultAndItsButtonWhole)
+{
+    const std::vector<QSize> sizes = {{380, 520}, {380, 300}, {520, 360}};
+    for (const QSize& size : sizes) {
+        SCOPED_TRACE(testing::Message() << size.width() << "x" << size.height());
+        PositionSizingWindow window;
+        window.setMinimumSize(size);
+        window.resize(size);
+        window.show();
+        QCoreApplication::processEvents();
+        auto* result = window.findChild<QGroupBox*>(QStringLiteral("result"));
+        auto* send = window.findChild<QPushButton*>(QStringLiteral("send"));
+        ASSERT_TRUE(result && send);
+        EXPECT_GE(result->height(), result->minimumSizeHint().height()) << "the result group is not crushed";
+        EXPECT_GE(send->height(), send->sizeHint().height());
+        EXPECT_TRUE(result->rect().contains(QRect(send->mapTo(result, QPoint()), send->size())));
+        for (QWidget* up = send->parentWidget(); up; up = up->parentWidget()) {
+            if (auto* scroll = qobject_cast<QScrollArea*>(up))
+                scroll->ensureWidgetVisible(send, 0, 0);
+        }
+        const QRect shown(send->mapTo(&window, QPoint()), send->size());
+        EXPECT_TRUE(window.rect().contains(shown)) << "the button can be reached whole";
+    }
 }
 
 TEST_F(PositionSizingWindowTest, AllTenValuesComeBackAfterARestart)

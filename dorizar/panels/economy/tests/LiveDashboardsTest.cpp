@@ -308,14 +308,47 @@ TEST_F(DashboardTest, MetricsColourLevelsAndDirectionsAndForgetEmptyReadings)
     EXPECT_EQ(panel.sourceText(), QStringLiteral("Fed"));
 }
 
-TEST_F(DashboardTest, ADashboardRendersItsRowsOffscreen)
+TEST_F(DashboardTest, EachRowsCargoBarIsSplitInItsOwnShares)
 {
     ChokepointMonitorWindow& panel = make<ChokepointMonitorWindow>({720, 320});
+    QJsonObject panama = chokepoint("Panama", 12.0);
+    panama["tanker"] = 0.2;
+    panama["container"] = 0.6;
+    panama["dry_bulk"] = 0.2;
     panel.onFetched(body({{"as_of_date", dayBefore(0)},
-                          {"chokepoints", QJsonArray{chokepoint("Suez", 36.0), chokepoint("Panama", 12.0)}}}));
+                          {"chokepoints", QJsonArray{chokepoint("Suez", 36.0), panama}}}));
     const QImage image = economy_test::grabbed(panel);
-    EXPECT_GT(economy_test::coloursIn(image, QRect(10, 60, 700, 36)), 5);
-    EXPECT_EQ(image.pixelColor(430, 41 + 16 + 3 + 4), uiPalette().positive) << "the tanker share of the first row";
+    const UiPalette& palette = uiPalette();
+    const QColor shares[] = {palette.positive, palette.magenta, palette.series5};
+
+    // The cargo bars sit right of the columns; each bar is a band of lines holding its colours.
+    struct Band {
+        int lines = 0;
+        int widths[3] = {0, 0, 0};
+    };
+    QList<Band> bands;
+    bool inBand = false;
+    for (int y = 0; y < image.height(); ++y) {
+        int widths[3] = {0, 0, 0};
+        for (int x = 422; x < image.width(); ++x) {
+            for (int k = 0; k < 3; ++k)
+                widths[k] += image.pixelColor(x, y) == shares[k] ? 1 : 0;
+        }
+        const bool drawn = widths[0] + widths[1] + widths[2] > 20;
+        if (drawn && !inBand)
+            bands.append(Band{});
+        inBand = drawn;
+        if (drawn && ++bands.last().lines == 6)
+            std::copy(std::begin(widths), std::end(widths), bands.last().widths);
+    }
+    ASSERT_EQ(bands.size(), 2) << "one bar per row";
+    const double expected[2][3] = {{0.5, 0.3, 0.2}, {0.2, 0.6, 0.2}};
+    for (int row = 0; row < 2; ++row) {
+        const Band& band = bands.at(row);
+        const double total = band.widths[0] + band.widths[1] + band.widths[2];
+        for (int k = 0; k < 3; ++k)
+            EXPECT_NEAR(band.widths[k] / total, expected[row][k], 0.02) << "row " << row << " share " << k;
+    }
 }
 
 // --- Against the stand-in ---------------------------------------------------------------------

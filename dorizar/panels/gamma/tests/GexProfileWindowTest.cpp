@@ -26,6 +26,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <tuple>
 
@@ -391,6 +392,105 @@ int colourDistance(const QColor& a, const QColor& b)
     return std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) + std::abs(a.blue() - b.blue());
 }
 
+// Pixels of `box` that stand out from the background colour.
+int inkedPixels(const QImage& image, const QRect& box, const QColor& bg)
+{
+    int n = 0;
+    for (int y = box.top(); y <= box.bottom(); ++y)
+        for (int x = box.left(); x <= box.right(); ++x)
+            n += colourDistance(image.pixelColor(x, y), bg) > 60;
+    return n;
+}
+
+// The top edge of the wide plot carries five value ticks with their labels; the volume
+// bars' own scale is captioned at its right only when they are drawn.
+TEST_F(PaintedGammaWindow, TheTopAxisTicksTheValuesAndCaptionsTheVolumeScale)
+{
+    struct Case {
+        const char* name;
+        int view;
+        bool volume;
+        std::array<double, 5> fractions;  // of the half width (centred) or of 0.92 of the width
+    };
+    const Case cases[] = {
+        {"spot with volume", Spot, true, {0.0, 0.25, 0.5, 0.75, 1.0}},
+        {"spot without volume", Spot, false, {0.0, 0.25, 0.5, 0.75, 1.0}},
+        {"full with volume", Full, true, {-1.0, -0.5, 0.0, 0.5, 1.0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QList<GexStrike> rows = window->strikes;
+        for (GexStrike& row : rows) {
+            row.callGexVol = c.volume ? 2.0e8 : 0.0;
+            row.putGexVol = c.volume ? -0.5e8 : 0.0;
+            row.netGexVol = c.volume ? 1.5e8 : 0.0;
+        }
+        window->setStrikes(rows, {}, QString());
+        window->setViewMode(c.view);
+        window->markContentDirty();
+        const QImage image = render();
+        const QRect plot = window->plotRect;
+        const int top = plot.top(), right = plot.left() + plot.width();
+        const QColor bg = image.pixelColor(2, top - 10);
+        const auto inked = [&](const QRect& box) { return inkedPixels(image, box, bg); };
+        const QColor tick = QColor::fromRgba(window->theme.borderStrong);
+        for (double fraction : c.fractions) {
+            const double x = c.view == Full ? plot.left() + plot.width() / 2.0 + fraction * plot.width() * 0.46
+                                            : plot.left() + plot.width() * fraction * 0.92;
+            int strongest = 0;
+            for (int dx = -1; dx <= 1; ++dx) {
+                const QColor shown = image.pixelColor(int(std::round(x)) + dx, top - 2);
+                if (std::abs(shown.red() - shown.blue()) < 12)  // the grey of the tick, not a bar's colour
+                    strongest = std::max(strongest, colourDistance(shown, bg));
+            }
+            EXPECT_GT(strongest, colourDistance(tick, bg) / 3) << "a tick at " << fraction;
+        }
+        const double middle = c.view == Full ? plot.left() + plot.width() / 2.0 : plot.left() + plot.width() * 0.46;
+        EXPECT_GT(inked(QRect(int(middle) - 8, top - 14, 16, 9)), 4) << "the middle tick's label";
+        EXPECT_EQ(inked(QRect(right - 30, top - 14, 25, 9)) > 4, c.volume) << "the VOL scale caption";
+    }
+}
+
+// The scrub bar under the wide strike views: its label, the track, the handle and the LIVE
+// chip where and in the colours that say whether a stored cycle is shown.
+TEST_F(PaintedGammaWindow, TheScrubBarIsLabelledAndColouredByWhetherHistoryIsShown)
+{
+    struct Case {
+        const char* name;
+        bool history;
+        double pos;
+        QColor leftOfHandle, rightOfHandle, handle, liveChip;
+    };
+    const UiPalette& palette = uiPalette();
+    const QColor accent = QColor::fromRgba(window->theme.accent);
+    const Case cases[] = {
+        {"live", false, 0.5, palette.hairline, palette.hairline, palette.accentDeep, accent},
+        {"a stored cycle", true, 0.5, palette.hairline, palette.accentDeep, accent, palette.raisedBackground},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        window->scrubbing = c.history;
+        window->scrubStrikes = c.history ? window->strikes : QList<GexStrike>();
+        window->scrubPos = c.pos;
+        window->markContentDirty();
+        const QImage image = render();
+        ASSERT_EQ(window->scrubShown, c.history);
+        const QRect plot = window->plotRect;
+        const int left = plot.left(), right = plot.left() + plot.width(), bottom = plot.top() + plot.height();
+        const int x0 = left + 40, x1 = right - 46;
+        EXPECT_EQ(window->scrubTrackRect, QRect(x0, bottom + 35, x1 - x0, 4));
+        EXPECT_EQ(window->scrubHitRect, QRect(left + 36, bottom + 29, x1 - x0 + 8, 16));
+        EXPECT_EQ(window->scrubLiveRect, QRect(right - 38, bottom + 31, 38, 12));
+        const QColor bg = image.pixelColor(left + 2, bottom + 24);
+        EXPECT_GT(inkedPixels(image, QRect(left, bottom + 31, 34, 12), bg), 10) << "the SCRUB label";
+        const int handle = x0 + int(std::lround((x1 - x0) * c.pos));
+        EXPECT_LT(colourDistance(image.pixelColor(x0 + 10, bottom + 36), c.leftOfHandle), 12);
+        EXPECT_LT(colourDistance(image.pixelColor(x1 - 10, bottom + 36), c.rightOfHandle), 12);
+        EXPECT_LT(colourDistance(image.pixelColor(handle, bottom + 33), c.handle), 12);
+        EXPECT_LT(colourDistance(image.pixelColor(right - 37, bottom + 32), c.liveChip), 12);
+    }
+}
+
 // The regular session is washed lighter than the hours before it, along one row of the plot.
 TEST_F(PaintedGammaWindow, TheRegularSessionIsShadedUnderTheSpotTrail)
 {
@@ -484,13 +584,7 @@ TEST_F(PaintedGammaWindow, TheWideLayoutWritesTheFooterAndARefusedProjectionSays
     const QImage image = render();
     const QRect plot = window->plotRect;
     const QColor bg = image.pixelColor(plot.left() + 2, plot.top() + 40);
-    const auto inked = [&](const QRect& box) {
-        int n = 0;
-        for (int y = box.top(); y <= box.bottom(); ++y)
-            for (int x = box.left(); x <= box.right(); ++x)
-                n += colourDistance(image.pixelColor(x, y), bg) > 60;
-        return n;
-    };
+    const auto inked = [&](const QRect& box) { return inkedPixels(image, box, bg); };
     EXPECT_GT(inked(QRect(plot.left(), plot.top() + plot.height() / 2 + 14, plot.width(), 14)), 20) << "the reason";
     EXPECT_GT(inked(QRect(plot.left(), plot.bottom() + 20, 300, 12)), 20) << "the footer";
     EXPECT_GT(inked(QRect(plot.left(), plot.top() - 26, 300, 10)), 20) << "the title line";

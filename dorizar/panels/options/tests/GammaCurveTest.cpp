@@ -7,7 +7,7 @@
 namespace veltrane {
 namespace {
 
-TEST(HedgeCurveTest, ValidWithTwoOrMorePricesAndOneGammaEach)
+TEST(HedgeCurveTest, ValidWithTwoOrMoreRisingPricesAndOneFiniteGammaEach)
 {
     constexpr double nan = std::numeric_limits<double>::quiet_NaN();
     const struct {
@@ -21,8 +21,12 @@ TEST(HedgeCurveTest, ValidWithTwoOrMorePricesAndOneGammaEach)
         {"more prices than values", {{5000, 5010, 5020}, {0.1, 0.2}}, false},
         {"more values than prices", {{5000, 5010}, {0.1, 0.2, 0.3}}, false},
         {"prices without values", {{5000, 5010}, {}}, false},
-        {"values are not examined", {{nan, nan}, {nan, nan}}, true},
-        {"order is not examined", {{5010, 5000, 4990}, {1, 2, 3}}, true},
+        {"a price that is not a number", {{5000, nan}, {0.1, 0.2}}, false},
+        {"a gamma that is not a number", {{5000, 5010}, {nan, 0.2}}, false},
+        {"an infinite gamma", {{5000, 5010}, {0.1, std::numeric_limits<double>::infinity()}}, false},
+        {"prices falling", {{5010, 5000, 4990}, {1, 2, 3}}, false},
+        {"a price repeated", {{5000, 5000, 5010}, {1, 2, 3}}, false},
+        {"a price at zero", {{0, 5000}, {1, 2}}, false},
     };
     for (const auto& c : cases)
         EXPECT_EQ(c.curve.isValid(), c.valid) << c.name;
