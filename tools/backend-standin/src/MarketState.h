@@ -52,6 +52,10 @@ inline constexpr CurrencyCloses kCurrencyCloses{1.08,  1.27,  151.5, 0.875, 0.65
                                                  7.24, 10.60, 10.78, 18.33, 18.61, 33.80};
 inline constexpr CrudeCloses kCrudeCloses{71.0, 71.0, 74.85};
 
+// The walk the policy rate, the money rates and the Treasury curve share: the effective
+// fed funds rate's.
+inline constexpr char kPolicyWalk[] = "/api/panels/fed-funds-rate";
+
 // Whether the walk of this key (a series' path, or the walk it follows) ends at its series'
 // usual level on the last day, because the market state holds that level.
 bool walkEndsAtLevel(const char* walkKey);

@@ -22,7 +22,6 @@ constexpr SeriesShape following(SeriesShape shape, const char* walk)
 
 // The overnight rates, commercial paper and the Treasury curve all move with the policy
 // rate, each at its usual distance from it: one walk, the effective fed funds rate's.
-constexpr char kPolicyWalk[] = "/api/panels/fed-funds-rate";
 constexpr SeriesShape kEffr{kPolicyWalk, kCurveCloses.policy, 0.35, 2, Cadence::Daily, "%", "", "NY Fed · daily", false, kZero};
 
 constexpr SeriesShape moneyRate(const char* path, double level, const char* sub)

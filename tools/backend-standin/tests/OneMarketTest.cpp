@@ -134,6 +134,17 @@ TEST_F(OneMarketTest, EveryReplyCarriesTheOneCurve)
         }
     }
     EXPECT_NEAR(number(curve.value(QStringLiteral("spreads")).toObject(), "two_ten"), (ten - two) * 100.0, 0.05);
+    // The recession card's spreads are the curve's.
+    for (const QJsonValue& metric : json(QStringLiteral("/api/panels/recession")).value(QStringLiteral("metrics")).toArray()) {
+        const QString label = metric.toObject().value(QStringLiteral("label")).toString();
+        const double shown = metric.toObject().value(QStringLiteral("value")).toString().section(u' ', 0, 0).toDouble();
+        if (label == QLatin1String("10Y-2Y Treasury spread")) {
+            EXPECT_NEAR(shown, ten - two, 0.0101);
+        }
+        if (label == QLatin1String("10Y-3M Treasury spread")) {
+            EXPECT_NEAR(shown, ten - number(table.value(QStringLiteral("CURVE/3M bill")), "value"), 0.0101);
+        }
+    }
     // One policy rate: the panel, the table's row, and the front of the curve near it.
     const double policy = value(QStringLiteral("/api/panels/fed-funds-rate"));
     EXPECT_DOUBLE_EQ(number(table.value(QStringLiteral("POLICY/Fed funds (EFFR)")), "value"), policy);
