@@ -902,7 +902,7 @@ double latestOf(const SeriesShape& shape, uint32_t seed, int back = 0)
 constexpr SeriesShape kOni{"world-map/oni", 0.1, 0.9, 1, Cadence::Monthly, "", "", "", true, -2.5, 2.8};
 
 // The curve's tenors as the rates table has them; the VIX and the dollar index are the
-// tapes' own, put in by marketQuotes.
+// tapes' own, put in by addMarketQuotes.
 QJsonObject ratesFeed(uint32_t seed, int64_t nowMs)
 {
     const std::vector<double> tens = ratesCreditHistory("rates/curve-10y", seed);
