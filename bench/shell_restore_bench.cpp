@@ -1,11 +1,12 @@
 // A start restoring a saved workspace of 200 docks: budget 500 ms from a fresh window
-// holding its default docks to the window shown with the saved layout, every panel made
-// again through its opener as a start does and each of their docks put into its saved area
-// once.
+// holding its default docks to the window shown with the saved layout, every dock made
+// again through its opener as a start does and put into its saved area once, and every
+// panel the shown window shows built (a panel behind another tab is built when first shown).
 // The dock-state stage alone over 40 docks with real bodies, laid out alternately as one
 // tab stack and as a grid of areas. Target: restoring with the bodies taken out costs at
 // most half of the classic restore (VELTRANE_RESTORE_CLASSIC).
 #include "shell/MainShellWindow.h"
+#include "shell/DeferredDockPanel.h"
 #include "shell/PanelKeys.h"
 #include "shell/WorkspaceCommit.h"
 #include "shell/WorkspacePresets.h"
@@ -28,6 +29,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <memory>
@@ -199,6 +201,14 @@ SavedWorkspace saveLargeWorkspace(int dockCount)
     return {int(manager.dockWidgetsMap().size()), int(manager.openedDockAreas().size())};
 }
 
+qsizetype shownDocksWaitingForTheirPanel(const ads::CDockManager& manager)
+{
+    const QList<ads::CDockWidget*> open = manager.openedDockWidgets();
+    return std::count_if(open.begin(), open.end(), [](const ads::CDockWidget* dock) {
+        return dock->isVisible() && DeferredDockPanel::waits(*dock);
+    });
+}
+
 void BM_ShellRestore200DocksWorkspace(benchmark::State& state)
 {
     bench::ensureCoreApp();
@@ -225,12 +235,17 @@ void BM_ShellRestore200DocksWorkspace(benchmark::State& state)
         state.PauseTiming();
         const qsizetype open = shell->dockManager->openedDockWidgets().size();
         const qsizetype areas = shell->dockManager->openedDockAreas().size();
+        const qsizetype shownUnbuilt = shownDocksWaitingForTheirPanel(*shell->dockManager);
         shell.reset();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         state.ResumeTiming();
         // A restore that leaves docks closed or out of their saved areas does not count.
         if (open != saved.docks || areas != saved.areas) {
             state.SkipWithError("the restore did not bring back the saved layout");
+            break;
+        }
+        if (shownUnbuilt > 0) {
+            state.SkipWithError("a dock the window shows has no panel");
             break;
         }
     }

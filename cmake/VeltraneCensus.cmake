@@ -14,6 +14,12 @@ function(veltrane_add_census)
   add_test(NAME census.catalogue
     COMMAND ${CMAKE_COMMAND} -E env ${env} ${PROJECT_SOURCE_DIR}/scripts/census-test --catalogue ${ids})
   set_tests_properties(census.catalogue PROPERTIES LABELS census FIXTURES_SETUP census_catalogue TIMEOUT 120)
+  # The census itself can fail: a broken answer or an unanswered request fails a panel.
+  add_test(NAME CensusBrokenAnswerTest.FailsOnAWrongShapeAndAnUnansweredRequest
+    COMMAND ${CMAKE_COMMAND} -E env ${env} ${CMAKE_COMMAND} -DVELTRANE_SOURCE=${PROJECT_SOURCE_DIR}
+      -DWORK=${CMAKE_BINARY_DIR}/census-broken-answer-test -P ${PROJECT_SOURCE_DIR}/cmake/tests/CensusBrokenAnswerTest.cmake)
+  set_tests_properties(CensusBrokenAnswerTest.FailsOnAWrongShapeAndAnUnansweredRequest PROPERTIES LABELS census
+    TIMEOUT 300)
   math(EXPR last "${VELTRANE_CENSUS_PARTS} - 1")
   foreach(part RANGE ${last})
     add_test(NAME census.part${part}

@@ -9,6 +9,7 @@
 #include "selftest/ChartGateInput.h"
 #include "selftest/ChartShotSupport.h"
 #include "selftest/HarnessSandbox.h"
+#include "selftest/ShotImageCheck.h"
 #include "studies/Study.h"
 #include "studies/PluginTrustStore.h"
 #include "studies/StudyPluginLoader.h"
@@ -361,7 +362,7 @@ int runChartV3ShotMode(QApplication* app, const QString& path)
 
     const bool saved = !path.isEmpty() && chart.grab().toImage().save(path);
     std::fprintf(stderr, "chartv3shot: %s -> %s\n", saved ? "saved" : "FAILED", path.toLocal8Bit().constData());
-    std::fflush(stderr);
+    reportShotContent(path, {{QStringLiteral("bars"), QString::number(chart.loadedBars())}});
     return saved ? 0 : 1;
 }
 

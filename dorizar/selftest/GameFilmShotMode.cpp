@@ -526,9 +526,13 @@ int runGameFilmShot(QApplication* app, const QString& basePath, std::FILE* out)
         filmWriteReport(QString::fromUtf8(kGameFilmShotLockLine), basePath, out);
         return 1;
     }
+    // A journal opened before the sandbox is the user's own: the film's trades never go there.
     const QString journal = liveJournalDbPath();
-    if (isInsideHarnessSandbox(journal))
-        QFile::remove(journal);
+    if (!isInsideHarnessSandbox(journal)) {
+        filmWriteReport(QStringLiteral("gamefilmshot: FAIL journal is not sandboxed"), basePath, out);
+        return 1;
+    }
+    QFile::remove(journal);
     const QString drills = drillScenariosDir();
     if (isInsideHarnessSandbox(drills))
         QDir(drills).removeRecursively();

@@ -24,6 +24,11 @@ QString enterSeededJournalSandbox(QCoreApplication* app, const QString& tag, con
     return dbPath;
 }
 
+bool shotBookLeftEmpty()
+{
+    return qEnvironmentVariableIsSet("VELTRANE_SHOT_EMPTY_BOOK");
+}
+
 QList<QDate> recentWeekdays(const QDate& from, int count)
 {
     QList<QDate> days;

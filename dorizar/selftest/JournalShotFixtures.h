@@ -22,6 +22,10 @@ class TradeStore;
 // lie inside the sandbox.
 QString enterSeededJournalSandbox(QCoreApplication* app, const QString& tag, const TemporarySettingsSandbox& settings);
 
+// VELTRANE_SHOT_EMPTY_BOOK set: the mode leaves its journal unseeded, so that the content
+// its pictures must hold is seen missing.
+bool shotBookLeftEmpty();
+
 // The `count` most recent weekdays up to and including `from`, newest first.
 QList<QDate> recentWeekdays(const QDate& from, int count);
 

@@ -3,6 +3,8 @@
 #include "charts/ChartCanvasV3.h"
 #include "engine/EngineHandle.h"
 #include "journal/JournalDb.h"
+#include "journal/JournalAnalyticsView.h"
+#include "journal/JournalBlotterProxy.h"
 #include "journal/JournalTagLookup.h"
 #include "journal/JournalWindow.h"
 #include "journal/TradeStore.h"
@@ -11,6 +13,7 @@
 #include "selftest/ChartShotSupport.h"
 #include "selftest/HarnessSandbox.h"
 #include "selftest/JournalShotFixtures.h"
+#include "selftest/ShotImageCheck.h"
 #include "ui/ApplicationStyle.h"
 #include "ui/RetranslateWidget.h"
 #include "ui/Translate.h"
@@ -139,11 +142,28 @@ int64_t attachJournalShotCapture(TradeStore& store)
     return tradeId;
 }
 
-void saveJournalShotPicture(JournalWindow& window, const QString& path, const char* line, std::FILE* out)
+// The picture, then what the shown view holds by its own count.
+void saveJournalShotPicture(JournalWindow& window, const QString& path, const char* line, std::FILE* out,
+                            const QList<QPair<QString, QString>>& content)
 {
     const bool saved = !path.isEmpty() && window.grab().save(path);
     std::fprintf(out, line, saved ? "saved" : "FAILED", qPrintable(path));
-    std::fflush(out);
+    reportShotContent(path, content, out);
+}
+
+// The seeded book, an open position and a trade with its capture; the captured trade's id.
+int64_t seedJournalShotStore(TradeStore& store)
+{
+    const QDate clockDay = QDateTime::fromMSecsSinceEpoch(depthClockMs(), QTimeZone::utc()).date();
+    seedJournalShotBook(store, recentWeekdays(clockDay, kJournalShotDays));
+    tagJournalShotTrades(store);
+
+    const QString account = QStringLiteral("PAPER");
+    store.setPlannedStopTarget(QStringLiteral("ES"), 7424.0, 7444.0, account, QString());
+    store.recordFill(QStringLiteral("ES"), QStringLiteral("BUY"), 2, 7431.25, 0.0, QString(), 0.0, account, 0,
+                     QString());
+    store.markPrice(QStringLiteral("ES"), 7434.0, account);
+    return attachJournalShotCapture(store);
 }
 
 } // namespace
@@ -160,17 +180,7 @@ int runJournalShot(QApplication* app, const QString& path, std::FILE* out)
     TradeStore& store = TradeStore::instance();
     setDepthClockMs(kJournalShotClockMs);
 
-    const QDate clockDay = QDateTime::fromMSecsSinceEpoch(depthClockMs(), QTimeZone::utc()).date();
-    seedJournalShotBook(store, recentWeekdays(clockDay, kJournalShotDays));
-    tagJournalShotTrades(store);
-
-    const QString account = QStringLiteral("PAPER");
-    store.setPlannedStopTarget(QStringLiteral("ES"), 7424.0, 7444.0, account, QString());
-    store.recordFill(QStringLiteral("ES"), QStringLiteral("BUY"), 2, 7431.25, 0.0, QString(), 0.0, account, 0,
-                     QString());
-    store.markPrice(QStringLiteral("ES"), 7434.0, account);
-
-    const int64_t captured = attachJournalShotCapture(store);
+    const int64_t captured = shotBookLeftEmpty() ? 0 : seedJournalShotStore(store);
 
     JournalWindow window;
     window.resize(1500, 860);
@@ -183,15 +193,20 @@ int runJournalShot(QApplication* app, const QString& path, std::FILE* out)
         window.selectTradeForTest(captured);
         runEventPasses(10);
     }
-    saveJournalShotPicture(window, path, "journalshot: %s -> %s\n", out);
+    saveJournalShotPicture(window, path, "journalshot: %s -> %s\n", out,
+                           {{QStringLiteral("rows"), QString::number(window.blotterProxy->rowCount())}});
 
     window.setViewMode(JournalViewAnalytics);
     runEventPasses(20);
-    saveJournalShotPicture(window, pictureWithSuffix(path, QStringLiteral("_analytics")), "journalshot[analytics]: %s -> %s\n", out);
+    const JournalAnalyticsView& analytics = *window.analyticsView;
+    saveJournalShotPicture(window, pictureWithSuffix(path, QStringLiteral("_analytics")),
+                           "journalshot[analytics]: %s -> %s\n", out,
+                           {{QStringLiteral("trades"), QString::number(analytics.performance.summary.trades)}});
 
     window.setViewMode(JournalViewExits);
     runEventPasses(20);
-    saveJournalShotPicture(window, pictureWithSuffix(path, QStringLiteral("_exits")), "journalshot[exits]: %s -> %s\n", out);
+    saveJournalShotPicture(window, pictureWithSuffix(path, QStringLiteral("_exits")), "journalshot[exits]: %s -> %s\n",
+                           out, {{QStringLiteral("graded"), QString::number(analytics.exitStats.graded)}});
     return 0;
 }
 

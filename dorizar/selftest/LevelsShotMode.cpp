@@ -7,6 +7,7 @@
 #include "selftest/ChartGateInput.h"
 #include "selftest/ChartShotSupport.h"
 #include "selftest/HarnessSandbox.h"
+#include "selftest/ShotImageCheck.h"
 
 #include <QApplication>
 #include <QFile>
@@ -139,7 +140,8 @@ int runLevelsShotMode(QApplication* app, const QString& path)
     const bool saved = !path.isEmpty() && chart.grab().toImage().save(path);
     std::fprintf(stderr, "levelsshot: %s -> %s (H+Zone+Trend+mutedH+new+badges+card)\n", saved ? "saved" : "FAILED",
                  path.toLocal8Bit().constData());
-    std::fflush(stderr);
+    reportShotContent(path, {{QStringLiteral("bars"), QString::number(chart.loadedBars())},
+                             {QStringLiteral("levels"), QString::number(chart.levels().size())}});
     return saved ? 0 : 1;
 }
 

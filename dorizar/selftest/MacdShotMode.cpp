@@ -37,10 +37,10 @@ int runMacdShotMode(QApplication* app, const QString& path)
 {
     enterHarnessSandbox(app, QStringLiteral("macdshot"));
     const TemporarySettingsSandbox settings;
+    // The bars are the fixture's: the chart fetches none.
+    qputenv("VELTRANE_SHOT_NO_NET", "1");
+    qputenv("VELTRANE_CAPTURE", "1");
     setDepthClockMs(kChartShotClockMs);
-    SnapshotStore::instance().ingestHistory(
-        QStringLiteral("AAPL"), QStringLiteral("1m"),
-        ohlcBarsJson(randomWalkBars(kMacdBars, 180.0, kChartShotTapeStartMs, kChartShotTapeStepMs)));
 
     EngineHandle engine;
     ChartCanvasV3 chart(&engine);
@@ -48,6 +48,11 @@ int runMacdShotMode(QApplication* app, const QString& path)
     chart.setTimeframe(QStringLiteral("1m"));
     chart.setHeatmapEnabled(false);
     chart.addStudy(QStringLiteral("macd"));
+    // Handed over once the chart asks for them: bars already stored when a chart opens
+    // leave it waiting for a load that never comes.
+    SnapshotStore::instance().ingestHistory(
+        QStringLiteral("AAPL"), QStringLiteral("1m"),
+        ohlcBarsJson(randomWalkBars(kMacdBars, 180.0, kChartShotTapeStartMs, kChartShotTapeStepMs)));
     chart.resize(shotSizeParameter("VELTRANE_MACDSHOT", kMacdChartSize));
     chart.show();
     for (int round = 0; round < kStudyWaitRounds && !studiesComputed(chart); ++round) {
@@ -58,7 +63,8 @@ int runMacdShotMode(QApplication* app, const QString& path)
 
     const bool saved = !path.isEmpty() && chart.grab().toImage().save(path);
     std::fprintf(stderr, "macdshot: %s -> %s\n", saved ? "saved" : "FAILED", path.toLocal8Bit().constData());
-    std::fflush(stderr);
+    reportShotContent(path, {{QStringLiteral("bars"), QString::number(chart.loadedBars())},
+                             {QStringLiteral("loading"), chart.isLoading() ? QStringLiteral("yes") : QStringLiteral("no")}});
     return saved ? 0 : 1;
 }
 

@@ -3,6 +3,7 @@
 #include "engine/EngineHandle.h"
 #include "engine/EventDispatcher.h"
 #include "marketdata/BarFeed.h"
+#include "marketdata/ByodFetcher.h"
 #include "marketdata/PanelDataFetcher.h"
 #include "selftest/HarnessSandbox.h"
 #include "selftest/ShotImageCheck.h"
@@ -11,6 +12,7 @@
 #include "shell/MainShellWindow.h"
 #include "shell/ShellMenuHelpers.h"
 #include "ui/ApplicationStyle.h"
+#include "ui/PanelDataState.h"
 #include "ui/UiPalette.h"
 
 #include <QApplication>
@@ -21,10 +23,13 @@
 #include <QLineEdit>
 #include <QMetaMethod>
 #include <QMouseEvent>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
 #include <QPixmap>
 #include <QPointer>
 #include <QTimer>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <memory>
@@ -198,10 +203,21 @@ struct PanelShotRun {
     int savedFrames = 0;
     int framesWithInk = 0;
     bool quitRetrying = false;
-    QHash<const PanelDataFetcher*, QString> failures; // the last outcome of each fetcher that failed
+    // The last outcome of each source that failed: a fetcher, a fetcher's tag or an address.
+    QHash<QString, QString> failures;
 
     void trace(const char* stage) const { panelshotTrace(tracePath, QString::fromLatin1(stage)); }
 };
+
+QString panelShotSourceKey(const QObject* source, const QString& what = {})
+{
+    return QString::number(quintptr(source), 16) + QLatin1Char(' ') + what;
+}
+
+bool panelShotSettled(const std::shared_ptr<PanelShotRun>& run)
+{
+    return run->settled && !panelShotRequestsOut(run->panel);
+}
 
 void landOnePanelShotSource(const std::shared_ptr<PanelShotRun>& run)
 {
@@ -271,7 +287,7 @@ void onPanelShotQuitTimer(const std::shared_ptr<PanelShotRun>& run)
 {
     run->trace("quit-timer-fired");
     startPanelShotWatchdog(run->fetchWaitMs);
-    if (run->settled) {
+    if (panelShotSettled(run)) {
         startPanelShotFrames(run);
         return;
     }
@@ -280,9 +296,10 @@ void onPanelShotQuitTimer(const std::shared_ptr<PanelShotRun>& run)
     auto elapsed = std::make_shared<int>(0);
     QObject::connect(poll, &QTimer::timeout, [run, poll, elapsed] {
         *elapsed += poll->interval();
-        if (!run->settled && *elapsed < run->fetchWaitMs)
+        const bool settled = panelShotSettled(run);
+        if (!settled && *elapsed < run->fetchWaitMs)
             return;
-        run->trace(run->settled ? "fetch-landed" : "fetch-wait-expired");
+        run->trace(settled ? "fetch-landed" : "fetch-wait-expired");
         poll->stop();
         poll->deleteLater();
         QTimer::singleShot(kPanelShotFramesAfterFetchMs, QCoreApplication::instance(),
@@ -294,13 +311,42 @@ void onPanelShotQuitTimer(const std::shared_ptr<PanelShotRun>& run)
 void watchPanelShotFetchers(const std::shared_ptr<PanelShotRun>& run, const QList<PanelDataFetcher*>& fetchers)
 {
     for (PanelDataFetcher* fetcher : fetchers) {
-        QObject::connect(fetcher, &PanelDataFetcher::fetched, [run, fetcher] {
-            run->failures.remove(fetcher);
+        const QString key = panelShotSourceKey(fetcher);
+        QObject::connect(fetcher, &PanelDataFetcher::fetched, [run, key] {
+            run->failures.remove(key);
             landOnePanelShotSource(run);
         });
-        QObject::connect(fetcher, &PanelDataFetcher::failed, [run, fetcher](const QString& reason) {
-            run->failures.insert(fetcher, reason);
+        QObject::connect(fetcher, &PanelDataFetcher::failed, [run, key](const QString& reason) {
+            run->failures.insert(key, reason);
             landOnePanelShotSource(run);
+        });
+    }
+}
+
+// Fetchers of the outside feeds and network managers of the panel's own: their requests
+// are waited for through panelShotRequestsOut, their failures counted here.
+void watchPanelShotNetworks(const std::shared_ptr<PanelShotRun>& run, QWidget* panel)
+{
+    for (ByodFetcher* fetcher : panel->findChildren<ByodFetcher*>()) {
+        QObject::connect(fetcher, &ByodFetcher::fetched, [run, fetcher](const QString& tag) {
+            run->failures.remove(panelShotSourceKey(fetcher, tag));
+        });
+        QObject::connect(fetcher, &ByodFetcher::failed, [run, fetcher](const QString& tag, const QString& reason) {
+            run->failures.insert(panelShotSourceKey(fetcher, tag), QStringLiteral("%1: %2").arg(tag, reason));
+        });
+    }
+    for (QNetworkAccessManager* network : panel->findChildren<QNetworkAccessManager*>()) {
+        // The fetchers' own managers: their outcomes come through the fetchers' signals,
+        // after the fetchers' retries.
+        if (qobject_cast<PanelDataFetcher*>(network->parent()) || qobject_cast<ByodFetcher*>(network->parent()))
+            continue;
+        QObject::connect(network, &QNetworkAccessManager::finished, [run, network](QNetworkReply* reply) {
+            const QString key = panelShotSourceKey(network, reply->url().toString());
+            const QNetworkReply::NetworkError error = reply->error();
+            if (error == QNetworkReply::NoError || error == QNetworkReply::OperationCanceledError)
+                run->failures.remove(key);
+            else
+                run->failures.insert(key, reply->errorString());
         });
     }
 }
@@ -432,15 +478,16 @@ int deliverPanelShotFixture(QWidget* target, const QString& fixturePath)
     return offerToPanelAndDescendants(target, [&](QObject* object) { return invokeOnFetched(body, object); }) ? 0 : 2;
 }
 
-// One line "panelshot: state <panel> <content|offline|not-built|pending|blank> ..." for the census
+// One line "panelshot: state <panel> <content|offline|not-built|pending|blank|no-data> ..." for the census
 // of every catalog panel: what the picture holds, how its fetches ended and what it says.
 void reportPanelShotState(const std::shared_ptr<PanelShotRun>& run, const QImage& image, bool blank)
 {
     ShotStateInputs inputs;
     inputs.blank = blank || judgeShot(true, shotCensus(image)).white;
     inputs.failedFetchers = int(run->failures.size());
-    inputs.fetchesPending = !run->settled;
+    inputs.fetchesPending = !panelShotSettled(run);
     inputs.texts = shotPanelTexts(run->panel);
+    inputs.reported = findReportedPanelDataState(run->panel);
     const ShotPanelState state = judgePanelState(inputs);
     QString detail;
     if (!run->failures.isEmpty())
@@ -449,6 +496,10 @@ void reportPanelShotState(const std::shared_ptr<PanelShotRun>& run, const QImage
         detail = QStringLiteral(" says: %1").arg(inputs.texts.join(QStringLiteral(" | ")).left(300));
     else if (state == ShotPanelState::Pending)
         detail = QStringLiteral(" no answer within %1 ms").arg(run->fetchWaitMs);
+    else if (state == ShotPanelState::NoData)
+        detail = QStringLiteral(" reports %1, says: %2")
+                     .arg(QString::fromLatin1(panelDataStateName(inputs.reported)),
+                          shotPlaceholderText(inputs.texts).left(200));
     std::fprintf(stderr, "panelshot: state %s %s%s\n", panelShotEnv("_PANEL").toUtf8().constData(),
                  shotPanelStateName(state), detail.toUtf8().constData());
 }
@@ -487,6 +538,14 @@ bool invokeSetSymbol(const QString& symbol, QObject* object)
             return object->metaObject()->method(index).invoke(object, Qt::DirectConnection, Q_ARG(QString, symbol));
     }
     return false;
+}
+
+bool panelShotRequestsOut(const QObject* panel)
+{
+    if (!panel)
+        return false;
+    const QList<QNetworkReply*> replies = panel->findChildren<QNetworkReply*>();
+    return std::any_of(replies.begin(), replies.end(), [](const QNetworkReply* reply) { return reply->isRunning(); });
 }
 
 bool invokeOnFetched(const QByteArray& body, QObject* object)
@@ -650,6 +709,7 @@ int runPanelShotMode(QApplication* app, const QString& outputPath)
     run->pending = int(fetchers.size()) + (feedBars || typedBars ? 1 : 0);
     run->settled = run->pending == 0;
     watchPanelShotFetchers(run, fetchers);
+    watchPanelShotNetworks(run, target);
     if (feedBars)
         startPanelShotBarFeed(run, &engine, symbol);
 

@@ -26,6 +26,10 @@ bool invokeSetSymbol(const QString& symbol, QObject* object);
 // Calls the object's onFetched(QByteArray) slot; false when it has none.
 bool invokeOnFetched(const QByteArray& body, QObject* object);
 
+// True while a network request of any object in the panel's tree is running: the outside
+// feeds' fetchers and a panel's own network manager keep their replies there.
+bool panelShotRequestsOut(const QObject* panel);
+
 // One stage line "<ms since the epoch> <stage>" appended to `tracePath`; nothing when empty.
 void panelshotTrace(const QString& tracePath, const QString& stage);
 

@@ -1,5 +1,6 @@
 #include "selftest/PlaybookShotModes.h"
 
+#include "journal/JournalAnalyticsView.h"
 #include "journal/JournalDb.h"
 #include "journal/JournalWindow.h"
 #include "journal/PlaybookDoc.h"
@@ -9,6 +10,7 @@
 #include "selftest/ChartShotSupport.h"
 #include "selftest/HarnessSandbox.h"
 #include "selftest/JournalShotFixtures.h"
+#include "selftest/ShotImageCheck.h"
 #include "ui/ApplicationStyle.h"
 
 #include <QApplication>
@@ -107,7 +109,8 @@ int runPlaybookEdgeShot(QApplication* app, const QString& path, std::FILE* out)
     const int64_t snapshotId = savePlaybookSnapshot(0, doc.name, playbookToJsonText(doc));
     report.check(snapshotId >= 1, "playbook snapshot saved");
 
-    seedPlaybookEdgeTrades(store);
+    if (!shotBookLeftEmpty())
+        seedPlaybookEdgeTrades(store);
     TradeFilter closedOnly;
     closedOnly.includeOpen = false;
     QList<JournalTrade> closed = store.trades(closedOnly);
@@ -174,7 +177,8 @@ int runPlaybookEdgeShot(QApplication* app, const QString& path, std::FILE* out)
 
     std::fprintf(out, "playbookedgeshot: %s -> %s (%d assert failure(s))\n", saved ? "saved" : "FAILED",
                  qPrintable(path), report.failures());
-    std::fflush(out);
+    reportShotContent(path, {{QStringLiteral("setups"), QString::number(window.analyticsView->setupStats.size())}},
+                      out);
     return report.failures();
 }
 

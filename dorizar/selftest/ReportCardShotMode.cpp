@@ -12,6 +12,7 @@
 #include "selftest/CheckReporter.h"
 #include "selftest/HarnessSandbox.h"
 #include "selftest/JournalShotFixtures.h"
+#include "selftest/ShotImageCheck.h"
 #include "ui/ApplicationStyle.h"
 
 #include <QApplication>
@@ -99,7 +100,14 @@ struct SavedCard {
     QImage image;
     const char* suffix;
     const char* label;
+    QString tradesTile; // the TRADES tile as the card draws it
 };
+
+SavedCard savedCard(const ReportCardRequest& request, const TradeStore& store, const char* suffix, const char* label)
+{
+    return {ReportCardRenderer::render(request, &store), suffix, label,
+            reportCardTile(ReportCardRenderer::visibleText(request, &store), "TRADES")};
+}
 
 int64_t savePlaybookWithNode(const QString& name, const QString& label, int32_t color, int32_t* nodeId)
 {
@@ -169,7 +177,8 @@ int runReportCardShot(QApplication* app, const QString& path, std::FILE* out)
     const int64_t edgeSnapshot =
         savePlaybookWithNode(QStringLiteral("Edge Setups v1"), QStringLiteral("Breakout-A"), 4, &breakoutNode);
     report.check(edgeSnapshot >= 1, QStringLiteral("playbook snapshot saved"));
-    seedReportCardBook(store);
+    if (!shotBookLeftEmpty())
+        seedReportCardBook(store);
     QList<JournalTrade> esTrades = closedEsOldestFirst(store);
     for (int k = 0; k < 4 && k < esTrades.size(); ++k)
         store.setPlaybookLink(esTrades.at(k).id, edgeSnapshot, breakoutNode, QStringLiteral("Breakout-A"), 4);
@@ -216,7 +225,7 @@ int runReportCardShot(QApplication* app, const QString& path, std::FILE* out)
             report.check(anyTextContains(texts, QStringLiteral("SMALL SAMPLE")),
                          QStringLiteral("P2-2: small-sample ALL-scope month card stamps SMALL SAMPLE"));
         }
-        cards.push_back({ReportCardRenderer::render(month, &store), "_month_all", "month/ALL/no-$ saved"});
+        cards.push_back(savedCard(month, store, "_month_all", "month/ALL/no-$ saved"));
     }
 
     // The whole book's own statistics.
@@ -263,7 +272,7 @@ int runReportCardShot(QApplication* app, const QString& path, std::FILE* out)
     week.showDollars = true;
     report.check(anyTextContains(ReportCardRenderer::visibleText(week, &store), dollar),
                  QStringLiteral("with-$ card draws a '$' (opt-in honored)"));
-    cards.push_back({ReportCardRenderer::render(week, &store), "_week_all_dollars", "week/ALL/with-$ saved"});
+    cards.push_back(savedCard(week, store, "_week_all_dollars", "week/ALL/with-$ saved"));
 
     // The setup card, on the ids parsed back from its scope key.
     {
@@ -295,7 +304,7 @@ int runReportCardShot(QApplication* app, const QString& path, std::FILE* out)
                                      return r.id == breakoutNode && r.snapshotId == edgeSnapshot && r.trades == 4;
                                  }),
                      QStringLiteral("edgeRowsByPlaybook scopes the setup to 4 trades"));
-        cards.push_back({ReportCardRenderer::render(setup, &store), "_setup", "per-setup card saved"});
+        cards.push_back(savedCard(setup, store, "_setup", "per-setup card saved"));
     }
 
     // A setup of two trades: honest counts, dashed ratios.
@@ -371,7 +380,7 @@ int runReportCardShot(QApplication* app, const QString& path, std::FILE* out)
         report.check(store.performanceStats(paper.scope).summary.trades == 3,
                      QStringLiteral("PAPER (CL) card trade count is 3"));
         report.check(cardTile(texts, "TRADES") == QLatin1String("3"), QStringLiteral("PAPER card TRADES tile draws 3"));
-        cards.push_back({ReportCardRenderer::render(paper, &store), "_paper", "paper-only (simulated) card saved"});
+        cards.push_back(savedCard(paper, store, "_paper", "paper-only (simulated) card saved"));
     }
 
     {
@@ -401,6 +410,7 @@ int runReportCardShot(QApplication* app, const QString& path, std::FILE* out)
         const QString file = base + QString::fromLatin1(card.suffix) + QStringLiteral(".png");
         report.check(!card.image.isNull() && !path.isEmpty() && card.image.save(file, "PNG"),
                      QString::fromUtf8(card.label));
+        reportShotContent(file, {{QStringLiteral("trades"), card.tradesTile}}, out);
     }
 
     QFile text(base + QStringLiteral(".txt"));

@@ -1,6 +1,8 @@
 #include "selftest/ShotImageCheck.h"
 
 #include <QColor>
+#include <QFileInfo>
+#include <QRegularExpression>
 #include <QHash>
 #include <QPixmap>
 #include <QWidget>
@@ -140,6 +142,73 @@ int reportShot(const char* tag, const ShotVerdict& verdict, const ShotCensus& ce
                  census.whiteFraction, census.inkFraction, size.width(), size.height(), where.constData());
     std::fflush(out);
     return verdict.passed() ? 0 : 1;
+}
+
+namespace {
+
+constexpr char kShotContentTag[] = "shotcontent: ";
+
+// The facts of the last content line for `fileName`; nullopt when there is none.
+std::optional<QHash<QString, QString>> shotContentFacts(const QString& report, const QString& fileName)
+{
+    std::optional<QHash<QString, QString>> facts;
+    const QString prefix = QLatin1String(kShotContentTag) + fileName + QLatin1Char(' ');
+    for (const QString& line : report.split(QLatin1Char('\n'))) {
+        if (!line.startsWith(prefix))
+            continue;
+        QHash<QString, QString> found;
+        for (const QString& fact : line.mid(prefix.size()).split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+            const qsizetype equals = fact.indexOf(QLatin1Char('='));
+            if (equals > 0)
+                found.insert(fact.left(equals), fact.mid(equals + 1));
+        }
+        facts = found;
+    }
+    return facts;
+}
+
+} // namespace
+
+void reportShotContent(const QString& path, const QList<QPair<QString, QString>>& facts, std::FILE* out)
+{
+    QString line = QLatin1String(kShotContentTag) + QFileInfo(path).fileName();
+    for (const auto& [key, value] : facts)
+        line += QStringLiteral(" %1=%2").arg(key, QString(value).replace(QLatin1Char(' '), QLatin1Char('_')));
+    std::fprintf(out, "%s\n", line.toUtf8().constData());
+    std::fflush(out);
+}
+
+std::optional<ShotContentCondition> parseShotContentCondition(const QString& text)
+{
+    static const QRegularExpression pattern(QStringLiteral("^([a-z][a-z0-9_]*)(>=|=)([^\\s=]+)$"));
+    const QRegularExpressionMatch match = pattern.match(text);
+    if (!match.hasMatch())
+        return std::nullopt;
+    ShotContentCondition condition{match.captured(1), match.captured(2) == QLatin1String(">="), match.captured(3)};
+    bool number = false;
+    condition.value.toDouble(&number);
+    if (condition.atLeast && !number)
+        return std::nullopt;
+    return condition;
+}
+
+QString judgeShotContent(const QString& report, const QString& fileName, const QList<ShotContentCondition>& needs)
+{
+    const std::optional<QHash<QString, QString>> facts = shotContentFacts(report, fileName);
+    if (!facts)
+        return QStringLiteral("the mode reported no content for %1").arg(fileName);
+    for (const ShotContentCondition& need : needs) {
+        const auto found = facts->constFind(need.key);
+        if (found == facts->constEnd())
+            return QStringLiteral("no %1 reported").arg(need.key);
+        bool number = false;
+        const double value = found->toDouble(&number);
+        const bool met = need.atLeast ? number && value >= need.value.toDouble() : *found == need.value;
+        if (!met)
+            return QStringLiteral("%1=%2, needs %3%4%5")
+                .arg(need.key, *found, need.key, need.atLeast ? QStringLiteral(">=") : QStringLiteral("="), need.value);
+    }
+    return {};
 }
 
 } // namespace veltrane

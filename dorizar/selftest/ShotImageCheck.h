@@ -4,11 +4,14 @@
 // census and its verdict line ("<tag>: PASS whitefrac=… nonbgfrac=… (WxH) -> path").
 
 #include <QImage>
+#include <QList>
+#include <QPair>
 #include <QRgb>
 #include <QSize>
 #include <QString>
 
 #include <cstdio>
+#include <optional>
 
 class QWidget;
 
@@ -69,5 +72,22 @@ QString derivedShotPath(const QString& path, const QString& suffix);
 // Prints the verdict's lines for `tag` and returns the shot's exit code (0 passed, else 1).
 int reportShot(const char* tag, const ShotVerdict& verdict, const ShotCensus& census, QSize size,
                const QString& path, std::FILE* out = stderr);
+
+// What a picture holds by the mode's own count, for the content conditions of
+// tools/shotcheck: one line "shotcontent: <file name> <key>=<value> ...". Ink alone cannot
+// tell a chart from its empty frame; the mode that drew it can.
+void reportShotContent(const QString& path, const QList<QPair<QString, QString>>& facts, std::FILE* out = stderr);
+
+// "<key>>=<number>" (the fact at least that number) or "<key>=<word>" (the fact exactly it).
+struct ShotContentCondition {
+    QString key;
+    bool atLeast = false;
+    QString value;
+};
+std::optional<ShotContentCondition> parseShotContentCondition(const QString& text);
+
+// Empty when the last content line `report` (a mode's output) holds for the picture named
+// `fileName` meets every condition; else why not.
+QString judgeShotContent(const QString& report, const QString& fileName, const QList<ShotContentCondition>& needs);
 
 } // namespace veltrane

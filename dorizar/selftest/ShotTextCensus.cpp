@@ -2,6 +2,7 @@
 
 #include "ui/PaintedTexts.h"
 
+#include <QRegularExpression>
 #include <QSet>
 #include <QWidget>
 
@@ -14,6 +15,15 @@ namespace {
 constexpr char kOfflineWord[] = "OFFLINE";
 constexpr const char* kOfflineSentences[] = {"couldn't reach the data feed", "feed unavailable"};
 constexpr char kNotBuiltSentence[] = "not built yet";
+
+// Status words match as written ("STALE" is a state, "stale" may be a legend's prose);
+// the rest in any case, on word boundaries.
+const QRegularExpression& placeholderPattern()
+{
+    static const QRegularExpression pattern(
+        QStringLiteral("\\bSTALE\\b|\\b(?i:no data|loading|awaiting|waiting for)\\b"));
+    return pattern;
+}
 
 bool saysOffline(const QString& text)
 {
@@ -44,6 +54,15 @@ QStringList shotPanelTexts(QWidget* widget)
     return texts;
 }
 
+QString shotPlaceholderText(const QStringList& texts)
+{
+    for (const QString& text : texts) {
+        if (text.contains(placeholderPattern()))
+            return text;
+    }
+    return {};
+}
+
 const char* shotPanelStateName(ShotPanelState state)
 {
     switch (state) {
@@ -52,6 +71,7 @@ const char* shotPanelStateName(ShotPanelState state)
     case ShotPanelState::NotBuilt: return "not-built";
     case ShotPanelState::Pending: return "pending";
     case ShotPanelState::Blank: return "blank";
+    case ShotPanelState::NoData: return "no-data";
     }
     return "content";
 }
@@ -62,7 +82,7 @@ ShotPanelState judgePanelState(const ShotStateInputs& inputs)
         if (text.contains(QLatin1String(kNotBuiltSentence), Qt::CaseInsensitive))
             return ShotPanelState::NotBuilt;
     }
-    if (inputs.failedFetchers > 0)
+    if (inputs.failedFetchers > 0 || inputs.reported == PanelDataState::Offline)
         return ShotPanelState::Offline;
     for (const QString& text : inputs.texts) {
         if (saysOffline(text))
@@ -70,6 +90,9 @@ ShotPanelState judgePanelState(const ShotStateInputs& inputs)
     }
     if (inputs.fetchesPending)
         return ShotPanelState::Pending;
+    // A panel that reports no state at all has not said it holds data.
+    if (inputs.reported != PanelDataState::Live || !shotPlaceholderText(inputs.texts).isEmpty())
+        return ShotPanelState::NoData;
     return inputs.blank ? ShotPanelState::Blank : ShotPanelState::Content;
 }
 

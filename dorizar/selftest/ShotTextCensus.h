@@ -2,6 +2,8 @@
 
 // What a panel says on screen and the state it is in, for the panel shot's state line.
 
+#include "ui/PanelDataState.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -13,9 +15,9 @@ namespace veltrane {
 // null or empty widget.
 QStringList shotPanelTexts(QWidget* widget);
 
-enum class ShotPanelState { Content, Offline, NotBuilt, Pending, Blank };
+enum class ShotPanelState { Content, Offline, NotBuilt, Pending, Blank, NoData };
 
-// "content", "offline", "not-built", "pending", "blank".
+// "content", "offline", "not-built", "pending", "blank", "no-data".
 const char* shotPanelStateName(ShotPanelState state);
 
 struct ShotStateInputs {
@@ -23,11 +25,19 @@ struct ShotStateInputs {
     int failedFetchers = 0;      // data fetchers whose last outcome was a failure
     bool fetchesPending = false; // a data fetcher had not answered when the picture was taken
     QStringList texts;           // paintedTexts of the panel
+    PanelDataState reported = PanelDataState::Unreported; // the panel's own word on its data
 };
 
-// A "not built yet" text wins, then a failed fetch or an offline, feed-unavailable or
-// unreachable text (an offline panel often paints one line, too little ink to count),
-// then a fetch still out (its loading screen is not the panel's data), then a blank picture.
+// The first text that says the panel holds no data of its own yet ("NO DATA", "STALE",
+// "Loading…", "Awaiting …", "Waiting for …"); empty when none does.
+QString shotPlaceholderText(const QStringList& texts);
+
+// A "not built yet" text wins, then a failed fetch, an offline report or an offline,
+// feed-unavailable or unreachable text (an offline panel often paints one line, too little
+// ink to count), then a fetch still out (its loading screen is not the panel's data), then
+// a report other than live (no report included) or a placeholder text, then a blank
+// picture. Content is what is left: a panel that reports live data, paints and says
+// nothing of missing data.
 ShotPanelState judgePanelState(const ShotStateInputs& inputs);
 
 } // namespace veltrane

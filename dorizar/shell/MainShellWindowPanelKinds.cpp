@@ -151,6 +151,7 @@
 #include <DockManager.h>
 #include <DockWidget.h>
 
+#include <memory>
 
 namespace veltrane {
 
@@ -492,15 +493,20 @@ ads::CDockWidget* MainShellWindow::createPanelKindDock(const QString& stem)
     // However the dock comes to be made, a kind that reads the positions gets their model.
     if (kind->has(kKindPositionsFirst) && !tradeDockState->positionsWindow)
         onAddPositionsPanel();
-    const KindInputs in = inputsFor(*this, engine_, *kind);
-    ads::CDockWidget* dock = makeSingletonDock(this, panelKindObjectName(*kind), title, [&](ads::CDockWidget* parent) {
-        QWidget* window = maker.build(*this, in, parent);
-        panelState->panelKindWindows.insert(stem, window);
-        return window;
-    });
+    // The group's last symbol, for a window built after the group handed it over.
+    const auto groupSymbol = std::make_shared<QString>();
+    ads::CDockWidget* dock = makeRestoredPanelDock(
+        this, panelKindObjectName(*kind), title, [this, stem, kind, maker, groupSymbol](ads::CDockWidget* parent) {
+            QWidget* window = maker.build(*this, inputsFor(*this, engine_, *kind), parent);
+            panelState->panelKindWindows.insert(stem, window);
+            if (maker.passSymbol && !groupSymbol->isEmpty())
+                maker.passSymbol(window, *groupSymbol);
+            return window;
+        });
     if (kind->has(kKindLinkGroups) && maker.passSymbol) {
-        // The window is kept already, so the symbol the group holds now reaches it at once.
-        joinLinkGroup(dock, [this, stem, pass = maker.passSymbol](const QString& symbol) {
+        // A window kept already gets the symbol the group holds now at once.
+        joinLinkGroup(dock, [this, stem, groupSymbol, pass = maker.passSymbol](const QString& symbol) {
+            *groupSymbol = symbol;
             if (QWidget* window = panelState->panelKindWindows.value(stem))
                 pass(window, symbol);
         });

@@ -1,6 +1,7 @@
 #include "shell/MainShellWindow.h"
 
 #include "services/Logger.h"
+#include "shell/DeferredDockPanel.h"
 #include "shell/DockAutoHide.h"
 #include "shell/DockPlacement.h"
 #include "shell/PanelKeys.h"
@@ -129,6 +130,8 @@ void MainShellWindow::surfaceSingletonDock(ads::CDockWidget* dock, const QString
 {
     if (!dock || !dockManager)
         return;
+    // Callers act on the panel once it is surfaced, shown on screen or not.
+    DeferredDockPanel::buildNow(*dock);
     if (isLightTheme())
         retintWidgetTree(dock->widget());
     const std::string name = tag.toStdString();
@@ -197,6 +200,22 @@ ads::CDockWidget* makeSingletonDock(MainShellWindow* win, const PanelDockSpec& s
     return makeSingletonDock(win, QLatin1String(spec.objectName), QString::fromUtf8(spec.title), factory);
 }
 
+ads::CDockWidget* makeRestoredPanelDock(MainShellWindow* win, const QString& objectName, const QString& englishTitle,
+                                        PanelFactory factory)
+{
+    if (!win->workspaceState->restoreStaging)
+        return makeSingletonDock(win, objectName, englishTitle, factory);
+    ads::CDockWidget* dock = makeSingletonDock(win, objectName, englishTitle, {});
+    // Surfacing tints the dock's body for a light theme; a panel built later is tinted then.
+    DeferredDockPanel::defer(*dock, [factory = std::move(factory)](ads::CDockWidget* parent) {
+        QWidget* window = factory ? factory(parent) : nullptr;
+        if (window && isLightTheme())
+            retintWidgetTree(window);
+        return window;
+    });
+    return dock;
+}
+
 ads::CDockWidget* ensureSingletonDock(MainShellWindow* win, const QString& dockKey, const DockMaker& make,
                                       const DockPlacer& place)
 {
@@ -228,6 +247,7 @@ ads::CDockWidget* openBuiltPanel(MainShellWindow* win, const QString& key, const
         win->surfaceSingletonDock(dock, tag.isEmpty() ? key : tag);
         return dock;
     }
+    DeferredDockPanel::buildNow(*dock);
     dock->toggleView(true);
     dock->raise();
     dock->setAsCurrentTab();

@@ -198,25 +198,24 @@ ads::CDockWidget* MainShellWindow::createOptionsChainDock()
 
 ads::CDockWidget* MainShellWindow::createJournalBoardDock()
 {
-    JournalWindow* window = nullptr;
-    ads::CDockWidget* dock = makeSingletonDock(this, kJournalBoardDock, [&](ads::CDockWidget* parent) {
-        window = new JournalWindow(parent);
-        panelState->journalWindow = window;
-        // The FIX route is the one broker session that goes live; Rithmic never connects.
-        window->setBrokerSessionLive(fixOnline);
-        window->analyticsView->setSessionEventsLoader(recordedSessionEventsLoader());
-        return window;
-    });
-    connect(window, &JournalWindow::replayRequested, this,
-            [this](const QString& symbol, qint64 fromMs, qint64 toMs, const QString& contextLine) {
-                openGameFilmSession(symbol, fromMs, toMs, false, contextLine, false, 0);
-            });
-    connect(window, &JournalWindow::showTradeOnChartRequested, this, &MainShellWindow::showTradeOnChart);
-    connect(window, &JournalWindow::retradeRequested, this,
-            [this](const QString& symbol, qint64 fromMs, qint64 toMs, const QString& contextLine, qint64 tradeId) {
-                openGameFilmSession(symbol, fromMs, toMs, true, contextLine, false, tradeId);
-            });
-    return dock;
+    return makeRestoredPanelDock(
+        this, QLatin1String(kJournalBoardDock.objectName), QString::fromUtf8(kJournalBoardDock.title),
+        [this](ads::CDockWidget* parent) {
+            auto* window = new JournalWindow(parent);
+            panelState->journalWindow = window;
+            // The FIX route is the one broker session that goes live; Rithmic never connects.
+            window->setBrokerSessionLive(fixOnline);
+            window->analyticsView->setSessionEventsLoader(recordedSessionEventsLoader());
+            connect(window, &JournalWindow::replayRequested, this,
+                    [this](const QString& symbol, qint64 fromMs, qint64 toMs, const QString& contextLine) {
+                        openGameFilmSession(symbol, fromMs, toMs, false, contextLine, false, 0);
+                    });
+            connect(window, &JournalWindow::showTradeOnChartRequested, this, &MainShellWindow::showTradeOnChart);
+            connect(window, &JournalWindow::retradeRequested, this,
+                    [this](const QString& symbol, qint64 fromMs, qint64 toMs, const QString& contextLine,
+                           qint64 tradeId) { openGameFilmSession(symbol, fromMs, toMs, true, contextLine, false, tradeId); });
+            return window;
+        });
 }
 
 ads::CDockWidget* MainShellWindow::createTpoV2Dock()

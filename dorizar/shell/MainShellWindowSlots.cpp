@@ -64,7 +64,9 @@ ads::CDockWidget* keptDock(const MainShellWindow& shell, const char* key)
 ads::CDockWidget* openSlotDock(MainShellWindow& shell, const SlotDock& spec, const PanelFactory& factory,
                                const DockPlacer& place, bool surface = true)
 {
-    const auto make = [&spec, &factory](MainShellWindow* self) { return makeSingletonDock(self, spec, factory); };
+    const auto make = [&spec, &factory](MainShellWindow* self) {
+        return makeRestoredPanelDock(self, QLatin1String(spec.objectName), QString::fromUtf8(spec.title), factory);
+    };
     return openBuiltPanel(&shell, QLatin1String(spec.key), make, place, surface,
                                 spec.tag ? QLatin1String(spec.tag) : QLatin1String());
 }

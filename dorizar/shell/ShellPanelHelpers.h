@@ -30,6 +30,10 @@ using DockMaker = std::function<ads::CDockWidget*(MainShellWindow*)>;
 ads::CDockWidget* makeSingletonDock(MainShellWindow* win, const QString& objectName, const QString& englishTitle,
                                     const PanelFactory& factory, bool translatedTitle = true);
 ads::CDockWidget* makeSingletonDock(MainShellWindow* win, const PanelDockSpec& spec, const PanelFactory& factory);
+// As makeSingletonDock; while a restore holds the docks it opens, the window waits for the
+// dock's first show instead (a dock restored behind another tab builds nothing).
+ads::CDockWidget* makeRestoredPanelDock(MainShellWindow* win, const QString& objectName, const QString& englishTitle,
+                                        PanelFactory factory);
 // How the dock sits now, as the self-test reads it; the defaults when there is no dock.
 MainShellWindow::ChartDockState probeDock(const ads::CDockWidget* dock);
 // Dock object name and saved panel key of a scanner preset: "scanner-" and the preset id.

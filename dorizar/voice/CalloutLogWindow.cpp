@@ -1,5 +1,6 @@
 #include "voice/CalloutLogWindow.h"
 
+#include "ui/PanelDataState.h"
 #include "ui/Translate.h"
 #include "ui/UiPalette.h"
 #include "voice/CalloutLog.h"
@@ -94,6 +95,8 @@ void CalloutLogWindow::refreshCount()
     countLabel_->setText(n == 1 ? translate(QStringLiteral("1 call"))
                                 : translate(QStringLiteral("%1 calls")).arg(n));
     emptyNotice_->setVisible(n == 0);
+    // Nothing called yet is the log's empty state, not its data.
+    reportPanelDataState(this, n > 0 ? PanelDataState::Live : PanelDataState::Empty);
 }
 
 void CalloutLogWindow::onAppended()

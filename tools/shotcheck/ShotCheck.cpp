@@ -1,6 +1,9 @@
-// shotcheck [--test census|sampled|top] [--background R,G,B] [--floor F] [--white F] PICTURE
+// shotcheck [--test census|sampled|top] [--background R,G,B] [--floor F] [--white F]
+//           [--report FILE --needs CONDITION...] PICTURE
 // Prints "shotcheck: PASS|FAIL <picture> <figures>" and exits 0 when the picture passes,
-// 1 when it is blank, white or unreadable, 2 on a bad argument.
+// 1 when it is blank, white or unreadable or its content falls short, 2 on a bad argument.
+//   --needs  "<key>>=<number>" or "<key>=<word>", repeatable: a fact the mode's own
+//            "shotcontent: <picture's file name> ..." line in FILE (its output) must hold
 //   census   every pixel against the background: blank below the ink floor (default 0.02),
 //            white above the white share (default 0.85)
 //   sampled  the panel shot's sampled ink against the pixel at (2, 2), blank below the floor
@@ -8,6 +11,8 @@
 
 #include "selftest/ShotImageCheck.h"
 
+#include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QImage>
 #include <QStringList>
@@ -22,8 +27,17 @@ namespace {
 int usage(const char* why)
 {
     std::fprintf(stderr, "shotcheck: %s\nusage: shotcheck [--test census|sampled|top] [--background R,G,B] "
-                         "[--floor F] [--white F] PICTURE\n", why);
+                         "[--floor F] [--white F] [--report FILE --needs CONDITION...] PICTURE\n", why);
     return 2;
+}
+
+// Empty when the picture's content meets every condition; else why not.
+QString contentShortfall(const QString& reportPath, const QString& picture, const QList<ShotContentCondition>& needs)
+{
+    QFile file(reportPath);
+    if (!file.open(QIODevice::ReadOnly))
+        return QStringLiteral("no report at %1").arg(reportPath);
+    return judgeShotContent(QString::fromUtf8(file.readAll()), QFileInfo(picture).fileName(), needs);
 }
 
 bool readNumber(const QString& text, double* value)
@@ -51,6 +65,8 @@ int main(int argc, char** argv)
     double floor = -1.0;
     double white = 0.85;
     QString picture;
+    QString report;
+    QList<ShotContentCondition> needs;
     for (qsizetype i = 0; i < args.size(); ++i) {
         const QString& arg = args[i];
         const bool hasValue = i + 1 < args.size();
@@ -70,6 +86,13 @@ int main(int argc, char** argv)
         } else if (arg == QLatin1String("--floor") && hasValue) {
             if (!readNumber(args[++i], &floor))
                 return usage("--floor needs a share from 0 to 1");
+        } else if (arg == QLatin1String("--report") && hasValue) {
+            report = args[++i];
+        } else if (arg == QLatin1String("--needs") && hasValue) {
+            const std::optional<ShotContentCondition> need = parseShotContentCondition(args[++i]);
+            if (!need)
+                return usage("--needs is <key>>=<number> or <key>=<word>");
+            needs.append(*need);
         } else if (arg == QLatin1String("--white") && hasValue) {
             if (!readNumber(args[++i], &white))
                 return usage("--white needs a share from 0 to 1");
@@ -81,6 +104,8 @@ int main(int argc, char** argv)
     }
     if (picture.isEmpty())
         return usage("no picture");
+    if (!needs.isEmpty() && report.isEmpty())
+        return usage("--needs needs the mode's --report");
 
     // Image plug-ins need an application object; no window is opened.
     qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -113,5 +138,13 @@ int main(int argc, char** argv)
     } else {
         return usage("--test is census, sampled or top");
     }
-    return passed ? 0 : 1;
+    if (!passed || needs.isEmpty())
+        return passed ? 0 : 1;
+    const QString shortfall = contentShortfall(report, picture, needs);
+    if (shortfall.isEmpty()) {
+        std::printf("shotcheck: PASS %s content\n", where.constData());
+        return 0;
+    }
+    std::printf("shotcheck: FAIL %s content: %s\n", where.constData(), shortfall.toUtf8().constData());
+    return 1;
 }

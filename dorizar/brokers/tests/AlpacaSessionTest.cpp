@@ -3,6 +3,7 @@
 #include "BrokersTestApp.h"
 #include "BrokerStandinSupport.h"
 
+#include "PolledSessionReconnect.h"
 #include "TestHttpServer.h"
 
 #include <QJsonArray>
@@ -136,35 +137,14 @@ TEST_F(AlpacaSessionTest, ARefusedConnectionReportsTheTransportError)
 
 TEST_F(AlpacaSessionTest, ThreeFailuresWhileLiveSayReconnectingOnce)
 {
-    struct Case {
-        const char* name;
-        QList<bool> replies;  // true: the account fetch succeeds
-        QStringList statuses;
-    };
-    const Case cases[] = {
-        {"three failures while live", {true, false, false, false, false, true},
-         {"Connecting…", "Live", "Reconnecting…", "Live"}},
-        {"two failures then success reset the count", {true, false, false, true, false, false},
-         {"Connecting…", "Live"}},
-        {"three failures before going live", {false, false, false, false}, {"Connecting…"}},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        QList<HttpReply> replies;
-        for (const bool ok : c.replies)
-            replies << (ok ? alpacaAccountOk() : replyWithBody(R"({"message":"busy"})", 429));
-        server.script(kAlpacaAccountPath, replies);
-        statuses.clear();
-        errors.clear();
-        accounts.clear();
-        session.connectToBroker("PKID1", "s3cr3t", true, {});
-        for (qsizetype fetched = 1; fetched <= c.replies.size(); ++fetched) {
-            ASSERT_TRUE(QTest::qWaitFor([&] { return accountOutcomes() == fetched; }, 5000));
-            if (fetched < c.replies.size())
-                session.fetchAccount();
-        }
-        EXPECT_EQ(texts(statuses), c.statuses);
-    }
+    broker_test::PolledSession polled{kAlpacaAccountPath, alpacaAccountOk(),
+                                      replyWithBody(R"({"message":"busy"})", 429)};
+    polled.connect = [&] { session.connectToBroker("PKID1", "s3cr3t", true, {}); };
+    polled.fetchAccount = [&] { session.fetchAccount(); };
+    polled.outcomes = [&] { return accountOutcomes(); };
+    polled.statuses = &statuses;
+    polled.clearedEachRun = {&statuses, &errors, &accounts};
+    broker_test::expectReconnectingOnceAfterThreeFailures(server, polled);
 }
 
 TEST_F(AlpacaSessionTest, ThePollAsksForBothAgain)

@@ -2,6 +2,7 @@
 #include "BrokersTestApp.h"
 #include "brokers/SelfTestCheck.h"
 
+#include "PolledSessionReconnect.h"
 #include "TestHttpServer.h"
 
 #include <QApplication>
@@ -165,35 +166,13 @@ TEST_F(OandaSessionTest, FailedAccountFetchNamesTheReason)
 
 TEST_F(OandaSessionTest, ThreeFailuresWhileLiveSayReconnectingOnce)
 {
-    struct Case {
-        const char* name;
-        QList<bool> replies; // true: the summary fetch succeeds
-        QStringList statuses;
-    };
-    const Case cases[] = {
-        {"three failures while live", {true, false, false, false, false, true},
-         {"Connecting…", "Live", "Reconnecting…", "Live"}},
-        {"two failures then success reset the count", {true, false, false, true, false, false},
-         {"Connecting…", "Live"}},
-        {"three failures before going live", {false, false, false, false}, {"Connecting…"}},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        QList<HttpReply> replies;
-        for (const bool ok : c.replies)
-            replies << (ok ? summaryOk() : summaryFails());
-        server.script(kSummaryPath, replies);
-        statuses.clear();
-        errors.clear();
-        accounts.clear();
-        session.connectAccount("tok", "001-1", true, {});
-        for (qsizetype fetched = 1; fetched <= c.replies.size(); ++fetched) {
-            ASSERT_TRUE(QTest::qWaitFor([&] { return summaryOutcomes() == fetched; }, 5000));
-            if (fetched < c.replies.size())
-                session.fetchAccount();
-        }
-        EXPECT_EQ(texts(statuses), c.statuses);
-    }
+    broker_test::PolledSession polled{kSummaryPath, summaryOk(), summaryFails()};
+    polled.connect = [&] { session.connectAccount("tok", "001-1", true, {}); };
+    polled.fetchAccount = [&] { session.fetchAccount(); };
+    polled.outcomes = [&] { return summaryOutcomes(); };
+    polled.statuses = &statuses;
+    polled.clearedEachRun = {&statuses, &errors, &accounts};
+    broker_test::expectReconnectingOnceAfterThreeFailures(server, polled);
 }
 
 TEST_F(OandaSessionTest, FailedPositionsFetchLeavesTheStatusAlone)

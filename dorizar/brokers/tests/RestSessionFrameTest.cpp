@@ -1,8 +1,15 @@
-// The address a polled broker session asks: the endpoint's base (a stand-in in tests) or the
-// broker's https host, with the path appended once.
+// The address a polled broker session asks (the endpoint's base, a stand-in in tests, or the
+// broker's https host, with the path appended once) and how its requests travel.
 #include "brokers/RestSessionFrame.h"
 
+#include "BrokersTestApp.h"
+#include "TestHttpServer.h"
+
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+
 #include <QObject>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -32,16 +39,37 @@ TEST(RestSessionFrameTest, ThePathGoesUnderTheBaseOrTheBrokersHost)
     }
 }
 
-TEST(RestSessionFrameTest, EveryRequestCarriesJsonTheTimeOutAndNoRedirect)
+// A session's requests carry its keys: a redirect to another origin must never take them there.
+TEST(RestSessionFrameTest, ARedirectIsNotFollowedAndAnUnansweredRequestEndsAtItsTimeOut)
 {
+    ensureApp();
+    test::TestHttpServer broker;
+    test::TestHttpServer elsewhere;
+    ASSERT_TRUE(broker.listen());
+    ASSERT_TRUE(elsewhere.listen());
+    broker.script("/v2/account", {test::HttpReply{302, {{"Location", elsewhere.baseUrl().toUtf8() + "/v2/account"}}, {}}});
+    broker.script("/v2/slow", {test::replyWithBody("{}", 200, 600'000)});
+
     QObject owner;
     RestSessionFrame frame(&owner);
-    frame.endpoint.requestTimeoutMs = 1234;
-    const QNetworkRequest request = frame.jsonRequest(QUrl(QStringLiteral("https://api.example.com/x")));
-    EXPECT_EQ(request.header(QNetworkRequest::ContentTypeHeader).toString(), QStringLiteral("application/json"));
-    EXPECT_EQ(request.transferTimeout(), 1234);
-    EXPECT_EQ(request.attribute(QNetworkRequest::RedirectPolicyAttribute).toInt(),
-              int(QNetworkRequest::ManualRedirectPolicy));
+    frame.endpoint.baseUrl = QUrl(broker.baseUrl());
+    frame.endpoint.requestTimeoutMs = 200;
+    QNetworkAccessManager network;
+    const auto send = [&](const char* path) {
+        QNetworkRequest request = frame.jsonRequest(frame.urlFor("unused.example", QString::fromLatin1(path)));
+        request.setRawHeader("APCA-API-KEY-ID", "PKID1");
+        QNetworkReply* reply = network.get(request);
+        EXPECT_TRUE(QTest::qWaitFor([reply] { return reply->isFinished(); }, 5000)) << path;
+        reply->deleteLater();
+        return reply;
+    };
+
+    const QNetworkReply* redirected = send("/v2/account");
+    EXPECT_EQ(redirected->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), 302);
+    EXPECT_TRUE(elsewhere.requests().isEmpty()) << "the key went to another origin";
+
+    const QNetworkReply* unanswered = send("/v2/slow");
+    EXPECT_EQ(unanswered->error(), QNetworkReply::OperationCanceledError) << "ended by the frame's time-out";
 }
 
 } // namespace

@@ -34,6 +34,7 @@ struct ProChartOpts;
 class EconomyCardWindow : public PerfPanel {
     Q_OBJECT
 public:
+    PanelDataState dataState() const override { return frame_.dataState(); }
     static constexpr int kFetchTimeoutMs = 9000;
     static constexpr int kRefreshIntervalMs = 21600000;
 

@@ -67,6 +67,7 @@ struct IndicatorModel {
 class FredIndicatorWindow : public PerfPanel {
     Q_OBJECT
 public:
+    PanelDataState dataState() const override { return frame_.dataState(); }
     static constexpr int kFetchTimeoutMs = 9000;
     static constexpr int kRefreshIntervalMs = 21600000;
 

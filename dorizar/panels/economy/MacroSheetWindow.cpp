@@ -204,6 +204,14 @@ void MacroSheetWindow::onFetched(const QByteArray& body)
     fetchNextSeries();
 }
 
+PanelDataState MacroSheetWindow::dataState() const
+{
+    const bool anyValue =
+        std::any_of(series_.cbegin(), series_.cend(), [](const MacroSeriesRow& row) { return row.hasValue; });
+    const bool allAnswered = !series_.isEmpty() && fetchCursor_ >= static_cast<std::size_t>(series_.size());
+    return panelDataStateOf(allAnswered, anyValue, failures_ > 0 || sheetDown_);
+}
+
 void MacroSheetWindow::onFetchFailed(const QString& reason)
 {
     if (!sheetPath_.isEmpty())

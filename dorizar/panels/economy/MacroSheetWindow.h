@@ -27,6 +27,8 @@ class PanelDataFetcher;
 class MacroSheetWindow : public PerfPanel {
     Q_OBJECT
 public:
+    // Stale or offline once a series failed; loading until every series answered.
+    PanelDataState dataState() const override;
     static constexpr int kRefreshIntervalMs = 21600000;
     static constexpr int kRetryIntervalMs = 90000;
     static constexpr int kSeriesTimeoutMs = 12000;

@@ -1,5 +1,6 @@
 #include "panels/framework/PerfPanel.h"
 
+#include <QPaintEngine>
 #include <QPainter>
 #include <QTimer>
 
@@ -55,12 +56,18 @@ bool PerfPanel::isTicking() const
 
 void PerfPanel::paintEvent(QPaintEvent*)
 {
+    QPainter painter(this);
+    // A device of no pixels that keeps what is drawn (the panel shot's text census) gets
+    // the drawing itself: from the cached picture it would read nothing.
+    if (painter.paintEngine() && painter.paintEngine()->type() == QPaintEngine::User) {
+        paintContent(painter, rect());
+        return;
+    }
     const qreal dpr = devicePixelRatioF();
     const QSize target = perfCacheSize(size(), dpr);
     // Only pixel sizes count: a new ratio at the same pixel size keeps the cache.
     if (dirty || cache_.size() != target)
         regenerateCache(target, dpr);
-    QPainter painter(this);
     painter.drawPixmap(0, 0, cache_);
 }
 
@@ -83,6 +90,7 @@ void PerfPanel::hideEvent(QHideEvent* event)
 
 void PerfPanel::regenerateCache(const QSize& pixelSize, qreal dpr)
 {
+    reportPanelDataState(this, dataState());
     cache_ = QPixmap(pixelSize);
     cache_.setDevicePixelRatio(dpr);
     cache_.fill(Qt::transparent);

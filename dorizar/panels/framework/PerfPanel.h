@@ -2,6 +2,8 @@
 // unchanged repaint is one pixmap copy, and an optional tick that runs only while shown.
 #pragma once
 
+#include "ui/PanelDataState.h"
+
 #include <QPixmap>
 #include <QWidget>
 
@@ -31,6 +33,10 @@ public:
     int regenCount() const { return regenCount_; }
     // The picture last painted; shared, so holding it copies nothing.
     const QPixmap& cachedFrame() const { return cache_; }
+
+    // What the panel holds, as it judges it; reported on the widget (reportPanelDataState)
+    // each time the picture is drawn anew. A data panel overrides it.
+    virtual PanelDataState dataState() const { return PanelDataState::Unreported; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;

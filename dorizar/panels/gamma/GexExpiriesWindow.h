@@ -48,6 +48,7 @@ QString gexExpiriesPath(const QString& symbol);
 class GexExpiriesWindow : public PerfPanel {
     Q_OBJECT
 public:
+    PanelDataState dataState() const override { return panelDataStateOf(lastOkMs_ > 0, hasData_, !lastError_.isEmpty()); }
     explicit GexExpiriesWindow(QWidget* parent = nullptr);
 
     const QString& symbol() const { return symbol_; }

@@ -26,6 +26,7 @@ struct AwardRow {
 class AwardTapeWindow : public PerfPanel {
     Q_OBJECT
 public:
+    PanelDataState dataState() const override { return state_.dataState(); }
     static constexpr int kRefetchIntervalMs = 3600000;
     static constexpr int kMinimumWidth = 380;
     static constexpr int kMinimumHeight = 290;

@@ -2,6 +2,7 @@
 // answers and failures, the reading of a reply, and the headline block above their table.
 #pragma once
 
+#include "ui/PanelDataState.h"
 #include "ui/dense/DenseFormats.h"
 
 #include <QColor>
@@ -27,6 +28,7 @@ struct DenseTapeState {
     void failed(const QString& reason);
     // The pill while data is shown, else the status word in secondary text.
     dense::ColoredText headerStatus(std::int64_t nowMs) const;
+    PanelDataState dataState() const { return panelDataStateOf(lastGoodMs > 0, hasData, !errorText.isEmpty()); }
 };
 
 // The reply's object; none for a body that is not an object or is an empty one.

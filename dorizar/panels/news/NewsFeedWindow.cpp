@@ -87,6 +87,10 @@ void NewsFeedWindow::buildUi()
     filterBox_ = new QComboBox(this);
     filterBox_->addItem(translate(QStringLiteral("All headlines")));
     filterBox_->addItem(translate(QStringLiteral("Mentions workspace symbol")));
+    // As wide as the shorter choice: sized to the longer one, the header alone would make
+    // the panel wider than its dock or picture (the list still shows both in full).
+    filterBox_->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    filterBox_->setMinimumContentsLength(int(filterBox_->itemText(0).size()));
     header->addWidget(filterBox_);
     header->addStretch();
     countLabel_ = new QLabel(QStringLiteral("0 entries"), this);

@@ -32,6 +32,7 @@ QString trialDateText(const QString& date);
 class TrialSetbacksWindow : public PerfPanel {
     Q_OBJECT
 public:
+    PanelDataState dataState() const override { return state_.dataState(); }
     static constexpr int kRefetchIntervalMs = 21600000;
     static constexpr int kMinimumWidth = 360;
     static constexpr int kMinimumHeight = 290;

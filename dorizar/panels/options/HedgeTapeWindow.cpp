@@ -107,6 +107,13 @@ void HedgeTapeWindow::setSymbol(const QString& symbol)
     markContentDirty();
 }
 
+PanelDataState HedgeTapeWindow::dataState() const
+{
+    if (root_.isEmpty())
+        return PanelDataState::Empty;
+    return curve_.usable() ? PanelDataState::Live : PanelDataState::Loading;
+}
+
 void HedgeTapeWindow::pullProjection()
 {
     if (projectionProvider && !root_.isEmpty())

@@ -33,6 +33,8 @@ QString formatHedgeContracts(double contracts);
 class HedgeTapeWindow : public PerfPanel {
     Q_OBJECT
 public:
+    // Loading until its market's gamma grid is usable; empty for a market without one.
+    PanelDataState dataState() const override;
     static constexpr int kProjectionPollMs = 15000;
     static constexpr qint64 kMinuteMs = 60000;
     static constexpr qsizetype kMaxMinuteRows = 240;

@@ -134,6 +134,16 @@ void EdgarSheetWindow::rebuildRows()
     markContentDirty();
 }
 
+PanelDataState EdgarSheetWindow::dataState() const
+{
+    const bool allAnswered = !feedStates_.isEmpty()
+                             && std::all_of(feedStates_.begin(), feedStates_.end(),
+                                            [](const FeedState& state) { return state.answered; });
+    const bool anyDown =
+        std::any_of(feedStates_.begin(), feedStates_.end(), [](const FeedState& state) { return state.down; });
+    return panelDataStateOf(allAnswered, !mergedRows_.isEmpty(), anyDown);
+}
+
 int EdgarSheetWindow::healthyFeeds() const
 {
     return int(std::count_if(feedStates_.begin(), feedStates_.end(),

@@ -22,6 +22,8 @@ class PanelDataFetcher;
 class EdgarSheetWindow : public PerfPanel {
     Q_OBJECT
 public:
+    // Stale or offline once a feed is down; loading until every feed answered.
+    PanelDataState dataState() const override;
     struct Feed {
         QString label;  // upper-case English, translated where shown
         QString path;

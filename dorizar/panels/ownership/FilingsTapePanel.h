@@ -16,6 +16,7 @@ class PanelDataFetcher;
 class FilingsTapePanel : public PerfPanel {
     Q_OBJECT
 public:
+    PanelDataState dataState() const override { return panelDataStateOf(tape_.lastOkMs > 0, tape_.hasData, !tape_.lastError.isEmpty()); }
     FilingsTapePanel(EngineHandle* engine, const QString& path, FilingsReader reader, QWidget* parent);
 
     EngineHandle* engine() const { return engine_; }

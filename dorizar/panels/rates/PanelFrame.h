@@ -3,6 +3,8 @@
 // panel stays a direct child of PerfPanel.
 #pragma once
 
+#include "ui/PanelDataState.h"
+
 #include <QColor>
 #include <QFont>
 #include <QJsonObject>
@@ -44,6 +46,8 @@ struct PanelFrameStatus {
     void accept(bool holdsData, qint64 nowMs);
     // Keeps whatever the panel holds; only the words change.
     void fail(FailureWording wording, const QString& reason);
+
+    PanelDataState dataState() const { return panelDataStateOf(lastOkMs > 0, hasData, !errorText.isEmpty()); }
 
     QString status;
     qint64 lastOkMs = 0;

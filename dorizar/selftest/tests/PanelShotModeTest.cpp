@@ -1,13 +1,21 @@
 #include "selftest/PanelShotMode.h"
 
 #include "SelftestTestApp.h"
+#include "marketdata/ByodFetcher.h"
 #include "selftest/ShotTextCensus.h"
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <QApplication>
 #include <QFile>
 #include <QLabel>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QSignalSpy>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QPainter>
 #include <QTemporaryDir>
 #include <QVBoxLayout>
@@ -227,8 +235,9 @@ TEST(ShotTextCensusTest, TextsOfTheWholeTreeComeOnceEachInPaintingOrder)
     EXPECT_TRUE(shotPanelTexts(nullptr).isEmpty());
 }
 
-TEST(ShotTextCensusTest, StateFollowsWhatThePanelSaysHowItsFetchesEndedAndItsInk)
+TEST(ShotTextCensusTest, StateFollowsWhatThePanelSaysReportsHowItsFetchesEndedAndItsInk)
 {
+    using Reported = PanelDataState;
     struct Case {
         const char* name;
         QStringList texts;
@@ -236,27 +245,105 @@ TEST(ShotTextCensusTest, StateFollowsWhatThePanelSaysHowItsFetchesEndedAndItsInk
         bool blank;
         ShotPanelState expected;
         bool pending = false;
+        Reported reported = Reported::Unreported;
     };
     const Case cases[] = {
-        {"data", {QStringLiteral("CRUDE EXPORTS"), QStringLiteral("LIVE")}, 0, false, ShotPanelState::Content},
-        {"stale keeps its data", {QStringLiteral("STALE — timeout")}, 0, false, ShotPanelState::Content},
-        {"prose may say offline", {QStringLiteral("Works offline too")}, 0, false, ShotPanelState::Content},
+        {"live data", {QStringLiteral("CRUDE EXPORTS"), QStringLiteral("LIVE")}, 0, false, ShotPanelState::Content,
+         false, Reported::Live},
+        {"a panel that reports nothing though it paints", {QStringLiteral("CRUDE EXPORTS")}, 0, false,
+         ShotPanelState::NoData},
+        {"prose may say offline", {QStringLiteral("Works offline too")}, 0, false, ShotPanelState::Content, false,
+         Reported::Live},
+        {"a legend may say stale", {QStringLiteral("grey: stale after 5m")}, 0, false, ShotPanelState::Content, false,
+         Reported::Live},
+        {"a word holding a placeholder's letters", {QStringLiteral("Unloadings 4.2M")}, 0, false,
+         ShotPanelState::Content, false, Reported::Live},
+        {"stale is not data", {QStringLiteral("STALE — timeout")}, 0, false, ShotPanelState::NoData, false,
+         Reported::Live},
+        {"stale after a bad answer", {QStringLiteral("SCANNER"), QStringLiteral("STALE — bad json")}, 0, false,
+         ShotPanelState::NoData, false, Reported::Live},
+        {"no data", {QStringLiteral("ES"), QStringLiteral("NO DATA")}, 0, false, ShotPanelState::NoData, false,
+         Reported::Live},
+        {"a loading screen once the fetches ended", {QStringLiteral("Loading…")}, 0, false, ShotPanelState::NoData,
+         false, Reported::Live},
+        {"a loading badge", {QStringLiteral("LOADING 1M…")}, 0, false, ShotPanelState::NoData, false, Reported::Live},
+        {"awaiting", {QStringLiteral("Awaiting OKX funding...")}, 0, false, ShotPanelState::NoData, false,
+         Reported::Live},
+        {"waiting for", {QStringLiteral("Waiting for the first print")}, 0, false, ShotPanelState::NoData, false,
+         Reported::Live},
+        {"reported empty though it paints", {QStringLiteral("TOP MOVERS")}, 0, false, ShotPanelState::NoData, false,
+         Reported::Empty},
+        {"reported stale", {QStringLiteral("TOP MOVERS")}, 0, false, ShotPanelState::NoData, false, Reported::Stale},
+        {"reported loading", {}, 0, false, ShotPanelState::NoData, false, Reported::Loading},
+        {"reported offline", {QStringLiteral("TOP MOVERS")}, 0, false, ShotPanelState::Offline, false,
+         Reported::Offline},
         {"offline status", {QStringLiteral("OFFLINE — HTTP 404")}, 0, false, ShotPanelState::Offline},
         {"unreachable feed", {QStringLiteral("couldn't reach the data feed")}, 0, false, ShotPanelState::Offline},
         {"feed unavailable", {QStringLiteral("FEED UNAVAILABLE")}, 0, false, ShotPanelState::Offline},
         {"a failed fetch", {QStringLiteral("LOADING")}, 1, false, ShotPanelState::Offline},
         {"a failed fetch paints little", {}, 2, true, ShotPanelState::Offline},
         {"not built wins", {QStringLiteral("Hedge Tape — not built yet")}, 1, true, ShotPanelState::NotBuilt},
-        {"blank", {}, 0, true, ShotPanelState::Blank},
-        {"a loading screen is not data", {QStringLiteral("Loading…")}, 0, false, ShotPanelState::Pending, true},
+        {"blank though live", {}, 0, true, ShotPanelState::Blank, false, Reported::Live},
+        {"a loading screen while a fetch is out", {QStringLiteral("Loading…")}, 0, false, ShotPanelState::Pending,
+         true},
         {"a failure among the pending", {QStringLiteral("Loading…")}, 1, false, ShotPanelState::Offline, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(judgePanelState({c.blank, c.failed, c.pending, c.texts}), c.expected);
+        EXPECT_EQ(judgePanelState({c.blank, c.failed, c.pending, c.texts, c.reported}), c.expected);
     }
-    EXPECT_STREQ(shotPanelStateName(ShotPanelState::NotBuilt), "not-built");
-    EXPECT_STREQ(shotPanelStateName(ShotPanelState::Offline), "offline");
+    EXPECT_STREQ(shotPanelStateName(ShotPanelState::NoData), "no-data");
+    EXPECT_EQ(shotPlaceholderText({QStringLiteral("ES"), QStringLiteral("NO DATA · 12s")}),
+              QStringLiteral("NO DATA · 12s"));
+}
+
+// A panel reports its data state on itself or on a widget inside it; the first report in
+// tree order is the panel's.
+TEST(ShotTextCensusTest, ReportedDataStateIsFoundOnThePanelOrInsideIt)
+{
+    QObject panel;
+    EXPECT_EQ(findReportedPanelDataState(&panel), PanelDataState::Unreported);
+    auto* inner = new QObject(&panel);
+    reportPanelDataState(inner, PanelDataState::Empty);
+    EXPECT_EQ(findReportedPanelDataState(&panel), PanelDataState::Empty);
+    reportPanelDataState(&panel, PanelDataState::Live);
+    EXPECT_EQ(findReportedPanelDataState(&panel), PanelDataState::Live);
+    panel.setProperty("veltranePanelDataState", 99);
+    EXPECT_EQ(reportedPanelDataState(&panel), PanelDataState::Unreported);
+    EXPECT_EQ(findReportedPanelDataState(nullptr), PanelDataState::Unreported);
+}
+
+// The shot waits for every request of the panel's tree, not only the backend fetchers': an
+// outside feed's fetcher and a network manager of the panel's own hold it until answered.
+TEST(PanelShotRequestsTest, ARequestOfAnyKindHoldsThePanelUntilItsAnswerCame)
+{
+    testing_support::selftestTestApp();
+    using Send = std::function<void(QWidget& panel, const QUrl& url)>;
+    const std::pair<const char*, Send> sources[] = {
+        {"an outside feed's fetcher",
+         [](QWidget& panel, const QUrl& url) { (new ByodFetcher(&panel))->fetch(QStringLiteral("feed"), url); }},
+        {"the panel's own network manager",
+         [](QWidget& panel, const QUrl& url) { (new QNetworkAccessManager(&panel))->get(QNetworkRequest(url)); }},
+    };
+    for (const auto& [name, send] : sources) {
+        SCOPED_TRACE(name);
+        QTcpServer server;
+        ASSERT_TRUE(server.listen(QHostAddress::LocalHost));
+        QSignalSpy connected(&server, &QTcpServer::newConnection);
+        QWidget panel;
+        EXPECT_FALSE(panelShotRequestsOut(&panel));
+        send(panel, QUrl(QStringLiteral("http://127.0.0.1:%1/feed").arg(server.serverPort())));
+        ASSERT_TRUE(connected.wait(5000));
+        QTcpSocket* socket = server.nextPendingConnection();
+        EXPECT_TRUE(panelShotRequestsOut(&panel));
+        QNetworkReply* reply = panel.findChild<QNetworkReply*>();
+        ASSERT_NE(reply, nullptr);
+        QSignalSpy finished(reply, &QNetworkReply::finished);
+        socket->write("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: 2\r\n"
+                      "Connection: close\r\n\r\n{}");
+        ASSERT_TRUE(finished.wait(5000));
+        EXPECT_FALSE(panelShotRequestsOut(&panel));
+    }
 }
 
 } // namespace

@@ -13,12 +13,43 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+
 namespace {
 
 QByteArray readAll(const QString& path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// A bare environment for a terminal run of its own: HOME and the XDG folders under `home`
+// (the data folder `dataHome`), the offscreen platform, UTC and a closed backend port.
+QProcessEnvironment shotModeEnvironment(const QString& home, const QString& dataHome)
+{
+    QProcessEnvironment env;
+    env.insert(QStringLiteral("HOME"), home);
+    env.insert(QStringLiteral("XDG_DATA_HOME"), dataHome);
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), home + QStringLiteral("/config"));
+    env.insert(QStringLiteral("XDG_CACHE_HOME"), home + QStringLiteral("/cache"));
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), home);
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    env.insert(QStringLiteral("TZ"), QStringLiteral("UTC"));
+    env.insert(QStringLiteral("VELTRANE_BACKEND_URL"), QStringLiteral("http://127.0.0.1:1"));
+    return env;
+}
+
+// The terminal run in `folder` with `env` to its end: its exit status (-1 when it did not
+// end in time) and everything it printed.
+std::pair<int, QByteArray> runShotTerminal(const QProcessEnvironment& env, const QString& folder, int timeoutMs)
+{
+    QProcess terminal;
+    terminal.setProcessEnvironment(env);
+    terminal.setWorkingDirectory(folder);
+    terminal.setProcessChannelMode(QProcess::MergedChannels);
+    terminal.start(veltrane::testing_support::besideTestProgram(VELTRANE_TERMINAL_EXE), {});
+    const bool ended = terminal.waitForFinished(timeoutMs);
+    return {ended ? terminal.exitCode() : -1, terminal.readAll()};
 }
 
 struct SandboxedShot {
@@ -45,26 +76,12 @@ TEST_P(SandboxedShotModeTerminal, SavesItsPictureAndLeavesTheUsersJournalAlone)
     }
     const QString picture = home.filePath(QStringLiteral("shot.png"));
 
-    QProcessEnvironment env;
-    env.insert(QStringLiteral("HOME"), home.path());
-    env.insert(QStringLiteral("XDG_DATA_HOME"), dataHome);
-    env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));
-    env.insert(QStringLiteral("XDG_CACHE_HOME"), home.filePath(QStringLiteral("cache")));
-    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), home.path());
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    env.insert(QStringLiteral("TZ"), QStringLiteral("UTC"));
-    env.insert(QStringLiteral("VELTRANE_BACKEND_URL"), QStringLiteral("http://127.0.0.1:1"));
+    QProcessEnvironment env = shotModeEnvironment(home.path(), dataHome);
     env.insert(QString::fromLatin1(GetParam().variable), picture);
     if (GetParam().extraName)
         env.insert(QString::fromLatin1(GetParam().extraName), QString::fromLatin1(GetParam().extraValue));
-    QProcess terminal;
-    terminal.setProcessEnvironment(env);
-    terminal.setWorkingDirectory(home.path());
-    terminal.setProcessChannelMode(QProcess::MergedChannels);
-    terminal.start(veltrane::testing_support::besideTestProgram(VELTRANE_TERMINAL_EXE), {});
-    ASSERT_TRUE(terminal.waitForFinished(120000));
-    const QByteArray output = terminal.readAll();
-    EXPECT_EQ(terminal.exitCode(), 0) << output.constData();
+    const auto [status, output] = runShotTerminal(env, home.path(), 120000);
+    EXPECT_EQ(status, 0) << output.constData();
     EXPECT_TRUE(output.contains(QByteArray(GetParam().line))) << output.constData();
     EXPECT_TRUE(output.contains(picture.toUtf8())) << output.constData();
     const QImage image(picture);
@@ -84,6 +101,30 @@ INSTANTIATE_TEST_SUITE_P(
                                     "dialogshot[positions]: PASS "},
                       SandboxedShot{"VELTRANE_GEXPROFILESHOT", nullptr, nullptr, "gexprofileshot: saved -> "},
                       SandboxedShot{"VELTRANE_SOUNDLABSHOT", nullptr, nullptr, "soundlabshot: 0 failure(s); renders: "}));
+
+// Each dialog is pictured at its own size with the terminal's own fonts: a layout wider
+// than that size widens the window, and the picture with it.
+TEST(DialogShotTerminal, EachDialogIsPicturedAtItsOwnSize)
+{
+    const std::pair<const char*, QSize> dialogs[] = {
+        {"conditional_alert", QSize(560, 640)}, {"log_viewer", QSize(760, 520)},  {"news_feed", QSize(760, 520)},
+        {"strategy_builder", QSize(980, 640)},  {"twap_slicer", QSize(760, 520)}, {"walkforward", QSize(980, 640)},
+        {"positions", QSize(980, 420)},         {"data_sources", QSize(600, 640)},
+    };
+    for (const auto& [name, size] : dialogs) {
+        SCOPED_TRACE(name);
+        QTemporaryDir home;
+        ASSERT_TRUE(home.isValid());
+        const QString picture = home.filePath(QStringLiteral("dialog.png"));
+        QProcessEnvironment env = shotModeEnvironment(home.path(), home.filePath(QStringLiteral("data")));
+        env.insert(QStringLiteral("VELTRANE_LOCALE"), QStringLiteral("en"));
+        env.insert(QStringLiteral("VELTRANE_DIALOGSHOT"), picture);
+        env.insert(QStringLiteral("VELTRANE_DIALOGSHOT_NAME"), QString::fromLatin1(name));
+        const auto [status, output] = runShotTerminal(env, home.path(), 60000);
+        EXPECT_EQ(status, 0) << output.constData();
+        EXPECT_EQ(QImage(picture).size(), size) << output.constData();
+    }
+}
 
 } // namespace
 
@@ -113,14 +154,8 @@ TEST(PanelShotTokenTerminal, TheTokenReachesNoFile)
     env.insert(QStringLiteral("VELTRANE_PANELSHOT_TRACE"), trace);
     env.insert(QStringLiteral("VELTRANE_PANELSHOT_SETTLE_MS"), QStringLiteral("300"));
     env.insert(QStringLiteral("VELTRANE_PANELSHOT_FETCH_WAIT_MS"), QStringLiteral("0"));
-    QProcess terminal;
-    terminal.setProcessEnvironment(env);
-    terminal.setWorkingDirectory(home.path());
-    terminal.setProcessChannelMode(QProcess::MergedChannels);
-    terminal.start(veltrane::testing_support::besideTestProgram(VELTRANE_TERMINAL_EXE), {});
-    ASSERT_TRUE(terminal.waitForFinished(120000));
-    const QByteArray output = terminal.readAll();
-    EXPECT_EQ(terminal.exitCode(), 0) << output.constData();
+    const auto [status, output] = runShotTerminal(env, home.path(), 120000);
+    EXPECT_EQ(status, 0) << output.constData();
     EXPECT_FALSE(output.contains(token));
     EXPECT_TRUE(readAll(trace).contains(" token-injected\n")) << "the token was handed over";
     QDirIterator files(home.path(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);

@@ -188,6 +188,57 @@ TEST(ShotImageCheckTest, OnlyTheExactWordLightAsksForTheLightTheme)
     qunsetenv("VELTRANE_THEME");
 }
 
+// The content conditions of a picture row, read against a mode's output: the last line for
+// the picture counts, another picture's line never does.
+TEST(ShotImageCheckTest, ContentConditionsReadTheModesOwnLineForThatPicture)
+{
+    const QString output = QStringLiteral("chartv3shot: saved -> /run/chart.png\n"
+                                          "shotcontent: chart.png bars=0\n"
+                                          "shotcontent: other.png bars=900 state=live\n"
+                                          "shotcontent: chart.png bars=420 state=stale\n");
+    struct Case {
+        const char* name;
+        const char* picture;
+        const char* need;
+        const char* expected; // empty: met
+    };
+    const Case cases[] = {
+        {"enough bars on the last line", "chart.png", "bars>=20", ""},
+        {"exactly the floor", "chart.png", "bars>=420", ""},
+        {"too few", "chart.png", "bars>=421", "bars=420, needs bars>=421"},
+        {"a word", "chart.png", "state=stale", ""},
+        {"the wrong word", "chart.png", "state=live", "state=stale, needs state=live"},
+        {"a fact never reported", "chart.png", "rows>=1", "no rows reported"},
+        {"no line for the picture", "levels.png", "bars>=1", "the mode reported no content for levels.png"},
+        {"a picture whose name another's ends with", "art.png", "bars>=1", "the mode reported no content for art.png"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::optional<ShotContentCondition> need = parseShotContentCondition(QString::fromLatin1(c.need));
+        ASSERT_TRUE(need);
+        EXPECT_EQ(judgeShotContent(output, QString::fromLatin1(c.picture), {*need}), QString::fromLatin1(c.expected));
+    }
+    for (const char* bad : {"bars>=many", "bars", "=3", "bars>=", "Bars>=3", "bars<=3"}) {
+        SCOPED_TRACE(bad);
+        EXPECT_FALSE(parseShotContentCondition(QString::fromLatin1(bad)));
+    }
+}
+
+// The line a mode prints is the line the check reads, spaces in a value included.
+TEST(ShotImageCheckTest, AReportedContentLineIsReadBack)
+{
+    CapturedStream captured;
+    reportShotContent(QStringLiteral("/run/out/journal_exits.png"),
+                      {{QStringLiteral("rows"), QStringLiteral("12")}, {QStringLiteral("title"), QStringLiteral("Exit map")}},
+                      captured.file());
+    const QString line = QString::fromUtf8(captured.text());
+    EXPECT_EQ(line, QStringLiteral("shotcontent: journal_exits.png rows=12 title=Exit_map\n"));
+    EXPECT_EQ(judgeShotContent(line, QStringLiteral("journal_exits.png"),
+                               {*parseShotContentCondition(QStringLiteral("rows>=12")),
+                                *parseShotContentCondition(QStringLiteral("title=Exit_map"))}),
+              QString());
+}
+
 } // namespace
 } // namespace veltrane
 

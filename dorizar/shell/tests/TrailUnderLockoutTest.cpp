@@ -8,6 +8,7 @@
 #include "engine/EngineHandle.h"
 #include "marketdata/BarCache.h"
 #include "marketdata/DepthBook.h"
+#include "marketdata/SymbolBus.h"
 #include "panels/planning/TrailStopWindow.h"
 #include "paper/PaperZorevavEngine.h"
 #include "shell/ShellTradeDockState.h"

@@ -28,6 +28,8 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
+#include <vector>
 
 namespace veltrane {
 namespace {
@@ -271,6 +273,38 @@ TEST_F(IndicatorHarnessTest, RefusedBodiesKeepTheLastModelAndSayBadJson)
         EXPECT_EQ(made.frame().errorText, QStringLiteral("bad json"));
         EXPECT_TRUE(made.model().live);
         EXPECT_EQ(made.model().suffix, QStringLiteral("%"));
+    }
+}
+
+// The panel's own word on its data, as the panel shot's census reads it off the widget each
+// time the picture is drawn anew: an answer of the wrong shape is no data, whatever it paints.
+TEST_F(IndicatorHarnessTest, ReportsItsDataStateWithEachNewPicture)
+{
+    using Step = std::pair<const char*, std::function<void(FredIndicatorWindow&)>>;
+    struct Case {
+        const char* name;
+        std::vector<Step> steps;
+        PanelDataState expected;
+    };
+    const auto live = [](FredIndicatorWindow& p) { p.onFetched(indicatorBody(liveIndicator())); };
+    const auto wrongShape = [](FredIndicatorWindow& p) { p.onFetched(R"({"rows":"not a list"})"); };
+    const auto timeout = [](FredIndicatorWindow& p) { p.onFetchFailed(QStringLiteral("timeout")); };
+    const Case cases[] = {
+        {"before any answer", {}, PanelDataState::Loading},
+        {"a live answer", {{"live", live}}, PanelDataState::Live},
+        {"an answer of the wrong shape", {{"wrong shape", wrongShape}}, PanelDataState::Empty},
+        {"a failure with data held", {{"live", live}, {"timeout", timeout}}, PanelDataState::Stale},
+        {"a failure with none", {{"timeout", timeout}}, PanelDataState::Offline},
+        {"live again after a failure", {{"live", live}, {"timeout", timeout}, {"live", live}}, PanelDataState::Live},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FredIndicatorWindow& made = makePanel();
+        for (const auto& [name, step] : c.steps)
+            step(made);
+        made.grab();
+        EXPECT_EQ(reportedPanelDataState(&made), c.expected)
+            << panelDataStateName(reportedPanelDataState(&made));
     }
 }
 
