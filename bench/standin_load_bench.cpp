@@ -3,6 +3,7 @@
 #include "BackendStandin.h"
 
 #include "BenchQtApp.h"
+#include "BenchStandin.h"
 
 #include <QCoreApplication>
 #include <QJsonArray>
@@ -84,11 +85,8 @@ void BM_StandinStreamLoad(benchmark::State& state)
                          [&tally](const QString& text) { check(text, tally); });
         QObject::connect(&client, &QWebSocket::connected, &client, [&client] {
             for (const char* symbol : kStandinSymbols) {
-                for (const char* kind : {"trades:", "depth:"}) {
-                    const QJsonObject message{{QStringLiteral("type"), QStringLiteral("subscribe")},
-                                              {QStringLiteral("channel"), QLatin1String(kind) + QLatin1String(symbol)}};
-                    client.sendTextMessage(QString::fromUtf8(QJsonDocument(message).toJson(QJsonDocument::Compact)));
-                }
+                for (const char* kind : {"trades:", "depth:"})
+                    veltrane::bench::subscribeTo(client, QLatin1String(kind) + QLatin1String(symbol));
             }
         });
         client.open(QUrl(standin.wsUrl().toString() + QStringLiteral("/ws")));

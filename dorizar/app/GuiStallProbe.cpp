@@ -209,14 +209,22 @@ void GuiStallProbe::served(qint64 now, const ThreadUse& use)
         startupWorstMs_ = std::max(startupWorstMs_, gapMs);
     } else {
         intervalLongestMs_ = std::max(intervalLongestMs_, gapMs);
-        if (gapMs > kStallMs) {
-            const ThreadUse gap{use.cpuUs - before.cpuUs, use.waits - before.waits, use.preempted - before.preempted,
-                                use.faults - before.faults, before.processor};
-            Stall stall;
-            stall.gapMs = gapMs;
-            stall.culprit = gapLongest_;
-            recordStall(stall, &gap, use.processor);
+        const ThreadUse gap{use.cpuUs - before.cpuUs, use.waits - before.waits, use.preempted - before.preempted,
+                            use.faults - before.faults, before.processor};
+        Stall stall;
+        stall.gapMs = gapMs;
+        stall.culprit = gapLongest_;
+        if (longestGaps_.size() < size_t(kKeptLongestGaps) || gapMs > longestGaps_.back().gapMs) {
+            Stall kept = stall;
+            kept.atSeconds = nowSeconds();
+            kept.gapCpuMs = double(gap.cpuUs) / 1e3;
+            kept.gapWaits = gap.waits;
+            kept.gapPreempted = gap.preempted;
+            kept.gapFaults = gap.faults;
+            keepLongest(longestGaps_, kept, kKeptLongestGaps);
         }
+        if (gapMs > kStallMs)
+            recordStall(stall, &gap, use.processor);
     }
     gapLongest_ = {};
 }
@@ -387,6 +395,9 @@ QString GuiStallProbe::reportText() const
                  .arg(stallsOnProcessor_);
     for (const Stall& stall : worstStalls_)
         lines << describeStall(stall);
+    lines << QStringLiteral("longest gaps after the first frame, stalls or not: %1").arg(longestGaps_.size());
+    for (const Stall& gap : longestGaps_)
+        lines << describeStall(gap, "gap");
     lines << QStringLiteral("dispatches over 16ms: %1 (on the processor for 16ms or more: %2)")
                  .arg(QString::number(slowDispatchCount_), QString::number(slowOnProcessorCount_));
     for (const Dispatch& dispatch : slowDispatches_) {
@@ -405,13 +416,14 @@ QString GuiStallProbe::reportText() const
     return lines.join(QLatin1Char('\n')) + QLatin1Char('\n');
 }
 
-QString GuiStallProbe::describeStall(const Stall& stall)
+QString GuiStallProbe::describeStall(const Stall& stall, const char* what)
 {
     const QString how = stall.inputShutOut            ? QStringLiteral("input shut out by a nested event loop in ")
                         : stall.culprit.stillRunning ? QStringLiteral("still running, a nested event loop in ")
                                                      : QString();
-    QString line = QStringLiteral("stall %1ms at %2s: %3%4")
-                       .arg(number(stall.gapMs), number(stall.atSeconds), how, describe(stall.culprit.outer));
+    QString line = QStringLiteral("%1 %2ms at %3s: %4%5")
+                       .arg(QString::fromLatin1(what), number(stall.gapMs), number(stall.atSeconds), how,
+                            describe(stall.culprit.outer));
     if (!stall.culprit.inner.isEmpty())
         line += QStringLiteral(" > ") + describe(stall.culprit.inner);
     line += describePaints(stall.culprit.paints) + describeThreadUse(stall.culprit);
@@ -539,13 +551,18 @@ QString GuiStallProbe::describePaints(const std::vector<PaintShare>& paints)
 
 void GuiStallProbe::keepWorstStall(const Stall& stall)
 {
-    if (worstStalls_.size() >= size_t(kKeptWorst) && stall.gapMs <= worstStalls_.back().gapMs)
+    keepLongest(worstStalls_, stall, kKeptWorst);
+}
+
+void GuiStallProbe::keepLongest(std::vector<Stall>& kept, const Stall& stall, int most)
+{
+    if (kept.size() >= size_t(most) && stall.gapMs <= kept.back().gapMs)
         return;
-    const auto at = std::upper_bound(worstStalls_.begin(), worstStalls_.end(), stall.gapMs,
-                                     [](double ms, const Stall& kept) { return ms > kept.gapMs; });
-    worstStalls_.insert(at, stall);
-    if (worstStalls_.size() > size_t(kKeptWorst))
-        worstStalls_.pop_back();
+    const auto at = std::upper_bound(kept.begin(), kept.end(), stall.gapMs,
+                                     [](double ms, const Stall& other) { return ms > other.gapMs; });
+    kept.insert(at, stall);
+    if (kept.size() > size_t(most))
+        kept.pop_back();
 }
 
 void GuiStallProbe::keepSlowDispatch(const Dispatch& dispatch)

@@ -35,6 +35,7 @@ public:
     static constexpr int kDefaultIntervalMs = 4;
     static constexpr double kStallMs = 16.0;
     static constexpr int kKeptWorst = 10;
+    static constexpr int kKeptLongestGaps = 5;
     // A dispatch shorter than this is not named as what a gap held.
     static constexpr double kNamedDispatchMs = 1.0;
     // Gap buckets of 0.1 ms up to one second; longer ones share the last bucket.
@@ -147,6 +148,9 @@ public:
     uint64_t stallCount() const { return stallCount_; }
     // Worst first.
     const std::vector<Stall>& worstStalls() const { return worstStalls_; }
+    // The longest gaps since the first frame, stalls or not, longest first, each with the
+    // dispatch it waited on: what a run without stalls came nearest to one with.
+    const std::vector<Stall>& longestGaps() const { return longestGaps_; }
     const std::vector<Dispatch>& slowDispatches() const { return slowDispatches_; }
     uint64_t slowDispatchCount() const { return slowDispatchCount_; }
     // The slow dispatches that used the processor for kStallMs or more themselves.
@@ -216,10 +220,13 @@ private:
     void nameRunningDispatch(qint64 now);
     void recordSample(double gapMs);
     void recordStall(Stall stall, const ThreadUse* gapUse, int processorAfter = -1);
-    static QString describeStall(const Stall& stall);
+    // `what` opens the line: "stall" or "gap".
+    static QString describeStall(const Stall& stall, const char* what = "stall");
     double nowSeconds() const;
     static Delivery deliveryOf(const Frame& frame, qint64 totalNs);
     void keepWorstStall(const Stall& stall);
+    // Keeps `stall` among the `most` longest of `kept`, longest first.
+    static void keepLongest(std::vector<Stall>& kept, const Stall& stall, int most);
     void keepSlowDispatch(const Dispatch& dispatch);
     void tallyPaint(const char* receiverClass, qint64 ns);
     std::vector<PaintShare> heaviestPaints() const;
@@ -262,6 +269,7 @@ private:
     double worstGapMs_ = 0;
     double startupWorstMs_ = 0;
     std::vector<Stall> worstStalls_;
+    std::vector<Stall> longestGaps_;
     std::vector<Dispatch> slowDispatches_;
     uint64_t slowDispatchCount_ = 0;
     uint64_t slowOnProcessorCount_ = 0;

@@ -70,6 +70,7 @@
 #include "selftest/KeyGlassMode.h"
 #include "selftest/KeyboardTradeSelfTest.h"
 #include "selftest/LazyDockMode.h"
+#include "selftest/LinkedDocksShotMode.h"
 #include "selftest/LevelAlertKeyMode.h"
 #include "selftest/LevelTouchMode.h"
 #include "selftest/LevelsStoreMode.h"
@@ -655,6 +656,7 @@ constexpr HarnessMode kHarnessModes[] = {
     {"VELTRANE_PRESETSHOT", nullptr, ModeGroup::Main, runPresetShot},
     {"VELTRANE_LEVELSCORECARDSHOT", nullptr, ModeGroup::Main, [](const ModeRun& run) { return runLevelScorecardShotMode(&run.app, run.selectorValue); }},
     {"VELTRANE_GPU_SMOKE", "VELTRANE_GPUPARITY", ModeGroup::Main, runGpuParity},
+    {kLinkShotSelector, nullptr, ModeGroup::Main, [](const ModeRun& run) { return runLinkedDocksShotMode(&run.app, run.selectorValue); }},
     {"VELTRANE_INGEST_BENCH", nullptr, ModeGroup::Main, runIngestBench},
     {"VELTRANE_WALLBOARDSHOT", nullptr, ModeGroup::Main, [](const ModeRun& run) { return runWallBoardShotMode(&run.app, run.selectorValue); }},
     {"VELTRANE_MARQUEESHOT", nullptr, ModeGroup::Main, [](const ModeRun& run) { return runMarqueeShotMode(&run.app, run.selectorValue); }},

@@ -423,6 +423,7 @@ ads::CDockWidget* MainShellWindow::createChartGridDock()
     // Each cell is fed as every chart is, the grid's first ones too; a cell on a new
     // market holds that market's book and prints and asks for its context.
     const auto feedCell = [this](ChartCanvasV3* cell) {
+        applyMenuChartOverlays(this, cell);
         connectChartInputs(this, cell);
         const QPointer<ChartCanvasV3> guard = cell;
         connect(cell, &ChartCanvasV3::symbolChanged, this, [this, guard] {

@@ -177,15 +177,30 @@ void connectChartTrading(MainShellWindow* win, ChartCanvasV3* chart)
 
 } // namespace
 
-QList<ChartCanvasV3*> tradingCharts(MainShellWindow* win)
+namespace {
+
+// The live charts of `kept` with the main chart, which may not have joined it.
+QList<ChartCanvasV3*> withMainChart(MainShellWindow* win, QList<QPointer<ChartCanvasV3>>& kept)
 {
-    win->chartState->fedCharts.removeIf([](const QPointer<ChartCanvasV3>& chart) { return chart.isNull(); });
+    kept.removeIf([](const QPointer<ChartCanvasV3>& chart) { return chart.isNull(); });
     QList<ChartCanvasV3*> charts;
-    for (const QPointer<ChartCanvasV3>& chart : std::as_const(win->chartState->fedCharts))
+    for (const QPointer<ChartCanvasV3>& chart : std::as_const(kept))
         charts.append(chart.data());
     if (win->chartCanvas && !charts.contains(win->chartCanvas.data()))
         charts.append(win->chartCanvas.data());
     return charts;
+}
+
+} // namespace
+
+QList<ChartCanvasV3*> tradingCharts(MainShellWindow* win)
+{
+    return withMainChart(win, win->chartState->fedCharts);
+}
+
+QList<ChartCanvasV3*> everyChart(MainShellWindow* win)
+{
+    return withMainChart(win, win->chartState->drawingCharts);
 }
 
 namespace {

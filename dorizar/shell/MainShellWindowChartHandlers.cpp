@@ -342,7 +342,6 @@ void watchChartedLevels(MainShellWindow* win)
 void MainShellWindow::refreshLevelSummaries()
 {
     chartState->levelSummarySymbol = chartCanvas ? chartCanvas->symbol() : QString();
-    ++chartState->levelSummaryRefreshes;
     if (chartCanvas)
         chartCanvas->setLevelSummaries(LevelsStore::instance().summariesForSymbol(chartState->levelSummarySymbol));
 }

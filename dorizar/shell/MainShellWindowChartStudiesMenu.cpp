@@ -326,16 +326,14 @@ void MainShellWindow::toggleChartOverlay(const QString& settingsKey, bool on)
     if (!overlay)
         return;
     QSettings().setValue(settingsKey, on);
-    if (chartCanvas)
-        (chartCanvas->*overlay->apply)(on);
+    for (ChartCanvasV3* chart : everyChart(this))
+        (chart->*overlay->apply)(on);
     const bool gex = settingsKey == QLatin1String(kOverlayGexKey);
     // The gamma levels are one switch across charts, ladders and the footprint.
     if (gex && tradeDockState->domV2Window)
         tradeDockState->domV2Window->setGexEnabled(on);
     if (gex && marketDockState->footprintV2Window)
         marketDockState->footprintV2Window->setGexEnabled(on);
-    forEachStudiesMenuExtra<ChartCanvasV3>(extraPanels, kExtraChartKind,
-                                          [&](ChartCanvasV3& chart) { (chart.*overlay->apply)(on); });
     if (gex)
         forEachStudiesMenuExtra<DomV2Window>(extraPanels, kExtraLadderKind,
                                             [on](DomV2Window& ladder) { ladder.setGexEnabled(on); });
@@ -344,10 +342,8 @@ void MainShellWindow::toggleChartOverlay(const QString& settingsKey, bool on)
 void MainShellWindow::setGammaLadderPosition(int position)
 {
     QSettings().setValue(QLatin1String(kOverlayGammaLadderPosKey), position);
-    if (chartCanvas)
-        chartCanvas->setGammaLadderPos(position);
-    forEachStudiesMenuExtra<ChartCanvasV3>(extraPanels, kExtraChartKind,
-                                          [position](ChartCanvasV3& chart) { chart.setGammaLadderPos(position); });
+    for (ChartCanvasV3* chart : everyChart(this))
+        chart->setGammaLadderPos(position);
     // A chosen place means the ladder is wanted: its toggle turns it on everywhere.
     if (gammaLadderAction && !gammaLadderAction->isChecked())
         gammaLadderAction->setChecked(true);
@@ -364,6 +360,17 @@ void applyLadderSwitch(MainShellWindow* win, void (DomV2Window::*apply)(bool), b
 }
 
 } // namespace
+
+void applyMenuChartOverlays(MainShellWindow* win, ChartCanvasV3* chart)
+{
+    if (!chart)
+        return;
+    applyChartOverlaySettings(QSettings(), chart);
+    for (const StudiesMenuOverlay& overlay : kStudiesMenuOverlays) {
+        if (const QAction* action = overlay.action ? (win->*overlay.action).data() : nullptr)
+            (chart->*overlay.apply)(action->isChecked());
+    }
+}
 
 void applyMenuLadderSwitches(MainShellWindow* win, DomV2Window* ladder)
 {

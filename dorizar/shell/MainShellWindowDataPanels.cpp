@@ -381,19 +381,35 @@ QWidget* makeCalloutLogPanel(MainShellWindow* win, ads::CDockWidget* dock)
     return window;
 }
 
+namespace {
+
+// A panel in a dock follows the dock's link group (group 1 is the bus); one built without a
+// dock follows the bus.
+void followDockSymbol(MainShellWindow* win, ads::CDockWidget* dock, QObject* context,
+                      const std::function<void(const QString&)>& follow)
+{
+    if (dock) {
+        win->joinLinkGroup(dock, follow);
+        return;
+    }
+    if (!win->symbolBus)
+        return;
+    follow(win->symbolBus->symbol());
+    QObject::connect(win->symbolBus, &SymbolBus::symbolChanged, context, follow);
+}
+
+} // namespace
+
 QWidget* makeGexExpiriesPanel(MainShellWindow* win, ads::CDockWidget* dock)
 {
     auto* window = new GexExpiriesWindow(dock);
-    if (!win->symbolBus)
-        return window;
     // Gamma is per market: a contract or a micro shows its root's book.
-    const auto follow = [window](const QString& symbol) {
+    const QPointer<GexExpiriesWindow> guard = window;
+    followDockSymbol(win, dock, window, [guard](const QString& symbol) {
         const QString root = canonicalMarketSymbol(symbol);
-        if (!root.isEmpty())
-            window->setSymbol(root);
-    };
-    follow(win->symbolBus->symbol());
-    QObject::connect(win->symbolBus, &SymbolBus::symbolChanged, window, follow);
+        if (guard && !root.isEmpty())
+            guard->setSymbol(root);
+    });
     return window;
 }
 
@@ -407,14 +423,11 @@ QWidget* makeHedgeTapePanel(MainShellWindow* win, ads::CDockWidget* dock)
     };
     if (!window->rootSymbol().isEmpty())
         window->setProjection(window->projectionProvider(window->rootSymbol()));
-    if (win->symbolBus) {
-        if (!win->symbolBus->symbol().isEmpty())
-            window->setSymbol(win->symbolBus->symbol());
-        QObject::connect(win->symbolBus, &SymbolBus::symbolChanged, window, [window](const QString& symbol) {
-            if (!symbol.isEmpty())
-                window->setSymbol(symbol);
-        });
-    }
+    const QPointer<HedgeTapeWindow> guard = window;
+    followDockSymbol(win, dock, window, [guard](const QString& symbol) {
+        if (guard && !symbol.isEmpty())
+            guard->setSymbol(symbol);
+    });
     // Closed, the tape neither takes prints nor keeps the minutes it had.
     const QPointer<ads::CDockWidget> tapeDock(dock);
     if (dock) {

@@ -5,6 +5,7 @@
 #include "audio/SoundEngine.h"
 #include "charts/ChartCanvasV3.h"
 #include "marketdata/SymbolBus.h"
+#include "panels/framework/LinkGroupDock.h"
 #include "replay/SessionRecorder.h"
 #include "services/BackendAddress.h"
 #include "services/DiscordPresence.h"
@@ -169,6 +170,10 @@ void MainShellWindow::createDockManager()
             &onDockWidgetAddedForAccessibility);
     connect(dockManager, &ads::CDockManager::dockWidgetAdded, this,
             [this](ads::CDockWidget* dock) { onDockWidgetAddedForCues(this, dock); });
+    // Every dock belongs to a link group, so every dock offers the group menu, whichever
+    // path made it; a creator that gave it one already is left as it is.
+    connect(dockManager, &ads::CDockManager::dockWidgetAdded, this,
+            [this](ads::CDockWidget* dock) { installLinkGroupMenu(linkGroupManager, dock); });
     connect(dockManager, &ads::CDockManager::floatingWidgetCreated, this, [this] {
         if (dockCuesAllowed(this))
             SoundEngine::instance().play(SoundEvent::ui_panel_float);

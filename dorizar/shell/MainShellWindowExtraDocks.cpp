@@ -17,7 +17,6 @@
 #include "panels/gamma/GexProfileWindow.h"
 #include "paper/PaperZorevavEngine.h"
 #include "services/Logger.h"
-#include "shell/ChartOverlaySettings.h"
 #include "shell/PanelKeys.h"
 #include "shell/RestoreDockStaging.h"
 #include "shell/ShellHelpers.h"
@@ -41,7 +40,6 @@
 #include <QJsonObject>
 #include <QRegularExpression>
 #include <QSet>
-#include <QSettings>
 #include <QTimer>
 
 #include <limits>
@@ -211,8 +209,7 @@ ads::CDockWidget* MainShellWindow::openExtraChartDock(const QString& symbol, con
     if (timeframeBus)
         chart->setTimeframe(timeframeBus->timeframe());
 
-    QSettings settings;
-    applyChartOverlaySettings(settings, chart);
+    applyMenuChartOverlays(this, chart);
 
     applyChartThemeOverride(chart, key);
     connectChartThemeSignals(chart, key);
@@ -246,10 +243,6 @@ ads::CDockWidget* MainShellWindow::openExtraChartDock(const QString& symbol, con
         fetchDepthHeatHistory(guard, sym);
         fetchPeriodLevels(guard, sym);
     });
-    // The menu's marks follow the main chart without writing the keys, so they win.
-    chart->setHeatmapEnabled(heatmapAction && heatmapAction->isChecked());
-    chart->setGexEnabled(!gexLevelsAction || gexLevelsAction->isChecked());
-
     ExtraPanel entry{dock, chart, QString::fromLatin1(kExtraChartKind), sym, title};
     entry.number = number;
     extraPanels.append(entry);
@@ -299,24 +292,39 @@ void moveChartStreamHold(MainShellWindow* win, QString& held, const QString& sym
     held = symbol;
 }
 
-void releaseChartSymbolStream(MainShellWindow* win, QObject* chart)
+void dropSymbolStreamHold(MainShellWindow* win, QObject* gone)
 {
-    invokeStreamSymbol(win, "unsubscribeDepth", win->chartStreamHolds.take(chart));
+    invokeStreamSymbol(win, "unsubscribeDepth", win->chartStreamHolds.take(gone));
 }
 
 } // namespace
 
+// The entry stays, empty, so a holder that holds again is not watched twice.
+void releaseSymbolStream(MainShellWindow* win, QObject* holder)
+{
+    const auto held = win->chartStreamHolds.find(holder);
+    if (held == win->chartStreamHolds.end())
+        return;
+    invokeStreamSymbol(win, "unsubscribeDepth", held.value());
+    held.value().clear();
+}
+
+void holdSymbolStream(MainShellWindow* win, QObject* holder, const QString& symbol)
+{
+    const QString streamable = streamableSymbol(symbol);
+    if (!holder || streamable.isEmpty() || !win->streamClient)
+        return;
+    if (!win->chartStreamHolds.contains(holder))
+        QObject::connect(holder, &QObject::destroyed, win, [win](QObject* gone) { dropSymbolStreamHold(win, gone); });
+    QString& held = win->chartStreamHolds[holder];
+    if (held != streamable)
+        moveChartStreamHold(win, held, streamable);
+}
+
 void holdChartSymbolStream(MainShellWindow* win, ChartCanvasV3* chart)
 {
-    const QString symbol = chart ? streamableSymbol(chart->symbol()) : QString();
-    if (symbol.isEmpty() || !win->streamClient)
-        return;
-    if (!win->chartStreamHolds.contains(chart))
-        QObject::connect(chart, &QObject::destroyed, win,
-                         [win](QObject* chart) { releaseChartSymbolStream(win, chart); });
-    QString& held = win->chartStreamHolds[chart];
-    if (held != symbol)
-        moveChartStreamHold(win, held, symbol);
+    if (chart)
+        holdSymbolStream(win, chart, chart->symbol());
 }
 
 void MainShellWindow::openAnotherChart()
@@ -371,6 +379,11 @@ ads::CDockWidget* MainShellWindow::createExtraDomV2Dock(const QString& symbol, c
     ladder->setGexStatus(translate(gexStatusText));
     dock->setWidget(ladder);
     dock->setFeature(ads::CDockWidget::DockWidgetDeleteOnClose, true);
+    // Pinned to its own symbol, as another chart is, until the user puts it into a group.
+    setDockLinkGroup(linkGroupManager, dock, 0);
+    const QPointer<DomV2Window> guard = ladder;
+    joinLinkGroup(dock, [this, guard](const QString& linked) { retargetDomWindow(guard, linked); });
+    installLinkGroupMenu(linkGroupManager, dock);
 
     // Chart orders route through the ladders of this list, so it takes the ladder also
     // while no stream feeds it.

@@ -4,6 +4,7 @@
 
 #include "audio/SoundEngine.h"
 #include "dom/DomV2Window.h"
+#include "marketdata/LinkGroupManager.h"
 #include "marketdata/ListedFutures.h"
 #include "marketdata/SymbolBus.h"
 #include "marketdata/SymbolSearchDialog.h"
@@ -11,10 +12,12 @@
 #include "marketdata/TradeBus.h"
 #include "marketdata/WsStreamClient.h"
 #include "panels/planning/TrailStopWindow.h"
+#include "panels/framework/LinkGroupDock.h"
 #include "paper/PaperZorevavEngine.h"
 #include "replay/SessionRecorder.h"
 #include "services/Logger.h"
 #include "shell/PositionBook.h"
+#include "shell/ShellChartHelpers.h"
 #include "shell/ShellHelpers.h"
 #include "shell/ShellPromptState.h"
 #include "shell/ShellOrderHelpers.h"
@@ -54,6 +57,9 @@ namespace {
 
 // The main ladder's paper orders and position for the symbol the bus moved to.
 void applyLadderPaperState(MainShellWindow* win, const QString& symbol);
+// The link group a ladder's own picks go to: its dock's; without link groups the bus's
+// for the main ladder and none for another.
+int ladderPickGroup(const MainShellWindow* win, const DomV2Window* ladder);
 
 } // namespace
 
@@ -89,20 +95,13 @@ ads::CDockWidget* MainShellWindow::createDomV2Dock()
     });
     dock->setWindowTitle(ladderTitle(ladder->symbol()));
 
-    if (symbolBus) {
-        connect(symbolBus, &SymbolBus::symbolChanged, ladder, &DomV2Window::setSymbol);
-        connect(symbolBus, &SymbolBus::symbolChanged, ladder,
-                [this](const QString& symbol) { applyLadderPaperState(this, symbol); });
-        connect(symbolBus, &SymbolBus::symbolChanged, dock,
-                [dock](const QString& symbol) { dock->setWindowTitle(ladderTitle(symbol)); });
-        // An empty bus leaves the ladder on its own symbol.
-        const QString current = symbolBus->symbol();
-        if (!current.isEmpty()) {
-            ladder->setSymbol(current);
-            applyLadderPaperState(this, current);
-            dock->setWindowTitle(ladderTitle(current));
-        }
-    }
+    // Group 1, where it starts, is the bus; an empty bus leaves it on its own symbol.
+    const QPointer<DomV2Window> guard = ladder;
+    joinLinkGroup(dock, [this, guard](const QString& symbol) {
+        if (guard)
+            moveLadderToSymbol(this, guard, symbol);
+    });
+    installLinkGroupMenu(linkGroupManager, dock);
 
     if (streamClient) {
         connectDomFeeds();
@@ -121,14 +120,13 @@ void MainShellWindow::pickLadderSymbol(DomV2Window* ladder)
     if (!ladder || !symbolBus)
         return;
     const QPointer<DomV2Window> target = ladder;
-    const bool mainLadder = ladder == tradeDockState->domV2Window;
     QString picked;
     if (promptState->symbolSearch) {
         picked = promptState->symbolSearch(ladder->symbol());
     } else {
-        // The main ladder follows the bus, so its pick goes there; another ladder moves alone.
+        // A pick for the bus's group is the bus's; any other waits for its group below.
         SymbolSearchDialog dialog(symbolBus, this);
-        dialog.pickOnly = !mainLadder;
+        dialog.pickOnly = ladderPickGroup(this, ladder) != LinkGroupManager::kGlobalGroup;
         if (dialog.exec() == QDialog::Accepted)
             picked = dialog.pickedSymbol;
     }
@@ -136,11 +134,7 @@ void MainShellWindow::pickLadderSymbol(DomV2Window* ladder)
     // The ladder may have closed while the search was open.
     if (picked.isEmpty() || !target)
         return;
-    if (mainLadder) {
-        symbolBus->setSymbol(picked);
-        return;
-    }
-    retargetDomWindow(target, picked);
+    sendLadderSymbol(this, target, picked);
 }
 
 void restartLadderSessionsAtBoundary(MainShellWindow* win, int64_t nowMs)
@@ -173,15 +167,8 @@ void MainShellWindow::flipLadderSession(DomV2Window* ladder)
 {
     if (!ladder)
         return;
-    const bool main = ladder == tradeDockState->domV2Window;
-    const QString current = main && symbolBus ? symbolBus->symbol() : ladder->symbol();
-    const QString target = isEurexSymbol(current) ? QStringLiteral("ES") : QStringLiteral("FDAX");
-    if (!main) {
-        retargetDomWindow(ladder, target);
-        return;
-    }
-    if (symbolBus)
-        symbolBus->setSymbol(target);
+    const QString current = ladder->symbol();
+    sendLadderSymbol(this, ladder, isEurexSymbol(current) ? QStringLiteral("ES") : QStringLiteral("FDAX"));
 }
 
 namespace {
@@ -191,7 +178,61 @@ void applyLadderPaperState(MainShellWindow* win, const QString& symbol)
     seedLadderPaperBook(win, win->tradeDockState->domV2Window, symbol);
 }
 
+ads::CDockWidget* dockOfLadder(const DomV2Window* ladder)
+{
+    for (QObject* parent = ladder ? ladder->parent() : nullptr; parent; parent = parent->parent()) {
+        if (auto* dock = qobject_cast<ads::CDockWidget*>(parent))
+            return dock;
+    }
+    return nullptr;
+}
+
+// The main ladder shares the bus's depth subscription while it shows the bus's symbol and
+// holds its own otherwise, so a release never drops the bus's.
+void moveMainLadder(MainShellWindow* win, DomV2Window& ladder, const QString& symbol)
+{
+    ladder.setSymbol(symbol);
+    applyLadderPaperState(win, symbol);
+    if (ads::CDockWidget* dock = dockOfLadder(&ladder))
+        dock->setWindowTitle(ladderTitle(symbol));
+    if (win->symbolBus && symbolsMatch(symbol, win->symbolBus->symbol()))
+        releaseSymbolStream(win, &ladder);
+    else
+        holdSymbolStream(win, &ladder, symbol);
+}
+
+int ladderPickGroup(const MainShellWindow* win, const DomV2Window* ladder)
+{
+    const ads::CDockWidget* dock = dockOfLadder(ladder);
+    if (win->linkGroupManager && dock)
+        return win->linkGroupManager->groupOf(dock->objectName());
+    return ladder == win->tradeDockState->domV2Window ? LinkGroupManager::kGlobalGroup : 0;
+}
+
 } // namespace
+
+void moveLadderToSymbol(MainShellWindow* win, DomV2Window* ladder, const QString& symbol)
+{
+    if (!ladder || symbol.isEmpty())
+        return;
+    if (ladder == win->tradeDockState->domV2Window)
+        moveMainLadder(win, *ladder, symbol);
+    else
+        win->retargetDomWindow(ladder, symbol);
+}
+
+void sendLadderSymbol(MainShellWindow* win, DomV2Window* ladder, const QString& symbol)
+{
+    if (!ladder || symbol.isEmpty())
+        return;
+    const int group = ladderPickGroup(win, ladder);
+    if (group == 0)
+        moveLadderToSymbol(win, ladder, symbol);
+    else if (win->linkGroupManager)
+        win->linkGroupManager->publish(group, symbol);
+    else if (win->symbolBus)
+        win->symbolBus->setSymbol(symbol);
+}
 
 void wireLadderRequests(MainShellWindow* win, DomV2Window* ladder)
 {

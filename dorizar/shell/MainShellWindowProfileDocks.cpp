@@ -160,15 +160,17 @@ ads::CDockWidget* MainShellWindow::createTimeSalesDock()
         this, QStringLiteral("time-and-sales-panel"), title,
         [&](ads::CDockWidget* parent) { return window = new TimeSalesWindow(parent); }, false);
     marketDockState->timeSalesWindow = window;
-    if (symbolBus) {
-        connect(symbolBus, &SymbolBus::symbolChanged, window, &TimeSalesWindow::setSymbol);
-        connect(symbolBus, &SymbolBus::symbolChanged, dock,
-                [dock, title](const QString& symbol) { dock->setWindowTitle(dockTitleWithSymbol(title, symbol)); });
-        // The tape starts on the bus symbol too, so its prints and its title agree.
-        if (!symbolBus->symbol().isEmpty())
-            window->setSymbol(symbolBus->symbol());
-        dock->setWindowTitle(dockTitleWithSymbol(title, symbolBus->symbol()));
-    }
+    // The tape follows its link group (group 1, where it starts, is the bus) and holds the
+    // prints of the symbol it shows, so its prints and its title agree.
+    const QPointer<TimeSalesWindow> guard = window;
+    joinLinkGroup(dock, [this, guard, dock, title](const QString& symbol) {
+        if (!guard)
+            return;
+        guard->setSymbol(symbol);
+        dock->setWindowTitle(dockTitleWithSymbol(title, symbol));
+        retargetTradeSubscription(marketDockState->timeSalesTradeSymbol, guard->symbol());
+    });
+    installLinkGroupMenu(linkGroupManager, dock);
     if (streamClient && tradeBus)
         connect(tradeBus, &TradeBus::tradesReceived, window,
                 [this](const QList<TradeTick>& batch) { onTimeSalesTrades(this, batch); }, Qt::QueuedConnection);

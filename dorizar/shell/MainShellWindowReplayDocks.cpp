@@ -124,7 +124,8 @@ GameFilmWindow* MainShellWindow::ensureGameFilmDock(const QString& symbol, bool 
         window->loadRetradeTrade(retradeTradeId);
     dock->setWidget(window);
     dock->setFeature(ads::CDockWidget::DockWidgetDeleteOnClose, true);
-    // The film chart keeps drawings and takes studies as every chart does.
+    // The film chart keeps drawings and takes studies and overlay switches as every chart does.
+    applyMenuChartOverlays(this, window->chart());
     connectChartDrawingsAndStudies(this, window->chart());
     ExtraPanel entry{dock, window, QString::fromLatin1(kGameFilmKind), symbol, title};
     entry.number = number;

@@ -9,7 +9,6 @@
 #include "engine/KitchenSinkWindow.h"
 #include "marketdata/BarFeed.h"
 #include "marketdata/LinkGroupManager.h"
-#include "marketdata/SymbolBus.h"
 #include "marketdata/WsStreamClient.h"
 #include "panels/duzatools/ContractTermsWindow.h"
 #include "panels/duzatools/ObjectTreeWindow.h"
@@ -180,10 +179,12 @@ ads::CDockWidget* MainShellWindow::createContractSpecsDock()
 {
     return makeSingletonDock(this, kContractSpecsDock, [this](ads::CDockWidget* dock) {
         auto* window = new ContractSpecsWindow(dock);
-        if (symbolBus) {
-            connect(symbolBus, &SymbolBus::symbolChanged, window, &ContractSpecsWindow::setSymbol);
-            window->setSymbol(symbolBus->symbol());
-        }
+        // Its link group's symbol: group 1, the bus, until the user picks another.
+        const QPointer<ContractSpecsWindow> guard = window;
+        joinLinkGroup(dock, [guard](const QString& symbol) {
+            if (guard)
+                guard->setSymbol(symbol);
+        });
         return window;
     });
 }

@@ -214,15 +214,15 @@ QWidget* buildOrderflowGaugeWindow(MainShellWindow& shell, QWidget* parent)
     auto* window = new OrderflowGaugeWindow(parent);
     shell.tradeDockState->orderflowGaugeWindow = window;
     MainShellWindow* self = &shell;
-    if (shell.symbolBus) {
-        QObject::connect(shell.symbolBus, &SymbolBus::symbolChanged, window, [self, window](const QString& symbol) {
-            window->setSymbol(symbol);
-            self->retargetTradeSubscription(self->orderflowGaugeTradeSymbol, window->symbol());
-        });
-        // An empty bus leaves the gauge on its own symbol.
-        if (!shell.symbolBus->symbol().isEmpty())
-            window->setSymbol(shell.symbolBus->symbol());
-    }
+    // It follows its link group, group 1 (the bus) until the user picks another; an empty
+    // bus leaves it on its own symbol.
+    const QPointer<OrderflowGaugeWindow> guard = window;
+    shell.joinLinkGroup(qobject_cast<ads::CDockWidget*>(parent), [self, guard](const QString& symbol) {
+        if (!guard)
+            return;
+        guard->setSymbol(symbol);
+        self->retargetTradeSubscription(self->orderflowGaugeTradeSymbol, guard->symbol());
+    });
     // The gauge asks for its own symbol's prints: no chart or ladder need show it.
     shell.retargetTradeSubscription(shell.orderflowGaugeTradeSymbol, window->symbol());
     QObject::connect(window, &QObject::destroyed, &shell, [self] {
@@ -268,8 +268,18 @@ QWidget* buildLatencyMonitorWindow(MainShellWindow& shell, QWidget* parent)
 
 QWidget* buildReconTapeWindow(MainShellWindow& shell, EngineHandle* engine, QWidget* parent)
 {
-    auto* window = new ReconTapeWindow(engine, shell.symbolBus, parent);
+    auto* window = new ReconTapeWindow(engine, nullptr, parent);
     shell.tradeDockState->reconTapeWindow = window;
+    // The tape follows its link group (group 1, where it starts, is the bus) and holds the
+    // prints of the symbol it shows.
+    MainShellWindow* self = &shell;
+    const QPointer<ReconTapeWindow> guard = window;
+    shell.joinLinkGroup(qobject_cast<ads::CDockWidget*>(parent), [self, guard](const QString& symbol) {
+        if (!guard)
+            return;
+        guard->setSymbol(symbol);
+        self->retargetTradeSubscription(self->tradeDockState->reconTapeTradeSymbol, guard->symbol());
+    });
     if (shell.streamClient && shell.tradeBus)
         QObject::connect(
             shell.tradeBus, &TradeBus::tradesReceived, window,

@@ -36,16 +36,24 @@ void watchChartedLevels(MainShellWindow* win);
 void onDepthSnapshotForCharts(MainShellWindow* win, const QString& symbol, const QJsonObject& depth);
 // Every chart fed above, and the main chart where a test set it alone.
 QList<ChartCanvasV3*> tradingCharts(MainShellWindow* win);
+// Every open chart: the main chart, extra chart docks, grid cells and film charts.
+QList<ChartCanvasV3*> everyChart(MainShellWindow* win);
 // The market overlays as they stand, for one chart: gamma feed, econ events, period levels.
 void pushMarketOverlays(MainShellWindow* win, ChartCanvasV3& chart);
 void buildCustomStudiesMenu(MainShellWindow* win, class QMenuBar& bar);
 // A ladder made after the menus takes their Order-Flow DOM and GEX checks.
 void applyMenuLadderSwitches(MainShellWindow* win, DomV2Window* ladder);
+// A chart made after the menus takes their overlay switches: the stored keys, and over
+// them the checks the menu keeps (they follow presets that leave the keys alone).
+void applyMenuChartOverlays(MainShellWindow* win, ChartCanvasV3* chart);
 // Heat history and period levels of the main chart and of every extra chart.
 void requestChartContexts(MainShellWindow* win);
 // The main chart and the grid cells hold their own symbol, whoever moved them; held only
 // while a stream takes the ask, so a release never drops what another panel holds.
 void holdChartSymbolStream(MainShellWindow* win, ChartCanvasV3* chart);
+// The same hold for any panel (a ladder off the bus's symbol), released when it goes.
+void holdSymbolStream(MainShellWindow* win, QObject* holder, const QString& symbol);
+void releaseSymbolStream(MainShellWindow* win, QObject* holder);
 // The number of the next extra dock: one more than the counter, or, once the counter is
 // spent, the lowest number no dock of this window carries.
 int nextExtraPanelNumber(MainShellWindow* win);

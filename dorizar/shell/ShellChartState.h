@@ -29,9 +29,8 @@ struct ShellChartState {
     QList<QPointer<ChartCanvasV3>> drawingCharts;
     // Made on first use by levelUndoStack(), a child of the window.
     QPointer<LevelUndoStack> levelUndoHistory;
-    // The symbol whose level-touch summaries were cached last, and how often they were.
+    // The symbol whose level-touch summaries were cached last.
     QString levelSummarySymbol;
-    int levelSummaryRefreshes = 0;
     // The chart note's text prompt (true in *ok when accepted); unset, the styled prompt runs.
     std::function<QString(const QString& title, const QString& label, bool* ok)> chartNotePrompt;
     // The stored user chart presets as last loaded or written; the menu lists them.

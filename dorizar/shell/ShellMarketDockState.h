@@ -31,6 +31,8 @@ struct ShellMarketDockState {
     // The gamma, tape, options chain, quote, alerts, scanner and calendar windows.
     QPointer<GexProfileWindow> gexProfileWindow;
     QPointer<TimeSalesWindow> timeSalesWindow;
+    // The symbol whose prints the tape holds on the stream; empty while it holds none.
+    QString timeSalesTradeSymbol;
     QPointer<OptionsChainWindow> optionsChainWindow;
     QPointer<SymbolQuoteWindow> symbolQuoteWindow;
     QPointer<AlertsWindow> alertsWindow;

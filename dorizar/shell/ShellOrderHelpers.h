@@ -31,6 +31,11 @@ void seedLadderPaperBook(MainShellWindow* win, DomV2Window* ladder, const QStrin
 bool anyLadderArmed(const MainShellWindow* win);
 // `wireDomToPaper` plus the ladder's own symbol-pick and session-flip requests.
 void wireLadderRequests(MainShellWindow* win, DomV2Window* ladder);
+// Moves this ladder alone: its symbol, title, paper book and depth subscription.
+void moveLadderToSymbol(MainShellWindow* win, DomV2Window* ladder, const QString& symbol);
+// A symbol the ladder itself asks for goes to its link group, so the group follows; a
+// ladder in no group moves alone.
+void sendLadderSymbol(MainShellWindow* win, DomV2Window* ladder, const QString& symbol);
 // One entry on the futures paper book; false, with the reason on the status line, when
 // the book refused it.
 bool placePaperEntry(MainShellWindow* win, const QString& symbol,

@@ -40,6 +40,8 @@ struct ShellTradeDockState {
     QPointer<OrderflowGaugeWindow> orderflowGaugeWindow;
     QPointer<LatencyMonitorWindow> latencyMonitorWindow;
     QPointer<ReconTapeWindow> reconTapeWindow;
+    // The symbol whose prints the recon tape holds on the stream; empty while it holds none.
+    QString reconTapeTradeSymbol;
     // The watchlist's sign-in connection is made once.
     bool watchlistSignInConnected = false;
 };

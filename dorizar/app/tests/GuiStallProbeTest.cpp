@@ -629,6 +629,37 @@ TEST_F(GuiStallProbeTest, HandlersOfSeventeenAndNineteenMillisecondsAreBothStall
     EXPECT_NEAR(first->culprit.outer.ms, 17.0, 1e-6);
 }
 
+// A run without stalls still says what came nearest: the five longest gaps, each named.
+TEST_F(GuiStallProbeTest, TheFiveLongestGapsAreKeptLongestFirstWithWhatTheyWaitedOn)
+{
+    SteeredClock clock;
+    GuiStallProbe probe;
+    probe.setClock(clock.reader());
+    probe.markFirstFrame();
+    const double lengths[] = {3, 9, 14, 5, 12, 7, 11, 2};
+    std::vector<std::unique_ptr<QObject>> handlers;
+    double at = 1;
+    for (const double ms : lengths) {
+        handlers.push_back(std::make_unique<QObject>());
+        handlers.back()->setObjectName(QStringLiteral("handler%1").arg(ms));
+        deliverFor(probe, clock, *handlers.back(), at, ms);
+        at += ms + 0.5;
+    }
+    QObject quick;
+    deliverFor(probe, clock, quick, at, 0.1);
+
+    EXPECT_EQ(probe.stallCount(), 0u);
+    std::vector<double> kept;
+    QStringList named;
+    for (const GuiStallProbe::Stall& gap : probe.longestGaps()) {
+        kept.push_back(std::round(gap.gapMs * 10) / 10);
+        named << gap.culprit.outer.objectName;
+    }
+    EXPECT_EQ(kept, (std::vector<double>{14.5, 12.5, 11.5, 9.5, 7.5})) << probe.reportText().toStdString();
+    EXPECT_EQ(named, (QStringList{"handler14", "handler12", "handler11", "handler9", "handler7"}));
+    EXPECT_TRUE(probe.reportText().contains(QStringLiteral("gap 14.5ms at"))) << probe.reportText().toStdString();
+}
+
 // On the real clock and the real timer: a handler that spins 17 ms on a steady clock leaves a
 // gap of at least that, wherever in the timer's period it began.
 TEST_F(GuiStallProbeTest, ASeventeenMillisecondHandlerIsSeenAsAStallOfAtLeastThatLength)

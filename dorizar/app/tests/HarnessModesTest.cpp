@@ -13,7 +13,7 @@
 namespace veltrane {
 namespace {
 
-// The catalogue in its test order: 159 selectors tested at the top level and seven
+// The catalogue in its test order: 160 selectors tested at the top level and seven
 // sub-modes read inside their parent.
 const char* const kCatalogue[] = {
     "VELTRANE_SIGNER_SELFTEST",
@@ -92,6 +92,7 @@ const char* const kCatalogue[] = {
     "VELTRANE_PRESETSHOT",
     "VELTRANE_LEVELSCORECARDSHOT",
     "VELTRANE_GPU_SMOKE",
+    "VELTRANE_LINKSHOT",
     "VELTRANE_INGEST_BENCH",
     "VELTRANE_WALLBOARDSHOT",
     "VELTRANE_MARQUEESHOT",
@@ -214,7 +215,7 @@ TEST(HarnessModesTest, TheTableIsTheWholeCatalogueInItsOrder)
 {
     const std::span<const HarnessMode> modes = harnessModes();
     ASSERT_EQ(modes.size(), std::size(kCatalogue));
-    ASSERT_EQ(modes.size(), 166u);
+    ASSERT_EQ(modes.size(), 167u);
     int inside = 0;
     for (size_t i = 0; i < modes.size(); ++i) {
         SCOPED_TRACE(i + 1);
@@ -229,7 +230,7 @@ TEST(HarnessModesTest, TheTableIsTheWholeCatalogueInItsOrder)
     EXPECT_STREQ(modes[75].alternateSelector, "VELTRANE_GPUPARITY");
     EXPECT_EQ(modes[25].group, ModeGroup::Early); // the last before the file log opens
     EXPECT_EQ(modes[26].group, ModeGroup::Main);
-    EXPECT_EQ(modes[165].group, ModeGroup::Late);
+    EXPECT_EQ(modes[166].group, ModeGroup::Late);
 }
 
 // CI runs each built mode from the manifest: a built mode without a row would go unrun,

@@ -37,6 +37,9 @@ constexpr std::array<LinkGroupStyle, 8> kGroups{{
     {"Cyan", 0xff06b6d4},
 }};
 
+// Names the title-bar action, so a dock is given its menu once however many paths add it.
+constexpr char kLinkActionName[] = "linkGroupAction";
+
 bool validGroup(int group)
 {
     return group >= 0 && group <= LinkGroupManager::kMaxGroup;
@@ -49,6 +52,14 @@ QString symbolOfGroup(const LinkGroupManager& manager, int group)
     if (group == LinkGroupManager::kGlobalGroup && manager.symbolBus())
         return manager.symbolBus()->symbol();
     return group > 0 ? manager.groupSymbol(group) : QString();
+}
+
+bool hasLinkGroupMenu(const ads::CDockWidget& dock)
+{
+    const QList<QAction*> actions = dock.titleBarActions();
+    return std::any_of(actions.cbegin(), actions.cend(), [](const QAction* action) {
+        return action->objectName() == QLatin1String(kLinkActionName);
+    });
 }
 
 bool titleBarShows(const ads::CDockAreaWidget& area, const QAction* action)
@@ -112,7 +123,7 @@ void setDockLinkGroup(LinkGroupManager* manager, ads::CDockWidget* dock, int gro
 
 void installLinkGroupMenu(LinkGroupManager* manager, ads::CDockWidget* dock)
 {
-    if (!manager || !dock)
+    if (!manager || !dock || hasLinkGroupMenu(*dock))
         return;
     const QString name = dock->objectName();
     const int current = manager->groupOf(name);
@@ -141,6 +152,7 @@ void installLinkGroupMenu(LinkGroupManager* manager, ads::CDockWidget* dock)
     });
 
     auto* link = new QAction(linkGroupSwatch(current), QString(), dock);
+    link->setObjectName(QLatin1String(kLinkActionName));
     link->setToolTip(QStringLiteral("Link group — sync this panel's symbol with a colored channel"));
     link->setMenu(menu);
     QList<QAction*> actions = dock->titleBarActions();

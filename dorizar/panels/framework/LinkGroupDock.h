@@ -27,7 +27,7 @@ QPixmap linkGroupSwatch(int group);
 
 // Records `group` (0..7; other numbers are not recorded) and marks the dock's tab.
 void setDockLinkGroup(LinkGroupManager* manager, ads::CDockWidget* dock, int group);
-// Adds the link action with its group menu to the dock's title bar.
+// Adds the link action with its group menu to the dock's title bar, once per dock.
 void installLinkGroupMenu(LinkGroupManager* manager, ads::CDockWidget* dock);
 
 // `dock` is the object named in the manager and the context of the connections.

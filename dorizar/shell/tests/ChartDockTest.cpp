@@ -10,6 +10,7 @@
 #include "journal/LevelBackfiller.h"
 #include "journal/LevelObject.h"
 #include "journal/LevelTouchEngine.h"
+#include "journal/LevelTouchRow.h"
 #include "journal/LevelUndoStack.h"
 #include "journal/LevelsStore.h"
 #include "marketdata/LinkGroupManager.h"
@@ -429,24 +430,41 @@ TEST_F(ChartDockTest, StoreChangesOfAnySymbolRepushTheChartsOwnLevels)
     shell->symbolBus->setSymbol(QStringLiteral("ES"));
     ChartCanvasV3* chart = openMainChart();
     ASSERT_NE(chart, nullptr);
+    LevelsStore& store = LevelsStore::instance();
+    const int64_t es = store.upsert(plainLevel(QStringLiteral("ES"), 5000.0));
+    ASSERT_GT(es, 0);
+    // Touches recorded while the store is held silent: only what the chart hears afterwards
+    // can bring them to its summaries.
+    const auto recordSilently = [&store, es](int64_t atMs) {
+        const QSignalBlocker silent(&store);
+        LevelTouchRow row;
+        row.tsMs = atMs;
+        row.price = 5000.0;
+        ASSERT_TRUE(store.recordTouch(es, QStringLiteral("ES"), row));
+    };
+    const auto touchesShown = [chart, es] { return chart->levelSummaries().value(es).touchCount; };
+    ASSERT_EQ(touchesShown(), 0);
+    recordSilently(1'000);
     const int revision = chart->levelRevision();
-    const int summaries = shell->chartState->levelSummaryRefreshes;
 
-    const int64_t nq = LevelsStore::instance().upsert(plainLevel(QStringLiteral("NQ"), 18000.0));
+    const int64_t nq = store.upsert(plainLevel(QStringLiteral("NQ"), 18000.0));
 
     EXPECT_GT(chart->levelRevision(), revision);
-    EXPECT_TRUE(chart->levels().isEmpty()) << "only the chart's own symbol is shown";
+    ASSERT_EQ(chart->levels().size(), 1) << "only the chart's own symbol is shown";
+    EXPECT_EQ(chart->levels().first().id, es);
     respectedVisit(QStringLiteral("NQ"), 18000.0);
-    EXPECT_TRUE(LevelsStore::instance().touchesFor(nq, 10).isEmpty()) << "nor watched";
+    EXPECT_TRUE(store.touchesFor(nq, 10).isEmpty()) << "nor watched";
+    EXPECT_EQ(touchesShown(), 1) << "a store change of any symbol brings the chart's summaries up to date";
 
-    const int afterChange = shell->chartState->levelSummaryRefreshes;
-    EXPECT_GT(afterChange, summaries);
-    emit LevelsStore::instance().touchesChanged(QStringLiteral("NQ"));
+    recordSilently(2'000);
+    emit store.touchesChanged(QStringLiteral("NQ"));
     emit LevelBackfiller::instance().backfillDone(7, QStringLiteral("NQ"), 3);
-    EXPECT_EQ(shell->chartState->levelSummaryRefreshes, afterChange) << "another symbol's touches change nothing here";
-    emit LevelsStore::instance().touchesChanged(QStringLiteral("es"));
+    EXPECT_EQ(touchesShown(), 1) << "another symbol's touches change nothing here";
+    emit store.touchesChanged(QStringLiteral("es"));
+    EXPECT_EQ(touchesShown(), 2) << "its own touches, in any case, do";
+    recordSilently(3'000);
     emit LevelBackfiller::instance().backfillDone(7, QStringLiteral("ES"), 3);
-    EXPECT_EQ(shell->chartState->levelSummaryRefreshes, afterChange + 2);
+    EXPECT_EQ(touchesShown(), 3) << "and so does its own backfill";
 }
 
 TEST_F(ChartDockTest, ChartRequestsReachFilmRoomPatternMemorySnapshotAndStudyDialog)

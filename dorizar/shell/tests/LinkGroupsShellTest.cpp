@@ -4,17 +4,27 @@
 #include "shell/ShellTradeDockState.h"
 
 #include "charts/ChartCanvasV3.h"
+#include "dom/DomV2Window.h"
 #include "marketdata/CrosshairBus.h"
 #include "marketdata/LinkGroupManager.h"
 #include "marketdata/SnapshotStore.h"
 #include "marketdata/SymbolBus.h"
+#include "panels/duzatools/ContractTermsWindow.h"
+#include "panels/duzatools/ReconTapeWindow.h"
 #include "panels/framework/LinkGroupDock.h"
+#include "panels/gamma/GexExpiriesWindow.h"
 #include "panels/gamma/OptionsChainWindow.h"
+#include "panels/options/HedgeTapeWindow.h"
 #include "panels/quant/MultiChartWindow.h"
+#include "panels/technicals/OrderflowGaugeWindow.h"
 #include "profiles/FootprintV2Window.h"
+#include "profiles/TimeSalesWindow.h"
 #include "profiles/TpoV2Window.h"
 #include "shell/ShellMarketDockState.h"
+#include "shell/PanelKeys.h"
+#include "shell/ShellPanelHelpers.h"
 #include "shell/ShellPanelState.h"
+#include "shell/ShellPromptState.h"
 #include "zorevav/WatchlistWindow.h"
 
 #include "ShellTestSupport.h"
@@ -337,6 +347,169 @@ TEST_F(LinkGroupsShellTest, EverySymbolLinkedDockOffersTheLinkMenuInItsTitleBar)
         ASSERT_NE(dock, nullptr);
         // A lazy dock gets its menu with its panel, on a later turn of the event loop.
         EXPECT_TRUE(QTest::qWaitFor([dock] { return titleBarShowsLinkMenu(dock); }));
+    }
+}
+
+// Every way the shell makes a dock: the add-panel slots, the catalog, the docks opened
+// again beside a first one, the grid and the replay docks.
+TEST_F(LinkGroupsShellTest, EveryDockTheShellMakesOffersTheLinkMenu)
+{
+    showShell(*shell);
+    for (const SingletonPanelKey& row : singletonPanelKeys()) {
+        if (!row.opener.isEmpty())
+            runPanelOpener(shell.get(), row.opener);
+    }
+    for (const QString& id : shell->catalogIds())
+        shell->showCatalogPanel(id);
+    shell->openExtraDomV2(false);
+    shell->openExtraDomV2(true);
+    shell->openAnotherChart();
+    shell->onAddChartGridPanel();
+    shell->dockManager->addDockWidget(ads::RightDockWidgetArea, shell->openExtraGexDock(QStringLiteral("NQ"), QString()));
+    shell->openGameFilmSession(QStringLiteral("ES"), kCrosshairMs - 3'600'000, kCrosshairMs, false, QString());
+    shell->openPatternMemoryDock(QStringLiteral("ES"), kCrosshairMs, QString());
+    ASSERT_TRUE(queuedCallsRan());
+
+    const QMap<QString, ads::CDockWidget*> docks = shell->dockManager->dockWidgetsMap();
+    ASSERT_GT(docks.size(), 150) << "the sweep opened the shell's docks";
+    QStringList without;
+    for (auto it = docks.cbegin(); it != docks.cend(); ++it) {
+        if (!linkMenuOf(it.value()))
+            without.append(it.key());
+    }
+    EXPECT_TRUE(without.isEmpty()) << without.join(QStringLiteral(", ")).toStdString();
+    for (const char* key : {"domV2", "chartCanvas"}) {
+        ads::CDockWidget* dock = singleton(key);
+        ASSERT_NE(dock, nullptr) << key;
+        dock->setAsCurrentTab();
+        EXPECT_TRUE(QTest::qWaitFor([dock] { return titleBarShowsLinkMenu(dock); })) << key;
+    }
+}
+
+// The ladders, main or opened beside it, in a group with a chart: the group's symbol moves
+// them, a symbol a ladder picks moves the group, and out of the group a ladder stays.
+TEST_F(LinkGroupsShellTest, LaddersFollowTheirGroupAndTheirPicksMoveTheGroup)
+{
+    struct Case {
+        const char* name;
+        std::function<ads::CDockWidget*(MainShellWindow&)> open;
+        const char* startsIn;
+    };
+    const std::vector<Case> cases = {
+        {"main ladder",
+         [](MainShellWindow& s) { s.onAddDomV2Panel(); return s.panelState->singletonDocks.value("domV2"); }, "Amber"},
+        {"another ladder", [](MainShellWindow& s) { s.onAddDomV2Panel(); return s.openExtraDomV2(false); }, "None"},
+        {"minimal ladder", [](MainShellWindow& s) { return s.openExtraDomV2(true); }, "None"},
+    };
+    QString picked;
+    shell->promptState->symbolSearch = [&picked](const QString&) { return picked; };
+    auto [chartDock, chart] = openExtraChart("ES");
+    ASSERT_TRUE(chart);
+    pickFromLinkMenu(chartDock, "Red");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        shell->symbolBus->setSymbol(QStringLiteral("ES"));
+        ads::CDockWidget* dock = c.open(*shell);
+        ASSERT_NE(dock, nullptr);
+        auto* ladder = qobject_cast<DomV2Window*>(dock->widget());
+        ASSERT_NE(ladder, nullptr);
+        const QAction* startsIn = linkEntry(dock, QString::fromLatin1(c.startsIn));
+        ASSERT_NE(startsIn, nullptr) << "the ladder's dock has no link menu";
+        EXPECT_TRUE(startsIn->isChecked());
+
+        pickFromLinkMenu(dock, "Red");
+        shell->linkGroupManager->publish(3, QStringLiteral("NQ"));
+        EXPECT_EQ(ladder->symbol(), QStringLiteral("NQ"));
+        EXPECT_EQ(dock->windowTitle(), QStringLiteral("DOM · NQ"));
+        EXPECT_EQ(chart->symbol(), QStringLiteral("NQ"));
+
+        picked = QStringLiteral("cl");
+        emit ladder->symbolChangeRequested();
+        EXPECT_EQ(shell->linkGroupManager->groupSymbol(3), QStringLiteral("CL")) << "the pick goes to the group";
+        EXPECT_EQ(chart->symbol(), QStringLiteral("CL")) << "and the group's chart follows it";
+        EXPECT_EQ(ladder->symbol(), QStringLiteral("CL"));
+        EXPECT_EQ(shell->symbolBus->symbol(), QStringLiteral("ES")) << "the Red channel is not the active symbol";
+
+        pickFromLinkMenu(dock, "None");
+        shell->linkGroupManager->publish(3, QStringLiteral("GC"));
+        shell->symbolBus->setSymbol(QStringLiteral("YM"));
+        EXPECT_EQ(ladder->symbol(), QStringLiteral("CL")) << "out of the group, it stays where it was";
+        picked = QStringLiteral("ZB");
+        emit ladder->symbolChangeRequested();
+        EXPECT_EQ(ladder->symbol(), QStringLiteral("ZB")) << "and a pick moves it alone";
+        EXPECT_EQ(chart->symbol(), QStringLiteral("GC"));
+    }
+}
+
+// Ladders, the tapes, the contract specs, gamma by expiry and the order-flow gauge: put into
+// a group, a dock shows that group's symbol, not the active one, and back in the bus's group
+// it takes the active one again.
+TEST_F(LinkGroupsShellTest, SymbolDocksShowTheSymbolOfTheGroupTheyArePutInNotTheActiveOne)
+{
+    struct Case {
+        const char* name;
+        std::function<ads::CDockWidget*(MainShellWindow&)> open;
+        std::function<QString(MainShellWindow&, ads::CDockWidget*)> shown;
+        const char* title; // the dock's title before " · " and the symbol; null: it has none
+    };
+    const auto ladderSymbol = [](MainShellWindow&, ads::CDockWidget* dock) {
+        return qobject_cast<DomV2Window*>(dock->widget())->symbol();
+    };
+    const std::vector<Case> cases = {
+        {"main ladder",
+         [](MainShellWindow& s) { s.onAddDomV2Panel(); return s.panelState->singletonDocks.value("domV2"); },
+         ladderSymbol, "DOM"},
+        {"another ladder", [](MainShellWindow& s) { return s.openExtraDomV2(false); }, ladderSymbol, "DOM"},
+        {"time and sales",
+         [](MainShellWindow& s) { s.onAddTimeSalesPanel(); return s.panelState->singletonDocks.value("timeSales"); },
+         [](MainShellWindow& s, ads::CDockWidget*) { return s.marketDockState->timeSalesWindow->symbol(); },
+         "Time & Sales"},
+        {"recon tape",
+         [](MainShellWindow& s) { s.onAddReconTapePanel(); return s.panelState->singletonDocks.value("reconTape"); },
+         [](MainShellWindow& s, ads::CDockWidget*) { return s.tradeDockState->reconTapeWindow->symbol(); }, nullptr},
+        {"contract specs",
+         [](MainShellWindow& s) {
+             s.onAddContractSpecsPanel();
+             return s.panelState->singletonDocks.value("contractSpecs");
+         },
+         [](MainShellWindow&, ads::CDockWidget* dock) { return qobject_cast<ContractSpecsWindow*>(dock->widget())->symbol(); },
+         nullptr},
+        {"gamma by expiry", [](MainShellWindow& s) { return s.showCatalogPanel(QStringLiteral("gexExpiries")); },
+         [](MainShellWindow&, ads::CDockWidget* dock) { return qobject_cast<GexExpiriesWindow*>(dock->widget())->symbol(); },
+         nullptr},
+        {"hedge tape", [](MainShellWindow& s) { return s.showCatalogPanel(QStringLiteral("hedgeTape")); },
+         [](MainShellWindow&, ads::CDockWidget* dock) { return qobject_cast<HedgeTapeWindow*>(dock->widget())->symbol(); },
+         nullptr},
+        {"order-flow gauge",
+         [](MainShellWindow& s) {
+             s.onAddOrderflowGaugePanel();
+             return s.panelState->singletonDocks.value("orderflowGauge");
+         },
+         [](MainShellWindow& s, ads::CDockWidget*) { return s.tradeDockState->orderflowGaugeWindow->symbol(); },
+         nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        shell->symbolBus->setSymbol(QStringLiteral("ES"));
+        ads::CDockWidget* dock = c.open(*shell);
+        ASSERT_NE(dock, nullptr);
+        pickFromLinkMenu(dock, "Red");
+        shell->linkGroupManager->publish(3, QStringLiteral("NQ"));
+        EXPECT_EQ(c.shown(*shell, dock), QStringLiteral("NQ"));
+        if (c.title) {
+            EXPECT_EQ(dock->windowTitle(), QStringLiteral("%1 · NQ").arg(QString::fromUtf8(c.title)));
+        }
+
+        // Markets with gamma, so the gamma panel takes them as the others do.
+        shell->symbolBus->setSymbol(QStringLiteral("GC"));
+        EXPECT_EQ(c.shown(*shell, dock), QStringLiteral("NQ")) << "the active symbol is another group's";
+        pickFromLinkMenu(dock, "Amber");
+        EXPECT_EQ(c.shown(*shell, dock), QStringLiteral("GC")) << "the bus's group hands over its symbol";
+        if (c.title) {
+            EXPECT_EQ(dock->windowTitle(), QStringLiteral("%1 · GC").arg(QString::fromUtf8(c.title)));
+        }
+        shell->linkGroupManager->publish(3, QStringLiteral("YM"));
+        EXPECT_EQ(c.shown(*shell, dock), QStringLiteral("GC"));
     }
 }
 

@@ -308,9 +308,9 @@ TEST_F(PanelKindsTest, WindowsGetTheInputsTheirKindTakes)
     EXPECT_EQ(cot->linkedRoot(), QStringLiteral("NQ"));
     shell->symbolBus->setSymbol(QStringLiteral("MCLZ5"));
     EXPECT_EQ(cot->linkedRoot(), QStringLiteral("CL"));
-    // Only some of the seven get the link-group menu.
+    // Every dock offers the link-group menu, a kind that does not ask for it too.
     EXPECT_FALSE(keptKind("CotReport")->findChildren<QMenu*>(Qt::FindDirectChildrenOnly).isEmpty());
-    EXPECT_TRUE(keptKind("PeerComparison")->findChildren<QMenu*>(Qt::FindDirectChildrenOnly).isEmpty());
+    EXPECT_FALSE(keptKind("PeerComparison")->findChildren<QMenu*>(Qt::FindDirectChildrenOnly).isEmpty());
 }
 
 // -- the kinds with their own steps --

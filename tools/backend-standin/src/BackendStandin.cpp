@@ -27,9 +27,12 @@
 #include "StreamSocket.h"
 
 #include <QDateTime>
+#include <QSet>
+#include <QThread>
 #include <QJsonArray>
 #include <QJsonDocument>
 
+#include <algorithm>
 #include <cstdio>
 
 namespace veltrane::standin {
@@ -66,6 +69,7 @@ BackendStandin::BackendStandin(StandinOptions opts, QObject* parent)
       hub(std::make_unique<StreamHub>(*marketModel, issuer, log))
 {
     hub->setDepthIntervalMs(options.depthIntervalMs);
+    replyPool.setMaxThreadCount(std::clamp(QThread::idealThreadCount(), 2, kReplyThreads));
     for (const PathFault& entry : options.faults)
         faults.insert(entry.path, entry.fault);
     connect(&httpServer, &QTcpServer::newConnection, this, [this] { onNewConnection(&httpServer); });
@@ -81,6 +85,7 @@ BackendStandin::BackendStandin(StandinOptions opts, QObject* parent)
 BackendStandin::~BackendStandin()
 {
     pump.stop();
+    replyPool.waitForDone();
     hub->dropAll();
 }
 
@@ -193,9 +198,55 @@ void BackendStandin::onRequest(HttpConnection* connection, const HttpRequest& re
     const bool scripted = !script.value(path).isEmpty();
     if (request.isWebSocketUpgrade() && path == QLatin1String("/ws") && !scripted)
         return upgrade(connection, request);
-    const HttpReply reply = dispatch(request);
-    logReply(request, reply);
-    connection->respond(reply);
+    if (std::optional<HttpReply> reply = answerHere(request)) {
+        logReply(request, *reply);
+        connection->respond(*reply);
+        return;
+    }
+    answerOnPool(connection, request);
+}
+
+// Market answers are made on the pool, each on a market of its own that agrees with the
+// stream's, so the stream keeps its pace while they are made.
+void BackendStandin::answerOnPool(HttpConnection* connection, const HttpRequest& request)
+{
+    std::shared_ptr<ReplyMarket> replica = takeReplyMarket();
+    replica->nowMs = clock();
+    const auto fault = faults.constFind(request.path());
+    const int delayMs = fault != faults.constEnd() ? fault->delayMs : 0;
+    QPointer<HttpConnection> target(connection);
+    replyPool.start([this, request, replica, target, delayMs] {
+        if (options.beforeReply)
+            options.beforeReply(request);
+        HttpReply reply = guardedRoute(request, *replica->market);
+        reply.delayMs = std::max(reply.delayMs, delayMs);
+        QMetaObject::invokeMethod(
+            this,
+            [this, request, reply, replica, target] {
+                replyMarkets.push_back(replica);
+                // Tapes a reply began stream from here too, with the same prints.
+                marketModel->adoptStartedTapes();
+                marketModel->advance();
+                logReply(request, reply);
+                if (target)
+                    target->respond(reply);
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+std::shared_ptr<BackendStandin::ReplyMarket> BackendStandin::takeReplyMarket()
+{
+    if (!replyMarkets.empty()) {
+        std::shared_ptr<ReplyMarket> free = std::move(replyMarkets.back());
+        replyMarkets.pop_back();
+        return free;
+    }
+    auto replica = std::make_shared<ReplyMarket>();
+    ReplyMarket* raw = replica.get();
+    replica->market = std::make_unique<Market>(options.seed, options.printsPerSecond, [raw] { return raw->nowMs; },
+                                               marketModel->tapeStarts(), true);
+    return replica;
 }
 
 void BackendStandin::logReply(const HttpRequest& request, const HttpReply& reply)
@@ -242,7 +293,24 @@ void BackendStandin::upgrade(HttpConnection* connection, const HttpRequest& requ
     hub->accept(new StreamSocket(socket, leftover), request.queryItem(QStringLiteral("token")).toUtf8());
 }
 
-HttpReply BackendStandin::dispatch(const HttpRequest& request)
+namespace {
+
+// Whether a path's answer reads or changes the stand-in's own state (reports, tokens, the
+// update manifest) rather than the market's: those are answered on the stand-in's thread.
+bool answeredHere(const HttpRequest& request)
+{
+    static const QSet<QString> paths = {
+        QStringLiteral("/api/panels/activation"), QStringLiteral("/api/support/dorizar-crash"),
+        QStringLiteral("/dorizar/bug-report"),    QStringLiteral("/api/auth/refresh"),
+        QStringLiteral("/dorizar-auth"),          QStringLiteral("/dorizar/updates/latest.json"),
+        QStringLiteral("/ws"),
+    };
+    return paths.contains(request.path());
+}
+
+}  // namespace
+
+std::optional<HttpReply> BackendStandin::answerHere(const HttpRequest& request)
 {
     const QString path = request.path();
     if (path == QLatin1String(kFaultControlPath))
@@ -256,15 +324,21 @@ HttpReply BackendStandin::dispatch(const HttpRequest& request)
     const QByteArray bearer = request.bearerToken();
     if (checksBearer(path) && !bearer.isEmpty() && !issuer.verify(bearer))
         return HttpReply::error(401, QStringLiteral("Invalid or expired token"));
-    HttpReply reply;
-    try {
-        reply = route(request);
-    } catch (const std::exception& failure) {
-        return HttpReply::error(500, QStringLiteral("stand-in fault: %1").arg(QString::fromUtf8(failure.what())));
-    }
+    if (!answeredHere(request))
+        return std::nullopt;
+    HttpReply reply = guardedRoute(request, *marketModel);
     if (fault != faults.constEnd())
         reply.delayMs = fault->delayMs;
     return reply;
+}
+
+HttpReply BackendStandin::guardedRoute(const HttpRequest& request, Market& market)
+{
+    try {
+        return route(request, market);
+    } catch (const std::exception& failure) {
+        return HttpReply::error(500, QStringLiteral("stand-in fault: %1").arg(QString::fromUtf8(failure.what())));
+    }
 }
 
 HttpReply BackendStandin::faultControl(const HttpRequest& request)
@@ -296,78 +370,78 @@ HttpReply BackendStandin::faultControl(const HttpRequest& request)
     return HttpReply::json(200, {{QStringLiteral("path"), entry->path}, {QStringLiteral("mode"), entry->fault.mode()}});
 }
 
-HttpReply BackendStandin::route(const HttpRequest& request)
+HttpReply BackendStandin::route(const HttpRequest& request, Market& market)
 {
     const QJsonObject ok{{QStringLiteral("ok"), true}};
     const std::vector<Route> routes = {
-        {QStringLiteral("/api/chart"), "GET", [this](const HttpRequest& r) { return chartReply(*marketModel, r); }},
+        {QStringLiteral("/api/chart"), "GET", [this, &market](const HttpRequest& r) { return chartReply(market, r); }},
         {QStringLiteral("/api/chart/similar"), "GET",
-         [this](const HttpRequest& r) { return similarSessionsReply(r, options.seed, clock()); }},
+         [this, &market](const HttpRequest& r) { return similarSessionsReply(r, options.seed, market.nowMs()); }},
         {QStringLiteral("/api/chart/levels"), "GET",
-         [this](const HttpRequest& r) { return periodLevelsReply(*marketModel, r); }},
-        {QStringLiteral("/api/gex/public"), "GET", [this](const HttpRequest& r) { return gexPublicReply(*marketModel, r); }},
+         [this, &market](const HttpRequest& r) { return periodLevelsReply(market, r); }},
+        {QStringLiteral("/api/gex/public"), "GET", [this, &market](const HttpRequest& r) { return gexPublicReply(market, r); }},
         {QStringLiteral("/replay/ticks"), "GET",
-         [this](const HttpRequest& r) { return replayTicksReply(*marketModel, r); }},
+         [this, &market](const HttpRequest& r) { return replayTicksReply(market, r); }},
         {QStringLiteral("/replay/depth"), "GET",
-         [this](const HttpRequest& r) { return replayDepthReply(*marketModel, r); }},
+         [this, &market](const HttpRequest& r) { return replayDepthReply(market, r); }},
         {QStringLiteral("/replay/depth/episodes"), "GET",
-         [this](const HttpRequest& r) { return replayDepthEpisodesReply(*marketModel, r); }},
+         [this, &market](const HttpRequest& r) { return replayDepthEpisodesReply(market, r); }},
         {QStringLiteral("/api/live/session-range"), "GET",
-         [this](const HttpRequest& r) { return sessionRangeReply(*marketModel, r); }},
+         [this, &market](const HttpRequest& r) { return sessionRangeReply(market, r); }},
         {QStringLiteral("/api/panels/batch-quote"), "GET",
-         [this](const HttpRequest& r) { return batchQuoteReply(*marketModel, r); }},
+         [this, &market](const HttpRequest& r) { return batchQuoteReply(market, r); }},
         {QStringLiteral("/api/panels/market-status"), "GET", [](const HttpRequest&) { return marketStatusReply(); }},
         {QStringLiteral("/api/panels/market-movers"), "GET",
-         [this](const HttpRequest&) { return marketMoversReply(*marketModel); }},
+         [this, &market](const HttpRequest&) { return marketMoversReply(market); }},
         {QStringLiteral("/api/panels/econ-calendar"), "GET",
-         [this](const HttpRequest&) { return econCalendarReply(*marketModel); }},
+         [this, &market](const HttpRequest&) { return econCalendarReply(market); }},
         {QStringLiteral("/api/v2/public/get_book_summary_by_currency"), "GET",
-         [this](const HttpRequest& r) { return deribitBookSummaryReply(*marketModel, r); }},
-        {QStringLiteral("/api/v5/market/tickers"), "GET", [this](const HttpRequest& r) { return okxTickersReply(*marketModel, r); }},
+         [this, &market](const HttpRequest& r) { return deribitBookSummaryReply(market, r); }},
+        {QStringLiteral("/api/v5/market/tickers"), "GET", [this, &market](const HttpRequest& r) { return okxTickersReply(market, r); }},
         {QStringLiteral("/api/v5/public/funding-rate"), "GET",
-         [this](const HttpRequest& r) { return okxFundingRateReply(*marketModel, r); }},
+         [this, &market](const HttpRequest& r) { return okxFundingRateReply(market, r); }},
         {QStringLiteral("/api/v5/public/open-interest"), "GET",
-         [this](const HttpRequest& r) { return okxOpenInterestReply(*marketModel, r); }},
-        {QStringLiteral("/oasisapi/SingleZip"), "GET", [this](const HttpRequest& r) { return caisoSingleZipReply(*marketModel, r); }},
-        {QStringLiteral("/api/v3/coins/markets"), "GET", [this](const HttpRequest& r) { return coinGeckoMarketsReply(*marketModel, r); }},
+         [this, &market](const HttpRequest& r) { return okxOpenInterestReply(market, r); }},
+        {QStringLiteral("/oasisapi/SingleZip"), "GET", [this, &market](const HttpRequest& r) { return caisoSingleZipReply(market, r); }},
+        {QStringLiteral("/api/v3/coins/markets"), "GET", [this, &market](const HttpRequest& r) { return coinGeckoMarketsReply(market, r); }},
         {QStringLiteral("/api/panels/symbol-search"), "GET", [](const HttpRequest& r) { return symbolSearchReply(r); }},
         {QStringLiteral("/api/panels/security-master"), "GET",
          [](const HttpRequest& r) { return securityMasterReply(r); }},
         {QStringLiteral("/api/panels/fundamentals"), "GET", [](const HttpRequest& r) { return fundamentalsReply(r); }},
-        {QStringLiteral("/api/news"), "GET", [this](const HttpRequest&) { return newsReply(*marketModel); }},
+        {QStringLiteral("/api/news"), "GET", [this, &market](const HttpRequest&) { return newsReply(market); }},
         // With a fixtures folder the recorded answers stand in for these two.
         {QStringLiteral("/api/panels/halts"), "GET",
-         [this](const HttpRequest& r) {
-             return options.fixturesDir.isEmpty() ? haltsReply(*marketModel) : fixtureReply(options.fixturesDir, r);
+         [this, &market](const HttpRequest& r) {
+             return options.fixturesDir.isEmpty() ? haltsReply(market) : fixtureReply(options.fixturesDir, r);
          }},
         {QStringLiteral("/api/panels/board"), "GET",
-         [this](const HttpRequest& r) {
-             return options.fixturesDir.isEmpty() ? boardReply(*marketModel, r) : fixtureReply(options.fixturesDir, r);
+         [this, &market](const HttpRequest& r) {
+             return options.fixturesDir.isEmpty() ? boardReply(market, r) : fixtureReply(options.fixturesDir, r);
          }},
         {QStringLiteral("/api/panels/options-chain"), "GET",
-         [this](const HttpRequest& r) { return optionsChainReply(*marketModel, r); }},
-        {QStringLiteral("/api/stocks/screener"), "GET", [this](const HttpRequest&) { return screenerReply(*marketModel); }},
+         [this, &market](const HttpRequest& r) { return optionsChainReply(market, r); }},
+        {QStringLiteral("/api/stocks/screener"), "GET", [this, &market](const HttpRequest&) { return screenerReply(market); }},
         {QStringLiteral("/api/panels/institutional-holdings"), "GET",
-         [this](const HttpRequest& r) { return institutionalHoldingsReply(*marketModel, r); }},
+         [this, &market](const HttpRequest& r) { return institutionalHoldingsReply(market, r); }},
         {QStringLiteral("/api/panels/sector-rotation"), "GET",
-         [this](const HttpRequest&) { return sectorRotationReply(*marketModel); }},
+         [this, &market](const HttpRequest&) { return sectorRotationReply(market); }},
         {QStringLiteral("/api/panels/heavy-truck-sales"), "GET",
-         [this](const HttpRequest&) { return heavyTruckSalesReply(marketModel->nowMs(), options.seed); }},
+         [this, &market](const HttpRequest&) { return heavyTruckSalesReply(market.nowMs(), options.seed); }},
         {QStringLiteral("/api/panels/correlation-matrix"), "GET",
-         [this](const HttpRequest&) { return correlationMatrixReply(*marketModel); }},
+         [this, &market](const HttpRequest&) { return correlationMatrixReply(market); }},
         {QStringLiteral("/api/panels/macro-indices"), "GET",
-         [this](const HttpRequest&) { return macroIndicesReply(*marketModel); }},
+         [this, &market](const HttpRequest&) { return macroIndicesReply(market); }},
         {QStringLiteral("/api/panels/activation"), "POST",
-         [this](const HttpRequest& r) { return submit(QStringLiteral("activation"), r, HttpReply::noContent()); }},
+         [this, &market](const HttpRequest& r) { return submit(QStringLiteral("activation"), r, HttpReply::noContent()); }},
         {QStringLiteral("/api/support/dorizar-crash"), "POST",
-         [this, ok](const HttpRequest& r) { return submit(QStringLiteral("crash"), r, HttpReply::json(200, ok)); }},
+         [this, &market, ok](const HttpRequest& r) { return submit(QStringLiteral("crash"), r, HttpReply::json(200, ok)); }},
         {QStringLiteral("/dorizar/bug-report"), "POST",
-         [this, ok](const HttpRequest& r) { return submit(QStringLiteral("bug-report"), r, HttpReply::json(200, ok)); }},
-        {QStringLiteral("/api/auth/refresh"), "POST", [this](const HttpRequest& r) { return refreshReply(issuer, r); }},
-        {QStringLiteral("/api/backtest/run"), "POST", [this](const HttpRequest& r) { return backtestRunReply(*marketModel, r); }},
-        {QStringLiteral("/dorizar-auth"), "GET", [this](const HttpRequest& r) { return signInPageReply(issuer, r); }},
+         [this, &market, ok](const HttpRequest& r) { return submit(QStringLiteral("bug-report"), r, HttpReply::json(200, ok)); }},
+        {QStringLiteral("/api/auth/refresh"), "POST", [this, &market](const HttpRequest& r) { return refreshReply(issuer, r); }},
+        {QStringLiteral("/api/backtest/run"), "POST", [this, &market](const HttpRequest& r) { return backtestRunReply(market, r); }},
+        {QStringLiteral("/dorizar-auth"), "GET", [this, &market](const HttpRequest& r) { return signInPageReply(issuer, r); }},
         {QStringLiteral("/dorizar/updates/latest.json"), "GET",
-         [this](const HttpRequest&) { return HttpReply::json(200, updateManifest); }},
+         [this, &market](const HttpRequest&) { return HttpReply::json(200, updateManifest); }},
         {QStringLiteral("/ws"), "GET",
          [](const HttpRequest&) { return HttpReply::error(400, QStringLiteral("\"/ws\" expects a WebSocket upgrade")); }},
     };
@@ -386,7 +460,7 @@ HttpReply BackendStandin::route(const HttpRequest& request)
         if (panelPath && (fixture = fixtureReply(options.fixturesDir, request))->status == 200)
             return *fixture;
         for (const FamilyReply family : kPanelFamilies) {
-            if (std::optional<HttpReply> reply = family(request, *marketModel))
+            if (std::optional<HttpReply> reply = family(request, market))
                 return *reply;
         }
         if (fixture)

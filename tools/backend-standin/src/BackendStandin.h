@@ -1,5 +1,7 @@
 // The maker's backend as the terminal sees it, on 127.0.0.1: the HTTP API, the browser
 // sign-in page and the market stream ("/ws"), over a deterministic synthetic market.
+// Market answers are made on a pool of threads, each on its own copy of the market that
+// makes the same prints, so the stream keeps its pace while they are made.
 // Tests drive it through this class: scripted replies per path, pushed stream frames,
 // silenced pings, dropped or refused connections, and a record of everything received.
 #pragma once
@@ -20,12 +22,14 @@
 #include <QPointer>
 #include <QQueue>
 #include <QTcpServer>
+#include <QThreadPool>
 #include <QTimer>
 #include <QUrl>
 
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace veltrane::standin {
 
@@ -46,6 +50,8 @@ struct StandinOptions {
     bool logRequests = false;         // a line for every request and its status
     QList<PathFault> faults;          // set at start, as setFault would
     AsrModelForm asrModelForm = AsrModelForm::Files;  // what the model manifest describes
+    // Called on the pool thread that makes a market answer, before it does.
+    std::function<void(const HttpRequest&)> beforeReply;
 
 };
 
@@ -114,15 +120,27 @@ public:
     QList<Submission> submissions() const { return intake; }
 
     static constexpr int kMaxConnections = 1024;
+    static constexpr int kReplyThreads = 4;
     static constexpr int kMaxSubmissions = 1000;
 
 private:
     void onNewConnection(QTcpServer* server);
     void onRequest(HttpConnection* connection, const HttpRequest& request);
     void upgrade(HttpConnection* connection, const HttpRequest& request);
-    HttpReply dispatch(const HttpRequest& request);
+    // The answers made on this thread; none for a market answer, which the pool makes.
+    std::optional<HttpReply> answerHere(const HttpRequest& request);
+    void answerOnPool(HttpConnection* connection, const HttpRequest& request);
     HttpReply faultControl(const HttpRequest& request);
-    HttpReply route(const HttpRequest& request);
+    HttpReply route(const HttpRequest& request, Market& market);
+    HttpReply guardedRoute(const HttpRequest& request, Market& market);
+
+    // A pool thread's market: its own tapes, on the stand-in's tape starts, at the clock its
+    // request came in at.
+    struct ReplyMarket {
+        qint64 nowMs = 0;
+        std::unique_ptr<Market> market;
+    };
+    std::shared_ptr<ReplyMarket> takeReplyMarket();
     void logReply(const HttpRequest& request, const HttpReply& reply);
     HttpReply submit(const QString& kind, const HttpRequest& request, const HttpReply& accepted);
     bool listen(QTcpServer& server, quint16 port);
@@ -139,6 +157,8 @@ private:
     quint16 boundPort = 0;
     quint16 boundWsPort = 0;
     QTimer pump;
+    QThreadPool replyPool;
+    std::vector<std::shared_ptr<ReplyMarket>> replyMarkets;  // the free ones
     QHash<QString, QQueue<HttpReply>> script;
     QHash<QString, Fault> faults;
     QJsonObject updateManifest = noUpdateManifest();

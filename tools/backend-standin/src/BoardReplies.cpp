@@ -1,6 +1,7 @@
 #include "BoardReplies.h"
 
 #include "Instrument.h"
+#include "IssuerNames.h"
 #include "Market.h"
 #include "MarketTape.h"
 #include "PanelReplies.h"
@@ -9,6 +10,7 @@
 #include <QJsonArray>
 #include <QRegularExpression>
 
+#include <iterator>
 #include <vector>
 
 namespace veltrane::standin {
@@ -50,24 +52,37 @@ QJsonObject boardRow(Market& market, const BoardEntry& entry, int64_t nowS)
 
 }  // namespace
 
-// A few listed instruments, halted in turn for ten minutes of every hour.
+// Three stocks halted in the first forty minutes of every hour, drawn for the hour from the
+// listed stocks and invented ones by the seed.
 HttpReply haltsReply(Market& market)
 {
     const QDateTime now = QDateTime::fromMSecsSinceEpoch(market.nowMs(), Qt::UTC);
-    const QList<Instrument>& instruments = listedInstruments();
     QJsonArray halts;
-    if (now.time().minute() < 40) {
-        for (int i = 0; i < 3 && i < instruments.size(); ++i) {
-            const int pick = (now.time().hour() + i * 5) % int(instruments.size());
-            const QDateTime halted = now.addSecs(-60 * (i + 2));
-            QJsonObject halt{{QStringLiteral("symbol"), instruments.at(pick).key},
-                             {QStringLiteral("reason"), QLatin1String(kHaltReasons[i % 4])},
-                             {QStringLiteral("kind"), QLatin1String(kHaltKinds[i % 4])},
-                             {QStringLiteral("halt_time"), halted.toString(QStringLiteral("HH:mm:ss"))}};
-            if (i == 1)
-                halt.insert(QStringLiteral("resume_time"), halted.addSecs(600).toString(QStringLiteral("HH:mm:ss")));
-            halts.append(halt);
-        }
+    if (now.time().minute() >= 40)
+        return HttpReply::json(200, {{QStringLiteral("halts"), halts}});
+    QStringList stocks;
+    for (const Instrument& instrument : listedInstruments()) {
+        if (instrument.kind == InstrumentClass::Equity)
+            stocks.append(instrument.key);
+    }
+    TapeRandom random(tapeSeed(market.seed(), QStringLiteral("halts"), uint64_t(market.nowMs() / 3'600'000)));
+    QStringList halted;
+    while (halted.size() < 3) {
+        const QString symbol =
+            random.uniform() < 0.3 ? stocks.at(int(random.below(stocks.size()))) : inventedIssuer(random).ticker;
+        if (!halted.contains(symbol))
+            halted.append(symbol);
+    }
+    for (int i = 0; i < int(halted.size()); ++i) {
+        const int kind = int(random.below(int64_t(std::size(kHaltKinds))));
+        const QDateTime haltedAt = now.addSecs(-60 * (i + 2) - random.below(60));
+        QJsonObject halt{{QStringLiteral("symbol"), halted.at(i)},
+                         {QStringLiteral("reason"), QLatin1String(kHaltReasons[kind])},
+                         {QStringLiteral("kind"), QLatin1String(kHaltKinds[kind])},
+                         {QStringLiteral("halt_time"), haltedAt.toString(QStringLiteral("HH:mm:ss"))}};
+        if (i == 1)
+            halt.insert(QStringLiteral("resume_time"), haltedAt.addSecs(600).toString(QStringLiteral("HH:mm:ss")));
+        halts.append(halt);
     }
     return HttpReply::json(200, {{QStringLiteral("halts"), halts}});
 }

@@ -2,7 +2,9 @@
 
 #include "ChartReplies.h"
 #include "Instrument.h"
+#include "ExchangeDays.h"
 #include "Market.h"
+#include "PanelReplies.h"
 #include "TapeRandom.h"
 
 #include <QJsonArray>
@@ -112,24 +114,8 @@ struct TapeDay {
 
 TapeDay tapeDay(const MarketTape& tape, int64_t nowS)
 {
-    const int64_t todayS = floorDiv(nowS, kDayS) * kDayS;
-    TapeDay day;
-    day.last = tape.lastPrint().row;
-    // Before the tape's first day closes, the previous close is where the tape began.
-    day.previousClose = tape.startRow();
-    day.high = day.low = day.last;
-    for (const Bar& bar : timeBars(tape, kDayS, todayS - kDayS, todayS + kDayS, false)) {
-        if (bar.isEmpty())
-            continue;
-        if (bar.timeS < todayS) {
-            day.previousClose = bar.close;
-            continue;
-        }
-        day.volume = bar.volume;
-        day.high = std::max(day.high, bar.high);
-        day.low = std::min(day.low, bar.low);
-    }
-    return day;
+    const SessionRows rows = sessionRows(tape, nowS);
+    return {rows.last, rows.previousClose, rows.high, rows.low, rows.volume};
 }
 
 // The year's range of a stock, drawn once per seed around where its tape began: a width of
@@ -194,9 +180,8 @@ HttpReply screenerReply(Market& market)
             {QStringLiteral("volume"), day.volume},
         });
     }
-    // The stand-in's market is open around the clock: its quotes are always the regular session's.
     return HttpReply::json(200, {{QStringLiteral("stocks"), stocks},
-                                 {QStringLiteral("marketState"), QStringLiteral("REGULAR")},
+                                 {QStringLiteral("marketState"), equitySessionName(equitySessionAt(market.nowMs()))},
                                  {QStringLiteral("quoteAsOfMs"), double(market.nowMs())}});
 }
 

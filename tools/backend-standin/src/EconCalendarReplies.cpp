@@ -1,9 +1,8 @@
 #include "EconCalendarReplies.h"
 
+#include "ExchangeDays.h"
 #include "Market.h"
-#include "TapeRandom.h"
 
-#include <QDate>
 #include <QDateTime>
 #include <QJsonArray>
 #include <QLocale>
@@ -11,7 +10,6 @@
 
 #include <algorithm>
 #include <iterator>
-#include <vector>
 
 namespace veltrane::standin {
 namespace {
@@ -22,86 +20,157 @@ struct EconRelease {
     const char* time;  // New York time of the release
 };
 
-constexpr EconRelease kEconCrudeInventories{"Crude Oil Inventories", "low", "10:30"};
-constexpr EconRelease kEconJoblessClaims{"Initial Jobless Claims", "medium", "08:30"};
-constexpr EconRelease kEconPayrollsDay[] = {{"Nonfarm Payrolls", "high", "08:30"}, {"Unemployment Rate", "high", "08:30"}};
+// Which way a release due on a closed day moves first; it moves the other way
+// when that would leave its month, `laterStep` days at first (payrolls wait for
+// the next Friday).
+enum class Move { Earlier, Later };
 
-// The releases a day may draw, whatever its weekday.
-constexpr EconRelease kEconDrawPool[] = {
-    {"CPI", "high", "08:30"},
-    {"Core CPI", "high", "08:30"},
-    {"PPI", "medium", "08:30"},
-    {"Retail Sales", "high", "08:30"},
-    {"ISM Manufacturing PMI", "high", "10:00"},
-    {"ISM Services PMI", "medium", "10:00"},
-    {"Existing Home Sales", "medium", "10:00"},
-    {"Pending Home Sales", "low", "10:00"},
-    {"New Home Sales", "medium", "10:00"},
-    {"Housing Starts", "medium", "08:30"},
-    {"Industrial Production", "medium", "09:15"},
-    {"Michigan Consumer Sentiment", "medium", "10:00"},
-    {"Consumer Confidence", "medium", "10:00"},
-    {"JOLTS Job Openings", "medium", "10:00"},
-    {"FOMC Minutes", "high", "14:00"},
-    {"Beige Book", "medium", "14:00"},
-    {"GDP Advance Estimate", "high", "08:30"},
-    {"Core PCE Price Index", "high", "08:30"},
-    {"Durable Goods Orders", "medium", "08:30"},
-    {"Trade Balance", "low", "08:30"},
+struct Placement {
+    Move move = Move::Later;
+    int laterStep = 1;
 };
-constexpr int kEconDrawPoolSize = int(std::size(kEconDrawPool));
 
-// From last week's Monday to next week's Sunday.
-constexpr int kEconWeeksBefore = 1;
-constexpr int kEconWeeksShown = 3;
-
-QJsonObject econEventJson(const QDate& day, const EconRelease& release)
+QDate openDayWithinMonth(const QDate& due, Placement placement)
 {
-    return {{QStringLiteral("date"), day.toString(QStringLiteral("yyyy-MM-dd"))},
-            {QStringLiteral("name"), QString::fromLatin1(release.name)},
-            {QStringLiteral("importance"), QString::fromLatin1(release.importance)}};
+    const auto walk = [&due](QDate day, int step) {
+        while (isExchangeClosed(day))
+            day = day.addDays(step);
+        return day;
+    };
+    if (placement.move == Move::Earlier) {
+        const QDate earlier = walk(due, -1);
+        if (earlier.month() == due.month())
+            return earlier;
+        return walk(isExchangeClosed(due) ? due.addDays(placement.laterStep) : due, 1);
+    }
+    const QDate later = walk(due, 1);
+    return later.month() == due.month() ? later : walk(due, -1);
 }
 
-// The drawn releases of a week, in the order its days take them: no release twice a week.
-std::vector<int> econWeekOrder(const QDate& monday, uint32_t seed)
+QDate firstOnOrAfter(int year, int month, int date, int weekday)
 {
-    TapeRandom random(tapeSeed(seed, QStringLiteral("econ-calendar week ") + monday.toString(Qt::ISODate)));
-    std::vector<int> order(kEconDrawPoolSize);
-    for (int i = 0; i < kEconDrawPoolSize; ++i)
-        order[size_t(i)] = i;
-    for (int i = kEconDrawPoolSize - 1; i > 0; --i)
-        std::swap(order[size_t(i)], order[size_t(random.below(i + 1))]);
-    return order;
+    const QDate from(year, month, date);
+    return from.addDays((weekday - from.dayOfWeek() + 7) % 7);
 }
 
-std::vector<EconRelease> econReleasesOn(const QDate& day, const std::vector<int>& weekOrder, size_t& nextDraw,
-                                        uint32_t seed)
+QDate nthBusinessDayOf(int year, int month, int n)
 {
-    std::vector<EconRelease> releases;
-    if (day.dayOfWeek() == Qt::Wednesday)
-        releases.push_back(kEconCrudeInventories);
-    if (day.dayOfWeek() == Qt::Thursday)
-        releases.push_back(kEconJoblessClaims);
-    if (day.dayOfWeek() == Qt::Friday && day.day() <= 7)
-        releases.insert(releases.end(), std::begin(kEconPayrollsDay), std::end(kEconPayrollsDay));
-
-    TapeRandom random(tapeSeed(seed, QStringLiteral("econ-calendar ") + day.toString(Qt::ISODate)));
-    const int64_t draws = 1 + random.below(2);
-    for (int64_t i = 0; i < draws && nextDraw < weekOrder.size(); ++i)
-        releases.push_back(kEconDrawPool[weekOrder[nextDraw++]]);
-    return releases;
+    QDate day(year, month, 1);
+    for (int seen = isExchangeClosed(day) ? 0 : 1; seen < n;) {
+        day = day.addDays(1);
+        if (!isExchangeClosed(day))
+            ++seen;
+    }
+    return day;
 }
 
-// The releases of one New York week, day by day, from Monday to Friday.
-template <typename Visit>
-void forEachEconRelease(const QDate& monday, uint32_t seed, Visit visit)
+struct MonthlyRelease {
+    EconRelease release;
+    QDate (*due)(int year, int month);
+    Placement placement;
+};
+
+// The monthly releases and the day of the month each is due.
+const MonthlyRelease kMonthlyReleases[] = {
+    {{"ISM Manufacturing PMI", "high", "10:00"}, [](int y, int m) { return QDate(y, m, 1); }, {}},
+    {{"JOLTS Job Openings", "medium", "10:00"}, [](int y, int m) { return nthWeekdayOf(y, m, Qt::Tuesday, 1); }, {}},
+    {{"ISM Services PMI", "medium", "10:00"}, [](int y, int m) { return nthBusinessDayOf(y, m, 3); }, {}},
+    {{"Nonfarm Payrolls", "high", "08:30"},
+     [](int y, int m) { return nthWeekdayOf(y, m, Qt::Friday, 1); },
+     {Move::Earlier, 7}},
+    {{"Unemployment Rate", "high", "08:30"},
+     [](int y, int m) { return nthWeekdayOf(y, m, Qt::Friday, 1); },
+     {Move::Earlier, 7}},
+    {{"Trade Balance", "low", "08:30"}, [](int y, int m) { return QDate(y, m, 5); }, {}},
+    {{"Michigan Consumer Sentiment", "medium", "10:00"},
+     [](int y, int m) { return nthWeekdayOf(y, m, Qt::Friday, 2); },
+     {Move::Earlier, 1}},
+    {{"CPI", "high", "08:30"}, [](int y, int m) { return firstOnOrAfter(y, m, 10, Qt::Wednesday); }, {}},
+    {{"Core CPI", "high", "08:30"}, [](int y, int m) { return firstOnOrAfter(y, m, 10, Qt::Wednesday); }, {}},
+    {{"PPI", "medium", "08:30"}, [](int y, int m) { return firstOnOrAfter(y, m, 11, Qt::Thursday); }, {}},
+    {{"Retail Sales", "high", "08:30"}, [](int y, int m) { return QDate(y, m, 15); }, {}},
+    {{"Industrial Production", "medium", "09:15"}, [](int y, int m) { return QDate(y, m, 16); }, {}},
+    {{"Housing Starts", "medium", "08:30"}, [](int y, int m) { return QDate(y, m, 17); }, {}},
+    {{"Existing Home Sales", "medium", "10:00"}, [](int y, int m) { return QDate(y, m, 21); }, {}},
+    {{"New Home Sales", "medium", "10:00"}, [](int y, int m) { return QDate(y, m, 24); }, {}},
+    {{"Durable Goods Orders", "medium", "08:30"}, [](int y, int m) { return QDate(y, m, 26); }, {}},
+    {{"Consumer Confidence", "medium", "10:00"},
+     [](int y, int m) { return lastWeekdayOf(y, m, Qt::Tuesday); },
+     {Move::Earlier, 1}},
+    {{"Pending Home Sales", "low", "10:00"}, [](int y, int m) { return QDate(y, m, 28); }, {}},
+    {{"Core PCE Price Index", "high", "08:30"},
+     [](int y, int m) { return lastWeekdayOf(y, m, Qt::Friday); },
+     {Move::Earlier, 1}},
+};
+
+// GDP comes near every month's end: the advance estimate of a quarter, then the
+// second and the third.
+constexpr EconRelease kGdpEstimates[] = {
+    {"GDP Advance Estimate", "high", "08:30"},
+    {"GDP Second Estimate", "medium", "08:30"},
+    {"GDP Third Estimate", "medium", "08:30"},
+};
+
+// The FOMC meets eight times a year and announces on the Wednesday its month's
+// rule names.
+struct FomcMeeting {
+    int month;
+    int week;  // the n-th Wednesday, 0 for the last
+};
+constexpr FomcMeeting kFomcMeetings[] = {{1, 0}, {3, 3}, {5, 1}, {6, 2}, {7, 0}, {9, 3}, {11, 1}, {12, 2}};
+
+constexpr EconRelease kFomcDecision{"FOMC Rate Decision", "high", "14:00"};
+constexpr EconRelease kFomcMinutes{"FOMC Minutes", "high", "14:00"};
+constexpr EconRelease kBeigeBook{"Beige Book", "medium", "14:00"};
+constexpr EconRelease kCrudeInventories{"Crude Oil Inventories", "low", "10:30"};
+constexpr EconRelease kJoblessClaims{"Initial Jobless Claims", "medium", "08:30"};
+
+EconCalendarEntry entryOf(const QDate& day, const EconRelease& release)
 {
-    const std::vector<int> order = econWeekOrder(monday, seed);
-    size_t nextDraw = 0;
-    for (int weekday = 0; weekday < 5; ++weekday) {
-        const QDate day = monday.addDays(weekday);
-        for (const EconRelease& release : econReleasesOn(day, order, nextDraw, seed))
-            visit(day, release);
+    return {day, QString::fromLatin1(release.name), QString::fromLatin1(release.importance),
+            QString::fromLatin1(release.time)};
+}
+
+void addMonth(int year, int month, std::vector<EconCalendarEntry>& entries)
+{
+    for (const MonthlyRelease& monthly : kMonthlyReleases)
+        entries.push_back(entryOf(openDayWithinMonth(monthly.due(year, month), monthly.placement), monthly.release));
+    entries.push_back(entryOf(openDayWithinMonth(lastWeekdayOf(year, month, Qt::Thursday), {Move::Earlier, 1}),
+                              kGdpEstimates[(month - 1) % 3]));
+    for (const FomcMeeting& meeting : kFomcMeetings) {
+        if (meeting.month != month)
+            continue;
+        const QDate decision =
+            openDayWithinMonth(meeting.week == 0 ? lastWeekdayOf(year, month, Qt::Wednesday)
+                                                 : nthWeekdayOf(year, month, Qt::Wednesday, meeting.week),
+                               {Move::Earlier, 1});
+        entries.push_back(entryOf(decision, kFomcDecision));
+        QDate minutes = decision.addDays(21);
+        while (isExchangeClosed(minutes))
+            minutes = minutes.addDays(1);
+        entries.push_back(entryOf(minutes, kFomcMinutes));
+        QDate beige = decision.addDays(-14);
+        while (isExchangeClosed(beige))
+            beige = beige.addDays(-1);
+        entries.push_back(entryOf(beige, kBeigeBook));
+    }
+}
+
+void addWeeklies(const QDate& first, const QDate& last, std::vector<EconCalendarEntry>& entries)
+{
+    for (QDate day = first; day <= last; day = day.addDays(1)) {
+        if (day.dayOfWeek() == Qt::Wednesday) {
+            QDate report = day;
+            while (isExchangeClosed(report))
+                report = report.addDays(1);
+            entries.push_back(entryOf(report, kCrudeInventories));
+        }
+        if (day.dayOfWeek() == Qt::Thursday) {
+            QDate report = day;
+            while (isExchangeClosed(report))
+                report = report.addDays(-1);
+            entries.push_back(entryOf(report, kJoblessClaims));
+        }
     }
 }
 
@@ -112,16 +181,34 @@ QDate newYorkToday(const Market& market)
 
 }  // namespace
 
+std::vector<EconCalendarEntry> econReleasesBetween(const QDate& first, const QDate& last)
+{
+    std::vector<EconCalendarEntry> entries;
+    // A month's minutes and a weekly report moved by a holiday can land next to
+    // the range.
+    addWeeklies(first.addDays(-7), last.addDays(7), entries);
+    for (QDate month(first.year(), first.month(), 1); month <= last; month = month.addMonths(1))
+        addMonth(month.year(), month.month(), entries);
+    const QDate previous = QDate(first.year(), first.month(), 1).addMonths(-1);
+    addMonth(previous.year(), previous.month(), entries);
+
+    const auto outside = [&](const EconCalendarEntry& entry) { return entry.day < first || entry.day > last; };
+    entries.erase(std::remove_if(entries.begin(), entries.end(), outside), entries.end());
+    std::stable_sort(entries.begin(), entries.end(), [](const EconCalendarEntry& a, const EconCalendarEntry& b) {
+        return a.day != b.day ? a.day < b.day : a.time < b.time;
+    });
+    return entries;
+}
+
 HttpReply econCalendarReply(const Market& market)
 {
     const QDate today = newYorkToday(market);
-    const QDate firstMonday = today.addDays(1 - today.dayOfWeek() - 7 * kEconWeeksBefore);
+    const QDate firstMonday = today.addDays(1 - today.dayOfWeek() - 7);
     QJsonArray events;
-    for (int week = 0; week < kEconWeeksShown; ++week) {
-        forEachEconRelease(firstMonday.addDays(7 * week), market.seed(),
-                           [&events](const QDate& day, const EconRelease& release) {
-                               events.append(econEventJson(day, release));
-                           });
+    for (const EconCalendarEntry& entry : econReleasesBetween(firstMonday, firstMonday.addDays(18))) {
+        events.append(QJsonObject{{QStringLiteral("date"), entry.day.toString(QStringLiteral("yyyy-MM-dd"))},
+                                  {QStringLiteral("name"), entry.name},
+                                  {QStringLiteral("importance"), entry.importance}});
     }
     return HttpReply::json(200, {{QStringLiteral("events"), events}});
 }
@@ -129,21 +216,17 @@ HttpReply econCalendarReply(const Market& market)
 HttpReply calendarReply(const Market& market)
 {
     const QDate today = newYorkToday(market);
-    const QDate monday = today.addDays(1 - today.dayOfWeek());
+    const QDate nextFriday = today.addDays(12 - today.dayOfWeek());
     QJsonArray events;
-    for (const QDate& week : {monday, monday.addDays(7)}) {
-        forEachEconRelease(week, market.seed(), [&](const QDate& day, const EconRelease& release) {
-            if (day < today)
-                return;
-            // Later days name their weekday: "Thu 08:30".
-            QString time = QString::fromLatin1(release.time);
-            if (day != today)
-                time = QLocale::c().dayName(day.dayOfWeek(), QLocale::ShortFormat) + QLatin1Char(' ') + time;
-            events.append(QJsonObject{{QStringLiteral("date"), day.toString(Qt::ISODate)},
-                                      {QStringLiteral("time"), time},
-                                      {QStringLiteral("event"), QString::fromLatin1(release.name)},
-                                      {QStringLiteral("impact"), QString::fromLatin1(release.importance)}});
-        });
+    for (const EconCalendarEntry& entry : econReleasesBetween(today, nextFriday)) {
+        // Later days name their weekday: "Thu 08:30".
+        QString time = entry.time;
+        if (entry.day != today)
+            time = QLocale::c().dayName(entry.day.dayOfWeek(), QLocale::ShortFormat) + QLatin1Char(' ') + time;
+        events.append(QJsonObject{{QStringLiteral("date"), entry.day.toString(Qt::ISODate)},
+                                  {QStringLiteral("time"), time},
+                                  {QStringLiteral("event"), entry.name},
+                                  {QStringLiteral("impact"), entry.importance}});
     }
     return HttpReply::json(200, {{QStringLiteral("events"), events}});
 }

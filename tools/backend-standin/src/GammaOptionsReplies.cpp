@@ -2,6 +2,7 @@
 
 #include "GexReplies.h"
 #include "Instrument.h"
+#include "ExchangeDays.h"
 #include "Market.h"
 #include "TapeRandom.h"
 
@@ -152,39 +153,9 @@ HttpReply putCallRatioReply(const HttpRequest& request, Market& market)
                                                                   callHeavyRatio}}}});
 }
 
-// Easter Sunday of the Gregorian calendar (the anonymous computus).
-QDate easterSunday(int year)
-{
-    const int a = year % 19, b = year / 100, c = year % 100, d = b / 4, e = b % 4;
-    const int f = (b + 8) / 25, g = (b - f + 1) / 3, h = (19 * a + b - d - g + 15) % 30;
-    const int i = c / 4, k = c % 4, l = (32 + 2 * e + 2 * i - h - k) % 7, m = (a + 11 * h + 22 * l) / 451;
-    const int month = (h + l - 7 * m + 114) / 31;
-    return QDate(year, month, (h + l - 7 * m + 114) % 31 + 1);
-}
-
-// The exchange holidays that can fall on an expiry's Wednesday or Friday: Good Friday and
-// the fixed-date holidays, each observed on the Friday before a Saturday or the Monday after
-// a Sunday (New Year's Day is not moved back into the old year).
-bool exchangeClosed(const QDate& day)
-{
-    if (day.dayOfWeek() >= Qt::Saturday || day == easterSunday(day.year()).addDays(-2))
-        return true;
-    for (const auto& [month, date] : {std::pair{1, 1}, std::pair{6, 19}, std::pair{7, 4}, std::pair{12, 25}}) {
-        const QDate holiday(day.year(), month, date);
-        QDate observed = holiday;
-        if (holiday.dayOfWeek() == Qt::Saturday && month != 1)
-            observed = holiday.addDays(-1);
-        else if (holiday.dayOfWeek() == Qt::Sunday)
-            observed = holiday.addDays(1);
-        if (day == observed)
-            return true;
-    }
-    return false;
-}
-
 QDate businessDayOnOrBefore(QDate day)
 {
-    while (exchangeClosed(day))
+    while (isExchangeClosed(day))
         day = day.addDays(-1);
     return day;
 }

@@ -9,9 +9,14 @@
 
 namespace veltrane::standin {
 
+// What an instrument is, as the security master names it.
+enum class InstrumentClass { Future, Equity, Fund, Index, Crypto, Currency, Yield, Spot };
+
 struct Instrument {
     QString key;        // tape key, upper case
     QString name;       // shown by symbol search
+    InstrumentClass kind = InstrumentClass::Equity;
+    QString exchange;   // where it lists; empty for the generated ones
     double basePrice = 100.0;
     double tick = 0.01;
     int64_t ticksPerUnit = 100;  // 1 / tick when that is a whole number, else 0
@@ -24,6 +29,9 @@ struct Instrument {
 // The instrument a symbol trades as. Unknown symbols get a base price derived from
 // their hash, so every symbol has a stable tape.
 Instrument instrumentFor(const QString& symbol);
+
+// "Future", "Common Stock", "ETF", ...: the security master's type of the class.
+QString securityTypeOf(InstrumentClass kind);
 
 // The instruments with a fixed base price, in table order (for symbol search).
 const QList<Instrument>& listedInstruments();

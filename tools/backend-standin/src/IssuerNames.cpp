@@ -3,24 +3,35 @@
 #include <QDateTime>
 
 #include <algorithm>
+#include <iterator>
 
 namespace veltrane::standin {
 namespace {
 
-constexpr const char* kIssuerFirst[] = {
-    "Kestrel", "Harrowgate", "Belmora", "Castellan", "Driftwood", "Everline", "Fairhaven", "Granmoor", "Halvorsen",
-    "Ironvale", "Juneberry", "Larkmoor", "Marrowind", "Northbeck", "Orrin", "Pellham", "Quarrystone", "Redfern",
-    "Saltmarsh", "Thornbury", "Umberlyn", "Valecrest", "Westmarch", "Yarrowby", "Ashcombe", "Brackwell", "Coldwater",
-    "Dunmore", "Elmstead", "Foxbourne",
+// The first words and the two letters every ticker of theirs begins with, all different,
+// so no two invented companies share a ticker.
+struct FirstWord {
+    const char* word;
+    const char* code;
+};
+constexpr FirstWord kIssuerFirst[] = {
+    {"Kestrel", "KS"},   {"Harrowgate", "HW"}, {"Belmora", "BM"},   {"Castellan", "CS"}, {"Driftwood", "DW"},
+    {"Everline", "EV"},  {"Fairhaven", "FH"},  {"Granmoor", "GM"},  {"Halvorsen", "HV"}, {"Ironvale", "IV"},
+    {"Juneberry", "JB"}, {"Larkmoor", "LM"},   {"Marrowind", "MW"}, {"Northbeck", "NB"}, {"Orrin", "OR"},
+    {"Pellham", "PH"},   {"Quarrystone", "QS"}, {"Redfern", "RF"},  {"Saltmarsh", "SM"}, {"Thornbury", "TB"},
+    {"Umberlyn", "UL"},  {"Valecrest", "VC"},  {"Westmarch", "WM"}, {"Yarrowby", "YB"},  {"Ashcombe", "AC"},
+    {"Brackwell", "BW"}, {"Coldwater", "CW"},  {"Dunmore", "DM"},   {"Elmstead", "EL"},  {"Foxbourne", "FB"},
 };
 constexpr const char* kIssuerSecond[] = {"Ridge", "Point", "Harbor", "Creek", "Bay", "Hill", "Field", "Lake", "Mills",
                                          "Stone", "Gate", "Cross"};
-constexpr const char* kIssuerIndustry[] = {"Holdings", "Industries", "Technologies", "Brands", "Energy",
-                                           "Financial", "Logistics", "Materials", "Software", "Retail Group"};
-constexpr const char* kBiotechIndustry[] = {"Therapeutics", "Biosciences", "Pharmaceuticals", "Oncology", "Bio"};
-constexpr const char* kIndustrialIndustry[] = {"Manufacturing", "Steel", "Components", "Chemicals", "Machinery"};
-constexpr const char* kContractorIndustry[] = {"Systems", "Defense Solutions", "Aerospace", "Engineering",
-                                               "Federal Services", "Construction"};
+// The industries of every kind in one list, each kind a run of it.
+constexpr const char* kIssuerIndustry[] = {
+    "Holdings", "Industries", "Technologies", "Brands", "Energy", "Financial", "Logistics", "Materials", "Software",
+    "Retail Group", "Therapeutics", "Biosciences", "Pharmaceuticals", "Oncology", "Bio", "Manufacturing", "Steel",
+    "Components", "Chemicals", "Machinery", "Systems", "Defense Solutions", "Aerospace", "Engineering",
+    "Federal Services", "Construction",
+};
+constexpr int kIndustryCount = int(std::size(kIssuerIndustry));
 constexpr const char* kIssuerForm[] = {"Inc", "Corp", "Co", "Ltd", "plc", "Inc"};
 
 constexpr const char* kInvestorFirst[] = {"Northgate", "Stonebridge", "Elmhurst", "Blackfen", "Corvane", "Tarrow",
@@ -28,35 +39,49 @@ constexpr const char* kInvestorFirst[] = {"Northgate", "Stonebridge", "Elmhurst"
 constexpr const char* kInvestorSecond[] = {"Capital Partners", "Value Fund", "Asset Management", "Opportunity Fund",
                                            "Investors LP", "Advisors", "Equity Partners", "Global Master Fund"};
 
-QString tickerOf(const QString& first, const QString& second, TapeRandom& random)
+struct IndustryRun {
+    int first;
+    int count;
+};
+
+IndustryRun industriesOf(IssuerKind kind)
 {
-    QString ticker = first.left(random.uniform() < 0.5 ? 3 : 2).toUpper();
-    ticker += second.left(1).toUpper();
-    if (ticker.size() < 4 && random.uniform() < 0.5)
-        ticker += QChar(u'A' + char16_t(random.below(26)));
-    return ticker;
+    switch (kind) {
+    case IssuerKind::Any: return {0, 10};
+    case IssuerKind::Biotech: return {10, 5};
+    case IssuerKind::Industrial: return {15, 5};
+    case IssuerKind::Contractor: return {20, 6};
+    }
+    return {0, 10};
+}
+
+// Two letters for the rest of the name (the second word, none counting as one, and the
+// industry): every combination its own.
+QString tickerSuffixOf(int second, int industry)
+{
+    const int index = second * kIndustryCount + industry;
+    const QChar letters[] = {QChar(u'A' + char16_t(index / 26)), QChar(u'A' + char16_t(index % 26))};
+    return QString(letters, 2);
 }
 
 }  // namespace
 
 Issuer inventedIssuer(TapeRandom& random, IssuerKind kind)
 {
-    const QString first = QString::fromUtf8(pickOf(random, kIssuerFirst));
-    const bool twoWords = random.uniform() < 0.5;
-    const QString second = twoWords ? QString::fromUtf8(pickOf(random, kIssuerSecond)) : QString();
-    const char* industry = "";
-    switch (kind) {
-    case IssuerKind::Any: industry = pickOf(random, kIssuerIndustry); break;
-    case IssuerKind::Biotech: industry = pickOf(random, kBiotechIndustry); break;
-    case IssuerKind::Industrial: industry = pickOf(random, kIndustrialIndustry); break;
-    case IssuerKind::Contractor: industry = pickOf(random, kContractorIndustry); break;
-    }
-    QString name = first;
-    if (twoWords)
-        name += QLatin1Char(' ') + second;
-    name += QLatin1Char(' ') + QString::fromUtf8(industry) + QLatin1Char(' ') +
-            QString::fromUtf8(pickOf(random, kIssuerForm));
-    return {name, tickerOf(first, twoWords ? second : QString::fromUtf8(industry), random)};
+    const int first = int(random.below(int64_t(std::size(kIssuerFirst))));
+    // 0: one word before the industry; else the second word's place in its list plus one.
+    const int second = random.uniform() < 0.5 ? 0 : 1 + int(random.below(int64_t(std::size(kIssuerSecond))));
+    const IndustryRun run = industriesOf(kind);
+    const int industry = run.first + int(random.below(run.count));
+    // One company, one legal form: the form follows from the rest of the name.
+    const int form = (first * 7 + second * 3 + industry) % int(std::size(kIssuerForm));
+
+    QString name = QString::fromUtf8(kIssuerFirst[first].word);
+    if (second > 0)
+        name += QLatin1Char(' ') + QString::fromUtf8(kIssuerSecond[second - 1]);
+    name += QLatin1Char(' ') + QString::fromUtf8(kIssuerIndustry[industry]) + QLatin1Char(' ') +
+            QString::fromUtf8(kIssuerForm[form]);
+    return {name, QString::fromLatin1(kIssuerFirst[first].code) + tickerSuffixOf(second, industry)};
 }
 
 QString inventedInvestor(TapeRandom& random)

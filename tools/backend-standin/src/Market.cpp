@@ -2,8 +2,35 @@
 
 namespace veltrane::standin {
 
+std::optional<int64_t> TapeStarts::startOf(const QString& key, int64_t nowUs)
+{
+    const QMutexLocker locker(&mutex);
+    const auto known = starts.constFind(key);
+    if (known != starts.constEnd())
+        return *known;
+    if (starts.size() >= Market::kMaxTapes)
+        return std::nullopt;
+    starts.insert(key, nowUs);
+    order.append({key, nowUs});
+    return nowUs;
+}
+
+QList<QPair<QString, int64_t>> TapeStarts::all() const
+{
+    const QMutexLocker locker(&mutex);
+    return order;
+}
+
 Market::Market(uint32_t seed, double printsPerSecond, std::function<int64_t()> clockMs, QObject* parent)
-    : QObject(parent), seedValue(seed), rate(printsPerSecond), clock(std::move(clockMs))
+    : QObject(parent), seedValue(seed), rate(printsPerSecond), clock(std::move(clockMs)),
+      starts(std::make_shared<TapeStarts>())
+{
+}
+
+Market::Market(uint32_t seed, double printsPerSecond, std::function<int64_t()> clockMs,
+               std::shared_ptr<TapeStarts> tapeStarts, bool catchUp)
+    : seedValue(seed), rate(printsPerSecond), clock(std::move(clockMs)), starts(std::move(tapeStarts)),
+      catchUp(catchUp)
 {
 }
 
@@ -14,16 +41,21 @@ MarketTape* Market::tape(const QString& symbol)
     if (!isAcceptableSymbol(symbol))
         return nullptr;
     const Instrument instrument = instrumentFor(symbol);
-    if (MarketTape* known = existingTape(instrument.key))
-        return known;
-    if (tapes.size() >= kMaxTapes)
-        return nullptr;
-    auto created = std::make_shared<MarketTape>(instrument, seedValue, rate, clock() * 1000);
-    tapes.insert(instrument.key, created);
-    order.append(instrument.key);
-    // The opening print goes out like any other.
-    emit printsMade(instrument.key, 1);
-    return created.get();
+    MarketTape* known = existingTape(instrument.key);
+    if (!known) {
+        const std::optional<int64_t> startUs = starts->startOf(instrument.key, clock() * 1000);
+        if (!startUs)
+            return nullptr;
+        auto created = std::make_shared<MarketTape>(instrument, seedValue, rate, *startUs);
+        tapes.insert(instrument.key, created);
+        order.append(instrument.key);
+        // The opening print goes out like any other.
+        emit printsMade(instrument.key, 1);
+        known = created.get();
+    }
+    if (catchUp)
+        known->advanceTo(clock() * 1000);
+    return known;
 }
 
 MarketTape* Market::existingTape(const QString& key) const
@@ -35,6 +67,17 @@ MarketTape* Market::existingTape(const QString& key) const
 QStringList Market::tapeKeys() const
 {
     return order;
+}
+
+void Market::adoptStartedTapes()
+{
+    for (const auto& [key, startUs] : starts->all()) {
+        if (tapes.contains(key))
+            continue;
+        tapes.insert(key, std::make_shared<MarketTape>(instrumentFor(key), seedValue, rate, startUs));
+        order.append(key);
+        emit printsMade(key, 1);
+    }
 }
 
 void Market::advance()

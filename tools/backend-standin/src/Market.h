@@ -5,18 +5,39 @@
 #include "MarketTape.h"
 
 #include <QHash>
+#include <QMutex>
 #include <QObject>
 #include <QString>
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace veltrane::standin {
+
+// When each tape of one stand-in began, shared by all its markets: a tape's prints follow
+// from its seed and start alone, so markets that agree on the starts make the same prints.
+class TapeStarts {
+public:
+    // The start of the tape `key`, `nowUs` when it had none; none when kMaxTapes have begun.
+    std::optional<int64_t> startOf(const QString& key, int64_t nowUs);
+    // Every tape begun so far, in the order they began.
+    QList<QPair<QString, int64_t>> all() const;
+
+private:
+    mutable QMutex mutex;
+    QHash<QString, int64_t> starts;
+    QList<QPair<QString, int64_t>> order;
+};
 
 class Market : public QObject {
     Q_OBJECT
 public:
     Market(uint32_t seed, double printsPerSecond, std::function<int64_t()> clockMs, QObject* parent = nullptr);
+    // A market on the tapes `starts` records, as another thread's copy: each tape it hands
+    // out has been brought up to the clock.
+    Market(uint32_t seed, double printsPerSecond, std::function<int64_t()> clockMs,
+           std::shared_ptr<TapeStarts> starts, bool catchUp);
     ~Market() override;
 
     uint32_t seed() const { return seedValue; }
@@ -31,6 +52,9 @@ public:
 
     // Brings every tape up to the clock; announces each tape's new prints.
     void advance();
+    // Starts here every tape another market of the same starts began.
+    void adoptStartedTapes();
+    std::shared_ptr<TapeStarts> tapeStarts() const { return starts; }
 
     static constexpr int kMaxTapes = 512;
 
@@ -42,6 +66,8 @@ private:
     uint32_t seedValue;
     double rate;
     std::function<int64_t()> clock;
+    std::shared_ptr<TapeStarts> starts;
+    bool catchUp = false;
     QHash<QString, std::shared_ptr<MarketTape>> tapes;
     QStringList order;
 };

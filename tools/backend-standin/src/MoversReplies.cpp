@@ -1,5 +1,7 @@
 #include "MoversReplies.h"
 
+#include "ExchangeDays.h"
+#include "IssuerNames.h"
 #include "Market.h"
 #include "PanelReplies.h"
 #include "TapeRandom.h"
@@ -40,6 +42,41 @@ struct MoverRow {
     QString symbol;
 };
 
+constexpr const char* kGapperSectors[] = {"Tech", "Media", "Auto", "Energy", "Metal"};
+constexpr int kGappersPerSession = 6;
+
+// A broad market always has a few names gapping on news: invented ones, drawn for the
+// stock session the clock is in (the last one at weekends and holidays) from the seed.
+std::vector<MoverRow> sessionGappers(const Market& market)
+{
+    const QDate session = equityQuoteDay(market.nowMs());
+    TapeRandom random(tapeSeed(market.seed(), QStringLiteral("market-movers gappers"), uint64_t(session.toJulianDay())));
+    std::vector<MoverRow> rows;
+    while (int(rows.size()) < kGappersPerSession) {
+        const Issuer issuer = inventedIssuer(random);
+        const double sign = random.uniform() < 0.6 ? 1.0 : -1.0;
+        const double gap = sign * (0.03 + 0.09 * random.uniform() * random.uniform());
+        const double change = gap + random.normal() * 0.015;
+        const double previous = std::round((3.0 + 80.0 * random.uniform()) * 100.0) / 100.0;
+        const double volume = std::round(5e5 + 2e7 * random.uniform() * random.uniform());
+        const bool taken = std::any_of(rows.begin(), rows.end(), [&](const MoverRow& row) { return row.symbol == issuer.ticker; });
+        if (taken)
+            continue;
+        rows.push_back({{{QStringLiteral("symbol"), issuer.ticker},
+                         {QStringLiteral("sector"), QString::fromLatin1(pickOf(random, kGapperSectors))},
+                         {QStringLiteral("last_price"), std::round(previous * (1.0 + change) * 100.0) / 100.0},
+                         {QStringLiteral("change_pct"), moverFraction(previous * (1.0 + change), previous)},
+                         {QStringLiteral("gap_pct"), std::round(gap * 1e6) / 1e6},
+                         {QStringLiteral("volume"), volume},
+                         {QStringLiteral("rvol"), std::round((2.0 + 6.0 * random.uniform()) * 100.0) / 100.0},
+                         {QStringLiteral("hit_52w_hi"), change > 0.08},
+                         {QStringLiteral("hit_52w_lo"), change < -0.08}},
+                        change,
+                        issuer.ticker});
+    }
+    return rows;
+}
+
 }  // namespace
 
 HttpReply marketMoversReply(Market& market)
@@ -57,6 +94,10 @@ HttpReply marketMoversReply(Market& market)
         const double previous = quote.value(QStringLiteral("prev_close")).toDouble();
         const double last = quote.value(QStringLiteral("last")).toDouble();
         const double change = moverFraction(last, previous);
+        // Before the bell a stock's gap is where it trades now; after it, where it opened.
+        const bool premarket = tape->instrument().kind == InstrumentClass::Equity &&
+                               equitySessionAt(market.nowMs()) == EquitySession::Pre;
+        const double gapPrice = premarket ? last : quote.value(QStringLiteral("open")).toDouble();
         // The day's relative volume and range position hold for the day, per symbol.
         TapeRandom day(tapeSeed(market.seed(), symbol, uint64_t(market.nowMs() / 86'400'000) ^ 0x4d0f));
         const double rvol = std::round(std::exp(day.normal() * 0.7) * 100.0) / 100.0;
@@ -65,7 +106,7 @@ HttpReply marketMoversReply(Market& market)
                          {QStringLiteral("sector"), QString::fromLatin1(listing.sector)},
                          {QStringLiteral("last_price"), last},
                          {QStringLiteral("change_pct"), change},
-                         {QStringLiteral("gap_pct"), moverFraction(quote.value(QStringLiteral("open")).toDouble(), previous)},
+                         {QStringLiteral("gap_pct"), moverFraction(gapPrice, previous)},
                          {QStringLiteral("volume"), quote.value(QStringLiteral("volume")).toDouble()},
                          {QStringLiteral("rvol"), rvol},
                          {QStringLiteral("hit_52w_hi"), change > 0 && rangeDraw < 0.18},
@@ -73,6 +114,8 @@ HttpReply marketMoversReply(Market& market)
                         change,
                         symbol});
     }
+    for (MoverRow& gapper : sessionGappers(market))
+        rows.push_back(std::move(gapper));
     std::stable_sort(rows.begin(), rows.end(), [](const MoverRow& a, const MoverRow& b) {
         const double sizeA = std::abs(a.change);
         const double sizeB = std::abs(b.change);

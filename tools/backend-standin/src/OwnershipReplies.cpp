@@ -185,7 +185,8 @@ std::vector<RosterFund> fundRoster(uint32_t seed, int64_t nowMs)
     QSet<QString> names;
     while (int(funds.size()) < kRosterSize) {
         const QString name = inventedInvestor(random);
-        const QString cik = QStringLiteral("%1").arg(1000000 + random.below(900000), 10, 10, QLatin1Char('0'));
+        // Registry numbers from a range no real filer holds.
+        const QString cik = QString::number(9'991'000'000 + random.below(900'000));
         const QString kind = QString::fromLatin1(pickOf(random, kFundKinds));
         const double book = std::round(5e8 * std::exp(random.uniform() * 7.0));
         if (!names.contains(name)) {

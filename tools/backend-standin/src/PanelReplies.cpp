@@ -1,5 +1,7 @@
 #include "PanelReplies.h"
 
+#include "ChartReplies.h"
+#include "ExchangeDays.h"
 #include "Market.h"
 
 #include <QCryptographicHash>
@@ -7,6 +9,7 @@
 #include <QFile>
 #include <QJsonArray>
 
+#include <algorithm>
 #include <cmath>
 
 namespace veltrane::standin {
@@ -20,32 +23,108 @@ double rounded(double value, int decimals)
 
 }  // namespace
 
+namespace {
+
+// The window a quote's day covers, in seconds: where its prints begin, where the day's open
+// is taken, the close it is measured from and where its prints end.
+struct QuoteDay {
+    qint64 startS = 0;
+    qint64 openS = 0;
+    qint64 previousCloseS = 0;
+    qint64 endS = 0;
+};
+
+bool equitySession(const Instrument& instrument)
+{
+    return instrument.kind == InstrumentClass::Equity || instrument.kind == InstrumentClass::Fund;
+}
+
+// Stocks and funds keep the New York session with its pre-market and after-hours, measured
+// from the last regular close; the rest trade the UTC day through.
+QuoteDay quoteDayOf(const Instrument& instrument, qint64 nowS)
+{
+    if (equitySession(instrument)) {
+        const QDate day = equityQuoteDay(nowS * 1000);
+        return {newYorkMs(day, 4, 0) / 1000, newYorkMs(day, 9, 30) / 1000, newYorkMs(openDayBefore(day), 16, 0) / 1000,
+                newYorkMs(day, 20, 0) / 1000};
+    }
+    const qint64 todayS = nowS / kDayS * kDayS;
+    return {todayS, todayS, todayS, todayS + kDayS};
+}
+
+// What trades the UTC day through opens and closes as its daily bars do, so a quote's change
+// is the daily chart's.
+void takeDailyCloseAndOpen(const MarketTape& tape, qint64 nowS, SessionRows& day)
+{
+    const qint64 todayS = nowS / kDayS * kDayS;
+    day.previousClose = tape.startRow();
+    for (const Bar& daily : timeBars(tape, kDayS, todayS - kDayS, todayS + kDayS, false)) {
+        if (daily.isEmpty())
+            continue;
+        if (daily.timeS < todayS)
+            day.previousClose = daily.close;
+        else
+            day.open = daily.open;
+    }
+}
+
+}  // namespace
+
+SessionRows sessionRows(const MarketTape& tape, qint64 nowS)
+{
+    const QuoteDay window = quoteDayOf(tape.instrument(), nowS);
+    SessionRows day;
+    day.last = tape.lastPrint().row;
+    day.previousClose = tape.startRow();
+    day.open = day.high = day.low = day.last;
+    // The minutes before the tape began come from its history, so the first quote already
+    // has the day's range and the close it gapped from.
+    const qint64 toS = std::min(nowS, window.endS - 1) / 60 * 60 + 60;
+    bool started = false;
+    bool opened = false;
+    for (const Bar& minute : timeBars(tape, 60, window.previousCloseS - 60, toS, false)) {
+        if (minute.isEmpty())
+            continue;
+        if (minute.timeS < window.previousCloseS) {
+            day.previousClose = minute.close;
+            continue;
+        }
+        if (minute.timeS < window.startS)
+            continue;
+        if (!started) {
+            day.open = minute.open;
+            day.high = minute.high;
+            day.low = minute.low;
+            started = true;
+        }
+        if (!opened && minute.timeS >= window.openS) {
+            day.open = minute.open;
+            opened = true;
+        }
+        day.high = std::max(day.high, minute.high);
+        day.low = std::min(day.low, minute.low);
+        day.volume += minute.volume;
+    }
+    day.high = std::max(day.high, day.last);
+    day.low = std::min(day.low, day.last);
+    if (!equitySession(tape.instrument()))
+        takeDailyCloseAndOpen(tape, nowS, day);
+    return day;
+}
+
 QJsonObject sessionQuote(const QString& symbol, const MarketTape& tape, qint64 nowS)
 {
     const Instrument& instrument = tape.instrument();
-    const qint64 todayS = nowS / kDayS * kDayS;
-    const std::vector<Bar> days = tape.sessionBars(kDayS, todayS - kDayS, todayS + kDayS, false);
-    // Before the tape's first day closes, the previous close is where the tape began.
-    qint64 previousClose = tape.startRow();
-    Bar today;
-    for (const Bar& day : days) {
-        if (day.timeS < todayS)
-            previousClose = day.close;
-        else
-            today = day;
-    }
-    const qint64 last = tape.lastPrint().row;
-    if (today.isEmpty())
-        today.open = today.high = today.low = last;
-    const double lastPrice = instrument.priceOfRow(last);
-    const double previousPrice = instrument.priceOfRow(previousClose);
+    const SessionRows day = sessionRows(tape, nowS);
+    const double lastPrice = instrument.priceOfRow(day.last);
+    const double previousPrice = instrument.priceOfRow(day.previousClose);
     return {{QStringLiteral("symbol"), symbol},
             {QStringLiteral("last"), lastPrice},
             {QStringLiteral("prev_close"), previousPrice},
-            {QStringLiteral("open"), instrument.priceOfRow(today.open)},
-            {QStringLiteral("high"), instrument.priceOfRow(today.high)},
-            {QStringLiteral("low"), instrument.priceOfRow(today.low)},
-            {QStringLiteral("volume"), today.volume},
+            {QStringLiteral("open"), instrument.priceOfRow(day.open)},
+            {QStringLiteral("high"), instrument.priceOfRow(day.high)},
+            {QStringLiteral("low"), instrument.priceOfRow(day.low)},
+            {QStringLiteral("volume"), day.volume},
             {QStringLiteral("change"), rounded(lastPrice - previousPrice, 8)},
             {QStringLiteral("change_pct"), rounded((lastPrice - previousPrice) / previousPrice * 100.0, 4)}};
 }

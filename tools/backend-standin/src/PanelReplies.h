@@ -5,11 +5,25 @@
 
 #include "HttpMessage.h"
 
+#include <cstdint>
+
 namespace veltrane::standin {
 
 class Market;
 
 class MarketTape;
+
+// A tape's day so far, as rows: stocks and funds on the New York session from its
+// pre-market, measured from the last regular close, the rest on the UTC day.
+struct SessionRows {
+    int64_t last = 0;
+    int64_t previousClose = 0;
+    int64_t open = 0;
+    int64_t high = 0;
+    int64_t low = 0;
+    double volume = 0.0;
+};
+SessionRows sessionRows(const MarketTape& tape, qint64 nowS);
 
 // One symbol's quote of the day so far: last, previous close, open, high, low, volume,
 // change and change in percent.

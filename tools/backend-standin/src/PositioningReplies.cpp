@@ -18,14 +18,15 @@ struct HoldingsManager {
     const char* kind;
 };
 
+// Invented managers, one of each kind a 13F roster shows.
 constexpr HoldingsManager kHoldingsManagers[] = {
-    {"Vanguard Group", "PASSIVE"},           {"BlackRock", "PASSIVE"},
-    {"State Street", "PASSIVE"},             {"Fidelity Management", "ACTIVEMUTUAL"},
-    {"Capital Research", "ACTIVEMUTUAL"},    {"Bridgewater Associates", "HEDGEFUND"},
-    {"Citadel Advisors", "HEDGEFUND"},       {"Renaissance Technologies", "HEDGEFUND"},
-    {"Dodge & Cox", "VALUE"},                {"Berkshire Hathaway", "VALUE"},
-    {"Norges Bank", "SOVEREIGNPENSION"},     {"CalPERS", "SOVEREIGNPENSION"},
-    {"Two Sigma", "QUANT"},                  {"Wellington Management", "ACTIVEMUTUAL"},
+    {"Stonebridge Index Trust", "PASSIVE"},         {"Northgate Index Advisors", "PASSIVE"},
+    {"Elmhurst Market Portfolios", "PASSIVE"},      {"Corvane Fund Research", "ACTIVEMUTUAL"},
+    {"Whitcombe Investors Group", "ACTIVEMUTUAL"},  {"Tarrow Macro Partners", "HEDGEFUND"},
+    {"Blackfen Multi-Strategy", "HEDGEFUND"},       {"Quillon Systematic Fund", "HEDGEFUND"},
+    {"Halden & Marsh Value Fund", "VALUE"},         {"Ravensmoor Capital Holdings", "VALUE"},
+    {"Sable Point Public Pension", "SOVEREIGNPENSION"}, {"Marlowe State Retirement Fund", "SOVEREIGNPENSION"},
+    {"Orrinford Quant Research", "QUANT"},          {"Kessgrove Asset Management", "ACTIVEMUTUAL"},
 };
 
 struct RotationFund {

@@ -5,6 +5,7 @@
 #include <QCryptographicHash>
 #include <QDateTime>
 #include <QJsonArray>
+#include <QMutex>
 #include <QJsonDocument>
 
 #include <cmath>
@@ -89,7 +90,10 @@ QByteArray buildVoicePack(const QString& lang, const QList<QPair<QString, QByteA
 
 const QByteArray& voicePackBytes(const QString& lang)
 {
+    // Answers are made on several threads; each pack is built once.
+    static QMutex mutex;
     static std::map<QString, QByteArray> packs;
+    const QMutexLocker locker(&mutex);
     auto it = packs.find(lang);
     if (it == packs.end()) {
         QList<QPair<QString, QByteArray>> clips;

@@ -25,11 +25,14 @@ TEST_F(CompanyTest, ListedCompaniesHaveAnEntityMasterAndOthersHaveNoName)
     ASSERT_EQ(apple.status, 200);
     const QJsonObject master = apple.json();
     EXPECT_EQ(master.value("name").toString(), QStringLiteral("Apple Inc."));
-    EXPECT_EQ(master.value("cik").toString(), QStringLiteral("0000320193"));
+    EXPECT_EQ(master.value("cik").toString(), QStringLiteral("9990000101"));
     EXPECT_EQ(master.value("sic").toString(), QStringLiteral("3571"));
-    EXPECT_EQ(master.value("former_names").toArray(), QJsonArray{QStringLiteral("Apple Computer Inc")});
+    EXPECT_EQ(master.value("former_names").toArray(), QJsonArray{});
 
-    for (const char* symbol : {"ZZZZ", "ESZ5", "M%26T"}) {
+    const QJsonObject future = get(QStringLiteral("/api/panels/security-master?symbol=ESZ5")).json();
+    EXPECT_EQ(future.value("security_type").toString(), QStringLiteral("Future"));
+    EXPECT_EQ(future.value("name").toString(), QStringLiteral("E-mini S&P 500 futures"));
+    for (const char* symbol : {"ZZZZ", "M%26T"}) {
         SCOPED_TRACE(symbol);
         const testing::Response unknown = get(QStringLiteral("/api/panels/security-master?symbol=%1").arg(symbol));
         EXPECT_EQ(unknown.status, 200);

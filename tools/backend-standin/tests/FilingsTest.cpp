@@ -188,7 +188,10 @@ TEST(FilingsReplyTest, TheSameSeedAndDayGiveTheSameTablesAndAnotherSeedOrDayOthe
         SCOPED_TRACE(path.toStdString());
         const QByteArray body = http.get(endpoint(*first, path)).body;
         EXPECT_EQ(http.get(endpoint(*second, path)).body, body);
-        EXPECT_NE(http.get(endpoint(*reseeded, path)).body, body);
+        // The release calendar is a schedule: the seed draws none of its dates.
+        if (path != QLatin1String("/api/calendar")) {
+            EXPECT_NE(http.get(endpoint(*reseeded, path)).body, body);
+        }
         EXPECT_NE(http.get(endpoint(*nextDay, path)).body, body);
     }
 }

@@ -48,7 +48,7 @@ TEST(MoversTest, RowsCarryEverySectorTagAndAreOrderedByTheSizeOfTheChange)
 {
     MoversStandin backend;
     const QJsonArray rows = rowsOf(backend.runFor(30));
-    ASSERT_EQ(rows.size(), 23);
+    ASSERT_EQ(rows.size(), 23 + 6) << "the listed tapes and the session's invented gappers";
     const QSet<QString> tags{"Index", "Vol", "Tech", "Auto", "Media", "Crypto", "Energy", "Metal", "Rates", "FX", "Grains"};
     QSet<QString> seen;
     double previousSize = INFINITY;

@@ -150,9 +150,10 @@ TEST_F(PanelsTest, SymbolSearchFindsListedCompaniesBeyondTheTradedInstruments)
     QStringList tickers;
     for (const QJsonValue& row : body.value(QStringLiteral("rows")).toArray())
         tickers.append(row.toObject().value(QStringLiteral("ticker")).toString());
-    // Ticker prefixes first, then names that hold the text ("Meta Platforms", "Apple").
-    EXPECT_EQ(tickers, (QStringList{"PLTR", "PLD", "PLTK", "PLUG", "META", "AAPL"}));
-    EXPECT_EQ(body.value(QStringLiteral("rows")).toArray().first().toObject().value(QStringLiteral("name")).toString(),
+    // Ticker prefixes first (the traded platinum future, then the directory), then names
+    // that hold the text ("Meta Platforms", "Apple").
+    EXPECT_EQ(tickers, (QStringList{"PL", "PLTR", "PLD", "PLTK", "PLUG", "META", "AAPL"}));
+    EXPECT_EQ(body.value(QStringLiteral("rows")).toArray().at(1).toObject().value(QStringLiteral("name")).toString(),
               QStringLiteral("Palantir Technologies Inc"));
 }
 

@@ -252,7 +252,8 @@ TEST_F(EconCalendarWindowTest, TheStandinsWeekArrivesAsRowsAtTheirReleaseTimes)
     ASSERT_NE(payrolls, nullptr);
     EXPECT_EQ(payrolls->importance, 3);
     EXPECT_EQ(payrolls->time.toUTC(), utc(2024, 7, 5, 12, 30));
-    ASSERT_NE(eventNamed(QStringLiteral("Initial Jobless Claims"), QDate(2024, 7, 4)), nullptr);
+    // Independence Day closes the Thursday: the claims come out the day before.
+    ASSERT_NE(eventNamed(QStringLiteral("Initial Jobless Claims"), QDate(2024, 7, 3)), nullptr);
 
     // The Week filter: yesterday through seven days ahead, in time order.
     qint64 previous = 0;

@@ -187,10 +187,11 @@ TEST_F(ScannerWindowTest, MoversFromTheStandinReachTheTableThroughTheEngine)
     ASSERT_TRUE(QTest::qWaitFor([&] { return SnapshotStore::instance().scannerJson() != before; }, kScannerWaitMs));
 
     const std::vector<ScannerRow>& rows = scanner.scannerModel()->rows();
-    ASSERT_EQ(rows.size(), 23u);
+    // The stand-in's 23 listed tapes and the session's six gappers.
+    ASSERT_EQ(rows.size(), 29u);
     const QJsonArray stored =
         QJsonDocument::fromJson(SnapshotStore::instance().scannerJson()).object().value("scanner").toArray();
-    ASSERT_EQ(stored.size(), 23);
+    ASSERT_EQ(stored.size(), 29);
     bool anyMove = false;
     for (std::size_t i = 0; i < rows.size(); ++i) {
         const QJsonObject normalised = stored[qsizetype(i)].toObject();
@@ -203,7 +204,7 @@ TEST_F(ScannerWindowTest, MoversFromTheStandinReachTheTableThroughTheEngine)
         anyMove = anyMove || rows[i].changePct != 0.0;
     }
     EXPECT_TRUE(anyMove) << "half an hour of tape moves something";
-    EXPECT_TRUE(logged("ScannerWindow::rebuildFromWorkspace — rows=23 up="));
+    EXPECT_TRUE(logged("ScannerWindow::rebuildFromWorkspace — rows=29 up="));
 }
 
 TEST_F(ScannerWindowTest, WatchlistQuotesFromTheStandinHaveNoSectorAndEncodedSymbols)

@@ -1,0 +1,38 @@
+// The New York exchanges' trading days: weekends and the full-day holidays
+// closed.
+#pragma once
+
+#include <QDate>
+#include <QString>
+
+#include <cstdint>
+
+namespace veltrane::standin {
+
+// Whether the US exchanges close on `day`: a weekend or a full-day holiday
+// (observed).
+bool isExchangeClosed(const QDate& day);
+
+// The n-th (1-based) `weekday` of the month; an invalid date when there is
+// none.
+QDate nthWeekdayOf(int year, int month, int weekday, int n);
+// The last `weekday` of the month.
+QDate lastWeekdayOf(int year, int month, int weekday);
+
+// The US equity session on the New York clock: pre-market from 04:00, regular from 09:30,
+// after-hours from 16:00 to 20:00; closed otherwise and on closed days.
+enum class EquitySession { Pre, Regular, Post, Closed };
+EquitySession equitySessionAt(int64_t nowMs);
+// "PRE", "REGULAR", "POST" or "CLOSED".
+QString equitySessionName(EquitySession session);
+
+// The New York date at `nowMs`, and the UTC milliseconds of a New York wall-clock time.
+QDate newYorkDate(int64_t nowMs);
+int64_t newYorkMs(const QDate& day, int hour, int minute);
+// The open day before `day`.
+QDate openDayBefore(const QDate& day);
+// The session day a stock's quote shows at `nowMs`: today from its pre-market on, else the
+// last open day before.
+QDate equityQuoteDay(int64_t nowMs);
+
+}  // namespace veltrane::standin
