@@ -1,5 +1,6 @@
 #include "MarketClass.h"
 
+#include "ExchangeDays.h"
 #include "MarketData.h"
 
 #include "ui/Fnv1a64.h"
@@ -50,11 +51,6 @@ uint64_t splitMix(uint64_t x)
     return x ^ (x >> 31);
 }
 
-bool holiday(const QDate& day)
-{
-    return (day.month() == 1 && day.day() == 1) || (day.month() == 12 && day.day() == 25);
-}
-
 }  // namespace
 
 MarketClass marketClassOf(const Instrument& instrument)
@@ -68,7 +64,7 @@ MarketClass marketClassOf(const Instrument& instrument)
 
 bool tradingDay(const MarketClass& market, const QDate& day)
 {
-    return market.weekends || (day.dayOfWeek() <= 5 && !holiday(day));
+    return market.weekends || !isExchangeClosed(day);
 }
 
 double commonMove(uint32_t seed, const char* factor, int64_t resolutionS, int64_t openS)

@@ -26,8 +26,8 @@ struct MarketClass {
 
 MarketClass marketClassOf(const Instrument& instrument);
 
-// A day with a daily bar: a weekday that is no exchange holiday, or any day for a market
-// that trades every day.
+// A day with a daily bar: a day the New York exchanges open, or any day for a market that
+// trades every day.
 bool tradingDay(const MarketClass& market, const QDate& day);
 
 // The common move of a market in one bar: a standard normal draw, the same for every

@@ -1,4 +1,5 @@
 #include "ChartReplies.h"
+#include "ExchangeDays.h"
 #include "StandinTestSupport.h"
 
 #include <QDateTime>
@@ -36,10 +37,10 @@ protected:
     }
 };
 
+// The daily walk and the exchange calendar agree on the days the market is shut.
 bool isTradingDay(const QDate& day)
 {
-    const bool holiday = (day.month() == 1 && day.day() == 1) || (day.month() == 12 && day.day() == 25);
-    return day.dayOfWeek() <= 5 && !holiday;
+    return !isExchangeClosed(day);
 }
 
 void expectWellFormedBars(const QJsonArray& bars, qint64 resolutionS, const std::string& label)
