@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <limits>
 #include <span>
 #include <vector>
 
@@ -271,15 +272,21 @@ std::vector<SheetRowShape> worldEmRows()
     return rows;
 }
 
+constexpr double kWorldNoCeiling = std::numeric_limits<double>::infinity();
+constexpr SeriesShape kWorldEcbDeposit{"ecb/deposit-facility", 2.00, 0.35, 2, Cadence::Monthly, "%", "",
+                                       kWorldEcbMonthly, false, -0.5};
+
 std::vector<SheetRowShape> worldEcbRows()
 {
     const std::vector<SheetRowShape> rows = {
-        {"POLICY RATES", "Deposit facility",
-         {"ecb/deposit-facility", 2.00, 0.35, 2, Cadence::Monthly, "%", "", kWorldEcbMonthly, false, -0.5}},
+        // One corridor: the refinancing and lending rates sit a fixed 15 and 40 bp over the deposit rate.
+        {"POLICY RATES", "Deposit facility", kWorldEcbDeposit},
         {"POLICY RATES", "Main refinancing",
-         {"ecb/main-refinancing", 2.15, 0.35, 2, Cadence::Monthly, "%", "", kWorldEcbMonthly, false, 0.0}},
+         {"ecb/main-refinancing", 2.15, 0.35, 2, Cadence::Monthly, "%", "", kWorldEcbMonthly, false, -0.35,
+          kWorldNoCeiling, kWorldEcbDeposit.path}},
         {"POLICY RATES", "Marginal lending",
-         {"ecb/marginal-lending", 2.40, 0.35, 2, Cadence::Monthly, "%", "", kWorldEcbMonthly, false, 0.25}},
+         {"ecb/marginal-lending", 2.40, 0.35, 2, Cadence::Monthly, "%", "", kWorldEcbMonthly, false, -0.1,
+          kWorldNoCeiling, kWorldEcbDeposit.path}},
         {"MONEY MARKET", "€STR", {"ecb/estr", 1.93, 0.30, 3, Cadence::Daily, "%", "", kWorldEcbDaily, false, -0.6}},
         {"MONEY MARKET", "Euribor 3M",
          {"ecb/euribor-3m", 2.05, 0.30, 3, Cadence::Daily, "%", "", kWorldEcbDaily, false, -0.6}},

@@ -236,5 +236,20 @@ TEST_F(OneMarketTest, EuroAreaAggregatesLieInsideTheirMembersRange)
               aggregate.value(QStringLiteral("HICP · Y/Y")));
 }
 
+TEST_F(OneMarketTest, TheEcbCorridorKeepsItsOrderOnEveryDay)
+{
+    const QHash<QString, QJsonObject> rows = sheetRows(QStringLiteral("/api/panels/ecb-euro-table"));
+    const QJsonArray deposit = rows.value(QStringLiteral("POLICY RATES/Deposit facility")).value(QStringLiteral("spark")).toArray();
+    const QJsonArray refinancing = rows.value(QStringLiteral("POLICY RATES/Main refinancing")).value(QStringLiteral("spark")).toArray();
+    const QJsonArray lending = rows.value(QStringLiteral("POLICY RATES/Marginal lending")).value(QStringLiteral("spark")).toArray();
+    ASSERT_GT(deposit.size(), 12);
+    ASSERT_EQ(refinancing.size(), deposit.size());
+    ASSERT_EQ(lending.size(), deposit.size());
+    for (qsizetype i = 0; i < deposit.size(); ++i) {
+        EXPECT_NEAR(refinancing[i].toDouble() - deposit[i].toDouble(), 0.15, 0.0101) << "month " << i;
+        EXPECT_NEAR(lending[i].toDouble() - deposit[i].toDouble(), 0.40, 0.0101) << "month " << i;
+    }
+}
+
 }  // namespace
 }  // namespace veltrane::standin
