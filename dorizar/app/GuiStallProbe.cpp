@@ -286,6 +286,11 @@ void GuiStallProbe::blockingWorkDone(BlockingWork kind, qint64 bytes, const char
         ++guiThreadWorkAfterFirstFrame_;
 }
 
+void GuiStallProbe::fileCallMade(BlockingWork kind, qint64 bytes, const QByteArray& path)
+{
+    blockingWorkDone(kind, bytes, QByteArray("file call on " + path).constData());
+}
+
 std::vector<GuiStallProbe::GuiThreadWork> GuiStallProbe::guiThreadWork() const
 {
     std::vector<GuiThreadWork> listed;

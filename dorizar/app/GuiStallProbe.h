@@ -181,6 +181,7 @@ public:
     uint64_t guiThreadWorkAfterFirstFrame() const { return guiThreadWorkAfterFirstFrame_; }
 
     void blockingWorkDone(BlockingWork kind, qint64 bytes, const char* caller) override;
+    void fileCallMade(BlockingWork kind, qint64 bytes, const QByteArray& path) override;
     void inputShutOutBegan() override;
     void inputShutOutEnded() override;
 

@@ -8,11 +8,22 @@
 #include <sqlite3.h>
 
 #include <atomic>
+#include <cstdio>
+
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <pthread.h>
+#include <sys/stat.h>
+#include <sys/uio.h>
+#include <unistd.h>
 
 namespace veltrane {
 namespace {
 
 std::atomic<GuiThreadWatcher*> installedWatcher{nullptr};
+// The thread that installed the watcher: the C library's calls are compared with it, since
+// asking Qt which thread runs would adopt every thread that writes a file.
+std::atomic<pthread_t> watchingThread{};
 
 // The watcher when the calling thread is the GUI thread, else null.
 GuiThreadWatcher* watcherOnGuiThread()
@@ -45,6 +56,7 @@ const char* blockingWorkName(BlockingWork kind)
 
 void setGuiThreadWatcher(GuiThreadWatcher* watcher)
 {
+    watchingThread.store(pthread_self(), std::memory_order_relaxed);
     installedWatcher.store(watcher, std::memory_order_release);
 }
 
@@ -104,4 +116,122 @@ InputShutOut::~InputShutOut()
         watcher_->inputShutOutEnded();
 }
 
+namespace {
+
+// The watcher when a file call on the calling thread is to be told: the GUI thread's, on a
+// regular file. Never allocates, never writes.
+GuiThreadWatcher* fileCallWatcher(int fd)
+{
+    GuiThreadWatcher* watcher = installedWatcher.load(std::memory_order_acquire);
+    if (!watcher || !pthread_equal(pthread_self(), watchingThread.load(std::memory_order_relaxed)))
+        return nullptr;
+    struct stat info {};
+    return fd >= 0 && fstat(fd, &info) == 0 && S_ISREG(info.st_mode) ? watcher : nullptr;
+}
+
+QByteArray pathOfDescriptor(int fd)
+{
+    char link[64];
+    std::snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
+    char path[4096];
+    const ssize_t length = readlink(link, path, sizeof path);
+    return length > 0 ? QByteArray(path, int(length)) : QByteArray("(unknown file)");
+}
+
+void tellFileCall(int fd, BlockingWork kind, qint64 bytes)
+{
+    if (GuiThreadWatcher* watcher = fileCallWatcher(fd))
+        watcher->fileCallMade(kind, bytes, pathOfDescriptor(fd));
+}
+
+void tellRename(const char* to)
+{
+    GuiThreadWatcher* watcher = installedWatcher.load(std::memory_order_acquire);
+    if (watcher && pthread_equal(pthread_self(), watchingThread.load(std::memory_order_relaxed)))
+        watcher->fileCallMade(BlockingWork::Rename, 0, QByteArray(to ? to : ""));
+}
+
+template <typename Function>
+Function nextDefinition(const char* name)
+{
+    return reinterpret_cast<Function>(dlsym(RTLD_NEXT, name));
+}
+
+} // namespace
+
 } // namespace veltrane
+
+// The C library's file calls, passed on unchanged; those the GUI thread makes while it is
+// watched are told to the watcher. Defined in the program, they stand in for the C
+// library's for every caller, Qt's and other libraries' included.
+extern "C" {
+
+ssize_t write(int fd, const void* buffer, size_t count)
+{
+    static const auto next = veltrane::nextDefinition<ssize_t (*)(int, const void*, size_t)>("write");
+    const ssize_t written = next(fd, buffer, count);
+    if (written > 0)
+        veltrane::tellFileCall(fd, veltrane::BlockingWork::FileWrite, written);
+    return written;
+}
+
+ssize_t pwrite64(int fd, const void* buffer, size_t count, off64_t offset)
+{
+    static const auto next = veltrane::nextDefinition<ssize_t (*)(int, const void*, size_t, off64_t)>("pwrite64");
+    const ssize_t written = next(fd, buffer, count, offset);
+    if (written > 0)
+        veltrane::tellFileCall(fd, veltrane::BlockingWork::FileWrite, written);
+    return written;
+}
+
+ssize_t writev(int fd, const struct iovec* vector, int count)
+{
+    static const auto next = veltrane::nextDefinition<ssize_t (*)(int, const struct iovec*, int)>("writev");
+    const ssize_t written = next(fd, vector, count);
+    if (written > 0)
+        veltrane::tellFileCall(fd, veltrane::BlockingWork::FileWrite, written);
+    return written;
+}
+
+int fsync(int fd)
+{
+    static const auto next = veltrane::nextDefinition<int (*)(int)>("fsync");
+    const int result = next(fd);
+    veltrane::tellFileCall(fd, veltrane::BlockingWork::Fsync, 0);
+    return result;
+}
+
+int fdatasync(int fd)
+{
+    static const auto next = veltrane::nextDefinition<int (*)(int)>("fdatasync");
+    const int result = next(fd);
+    veltrane::tellFileCall(fd, veltrane::BlockingWork::Fsync, 0);
+    return result;
+}
+
+int rename(const char* from, const char* to) noexcept
+{
+    static const auto next = veltrane::nextDefinition<int (*)(const char*, const char*)>("rename");
+    const int result = next(from, to);
+    veltrane::tellRename(to);
+    return result;
+}
+
+int renameat(int fromDir, const char* from, int toDir, const char* to) noexcept
+{
+    static const auto next = veltrane::nextDefinition<int (*)(int, const char*, int, const char*)>("renameat");
+    const int result = next(fromDir, from, toDir, to);
+    veltrane::tellRename(to);
+    return result;
+}
+
+int renameat2(int fromDir, const char* from, int toDir, const char* to, unsigned int flags) noexcept
+{
+    static const auto next =
+        veltrane::nextDefinition<int (*)(int, const char*, int, const char*, unsigned int)>("renameat2");
+    const int result = next(fromDir, from, toDir, to, flags);
+    veltrane::tellRename(to);
+    return result;
+}
+
+} // extern "C"

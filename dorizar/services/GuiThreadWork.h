@@ -1,11 +1,15 @@
 #pragma once
 
 // Names blocking work done on the GUI thread as it happens. The project's own wrappers of
-// database statements, file writes, fsyncs, renames and hashing call noteGuiThreadWork; a
-// nested event loop that holds back clicks and keys runs inside an InputShutOut. Both reach
-// the watcher installed while the GUI thread is measured, and cost one atomic read without it.
+// database statements, file writes, fsyncs, renames and hashing call noteGuiThreadWork; every
+// write, fsync and rename of a regular file that reaches the C library is told as well,
+// named by its path; a nested event loop that holds back clicks and keys runs inside an
+// InputShutOut. All reach the watcher installed while the GUI thread is measured, and cost
+// one atomic read without it.
 
 #include <QtGlobal>
+
+class QByteArray;
 
 class QVariant;
 
@@ -22,13 +26,17 @@ const char* blockingWorkName(BlockingWork kind);
 class GuiThreadWatcher {
 public:
     virtual ~GuiThreadWatcher() = default;
-    // `caller` is a static string naming the function that did the work.
+    // `caller` names the function that did the work; copy it to keep it.
     virtual void blockingWorkDone(BlockingWork kind, qint64 bytes, const char* caller) = 0;
+    // A write, fsync or rename of a regular file that reached the C library on the GUI
+    // thread, whoever made it (Qt, a library, or code outside the wrappers above, which are
+    // told as well), named by the file's path.
+    virtual void fileCallMade(BlockingWork /*kind*/, qint64 /*bytes*/, const QByteArray& /*path*/) {}
     virtual void inputShutOutBegan() = 0;
     virtual void inputShutOutEnded() = 0;
 };
 
-// Not owned; null stops watching.
+// Not owned; null stops watching. Called on the GUI thread.
 void setGuiThreadWatcher(GuiThreadWatcher* watcher);
 GuiThreadWatcher* guiThreadWatcher();
 

@@ -137,8 +137,10 @@ TEST_F(AlpacaSessionTest, ARefusedConnectionReportsTheTransportError)
 
 TEST_F(AlpacaSessionTest, ThreeFailuresWhileLiveSayReconnectingOnce)
 {
-    broker_test::PolledSession polled{kAlpacaAccountPath, alpacaAccountOk(),
-                                      replyWithBody(R"({"message":"busy"})", 429)};
+    broker_test::PolledSession polled;
+    polled.accountPath = kAlpacaAccountPath;
+    polled.accountOk = alpacaAccountOk();
+    polled.accountFails = replyWithBody(R"({"message":"busy"})", 429);
     polled.connect = [&] { session.connectToBroker("PKID1", "s3cr3t", true, {}); };
     polled.fetchAccount = [&] { session.fetchAccount(); };
     polled.outcomes = [&] { return accountOutcomes(); };

@@ -166,7 +166,10 @@ TEST_F(OandaSessionTest, FailedAccountFetchNamesTheReason)
 
 TEST_F(OandaSessionTest, ThreeFailuresWhileLiveSayReconnectingOnce)
 {
-    broker_test::PolledSession polled{kSummaryPath, summaryOk(), summaryFails()};
+    broker_test::PolledSession polled;
+    polled.accountPath = kSummaryPath;
+    polled.accountOk = summaryOk();
+    polled.accountFails = summaryFails();
     polled.connect = [&] { session.connectAccount("tok", "001-1", true, {}); };
     polled.fetchAccount = [&] { session.fetchAccount(); };
     polled.outcomes = [&] { return summaryOutcomes(); };

@@ -15,6 +15,8 @@
 #include <gtest/gtest.h>
 
 #include <thread>
+
+#include <unistd.h>
 #include <utility>
 #include <vector>
 
@@ -88,6 +90,62 @@ TEST(GuiThreadWorkTest, ASaveFileCommittedOnTheGuiThreadIsToldAndAWorkersIsNot)
     EXPECT_EQ(recorder.told[0].caller, QByteArray("saveWhole"));
     EXPECT_EQ(recorder.told[0].kind, BlockingWork::FileWrite);
     EXPECT_EQ(recorder.told[0].bytes, 70000);
+}
+
+// What reaches the C library is told whoever wrote it: a plain QFile write, its flush, a
+// rename, by the file's path; a worker's, and a write to a pipe, are not.
+class FileCallRecorder final : public GuiThreadWatcher {
+public:
+    FileCallRecorder() { setGuiThreadWatcher(this); }
+    ~FileCallRecorder() override { setGuiThreadWatcher(nullptr); }
+    void blockingWorkDone(BlockingWork, qint64, const char*) override {}
+    void fileCallMade(BlockingWork kind, qint64 bytes, const QByteArray& path) override
+    {
+        calls.push_back({path, kind, bytes});
+    }
+    void inputShutOutBegan() override {}
+    void inputShutOutEnded() override {}
+    std::vector<testing_support::WorkRecorder::Told> calls;
+};
+
+TEST(GuiThreadWorkTest, EveryFileCallOnTheGuiThreadIsToldByItsPathAndAWorkersOrAPipesIsNot)
+{
+    auth_test::coreApp();
+    const QTemporaryDir folder;
+    const QString plain = folder.filePath(QStringLiteral("plain.log"));
+    const QString renamed = folder.filePath(QStringLiteral("renamed.log"));
+    int pipeEnds[2];
+    ASSERT_EQ(pipe(pipeEnds), 0);
+    FileCallRecorder recorder;
+    {
+        QFile file(plain);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        ASSERT_EQ(file.write(QByteArray(5000, 'p')), 5000);
+        ASSERT_TRUE(file.flush());
+    }
+    ASSERT_TRUE(QFile::rename(plain, renamed));
+    ASSERT_EQ(::write(pipeEnds[1], "x", 1), 1);
+    std::thread worker([&] {
+        QFile file(folder.filePath(QStringLiteral("worker.log")));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("w");
+    });
+    worker.join();
+    ::close(pipeEnds[0]);
+    ::close(pipeEnds[1]);
+
+    qint64 written = 0;
+    bool renameTold = false;
+    for (const testing_support::WorkRecorder::Told& call : recorder.calls) {
+        EXPECT_FALSE(call.caller.contains("worker.log")) << "a worker's write is its own";
+        if (call.kind == BlockingWork::FileWrite) {
+            EXPECT_EQ(call.caller, plain.toUtf8());
+            written += call.bytes;
+        }
+        renameTold = renameTold || (call.kind == BlockingWork::Rename && call.caller == renamed.toUtf8());
+    }
+    EXPECT_EQ(written, 5000) << "every byte the GUI thread wrote, and not the pipe's";
+    EXPECT_TRUE(renameTold);
 }
 
 } // namespace

@@ -21,6 +21,8 @@ using testing_support::PaintRecord;
 using testing_support::recordPaint;
 
 constexpr std::int64_t kInternalsNowMs = 1'700'000'000'000;
+// 2023-11-14 15:30 UTC.
+constexpr std::int64_t kRegularSessionMs = 1'699'975'800'000;
 
 // A screener reply: `up` advancers and `down` decliners with the given volume each, `flat`
 // unchanged stocks, one unpriced stock, plus the top-level keys in `extra`. With 150 up and
@@ -43,6 +45,8 @@ class MarketInternalsTest : public testing_support::StandinPanelFixture {
 protected:
     void SetUp() override
     {
+        // The stand-in's screener reports the session by the exchange clock: a Tuesday at 10:30 New York.
+        standinClock = [] { return kRegularSessionMs; };
         StandinPanelFixture::SetUp();
         setSessionTokenSource([] { return QString(); });
         ToastManager::instance().setRecorder([this](int level, const QString& text) { toasts << qMakePair(level, text); });
@@ -85,7 +89,7 @@ protected:
 TEST_F(MarketInternalsTest, StandinScreenerClearsTheFloorAndGoesLive)
 {
     MarketInternalsWindow& panel = make();
-    window->setClock({});
+    window->setClock([] { return kRegularSessionMs; });
     ASSERT_TRUE(QTest::qWaitFor([&] { return panel.hasData() || panel.thinCount() >= 0; }, 5000));
     EXPECT_TRUE(panel.hasData()) << "the stand-in prices at least 100 stocks";
     EXPECT_GE(panel.priced(), 100);

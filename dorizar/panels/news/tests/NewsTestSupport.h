@@ -12,6 +12,7 @@
 #include <QJsonObject>
 #include <QTimer>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -61,7 +62,9 @@ protected:
     void SetUp() override
     {
         IsolatedHomeFixture::SetUp();
-        backend = std::make_unique<standin::BackendStandin>();
+        standin::StandinOptions options;
+        options.clockMs = standinClock;
+        backend = std::make_unique<standin::BackendStandin>(options);
         ASSERT_TRUE(backend->start()) << backend->errorString().toStdString();
         backendUrl.emplace("VELTRANE_BACKEND_URL", backend->httpUrl().toString().toStdString());
         setSessionTokenSource([] { return QStringLiteral("panel-test-token"); });
@@ -74,6 +77,9 @@ protected:
         backend.reset();
         IsolatedHomeFixture::TearDown();
     }
+
+    // The stand-in's clock, set before SetUp; unset, the wall clock.
+    std::function<qint64()> standinClock;
 
     // The stand-in's own access token, for its generated answers (queued ones need none).
     void signInWithStandinToken()
