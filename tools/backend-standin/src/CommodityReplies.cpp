@@ -1,5 +1,6 @@
 #include "CommodityReplies.h"
 
+#include "MarketState.h"
 #include "SeriesDocument.h"
 #include "TapeRandom.h"
 
@@ -9,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace veltrane::standin {
 
@@ -27,8 +29,10 @@ constexpr char kGieDaily[] = "GIE AGSI+ · daily";
 // Spot prices in dollars, generation in terawatt-hours a month, export sales in thousand
 // tonnes a week (net, so a week of cancellations can go below zero), quarterly stocks in
 // billion bushels, producer price indexes on 1982 = 100.
-constexpr SeriesShape kWti{"/api/panels/wti-spot", 76.0, 8.0, 2, Cadence::Daily, "/bbl", "$", kEiaDaily, false, 15.0};
-constexpr SeriesShape kBrent{"/api/panels/brent-spot", 80.5, 8.0, 2, Cadence::Daily, "/bbl", "$", kEiaDaily, false, 15.0};
+constexpr SeriesShape kWti{"/api/panels/wti-spot", kCrudeCloses.wtiSpot, 8.0, 2, Cadence::Daily, "/bbl", "$", kEiaDaily, false, 15.0};
+// Brent rides on WTI's walk a few dollars over it, so the spread stays in its usual band.
+constexpr SeriesShape kBrent{"/api/panels/brent-spot", kCrudeCloses.brentSpot, 8.3, 2, Cadence::Daily, "/bbl", "$", kEiaDaily, false, 15.0,
+                             std::numeric_limits<double>::infinity(), "/api/panels/wti-spot"};
 constexpr SeriesShape kGasolineCrack{"/api/panels/gasoline-crack", 24.0, 6.5, 2, Cadence::Daily, "/bbl", "$", kEiaDaily,
                                      true, -8.0};
 constexpr SeriesShape kGasPrice{"/api/panels/gas-price", 3.32, 0.22, 3, Cadence::Weekly, "/gal", "$", kEiaWeekly, false, 1.5};

@@ -310,7 +310,7 @@ QJsonObject financialsDocument(const StandinCompany& company, TapeRandom& random
         const double equity = assets * 0.45;
         const double quarterValues[] = {revenue, gross, net * 1.2, net, net / shares, assets * 0.12, assets,
                                         assets - equity, equity, shares * (1.0 + 0.004 * double(q)), net * 1.15,
-                                        revenue * 0.06, -company.buybackPerYear / 4.0};
+                                        revenue * 0.06, company.buybackPerYear / 4.0};
         // Dollars and shares as whole numbers, per-share figures to the cent.
         for (size_t line = 0; line < std::size(kSheetLines); ++line) {
             const double scale = QLatin1String(kSheetLines[line].unit) == QLatin1String("USD/shares") ? 100.0 : 1.0;

@@ -2,6 +2,8 @@
 
 #include "AsrModelReplies.h"
 #include "Market.h"
+#include "MarketClass.h"
+#include "MarketState.h"
 #include "PanelReplies.h"
 #include "TapeRandom.h"
 
@@ -12,6 +14,7 @@
 #include <QRegularExpression>
 #include <QTimeZone>
 
+#include <algorithm>
 #include <cmath>
 
 namespace veltrane::standin {
@@ -167,35 +170,44 @@ struct CboeIndex {
     bool ohlc;     // a DATE,OPEN,HIGH,LOW,CLOSE file, else DATE,<symbol>
 };
 
-// A calm market's term structure: the curve rises from 9 days to a year.
-constexpr CboeIndex kCboeIndices[] = {
-    {"VIX9D", 13.4, true}, {"VIX", 14.6, true},  {"VIX3M", 16.3, true}, {"VIX6M", 17.6, true},
-    {"VIX1Y", 18.5, true}, {"VVIX", 86.0, false}, {"SKEW", 141.0, false}, {"DSPX", 22.5, false},
-};
+// The VIX family closes where the market state has it, its curve rising from 9 days to a
+// year; the others keep their usual levels.
+std::vector<CboeIndex> cboeIndices()
+{
+    constexpr VolatilityCloses vol = kVolatilityCloses;
+    return {{"VIX9D", vol.vix9d, true}, {"VIX", vol.vix, true},     {"VIX3M", vol.vix3m, true},
+            {"VIX6M", vol.vix6m, true}, {"VIX1Y", vol.vix1y, true}, {"VVIX", 86.0, false},
+            {"SKEW", 141.0, false},     {"DSPX", 22.5, false}};
+}
 
 HttpReply cboeHistoryReply(Market& market, const QString& symbol)
 {
-    const CboeIndex* index = nullptr;
-    for (const CboeIndex& candidate : kCboeIndices) {
-        if (symbol == QLatin1String(candidate.symbol))
-            index = &candidate;
-    }
-    if (!index)
+    const std::vector<CboeIndex> indices = cboeIndices();
+    const auto named = [&symbol](const CboeIndex& candidate) { return symbol == QLatin1String(candidate.symbol); };
+    const auto found = std::find_if(indices.begin(), indices.end(), named);
+    if (found == indices.end())
         return HttpReply::error(404, QStringLiteral("no such file"));
+    const CboeIndex& index = *found;
     const QDate today = QDateTime::fromMSecsSinceEpoch(market.nowMs(), QTimeZone::utc()).date();
-    QByteArray csv = index->ohlc ? QByteArray("DATE,OPEN,HIGH,LOW,CLOSE\n") : QByteArray("DATE,") + index->symbol + '\n';
-    // Sixty weekdays up to yesterday, one close each, a slow walk around the index's level.
+    QByteArray csv = index.ohlc ? QByteArray("DATE,OPEN,HIGH,LOW,CLOSE\n") : QByteArray("DATE,") + index.symbol + '\n';
+    // Sixty trading days up to yesterday, one close each, a slow walk that ends at the index's level.
     QList<QDate> days;
     for (QDate day = today.addDays(-1); days.size() < 60; day = day.addDays(-1)) {
-        if (day.dayOfWeek() <= 5)
+        if (tradingDay(MarketClass{}, day))
             days.prepend(day);
     }
-    for (const QDate& day : days) {
-        TapeRandom draw(tapeSeed(market.seed(), QString::fromLatin1(index->symbol), uint64_t(day.toJulianDay())));
+    const auto closeOf = [&](const QDate& day) {
+        TapeRandom draw(tapeSeed(market.seed(), QString::fromLatin1(index.symbol), uint64_t(day.toJulianDay())));
         TapeRandom shared(tapeSeed(market.seed(), QStringLiteral("cboe vol day"), uint64_t(day.toJulianDay())));
-        const double close = index->level * (1.0 + shared.normal() * 0.06 + draw.normal() * 0.015);
+        return index.level * (1.0 + shared.normal() * 0.06 + draw.normal() * 0.015);
+    };
+    const double scale = index.level / closeOf(days.last());
+    for (const QDate& day : days) {
+        TapeRandom draw(tapeSeed(market.seed(), QString::fromLatin1(index.symbol) + QStringLiteral(" open"),
+                                 uint64_t(day.toJulianDay())));
+        const double close = closeOf(day) * scale;
         const QString date = day.toString(QStringLiteral("MM/dd/yyyy"));
-        if (index->ohlc) {
+        if (index.ohlc) {
             const double open = close * (1.0 + draw.normal() * 0.02);
             csv += QStringLiteral("%1,%2,%3,%4,%5\n")
                        .arg(date, QString::number(open, 'f', 2), QString::number(std::max(open, close) * 1.03, 'f', 2),

@@ -3,6 +3,7 @@
 #include "GammaOptionsReplies.h"
 #include "Instrument.h"
 #include "Market.h"
+#include "MarketState.h"
 #include "SeriesDocument.h"
 #include "TapeRandom.h"
 
@@ -22,22 +23,23 @@ namespace {
 constexpr char kEcbSub[] = "ECB reference rate · daily";
 constexpr char kBisSub[] = "BIS broad index · monthly";
 
-// Near the ECB's fixings of the last few years. The walk's daily step is about 0.39 of its
-// swing, so a swing of 1.2 % of the level moves a major by about half a percent a day; the
-// emerging currencies swing half as much again.
+// Each fixing is the cross of the market's dollar rates. The walk's daily step is about 0.2 of
+// its swing, so a swing of 2.4 % of the level moves a major by about half a percent a day;
+// the emerging currencies swing half as much again.
+constexpr CurrencyCloses kFx = kCurrencyCloses;
 constexpr SeriesShape kFxSeriesShapes[] = {
-    {"/api/panels/eur-usd", 1.085, 0.013, 4, Cadence::Daily, "", "", kEcbSub, true, 0.5},
-    {"/api/panels/eur-gbp", 0.855, 0.008, 4, Cadence::Daily, "", "", kEcbSub, true, 0.5},
-    {"/api/panels/eur-jpy", 161.0, 2.0, 2, Cadence::Daily, "", "", kEcbSub, true, 100.0},
-    {"/api/panels/eur-chf", 0.945, 0.011, 4, Cadence::Daily, "", "", kEcbSub, true, 0.5},
-    {"/api/panels/eur-aud", 1.645, 0.02, 4, Cadence::Daily, "", "", kEcbSub, true, 1.0},
-    {"/api/panels/eur-cad", 1.48, 0.017, 4, Cadence::Daily, "", "", kEcbSub, true, 1.0},
-    {"/api/panels/eur-cny", 7.82, 0.08, 4, Cadence::Daily, "", "", kEcbSub, true, 5.0},
-    {"/api/panels/eur-sek", 11.45, 0.14, 4, Cadence::Daily, "", "", kEcbSub, true, 8.0},
-    {"/api/panels/eur-nok", 11.65, 0.15, 4, Cadence::Daily, "", "", kEcbSub, true, 8.0},
-    {"/api/panels/eur-mxn", 19.8, 0.35, 4, Cadence::Daily, "", "", kEcbSub, true, 12.0},
-    {"/api/panels/eur-zar", 20.1, 0.36, 4, Cadence::Daily, "", "", kEcbSub, true, 12.0},
-    {"/api/panels/eur-try", 36.5, 0.66, 4, Cadence::Daily, "", "", kEcbSub, true, 20.0},
+    {"/api/panels/eur-usd", kFx.eurUsd, 0.026, 4, Cadence::Daily, "", "", kEcbSub, true, 0.5},
+    {"/api/panels/eur-gbp", kFx.eurUsd / kFx.gbpUsd, 0.016, 4, Cadence::Daily, "", "", kEcbSub, true, 0.5},
+    {"/api/panels/eur-jpy", kFx.eurUsd * kFx.usdJpy, 4.0, 2, Cadence::Daily, "", "", kEcbSub, true, 100.0},
+    {"/api/panels/eur-chf", kFx.eurUsd * kFx.usdChf, 0.022, 4, Cadence::Daily, "", "", kEcbSub, true, 0.5},
+    {"/api/panels/eur-aud", kFx.eurUsd / kFx.audUsd, 0.04, 4, Cadence::Daily, "", "", kEcbSub, true, 1.0},
+    {"/api/panels/eur-cad", kFx.eurUsd * kFx.usdCad, 0.034, 4, Cadence::Daily, "", "", kEcbSub, true, 1.0},
+    {"/api/panels/eur-cny", kFx.eurUsd * kFx.usdCny, 0.16, 4, Cadence::Daily, "", "", kEcbSub, true, 5.0},
+    {"/api/panels/eur-sek", kFx.eurUsd * kFx.usdSek, 0.28, 4, Cadence::Daily, "", "", kEcbSub, true, 8.0},
+    {"/api/panels/eur-nok", kFx.eurUsd * kFx.usdNok, 0.3, 4, Cadence::Daily, "", "", kEcbSub, true, 8.0},
+    {"/api/panels/eur-mxn", kFx.eurUsd * kFx.usdMxn, 0.7, 4, Cadence::Daily, "", "", kEcbSub, true, 12.0},
+    {"/api/panels/eur-zar", kFx.eurUsd * kFx.usdZar, 0.72, 4, Cadence::Daily, "", "", kEcbSub, true, 12.0},
+    {"/api/panels/eur-try", kFx.eurUsd * kFx.usdTry, 1.32, 4, Cadence::Daily, "", "", kEcbSub, true, 20.0},
     // Index 2020 = 100.
     {"/api/panels/reer-usd", 112.0, 4.0, 2, Cadence::Monthly, "", "", kBisSub, true, 80.0},
     {"/api/panels/reer-cny", 99.0, 4.0, 2, Cadence::Monthly, "", "", kBisSub, true, 70.0},

@@ -18,7 +18,10 @@ namespace {
 constexpr int kGexStrikesEachSide = 12;
 // About two hundred strikes would span the whole price.
 constexpr double kGexStrikeSpan = 200.0;
-constexpr double kGexScale = 1.0e9;
+// The peak strike's gamma moves the dealers' delta by this many units of the underlying per
+// point: some 250 E-minis a point at the money, the size of a real index book. Gamma in
+// dollars grows with the square of the price, so every symbol gets the same contract counts.
+constexpr double kGexUnitsPerPoint = 12'500.0;
 constexpr double kGexPutWeight = 0.9;
 constexpr double kGexWidth = 18.0;
 constexpr double kGexCallCentre = 4.0;
@@ -67,9 +70,15 @@ double gexNiceStep(double x)
     return power;
 }
 
+double gexScale(double spot)
+{
+    return kGexUnitsPerPoint * spot * spot;
+}
+
 std::vector<GexStrikeRow> gexProfile(const Instrument& instrument, int64_t lastRow, int shift)
 {
     const double spot = instrument.priceOfRow(lastRow);
+    const double scale = gexScale(spot);
     const int64_t stepRows =
         std::max<int64_t>(1, std::llround(gexNiceStep(spot / kGexStrikeSpan) / instrument.tick));
     const int64_t atmRow = std::llround(double(lastRow) / double(stepRows)) * stepRows;
@@ -80,8 +89,8 @@ std::vector<GexStrikeRow> gexProfile(const Instrument& instrument, int64_t lastR
             continue;
         const double call = i - (kGexCallCentre + shift);
         const double put = i - (kGexPutCentre + shift);
-        rows.push_back({instrument.priceOfRow(row), kGexScale * std::exp(-call * call / kGexWidth),
-                        -kGexPutWeight * kGexScale * std::exp(-put * put / kGexWidth)});
+        rows.push_back({instrument.priceOfRow(row), scale * std::exp(-call * call / kGexWidth),
+                        -kGexPutWeight * scale * std::exp(-put * put / kGexWidth)});
     }
     return rows;
 }
@@ -228,7 +237,7 @@ QJsonArray gexExpiries(uint32_t seed, const Instrument& instrument, double callW
     QJsonArray rows;
     for (size_t i = 0; i < days.size(); ++i) {
         const double spread = step * double(i) * 0.5;
-        const double net = (random.uniform() < 0.75 ? 1.0 : -1.0) * weights[i] / total * kGexScale;
+        const double net = (random.uniform() < 0.75 ? 1.0 : -1.0) * weights[i] / total * gexScale(flip);
         rows.append(QJsonObject{
             {QStringLiteral("exp_ms"), double(QDateTime(days[i], QTime(0, 0), Qt::UTC).toMSecsSinceEpoch() +
                                               kGexExpiryCloseMs)},

@@ -1,5 +1,6 @@
 #include "MarketTape.h"
 
+#include "MarketClass.h"
 #include "PriceWalk.h"
 
 #include <algorithm>
@@ -24,6 +25,18 @@ std::vector<BookLevel> side(int64_t best, int direction, TapeRandom& random)
     return levels;
 }
 
+// A print's move in ticks with the variance sigma² per print. Below a tick of deviation a
+// rounded normal would lose most of that variance, so the price moves one tick or none.
+int64_t tickStep(TapeRandom& random, double sigma, double drift)
+{
+    if (sigma >= 1.0)
+        return roundHalfAway(random.normal() * sigma + drift);
+    const double up = std::clamp(0.5 * sigma * sigma + 0.5 * drift, 0.0, 1.0);
+    const double down = std::clamp(0.5 * sigma * sigma - 0.5 * drift, 0.0, 1.0);
+    const double draw = random.uniform();
+    return draw < up ? 1 : draw < up + down ? -1 : 0;
+}
+
 }  // namespace
 
 Book bookAround(const Print& last, TapeRandom& random)
@@ -46,7 +59,7 @@ MarketTape::MarketTape(const Instrument& instrument, uint32_t seed, double print
 {
     // Per print, a share of the one-minute walk's volatility; drift back to the base over about an hour.
     const double printsPerMinute = 60.0 * rate;
-    sigmaTicks = instrument.basePrice * 0.0006 / instrument.tick / std::sqrt(printsPerMinute);
+    sigmaTicks = barMove(instrument, instrument.basePrice, 60) / instrument.tick / std::sqrt(printsPerMinute);
     reversion = 0.02 / printsPerMinute;
     makePrint(startUs);
     scheduleNext();
@@ -72,7 +85,7 @@ void MarketTape::makePrint(int64_t timeUs)
         print.buy = true;
     } else {
         const double drift = -double(row - baseRow) * reversion;
-        const int64_t step = roundHalfAway(random.normal() * sigmaTicks + drift);
+        const int64_t step = tickStep(random, sigmaTicks, drift);
         row = std::max<int64_t>(1, row + step);
         print.row = row;
         print.buy = step > 0 || (step == 0 && random.uniform() < 0.5);

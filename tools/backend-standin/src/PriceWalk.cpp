@@ -1,6 +1,9 @@
 #include "PriceWalk.h"
 
+#include "MarketClass.h"
 #include "TapeRandom.h"
+
+#include <QDate>
 
 #include <algorithm>
 #include <cmath>
@@ -35,39 +38,55 @@ PriceWalk::PriceWalk(const Instrument& instrument, uint32_t seed, int64_t resolu
 {
 }
 
+namespace {
+
+// Whether a bar slot holds a bar: a daily bar needs a trading day.
+bool slotOpen(const MarketClass& market, int64_t openS, int64_t resolutionS)
+{
+    return resolutionS != kDayS || tradingDay(market, QDate(1970, 1, 1).addDays(floorDiv(openS, kDayS)));
+}
+
+}  // namespace
+
 std::vector<Bar> PriceWalk::bars(int64_t fromS, int64_t toS) const
 {
-    // Bar j (1, 2, ...) opens at anchorTimeS - j * resolution.
+    // Slot j (1, 2, ...) opens at anchorTimeS - j * resolution; only slots in a session hold a bar.
     const int64_t newest = std::max<int64_t>(1, floorDiv(anchorTimeS - toS, resolutionS) + 1);
     const int64_t oldest = std::min(kMaxBars, floorDiv(anchorTimeS - fromS, resolutionS));
     std::vector<Bar> out;
     if (oldest < newest)
         return out;
-    out.reserve(size_t(oldest - newest + 1));
 
     const double tick = instrument.tick;
     const double base = instrument.basePrice;
+    const MarketClass market = marketClassOf(instrument);
     const double scale = double(resolutionS) / 60.0;
-    const double s0 = base * 0.0006 * std::sqrt(scale);
+    // Drift back to the base by about 1 % a trading day, however long the bar.
+    const double reversion = std::min(0.5, 0.01 * double(resolutionS) / double(kDayS));
     TapeRandom random(tapeSeed(seed, instrument.key, kWalkSalt + uint64_t(resolutionS)));
-    double vol = s0;
+    // Calm and busy spells: the bar's move scales by a slowly changing factor of mean one.
+    double logCalm = 0.0;
     int64_t closeRow = anchorRow;
     for (int64_t j = 1; j <= oldest; ++j) {
-        vol = vol + std::abs(random.normal()) * s0 * 0.08 + (s0 - vol) * 0.05;
-        if (random.uniform() < 0.05)
-            vol += s0 * 1.5;
-        vol = std::min(vol, s0 * 4.0);
+        const int64_t openS = anchorTimeS - j * resolutionS;
+        if (!slotOpen(market, openS, resolutionS))
+            continue;
+        logCalm = 0.95 * logCalm + 0.08 * random.normal();
         const double close = double(closeRow) * tick;
+        const double vol = barMove(instrument, close, resolutionS) * std::exp(logCalm - 0.033);
         // Walking backwards, the open reverts towards the base as the close does walking forwards.
-        const int64_t openRow = onGrid(random.normal() * vol + close - (close - base) * 0.018, tick);
+        const double own = random.normal();
+        const double move = market.loading * commonMove(seed, market.factor, resolutionS, openS) +
+                            std::sqrt(1.0 - market.loading * market.loading) * own;
+        const int64_t openRow = onGrid(move * vol + close - (close - base) * reversion, tick);
         const double open = double(openRow) * tick;
-        const int64_t highRow = onGrid(std::abs(random.normal()) * vol * 0.65 + std::max(open, close), tick);
-        const int64_t lowRow = onGrid(std::min(open, close) - std::abs(random.normal()) * vol * 0.65, tick);
+        const int64_t highRow = onGrid(std::abs(random.normal()) * vol * 0.45 + std::max(open, close), tick);
+        const int64_t lowRow = onGrid(std::min(open, close) - std::abs(random.normal()) * vol * 0.45, tick);
         const double range = double(highRow - lowRow);
         const double volume = double(roundHalfAway(random.uniform() * 700.0 + range * 0.6 + 650.0)) * scale;
         if (j >= newest) {
             Bar bar;
-            bar.timeS = anchorTimeS - j * resolutionS;
+            bar.timeS = openS;
             bar.open = openRow;
             bar.close = closeRow;
             bar.high = std::max({highRow, openRow, closeRow});

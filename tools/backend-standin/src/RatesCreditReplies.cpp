@@ -1,6 +1,7 @@
 #include "RatesCreditReplies.h"
 
 #include "RatesPanelReplies.h"
+#include "MarketState.h"
 #include "SeriesDocument.h"
 
 namespace veltrane::standin {
@@ -21,8 +22,7 @@ constexpr SeriesShape following(SeriesShape shape, const char* walk)
 
 // The overnight rates, commercial paper and the Treasury curve all move with the policy
 // rate, each at its usual distance from it: one walk, the effective fed funds rate's.
-constexpr char kPolicyWalk[] = "/api/panels/fed-funds-rate";
-constexpr SeriesShape kEffr{kPolicyWalk, 4.33, 0.35, 2, Cadence::Daily, "%", "", "NY Fed · daily", false, kZero};
+constexpr SeriesShape kEffr{kPolicyWalk, kCurveCloses.policy, 0.35, 2, Cadence::Daily, "%", "", "NY Fed · daily", false, kZero};
 
 constexpr SeriesShape moneyRate(const char* path, double level, const char* sub)
 {
@@ -140,14 +140,14 @@ const std::vector<SheetRowShape> kRatesTableRows = {
     {"POLICY", "SOFR", kSofr},
     {"POLICY", "IORB", kIorb},
     {"POLICY", "ON RRP", kRrpRate},
-    {"CURVE", "3M bill", yieldShape("rates/curve-3m", 4.30, 0.35)},
-    {"CURVE", "2Y", yieldShape("rates/curve-2y", 3.95, 0.30)},
-    {"CURVE", "5Y", yieldShape("rates/curve-5y", 4.00, 0.26)},
-    {"CURVE", "10Y", yieldShape("rates/curve-10y", 4.30, 0.21)},
-    {"CURVE", "30Y", yieldShape("rates/curve-30y", 4.65, 0.17)},
+    {"CURVE", "3M bill", yieldShape("rates/curve-3m", kCurveCloses.bill3m, 0.35)},
+    {"CURVE", "2Y", yieldShape("rates/curve-2y", kCurveCloses.y2, 0.30)},
+    {"CURVE", "5Y", yieldShape("rates/curve-5y", kCurveCloses.y5, 0.26)},
+    {"CURVE", "10Y", yieldShape("rates/curve-10y", kCurveCloses.y10, 0.21)},
+    {"CURVE", "30Y", yieldShape("rates/curve-30y", kCurveCloses.y30, 0.17)},
     // The curve's own spreads: its tenors' distances and swings apart.
-    {"SPREADS", "10Y − 2Y", following({"rates/spread-2s10s", 0.35, -0.09, 2, Cadence::Daily, "%", "", kDaily}, kPolicyWalk)},
-    {"SPREADS", "10Y − 3M", following({"rates/spread-3m10y", 0.0, -0.14, 2, Cadence::Daily, "%", "", kDaily}, kPolicyWalk)},
+    {"SPREADS", "10Y − 2Y", following({"rates/spread-2s10s", kCurveCloses.y10 - kCurveCloses.y2, -0.09, 2, Cadence::Daily, "%", "", kDaily}, kPolicyWalk)},
+    {"SPREADS", "10Y − 3M", following({"rates/spread-3m10y", kCurveCloses.y10 - kCurveCloses.bill3m, -0.14, 2, Cadence::Daily, "%", "", kDaily}, kPolicyWalk)},
     {"REAL", "10Y real yield", kRealYield},
     {"REAL", "5Y breakeven", kBreakeven5y},
     {"REAL", "5Y5Y forward", kFiveYearFiveYear},
@@ -181,7 +181,7 @@ const std::vector<SheetRowShape> kLiquidityTableRows = {
     {"BALANCE SHEET", "ON RRP usage",
      {"liquidity/rrp", 180.0, 90.0, 0, Cadence::Daily, "B", "$", "NY Fed · daily", false, kZero}},
     {"RISK", "HY OAS", kHyOas},
-    {"RISK", "VIX", {"liquidity/vix", 16.5, 3.5, 2, Cadence::Daily, "", "", "CBOE · daily", false, 9.0}},
+    {"RISK", "VIX", {"liquidity/vix", kVolatilityCloses.vix, 3.5, 2, Cadence::Daily, "", "", "CBOE · daily", false, 9.0}},
     {"RISK", "MOVE", {"liquidity/move", 98.0, 15.0, 1, Cadence::Daily, "", "", "ICE BofA · daily", false, 40.0}},
     {"RISK", "Financial conditions", kNfci},
 };
@@ -233,16 +233,18 @@ constexpr SeriesShape stressShare(const char* key, double level, double swing)
     return following({key, level, swing, 2, Cadence::Daily, "", "", kOfrDaily, false}, "stress/composite");
 }
 
+// A calm market's split: equity valuations and volatility well under their averages, credit
+// a little under, funding and safe assets a little over.
 const std::vector<SheetRowShape> kStressRows = {
-    {"COMPOSITE", "OFR Financial Stress Index", stressShare("stress/composite", -1.4, 0.9)},
-    {"BY CATEGORY", "Credit", stressShare("stress/credit", -0.35, 0.2)},
-    {"BY CATEGORY", "Equity valuation", stressShare("stress/equity", -0.55, 0.3)},
-    {"BY CATEGORY", "Funding", stressShare("stress/funding", -0.10, 0.1)},
-    {"BY CATEGORY", "Safe assets", stressShare("stress/safe-assets", -0.15, 0.1)},
-    {"BY CATEGORY", "Volatility", stressShare("stress/volatility", -0.25, 0.2)},
-    {"BY REGION", "United States", stressShare("stress/us", -0.7, 0.45)},
-    {"BY REGION", "Other advanced", stressShare("stress/advanced", -0.45, 0.3)},
-    {"BY REGION", "Emerging markets", stressShare("stress/emerging", -0.25, 0.15)},
+    {"COMPOSITE", "OFR Financial Stress Index", stressShare("stress/composite", -1.5, 1.4)},
+    {"BY CATEGORY", "Credit", stressShare("stress/credit", -0.30, 0.25)},
+    {"BY CATEGORY", "Equity valuation", stressShare("stress/equity", -1.10, 0.45)},
+    {"BY CATEGORY", "Funding", stressShare("stress/funding", 0.20, 0.15)},
+    {"BY CATEGORY", "Safe assets", stressShare("stress/safe-assets", 0.35, 0.20)},
+    {"BY CATEGORY", "Volatility", stressShare("stress/volatility", -0.65, 0.35)},
+    {"BY REGION", "United States", stressShare("stress/us", -0.80, 0.75)},
+    {"BY REGION", "Other advanced", stressShare("stress/advanced", -0.45, 0.40)},
+    {"BY REGION", "Emerging markets", stressShare("stress/emerging", -0.25, 0.25)},
 };
 
 constexpr char kAuctions[] = "Treasury auctions · monthly";

@@ -1,5 +1,7 @@
 #include "SeriesDocument.h"
 
+#include "MarketClass.h"
+#include "MarketState.h"
 #include "TapeRandom.h"
 
 #include <QDate>
@@ -13,8 +15,20 @@ namespace veltrane::standin {
 
 namespace {
 
-// How much of a period's distance from the usual level is still there a period later.
-constexpr double kPersistence = 0.92;
+// How much of a period's distance from the usual level is still there a period later: a
+// daily series strays for weeks, a monthly one for about a year, so each moves by the share
+// of its swing that its period gives.
+double persistenceOf(Cadence cadence)
+{
+    switch (cadence) {
+    case Cadence::Daily: return 0.98;
+    case Cadence::Weekly: return 0.95;
+    case Cadence::Monthly: return 0.92;
+    case Cadence::Quarterly: return 0.85;
+    case Cadence::Annual: return 0.70;
+    }
+    return 0.92;
+}
 
 double seriesRounded(double value, int decimals)
 {
@@ -29,7 +43,7 @@ QDate periodBefore(Cadence cadence, const QDate& date, int periods)
         QDate day = date;
         for (int i = 0; i < periods; ++i) {
             day = day.addDays(-1);
-            while (day.dayOfWeek() > 5)
+            while (!tradingDay(MarketClass{}, day))
                 day = day.addDays(-1);
         }
         return day;
@@ -118,17 +132,37 @@ QDate lastObservation(Cadence cadence, const QDate& today)
 
 std::vector<double> seriesValues(const SeriesShape& shape, uint32_t seed, int count)
 {
-    TapeRandom random(tapeSeed(seed, QString::fromLatin1(shape.walk ? shape.walk : shape.path)));
-    // Started at a draw from the series' own spread, so the first point is no special value.
-    double distance = shape.swing * random.normal();
-    const double step = shape.swing * std::sqrt(1.0 - kPersistence * kPersistence);
-    std::vector<double> values;
-    values.reserve(static_cast<std::size_t>(std::max(count, 0)));
-    for (int i = 0; i < count; ++i) {
-        distance = kPersistence * distance + step * random.normal();
-        const double value = std::clamp(shape.level + distance, shape.floor, shape.ceiling);
-        values.push_back(seriesRounded(value, shape.decimals));
+    const std::size_t n = static_cast<std::size_t>(std::max(count, 0));
+    std::vector<double> raw(n, 0.0);
+    if (!shape.parts.empty()) {
+        double total = 0.0;
+        for (const SeriesPart& part : shape.parts) {
+            const std::vector<double> member = seriesValues(*part.shape, seed, count);
+            for (std::size_t i = 0; i < n; ++i)
+                raw[i] += member[i] * part.weight;
+            total += part.weight;
+        }
+        for (double& value : raw)
+            value /= total;
+    } else {
+        TapeRandom random(tapeSeed(seed, QString::fromLatin1(shape.walk ? shape.walk : shape.path)));
+        const double persistence = persistenceOf(shape.cadence);
+        // Started at a draw from the series' own spread, so the first point is no special value.
+        double distance = shape.swing * random.normal();
+        const double step = shape.swing * std::sqrt(1.0 - persistence * persistence);
+        for (double& value : raw) {
+            distance = persistence * distance + step * random.normal();
+            value = shape.level + distance;
+        }
     }
+    // The market's own series end at its close, their level; the walk keeps its shape behind it.
+    const double shift = shape.parts.empty() && n > 0 && walkEndsAtLevel(shape.walk ? shape.walk : shape.path)
+                             ? shape.level - raw.back()
+                             : 0.0;
+    std::vector<double> values;
+    values.reserve(n);
+    for (const double value : raw)
+        values.push_back(seriesRounded(std::clamp(value + shift, shape.floor, shape.ceiling), shape.decimals));
     return values;
 }
 

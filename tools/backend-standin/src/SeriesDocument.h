@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <limits>
+#include <span>
 #include <vector>
 
 class QDate;
@@ -16,6 +17,14 @@ class QDate;
 namespace veltrane::standin {
 
 enum class Cadence { Daily, Weekly, Monthly, Quarterly, Annual };
+
+struct SeriesShape;
+
+// A member of an aggregate series and its weight in it.
+struct SeriesPart {
+    const SeriesShape* shape;
+    double weight;
+};
 
 struct SeriesShape {
     const char* path;  // the backend path; also the key of the series' generator
@@ -32,6 +41,9 @@ struct SeriesShape {
     // Another series whose walk this one follows (its path or key), so that the two move
     // together, `level` apart and in proportion to their swings; none: its own walk.
     const char* walk = nullptr;
+    // The members whose weighted mean this series is (the euro area of its member states);
+    // none: a walk of its own.
+    std::span<const SeriesPart> parts = {};
 };
 
 // History lengths, per cadence.
@@ -45,7 +57,8 @@ int pointsOf(Cadence cadence);
 // The period of the newest print before `today`: the last weekday but one, the Friday of
 // the week before last, last month, last quarter, last year.
 QDate lastObservation(Cadence cadence, const QDate& today);
-// The newest `count` values, oldest first; the same for one path and seed.
+// The newest `count` values, oldest first; the same for one path and seed. A series the
+// market state holds ends at the market's close.
 std::vector<double> seriesValues(const SeriesShape& shape, uint32_t seed, int count);
 
 QJsonObject seriesDocument(const SeriesShape& shape, uint32_t seed, int64_t nowMs);

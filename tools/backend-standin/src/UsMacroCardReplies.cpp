@@ -1,5 +1,6 @@
 #include "UsMacroCardReplies.h"
 
+#include "MarketState.h"
 #include "SeriesDocument.h"
 #include "UsMacroShapes.h"
 
@@ -25,6 +26,14 @@ constexpr int kNowcastStepDays = 3;
 constexpr double kInflationTarget = 2.0;
 
 const QString kUsCardLive = QStringLiteral("live");
+
+// A spread of the Treasury curve: its tenors' distance, on the walk the curve moves with.
+constexpr SeriesShape curveSpread(const char* key, double level, double swing)
+{
+    SeriesShape shape{key, level, swing, 2, Cadence::Daily};
+    shape.walk = kPolicyWalk;
+    return shape;
+}
 
 QDate cardToday(int64_t nowMs)
 {
@@ -469,8 +478,11 @@ const std::vector<UsMetricsList>& metricsLists()
          {
              {"Sahm rule", {"recession/sahm", 0.33, 0.15, 2, Cadence::Monthly, "", "", "", false, 0.0}, "", " pp",
               " pp"},
-             {"10Y-3M Treasury spread", {"recession/10y3m", -0.6, 0.6, 2, Cadence::Daily}, "", " pp", " pp"},
-             {"10Y-2Y Treasury spread", {"recession/10y2y", -0.2, 0.4, 2, Cadence::Daily}, "", " pp", " pp"},
+             // The curve's own spreads, on the policy rate's walk as the rates table has them.
+             {"10Y-3M Treasury spread", curveSpread("recession/10y3m", kCurveCloses.y10 - kCurveCloses.bill3m, -0.14),
+              "", " pp", " pp"},
+             {"10Y-2Y Treasury spread", curveSpread("recession/10y2y", kCurveCloses.y10 - kCurveCloses.y2, -0.09), "",
+              " pp", " pp"},
              {"Recession probability (12m)",
               {"recession/probability", 42, 12, 1, Cadence::Monthly, "", "", "", false, 0, 100}, "", "%", " pp"},
              {"Leading index YoY", {"recession/lei-yoy", -4.5, 1.8, 1, Cadence::Monthly}, "", "%", " pp"},

@@ -9,7 +9,9 @@
 #include <QJsonObject>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <limits>
 #include <span>
 #include <vector>
 
@@ -87,41 +89,92 @@ constexpr SeriesShape kWorldCurrentAccount[] = {
 // The euro area and its four largest members, in the order of the euro-area table.
 constexpr const char* kWorldEuroMembers[] = {"Euro area", "Germany", "France", "Italy", "Spain"};
 
+// The euro area is the weighted mean of its four largest members (their shares of the
+// four's output), so an aggregate never falls outside its members' range.
+constexpr double kWorldEuroWeights[] = {0.39, 0.27, 0.20, 0.14};
+
+constexpr std::array<SeriesPart, 4> euroParts(const SeriesShape* members)
+{
+    return {{{&members[0], kWorldEuroWeights[0]},
+             {&members[1], kWorldEuroWeights[1]},
+             {&members[2], kWorldEuroWeights[2]},
+             {&members[3], kWorldEuroWeights[3]}}};
+}
+
+constexpr SeriesShape euroArea(SeriesShape shape, std::span<const SeriesPart> parts)
+{
+    shape.parts = parts;
+    return shape;
+}
+
 // HICP, annual rate of change.
-constexpr SeriesShape kWorldHicp[] = {
-    {"/api/panels/ea-hicp", 2.1, 0.8, 1, Cadence::Monthly, "%", "", kWorldEurostat, false},
+constexpr SeriesShape kWorldHicpMembers[] = {
     {"/api/panels/de-hicp", 2.2, 0.9, 1, Cadence::Monthly, "%", "", kWorldEurostat, false},
     {"/api/panels/fr-hicp", 1.4, 0.9, 1, Cadence::Monthly, "%", "", kWorldEurostat, false},
     {"/api/panels/it-hicp", 1.6, 0.9, 1, Cadence::Monthly, "%", "", kWorldEurostat, false},
     {"/api/panels/es-hicp", 2.6, 1.0, 1, Cadence::Monthly, "%", "", kWorldEurostat, false},
 };
+constexpr std::array<SeriesPart, 4> kWorldHicpParts = euroParts(kWorldHicpMembers);
+constexpr SeriesShape kWorldHicp[] = {
+    euroArea({"/api/panels/ea-hicp", 2.1, 0.8, 1, Cadence::Monthly, "%", "", kWorldEurostat, false},
+             kWorldHicpParts),
+    kWorldHicpMembers[0],
+    kWorldHicpMembers[1],
+    kWorldHicpMembers[2],
+    kWorldHicpMembers[3],
+};
 
 // Unemployment, % of the labour force, seasonally adjusted. The euro area's own rate has
 // no panel of its own; it is a row of the table only.
-constexpr SeriesShape kWorldUnemployment[] = {
-    {"eurostat/ea-unemployment", 6.3, 0.3, 1, Cadence::Monthly, "%", "", kWorldEurostat, false, 0.0},
+constexpr SeriesShape kWorldUnemploymentMembers[] = {
     {"/api/panels/de-unemployment", 3.6, 0.3, 1, Cadence::Monthly, "%", "", kWorldEurostat, false, 0.0},
     {"/api/panels/fr-unemployment", 7.5, 0.4, 1, Cadence::Monthly, "%", "", kWorldEurostat, false, 0.0},
     {"/api/panels/it-unemployment", 6.2, 0.6, 1, Cadence::Monthly, "%", "", kWorldEurostat, false, 0.0},
     {"/api/panels/es-unemployment", 10.8, 0.8, 1, Cadence::Monthly, "%", "", kWorldEurostat, false, 0.0},
 };
+constexpr std::array<SeriesPart, 4> kWorldUnemploymentParts = euroParts(kWorldUnemploymentMembers);
+constexpr SeriesShape kWorldUnemployment[] = {
+    euroArea({"eurostat/ea-unemployment", 6.3, 0.3, 1, Cadence::Monthly, "%", "", kWorldEurostat, false, 0.0},
+             kWorldUnemploymentParts),
+    kWorldUnemploymentMembers[0],
+    kWorldUnemploymentMembers[1],
+    kWorldUnemploymentMembers[2],
+    kWorldUnemploymentMembers[3],
+};
 
 // Industrial production, volume index.
-constexpr SeriesShape kWorldIndustrialProduction[] = {
-    {"/api/panels/ea-industrial-production", 97.5, 2.0, 1, Cadence::Monthly, "", "", kWorldEurostatIndex},
+constexpr SeriesShape kWorldIndustrialProductionMembers[] = {
     {"/api/panels/de-industrial-production", 90.5, 2.5, 1, Cadence::Monthly, "", "", kWorldEurostatIndex},
     {"/api/panels/fr-industrial-production", 99.0, 2.0, 1, Cadence::Monthly, "", "", kWorldEurostatIndex},
     {"/api/panels/it-industrial-production", 93.5, 2.0, 1, Cadence::Monthly, "", "", kWorldEurostatIndex},
     {"/api/panels/es-industrial-production", 101.5, 2.0, 1, Cadence::Monthly, "", "", kWorldEurostatIndex},
 };
+constexpr std::array<SeriesPart, 4> kWorldIndustrialProductionParts = euroParts(kWorldIndustrialProductionMembers);
+constexpr SeriesShape kWorldIndustrialProduction[] = {
+    euroArea({"/api/panels/ea-industrial-production", 97.5, 2.0, 1, Cadence::Monthly, "", "", kWorldEurostatIndex,
+              true},
+             kWorldIndustrialProductionParts),
+    kWorldIndustrialProductionMembers[0],
+    kWorldIndustrialProductionMembers[1],
+    kWorldIndustrialProductionMembers[2],
+    kWorldIndustrialProductionMembers[3],
+};
 
 // Industrial producer prices, annual rate of change.
-constexpr SeriesShape kWorldPpi[] = {
-    {"/api/panels/ea-ppi", 0.4, 2.5, 1, Cadence::Monthly, "%", "", kWorldEurostat, false},
+constexpr SeriesShape kWorldPpiMembers[] = {
     {"/api/panels/de-ppi", -0.5, 2.5, 1, Cadence::Monthly, "%", "", kWorldEurostat, false},
     {"/api/panels/fr-ppi", 0.8, 2.5, 1, Cadence::Monthly, "%", "", kWorldEurostat, false},
     {"/api/panels/it-ppi", 1.0, 3.0, 1, Cadence::Monthly, "%", "", kWorldEurostat, false},
     {"/api/panels/es-ppi", 0.2, 3.0, 1, Cadence::Monthly, "%", "", kWorldEurostat, false},
+};
+constexpr std::array<SeriesPart, 4> kWorldPpiParts = euroParts(kWorldPpiMembers);
+constexpr SeriesShape kWorldPpi[] = {
+    euroArea({"/api/panels/ea-ppi", 0.4, 2.5, 1, Cadence::Monthly, "%", "", kWorldEurostat, false},
+             kWorldPpiParts),
+    kWorldPpiMembers[0],
+    kWorldPpiMembers[1],
+    kWorldPpiMembers[2],
+    kWorldPpiMembers[3],
 };
 
 // Retail trade volume, index.
@@ -219,15 +272,21 @@ std::vector<SheetRowShape> worldEmRows()
     return rows;
 }
 
+constexpr double kWorldNoCeiling = std::numeric_limits<double>::infinity();
+constexpr SeriesShape kWorldEcbDeposit{"ecb/deposit-facility", 2.00, 0.35, 2, Cadence::Monthly, "%", "",
+                                       kWorldEcbMonthly, false, -0.5};
+
 std::vector<SheetRowShape> worldEcbRows()
 {
     const std::vector<SheetRowShape> rows = {
-        {"POLICY RATES", "Deposit facility",
-         {"ecb/deposit-facility", 2.00, 0.35, 2, Cadence::Monthly, "%", "", kWorldEcbMonthly, false, -0.5}},
+        // One corridor: the refinancing and lending rates sit a fixed 15 and 40 bp over the deposit rate.
+        {"POLICY RATES", "Deposit facility", kWorldEcbDeposit},
         {"POLICY RATES", "Main refinancing",
-         {"ecb/main-refinancing", 2.15, 0.35, 2, Cadence::Monthly, "%", "", kWorldEcbMonthly, false, 0.0}},
+         {"ecb/main-refinancing", 2.15, 0.35, 2, Cadence::Monthly, "%", "", kWorldEcbMonthly, false, -0.35,
+          kWorldNoCeiling, kWorldEcbDeposit.path}},
         {"POLICY RATES", "Marginal lending",
-         {"ecb/marginal-lending", 2.40, 0.35, 2, Cadence::Monthly, "%", "", kWorldEcbMonthly, false, 0.25}},
+         {"ecb/marginal-lending", 2.40, 0.35, 2, Cadence::Monthly, "%", "", kWorldEcbMonthly, false, -0.1,
+          kWorldNoCeiling, kWorldEcbDeposit.path}},
         {"MONEY MARKET", "€STR", {"ecb/estr", 1.93, 0.30, 3, Cadence::Daily, "%", "", kWorldEcbDaily, false, -0.6}},
         {"MONEY MARKET", "Euribor 3M",
          {"ecb/euribor-3m", 2.05, 0.30, 3, Cadence::Daily, "%", "", kWorldEcbDaily, false, -0.6}},

@@ -2,6 +2,8 @@
 
 #include "CommodityReplies.h"
 #include "MacroSheetReplies.h"
+#include "Market.h"
+#include "RatesCreditReplies.h"
 #include "SeriesDocument.h"
 #include "TapeRandom.h"
 
@@ -897,28 +899,41 @@ double latestOf(const SeriesShape& shape, uint32_t seed, int back = 0)
     return values[values.size() - 1 - std::size_t(back)];
 }
 
-constexpr SeriesShape kUs10y{"world-map/us-10y", 4.25, 0.35, 3, Cadence::Daily, "%", "", "", true, 0.5};
-constexpr SeriesShape kUs2y{"world-map/us-2y", 4.05, 0.45, 3, Cadence::Daily, "%", "", "", true, 0.2};
-constexpr SeriesShape kVix{"world-map/vix", 16.5, 4.0, 2, Cadence::Daily, "", "", "", false, 9.0};
-constexpr SeriesShape kDxy{"world-map/dxy", 104.0, 3.0, 2, Cadence::Daily, "", "", "", true, 80.0};
 constexpr SeriesShape kOni{"world-map/oni", 0.1, 0.9, 1, Cadence::Monthly, "", "", "", true, -2.5, 2.8};
 
+// The curve's tenors as the rates table has them; the VIX and the dollar index are the
+// tapes' own, put in by addMarketQuotes.
 QJsonObject ratesFeed(uint32_t seed, int64_t nowMs)
 {
-    const double ten = latestOf(kUs10y, seed);
-    const double two = latestOf(kUs2y, seed);
+    const std::vector<double> tens = ratesCreditHistory("rates/curve-10y", seed);
+    const std::vector<double> twos = ratesCreditHistory("rates/curve-2y", seed);
+    const double ten = tens.back();
+    const double two = twos.back();
     // A week of repricing: the move over five days is never under 8 bp.
-    double fiveDayBps = (ten - latestOf(kUs10y, seed, 5)) * 100.0;
+    double fiveDayBps = (ten - tens[tens.size() - 6]) * 100.0;
     if (std::fabs(fiveDayBps) < 8.0)
         fiveDayBps = std::copysign(8.0 + std::fabs(fiveDayBps), fiveDayBps);
     return {{QStringLiteral("us"),
              QJsonObject{{QStringLiteral("yld_10y_pct"), ten},
                          {QStringLiteral("yld_10y_5d_change_bps"), rounded(fiveDayBps, 1)},
                          {QStringLiteral("yld_2y_pct"), two},
-                         {QStringLiteral("spread_2s10s_bps"), rounded((ten - two) * 100.0, 1)},
-                         {QStringLiteral("vix"), latestOf(kVix, seed)},
-                         {QStringLiteral("dxy"), latestOf(kDxy, seed)}}},
+                         {QStringLiteral("spread_2s10s_bps"), rounded((ten - two) * 100.0, 1)}}},
             {QStringLiteral("as_of_ms"), double(nowMs - nowMs % kMinuteMs)}};
+}
+
+// The rates feed's VIX and dollar index: the last prints of their tapes.
+void addMarketQuotes(QJsonObject& rates, Market& market)
+{
+    QJsonObject us = rates.value(QStringLiteral("us")).toObject();
+    const QStringList symbols{QStringLiteral("VIX"), QStringLiteral("DXY")};
+    for (const QString& symbol : symbols)
+        market.tape(symbol);
+    market.advance();
+    for (const QString& symbol : symbols) {
+        if (const MarketTape* tape = market.tape(symbol))
+            us.insert(symbol.toLower(), tape->instrument().priceOfRow(tape->lastPrint().row));
+    }
+    rates.insert(QStringLiteral("us"), us);
 }
 
 QJsonObject co2Feed(uint32_t seed, int64_t nowMs)
@@ -1413,8 +1428,12 @@ std::optional<HttpReply> worldMapReply(const HttpRequest& request, Market& marke
 {
     const QString path = request.path();
     std::optional<QJsonObject> answer;
-    if (path.startsWith(QLatin1String(kLivePrefix)))
-        answer = liveFeed(path.mid(int(std::size(kLivePrefix)) - 1), market.seed(), market.nowMs());
+    if (path.startsWith(QLatin1String(kLivePrefix))) {
+        const QString feed = path.mid(int(std::size(kLivePrefix)) - 1);
+        answer = liveFeed(feed, market.seed(), market.nowMs());
+        if (answer && feed == QLatin1String("rates"))
+            addMarketQuotes(*answer, market);
+    }
     else if (path.startsWith(QLatin1String(kStaticPrefix)))
         answer = staticSet(path.mid(int(std::size(kStaticPrefix)) - 1), market.seed());
     if (!answer)

@@ -1,7 +1,10 @@
 #include "ChartReplies.h"
+#include "ExchangeDays.h"
 #include "StandinTestSupport.h"
 
+#include <QDateTime>
 #include <QJsonArray>
+#include <QTimeZone>
 #include <QJsonDocument>
 #include <QRegularExpression>
 #include <QUrl>
@@ -34,6 +37,12 @@ protected:
     }
 };
 
+// The daily walk and the exchange calendar agree on the days the market is shut.
+bool isTradingDay(const QDate& day)
+{
+    return !isExchangeClosed(day);
+}
+
 void expectWellFormedBars(const QJsonArray& bars, qint64 resolutionS, const std::string& label)
 {
     ASSERT_FALSE(bars.isEmpty()) << label;
@@ -44,7 +53,13 @@ void expectWellFormedBars(const QJsonArray& bars, qint64 resolutionS, const std:
         const double open = bar.value(QStringLiteral("open")).toDouble();
         const double close = bar.value(QStringLiteral("close")).toDouble();
         EXPECT_EQ(time % resolutionS, 0) << label;
-        if (previous != 0) {
+        // Daily bars step over weekends and holidays only; every other resolution runs around the clock.
+        if (previous != 0 && resolutionS == 86'400) {
+            const QDate day = QDateTime::fromSecsSinceEpoch(time, QTimeZone::utc()).date();
+            for (QDate skipped = day.addDays(-1); skipped.startOfDay(QTimeZone::utc()).toSecsSinceEpoch() > previous;
+                 skipped = skipped.addDays(-1))
+                EXPECT_FALSE(isTradingDay(skipped)) << label << " skips " << skipped.toString().toStdString();
+        } else if (previous != 0) {
             EXPECT_EQ(time - previous, resolutionS) << label << " at " << time;
         }
         previous = time;

@@ -1,0 +1,91 @@
+#include "MarketClass.h"
+
+#include "ExchangeDays.h"
+#include "MarketData.h"
+
+#include "ui/Fnv1a64.h"
+
+#include <QDate>
+
+#include <cmath>
+#include <numbers>
+#include <string_view>
+
+namespace veltrane::standin {
+namespace {
+
+struct Usual {
+    const char* key;
+    double dailyMove;
+    const char* factor;
+    double loading;
+    bool absoluteMove = false;
+    bool weekends = false;
+};
+
+// Near the realised daily moves of calm recent years, and how each moves with its market:
+// index futures with the stock market, the VIX against it, currencies against the dollar
+// index, bund prices against Treasury yields.
+constexpr Usual kUsual[] = {
+    {"ES", 0.010, "equity", 0.97},     {"NQ", 0.012, "equity", 0.90},     {"YM", 0.009, "equity", 0.93},
+    {"RTY", 0.013, "equity", 0.80},    {"SPX", 0.010, "equity", 0.97},    {"NDX", 0.012, "equity", 0.90},
+    {"RUT", 0.013, "equity", 0.80},    {"SPY", 0.010, "equity", 0.98},    {"QQQ", 0.012, "equity", 0.90},
+    {"FDAX", 0.010, "equity", 0.60},   {"FESX", 0.010, "equity", 0.60},   {"AAPL", 0.016, "equity", 0.65},
+    {"NVDA", 0.030, "equity", 0.60},   {"TSLA", 0.035, "equity", 0.45},   {"META", 0.020, "equity", 0.60},
+    {"GOOGL", 0.017, "equity", 0.60},  {"AMZN", 0.018, "equity", 0.62},   {"VIX", 0.060, "equity", -0.80},
+    {"GC", 0.009, "metals", 0.90},     {"SI", 0.017, "metals", 0.80},     {"HG", 0.013, "metals", 0.45},
+    {"CL", 0.020, "energy", 0.97},     {"WTI", 0.020, "energy", 0.97},    {"NG", 0.035, "energy", 0.30},
+    {"DXY", 0.0040, "dollar", 0.95},   {"6E", 0.0045, "dollar", -0.93},   {"EUR", 0.0045, "dollar", -0.93},
+    {"6B", 0.0050, "dollar", -0.80},   {"GBP", 0.0050, "dollar", -0.80},  {"JPY", 0.0060, "dollar", 0.60},
+    {"5Y", 0.065, "rates", 0.95, true}, {"10Y", 0.060, "rates", 0.97, true}, {"30Y", 0.055, "rates", 0.90, true},
+    {"FGBL", 0.0035, "rates", -0.50},
+    {"BTC-USD", 0.030, "crypto", 0.90, false, true}, {"ETH-USD", 0.038, "crypto", 0.85, false, true},
+    {"SOL-USD", 0.045, "crypto", 0.80, false, true},
+};
+
+uint64_t splitMix(uint64_t x)
+{
+    x += 0x9e3779b97f4a7c15ULL;
+    x = (x ^ (x >> 30)) * 0xbf58476d1ce4e5b9ULL;
+    x = (x ^ (x >> 27)) * 0x94d049bb133111ebULL;
+    return x ^ (x >> 31);
+}
+
+}  // namespace
+
+MarketClass marketClassOf(const Instrument& instrument)
+{
+    for (const Usual& usual : kUsual) {
+        if (instrument.key == QLatin1String(usual.key))
+            return {usual.dailyMove, usual.absoluteMove, usual.weekends, usual.factor, usual.loading};
+    }
+    return {};
+}
+
+bool tradingDay(const MarketClass& market, const QDate& day)
+{
+    return market.weekends || !isExchangeClosed(day);
+}
+
+double commonMove(uint32_t seed, const char* factor, int64_t resolutionS, int64_t openS)
+{
+    // Hashed rather than drawn from a generator: any walk reaches any bar of the market.
+    uint64_t key = splitMix(fnv1a64(std::string_view(factor)) ^ seed);
+    key = splitMix(key ^ uint64_t(resolutionS));
+    key = splitMix(key ^ uint64_t(openS));
+    const double u1 = (double(key >> 11) + 0.5) / 9007199254740992.0;
+    const double u2 = double(splitMix(key) >> 11) / 9007199254740992.0;
+    return std::sqrt(-2.0 * std::log(u1)) * std::cos(2.0 * std::numbers::pi * u2);
+}
+
+double barMove(const Instrument& instrument, double price, int64_t resolutionS)
+{
+    const MarketClass market = marketClassOf(instrument);
+    const double daily = market.absoluteMove ? market.dailyMove : market.dailyMove * price;
+    // A daily or longer bar spans its trading days; a shorter one its share of a day.
+    const double days = resolutionS >= kDayS ? double(resolutionS) / double(kDayS) * (market.weekends ? 1.0 : 5.0 / 7.0)
+                                             : double(resolutionS) / double(kDayS);
+    return daily * std::sqrt(days);
+}
+
+}  // namespace veltrane::standin
