@@ -288,7 +288,16 @@ void GuiStallProbe::blockingWorkDone(BlockingWork kind, qint64 bytes, const char
 
 void GuiStallProbe::fileCallMade(BlockingWork kind, qint64 bytes, const QByteArray& path)
 {
-    blockingWorkDone(kind, bytes, QByteArray("file call on " + path).constData());
+    // Named by the file and by the innermost delivery it was made in: which handler wrote.
+    QByteArray name = "file call on " + path;
+    if (!stack_.empty()) {
+        const Frame& frame = stack_.back();
+        name += " in " + (frame.receiverClass ? QByteArray(frame.receiverClass) : QByteArrayLiteral("null"));
+        if (!frame.objectName.isEmpty())
+            name += " '" + frame.objectName.toUtf8() + "'";
+        name += " " + eventName(frame.eventType).toUtf8();
+    }
+    blockingWorkDone(kind, bytes, name.constData());
 }
 
 std::vector<GuiStallProbe::GuiThreadWork> GuiStallProbe::guiThreadWork() const

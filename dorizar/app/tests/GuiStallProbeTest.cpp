@@ -10,6 +10,8 @@
 #include <QNetworkReply>
 #include <QRegularExpression>
 #include <QThread>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <QWidget>
 
@@ -741,6 +743,32 @@ TEST_F(GuiStallProbeTest, BlockingWorkOnTheGuiThreadIsCountedByCallerAndAWorkers
     EXPECT_TRUE(report.contains(QStringLiteral("gui-thread work: 3 (after the first frame: 2)\n")))
         << report.toStdString();
     EXPECT_TRUE(report.contains(QStringLiteral("gui-thread work by LayoutFile::save: file write x2, 500 bytes")))
+        << report.toStdString();
+}
+
+// A plain file write reaches the probe through the C library, named by the file and by the
+// handler that made it.
+TEST_F(GuiStallProbeTest, AFileWrittenInAHandlerIsNamedByItsPathAndTheHandler)
+{
+    const QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("state.json"));
+    GuiStallProbe probe;
+    probe.start();
+    probe.markFirstFrame();
+    QTimer writer;
+    writer.setObjectName(QStringLiteral("stateWriter"));
+    writer.setSingleShot(true);
+    QObject::connect(&writer, &QTimer::timeout, [&] {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("{}");
+    });
+    writer.start(0);
+    runTicks(probe, 3);
+    probe.stop();
+
+    const QString report = probe.reportText();
+    EXPECT_TRUE(report.contains(QStringLiteral("gui-thread work by file call on %1 in QTimer 'stateWriter' Timer: file write x1, 2 bytes").arg(path)))
         << report.toStdString();
 }
 
