@@ -9,6 +9,7 @@
 #include "BackendStandin.h"
 #include "ShellTestSupport.h"
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -19,7 +20,9 @@ protected:
     void SetUp() override
     {
         ShellFixture::SetUp();
-        backend = std::make_unique<standin::BackendStandin>();
+        standin::StandinOptions options;
+        options.clockMs = standinClock;
+        backend = std::make_unique<standin::BackendStandin>(options);
         ASSERT_TRUE(backend->start()) << backend->errorString().toStdString();
         backendUrl.emplace("VELTRANE_BACKEND_URL", backend->httpUrl().toString().toStdString());
         shell = std::make_unique<MainShellWindow>(&engine, nullptr, nullptr, true);
@@ -33,6 +36,8 @@ protected:
         ShellFixture::TearDown();
     }
 
+    // The stand-in's clock, set before SetUp; unset, the wall clock.
+    std::function<qint64()> standinClock;
     EngineHandle engine;
     std::unique_ptr<standin::BackendStandin> backend;
     std::optional<ScopedEnv> backendUrl;

@@ -27,7 +27,17 @@ namespace {
 
 constexpr int kTradingStandinWaitMs = 60000;
 
-class TradingPanelsStandinTest : public testing_support::StandinShellFixture {};
+// 2024-07-02 14:00 UTC, a Tuesday at 10:00 in New York: the stand-in's session is open.
+constexpr qint64 kRegularSessionMs = 1'719'928'800'000;
+
+class TradingPanelsStandinTest : public testing_support::StandinShellFixture {
+protected:
+    void SetUp() override
+    {
+        standinClock = [] { return kRegularSessionMs; };
+        StandinShellFixture::SetUp();
+    }
+};
 
 TEST_F(TradingPanelsStandinTest, TheWatchlistPanelQuotesItsListFromTheStandin)
 {
