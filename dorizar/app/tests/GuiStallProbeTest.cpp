@@ -106,16 +106,30 @@ private:
 // Busy for 30 ms on a custom event, then runs an event loop of its own for 20 ms.
 class LoopSpinner : public QObject {
 public:
+    explicit LoopSpinner(const GuiStallProbe& probe) : probe_(probe) {}
     bool event(QEvent* event) override
     {
         if (event->type() != QEvent::User)
             return QObject::event(event);
         busyFor(30);
+        // At least 20 ms, and until one of the probe's ticks came inside the loop, however
+        // late a loaded machine serves the timers.
+        const uint64_t ticksBefore = probe_.samples();
+        QElapsedTimer spun;
+        spun.start();
         QEventLoop loop;
-        QTimer::singleShot(20, &loop, &QEventLoop::quit);
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+            if ((spun.elapsed() >= 20 && probe_.samples() > ticksBefore) || spun.elapsed() > 5000)
+                loop.quit();
+        });
+        poll.start(1);
         loop.exec();
         return true;
     }
+
+private:
+    const GuiStallProbe& probe_;
 };
 
 // A reply to `url` whose custom event keeps the thread busy for 30 ms.
@@ -390,7 +404,7 @@ TEST_F(GuiStallProbeTest, TickInsideANestedEventLoopNamesTheRunningDispatch)
     probe.markFirstFrame();
     probe.start();
     runTicks(probe, 3);
-    LoopSpinner spinner;
+    LoopSpinner spinner(probe);
     spinner.setObjectName(QStringLiteral("spinsALoop"));
     QCoreApplication::postEvent(&spinner, new QEvent(QEvent::User));
     runTicks(probe, 10);
@@ -415,7 +429,7 @@ TEST_F(GuiStallProbeTest, ANestedLoopsDispatchOutranksAShorterOneThatEndedInTheG
     runTicks(probe, 3);
     Relay light(nullptr, 1);
     light.setObjectName(QStringLiteral("light"));
-    LoopSpinner spinner;
+    LoopSpinner spinner(probe);
     spinner.setObjectName(QStringLiteral("spinsALoop"));
     QCoreApplication::postEvent(&light, new QEvent(QEvent::User));
     QCoreApplication::postEvent(&spinner, new QEvent(QEvent::User));
