@@ -5,6 +5,7 @@
 #include "alerts/AlertsWindow.h"
 #include "charts/ChartCanvasV3.h"
 #include "marketdata/BarFeed.h"
+#include "marketdata/DockSymbolBus.h"
 #include "marketdata/Symbols.h"
 #include "panels/framework/LinkGroupDock.h"
 #include "paper/PaperZorevavEngine.h"
@@ -422,13 +423,13 @@ const QHash<QString, KindWindowMaker>& kindWindowMakers()
 }
 
 // Only the inputs the kind takes are fetched: asking for the paper engine builds it.
-KindInputs inputsFor(MainShellWindow& shell, EngineHandle* engine, const PanelKind& kind)
+KindInputs inputsFor(MainShellWindow& shell, EngineHandle* engine, const PanelKind& kind, QWidget* dock)
 {
     KindInputs in;
     if (kind.inputs & kInputEngine)
         in.engine = engine;
     if (kind.inputs & kInputSymbolBus)
-        in.symbolBus = shell.symbolBus;
+        in.symbolBus = groupSymbolBusFor(shell, dock);
     if ((kind.inputs & kInputPositions) && shell.tradeDockState->positionsWindow)
         in.positions = shell.tradeDockState->positionsWindow->model();
     if (kind.inputs & kInputPaper)
@@ -497,7 +498,7 @@ ads::CDockWidget* MainShellWindow::createPanelKindDock(const QString& stem)
     const auto groupSymbol = std::make_shared<QString>();
     ads::CDockWidget* dock = makeRestoredPanelDock(
         this, panelKindObjectName(*kind), title, [this, stem, kind, maker, groupSymbol](ads::CDockWidget* parent) {
-            QWidget* window = maker.build(*this, inputsFor(*this, engine_, *kind), parent);
+            QWidget* window = maker.build(*this, inputsFor(*this, engine_, *kind, parent), parent);
             panelState->panelKindWindows.insert(stem, window);
             if (maker.passSymbol && !groupSymbol->isEmpty())
                 maker.passSymbol(window, *groupSymbol);
@@ -514,6 +515,13 @@ ads::CDockWidget* MainShellWindow::createPanelKindDock(const QString& stem)
             installLinkGroupMenu(linkGroupManager, dock);
     }
     return dock;
+}
+
+SymbolBus* groupSymbolBusFor(MainShellWindow& win, QWidget* dock)
+{
+    if (!win.linkGroupManager || !dock || dock->objectName().isEmpty())
+        return win.symbolBus;
+    return new DockSymbolBus(*win.linkGroupManager, dock->objectName(), dock);
 }
 
 ads::CDockWidget* openPanelKind(MainShellWindow* win, const QString& stem)

@@ -158,7 +158,7 @@ namespace {
 
 QWidget* buildTrailStopWindow(MainShellWindow& shell, EngineHandle* engine, QWidget* parent)
 {
-    auto* window = new TrailStopWindow(engine, shell.symbolBus, parent);
+    auto* window = new TrailStopWindow(engine, groupSymbolBusFor(shell, parent), parent);
     shell.tradeDockState->trailStopWindow = window;
     PaperZorevavEngine* paper = shell.ensurePaperEngine();
     QObject::connect(window, &TrailStopWindow::bookRefreshRequested, &shell, &MainShellWindow::syncTrailStopWindow);
@@ -182,7 +182,7 @@ QWidget* buildTrailStopWindow(MainShellWindow& shell, EngineHandle* engine, QWid
 
 QWidget* buildPositionSizingWindow(MainShellWindow& shell, QWidget* parent)
 {
-    auto* window = new PositionSizingWindow(shell.symbolBus, parent);
+    auto* window = new PositionSizingWindow(groupSymbolBusFor(shell, parent), parent);
     shell.tradeDockState->positionSizingWindow = window;
     // Only the share count travels: the ticket keeps its own symbol and prices.
     QObject::connect(window, &PositionSizingWindow::sendToOrderEntry, &shell,

@@ -71,6 +71,9 @@ ads::CDockWidget* openPanelKind(MainShellWindow* win, const QString& stem);
 // The catalog's panels that the shell wires, each made with its dock as parent: the
 // call-out log (jumps), gamma by expiry (follows the bus market), the hedge tape
 // (follows the bus, fed by the prints) and a series sheet (a row opens its panel).
+// The symbol bus a panel in `dock` follows: its link group's, owned by the dock (the
+// terminal's own bus when there are no groups or the dock has no name yet).
+SymbolBus* groupSymbolBusFor(MainShellWindow& win, QWidget* dock);
 QWidget* makeCalloutLogPanel(MainShellWindow* win, ads::CDockWidget* dock);
 QWidget* makeGexExpiriesPanel(MainShellWindow* win, ads::CDockWidget* dock);
 QWidget* makeHedgeTapePanel(MainShellWindow* win, ads::CDockWidget* dock);

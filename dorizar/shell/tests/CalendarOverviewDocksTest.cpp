@@ -147,7 +147,9 @@ TEST_F(CalendarOverviewDocksTest, OpeningTheOverviewHasTheBarFeedFillItsTiles)
     auto* overview = qobject_cast<OverviewWindow*>(shell->panelState->panelKindWindows.value(QStringLiteral("Overview")));
     ASSERT_NE(overview, nullptr);
     EXPECT_EQ(overview->engine(), &engine);
-    EXPECT_EQ(overview->symbolBus(), shell->symbolBus);
+    ASSERT_NE(overview->symbolBus(), nullptr);
+    EXPECT_EQ(overview->symbolBus()->symbol(), shell->symbolBus->symbol())
+        << "its dock's group bus, in group 1 on the active symbol";
     ASSERT_NE(shell->barFeed, nullptr);
     for (const QString& symbol : overview->symbols())
         EXPECT_TRUE(shell->barFeed->watchedSymbols().contains(symbol)) << symbol.toStdString();

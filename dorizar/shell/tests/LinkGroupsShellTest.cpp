@@ -10,18 +10,22 @@
 #include "marketdata/SnapshotStore.h"
 #include "marketdata/SymbolBus.h"
 #include "panels/duzatools/ContractTermsWindow.h"
+#include "panels/duzatools/NotesWindow.h"
 #include "panels/duzatools/ReconTapeWindow.h"
+#include "panels/duzatools/SessionStatsWindow.h"
 #include "panels/framework/LinkGroupDock.h"
 #include "panels/gamma/GexExpiriesWindow.h"
 #include "panels/gamma/OptionsChainWindow.h"
 #include "panels/options/HedgeTapeWindow.h"
+#include "panels/planning/TrailStopWindow.h"
 #include "panels/quant/MultiChartWindow.h"
 #include "panels/technicals/OrderflowGaugeWindow.h"
 #include "profiles/FootprintV2Window.h"
 #include "profiles/TimeSalesWindow.h"
 #include "profiles/TpoV2Window.h"
-#include "shell/ShellMarketDockState.h"
+#include "profiles/VolumeProfileWindow.h"
 #include "shell/PanelKeys.h"
+#include "shell/ShellMarketDockState.h"
 #include "shell/ShellPanelHelpers.h"
 #include "shell/ShellPanelState.h"
 #include "shell/ShellPromptState.h"
@@ -486,6 +490,26 @@ TEST_F(LinkGroupsShellTest, SymbolDocksShowTheSymbolOfTheGroupTheyArePutInNotThe
              return s.panelState->singletonDocks.value("orderflowGauge");
          },
          [](MainShellWindow& s, ads::CDockWidget*) { return s.tradeDockState->orderflowGaugeWindow->symbol(); },
+         nullptr},
+        {"trail stop",
+         [](MainShellWindow& s) {
+             s.onAddTrailStopPanel();
+             return s.panelState->singletonDocks.value("trailStop");
+         },
+         [](MainShellWindow& s, ads::CDockWidget*) { return s.tradeDockState->trailStopWindow->symbol(); }, nullptr},
+        // Panel kinds built on a bus follow their dock's group through it.
+        {"notes", [](MainShellWindow& s) { return openPanelKind(&s, QStringLiteral("Notes")); },
+         [](MainShellWindow&, ads::CDockWidget* dock) { return qobject_cast<NotesWindow*>(dock->widget())->symbol(); },
+         nullptr},
+        {"volume profile", [](MainShellWindow& s) { return openPanelKind(&s, QStringLiteral("VolumeProfile")); },
+         [](MainShellWindow&, ads::CDockWidget* dock) {
+             return qobject_cast<VolumeProfileWindow*>(dock->widget())->symbol();
+         },
+         nullptr},
+        {"session stats", [](MainShellWindow& s) { return openPanelKind(&s, QStringLiteral("SessionStats")); },
+         [](MainShellWindow&, ads::CDockWidget* dock) {
+             return qobject_cast<SessionStatsWindow*>(dock->widget())->symbol();
+         },
          nullptr},
     };
     for (const Case& c : cases) {

@@ -299,7 +299,9 @@ TEST_F(PanelKindsTest, WindowsGetTheInputsTheirKindTakes)
     ASSERT_TRUE(open("PeerComparison"));
     auto* peers = qobject_cast<PeerComparisonWindow*>(keptKind("PeerComparison")->widget());
     ASSERT_NE(peers, nullptr);
-    EXPECT_EQ(peers->bus, shell->symbolBus);
+    ASSERT_NE(peers->bus, nullptr);
+    EXPECT_EQ(peers->bus->symbol(), shell->symbolBus->symbol())
+        << "its dock's group bus, in group 1 on the active symbol";
     // A link-group kind shows its group's symbol from its first opening.
     EXPECT_EQ(peers->symbol, QStringLiteral("NQ"));
     ASSERT_TRUE(open("CotReport"));
@@ -563,7 +565,9 @@ TEST_F(PanelKindsTest, BriefingAndIdeasGetTheEngineAndTheSymbolBus)
     // Both are handed the shell's one engine handle (this fixture's shell runs without one).
     EXPECT_EQ(ideas->engine(), briefing->engine());
     ASSERT_NE(shell->symbolBus, nullptr);
-    EXPECT_EQ(ideas->symbolBus(), shell->symbolBus);
+    ASSERT_NE(ideas->symbolBus(), nullptr);
+    EXPECT_EQ(ideas->symbolBus()->symbol(), shell->symbolBus->symbol())
+        << "its dock's group bus, in group 1 on the active symbol";
 }
 
 TEST_F(PanelKindsTest, TabPlacementsJoinTheAnchorOnlyWhileItSitsInAnArea)

@@ -67,7 +67,9 @@ TEST_F(RiskPanelsWiringTest, SessionStatsFollowsTheSymbolBus)
 {
     auto* stats = openKind<SessionStatsWindow>(*shell, "SessionStats");
     ASSERT_NE(stats, nullptr);
-    EXPECT_EQ(stats->symbolBus(), shell->symbolBus);
+    ASSERT_NE(stats->symbolBus(), nullptr);
+    EXPECT_EQ(stats->symbolBus()->symbol(), shell->symbolBus->symbol())
+        << "its dock's group bus, in group 1 on the active symbol";
     shell->symbolBus->setSymbol(QStringLiteral("CL"));
     EXPECT_EQ(stats->symbol(), QStringLiteral("CL"));
 }

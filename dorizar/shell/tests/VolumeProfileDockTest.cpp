@@ -60,7 +60,9 @@ TEST_F(VolumeProfileDockTest, AddPanelOpensTheProfileOnTheShellsEngineAndBus)
     auto* window = qobject_cast<VolumeProfileWindow*>(dock->widget());
     ASSERT_NE(window, nullptr);
     EXPECT_EQ(window->engine(), &engine);
-    EXPECT_EQ(window->symbolBus(), shell->symbolBus);
+    ASSERT_NE(window->symbolBus(), nullptr);
+    EXPECT_EQ(window->symbolBus()->symbol(), shell->symbolBus->symbol())
+        << "its dock's group bus, in group 1 on the active symbol";
     EXPECT_EQ(window->symbol(), QStringLiteral("NQ"));
     EXPECT_DOUBLE_EQ(window->totalVolume(), 60);
 
