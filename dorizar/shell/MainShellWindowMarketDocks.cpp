@@ -204,17 +204,19 @@ ads::CDockWidget* MainShellWindow::createSectorHeatmapDock()
 ads::CDockWidget* MainShellWindow::createGexProfileDock()
 {
     GexProfileWindow* window = nullptr;
+    SymbolBus* bus = nullptr;
     ads::CDockWidget* dock = makeSingletonDock(this, kGammaDock, [&](ads::CDockWidget* parent) {
-        window = new GexProfileWindow(engine_, symbolBus, parent);
+        bus = groupSymbolBusFor(*this, parent);
+        window = new GexProfileWindow(engine_, bus, parent);
         window->theme = chartTheme;
         marketDockState->gexProfileWindow = window;
         window->update();
         return window;
     });
     dock->setWindowTitle(gammaDockTitle(window->symbol()));
-    // A pinned window keeps its own symbol while the bus moves on.
-    if (symbolBus)
-        connect(symbolBus, &SymbolBus::symbolChanged, dock, [this, dock] {
+    // A pinned window keeps its own symbol while its group moves on.
+    if (bus)
+        connect(bus, &SymbolBus::symbolChanged, dock, [this, dock] {
             if (marketDockState->gexProfileWindow)
                 dock->setWindowTitle(gammaDockTitle(marketDockState->gexProfileWindow->symbol()));
         });

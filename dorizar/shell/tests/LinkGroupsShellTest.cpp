@@ -15,6 +15,7 @@
 #include "panels/duzatools/SessionStatsWindow.h"
 #include "panels/framework/LinkGroupDock.h"
 #include "panels/gamma/GexExpiriesWindow.h"
+#include "panels/gamma/GexProfileWindow.h"
 #include "panels/gamma/OptionsChainWindow.h"
 #include "panels/options/HedgeTapeWindow.h"
 #include "panels/planning/TrailStopWindow.h"
@@ -497,6 +498,12 @@ TEST_F(LinkGroupsShellTest, SymbolDocksShowTheSymbolOfTheGroupTheyArePutInNotThe
              return s.panelState->singletonDocks.value("trailStop");
          },
          [](MainShellWindow& s, ads::CDockWidget*) { return s.tradeDockState->trailStopWindow->symbol(); }, nullptr},
+        {"gamma profile",
+         [](MainShellWindow& s) {
+             s.onAddGexProfilePanel();
+             return s.panelState->singletonDocks.value(QStringLiteral("gexProfile"));
+         },
+         [](MainShellWindow& s, ads::CDockWidget*) { return s.marketDockState->gexProfileWindow->symbol(); }, nullptr},
         // Panel kinds built on a bus follow their dock's group through it.
         {"notes", [](MainShellWindow& s) { return openPanelKind(&s, QStringLiteral("Notes")); },
          [](MainShellWindow&, ads::CDockWidget* dock) { return qobject_cast<NotesWindow*>(dock->widget())->symbol(); },
