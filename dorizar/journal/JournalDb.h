@@ -218,6 +218,8 @@ public:
     // line of the refusal in `failure`.
     bool updateContext(int64_t tradeId, const QString& screenshots, const QString& contextJson,
                        const std::optional<EntryGamma>& gamma, QString* failure);
+    // A stored trade's tags in place of those it had. False with the log line in `failure`.
+    bool setTradeTags(int64_t tradeId, const QList<int32_t>& tagIds, QString* failure);
     QString lastCommitError() const { return commitError_; }
 
 private:
@@ -230,6 +232,7 @@ private:
     QSqlQuery deleteOpenTripKey_;
     QSqlQuery updateContext_;
     QSqlQuery updateGamma_;
+    QSqlQuery deleteTags_;
     QSqlQuery savepoint_;
     QSqlQuery release_;
     QSqlQuery rollbackTo_;

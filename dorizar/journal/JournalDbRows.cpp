@@ -806,6 +806,7 @@ JournalWriteStatements::JournalWriteStatements(const QSqlDatabase& db)
     , deleteOpenTripKey_(db)
     , updateContext_(db)
     , updateGamma_(db)
+    , deleteTags_(db)
     , savepoint_(db)
     , release_(db)
     , rollbackTo_(db)
@@ -818,6 +819,7 @@ JournalWriteStatements::JournalWriteStatements(const QSqlDatabase& db)
     insertTrade_.prepare(insertTradeSql(true));
     insertFill_.prepare(kInsertFillSql);
     insertTag_.prepare(QStringLiteral("INSERT OR IGNORE INTO trade_tags(trade_id, tag_id) VALUES(?,?)"));
+    deleteTags_.prepare(QStringLiteral("DELETE FROM trade_tags WHERE trade_id = ?"));
     saveOpenTrip_.prepare(kSaveOpenTripSql);
     deleteOpenTrip_.prepare(QStringLiteral("DELETE FROM open_trips WHERE trip_key = ? AND open_ms = ?"));
     deleteOpenTripKey_.prepare(QStringLiteral("DELETE FROM open_trips WHERE trip_key = ?"));
@@ -923,6 +925,22 @@ bool JournalWriteStatements::updateContext(int64_t tradeId, const QString& scree
         return true;
     *failure = QStringLiteral("Journal DB updateContext failed — trade %1: %2").arg(QString::number(tradeId),
                                                                                     refused->lastError().text());
+    return false;
+}
+
+bool JournalWriteStatements::setTradeTags(int64_t tradeId, const QList<int32_t>& tagIds, QString* failure)
+{
+    bindAll(deleteTags_, {int64Value(tradeId)});
+    QSqlQuery* refused = deleteTags_.exec() ? nullptr : &deleteTags_;
+    for (qsizetype i = 0; !refused && i < tagIds.size(); ++i) {
+        bindAll(insertTag_, {int64Value(tradeId), int32Value(tagIds.at(i))});
+        if (!insertTag_.exec())
+            refused = &insertTag_;
+    }
+    if (!refused)
+        return true;
+    *failure = QStringLiteral("Journal DB setTradeTags failed — trade %1: %2").arg(QString::number(tradeId),
+                                                                                refused->lastError().text());
     return false;
 }
 

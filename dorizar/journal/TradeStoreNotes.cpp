@@ -181,6 +181,12 @@ void TradeStore::toggleTradeTag(int64_t tradeId, int32_t tagId)
     else
         applyExclusiveGroup(trade->tagIds, tagId);
     const QList<int32_t> tagIds = trade->tagIds;
+    if (tradeId > 0 && writerTakesWrites()) {
+        // After the close it may follow on the writer's queue; this connection would wait for it.
+        writer_->post(TradeStoreWriter::TagsWrite{tradeId, tagIds});
+        emit tradeUpdated(tradeId);
+        return;
+    }
     writeThrough(tradeId, [&](JournalDb& db) { db.setTradeTags(tradeId, tagIds); });
 }
 

@@ -216,6 +216,11 @@ void TradeStoreWriter::post(ContextWrite&& context)
     enqueue(std::move(context));
 }
 
+void TradeStoreWriter::post(TagsWrite&& tags)
+{
+    enqueue(std::move(tags));
+}
+
 void TradeStoreWriter::flush()
 {
     std::unique_lock lock(mutex_);
@@ -339,6 +344,10 @@ void TradeStoreWriter::refuseBurst(std::vector<Job>& taken, std::size_t first, s
             results.failures.append(
                 QStringLiteral("Journal DB updateContext failed — trade %1: %2").arg(QString::number(context->tradeId),
                                                                                      openFailure));
+        if (const auto* tags = std::get_if<TagsWrite>(&taken[i]))
+            results.failures.append(
+                QStringLiteral("Journal DB setTradeTags failed — trade %1: %2").arg(QString::number(tags->tradeId),
+                                                                                    openFailure));
         if (auto* close = std::get_if<CloseWrite>(&taken[i])) {
             CloseResult& refused = results.closes.emplace_back();
             refused.trade = std::move(close->trade);
@@ -368,6 +377,12 @@ void TradeStoreWriter::writeBurst(std::vector<Job>& taken, std::size_t first, st
             QString failure;
             if (!statements->updateContext(context->tradeId, context->screenshots, context->contextJson,
                                            context->gamma, &failure))
+                results.failures.append(failure);
+            continue;
+        }
+        if (const auto* tags = std::get_if<TagsWrite>(&taken[i])) {
+            QString failure;
+            if (!statements->setTradeTags(tags->tradeId, tags->tagIds, &failure))
                 results.failures.append(failure);
             continue;
         }

@@ -5,6 +5,7 @@
 
 #include "journal/JournalRecords.h"
 
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -41,7 +42,12 @@ public:
         QString contextJson;
         std::optional<EntryGamma> gamma;
     };
-    using Job = std::variant<CheckpointSave, CloseWrite, ContextWrite>;
+    // A stored trade's tags, replaced whole; written after what was posted before it.
+    struct TagsWrite {
+        int64_t tradeId = 0;
+        QList<int32_t> tagIds;
+    };
+    using Job = std::variant<CheckpointSave, CloseWrite, ContextWrite, TagsWrite>;
 
     struct CloseResult {
         // Null for a stored close none of whose fills has an import key.
@@ -83,6 +89,7 @@ public:
     void post(CheckpointSave&& save);
     void post(CloseWrite&& close);
     void post(ContextWrite&& context);
+    void post(TagsWrite&& tags);
     // Jobs posted since the start; a job is settled once a result's settledJobs reaches
     // the count it was posted at. Calling thread only, as posts are.
     uint64_t postedJobs() const { return posted_; }

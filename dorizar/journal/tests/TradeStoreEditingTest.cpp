@@ -6,6 +6,7 @@
 #include "journal/JournalDb.h"
 #include "journal/TradeBlackBox.h"
 
+#include "GuiThreadStatements.h"
 #include "IsolatedHomeFixture.h"
 #include "JournalStoreFixture.h"
 
@@ -145,6 +146,29 @@ TEST_F(TradeStoreEditingTest, TheSameNoteTwiceWritesAndSignalsOnce)
     }();
     ASSERT_TRUE(row.has_value());
     EXPECT_EQ(row->trade.note, QStringLiteral("scaling")) << "an open trip's note reaches its checkpoint";
+}
+
+// A tag put on a closed trade as it closes (the outcome tags) is written by the writer, after
+// the close it may follow on its queue: the GUI thread neither waits for that close nor runs
+// a statement of its own.
+TEST_F(TradeStoreEditingTest, ATagOnAStoredTradeIsWrittenByTheWriterWithNoStatementOnTheGuiThread)
+{
+    const int64_t id = closedTrade(1000);
+    const int32_t tag = tagNamed("FOMO");
+    QSignalSpy updated(store, &TradeStore::tradeUpdated);
+    {
+        testing_support::GuiThreadStatements gui;
+        store->toggleTradeTag(id, tag);
+        EXPECT_TRUE(gui.statements.isEmpty()) << gui.names();
+    }
+    EXPECT_EQ(updated.size(), 1);
+    store->flushWrites();
+    ASSERT_TRUE(storedTrade(id).has_value());
+    EXPECT_TRUE(storedTrade(id)->tagIds.contains(tag));
+
+    store->toggleTradeTag(id, tag);
+    store->flushWrites();
+    EXPECT_FALSE(storedTrade(id)->tagIds.contains(tag)) << "toggled off, the row goes too";
 }
 
 TEST_F(TradeStoreEditingTest, TheCaptureContextCarriesGammaOnlyWhenItNamesAny)
