@@ -15,8 +15,10 @@
 #include <atomic>
 #include <cmath>
 #include <cstddef>
+#include <numeric>
 #include <string>
 #include <utility>
+#include <vector>
 
 namespace veltrane {
 
@@ -869,12 +871,17 @@ QList<LevelTouchRow> LevelsStore::touchesFor(int64_t levelId, int32_t limit) con
         return rows;
     if (readsFromMemory()) {
         const QList<LevelTouchRow> kept = memTouches_.value(levelId);
-        // Newest first, and among equal times the later recorded first, as on disk.
-        rows = QList<LevelTouchRow>(kept.crbegin(), kept.crend());
-        std::stable_sort(rows.begin(), rows.end(),
-                         [](const LevelTouchRow& a, const LevelTouchRow& b) { return a.tsMs > b.tsMs; });
-        if (rows.size() > limit)
-            rows.resize(limit);
+        // Newest first, and among equal times the later recorded first, as on disk: only the
+        // first `limit` are ordered, since a chart's refresh asks for a few of a long history.
+        std::vector<qsizetype> order(size_t(kept.size()));
+        std::iota(order.rbegin(), order.rend(), qsizetype(0));
+        const auto newer = [&kept](qsizetype a, qsizetype b) {
+            return kept.at(a).tsMs != kept.at(b).tsMs ? kept.at(a).tsMs > kept.at(b).tsMs : a > b;
+        };
+        const auto end = order.begin() + std::ptrdiff_t(std::min<qsizetype>(limit, kept.size()));
+        std::partial_sort(order.begin(), end, order.end(), newer);
+        for (auto at = order.begin(); at != end; ++at)
+            rows.append(kept.at(*at));
         return rows;
     }
     QSqlDatabase db = readConnection();
