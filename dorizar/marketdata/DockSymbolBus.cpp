@@ -23,15 +23,16 @@ DockSymbolBus::DockSymbolBus(LinkGroupManager& manager, QString dockName, QObjec
 
 void DockSymbolBus::takeGroupSymbol(int group)
 {
-    if (group <= 0)
+    // A dock in "None" keeps what it shows; one that never showed anything starts on the
+    // active symbol.
+    if (group <= 0 && !symbol().isEmpty())
         return;
-    const QString symbol = group == LinkGroupManager::kGlobalGroup && manager_.symbolBus()
-                               ? manager_.symbolBus()->symbol()
-                               : manager_.groupSymbol(group);
-    if (symbol.isEmpty())
+    const bool active = group <= 0 || group == LinkGroupManager::kGlobalGroup;
+    const QString taken = active && manager_.symbolBus() ? manager_.symbolBus()->symbol() : manager_.groupSymbol(group);
+    if (taken.isEmpty())
         return;
     taking_ = true;
-    setSymbol(symbol);
+    setSymbol(taken);
     taking_ = false;
 }
 

@@ -1,7 +1,8 @@
 // The symbol of one dock's link group, in the shape of the symbol bus, for a panel that
 // follows a bus: it takes its group's symbol whenever the group's symbol or the dock's
 // group changes, and a symbol the panel sets on it goes to the group. In group 1 it
-// follows the terminal's active symbol; in "None" it keeps its own. GUI thread only.
+// follows the terminal's active symbol; in "None" it keeps its own, the active symbol when it
+// had none. GUI thread only.
 #pragma once
 
 #include "marketdata/SymbolBus.h"
