@@ -139,6 +139,10 @@ TEST_F(PanelHelpCoverageTest, TheHelpButtonShowsThePanelsOwnWriteUp)
         EXPECT_TRUE(shell->helpPopoverBody->text().startsWith(entry->fact));
         EXPECT_TRUE(shell->helpPopoverTrap->text().endsWith(entry->commonTrap));
         EXPECT_EQ(rig.drain(), QStringList{entry->spoken});
+        // The whole write-up fits: no label is cut to less than its wrapped height.
+        QCoreApplication::processEvents();
+        for (const QLabel* label : {shell->helpPopoverBody.data(), shell->helpPopoverTrap.data()})
+            EXPECT_GE(label->height(), label->heightForWidth(label->width())) << label->objectName().toStdString();
     }
 }
 
