@@ -3,6 +3,7 @@
 // words, painting and, for the intel screen, presses.
 #include "panels/news/AwardTapeWindow.h"
 #include "panels/news/FdaCatalystWindow.h"
+#include "panels/news/FeedListPanel.h"
 #include "panels/news/IntelScreenWindow.h"
 #include "panels/news/PredictionMarketsWindow.h"
 #include "panels/news/TrialSetbacksWindow.h"
@@ -20,6 +21,9 @@
 #include <QTimer>
 
 #include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
 
 namespace veltrane {
 namespace {
@@ -75,6 +79,63 @@ TEST_F(EventPanelsTest, EachPanelShowsTheStandInsDataOnceItFetches)
     buzz.setSymbol(QStringLiteral(" aapl "));
     shown(buzz, [&] { return buzz.hasData(); }, "wiki buzz");
     EXPECT_EQ(targets(QStringLiteral("/api/panels/wiki-buzz")), QStringList{QStringLiteral("/api/panels/wiki-buzz?symbol=AAPL")});
+}
+
+// What each event list of the feed-list family asks for and keeps: its route (asked while
+// hidden or only once shown), its interval and size, the array it reads, its empty status and
+// whether its rows are clickable.
+TEST_F(EventPanelsTest, EachEventListAsksItsRouteOnItsTermsAndKeepsItsRows)
+{
+    struct Case {
+        const char* name;
+        std::function<std::unique_ptr<FeedListPanel>()> make;
+        const char* path;
+        bool asksWhileHidden;
+        int intervalMs;
+        QSize minimumSize;
+        QByteArray body;  // two rows to keep and one to drop
+        std::function<size_t(const FeedListPanel&)> kept;
+        const char* emptyStatus;
+        bool pointsAtRows;
+    };
+    const Case cases[] = {
+        {"intel screen", [] { return std::make_unique<IntelScreenWindow>(); }, "/api/panels/intel-screen", false,
+         300000, {420, 240},
+         R"({"day":"2025-03-04","signals":[{"symbol":"A","confluence":60},{"symbol":"B"},{"confluence":9}]})",
+         [](const FeedListPanel& panel) { return static_cast<const IntelScreenWindow&>(panel).rows().size(); },
+         "NO SCREEN YET", true},
+        {"fda actions", [] { return std::make_unique<FdaCatalystWindow>(nullptr); }, "/api/panels/fda-catalysts", true,
+         3600000, {760, 320},
+         R"({"events":[{"kind":"NEW_DRUG","company":"Acme"},{"kind":"RECALL_I","detail":"x"},{"kind":"RECALL_I"}]})",
+         [](const FeedListPanel& panel) { return static_cast<const FdaCatalystWindow&>(panel).rows().size(); },
+         "NO DATA", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = QString::fromLatin1(c.path);
+        queueJson(path, c.body);
+        const std::unique_ptr<FeedListPanel> panel = c.make();
+        EXPECT_EQ(panel->refetchTimer()->interval(), c.intervalMs);
+        EXPECT_EQ(panel->minimumSize(), c.minimumSize);
+        EXPECT_EQ(panel->cursor().shape() == Qt::PointingHandCursor, c.pointsAtRows);
+        const auto inFlight = [&] {
+            return panel->findChild<PanelDataFetcher*>()->findChildren<QNetworkReply*>().size();
+        };
+        EXPECT_EQ(inFlight() > 0, c.asksWhileHidden);
+        if (!c.asksWhileHidden) {
+            testing_support::fireTimer(panel->refetchTimer());
+            EXPECT_EQ(inFlight(), 0);
+        }
+        panel->resize(c.minimumSize);
+        panel->show();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return panel->statusText() == QStringLiteral("LIVE"); }, kEventWaitMs))
+            << panel->statusText().toStdString();
+        EXPECT_EQ(c.kept(*panel), 2u);
+        queueJson(path, R"({"rows":[]})");
+        panel->refresh();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return panel->statusText() != QStringLiteral("LIVE"); }, kEventWaitMs));
+        EXPECT_EQ(panel->statusText(), QString::fromLatin1(c.emptyStatus));
+    }
 }
 
 TEST_F(EventPanelsTest, IntelScoresColoursClosesAndPresses)
