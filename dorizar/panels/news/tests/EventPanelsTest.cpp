@@ -2,6 +2,7 @@
 // the award tapes, prediction markets and page-view attention. Their answers, failure
 // words, painting and, for the intel screen, presses.
 #include "panels/news/AwardTapeWindow.h"
+#include "panels/news/DenseTapePanel.h"
 #include "panels/news/FdaCatalystWindow.h"
 #include "panels/news/FeedListPanel.h"
 #include "panels/news/IntelScreenWindow.h"
@@ -15,6 +16,9 @@
 #include "NewsTestSupport.h"
 #include "PaintRecording.h"
 
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QNetworkReply>
 #include <QSignalSpy>
 #include <QTest>
@@ -39,6 +43,13 @@ template <class Panel>
 void detach(Panel& panel)
 {
     panel.template findChild<PanelDataFetcher*>()->blockSignals(true);
+}
+
+// The panel paints its title and, in place of rows, the waiting text.
+bool picturesWaiting(DenseTapePanel& panel, const char* title, const char* text)
+{
+    const PaintRecord picture = paintOf(panel, panel.minimumSize());
+    return picture.has(QString::fromUtf8(title)) && picture.has(QString::fromUtf8(text));
 }
 
 class EventPanelsTest : public testing_support::StandinPanelFixture {
@@ -269,6 +280,65 @@ TEST_F(EventPanelsTest, AwardTapesDropRowsWithoutRecipientAndWaitWithTheirSubtit
     awards.onFetched("{}");
     EXPECT_EQ(awards.statusText(), QStringLiteral("STALE"));
     EXPECT_EQ(awards.heroText(), QStringLiteral("$1.2B"));
+}
+
+// What each dense tape asks for and shows: its route (asked at once, shown or not), its
+// interval and size, its title and waiting words, and how many of its rows fit above the
+// footer at its smallest size.
+TEST_F(EventPanelsTest, EachTapeAsksItsRouteAndFitsItsRowsAboveTheFooter)
+{
+    struct Case {
+        const char* name;
+        std::function<std::unique_ptr<DenseTapePanel>()> make;
+        const char* path;
+        int intervalMs;
+        QSize minimumSize;
+        const char* title;
+        const char* rowKey;  // the field that carries each row's drawn name
+        const char* awaiting;
+        const char* offline;
+        int rowsFitting;
+    };
+    const Case cases[] = {
+        {"awards",
+         [] {
+             return std::make_unique<AwardTapeWindow>(nullptr, QStringLiteral("/api/panels/nasa-contracts"),
+                                                      QStringLiteral("NASA CONTRACTS"));
+         },
+         "/api/panels/nasa-contracts", 3600000, {380, 290}, "NASA CONTRACTS", "recipient", "Awaiting awards…",
+         "Couldn't reach the awards feed", 10},
+        {"trial setbacks", [] { return std::make_unique<TrialSetbacksWindow>(nullptr); }, "/api/panels/trial-setbacks",
+         21600000, {360, 290}, "TRIAL SETBACKS", "sponsor", "Awaiting trial-status data…",
+         "Couldn't reach the clinical-trials feed", 11},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = QString::fromLatin1(c.path);
+        QJsonArray rows;
+        for (int i = 0; i < 20; ++i)
+            rows.append(QJsonObject{{QLatin1String(c.rowKey), QStringLiteral("Row %1").arg(i)}});
+        queueJson(path, QJsonDocument(QJsonObject{{"rows", rows}}).toJson());
+        const std::unique_ptr<DenseTapePanel> panel = c.make();
+        EXPECT_EQ(panel->refetchTimer()->interval(), c.intervalMs);
+        EXPECT_EQ(panel->minimumSize(), c.minimumSize);
+        EXPECT_TRUE(picturesWaiting(*panel, c.title, c.awaiting));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return panel->statusText() == QStringLiteral("LIVE"); }, kEventWaitMs))
+            << panel->statusText().toStdString();
+        EXPECT_FALSE(panel->isVisible());
+        EXPECT_EQ(targets(path).size(), 1);
+
+        const std::unique_ptr<DenseTapePanel> unreached = c.make();
+        detach(*unreached);
+        unreached->onFetchFailed(QStringLiteral("refused"));
+        EXPECT_TRUE(picturesWaiting(*unreached, c.title, c.offline));
+
+        const PaintRecord picture = paintOf(*panel, c.minimumSize);
+        int drawn = 0;
+        while (picture.has(QStringLiteral("Row %1").arg(drawn)))
+            ++drawn;
+        EXPECT_EQ(drawn, c.rowsFitting);
+        EXPECT_FALSE(picture.has(QStringLiteral("Row %1").arg(drawn + 1)));
+    }
 }
 
 TEST_F(EventPanelsTest, PredictionContractsGroupByCategoryInVolumeOrder)
