@@ -27,7 +27,8 @@ const QString kRunStyle = QStringLiteral(
     "'Verdana','Segoe UI','Arial',sans-serif;font-size:8pt;padding:1px 12px;}QPushButton:hover{color:#f0f0f0;border-"
     "color:#ff6b35;}");
 
-const PairPanelSpec kCointegrationSpec{"KO", "PEP", false, true, false, kPairStatusWords};
+const PairPanelSpec kCointegrationSpec{"KO", "PEP", false, true, false, kPairStatusWords,
+                                      CointegrationWindow::kMinimumDays};
 
 struct Verdict {
     const char* significance;
@@ -138,7 +139,6 @@ CointegrationWindow::CointegrationWindow(EngineHandle* engine, QWidget* parent)
 void CointegrationWindow::clearResults()
 {
     fit_ = {};
-    valid_ = false;
     status_.clear();
     significance_.clear();
     verdictColour_ = analysisColour(AnalysisRole::Muted);
@@ -151,13 +151,13 @@ void CointegrationWindow::fitPair(const AlignedBars& days)
     significance_ = QString::fromUtf8(verdict.significance);
     status_ = QString::fromUtf8(verdict.status);
     verdictColour_ = analysisColour(verdict.colour);
-    valid_ = true;
+    fitted_ = true;
 }
 
 void CointegrationWindow::paintContent(QPainter& painter, const QRect& rect)
 {
     fillSurface(painter, rect);
-    const bool stats = valid_ && !fit_.spread.empty();
+    const bool stats = fitted_ && !fit_.spread.empty();
     double mean = 0, sd = 0, z = 0;
     if (stats) {
         const std::vector<double>& e = fit_.spread;
@@ -181,13 +181,13 @@ void CointegrationWindow::paintContent(QPainter& painter, const QRect& rect)
                   QColor()},
                  {QStringLiteral("SPREAD Z"), QString::number(z, 'f', 2), zColour}};
     const int top = drawHeaderWithStats(painter, rect, QStringLiteral("COINTEGRATION"),
-                                        QStringLiteral("%1 / %2").arg(legA(), legB()), cells,
+                                        QStringLiteral("%1 / %2").arg(symbolA(), symbolB()), cells,
                                         status_.isEmpty() ? QStringLiteral("NO DATA") : status_,
-                                        valid_ ? verdictColour_ : muted);
+                                        fitted_ ? verdictColour_ : muted);
     if (!stats) {
         const QString notice = status_.isEmpty()
-                                   ? translate(QStringLiteral("Awaiting bars for %1 / %2…")).arg(legA(), legB())
-                                   : QStringLiteral("%1 — %2 / %3").arg(status_, legA(), legB());
+                                   ? translate(QStringLiteral("Awaiting bars for %1 / %2…")).arg(symbolA(), symbolB())
+                                   : QStringLiteral("%1 — %2 / %3").arg(status_, symbolA(), symbolB());
         dense::drawEmptyState(painter, QRect(16, top, rect.width() - 32, rect.height() - top - 17), notice);
         return;
     }
@@ -203,7 +203,7 @@ void CointegrationWindow::paintContent(QPainter& painter, const QRect& rect)
     const int sectionTop = row1.bottom() + 1 + 6;
     const int plotTop = dense::drawSectionHeader(
         painter, 10, sectionTop, width,
-        translate(QStringLiteral("SPREAD  e_t = log %1 − α − β·log %2")).arg(legA(), legB()), 15) + 2;
+        translate(QStringLiteral("SPREAD  e_t = log %1 − α − β·log %2")).arg(symbolA(), symbolB()), 15) + 2;
     const QRect plot(10, plotTop, width, rect.height() - 21 - plotTop);
     if (plot.width() >= 60 && plot.height() >= 50) {
         painter.save();

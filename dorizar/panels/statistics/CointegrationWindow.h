@@ -32,22 +32,18 @@ public:
 
     explicit CointegrationWindow(EngineHandle* engine, QWidget* parent = nullptr);
 
-    const QString& symbolA() const { return legA(); }
-    const QString& symbolB() const { return legB(); }
-    bool valid() const { return valid_; }
+    bool valid() const { return fitted(); }
     const CointegrationFit& fit() const { return fit_; }
     const QString& significance() const { return significance_; }
 
 protected:
     void paintContent(QPainter& painter, const QRect& rect) override;
     void clearResults() override;
-    std::uint64_t minimumPairDays() const override { return kMinimumDays; }
     void fitPair(const AlignedBars& days) override;
 
 private:
     QPushButton* runButton_ = nullptr;
     CointegrationFit fit_;
-    bool valid_ = false;
     QString significance_;
     QColor verdictColour_;
 };

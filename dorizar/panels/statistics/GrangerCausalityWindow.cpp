@@ -21,7 +21,7 @@ namespace veltrane {
 namespace {
 
 constexpr int kFieldWidth = 64;
-const PairPanelSpec kGrangerSpec{"SPY", "QQQ", false, false, true, kPairStatusWords};
+const PairPanelSpec kGrangerSpec{"SPY", "QQQ", false, false, true, kPairStatusWords, 0};
 constexpr double kCriticalTable[] = {3.84, 3.00, 2.61, 2.37, 2.21, 2.10, 2.01, 1.94, 1.89, 1.84};
 
 const QString kToolbarStyle = QStringLiteral(
@@ -154,7 +154,6 @@ void GrangerCausalityWindow::finishRun(const QString& status, const QColor& colo
 void GrangerCausalityWindow::clearResults()
 {
     fByLag_.clear();
-    hasResult_ = false;
     p_ = lagBox_->value();
     // A refused pair shows its words in muted.
     statusColour_ = analysisColour(AnalysisRole::Muted);
@@ -180,13 +179,13 @@ void GrangerCausalityWindow::fitPair(const AlignedBars& days)
         fByLag_.push_back(std::max(grangerFTest(ry, rx, lag).F, grangerFTest(rx, ry, lag).F));
     const bool xLeads = xToY_.F > crit_;
     const bool yLeads = yToX_.F > crit_;
-    hasResult_ = true;
+    fitted_ = true;
     if (xLeads && yLeads)
         return finishRun(QStringLiteral("BIDIRECTIONAL"), analysisColour(AnalysisRole::Magenta));
     if (xLeads)
-        return finishRun(QStringLiteral("%1 → %2").arg(legA(), legB()), analysisColour(AnalysisRole::Blue));
+        return finishRun(QStringLiteral("%1 → %2").arg(symbolA(), symbolB()), analysisColour(AnalysisRole::Blue));
     if (yLeads)
-        return finishRun(QStringLiteral("%1 → %2").arg(legB(), legA()), analysisColour(AnalysisRole::Blue));
+        return finishRun(QStringLiteral("%1 → %2").arg(symbolB(), symbolA()), analysisColour(AnalysisRole::Blue));
     finishRun(QStringLiteral("NONE"), muted);
 }
 
@@ -200,29 +199,29 @@ void GrangerCausalityWindow::paintContent(QPainter& painter, const QRect& rect)
     fillSurface(painter, rect);
     const QColor muted = analysisColour(AnalysisRole::Muted);
     const QColor dim = analysisColour(AnalysisRole::Dim);
-    const bool shown = hasResult_ && !fByLag_.empty();
+    const bool shown = fitted_ && !fByLag_.empty();
     std::vector<dense::StatItem> cells;
     if (shown) {
         const auto best = std::max_element(fByLag_.begin(), fByLag_.end());
-        cells = {{QStringLiteral("%1 F").arg(arrowPair(legA(), legB())), QString::number(xToY_.F, 'f', 3),
+        cells = {{QStringLiteral("%1 F").arg(arrowPair(symbolA(), symbolB())), QString::number(xToY_.F, 'f', 3),
                   directionColour(xToY_)},
-                 {QStringLiteral("%1 F").arg(arrowPair(legB(), legA())), QString::number(yToX_.F, 'f', 3),
+                 {QStringLiteral("%1 F").arg(arrowPair(symbolB(), symbolA())), QString::number(yToX_.F, 'f', 3),
                   directionColour(yToX_)},
                  {QStringLiteral("CRIT"), QString::number(crit_, 'f', 2), QColor()},
                  {QStringLiteral("BEST LAG"), QString::number(1 + (best - fByLag_.begin())), QColor()}};
     }
-    const QString status = hasResult_ ? QStringLiteral("%1 · p %2 · n %3").arg(status_, QString::number(p_),
+    const QString status = fitted_ ? QStringLiteral("%1 · p %2 · n %3").arg(status_, QString::number(p_),
                                                                                QString::number(n_))
                                       : (status_.isEmpty() ? QStringLiteral("NO DATA") : status_);
     const int top = drawHeaderWithStats(painter, rect, QStringLiteral("GRANGER CAUSALITY"),
-                                        QStringLiteral("%1 / %2").arg(legA(), legB()), cells, status,
-                                        hasResult_ ? statusColour_ : muted);
+                                        QStringLiteral("%1 / %2").arg(symbolA(), symbolB()), cells, status,
+                                        fitted_ ? statusColour_ : muted);
     const int width = rect.width();
     const int height = rect.height();
     if (!shown) {
         const QString text = status_.isEmpty()
-                                 ? translate(QStringLiteral("Awaiting bars for %1 / %2…")).arg(legA(), legB())
-                                 : QStringLiteral("%1 — %2 / %3").arg(status_, legA(), legB());
+                                 ? translate(QStringLiteral("Awaiting bars for %1 / %2…")).arg(symbolA(), symbolB())
+                                 : QStringLiteral("%1 — %2 / %3").arg(status_, symbolA(), symbolB());
         dense::drawEmptyState(painter, QRect(16, top, width - 32, height - 17 - top), text);
         return;
     }
@@ -240,7 +239,7 @@ void GrangerCausalityWindow::paintContent(QPainter& painter, const QRect& rect)
     const struct {
         QString from, to;
         const GrangerFResult& result;
-    } directions[] = {{legA(), legB(), xToY_}, {legB(), legA(), yToX_}};
+    } directions[] = {{symbolA(), symbolB(), xToY_}, {symbolB(), symbolA(), yToX_}};
     for (int i = 0; i < 2; ++i) {
         const QRect row(10, top + 40 + 16 * i, width - 20, 16);
         dense::paintRowBackground(painter, row, i, 0, 0);

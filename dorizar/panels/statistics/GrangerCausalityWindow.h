@@ -34,9 +34,9 @@ public:
 
     explicit GrangerCausalityWindow(EngineHandle* engine, QWidget* parent = nullptr);
 
-    const QString& symbolX() const { return legA(); }
-    const QString& symbolY() const { return legB(); }
-    bool hasResult() const { return hasResult_; }
+    const QString& symbolX() const { return symbolA(); }
+    const QString& symbolY() const { return symbolB(); }
+    bool hasResult() const { return fitted(); }
     int lag() const { return p_; }
     int pairs() const { return n_; }
     double critical() const { return crit_; }
@@ -62,7 +62,6 @@ private:
     GrangerFResult xToY_;
     GrangerFResult yToX_;
     std::vector<double> fByLag_;
-    bool hasResult_ = false;
     QColor statusColour_;
 };
 

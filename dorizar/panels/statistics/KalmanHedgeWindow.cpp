@@ -26,7 +26,8 @@ const PairRefusalWords kKalmanRefusalWords{
     "Not enough bars for %1 / %2 (need 20+).",
     true,
 };
-const PairPanelSpec kKalmanHedgeSpec{"KO", "PEP", true, true, false, kKalmanRefusalWords};
+const PairPanelSpec kKalmanHedgeSpec{"KO", "PEP", true, true, false, kKalmanRefusalWords,
+                                    KalmanHedgeWindow::kMinimumDays};
 
 struct MeanSd {
     double mean = 0;
@@ -128,7 +129,6 @@ KalmanHedgeWindow::KalmanHedgeWindow(EngineHandle* engine, QWidget* parent)
 void KalmanHedgeWindow::clearResults()
 {
     fit_ = {};
-    valid_ = false;
 }
 
 void KalmanHedgeWindow::fitPair(const AlignedBars& days)
@@ -150,7 +150,7 @@ void KalmanHedgeWindow::fitPair(const AlignedBars& days)
     }
     const MeanSd innovation = populationMeanSd(fit_.innovation);
     z_ = innovation.sd > 1e-12 ? (fit_.innovation.back() - innovation.mean) / innovation.sd : 0;
-    valid_ = !fit_.beta.empty();
+    fitted_ = !fit_.beta.empty();
 }
 
 void KalmanHedgeWindow::paintContent(QPainter& painter, const QRect& rect)
@@ -163,17 +163,17 @@ void KalmanHedgeWindow::paintContent(QPainter& painter, const QRect& rect)
                                         analysisColour(z_ <= 0 ? AnalysisRole::Blue : AnalysisRole::Red),
                                         std::min(std::abs(z_) / 3, 1.0));
     std::vector<dense::StatItem> cells;
-    if (valid_)
+    if (fitted_)
         cells = {{QStringLiteral("HEDGE β"), QString::number(fit_.beta.back(), 'f', 4), QColor()},
                  {QStringLiteral("SPREAD Z"), QString::number(z_, 'f', 2), zColour},
                  {QStringLiteral("t-STAT"), QString::number(tStat_, 'f', 2), QColor()}};
     const int top = drawHeaderWithStats(
-        painter, rect, QStringLiteral("KALMAN HEDGE"), QStringLiteral("%1 / %2").arg(legA(), legB()), cells,
-        valid_ ? QStringLiteral("%1 · %2 bars").arg(verdict_,
+        painter, rect, QStringLiteral("KALMAN HEDGE"), QStringLiteral("%1 / %2").arg(symbolA(), symbolB()), cells,
+        fitted_ ? QStringLiteral("%1 · %2 bars").arg(verdict_,
                                                     QString::number(fit_.beta.size())) : QStringLiteral("NO DATA"),
-        valid_ ? verdictColour_ : muted);
+        fitted_ ? verdictColour_ : muted);
     const int width = rect.width() - 20;
-    if (!valid_) {
+    if (!fitted_) {
         dense::drawEmptyState(painter, QRect(10, top, width, rect.height() - 17 - top), status_);
         return;
     }

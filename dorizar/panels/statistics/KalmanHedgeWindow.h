@@ -31,9 +31,7 @@ public:
 
     explicit KalmanHedgeWindow(EngineHandle* engine, QWidget* parent = nullptr);
 
-    const QString& symbolA() const { return legA(); }
-    const QString& symbolB() const { return legB(); }
-    bool valid() const { return valid_; }
+    bool valid() const { return fitted(); }
     const KalmanHedgeFit& fit() const { return fit_; }
     const QString& verdict() const { return verdict_; }
     double tStat() const { return tStat_; }
@@ -42,7 +40,6 @@ public:
 protected:
     void paintContent(QPainter& painter, const QRect& rect) override;
     void clearResults() override;
-    std::uint64_t minimumPairDays() const override { return kMinimumDays; }
     void fitPair(const AlignedBars& days) override;
 
 private:
@@ -56,7 +53,6 @@ private:
     double z_ = 0;
     QString verdict_;
     QColor verdictColour_;
-    bool valid_ = false;
 };
 
 } // namespace veltrane

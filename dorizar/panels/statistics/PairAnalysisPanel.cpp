@@ -79,6 +79,7 @@ void PairAnalysisPanel::readLegs()
 
 void PairAnalysisPanel::onRun()
 {
+    fitted_ = false;
     clearResults();
     if (spec_.readsLegsWithoutEngine)
         readLegs();

@@ -41,15 +41,21 @@ struct PairPanelSpec {
     // Without an engine the fields are still read into the legs.
     bool readsLegsWithoutEngine;
     const PairRefusalWords& refusal;
+    // Shared days a fit needs.
+    std::uint64_t minimumDays;
 };
 
 class PairAnalysisPanel : public BarAnalysisPanel {
     Q_OBJECT
 
 public:
+    const QString& symbolA() const { return legA_; }
+    const QString& symbolB() const { return legB_; }
     // The legs the bar feed should hold.
     QStringList pairSymbols() const;
     const QString& status() const { return status_; }
+    // The last run fitted the pair.
+    bool fitted() const { return fitted_; }
 
 signals:
     // The legs a run read, when they differ from the previous run's.
@@ -67,15 +73,14 @@ protected:
     void makeLegFields(int width);
     QLineEdit* fieldA() const { return fieldA_; }
     QLineEdit* fieldB() const { return fieldB_; }
-    const QString& legA() const { return legA_; }
-    const QString& legB() const { return legB_; }
 
     // The run's hooks: clearResults (inherited) empties the results first; then the days
     // the pair needs, and the fit of the shared days once there are enough.
-    virtual std::uint64_t minimumPairDays() const = 0;
+    virtual std::uint64_t minimumPairDays() const { return spec_.minimumDays; }
     virtual void fitPair(const AlignedBars& days) = 0;
 
     QString status_;
+    bool fitted_ = false;
 
 private:
     void readLegs();
