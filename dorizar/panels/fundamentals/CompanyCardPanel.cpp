@@ -30,7 +30,7 @@ void CompanyCardPanel::onFetched(const QByteArray& body)
         return;
     const CompanyAnswer answer = readCompanyAnswer(body);
     if (answer.failed) {
-        recordFailure(answer.reason);
+        takeFailure(answer.reason);
         return;
     }
     applyAnswer(answer.object);
@@ -39,7 +39,7 @@ void CompanyCardPanel::onFetched(const QByteArray& body)
 void CompanyCardPanel::onFetchFailed(const QString& reason)
 {
     if (replyIsCurrent())
-        recordFailure(reason);
+        takeFailure(reason);
 }
 
 } // namespace veltrane

@@ -24,6 +24,9 @@ protected:
 
     // A current answer that is not a failure.
     virtual void applyAnswer(const QJsonObject& answer) = 0;
+    // A current failure, a failed fetch or an answer that fails; by default the company
+    // frame's failure rule.
+    virtual void takeFailure(const QString& reason) { recordFailure(reason); }
 };
 
 } // namespace veltrane

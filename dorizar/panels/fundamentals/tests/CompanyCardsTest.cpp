@@ -1,6 +1,7 @@
 // The shell-fed company cards as one family against the backend stand-in: what each asks
 // for the symbol its link group hands it, its size and words, and how it takes an answer
 // and a failure.
+#include "panels/fundamentals/CapitalReturnsWindow.h"
 #include "panels/fundamentals/FundamentalsWindow.h"
 #include "panels/fundamentals/SecurityMasterWindow.h"
 
@@ -35,6 +36,9 @@ TEST_F(CompanyCardsTest, EachCardAsksItsRouteForTheHandedSymbolAndSaysItsOwnWord
         {"security master", [] { return std::make_unique<SecurityMasterWindow>(nullptr); },
          "/api/panels/security-master", {360, 320}, "Select a symbol", "Loading AAPL...", R"({"name":"Apple Inc."})",
          "OFFLINE - no such company"},
+        {"capital returns", [] { return std::make_unique<CapitalReturnsWindow>(nullptr); },
+         "/api/panels/capital-returns", {340, 240}, "Select a symbol", "Loading AAPL\u2026",
+         R"({"dividends":[{"period":"2024Q4","val":0.25}]})", "OFFLINE"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
