@@ -20,6 +20,7 @@
 #include "services/WinShell.h"
 #include "settings/Preferences.h"
 #include "shell/FillsFeed.h"
+#include "shell/PerfOverlayInstaller.h"
 #include "shell/ShellAutoDuzaState.h"
 #include "shell/ShellBasketState.h"
 #include "shell/ShellBrokerState.h"
@@ -139,6 +140,7 @@ MainShellWindow::MainShellWindow(EngineHandle* engine, EventDispatcher* dispatch
       trayState(std::make_unique<ShellTrayState>()),
       voiceState(std::make_unique<ShellVoiceState>()),
       workspaceState(std::make_unique<ShellWorkspaceState>()),
+      perfOverlayInstaller(std::make_unique<PerfOverlayInstaller>(*this, engine, dispatcher)),
       engine_(engine), dispatcher_(dispatcher)
 {
     SessionRecorder::instance().begin(QDateTime::currentMSecsSinceEpoch(), QString());

@@ -109,6 +109,8 @@ struct ShellTradeDockState;
 struct ShellTrayState;
 struct ShellVoiceState;
 struct ShellWorkspaceState;
+// Concerns of the window that are classes of their own, each in its own header.
+class PerfOverlayInstaller;
 
 // The built-in FIX settings used when broker.json has none: the test broker on this machine.
 struct FixSessionConfig makeDefaultFixConfig();
@@ -154,6 +156,10 @@ public:
     std::unique_ptr<ShellTrayState> trayState;
     std::unique_ptr<ShellVoiceState> voiceState;
     std::unique_ptr<ShellWorkspaceState> workspaceState;
+
+    // -- concerns of the window in classes of their own, each in its own header, held for
+    // the window's life --
+    std::unique_ptr<PerfOverlayInstaller> perfOverlayInstaller;
 
     // -- shell state read by the handlers (GUI thread only) --
     bool workspaceReady = false;
@@ -348,11 +354,6 @@ public:
     // The spoken greeting after start-up, and the toast that says which voice is active.
     void onWatchGreeting();
     void voiceClipStatusToast();
-
-    // -- performance overlay --
-    // Makes the overlay, hidden until F12 (or VELTRANE_PERF=1 at start), that counts engine
-    // heartbeats; run by completeStartup.
-    void installPerfOverlay();
 
     // -- status strip and message log --
     // The strip's widgets, children of the window; null before buildStatusStrip and
