@@ -110,6 +110,7 @@ struct ShellTrayState;
 struct ShellVoiceState;
 struct ShellWorkspaceState;
 // Concerns of the window that are classes of their own, each in its own header.
+class EngineLivenessWiring;
 class PerfOverlayInstaller;
 
 // The built-in FIX settings used when broker.json has none: the test broker on this machine.
@@ -159,6 +160,7 @@ public:
 
     // -- concerns of the window in classes of their own, each in its own header, held for
     // the window's life --
+    std::unique_ptr<EngineLivenessWiring> engineLiveness;
     std::unique_ptr<PerfOverlayInstaller> perfOverlayInstaller;
 
     // -- shell state read by the handlers (GUI thread only) --
@@ -399,8 +401,6 @@ public:
     void tickSessionClock();
 
     // -- feed, engine and deck liveness (MainShellWindowLiveness.cpp) --
-    // Engine events and coalescer drains; the stream's liveness signals.
-    void wireEngineLiveness();
     // One feed state (0 live, 1 reconnecting) for the main ladder and every extra ladder.
     void setDomFeedState(int state);
     // The application-wide filter (MainShellWindowKeys.cpp): command keys, push-to-talk,
