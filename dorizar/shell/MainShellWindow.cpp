@@ -19,6 +19,7 @@
 #include "services/Logger.h"
 #include "services/WinShell.h"
 #include "settings/Preferences.h"
+#include "shell/AssistantReadTools.h"
 #include "shell/EngineLivenessWiring.h"
 #include "shell/FillsFeed.h"
 #include "shell/PerfOverlayInstaller.h"
@@ -141,6 +142,7 @@ MainShellWindow::MainShellWindow(EngineHandle* engine, EventDispatcher* dispatch
       trayState(std::make_unique<ShellTrayState>()),
       voiceState(std::make_unique<ShellVoiceState>()),
       workspaceState(std::make_unique<ShellWorkspaceState>()),
+      readTools(std::make_unique<AssistantReadTools>(*this, engine)),
       engineLiveness(std::make_unique<EngineLivenessWiring>(*this, dispatcher)),
       perfOverlayInstaller(std::make_unique<PerfOverlayInstaller>(*this, engine, dispatcher)),
       engine_(engine), dispatcher_(dispatcher)

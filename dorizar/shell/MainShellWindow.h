@@ -110,6 +110,7 @@ struct ShellTrayState;
 struct ShellVoiceState;
 struct ShellWorkspaceState;
 // Concerns of the window that are classes of their own, each in its own header.
+class AssistantReadTools;
 class EngineLivenessWiring;
 class PerfOverlayInstaller;
 
@@ -160,6 +161,7 @@ public:
 
     // -- concerns of the window in classes of their own, each in its own header, held for
     // the window's life --
+    std::unique_ptr<AssistantReadTools> readTools;
     std::unique_ptr<EngineLivenessWiring> engineLiveness;
     std::unique_ptr<PerfOverlayInstaller> perfOverlayInstaller;
 
@@ -615,10 +617,6 @@ public:
     // -- the assistant's tool calls (MainShellWindowAssistantTools.cpp) --
     // The voice assistant's tool runner; the empty text for a tool it does not carry out.
     QString runAssistantTool(const QString& tool, const QString& symbol, const QString& metric);
-    QString runGammaReadTool(const QString& symbol);
-    // symbol_status, get_metric, open_panels and macro_outlook: the quote or volatility panel
-    // and the metrics block of the newest bars.
-    QString runQuoteTool(const QString& tool, const QString& symbol, const QString& metric);
     // The ticker a reply to the assistant's "which instrument?" names, among the symbols
     // the terminal knows; empty for none.
     QString resolveClarifySymbol(const QString& heard) const;
