@@ -20,6 +20,7 @@
 #include "services/WinShell.h"
 #include "settings/Preferences.h"
 #include "shell/AssistantReadTools.h"
+#include "shell/ChartStreamHolds.h"
 #include "shell/EngineLivenessWiring.h"
 #include "shell/FillsFeed.h"
 #include "shell/PerfOverlayInstaller.h"
@@ -143,6 +144,7 @@ MainShellWindow::MainShellWindow(EngineHandle* engine, EventDispatcher* dispatch
       voiceState(std::make_unique<ShellVoiceState>()),
       workspaceState(std::make_unique<ShellWorkspaceState>()),
       readTools(std::make_unique<AssistantReadTools>(*this, engine)),
+      chartStreamHolds(std::make_unique<ChartStreamHolds>(*this)),
       engineLiveness(std::make_unique<EngineLivenessWiring>(*this, dispatcher)),
       perfOverlayInstaller(std::make_unique<PerfOverlayInstaller>(*this, engine, dispatcher)),
       engine_(engine), dispatcher_(dispatcher)

@@ -111,6 +111,7 @@ struct ShellVoiceState;
 struct ShellWorkspaceState;
 // Concerns of the window that are classes of their own, each in its own header.
 class AssistantReadTools;
+class ChartStreamHolds;
 class EngineLivenessWiring;
 class PerfOverlayInstaller;
 
@@ -162,6 +163,7 @@ public:
     // -- concerns of the window in classes of their own, each in its own header, held for
     // the window's life --
     std::unique_ptr<AssistantReadTools> readTools;
+    std::unique_ptr<ChartStreamHolds> chartStreamHolds;
     std::unique_ptr<EngineLivenessWiring> engineLiveness;
     std::unique_ptr<PerfOverlayInstaller> perfOverlayInstaller;
 
@@ -1002,7 +1004,6 @@ public:
     void connectDomFeeds();
     // WsStreamClient::depthBookReceived: the depth summary and the order-flow tracker.
     void onDepthBook(const QString& symbol, std::shared_ptr<const DepthBook> book);
-    QHash<const QObject*, QString> chartStreamHolds;
 
     // -- dock manager --
     // The symbol the shell acts on: the visible main chart's, else the symbol bus's.
