@@ -1110,9 +1110,6 @@ public:
     // current tab of its area; then `factory` runs once and its widget takes the place.
     static ads::CDockWidget* makeLazyDock(ads::CDockManager* dockManager, const QString& objectName,
                                           const QString& title, std::function<QWidget*(ads::CDockWidget*)> factory);
-    // The factories of the TPO and footprint docks: the window, wired, for the dock.
-    QWidget* fillTpoV2Dock(ads::CDockWidget* dock);
-    QWidget* fillFootprintV2Dock(ads::CDockWidget* dock);
     // (end of account, tape, options chain, journal board and profile docks)
 
     // -- alerts dock and alert firing --
