@@ -23,6 +23,7 @@
 #include "shell/ChartStreamHolds.h"
 #include "shell/EngineLivenessWiring.h"
 #include "shell/FillsFeed.h"
+#include "shell/PanelKindDocks.h"
 #include "shell/PerfOverlayInstaller.h"
 #include "shell/ShellAutoDuzaState.h"
 #include "shell/ShellBasketState.h"
@@ -146,6 +147,7 @@ MainShellWindow::MainShellWindow(EngineHandle* engine, EventDispatcher* dispatch
       readTools(std::make_unique<AssistantReadTools>(*this, engine)),
       chartStreamHolds(std::make_unique<ChartStreamHolds>(*this)),
       engineLiveness(std::make_unique<EngineLivenessWiring>(*this, dispatcher)),
+      panelKindDocks(std::make_unique<PanelKindDocks>(*this, engine)),
       perfOverlayInstaller(std::make_unique<PerfOverlayInstaller>(*this, engine, dispatcher)),
       engine_(engine), dispatcher_(dispatcher)
 {

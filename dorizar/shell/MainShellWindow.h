@@ -113,6 +113,7 @@ struct ShellWorkspaceState;
 class AssistantReadTools;
 class ChartStreamHolds;
 class EngineLivenessWiring;
+class PanelKindDocks;
 class PerfOverlayInstaller;
 
 // The built-in FIX settings used when broker.json has none: the test broker on this machine.
@@ -165,6 +166,7 @@ public:
     std::unique_ptr<AssistantReadTools> readTools;
     std::unique_ptr<ChartStreamHolds> chartStreamHolds;
     std::unique_ptr<EngineLivenessWiring> engineLiveness;
+    std::unique_ptr<PanelKindDocks> panelKindDocks;
     std::unique_ptr<PerfOverlayInstaller> perfOverlayInstaller;
 
     // -- shell state read by the handlers (GUI thread only) --
@@ -1257,13 +1259,7 @@ public:
     QWidget* instantiateCatalogPanel(const QString& id, EngineHandle* engine) const;
     // (end of panel catalog)
 
-    // -- panel kinds and their add-panel slots --
-    // The kind's dock: titled, named, holding its window with the inputs it takes, joined
-    // to the link groups when it follows them; kept when closed, unplaced.
-    ads::CDockWidget* createPanelKindDock(const QString& stem);
-    // The data panels whose creators wire them to the chart, the bar feed, the bus or
-    // their link group; null for a stem built some other way.
-    ads::CDockWidget* createWiredKindDock(const QString& stem);
+    // -- panel kinds and their add-panel slots (their docks: PanelKindDocks) --
     // Chart bands from the data panels; a finding for another symbol changes nothing.
     void onBuybackMarksReady(const QString& symbol, const QList<QPair<qint64, qint64>>& spans);
     void onInsiderMarksReady(const QString& symbol, const QList<QPair<qint64, int>>& marks);
