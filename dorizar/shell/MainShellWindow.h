@@ -1634,7 +1634,6 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
-    void buildContextBuses();
     void createDockManager();
 
     EngineHandle* engine_;
