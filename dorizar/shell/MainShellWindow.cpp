@@ -149,7 +149,7 @@ MainShellWindow::MainShellWindow(EngineHandle* engine, EventDispatcher* dispatch
       voiceState(std::make_unique<ShellVoiceState>()),
       workspaceState(std::make_unique<ShellWorkspaceState>()),
       readTools(std::make_unique<AssistantReadTools>(*this, engine)),
-      chartStreamHolds(std::make_unique<ChartStreamHolds>(*this)),
+      streamHolds(std::make_unique<ChartStreamHolds>(*this)),
       engineLiveness(std::make_unique<EngineLivenessWiring>(*this, dispatcher)),
       panelKindDocks(std::make_unique<PanelKindDocks>(*this, engine)),
       perfOverlayInstaller(std::make_unique<PerfOverlayInstaller>(*this, engine, dispatcher)),

@@ -164,7 +164,7 @@ public:
     // -- concerns of the window in classes of their own, each in its own header, held for
     // the window's life --
     std::unique_ptr<AssistantReadTools> readTools;
-    std::unique_ptr<ChartStreamHolds> chartStreamHolds;
+    std::unique_ptr<ChartStreamHolds> streamHolds;
     std::unique_ptr<EngineLivenessWiring> engineLiveness;
     std::unique_ptr<PanelKindDocks> panelKindDocks;
     std::unique_ptr<PerfOverlayInstaller> perfOverlayInstaller;

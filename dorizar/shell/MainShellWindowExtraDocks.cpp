@@ -270,7 +270,7 @@ void MainShellWindow::retargetExtraChart(ads::CDockWidget* dock, ChartCanvasV3* 
             continue;
         if (entry.symbol == sym)
             return;
-        chartStreamHolds->moveHold(entry.symbol, sym);
+        streamHolds->moveHold(entry.symbol, sym);
         if (chart) {
             fetchDepthHeatHistory(chart, sym);
             fetchPeriodLevels(chart, sym);
@@ -283,7 +283,7 @@ void MainShellWindow::retargetExtraChart(ads::CDockWidget* dock, ChartCanvasV3* 
 
 void releaseSymbolStream(MainShellWindow* win, QObject* holder)
 {
-    win->chartStreamHolds->release(holder);
+    win->streamHolds->release(holder);
 }
 
 void holdSymbolStream(MainShellWindow* win, QObject* holder, const QString& symbol)
@@ -291,7 +291,7 @@ void holdSymbolStream(MainShellWindow* win, QObject* holder, const QString& symb
     const QString streamable = streamableSymbol(symbol);
     if (!holder || streamable.isEmpty() || !win->streamClient)
         return;
-    win->chartStreamHolds->hold(holder, streamable);
+    win->streamHolds->hold(holder, streamable);
 }
 
 void holdChartSymbolStream(MainShellWindow* win, ChartCanvasV3* chart)
