@@ -4,11 +4,14 @@
 #include "panels/sectors/SectorRotationWindow.h"
 #include "panels/sectors/SectorTreemapWindow.h"
 #include "selftest/ChartShotSupport.h"
+#include "selftest/ShotImageCheck.h"
 #include "ui/ApplicationStyle.h"
 
 #include <QApplication>
 #include <QFile>
 #include <QMetaObject>
+
+#include <algorithm>
 
 namespace veltrane {
 
@@ -16,6 +19,13 @@ namespace {
 
 constexpr int kFramePasses = 5;
 constexpr int kSectorFrames[] = {20, 50, 100};
+
+// The live funds each panel holds by its own rows: the near-black frame alone counts as ink.
+int liveTreemapSectors(const SectorTreemapWindow& treemap)
+{
+    return int(std::count_if(treemap.sectors().begin(), treemap.sectors().end(),
+                             [](const SectorTreemapWindow::Sector& sector) { return sector.live; }));
+}
 
 // As the backend's answer arrives: through the slot, by name.
 void deliver(QWidget* panel, const QByteArray& body)
@@ -58,6 +68,10 @@ int runSectorTraceShotMode(QApplication* app, const QString& selectorValue, std:
                 std::fprintf(out, "sectortraceshot: FAIL frame not saved: %s\n", path.toUtf8().constData());
             }
         }
+        reportShotContent(animationFramePath(selectorValue, QLatin1String("_grid"), hundredths),
+                          {{QStringLiteral("live"), QString::number(liveTreemapSectors(treemap))}}, out);
+        reportShotContent(animationFramePath(selectorValue, QLatin1String("_rot"), hundredths),
+                          {{QStringLiteral("sectors"), QString::number(rotation.sectors().size())}}, out);
     }
     if (allSaved)
         std::fprintf(out, "sectortraceshot: PASS\n");
