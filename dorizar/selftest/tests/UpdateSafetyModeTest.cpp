@@ -126,6 +126,11 @@ TEST(UpdateSafetyChecksTest, TheWholeModeLeavesTheRealProgramFolderAndTempFolder
     QStandardPaths::setTestModeEnabled(testMode);
 
     EXPECT_EQ(failures, 0) << out.text().toStdString();
+    // With no release artifacts named, the signatures are still judged, on a run key.
+    for (const char* line : {"sigchecktest: PASS signed installer verifies\n",
+                             "sigchecktest: PASS unsigned exe REFUSES (stub would pass it)\n",
+                             "sigchecktest: PASS the publisher's key refuses the run key's signature\n"})
+        EXPECT_TRUE(out.text().contains(QLatin1String(line))) << line;
     QFile old(plantedOld);
     ASSERT_TRUE(old.open(QIODevice::ReadOnly)) << "the real program's .old was consumed";
     EXPECT_EQ(old.readAll(), "REAL-OLD");
