@@ -126,11 +126,6 @@ TEST(UpdateSafetyChecksTest, TheWholeModeLeavesTheRealProgramFolderAndTempFolder
     QStandardPaths::setTestModeEnabled(testMode);
 
     EXPECT_EQ(failures, 0) << out.text().toStdString();
-    // With no release artifacts named, the signatures are still judged, on a run key.
-    for (const char* line : {"sigchecktest: PASS signed installer verifies\n",
-                             "sigchecktest: PASS unsigned exe REFUSES (stub would pass it)\n",
-                             "sigchecktest: PASS the publisher's key refuses the run key's signature\n"})
-        EXPECT_TRUE(out.text().contains(QLatin1String(line))) << line;
     QFile old(plantedOld);
     ASSERT_TRUE(old.open(QIODevice::ReadOnly)) << "the real program's .old was consumed";
     EXPECT_EQ(old.readAll(), "REAL-OLD");
@@ -139,6 +134,30 @@ TEST(UpdateSafetyChecksTest, TheWholeModeLeavesTheRealProgramFolderAndTempFolder
     old.close();
     QFile::remove(plantedOld);
     QFile::remove(plantedInstaller);
+}
+
+// With no release artifacts named the signatures are still judged, on a stub signed with
+// a key made for the run: an unsigned program or a verifier that takes anything fails.
+TEST(UpdateSafetyChecksTest, WithoutReleaseArtifactsTheSignaturesAreJudgedOnARunKey)
+{
+    testing_support::panelTestApp();
+    const QTemporaryDir sharedTemp;
+    ASSERT_TRUE(sharedTemp.isValid());
+    const testing_support::ScopedEnv tempFolder("TMPDIR", sharedTemp.path().toStdString());
+    const QString appName = QCoreApplication::applicationName();
+    const bool testMode = QStandardPaths::isTestModeEnabled();
+
+    const CapturedStream out;
+    const int failures = runSigCheckMode(QCoreApplication::instance(), out.file());
+    QCoreApplication::setApplicationName(appName);
+    QStandardPaths::setTestModeEnabled(testMode);
+
+    EXPECT_EQ(failures, 0) << out.text().toStdString();
+    for (const char* line : {"sigchecktest: PASS signed installer verifies\n",
+                             "sigchecktest: PASS unsigned exe REFUSES (stub would pass it)\n",
+                             "sigchecktest: PASS the publisher's key refuses the run key's signature\n",
+                             "sigchecktest: PASS bytes changed after signing are refused\n"})
+        EXPECT_TRUE(out.text().contains(QLatin1String(line))) << line << out.text().toStdString();
 }
 
 TEST(FixtureFilesTest, WritesReportPathsAndExistenceOverLists)
