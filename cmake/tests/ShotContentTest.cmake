@@ -28,8 +28,13 @@ set(breakers
   "PATTERNMEMORYTEST|VELTRANE_PATTERNMEMORYTEST_BODY=empty-pattern-answer.json|${fixtures_dir}/empty-pattern-answer.json"
   "SECTORTRACESHOT|VELTRANE_SECTORTRACESHOT_JSON=empty-sectors.json|${fixtures_dir}/empty-sectors.json"
   "MARQUEESHOT|VELTRANE_MARQUEESHOT_SYMBOLS=|"
+  "SECTORSHOT|VELTRANE_SECTORSHOT_JSON=empty-sectors.json|${fixtures_dir}/empty-sectors.json"
+  "FREDSHOT|VELTRANE_FREDSHOT_JSON=empty-answer.json|${fixtures_dir}/empty-answer.json"
+  "GEXPROJTEST|VELTRANE_GEXPROJTEST_BODY=empty-answer.json|${fixtures_dir}/empty-answer.json"
+  "HEDGETAPETEST|VELTRANE_HEDGETAPETEST_BODY=empty-answer.json|${fixtures_dir}/empty-answer.json ${fixtures_dir}/hedge-prints.json"
+  "CHARTV3SHOT_GAMMA|VELTRANE_CHARTV3SHOT_JSON=empty-chart.json|${fixtures_dir}/empty-chart.json ${fixtures_dir}/chart-gex-levels.json ${fixtures_dir}/chart-depth.json"
 )
-set(expected_pictures 21)
+set(expected_pictures 26)
 
 set(tried 0)
 foreach(breaker IN LISTS breakers)

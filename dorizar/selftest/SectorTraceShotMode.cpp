@@ -11,21 +11,12 @@
 #include <QFile>
 #include <QMetaObject>
 
-#include <algorithm>
-
 namespace veltrane {
 
 namespace {
 
 constexpr int kFramePasses = 5;
 constexpr int kSectorFrames[] = {20, 50, 100};
-
-// The live funds each panel holds by its own rows: the near-black frame alone counts as ink.
-int liveTreemapSectors(const SectorTreemapWindow& treemap)
-{
-    return int(std::count_if(treemap.sectors().begin(), treemap.sectors().end(),
-                             [](const SectorTreemapWindow::Sector& sector) { return sector.live; }));
-}
 
 // As the backend's answer arrives: through the slot, by name.
 void deliver(QWidget* panel, const QByteArray& body)
@@ -68,8 +59,9 @@ int runSectorTraceShotMode(QApplication* app, const QString& selectorValue, std:
                 std::fprintf(out, "sectortraceshot: FAIL frame not saved: %s\n", path.toUtf8().constData());
             }
         }
+        // The near-black frame alone counts as ink: each panel's own rows judge it.
         reportShotContent(animationFramePath(selectorValue, QLatin1String("_grid"), hundredths),
-                          {{QStringLiteral("live"), QString::number(liveTreemapSectors(treemap))}}, out);
+                          {{QStringLiteral("live"), QString::number(treemap.liveRowCount())}}, out);
         reportShotContent(animationFramePath(selectorValue, QLatin1String("_rot"), hundredths),
                           {{QStringLiteral("sectors"), QString::number(rotation.sectors().size())}}, out);
     }
