@@ -12,8 +12,10 @@ set(fixtures_dir dorizar/selftest/tests/fixtures)
 file(REMOVE_RECURSE ${WORK})
 # What breaks each row: "ROW|VARIABLE=VALUE ...|FIXTURE ..." (fixtures replace the row's own,
 # "" keeps them); a variable replaces the row's own of that name. Charts get an empty
-# history, journals no trades or levels, the answer-fed panels an answer with no rows.
+# history (a payload, or no synthetic bars), journals no trades or levels, the answer-fed
+# panels an answer with no rows.
 set(book "VELTRANE_SHOT_EMPTY_BOOK=1")
+set(history "VELTRANE_SHOT_EMPTY_HISTORY=1")
 set(breakers
   "CHARTV3SHOT|VELTRANE_CHARTV3SHOT_JSON=empty-chart.json|${fixtures_dir}/empty-chart.json"
   "LEVELSSHOT|VELTRANE_CHARTV3SHOT_JSON=empty-chart.json|${fixtures_dir}/empty-chart.json"
@@ -33,8 +35,12 @@ set(breakers
   "GEXPROJTEST|VELTRANE_GEXPROJTEST_BODY=empty-answer.json|${fixtures_dir}/empty-answer.json"
   "HEDGETAPETEST|VELTRANE_HEDGETAPETEST_BODY=empty-answer.json|${fixtures_dir}/empty-answer.json ${fixtures_dir}/hedge-prints.json"
   "CHARTV3SHOT_GAMMA|VELTRANE_CHARTV3SHOT_JSON=empty-chart.json|${fixtures_dir}/empty-chart.json ${fixtures_dir}/chart-gex-levels.json ${fixtures_dir}/chart-depth.json"
+  "GEXSHOT|${history}|"
+  "GEXSHOT_STATUS|${history}|"
+  "CHARTGRIDSHOT|${history}|"
+  "CHARTGRIDSHOT_6x3|${history}|"
 )
-set(expected_pictures 26)
+set(expected_pictures 30)
 
 set(tried 0)
 foreach(breaker IN LISTS breakers)
@@ -94,7 +100,7 @@ foreach(breaker IN LISTS breakers)
     get_filename_component(name ${picture} NAME)
     message(STATUS "${mode} broken, ${name}: ${status}\n${verdict}${errors}")
     expect("${mode}'s ${name} passes on ink and fails on its content when the input is broken"
-      status EQUAL 1 AND verdict MATCHES "PASS [^\n]*nonbgfrac" AND verdict MATCHES "FAIL [^\n]* content: ")
+      status EQUAL 1 AND verdict MATCHES "PASS [^\n]*(nonbgfrac|topcolorfrac)" AND verdict MATCHES "FAIL [^\n]* content: ")
     math(EXPR tried "${tried} + 1")
   endforeach()
 endforeach()
