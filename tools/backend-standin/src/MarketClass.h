@@ -22,9 +22,16 @@ struct MarketClass {
     // of the market's common move (negative: against it) and the rest its own.
     const char* factor = "equity";
     double loading = 0.55;
+    // The index an instrument tracks (a future, its cash index and its fund): they share the
+    // rest of their move too, so they move as one; none: the rest is its own.
+    const char* index = nullptr;
 };
 
 MarketClass marketClassOf(const Instrument& instrument);
+
+// Whether the instrument tracks a US stock index, and so keeps the New York session's close as
+// the stocks do.
+bool tracksUsIndex(const Instrument& instrument);
 
 // A day with a daily bar: a day the New York exchanges open, or any day for a market that
 // trades every day.
