@@ -72,10 +72,6 @@ MarketClass marketClassOf(const Instrument& instrument)
     return {};
 }
 
-bool tracksUsIndex(const Instrument& instrument)
-{
-    return marketClassOf(instrument).index != nullptr;
-}
 
 bool tradingDay(const MarketClass& market, const QDate& day)
 {

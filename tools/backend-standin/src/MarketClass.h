@@ -29,10 +29,6 @@ struct MarketClass {
 
 MarketClass marketClassOf(const Instrument& instrument);
 
-// Whether the instrument tracks a US stock index, and so keeps the New York session's close as
-// the stocks do.
-bool tracksUsIndex(const Instrument& instrument);
-
 // A day with a daily bar: a day the New York exchanges open, or any day for a market that
 // trades every day.
 bool tradingDay(const MarketClass& market, const QDate& day);

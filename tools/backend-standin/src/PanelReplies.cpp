@@ -3,7 +3,6 @@
 #include "ChartReplies.h"
 #include "ExchangeDays.h"
 #include "Market.h"
-#include "MarketClass.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -35,15 +34,13 @@ struct QuoteDay {
     qint64 endS = 0;
 };
 
-// Stocks, funds and what tracks their indices keep the New York session with its pre-market
-// and after-hours, measured from the last regular close, so a future and its fund show one
-// change; the rest trade the UTC day through.
 bool equitySession(const Instrument& instrument)
 {
-    return instrument.kind == InstrumentClass::Equity || instrument.kind == InstrumentClass::Fund ||
-           tracksUsIndex(instrument);
+    return instrument.kind == InstrumentClass::Equity || instrument.kind == InstrumentClass::Fund;
 }
 
+// Stocks and funds keep the New York session with its pre-market and after-hours, measured
+// from the last regular close; the rest trade the UTC day through.
 QuoteDay quoteDayOf(const Instrument& instrument, qint64 nowS)
 {
     if (equitySession(instrument)) {

@@ -4,9 +4,6 @@
 #include <QJsonArray>
 #include <QSet>
 
-#include <algorithm>
-#include <cmath>
-
 #include <gtest/gtest.h>
 
 namespace veltrane::standin {
@@ -161,51 +158,6 @@ TEST(SessionsTest, HaltsAreDrawnFromTheSeed)
     for (const quint32 seed : {1u, 2u, 3u, 4u, 5u})
         lists.insert(halted(seed).join(u','));
     EXPECT_GE(lists.size(), 4) << "each seed halts its own names";
-}
-
-// An index future and the fund of the same index measure their change from one close: the
-// last session's, on a weekend as on a weekday.
-TEST(SessionsTest, AnIndexsFutureAndItsFundShowOneChange)
-{
-    struct Case {
-        const char* when;
-        qint64 clockMs;
-        quint32 seed;
-    };
-    const Case cases[] = {
-        {"Saturday 11:00 in New York", utcMs(2024, 7, 6, 15, 0), 20240817},
-        {"Saturday, another seed", utcMs(2024, 7, 6, 15, 0), 7},
-        {"Sunday night", utcMs(2024, 7, 8, 1, 0), 99},
-        {"Tuesday 11:00", utcMs(2024, 7, 2, 15, 0), 20240817},
-        {"Tuesday 11:00, another seed", utcMs(2024, 7, 2, 15, 0), 3},
-    };
-    const std::pair<const char*, const char*> pairs[] = {{"ES", "SPY"}, {"NQ", "QQQ"}};
-    int moved = 0;
-    for (const Case& c : cases) {
-        const std::unique_ptr<BackendStandin> standin = startStandinAt(c.clockMs, c.seed);
-        QHash<QString, double> change;
-        for (const QJsonValue& value : getJson(*standin, QStringLiteral("/api/panels/batch-quote?symbols=ES,SPY,NQ,QQQ"))
-                                           .value(QStringLiteral("quotes"))
-                                           .toArray())
-            change.insert(value.toObject().value(QStringLiteral("symbol")).toString(),
-                          value.toObject().value(QStringLiteral("change_pct")).toDouble());
-        for (const auto& [future, fund] : pairs) {
-            const double a = change.value(QLatin1String(future));
-            const double b = change.value(QLatin1String(fund));
-            SCOPED_TRACE(QStringLiteral("%1: %2 %3 %, %4 %5 %")
-                             .arg(QLatin1String(c.when), QLatin1String(future), QString::number(a), QLatin1String(fund),
-                                  QString::number(b))
-                             .toStdString());
-            // Apart by no more than their ticks' rounding over the session.
-            const double larger = std::max(std::abs(a), std::abs(b));
-            EXPECT_NEAR(a, b, 0.2 * larger + 0.08) << "about one size";
-            if (larger > 0.15) {
-                EXPECT_GT(a * b, 0.0) << "one sign";
-                ++moved;
-            }
-        }
-    }
-    EXPECT_GE(moved, 6) << "most sessions move an index by more than its ticks";
 }
 
 }  // namespace
