@@ -178,6 +178,22 @@ void FixFields::put(int tag, qsizetype offset, qsizetype length)
         farEntries_.insert(it, entry);
 }
 
+void FixFields::sortFarEntries()
+{
+    // Offsets rise with each occurrence, so the last of a repeated tag sorts last and stays.
+    std::sort(farEntries_.begin(), farEntries_.end(), [](const Entry& a, const Entry& b) {
+        return a.tag != b.tag ? a.tag < b.tag : a.offset < b.offset;
+    });
+    qsizetype kept = 0;
+    for (const Entry& entry : farEntries_) {
+        if (kept > 0 && farEntries_[kept - 1].tag == entry.tag)
+            farEntries_[kept - 1] = entry;
+        else
+            farEntries_[kept++] = entry;
+    }
+    farEntries_.resize(kept);
+}
+
 void FixFields::set(int tag, QByteArrayView value)
 {
     put(tag, bytes_.size(), value.size());
@@ -258,10 +274,13 @@ FixFields parseFixFields(const QByteArray& frame)
             tag = -1;
         }
         const qsizetype valueEnd = indexOfSoh(data, size, equals + 1);
-        if (tag >= 0)
+        if (FixFields::isDirect(tag))
             fields.put(tag, equals + 1, valueEnd - equals - 1);
+        else if (tag >= 0)
+            fields.farEntries_.append({tag, equals + 1, valueEnd - equals - 1});
         position = valueEnd + 1;
     }
+    fields.sortFarEntries();
     return fields;
 }
 

@@ -52,6 +52,8 @@ private:
     const Entry* find(int tag) const;
     // Adds the field, or replaces the value of a tag already held.
     void put(int tag, qsizetype offset, qsizetype length);
+    // Sorts the fields of the other tags as a parse appended them, keeping the last of each.
+    void sortFarEntries();
 
     QByteArray bytes_;
     // Fields of direct tags, in the order first seen; directIndex_ holds each one's
