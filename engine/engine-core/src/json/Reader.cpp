@@ -793,6 +793,14 @@ Number readNumberOrFail(Reader& r, std::string_view expected) {
 
 template <class Int>
 Int readBoundedInteger(Reader& r, std::string_view kindName) {
+    r.peek();
+    // A plain count or time in range is taken straight from the short form; anything else
+    // (signs, fractions, bounds, errors) is read again from the start below.
+    if (JsonShortNumber quick; jsonScanShortNumber(r.rest(), quick) && !quick.hasFraction && !quick.negative &&
+                               quick.digits <= static_cast<uint64_t>(std::numeric_limits<Int>::max())) {
+        r.skip(quick.length);
+        return static_cast<Int>(quick.digits);
+    }
     const Number num = readNumberOrFail(r, kindName);
     using L = std::numeric_limits<Int>;
     switch (num.kind) {
@@ -817,7 +825,13 @@ void readInto(Reader& r, double& out) {
     r.peek();
     // Whole or not, the short form's double is one division: no branch on the kind.
     if (JsonShortNumber quick; jsonScanShortNumber(r.rest(), quick)) {
-        out = quick.value();
+        // A whole number (a volume, a count) converts exactly without the division.
+        if (quick.fractionCount == 0) {
+            const double magnitude = static_cast<double>(quick.digits);
+            out = quick.negative ? -magnitude : magnitude;
+        } else {
+            out = quick.value();
+        }
         r.skip(quick.length);
         return;
     }
