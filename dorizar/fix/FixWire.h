@@ -52,6 +52,7 @@ private:
     const Entry* find(int tag) const;
     // Adds the field, or replaces the value of a tag already held.
     void put(int tag, qsizetype offset, qsizetype length);
+    void putFar(const Entry& entry);
     // Sorts the fields of the other tags as a parse appended them, keeping the last of each.
     void sortFarEntries();
 
