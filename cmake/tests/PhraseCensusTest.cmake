@@ -1,6 +1,7 @@
 # Runs tools/phrase-census on a small clone of its own: each form of phrase is listed in its
 # dictionary (literals, ternaries, named constants, array cells, struct fields of constant
-# tables, menu texts, catalogue rows and registrations, spoken and first-run sources), tests,
+# tables, text members of tables, a range-for over a table, date formats, menu texts,
+# catalogue rows and registrations, spoken and first-run sources), tests,
 # comments, letterless texts and QRect::translated are not; the check passes on fresh lists
 # and names a phrase added to the code afterwards.
 #   cmake -DVELTRANE_SOURCE=<clone> -DWORK=<folder> -P PhraseCensusTest.cmake
@@ -32,6 +33,11 @@ void build(bool on, int i, int n) {
     two->setText(translate(QStringLiteral("Two\nlines")));
     // translate(QStringLiteral("In a comment"))
 }
+struct Entry { const char* text; const char* slot; };
+const Entry kEntries[] = {{"&Open Tape", "onTape"}};
+constexpr const char* kMenus[] = {"&Charts", kTitle};
+void menus() { for (const char* title : kMenus) bar->addMenu(utf8(title)); }
+const LocalizedDateFormatter dayLabel(QStringLiteral("MMM d"));
 ]=])
 file(WRITE ${WORK}/dorizar/area/tests/PanelTest.cpp "void t() { translate(QStringLiteral(\"Only in a test\")); }\n")
 file(WRITE ${WORK}/dorizar/voice/SquawkLines.cpp "QString s() { return translate(QStringLiteral(\"Stop — %1.\")); }\n")
@@ -51,11 +57,11 @@ expect("the lists are written" status EQUAL 0)
 foreach(dictionary spoken shared menu three-language)
   file(READ ${WORK}/resources/i18n/phrases-${dictionary}.txt ${dictionary})
 endforeach()
-set(want "%1 bars\nArmed\nAsk\nBid\nDaily P&L\nFlows\nJoined literal\nMarkets\nOrder book\nPlain literal\nPrice\nSafe\n"
+set(want "%1 bars\nArmed\nAsk\nBid\nDaily P&L\nFlows\nJoined literal\nMMM d\nMarkets\nOrder book\nPlain literal\nPrice\nSafe\n"
   "Size\nTwo\\nlines\n")
 string(CONCAT want ${want})
 expect("shared: every form, sorted, a line feed escaped; no test, comment, mark or rect" shared STREQUAL want)
-set(want "&Block Tape\n&Flatten all\n&Heat Map\n")
+set(want "&Block Tape\n&Charts\n&Flatten all\n&Heat Map\n&Open Tape\n")
 expect("menu: texts with an accelerator, a P&L is not one" menu STREQUAL want)
 set(want "Stop — %1.\n")
 expect("spoken: the voices' lines" spoken STREQUAL want)
