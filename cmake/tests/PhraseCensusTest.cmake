@@ -2,8 +2,8 @@
 # dictionary (literals, ternaries, named constants, array cells, struct fields of constant
 # tables, text members of tables, a range-for over a table, date formats, menu texts,
 # catalogue rows and registrations, spoken and first-run sources), tests,
-# comments, letterless texts and QRect::translated are not; the check passes on fresh lists
-# and names a phrase added to the code afterwards.
+# comments, letterless texts and QRect::translated are not; the check passes on fresh lists,
+# names a phrase added to the code afterwards and a phrase the exemption file lists twice.
 #   cmake -DVELTRANE_SOURCE=<clone> -DWORK=<folder> -P PhraseCensusTest.cmake
 cmake_minimum_required(VERSION 3.25)
 set(failures 0)
@@ -76,6 +76,13 @@ file(APPEND ${WORK}/dorizar/area/Panel.cpp "QString more() { return translate(QS
 execute_process(COMMAND ${tool} --root ${WORK} check RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
 set(want "+ shared: A new phrase\n")
 expect("a phrase added to the code fails the check and is named" status EQUAL 1 AND out STREQUAL want)
+
+file(WRITE ${WORK}/resources/i18n/phrases-exempt.txt "# names\nNVIDIA\nES\nNVIDIA\n")
+file(WRITE ${WORK}/dorizar/area/Panel.cpp "")
+execute_process(COMMAND ${tool} --root ${WORK} list)
+execute_process(COMMAND ${tool} --root ${WORK} check RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
+set(want "exempt twice: NVIDIA\n")
+expect("a phrase exempt twice fails the check" status EQUAL 1 AND out STREQUAL want)
 
 if(failures GREATER 0)
   message(FATAL_ERROR "${failures} check(s) failed")
