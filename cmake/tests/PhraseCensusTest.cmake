@@ -1,8 +1,8 @@
 # Runs tools/phrase-census on a small clone of its own: each form of phrase is listed in its
 # dictionary (literals, ternaries, named constants, array cells, struct fields of constant
-# tables, text members of tables, a range-for over a table, date formats, menu texts,
-# catalogue rows and registrations, spoken and first-run sources), tests,
-# comments, letterless texts and QRect::translated are not; the check passes on fresh lists,
+# tables, text members of tables, a range-for over a table, a local set from literals, date
+# formats, menu texts, catalogue rows and registrations, spoken and first-run sources); tests,
+# comments, letterless texts and QRect::translated are not. The check passes on fresh lists,
 # names a phrase added to the code afterwards and a phrase the exemption file lists twice.
 #   cmake -DVELTRANE_SOURCE=<clone> -DWORK=<folder> -P PhraseCensusTest.cmake
 cmake_minimum_required(VERSION 3.25)
@@ -31,6 +31,8 @@ void build(bool on, int i, int n) {
     dash->setText(translate(QStringLiteral(" — %1")));
     joined->setText(translate(QStringLiteral("Joined " "literal")));
     two->setText(translate(QStringLiteral("Two\nlines")));
+    const char* mood = n > 0 ? "Bullish" : "Bearish";
+    trend->setText(translate(QLatin1String(mood)));
     // translate(QStringLiteral("In a comment"))
 }
 struct Entry { const char* text; const char* slot; };
@@ -57,7 +59,7 @@ expect("the lists are written" status EQUAL 0)
 foreach(dictionary spoken shared menu three-language)
   file(READ ${WORK}/resources/i18n/phrases-${dictionary}.txt ${dictionary})
 endforeach()
-set(want "%1 bars\nArmed\nAsk\nBid\nDaily P&L\nFlows\nJoined literal\nMMM d\nMarkets\nOrder book\nPlain literal\nPrice\nSafe\n"
+set(want "%1 bars\nArmed\nAsk\nBearish\nBid\nBullish\nDaily P&L\nFlows\nJoined literal\nMMM d\nMarkets\nOrder book\nPlain literal\nPrice\nSafe\n"
   "Size\nTwo\\nlines\n")
 string(CONCAT want ${want})
 expect("shared: every form, sorted, a line feed escaped; no test, comment, mark or rect" shared STREQUAL want)
