@@ -66,6 +66,10 @@ TEST_F(SelftestWrapperTest, TellsTheOutcomeByTheLinesAndTheRowNotByTheStatusAlon
         {"a skip line", "SKIP: no audio device\\n", 0, "0", 77, "RESULT VELTRANE_X_TEST SKIP (no audio device)"},
         {"a failure that mentions the skip text", "other\\n", 1, "0;skip=hardwareGpu : no", 1,
          "RESULT VELTRANE_X_TEST FAIL"},
+        {"the refusal it expects", "x: FAIL no json\\n", 1, "1;says=x: FAIL no json", 0, "RESULT VELTRANE_X_TEST PASS"},
+        {"another failure at the refusal's status", "x: FAIL crashed\\n", 1, "1;says=x: FAIL no json", 1,
+         "RESULT VELTRANE_X_TEST FAIL (exit status 1 without 'x: FAIL no json')"},
+        {"a refusal row that names no refusal", "x: FAIL no json\\n", 1, "1", 2, "needs says=TEXT"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
