@@ -1,5 +1,7 @@
 #include "ui/PhraseTables.h"
 
+#include "ui/PhraseRows.h"
+
 #include <QChar>
 
 #include <array>
@@ -9,13 +11,6 @@
 namespace veltrane {
 
 namespace {
-
-// One translation of one English phrase; texts are UTF-8, an empty cell is skipped.
-struct PhraseRow {
-    const char* english;
-    const char* code;
-    const char* translation;
-};
 
 // One English phrase with its Spanish, Chinese and Korean translations.
 struct ThreeLanguageRow {
@@ -294,11 +289,10 @@ bool hasText(const char* cell)
 
 enum class Identical { Enter, Skip };
 
-// Rows of `code`, a later row replacing an earlier one of the same English phrase.
-PhraseTable rowsOf(std::span<const PhraseRow> rows, const QString& code, Identical identical)
+// Rows of `code` entered into `table`, a later row replacing an earlier one of the same
+// English phrase.
+void enterRows(PhraseTable& table, std::span<const PhraseRow> rows, const QByteArray& wanted, Identical identical)
 {
-    PhraseTable table;
-    const QByteArray wanted = code.toUtf8();
     for (const PhraseRow& row : rows) {
         if (wanted != row.code || !hasText(row.translation))
             continue;
@@ -308,6 +302,24 @@ PhraseTable rowsOf(std::span<const PhraseRow> rows, const QString& code, Identic
             continue;
         table.insert(english, translation);
     }
+}
+
+PhraseTable rowsOf(std::span<const PhraseRow> rows, const QString& code, Identical identical)
+{
+    PhraseTable table;
+    enterRows(table, rows, code.toUtf8(), identical);
+    return table;
+}
+
+// A dictionary's rows kept here, then those of the language's own file.
+PhraseTable dictionaryRowsOf(std::span<const PhraseRow> rows, PhraseDictionary dictionary, const QString& code,
+                             Identical identical)
+{
+    const QByteArray wanted = code.toUtf8();
+    PhraseTable table;
+    enterRows(table, rows, wanted, identical);
+    enterRows(table, phraseFileRows(dictionary, std::string_view(wanted.constData(), size_t(wanted.size()))), wanted,
+              identical);
     return table;
 }
 
@@ -424,19 +436,19 @@ PhraseTable spokenPhraseDictionary(const QString& code)
 {
     if (code.isEmpty() || code == QLatin1String("en"))
         return {};
-    return rowsOf(kSpokenRows, code, Identical::Enter);
+    return dictionaryRowsOf(kSpokenRows, PhraseDictionary::Spoken, code, Identical::Enter);
 }
 
 PhraseTable sharedPhraseDictionary(const QString& code)
 {
-    PhraseTable table = rowsOf(kSharedRows, code, Identical::Skip);
+    PhraseTable table = dictionaryRowsOf(kSharedRows, PhraseDictionary::Shared, code, Identical::Skip);
     addUpperCaseForms(table);
     return table;
 }
 
 PhraseTable menuPhraseDictionary(const QString& code)
 {
-    return rowsOf(kMenuRows, code, Identical::Skip);
+    return dictionaryRowsOf(kMenuRows, PhraseDictionary::Menu, code, Identical::Skip);
 }
 
 PhraseTable threeLanguageDictionary(const QString& code)
@@ -461,10 +473,20 @@ namespace detail {
 
 std::vector<std::span<const std::byte>> phraseRowStorage()
 {
-    return {std::as_bytes(std::span(kSpokenRows)),       std::as_bytes(std::span(kSharedRows)),
-            std::as_bytes(std::span(kMenuRows)),         std::as_bytes(std::span(kCatalogTitleRows)),
-            std::as_bytes(std::span(kMenuHelpRows)),     std::as_bytes(std::span(kChooserRows)),
-            std::as_bytes(std::span(kTableCodes))};
+    std::vector<std::span<const std::byte>> storage{
+        std::as_bytes(std::span(kSpokenRows)),   std::as_bytes(std::span(kSharedRows)),
+        std::as_bytes(std::span(kMenuRows)),     std::as_bytes(std::span(kCatalogTitleRows)),
+        std::as_bytes(std::span(kMenuHelpRows)), std::as_bytes(std::span(kChooserRows)),
+        std::as_bytes(std::span(kTableCodes))};
+    for (const char* code : kTableCodes) {
+        for (const PhraseDictionary dictionary :
+             {PhraseDictionary::Spoken, PhraseDictionary::Shared, PhraseDictionary::Menu}) {
+            const std::span<const PhraseRow> rows = phraseFileRows(dictionary, code);
+            if (!rows.empty())
+                storage.push_back(std::as_bytes(rows));
+        }
+    }
+    return storage;
 }
 
 }  // namespace detail
