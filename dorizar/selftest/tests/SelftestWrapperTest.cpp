@@ -62,10 +62,17 @@ TEST_F(SelftestWrapperTest, TellsTheOutcomeByTheLinesAndTheRowNotByTheStatusAlon
         {"not built", "VELTRANE_X_TEST: not built\\n", 3, "0", 1, "RESULT VELTRANE_X_TEST NOT-BUILT"},
         {"three failures", "x: FAIL a\\nx: FAIL b\\nx: FAIL c\\n", 3, "0", 1, "RESULT VELTRANE_X_TEST FAIL"},
         {"passed", "x: PASS a\\n", 0, "0", 0, "RESULT VELTRANE_X_TEST PASS"},
-        {"no GPU here", "hardwareGpu : no\\n", 1, "0;skip=hardwareGpu : no", 77, "RESULT VELTRANE_X_TEST SKIP"},
+        {"no GPU here", "GPU leg UNAVAILABLE: hardwareGpu : no (software)\\n", 1, "0;skip=hardwareGpu : no", 77,
+         "RESULT VELTRANE_X_TEST SKIP (GPU leg UNAVAILABLE: hardwareGpu : no (software))"},
         {"a skip line", "SKIP: no audio device\\n", 0, "0", 77, "RESULT VELTRANE_X_TEST SKIP (no audio device)"},
         {"a failure that mentions the skip text", "other\\n", 1, "0;skip=hardwareGpu : no", 1,
          "RESULT VELTRANE_X_TEST FAIL"},
+        {"every line the row asks for", "x: chromeclip identical=1\\nx: complete\\n", 0,
+         "0;says=chromeclip identical=1;says=complete", 0, "RESULT VELTRANE_X_TEST PASS"},
+        {"a run that ended short of a line", "x: chromeclip identical=1\\n", 0,
+         "0;says=chromeclip identical=1;says=complete", 1, "RESULT VELTRANE_X_TEST FAIL (no line says 'complete')"},
+        {"a skip before the lines", "GPU UNAVAILABLE: blocklisted\\n", 2, "0;skip=blocklisted;says=-> PASS", 77,
+         "RESULT VELTRANE_X_TEST SKIP"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
