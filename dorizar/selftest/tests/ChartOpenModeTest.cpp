@@ -69,7 +69,7 @@ TEST(ChartOpenParserChecksTest, EveryCasePassesAndPrintsItsLine)
 }
 
 // Parsers that read a phrase otherwise: that phrase's case fails with its line.
-TEST(ChartOpenModeTest, AParserThatReadsAPhraseOtherwiseFailsItsCase)
+TEST(ChartOpenParserChecksTest, AParserThatReadsAPhraseOtherwiseFailsItsCase)
 {
     struct Case {
         const char* name;
