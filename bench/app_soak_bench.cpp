@@ -629,7 +629,9 @@ void BM_FullDeskSoak(benchmark::State& state)
         state.counters["stallsOver16ms"] = captured(stall, QStringLiteral("over16ms=(\\d+)"));
         state.counters["guiThreadWork"] = captured(stall, QStringLiteral("gui-thread work: (\\d+)"));
         state.counters["guiThreadWorkAfterFirstFrame"]
-            = captured(stall, QStringLiteral("gui-thread work: \\d+ \\(after the first frame: (\\d+)\\)"));
+            = captured(stall, QStringLiteral("gui-thread work: \\d+ \\(after the first frame: (\\d+);"));
+        state.counters["guiThreadWorkAtQuit"] = captured(stall, QStringLiteral("; at quit: (\\d+)\\)"));
+        state.counters["quitWorstMs"] = captured(stall, QStringLiteral("quitWorst=([\\d.]+)ms"));
         state.counters["stallsOnProcessor"]
             = captured(stall, QStringLiteral("over16ms with 16ms or more of the GUI thread's processor time in the gap: (\\d+)"));
         double worstChartP99 = 0;

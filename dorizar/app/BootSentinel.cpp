@@ -2,6 +2,7 @@
 
 #include "services/BackendAddress.h"
 #include "services/Logger.h"
+#include "services/SettingsBehind.h"
 #include "shell/WorkspaceBackup.h"
 #include "shell/WorkspaceCommit.h"
 
@@ -66,6 +67,17 @@ int guardAgainstCrashLoop(QSettings& settings)
                "DIRTY BOOT self-heal: crash loop confirmed — backed up then dropped the saved dock layout so we "
                "start clean instead of re-crashing on the same blob.");
     return streak;
+}
+
+void markCleanBootBehind()
+{
+    writeSettingsBehind({{QLatin1String(kBootInProgressKey), {}},
+                         {QLatin1String(kBootDirtyStreakKey), {}},
+                         {QLatin1String(kBootPhaseKey), QStringLiteral("live")}},
+                        [](bool written) {
+                            if (written)
+                                logMessage(LogLevel::Info, "clean boot: dirty-boot sentinel cleared");
+                        });
 }
 
 void markCleanBoot(QSettings& settings)

@@ -23,5 +23,7 @@ int guardAgainstCrashLoop(QSettings& settings);
 
 // The first turn of the event loop: clears the sentinel and marks the boot "live".
 void markCleanBoot(QSettings& settings);
+// The same, written by the settings writer so the loop's first turn does not wait on the disk.
+void markCleanBootBehind();
 
 } // namespace veltrane

@@ -82,6 +82,8 @@ void GuiStallProbe::start()
 {
     runningProbe = this;
     setGuiThreadWatcher(this);
+    if (QCoreApplication* app = QCoreApplication::instance())
+        connect(app, &QCoreApplication::aboutToQuit, this, &GuiStallProbe::markQuitBegan, Qt::UniqueConnection);
     lastTickNs_ = -1;
     lastServedNs_ = -1;
     timer_.start();
@@ -181,8 +183,18 @@ void GuiStallProbe::markFirstFrame()
     firstFrameSeconds_ = double(firstFrameNs_) / 1e9;
 }
 
+void GuiStallProbe::markQuitBegan()
+{
+    if (!quitBegan())
+        quitNs_ = nowNs();
+}
+
 void GuiStallProbe::recordGap(double gapMs)
 {
+    if (quitBegan()) {
+        quitWorstMs_ = std::max(quitWorstMs_, gapMs);
+        return;
+    }
     if (!firstFramePainted()) {
         startupWorstMs_ = std::max(startupWorstMs_, gapMs);
         return;
@@ -207,6 +219,8 @@ void GuiStallProbe::served(qint64 now, const ThreadUse& use)
     // A gap that began before the first frame was painted belongs to the start-up.
     if (!firstFramePainted() || gapStartNs < firstFrameNs_) {
         startupWorstMs_ = std::max(startupWorstMs_, gapMs);
+    } else if (quitBegan() && now >= quitNs_) {
+        quitWorstMs_ = std::max(quitWorstMs_, gapMs);
     } else {
         intervalLongestMs_ = std::max(intervalLongestMs_, gapMs);
         const ThreadUse gap{use.cpuUs - before.cpuUs, use.waits - before.waits, use.preempted - before.preempted,
@@ -282,7 +296,9 @@ void GuiStallProbe::blockingWorkDone(BlockingWork kind, qint64 bytes, const char
     ++work.count;
     work.bytes += std::max<qint64>(0, bytes);
     ++guiThreadWorkCount_;
-    if (firstFramePainted())
+    if (quitBegan())
+        ++guiThreadWorkAtQuit_;
+    else if (firstFramePainted())
         ++guiThreadWorkAfterFirstFrame_;
 }
 
@@ -381,9 +397,9 @@ QString GuiStallProbe::describe(const Delivery& delivery)
 QString GuiStallProbe::reportText() const
 {
     QStringList lines;
-    lines << QStringLiteral("gui-stall-probe interval=%1ms samples=%2 firstFrameAt=%3s startupWorst=%4ms")
+    lines << QStringLiteral("gui-stall-probe interval=%1ms samples=%2 firstFrameAt=%3s startupWorst=%4ms quitWorst=%5ms")
                  .arg(QString::number(intervalMs_), QString::number(samples_), number(firstFrameSeconds_),
-                      number(startupWorstMs_));
+                      number(startupWorstMs_), number(quitWorstMs_));
     lines << QStringLiteral("gap p50=%1ms p90=%2ms p99=%3ms p99.9=%4ms worst=%5ms over16ms=%6 over50ms=%7")
                  .arg(number(gapPercentile(50)), number(gapPercentile(90)), number(gapPercentile(99)),
                       number(gapPercentile(99.9)), number(worstGapMs_), QString::number(stallCount_),
@@ -421,8 +437,9 @@ QString GuiStallProbe::reportText() const
         line += describePaints(dispatch.paints) + describeThreadUse(dispatch);
         lines << line;
     }
-    lines << QStringLiteral("gui-thread work: %1 (after the first frame: %2)")
-                 .arg(QString::number(guiThreadWorkCount_), QString::number(guiThreadWorkAfterFirstFrame_));
+    lines << QStringLiteral("gui-thread work: %1 (after the first frame: %2; at quit: %3)")
+                 .arg(QString::number(guiThreadWorkCount_), QString::number(guiThreadWorkAfterFirstFrame_),
+                      QString::number(guiThreadWorkAtQuit_));
     for (const GuiThreadWork& work : guiThreadWork())
         lines << QStringLiteral("gui-thread work by %1: %2 x%3, %4 bytes")
                      .arg(QString::fromLatin1(work.caller), QString::fromLatin1(blockingWorkName(work.kind)),

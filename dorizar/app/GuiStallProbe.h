@@ -128,6 +128,11 @@ public:
     void markFirstFrame();
     void markFirstFrameOf(const QObject* window) { frameWindow_ = window; }
     bool firstFramePainted() const { return firstFrameSeconds_ >= 0; }
+    // From the quit on the window is being taken down: its gaps and blocking work are
+    // reported apart (the quit's worst gap and its work), not as the session's. Marked by
+    // hand, or by the application's aboutToQuit once the probe runs.
+    void markQuitBegan();
+    bool quitBegan() const { return quitNs_ >= 0; }
 
     // One tick interval whose longest gap was `gapMs`, a stall when over kStallMs; tests
     // feed known series.
@@ -178,7 +183,10 @@ public:
     // Most often first.
     std::vector<GuiThreadWork> guiThreadWork() const;
     uint64_t guiThreadWorkCount() const { return guiThreadWorkCount_; }
+    // From the first frame to the quit.
     uint64_t guiThreadWorkAfterFirstFrame() const { return guiThreadWorkAfterFirstFrame_; }
+    uint64_t guiThreadWorkAtQuit() const { return guiThreadWorkAtQuit_; }
+    double quitWorstMs() const { return quitWorstMs_; }
 
     void blockingWorkDone(BlockingWork kind, qint64 bytes, const char* caller) override;
     void fileCallMade(BlockingWork kind, qint64 bytes, const QByteArray& path) override;
@@ -281,6 +289,9 @@ private:
     std::map<std::pair<QByteArray, BlockingWork>, GuiThreadWork> work_;
     uint64_t guiThreadWorkCount_ = 0;
     uint64_t guiThreadWorkAfterFirstFrame_ = 0;
+    uint64_t guiThreadWorkAtQuit_ = 0;
+    qint64 quitNs_ = -1;
+    double quitWorstMs_ = 0;
 };
 
 } // namespace veltrane

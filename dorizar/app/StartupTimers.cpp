@@ -17,10 +17,7 @@ void armSessionEvent(QObject* window, int afterMs)
 void armCleanBootMarker(QObject* context)
 {
     // A start that dies before the loop turns leaves the sentinel set for the next start.
-    QTimer::singleShot(0, context, [] {
-        QSettings settings;
-        markCleanBoot(settings);
-    });
+    QTimer::singleShot(0, context, [] { markCleanBootBehind(); });
 }
 
 } // namespace veltrane

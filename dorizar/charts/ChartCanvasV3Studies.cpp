@@ -108,9 +108,12 @@ quint64 ChartCanvasV3::addStudy(const QString& typeId)
         chainTimer_->start();
     }
     if (typeId == QLatin1String(kTrendStudyType)) {
+        // Every chart of a desk adds the trend study; only a change is written.
+        QSettings settings;
+        if (settings.value(QLatin1String(kTrendPanelHiddenKey), false).toBool())
+            settings.setValue(QLatin1String(kTrendPanelHiddenKey), false);
         trendPanelHidden_ = false;
         trendPanelHiddenLoaded_ = true;
-        QSettings().setValue(QLatin1String(kTrendPanelHiddenKey), false);
     }
     invalidateStudies();
     rebuildStudiesAsync();

@@ -3,6 +3,7 @@
 #include "services/Logger.h"
 #include "services/ReplyBodyCap.h"
 #include "services/SessionToken.h"
+#include "services/SettingsBehind.h"
 
 #include <QCoreApplication>
 #include <QHostAddress>
@@ -194,18 +195,17 @@ QString currentSessionToken()
 
 QString installId()
 {
-    QSettings settings;
-    QString id = settings.value(QLatin1String(kInstallIdKey)).toString();
+    QString id = settingValue(QLatin1String(kInstallIdKey)).toString();
     if (!id.isEmpty())
         return id;
     id = QUuid::createUuid().toString(QUuid::WithoutBraces);
-    settings.setValue(QLatin1String(kInstallIdKey), id);
+    writeSettingBehind(QLatin1String(kInstallIdKey), id);
     return id;
 }
 
 void setBootPhase(const char* phase)
 {
-    QSettings().setValue(QLatin1String(kBootPhaseKey), QString::fromLatin1(phase));
+    writeSettingBehind(QLatin1String(kBootPhaseKey), QString::fromLatin1(phase));
 }
 
 void sendActivationEvent(const QString& event, const QString& detail)
@@ -213,11 +213,10 @@ void sendActivationEvent(const QString& event, const QString& detail)
     if (event.isEmpty())
         return;
     const QString flagKey = QLatin1String(kActivationKeyPrefix) + event;
-    QSettings settings;
-    if (settings.value(flagKey, false).toBool())
+    if (settingValue(flagKey, false).toBool())
         return;
     // Marked before the token check: a milestone reached while signed out is never sent.
-    settings.setValue(flagKey, true);
+    writeSettingBehind(flagKey, true);
     const QString token = currentSessionToken();
     if (token.isEmpty())
         return;
@@ -241,9 +240,8 @@ void sendActivationEvent(const QString& event, const QString& detail)
 
 void sendLaunchPing()
 {
-    QSettings settings;
-    const QString previousPhase = settings.value(QLatin1String(kBootPhaseKey)).toString();
-    settings.setValue(QLatin1String(kBootPhaseKey), QStringLiteral("start"));
+    const QString previousPhase = settingValue(QLatin1String(kBootPhaseKey)).toString();
+    writeSettingBehind(QLatin1String(kBootPhaseKey), QStringLiteral("start"));
 
     const QNetworkRequest request = reportRequest(activationUrl(), "VeltraneDorizar/Launch");
     QNetworkReply* reply = pingNetwork()->post(request, launchBody(previousPhase));

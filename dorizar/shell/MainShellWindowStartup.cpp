@@ -38,6 +38,7 @@
 #include "voice/VoiceAssistant.h"
 #include "voice/VoiceEngine.h"
 #include "voice/WakeWord.h"
+#include "services/SettingsBehind.h"
 
 #include <DockWidget.h>
 
@@ -82,15 +83,16 @@ constexpr char kStartupBootWelcomeLastKey[] = "voice/boot_welcome_last";
 
 // The welcome of this start: the first-run line once, the weekend and holiday lines on
 // their days (the rotation's memory left alone), else the next of the bucket's rotation.
-std::pair<int, WelcomePhase> pickBootWelcome(QSettings& settings, int64_t nowSec, int seed)
+std::pair<int, WelcomePhase> pickBootWelcome(int64_t nowSec, int seed)
 {
     const EasternTime clock = easternClock(nowSec);
     const WelcomePhase bucket =
         welcomePhaseBucket(usMarketSession(nowSec, false, &isExchangeHoliday), isFuturesWeekendClose(clock),
                            isExchangeHoliday(clock.year, clock.month, clock.day));
     const QString lastKey = QLatin1String(kStartupBootWelcomeLastKey);
-    if (!settings.contains(lastKey)) {
-        settings.setValue(lastKey, -1);
+    const QVariant stored = settingValue(lastKey);
+    if (!stored.isValid()) {
+        writeSettingBehind(lastKey, -1);
         return {kBootFirstRunWelcome, bucket};
     }
     if (bucket == WelcomePhase::WEEKEND)
@@ -98,11 +100,11 @@ std::pair<int, WelcomePhase> pickBootWelcome(QSettings& settings, int64_t nowSec
     if (bucket == WelcomePhase::HOLIDAY)
         return {kBootHolidayWelcome, bucket};
     bool readable = false;
-    int last = settings.value(lastKey, -1).toInt(&readable);
+    int last = stored.toInt(&readable);
     if (!readable)
         last = -1;
     const int clip = nextInRotation(bootWelcomeRotation(bucket), last, seed);
-    settings.setValue(lastKey, clip);
+    writeSettingBehind(lastKey, clip);
     return {clip, bucket};
 }
 
@@ -248,7 +250,7 @@ void MainShellWindow::deferStartupKicks()
     if (settings.value(QLatin1String(kStartupBootGreetingKey), true).toBool()) {
         const QDateTime now = startupState->bootGreetingClock ? startupState->bootGreetingClock() : QDateTime::currentDateTime();
         const int seed = startupState->bootGreetingClock ? static_cast<int>(now.toLocalTime().date().toJulianDay()) : rotationSeedToday();
-        const auto [clip, bucket] = pickBootWelcome(settings, now.toSecsSinceEpoch(), seed);
+        const auto [clip, bucket] = pickBootWelcome(now.toSecsSinceEpoch(), seed);
         const QString key = bootWelcomeClipKeys().value(clip);
         logFormat(LogLevel::Info, "boot welcome: clip {} \"{}\" (phase {})", key.toStdString(),
                   bootGreetingLines().value(clip).toStdString(), welcomePhaseName(bucket).toStdString());

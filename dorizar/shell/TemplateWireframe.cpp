@@ -2,6 +2,7 @@
 
 #include "shell/DockStateRepair.h"
 #include "ui/UiPalette.h"
+#include "services/SettingsBehind.h"
 
 #include <QCryptographicHash>
 #include <QHash>
@@ -269,14 +270,14 @@ QByteArray loadTemplateWireframe(const QString& id)
 {
     if (id.isEmpty())
         return {};
-    return QSettings().value(QLatin1String(kPresetWireframesGroup) + id).toByteArray();
+    return settingValue(QLatin1String(kPresetWireframesGroup) + id).toByteArray();
 }
 
 void storeTemplateWireframe(const QString& id, const QByteArray& state)
 {
     if (id.isEmpty() || state.isEmpty())
         return;
-    QSettings().setValue(QLatin1String(kPresetWireframesGroup) + id, repairDockState(state));
+    writeSettingBehind(QLatin1String(kPresetWireframesGroup) + id, repairDockState(state));
 }
 
 } // namespace veltrane

@@ -442,6 +442,19 @@ TEST_F(GuiStallProbeTest, ANestedLoopsDispatchOutranksAShorterOneThatEndedInTheG
     EXPECT_TRUE(named->culprit.stillRunning);
 }
 
+TEST_F(GuiStallProbeTest, GapsFromTheQuitOnAreTheQuitsNotTheSessions)
+{
+    GuiStallProbe probe;
+    probe.markFirstFrame();
+    probe.recordGap(30);
+    probe.markQuitBegan();
+    probe.recordGap(45);
+    EXPECT_EQ(probe.stallCount(), 1u);
+    EXPECT_EQ(probe.samples(), 1u);
+    EXPECT_EQ(probe.quitWorstMs(), 45.0);
+    EXPECT_TRUE(probe.reportText().contains(QStringLiteral("quitWorst=45.0ms"))) << probe.reportText().toStdString();
+}
+
 TEST_F(GuiStallProbeTest, PercentilesOfAKnownSeriesCountOnlyAfterTheFirstFrame)
 {
     GuiStallProbe probe;
@@ -740,23 +753,26 @@ TEST_F(GuiStallProbeTest, BlockingWorkOnTheGuiThreadIsCountedByCallerAndAWorkers
     noteGuiThreadWork(BlockingWork::Hash, kNotedHashBytes + 1, "Plugin::check");
     std::thread worker([] { noteGuiThreadWork(BlockingWork::DatabaseStatement, 0, "Worker::query"); });
     worker.join();
+    probe.markQuitBegan();
+    noteGuiThreadWork(BlockingWork::FileWrite, 100, "LayoutFile::save");
     probe.stop();
     noteGuiThreadWork(BlockingWork::Fsync, 0, "AfterStop::sync");
 
-    EXPECT_EQ(probe.guiThreadWorkCount(), 3u);
-    EXPECT_EQ(probe.guiThreadWorkAfterFirstFrame(), 2u);
+    EXPECT_EQ(probe.guiThreadWorkCount(), 4u);
+    EXPECT_EQ(probe.guiThreadWorkAfterFirstFrame(), 2u) << "the quit's own work is reported apart";
+    EXPECT_EQ(probe.guiThreadWorkAtQuit(), 1u);
     const std::vector<GuiStallProbe::GuiThreadWork> work = probe.guiThreadWork();
     ASSERT_EQ(work.size(), 2u);
     EXPECT_EQ(work[0].caller, QByteArray("LayoutFile::save"));
     EXPECT_EQ(work[0].kind, BlockingWork::FileWrite);
-    EXPECT_EQ(work[0].count, 2u);
-    EXPECT_EQ(work[0].bytes, 500);
+    EXPECT_EQ(work[0].count, 3u);
+    EXPECT_EQ(work[0].bytes, 600);
     EXPECT_EQ(work[1].caller, QByteArray("Plugin::check"));
     EXPECT_EQ(work[1].count, 1u);
     const QString report = probe.reportText();
-    EXPECT_TRUE(report.contains(QStringLiteral("gui-thread work: 3 (after the first frame: 2)\n")))
+    EXPECT_TRUE(report.contains(QStringLiteral("gui-thread work: 4 (after the first frame: 2; at quit: 1)\n")))
         << report.toStdString();
-    EXPECT_TRUE(report.contains(QStringLiteral("gui-thread work by LayoutFile::save: file write x2, 500 bytes")))
+    EXPECT_TRUE(report.contains(QStringLiteral("gui-thread work by LayoutFile::save: file write x3, 600 bytes")))
         << report.toStdString();
 }
 

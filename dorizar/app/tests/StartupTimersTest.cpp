@@ -3,10 +3,13 @@
 #include "app/BootSentinel.h"
 #include "services/BackendAddress.h"
 #include "services/SessionToken.h"
+#include "services/SettingsBehind.h"
 
 #include "AppTestSupport.h"
+#include "GuiThreadWorkRecorder.h"
 #include "TestHttpServer.h"
 
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSettings>
@@ -73,7 +76,13 @@ TEST_F(StartupTimersTest, CleanBootIsMarkedAtTheFirstTurnOfTheLoop)
 
     armCleanBootMarker(&context);
     EXPECT_TRUE(settings.value(QLatin1String(kBootInProgressKey)).toBool()) << "not before the loop turns";
-    QCoreApplication::processEvents();
+    {
+        const QByteArray store = QFileInfo(settings.fileName()).absolutePath().toUtf8();
+        testing_support::FileCallRecorder recorder;
+        QCoreApplication::processEvents();
+        waitForSettingsBehind();
+        EXPECT_EQ(recorder.callsOn(store), 0) << "the first turn of the loop waited on the disk";
+    }
 
     QSettings after;
     EXPECT_FALSE(after.contains(QLatin1String(kBootInProgressKey)));

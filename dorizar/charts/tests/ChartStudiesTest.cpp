@@ -9,7 +9,9 @@
 #include "studies/ChartStudyList.h"
 #include "studies/StudyRegistry.h"
 #include "studies/TrendArchitectStudy.h"
+#include "services/tests/GuiThreadWorkRecorder.h"
 
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -415,6 +417,18 @@ TEST_F(ChartStudiesTest, TheTrendStudyShowsItsPanelAndContextListsTheOutputs)
     EXPECT_EQ(context.onPricePane, (QList<bool>{true, true})) << "both are drawn over price";
     const quint64 pane = c.addStudy(QString::fromLatin1(kPaneStudyType));
     EXPECT_FALSE(c.studyContext().onPricePane.back()) << "the pane study " << pane << " has its own pane";
+}
+
+TEST_F(ChartStudiesTest, TheTrendStudyOnAChartWhosePanelIsShownWritesNoSetting)
+{
+    ChartCanvasV3& c = chartWithBars();
+    QSettings().setValue(QStringLiteral("chart/trend_panel_hidden"), false);
+    QSettings().sync();
+    const QByteArray store = QFileInfo(QSettings().fileName()).absolutePath().toUtf8();
+    testing_support::FileCallRecorder recorder;
+    ASSERT_NE(c.addStudy(QStringLiteral("trendarchitect")), 0u);
+    EXPECT_EQ(recorder.callsOn(store), 0) << "a desk of twenty charts rewrote the settings twenty times";
+    EXPECT_FALSE(c.trendPanelHidden());
 }
 
 TEST_F(ChartStudiesTest, ThePoolsResultBringsTheTrendStudysFilledState)

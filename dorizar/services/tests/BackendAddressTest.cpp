@@ -1,4 +1,5 @@
 #include "services/BackendAddress.h"
+#include "services/SettingsBehind.h"
 
 #include "LogTestSupport.h"
 #include "ScopedSettingsStore.h"
@@ -216,6 +217,7 @@ TEST_F(UsageReportTest, InstallIdIsCreatedOnceAndKept)
     EXPECT_EQ(id.size(), 36);
     EXPECT_FALSE(id.contains(QLatin1Char('{')));
     EXPECT_EQ(installId(), id);
+    waitForSettingsBehind();
     EXPECT_EQ(QSettings().value(QLatin1String(kInstallIdKey)).toString(), id);
 }
 
@@ -261,6 +263,7 @@ TEST_F(UsageReportTest, EventReachedWhileSignedOutIsNeverSent)
     sendActivationEvent(QString(), QStringLiteral("no name"));
 
     expectNoMoreRequests(0);
+    waitForSettingsBehind();
     EXPECT_TRUE(QSettings().value(QStringLiteral("activation/session_10m")).toBool());
 }
 
@@ -281,6 +284,7 @@ TEST_F(UsageReportTest, LaunchPingReportsThePreviousPhaseWithoutToken)
     sendLaunchPing();
     ASSERT_TRUE(server.waitForRequests(1));
     EXPECT_TRUE(logHas("launch ping delivered (previous launch reached: n/a)"));
+    waitForSettingsBehind();
     EXPECT_EQ(QSettings().value(QLatin1String(kBootPhaseKey)).toString(), QStringLiteral("start"));
     setBootPhase("shell");
     sendLaunchPing();

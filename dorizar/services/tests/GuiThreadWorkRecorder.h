@@ -30,4 +30,28 @@ public:
     std::vector<Told> told;
 };
 
+// The file calls that reached the C library on the GUI thread, by path.
+class FileCallRecorder final : public GuiThreadWatcher {
+public:
+    FileCallRecorder() { setGuiThreadWatcher(this); }
+    ~FileCallRecorder() override { setGuiThreadWatcher(nullptr); }
+    void blockingWorkDone(BlockingWork, qint64, const char*) override {}
+    void fileCallMade(BlockingWork kind, qint64 bytes, const QByteArray& path) override
+    {
+        calls.push_back({path, kind, bytes});
+    }
+    void inputShutOutBegan() override {}
+    void inputShutOutEnded() override {}
+
+    int callsOn(const QByteArray& pathPart) const
+    {
+        int count = 0;
+        for (const WorkRecorder::Told& call : calls)
+            count += call.caller.contains(pathPart) ? 1 : 0;
+        return count;
+    }
+
+    std::vector<WorkRecorder::Told> calls;
+};
+
 } // namespace veltrane::testing_support

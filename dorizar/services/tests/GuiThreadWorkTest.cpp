@@ -94,20 +94,6 @@ TEST(GuiThreadWorkTest, ASaveFileCommittedOnTheGuiThreadIsToldAndAWorkersIsNot)
 
 // What reaches the C library is told whoever wrote it: a plain QFile write, its flush, a
 // rename, by the file's path; a worker's, and a write to a pipe, are not.
-class FileCallRecorder final : public GuiThreadWatcher {
-public:
-    FileCallRecorder() { setGuiThreadWatcher(this); }
-    ~FileCallRecorder() override { setGuiThreadWatcher(nullptr); }
-    void blockingWorkDone(BlockingWork, qint64, const char*) override {}
-    void fileCallMade(BlockingWork kind, qint64 bytes, const QByteArray& path) override
-    {
-        calls.push_back({path, kind, bytes});
-    }
-    void inputShutOutBegan() override {}
-    void inputShutOutEnded() override {}
-    std::vector<testing_support::WorkRecorder::Told> calls;
-};
-
 TEST(GuiThreadWorkTest, EveryFileCallOnTheGuiThreadIsToldByItsPathAndAWorkersOrAPipesIsNot)
 {
     auth_test::coreApp();
@@ -116,7 +102,7 @@ TEST(GuiThreadWorkTest, EveryFileCallOnTheGuiThreadIsToldByItsPathAndAWorkersOrA
     const QString renamed = folder.filePath(QStringLiteral("renamed.log"));
     int pipeEnds[2];
     ASSERT_EQ(pipe(pipeEnds), 0);
-    FileCallRecorder recorder;
+    testing_support::FileCallRecorder recorder;
     {
         QFile file(plain);
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));

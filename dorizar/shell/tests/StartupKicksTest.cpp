@@ -16,6 +16,7 @@
 #include "shell/ShellStartupState.h"
 #include "shell/ShellWorkspaceState.h"
 #include "shell/ShellPanelHelpers.h"
+#include "services/SettingsBehind.h"
 #include "ui/PerfOverlay.h"
 #include "ui/ToastManager.h"
 #include "ui/Translate.h"
@@ -201,6 +202,7 @@ TEST_F(StartupKicksTest, VoiceOffAndGreetingOffLeaveOnlyTheSoundBeds)
     shell->deferStartupKicks();
     ASSERT_EQ(kickDelays(), (std::vector<int>{3000, 8000}));
     EXPECT_TRUE(SoundEngine::instance().requestedVoiceClips().isEmpty()) << "no greeting";
+    waitForSettingsBehind();
     EXPECT_FALSE(QSettings().contains(QStringLiteral("voice/boot_welcome_last")));
     // Missing voice objects and model syncs are skipped without a word.
     kicks[0].second();
@@ -273,6 +275,7 @@ TEST_F(StartupKicksTest, GreetingPlaysItsClipOrFallsBackOnlyInEnglish)
         if (c.logLine) {
             EXPECT_TRUE(logged(c.logLine, from));
         }
+        waitForSettingsBehind();
         EXPECT_EQ(QSettings().value(QStringLiteral("voice/boot_welcome_last")).toInt(), 1);
     }
 }
@@ -319,6 +322,7 @@ TEST_F(StartupKicksTest, BootWelcomeFollowsTheBucketAndRemembersOnlyRotatedPicks
         EXPECT_EQ(clips.first().path, QStringLiteral("voice/frag/%1.mp3").arg(QLatin1String(c.clip)));
         EXPECT_TRUE(logged(QStringLiteral("boot welcome: clip %1 ").arg(QLatin1String(c.clip)).toStdString(), from));
         EXPECT_TRUE(logged(QStringLiteral("(phase %1)").arg(QLatin1String(c.bucket)).toStdString(), from));
+        waitForSettingsBehind();
         EXPECT_EQ(QSettings().value(QStringLiteral("voice/boot_welcome_last"), -2).toInt(), c.storedAfter);
     }
 }

@@ -9,6 +9,7 @@
 #include "shell/ShellWorkspaceState.h"
 
 #include "ShellTestSupport.h"
+#include "services/SettingsBehind.h"
 
 #include <DockAreaWidget.h>
 #include <DockManager.h>
@@ -301,6 +302,7 @@ TEST_F(WorkspacePresetTest, LayoutFlagsComeBackAfterApply)
 TEST_F(WorkspacePresetTest, ThumbnailIsStoredOnlyForTheLatestPresetOnceReady)
 {
     const auto stored = [](const char* id) {
+        waitForSettingsBehind();
         return QSettings().value(QStringLiteral("presetWireframes/") + QLatin1String(id)).toByteArray();
     };
     shell->applyPreset(QStringLiteral("multi-dom"));

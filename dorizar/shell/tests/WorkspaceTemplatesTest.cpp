@@ -9,6 +9,7 @@
 #include "shell/TemplateWireframe.h"
 #include "shell/WorkspaceTemplatesDialog.h"
 #include "ui/UiPalette.h"
+#include "services/SettingsBehind.h"
 
 #include <DockManager.h>
 #include <DockWidget.h>
@@ -225,6 +226,7 @@ TEST(TemplateWireframeTest, StoringNeedsAnIdAndABlob)
     storeTemplateWireframe(QString(), QByteArray("other"));
     EXPECT_EQ(loadTemplateWireframe(QStringLiteral("tpl-quant")), QByteArray("state"));
     EXPECT_TRUE(loadTemplateWireframe(QString()).isEmpty());
+    waitForSettingsBehind();
     QSettings().remove(QStringLiteral("presetWireframes"));
 }
 

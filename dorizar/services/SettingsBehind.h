@@ -1,0 +1,35 @@
+#pragma once
+
+// Settings the GUI thread changes without waiting on the disk. One worker applies them in
+// the order they were handed over and syncs the settings file. Until it has, a plain
+// QSettings still reads the old value: a key written this way is read with settingValue(),
+// which sees the change on its way.
+
+#include <QList>
+#include <QString>
+#include <QVariant>
+
+#include <functional>
+
+namespace veltrane {
+
+struct SettingChange {
+    QString key;
+    QVariant value; // invalid: the key is removed
+};
+
+// `landed(written)` runs on the writer once the file is synced (false: it could not be).
+void writeSettingsBehind(QList<SettingChange> changes, std::function<void(bool written)> landed = {});
+inline void writeSettingBehind(const QString& key, const QVariant& value)
+{
+    writeSettingsBehind({{key, value}});
+}
+
+// The value this process last gave `key`: a change still on its way to the file, else the
+// file's (`fallback` when it has none, or the change removes it).
+QVariant settingValue(const QString& key, const QVariant& fallback = {});
+
+// Blocks until every change handed over so far is in the file. At quit, and in tests.
+void waitForSettingsBehind();
+
+} // namespace veltrane
