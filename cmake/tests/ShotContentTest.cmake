@@ -8,26 +8,68 @@ cmake_minimum_required(VERSION 3.25)
 include(${CMAKE_CURRENT_LIST_DIR}/ScriptChecks.cmake)
 
 set(manifest ${VELTRANE_SOURCE}/dorizar/selftest/tests/modes.tsv)
+set(fixtures_dir dorizar/selftest/tests/fixtures)
 file(REMOVE_RECURSE ${WORK})
-file(STRINGS ${manifest} rows REGEX "^(CHARTV3SHOT|LEVELSSHOT|JOURNALSHOT|REPORTCARDSHOT|PLAYBOOKEDGESHOT)\t")
-# What breaks each row: the chart rows get an empty history, the journal rows no trades.
-set(chart_fixture dorizar/selftest/tests/fixtures/empty-chart.json)
-set(chart_variables "VELTRANE_CHARTV3SHOT_JSON=empty-chart.json")
-set(book_variables "VELTRANE_SHOT_EMPTY_BOOK=1")
+# What breaks each row: "ROW|VARIABLE=VALUE ...|FIXTURE ..." (fixtures replace the row's own,
+# "" keeps them); a variable replaces the row's own of that name. Charts get an empty
+# history (a payload, or no synthetic bars), journals no trades or levels, the answer-fed
+# panels an answer with no rows.
+set(book "VELTRANE_SHOT_EMPTY_BOOK=1")
+set(history "VELTRANE_SHOT_EMPTY_HISTORY=1")
+set(breakers
+  "CHARTV3SHOT|VELTRANE_CHARTV3SHOT_JSON=empty-chart.json|${fixtures_dir}/empty-chart.json"
+  "LEVELSSHOT|VELTRANE_CHARTV3SHOT_JSON=empty-chart.json|${fixtures_dir}/empty-chart.json"
+  "JOURNALSHOT|${book}|"
+  "REPORTCARDSHOT|${book}|"
+  "PLAYBOOKEDGESHOT|${book}|"
+  "FILLBOARDTEST|${book}|"
+  "LEVELSCORECARDSHOT|${book}|"
+  "GEXEXPTEST|VELTRANE_GEXEXPTEST_BODY=empty-gex-expiries.json|${fixtures_dir}/empty-gex-expiries.json"
+  "GEXPROFILESHOT|VELTRANE_GEXPROFILESHOT_LIVEJSON=empty-gex-profile.json|${fixtures_dir}/empty-gex-profile.json"
+  "GEXPROFILESHOT_INTERACT|VELTRANE_GEXPROFILESHOT_LIVEJSON=empty-gex-profile.json|${fixtures_dir}/empty-gex-profile.json"
+  "PATTERNMEMORYTEST|VELTRANE_PATTERNMEMORYTEST_BODY=empty-pattern-answer.json|${fixtures_dir}/empty-pattern-answer.json"
+  "SECTORTRACESHOT|VELTRANE_SECTORTRACESHOT_JSON=empty-sectors.json|${fixtures_dir}/empty-sectors.json"
+  "MARQUEESHOT|VELTRANE_MARQUEESHOT_SYMBOLS=|"
+  "SECTORSHOT|VELTRANE_SECTORSHOT_JSON=empty-sectors.json|${fixtures_dir}/empty-sectors.json"
+  "FREDSHOT|VELTRANE_FREDSHOT_JSON=empty-answer.json|${fixtures_dir}/empty-answer.json"
+  "GEXPROJTEST|VELTRANE_GEXPROJTEST_BODY=empty-answer.json|${fixtures_dir}/empty-answer.json"
+  "HEDGETAPETEST|VELTRANE_HEDGETAPETEST_BODY=empty-answer.json|${fixtures_dir}/empty-answer.json ${fixtures_dir}/hedge-prints.json"
+  "CHARTV3SHOT_GAMMA|VELTRANE_CHARTV3SHOT_JSON=empty-chart.json|${fixtures_dir}/empty-chart.json ${fixtures_dir}/chart-gex-levels.json ${fixtures_dir}/chart-depth.json"
+  "GEXSHOT|${history}|"
+  "GEXSHOT_STATUS|${history}|"
+  "CHARTGRIDSHOT|${history}|"
+  "CHARTGRIDSHOT_6x3|${history}|"
+)
+set(expected_pictures 30)
 
 set(tried 0)
-foreach(row IN LISTS rows)
+foreach(breaker IN LISTS breakers)
+  string(REPLACE "|" ";" breaker "${breaker}")
+  list(GET breaker 0 row_name)
+  list(GET breaker 1 broken_variables)
+  list(LENGTH breaker length)
+  set(broken_fixtures "")
+  if(length GREATER 2)
+    list(GET breaker 2 broken_fixtures)
+  endif()
+  file(STRINGS ${manifest} row REGEX "^${row_name}\t")
+  if(NOT row)
+    expect("the manifest has a row ${row_name}" FALSE)
+    continue()
+  endif()
   string(REPLACE "\t" ";" fields "${row}")
   list(GET fields 0 mode)
   list(GET fields 1 variables)
   list(GET fields 2 fixtures)
   list(GET fields 7 pictures)
-  if(mode MATCHES "^(CHARTV3|LEVELS)SHOT$")
-    string(REGEX REPLACE " ?VELTRANE_CHARTV3SHOT_JSON=[^ ]*" "" variables "${variables}")
-    string(APPEND variables " ${chart_variables}")
-    set(fixtures ${chart_fixture})
-  else()
-    string(APPEND variables " ${book_variables}")
+  string(REPLACE " " ";" assignments "${broken_variables}")
+  foreach(assignment IN LISTS assignments)
+    string(REGEX REPLACE "=.*" "" name "${assignment}")
+    string(REGEX REPLACE " ?${name}=[^ ]*" "" variables "${variables}")
+  endforeach()
+  string(APPEND variables " ${broken_variables}")
+  if(broken_fixtures)
+    set(fixtures "${broken_fixtures}")
   endif()
   # Whatever the mode's own exit says, its pictures are judged below.
   list(REMOVE_AT fields 1 2)
@@ -58,11 +100,11 @@ foreach(row IN LISTS rows)
     get_filename_component(name ${picture} NAME)
     message(STATUS "${mode} broken, ${name}: ${status}\n${verdict}${errors}")
     expect("${mode}'s ${name} passes on ink and fails on its content when the input is broken"
-      status EQUAL 1 AND verdict MATCHES "PASS [^\n]*nonbgfrac" AND verdict MATCHES "FAIL [^\n]* content: ")
+      status EQUAL 1 AND verdict MATCHES "PASS [^\n]*(nonbgfrac|topcolorfrac)" AND verdict MATCHES "FAIL [^\n]* content: ")
     math(EXPR tried "${tried} + 1")
   endforeach()
 endforeach()
-expect("every picture with a content condition was tried (10)" tried EQUAL 10)
+expect("every picture with a content condition was tried (${expected_pictures})" tried EQUAL expected_pictures)
 
 if(failures)
   message(FATAL_ERROR "${failures} check(s) failed")

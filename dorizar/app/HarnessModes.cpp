@@ -8,6 +8,7 @@
 #include "brokers/AlpacaSession.h"
 #include "brokers/MtBridgeSession.h"
 #include "brokers/OandaSession.h"
+#include "charts/ChartBuildJob.h"
 #include "charts/StudyVersionSelfTest.h"
 #include "brokers/CryptoDepthAggregator.h"
 #include "brokers/CryptoDepthVenueSelfTest.h"
@@ -248,7 +249,7 @@ int runAlpacaSelfTestMode(const ModeRun&)
 
 int runStudySelfTestMode(const ModeRun&)
 {
-    return studies::runStudySelfTest();
+    return studies::runStudySelfTest(&toStudyBar);
 }
 
 int runStudyMembersTestMode(const ModeRun&)

@@ -482,8 +482,8 @@ double ChartCanvasV3::expectedNextFrameMs() const
     // A live frame costs what the last few cost, give or take how far they strayed: claimed
     // at their mean alone, the charts painting in one pass overran the window's budget.
     double ms = perf.expectedFrameMs + perf.frameSpreadMs;
-    if (sceneKey() != lastSceneKey_ || layerImageChanged_)
-        ms = std::max(ms, perf.expectedFullRenderMs);
+    if (sceneKey() != lastSceneKey_ || layerImageChanged_ || !surfacePresented_)
+        ms = std::max(ms, fullRenderEstimateMs());
     // Recording costs what this chart's recordings have cost, not a whole render: the
     // start-up's renders would hold it back for many windows. What recording costs varies
     // with what changed, and a desk's charts record together: their spread counts too.
@@ -492,6 +492,14 @@ double ChartCanvasV3::expectedNextFrameMs() const
                               ? perf.expectedRecordingFrameMs + perf.recordingFrameSpreadMs
                               : kFirstRecordingFrameMs);
     return ms;
+}
+
+double ChartCanvasV3::fullRenderEstimateMs() const
+{
+    // Before its first render with bars a chart knows no better than a first recording.
+    if (perf.expectedFullRenderMs > 0)
+        return perf.expectedFullRenderMs;
+    return visibleBarCount() > 0 ? kFirstRecordingFrameMs : 0.0;
 }
 
 bool ChartCanvasV3::layersRecordNextFrame() const

@@ -653,6 +653,8 @@ private:
 
     // Raster surface.
     QImage surface_;
+    // The frame shown before the surface was last rebuilt, until the new one is presented.
+    QImage previousSurface_;
     int surfaceWidth_ = 0;
     int surfaceHeight_ = 0;
     qreal surfaceDpr_ = 0;
@@ -1150,6 +1152,8 @@ private:
     // For a granted frame whose pass the frames before it have spent: it shows what the
     // surface holds and claims again at the next tick.
     bool yieldSpentPass(const QRegion& damaged);
+    bool yieldUnpresentedSurface(const QRegion& damaged, bool granted);
+    double fullRenderEstimateMs() const;
     void blitSurface(QPainter& widgetPainter, const QRegion& damaged);
     QRectF plotAsDrawn_;
     bool inRasterPaint_ = false;

@@ -306,7 +306,7 @@ void ChartCanvasV3::rebuildWhenPaced()
         rebuildRasterSurface();
         return;
     }
-    const double costMs = std::max(perf.expectedFullRenderMs, expectedNextFrameMs());
+    const double costMs = std::max(fullRenderEstimateMs(), expectedNextFrameMs());
     if (!PaintPacer::instance().claim(this, costMs, [this] { rebuildGranted(); })) {
         update();
         return;
@@ -339,6 +339,9 @@ void ChartCanvasV3::rebuildRasterSurface()
         surface_ = QImage();
         return;
     }
+    // Stretched in its place should the new surface's first render have to wait its turn.
+    if (surfacePresented_)
+        previousSurface_ = surface_;
     surface_ = QImage(std::max(1, int(std::lround(w * dpr))), std::max(1, int(std::lround(h * dpr))),
                       QImage::Format_RGB32);
     surface_.setDevicePixelRatio(dpr);

@@ -135,7 +135,7 @@ void ChartCanvasV3::paintEvent(QPaintEvent* event)
         PaintPacer::instance().painted(this);
         return;
     }
-    if (granted && yieldSpentPass(event->region()))
+    if (yieldUnpresentedSurface(event->region(), granted) || (granted && yieldSpentPass(event->region())))
         return;
     const uint64_t recordings = perf.layerRec;
     const uint64_t drawsBefore = perf.draws;
@@ -184,14 +184,18 @@ void ChartCanvasV3::paintEvent(QPaintEvent* event)
         ++perf.blits;
     }
     surfacePresented_ = true;
+    previousSurface_ = QImage();
     const double tookMs = double(took.nsecsElapsed()) / 1e6;
     recordFrameTime(tookMs);
     // A granted frame is measured against its claim.
     PaintPacer::instance().painted(this, granted ? tookMs : 0);
     PaintPacer::instance().tookInPass(tookMs);
-    if (perf.draws != drawsBefore)
+    // A render of a chart without bars says nothing of what its first render with them
+    // costs: counted, a desk's charts claimed a tenth of it and rendered together.
+    const bool withBars = visibleBarCount() > 0;
+    if (perf.draws != drawsBefore && withBars)
         perf.expectedFullRenderMs = runningFrameMean(perf.expectedFullRenderMs, tookMs);
-    if (perf.layerRec != recordings)
+    if (perf.layerRec != recordings && withBars)
         recordRecordingFrameTime(tookMs);
     emit framePresented();
 }
@@ -207,6 +211,34 @@ bool ChartCanvasV3::yieldSpentPass(const QRegion& damaged)
     ++perf.passYields;
     QPainter widgetPainter(this);
     blitSurface(widgetPainter, damaged);
+    PaintPacer::instance().painted(this);
+    markFrameDirty();
+    return true;
+}
+
+bool ChartCanvasV3::yieldUnpresentedSurface(const QRegion& damaged, bool granted)
+{
+    // Charts shown or resized together render whole, each in the same pass: a chart with
+    // no frame on its new surface yet whose pass is spent shows the frame it had,
+    // stretched (or its background), and renders at its next turn. Its next turn is a
+    // frame the pacer grants, which yields once in a row at most; a paint the layout
+    // asked for may always wait for one.
+    if (surfacePresented_ || !paintingOnScreen())
+        return false;
+    if (granted && std::exchange(pacedFrameYielded_, false))
+        return false;
+    if (!PaintPacer::instance().passSpentFor(expectedNextFrameMs()))
+        return false;
+    pacedFrameYielded_ = true;
+    ++perf.passYields;
+    QPainter widgetPainter(this);
+    if (previousSurface_.isNull()) {
+        for (const QRect& rect : damaged)
+            widgetPainter.fillRect(rect, QColor::fromRgba(theme_.bg));
+    } else {
+        widgetPainter.setClipRegion(damaged);
+        widgetPainter.drawImage(QRectF(rect()), previousSurface_);
+    }
     PaintPacer::instance().painted(this);
     markFrameDirty();
     return true;

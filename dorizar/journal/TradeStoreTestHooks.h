@@ -12,6 +12,8 @@ public:
     static void setFailCloseWrites(TradeStore& store, bool fail) { store.setFailCloseWrites(fail); }
     // Forgets the closes held for a retry.
     static void dropPendingCloses(TradeStore& store) { store.dropPendingCloses(); }
+    // The retry timer's tick, now.
+    static void retryHeldCloses(TradeStore& store) { store.retryPendingCloses(); }
     // Returns once the writer has committed or refused everything posted, leaving its results
     // for the store's next delivery (flushWrites or the queued one): a benchmark times the
     // delivery apart from the wait.

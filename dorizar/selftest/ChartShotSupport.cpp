@@ -80,8 +80,15 @@ uint32_t symbolWalkSeed(const QString& symbol)
     return static_cast<uint32_t>(fnv1a64(symbol) + kTapeSeed);
 }
 
+bool shotHistoryLeftEmpty()
+{
+    return qEnvironmentVariableIsSet("VELTRANE_SHOT_EMPTY_HISTORY");
+}
+
 QByteArray symbolBarWalkJson(const QString& symbol, double base, double tick)
 {
+    if (shotHistoryLeftEmpty())
+        return ohlcJson({});
     TapeDraws draws(symbolWalkSeed(symbol));
     const double s0 = base * 0.0006;
     double vol = s0;
@@ -102,6 +109,8 @@ QByteArray symbolBarWalkJson(const QString& symbol, double base, double tick)
 
 QByteArray esBarWalkJson(bool withBuyVolume)
 {
+    if (shotHistoryLeftEmpty())
+        return ohlcJson({});
     constexpr double kBase = 5300.0;
     constexpr double kTick = 0.25;
     TapeDraws draws(kTapeSeed);

@@ -29,6 +29,10 @@ double roundToTick(double value, double tick);
 // The seed of a symbol's walk: the low 32 bits of its FNV-1a hash plus 20240817.
 uint32_t symbolWalkSeed(const QString& symbol);
 
+// VELTRANE_SHOT_EMPTY_HISTORY set: the bar walks below hold no bars, so that the content a
+// chart picture must hold is seen missing.
+bool shotHistoryLeftEmpty();
+
 // 140 one-minute bars of `symbol` walking around `base`, as {"ohlc": [...]} compact JSON.
 QByteArray symbolBarWalkJson(const QString& symbol, double base, double tick);
 

@@ -305,14 +305,24 @@ int runGestureGate(ChartCanvasV3& chart, const QString& path)
     const double mid = chart.readoutValues(int64_t(chart.viewFrom()) + chart.visibleBars() / 2).close;
     const bool readout = std::abs(c1 - live) < 0.51 && std::abs(c1 - c0) > 0.5 && mid > 0;
 
-    // 2. A wheel step during a drag never starts a zoom.
+    // 2. A wheel step during a drag never starts a zoom. The zoom moves in whole steps, so
+    // a zoom is a change of the visible span; the same step with no drag held must zoom,
+    // or the rule would hold of a wheel that does nothing.
+    const int64_t spanBefore = chart.visibleBars();
     harnessPress(&chart, p0);
     const bool dragHeld = chart.gestureInProgress();
     harnessWheel(&chart, kWheelNotch);
     harnessPump(&chart, 40);
-    const bool wheelVsDrag = dragHeld && !chart.zoomGlideActive();
+    const bool zoomedInDrag = chart.zoomGlideActive() || chart.visibleBars() != spanBefore;
     harnessRelease(&chart, p0);
     harnessPump(&chart, 120);
+    const int64_t spanReleased = chart.visibleBars();
+    harnessWheel(&chart, kWheelNotch);
+    harnessPump(&chart, 40);
+    const bool zoomedFree = chart.visibleBars() != spanReleased;
+    harnessWheel(&chart, -kWheelNotch);
+    harnessPump(&chart, 120);
+    const bool wheelVsDrag = dragHeld && !zoomedInDrag && zoomedFree;
 
     // 3. Ctrl-wheel narrows the price band after a free pan locked it.
     harnessPress(&chart, p0);
@@ -497,7 +507,7 @@ int runGestureGate(ChartCanvasV3& chart, const QString& path)
         QStringLiteral("readoutForming c0=%1 c1=%2 live=%3 mid=%4 -> %5\n")
             .arg(shortest(c0), shortest(c1), shortest(live), shortest(mid), QLatin1String(passFail(readout))) +
         QStringLiteral("wheelVsDrag dragHeld=%1 zoomGlide=%2 -> %3\n")
-            .arg(QLatin1String(yesNo(dragHeld)), QLatin1String(yesNo(chart.zoomGlideActive())),
+            .arg(QLatin1String(yesNo(dragHeld)), QLatin1String(yesNo(zoomedInDrag)),
                  QLatin1String(passFail(wheelVsDrag))) +
         QStringLiteral("ctrlWheelAfterFreePan lock=%1 band %2->%3 -> %4\n")
             .arg(QLatin1String(yesNo(lock)), shortest(band0), shortest(band1), QLatin1String(passFail(ctrlWheel))) +

@@ -1,10 +1,14 @@
 #include "selftest/DrawingUndoMode.h"
 
+#include "engine/EngineHandle.h"
+#include "engine/EventDispatcher.h"
 #include "journal/JournalDb.h"
 #include "journal/LevelsStore.h"
 #include "selftest/CheckReporter.h"
 #include "selftest/HarnessSandbox.h"
 #include "selftest/LevelFixtures.h"
+#include "shell/MainShellWindow.h"
+#include "shell/ShellChartHelpers.h"
 
 #include <cmath>
 #include <limits>
@@ -44,12 +48,6 @@ double levelFieldOf(const LevelMirror& mirror, int64_t id, LevelField field)
         return found->second.line_style;
     }
     return std::numeric_limits<double>::quiet_NaN();
-}
-
-bool undoAllowedOn(const LevelUndoStack& stack, const QString& activeSymbol)
-{
-    const QString symbol = stack.peekUndoSymbol();
-    return !symbol.isEmpty() && symbol.compare(activeSymbol, Qt::CaseInsensitive) == 0;
 }
 
 namespace {
@@ -129,24 +127,32 @@ void singleSteps(CheckReporter& report)
     report.check(!stack.canRedo(), QStringLiteral("redo-tail-empty-after-truncate"));
 }
 
-// B: an undo waits while the chart shows another symbol; a switch clears the stack.
+// B: the shell's own undo waits while the chart shows another symbol; a switch clears the
+// stack. The drawing is a stored level, so what the shell did is read from the store.
 void symbolGuard(CheckReporter& report)
 {
-    LevelUndoStack stack;
-    LevelMirror mirror;
-    const LevelObject es = esLevelAt(5001, 5000.0);
-    mirror[es.id] = es;
-    stack.pushCreate(es);
+    const TemporarySettingsSandbox settings;
+    EngineHandle engine;
+    EventDispatcher dispatcher;
+    MainShellWindow shell(&engine, &dispatcher);
+    LevelsStore& store = LevelsStore::instance();
+    LevelObject drawn = esLevelAt(0, 5000.0);
+    drawn.id = store.upsert(drawn);
+    LevelUndoStack& stack = levelUndoStack(&shell);
+    stack.clear();
+    stack.pushCreate(drawn);
+    const auto stored = [&] { return drawn.id > 0 && store.byId(drawn.id).id == drawn.id; };
+
     report.check(stack.peekUndoSymbol() == QLatin1String("ES"), QStringLiteral("peek-symbol-is-ES"));
-    const bool onNq = undoAllowedOn(stack, QStringLiteral("NQ"));
-    if (onNq)
-        applyUndoAction(mirror, stack.takeUndo());
-    report.check(!onNq, QStringLiteral("cross-symbol-undo-refused"));
-    report.check(storeHasLevel(mirror, es.id), QStringLiteral("ES-drawing-survives-cross-symbol-undo"));
+    shell.undoRedoDrawing(QStringLiteral("NQ"), false);
+    report.check(stored(), QStringLiteral("cross-symbol-undo-refused"));
+    report.check(stored() && store.byId(drawn.id).price1 == 5000.0,
+                 QStringLiteral("ES-drawing-survives-cross-symbol-undo"));
     report.check(stack.canUndo() && stack.undoDepth() == 1, QStringLiteral("refused-op-left-on-stack"));
-    if (undoAllowedOn(stack, QStringLiteral("ES")))
-        applyUndoAction(mirror, stack.takeUndo());
-    report.check(!storeHasLevel(mirror, es.id), QStringLiteral("same-symbol-undo-applies"));
+    shell.undoRedoDrawing(QStringLiteral("es"), false);
+    report.check(drawn.id > 0 && !stored(), QStringLiteral("same-symbol-undo-applies"));
+    if (stored())
+        store.remove(drawn.id);
 
     LevelUndoStack switched;
     switched.pushCreate(esLevelAt(5002, 5000.0));

@@ -1,7 +1,7 @@
 #pragma once
 
-// VELTRANE_DRAWINGTEST: the level undo stack (single steps, batches, the refusal to undo a
-// drawing of another symbol) and the levels store's keeping of ids and creation times. The
+// VELTRANE_DRAWINGTEST: the level undo stack (single steps, batches, the shell's refusal to
+// undo a drawing of another symbol) and the levels store's keeping of ids and creation times. The
 // store rows live in the "drawingtest" harness sandbox, never in the user's journal.
 
 #include "journal/LevelObject.h"
@@ -29,8 +29,6 @@ void applyUndoActions(LevelMirror& mirror, const QList<LevelUndoAction>& actions
 bool storeHasLevel(const LevelMirror& mirror, int64_t id);
 // NaN when the id is not held.
 double levelFieldOf(const LevelMirror& mirror, int64_t id, LevelField field);
-// The shell's guard: the newest entry's symbol is known and is the chart's (any case).
-bool undoAllowedOn(const LevelUndoStack& stack, const QString& activeSymbol);
 
 // Returns the failure count; 1 at once when the journal is not inside the sandbox.
 int runDrawingTest(QCoreApplication* app, std::FILE* out = stderr);

@@ -9,6 +9,7 @@
 #include "selftest/CheckReporter.h"
 #include "selftest/HarnessSandbox.h"
 #include "selftest/JournalShotFixtures.h"
+#include "selftest/ShotImageCheck.h"
 #include "ui/ApplicationStyle.h"
 
 #include <QApplication>
@@ -130,7 +131,8 @@ int runFillBoardTest(QApplication* app, const QString& value, std::FILE* out)
     const int64_t t =
         QDateTime(QDate(2026, 9, 21), QTime(10, 5), QTimeZone("America/New_York")).toMSecsSinceEpoch();
     recordFillBoardSession(t);
-    recordFillBoardFills(store, t);
+    if (!shotBookLeftEmpty())
+        recordFillBoardFills(store, t);
 
     JournalAnalyticsView view;
     view.setSessionEventsLoader(recordedSessionEventsLoader());
@@ -182,11 +184,14 @@ int runFillBoardTest(QApplication* app, const QString& value, std::FILE* out)
         applyApplicationStyle(app);
         view.show();
         saveFillBoard(view, value);
+        reportShotContent(value, {{QStringLiteral("fills"), QString::number(fills.fillCount)},
+                                  {QStringLiteral("graded"), QString::number(fills.graded)}}, out);
     }
 
     view.setBoard(6);
     const int plans = view.barItemCount();
     report.check(plans == 1, QStringLiteral("one trade had a bracket, one plan to replay (got %1)").arg(plans));
+    const QString planPicture = value + QStringLiteral(".plan.png");
     if (plans == 1) {
         view.ingestBarsNow(0, fillBoardPlanBars(view.planTime(0)));
         const PlanReplaySummary& plan = view.planSummary;
@@ -194,8 +199,13 @@ int runFillBoardTest(QApplication* app, const QString& value, std::FILE* out)
                          nearlyEqual(plan.planSum, 187.5, 1e-6) && nearlyEqual(plan.actualSum, 87.5, 1e-6),
                      QStringLiteral("held to plan: target a tick through, $187.50 against $87.50 (plan %1 actual %2)")
                          .arg(QString::number(plan.planSum), QString::number(plan.actualSum)));
-        if (pictures)
-            saveFillBoard(view, value + QStringLiteral(".plan.png"));
+    }
+    // Drawn whatever the plans: an empty board must be seen failing its content.
+    if (pictures) {
+        saveFillBoard(view, planPicture);
+        reportShotContent(planPicture, {{QStringLiteral("plans"), QString::number(plans)},
+                                        {QStringLiteral("replayed"), QString::number(view.planSummary.replayed)}},
+                          out);
     }
 
     std::fprintf(out, "fillboard: %s (%d failure(s))\n", report.failures() == 0 ? "PASSED" : "FAILED",

@@ -8,10 +8,10 @@
 #include "selftest/HarnessSandbox.h"
 
 #include <QApplication>
+#include <QColor>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QPainter>
-#include <QPicture>
+#include <QRectF>
 #include <QThread>
 
 #include <algorithm>
@@ -19,6 +19,7 @@
 #include <memory>
 #include <set>
 #include <vector>
+#include <time.h>
 
 namespace veltrane {
 
@@ -58,23 +59,41 @@ struct FleetSymbol {
     double tick = 0;
 };
 
-// The drawing throughput of this machine: pictures recorded, never played.
-double calibrationMs()
-{
-    QElapsedTimer clock;
-    clock.start();
-    for (int round = 0; round < kCalibrationRounds; ++round) {
-        QPicture picture;
-        picture.setBoundingRect(QRect(0, 0, 1000, 1000));
-        QPainter painter(&picture);
-        for (int j = 0; j < kCalibrationRects; ++j)
-            painter.fillRect(QRect((7 * j) % 950, (13 * j) % 950, 40, 20), QColor(j % 256, (j >> 4) % 256, 64, 255));
-        painter.end();
-    }
-    return double(clock.nsecsElapsed()) / 1e6;
-}
+// One drawing call as a picture recorder keeps it: the rectangle and its paint.
+struct RecordedRect {
+    QRectF rect;
+    QRgb colour = 0;
+};
 
 } // namespace
+
+double fleetCalibrationMs()
+{
+    // Timed as a picture recorder spends it: each call appended with its paint and the
+    // bounds taken when the recording ends, the picture then dropped. A QPicture streams
+    // every call and brush change instead, some thirty times that cost, and put every
+    // machine at the ceiling of the budget.
+    // On the thread's processor clock: how fast this machine draws, not how busy it is.
+    const auto processorNs = [] {
+        timespec now {};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+        return qint64(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
+    };
+    const qint64 startNs = processorNs();
+    double extent = 0.0;
+    for (int round = 0; round < kCalibrationRounds; ++round) {
+        std::vector<RecordedRect> picture;
+        for (int j = 0; j < kCalibrationRects; ++j)
+            picture.push_back({QRectF((7 * j) % 950, (13 * j) % 950, 40, 20), qRgba(j % 256, (j >> 4) % 256, 64, 255)});
+        QRectF bounds;
+        for (const RecordedRect& call : picture)
+            bounds |= call.rect;
+        extent += bounds.width();
+    }
+    const double elapsedMs = double(processorNs() - startNs) / 1e6;
+    // The bounds are used, so the recording is not optimised away.
+    return extent > 0.0 ? elapsedMs : 0.0;
+}
 
 double fleetBudgetFactor(double calibMs)
 {
@@ -149,7 +168,7 @@ int runFleetTestMode(QApplication* app, const QString& reportTarget)
         }
     }
 
-    const double calibMs = calibrationMs();
+    const double calibMs = fleetCalibrationMs();
     const double budgetMs = fleetBudgetFactor(calibMs) * kFrameBudgetMs;
     for (const auto& chart : charts)
         chart->resetPerfCounters();

@@ -14,6 +14,9 @@ namespace veltrane {
 // well. Returns the failure count.
 int runFleetTestMode(QApplication* app, const QString& reportTarget);
 
+// This machine's drawing throughput: twenty pictures of 5000 rectangles recorded, in ms.
+double fleetCalibrationMs();
+
 // The calibration time over the 7.8 ms reference, kept within [0.8, 2.0].
 double fleetBudgetFactor(double calibMs);
 

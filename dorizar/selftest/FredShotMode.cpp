@@ -5,6 +5,7 @@
 #include "selftest/ChartShotSupport.h"
 #include "selftest/ShotImageCheck.h"
 #include "ui/ApplicationStyle.h"
+#include "ui/PanelDataState.h"
 
 #include <QApplication>
 #include <QFile>
@@ -75,7 +76,7 @@ int runFredShotMode(QApplication* app, const QString& path, std::FILE* out)
     }
     const bool saved = !path.isEmpty() && grabShot(&panel).save(path);
     std::fprintf(out, "fredshot: %s -> %s\n", saved ? "saved" : "FAILED", path.toUtf8().constData());
-    std::fflush(out);
+    reportShotContent(path, {{QStringLiteral("state"), QLatin1String(panelDataStateName(panel.dataState()))}}, out);
     return saved ? 0 : 1;
 }
 

@@ -4,6 +4,7 @@
 #include "panels/gamma/GexProfileWindow.h"
 #include "selftest/CheckReporter.h"
 #include "selftest/HarnessSandbox.h"
+#include "selftest/ShotImageCheck.h"
 #include "ui/ApplicationStyle.h"
 
 #include <QApplication>
@@ -67,6 +68,8 @@ void gexSaveRealPicture(CheckReporter& report, GexProfileWindow& window, const Q
     window.show();
     gexProjectionPump(10);
     window.grab().toImage().save(path);
+    reportShotContent(path, {{QStringLiteral("strikes"), QString::number(window.strikes.size())},
+                             {QStringLiteral("projection"), window.projection.present ? QStringLiteral("yes") : QStringLiteral("no")}});
     report.check(gexProjectionAccepted(window), QStringLiteral("the saved real payload's grid passes the door"));
 }
 

@@ -3,10 +3,12 @@
 #include "panels/gamma/GexExpiriesWindow.h"
 #include "selftest/ChartShotSupport.h"
 #include "selftest/CheckReporter.h"
+#include "selftest/ShotImageCheck.h"
 #include "ui/ApplicationStyle.h"
 
 #include <QApplication>
 #include <QDateTime>
+#include <QFile>
 #include <QTimeZone>
 
 namespace veltrane {
@@ -71,11 +73,17 @@ int runGexExpiryChecks(QApplication* app, const QString& selectorValue, std::FIL
     check.check(gexExpiryRowsText(empty).isEmpty(), QStringLiteral("no expiries on the wire: nothing invented"));
 
     if (selectorValue.endsWith(QLatin1String(".png"))) {
+        // Another answer for the picture alone, so its content condition can be seen failing.
+        QFile pictured(qEnvironmentVariable("VELTRANE_GEXEXPTEST_BODY"));
+        if (!pictured.fileName().isEmpty() && pictured.open(QIODevice::ReadOnly))
+            panel.onFetched(pictured.readAll());
         applyApplicationStyle(app);
         panel.resize(kGexExpiryPictureSize);
         panel.show();
         runEventPasses(kPicturePasses);
         panel.grab().toImage().save(selectorValue);
+        reportShotContent(selectorValue, {{QStringLiteral("expiries"), QString::number(gexExpiryRowsText(panel).size())}},
+                          out);
     }
     std::fprintf(out, "GEXEXPTEST fails=%d\n", check.failures());
     std::fflush(out);

@@ -17,7 +17,9 @@ namespace veltrane {
 // The three-expiry body, expiring 16:00 New York on today + 24, today and today + 1.
 QByteArray gexExpiryFixture(int64_t nowMs);
 
-// A `selectorValue` ending ".png" also saves the panel there. Returns the failure count.
+// A `selectorValue` ending ".png" also saves the panel there, showing the body in the file
+// VELTRANE_GEXEXPTEST_BODY names when it opens, and prints its "shotcontent:" line (the
+// expiry rows shown). Returns the failure count.
 int runGexExpiryChecks(QApplication* app, const QString& selectorValue, std::FILE* out);
 
 } // namespace veltrane

@@ -112,6 +112,13 @@ void sendMouse(QWidget* window, QEvent::Type type, QPointF at, Qt::MouseButton b
     QCoreApplication::sendEvent(window, &event);
 }
 
+// The strikes the window holds, by its own count, for the picture's content condition.
+void reportGexProfileContent(const GexProfileWindow& window, const QString& path, std::FILE* out)
+{
+    if (!path.isEmpty())
+        reportShotContent(path, {{QStringLiteral("strikes"), QString::number(window.strikes.size())}}, out);
+}
+
 } // namespace
 
 GexProfileFixture syntheticGexProfile(qint64 baseMs)
@@ -278,9 +285,14 @@ int runGexProfileShotMode(QApplication* app, const QString& path, std::FILE* out
     GexProfileFixture fixture = syntheticGexProfile(newYorkEightAm());
 
     QFile live(qEnvironmentVariable("VELTRANE_GEXPROFILESHOT_LIVEJSON"));
-    if (!live.fileName().isEmpty() && live.open(QIODevice::ReadOnly) && applyLiveGexPayload(live.readAll(), fixture))
-        std::fprintf(out, "gexprofileshot: LIVE payload %d strikes, %d walls, spot %.2f\n", int(fixture.strikes.size()),
-                     int(fixture.walls.size()), fixture.summary.spot);
+    if (!live.fileName().isEmpty()) {
+        // A live picture never shows the made-up strikes in place of a payload it could not use.
+        if (live.open(QIODevice::ReadOnly) && applyLiveGexPayload(live.readAll(), fixture))
+            std::fprintf(out, "gexprofileshot: LIVE payload %d strikes, %d walls, spot %.2f\n",
+                         int(fixture.strikes.size()), int(fixture.walls.size()), fixture.summary.spot);
+        else
+            fixture.strikes.clear();
+    }
     finishGexProfile(fixture);
 
     window.setStrikes(fixture.strikes, fixture.walls, QString());
@@ -307,7 +319,7 @@ int runGexProfileShotMode(QApplication* app, const QString& path, std::FILE* out
     const bool saved = !path.isEmpty() && grabShot(&window).save(path);
     std::fprintf(out, "gexprofileshot: %s -> %s (%d strikes, %d path)\n", saved ? "saved" : "FAILED",
                  path.toUtf8().constData(), int(fixture.strikes.size()), int(fixture.spotHistory.size()));
-    std::fflush(out);
+    reportGexProfileContent(window, path, out);
     if (qEnvironmentVariable("VELTRANE_GEXPROFILESHOT_INTERACT") != QLatin1String("1"))
         return saved ? 0 : 1;
 
@@ -319,7 +331,9 @@ int runGexProfileShotMode(QApplication* app, const QString& path, std::FILE* out
     sendMouse(&window, QEvent::MouseMove, centre + QPointF(0, 60), Qt::NoButton, Qt::LeftButton);
     sendMouse(&window, QEvent::MouseButtonRelease, centre + QPointF(0, 60), Qt::LeftButton, Qt::NoButton);
     runEventPasses(kInteractPasses);
-    const bool interactSaved = !path.isEmpty() && grabShot(&window).save(path + QStringLiteral(".interact.png"));
+    const QString interactPath = path + QStringLiteral(".interact.png");
+    const bool interactSaved = !path.isEmpty() && grabShot(&window).save(interactPath);
+    reportGexProfileContent(window, interactPath, out);
     const bool passed = window.userView() && (window.zoom != 1.0 || window.pan != 0.0);
     QFile verdict(path + QStringLiteral(".interact.txt"));
     if (!path.isEmpty() && verdict.open(QIODevice::WriteOnly | QIODevice::Truncate))

@@ -7,6 +7,7 @@
 #include "marketdata/SnapshotStore.h"
 #include "selftest/ChartShotSupport.h"
 #include "selftest/HarnessSandbox.h"
+#include "selftest/ShotImageCheck.h"
 
 #include <QApplication>
 #include <QImage>
@@ -61,7 +62,9 @@ int runGexShotMode(QApplication* app, const QString& path, const QString& status
 
     const bool saved = !path.isEmpty() && chart.grab().toImage().save(path);
     std::fprintf(stderr, "gexshot: %s -> %s (5 GEX levels)\n", saved ? "saved" : "FAILED", path.toLocal8Bit().constData());
-    std::fflush(stderr);
+    reportShotContent(path, {{QStringLiteral("bars"), QString::number(chart.loadedBars())},
+                             {QStringLiteral("walls"), QString::number(chart.gexLevels().size())},
+                             {QStringLiteral("status"), chart.gexStatus().isEmpty() ? QStringLiteral("-") : chart.gexStatus()}});
     return saved ? 0 : 1;
 }
 

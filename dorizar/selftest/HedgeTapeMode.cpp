@@ -5,6 +5,7 @@
 #include "panels/options/HedgeTapeWindow.h"
 #include "selftest/CheckReporter.h"
 #include "selftest/HarnessSandbox.h"
+#include "selftest/ShotImageCheck.h"
 #include "ui/ApplicationStyle.h"
 
 #include <QApplication>
@@ -15,6 +16,7 @@
 #include <QJsonObject>
 #include <QTimeZone>
 
+#include <algorithm>
 #include <cmath>
 
 namespace veltrane {
@@ -93,6 +95,11 @@ void hedgeSaveRealPicture(CheckReporter& report, const QString& path)
     tape.show();
     hedgePump(10);
     tape.grab().toImage().save(path);
+    // Minute rows come from the prints alone; a hedge figure needs the projection's curve.
+    const auto hedged = std::count_if(tape.rows().cbegin(), tape.rows().cend(),
+                                      [](const HedgeTapeRow& row) { return row.hedge != 0.0; });
+    reportShotContent(path, {{QStringLiteral("rows"), QString::number(tape.rowCount())},
+                             {QStringLiteral("hedged"), QString::number(hedged)}});
     report.check(tape.rowCount() >= 1, QStringLiteral("the saved real grid and prints make a tape"));
 }
 

@@ -44,9 +44,24 @@ int runJournalStoreChecks(QCoreApplication* app, std::FILE* out)
                              }),
                  QStringLiteral("failed-close-retained-in-memory-negative-id"));
 
+    // Writes work again: the retry stores the held close once, and the book's trip takes
+    // the stored id.
     TradeStoreTestHooks::setFailCloseWrites(store, false);
-    TradeStoreTestHooks::dropPendingCloses(store);
+    TradeStoreTestHooks::retryHeldCloses(store);
+    store.flushWrites();
     report.check(store.pendingCloseCount() == base, QStringLiteral("retry-queue-cleared"));
+    const QList<JournalTrade> stored = JournalDb::instance().loadTrades();
+    const auto storedTrip = std::find_if(stored.cbegin(), stored.cend(),
+                                         [](const JournalTrade& t) { return t.symbol == QLatin1String("ZZJT"); });
+    const qsizetype storedCount = std::count_if(stored.cbegin(), stored.cend(),
+                                                [](const JournalTrade& t) { return t.symbol == QLatin1String("ZZJT"); });
+    const QList<JournalTrade> book = store.trades(TradeFilter{});
+    const bool bookHasStoredId = storedTrip != stored.cend() &&
+                                 std::any_of(book.cbegin(), book.cend(), [&](const JournalTrade& t) {
+                                     return t.symbol == QLatin1String("ZZJT") && t.id == storedTrip->id;
+                                 });
+    report.check(storedCount == 1 && storedTrip->id > 0 && storedTrip->netPnl > 0 && bookHasStoredId,
+                 QStringLiteral("held-close-written-once-writes-work (stored %1)").arg(storedCount));
 
     std::fprintf(out, "journal: %s (%d failure(s))\n", report.failures() == 0 ? "ALL PASS" : "FAILED",
                  report.failures());

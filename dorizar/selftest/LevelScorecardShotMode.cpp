@@ -2,17 +2,20 @@
 
 #include "selftest/LevelStoreKit.h"
 
+#include "journal/JournalAnalyticsView.h"
 #include "journal/JournalDb.h"
 #include "journal/JournalWindow.h"
 #include "journal/LevelsStore.h"
 #include "selftest/ChartShotSupport.h"
 #include "selftest/HarnessSandbox.h"
-#include "selftest/LevelStoreKit.h"
+#include "selftest/JournalShotFixtures.h"
 #include "selftest/ShotImageCheck.h"
 
 #include <QApplication>
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QThread>
 
 namespace veltrane {
 
@@ -21,6 +24,7 @@ namespace {
 constexpr qint64 kHourMs = 3600000;
 constexpr qint64 kDayMs = 86400000;
 constexpr int kLevelScorecardSettlePasses = 20;
+constexpr qint64 kLevelsReadWaitMs = 5000;
 
 // Stores the level, then moves its creation time back (the store stamps a new level now);
 // -1 when either step failed.
@@ -45,22 +49,9 @@ void touch(int64_t level, const QString& symbol, int32_t kind, double reaction, 
     LevelsStore::instance().recordTouch(level, symbol, row);
 }
 
-} // namespace
-
-int runLevelScorecardShotMode(QApplication* app, const QString& path, std::FILE* out)
+// Four levels on two symbols, touched over six weeks: every tile and table has rows.
+void seedLevelScorecard()
 {
-    const TemporarySettingsSandbox settings;
-    const QString dataDir = enterHarnessSandbox(app, QStringLiteral("VELTRANE_LEVELSCORECARDSHOT"));
-    const QString dbPath = journalDbPath();
-    // Only a journal inside the sandbox may be deleted and seeded.
-    if (dataDir.isEmpty() || !isInsideHarnessSandbox(dbPath)) {
-        std::fprintf(out, "levelscorecardshot: FAIL journal is not sandboxed (%s)\n", dbPath.toUtf8().constData());
-        std::fflush(out);
-        return 1;
-    }
-    for (const char* suffix : {"", "-wal", "-shm"})
-        QFile::remove(dbPath + QLatin1String(suffix));
-
     const QString es = QStringLiteral("ES");
     const QString nq = QStringLiteral("NQ");
     const int64_t now = QDateTime::currentMSecsSinceEpoch();
@@ -87,6 +78,26 @@ int runLevelScorecardShotMode(QApplication* app, const QString& path, std::FILE*
     touch(d, nq, 1, 5.0, now - 3 * kDayMs);
     touch(d, nq, 2, 0.0, now - 2 * kDayMs);
     touch(d, nq, 2, 0.0, now - kDayMs);
+}
+
+} // namespace
+
+int runLevelScorecardShotMode(QApplication* app, const QString& path, std::FILE* out)
+{
+    const TemporarySettingsSandbox settings;
+    const QString dataDir = enterHarnessSandbox(app, QStringLiteral("VELTRANE_LEVELSCORECARDSHOT"));
+    const QString dbPath = journalDbPath();
+    // Only a journal inside the sandbox may be deleted and seeded.
+    if (dataDir.isEmpty() || !isInsideHarnessSandbox(dbPath)) {
+        std::fprintf(out, "levelscorecardshot: FAIL journal is not sandboxed (%s)\n", dbPath.toUtf8().constData());
+        std::fflush(out);
+        return 1;
+    }
+    for (const char* suffix : {"", "-wal", "-shm"})
+        QFile::remove(dbPath + QLatin1String(suffix));
+
+    if (!shotBookLeftEmpty())
+        seedLevelScorecard();
 
     JournalWindow journal;
     journal.resize(1180, 760);
@@ -94,7 +105,20 @@ int runLevelScorecardShotMode(QApplication* app, const QString& path, std::FILE*
     runEventPasses(kLevelScorecardSettlePasses);
     journal.setViewMode(JournalViewLevels);
     runEventPasses(kLevelScorecardSettlePasses);
+    // The board reads the levels on the pool; the picture waits for their figures.
+    const JournalAnalyticsView& board = *journal.analyticsView;
+    QElapsedTimer waited;
+    waited.start();
+    while (board.levelsPending && waited.elapsed() < kLevelsReadWaitMs) {
+        QCoreApplication::processEvents();
+        QThread::msleep(5);
+    }
+    runEventPasses(kLevelScorecardSettlePasses);
     const bool saved = !path.isEmpty() && grabShot(&journal).save(path);
+    reportShotContent(path, {{QStringLiteral("kinds"), QString::number(board.levelKindRows.size())},
+                             {QStringLiteral("symbols"), QString::number(board.levelSymbolRows.size())},
+                             {QStringLiteral("pending"), board.levelsPending ? QStringLiteral("yes") : QStringLiteral("no")}},
+                      out);
     std::fprintf(out, "levelscorecardshot: %s -> %s (archetype tiles + by-type/by-symbol + reaction + decay)\n",
                  saved ? "saved" : "FAILED", path.toUtf8().constData());
     std::fflush(out);

@@ -4,6 +4,7 @@
 #include "panels/quant/PatternMemoryWindow.h"
 #include "selftest/CheckReporter.h"
 #include "selftest/HarnessSandbox.h"
+#include "selftest/ShotImageCheck.h"
 #include "ui/ApplicationStyle.h"
 
 #include <QApplication>
@@ -172,6 +173,9 @@ int runPatternMemoryChecks(QApplication* app, const QString& selectorValue, std:
         card.show();
         patternPump(10);
         card.grab().toImage().save(selectorValue);
+        reportShotContent(selectorValue, {{QStringLiteral("matches"), QString::number(card.matchCount())},
+                                          {QStringLiteral("status"), card.statusWord()}},
+                          out);
     }
 
     patternCheckFailures(report);

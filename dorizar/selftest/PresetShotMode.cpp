@@ -7,6 +7,7 @@
 #include "marketdata/SnapshotStore.h"
 #include "selftest/ChartShotSupport.h"
 #include "selftest/HarnessSandbox.h"
+#include "selftest/ShotImageCheck.h"
 
 #include <QApplication>
 #include <QImage>
@@ -54,6 +55,9 @@ int runPresetShotMode(QApplication* app, const QString& path)
 
     const QImage image = chart.grab().toImage().convertToFormat(QImage::Format_ARGB32);
     const bool saved = image.save(path);
+    reportShotContent(path, {{QStringLiteral("bars"), QString::number(chart.loadedBars())},
+                             {QStringLiteral("studies"), QString::number(chart.studyCount())},
+                             {QStringLiteral("walls"), QString::number(chart.gexLevels().size())}});
     return reportTopColourShot(stderr, "presetshot", image, saved, path, "studies", chart.studyCount(), false);
 }
 

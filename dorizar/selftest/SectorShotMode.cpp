@@ -36,6 +36,7 @@ int runSectorShotMode(QApplication*, const QString& path, std::FILE* out)
     const QImage image = grabShot(&treemap);
     const bool saved = !path.isEmpty() && image.save(path);
     const ShotCensus census = shotCensus(image);
+    reportShotContent(path, {{QStringLiteral("live"), QString::number(treemap.liveRowCount())}}, out);
     return reportShot("sectorshot", judgeShot(saved, census, kSectorShotInkFloor), census, image.size(), path, out);
 }
 

@@ -4,6 +4,7 @@
 #include "panels/sectors/SectorRotationWindow.h"
 #include "panels/sectors/SectorTreemapWindow.h"
 #include "selftest/ChartShotSupport.h"
+#include "selftest/ShotImageCheck.h"
 #include "ui/ApplicationStyle.h"
 
 #include <QApplication>
@@ -58,6 +59,11 @@ int runSectorTraceShotMode(QApplication* app, const QString& selectorValue, std:
                 std::fprintf(out, "sectortraceshot: FAIL frame not saved: %s\n", path.toUtf8().constData());
             }
         }
+        // The near-black frame alone counts as ink: each panel's own rows judge it.
+        reportShotContent(animationFramePath(selectorValue, QLatin1String("_grid"), hundredths),
+                          {{QStringLiteral("live"), QString::number(treemap.liveRowCount())}}, out);
+        reportShotContent(animationFramePath(selectorValue, QLatin1String("_rot"), hundredths),
+                          {{QStringLiteral("sectors"), QString::number(rotation.sectors().size())}}, out);
     }
     if (allSaved)
         std::fprintf(out, "sectortraceshot: PASS\n");

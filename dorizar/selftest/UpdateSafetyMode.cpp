@@ -5,6 +5,7 @@
 #include "selftest/FixtureFiles.h"
 #include "selftest/HarnessSandbox.h"
 #include "services/RunFiles.h"
+#include "services/ThrowAwaySigner.h"
 #include "services/UpdateChecker.h"
 #include "services/UpdateSignature.h"
 #include "services/UpdateTemp.h"
@@ -60,23 +61,50 @@ void setOrUnset(const char* name, const std::optional<QByteArray>& value)
         qunsetenv(name);
 }
 
-void signatureChecks(CheckReporter& report)
+// The four signature checks on a signed installer and an unsigned program, under
+// `publicKeyPem` (the publisher's key when empty).
+void judgeSignatures(CheckReporter& report, const QString& signedPath, const QString& unsignedPath,
+                     const QByteArray& publicKeyPem)
 {
-    if (!qEnvironmentVariableIsSet(kSignedVariable) && !qEnvironmentVariableIsSet(kUnsignedVariable)) {
-        report.note(QStringLiteral("sigchecktest: SKIP signatures: VELTRANE_SIGCHECKTEST_SIGNED and "
-                                   "VELTRANE_SIGCHECKTEST_UNSIGNED are not set"));
-        return;
-    }
-    const QString signedPath = qEnvironmentVariable(kSignedVariable);
-    const QString unsignedPath = qEnvironmentVariable(kUnsignedVariable);
     const bool signedExists = report.check(!signedPath.isEmpty() && QFileInfo(signedPath).isFile(),
                                            QStringLiteral("signed artifact exists"));
     const bool unsignedExists = report.check(!unsignedPath.isEmpty() && QFileInfo(unsignedPath).isFile(),
                                              QStringLiteral("unsigned artifact exists"));
     if (!signedExists || !unsignedExists)
         return;
-    report.check(verifyInstallerFile(signedPath), QStringLiteral("signed installer verifies"));
-    report.check(!verifyInstallerFile(unsignedPath), QStringLiteral("unsigned exe REFUSES (stub would pass it)"));
+    report.check(verifyInstallerFile(signedPath, publicKeyPem), QStringLiteral("signed installer verifies"));
+    report.check(!verifyInstallerFile(unsignedPath, publicKeyPem),
+                 QStringLiteral("unsigned exe REFUSES (stub would pass it)"));
+}
+
+// Without release artifacts the run signs its own: a key made for this run, never a
+// built-in one, so the checks run wherever the mode does.
+void runKeySignatureChecks(CheckReporter& report)
+{
+    const ThrowAwaySigner signer;
+    QTemporaryDir folder(scratchTemplate("signatures"));
+    if (!report.check(signer.valid() && folder.isValid(), QStringLiteral("run key and scratch folder made")))
+        return;
+    const QString installer = writeBytesFile(folder.path(), QStringLiteral("veltrane-update-2.0.0.exe"), "MZ installer");
+    const QString unsignedExe = writeBytesFile(folder.path(), QStringLiteral("veltrane-dorizar.exe"), "MZ unsigned");
+    const QString signature = signer.sign(
+        updateSignedMessage(QStringLiteral("2.0.0"), QLatin1String(kInstallerKind), fileSha256Hex(installer)));
+    writeBytesFile(folder.path(), fileNameOf(installer) + QStringLiteral(".sig"),
+                   (QStringLiteral("2.0.0\n") + signature + QStringLiteral("\n")).toUtf8());
+    judgeSignatures(report, installer, unsignedExe, signer.publicPem());
+    report.check(!verifyInstallerFile(installer), QStringLiteral("the publisher's key refuses the run key's signature"));
+    writeBytesFile(folder.path(), fileNameOf(installer), "MZ installer, changed");
+    report.check(!verifyInstallerFile(installer, signer.publicPem()),
+                 QStringLiteral("bytes changed after signing are refused"));
+}
+
+void signatureChecks(CheckReporter& report)
+{
+    if (!qEnvironmentVariableIsSet(kSignedVariable) && !qEnvironmentVariableIsSet(kUnsignedVariable)) {
+        runKeySignatureChecks(report);
+        return;
+    }
+    judgeSignatures(report, qEnvironmentVariable(kSignedVariable), qEnvironmentVariable(kUnsignedVariable), {});
 }
 
 void selfUpdateSwitchChecks(CheckReporter& report)

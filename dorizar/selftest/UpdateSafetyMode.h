@@ -1,7 +1,8 @@
 #pragma once
 
-// VELTRANE_SIGCHECKTEST: the self-update's safety net. Installer signatures (when
-// VELTRANE_SIGCHECKTEST_SIGNED and _UNSIGNED name two files), the switch that turns the
+// VELTRANE_SIGCHECKTEST: the self-update's safety net. Installer signatures (the two files
+// VELTRANE_SIGCHECKTEST_SIGNED and _UNSIGNED name under the publisher's key, else a stub
+// signed with a key made for the run), the switch that turns the
 // automatic checks off, the one-generation rollback copy and the sweep of stale installers
 // and splash markers. The rollback runs on a stand-in program in a scratch folder and the
 // sweeps in fresh temporary folders: the real program folder and the shared temporary

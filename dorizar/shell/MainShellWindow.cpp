@@ -19,7 +19,12 @@
 #include "services/Logger.h"
 #include "services/WinShell.h"
 #include "settings/Preferences.h"
+#include "shell/AssistantReadTools.h"
+#include "shell/ChartStreamHolds.h"
+#include "shell/EngineLivenessWiring.h"
 #include "shell/FillsFeed.h"
+#include "shell/PanelKindDocks.h"
+#include "shell/PerfOverlayInstaller.h"
 #include "shell/ShellAutoDuzaState.h"
 #include "shell/ShellBasketState.h"
 #include "shell/ShellBrokerState.h"
@@ -107,6 +112,10 @@ void clearGpuCrashFlagsOfNewBuild(const QString& stamp)
     settings.setValue(QStringLiteral("render/gpu_crash_flag_build"), stamp);
 }
 
+// The buses that keep panels of one link group on one symbol, interval and crosshair, and
+// the feeds that follow the symbols they carry; run once by the build step.
+void buildContextBuses(MainShellWindow* win, EngineHandle* engine);
+
 void applyTableStyleSheet()
 {
     const QString sheet = scaleStyleSheetFonts(tableStyleSheet(), uiTextScale());
@@ -139,6 +148,11 @@ MainShellWindow::MainShellWindow(EngineHandle* engine, EventDispatcher* dispatch
       trayState(std::make_unique<ShellTrayState>()),
       voiceState(std::make_unique<ShellVoiceState>()),
       workspaceState(std::make_unique<ShellWorkspaceState>()),
+      readTools(std::make_unique<AssistantReadTools>(*this, engine)),
+      streamHolds(std::make_unique<ChartStreamHolds>(*this)),
+      engineLiveness(std::make_unique<EngineLivenessWiring>(*this, dispatcher)),
+      panelKindDocks(std::make_unique<PanelKindDocks>(*this, engine)),
+      perfOverlayInstaller(std::make_unique<PerfOverlayInstaller>(*this, engine, dispatcher)),
       engine_(engine), dispatcher_(dispatcher)
 {
     SessionRecorder::instance().begin(QDateTime::currentMSecsSinceEpoch(), QString());
@@ -237,7 +251,7 @@ void MainShellWindow::buildShell()
     if (isLightTheme())
         QTimer::singleShot(0, this, [this] { applyTheme(true, false); });
     applyTableStyleSheet();
-    buildContextBuses();
+    buildContextBuses(this, engine_);
     createDockManager();
     loadStudyPluginsAtStart(this);
     startStudyWatchdog(this);
@@ -254,44 +268,49 @@ void MainShellWindow::buildShell()
     });
 }
 
+namespace {
+
 // The buses that keep panels of one link group on one symbol, interval and crosshair, and
 // the feeds that follow the symbols they carry.
-void MainShellWindow::buildContextBuses()
+void buildContextBuses(MainShellWindow* win, EngineHandle* engine)
 {
-    symbolBus = new SymbolBus(this);
+    win->symbolBus = new SymbolBus(win);
     // The session log records switches only once the restore has settled the workspace.
-    connect(symbolBus, &SymbolBus::symbolChanged, this, [this](const QString& symbol) {
-        if (workspaceReady)
+    QObject::connect(win->symbolBus, &SymbolBus::symbolChanged, win, [win](const QString& symbol) {
+        if (win->workspaceReady)
             SessionRecorder::instance().record(SessionEventType::symbol_switch, symbol,
-                                               QStringLiteral("-> %1").arg(symbol), lastQuote(symbol));
+                                               QStringLiteral("-> %1").arg(symbol), win->lastQuote(symbol));
     });
-    connect(symbolBus, &SymbolBus::symbolChanged, this,
-            [](const QString& symbol) { DiscordPresence::instance().setActiveSymbol(symbol); });
+    QObject::connect(win->symbolBus, &SymbolBus::symbolChanged, win,
+                     [](const QString& symbol) { DiscordPresence::instance().setActiveSymbol(symbol); });
     DiscordPresence::instance().applySettings();
-    linkGroupManager = new LinkGroupManager(symbolBus, this);
-    timeframeBus = new TimeframeBus(this);
-    connect(timeframeBus, &TimeframeBus::timeframeChanged, this, [this](const QString& timeframe) {
-        if (!workspaceReady)
+    win->linkGroupManager = new LinkGroupManager(win->symbolBus, win);
+    win->timeframeBus = new TimeframeBus(win);
+    QObject::connect(win->timeframeBus, &TimeframeBus::timeframeChanged, win, [win](const QString& timeframe) {
+        if (!win->workspaceReady)
             return;
-        const QString symbol = symbolBus->symbol();
-        SessionRecorder::instance().record(SessionEventType::tf_switch, symbol, timeframe, lastQuote(symbol));
+        const QString symbol = win->symbolBus->symbol();
+        SessionRecorder::instance().record(SessionEventType::tf_switch, symbol, timeframe, win->lastQuote(symbol));
     });
-    crosshairBus = new CrosshairBus(this);
-    streamState->tickCoalescerShare = shareAcrossThreads(new TickCoalescer);
-    tickCoalescer = streamState->tickCoalescerShare.get();
-    barFeed = new BarFeed(engine_, this);
-    barFeed->addSymbols(BarFeed::defaultSymbols());
+    win->crosshairBus = new CrosshairBus(win);
+    win->streamState->tickCoalescerShare = shareAcrossThreads(new TickCoalescer);
+    win->tickCoalescer = win->streamState->tickCoalescerShare.get();
+    win->barFeed = new BarFeed(engine, win);
+    win->barFeed->addSymbols(BarFeed::defaultSymbols());
 
-    connect(symbolBus, &SymbolBus::symbolChanged, barFeed, &BarFeed::watchSymbol);
-    connect(symbolBus, &SymbolBus::symbolChanged, chartFetcher, &LiveChartFetcher::fetchTpo);
+    QObject::connect(win->symbolBus, &SymbolBus::symbolChanged, win->barFeed, &BarFeed::watchSymbol);
+    QObject::connect(win->symbolBus, &SymbolBus::symbolChanged, win->chartFetcher, &LiveChartFetcher::fetchTpo);
     // Group 1 follows the bus and is already served through it.
-    connect(linkGroupManager, &LinkGroupManager::groupSymbolChanged, this, [this](int group, const QString& symbol) {
-        if (group == 1 || symbol.isEmpty())
-            return;
-        barFeed->watchSymbol(symbol);
-        chartFetcher->fetchTpo(symbol);
-    });
+    QObject::connect(win->linkGroupManager, &LinkGroupManager::groupSymbolChanged, win,
+                     [win](int group, const QString& symbol) {
+                         if (group == 1 || symbol.isEmpty())
+                             return;
+                         win->barFeed->watchSymbol(symbol);
+                         win->chartFetcher->fetchTpo(symbol);
+                     });
 }
+
+} // namespace
 
 void MainShellWindow::closeEvent(QCloseEvent* event)
 {

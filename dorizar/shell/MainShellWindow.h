@@ -109,6 +109,12 @@ struct ShellTradeDockState;
 struct ShellTrayState;
 struct ShellVoiceState;
 struct ShellWorkspaceState;
+// Concerns of the window that are classes of their own, each in its own header.
+class AssistantReadTools;
+class ChartStreamHolds;
+class EngineLivenessWiring;
+class PanelKindDocks;
+class PerfOverlayInstaller;
 
 // The built-in FIX settings used when broker.json has none: the test broker on this machine.
 struct FixSessionConfig makeDefaultFixConfig();
@@ -154,6 +160,14 @@ public:
     std::unique_ptr<ShellTrayState> trayState;
     std::unique_ptr<ShellVoiceState> voiceState;
     std::unique_ptr<ShellWorkspaceState> workspaceState;
+
+    // -- concerns of the window in classes of their own, each in its own header, held for
+    // the window's life --
+    std::unique_ptr<AssistantReadTools> readTools;
+    std::unique_ptr<ChartStreamHolds> streamHolds;
+    std::unique_ptr<EngineLivenessWiring> engineLiveness;
+    std::unique_ptr<PanelKindDocks> panelKindDocks;
+    std::unique_ptr<PerfOverlayInstaller> perfOverlayInstaller;
 
     // -- shell state read by the handlers (GUI thread only) --
     bool workspaceReady = false;
@@ -349,11 +363,6 @@ public:
     void onWatchGreeting();
     void voiceClipStatusToast();
 
-    // -- performance overlay --
-    // Makes the overlay, hidden until F12 (or VELTRANE_PERF=1 at start), that counts engine
-    // heartbeats; run by completeStartup.
-    void installPerfOverlay();
-
     // -- status strip and message log --
     // The strip's widgets, children of the window; null before buildStatusStrip and
     // after a widget is gone, so every writer checks first.
@@ -398,8 +407,6 @@ public:
     void tickSessionClock();
 
     // -- feed, engine and deck liveness (MainShellWindowLiveness.cpp) --
-    // Engine events and coalescer drains; the stream's liveness signals.
-    void wireEngineLiveness();
     // One feed state (0 live, 1 reconnecting) for the main ladder and every extra ladder.
     void setDomFeedState(int state);
     // The application-wide filter (MainShellWindowKeys.cpp): command keys, push-to-talk,
@@ -614,10 +621,6 @@ public:
     // -- the assistant's tool calls (MainShellWindowAssistantTools.cpp) --
     // The voice assistant's tool runner; the empty text for a tool it does not carry out.
     QString runAssistantTool(const QString& tool, const QString& symbol, const QString& metric);
-    QString runGammaReadTool(const QString& symbol);
-    // symbol_status, get_metric, open_panels and macro_outlook: the quote or volatility panel
-    // and the metrics block of the newest bars.
-    QString runQuoteTool(const QString& tool, const QString& symbol, const QString& metric);
     // The ticker a reply to the assistant's "which instrument?" names, among the symbols
     // the terminal knows; empty for none.
     QString resolveClarifySymbol(const QString& heard) const;
@@ -1003,7 +1006,6 @@ public:
     void connectDomFeeds();
     // WsStreamClient::depthBookReceived: the depth summary and the order-flow tracker.
     void onDepthBook(const QString& symbol, std::shared_ptr<const DepthBook> book);
-    QHash<const QObject*, QString> chartStreamHolds;
 
     // -- dock manager --
     // The symbol the shell acts on: the visible main chart's, else the symbol bus's.
@@ -1110,9 +1112,6 @@ public:
     // current tab of its area; then `factory` runs once and its widget takes the place.
     static ads::CDockWidget* makeLazyDock(ads::CDockManager* dockManager, const QString& objectName,
                                           const QString& title, std::function<QWidget*(ads::CDockWidget*)> factory);
-    // The factories of the TPO and footprint docks: the window, wired, for the dock.
-    QWidget* fillTpoV2Dock(ads::CDockWidget* dock);
-    QWidget* fillFootprintV2Dock(ads::CDockWidget* dock);
     // (end of account, tape, options chain, journal board and profile docks)
 
     // -- alerts dock and alert firing --
@@ -1260,13 +1259,7 @@ public:
     QWidget* instantiateCatalogPanel(const QString& id, EngineHandle* engine) const;
     // (end of panel catalog)
 
-    // -- panel kinds and their add-panel slots --
-    // The kind's dock: titled, named, holding its window with the inputs it takes, joined
-    // to the link groups when it follows them; kept when closed, unplaced.
-    ads::CDockWidget* createPanelKindDock(const QString& stem);
-    // The data panels whose creators wire them to the chart, the bar feed, the bus or
-    // their link group; null for a stem built some other way.
-    ads::CDockWidget* createWiredKindDock(const QString& stem);
+    // -- panel kinds and their add-panel slots (their docks: PanelKindDocks) --
     // Chart bands from the data panels; a finding for another symbol changes nothing.
     void onBuybackMarksReady(const QString& symbol, const QList<QPair<qint64, qint64>>& spans);
     void onInsiderMarksReady(const QString& symbol, const QList<QPair<qint64, int>>& marks);
@@ -1641,7 +1634,6 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
-    void buildContextBuses();
     void createDockManager();
 
     EngineHandle* engine_;

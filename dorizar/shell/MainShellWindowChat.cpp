@@ -445,6 +445,10 @@ void MainShellWindow::showHelpPopover(const QString& title, const QString& body,
     if (!trap.isEmpty())
         helpPopoverTrap->setText(translate(QStringLiteral("⚠ The trap:")) + QLatin1Char(' ') + trap);
     helpPopover->adjustSize();
+    // The size hint of wrapped labels assumes a wider popup than the cap allows: the height
+    // follows the capped width, or the write-up is cut off.
+    if (helpPopover->hasHeightForWidth())
+        helpPopover->resize(helpPopover->width(), helpPopover->heightForWidth(helpPopover->width()));
     const QPoint pointer = QCursor::pos();
     QPoint at = pointer + QPoint(20 - helpPopover->width(), 20);
     if (QScreen* screen = QGuiApplication::screenAt(pointer)) {

@@ -28,6 +28,7 @@
 #include "panels/sectors/FtdWindow.h"
 #include "panels/sectors/RegShoWindow.h"
 #include "panels/sectors/ShortVolumeWindow.h"
+#include "shell/PanelKindDocks.h"
 #include "shell/PanelKinds.h"
 #include "shell/ShellPanelState.h"
 #include "shell/ShellWorkspaceState.h"
@@ -277,10 +278,10 @@ const QHash<QString, WiredKindMaker>& wiredKindMakers()
 
 } // namespace
 
-ads::CDockWidget* MainShellWindow::createWiredKindDock(const QString& stem)
+ads::CDockWidget* PanelKindDocks::createWiredKindDock(const QString& stem)
 {
     const WiredKindMaker make = wiredKindMakers().value(stem);
-    return make ? make(*this, stem, engine_) : nullptr;
+    return make ? make(shell_, stem, engine_) : nullptr;
 }
 
 QString scannerPresetKey(const QString& id)

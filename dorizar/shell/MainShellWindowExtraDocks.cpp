@@ -1,4 +1,5 @@
 #include "shell/MainShellWindow.h"
+#include "shell/ChartStreamHolds.h"
 #include "shell/ShellGammaState.h"
 #include "shell/ShellPanelHelpers.h"
 #include "shell/ShellPanelState.h"
@@ -48,9 +49,6 @@ namespace veltrane {
 
 namespace {
 
-// A chart's hold on its symbol's book and prints, `held` being the symbol it holds: the
-// new one is asked for before the old one goes. Every chart moves its hold through here.
-void moveChartStreamHold(MainShellWindow* win, QString& held, const QString& symbol);
 // The canonical symbol when it is safe to stream (at most 32 of A-Z 0-9 . / : _ -), else empty.
 QString streamableSymbol(const QString& symbol);
 
@@ -272,7 +270,7 @@ void MainShellWindow::retargetExtraChart(ads::CDockWidget* dock, ChartCanvasV3* 
             continue;
         if (entry.symbol == sym)
             return;
-        moveChartStreamHold(this, entry.symbol, sym);
+        streamHolds->moveHold(entry.symbol, sym);
         if (chart) {
             fetchDepthHeatHistory(chart, sym);
             fetchPeriodLevels(chart, sym);
@@ -283,30 +281,9 @@ void MainShellWindow::retargetExtraChart(ads::CDockWidget* dock, ChartCanvasV3* 
     }
 }
 
-namespace {
-
-void moveChartStreamHold(MainShellWindow* win, QString& held, const QString& symbol)
-{
-    invokeStreamSymbol(win, "subscribeDepth", symbol);
-    invokeStreamSymbol(win, "unsubscribeDepth", held);
-    held = symbol;
-}
-
-void dropSymbolStreamHold(MainShellWindow* win, QObject* gone)
-{
-    invokeStreamSymbol(win, "unsubscribeDepth", win->chartStreamHolds.take(gone));
-}
-
-} // namespace
-
-// The entry stays, empty, so a holder that holds again is not watched twice.
 void releaseSymbolStream(MainShellWindow* win, QObject* holder)
 {
-    const auto held = win->chartStreamHolds.find(holder);
-    if (held == win->chartStreamHolds.end())
-        return;
-    invokeStreamSymbol(win, "unsubscribeDepth", held.value());
-    held.value().clear();
+    win->streamHolds->release(holder);
 }
 
 void holdSymbolStream(MainShellWindow* win, QObject* holder, const QString& symbol)
@@ -314,11 +291,7 @@ void holdSymbolStream(MainShellWindow* win, QObject* holder, const QString& symb
     const QString streamable = streamableSymbol(symbol);
     if (!holder || streamable.isEmpty() || !win->streamClient)
         return;
-    if (!win->chartStreamHolds.contains(holder))
-        QObject::connect(holder, &QObject::destroyed, win, [win](QObject* gone) { dropSymbolStreamHold(win, gone); });
-    QString& held = win->chartStreamHolds[holder];
-    if (held != streamable)
-        moveChartStreamHold(win, held, streamable);
+    win->streamHolds->hold(holder, streamable);
 }
 
 void holdChartSymbolStream(MainShellWindow* win, ChartCanvasV3* chart)

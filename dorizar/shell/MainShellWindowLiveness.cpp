@@ -8,10 +8,7 @@
 #include "settings/AlertPrefs.h"
 #include "audio/SoundEngine.h"
 #include "dom/DomV2Window.h"
-#include "engine/EventDispatcher.h"
 #include "marketdata/BarFeed.h"
-#include "marketdata/TickCoalescer.h"
-#include "marketdata/TickEvent.h"
 #include "marketdata/WsStreamClient.h"
 #include "panels/framework/AliveLayerWidget.h"
 #include "services/Logger.h"
@@ -40,8 +37,6 @@ namespace veltrane {
 
 namespace {
 
-constexpr uint8_t kEngineEventKind = 4;
-constexpr char kEngineHeartbeatSymbol[] = "heartbeat";
 // Drains a second at full pace: a drain's event count times this is a rate.
 constexpr double kFeedDrainsPerSecond = 60.0;
 constexpr double kFeedRateEase = 0.05;
@@ -83,36 +78,6 @@ bool feedIdleIsExpected(int64_t utcSec)
     return clock.minuteOfDay >= kDailyBreakFirstMinute && clock.minuteOfDay <= kDailyBreakLastMinute;
 }
 
-TickEvent engineTickEvent(uint8_t kind, const QString& symbol, double price, int64_t timeNs)
-{
-    TickEvent event;
-    event.kind = kind;
-    event.price = price;
-    event.timeNs = timeNs;
-    setTickSymbol(event, symbol);
-    return event;
-}
-
-// Engine activity shares the stream's drain, so the feed rate counts both.
-void onEngineHeartbeat(MainShellWindow* win, const QDateTime& engineTimestamp)
-{
-    const int64_t timeNs = engineTimestamp.isValid() ? engineTimestamp.toMSecsSinceEpoch() * 1'000'000 : 0;
-    win->tickCoalescer->push(
-        engineTickEvent(kEngineEventKind, QString::fromLatin1(kEngineHeartbeatSymbol), 0.0, timeNs));
-    if (win->aliveLayer)
-        win->aliveLayer->noteHeartbeat();
-}
-
-void onEngineDataRefreshed(MainShellWindow* win, const QString& name)
-{
-    win->tickCoalescer->push(engineTickEvent(kEngineEventKind, name, 0.0, 0));
-}
-
-void onEngineSymbolTick(MainShellWindow* win, const QString& symbol, double price)
-{
-    win->tickCoalescer->push(engineTickEvent(TickEvent::kTradeKind, symbol, price, 0));
-}
-
 void onStreamRttMeasured(MainShellWindow* win, double rttMs)
 {
     if (win->aliveLayer)
@@ -133,22 +98,6 @@ void onStreamSessionExpired(MainShellWindow* win)
 }
 
 } // namespace
-
-void MainShellWindow::wireEngineLiveness()
-{
-    connect(tickCoalescer, &TickCoalescer::batchDrained, this,
-            [this](int eventsDrained, int microsElapsed) {
-                onCoalescerBatchDrained(this, eventsDrained, microsElapsed);
-            });
-    if (!dispatcher_)
-        return;
-    connect(dispatcher_, &EventDispatcher::heartbeatReceived, this,
-            [this](const QDateTime& engineTimestamp) { onEngineHeartbeat(this, engineTimestamp); });
-    connect(dispatcher_, &EventDispatcher::dataRefreshed, this,
-            [this](const QString& name) { onEngineDataRefreshed(this, name); });
-    connect(dispatcher_, &EventDispatcher::symbolTickReceived, this,
-            [this](const QString& symbol, double price) { onEngineSymbolTick(this, symbol, price); });
-}
 
 void wireStreamLiveness(MainShellWindow* win, WsStreamClient* client)
 {

@@ -11,6 +11,7 @@
 #include "paper/PaperZorevavEngine.h"
 #include "shell/CommandRegistry.h"
 #include "shell/PanelKeys.h"
+#include "shell/PanelKindDocks.h"
 #include "shell/PanelKinds.h"
 #include "ui/PendingPanel.h"
 #include "zorevav/PositionsWindow.h"
@@ -475,44 +476,50 @@ DockPlacer placerFor(MainShellWindow& shell, const PanelKind& kind)
 
 } // namespace
 
-ads::CDockWidget* MainShellWindow::createPanelKindDock(const QString& stem)
+PanelKindDocks::PanelKindDocks(MainShellWindow& shell, EngineHandle* engine) : shell_(shell), engine_(engine)
 {
+}
+
+ads::CDockWidget* PanelKindDocks::createPanelKindDock(const QString& stem)
+{
+    MainShellWindow* win = &shell_;
     const PanelKind* kind = findPanelKind(stem);
-    if (!kind || !dockManager)
+    if (!kind || !win->dockManager)
         return nullptr;
     const QString title = QString::fromUtf8(kind->title);
     const KindWindowMaker maker = kindWindowMakers().value(stem);
     if (!maker.build) {
         if (ads::CDockWidget* wired = createWiredKindDock(stem))
             return wired;
-        if (ads::CDockWidget* tool = createTradeToolKindDock(this, stem))
+        if (ads::CDockWidget* tool = createTradeToolKindDock(win, stem))
             return tool;
         // A creator whose panel comes later: its dock, titled and named, with a stand-in.
-        return makeSingletonDock(this, panelKindObjectName(*kind), title,
+        return makeSingletonDock(win, panelKindObjectName(*kind), title,
                                  [title](ads::CDockWidget* dock) { return new PendingPanel(title, dock); });
     }
     // However the dock comes to be made, a kind that reads the positions gets their model.
-    if (kind->has(kKindPositionsFirst) && !tradeDockState->positionsWindow)
-        onAddPositionsPanel();
+    if (kind->has(kKindPositionsFirst) && !win->tradeDockState->positionsWindow)
+        win->onAddPositionsPanel();
     // The group's last symbol, for a window built after the group handed it over.
     const auto groupSymbol = std::make_shared<QString>();
     ads::CDockWidget* dock = makeRestoredPanelDock(
-        this, panelKindObjectName(*kind), title, [this, stem, kind, maker, groupSymbol](ads::CDockWidget* parent) {
-            QWidget* window = maker.build(*this, inputsFor(*this, engine_, *kind, parent), parent);
-            panelState->panelKindWindows.insert(stem, window);
+        win, panelKindObjectName(*kind), title,
+        [win, engine = engine_, stem, kind, maker, groupSymbol](ads::CDockWidget* parent) {
+            QWidget* window = maker.build(*win, inputsFor(*win, engine, *kind, parent), parent);
+            win->panelState->panelKindWindows.insert(stem, window);
             if (maker.passSymbol && !groupSymbol->isEmpty())
                 maker.passSymbol(window, *groupSymbol);
             return window;
         });
     if (kind->has(kKindLinkGroups) && maker.passSymbol) {
         // A window kept already gets the symbol the group holds now at once.
-        joinLinkGroup(dock, [this, stem, groupSymbol, pass = maker.passSymbol](const QString& symbol) {
+        win->joinLinkGroup(dock, [win, stem, groupSymbol, pass = maker.passSymbol](const QString& symbol) {
             *groupSymbol = symbol;
-            if (QWidget* window = panelState->panelKindWindows.value(stem))
+            if (QWidget* window = win->panelState->panelKindWindows.value(stem))
                 pass(window, symbol);
         });
         if (kind->has(kKindLinkMenu))
-            installLinkGroupMenu(linkGroupManager, dock);
+            installLinkGroupMenu(win->linkGroupManager, dock);
     }
     return dock;
 }
@@ -535,7 +542,7 @@ ads::CDockWidget* openPanelKind(MainShellWindow* win, const QString& stem)
         win->onAddPositionsPanel();
     const QString key = panelKindKey(*kind);
     return openBuiltPanel(
-        win, dockKey, [stem](MainShellWindow* shell) { return shell->createPanelKindDock(stem); }, placerFor(*win, *kind),
+        win, dockKey, [stem](MainShellWindow* shell) { return shell->panelKindDocks->createPanelKindDock(stem); }, placerFor(*win, *kind),
         !key.isEmpty(), key);
 }
 
@@ -567,7 +574,7 @@ void MainShellWindow::onAddStochasticPanel()
 
 // Every kind's slot and creator is the same one line over the table.
 #define VELTRANE_KIND_CREATOR(Stem) \
-    ads::CDockWidget* MainShellWindow::create##Stem##Dock() { return createPanelKindDock(QStringLiteral(#Stem)); }
+    ads::CDockWidget* MainShellWindow::create##Stem##Dock() { return panelKindDocks->createPanelKindDock(QStringLiteral(#Stem)); }
 #define VELTRANE_KIND_SLOT(Stem) \
     void MainShellWindow::onAdd##Stem##Panel() { openPanelKind(this, QStringLiteral(#Stem)); }
 

@@ -220,33 +220,56 @@ ads::CDockWidget* MainShellWindow::createJournalBoardDock()
         });
 }
 
+namespace {
+
+// The factories of the TPO and footprint docks: the window, wired, for the dock.
+QWidget* fillTpoV2Dock(MainShellWindow* win, EngineHandle* engine, ads::CDockWidget* dock)
+{
+    auto* window = new TpoV2Window(engine, dock);
+    window->setTheme(win->chartTheme);
+    win->marketDockState->tpoV2Window = window;
+    wireProfileWindow(*win, dock, window, &ShellMarketDockState::tpoV2Window, &ShellMarketDockState::tpoTradeSymbol,
+                      QString::fromUtf8(kTpoTitle));
+    if (win->timeframeBus) {
+        QObject::connect(win->timeframeBus, &TimeframeBus::timeframeChanged, window, &TpoV2Window::setTimeframe);
+        window->setTimeframe(win->timeframeBus->timeframe());
+    }
+    feedEveryPrint(win->tradeBus, window);
+    window->showLevels = !win->gexLevelsAction || win->gexLevelsAction->isChecked();
+    pushTpoGexLevels(win);
+    return window;
+}
+
+QWidget* fillFootprintV2Dock(MainShellWindow* win, EngineHandle* engine, ads::CDockWidget* dock)
+{
+    auto* window = new FootprintV2Window(engine, dock);
+    window->setTheme(win->chartTheme);
+    win->marketDockState->footprintV2Window = window;
+    wireProfileWindow(*win, dock, window, &ShellMarketDockState::footprintV2Window,
+                      &ShellMarketDockState::footprintTradeSymbol, QString::fromUtf8(kFootprintTitle));
+    feedEveryPrint(win->tradeBus, window);
+    window->showLevels = !win->gexLevelsAction || win->gexLevelsAction->isChecked();
+    window->update();
+    const QString root = canonicalMarketSymbol(window->symbol());
+    if (!root.isEmpty()) {
+        window->levelMarkers = win->gammaState->gexLevelCache.value(root);
+        window->update();
+    }
+    return window;
+}
+
+} // namespace
+
 ads::CDockWidget* MainShellWindow::createTpoV2Dock()
 {
     return makeLazyDock(dockManager, QStringLiteral("tpo-v2-panel"), QString::fromUtf8(kTpoTitle),
-                        [this](ads::CDockWidget* dock) { return fillTpoV2Dock(dock); });
+                        [this](ads::CDockWidget* dock) { return fillTpoV2Dock(this, engine_, dock); });
 }
 
 ads::CDockWidget* MainShellWindow::createFootprintV2Dock()
 {
     return makeLazyDock(dockManager, QStringLiteral("footprint-v2-panel"), QString::fromUtf8(kFootprintTitle),
-                        [this](ads::CDockWidget* dock) { return fillFootprintV2Dock(dock); });
-}
-
-QWidget* MainShellWindow::fillTpoV2Dock(ads::CDockWidget* dock)
-{
-    auto* window = new TpoV2Window(engine_, dock);
-    window->setTheme(chartTheme);
-    marketDockState->tpoV2Window = window;
-    wireProfileWindow(*this, dock, window, &ShellMarketDockState::tpoV2Window, &ShellMarketDockState::tpoTradeSymbol,
-                      QString::fromUtf8(kTpoTitle));
-    if (timeframeBus) {
-        connect(timeframeBus, &TimeframeBus::timeframeChanged, window, &TpoV2Window::setTimeframe);
-        window->setTimeframe(timeframeBus->timeframe());
-    }
-    feedEveryPrint(tradeBus, window);
-    window->showLevels = !gexLevelsAction || gexLevelsAction->isChecked();
-    pushTpoGexLevels(this);
-    return window;
+                        [this](ads::CDockWidget* dock) { return fillFootprintV2Dock(this, engine_, dock); });
 }
 
 void pushTpoGexLevels(MainShellWindow* win)
@@ -259,24 +282,6 @@ void pushTpoGexLevels(MainShellWindow* win)
         return;
     window->levelMarkers = levels;
     window->update();
-}
-
-QWidget* MainShellWindow::fillFootprintV2Dock(ads::CDockWidget* dock)
-{
-    auto* window = new FootprintV2Window(engine_, dock);
-    window->setTheme(chartTheme);
-    marketDockState->footprintV2Window = window;
-    wireProfileWindow(*this, dock, window, &ShellMarketDockState::footprintV2Window,
-                      &ShellMarketDockState::footprintTradeSymbol, QString::fromUtf8(kFootprintTitle));
-    feedEveryPrint(tradeBus, window);
-    window->showLevels = !gexLevelsAction || gexLevelsAction->isChecked();
-    window->update();
-    const QString root = canonicalMarketSymbol(window->symbol());
-    if (!root.isEmpty()) {
-        window->levelMarkers = gammaState->gexLevelCache.value(root);
-        window->update();
-    }
-    return window;
 }
 
 // -- add-panel slots --

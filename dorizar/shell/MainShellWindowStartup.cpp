@@ -4,6 +4,7 @@
 
 #include "shell/MainShellWindow.h"
 #include "shell/ShellPanelState.h"
+#include "shell/PerfOverlayInstaller.h"
 
 #include "audio/SfxSync.h"
 #include "audio/SoundEngine.h"
@@ -178,7 +179,7 @@ void MainShellWindow::completeStartup()
 
     if (dispatcher_)
         connect(dispatcher_, &EventDispatcher::heartbeatReceived, this, [this] { onEngineHeartbeatForChip(this); });
-    installPerfOverlay();
+    perfOverlayInstaller->install();
 
     startupState->workspaceAutoSaveTimer = new QTimer(this);
     startupState->workspaceAutoSaveTimer->setInterval(kWorkspaceAutoSaveMs);

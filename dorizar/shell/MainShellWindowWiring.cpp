@@ -6,6 +6,7 @@
 #include "marketdata/TickCoalescer.h"
 #include "marketdata/TradeBus.h"
 #include "marketdata/WsStreamClient.h"
+#include "shell/EngineLivenessWiring.h"
 #include "shell/LiveSoundCues.h"
 #include "shell/ShellHelpers.h"
 #include "shell/StreamSymbolFollowers.h"
@@ -37,7 +38,7 @@ void MainShellWindow::wireStartup()
     setupVoiceEngine();
     setupWallLayouts();
     wireJournalStore(this);
-    wireEngineLiveness();
+    engineLiveness->wire();
     connect(tickCoalescer, &TickCoalescer::tick, this,
             [this](const TickEvent& event) { onCoalescedTick(this, event); });
 

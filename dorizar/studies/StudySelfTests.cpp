@@ -9,8 +9,10 @@
 
 #include <QSaveFile>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <iterator>
 #include <memory>
 #include <numbers>
 #include <random>
@@ -291,7 +293,28 @@ void writeSelfTestVerdict(const char* fileName, const std::string& line)
     commitSaveFile(file, "writeSelfTestVerdict");
 }
 
-int runStudySelfTest()
+bool displayedSeriesHolds(DisplayedBarReader reader)
+{
+    if (reader == nullptr)
+        return false;
+    // Every slot its own value, so a price read from the wrong slot shows.
+    constexpr double kSlots[13] = {1700000000, 101, 104, 99, 102, 202, 201, 204, 199, 900, 500, 400, 3};
+    const Bar plain = reader(kSlots, true);
+    const Bar smoothed = reader(kSlots, false);
+    double noPlainLow[13];
+    std::copy(std::begin(kSlots), std::end(kSlots), noPlainLow);
+    noPlainLow[8] = 0;
+    const Bar partial = reader(noPlainLow, true);
+    const auto carried = [](const Bar& bar) {
+        return bar.time == 1700000000 && bar.altClose == 202 && bar.volume == 900 && bar.buyVolume == 500 &&
+               bar.sellVolume == 400 && bar.flag == 3;
+    };
+    return plain.open == 201 && plain.high == 204 && plain.low == 199 && plain.close == 202 && carried(plain) &&
+           smoothed.open == 101 && smoothed.high == 104 && smoothed.low == 99 && smoothed.close == 102 &&
+           carried(smoothed) && partial.low == 99 && partial.high == 204;
+}
+
+int runStudySelfTest(DisplayedBarReader reader)
 {
     SelfTestRandom random;
     const std::vector<Bar> bars = randomWalkTestBars(kSelfTestStart, &random);
@@ -324,7 +347,9 @@ int runStudySelfTest()
         failures += pass ? 0 : 1;
     }
     failures += runClimaxRsiChecks(bars, random);
-    std::printf("STUDYTEST %-11s %s (displayed-series contract)\n", "candlesrc", "PASS");
+    const bool displayed = displayedSeriesHolds(reader);
+    std::printf("STUDYTEST %-11s %s (displayed-series contract)\n", "candlesrc", selfTestPassText(displayed));
+    failures += displayed ? 0 : 1;
     std::printf("STUDYTEST %s (%d failures)\n", failures == 0 ? "PASSED" : "FAILED", failures);
     std::fflush(stdout);
 

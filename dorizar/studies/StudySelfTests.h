@@ -27,7 +27,17 @@ bool sameSelfTestValues(const std::vector<double>& a, const std::vector<double>&
 // Writes the one-line verdict into the current directory; skipped when it cannot be written.
 void writeSelfTestVerdict(const char* fileName, const std::string& line);
 
-int runStudySelfTest();
+// How the chart turns a workspace bar's 13 slots (time; Heikin-Ashi open, high, low,
+// close; plain close, open, high, low; volume, buy and sell volume; flag) into the bar its
+// studies read, with the plain prices its candle style displays or without them.
+using DisplayedBarReader = Bar (*)(const double* slots13, bool plainPrices);
+// True when `reader` gives the studies the series the chart displays: the plain prices
+// where the style shows them and the bar has them, else the Heikin-Ashi ones; the plain
+// close as the alternate close and the volumes and flag unchanged. False without a reader.
+bool displayedSeriesHolds(DisplayedBarReader reader);
+
+// The "candlesrc" line judges `reader` by displayedSeriesHolds.
+int runStudySelfTest(DisplayedBarReader reader);
 int runStudyParityTest();
 int runStudyMembersTest();
 

@@ -25,8 +25,11 @@ struct ThreeLanguageRow {
     const char* ko;
 };
 
+// Row tables are plain constant arrays, which stay in read-only storage; GCC 12 put some of
+// them in writable data when they were constexpr std::arrays.
+
 // Phrases the voices say. Names stay as they are, so they are found and never count as missing.
-constexpr std::array kSpokenRows{
+constexpr PhraseRow kSpokenRows[] = {
     PhraseRow{"Buy", "es", "Compra"},        PhraseRow{"Buy", "zh", "买入"},
     PhraseRow{"Buy", "ko", "매수"},           PhraseRow{"Buy", "de", "Kauf"},
     PhraseRow{"Buy", "fr", "Achat"},         PhraseRow{"Buy", "ja", "買い"},
@@ -40,7 +43,7 @@ constexpr std::array kSpokenRows{
 };
 
 // Interface labels, buttons, status texts, templates and date formats.
-constexpr std::array kSharedRows{
+constexpr PhraseRow kSharedRows[] = {
     PhraseRow{"Buy", "es", "Comprar"},
     PhraseRow{"Buy", "de", "Kaufen"},
     PhraseRow{"Buy", "fr", "Acheter"},
@@ -226,7 +229,7 @@ constexpr std::array kSharedRows{
 };
 
 // Menu entries with their accelerator marks; "&&" is one literal ampersand.
-constexpr std::array kMenuRows{
+constexpr PhraseRow kMenuRows[] = {
     PhraseRow{"&Zorevav", "es", "&Operativa"},
     PhraseRow{"&Zorevav", "zh", "交易(&T)"},
     PhraseRow{"&Zorevav", "ko", "매매(&T)"},
@@ -260,20 +263,20 @@ constexpr std::array kMenuRows{
 };
 
 // The four groups of the three-language dictionary, read in this order.
-constexpr std::array kCatalogTitleRows{
+constexpr ThreeLanguageRow kCatalogTitleRows[] = {
     ThreeLanguageRow{"Account", "Cuenta", "账户", "계좌"},
     ThreeLanguageRow{"Time Price Opportunity (TPO)", "Oportunidad precio-tiempo (TPO)",
                      "时间价格机会（TPO）", "시간·가격 기회 (TPO)"},
 };
 constexpr std::array<ThreeLanguageRow, 0> kAssistantLineRows{};
 constexpr std::array<ThreeLanguageRow, 0> kReportLabelRows{};
-constexpr std::array kMenuHelpRows{
+constexpr ThreeLanguageRow kMenuHelpRows[] = {
     ThreeLanguageRow{"%1 %2 %3 %4 %5", "%1 %2 %4 %3 %5", "%1 %4 %2 %3 %5", "%1 %4 %3 %2 %5"},
     ThreeLanguageRow{"&Zorevav", "&Operativa", "交易(&T)", "매매(&T)"},
 };
 
 // The first-run language and market chooser, for es, zh and ko only.
-constexpr std::array kChooserRows{
+constexpr PhraseRow kChooserRows[] = {
     PhraseRow{"STEP %1 OF %2", "es", "PASO %1 DE %2"},
     PhraseRow{"STEP %1 OF %2", "zh", "第 %1 步，共 %2 步"},
     PhraseRow{"STEP %1 OF %2", "ko", "%2단계 중 %1단계"},
@@ -453,6 +456,18 @@ PhraseTable threeLanguageDictionary(const QString& code)
     addDerivedForms(table);
     return table;
 }
+
+namespace detail {
+
+std::vector<std::span<const std::byte>> phraseRowStorage()
+{
+    return {std::as_bytes(std::span(kSpokenRows)),       std::as_bytes(std::span(kSharedRows)),
+            std::as_bytes(std::span(kMenuRows)),         std::as_bytes(std::span(kCatalogTitleRows)),
+            std::as_bytes(std::span(kMenuHelpRows)),     std::as_bytes(std::span(kChooserRows)),
+            std::as_bytes(std::span(kTableCodes))};
+}
+
+}  // namespace detail
 
 QString stripMnemonic(const QString& text)
 {

@@ -2,6 +2,7 @@
 
 #include "audio/SoundEngine.h"
 #include "services/Logger.h"
+#include "services/PoolTask.h"
 #include "voice/AsrModelSync.h"
 #include "voice/HelperPaths.h"
 
@@ -124,10 +125,11 @@ bool AsrEngine::ensureHelper(QString* reason)
         // An argument list: the folder and file paths never pass through a shell.
         QStringList arguments{QStringLiteral("--model-dir"), model, QStringLiteral("--threads"),
                               QString::number(asrHelperThreads(QThread::idealThreadCount()))};
-        const QString hotwordsFile = writeHotwordsFile();
-        if (!hotwordsFile.isEmpty())
-            arguments << QStringLiteral("--hotwords-file") << hotwordsFile << QStringLiteral("--hotwords-score")
+        if (!hotwordsFile_.isEmpty())
+            arguments << QStringLiteral("--hotwords-file") << hotwordsFile_ << QStringLiteral("--hotwords-score")
                       << QString::fromLatin1(kAsrHotwordsScore);
+        else if (!hotwords_.isEmpty())
+            logMessage(LogLevel::Info, "AsrEngine: the hot words are not written yet; the helper starts without them");
         connect(process, &QProcess::readyReadStandardOutput, this, &AsrEngine::readFrames);
         connect(process, &QProcess::readyReadStandardError, this, &AsrEngine::logHelperStderr);
         connect(process, &QProcess::finished, this, [this] { onHelperEnded(false); });
@@ -262,22 +264,31 @@ void AsrEngine::logHelperStderr()
     }
 }
 
-QString AsrEngine::writeHotwordsFile() const
+void AsrEngine::setHotwords(const QStringList& words)
 {
-    if (hotwords_.isEmpty())
-        return {};
+    hotwords_ = words;
+    hotwordsFile_.clear();
+    const int serial = ++hotwordsSerial_;
     const QString dir = QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation);
-    if (dir.isEmpty())
-        return {};
-    QDir().mkpath(dir);
+    if (words.isEmpty() || dir.isEmpty())
+        return;
     const QString path = dir + QLatin1String(kAsrHotwordsFileName);
-    const QByteArray bytes = (hotwords_.join(QLatin1Char('\n')) + QLatin1Char('\n')).toUtf8();
-    // Scratch, written again before every start of the helper and passed to it only when
-    // whole: no sync to disk, which held the GUI thread at each start.
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size() || !file.flush())
-        return {};
-    return path;
+    const QByteArray bytes = (words.join(QLatin1Char('\n')) + QLatin1Char('\n')).toUtf8();
+    runOnPool(
+        this,
+        [dir, path, bytes] {
+            // Scratch, written again for every new list and passed to the helper only when
+            // whole: no sync to disk.
+            QDir().mkpath(dir);
+            QFile file(path);
+            const bool whole = file.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
+                               file.write(bytes) == bytes.size() && file.flush();
+            return whole ? path : QString();
+        },
+        [this, serial](const QString& written) {
+            if (serial == hotwordsSerial_)
+                hotwordsFile_ = written;
+        });
 }
 
 } // namespace veltrane

@@ -45,8 +45,12 @@ public:
     bool ensureHelper(QString* reason = nullptr);
     void sendFrame(SasrFrameType type, int id, const QByteArray& payload);
 
-    void setHotwords(const QStringList& words) { hotwords_ = words; }
+    // The words go to the helper in a file written on the pool; a helper started before it
+    // landed starts without them.
+    void setHotwords(const QStringList& words);
     const QStringList& hotwords() const { return hotwords_; }
+    // The file of the current words once written, else empty.
+    const QString& hotwordsFile() const { return hotwordsFile_; }
     int currentUtteranceId() const { return utteranceId; }
     bool isUtteranceOpen() const { return utteranceOpen; }
     bool isReady() const { return ready; }
@@ -67,7 +71,6 @@ private:
     void readFrames();
     void onHelperEnded(bool failedToStart);
     void logHelperStderr();
-    QString writeHotwordsFile() const;
 
     QProcess* process = nullptr;
     QByteArray readBuffer;
@@ -77,6 +80,8 @@ private:
     bool failed_ = false;
     QString failReason;
     QStringList hotwords_;
+    QString hotwordsFile_;
+    int hotwordsSerial_ = 0;
     int helperRequests = 0;
 };
 

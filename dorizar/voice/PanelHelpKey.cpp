@@ -28,13 +28,19 @@ constexpr HelpKeyRow kExactHelpKeys[] = {
     {"net-liquidity-panel", "netLiquidity"},
     {"engine-ffi-diagnostics", "engine-diagnostics"},
     {"chartGrid", "chart-grid"},
+    // Docks whose names carry no "-panel" suffix.
+    {"chartCanvasV3", "chart"},
+    {"voice-dock", "voice"},
+    {"patternMemory", "pattern-memory"},
+    {"windTunnel", "wind-tunnel"},
 };
 
 // Tried in order, after the suffix rule.
 constexpr HelpKeyRow kPrefixHelpKeys[] = {
     {"domV2#", "dom-v2"},
     {"chartV3extra#", "chart"},
-    {"gameFilm#", "replay"},
+    {"gameFilm#", "game-film"},
+    {"gexExtra#", "gex-profile"},
     {"scanner-", "movers-scanner"},
 };
 

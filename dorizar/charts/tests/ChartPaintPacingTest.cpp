@@ -421,6 +421,42 @@ TEST_F(ChartPaintPacingTest, AGrantedFrameWhosePassIsSpentShowsTheFrameBeforeAnd
     EXPECT_EQ(presented.count(), 2);
 }
 
+// A chart whose surface was just rebuilt has no frame on it: when the frames before it in
+// the pass have spent the budget, it shows its last frame stretched and renders at its
+// next turn. Rendered at once, a desk's charts laid out together held the GUI thread 36 ms.
+TEST_F(ChartPaintPacingTest, ARebuiltSurfaceWhosePassIsSpentShowsTheLastFrameAndRendersNext)
+{
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(second.get()));
+    settleFrames(*second);
+    PaintPacer::instance().withdraw(second.get());
+    QCoreApplication::sendPostedEvents(&PaintPacer::instance());
+    steerFrameCosts(*second, 2.0);
+    QSignalSpy presented(second.get(), &ChartCanvasV3::framePresented);
+    const uint64_t yields = second->perf.passYields;
+
+    steadyMs += 60'000;
+    pacerUs += PaintPacer::kWindowUs;
+    second->resize(second->width() + 40, second->height() + 30);
+    ASSERT_EQ(second->rasterSurface().size(), second->size() * second->devicePixelRatio()) << "granted its rebuild";
+    PaintPacer::instance().tookInPass(PaintPacer::kBudgetMs); // the charts before it in this pass
+    paintPendingUpdate(*second);
+    EXPECT_EQ(second->perf.passYields, yields + 1);
+    EXPECT_EQ(presented.count(), 0) << "no render in a spent pass";
+    // The layout asks again in a pass that is just as spent: it still waits for its turn.
+    second->update();
+    paintPendingUpdate(*second);
+    EXPECT_EQ(second->perf.passYields, yields + 2);
+    EXPECT_EQ(presented.count(), 0) << "a paint the layout asked for is no turn of its own";
+
+    // Its turn is granted; though the charts before it spent that pass too, it renders.
+    QCoreApplication::sendPostedEvents(&PaintPacer::instance()); // the pass ends
+    pacerUs += PaintPacer::kWindowUs;
+    second->frameTick();
+    PaintPacer::instance().tookInPass(PaintPacer::kBudgetMs);
+    paintPendingUpdate(*second);
+    EXPECT_EQ(presented.count(), 1) << "rendered at its next turn";
+}
+
 TEST_F(ChartPaintPacingTest, AFrameThePointerMovesIsNeverHeldBack)
 {
     first->perf.expectedFrameMs = 50.0;

@@ -1,6 +1,5 @@
 #include "panels/fundamentals/CapitalReturnsWindow.h"
 
-#include "marketdata/PanelDataFetcher.h"
 #include "ui/Translate.h"
 #include "ui/UiPalette.h"
 #include "ui/dense/DenseKit.h"
@@ -68,11 +67,8 @@ qint64 capitalMidnightUtc(const QDate& day)
 } // namespace
 
 CapitalReturnsWindow::CapitalReturnsWindow(EngineHandle* engineHandle, QWidget* parent)
-    : CompanyPanelFrame(kCapitalReturnsSpec, engineHandle, parent)
+    : CompanyCardPanel(kCapitalReturnsSpec, {340, 240}, engineHandle, parent)
 {
-    setMinimumSize(340, 240);
-    connect(fetcher, &PanelDataFetcher::fetched, this, &CapitalReturnsWindow::onFetched);
-    connect(fetcher, &PanelDataFetcher::failed, this, &CapitalReturnsWindow::onFetchFailed);
     repaintTimer = new QTimer(this);
     repaintTimer->setInterval(1000);
     // The header's age counts on while data is shown.
@@ -83,30 +79,9 @@ CapitalReturnsWindow::CapitalReturnsWindow(EngineHandle* engineHandle, QWidget* 
     repaintTimer->start();
 }
 
-CapitalReturnsWindow::~CapitalReturnsWindow() = default;
-
-void CapitalReturnsWindow::setSymbol(const QString& text)
+void CapitalReturnsWindow::applyAnswer(const QJsonObject& root)
 {
-    if (takeSymbol(text))
-        refresh();
-}
-
-void CapitalReturnsWindow::refresh()
-{
-    startFetch();
-}
-
-void CapitalReturnsWindow::onFetched(const QByteArray& body)
-{
-    if (!replyIsCurrent())
-        return;
     notFound = false;
-    const CompanyAnswer answer = readCompanyAnswer(body);
-    if (answer.failed) {
-        onFetchFailed(answer.reason);
-        return;
-    }
-    const QJsonObject& root = answer.object;
     hasTtmDividend = root.value(QLatin1String("ttm_div")).isDouble();
     ttmDividend = companyNumber(root, "ttm_div", 0.0);
     hasTtmBuyback = root.value(QLatin1String("ttm_buyback")).isDouble();
@@ -121,10 +96,8 @@ void CapitalReturnsWindow::onFetched(const QByteArray& body)
     changed();
 }
 
-void CapitalReturnsWindow::onFetchFailed(const QString& reason)
+void CapitalReturnsWindow::takeFailure(const QString& reason)
 {
-    if (!replyIsCurrent())
-        return;
     notFound = reason.contains(QLatin1String("404"));
     if (hasData)
         lastError = reason;  // the rows stay; the pill turns STALE

@@ -3,7 +3,7 @@
 // Each answer's buyback quarters go to the shell as chart marks.
 #pragma once
 
-#include "panels/fundamentals/CompanyPanelFrame.h"
+#include "panels/fundamentals/CompanyCardPanel.h"
 
 #include <QList>
 #include <QPair>
@@ -19,16 +19,14 @@ struct CapitalReturnRow {
     double val = 0.0;
 };
 
-class CapitalReturnsWindow : public CompanyPanelFrame {
+class CapitalReturnsWindow : public CompanyCardPanel {
     Q_OBJECT
 public:
     // From and to, ms since the epoch.
     using BuybackSpans = QList<QPair<qint64, qint64>>;
 
     explicit CapitalReturnsWindow(EngineHandle* engine = nullptr, QWidget* parent = nullptr);
-    ~CapitalReturnsWindow() override;
 
-    void setSymbol(const QString& symbol);
     void paintContent(QPainter& painter, const QRect& rect) override;
     // The header pill: the answer's age with data (STALE once a refresh failed), else the word.
     dense::ColoredText pill(qint64 nowMs) const;
@@ -47,13 +45,12 @@ public:
     // The reason of a failure after data was shown; cleared by the next good answer.
     QString lastError;
 
-public slots:
-    void refresh();
-    void onFetched(const QByteArray& body);
-    void onFetchFailed(const QString& reason);
-
 signals:
     void buybackMarksReady(const QString& symbol, const veltrane::CapitalReturnsWindow::BuybackSpans& spans);
+
+protected:
+    void applyAnswer(const QJsonObject& answer) override;
+    void takeFailure(const QString& reason) override;
 
 private:
     void paintColumn(QPainter& painter, int x, int top, int width, int height, const char* title,

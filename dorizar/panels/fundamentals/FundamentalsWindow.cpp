@@ -1,6 +1,5 @@
 #include "panels/fundamentals/FundamentalsWindow.h"
 
-#include "marketdata/PanelDataFetcher.h"
 #include "ui/Translate.h"
 #include "ui/UiPalette.h"
 #include "ui/dense/DenseKit.h"
@@ -191,36 +190,8 @@ double fundamentalsFigure(const QJsonObject& answer, const char* key)
 }
 
 FundamentalsWindow::FundamentalsWindow(EngineHandle* engineHandle, QWidget* parent)
-    : CompanyPanelFrame(kFundamentalsSpec, engineHandle, parent)
+    : CompanyCardPanel(kFundamentalsSpec, {800, 470}, engineHandle, parent)
 {
-    setMinimumSize(800, 470);
-    connect(fetcher, &PanelDataFetcher::fetched, this, &FundamentalsWindow::onFetched);
-    connect(fetcher, &PanelDataFetcher::failed, this, &FundamentalsWindow::onFetchFailed);
-}
-
-FundamentalsWindow::~FundamentalsWindow() = default;
-
-void FundamentalsWindow::setSymbol(const QString& text)
-{
-    if (takeSymbol(text))
-        refresh();
-}
-
-void FundamentalsWindow::refresh()
-{
-    startFetch();
-}
-
-void FundamentalsWindow::onFetched(const QByteArray& body)
-{
-    if (!replyIsCurrent())
-        return;
-    const CompanyAnswer answer = readCompanyAnswer(body);
-    if (answer.failed) {
-        recordFailure(answer.reason);
-        return;
-    }
-    applyAnswer(answer.object);
 }
 
 void FundamentalsWindow::applyAnswer(const QJsonObject& answer)
@@ -240,12 +211,6 @@ void FundamentalsWindow::applyAnswer(const QJsonObject& answer)
     hasData = anyHeadline || (!name.isEmpty() && name != symbol);
     status = QString::fromLatin1(hasData ? kCompanyLive : kCompanyNoData);
     changed();
-}
-
-void FundamentalsWindow::onFetchFailed(const QString& reason)
-{
-    if (replyIsCurrent())
-        recordFailure(reason);
 }
 
 FundamentalsWindow::Figure FundamentalsWindow::upside() const

@@ -3,7 +3,7 @@
 // valuation, profitability and health, analyst consensus and the share profile.
 #pragma once
 
-#include "panels/fundamentals/CompanyPanelFrame.h"
+#include "panels/fundamentals/CompanyCardPanel.h"
 
 #include <QColor>
 
@@ -13,11 +13,10 @@ namespace veltrane {
 // the answer lacks it or holds no finite number there. Unknown keys give NaN.
 double fundamentalsFigure(const QJsonObject& answer, const char* key);
 
-class FundamentalsWindow : public CompanyPanelFrame {
+class FundamentalsWindow : public CompanyCardPanel {
     Q_OBJECT
 public:
     explicit FundamentalsWindow(EngineHandle* engine, QWidget* parent = nullptr);
-    ~FundamentalsWindow() override;
 
     void paintContent(QPainter& painter, const QRect& rect) override;
 
@@ -67,14 +66,10 @@ public:
     double current_price = 0;
     double analyst_count = 0;
 
-public slots:
-    void setSymbol(const QString& text);
-    void refresh();
-    void onFetched(const QByteArray& body);
-    void onFetchFailed(const QString& reason);
+protected:
+    void applyAnswer(const QJsonObject& answer) override;
 
 private:
-    void applyAnswer(const QJsonObject& answer);
     void paintCard(QPainter& painter, const QRect& rect, int top);
 };
 

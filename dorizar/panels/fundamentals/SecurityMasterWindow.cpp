@@ -1,7 +1,6 @@
 #include "panels/fundamentals/SecurityMasterWindow.h"
 
 #include "charts/SessionTemplates.h"
-#include "marketdata/PanelDataFetcher.h"
 #include "ui/UiPalette.h"
 #include "ui/dense/DenseKit.h"
 
@@ -56,36 +55,8 @@ struct SecMasterCursor {
 } // namespace
 
 SecurityMasterWindow::SecurityMasterWindow(EngineHandle* engineHandle, QWidget* parent)
-    : CompanyPanelFrame(kSecurityMasterSpec, engineHandle, parent)
+    : CompanyCardPanel(kSecurityMasterSpec, {360, 320}, engineHandle, parent)
 {
-    setMinimumSize(360, 320);
-    connect(fetcher, &PanelDataFetcher::fetched, this, &SecurityMasterWindow::onFetched);
-    connect(fetcher, &PanelDataFetcher::failed, this, &SecurityMasterWindow::onFetchFailed);
-}
-
-SecurityMasterWindow::~SecurityMasterWindow() = default;
-
-void SecurityMasterWindow::setSymbol(const QString& text)
-{
-    if (takeSymbol(text))
-        refresh();
-}
-
-void SecurityMasterWindow::refresh()
-{
-    startFetch();
-}
-
-void SecurityMasterWindow::onFetched(const QByteArray& body)
-{
-    if (!replyIsCurrent())
-        return;
-    const CompanyAnswer answer = readCompanyAnswer(body);
-    if (answer.failed) {
-        recordFailure(answer.reason);
-        return;
-    }
-    applyAnswer(answer.object);
 }
 
 void SecurityMasterWindow::applyAnswer(const QJsonObject& answer)
@@ -112,12 +83,6 @@ void SecurityMasterWindow::applyAnswer(const QJsonObject& answer)
     lastOkMs = QDateTime::currentMSecsSinceEpoch();
     lastError.clear();
     changed();
-}
-
-void SecurityMasterWindow::onFetchFailed(const QString& reason)
-{
-    if (replyIsCurrent())
-        recordFailure(reason);
 }
 
 void SecurityMasterWindow::recordFailure(const QString& reason)

@@ -2,19 +2,17 @@
 // names it filed under before, for the symbol its dock's link group hands it.
 #pragma once
 
-#include "panels/fundamentals/CompanyPanelFrame.h"
+#include "panels/fundamentals/CompanyCardPanel.h"
 
 #include <QStringList>
 
 namespace veltrane {
 
-class SecurityMasterWindow : public CompanyPanelFrame {
+class SecurityMasterWindow : public CompanyCardPanel {
     Q_OBJECT
 public:
     explicit SecurityMasterWindow(EngineHandle* engine, QWidget* parent = nullptr);
-    ~SecurityMasterWindow() override;
 
-    void setSymbol(const QString& text);
     void paintContent(QPainter& painter, const QRect& rect) override;
 
     QString name;
@@ -31,16 +29,11 @@ public:
     QStringList formerNames;
     QString lastError;
 
-public slots:
-    void refresh();
-    void onFetched(const QByteArray& body);
-    void onFetchFailed(const QString& reason);
-
 protected:
+    void applyAnswer(const QJsonObject& answer) override;
     void recordFailure(const QString& reason) override;
 
 private:
-    void applyAnswer(const QJsonObject& answer);
     void paintCard(QPainter& painter, const QRect& rect, int top);
 };
 

@@ -1,20 +1,34 @@
 #include "panels/news/FdaCatalystWindow.h"
 
-#include "marketdata/PanelDataFetcher.h"
-#include "panels/news/FeedTable.h"
 #include "ui/Translate.h"
 #include "ui/UiPalette.h"
 #include "ui/dense/DenseKit.h"
 
-#include <QJsonArray>
-#include <QJsonObject>
 #include <QPainter>
-#include <QTimer>
 
 namespace veltrane {
 namespace {
 
 constexpr char kFdaCatalystsPath[] = "/api/panels/fda-catalysts";
+
+const FeedRowFields<FdaEventRow> kFdaFields{
+    {{"kind", &FdaEventRow::kind},
+     {"label", &FdaEventRow::label},
+     {"date", &FdaEventRow::date},
+     {"company", &FdaEventRow::company},
+     {"detail", &FdaEventRow::detail}},
+    {&FdaEventRow::company, &FdaEventRow::detail},
+};
+
+const FeedListSpec kFdaSpec{
+    .path = kFdaCatalystsPath,
+    .arrayMember = "events",
+    .refetchIntervalMs = FdaCatalystWindow::kRefetchIntervalMs,
+    .fetchOnlyWhileShown = false,
+    .minimumSize = {FdaCatalystWindow::kMinimumWidth, FdaCatalystWindow::kMinimumHeight},
+    .emptyStatus = "NO DATA",
+    .press = FeedRowPress::PassesOn,
+};
 
 } // namespace
 
@@ -33,54 +47,20 @@ FdaKindStyle fdaKindStyle(const QString& kind)
 }
 
 FdaCatalystWindow::FdaCatalystWindow(EngineHandle* engine, QWidget* parent)
-    : PerfPanel(parent), engine_(engine), statusText_(QString::fromUtf8(kFeedConnecting))
+    : FeedListOf(kFdaSpec, kFdaFields, engine, parent)
 {
-    setMinimumSize(kMinimumWidth, kMinimumHeight);
-    setAttribute(Qt::WA_OpaquePaintEvent);
-
-    wireFeedPolling(this, fetcher_, refetchTimer_, kRefetchIntervalMs);
-    refresh();
 }
 
-FdaCatalystWindow::~FdaCatalystWindow() = default;
-
-void FdaCatalystWindow::refresh()
+void FdaCatalystWindow::answerTaken()
 {
-    fetcher_->fetch(QString::fromLatin1(kFdaCatalystsPath), kFeedTransferTimeoutMs);
-}
-
-void FdaCatalystWindow::onFetched(const QByteArray& body)
-{
-    const std::optional<QJsonArray> elements = feedReplyArray(body, "events");
-    if (!elements) {
-        onFetchFailed(QString::fromLatin1(kFeedBadJson));
-        return;
-    }
     drugActions_ = 0;
     recalls_ = 0;
-    std::vector<FdaEventRow> rows;
-    for (const QJsonValue& element : *elements) {
-        const QJsonObject item = element.toObject();
-        FdaEventRow row{item.value(QLatin1String("kind")).toString(), item.value(QLatin1String("label")).toString(),
-                        item.value(QLatin1String("date")).toString(), item.value(QLatin1String("company")).toString(),
-                        item.value(QLatin1String("detail")).toString()};
-        if (row.company.isEmpty() && row.detail.isEmpty())
-            continue;
+    for (const FdaEventRow& row : rows_) {
         if (row.kind.startsWith(QLatin1String("RECALL")))
             ++recalls_;
         else
             ++drugActions_;
-        rows.push_back(std::move(row));
     }
-    rows_ = std::move(rows);
-    statusText_ = rows_.empty() ? QStringLiteral("NO DATA") : QString::fromLatin1(kFeedLive);
-    markContentDirty();
-}
-
-void FdaCatalystWindow::onFetchFailed(const QString& reason)
-{
-    statusText_ = feedFailureStatus(!rows_.empty(), reason);
-    markContentDirty();
 }
 
 void FdaCatalystWindow::paintContent(QPainter& painter, const QRect& rect)

@@ -2,6 +2,7 @@
 
 #include "marketdata/PanelDataFetcher.h"
 
+#include <QJsonDocument>
 #include <QMouseEvent>
 #include <QTimer>
 
@@ -12,7 +13,8 @@ FeedListPanel::FeedListPanel(const FeedListSpec& spec, EngineHandle* engine, QWi
 {
     setMinimumSize(spec_.minimumSize);
     setAttribute(Qt::WA_OpaquePaintEvent);
-    setCursor(Qt::PointingHandCursor);
+    if (spec_.press != FeedRowPress::PassesOn)
+        setCursor(Qt::PointingHandCursor);
 
     wireFeedPolling(this, fetcher_, refetchTimer_, spec_.refetchIntervalMs);
     refresh();
@@ -26,12 +28,14 @@ void FeedListPanel::refresh()
 
 void FeedListPanel::onFetched(const QByteArray& body)
 {
-    const std::optional<QJsonArray> elements = feedReplyArray(body, spec_.arrayMember);
-    if (!elements) {
+    const QJsonDocument document = QJsonDocument::fromJson(body);
+    if (!document.isObject()) {
         onFetchFailed(QString::fromLatin1(kFeedBadJson));
         return;
     }
-    takeRows(*elements);
+    const QJsonObject answer = document.object();
+    takeRows(answer.value(QLatin1String(spec_.arrayMember)).toArray());
+    takeAnswerFields(answer);
     statusText_ = holdsRows() ? QString::fromLatin1(kFeedLive) : QString::fromLatin1(spec_.emptyStatus);
     answerTaken();
     markContentDirty();
@@ -58,6 +62,10 @@ void FeedListPanel::showEvent(QShowEvent* event)
 
 void FeedListPanel::mousePressEvent(QMouseEvent* event)
 {
+    if (spec_.press == FeedRowPress::PassesOn) {
+        PerfPanel::mousePressEvent(event);
+        return;
+    }
     const QPoint point = event->position().toPoint();
     if (spec_.press == FeedRowPress::OpensLink) {
         openRowHitLink(rowHits_, point);

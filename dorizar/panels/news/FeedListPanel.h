@@ -26,6 +26,7 @@ class PanelDataFetcher;
 enum class FeedRowPress {
     PicksSymbol,  // a row's key is a ticker, handed on by symbolActivated
     OpensLink,    // a row's key is a link, opened in the web browser
+    PassesOn,     // rows are not clickable: the press goes on to the panel
 };
 
 struct FeedListSpec {
@@ -66,6 +67,8 @@ protected:
     // Replaces the rows with those of an answer's array.
     virtual void takeRows(const QJsonArray& elements) = 0;
     virtual bool holdsRows() const = 0;
+    // The answer's fields beside its array, read after the rows.
+    virtual void takeAnswerFields(const QJsonObject& answer) { (void)answer; }
     // After an answer was taken, and before a failure is said.
     virtual void answerTaken() {}
     virtual void fetchFailed(const QString& reason) { (void)reason; }

@@ -1,22 +1,25 @@
 #include "panels/news/IntelScreenWindow.h"
 
-#include "marketdata/PanelDataFetcher.h"
 #include "ui/Translate.h"
 #include "ui/UiPalette.h"
 
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QTimer>
 
 #include <cmath>
 
 namespace veltrane {
 namespace {
 
-constexpr char kIntelScreenPath[] = "/api/panels/intel-screen";
+const FeedListSpec kIntelScreenSpec{
+    .path = "/api/panels/intel-screen",
+    .arrayMember = "signals",
+    .refetchIntervalMs = IntelScreenWindow::kRefetchIntervalMs,
+    .fetchOnlyWhileShown = true,
+    .minimumSize = {IntelScreenWindow::kMinimumWidth, IntelScreenWindow::kMinimumHeight},
+    .emptyStatus = "NO SCREEN YET",
+    .retryingLogName = "IntelScreen",
+};
 
 } // namespace
 
@@ -31,41 +34,14 @@ QColor intelScoreColor(int confluence)
 }
 
 IntelScreenWindow::IntelScreenWindow(EngineHandle* engine, QWidget* parent)
-    : PerfPanel(parent), engine_(engine), statusText_(QString::fromUtf8(kFeedConnecting))
+    : FeedListPanel(kIntelScreenSpec, engine, parent)
 {
-    setMinimumSize(kMinimumWidth, kMinimumHeight);
-    setAttribute(Qt::WA_OpaquePaintEvent);
-    setCursor(Qt::PointingHandCursor);
-
-    wireFeedPolling(this, fetcher_, refetchTimer_, kRefetchIntervalMs);
-    refresh();
 }
 
-IntelScreenWindow::~IntelScreenWindow() = default;
-
-void IntelScreenWindow::refresh()
+void IntelScreenWindow::takeRows(const QJsonArray& elements)
 {
-    if (isVisible())
-        fetcher_->fetch(QString::fromLatin1(kIntelScreenPath), kFeedTransferTimeoutMs);
-}
-
-void IntelScreenWindow::showEvent(QShowEvent* event)
-{
-    PerfPanel::showEvent(event);
-    refresh();
-}
-
-void IntelScreenWindow::onFetched(const QByteArray& body)
-{
-    const QJsonDocument document = QJsonDocument::fromJson(body);
-    if (!document.isObject()) {
-        onFetchFailed(QString::fromLatin1(kFeedBadJson));
-        return;
-    }
-    const QJsonObject object = document.object();
-    day_ = object.value(QLatin1String("day")).toString();
     std::vector<IntelSignal> rows;
-    for (const QJsonValue& element : object.value(QLatin1String("signals")).toArray()) {
+    for (const QJsonValue& element : elements) {
         const QJsonObject item = element.toObject();
         IntelSignal row;
         row.symbol = item.value(QLatin1String("symbol")).toString();
@@ -82,24 +58,20 @@ void IntelScreenWindow::onFetched(const QByteArray& body)
         rows.push_back(std::move(row));
     }
     rows_ = std::move(rows);
-    statusText_ = rows_.empty() ? QStringLiteral("NO SCREEN YET") : QString::fromLatin1(kFeedLive);
-    markContentDirty();
 }
 
-void IntelScreenWindow::onFetchFailed(const QString& reason)
+void IntelScreenWindow::takeAnswerFields(const QJsonObject& answer)
 {
-    qWarning("IntelScreen fetch failed: %s", reason.toLocal8Bit().constData());
-    statusText_ = rows_.empty() ? QStringLiteral("OFFLINE — RETRYING") : QStringLiteral("STALE — RETRYING");
-    markContentDirty();
+    day_ = answer.value(QLatin1String("day")).toString();
 }
 
 void IntelScreenWindow::mousePressEvent(QMouseEvent* event)
 {
-    if (const RowHit* hit = rowHitAt(rowHits_, event->position().toPoint())) {
-        emit symbolActivated(hit->key);
-        return;
-    }
-    PerfPanel::mousePressEvent(event);
+    // A press off the rows goes on to the panel.
+    if (rowHitAt(rowHits_, event->position().toPoint()))
+        FeedListPanel::mousePressEvent(event);
+    else
+        PerfPanel::mousePressEvent(event);
 }
 
 void IntelScreenWindow::paintContent(QPainter& painter, const QRect& rect)

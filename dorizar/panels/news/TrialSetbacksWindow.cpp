@@ -1,20 +1,22 @@
 #include "panels/news/TrialSetbacksWindow.h"
 
-#include "marketdata/PanelDataFetcher.h"
-#include "panels/news/FeedTable.h"
 #include "ui/Translate.h"
 #include "ui/UiPalette.h"
 #include "ui/dense/DenseKit.h"
 
-#include <QDateTime>
 #include <QJsonArray>
 #include <QPainter>
-#include <QTimer>
 
 namespace veltrane {
 namespace {
 
-constexpr char kTrialSetbacksPath[] = "/api/panels/trial-setbacks";
+const DenseTapeSpec kTrialSetbacksSpec{
+    .refetchIntervalMs = TrialSetbacksWindow::kRefetchIntervalMs,
+    .minimumSize = {TrialSetbacksWindow::kMinimumWidth, TrialSetbacksWindow::kMinimumHeight},
+    .awaitingText = "Awaiting trial-status data…",
+    .offlineText = "Couldn't reach the clinical-trials feed",
+    .rowHeight = 16,
+};
 
 } // namespace
 
@@ -29,31 +31,16 @@ QString trialDateText(const QString& date)
     return date.size() < 10 ? date : date.right(5);
 }
 
-TrialSetbacksWindow::TrialSetbacksWindow(EngineHandle* engine, QWidget* parent) : PerfPanel(parent), engine_(engine)
+TrialSetbacksWindow::TrialSetbacksWindow(EngineHandle* engine, QWidget* parent)
+    : DenseTapePanel(kTrialSetbacksSpec, QStringLiteral("/api/panels/trial-setbacks"), QStringLiteral("TRIAL SETBACKS"),
+                     engine, parent)
 {
-    setMinimumSize(kMinimumWidth, kMinimumHeight);
-    setAttribute(Qt::WA_OpaquePaintEvent);
-
-    wireFeedPolling(this, fetcher_, refetchTimer_, kRefetchIntervalMs);
-    refresh();
 }
 
-TrialSetbacksWindow::~TrialSetbacksWindow() = default;
-
-void TrialSetbacksWindow::refresh()
+bool TrialSetbacksWindow::takeAnswer(const QJsonObject& answer)
 {
-    fetcher_->fetch(QString::fromLatin1(kTrialSetbacksPath), kFeedTransferTimeoutMs);
-}
-
-void TrialSetbacksWindow::onFetched(const QByteArray& body)
-{
-    const std::optional<QJsonObject> reply = denseTapeReply(body);
-    if (!reply) {
-        onFetchFailed(QString::fromLatin1(kFeedBadJson));
-        return;
-    }
     rows_.clear();
-    for (const QJsonValue& element : reply->value(QLatin1String("rows")).toArray()) {
+    for (const QJsonValue& element : answer.value(QLatin1String("rows")).toArray()) {
         const QJsonObject item = element.toObject();
         TrialSetbackRow row{item.value(QLatin1String("date")).toString(), item.value(QLatin1String("phase")).toString(),
                             item.value(QLatin1String("status")).toString(),
@@ -61,38 +48,16 @@ void TrialSetbacksWindow::onFetched(const QByteArray& body)
         if (!row.sponsor.isEmpty() || !row.title.isEmpty())
             rows_.push_back(std::move(row));
     }
-    haltedCount_ = reply->value(QLatin1String("count")).toInt(0);
-    midLateCount_ = reply->value(QLatin1String("phase_late")).toInt(0);
-    state_.answered(!rows_.empty(), QDateTime::currentMSecsSinceEpoch());
-    markContentDirty();
+    haltedCount_ = answer.value(QLatin1String("count")).toInt(0);
+    midLateCount_ = answer.value(QLatin1String("phase_late")).toInt(0);
+    return !rows_.empty();
 }
 
-void TrialSetbacksWindow::onFetchFailed(const QString& reason)
+TapeHeadline TrialSetbacksWindow::headline() const
 {
-    state_.failed(reason);
-    markContentDirty();
-}
-
-void TrialSetbacksWindow::paintContent(QPainter& painter, const QRect& rect)
-{
-    const UiPalette& palette = uiPalette();
-    const int w = rect.width();
-    const int h = rect.height();
-    painter.fillRect(rect, palette.appBackground);
-    const dense::ColoredText status = state_.headerStatus(QDateTime::currentMSecsSinceEpoch());
-    const int headerBottom = dense::drawPanelHeader(painter, w, QStringLiteral("TRIAL SETBACKS"), status.text, status.color);
-    if (!state_.hasData) {
-        const QString text = state_.status == QLatin1String("OFFLINE")
-                                 ? translate(QStringLiteral("Couldn't reach the clinical-trials feed"))
-                                 : translate(QStringLiteral("Awaiting trial-status data…"));
-        dense::drawEmptyState(painter, QRect(16, headerBottom, w - 32, h - headerBottom), text);
-        return;
-    }
-
-    const int contentWidth = w - 20;
     TapeHeadline headline;
     headline.hero = QString::number(haltedCount_);
-    headline.heroColor = palette.negative;
+    headline.heroColor = uiPalette().negative;
     headline.label = translate(QStringLiteral("TRIALS HALTED"));
     headline.labelPoints = 10;
     headline.labelTop = 20;
@@ -100,35 +65,40 @@ void TrialSetbacksWindow::paintContent(QPainter& painter, const QRect& rect)
     headline.subtitle =
         translate(QStringLiteral("terminated / suspended · last 30 days · %1 mid/late-phase")).arg(midLateCount_);
     headline.section = QStringLiteral("RECENT SETBACKS");
-    int top = drawTapeHeadline(painter, headerBottom, w, headline);
+    return headline;
+}
 
+void TrialSetbacksWindow::paintRow(QPainter& painter, int index, int top, int contentWidth) const
+{
+    const UiPalette& palette = uiPalette();
+    const TrialSetbackRow& row = rows_[size_t(index)];
     const Qt::Alignment left = Qt::AlignLeft | Qt::AlignVCenter;
-    for (int i = 0; i < int(rows_.size()) && top <= h - 33; ++i, top += 16) {
-        const TrialSetbackRow& row = rows_[size_t(i)];
-        dense::paintRowBackground(painter, QRect(10, top, contentWidth, 16), i, 0, 0);
-        painter.setFont(dense::painterFont(painter, 7.5, 400));
-        painter.setPen(palette.textDim);
-        painter.drawText(QRect(12, top, 42, 16), left, trialDateText(row.date));
+    painter.setFont(dense::painterFont(painter, 7.5, 400));
+    painter.setPen(palette.textDim);
+    painter.drawText(QRect(12, top, 42, 16), left, trialDateText(row.date));
 
-        const bool late = isMidLatePhase(row.phase);
-        painter.setFont(dense::painterFont(painter, 8, 700));
-        painter.setPen(late ? palette.textPrimary : palette.textDim);
-        painter.drawText(QRect(52, top, 38, 16), left, row.phase);
+    const bool late = isMidLatePhase(row.phase);
+    painter.setFont(dense::painterFont(painter, 8, 700));
+    painter.setPen(late ? palette.textPrimary : palette.textDim);
+    painter.drawText(QRect(52, top, 38, 16), left, row.phase);
 
-        const bool terminated = row.status == QLatin1String("TERMINATED");
-        painter.setFont(dense::painterFont(painter, 7, 700));
-        painter.setPen(terminated ? palette.negative : palette.accent);
-        painter.drawText(QRect(90, top, 64, 16), left,
-                         translate(terminated ? QStringLiteral("TERMINATED") : QStringLiteral("SUSPENDED")));
+    const bool terminated = row.status == QLatin1String("TERMINATED");
+    painter.setFont(dense::painterFont(painter, 7, 700));
+    painter.setPen(terminated ? palette.negative : palette.accent);
+    painter.drawText(QRect(90, top, 64, 16), left,
+                     translate(terminated ? QStringLiteral("TERMINATED") : QStringLiteral("SUSPENDED")));
 
-        painter.setFont(dense::painterFont(painter, 8, 400));
-        painter.setPen(palette.textPrimary);
-        painter.drawText(QRect(154, top, contentWidth - 148, 16), left,
-                         painter.fontMetrics().elidedText(row.sponsor, Qt::ElideRight, contentWidth - 150));
-    }
-    dense::drawLegendFooter(painter, rect,
-                            QStringLiteral("halted trials = bearish drug catalyst · red = terminated / amber = suspended"),
-                            {{QStringLiteral("terminated"), palette.negative}, {QStringLiteral("suspended"), palette.accent}});
+    painter.setFont(dense::painterFont(painter, 8, 400));
+    painter.setPen(palette.textPrimary);
+    painter.drawText(QRect(154, top, contentWidth - 148, 16), left,
+                     painter.fontMetrics().elidedText(row.sponsor, Qt::ElideRight, contentWidth - 150));
+}
+
+TapeFooter TrialSetbacksWindow::footer() const
+{
+    const UiPalette& palette = uiPalette();
+    return {QStringLiteral("halted trials = bearish drug catalyst · red = terminated / amber = suspended"),
+            {{QStringLiteral("terminated"), palette.negative}, {QStringLiteral("suspended"), palette.accent}}};
 }
 
 } // namespace veltrane

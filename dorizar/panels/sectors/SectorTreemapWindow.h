@@ -13,6 +13,7 @@
 #include <QStringList>
 #include <QWidget>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <limits>
@@ -85,6 +86,11 @@ public:
     const QString& statusText() const { return status_; }
     const QString& regime() const { return summary_.regime; }
     bool isLive() const { return live_; }
+    // The funds the last answers held live.
+    int liveRowCount() const
+    {
+        return int(std::count_if(rows_.begin(), rows_.end(), [](const Sector& sector) { return sector.live; }));
+    }
     int animationMode() const { return animation_.mode(); }
     double animationProgress() const { return animation_.progress(); }
     std::int64_t flashEndMs(const QString& ticker) const { return flashes_.endMs(ticker); }

@@ -296,11 +296,11 @@ QRect BarAnalysisPanel::singleBox(const QRect& rect, int bodyTop, int bottomRese
 }
 
 BarAnalysisPanel::StackedBoxes BarAnalysisPanel::stackedBoxes(const QRect& rect, int bodyTop, int numerator,
-                                                              int denominator, int bottomReserve)
+                                                              int denominator, int bottomReserve, int shareSlack)
 {
     StackedBoxes boxes;
     const int width = rect.width() - 2 * kBoxInset;
-    const int available = rect.height() - bodyTop - 12 - bottomReserve;
+    const int available = rect.height() - bodyTop - shareSlack - bottomReserve;
     if (available < kMinimumStackHeight || width < kMinimumOuterWidth || denominator <= 0)
         return boxes;
     boxes.upper = QRect(kBoxInset, bodyTop, width, available * numerator / denominator);

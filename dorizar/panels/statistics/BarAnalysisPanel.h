@@ -135,7 +135,8 @@ protected:
     void drawBodyEmptyState(QPainter& painter, const QRect& rect, int bodyTop, const QString& text) const;
 
     // Plot boxes: one box 8 px in from the sides, or two stacked with the upper one taking
-    // `numerator / denominator` of the space. Invalid rectangles when they do not fit.
+    // `numerator / denominator` of the space below the body top, less `shareSlack` and the
+    // reserve. Invalid rectangles when they do not fit.
     static QRect singleBox(const QRect& rect, int bodyTop, int bottomReserve = 0);
     struct StackedBoxes {
         QRect upper;
@@ -143,7 +144,7 @@ protected:
         bool fits = false;
     };
     static StackedBoxes stackedBoxes(const QRect& rect, int bodyTop, int numerator, int denominator,
-                                     int bottomReserve = 0);
+                                     int bottomReserve = 0, int shareSlack = 12);
     // The plot area inside an outer box: 4 px below its top, `belowPx` free at the bottom
     // and the 56-px label gutter at the right; the range spans every finite value given,
     // widened to (min, min + 1) when narrower than 1e-6.

@@ -1,7 +1,7 @@
 #include "panels/statistics/CointegrationWindow.h"
 
 #include "engine/EngineHandle.h"
-#include "panels/statistics/PairDays.h"
+#include "panels/quant/AlignedBars.h"
 #include "ui/PanelFont.h"
 #include "ui/Translate.h"
 
@@ -26,6 +26,9 @@ const QString kRunStyle = QStringLiteral(
     "QPushButton{background:#0a0a0c;color:#a0a5aa;border:1px solid #1a1a1e;border-radius:0;font-family:'Tahoma',"
     "'Verdana','Segoe UI','Arial',sans-serif;font-size:8pt;padding:1px 12px;}QPushButton:hover{color:#f0f0f0;border-"
     "color:#ff6b35;}");
+
+const PairPanelSpec kCointegrationSpec{"KO", "PEP", false, true, false, kPairStatusWords,
+                                      CointegrationWindow::kMinimumDays};
 
 struct Verdict {
     const char* significance;
@@ -116,77 +119,45 @@ CointegrationFit fitCointegration(const std::vector<double>& closesA, const std:
 }
 
 CointegrationWindow::CointegrationWindow(EngineHandle* engine, QWidget* parent)
-    : BarAnalysisPanel(engine, parent, QSize(560, 420), AnalysisRole::Window, false)
+    : PairAnalysisPanel(kCointegrationSpec, engine, parent, QSize(560, 420))
 {
     QWidget* toolbar = toolbarLayout()->parentWidget();
     toolbar->setStyleSheet(kToolbarStyle);
-    fieldA_ = pairSymbolField(symbolA_, 64);
-    fieldB_ = pairSymbolField(symbolB_, 64);
+    makeLegFields(64);
     runButton_ = new QPushButton(QStringLiteral("RUN"), toolbar);
     runButton_->setFixedHeight(20);
     runButton_->setStyleSheet(kRunStyle);
     addToolbarWidget(legLabel(QStringLiteral("A"), AnalysisRole::Blue));
-    addToolbarWidget(fieldA_);
+    addToolbarWidget(fieldA());
     addToolbarWidget(legLabel(QStringLiteral("B"), AnalysisRole::Red));
-    addToolbarWidget(fieldB_);
+    addToolbarWidget(fieldB());
     addToolbarWidget(runButton_);
     connect(runButton_, &QPushButton::clicked, this, &CointegrationWindow::onRun);
-    connect(fieldA_, &QLineEdit::editingFinished, this, &CointegrationWindow::onRun);
-    connect(fieldB_, &QLineEdit::editingFinished, this, &CointegrationWindow::onRun);
     finishFrame(nullptr, 0, 380);
 }
 
-void CointegrationWindow::onRun()
+void CointegrationWindow::clearResults()
 {
     fit_ = {};
-    valid_ = false;
     status_.clear();
     significance_.clear();
     verdictColour_ = analysisColour(AnalysisRole::Muted);
-    if (!engine()) {
-        markContentDirty();
-        return;
-    }
-    const QStringList before = pairSymbols();
-    // An empty field stays empty: no default leg is put in.
-    symbolA_ = fieldA_->text().trimmed().toUpper();
-    symbolB_ = fieldB_->text().trimmed().toUpper();
-    fieldA_->setText(symbolA_);
-    fieldB_->setText(symbolB_);
-    if (pairSymbols() != before)
-        emit pairChanged(pairSymbols());
+}
 
-    const PairDays pair = readPairDays(*engine(), symbolA_, symbolB_, kMinimumDays);
-    switch (pair.outcome) {
-    case PairDays::Outcome::EngineError:
-        status_ = QStringLiteral("ENGINE ERROR");
-        break;
-    case PairDays::Outcome::NoSharedBars:
-        status_ = QStringLiteral("NO SHARED BARS");
-        break;
-    case PairDays::Outcome::LowOverlap:
-        status_ = QStringLiteral("ONLY %1% OF BARS SHARED").arg(pair.sharedRatio * 100, 0, 'f', 1);
-        break;
-    case PairDays::Outcome::NotEnoughBars:
-        status_ = QStringLiteral("NOT ENOUGH BARS");
-        break;
-    case PairDays::Outcome::Ok: {
-        fit_ = fitCointegration(pair.days.closesA, pair.days.closesB);
-        const Verdict verdict = verdictFor(fit_.adfT);
-        significance_ = QString::fromUtf8(verdict.significance);
-        status_ = QString::fromUtf8(verdict.status);
-        verdictColour_ = analysisColour(verdict.colour);
-        valid_ = true;
-        break;
-    }
-    }
-    markContentDirty();
+void CointegrationWindow::fitPair(const AlignedBars& days)
+{
+    fit_ = fitCointegration(days.closesA, days.closesB);
+    const Verdict verdict = verdictFor(fit_.adfT);
+    significance_ = QString::fromUtf8(verdict.significance);
+    status_ = QString::fromUtf8(verdict.status);
+    verdictColour_ = analysisColour(verdict.colour);
+    fitted_ = true;
 }
 
 void CointegrationWindow::paintContent(QPainter& painter, const QRect& rect)
 {
     fillSurface(painter, rect);
-    const bool stats = valid_ && !fit_.spread.empty();
+    const bool stats = fitted_ && !fit_.spread.empty();
     double mean = 0, sd = 0, z = 0;
     if (stats) {
         const std::vector<double>& e = fit_.spread;
@@ -210,13 +181,13 @@ void CointegrationWindow::paintContent(QPainter& painter, const QRect& rect)
                   QColor()},
                  {QStringLiteral("SPREAD Z"), QString::number(z, 'f', 2), zColour}};
     const int top = drawHeaderWithStats(painter, rect, QStringLiteral("COINTEGRATION"),
-                                        QStringLiteral("%1 / %2").arg(symbolA_, symbolB_), cells,
+                                        QStringLiteral("%1 / %2").arg(symbolA(), symbolB()), cells,
                                         status_.isEmpty() ? QStringLiteral("NO DATA") : status_,
-                                        valid_ ? verdictColour_ : muted);
+                                        fitted_ ? verdictColour_ : muted);
     if (!stats) {
         const QString notice = status_.isEmpty()
-                                   ? translate(QStringLiteral("Awaiting bars for %1 / %2…")).arg(symbolA_, symbolB_)
-                                   : QStringLiteral("%1 — %2 / %3").arg(status_, symbolA_, symbolB_);
+                                   ? translate(QStringLiteral("Awaiting bars for %1 / %2…")).arg(symbolA(), symbolB())
+                                   : QStringLiteral("%1 — %2 / %3").arg(status_, symbolA(), symbolB());
         dense::drawEmptyState(painter, QRect(16, top, rect.width() - 32, rect.height() - top - 17), notice);
         return;
     }
@@ -232,7 +203,7 @@ void CointegrationWindow::paintContent(QPainter& painter, const QRect& rect)
     const int sectionTop = row1.bottom() + 1 + 6;
     const int plotTop = dense::drawSectionHeader(
         painter, 10, sectionTop, width,
-        translate(QStringLiteral("SPREAD  e_t = log %1 − α − β·log %2")).arg(symbolA_, symbolB_), 15) + 2;
+        translate(QStringLiteral("SPREAD  e_t = log %1 − α − β·log %2")).arg(symbolA(), symbolB()), 15) + 2;
     const QRect plot(10, plotTop, width, rect.height() - 21 - plotTop);
     if (plot.width() >= 60 && plot.height() >= 50) {
         painter.save();

@@ -2,13 +2,12 @@
 // log B, the ADF statistic of the spread with its verdict, half-life and z-score.
 #pragma once
 
-#include "panels/statistics/BarAnalysisPanel.h"
+#include "panels/statistics/PairAnalysisPanel.h"
 
 #include <QStringList>
 
 #include <vector>
 
-class QLineEdit;
 class QPushButton;
 
 namespace veltrane {
@@ -25,7 +24,7 @@ struct CointegrationFit {
 // Over the days' closes, oldest first; at least 32 days give the ADF regression its rows.
 CointegrationFit fitCointegration(const std::vector<double>& closesA, const std::vector<double>& closesB);
 
-class CointegrationWindow : public BarAnalysisPanel {
+class CointegrationWindow : public PairAnalysisPanel {
     Q_OBJECT
 
 public:
@@ -33,35 +32,19 @@ public:
 
     explicit CointegrationWindow(EngineHandle* engine, QWidget* parent = nullptr);
 
-    const QString& symbolA() const { return symbolA_; }
-    const QString& symbolB() const { return symbolB_; }
-    QStringList pairSymbols() const { return {symbolA_, symbolB_}; }
-    bool valid() const { return valid_; }
+    bool valid() const { return fitted(); }
     const CointegrationFit& fit() const { return fit_; }
-    const QString& status() const { return status_; }
     const QString& significance() const { return significance_; }
-
-signals:
-    // The legs a run read, when they differ from the previous run's.
-    void pairChanged(const QStringList& symbols);
-
-public slots:
-    void onRun();
-    void onTick() override { onRun(); }
 
 protected:
     void paintContent(QPainter& painter, const QRect& rect) override;
+    void clearResults() override;
+    void fitPair(const AlignedBars& days) override;
 
 private:
-    QLineEdit* fieldA_ = nullptr;
-    QLineEdit* fieldB_ = nullptr;
     QPushButton* runButton_ = nullptr;
-    QString symbolA_ = QStringLiteral("KO");
-    QString symbolB_ = QStringLiteral("PEP");
     CointegrationFit fit_;
-    bool valid_ = false;
     QString significance_;
-    QString status_;
     QColor verdictColour_;
 };
 

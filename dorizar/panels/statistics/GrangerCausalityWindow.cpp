@@ -2,7 +2,7 @@
 
 #include "engine/EngineHandle.h"
 #include "panels/statistics/BarReturns.h"
-#include "panels/statistics/PairDays.h"
+#include "panels/quant/AlignedBars.h"
 #include "ui/PanelFont.h"
 #include "ui/Translate.h"
 
@@ -21,6 +21,7 @@ namespace veltrane {
 namespace {
 
 constexpr int kFieldWidth = 64;
+const PairPanelSpec kGrangerSpec{"SPY", "QQQ", false, false, true, kPairStatusWords, 0};
 constexpr double kCriticalTable[] = {3.84, 3.00, 2.61, 2.37, 2.21, 2.10, 2.01, 1.94, 1.89, 1.84};
 
 const QString kToolbarStyle = QStringLiteral(
@@ -115,14 +116,13 @@ double grangerCriticalF(int p)
 }
 
 GrangerCausalityWindow::GrangerCausalityWindow(EngineHandle* engine, QWidget* parent)
-    : BarAnalysisPanel(engine, parent, QSize(560, 420), AnalysisRole::Window, false)
+    : PairAnalysisPanel(kGrangerSpec, engine, parent, QSize(560, 420))
 {
     setAttribute(Qt::WA_OpaquePaintEvent);
     statusColour_ = analysisColour(AnalysisRole::Muted);
     QWidget* toolbar = toolbarLayout()->parentWidget();
     toolbar->setStyleSheet(kToolbarStyle);
-    fieldX_ = pairSymbolField(symbolX_, kFieldWidth);
-    fieldY_ = pairSymbolField(symbolY_, kFieldWidth);
+    makeLegFields(kFieldWidth);
     lagBox_ = new QSpinBox(toolbar);
     lagBox_->setRange(1, 10);
     lagBox_->setValue(kDefaultLag);
@@ -133,26 +133,15 @@ GrangerCausalityWindow::GrangerCausalityWindow(EngineHandle* engine, QWidget* pa
     auto* lagLabel = new QLabel(QStringLiteral("LAG p"), toolbar);
     lagLabel->setStyleSheet(QStringLiteral("color:%1;").arg(analysisColour(AnalysisRole::Muted).name()));
     addToolbarWidget(legLabel(QStringLiteral("X"), AnalysisRole::Blue));
-    addToolbarWidget(fieldX_);
+    addToolbarWidget(fieldA());
     addToolbarWidget(legLabel(QStringLiteral("Y"), AnalysisRole::Red));
-    addToolbarWidget(fieldY_);
+    addToolbarWidget(fieldB());
     addToolbarWidget(lagLabel);
     addToolbarWidget(lagBox_);
     addToolbarWidget(run);
-    connect(fieldX_, &QLineEdit::editingFinished, this, &GrangerCausalityWindow::onRun);
-    connect(fieldY_, &QLineEdit::editingFinished, this, &GrangerCausalityWindow::onRun);
     connect(lagBox_, &QSpinBox::valueChanged, this, &GrangerCausalityWindow::onRun);
     connect(run, &QPushButton::clicked, this, &GrangerCausalityWindow::onRun);
     finishFrame(nullptr, 0, 380);
-}
-
-QStringList GrangerCausalityWindow::pairSymbols() const
-{
-    QStringList symbols;
-    for (const QString& symbol : {symbolX_, symbolY_})
-        if (!symbol.isEmpty())
-            symbols.append(symbol);
-    return symbols;
 }
 
 void GrangerCausalityWindow::finishRun(const QString& status, const QColor& colour)
@@ -162,38 +151,19 @@ void GrangerCausalityWindow::finishRun(const QString& status, const QColor& colo
     markContentDirty();
 }
 
-void GrangerCausalityWindow::onRun()
+void GrangerCausalityWindow::clearResults()
 {
     fByLag_.clear();
-    hasResult_ = false;
-    const QStringList before = pairSymbols();
-    symbolX_ = fieldX_->text().trimmed().toUpper();
-    symbolY_ = fieldY_->text().trimmed().toUpper();
-    fieldX_->setText(symbolX_);
-    fieldY_->setText(symbolY_);
     p_ = lagBox_->value();
-    if (pairSymbols() != before)
-        emit pairChanged(pairSymbols());
-    if (!engine()) {
-        markContentDirty();
-        return;
-    }
+    // A refused pair shows its words in muted.
+    statusColour_ = analysisColour(AnalysisRole::Muted);
+}
+
+void GrangerCausalityWindow::fitPair(const AlignedBars& days)
+{
     const QColor muted = analysisColour(AnalysisRole::Muted);
-    const PairDays pair = readPairDays(*engine(), symbolX_, symbolY_, static_cast<uint64_t>(2 * p_ + 20));
-    switch (pair.outcome) {
-    case PairDays::Outcome::EngineError:
-        return finishRun(QStringLiteral("ENGINE ERROR"), muted);
-    case PairDays::Outcome::NoSharedBars:
-        return finishRun(QStringLiteral("NO SHARED BARS"), muted);
-    case PairDays::Outcome::LowOverlap:
-        return finishRun(QStringLiteral("ONLY %1% OF BARS SHARED").arg(pair.sharedRatio * 100, 0, 'f', 1), muted);
-    case PairDays::Outcome::NotEnoughBars:
-        return finishRun(QStringLiteral("NOT ENOUGH BARS"), muted);
-    case PairDays::Outcome::Ok:
-        break;
-    }
-    const std::vector<double>& x = pair.days.closesA;
-    const std::vector<double>& y = pair.days.closesB;
+    const std::vector<double>& x = days.closesA;
+    const std::vector<double>& y = days.closesB;
     n_ = static_cast<int>(x.size()) - 1;
     std::vector<double> rx(n_, 0.0), ry(n_, 0.0);
     for (int j = 0; j < n_; ++j) {
@@ -209,13 +179,13 @@ void GrangerCausalityWindow::onRun()
         fByLag_.push_back(std::max(grangerFTest(ry, rx, lag).F, grangerFTest(rx, ry, lag).F));
     const bool xLeads = xToY_.F > crit_;
     const bool yLeads = yToX_.F > crit_;
-    hasResult_ = true;
+    fitted_ = true;
     if (xLeads && yLeads)
         return finishRun(QStringLiteral("BIDIRECTIONAL"), analysisColour(AnalysisRole::Magenta));
     if (xLeads)
-        return finishRun(QStringLiteral("%1 → %2").arg(symbolX_, symbolY_), analysisColour(AnalysisRole::Blue));
+        return finishRun(QStringLiteral("%1 → %2").arg(symbolA(), symbolB()), analysisColour(AnalysisRole::Blue));
     if (yLeads)
-        return finishRun(QStringLiteral("%1 → %2").arg(symbolY_, symbolX_), analysisColour(AnalysisRole::Blue));
+        return finishRun(QStringLiteral("%1 → %2").arg(symbolB(), symbolA()), analysisColour(AnalysisRole::Blue));
     finishRun(QStringLiteral("NONE"), muted);
 }
 
@@ -229,29 +199,29 @@ void GrangerCausalityWindow::paintContent(QPainter& painter, const QRect& rect)
     fillSurface(painter, rect);
     const QColor muted = analysisColour(AnalysisRole::Muted);
     const QColor dim = analysisColour(AnalysisRole::Dim);
-    const bool shown = hasResult_ && !fByLag_.empty();
+    const bool shown = fitted_ && !fByLag_.empty();
     std::vector<dense::StatItem> cells;
     if (shown) {
         const auto best = std::max_element(fByLag_.begin(), fByLag_.end());
-        cells = {{QStringLiteral("%1 F").arg(arrowPair(symbolX_, symbolY_)), QString::number(xToY_.F, 'f', 3),
+        cells = {{QStringLiteral("%1 F").arg(arrowPair(symbolA(), symbolB())), QString::number(xToY_.F, 'f', 3),
                   directionColour(xToY_)},
-                 {QStringLiteral("%1 F").arg(arrowPair(symbolY_, symbolX_)), QString::number(yToX_.F, 'f', 3),
+                 {QStringLiteral("%1 F").arg(arrowPair(symbolB(), symbolA())), QString::number(yToX_.F, 'f', 3),
                   directionColour(yToX_)},
                  {QStringLiteral("CRIT"), QString::number(crit_, 'f', 2), QColor()},
                  {QStringLiteral("BEST LAG"), QString::number(1 + (best - fByLag_.begin())), QColor()}};
     }
-    const QString status = hasResult_ ? QStringLiteral("%1 · p %2 · n %3").arg(status_, QString::number(p_),
+    const QString status = fitted_ ? QStringLiteral("%1 · p %2 · n %3").arg(status_, QString::number(p_),
                                                                                QString::number(n_))
                                       : (status_.isEmpty() ? QStringLiteral("NO DATA") : status_);
     const int top = drawHeaderWithStats(painter, rect, QStringLiteral("GRANGER CAUSALITY"),
-                                        QStringLiteral("%1 / %2").arg(symbolX_, symbolY_), cells, status,
-                                        hasResult_ ? statusColour_ : muted);
+                                        QStringLiteral("%1 / %2").arg(symbolA(), symbolB()), cells, status,
+                                        fitted_ ? statusColour_ : muted);
     const int width = rect.width();
     const int height = rect.height();
     if (!shown) {
         const QString text = status_.isEmpty()
-                                 ? translate(QStringLiteral("Awaiting bars for %1 / %2…")).arg(symbolX_, symbolY_)
-                                 : QStringLiteral("%1 — %2 / %3").arg(status_, symbolX_, symbolY_);
+                                 ? translate(QStringLiteral("Awaiting bars for %1 / %2…")).arg(symbolA(), symbolB())
+                                 : QStringLiteral("%1 — %2 / %3").arg(status_, symbolA(), symbolB());
         dense::drawEmptyState(painter, QRect(16, top, width - 32, height - 17 - top), text);
         return;
     }
@@ -269,7 +239,7 @@ void GrangerCausalityWindow::paintContent(QPainter& painter, const QRect& rect)
     const struct {
         QString from, to;
         const GrangerFResult& result;
-    } directions[] = {{symbolX_, symbolY_, xToY_}, {symbolY_, symbolX_, yToX_}};
+    } directions[] = {{symbolA(), symbolB(), xToY_}, {symbolB(), symbolA(), yToX_}};
     for (int i = 0; i < 2; ++i) {
         const QRect row(10, top + 40 + 16 * i, width - 20, 16);
         dense::paintRowBackground(painter, row, i, 0, 0);

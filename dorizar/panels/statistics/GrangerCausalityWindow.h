@@ -2,13 +2,12 @@
 // both directions, for the chosen lag and for every lag up to it. Runs on edits and RUN.
 #pragma once
 
-#include "panels/statistics/BarAnalysisPanel.h"
+#include "panels/statistics/PairAnalysisPanel.h"
 
 #include <QStringList>
 
 #include <vector>
 
-class QLineEdit;
 class QSpinBox;
 
 namespace veltrane {
@@ -27,7 +26,7 @@ GrangerFResult grangerFTest(const std::vector<double>& y, const std::vector<doub
 // The 5 % critical F for p lags.
 double grangerCriticalF(int p);
 
-class GrangerCausalityWindow : public BarAnalysisPanel {
+class GrangerCausalityWindow : public PairAnalysisPanel {
     Q_OBJECT
 
 public:
@@ -35,12 +34,9 @@ public:
 
     explicit GrangerCausalityWindow(EngineHandle* engine, QWidget* parent = nullptr);
 
-    const QString& symbolX() const { return symbolX_; }
-    const QString& symbolY() const { return symbolY_; }
-    // The legs the bar feed should hold (empty fields left out).
-    QStringList pairSymbols() const;
-    bool hasResult() const { return hasResult_; }
-    const QString& status() const { return status_; }
+    const QString& symbolX() const { return symbolA(); }
+    const QString& symbolY() const { return symbolB(); }
+    bool hasResult() const { return fitted(); }
     int lag() const { return p_; }
     int pairs() const { return n_; }
     double critical() const { return crit_; }
@@ -48,35 +44,24 @@ public:
     const GrangerFResult& yToX() const { return yToX_; }
     const std::vector<double>& fByLag() const { return fByLag_; }
 
-signals:
-    // The legs a run read, when they differ from the previous run's.
-    void pairChanged(const QStringList& symbols);
-
-public slots:
-    void onRun();
-    void onTick() override { onRun(); }
-
 protected:
     void paintContent(QPainter& painter, const QRect& rect) override;
+    void clearResults() override;
+    std::uint64_t minimumPairDays() const override { return static_cast<std::uint64_t>(2 * p_ + 20); }
+    void fitPair(const AlignedBars& days) override;
 
 private:
     void finishRun(const QString& status, const QColor& colour);
     void drawLagPlot(QPainter& painter, const QRect& box) const;
     QColor directionColour(const GrangerFResult& result) const;
 
-    QLineEdit* fieldX_ = nullptr;
-    QLineEdit* fieldY_ = nullptr;
     QSpinBox* lagBox_ = nullptr;
-    QString symbolX_ = QStringLiteral("SPY");
-    QString symbolY_ = QStringLiteral("QQQ");
     int p_ = kDefaultLag;
     int n_ = 0;
     double crit_ = 0;
     GrangerFResult xToY_;
     GrangerFResult yToX_;
     std::vector<double> fByLag_;
-    bool hasResult_ = false;
-    QString status_;
     QColor statusColour_;
 };
 

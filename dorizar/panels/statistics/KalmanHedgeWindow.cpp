@@ -1,7 +1,7 @@
 #include "panels/statistics/KalmanHedgeWindow.h"
 
 #include "engine/EngineHandle.h"
-#include "panels/statistics/PairDays.h"
+#include "panels/quant/AlignedBars.h"
 #include "ui/PanelFont.h"
 #include "ui/Translate.h"
 
@@ -18,6 +18,16 @@
 namespace veltrane {
 
 namespace {
+
+const PairRefusalWords kKalmanRefusalWords{
+    "Engine error fetching %1 / %2.",
+    "%1 and %2 have no overlapping bars — different session calendars.",
+    "%1 / %2 share only %3% of their bars — no hedge ratio to fit.",
+    "Not enough bars for %1 / %2 (need 20+).",
+    true,
+};
+const PairPanelSpec kKalmanHedgeSpec{"KO", "PEP", true, true, false, kKalmanRefusalWords,
+                                    KalmanHedgeWindow::kMinimumDays};
 
 struct MeanSd {
     double mean = 0;
@@ -96,86 +106,51 @@ KalmanHedgeFit filterHedge(const std::vector<double>& closesA, const std::vector
 }
 
 KalmanHedgeWindow::KalmanHedgeWindow(EngineHandle* engine, QWidget* parent)
-    : BarAnalysisPanel(engine, parent, QSize(640, 480), AnalysisRole::Window, false)
+    : PairAnalysisPanel(kKalmanHedgeSpec, engine, parent, QSize(640, 480))
 {
     status_ = QStringLiteral("Awaiting engine bars…");
     QWidget* toolbar = toolbarLayout()->parentWidget();
-    fieldA_ = pairSymbolField(symbolA_, kSymbolFieldWidth);
-    fieldB_ = pairSymbolField(symbolB_, kSymbolFieldWidth);
+    makeLegFields(kSymbolFieldWidth);
     rBox_ = noiseBox(1e-6, 1, 6, 1e-5, 1e-4, 96, toolbar);
     qBox_ = noiseBox(1e-9, 0.01, 9, 1e-7, 1e-6, 112, toolbar);
     addToolbarWidget(legLabel(QStringLiteral("A (DEP)"), AnalysisRole::Blue));
-    addToolbarWidget(fieldA_);
+    addToolbarWidget(fieldA());
     addToolbarWidget(legLabel(QStringLiteral("B (REG)"), AnalysisRole::Magenta));
-    addToolbarWidget(fieldB_);
+    addToolbarWidget(fieldB());
     addToolbarWidget(legLabel(QStringLiteral("R (OBS)"), AnalysisRole::Muted));
     addToolbarWidget(rBox_);
     addToolbarWidget(legLabel(QStringLiteral("Q (PROC)"), AnalysisRole::Muted));
     addToolbarWidget(qBox_);
-    connect(fieldA_, &QLineEdit::editingFinished, this, &KalmanHedgeWindow::onRun);
-    connect(fieldB_, &QLineEdit::editingFinished, this, &KalmanHedgeWindow::onRun);
     connect(rBox_, &QDoubleSpinBox::valueChanged, this, &KalmanHedgeWindow::onRun);
     connect(qBox_, &QDoubleSpinBox::valueChanged, this, &KalmanHedgeWindow::onRun);
     finishFrame(nullptr, 0, 420);
 }
 
-void KalmanHedgeWindow::onRun()
+void KalmanHedgeWindow::clearResults()
 {
     fit_ = {};
-    valid_ = false;
-    if (!engine()) {
-        markContentDirty();
-        return;
-    }
-    const QStringList before = pairSymbols();
-    const QString a = fieldA_->text().trimmed().toUpper();
-    const QString b = fieldB_->text().trimmed().toUpper();
-    fieldA_->setText(a);
-    fieldB_->setText(b);
-    symbolA_ = a.isEmpty() ? QStringLiteral("KO") : a;
-    symbolB_ = b.isEmpty() ? QStringLiteral("PEP") : b;
-    if (pairSymbols() != before)
-        emit pairChanged(pairSymbols());
+}
 
-    const PairDays pair = readPairDays(*engine(), symbolA_, symbolB_, kMinimumDays);
-    switch (pair.outcome) {
-    case PairDays::Outcome::EngineError:
-        status_ = translate(QStringLiteral("Engine error fetching %1 / %2.")).arg(symbolA_, symbolB_);
-        break;
-    case PairDays::Outcome::NoSharedBars:
-        status_ = translate(QStringLiteral("%1 and %2 have no overlapping bars — different session calendars."))
-                      .arg(symbolA_, symbolB_);
-        break;
-    case PairDays::Outcome::LowOverlap:
-        status_ = translate(QStringLiteral("%1 / %2 share only %3% of their bars — no hedge ratio to fit."))
-                      .arg(symbolA_, symbolB_, QString::number(pair.sharedRatio * 100, 'f', 1));
-        break;
-    case PairDays::Outcome::NotEnoughBars:
-        status_ = translate(QStringLiteral("Not enough bars for %1 / %2 (need 20+).")).arg(symbolA_, symbolB_);
-        break;
-    case PairDays::Outcome::Ok: {
-        fit_ = filterHedge(pair.days.closesA, pair.days.closesB, rBox_->value(), qBox_->value());
-        const double beta = fit_.beta.back();
-        const double sigma = fit_.betaSigma.back();
-        tStat_ = sigma > 1e-9 ? beta / sigma : 0;
-        const double drift = populationMeanSd(fit_.beta).sd;
-        if (drift < 0.02) {
-            verdict_ = QStringLiteral("STABLE β · static OLS sufficient");
-            verdictColour_ = analysisColour(AnalysisRole::Blue);
-        } else if (drift < 0.1) {
-            verdict_ = QStringLiteral("MILD DRIFT");
-            verdictColour_ = analysisColour(AnalysisRole::Magenta);
-        } else {
-            verdict_ = QStringLiteral("β DRIFT · re-hedge often");
-            verdictColour_ = analysisColour(AnalysisRole::Red);
-        }
-        const MeanSd innovation = populationMeanSd(fit_.innovation);
-        z_ = innovation.sd > 1e-12 ? (fit_.innovation.back() - innovation.mean) / innovation.sd : 0;
-        valid_ = !fit_.beta.empty();
-        break;
+void KalmanHedgeWindow::fitPair(const AlignedBars& days)
+{
+    fit_ = filterHedge(days.closesA, days.closesB, rBox_->value(), qBox_->value());
+    const double beta = fit_.beta.back();
+    const double sigma = fit_.betaSigma.back();
+    tStat_ = sigma > 1e-9 ? beta / sigma : 0;
+    const double drift = populationMeanSd(fit_.beta).sd;
+    if (drift < 0.02) {
+        verdict_ = QStringLiteral("STABLE β · static OLS sufficient");
+        verdictColour_ = analysisColour(AnalysisRole::Blue);
+    } else if (drift < 0.1) {
+        verdict_ = QStringLiteral("MILD DRIFT");
+        verdictColour_ = analysisColour(AnalysisRole::Magenta);
+    } else {
+        verdict_ = QStringLiteral("β DRIFT · re-hedge often");
+        verdictColour_ = analysisColour(AnalysisRole::Red);
     }
-    }
-    markContentDirty();
+    const MeanSd innovation = populationMeanSd(fit_.innovation);
+    z_ = innovation.sd > 1e-12 ? (fit_.innovation.back() - innovation.mean) / innovation.sd : 0;
+    fitted_ = !fit_.beta.empty();
 }
 
 void KalmanHedgeWindow::paintContent(QPainter& painter, const QRect& rect)
@@ -188,17 +163,17 @@ void KalmanHedgeWindow::paintContent(QPainter& painter, const QRect& rect)
                                         analysisColour(z_ <= 0 ? AnalysisRole::Blue : AnalysisRole::Red),
                                         std::min(std::abs(z_) / 3, 1.0));
     std::vector<dense::StatItem> cells;
-    if (valid_)
+    if (fitted_)
         cells = {{QStringLiteral("HEDGE β"), QString::number(fit_.beta.back(), 'f', 4), QColor()},
                  {QStringLiteral("SPREAD Z"), QString::number(z_, 'f', 2), zColour},
                  {QStringLiteral("t-STAT"), QString::number(tStat_, 'f', 2), QColor()}};
     const int top = drawHeaderWithStats(
-        painter, rect, QStringLiteral("KALMAN HEDGE"), QStringLiteral("%1 / %2").arg(symbolA_, symbolB_), cells,
-        valid_ ? QStringLiteral("%1 · %2 bars").arg(verdict_,
+        painter, rect, QStringLiteral("KALMAN HEDGE"), QStringLiteral("%1 / %2").arg(symbolA(), symbolB()), cells,
+        fitted_ ? QStringLiteral("%1 · %2 bars").arg(verdict_,
                                                     QString::number(fit_.beta.size())) : QStringLiteral("NO DATA"),
-        valid_ ? verdictColour_ : muted);
+        fitted_ ? verdictColour_ : muted);
     const int width = rect.width() - 20;
-    if (!valid_) {
+    if (!fitted_) {
         dense::drawEmptyState(painter, QRect(10, top, width, rect.height() - 17 - top), status_);
         return;
     }

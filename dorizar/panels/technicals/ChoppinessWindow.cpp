@@ -1,15 +1,30 @@
 #include "panels/technicals/ChoppinessWindow.h"
 
-#include "panels/technicals/IndicatorPlot.h"
-#include "ui/Translate.h"
-
-#include <QPainter>
-#include <QSpinBox>
-
 #include <algorithm>
 #include <cmath>
 
 namespace veltrane {
+namespace {
+
+const PeriodOscillatorSpec kChoppinessSpec{
+    .title = "CHOPPINESS",
+    .minimumSize = {640, 460},
+    .lowestPeriod = 5,
+    .index = &choppinessIndex,
+    .verdict = &choppinessVerdict,
+    .statusFormat = "%1 · %2 · CI(%3) = %4",
+    .low = 0.0,
+    .high = 100.0,
+    .bands = {{100, 61.8, AnalysisRole::Red}, {38.2, 0, AnalysisRole::Blue}},
+    .dashedLevels = {61.8, 38.2},
+    .ticks = {100.0, 61.8, 38.2, 0.0},
+    .tickDecimals = 1,
+    .caption = "CI · trend band < 38.2 blue · chop band > 61.8 red",
+    .shareSlack = 12,
+    .plotBelowPx = 6,
+};
+
+} // namespace
 
 std::vector<double> choppinessIndex(const std::vector<EngineBar>& bars, int period)
 {
@@ -41,68 +56,8 @@ ColouredWord choppinessVerdict(double c)
 }
 
 ChoppinessWindow::ChoppinessWindow(EngineHandle* engine, SymbolBus* bus, QWidget* parent)
-    : BarAnalysisPanel(engine, parent)
+    : PeriodOscillatorPanel(kChoppinessSpec, engine, bus, parent)
 {
-    periodBox = addSpinBox(QStringLiteral("PERIOD"), 5, 100, 14);
-    finishFrame(bus);
-}
-
-void ChoppinessWindow::clearResults()
-{
-    close.clear();
-    chop.clear();
-}
-
-void ChoppinessWindow::readParams()
-{
-    period = periodBox->value();
-}
-
-void ChoppinessWindow::compute(const std::vector<EngineBar>& bars)
-{
-    close = closesOf(bars);
-    chop = choppinessIndex(bars, period);
-}
-
-QString ChoppinessWindow::statusText() const
-{
-    if (chop.empty())
-        return noResultStatus();
-    const double c = chop.back();
-    return QStringLiteral("%1 · %2 · CI(%3) = %4")
-        .arg(symbol(), choppinessVerdict(c).word, QString::number(period), QString::number(c, 'f', 1));
-}
-
-void ChoppinessWindow::paintContent(QPainter& painter, const QRect& rect)
-{
-    fillSurface(painter, rect);
-    const QColor statusColour =
-        chop.empty() ? analysisColour(AnalysisRole::Muted) : analysisColour(choppinessVerdict(chop.back()).role);
-    const int bodyTop = drawHeader(painter, rect, QStringLiteral("CHOPPINESS"), statusText(), statusColour);
-    if (close.empty()) {
-        drawBodyEmptyState(painter, rect, bodyTop, awaitingText());
-        return;
-    }
-    const StackedBoxes boxes = stackedBoxes(rect, bodyTop, 2, 5);
-    if (!boxes.fits)
-        return;
-    const PlotFrame prices = plotFrameFor(boxes.upper, {&close});
-    const PlotFrame index = plotFrameFor(boxes.lower, 0.0, 100.0);
-    if (plotTooNarrow(prices))
-        return;
-
-    const QList<double> ticks = beginPlot(painter, prices);
-    drawSeries(painter, prices, close, analysisColour(AnalysisRole::Muted), 1.0);
-    drawCaption(painter, prices, QStringLiteral("CLOSE"));
-    endPlot(painter, prices, ticks, 2);
-
-    painter.fillRect(index.rect, kFixedPlotFill);
-    drawLevelBand(painter, index, 100, 61.8, AnalysisRole::Red);
-    drawLevelBand(painter, index, 38.2, 0, AnalysisRole::Blue);
-    drawDashedLevels(painter, index, {61.8, 38.2});
-    drawSeries(painter, index, withLeadHidden(chop, period), analysisColour(AnalysisRole::Text), 1.5);
-    drawCaption(painter, index, translate(QStringLiteral("CI · trend band < 38.2 blue · chop band > 61.8 red")));
-    endPlot(painter, index, {100.0, 61.8, 38.2, 0.0}, 1);
 }
 
 } // namespace veltrane

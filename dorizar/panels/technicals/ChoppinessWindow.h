@@ -3,12 +3,9 @@
 // the closes, with the trend and chop bands shaded.
 #pragma once
 
-#include "panels/statistics/BarAnalysisPanel.h"
-#include "panels/technicals/IndicatorMath.h"
+#include "panels/technicals/PeriodOscillatorPanel.h"
 
 #include <vector>
-
-class QSpinBox;
 
 namespace veltrane {
 
@@ -16,27 +13,12 @@ namespace veltrane {
 std::vector<double> choppinessIndex(const std::vector<EngineBar>& bars, int period);
 ColouredWord choppinessVerdict(double chop);
 
-class ChoppinessWindow : public BarAnalysisPanel {
+class ChoppinessWindow : public PeriodOscillatorPanel {
     Q_OBJECT
 public:
     ChoppinessWindow(EngineHandle* engine, SymbolBus* bus, QWidget* parent = nullptr);
 
-    const std::vector<double>& closes() const { return close; }
-    const std::vector<double>& chopSeries() const { return chop; }
-    QString statusText() const;
-
-protected:
-    void clearResults() override;
-    void readParams() override;
-    void compute(const std::vector<EngineBar>& bars) override;
-    int minimumBars() const override { return period + 5; }
-    void paintContent(QPainter& painter, const QRect& rect) override;
-
-private:
-    QSpinBox* periodBox = nullptr;
-    int period = 14;
-    std::vector<double> close;
-    std::vector<double> chop;
+    const std::vector<double>& chopSeries() const { return series(); }
 };
 
 } // namespace veltrane

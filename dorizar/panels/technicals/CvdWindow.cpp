@@ -15,21 +15,10 @@ const QString kBearish = QStringLiteral("BEARISH divergence — price HH, CVD LH
 const QString kBullish = QStringLiteral("BULLISH divergence — price LL, CVD HL");
 const QString kNoDivergence = QStringLiteral("No divergence");
 
-struct Extremes {
-    double low;
-    double high;
-};
-
-Extremes extremes(const std::vector<double>& values, size_t from, size_t to)
-{
-    const auto [low, high] = std::minmax_element(values.begin() + from, values.begin() + to);
-    return {*low, *high};
-}
-
 } // namespace
 
 CvdWindow::CvdWindow(EngineHandle* engine, SymbolBus* symbolBus, QWidget* parent)
-    : BarAnalysisPanel(engine, parent, QSize(640, 460), AnalysisRole::Surface)
+    : CumulativeFlowPanel(engine, parent, QSize(640, 460), AnalysisRole::Surface)
 {
     finishFrame(symbolBus);
 }
@@ -56,19 +45,19 @@ void CvdWindow::compute(const std::vector<EngineBar>& bars)
         sum += delta_.back();
         cvd_.push_back(sum);
     }
-    const size_t n = bars.size();
-    if (n < static_cast<size_t>(kDivergenceBars))
-        return;
-    const Extremes lastPrice = extremes(close_, n - 20, n);
-    const Extremes previousPrice = extremes(close_, n - 40, n - 20);
-    const Extremes lastCvd = extremes(cvd_, n - 20, n);
-    const Extremes previousCvd = extremes(cvd_, n - 40, n - 20);
-    if (lastPrice.high > previousPrice.high && lastCvd.high < previousCvd.high)
+    switch (flowDivergence(close_, cvd_)) {
+    case FlowDivergence::TooFewBars:
+        break;
+    case FlowDivergence::Bearish:
         divergence_ = kBearish;
-    else if (lastPrice.low < previousPrice.low && lastCvd.low > previousCvd.low)
+        break;
+    case FlowDivergence::Bullish:
         divergence_ = kBullish;
-    else
+        break;
+    case FlowDivergence::InLine:
         divergence_ = kNoDivergence;
+        break;
+    }
 }
 
 QString CvdWindow::flowWord() const
@@ -119,16 +108,7 @@ void CvdWindow::paintContent(QPainter& painter, const QRect& rect)
     if (plotTooNarrow(price))
         return;
     const QList<double> grid = beginPlot(painter, price);
-    drawSeries(painter, price, close_, analysisColour(AnalysisRole::Muted), 1.0);
-    PlotFrame flow = price;
-    const auto [cvdLow, cvdHigh] = std::minmax_element(cvd_.begin(), cvd_.end());
-    flow.min = *cvdLow;
-    flow.max = *cvdHigh;
-    if (flow.max - flow.min < 1e-6) {
-        flow.min -= 1;
-        flow.max += 1;
-    }
-    drawSeries(painter, flow, cvd_, analysisColour(AnalysisRole::Text), 1.5);
+    drawFlowOverCloses(painter, price, close_, cvd_);
     drawCaption(painter, price, translate(QStringLiteral("cum Δ white · close grey")));
     endPlot(painter, price, grid, 2);
 

@@ -2,7 +2,7 @@
 // divergence test of the last 40 bars.
 #pragma once
 
-#include "panels/statistics/BarAnalysisPanel.h"
+#include "panels/technicals/CumulativeFlowPanel.h"
 
 #include <QString>
 
@@ -10,7 +10,7 @@
 
 namespace veltrane {
 
-class CvdWindow : public BarAnalysisPanel {
+class CvdWindow : public CumulativeFlowPanel {
     Q_OBJECT
 
 public:

@@ -17,7 +17,7 @@ void drawLevelBand(QPainter& painter, const PlotFrame& frame, double top, double
                      colour);
 }
 
-void drawDashedLevels(QPainter& painter, const PlotFrame& frame, std::initializer_list<double> levels)
+void drawDashedLevels(QPainter& painter, const PlotFrame& frame, const std::vector<double>& levels)
 {
     painter.save();
     painter.setPen(QPen(analysisColour(AnalysisRole::Dim), 1, Qt::DashLine));

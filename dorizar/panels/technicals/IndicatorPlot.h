@@ -4,7 +4,6 @@
 #include "panels/statistics/AnalysisColours.h"
 #include "ui/PlotFrame.h"
 
-#include <initializer_list>
 #include <vector>
 
 class QPainter;
@@ -15,7 +14,7 @@ namespace veltrane {
 void drawLevelBand(QPainter& painter, const PlotFrame& frame, double top, double bottom, AnalysisRole role,
                    int alpha = 30);
 // Dashed 1-px lines in the dim colour across the plot at each value.
-void drawDashedLevels(QPainter& painter, const PlotFrame& frame, std::initializer_list<double> levels);
+void drawDashedLevels(QPainter& painter, const PlotFrame& frame, const std::vector<double>& levels);
 // A copy whose first `count` values are NaN, so the series line starts after its warm-up.
 std::vector<double> withLeadHidden(std::vector<double> values, int count);
 

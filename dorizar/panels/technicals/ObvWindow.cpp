@@ -5,27 +5,7 @@
 #include <QLineEdit>
 #include <QPainter>
 
-#include <algorithm>
-
 namespace veltrane {
-namespace {
-
-constexpr int kDivergenceWindow = 20;
-constexpr int kDivergenceBars = 60;
-
-struct WindowRange {
-    double low;
-    double high;
-};
-
-WindowRange rangeOf(const std::vector<double>& values, size_t from, size_t to)
-{
-    const auto [low, high] = std::minmax_element(values.begin() + static_cast<std::ptrdiff_t>(from),
-                                                 values.begin() + static_cast<std::ptrdiff_t>(to));
-    return {*low, *high};
-}
-
-} // namespace
 
 std::vector<double> onBalanceVolume(const std::vector<EngineBar>& bars)
 {
@@ -44,21 +24,20 @@ std::vector<double> onBalanceVolume(const std::vector<EngineBar>& bars)
 
 QString obvDivergence(const std::vector<double>& close, const std::vector<double>& obv)
 {
-    const size_t n = close.size();
-    if (n < kDivergenceBars || obv.size() != n)
-        return {};
-    const size_t last = n - kDivergenceWindow;
-    const size_t previous = n - 2 * kDivergenceWindow;
-    const WindowRange priceNow = rangeOf(close, last, n), pricePrev = rangeOf(close, previous, last);
-    const WindowRange obvNow = rangeOf(obv, last, n), obvPrev = rangeOf(obv, previous, last);
-    if (priceNow.high > pricePrev.high && obvNow.high < obvPrev.high)
+    switch (flowDivergence(close, obv)) {
+    case FlowDivergence::TooFewBars:
+        break;
+    case FlowDivergence::Bearish:
         return QStringLiteral("BEARISH — price HH, OBV LH (distribution)");
-    if (priceNow.low < pricePrev.low && obvNow.low > obvPrev.low)
+    case FlowDivergence::Bullish:
         return QStringLiteral("BULLISH — price LL, OBV HL (accumulation)");
-    return QStringLiteral("In-line");
+    case FlowDivergence::InLine:
+        return QStringLiteral("In-line");
+    }
+    return {};
 }
 
-ObvWindow::ObvWindow(EngineHandle* engine, SymbolBus* bus, QWidget* parent) : BarAnalysisPanel(engine, parent)
+ObvWindow::ObvWindow(EngineHandle* engine, SymbolBus* bus, QWidget* parent) : CumulativeFlowPanel(engine, parent)
 {
     finishFrame(bus);
     // The symbol alone: no parameters to take.
@@ -119,17 +98,7 @@ void ObvWindow::paintContent(QPainter& painter, const QRect& rect)
     if (price.rect.width() < 50 || price.rect.height() < 50)
         return;
     const QList<double> ticks = beginPlot(painter, price, true);
-    if (close.size() >= 2)
-        drawSeries(painter, price, close, analysisColour(AnalysisRole::Muted), 1.0);
-    PlotFrame volume = price;
-    const auto [low, high] = std::minmax_element(obv.begin(), obv.end());
-    volume.min = *low;
-    volume.max = *high;
-    if (volume.max - volume.min < 1e-6) {
-        volume.min -= 1;
-        volume.max += 1;
-    }
-    drawSeries(painter, volume, obv, analysisColour(AnalysisRole::Text), 1.5);
+    drawFlowOverCloses(painter, price, close, obv);
     drawCaption(painter, price, translate(QStringLiteral("CLOSE muted (left) · OBV white (right)")));
     endPlot(painter, price, ticks, 2);
 }

@@ -2,7 +2,7 @@
 // price, and the last 40 bars tested for a divergence between the two.
 #pragma once
 
-#include "panels/statistics/BarAnalysisPanel.h"
+#include "panels/technicals/CumulativeFlowPanel.h"
 
 #include <vector>
 
@@ -13,7 +13,7 @@ std::vector<double> onBalanceVolume(const std::vector<EngineBar>& bars);
 // Over the last two 20-bar windows; empty below 60 values.
 QString obvDivergence(const std::vector<double>& close, const std::vector<double>& obv);
 
-class ObvWindow : public BarAnalysisPanel {
+class ObvWindow : public CumulativeFlowPanel {
     Q_OBJECT
 public:
     ObvWindow(EngineHandle* engine, SymbolBus* bus, QWidget* parent = nullptr);

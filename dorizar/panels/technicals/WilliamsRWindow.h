@@ -3,12 +3,9 @@
 // and oversold zones shaded.
 #pragma once
 
-#include "panels/statistics/BarAnalysisPanel.h"
-#include "panels/technicals/IndicatorMath.h"
+#include "panels/technicals/PeriodOscillatorPanel.h"
 
 #include <vector>
-
-class QSpinBox;
 
 namespace veltrane {
 
@@ -16,28 +13,13 @@ namespace veltrane {
 std::vector<double> williamsPercentR(const std::vector<EngineBar>& bars, int period);
 ColouredWord williamsVerdict(double percentR);
 
-class WilliamsRWindow : public BarAnalysisPanel {
+class WilliamsRWindow : public PeriodOscillatorPanel {
     Q_OBJECT
 public:
     WilliamsRWindow(EngineHandle* engine, SymbolBus* bus, QWidget* parent = nullptr);
 
-    const std::vector<double>& closes() const { return close; }
-    const std::vector<double>& percentRSeries() const { return percentR; }
-    int periodBars() const { return period; }
-    QString statusText() const;
-
-protected:
-    void clearResults() override;
-    void readParams() override;
-    void compute(const std::vector<EngineBar>& bars) override;
-    int minimumBars() const override { return period + 5; }
-    void paintContent(QPainter& painter, const QRect& rect) override;
-
-private:
-    QSpinBox* periodBox = nullptr;
-    int period = 14;
-    std::vector<double> close;
-    std::vector<double> percentR;
+    const std::vector<double>& percentRSeries() const { return series(); }
+    int periodBars() const { return period(); }
 };
 
 } // namespace veltrane

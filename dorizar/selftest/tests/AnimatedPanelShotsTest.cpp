@@ -46,7 +46,12 @@ TEST(AnimatedPanelShotsTest, SectorTraceFilmsBothPanelsFromTheFileAlone)
     qputenv("VELTRANE_SECTORTRACESHOT_JSON", fixture.toUtf8());
     CapturedStream out;
     EXPECT_EQ(runSectorTraceShotMode(&testing_support::selftestTestApp(), temp.filePath(QStringLiteral("s.png")), out.file()), 0);
-    EXPECT_EQ(out.text(), QByteArray("sectortraceshot: PASS\n"));
+    // Each frame pair says what its panels hold, eleven funds each, then the verdict.
+    QByteArray expected;
+    for (const char* frame : {"20", "50", "100"})
+        expected += QByteArray("shotcontent: s_grid_t") + frame + ".png live=11\nshotcontent: s_rot_t" + frame +
+                    ".png sectors=11\n";
+    EXPECT_EQ(out.text(), expected + "sectortraceshot: PASS\n");
     for (const char* frame : {"20", "50", "100"}) {
         SCOPED_TRACE(frame);
         const QImage grid(temp.filePath(QStringLiteral("s_grid_t%1.png").arg(QLatin1String(frame))));

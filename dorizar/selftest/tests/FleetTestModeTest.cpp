@@ -21,6 +21,15 @@ TEST(FleetTestModeTest, TheBudgetFactorFollowsTheCalibrationWithinItsBounds)
     }
 }
 
+// The budget follows the machine only when the calibration times what a recording costs:
+// a recorder that streams every call reaches the ceiling on any machine.
+TEST(FleetTestModeTest, TheCalibrationLeavesTheBudgetBelowItsCeiling)
+{
+    const double calibMs = fleetCalibrationMs();
+    EXPECT_GT(calibMs, 0.0);
+    EXPECT_LT(fleetBudgetFactor(calibMs), 2.0) << "calibration " << calibMs << " ms";
+}
+
 TEST(FleetTestModeTest, EverySevenRoundsOfTheListClimbFourTicksAndFallThree)
 {
     constexpr int kSymbols = 18;

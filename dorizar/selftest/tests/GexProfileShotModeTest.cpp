@@ -99,7 +99,11 @@ TEST(GexProfileShotModeTest, TheInteractionPassLeavesAUserViewAndSaysSo)
     CapturedStream out;
     EXPECT_EQ(runGexProfileShotMode(&testing_support::selftestTestApp(), path, out.file()), 0) << out.text().constData();
     qunsetenv("VELTRANE_GEXPROFILESHOT_INTERACT");
-    EXPECT_EQ(out.text(), QStringLiteral("gexprofileshot: saved -> %1 (39 strikes, 160 path)\n").arg(path).toUtf8());
+    EXPECT_EQ(out.text(), QStringLiteral("gexprofileshot: saved -> %1 (39 strikes, 160 path)\n"
+                                         "shotcontent: gex.png strikes=39\n"
+                                         "shotcontent: gex.png.interact.png strikes=39\n")
+                              .arg(path)
+                              .toUtf8());
     const QImage first(path);
     ASSERT_EQ(first.size(), QSize(360, 900));
     EXPECT_GE(shotCensus(first).inkFraction, 0.05);

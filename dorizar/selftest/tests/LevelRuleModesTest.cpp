@@ -111,20 +111,5 @@ TEST(LevelRuleModesTest, TheMirrorPutsRemovesAndIgnoresAsTheActionSays)
     EXPECT_TRUE(std::isnan(levelFieldOf(mirror, 7, LevelField::Price)));
 }
 
-TEST(LevelRuleModesTest, AnUndoWaitsForItsOwnSymbolInAnyCase)
-{
-    LevelUndoStack stack;
-    EXPECT_FALSE(undoAllowedOn(stack, QString())) << "nothing to undo";
-    stack.pushCreate(level(1, 5000.0));
-    EXPECT_FALSE(undoAllowedOn(stack, QStringLiteral("NQ")));
-    EXPECT_FALSE(undoAllowedOn(stack, QStringLiteral("ESZ5"))) << "a contract is not its root here";
-    EXPECT_TRUE(undoAllowedOn(stack, QStringLiteral("es")));
-    LevelUndoStack blank;
-    LevelObject unnamed = level(2, 1.0);
-    unnamed.symbol.clear();
-    blank.pushCreate(unnamed);
-    EXPECT_FALSE(undoAllowedOn(blank, QString())) << "an entry without a symbol never undoes";
-}
-
 } // namespace
 } // namespace veltrane

@@ -70,9 +70,14 @@ TEST_F(SelftestWrapperTest, TellsTheOutcomeByTheLinesAndTheRowNotByTheStatusAlon
         {"every line the row asks for", "x: chromeclip identical=1\\nx: complete\\n", 0,
          "0;says=chromeclip identical=1;says=complete", 0, "RESULT VELTRANE_X_TEST PASS"},
         {"a run that ended short of a line", "x: chromeclip identical=1\\n", 0,
-         "0;says=chromeclip identical=1;says=complete", 1, "RESULT VELTRANE_X_TEST FAIL (no line says 'complete')"},
+         "0;says=chromeclip identical=1;says=complete", 1,
+         "RESULT VELTRANE_X_TEST FAIL (exit status 0 without 'complete')"},
         {"a skip before the lines", "GPU UNAVAILABLE: blocklisted\\n", 2, "0;skip=blocklisted;says=-> PASS", 77,
          "RESULT VELTRANE_X_TEST SKIP"},
+        {"the refusal it expects", "x: FAIL no json\\n", 1, "1;says=x: FAIL no json", 0, "RESULT VELTRANE_X_TEST PASS"},
+        {"another failure at the refusal's status", "x: FAIL crashed\\n", 1, "1;says=x: FAIL no json", 1,
+         "RESULT VELTRANE_X_TEST FAIL (exit status 1 without 'x: FAIL no json')"},
+        {"a refusal row that names no refusal", "x: FAIL no json\\n", 1, "1", 2, "needs says=TEXT"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -18,6 +18,8 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
+#include <utility>
+
 namespace veltrane {
 namespace {
 
@@ -101,6 +103,19 @@ TEST(UpdateSafetyChecksTest, AnExistingPreviousBuildSkipsTheRollbackCases)
     EXPECT_EQ(kept.readAll(), "MZ-real-previous");
 }
 
+// The whole mode once, its failures and its lines; the application name and the test mode
+// it changes are put back.
+std::pair<int, QByteArray> runWholeSigCheck()
+{
+    const QString appName = QCoreApplication::applicationName();
+    const bool testMode = QStandardPaths::isTestModeEnabled();
+    const CapturedStream out;
+    const int failures = runSigCheckMode(QCoreApplication::instance(), out.file());
+    QCoreApplication::setApplicationName(appName);
+    QStandardPaths::setTestModeEnabled(testMode);
+    return {failures, out.text()};
+}
+
 // The mode's rollback and sweep never reach the real program's folder or the shared
 // temporary folder: a planted ".old" beside the running program and an installer-named
 // file in the temporary folder are both still there afterwards. The temporary folder is
@@ -117,15 +132,8 @@ TEST(UpdateSafetyChecksTest, TheWholeModeLeavesTheRealProgramFolderAndTempFolder
     const QString plantedInstaller = QDir(QDir::tempPath()).filePath("veltrane-update-9.9.9.exe");
     ASSERT_FALSE(writeBytesFile(QFileInfo(plantedOld).path(), fileNameOf(plantedOld), "REAL-OLD").isEmpty());
     ASSERT_FALSE(writeBytesFile(QDir::tempPath(), fileNameOf(plantedInstaller), "MZ-planted").isEmpty());
-    const QString appName = QCoreApplication::applicationName();
-    const bool testMode = QStandardPaths::isTestModeEnabled();
-
-    const CapturedStream out;
-    const int failures = runSigCheckMode(QCoreApplication::instance(), out.file());
-    QCoreApplication::setApplicationName(appName);
-    QStandardPaths::setTestModeEnabled(testMode);
-
-    EXPECT_EQ(failures, 0) << out.text().toStdString();
+    const auto [failures, text] = runWholeSigCheck();
+    EXPECT_EQ(failures, 0) << text.toStdString();
     QFile old(plantedOld);
     ASSERT_TRUE(old.open(QIODevice::ReadOnly)) << "the real program's .old was consumed";
     EXPECT_EQ(old.readAll(), "REAL-OLD");
@@ -134,6 +142,23 @@ TEST(UpdateSafetyChecksTest, TheWholeModeLeavesTheRealProgramFolderAndTempFolder
     old.close();
     QFile::remove(plantedOld);
     QFile::remove(plantedInstaller);
+}
+
+// With no release artifacts named the signatures are still judged, on a stub signed with
+// a key made for the run: an unsigned program or a verifier that takes anything fails.
+TEST(UpdateSafetyChecksTest, WithoutReleaseArtifactsTheSignaturesAreJudgedOnARunKey)
+{
+    testing_support::panelTestApp();
+    const QTemporaryDir sharedTemp;
+    ASSERT_TRUE(sharedTemp.isValid());
+    const testing_support::ScopedEnv tempFolder("TMPDIR", sharedTemp.path().toStdString());
+    const auto [failures, text] = runWholeSigCheck();
+    EXPECT_EQ(failures, 0) << text.toStdString();
+    for (const char* line : {"sigchecktest: PASS signed installer verifies\n",
+                             "sigchecktest: PASS unsigned exe REFUSES (stub would pass it)\n",
+                             "sigchecktest: PASS the publisher's key refuses the run key's signature\n",
+                             "sigchecktest: PASS bytes changed after signing are refused\n"})
+        EXPECT_TRUE(text.contains(QLatin1String(line))) << line << text.toStdString();
 }
 
 TEST(FixtureFilesTest, WritesReportPathsAndExistenceOverLists)

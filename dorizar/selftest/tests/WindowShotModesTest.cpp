@@ -131,7 +131,7 @@ TEST(WindowShotModesTest, FredShotDrawsTheFixturesSeries)
     CapturedStream out;
     const QString path = temp.filePath(QStringLiteral("f.png"));
     EXPECT_EQ(runFredShotMode(&testing_support::selftestTestApp(), path, out.file()), 0);
-    EXPECT_EQ(out.text(), QByteArray("fredshot: saved -> ") + path.toUtf8() + '\n');
+    EXPECT_EQ(out.text(), QByteArray("fredshot: saved -> ") + path.toUtf8() + "\nshotcontent: f.png state=live\n");
     const QImage image(path);
     ASSERT_EQ(image.size(), QSize(360, 150));
     EXPECT_GE(shotCensus(image).inkFraction, 0.05);

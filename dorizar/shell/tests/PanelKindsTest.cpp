@@ -36,6 +36,7 @@
 #include "panels/ownership/InsiderActivityWindow.h"
 #include "panels/ownership/InstitutionalOwnershipWindow.h"
 #include "panels/options/AggregateGreeksWindow.h"
+#include "shell/PanelKindDocks.h"
 #include "shell/PanelKinds.h"
 #include "shell/ShellMarketDockState.h"
 #include "shell/ShellPanelState.h"
@@ -524,7 +525,7 @@ TEST_F(PanelKindsTest, AggregateGreeksAlwaysGetsThePositionsModel)
     showShell();
     ASSERT_EQ(shell->tradeDockState->positionsWindow, nullptr);
     // Made by its creator directly (as a restored layout makes it), not through its menu slot.
-    ads::CDockWidget* dock = shell->createPanelKindDock(QStringLiteral("AggregateGreeks"));
+    ads::CDockWidget* dock = shell->panelKindDocks->createPanelKindDock(QStringLiteral("AggregateGreeks"));
     ASSERT_NE(dock, nullptr);
     auto* window = qobject_cast<AggregateGreeksWindow*>(dock->widget());
     ASSERT_NE(window, nullptr);

@@ -15,6 +15,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <iterator>
 #include <string>
 #include <unistd.h>
 
@@ -64,10 +65,56 @@ TEST_F(StudySelfTestsTest, TheBarsFollowTheirRecipe)
     EXPECT_GE(sine[15].high, std::max(sine[15].open, sine[15].close) + 0.25);
 }
 
+// A reader laid out as the chart's workspace bar: the plain prices where asked for and
+// above 0, else the Heikin-Ashi ones.
+double displayedPrice(const double* values, bool plainPrices, int plainSlot, int smoothedSlot)
+{
+    return plainPrices && values[plainSlot] > 0 ? values[plainSlot] : values[smoothedSlot];
+}
+
+studies::Bar displayedBar(const double* values, bool plainPrices)
+{
+    studies::Bar bar;
+    bar.time = int64_t(values[0]);
+    bar.open = displayedPrice(values, plainPrices, 6, 1);
+    bar.high = displayedPrice(values, plainPrices, 7, 2);
+    bar.low = displayedPrice(values, plainPrices, 8, 3);
+    bar.close = displayedPrice(values, plainPrices, 5, 4);
+    bar.altClose = values[5];
+    bar.volume = values[9];
+    bar.buyVolume = values[10];
+    bar.sellVolume = values[11];
+    bar.flag = uint8_t(values[12]);
+    return bar;
+}
+
+// Each way a reader can hand the studies another series than the one displayed.
+TEST(DisplayedSeriesTest, AReaderFailsOnEachWayItCanMissTheDisplayedPrices)
+{
+    EXPECT_TRUE(studies::displayedSeriesHolds(&displayedBar));
+    EXPECT_FALSE(studies::displayedSeriesHolds(nullptr));
+    const studies::DisplayedBarReader broken[] = {
+        [](const double* values, bool) { return displayedBar(values, false); },
+        [](const double* values, bool) { return displayedBar(values, true); },
+        [](const double* values, bool plain) {
+            studies::Bar bar = displayedBar(values, plain);
+            bar.low = plain ? values[8] : bar.low;
+            return bar;
+        },
+        [](const double* values, bool plain) {
+            studies::Bar bar = displayedBar(values, plain);
+            bar.altClose = bar.close;
+            return bar;
+        },
+    };
+    for (size_t i = 0; i < std::size(broken); ++i)
+        EXPECT_FALSE(studies::displayedSeriesHolds(broken[i])) << i;
+}
+
 TEST_F(StudySelfTestsTest, TheStudyTestPrintsEveryStageAndWritesTheirVerdicts)
 {
     testing::internal::CaptureStdout();
-    const int result = studies::runStudySelfTest();
+    const int result = studies::runStudySelfTest(&displayedBar);
     const std::string out = testing::internal::GetCapturedStdout();
     EXPECT_EQ(result, 0) << out;
     EXPECT_THAT(out, HasSubstr("STUDYTEST climaxrsi   PASS (subgraphs=1 finite="));
@@ -79,6 +126,17 @@ TEST_F(StudySelfTestsTest, TheStudyTestPrintsEveryStageAndWritesTheirVerdicts)
     EXPECT_EQ(verdict("studyparity_diag.txt").rfind("STUDYPARITY PASSED: ", 0), 0u);
     EXPECT_EQ(verdict("studyctx_diag.txt"), "STUDYCTX PASSED: 0 failures\n");
     EXPECT_FALSE(QFile::exists(folder_.filePath(QStringLiteral("studytest_diag.txt"))));
+}
+
+TEST_F(StudySelfTestsTest, AReaderThatIgnoresTheCandleStyleFailsTheStudyTest)
+{
+    testing::internal::CaptureStdout();
+    const int result =
+        studies::runStudySelfTest([](const double* values, bool) { return displayedBar(values, false); });
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(result, 1);
+    EXPECT_THAT(out, HasSubstr("STUDYTEST candlesrc   FAIL (displayed-series contract)"));
+    EXPECT_THAT(out, HasSubstr("STUDYTEST FAILED (1 failures)"));
 }
 
 TEST_F(StudySelfTestsTest, TheMemberTestFillsEveryMemberStudyAfterTheWorkerPass)

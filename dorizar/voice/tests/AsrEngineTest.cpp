@@ -11,6 +11,7 @@
 #include "ChildTestProcess.h"
 #include "IsolatedHomeFixture.h"
 #include "VoiceTestApp.h"
+#include "services/tests/GuiThreadWorkRecorder.h"
 
 #include <QApplication>
 #include <QDir>
@@ -105,7 +106,12 @@ TEST_F(AsrEngineChild, TheHelperGetsTheModelThreadsAndHotWordsAsSeparateArgument
     }
     {
         AsrEngine engine;
-        engine.setHotwords({QStringLiteral("watchlist"), QStringLiteral("depth ladder; rm -rf")});
+        {
+            testing_support::FileCallRecorder recorder;
+            engine.setHotwords({QStringLiteral("watchlist"), QStringLiteral("depth ladder; rm -rf")});
+            ASSERT_TRUE(QTest::qWaitFor([&] { return !engine.hotwordsFile().isEmpty(); }, 10000));
+            EXPECT_EQ(recorder.callsOn("asr-hotwords.txt"), 0) << "the hot words were written on the GUI thread";
+        }
         warm(engine);
         const QString hotwordsFile =
             QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation) + QStringLiteral("/asr-hotwords.txt");

@@ -5,6 +5,10 @@
 #include "voice/PanelHelpKey.h"
 
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSet>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -125,6 +129,35 @@ TEST_F(KnowledgeDatabankTest, TheShippedFactsAreFoundFromTheirDocksHelpKeys)
                                    "order-entry-panel", "correlation-panel", "vol-term-panel", "yield-curve-panel",
                                    "market-internals-panel", "macro-dashboard-panel"})
         EXPECT_NE(databank.factFor(panelHelpKey(QLatin1String(objectName))), nullptr) << objectName;
+}
+
+// The help shows every field of an entry and finds it by its id or panel key: an entry
+// that lacks one, or a key two entries share, leaves a panel half explained or explained
+// by another panel's text.
+TEST_F(KnowledgeDatabankTest, EveryShippedEntryCarriesEveryFieldUnderItsOwnIdAndKey)
+{
+    const QString shipped = testing_support::besideTestProgram("databank.json");
+    QFile file(shipped);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const qsizetype written = QJsonDocument::fromJson(file.readAll()).object().value(QStringLiteral("facts")).toArray().size();
+    ASSERT_EQ(databank.loadFrom(shipped), written) << "every written entry has a title and a fact";
+
+    QSet<QString> ids;
+    QSet<QString> keys;
+    for (const KnowledgeEntry& entry : databank.entries()) {
+        const std::string id = entry.id.toStdString();
+        EXPECT_FALSE(entry.id.isEmpty()) << entry.title.toStdString();
+        EXPECT_FALSE(entry.aliases.isEmpty()) << id;
+        EXPECT_FALSE(entry.spoken.isEmpty()) << id;
+        EXPECT_FALSE(entry.commonTrap.isEmpty()) << id;
+        EXPECT_FALSE(ids.contains(entry.id)) << "id used twice: " << id;
+        ids.insert(entry.id);
+        // Ideas that no one panel shows (VWAP, arming a trade) carry no key.
+        if (entry.panelKey.isEmpty())
+            continue;
+        EXPECT_FALSE(keys.contains(entry.panelKey)) << "panel key used twice: " << entry.panelKey.toStdString();
+        keys.insert(entry.panelKey);
+    }
 }
 
 TEST_F(KnowledgeDatabankTest, TheShippedFileBesideTheProgramAnswersTheSelfTestQueries)

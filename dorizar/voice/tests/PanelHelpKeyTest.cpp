@@ -21,7 +21,12 @@ TEST(PanelHelpKeyTest, ExactNamesThenTheSuffixThenThePrefixes)
         {"scanner-gappers", "movers-scanner"},
         {"domV2#3", "dom-v2"},
         {"chartV3extra#1", "chart"},
-        {"gameFilm#2", "replay"},
+        {"gameFilm#2", "game-film"},
+        {"gexExtra#4", "gex-profile"},
+        {"chartCanvasV3", "chart"},
+        {"voice-dock", "voice"},
+        {"patternMemory", "pattern-memory"},
+        {"windTunnel", "wind-tunnel"},
         {"engine-diagnostics", ""},
         {"ChartGrid", ""},  // case-sensitive
         {"", ""},

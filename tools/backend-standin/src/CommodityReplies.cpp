@@ -29,9 +29,9 @@ constexpr char kGieDaily[] = "GIE AGSI+ · daily";
 // Spot prices in dollars, generation in terawatt-hours a month, export sales in thousand
 // tonnes a week (net, so a week of cancellations can go below zero), quarterly stocks in
 // billion bushels, producer price indexes on 1982 = 100.
-constexpr SeriesShape kWti{"/api/panels/wti-spot", kCrudeCloses.wtiSpot, 8.0, 2, Cadence::Daily, "/bbl", "$", kEiaDaily, false, 15.0};
+constexpr SeriesShape kWti{"/api/panels/wti-spot", kUsualMarket.crude.wtiSpot, 8.0, 2, Cadence::Daily, "/bbl", "$", kEiaDaily, false, 15.0};
 // Brent rides on WTI's walk a few dollars over it, so the spread stays in its usual band.
-constexpr SeriesShape kBrent{"/api/panels/brent-spot", kCrudeCloses.brentSpot, 8.3, 2, Cadence::Daily, "/bbl", "$", kEiaDaily, false, 15.0,
+constexpr SeriesShape kBrent{"/api/panels/brent-spot", kUsualMarket.crude.brentSpot, 8.3, 2, Cadence::Daily, "/bbl", "$", kEiaDaily, false, 15.0,
                              std::numeric_limits<double>::infinity(), "/api/panels/wti-spot"};
 constexpr SeriesShape kGasolineCrack{"/api/panels/gasoline-crack", 24.0, 6.5, 2, Cadence::Daily, "/bbl", "$", kEiaDaily,
                                      true, -8.0};
@@ -206,7 +206,7 @@ QJsonObject productSuppliedDocument(uint32_t seed, int64_t nowMs)
     std::vector<double> total(kProductWeeks, 0.0);
     QJsonArray products;
     for (std::size_t i = 0; i < std::size(kProductShapes); ++i) {
-        const std::vector<double> weeks = seriesValues(kProductShapes[i], seed, kProductWeeks);
+        const std::vector<double> weeks = seriesValues(kProductShapes[i], seed, nowMs, kProductWeeks);
         for (int w = 0; w < kProductWeeks; ++w)
             total[std::size_t(w)] += weeks[std::size_t(w)];
         products.append(QJsonObject{{QStringLiteral("label"), QString::fromLatin1(kProductLabels[i])},
@@ -233,9 +233,9 @@ QJsonObject productSuppliedDocument(uint32_t seed, int64_t nowMs)
 
 }  // namespace
 
-double euGasFillPct(uint32_t seed)
+double euGasFillPct(uint32_t seed, int64_t nowMs)
 {
-    return seriesValues(kEuFill, seed, pointsOf(kEuFill.cadence)).back();
+    return seriesValues(kEuFill, seed, nowMs, pointsOf(kEuFill.cadence)).back();
 }
 
 std::optional<HttpReply> commodityReply(const HttpRequest& request, Market& market)

@@ -12,7 +12,7 @@
 namespace veltrane::standin {
 
 // The EU storage fill the tables show today, in percent (the world map's gas readout).
-double euGasFillPct(uint32_t seed);
+double euGasFillPct(uint32_t seed, int64_t nowMs);
 // Empty for any other path.
 std::optional<HttpReply> commodityReply(const HttpRequest& request, Market& market);
 

@@ -172,9 +172,9 @@ struct CboeIndex {
 
 // The VIX family closes where the market state has it, its curve rising from 9 days to a
 // year; the others keep their usual levels.
-std::vector<CboeIndex> cboeIndices()
+std::vector<CboeIndex> cboeIndices(uint32_t seed, int64_t nowMs)
 {
-    constexpr VolatilityCloses vol = kVolatilityCloses;
+    const VolatilityCloses vol = marketStateAt(seed, nowMs).volatility;
     return {{"VIX9D", vol.vix9d, true}, {"VIX", vol.vix, true},     {"VIX3M", vol.vix3m, true},
             {"VIX6M", vol.vix6m, true}, {"VIX1Y", vol.vix1y, true}, {"VVIX", 86.0, false},
             {"SKEW", 141.0, false},     {"DSPX", 22.5, false}};
@@ -182,7 +182,7 @@ std::vector<CboeIndex> cboeIndices()
 
 HttpReply cboeHistoryReply(Market& market, const QString& symbol)
 {
-    const std::vector<CboeIndex> indices = cboeIndices();
+    const std::vector<CboeIndex> indices = cboeIndices(market.seed(), market.nowMs());
     const auto named = [&symbol](const CboeIndex& candidate) { return symbol == QLatin1String(candidate.symbol); };
     const auto found = std::find_if(indices.begin(), indices.end(), named);
     if (found == indices.end())

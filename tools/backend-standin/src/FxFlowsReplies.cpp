@@ -26,7 +26,7 @@ constexpr char kBisSub[] = "BIS broad index · monthly";
 // Each fixing is the cross of the market's dollar rates. The walk's daily step is about 0.2 of
 // its swing, so a swing of 2.4 % of the level moves a major by about half a percent a day;
 // the emerging currencies swing half as much again.
-constexpr CurrencyCloses kFx = kCurrencyCloses;
+constexpr CurrencyCloses kFx = kUsualMarket.currencies;
 constexpr SeriesShape kFxSeriesShapes[] = {
     {"/api/panels/eur-usd", kFx.eurUsd, 0.026, 4, Cadence::Daily, "", "", kEcbSub, true, 0.5},
     {"/api/panels/eur-gbp", kFx.eurUsd / kFx.gbpUsd, 0.016, 4, Cadence::Daily, "", "", kEcbSub, true, 0.5},

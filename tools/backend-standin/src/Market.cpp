@@ -1,5 +1,7 @@
 #include "Market.h"
 
+#include "MarketState.h"
+
 namespace veltrane::standin {
 
 std::optional<int64_t> TapeStarts::startOf(const QString& key, int64_t nowUs)
@@ -21,6 +23,19 @@ QList<QPair<QString, int64_t>> TapeStarts::all() const
     return order;
 }
 
+namespace {
+
+// What a tape trades: the instrument, opening where the market state closed the day before.
+Instrument openingInstrument(const QString& symbol, uint32_t seed, int64_t startUs)
+{
+    Instrument instrument = instrumentFor(symbol);
+    if (const std::optional<double> opening = heldOpening(instrument.key, marketStateAt(seed, startUs / 1000)))
+        instrument.basePrice = instrument.priceOfRow(instrument.rowOfPrice(*opening));
+    return instrument;
+}
+
+}  // namespace
+
 Market::Market(uint32_t seed, double printsPerSecond, std::function<int64_t()> clockMs, QObject* parent)
     : QObject(parent), seedValue(seed), rate(printsPerSecond), clock(std::move(clockMs)),
       starts(std::make_shared<TapeStarts>())
@@ -40,17 +55,17 @@ MarketTape* Market::tape(const QString& symbol)
 {
     if (!isAcceptableSymbol(symbol))
         return nullptr;
-    const Instrument instrument = instrumentFor(symbol);
-    MarketTape* known = existingTape(instrument.key);
+    const QString key = instrumentFor(symbol).key;
+    MarketTape* known = existingTape(key);
     if (!known) {
-        const std::optional<int64_t> startUs = starts->startOf(instrument.key, clock() * 1000);
+        const std::optional<int64_t> startUs = starts->startOf(key, clock() * 1000);
         if (!startUs)
             return nullptr;
-        auto created = std::make_shared<MarketTape>(instrument, seedValue, rate, *startUs);
-        tapes.insert(instrument.key, created);
-        order.append(instrument.key);
+        auto created = std::make_shared<MarketTape>(openingInstrument(key, seedValue, *startUs), seedValue, rate, *startUs);
+        tapes.insert(key, created);
+        order.append(key);
         // The opening print goes out like any other.
-        emit printsMade(instrument.key, 1);
+        emit printsMade(key, 1);
         known = created.get();
     }
     if (catchUp)
@@ -74,7 +89,7 @@ void Market::adoptStartedTapes()
     for (const auto& [key, startUs] : starts->all()) {
         if (tapes.contains(key))
             continue;
-        tapes.insert(key, std::make_shared<MarketTape>(instrumentFor(key), seedValue, rate, startUs));
+        tapes.insert(key, std::make_shared<MarketTape>(openingInstrument(key, seedValue, startUs), seedValue, rate, startUs));
         order.append(key);
         emit printsMade(key, 1);
     }

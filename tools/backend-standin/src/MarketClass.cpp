@@ -21,15 +21,25 @@ struct Usual {
     double loading;
     bool absoluteMove = false;
     bool weekends = false;
+    const char* index = nullptr;
 };
 
 // Near the realised daily moves of calm recent years, and how each moves with its market:
 // index futures with the stock market, the VIX against it, currencies against the dollar
 // index, bund prices against Treasury yields.
+// A future, its cash index and its fund move as one.
 constexpr Usual kUsual[] = {
-    {"ES", 0.010, "equity", 0.97},     {"NQ", 0.012, "equity", 0.90},     {"YM", 0.009, "equity", 0.93},
-    {"RTY", 0.013, "equity", 0.80},    {"SPX", 0.010, "equity", 0.97},    {"NDX", 0.012, "equity", 0.90},
-    {"RUT", 0.013, "equity", 0.80},    {"SPY", 0.010, "equity", 0.98},    {"QQQ", 0.012, "equity", 0.90},
+    {"ES", 0.010, "equity", 0.97, false, false, "sp500"},
+    {"SPX", 0.010, "equity", 0.97, false, false, "sp500"},
+    {"SPY", 0.010, "equity", 0.97, false, false, "sp500"},
+    {"NQ", 0.012, "equity", 0.90, false, false, "nasdaq100"},
+    {"NDX", 0.012, "equity", 0.90, false, false, "nasdaq100"},
+    {"QQQ", 0.012, "equity", 0.90, false, false, "nasdaq100"},
+    {"YM", 0.009, "equity", 0.93, false, false, "dow"},
+    {"DIA", 0.009, "equity", 0.93, false, false, "dow"},
+    {"RTY", 0.013, "equity", 0.80, false, false, "russell2000"},
+    {"RUT", 0.013, "equity", 0.80, false, false, "russell2000"},
+    {"IWM", 0.013, "equity", 0.80, false, false, "russell2000"},
     {"FDAX", 0.010, "equity", 0.60},   {"FESX", 0.010, "equity", 0.60},   {"AAPL", 0.016, "equity", 0.65},
     {"NVDA", 0.030, "equity", 0.60},   {"TSLA", 0.035, "equity", 0.45},   {"META", 0.020, "equity", 0.60},
     {"GOOGL", 0.017, "equity", 0.60},  {"AMZN", 0.018, "equity", 0.62},   {"VIX", 0.060, "equity", -0.80},
@@ -57,10 +67,11 @@ MarketClass marketClassOf(const Instrument& instrument)
 {
     for (const Usual& usual : kUsual) {
         if (instrument.key == QLatin1String(usual.key))
-            return {usual.dailyMove, usual.absoluteMove, usual.weekends, usual.factor, usual.loading};
+            return {usual.dailyMove, usual.absoluteMove, usual.weekends, usual.factor, usual.loading, usual.index};
     }
     return {};
 }
+
 
 bool tradingDay(const MarketClass& market, const QDate& day)
 {

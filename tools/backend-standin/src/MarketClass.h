@@ -22,6 +22,9 @@ struct MarketClass {
     // of the market's common move (negative: against it) and the rest its own.
     const char* factor = "equity";
     double loading = 0.55;
+    // The index an instrument tracks (a future, its cash index and its fund): they share the
+    // rest of their move too, so they move as one; none: the rest is its own.
+    const char* index = nullptr;
 };
 
 MarketClass marketClassOf(const Instrument& instrument);

@@ -71,11 +71,14 @@ std::vector<Bar> PriceWalk::bars(int64_t fromS, int64_t toS) const
         const int64_t openS = anchorTimeS - j * resolutionS;
         if (!slotOpen(market, openS, resolutionS))
             continue;
-        logCalm = 0.95 * logCalm + 0.08 * random.normal();
+        // An index's instruments share their calm and their own move; the draws are made either way.
+        const double calmDraw = random.normal();
+        logCalm = 0.95 * logCalm + 0.08 * (market.index ? commonMove(seed, market.index, -resolutionS, openS) : calmDraw);
         const double close = double(closeRow) * tick;
         const double vol = barMove(instrument, close, resolutionS) * std::exp(logCalm - 0.033);
         // Walking backwards, the open reverts towards the base as the close does walking forwards.
-        const double own = random.normal();
+        const double ownDraw = random.normal();
+        const double own = market.index ? commonMove(seed, market.index, resolutionS, openS) : ownDraw;
         const double move = market.loading * commonMove(seed, market.factor, resolutionS, openS) +
                             std::sqrt(1.0 - market.loading * market.loading) * own;
         const int64_t openRow = onGrid(move * vol + close - (close - base) * reversion, tick);

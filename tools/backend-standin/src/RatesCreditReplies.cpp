@@ -22,7 +22,7 @@ constexpr SeriesShape following(SeriesShape shape, const char* walk)
 
 // The overnight rates, commercial paper and the Treasury curve all move with the policy
 // rate, each at its usual distance from it: one walk, the effective fed funds rate's.
-constexpr SeriesShape kEffr{kPolicyWalk, kCurveCloses.policy, 0.35, 2, Cadence::Daily, "%", "", "NY Fed · daily", false, kZero};
+constexpr SeriesShape kEffr{kPolicyWalk, kUsualMarket.curve.policy, 0.35, 2, Cadence::Daily, "%", "", "NY Fed · daily", false, kZero};
 
 constexpr SeriesShape moneyRate(const char* path, double level, const char* sub)
 {
@@ -140,14 +140,14 @@ const std::vector<SheetRowShape> kRatesTableRows = {
     {"POLICY", "SOFR", kSofr},
     {"POLICY", "IORB", kIorb},
     {"POLICY", "ON RRP", kRrpRate},
-    {"CURVE", "3M bill", yieldShape("rates/curve-3m", kCurveCloses.bill3m, 0.35)},
-    {"CURVE", "2Y", yieldShape("rates/curve-2y", kCurveCloses.y2, 0.30)},
-    {"CURVE", "5Y", yieldShape("rates/curve-5y", kCurveCloses.y5, 0.26)},
-    {"CURVE", "10Y", yieldShape("rates/curve-10y", kCurveCloses.y10, 0.21)},
-    {"CURVE", "30Y", yieldShape("rates/curve-30y", kCurveCloses.y30, 0.17)},
+    {"CURVE", "3M bill", yieldShape("rates/curve-3m", kUsualMarket.curve.bill3m, 0.35)},
+    {"CURVE", "2Y", yieldShape("rates/curve-2y", kUsualMarket.curve.y2, 0.30)},
+    {"CURVE", "5Y", yieldShape("rates/curve-5y", kUsualMarket.curve.y5, 0.26)},
+    {"CURVE", "10Y", yieldShape("rates/curve-10y", kUsualMarket.curve.y10, 0.21)},
+    {"CURVE", "30Y", yieldShape("rates/curve-30y", kUsualMarket.curve.y30, 0.17)},
     // The curve's own spreads: its tenors' distances and swings apart.
-    {"SPREADS", "10Y − 2Y", following({"rates/spread-2s10s", kCurveCloses.y10 - kCurveCloses.y2, -0.09, 2, Cadence::Daily, "%", "", kDaily}, kPolicyWalk)},
-    {"SPREADS", "10Y − 3M", following({"rates/spread-3m10y", kCurveCloses.y10 - kCurveCloses.bill3m, -0.14, 2, Cadence::Daily, "%", "", kDaily}, kPolicyWalk)},
+    {"SPREADS", "10Y − 2Y", following({"rates/spread-2s10s", kUsualMarket.curve.y10 - kUsualMarket.curve.y2, -0.09, 2, Cadence::Daily, "%", "", kDaily}, kPolicyWalk)},
+    {"SPREADS", "10Y − 3M", following({"rates/spread-3m10y", kUsualMarket.curve.y10 - kUsualMarket.curve.bill3m, -0.14, 2, Cadence::Daily, "%", "", kDaily}, kPolicyWalk)},
     {"REAL", "10Y real yield", kRealYield},
     {"REAL", "5Y breakeven", kBreakeven5y},
     {"REAL", "5Y5Y forward", kFiveYearFiveYear},
@@ -181,7 +181,7 @@ const std::vector<SheetRowShape> kLiquidityTableRows = {
     {"BALANCE SHEET", "ON RRP usage",
      {"liquidity/rrp", 180.0, 90.0, 0, Cadence::Daily, "B", "$", "NY Fed · daily", false, kZero}},
     {"RISK", "HY OAS", kHyOas},
-    {"RISK", "VIX", {"liquidity/vix", kVolatilityCloses.vix, 3.5, 2, Cadence::Daily, "", "", "CBOE · daily", false, 9.0}},
+    {"RISK", "VIX", {"liquidity/vix", kUsualMarket.volatility.vix, 3.5, 2, Cadence::Daily, "", "", "CBOE · daily", false, 9.0}},
     {"RISK", "MOVE", {"liquidity/move", 98.0, 15.0, 1, Cadence::Daily, "", "", "ICE BofA · daily", false, 40.0}},
     {"RISK", "Financial conditions", kNfci},
 };
@@ -302,10 +302,10 @@ QStringList ratesCreditTablePaths()
     return paths;
 }
 
-std::vector<double> ratesCreditHistory(const char* key, uint32_t seed)
+std::vector<double> ratesCreditHistory(const char* key, uint32_t seed, int64_t nowMs)
 {
-    const auto history = [seed](const SeriesShape& shape) {
-        return seriesValues(shape, seed, pointsOf(shape.cadence));
+    const auto history = [seed, nowMs](const SeriesShape& shape) {
+        return seriesValues(shape, seed, nowMs, pointsOf(shape.cadence));
     };
     for (const SeriesShape& shape : rates_credit::kRatesSeriesShapes) {
         if (qstrcmp(shape.path, key) == 0)

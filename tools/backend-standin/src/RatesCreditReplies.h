@@ -21,7 +21,7 @@ QStringList ratesCreditTablePaths();
 
 // The history of one of the series above or of a table row (its key), oldest first, as
 // its document gives it; empty for an unknown key.
-std::vector<double> ratesCreditHistory(const char* key, uint32_t seed);
+std::vector<double> ratesCreditHistory(const char* key, uint32_t seed, int64_t nowMs);
 
 // Empty for a path that is not one of the series or tables.
 std::optional<QJsonObject> ratesCreditAnswer(const QString& path, uint32_t seed, int64_t nowMs);

@@ -22,6 +22,7 @@ namespace {
 
 struct PanelInputs {
     uint32_t seed;
+    int64_t nowMs;
     QDate today;  // the stand-in's clock, in UTC
     TapeRandom& random;
 };
@@ -133,10 +134,10 @@ constexpr CurveTenor kCurveTenors[] = {
 
 class TreasuryCurve {
 public:
-    explicit TreasuryCurve(uint32_t seed)
+    TreasuryCurve(uint32_t seed, int64_t nowMs)
     {
         for (const CurveAnchor& anchor : kCurveAnchors)
-            anchors.push_back(ratesCreditHistory(anchor.key, seed));
+            anchors.push_back(ratesCreditHistory(anchor.key, seed, nowMs));
     }
 
     int days() const { return static_cast<int>(anchors.front().size()); }
@@ -197,7 +198,7 @@ QJsonArray curvePoints(const TreasuryCurve& curve, int daysBack, bool withChange
 
 QJsonObject yieldCurveAnswer(const PanelInputs& in)
 {
-    const TreasuryCurve curve(in.seed);
+    const TreasuryCurve curve(in.seed, in.nowMs);
     const double y1 = curve.tenorYield(12, 0) / 100.0;
     const double y2 = curve.tenorYield(24, 0) / 100.0;
     const double y5 = curve.tenorYield(60, 0) / 100.0;
@@ -248,7 +249,7 @@ QJsonObject yieldCurveAnswer(const PanelInputs& in)
 
 QJsonObject yieldSpreadsAnswer(const PanelInputs& in)
 {
-    const TreasuryCurve curve(in.seed);
+    const TreasuryCurve curve(in.seed, in.nowMs);
     QJsonArray points;
     for (int daysBack = curve.days() - 1; daysBack >= 0; --daysBack)
         points.append(QJsonObject{{QStringLiteral("s10y2y"), spreadBps(curve, 120, 24, daysBack)},
@@ -260,9 +261,9 @@ QJsonObject yieldSpreadsAnswer(const PanelInputs& in)
 
 QJsonObject tipsBreakevenAnswer(const PanelInputs& in)
 {
-    const TreasuryCurve curve(in.seed);
-    const std::vector<double> real10 = ratesCreditHistory("/api/panels/real-yield-10y", in.seed);
-    const std::vector<double> breakeven5 = ratesCreditHistory("/api/panels/breakeven-5y", in.seed);
+    const TreasuryCurve curve(in.seed, in.nowMs);
+    const std::vector<double> real10 = ratesCreditHistory("/api/panels/real-yield-10y", in.seed, in.nowMs);
+    const std::vector<double> breakeven5 = ratesCreditHistory("/api/panels/breakeven-5y", in.seed, in.nowMs);
     struct Tenor {
         const char* label;
         double months;
@@ -311,9 +312,9 @@ QJsonObject liquidityComponent(const std::vector<double>& weekly)
 
 QJsonObject netLiquidityAnswer(const PanelInputs& in)
 {
-    const std::vector<double> assets = ratesCreditHistory("liquidity/fed-assets", in.seed);
-    const std::vector<double> tga = ratesCreditHistory("liquidity/tga", in.seed);
-    const std::vector<double> rrpDaily = ratesCreditHistory("liquidity/rrp", in.seed);
+    const std::vector<double> assets = ratesCreditHistory("liquidity/fed-assets", in.seed, in.nowMs);
+    const std::vector<double> tga = ratesCreditHistory("liquidity/tga", in.seed, in.nowMs);
+    const std::vector<double> rrpDaily = ratesCreditHistory("liquidity/rrp", in.seed, in.nowMs);
     // The reverse repo on each week's last day, as far back as its daily history goes.
     std::vector<double> rrp(assets.size());
     for (std::size_t i = 0; i < rrp.size(); ++i)
@@ -423,18 +424,18 @@ QJsonObject loanDelinquencyAnswer(const PanelInputs& in)
     constexpr SeriesShape kAllLoans{"credit/delinquency-all", 1.55, 0.2, 2, Cadence::Quarterly, "%"};
     constexpr SeriesShape kOtherConsumer{"credit/delinquency-other-consumer", 2.6, 0.25, 2, Cadence::Quarterly, "%"};
     constexpr SeriesShape kFarm{"credit/delinquency-farm", 1.0, 0.2, 2, Cadence::Quarterly, "%"};
-    const std::vector<double> all = seriesValues(kAllLoans, in.seed, kQuarterlyPoints);
+    const std::vector<double> all = seriesValues(kAllLoans, in.seed, in.nowMs, kQuarterlyPoints);
     struct Row {
         const char* label;
         std::vector<double> history;
     };
     const Row rows[] = {
-        {"Residential mortgages", ratesCreditHistory("/api/panels/mortgage-delinquency", in.seed)},
-        {"Commercial real estate", ratesCreditHistory("/api/panels/cre-delinquency", in.seed)},
-        {"Credit cards", ratesCreditHistory("/api/panels/credit-card-delinquency", in.seed)},
-        {"Other consumer", seriesValues(kOtherConsumer, in.seed, kQuarterlyPoints)},
-        {"Business loans", ratesCreditHistory("/api/panels/business-loan-delinquency", in.seed)},
-        {"Farm loans", seriesValues(kFarm, in.seed, kQuarterlyPoints)},
+        {"Residential mortgages", ratesCreditHistory("/api/panels/mortgage-delinquency", in.seed, in.nowMs)},
+        {"Commercial real estate", ratesCreditHistory("/api/panels/cre-delinquency", in.seed, in.nowMs)},
+        {"Credit cards", ratesCreditHistory("/api/panels/credit-card-delinquency", in.seed, in.nowMs)},
+        {"Other consumer", seriesValues(kOtherConsumer, in.seed, in.nowMs, kQuarterlyPoints)},
+        {"Business loans", ratesCreditHistory("/api/panels/business-loan-delinquency", in.seed, in.nowMs)},
+        {"Farm loans", seriesValues(kFarm, in.seed, in.nowMs, kQuarterlyPoints)},
     };
     QJsonArray out;
     for (const Row& row : rows)
@@ -568,7 +569,7 @@ QJsonObject auctionRow(const QDate& date, const AuctionTerm& term, const Treasur
 
 QJsonObject treasuryAuctionsAnswer(const PanelInputs& in)
 {
-    const TreasuryCurve curve(in.seed);
+    const TreasuryCurve curve(in.seed, in.nowMs);
     const QDate newestPrint = lastObservation(Cadence::Daily, in.today);
     QJsonArray auctions;
     double issued = 0;
@@ -608,7 +609,7 @@ QJsonObject treasuryFiscalAnswer(const PanelInputs& in)
     const double publicDebt = 29.15e12 * (1.0 + 0.01 * in.random.normal());
     const double intragov = 7.30e12 * (1.0 + 0.01 * in.random.normal());
     // The cash balance the liquidity figures hold, a day's move after the previous close.
-    const double tga = latest(ratesCreditHistory("liquidity/tga", in.seed));
+    const double tga = latest(ratesCreditHistory("liquidity/tga", in.seed, in.nowMs));
     const double tgaChange = 28.0 * in.random.normal();
     const double tgaPrevious = tga - tgaChange;
     const QDate recordDay = lastBusinessDay(in.today);
@@ -643,11 +644,11 @@ QJsonObject fundingRate(const char* label, double rate, double volume, const QDa
 QJsonObject fedFundingAnswer(const PanelInputs& in)
 {
     const QDate day = lastBusinessDay(in.today);
-    const double sofr = latest(ratesCreditHistory("/api/panels/sofr", in.seed));
-    const double effr = latest(ratesCreditHistory("/api/panels/fed-funds-rate", in.seed));
-    const double tgcr = latest(ratesCreditHistory("funding/tgcr", in.seed));
-    const double bgcr = latest(ratesCreditHistory("funding/bgcr", in.seed));
-    const double sofrVolume = latest(ratesCreditHistory("funding/sofr-volume", in.seed));
+    const double sofr = latest(ratesCreditHistory("/api/panels/sofr", in.seed, in.nowMs));
+    const double effr = latest(ratesCreditHistory("/api/panels/fed-funds-rate", in.seed, in.nowMs));
+    const double tgcr = latest(ratesCreditHistory("funding/tgcr", in.seed, in.nowMs));
+    const double bgcr = latest(ratesCreditHistory("funding/bgcr", in.seed, in.nowMs));
+    const double sofrVolume = latest(ratesCreditHistory("funding/sofr-volume", in.seed, in.nowMs));
     const QJsonArray rates{
         fundingRate("SOFR", sofr, sofrVolume, day, in.random),
         fundingRate("EFFR", effr, 95.0 + 12.0 * in.random.normal(), day, in.random),
@@ -673,8 +674,8 @@ QJsonObject fedFundingAnswer(const PanelInputs& in)
 
 QJsonObject nyFedRrpAnswer(const PanelInputs& in)
 {
-    const std::vector<double> accepted = ratesCreditHistory("liquidity/rrp", in.seed);
-    const double awardRate = latest(ratesCreditHistory("/api/panels/rrp-award-rate", in.seed));
+    const std::vector<double> accepted = ratesCreditHistory("liquidity/rrp", in.seed, in.nowMs);
+    const double awardRate = latest(ratesCreditHistory("/api/panels/rrp-award-rate", in.seed, in.nowMs));
     constexpr int kOperations = 60;
     const int count = static_cast<int>(accepted.size());
     QJsonArray operations;
@@ -700,7 +701,7 @@ QJsonObject fxSwapLinesAnswer(const PanelInputs& in)
     constexpr Counterparty kCounterparties[] = {
         {"ECB", 180e6, true}, {"BoJ", 120e6, true}, {"SNB", 20e6, true}, {"BoE", 0.0, false}, {"BoC", 0.0, false},
     };
-    const double sofr = latest(ratesCreditHistory("/api/panels/sofr", in.seed));
+    const double sofr = latest(ratesCreditHistory("/api/panels/sofr", in.seed, in.nowMs));
     // The weekly operations settle on Thursdays.
     const QDate lastThursday = in.today.addDays(-((in.today.dayOfWeek() + 2) % 7 + 1));
     QJsonArray counterparties;
@@ -837,7 +838,7 @@ QJsonObject ofrFsiAnswer(const PanelInputs& in)
     };
     std::vector<std::vector<double>> histories;
     for (const Category& category : kCategories)
-        histories.push_back(ratesCreditHistory(category.key, in.seed));
+        histories.push_back(ratesCreditHistory(category.key, in.seed, in.nowMs));
     const int count = static_cast<int>(histories.front().size());
     QJsonArray entries;
     for (int i = count - 1; i >= 0; --i) {
@@ -926,7 +927,7 @@ std::optional<HttpReply> ratesPanelReply(const HttpRequest& request, Market& mar
             continue;
         TapeRandom random = requestRandom(market.seed(), request);
         const QDate today = QDateTime::fromMSecsSinceEpoch(market.nowMs(), Qt::UTC).date();
-        const rates_panels::PanelInputs inputs{market.seed(), today, random};
+        const rates_panels::PanelInputs inputs{market.seed(), market.nowMs(), today, random};
         return HttpReply::json(200, panel.answer(inputs));
     }
     return std::nullopt;

@@ -130,14 +130,14 @@ QDate lastObservation(Cadence cadence, const QDate& today)
     return today;
 }
 
-std::vector<double> seriesValues(const SeriesShape& shape, uint32_t seed, int count)
+std::vector<double> seriesValues(const SeriesShape& shape, uint32_t seed, int64_t nowMs, int count)
 {
     const std::size_t n = static_cast<std::size_t>(std::max(count, 0));
     std::vector<double> raw(n, 0.0);
     if (!shape.parts.empty()) {
         double total = 0.0;
         for (const SeriesPart& part : shape.parts) {
-            const std::vector<double> member = seriesValues(*part.shape, seed, count);
+            const std::vector<double> member = seriesValues(*part.shape, seed, nowMs, count);
             for (std::size_t i = 0; i < n; ++i)
                 raw[i] += member[i] * part.weight;
             total += part.weight;
@@ -155,10 +155,11 @@ std::vector<double> seriesValues(const SeriesShape& shape, uint32_t seed, int co
             value = shape.level + distance;
         }
     }
-    // The market's own series end at its close, their level; the walk keeps its shape behind it.
-    const double shift = shape.parts.empty() && n > 0 && walkEndsAtLevel(shape.walk ? shape.walk : shape.path)
-                             ? shape.level - raw.back()
-                             : 0.0;
+    // The market's own series end at its close; the walk keeps its shape behind it.
+    const std::optional<double> close = shape.parts.empty() && n > 0
+                                            ? heldClose(shape.path, shape.walk, shape.level, marketStateAt(seed, nowMs))
+                                            : std::nullopt;
+    const double shift = close ? *close - raw.back() : 0.0;
     std::vector<double> values;
     values.reserve(n);
     for (const double value : raw)
@@ -171,7 +172,7 @@ QJsonObject seriesDocument(const SeriesShape& shape, uint32_t seed, int64_t nowM
     const Cadence cadence = shape.cadence;
     const QDate last = lastObservation(cadence, QDateTime::fromMSecsSinceEpoch(nowMs, Qt::UTC).date());
     const int count = pointsOf(cadence);
-    const std::vector<double> values = seriesValues(shape, seed, count);
+    const std::vector<double> values = seriesValues(shape, seed, nowMs, count);
     // Walked back one period at a time: a daily history counted from its end each time
     // would step over every weekday again for every point.
     std::vector<QString> dateTexts(static_cast<std::size_t>(count));

@@ -58,8 +58,8 @@ int pointsOf(Cadence cadence);
 // the week before last, last month, last quarter, last year.
 QDate lastObservation(Cadence cadence, const QDate& today);
 // The newest `count` values, oldest first; the same for one path and seed. A series the
-// market state holds ends at the market's close.
-std::vector<double> seriesValues(const SeriesShape& shape, uint32_t seed, int count);
+// market state holds ends at the market's close at `nowMs`.
+std::vector<double> seriesValues(const SeriesShape& shape, uint32_t seed, int64_t nowMs, int count);
 
 QJsonObject seriesDocument(const SeriesShape& shape, uint32_t seed, int64_t nowMs);
 

@@ -82,7 +82,7 @@ CardWalk cardWalk(const SeriesShape& shape, uint32_t seed, int64_t nowMs, int co
 {
     // The whole history is walked, so a card shows the same prints as the series' own panel.
     const int points = std::max(count, pointsOf(shape.cadence));
-    std::vector<double> values = seriesValues(shape, seed, points);
+    std::vector<double> values = seriesValues(shape, seed, nowMs, points);
     values.erase(values.begin(), values.end() - count);
     return {std::move(values), lastObservation(shape.cadence, cardToday(nowMs)), shape.cadence};
 }
@@ -183,7 +183,7 @@ QJsonObject gdpNowcastAnswer(uint32_t seed, int64_t nowMs)
     const QDate quarterStart(today.year(), (today.month() - 1) / 3 * 3 + 1, 1);
     // The clock's own day has no update yet.
     const int updates = static_cast<int>(std::max<qint64>(quarterStart.daysTo(today) - 1, 0)) / kNowcastStepDays + 1;
-    const std::vector<double> values = seriesValues(kTrack, seed, updates);
+    const std::vector<double> values = seriesValues(kTrack, seed, nowMs, updates);
     QJsonArray track;
     for (int i = 0; i < updates; ++i) {
         track.append(QJsonObject{
@@ -479,9 +479,9 @@ const std::vector<UsMetricsList>& metricsLists()
              {"Sahm rule", {"recession/sahm", 0.33, 0.15, 2, Cadence::Monthly, "", "", "", false, 0.0}, "", " pp",
               " pp"},
              // The curve's own spreads, on the policy rate's walk as the rates table has them.
-             {"10Y-3M Treasury spread", curveSpread("recession/10y3m", kCurveCloses.y10 - kCurveCloses.bill3m, -0.14),
+             {"10Y-3M Treasury spread", curveSpread("recession/10y3m", kUsualMarket.curve.y10 - kUsualMarket.curve.bill3m, -0.14),
               "", " pp", " pp"},
-             {"10Y-2Y Treasury spread", curveSpread("recession/10y2y", kCurveCloses.y10 - kCurveCloses.y2, -0.09), "",
+             {"10Y-2Y Treasury spread", curveSpread("recession/10y2y", kUsualMarket.curve.y10 - kUsualMarket.curve.y2, -0.09), "",
               " pp", " pp"},
              {"Recession probability (12m)",
               {"recession/probability", 42, 12, 1, Cadence::Monthly, "", "", "", false, 0, 100}, "", "%", " pp"},

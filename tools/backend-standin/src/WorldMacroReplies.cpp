@@ -321,7 +321,7 @@ QJsonObject worldIpCompare(uint32_t seed, int64_t nowMs)
     const char* labels[] = {"FR", "IT", "ES"};
     for (int i = 0; i < 3; ++i) {
         QJsonArray spark;
-        for (const double v : seriesValues(kWorldIndustrialProduction[i + 2], seed, count))
+        for (const double v : seriesValues(kWorldIndustrialProduction[i + 2], seed, nowMs, count))
             spark.append(v);
         extras.append(QJsonObject{{QStringLiteral("label"), QString::fromLatin1(labels[i])},
                                   {QStringLiteral("spark"), spark}});

@@ -893,9 +893,9 @@ QJsonObject sanctionsEventsFeed(uint32_t seed, int64_t nowMs)
     return {{QStringLiteral("countries"), countries}, {QStringLiteral("window_days"), 30}};
 }
 
-double latestOf(const SeriesShape& shape, uint32_t seed, int back = 0)
+double latestOf(const SeriesShape& shape, uint32_t seed, int64_t nowMs, int back = 0)
 {
-    const std::vector<double> values = seriesValues(shape, seed, pointsOf(shape.cadence));
+    const std::vector<double> values = seriesValues(shape, seed, nowMs, pointsOf(shape.cadence));
     return values[values.size() - 1 - std::size_t(back)];
 }
 
@@ -905,8 +905,8 @@ constexpr SeriesShape kOni{"world-map/oni", 0.1, 0.9, 1, Cadence::Monthly, "", "
 // tapes' own, put in by addMarketQuotes.
 QJsonObject ratesFeed(uint32_t seed, int64_t nowMs)
 {
-    const std::vector<double> tens = ratesCreditHistory("rates/curve-10y", seed);
-    const std::vector<double> twos = ratesCreditHistory("rates/curve-2y", seed);
+    const std::vector<double> tens = ratesCreditHistory("rates/curve-10y", seed, nowMs);
+    const std::vector<double> twos = ratesCreditHistory("rates/curve-2y", seed, nowMs);
     const double ten = tens.back();
     const double two = twos.back();
     // A week of repricing: the move over five days is never under 8 bp.
@@ -959,9 +959,9 @@ QJsonObject spaceWeatherFeed(uint32_t seed, int64_t nowMs)
             {QStringLiteral("observed_ms"), double(nowMs - nowMs % (3 * kHourMs))}};
 }
 
-QJsonObject ensoFeed(uint32_t seed)
+QJsonObject ensoFeed(uint32_t seed, int64_t nowMs)
 {
-    const double oni = latestOf(kOni, seed);
+    const double oni = latestOf(kOni, seed, nowMs);
     const QString label = oni >= 0.5 ? QStringLiteral("El Niño") : oni <= -0.5 ? QStringLiteral("La Niña") : QStringLiteral("Neutral");
     return {{QStringLiteral("state"), QJsonObject{{QStringLiteral("label"), label}, {QStringLiteral("oni"), oni}}}};
 }
@@ -971,7 +971,7 @@ QJsonObject gasStorageFeed(uint32_t seed, int64_t nowMs)
     const std::optional<QJsonObject> henryHub = macroSeriesAnswer(QStringLiteral("/api/panels/natgas-price"), seed, nowMs);
     return {{QStringLiteral("us"),
              QJsonObject{{QStringLiteral("ng_henryhub_usd_mmbtu"), henryHub ? henryHub->value(QStringLiteral("value")).toDouble() : 0.0}}},
-            {QStringLiteral("eu_agsi"), QJsonObject{{QStringLiteral("eu_full_pct"), euGasFillPct(seed)}}}};
+            {QStringLiteral("eu_agsi"), QJsonObject{{QStringLiteral("eu_full_pct"), euGasFillPct(seed, nowMs)}}}};
 }
 
 QJsonObject cotFeed(uint32_t seed, int64_t nowMs)
@@ -1371,7 +1371,7 @@ std::optional<QJsonObject> liveFeed(const QString& name, uint32_t seed, int64_t 
         {"rates", ratesFeed},
         {"co2", co2Feed},
         {"space-weather", spaceWeatherFeed},
-        {"enso", [](uint32_t s, int64_t) { return ensoFeed(s); }},
+        {"enso", ensoFeed},
         {"gas-storage", gasStorageFeed},
         {"cot", cotFeed},
         {"worldbank", worldBankFeed},

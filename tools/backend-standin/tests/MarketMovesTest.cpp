@@ -162,9 +162,11 @@ struct PairCase {
     double correlationHigh;
 };
 
-// Daily returns of related markets move together as theirs do; unrelated ones barely.
+// Daily returns of related markets move together as theirs do, a future and the fund of its
+// index as one; unrelated ones barely.
 const PairCase kPairs[] = {
-    {"ES", "SPY", 0.9, 1.0},   {"ES", "NQ", 0.75, 0.98},  {"ES", "VIX", -0.95, -0.6}, {"EUR", "DXY", -0.98, -0.75},
+    {"ES", "SPY", 0.98, 1.0},  {"NQ", "QQQ", 0.98, 1.0},  {"RTY", "IWM", 0.98, 1.0}, {"ES", "NQ", 0.75, 0.98},
+    {"ES", "VIX", -0.95, -0.6}, {"EUR", "DXY", -0.98, -0.75},
     {"CL", "WTI", 0.85, 1.0},  {"10Y", "30Y", 0.75, 1.0}, {"ES", "CL", -0.25, 0.25},  {"GC", "ES", -0.25, 0.25},
 };
 

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <ostream>
 #include <cmath>
 #include <vector>
 
@@ -14,13 +15,36 @@ namespace {
 using testing::HttpClient;
 using testing::endpoint;
 
+// A seed and a moment of the stand-in's clock.
+struct MarketMoment {
+    quint32 seed;
+    qint64 nowMs;
+};
+
+std::ostream& operator<<(std::ostream& out, const MarketMoment& moment)
+{
+    return out << "seed " << moment.seed << " at " << moment.nowMs;
+}
+
+constexpr qint64 kWednesdayMs = 1'720'015'200'000;  // 2024-07-03, 14:00 UTC
+constexpr qint64 kDayMs = 86'400'000;
+
+// Two seeds on one day, one seed on two days a week apart, another in another season.
+const MarketMoment kMoments[] = {
+    {20240817, kWednesdayMs},
+    {7, kWednesdayMs},
+    {20240817, kWednesdayMs + 7 * kDayMs},
+    {424242, kWednesdayMs + 223 * kDayMs},
+};
+
 // Every reply that carries a number of the market, read at one moment over the socket: the
 // live ones agree with the tapes' last prints, the daily ones with the tapes' previous closes.
-class OneMarketTest : public ::testing::Test {
+class OneMarketTest : public ::testing::TestWithParam<MarketMoment> {
 protected:
     OneMarketTest()
     {
         StandinOptions options;
+        options.seed = GetParam().seed;
         options.clockMs = [this] { return nowMs; };
         standin = testing::startStandin(options);
         // The tapes begin, then trade for a while, so a live number is no longer the close.
@@ -67,7 +91,7 @@ protected:
 
     double value(const QString& panel) { return json(panel).value(QStringLiteral("value")).toDouble(); }
 
-    qint64 nowMs = 1'720'015'200'000;  // a Wednesday, 14:00 UTC
+    qint64 nowMs = GetParam().nowMs;
     std::unique_ptr<BackendStandin> standin;
     HttpClient http;
 };
@@ -77,7 +101,7 @@ double number(const QJsonObject& object, const char* key)
     return object.value(QLatin1String(key)).toDouble();
 }
 
-TEST_F(OneMarketTest, EveryReplyCarriesTheOneVix)
+TEST_P(OneMarketTest, EveryReplyCarriesTheOneVix)
 {
     const QJsonObject quote = quotes(QStringLiteral("VIX")).value(QStringLiteral("VIX"));
     const double last = number(quote, "last");
@@ -104,7 +128,7 @@ TEST_F(OneMarketTest, EveryReplyCarriesTheOneVix)
     EXPECT_LT(term[4] - term[0], 0.5 * close);
 }
 
-TEST_F(OneMarketTest, EveryReplyCarriesTheOneCurve)
+TEST_P(OneMarketTest, EveryReplyCarriesTheOneCurve)
 {
     const QHash<QString, QJsonObject> table = sheetRows(QStringLiteral("/api/panels/fred-rates-table"));
     const double two = number(table.value(QStringLiteral("CURVE/2Y")), "value");
@@ -164,7 +188,7 @@ const CrossCase kCrosses[] = {
     {"/api/panels/eur-jpy", "JPY", false, 0.01},
 };
 
-TEST_F(OneMarketTest, TheEcbFixingsAreTheCrossesOfTheDollarTable)
+TEST_P(OneMarketTest, TheEcbFixingsAreTheCrossesOfTheDollarTable)
 {
     const QHash<QString, QJsonObject> tapes = quotes(QStringLiteral("EUR,GBP,JPY,6E,6B"));
     const double eurUsd = number(tapes.value(QStringLiteral("EUR")), "prev_close");
@@ -182,7 +206,7 @@ TEST_F(OneMarketTest, TheEcbFixingsAreTheCrossesOfTheDollarTable)
                 value(QStringLiteral("/api/panels/eur-gbp")), 0.02);
 }
 
-TEST_F(OneMarketTest, TheCrudeComplexHangsTogether)
+TEST_P(OneMarketTest, TheCrudeComplexHangsTogether)
 {
     const QHash<QString, QJsonObject> tapes = quotes(QStringLiteral("CL,WTI"));
     const double front = number(tapes.value(QStringLiteral("CL")), "prev_close");
@@ -203,7 +227,7 @@ TEST_F(OneMarketTest, TheCrudeComplexHangsTogether)
     }
 }
 
-TEST_F(OneMarketTest, EuroAreaAggregatesLieInsideTheirMembersRange)
+TEST_P(OneMarketTest, EuroAreaAggregatesLieInsideTheirMembersRange)
 {
     const QJsonArray rows = json(QStringLiteral("/api/panels/eurostat-euro-table")).value(QStringLiteral("rows")).toArray();
     QHash<QString, std::vector<QJsonArray>> members;
@@ -236,7 +260,7 @@ TEST_F(OneMarketTest, EuroAreaAggregatesLieInsideTheirMembersRange)
               aggregate.value(QStringLiteral("HICP · Y/Y")));
 }
 
-TEST_F(OneMarketTest, TheEcbCorridorKeepsItsOrderOnEveryDay)
+TEST_P(OneMarketTest, TheEcbCorridorKeepsItsOrderOnEveryDay)
 {
     const QHash<QString, QJsonObject> rows = sheetRows(QStringLiteral("/api/panels/ecb-euro-table"));
     const QJsonArray deposit = rows.value(QStringLiteral("POLICY RATES/Deposit facility")).value(QStringLiteral("spark")).toArray();
@@ -249,6 +273,70 @@ TEST_F(OneMarketTest, TheEcbCorridorKeepsItsOrderOnEveryDay)
         EXPECT_NEAR(refinancing[i].toDouble() - deposit[i].toDouble(), 0.15, 0.0101) << "month " << i;
         EXPECT_NEAR(lending[i].toDouble() - deposit[i].toDouble(), 0.40, 0.0101) << "month " << i;
     }
+}
+
+INSTANTIATE_TEST_SUITE_P(SeedsAndDays, OneMarketTest, ::testing::ValuesIn(kMoments));
+
+// The closes the tapes open at on one day of one seed.
+struct Closes {
+    double vix;
+    double tenYear;
+    double euro;
+    double crude;
+};
+
+Closes closesAt(quint32 seed, qint64 nowMs)
+{
+    const std::unique_ptr<BackendStandin> standin = testing::startStandinAt(nowMs, seed);
+    QHash<QString, double> close;
+    for (const QJsonValue& row : testing::getJson(*standin, QStringLiteral("/api/panels/batch-quote?symbols=VIX,10Y,EUR,CL"))
+                                     .value(QStringLiteral("quotes"))
+                                     .toArray())
+        close.insert(row.toObject().value(QStringLiteral("symbol")).toString(), number(row.toObject(), "prev_close"));
+    return {close.value(QStringLiteral("VIX")), close.value(QStringLiteral("10Y")), close.value(QStringLiteral("EUR")),
+            close.value(QStringLiteral("CL"))};
+}
+
+// Each seed is a market of its own, and from one day to the next it moves by a day's moves.
+TEST(MarketStateTest, TheClosesFollowTheSeedAndTheDay)
+{
+    std::vector<Closes> seeds;
+    for (const quint32 seed : {1u, 2u, 3u, 20240817u, 424242u})
+        seeds.push_back(closesAt(seed, kWednesdayMs));
+    const auto spread = [&seeds](double Closes::*field) {
+        const auto [lo, hi] = std::minmax_element(seeds.begin(), seeds.end(),
+                                                  [field](const Closes& a, const Closes& b) { return a.*field < b.*field; });
+        return std::pair{(*lo).*field, (*hi).*field};
+    };
+    // Apart, but each inside its market's plausible range.
+    const struct {
+        const char* name;
+        double Closes::*field;
+        double low;
+        double high;
+    } kRanges[] = {{"VIX", &Closes::vix, 10.0, 40.0},
+                   {"10Y", &Closes::tenYear, 2.0, 6.5},
+                   {"EUR", &Closes::euro, 0.9, 1.3},
+                   {"CL", &Closes::crude, 50.0, 100.0}};
+    for (const auto& range : kRanges) {
+        const auto [lo, hi] = spread(range.field);
+        EXPECT_LT(lo, hi) << range.name << " is the same for every seed";
+        EXPECT_GE(lo, range.low) << range.name;
+        EXPECT_LE(hi, range.high) << range.name;
+    }
+    // The next trading day: moved, by no more than a few days' moves.
+    const Closes wednesday = closesAt(20240817, kWednesdayMs + 7 * kDayMs);
+    const Closes thursday = closesAt(20240817, kWednesdayMs + 8 * kDayMs);
+    EXPECT_NE(wednesday.vix, thursday.vix);
+    EXPECT_NEAR(thursday.vix / wednesday.vix, 1.0, 0.25);
+    EXPECT_NEAR(thursday.tenYear, wednesday.tenYear, 0.3);
+    EXPECT_NEAR(thursday.euro / wednesday.euro, 1.0, 0.03);
+    EXPECT_NEAR(thursday.crude / wednesday.crude, 1.0, 0.1);
+    // A weekend keeps Friday's closes until Monday's session: Saturday opens where Monday does.
+    const Closes saturday = closesAt(20240817, kWednesdayMs + 10 * kDayMs);
+    const Closes monday = closesAt(20240817, kWednesdayMs + 12 * kDayMs);
+    EXPECT_EQ(saturday.vix, monday.vix);
+    EXPECT_EQ(saturday.euro, monday.euro);
 }
 
 }  // namespace

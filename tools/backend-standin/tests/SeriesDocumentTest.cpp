@@ -61,10 +61,10 @@ TEST(SeriesDocumentTest, TheWalkFollowsItsSeedAndPathAndKeepsToItsRange)
 {
     const SeriesShape rate{"/api/panels/policy-rate", 0.4, 0.6, 2, Cadence::Monthly, "%", "", "", false, 0.0, 20.0};
     const SeriesShape other{"/api/panels/other-rate", 0.4, 0.6, 2, Cadence::Monthly, "%", "", "", false, 0.0, 20.0};
-    const std::vector<double> first = seriesValues(rate, kSeed, 400);
-    EXPECT_EQ(first, seriesValues(rate, kSeed, 400));
-    EXPECT_NE(first, seriesValues(rate, kSeed + 1, 400));
-    EXPECT_NE(first, seriesValues(other, kSeed, 400));
+    const std::vector<double> first = seriesValues(rate, kSeed, kNowMs, 400);
+    EXPECT_EQ(first, seriesValues(rate, kSeed, kNowMs, 400));
+    EXPECT_NE(first, seriesValues(rate, kSeed + 1, kNowMs, 400));
+    EXPECT_NE(first, seriesValues(other, kSeed, kNowMs, 400));
     const auto [lo, hi] = std::minmax_element(first.begin(), first.end());
     EXPECT_GE(*lo, 0.0) << "below the floor";
     EXPECT_LE(*hi, 0.4 + 6 * 0.6);

@@ -2,7 +2,9 @@
 // the award tapes, prediction markets and page-view attention. Their answers, failure
 // words, painting and, for the intel screen, presses.
 #include "panels/news/AwardTapeWindow.h"
+#include "panels/news/DenseTapePanel.h"
 #include "panels/news/FdaCatalystWindow.h"
+#include "panels/news/FeedListPanel.h"
 #include "panels/news/IntelScreenWindow.h"
 #include "panels/news/PredictionMarketsWindow.h"
 #include "panels/news/TrialSetbacksWindow.h"
@@ -14,12 +16,18 @@
 #include "NewsTestSupport.h"
 #include "PaintRecording.h"
 
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QNetworkReply>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
 
 #include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
 
 namespace veltrane {
 namespace {
@@ -35,6 +43,13 @@ template <class Panel>
 void detach(Panel& panel)
 {
     panel.template findChild<PanelDataFetcher*>()->blockSignals(true);
+}
+
+// The panel paints its title and, in place of rows, the waiting text.
+bool picturesWaiting(DenseTapePanel& panel, const char* title, const char* text)
+{
+    const PaintRecord picture = paintOf(panel, panel.minimumSize());
+    return picture.has(QString::fromUtf8(title)) && picture.has(QString::fromUtf8(text));
 }
 
 class EventPanelsTest : public testing_support::StandinPanelFixture {
@@ -75,6 +90,63 @@ TEST_F(EventPanelsTest, EachPanelShowsTheStandInsDataOnceItFetches)
     buzz.setSymbol(QStringLiteral(" aapl "));
     shown(buzz, [&] { return buzz.hasData(); }, "wiki buzz");
     EXPECT_EQ(targets(QStringLiteral("/api/panels/wiki-buzz")), QStringList{QStringLiteral("/api/panels/wiki-buzz?symbol=AAPL")});
+}
+
+// What each event list of the feed-list family asks for and keeps: its route (asked while
+// hidden or only once shown), its interval and size, the array it reads, its empty status and
+// whether its rows are clickable.
+TEST_F(EventPanelsTest, EachEventListAsksItsRouteOnItsTermsAndKeepsItsRows)
+{
+    struct Case {
+        const char* name;
+        std::function<std::unique_ptr<FeedListPanel>()> make;
+        const char* path;
+        bool asksWhileHidden;
+        int intervalMs;
+        QSize minimumSize;
+        QByteArray body;  // two rows to keep and one to drop
+        std::function<size_t(const FeedListPanel&)> kept;
+        const char* emptyStatus;
+        bool pointsAtRows;
+    };
+    const Case cases[] = {
+        {"intel screen", [] { return std::make_unique<IntelScreenWindow>(); }, "/api/panels/intel-screen", false,
+         300000, {420, 240},
+         R"({"day":"2025-03-04","signals":[{"symbol":"A","confluence":60},{"symbol":"B"},{"confluence":9}]})",
+         [](const FeedListPanel& panel) { return static_cast<const IntelScreenWindow&>(panel).rows().size(); },
+         "NO SCREEN YET", true},
+        {"fda actions", [] { return std::make_unique<FdaCatalystWindow>(nullptr); }, "/api/panels/fda-catalysts", true,
+         3600000, {760, 320},
+         R"({"events":[{"kind":"NEW_DRUG","company":"Acme"},{"kind":"RECALL_I","detail":"x"},{"kind":"RECALL_I"}]})",
+         [](const FeedListPanel& panel) { return static_cast<const FdaCatalystWindow&>(panel).rows().size(); },
+         "NO DATA", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = QString::fromLatin1(c.path);
+        queueJson(path, c.body);
+        const std::unique_ptr<FeedListPanel> panel = c.make();
+        EXPECT_EQ(panel->refetchTimer()->interval(), c.intervalMs);
+        EXPECT_EQ(panel->minimumSize(), c.minimumSize);
+        EXPECT_EQ(panel->cursor().shape() == Qt::PointingHandCursor, c.pointsAtRows);
+        const auto inFlight = [&] {
+            return panel->findChild<PanelDataFetcher*>()->findChildren<QNetworkReply*>().size();
+        };
+        EXPECT_EQ(inFlight() > 0, c.asksWhileHidden);
+        if (!c.asksWhileHidden) {
+            testing_support::fireTimer(panel->refetchTimer());
+            EXPECT_EQ(inFlight(), 0);
+        }
+        panel->resize(c.minimumSize);
+        panel->show();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return panel->statusText() == QStringLiteral("LIVE"); }, kEventWaitMs))
+            << panel->statusText().toStdString();
+        EXPECT_EQ(c.kept(*panel), 2u);
+        queueJson(path, R"({"rows":[]})");
+        panel->refresh();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return panel->statusText() != QStringLiteral("LIVE"); }, kEventWaitMs));
+        EXPECT_EQ(panel->statusText(), QString::fromLatin1(c.emptyStatus));
+    }
 }
 
 TEST_F(EventPanelsTest, IntelScoresColoursClosesAndPresses)
@@ -208,6 +280,65 @@ TEST_F(EventPanelsTest, AwardTapesDropRowsWithoutRecipientAndWaitWithTheirSubtit
     awards.onFetched("{}");
     EXPECT_EQ(awards.statusText(), QStringLiteral("STALE"));
     EXPECT_EQ(awards.heroText(), QStringLiteral("$1.2B"));
+}
+
+// What each dense tape asks for and shows: its route (asked at once, shown or not), its
+// interval and size, its title and waiting words, and how many of its rows fit above the
+// footer at its smallest size.
+TEST_F(EventPanelsTest, EachTapeAsksItsRouteAndFitsItsRowsAboveTheFooter)
+{
+    struct Case {
+        const char* name;
+        std::function<std::unique_ptr<DenseTapePanel>()> make;
+        const char* path;
+        int intervalMs;
+        QSize minimumSize;
+        const char* title;
+        const char* rowKey;  // the field that carries each row's drawn name
+        const char* awaiting;
+        const char* offline;
+        int rowsFitting;
+    };
+    const Case cases[] = {
+        {"awards",
+         [] {
+             return std::make_unique<AwardTapeWindow>(nullptr, QStringLiteral("/api/panels/nasa-contracts"),
+                                                      QStringLiteral("NASA CONTRACTS"));
+         },
+         "/api/panels/nasa-contracts", 3600000, {380, 290}, "NASA CONTRACTS", "recipient", "Awaiting awards…",
+         "Couldn't reach the awards feed", 10},
+        {"trial setbacks", [] { return std::make_unique<TrialSetbacksWindow>(nullptr); }, "/api/panels/trial-setbacks",
+         21600000, {360, 290}, "TRIAL SETBACKS", "sponsor", "Awaiting trial-status data…",
+         "Couldn't reach the clinical-trials feed", 11},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = QString::fromLatin1(c.path);
+        QJsonArray rows;
+        for (int i = 0; i < 20; ++i)
+            rows.append(QJsonObject{{QLatin1String(c.rowKey), QStringLiteral("Row %1").arg(i)}});
+        queueJson(path, QJsonDocument(QJsonObject{{"rows", rows}}).toJson());
+        const std::unique_ptr<DenseTapePanel> panel = c.make();
+        EXPECT_EQ(panel->refetchTimer()->interval(), c.intervalMs);
+        EXPECT_EQ(panel->minimumSize(), c.minimumSize);
+        EXPECT_TRUE(picturesWaiting(*panel, c.title, c.awaiting));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return panel->statusText() == QStringLiteral("LIVE"); }, kEventWaitMs))
+            << panel->statusText().toStdString();
+        EXPECT_FALSE(panel->isVisible());
+        EXPECT_EQ(targets(path).size(), 1);
+
+        const std::unique_ptr<DenseTapePanel> unreached = c.make();
+        detach(*unreached);
+        unreached->onFetchFailed(QStringLiteral("refused"));
+        EXPECT_TRUE(picturesWaiting(*unreached, c.title, c.offline));
+
+        const PaintRecord picture = paintOf(*panel, c.minimumSize);
+        int drawn = 0;
+        while (picture.has(QStringLiteral("Row %1").arg(drawn)))
+            ++drawn;
+        EXPECT_EQ(drawn, c.rowsFitting);
+        EXPECT_FALSE(picture.has(QStringLiteral("Row %1").arg(drawn + 1)));
+    }
 }
 
 TEST_F(EventPanelsTest, PredictionContractsGroupByCategoryInVolumeOrder)

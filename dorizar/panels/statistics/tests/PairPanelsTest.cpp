@@ -1,4 +1,5 @@
 #include "panels/statistics/CointegrationWindow.h"
+#include "panels/statistics/GrangerCausalityWindow.h"
 #include "panels/statistics/KalmanHedgeWindow.h"
 
 #include "engine/EngineHandle.h"
@@ -16,6 +17,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
+#include <memory>
 #include <random>
 
 namespace veltrane {
@@ -88,6 +91,57 @@ TEST(CointegrationFitTest, TwoIndependentWalksDoNotCointegrate)
     const Pair one = cointegratedPair(250, 11);
     const Pair two = cointegratedPair(250, 12);
     EXPECT_GE(fitCointegration(one.b, two.b).adfT, -3.04);
+}
+
+// What each pair panel of the family takes from its fields and says: its default legs, what
+// an empty field runs and tells the bar feed, whether it reads its fields without an
+// engine, the days it needs and its words for a pair with too few.
+TEST_F(PairPanelsTest, EachPairPanelReadsItsLegsAndRefusesInItsOwnWords)
+{
+    using Make = std::function<std::unique_ptr<PairAnalysisPanel>(EngineHandle*)>;
+    struct Case {
+        const char* name;
+        Make make;
+        QStringList defaults;
+        QStringList withEmptyB;  // the legs told for "  " in the second field
+        bool readsWithoutEngine;
+        int minimumDays;
+        std::function<QString(const QString&, const QString&)> tooFew;
+    };
+    const auto capitals = [](const QString&, const QString&) { return QStringLiteral("NOT ENOUGH BARS"); };
+    const Case cases[] = {
+        {"cointegration", [](EngineHandle* e) { return std::make_unique<CointegrationWindow>(e); }, {"KO", "PEP"},
+         {"KO", ""}, false, 60, capitals},
+        {"kalman hedge", [](EngineHandle* e) { return std::make_unique<KalmanHedgeWindow>(e); }, {"KO", "PEP"},
+         {"KO", "PEP"}, false, 20,
+         [](const QString& a, const QString& b) {
+             return QStringLiteral("Not enough bars for %1 / %2 (need 20+).").arg(a, b);
+         }},
+        {"granger", [](EngineHandle* e) { return std::make_unique<GrangerCausalityWindow>(e); }, {"SPY", "QQQ"},
+         {"SPY"}, true, 2 * GrangerCausalityWindow::kDefaultLag + 20, capitals},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::unique_ptr<PairAnalysisPanel> idle = c.make(nullptr);
+        QSignalSpy idleChanged(idle.get(), &PairAnalysisPanel::pairChanged);
+        idle->findChildren<QLineEdit*>().at(0)->setText(QStringLiteral("msft"));
+        idle->onRun();
+        EXPECT_EQ(idleChanged.count(), c.readsWithoutEngine ? 1 : 0);
+
+        const std::unique_ptr<PairAnalysisPanel> panel = c.make(&engine);
+        EXPECT_EQ(panel->pairSymbols(), c.defaults);
+        panel->findChildren<QLineEdit*>().at(1)->setText(QStringLiteral("  "));
+        panel->onRun();
+        EXPECT_EQ(panel->pairSymbols(), c.withEmptyB);
+
+        auto legs = ingest(cointegratedPair(c.minimumDays - 1));
+        run(*panel, legs);
+        EXPECT_EQ(panel->status(), c.tooFew(legs.first, legs.second));
+        legs = ingest(cointegratedPair(c.minimumDays));
+        run(*panel, legs);
+        EXPECT_NE(panel->status(), c.tooFew(legs.first, legs.second));
+        EXPECT_EQ(panel->pairSymbols(), (QStringList{legs.first, legs.second}));
+    }
 }
 
 TEST_F(PairPanelsTest, WithoutAnEngineBothPanelsAwaitTheirDefaultLegs)

@@ -1,0 +1,32 @@
+// The frame of the shell-fed company cards: the symbol their link group hands them, one
+// request for it, and of its replies only the current one, read by the company frame's
+// failure rules and handed to the member as the answer's object. A member gives its route
+// and words (its company panel record) and its smallest size as data, and reads and paints
+// its own card.
+#pragma once
+
+#include "panels/fundamentals/CompanyPanelFrame.h"
+
+#include <QSize>
+
+namespace veltrane {
+
+class CompanyCardPanel : public CompanyPanelFrame {
+    Q_OBJECT
+public slots:
+    void setSymbol(const QString& text);
+    void refresh();
+    void onFetched(const QByteArray& body);
+    void onFetchFailed(const QString& reason);
+
+protected:
+    CompanyCardPanel(const CompanyPanelSpec& spec, QSize minimumSize, EngineHandle* engine, QWidget* parent);
+
+    // A current answer that is not a failure.
+    virtual void applyAnswer(const QJsonObject& answer) = 0;
+    // A current failure, a failed fetch or an answer that fails; by default the company
+    // frame's failure rule.
+    virtual void takeFailure(const QString& reason) { recordFailure(reason); }
+};
+
+} // namespace veltrane
