@@ -44,8 +44,13 @@ set(breakers
   "FPSHOT|VELTRANE_FPSHOT_JSON=empty-chart.json|${fixtures_dir}/empty-chart.json"
   "DOMSHOT|${book} ${history}|"
   "DOMSHOT_CRYPTO_FULL|${book} ${history}|"
+  "PNLSHOT|${book}|"
+  "WALLBOARDSHOT|${history}|"
+  "LINKSHOT|${history}|"
+  "LINKSHOT_GRID|${history}|"
+  "PLAYBOOKSHOT|${book}|"
 )
-set(expected_pictures 37)
+set(expected_pictures 42)
 
 set(tried 0)
 foreach(breaker IN LISTS breakers)
