@@ -49,8 +49,12 @@ set(breakers
   "LINKSHOT|${history}|"
   "LINKSHOT_GRID|${history}|"
   "PLAYBOOKSHOT|${book}|"
+  "GAMEFILMSHOT|${history}||gamefilm.png gamefilm_ready.png gamefilm_depth.png gamefilm_depth_scrub.png gamefilm_sim.png gamefilm_scorecard.png gamefilm_badges.png gamefilm_clockclip.png gamefilm_blind.png gamefilm_notape.png gamefilm_barreplay.png"
+  "RETRADETEST|${book}|"
+  "EVALWINDOWTEST|${history}|"
+  "WINDTUNNELTEST|${history}|"
 )
-set(expected_pictures 42)
+set(expected_pictures 56)
 
 set(tried 0)
 foreach(breaker IN LISTS breakers)
