@@ -53,8 +53,10 @@ set(breakers
   "RETRADETEST|${book}|"
   "EVALWINDOWTEST|${history}|"
   "WINDTUNNELTEST|${history}|"
+  "PACKETSHOT|${history}|"
+  "COMMANDERSHOT|${book}||commander.png"
 )
-set(expected_pictures 56)
+set(expected_pictures 59)
 
 set(tried 0)
 foreach(breaker IN LISTS breakers)
