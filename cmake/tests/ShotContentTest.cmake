@@ -55,8 +55,9 @@ set(breakers
   "WINDTUNNELTEST|${history}|"
   "PACKETSHOT|${history}|"
   "COMMANDERSHOT|${book}||commander.png"
+  "CLIPEXPORTTEST|${history}|"
 )
-set(expected_pictures 59)
+set(expected_pictures 60)
 
 set(tried 0)
 foreach(breaker IN LISTS breakers)
