@@ -211,7 +211,7 @@ std::span<const PhraseRow> menuRows_ar()
         {"&Workflow", "ar", "سير العمل(&W)"},
         {"&World Map", "ar", "خريطة العالم(&W)"},
         {"&Yield Curve (UST 1M..30Y)", "ar", "منحنى العائد (سندات الخزانة 1M..30Y)(&Y)"},
-        {"&Zorevav", "ar", "Zorevav(&Z)"},
+        {"&Zorevav", "ar", "التداول(&Z)"},
         {"&β-Weighted Δ Exposure", "ar", "انكشاف Δ المرجّح ببيتا(&Β)"},
         {"1-Min &Footprint", "ar", "بصمة الدقيقة الواحدة(&F)"},
         {"10-K &Diff (this year vs last — follows symbol)", "ar", "فروق 10-K (هذا العام مقابل الماضي — تتبع الرمز)(&D)"},

@@ -211,7 +211,7 @@ std::span<const PhraseRow> menuRows_ja()
         {"&Workflow", "ja", "ワークフロー(&W)"},
         {"&World Map", "ja", "世界地図(&W)"},
         {"&Yield Curve (UST 1M..30Y)", "ja", "イールドカーブ（米国債 1M..30Y）(&Y)"},
-        {"&Zorevav", "ja", "Zorevav(&Z)"},
+        {"&Zorevav", "ja", "トレード(&Z)"},
         {"&β-Weighted Δ Exposure", "ja", "β加重 Δ エクスポージャー(&Β)"},
         {"1-Min &Footprint", "ja", "1分足フットプリント(&F)"},
         {"10-K &Diff (this year vs last — follows symbol)", "ja", "10-K 差分（今年 対 昨年 — 銘柄に連動）(&D)"},
