@@ -4,7 +4,11 @@ namespace veltrane::phrase_files {
 
 std::span<const PhraseRow> spokenRows_ar()
 {
-    return {};
+    static constexpr PhraseRow kRows[] = {
+        {"down", "ar", "هبوطاً"},
+        {"up", "ar", "صعوداً"},
+    };
+    return kRows;
 }
 
 } // namespace veltrane::phrase_files

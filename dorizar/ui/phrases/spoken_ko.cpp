@@ -4,7 +4,11 @@ namespace veltrane::phrase_files {
 
 std::span<const PhraseRow> spokenRows_ko()
 {
-    return {};
+    static constexpr PhraseRow kRows[] = {
+        {"down", "ko", "하락"},
+        {"up", "ko", "상승"},
+    };
+    return kRows;
 }
 
 } // namespace veltrane::phrase_files

@@ -4,7 +4,11 @@ namespace veltrane::phrase_files {
 
 std::span<const PhraseRow> spokenRows_zh()
 {
-    return {};
+    static constexpr PhraseRow kRows[] = {
+        {"down", "zh", "下跌"},
+        {"up", "zh", "上涨"},
+    };
+    return kRows;
 }
 
 } // namespace veltrane::phrase_files
