@@ -495,7 +495,6 @@ std::span<const PhraseRow> sharedRows_ar()
         {"SOYBEANS", "ar", "فول الصويا"},
         {"Session Stats", "ar", "إحصاءات الجلسة"},
         {"Steady", "ar", "مستقر"},
-        {"TRANSPORT   ·   kt   ·   weekly", "ar", "النقل   ·   ألف طن   ·   أسبوعي"},
         {"WHEAT", "ar", "القمح"},
         {"awaiting first GEX poll", "ar", "بانتظار أول استطلاع GEX"},
         {"fetched %1", "ar", "جُلب %1"},
@@ -508,6 +507,14 @@ std::span<const PhraseRow> sharedRows_ar()
         {"weekly", "ar", "أسبوعي"},
         {"Δ PRIOR", "ar", "Δ السابق"},
         {"Δ vs prior print", "ar", "Δ مقابل القراءة السابقة"},
+        {"No Regime", "ar", "لا نظام"},
+        {"Normal Range", "ar", "نطاق طبيعي"},
+        {"EDGE", "ar", "الأفضلية"},
+        {"FLAT", "ar", "مسطّح"},
+        {"Falling", "ar", "هابط"},
+        {"NO TRADES", "ar", "لا صفقات"},
+        {"NONE CLOSED", "ar", "لا صفقات مغلقة"},
+        {"live (GEX poll)", "ar", "مباشر (استطلاع GEX)"},
     };
     return kRows;
 }

@@ -495,7 +495,6 @@ std::span<const PhraseRow> sharedRows_ja()
         {"SOYBEANS", "ja", "大豆"},
         {"Session Stats", "ja", "セッション統計"},
         {"Steady", "ja", "安定"},
-        {"TRANSPORT   ·   kt   ·   weekly", "ja", "輸送   ·   千トン   ·   週次"},
         {"WHEAT", "ja", "小麦"},
         {"awaiting first GEX poll", "ja", "最初の GEX 取得待ち"},
         {"fetched %1", "ja", "取得 %1"},
@@ -508,6 +507,14 @@ std::span<const PhraseRow> sharedRows_ja()
         {"weekly", "ja", "週次"},
         {"Δ PRIOR", "ja", "Δ 前回"},
         {"Δ vs prior print", "ja", "Δ 前回発表値比"},
+        {"No Regime", "ja", "レジームなし"},
+        {"Normal Range", "ja", "通常レンジ"},
+        {"EDGE", "ja", "エッジ"},
+        {"FLAT", "ja", "ノーポジ"},
+        {"Falling", "ja", "下落中"},
+        {"NO TRADES", "ja", "取引なし"},
+        {"NONE CLOSED", "ja", "決済なし"},
+        {"live (GEX poll)", "ja", "ライブ（GEX 取得）"},
     };
     return kRows;
 }
