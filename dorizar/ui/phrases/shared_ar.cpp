@@ -1092,6 +1092,7 @@ std::span<const PhraseRow> sharedRows_ar()
         {"NO TRADES", "ar", "لا صفقات"},
         {"NONE CLOSED", "ar", "لا صفقات مغلقة"},
         {"live (GEX poll)", "ar", "مباشر (استطلاع GEX)"},
+        {"Mixed", "ar", "مختلط"},
     };
     return kRows;
 }

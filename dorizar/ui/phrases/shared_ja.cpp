@@ -1094,6 +1094,7 @@ std::span<const PhraseRow> sharedRows_ja()
         {"NO TRADES", "ja", "取引なし"},
         {"NONE CLOSED", "ja", "決済なし"},
         {"live (GEX poll)", "ja", "ライブ（GEX 取得）"},
+        {"Mixed", "ja", "混在"},
     };
     return kRows;
 }
