@@ -1093,6 +1093,7 @@ std::span<const PhraseRow> sharedRows_ar()
         {"NONE CLOSED", "ar", "لا صفقات مغلقة"},
         {"live (GEX poll)", "ar", "مباشر (استطلاع GEX)"},
         {"Mixed", "ar", "مختلط"},
+        {"Bear Regime", "ar", "نظام هابط"},
     };
     return kRows;
 }

@@ -1095,6 +1095,7 @@ std::span<const PhraseRow> sharedRows_ja()
         {"NONE CLOSED", "ja", "決済なし"},
         {"live (GEX poll)", "ja", "ライブ（GEX 取得）"},
         {"Mixed", "ja", "混在"},
+        {"Bear Regime", "ja", "弱気レジーム"},
     };
     return kRows;
 }

@@ -627,6 +627,7 @@ std::span<const PhraseRow> sharedRows_ko()
         {"NONE CLOSED", "ko", "청산 없음"},
         {"live (GEX poll)", "ko", "실시간 (GEX 조회)"},
         {"Mixed", "ko", "혼조"},
+        {"Bear Regime", "ko", "약세 국면"},
         {" · %1 shown", "ko", "· %1개 표시"},
         {" · click a row to open", "ko", "· 행을 클릭해 열기"},
         {" — r %1/%2 joined min, r30 %3/%4", "ko", "— r %1/%2 결합 최소, r30 %3/%4"},

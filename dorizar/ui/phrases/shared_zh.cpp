@@ -630,6 +630,7 @@ std::span<const PhraseRow> sharedRows_zh()
         {"NONE CLOSED", "zh", "无平仓"},
         {"live (GEX poll)", "zh", "实时（GEX 轮询）"},
         {"Mixed", "zh", "混合"},
+        {"Bear Regime", "zh", "熊市状态"},
         {" · %1 shown", "zh", "· 显示 %1 条"},
         {" · click a row to open", "zh", "· 点击行打开"},
         {" — r %1/%2 joined min, r30 %3/%4", "zh", "— r %1/%2 合并最小值，r30 %3/%4"},
