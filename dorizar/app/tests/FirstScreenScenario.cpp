@@ -10,6 +10,7 @@
 #include "app/ActivationChannel.h"
 #include "dom/DomPalette.h"
 #include "ui/ChartTheme.h"
+#include "ui/PhraseTables.h"
 
 #include "AppTestSupport.h"
 #include "TestPaths.h"
@@ -349,6 +350,22 @@ protected:
         return curl.waitForFinished(35000) && curl.exitStatus() == QProcess::NormalExit && curl.exitCode() == 0;
     }
 
+    // The whole-name pattern xdotool finds a window by, in the language the terminal runs in:
+    // a translated gate keeps its translated title.
+    static QString shownTitlePattern(const char* english)
+    {
+        const PhraseTable* table = phraseTable(qEnvironmentVariable("VELTRANE_FIRST_SCREEN_LOCALE"));
+        const QString title = QString::fromUtf8(english);
+        const QString shown = table ? table->value(title, title) : title;
+        QString pattern = QStringLiteral("^");
+        for (const QChar c : shown) {
+            if (QStringView(u".^$*+?()[]{}|\\").contains(c))
+                pattern += QLatin1Char('\\');
+            pattern += c;
+        }
+        return pattern + QLatin1Char('$');
+    }
+
     bool windowShown(const QString& title)
     {
         const auto ids = x11(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
@@ -431,7 +448,7 @@ protected:
         return match.hasMatch() ? QSize(match.captured(1).toInt(), match.captured(2).toInt()) : QSize();
     }
 
-    static constexpr char kGateTitle[] = "^Sign in to Veltrane$";
+    static constexpr char kGateTitle[] = "Sign in to Veltrane";
     static constexpr char kMainTitle[] = "^Veltrane Dorizar$";
 
     QTemporaryDir home_{QDir::tempPath() + QStringLiteral("/first-screen-XXXXXX")};
@@ -493,7 +510,7 @@ INSTANTIATE_TEST_SUITE_P(Rows, FirstScreenPriceRow,
 TEST_F(FirstScreenScenario, BrowserSignInLandsOnAPaintedOpeningLayoutThatComesBackSignedIn)
 {
     startTerminal();
-    const QString gate = QLatin1String(kGateTitle);
+    const QString gate = shownTitlePattern(kGateTitle);
     ASSERT_TRUE(QTest::qWaitFor([&] { return windowShown(gate); }, kStartTimeoutMs))
         << "no sign-in gate\n" << logText().toStdString();
 
