@@ -10,6 +10,7 @@
 #include "app/ActivationChannel.h"
 #include "dom/DomPalette.h"
 #include "ui/ChartTheme.h"
+#include "ui/PhraseTables.h"
 
 #include "AppTestSupport.h"
 #include "TestPaths.h"
@@ -310,8 +311,7 @@ protected:
         env.insert(QStringLiteral("VELTRANE_NO_SELF_UPDATE"), QStringLiteral("1"));
         // English unless a run per language asks for another (scripts/i18n-misses); a miss
         // file set for this test (VELTRANE_I18N_MISSES) passes on to the terminal.
-        env.insert(QStringLiteral("VELTRANE_LOCALE"),
-                   qEnvironmentVariable("VELTRANE_FIRST_SCREEN_LOCALE", QStringLiteral("en")));
+        env.insert(QStringLiteral("VELTRANE_LOCALE"), locale());
         env.insert(QStringLiteral("BROWSER"), testing_support::besideTestProgram(VELTRANE_STANDIN_BROWSER));
         return env;
     }
@@ -431,7 +431,25 @@ protected:
         return match.hasMatch() ? QSize(match.captured(1).toInt(), match.captured(2).toInt()) : QSize();
     }
 
-    static constexpr char kGateTitle[] = "^Sign in to Veltrane$";
+    static QString locale() { return qEnvironmentVariable("VELTRANE_FIRST_SCREEN_LOCALE", QStringLiteral("en")); }
+
+    // A window title as the terminal shows it in the run's language, as a whole-title
+    // pattern for xdotool (its patterns are POSIX extended expressions).
+    static QString shownTitlePattern(const char* english)
+    {
+        const QString text = QString::fromUtf8(english);
+        const PhraseTable* table = phraseTable(locale());
+        const QString title = table ? table->value(text, text) : text;
+        QString pattern;
+        for (const QChar c : title) {
+            if (QStringLiteral(".[]\\(){}*+?^$|").contains(c))
+                pattern += QLatin1Char('\\');
+            pattern += c;
+        }
+        return QLatin1Char('^') + pattern + QLatin1Char('$');
+    }
+
+    static constexpr char kGateTitle[] = "Sign in to Veltrane";
     static constexpr char kMainTitle[] = "^Veltrane Dorizar$";
 
     QTemporaryDir home_{QDir::tempPath() + QStringLiteral("/first-screen-XXXXXX")};
@@ -493,7 +511,7 @@ INSTANTIATE_TEST_SUITE_P(Rows, FirstScreenPriceRow,
 TEST_F(FirstScreenScenario, BrowserSignInLandsOnAPaintedOpeningLayoutThatComesBackSignedIn)
 {
     startTerminal();
-    const QString gate = QLatin1String(kGateTitle);
+    const QString gate = shownTitlePattern(kGateTitle);
     ASSERT_TRUE(QTest::qWaitFor([&] { return windowShown(gate); }, kStartTimeoutMs))
         << "no sign-in gate\n" << logText().toStdString();
 
