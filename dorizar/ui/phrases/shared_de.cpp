@@ -725,6 +725,8 @@ std::span<const PhraseRow> sharedRows_de()
         {"CLOSED", "de", "GESCHLOSSEN"},
         {"No Regime", "de", "Kein Regime"},
         {"Rising", "de", "Steigend"},
+        {"Falling", "de", "Fallend"},
+        {"Normal Range", "de", "Normale Spanne"},
     };
     return kRows;
 }

@@ -731,6 +731,8 @@ std::span<const PhraseRow> sharedRows_es()
         {"CLOSED", "es", "CERRADO"},
         {"No Regime", "es", "Sin régimen"},
         {"Rising", "es", "Al alza"},
+        {"Falling", "es", "A la baja"},
+        {"Normal Range", "es", "Rango normal"},
     };
     return kRows;
 }

@@ -720,6 +720,8 @@ std::span<const PhraseRow> sharedRows_fr()
         {"CLOSED", "fr", "FERMÉ"},
         {"No Regime", "fr", "Aucun régime"},
         {"Rising", "fr", "En hausse"},
+        {"Falling", "fr", "En baisse"},
+        {"Normal Range", "fr", "Range normal"},
     };
     return kRows;
 }

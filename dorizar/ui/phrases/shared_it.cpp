@@ -726,6 +726,8 @@ std::span<const PhraseRow> sharedRows_it()
         {"CLOSED", "it", "CHIUSO"},
         {"No Regime", "it", "Nessun regime"},
         {"Rising", "it", "In rialzo"},
+        {"Falling", "it", "In calo"},
+        {"Normal Range", "it", "Range normale"},
     };
     return kRows;
 }

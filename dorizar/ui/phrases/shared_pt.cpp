@@ -726,6 +726,8 @@ std::span<const PhraseRow> sharedRows_pt()
         {"CLOSED", "pt", "FECHADO"},
         {"No Regime", "pt", "Sem regime"},
         {"Rising", "pt", "Em alta"},
+        {"Falling", "pt", "Em queda"},
+        {"Normal Range", "pt", "Faixa normal"},
     };
     return kRows;
 }
