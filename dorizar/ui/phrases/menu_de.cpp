@@ -199,7 +199,7 @@ std::span<const PhraseRow> menuRows_de()
         {"&Window", "de", "&Fenster"},
         {"&Workflow", "de", "&Arbeitsablauf"},
         {"&World Map", "de", "&Weltkarte"},
-        {"&Yield Curve (UST 1M..30Y)", "de", "&Zinskurve (UST 1M..30J)"},
+        {"&Yield Curve (UST 1M..30Y)", "de", "&Zinsstrukturkurve (UST 1M..30J)"},
         {"&β-Weighted Δ Exposure", "de", "&β-gewichtetes Δ-Exposure"},
         {"1-Min &Footprint", "de", "1-Min-&Footprint"},
         {"10-K &Diff (this year vs last — follows symbol)", "de", "10-K-&Vergleich (dieses Jahr ggü. Vorjahr — folgt dem Symbol)"},

@@ -205,7 +205,7 @@ std::span<const PhraseRow> menuRows_es()
         {"&Window", "es", "&Ventana"},
         {"&Workflow", "es", "&Flujo de trabajo"},
         {"&World Map", "es", "&Mapa mundial"},
-        {"&Yield Curve (UST 1M..30Y)", "es", "Curva de &tipos (UST 1M..30A)"},
+        {"&Yield Curve (UST 1M..30Y)", "es", "Curva de &rendimientos (UST 1M..30A)"},
         {"&Zorevav", "es", "&Operativa"},
         {"&β-Weighted Δ Exposure", "es", "Exposición Δ ponderada por &β"},
         {"1-Min &Footprint", "es", "&Footprint 1 min"},

@@ -202,7 +202,7 @@ std::span<const PhraseRow> menuRows_it()
         {"&Workflow", "it", "&Flusso di lavoro"},
         {"&World Map", "it", "&Mappa del mondo"},
         {"&Yield Curve (UST 1M..30Y)", "it", "Curva dei &rendimenti (UST 1M..30A)"},
-        {"&Zorevav", "it", "&Trading"},
+        {"&Zorevav", "it", "&Operatività"},
         {"&β-Weighted Δ Exposure", "it", "Esposizione Δ ponderata per &β"},
         {"1-Min &Footprint", "it", "&Footprint 1 min"},
         {"10-K &Diff (this year vs last — follows symbol)", "it", "&Diff 10-K (quest'anno vs il precedente — segue il simbolo)"},

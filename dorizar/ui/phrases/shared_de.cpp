@@ -526,7 +526,7 @@ std::span<const PhraseRow> sharedRows_de()
         {"Wind Generation", "de", "Windstromerzeugung"},
         {"Workflow", "de", "Arbeitsablauf"},
         {"World Map", "de", "Weltkarte"},
-        {"Yield Curve", "de", "Zinskurve"},
+        {"Yield Curve", "de", "Zinsstrukturkurve"},
         {"10-Year Real Yield (TIPS)", "de", "10-jährige Realrendite (TIPS)"},
         {"3D Vol Surface", "de", "3D-Vol-Oberfläche"},
         {"5Y Inflation Breakeven", "de", "5J-Inflations-Breakeven"},

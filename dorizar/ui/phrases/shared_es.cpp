@@ -532,7 +532,7 @@ std::span<const PhraseRow> sharedRows_es()
         {"Wind Generation", "es", "Generación eólica"},
         {"Workflow", "es", "Flujo de trabajo"},
         {"World Map", "es", "Mapa mundial"},
-        {"Yield Curve", "es", "Curva de tipos"},
+        {"Yield Curve", "es", "Curva de rendimientos"},
         {"10-Year Real Yield (TIPS)", "es", "Rendimiento real a 10 años (TIPS)"},
         {"3D Vol Surface", "es", "Superficie de vol 3D"},
         {"5Y Inflation Breakeven", "es", "Breakeven de inflación 5 años"},
