@@ -727,6 +727,10 @@ std::span<const PhraseRow> sharedRows_de()
         {"Rising", "de", "Steigend"},
         {"Falling", "de", "Fallend"},
         {"Normal Range", "de", "Normale Spanne"},
+        {"Near Overbought", "de", "Nahe überkauft"},
+        {"Noisy", "de", "Unruhig"},
+        {"Rising & OB", "de", "Steigend & überkauft"},
+        {"Weak", "de", "Schwach"},
     };
     return kRows;
 }

@@ -733,6 +733,10 @@ std::span<const PhraseRow> sharedRows_es()
         {"Rising", "es", "Al alza"},
         {"Falling", "es", "A la baja"},
         {"Normal Range", "es", "Rango normal"},
+        {"Near Overbought", "es", "Cerca de sobrecompra"},
+        {"Noisy", "es", "Ruidoso"},
+        {"Rising & OB", "es", "Al alza y sobrecomprado"},
+        {"Weak", "es", "Débil"},
     };
     return kRows;
 }

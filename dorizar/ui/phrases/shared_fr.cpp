@@ -722,6 +722,10 @@ std::span<const PhraseRow> sharedRows_fr()
         {"Rising", "fr", "En hausse"},
         {"Falling", "fr", "En baisse"},
         {"Normal Range", "fr", "Range normal"},
+        {"Near Overbought", "fr", "Proche du surachat"},
+        {"Noisy", "fr", "Bruité"},
+        {"Rising & OB", "fr", "En hausse & suracheté"},
+        {"Weak", "fr", "Faible"},
     };
     return kRows;
 }

@@ -728,6 +728,10 @@ std::span<const PhraseRow> sharedRows_it()
         {"Rising", "it", "In rialzo"},
         {"Falling", "it", "In calo"},
         {"Normal Range", "it", "Range normale"},
+        {"Near Overbought", "it", "Vicino all'ipercomprato"},
+        {"Noisy", "it", "Rumoroso"},
+        {"Rising & OB", "it", "In rialzo e ipercomprato"},
+        {"Weak", "it", "Debole"},
     };
     return kRows;
 }

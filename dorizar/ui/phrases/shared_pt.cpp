@@ -728,6 +728,10 @@ std::span<const PhraseRow> sharedRows_pt()
         {"Rising", "pt", "Em alta"},
         {"Falling", "pt", "Em queda"},
         {"Normal Range", "pt", "Faixa normal"},
+        {"Near Overbought", "pt", "Perto de sobrecomprado"},
+        {"Noisy", "pt", "Ruidoso"},
+        {"Rising & OB", "pt", "Em alta e sobrecomprado"},
+        {"Weak", "pt", "Fraco"},
     };
     return kRows;
 }
