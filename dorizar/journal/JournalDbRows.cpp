@@ -807,6 +807,9 @@ JournalWriteStatements::JournalWriteStatements(const QSqlDatabase& db)
     , updateContext_(db)
     , updateGamma_(db)
     , deleteTags_(db)
+    , findTagGroup_(db)
+    , insertTagGroup_(db)
+    , insertNewTag_(db)
     , savepoint_(db)
     , release_(db)
     , rollbackTo_(db)
@@ -825,6 +828,10 @@ JournalWriteStatements::JournalWriteStatements(const QSqlDatabase& db)
     deleteOpenTripKey_.prepare(QStringLiteral("DELETE FROM open_trips WHERE trip_key = ?"));
     updateContext_.prepare(kUpdateContextSql);
     updateGamma_.prepare(kUpdateGammaSql);
+    findTagGroup_.prepare(QStringLiteral("SELECT id FROM tag_groups WHERE name = ? ORDER BY id LIMIT 1"));
+    insertTagGroup_.prepare(QStringLiteral("INSERT INTO tag_groups(name, exclusive) VALUES(?,0)"));
+    insertNewTag_.prepare(QStringLiteral(
+        "INSERT INTO tags(name, group_id, color_index, score, kind, level) VALUES(?,?,?,?,?,?)"));
 }
 
 bool JournalWriteStatements::begin()
@@ -942,6 +949,46 @@ bool JournalWriteStatements::setTradeTags(int64_t tradeId, const QList<int32_t>&
     *failure = QStringLiteral("Journal DB setTradeTags failed — trade %1: %2").arg(QString::number(tradeId),
                                                                                 refused->lastError().text());
     return false;
+}
+
+bool JournalWriteStatements::createTag(JournalTag& tag, const QString& groupName, bool* groupMade, QString* failure)
+{
+    *groupMade = false;
+    const auto refuse = [&](const QSqlQuery& query, bool rollBack) {
+        *failure = QStringLiteral("Journal DB insertTag failed — tag %1: %2").arg(tag.name, query.lastError().text());
+        if (rollBack) {
+            rollbackTo_.exec();
+            release_.exec();
+        }
+        return false;
+    };
+    if (!savepoint_.exec())
+        return refuse(savepoint_, false);
+    bindAll(findTagGroup_, {sqlTextValue(groupName)});
+    if (!findTagGroup_.exec())
+        return refuse(findTagGroup_, true);
+    const bool found = findTagGroup_.next();
+    tag.groupId = found ? findTagGroup_.value(0).toInt() : 0;
+    findTagGroup_.finish();
+    if (!found) {
+        bindAll(insertTagGroup_, {sqlTextValue(groupName)});
+        if (!insertTagGroup_.exec())
+            return refuse(insertTagGroup_, true);
+        tag.groupId = insertTagGroup_.lastInsertId().toInt();
+        *groupMade = true;
+    }
+    bindAll(insertNewTag_, {tag.name, int32Value(tag.groupId), int32Value(tag.colorIndex), int32Value(tag.score),
+                            int32Value(tag.kind), int32Value(tag.level)});
+    if (!insertNewTag_.exec()) {
+        *groupMade = false;
+        return refuse(insertNewTag_, true);
+    }
+    tag.id = insertNewTag_.lastInsertId().toInt();
+    if (!release_.exec()) {
+        *groupMade = false;
+        return refuse(release_, true);
+    }
+    return true;
 }
 
 } // namespace veltrane

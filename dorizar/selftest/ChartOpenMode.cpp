@@ -7,6 +7,7 @@
 #include "marketdata/TimeframeIds.h"
 #include "selftest/CheckReporter.h"
 #include "selftest/HarnessSandbox.h"
+#include "selftest/PresetWorkspaceMode.h"
 #include "shell/PhraseParsing.h"
 #include "shell/WorkspaceCommit.h"
 #include "ui/ApplicationStyle.h"
@@ -320,6 +321,7 @@ public:
         const bool saved = shell_.grab().save(deckShotPath);
         report_.note(QStringLiteral("chartopentest: deck shot %1 -> %2")
                          .arg(deckShotPath, saved ? QStringLiteral("saved") : QStringLiteral("FAILED")));
+        reportWorkspaceContent(shell_, deckShotPath);
     }
 
     void footprint()
