@@ -311,8 +311,7 @@ protected:
         env.insert(QStringLiteral("VELTRANE_NO_SELF_UPDATE"), QStringLiteral("1"));
         // English unless a run per language asks for another (scripts/i18n-misses); a miss
         // file set for this test (VELTRANE_I18N_MISSES) passes on to the terminal.
-        env.insert(QStringLiteral("VELTRANE_LOCALE"),
-                   qEnvironmentVariable("VELTRANE_FIRST_SCREEN_LOCALE", QStringLiteral("en")));
+        env.insert(QStringLiteral("VELTRANE_LOCALE"), locale());
         env.insert(QStringLiteral("BROWSER"), testing_support::besideTestProgram(VELTRANE_STANDIN_BROWSER));
         return env;
     }
@@ -354,7 +353,7 @@ protected:
     // a translated gate keeps its translated title.
     static QString shownTitlePattern(const char* english)
     {
-        const PhraseTable* table = phraseTable(qEnvironmentVariable("VELTRANE_FIRST_SCREEN_LOCALE"));
+        const PhraseTable* table = phraseTable(locale());
         const QString title = QString::fromUtf8(english);
         const QString shown = table ? table->value(title, title) : title;
         QString pattern = QStringLiteral("^");
@@ -447,6 +446,8 @@ protected:
         const QRegularExpressionMatch match = size.match(geometry ? QString::fromUtf8(*geometry) : QString());
         return match.hasMatch() ? QSize(match.captured(1).toInt(), match.captured(2).toInt()) : QSize();
     }
+
+    static QString locale() { return qEnvironmentVariable("VELTRANE_FIRST_SCREEN_LOCALE", QStringLiteral("en")); }
 
     static constexpr char kGateTitle[] = "Sign in to Veltrane";
     static constexpr char kMainTitle[] = "^Veltrane Dorizar$";
