@@ -1,0 +1,123 @@
+#include "journal/SqliteStatement.h"
+
+#include <QCoreApplication>
+
+#include <sqlite3.h>
+
+namespace veltrane {
+
+namespace {
+
+// The Qt SQLite driver's own words, translated as it translates them.
+QString driverText(const char* text)
+{
+    return QCoreApplication::translate("QSQLiteResult", text);
+}
+
+} // namespace
+
+sqlite3* sqliteConnectionOf(const QVariant& driverHandle)
+{
+    if (!driverHandle.isValid() || qstrcmp(driverHandle.typeName(), "sqlite3*") != 0)
+        return nullptr;
+    return *static_cast<sqlite3* const*>(driverHandle.constData());
+}
+
+SqliteStatement::SqliteStatement(sqlite3* connection, const QString& sql)
+    : connection_(connection), sql_(sql.toUtf8())
+{
+    prepare();
+}
+
+SqliteStatement::~SqliteStatement()
+{
+    sqlite3_finalize(statement_);
+}
+
+bool SqliteStatement::prepare()
+{
+    if (!connection_) {
+        error_ = QSqlError(driverText("Unable to execute statement"), QStringLiteral("no SQLite connection"),
+                           QSqlError::StatementError, QString::number(SQLITE_MISUSE));
+        return false;
+    }
+    const int code = sqlite3_prepare_v3(connection_, sql_.constData(), int(sql_.size()), SQLITE_PREPARE_PERSISTENT,
+                                        &statement_, nullptr);
+    if (code == SQLITE_OK)
+        return true;
+    sqlite3_finalize(statement_);
+    statement_ = nullptr;
+    fail(code, driverText("Unable to execute statement"), QSqlError::StatementError);
+    return false;
+}
+
+void SqliteStatement::fail(int code, const QString& driverText, QSqlError::ErrorType type)
+{
+    const auto* message = static_cast<const char16_t*>(sqlite3_errmsg16(connection_));
+    error_ = QSqlError(driverText, QString::fromUtf16(message), type, QString::number(code));
+}
+
+void SqliteStatement::bound(int code)
+{
+    if (code == SQLITE_OK || bindFailure_ != SQLITE_OK)
+        return;
+    bindFailure_ = code;
+    fail(code, driverText("Unable to bind parameters"), QSqlError::StatementError);
+}
+
+void SqliteStatement::bindInt(int position, int64_t value)
+{
+    if (statement_)
+        bound(sqlite3_bind_int64(statement_, position, value));
+}
+
+void SqliteStatement::bindDouble(int position, double value)
+{
+    if (statement_)
+        bound(sqlite3_bind_double(statement_, position, value));
+}
+
+void SqliteStatement::bindText(int position, const QString& text)
+{
+    // constData() is never null, so an empty string binds an empty text; the size in bytes.
+    if (statement_)
+        bound(sqlite3_bind_text16(statement_, position, text.constData(), int(text.size() * qsizetype(sizeof(QChar))),
+                                  SQLITE_STATIC));
+}
+
+void SqliteStatement::bindTextCopy(int position, const QString& text)
+{
+    if (statement_)
+        bound(sqlite3_bind_text16(statement_, position, text.constData(), int(text.size() * qsizetype(sizeof(QChar))),
+                                  SQLITE_TRANSIENT));
+}
+
+void SqliteStatement::bindNull(int position)
+{
+    if (statement_)
+        bound(sqlite3_bind_null(statement_, position));
+}
+
+bool SqliteStatement::run()
+{
+    if (!statement_) {
+        // Refused for the reason it did not prepare; tried again for the next run.
+        prepare();
+        return false;
+    }
+    if (bindFailure_ != SQLITE_OK) {
+        bindFailure_ = SQLITE_OK;
+        sqlite3_reset(statement_);
+        return false;
+    }
+    const int code = sqlite3_step(statement_);
+    if (code == SQLITE_DONE || code == SQLITE_ROW) {
+        sqlite3_reset(statement_);
+        return true;
+    }
+    fail(code, driverText("Unable to fetch row"), QSqlError::ConnectionError);
+    sqlite3_reset(statement_);
+    return false;
+}
+
+} // namespace veltrane
