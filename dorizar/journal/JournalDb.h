@@ -225,6 +225,9 @@ public:
     QString lastCommitError() const { return commitError_; }
 
 private:
+    // The trade's fills, entries first; false with the refusal as insertTrade gives it.
+    bool insertFills(const JournalTrade& trade, bool* importKeyClash, QString* failure);
+
     QSqlDatabase db_;
     sqlite3* connection_;
     SqliteStatement begin_;
@@ -232,6 +235,7 @@ private:
     SqliteStatement rollback_;
     SqliteStatement insertTrade_;
     SqliteStatement insertFill_;
+    SqliteStatement insertFillPair_;
     SqliteStatement insertTag_;
     SqliteStatement saveOpenTrip_;
     SqliteStatement deleteOpenTrip_;

@@ -39,9 +39,16 @@ QString insertTradeSql(bool withId)
 
 const QString kInsertTradeSql = insertTradeSql(false);
 
-const QString kInsertFillSql = QStringLiteral(
-    "INSERT INTO fills(trade_id, unix_ms, price, qty, fee, order_id, intent_price, is_exit, source, import_key, "
-    "fee_source) VALUES(?,?,?,?,?,?,?,?,?,?,?)");
+// The insert of `rows` fills in one statement, in the order bound.
+QString insertFillsSql(int rows)
+{
+    const QStringList marks(rows, QStringLiteral("(?,?,?,?,?,?,?,?,?,?,?)"));
+    return QStringLiteral("INSERT INTO fills(trade_id, unix_ms, price, qty, fee, order_id, intent_price, is_exit, "
+                          "source, import_key, fee_source) VALUES")
+        + marks.join(QLatin1Char(','));
+}
+
+const QString kInsertFillSql = insertFillsSql(1);
 
 const QString kSelectTradesSql = QStringLiteral(
     "SELECT id, account, symbol, direction, qty_max, multiplier, gross_pnl, fees, net_pnl, open_ms, close_ms, "
@@ -163,7 +170,7 @@ void tradeValues(Values& v, const JournalTrade& t)
     v.integer(t.timeToMaeMs);
     v.integer(t.rating);
     v.text(t.note);
-    v.madeText(t.screenshots.join(QLatin1Char('\n')));
+    v.text(t.screenshots.join(QLatin1Char('\n')));
     v.integer(t.playbookSnapshotId);
     v.integer(t.playbookNodeId);
     v.text(t.playbookLabel);
@@ -210,7 +217,7 @@ void openTripValues(Values& v, const OpenTripRow& row, const QString& fillsJson)
     v.integer(t.timeToMaeMs);
     v.integer(t.rating);
     v.text(t.note);
-    v.madeText(joinIdList(t.tagIds));
+    v.text(joinIdList(t.tagIds));
     v.integer(t.playbookSnapshotId);
     v.integer(t.playbookNodeId);
     v.text(t.playbookLabel);
@@ -226,20 +233,17 @@ void openTripValues(Values& v, const OpenTripRow& row, const QString& fillsJson)
 struct QueryValues {
     QSqlQuery& query;
     void text(const QString& value) { query.addBindValue(sqlTextValue(value)); }
-    void madeText(const QString& value) { text(value); }
     void integer(int32_t value) { query.addBindValue(int32Value(value)); }
     void integer(int64_t value) { query.addBindValue(int64Value(value)); }
     void real(double value) { query.addBindValue(value); }
     void optionalReal(double value) { query.addBindValue(optionalDouble(value)); }
 };
 
-// Values bound to a prepared SQLite statement by position, from the first. Text made for
-// the binding is copied; the rest is read in place when the statement runs.
+// Values bound to a prepared SQLite statement by position, from the first.
 struct StatementValues {
     SqliteStatement& statement;
     int next = 1;
     void text(const QString& value) { statement.bindText(next++, value); }
-    void madeText(const QString& value) { statement.bindTextCopy(next++, value); }
     void integer(int64_t value) { statement.bindInt(next++, value); }
     void real(double value) { statement.bindDouble(next++, value); }
     // NaN binds NULL either way.
@@ -901,6 +905,7 @@ JournalWriteStatements::JournalWriteStatements(const QSqlDatabase& db)
     , rollback_(connection_, QStringLiteral("ROLLBACK"))
     , insertTrade_(connection_, insertTradeSql(true))
     , insertFill_(connection_, kInsertFillSql)
+    , insertFillPair_(connection_, insertFillsSql(2))
     , insertTag_(connection_, QStringLiteral("INSERT OR IGNORE INTO trade_tags(trade_id, tag_id) VALUES(?,?)"))
     , saveOpenTrip_(connection_, kSaveOpenTripSql)
     , deleteOpenTrip_(connection_, QStringLiteral("DELETE FROM open_trips WHERE trip_key = ? AND open_ms = ?"))
@@ -952,17 +957,8 @@ bool JournalWriteStatements::insertTrade(const JournalTrade& trade, bool* import
         *failure = insertTradeFailure(insertTrade_.error());
         return rollBack();
     }
-    for (const bool isExit : {false, true}) {
-        for (const JournalFill& fill : isExit ? trade.exitFills : trade.entryFills) {
-            StatementValues fillRow{insertFill_};
-            fillValues(fillRow, trade.id, fill, isExit);
-            if (insertFill_.run())
-                continue;
-            *failure = fillInsertFailure(trade.id, insertFill_.error());
-            *importKeyClash = isImportKeyConflict(insertFill_.error());
-            return rollBack();
-        }
-    }
+    if (!insertFills(trade, importKeyClash, failure))
+        return rollBack();
     for (const int32_t tagId : trade.tagIds) {
         insertTag_.bindInt(1, trade.id);
         insertTag_.bindInt(2, tagId);
@@ -976,6 +972,38 @@ bool JournalWriteStatements::insertTrade(const JournalTrade& trade, bool* import
         return rollBack();
     }
     return true;
+}
+
+bool JournalWriteStatements::insertFills(const JournalTrade& trade, bool* importKeyClash, QString* failure)
+{
+    const auto refused = [&](const SqliteStatement& statement) {
+        *failure = fillInsertFailure(trade.id, statement.error());
+        *importKeyClash = isImportKeyConflict(statement.error());
+        return false;
+    };
+    // Two rows a statement: half the statements' own work for the same rows in the same order.
+    const JournalFill* held = nullptr;
+    bool heldIsExit = false;
+    for (const bool isExit : {false, true}) {
+        for (const JournalFill& fill : isExit ? trade.exitFills : trade.entryFills) {
+            if (!held) {
+                held = &fill;
+                heldIsExit = isExit;
+                continue;
+            }
+            StatementValues rows{insertFillPair_};
+            fillValues(rows, trade.id, *held, heldIsExit);
+            fillValues(rows, trade.id, fill, isExit);
+            held = nullptr;
+            if (!insertFillPair_.run())
+                return refused(insertFillPair_);
+        }
+    }
+    if (!held)
+        return true;
+    StatementValues row{insertFill_};
+    fillValues(row, trade.id, *held, heldIsExit);
+    return insertFill_.run() || refused(insertFill_);
 }
 
 bool JournalWriteStatements::saveOpenTrip(const OpenTripRow& row, const QString& fillsJson, QString* failure)

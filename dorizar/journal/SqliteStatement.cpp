@@ -4,6 +4,8 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
+
 namespace veltrane {
 
 namespace {
@@ -43,8 +45,11 @@ bool SqliteStatement::prepare()
     }
     const int code = sqlite3_prepare_v3(connection_, sql_.constData(), int(sql_.size()), SQLITE_PREPARE_PERSISTENT,
                                         &statement_, nullptr);
-    if (code == SQLITE_OK)
+    if (code == SQLITE_OK) {
+        // Sized once: the texts stay where they were bound until the statement runs.
+        texts_.resize(std::size_t(sqlite3_bind_parameter_count(statement_)));
         return true;
+    }
     sqlite3_finalize(statement_);
     statement_ = nullptr;
     fail(code, driverText("Unable to execute statement"), QSqlError::StatementError);
@@ -79,17 +84,26 @@ void SqliteStatement::bindDouble(int position, double value)
 
 void SqliteStatement::bindText(int position, const QString& text)
 {
-    // constData() is never null, so an empty string binds an empty text; the size in bytes.
-    if (statement_)
-        bound(sqlite3_bind_text16(statement_, position, text.constData(), int(text.size() * qsizetype(sizeof(QChar))),
-                                  SQLITE_STATIC));
-}
-
-void SqliteStatement::bindTextCopy(int position, const QString& text)
-{
-    if (statement_)
-        bound(sqlite3_bind_text16(statement_, position, text.constData(), int(text.size() * qsizetype(sizeof(QChar))),
+    if (!statement_)
+        return;
+    if (text.isEmpty()) {
+        bound(sqlite3_bind_text(statement_, position, "", 0, SQLITE_STATIC));
+        return;
+    }
+    // ASCII is the same bytes in UTF-8; any other text goes through SQLite's own
+    // conversion, so every text is stored exactly as the Qt driver stores it.
+    const qsizetype size = text.size();
+    const auto* utf16 = reinterpret_cast<const char16_t*>(text.constData());
+    const bool ascii = std::none_of(utf16, utf16 + size, [](char16_t c) { return c >= 0x80; });
+    if (!ascii || position < 1 || std::size_t(position) > texts_.size()) {
+        bound(sqlite3_bind_text16(statement_, position, utf16, int(size * qsizetype(sizeof(char16_t))),
                                   SQLITE_TRANSIENT));
+        return;
+    }
+    std::string& narrow = texts_[std::size_t(position) - 1];
+    narrow.resize(std::size_t(size));
+    std::transform(utf16, utf16 + size, narrow.begin(), [](char16_t c) { return char(c); });
+    bound(sqlite3_bind_text(statement_, position, narrow.data(), int(size), SQLITE_STATIC));
 }
 
 void SqliteStatement::bindNull(int position)

@@ -9,6 +9,8 @@
 #include <QVariant>
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 struct sqlite3;
 struct sqlite3_stmt;
@@ -29,10 +31,8 @@ public:
     void bindInt(int position, int64_t value);
     // NaN binds NULL, as SQLite stores it.
     void bindDouble(int position, double value);
-    // A null string binds an empty text, never NULL. The text is read when the statement
-    // runs, so it must outlive run(); a copy is taken of one that does not.
+    // A null string binds an empty text, never NULL. Copied, so a temporary may be bound.
     void bindText(int position, const QString& text);
-    void bindTextCopy(int position, const QString& text);
     void bindNull(int position);
 
     // Runs the statement to its end and resets it for the next values. False with the
@@ -49,6 +49,10 @@ private:
     sqlite3* connection_;
     QByteArray sql_;
     sqlite3_stmt* statement_ = nullptr;
+    // Each position's text as UTF-8, kept until the next run; one a position, made when
+    // prepared and never moved, and reused, so binding allocates nothing once a text as
+    // long has been bound there.
+    std::vector<std::string> texts_;
     int bindFailure_ = 0; // the first refused bind since the last run
     QSqlError error_;
 };
