@@ -56,6 +56,13 @@ bool SqliteStatement::prepare()
     return false;
 }
 
+bool SqliteStatement::readyFor(int position)
+{
+    // Values come from the first on, so one that could not be prepared is tried again at
+    // the first value of a run, never halfway through them.
+    return statement_ || (position == 1 && prepare());
+}
+
 void SqliteStatement::fail(int code, const QString& driverText, QSqlError::ErrorType type)
 {
     const auto* message = static_cast<const char16_t*>(sqlite3_errmsg16(connection_));
@@ -72,19 +79,19 @@ void SqliteStatement::bound(int code)
 
 void SqliteStatement::bindInt(int position, int64_t value)
 {
-    if (statement_)
+    if (readyFor(position))
         bound(sqlite3_bind_int64(statement_, position, value));
 }
 
 void SqliteStatement::bindDouble(int position, double value)
 {
-    if (statement_)
+    if (readyFor(position))
         bound(sqlite3_bind_double(statement_, position, value));
 }
 
 void SqliteStatement::bindText(int position, const QString& text)
 {
-    if (!statement_)
+    if (!readyFor(position))
         return;
     if (text.isEmpty()) {
         bound(sqlite3_bind_text(statement_, position, "", 0, SQLITE_STATIC));
@@ -106,19 +113,12 @@ void SqliteStatement::bindText(int position, const QString& text)
     bound(sqlite3_bind_text(statement_, position, narrow.data(), int(size), SQLITE_STATIC));
 }
 
-void SqliteStatement::bindNull(int position)
-{
-    if (statement_)
-        bound(sqlite3_bind_null(statement_, position));
-}
-
 bool SqliteStatement::run()
 {
-    if (!statement_) {
-        // Refused for the reason it did not prepare; tried again for the next run.
-        prepare();
+    // Not prepared when its values came: refused for that reason. One without values is
+    // tried again here.
+    if (!statement_ && (!prepare() || sqlite3_bind_parameter_count(statement_) > 0))
         return false;
-    }
     if (bindFailure_ != SQLITE_OK) {
         bindFailure_ = SQLITE_OK;
         sqlite3_reset(statement_);

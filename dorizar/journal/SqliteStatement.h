@@ -33,15 +33,17 @@ public:
     void bindDouble(int position, double value);
     // A null string binds an empty text, never NULL. Copied, so a temporary may be bound.
     void bindText(int position, const QString& text);
-    void bindNull(int position);
 
     // Runs the statement to its end and resets it for the next values. False with the
-    // refusal in error(); a statement that could not be prepared tries again here.
+    // refusal in error(). One that could not be prepared is refused for that reason, and
+    // tried again at the next run's first value.
     bool run();
     const QSqlError& error() const { return error_; }
 
 private:
     bool prepare();
+    // Whether the value at `position` can be bound, preparing the statement again if need be.
+    bool readyFor(int position);
     // Keeps the first refused bind since the last run, for run() to report.
     void bound(int code);
     void fail(int code, const QString& driverText, QSqlError::ErrorType type);
