@@ -10,8 +10,9 @@ include(${CMAKE_CURRENT_LIST_DIR}/ScriptChecks.cmake)
 set(manifest ${VELTRANE_SOURCE}/dorizar/selftest/tests/modes.tsv)
 set(fixtures_dir dorizar/selftest/tests/fixtures)
 file(REMOVE_RECURSE ${WORK})
-# What breaks each row: "ROW|VARIABLE=VALUE ...|FIXTURE ..." (fixtures replace the row's own,
-# "" keeps them); a variable replaces the row's own of that name. Charts get an empty
+# What breaks each row: "ROW|VARIABLE=VALUE ...|FIXTURE ...[|PICTURE ...]" (fixtures replace
+# the row's own, "" keeps them; the pictures, by file name, are those the input breaks, all
+# with a condition when none are named); a variable replaces the row's own of that name. Charts get an empty
 # history (a payload, or no synthetic bars), journals no trades or levels, the answer-fed
 # panels an answer with no rows.
 set(book "VELTRANE_SHOT_EMPTY_BOOK=1")
@@ -39,8 +40,24 @@ set(breakers
   "GEXSHOT_STATUS|${history}|"
   "CHARTGRIDSHOT|${history}|"
   "CHARTGRIDSHOT_6x3|${history}|"
+  "TPOSHOT|VELTRANE_TPOSHOT_JSON=empty-chart.json VELTRANE_TPOSHOT_NOINJECT=1|${fixtures_dir}/empty-chart.json|tpo.png tpo_hover.png"
+  "FPSHOT|VELTRANE_FPSHOT_JSON=empty-chart.json|${fixtures_dir}/empty-chart.json"
+  "DOMSHOT|${book} ${history}|"
+  "DOMSHOT_CRYPTO_FULL|${book} ${history}|"
+  "PNLSHOT|${book}|"
+  "WALLBOARDSHOT|${history}|"
+  "LINKSHOT|${history}|"
+  "LINKSHOT_GRID|${history}|"
+  "PLAYBOOKSHOT|${book}|"
+  "GAMEFILMSHOT|${history}||gamefilm.png gamefilm_ready.png gamefilm_depth.png gamefilm_depth_scrub.png gamefilm_sim.png gamefilm_scorecard.png gamefilm_badges.png gamefilm_clockclip.png gamefilm_blind.png gamefilm_notape.png gamefilm_barreplay.png"
+  "RETRADETEST|${book}|"
+  "EVALWINDOWTEST|${history}|"
+  "WINDTUNNELTEST|${history}|"
+  "PACKETSHOT|${history}|"
+  "COMMANDERSHOT|${book}||commander.png"
+  "CLIPEXPORTTEST|${history}|"
 )
-set(expected_pictures 30)
+set(expected_pictures 60)
 
 set(tried 0)
 foreach(breaker IN LISTS breakers)
@@ -51,6 +68,11 @@ foreach(breaker IN LISTS breakers)
   set(broken_fixtures "")
   if(length GREATER 2)
     list(GET breaker 2 broken_fixtures)
+  endif()
+  set(broken_pictures "")
+  if(length GREATER 3)
+    list(GET breaker 3 broken_pictures)
+    string(REPLACE " " ";" broken_pictures "${broken_pictures}")
   endif()
   file(STRINGS ${manifest} row REGEX "^${row_name}\t")
   if(NOT row)
@@ -87,6 +109,10 @@ foreach(breaker IN LISTS breakers)
     string(REPLACE "@OUT@" "${WORK}/${mode}" spec "${spec}")
     string(REPLACE ":" ";" parts "${spec}")
     list(POP_FRONT parts picture test)
+    get_filename_component(picture_name ${picture} NAME)
+    if(broken_pictures AND NOT picture_name IN_LIST broken_pictures)
+      continue()
+    endif()
     set(options "")
     foreach(option IN LISTS parts)
       string(FIND "${option}" "=" equals)
@@ -97,10 +123,9 @@ foreach(breaker IN LISTS breakers)
     endforeach()
     execute_process(COMMAND ${SHOTCHECK} --test ${test} --report ${WORK}/${mode}/output.txt ${options} ${picture}
       RESULT_VARIABLE status OUTPUT_VARIABLE verdict ERROR_VARIABLE errors)
-    get_filename_component(name ${picture} NAME)
-    message(STATUS "${mode} broken, ${name}: ${status}\n${verdict}${errors}")
-    expect("${mode}'s ${name} passes on ink and fails on its content when the input is broken"
-      status EQUAL 1 AND verdict MATCHES "PASS [^\n]*(nonbgfrac|topcolorfrac)" AND verdict MATCHES "FAIL [^\n]* content: ")
+    message(STATUS "${mode} broken, ${picture_name}: ${status}\n${verdict}${errors}")
+    expect("${mode}'s ${picture_name} passes on ink and fails on its content when the input is broken"
+      status EQUAL 1 AND verdict MATCHES "PASS [^\n]*(nonbgfrac|topcolorfrac|ink)=" AND verdict MATCHES "FAIL [^\n]* content: ")
     math(EXPR tried "${tried} + 1")
   endforeach()
 endforeach()

@@ -222,6 +222,10 @@ public:
                        const std::optional<EntryGamma>& gamma, QString* failure);
     // A stored trade's tags in place of those it had. False with the log line in `failure`.
     bool setTradeTags(int64_t tradeId, const QList<int32_t>& tagIds, QString* failure);
+    // A new tag in the group named `groupName`, the group made when there is none, all or
+    // nothing: the tag's id and group id are set in `tag`, `groupMade` when the group is new.
+    // False with the log line of the refusal in `failure`.
+    bool createTag(JournalTag& tag, const QString& groupName, bool* groupMade, QString* failure);
     QString lastCommitError() const { return commitError_; }
 
 private:
@@ -246,6 +250,9 @@ private:
     SqliteStatement savepoint_;
     SqliteStatement release_;
     SqliteStatement rollbackTo_;
+    QSqlQuery findTagGroup_;
+    QSqlQuery insertTagGroup_;
+    QSqlQuery insertNewTag_;
     QString commitError_;
 };
 

@@ -916,7 +916,15 @@ JournalWriteStatements::JournalWriteStatements(const QSqlDatabase& db)
     , savepoint_(connection_, QStringLiteral("SAVEPOINT store_write"))
     , release_(connection_, QStringLiteral("RELEASE store_write"))
     , rollbackTo_(connection_, QStringLiteral("ROLLBACK TO store_write"))
+    , findTagGroup_(db)
+    , insertTagGroup_(db)
+    , insertNewTag_(db)
 {
+    // A new tag is rare and reads back its row and ids: through the Qt driver.
+    findTagGroup_.prepare(QStringLiteral("SELECT id FROM tag_groups WHERE name = ? ORDER BY id LIMIT 1"));
+    insertTagGroup_.prepare(QStringLiteral("INSERT INTO tag_groups(name, exclusive) VALUES(?,0)"));
+    insertNewTag_.prepare(QStringLiteral(
+        "INSERT INTO tags(name, group_id, color_index, score, kind, level) VALUES(?,?,?,?,?,?)"));
 }
 
 bool JournalWriteStatements::begin()
@@ -1066,6 +1074,46 @@ bool JournalWriteStatements::setTradeTags(int64_t tradeId, const QList<int32_t>&
     *failure = QStringLiteral("Journal DB setTradeTags failed — trade %1: %2").arg(QString::number(tradeId),
                                                                                 refused->error().text());
     return false;
+}
+
+bool JournalWriteStatements::createTag(JournalTag& tag, const QString& groupName, bool* groupMade, QString* failure)
+{
+    *groupMade = false;
+    const auto refuse = [&](const QSqlError& error, bool rollBack) {
+        *failure = QStringLiteral("Journal DB insertTag failed — tag %1: %2").arg(tag.name, error.text());
+        if (rollBack) {
+            rollbackTo_.run();
+            release_.run();
+        }
+        return false;
+    };
+    if (!savepoint_.run())
+        return refuse(savepoint_.error(), false);
+    bindAll(findTagGroup_, {sqlTextValue(groupName)});
+    if (!findTagGroup_.exec())
+        return refuse(findTagGroup_.lastError(), true);
+    const bool found = findTagGroup_.next();
+    tag.groupId = found ? findTagGroup_.value(0).toInt() : 0;
+    findTagGroup_.finish();
+    if (!found) {
+        bindAll(insertTagGroup_, {sqlTextValue(groupName)});
+        if (!insertTagGroup_.exec())
+            return refuse(insertTagGroup_.lastError(), true);
+        tag.groupId = insertTagGroup_.lastInsertId().toInt();
+        *groupMade = true;
+    }
+    bindAll(insertNewTag_, {tag.name, int32Value(tag.groupId), int32Value(tag.colorIndex), int32Value(tag.score),
+                            int32Value(tag.kind), int32Value(tag.level)});
+    if (!insertNewTag_.exec()) {
+        *groupMade = false;
+        return refuse(insertNewTag_.lastError(), true);
+    }
+    tag.id = insertNewTag_.lastInsertId().toInt();
+    if (!release_.run()) {
+        *groupMade = false;
+        return refuse(release_.error(), true);
+    }
+    return true;
 }
 
 } // namespace veltrane

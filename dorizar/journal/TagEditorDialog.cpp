@@ -8,6 +8,7 @@
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QIcon>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPixmap>
@@ -68,6 +69,9 @@ TagEditorDialog::TagEditorDialog(QWidget* parent) : QDialog(parent)
     addRow->addWidget(colorCombo);
     addRow->addWidget(scoreSpin);
     layout->addLayout(addRow);
+    statusLabel = new QLabel(this);
+    statusLabel->setTextFormat(Qt::PlainText);
+    layout->addWidget(statusLabel);
 
     auto* buttonRow = new QHBoxLayout;
     auto* addButton = new QPushButton(QStringLiteral("Add Tag"), this);
@@ -82,6 +86,7 @@ TagEditorDialog::TagEditorDialog(QWidget* parent) : QDialog(parent)
     connect(addButton, &QPushButton::clicked, this, &TagEditorDialog::addTag);
     connect(deleteButton, &QPushButton::clicked, this, &TagEditorDialog::deleteSelected);
     connect(closeButton, &QPushButton::clicked, this, &QDialog::accept);
+    connect(&TradeStore::instance(), &TradeStore::tagsChanged, this, &TagEditorDialog::reloadTags);
 
     reloadTags();
 }
@@ -111,8 +116,21 @@ void TagEditorDialog::addTag()
     const QString name = nameEdit->text().trimmed();
     if (name.isEmpty())
         return;
-    TradeStore::instance().ensureTag(name, kindCombo->currentIndex(), colorCombo->currentIndex(), scoreSpin->value());
-    nameEdit->clear();
+    // The name stays in the field until the tag is stored; the list shows it then.
+    statusLabel->setText(translate(QStringLiteral("Saving the tag…")));
+    TradeStore::instance().requestTag(name, kindCombo->currentIndex(), colorCombo->currentIndex(), scoreSpin->value(),
+                                      this, [this, name](int32_t id) { onTagLanded(name, id); });
+}
+
+void TagEditorDialog::onTagLanded(const QString& name, int32_t id)
+{
+    if (id <= 0) {
+        statusLabel->setText(translate(QStringLiteral("The tag \"%1\" could not be saved; see the log.")).arg(name));
+        return;
+    }
+    statusLabel->clear();
+    if (nameEdit->text().trimmed() == name)
+        nameEdit->clear();
     reloadTags();
 }
 

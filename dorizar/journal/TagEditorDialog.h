@@ -1,11 +1,15 @@
 // The journal's "Manage Trade Tags" dialog: every tag with its group and discipline score
 // in its own colour, a row to add one, and a delete of the selected one. Everything is
-// read from and written to the trade store; the dialog keeps no copy of its own.
+// read from and written to the trade store; the dialog keeps no copy of its own. An added
+// tag is shown once the journal's writer has stored it.
 #pragma once
 
 #include <QDialog>
 
+#include <cstdint>
+
 class QComboBox;
+class QLabel;
 class QLineEdit;
 class QListWidget;
 class QSpinBox;
@@ -27,10 +31,14 @@ public:
     QComboBox* kindCombo = nullptr;
     QComboBox* colorCombo = nullptr;
     QSpinBox* scoreSpin = nullptr;
+    // Says a tag is being saved, or that it could not be.
+    QLabel* statusLabel = nullptr;
 
 private:
     void reloadTags();
     void addTag();
+    // The tag asked for under `name` is stored (its id), or was refused (-1).
+    void onTagLanded(const QString& name, int32_t id);
     void deleteSelected();
 };
 

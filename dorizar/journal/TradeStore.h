@@ -29,6 +29,7 @@
 #include <optional>
 #include <ranges>
 #include <utility>
+#include <vector>
 
 namespace veltrane {
 
@@ -157,13 +158,19 @@ public:
     void applyExclusiveGroup(QList<int32_t>& tagIds, int32_t tagId) const;
     // The trades changed, 0 when none, -1 when the database refused (nothing changed).
     int32_t bulkTag(const QList<int64_t>& tradeIds, const QList<int32_t>& addIds, const QList<int32_t>& removeIds);
-    // The new tag's id; -1 for an empty name or a refused insert.
+    // The new tag's id, written on this thread; -1 for an empty name or a refused insert.
+    // The group is made when it is missing.
     int32_t createTag(const QString& name, int32_t kind, int32_t colorIndex, int32_t score);
-    // The same under the name the outcome tags use: the group is made when it is missing.
-    int32_t ensureTag(const QString& name, int32_t kind, int32_t colorIndex, int32_t score)
-    {
-        return createTag(name, kind, colorIndex, score);
-    }
+    // The same made by the writer: once it is stored, the tag joins the taxonomy,
+    // tagsChanged is told and `done` gets its id while `receiver` lives (-1 for an empty
+    // name or a refused insert, which is logged). A name of that kind asked for again,
+    // in any case, before it landed waits for the same tag. Without a writer taking
+    // writes it is made here and `done` runs at once.
+    void requestTag(const QString& name, int32_t kind, int32_t colorIndex, int32_t score, QObject* receiver,
+                    std::function<void(int32_t)> done);
+    // Puts the tag of that name and kind (ignoring case) on the trade when it lacks it; a
+    // tag the taxonomy lacks is requested first, and a trade gone by the time it lands gets none.
+    void addTagNamed(int64_t tradeId, const QString& name, int32_t kind, int32_t colorIndex);
     void deleteTag(int32_t tagId);
     // The folder trade captures are copied into.
     static QString blackboxDir();
@@ -396,6 +403,10 @@ private:
     void say(Announcement& announcement);
     bool settled(uint64_t afterJob) const;
     void applyCloseResult(TradeStoreWriter::CloseResult& result);
+    // A tag the writer made joins the taxonomy; what waited on it runs.
+    void applyTagResult(TradeStoreWriter::TagResult& result);
+    // The tag of that name and kind, ignoring case; 0 when there is none.
+    int32_t tagIdNamed(const QString& name, int32_t kind) const;
     // The closed trade of that id, found by its close time.
     JournalTrade* closedTradeAt(int64_t id, int64_t closeMs);
     // The next row id, past every id the database holds or gave.
@@ -479,6 +490,15 @@ private:
     int64_t nextProvisionalId_ = -1;
     QList<JournalTag> tags_;
     QList<JournalTagGroup> tagGroups_;
+    // Tags posted to the writer and not yet landed, with what waits on each.
+    struct PendingTag {
+        uint64_t request = 0;
+        QString name;
+        int32_t kind = 0;
+        std::vector<std::pair<QPointer<QObject>, std::function<void(int32_t)>>> waiting;
+    };
+    std::vector<PendingTag> pendingTags_;
+    uint64_t nextTagRequest_ = 1;
     bool importing_ = false;
     // While a broker export is imported with the writer running: its closes go to the
     // writer with the import's tag.

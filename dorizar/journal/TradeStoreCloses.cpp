@@ -917,6 +917,8 @@ void TradeStore::deliverWriterResults()
             logFormat(LogLevel::Warn, "{}", failure.toStdString());
         for (TradeStoreWriter::CloseResult& close : results.closes)
             applyCloseResult(close);
+        for (TradeStoreWriter::TagResult& tag : results.tags)
+            applyTagResult(tag);
         writerSettled_ = std::max(writerSettled_, results.settledJobs);
         announceSettled();
     }

@@ -25,6 +25,24 @@ QString tagGroupNameOf(int32_t kind)
     }
 }
 
+// A tag to store, its group still to be found.
+JournalTag draftTag(const QString& trimmedName, int32_t kind, int32_t colorIndex, int32_t score)
+{
+    JournalTag tag;
+    tag.name = trimmedName;
+    tag.colorIndex = std::clamp(colorIndex, 0, kJournalChipCount - 1);
+    tag.score = score;
+    tag.kind = kind;
+    tag.level = 0;
+    return tag;
+}
+
+// The taxonomy's order, as it is read: by kind, then id.
+bool tagComesBefore(const JournalTag& a, const JournalTag& b)
+{
+    return std::pair(a.kind, a.id) < std::pair(b.kind, b.id);
+}
+
 // Each id once, in the order given.
 QList<int32_t> distinctIds(const QList<int32_t>& ids)
 {
@@ -124,19 +142,96 @@ int32_t TradeStore::createTag(const QString& name, int32_t kind, int32_t colorIn
         group = std::find_if(tagGroups_.cbegin(), tagGroups_.cend(),
                              [&](const JournalTagGroup& g) { return g.name == groupName; });
     }
-    JournalTag tag;
-    tag.name = trimmed;
+    JournalTag tag = draftTag(trimmed, kind, colorIndex, score);
     tag.groupId = group != tagGroups_.cend() ? group->id : 0;
-    tag.colorIndex = std::clamp(colorIndex, 0, kJournalChipCount - 1);
-    tag.score = score;
-    tag.kind = kind;
-    tag.level = 0;
     const int32_t id = db.insertTag(tag);
     if (id > 0) {
         reloadTags();
         emit tagsChanged();
     }
     return id;
+}
+
+void TradeStore::requestTag(const QString& name, int32_t kind, int32_t colorIndex, int32_t score, QObject* receiver,
+                            std::function<void(int32_t)> done)
+{
+    const QString trimmed = name.trimmed();
+    if (trimmed.isEmpty()) {
+        done(-1);
+        return;
+    }
+    const auto pending = std::find_if(pendingTags_.begin(), pendingTags_.end(), [&](const PendingTag& p) {
+        return p.kind == kind && p.name.compare(trimmed, Qt::CaseInsensitive) == 0;
+    });
+    if (pending != pendingTags_.end()) {
+        pending->waiting.emplace_back(receiver, std::move(done));
+        return;
+    }
+    if (!writerTakesWrites()) {
+        // No writer, or one that would wait on this thread's transaction.
+        const int32_t id = createTag(trimmed, kind, colorIndex, score);
+        if (id <= 0)
+            logFormat(LogLevel::Warn, "Journal DB insertTag failed — tag {}", trimmed.toStdString());
+        done(id);
+        return;
+    }
+    TradeStoreWriter::TagCreate create{nextTagRequest_++, draftTag(trimmed, kind, colorIndex, score),
+                                       tagGroupNameOf(kind)};
+    PendingTag& waiting = pendingTags_.emplace_back();
+    waiting.request = create.request;
+    waiting.name = trimmed;
+    waiting.kind = kind;
+    waiting.waiting.emplace_back(receiver, std::move(done));
+    writer_->post(std::move(create));
+}
+
+int32_t TradeStore::tagIdNamed(const QString& name, int32_t kind) const
+{
+    const QString trimmed = name.trimmed();
+    const auto tag = std::find_if(tags_.cbegin(), tags_.cend(), [&](const JournalTag& t) {
+        return t.kind == kind && t.name.compare(trimmed, Qt::CaseInsensitive) == 0;
+    });
+    return tag == tags_.cend() ? 0 : tag->id;
+}
+
+void TradeStore::addTagNamed(int64_t tradeId, const QString& name, int32_t kind, int32_t colorIndex)
+{
+    const auto putOn = [this, tradeId](int32_t tagId) {
+        const JournalTrade* trade = findTrade(tradeId);
+        if (tagId > 0 && trade && !trade->tagIds.contains(tagId))
+            toggleTradeTag(tradeId, tagId);
+    };
+    if (!findTrade(tradeId))
+        return;
+    if (const int32_t known = tagIdNamed(name, kind); known > 0)
+        return putOn(known);
+    requestTag(name, kind, colorIndex, 0, this, putOn);
+}
+
+void TradeStore::applyTagResult(TradeStoreWriter::TagResult& result)
+{
+    const auto pending = std::find_if(pendingTags_.begin(), pendingTags_.end(),
+                                      [&](const PendingTag& p) { return p.request == result.request; });
+    decltype(PendingTag::waiting) waiting;
+    if (pending != pendingTags_.end()) {
+        waiting = std::move(pending->waiting);
+        pendingTags_.erase(pending);
+    }
+    const JournalTag& tag = result.tag;
+    if (tag.id <= 0) {
+        logFormat(LogLevel::Warn, "{}", result.failure.toStdString());
+    } else {
+        if (result.groupMade)
+            tagGroups_.append({tag.groupId, tagGroupNameOf(tag.kind), false});
+        // A reload of the taxonomy since the commit may hold it already.
+        if (std::none_of(tags_.cbegin(), tags_.cend(), [&](const JournalTag& t) { return t.id == tag.id; }))
+            tags_.insert(std::upper_bound(tags_.begin(), tags_.end(), tag, tagComesBefore), tag);
+        emit tagsChanged();
+    }
+    for (auto& [receiver, done] : waiting) {
+        if (receiver)
+            done(tag.id);
+    }
 }
 
 void TradeStore::deleteTag(int32_t tagId)

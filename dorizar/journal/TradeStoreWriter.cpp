@@ -120,6 +120,23 @@ void dropUnneededTrades(TradeStoreWriter::Results& results, std::vector<std::uni
     }
 }
 
+TradeStoreWriter::TagResult refusedTag(const TradeStoreWriter::TagCreate& create, const QString& failure)
+{
+    TradeStoreWriter::TagResult result{create.request, create.tag, false, failure};
+    result.tag.id = -1;
+    return result;
+}
+
+void writeTagCreate(const TradeStoreWriter::TagCreate& create, JournalWriteStatements* statements,
+                    TradeStoreWriter::Results& results)
+{
+    TradeStoreWriter::TagResult& result = results.tags.emplace_back();
+    result.request = create.request;
+    result.tag = create.tag;
+    if (!statements->createTag(result.tag, create.groupName, &result.groupMade, &result.failure))
+        result.tag.id = -1;
+}
+
 // A spare last touched on the writer is filled at the next post: fetched for writing now,
 // its cache lines are not waited for then.
 void prefetchWriterSpare(const void* spare, std::size_t size)
@@ -221,6 +238,11 @@ void TradeStoreWriter::post(TagsWrite&& tags)
     enqueue(std::move(tags));
 }
 
+void TradeStoreWriter::post(TagCreate&& create)
+{
+    enqueue(std::move(create));
+}
+
 void TradeStoreWriter::flush()
 {
     std::unique_lock lock(mutex_);
@@ -309,6 +331,7 @@ void TradeStoreWriter::publish(Results& results)
             results_.closes.swap(results.closes);
         else
             std::move(results.closes.begin(), results.closes.end(), std::back_inserter(results_.closes));
+        std::move(results.tags.begin(), results.tags.end(), std::back_inserter(results_.tags));
         results_.failures.append(results.failures);
         results_.settledJobs = results.settledJobs;
     }
@@ -348,6 +371,9 @@ void TradeStoreWriter::refuseBurst(std::vector<Job>& taken, std::size_t first, s
             results.failures.append(
                 QStringLiteral("Journal DB setTradeTags failed — trade %1: %2").arg(QString::number(tags->tradeId),
                                                                                     openFailure));
+        if (const auto* create = std::get_if<TagCreate>(&taken[i]))
+            results.tags.push_back(refusedTag(*create, QStringLiteral("Journal DB insertTag failed — tag %1: %2")
+                                                           .arg(create->tag.name, openFailure)));
         if (auto* close = std::get_if<CloseWrite>(&taken[i])) {
             CloseResult& refused = results.closes.emplace_back();
             refused.trade = std::move(close->trade);
@@ -386,6 +412,10 @@ void TradeStoreWriter::writeBurst(std::vector<Job>& taken, std::size_t first, st
                 results.failures.append(failure);
             continue;
         }
+        if (const auto* create = std::get_if<TagCreate>(&taken[i])) {
+            writeTagCreate(*create, statements, results);
+            continue;
+        }
         auto& close = std::get<CloseWrite>(taken[i]);
         CloseResult& result = results.closes.emplace_back();
         result.stored = statements->insertTrade(*close.trade, &result.importKeyClash, &result.failure);
@@ -414,6 +444,12 @@ void TradeStoreWriter::writeBurst(std::vector<Job>& taken, std::size_t first, st
         if (close.stored)
             close.failure = failure;
         close.stored = false;
+    }
+    for (TagResult& tag : results.tags) {
+        if (tag.tag.id > 0)
+            tag.failure = failure;
+        tag.tag.id = -1;
+        tag.groupMade = false;
     }
     results.failures.append(failure);
 }

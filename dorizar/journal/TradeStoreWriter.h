@@ -47,7 +47,14 @@ public:
         int64_t tradeId = 0;
         QList<int32_t> tagIds;
     };
-    using Job = std::variant<CheckpointSave, CloseWrite, ContextWrite, TagsWrite>;
+    // A new tag of the taxonomy in the group of that name, the group made when there is
+    // none; the tag's id and group come back with the results under `request`.
+    struct TagCreate {
+        uint64_t request = 0;
+        JournalTag tag;
+        QString groupName;
+    };
+    using Job = std::variant<CheckpointSave, CloseWrite, ContextWrite, TagsWrite, TagCreate>;
 
     struct CloseResult {
         // Null for a stored close none of whose fills has an import key.
@@ -58,13 +65,20 @@ public:
         bool importKeyClash = false;
         QString failure; // the log line of the refusal
     };
+    struct TagResult {
+        uint64_t request = 0;
+        JournalTag tag; // its id -1 when refused
+        bool groupMade = false;
+        QString failure; // the log line of the refusal
+    };
     struct Results {
         std::vector<CloseResult> closes;
+        std::vector<TagResult> tags;
         QStringList failures; // log lines of refused checkpoints and commits
         // Jobs committed or refused since the start, counted in the order they were posted:
         // what was posted up to there is settled once these results are read.
         uint64_t settledJobs = 0;
-        bool empty() const { return closes.empty() && failures.isEmpty() && settledJobs == 0; }
+        bool empty() const { return closes.empty() && tags.empty() && failures.isEmpty() && settledJobs == 0; }
     };
 
     // At most this many writes share one transaction, so a reader never waits long on it.
@@ -90,6 +104,7 @@ public:
     void post(CloseWrite&& close);
     void post(ContextWrite&& context);
     void post(TagsWrite&& tags);
+    void post(TagCreate&& create);
     // Jobs posted since the start; a job is settled once a result's settledJobs reaches
     // the count it was posted at. Calling thread only, as posts are.
     uint64_t postedJobs() const { return posted_; }

@@ -56,7 +56,12 @@ int runChatShotMode(QApplication*, const QString& path, std::FILE* out)
     const bool light = isLightTheme();
     const ShotCensus census = shotCensus(image, light ? uiPalette().panelBackground.rgb() : kShotBackground);
     const ShotVerdict verdict = judgeShot(saved, census, kChatShotInkFloor, light ? kNeverWhite : kChatShotWhiteCeiling);
-    return reportShot("chatshot", verdict, census, image.size(), path, out);
+    const int status = reportShot("chatshot", verdict, census, image.size(), path, out);
+    const QString shown = transcript ? transcript->toPlainText() : QString();
+    reportShotContent(path, {{QStringLiteral("lines"), QString::number(shown.count(QLatin1Char('\n')) + (shown.isEmpty() ? 0 : 1))},
+                             {QStringLiteral("answer"), shown.contains(QLatin1String("footprint shows")) ? QStringLiteral("yes") : QStringLiteral("no")}},
+                      out);
+    return status;
 }
 
 } // namespace veltrane

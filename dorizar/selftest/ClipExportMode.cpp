@@ -4,9 +4,11 @@
 #include "replay/ClipEncoder.h"
 #include "replay/GameFilmWindow.h"
 #include "replay/ReplayFeed.h"
+#include "selftest/ChartShotSupport.h"
 #include "selftest/CheckReporter.h"
 #include "selftest/HarnessSandbox.h"
 #include "selftest/Mp4BoxCheck.h"
+#include "selftest/ShotImageCheck.h"
 #include "services/SaveFileCommit.h"
 #include "ui/ApplicationStyle.h"
 
@@ -150,7 +152,9 @@ QString clipFilm(GameFilmWindow& window, const QString& path, QString* error, in
 void clipCheckFilmRoom(CheckReporter& report, GameFilmWindow& window, const QString& folder, const QString& picture)
 {
     window.resize(1280, 760);
-    window.loadSessionJson(QStringLiteral("ES"), clipExportTestTape());
+    // The empty history is a tape with no prints.
+    window.loadSessionJson(QStringLiteral("ES"), shotHistoryLeftEmpty() ? QByteArrayLiteral("{\"symbol\":\"ES\",\"ticks\":[],\"count\":0}")
+                                                                        : clipExportTestTape());
     window.show();
     clipPump(10);
     report.check(window.clipEnabled(), QStringLiteral("CLIP is enabled once the tape loads"));
@@ -169,8 +173,11 @@ void clipCheckFilmRoom(CheckReporter& report, GameFilmWindow& window, const QStr
     const qint64 moved = feed->clockMs() - clockBefore;
     report.check(moved >= 3900 && moved < 4001, QStringLiteral("2 s at 2x stepped the tape 4 s (moved %1 ms)").arg(moved));
 
-    if (!picture.isEmpty())
+    if (!picture.isEmpty()) {
         window.grab().toImage().save(picture);
+        reportShotContent(picture, {{QStringLiteral("clip"), window.clipEnabled() ? QStringLiteral("yes") : QStringLiteral("no")},
+                                    {QStringLiteral("moved"), QString::number(moved)}});
+    }
 
     feed->seek(clipTapeBaseMs() + 11700);
     const QString tooShortPath = folder + QStringLiteral("/tooshort.mp4");

@@ -40,6 +40,7 @@ int runCodexShotMode(QApplication* app, const QString& path, std::FILE* out)
     check.check(codex.entryCount() >= 1, QStringLiteral("tree populated"));
     check.check(codex.entryCount() == databank.count(), QStringLiteral("tree rows == loaded facts"));
     check.check(!path.isEmpty() && grabShot(&codex).save(path), QStringLiteral("render saved"));
+    reportShotContent(path, {{QStringLiteral("entries"), QString::number(codex.entryCount())}}, out);
     std::fprintf(out, "codexshot: %d failure(s)\n", check.failures());
     std::fflush(out);
     return check.failures();

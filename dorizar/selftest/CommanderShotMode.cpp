@@ -5,6 +5,7 @@
 #include "selftest/ChartShotSupport.h"
 #include "selftest/CheckReporter.h"
 #include "selftest/HarnessSandbox.h"
+#include "selftest/JournalShotFixtures.h"
 #include "selftest/ShotImageCheck.h"
 #include "ui/UiPalette.h"
 
@@ -81,6 +82,13 @@ void checkCallsign(CheckReporter& check)
     check.check(commanderCallsign().size() == 16, QStringLiteral("callsign clamped to 16 chars"));
 }
 
+// The card's round trips, and whether it shows them or its empty state.
+void reportCommanderContent(const CommanderProfileWindow& window, const QString& path, std::FILE* out)
+{
+    reportShotContent(path, {{QStringLiteral("state"), window.hasTrades() ? QStringLiteral("trades") : QStringLiteral("empty")},
+                             {QStringLiteral("trips"), QString::number(window.scorecard().roundTrips)}}, out);
+}
+
 } // namespace
 
 QList<JournalTrade> commanderFixtureTrades()
@@ -154,13 +162,16 @@ int runCommanderShotMode(QApplication* app, const QString& path, std::FILE* out)
         window.resize(kCommanderShotSize);
         window.show();
         runEventPasses(kCommanderShowPasses);
-        window.setScorecard(card);
+        // The empty book gives the populated card a journal with no trades.
+        window.setScorecard(shotBookLeftEmpty() ? none : card);
         runEventPasses(kCommanderFillPasses);
         check.check(!path.isEmpty() && grabShot(&window).save(path), QStringLiteral("populated render saved"));
+        reportCommanderContent(window, path, out);
         setCommanderCallsign(QString());
         window.setScorecard(TradeScorecard{});
         runEventPasses(kCommanderShowPasses);
         check.check(!path.isEmpty() && grabShot(&window).save(emptyPath), QStringLiteral("empty-state render saved"));
+        reportCommanderContent(window, emptyPath, out);
     }
     std::fprintf(out, "commandershot: %d failure(s); renders: %s , %s\n", check.failures(), path.toUtf8().constData(),
                  emptyPath.toUtf8().constData());

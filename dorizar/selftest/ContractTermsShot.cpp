@@ -37,7 +37,12 @@ bool contractSpecsShot(const QString& symbol, QSize size, int passes, const QStr
     card.setSymbol(symbol);
     card.show();
     runEventPasses(passes);
-    return !path.isEmpty() && grabShot(&card).save(path);
+    const bool saved = !path.isEmpty() && grabShot(&card).save(path);
+    const ContractSpec spec = contractSpecFor(card.symbol());
+    reportShotContent(path, {{QStringLiteral("symbol"), card.symbol()},
+                             {QStringLiteral("class"), spec.instrumentClass},
+                             {QStringLiteral("tabled"), spec.tabled ? QStringLiteral("yes") : QStringLiteral("no")}});
+    return saved;
 }
 
 int runContractTermsShotMode(QApplication* app, const QString& path, std::FILE* out)

@@ -386,11 +386,18 @@ int domShotMode(QApplication* app, const QString& path, std::FILE* out)
         dom.setReconTapeEnabled(true);
     }
 
-    ingestSnapshot(dom, m, false);
-    printHistory(dom, m, footprintTimeframe ? 34 : 16);
-    if (reconTape)
+    // The empty book and history leave the ladder without the quotes and prints its picture
+    // must show.
+    const bool book = !qEnvironmentVariableIsSet("VELTRANE_SHOT_EMPTY_BOOK");
+    const bool prints = !shotHistoryLeftEmpty();
+    if (book)
+        ingestSnapshot(dom, m, false);
+    if (prints)
+        printHistory(dom, m, footprintTimeframe ? 34 : 16);
+    if (reconTape && prints)
         tapePrints(dom, m);
-    ingestSnapshot(dom, m, true);
+    if (book)
+        ingestSnapshot(dom, m, true);
     workingOrdersAndPosition(dom, m);
     if (env("VELTRANE_DOMSHOT_STATS") != QLatin1String("0"))
         sessionStats(dom, m);
@@ -424,7 +431,11 @@ int domShotMode(QApplication* app, const QString& path, std::FILE* out)
     std::fprintf(out, "domshot: %s -> %s [ladder=%s feed=%s crypto=%s]\n", saved ? "saved" : "FAILED",
                  path.toUtf8().constData(), m.ladderSymbol.toUtf8().constData(), m.feedSymbol.toUtf8().constData(),
                  m.crypto ? "yes" : "no");
-    std::fflush(out);
+    const auto quoted = std::count_if(dom.rows().cbegin(), dom.rows().cend(),
+                                      [](const DomRow& row) { return row.bidSize > 0 || row.askSize > 0; });
+    reportShotContent(path, {{QStringLiteral("book"), dom.hasBook() ? QStringLiteral("yes") : QStringLiteral("no")},
+                             {QStringLiteral("quoted"), QString::number(quoted)},
+                             {QStringLiteral("prints"), QString::number(dom.tape().size())}}, out);
     setDepthClockMs(0);
     return 0;
 }

@@ -2,6 +2,7 @@
 
 #include "panels/ownership/EdgarSheetWindow.h"
 #include "selftest/CheckReporter.h"
+#include "selftest/ShotImageCheck.h"
 #include "ui/ApplicationStyle.h"
 
 #include <QApplication>
@@ -74,6 +75,8 @@ void renderRealSheet(QApplication* app, const QString& path, std::FILE* out)
     sheet.grab().toImage().save(path);
     std::fprintf(out, "edgarsheet: real render %s (%s)\n", sheet.feedCountsText().toUtf8().constData(),
                  sheet.statusText().toUtf8().constData());
+    reportShotContent(path, {{QStringLiteral("status"), sheet.statusText()},
+                             {QStringLiteral("rows"), QString::number(sheet.rowTexts().size())}}, out);
 }
 
 } // namespace

@@ -4,8 +4,10 @@
 #include "replay/EvalRun.h"
 #include "replay/GameFilmWindow.h"
 #include "replay/ReplayFeed.h"
+#include "selftest/ChartShotSupport.h"
 #include "selftest/CheckReporter.h"
 #include "selftest/HarnessSandbox.h"
+#include "selftest/ShotImageCheck.h"
 #include "ui/ApplicationStyle.h"
 
 #include <QApplication>
@@ -141,7 +143,9 @@ int runEvalWindowChecks(QApplication* app, const QString& selectorValue, std::FI
     auto window = std::make_unique<GameFilmWindow>(nullptr, true);
     window->resize(1400, 820);
     window->beginEvaluationWithRun(run, {QStringLiteral("2026-09-21")});
-    window->loadSessionJson(QStringLiteral("ES"), evalWindowTestTape());
+    // The empty history is a session tape with no prints.
+    window->loadSessionJson(QStringLiteral("ES"), shotHistoryLeftEmpty() ? QByteArrayLiteral("{\"symbol\":\"ES\",\"ticks\":[],\"count\":0}")
+                                                                          : evalWindowTestTape());
     report.check(run->inSession() && run->sessionNumber() == 1, QStringLiteral("the session begins when its tape loads"));
 
     window->placeTestOrder(true, 3);
@@ -159,6 +163,10 @@ int runEvalWindowChecks(QApplication* app, const QString& selectorValue, std::FI
     if (selectorValue.endsWith(QLatin1String(".png"))) {
         evalWindowPump(10);
         window->grab().toImage().save(selectorValue);
+        reportShotContent(selectorValue,
+                          {{QStringLiteral("days"), QString::number(run->days().size())},
+                           {QStringLiteral("traded"), QString::number(run->daysTraded())}},
+                          out);
     }
     std::fprintf(out, "evalwindow: %s (%d failure(s))\n", report.failures() ? "FAILED" : "PASSED", report.failures());
     std::fflush(out);

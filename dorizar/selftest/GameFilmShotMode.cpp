@@ -1,6 +1,7 @@
 #include "selftest/GameFilmShotMode.h"
 
 #include "charts/ChartCanvasV3.h"
+#include "dom/DomV2Window.h"
 #include "journal/JournalDb.h"
 #include "journal/PlaybookDoc.h"
 #include "journal/PlaybookStore.h"
@@ -10,9 +11,11 @@
 #include "replay/DrillScenario.h"
 #include "replay/GameFilmWindow.h"
 #include "replay/ReplayFeed.h"
+#include "selftest/ChartShotSupport.h"
 #include "selftest/GameFilmShotSupport.h"
 #include "selftest/HarnessFixtures.h"
 #include "selftest/HarnessSandbox.h"
+#include "selftest/ShotImageCheck.h"
 #include "ui/ApplicationStyle.h"
 
 #include <QApplication>
@@ -26,6 +29,8 @@
 #include <QJsonObject>
 #include <QLabel>
 #include <QLockFile>
+#include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
 
 #include <algorithm>
 #include <cmath>
@@ -492,13 +497,34 @@ void runFeedUntil(GameFilmWindow& window, qint64 tMs, int limitMs)
     feed->pause();
 }
 
+namespace {
+
+// What a film picture shows: the chart's bars and the book of a film window, the rows of
+// the drill picker's library.
+QList<QPair<QString, QString>> filmContent(const QWidget* widget)
+{
+    if (const auto* film = qobject_cast<const GameFilmWindow*>(widget)) {
+        const bool book = film->ladder() && film->ladder()->hasBook();
+        return {{QStringLiteral("bars"), QString::number(film->chart() ? film->chart()->loadedBars() : 0)},
+                {QStringLiteral("book"), book ? QStringLiteral("yes") : QStringLiteral("no")}};
+    }
+    int rows = 0;
+    for (const QTreeWidget* tree : widget->findChildren<QTreeWidget*>()) {
+        for (QTreeWidgetItemIterator it(const_cast<QTreeWidget*>(tree)); *it; ++it)
+            ++rows;
+    }
+    return {{QStringLiteral("rows"), QString::number(rows)}};
+}
+
+} // namespace
+
 void GameFilmShot::render(QWidget* widget, const QString& suffix)
 {
     const QString path = gameFilmShotPath(basePath, suffix);
     QImage image = widget->grab().toImage().convertToFormat(QImage::Format_ARGB32);
     const bool saved = image.save(path);
     std::fprintf(out, "gamefilmshot: %s -> %s\n", saved ? "saved" : "FAILED", path.toUtf8().constData());
-    std::fflush(out);
+    reportShotContent(path, filmContent(widget), out);
     if (!saved)
         fail(QStringLiteral("save failed: %1").arg(path));
 }
@@ -544,8 +570,10 @@ int runGameFilmShot(QApplication* app, const QString& basePath, std::FILE* out)
     shot.out = out;
     shot.now = depthClockMs();
     shot.t0 = shot.now - 8000;
-    shot.ticks = tickReplayFixture(shot.t0, 600, false, false);
-    shot.bars = ohlcFixtureJson(shot.now);
+    // The empty history is a session with no prints and no bars: the film shows nothing of it.
+    const bool history = !shotHistoryLeftEmpty();
+    shot.ticks = tickReplayFixture(shot.t0, history ? 600 : 0, false, false);
+    shot.bars = history ? ohlcFixtureJson(shot.now) : QByteArrayLiteral("{\"ohlc\":[]}");
 
     runGameFilmStoreChecks(shot);
     filmReviewRenders(shot);

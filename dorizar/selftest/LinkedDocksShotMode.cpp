@@ -14,6 +14,7 @@
 #include "selftest/CheckReporter.h"
 #include "selftest/HarnessFixtures.h"
 #include "selftest/HarnessSandbox.h"
+#include "selftest/ShotImageCheck.h"
 #include "shell/MainShellWindow.h"
 #include "shell/ShellChartState.h"
 #include "ui/ApplicationStyle.h"
@@ -149,7 +150,8 @@ void showAlone(MainShellWindow& shell, const QList<ads::CDockWidget*>& kept)
     }
 }
 
-void playLadderScene(MainShellWindow& shell, CheckReporter& report)
+// The ladder the scene linked to the grid, or null when it could not.
+DomV2Window* playLadderScene(MainShellWindow& shell, CheckReporter& report)
 {
     shell.symbolBus->setSymbol(QStringLiteral("ES"));
     ChartGridPanel* grid = openGrid(shell);
@@ -157,14 +159,14 @@ void playLadderScene(MainShellWindow& shell, CheckReporter& report)
     ads::CDockWidget* ladderDock = shell.openExtraDomV2(false);
     auto* ladder = ladderDock ? qobject_cast<DomV2Window*>(ladderDock->widget()) : nullptr;
     if (!report.check(grid && gridDock && ladder, QStringLiteral("grid and another ladder open")))
-        return;
+        return nullptr;
     showAlone(shell, {gridDock, ladderDock});
     // What picking "Red" in each dock's link menu does.
     setDockLinkGroup(shell.linkGroupManager, gridDock, kLinkShotGroup);
     setDockLinkGroup(shell.linkGroupManager, ladderDock, kLinkShotGroup);
     ChartCanvasV3* cell = grid->targetCell();
     if (!report.check(cell != nullptr, QStringLiteral("the grid has an active cell")))
-        return;
+        return nullptr;
     // What typing CL into the active cell's symbol chip does.
     cell->setSymbol(QStringLiteral("CL"));
     runEventPasses(kLinkShotSettlePasses);
@@ -185,6 +187,7 @@ void playLadderScene(MainShellWindow& shell, CheckReporter& report)
                  QStringLiteral("its title says so ('%1')").arg(ladderDock->windowTitle()));
     report.check(shell.symbolBus->symbol() == QLatin1String("ES"),
                  QStringLiteral("the active symbol stays ES ('%1')").arg(shell.symbolBus->symbol()));
+    return ladder;
 }
 
 void playGridScene(MainShellWindow& shell, CheckReporter& report, const QString& beforePath)
@@ -211,6 +214,18 @@ void playGridScene(MainShellWindow& shell, CheckReporter& report, const QString&
     }
 }
 
+// The grid's cells that drew bars and, in the ladder scene, whether the ladder holds its book.
+void reportLinkShotContent(const QString& path, const ChartGridPanel* grid, const DomV2Window* ladder)
+{
+    int charted = 0;
+    for (int i = 0; grid && i < grid->cellCount(); ++i)
+        charted += grid->cellAt(i)->loadedBars() > 0 ? 1 : 0;
+    QList<QPair<QString, QString>> facts{{QStringLiteral("charted"), QString::number(charted)}};
+    if (ladder)
+        facts.append({QStringLiteral("book"), ladder->hasBook() ? QStringLiteral("yes") : QStringLiteral("no")});
+    reportShotContent(path, facts);
+}
+
 } // namespace
 
 int runLinkedDocksShotMode(QApplication* app, const QString& outputPath)
@@ -229,15 +244,17 @@ int runLinkedDocksShotMode(QApplication* app, const QString& outputPath)
     runEventPasses(kLinkShotSettlePasses);
 
     const QString scene = qEnvironmentVariable("VELTRANE_LINKSHOT_SCENE");
+    DomV2Window* ladder = nullptr;
     if (scene == QLatin1String("grid"))
         playGridScene(shell, report, qEnvironmentVariable("VELTRANE_LINKSHOT_BEFORE"));
     else
-        playLadderScene(shell, report);
+        ladder = playLadderScene(shell, report);
     settleFor(kLinkShotFrameMs);
 
     const QImage image = shell.grab().toImage();
     const bool saved = !outputPath.isEmpty() && image.save(outputPath);
     report.check(saved, QStringLiteral("picture saved to %1").arg(outputPath));
+    reportLinkShotContent(outputPath, shell.chartState->chartGridPanel, ladder);
     return report.failures();
 }
 

@@ -11,6 +11,8 @@
 #include <QApplication>
 #include <QFile>
 
+#include <algorithm>
+
 namespace veltrane {
 
 namespace {
@@ -95,7 +97,10 @@ int runMacroSheetShotMode(QApplication* app, const QString& path, std::FILE* out
     std::fprintf(out, "macrosheetshot: %s fed=%d whitefrac=%.4f nonbgfrac=%.4f (%dx%d) -> %s\n",
                  passed ? "PASS" : "FAIL", fed, census.whiteFraction, census.inkFraction, image.width(),
                  image.height(), saved ? path.toUtf8().constData() : "SAVE-FAILED");
-    std::fflush(out);
+    const auto valued = std::count_if(sheet->series().cbegin(), sheet->series().cend(),
+                                      [](const MacroSeriesRow& row) { return row.hasValue; });
+    reportShotContent(path, {{QStringLiteral("rows"), QString::number(sheet->series().size())},
+                             {QStringLiteral("valued"), QString::number(valued)}}, out);
     return passed ? 0 : 1;
 }
 

@@ -7,9 +7,11 @@
 #include "journal/TradeStore.h"
 #include "panels/briefings/MorningPacketWindow.h"
 #include "paper/PaperZorevavEngine.h"
+#include "selftest/ChartShotSupport.h"
 #include "selftest/CheckReporter.h"
 #include "selftest/HarnessFixtures.h"
 #include "selftest/HarnessSandbox.h"
+#include "selftest/ShotImageCheck.h"
 #include "ui/ApplicationStyle.h"
 #include "ui/Fnv1a64.h"
 
@@ -226,6 +228,16 @@ int finish(CheckReporter& report, const QStringList& lines, const QString& path,
     return report.failures();
 }
 
+// The recap rows with bars, the calendar's rows and whether the header calls them live or stale.
+void reportPacketContent(const MorningPacketWindow& window, const QString& path, std::FILE* out)
+{
+    const auto recap = std::count_if(window.overnight.begin(), window.overnight.end(),
+                                     [](const PacketOvernightRow& row) { return row.hasBars; });
+    reportShotContent(path, {{QStringLiteral("state"), window.headerNote().isEmpty() ? QStringLiteral("live") : QStringLiteral("stale")},
+                             {QStringLiteral("recap"), QString::number(recap)},
+                             {QStringLiteral("calendar"), QString::number(window.calendar.size())}}, out);
+}
+
 } // namespace
 
 int runPacketShot(QApplication* app, const QString& path, std::FILE* out)
@@ -270,12 +282,15 @@ int runPacketShot(QApplication* app, const QString& path, std::FILE* out)
     const int64_t nowMs = QDateTime::currentMSecsSinceEpoch();
     EngineHandle engine;
     recordJournalFixture(TradeStore::instance(), nowMs);
-    ingestBarFixture(engine, nowMs);
+    // The empty history leaves the recap without bars and the calendar without events.
+    const bool history = !shotHistoryLeftEmpty();
+    if (history)
+        ingestBarFixture(engine, nowMs);
     PaperZorevavEngine paper;
     placeRestingOrders(paper);
     AlertsModel alerts;
     addAlertFixture(alerts);
-    const QByteArray calendar = calendarFixture(nowMs);
+    const QByteArray calendar = history ? calendarFixture(nowMs) : QByteArrayLiteral("{\"events\":[]}");
     storeLevelFixture(nowMs);
 
     MorningPacketWindow window(&engine, &paper, &alerts);
@@ -343,6 +358,7 @@ int runPacketShot(QApplication* app, const QString& path, std::FILE* out)
     report.check(window.lastGoodFetchMs() > 0 && window.headerNote().isEmpty() && !window.calendar.empty(),
                  QStringLiteral("full: header freshness LIVE after fixture fetch"));
     report.check(saveGrab(window, path), QStringLiteral("full: render saved"));
+    reportPacketContent(window, path, out);
 
     QMetaObject::invokeMethod(&window, "onCalendarFailed", Q_ARG(QString, QStringLiteral("fixture: feed down")));
     pump(kStalePasses);
@@ -352,6 +368,7 @@ int runPacketShot(QApplication* app, const QString& path, std::FILE* out)
                  QStringLiteral("stale: last good calendar rows kept"));
     report.check(saveGrab(window, suffixedShotPath(path, QStringLiteral("_stale"))),
                  QStringLiteral("stale: render saved"));
+    reportPacketContent(window, suffixedShotPath(path, QStringLiteral("_stale")), out);
 
     const bool weekday = QDate::currentDate().dayOfWeek() <= 5;
     report.check(MorningPacketWindow::shouldShowToday() == weekday,

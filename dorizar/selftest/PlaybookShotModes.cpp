@@ -185,7 +185,13 @@ int runPlaybookEdgeShot(QApplication* app, const QString& path, std::FILE* out)
 int runPlaybookShot(QApplication* app, const QString& path, std::FILE* out)
 {
     const TemporarySettingsSandbox settings;
-    enterHarnessSandbox(app, QStringLiteral("playbookshot"));
+    const bool sandboxed = !enterHarnessSandbox(app, QStringLiteral("playbookshot")).isEmpty();
+    // The empty book stores a playbook with no setups, the document the window opens first.
+    if (sandboxed && shotBookLeftEmpty() && createPlaybookSchema().isValid()) {
+        PlaybookDoc empty;
+        empty.name = QStringLiteral("Empty");
+        savePlaybookSnapshot(-1, empty.name, playbookToJsonText(empty));
+    }
     applyApplicationStyle(app);
     PlaybookTreeWindow window;
     window.resize(1280, 800);
@@ -195,7 +201,9 @@ int runPlaybookShot(QApplication* app, const QString& path, std::FILE* out)
     runEventPasses(12);
     const bool saved = !path.isEmpty() && window.grab().save(path);
     std::fprintf(out, "playbookshot: %s -> %s\n", saved ? "saved" : "FAILED", qPrintable(path));
-    std::fflush(out);
+    const PlaybookDoc& shown = window.canvas()->document();
+    reportShotContent(path, {{QStringLiteral("nodes"), QString::number(shown.nodes.size())},
+                             {QStringLiteral("edges"), QString::number(shown.edges.size())}}, out);
     return 0;
 }
 

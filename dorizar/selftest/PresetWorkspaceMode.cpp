@@ -3,6 +3,7 @@
 #include "engine/EngineHandle.h"
 #include "engine/EventDispatcher.h"
 #include "selftest/HarnessSandbox.h"
+#include "selftest/ShotImageCheck.h"
 #include "shell/MainShellWindow.h"
 #include "shell/WorkspacePresets.h"
 #include "ui/ApplicationStyle.h"
@@ -55,6 +56,13 @@ QString presetWorkspacePicture(const QString& presetId, const QString& requested
     return QStringLiteral("preset_%1.png").arg(presetId);
 }
 
+void reportWorkspaceContent(const MainShellWindow& shell, const QString& path)
+{
+    reportShotContent(path, {{QStringLiteral("charts"), QString::number(shell.extraChartCount())},
+                             {QStringLiteral("walls"), QString::number(shell.extraChartGammaWallsByDock(QStringLiteral("chartV3-deck-ES")))},
+                             {QStringLiteral("ladder"), shell.isDomDockSurfaced() ? QStringLiteral("yes") : QStringLiteral("no")}});
+}
+
 int runPresetWorkspaceMode(QApplication* app, const QString& presetId)
 {
     // An unknown id would lay out the chart instead and still save a picture as if it were
@@ -87,6 +95,7 @@ int runPresetWorkspaceMode(QApplication* app, const QString& presetId)
     std::fprintf(stderr, "presetws: %s preset=%s -> %s\n", saved ? "OK" : "FAIL", presetId.toUtf8().constData(),
                  path.toLocal8Bit().constData());
     std::fflush(stderr);
+    reportWorkspaceContent(shell, path);
     return saved ? 0 : 1;
 }
 

@@ -11,6 +11,8 @@ class QApplication;
 
 namespace veltrane {
 
+class MainShellWindow;
+
 inline constexpr char kPresetWorkspaceSelector[] = "VELTRANE_PRESETWS";
 
 // "launch" or an id of the preset catalogue; any other value is refused.
@@ -18,6 +20,10 @@ bool presetWorkspaceIdAccepted(const QString& presetId);
 
 // The requested path, or without one "preset_<id>.png" in the working folder.
 QString presetWorkspacePicture(const QString& presetId, const QString& requestedPath);
+
+// The "shotcontent:" line of a workspace picture: the shell's extra charts, the gamma walls
+// of the deck's ES chart and whether the ladder sits in the centre.
+void reportWorkspaceContent(const MainShellWindow& shell, const QString& path);
 
 int runPresetWorkspaceMode(QApplication* app, const QString& presetId);
 

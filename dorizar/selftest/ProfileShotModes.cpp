@@ -87,6 +87,24 @@ const char* verdict(bool saved)
     return saved ? "saved" : "FAILED";
 }
 
+// What the TPO picture at `path` drew: its session columns, or the waiting screen.
+void reportTpoContent(const TpoV2Window& tpo, const QString& path, std::FILE* out)
+{
+    const bool drawn = tpo.columnsValid() && tpo.workspace() && !tpo.workspace()->sessions().empty();
+    const uint32_t periods = drawn ? tpo.workspace()->sessions().back().session->period_count : 0;
+    reportShotContent(path, {{QStringLiteral("state"), drawn ? QStringLiteral("live") : QStringLiteral("awaiting")},
+                             {QStringLiteral("sessions"), QString::number(drawn ? tpo.columnCount() : 0)},
+                             {QStringLiteral("periods"), QString::number(periods)}}, out);
+}
+
+// What the footprint picture at `path` drew: its bars, or the waiting screen.
+void reportFootprintContent(const FootprintV2Window& footprint, const QString& path, std::FILE* out)
+{
+    const bool drawn = footprint.layoutValid();
+    reportShotContent(path, {{QStringLiteral("state"), drawn ? QStringLiteral("live") : QStringLiteral("awaiting")},
+                             {QStringLiteral("bars"), QString::number(drawn ? footprint.layoutBarCount() : 0)}}, out);
+}
+
 // Pictures that repeat: frozen reveal animations, no fetch started by the windows.
 void prepareShot()
 {
@@ -122,10 +140,13 @@ int tpoShotMode(const QString& path, const QByteArray& builtInHistory, std::FILE
     }
     runEventPasses(6);
     const bool firstSaved = saveGrab(tpo, path);
+    reportTpoContent(tpo, path, out);
     if (const std::optional<QPointF> hover = hoverPoint("VELTRANE_TPOSHOT_HOVER")) {
         hoverAt(tpo, *hover);
         runEventPasses(6);
-        saveGrab(tpo, profileShotPath(path, QStringLiteral("_hover"), QStringLiteral("_hover")));
+        const QString hoverPath = profileShotPath(path, QStringLiteral("_hover"), QStringLiteral("_hover"));
+        saveGrab(tpo, hoverPath);
+        reportTpoContent(tpo, hoverPath, out);
     }
 
     TpoV2Window loading(&engine);
@@ -136,6 +157,7 @@ int tpoShotMode(const QString& path, const QByteArray& builtInHistory, std::FILE
     runEventPasses(10);
     const QString loadingPath = profileShotPath(path, QStringLiteral("_loading"), QStringLiteral("_loading.png"));
     const bool loadingSaved = saveGrab(loading, loadingPath);
+    reportTpoContent(loading, loadingPath, out);
 
     std::fprintf(out, "tposhot: %s -> %s; %s -> %s\n", verdict(firstSaved), path.toUtf8().constData(),
                  verdict(loadingSaved), loadingPath.toUtf8().constData());
@@ -165,6 +187,7 @@ int footprintShotMode(const QString& path, const QByteArray& builtInHistory, std
     runEventPasses(20);
     QImage before;
     const bool beforeSaved = saveGrab(footprint, path, &before);
+    reportFootprintContent(footprint, path, out);
 
     for (int i = 0; i < 80; ++i)
         footprint.ingestTrade(QStringLiteral("ES"), 5039 + 0.25 * ((7 * i) % 31), (i % 5) + 2, i % 3 != 0);
@@ -173,10 +196,13 @@ int footprintShotMode(const QString& path, const QByteArray& builtInHistory, std
     const QString afterPath = profileShotPath(path, QStringLiteral("_after"), QStringLiteral("_after.png"));
     QImage after;
     const bool afterSaved = saveGrab(footprint, afterPath, &after);
+    reportFootprintContent(footprint, afterPath, out);
     if (const std::optional<QPointF> hover = hoverPoint("VELTRANE_FPSHOT_HOVER")) {
         hoverAt(footprint, *hover);
         runEventPasses(6);
-        saveGrab(footprint, profileShotPath(path, QStringLiteral("_hover"), QStringLiteral("_hover")));
+        const QString hoverPath = profileShotPath(path, QStringLiteral("_hover"), QStringLiteral("_hover"));
+        saveGrab(footprint, hoverPath);
+        reportFootprintContent(footprint, hoverPath, out);
     }
 
     std::fprintf(out, "fpshot: %s -> %s; %s -> %s; diffPixels=%lld\n", verdict(beforeSaved),

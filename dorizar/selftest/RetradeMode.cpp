@@ -7,6 +7,8 @@
 #include "replay/GameFilmWindow.h"
 #include "selftest/CheckReporter.h"
 #include "selftest/HarnessSandbox.h"
+#include "selftest/JournalShotFixtures.h"
+#include "selftest/ShotImageCheck.h"
 #include "ui/ApplicationStyle.h"
 
 #include <QApplication>
@@ -97,7 +99,7 @@ void retradeCheckJournalRequest(CheckReporter& report, qint64 tradeId, int64_t b
                  QStringLiteral("the drill header names the trade, gross (got '%1')").arg(request.contextLine));
 }
 
-void retradeSaveDrillPicture(GameFilmWindow& drill, const QString& path)
+void retradeSaveDrillPicture(GameFilmWindow& drill, const QString& path, std::FILE* out)
 {
     drill.setScorecardVisible(false);
     drill.show();
@@ -105,6 +107,10 @@ void retradeSaveDrillPicture(GameFilmWindow& drill, const QString& path)
     drill.setScorecardVisible(true);
     retradePump(20);
     drill.grab().toImage().save(path);
+    // The reference trade's fills on the tape and its row at the head of the scorecard.
+    const QString firstRow = drill.scorecardCell(1, 0);
+    reportShotContent(path, {{QStringLiteral("fills"), QString::number(drill.ghostCount())},
+                             {QStringLiteral("first"), firstRow.isEmpty() ? QStringLiteral("-") : firstRow}}, out);
 }
 
 } // namespace
@@ -155,7 +161,8 @@ int runRetradeChecks(QApplication* app, const QString& selectorValue, std::FILE*
     const int64_t baseMs =
         QDateTime(QDate(2026, 9, 21), QTime(10, 5), QTimeZone("America/New_York")).toMSecsSinceEpoch();
     TradeStore& store = TradeStore::instance();
-    const qint64 tradeId = retradeRecordFillFixture(store, baseMs);
+    // The empty book leaves the journal without the trade the drill re-trades.
+    const qint64 tradeId = shotBookLeftEmpty() ? 0 : retradeRecordFillFixture(store, baseMs);
     report.check(tradeId >= 1, QStringLiteral("the bracketed trade closed into the journal"));
 
     retradeCheckJournalRequest(report, tradeId, baseMs);
@@ -196,7 +203,7 @@ int runRetradeChecks(QApplication* app, const QString& selectorValue, std::FILE*
     }
 
     if (selectorValue.endsWith(QLatin1String(".png")))
-        retradeSaveDrillPicture(*drill, selectorValue);
+        retradeSaveDrillPicture(*drill, selectorValue, out);
 
     std::fprintf(out, "retrade: %s (%d failure(s))\n", report.failures() ? "FAILED" : "PASSED", report.failures());
     std::fflush(out);

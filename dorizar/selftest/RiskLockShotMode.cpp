@@ -1,8 +1,10 @@
 #include "selftest/PanelDialogShots.h"
 
+#include "selftest/ShotImageCheck.h"
 #include "zorevav/RiskLockoutOverlay.h"
 
 #include <QApplication>
+#include <QLabel>
 #include <QPainter>
 #include <QVBoxLayout>
 
@@ -30,7 +32,13 @@ int runRiskLockShotMode(QApplication*, const QString& path, std::FILE* out)
     layout->activate();
     const bool saved = !path.isEmpty() && renderOffscreen(&host).save(path);
     std::fprintf(out, "risklockshot -> %s ok=%d\n", path.toUtf8().constData(), saved ? 1 : 0);
-    std::fflush(out);
+    // The card's value labels: the day's loss against its limit, the lock's end and the breach.
+    int filled = 0;
+    for (const char* name : {"risk-lock-pnl", "risk-lock-limit", "risk-lock-until", "risk-lock-when"}) {
+        const auto* value = card->findChild<QLabel*>(QLatin1String(name));
+        filled += value && !value->text().trimmed().isEmpty() ? 1 : 0;
+    }
+    reportShotContent(path, {{QStringLiteral("filled"), QString::number(filled)}}, out);
     return saved ? 0 : 1;
 }
 

@@ -174,6 +174,13 @@ void checkManifest(CheckReporter& check, SoundLabWindow& lab, const QString& fol
                 QStringLiteral("absent manifest tolerated"));
 }
 
+// The library files the lab lists and the events its fabric table offers.
+void reportSoundLabContent(SoundLabWindow& lab, const QString& path, std::FILE* out)
+{
+    reportShotContent(path, {{QStringLiteral("files"), QString::number(lab.libraryView()->topLevelItemCount())},
+                             {QStringLiteral("events"), QString::number(lab.assignableEventRowCount())}}, out);
+}
+
 } // namespace
 
 int runSoundLabShotMode(QApplication* app, const QString& path, std::FILE* out)
@@ -214,11 +221,13 @@ int runSoundLabShotMode(QApplication* app, const QString& path, std::FILE* out)
     checkAssign(check, lab, library);
     checkMixer(check);
     check.check(!path.isEmpty() && grabShot(&lab).save(path), QStringLiteral("render saved"));
+    reportSoundLabContent(lab, path, out);
 
     checkManifest(check, lab, settings.path(), library);
     runEventPasses(kImportPasses);
     const QString importPath = derivedShotPath(path, QStringLiteral("_import"));
     check.check(!path.isEmpty() && grabShot(&lab).save(importPath), QStringLiteral("post-import render saved"));
+    reportSoundLabContent(lab, importPath, out);
     std::fprintf(out, "soundlabshot: %d failure(s); renders: %s , %s\n", check.failures(), path.toUtf8().constData(),
                  importPath.toUtf8().constData());
     std::fflush(out);

@@ -96,7 +96,8 @@ int runTrendArchitectShotMode(const QString& path)
     }
     std::fprintf(stderr, "trendarchitectshot: %s -> %s (valid=%d)\n", saved ? "saved" : "FAILED",
                  path.toLocal8Bit().constData(), state.ready ? 1 : 0);
-    std::fflush(stderr);
+    reportShotContent(path, {{QStringLiteral("bars"), QString::number(bars.size())},
+                             {QStringLiteral("state"), state.ready ? QStringLiteral("ready") : QStringLiteral("warming")}});
     return saved ? 0 : 1;
 }
 

@@ -5,6 +5,8 @@
 #include "selftest/ChartShotSupport.h"
 #include "ui/ApplicationStyle.h"
 
+#include "selftest/ShotImageCheck.h"
+
 #include <QApplication>
 #include <QElapsedTimer>
 
@@ -49,7 +51,9 @@ int runVolTermShotMode(QApplication* app, const QString& selectorValue, std::FIL
         if (!panel.grab().save(path)) {
             allSaved = false;
             std::fprintf(out, "voltermshot: FAIL frame not saved: %s\n", path.toUtf8().constData());
+            continue;
         }
+        reportShotContent(path, {{QStringLiteral("points"), QString::number(panel.curvePointCount())}}, out);
     }
     if (allSaved)
         std::fprintf(out, "voltermshot: PASS %d points\n", panel.curvePointCount());

@@ -1,8 +1,10 @@
 #include "selftest/WindTunnelMode.h"
 
 #include "panels/quant/WindTunnelWindow.h"
+#include "selftest/ChartShotSupport.h"
 #include "selftest/CheckReporter.h"
 #include "selftest/HarnessSandbox.h"
+#include "selftest/ShotImageCheck.h"
 #include "studies/StudyEngine.h"
 #include "studies/StudyRegistry.h"
 #include "studies/WindTunnelJob.h"
@@ -349,6 +351,18 @@ std::vector<Bar> windTunnelTestBars()
     return bars;
 }
 
+namespace {
+
+// The firings the tunnel's picture lists and the verdict it gives on them.
+void reportTunnelContent(const WindTunnelWindow& panel, const QString& path, std::FILE* out)
+{
+    const QString verdict = panel.verdictName();
+    reportShotContent(path, {{QStringLiteral("firings"), QString::number(std::max(panel.firingCount(), 0))},
+                             {QStringLiteral("verdict"), verdict.isEmpty() ? QStringLiteral("-") : verdict}}, out);
+}
+
+} // namespace
+
 int runWindTunnelChecks(QApplication* app, const QString& selectorValue, std::FILE* out)
 {
     // Whatever the panel stores goes to a throw-away store, never the user's own.
@@ -363,11 +377,13 @@ int runWindTunnelChecks(QApplication* app, const QString& selectorValue, std::FI
 
     applyApplicationStyle(app);
     WindTunnelWindow panel;
-    tunnelCheckPanel(report, panel, *bars, core.firings.size());
+    // The empty history gives the panel no bars to run its study on.
+    tunnelCheckPanel(report, panel, shotHistoryLeftEmpty() ? std::vector<Bar>{} : *bars, core.firings.size());
     if (selectorValue.endsWith(QLatin1String(".png"))) {
         panel.show();
         tunnelPump(10);
         panel.grab().toImage().save(selectorValue);
+        reportTunnelContent(panel, selectorValue, out);
     }
     std::fprintf(out, "windtunnel: %s (%d failure(s))\n", report.failures() ? "FAILED" : "PASSED", report.failures());
     std::fflush(out);
@@ -397,6 +413,7 @@ int runWindTunnelShot(QApplication* app, const QString& path, std::FILE* out)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
     tunnelPump(10);
     panel.grab().toImage().save(path);
+    reportTunnelContent(panel, path, out);
 
     const bool outcome = panel.firingCount() >= 0;
     std::fprintf(out, "windtunnelshot: %s firings=%d verdict=%s lookahead=%d msg='%s' (%lld ms)\n", outcome ? "PASS" : "FAIL",

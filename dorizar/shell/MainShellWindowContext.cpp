@@ -496,24 +496,14 @@ QList<double> outcomeLevelPrices(const QList<LevelObject>& touched)
 }
 
 // Adds each outcome tag the trade lacks; a trade gone meanwhile gets none and makes no tag.
+// A tag the journal lacks is made by its writer and put on the trade once it landed.
 void tagTradeOutcome(qint64 tradeId, const QStringList& names)
 {
     TradeStore& store = TradeStore::instance();
     if (names.isEmpty() || !store.tradeById(tradeId))
         return;
-    for (const QString& name : names) {
-        int32_t tagId = 0;
-        for (const JournalTag& tag : store.tags())
-            if (tag.kind == kOutcomeTagKind && tag.name.compare(name, Qt::CaseInsensitive) == 0)
-                tagId = tag.id;
-        if (tagId <= 0)
-            tagId = store.ensureTag(name, kOutcomeTagKind, outcomeTagColorIndex(name), 0);
-        if (tagId <= 0)
-            continue;
-        JournalTrade current;
-        if (store.tradeById(tradeId, current) && !current.tagIds.contains(tagId))
-            store.toggleTradeTag(tradeId, tagId);
-    }
+    for (const QString& name : names)
+        store.addTagNamed(tradeId, name, kOutcomeTagKind, outcomeTagColorIndex(name));
 }
 
 // A reply for a symbol the chart no longer shows is dropped.

@@ -1,7 +1,8 @@
 #pragma once
 
 // Counts the database statements the GUI thread runs while it lives, with what each was,
-// for a test that shows a piece of work runs elsewhere.
+// and the paths of the file writes, fsyncs and renames it makes, for a test that shows a
+// piece of work runs elsewhere.
 
 #include "services/GuiThreadWork.h"
 
@@ -22,6 +23,7 @@ public:
         if (kind == BlockingWork::DatabaseStatement)
             statements.append(QByteArray(caller));
     }
+    void fileCallMade(BlockingWork, qint64, const QByteArray& path) override { filePaths.append(path); }
     void inputShutOutBegan() override {}
     void inputShutOutEnded() override {}
 
@@ -29,6 +31,7 @@ public:
     std::string names() const { return statements.join('\n').toStdString(); }
 
     QByteArrayList statements;
+    QByteArrayList filePaths;
 };
 
 } // namespace veltrane::testing_support

@@ -735,6 +735,7 @@ TEST_F(JournalWindowActionsTest, ManageTagsRunsTheTagEditorOverTheWindow)
     });
     window->manageTagsButton->click();
     EXPECT_EQ(parentSeen, window.get());
+    store->flushWrites(); // the journal's writer stores the added tag
     int added = 0;
     for (const JournalTag& tag : store->tags())
         if (tag.name == name)

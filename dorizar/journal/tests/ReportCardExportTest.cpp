@@ -157,7 +157,7 @@ protected:
 
 TEST_F(ReportCardExportTest, DialogListsPeriodsAndScopesOfAllTime)
 {
-    const int tag = store->ensureTag(QStringLiteral("Breakout"), 0, 6, 1);
+    const int tag = store->createTag(QStringLiteral("Breakout"), 0, 6, 1);
     ASSERT_GT(tag, 0);
     const int64_t old = QDateTime::currentDateTime().addDays(-200).toMSecsSinceEpoch();
     addTrade(1, 10, old, {tag}, 12, 7);

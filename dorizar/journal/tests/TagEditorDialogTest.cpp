@@ -5,6 +5,7 @@
 #include "journal/JournalDb.h"
 #include "journal/TagPalette.h"
 #include "journal/TradeStore.h"
+#include "journal/TradeStoreTestHooks.h"
 
 #include "JournalViewsTestSupport.h"
 
@@ -137,6 +138,7 @@ TEST_F(TagEditorDialogTest, OpensWithSetupGreenAndScoreZero)
 
 TEST_F(TagEditorDialogTest, AddStoresTheTrimmedNameAndKeepsTheChoicesForTheNext)
 {
+    TradeStoreTestHooks::setWriterRunning(*store, true); // an earlier quit may have ended it
     const QString name = freshName("Chase");
     TagEditorDialog dialog;
     dialog.kindCombo->setCurrentIndex(1);
@@ -144,6 +146,10 @@ TEST_F(TagEditorDialogTest, AddStoresTheTrimmedNameAndKeepsTheChoicesForTheNext)
     dialog.scoreSpin->setValue(-2);
     dialog.nameEdit->setText(QStringLiteral("   ") + name + QStringLiteral("  "));
     click(dialog, QStringLiteral("Add Tag"));
+    // The journal's writer stores it: nothing shows it before that.
+    EXPECT_EQ(countNamed(name), 0);
+    EXPECT_EQ(dialog.nameEdit->text().trimmed(), name) << "the name left the field before the tag was stored";
+    store->flushWrites();
 
     const QList<JournalTag>& tags = store->tags();
     const auto added = std::find_if(tags.cbegin(), tags.cend(), [&](const JournalTag& tag) { return tag.name == name; });
@@ -151,7 +157,7 @@ TEST_F(TagEditorDialogTest, AddStoresTheTrimmedNameAndKeepsTheChoicesForTheNext)
     EXPECT_EQ(added->kind, 1);
     EXPECT_EQ(added->colorIndex, 7);
     EXPECT_EQ(added->score, -2);
-    EXPECT_NE(itemOf(dialog, added->id), nullptr) << "the list shows it at once";
+    EXPECT_NE(itemOf(dialog, added->id), nullptr) << "the list shows it once it is stored";
     EXPECT_TRUE(dialog.nameEdit->text().isEmpty());
     EXPECT_EQ(dialog.kindCombo->currentIndex(), 1);
     EXPECT_EQ(dialog.colorCombo->currentIndex(), 7);
@@ -159,7 +165,9 @@ TEST_F(TagEditorDialogTest, AddStoresTheTrimmedNameAndKeepsTheChoicesForTheNext)
 
     dialog.nameEdit->setText(name);
     click(dialog, QStringLiteral("Add Tag"));
-    EXPECT_EQ(countNamed(name), 2) << "the same name again is a second tag";
+    click(dialog, QStringLiteral("Add Tag"));
+    store->flushWrites();
+    EXPECT_EQ(countNamed(name), 2) << "the same name again is a second tag, and a second click before it landed none";
 
     const auto before = store->tags().size();
     dialog.nameEdit->setText(QStringLiteral("  \t "));

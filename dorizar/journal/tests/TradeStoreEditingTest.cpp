@@ -5,6 +5,7 @@
 #include "journal/JournalChipPalette.h"
 #include "journal/JournalDb.h"
 #include "journal/TradeBlackBox.h"
+#include "journal/TradeStoreTestHooks.h"
 
 #include "GuiThreadStatements.h"
 #include "IsolatedHomeFixture.h"
@@ -21,7 +22,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <functional>
 #include <optional>
 
 namespace veltrane {
@@ -333,6 +336,135 @@ TEST_F(TradeStoreEditingTest, ACreatedTagIsClampedIntoItsKindsGroupAndNeverMerge
     EXPECT_TRUE(store->findTrade(trade)->tagIds.isEmpty());
     EXPECT_TRUE(std::none_of(store->tags().cbegin(), store->tags().cend(),
                              [&](const JournalTag& t) { return t.id == id || t.id == again; }));
+}
+
+// Tags the journal database holds of that name and kind, in any case.
+int storedTagsNamed(const QString& name, int32_t kind)
+{
+    QSqlQuery query(QSqlDatabase::database(QLatin1String(JournalDb::kConnectionName)));
+    query.prepare(QStringLiteral("SELECT COUNT(*) FROM tags WHERE kind = ? AND name = ? COLLATE NOCASE"));
+    query.addBindValue(kind);
+    query.addBindValue(name);
+    return query.exec() && query.next() ? query.value(0).toInt() : -1;
+}
+
+int32_t tagIdIn(const QList<JournalTag>& tags, const QString& name, int32_t kind)
+{
+    for (const JournalTag& tag : tags) {
+        if (tag.kind == kind && tag.name.compare(name, Qt::CaseInsensitive) == 0)
+            return tag.id;
+    }
+    return 0;
+}
+
+constexpr int32_t kContextKind = int32_t(TagKind::Context);
+
+// A tag a closing trade needs (the outcome tags) is made by the writer: the GUI thread runs
+// no statement and makes no file call for it, and the trade carries it once it landed.
+TEST_F(TradeStoreEditingTest, ANamedTagIsMadeByTheWriterAndPutOnTheTradeOnceItLanded)
+{
+    TradeStoreTestHooks::setWriterRunning(*store, true); // an earlier quit may have ended it
+    const int64_t id = closedTrade(1000);
+    store->flushWrites();
+    const QString name = QStringLiteral("Outcome ") + symbol;
+    QSignalSpy changed(store, &TradeStore::tagsChanged);
+    {
+        testing_support::GuiThreadStatements gui;
+        store->addTagNamed(id, name, kContextKind, 2);
+        EXPECT_EQ(tagIdIn(store->tags(), name, kContextKind), 0) << "in the taxonomy before it is on disk";
+        store->flushWrites(); // the tag lands; the trade's tags are posted
+        store->flushWrites(); // and written
+        EXPECT_TRUE(gui.statements.isEmpty()) << gui.names();
+        const QByteArray journal = JournalDb::instance().path().toUtf8();
+        EXPECT_TRUE(std::none_of(gui.filePaths.cbegin(), gui.filePaths.cend(),
+                                 [&](const QByteArray& path) { return path.startsWith(journal); }))
+            << gui.filePaths.join('\n').toStdString();
+    }
+    const int32_t tag = tagIdIn(store->tags(), name, kContextKind);
+    ASSERT_GT(tag, 0);
+    EXPECT_EQ(changed.size(), 1);
+    EXPECT_TRUE(store->findTrade(id)->tagIds.contains(tag));
+    ASSERT_TRUE(storedTrade(id).has_value());
+    EXPECT_TRUE(storedTrade(id)->tagIds.contains(tag));
+    EXPECT_EQ(tagIdIn(JournalDb::instance().loadTags(), name, kContextKind), tag);
+    const auto made = std::find_if(store->tags().cbegin(), store->tags().cend(),
+                                   [tag](const JournalTag& t) { return t.id == tag; });
+    const auto group = std::find_if(store->tagGroups().cbegin(), store->tagGroups().cend(),
+                                    [&](const JournalTagGroup& g) { return g.id == made->groupId; });
+    ASSERT_NE(group, store->tagGroups().cend());
+    EXPECT_EQ(group->name, QStringLiteral("Context"));
+
+    store->addTagNamed(id, name.toUpper(), kContextKind, 2);
+    EXPECT_EQ(store->findTrade(id)->tagIds.count(tag), 1) << "a tag the trade has is not toggled off";
+}
+
+// Two trades asking for one new name, in two cases, before the writer stored it: one tag.
+TEST_F(TradeStoreEditingTest, ANameAskedForTwiceBeforeItLandedMakesOneTag)
+{
+    TradeStoreTestHooks::setWriterRunning(*store, true); // an earlier quit may have ended it
+    const int64_t first = closedTrade(1000);
+    const int64_t second = closedTrade(2000);
+    store->flushWrites();
+    const QString name = QStringLiteral("Twice ") + symbol;
+    QSignalSpy changed(store, &TradeStore::tagsChanged);
+    store->addTagNamed(first, name, kContextKind, 2);
+    store->addTagNamed(second, name.toLower(), kContextKind, 2);
+    store->flushWrites();
+    store->flushWrites();
+
+    EXPECT_EQ(storedTagsNamed(name, kContextKind), 1);
+    const int32_t tag = tagIdIn(store->tags(), name, kContextKind);
+    ASSERT_GT(tag, 0);
+    EXPECT_EQ(std::count_if(store->tags().cbegin(), store->tags().cend(),
+                            [&](const JournalTag& t) { return t.name.compare(name, Qt::CaseInsensitive) == 0; }),
+              1);
+    EXPECT_EQ(changed.size(), 1);
+    for (const int64_t id : {first, second}) {
+        EXPECT_TRUE(store->findTrade(id)->tagIds.contains(tag)) << id;
+        EXPECT_TRUE(storedTrade(id)->tagIds.contains(tag)) << id;
+    }
+}
+
+// The database refuses the tag (a trigger stands in for a disk that fails mid-write) while
+// its group is missing: neither the group nor the tag is left, in the file or in memory.
+TEST_F(TradeStoreEditingTest, ARefusedTagLeavesNoHalfTagAndIsLogged)
+{
+    TradeStoreTestHooks::setWriterRunning(*store, true); // an earlier quit may have ended it
+    const int64_t id = closedTrade(1000);
+    store->flushWrites();
+    QSqlDatabase db = QSqlDatabase::database(QLatin1String(JournalDb::kConnectionName));
+    const auto run = [&db](const char* sql) {
+        QSqlQuery query(db);
+        return query.exec(QString::fromLatin1(sql));
+    };
+    struct Restore {
+        std::function<void()> undo;
+        ~Restore() { undo(); }
+    } restore{[&] {
+        run("DROP TRIGGER IF EXISTS tags_test_refuse");
+        run("UPDATE tag_groups SET name = 'Context' WHERE name = 'Context aside'");
+    }};
+    ASSERT_TRUE(run("UPDATE tag_groups SET name = 'Context aside' WHERE name = 'Context'"));
+    ASSERT_TRUE(run("CREATE TRIGGER tags_test_refuse BEFORE INSERT ON tags BEGIN "
+                    "SELECT RAISE(ABORT, 'refused by the test'); END"));
+    const QString name = QStringLiteral("Refused ") + symbol;
+    const qsizetype tags = store->tags().size();
+    const qsizetype groups = store->tagGroups().size();
+    QSignalSpy changed(store, &TradeStore::tagsChanged);
+
+    store->addTagNamed(id, name, kContextKind, 2);
+    store->flushWrites();
+
+    EXPECT_EQ(store->tags().size(), tags);
+    EXPECT_EQ(store->tagGroups().size(), groups);
+    EXPECT_EQ(changed.size(), 0);
+    EXPECT_TRUE(store->findTrade(id)->tagIds.isEmpty());
+    EXPECT_EQ(storedTagsNamed(name, kContextKind), 0);
+    QSqlQuery made(db);
+    ASSERT_TRUE(made.exec(QStringLiteral("SELECT COUNT(*) FROM tag_groups WHERE name = 'Context'")) && made.next());
+    EXPECT_EQ(made.value(0).toInt(), 0) << "the group made for the tag stayed";
+    const std::string line = "Journal DB insertTag failed — tag " + name.toStdString() + ": refused by the test";
+    EXPECT_TRUE(logged(line)) << logText();
 }
 
 TEST_F(TradeStoreEditingTest, AnUnchangedDayIsNotWrittenAndAnInvalidDateNever)

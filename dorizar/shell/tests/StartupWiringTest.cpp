@@ -289,6 +289,7 @@ TEST_F(StartupHandlersTest, JournalTradeSignalsReachTheirHandlersAndOnlyTheTrade
     emit store.tradeClosed(3);
     ASSERT_TRUE(QTest::qWaitFor([&] { return shell->contextState->tradeOutcomeReadsLanded == landed + 1; }, 5000));
     ASSERT_TRUE(QTest::qWaitFor([&] { return shell->contextState->blackBoxLevelReadsLanded == boxed + 1; }, 5000));
+    store.flushWrites(); // a tag the journal lacked is made by its writer
     JournalTrade boxedTrade;
     ASSERT_TRUE(store.tradeById(3, boxedTrade));
     EXPECT_TRUE(boxedTrade.contextJson.contains(QStringLiteral("\"v\":2"))) << "the black box kept its context";

@@ -10,6 +10,7 @@
 #include "marketdata/DorizarGexLevel.h"
 #include "shell/MainShellWindow.h"
 
+#include "GuiThreadWorkRecorder.h"
 #include "ShellTestSupport.h"
 
 #include <QTest>
@@ -124,7 +125,8 @@ protected:
         ASSERT_TRUE(LevelsStore::instance().recordTouch(id, QLatin1String(symbol), touch));
     }
 
-    // A close's tags land once its levels are read; a close that asks for no read has none to wait for.
+    // A close's tags land once its levels are read and the journal's writer stored the tags
+    // it lacked; a close that asks for no read has none to wait for.
     void classifyAndWait(int64_t id)
     {
         const int asked = shell->contextState->tradeOutcomeReads;
@@ -132,7 +134,12 @@ protected:
         shell->classifyTradeOutcome(id);
         if (shell->contextState->tradeOutcomeReads == asked)
             return;
+        waitForLevels(landed);
+    }
+    void waitForLevels(int landed)
+    {
         ASSERT_TRUE(QTest::qWaitFor([&] { return shell->contextState->tradeOutcomeReadsLanded > landed; }, 5000));
+        TradeStore::instance().flushWrites();
     }
 
     static QStringList contextTagsOf(int64_t id)
@@ -186,6 +193,25 @@ TEST_F(TradeOutcomeShellTest, AClosedTradeIsTaggedFromTouchedLevelsAndTheRootsWa
     EXPECT_EQ(contextTagsNamed(QStringLiteral("Chased")), chasedTags);
 }
 
+// The first close that needs an outcome tag the journal lacks: the journal's writer makes
+// the tag, and the GUI thread runs no statement of the journal's for it.
+TEST_F(TradeOutcomeShellTest, AnOutcomeTagTheJournalLacksIsMadeWithNoJournalStatementOnTheGuiThread)
+{
+    forgetContextTagsNamed(QStringLiteral("Chased"));
+    const JournalTrade trade = outcomeEsTrade(1, 5001.5, 5000.0);
+    TradeStore::instance().storeTrade(trade);
+    {
+        const testing_support::WorkRecorder recorder;
+        classifyAndWait(trade.id);
+        for (const testing_support::WorkRecorder::Told& told : recorder.told)
+            EXPECT_FALSE(told.kind == BlockingWork::DatabaseStatement && told.caller.startsWith("journal"))
+                << told.caller.toStdString();
+    }
+    EXPECT_EQ(contextTagsOf(trade.id), QStringList{"Chased"});
+    EXPECT_EQ(contextTagsNamed(QStringLiteral("Chased")), 1);
+    forgetContextTagsNamed(QStringLiteral("Chased"));
+}
+
 TEST_F(TradeOutcomeShellTest, ALevelNeverTouchedSaysNothing)
 {
     ASSERT_GT(LevelsStore::instance().upsert(testing_support::plainLevel(QStringLiteral("ES"), 5000.25)), 0);
@@ -210,7 +236,7 @@ TEST_F(TradeOutcomeShellTest, TheMainChartsSymbolIsSearchedForLevelsToo)
 TEST_F(TradeOutcomeShellTest, AnExistingContextTagIsReusedWhateverItsCase)
 {
     forgetContextTagsNamed(QStringLiteral("Chased"));
-    const int32_t existing = TradeStore::instance().ensureTag(QStringLiteral("chased"), kOutcomeTagKind, 5, 0);
+    const int32_t existing = TradeStore::instance().createTag(QStringLiteral("chased"), kOutcomeTagKind, 5, 0);
     ASSERT_GT(existing, 0);
     const JournalTrade trade = outcomeEsTrade(1, 5001.5, 5000.0);
     TradeStore::instance().storeTrade(trade);
@@ -265,7 +291,7 @@ TEST_F(TradeOutcomeShellTest, TheCloseReadsTheLevelsOffTheGuiThreadAndAZoneCount
     shell->classifyTradeOutcome(trade.id);
     EXPECT_EQ(levels.connectionReads(), reads) << "the close queried the levels on the GUI thread";
     EXPECT_TRUE(contextTagsOf(trade.id).isEmpty()) << "tagged before the read landed";
-    ASSERT_TRUE(QTest::qWaitFor([&] { return shell->contextState->tradeOutcomeReadsLanded > landed; }, 5000));
+    waitForLevels(landed);
     EXPECT_EQ(contextTagsOf(trade.id), QStringList{"At my level"});
 }
 
@@ -277,7 +303,7 @@ TEST_F(TradeOutcomeShellTest, ATradeDeletedBeforeItsLevelsLandGetsNoTagAndMakesN
     const int landed = shell->contextState->tradeOutcomeReadsLanded;
     shell->classifyTradeOutcome(trade.id);
     ASSERT_TRUE(TradeStore::instance().deleteTrade(trade.id));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return shell->contextState->tradeOutcomeReadsLanded > landed; }, 5000));
+    waitForLevels(landed);
     EXPECT_EQ(contextTagsNamed(QStringLiteral("Chased")), 0);
     EXPECT_GT(TradeStore::instance().undoDelete(), 0);
     EXPECT_TRUE(contextTagsOf(trade.id).isEmpty());
@@ -296,7 +322,7 @@ TEST_F(TradeOutcomeShellTest, ATradeGivenAnotherIdWhileItsLevelsAreReadIsTaggedU
     trade.id = -7;
     store.storeTrade(trade);
     emit store.tradeIdChanged(rowId, trade.id);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return shell->contextState->tradeOutcomeReadsLanded > landed; }, 5000));
+    waitForLevels(landed);
     EXPECT_EQ(contextTagsOf(-7), QStringList{"Chased"});
 }
 
