@@ -5,6 +5,7 @@
 
 #include "IsolatedHomeFixture.h"
 #include "JournalTestSupport.h"
+#include "JournalViewsTestSupport.h"
 
 #include <QSqlDatabase>
 #include <QSqlError>
@@ -25,26 +26,7 @@ constexpr int64_t kTradeId = 9'100'000'001;
 // A closed trade of one entry and one exit, tagged once.
 JournalTrade writerTrade(int64_t id)
 {
-    JournalTrade trade;
-    trade.id = id;
-    trade.account = QStringLiteral("PAPER");
-    trade.symbol = QStringLiteral("ES");
-    trade.direction = 1;
-    trade.qtyMax = 1;
-    trade.multiplier = 50;
-    trade.openMs = 1'000;
-    trade.closeMs = 2'000;
-    JournalFill entry;
-    entry.unixMs = 1'000;
-    entry.price = 100.0;
-    entry.qty = 1;
-    entry.orderId = QStringLiteral("in");
-    JournalFill exit = entry;
-    exit.unixMs = 2'000;
-    exit.qty = -1;
-    exit.orderId = QStringLiteral("out");
-    trade.entryFills = {entry};
-    trade.exitFills = {exit};
+    JournalTrade trade = testing_support::closedTradeFixture(id, 1.0, 2'000);
     trade.tagIds = {1};
     return trade;
 }
