@@ -6,6 +6,7 @@
 #pragma once
 
 #include "journal/JournalRecords.h"
+#include "journal/SqliteStatement.h"
 
 #include <QList>
 #include <QPair>
@@ -200,7 +201,8 @@ private:
 };
 
 // The trade store writer's statements on a connection of its own, prepared once and
-// reused; used on the one thread that opened the connection.
+// reused, their values bound straight into SQLite; used on the one thread that opened
+// the connection, and destroyed before it closes.
 class JournalWriteStatements {
 public:
     explicit JournalWriteStatements(const QSqlDatabase& db);
@@ -227,22 +229,30 @@ public:
     QString lastCommitError() const { return commitError_; }
 
 private:
+    // The trade's fills, entries first; false with the refusal as insertTrade gives it.
+    bool insertFills(const JournalTrade& trade, bool* importKeyClash, QString* failure);
+
     QSqlDatabase db_;
-    QSqlQuery insertTrade_;
-    QSqlQuery insertFill_;
-    QSqlQuery insertTag_;
-    QSqlQuery saveOpenTrip_;
-    QSqlQuery deleteOpenTrip_;
-    QSqlQuery deleteOpenTripKey_;
-    QSqlQuery updateContext_;
-    QSqlQuery updateGamma_;
-    QSqlQuery deleteTags_;
+    sqlite3* connection_;
+    SqliteStatement begin_;
+    SqliteStatement commit_;
+    SqliteStatement rollback_;
+    SqliteStatement insertTrade_;
+    SqliteStatement insertFill_;
+    SqliteStatement insertFillPair_;
+    SqliteStatement insertTag_;
+    SqliteStatement saveOpenTrip_;
+    SqliteStatement deleteOpenTrip_;
+    SqliteStatement deleteOpenTripKey_;
+    SqliteStatement updateContext_;
+    SqliteStatement updateGamma_;
+    SqliteStatement deleteTags_;
+    SqliteStatement savepoint_;
+    SqliteStatement release_;
+    SqliteStatement rollbackTo_;
     QSqlQuery findTagGroup_;
     QSqlQuery insertTagGroup_;
     QSqlQuery insertNewTag_;
-    QSqlQuery savepoint_;
-    QSqlQuery release_;
-    QSqlQuery rollbackTo_;
     QString commitError_;
 };
 

@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <algorithm>
@@ -38,9 +39,16 @@ QString insertTradeSql(bool withId)
 
 const QString kInsertTradeSql = insertTradeSql(false);
 
-const QString kInsertFillSql = QStringLiteral(
-    "INSERT INTO fills(trade_id, unix_ms, price, qty, fee, order_id, intent_price, is_exit, source, import_key, "
-    "fee_source) VALUES(?,?,?,?,?,?,?,?,?,?,?)");
+// The insert of `rows` fills in one statement, in the order bound.
+QString insertFillsSql(int rows)
+{
+    const QStringList marks(rows, QStringLiteral("(?,?,?,?,?,?,?,?,?,?,?)"));
+    return QStringLiteral("INSERT INTO fills(trade_id, unix_ms, price, qty, fee, order_id, intent_price, is_exit, "
+                          "source, import_key, fee_source) VALUES")
+        + marks.join(QLatin1Char(','));
+}
+
+const QString kInsertFillSql = insertFillsSql(1);
 
 const QString kSelectTradesSql = QStringLiteral(
     "SELECT id, account, symbol, direction, qty_max, multiplier, gross_pnl, fees, net_pnl, open_ms, close_ms, "
@@ -136,37 +144,128 @@ bool runStatement(QSqlDatabase& db, const QString& sql, QSqlError* error = nullp
     return ok;
 }
 
+// A trade's, a fill's and an open trip's values in placeholder order, for either way of
+// binding below: one list of columns, so the store's own writes and the writer's store the
+// same values.
+template <typename Values>
+void tradeValues(Values& v, const JournalTrade& t)
+{
+    v.text(t.account);
+    v.text(t.symbol);
+    v.integer(t.direction);
+    v.real(t.qtyMax);
+    v.real(t.multiplier);
+    v.real(t.grossPnl);
+    v.real(t.fees);
+    v.real(t.netPnl);
+    v.integer(t.openMs);
+    v.integer(t.closeMs);
+    v.optionalReal(t.plannedStop);
+    v.optionalReal(t.plannedTarget);
+    v.optionalReal(t.initialRisk);
+    v.optionalReal(t.rMultiple);
+    v.real(t.mfe);
+    v.real(t.mae);
+    v.integer(t.timeToMfeMs);
+    v.integer(t.timeToMaeMs);
+    v.integer(t.rating);
+    v.text(t.note);
+    v.text(t.screenshots.join(QLatin1Char('\n')));
+    v.integer(t.playbookSnapshotId);
+    v.integer(t.playbookNodeId);
+    v.text(t.playbookLabel);
+    v.integer(t.playbookColorIndex);
+    v.text(t.contextJson);
+    v.integer(t.gammaSign);
+    v.optionalReal(t.gammaZeroDtePct);
+    v.optionalReal(t.gammaWallDistPts);
+}
+
+template <typename Values>
+void fillValues(Values& v, int64_t tradeId, const JournalFill& fill, bool isExit)
+{
+    v.integer(tradeId);
+    v.integer(fill.unixMs);
+    v.real(fill.price);
+    v.integer(fill.qty);
+    v.real(fill.fee);
+    v.text(fill.orderId);
+    v.real(fill.intentPrice);
+    v.integer(isExit ? 1 : 0);
+    v.text(fill.source);
+    v.text(fill.importKey);
+    v.integer(fill.feeSource);
+}
+
+template <typename Values>
+void openTripValues(Values& v, const OpenTripRow& row, const QString& fillsJson)
+{
+    const JournalTrade& t = row.trade;
+    v.text(row.tripKey);
+    v.text(t.account);
+    v.text(t.symbol);
+    v.integer(t.direction);
+    v.real(t.qtyMax);
+    v.real(t.multiplier);
+    v.real(t.fees);
+    v.integer(t.openMs);
+    v.optionalReal(t.plannedStop);
+    v.optionalReal(t.plannedTarget);
+    v.real(t.mfe);
+    v.real(t.mae);
+    v.integer(t.timeToMfeMs);
+    v.integer(t.timeToMaeMs);
+    v.integer(t.rating);
+    v.text(t.note);
+    v.text(joinIdList(t.tagIds));
+    v.integer(t.playbookSnapshotId);
+    v.integer(t.playbookNodeId);
+    v.text(t.playbookLabel);
+    v.integer(t.playbookColorIndex);
+    v.integer(row.posQty);
+    v.real(row.avgOpenPx);
+    v.real(row.realizedPts);
+    v.text(fillsJson);
+    v.text(row.entryJson);
+}
+
+// Values added to a Qt query in order, as bindAll adds them.
+struct QueryValues {
+    QSqlQuery& query;
+    void text(const QString& value) { query.addBindValue(sqlTextValue(value)); }
+    void integer(int32_t value) { query.addBindValue(int32Value(value)); }
+    void integer(int64_t value) { query.addBindValue(int64Value(value)); }
+    void real(double value) { query.addBindValue(value); }
+    void optionalReal(double value) { query.addBindValue(optionalDouble(value)); }
+};
+
+// Values bound to a prepared SQLite statement by position, from the first.
+struct StatementValues {
+    SqliteStatement& statement;
+    int next = 1;
+    void text(const QString& value) { statement.bindText(next++, value); }
+    void integer(int64_t value) { statement.bindInt(next++, value); }
+    void real(double value) { statement.bindDouble(next++, value); }
+    // NaN binds NULL either way.
+    void optionalReal(double value) { statement.bindDouble(next++, value); }
+};
+
 void bindTrade(QSqlQuery& query, const JournalTrade& t)
 {
-    bindAll(query, {sqlTextValue(t.account), sqlTextValue(t.symbol), int32Value(t.direction), t.qtyMax,
-                    t.multiplier, t.grossPnl, t.fees, t.netPnl, int64Value(t.openMs), int64Value(t.closeMs),
-                    optionalDouble(t.plannedStop), optionalDouble(t.plannedTarget), optionalDouble(t.initialRisk),
-                    optionalDouble(t.rMultiple), t.mfe, t.mae, int64Value(t.timeToMfeMs),
-                    int64Value(t.timeToMaeMs), int32Value(t.rating), sqlTextValue(t.note),
-                    sqlTextValue(t.screenshots.join(QLatin1Char('\n'))), int64Value(t.playbookSnapshotId),
-                    int32Value(t.playbookNodeId), sqlTextValue(t.playbookLabel), int32Value(t.playbookColorIndex),
-                    sqlTextValue(t.contextJson), int32Value(t.gammaSign), optionalDouble(t.gammaZeroDtePct),
-                    optionalDouble(t.gammaWallDistPts)});
+    QueryValues values{query};
+    tradeValues(values, t);
 }
 
 void bindFill(QSqlQuery& query, int64_t tradeId, const JournalFill& fill, bool isExit)
 {
-    bindAll(query, {int64Value(tradeId), int64Value(fill.unixMs), fill.price, int32Value(fill.qty), fill.fee,
-                    sqlTextValue(fill.orderId), fill.intentPrice, boolValue(isExit), sqlTextValue(fill.source),
-                    sqlTextValue(fill.importKey), int32Value(fill.feeSource)});
+    QueryValues values{query};
+    fillValues(values, tradeId, fill, isExit);
 }
 
 void bindOpenTrip(QSqlQuery& query, const OpenTripRow& row, const QString& fillsJson)
 {
-    const JournalTrade& t = row.trade;
-    bindAll(query, {sqlTextValue(row.tripKey), sqlTextValue(t.account), sqlTextValue(t.symbol),
-                    int32Value(t.direction), t.qtyMax, t.multiplier, t.fees, int64Value(t.openMs),
-                    optionalDouble(t.plannedStop), optionalDouble(t.plannedTarget), t.mfe, t.mae,
-                    int64Value(t.timeToMfeMs), int64Value(t.timeToMaeMs), int32Value(t.rating),
-                    sqlTextValue(t.note), sqlTextValue(joinIdList(t.tagIds)), int64Value(t.playbookSnapshotId),
-                    int32Value(t.playbookNodeId), sqlTextValue(t.playbookLabel), int32Value(t.playbookColorIndex),
-                    int32Value(row.posQty), row.avgOpenPx, row.realizedPts, sqlTextValue(fillsJson),
-                    sqlTextValue(row.entryJson)});
+    QueryValues values{query};
+    openTripValues(values, row, fillsJson);
 }
 
 QString saveOpenTripFailure(const QSqlError& error)
@@ -796,38 +895,32 @@ int countKnownRows(const QSqlDatabase& db, const QString& table, const QString& 
 
 // -- the store writer's statements --
 
+// Every statement is prepared once, the transaction's and the savepoint's too: parsing
+// them again for every trade cost the writer as much as a fill's insert.
 JournalWriteStatements::JournalWriteStatements(const QSqlDatabase& db)
     : db_(db)
-    , insertTrade_(db)
-    , insertFill_(db)
-    , insertTag_(db)
-    , saveOpenTrip_(db)
-    , deleteOpenTrip_(db)
-    , deleteOpenTripKey_(db)
-    , updateContext_(db)
-    , updateGamma_(db)
-    , deleteTags_(db)
+    , connection_(sqliteConnectionOf(db.driver()->handle()))
+    , begin_(connection_, QStringLiteral("BEGIN IMMEDIATE"))
+    , commit_(connection_, QStringLiteral("COMMIT"))
+    , rollback_(connection_, QStringLiteral("ROLLBACK"))
+    , insertTrade_(connection_, insertTradeSql(true))
+    , insertFill_(connection_, kInsertFillSql)
+    , insertFillPair_(connection_, insertFillsSql(2))
+    , insertTag_(connection_, QStringLiteral("INSERT OR IGNORE INTO trade_tags(trade_id, tag_id) VALUES(?,?)"))
+    , saveOpenTrip_(connection_, kSaveOpenTripSql)
+    , deleteOpenTrip_(connection_, QStringLiteral("DELETE FROM open_trips WHERE trip_key = ? AND open_ms = ?"))
+    , deleteOpenTripKey_(connection_, QStringLiteral("DELETE FROM open_trips WHERE trip_key = ?"))
+    , updateContext_(connection_, kUpdateContextSql)
+    , updateGamma_(connection_, kUpdateGammaSql)
+    , deleteTags_(connection_, QStringLiteral("DELETE FROM trade_tags WHERE trade_id = ?"))
+    , savepoint_(connection_, QStringLiteral("SAVEPOINT store_write"))
+    , release_(connection_, QStringLiteral("RELEASE store_write"))
+    , rollbackTo_(connection_, QStringLiteral("ROLLBACK TO store_write"))
     , findTagGroup_(db)
     , insertTagGroup_(db)
     , insertNewTag_(db)
-    , savepoint_(db)
-    , release_(db)
-    , rollbackTo_(db)
 {
-    // Prepared once like the writes: parsing these again for every trade cost the writer
-    // as much as a fill's insert.
-    savepoint_.prepare(QStringLiteral("SAVEPOINT store_write"));
-    release_.prepare(QStringLiteral("RELEASE store_write"));
-    rollbackTo_.prepare(QStringLiteral("ROLLBACK TO store_write"));
-    insertTrade_.prepare(insertTradeSql(true));
-    insertFill_.prepare(kInsertFillSql);
-    insertTag_.prepare(QStringLiteral("INSERT OR IGNORE INTO trade_tags(trade_id, tag_id) VALUES(?,?)"));
-    deleteTags_.prepare(QStringLiteral("DELETE FROM trade_tags WHERE trade_id = ?"));
-    saveOpenTrip_.prepare(kSaveOpenTripSql);
-    deleteOpenTrip_.prepare(QStringLiteral("DELETE FROM open_trips WHERE trip_key = ? AND open_ms = ?"));
-    deleteOpenTripKey_.prepare(QStringLiteral("DELETE FROM open_trips WHERE trip_key = ?"));
-    updateContext_.prepare(kUpdateContextSql);
-    updateGamma_.prepare(kUpdateGammaSql);
+    // A new tag is rare and reads back its row and ids: through the Qt driver.
     findTagGroup_.prepare(QStringLiteral("SELECT id FROM tag_groups WHERE name = ? ORDER BY id LIMIT 1"));
     insertTagGroup_.prepare(QStringLiteral("INSERT INTO tag_groups(name, exclusive) VALUES(?,0)"));
     insertNewTag_.prepare(QStringLiteral(
@@ -837,143 +930,175 @@ JournalWriteStatements::JournalWriteStatements(const QSqlDatabase& db)
 bool JournalWriteStatements::begin()
 {
     // Taken at the start, so a busy file waits here rather than failing a later write.
-    return runStatement(db_, QStringLiteral("BEGIN IMMEDIATE"));
+    return begin_.run();
 }
 
 bool JournalWriteStatements::commit()
 {
-    QSqlError error;
-    if (runStatement(db_, QStringLiteral("COMMIT"), &error))
+    if (commit_.run())
         return true;
-    commitError_ = error.text();
+    commitError_ = commit_.error().text();
     return false;
 }
 
 void JournalWriteStatements::rollback()
 {
-    runStatement(db_, QStringLiteral("ROLLBACK"));
+    rollback_.run();
 }
 
 bool JournalWriteStatements::insertTrade(const JournalTrade& trade, bool* importKeyClash, QString* failure)
 {
     *importKeyClash = false;
-    if (!savepoint_.exec()) {
-        *failure = insertTradeFailure(savepoint_.lastError());
+    if (!savepoint_.run()) {
+        *failure = insertTradeFailure(savepoint_.error());
         return false;
     }
     const auto rollBack = [this] {
-        rollbackTo_.exec();
-        release_.exec();
+        rollbackTo_.run();
+        release_.run();
         return false;
     };
-    insertTrade_.addBindValue(int64Value(trade.id));
-    bindTrade(insertTrade_, trade);
-    if (!insertTrade_.exec()) {
-        *failure = insertTradeFailure(insertTrade_.lastError());
+    StatementValues tradeRow{insertTrade_};
+    tradeRow.integer(trade.id);
+    tradeValues(tradeRow, trade);
+    if (!insertTrade_.run()) {
+        *failure = insertTradeFailure(insertTrade_.error());
         return rollBack();
     }
-    for (const bool isExit : {false, true}) {
-        for (const JournalFill& fill : isExit ? trade.exitFills : trade.entryFills) {
-            bindFill(insertFill_, trade.id, fill, isExit);
-            if (insertFill_.exec())
-                continue;
-            *failure = fillInsertFailure(trade.id, insertFill_.lastError());
-            *importKeyClash = isImportKeyConflict(insertFill_.lastError());
-            return rollBack();
-        }
-    }
+    if (!insertFills(trade, importKeyClash, failure))
+        return rollBack();
     for (const int32_t tagId : trade.tagIds) {
-        bindAll(insertTag_, {int64Value(trade.id), int32Value(tagId)});
-        if (!insertTag_.exec()) {
-            *failure = insertTradeFailure(insertTag_.lastError());
+        insertTag_.bindInt(1, trade.id);
+        insertTag_.bindInt(2, tagId);
+        if (!insertTag_.run()) {
+            *failure = insertTradeFailure(insertTag_.error());
             return rollBack();
         }
     }
-    if (!release_.exec()) {
-        *failure = insertTradeFailure(release_.lastError());
+    if (!release_.run()) {
+        *failure = insertTradeFailure(release_.error());
         return rollBack();
     }
     return true;
 }
 
+bool JournalWriteStatements::insertFills(const JournalTrade& trade, bool* importKeyClash, QString* failure)
+{
+    const auto refused = [&](const SqliteStatement& statement) {
+        *failure = fillInsertFailure(trade.id, statement.error());
+        *importKeyClash = isImportKeyConflict(statement.error());
+        return false;
+    };
+    // Two rows a statement: half the statements' own work for the same rows in the same order.
+    const JournalFill* held = nullptr;
+    bool heldIsExit = false;
+    for (const bool isExit : {false, true}) {
+        for (const JournalFill& fill : isExit ? trade.exitFills : trade.entryFills) {
+            if (!held) {
+                held = &fill;
+                heldIsExit = isExit;
+                continue;
+            }
+            StatementValues rows{insertFillPair_};
+            fillValues(rows, trade.id, *held, heldIsExit);
+            fillValues(rows, trade.id, fill, isExit);
+            held = nullptr;
+            if (!insertFillPair_.run())
+                return refused(insertFillPair_);
+        }
+    }
+    if (!held)
+        return true;
+    StatementValues row{insertFill_};
+    fillValues(row, trade.id, *held, heldIsExit);
+    return insertFill_.run() || refused(insertFill_);
+}
+
 bool JournalWriteStatements::saveOpenTrip(const OpenTripRow& row, const QString& fillsJson, QString* failure)
 {
-    bindOpenTrip(saveOpenTrip_, row, fillsJson);
-    if (saveOpenTrip_.exec())
+    StatementValues values{saveOpenTrip_};
+    openTripValues(values, row, fillsJson);
+    if (saveOpenTrip_.run())
         return true;
-    *failure = saveOpenTripFailure(saveOpenTrip_.lastError());
+    *failure = saveOpenTripFailure(saveOpenTrip_.error());
     return false;
 }
 
 void JournalWriteStatements::deleteOpenTripOpenedAt(const QString& tripKey, int64_t openMs)
 {
-    bindAll(deleteOpenTrip_, {sqlTextValue(tripKey), int64Value(openMs)});
-    deleteOpenTrip_.exec();
+    deleteOpenTrip_.bindText(1, tripKey);
+    deleteOpenTrip_.bindInt(2, openMs);
+    deleteOpenTrip_.run();
 }
 
 void JournalWriteStatements::deleteOpenTrip(const QString& tripKey)
 {
-    bindAll(deleteOpenTripKey_, {sqlTextValue(tripKey)});
-    deleteOpenTripKey_.exec();
+    deleteOpenTripKey_.bindText(1, tripKey);
+    deleteOpenTripKey_.run();
 }
 
 bool JournalWriteStatements::updateContext(int64_t tradeId, const QString& screenshots, const QString& contextJson,
                                            const std::optional<EntryGamma>& gamma, QString* failure)
 {
-    bindAll(updateContext_, {sqlTextValue(screenshots), sqlTextValue(contextJson), int64Value(tradeId)});
-    QSqlQuery* refused = updateContext_.exec() ? nullptr : &updateContext_;
+    updateContext_.bindText(1, screenshots);
+    updateContext_.bindText(2, contextJson);
+    updateContext_.bindInt(3, tradeId);
+    SqliteStatement* refused = updateContext_.run() ? nullptr : &updateContext_;
     if (!refused && gamma) {
-        bindAll(updateGamma_, {int32Value(gamma->sign), optionalDouble(gamma->zeroDtePct),
-                               optionalDouble(gamma->wallDistPts), int64Value(tradeId)});
-        if (!updateGamma_.exec())
+        updateGamma_.bindInt(1, gamma->sign);
+        updateGamma_.bindDouble(2, gamma->zeroDtePct);
+        updateGamma_.bindDouble(3, gamma->wallDistPts);
+        updateGamma_.bindInt(4, tradeId);
+        if (!updateGamma_.run())
             refused = &updateGamma_;
     }
     if (!refused)
         return true;
     *failure = QStringLiteral("Journal DB updateContext failed — trade %1: %2").arg(QString::number(tradeId),
-                                                                                    refused->lastError().text());
+                                                                                    refused->error().text());
     return false;
 }
 
 bool JournalWriteStatements::setTradeTags(int64_t tradeId, const QList<int32_t>& tagIds, QString* failure)
 {
-    bindAll(deleteTags_, {int64Value(tradeId)});
-    QSqlQuery* refused = deleteTags_.exec() ? nullptr : &deleteTags_;
+    deleteTags_.bindInt(1, tradeId);
+    SqliteStatement* refused = deleteTags_.run() ? nullptr : &deleteTags_;
     for (qsizetype i = 0; !refused && i < tagIds.size(); ++i) {
-        bindAll(insertTag_, {int64Value(tradeId), int32Value(tagIds.at(i))});
-        if (!insertTag_.exec())
+        insertTag_.bindInt(1, tradeId);
+        insertTag_.bindInt(2, tagIds.at(i));
+        if (!insertTag_.run())
             refused = &insertTag_;
     }
     if (!refused)
         return true;
     *failure = QStringLiteral("Journal DB setTradeTags failed — trade %1: %2").arg(QString::number(tradeId),
-                                                                                refused->lastError().text());
+                                                                                refused->error().text());
     return false;
 }
 
 bool JournalWriteStatements::createTag(JournalTag& tag, const QString& groupName, bool* groupMade, QString* failure)
 {
     *groupMade = false;
-    const auto refuse = [&](const QSqlQuery& query, bool rollBack) {
-        *failure = QStringLiteral("Journal DB insertTag failed — tag %1: %2").arg(tag.name, query.lastError().text());
+    const auto refuse = [&](const QSqlError& error, bool rollBack) {
+        *failure = QStringLiteral("Journal DB insertTag failed — tag %1: %2").arg(tag.name, error.text());
         if (rollBack) {
-            rollbackTo_.exec();
-            release_.exec();
+            rollbackTo_.run();
+            release_.run();
         }
         return false;
     };
-    if (!savepoint_.exec())
-        return refuse(savepoint_, false);
+    if (!savepoint_.run())
+        return refuse(savepoint_.error(), false);
     bindAll(findTagGroup_, {sqlTextValue(groupName)});
     if (!findTagGroup_.exec())
-        return refuse(findTagGroup_, true);
+        return refuse(findTagGroup_.lastError(), true);
     const bool found = findTagGroup_.next();
     tag.groupId = found ? findTagGroup_.value(0).toInt() : 0;
     findTagGroup_.finish();
     if (!found) {
         bindAll(insertTagGroup_, {sqlTextValue(groupName)});
         if (!insertTagGroup_.exec())
-            return refuse(insertTagGroup_, true);
+            return refuse(insertTagGroup_.lastError(), true);
         tag.groupId = insertTagGroup_.lastInsertId().toInt();
         *groupMade = true;
     }
@@ -981,12 +1106,12 @@ bool JournalWriteStatements::createTag(JournalTag& tag, const QString& groupName
                             int32Value(tag.kind), int32Value(tag.level)});
     if (!insertNewTag_.exec()) {
         *groupMade = false;
-        return refuse(insertNewTag_, true);
+        return refuse(insertNewTag_.lastError(), true);
     }
     tag.id = insertNewTag_.lastInsertId().toInt();
-    if (!release_.exec()) {
+    if (!release_.run()) {
         *groupMade = false;
-        return refuse(release_, true);
+        return refuse(release_.error(), true);
     }
     return true;
 }

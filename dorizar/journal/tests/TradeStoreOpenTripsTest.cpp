@@ -159,8 +159,10 @@ TEST_F(TradeStoreOpenTripsTest, QuitCheckpointsTheMarksOfEveryOpenTrip)
     EXPECT_DOUBLE_EQ(checkpointRow(key("MANUAL"))->trade.mfe, 0.0) << "a mark writes nothing";
     ASSERT_TRUE(QMetaObject::invokeMethod(store, "quitFlush"));
     EXPECT_DOUBLE_EQ(checkpointRow(key("MANUAL"))->trade.mfe, 4.0);
-    // The trip stays open in the shared database for no later test.
+    // The trip stays open in the shared database for no later test, and the writer the
+    // quit stopped runs again for them.
     JournalDb::instance().deleteOpenTrip(key("MANUAL"));
+    TradeStoreTestHooks::setWriterRunning(*store, true);
 }
 
 TEST_F(TradeStoreOpenTripsTest, ABookedTripsCloseLeavesTheCheckpointOfTheTripWithoutABook)
