@@ -157,6 +157,22 @@ std::vector<Bar> timeBars(const MarketTape& tape, qint64 resolutionS, qint64 fro
 
 namespace {
 
+// The newest kDefaultBars bars opening before toS, reaching back over the closed hours: a
+// chart opened at a weekend shows the last sessions, not an empty window.
+std::vector<Bar> newestBars(const MarketTape& tape, qint64 resolutionS, qint64 toS)
+{
+    qint64 span = kDefaultBars * resolutionS;
+    std::vector<Bar> bars = timeBars(tape, resolutionS, toS - span, toS, false);
+    // Four times the window holds the bars of any market's hours, a long weekend included.
+    if (qint64(bars.size()) < kDefaultBars) {
+        span *= 4;
+        bars = timeBars(tape, resolutionS, toS - std::min(span, PriceWalk::kMaxBars * resolutionS), toS, false);
+    }
+    if (qint64(bars.size()) > kDefaultBars)
+        bars.erase(bars.begin(), bars.end() - kDefaultBars);
+    return bars;
+}
+
 HttpReply resolutionReply(Market& market, MarketTape& tape, const HttpRequest& request, const QString& symbol)
 {
     const QString id = request.queryItem(QStringLiteral("resolution"));
@@ -184,9 +200,13 @@ HttpReply resolutionReply(Market& market, MarketTape& tape, const HttpRequest& r
         if (!days)
             return HttpReply::error(400, QStringLiteral("\"days\" must be a whole number from 1 to 3650"));
         fromS = std::max(nowS - *days * kDayS, currentOpen - PriceWalk::kMaxBars * *resolution);
+    } else {
+        return barsReply(symbol, tape.instrument(), newestBars(tape, *resolution, toS), false);
     }
     return barsReply(symbol, tape.instrument(), timeBars(tape, *resolution, fromS, toS, false), false);
 }
+
+std::vector<Bar> footprintBars(const MarketTape& tape, qint64 fromS, qint64 toS);
 
 // Five-minute bars with buy and sell volume and their footprint levels.
 HttpReply volumeReply(Market& market, MarketTape& tape, const HttpRequest& request, const QString& symbol)
@@ -197,9 +217,19 @@ HttpReply volumeReply(Market& market, MarketTape& tape, const HttpRequest& reque
         return HttpReply::error(400, QStringLiteral("\"n\" must be 1 to 5000 and \"days\" 1 to 30"));
     const qint64 nowS = market.nowMs() / 1000;
     const qint64 currentOpen = floorDiv(nowS, kVolumeBarS) * kVolumeBarS;
-    const qint64 fromS = std::max(nowS - *days * kDayS, currentOpen - (*count - 1) * kVolumeBarS);
     const qint64 toS = currentOpen + kVolumeBarS;
+    const qint64 earliestS = nowS - *days * kDayS;
+    // The newest n bars of the days asked: the last n slots, or further back over closed hours.
+    std::vector<Bar> bars = footprintBars(tape, std::max(earliestS, currentOpen - (*count - 1) * kVolumeBarS), toS);
+    if (qint64(bars.size()) < *count && earliestS < currentOpen - (*count - 1) * kVolumeBarS)
+        bars = footprintBars(tape, earliestS, toS);
+    if (qint64(bars.size()) > *count)
+        bars.erase(bars.begin(), bars.end() - *count);
+    return barsReply(symbol, tape.instrument(), bars, true);
+}
 
+std::vector<Bar> footprintBars(const MarketTape& tape, qint64 fromS, qint64 toS)
+{
     // Before the tape: the one-minute walk with its synthetic prints, five minutes to a bar.
     const qint64 minuteAnchor = floorDiv(tapeStartS(tape), 60) * 60;
     std::vector<Bar> bars;
@@ -224,7 +254,7 @@ HttpReply volumeReply(Market& market, MarketTape& tape, const HttpRequest& reque
         else
             bars.push_back(std::move(bar));
     }
-    return barsReply(symbol, tape.instrument(), bars, true);
+    return bars;
 }
 
 struct BarMode {

@@ -3,6 +3,7 @@
 #include "ChartReplies.h"
 #include "ExchangeDays.h"
 #include "Market.h"
+#include "MarketClass.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -34,13 +35,15 @@ struct QuoteDay {
     qint64 endS = 0;
 };
 
+// Stocks, funds and what tracks their indices keep the New York session with its pre-market
+// and after-hours, measured from the last regular close, so a future and its fund show one
+// change; the rest trade the UTC day through.
 bool equitySession(const Instrument& instrument)
 {
-    return instrument.kind == InstrumentClass::Equity || instrument.kind == InstrumentClass::Fund;
+    return instrument.kind == InstrumentClass::Equity || instrument.kind == InstrumentClass::Fund ||
+           tracksUsIndex(instrument);
 }
 
-// Stocks and funds keep the New York session with its pre-market and after-hours, measured
-// from the last regular close; the rest trade the UTC day through.
 QuoteDay quoteDayOf(const Instrument& instrument, qint64 nowS)
 {
     if (equitySession(instrument)) {
