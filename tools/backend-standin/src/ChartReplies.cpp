@@ -1,10 +1,14 @@
 #include "ChartReplies.h"
 
+#include "ExchangeDays.h"
 #include "Market.h"
+#include "MarketClass.h"
 #include "PriceWalk.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QDateTime>
+#include <QTimeZone>
 #include <QLocale>
 #include <QRegularExpression>
 
@@ -140,8 +144,53 @@ qint64 tapeStartS(const MarketTape& tape)
 
 }  // namespace
 
+namespace {
+
+// The row of the last minute before `closeS`, or of the tape's first print when the hours
+// before it hold none.
+int64_t closeRowBefore(const MarketTape& tape, qint64 closeS)
+{
+    const std::vector<Bar> minutes = timeBars(tape, 60, closeS - 6 * 3600, closeS, false);
+    for (auto minute = minutes.rbegin(); minute != minutes.rend(); ++minute) {
+        if (!minute->isEmpty())
+            return minute->close;
+    }
+    return tape.startRow();
+}
+
+// What keeps the regular close has one daily bar for the session the tape began in, made of
+// its minutes from the last regular close on (the tape's prints at a weekend or a holiday
+// included), and the daily walk before it ends at that close: the daily chart's last change
+// is the quote's.
+std::vector<Bar> sessionDailyBars(const MarketTape& tape, qint64 fromS, qint64 toS)
+{
+    const QDate quoteDay = equityQuoteDay(tape.startUs() / 1000);
+    const qint64 dayS = QDateTime(quoteDay, QTime(0, 0), QTimeZone::utc()).toSecsSinceEpoch();
+    const qint64 previousCloseS = newYorkMs(openDayBefore(quoteDay), 16, 0) / 1000;
+    const int64_t previousRow = closeRowBefore(tape, previousCloseS);
+    std::vector<Bar> bars;
+    if (fromS < dayS)
+        bars = PriceWalk(tape.instrument(), tape.seed(), kDayS, dayS, previousRow).bars(fromS, std::min(toS, dayS));
+    if (fromS > dayS || toS <= dayS)
+        return bars;
+    Bar session;
+    session.timeS = dayS;
+    const qint64 lastS = floorDiv(tape.lastPrint().timeUs, 1'000'000) + 60;
+    for (const Bar& minute : timeBars(tape, 60, previousCloseS, lastS, false)) {
+        if (!minute.isEmpty())
+            session.merge(minute, false);
+    }
+    if (!session.isEmpty())
+        bars.push_back(std::move(session));
+    return bars;
+}
+
+}  // namespace
+
 std::vector<Bar> timeBars(const MarketTape& tape, qint64 resolutionS, qint64 fromS, qint64 toS, bool withLevels)
 {
+    if (resolutionS == kDayS && keepsRegularClose(tape.instrument()))
+        return sessionDailyBars(tape, fromS, toS);
     const qint64 anchorS = floorDiv(tapeStartS(tape), resolutionS) * resolutionS;
     std::vector<Bar> bars;
     if (fromS < anchorS) {

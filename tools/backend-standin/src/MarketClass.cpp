@@ -148,9 +148,10 @@ MarketClass marketClassOf(const Instrument& instrument)
     return market;
 }
 
-bool tracksUsIndex(const Instrument& instrument)
+bool keepsRegularClose(const Instrument& instrument)
 {
-    return marketClassOf(instrument).index != nullptr;
+    return instrument.kind == InstrumentClass::Equity || instrument.kind == InstrumentClass::Fund ||
+           marketClassOf(instrument).index != nullptr;
 }
 
 bool tradingDay(const MarketClass& market, const QDate& day)

@@ -61,9 +61,9 @@ private:
 
 MarketClass marketClassOf(const Instrument& instrument);
 
-// Whether the instrument tracks a US stock index, and so keeps the New York session's close as
-// the stocks do.
-bool tracksUsIndex(const Instrument& instrument);
+// Stocks, funds and what tracks a US stock index (a future, its cash index) keep the New York
+// session: their day runs from the last regular close, in quotes and in daily bars alike.
+bool keepsRegularClose(const Instrument& instrument);
 
 // A day with a daily bar: a day the New York exchanges open, or any day for a market that
 // trades every day.

@@ -38,15 +38,9 @@ struct QuoteDay {
 // Stocks, funds and what tracks their indices keep the New York session with its pre-market
 // and after-hours, measured from the last regular close, so a future and its fund show one
 // change; the rest trade the UTC day through.
-bool equitySession(const Instrument& instrument)
-{
-    return instrument.kind == InstrumentClass::Equity || instrument.kind == InstrumentClass::Fund ||
-           tracksUsIndex(instrument);
-}
-
 QuoteDay quoteDayOf(const Instrument& instrument, qint64 nowS)
 {
-    if (equitySession(instrument)) {
+    if (keepsRegularClose(instrument)) {
         const QDate day = equityQuoteDay(nowS * 1000);
         return {newYorkMs(day, 4, 0) / 1000, newYorkMs(day, 9, 30) / 1000, newYorkMs(openDayBefore(day), 16, 0) / 1000,
                 newYorkMs(day, 20, 0) / 1000};
@@ -110,7 +104,7 @@ SessionRows sessionRows(const MarketTape& tape, qint64 nowS)
     }
     day.high = std::max(day.high, day.last);
     day.low = std::min(day.low, day.last);
-    if (!equitySession(tape.instrument()))
+    if (!keepsRegularClose(tape.instrument()))
         takeDailyCloseAndOpen(tape, nowS, day);
     return day;
 }
