@@ -286,5 +286,42 @@ TEST(SessionsTest, AWeekendChartShowsTheLastSessionsAndJoinsTheTape)
     EXPECT_EQ(history.value(QStringLiteral("close")).toDouble(), tape.value(QStringLiteral("open")).toDouble());
 }
 
+// The daily chart's last change is the quote's for what keeps the regular close, and its last
+// bar falls on the session's day: at a weekend Friday's (Thursday's before a Friday holiday).
+TEST(SessionsTest, TheDailyChartsLastChangeIsTheQuotes)
+{
+    struct Case {
+        const char* when;
+        qint64 clockMs;
+        QDate lastDay;
+    };
+    const Case cases[] = {
+        {"Saturday 11:00 in New York", utcMs(2024, 7, 6, 15, 0), QDate(2024, 7, 5)},
+        {"Saturday after New Year's Day on a Friday", utcMs(2027, 1, 2, 12, 0), QDate(2026, 12, 31)},
+        {"Tuesday 11:00", utcMs(2024, 7, 2, 15, 0), QDate(2024, 7, 2)},
+    };
+    for (const Case& c : cases) {
+        const std::unique_ptr<BackendStandin> standin = startStandinAt(c.clockMs);
+        QHash<QString, double> quoted;
+        for (const QJsonValue& value :
+             getJson(*standin, QStringLiteral("/api/panels/batch-quote?symbols=ES,SPY,NQ,QQQ,AAPL"))
+                 .value(QStringLiteral("quotes"))
+                 .toArray())
+            quoted.insert(value.toObject().value(QStringLiteral("symbol")).toString(),
+                          value.toObject().value(QStringLiteral("change_pct")).toDouble());
+        for (const char* symbol : {"ES", "SPY", "NQ", "QQQ", "AAPL"}) {
+            SCOPED_TRACE(QStringLiteral("%1, %2").arg(QLatin1String(c.when), QLatin1String(symbol)).toStdString());
+            const QJsonArray bars = chartBars(*standin, QStringLiteral("symbol=%1&resolution=1D&days=10").arg(QLatin1String(symbol)));
+            ASSERT_GE(bars.size(), 2);
+            const QJsonObject last = bars.last().toObject();
+            const double close = last.value(QStringLiteral("close")).toDouble();
+            const double previous = bars[bars.size() - 2].toObject().value(QStringLiteral("close")).toDouble();
+            EXPECT_EQ(QDateTime::fromSecsSinceEpoch(qint64(last.value(QStringLiteral("time")).toDouble()), Qt::UTC).date(),
+                      c.lastDay);
+            EXPECT_NEAR((close / previous - 1.0) * 100.0, quoted.value(QLatin1String(symbol)), 0.0001);
+        }
+    }
+}
+
 }  // namespace
 }  // namespace veltrane::standin
