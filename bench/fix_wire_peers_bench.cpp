@@ -1,7 +1,8 @@
 // The FIX wire against QuickFIX 1.15 on the same inputs, interleaved in one loop so both
 // see the same machine: a NewOrderSingle built and serialised with its times given as text
 // (at least 10x QuickFIX's speed), an ExecutionReport parsed and its ClOrdID read (at least
-// 4x). Each benchmark prints the ratio itself.
+// 6x; QuickFIX parses without validating, as the session's parse runs after its own check of
+// BodyLength and CheckSum). Each benchmark prints the ratio itself.
 #include "QuickFixWire.h"
 #include "fix/FixWire.h"
 #include "veltrane/fix.h"

@@ -11,6 +11,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <ctime>
 
@@ -103,7 +105,6 @@ BENCHMARK(BM_JournalLoadTrades)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // ---- Round trips from fills and price marks (TradeStore) ----
 #include "journal/TradeStore.h"
-#include "journal/TradeStoreTestHooks.h"
 
 namespace {
 
@@ -162,47 +163,65 @@ int64_t benchStatistics(const TradeStore& store)
     return seen;
 }
 
-// Budget: 100,000 fills (50,000 round trips) and the statistics over them in 100 ms or
-// less of the calling thread's time (the CPU column): the fills booked into round trips
-// with their writes handed to the store's writer, the statistics, and the writer's results
-// taken back. The writer commits on its own thread; the wait for it is not timed.
+// Budget: 100,000 fills (50,000 round trips) and the statistics over them in 250 ms or
+// less on the wall clock, until the writer has committed every fill to journal.db and its
+// results are taken back: what the trader waits for before the journal holds the session.
+// The CPU counters split the calling thread's share (booking, statistics, results).
+constexpr double kRoundTripsBudgetMs = 250.0;
+
+double wallMs()
+{
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
 void BM_JournalRoundTripsFromFills(benchmark::State& state)
 {
     constexpr int kTrips = 50'000;
+    constexpr int64_t kFills = 2 * kTrips;
     TradeStore& store = benchStore();
     int64_t startMs = 1'700'000'000'000LL;
     double fillsMs = 0.0;
     double statsMs = 0.0;
     double resultsMs = 0.0;
+    double slowestMs = 0.0;
+    int64_t committed = 0;
     for (auto _ : state) {
         state.PauseTiming();
         store.clearTradesForTests();
+        const int64_t committedBefore = store.writerCommittedFills();
         state.ResumeTiming();
+        const double wallStart = wallMs();
         const double start = threadCpuMs();
         recordBenchTrips(store, kTrips, startMs);
         const double recorded = threadCpuMs();
         benchmark::DoNotOptimize(benchStatistics(store));
         const double computed = threadCpuMs();
-        state.PauseTiming();
-        veltrane::TradeStoreTestHooks::waitForWriter(store);
-        state.ResumeTiming();
-        const double delivering = threadCpuMs();
+        // The writer's own signal that everything posted is committed, then its results.
         store.flushWrites();
-        resultsMs += threadCpuMs() - delivering;
+        const double wallEnd = wallMs();
+        resultsMs += threadCpuMs() - computed;
         fillsMs += recorded - start;
         statsMs += computed - recorded;
+        slowestMs = std::max(slowestMs, wallEnd - wallStart);
+        committed += store.writerCommittedFills() - committedBefore;
         if (store.pendingCloseCount() > 0)
             state.SkipWithError("a close write failed");
         startMs += int64_t(kTrips) * 60'000;
     }
+    if (committed != int64_t(state.iterations()) * kFills)
+        state.SkipWithError("the writer committed fewer fills than were recorded");
     state.counters["fills_cpu_ms"] = fillsMs / double(state.iterations());
     state.counters["stats_cpu_ms"] = statsMs / double(state.iterations());
     state.counters["results_cpu_ms"] = resultsMs / double(state.iterations());
+    state.counters["budget_ms"] = kRoundTripsBudgetMs;
+    state.counters["slowest_ms"] = slowestMs;
+    state.counters["over_budget"] = slowestMs > kRoundTripsBudgetMs ? 1 : 0;
+    state.counters["committed_rows_per_s"] = benchmark::Counter(double(committed), benchmark::Counter::kIsRate);
     state.counters["trips"] = kTrips;
-    state.SetItemsProcessed(state.iterations() * 2 * kTrips);
+    state.SetItemsProcessed(committed);
     store.clearTradesForTests();
 }
-BENCHMARK(BM_JournalRoundTripsFromFills)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_JournalRoundTripsFromFills)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 
 // Measured, no budget: the writer's throughput, fills durably committed per second (wall
 // clock) from the first fill recorded to the last close committed.

@@ -9,9 +9,12 @@
 
 #include "BenchQtApp.h"
 
+#include <QCoreApplication>
 #include <QDoubleSpinBox>
 #include <QLineEdit>
 #include <QSpinBox>
+#include <QThread>
+#include <QThreadPool>
 
 #include <benchmark/benchmark.h>
 
@@ -35,7 +38,9 @@ void BM_MonteCarloSimulate(benchmark::State& state)
 }
 BENCHMARK(BM_MonteCarloSimulate)->Args({200, 30})->Args({5000, 365})->Unit(benchmark::kMillisecond);
 
-// Rendering the cached picture of a held fan (every path is drawn).
+// A frame of the panel holding a fan, as a hover or a resize repaints it (the panel's
+// picture drawn anew, its strip of inputs included): under 8 ms at the largest inputs. The
+// fan's image is drawn on the pool once, before the frames; a frame only shows it.
 void BM_MonteCarloPaint(benchmark::State& state)
 {
     bench::ensureCoreApp();
@@ -44,10 +49,21 @@ void BM_MonteCarloPaint(benchmark::State& state)
     window.daysBox()->setValue(int(state.range(1)));
     window.simulate();
     window.resize(900, 520);
+    benchmark::DoNotOptimize(window.grab().width());
+    QThreadPool::globalInstance()->waitForDone();
+    QCoreApplication::sendPostedEvents();
+    if (!window.hasFanImage() || window.fanDrawnOn() == QThread::currentThread()) {
+        state.SkipWithError("the fan was not drawn on the pool");
+        return;
+    }
+    const int drawn = window.fanImagesDrawn();
     for (auto _ : state) {
         window.markContentDirty();
         benchmark::DoNotOptimize(window.grab().width());
     }
+    if (window.fanImagesDrawn() != drawn || window.isDrawingFan())
+        state.SkipWithError("a frame asked for the fan again");
+    state.counters["budget_ms"] = 8;
 }
 BENCHMARK(BM_MonteCarloPaint)->Args({200, 30})->Args({5000, 365})->Unit(benchmark::kMillisecond);
 

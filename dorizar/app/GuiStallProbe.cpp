@@ -117,6 +117,9 @@ void GuiStallProbe::deliveryStarted(const QObject* receiver, const QEvent* event
     frame.ownTick = receiver == &timer_;
     frame.paintsWindow = receiver && receiver == frameWindow_ &&
                          (frame.eventType == QEvent::UpdateRequest || frame.eventType == QEvent::Paint);
+    // Closing the terminal's window is how it quits: the save on close is the quit's.
+    if (receiver && receiver == frameWindow_ && frame.eventType == QEvent::Close)
+        markQuitBegan();
     if (stack_.empty()) {
         outerStartUse_ = ThreadUse::now();
         served(frame.startNs, outerStartUse_);

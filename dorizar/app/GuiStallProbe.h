@@ -130,7 +130,8 @@ public:
     bool firstFramePainted() const { return firstFrameSeconds_ >= 0; }
     // From the quit on the window is being taken down: its gaps and blocking work are
     // reported apart (the quit's worst gap and its work), not as the session's. Marked by
-    // hand, or by the application's aboutToQuit once the probe runs.
+    // hand, by a Close delivered to the window of markFirstFrameOf(), or by the
+    // application's aboutToQuit once the probe runs.
     void markQuitBegan();
     bool quitBegan() const { return quitNs_ >= 0; }
 

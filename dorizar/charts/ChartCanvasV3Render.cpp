@@ -135,7 +135,7 @@ void ChartCanvasV3::paintEvent(QPaintEvent* event)
         PaintPacer::instance().painted(this);
         return;
     }
-    if (yieldUnpresentedSurface(event->region()) || (granted && yieldSpentPass(event->region())))
+    if (yieldUnpresentedSurface(event->region(), granted) || (granted && yieldSpentPass(event->region())))
         return;
     const uint64_t recordings = perf.layerRec;
     const uint64_t drawsBefore = perf.draws;
@@ -216,13 +216,18 @@ bool ChartCanvasV3::yieldSpentPass(const QRegion& damaged)
     return true;
 }
 
-bool ChartCanvasV3::yieldUnpresentedSurface(const QRegion& damaged)
+bool ChartCanvasV3::yieldUnpresentedSurface(const QRegion& damaged, bool granted)
 {
     // Charts shown or resized together render whole, each in the same pass: a chart with
     // no frame on its new surface yet whose pass is spent shows the frame it had,
-    // stretched (or its background), and renders at its next turn, once in a row at most.
-    if (surfacePresented_ || std::exchange(pacedFrameYielded_, false) || !paintingOnScreen()
-        || !PaintPacer::instance().passSpentFor(expectedNextFrameMs()))
+    // stretched (or its background), and renders at its next turn. Its next turn is a
+    // frame the pacer grants, which yields once in a row at most; a paint the layout
+    // asked for may always wait for one.
+    if (surfacePresented_ || !paintingOnScreen())
+        return false;
+    if (granted && std::exchange(pacedFrameYielded_, false))
+        return false;
+    if (!PaintPacer::instance().passSpentFor(expectedNextFrameMs()))
         return false;
     pacedFrameYielded_ = true;
     ++perf.passYields;

@@ -6,7 +6,9 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <charconv>
+#include <cstring>
 #include <cmath>
 #include <limits>
 #include <numeric>
@@ -60,22 +62,47 @@ QByteArrayView decimal(uint64_t value, std::array<char, 24>& buffer)
     return {buffer.data(), result.ptr - buffer.data()};
 }
 
-// Whole text as plain digits that fit a tag.
-// Decimal digits only, at most INT_MAX; leading zeros are allowed.
-bool parseTag(QByteArrayView text, int* tag)
+// The digits from `from` up to the '=' that ends them, read as a tag of at most INT_MAX
+// (leading zeros allowed): the '=''s index, else -1 (no digits, another byte first, too large).
+qsizetype readTag(const char* data, qsizetype size, qsizetype from, int* tag)
 {
-    if (text.isEmpty())
-        return false;
     uint64_t value = 0;
-    for (const char c : text) {
-        if (c < '0' || c > '9')
-            return false;
-        value = value * 10 + static_cast<uint64_t>(c - '0');
+    qsizetype i = from;
+    for (; i < size; ++i) {
+        const unsigned digit = static_cast<unsigned char>(data[i]) - unsigned('0');
+        if (digit > 9)
+            break;
+        value = value * 10 + digit;
         if (value > static_cast<uint64_t>(std::numeric_limits<int>::max()))
-            return false;
+            return -1;
     }
+    if (i == from || i == size || data[i] != '=')
+        return -1;
     *tag = static_cast<int>(value);
-    return true;
+    return i;
+}
+
+// The first SOH at or after `from`, else `size`. Eight bytes a step: a byte equal to SOH
+// becomes zero after the xor, and the lowest zero byte is the first SOH.
+qsizetype indexOfSoh(const char* data, qsizetype size, qsizetype from)
+{
+    static_assert(std::endian::native == std::endian::little, "the lowest zero byte comes first in memory");
+    constexpr uint64_t kOnes = 0x0101010101010101ULL;
+    constexpr uint64_t kHighs = 0x8080808080808080ULL;
+    qsizetype i = from;
+    for (; i + 8 <= size; i += 8) {
+        uint64_t word = 0;
+        std::memcpy(&word, data + i, sizeof word);
+        const uint64_t x = word ^ (kOnes * static_cast<unsigned char>(kFixSoh));
+        const uint64_t zeros = (x - kOnes) & ~x & kHighs;
+        if (zeros != 0)
+            return i + std::countr_zero(zeros) / 8;
+    }
+    for (; i < size; ++i) {
+        if (data[i] == kFixSoh)
+            return i;
+    }
+    return size;
 }
 
 // The first `wanted` at or after `from`, else -1. Tags and most values are a few bytes:
@@ -115,9 +142,13 @@ FixFields::FixFields(std::initializer_list<std::pair<int, QByteArrayView>> field
 
 const FixFields::Entry* FixFields::find(int tag) const
 {
-    const auto it = std::lower_bound(entries_.begin(), entries_.end(), tag,
+    if (isDirect(tag)) {
+        const uint16_t place = directIndex_[static_cast<std::size_t>(tag)];
+        return place != 0 ? &entries_[place - 1] : nullptr;
+    }
+    const auto it = std::lower_bound(farEntries_.begin(), farEntries_.end(), tag,
                                      [](const Entry& entry, int wanted) { return entry.tag < wanted; });
-    return it != entries_.end() && it->tag == tag ? &*it : nullptr;
+    return it != farEntries_.end() && it->tag == tag ? &*it : nullptr;
 }
 
 QByteArrayView FixFields::view(int tag) const
@@ -126,16 +157,52 @@ QByteArrayView FixFields::view(int tag) const
     return entry ? QByteArrayView(bytes_.constData() + entry->offset, entry->length) : QByteArrayView();
 }
 
-void FixFields::set(int tag, QByteArrayView value)
+// Inlined into the parse's loop: a call per field cost a fifth of the parse.
+[[gnu::always_inline]] inline void FixFields::put(int tag, qsizetype offset, qsizetype length)
 {
-    const Entry entry{tag, bytes_.size(), value.size()};
-    bytes_.append(value);
-    const auto it = std::lower_bound(entries_.begin(), entries_.end(), tag,
+    if (!isDirect(tag)) {
+        putFar({tag, offset, length});
+        return;
+    }
+    uint16_t& place = directIndex_[static_cast<std::size_t>(tag)];
+    if (place != 0) {
+        entries_[place - 1] = {tag, offset, length};
+        return;
+    }
+    entries_.append({tag, offset, length});
+    place = static_cast<uint16_t>(entries_.size());
+}
+
+void FixFields::putFar(const Entry& entry)
+{
+    const auto it = std::lower_bound(farEntries_.begin(), farEntries_.end(), entry.tag,
                                      [](const Entry& existing, int wanted) { return existing.tag < wanted; });
-    if (it != entries_.end() && it->tag == tag)
+    if (it != farEntries_.end() && it->tag == entry.tag)
         *it = entry;
     else
-        entries_.insert(it, entry);
+        farEntries_.insert(it, entry);
+}
+
+void FixFields::sortFarEntries()
+{
+    // Offsets rise with each occurrence, so the last of a repeated tag sorts last and stays.
+    std::sort(farEntries_.begin(), farEntries_.end(), [](const Entry& a, const Entry& b) {
+        return a.tag != b.tag ? a.tag < b.tag : a.offset < b.offset;
+    });
+    qsizetype kept = 0;
+    for (const Entry& entry : farEntries_) {
+        if (kept > 0 && farEntries_[kept - 1].tag == entry.tag)
+            farEntries_[kept - 1] = entry;
+        else
+            farEntries_[kept++] = entry;
+    }
+    farEntries_.resize(kept);
+}
+
+void FixFields::set(int tag, QByteArrayView value)
+{
+    put(tag, bytes_.size(), value.size());
+    bytes_.append(value);
 }
 
 QByteArray buildFixFrame(QByteArrayView msgType, const FixFieldList& fields)
@@ -198,34 +265,27 @@ FixFields parseFixFields(const QByteArray& frame)
 {
     FixFields fields;
     fields.bytes_ = frame;
-    auto& entries = fields.entries_;
-    const QByteArrayView bytes(frame);
-    const char* const data = bytes.data();
+    const char* const data = frame.constData();
+    const qsizetype size = frame.size();
     qsizetype position = 0;
-    while (position < bytes.size()) {
-        const qsizetype equals = indexOfByte(data, bytes.size(), position, '=');
-        if (equals < 0)
-            break;
-        qsizetype valueEnd = indexOfByte(data, bytes.size(), equals + 1, kFixSoh);
-        if (valueEnd < 0)
-            valueEnd = bytes.size();
+    while (position < size) {
         int tag = 0;
-        if (parseTag(bytes.sliced(position, equals - position), &tag))
-            entries.append({tag, equals + 1, valueEnd - equals - 1});
+        qsizetype equals = readTag(data, size, position, &tag);
+        if (equals < 0) {
+            // Not a plain tag: the text up to the next '=' (across SOHs) is skipped with its value.
+            equals = indexOfByte(data, size, position, '=');
+            if (equals < 0)
+                break;
+            tag = -1;
+        }
+        const qsizetype valueEnd = indexOfSoh(data, size, equals + 1);
+        if (FixFields::isDirect(tag))
+            fields.put(tag, equals + 1, valueEnd - equals - 1);
+        else if (tag >= 0)
+            fields.farEntries_.append({tag, equals + 1, valueEnd - equals - 1});
         position = valueEnd + 1;
     }
-    // Offsets rise with each occurrence, so the last of a repeated tag sorts last.
-    std::sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) {
-        return a.tag != b.tag ? a.tag < b.tag : a.offset < b.offset;
-    });
-    qsizetype kept = 0;
-    for (const auto& entry : entries) {
-        if (kept > 0 && entries[kept - 1].tag == entry.tag)
-            entries[kept - 1] = entry;
-        else
-            entries[kept++] = entry;
-    }
-    entries.resize(kept);
+    fields.sortFarEntries();
     return fields;
 }
 

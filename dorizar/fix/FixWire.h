@@ -8,6 +8,7 @@
 #include <QList>
 #include <QVarLengthArray>
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <initializer_list>
@@ -19,7 +20,9 @@ namespace veltrane {
 inline constexpr char kFixSoh = '\x01';
 
 // The fields of one message by tag, one value per tag (a repeated tag keeps its
-// last value). Values parsed out of a frame share that frame's bytes.
+// last value). Values parsed out of a frame share that frame's bytes. Tags below
+// kDirectTags (every tag the terminal reads but a few) are found through a table by
+// tag; the rest, a handful at most, by a sorted list.
 class FixFields {
 public:
     FixFields() = default;
@@ -29,13 +32,15 @@ public:
     QByteArray value(int tag) const { return view(tag).toByteArray(); }
     QByteArrayView view(int tag) const;
     bool contains(int tag) const { return find(tag) != nullptr; }
-    qsizetype size() const { return entries_.size(); }
-    bool isEmpty() const { return entries_.isEmpty(); }
+    qsizetype size() const { return entries_.size() + farEntries_.size(); }
+    bool isEmpty() const { return size() == 0; }
 
     void set(int tag, QByteArrayView value);
 
 private:
     friend FixFields parseFixFields(const QByteArray& frame);
+
+    static constexpr int kDirectTags = 256;
 
     struct Entry {
         int tag;
@@ -43,11 +48,21 @@ private:
         qsizetype length;
     };
 
+    static bool isDirect(int tag) { return tag >= 0 && tag < kDirectTags; }
     const Entry* find(int tag) const;
+    // Adds the field, or replaces the value of a tag already held.
+    void put(int tag, qsizetype offset, qsizetype length);
+    void putFar(const Entry& entry);
+    // Sorts the fields of the other tags as a parse appended them, keeping the last of each.
+    void sortFarEntries();
 
     QByteArray bytes_;
-    // Sorted by tag.
+    // Fields of direct tags, in the order first seen; directIndex_ holds each one's
+    // place plus one (0: absent). At most kDirectTags of them, so a place always fits.
     QVarLengthArray<Entry, 32> entries_;
+    std::array<uint16_t, kDirectTags> directIndex_{};
+    // Fields of the other tags, sorted by tag.
+    QVarLengthArray<Entry, 4> farEntries_;
 };
 
 // The input of buildFixFrame: tags and values in the order they are written.

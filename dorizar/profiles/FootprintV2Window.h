@@ -44,7 +44,7 @@ public:
     }
 
     // -- feed: interface (FootprintV2WindowFeed.cpp) --
-    void setSymbol(const QString& symbol);
+    void setSymbol(const QString& symbol) override;
     // Rebuilds from the stored history; `reset` also drops the installed bars and live prints.
     void rebuildWorkspace(bool reset);
     std::shared_ptr<const FootprintV2Workspace> workspace() const { return workspace_; }
@@ -112,13 +112,6 @@ public slots:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
-    void wheelEvent(QWheelEvent* event) override;
-    void mousePressEvent(QMouseEvent* event) override;
-    void mouseMoveEvent(QMouseEvent* event) override;
-    void mouseReleaseEvent(QMouseEvent* event) override;
-    void mouseDoubleClickEvent(QMouseEvent* event) override;
-    void keyPressEvent(QKeyEvent* event) override;
-    void contextMenuEvent(QContextMenuEvent* event) override;
 
 private:
     // -- feed --
@@ -135,14 +128,18 @@ private:
     void setClusterFilter(double minTotal, double minRatio);
 
     // -- menu --
+    void fillContextMenu(QMenu& menu, const QPoint& at) override;
     void askClusterFilter();
     void askImbalanceSettings();
 
-    // -- input --
-    void openSymbolSearch();
-    bool pressChip(const QPointF& point);
-    void startDrag(const QPointF& point);
-    void dragTo(const QPointF& point);
+    // -- input: the chips, the bar scroll and the price-axis drag and zoom --
+    bool pressTaken(const QPointF& point) override;
+    void dragStarted(const QPointF& point) override;
+    bool dragTo(const QPointF& point) override;
+    void dragEnded() override;
+    void wheelStepped(int steps, Qt::KeyboardModifiers modifiers) override;
+    void resetView() override;
+    bool keyTaken(QKeyEvent* event) override;
     void scrollBars(float dx);
     void zoomByWheelSteps(int steps, bool priceAxis);
     std::optional<HoverCell> hoverCellAt(const QPointF& point) const override;

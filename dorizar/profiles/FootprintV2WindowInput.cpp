@@ -1,12 +1,7 @@
 // Keys, mouse, wheel and the hover test.
 #include "profiles/FootprintV2Window.h"
 
-#include "marketdata/SymbolSearchDialog.h"
-#include "ui/ParentedModal.h"
-
 #include <QKeyEvent>
-#include <QMouseEvent>
-#include <QWheelEvent>
 
 #include <algorithm>
 #include <cmath>
@@ -35,54 +30,15 @@ bool hits(const QRectF& rect, const QPointF& point)
 
 } // namespace
 
-void FootprintV2Window::keyPressEvent(QKeyEvent* event)
+bool FootprintV2Window::keyTaken(QKeyEvent* event)
 {
-    switch (event->key()) {
-    case Qt::Key_G:
-        showLevels = !showLevels;
-        update();
-        event->accept();
-        return;
-    case Qt::Key_N:
-        setNumbersOnly(!numbersOnly_);
-        event->accept();
-        return;
-    default:
-        ProfileSymbolWindow::keyPressEvent(event);
-    }
+    if (event->key() != Qt::Key_N)
+        return false;
+    setNumbersOnly(!numbersOnly_);
+    return true;
 }
 
-void FootprintV2Window::mousePressEvent(QMouseEvent* event)
-{
-    if (event->button() != Qt::LeftButton) {
-        ProfileSymbolWindow::mousePressEvent(event);
-        return;
-    }
-    const QPointF point = event->position();
-    if (hits(titleRect_, point)) {
-        openSymbolSearch();
-        return;
-    }
-    if (pressChip(point))
-        return;
-    startDrag(point);
-    ProfileSymbolWindow::mousePressEvent(event);
-}
-
-void FootprintV2Window::openSymbolSearch()
-{
-    auto* dialog = new SymbolSearchDialog(nullptr, this);
-    dialog->pickOnly = true;
-    if (!execParentedDialog(dialog))
-        return;
-    const QString picked = dialog->pickedSymbol.trimmed().toUpper();
-    if (picked.isEmpty())
-        return;
-    setSymbol(picked);
-    emit userPickedSymbol(picked);
-}
-
-bool FootprintV2Window::pressChip(const QPointF& point)
+bool FootprintV2Window::pressTaken(const QPointF& point)
 {
     if (hits(numbersChipRect_, point)) {
         setNumbersOnly(!numbersOnly_);
@@ -101,28 +57,17 @@ bool FootprintV2Window::pressChip(const QPointF& point)
     return false;
 }
 
-void FootprintV2Window::startDrag(const QPointF& point)
+void FootprintV2Window::dragStarted(const QPointF& point)
 {
-    dragging_ = true;
-    hoverActive_ = false;
-    hover_ = {};
     dragLastX_ = float(point.x());
-    dragLastY_ = float(point.y());
     dragAccumX_ = 0;
     axisDrag_ = point.x() >= surfaceWidth_ - kAxisStripWidth;
 }
 
-void FootprintV2Window::mouseMoveEvent(QMouseEvent* event)
+bool FootprintV2Window::dragTo(const QPointF& point)
 {
-    if (dragging_ && barCount_ > 0)
-        dragTo(event->position());
-    else if (updateHover(event->position()))
-        update();
-    ProfileSymbolWindow::mouseMoveEvent(event);
-}
-
-void FootprintV2Window::dragTo(const QPointF& point)
-{
+    if (barCount_ == 0)
+        return false;
     const float dx = float(point.x()) - dragLastX_;
     const float dy = float(point.y()) - dragLastY_;
     dragLastX_ = float(point.x());
@@ -133,13 +78,14 @@ void FootprintV2Window::dragTo(const QPointF& point)
             priceZoom_ = zoom;
             update();
         }
-        return;
+        return true;
     }
     if (dy != 0 && plotHeight_ > 1) {
         pricePan_ = std::clamp(pricePan_ + dy / plotHeight_ / std::max(priceZoom_, kMinZoom), -kMaxPan, kMaxPan);
         update();
     }
     scrollBars(dx);
+    return true;
 }
 
 // Dragging the content to the left moves towards newer bars; reaching the newest re-pins.
@@ -162,15 +108,12 @@ void FootprintV2Window::scrollBars(float dx)
     update();
 }
 
-void FootprintV2Window::mouseReleaseEvent(QMouseEvent* event)
+void FootprintV2Window::dragEnded()
 {
-    if (event->button() == Qt::LeftButton)
-        axisDrag_ = false;
-    ProfileSymbolWindow::mouseReleaseEvent(event);
+    axisDrag_ = false;
 }
 
-
-void FootprintV2Window::mouseDoubleClickEvent(QMouseEvent* event)
+void FootprintV2Window::resetView()
 {
     visibleBars_ = kDefaultBars;
     scrollOffset_ = 0;
@@ -178,21 +121,11 @@ void FootprintV2Window::mouseDoubleClickEvent(QMouseEvent* event)
     followLatest_ = true;
     priceZoom_ = 1;
     pricePan_ = 0;
-    update();
-    ProfileSymbolWindow::mouseDoubleClickEvent(event);
 }
 
-void FootprintV2Window::wheelEvent(QWheelEvent* event)
+void FootprintV2Window::wheelStepped(int steps, Qt::KeyboardModifiers modifiers)
 {
-    const int dy = event->angleDelta().y();
-    if (dy == 0) {
-        ProfileSymbolWindow::wheelEvent(event);
-        return;
-    }
-    const int steps = takeWheelSteps(dy);
-    if (steps != 0)
-        zoomByWheelSteps(steps, event->modifiers().testFlag(Qt::ControlModifier));
-    event->accept();
+    zoomByWheelSteps(steps, modifiers.testFlag(Qt::ControlModifier));
 }
 
 void FootprintV2Window::zoomByWheelSteps(int steps, bool priceAxis)

@@ -5,7 +5,6 @@
 #include "ui/Prompt.h"
 #include "ui/Translate.h"
 
-#include <QContextMenuEvent>
 #include <QMenu>
 
 #include <algorithm>
@@ -43,9 +42,8 @@ constexpr int kDefaultClusterSize = 100;
 
 } // namespace
 
-void FootprintV2Window::contextMenuEvent(QContextMenuEvent* event)
+void FootprintV2Window::fillContextMenu(QMenu& menu, const QPoint& /*at*/)
 {
-    QMenu menu(this);
     connect(menu.addAction(QString::fromUtf8("Find clusters…")), &QAction::triggered, this,
             &FootprintV2Window::askClusterFilter);
     menu.addSeparator();
@@ -71,8 +69,6 @@ void FootprintV2Window::contextMenuEvent(QContextMenuEvent* event)
                                       .arg(shownSymbol, QString::number(imbalanceRatio_, 'g', 3),
                                            QString::number(imbalanceMinVolume_, 'g', 4));
     connect(menu.addAction(imbalanceText), &QAction::triggered, this, &FootprintV2Window::askImbalanceSettings);
-    menu.exec(event->globalPos());
-    event->accept();
 }
 
 void FootprintV2Window::setClusterFilter(double minTotal, double minRatio)

@@ -2,13 +2,19 @@
 #include "profiles/ProfileSymbolWindow.h"
 
 #include "marketdata/DepthBook.h"
+#include "marketdata/SymbolSearchDialog.h"
 #include "marketdata/WorkspaceBuildService.h"
 #include "services/Logger.h"
+#include "ui/ParentedModal.h"
 
+#include <QContextMenuEvent>
+#include <QKeyEvent>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QResizeEvent>
 #include <QTimer>
 #include <QShowEvent>
+#include <QWheelEvent>
 
 #include <cmath>
 
@@ -94,11 +100,98 @@ void ProfileSymbolWindow::resizeEvent(QResizeEvent* event)
     surfaceRefitted(size);
 }
 
+void ProfileSymbolWindow::mousePressEvent(QMouseEvent* event)
+{
+    if (event->button() != Qt::LeftButton) {
+        QWidget::mousePressEvent(event);
+        return;
+    }
+    const QPointF point = event->position();
+    if (titleRect_.width() > 0 && titleRect_.height() > 0 && titleRect_.contains(point)) {
+        openSymbolSearch();
+        return;
+    }
+    if (pressTaken(point))
+        return;
+    dragging_ = true;
+    hoverActive_ = false;
+    hover_ = {};
+    dragLastY_ = float(point.y());
+    dragStarted(point);
+    QWidget::mousePressEvent(event);
+}
+
+void ProfileSymbolWindow::openSymbolSearch()
+{
+    auto* dialog = new SymbolSearchDialog(nullptr, this);
+    dialog->pickOnly = true;
+    if (!execParentedDialog(dialog))
+        return;
+    const QString picked = dialog->pickedSymbol.trimmed().toUpper();
+    if (picked.isEmpty())
+        return;
+    setSymbol(picked);
+    emit userPickedSymbol(picked);
+}
+
+void ProfileSymbolWindow::mouseMoveEvent(QMouseEvent* event)
+{
+    const bool dragged = dragging_ && dragTo(event->position());
+    if (!dragged && updateHover(event->position()))
+        update();
+    QWidget::mouseMoveEvent(event);
+}
+
 void ProfileSymbolWindow::mouseReleaseEvent(QMouseEvent* event)
 {
-    if (event->button() == Qt::LeftButton)
+    if (event->button() == Qt::LeftButton) {
+        dragEnded();
         dragging_ = false;
+    }
     QWidget::mouseReleaseEvent(event);
+}
+
+void ProfileSymbolWindow::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    resetView();
+    update();
+    QWidget::mouseDoubleClickEvent(event);
+}
+
+void ProfileSymbolWindow::wheelEvent(QWheelEvent* event)
+{
+    const int dy = event->angleDelta().y();
+    if (dy == 0) {
+        QWidget::wheelEvent(event);
+        return;
+    }
+    const int steps = takeWheelSteps(dy);
+    if (steps != 0)
+        wheelStepped(steps, event->modifiers());
+    event->accept();
+}
+
+void ProfileSymbolWindow::contextMenuEvent(QContextMenuEvent* event)
+{
+    QMenu menu(this);
+    fillContextMenu(menu, event->pos());
+    menu.exec(event->globalPos());
+    event->accept();
+}
+
+void ProfileSymbolWindow::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_G) {
+        showLevels = !showLevels;
+        update();
+        event->accept();
+        return;
+    }
+    if (!keyTaken(event)) {
+        QWidget::keyPressEvent(event);
+        return;
+    }
+    event->accept();
 }
 
 void ProfileSymbolWindow::leaveEvent(QEvent* event)

@@ -2,8 +2,9 @@
 // signal of a symbol the user picked in them, the history feed of their symbol (polls,
 // heartbeats, stored histories), the build service, the gamma levels and theme the shell
 // sets, the prints of the forming bar collected between builds, the hovered cell, drag and
-// wheel state, and the frame surface they paint into. Each window builds, collects and
-// paints its own way.
+// wheel state, the mouse, wheel and key events with the title's symbol search, and the frame
+// surface they paint into. Each window builds, collects and paints its own way, and gives
+// its own drag, zoom, keys and view reset through the hooks below.
 #pragma once
 
 #include "marketdata/DorizarGexLevel.h"
@@ -22,10 +23,14 @@
 #include <memory>
 #include <optional>
 
+class QContextMenuEvent;
+class QKeyEvent;
+class QMenu;
 class QMouseEvent;
 class QResizeEvent;
 class QShowEvent;
 class QTimer;
+class QWheelEvent;
 
 namespace veltrane {
 
@@ -41,6 +46,7 @@ public:
     EngineHandle* engine() const { return engine_; }
 
     const QString& symbol() const { return symbol_; }
+    virtual void setSymbol(const QString& symbol) = 0;
     bool pollingEnabled() const { return feed_.pollingEnabled; }
     void setPollingEnabled(bool on);
     void setAutoRefresh(bool on) { setPollingEnabled(on); }
@@ -98,9 +104,39 @@ protected:
     virtual bool surfaceHoldsFrame() const { return true; }
     // The surface was made anew for this size.
     virtual void surfaceRefitted(const QSize& size) { (void)size; }
-    // A left release ends a drag; leaving the window drops the hover.
+    // A left press on the title opens the symbol search, else starts a drag unless the
+    // window took the press; a move drags, else hovers; a left release ends a drag; leaving
+    // the window drops the hover; a double click resets the view; G shows or hides the levels.
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
     void leaveEvent(QEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    // The window's own menu at a point of the window.
+    void contextMenuEvent(QContextMenuEvent* event) override;
+    virtual void fillContextMenu(QMenu& menu, const QPoint& at) = 0;
+    // A left press the window takes itself (a chip); true when taken.
+    virtual bool pressTaken(const QPointF& point)
+    {
+        (void)point;
+        return false;
+    }
+    // A drag began at the point; the shared drag state is set already.
+    virtual void dragStarted(const QPointF& point) { (void)point; }
+    // The pointer moved to the point during a drag; false when nothing can be dragged now.
+    virtual bool dragTo(const QPointF& point) = 0;
+    virtual void dragEnded() {}
+    // Whole wheel steps, up positive.
+    virtual void wheelStepped(int steps, Qt::KeyboardModifiers modifiers) = 0;
+    virtual void resetView() = 0;
+    // A key of the window's own; true when it was taken.
+    virtual bool keyTaken(QKeyEvent* event)
+    {
+        (void)event;
+        return false;
+    }
     // Asks the backend for the symbol's history.
     virtual void fetchHistory() = 0;
     // The symbol's stored history changed.
@@ -153,6 +189,8 @@ protected:
     QRectF titleRect_;
 
 private:
+    void openSymbolSearch();
+
     EngineHandle* engine_ = nullptr;
     const char* logName_ = "";
 };

@@ -86,7 +86,7 @@ public:
     ~TpoV2Window() override;
 
     // -- feed: interface (TpoV2WindowFeed.cpp) --
-    void setSymbol(const QString& symbol);
+    void setSymbol(const QString& symbol) override;
     const QString& timeframe() const { return timeframe_; }
     void rebuildWorkspace();
     // Calls of rebuildWorkspace so far, whether or not a build was due.
@@ -139,12 +139,6 @@ public slots:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
-    void wheelEvent(QWheelEvent* event) override;
-    void mousePressEvent(QMouseEvent* event) override;
-    void mouseMoveEvent(QMouseEvent* event) override;
-    void mouseDoubleClickEvent(QMouseEvent* event) override;
-    void keyPressEvent(QKeyEvent* event) override;
-    void contextMenuEvent(QContextMenuEvent* event) override;
 
 private:
     // -- feed --
@@ -156,9 +150,13 @@ private:
     void clearLive();
     uint32_t installedRowTicks() const;
 
-    // -- input --
-    void openSymbolSearch();
+    // -- input: the price pan and zoom, the composite and render-mode keys --
+    bool dragTo(const QPointF& point) override;
+    void wheelStepped(int steps, Qt::KeyboardModifiers modifiers) override;
+    void resetView() override;
+    bool keyTaken(QKeyEvent* event) override;
     void setSplit(double price);
+    void fillContextMenu(QMenu& menu, const QPoint& at) override;
     std::optional<HoverCell> hoverCellAt(const QPointF& point) const override;
 
     // -- paint --

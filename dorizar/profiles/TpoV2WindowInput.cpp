@@ -2,18 +2,13 @@
 #include "profiles/TpoV2Window.h"
 
 #include "marketdata/PriceFormat.h"
-#include "marketdata/SymbolSearchDialog.h"
 #include "services/Logger.h"
-#include "ui/ParentedModal.h"
 #include "ui/Translate.h"
 
-#include <QContextMenuEvent>
 #include <QKeyEvent>
 #include <QMenu>
-#include <QMouseEvent>
 #include <QResizeEvent>
 #include <QTimer>
-#include <QWheelEvent>
 
 #include <algorithm>
 #include <cmath>
@@ -39,11 +34,6 @@ struct TpoCompositeChoice {
 // Never translated.
 constexpr TpoCompositeChoice kTpoCompositeChoices[] = {
     {"Off (per session)", 1}, {"Merge 2 days", 2}, {"Merge 3 days", 3}, {"Merge 5 days", 5}};
-
-bool tpoHits(const QRectF& rect, const QPointF& point)
-{
-    return rect.width() > 0 && rect.height() > 0 && rect.contains(point);
-}
 
 } // namespace
 
@@ -92,9 +82,8 @@ void TpoV2Window::setSplit(double price)
     update();
 }
 
-void TpoV2Window::contextMenuEvent(QContextMenuEvent* event)
+void TpoV2Window::fillContextMenu(QMenu& menu, const QPoint& at)
 {
-    QMenu menu(this);
     QMenu* composite = menu.addMenu(QStringLiteral("Composite profile"));
     for (const TpoCompositeChoice& choice : kTpoCompositeChoices) {
         QAction* action = composite->addAction(QString::fromUtf8(choice.text));
@@ -111,105 +100,54 @@ void TpoV2Window::contextMenuEvent(QContextMenuEvent* event)
                 &QAction::triggered, this, [this, live] { setSplit(live); });
     }
     const PriceRange range = visiblePriceRange();
-    const double here = range.ok ? priceAtY(range, event->pos().y()) : 0;
+    const double here = range.ok ? priceAtY(range, at.y()) : 0;
     if (here > 0)
         connect(menu.addAction(translate(QStringLiteral("Split here (%1)")).arg(formatPriceForSymbol(here, symbol_))),
                 &QAction::triggered, this, [this, here] { setSplit(here); });
     if (splitPrice_ > 0)
         connect(menu.addAction(QStringLiteral("Clear split")), &QAction::triggered, this, [this] { setSplit(0); });
-    menu.exec(event->globalPos());
-    event->accept();
 }
 
 // -- keys --
 
-void TpoV2Window::keyPressEvent(QKeyEvent* event)
+bool TpoV2Window::keyTaken(QKeyEvent* event)
 {
     switch (event->key()) {
     case Qt::Key_C:
         setCompositeSessions(compositeSessions_ + ((event->modifiers() & Qt::ShiftModifier) ? -1 : 1));
-        break;
-    case Qt::Key_G:
-        showLevels = !showLevels;
-        update();
-        break;
+        return true;
     case Qt::Key_R:
         setRenderMode(renderMode_ == 0 ? 1 : renderMode_ == 1 ? 2 : 0);
-        break;
+        return true;
     default:
-        ProfileSymbolWindow::keyPressEvent(event);
-        return;
+        return false;
     }
-    event->accept();
 }
 
 // -- mouse --
 
-void TpoV2Window::openSymbolSearch()
+bool TpoV2Window::dragTo(const QPointF& point)
 {
-    auto* dialog = new SymbolSearchDialog(nullptr, this);
-    dialog->pickOnly = true;
-    if (!execParentedDialog(dialog))
-        return;
-    const QString picked = dialog->pickedSymbol.trimmed().toUpper();
-    if (picked.isEmpty())
-        return;
-    setSymbol(picked);
-    emit userPickedSymbol(picked);
-}
-
-
-void TpoV2Window::mousePressEvent(QMouseEvent* event)
-{
-    if (event->button() != Qt::LeftButton) {
-        ProfileSymbolWindow::mousePressEvent(event);
-        return;
-    }
-    if (tpoHits(titleRect_, event->position())) {
-        openSymbolSearch();
-        return;
-    }
-    dragging_ = true;
-    hoverActive_ = false;
-    hover_ = {};
-    dragLastY_ = float(event->position().y());
-    ProfileSymbolWindow::mousePressEvent(event);
-}
-
-void TpoV2Window::mouseMoveEvent(QMouseEvent* event)
-{
-    if (dragging_ && plotHeight_ > 1) {
-        const float y = float(event->position().y());
-        const float dy = y - dragLastY_;
-        dragLastY_ = y;
-        if (dy != 0) {
-            pan_ = std::clamp(pan_ + dy / plotHeight_ / std::max(zoom_, kTpoMinZoom), -kTpoMaxPan, kTpoMaxPan);
-            update();
-        }
-    } else if (updateHover(event->position())) {
+    if (plotHeight_ <= 1)
+        return false;
+    const float y = float(point.y());
+    const float dy = y - dragLastY_;
+    dragLastY_ = y;
+    if (dy != 0) {
+        pan_ = std::clamp(pan_ + dy / plotHeight_ / std::max(zoom_, kTpoMinZoom), -kTpoMaxPan, kTpoMaxPan);
         update();
     }
-    ProfileSymbolWindow::mouseMoveEvent(event);
+    return true;
 }
 
-
-
-void TpoV2Window::mouseDoubleClickEvent(QMouseEvent* event)
+void TpoV2Window::resetView()
 {
     zoom_ = 1;
     pan_ = 0;
-    update();
-    ProfileSymbolWindow::mouseDoubleClickEvent(event);
 }
 
-void TpoV2Window::wheelEvent(QWheelEvent* event)
+void TpoV2Window::wheelStepped(int steps, Qt::KeyboardModifiers /*modifiers*/)
 {
-    const int dy = event->angleDelta().y();
-    if (dy == 0) {
-        ProfileSymbolWindow::wheelEvent(event);
-        return;
-    }
-    const int steps = takeWheelSteps(dy);
     const float factor = 1 + float(steps > 0 ? kTpoWheelNotch : -kTpoWheelNotch) / kTpoWheelDivisor;
     float zoom = zoom_;
     for (int i = 0; i < std::abs(steps); ++i)
@@ -218,7 +156,6 @@ void TpoV2Window::wheelEvent(QWheelEvent* event)
         zoom_ = zoom;
         update();
     }
-    event->accept();
 }
 
 // -- hover --

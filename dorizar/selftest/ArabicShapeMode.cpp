@@ -71,6 +71,11 @@ bool dumpArabicPhraseRewrites(const QString& path)
 
 int runArabicShapeMode(std::FILE* out)
 {
+    return runArabicShapeMode(rtlDisplayText, out);
+}
+
+int runArabicShapeMode(const RtlRewrite& rtlDisplayText, std::FILE* out)
+{
     int failures = 0;
     for (const ShapingCase& c : kShapingCases) {
         std::string rewritten;

@@ -8,7 +8,10 @@
 
 #include <QString>
 
+#include <cstddef>
 #include <cstdio>
+#include <functional>
+#include <string>
 
 namespace veltrane {
 
@@ -19,5 +22,9 @@ inline constexpr char kArabicShapeSelector[] = "VELTRANE_ARABICSHAPETEST";
 bool dumpArabicPhraseRewrites(const QString& path);
 
 int runArabicShapeMode(std::FILE* out = stderr);
+// The same cases on another rewrite (rtlDisplayText's signature): one that orders or joins
+// a case otherwise, or touches text without Arabic script, fails that case.
+using RtlRewrite = std::function<bool(const char* utf8, std::size_t length, std::string& out)>;
+int runArabicShapeMode(const RtlRewrite& rtlDisplayText, std::FILE* out = stderr);
 
 } // namespace veltrane

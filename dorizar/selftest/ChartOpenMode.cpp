@@ -110,8 +110,8 @@ bool relativelyEqual(double a, double b)
     return std::abs(a - b) <= 1e-12 * std::max(std::abs(a), std::abs(b));
 }
 
-void checkChartOpenIntent(CheckReporter& report, const char* line, bool wantOpen, const char* wantSymbol,
-                          const char* wantTimeframe)
+void checkChartOpenIntent(CheckReporter& report, const ChartOpenParser& parseChartOpenIntent, const char* line,
+                          bool wantOpen, const char* wantSymbol, const char* wantTimeframe)
 {
     const ChartOpenIntent got = parseChartOpenIntent(QString::fromUtf8(line));
     const bool passed = got.open == wantOpen &&
@@ -427,20 +427,25 @@ bool chartDockAlive(const MainShellWindow::ChartDockState& probe)
 
 void runChartOpenParserChecks(CheckReporter& report)
 {
-    checkChartOpenIntent(report, "open a 1 minute ES chart", true, "ES", "1m");
-    checkChartOpenIntent(report, "show me the NQ chart", true, "NQ", "");
-    checkChartOpenIntent(report, "pull up a 5 min chart on the nasdaq", true, "NQ", "5m");
-    checkChartOpenIntent(report, "what is the price of ES", false, "", "");
-    checkChartOpenIntent(report, "open the DOM", false, "", "");
-    checkChartOpenIntent(report, "open a 30 minute ES chart", true, "ES", "30m");
-    checkChartOpenIntent(report, "open a 30m ES chart", true, "ES", "30m");
-    checkChartOpenIntent(report, "open a 4 hour ES chart", true, "ES", "4h");
-    checkChartOpenIntent(report, "show me the 4h NQ chart", true, "NQ", "4h");
-    checkChartOpenIntent(report, "open the weekly ES chart", true, "ES", "1W");
-    checkChartOpenIntent(report, "pull up a 1w NQ chart", true, "NQ", "1W");
-    checkChartOpenIntent(report, "open the daily ES chart", true, "ES", "1D");
-    checkChartOpenIntent(report, "open the ES chart, 24h session", true, "ES", "");
-    checkChartOpenIntent(report, "open the ES chart with 130m of volume", true, "ES", "");
+    runChartOpenParserChecks(report, parseChartOpenIntent);
+}
+
+void runChartOpenParserChecks(CheckReporter& report, const ChartOpenParser& parse)
+{
+    checkChartOpenIntent(report, parse, "open a 1 minute ES chart", true, "ES", "1m");
+    checkChartOpenIntent(report, parse, "show me the NQ chart", true, "NQ", "");
+    checkChartOpenIntent(report, parse, "pull up a 5 min chart on the nasdaq", true, "NQ", "5m");
+    checkChartOpenIntent(report, parse, "what is the price of ES", false, "", "");
+    checkChartOpenIntent(report, parse, "open the DOM", false, "", "");
+    checkChartOpenIntent(report, parse, "open a 30 minute ES chart", true, "ES", "30m");
+    checkChartOpenIntent(report, parse, "open a 30m ES chart", true, "ES", "30m");
+    checkChartOpenIntent(report, parse, "open a 4 hour ES chart", true, "ES", "4h");
+    checkChartOpenIntent(report, parse, "show me the 4h NQ chart", true, "NQ", "4h");
+    checkChartOpenIntent(report, parse, "open the weekly ES chart", true, "ES", "1W");
+    checkChartOpenIntent(report, parse, "pull up a 1w NQ chart", true, "NQ", "1W");
+    checkChartOpenIntent(report, parse, "open the daily ES chart", true, "ES", "1D");
+    checkChartOpenIntent(report, parse, "open the ES chart, 24h session", true, "ES", "");
+    checkChartOpenIntent(report, parse, "open the ES chart with 130m of volume", true, "ES", "");
 
     checkCanonicalTimeframe(report, "1d", "1D");
     checkCanonicalTimeframe(report, "1D", "1D");

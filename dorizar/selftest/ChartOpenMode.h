@@ -9,8 +9,11 @@
 // 1 when a check failed, else 0.
 
 #include "shell/MainShellWindow.h"
+#include "shell/PhraseParsing.h"
 
 #include <QString>
+
+#include <functional>
 
 class QApplication;
 
@@ -28,6 +31,10 @@ bool chartDockAlive(const MainShellWindow::ChartDockState& probe);
 
 // The parser and timeframe cases; each prints its line and counts its failure.
 void runChartOpenParserChecks(CheckReporter& report);
+// The same cases on another phrase parser (parseChartOpenIntent's signature): one that reads
+// a phrase otherwise fails that phrase's case.
+using ChartOpenParser = std::function<ChartOpenIntent(const QString& text)>;
+void runChartOpenParserChecks(CheckReporter& report, const ChartOpenParser& parse);
 
 int runChartOpenMode(QApplication* app, const QString& selectorValue);
 

@@ -19,6 +19,7 @@
 
 #include <functional>
 #include <memory>
+#include <span>
 
 namespace veltrane {
 
@@ -33,7 +34,7 @@ struct DialogEntry {
 };
 
 // The only dialogs the mode may show; a name outside the table builds nothing.
-const DialogEntry* findDialog(const QString& name)
+std::span<const DialogEntry> dialogTable()
 {
     static const DialogEntry kDialogs[] = {
         {"conditional_alert", QSize(560, 640), [](EngineHandle*) { return new ConditionalAlertDialog(); }},
@@ -45,7 +46,12 @@ const DialogEntry* findDialog(const QString& name)
         {"positions", QSize(980, 420), [](EngineHandle* engine) { return new PositionsWindow(engine); }},
         {"data_sources", QSize(600, 640), [](EngineHandle*) { return new DataSourcesDialog(); }},
     };
-    for (const DialogEntry& entry : kDialogs) {
+    return kDialogs;
+}
+
+const DialogEntry* findDialog(const QString& name)
+{
+    for (const DialogEntry& entry : dialogTable()) {
         if (name == QLatin1String(entry.name))
             return &entry;
     }
@@ -53,6 +59,14 @@ const DialogEntry* findDialog(const QString& name)
 }
 
 } // namespace
+
+QStringList dialogShotNames()
+{
+    QStringList names;
+    for (const DialogEntry& entry : dialogTable())
+        names.append(QString::fromLatin1(entry.name));
+    return names;
+}
 
 int runDialogShotMode(QApplication* app, const QString& path, std::FILE* out)
 {

@@ -10,11 +10,6 @@ namespace {
 constexpr double kEvalPointValue = 50.0;
 constexpr double kEvalMoneyTolerance = 1e-6;
 
-EvalAccountRules evalPreset50k()
-{
-    const QList<EvalAccountRules> presets = evalAccountPresets();
-    return presets.isEmpty() ? EvalAccountRules{} : presets.first();
-}
 
 bool evalMoney(double value, double expected)
 {
@@ -31,9 +26,9 @@ bool evalBuyAllowed(const EvalRun& run, int qty, int workingBuys = 0, QString* r
     return allowed;
 }
 
-void evalRunA(CheckReporter& report)
+void evalRunA(CheckReporter& report, const EvalAccountRules& preset)
 {
-    EvalRun run(evalPreset50k(), kEvalPointValue);
+    EvalRun run(preset, kEvalPointValue);
     QString reason;
     report.check(!evalBuyAllowed(run, 1, 0, &reason) && reason.contains(QLatin1String("Between")),
                  QStringLiteral("no orders between sessions"));
@@ -70,9 +65,9 @@ void evalRunA(CheckReporter& report)
                  QStringLiteral("equity through the trailing floor fails the run"));
 }
 
-void evalRunB(CheckReporter& report)
+void evalRunB(CheckReporter& report, const EvalAccountRules& preset)
 {
-    EvalRun run(evalPreset50k(), kEvalPointValue);
+    EvalRun run(preset, kEvalPointValue);
     run.beginSession(QStringLiteral("2026-09-14"), 1);
     run.onFill(true, 5, 7000, 2);
     run.onMark(7030, 3);
@@ -89,9 +84,9 @@ void evalRunB(CheckReporter& report)
                  QStringLiteral("a traded second day with the target held passes"));
 }
 
-void evalRunC(CheckReporter& report)
+void evalRunC(CheckReporter& report, const EvalAccountRules& preset)
 {
-    EvalAccountRules rules = evalPreset50k();
+    EvalAccountRules rules = preset;
     rules.trailingIntraday = false;
     rules.sessions = 2;
     EvalRun run(rules, kEvalPointValue);
@@ -109,9 +104,9 @@ void evalRunC(CheckReporter& report)
                      .arg(run.resultText()));
 }
 
-void evalRunD(CheckReporter& report)
+void evalRunD(CheckReporter& report, const EvalAccountRules& preset)
 {
-    EvalRun run(evalPreset50k(), kEvalPointValue);
+    EvalRun run(preset, kEvalPointValue);
     run.beginSession(QStringLiteral("2026-09-14"), 1);
     run.onFill(true, 2, 7000, 2);
     run.onFill(false, 2, 6990, 3);
@@ -122,9 +117,9 @@ void evalRunD(CheckReporter& report)
     report.check(run.flattenRequested(), QStringLiteral("a fill after the lock is closed again"));
 }
 
-void evalRunE(CheckReporter& report)
+void evalRunE(CheckReporter& report, const EvalAccountRules& preset)
 {
-    EvalAccountRules rules = evalPreset50k();
+    EvalAccountRules rules = preset;
     rules.trailingDrawdown = 0;
     EvalRun run(rules, kEvalPointValue);
     run.beginSession(QStringLiteral("2026-09-14"), 1);
@@ -137,14 +132,25 @@ void evalRunE(CheckReporter& report)
 
 } // namespace
 
+EvalAccountRules evalPreset50k()
+{
+    const QList<EvalAccountRules> presets = evalAccountPresets();
+    return presets.isEmpty() ? EvalAccountRules{} : presets.first();
+}
+
 int runEvalRulesChecks(std::FILE* out)
 {
+    return runEvalRulesChecks(evalPreset50k(), out);
+}
+
+int runEvalRulesChecks(const EvalAccountRules& preset, std::FILE* out)
+{
     CheckReporter report(QStringLiteral("evalgym"), out);
-    evalRunA(report);
-    evalRunB(report);
-    evalRunC(report);
-    evalRunD(report);
-    evalRunE(report);
+    evalRunA(report, preset);
+    evalRunB(report, preset);
+    evalRunC(report, preset);
+    evalRunD(report, preset);
+    evalRunE(report, preset);
     std::fprintf(out, "evalgym: %s (%d failure(s))\n", report.failures() ? "FAILED" : "PASSED", report.failures());
     std::fflush(out);
     return report.failures();

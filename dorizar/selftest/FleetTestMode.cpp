@@ -19,6 +19,7 @@
 #include <memory>
 #include <set>
 #include <vector>
+#include <time.h>
 
 namespace veltrane {
 
@@ -72,8 +73,13 @@ double fleetCalibrationMs()
     // bounds taken when the recording ends, the picture then dropped. A QPicture streams
     // every call and brush change instead, some thirty times that cost, and put every
     // machine at the ceiling of the budget.
-    QElapsedTimer clock;
-    clock.start();
+    // On the thread's processor clock: how fast this machine draws, not how busy it is.
+    const auto processorNs = [] {
+        timespec now {};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+        return qint64(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
+    };
+    const qint64 startNs = processorNs();
     double extent = 0.0;
     for (int round = 0; round < kCalibrationRounds; ++round) {
         std::vector<RecordedRect> picture;
@@ -84,7 +90,7 @@ double fleetCalibrationMs()
             bounds |= call.rect;
         extent += bounds.width();
     }
-    const double elapsedMs = double(clock.nsecsElapsed()) / 1e6;
+    const double elapsedMs = double(processorNs() - startNs) / 1e6;
     // The bounds are used, so the recording is not optimised away.
     return extent > 0.0 ? elapsedMs : 0.0;
 }

@@ -8,6 +8,11 @@ namespace veltrane {
 
 int runLevelAlertTest(std::FILE* out)
 {
+    return runLevelAlertTest([](const QString& key) { return levelIdFromAlertKey(key); }, out);
+}
+
+int runLevelAlertTest(const LevelKeyReader& levelIdFromAlertKey, std::FILE* out)
+{
     CheckReporter report(QStringLiteral("levelalert"), out);
     const struct {
         const char* label;

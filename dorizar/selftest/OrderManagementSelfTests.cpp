@@ -276,6 +276,11 @@ int hedgeModeSelfTest(std::FILE* out)
 
 int trailGateSelfTest(std::FILE* out)
 {
+    return trailGateSelfTest(trailGateReason, out);
+}
+
+int trailGateSelfTest(const TrailGate& trailGateReason, std::FILE* out)
+{
     CheckReporter check(QStringLiteral("trailgate"), out);
     constexpr int64_t kNow = 1'700'000'000'000;
     // An open long that may trail.

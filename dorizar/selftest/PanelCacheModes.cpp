@@ -113,8 +113,13 @@ int runPerfPanelMode(const QString& diagPath)
 
 int runPanelGateMode(std::FILE* out)
 {
-    CheckReporter panelgateCheck(QStringLiteral("panelgate"), out);
     GateTestPanel panel;
+    return runPanelGateChecks(panel, out);
+}
+
+int runPanelGateChecks(GateTestPanel& panel, std::FILE* out)
+{
+    CheckReporter panelgateCheck(QStringLiteral("panelgate"), out);
     panel.resize(kGatePanelSize);
     panel.arm(kGateIntervalMs);
     panelgateCheck.check(!panel.isTicking(), QStringLiteral("hidden-at-arm->paused"));

@@ -15,6 +15,8 @@
 
 namespace veltrane {
 
+class GateTestPanel;
+
 inline constexpr char kPerfPanelSelector[] = "VELTRANE_PERFPANEL_TEST";
 inline constexpr char kPanelGateSelector[] = "VELTRANE_PANELGATETEST";
 inline constexpr char kAudioRetrySelector[] = "VELTRANE_AUDIORETRYTEST";
@@ -25,6 +27,9 @@ QStringList perfPanelCacheLines(int* failures);
 int runPerfPanelMode(const QString& diagPath = QString::fromLatin1(kPerfPanelDiagFile));
 
 int runPanelGateMode(std::FILE* out = stderr);
+// The same checks on a panel of the caller's, hidden and not yet armed: one that ticks
+// hidden or wakes late fails the check of that.
+int runPanelGateChecks(GateTestPanel& panel, std::FILE* out = stderr);
 
 // Sets VELTRANE_SILENT first: the engine it asks must never open a device.
 int runAudioRetryMode(std::FILE* out = stderr);

@@ -6,6 +6,7 @@
 
 #include <QImage>
 #include <QString>
+#include <QStringList>
 
 #include <cstdio>
 
@@ -27,6 +28,8 @@ int runPnlStripShotMode(QApplication* app, const QString& path, std::FILE* out =
 // VELTRANE_DIALOGSHOT: the dialog VELTRANE_DIALOGSHOT_NAME names, looked up in a fixed
 // table; an unknown name is a failure and shows nothing.
 int runDialogShotMode(QApplication* app, const QString& path, std::FILE* out = stderr);
+// The names that table holds, in its order.
+QStringList dialogShotNames();
 
 // The offscreen render of the risk and P&L shots: the widget's children painted over
 // RGB (10, 10, 12) at its own size, without its window background.

@@ -125,7 +125,12 @@ void clearDesks(QSettings& settings)
 
 void runOrderGuardChecks(CheckReporter& prefsfilterCheck)
 {
-    const auto far = [](double price, double reference) { return isFatFingerPrice(price, reference, kFatFingerPercent); };
+    runOrderGuardChecks(prefsfilterCheck, isFatFingerPrice);
+}
+
+void runOrderGuardChecks(CheckReporter& prefsfilterCheck, const FatFingerPriceGuard& isFatFingerPrice)
+{
+    const auto far = [&](double price, double reference) { return isFatFingerPrice(price, reference, kFatFingerPercent); };
     prefsfilterCheck.check(!far(5000, 5000), QStringLiteral("ff: at the market is fine"));
     prefsfilterCheck.check(!far(4800, 5000), QStringLiteral("ff: 4% away is fine"));
     prefsfilterCheck.check(!far(5200, 5000), QStringLiteral("ff: 4% above is fine"));

@@ -7,6 +7,7 @@
 // tab widget.
 
 #include <cstdio>
+#include <functional>
 
 class QApplication;
 
@@ -18,6 +19,10 @@ inline constexpr char kPrefsFilterSelector[] = "VELTRANE_PREFSFILTERTEST";
 
 // The guard, median, desk and mask groups (no dialog); each prints its line.
 void runOrderGuardChecks(CheckReporter& prefsfilterCheck);
+// The same group with another price guard (isFatFingerPrice's signature): one that trips at
+// the limit or without a market reference fails the check of that.
+using FatFingerPriceGuard = std::function<bool(double price, double marketReference, double percent)>;
+void runOrderGuardChecks(CheckReporter& prefsfilterCheck, const FatFingerPriceGuard& isFatFingerPrice);
 void runDeskChecks(CheckReporter& prefsfilterCheck);
 void runMoneyMaskChecks(CheckReporter& prefsfilterCheck);
 

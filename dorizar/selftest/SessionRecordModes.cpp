@@ -89,12 +89,20 @@ QByteArray recordFloatSamples(const std::vector<float>& samples)
 
 int runSessionLogChecks(std::FILE* out)
 {
-    CheckReporter report(QStringLiteral("sessionlogtest"), out);
     const QTemporaryDir temp;
-    const QString sessions = temp.path() + QStringLiteral("/sessions");
+    if (!temp.isValid()) {
+        std::fprintf(out, "sessionlogtest: FAIL no temporary folder\n");
+        return 1;
+    }
+    return runSessionLogChecks(temp.path() + QStringLiteral("/sessions"), out);
+}
+
+int runSessionLogChecks(const QString& sessions, std::FILE* out)
+{
+    CheckReporter report(QStringLiteral("sessionlogtest"), out);
     SessionRecorder& recorder = SessionRecorder::instance();
     recorder.begin(1000, sessions);
-    report.check(temp.isValid() && QDir(recorder.dir()).exists(), QStringLiteral("session dir created"));
+    report.check(QDir(recorder.dir()).exists(), QStringLiteral("session dir created"));
 
     recorder.append(recordSessionEvent(1000, SessionEventType::arm, "ES", QStringLiteral("armed")));
     recorder.append(recordSessionEvent(2000, SessionEventType::order_submit, "ES", QStringLiteral("BUY 2 @ 5001.25"), 5001.25));

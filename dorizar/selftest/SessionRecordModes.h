@@ -5,6 +5,8 @@
 // note to its session (VELTRANE_FILMNOTETEST). Both write only into a temporary folder
 // of their own; the result is the number of failed checks.
 
+#include <QString>
+
 #include <cstdio>
 
 namespace veltrane {
@@ -13,6 +15,9 @@ inline constexpr const char* kSessionLogTestSelector = "VELTRANE_SESSIONLOGTEST"
 inline constexpr const char* kFilmNoteTestSelector = "VELTRANE_FILMNOTETEST";
 
 int runSessionLogChecks(std::FILE* out = stderr);
+// The same checks recording into `sessions` (a folder that need not exist yet): where the
+// recorder cannot write, the checks of what it should have kept fail.
+int runSessionLogChecks(const QString& sessions, std::FILE* out = stderr);
 int runFilmNoteChecks(std::FILE* out = stderr);
 
 } // namespace veltrane

@@ -26,7 +26,7 @@ void fillFixture(QStandardItemModel& model)
     }
 }
 
-void runChecks(CheckReporter& tablecopyCheck)
+void runChecks(CheckReporter& tablecopyCheck, const ModelTextWriter& modelToDelimitedText)
 {
     QStandardItemModel model(3, 3);
     fillFixture(model);
@@ -61,9 +61,14 @@ void runChecks(CheckReporter& tablecopyCheck)
 
 int tableCopySelfTest(const QString& selectorValue, std::FILE* out)
 {
+    return tableCopySelfTest(selectorValue, modelToDelimitedText, out);
+}
+
+int tableCopySelfTest(const QString& selectorValue, const ModelTextWriter& writer, std::FILE* out)
+{
     CheckReporter tablecopyCheck(QStringLiteral("tablecopy"), out);
     tablecopyCheck.appendLinesToFileNamedBy(selectorValue);
-    tablecopymode::runChecks(tablecopyCheck);
+    tablecopymode::runChecks(tablecopyCheck, writer);
     const int failures = tablecopyCheck.failures();
     std::fprintf(out, "tablecopy: %s (%d failure(s))\n", failures == 0 ? "ALL PASS" : "FAILED", failures);
     std::fflush(out);

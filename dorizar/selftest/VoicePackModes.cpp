@@ -39,6 +39,14 @@ QString writeVoicePackFixture(const QString& folder, const QString& fileName, co
 
 int runVoicePackTestMode(const QString& selectorValue, std::FILE* out)
 {
+    const auto reader = [](const QString& pack, const QString& folder, QString* lang, QString* why) {
+        return voicepacks::unpackPack(pack, folder, lang, why);
+    };
+    return runVoicePackTestMode(selectorValue, reader, out);
+}
+
+int runVoicePackTestMode(const QString& selectorValue, const VoicePackUnpacker& unpackPack, std::FILE* out)
+{
     CollectedReport report(selectorValue, out);
     const QTemporaryDir temp;
     const QString root = temp.path();
@@ -47,7 +55,7 @@ int runVoicePackTestMode(const QString& selectorValue, std::FILE* out)
     const QByteArray blockB(2345, 'b');
     const auto unpack = [&](const QString& pack, QString* lang = nullptr) {
         QString why;
-        return voicepacks::unpackPack(pack, frag, lang, &why);
+        return unpackPack(pack, frag, lang, &why);
     };
     const auto fragFile = [&](const char* name) { return frag + QLatin1Char('/') + QLatin1String(name); };
 

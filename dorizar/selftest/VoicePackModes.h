@@ -9,6 +9,7 @@
 #include <QString>
 
 #include <cstdio>
+#include <functional>
 
 class QCoreApplication;
 
@@ -28,6 +29,10 @@ QString writeVoicePackFixture(const QString& folder, const QString& fileName, co
 // The report goes to standard error and to the file the selector's value names (not for
 // empty or "1"). Returns the failure count.
 int runVoicePackTestMode(const QString& selectorValue, std::FILE* out = stderr);
+// The same checks on another reader (voicepacks::unpackPack's signature): one that takes a
+// pack it should refuse fails the check of that refusal.
+using VoicePackUnpacker = std::function<int(const QString& pack, const QString& folder, QString* lang, QString* why)>;
+int runVoicePackTestMode(const QString& selectorValue, const VoicePackUnpacker& unpackPack, std::FILE* out = stderr);
 
 // `lang` is the pack's language. 0 installed, 1 failed, 2 no answer within `timeoutMs`.
 int runVoicePackLiveTestMode(QCoreApplication* app, const QString& lang, int timeoutMs = 300000,

@@ -1,5 +1,7 @@
 #include "ui/PhraseTables.h"
 
+#include "ui/PhraseRows.h"
+
 #include <QChar>
 
 #include <array>
@@ -10,13 +12,6 @@ namespace veltrane {
 
 namespace {
 
-// One translation of one English phrase; texts are UTF-8, an empty cell is skipped.
-struct PhraseRow {
-    const char* english;
-    const char* code;
-    const char* translation;
-};
-
 // One English phrase with its Spanish, Chinese and Korean translations.
 struct ThreeLanguageRow {
     const char* english;
@@ -25,8 +20,11 @@ struct ThreeLanguageRow {
     const char* ko;
 };
 
+// Row tables are plain constant arrays, which stay in read-only storage; GCC 12 put some of
+// them in writable data when they were constexpr std::arrays.
+
 // Phrases the voices say. Names stay as they are, so they are found and never count as missing.
-constexpr std::array kSpokenRows{
+constexpr PhraseRow kSpokenRows[] = {
     PhraseRow{"Buy", "es", "Compra"},        PhraseRow{"Buy", "zh", "买入"},
     PhraseRow{"Buy", "ko", "매수"},           PhraseRow{"Buy", "de", "Kauf"},
     PhraseRow{"Buy", "fr", "Achat"},         PhraseRow{"Buy", "ja", "買い"},
@@ -40,7 +38,7 @@ constexpr std::array kSpokenRows{
 };
 
 // Interface labels, buttons, status texts, templates and date formats.
-constexpr std::array kSharedRows{
+constexpr PhraseRow kSharedRows[] = {
     PhraseRow{"Buy", "es", "Comprar"},
     PhraseRow{"Buy", "de", "Kaufen"},
     PhraseRow{"Buy", "fr", "Acheter"},
@@ -226,7 +224,7 @@ constexpr std::array kSharedRows{
 };
 
 // Menu entries with their accelerator marks; "&&" is one literal ampersand.
-constexpr std::array kMenuRows{
+constexpr PhraseRow kMenuRows[] = {
     PhraseRow{"&Zorevav", "es", "&Operativa"},
     PhraseRow{"&Zorevav", "zh", "交易(&T)"},
     PhraseRow{"&Zorevav", "ko", "매매(&T)"},
@@ -260,20 +258,20 @@ constexpr std::array kMenuRows{
 };
 
 // The four groups of the three-language dictionary, read in this order.
-constexpr std::array kCatalogTitleRows{
+constexpr ThreeLanguageRow kCatalogTitleRows[] = {
     ThreeLanguageRow{"Account", "Cuenta", "账户", "계좌"},
     ThreeLanguageRow{"Time Price Opportunity (TPO)", "Oportunidad precio-tiempo (TPO)",
                      "时间价格机会（TPO）", "시간·가격 기회 (TPO)"},
 };
 constexpr std::array<ThreeLanguageRow, 0> kAssistantLineRows{};
 constexpr std::array<ThreeLanguageRow, 0> kReportLabelRows{};
-constexpr std::array kMenuHelpRows{
+constexpr ThreeLanguageRow kMenuHelpRows[] = {
     ThreeLanguageRow{"%1 %2 %3 %4 %5", "%1 %2 %4 %3 %5", "%1 %4 %2 %3 %5", "%1 %4 %3 %2 %5"},
     ThreeLanguageRow{"&Zorevav", "&Operativa", "交易(&T)", "매매(&T)"},
 };
 
 // The first-run language and market chooser, for es, zh and ko only.
-constexpr std::array kChooserRows{
+constexpr PhraseRow kChooserRows[] = {
     PhraseRow{"STEP %1 OF %2", "es", "PASO %1 DE %2"},
     PhraseRow{"STEP %1 OF %2", "zh", "第 %1 步，共 %2 步"},
     PhraseRow{"STEP %1 OF %2", "ko", "%2단계 중 %1단계"},
@@ -291,11 +289,10 @@ bool hasText(const char* cell)
 
 enum class Identical { Enter, Skip };
 
-// Rows of `code`, a later row replacing an earlier one of the same English phrase.
-PhraseTable rowsOf(std::span<const PhraseRow> rows, const QString& code, Identical identical)
+// Rows of `code` entered into `table`, a later row replacing an earlier one of the same
+// English phrase.
+void enterRows(PhraseTable& table, std::span<const PhraseRow> rows, const QByteArray& wanted, Identical identical)
 {
-    PhraseTable table;
-    const QByteArray wanted = code.toUtf8();
     for (const PhraseRow& row : rows) {
         if (wanted != row.code || !hasText(row.translation))
             continue;
@@ -305,6 +302,24 @@ PhraseTable rowsOf(std::span<const PhraseRow> rows, const QString& code, Identic
             continue;
         table.insert(english, translation);
     }
+}
+
+PhraseTable rowsOf(std::span<const PhraseRow> rows, const QString& code, Identical identical)
+{
+    PhraseTable table;
+    enterRows(table, rows, code.toUtf8(), identical);
+    return table;
+}
+
+// A dictionary's rows kept here, then those of the language's own file.
+PhraseTable dictionaryRowsOf(std::span<const PhraseRow> rows, PhraseDictionary dictionary, const QString& code,
+                             Identical identical)
+{
+    const QByteArray wanted = code.toUtf8();
+    PhraseTable table;
+    enterRows(table, rows, wanted, identical);
+    enterRows(table, phraseFileRows(dictionary, std::string_view(wanted.constData(), size_t(wanted.size()))), wanted,
+              identical);
     return table;
 }
 
@@ -421,19 +436,19 @@ PhraseTable spokenPhraseDictionary(const QString& code)
 {
     if (code.isEmpty() || code == QLatin1String("en"))
         return {};
-    return rowsOf(kSpokenRows, code, Identical::Enter);
+    return dictionaryRowsOf(kSpokenRows, PhraseDictionary::Spoken, code, Identical::Enter);
 }
 
 PhraseTable sharedPhraseDictionary(const QString& code)
 {
-    PhraseTable table = rowsOf(kSharedRows, code, Identical::Skip);
+    PhraseTable table = dictionaryRowsOf(kSharedRows, PhraseDictionary::Shared, code, Identical::Skip);
     addUpperCaseForms(table);
     return table;
 }
 
 PhraseTable menuPhraseDictionary(const QString& code)
 {
-    return rowsOf(kMenuRows, code, Identical::Skip);
+    return dictionaryRowsOf(kMenuRows, PhraseDictionary::Menu, code, Identical::Skip);
 }
 
 PhraseTable threeLanguageDictionary(const QString& code)
@@ -453,6 +468,28 @@ PhraseTable threeLanguageDictionary(const QString& code)
     addDerivedForms(table);
     return table;
 }
+
+namespace detail {
+
+std::vector<std::span<const std::byte>> phraseRowStorage()
+{
+    std::vector<std::span<const std::byte>> storage{
+        std::as_bytes(std::span(kSpokenRows)),   std::as_bytes(std::span(kSharedRows)),
+        std::as_bytes(std::span(kMenuRows)),     std::as_bytes(std::span(kCatalogTitleRows)),
+        std::as_bytes(std::span(kMenuHelpRows)), std::as_bytes(std::span(kChooserRows)),
+        std::as_bytes(std::span(kTableCodes))};
+    for (const char* code : kTableCodes) {
+        for (const PhraseDictionary dictionary :
+             {PhraseDictionary::Spoken, PhraseDictionary::Shared, PhraseDictionary::Menu}) {
+            const std::span<const PhraseRow> rows = phraseFileRows(dictionary, code);
+            if (!rows.empty())
+                storage.push_back(std::as_bytes(rows));
+        }
+    }
+    return storage;
+}
+
+}  // namespace detail
 
 QString stripMnemonic(const QString& text)
 {

@@ -4,6 +4,10 @@
 #include <QHash>
 #include <QString>
 
+#include <cstddef>
+#include <span>
+#include <vector>
+
 namespace veltrane {
 
 // Exact, case-sensitive English keys.
@@ -23,5 +27,10 @@ PhraseTable threeLanguageDictionary(const QString& code);
 
 // Menu text without accelerator marks: "交易(&T)" -> "交易", "&Zorevav" -> "Zorevav", "&&" -> "&".
 QString stripMnemonic(const QString& text);
+
+namespace detail {
+// The bytes of every row table, so that tests can check they stay in read-only storage.
+std::vector<std::span<const std::byte>> phraseRowStorage();
+}  // namespace detail
 
 }  // namespace veltrane

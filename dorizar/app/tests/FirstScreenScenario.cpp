@@ -308,7 +308,10 @@ protected:
         env.insert(QStringLiteral("VELTRANE_WEB_URL"), httpUrl_);
         env.insert(QStringLiteral("VELTRANE_WS_URL"), wsUrl_);
         env.insert(QStringLiteral("VELTRANE_NO_SELF_UPDATE"), QStringLiteral("1"));
-        env.insert(QStringLiteral("VELTRANE_LOCALE"), QStringLiteral("en"));
+        // English unless a run per language asks for another (scripts/i18n-misses); a miss
+        // file set for this test (VELTRANE_I18N_MISSES) passes on to the terminal.
+        env.insert(QStringLiteral("VELTRANE_LOCALE"),
+                   qEnvironmentVariable("VELTRANE_FIRST_SCREEN_LOCALE", QStringLiteral("en")));
         env.insert(QStringLiteral("BROWSER"), testing_support::besideTestProgram(VELTRANE_STANDIN_BROWSER));
         return env;
     }

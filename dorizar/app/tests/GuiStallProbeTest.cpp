@@ -6,6 +6,7 @@
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QElapsedTimer>
+#include <QCloseEvent>
 #include <QEvent>
 #include <QNetworkReply>
 #include <QRegularExpression>
@@ -453,6 +454,22 @@ TEST_F(GuiStallProbeTest, GapsFromTheQuitOnAreTheQuitsNotTheSessions)
     EXPECT_EQ(probe.samples(), 1u);
     EXPECT_EQ(probe.quitWorstMs(), 45.0);
     EXPECT_TRUE(probe.reportText().contains(QStringLiteral("quitWorst=45.0ms"))) << probe.reportText().toStdString();
+}
+
+TEST_F(GuiStallProbeTest, TheWindowsCloseBeginsTheQuit)
+{
+    GuiStallProbe probe;
+    QObject window;
+    QObject other;
+    probe.markFirstFrameOf(&window);
+    probe.markFirstFrame();
+    QCloseEvent close;
+    probe.deliveryStarted(&other, &close);
+    probe.deliveryEnded();
+    EXPECT_FALSE(probe.quitBegan()) << "another window's close is not the terminal's";
+    probe.deliveryStarted(&window, &close);
+    probe.deliveryEnded();
+    EXPECT_TRUE(probe.quitBegan());
 }
 
 TEST_F(GuiStallProbeTest, PercentilesOfAKnownSeriesCountOnlyAfterTheFirstFrame)

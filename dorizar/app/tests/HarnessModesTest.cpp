@@ -1,4 +1,5 @@
 #include "app/HarnessModes.h"
+#include "selftest/PanelDialogShots.h"
 
 #include <gtest/gtest.h>
 
@@ -193,22 +194,40 @@ void clearSelectors()
     }
 }
 
-// The manifest's first column, for the rows that are not comments.
-QSet<QString> manifestModes()
+// Every VAR=value of the manifest's rows that are not comments.
+QStringList manifestAssignments()
 {
     QFile file(QStringLiteral(VELTRANE_SELFTEST_MANIFEST));
     if (!file.open(QIODevice::ReadOnly))
         return {};
-    QSet<QString> modes;
+    QStringList assignments;
     for (const QByteArray& line : file.readAll().split('\n')) {
         if (line.isEmpty() || line.startsWith('#'))
             continue;
         const QList<QByteArray> fields = line.split('\t');
-        const QString variables = QString::fromUtf8(fields.value(1));
-        for (const QString& assignment : variables.split(QLatin1Char(' '), Qt::SkipEmptyParts))
-            modes.insert(assignment.section(QLatin1Char('='), 0, 0));
+        assignments += QString::fromUtf8(fields.value(1)).split(QLatin1Char(' '), Qt::SkipEmptyParts);
     }
+    return assignments;
+}
+
+// The variables the rows set.
+QSet<QString> manifestModes()
+{
+    QSet<QString> modes;
+    for (const QString& assignment : manifestAssignments())
+        modes.insert(assignment.section(QLatin1Char('='), 0, 0));
     return modes;
+}
+
+// The values the rows give one variable.
+QSet<QString> manifestValuesOf(const QString& variable)
+{
+    QSet<QString> values;
+    for (const QString& assignment : manifestAssignments()) {
+        if (assignment.section(QLatin1Char('='), 0, 0) == variable)
+            values.insert(assignment.section(QLatin1Char('='), 1));
+    }
+    return values;
 }
 
 TEST(HarnessModesTest, TheTableIsTheWholeCatalogueInItsOrder)
@@ -253,6 +272,32 @@ TEST(HarnessModesTest, EveryBuiltModeHasAManifestRowAndNoOtherDoes)
         ASSERT_NE(it, harnessModes().end());
         EXPECT_NE(it->run, nullptr) << row.toStdString() << " has a row but no mode";
     }
+}
+
+// A second name runs the mode its own way (the GPU pair's compares with the raster path),
+// and the chart's scripted scenario is no catalogue entry: a row each, or they go unrun.
+TEST(HarnessModesTest, EverySecondNameAndTheChartsScenarioHaveARow)
+{
+    const QSet<QString> rows = manifestModes();
+    ASSERT_FALSE(rows.isEmpty()) << VELTRANE_SELFTEST_MANIFEST;
+    int secondNames = 0;
+    for (const HarnessMode& mode : harnessModes()) {
+        if (!mode.alternateSelector || !mode.run)
+            continue;
+        ++secondNames;
+        EXPECT_TRUE(rows.contains(QString::fromLatin1(mode.alternateSelector))) << mode.alternateSelector;
+    }
+    EXPECT_EQ(secondNames, 1);
+    EXPECT_TRUE(rows.contains(QStringLiteral("VELTRANE_PERF_SCENARIO")));
+}
+
+TEST(HarnessModesTest, EveryDialogOfTheDialogShotHasARow)
+{
+    const QSet<QString> named = manifestValuesOf(QStringLiteral("VELTRANE_DIALOGSHOT_NAME"));
+    const QStringList dialogs = dialogShotNames();
+    ASSERT_EQ(dialogs.size(), 8);
+    for (const QString& dialog : dialogs)
+        EXPECT_TRUE(named.contains(dialog)) << dialog.toStdString();
 }
 
 TEST(HarnessModesTest, TheEarliestSetSelectorWins)

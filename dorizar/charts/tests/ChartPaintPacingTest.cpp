@@ -442,10 +442,17 @@ TEST_F(ChartPaintPacingTest, ARebuiltSurfaceWhosePassIsSpentShowsTheLastFrameAnd
     paintPendingUpdate(*second);
     EXPECT_EQ(second->perf.passYields, yields + 1);
     EXPECT_EQ(presented.count(), 0) << "no render in a spent pass";
+    // The layout asks again in a pass that is just as spent: it still waits for its turn.
+    second->update();
+    paintPendingUpdate(*second);
+    EXPECT_EQ(second->perf.passYields, yields + 2);
+    EXPECT_EQ(presented.count(), 0) << "a paint the layout asked for is no turn of its own";
 
+    // Its turn is granted; though the charts before it spent that pass too, it renders.
     QCoreApplication::sendPostedEvents(&PaintPacer::instance()); // the pass ends
     pacerUs += PaintPacer::kWindowUs;
     second->frameTick();
+    PaintPacer::instance().tookInPass(PaintPacer::kBudgetMs);
     paintPendingUpdate(*second);
     EXPECT_EQ(presented.count(), 1) << "rendered at its next turn";
 }

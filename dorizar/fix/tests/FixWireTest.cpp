@@ -279,7 +279,15 @@ INSTANTIATE_TEST_SUITE_P(
         ParseCase{"noEqualsAtAll", "garbage|more", {}},
         ParseCase{"emptyInput", "", {}},
         // The empty field's SOH becomes part of the next tag, which is then not a number.
-        ParseCase{"emptyFieldSwallowsNext", "35=0||34=5|58=x|", {{35, "0"}, {58, "x"}}}),
+        ParseCase{"emptyFieldSwallowsNext", "35=0||34=5|58=x|", {{35, "0"}, {58, "x"}}},
+        ParseCase{"tagsEitherSideOfTheTable", "255=a|256=b|0=c|9000=d|1=e|",
+                  {{255, "a"}, {256, "b"}, {0, "c"}, {9000, "d"}, {1, "e"}}},
+        ParseCase{"repeatedLargeTagKeepsLast", "9000=a|35=8|7000=b|9000=c|7000=d|",
+                  {{9000, "c"}, {35, "8"}, {7000, "d"}}},
+        // Values of every length around eight bytes, each ended by the SOH nearest it.
+        ParseCase{"valuesAroundAWord", "58=1234567|58=12345678|1=12345678|2=123456789|3=1234567890123456|4=x",
+                  {{58, "12345678"}, {1, "12345678"}, {2, "123456789"}, {3, "1234567890123456"}, {4, "x"}}},
+        ParseCase{"lastValueOfAWordWithoutSoh", "35=0|58=abcdefghijk", {{35, "0"}, {58, "abcdefghijk"}}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // What the dispatcher reads first from a garbled inbound frame: MsgType empty and
@@ -332,6 +340,21 @@ TEST(FixFieldsTest, BuiltDirectlyLikeAParsedMessage)
     EXPECT_EQ(fields.value(43), "Y");
     EXPECT_EQ(fields.value(11), "veltrane-000001");
     EXPECT_FALSE(fields.contains(150));
+}
+
+// Tags on both sides of the table, set and replaced, are each found with their last value.
+TEST(FixFieldsTest, SetKeepsOneValuePerTagEitherSideOfTheTable)
+{
+    FixFields fields{{9000, "a"}, {255, "b"}, {256, "c"}};
+    fields.set(255, "d");
+    fields.set(9000, "e");
+    fields.set(-1, "f");
+    EXPECT_EQ(fields.size(), 4);
+    EXPECT_EQ(fields.value(255), "d");
+    EXPECT_EQ(fields.value(256), "c");
+    EXPECT_EQ(fields.value(9000), "e");
+    EXPECT_EQ(fields.value(-1), "f");
+    EXPECT_FALSE(fields.contains(257));
 }
 
 TEST(FixFieldsTest, ParsedValuesOutliveTheFrame)

@@ -193,7 +193,8 @@ MonteCarloRun MonteCarloWindow::inputs() const
 
 void MonteCarloWindow::hold(MonteCarloRun&& run)
 {
-    paths = std::move(run.paths);
+    paths = std::make_shared<const MonteCarloPaths>(std::move(run.paths));
+    ++heldRun;
     p10 = std::move(run.p10);
     p16 = std::move(run.p16);
     p50 = std::move(run.p50);
@@ -258,7 +259,7 @@ void MonteCarloWindow::paintContent(QPainter& painter, const QRect& rect)
     const int w = rect.width();
     const int h = rect.height();
     painter.fillRect(rect, palette.panelBackground);
-    const bool held = !paths.empty() && !p50.empty();
+    const bool held = !paths->empty() && !p50.empty();
     const double spot = spotSpin->value();
     const double barrier = barrierSpin->value();
     const int days = daysSpin->value();
@@ -277,7 +278,7 @@ void MonteCarloWindow::paintContent(QPainter& painter, const QRect& rect)
             word = QStringLiteral("DRIFT DOWN");
             statusColour = palette.negative;
         }
-        status = QStringLiteral("%1 · %2 PATHS").arg(word, QString::number(paths.size()));
+        status = QStringLiteral("%1 · %2 PATHS").arg(word, QString::number(paths->size()));
         cells = {{QStringLiteral("P90"), dollars(p90.back()), palette.positive},
                  {QStringLiteral("P50"), dollars(p50.back()), palette.magenta},
                  {QStringLiteral("P10"), dollars(p10.back()), palette.negative},
@@ -302,7 +303,7 @@ void MonteCarloWindow::paintContent(QPainter& painter, const QRect& rect)
     painter.setPen(QPen(palette.hairline, 1));
     painter.setBrush(Qt::NoBrush);
     painter.drawRect(box);
-    const int n = int(paths.front().size());
+    const int n = int(paths->front().size());
     if (n < 2)
         return;
 
@@ -331,43 +332,15 @@ void MonteCarloWindow::paintContent(QPainter& painter, const QRect& rect)
         return;
     const QRectF frameRect(x0, y0, fw, fh);
     const PlotFrame frame{frameRect, lo, hi};
-    const auto xOf = [&](int i) { return x0 + double(i) / double(n - 1) * fw; };
     const QList<double> ticks = drawPlotGrid(painter, frame, 0);
 
     painter.save();
     painter.setClipRect(frameRect);
-    painter.setPen(QPen(withAlpha(palette.positive, 14), 1));
-    painter.setBrush(Qt::NoBrush);
-    // Thousands of faint lines cost the GUI thread far more than a frame; past a few hundred
-    // the alpha-14 fan looks the same, so an even sample of the paths is drawn.
-    QPolygonF line(n);
-    const std::size_t stride = (paths.size() + kFanPathsDrawn - 1) / kFanPathsDrawn;
-    for (std::size_t p = 0; p < paths.size(); p += stride) {
-        for (int i = 0; i < n; ++i)
-            line[i] = QPointF(xOf(i), frame.yFor(paths[p][std::size_t(i)]));
-        painter.drawPolyline(line);
-    }
-    // Percentiles are finite here (every path starts at a positive spot), but a band edge
-    // that is not would break the polygon: such points are left out.
-    const auto bandPolygon = [&](const std::vector<double>& upper, const std::vector<double>& lower) {
-        QPolygonF polygon;
-        for (int i = 0; i < n; ++i)
-            if (std::isfinite(upper[std::size_t(i)]))
-                polygon << QPointF(xOf(i), frame.yFor(upper[std::size_t(i)]));
-        for (int i = n - 1; i >= 0; --i)
-            if (std::isfinite(lower[std::size_t(i)]))
-                polygon << QPointF(xOf(i), frame.yFor(lower[std::size_t(i)]));
-        return polygon;
-    };
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(withAlpha(palette.accent, 18));
-    painter.drawPolygon(bandPolygon(p90, p10));
-    painter.setBrush(withAlpha(palette.accent, 32));
-    painter.drawPolygon(bandPolygon(p84, p16));
-    drawPlotSeries(painter, frame, asList(p90), withAlpha(palette.accent, 102), PlotStyle::Line, 1.1);
-    drawPlotSeries(painter, frame, asList(p10), withAlpha(palette.accent, 102), PlotStyle::Line, 1.1);
-    drawPlotSeries(painter, frame, asList(p84), withAlpha(palette.accent, 204), PlotStyle::Line, 1.1);
-    drawPlotSeries(painter, frame, asList(p16), withAlpha(palette.accent, 204), PlotStyle::Line, 1.1);
+    const qreal dpr = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
+    const QSize fanPixels(int(std::ceil(fw * dpr)), int(std::ceil(fh * dpr)));
+    paintFan(painter, frameRect,
+             MonteCarloFanKey{fanPixels, dpr, lo, hi, heldRun, withAlpha(palette.positive, 14).rgba(),
+                              palette.accent.rgba()});
     drawPlotSeries(painter, frame, asList(p50), palette.magenta, PlotStyle::Line, 1.6);
     painter.restore();
 
@@ -390,7 +363,7 @@ void MonteCarloWindow::paintContent(QPainter& painter, const QRect& rect)
 
     painter.setPen(withAlpha(palette.accent, 204));
     painter.drawText(QRectF(x0 + 4, y0 + 1, fw - 6, 11), Qt::AlignLeft | Qt::AlignVCenter,
-                     translate(QStringLiteral("MONTE-CARLO · %1 paths · %2d")).arg(QString::number(paths.size()),
+                     translate(QStringLiteral("MONTE-CARLO · %1 paths · %2d")).arg(QString::number(paths->size()),
                                                                                    QString::number(days)));
     drawPlotBackground(painter, frameRect);
     drawPlotYLabels(painter, frame, ticks, 0);
@@ -429,10 +402,107 @@ void MonteCarloWindow::paintContent(QPainter& painter, const QRect& rect)
 
     dense::drawLegendFooter(
         painter, rect,
-        QStringLiteral("geometric Brownian motion fan — %1 paths · empirical ±σ percentile cone").arg(paths.size()),
+        QStringLiteral("geometric Brownian motion fan — %1 paths · empirical ±σ percentile cone").arg(paths->size()),
         {{QStringLiteral("P90 up"), palette.positive},
          {QStringLiteral("median"), palette.magenta},
          {QStringLiteral("P10 / barrier"), palette.negative}});
+}
+
+namespace {
+
+// The band between two percentile series; a point that is not finite would break the polygon
+// and is left out.
+QPolygonF bandPolygon(const PlotFrame& frame, const std::vector<double>& upper, const std::vector<double>& lower)
+{
+    const int n = int(std::min(upper.size(), lower.size()));
+    const auto xOf = [&](int i) { return frame.rect.left() + double(i) / double(std::max(n - 1, 1)) * frame.rect.width(); };
+    QPolygonF polygon;
+    for (int i = 0; i < n; ++i)
+        if (std::isfinite(upper[std::size_t(i)]))
+            polygon << QPointF(xOf(i), frame.yFor(upper[std::size_t(i)]));
+    for (int i = n - 1; i >= 0; --i)
+        if (std::isfinite(lower[std::size_t(i)]))
+            polygon << QPointF(xOf(i), frame.yFor(lower[std::size_t(i)]));
+    return polygon;
+}
+
+// Past a few hundred the alpha-14 fan looks the same, so an even sample of the paths is drawn.
+void drawFanPaths(QPainter& painter, const PlotFrame& frame, const MonteCarloPaths& paths, const QColor& colour)
+{
+    const int n = int(paths.front().size());
+    painter.setPen(QPen(colour, 1));
+    painter.setBrush(Qt::NoBrush);
+    QPolygonF line(n);
+    const std::size_t stride = (paths.size() + kFanPathsDrawn - 1) / kFanPathsDrawn;
+    for (std::size_t p = 0; p < paths.size(); p += stride) {
+        if (int(paths[p].size()) != n)
+            continue;
+        for (int i = 0; i < n; ++i)
+            line[i] = QPointF(double(i) / double(n - 1) * frame.rect.width(), frame.yFor(paths[p][std::size_t(i)]));
+        painter.drawPolyline(line);
+    }
+}
+
+} // namespace
+
+QImage drawMonteCarloFan(const MonteCarloFan& fan, const MonteCarloFanKey& key)
+{
+    QImage image(key.pixels, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    if (!fan.paths || fan.paths->empty() || fan.paths->front().size() < 2 || key.pixels.isEmpty())
+        return image;
+    image.setDevicePixelRatio(key.dpr);
+    const PlotFrame frame{QRectF(QPointF(0, 0), QSizeF(key.pixels) / key.dpr), key.lo, key.hi};
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    drawFanPaths(painter, frame, *fan.paths, QColor::fromRgba(key.pathColour));
+    const QColor accent = QColor::fromRgba(key.coneColour);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(withAlpha(accent, 18));
+    painter.drawPolygon(bandPolygon(frame, fan.p90, fan.p10));
+    painter.setBrush(withAlpha(accent, 32));
+    painter.drawPolygon(bandPolygon(frame, fan.p84, fan.p16));
+    drawPlotSeries(painter, frame, asList(fan.p90), withAlpha(accent, 102), PlotStyle::Line, 1.1);
+    drawPlotSeries(painter, frame, asList(fan.p10), withAlpha(accent, 102), PlotStyle::Line, 1.1);
+    drawPlotSeries(painter, frame, asList(fan.p84), withAlpha(accent, 204), PlotStyle::Line, 1.1);
+    drawPlotSeries(painter, frame, asList(fan.p16), withAlpha(accent, 204), PlotStyle::Line, 1.1);
+    return image;
+}
+
+void MonteCarloWindow::paintFan(QPainter& painter, const QRectF& frameRect, const MonteCarloFanKey& key)
+{
+    // The image of this key lands pixel for pixel; an older one is stretched over the plot.
+    if (!fanImage.isNull() && key == fanKey)
+        painter.drawImage(frameRect.topLeft(), fanImage);
+    else if (!fanImage.isNull())
+        painter.drawImage(frameRect, fanImage);
+    if (!(key == fanKey) && !(requestedFan && *requestedFan == key))
+        requestFan(key);
+}
+
+// Thousands of faint lines and the cone's antialiased bands cost the GUI thread more than a
+// frame: they are drawn on the pool, and the image comes back by queued call. Only the newest
+// request's image is taken.
+void MonteCarloWindow::requestFan(const MonteCarloFanKey& key)
+{
+    requestedFan = key;
+    QPointer<MonteCarloWindow> guard(this);
+    QThreadPool::globalInstance()->start([guard, key, fan = MonteCarloFan{paths, p10, p16, p84, p90}] {
+        auto image = std::make_shared<QImage>(drawMonteCarloFan(fan, key));
+        QThread* const drawnOn = QThread::currentThread();
+        QMetaObject::invokeMethod(
+            qApp,
+            [guard, key, image, drawnOn] {
+                if (!guard || !guard->requestedFan || !(*guard->requestedFan == key))
+                    return;
+                guard->fanImage = std::move(*image);
+                guard->fanKey = key;
+                guard->fanThread = drawnOn;
+                ++guard->fanDrawnCount;
+                guard->markContentDirty();
+            },
+            Qt::QueuedConnection);
+    });
 }
 
 void MonteCarloWindow::paintHover(QPainter& painter, const QRectF& frameRect, double lo, double hi, int n)
@@ -480,8 +550,8 @@ void MonteCarloWindow::paintHover(QPainter& painter, const QRectF& frameRect, do
 
 void MonteCarloWindow::mouseMoveEvent(QMouseEvent* event)
 {
-    if (!paths.empty() && !p50.empty() && paths.front().size() >= 2) {
-        const int index = monteCarloHoverIndex(int(event->position().x()), width(), int(paths.front().size()));
+    if (!paths->empty() && !p50.empty() && paths->front().size() >= 2) {
+        const int index = monteCarloHoverIndex(int(event->position().x()), width(), int(paths->front().size()));
         if (index != hoverIndex) {
             hoverIndex = index;
             markContentDirty();

@@ -1,7 +1,7 @@
 // The frame of the credit-table panels: one backend route polled on a timer, an answer of a
-// headline, category rows, a history and its date, the frame status and the chart hover.
-// A member gives its route, interval, row reader and the headline field that makes it live,
-// and paints its card with its own texts, formats and colours.
+// headline, category rows, a history and its date, the frame status and the chart hover, and
+// the card painted from them. The members differ only in data: route, interval, row keys,
+// texts, formats and whether a rise is good news.
 #pragma once
 
 #include "panels/framework/PerfPanel.h"
@@ -21,16 +21,32 @@ namespace veltrane {
 class EngineHandle;
 class PanelDataFetcher;
 
-struct CreditTableRoute {
-    const char* path;
-    int refreshIntervalMs;
+// The members of the family; the frame holds each one's route, row keys, texts and formats.
+enum class CreditCard { BankCredit, LoanDelinquency };
+
+// A category row, or the headline: a level, its change and its yearly change, each with
+// whether the answer carried it.
+struct CreditTableRow {
+    QString label;
+    double level = 0;
+    double change = 0;
+    double yoy = 0;
+    bool hasLevel = false;
+    bool hasChange = false;
+    bool hasYoy = false;
 };
+
+struct CreditTableLook;
 
 class CreditTablePanel : public PerfPanel {
     Q_OBJECT
 public:
+    void paintContent(QPainter& painter, const QRect& rect) override;
+
     EngineHandle* engine() const { return engine_; }
     const PanelFrameStatus& frame() const { return frame_; }
+    const CreditTableRow& headline() const { return headline_; }
+    const std::vector<CreditTableRow>& rows() const { return rows_; }
     const std::vector<double>& spark() const { return spark_; }
     bool live() const { return live_; }
     QRect chartRect() const { return hover_.chartRect; }
@@ -42,46 +58,23 @@ public slots:
     void onFetchFailed(const QString& reason);
 
 protected:
-    CreditTablePanel(const CreditTableRoute& route, EngineHandle* engine, QWidget* parent);
-
-    // Takes the headline, rows, history and date of an answer; true when the answer says
-    // live and its headline has its figure.
-    virtual bool takeRows(const QJsonObject& answer) = 0;
+    CreditTablePanel(CreditCard card, EngineHandle* engine, QWidget* parent);
 
     void mouseMoveEvent(QMouseEvent* event) override;
     void leaveEvent(QEvent* event) override;
 
+private:
+    const CreditTableLook& look_;
+    EngineHandle* engine_;
+    CreditTableRow headline_;
+    std::vector<CreditTableRow> rows_;
     std::vector<double> spark_;
     QString asOf_;
     bool live_ = false;
     ChartHover hover_;
     PanelFrameStatus frame_{PanelGeneration::Second};
-
-private:
-    CreditTableRoute route_;
-    EngineHandle* engine_;
     PanelDataFetcher* fetcher_ = nullptr;
     QTimer* refreshTimer_ = nullptr;
-};
-
-// A member's row type: read by `Read`, live while the headline's `Live` flag is set.
-template <typename Row, Row (*Read)(const QJsonObject&), bool Row::*Live>
-class CreditTablePanelOf : public CreditTablePanel {
-public:
-    const Row& headline() const { return headline_; }
-    const std::vector<Row>& rows() const { return rows_; }
-
-protected:
-    using CreditTablePanel::CreditTablePanel;
-
-    bool takeRows(const QJsonObject& answer) override
-    {
-        const bool answerLive = readCreditAnswer(answer, Read, headline_, rows_, spark_, asOf_);
-        return answerLive && headline_.*Live;
-    }
-
-    Row headline_;
-    std::vector<Row> rows_;
 };
 
 } // namespace veltrane

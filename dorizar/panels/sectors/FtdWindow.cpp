@@ -16,11 +16,7 @@ namespace veltrane {
 
 namespace {
 
-constexpr int kFtdRowHeight = 18;
 constexpr int kFtdStickyDays = 4;
-constexpr char kFtdTitle[] = "FTD PRESSURE";
-constexpr char kFtdAwaiting[] = "Awaiting fails-to-deliver data...";
-constexpr char kFtdSection[] = "TOP SETTLEMENT FAILS";
 constexpr char kFtdProfile[] = "FAIL-PILE PROFILE";
 constexpr char kFtdCaption[] = "fails-to-deliver - %1 - click to chart";
 constexpr const char* kFtdMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
@@ -45,7 +41,12 @@ void readFtdRow(const QJsonObject& object, FtdRow& row)
 }
 
 const SymbolFlashTableSpec kFtdSpec{
-    .path = "/api/panels/ftd", .timeoutMs = 9000, .refreshMs = 1800000, .flashMove = 0.5};
+    .path = "/api/panels/ftd", .timeoutMs = 9000, .refreshMs = 1800000, .flashMove = 0.5, .dateKey = "period",
+    .title = "FTD PRESSURE", .awaiting = "Awaiting fails-to-deliver data...", .section = "TOP SETTLEMENT FAILS",
+    .headingsDrop = 0, .headingColor = &UiPalette::accent,
+    .columns = {{{10, 60, "Symbol", false}, {74, 74, "Fails", true}, {152, 60, "$Fails", true}, {216, 36, "Days", false},
+                 {256, 0, "Last", false}}},
+    .rowsFloor = 61};
 
 } // namespace
 
@@ -70,82 +71,47 @@ FtdWindow::FtdWindow(EngineHandle* engine, QWidget* parent)
 
 void FtdWindow::takeAnswerFields(const QJsonObject& root)
 {
-    period_ = root.value(QLatin1String("period")).toString();
     const double asOf = root.value(QLatin1String("as_of_ms")).toDouble(0.0);
     asOfMs_ = std::isfinite(asOf) && std::abs(asOf) < 9.2e18 ? static_cast<std::int64_t>(asOf) : 0;
 }
 
-void FtdWindow::paintEvent(QPaintEvent*)
+void FtdWindow::paintRowCells(QPainter& painter, const FtdRow& row, int y, const SymbolFlashPaint& paint)
 {
-    QPainter painter(this);
-    const int g = paintTableFrame(painter, kFtdTitle, kFtdAwaiting, kFtdSection);
-    if (g < 0)
-        return;
     const UiPalette& palette = uiPalette();
-    const QRect area = rect();
-    const int width = area.width();
-    const int height = area.height();
-    const std::int64_t now = dense::nowMs();
-
-    const int w = width - 20;
+    const double scale = paint.high > 0.0 ? paint.high : 1.0;
     const int right = Qt::AlignRight | Qt::AlignVCenter;
-    painter.setFont(dense::painterFont(painter, 8, 700));
-    painter.setPen(palette.accent);
-    painter.drawText(QRect(10, g, 60, 14), Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("Symbol"));
-    painter.drawText(QRect(74, g, 74, 14), right, translate(QStringLiteral("Fails")));
-    painter.drawText(QRect(152, g, 60, 14), right, translate(QStringLiteral("$Fails")));
-    painter.drawText(QRect(216, g, 36, 14), right, QStringLiteral("Days"));
-    painter.drawText(QRect(256, g, width - 270, 14), right, QStringLiteral("Last"));
-    painter.setPen(palette.hairline);
-    painter.drawLine(10, g + 15, width - 10, g + 15);
+    const int rh = kRowHeight;
+    painter.setFont(paint.regular);
+    dense::fillBarFraction(painter, QRect(74, y, 74, rh), row.fails / scale, palette.negative);
+    painter.drawText(QRect(74, y, 74, rh), right, dense::formatCount(row.fails));
+    painter.setPen(palette.textMuted);
+    painter.drawText(QRect(152, y, 60, rh), right,
+                     row.dollarFails > 0.0 ? dense::formatMoney(row.dollarFails) : QStringLiteral("-"));
+    painter.setPen(row.days > kFtdStickyDays ? palette.accent : palette.textMuted);
+    painter.drawText(QRect(216, y, 36, rh), right, QString::number(row.days));
+    painter.setPen(palette.textMuted);
+    const QString last = row.lastDate.size() == 8 ? QStringLiteral("%1/%2").arg(row.lastDate.mid(4, 2), row.lastDate.right(2))
+                                                  : row.lastDate;
+    painter.drawText(QRect(256, y, paint.width - 270, rh), right, last);
+}
 
-    double scale = 0.0;
+void FtdWindow::paintFooter(QPainter& painter, const SymbolFlashPaint& paint)
+{
+    const UiPalette& palette = uiPalette();
+    const int height = paint.height;
     std::vector<double> profile;
     profile.reserve(rows_.size());
-    for (const Row& row : rows_) {
-        scale = std::max(scale, row.fails);
+    for (const FtdRow& row : rows_)
         profile.push_back(row.fails);
-    }
-    if (scale <= 0.0)
-        scale = 1.0;
-    const QFont regular = dense::painterFont(painter, 9, 400);
-    const QFont bold = dense::painterFont(painter, 9, 700);
-    const int rh = kFtdRowHeight;
-    for (std::size_t i = 0; i < rows_.size(); ++i) {
-        const int y = g + 18 + rh * static_cast<int>(i);
-        if (y + rh > height - 43)
-            break;
-        const Row& row = rows_[i];
-        const QRect box(10, y, w, rh);
-        dense::paintFlashRow(painter, box, static_cast<int>(i), flashes_.endMs(row.symbol), flashes_.direction(row.symbol),
-                             now);
-        hits_.push_back({box, row.symbol});
-        painter.setFont(bold);
-        painter.setPen(palette.textPrimary);
-        painter.drawText(QRect(10, y, 60, rh), Qt::AlignLeft | Qt::AlignVCenter, row.symbol);
-        painter.setFont(regular);
-        dense::fillBarFraction(painter, QRect(74, y, 74, rh), row.fails / scale, palette.negative);
-        painter.drawText(QRect(74, y, 74, rh), right, dense::formatCount(row.fails));
-        painter.setPen(palette.textMuted);
-        painter.drawText(QRect(152, y, 60, rh), right,
-                         row.dollarFails > 0.0 ? dense::formatMoney(row.dollarFails) : QStringLiteral("-"));
-        painter.setPen(row.days > kFtdStickyDays ? palette.accent : palette.textMuted);
-        painter.drawText(QRect(216, y, 36, rh), right, QString::number(row.days));
-        painter.setPen(palette.textMuted);
-        const QString last = row.lastDate.size() == 8 ? QStringLiteral("%1/%2").arg(row.lastDate.mid(4, 2), row.lastDate.right(2))
-                                                      : row.lastDate;
-        painter.drawText(QRect(256, y, width - 270, rh), right, last);
-    }
-
     painter.setFont(dense::painterFont(painter, 7.5, 400));
     painter.setPen(palette.accent);
     painter.drawText(QRect(10, height - 40, 96, 12), Qt::AlignLeft | Qt::AlignVCenter,
                      translate(QString::fromLatin1(kFtdProfile)));
-    dense::drawSparkline(painter, QRect(110, height - 40, w - 100, 20), profile, palette.negative,
+    dense::drawSparkline(painter, QRect(110, height - 40, paint.width - 120, 20), profile, palette.negative,
                          std::numeric_limits<double>::quiet_NaN(), false, palette.negative);
 
-    const QString period = period_.isEmpty() ? QStringLiteral("-") : formatPeriod(period_);
-    dense::drawLegendFooter(painter, area, translate(QString::fromLatin1(kFtdCaption)).arg(period),
+    const QString period = answerDate_.isEmpty() ? QStringLiteral("-") : formatPeriod(answerDate_);
+    dense::drawLegendFooter(painter, rect(), translate(QString::fromLatin1(kFtdCaption)).arg(period),
                             {{QStringLiteral("rising"), palette.negative},
                              {QStringLiteral("falling"), palette.positive},
                              {translate(QStringLiteral("sticky 5d+")), palette.accent}});

@@ -24,23 +24,20 @@ struct FtdRow {
 class FtdWindow : public SymbolFlashTableOf<FtdRow> {
     Q_OBJECT
 public:
-    using Row = FtdRow;
-
     // "202403 a" -> "Mar '24 H1"; anything else unchanged.
     static QString formatPeriod(const QString& period);
 
     explicit FtdWindow(EngineHandle* engine = nullptr, QWidget* parent = nullptr);
 
-    const QString& period() const { return period_; }
+    // The answer's as-of time beside its period, 0 when it gave none.
     std::int64_t asOfMs() const { return asOfMs_; }
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
+    const QString& period() const { return answerDate(); }
 
 private:
     void takeAnswerFields(const QJsonObject& root) override;
+    void paintRowCells(QPainter& painter, const FtdRow& row, int y, const SymbolFlashPaint& paint) override;
+    void paintFooter(QPainter& painter, const SymbolFlashPaint& paint) override;
 
-    QString period_;
     std::int64_t asOfMs_ = 0;
 };
 

@@ -23,22 +23,16 @@ struct ShortVolumeRow {
 class ShortVolumeWindow : public SymbolFlashTableOf<ShortVolumeRow> {
     Q_OBJECT
 public:
-    using Row = ShortVolumeRow;
-
     // "yyyymmdd" as "yyyy-mm-dd", empty as "-", anything else unchanged.
     static QString formatFileDate(const QString& date);
 
     explicit ShortVolumeWindow(EngineHandle* engine = nullptr, QWidget* parent = nullptr);
 
-    const QString& fileDate() const { return fileDate_; }
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
+    const QString& fileDate() const { return answerDate(); }
 
 private:
-    void takeAnswerFields(const QJsonObject& root) override;
-
-    QString fileDate_;
+    void paintRowCells(QPainter& painter, const ShortVolumeRow& row, int y, const SymbolFlashPaint& paint) override;
+    void paintFooter(QPainter& painter, const SymbolFlashPaint& paint) override;
 };
 
 } // namespace veltrane

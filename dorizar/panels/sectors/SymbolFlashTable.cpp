@@ -1,6 +1,7 @@
 #include "panels/sectors/SymbolFlashTable.h"
 
 #include "marketdata/PanelDataFetcher.h"
+#include "ui/Translate.h"
 #include "ui/UiPalette.h"
 #include "ui/dense/DenseFormats.h"
 #include "ui/dense/DenseKit.h"
@@ -48,6 +49,7 @@ void SymbolFlashTable::onFetched(const QByteArray& body)
         onFetchFailed(QStringLiteral("bad json"));
         return;
     }
+    answerDate_ = parsed.object().value(QLatin1String(spec_.dateKey)).toString();
     const std::vector<std::pair<QString, double>> figures = takeAnswer(parsed.object());
     const std::int64_t now = dense::nowMs();
     for (const auto& [symbol, figure] : figures)
@@ -69,22 +71,48 @@ void SymbolFlashTable::onFlashTick()
     flashes_.frame(this, flashTimer_, dense::nowMs());
 }
 
-int SymbolFlashTable::paintTableFrame(QPainter& painter, const char* title, const char* awaiting,
-                                      const char* section)
+int SymbolFlashTable::paintTableOpening(QPainter& painter)
 {
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::TextAntialiasing);
+    const UiPalette& palette = uiPalette();
     const QRect area = rect();
-    painter.fillRect(area, uiPalette().appBackground);
+    const int width = area.width();
+    painter.fillRect(area, palette.appBackground);
     hits_.clear();
     const auto header = status_.header(holdsRows(), false, dense::nowMs());
-    const int top = dense::drawPanelHeader(painter, area.width(), QString::fromLatin1(title), header.text, header.color);
-    if (holdsRows())
-        return dense::drawSectionHeader(painter, 10, top + 4, area.width() - 20, QString::fromLatin1(section), 15);
-    dense::drawEmptyState(painter, area.adjusted(16, top, -16, 0),
-                          status_.text.startsWith(QLatin1String("OFFLINE")) ? status_.text
-                                                                            : QString::fromLatin1(awaiting));
-    return -1;
+    const int top = dense::drawPanelHeader(painter, width, QString::fromLatin1(spec_.title), header.text, header.color);
+    if (!holdsRows()) {
+        dense::drawEmptyState(painter, area.adjusted(16, top, -16, 0),
+                              status_.text.startsWith(QLatin1String("OFFLINE")) ? status_.text
+                                                                                : QString::fromLatin1(spec_.awaiting));
+        return -1;
+    }
+    const int band = dense::drawSectionHeader(painter, 10, top + 4, width - 20, QString::fromLatin1(spec_.section), 15);
+    const int headings = band + spec_.headingsDrop;
+    painter.setFont(dense::painterFont(painter, 8, 700));
+    painter.setPen(palette.*spec_.headingColor);
+    for (const SymbolFlashColumn& column : spec_.columns) {
+        const QString heading = QString::fromLatin1(column.heading);
+        const int columnWidth = column.width > 0 ? column.width : width - column.x - 14;
+        const int align = &column == &spec_.columns.front() ? Qt::AlignLeft : Qt::AlignRight;  // the symbol column
+        painter.drawText(QRect(column.x, headings, columnWidth, 14), align | Qt::AlignVCenter,
+                         column.translated ? translate(heading) : heading);
+    }
+    painter.setPen(palette.hairline);
+    painter.drawLine(10, headings + 15, width - 10, headings + 15);
+    return headings + 18;
+}
+
+void SymbolFlashTable::paintRowOpening(QPainter& painter, int index, int y, const QString& symbol,
+                                       const SymbolFlashPaint& paint)
+{
+    const QRect box(10, y, paint.width - 20, kRowHeight);
+    dense::paintFlashRow(painter, box, index, flashes_.endMs(symbol), flashes_.direction(symbol), paint.now);
+    hits_.push_back({box, symbol});
+    painter.setFont(paint.bold);
+    painter.setPen(uiPalette().textPrimary);
+    painter.drawText(QRect(10, y, 60, kRowHeight), Qt::AlignLeft | Qt::AlignVCenter, symbol);
 }
 
 void SymbolFlashTable::mousePressEvent(QMouseEvent* event)

@@ -1,35 +1,75 @@
 // The frame of the daily symbol tables whose rows flash when their figure moves: one backend
 // route polled on a timer, an answer of "rows" keyed by symbol, the feed status, the flash
-// animation and the press that hands a row's symbol on. A member gives its route, timings,
-// flash threshold, its answer's own fields and its row reader, and paints its own table.
+// animation, the press that hands a row's symbol on, and the table's frame, headings and the
+// symbol cell that opens each row. A member gives its route, timings, flash threshold, texts
+// and columns as data, its answer's own fields and its row reader, and paints its own cells.
 #pragma once
 
 #include "panels/sectors/ChangeFlashes.h"
 #include "panels/sectors/RowsFeedStatus.h"
 #include "panels/sectors/SymbolRowHits.h"
 
+#include "ui/dense/DenseFormats.h"
+#include "ui/dense/DenseKit.h"
+
+#include <QFont>
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QPainter>
 #include <QString>
 #include <QWidget>
 
+#include <algorithm>
+#include <array>
 #include <cstdint>
 #include <utility>
 #include <vector>
 
+class QColor;
 class QPainter;
+class QPaintEvent;
 class QTimer;
 
 namespace veltrane {
 
 class EngineHandle;
 class PanelDataFetcher;
+struct UiPalette;
+
+// A column of the table: its left edge, its width (0: up to 14 px short of the right edge),
+// and its heading, passed through `translate` where `translated` says.
+struct SymbolFlashColumn {
+    int x;
+    int width;
+    const char* heading;
+    bool translated;
+};
 
 struct SymbolFlashTableSpec {
     const char* path;
     int timeoutMs;
     int refreshMs;
     double flashMove;  // the least move of a row's figure that flashes it
+    const char* dateKey;  // the answer's date of its rows
+    const char* title;
+    const char* awaiting;
+    const char* section;
+    int headingsDrop;  // from the section band down to the headings
+    QColor UiPalette::*headingColor;
+    std::array<SymbolFlashColumn, 5> columns;
+    int rowsFloor;  // no row starts lower than this above the bottom
+};
+
+// What a member's cells and footer are painted against: the panel's size, the paint's time,
+// and the lowest and highest flashed figure among the rows.
+struct SymbolFlashPaint {
+    int width;
+    int height;
+    std::int64_t now;
+    double low;
+    double high;
+    QFont regular;
+    QFont bold;
 };
 
 class SymbolFlashTable : public QWidget {
@@ -40,6 +80,7 @@ public:
     EngineHandle* engine() const { return engine_; }
     const std::vector<RowHit>& rowHits() const { return hits_; }
     const QString& statusText() const { return status_.text; }
+    const QString& answerDate() const { return answerDate_; }
     std::int64_t flashEndMs(const QString& symbol) const { return flashes_.endMs(symbol); }
     int flashDirection(const QString& symbol) const { return flashes_.direction(symbol); }
     QTimer* refreshTimer() const { return refreshTimer_; }
@@ -62,13 +103,20 @@ protected:
 
     void mousePressEvent(QMouseEvent* event) override;
 
+    static constexpr int kRowHeight = 18;
+
+    const SymbolFlashTableSpec& spec() const { return spec_; }
+
     // Background, the header with the feed status, and while no rows are held the empty
-    // state (the failure, else `awaiting`), else the table's section band; the top of the
-    // column headings below the band, or -1 when the empty state was drawn.
-    int paintTableFrame(QPainter& painter, const char* title, const char* awaiting, const char* section);
+    // state (the failure, else the spec's `awaiting`), else the section band and the column
+    // headings; the top of the first row, or -1 when the empty state was drawn.
+    int paintTableOpening(QPainter& painter);
+    // The flash, the hit box and the bold symbol cell of the row at y.
+    void paintRowOpening(QPainter& painter, int index, int y, const QString& symbol, const SymbolFlashPaint& paint);
 
     std::vector<RowHit> hits_;
     RowsFeedStatus status_;
+    QString answerDate_;
     ChangeFlashes<QString> flashes_;
 
 private:
@@ -101,8 +149,39 @@ protected:
     {
     }
 
-    // The answer's fields beside its rows.
-    virtual void takeAnswerFields(const QJsonObject& root) = 0;
+    // The answer's fields beside its rows and date.
+    virtual void takeAnswerFields(const QJsonObject& /*root*/) {}
+    // A row's cells after its symbol, and what the table shows below its rows.
+    virtual void paintRowCells(QPainter& painter, const Row& row, int y, const SymbolFlashPaint& paint) = 0;
+    virtual void paintFooter(QPainter& painter, const SymbolFlashPaint& paint) = 0;
+
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        const int top = paintTableOpening(painter);
+        if (top < 0)
+            return;
+        const double first = rows_.front().*reader_.flashed;
+        SymbolFlashPaint paint{width(),
+                               height(),
+                               dense::nowMs(),
+                               first,
+                               first,
+                               dense::painterFont(painter, 9, 400),
+                               dense::painterFont(painter, 9, 700)};
+        for (const Row& row : rows_) {
+            paint.low = std::min(paint.low, row.*reader_.flashed);
+            paint.high = std::max(paint.high, row.*reader_.flashed);
+        }
+        for (std::size_t i = 0; i < rows_.size(); ++i) {
+            const int y = top + kRowHeight * static_cast<int>(i);
+            if (y > paint.height - spec().rowsFloor)
+                break;
+            paintRowOpening(painter, static_cast<int>(i), y, rows_[i].symbol, paint);
+            paintRowCells(painter, rows_[i], y, paint);
+        }
+        paintFooter(painter, paint);
+    }
 
     std::vector<std::pair<QString, double>> takeAnswer(const QJsonObject& root) override
     {

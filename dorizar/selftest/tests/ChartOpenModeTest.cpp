@@ -68,5 +68,40 @@ TEST(ChartOpenParserChecksTest, EveryCasePassesAndPrintsItsLine)
     EXPECT_TRUE(text.contains(QStringLiteral("chartopentest: PASS timeframeMinutes(\"2000m\")=0/custom=0 (want 0/0)")));
 }
 
+// Parsers that read a phrase otherwise: that phrase's case fails with its line.
+TEST(ChartOpenParserChecksTest, AParserThatReadsAPhraseOtherwiseFailsItsCase)
+{
+    struct Case {
+        const char* name;
+        ChartOpenParser parse;
+        const char* failure;
+    };
+    const Case cases[] = {
+        {"a DOM taken for a chart",
+         [](const QString& text) {
+             ChartOpenIntent intent = parseChartOpenIntent(text);
+             intent.open = intent.open || text.startsWith(QLatin1String("open"));
+             return intent;
+         },
+         "chartopentest: FAIL parseChartOpenIntent(\"open the DOM\") -> open=1"},
+        {"thirty minutes read as three",
+         [](const QString& text) {
+             ChartOpenIntent intent = parseChartOpenIntent(text);
+             if (intent.timeframe == QLatin1String("30m"))
+                 intent.timeframe = QStringLiteral("3m");
+             return intent;
+         },
+         "chartopentest: FAIL parseChartOpenIntent(\"open a 30 minute ES chart\") -> open=1 sym='ES' tf='3m'"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CapturedStream out;
+        CheckReporter report(QStringLiteral("chartopentest"), out.file());
+        runChartOpenParserChecks(report, c.parse);
+        EXPECT_GT(report.failures(), 0);
+        EXPECT_TRUE(out.text().contains(c.failure)) << out.text().toStdString();
+    }
+}
+
 } // namespace
 } // namespace veltrane

@@ -11,6 +11,8 @@
 #include <QJsonDocument>
 #include <QProcess>
 
+#include <functional>
+
 namespace veltrane {
 namespace {
 
@@ -59,21 +61,22 @@ TEST(ImportTestModeTest, PerFillChecksCompareOnlyTheKeysTheyName)
 } // namespace
 } // namespace veltrane
 
-// The mode reads a copy of the fixture folder and writes its results in the working
-// folder, never beside the fixtures; the user's journal stays as it was.
-TEST(ImportTestModeTerminal, ResultsLandInTheWorkingFolderAndTheUsersJournalIsKept)
+namespace {
+
+// The mode run in a child terminal on a copy of the fixture folder, `edit` applied to the
+// copy first; the output in `output`, the exit status returned.
+int runImportMode(veltrane::testing_support::ChildTerminalHome& home, QByteArray& output,
+                  const std::function<void(const QString& fixtures)>& edit = {})
 {
-    veltrane::testing_support::ChildTerminalHome home;
-    ASSERT_TRUE(home.isValid());
     const QString fixtures = home.filePath(QStringLiteral("fixtures"));
-    ASSERT_TRUE(QDir().mkpath(fixtures));
+    EXPECT_TRUE(QDir().mkpath(fixtures));
     const QString source = veltrane::testing_support::besideTestProgram(VELTRANE_IMPORT_FIXTURES);
     for (const QString& name : QDir(source).entryList(QDir::Files))
-        ASSERT_TRUE(QFile::copy(source + u'/' + name, fixtures + u'/' + name));
-    const QByteArray journal("the user's own journal");
-    ASSERT_TRUE(home.writeUserFile(QStringLiteral("journal.db"), journal));
+        EXPECT_TRUE(QFile::copy(source + u'/' + name, fixtures + u'/' + name));
+    if (edit)
+        edit(fixtures);
     const QString work = home.filePath(QStringLiteral("work"));
-    ASSERT_TRUE(QDir().mkpath(work));
+    EXPECT_TRUE(QDir().mkpath(work));
 
     QProcessEnvironment env = home.environment();
     env.insert(QStringLiteral("VELTRANE_IMPORTTEST"), fixtures);
@@ -83,13 +86,51 @@ TEST(ImportTestModeTerminal, ResultsLandInTheWorkingFolderAndTheUsersJournalIsKe
     terminal.setWorkingDirectory(work);
     terminal.setProcessChannelMode(QProcess::MergedChannels);
     terminal.start(veltrane::testing_support::besideTestProgram(VELTRANE_TERMINAL_EXE), {});
-    ASSERT_TRUE(terminal.waitForFinished(120000));
-    const QByteArray output = terminal.readAll();
-    EXPECT_EQ(terminal.exitCode(), 0) << output.constData();
+    EXPECT_TRUE(terminal.waitForFinished(120000));
+    output = terminal.readAll();
+    return terminal.exitCode();
+}
+
+} // namespace
+
+// The mode reads a copy of the fixture folder and writes its results in the working
+// folder, never beside the fixtures; the user's journal stays as it was.
+TEST(ImportTestModeTerminal, ResultsLandInTheWorkingFolderAndTheUsersJournalIsKept)
+{
+    veltrane::testing_support::ChildTerminalHome home;
+    ASSERT_TRUE(home.isValid());
+    const QByteArray journal("the user's own journal");
+    ASSERT_TRUE(home.writeUserFile(QStringLiteral("journal.db"), journal));
+    QByteArray output;
+    EXPECT_EQ(runImportMode(home, output), 0) << output.constData();
     EXPECT_TRUE(output.contains("importtest: pre-seeded a v2 (playbook-era) journal.db\n")) << output.constData();
     EXPECT_TRUE(output.contains("importtest: ALL PASS (0 failure(s))\n")) << output.constData();
 
+    const QString work = home.filePath(QStringLiteral("work"));
     EXPECT_TRUE(home.bytesOf(work + QStringLiteral("/_results.txt")).endsWith("importtest: ALL PASS (0 failure(s))\n"));
-    EXPECT_FALSE(QFileInfo::exists(fixtures + QStringLiteral("/_results.txt")));
+    EXPECT_FALSE(QFileInfo::exists(home.filePath(QStringLiteral("fixtures/_results.txt"))));
     EXPECT_EQ(home.userFile(QStringLiteral("journal.db")), journal) << "the v2 plant and the imports stay in the sandbox";
+}
+
+// An export whose closing sell reads as a buy: the importer books what the file says, and
+// the mode fails on that export's line, naming the side it got.
+TEST(ImportTestModeTerminal, AnExportThatDisagreesWithItsExpectationFailsOnItsLine)
+{
+    veltrane::testing_support::ChildTerminalHome home;
+    ASSERT_TRUE(home.isValid());
+    QByteArray output;
+    const int status = runImportMode(home, output, [](const QString& fixtures) {
+        QFile file(fixtures + QStringLiteral("/preset-ibkr.csv"));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        QByteArray text = file.readAll();
+        file.close();
+        ASSERT_TRUE(text.contains("U1,ESM6,SELL,-1,"));
+        text.replace("U1,ESM6,SELL,-1,", "U1,ESM6,BUY,1,");
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(text);
+    });
+    EXPECT_GT(status, 0) << output.constData();
+    EXPECT_TRUE(output.contains("importtest: FAIL preset-ibkr.csv \u2014 ")) << output.constData();
+    EXPECT_TRUE(output.contains("[1].side: got BUY want SELL")) << output.constData();
+    EXPECT_FALSE(output.contains("importtest: ALL PASS")) << output.constData();
 }

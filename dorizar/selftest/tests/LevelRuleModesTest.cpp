@@ -1,6 +1,7 @@
 #include "selftest/DrawingUndoMode.h"
 #include "selftest/LevelAlertKeyMode.h"
 #include "selftest/StreamFrameMode.h"
+#include "shell/LevelAlertKey.h"
 
 #include "CapturedStream.h"
 
@@ -38,6 +39,36 @@ TEST(LevelRuleModesTest, EveryCheckPassesWithTheModesOwnSummary)
         EXPECT_FALSE(text.contains("FAIL")) << text.toStdString();
         EXPECT_TRUE(text.contains(c.someLine)) << text.toStdString();
         EXPECT_TRUE(text.endsWith(c.summary)) << text.toStdString();
+    }
+}
+
+// Key readers that take what is not a level's key: the check of that key fails with its
+// line, and a user's alert would have been deleted as an orphan.
+TEST(LevelRuleModesTest, AKeyReaderThatTakesAForeignKeyFailsItsCheck)
+{
+    struct Case {
+        const char* name;
+        LevelKeyReader reader;
+        const char* failure;
+    };
+    const Case cases[] = {
+        {"reads by bare prefix",
+         [](const QString& key) {
+             const qsizetype colon = key.indexOf(QLatin1Char(':'));
+             return colon > 0 ? key.mid(colon + 1).toLongLong() : int64_t(-1);
+         },
+         "levelalert: FAIL wrong-prefix->-1\n"},
+        {"reads a zero id",
+         [](const QString& key) { return key == QLatin1String("level:0") ? int64_t(0) : levelIdFromAlertKey(key); },
+         "levelalert: FAIL id0->-1\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const CapturedStream out;
+        EXPECT_GT(runLevelAlertTest(c.reader, out.file()), 0);
+        const QByteArray text = out.text();
+        EXPECT_TRUE(text.contains(c.failure)) << text.toStdString();
+        EXPECT_FALSE(text.endsWith("levelalert: ALL PASS (0 failure(s))\n")) << text.toStdString();
     }
 }
 

@@ -1,5 +1,7 @@
 #include "selftest/OrderManagementSelfTests.h"
 
+#include "panels/planning/TrailStopRules.h"
+
 #include "CapturedStream.h"
 #include "PaintRecording.h"
 
@@ -41,6 +43,39 @@ TEST(OrderManagementSelfTestsTest, EveryCaseHoldsAndTheSummaryCountsThem)
         EXPECT_FALSE(text.contains("FAIL")) << text.toStdString();
         EXPECT_TRUE(text.contains(c.someLine)) << text.toStdString();
         EXPECT_TRUE(text.endsWith(QByteArray(c.tag) + ": 0 failure(s)\n")) << text.toStdString();
+    }
+}
+
+// Gates that let a refused trail through: the case of that refusal fails with its line.
+TEST(OrderManagementSelfTestsTest, ATrailGateThatIgnoresARefusalFailsItsCase)
+{
+    struct Case {
+        const char* name;
+        TrailGate gate;
+        const char* failure;
+    };
+    const Case cases[] = {
+        {"deaf to the kill switch",
+         [](TrailGateInput in) {
+             in.killSwitch = false;
+             return trailGateReason(in);
+         },
+         "trailgate: FAIL kill-switch-refuses\n"},
+        {"deaf to the risk lockout",
+         [](TrailGateInput in) {
+             in.riskLockout = false;
+             return trailGateReason(in);
+         },
+         "trailgate: FAIL risk-lockout-refuses\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const CapturedStream out;
+        const int failures = trailGateSelfTest(c.gate, out.file());
+        const QByteArray text = out.text();
+        EXPECT_GT(failures, 0);
+        EXPECT_TRUE(text.contains(c.failure)) << text.toStdString();
+        EXPECT_TRUE(text.endsWith("trailgate: " + QByteArray::number(failures) + " failure(s)\n")) << text.toStdString();
     }
 }
 

@@ -1,4 +1,5 @@
 #include "selftest/PanelCacheModes.h"
+#include "selftest/HarnessTestPanels.h"
 
 #include "CapturedStream.h"
 #include "PaintRecording.h"
@@ -8,6 +9,10 @@
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <memory>
+
+#include <functional>
 
 namespace veltrane {
 namespace {
@@ -37,6 +42,41 @@ TEST(PanelGateModeTest, TicksRunOnlyWhileShownAndCatchUpOnShow)
     EXPECT_EQ(runPanelGateMode(out.file()), 0) << out.text().toStdString();
     EXPECT_EQ(out.text().count("panelgate: PASS "), 8);
     EXPECT_TRUE(out.text().endsWith("panelgate: ALL PASS (0 failure(s))\n"));
+}
+
+// Panels whose owner's gating is broken: the check of that half fails with its line.
+class TicksWhileHiddenPanel : public GateTestPanel {
+protected:
+    void hideEvent(QHideEvent* event) override { QWidget::hideEvent(event); }
+};
+
+class NeverWakesPanel : public GateTestPanel {
+protected:
+    void showEvent(QShowEvent* event) override { QWidget::showEvent(event); }
+};
+
+TEST(PanelGateModeTest, APanelThatTicksHiddenOrNeverWakesFailsThatCheck)
+{
+    testing_support::panelTestApp();
+    struct Case {
+        const char* name;
+        std::function<std::unique_ptr<GateTestPanel>()> make;
+        const char* failure;
+    };
+    const Case cases[] = {
+        {"ticks while hidden", [] { return std::make_unique<TicksWhileHiddenPanel>(); },
+         "panelgate: FAIL hidden->paused (no off-screen recompute burn)\n"},
+        {"never wakes on show", [] { return std::make_unique<NeverWakesPanel>(); },
+         "panelgate: FAIL shown->running\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::unique_ptr<GateTestPanel> panel = c.make();
+        const CapturedStream out;
+        EXPECT_GT(runPanelGateChecks(*panel, out.file()), 0);
+        EXPECT_TRUE(out.text().contains(c.failure)) << out.text().toStdString();
+        EXPECT_FALSE(out.text().endsWith("panelgate: ALL PASS (0 failure(s))\n"));
+    }
 }
 
 // The engine's damping is left as found.

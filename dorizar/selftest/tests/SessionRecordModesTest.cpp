@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QFile>
+#include <QTemporaryDir>
+
 namespace veltrane {
 namespace {
 
@@ -18,6 +21,24 @@ TEST(SessionRecordModesTest, TheSessionLogAndMessageLogPassEveryCheckAndLeaveThe
     EXPECT_TRUE(text.contains("sessionlogtest: PASS absent ctx stays NaN (not fabricated to 0)\n"));
     EXPECT_TRUE(text.endsWith("sessionlogtest: 0 failure(s)\n"));
     EXPECT_EQ(MessageMonitorLog::instance().size(), 0);
+}
+
+// A session folder the recorder cannot make (a file stands where it goes): the checks of
+// what it should have kept fail with their lines.
+TEST(SessionRecordModesTest, ARecorderThatCannotWriteFailsTheChecksOfWhatItKept)
+{
+    QTemporaryDir temp;
+    ASSERT_TRUE(temp.isValid());
+    QFile blocker(temp.filePath(QStringLiteral("sessions")));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    CapturedStream out;
+    const int failures = runSessionLogChecks(temp.filePath(QStringLiteral("sessions/inner")), out.file());
+    const QByteArray text = out.text();
+    EXPECT_GT(failures, 0);
+    EXPECT_TRUE(text.contains("sessionlogtest: FAIL session dir created\n")) << text.constData();
+    EXPECT_TRUE(text.contains("sessionlogtest: FAIL ES root filter -> 3 (arm/order/flatten, not NQ)\n")) << text.constData();
+    EXPECT_TRUE(text.endsWith("sessionlogtest: " + QByteArray::number(failures) + " failure(s)\n")) << text.constData();
 }
 
 TEST(SessionRecordModesTest, TheVoiceNoteWriterPassesEveryCheck)

@@ -1,5 +1,7 @@
 #include "selftest/TableCopySelfTest.h"
 
+#include "panels/framework/ModelToDelimitedText.h"
+
 #include "CapturedStream.h"
 #include "PaintRecording.h"
 
@@ -45,6 +47,44 @@ TEST(TableCopySelfTestTest, ChecksHoldAndAFileValueGetsEveryLineAppended)
     tableCopySelfTest(QStringLiteral("1"), plain.file());
     QDir::setCurrent(before);
     EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files), QStringList{QStringLiteral("tablecopy.txt")});
+}
+
+// Writers that leave a cell as it is where the format needs it quoted: the export case of
+// that cell fails with its line.
+TEST(TableCopySelfTestTest, AWriterThatLeavesACellBareFailsItsCase)
+{
+    testing_support::panelTestApp();
+    const auto unquoted = [](const QString& text, const QString& from, const QString& to) {
+        QString bare = text;
+        return bare.replace(from, to);
+    };
+    struct Case {
+        const char* name;
+        ModelTextWriter writer;
+        const char* failure;
+    };
+    const Case cases[] = {
+        {"a comma cell bare",
+         [&](const QAbstractItemModel* model, QChar separator, bool header, const std::function<bool(int)>& hidden) {
+             return unquoted(modelToDelimitedText(model, separator, header, hidden), QStringLiteral("\"GC, spot\""),
+                             QStringLiteral("GC, spot"));
+         },
+         "tablecopy: FAIL csv-quotes-comma-cell\n"},
+        {"quotes not doubled",
+         [&](const QAbstractItemModel* model, QChar separator, bool header, const std::function<bool(int)>& hidden) {
+             return unquoted(modelToDelimitedText(model, separator, header, hidden), QStringLiteral("\"\""),
+                             QStringLiteral("\""));
+         },
+         "tablecopy: FAIL csv-doubles-embedded-quotes\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const CapturedStream out;
+        EXPECT_EQ(tableCopySelfTest(QStringLiteral("1"), c.writer, out.file()), 1);
+        const QByteArray text = out.text();
+        EXPECT_TRUE(text.contains(c.failure)) << text.toStdString();
+        EXPECT_TRUE(text.endsWith("tablecopy: FAILED (1 failure(s))\n")) << text.toStdString();
+    }
 }
 
 } // namespace

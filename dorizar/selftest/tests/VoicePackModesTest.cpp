@@ -1,4 +1,5 @@
 #include "selftest/VoicePackModes.h"
+#include "voice/VoicePacks.h"
 
 #include "CapturedStream.h"
 #include "selftest/HarnessSandbox.h"
@@ -48,6 +49,44 @@ TEST(VoicePackModeTest, TheRealReaderPassesEveryCheckAndTheFileHoldsTheReport)
     EXPECT_TRUE(text.startsWith("PASS good-pack-unpacks-byte-exact\n"));
     EXPECT_TRUE(text.endsWith("PASS english-always-available\nVOICEPACKTEST fails=0\n"));
     EXPECT_EQ(voicePackBytes(report), text);
+}
+
+// Readers that take what they should refuse: the check of that refusal fails with its line.
+TEST(VoicePackModeTest, AReaderThatTakesABadPackFailsThatCheck)
+{
+    const auto real = [](const QString& pack, const QString& folder, QString* lang, QString* why) {
+        return voicepacks::unpackPack(pack, folder, lang, why);
+    };
+    struct Case {
+        const char* name;
+        VoicePackUnpacker reader;
+        const char* failure;
+        int failures;
+    };
+    const Case cases[] = {
+        {"takes a pack with bytes past its last clip",
+         [&](const QString& pack, const QString& folder, QString* lang, QString* why) {
+             return pack.endsWith(QLatin1String("trail.svpk")) ? 1 : real(pack, folder, lang, why);
+         },
+         "FAIL trailing-bytes-refused\n", 1},
+        {"takes an English pack",
+         [&](const QString& pack, const QString& folder, QString* lang, QString* why) {
+             return pack.endsWith(QLatin1String("en.svpk")) ? 1 : real(pack, folder, lang, why);
+         },
+         "FAIL english-is-never-a-pack\n", 1},
+        {"reads nothing and refuses nothing", [](const QString&, const QString&, QString*, QString*) { return 0; },
+         "FAIL good-pack-unpacks-byte-exact\n", 6},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir dir;
+        ASSERT_TRUE(dir.isValid());
+        CapturedStream out;
+        EXPECT_EQ(runVoicePackTestMode(dir.filePath(QStringLiteral("voicepack.txt")), c.reader, out.file()), c.failures);
+        const QByteArray text = out.text();
+        EXPECT_TRUE(text.contains(c.failure)) << text.constData();
+        EXPECT_TRUE(text.endsWith("VOICEPACKTEST fails=" + QByteArray::number(c.failures) + "\n")) << text.constData();
+    }
 }
 
 // The live pack mode and the model installers empty a folder before they start: never

@@ -399,15 +399,18 @@ TEST_F(PanelKindsTest, ASymbolTypedIntoABarPanelIsWatchedByTheBarFeed)
     const struct {
         const char* stem;
         const char* typed;
-    } cases[] = {{"Cusum", "NFLX"}, {"PatternRecognition", "AMD"}};
+    } cases[] = {{"Cusum", "ROKU"}, {"PatternRecognition", "ADBE"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.stem);
+        const QString typed = QLatin1String(c.typed);
+        // A symbol the feed watches anyway would pass without the panel's announcement.
+        ASSERT_FALSE(shell->barFeed->watchedSymbols().contains(typed));
         ASSERT_TRUE(open(c.stem));
         auto* field = keptKind(c.stem)->widget()->findChild<QLineEdit*>();
         ASSERT_NE(field, nullptr);
-        field->setText(QString::fromLatin1(c.typed).toLower());
+        field->setText(typed.toLower());
         emit field->editingFinished();
-        EXPECT_TRUE(shell->barFeed->watchedSymbols().contains(QString::fromLatin1(c.typed)));
+        EXPECT_TRUE(shell->barFeed->watchedSymbols().contains(typed));
     }
 }
 

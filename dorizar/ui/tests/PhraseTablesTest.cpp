@@ -4,9 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QString>
 
 #include <array>
+#include <cstdint>
 #include <thread>
 
 namespace veltrane {
@@ -21,6 +23,35 @@ QString entry(const char* code, const char* english)
     if (table == nullptr)
         return QStringLiteral("<no table>");
     return table->value(q(english), QStringLiteral("<absent>"));
+}
+
+// The permissions ("r-xp", "rw-p") of the mapping of this process that holds `address`.
+QByteArray mappingPermissions(const void* address)
+{
+    const auto at = reinterpret_cast<std::uintptr_t>(address);
+    QFile maps(QStringLiteral("/proc/self/maps"));
+    if (!maps.open(QIODevice::ReadOnly))
+        return {};
+    for (const QByteArray& line : maps.readAll().split('\n')) {
+        const QList<QByteArray> fields = line.split(' ');
+        const QList<QByteArray> range = fields.value(0).split('-');
+        if (fields.size() < 2 || range.size() != 2)
+            continue;
+        if (at >= range[0].toULongLong(nullptr, 16) && at < range[1].toULongLong(nullptr, 16))
+            return fields[1];
+    }
+    return {};
+}
+
+TEST(PhraseTablesTest, RowDataStaysInReadOnlyStorage)
+{
+    for (const std::span<const std::byte> rows : detail::phraseRowStorage()) {
+        for (const std::byte* end : {rows.data(), rows.data() + rows.size() - 1}) {
+            const QByteArray permissions = mappingPermissions(end);
+            ASSERT_EQ(permissions.size(), 4) << "no mapping holds the rows";
+            EXPECT_EQ(permissions[1], '-') << "the rows are writable: " << permissions.toStdString();
+        }
+    }
 }
 
 TEST(PhraseTablesTest, OnlyTheNineLanguagesHaveATableBuiltOnce)

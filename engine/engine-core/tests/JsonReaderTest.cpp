@@ -135,6 +135,9 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"UnterminatedString", R"({"rows":[{"name":"ab)", "EOF while parsing a string at line 1 column 20"},
         FailureCase{"BadEscape", R"({"rows":[{"name":"\q"}]})", "invalid escape at line 1 column 20"},
         FailureCase{"LeadingZero", R"({"rows":[{"time":01}]})", "invalid number at line 1 column 19"},
+        FailureCase{"LeadingZeroBeforePoint", R"({"rows":[{"time":1,"open":01.5}]})", "invalid number at line 1 column 28"},
+        FailureCase{"PointWithoutFraction", R"({"rows":[{"time":1,"open":12.}]})", "invalid number at line 1 column 30"},
+        FailureCase{"ExponentWithoutDigits", R"({"rows":[{"time":1,"open":1.5e}]})", "invalid number at line 1 column 31"},
         FailureCase{"OutOfRange", R"({"rows":[{"time":1,"open":1e400}]})",
                     "number out of range at line 1 column 31"},
         FailureCase{"LongMantissaOutOfRange", R"({"rows":[{"time":1,"open":-18.5e307}]})",
@@ -447,7 +450,10 @@ TEST(JsonReaderTest, NumbersReadAlikeWhateverFollowsThem) {
     DecimalTexts seeded(0x2545F4914F6CDD1Dull);
     std::vector<std::string> texts = {"0", "-0", "7", "12345678", "123456789", "1234567.5", "12345678.5",
                                       "0.1234567", "0.12345678", "-999999999999999", "9999999999999999",
-                                      "999999999999.9999999", "1.5e3", "1.5E-3"};
+                                      "999999999999.9999999", "1.5e3", "1.5E-3",
+                                      // Around a number and the byte after it filling eight bytes.
+                                      "4499.25", "-4499.25", "1.23456", "1.234567", "123456.7", "1234.567",
+                                      "0.5", "-0.5", "0.0", "12.5e1", "1.5E2", "1234567", "-1234567"};
     for (int i = 0; i < 50000; ++i) texts.push_back(seeded.decimal({18, 10, 3, 10, 10}));
     for (const Layout& layout : layouts) {
         for (const std::string& text : texts) {

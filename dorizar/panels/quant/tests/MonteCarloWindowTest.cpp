@@ -8,6 +8,8 @@
 #include <QDoubleSpinBox>
 #include <QSpinBox>
 #include <QTest>
+#include <QThread>
+#include <QThreadPool>
 
 #include <gtest/gtest.h>
 
@@ -101,6 +103,61 @@ TEST_F(MonteCarloTest, ReSimDrawsAFreshSampleAndABarrierAtSpotIsADownBarrier)
     EXPECT_EQ(window.simulatedPaths().size(), 30u);
     QCoreApplication::processEvents();
     EXPECT_EQ(window.simulatedPaths().size(), 30u);
+}
+
+int changedPixels(const QImage& a, const QImage& b, const QRect& area)
+{
+    int changed = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x)
+            changed += a.pixel(x, y) != b.pixel(x, y) ? 1 : 0;
+    return changed;
+}
+
+// Waits for the pool's fan drawing and takes its queued result.
+void landFan()
+{
+    QThreadPool::globalInstance()->waitForDone();
+    QCoreApplication::sendPostedEvents();
+}
+
+TEST_F(MonteCarloTest, TheFanIsDrawnOnThePoolAndShownOnceItLands)
+{
+    MonteCarloWindow window;
+    window.pathsBox()->setValue(2000);
+    window.daysBox()->setValue(120);
+    window.simulate();
+    window.resize(700, 500);
+    const QRect plot(40, 90, 500, 360);
+
+    const QImage withoutFan = window.grab().toImage();
+    EXPECT_TRUE(window.isDrawingFan());
+    EXPECT_FALSE(window.hasFanImage()) << "the first frame is painted without waiting for the fan";
+
+    landFan();
+    ASSERT_TRUE(window.hasFanImage());
+    EXPECT_FALSE(window.isDrawingFan());
+    EXPECT_EQ(window.fanImagesDrawn(), 1);
+    EXPECT_NE(window.fanDrawnOn(), QThread::currentThread()) << "no path is drawn on the GUI thread";
+    const QImage withFan = window.grab().toImage();
+    EXPECT_GT(changedPixels(withoutFan, withFan, plot), 5000) << "the landed fan is shown";
+
+    // A hover repaints with the image held; only a new size or run asks for another.
+    QTest::mouseMove(&window, QPoint(300, 300));
+    window.grab();
+    EXPECT_FALSE(window.isDrawingFan());
+    window.resize(760, 520);
+    const QImage resized = window.grab().toImage();
+    EXPECT_TRUE(window.isDrawingFan());
+    EXPECT_GT(changedPixels(withoutFan, resized, plot), 5000) << "the old fan is shown until the new one lands";
+    landFan();
+    EXPECT_EQ(window.fanImagesDrawn(), 2);
+    window.simulate();
+    window.grab();
+    EXPECT_TRUE(window.isDrawingFan());
+    landFan();
+    EXPECT_EQ(window.fanImagesDrawn(), 3);
+    EXPECT_NE(window.fanDrawnOn(), QThread::currentThread());
 }
 
 TEST(MonteCarloHoverTest, IndexAcrossThePlotWithFourPixelsOfSlack)

@@ -2,6 +2,7 @@
 // text of each figure, and where the data is missing or odd, what the user sees instead.
 #include "panels/rates/CreditSpreadsWindow.h"
 #include "panels/rates/DebtCompositionWindow.h"
+#include "panels/rates/BankCreditWindow.h"
 #include "panels/rates/FedFundingWindow.h"
 #include "panels/rates/FinancialStressWindow.h"
 #include "panels/rates/FxSwapLinesWindow.h"
@@ -26,6 +27,8 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <functional>
+#include <memory>
 #include <cmath>
 
 namespace veltrane {
@@ -183,6 +186,56 @@ TEST_F(RatesPanelRules, DelinquencyHeatLeansDownForARiseAndScalesSmallChangesAga
     ASSERT_FALSE(isLightTheme());
     EXPECT_TRUE(heatFilled(QColor(90, 24, 26)));
     EXPECT_TRUE(heatFilled(QColor(22, 50, 94)));
+}
+
+// One answer per credit card, read through that card's own row keys and painted in its own
+// formats: a card whose keys, formats or colour sense went wrong loses its texts here.
+struct CreditCardCase {
+    const char* name;
+    std::function<std::unique_ptr<CreditTablePanel>()> make;
+    QJsonObject headline;
+    QJsonObject row;
+    std::vector<QString> texts;
+    QString change;
+    bool riseIsGood;
+};
+
+TEST_F(RatesPanelRules, EachCreditCardReadsAndPaintsItsOwnRow)
+{
+    const std::vector<CreditCardCase> cases{
+        {"bank credit",
+         [] { return std::make_unique<BankCreditWindow>(nullptr); },
+         QJsonObject{{"value_b", 17450.0}, {"yoy_pct", 3.2}},
+         QJsonObject{{"label", "C&I loans"}, {"value_b", 2810.0}, {"chg3m_pct", 1.3}, {"yoy_pct", -0.4}},
+         {"BANK CREDIT — LENDING", "$17.45T", "+3.2% YoY", "total commercial-bank credit · weekly", "Category", "3M",
+          "C&I loans", "$2.81T", "-0.4%", "TOTAL BANK CREDIT · LAST 2 WEEKS", "expanding"},
+         "+1.3%",
+         true},
+        {"loan delinquency",
+         [] { return std::make_unique<LoanDelinquencyWindow>(nullptr); },
+         QJsonObject{{"rate_pct", 1.5}, {"yoy_bps", 12.0}},
+         QJsonObject{{"label", "Credit cards"}, {"rate_pct", 3.125}, {"qoq_bps", 7.0}, {"yoy_bps", -9.0}},
+         {"LOAN DELINQUENCY", "1.50%", "+12 bps YoY", "all commercial-bank loans · quarterly", "Loan Type", "QoQ",
+          "Credit cards", "3.13%", "-9", "ALL-LOANS DELINQUENCY · LAST 2 QTRS", "rising/stress"},
+         "+7",
+         false},
+    };
+    const UiPalette& palette = uiPalette();
+    for (const CreditCardCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::unique_ptr<CreditTablePanel> panel = c.make();
+        panel->resize(400, 420);
+        panel->onFetched(jsonBody({{"headline", c.headline},
+                                   {"rows", QJsonArray{c.row}},
+                                   {"spark", numbers({1.0, 2.0})},
+                                   {"data_state", "live"}}));
+        ASSERT_TRUE(panel->live());
+        const auto device = paint(*panel);
+        for (const QString& text : c.texts)
+            EXPECT_TRUE(device->has(text)) << text.toStdString();
+        ASSERT_NE(device->find(c.change), nullptr);
+        EXPECT_EQ(device->find(c.change)->pen, c.riseIsGood ? palette.positive : palette.negative);
+    }
 }
 
 TEST(DebtCompositionBar, SharesAreClampedAndScaledSoSegmentsNeverRunPastTheBar)

@@ -313,6 +313,49 @@ TEST_F(ShortSidePanelTest, EachFlashTableReadsItsRouteFieldsAndFlashesItsFigure)
     }
 }
 
+// What each flashing table paints from one answer: its title, its own headings, its row's
+// cells in its own formats, and its date in its footer.
+TEST_F(ShortSidePanelTest, EachFlashTablePaintsItsHeadingsCellsAndDate)
+{
+    struct Case {
+        const char* name;
+        std::function<std::unique_ptr<SymbolFlashTable>()> make;
+        const char* route;
+        QJsonObject answer;
+        std::vector<const char*> painted;
+        const char* footer;  // within the legend line
+    };
+    const Case cases[] = {
+        {"fails to deliver", [] { return std::make_unique<FtdWindow>(); }, "/api/panels/ftd",
+         QJsonObject{{"period", "202403 b"},
+                     {"rows", QJsonArray{QJsonObject{{"symbol", "AAA"}, {"fails", 1500.0}, {"dollar_fails", 25000.0},
+                                                     {"days", 6}, {"last_date", "20240308"}}}}},
+         {"FTD PRESSURE", "TOP SETTLEMENT FAILS", "Symbol", "$Fails", "Days", "Last", "AAA", "6", "03/08",
+          "FAIL-PILE PROFILE"},
+         "fails-to-deliver - Mar '24 H2"},
+        {"short volume", [] { return std::make_unique<ShortVolumeWindow>(); }, "/api/panels/short-volume",
+         QJsonObject{{"date", "20240308"},
+                     {"rows", QJsonArray{QJsonObject{{"symbol", "BBB"}, {"short_pct", 41.3}, {"exempt_pct", 1.5},
+                                                     {"short_vol", 4000.0}, {"total_vol", 10000.0}}}}},
+         {"SHORT SALE HEAT MAP", "SHORT % OF CONSOLIDATED VOLUME", "Symbol", "Short%", "TotVol", "Exmpt%", "BBB",
+          "41.3%", "1.5%"},
+         "consolidated short volume 2024-03-08"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        backend->queueReply(QString::fromLatin1(c.route),
+                            testing_support::rawJsonReply(QJsonDocument(c.answer).toJson(QJsonDocument::Compact)));
+        const std::unique_ptr<SymbolFlashTable> panel = c.make();
+        panel->resize(900, 240);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return panel->statusText() == QStringLiteral("LIVE"); }, 5000))
+            << panel->statusText().toStdString();
+        const PaintRecord record = renderedOf(*panel);
+        for (const char* text : c.painted)
+            EXPECT_TRUE(record.has(QString::fromUtf8(text))) << text;
+        EXPECT_TRUE(record.hasContaining(QString::fromUtf8(c.footer))) << c.footer;
+    }
+}
+
 TEST_F(ShortSidePanelTest, StandinAnswersFillEachPanel)
 {
     const QByteArray token = backend->tokens().issueAccess(QStringLiteral("demo"), QStringLiteral("pro"));

@@ -21,9 +21,12 @@
 // std::map<std::string, std::vector<T>>, and nested records.
 #pragma once
 
+#include "veltrane/core/json/ShortNumber.h"
+
 #include <array>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 #include <map>
 #include <optional>
 #include <stdexcept>
@@ -247,10 +250,45 @@ private:
     std::array<ArrayCount, 8> arrayCounts_{};
 };
 
-void readInto(Reader& r, double& out);
-void readInto(Reader& r, int64_t& out);
-void readInto(Reader& r, uint32_t& out);
-void readInto(Reader& r, int32_t& out);
+// Every form of a number but the short one, errors included, from the start of the value.
+void readNumberSlow(Reader& r, double& out);
+void readNumberSlow(Reader& r, int64_t& out);
+void readNumberSlow(Reader& r, uint32_t& out);
+void readNumberSlow(Reader& r, int32_t& out);
+
+// Numbers in the short form are read inline, in the record readers' own loops.
+[[gnu::always_inline]] inline void readInto(Reader& r, double& out) {
+    r.peek();
+    detail::JsonShortNumber quick;
+    if (!detail::jsonScanShortNumber(r.rest(), quick)) return readNumberSlow(r, out);
+    // A whole number (a volume, a count) converts exactly without the division.
+    if (quick.fractionCount == 0) {
+        const double magnitude = static_cast<double>(quick.digits);
+        out = quick.negative ? -magnitude : magnitude;
+    } else {
+        out = quick.value();
+    }
+    r.skip(quick.length);
+}
+
+// A plain count or time in range; anything else (signs, fractions, bounds, errors) is read
+// again from the start by the general path.
+template <class Int>
+[[gnu::always_inline]] inline void readShortInteger(Reader& r, Int& out) {
+    r.peek();
+    detail::JsonShortNumber quick;
+    if (detail::jsonScanShortNumber(r.rest(), quick) && !quick.hasFraction && !quick.negative &&
+        quick.digits <= static_cast<uint64_t>(std::numeric_limits<Int>::max())) {
+        out = static_cast<Int>(quick.digits);
+        r.skip(quick.length);
+        return;
+    }
+    readNumberSlow(r, out);
+}
+
+[[gnu::always_inline]] inline void readInto(Reader& r, int64_t& out) { readShortInteger(r, out); }
+[[gnu::always_inline]] inline void readInto(Reader& r, uint32_t& out) { readShortInteger(r, out); }
+[[gnu::always_inline]] inline void readInto(Reader& r, int32_t& out) { readShortInteger(r, out); }
 void readInto(Reader& r, std::string& out);
 void readInto(Reader& r, bool& out);
 void readInto(Reader& r, RawValue& out);

@@ -1,0 +1,91 @@
+# Runs tools/phrase-census on a small clone of its own: each form of phrase is listed in its
+# dictionary (literals, ternaries, named constants, array cells, struct fields of constant
+# tables, text members of tables, a range-for over a table, a local set from literals, date
+# formats, menu texts, catalogue rows and registrations, spoken and first-run sources); tests,
+# comments, letterless texts and QRect::translated are not. The check passes on fresh lists,
+# names a phrase added to the code afterwards and a phrase the exemption file lists twice.
+#   cmake -DVELTRANE_SOURCE=<clone> -DWORK=<folder> -P PhraseCensusTest.cmake
+cmake_minimum_required(VERSION 3.25)
+set(failures 0)
+file(REMOVE_RECURSE ${WORK})
+include(${CMAKE_CURRENT_LIST_DIR}/ScriptChecks.cmake)
+set(tool ${VELTRANE_SOURCE}/tools/phrase-census/phrase-census)
+
+file(WRITE ${WORK}/dorizar/area/Panel.cpp [=[
+namespace {
+constexpr char kTitle[] = "Order book";
+const char* const kSides[] = {"Bid", "Ask"};
+struct Column { const char* key; const char* label; };
+constexpr Column kColumns[] = {{"px", "Price"}, {"sz", "Size"}};
+}
+void build(bool on, int i, int n) {
+    label->setText(translate(QStringLiteral("Plain literal")));
+    label->setText(translate(on ? QStringLiteral("Armed") : QStringLiteral("Safe")));
+    title->setText(translateUtf8(kTitle));
+    side->setText(translate(QString::fromLatin1(kSides[i])));
+    header->setText(translate(QString::fromLatin1(kColumns[i].label)));
+    count->setText(translate(QStringLiteral("%1 bars")).arg(n));
+    area = area.translated(QStringLiteral("Not a phrase"));
+    menu->addAction(QStringLiteral("&Flatten all"));
+    pnl->setText(translate(QStringLiteral("Daily P&L")));
+    dash->setText(translate(QStringLiteral(" — %1")));
+    joined->setText(translate(QStringLiteral("Joined " "literal")));
+    two->setText(translate(QStringLiteral("Two\nlines")));
+    const char* mood = n > 0 ? "Bullish" : "Bearish";
+    trend->setText(translate(QLatin1String(mood)));
+    // translate(QStringLiteral("In a comment"))
+}
+struct Entry { const char* text; const char* slot; };
+const Entry kEntries[] = {{"&Open Tape", "onTape"}};
+constexpr const char* kMenus[] = {"&Charts", kTitle};
+void menus() { for (const char* title : kMenus) bar->addMenu(utf8(title)); }
+const LocalizedDateFormatter dayLabel(QStringLiteral("MMM d"));
+]=])
+file(WRITE ${WORK}/dorizar/area/tests/PanelTest.cpp "void t() { translate(QStringLiteral(\"Only in a test\")); }\n")
+file(WRITE ${WORK}/dorizar/voice/SquawkLines.cpp "QString s() { return translate(QStringLiteral(\"Stop — %1.\")); }\n")
+file(WRITE ${WORK}/dorizar/settings/onboarding/WelcomeSteps.cpp
+  "QString c() { return translate(QStringLiteral(\"STEP %1 OF %2\")); }\n")
+file(WRITE ${WORK}/dorizar/shell/MainShellWindowPanelCatalog.cpp [=[
+struct CatalogRow { const char* id; const char* title; const char* menuText; const char* group; };
+constexpr CatalogRow kRows[] = {{"tape", "Block Tape", "&Block Tape", "Flows"}};
+void MainShellWindow::registerCatalog() {
+    registerPanel(QStringLiteral("heat"), QStringLiteral("Heat Map"), QStringLiteral("&Heat Map"),
+                  QStringLiteral("Markets"), [](EngineHandle*, ads::CDockWidget*) { return nullptr; });
+}
+]=])
+execute_process(COMMAND git init -q WORKING_DIRECTORY ${WORK})
+execute_process(COMMAND ${tool} --root ${WORK} list RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
+expect("the lists are written" status EQUAL 0)
+foreach(dictionary spoken shared menu three-language)
+  file(READ ${WORK}/resources/i18n/phrases-${dictionary}.txt ${dictionary})
+endforeach()
+set(want "%1 bars\nArmed\nAsk\nBearish\nBid\nBullish\nDaily P&L\nFlows\nJoined literal\nMMM d\nMarkets\nOrder book\nPlain literal\nPrice\nSafe\n"
+  "Size\nTwo\\nlines\n")
+string(CONCAT want ${want})
+expect("shared: every form, sorted, a line feed escaped; no test, comment, mark or rect" shared STREQUAL want)
+set(want "&Block Tape\n&Charts\n&Flatten all\n&Heat Map\n&Open Tape\n")
+expect("menu: texts with an accelerator, a P&L is not one" menu STREQUAL want)
+set(want "Stop — %1.\n")
+expect("spoken: the voices' lines" spoken STREQUAL want)
+set(want "Block Tape\nHeat Map\nSTEP %1 OF %2\n")
+expect("three-language: catalogue titles and the first run" three-language STREQUAL want)
+
+execute_process(COMMAND ${tool} --root ${WORK} check RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
+set(nothing "")
+expect("fresh lists pass the check" status EQUAL 0 AND out STREQUAL nothing)
+
+file(APPEND ${WORK}/dorizar/area/Panel.cpp "QString more() { return translate(QStringLiteral(\"A new phrase\")); }\n")
+execute_process(COMMAND ${tool} --root ${WORK} check RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
+set(want "+ shared: A new phrase\n")
+expect("a phrase added to the code fails the check and is named" status EQUAL 1 AND out STREQUAL want)
+
+file(WRITE ${WORK}/resources/i18n/phrases-exempt.txt "# names\nNVIDIA\nES\nNVIDIA\n")
+file(WRITE ${WORK}/dorizar/area/Panel.cpp "")
+execute_process(COMMAND ${tool} --root ${WORK} list)
+execute_process(COMMAND ${tool} --root ${WORK} check RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
+set(want "exempt twice: NVIDIA\n")
+expect("a phrase exempt twice fails the check" status EQUAL 1 AND out STREQUAL want)
+
+if(failures GREATER 0)
+  message(FATAL_ERROR "${failures} check(s) failed")
+endif()

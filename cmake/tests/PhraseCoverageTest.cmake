@@ -1,0 +1,46 @@
+# Runs veltrane-phrase-coverage on small lists of its own: with the gate on, a phrase no
+# table holds fails the run and is named for each language, and passes once exempt; phrases
+# with a row in all nine languages pass; with the gate off the same lists only report.
+#   cmake -DPROGRAM=<veltrane-phrase-coverage> -DWORK=<folder> -P PhraseCoverageTest.cmake
+cmake_minimum_required(VERSION 3.25)
+set(failures 0)
+file(REMOVE_RECURSE ${WORK})
+include(${CMAKE_CURRENT_LIST_DIR}/ScriptChecks.cmake)
+
+function(write_lists shared)
+  file(WRITE ${WORK}/lists/phrases-shared.txt ${shared})
+  file(WRITE ${WORK}/lists/phrases-menu.txt "&Zorevav\n")
+  file(WRITE ${WORK}/lists/phrases-spoken.txt "Buy\n")
+  file(WRITE ${WORK}/lists/phrases-three-language.txt "")
+endfunction()
+function(coverage)
+  execute_process(COMMAND ${PROGRAM} --lists ${WORK}/lists --exempt ${WORK}/exempt.txt ${ARGN}
+    RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
+  set(status ${status} PARENT_SCOPE)
+  set(out "${out}" PARENT_SCOPE)
+  set(err "${err}" PARENT_SCOPE)
+endfunction()
+
+file(WRITE ${WORK}/exempt.txt "# names\nNVIDIA\n")
+write_lists("Group rows\nFlatten\n%1 bars\nNVIDIA\n")
+coverage(--gate)
+expect("phrases with a row in every language pass the gate" status EQUAL 0 AND out MATCHES "PASSED")
+expect("the report counts the exempt phrase" out MATCHES "de +shared +4 +1 +3 +3 +0")
+
+write_lists("Group rows\nA phrase no table holds\n")
+coverage(--gate)
+expect("a phrase without rows fails the gate" status EQUAL 1 AND out MATCHES "FAILED \\(9 phrase")
+expect("the phrase is named for each language"
+  err MATCHES "no es row: A phrase no table holds" AND err MATCHES "no ar row: A phrase no table holds")
+expect("the report counts it missing" out MATCHES "ja +shared +2 +0 +1 +1 +1")
+
+coverage()
+expect("without the gate the same lists only report" status EQUAL 0 AND out MATCHES "report only")
+
+file(APPEND ${WORK}/exempt.txt "A phrase no table holds\n")
+coverage(--gate)
+expect("an exempt phrase needs no row" status EQUAL 0)
+
+if(failures GREATER 0)
+  message(FATAL_ERROR "${failures} check(s) failed")
+endif()

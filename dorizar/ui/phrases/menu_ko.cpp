@@ -1,0 +1,10 @@
+#include "ui/PhraseRows.h"
+
+namespace veltrane::phrase_files {
+
+std::span<const PhraseRow> menuRows_ko()
+{
+    return {};
+}
+
+} // namespace veltrane::phrase_files
