@@ -164,6 +164,18 @@ TEST(SessionsTest, HaltsAreDrawnFromTheSeed)
     EXPECT_GE(lists.size(), 4) << "each seed halts its own names";
 }
 
+// Each symbol's quoted change in percent, by symbol.
+QHash<QString, double> quotedChanges(const BackendStandin& standin, const QString& symbols)
+{
+    QHash<QString, double> change;
+    for (const QJsonValue& value : getJson(standin, QStringLiteral("/api/panels/batch-quote?symbols=") + symbols)
+                                       .value(QStringLiteral("quotes"))
+                                       .toArray())
+        change.insert(value.toObject().value(QStringLiteral("symbol")).toString(),
+                      value.toObject().value(QStringLiteral("change_pct")).toDouble());
+    return change;
+}
+
 // An index future and the fund of the same index measure their change from one close: the
 // last session's, on a weekend as on a weekday.
 TEST(SessionsTest, AnIndexsFutureAndItsFundShowOneChange)
@@ -184,12 +196,7 @@ TEST(SessionsTest, AnIndexsFutureAndItsFundShowOneChange)
     int moved = 0;
     for (const Case& c : cases) {
         const std::unique_ptr<BackendStandin> standin = startStandinAt(c.clockMs, c.seed);
-        QHash<QString, double> change;
-        for (const QJsonValue& value : getJson(*standin, QStringLiteral("/api/panels/batch-quote?symbols=ES,SPY,NQ,QQQ"))
-                                           .value(QStringLiteral("quotes"))
-                                           .toArray())
-            change.insert(value.toObject().value(QStringLiteral("symbol")).toString(),
-                          value.toObject().value(QStringLiteral("change_pct")).toDouble());
+        const QHash<QString, double> change = quotedChanges(*standin, QStringLiteral("ES,SPY,NQ,QQQ"));
         for (const auto& [future, fund] : pairs) {
             const double a = change.value(QLatin1String(future));
             const double b = change.value(QLatin1String(fund));
@@ -302,13 +309,7 @@ TEST(SessionsTest, TheDailyChartsLastChangeIsTheQuotes)
     };
     for (const Case& c : cases) {
         const std::unique_ptr<BackendStandin> standin = startStandinAt(c.clockMs);
-        QHash<QString, double> quoted;
-        for (const QJsonValue& value :
-             getJson(*standin, QStringLiteral("/api/panels/batch-quote?symbols=ES,SPY,NQ,QQQ,AAPL"))
-                 .value(QStringLiteral("quotes"))
-                 .toArray())
-            quoted.insert(value.toObject().value(QStringLiteral("symbol")).toString(),
-                          value.toObject().value(QStringLiteral("change_pct")).toDouble());
+        const QHash<QString, double> quoted = quotedChanges(*standin, QStringLiteral("ES,SPY,NQ,QQQ,AAPL"));
         for (const char* symbol : {"ES", "SPY", "NQ", "QQQ", "AAPL"}) {
             SCOPED_TRACE(QStringLiteral("%1, %2").arg(QLatin1String(c.when), QLatin1String(symbol)).toStdString());
             const QJsonArray bars = chartBars(*standin, QStringLiteral("symbol=%1&resolution=1D&days=10").arg(QLatin1String(symbol)));
