@@ -7,6 +7,8 @@
 #include "marketdata/DepthBook.h"
 #include "services/Logger.h"
 #include "services/SessionToken.h"
+#include "voice/AssistantTime.h"
+#include "voice/ExchangeCalendar.h"
 
 #include <QDateTime>
 #include <QPointer>
@@ -93,8 +95,11 @@ void DomV2Window::seedStep()
     const int64_t now = seedNowMs();
     if (seedAnchorMs_ < 1)
         seedAnchorMs_ = now;
-    sessionStartMs_ = sessionStartFor(now);
-    const int64_t end = std::min(now, seedAnchorMs_) - kSeedLiveOverlapMs;
+    // Shut, the ladder seeds the session that ended last: at a weekend, Friday's.
+    const int64_t seedTo = std::min(now, seedAnchorMs_);
+    const int64_t sessionEnd = lastSessionEndMs(seedTo, true, &isExchangeHoliday);
+    sessionStartMs_ = sessionStartFor(sessionEnd == seedTo ? sessionEnd : sessionEnd - 1);
+    const int64_t end = sessionEnd - kSeedLiveOverlapMs;
     seedCursorMs_ = end;
     seedCoveredFromMs_ = end;
     seedWindowsLeft_ = kSeedWindowBudget;

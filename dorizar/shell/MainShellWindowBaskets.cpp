@@ -13,6 +13,8 @@
 #include "marketdata/TradeTick.h"
 #include "marketdata/WsStreamClient.h"
 #include "services/BackendAddress.h"
+#include "voice/AssistantTime.h"
+#include "voice/ExchangeCalendar.h"
 
 #include <QTimer>
 
@@ -28,7 +30,7 @@ constexpr char kBasketFollowerPrefix[] = "basket:";
 // A rebuild needs more than this many mega-cap windows with ticks.
 constexpr int kMinSeededWindows = 3;
 constexpr int kBasketStripMs = 300;
-// The backfill reaches this far back from now.
+// The backfill reaches this far back from now, or from the last session's end.
 constexpr qint64 kBasketBackfillMs = 898000;
 
 QList<Mag7LegSpec> eurexBasketLegs()
@@ -153,7 +155,8 @@ void startBasketBackfill(MainShellWindow* win)
         return;
     win->mag7Backfill.clear();
     win->mag7BackfillPending = int(count);
-    const qint64 now = depthClockMs();
+    // Closed, the stocks' last minutes are those before their last session ended.
+    const qint64 now = lastSessionEndMs(depthClockMs(), false, &isExchangeHoliday);
     for (qsizetype i = 0; i < count; ++i)
         win->basketState->mag7Fetchers.at(i)->fetchWindow(symbols.at(i), now - kBasketBackfillMs, now);
 }

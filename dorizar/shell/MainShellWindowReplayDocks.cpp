@@ -1,6 +1,7 @@
 #include "shell/MainShellWindow.h"
 
 #include "audio/SoundEngine.h"
+#include "marketdata/DepthBook.h"
 #include "charts/ChartCanvasV3.h"
 #include "marketdata/SymbolBus.h"
 #include "marketdata/Symbols.h"
@@ -18,6 +19,8 @@
 #include "ui/Prompt.h"
 #include "ui/ToastManager.h"
 #include "ui/Translate.h"
+#include "voice/AssistantTime.h"
+#include "voice/ExchangeCalendar.h"
 #include "voice/SpokenLines.h"
 #include "voice/SquawkEngine.h"
 
@@ -149,7 +152,9 @@ void openInstantReplay(MainShellWindow* win)
         win->statusBar()->showMessage(translate(QString::fromLatin1(kNoActiveSymbolText)), kNoActiveSymbolMessageMs);
         return;
     }
-    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    // Shut, the replay shows the last minutes of the session that ended last; crypto never shuts.
+    const qint64 clock = depthClockMs();
+    const qint64 now = isCryptoSymbol(sym) ? clock : lastSessionEndMs(clock, true, &isExchangeHoliday);
     win->openGameFilmSession(sym, now - kInstantReplayMs, now, false, translate(QString::fromUtf8(kInstantReplayCaption)));
 }
 

@@ -188,6 +188,43 @@ constexpr SessionPhase usMarketSession(int64_t utcSec, bool futures, HolidayTest
     return m < 960 ? SessionRth : SessionPost;
 }
 
+// Whether a session of the schedule runs at a moment. On the futures schedule a holiday and
+// the evening before it are shut too, as the exchanges keep the great holidays.
+constexpr bool usSessionRuns(int64_t utcSec, bool futures, HolidayTest holiday) noexcept
+{
+    if (usMarketSession(utcSec, futures, holiday) == SessionClosed)
+        return false;
+    if (!futures || !holiday)
+        return true;
+    // From 18:00 the evening belongs to the next day's session.
+    const EasternTime sessionDay = easternClock(utcSec + 6 * 3600);
+    return !holiday(sessionDay.year, sessionDay.month, sessionDay.day);
+}
+
+inline constexpr int kLastSessionLookbackMinutes = 10 * 1440;
+
+// The moment the last session of the schedule ended, at or before a moment: the moment
+// itself while a session runs. History read "up to now" at a weekend reads up to here.
+constexpr int64_t lastSessionEndSec(int64_t utcSec, bool futures, HolidayTest holiday) noexcept
+{
+    if (usSessionRuns(utcSec, futures, holiday))
+        return utcSec;
+    int64_t minute = utcSec - (utcSec % 60 + 60) % 60;
+    for (int i = 0; i < kLastSessionLookbackMinutes; ++i, minute -= 60) {
+        if (usSessionRuns(minute - 60, futures, holiday))
+            return minute;
+    }
+    return utcSec;
+}
+
+// The same in milliseconds: the moment itself, to the millisecond, while a session runs.
+constexpr int64_t lastSessionEndMs(int64_t utcMs, bool futures, HolidayTest holiday) noexcept
+{
+    const int64_t second = utcMs >= 0 ? utcMs / 1000 : -((-utcMs + 999) / 1000);
+    const int64_t end = lastSessionEndSec(second, futures, holiday);
+    return end == second ? utcMs : end * 1000;
+}
+
 inline constexpr int64_t kOsToastFloorMs = 1'800'000;
 
 // A repeating desktop notification: never while disabled or while the market is closed,

@@ -3,11 +3,14 @@
 #include "engine/EngineError.h"
 #include "engine/EngineHandle.h"
 #include "marketdata/SymbolBus.h"
+#include "marketdata/Symbols.h"
 #include "panels/framework/SectorProxySymbols.h"
 #include "ui/Fnv1a64.h"
 #include "ui/Translate.h"
 #include "ui/UiPalette.h"
 #include "ui/dense/DenseKit.h"
+#include "voice/AssistantTime.h"
+#include "voice/ExchangeCalendar.h"
 
 #include <QDateTime>
 #include <QMouseEvent>
@@ -25,6 +28,7 @@ namespace {
 
 constexpr int64_t kHeatmapMsTimeAbove = 1'000'000'000'000;
 constexpr int64_t kHeatmapDaySeconds = 86'400;
+constexpr int64_t kHeatmapLastCalendarDay = 3'000'000;
 constexpr double kHeatmapFlashAlpha = 0.3;
 constexpr double kHeatmapMinScale = 0.001;
 constexpr double kHeatmapChangedBy = 1e-6;
@@ -60,6 +64,22 @@ QFont heatmapFont(const QFont& base, double points, int weight)
     return font;
 }
 
+// The trading day a UTC day's bar belongs to: a weekend's or a holiday's bar (the tape runs
+// on while the exchanges are shut) counts toward the last trading day before it.
+int64_t heatmapTradingDay(int64_t day)
+{
+    // Days far outside the calendar (unreadable times) stay as they are.
+    if (day < 0 || day > kHeatmapLastCalendarDay)
+        return day;
+    for (int back = 0; back < 10; ++back, --day) {
+        const int weekday = weekdayOfDay(day);
+        const EasternTime date = easternClock(day * kHeatmapDaySeconds + kHeatmapDaySeconds / 2);
+        if (weekday != 0 && weekday != 6 && !isExchangeHoliday(date.year, date.month, date.day))
+            return day;
+    }
+    return day;
+}
+
 int64_t heatmapSystemClock()
 {
     return QDateTime::currentMSecsSinceEpoch();
@@ -67,16 +87,20 @@ int64_t heatmapSystemClock()
 
 } // namespace
 
-std::optional<SectorChange> sectorChangeOf(const std::vector<EngineBar>& bars)
+std::optional<SectorChange> sectorChangeOf(const std::vector<EngineBar>& bars, bool tradesEveryDay)
 {
     if (bars.empty())
         return std::nullopt;
     const EngineBar& last = bars.back();
     const int64_t lastSeconds = heatmapBarSeconds(last.time);
-    const int64_t lastDay = lastSeconds / kHeatmapDaySeconds;
+    const auto dayOf = [tradesEveryDay](int64_t seconds) {
+        const int64_t day = utcDayOf(seconds);
+        return tradesEveryDay ? day : heatmapTradingDay(day);
+    };
+    const int64_t lastDay = dayOf(lastSeconds);
     double reference = bars.front().close;
     for (auto bar = bars.rbegin(); bar != bars.rend(); ++bar) {
-        if (heatmapBarSeconds(bar->time) / kHeatmapDaySeconds < lastDay) {
+        if (dayOf(heatmapBarSeconds(bar->time)) < lastDay) {
             reference = bar->close;
             break;
         }
@@ -140,7 +164,7 @@ void SectorHeatmapWindow::refreshTiles()
             tiles.push_back(tile);
             continue;
         }
-        if (const std::optional<SectorChange> change = sectorChangeOf(bars)) {
+        if (const std::optional<SectorChange> change = sectorChangeOf(bars, isCryptoSymbol(tile.symbol))) {
             tile.changePct = change->changePct;
             tile.valid = true;
             anyValid = true;

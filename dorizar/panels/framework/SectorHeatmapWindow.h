@@ -36,10 +36,11 @@ struct SectorChange {
     int64_t asOfMs = 0;
 };
 
-// The change of the last bar against the last close of an earlier UTC day (the first bar's
-// close when every bar lies in one day); bar times above 1e12 are ms. Nothing for no bars
-// or for a last or reference close that is not finite.
-std::optional<SectorChange> sectorChangeOf(const std::vector<EngineBar>& bars);
+// The change of the last bar against the last close of an earlier trading day (the first
+// bar's close when every bar lies in one day); bar times above 1e12 are ms. A UTC day the
+// New York exchanges are shut counts toward the trading day before it, unless the market
+// trades every day. Nothing for no bars or for a last or reference close that is not finite.
+std::optional<SectorChange> sectorChangeOf(const std::vector<EngineBar>& bars, bool tradesEveryDay = false);
 
 class SectorHeatmapWindow : public QWidget {
     Q_OBJECT

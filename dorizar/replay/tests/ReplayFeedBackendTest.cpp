@@ -24,7 +24,7 @@ TEST_F(ReplayFeedBackendTest, LoadAsksForTheTapeThenTheBookWithTheWindow)
     EXPECT_EQ(feed.state(), ReplayFeed::State::Loading);
     ASSERT_TRUE(replayWaitFor([&] { return !log.depthLoadedCounts.isEmpty(); }));
     EXPECT_EQ(feed.state(), ReplayFeed::State::Ready);
-    EXPECT_GT(feed.tickCount(), 100);
+    EXPECT_GT(feed.tickCount(), 50);
     EXPECT_GT(log.depthLoadedCounts.last(), 0);
 
     const QList<standin::HttpRequest> all = standin().recorder().requests();

@@ -150,7 +150,8 @@ struct ReplayFeedLog {
 // window asked for lies in its past; a home of the test's own with the logger open.
 class ReplayStandinTest : public IsolatedHomeFixture {
 protected:
-    static constexpr qint64 kStandinStartMs = 1'719'754'200'000;
+    // Tuesday 2024-07-02, 09:30 in New York: the windows asked for lie in the futures' session.
+    static constexpr qint64 kStandinStartMs = 1'719'927'000'000;
 
     ReplayStandinTest()
     {

@@ -24,6 +24,7 @@
 #include <DockWidget.h>
 
 #include <QDateTime>
+#include <QTimeZone>
 #include <QTest>
 #include <QTimer>
 
@@ -234,6 +235,87 @@ TEST_F(BasketBackfillTest, SignedInRefetchSeedsTheVwapOfLaddersOpenedSignedOut)
         << main->sessionVwap() << " " << extra->sessionVwap();
     EXPECT_TRUE(askedFor("ES"));
     EXPECT_TRUE(askedFor("NQ"));
+}
+
+// Saturday 2024-07-06, 11:00 in New York, on the stand-in's clock and the terminal's: the
+// stocks last traded until 20:00 on Friday, the futures until 17:00.
+class WeekendBackfillTest : public BasketTrackersTest {
+protected:
+    static qint64 newYorkMs(int day, int hour)
+    {
+        return QDateTime(QDate(2024, 7, day), QTime(hour, 0), QTimeZone(QByteArrayLiteral("America/New_York")))
+            .toMSecsSinceEpoch();
+    }
+
+    void SetUp() override
+    {
+        standin::StandinOptions options;
+        options.clockMs = [] { return kSaturdayMs; };
+        backend = std::make_unique<standin::BackendStandin>(options);
+        ASSERT_TRUE(backend->start()) << backend->errorString().toStdString();
+        address = std::make_unique<ScopedEnv>("VELTRANE_BACKEND_URL", backend->httpUrl().toString().toStdString());
+        BasketTrackersTest::SetUp();
+    }
+
+    void signIn() const
+    {
+        const QString subject = backend->tokens().defaultSubject();
+        setSessionToken(QString::fromLatin1(backend->tokens().issueAccess(subject, QStringLiteral("pro"))));
+    }
+
+    void TearDown() override
+    {
+        setDepthClockMs(0);
+        BasketTrackersTest::TearDown();
+    }
+
+    QList<standin::HttpRequest> tickRequests(const char* symbol) const
+    {
+        QList<standin::HttpRequest> asked;
+        for (const standin::HttpRequest& request : backend->recorder().requests(QStringLiteral("/replay/ticks"))) {
+            if (request.queryItem(QStringLiteral("symbol")) == QLatin1String(symbol))
+                asked.append(request);
+        }
+        return asked;
+    }
+
+    static inline const qint64 kSaturdayMs = newYorkMs(6, 11);
+    std::unique_ptr<standin::BackendStandin> backend;
+    std::unique_ptr<ScopedEnv> address;
+};
+
+TEST_F(WeekendBackfillTest, MegaCapCandlesComeFromTheLastMinutesOfFridaysSession)
+{
+    setDepthClockMs(kSaturdayMs);
+    signIn();
+    startBasketBackfill(shell.get());
+    ASSERT_TRUE(waitFor([&] { return shell->mag7BackfillPending == 0; }));
+    const QList<standin::HttpRequest> requests = tickRequests("AAPL");
+    ASSERT_EQ(requests.size(), 1);
+    EXPECT_EQ(requests[0].queryItem(QStringLiteral("to")).toLongLong(), newYorkMs(5, 20));
+    EXPECT_FALSE(shell->mag7Tracker->candles().isEmpty());
+}
+
+TEST_F(WeekendBackfillTest, ALadderSeedsTheVwapOfFridaysFuturesSession)
+{
+    shell->symbolBus->setSymbol(QStringLiteral("ES"));
+    shell->onAddDomV2Panel();
+    DomV2Window* ladder = shell->tradeDockState->domV2Window;
+    ASSERT_NE(ladder, nullptr);
+    ladder->setSeedClock([] { return kSaturdayMs; });
+    signIn();
+    shell->refetchSymbolSurfaces();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ladder->sessionVwap() > 0; }, 20000));
+    const QList<standin::HttpRequest> requests = tickRequests("ES");
+    ASSERT_FALSE(requests.isEmpty());
+    // From Thursday 18:00 to Friday 17:00, the session that ended last.
+    for (const standin::HttpRequest& request : requests) {
+        if (request.queryItem(QStringLiteral("to")).toLongLong() > newYorkMs(5, 17))
+            continue;  // the ladder's own recent-tick backfill reads up to the clock
+        EXPECT_GE(request.queryItem(QStringLiteral("from")).toLongLong(), newYorkMs(4, 18));
+    }
+    EXPECT_LE(ladder->sessionVwap(), 1.05 * 5300);
+    EXPECT_GE(ladder->sessionVwap(), 0.95 * 5300);
 }
 
 TEST_F(BasketBackfillTest, SwitchingToAEurexSymbolFetchesFdaxOnlyWhenSignedIn)

@@ -5,6 +5,7 @@
 
 #include "audio/SoundEngine.h"
 #include "charts/ChartCanvasV3.h"
+#include "marketdata/DepthBook.h"
 #include "marketdata/SymbolBus.h"
 #include "panels/quant/WindTunnelWindow.h"
 #include "panels/quant/PatternMemoryWindow.h"
@@ -341,7 +342,8 @@ namespace {
 TEST_F(ReplayDocksTest, AFilmOpenedFromTheShellPlaysTheRecordedWindowFromTheBackend)
 {
     standin::StandinOptions options;
-    const qint64 nowMs = 1'719'761'400'000;
+    // Tuesday 2024-07-02, 11:30 in New York: the hour before is inside the futures' session.
+    const qint64 nowMs = 1'719'934'200'000;
     options.clockMs = [nowMs] { return nowMs; };
     standin::BackendStandin backend(options);
     ASSERT_TRUE(backend.start()) << backend.errorString().toStdString();
@@ -360,6 +362,30 @@ TEST_F(ReplayDocksTest, AFilmOpenedFromTheShellPlaysTheRecordedWindowFromTheBack
     EXPECT_TRUE(film->clockLabel->text().startsWith(QStringLiteral("+0:")));
     film->playButton->click();
     EXPECT_EQ(film->feed()->state(), ReplayFeed::State::Paused);
+}
+
+// Saturday 2024-07-06, 11:00 in New York: the instant replay shows the five minutes before
+// the futures shut on Friday at 17:00.
+TEST_F(ReplayDocksTest, AnInstantReplayAtAWeekendPlaysTheLastMinutesOfFridaysSession)
+{
+    const QTimeZone newYork(QByteArrayLiteral("America/New_York"));
+    const qint64 saturdayMs = QDateTime(QDate(2024, 7, 6), QTime(11, 0), newYork).toMSecsSinceEpoch();
+    const qint64 fridayCloseMs = QDateTime(QDate(2024, 7, 5), QTime(17, 0), newYork).toMSecsSinceEpoch();
+    standin::StandinOptions options;
+    options.clockMs = [saturdayMs] { return saturdayMs; };
+    standin::BackendStandin backend(options);
+    ASSERT_TRUE(backend.start()) << backend.errorString().toStdString();
+    const testing_support::ScopedEnv backendUrl("VELTRANE_BACKEND_URL", backend.httpUrl().toString().toStdString());
+    setDepthClockMs(saturdayMs);
+    shell->symbolBus->setSymbol(QStringLiteral("ES"));
+    openInstantReplay(shell.get());
+    setDepthClockMs(0);
+    GameFilmWindow* film = lastFilm();
+    ASSERT_NE(film, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return film->playButton->isEnabled(); }, 5000)) << "the tape arrived";
+    const QList<standin::HttpRequest> requests = backend.recorder().requests(QStringLiteral("/replay/ticks"));
+    ASSERT_EQ(requests.size(), 1);
+    EXPECT_EQ(requests[0].queryItem(QStringLiteral("to")).toLongLong(), fridayCloseMs);
 }
 
 TEST_F(ReplayDocksTest, TheWindTunnelRunsTheChartsStudyOnRecordedBarsAndReplaysAFiring)

@@ -1,10 +1,14 @@
 #include "ChartReplies.h"
 
+#include "ExchangeDays.h"
 #include "Market.h"
+#include "MarketClass.h"
 #include "PriceWalk.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QDateTime>
+#include <QTimeZone>
 #include <QLocale>
 #include <QRegularExpression>
 
@@ -140,8 +144,53 @@ qint64 tapeStartS(const MarketTape& tape)
 
 }  // namespace
 
+namespace {
+
+// The row of the last minute before `closeS`, or of the tape's first print when the hours
+// before it hold none.
+int64_t closeRowBefore(const MarketTape& tape, qint64 closeS)
+{
+    const std::vector<Bar> minutes = timeBars(tape, 60, closeS - 6 * 3600, closeS, false);
+    for (auto minute = minutes.rbegin(); minute != minutes.rend(); ++minute) {
+        if (!minute->isEmpty())
+            return minute->close;
+    }
+    return tape.startRow();
+}
+
+// What keeps the regular close has one daily bar for the session the tape began in, made of
+// its minutes from the last regular close on (the tape's prints at a weekend or a holiday
+// included), and the daily walk before it ends at that close: the daily chart's last change
+// is the quote's.
+std::vector<Bar> sessionDailyBars(const MarketTape& tape, qint64 fromS, qint64 toS)
+{
+    const QDate quoteDay = equityQuoteDay(tape.startUs() / 1000);
+    const qint64 dayS = QDateTime(quoteDay, QTime(0, 0), QTimeZone::utc()).toSecsSinceEpoch();
+    const qint64 previousCloseS = newYorkMs(openDayBefore(quoteDay), 16, 0) / 1000;
+    const int64_t previousRow = closeRowBefore(tape, previousCloseS);
+    std::vector<Bar> bars;
+    if (fromS < dayS)
+        bars = PriceWalk(tape.instrument(), tape.seed(), kDayS, dayS, previousRow).bars(fromS, std::min(toS, dayS));
+    if (fromS > dayS || toS <= dayS)
+        return bars;
+    Bar session;
+    session.timeS = dayS;
+    const qint64 lastS = floorDiv(tape.lastPrint().timeUs, 1'000'000) + 60;
+    for (const Bar& minute : timeBars(tape, 60, previousCloseS, lastS, false)) {
+        if (!minute.isEmpty())
+            session.merge(minute, false);
+    }
+    if (!session.isEmpty())
+        bars.push_back(std::move(session));
+    return bars;
+}
+
+}  // namespace
+
 std::vector<Bar> timeBars(const MarketTape& tape, qint64 resolutionS, qint64 fromS, qint64 toS, bool withLevels)
 {
+    if (resolutionS == kDayS && keepsRegularClose(tape.instrument()))
+        return sessionDailyBars(tape, fromS, toS);
     const qint64 anchorS = floorDiv(tapeStartS(tape), resolutionS) * resolutionS;
     std::vector<Bar> bars;
     if (fromS < anchorS) {
@@ -156,6 +205,22 @@ std::vector<Bar> timeBars(const MarketTape& tape, qint64 resolutionS, qint64 fro
 }
 
 namespace {
+
+// The newest kDefaultBars bars opening before toS, reaching back over the closed hours: a
+// chart opened at a weekend shows the last sessions, not an empty window.
+std::vector<Bar> newestBars(const MarketTape& tape, qint64 resolutionS, qint64 toS)
+{
+    qint64 span = kDefaultBars * resolutionS;
+    std::vector<Bar> bars = timeBars(tape, resolutionS, toS - span, toS, false);
+    // Four times the window holds the bars of any market's hours, a long weekend included.
+    if (qint64(bars.size()) < kDefaultBars) {
+        span *= 4;
+        bars = timeBars(tape, resolutionS, toS - std::min(span, PriceWalk::kMaxBars * resolutionS), toS, false);
+    }
+    if (qint64(bars.size()) > kDefaultBars)
+        bars.erase(bars.begin(), bars.end() - kDefaultBars);
+    return bars;
+}
 
 HttpReply resolutionReply(Market& market, MarketTape& tape, const HttpRequest& request, const QString& symbol)
 {
@@ -184,9 +249,13 @@ HttpReply resolutionReply(Market& market, MarketTape& tape, const HttpRequest& r
         if (!days)
             return HttpReply::error(400, QStringLiteral("\"days\" must be a whole number from 1 to 3650"));
         fromS = std::max(nowS - *days * kDayS, currentOpen - PriceWalk::kMaxBars * *resolution);
+    } else {
+        return barsReply(symbol, tape.instrument(), newestBars(tape, *resolution, toS), false);
     }
     return barsReply(symbol, tape.instrument(), timeBars(tape, *resolution, fromS, toS, false), false);
 }
+
+std::vector<Bar> footprintBars(const MarketTape& tape, qint64 fromS, qint64 toS);
 
 // Five-minute bars with buy and sell volume and their footprint levels.
 HttpReply volumeReply(Market& market, MarketTape& tape, const HttpRequest& request, const QString& symbol)
@@ -197,9 +266,19 @@ HttpReply volumeReply(Market& market, MarketTape& tape, const HttpRequest& reque
         return HttpReply::error(400, QStringLiteral("\"n\" must be 1 to 5000 and \"days\" 1 to 30"));
     const qint64 nowS = market.nowMs() / 1000;
     const qint64 currentOpen = floorDiv(nowS, kVolumeBarS) * kVolumeBarS;
-    const qint64 fromS = std::max(nowS - *days * kDayS, currentOpen - (*count - 1) * kVolumeBarS);
     const qint64 toS = currentOpen + kVolumeBarS;
+    const qint64 earliestS = nowS - *days * kDayS;
+    // The newest n bars of the days asked: the last n slots, or further back over closed hours.
+    std::vector<Bar> bars = footprintBars(tape, std::max(earliestS, currentOpen - (*count - 1) * kVolumeBarS), toS);
+    if (qint64(bars.size()) < *count && earliestS < currentOpen - (*count - 1) * kVolumeBarS)
+        bars = footprintBars(tape, earliestS, toS);
+    if (qint64(bars.size()) > *count)
+        bars.erase(bars.begin(), bars.end() - *count);
+    return barsReply(symbol, tape.instrument(), bars, true);
+}
 
+std::vector<Bar> footprintBars(const MarketTape& tape, qint64 fromS, qint64 toS)
+{
     // Before the tape: the one-minute walk with its synthetic prints, five minutes to a bar.
     const qint64 minuteAnchor = floorDiv(tapeStartS(tape), 60) * 60;
     std::vector<Bar> bars;
@@ -224,7 +303,7 @@ HttpReply volumeReply(Market& market, MarketTape& tape, const HttpRequest& reque
         else
             bars.push_back(std::move(bar));
     }
-    return barsReply(symbol, tape.instrument(), bars, true);
+    return bars;
 }
 
 struct BarMode {

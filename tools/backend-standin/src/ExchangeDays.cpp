@@ -83,6 +83,11 @@ QDate newYorkDate(int64_t nowMs)
     return QDateTime::fromMSecsSinceEpoch(nowMs, newYorkZone()).date();
 }
 
+int newYorkOffsetS(int64_t utcMs)
+{
+    return newYorkZone().offsetFromUtc(QDateTime::fromMSecsSinceEpoch(utcMs, Qt::UTC));
+}
+
 int64_t newYorkMs(const QDate& day, int hour, int minute)
 {
     return QDateTime(day, QTime(hour, minute), newYorkZone()).toMSecsSinceEpoch();

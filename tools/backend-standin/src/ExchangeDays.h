@@ -28,6 +28,8 @@ QString equitySessionName(EquitySession session);
 
 // The New York date at `nowMs`, and the UTC milliseconds of a New York wall-clock time.
 QDate newYorkDate(int64_t nowMs);
+// New York's offset from UTC at `utcMs`, in seconds (-14400 in summer, -18000 in winter).
+int newYorkOffsetS(int64_t utcMs);
 int64_t newYorkMs(const QDate& day, int hour, int minute);
 // The open day before `day`.
 QDate openDayBefore(const QDate& day);

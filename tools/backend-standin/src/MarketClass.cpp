@@ -61,17 +61,98 @@ uint64_t splitMix(uint64_t x)
     return x ^ (x >> 31);
 }
 
+TradingHours hoursOf(const Instrument& instrument)
+{
+    switch (instrument.kind) {
+    case InstrumentClass::Crypto: return TradingHours::Always;
+    case InstrumentClass::Equity:
+    case InstrumentClass::Fund: return TradingHours::Equity;
+    default: return TradingHours::Globex;
+    }
+}
+
+TradingHours movesOf(const Instrument& instrument)
+{
+    return instrument.kind == InstrumentClass::Crypto ? TradingHours::Always : TradingHours::Globex;
+}
+
+constexpr int64_t kEquityOpensMinute = 4 * 60;
+constexpr int64_t kEquityClosesMinute = 20 * 60;
+constexpr int64_t kGlobexBreakMinute = 17 * 60;
+constexpr int64_t kGlobexReopensMinute = 18 * 60;
+
+// The hours a market moves on one of its days, for the size of its intraday moves.
+double sessionDayS(TradingHours hours)
+{
+    switch (hours) {
+    case TradingHours::Always: return double(kDayS);
+    case TradingHours::Equity: return double((kEquityClosesMinute - kEquityOpensMinute) * 60);
+    case TradingHours::Globex: return double(kDayS - 3600);
+    }
+    return double(kDayS);
+}
+
 }  // namespace
+
+SessionClock::SessionClock(TradingHours hours) : hours(hours) {}
+
+bool SessionClock::dayOpen(int64_t newYorkDay)
+{
+    if (newYorkDay != openDay) {
+        openDay = newYorkDay;
+        openDayOpen = !isExchangeClosed(QDate(1970, 1, 1).addDays(newYorkDay));
+    }
+    return openDayOpen;
+}
+
+bool SessionClock::open(int64_t timeS)
+{
+    if (hours == TradingHours::Always)
+        return true;
+    // New York changes its clock at 02:00 on a Sunday; its offset at noon UTC holds for every
+    // trading hour of that UTC day.
+    const int64_t utcDay = floorDiv(timeS, kDayS);
+    if (utcDay != offsetDay) {
+        offsetDay = utcDay;
+        offsetS = newYorkOffsetS((utcDay * kDayS + kDayS / 2) * 1000);
+    }
+    const int64_t local = timeS + offsetS;
+    const int64_t day = floorDiv(local, kDayS);
+    const int64_t minute = (local - day * kDayS) / 60;
+    if (hours == TradingHours::Equity)
+        return minute >= kEquityOpensMinute && minute < kEquityClosesMinute && dayOpen(day);
+    // The Globex evening belongs to the next day's session.
+    if (minute < kGlobexBreakMinute)
+        return dayOpen(day);
+    return minute >= kGlobexReopensMinute && dayOpen(day + 1);
+}
+
+bool SessionClock::holdsBar(int64_t openS, int64_t resolutionS)
+{
+    if (resolutionS > kDayS)
+        return true;
+    if (resolutionS == kDayS)
+        return hours == TradingHours::Always || dayOpen(floorDiv(openS, kDayS));
+    return open(openS) || open(openS + resolutionS - 60);
+}
 
 MarketClass marketClassOf(const Instrument& instrument)
 {
     for (const Usual& usual : kUsual) {
         if (instrument.key == QLatin1String(usual.key))
-            return {usual.dailyMove, usual.absoluteMove, usual.weekends, usual.factor, usual.loading, usual.index};
+            return {usual.dailyMove, usual.absoluteMove, usual.weekends, usual.factor, usual.loading, usual.index, hoursOf(instrument), movesOf(instrument)};
     }
-    return {};
+    MarketClass market;
+    market.hours = hoursOf(instrument);
+    market.moves = movesOf(instrument);
+    return market;
 }
 
+bool keepsRegularClose(const Instrument& instrument)
+{
+    return instrument.kind == InstrumentClass::Equity || instrument.kind == InstrumentClass::Fund ||
+           marketClassOf(instrument).index != nullptr;
+}
 
 bool tradingDay(const MarketClass& market, const QDate& day)
 {
@@ -93,9 +174,9 @@ double barMove(const Instrument& instrument, double price, int64_t resolutionS)
 {
     const MarketClass market = marketClassOf(instrument);
     const double daily = market.absoluteMove ? market.dailyMove : market.dailyMove * price;
-    // A daily or longer bar spans its trading days; a shorter one its share of a day.
+    // A daily or longer bar spans its trading days; a shorter one its share of a day's hours.
     const double days = resolutionS >= kDayS ? double(resolutionS) / double(kDayS) * (market.weekends ? 1.0 : 5.0 / 7.0)
-                                             : double(resolutionS) / double(kDayS);
+                                             : double(resolutionS) / sessionDayS(market.moves);
     return daily * std::sqrt(days);
 }
 

@@ -1,16 +1,23 @@
-// How an instrument's market behaves: the days it trades, the size of its usual day and the
-// market it moves with. The chart history and the live tape both read it, so the bars before
-// a tape began move like the tape's own. Intraday bars run around the clock as the live tape
-// does; daily bars fall on trading days only.
+// How an instrument's market behaves: the days and hours it trades, the size of its usual day
+// and the market it moves with. The chart history and the live tape both read it, so the bars
+// before a tape began move like the tape's own. Daily bars fall on trading days only, intraday
+// bars inside the market's hours; the live tape prints through the closed hours too.
 #pragma once
 
 #include "Instrument.h"
 
+#include <climits>
 #include <cstdint>
 
 class QDate;
 
 namespace veltrane::standin {
+
+// When a market trades, on the New York clock: crypto around the clock; stocks and funds from
+// the pre-market at 04:00 to the end of after-hours at 20:00 on exchange days; the rest on the
+// Globex week, from Sunday 18:00 to Friday 17:00 with the daily break from 17:00 to 18:00, the
+// evening before an exchange holiday and the holiday itself closed.
+enum class TradingHours { Always, Equity, Globex };
 
 struct MarketClass {
     // The usual close-to-close move, one standard deviation, as a share of the price; for a
@@ -25,9 +32,38 @@ struct MarketClass {
     // The index an instrument tracks (a future, its cash index and its fund): they share the
     // rest of their move too, so they move as one; none: the rest is its own.
     const char* index = nullptr;
+    TradingHours hours = TradingHours::Equity;  // when it has bars
+    // When its price moves: while the index futures trade (crypto: always), so a stock opens
+    // its pre-market where the night's futures took its market, and an index's future and its
+    // fund walk one path.
+    TradingHours moves = TradingHours::Globex;
+};
+
+// Whether a market trades at a moment. It keeps the New York day it last looked at, so asking
+// minute after minute stays cheap.
+class SessionClock {
+public:
+    explicit SessionClock(TradingHours hours);
+    bool open(int64_t timeS);
+    // Whether any part of a bar of `resolutionS` opening at `openS` is inside the hours: its
+    // first or its last minute. A daily bar needs a trading day; longer bars always hold.
+    bool holdsBar(int64_t openS, int64_t resolutionS);
+
+private:
+    bool dayOpen(int64_t newYorkDay);
+
+    TradingHours hours;
+    int64_t offsetDay = INT64_MIN;  // the UTC day whose New York offset is kept
+    int offsetS = 0;
+    int64_t openDay = INT64_MIN;    // the New York day whose exchange day is kept
+    bool openDayOpen = false;
 };
 
 MarketClass marketClassOf(const Instrument& instrument);
+
+// Stocks, funds and what tracks a US stock index (a future, its cash index) keep the New York
+// session: their day runs from the last regular close, in quotes and in daily bars alike.
+bool keepsRegularClose(const Instrument& instrument);
 
 // A day with a daily bar: a day the New York exchanges open, or any day for a market that
 // trades every day.

@@ -3,6 +3,7 @@
 #include "ChartReplies.h"
 #include "ExchangeDays.h"
 #include "Market.h"
+#include "MarketClass.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -34,16 +35,12 @@ struct QuoteDay {
     qint64 endS = 0;
 };
 
-bool equitySession(const Instrument& instrument)
-{
-    return instrument.kind == InstrumentClass::Equity || instrument.kind == InstrumentClass::Fund;
-}
-
-// Stocks and funds keep the New York session with its pre-market and after-hours, measured
-// from the last regular close; the rest trade the UTC day through.
+// Stocks, funds and what tracks their indices keep the New York session with its pre-market
+// and after-hours, measured from the last regular close, so a future and its fund show one
+// change; the rest trade the UTC day through.
 QuoteDay quoteDayOf(const Instrument& instrument, qint64 nowS)
 {
-    if (equitySession(instrument)) {
+    if (keepsRegularClose(instrument)) {
         const QDate day = equityQuoteDay(nowS * 1000);
         return {newYorkMs(day, 4, 0) / 1000, newYorkMs(day, 9, 30) / 1000, newYorkMs(openDayBefore(day), 16, 0) / 1000,
                 newYorkMs(day, 20, 0) / 1000};
@@ -107,7 +104,7 @@ SessionRows sessionRows(const MarketTape& tape, qint64 nowS)
     }
     day.high = std::max(day.high, day.last);
     day.low = std::min(day.low, day.last);
-    if (!equitySession(tape.instrument()))
+    if (!keepsRegularClose(tape.instrument()))
         takeDailyCloseAndOpen(tape, nowS, day);
     return day;
 }

@@ -13,7 +13,7 @@ class Market;
 
 class MarketTape;
 
-// A tape's day so far, as rows: stocks and funds on the New York session from its
+// A tape's day so far, as rows: stocks, funds and index futures on the New York session from its
 // pre-market, measured from the last regular close, the rest on the UTC day.
 struct SessionRows {
     int64_t last = 0;

@@ -3,7 +3,6 @@
 #include "MarketClass.h"
 #include "TapeRandom.h"
 
-#include <QDate>
 
 #include <algorithm>
 #include <cmath>
@@ -38,16 +37,6 @@ PriceWalk::PriceWalk(const Instrument& instrument, uint32_t seed, int64_t resolu
 {
 }
 
-namespace {
-
-// Whether a bar slot holds a bar: a daily bar needs a trading day.
-bool slotOpen(const MarketClass& market, int64_t openS, int64_t resolutionS)
-{
-    return resolutionS != kDayS || tradingDay(market, QDate(1970, 1, 1).addDays(floorDiv(openS, kDayS)));
-}
-
-}  // namespace
-
 std::vector<Bar> PriceWalk::bars(int64_t fromS, int64_t toS) const
 {
     // Slot j (1, 2, ...) opens at anchorTimeS - j * resolution; only slots in a session hold a bar.
@@ -67,9 +56,15 @@ std::vector<Bar> PriceWalk::bars(int64_t fromS, int64_t toS) const
     // Calm and busy spells: the bar's move scales by a slowly changing factor of mean one.
     double logCalm = 0.0;
     int64_t closeRow = anchorRow;
+    // Only slots in the market's hours hold a bar, and its price moves only in its moving
+    // hours: a stock's after-hours bars are quiet, its pre-market opens on the night's move.
+    SessionClock barHours(market.hours);
+    SessionClock movingHours(market.moves);
     for (int64_t j = 1; j <= oldest; ++j) {
         const int64_t openS = anchorTimeS - j * resolutionS;
-        if (!slotOpen(market, openS, resolutionS))
+        const bool holds = barHours.holdsBar(openS, resolutionS);
+        const bool moving = resolutionS >= kDayS ? holds : movingHours.holdsBar(openS, resolutionS);
+        if (!holds && !moving)
             continue;
         // An index's instruments share their calm and their own move; the draws are made either way.
         const double calmDraw = random.normal();
@@ -81,13 +76,13 @@ std::vector<Bar> PriceWalk::bars(int64_t fromS, int64_t toS) const
         const double own = market.index ? commonMove(seed, market.index, resolutionS, openS) : ownDraw;
         const double move = market.loading * commonMove(seed, market.factor, resolutionS, openS) +
                             std::sqrt(1.0 - market.loading * market.loading) * own;
-        const int64_t openRow = onGrid(move * vol + close - (close - base) * reversion, tick);
+        const int64_t openRow = moving ? onGrid(move * vol + close - (close - base) * reversion, tick) : closeRow;
         const double open = double(openRow) * tick;
         const int64_t highRow = onGrid(std::abs(random.normal()) * vol * 0.45 + std::max(open, close), tick);
         const int64_t lowRow = onGrid(std::min(open, close) - std::abs(random.normal()) * vol * 0.45, tick);
         const double range = double(highRow - lowRow);
         const double volume = double(roundHalfAway(random.uniform() * 700.0 + range * 0.6 + 650.0)) * scale;
-        if (j >= newest) {
+        if (holds && j >= newest) {
             Bar bar;
             bar.timeS = openS;
             bar.open = openRow;

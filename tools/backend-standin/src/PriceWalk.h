@@ -1,5 +1,6 @@
 // History before a tape began. Each bar resolution has its own walk that runs backwards in
-// time from the tape's first price, so every chart's last stored bar joins the live prints.
+// time from the tape's first price, so every chart's last stored bar joins the live prints;
+// only bar slots inside the market's hours hold a bar.
 // The one-minute walk also carries synthetic prints, so replays and footprints before the
 // tape began agree with the one-minute chart.
 #pragma once

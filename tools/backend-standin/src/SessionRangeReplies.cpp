@@ -1,6 +1,7 @@
 #include "SessionRangeReplies.h"
 
 #include "ChartReplies.h"
+#include "ExchangeDays.h"
 #include "Market.h"
 #include "MarketTape.h"
 
@@ -59,8 +60,9 @@ HttpReply sessionRangeReply(Market& market, const HttpRequest& request)
         return HttpReply::error(400, QStringLiteral("unknown symbol: %1").arg(symbol.left(32)));
     market.advance();
     const qint64 nowS = market.nowMs() / 1000;
-    const QDate before = date.addDays(-1);
-    const qint64 eveningS = newYorkSeconds(before, 18, 0);
+    // The overnight session opens the evening before; yesterday is the last open day before.
+    const qint64 eveningS = newYorkSeconds(date.addDays(-1), 18, 0);
+    const QDate before = openDayBefore(date);
     return HttpReply::json(
         200, {{QStringLiteral("symbol"), symbol},
               {QStringLiteral("date"), date.toString(Qt::ISODate)},

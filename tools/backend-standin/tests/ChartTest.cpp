@@ -43,6 +43,23 @@ bool isTradingDay(const QDate& day)
     return !isExchangeClosed(day);
 }
 
+// Whether ES trades at a moment: the Globex week, from Sunday 18:00 to Friday 17:00 in New
+// York with the daily break from 17:00 to 18:00; a holiday's session and its evening shut.
+bool esTrades(qint64 timeS)
+{
+    const QDateTime newYork = QDateTime::fromSecsSinceEpoch(timeS, QTimeZone(QByteArrayLiteral("America/New_York")));
+    const int minute = newYork.time().hour() * 60 + newYork.time().minute();
+    if (minute >= 17 * 60 && minute < 18 * 60)
+        return false;
+    return isTradingDay(minute >= 18 * 60 ? newYork.date().addDays(1) : newYork.date());
+}
+
+// Whether an intraday bar slot has any minute in ES's hours: its first or its last.
+bool esSlotTrades(qint64 openS, qint64 resolutionS)
+{
+    return esTrades(openS) || esTrades(openS + resolutionS - 60);
+}
+
 void expectWellFormedBars(const QJsonArray& bars, qint64 resolutionS, const std::string& label)
 {
     ASSERT_FALSE(bars.isEmpty()) << label;
@@ -53,12 +70,17 @@ void expectWellFormedBars(const QJsonArray& bars, qint64 resolutionS, const std:
         const double open = bar.value(QStringLiteral("open")).toDouble();
         const double close = bar.value(QStringLiteral("close")).toDouble();
         EXPECT_EQ(time % resolutionS, 0) << label;
-        // Daily bars step over weekends and holidays only; every other resolution runs around the clock.
+        // Daily bars step over weekends and holidays only, intraday bars over the closed hours
+        // only; weekly bars run on.
         if (previous != 0 && resolutionS == 86'400) {
             const QDate day = QDateTime::fromSecsSinceEpoch(time, QTimeZone::utc()).date();
             for (QDate skipped = day.addDays(-1); skipped.startOfDay(QTimeZone::utc()).toSecsSinceEpoch() > previous;
                  skipped = skipped.addDays(-1))
                 EXPECT_FALSE(isTradingDay(skipped)) << label << " skips " << skipped.toString().toStdString();
+        } else if (previous != 0 && resolutionS < 86'400) {
+            EXPECT_GT(time, previous) << label;
+            for (qint64 skipped = previous + resolutionS; skipped < time; skipped += resolutionS)
+                EXPECT_FALSE(esSlotTrades(skipped, resolutionS)) << label << " skips " << skipped;
         } else if (previous != 0) {
             EXPECT_EQ(time - previous, resolutionS) << label << " at " << time;
         }
@@ -85,7 +107,13 @@ TEST_F(ChartTest, FifteenDaysOfFiveMinuteBarsEndAtTheLatestPrint)
 
     expectWellFormedBars(ohlc, 300, "5m");
     const qint64 nowS = nowMs / 1000;
-    EXPECT_EQ(ohlc.size(), 15 * 288) << "bars opening in the last fifteen days";
+    // Every slot of the last fifteen days in ES's hours, and those since the tape began (it
+    // prints through the weekend).
+    const qint64 tapeStartS = (nowMs - 10 * 60'000) / 1000 / 300 * 300;
+    qsizetype inHours = 0;
+    for (qint64 openS = nowS / 300 * 300 - (15 * 288 - 1) * 300; openS <= nowS; openS += 300)
+        inHours += openS >= tapeStartS || esSlotTrades(openS, 300) ? 1 : 0;
+    EXPECT_EQ(ohlc.size(), inHours) << "bars opening in the last fifteen days";
     EXPECT_EQ(ohlc.last().toObject().value(QStringLiteral("time")).toInteger(), nowS / 300 * 300);
     EXPECT_EQ(ohlc.last().toObject().value(QStringLiteral("close")).toDouble(), esLastPrice());
     EXPECT_EQ(response.json().value(QStringLiteral("symbol")).toString(), QStringLiteral("ES"));

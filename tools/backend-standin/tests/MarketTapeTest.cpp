@@ -13,6 +13,8 @@ namespace {
 
 constexpr uint32_t kSeed = 20240817;
 constexpr int64_t kStartUs = 1'719'705'600'000'000;  // 2024-06-30 00:00 UTC
+// Thursday 2024-06-27, 16:55 in New York: the futures' session has run since 18:00 the evening before.
+constexpr int64_t kInSessionUs = 1'719'521'700'000'000;
 
 std::vector<Print> firstPrints(MarketTape& tape, size_t count)
 {
@@ -96,11 +98,12 @@ TEST(MarketTapeTest, BooksFollowThePrintsAndNeverCross)
 TEST(MarketTapeTest, WalkRunsBackFromTheTapesFirstPrice)
 {
     const Instrument es = instrumentFor(QStringLiteral("ES"));
-    const int64_t anchorS = kStartUs / 1'000'000;
+    const int64_t anchorS = kInSessionUs / 1'000'000;
     const PriceWalk walk(es, kSeed, 300, anchorS, 21200);
 
-    const std::vector<Bar> bars = walk.bars(anchorS - 300 * 500, anchorS);
-    ASSERT_EQ(bars.size(), 500u);
+    // 250 five-minute bars of the one session.
+    const std::vector<Bar> bars = walk.bars(anchorS - 300 * 250, anchorS);
+    ASSERT_EQ(bars.size(), 250u);
     EXPECT_EQ(bars.back().timeS, anchorS - 300);
     EXPECT_EQ(bars.back().close, 21200);
     for (size_t i = 1; i < bars.size(); ++i) {
@@ -112,8 +115,8 @@ TEST(MarketTapeTest, WalkRunsBackFromTheTapesFirstPrice)
     // A shorter window is a slice of the same walk.
     const std::vector<Bar> slice = walk.bars(anchorS - 300 * 10, anchorS - 300 * 5);
     ASSERT_EQ(slice.size(), 5u);
-    EXPECT_EQ(slice.front().timeS, bars[490].timeS);
-    EXPECT_EQ(slice.front().open, bars[490].open);
+    EXPECT_EQ(slice.front().timeS, bars[240].timeS);
+    EXPECT_EQ(slice.front().open, bars[240].open);
 }
 
 TEST(MarketTapeTest, MinutePrintsTraceTheBar)
@@ -145,12 +148,12 @@ TEST(MarketTapeTest, MinutePrintsTraceTheBar)
 
 TEST(MarketTapeTest, PrintWindowsJoinTheWalkAndTheTape)
 {
-    MarketTape tape(instrumentFor(QStringLiteral("ES")), kSeed, 20.0, kStartUs + 30'000'000);
-    tape.advanceTo(kStartUs + 300'000'000);
+    MarketTape tape(instrumentFor(QStringLiteral("ES")), kSeed, 20.0, kInSessionUs + 30'000'000);
+    tape.advanceTo(kInSessionUs + 300'000'000);
     bool truncated = false;
     bool clamped = false;
     const std::vector<Print> prints =
-        tape.prints(kStartUs - 120'000'000, kStartUs + 120'000'000, 100'000, &truncated, &clamped);
+        tape.prints(kInSessionUs - 120'000'000, kInSessionUs + 120'000'000, 100'000, &truncated, &clamped);
     EXPECT_FALSE(truncated);
     EXPECT_FALSE(clamped);
     const auto firstLive = std::find_if(prints.begin(), prints.end(),
@@ -162,7 +165,7 @@ TEST(MarketTapeTest, PrintWindowsJoinTheWalkAndTheTape)
     EXPECT_TRUE(std::is_sorted(prints.begin(), prints.end(),
                                [](const Print& a, const Print& b) { return a.timeUs < b.timeUs; }));
 
-    tape.prints(kStartUs, kStartUs + 3'600'000'000, 10, &truncated, &clamped);
+    tape.prints(kInSessionUs, kInSessionUs + 3'600'000'000, 10, &truncated, &clamped);
     EXPECT_TRUE(truncated);
     EXPECT_TRUE(clamped) << "the window reaches past the clock";
 }

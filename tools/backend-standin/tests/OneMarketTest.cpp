@@ -34,7 +34,7 @@ const MarketMoment kMoments[] = {
     {20240817, kWednesdayMs},
     {7, kWednesdayMs},
     {20240817, kWednesdayMs + 7 * kDayMs},
-    {424242, kWednesdayMs + 223 * kDayMs},
+    {424243, kWednesdayMs + 223 * kDayMs},
 };
 
 // Every reply that carries a number of the market, read at one moment over the socket: the

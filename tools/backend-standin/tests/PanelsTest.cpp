@@ -1,3 +1,4 @@
+#include "ExchangeDays.h"
 #include "PanelReplies.h"
 #include "StandinTestSupport.h"
 
@@ -88,7 +89,15 @@ TEST_F(PanelsTest, QuotesComeFromTheTapes)
     const MarketTape* tape = standin->market().existingTape(QStringLiteral("ES"));
     ASSERT_NE(tape, nullptr);
     EXPECT_EQ(es.value(QStringLiteral("last")).toDouble(), tape->instrument().priceOfRow(tape->lastPrint().row));
-    EXPECT_EQ(es.value(QStringLiteral("prev_close")).toDouble(), 5300.0);
+    // An index future's previous close is the stocks' one: the last minute before the last regular close.
+    const qint64 closeS = newYorkMs(openDayBefore(equityQuoteDay(standin->market().nowMs())), 16, 0) / 1000;
+    const QJsonArray minute = get(QStringLiteral("/api/chart?symbol=ES&resolution=1m&from=%1&to=%2")
+                                      .arg(QString::number(closeS - 60), QString::number(closeS)))
+                                  .json()
+                                  .value(QStringLiteral("ohlc"))
+                                  .toArray();
+    ASSERT_EQ(minute.size(), 1);
+    EXPECT_EQ(es.value(QStringLiteral("prev_close")).toDouble(), minute[0].toObject().value(QStringLiteral("close")).toDouble());
     for (const char* key : {"open", "high", "low", "volume", "change_pct"})
         EXPECT_TRUE(es.value(QString::fromLatin1(key)).isDouble()) << key;
     EXPECT_EQ(get(QStringLiteral("/api/panels/batch-quote")).status, 400);

@@ -12,10 +12,12 @@ namespace {
 
 using testing::HttpClient;
 using testing::endpoint;
-using testing::kStartMs;
 using testing::startStandin;
 
 constexpr qint64 kMinuteMs = 60'000;
+// Tuesday 2024-07-02, 09:30 in New York: the tape begins inside the futures' session, so the
+// minutes before it are history.
+constexpr qint64 kTuesdayMs = testing::kStartMs + 2 * 86'400'000;
 
 class ReplayTest : public ::testing::Test {
 protected:
@@ -34,7 +36,7 @@ protected:
         return http.get(endpoint(*standin, QStringLiteral("%1?symbol=%2&from=%3&to=%4").arg(path, symbol).arg(fromMs).arg(toMs)));
     }
 
-    qint64 nowMs = kStartMs;
+    qint64 nowMs = kTuesdayMs;
     std::unique_ptr<BackendStandin> standin;
     HttpClient http;
 };
@@ -46,9 +48,9 @@ TEST_F(ReplayTest, TickWindowsFollowTheReplayRules)
         qint64 fromMs;
         qint64 toMs;
     };
-    const Case cases[] = {{"before the tape", kStartMs - 15 * kMinuteMs, kStartMs - 5 * kMinuteMs},
-                          {"across the tape's start", kStartMs - 2 * kMinuteMs, kStartMs + 2 * kMinuteMs},
-                          {"inside the tape", kStartMs + kMinuteMs, kStartMs + 9 * kMinuteMs}};
+    const Case cases[] = {{"before the tape", kTuesdayMs - 15 * kMinuteMs, kTuesdayMs - 5 * kMinuteMs},
+                          {"across the tape's start", kTuesdayMs - 2 * kMinuteMs, kTuesdayMs + 2 * kMinuteMs},
+                          {"inside the tape", kTuesdayMs + kMinuteMs, kTuesdayMs + 9 * kMinuteMs}};
     for (const Case& c : cases) {
         const testing::Response response = replay(QStringLiteral("/replay/ticks"), c.fromMs, c.toMs);
         ASSERT_EQ(response.status, 200) << c.name;
@@ -81,7 +83,7 @@ TEST_F(ReplayTest, TickWindowsFollowTheReplayRules)
 TEST_F(ReplayTest, CapsAWindowAtFiftyThousandTicks)
 {
     nowMs += 60 * kMinuteMs;
-    const QJsonObject body = replay(QStringLiteral("/replay/ticks"), kStartMs, kStartMs + 60 * kMinuteMs).json();
+    const QJsonObject body = replay(QStringLiteral("/replay/ticks"), kTuesdayMs, kTuesdayMs + 60 * kMinuteMs).json();
     EXPECT_EQ(body.value(QStringLiteral("count")).toInteger(), qint64(kMaxReplayTicks));
     EXPECT_TRUE(body.value(QStringLiteral("truncated")).toBool());
 }
@@ -115,7 +117,7 @@ TEST_F(ReplayTest, RefusesBadWindows)
 
 TEST_F(ReplayTest, DepthSnapshotsComeEverySecondAndNeverCross)
 {
-    const qint64 fromMs = kStartMs + kMinuteMs;
+    const qint64 fromMs = kTuesdayMs + kMinuteMs;
     const QJsonObject body = replay(QStringLiteral("/replay/depth"), fromMs, fromMs + kMinuteMs).json();
     const QJsonArray snapshots = body.value(QStringLiteral("snapshots")).toArray();
     ASSERT_EQ(snapshots.size(), 60);
@@ -136,7 +138,7 @@ TEST_F(ReplayTest, DepthSnapshotsComeEverySecondAndNeverCross)
 TEST_F(ReplayTest, DepthEpisodesSampleTheWindowAndStopAtTheClock)
 {
     // Nine minutes of tape behind the clock, asked with a window running past it.
-    const qint64 fromMs = kStartMs + kMinuteMs;
+    const qint64 fromMs = kTuesdayMs + kMinuteMs;
     const QJsonObject body =
         replay(QStringLiteral("/replay/depth/episodes"), fromMs, nowMs + 5 * kMinuteMs).json();
     const QJsonArray episodes = body.value(QStringLiteral("episodes")).toArray();

@@ -16,11 +16,14 @@ namespace {
 using testing::getJson;
 
 // Ten minutes before the clock, for a minute.
+// A minute of Friday's session, 09:20 in New York: the clock stands on Sunday, when the
+// futures are shut.
 QString depthQuery(int levels)
 {
+    constexpr qint64 fridayMs = testing::kStartMs - 2 * 86'400'000;
     return QStringLiteral("/api/depth?symbol=ES&from=%1&to=%2&levels=%3")
-        .arg(testing::kStartMs - 600'000)
-        .arg(testing::kStartMs - 540'000)
+        .arg(fridayMs - 600'000)
+        .arg(fridayMs - 540'000)
         .arg(levels);
 }
 

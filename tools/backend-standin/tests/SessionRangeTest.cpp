@@ -18,13 +18,14 @@ protected:
     }
 };
 
-// The stand-in's clock starts at 09:30 New York on 2024-06-30.
+// The stand-in's clock starts at 09:30 New York on Sunday 2024-06-30; Friday the 28th was the
+// last session, its overnight from Thursday evening.
 TEST_F(SessionRangeTest, TheDaysRangesNestAndSitOnTheTickGrid)
 {
-    const testing::Response response = range(QStringLiteral("symbol=ES&date=2024-06-30"));
+    const testing::Response response = range(QStringLiteral("symbol=ES&date=2024-06-28"));
     ASSERT_EQ(response.status, 200) << response.body.toStdString();
     const QJsonObject reply = response.json();
-    EXPECT_EQ(reply.value(QStringLiteral("date")).toString(), QStringLiteral("2024-06-30"));
+    EXPECT_EQ(reply.value(QStringLiteral("date")).toString(), QStringLiteral("2024-06-28"));
     const QJsonObject overnight = reply.value(QStringLiteral("overnight")).toObject();
     const QJsonObject asia = reply.value(QStringLiteral("asia")).toObject();
     const QJsonObject yesterday = reply.value(QStringLiteral("yesterday")).toObject();

@@ -1,8 +1,12 @@
 #include "StandinTestSupport.h"
 
 #include <QDateTime>
+#include <QTimeZone>
 #include <QJsonArray>
 #include <QSet>
+
+#include <algorithm>
+#include <cmath>
 
 #include <gtest/gtest.h>
 
@@ -158,6 +162,166 @@ TEST(SessionsTest, HaltsAreDrawnFromTheSeed)
     for (const quint32 seed : {1u, 2u, 3u, 4u, 5u})
         lists.insert(halted(seed).join(u','));
     EXPECT_GE(lists.size(), 4) << "each seed halts its own names";
+}
+
+// Each symbol's quoted change in percent, by symbol.
+QHash<QString, double> quotedChanges(const BackendStandin& standin, const QString& symbols)
+{
+    QHash<QString, double> change;
+    for (const QJsonValue& value : getJson(standin, QStringLiteral("/api/panels/batch-quote?symbols=") + symbols)
+                                       .value(QStringLiteral("quotes"))
+                                       .toArray())
+        change.insert(value.toObject().value(QStringLiteral("symbol")).toString(),
+                      value.toObject().value(QStringLiteral("change_pct")).toDouble());
+    return change;
+}
+
+// An index future and the fund of the same index measure their change from one close: the
+// last session's, on a weekend as on a weekday.
+TEST(SessionsTest, AnIndexsFutureAndItsFundShowOneChange)
+{
+    struct Case {
+        const char* when;
+        qint64 clockMs;
+        quint32 seed;
+    };
+    const Case cases[] = {
+        {"Saturday 11:00 in New York", utcMs(2024, 7, 6, 15, 0), 20240817},
+        {"Saturday, another seed", utcMs(2024, 7, 6, 15, 0), 7},
+        {"Sunday night", utcMs(2024, 7, 8, 1, 0), 99},
+        {"Tuesday 11:00", utcMs(2024, 7, 2, 15, 0), 20240817},
+        {"Tuesday 11:00, another seed", utcMs(2024, 7, 2, 15, 0), 3},
+    };
+    const std::pair<const char*, const char*> pairs[] = {{"ES", "SPY"}, {"NQ", "QQQ"}};
+    int moved = 0;
+    for (const Case& c : cases) {
+        const std::unique_ptr<BackendStandin> standin = startStandinAt(c.clockMs, c.seed);
+        const QHash<QString, double> change = quotedChanges(*standin, QStringLiteral("ES,SPY,NQ,QQQ"));
+        for (const auto& [future, fund] : pairs) {
+            const double a = change.value(QLatin1String(future));
+            const double b = change.value(QLatin1String(fund));
+            SCOPED_TRACE(QStringLiteral("%1: %2 %3 %, %4 %5 %")
+                             .arg(QLatin1String(c.when), QLatin1String(future), QString::number(a), QLatin1String(fund),
+                                  QString::number(b))
+                             .toStdString());
+            // Apart by no more than their ticks' rounding over the session.
+            const double larger = std::max(std::abs(a), std::abs(b));
+            EXPECT_NEAR(a, b, 0.2 * larger + 0.08) << "about one size";
+            if (larger > 0.15) {
+                EXPECT_GT(a * b, 0.0) << "one sign";
+                ++moved;
+            }
+        }
+    }
+    EXPECT_GE(moved, 6) << "most sessions move an index by more than its ticks";
+}
+
+// When each market trades, on the New York clock, over the week of 2024-07-01: Independence
+// Day (Thursday the 4th) closes the exchanges, and Globex from the evening before.
+enum class Hours { Always, Equity, Globex };
+
+bool trades(Hours hours, const QDateTime& newYork)
+{
+    const int minute = newYork.time().hour() * 60 + newYork.time().minute();
+    const int weekday = newYork.date().dayOfWeek();
+    const QDate holiday(2024, 7, 4);
+    switch (hours) {
+    case Hours::Always: return true;
+    case Hours::Equity: return weekday <= Qt::Friday && newYork.date() != holiday && minute >= 4 * 60 && minute < 20 * 60;
+    case Hours::Globex: {
+        if (minute >= 17 * 60 && minute < 18 * 60)
+            return false;
+        // The evening session belongs to the next day.
+        const QDate session = minute >= 18 * 60 ? newYork.date().addDays(1) : newYork.date();
+        return session.dayOfWeek() <= Qt::Friday && session != holiday;
+    }
+    }
+    return false;
+}
+
+QJsonArray chartBars(const BackendStandin& standin, const QString& query)
+{
+    return getJson(standin, QStringLiteral("/api/chart?") + query).value(QStringLiteral("ohlc")).toArray();
+}
+
+// Intraday history has bars in its market's hours and nowhere else: stocks in their extended
+// session, futures on the Globex week with its daily break, crypto around the clock.
+TEST(SessionsTest, IntradayHistoryKeepsEachMarketsHours)
+{
+    const struct {
+        const char* symbol;
+        Hours hours;
+    } cases[] = {{"ES", Hours::Globex}, {"CL", Hours::Globex}, {"SPY", Hours::Equity},
+                 {"AAPL", Hours::Equity}, {"BTC-USD", Hours::Always}};
+    // Monday 11:00 in New York; the week before, from Tuesday, is history.
+    const std::unique_ptr<BackendStandin> standin = startStandinAt(utcMs(2024, 7, 8, 15, 0));
+    const qint64 fromS = utcMs(2024, 7, 2, 0, 0) / 1000;
+    const qint64 toS = utcMs(2024, 7, 8, 12, 0) / 1000;
+    const QTimeZone newYork(QByteArrayLiteral("America/New_York"));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.symbol);
+        const QJsonArray bars = chartBars(
+            *standin, QStringLiteral("symbol=%1&resolution=1m&from=%2&to=%3")
+                          .arg(QLatin1String(c.symbol), QString::number(fromS), QString::number(toS)));
+        int outside = 0;
+        for (const QJsonValue& bar : bars) {
+            const qint64 timeS = qint64(bar.toObject().value(QStringLiteral("time")).toDouble());
+            if (!trades(c.hours, QDateTime::fromSecsSinceEpoch(timeS, newYork)))
+                ++outside;
+        }
+        EXPECT_EQ(outside, 0) << "bars while the market is closed";
+        int minutes = 0;
+        for (qint64 t = fromS; t < toS; t += 60)
+            minutes += trades(c.hours, QDateTime::fromSecsSinceEpoch(t, newYork)) ? 1 : 0;
+        EXPECT_EQ(bars.size(), minutes) << "a bar for every minute the market trades";
+    }
+}
+
+// At a weekend the chart opens on the last sessions, whose last bar closes where the live tape
+// begins.
+TEST(SessionsTest, AWeekendChartShowsTheLastSessionsAndJoinsTheTape)
+{
+    // Saturday 11:00 in New York.
+    const std::unique_ptr<BackendStandin> standin = startStandinAt(utcMs(2024, 7, 6, 15, 0));
+    const QJsonArray bars = chartBars(*standin, QStringLiteral("symbol=ES&resolution=1m"));
+    ASSERT_EQ(bars.size(), 1500);
+    const QJsonObject tape = bars[1499].toObject();
+    const QJsonObject history = bars[1498].toObject();
+    EXPECT_EQ(qint64(tape.value(QStringLiteral("time")).toDouble()), utcMs(2024, 7, 6, 15, 0) / 1000);
+    EXPECT_EQ(qint64(history.value(QStringLiteral("time")).toDouble()), utcMs(2024, 7, 5, 20, 59) / 1000)
+        << "Friday 16:59, the last minute before the break";
+    EXPECT_EQ(history.value(QStringLiteral("close")).toDouble(), tape.value(QStringLiteral("open")).toDouble());
+}
+
+// The daily chart's last change is the quote's for what keeps the regular close, and its last
+// bar falls on the session's day: at a weekend Friday's (Thursday's before a Friday holiday).
+TEST(SessionsTest, TheDailyChartsLastChangeIsTheQuotes)
+{
+    struct Case {
+        const char* when;
+        qint64 clockMs;
+        QDate lastDay;
+    };
+    const Case cases[] = {
+        {"Saturday 11:00 in New York", utcMs(2024, 7, 6, 15, 0), QDate(2024, 7, 5)},
+        {"Saturday after New Year's Day on a Friday", utcMs(2027, 1, 2, 12, 0), QDate(2026, 12, 31)},
+        {"Tuesday 11:00", utcMs(2024, 7, 2, 15, 0), QDate(2024, 7, 2)},
+    };
+    for (const Case& c : cases) {
+        const std::unique_ptr<BackendStandin> standin = startStandinAt(c.clockMs);
+        const QHash<QString, double> quoted = quotedChanges(*standin, QStringLiteral("ES,SPY,NQ,QQQ,AAPL"));
+        for (const char* symbol : {"ES", "SPY", "NQ", "QQQ", "AAPL"}) {
+            SCOPED_TRACE(QStringLiteral("%1, %2").arg(QLatin1String(c.when), QLatin1String(symbol)).toStdString());
+            const QJsonArray bars = chartBars(*standin, QStringLiteral("symbol=%1&resolution=1D&days=10").arg(QLatin1String(symbol)));
+            ASSERT_GE(bars.size(), 2);
+            const QJsonObject last = bars.last().toObject();
+            const double close = last.value(QStringLiteral("close")).toDouble();
+            const double previous = bars[bars.size() - 2].toObject().value(QStringLiteral("close")).toDouble();
+            EXPECT_EQ(QDateTime::fromSecsSinceEpoch(qint64(last.value(QStringLiteral("time")).toDouble()), Qt::UTC).date(),
+                      c.lastDay);
+            EXPECT_NEAR((close / previous - 1.0) * 100.0, quoted.value(QLatin1String(symbol)), 0.0001);
+        }
+    }
 }
 
 }  // namespace

@@ -120,8 +120,11 @@ TEST(SectorChangeTest, ComparesTheLastBarWithTheLastCloseOfAnEarlierDay)
         std::vector<EngineBar> bars;
         std::optional<double> change;
         int64_t asOfMs;
+        bool tradesEveryDay = false;
     };
     const int64_t day = kHeatmapTestDayS;
+    // Tuesday 2024-12-24 and Wednesday the 25th, a holiday.
+    const int64_t christmasEve = 20'081 * int64_t(86'400);
     const Case cases[] = {
         {"no bars", {}, std::nullopt, 0},
         {"two days", {heatmapBar(day - 86'400, 1.0), heatmapBar(day + 60, 1.25)}, 25.0, (day + 60) * 1000},
@@ -142,12 +145,24 @@ TEST(SectorChangeTest, ComparesTheLastBarWithTheLastCloseOfAnEarlierDay)
         {"infinite reference", {heatmapBar(day - 86'400, kHeatmapInf), heatmapBar(day, 1.0)}, std::nullopt, 0},
         {"infinite last close", {heatmapBar(day - 86'400, 1.0), heatmapBar(day, kHeatmapInf)}, std::nullopt, 0},
         {"overflowing change", {heatmapBar(day - 86'400, 1e-300), heatmapBar(day, 1e300)}, std::nullopt, 0},
+        // Friday's session against Thursday's close: the tape's Saturday bar belongs to Friday.
+        {"a Saturday bar counts toward Friday",
+         {heatmapBar(day - 86'400, 1.0), heatmapBar(day, 1.25), heatmapBar(day + 86'400, 1.5)}, 50.0,
+         (day + 86'400) * 1000},
+        {"a Sunday bar too", {heatmapBar(day - 86'400, 1.0), heatmapBar(day + 2 * 86'400, 0.5)}, -50.0,
+         (day + 2 * 86'400) * 1000},
+        {"a holiday's bar counts toward the day before",
+         {heatmapBar(christmasEve - 86'400, 1.0), heatmapBar(christmasEve, 2.0), heatmapBar(christmasEve + 86'400, 2.5)},
+         150.0, (christmasEve + 86'400) * 1000},
+        {"a market trading every day keeps its Saturday",
+         {heatmapBar(day - 86'400, 1.0), heatmapBar(day, 1.25), heatmapBar(day + 86'400, 1.5)}, 20.0,
+         (day + 86'400) * 1000, true},
         {"time far below the epoch", {heatmapBar(std::numeric_limits<int64_t>::min(), 1.0)}, 0.0,
          std::numeric_limits<int64_t>::max() / 1000 * -1000},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const std::optional<SectorChange> change = sectorChangeOf(c.bars);
+        const std::optional<SectorChange> change = sectorChangeOf(c.bars, c.tradesEveryDay);
         ASSERT_EQ(change.has_value(), c.change.has_value());
         if (!change)
             continue;
