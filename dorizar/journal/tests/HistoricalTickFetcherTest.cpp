@@ -115,7 +115,17 @@ protected:
         sessionToken = token;
     }
 
-    testing_support::StandinBackend backend;
+    // Tuesday 2024-07-02, 11:30 in New York: the quarter hour before it lies in ES's session;
+    // at a weekend the tape is shut.
+    static constexpr qint64 kNowMs = 1'719'934'200'000;
+    static standin::StandinOptions pinnedClock()
+    {
+        standin::StandinOptions options;
+        options.clockMs = [] { return kNowMs; };
+        return options;
+    }
+
+    testing_support::StandinBackend backend{pinnedClock()};
     QString sessionToken;
 };
 
@@ -123,7 +133,7 @@ TEST_F(HistoricalTickFetcherStandinTest, AWindowOfTheTapeArrivesInTimeOrderWithT
 {
     HistoricalTickFetcher fetcher;
     QSignalSpy ready(&fetcher, &HistoricalTickFetcher::windowReady);
-    const qint64 to = QDateTime::currentMSecsSinceEpoch();
+    const qint64 to = kNowMs;
     const qint64 from = to - 900'000;
     fetcher.fetchWindow(QStringLiteral("es"), from, to);
     ASSERT_TRUE(ready.wait(10'000));

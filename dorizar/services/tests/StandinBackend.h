@@ -10,11 +10,16 @@
 
 #include <optional>
 #include <string>
+#include <utility>
 
 namespace veltrane::testing_support {
 
 class StandinBackend {
 public:
+    StandinBackend() = default;
+    // A stand-in of these options: a test that reads the tape pins its clock in a session.
+    explicit StandinBackend(standin::StandinOptions options) : standin(std::move(options)) {}
+
     // The test asserts on the result; the address is set only once it listens.
     bool start()
     {
