@@ -39,6 +39,7 @@ void runQueuedHandOver(HandOverWrite write, HandOverPost post)
     int shared = 0;
     int seen = -1;
     std::atomic<bool> readDone{false};
+    std::atomic<bool> written{false};
     const auto read = [&] {
         seen = shared;
         readDone = true;
@@ -54,9 +55,15 @@ void runQueuedHandOver(HandOverWrite write, HandOverPost post)
             QMetaObject::invokeMethod(&receiver, read, Qt::QueuedConnection);
         if (write == HandOverWrite::AfterThePost)
             shared = 42;
+        written.store(true, std::memory_order_relaxed);
         while (!readDone)
             std::this_thread::yield();
     });
+    // The call is served only once the worker has written: served sooner, the worker would
+    // let go of a queued functor's slot object last, and that release orders its later write
+    // after the read. The flag is relaxed, so it orders nothing itself.
+    while (!written.load(std::memory_order_relaxed))
+        std::this_thread::yield();
     const bool delivered = QTest::qWaitFor([&] { return readDone.load(); }, 10000);
     if (!delivered)
         readDone = true; // lets the worker go
