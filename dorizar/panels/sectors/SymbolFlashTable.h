@@ -108,7 +108,7 @@ protected:
     const SymbolFlashTableSpec& spec() const { return spec_; }
 
     // Background, the header with the feed status, and while no rows are held the empty
-    // state (the failure, else the spec's `awaiting`), else the section band and the column
+    // state (the failure, else the member's own `awaiting` text), else the section band and the column
     // headings; the top of the first row, or -1 when the empty state was drawn.
     int paintTableOpening(QPainter& painter);
     // The flash, the hit box and the bold symbol cell of the row at y.
