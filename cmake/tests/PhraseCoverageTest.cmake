@@ -37,6 +37,15 @@ expect("the report counts it missing" out MATCHES "ja +shared +2 +0 +1 +1 +1")
 coverage()
 expect("without the gate the same lists only report" status EQUAL 0 AND out MATCHES "report only")
 
+file(MAKE_DIRECTORY ${WORK}/missing)
+coverage(--missing ${WORK}/missing)
+file(READ ${WORK}/missing/missing-de-shared.txt missingShared)
+file(READ ${WORK}/missing/missing-de-menu.txt missingMenu)
+string(COMPARE EQUAL "${missingShared}" "A phrase no table holds\n" sharedListed)
+string(LENGTH "${missingMenu}" menuLength)
+expect("the missing list names what has no row and only that"
+  status EQUAL 0 AND sharedListed AND menuLength EQUAL 0)
+
 file(APPEND ${WORK}/exempt.txt "A phrase no table holds\n")
 coverage(--gate)
 expect("an exempt phrase needs no row" status EQUAL 0)

@@ -1,7 +1,9 @@
 // For each language and dictionary: how many of the listed phrases have a row, and how many
 // the language's table does not hold. Report only, unless asked to gate: then it fails when a
 // listed phrase that is not exempt has no row in one of the nine languages.
-//   veltrane-phrase-coverage --lists DIR [--exempt FILE] [--gate]
+//   veltrane-phrase-coverage --lists DIR [--exempt FILE] [--gate] [--missing OUT]
+// With --missing, OUT/missing-<lang>-<dictionary>.txt lists each language's phrases without a
+// row, written as the lists are, so translators work from exactly what is left.
 // DIR holds phrases-<dictionary>.txt as tools/phrase-census/phrase-census writes them.
 
 #include "ui/PhraseTables.h"
@@ -73,9 +75,28 @@ bool readList(const QString& path, QStringList& phrases, bool notes)
     return true;
 }
 
+// The list form of a phrase: a backslash doubled, a line feed as "\n".
+QByteArray escaped(const QString& phrase)
+{
+    QString text = phrase;
+    text.replace(u'\\', QStringLiteral("\\\\")).replace(u'\n', QStringLiteral("\\n"));
+    return text.toUtf8();
+}
+
+bool writeMissing(const QString& folder, const char* code, const char* dictionary, const QStringList& phrases)
+{
+    QFile file(QStringLiteral("%1/missing-%2-%3.txt").arg(folder, QLatin1String(code), QLatin1String(dictionary)));
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return false;
+    for (const QString& phrase : phrases)
+        file.write(escaped(phrase) + '\n');
+    return true;
+}
+
 struct Options {
     QString lists;
     QString exempt;
+    QString missing;
     bool gate = false;
 };
 
@@ -89,6 +110,8 @@ bool parse(int argc, char** argv, Options& options)
             options.lists = QString::fromLocal8Bit(argv[++i]);
         else if (arg == QLatin1String("--exempt") && i + 1 < argc)
             options.exempt = QString::fromLocal8Bit(argv[++i]);
+        else if (arg == QLatin1String("--missing") && i + 1 < argc)
+            options.missing = QString::fromLocal8Bit(argv[++i]);
         else
             return false;
     }
@@ -101,7 +124,7 @@ int main(int argc, char** argv)
 {
     Options options;
     if (!parse(argc, argv, options)) {
-        std::fprintf(stderr, "usage: veltrane-phrase-coverage --lists DIR [--exempt FILE] [--gate]\n");
+        std::fprintf(stderr, "usage: veltrane-phrase-coverage --lists DIR [--exempt FILE] [--gate] [--missing OUT]\n");
         return 2;
     }
     QStringList exemptList;
@@ -132,16 +155,24 @@ int main(int argc, char** argv)
             int exempted = 0;
             int present = 0;
             int found = 0;
+            QStringList missingHere;
             for (const QString& phrase : listed[d]) {
                 if (exempt.contains(phrase)) {
                     ++exempted;
                     continue;
                 }
                 present += rows.contains(phrase) ? 1 : 0;
-                if (table && table->contains(phrase))
+                if (table && table->contains(phrase)) {
                     ++found;
-                else if (!missing.contains(phrase))
+                    continue;
+                }
+                missingHere.append(phrase);
+                if (!missing.contains(phrase))
                     missing.append(phrase);
+            }
+            if (!options.missing.isEmpty() && !writeMissing(options.missing, code, dictionaries()[d].name, missingHere)) {
+                std::fprintf(stderr, "phrase coverage: cannot write into %s\n", qPrintable(options.missing));
+                return 2;
             }
             const auto counted = static_cast<int>(listed[d].size()) - exempted;
             std::printf("%-4s %-15s %7d %7d %7d %8d %8d %8d\n", code, dictionaries()[d].name,
