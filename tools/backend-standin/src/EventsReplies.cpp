@@ -124,17 +124,17 @@ QJsonObject catalystsDocument(uint32_t seed, int64_t nowMs)
 }
 
 struct Speaker {
-    const char* role;  // a seat many hold, so the invented speaker stands in for none
+    const char* bank;  // the bank's short name: the wires' speaker column is narrow
     const char* link;  // the bank's own index of speeches
 };
 
+// The speakers are invented members of these banks; none holds a seat only one person holds.
 constexpr Speaker kSpeakers[] = {
-    {"Fed Governor", "https://www.federalreserve.gov/newsevents/speeches.htm"},
-    {"Reserve Bank President", "https://www.federalreserve.gov/newsevents/speeches.htm"},
-    {"ECB Governing Council member", "https://www.ecb.europa.eu/press/key/html/index.en.html"},
-    {"BoE MPC member", "https://www.bankofengland.co.uk/news/speeches"},
-    {"BoJ Policy Board member", "https://www.boj.or.jp/en/about/press/index.htm"},
-    {"Bank of Canada Deputy Governor", "https://www.bankofcanada.ca/press/speeches/"},
+    {"Fed", "https://www.federalreserve.gov/newsevents/speeches.htm"},
+    {"ECB", "https://www.ecb.europa.eu/press/key/html/index.en.html"},
+    {"BoE", "https://www.bankofengland.co.uk/news/speeches"},
+    {"BoJ", "https://www.boj.or.jp/en/about/press/index.htm"},
+    {"BoC", "https://www.bankofcanada.ca/press/speeches/"},
 };
 constexpr const char* kSpeechTopics[] = {
     "The economic outlook and monetary policy",       "Inflation expectations and the path of rates",
@@ -149,8 +149,8 @@ QJsonObject centralBanksDocument(TapeRandom& random, int64_t nowMs)
     QJsonArray speeches;
     for (const QDate& day : recentBusinessDays(random, nowMs, 22, 30)) {
         const Speaker& speaker = pickOf(random, kSpeakers);
-        const QString name = inventedPerson(random);
-        speeches.append(QJsonObject{{QStringLiteral("speaker"), QStringLiteral("%1, %2").arg(name, QLatin1String(speaker.role))},
+        const QString surname = inventedPerson(random).section(QLatin1Char(' '), 1);
+        speeches.append(QJsonObject{{QStringLiteral("speaker"), QStringLiteral("%1, %2").arg(surname, QLatin1String(speaker.bank))},
                                     {QStringLiteral("topic"), QString::fromUtf8(pickOf(random, kSpeechTopics))},
                                     // Month and day: the wires' date column is narrow.
                                     {QStringLiteral("date"), day.toString(QStringLiteral("MM-dd"))},
