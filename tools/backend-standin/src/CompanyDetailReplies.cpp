@@ -6,6 +6,7 @@
 #include "TapeRandom.h"
 
 #include <QJsonArray>
+#include <QSet>
 
 #include <algorithm>
 #include <cmath>
@@ -559,10 +560,19 @@ std::vector<FilerFigures> screenerUniverse(uint32_t seed, int64_t nowMs)
     TapeRandom random(tapeSeed(seed, QStringLiteral("stock-screener universe"),
                                uint64_t(standinToday(nowMs).toJulianDay())));
     std::vector<FilerFigures> universe;
-    for (const StandinCompany& company : standinCompanies())
+    QSet<QString> taken;
+    for (const StandinCompany& company : standinCompanies()) {
         universe.push_back(listedFigures(company));
-    while (int(universe.size()) < kScreenerUniverse)
-        universe.push_back(inventedFigures(random));
+        taken.insert(universe.back().ticker);
+    }
+    // Each filer once: a second draw of a company is not a second filer.
+    while (int(universe.size()) < kScreenerUniverse) {
+        FilerFigures figures = inventedFigures(random);
+        if (!taken.contains(figures.ticker)) {
+            taken.insert(figures.ticker);
+            universe.push_back(std::move(figures));
+        }
+    }
     return universe;
 }
 
