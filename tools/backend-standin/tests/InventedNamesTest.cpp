@@ -8,11 +8,15 @@
 #include <QRegularExpression>
 #include <QSet>
 
+#include <algorithm>
+#include <vector>
+
 #include <gtest/gtest.h>
 
 namespace veltrane::standin {
 namespace {
 
+using testing::endpoint;
 using testing::getJson;
 using testing::startStandinAt;
 
@@ -79,11 +83,22 @@ TEST(InventedNamesTest, EveryCompanyHasOneTickerAndEveryTickerOneCompany)
             }
         }
     }
-    // Many draws of one table of drug makers, whose tickers come from their own corner of the lists.
+    // Many draws of one table of drug makers, whose tickers come from their own corner of
+    // the lists, asked all at once.
     const std::unique_ptr<BackendStandin> standin = startStandinAt(testing::kStartMs);
-    for (int draw = 0; draw < 600; ++draw) {
+    testing::HttpClient http;
+    std::vector<QNetworkReply*> draws;
+    for (int draw = 0; draw < 600; ++draw)
+        draws.push_back(http.manager().get(
+            QNetworkRequest(endpoint(*standin, QStringLiteral("/api/panels/drug-shortages?draw=%1").arg(draw)))));
+    ASSERT_TRUE(testing::waitFor(
+        [&draws] { return std::all_of(draws.begin(), draws.end(), [](QNetworkReply* r) { return r->isFinished(); }); },
+        60'000));
+    for (QNetworkReply* reply : draws) {
         QList<QPair<QString, QString>> pairs;
-        collectPairs(getJson(*standin, QStringLiteral("/api/panels/drug-shortages?draw=%1").arg(draw)), pairs);
+        collectPairs(QJsonDocument::fromJson(reply->readAll()).object(), pairs);
+        EXPECT_FALSE(pairs.isEmpty());
+        reply->deleteLater();
         for (const auto& [company, ticker] : pairs) {
             tickersOf[company].insert(ticker);
             companiesOf[ticker].insert(company);
