@@ -1,0 +1,63 @@
+// The trading modes on owners that are not the ones they were worked out for: each check
+// that reads the broken owner fails with its own line, and the failures are the mode's
+// exit status and its summary's count.
+#include "selftest/TradeMarkSelfTest.h"
+
+#include "journal/TradeExcursions.h"
+
+#include "CapturedStream.h"
+#include "PaintRecording.h"
+
+#include <gtest/gtest.h>
+
+namespace veltrane {
+namespace {
+
+// A mode's run on a broken owner: at least one failure, the named check among them, and a
+// summary that counts every one.
+void expectFailedCheck(int failures, const QByteArray& text, const char* failure, const QString& summaryForm)
+{
+    EXPECT_GT(failures, 0) << text.toStdString();
+    EXPECT_TRUE(text.contains(failure)) << text.toStdString();
+    EXPECT_TRUE(text.endsWith(summaryForm.arg(failures).toUtf8())) << text.toStdString();
+}
+
+TEST(TradingModeOwnersTest, AnExcursionConversionThatFakesOrMisplacesABandFailsTradeMark)
+{
+    testing_support::panelTestApp();
+    struct Case {
+        const char* name;
+        ExcursionPricing pricing;
+        const char* failure;
+    };
+    const Case cases[] = {
+        {"the point value left out",
+         [](double entry, double mfe, double mae, double qty, double, bool isLong, double* mfePx, double* maePx) {
+             return excursionPrices(entry, mfe, mae, qty, 1, isLong, mfePx, maePx);
+         },
+         "trademark: FAIL long: MFE 10pt above entry\n"},
+        {"a short priced as a long",
+         [](double entry, double mfe, double mae, double qty, double pv, bool, double* mfePx, double* maePx) {
+             return excursionPrices(entry, mfe, mae, qty, pv, true, mfePx, maePx);
+         },
+         "trademark: FAIL short: MFE 10pt below entry\n"},
+        {"a band made up when nothing was captured",
+         [](double entry, double mfe, double mae, double qty, double pv, bool isLong, double* mfePx, double* maePx) {
+             if (excursionPrices(entry, mfe, mae, qty, pv, isLong, mfePx, maePx))
+                 return true;
+             *mfePx = entry;
+             *maePx = entry;
+             return true;
+         },
+         "trademark: FAIL no-capture: returns false (no fake band)\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const CapturedStream out;
+        const int failures = tradeMarkSelfTest(c.pricing, QStringLiteral("1"), out.file());
+        expectFailedCheck(failures, out.text(), c.failure, QStringLiteral("trademark: FAILED (%1 failure(s))\n"));
+    }
+}
+
+} // namespace
+} // namespace veltrane
