@@ -1,11 +1,13 @@
 // The trading modes on owners that are not the ones they were worked out for: each check
 // that reads the broken owner fails with its own line, and the failures are the mode's
 // exit status and its summary's count.
+#include "selftest/BrokerGateSelfTest.h"
 #include "selftest/TradeMarkSelfTest.h"
 
 #include "journal/TradeExcursions.h"
 
 #include "CapturedStream.h"
+#include "ModeSandboxGuard.h"
 #include "PaintRecording.h"
 
 #include <gtest/gtest.h>
@@ -56,6 +58,42 @@ TEST(TradingModeOwnersTest, AnExcursionConversionThatFakesOrMisplacesABandFailsT
         const CapturedStream out;
         const int failures = tradeMarkSelfTest(c.pricing, QStringLiteral("1"), out.file());
         expectFailedCheck(failures, out.text(), c.failure, QStringLiteral("trademark: FAILED (%1 failure(s))\n"));
+    }
+}
+
+TEST(TradingModeOwnersTest, ARouteRuleThatLetsARouteDoWhatItCannotFailsBrokerGate)
+{
+    using Route = MainShellWindow::OrderRoute;
+    const ModeSandboxGuard guard;
+    struct Case {
+        const char* name;
+        OrderRouteRule rule;
+        const char* failure;
+    };
+    const Case cases[] = {
+        {"FIX brackets",
+         [](bool plantUp, bool identity, bool fix) {
+             Route route = MainShellWindow::describeOrderRoute(plantUp, identity, fix);
+             route.canBracket = route.canBracket || fix;
+             return route;
+         },
+         "brokergate: FAIL FIX online: brackets OFF (NewOrderSingle carries no leg)\n"},
+        {"the futures session routes entries",
+         [](bool plantUp, bool identity, bool fix) {
+             Route route = MainShellWindow::describeOrderRoute(plantUp, identity, fix);
+             route.routesEntries = route.routesEntries || (plantUp && identity);
+             return route;
+         },
+         "brokergate: FAIL futures session online: ticket does not route entries\n"},
+        {"a session without identity taken as live",
+         [](bool plantUp, bool, bool fix) { return MainShellWindow::describeOrderRoute(plantUp, plantUp, fix); },
+         "brokergate: FAIL online without routing identity is not a live route\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const CapturedStream out;
+        const int failures = brokerGateSelfTest(testing_support::panelTestApp(), c.rule, QStringLiteral("1"), out.file());
+        expectFailedCheck(failures, out.text(), c.failure, QStringLiteral("brokergate: FAILED (%1 failure(s))\n"));
     }
 }
 
