@@ -2,9 +2,11 @@
 // that reads the broken owner fails with its own line, and the failures are the mode's
 // exit status and its summary's count.
 #include "selftest/BrokerGateSelfTest.h"
+#include "selftest/RiskLockSelfTest.h"
 #include "selftest/TradeMarkSelfTest.h"
 
 #include "journal/TradeExcursions.h"
+#include "shell/PositionBook.h"
 
 #include "CapturedStream.h"
 #include "ModeSandboxGuard.h"
@@ -94,6 +96,28 @@ TEST(TradingModeOwnersTest, ARouteRuleThatLetsARouteDoWhatItCannotFailsBrokerGat
         const CapturedStream out;
         const int failures = brokerGateSelfTest(testing_support::panelTestApp(), c.rule, QStringLiteral("1"), out.file());
         expectFailedCheck(failures, out.text(), c.failure, QStringLiteral("brokergate: FAILED (%1 failure(s))\n"));
+    }
+}
+
+TEST(TradingModeOwnersTest, ATradeDayThatRollsAtAnotherHourFailsRiskLock)
+{
+    const ModeSandboxGuard guard;
+    struct Case {
+        const char* name;
+        TradeDateRule rule;
+        const char* failure;
+    };
+    const Case cases[] = {
+        {"rolls at midnight", [](const QDateTime& moment) { return moment.date(); },
+         "risklock: FAIL trade day: 18:01 ET rolls to tomorrow\n"},
+        {"rolls at 17:00", [](const QDateTime& moment) { return newYorkTradeDate(moment.addSecs(3600)); },
+         "risklock: FAIL trade day: 17:59 ET stays today\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const CapturedStream out;
+        const int failures = riskLockSelfTest(testing_support::panelTestApp(), c.rule, QStringLiteral("1"), out.file());
+        expectFailedCheck(failures, out.text(), c.failure, QStringLiteral("risklock: FAILED (%1 failure(s))\n"));
     }
 }
 
