@@ -3,9 +3,11 @@
 // exit status and its summary's count.
 #include "selftest/BrokerGateSelfTest.h"
 #include "selftest/RiskLockSelfTest.h"
+#include "selftest/TradeBusSelfTest.h"
 #include "selftest/TradeMarkSelfTest.h"
 
 #include "journal/TradeExcursions.h"
+#include "marketdata/TradeBus.h"
 #include "shell/PositionBook.h"
 
 #include "CapturedStream.h"
@@ -118,6 +120,39 @@ TEST(TradingModeOwnersTest, ATradeDayThatRollsAtAnotherHourFailsRiskLock)
         const CapturedStream out;
         const int failures = riskLockSelfTest(testing_support::panelTestApp(), c.rule, QStringLiteral("1"), out.file());
         expectFailedCheck(failures, out.text(), c.failure, QStringLiteral("risklock: FAILED (%1 failure(s))\n"));
+    }
+}
+
+TEST(TradingModeOwnersTest, APublishThatLosesOrAltersAPrintFailsTradeBus)
+{
+    struct Case {
+        const char* name;
+        TradePublish publish;
+        const char* failure;
+    };
+    const Case cases[] = {
+        {"a refused print reported as taken",
+         [](TradeBus& bus, QStringView symbol, double price, double size, bool isBuy, int64_t timeUs) {
+             bus.publish(symbol, price, size, isBuy, timeUs);
+             return true;
+         },
+         "tradebus: FAIL overflow-delivers-accepted-exactly\n"},
+        {"the side turned",
+         [](TradeBus& bus, QStringView symbol, double price, double size, bool isBuy, int64_t timeUs) {
+             return bus.publish(symbol, price, size, !isBuy, timeUs);
+         },
+         "tradebus: FAIL payload-byte-exact\n"},
+        {"every tenth print lost",
+         [count = 0](TradeBus& bus, QStringView symbol, double price, double size, bool isBuy, int64_t timeUs) mutable {
+             return ++count % 10 == 0 || bus.publish(symbol, price, size, isBuy, timeUs);
+         },
+         "tradebus: FAIL delivered==pushed\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const CapturedStream out;
+        const int failures = tradeBusSelfTest(c.publish, out.file());
+        expectFailedCheck(failures, out.text(), c.failure, QStringLiteral("tradebus: FAILED (%1 failure(s))\n"));
     }
 }
 
