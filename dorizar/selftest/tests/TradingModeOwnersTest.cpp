@@ -2,12 +2,14 @@
 // that reads the broken owner fails with its own line, and the failures are the mode's
 // exit status and its summary's count.
 #include "selftest/BrokerGateSelfTest.h"
+#include "selftest/ModifySelfTest.h"
 #include "selftest/RiskLockSelfTest.h"
 #include "selftest/TradeBusSelfTest.h"
 #include "selftest/TradeMarkSelfTest.h"
 
 #include "journal/TradeExcursions.h"
 #include "marketdata/TradeBus.h"
+#include "paper/PaperZorevavEngine.h"
 #include "shell/PositionBook.h"
 
 #include "CapturedStream.h"
@@ -19,13 +21,17 @@
 namespace veltrane {
 namespace {
 
-// A mode's run on a broken owner: at least one failure, the named check among them, and a
-// summary that counts every one.
-void expectFailedCheck(int failures, const QByteArray& text, const char* failure, const QString& summaryForm)
+// A mode's run on a broken owner: the named check among its failed ones, and a summary
+// that counts every failed line of the mode's tag. Returns that count.
+int failedChecks(const QByteArray& text, const char* failure, const QString& summaryForm)
 {
-    EXPECT_GT(failures, 0) << text.toStdString();
-    EXPECT_TRUE(text.contains(failure)) << text.toStdString();
-    EXPECT_TRUE(text.endsWith(summaryForm.arg(failures).toUtf8())) << text.toStdString();
+    const QByteArray line(failure);
+    const QByteArray failedPrefix = line.left(line.indexOf(": FAIL ") + 7);
+    const int failed = int(text.count(failedPrefix));
+    EXPECT_GT(failed, 0) << text.toStdString();
+    EXPECT_TRUE(text.contains(line)) << text.toStdString();
+    EXPECT_TRUE(text.endsWith(summaryForm.arg(failed).toUtf8())) << text.toStdString();
+    return failed;
 }
 
 TEST(TradingModeOwnersTest, AnExcursionConversionThatFakesOrMisplacesABandFailsTradeMark)
@@ -61,7 +67,7 @@ TEST(TradingModeOwnersTest, AnExcursionConversionThatFakesOrMisplacesABandFailsT
         SCOPED_TRACE(c.name);
         const CapturedStream out;
         const int failures = tradeMarkSelfTest(c.pricing, QStringLiteral("1"), out.file());
-        expectFailedCheck(failures, out.text(), c.failure, QStringLiteral("trademark: FAILED (%1 failure(s))\n"));
+        EXPECT_EQ(failures, failedChecks(out.text(), c.failure, QStringLiteral("trademark: FAILED (%1 failure(s))\n")));
     }
 }
 
@@ -97,7 +103,7 @@ TEST(TradingModeOwnersTest, ARouteRuleThatLetsARouteDoWhatItCannotFailsBrokerGat
         SCOPED_TRACE(c.name);
         const CapturedStream out;
         const int failures = brokerGateSelfTest(testing_support::panelTestApp(), c.rule, QStringLiteral("1"), out.file());
-        expectFailedCheck(failures, out.text(), c.failure, QStringLiteral("brokergate: FAILED (%1 failure(s))\n"));
+        EXPECT_EQ(failures, failedChecks(out.text(), c.failure, QStringLiteral("brokergate: FAILED (%1 failure(s))\n")));
     }
 }
 
@@ -119,7 +125,7 @@ TEST(TradingModeOwnersTest, ATradeDayThatRollsAtAnotherHourFailsRiskLock)
         SCOPED_TRACE(c.name);
         const CapturedStream out;
         const int failures = riskLockSelfTest(testing_support::panelTestApp(), c.rule, QStringLiteral("1"), out.file());
-        expectFailedCheck(failures, out.text(), c.failure, QStringLiteral("risklock: FAILED (%1 failure(s))\n"));
+        EXPECT_EQ(failures, failedChecks(out.text(), c.failure, QStringLiteral("risklock: FAILED (%1 failure(s))\n")));
     }
 }
 
@@ -152,7 +158,52 @@ TEST(TradingModeOwnersTest, APublishThatLosesOrAltersAPrintFailsTradeBus)
         SCOPED_TRACE(c.name);
         const CapturedStream out;
         const int failures = tradeBusSelfTest(c.publish, out.file());
-        expectFailedCheck(failures, out.text(), c.failure, QStringLiteral("tradebus: FAILED (%1 failure(s))\n"));
+        EXPECT_EQ(failures, failedChecks(out.text(), c.failure, QStringLiteral("tradebus: FAILED (%1 failure(s))\n")));
+    }
+}
+
+// A move done as cancel and place again: the order the trader moved is gone.
+bool replaceOrder(PaperZorevavEngine& engine, uint64_t id, double price)
+{
+    const QString es = QStringLiteral("ES");
+    for (const PaperOrder& order : engine.ordersFor(es)) {
+        if (order.id == id && engine.cancelOrder(id))
+            return engine.placeOrder(es, order.buy, order.qty, price, false, 0, 0, order.tick, 0) != 0;
+    }
+    return false;
+}
+
+TEST(TradingModeOwnersTest, AMoveThatLosesTheOrderOrJudgesWrongFailsModify)
+{
+    struct Case {
+        const char* name;
+        OrderModify modify;
+        const char* failure;
+    };
+    const Case cases[] = {
+        {"cancel and place again", &replaceOrder, "modify: FAIL id-preserved\n"},
+        {"every request answered as taken",
+         [](PaperZorevavEngine& engine, uint64_t id, double price) {
+             engine.modifyOrder(id, price);
+             return true;
+         },
+         "modify: FAIL reject-noop\n"},
+        {"a stop that may not move",
+         [](PaperZorevavEngine& engine, uint64_t id, double price) {
+             for (const PaperOrder& order : engine.ordersFor(QStringLiteral("ES"))) {
+                 if (order.id == id && order.kind == QLatin1String("STP"))
+                     return false;
+             }
+             return engine.modifyOrder(id, price);
+         },
+         "modify: FAIL through-entry-accepted\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const CapturedStream out;
+        const int status = modifySelfTest(c.modify, out.file());
+        failedChecks(out.text(), c.failure, QStringLiteral("VELTRANE_MODIFYTEST: FAIL (%1 failure(s))\n"));
+        EXPECT_EQ(status, 1) << "the mode's status says only that a check failed";
     }
 }
 
