@@ -2,6 +2,7 @@
 // that reads the broken owner fails with its own line, and the failures are the mode's
 // exit status and its summary's count.
 #include "selftest/BrokerGateSelfTest.h"
+#include "selftest/FlattenSelfTest.h"
 #include "selftest/ModifySelfTest.h"
 #include "selftest/RiskLockSelfTest.h"
 #include "selftest/TradeBusSelfTest.h"
@@ -204,6 +205,34 @@ TEST(TradingModeOwnersTest, AMoveThatLosesTheOrderOrJudgesWrongFailsModify)
         const int status = modifySelfTest(c.modify, out.file());
         failedChecks(out.text(), c.failure, QStringLiteral("VELTRANE_MODIFYTEST: FAIL (%1 failure(s))\n"));
         EXPECT_EQ(status, 1) << "the mode's status says only that a check failed";
+    }
+}
+
+TEST(TradingModeOwnersTest, ACloseThatLeavesExposureOrWaitsForAPrintFailsFlatten)
+{
+    struct Case {
+        const char* name;
+        FlattenActions closes;
+        const char* failure;
+    };
+    const FlattenActions engine = engineFlattenActions();
+    const Case cases[] = {
+        {"orders cancelled, position kept",
+         {[](PaperZorevavEngine& e, const QString& symbol, double) { e.cancelAllFor(symbol); }, engine.flattenAtLast},
+         "flatten: FAIL book-flat-after-flatten\n"},
+        {"the session-end close waits for a fresh print",
+         {engine.flatten,
+          [](PaperZorevavEngine& e, const QString& symbol, double tick) {
+              e.flatten(symbol, tick);
+              return true;
+          }},
+         "flatten: FAIL session-end-closes-at-a-stale-last-print\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const CapturedStream out;
+        const int failures = flattenSelfTest(c.closes, out.file());
+        EXPECT_EQ(failures, failedChecks(out.text(), c.failure, QStringLiteral("flatten: FAILED (%1 failure(s))\n")));
     }
 }
 
