@@ -2,12 +2,14 @@
 // that reads the broken owner fails with its own line, and the failures are the mode's
 // exit status and its summary's count.
 #include "selftest/BrokerGateSelfTest.h"
+#include "selftest/DomFollowSelfTest.h"
 #include "selftest/FlattenSelfTest.h"
 #include "selftest/ModifySelfTest.h"
 #include "selftest/RiskLockSelfTest.h"
 #include "selftest/TradeBusSelfTest.h"
 #include "selftest/TradeMarkSelfTest.h"
 
+#include "dom/DomV2Window.h"
 #include "journal/TradeExcursions.h"
 #include "marketdata/TradeBus.h"
 #include "paper/PaperZorevavEngine.h"
@@ -233,6 +235,28 @@ TEST(TradingModeOwnersTest, ACloseThatLeavesExposureOrWaitsForAPrintFailsFlatten
         const CapturedStream out;
         const int failures = flattenSelfTest(c.closes, out.file());
         EXPECT_EQ(failures, failedChecks(out.text(), c.failure, QStringLiteral("flatten: FAILED (%1 failure(s))\n")));
+    }
+}
+
+TEST(TradingModeOwnersTest, ALadderThatIgnoresItsScrollModeFailsDomFollow)
+{
+    testing_support::panelTestApp();
+    struct Case {
+        const char* name;
+        bool autoFollow;
+        bool keepCentered;
+        const char* failure;
+    };
+    const Case cases[] = {
+        {"always locked", false, false, "domfollow: FAIL CENTER pins price to centre "},
+        {"always centred", true, true, "domfollow: FAIL LOCK freezes (price must leave) "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto stuck = [&c](bool, bool) { return followLadder(c.autoFollow, c.keepCentered); };
+        const CapturedStream out;
+        const int failures = domFollowSelfTest(stuck, QStringLiteral("1"), out.file());
+        EXPECT_EQ(failures, failedChecks(out.text(), c.failure, QStringLiteral("domfollow: %1 failure(s)\n")));
     }
 }
 
