@@ -4,6 +4,7 @@
 #include "selftest/BrokerGateSelfTest.h"
 #include "selftest/DomFollowSelfTest.h"
 #include "selftest/FlattenSelfTest.h"
+#include "selftest/KeyboardTradeSelfTest.h"
 #include "selftest/ModifySelfTest.h"
 #include "selftest/RiskLockSelfTest.h"
 #include "selftest/TradeBusSelfTest.h"
@@ -257,6 +258,34 @@ TEST(TradingModeOwnersTest, ALadderThatIgnoresItsScrollModeFailsDomFollow)
         const CapturedStream out;
         const int failures = domFollowSelfTest(stuck, QStringLiteral("1"), out.file());
         EXPECT_EQ(failures, failedChecks(out.text(), c.failure, QStringLiteral("domfollow: %1 failure(s)\n")));
+    }
+}
+
+TEST(TradingModeOwnersTest, ALadderThatStartsArmedLockedOrElsewhereFailsKeyboardTrade)
+{
+    testing_support::panelTestApp();
+    struct Case {
+        const char* name;
+        void (*spoil)(DomV2Window&);
+        const char* failure;
+    };
+    const Case cases[] = {
+        {"starts armed", [](DomV2Window& dom) { dom.toggleArmedFromChip(); }, "kbtrade: FAIL safe: buy-bid refused\n"},
+        {"starts under the risk lockout", [](DomV2Window& dom) { dom.setRiskLockout(true); },
+         "kbtrade: FAIL arm chip click arms the ladder\n"},
+        {"starts on another symbol", [](DomV2Window& dom) { dom.setSymbol(QStringLiteral("NQ")); },
+         "kbtrade: FAIL armed: buy-bid accepted\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto spoilt = [&c] {
+            std::unique_ptr<DomV2Window> dom = keyboardLadder();
+            c.spoil(*dom);
+            return dom;
+        };
+        const CapturedStream out;
+        const int failures = keyboardTradeSelfTest(spoilt, QStringLiteral("1"), out.file());
+        EXPECT_EQ(failures, failedChecks(out.text(), c.failure, QStringLiteral("kbtrade: FAILED (%1 failure(s))\n")));
     }
 }
 
