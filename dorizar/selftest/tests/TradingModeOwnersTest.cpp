@@ -3,6 +3,7 @@
 // exit status and its summary's count.
 #include "selftest/BrokerGateSelfTest.h"
 #include "selftest/DomFollowSelfTest.h"
+#include "selftest/DomHonestySelfTest.h"
 #include "selftest/FlattenSelfTest.h"
 #include "selftest/KeyboardTradeSelfTest.h"
 #include "selftest/ModifySelfTest.h"
@@ -12,6 +13,7 @@
 
 #include "dom/DomV2Window.h"
 #include "journal/TradeExcursions.h"
+#include "marketdata/Symbols.h"
 #include "marketdata/TradeBus.h"
 #include "paper/PaperZorevavEngine.h"
 #include "shell/PositionBook.h"
@@ -286,6 +288,42 @@ TEST(TradingModeOwnersTest, ALadderThatStartsArmedLockedOrElsewhereFailsKeyboard
         const CapturedStream out;
         const int failures = keyboardTradeSelfTest(spoilt, QStringLiteral("1"), out.file());
         EXPECT_EQ(failures, failedChecks(out.text(), c.failure, QStringLiteral("kbtrade: FAILED (%1 failure(s))\n")));
+    }
+}
+
+TEST(TradingModeOwnersTest, ADishonestTickOrASwallowingMatchFailsDomHonesty)
+{
+    testing_support::panelTestApp();
+    struct Case {
+        const char* name;
+        SymbolRules rules;
+        const char* failure;
+    };
+    const SymbolRules shipped = shippedSymbolRules();
+    const Case cases[] = {
+        {"ES on a half-point tick",
+         {[](const QString& symbol) { return symbol == QLatin1String("ES") ? 0.5 : tickSizeForSymbol(symbol); },
+          shipped.symbolsMatch},
+         "domhonesty: FAIL tick ES=0.25\n"},
+        {"an unknown stock given the index tick",
+         {[](const QString& symbol) {
+              const double tick = tickSizeForSymbol(symbol);
+              return tick == 0.01 ? 0.25 : tick;
+          },
+          shipped.symbolsMatch},
+         "domhonesty: FAIL tick AAPL=0.01 (honest default)\n"},
+        {"symbols matched by their first letters",
+         {shipped.tickSize,
+          [](const QString& reference, const QString& candidate) {
+              return reference.startsWith(candidate) || candidate.startsWith(reference);
+          }},
+         "domhonesty: FAIL reject swallow ES/E\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const CapturedStream out;
+        const int failures = domHonestySelfTest(c.rules, out.file());
+        EXPECT_EQ(failures, failedChecks(out.text(), c.failure, QStringLiteral("domhonesty: FAILED (%1 failure(s))\n")));
     }
 }
 
