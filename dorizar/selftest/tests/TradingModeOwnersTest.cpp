@@ -1,6 +1,7 @@
 // The trading modes on owners that are not the ones they were worked out for: each check
 // that reads the broken owner fails with its own line, and the failures are the mode's
 // exit status and its summary's count.
+#include "selftest/AutoDeskSelfTest.h"
 #include "selftest/BrokerGateSelfTest.h"
 #include "selftest/DomFollowSelfTest.h"
 #include "selftest/DomHonestySelfTest.h"
@@ -15,6 +16,7 @@
 #include "journal/TradeExcursions.h"
 #include "marketdata/Symbols.h"
 #include "marketdata/TradeBus.h"
+#include "paper/AutoDuzaRules.h"
 #include "paper/PaperZorevavEngine.h"
 #include "shell/PositionBook.h"
 
@@ -324,6 +326,43 @@ TEST(TradingModeOwnersTest, ADishonestTickOrASwallowingMatchFailsDomHonesty)
         const CapturedStream out;
         const int failures = domHonestySelfTest(c.rules, out.file());
         EXPECT_EQ(failures, failedChecks(out.text(), c.failure, QStringLiteral("domhonesty: FAILED (%1 failure(s))\n")));
+    }
+}
+
+AutoDuzaSession& sessionOf(AutoDuzaRules& rules, const char* id)
+{
+    return rules.sessions[rules.sessionIndex(QString::fromLatin1(id))];
+}
+
+TEST(TradingModeOwnersTest, DuzaRulesOtherThanTheResearchedOnesFailAutoDesk)
+{
+    const ModeSandboxGuard guard;
+    struct Case {
+        const char* name;
+        void (*breakRules)(AutoDuzaRules&);
+        const char* failure;
+    };
+    const Case cases[] = {
+        {"London cut at 08:00", [](AutoDuzaRules& r) { sessionOf(r, "london").armUntil = 480; },
+         "autodesk: FAIL defaults: London cut at 07:55, walls inside the overnight range from 09:40 (refinement pass "
+         "2026-09-08)\n"},
+        {"ES at $20 a point", [](AutoDuzaRules& r) { r.pointValue = 20; }, "autodesk: FAIL +4.00 pts = $200 on one ES\n"},
+        {"a 20-point stop on the walls",
+         [](AutoDuzaRules& r) {
+             for (AutoDuzaLeg& leg : sessionOf(r, "cash").legs) {
+                 if (leg.id == QLatin1String("wall"))
+                     leg.stopPts = 20;
+             }
+         },
+         "autodesk: FAIL put-wall entry 6501 / target 6507 / stop 6488\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        AutoDuzaRules rules = AutoDuzaRules::researchedDefaults();
+        c.breakRules(rules);
+        const CapturedStream out;
+        const int failures = autoDeskSelfTest(QCoreApplication::instance(), rules, QStringLiteral("1"), out.file());
+        EXPECT_EQ(failures, failedChecks(out.text(), c.failure, QStringLiteral("autodesk: FAILED (%1 failure(s))\n")));
     }
 }
 
