@@ -65,53 +65,64 @@ void collectPairs(const QJsonValue& value, QList<QPair<QString, QString>>& pairs
         collectPairs(member, pairs);
 }
 
-TEST(InventedNamesTest, EveryCompanyHasOneTickerAndEveryTickerOneCompany)
-{
+// Who trades as what, across answers.
+struct Naming {
     QHash<QString, QSet<QString>> tickersOf;
     QHash<QString, QSet<QString>> companiesOf;
-    for (const quint32 seed : {StandinOptions{}.seed, 7u, 11u}) {
-        for (const qint64 dayMs : {qint64(0), qint64(86'400'000), qint64(5 * 86'400'000)}) {
-            const std::unique_ptr<BackendStandin> standin = startStandinAt(testing::kStartMs + dayMs, seed);
-            for (const char* path : kCompanyTables) {
-                QList<QPair<QString, QString>> pairs;
-                collectPairs(getJson(*standin, QString::fromLatin1(path)), pairs);
-                EXPECT_FALSE(pairs.isEmpty()) << path;
-                for (const auto& [company, ticker] : pairs) {
-                    tickersOf[company].insert(ticker);
-                    companiesOf[ticker].insert(company);
-                }
-            }
-        }
+
+    void add(const QString& company, const QString& ticker)
+    {
+        tickersOf[company].insert(ticker);
+        companiesOf[ticker].insert(company);
     }
-    // Many draws of one table of drug makers, whose tickers come from their own corner of
-    // the lists, asked all at once.
-    const std::unique_ptr<BackendStandin> standin = startStandinAt(testing::kStartMs);
+    // The answer's pairs; false when it has none.
+    bool addAnswer(const QJsonObject& answer)
+    {
+        QList<QPair<QString, QString>> pairs;
+        collectPairs(answer, pairs);
+        for (const auto& [company, ticker] : pairs)
+            add(company, ticker);
+        return !pairs.isEmpty();
+    }
+};
+
+// Many draws of one table of drug makers, whose tickers come from their own corner of the
+// lists, asked all at once.
+void addDrugMakerDraws(const BackendStandin& standin, Naming& naming)
+{
     testing::HttpClient http;
     std::vector<QNetworkReply*> draws;
     for (int draw = 0; draw < 600; ++draw)
         draws.push_back(http.manager().get(
-            QNetworkRequest(endpoint(*standin, QStringLiteral("/api/panels/drug-shortages?draw=%1").arg(draw)))));
+            QNetworkRequest(endpoint(standin, QStringLiteral("/api/panels/drug-shortages?draw=%1").arg(draw)))));
     ASSERT_TRUE(testing::waitFor(
         [&draws] { return std::all_of(draws.begin(), draws.end(), [](QNetworkReply* r) { return r->isFinished(); }); },
         60'000));
     for (QNetworkReply* reply : draws) {
-        QList<QPair<QString, QString>> pairs;
-        collectPairs(QJsonDocument::fromJson(reply->readAll()).object(), pairs);
-        EXPECT_FALSE(pairs.isEmpty());
+        EXPECT_TRUE(naming.addAnswer(QJsonDocument::fromJson(reply->readAll()).object()));
         reply->deleteLater();
-        for (const auto& [company, ticker] : pairs) {
-            tickersOf[company].insert(ticker);
-            companiesOf[ticker].insert(company);
+    }
+}
+
+TEST(InventedNamesTest, EveryCompanyHasOneTickerAndEveryTickerOneCompany)
+{
+    Naming naming;
+    for (const quint32 seed : {StandinOptions{}.seed, 7u, 11u}) {
+        for (const qint64 dayMs : {qint64(0), qint64(86'400'000), qint64(5 * 86'400'000)}) {
+            const std::unique_ptr<BackendStandin> standin = startStandinAt(testing::kStartMs + dayMs, seed);
+            for (const char* path : kCompanyTables)
+                EXPECT_TRUE(naming.addAnswer(getJson(*standin, QString::fromLatin1(path)))) << path;
         }
     }
+    const std::unique_ptr<BackendStandin> standin = startStandinAt(testing::kStartMs);
+    addDrugMakerDraws(*standin, naming);
     // The map's operators, by name.
     const QJsonObject operators =
         getJson(*standin, QStringLiteral("/map-data/facility-tickers.json")).value(QStringLiteral("operators")).toObject();
     EXPECT_GE(operators.size(), 10);
-    for (auto it = operators.begin(); it != operators.end(); ++it) {
-        tickersOf[it.key()].insert(it.value().toString());
-        companiesOf[it.value().toString()].insert(it.key());
-    }
+    for (auto it = operators.begin(); it != operators.end(); ++it)
+        naming.add(it.key(), it.value().toString());
+    const auto& [tickersOf, companiesOf] = naming;
     EXPECT_GT(companiesOf.size(), 500) << "enough companies to collide";
     for (auto it = tickersOf.cbegin(); it != tickersOf.cend(); ++it)
         EXPECT_EQ(it.value().size(), 1) << it.key().toStdString() << " trades as "
