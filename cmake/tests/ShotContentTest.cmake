@@ -15,7 +15,8 @@ file(REMOVE_RECURSE ${WORK})
 # with a condition when none are named); a variable replaces the row's own of that name. Charts get an empty
 # history (a payload, or no synthetic bars), journals no trades or levels, the answer-fed
 # panels an answer with no rows, the dialogs and strips the modes fill themselves nothing
-# of their fixture, the splash no version and the source page too little height.
+# of their fixture, the order ticket no order, the splash no version and the source page
+# too little height.
 set(book "VELTRANE_SHOT_EMPTY_BOOK=1")
 set(history "VELTRANE_SHOT_EMPTY_HISTORY=1")
 set(fixture "VELTRANE_SHOT_EMPTY_FIXTURE=1")
@@ -58,6 +59,8 @@ set(breakers
   "PACKETSHOT|${history}|"
   "COMMANDERSHOT|${book}||commander.png"
   "CLIPEXPORTTEST|${history}|"
+  "CONNECTIONSSHOT|${fixture}|"
+  "PANELSHOT|VELTRANE_PANELSHOT_TICKET=|"
   "ALIVELAYERSHOT|${fixture}|"
   "SPOTLIGHTSHOT|${fixture}|"
   "SPLASHSHOT|VELTRANE_SPLASHSHOT_VERSION=|"
@@ -70,7 +73,7 @@ set(breakers
   "DIALOGSHOT_WALKFORWARD|${history}|"
   "DIALOGSHOT_DATA_SOURCES|VELTRANE_DIALOGSHOT_SIZE=600x300|"
 )
-set(expected_pictures 81)
+set(expected_pictures 83)
 
 set(tried 0)
 foreach(breaker IN LISTS breakers)
