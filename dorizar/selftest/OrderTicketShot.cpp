@@ -55,7 +55,7 @@ bool fillOrderTicket(OrderEntryWindow& ticket, const QString& spec)
     return true;
 }
 
-void reportOrderTicketContent(const OrderEntryWindow& ticket, const QString& picturePath)
+void reportOrderTicketContent(const OrderEntryWindow& ticket, const QString& picturePath, std::FILE* out)
 {
     const QString symbol = ticket.currentSymbol();
     reportShotContent(picturePath,
@@ -66,7 +66,8 @@ void reportOrderTicketContent(const OrderEntryWindow& ticket, const QString& pic
                        {QStringLiteral("qty"), QString::number(ticket.quantityBox()->value())},
                        {QStringLiteral("limit"), priceFact(ticket.limitBox())},
                        {QStringLiteral("stop"), priceFact(ticket.stopBox())},
-                       {QStringLiteral("tif"), ticket.timeInForceBox()->currentText()}});
+                       {QStringLiteral("tif"), ticket.timeInForceBox()->currentText()}},
+                      out);
 }
 
 } // namespace veltrane

@@ -7,6 +7,8 @@
 
 #include <QString>
 
+#include <cstdio>
+
 class QWidget;
 
 namespace veltrane {
@@ -22,6 +24,6 @@ bool fillOrderTicket(OrderEntryWindow& ticket, const QString& spec);
 
 // "shotcontent: <picture> symbol= side= type= qty= limit= stop= tif=": a price the ticket's
 // type does not use reads "none".
-void reportOrderTicketContent(const OrderEntryWindow& ticket, const QString& picturePath);
+void reportOrderTicketContent(const OrderEntryWindow& ticket, const QString& picturePath, std::FILE* out = stderr);
 
 } // namespace veltrane
