@@ -25,12 +25,12 @@ SoundSourceVerdict describeSoundSource(SoundEngine& engine, int event, const QSt
 
 namespace {
 
-// Points the engine at another cue folder while alive, when it is another.
+// Points the engine at another cue folder while alive, when one is given.
 class AudioFolderOverride {
 public:
     AudioFolderOverride(SoundEngine& engine, const QString& folder) : engine_(engine), previous_(engine.audioDir())
     {
-        if (folder != previous_)
+        if (!folder.isEmpty() && folder != previous_)
             engine_.setAudioDir(folder);
     }
     ~AudioFolderOverride()
@@ -50,7 +50,7 @@ private:
 
 int runSfxBundleMode(const QString& selectorValue, std::FILE* out)
 {
-    return runSfxBundleMode(selectorValue, SoundEngine::instance().audioDir(), out);
+    return runSfxBundleMode(selectorValue, QString(), out);
 }
 
 int runSfxBundleMode(const QString& selectorValue, const QString& audioFolder, std::FILE* out)
