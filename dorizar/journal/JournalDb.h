@@ -20,7 +20,10 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace veltrane {
 
@@ -212,6 +215,10 @@ public:
     // The trade under its own id with its fills and tags, all or nothing. False with the log
     // line of the refusal in `failure`; `importKeyClash` when a fill's key is stored already.
     bool insertTrade(const JournalTrade& trade, bool* importKeyClash, QString* failure);
+    // The trades under their own ids with their fills and tags, all or nothing, in
+    // statements of many rows each. False when any part is refused: none of them is then
+    // written, and each is for insertTrade to write alone, which tells them apart.
+    bool insertTrades(std::span<const JournalTrade* const> trades);
     // The row with `fillsJson` in place of its own fills' text.
     bool saveOpenTrip(const OpenTripRow& row, const QString& fillsJson, QString* failure);
     void deleteOpenTripOpenedAt(const QString& tripKey, int64_t openMs);
@@ -229,8 +236,30 @@ public:
     QString lastCommitError() const { return commitError_; }
 
 private:
+    // One insert at each power of two rows up to as many as a statement takes values of
+    // `valuesPerRow` each, each prepared when first used.
+    class RowsInsert {
+    public:
+        RowsInsert(sqlite3* connection, QString (*sql)(int rows), int valuesPerRow);
+        // The statement of the most rows, a power of two, that `left` rows fill; its row
+        // count in `rows`.
+        SqliteStatement& statementFor(std::size_t left, std::size_t* rows);
+
+    private:
+        sqlite3* connection_;
+        QString (*sql_)(int rows);
+        std::vector<std::unique_ptr<SqliteStatement>> bySize_; // index: log2 of the rows
+    };
+
     // The trade's fills, entries first; false with the refusal as insertTrade gives it.
     bool insertFills(const JournalTrade& trade, bool* importKeyClash, QString* failure);
+    // `count` rows, row i bound by `bindRow(values, i)`, in as few statements as fit.
+    template <typename BindRow>
+    static bool insertRows(RowsInsert& insert, std::size_t count, BindRow bindRow);
+    // The rows of insertTrades, each kind in as few statements as fit.
+    bool insertTradeRows(std::span<const JournalTrade* const> trades);
+    bool insertFillRows(std::span<const JournalTrade* const> trades);
+    bool insertTagRows(std::span<const JournalTrade* const> trades);
 
     QSqlDatabase db_;
     sqlite3* connection_;
@@ -250,6 +279,20 @@ private:
     SqliteStatement savepoint_;
     SqliteStatement release_;
     SqliteStatement rollbackTo_;
+    SqliteStatement groupSavepoint_;
+    SqliteStatement groupRelease_;
+    SqliteStatement groupRollbackTo_;
+    RowsInsert tradeRows_;
+    RowsInsert fillRows_;
+    RowsInsert tagRows_;
+    // The fills and tags of the trades being written, in the order they are inserted.
+    struct FillRow {
+        int64_t tradeId;
+        const JournalFill* fill;
+        bool isExit;
+    };
+    std::vector<FillRow> fillRowsOf_;
+    std::vector<std::pair<int64_t, int32_t>> tagRowsOf_;
     QSqlQuery findTagGroup_;
     QSqlQuery insertTagGroup_;
     QSqlQuery insertNewTag_;

@@ -159,6 +159,7 @@ private:
     Results results_;
     Spares<OpenTripRow> spareRows_;
     Spares<JournalTrade> spareTrades_;
+    std::vector<const JournalTrade*> groupTrades_; // the writer's, for the closes it writes together
     bool busy_ = false;
     bool stopping_ = false;
     bool heldForTests_ = false;
