@@ -339,11 +339,19 @@ private:
         // The trips it opened and has not closed, out of the book between slices.
         QHash<QString, OpenTrip> aside;
         bool anyOffWriter = false;
+        QString tagName;
+        bool awaitingTag = false; // its tag is being made on the writer: nothing is booked until then
         QPointer<QObject> receiver;
         std::function<void(const FillImportSummary&)> done;
     };
+    // `tagNow`: a tag of that name not in the taxonomy yet is made before this returns;
+    // otherwise, with the writer taking writes, the run's tag id stays 0 for requestImportTag.
     std::unique_ptr<FillImportRun> beginImport(const QList<ImportedFill>& fills, const QString& defaultAccount,
-                                               const QString& tagName, const QString& source);
+                                               const QString& tagName, const QString& source, bool tagNow);
+    // Asks the writer for the run's tag; the run books from the turn after it is known.
+    void requestImportTag(FillImportRun& run);
+    // The run's tag at once: the writer's answer delivered, else made on this thread.
+    void settleImportTagNow(FillImportRun& run);
     // Books the run's next `count` fills in the importing mode.
     void bookImportSlice(FillImportRun& run, qsizetype count);
     // Drops the trips it left open, checkpoints the book and tells of the import.
@@ -442,6 +450,8 @@ private:
     // The imports' tag: the first of that name (ignoring case when asked), created in its
     // kind's group when there is none; -1 for an empty name.
     int32_t importTagId(const QString& name, Qt::CaseSensitivity cs, int32_t kind);
+    // The first tag of that name, 0 for none.
+    int32_t knownImportTagId(const QString& name, Qt::CaseSensitivity cs) const;
     // The closes an import appended: tagged, written with their tags, the book re-sorted.
     void finishImportedCloses(qsizetype firstNew, int32_t tagId);
     // The same for closes the writer takes, tagged before they were posted.
