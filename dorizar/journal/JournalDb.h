@@ -48,6 +48,9 @@ void defaultTagTaxonomy(QList<JournalTagGroup>& groups, QList<JournalTag>& tags)
 // reason ("%1 already exists", "the snapshot file was never created" or the driver's text).
 bool snapshotDatabaseFile(const QString& database, const QString& target, QString* error = nullptr);
 
+// The log line of a trade delete the journal refused; the row stays and comes back at the next start.
+QString tradeDeleteFailure(int64_t tradeId, const QString& reason);
+
 // Rows of one of the known journal tables on any connection, optionally under one of the
 // known conditions; 0 for any other table or condition, a missing table or a failed query.
 int countKnownRows(const QSqlDatabase& db, const QString& table, const QString& condition = QString());
@@ -233,6 +236,9 @@ public:
     // nothing: the tag's id and group id are set in `tag`, `groupMade` when the group is new.
     // False with the log line of the refusal in `failure`.
     bool createTag(JournalTag& tag, const QString& groupName, bool* groupMade, QString* failure);
+    // A stored trade with its fills and tags, all or nothing. False with the log line of
+    // the refusal in `failure`.
+    bool deleteTrade(int64_t tradeId, QString* failure);
     QString lastCommitError() const { return commitError_; }
 
 private:
@@ -276,6 +282,8 @@ private:
     SqliteStatement updateContext_;
     SqliteStatement updateGamma_;
     SqliteStatement deleteTags_;
+    SqliteStatement deleteFills_;
+    SqliteStatement deleteTrade_;
     SqliteStatement savepoint_;
     SqliteStatement release_;
     SqliteStatement rollbackTo_;

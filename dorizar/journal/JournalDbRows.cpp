@@ -937,6 +937,8 @@ JournalWriteStatements::JournalWriteStatements(const QSqlDatabase& db)
     , updateContext_(connection_, kUpdateContextSql)
     , updateGamma_(connection_, kUpdateGammaSql)
     , deleteTags_(connection_, QStringLiteral("DELETE FROM trade_tags WHERE trade_id = ?"))
+    , deleteFills_(connection_, QStringLiteral("DELETE FROM fills WHERE trade_id = ?"))
+    , deleteTrade_(connection_, QStringLiteral("DELETE FROM trades WHERE id = ?"))
     , savepoint_(connection_, QStringLiteral("SAVEPOINT store_write"))
     , release_(connection_, QStringLiteral("RELEASE store_write"))
     , rollbackTo_(connection_, QStringLiteral("ROLLBACK TO store_write"))
@@ -1224,6 +1226,34 @@ bool JournalWriteStatements::createTag(JournalTag& tag, const QString& groupName
         return refuse(release_.error(), true);
     }
     return true;
+}
+
+bool JournalWriteStatements::deleteTrade(int64_t tradeId, QString* failure)
+{
+    SqliteStatement* refused = savepoint_.run() ? nullptr : &savepoint_;
+    for (SqliteStatement* statement : {&deleteFills_, &deleteTags_, &deleteTrade_}) {
+        if (refused)
+            break;
+        statement->bindInt(1, tradeId);
+        if (!statement->run())
+            refused = statement;
+    }
+    if (!refused && release_.run())
+        return true;
+    if (!refused)
+        refused = &release_;
+    *failure = tradeDeleteFailure(tradeId, refused->error().text());
+    if (refused != &savepoint_) {
+        rollbackTo_.run();
+        release_.run();
+    }
+    return false;
+}
+
+QString tradeDeleteFailure(int64_t tradeId, const QString& reason)
+{
+    return QStringLiteral("Journal deferred delete FAILED — trade %1 kept in DB, resurrects at next launch: %2")
+        .arg(QString::number(tradeId), reason);
 }
 
 } // namespace veltrane

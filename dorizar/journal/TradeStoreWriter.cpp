@@ -243,6 +243,11 @@ void TradeStoreWriter::post(TagCreate&& create)
     enqueue(std::move(create));
 }
 
+void TradeStoreWriter::post(TradeDelete&& deletion)
+{
+    enqueue(std::move(deletion));
+}
+
 void TradeStoreWriter::flush()
 {
     std::unique_lock lock(mutex_);
@@ -374,6 +379,8 @@ void TradeStoreWriter::refuseBurst(std::vector<Job>& taken, std::size_t first, s
         if (const auto* create = std::get_if<TagCreate>(&taken[i]))
             results.tags.push_back(refusedTag(*create, QStringLiteral("Journal DB insertTag failed — tag %1: %2")
                                                            .arg(create->tag.name, openFailure)));
+        if (const auto* deletion = std::get_if<TradeDelete>(&taken[i]))
+            results.failures.append(tradeDeleteFailure(deletion->tradeId, openFailure));
         if (auto* close = std::get_if<CloseWrite>(&taken[i])) {
             CloseResult& refused = results.closes.emplace_back();
             refused.trade = std::move(close->trade);
@@ -455,6 +462,12 @@ void writeJob(const BurstWrite& burst, std::size_t i)
     }
     if (const auto* create = std::get_if<TradeStoreWriter::TagCreate>(&job)) {
         writeTagCreate(*create, statements, results);
+        return;
+    }
+    if (const auto* deletion = std::get_if<TradeStoreWriter::TradeDelete>(&job)) {
+        QString failure;
+        if (!statements->deleteTrade(deletion->tradeId, &failure))
+            results.failures.append(failure);
         return;
     }
     const auto& close = std::get<TradeStoreWriter::CloseWrite>(job);

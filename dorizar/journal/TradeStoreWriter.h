@@ -54,7 +54,11 @@ public:
         JournalTag tag;
         QString groupName;
     };
-    using Job = std::variant<CheckpointSave, CloseWrite, ContextWrite, TagsWrite, TagCreate>;
+    // A stored trade deleted with its fills and tags, all or nothing.
+    struct TradeDelete {
+        int64_t tradeId = 0;
+    };
+    using Job = std::variant<CheckpointSave, CloseWrite, ContextWrite, TagsWrite, TagCreate, TradeDelete>;
 
     struct CloseResult {
         // Null for a stored close none of whose fills has an import key.
@@ -105,6 +109,7 @@ public:
     void post(ContextWrite&& context);
     void post(TagsWrite&& tags);
     void post(TagCreate&& create);
+    void post(TradeDelete&& deletion);
     // Jobs posted since the start; a job is settled once a result's settledJobs reaches
     // the count it was posted at. Calling thread only, as posts are.
     uint64_t postedJobs() const { return posted_; }

@@ -16,9 +16,11 @@
 #include "journal/TagChipWall.h"
 #include "journal/TagEditorDialog.h"
 #include "journal/TradeStore.h"
+#include "journal/TradeStoreTestHooks.h"
 #include "journal/ViewTabButton.h"
 #include "journal/WatchedFolderImport.h"
 
+#include "GuiThreadStatements.h"
 #include "JournalViewsTestSupport.h"
 
 #include <QApplication>
@@ -30,6 +32,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QStackedWidget>
 #include <QTemporaryDir>
@@ -268,6 +271,62 @@ TEST_F(JournalWindowActionsTest, TheUndoButtonGoesAfterItsThirtySecondsWhateverT
     EXPECT_FALSE(window->undoDeleteButton->isVisible());
     EXPECT_EQ(window->statusLabel->text(), QStringLiteral("something else"));
     EXPECT_TRUE(window->statusLabel->isVisible());
+}
+
+// Rows of `table` whose `column` holds `id`, read on a connection of the test's own.
+int rowsOnDisk(const char* table, const char* column, int64_t id)
+{
+    int count = -1;
+    const QString name = QStringLiteral("journal_actions_reader");
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        db.setDatabaseName(JournalDb::instance().path());
+        QSqlQuery query(db);
+        if (db.open() && query.exec(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2 = %3")
+                                        .arg(QLatin1String(table), QLatin1String(column), QString::number(id)))
+            && query.next())
+            count = query.value(0).toInt();
+    }
+    QSqlDatabase::removeDatabase(name);
+    return count;
+}
+
+// The delete leaves the book at once and the file once its undo window ends: that goes to
+// the writer, so neither the click nor the end of the window runs a statement here.
+TEST_F(JournalWindowActionsTest, ADeleteReachesTheFileOnTheWriterWithoutAStatementOnTheGuiThread)
+{
+    const auto putOnDisk = [this](const QString& symbol, const QList<int32_t>& tagIds) {
+        JournalTrade trade = closedTradeFixture(0, 10.0, QDateTime::currentMSecsSinceEpoch() - 600'000);
+        trade.symbol = symbol;
+        trade.tagIds = tagIds;
+        trade.id = JournalDb::instance().insertTrade(trade);
+        store->storeTrade(trade);
+        return trade.id;
+    };
+    // The terminal's store runs its writer.
+    TradeStoreTestHooks::setWriterRunning(*store, true);
+    const int64_t id = putOnDisk(QStringLiteral("GC"), {1});
+    const int64_t next = putOnDisk(QStringLiteral("SI"), {});
+    auto window = shownWindow();
+    ASSERT_EQ(rowsOnDisk("trades", "id", id), 1);
+    ASSERT_EQ(rowsOnDisk("trade_tags", "trade_id", id), 1);
+    ASSERT_GT(rowsOnDisk("fills", "trade_id", id), 0);
+
+    testing_support::GuiThreadStatements gui;
+    window->deleteTradeWithUndo(id);
+    // A second delete ends the first one's undo window, as its timer would.
+    window->deleteTradeWithUndo(next);
+    store->commitPendingDelete();
+    EXPECT_TRUE(gui.statements.isEmpty()) << gui.names();
+    EXPECT_FALSE(store->tradeById(id));
+    EXPECT_FALSE(store->tradeById(next));
+
+    store->flushWrites();
+    for (const int64_t gone : {id, next}) {
+        EXPECT_EQ(rowsOnDisk("trades", "id", gone), 0) << gone;
+        EXPECT_EQ(rowsOnDisk("fills", "trade_id", gone), 0) << gone;
+        EXPECT_EQ(rowsOnDisk("trade_tags", "trade_id", gone), 0) << gone;
+    }
 }
 
 TEST_F(JournalWindowActionsTest, AnOpenTradeIsNotDeleted)
