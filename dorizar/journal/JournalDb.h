@@ -232,6 +232,9 @@ public:
                        const std::optional<EntryGamma>& gamma, QString* failure);
     // A stored trade's tags in place of those it had. False with the log line in `failure`.
     bool setTradeTags(int64_t tradeId, const QList<int32_t>& tagIds, QString* failure);
+    // Each trade's tags in place of those it had, all of them or none. False with the log
+    // line of the first refusal in `failure`.
+    bool setTradeTagsAll(const std::vector<std::pair<int64_t, QList<int32_t>>>& tradeTags, QString* failure);
     // A new tag in the group named `groupName`, the group made when there is none, all or
     // nothing: the tag's id and group id are set in `tag`, `groupMade` when the group is new.
     // False with the log line of the refusal in `failure`.

@@ -1250,6 +1250,25 @@ bool JournalWriteStatements::deleteTrade(int64_t tradeId, QString* failure)
     return false;
 }
 
+bool JournalWriteStatements::setTradeTagsAll(const std::vector<std::pair<int64_t, QList<int32_t>>>& tradeTags,
+                                             QString* failure)
+{
+    if (!savepoint_.run()) {
+        *failure = QStringLiteral("Journal DB setTradeTags failed — %1").arg(savepoint_.error().text());
+        return false;
+    }
+    const bool all = std::all_of(tradeTags.cbegin(), tradeTags.cend(), [&](const auto& trade) {
+        return setTradeTags(trade.first, trade.second, failure);
+    });
+    if (all && release_.run())
+        return true;
+    if (all)
+        *failure = QStringLiteral("Journal DB setTradeTags failed — %1").arg(release_.error().text());
+    rollbackTo_.run();
+    release_.run();
+    return false;
+}
+
 QString tradeDeleteFailure(int64_t tradeId, const QString& reason)
 {
     return QStringLiteral("Journal deferred delete FAILED — trade %1 kept in DB, resurrects at next launch: %2")

@@ -248,6 +248,11 @@ void TradeStoreWriter::post(TradeDelete&& deletion)
     enqueue(std::move(deletion));
 }
 
+void TradeStoreWriter::post(TagsWriteAll&& tags)
+{
+    enqueue(std::move(tags));
+}
+
 void TradeStoreWriter::flush()
 {
     std::unique_lock lock(mutex_);
@@ -337,6 +342,7 @@ void TradeStoreWriter::publish(Results& results)
         else
             std::move(results.closes.begin(), results.closes.end(), std::back_inserter(results_.closes));
         std::move(results.tags.begin(), results.tags.end(), std::back_inserter(results_.tags));
+        std::move(results.tagsWrites.begin(), results.tagsWrites.end(), std::back_inserter(results_.tagsWrites));
         results_.failures.append(results.failures);
         results_.settledJobs = results.settledJobs;
     }
@@ -381,6 +387,8 @@ void TradeStoreWriter::refuseBurst(std::vector<Job>& taken, std::size_t first, s
                                                            .arg(create->tag.name, openFailure)));
         if (const auto* deletion = std::get_if<TradeDelete>(&taken[i]))
             results.failures.append(tradeDeleteFailure(deletion->tradeId, openFailure));
+        if (const auto* all = std::get_if<TagsWriteAll>(&taken[i]))
+            results.tagsWrites.push_back({all->request, QStringLiteral("Journal DB setTradeTags failed — %1").arg(openFailure)});
         if (auto* close = std::get_if<CloseWrite>(&taken[i])) {
             CloseResult& refused = results.closes.emplace_back();
             refused.trade = std::move(close->trade);
@@ -470,6 +478,12 @@ void writeJob(const BurstWrite& burst, std::size_t i)
             results.failures.append(failure);
         return;
     }
+    if (const auto* all = std::get_if<TradeStoreWriter::TagsWriteAll>(&job)) {
+        TradeStoreWriter::TagsWriteAllResult& result = results.tagsWrites.emplace_back();
+        result.request = all->request;
+        statements->setTradeTagsAll(all->tradeTags, &result.failure);
+        return;
+    }
     const auto& close = std::get<TradeStoreWriter::CloseWrite>(job);
     TradeStoreWriter::CloseResult& result = results.closes.emplace_back();
     result.stored = statements->insertTrade(*close.trade, &result.importKeyClash, &result.failure);
@@ -555,6 +569,10 @@ void TradeStoreWriter::writeBurst(std::vector<Job>& taken, std::size_t first, st
             tag.failure = failure;
         tag.tag.id = -1;
         tag.groupMade = false;
+    }
+    for (TagsWriteAllResult& tags : results.tagsWrites) {
+        if (tags.failure.isEmpty())
+            tags.failure = failure;
     }
     results.failures.append(failure);
 }

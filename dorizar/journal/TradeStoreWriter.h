@@ -58,7 +58,13 @@ public:
     struct TradeDelete {
         int64_t tradeId = 0;
     };
-    using Job = std::variant<CheckpointSave, CloseWrite, ContextWrite, TagsWrite, TagCreate, TradeDelete>;
+    // Stored trades' tags, each trade's replaced whole, all of them or none; the outcome
+    // comes back with the results under `request`.
+    struct TagsWriteAll {
+        uint64_t request = 0;
+        std::vector<std::pair<int64_t, QList<int32_t>>> tradeTags;
+    };
+    using Job = std::variant<CheckpointSave, CloseWrite, ContextWrite, TagsWrite, TagCreate, TradeDelete, TagsWriteAll>;
 
     struct CloseResult {
         // Null for a stored close none of whose fills has an import key.
@@ -75,14 +81,22 @@ public:
         bool groupMade = false;
         QString failure; // the log line of the refusal
     };
+    struct TagsWriteAllResult {
+        uint64_t request = 0;
+        QString failure; // the log line of the refusal; empty once committed
+    };
     struct Results {
         std::vector<CloseResult> closes;
         std::vector<TagResult> tags;
+        std::vector<TagsWriteAllResult> tagsWrites;
         QStringList failures; // log lines of refused checkpoints and commits
         // Jobs committed or refused since the start, counted in the order they were posted:
         // what was posted up to there is settled once these results are read.
         uint64_t settledJobs = 0;
-        bool empty() const { return closes.empty() && tags.empty() && failures.isEmpty() && settledJobs == 0; }
+        bool empty() const
+        {
+            return closes.empty() && tags.empty() && tagsWrites.empty() && failures.isEmpty() && settledJobs == 0;
+        }
     };
 
     // At most this many writes share one transaction, so a reader never waits long on it.
@@ -110,6 +124,7 @@ public:
     void post(TagsWrite&& tags);
     void post(TagCreate&& create);
     void post(TradeDelete&& deletion);
+    void post(TagsWriteAll&& tags);
     // Jobs posted since the start; a job is settled once a result's settledJobs reaches
     // the count it was posted at. Calling thread only, as posts are.
     uint64_t postedJobs() const { return posted_; }

@@ -368,6 +368,8 @@ TEST_F(JournalWindowActionsTest, CtrlDCopiesTheTagsOfTheRowAbove)
     ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
     window->blotterView->setFocus();
     QTest::keyClick(window->blotterView, Qt::Key_D, Qt::ControlModifier);
+    // The tags and their status line come once the writer has written them.
+    store->flushWrites();
     EXPECT_EQ(tradeOf(second).tagIds, QList<int32_t>{tag});
     EXPECT_EQ(window->statusLabel->text(), QStringLiteral("Copied 1 tag from the trade above onto 1 trade."));
 }
@@ -427,9 +429,11 @@ TEST_F(JournalWindowActionsTest, TheTagMenuCountsTheSelectedTradesThatCarryEachT
 
     // Applying the partial tag puts it on all five; choosing the full one takes it off all.
     rightClick(*window, ids[3], entryOf(some)->text);
+    store->flushWrites();
     for (qint64 id : ids)
         EXPECT_TRUE(tradeOf(id).tagIds.contains(some)) << id;
     rightClick(*window, ids[3], entryOf(every)->text);
+    store->flushWrites();
     for (qint64 id : ids)
         EXPECT_FALSE(tradeOf(id).tagIds.contains(every)) << id;
     EXPECT_EQ(window->statusLabel->text(), QStringLiteral("Cleared tags on 5 trades."));
@@ -548,6 +552,7 @@ TEST_F(JournalWindowActionsTest, TheCopyEntryFollowsTheRowAboveInTheViewsOrder)
     }
     window->blotterView->sortByColumn(BlotterSymbol, Qt::AscendingOrder);
     rightClick(*window, nq, copy);
+    store->flushWrites();
     EXPECT_EQ(tradeOf(nq).tagIds, (QList<int32_t>{second, first}));
     EXPECT_EQ(window->statusLabel->text(), QStringLiteral("Copied 2 tags from the trade above onto 1 trade."));
 }
@@ -560,6 +565,7 @@ TEST_F(JournalWindowActionsTest, ClearTagsTakesEveryTagOffTheSelection)
     auto window = shownWindow();
     selectRows(*window, ids);
     rightClick(*window, ids[0], QStringLiteral("Clear tags from 2 trades"));
+    store->flushWrites();
     for (qint64 id : ids)
         EXPECT_TRUE(tradeOf(id).tagIds.isEmpty()) << id;
     EXPECT_EQ(window->statusLabel->text(), QStringLiteral("Cleared tags on 2 trades."));
