@@ -50,6 +50,9 @@ bool snapshotDatabaseFile(const QString& database, const QString& target, QStrin
 
 // The log line of a trade delete the journal refused; the row stays and comes back at the next start.
 QString tradeDeleteFailure(int64_t tradeId, const QString& reason);
+// The log lines of a refused rating and note, and of a refused playbook link.
+QString ratingNoteFailure(int64_t tradeId, const QString& reason);
+QString playbookLinkFailure(int64_t tradeId, const QString& reason);
 
 // Rows of one of the known journal tables on any connection, optionally under one of the
 // known conditions; 0 for any other table or condition, a missing table or a failed query.
@@ -242,6 +245,11 @@ public:
     // A stored trade with its fills and tags, all or nothing. False with the log line of
     // the refusal in `failure`.
     bool deleteTrade(int64_t tradeId, QString* failure);
+    // A stored trade's rating and note, or its playbook link. False with the log line of
+    // the refusal in `failure`.
+    bool updateRatingNote(int64_t tradeId, int32_t rating, const QString& note, QString* failure);
+    bool updatePlaybookLink(int64_t tradeId, int64_t snapshotId, int32_t nodeId, const QString& label,
+                            int32_t colorIndex, QString* failure);
     QString lastCommitError() const { return commitError_; }
 
 private:
@@ -287,6 +295,8 @@ private:
     SqliteStatement deleteTags_;
     SqliteStatement deleteFills_;
     SqliteStatement deleteTrade_;
+    SqliteStatement updateRatingNote_;
+    SqliteStatement updatePlaybookLink_;
     SqliteStatement savepoint_;
     SqliteStatement release_;
     SqliteStatement rollbackTo_;

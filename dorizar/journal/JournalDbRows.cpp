@@ -111,6 +111,11 @@ const QString kSelectOpenTripsSql = QStringLiteral(
     "playbook_node_id, playbook_label, playbook_color_index, pos_qty, avg_open_px, realized_pts, fills_json, "
     "entry_json FROM open_trips");
 
+const QString kUpdateRatingNoteSql = QStringLiteral("UPDATE trades SET rating = ?, note = ? WHERE id = ?");
+const QString kUpdatePlaybookLinkSql = QStringLiteral(
+    "UPDATE trades SET playbook_snapshot_id = ?, playbook_node_id = ?, playbook_label = ?, playbook_color_index = ? "
+    "WHERE id = ?");
+
 const QString kSaveDayNoteSql = QStringLiteral(
     "INSERT INTO day_notes(date, note, rating, day_tag_ids, plan_bias, plan_levels, plan_risk, plan_setups, "
     "review_mistake, review_strength, review_lesson, matched_plan) VALUES(?,?,?,?,?,?,?,?,?,?,?,?) "
@@ -448,7 +453,7 @@ bool JournalDb::updateRatingNote(int64_t tradeId, int32_t rating, const QString&
     if (!open())
         return false;
     QSqlQuery query(db_);
-    query.prepare(QStringLiteral("UPDATE trades SET rating = ?, note = ? WHERE id = ?"));
+    query.prepare(kUpdateRatingNoteSql);
     bindAll(query, {int32Value(rating), sqlTextValue(note), int64Value(tradeId)});
     return query.exec();
 }
@@ -480,8 +485,7 @@ void JournalDb::updatePlaybookLink(int64_t tradeId, int64_t snapshotId, int32_t 
     if (!open())
         return;
     QSqlQuery query(db_);
-    query.prepare(QStringLiteral("UPDATE trades SET playbook_snapshot_id = ?, playbook_node_id = ?, "
-                                 "playbook_label = ?, playbook_color_index = ? WHERE id = ?"));
+    query.prepare(kUpdatePlaybookLinkSql);
     bindAll(query, {int64Value(snapshotId), int32Value(nodeId), sqlTextValue(label), int32Value(colorIndex),
                     int64Value(tradeId)});
     query.exec();
@@ -939,6 +943,8 @@ JournalWriteStatements::JournalWriteStatements(const QSqlDatabase& db)
     , deleteTags_(connection_, QStringLiteral("DELETE FROM trade_tags WHERE trade_id = ?"))
     , deleteFills_(connection_, QStringLiteral("DELETE FROM fills WHERE trade_id = ?"))
     , deleteTrade_(connection_, QStringLiteral("DELETE FROM trades WHERE id = ?"))
+    , updateRatingNote_(connection_, kUpdateRatingNoteSql)
+    , updatePlaybookLink_(connection_, kUpdatePlaybookLinkSql)
     , savepoint_(connection_, QStringLiteral("SAVEPOINT store_write"))
     , release_(connection_, QStringLiteral("RELEASE store_write"))
     , rollbackTo_(connection_, QStringLiteral("ROLLBACK TO store_write"))
@@ -1267,6 +1273,42 @@ bool JournalWriteStatements::setTradeTagsAll(const std::vector<std::pair<int64_t
     rollbackTo_.run();
     release_.run();
     return false;
+}
+
+bool JournalWriteStatements::updateRatingNote(int64_t tradeId, int32_t rating, const QString& note, QString* failure)
+{
+    updateRatingNote_.bindInt(1, rating);
+    updateRatingNote_.bindText(2, note);
+    updateRatingNote_.bindInt(3, tradeId);
+    if (updateRatingNote_.run())
+        return true;
+    *failure = ratingNoteFailure(tradeId, updateRatingNote_.error().text());
+    return false;
+}
+
+bool JournalWriteStatements::updatePlaybookLink(int64_t tradeId, int64_t snapshotId, int32_t nodeId,
+                                                const QString& label, int32_t colorIndex, QString* failure)
+{
+    updatePlaybookLink_.bindInt(1, snapshotId);
+    updatePlaybookLink_.bindInt(2, nodeId);
+    updatePlaybookLink_.bindText(3, label);
+    updatePlaybookLink_.bindInt(4, colorIndex);
+    updatePlaybookLink_.bindInt(5, tradeId);
+    if (updatePlaybookLink_.run())
+        return true;
+    *failure = playbookLinkFailure(tradeId, updatePlaybookLink_.error().text());
+    return false;
+}
+
+QString ratingNoteFailure(int64_t tradeId, const QString& reason)
+{
+    return QStringLiteral("Journal edit write FAILED — trade %1 kept in memory only: %2")
+        .arg(QString::number(tradeId), reason);
+}
+
+QString playbookLinkFailure(int64_t tradeId, const QString& reason)
+{
+    return QStringLiteral("Journal DB updatePlaybookLink failed — trade %1: %2").arg(QString::number(tradeId), reason);
 }
 
 QString tradeDeleteFailure(int64_t tradeId, const QString& reason)

@@ -415,6 +415,8 @@ private:
     void announceSettled();
     void say(Announcement& announcement);
     bool settled(uint64_t afterJob) const;
+    // tradeUpdated for the trade, once what was posted to the writer so far is on disk.
+    void announceEdit(int64_t tradeId);
     void applyCloseResult(TradeStoreWriter::CloseResult& result);
     // A tag the writer made joins the taxonomy; what waited on it runs.
     void applyTagResult(TradeStoreWriter::TagResult& result);

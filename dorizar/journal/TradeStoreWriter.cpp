@@ -253,6 +253,16 @@ void TradeStoreWriter::post(TagsWriteAll&& tags)
     enqueue(std::move(tags));
 }
 
+void TradeStoreWriter::post(RatingNoteWrite&& ratingNote)
+{
+    enqueue(std::move(ratingNote));
+}
+
+void TradeStoreWriter::post(PlaybookLinkWrite&& link)
+{
+    enqueue(std::move(link));
+}
+
 void TradeStoreWriter::flush()
 {
     std::unique_lock lock(mutex_);
@@ -387,6 +397,10 @@ void TradeStoreWriter::refuseBurst(std::vector<Job>& taken, std::size_t first, s
                                                            .arg(create->tag.name, openFailure)));
         if (const auto* deletion = std::get_if<TradeDelete>(&taken[i]))
             results.failures.append(tradeDeleteFailure(deletion->tradeId, openFailure));
+        if (const auto* edit = std::get_if<RatingNoteWrite>(&taken[i]))
+            results.failures.append(ratingNoteFailure(edit->tradeId, openFailure));
+        if (const auto* link = std::get_if<PlaybookLinkWrite>(&taken[i]))
+            results.failures.append(playbookLinkFailure(link->tradeId, openFailure));
         if (const auto* all = std::get_if<TagsWriteAll>(&taken[i]))
             results.tagsWrites.push_back({all->request, QStringLiteral("Journal DB setTradeTags failed — %1").arg(openFailure)});
         if (auto* close = std::get_if<CloseWrite>(&taken[i])) {
@@ -475,6 +489,19 @@ void writeJob(const BurstWrite& burst, std::size_t i)
     if (const auto* deletion = std::get_if<TradeStoreWriter::TradeDelete>(&job)) {
         QString failure;
         if (!statements->deleteTrade(deletion->tradeId, &failure))
+            results.failures.append(failure);
+        return;
+    }
+    if (const auto* edit = std::get_if<TradeStoreWriter::RatingNoteWrite>(&job)) {
+        QString failure;
+        if (!statements->updateRatingNote(edit->tradeId, edit->rating, edit->note, &failure))
+            results.failures.append(failure);
+        return;
+    }
+    if (const auto* link = std::get_if<TradeStoreWriter::PlaybookLinkWrite>(&job)) {
+        QString failure;
+        if (!statements->updatePlaybookLink(link->tradeId, link->snapshotId, link->nodeId, link->label,
+                                            link->colorIndex, &failure))
             results.failures.append(failure);
         return;
     }

@@ -64,7 +64,22 @@ public:
         uint64_t request = 0;
         std::vector<std::pair<int64_t, QList<int32_t>>> tradeTags;
     };
-    using Job = std::variant<CheckpointSave, CloseWrite, ContextWrite, TagsWrite, TagCreate, TradeDelete, TagsWriteAll>;
+    // A stored trade's rating and note; written after what was posted before it.
+    struct RatingNoteWrite {
+        int64_t tradeId = 0;
+        int32_t rating = 0;
+        QString note;
+    };
+    // A stored trade's playbook link; written after what was posted before it.
+    struct PlaybookLinkWrite {
+        int64_t tradeId = 0;
+        int64_t snapshotId = -1;
+        int32_t nodeId = 0;
+        QString label;
+        int32_t colorIndex = -1;
+    };
+    using Job = std::variant<CheckpointSave, CloseWrite, ContextWrite, TagsWrite, TagCreate, TradeDelete, TagsWriteAll,
+                             RatingNoteWrite, PlaybookLinkWrite>;
 
     struct CloseResult {
         // Null for a stored close none of whose fills has an import key.
@@ -125,6 +140,8 @@ public:
     void post(TagCreate&& create);
     void post(TradeDelete&& deletion);
     void post(TagsWriteAll&& tags);
+    void post(RatingNoteWrite&& ratingNote);
+    void post(PlaybookLinkWrite&& link);
     // Jobs posted since the start; a job is settled once a result's settledJobs reaches
     // the count it was posted at. Calling thread only, as posts are.
     uint64_t postedJobs() const { return posted_; }

@@ -9,13 +9,17 @@
 #include "journal/StarRater.h"
 #include "journal/TagChipWall.h"
 #include "journal/TradeStore.h"
+#include "journal/TradeStoreTestHooks.h"
 
+#include "GuiThreadStatements.h"
 #include "JournalViewsTestSupport.h"
 
 #include <QItemSelectionModel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QTest>
 #include <QTextEdit>
 #include <QTimer>
@@ -253,6 +257,8 @@ TEST_F(JournalWindowPaneTest, RatingsAndTagsFromThePaneAreWrittenAtOnce)
     for (const Case& c : {Case{2, 2, 1}, Case{2, 2, 0}, Case{7, 3, 1}, Case{-4, 0, 1}}) {
         updates.clear();
         emit window->starRater->ratingChanged(c.asked);
+        // Told once the writer has written it.
+        store->flushWrites();
         JournalTrade trade;
         ASSERT_TRUE(store->tradeById(id, trade));
         EXPECT_EQ(trade.rating, c.stored) << c.asked;
@@ -277,6 +283,54 @@ TEST_F(JournalWindowPaneTest, RatingsAndTagsFromThePaneAreWrittenAtOnce)
     emit window->editorTagWall->tagToggled(tag);
     EXPECT_EQ(updates.size(), 0);
     store->deleteTag(tag);
+}
+
+// Trades' rating and playbook link on disk, one line each, read on a connection of the test's own.
+QString ratingAndLinkOnDisk(int64_t tradeId)
+{
+    QString row;
+    const QString name = QStringLiteral("journal_pane_reader");
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        db.setDatabaseName(JournalDb::instance().path());
+        QSqlQuery query(db);
+        if (db.open()
+            && query.exec(QStringLiteral("SELECT rating, playbook_snapshot_id, playbook_node_id, playbook_label, "
+                                         "playbook_color_index FROM trades WHERE id = %1")
+                              .arg(tradeId))
+            && query.next()) {
+            QStringList fields;
+            for (int i = 0; i < 5; ++i)
+                fields << query.value(i).toString();
+            row = fields.join(QLatin1Char(' '));
+        }
+    }
+    QSqlDatabase::removeDatabase(name);
+    return row;
+}
+
+// The stars and the playbook chip write on the writer: nothing of them runs on the GUI
+// thread, and the trade is told updated once each is on disk.
+TEST_F(JournalWindowPaneTest, TheStarsAndThePlaybookChipWriteOnTheWriterAndTellOnceOnDisk)
+{
+    TradeStoreTestHooks::setWriterRunning(*store, true);
+    const int64_t now = QDateTime::currentMSecsSinceEpoch();
+    JournalTrade trade = closedTradeFixture(0, 10.0, now - 800'000);
+    trade.id = JournalDb::instance().insertTrade(trade);
+    ASSERT_GT(trade.id, 0);
+    store->storeTrade(trade);
+    auto window = allTimeWindow();
+    ASSERT_TRUE(window->selectTradeForTest(trade.id));
+    QSignalSpy updates(store, &TradeStore::tradeUpdated);
+
+    testing_support::GuiThreadStatements gui;
+    emit window->starRater->ratingChanged(2);
+    emit window->playbookChip->playbookChanged(9, 4, QStringLiteral("Fade the open"), 2);
+    EXPECT_EQ(updates.size(), 0) << "told only once on disk";
+    store->flushWrites();
+    EXPECT_EQ(updates.size(), 2);
+    EXPECT_TRUE(gui.statements.isEmpty()) << gui.names();
+    EXPECT_EQ(ratingAndLinkOnDisk(trade.id), QStringLiteral("2 9 4 Fade the open 2"));
 }
 
 TEST_F(JournalWindowPaneTest, SelectingAFilteredOutTradeFailsAndKeepsTheSelection)

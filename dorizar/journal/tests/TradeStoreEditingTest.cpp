@@ -308,6 +308,7 @@ TEST_F(TradeStoreEditingTest, APlaybookLinkWritesOnlyWhenItChanges)
     QSignalSpy updated(store, &TradeStore::tradeUpdated);
     store->setPlaybookLink(id, 12, 5, QStringLiteral("Opening drive"), 2);
     store->setPlaybookLink(id, 12, 5, QStringLiteral("Opening drive"), 2);
+    store->flushWrites();
     EXPECT_EQ(updated.size(), 1);
     const std::optional<JournalTrade> stored = storedTrade(id);
     EXPECT_EQ(stored->playbookSnapshotId, 12);
