@@ -127,22 +127,13 @@ TEST_F(BlotterSelectionTest, BulkTagTextsAndTheLogLine)
     EXPECT_EQ(tagsOf(kSelectionIdBase + 1), QList<int32_t>{tagA});
 }
 
-// Tag rows of a trade on disk (of one tag when given), read on a connection of the test's own.
-int tagRowsOnDisk(int64_t tradeId, int32_t tagId = 0)
+// Rows of one tag of a trade in the journal file.
+int tagRowsOnDisk(int64_t tradeId, int32_t tagId)
 {
-    int count = -1;
-    const QString name = QStringLiteral("blotter_selection_reader");
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
-        db.setDatabaseName(JournalDb::instance().path());
-        QSqlQuery query(db);
-        const QString sql = QStringLiteral("SELECT COUNT(*) FROM trade_tags WHERE trade_id = %1").arg(tradeId)
-                            + (tagId != 0 ? QStringLiteral(" AND tag_id = %1").arg(tagId) : QString());
-        if (db.open() && query.exec(sql) && query.next())
-            count = query.value(0).toInt();
-    }
-    QSqlDatabase::removeDatabase(name);
-    return count;
+    return testing_support::readJournalFile(
+               QStringLiteral("SELECT COUNT(*) FROM trade_tags WHERE trade_id = %1 AND tag_id = %2")
+                   .arg(QString::number(tradeId), QString::number(tagId)))
+        .toInt();
 }
 
 TEST_F(BlotterSelectionTest, ARefusedBulkWriteChangesNoTrade)

@@ -5,6 +5,7 @@
 
 #include "GuiThreadStatements.h"
 #include "JournalEntryTestSupport.h"
+#include "JournalTestSupport.h"
 #include "TestPaths.h"
 
 #include <QCheckBox>
@@ -15,8 +16,6 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QSettings>
-#include <QSqlDatabase>
-#include <QSqlQuery>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -274,25 +273,6 @@ TEST_F(CsvImportDialogChild, AnImportOfBuysOnlyEndsInTheNothingToShowOutcome)
     EXPECT_TRUE(store->openTrips().isEmpty()) << "the open position is dropped";
 }
 
-// Trades of one symbol on disk, read on a connection of the test's own.
-int tradesOnDisk(const QString& symbol)
-{
-    int count = -1;
-    const QString name = QStringLiteral("csv_dialog_reader");
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
-        db.setDatabaseName(JournalDb::instance().path());
-        QSqlQuery query(db);
-        if (db.open() && query.prepare(QStringLiteral("SELECT COUNT(*) FROM trades WHERE symbol = ?"))) {
-            query.addBindValue(symbol);
-            if (query.exec() && query.next())
-                count = query.value(0).toInt();
-        }
-    }
-    QSqlDatabase::removeDatabase(name);
-    return count;
-}
-
 // A file of several slices: the click books nothing in its own turn and leaves the form
 // disabled, the window is told as each slice lands, and the outcome comes once every trade
 // is on disk; no statement of it runs on the GUI thread, the import's new tag included.
@@ -324,7 +304,9 @@ TEST_F(CsvImportDialogChild, ALargeFileIsBookedOnTheWriterASliceATurnAndReported
     QObject::connect(store, &TradeStore::storeReset, dialog, [&resets] { ++resets; });
     int onDiskWhenTold = -1;
     QObject::connect(dialog, &CsvImportDialog::imported, dialog,
-                     [&onDiskWhenTold] { onDiskWhenTold = tradesOnDisk(QStringLiteral("SLC")); });
+                     [&onDiskWhenTold] { onDiskWhenTold =
+                         testing_support::readJournalFile(QStringLiteral("SELECT COUNT(*) FROM trades WHERE symbol = 'SLC'"))
+                             .toInt(); });
     testing_support::GuiThreadStatements gui;
     dialog->onImport();
     EXPECT_TRUE(store->closedTrades().isEmpty()) << "nothing is booked in the click's turn";

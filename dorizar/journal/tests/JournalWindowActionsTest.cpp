@@ -32,7 +32,6 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QSignalSpy>
-#include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QStackedWidget>
 #include <QTemporaryDir>
@@ -273,22 +272,12 @@ TEST_F(JournalWindowActionsTest, TheUndoButtonGoesAfterItsThirtySecondsWhateverT
     EXPECT_TRUE(window->statusLabel->isVisible());
 }
 
-// Rows of `table` whose `column` holds `id`, read on a connection of the test's own.
+// Rows of `table` whose `column` holds `id` in the journal file.
 int rowsOnDisk(const char* table, const char* column, int64_t id)
 {
-    int count = -1;
-    const QString name = QStringLiteral("journal_actions_reader");
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
-        db.setDatabaseName(JournalDb::instance().path());
-        QSqlQuery query(db);
-        if (db.open() && query.exec(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2 = %3")
-                                        .arg(QLatin1String(table), QLatin1String(column), QString::number(id)))
-            && query.next())
-            count = query.value(0).toInt();
-    }
-    QSqlDatabase::removeDatabase(name);
-    return count;
+    return testing_support::readJournalFile(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2 = %3")
+                                                .arg(QLatin1String(table), QLatin1String(column), QString::number(id)))
+        .toInt();
 }
 
 // The delete leaves the book at once and the file once its undo window ends: that goes to

@@ -18,8 +18,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
-#include <QSqlDatabase>
-#include <QSqlQuery>
 #include <QTest>
 #include <QTextEdit>
 #include <QTimer>
@@ -285,30 +283,6 @@ TEST_F(JournalWindowPaneTest, RatingsAndTagsFromThePaneAreWrittenAtOnce)
     store->deleteTag(tag);
 }
 
-// Trades' rating and playbook link on disk, one line each, read on a connection of the test's own.
-QString ratingAndLinkOnDisk(int64_t tradeId)
-{
-    QString row;
-    const QString name = QStringLiteral("journal_pane_reader");
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
-        db.setDatabaseName(JournalDb::instance().path());
-        QSqlQuery query(db);
-        if (db.open()
-            && query.exec(QStringLiteral("SELECT rating, playbook_snapshot_id, playbook_node_id, playbook_label, "
-                                         "playbook_color_index FROM trades WHERE id = %1")
-                              .arg(tradeId))
-            && query.next()) {
-            QStringList fields;
-            for (int i = 0; i < 5; ++i)
-                fields << query.value(i).toString();
-            row = fields.join(QLatin1Char(' '));
-        }
-    }
-    QSqlDatabase::removeDatabase(name);
-    return row;
-}
-
 // The stars and the playbook chip write on the writer: nothing of them runs on the GUI
 // thread, and the trade is told updated once each is on disk.
 TEST_F(JournalWindowPaneTest, TheStarsAndThePlaybookChipWriteOnTheWriterAndTellOnceOnDisk)
@@ -330,7 +304,12 @@ TEST_F(JournalWindowPaneTest, TheStarsAndThePlaybookChipWriteOnTheWriterAndTellO
     store->flushWrites();
     EXPECT_EQ(updates.size(), 2);
     EXPECT_TRUE(gui.statements.isEmpty()) << gui.names();
-    EXPECT_EQ(ratingAndLinkOnDisk(trade.id), QStringLiteral("2 9 4 Fade the open 2"));
+    EXPECT_EQ(testing_support::readJournalFile(
+                  QStringLiteral("SELECT rating || ' ' || playbook_snapshot_id || ' ' || playbook_node_id || ' ' || "
+                                 "playbook_label || ' ' || playbook_color_index FROM trades WHERE id = %1")
+                      .arg(trade.id))
+                  .toString(),
+              QStringLiteral("2 9 4 Fade the open 2"));
 }
 
 TEST_F(JournalWindowPaneTest, SelectingAFilteredOutTradeFailsAndKeepsTheSelection)
