@@ -12,13 +12,13 @@
 
 namespace veltrane {
 
-struct FtdRow {
-    QString symbol;
+// The company's name, then the columns after the symbol in the table's order.
+struct FtdRow : SymbolFlashRow {
     QString name;
-    QString lastDate;
     double fails = 0.0;
     double dollarFails = 0.0;
     int days = 0;
+    QString lastDate;
 };
 
 class FtdWindow : public SymbolFlashTableOf<FtdRow> {

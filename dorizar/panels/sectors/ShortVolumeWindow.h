@@ -12,8 +12,7 @@
 
 namespace veltrane {
 
-struct ShortVolumeRow {
-    QString symbol;
+struct ShortVolumeRow : SymbolFlashRow {
     double shortPct = 0.0;
     double exemptPct = 0.0;
     double shortVolume = 0.0;
