@@ -71,7 +71,6 @@ void drawDashedHLine(QPainter& canvas, float xFrom, float y, float xTo, uint32_t
 class TpoV2Window : public ProfileSymbolWindow {
     Q_OBJECT
 public:
-    using RowVolumes = LiveVolumes;
     using PriceToY = std::function<float(double)>;
 
     struct PriceRange {
@@ -193,12 +192,8 @@ private:
     QString installedSymbol_;
     float pendingHeight_ = 0;
     bool pendingCarry_ = false;
-    RowVolumes carriedBuy_;
-    RowVolumes carriedSell_;
-    double carriedVolume_ = 0;
-    double carriedLow_ = 0;
-    double carriedHigh_ = 0;
-    bool carriedHasLive_ = false;
+    // The live prints a relayout of the same body keeps, restored when its rows stay.
+    LivePrints carried_;
     uint64_t carriedRowTicks_ = 1;
     float builtHeight_ = 0;
     int rebuildCalls_ = 0;

@@ -183,10 +183,7 @@ void TpoV2Window::themeChanged()
 
 void TpoV2Window::clearLive()
 {
-    liveBuy_.clear();
-    liveSell_.clear();
-    liveVolume_ = 0;
-    hasLive_ = false;
+    live_ = LivePrints();
 }
 
 void TpoV2Window::rebuildWorkspace()
@@ -205,16 +202,9 @@ void TpoV2Window::rebuildWorkspace()
         rows = installedRowTicks();
     }
 
-    RowVolumes movedBuy;
-    RowVolumes movedSell;
-    const bool moved = carry && hasLive_;
-    const double movedVolume = liveVolume_;
-    const double movedLow = liveLow_;
-    const double movedHigh = liveHigh_;
-    if (moved) {
-        movedBuy = std::move(liveBuy_);
-        movedSell = std::move(liveSell_);
-    }
+    LivePrints moved;
+    if (carry && live_.any)
+        moved = std::move(live_);
     clearLive();
     if (body.isEmpty()) {
         // A build still running for the symbol shown before never installs under this one.
@@ -234,12 +224,7 @@ void TpoV2Window::rebuildWorkspace()
     pendingHeight_ = h;
     pendingCarry_ = carry;
     carriedRowTicks_ = rows;
-    carriedBuy_ = std::move(movedBuy);
-    carriedSell_ = std::move(movedSell);
-    carriedVolume_ = moved ? movedVolume : 0;
-    carriedLow_ = moved ? movedLow : 0;
-    carriedHigh_ = moved ? movedHigh : 0;
-    carriedHasLive_ = moved;
+    carried_ = std::move(moved);
 
     try {
         const double tick = tickSizeForSymbol(symbol_);
@@ -266,17 +251,11 @@ void TpoV2Window::handleBuilt(qulonglong token, std::shared_ptr<void> result)
     installedSymbol_ = pendingSymbol_;
     builtHeight_ = pendingHeight_;
     feed_.installedJson = feed_.pendingJson;
-    if (carriedHasLive_ && installedRowTicks() == carriedRowTicks_) {
-        liveBuy_ = std::move(carriedBuy_);
-        liveSell_ = std::move(carriedSell_);
-        liveVolume_ = carriedVolume_;
-        liveLow_ = carriedLow_;
-        liveHigh_ = carriedHigh_;
-        hasLive_ = true;
-    }
+    if (carried_.any && installedRowTicks() == carriedRowTicks_)
+        live_ = std::move(carried_);
     if (!pendingCarry_ || feed_.lastHeartbeatMs == 0)
         feed_.lastHeartbeatMs = depthClockMs();
-    carriedHasLive_ = false;
+    carried_ = LivePrints();
     feed_.pendingJson.clear();
     update();
 }
@@ -298,15 +277,7 @@ void TpoV2Window::ingestTrade(const QString& symbol, double price, double size, 
         int64_t key = ticks / rowTicks;
         if (ticks % rowTicks != 0 && ticks < 0)
             --key;
-        (isBuy ? liveBuy_ : liveSell_)[key] += size;
-        liveVolume_ += size;
-        if (hasLive_) {
-            liveLow_ = std::min(liveLow_, price);
-            liveHigh_ = std::max(liveHigh_, price);
-        } else {
-            liveLow_ = liveHigh_ = price;
-            hasLive_ = true;
-        }
+        live_.add(key, price, size, isBuy);
     }
     lastPrice_ = price;
     feed_.dirty = true;

@@ -50,9 +50,9 @@ TpoV2Window::PriceRange TpoV2Window::visiblePriceRange() const
         return range;
     double lo = workspace_->result()->price_low;
     double hi = workspace_->result()->price_high;
-    if (hasLive_) {
-        lo = std::min(lo, liveLow_);
-        hi = std::max(hi, liveHigh_);
+    if (live_.any) {
+        lo = std::min(lo, live_.low);
+        hi = std::max(hi, live_.high);
     }
     const double pad = std::max(hi - lo, 0.001) * 0.02;
     const double span = (hi + pad) - (lo - pad);

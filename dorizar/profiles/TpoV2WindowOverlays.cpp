@@ -185,9 +185,9 @@ std::vector<ReadoutRow> TpoV2Window::hoverReadoutRows(std::string* title, std::s
         total = double(session.volume_rows[j].volume);
         break;
     }
-    if (entry.isLast && hasLive_) {
-        const double lb = liveBuy_.value(r, 0);
-        const double ls = liveSell_.value(r, 0);
+    if (entry.isLast && live_.any) {
+        const double lb = live_.buy.value(r, 0);
+        const double ls = live_.sell.value(r, 0);
         if (lb > 0 || ls > 0) {
             buy += lb;
             sell += ls;
