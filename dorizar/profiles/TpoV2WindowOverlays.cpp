@@ -298,8 +298,8 @@ void TpoV2Window::drawHoverReadout(QPainter& canvas, double lo, double hi, float
 
     const float yy = std::floor(yMid) + 0.5f;
     if (top < yy && yy < bottom) {
-        const float cx = columnsLeft_ + float(hover_.column) * columnWidth_;
-        overlayStroke(canvas, QPointF(cx, yy), QPointF(cx + columnWidth_ - 2, yy), kHoverRowLine, 1);
+        const float cx = columns_.left + float(hover_.column) * columns_.width;
+        overlayStroke(canvas, QPointF(cx, yy), QPointF(cx + columns_.width - 2, yy), kHoverRowLine, 1);
     }
 
     canvas.fillRect(QRectF(x, y, boxW, boxH), QColor::fromRgba((theme_.bgPanel & 0x00FFFFFFu) | 0xF2000000u));

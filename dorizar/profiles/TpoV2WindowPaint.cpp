@@ -280,10 +280,7 @@ bool TpoV2Window::renderFrame(QPainter& canvas)
     const float axisLeft = W - 4 - axisWidth;
     const float labelColumnWidth = std::clamp(0.14f * (W - 10), 96.0f, 160.0f);
     const float column = std::max(W - 14 - axisWidth - labelColumnWidth, 120.0f) / float(sessions);
-    columnsLeft_ = kTpoColumnsLeft;
-    columnWidth_ = column;
-    columnCount_ = sessions;
-    columnsValid_ = column > 0.5f && sessions > 0;
+    columns_ = Columns{column > 0.5f && sessions > 0, kTpoColumnsLeft, column, sessions};
 
     const float bottom = H - kTpoBottomMargin;
     if (bottom <= kTpoTop)
@@ -320,7 +317,7 @@ bool TpoV2Window::renderFrame(QPainter& canvas)
 
 void TpoV2Window::drawWaitingScreen(QPainter& canvas)
 {
-    columnsValid_ = false;
+    columns_.valid = false;
     hoverActive_ = false;
     const QByteArray text = translate(QStringLiteral("AWAITING TICK DATA")).toUtf8();
     const SkFont font = fontForText(tpoMono(14), text.toStdString());
