@@ -12,7 +12,6 @@
 
 namespace veltrane {
 
-// The company's name, then the columns after the symbol in the table's order.
 struct FtdRow : SymbolFlashRow {
     QString name;
     double fails = 0.0;

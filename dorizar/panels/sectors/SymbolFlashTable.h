@@ -130,7 +130,8 @@ private:
     QTimer* flashTimer_ = nullptr;
 };
 
-// What the frame reads and paints of every member's row; a member's row adds its own columns.
+// What the frame reads and paints of every member's row; a member's row adds its own fields,
+// its columns in the table's order.
 struct SymbolFlashRow {
     QString symbol;
 };
