@@ -25,13 +25,6 @@ constexpr int kHedgeWidthEnglish = 64;
 // The order bar's style: 8 px of padding a side inside a 1 px border.
 constexpr int kBarButtonChrome = 18;
 
-int textWidthAt9px(const QString& text)
-{
-    QFont font;
-    font.setPixelSize(9);
-    return QFontMetrics(font).horizontalAdvance(text);
-}
-
 } // namespace
 
 QSize DomV2Window::targetSurfaceSize() const
@@ -128,10 +121,13 @@ void DomV2Window::layoutOrderBar()
         std::min(widthFor(reverseButton_, 60), std::max(widthFor(reverseButton_, 40), width() - x - 6));
     place(reverseButton_, reverseWidth, 4);
 
+    // Wide enough for either state, measured in the button's own font.
     int hedgeWidth = kHedgeWidthEnglish;
-    if (!english) {
-        const int widest =
-            std::max(textWidthAt9px(translate(QStringLiteral("Hedge: Off"))), textWidthAt9px(translate(QStringLiteral("Hedge: ON"))));
+    if (!english && hedgeButton_) {
+        hedgeButton_->ensurePolished();
+        const QFontMetrics metrics = hedgeButton_->fontMetrics();
+        const int widest = std::max(metrics.horizontalAdvance(translate(QStringLiteral("Hedge: Off"))),
+                                    metrics.horizontalAdvance(translate(QStringLiteral("Hedge: ON"))));
         hedgeWidth = std::max(kHedgeWidthEnglish, widest + kBarButtonChrome);
     }
     if (hedgeButton_) {

@@ -529,12 +529,15 @@ TEST_F(DomTradingTest, TranslatedOrderBarLabelsFitTheirButtons)
         SCOPED_TRACE(language);
         setLanguage(QString::fromLatin1(language));
         auto w = makeTradingWindow();
+        // The terminal's style sheet gives every widget its monospaced face.
+        w->setStyleSheet(QStringLiteral("QWidget { font-family: \"DejaVu Sans Mono\"; }"));
         w->resize(700, 600);
         w->show();
         retranslateWidgetTree(w.get());
         QCoreApplication::processEvents();
         const QList<QPushButton*> buttons = w->orderBarButtons();
         ASSERT_NE(buttons[Cancel]->text(), QStringLiteral("Cancel"));
+        ASSERT_TRUE(buttons[Hedge]->isVisibleTo(w.get()));
         for (QPushButton* button : buttons) {
             if (!button->isVisibleTo(w.get()))
                 continue;
