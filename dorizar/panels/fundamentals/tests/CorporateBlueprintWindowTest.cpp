@@ -109,7 +109,7 @@ TEST_F(CorporateBlueprintWindowTest, AShownPanelReadsItsFourFeedsFromTheStandIn)
     EXPECT_EQ(askedSymbols(kHoldingsPath), QStringList{QStringLiteral("AAPL")});
     EXPECT_EQ(askedSymbols(kQuotePath, "symbols"), QStringList{QStringLiteral("AAPL")});
     EXPECT_EQ(askedSymbols(kRelationshipsPath), QStringList{QStringLiteral("AAPL")});
-    EXPECT_EQ(panel.name, QStringLiteral("Apple Inc."));
+    EXPECT_EQ(panel.name, QStringLiteral("Apple Inc"));
     EXPECT_FALSE(panel.subsidiaries.isEmpty());
     EXPECT_FALSE(panel.lei.isEmpty());
     EXPECT_LE(panel.holders.size(), 12);

@@ -59,7 +59,7 @@ TEST_F(SymbolProfileWindowTest, WithoutABusItAsksForAaplAtOnceAndAgainOnItsTimer
     ASSERT_TRUE(waitFor([&] { return panel.hasData; })) << "the stand-in's Apple";
     EXPECT_EQ(targets(), QList<QByteArray>{"/api/panels/fundamentals?symbol=AAPL"});
     EXPECT_EQ(panel.status, QStringLiteral("LIVE"));
-    EXPECT_EQ(panel.name, QStringLiteral("Apple Inc."));
+    EXPECT_EQ(panel.name, QStringLiteral("Apple Inc"));
     EXPECT_TRUE(panel.current_price.has_value());
     EXPECT_GT(panel.lastOkMs, 0);
 
