@@ -943,10 +943,7 @@ public:
     // -- end of depth-ladder order wiring --
 
     // -- market docks --
-    // The market windows are in ShellMarketDockState. The order-flow gauge's trade-tape
-    // subscription (canonical symbol, empty: none) stays here: the gauge's `destroyed`
-    // handler clears it.
-    QString orderflowGaugeTradeSymbol;
+    // The market windows are in ShellMarketDockState.
     // Canonical symbols whose gamma alerts are armed.
     QStringList gammaArmedSymbols;
     // Each builds its dock and window, wired, unplaced; the caller keeps and places it.
