@@ -1065,7 +1065,6 @@ public:
     // The main chart's requests. Orders go through the first armed ladder of the instrument.
     void chartPlaceOrder(const QString& symbol, bool buy, double price, bool stop);
     void chartMoveOrder(quint64 orderId, double newPrice);
-    void chartCancelOrder(quint64 orderId);
     void chartMoveAlert(const QString& alertId, double price);
     void chartDisarmAlert(const QString& alertId);
     // True once the level is stored.
