@@ -1011,8 +1011,6 @@ public:
     void retranslateTopLevels();
     // The title-bar action that explains the dock's panel; installed once per dock.
     void installPanelHelpButtons(ads::CDockWidget* dock);
-    // The manager's reactions to docks being added, focused and floated.
-    void onDockViewToggled(bool open);
     // (end of dock manager)
 
     // -- main chart dock and its handlers --
