@@ -113,6 +113,7 @@ struct ShellWorkspaceState;
 class AssistantReadTools;
 class ChartStreamHolds;
 class EngineLivenessWiring;
+class NewsPanelDock;
 class PanelKindDocks;
 class PerfOverlayInstaller;
 
@@ -166,6 +167,8 @@ public:
     std::unique_ptr<AssistantReadTools> readTools;
     std::unique_ptr<ChartStreamHolds> streamHolds;
     std::unique_ptr<EngineLivenessWiring> engineLiveness;
+    // Also a child of the window: the host of the news panel's add-panel slot.
+    std::unique_ptr<NewsPanelDock> newsPanelDock;
     std::unique_ptr<PanelKindDocks> panelKindDocks;
     std::unique_ptr<PerfOverlayInstaller> perfOverlayInstaller;
 
@@ -709,8 +712,6 @@ public:
     int cachedGammaWallCount(const QString& symbol) const;
     void injectGammaLevels(const QString& symbol, const QList<DorizarGexLevel>& levels);
     void injectTrade(const QString& symbol, double price);
-    // -- the news panel and its headlines (MainShellWindowNews.cpp) --
-    Q_INVOKABLE void onAddHeadlinesPanel();
     // The dealer-gamma answer of one root: stored, fanned out to every chart, then the next
     // root (also known as decodeGexPayload).
     void onGexFetched(const QByteArray& body);
