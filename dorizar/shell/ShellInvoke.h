@@ -99,12 +99,19 @@ inline bool isAddPanelSlot(const QByteArray& slot)
 // the object is a child of the shell under this name and is searched after the shell.
 inline constexpr char kAddPanelSlotHostName[] = "add-panel-slot-host";
 
-// True when `target` has the method `signature` and it ran.
-inline bool invokeIfPresent(QObject* target, const QByteArray& signature)
+// The object holding the no-argument method `signature`: the shell, else one of its slot
+// hosts; null when nobody has it.
+inline QObject* addPanelSlotOwner(QObject* shell, const QByteArray& signature)
 {
-    const QMetaObject* meta = target->metaObject();
-    const int index = meta->indexOfMethod(signature.constData());
-    return index >= 0 && meta->method(index).invoke(target, Qt::DirectConnection);
+    if (shell->metaObject()->indexOfMethod(signature.constData()) >= 0)
+        return shell;
+    const QList<QObject*> hosts =
+        shell->findChildren<QObject*>(QLatin1String(kAddPanelSlotHostName), Qt::FindDirectChildrenOnly);
+    for (QObject* host : hosts) {
+        if (host->metaObject()->indexOfMethod(signature.constData()) >= 0)
+            return host;
+    }
+    return nullptr;
 }
 
 // Runs the add-panel slot `slot` ("onAddWatchlistPanel", no parentheses) directly, on the
@@ -118,15 +125,11 @@ inline bool callAddPanelSlot(QObject* shell, const QByteArray& slot)
         return false;
     }
     const QByteArray signature = slot + "()";
-    if (shell->metaObject()->indexOfMethod(signature.constData()) >= 0)
-        return invokeIfPresent(shell, signature);
-    const QList<QObject*> hosts =
-        shell->findChildren<QObject*>(QLatin1String(kAddPanelSlotHostName), Qt::FindDirectChildrenOnly);
-    for (QObject* host : hosts) {
-        if (host->metaObject()->indexOfMethod(signature.constData()) >= 0)
-            return invokeIfPresent(host, signature);
-    }
-    return false;
+    QObject* owner = addPanelSlotOwner(shell, signature);
+    if (!owner)
+        return false;
+    const QMetaObject* meta = owner->metaObject();
+    return meta->method(meta->indexOfMethod(signature.constData())).invoke(owner, Qt::DirectConnection);
 }
 
 } // namespace veltrane
