@@ -22,6 +22,7 @@
 #include "shell/AssistantReadTools.h"
 #include "shell/ChartStreamHolds.h"
 #include "shell/EngineLivenessWiring.h"
+#include "shell/NewsPanelDock.h"
 #include "shell/FillsFeed.h"
 #include "shell/PanelKindDocks.h"
 #include "shell/PerfOverlayInstaller.h"
@@ -151,6 +152,7 @@ MainShellWindow::MainShellWindow(EngineHandle* engine, EventDispatcher* dispatch
       readTools(std::make_unique<AssistantReadTools>(*this, engine)),
       streamHolds(std::make_unique<ChartStreamHolds>(*this)),
       engineLiveness(std::make_unique<EngineLivenessWiring>(*this, dispatcher)),
+      newsPanelDock(std::make_unique<NewsPanelDock>(*this)),
       panelKindDocks(std::make_unique<PanelKindDocks>(*this, engine)),
       perfOverlayInstaller(std::make_unique<PerfOverlayInstaller>(*this, engine, dispatcher)),
       engine_(engine), dispatcher_(dispatcher)

@@ -113,6 +113,7 @@ struct ShellWorkspaceState;
 class AssistantReadTools;
 class ChartStreamHolds;
 class EngineLivenessWiring;
+class NewsPanelDock;
 class PanelKindDocks;
 class PerfOverlayInstaller;
 
@@ -166,6 +167,8 @@ public:
     std::unique_ptr<AssistantReadTools> readTools;
     std::unique_ptr<ChartStreamHolds> streamHolds;
     std::unique_ptr<EngineLivenessWiring> engineLiveness;
+    // Also a child of the window: the host of the news panel's add-panel slot.
+    std::unique_ptr<NewsPanelDock> newsPanelDock;
     std::unique_ptr<PanelKindDocks> panelKindDocks;
     std::unique_ptr<PerfOverlayInstaller> perfOverlayInstaller;
 
@@ -709,8 +712,6 @@ public:
     int cachedGammaWallCount(const QString& symbol) const;
     void injectGammaLevels(const QString& symbol, const QList<DorizarGexLevel>& levels);
     void injectTrade(const QString& symbol, double price);
-    // -- the news panel and its headlines (MainShellWindowNews.cpp) --
-    Q_INVOKABLE void onAddHeadlinesPanel();
     // The dealer-gamma answer of one root: stored, fanned out to every chart, then the next
     // root (also known as decodeGexPayload).
     void onGexFetched(const QByteArray& body);
@@ -943,10 +944,7 @@ public:
     // -- end of depth-ladder order wiring --
 
     // -- market docks --
-    // The market windows are in ShellMarketDockState. The order-flow gauge's trade-tape
-    // subscription (canonical symbol, empty: none) stays here: the gauge's `destroyed`
-    // handler clears it.
-    QString orderflowGaugeTradeSymbol;
+    // The market windows are in ShellMarketDockState.
     // Canonical symbols whose gamma alerts are armed.
     QStringList gammaArmedSymbols;
     // Each builds its dock and window, wired, unplaced; the caller keeps and places it.
@@ -1014,8 +1012,6 @@ public:
     void retranslateTopLevels();
     // The title-bar action that explains the dock's panel; installed once per dock.
     void installPanelHelpButtons(ads::CDockWidget* dock);
-    // The manager's reactions to docks being added, focused and floated.
-    void onDockViewToggled(bool open);
     // (end of dock manager)
 
     // -- main chart dock and its handlers --
@@ -1068,7 +1064,6 @@ public:
     // The main chart's requests. Orders go through the first armed ladder of the instrument.
     void chartPlaceOrder(const QString& symbol, bool buy, double price, bool stop);
     void chartMoveOrder(quint64 orderId, double newPrice);
-    void chartCancelOrder(quint64 orderId);
     void chartMoveAlert(const QString& alertId, double price);
     void chartDisarmAlert(const QString& alertId);
     // True once the level is stored.

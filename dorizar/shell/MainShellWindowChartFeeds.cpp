@@ -158,8 +158,10 @@ namespace {
 void connectChartTrading(MainShellWindow* win, ChartCanvasV3* chart)
 {
     // Cancels, moves, disarms and new alerts from any chart take the main chart's road.
-    QObject::connect(chart, &ChartCanvasV3::cancelOrderRequested, win, &MainShellWindow::chartCancelOrder,
-                     Qt::UniqueConnection);
+    // Made once per chart (connectChartInputs keeps the list), so the cancel needs no
+    // unique connection.
+    QObject::connect(chart, &ChartCanvasV3::cancelOrderRequested, win,
+                     [win](quint64 orderId) { cancelChartOrder(win, orderId); });
     QObject::connect(chart, &ChartCanvasV3::modifyOrderRequested, win, &MainShellWindow::chartMoveOrder,
                      Qt::UniqueConnection);
     QObject::connect(chart, &ChartCanvasV3::alertMoveRequested, win, &MainShellWindow::chartMoveAlert, Qt::UniqueConnection);

@@ -153,14 +153,14 @@ void MainShellWindow::chartPlaceOrder(const QString& symbol, bool buy, double pr
                             ladder->slTicks(), tick, ladder->bracketMode());
 }
 
-void MainShellWindow::chartCancelOrder(quint64 orderId)
+void cancelChartOrder(MainShellWindow* win, quint64 orderId)
 {
-    if (!paperEngine || !paperEngine->cancelOrder(orderId))
+    if (!win->paperEngine || !win->paperEngine->cancelOrder(orderId))
         return;
-    const QString symbol = chartCanvas ? chartCanvas->symbol() : QString();
+    const QString symbol = win->chartCanvas ? win->chartCanvas->symbol() : QString();
     SoundEngine::instance().play(SoundEvent::order_cancel);
     SessionRecorder::instance().record(SessionEventType::order_cancel, symbol, utf8(kCancelDetail).arg(orderId),
-                                       lastQuote(symbol));
+                                       win->lastQuote(symbol));
 }
 
 void MainShellWindow::chartMoveOrder(quint64 orderId, double newPrice)

@@ -34,6 +34,7 @@ namespace {
 constexpr char kI18nEnglishProperty[] = "i18nEnglish";
 constexpr char kWalkPendingProperty[] = "i18nWalkPending";
 constexpr char kCueWiredProperty[] = "veltrane_dock_cue_wired";
+constexpr char kSplitterRepairWiredProperty[] = "veltrane_dock_repair_wired";
 constexpr char kHelpInstalledProperty[] = "veltrane_help_btn_installed";
 constexpr char kHelpActionName[] = "panel-help-action";
 constexpr char kHelpTooltip[] = "Explain this panel — the ship tells you what it is and how to read it";
@@ -105,6 +106,18 @@ void registerDockButtonIcons()
 // layout is being applied.
 bool dockCuesAllowed(const MainShellWindow* win);
 
+// Once per dock: a dock removed and added again keeps one repair connection.
+void wireSplitterRepair(MainShellWindow* win, ads::CDockWidget* dock)
+{
+    if (!dock || dock->property(kSplitterRepairWiredProperty).toBool())
+        return;
+    dock->setProperty(kSplitterRepairWiredProperty, true);
+    QObject::connect(dock, &ads::CDockWidget::viewToggled, win, [win, dock](bool open) {
+        if (open)
+            repairHiddenSplitters(win, dock);
+    });
+}
+
 void onDockWidgetAddedForCues(MainShellWindow* win, ads::CDockWidget* dock)
 {
     if (!dock)
@@ -155,10 +168,8 @@ void MainShellWindow::createDockManager()
     dockManager = new ads::CDockManager(this);
     // The application style and the kit's style sheets govern the docks, not the library's.
     dockManager->setStyleSheet(QString());
-    connect(dockManager, &ads::CDockManager::dockWidgetAdded, this, [this](ads::CDockWidget* dock) {
-        // Unique: a dock removed and added again keeps one repair connection.
-        connect(dock, &ads::CDockWidget::viewToggled, this, &MainShellWindow::onDockViewToggled, Qt::UniqueConnection);
-    });
+    connect(dockManager, &ads::CDockManager::dockWidgetAdded, this,
+            [this](ads::CDockWidget* dock) { wireSplitterRepair(this, dock); });
     setCentralWidget(dockManager);
     connect(dockManager, &ads::CDockManager::focusedDockWidgetChanged, this,
             [this](ads::CDockWidget* old, ads::CDockWidget* now) { onFocusedDockWidgetChanged(this, old, now); });
@@ -225,12 +236,6 @@ QString MainShellWindow::activeSymbol() const
     if (chartCanvas && chartCanvas->isVisible() && !chartCanvas->symbol().isEmpty())
         return chartCanvas->symbol();
     return symbolBus ? symbolBus->symbol() : QString();
-}
-
-void MainShellWindow::onDockViewToggled(bool open)
-{
-    if (open)
-        repairHiddenSplitters(this, qobject_cast<ads::CDockWidget*>(sender()));
 }
 
 void repairHiddenSplitters(MainShellWindow* win, ads::CDockWidget* dock)

@@ -221,12 +221,12 @@ QWidget* buildOrderflowGaugeWindow(MainShellWindow& shell, QWidget* parent)
         if (!guard)
             return;
         guard->setSymbol(symbol);
-        self->retargetTradeSubscription(self->orderflowGaugeTradeSymbol, guard->symbol());
+        self->retargetTradeSubscription(self->tradeDockState->orderflowGaugeTradeSymbol, guard->symbol());
     });
     // The gauge asks for its own symbol's prints: no chart or ladder need show it.
-    shell.retargetTradeSubscription(shell.orderflowGaugeTradeSymbol, window->symbol());
+    shell.retargetTradeSubscription(shell.tradeDockState->orderflowGaugeTradeSymbol, window->symbol());
     QObject::connect(window, &QObject::destroyed, &shell, [self] {
-        self->retargetTradeSubscription(self->orderflowGaugeTradeSymbol, QString());
+        self->retargetTradeSubscription(self->tradeDockState->orderflowGaugeTradeSymbol, QString());
     });
     // Prints come from the market stream, whose batches cross threads.
     if (shell.streamClient && shell.tradeBus)

@@ -90,6 +90,9 @@ void openInstantReplay(MainShellWindow* win);
 // The evaluation of an accepted set-up: its schedule, or the toast when none is finished.
 void startEvalGym(MainShellWindow* win, const class EvalGymDialog& answer);
 void onPaperBookForCharts(MainShellWindow* win, const QString& symbol);
+// A chart's cancel of a working paper order: sounded and recorded once the book took it;
+// nothing without a paper engine or for an id it does not hold.
+void cancelChartOrder(MainShellWindow* win, quint64 orderId);
 void onPaperPositionForCharts(MainShellWindow* win, const QString& symbol);
 // The undo history of level edits, shared by every symbol and cleared when a link
 // group moves the main chart; made on first use as a child of the window.

@@ -95,9 +95,28 @@ inline bool isAddPanelSlot(const QByteArray& slot)
     return addPanelSlotNames().contains(slot);
 }
 
-// Runs the add-panel slot `slot` ("onAddWatchlistPanel", no parentheses) directly. False
-// for a name outside the table, which is logged and never looked up, and for a slot the
-// shell does not have yet.
+// A concern of the shell held in an object of its own keeps its add-panel slots there:
+// the object is a child of the shell under this name and is searched after the shell.
+inline constexpr char kAddPanelSlotHostName[] = "add-panel-slot-host";
+
+// The object holding the no-argument method `signature`: the shell, else one of its slot
+// hosts; null when nobody has it.
+inline QObject* addPanelSlotOwner(QObject* shell, const QByteArray& signature)
+{
+    if (shell->metaObject()->indexOfMethod(signature.constData()) >= 0)
+        return shell;
+    const QList<QObject*> hosts =
+        shell->findChildren<QObject*>(QLatin1String(kAddPanelSlotHostName), Qt::FindDirectChildrenOnly);
+    for (QObject* host : hosts) {
+        if (host->metaObject()->indexOfMethod(signature.constData()) >= 0)
+            return host;
+    }
+    return nullptr;
+}
+
+// Runs the add-panel slot `slot` ("onAddWatchlistPanel", no parentheses) directly, on the
+// shell or on one of its slot hosts. False for a name outside the table, which is logged
+// and never looked up, and for a slot nobody has yet.
 inline bool callAddPanelSlot(QObject* shell, const QByteArray& slot)
 {
     if (!isAddPanelSlot(slot)) {
@@ -105,11 +124,12 @@ inline bool callAddPanelSlot(QObject* shell, const QByteArray& slot)
                   QString::fromUtf8(slot.left(80)).toStdString());
         return false;
     }
-    const QMetaObject* meta = shell->metaObject();
-    const int index = meta->indexOfMethod(slot + "()");
-    if (index < 0)
+    const QByteArray signature = slot + "()";
+    QObject* owner = addPanelSlotOwner(shell, signature);
+    if (!owner)
         return false;
-    return meta->method(index).invoke(shell, Qt::DirectConnection);
+    const QMetaObject* meta = owner->metaObject();
+    return meta->method(meta->indexOfMethod(signature.constData())).invoke(owner, Qt::DirectConnection);
 }
 
 } // namespace veltrane

@@ -42,6 +42,9 @@ struct ShellTradeDockState {
     QPointer<ReconTapeWindow> reconTapeWindow;
     // The symbol whose prints the recon tape holds on the stream; empty while it holds none.
     QString reconTapeTradeSymbol;
+    // Likewise the order-flow gauge's; its window's `destroyed` handler clears it, run while
+    // the window still holds this state (the docks go first).
+    QString orderflowGaugeTradeSymbol;
     // The watchlist's sign-in connection is made once.
     bool watchlistSignInConnected = false;
 };

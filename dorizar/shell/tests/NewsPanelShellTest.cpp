@@ -3,7 +3,9 @@
 // 30-second feed poll, and an unreadable answer keeps what the panel shows.
 #include "marketdata/SymbolBus.h"
 #include "panels/framework/NewsPanelWindow.h"
+#include "shell/NewsPanelDock.h"
 #include "shell/ShellContextState.h"
+#include "shell/ShellInvoke.h"
 #include "shell/ShellPanelState.h"
 
 #include "BackendStandin.h"
@@ -116,9 +118,25 @@ TEST_F(NewsPanelShellTest, AddPanelOpensTheDockAndTheStandinsHeadlinesFillIt)
     EXPECT_EQ(shell->panelState->singletonDocks.value(QStringLiteral("headlines")), dock);
 }
 
+// The saved workspace's key and a call of the slot by name find the dock's own object.
+TEST_F(NewsPanelShellTest, TheWorkspaceKeyAndTheSlotNameReachTheNewsDock)
+{
+    shell->restorePanel(QStringLiteral("headlines"));
+    ads::CDockWidget* dock = shell->panelState->singletonDocks.value(QStringLiteral("headlines"));
+    ASSERT_NE(dock, nullptr);
+    ASSERT_TRUE(shell->contextState->newsPanelWindow);
+    EXPECT_EQ(dock->widget(), shell->contextState->newsPanelWindow.data());
+
+    dock->closeDockWidget();
+    ASSERT_TRUE(dock->isClosed());
+    EXPECT_TRUE(callAddPanelSlot(shell.get(), "onAddHeadlinesPanel"));
+    EXPECT_FALSE(dock->isClosed()) << "the closed dock comes back";
+    EXPECT_EQ(shell->panelState->singletonDocks.value(QStringLiteral("headlines")), dock);
+}
+
 TEST_F(NewsPanelShellTest, TheFeedPollBringsNewHeadlinesAndAnUnreadableAnswerKeepsThem)
 {
-    shell->onAddHeadlinesPanel();
+    shell->newsPanelDock->onAddHeadlinesPanel();
     ASSERT_TRUE(answered(1));
     const QString first = topHeadline();
 

@@ -4,6 +4,7 @@
 #include "shell/MainShellWindow.h"
 #include "shell/PanelKeys.h"
 #include "shell/PanelKinds.h"
+#include "shell/ShellInvoke.h"
 #include "shell/ShellPanelState.h"
 #include "voice/KnowledgeDatabank.h"
 #include "voice/PanelHelpKey.h"
@@ -58,7 +59,7 @@ protected:
     {
         shell->buildDefaultDocks();
         for (const SingletonPanelKey& row : singletonPanelKeys())
-            QMetaObject::invokeMethod(shell.get(), row.opener.constData(), Qt::DirectConnection);
+            callAddPanelSlot(shell.get(), row.opener);
         for (const PanelCatalogEntry& entry : shell->panelState->panelCatalog)
             shell->ensureCatalogDock(entry.id);
         shell->openExtraChartDock(QStringLiteral("ES"), QString());

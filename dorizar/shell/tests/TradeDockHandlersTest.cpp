@@ -1070,11 +1070,11 @@ TEST_F(TradeDocksTest, GaugeAsksForItsOwnSymbolsPrintsAndReleasesTheOldOnes)
 {
     withStreamClient();
     shell->onAddOrderflowGaugePanel();
-    EXPECT_EQ(shell->orderflowGaugeTradeSymbol, QStringLiteral("ES")) << "its own symbol while the bus is empty";
+    EXPECT_EQ(shell->tradeDockState->orderflowGaugeTradeSymbol, QStringLiteral("ES")) << "its own symbol while the bus is empty";
     shell->symbolBus->setSymbol(QStringLiteral("ZB"));
-    EXPECT_EQ(shell->orderflowGaugeTradeSymbol, QStringLiteral("ZB"));
+    EXPECT_EQ(shell->tradeDockState->orderflowGaugeTradeSymbol, QStringLiteral("ZB"));
     delete shell->tradeDockState->orderflowGaugeWindow.data();
-    EXPECT_TRUE(shell->orderflowGaugeTradeSymbol.isEmpty()) << "a closed gauge keeps no channel open";
+    EXPECT_TRUE(shell->tradeDockState->orderflowGaugeTradeSymbol.isEmpty()) << "a closed gauge keeps no channel open";
 }
 
 // -- missing targets --

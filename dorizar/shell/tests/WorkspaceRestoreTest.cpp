@@ -4,6 +4,7 @@
 #include "marketdata/LinkGroupManager.h"
 #include "marketdata/SymbolBus.h"
 #include "panels/briefings/MorningPacketWindow.h"
+#include "shell/NewsPanelDock.h"
 #include "shell/PanelKeys.h"
 #include "shell/PresetLayouts.h"
 #include "shell/ShellInvoke.h"
@@ -749,13 +750,20 @@ TEST(ShellStageNamesTest, EveryNameTheRestoreAndThePresetsCallIsAnInvokableShell
     }
     ASSERT_GT(names.size(), 200u);
 
-    const QMetaObject& meta = MainShellWindow::staticMetaObject;
+    // A stage is the window's own; an add-panel slot may sit on one of its slot hosts.
+    const QMetaObject* const slotOwners[] = {&MainShellWindow::staticMetaObject, &NewsPanelDock::staticMetaObject};
     for (const Named& named : names) {
         SCOPED_TRACE(named.table + ": " + named.signature.toStdString());
-        const int index = meta.indexOfMethod(QMetaObject::normalizedSignature(named.signature.constData()));
+        const QByteArray signature = QMetaObject::normalizedSignature(named.signature.constData());
+        const QMetaObject* meta = &MainShellWindow::staticMetaObject;
+        for (const QMetaObject* owner : slotOwners) {
+            if (named.addPanelSlot && owner->indexOfMethod(signature.constData()) >= 0)
+                meta = owner;
+        }
+        const int index = meta->indexOfMethod(signature.constData());
         EXPECT_GE(index, 0);
         if (index >= 0) {
-            EXPECT_NE(meta.method(index).methodType(), QMetaMethod::Signal);
+            EXPECT_NE(meta->method(index).methodType(), QMetaMethod::Signal);
         }
         if (named.addPanelSlot) {
             EXPECT_TRUE(isAddPanelSlot(named.signature.chopped(2)));
