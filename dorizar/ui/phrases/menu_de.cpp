@@ -483,6 +483,7 @@ std::span<const PhraseRow> menuRows_de()
         {"&Time && Sales", "de", "&Time && Sales"},
         {"&Watchlist", "de", "&Watchlist"},
         {"Bac&ktest", "de", "Bac&ktest"},
+        {"Williams %&R", "de", "Williams %&R"},
     };
     return kRows;
 }

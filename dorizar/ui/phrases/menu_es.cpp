@@ -485,6 +485,7 @@ std::span<const PhraseRow> menuRows_es()
         {"&Time && Sales", "es", "&Time && Sales"},
         {"&Watchlist", "es", "&Watchlist"},
         {"Bac&ktest", "es", "Bac&ktest"},
+        {"Williams %&R", "es", "Williams %&R"},
     };
     return kRows;
 }

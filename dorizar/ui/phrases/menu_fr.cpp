@@ -483,6 +483,7 @@ std::span<const PhraseRow> menuRows_fr()
         {"&Time && Sales", "fr", "&Time && Sales"},
         {"&Watchlist", "fr", "&Watchlist"},
         {"Bac&ktest", "fr", "Bac&ktest"},
+        {"Williams %&R", "fr", "Williams %&R"},
     };
     return kRows;
 }

@@ -484,6 +484,7 @@ std::span<const PhraseRow> menuRows_it()
         {"&Timeframe", "it", "&Timeframe"},
         {"&Watchlist", "it", "&Watchlist"},
         {"Bac&ktest", "it", "Bac&ktest"},
+        {"Williams %&R", "it", "Williams %&R"},
     };
     return kRows;
 }

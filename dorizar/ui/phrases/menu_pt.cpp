@@ -484,6 +484,7 @@ std::span<const PhraseRow> menuRows_pt()
         {"&Time && Sales", "pt", "&Times && Trades"},
         {"&Watchlist", "pt", "&Watchlist"},
         {"Bac&ktest", "pt", "Bac&ktest"},
+        {"Williams %&R", "pt", "Williams %&R"},
     };
     return kRows;
 }
