@@ -484,6 +484,9 @@ std::span<const PhraseRow> menuRows_de()
         {"&Watchlist", "de", "&Watchlist"},
         {"Bac&ktest", "de", "Bac&ktest"},
         {"Williams %&R", "de", "Williams %&R"},
+        {"Re&play", "de", "&Wiedergabe"},
+        {"S&canner", "de", "S&canner"},
+        {"S&queeze (BB ∩ KC)", "de", "S&queeze (BB ∩ KC)"},
     };
     return kRows;
 }

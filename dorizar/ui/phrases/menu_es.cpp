@@ -486,6 +486,8 @@ std::span<const PhraseRow> menuRows_es()
         {"&Watchlist", "es", "&Watchlist"},
         {"Bac&ktest", "es", "Bac&ktest"},
         {"Williams %&R", "es", "Williams %&R"},
+        {"Re&play", "es", "Re&producir"},
+        {"S&queeze (BB ∩ KC)", "es", "S&queeze (BB ∩ KC)"},
     };
     return kRows;
 }

@@ -484,6 +484,9 @@ std::span<const PhraseRow> menuRows_fr()
         {"&Watchlist", "fr", "&Watchlist"},
         {"Bac&ktest", "fr", "Bac&ktest"},
         {"Williams %&R", "fr", "Williams %&R"},
+        {"Re&play", "fr", "Re&jouer"},
+        {"S&canner", "fr", "S&canner"},
+        {"S&queeze (BB ∩ KC)", "fr", "S&queeze (BB ∩ KC)"},
     };
     return kRows;
 }

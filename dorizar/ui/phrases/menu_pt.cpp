@@ -485,6 +485,9 @@ std::span<const PhraseRow> menuRows_pt()
         {"&Watchlist", "pt", "&Watchlist"},
         {"Bac&ktest", "pt", "Bac&ktest"},
         {"Williams %&R", "pt", "Williams %&R"},
+        {"Re&play", "pt", "Re&produzir"},
+        {"S&canner", "pt", "S&canner"},
+        {"S&queeze (BB ∩ KC)", "pt", "S&queeze (BB ∩ KC)"},
     };
     return kRows;
 }

@@ -134,6 +134,22 @@ std::span<const PhraseRow> spokenRows_es()
         {"twenty", "es", "veinte"},
         {"two", "es", "dos"},
         {"zero", "es", "cero"},
+        {"No receipt for yesterday.", "es", "No hay recibo de ayer."},
+        {"Play her line", "es", "Reproducir su aviso"},
+        {"Playing", "es", "Reproduciendo"},
+        {"Rejected — %1.", "es", "Rechazado — %1."},
+        {"Second", "es", "Segundo"},
+        {"Sellers are taking over.", "es", "Los vendedores están tomando el control."},
+        {"Sixth", "es", "Sexto"},
+        {"Size is on.", "es", "Entra tamaño."},
+        {"Stop — %1, %2 at %3.", "es", "Stop — %1, %2 a %3."},
+        {"Target — %1, %2 at %3.", "es", "Objetivo — %1, %2 a %3."},
+        {"Target — flat %1, %2.", "es", "Objetivo — plano %1, %2."},
+        {"The cash session closes in five minutes.", "es", "La sesión de contado cierra en cinco minutos."},
+        {"The cash session is open.", "es", "La sesión de contado está abierta."},
+        {"Third", "es", "Tercero"},
+        {"Tokyo is open.", "es", "Tokio está abierto."},
+        {"Took out %1 %2.", "es", "Se llevó %1 %2."},
     };
     return kRows;
 }

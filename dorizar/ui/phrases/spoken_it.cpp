@@ -134,6 +134,22 @@ std::span<const PhraseRow> spokenRows_it()
         {"twenty", "it", "venti"},
         {"two", "it", "due"},
         {"zero", "it", "zero"},
+        {"No receipt for yesterday.", "it", "Nessuna ricevuta per ieri."},
+        {"Play her line", "it", "Riproduci il suo annuncio"},
+        {"Playing", "it", "In riproduzione"},
+        {"Rejected — %1.", "it", "Rifiutato — %1."},
+        {"Second", "it", "Secondo"},
+        {"Sellers are taking over.", "it", "I venditori stanno prendendo il controllo."},
+        {"Sixth", "it", "Sesto"},
+        {"Size is on.", "it", "Arriva size."},
+        {"Stop — %1, %2 at %3.", "it", "Stop — %1, %2 a %3."},
+        {"Target — %1, %2 at %3.", "it", "Target — %1, %2 a %3."},
+        {"Target — flat %1, %2.", "it", "Target — flat %1, %2."},
+        {"The cash session closes in five minutes.", "it", "La sessione cash chiude tra cinque minuti."},
+        {"The cash session is open.", "it", "La sessione cash è aperta."},
+        {"Third", "it", "Terzo"},
+        {"Tokyo is open.", "it", "Tokyo è aperta."},
+        {"Took out %1 %2.", "it", "Preso %1 %2."},
     };
     return kRows;
 }

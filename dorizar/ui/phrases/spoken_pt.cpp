@@ -134,6 +134,22 @@ std::span<const PhraseRow> spokenRows_pt()
         {"twenty", "pt", "vinte"},
         {"two", "pt", "dois"},
         {"zero", "pt", "zero"},
+        {"No receipt for yesterday.", "pt", "Nenhum recibo de ontem."},
+        {"Play her line", "pt", "Tocar a fala dela"},
+        {"Playing", "pt", "Tocando"},
+        {"Rejected — %1.", "pt", "Rejeitado — %1."},
+        {"Second", "pt", "Segundo"},
+        {"Sellers are taking over.", "pt", "Os vendedores estão assumindo o controle."},
+        {"Sixth", "pt", "Sexto"},
+        {"Size is on.", "pt", "Entrou tamanho."},
+        {"Stop — %1, %2 at %3.", "pt", "Stop — %1, %2 a %3."},
+        {"Target — %1, %2 at %3.", "pt", "Alvo — %1, %2 a %3."},
+        {"Target — flat %1, %2.", "pt", "Alvo — zerado %1, %2."},
+        {"The cash session closes in five minutes.", "pt", "A sessão à vista fecha em cinco minutos."},
+        {"The cash session is open.", "pt", "A sessão à vista está aberta."},
+        {"Third", "pt", "Terceiro"},
+        {"Tokyo is open.", "pt", "Tóquio está aberto."},
+        {"Took out %1 %2.", "pt", "Levou %1 %2."},
     };
     return kRows;
 }
