@@ -1094,6 +1094,8 @@ std::span<const PhraseRow> sharedRows_ar()
         {"live (GEX poll)", "ar", "مباشر (استطلاع GEX)"},
         {"Mixed", "ar", "مختلط"},
         {"Bear Regime", "ar", "نظام هابط"},
+        {"Copy Snapshot", "ar", "نسخ اللقطة"},
+        {"Copy tags from the trade above", "ar", "نسخ الوسوم من الصفقة أعلاه"},
     };
     return kRows;
 }

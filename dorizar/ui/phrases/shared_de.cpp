@@ -3814,6 +3814,8 @@ std::span<const PhraseRow> sharedRows_de()
         {"Toronto Stock Exchange", "de", "Börse Toronto"},
         {"Total $", "de", "Gesamt $"},
         {"Total (buy + sell)", "de", "Gesamt (Kauf + Verkauf)"},
+        {"Copy Snapshot", "de", "Schnappschuss kopieren"},
+        {"Copy tags from the trade above", "de", "Tags des Trades darüber kopieren"},
     };
     return kRows;
 }

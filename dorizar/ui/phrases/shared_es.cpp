@@ -3816,6 +3816,8 @@ std::span<const PhraseRow> sharedRows_es()
         {"Toronto Stock Exchange", "es", "Bolsa de Toronto"},
         {"Total $", "es", "Total $"},
         {"Total (buy + sell)", "es", "Total (compra + venta)"},
+        {"Copy Snapshot", "es", "Copiar instantánea"},
+        {"Copy tags from the trade above", "es", "Copiar etiquetas de la operación de arriba"},
     };
     return kRows;
 }

@@ -3821,6 +3821,8 @@ std::span<const PhraseRow> sharedRows_fr()
         {"Toronto Stock Exchange", "fr", "Bourse de Toronto"},
         {"Total $", "fr", "Total $"},
         {"Total (buy + sell)", "fr", "Total (achat + vente)"},
+        {"Copy Snapshot", "fr", "Copier l'instantané"},
+        {"Copy tags from the trade above", "fr", "Copier les tags du trade au-dessus"},
     };
     return kRows;
 }

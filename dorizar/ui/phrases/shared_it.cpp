@@ -3820,6 +3820,8 @@ std::span<const PhraseRow> sharedRows_it()
         {"Toronto Stock Exchange", "it", "Borsa di Toronto"},
         {"Total $", "it", "Totale $"},
         {"Total (buy + sell)", "it", "Totale (acquisto + vendita)"},
+        {"Copy Snapshot", "it", "Copia istantanea"},
+        {"Copy tags from the trade above", "it", "Copia i tag dal trade sopra"},
     };
     return kRows;
 }

@@ -1096,6 +1096,8 @@ std::span<const PhraseRow> sharedRows_ja()
         {"live (GEX poll)", "ja", "ライブ（GEX 取得）"},
         {"Mixed", "ja", "混在"},
         {"Bear Regime", "ja", "弱気レジーム"},
+        {"Copy Snapshot", "ja", "スナップショットをコピー"},
+        {"Copy tags from the trade above", "ja", "上の取引のタグをコピー"},
     };
     return kRows;
 }

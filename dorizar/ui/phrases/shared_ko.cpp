@@ -1092,6 +1092,8 @@ std::span<const PhraseRow> sharedRows_ko()
         {"○ Tape", "ko", "○ 테이프"},
         {"● Squawk", "ko", "● 스쿼크"},
         {"◐ DARK", "ko", "◐ 다크"},
+        {"Copy Snapshot", "ko", "스냅샷 복사"},
+        {"Copy tags from the trade above", "ko", "위 거래의 태그 복사"},
     };
     return kRows;
 }

@@ -3820,6 +3820,8 @@ std::span<const PhraseRow> sharedRows_pt()
         {"Toronto Stock Exchange", "pt", "Bolsa de Toronto"},
         {"Total $", "pt", "Total $"},
         {"Total (buy + sell)", "pt", "Total (compra + venda)"},
+        {"Copy Snapshot", "pt", "Copiar instantâneo"},
+        {"Copy tags from the trade above", "pt", "Copiar tags do trade acima"},
     };
     return kRows;
 }

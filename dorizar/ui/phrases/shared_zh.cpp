@@ -1094,6 +1094,8 @@ std::span<const PhraseRow> sharedRows_zh()
         {"○ Tape", "zh", "○ 行情声"},
         {"● Squawk", "zh", "● 播报"},
         {"◐ DARK", "zh", "◐ 暗色"},
+        {"Copy Snapshot", "zh", "复制快照"},
+        {"Copy tags from the trade above", "zh", "复制上一笔交易的标签"},
     };
     return kRows;
 }
