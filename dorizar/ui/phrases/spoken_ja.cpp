@@ -137,6 +137,21 @@ std::span<const PhraseRow> spokenRows_ja()
         {"twenty", "ja", "二十"},
         {"two", "ja", "二"},
         {"zero", "ja", "ゼロ"},
+        {"%1 %2 %3 percent on the day.", "ja", "%1、本日 %3 パーセント%2。"},
+        {"%1 %2 %3 percent. %4 %5 %6.", "ja", "%1 %3 パーセント%2。%4 %5 %6。"},
+        {"%1 %2 off %3 percent %4 %5 %6", "ja", "%1 %2 %3 パーセント下落 %4 %5 %6"},
+        {"%1 %2 up %3 percent %4 %5 %6", "ja", "%1 %2 %3 パーセント上昇 %4 %5 %6"},
+        {"%1 %2, %3 at %4.", "ja", "%1 %2、%4 に %3。"},
+        {"%1 - %2 %3 at %4.", "ja", "%1 - %2 %3 @ %4。"},
+        {"%1 crossed %2 %3.", "ja", "%1 が %2 %3 をクロス。"},
+        {"%1 in sixty seconds.", "ja", "60秒後に%1。"},
+        {"%1 is %2 %3 percent and %4 is %5 %6. They are pulling apart. A turn could be setting up.", "ja", "%1 は %3 パーセント%2、%4 は %5 %6。乖離が広がっています。反転の兆しかもしれません。"},
+        {"%1 minutes", "ja", "%1 分"},
+        {"%1 push into %2 and it has not gone through.", "ja", "%2 への%1の試し、まだ抜けていません。"},
+        {"%1, %2 outweigh %3, %4 to one.", "ja", "%1、%2 が %3 を %4 対 1 で上回っています。"},
+        {"Alert set — %1 %2.", "ja", "アラート設定 — %1 %2。"},
+        {"Another", "ja", "再度"},
+        {"Buyers are taking over.", "ja", "買い方が主導権を握りつつあります。"},
     };
     return kRows;
 }

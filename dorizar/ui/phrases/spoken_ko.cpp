@@ -137,6 +137,21 @@ std::span<const PhraseRow> spokenRows_ko()
         {"twenty", "ko", "이십"},
         {"two", "ko", "이"},
         {"zero", "ko", "영"},
+        {"%1 %2 %3 percent on the day.", "ko", "%1, 오늘 %3퍼센트 %2."},
+        {"%1 %2 %3 percent. %4 %5 %6.", "ko", "%1 %3퍼센트 %2. %4 %5 %6."},
+        {"%1 %2 off %3 percent %4 %5 %6", "ko", "%1 %2 %3퍼센트 하락 %4 %5 %6"},
+        {"%1 %2 up %3 percent %4 %5 %6", "ko", "%1 %2 %3퍼센트 상승 %4 %5 %6"},
+        {"%1 %2, %3 at %4.", "ko", "%1 %2, %4에 %3."},
+        {"%1 - %2 %3 at %4.", "ko", "%1 - %2 %3 @ %4."},
+        {"%1 crossed %2 %3.", "ko", "%1, %3 %2 돌파."},
+        {"%1 in sixty seconds.", "ko", "60초 후 %1."},
+        {"%1 is %2 %3 percent and %4 is %5 %6. They are pulling apart. A turn could be setting up.", "ko", "%1은(는) %3퍼센트 %2, %4은(는) %5 %6. 서로 벌어지고 있습니다. 반전이 준비되고 있을 수 있습니다."},
+        {"%1 minutes", "ko", "%1분"},
+        {"%1 push into %2 and it has not gone through.", "ko", "%2에 대한 %1 시도, 아직 돌파하지 못했습니다."},
+        {"%1, %2 outweigh %3, %4 to one.", "ko", "%1, %2이(가) %3을(를) %4 대 1로 압도합니다."},
+        {"Alert set — %1 %2.", "ko", "알림 설정됨 — %1 %2."},
+        {"Another", "ko", "또 한 번의"},
+        {"Buyers are taking over.", "ko", "매수세가 주도권을 잡고 있습니다."},
     };
     return kRows;
 }

@@ -137,6 +137,21 @@ std::span<const PhraseRow> spokenRows_zh()
         {"twenty", "zh", "二十"},
         {"two", "zh", "二"},
         {"zero", "zh", "零"},
+        {"%1 %2 %3 percent on the day.", "zh", "%1 今日%2百分之%3。"},
+        {"%1 %2 %3 percent. %4 %5 %6.", "zh", "%1 %2百分之%3。%4 %5 %6。"},
+        {"%1 %2 off %3 percent %4 %5 %6", "zh", "%1 %2 下跌百分之%3 %4 %5 %6"},
+        {"%1 %2 up %3 percent %4 %5 %6", "zh", "%1 %2 上涨百分之%3 %4 %5 %6"},
+        {"%1 %2, %3 at %4.", "zh", "%1 %2，%3，于 %4。"},
+        {"%1 - %2 %3 at %4.", "zh", "%1 - %2 %3，价格 %4。"},
+        {"%1 crossed %2 %3.", "zh", "%1 %2穿过 %3。"},
+        {"%1 in sixty seconds.", "zh", "六十秒后%1。"},
+        {"%1 is %2 %3 percent and %4 is %5 %6. They are pulling apart. A turn could be setting up.", "zh", "%1 %2百分之%3，%4 %5 %6。两者正在背离，可能正在酝酿转折。"},
+        {"%1 minutes", "zh", "%1 分钟"},
+        {"%1 push into %2 and it has not gone through.", "zh", "%1冲击 %2，仍未突破。"},
+        {"%1, %2 outweigh %3, %4 to one.", "zh", "%1，%2压过%3，%4 比一。"},
+        {"Alert set — %1 %2.", "zh", "警报已设置 — %1 %2。"},
+        {"Another", "zh", "再次"},
+        {"Buyers are taking over.", "zh", "买方正在占据主导。"},
     };
     return kRows;
 }
