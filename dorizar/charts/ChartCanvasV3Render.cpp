@@ -135,7 +135,7 @@ void ChartCanvasV3::paintEvent(QPaintEvent* event)
         PaintPacer::instance().painted(this);
         return;
     }
-    if (yieldUnpresentedSurface(event->region(), granted) || (granted && yieldSpentPass(event->region())))
+    if (yieldUnpresentedSurface(event->region(), granted) || yieldSpentPass(event->region()))
         return;
     const uint64_t recordings = perf.layerRec;
     const uint64_t drawsBefore = perf.draws;
