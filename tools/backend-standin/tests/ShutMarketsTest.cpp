@@ -1,0 +1,178 @@
+#include "StandinTestSupport.h"
+
+#include <QDateTime>
+#include <QJsonArray>
+
+#include <gtest/gtest.h>
+
+namespace veltrane::standin {
+namespace {
+
+using testing::getJson;
+
+qint64 utcMs(int year, int month, int day, int hour, int minute)
+{
+    return QDateTime(QDate(year, month, day), QTime(hour, minute), Qt::UTC).toMSecsSinceEpoch();
+}
+
+constexpr qint64 kMinuteMs = 60'000;
+
+// New York in winter is five hours behind UTC.
+const qint64 kSaturday = utcMs(2027, 1, 2, 15, 0);          // after the New Year's Day holiday
+const qint64 kGlobexBreak = utcMs(2026, 12, 1, 22, 30);     // Tuesday 17:30
+const qint64 kChristmas = utcMs(2026, 12, 25, 15, 0);       // a Friday, the exchanges shut
+const qint64 kSundayEvening = utcMs(2026, 12, 6, 22, 30);   // 17:30: currencies trade, futures not yet
+const qint64 kTuesdayMorning = utcMs(2026, 12, 1, 15, 0);   // 10:00: everything trades
+
+// A stand-in on a clock the test moves, reading the market hours on that clock.
+class ClockedStandin {
+public:
+    explicit ClockedStandin(qint64 startMs) : nowMs(startMs)
+    {
+        StandinOptions options;
+        options.clockMs = [this] { return nowMs; };
+        options.sessionClockMs = startMs;
+        standin = testing::startStandin(options);
+    }
+
+    QJsonObject quote(const QString& symbol) const
+    {
+        return getJson(*standin, QStringLiteral("/api/panels/batch-quote?symbols=") + symbol)
+            .value(QStringLiteral("quotes"))
+            .toArray()
+            .first()
+            .toObject();
+    }
+
+    QJsonObject ticks(const QString& symbol, qint64 fromMs, qint64 toMs) const
+    {
+        return getJson(*standin, QStringLiteral("/replay/ticks?symbol=%1&from=%2&to=%3")
+                                     .arg(symbol, QString::number(fromMs), QString::number(toMs)));
+    }
+
+    QJsonArray bars(const QString& symbol, const char* resolution) const
+    {
+        return getJson(*standin, QStringLiteral("/api/chart?symbol=%1&resolution=%2").arg(symbol, QLatin1String(resolution)))
+            .value(QStringLiteral("ohlc"))
+            .toArray();
+    }
+
+    qint64 nowMs;
+    std::unique_ptr<BackendStandin> standin;
+};
+
+double number(const QJsonObject& object, const char* key)
+{
+    return object.value(QLatin1String(key)).toDouble();
+}
+
+// Over twenty minutes a tape prints only while its market trades, and a shut market's quote
+// stands still: stocks and funds on their extended session, futures on the Globex week with
+// its break and holidays, currencies on their own week, crypto always.
+TEST(ShutMarketsTest, ATapePrintsOnlyWhileItsMarketTradesAndAShutQuoteStandsStill)
+{
+    struct Case {
+        const char* when;
+        qint64 clockMs;
+        QStringList printing;
+        QStringList shut;
+    };
+    const Case cases[] = {
+        {"Saturday", kSaturday, {"BTC-USD"}, {"ES", "CL", "GC", "VIX", "10Y", "AAPL", "SPY", "XLK", "EUR", "6E"}},
+        {"the Globex break", kGlobexBreak, {"AAPL", "SPY", "EUR", "BTC-USD"}, {"ES", "CL", "VIX", "10Y", "6E"}},
+        {"Christmas", kChristmas, {"EUR", "BTC-USD"}, {"ES", "CL", "AAPL", "SPY"}},
+        {"Sunday before the futures open", kSundayEvening, {"EUR", "BTC-USD"}, {"ES", "CL", "6E", "AAPL"}},
+        {"Tuesday morning", kTuesdayMorning, {"ES", "CL", "GC", "VIX", "10Y", "AAPL", "SPY", "XLK", "EUR", "6E", "BTC-USD"}, {}},
+    };
+    for (const Case& c : cases) {
+        ClockedStandin market(c.clockMs);
+        const QStringList symbols = c.printing + c.shut;
+        QHash<QString, QJsonObject> before;
+        for (const QString& symbol : symbols)
+            before.insert(symbol, market.quote(symbol));
+        market.nowMs += 20 * kMinuteMs;
+        for (const QString& symbol : symbols) {
+            SCOPED_TRACE(QStringLiteral("%1 at %2").arg(symbol, QLatin1String(c.when)).toStdString());
+            const qint64 printed = qint64(number(market.ticks(symbol, c.clockMs, market.nowMs), "count"));
+            const QJsonObject after = market.quote(symbol);
+            if (c.printing.contains(symbol)) {
+                EXPECT_GT(printed, 100);
+                continue;
+            }
+            EXPECT_EQ(printed, 0);
+            for (const char* field : {"last", "change", "open", "high", "low", "volume"})
+                EXPECT_EQ(number(after, field), number(before.value(symbol), field)) << field;
+        }
+    }
+}
+
+// When the market opens, its tape resumes from the close it stood at.
+TEST(ShutMarketsTest, WhenItsMarketOpensTheTapeResumesFromTheLastClose)
+{
+    struct Case {
+        const char* symbol;
+        qint64 shutMs;
+        qint64 opensMs;
+        double tick;
+    };
+    const Case cases[] = {
+        {"ES", kSundayEvening, utcMs(2026, 12, 6, 23, 0), 0.25},
+        {"EUR", utcMs(2026, 12, 6, 21, 30), utcMs(2026, 12, 6, 22, 0), 0.0001},
+        {"AAPL", utcMs(2026, 12, 1, 8, 0), utcMs(2026, 12, 1, 9, 0), 0.01},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.symbol);
+        ClockedStandin market(c.shutMs);
+        const double close = number(market.quote(QLatin1String(c.symbol)), "last");
+        market.nowMs = c.opensMs + 10 * kMinuteMs;
+        const QJsonArray ticks = market.ticks(QLatin1String(c.symbol), c.shutMs, market.nowMs).value(QStringLiteral("ticks")).toArray();
+        ASSERT_GT(ticks.size(), 100);
+        EXPECT_GE(qint64(ticks.first()[QStringLiteral("t")].toDouble()), c.opensMs * 1000) << "no print before the open";
+        EXPECT_NEAR(ticks.first()[QStringLiteral("p")].toDouble(), close, 2.5 * c.tick) << "the first print near the close";
+        EXPECT_EQ(number(market.quote(QLatin1String(c.symbol)), "last"), ticks.last()[QStringLiteral("p")].toDouble());
+    }
+}
+
+// At a weekend a quote shows its last session: the last price is the close of the chart's last
+// minute, in that session's last minute. What trades the UTC day shows that session's day as
+// the daily chart's last bar has it, measured from the bar before.
+TEST(ShutMarketsTest, AtAWeekendEachQuoteShowsItsLastSession)
+{
+    struct Case {
+        const char* symbol;
+        qint64 sessionEndMs;
+        bool utcDay;
+    };
+    const qint64 friday = utcMs(2026, 12, 4, 22, 0);  // 17:00 in New York
+    const Case cases[] = {
+        {"ES", friday, false},   {"CL", friday, true},  {"GC", friday, true},
+        {"10Y", friday, true},   {"DXY", friday, true}, {"VIX", friday, true},
+        {"EUR", friday, true},   {"AAPL", utcMs(2026, 12, 5, 1, 0), false},
+    };
+    ClockedStandin market(utcMs(2026, 12, 5, 15, 0));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.symbol);
+        const QJsonObject quote = market.quote(QLatin1String(c.symbol));
+        const QJsonArray minutes = market.bars(QLatin1String(c.symbol), "1m");
+        ASSERT_FALSE(minutes.isEmpty());
+        const QJsonObject lastMinute = minutes.last().toObject();
+        EXPECT_EQ(qint64(number(lastMinute, "time")) * 1000, c.sessionEndMs - kMinuteMs);
+        EXPECT_EQ(number(quote, "last"), number(lastMinute, "close"));
+        if (!c.utcDay)
+            continue;
+        const QJsonArray days = market.bars(QLatin1String(c.symbol), "1D");
+        ASSERT_GE(days.size(), 2);
+        const QJsonObject session = days.last().toObject();
+        EXPECT_EQ(qint64(number(session, "time")) * 1000, utcMs(2026, 12, 4, 0, 0)) << "Friday's bar is the last";
+        EXPECT_EQ(number(quote, "open"), number(session, "open"));
+        EXPECT_EQ(number(quote, "high"), number(session, "high"));
+        EXPECT_EQ(number(quote, "low"), number(session, "low"));
+        EXPECT_EQ(number(quote, "last"), number(session, "close"));
+        EXPECT_EQ(number(quote, "prev_close"), number(days[days.size() - 2].toObject(), "close"));
+        EXPECT_NE(number(quote, "open"), number(quote, "last")) << "a day that traded, not a stand-still";
+        EXPECT_LT(number(quote, "low"), number(quote, "high"));
+    }
+}
+
+}  // namespace
+}  // namespace veltrane::standin
