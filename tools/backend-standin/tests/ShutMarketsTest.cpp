@@ -93,7 +93,9 @@ TEST(ShutMarketsTest, ATapePrintsOnlyWhileItsMarketTradesAndAShutQuoteStandsStil
         market.nowMs += 20 * kMinuteMs;
         for (const QString& symbol : symbols) {
             SCOPED_TRACE(QStringLiteral("%1 at %2").arg(symbol, QLatin1String(c.when)).toStdString());
-            const qint64 printed = qint64(number(market.ticks(symbol, c.clockMs, market.nowMs), "count"));
+            qint64 printed = 0;
+            for (const QJsonValue& tick : market.ticks(symbol, c.clockMs, market.nowMs).value(QStringLiteral("ticks")).toArray())
+                printed += qint64(tick[QStringLiteral("t")].toDouble()) >= c.clockMs * 1000 ? 1 : 0;
             const QJsonObject after = market.quote(symbol);
             if (c.printing.contains(symbol)) {
                 EXPECT_GT(printed, 100);
@@ -171,6 +173,51 @@ TEST(ShutMarketsTest, AtAWeekendEachQuoteShowsItsLastSession)
         EXPECT_EQ(number(quote, "prev_close"), number(days[days.size() - 2].toObject(), "close"));
         EXPECT_NE(number(quote, "open"), number(quote, "last")) << "a day that traded, not a stand-still";
         EXPECT_LT(number(quote, "low"), number(quote, "high"));
+    }
+}
+
+// The ladder's backfill asks for the last fifteen minutes, then the fifteen before them: while
+// the market is shut those are the last session's final minutes, one window after the other.
+TEST(ShutMarketsTest, ARecentTapeWindowOfAShutMarketEndsWhereItsLastSessionDid)
+{
+    struct Case {
+        const char* when;
+        qint64 clockMs;
+        const char* symbol;
+        qint64 sessionEndMs;  // none when the market trades
+    };
+    const qint64 saturday = utcMs(2026, 12, 5, 15, 0);
+    const Case cases[] = {
+        {"Saturday", saturday, "ES", utcMs(2026, 12, 4, 22, 0)},
+        {"Saturday", saturday, "AAPL", utcMs(2026, 12, 5, 1, 0)},
+        {"Saturday", saturday, "EUR", utcMs(2026, 12, 4, 22, 0)},
+        {"Saturday", saturday, "BTC-USD", 0},
+        {"the Globex break", kGlobexBreak, "CL", utcMs(2026, 12, 1, 22, 0)},
+        {"Tuesday morning", kTuesdayMorning, "ES", 0},
+    };
+    constexpr qint64 kWindowMs = 898'000;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(QStringLiteral("%1 at %2").arg(QLatin1String(c.symbol), QLatin1String(c.when)).toStdString());
+        ClockedStandin market(c.clockMs);
+        const QJsonObject recent = market.ticks(QLatin1String(c.symbol), c.clockMs - kWindowMs, c.clockMs);
+        const QJsonObject before = market.ticks(QLatin1String(c.symbol), c.clockMs - 2 * kWindowMs, c.clockMs - kWindowMs);
+        const qint64 endMs = c.sessionEndMs ? c.sessionEndMs : c.clockMs;
+        EXPECT_EQ(qint64(number(recent, "to")), endMs);
+        EXPECT_EQ(qint64(number(recent, "from")), endMs - kWindowMs);
+        EXPECT_EQ(qint64(number(before, "to")), endMs - kWindowMs) << "the windows follow one another";
+        const QJsonArray ticks = recent.value(QStringLiteral("ticks")).toArray();
+        const QJsonArray earlier = before.value(QStringLiteral("ticks")).toArray();
+        ASSERT_GT(ticks.size(), 100);
+        ASSERT_GT(earlier.size(), 100);
+        const auto timeMs = [](const QJsonValue& tick) { return qint64(tick[QStringLiteral("t")].toDouble()) / 1000; };
+        EXPECT_GE(timeMs(ticks.first()), endMs - kWindowMs);
+        EXPECT_LT(timeMs(ticks.last()), endMs);
+        EXPECT_GE(timeMs(ticks.last()), endMs - kMinuteMs) << "the session's last minute traded";
+        EXPECT_LT(timeMs(earlier.last()), timeMs(ticks.first()));
+        if (c.sessionEndMs) {
+            EXPECT_EQ(ticks.last()[QStringLiteral("p")].toDouble(), number(market.quote(QLatin1String(c.symbol)), "last"))
+                << "the window ends on the close the quote shows";
+        }
     }
 }
 
