@@ -49,6 +49,11 @@ constexpr Usual kUsual[] = {
     {"6B", 0.0050, "dollar", -0.80},   {"GBP", 0.0050, "dollar", -0.80},  {"JPY", 0.0060, "dollar", 0.60},
     {"5Y", 0.065, "rates", 0.95, true}, {"10Y", 0.060, "rates", 0.97, true}, {"30Y", 0.055, "rates", 0.90, true},
     {"FGBL", 0.0035, "rates", -0.50},
+    // The sector funds: a calmer day than a single stock, and most of it the market's.
+    {"XLK", 0.014, "equity", 0.88},    {"XLC", 0.014, "equity", 0.80},    {"XLY", 0.014, "equity", 0.85},
+    {"XLF", 0.012, "equity", 0.80},    {"XLI", 0.011, "equity", 0.85},    {"XLB", 0.012, "equity", 0.78},
+    {"XLE", 0.015, "equity", 0.50},    {"XLV", 0.009, "equity", 0.68},    {"XLP", 0.008, "equity", 0.55},
+    {"XLU", 0.011, "equity", 0.45},    {"XLRE", 0.012, "equity", 0.65},
     {"BTC-USD", 0.030, "crypto", 0.90, false, true}, {"ETH-USD", 0.038, "crypto", 0.85, false, true},
     {"SOL-USD", 0.045, "crypto", 0.80, false, true},
 };
