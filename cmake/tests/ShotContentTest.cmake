@@ -14,9 +14,12 @@ file(REMOVE_RECURSE ${WORK})
 # the row's own, "" keeps them; the pictures, by file name, are those the input breaks, all
 # with a condition when none are named); a variable replaces the row's own of that name. Charts get an empty
 # history (a payload, or no synthetic bars), journals no trades or levels, the answer-fed
-# panels an answer with no rows.
+# panels an answer with no rows, the dialogs and strips the modes fill themselves nothing
+# of their fixture, the order ticket no order, the splash no version and the source page
+# too little height.
 set(book "VELTRANE_SHOT_EMPTY_BOOK=1")
 set(history "VELTRANE_SHOT_EMPTY_HISTORY=1")
+set(fixture "VELTRANE_SHOT_EMPTY_FIXTURE=1")
 set(breakers
   "CHARTV3SHOT|VELTRANE_CHARTV3SHOT_JSON=empty-chart.json|${fixtures_dir}/empty-chart.json"
   "LEVELSSHOT|VELTRANE_CHARTV3SHOT_JSON=empty-chart.json|${fixtures_dir}/empty-chart.json"
@@ -56,8 +59,21 @@ set(breakers
   "PACKETSHOT|${history}|"
   "COMMANDERSHOT|${book}||commander.png"
   "CLIPEXPORTTEST|${history}|"
+  "CONNECTIONSSHOT|${fixture}|"
+  "PANELSHOT|VELTRANE_PANELSHOT_TICKET=|"
+  "ALIVELAYERSHOT|${fixture}|"
+  "SPOTLIGHTSHOT|${fixture}|"
+  "SPLASHSHOT|VELTRANE_SPLASHSHOT_VERSION=|"
+  "DIALOGSHOT|${fixture}|"
+  "DIALOGSHOT_POSITIONS|${book}|"
+  "DIALOGSHOT_LOG_VIEWER|${fixture}|"
+  "DIALOGSHOT_NEWS_FEED|VELTRANE_DIALOGSHOT_JSON=empty-answer.json|${fixtures_dir}/empty-answer.json"
+  "DIALOGSHOT_STRATEGY_BUILDER|${history}|"
+  "DIALOGSHOT_TWAP_SLICER|${fixture}|"
+  "DIALOGSHOT_WALKFORWARD|${history}|"
+  "DIALOGSHOT_DATA_SOURCES|VELTRANE_DIALOGSHOT_SIZE=600x300|"
 )
-set(expected_pictures 60)
+set(expected_pictures 83)
 
 set(tried 0)
 foreach(breaker IN LISTS breakers)

@@ -573,10 +573,14 @@ int runVoiceConcat(const ModeRun& run)
     return runVoiceConcatMode(run.selectorValue, qEnvironmentVariable("VELTRANE_VOICECONCAT_WAV"));
 }
 
-// The selector's value is the pictures' path prefix.
+// The selector's value is the pictures' path prefix; VELTRANE_SPLASHSHOT_VERSION, when set,
+// stands in for the build's version (blank: none).
 int runSplashShot(const ModeRun& run)
 {
-    return runSplashShotMode(run.selectorValue, QCoreApplication::applicationVersion());
+    const char* versionVariable = "VELTRANE_SPLASHSHOT_VERSION";
+    const QString version = qEnvironmentVariableIsSet(versionVariable) ? qEnvironmentVariable(versionVariable)
+                                                                        : QCoreApplication::applicationVersion();
+    return runSplashShotMode(run.selectorValue, version);
 }
 
 constexpr HarnessMode kHarnessModes[] = {

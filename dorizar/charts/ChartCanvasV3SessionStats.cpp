@@ -264,8 +264,17 @@ void ChartCanvasV3::drawSessionStats(QPainter& painter)
     }
     const float right = rightEdgeBeforeLadder(kStatsRightGap);
     const float left = right - (labelWidth + valueWidth + kStatsColumnGap);
-    const float top = plot_.top + kStatsTopGap;
-    const float bottom = top + kStatsRowStep * float(rows.size()) + kStatsBottomPadding;
+    const float height = kStatsRowStep * float(rows.size()) + kStatsBottomPadding;
+    float top = plot_.top + kStatsTopGap;
+    // The trend panel sits in the top left and is drawn over the scene: where it reaches
+    // the box (a narrow chart, a long language), the box goes below it, or is left out.
+    const QRectF& panel = trendPanelRect_;
+    if (!panel.isEmpty() && trendPanelShown() && panel.right() + kStatsRightGap > left && panel.top() < top + height) {
+        top = float(panel.bottom()) + kStatsRightGap;
+        if (top + height > plot_.top + plot_.height)
+            return;
+    }
+    const float bottom = top + height;
     sessionStatsRect = QRectF(QPointF(left, top), QPointF(right, bottom));
 
     const QColor panelColour = QColor::fromRgba(withAlpha(theme_.bgPanel, kStatsPanelAlpha));

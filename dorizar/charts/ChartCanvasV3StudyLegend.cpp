@@ -200,10 +200,14 @@ void ChartCanvasV3::layoutStudyLegend(LegendLayout& layout)
     layout.hoverZone = pointer && cx >= plot_.left && cx <= plot_.left + kLegendHoverShare * plot_.width;
 
     layout.left = plot_.left + 6;
+    float firstBaseline = plot_.top + (layout.crosshairInPlot ? kLegendTopWithDataBox : kLegendTop);
     if (trendPanelShown()) {
         const float panel = trendPanelRect_.isEmpty() ? kLegendTrendPanelWidth : float(trendPanelRect_.width());
         if (plot_.width - panel - 14 >= kLegendMinRowsWidth)
             layout.left = plot_.left + 6 + panel + 8;
+        else if (!trendPanelRect_.isEmpty())
+            // No room beside the panel: the rows go below it rather than over its titles.
+            firstBaseline = std::max(firstBaseline, float(trendPanelRect_.bottom()) + kLegendRowAbove + 4);
     }
     const auto hovered = [&](float top, float bottom) { return layout.hoverZone && cy >= top && cy <= bottom; };
 
@@ -213,8 +217,10 @@ void ChartCanvasV3::layoutStudyLegend(LegendLayout& layout)
         return stats.left() < stats.right() && stats.top() < stats.bottom()
             && rowBaseline + kLegendRowBelow >= stats.top() && rowBaseline - kLegendRowAbove <= stats.bottom();
     };
-    float baseline = plot_.top + (layout.crosshairInPlot ? kLegendTopWithDataBox : kLegendTop);
+    float baseline = firstBaseline;
     for (const ChartStudyList::Entry* entry : studyList_->overlayEntries()) {
+        if (baseline + kLegendRowBelow > plot_.top + plot_.height)
+            break;
         const quint64 id = entry->id;
         LegendLayout::Row row;
         row.id = id;

@@ -22,13 +22,8 @@ constexpr int kDeferredRebuildMs = 90;
 constexpr int kBarButtonHeight = 18;
 constexpr int kBarButtonLift = 21; // top of the buttons above the widget's bottom edge
 constexpr int kHedgeWidthEnglish = 64;
-
-int textWidthAt9px(const QString& text)
-{
-    QFont font;
-    font.setPixelSize(9);
-    return QFontMetrics(font).horizontalAdvance(text);
-}
+// The order bar's style: 8 px of padding a side inside a 1 px border.
+constexpr int kBarButtonChrome = 18;
 
 } // namespace
 
@@ -102,10 +97,12 @@ void DomV2Window::resizeEvent(QResizeEvent* e)
 void DomV2Window::layoutOrderBar()
 {
     const bool english = currentLanguage() == QLatin1String("en");
+    // A translated label keeps its padding: "Abbrechen" in a 52 px button read "bbreche".
     const auto widthFor = [english](QPushButton* button, int base) {
         if (english || !button)
             return base;
-        return std::max(base, textWidthAt9px(button->text()));
+        button->ensurePolished();
+        return std::max(base, button->fontMetrics().horizontalAdvance(button->text()) + kBarButtonChrome);
     };
     const int y = height() - kBarButtonLift;
     int x = 6;
@@ -124,11 +121,14 @@ void DomV2Window::layoutOrderBar()
         std::min(widthFor(reverseButton_, 60), std::max(widthFor(reverseButton_, 40), width() - x - 6));
     place(reverseButton_, reverseWidth, 4);
 
+    // Wide enough for either state, measured in the button's own font.
     int hedgeWidth = kHedgeWidthEnglish;
-    if (!english) {
-        const int widest =
-            std::max(textWidthAt9px(translate(QStringLiteral("Hedge: Off"))), textWidthAt9px(translate(QStringLiteral("Hedge: ON"))));
-        hedgeWidth = std::max(kHedgeWidthEnglish, widest + 18);
+    if (!english && hedgeButton_) {
+        hedgeButton_->ensurePolished();
+        const QFontMetrics metrics = hedgeButton_->fontMetrics();
+        const int widest = std::max(metrics.horizontalAdvance(translate(QStringLiteral("Hedge: Off"))),
+                                    metrics.horizontalAdvance(translate(QStringLiteral("Hedge: ON"))));
+        hedgeWidth = std::max(kHedgeWidthEnglish, widest + kBarButtonChrome);
     }
     if (hedgeButton_) {
         hedgeButton_->setGeometry(x, y, hedgeWidth, kBarButtonHeight);

@@ -79,42 +79,56 @@ QString pluralS(int n)
     return n == 1 ? QString() : QStringLiteral("s");
 }
 
-QString bulkTagTrades(const QList<qint64>& ids, const QList<int>& addTagIds, const QList<int>& removeTagIds)
+void bulkTagTrades(const QList<qint64>& ids, const QList<int>& addTagIds, const QList<int>& removeTagIds,
+                   QObject* receiver, BlotterStatus told)
 {
-    if (ids.isEmpty())
-        return QString::fromUtf8(kSelectFirst);
-    const int n = TradeStore::instance().bulkTag(toTradeIds(ids), toTagIds(addTagIds), toTagIds(removeTagIds));
-    if (n < 0)
-        return QString::fromUtf8(kWriteRefused);
-    if (n == 0)
-        return QString::fromUtf8("No change — tags already as asked.");
-    return QStringLiteral("%1 %2 trade%3.")
-        .arg(addTagIds.isEmpty() ? QStringLiteral("Cleared tags on") : QStringLiteral("Tagged"), QString::number(n),
-             pluralS(n));
+    if (ids.isEmpty()) {
+        told(QString::fromUtf8(kSelectFirst));
+        return;
+    }
+    const QString verb = addTagIds.isEmpty() ? QStringLiteral("Cleared tags on") : QStringLiteral("Tagged");
+    TradeStore::instance().bulkTag(toTradeIds(ids), toTagIds(addTagIds), toTagIds(removeTagIds), receiver,
+                                   [verb, told = std::move(told)](int32_t n) {
+                                       if (n < 0)
+                                           told(QString::fromUtf8(kWriteRefused));
+                                       else if (n == 0)
+                                           told(QString::fromUtf8("No change — tags already as asked."));
+                                       else
+                                           told(QStringLiteral("%1 %2 trade%3.").arg(verb, QString::number(n),
+                                                                                      pluralS(n)));
+                                   });
 }
 
-QString copyTagsFromAbove(QAbstractItemView* view)
+void copyTagsFromAbove(QAbstractItemView* view, QObject* receiver, BlotterStatus told)
 {
     const QList<qint64> ids = selectedTradeIds(view);
-    if (ids.isEmpty())
-        return QString::fromUtf8(kSelectFirst);
+    if (ids.isEmpty()) {
+        told(QString::fromUtf8(kSelectFirst));
+        return;
+    }
     const int top = topSelectedRow(view);
-    if (top < 1 || !view->model())
-        return QString::fromUtf8(kNothingAbove);
-    const qint64 sourceId = view->model()->index(top - 1, 0).data(TradeIdRole).toLongLong();
+    const qint64 sourceId = top >= 1 && view->model() ? view->model()->index(top - 1, 0).data(TradeIdRole).toLongLong() : 0;
     JournalTrade source;
-    if (sourceId == 0 || !TradeStore::instance().tradeById(sourceId, source))
-        return QString::fromUtf8(kNothingAbove);
-    if (source.tagIds.isEmpty())
-        return QStringLiteral("The trade above has no tags to copy.");
-    const int n = TradeStore::instance().bulkTag(toTradeIds(ids), source.tagIds, {});
-    if (n < 0)
-        return QString::fromUtf8(kWriteRefused);
-    if (n == 0)
-        return QString::fromUtf8("Already carries those tags — nothing to copy.");
+    if (sourceId == 0 || !TradeStore::instance().tradeById(sourceId, source)) {
+        told(QString::fromUtf8(kNothingAbove));
+        return;
+    }
+    if (source.tagIds.isEmpty()) {
+        told(QStringLiteral("The trade above has no tags to copy."));
+        return;
+    }
     const int tagCount = int(source.tagIds.size());
-    return QStringLiteral("Copied %1 tag%2 from the trade above onto %3 trade%4.")
-        .arg(QString::number(tagCount), pluralS(tagCount), QString::number(n), pluralS(n));
+    TradeStore::instance().bulkTag(toTradeIds(ids), source.tagIds, {}, receiver,
+                                   [tagCount, told = std::move(told)](int32_t n) {
+                                       if (n < 0)
+                                           told(QString::fromUtf8(kWriteRefused));
+                                       else if (n == 0)
+                                           told(QString::fromUtf8("Already carries those tags — nothing to copy."));
+                                       else
+                                           told(QStringLiteral("Copied %1 tag%2 from the trade above onto %3 trade%4.")
+                                                    .arg(QString::number(tagCount), pluralS(tagCount),
+                                                         QString::number(n), pluralS(n)));
+                                   });
 }
 
 bool refreshAccountScope(QComboBox* combo)

@@ -8,9 +8,11 @@
 #include <QString>
 
 #include <cstdint>
+#include <functional>
 
 class QAbstractItemView;
 class QComboBox;
+class QObject;
 
 namespace veltrane {
 
@@ -23,8 +25,12 @@ int topSelectedRow(QAbstractItemView* view);
 // Ids no longer in the model leave the selection as it was.
 void selectTradeIds(QAbstractItemView* view, const QList<qint64>& ids);
 QString pluralS(int n);
-QString bulkTagTrades(const QList<qint64>& ids, const QList<int>& addTagIds, const QList<int>& removeTagIds);
-QString copyTagsFromAbove(QAbstractItemView* view);
+// The status line of a bulk tagging goes to `told` once the tags are on disk (at once when
+// there is nothing to write), while `receiver` lives.
+using BlotterStatus = std::function<void(const QString& status)>;
+void bulkTagTrades(const QList<qint64>& ids, const QList<int>& addTagIds, const QList<int>& removeTagIds,
+                   QObject* receiver, BlotterStatus told);
+void copyTagsFromAbove(QAbstractItemView* view, QObject* receiver, BlotterStatus told);
 // True when the selected account is gone and the selector fell back to NO SIM.
 bool refreshAccountScope(QComboBox* combo);
 

@@ -1,7 +1,8 @@
 // Fills brought in from a broker's or platform's CSV export: the file is read, its
 // delimiter, header and layout recognised, its columns mapped and its first rows shown; every
 // change re-parses the whole file and says in one line what an import would make of it.
-// Import hands the fills to the trade store and reports the outcome. GUI thread only.
+// Import hands the fills to the trade store, which books them a slice a turn on its writer;
+// the form stays disabled until they are on disk and then shows the outcome. GUI thread only.
 #pragma once
 
 #include "journal/BrokerExportFormat.h"
@@ -91,6 +92,10 @@ public:
     QPushButton* importButton = nullptr;
     QPushButton* cancelButton = nullptr;
 
+signals:
+    // The import is on disk and its outcome shown.
+    void imported(const veltrane::FillImportSummary& summary);
+
 public slots:
     void onChooseFile();
     void onSourceChanged();
@@ -109,6 +114,9 @@ private:
     // The column titles: the trimmed header cell, else "col %1".
     QStringList columnTitles() const;
 
+    void onImportBooked(const FillImportSummary& summary);
+
+    bool importing_ = false;
     int32_t overlongRows_ = 0; // rows over the size cap, dropped at load and counted as skipped
     // The pattern that read the last time cell, tried first on the next one.
     mutable int lastTimePattern_ = -1;

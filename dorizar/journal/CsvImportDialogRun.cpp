@@ -1,12 +1,14 @@
 // The import run of the CSV dialog: the rows it holds become fills (Generic CSV with the
 // dialog's own number, side and time rules; a preset through the export parser), and Import
-// hands them to the trade store and reports what it applied.
+// hands them to the trade store, which books them a slice a turn, and shows what it applied
+// once that is on disk.
 #include "journal/CsvImportDialog.h"
 
 #include "journal/TradeStore.h"
-#include "ui/Prompt.h"
 
 #include <QComboBox>
+#include <QLabel>
+#include <QPushButton>
 #include <QSet>
 
 #include <algorithm>
@@ -309,15 +311,29 @@ ImportResultText CsvImportDialog::importResultText(const FillImportSummary& summ
 
 void CsvImportDialog::onImport()
 {
+    if (importing_)
+        return;
     const ExportParseResult parsed = parseMappedFills();
     if (parsed.fills.isEmpty())
         return;
-    const FillImportSummary summary =
-        TradeStore::instance().importFills(parsed.fills, QString::fromLatin1(kDefaultAccount),
-                                           QString::fromLatin1(kImportTag), source ? source->id : QString());
+    importing_ = true;
+    // Another click, file or mapping meanwhile would import the same rows twice.
+    setEnabled(false);
+    statusLabel->setText(QString::fromUtf8("importing %1 fill(s)…").arg(parsed.fills.size()));
+    TradeStore::instance().importFillsInSlices(parsed.fills, QString::fromLatin1(kDefaultAccount),
+                                               QString::fromLatin1(kImportTag), source ? source->id : QString(), this,
+                                               [this](const FillImportSummary& summary) { onImportBooked(summary); });
+}
+
+void CsvImportDialog::onImportBooked(const FillImportSummary& summary)
+{
+    importing_ = false;
     const ImportResultText text = importResultText(summary);
-    prompt::info(this, text.title, text.message);
-    accept();
+    setEnabled(true);
+    importButton->setEnabled(false);
+    cancelButton->setText(QStringLiteral("Close"));
+    statusLabel->setText(text.title + QLatin1Char('\n') + text.message);
+    emit imported(summary);
 }
 
 } // namespace veltrane

@@ -20,7 +20,10 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace veltrane {
 
@@ -44,6 +47,12 @@ void defaultTagTaxonomy(QList<JournalTagGroup>& groups, QList<JournalTag>& tags)
 // connection of its own, on any thread, seeing the last committed state. False with a
 // reason ("%1 already exists", "the snapshot file was never created" or the driver's text).
 bool snapshotDatabaseFile(const QString& database, const QString& target, QString* error = nullptr);
+
+// The log line of a trade delete the journal refused; the row stays and comes back at the next start.
+QString tradeDeleteFailure(int64_t tradeId, const QString& reason);
+// The log lines of a refused rating and note, and of a refused playbook link.
+QString ratingNoteFailure(int64_t tradeId, const QString& reason);
+QString playbookLinkFailure(int64_t tradeId, const QString& reason);
 
 // Rows of one of the known journal tables on any connection, optionally under one of the
 // known conditions; 0 for any other table or condition, a missing table or a failed query.
@@ -212,6 +221,10 @@ public:
     // The trade under its own id with its fills and tags, all or nothing. False with the log
     // line of the refusal in `failure`; `importKeyClash` when a fill's key is stored already.
     bool insertTrade(const JournalTrade& trade, bool* importKeyClash, QString* failure);
+    // The trades under their own ids with their fills and tags, all or nothing, in
+    // statements of many rows each. False when any part is refused: none of them is then
+    // written, and each is for insertTrade to write alone, which tells them apart.
+    bool insertTrades(std::span<const JournalTrade* const> trades);
     // The row with `fillsJson` in place of its own fills' text.
     bool saveOpenTrip(const OpenTripRow& row, const QString& fillsJson, QString* failure);
     void deleteOpenTripOpenedAt(const QString& tripKey, int64_t openMs);
@@ -222,15 +235,48 @@ public:
                        const std::optional<EntryGamma>& gamma, QString* failure);
     // A stored trade's tags in place of those it had. False with the log line in `failure`.
     bool setTradeTags(int64_t tradeId, const QList<int32_t>& tagIds, QString* failure);
+    // Each trade's tags in place of those it had, all of them or none. False with the log
+    // line of the first refusal in `failure`.
+    bool setTradeTagsAll(const std::vector<std::pair<int64_t, QList<int32_t>>>& tradeTags, QString* failure);
     // A new tag in the group named `groupName`, the group made when there is none, all or
     // nothing: the tag's id and group id are set in `tag`, `groupMade` when the group is new.
     // False with the log line of the refusal in `failure`.
     bool createTag(JournalTag& tag, const QString& groupName, bool* groupMade, QString* failure);
+    // A stored trade with its fills and tags, all or nothing. False with the log line of
+    // the refusal in `failure`.
+    bool deleteTrade(int64_t tradeId, QString* failure);
+    // A stored trade's rating and note, or its playbook link. False with the log line of
+    // the refusal in `failure`.
+    bool updateRatingNote(int64_t tradeId, int32_t rating, const QString& note, QString* failure);
+    bool updatePlaybookLink(int64_t tradeId, int64_t snapshotId, int32_t nodeId, const QString& label,
+                            int32_t colorIndex, QString* failure);
     QString lastCommitError() const { return commitError_; }
 
 private:
+    // One insert at each power of two rows up to as many as a statement takes values of
+    // `valuesPerRow` each, each prepared when first used.
+    class RowsInsert {
+    public:
+        RowsInsert(sqlite3* connection, QString (*sql)(int rows), int valuesPerRow);
+        // The statement of the most rows, a power of two, that `left` rows fill; its row
+        // count in `rows`.
+        SqliteStatement& statementFor(std::size_t left, std::size_t* rows);
+
+    private:
+        sqlite3* connection_;
+        QString (*sql_)(int rows);
+        std::vector<std::unique_ptr<SqliteStatement>> bySize_; // index: log2 of the rows
+    };
+
     // The trade's fills, entries first; false with the refusal as insertTrade gives it.
     bool insertFills(const JournalTrade& trade, bool* importKeyClash, QString* failure);
+    // `count` rows, row i bound by `bindRow(values, i)`, in as few statements as fit.
+    template <typename BindRow>
+    static bool insertRows(RowsInsert& insert, std::size_t count, BindRow bindRow);
+    // The rows of insertTrades, each kind in as few statements as fit.
+    bool insertTradeRows(std::span<const JournalTrade* const> trades);
+    bool insertFillRows(std::span<const JournalTrade* const> trades);
+    bool insertTagRows(std::span<const JournalTrade* const> trades);
 
     QSqlDatabase db_;
     sqlite3* connection_;
@@ -247,9 +293,27 @@ private:
     SqliteStatement updateContext_;
     SqliteStatement updateGamma_;
     SqliteStatement deleteTags_;
+    SqliteStatement deleteFills_;
+    SqliteStatement deleteTrade_;
+    SqliteStatement updateRatingNote_;
+    SqliteStatement updatePlaybookLink_;
     SqliteStatement savepoint_;
     SqliteStatement release_;
     SqliteStatement rollbackTo_;
+    SqliteStatement groupSavepoint_;
+    SqliteStatement groupRelease_;
+    SqliteStatement groupRollbackTo_;
+    RowsInsert tradeRows_;
+    RowsInsert fillRows_;
+    RowsInsert tagRows_;
+    // The fills and tags of the trades being written, in the order they are inserted.
+    struct FillRow {
+        int64_t tradeId;
+        const JournalFill* fill;
+        bool isExit;
+    };
+    std::vector<FillRow> fillRowsOf_;
+    std::vector<std::pair<int64_t, int32_t>> tagRowsOf_;
     QSqlQuery findTagGroup_;
     QSqlQuery insertTagGroup_;
     QSqlQuery insertNewTag_;

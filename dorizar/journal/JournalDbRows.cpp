@@ -11,8 +11,12 @@
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
+
+#include <sqlite3.h>
+
 #include <algorithm>
 #include <atomic>
+#include <bit>
 #include <cmath>
 #include <utility>
 
@@ -39,6 +43,15 @@ QString insertTradeSql(bool withId)
 
 const QString kInsertTradeSql = insertTradeSql(false);
 
+// The insert of `rows` trades under their own ids in one statement.
+QString insertTradeRowsSql(int rows)
+{
+    const QStringList marks(kTradeColumnCount + 1, QStringLiteral("?"));
+    const QString row = QLatin1Char('(') + marks.join(QLatin1Char(',')) + QLatin1Char(')');
+    return QStringLiteral("INSERT INTO trades(id, %1) VALUES").arg(kTradeColumns)
+        + QStringList(rows, row).join(QLatin1Char(','));
+}
+
 // The insert of `rows` fills in one statement, in the order bound.
 QString insertFillsSql(int rows)
 {
@@ -49,6 +62,17 @@ QString insertFillsSql(int rows)
 }
 
 const QString kInsertFillSql = insertFillsSql(1);
+
+QString insertTradeTagsSql(int rows)
+{
+    return QStringLiteral("INSERT OR IGNORE INTO trade_tags(trade_id, tag_id) VALUES")
+        + QStringList(rows, QStringLiteral("(?,?)")).join(QLatin1Char(','));
+}
+
+// The most rows one statement of the writer inserts, fewer where the connection takes
+// fewer values a statement.
+constexpr int kMostRowsAStatement = 128;
+constexpr int kFillColumnCount = 11;
 
 const QString kSelectTradesSql = QStringLiteral(
     "SELECT id, account, symbol, direction, qty_max, multiplier, gross_pnl, fees, net_pnl, open_ms, close_ms, "
@@ -86,6 +110,11 @@ const QString kSelectOpenTripsSql = QStringLiteral(
     "planned_target, mfe, mae, time_to_mfe_ms, time_to_mae_ms, rating, note, tag_ids, playbook_snapshot_id, "
     "playbook_node_id, playbook_label, playbook_color_index, pos_qty, avg_open_px, realized_pts, fills_json, "
     "entry_json FROM open_trips");
+
+const QString kUpdateRatingNoteSql = QStringLiteral("UPDATE trades SET rating = ?, note = ? WHERE id = ?");
+const QString kUpdatePlaybookLinkSql = QStringLiteral(
+    "UPDATE trades SET playbook_snapshot_id = ?, playbook_node_id = ?, playbook_label = ?, playbook_color_index = ? "
+    "WHERE id = ?");
 
 const QString kSaveDayNoteSql = QStringLiteral(
     "INSERT INTO day_notes(date, note, rating, day_tag_ids, plan_bias, plan_levels, plan_risk, plan_setups, "
@@ -424,7 +453,7 @@ bool JournalDb::updateRatingNote(int64_t tradeId, int32_t rating, const QString&
     if (!open())
         return false;
     QSqlQuery query(db_);
-    query.prepare(QStringLiteral("UPDATE trades SET rating = ?, note = ? WHERE id = ?"));
+    query.prepare(kUpdateRatingNoteSql);
     bindAll(query, {int32Value(rating), sqlTextValue(note), int64Value(tradeId)});
     return query.exec();
 }
@@ -456,8 +485,7 @@ void JournalDb::updatePlaybookLink(int64_t tradeId, int64_t snapshotId, int32_t 
     if (!open())
         return;
     QSqlQuery query(db_);
-    query.prepare(QStringLiteral("UPDATE trades SET playbook_snapshot_id = ?, playbook_node_id = ?, "
-                                 "playbook_label = ?, playbook_color_index = ? WHERE id = ?"));
+    query.prepare(kUpdatePlaybookLinkSql);
     bindAll(query, {int64Value(snapshotId), int32Value(nodeId), sqlTextValue(label), int32Value(colorIndex),
                     int64Value(tradeId)});
     query.exec();
@@ -906,16 +934,26 @@ JournalWriteStatements::JournalWriteStatements(const QSqlDatabase& db)
     , insertTrade_(connection_, insertTradeSql(true))
     , insertFill_(connection_, kInsertFillSql)
     , insertFillPair_(connection_, insertFillsSql(2))
-    , insertTag_(connection_, QStringLiteral("INSERT OR IGNORE INTO trade_tags(trade_id, tag_id) VALUES(?,?)"))
+    , insertTag_(connection_, insertTradeTagsSql(1))
     , saveOpenTrip_(connection_, kSaveOpenTripSql)
     , deleteOpenTrip_(connection_, QStringLiteral("DELETE FROM open_trips WHERE trip_key = ? AND open_ms = ?"))
     , deleteOpenTripKey_(connection_, QStringLiteral("DELETE FROM open_trips WHERE trip_key = ?"))
     , updateContext_(connection_, kUpdateContextSql)
     , updateGamma_(connection_, kUpdateGammaSql)
     , deleteTags_(connection_, QStringLiteral("DELETE FROM trade_tags WHERE trade_id = ?"))
+    , deleteFills_(connection_, QStringLiteral("DELETE FROM fills WHERE trade_id = ?"))
+    , deleteTrade_(connection_, QStringLiteral("DELETE FROM trades WHERE id = ?"))
+    , updateRatingNote_(connection_, kUpdateRatingNoteSql)
+    , updatePlaybookLink_(connection_, kUpdatePlaybookLinkSql)
     , savepoint_(connection_, QStringLiteral("SAVEPOINT store_write"))
     , release_(connection_, QStringLiteral("RELEASE store_write"))
     , rollbackTo_(connection_, QStringLiteral("ROLLBACK TO store_write"))
+    , groupSavepoint_(connection_, QStringLiteral("SAVEPOINT store_group"))
+    , groupRelease_(connection_, QStringLiteral("RELEASE store_group"))
+    , groupRollbackTo_(connection_, QStringLiteral("ROLLBACK TO store_group"))
+    , tradeRows_(connection_, insertTradeRowsSql, kTradeColumnCount + 1)
+    , fillRows_(connection_, insertFillsSql, kFillColumnCount)
+    , tagRows_(connection_, insertTradeTagsSql, 2)
     , findTagGroup_(db)
     , insertTagGroup_(db)
     , insertNewTag_(db)
@@ -980,6 +1018,86 @@ bool JournalWriteStatements::insertTrade(const JournalTrade& trade, bool* import
         return rollBack();
     }
     return true;
+}
+
+JournalWriteStatements::RowsInsert::RowsInsert(sqlite3* connection, QString (*sql)(int rows), int valuesPerRow)
+    : connection_(connection), sql_(sql)
+{
+    const int values = connection ? sqlite3_limit(connection, SQLITE_LIMIT_VARIABLE_NUMBER, -1) : valuesPerRow;
+    const int mostRows = std::clamp(values / valuesPerRow, 1, kMostRowsAStatement);
+    bySize_.resize(std::size_t(std::bit_width(unsigned(mostRows))));
+}
+
+SqliteStatement& JournalWriteStatements::RowsInsert::statementFor(std::size_t left, std::size_t* rows)
+{
+    const std::size_t size = std::min<std::size_t>(std::bit_width(left), bySize_.size()) - 1;
+    *rows = std::size_t(1) << size;
+    std::unique_ptr<SqliteStatement>& statement = bySize_[size];
+    if (!statement)
+        statement = std::make_unique<SqliteStatement>(connection_, sql_(int(*rows)));
+    return *statement;
+}
+
+bool JournalWriteStatements::insertTrades(std::span<const JournalTrade* const> trades)
+{
+    if (!groupSavepoint_.run())
+        return false;
+    if (insertTradeRows(trades) && insertFillRows(trades) && insertTagRows(trades) && groupRelease_.run())
+        return true;
+    groupRollbackTo_.run();
+    groupRelease_.run();
+    return false;
+}
+
+template <typename BindRow>
+bool JournalWriteStatements::insertRows(RowsInsert& insert, std::size_t count, BindRow bindRow)
+{
+    for (std::size_t first = 0; first < count;) {
+        std::size_t rows = 0;
+        SqliteStatement& statement = insert.statementFor(count - first, &rows);
+        StatementValues values{statement};
+        for (std::size_t i = first; i < first + rows; ++i)
+            bindRow(values, i);
+        if (!statement.run())
+            return false;
+        first += rows;
+    }
+    return true;
+}
+
+bool JournalWriteStatements::insertTradeRows(std::span<const JournalTrade* const> trades)
+{
+    return insertRows(tradeRows_, trades.size(), [&](StatementValues& values, std::size_t i) {
+        values.integer(trades[i]->id);
+        tradeValues(values, *trades[i]);
+    });
+}
+
+bool JournalWriteStatements::insertFillRows(std::span<const JournalTrade* const> trades)
+{
+    fillRowsOf_.clear();
+    for (const JournalTrade* trade : trades) {
+        for (const JournalFill& fill : trade->entryFills)
+            fillRowsOf_.push_back({trade->id, &fill, false});
+        for (const JournalFill& fill : trade->exitFills)
+            fillRowsOf_.push_back({trade->id, &fill, true});
+    }
+    return insertRows(fillRows_, fillRowsOf_.size(), [&](StatementValues& values, std::size_t i) {
+        fillValues(values, fillRowsOf_[i].tradeId, *fillRowsOf_[i].fill, fillRowsOf_[i].isExit);
+    });
+}
+
+bool JournalWriteStatements::insertTagRows(std::span<const JournalTrade* const> trades)
+{
+    tagRowsOf_.clear();
+    for (const JournalTrade* trade : trades) {
+        for (const int32_t tagId : trade->tagIds)
+            tagRowsOf_.emplace_back(trade->id, tagId);
+    }
+    return insertRows(tagRows_, tagRowsOf_.size(), [&](StatementValues& values, std::size_t i) {
+        values.integer(tagRowsOf_[i].first);
+        values.integer(tagRowsOf_[i].second);
+    });
 }
 
 bool JournalWriteStatements::insertFills(const JournalTrade& trade, bool* importKeyClash, QString* failure)
@@ -1114,6 +1232,89 @@ bool JournalWriteStatements::createTag(JournalTag& tag, const QString& groupName
         return refuse(release_.error(), true);
     }
     return true;
+}
+
+bool JournalWriteStatements::deleteTrade(int64_t tradeId, QString* failure)
+{
+    SqliteStatement* refused = savepoint_.run() ? nullptr : &savepoint_;
+    for (SqliteStatement* statement : {&deleteFills_, &deleteTags_, &deleteTrade_}) {
+        if (refused)
+            break;
+        statement->bindInt(1, tradeId);
+        if (!statement->run())
+            refused = statement;
+    }
+    if (!refused && release_.run())
+        return true;
+    if (!refused)
+        refused = &release_;
+    *failure = tradeDeleteFailure(tradeId, refused->error().text());
+    if (refused != &savepoint_) {
+        rollbackTo_.run();
+        release_.run();
+    }
+    return false;
+}
+
+bool JournalWriteStatements::setTradeTagsAll(const std::vector<std::pair<int64_t, QList<int32_t>>>& tradeTags,
+                                             QString* failure)
+{
+    if (!savepoint_.run()) {
+        *failure = QStringLiteral("Journal DB setTradeTags failed — %1").arg(savepoint_.error().text());
+        return false;
+    }
+    const bool all = std::all_of(tradeTags.cbegin(), tradeTags.cend(), [&](const auto& trade) {
+        return setTradeTags(trade.first, trade.second, failure);
+    });
+    if (all && release_.run())
+        return true;
+    if (all)
+        *failure = QStringLiteral("Journal DB setTradeTags failed — %1").arg(release_.error().text());
+    rollbackTo_.run();
+    release_.run();
+    return false;
+}
+
+bool JournalWriteStatements::updateRatingNote(int64_t tradeId, int32_t rating, const QString& note, QString* failure)
+{
+    updateRatingNote_.bindInt(1, rating);
+    updateRatingNote_.bindText(2, note);
+    updateRatingNote_.bindInt(3, tradeId);
+    if (updateRatingNote_.run())
+        return true;
+    *failure = ratingNoteFailure(tradeId, updateRatingNote_.error().text());
+    return false;
+}
+
+bool JournalWriteStatements::updatePlaybookLink(int64_t tradeId, int64_t snapshotId, int32_t nodeId,
+                                                const QString& label, int32_t colorIndex, QString* failure)
+{
+    updatePlaybookLink_.bindInt(1, snapshotId);
+    updatePlaybookLink_.bindInt(2, nodeId);
+    updatePlaybookLink_.bindText(3, label);
+    updatePlaybookLink_.bindInt(4, colorIndex);
+    updatePlaybookLink_.bindInt(5, tradeId);
+    if (updatePlaybookLink_.run())
+        return true;
+    *failure = playbookLinkFailure(tradeId, updatePlaybookLink_.error().text());
+    return false;
+}
+
+QString ratingNoteFailure(int64_t tradeId, const QString& reason)
+{
+    return QStringLiteral("Journal edit write FAILED — trade %1 kept in memory only: %2")
+        .arg(QString::number(tradeId), reason);
+}
+
+QString playbookLinkFailure(int64_t tradeId, const QString& reason)
+{
+    return QStringLiteral("Journal DB updatePlaybookLink failed — trade %1: %2").arg(QString::number(tradeId), reason);
+}
+
+QString tradeDeleteFailure(int64_t tradeId, const QString& reason)
+{
+    return QStringLiteral("Journal deferred delete FAILED — trade %1 kept in DB, resurrects at next launch: %2")
+        .arg(QString::number(tradeId), reason);
 }
 
 } // namespace veltrane

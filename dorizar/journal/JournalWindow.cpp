@@ -516,7 +516,9 @@ void JournalWindow::makeConnections()
             &JournalWindow::showMultiRowHint);
     auto* copyTags = new QShortcut(QKeySequence(QStringLiteral("Ctrl+D")), blotterView);
     copyTags->setContext(Qt::WidgetWithChildrenShortcut);
-    connect(copyTags, &QShortcut::activated, this, [this] { showStatus(copyTagsFromAbove(blotterView)); });
+    connect(copyTags, &QShortcut::activated, this, [this] {
+        copyTagsFromAbove(blotterView, this, [this](const QString& status) { showStatus(status); });
+    });
 
     connect(editorTagWall, &TagChipWall::tagToggled, this, &JournalWindow::onEditorTagToggled);
     connect(playbookChip, &PlaybookPickerChip::playbookChanged, this, &JournalWindow::onPlaybookChanged);

@@ -159,12 +159,13 @@ void JournalWindow::onBlotterContextMenu(const QPoint& pos)
     } else if (chosen == remove) {
         deleteTradeWithUndo(clickedId);
     } else if (chosen == copyAbove) {
-        showStatus(copyTagsFromAbove(blotterView));
+        copyTagsFromAbove(blotterView, this, [this](const QString& status) { showStatus(status); });
     } else if (chosen == clearTags) {
-        showStatus(bulkTagTrades(selected, {}, counts.keys()));
+        bulkTagTrades(selected, {}, counts.keys(), this, [this](const QString& status) { showStatus(status); });
     } else if (const auto tag = tagActions.constFind(chosen); tag != tagActions.cend()) {
         const bool onAll = counts.value(*tag) == n;
-        showStatus(onAll ? bulkTagTrades(selected, {}, {*tag}) : bulkTagTrades(selected, {*tag}, {}));
+        bulkTagTrades(selected, onAll ? QList<int>{} : QList<int>{*tag}, onAll ? QList<int>{*tag} : QList<int>{},
+                      this, [this](const QString& status) { showStatus(status); });
     }
 }
 

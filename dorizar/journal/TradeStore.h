@@ -156,8 +156,13 @@ public:
     // Adds the tag to the list, first removing the other tags of its group when that
     // group is exclusive.
     void applyExclusiveGroup(QList<int32_t>& tagIds, int32_t tagId) const;
-    // The trades changed, 0 when none, -1 when the database refused (nothing changed).
-    int32_t bulkTag(const QList<int64_t>& tradeIds, const QList<int32_t>& addIds, const QList<int32_t>& removeIds);
+    // Tags put on and taken off the trades, all of them or none, written by the writer:
+    // once that is on disk the book takes them, storeReset is told and `done` gets the
+    // trades changed (0 for none, -1 when the database refused: nothing changed) while
+    // `receiver` lives. With nothing to change, or no writer taking writes (written here),
+    // `done` runs at once.
+    void bulkTag(const QList<int64_t>& tradeIds, const QList<int32_t>& addIds, const QList<int32_t>& removeIds,
+                 QObject* receiver, std::function<void(int32_t)> done);
     // The new tag's id, written on this thread; -1 for an empty name or a refused insert.
     // The group is made when it is missing.
     int32_t createTag(const QString& name, int32_t kind, int32_t colorIndex, int32_t score);
@@ -339,11 +344,19 @@ private:
         // The trips it opened and has not closed, out of the book between slices.
         QHash<QString, OpenTrip> aside;
         bool anyOffWriter = false;
+        QString tagName;
+        bool awaitingTag = false; // its tag is being made on the writer: nothing is booked until then
         QPointer<QObject> receiver;
         std::function<void(const FillImportSummary&)> done;
     };
+    // `tagNow`: a tag of that name not in the taxonomy yet is made before this returns;
+    // otherwise, with the writer taking writes, the run's tag id stays 0 for requestImportTag.
     std::unique_ptr<FillImportRun> beginImport(const QList<ImportedFill>& fills, const QString& defaultAccount,
-                                               const QString& tagName, const QString& source);
+                                               const QString& tagName, const QString& source, bool tagNow);
+    // Asks the writer for the run's tag; the run books from the turn after it is known.
+    void requestImportTag(FillImportRun& run);
+    // The run's tag at once: the writer's answer delivered, else made on this thread.
+    void settleImportTagNow(FillImportRun& run);
     // Books the run's next `count` fills in the importing mode.
     void bookImportSlice(FillImportRun& run, qsizetype count);
     // Drops the trips it left open, checkpoints the book and tells of the import.
@@ -402,6 +415,8 @@ private:
     void announceSettled();
     void say(Announcement& announcement);
     bool settled(uint64_t afterJob) const;
+    // tradeUpdated for the trade, once what was posted to the writer so far is on disk.
+    void announceEdit(int64_t tradeId);
     void applyCloseResult(TradeStoreWriter::CloseResult& result);
     // A tag the writer made joins the taxonomy; what waited on it runs.
     void applyTagResult(TradeStoreWriter::TagResult& result);
@@ -442,6 +457,8 @@ private:
     // The imports' tag: the first of that name (ignoring case when asked), created in its
     // kind's group when there is none; -1 for an empty name.
     int32_t importTagId(const QString& name, Qt::CaseSensitivity cs, int32_t kind);
+    // The first tag of that name, 0 for none.
+    int32_t knownImportTagId(const QString& name, Qt::CaseSensitivity cs) const;
     // The closes an import appended: tagged, written with their tags, the book re-sorted.
     void finishImportedCloses(qsizetype firstNew, int32_t tagId);
     // The same for closes the writer takes, tagged before they were posted.
@@ -499,6 +516,32 @@ private:
     };
     std::vector<PendingTag> pendingTags_;
     uint64_t nextTagRequest_ = 1;
+    // A bulk tagging: the tags it puts on and takes off, and each trade's tags after it.
+    struct BulkTagChanges {
+        QList<int32_t> adds;
+        QList<int32_t> removes;
+        std::vector<std::pair<int64_t, QList<int32_t>>> tradeTags;
+    };
+    // The open trips' and closed trades' by id, an open trip's first.
+    QHash<int64_t, JournalTrade*> tradesById();
+    BulkTagChanges bulkTagChanges(const QList<int64_t>& tradeIds, const QList<int32_t>& addIds,
+                                  const QList<int32_t>& removeIds);
+    QList<int32_t> taggedAsAsked(QList<int32_t> tagIds, const BulkTagChanges& changes) const;
+    // The book takes the changes and tells of them; the trades changed.
+    int32_t applyBulkTagChanges(const BulkTagChanges& changes);
+    // Written over this thread's connection in one transaction, then applied; -1 when refused.
+    int32_t writeBulkTagHere(const BulkTagChanges& changes);
+    void applyTagsWriteAllResult(const TradeStoreWriter::TagsWriteAllResult& result);
+    void reconcileBulkTagChanges(BulkTagChanges& changes);
+    // Bulk taggings posted to the writer and not yet landed.
+    struct PendingBulkTag {
+        uint64_t request = 0;
+        BulkTagChanges changes;
+        QPointer<QObject> receiver;
+        std::function<void(int32_t)> done;
+    };
+    std::vector<PendingBulkTag> pendingBulkTags_;
+    uint64_t nextTagsWriteRequest_ = 1;
     bool importing_ = false;
     // While a broker export is imported with the writer running: its closes go to the
     // writer with the import's tag.

@@ -919,6 +919,8 @@ void TradeStore::deliverWriterResults()
             applyCloseResult(close);
         for (TradeStoreWriter::TagResult& tag : results.tags)
             applyTagResult(tag);
+        for (const TradeStoreWriter::TagsWriteAllResult& tags : results.tagsWrites)
+            applyTagsWriteAllResult(tags);
         writerSettled_ = std::max(writerSettled_, results.settledJobs);
         announceSettled();
     }

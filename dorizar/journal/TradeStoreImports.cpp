@@ -90,13 +90,19 @@ void claimImportKeys(const JournalTrade& trade, QSet<QString>& keys)
 
 } // namespace
 
-int32_t TradeStore::importTagId(const QString& name, Qt::CaseSensitivity cs, int32_t kind)
+int32_t TradeStore::knownImportTagId(const QString& name, Qt::CaseSensitivity cs) const
 {
     for (const JournalTag& tag : std::as_const(tags_)) {
         if (tag.id >= 0 && tag.name.compare(name, cs) == 0)
             return tag.id;
     }
-    return createTag(name, kind, kImportTagColour, 0);
+    return 0;
+}
+
+int32_t TradeStore::importTagId(const QString& name, Qt::CaseSensitivity cs, int32_t kind)
+{
+    const int32_t known = knownImportTagId(name, cs);
+    return known != 0 ? known : createTag(name, kind, kImportTagColour, 0);
 }
 
 void TradeStore::finishImportedCloses(qsizetype firstNew, int32_t tagId)
@@ -137,7 +143,8 @@ void TradeStore::sortImportedTail(qsizetype firstNew)
 
 std::unique_ptr<TradeStore::FillImportRun> TradeStore::beginImport(const QList<ImportedFill>& fills,
                                                                   const QString& defaultAccount,
-                                                                  const QString& tagName, const QString& source)
+                                                                  const QString& tagName, const QString& source,
+                                                                  bool tagNow)
 {
     auto run = std::make_unique<FillImportRun>();
     for (const ImportedFill& fill : fills) {
@@ -148,9 +155,40 @@ std::unique_ptr<TradeStore::FillImportRun> TradeStore::beginImport(const QList<I
                      [](const ImportedFill& a, const ImportedFill& b) { return a.unixMs < b.unixMs; });
     run->defaultAccount = defaultAccount;
     run->source = source;
-    if (!run->fills.isEmpty())
+    run->tagName = tagName;
+    if (run->fills.isEmpty())
+        return run;
+    run->tagId = knownImportTagId(tagName, Qt::CaseInsensitive);
+    if (run->tagId == 0 && (tagNow || !writerTakesWrites()))
         run->tagId = importTagId(tagName, Qt::CaseInsensitive, int32_t(TagKind::Context));
     return run;
+}
+
+void TradeStore::requestImportTag(FillImportRun& run)
+{
+    run.awaitingTag = true;
+    // The run is found again by its address: a quit may have finished it meanwhile.
+    requestTag(run.tagName, int32_t(TagKind::Context), kImportTagColour, 0, this, [this, asked = &run](int32_t id) {
+        const auto found = std::find_if(imports_.cbegin(), imports_.cend(),
+                                        [asked](const std::unique_ptr<FillImportRun>& r) { return r.get() == asked; });
+        if (found == imports_.cend() || !(*found)->awaitingTag)
+            return;
+        (*found)->tagId = id;
+        (*found)->awaitingTag = false;
+        if (found == imports_.cbegin())
+            QMetaObject::invokeMethod(this, &TradeStore::runImportSlice, Qt::QueuedConnection);
+    });
+}
+
+void TradeStore::settleImportTagNow(FillImportRun& run)
+{
+    if (!run.awaitingTag)
+        return;
+    flushWrites();
+    if (!run.awaitingTag)
+        return;
+    run.awaitingTag = false;
+    run.tagId = importTagId(run.tagName, Qt::CaseInsensitive, int32_t(TagKind::Context));
 }
 
 void TradeStore::bookImportSlice(FillImportRun& run, qsizetype count)
@@ -241,7 +279,7 @@ FillImportSummary TradeStore::importFills(const QList<ImportedFill>& fills, cons
                                           const QString& tagName, const QString& source)
 {
     finishImportsNow();
-    const std::unique_ptr<FillImportRun> run = beginImport(fills, defaultAccount, tagName, source);
+    const std::unique_ptr<FillImportRun> run = beginImport(fills, defaultAccount, tagName, source, true);
     if (run->fills.isEmpty())
         return {};
     bookImportSlice(*run, run->fills.size());
@@ -253,17 +291,21 @@ void TradeStore::importFillsInSlices(const QList<ImportedFill>& fills, const QSt
                                      const QString& tagName, const QString& source, QObject* receiver,
                                      std::function<void(const FillImportSummary&)> done)
 {
-    std::unique_ptr<FillImportRun> run = beginImport(fills, defaultAccount, tagName, source);
+    std::unique_ptr<FillImportRun> run = beginImport(fills, defaultAccount, tagName, source, false);
     run->receiver = receiver;
     run->done = std::move(done);
+    // A new tag is made on the writer: the run books once it is known.
+    const bool needsTag = run->tagId == 0 && !run->fills.isEmpty();
     imports_.push_back(std::move(run));
+    if (needsTag)
+        requestImportTag(*imports_.back());
     if (imports_.size() == 1)
         QMetaObject::invokeMethod(this, &TradeStore::runImportSlice, Qt::QueuedConnection);
 }
 
 void TradeStore::runImportSlice()
 {
-    if (imports_.empty())
+    if (imports_.empty() || imports_.front()->awaitingTag)
         return;
     FillImportRun& run = *imports_.front();
     if (run.next < run.fills.size()) {
@@ -291,6 +333,7 @@ void TradeStore::finishImportsNow()
 {
     while (!imports_.empty()) {
         FillImportRun& run = *imports_.front();
+        settleImportTagNow(run);
         bookImportSlice(run, run.fills.size() - run.next);
         runImportSlice();
     }

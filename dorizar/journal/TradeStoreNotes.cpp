@@ -76,7 +76,21 @@ void TradeStore::setRating(int64_t tradeId, int32_t rating)
         return;
     trade->rating = rating;
     const QString note = trade->note;
+    if (tradeId > 0 && writerTakesWrites()) {
+        writer_->post(TradeStoreWriter::RatingNoteWrite{tradeId, rating, note});
+        announceEdit(tradeId);
+        return;
+    }
     writeThrough(tradeId, [&](JournalDb& db) { writeRatingNote(db, tradeId, rating, note); });
+}
+
+void TradeStore::announceEdit(int64_t tradeId)
+{
+    // Told once the edit is on disk.
+    Announcement edited;
+    edited.kind = Announcement::Kind::Updated;
+    edited.id = tradeId;
+    announce(std::move(edited));
 }
 
 JournalTrade* TradeStore::setCaptureContext(int64_t tradeId, const QStringList& paths, const QString& contextJson)
@@ -222,6 +236,11 @@ void TradeStore::setPlaybookLink(int64_t tradeId, int64_t snapshotId, int32_t no
     trade->playbookNodeId = nodeId;
     trade->playbookLabel = label;
     trade->playbookColorIndex = colorIndex;
+    if (tradeId > 0 && writerTakesWrites()) {
+        writer_->post(TradeStoreWriter::PlaybookLinkWrite{tradeId, snapshotId, nodeId, label, colorIndex});
+        announceEdit(tradeId);
+        return;
+    }
     writeThrough(tradeId,
                  [&](JournalDb& db) { db.updatePlaybookLink(tradeId, snapshotId, nodeId, label, colorIndex); });
 }

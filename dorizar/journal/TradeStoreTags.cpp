@@ -61,20 +61,17 @@ void TradeStore::reloadTags()
     tags_ = JournalDb::instance().loadTags();
 }
 
-int32_t TradeStore::bulkTag(const QList<int64_t>& tradeIds, const QList<int32_t>& addIds,
-                            const QList<int32_t>& removeIds)
+QList<int32_t> TradeStore::taggedAsAsked(QList<int32_t> tagIds, const BulkTagChanges& changes) const
 {
-    if (tradeIds.isEmpty())
-        return 0;
-    QList<int32_t> adds;
-    for (const int32_t id : distinctIds(addIds)) {
-        if (std::any_of(tags_.cbegin(), tags_.cend(), [id](const JournalTag& tag) { return tag.id == id; }))
-            adds.append(id);
-    }
-    const QList<int32_t> removes = distinctIds(removeIds);
-    if (adds.isEmpty() && removes.isEmpty())
-        return 0;
+    for (const int32_t remove : changes.removes)
+        tagIds.removeAll(remove);
+    for (const int32_t add : changes.adds)
+        applyExclusiveGroup(tagIds, add);
+    return tagIds;
+}
 
+QHash<int64_t, JournalTrade*> TradeStore::tradesById()
+{
     QHash<int64_t, JournalTrade*> byId;
     for (OpenTrip& trip : openTrips_)
         byId.insert(trip.trade.id, &trip.trade);
@@ -82,49 +79,131 @@ int32_t TradeStore::bulkTag(const QList<int64_t>& tradeIds, const QList<int32_t>
         if (!byId.contains(trade.id))
             byId.insert(trade.id, &trade);
     }
+    return byId;
+}
 
-    QList<std::pair<int64_t, QList<int32_t>>> changes;
+TradeStore::BulkTagChanges TradeStore::bulkTagChanges(const QList<int64_t>& tradeIds, const QList<int32_t>& addIds,
+                                                     const QList<int32_t>& removeIds)
+{
+    BulkTagChanges changes;
+    if (tradeIds.isEmpty())
+        return changes;
+    for (const int32_t id : distinctIds(addIds)) {
+        if (std::any_of(tags_.cbegin(), tags_.cend(), [id](const JournalTag& tag) { return tag.id == id; }))
+            changes.adds.append(id);
+    }
+    changes.removes = distinctIds(removeIds);
+    if (changes.adds.isEmpty() && changes.removes.isEmpty())
+        return changes;
+    const QHash<int64_t, JournalTrade*> byId = tradesById();
     QSet<int64_t> seen;
     for (const int64_t id : tradeIds) {
         if (id == 0 || seen.contains(id))
             continue;
         seen.insert(id);
+        const JournalTrade* trade = byId.value(id);
+        if (!trade)
+            continue;
+        QList<int32_t> next = taggedAsAsked(trade->tagIds, changes);
+        if (next != trade->tagIds)
+            changes.tradeTags.emplace_back(id, std::move(next));
+    }
+    return changes;
+}
+
+int32_t TradeStore::applyBulkTagChanges(const BulkTagChanges& changes)
+{
+    const QHash<int64_t, JournalTrade*> byId = tradesById();
+    for (const auto& [id, tagIds] : changes.tradeTags) {
         JournalTrade* trade = byId.value(id);
         if (!trade)
             continue;
-        QList<int32_t> next = trade->tagIds;
-        for (const int32_t remove : removes)
-            next.removeAll(remove);
-        for (const int32_t add : adds)
-            applyExclusiveGroup(next, add);
-        if (next != trade->tagIds)
-            changes.append({id, next});
+        trade->tagIds = tagIds;
+        if (id < 0)
+            recheckpointOpenTrip(id);
     }
-    if (changes.isEmpty())
-        return 0;
+    logFormat(LogLevel::Info, "Journal bulk tag — {} trades, +{} / -{} tags", changes.tradeTags.size(),
+              changes.adds.size(), changes.removes.size());
+    emit storeReset();
+    return int32_t(changes.tradeTags.size());
+}
 
+int32_t TradeStore::writeBulkTagHere(const BulkTagChanges& changes)
+{
     JournalDb& db = JournalDb::instance();
     const bool began = db.open() && db.beginTransaction();
-    for (const auto& [id, tagIds] : std::as_const(changes)) {
+    for (const auto& [id, tagIds] : changes.tradeTags) {
         if (id <= 0 || db.setTradeTags(id, tagIds))
             continue;
         if (began)
             db.endTransaction(false);
         logFormat(LogLevel::Warn, "Journal bulk tag REFUSED at trade {} — {} trades left untouched", id,
-                  changes.size());
+                  changes.tradeTags.size());
         return -1;
-    }
-    for (const auto& [id, tagIds] : std::as_const(changes)) {
-        byId.value(id)->tagIds = tagIds;
-        if (id < 0)
-            recheckpointOpenTrip(id);
     }
     if (began)
         db.endTransaction(true);
-    logFormat(LogLevel::Info, "Journal bulk tag — {} trades, +{} / -{} tags", changes.size(), adds.size(),
-              removes.size());
-    emit storeReset();
-    return int32_t(changes.size());
+    return applyBulkTagChanges(changes);
+}
+
+void TradeStore::bulkTag(const QList<int64_t>& tradeIds, const QList<int32_t>& addIds, const QList<int32_t>& removeIds,
+                         QObject* receiver, std::function<void(int32_t)> done)
+{
+    BulkTagChanges changes = bulkTagChanges(tradeIds, addIds, removeIds);
+    if (changes.tradeTags.empty()) {
+        done(0);
+        return;
+    }
+    if (!writerTakesWrites()) {
+        done(writeBulkTagHere(changes));
+        return;
+    }
+    // Open trips' tags go with their checkpoints, once the stored trades' are on disk.
+    TradeStoreWriter::TagsWriteAll write{nextTagsWriteRequest_++, {}};
+    for (const auto& change : changes.tradeTags) {
+        if (change.first > 0)
+            write.tradeTags.push_back(change);
+    }
+    pendingBulkTags_.push_back({write.request, std::move(changes), receiver, std::move(done)});
+    writer_->post(std::move(write));
+}
+
+void TradeStore::applyTagsWriteAllResult(const TradeStoreWriter::TagsWriteAllResult& result)
+{
+    const auto pending = std::find_if(pendingBulkTags_.begin(), pendingBulkTags_.end(),
+                                      [&](const PendingBulkTag& p) { return p.request == result.request; });
+    if (pending == pendingBulkTags_.end())
+        return;
+    PendingBulkTag landed = std::move(*pending);
+    pendingBulkTags_.erase(pending);
+    int32_t changed = -1;
+    if (!result.failure.isEmpty()) {
+        logFormat(LogLevel::Warn, "Journal bulk tag REFUSED — {} trades left untouched: {}",
+                  landed.changes.tradeTags.size(), result.failure.toStdString());
+    } else {
+        reconcileBulkTagChanges(landed.changes);
+        changed = applyBulkTagChanges(landed.changes);
+    }
+    if (landed.receiver)
+        landed.done(changed);
+}
+
+void TradeStore::reconcileBulkTagChanges(BulkTagChanges& changes)
+{
+    // A trade's tags edited since the write was posted: the write's tags are put on its
+    // tags as they are now, and that written after it.
+    const QHash<int64_t, JournalTrade*> byId = tradesById();
+    for (auto& [id, tagIds] : changes.tradeTags) {
+        const JournalTrade* trade = byId.value(id);
+        if (!trade)
+            continue;
+        QList<int32_t> next = taggedAsAsked(trade->tagIds, changes);
+        if (next == tagIds)
+            continue;
+        tagIds = next;
+        if (id > 0 && writer_)
+            writer_->post(TradeStoreWriter::TagsWrite{id, std::move(next)});
+    }
 }
 
 int32_t TradeStore::createTag(const QString& name, int32_t kind, int32_t colorIndex, int32_t score)

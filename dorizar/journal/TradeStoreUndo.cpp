@@ -57,7 +57,14 @@ void TradeStore::commitPendingDelete()
 {
     undoTimer_.stop();
     const int64_t id = std::exchange(pendingDeleteId_, 0);
-    if (id > 0 && !JournalDb::instance().deleteTrade(id))
+    if (id <= 0)
+        return;
+    // Behind the trade's own close, should that still be on its way.
+    if (writerTakesWrites()) {
+        writer_->post(TradeStoreWriter::TradeDelete{id});
+        return;
+    }
+    if (!JournalDb::instance().deleteTrade(id))
         logFormat(LogLevel::Warn, "Journal deferred delete FAILED — trade {} kept in DB, resurrects at next launch",
                   id);
 }

@@ -243,6 +243,26 @@ void TradeStoreWriter::post(TagCreate&& create)
     enqueue(std::move(create));
 }
 
+void TradeStoreWriter::post(TradeDelete&& deletion)
+{
+    enqueue(std::move(deletion));
+}
+
+void TradeStoreWriter::post(TagsWriteAll&& tags)
+{
+    enqueue(std::move(tags));
+}
+
+void TradeStoreWriter::post(RatingNoteWrite&& ratingNote)
+{
+    enqueue(std::move(ratingNote));
+}
+
+void TradeStoreWriter::post(PlaybookLinkWrite&& link)
+{
+    enqueue(std::move(link));
+}
+
 void TradeStoreWriter::flush()
 {
     std::unique_lock lock(mutex_);
@@ -332,6 +352,7 @@ void TradeStoreWriter::publish(Results& results)
         else
             std::move(results.closes.begin(), results.closes.end(), std::back_inserter(results_.closes));
         std::move(results.tags.begin(), results.tags.end(), std::back_inserter(results_.tags));
+        std::move(results.tagsWrites.begin(), results.tagsWrites.end(), std::back_inserter(results_.tagsWrites));
         results_.failures.append(results.failures);
         results_.settledJobs = results.settledJobs;
     }
@@ -374,6 +395,14 @@ void TradeStoreWriter::refuseBurst(std::vector<Job>& taken, std::size_t first, s
         if (const auto* create = std::get_if<TagCreate>(&taken[i]))
             results.tags.push_back(refusedTag(*create, QStringLiteral("Journal DB insertTag failed — tag %1: %2")
                                                            .arg(create->tag.name, openFailure)));
+        if (const auto* deletion = std::get_if<TradeDelete>(&taken[i]))
+            results.failures.append(tradeDeleteFailure(deletion->tradeId, openFailure));
+        if (const auto* edit = std::get_if<RatingNoteWrite>(&taken[i]))
+            results.failures.append(ratingNoteFailure(edit->tradeId, openFailure));
+        if (const auto* link = std::get_if<PlaybookLinkWrite>(&taken[i]))
+            results.failures.append(playbookLinkFailure(link->tradeId, openFailure));
+        if (const auto* all = std::get_if<TagsWriteAll>(&taken[i]))
+            results.tagsWrites.push_back({all->request, QStringLiteral("Journal DB setTradeTags failed — %1").arg(openFailure)});
         if (auto* close = std::get_if<CloseWrite>(&taken[i])) {
             CloseResult& refused = results.closes.emplace_back();
             refused.trade = std::move(close->trade);
@@ -384,6 +413,152 @@ void TradeStoreWriter::refuseBurst(std::vector<Job>& taken, std::size_t first, s
     results.failures.append(QStringLiteral("Journal DB saveOpenTrip failed — ") + openFailure);
 }
 
+namespace {
+
+// At most this many closes are written as one group: a refused one costs the others of
+// its group a second write, each alone.
+constexpr std::size_t kMostGroupCloses = 128;
+
+// A burst being written, for its jobs' writes.
+struct BurstWrite {
+    std::vector<TradeStoreWriter::Job>& taken;
+    std::size_t first;
+    const WriterBurstPlan& plan;
+    bool began;
+    JournalWriteStatements* statements;
+    TradeStoreWriter::Results& results;
+    std::vector<const JournalTrade*>& group;
+
+    std::size_t partnerOf(std::size_t i) const { return began ? plan.partner[i - first] : kWriterNoPartner; }
+    // A checkpoint the burst writes only with its close, if at all.
+    bool silent(std::size_t i) const { return plan.superseded[i - first] || partnerOf(i) != kWriterNoPartner; }
+    const OpenTripRow* partnerRow(std::size_t i) const
+    {
+        const std::size_t partner = partnerOf(i);
+        if (partner == kWriterNoPartner)
+            return nullptr;
+        return std::get<TradeStoreWriter::CheckpointSave>(taken[first + partner]).row.get();
+    }
+};
+
+// A close stored or refused, and its trip's checkpoint settled with it: either way the key
+// ends as the checkpoint and the close would leave it.
+void settleClose(const BurstWrite& burst, std::size_t i, TradeStoreWriter::CloseResult& result)
+{
+    auto& close = std::get<TradeStoreWriter::CloseWrite>(burst.taken[i]);
+    if (const OpenTripRow* partner = burst.partnerRow(i)) {
+        if (result.stored)
+            burst.statements->deleteOpenTrip(close.tripKey);
+        else
+            writeCheckpoint(*partner, burst.statements, burst.results);
+    } else if (result.stored) {
+        burst.statements->deleteOpenTripOpenedAt(close.tripKey, close.trade->openMs);
+    }
+    result.fills = writerFillsOf(*close.trade);
+    result.trade = std::move(close.trade);
+    result.tripKey = std::move(close.tripKey);
+}
+
+void writeJob(const BurstWrite& burst, std::size_t i)
+{
+    JournalWriteStatements* statements = burst.statements;
+    TradeStoreWriter::Results& results = burst.results;
+    auto& job = burst.taken[i];
+    if (const auto* save = std::get_if<TradeStoreWriter::CheckpointSave>(&job)) {
+        if (!burst.silent(i))
+            writeCheckpoint(*save->row, statements, results);
+        return;
+    }
+    if (const auto* context = std::get_if<TradeStoreWriter::ContextWrite>(&job)) {
+        QString failure;
+        if (!statements->updateContext(context->tradeId, context->screenshots, context->contextJson, context->gamma,
+                                       &failure))
+            results.failures.append(failure);
+        return;
+    }
+    if (const auto* tags = std::get_if<TradeStoreWriter::TagsWrite>(&job)) {
+        QString failure;
+        if (!statements->setTradeTags(tags->tradeId, tags->tagIds, &failure))
+            results.failures.append(failure);
+        return;
+    }
+    if (const auto* create = std::get_if<TradeStoreWriter::TagCreate>(&job)) {
+        writeTagCreate(*create, statements, results);
+        return;
+    }
+    if (const auto* deletion = std::get_if<TradeStoreWriter::TradeDelete>(&job)) {
+        QString failure;
+        if (!statements->deleteTrade(deletion->tradeId, &failure))
+            results.failures.append(failure);
+        return;
+    }
+    if (const auto* edit = std::get_if<TradeStoreWriter::RatingNoteWrite>(&job)) {
+        QString failure;
+        if (!statements->updateRatingNote(edit->tradeId, edit->rating, edit->note, &failure))
+            results.failures.append(failure);
+        return;
+    }
+    if (const auto* link = std::get_if<TradeStoreWriter::PlaybookLinkWrite>(&job)) {
+        QString failure;
+        if (!statements->updatePlaybookLink(link->tradeId, link->snapshotId, link->nodeId, link->label,
+                                            link->colorIndex, &failure))
+            results.failures.append(failure);
+        return;
+    }
+    if (const auto* all = std::get_if<TradeStoreWriter::TagsWriteAll>(&job)) {
+        TradeStoreWriter::TagsWriteAllResult& result = results.tagsWrites.emplace_back();
+        result.request = all->request;
+        statements->setTradeTagsAll(all->tradeTags, &result.failure);
+        return;
+    }
+    const auto& close = std::get<TradeStoreWriter::CloseWrite>(job);
+    TradeStoreWriter::CloseResult& result = results.closes.emplace_back();
+    result.stored = statements->insertTrade(*close.trade, &result.importKeyClash, &result.failure);
+    settleClose(burst, i, result);
+}
+
+// The end of the group of closes from `i`: the closes that follow it, and the checkpoints
+// among them the burst writes only with their closes.
+std::size_t closeGroupEnd(const BurstWrite& burst, std::size_t i, std::size_t last)
+{
+    std::size_t closes = 0;
+    std::size_t end = i;
+    for (; end < last; ++end) {
+        const bool isClose = std::holds_alternative<TradeStoreWriter::CloseWrite>(burst.taken[end]);
+        const bool isSilent = std::holds_alternative<TradeStoreWriter::CheckpointSave>(burst.taken[end])
+                              && burst.silent(end);
+        if ((isClose && closes == kMostGroupCloses) || !(isClose || isSilent))
+            break;
+        closes += isClose ? 1 : 0;
+    }
+    return end;
+}
+
+// The closes of jobs [i, end) in a few statements together; should any be refused, each is
+// written again alone, so the refused one keeps its trip and the others are stored.
+void writeCloseGroup(const BurstWrite& burst, std::size_t i, std::size_t end)
+{
+    burst.group.clear();
+    for (std::size_t k = i; k < end; ++k) {
+        if (const auto* close = std::get_if<TradeStoreWriter::CloseWrite>(&burst.taken[k]))
+            burst.group.push_back(close->trade.get());
+    }
+    if (!burst.statements->insertTrades(burst.group)) {
+        for (std::size_t k = i; k < end; ++k)
+            writeJob(burst, k);
+        return;
+    }
+    for (std::size_t k = i; k < end; ++k) {
+        if (!std::holds_alternative<TradeStoreWriter::CloseWrite>(burst.taken[k]))
+            continue;
+        TradeStoreWriter::CloseResult& result = burst.results.closes.emplace_back();
+        result.stored = true;
+        settleClose(burst, k, result);
+    }
+}
+
+} // namespace
+
 void TradeStoreWriter::writeBurst(std::vector<Job>& taken, std::size_t first, std::size_t last,
                                   JournalWriteStatements* statements, Results& results)
 {
@@ -392,45 +567,16 @@ void TradeStoreWriter::writeBurst(std::vector<Job>& taken, std::size_t first, st
     // connection, and no checkpoint waits for its close: a kill between them would lose the trip.
     const bool began = statements->begin();
     results.closes.reserve(last - first);
-    for (std::size_t i = first; i < last; ++i) {
-        const std::size_t partner = began ? plan.partner[i - first] : kWriterNoPartner;
-        if (auto* save = std::get_if<CheckpointSave>(&taken[i])) {
-            if (!plan.superseded[i - first] && partner == kWriterNoPartner)
-                writeCheckpoint(*save->row, statements, results);
+    const BurstWrite burst{taken, first, plan, began, statements, results, groupTrades_};
+    for (std::size_t i = first; i < last;) {
+        if (began && std::holds_alternative<CloseWrite>(taken[i])) {
+            const std::size_t end = closeGroupEnd(burst, i, last);
+            writeCloseGroup(burst, i, end);
+            i = end;
             continue;
         }
-        if (const auto* context = std::get_if<ContextWrite>(&taken[i])) {
-            QString failure;
-            if (!statements->updateContext(context->tradeId, context->screenshots, context->contextJson,
-                                           context->gamma, &failure))
-                results.failures.append(failure);
-            continue;
-        }
-        if (const auto* tags = std::get_if<TagsWrite>(&taken[i])) {
-            QString failure;
-            if (!statements->setTradeTags(tags->tradeId, tags->tagIds, &failure))
-                results.failures.append(failure);
-            continue;
-        }
-        if (const auto* create = std::get_if<TagCreate>(&taken[i])) {
-            writeTagCreate(*create, statements, results);
-            continue;
-        }
-        auto& close = std::get<CloseWrite>(taken[i]);
-        CloseResult& result = results.closes.emplace_back();
-        result.stored = statements->insertTrade(*close.trade, &result.importKeyClash, &result.failure);
-        if (partner != kWriterNoPartner) {
-            // Either way the key ends as the checkpoint and the close would leave it.
-            if (result.stored)
-                statements->deleteOpenTrip(close.tripKey);
-            else
-                writeCheckpoint(*std::get<CheckpointSave>(taken[first + partner]).row, statements, results);
-        } else if (result.stored) {
-            statements->deleteOpenTripOpenedAt(close.tripKey, close.trade->openMs);
-        }
-        result.fills = writerFillsOf(*close.trade);
-        result.trade = std::move(close.trade);
-        result.tripKey = std::move(close.tripKey);
+        writeJob(burst, i);
+        ++i;
     }
     if (!began || statements->commit()) {
         dropUnneededTrades(results, spareTrades_.emptied);
@@ -450,6 +596,10 @@ void TradeStoreWriter::writeBurst(std::vector<Job>& taken, std::size_t first, st
             tag.failure = failure;
         tag.tag.id = -1;
         tag.groupMade = false;
+    }
+    for (TagsWriteAllResult& tags : results.tagsWrites) {
+        if (tags.failure.isEmpty())
+            tags.failure = failure;
     }
     results.failures.append(failure);
 }

@@ -54,7 +54,32 @@ public:
         JournalTag tag;
         QString groupName;
     };
-    using Job = std::variant<CheckpointSave, CloseWrite, ContextWrite, TagsWrite, TagCreate>;
+    // A stored trade deleted with its fills and tags, all or nothing.
+    struct TradeDelete {
+        int64_t tradeId = 0;
+    };
+    // Stored trades' tags, each trade's replaced whole, all of them or none; the outcome
+    // comes back with the results under `request`.
+    struct TagsWriteAll {
+        uint64_t request = 0;
+        std::vector<std::pair<int64_t, QList<int32_t>>> tradeTags;
+    };
+    // A stored trade's rating and note; written after what was posted before it.
+    struct RatingNoteWrite {
+        int64_t tradeId = 0;
+        int32_t rating = 0;
+        QString note;
+    };
+    // A stored trade's playbook link; written after what was posted before it.
+    struct PlaybookLinkWrite {
+        int64_t tradeId = 0;
+        int64_t snapshotId = -1;
+        int32_t nodeId = 0;
+        QString label;
+        int32_t colorIndex = -1;
+    };
+    using Job = std::variant<CheckpointSave, CloseWrite, ContextWrite, TagsWrite, TagCreate, TradeDelete, TagsWriteAll,
+                             RatingNoteWrite, PlaybookLinkWrite>;
 
     struct CloseResult {
         // Null for a stored close none of whose fills has an import key.
@@ -71,14 +96,22 @@ public:
         bool groupMade = false;
         QString failure; // the log line of the refusal
     };
+    struct TagsWriteAllResult {
+        uint64_t request = 0;
+        QString failure; // the log line of the refusal; empty once committed
+    };
     struct Results {
         std::vector<CloseResult> closes;
         std::vector<TagResult> tags;
+        std::vector<TagsWriteAllResult> tagsWrites;
         QStringList failures; // log lines of refused checkpoints and commits
         // Jobs committed or refused since the start, counted in the order they were posted:
         // what was posted up to there is settled once these results are read.
         uint64_t settledJobs = 0;
-        bool empty() const { return closes.empty() && tags.empty() && failures.isEmpty() && settledJobs == 0; }
+        bool empty() const
+        {
+            return closes.empty() && tags.empty() && tagsWrites.empty() && failures.isEmpty() && settledJobs == 0;
+        }
     };
 
     // At most this many writes share one transaction, so a reader never waits long on it.
@@ -105,6 +138,10 @@ public:
     void post(ContextWrite&& context);
     void post(TagsWrite&& tags);
     void post(TagCreate&& create);
+    void post(TradeDelete&& deletion);
+    void post(TagsWriteAll&& tags);
+    void post(RatingNoteWrite&& ratingNote);
+    void post(PlaybookLinkWrite&& link);
     // Jobs posted since the start; a job is settled once a result's settledJobs reaches
     // the count it was posted at. Calling thread only, as posts are.
     uint64_t postedJobs() const { return posted_; }
@@ -159,6 +196,7 @@ private:
     Results results_;
     Spares<OpenTripRow> spareRows_;
     Spares<JournalTrade> spareTrades_;
+    std::vector<const JournalTrade*> groupTrades_; // the writer's, for the closes it writes together
     bool busy_ = false;
     bool stopping_ = false;
     bool heldForTests_ = false;

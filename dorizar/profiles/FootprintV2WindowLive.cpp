@@ -24,17 +24,9 @@ void FootprintV2Window::ingestTrade(const QString& symbol, double price, double 
     const double tick = installedTickSize();
     if (workspace_ && size > 0 && tick > 0) {
         const int64_t key = tickKey(price, tick);
-        (isBuy ? liveBuy_ : liveSell_)[key] += size;
+        live_.add(key, price, size, isBuy);
         ++liveTrades_[key];
         liveDelta_ += isBuy ? size : -size;
-        liveVolume_ += size;
-        if (hasLive_) {
-            liveHigh_ = std::max(liveHigh_, price);
-            liveLow_ = std::min(liveLow_, price);
-        } else {
-            liveHigh_ = liveLow_ = price;
-            hasLive_ = true;
-        }
     }
     lastPrice_ = price;
     feed_.dirty = true;
@@ -42,14 +34,9 @@ void FootprintV2Window::ingestTrade(const QString& symbol, double price, double 
 
 void FootprintV2Window::clearLive()
 {
-    liveBuy_.clear();
-    liveSell_.clear();
+    live_ = LivePrints();
     liveTrades_.clear();
     liveDelta_ = 0;
-    liveVolume_ = 0;
-    liveHigh_ = 0;
-    liveLow_ = 0;
-    hasLive_ = false;
 }
 
 } // namespace veltrane

@@ -195,11 +195,11 @@ bool FootprintV2Window::layoutFrame(FootprintFrame& frame)
         const FootprintV2Bar& bar = frame.result->bars[i];
         FootprintShownBar shown{uint64_t(i), bar.time > 1'000'000'000'000 ? bar.time / 1000 : bar.time,
                                 bar.open, bar.high, bar.low, bar.close};
-        if (hasLive_ && frame.isNewest(uint64_t(i))) {
-            if (liveHigh_ > 0)
-                shown.high = std::max(shown.high, liveHigh_);
-            if (liveLow_ > 0)
-                shown.low = std::min(shown.low, liveLow_);
+        if (live_.any && frame.isNewest(uint64_t(i))) {
+            if (live_.high > 0)
+                shown.high = std::max(shown.high, live_.high);
+            if (live_.low > 0)
+                shown.low = std::min(shown.low, live_.low);
             if (lastPrice_ > 0)
                 shown.close = lastPrice_;
         }
@@ -244,10 +244,10 @@ bool FootprintV2Window::layoutFrame(FootprintFrame& frame)
 // The newest bar's levels with the live prints added; the window's own maps stay as they are.
 void FootprintV2Window::mergeLiveLevels(FootprintFrame& frame) const
 {
-    if (!hasLive_ || frame.barCount() == 0 || !(frame.tick > 0))
+    if (!live_.any || frame.barCount() == 0 || !(frame.tick > 0))
         return;
-    TickVolumes buy = liveBuy_;
-    TickVolumes sell = liveSell_;
+    TickVolumes buy = live_.buy;
+    TickVolumes sell = live_.sell;
     TickCounts trades = liveTrades_;
     const FootprintV2Bar& newest = frame.result->bars[frame.barCount() - 1];
     frame.merged.reserve(size_t(newest.level_count) + size_t(sell.size() + buy.size()));
@@ -570,8 +570,8 @@ void FootprintV2Window::drawSurgeMarks(QPainter& canvas, const FootprintFrame& f
     auto volumeOf = [&](uint64_t j) {
         const FootprintV2Bar& bar = frame.result->bars[j];
         double volume = bar.buy_volume + bar.sell_volume;
-        if (hasLive_ && j + 1 == total)
-            volume += liveVolume_;
+        if (live_.any && j + 1 == total)
+            volume += live_.volume;
         return volume;
     };
     for (int i = 0; i < frame.shown; ++i) {
@@ -584,7 +584,7 @@ void FootprintV2Window::drawSurgeMarks(QPainter& canvas, const FootprintFrame& f
         const double mean = sum / kFootprintSurgeLookback;
         const double volume = volumeOf(b);
         double delta = frame.result->bars[b].delta;
-        if (hasLive_ && b + 1 == total)
+        if (live_.any && b + 1 == total)
             delta += liveDelta_;
         if (!(mean > 0) || !(volume > 2 * mean) || !(volume > 0) || std::abs(delta) / volume < 0.05)
             continue;

@@ -149,7 +149,7 @@ std::vector<double> FootprintV2Window::dayDeltaSeries() const
         if (startsFootprintSession(result, j))
             sum = 0;
         sum += result->bars[j].delta;
-        if (hasLive_ && j + 1 == result->bar_count)
+        if (live_.any && j + 1 == result->bar_count)
             sum += liveDelta_;
         out[j] = sum;
     }
@@ -321,7 +321,7 @@ void FootprintV2Window::drawHoverReadout(QPainter* canvas, int precision)
     if (b < 0 || uint64_t(b) >= result->bar_count)
         return;
     const FootprintV2Bar& bar = result->bars[b];
-    const bool forming = hasLive_ && uint64_t(b) + 1 == result->bar_count;
+    const bool forming = live_.any && uint64_t(b) + 1 == result->bar_count;
 
     const double price = double(hover_.rowKey) * tick;
     double buy = 0;
@@ -340,8 +340,8 @@ void FootprintV2Window::drawHoverReadout(QPainter* canvas, int precision)
         break;
     }
     if (forming) {
-        const double liveB = liveBuy_.value(hover_.rowKey, 0);
-        const double liveS = liveSell_.value(hover_.rowKey, 0);
+        const double liveB = live_.buy.value(hover_.rowKey, 0);
+        const double liveS = live_.sell.value(hover_.rowKey, 0);
         const int32_t liveT = liveTrades_.value(hover_.rowKey, 0);
         if (liveB != 0 || liveS != 0 || liveT != 0) {
             buy += liveB;
@@ -378,9 +378,9 @@ void FootprintV2Window::drawHoverReadout(QPainter* canvas, int precision)
     double barBuy = bar.buy_volume;
     double barSell = bar.sell_volume;
     if (forming) {
-        for (const double v : liveBuy_)
+        for (const double v : live_.buy)
             barBuy += v;
-        for (const double v : liveSell_)
+        for (const double v : live_.sell)
             barSell += v;
     }
     rows.push_back({label("bar delta"), footprintDeltaText(barBuy - barSell), signedColor(barBuy - barSell)});

@@ -16,6 +16,7 @@
 #include <QShowEvent>
 #include <QWheelEvent>
 
+#include <algorithm>
 #include <cmath>
 
 namespace veltrane {
@@ -26,6 +27,19 @@ constexpr int kWheelStep = 120;
 constexpr double kHoverMoveSlack = 4;
 
 } // namespace
+
+void ProfileSymbolWindow::LivePrints::add(int64_t key, double price, double size, bool isBuy)
+{
+    (isBuy ? buy : sell)[key] += size;
+    volume += size;
+    if (any) {
+        low = std::min(low, price);
+        high = std::max(high, price);
+        return;
+    }
+    low = high = price;
+    any = true;
+}
 
 ProfileSymbolWindow::ProfileSymbolWindow(EngineHandle* engine, const char* logName, QWidget* parent)
     : QWidget(parent), buildService_(&WorkspaceBuildService::instance()), engine_(engine), logName_(logName)

@@ -43,6 +43,19 @@ public:
     // Volume by the window's own price key (a tick or a row).
     using LiveVolumes = QHash<int64_t, double>;
 
+    // The prints of the forming bar collected between builds: each side's volume by price
+    // key, their sum, and their price range once a print landed.
+    struct LivePrints {
+        LiveVolumes buy;
+        LiveVolumes sell;
+        double volume = 0;
+        double low = 0;
+        double high = 0;
+        bool any = false;
+
+        void add(int64_t key, double price, double size, bool isBuy);
+    };
+
     EngineHandle* engine() const { return engine_; }
 
     const QString& symbol() const { return symbol_; }
@@ -55,12 +68,12 @@ public:
     virtual bool hasData() const = 0;
 
     double lastPrice() const { return lastPrice_; }
-    const LiveVolumes& liveBuy() const { return liveBuy_; }
-    const LiveVolumes& liveSell() const { return liveSell_; }
-    double liveVolume() const { return liveVolume_; }
-    double liveHigh() const { return liveHigh_; }
-    double liveLow() const { return liveLow_; }
-    bool hasLive() const { return hasLive_; }
+    const LiveVolumes& liveBuy() const { return live_.buy; }
+    const LiveVolumes& liveSell() const { return live_.sell; }
+    double liveVolume() const { return live_.volume; }
+    double liveHigh() const { return live_.high; }
+    double liveLow() const { return live_.low; }
+    bool hasLive() const { return live_.any; }
 
     QRectF titleRect() const { return titleRect_; }
 
@@ -165,12 +178,7 @@ protected:
 
     // -- live prints of the forming bar --
     double lastPrice_ = 0;
-    LiveVolumes liveBuy_;
-    LiveVolumes liveSell_;
-    double liveVolume_ = 0;
-    double liveLow_ = 0;
-    double liveHigh_ = 0;
-    bool hasLive_ = false;
+    LivePrints live_;
 
     // -- theme, drag, wheel and hover --
     ChartTheme theme_;

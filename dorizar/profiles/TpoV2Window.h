@@ -16,6 +16,7 @@
 #include <QRectF>
 #include <QString>
 
+#include <cmath>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -71,7 +72,6 @@ void drawDashedHLine(QPainter& canvas, float xFrom, float y, float xTo, uint32_t
 class TpoV2Window : public ProfileSymbolWindow {
     Q_OBJECT
 public:
-    using RowVolumes = LiveVolumes;
     using PriceToY = std::function<float(double)>;
 
     struct PriceRange {
@@ -94,8 +94,8 @@ public:
     const TpoV2Workspace* workspace() const { return workspace_.get(); }
     // An installed workspace with an engine result and at least one session.
     bool hasData() const override;
-    int loadedSessions() const { return loadedSessions_; }
-    float builtHeight() const { return builtHeight_; }
+    int loadedSessions() const { return installed_.sessions; }
+    float builtHeight() const { return installed_.height; }
     bool rebuildPending() const;
     void handleBuilt(qulonglong token, std::shared_ptr<void> result);
     void onWorkspaceBuilt(qulonglong token, std::shared_ptr<void> result) override { handleBuilt(token, result); }
@@ -125,10 +125,10 @@ public:
     // (end of input: interface)
 
     // -- paint: interface (TpoV2WindowPaint.cpp, TpoV2WindowOverlays.cpp) --
-    bool columnsValid() const { return columnsValid_; }
-    float columnsLeft() const { return columnsLeft_; }
-    float columnWidth() const { return columnWidth_; }
-    int columnCount() const { return columnCount_; }
+    bool columnsValid() const { return columns_.valid; }
+    float columnsLeft() const { return columns_.left; }
+    float columnWidth() const { return columns_.width; }
+    int columnCount() const { return columns_.count; }
     float plotHeight() const { return plotHeight_; }
     // The readout lines of the hovered row; empty when the readout is not drawn.
     std::vector<ReadoutRow> hoverReadoutRows(std::string* title = nullptr, std::string* footer = nullptr) const;
@@ -181,27 +181,41 @@ private:
                         float left, float right, float top, float bottom) const;
     void drawHoverReadout(QPainter& canvas, double lo, double hi, float top, float bottom, int decimals) const;
 
+    // Where the session columns were painted, for the hover.
+    struct Columns {
+        bool valid = false;
+        float left = 0;
+        float width = 0;
+        int count = 0;
+    };
+
+    // What a build is made for: its sessions, its symbol and the window's height then.
+    struct BuildFor {
+        int sessions = 0;
+        QString symbol;
+        float height = 0;
+
+        // No height yet, or `now` is more than `share` of it away.
+        bool heightMoved(int now, double share) const { return height <= 0 || std::abs(now - height) / height > share; }
+    };
+
+    // The build under way; `carry` when it lays out the installed body again, keeping the
+    // live prints, which are restored while its rows stay `carriedRowTicks` wide.
+    struct PendingBuild {
+        BuildFor made;
+        bool carry = false;
+        LivePrints carried;
+        uint64_t carriedRowTicks = 1;
+    };
+
     // -- feed state --
     QString timeframe_ = QStringLiteral("1m");
     QTimer* rebuildTimer_ = nullptr;
     std::shared_ptr<const TpoV2Workspace> workspace_;
-    int loadedSessions_ = 0;
     uint64_t compositeToken_ = 0;
-    int pendingSessions_ = 0;
-    QString pendingSymbol_;
-    // The symbol the installed workspace was built for.
-    QString installedSymbol_;
-    float pendingHeight_ = 0;
-    bool pendingCarry_ = false;
-    RowVolumes carriedBuy_;
-    RowVolumes carriedSell_;
-    double carriedVolume_ = 0;
-    double carriedLow_ = 0;
-    double carriedHigh_ = 0;
-    bool carriedHasLive_ = false;
-    uint64_t carriedRowTicks_ = 1;
-    float builtHeight_ = 0;
     int rebuildCalls_ = 0;
+    BuildFor installed_;
+    PendingBuild pending_;
 
     // -- settings --
     int renderMode_ = 0;
@@ -213,10 +227,7 @@ private:
     float pan_ = 0;
 
     // -- frame and layout written by the paint --
-    bool columnsValid_ = false;
-    float columnsLeft_ = 0;
-    float columnWidth_ = 0;
-    int columnCount_ = 0;
+    Columns columns_;
 };
 
 } // namespace veltrane

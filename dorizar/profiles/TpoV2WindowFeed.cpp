@@ -161,7 +161,7 @@ void TpoV2Window::setCompositeSessions(int count)
         return;
     compositeSessions_ = bounded;
     QSettings().setValue(QLatin1String(kTpoCompositeSessionsKey), bounded);
-    if (tpoSessionsWanted(bounded) != loadedSessions_) {
+    if (tpoSessionsWanted(bounded) != installed_.sessions) {
         // Quick steps through several counts end in one rebuild, with the last.
         const uint64_t token = ++compositeToken_;
         QTimer::singleShot(kTpoCompositeDebounceMs, this, [this, token] {
@@ -183,10 +183,7 @@ void TpoV2Window::themeChanged()
 
 void TpoV2Window::clearLive()
 {
-    liveBuy_.clear();
-    liveSell_.clear();
-    liveVolume_ = 0;
-    hasLive_ = false;
+    live_ = LivePrints();
 }
 
 void TpoV2Window::rebuildWorkspace()
@@ -197,28 +194,20 @@ void TpoV2Window::rebuildWorkspace()
     bool carry = false;
     uint64_t rows = 1;
     if (same) {
-        const bool heightChanged =
-            builtHeight_ <= 0 || std::abs(height() - builtHeight_) / builtHeight_ > kTpoRelayoutShare;
-        if (!heightChanged && tpoSessionsWanted(compositeSessions_) == loadedSessions_)
+        const bool heightChanged = installed_.heightMoved(height(), kTpoRelayoutShare);
+        if (!heightChanged && tpoSessionsWanted(compositeSessions_) == installed_.sessions)
             return;
         carry = true;
         rows = installedRowTicks();
     }
 
-    RowVolumes movedBuy;
-    RowVolumes movedSell;
-    const bool moved = carry && hasLive_;
-    const double movedVolume = liveVolume_;
-    const double movedLow = liveLow_;
-    const double movedHigh = liveHigh_;
-    if (moved) {
-        movedBuy = std::move(liveBuy_);
-        movedSell = std::move(liveSell_);
-    }
+    LivePrints moved;
+    if (carry && live_.any)
+        moved = std::move(live_);
     clearLive();
     if (body.isEmpty()) {
         // A build still running for the symbol shown before never installs under this one.
-        if (pendingSymbol_ != symbol_)
+        if (pending_.made.symbol != symbol_)
             feed_.pendingToken = 0;
         return;
     }
@@ -229,17 +218,7 @@ void TpoV2Window::rebuildWorkspace()
     const int sessions = tpoSessionsWanted(compositeSessions_);
 
     feed_.pendingJson = body;
-    pendingSymbol_ = symbol_;
-    pendingSessions_ = sessions;
-    pendingHeight_ = h;
-    pendingCarry_ = carry;
-    carriedRowTicks_ = rows;
-    carriedBuy_ = std::move(movedBuy);
-    carriedSell_ = std::move(movedSell);
-    carriedVolume_ = moved ? movedVolume : 0;
-    carriedLow_ = moved ? movedLow : 0;
-    carriedHigh_ = moved ? movedHigh : 0;
-    carriedHasLive_ = moved;
+    pending_ = PendingBuild{{sessions, symbol_, h}, carry, std::move(moved), rows};
 
     try {
         const double tick = tickSizeForSymbol(symbol_);
@@ -261,22 +240,14 @@ void TpoV2Window::handleBuilt(qulonglong token, std::shared_ptr<void> result)
     auto built = std::static_pointer_cast<const TpoV2Workspace>(std::move(result));
     if (!built || !built->result())
         return;
-    loadedSessions_ = pendingSessions_;
     workspace_ = std::move(built);
-    installedSymbol_ = pendingSymbol_;
-    builtHeight_ = pendingHeight_;
+    installed_ = pending_.made;
     feed_.installedJson = feed_.pendingJson;
-    if (carriedHasLive_ && installedRowTicks() == carriedRowTicks_) {
-        liveBuy_ = std::move(carriedBuy_);
-        liveSell_ = std::move(carriedSell_);
-        liveVolume_ = carriedVolume_;
-        liveLow_ = carriedLow_;
-        liveHigh_ = carriedHigh_;
-        hasLive_ = true;
-    }
-    if (!pendingCarry_ || feed_.lastHeartbeatMs == 0)
+    if (pending_.carried.any && installedRowTicks() == pending_.carriedRowTicks)
+        live_ = std::move(pending_.carried);
+    if (!pending_.carry || feed_.lastHeartbeatMs == 0)
         feed_.lastHeartbeatMs = depthClockMs();
-    carriedHasLive_ = false;
+    pending_.carried = LivePrints();
     feed_.pendingJson.clear();
     update();
 }
@@ -290,7 +261,7 @@ void TpoV2Window::ingestTrade(const QString& symbol, double price, double size, 
     const double tick = tickSizeForSymbol(symbol_);
     // Until the new symbol's first build installs, the last symbol's profile stays on
     // screen: prints of the new one must not be merged into it.
-    const bool ownProfile = installedSymbol_ == symbol_;
+    const bool ownProfile = installed_.symbol == symbol_;
     if (workspace_ && workspace_->result() && ownProfile && size > 0 && std::isfinite(size) && tick > 0) {
         const int64_t ticks = std::llround(price / tick);
         const int64_t rowTicks = installedRowTicks();
@@ -298,15 +269,7 @@ void TpoV2Window::ingestTrade(const QString& symbol, double price, double size, 
         int64_t key = ticks / rowTicks;
         if (ticks % rowTicks != 0 && ticks < 0)
             --key;
-        (isBuy ? liveBuy_ : liveSell_)[key] += size;
-        liveVolume_ += size;
-        if (hasLive_) {
-            liveLow_ = std::min(liveLow_, price);
-            liveHigh_ = std::max(liveHigh_, price);
-        } else {
-            liveLow_ = liveHigh_ = price;
-            hasLive_ = true;
-        }
+        live_.add(key, price, size, isBuy);
     }
     lastPrice_ = price;
     feed_.dirty = true;

@@ -50,9 +50,9 @@ TpoV2Window::PriceRange TpoV2Window::visiblePriceRange() const
         return range;
     double lo = workspace_->result()->price_low;
     double hi = workspace_->result()->price_high;
-    if (hasLive_) {
-        lo = std::min(lo, liveLow_);
-        hi = std::max(hi, liveHigh_);
+    if (live_.any) {
+        lo = std::min(lo, live_.low);
+        hi = std::max(hi, live_.high);
     }
     const double pad = std::max(hi - lo, 0.001) * 0.02;
     const double span = (hi + pad) - (lo - pad);
@@ -163,14 +163,14 @@ void TpoV2Window::wheelStepped(int steps, Qt::KeyboardModifiers /*modifiers*/)
 std::optional<ProfileSymbolWindow::HoverCell> TpoV2Window::hoverCellAt(const QPointF& point) const
 {
     const int sessions = workspace_ ? int(workspace_->sessions().size()) : 0;
-    const int n = std::min(columnCount_, sessions);
+    const int n = std::min(columns_.count, sessions);
     const PriceRange range = visiblePriceRange();
-    const bool hit = columnsValid_ && n > 0 && columnWidth_ > 0.5f && range.ok && point.y() >= range.top
-                     && point.y() <= range.bottom && point.x() >= columnsLeft_
-                     && point.x() < columnsLeft_ + n * columnWidth_;
+    const bool hit = columns_.valid && n > 0 && columns_.width > 0.5f && range.ok && point.y() >= range.top
+                     && point.y() <= range.bottom && point.x() >= columns_.left
+                     && point.x() < columns_.left + n * columns_.width;
     if (!hit)
         return std::nullopt;
-    const int column = std::clamp(int((point.x() - columnsLeft_) / columnWidth_), 0, n - 1);
+    const int column = std::clamp(int((point.x() - columns_.left) / columns_.width), 0, n - 1);
     const double rowHeight = workspace_->sessions()[size_t(column)].session->tick_size;
     const int64_t key = rowHeight > 0 ? int64_t(std::floor(priceAtY(range, point.y()) / rowHeight)) : 0;
     return HoverCell{column, key};
@@ -180,13 +180,12 @@ std::optional<ProfileSymbolWindow::HoverCell> TpoV2Window::hoverCellAt(const QPo
 
 bool TpoV2Window::surfaceHoldsFrame() const
 {
-    return builtHeight_ > 0;
+    return installed_.height > 0;
 }
 
 void TpoV2Window::surfaceRefitted(const QSize& size)
 {
-    if (workspace_ && workspace_->result()
-        && (builtHeight_ <= 0 || std::abs(size.height() - builtHeight_) / builtHeight_ > kTpoRelayoutShareOnResize))
+    if (workspace_ && workspace_->result() && installed_.heightMoved(size.height(), kTpoRelayoutShareOnResize))
         rebuildTimer_->start();
 }
 

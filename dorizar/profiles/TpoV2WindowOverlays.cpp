@@ -185,9 +185,9 @@ std::vector<ReadoutRow> TpoV2Window::hoverReadoutRows(std::string* title, std::s
         total = double(session.volume_rows[j].volume);
         break;
     }
-    if (entry.isLast && hasLive_) {
-        const double lb = liveBuy_.value(r, 0);
-        const double ls = liveSell_.value(r, 0);
+    if (entry.isLast && live_.any) {
+        const double lb = live_.buy.value(r, 0);
+        const double ls = live_.sell.value(r, 0);
         if (lb > 0 || ls > 0) {
             buy += lb;
             sell += ls;
@@ -298,8 +298,8 @@ void TpoV2Window::drawHoverReadout(QPainter& canvas, double lo, double hi, float
 
     const float yy = std::floor(yMid) + 0.5f;
     if (top < yy && yy < bottom) {
-        const float cx = columnsLeft_ + float(hover_.column) * columnWidth_;
-        overlayStroke(canvas, QPointF(cx, yy), QPointF(cx + columnWidth_ - 2, yy), kHoverRowLine, 1);
+        const float cx = columns_.left + float(hover_.column) * columns_.width;
+        overlayStroke(canvas, QPointF(cx, yy), QPointF(cx + columns_.width - 2, yy), kHoverRowLine, 1);
     }
 
     canvas.fillRect(QRectF(x, y, boxW, boxH), QColor::fromRgba((theme_.bgPanel & 0x00FFFFFFu) | 0xF2000000u));

@@ -280,10 +280,7 @@ bool TpoV2Window::renderFrame(QPainter& canvas)
     const float axisLeft = W - 4 - axisWidth;
     const float labelColumnWidth = std::clamp(0.14f * (W - 10), 96.0f, 160.0f);
     const float column = std::max(W - 14 - axisWidth - labelColumnWidth, 120.0f) / float(sessions);
-    columnsLeft_ = kTpoColumnsLeft;
-    columnWidth_ = column;
-    columnCount_ = sessions;
-    columnsValid_ = column > 0.5f && sessions > 0;
+    columns_ = Columns{column > 0.5f && sessions > 0, kTpoColumnsLeft, column, sessions};
 
     const float bottom = H - kTpoBottomMargin;
     if (bottom <= kTpoTop)
@@ -320,7 +317,7 @@ bool TpoV2Window::renderFrame(QPainter& canvas)
 
 void TpoV2Window::drawWaitingScreen(QPainter& canvas)
 {
-    columnsValid_ = false;
+    columns_.valid = false;
     hoverActive_ = false;
     const QByteArray text = translate(QStringLiteral("AWAITING TICK DATA")).toUtf8();
     const SkFont font = fontForText(tpoMono(14), text.toStdString());
@@ -362,7 +359,7 @@ void TpoV2Window::drawSessionColumn(QPainter& canvas, const TpoV2Workspace::Sess
     }
 
     // Live merge and the histogram scale.
-    const bool mergeLive = live && hasLive_;
+    const bool mergeLive = live && live_.any;
     double scale = double(std::max<uint64_t>(session.max_row_volume, 1));
     std::vector<double> addBuy;
     std::vector<double> addSell;
@@ -371,14 +368,14 @@ void TpoV2Window::drawSessionColumn(QPainter& canvas, const TpoV2Workspace::Sess
         addSell.resize(session.volume_row_count);
         for (uint64_t j = 0; j < session.volume_row_count; ++j) {
             const TpoV2VolumeRow& row = session.volume_rows[j];
-            addBuy[j] = liveBuy_.value(row.row, 0);
-            addSell[j] = liveSell_.value(row.row, 0);
+            addBuy[j] = live_.buy.value(row.row, 0);
+            addSell[j] = live_.sell.value(row.row, 0);
             scale = std::max(scale, double(row.volume) + addBuy[j] + addSell[j]);
         }
-        for (auto it = liveBuy_.cbegin(); it != liveBuy_.cend(); ++it)
-            scale = std::max(scale, it.value() + liveSell_.value(it.key(), 0));
-        for (auto it = liveSell_.cbegin(); it != liveSell_.cend(); ++it)
-            if (!liveBuy_.contains(it.key()))
+        for (auto it = live_.buy.cbegin(); it != live_.buy.cend(); ++it)
+            scale = std::max(scale, it.value() + live_.sell.value(it.key(), 0));
+        for (auto it = live_.sell.cbegin(); it != live_.sell.cend(); ++it)
+            if (!live_.buy.contains(it.key()))
                 scale = std::max(scale, it.value());
     }
     const auto barBox = [](const TpoRowBand& band) {
@@ -412,10 +409,10 @@ void TpoV2Window::drawSessionColumn(QPainter& canvas, const TpoV2Workspace::Sess
     }
 
     // Live overlay: the live part of a row, translucent over the start of its bar.
-    if (mergeLive && (!liveBuy_.isEmpty() || !liveSell_.isEmpty())) {
+    if (mergeLive && (!live_.buy.isEmpty() || !live_.sell.isEmpty())) {
         const auto drawLiveRow = [&](int64_t key) {
-            const double b = liveBuy_.value(key, 0);
-            const double s = liveSell_.value(key, 0);
+            const double b = live_.buy.value(key, 0);
+            const double s = live_.sell.value(key, 0);
             if (!(b + s > 0))
                 return;
             const TpoRowBand band = tpoRowBand(key, rowHeight, bottom, priceToY);
@@ -425,10 +422,10 @@ void TpoV2Window::drawSessionColumn(QPainter& canvas, const TpoV2Workspace::Sess
             const uint32_t color = s > 1.3 * b ? kTpoRedFaint : std::abs(s - b) < 1e-9 ? kTpoGreyFaint : kTpoBlueFaint;
             tpoFill(canvas, x0, barTop, x0 + std::max(float((b + s) / scale) * longestBar, 1.0f), barBottom, color);
         };
-        for (auto it = liveBuy_.cbegin(); it != liveBuy_.cend(); ++it)
+        for (auto it = live_.buy.cbegin(); it != live_.buy.cend(); ++it)
             drawLiveRow(it.key());
-        for (auto it = liveSell_.cbegin(); it != liveSell_.cend(); ++it)
-            if (!liveBuy_.contains(it.key()))
+        for (auto it = live_.sell.cbegin(); it != live_.sell.cend(); ++it)
+            if (!live_.buy.contains(it.key()))
                 drawLiveRow(it.key());
     }
 
@@ -503,7 +500,7 @@ void TpoV2Window::drawSessionColumn(QPainter& canvas, const TpoV2Workspace::Sess
     // Footer.
     const float fx = x0 + 4;
     tpoText(canvas, date.constData(), fx, bottom + 14, tpoMono(10, true), live ? theme_.fg : theme_.fgMuted);
-    const double volume = double(session.total_volume) + (mergeLive ? liveVolume_ : 0);
+    const double volume = double(session.total_volume) + (mergeLive ? live_.volume : 0);
     const QByteArray volumeText =
         (QStringLiteral("V:") + QLocale(QLocale::English, QLocale::UnitedStates).toString(qlonglong(std::llround(volume))))
             .toUtf8()

@@ -85,7 +85,7 @@ DaySnapshot asiaNight(const QString& regime)
     return day(QStringLiteral("2026-09-11"), regime, {});
 }
 
-AutoDuzaModel engine(const AutoDuzaRules& rules = AutoDuzaRules::researchedDefaults())
+AutoDuzaModel engine(const AutoDuzaRules& rules)
 {
     AutoDuzaModel m;
     m.setRules(rules);
@@ -232,7 +232,7 @@ bool legIs(const AutoDuzaLeg& leg, const char* regime, double target, double sto
 }
 
 // Fixture A on a fresh engine, its three 09:41 entries resting under broker ids from `firstId`.
-AutoDuzaModel cashDayResting(QList<DuzaAction>* placed, int64_t firstId, const AutoDuzaRules& rules = {})
+AutoDuzaModel cashDayResting(QList<DuzaAction>* placed, int64_t firstId, const AutoDuzaRules& rules)
 {
     AutoDuzaModel m = engine(rules);
     const int cash = sessionOf(m, "cash");
@@ -245,9 +245,9 @@ AutoDuzaModel cashDayResting(QList<DuzaAction>* placed, int64_t firstId, const A
     return m;
 }
 
-void defaultsAndCashDay(CheckReporter& r)
+void defaultsAndCashDay(CheckReporter& r, const AutoDuzaRules& defaults)
 {
-    const AutoDuzaRules rules = AutoDuzaRules::researchedDefaults();
+    const AutoDuzaRules& rules = defaults;
     r.check(rules.sessionIndex(QStringLiteral("cash")) >= 0 && rules.sessionIndex(QStringLiteral("london")) >= 0,
             QStringLiteral("defaults carry a london and a cash session"));
     const AutoDuzaSession cashSession = sessionNamed(rules, "cash");
@@ -255,7 +255,7 @@ void defaultsAndCashDay(CheckReporter& r)
                 && cashSession.legs.constFirst().insideRange && cashSession.legs.constFirst().fromMinute == 580,
             QStringLiteral("defaults: London cut at 07:55, walls inside the overnight range from 09:40 (refinement pass 2026-09-08)"));
 
-    AutoDuzaModel m = engine();
+    AutoDuzaModel m = engine(defaults);
     const int cash = sessionOf(m, "cash");
     m.publishLevels(cash, fixtureA());
     r.check(m.days.at(cash).levelStates.size() == 4, QStringLiteral("four cash levels became four states"));
@@ -276,9 +276,9 @@ void defaultsAndCashDay(CheckReporter& r)
     r.check(wall && wall->buy, QStringLiteral("the put-wall buy is among them"));
 }
 
-void legStops(CheckReporter& r)
+void legStops(CheckReporter& r, const AutoDuzaRules& defaults)
 {
-    const AutoDuzaSession cash = sessionNamed(AutoDuzaRules::researchedDefaults(), "cash");
+    const AutoDuzaSession cash = sessionNamed(defaults, "cash");
     const AutoDuzaLeg overnight = legNamed(cash, "overnight");
     const AutoDuzaLeg wall = legNamed(cash, "wall");
     r.check(hasLeg(cash, "overnight") && hasLeg(cash, "wall") && overnight.stopFracOfRange > 0.0
@@ -294,9 +294,9 @@ void legStops(CheckReporter& r)
             QStringLiteral("a wall's stop ignores the range (6488)"));
 }
 
-void globexNightAndNoReArm(CheckReporter& r)
+void globexNightAndNoReArm(CheckReporter& r, const AutoDuzaRules& defaults)
 {
-    AutoDuzaModel night = engine();
+    AutoDuzaModel night = engine(defaults);
     const int cash = sessionOf(night, "cash");
     night.publishLevels(cash, day(QStringLiteral("2026-09-11"), QStringLiteral("positive"),
                                   {level("on_low", "the overnight low", 6470, true),
@@ -310,13 +310,13 @@ void globexNightAndNoReArm(CheckReporter& r)
                 && near(low->stopPx, 6452),
             QStringLiteral("a 60-pt Globex night: the resting overnight stops sit 18 through the range (6548 / 6452)"));
 
-    AutoDuzaModel m = cashDayResting(nullptr, 11);
+    AutoDuzaModel m = cashDayResting(nullptr, 11, defaults);
     r.check(m.onPrice(6519, 582).isEmpty(), QStringLiteral("armed levels do not re-arm"));
 }
 
-void cutoff(CheckReporter& r)
+void cutoff(CheckReporter& r, const AutoDuzaRules& defaults)
 {
-    AutoDuzaRules rules = AutoDuzaRules::researchedDefaults();
+    AutoDuzaRules rules = defaults;
     const int cash = rules.sessionIndex(QStringLiteral("cash"));
     rules.sessions[cash].armUntil = 600;
     QList<DuzaAction> placed;
@@ -341,9 +341,9 @@ void cutoff(CheckReporter& r)
             QStringLiteral("cutoff: the session still closes at 15:55 with nothing left to cancel"));
 }
 
-void lateFlipAndCashLegs(CheckReporter& r)
+void lateFlipAndCashLegs(CheckReporter& r, const AutoDuzaRules& defaults)
 {
-    AutoDuzaModel m = engine();
+    AutoDuzaModel m = engine(defaults);
     const int cash = sessionOf(m, "cash");
     m.publishLevels(cash, fixtureA());
     const qsizetype before = m.days.at(cash).levelStates.size();
@@ -360,7 +360,7 @@ void lateFlipAndCashLegs(CheckReporter& r)
     m.publishLevels(cash, flip);
     r.check(m.days.at(cash).levelStates.size() == 6, QStringLiteral("late flip: a second arrival does not duplicate"));
 
-    const AutoDuzaSession session = sessionNamed(AutoDuzaRules::researchedDefaults(), "cash");
+    const AutoDuzaSession session = sessionNamed(defaults, "cash");
     QStringList ids;
     for (const AutoDuzaLeg& leg : session.legs)
         ids.append(leg.id);
@@ -375,19 +375,20 @@ void lateFlipAndCashLegs(CheckReporter& r)
 }
 
 // Fixture A with prints at the given minutes; the engine afterwards.
-AutoDuzaModel openingRun(const QString& regime, std::initializer_list<std::pair<double, int>> prints)
+AutoDuzaModel openingRun(const AutoDuzaRules& defaults, const QString& regime,
+                         std::initializer_list<std::pair<double, int>> prints)
 {
-    AutoDuzaModel m = engine();
+    AutoDuzaModel m = engine(defaults);
     m.publishLevels(sessionOf(m, "cash"), fixtureA(regime));
     for (const auto& [price, minute] : prints)
         m.onPrice(price, minute);
     return m;
 }
 
-void openingRange(CheckReporter& r)
+void openingRange(CheckReporter& r, const AutoDuzaRules& defaults)
 {
     const QString negative = QStringLiteral("negative");
-    AutoDuzaModel m = engine();
+    AutoDuzaModel m = engine(defaults);
     const int cash = sessionOf(m, "cash");
     m.publishLevels(cash, fixtureA(negative));
     for (const auto& [price, minute] : {std::pair{6510.0, 571}, {6530.0, 580}, {6490.0, 590}, {6505.0, 599}})
@@ -404,23 +405,23 @@ void openingRange(CheckReporter& r)
     r.check(high && near(high->entryPx, 6529), QStringLiteral("ib: prints after 10:00 do not move the opening range"));
 
     const AutoDuzaModel positive =
-        openingRun(QStringLiteral("positive"), {{6510, 571}, {6530, 575}, {6490, 585}, {6500, 601}});
+        openingRun(defaults, QStringLiteral("positive"), {{6510, 571}, {6530, 575}, {6490, 585}, {6500, 601}});
     const DuzaLevelState* down = stateOf(positive, cash, "ib_low");
     r.check(down && !down->resting && down->why.contains(QLatin1String("positive")),
             QStringLiteral("ib: on a positive-gamma day the leg stays down and says why"));
 
-    const AutoDuzaModel late = openingRun(negative, {{6510, 577}, {6530, 585}, {6490, 590}, {6505, 600}});
+    const AutoDuzaModel late = openingRun(defaults, negative, {{6510, 577}, {6530, 585}, {6490, 590}, {6505, 600}});
     const AutoDuzaDay& lateDay = late.days.at(cash);
     r.check(!stateOf(late, cash, "ib_high") && !stateOf(late, cash, "ib_low") && lateDay.lateStart
                 && lateDay.firstMinute == 577,
             QStringLiteral("ib: first print at 09:37 - the half hour was not seen from its start, no opening-range levels"));
-    const AutoDuzaModel grace = openingRun(negative, {{6510, 572}, {6530, 585}, {6490, 590}, {6505, 600}});
+    const AutoDuzaModel grace = openingRun(defaults, negative, {{6510, 572}, {6530, 585}, {6490, 590}, {6505, 600}});
     r.check(stateOf(grace, cash, "ib_high") && stateOf(grace, cash, "ib_low"),
             QStringLiteral("ib: a first print two minutes in still counts as the open (kIbStartGraceMin)"));
 }
 
 // Fixture A with 6510 at 09:41 and 6507 at 09:42, each place recorded as id + 900.
-AutoDuzaModel slipRun(QList<DuzaAction>* placed, const AutoDuzaRules& rules = {})
+AutoDuzaModel slipRun(QList<DuzaAction>* placed, const AutoDuzaRules& rules)
 {
     AutoDuzaModel m = engine(rules);
     m.publishLevels(sessionOf(m, "cash"), fixtureA());
@@ -437,10 +438,10 @@ AutoDuzaModel slipRun(QList<DuzaAction>* placed, const AutoDuzaRules& rules = {}
     return m;
 }
 
-void slippage(CheckReporter& r)
+void slippage(CheckReporter& r, const AutoDuzaRules& defaults)
 {
     QList<DuzaAction> placed;
-    AutoDuzaModel m = slipRun(&placed);
+    AutoDuzaModel m = slipRun(&placed, defaults);
     const DuzaAction* wall = placeOf(m, placed, "put_wall");
     const DuzaLevelState* wallState = stateOf(m, sessionOf(m, "cash"), "put_wall");
     r.check(wall && wall->stopPx > 0.0 && wallState && wallState->resting,
@@ -453,7 +454,7 @@ void slippage(CheckReporter& r)
             QStringLiteral("slip: the trade records the stop it was working"));
     r.check(t && near(t->slipPts, 1.0), QStringLiteral("slip: a long filled one point below its stop records +1.00 of slippage"));
 
-    AutoDuzaModel target = slipRun(nullptr);
+    AutoDuzaModel target = slipRun(nullptr, defaults);
     const bool closed = fill(target, true, 6501, "LMT", 300) && fill(target, false, 6505, "LMT", 400, true);
     const DuzaTrade* won = lastTrade(target);
     r.check(closed && won && won->result == QLatin1String("target") && won->slipPts == 0.0,
@@ -463,9 +464,9 @@ void slippage(CheckReporter& r)
             QStringLiteral("slip: stop and slippage survive the JSON round trip"));
 }
 
-void descriptions(CheckReporter& r)
+void descriptions(CheckReporter& r, const AutoDuzaRules& defaults)
 {
-    const QString plan = AutoDuzaRules::researchedDefaults().describe();
+    const QString plan = defaults.describe();
     r.check(containsAll(plan, {"The Asia session from 18:00 ET", "London from 03:00 ET", "the morning call wall and put wall",
                                "target 6, stop 12", "1 × ES", "no commissions"})
                 && !plan.contains(QLatin1String("target four")),
@@ -483,7 +484,7 @@ void descriptions(CheckReporter& r)
             QStringLiteral("describe: a session the book does not run is never named"));
 }
 
-void costs(CheckReporter& r)
+void costs(CheckReporter& r, const AutoDuzaRules& defaults)
 {
     const AutoDuzaRules nq = AutoDuzaRules::fromJson(jsonOf(kNqRules));
     bool ok = false;
@@ -495,7 +496,7 @@ void costs(CheckReporter& r)
     const AutoDuzaRules refused = AutoDuzaRules::fromJson(greedy, &greedyOk);
     r.check(!greedyOk && refused.costPts == 0.0, QStringLiteral("cost: an out-of-range cost is refused, never charged"));
 
-    AutoDuzaRules charged = AutoDuzaRules::researchedDefaults();
+    AutoDuzaRules charged = defaults;
     charged.costPts = 0.5;
     AutoDuzaModel m = slipRun(nullptr, charged);
     const bool closed = fill(m, true, 6501, "LMT", 300) && fill(m, false, 6505, "LMT", 400, true);
@@ -532,9 +533,9 @@ void sentences(CheckReporter& r)
             QStringLiteral("note: offsets past ten or off the whole point are written in digits"));
 }
 
-void sessions(CheckReporter& r)
+void sessions(CheckReporter& r, const AutoDuzaRules& defaults)
 {
-    const AutoDuzaRules rules = AutoDuzaRules::researchedDefaults();
+    const AutoDuzaRules& rules = defaults;
     QStringList ids;
     for (const AutoDuzaSession& s : rules.sessions)
         ids.append(s.id);
@@ -568,9 +569,9 @@ void sessions(CheckReporter& r)
 }
 
 // The Asia night stepped through its Globex-open half hour from `firstMinute` on.
-AutoDuzaModel asiaRun(const QString& regime, int firstMinute, QList<DuzaAction>* at1830)
+AutoDuzaModel asiaRun(const AutoDuzaRules& defaults, const QString& regime, int firstMinute, QList<DuzaAction>* at1830)
 {
-    AutoDuzaModel m = engine();
+    AutoDuzaModel m = engine(defaults);
     m.publishLevels(sessionOf(m, "asia"), asiaNight(regime));
     m.onPrice(6500, firstMinute);
     m.onPrice(6512, 1090);
@@ -581,9 +582,9 @@ AutoDuzaModel asiaRun(const QString& regime, int firstMinute, QList<DuzaAction>*
     return m;
 }
 
-void asiaSession(CheckReporter& r)
+void asiaSession(CheckReporter& r, const AutoDuzaRules& defaults)
 {
-    AutoDuzaModel m = engine();
+    AutoDuzaModel m = engine(defaults);
     const int asia = sessionOf(m, "asia");
     m.publishLevels(asia, asiaNight(QStringLiteral("positive")));
     const AutoDuzaDay& opened = m.days.at(asia);
@@ -623,12 +624,12 @@ void asiaSession(CheckReporter& r)
     r.check(m.days.at(asia).closed, QStringLiteral("asia: 02:59 closes it, before London"));
 
     QList<DuzaAction> late;
-    const AutoDuzaModel lateDuza = asiaRun(QStringLiteral("positive"), 1087, &late);
+    const AutoDuzaModel lateDuza = asiaRun(defaults, QStringLiteral("positive"), 1087, &late);
     r.check(placesOf(late).isEmpty() && lateDuza.days.at(asia).levelStates.isEmpty(),
             QStringLiteral("asia: a duza up at 18:07 builds no Globex-open range and places nothing"));
 
     QList<DuzaAction> rest;
-    AutoDuzaModel full = asiaRun(QStringLiteral("positive"), 1080, &rest);
+    AutoDuzaModel full = asiaRun(defaults, QStringLiteral("positive"), 1080, &rest);
     const DuzaAction* shortEntry = placeOf(full, rest, "ib_high", "go_pos");
     r.check(shortEntry && near(shortEntry->entryPx, 6511) && near(shortEntry->stopPx, 6524),
             QStringLiteral("asia: the positive leg's short at 6511 stops 12 through the level (6524)"));
@@ -642,13 +643,13 @@ void asiaSession(CheckReporter& r)
             QStringLiteral("asia: one touch and the level is done; the trade is the Asia session's, dated the Globex day"));
 
     QList<DuzaAction> negRest;
-    const AutoDuzaModel negative = asiaRun(QStringLiteral("negative"), 1080, &negRest);
+    const AutoDuzaModel negative = asiaRun(defaults, QStringLiteral("negative"), 1080, &negRest);
     const DuzaAction* negShort = placeOf(negative, negRest, "ib_high", "go_neg");
     r.check(negShort && near(negShort->entryPx, 6511) && near(negShort->stopPx, 6524)
                 && !placeOf(negative, negRest, "ib_high", "go_pos"),
             QStringLiteral("asia: on a negative night the negative leg rests, stop 12 through (6524 on the short at 6511)"));
 
-    const AutoDuzaRules back = AutoDuzaRules::fromJson(AutoDuzaRules::researchedDefaults().toJson());
+    const AutoDuzaRules back = AutoDuzaRules::fromJson(defaults.toJson());
     const AutoDuzaSession backAsia = sessionNamed(back, "asia");
     r.check(backAsia.id == QLatin1String("asia") && backAsia.to == 1619 && backAsia.armUntil == 1440,
             QStringLiteral("asia: the rules document keeps 02:59 as 1619 and the midnight cut through a round trip"));
@@ -665,9 +666,8 @@ bool londonArms(const AutoDuzaRules& rules)
     return !placesOf(m.onPrice(6520, 181)).isEmpty();
 }
 
-void leash(CheckReporter& r)
+void leash(CheckReporter& r, const AutoDuzaRules& defaults)
 {
-    const AutoDuzaRules defaults = AutoDuzaRules::researchedDefaults();
     const AutoDuzaRules cashOnly = applySessionLeash(defaults, QStringLiteral("cash"));
     r.check(sessionNamed(cashOnly, "cash").legs.size() == 5 && sessionNamed(cashOnly, "cash").armUntil == 955
                 && londonArms(defaults) && !londonArms(cashOnly),
@@ -686,9 +686,9 @@ void leash(CheckReporter& r)
             QStringLiteral("leash: blank means the researched defaults"));
 }
 
-void cashDayWithFills(CheckReporter& r)
+void cashDayWithFills(CheckReporter& r, const AutoDuzaRules& defaults)
 {
-    AutoDuzaModel m = cashDayResting(nullptr, 11);
+    AutoDuzaModel m = cashDayResting(nullptr, 11, defaults);
     const int cash = sessionOf(m, "cash");
     m.onPrice(6519, 582);
     r.check(fill(m, true, 6501, "LMT", 3000), QStringLiteral("the put-wall limit fill is the duza's"));
@@ -736,9 +736,9 @@ void cashDayWithFills(CheckReporter& r)
             QStringLiteral("put wall done after two touches"));
 }
 
-void negativeDay(CheckReporter& r)
+void negativeDay(CheckReporter& r, const AutoDuzaRules& defaults)
 {
-    AutoDuzaModel m = engine();
+    AutoDuzaModel m = engine(defaults);
     const int cash = sessionOf(m, "cash");
     m.publishLevels(cash, day(QStringLiteral("2026-09-09"), QStringLiteral("negative"),
                               {level("put_wall", "the put wall", 6500, true), level("on_low", "the overnight low", 6480, true)}));
@@ -760,10 +760,10 @@ void negativeDay(CheckReporter& r)
     r.check(m.onPrice(6507, 956).isEmpty(), QStringLiteral("nothing arms after the close"));
 }
 
-void flipDays(CheckReporter& r)
+void flipDays(CheckReporter& r, const AutoDuzaRules& defaults)
 {
-    const auto flipRun = [](const char* regime, QList<DuzaAction>* placed) {
-        AutoDuzaModel m = engine();
+    const auto flipRun = [&defaults](const char* regime, QList<DuzaAction>* placed) {
+        AutoDuzaModel m = engine(defaults);
         m.publishLevels(sessionOf(m, "cash"),
                         day(QStringLiteral("2026-09-10"), QString::fromLatin1(regime),
                             {level("gex_flip_buy", "the gamma flip", 6600, true),
@@ -782,9 +782,9 @@ void flipDays(CheckReporter& r)
     r.check(buy && buy->why.contains(QLatin1String("positive")), QStringLiteral("and says the regime is why, not silence"));
 }
 
-void londonFirstDay(CheckReporter& r)
+void londonFirstDay(CheckReporter& r, const AutoDuzaRules& defaults)
 {
-    AutoDuzaModel m = engine();
+    AutoDuzaModel m = engine(defaults);
     const int london = sessionOf(m, "london");
     m.publishLevels(london, londonL1());
     r.check(m.days.at(london).levelStates.size() == 4, QStringLiteral("four London levels"));
@@ -813,9 +813,9 @@ void londonFirstDay(CheckReporter& r)
             QStringLiteral("09:25 closes London and cancels what rests"));
 }
 
-void londonSecondDay(CheckReporter& r)
+void londonSecondDay(CheckReporter& r, const AutoDuzaRules& defaults)
 {
-    AutoDuzaModel m = engine();
+    AutoDuzaModel m = engine(defaults);
     const int london = sessionOf(m, "london");
     m.publishLevels(london, londonL2(QStringLiteral("2026-09-10")));
     const QList<DuzaAction> a = m.onPrice(7700, 244);
@@ -847,9 +847,9 @@ void londonSecondDay(CheckReporter& r)
             QStringLiteral("flat at 7720: +4.75 on the Asia-high short"));
 }
 
-void londonThirdDay(CheckReporter& r)
+void londonThirdDay(CheckReporter& r, const AutoDuzaRules& defaults)
 {
-    AutoDuzaModel m = engine();
+    AutoDuzaModel m = engine(defaults);
     const int london = sessionOf(m, "london");
     m.publishLevels(london, londonL2(QStringLiteral("2026-09-11")));
     const QList<DuzaAction> a = m.onPrice(7700, 244);
@@ -888,6 +888,11 @@ void rulesOutOfRange(CheckReporter& r)
 
 int autoDeskSelfTest(QCoreApplication* app, const QString& selectorValue, std::FILE* out)
 {
+    return autoDeskSelfTest(app, AutoDuzaRules::researchedDefaults(), selectorValue, out);
+}
+
+int autoDeskSelfTest(QCoreApplication* app, const AutoDuzaRules& defaults, const QString& selectorValue, std::FILE* out)
+{
     using namespace autodeskmode;
     // Only the trading model runs, but the duza's settings keys and state file stay the
     // user's whatever a later check reaches.
@@ -895,25 +900,25 @@ int autoDeskSelfTest(QCoreApplication* app, const QString& selectorValue, std::F
     const TemporarySettingsSandbox settings;
     CheckReporter report(QStringLiteral("autodesk"), out);
     report.appendLinesToFileNamedBy(selectorValue);
-    defaultsAndCashDay(report);
-    legStops(report);
-    globexNightAndNoReArm(report);
-    cutoff(report);
-    lateFlipAndCashLegs(report);
-    openingRange(report);
-    slippage(report);
-    descriptions(report);
-    costs(report);
+    defaultsAndCashDay(report, defaults);
+    legStops(report, defaults);
+    globexNightAndNoReArm(report, defaults);
+    cutoff(report, defaults);
+    lateFlipAndCashLegs(report, defaults);
+    openingRange(report, defaults);
+    slippage(report, defaults);
+    descriptions(report, defaults);
+    costs(report, defaults);
     sentences(report);
-    sessions(report);
-    asiaSession(report);
-    leash(report);
-    cashDayWithFills(report);
-    negativeDay(report);
-    flipDays(report);
-    londonFirstDay(report);
-    londonSecondDay(report);
-    londonThirdDay(report);
+    sessions(report, defaults);
+    asiaSession(report, defaults);
+    leash(report, defaults);
+    cashDayWithFills(report, defaults);
+    negativeDay(report, defaults);
+    flipDays(report, defaults);
+    londonFirstDay(report, defaults);
+    londonSecondDay(report, defaults);
+    londonThirdDay(report, defaults);
     rulesOutOfRange(report);
     std::fprintf(out, "autodesk: %s (%d failure(s))\n", report.failures() == 0 ? "ALL PASS" : "FAILED", report.failures());
     std::fflush(out);

@@ -14,8 +14,14 @@ class QCoreApplication;
 
 namespace veltrane {
 
+struct AutoDuzaRules;
+
 // Check lines and the summary go to `out`; a selector value holding a slash or a backslash
 // names a file that receives the check lines too. Returns the failure count.
 int autoDeskSelfTest(QCoreApplication* app, const QString& selectorValue, std::FILE* out = stderr);
+// The same checks with `defaults` in place of the researched defaults: rules other than
+// the ones the scripted days were worked out for fail the checks that read them.
+int autoDeskSelfTest(QCoreApplication* app, const AutoDuzaRules& defaults, const QString& selectorValue,
+                     std::FILE* out = stderr);
 
 } // namespace veltrane

@@ -25,22 +25,22 @@ bool namesTheSession(const QString& reason)
     return reason.contains(QLatin1String("Rithmic"), Qt::CaseInsensitive) || reason.contains(QLatin1String("FIX"));
 }
 
-void routeNotice(CheckReporter& r)
+void routeNotice(CheckReporter& r, const OrderRouteRule& describeOrderRoute)
 {
     using Route = MainShellWindow::OrderRoute;
-    const Route none = MainShellWindow::describeOrderRoute(false, false, false);
+    const Route none = describeOrderRoute(false, false, false);
     r.check(!none.live && none.canBracket, QStringLiteral("no broker: ticket routes paper, brackets stay ON"));
     r.check(none.bracketReason.isEmpty() && none.entryReason.isEmpty(),
             QStringLiteral("no broker: nothing to explain away"));
-    const Route fix = MainShellWindow::describeOrderRoute(false, false, true);
+    const Route fix = describeOrderRoute(false, false, true);
     r.check(fix.live && fix.routesEntries, QStringLiteral("FIX online: the ticket IS the live route"));
     r.check(!fix.canBracket, QStringLiteral("FIX online: brackets OFF (NewOrderSingle carries no leg)"));
     r.check(!fix.bracketReason.isEmpty(), QStringLiteral("FIX online: the trader is TOLD why brackets are off"));
-    const Route futures = MainShellWindow::describeOrderRoute(true, true, false);
+    const Route futures = describeOrderRoute(true, true, false);
     r.check(futures.live && !futures.routesEntries, QStringLiteral("futures session online: ticket does not route entries"));
     r.check(!futures.entryReason.isEmpty(), QStringLiteral("futures session online: Submit carries a real reason"));
     r.check(futures.canBracket, QStringLiteral("futures session CAN bracket (submitBracket exists)"));
-    const Route anonymous = MainShellWindow::describeOrderRoute(true, false, false);
+    const Route anonymous = describeOrderRoute(true, false, false);
     r.check(!anonymous.live, QStringLiteral("online without routing identity is not a live route"));
     r.check(!namesTheSession(fix.bracketReason) && !namesTheSession(fix.entryReason)
                 && !namesTheSession(futures.bracketReason) && !namesTheSession(futures.entryReason),
@@ -236,6 +236,12 @@ void commissions(CheckReporter& r)
 
 int brokerGateSelfTest(QCoreApplication* app, const QString& selectorValue, std::FILE* out)
 {
+    return brokerGateSelfTest(app, &MainShellWindow::describeOrderRoute, selectorValue, out);
+}
+
+int brokerGateSelfTest(QCoreApplication* app, const OrderRouteRule& describeOrderRoute, const QString& selectorValue,
+                       std::FILE* out)
+{
     using namespace brokergatemode;
     // The ticket reads the journal's clip sizes and writes its form settings: the harness's
     // own folder and a store thrown away afterwards.
@@ -243,7 +249,7 @@ int brokerGateSelfTest(QCoreApplication* app, const QString& selectorValue, std:
     const TemporarySettingsSandbox settings;
     CheckReporter report(QStringLiteral("brokergate"), out);
     report.appendLinesToFileNamedBy(selectorValue);
-    routeNotice(report);
+    routeNotice(report, describeOrderRoute);
     bracketTicks(report);
     orderTicket(report);
     liveFillBook(report);

@@ -85,6 +85,11 @@ bool shotHistoryLeftEmpty()
     return qEnvironmentVariableIsSet("VELTRANE_SHOT_EMPTY_HISTORY");
 }
 
+bool shotFixtureLeftEmpty()
+{
+    return qEnvironmentVariableIsSet("VELTRANE_SHOT_EMPTY_FIXTURE");
+}
+
 QByteArray symbolBarWalkJson(const QString& symbol, double base, double tick)
 {
     if (shotHistoryLeftEmpty())

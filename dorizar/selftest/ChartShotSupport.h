@@ -33,6 +33,11 @@ uint32_t symbolWalkSeed(const QString& symbol);
 // chart picture must hold is seen missing.
 bool shotHistoryLeftEmpty();
 
+// VELTRANE_SHOT_EMPTY_FIXTURE set: the mode leaves out what it fills its dialog or strip
+// with (the marks, the form's fields, the rows it seeds), so that the content its
+// picture must hold is seen missing.
+bool shotFixtureLeftEmpty();
+
 // 140 one-minute bars of `symbol` walking around `base`, as {"ohlc": [...]} compact JSON.
 QByteArray symbolBarWalkJson(const QString& symbol, double base, double tick);
 

@@ -1,7 +1,8 @@
 #pragma once
 
 // VELTRANE_CONNECTIONSSHOT: the broker connections dialog on the built-in FIX and Rithmic
-// defaults, saved to the selector's path. Nothing is printed; 0 when saved, else 1.
+// defaults and the shot's own stored IBKR paper account, saved to the selector's path, with
+// one "shotcontent:" line of what it shows; 0 when saved, else 1.
 
 #include <QString>
 

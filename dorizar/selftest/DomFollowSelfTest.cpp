@@ -37,15 +37,6 @@ std::shared_ptr<const DepthBook> syntheticBook(double bid, int64_t stampMs)
     return book;
 }
 
-std::unique_ptr<DomV2Window> ladder(bool autoFollow, bool keepCentered)
-{
-    auto dom = std::make_unique<DomV2Window>();
-    dom->resize(700, 900);
-    dom->setSymbol(kEs);
-    dom->setScrollMode(autoFollow, keepCentered);
-    return dom;
-}
-
 class FollowReport {
 public:
     explicit FollowReport(std::FILE* out) : out_(out) {}
@@ -83,7 +74,7 @@ private:
 };
 
 // 900 books a tick apart, 100 ms apart; the largest row offset from book 11 on.
-double domfollowScenario(bool autoFollow, bool keepCentered)
+double domfollowScenario(const FollowLadderFactory& ladder, bool autoFollow, bool keepCentered)
 {
     const auto dom = ladder(autoFollow, keepCentered);
     double bid = 5000.0;
@@ -99,7 +90,7 @@ double domfollowScenario(bool autoFollow, bool keepCentered)
     return largest;
 }
 
-void stalledDepth(FollowReport& report)
+void stalledDepth(FollowReport& report, const FollowLadderFactory& ladder)
 {
     const auto dom = ladder(true, false);
     int64_t now = kStartMs;
@@ -125,19 +116,33 @@ void stalledDepth(FollowReport& report)
 } // namespace
 } // namespace domfollowmode
 
+std::unique_ptr<DomV2Window> followLadder(bool autoFollow, bool keepCentered)
+{
+    auto dom = std::make_unique<DomV2Window>();
+    dom->resize(700, 900);
+    dom->setSymbol(domfollowmode::kEs);
+    dom->setScrollMode(autoFollow, keepCentered);
+    return dom;
+}
+
 int domFollowSelfTest(const QString& reportPath, std::FILE* out)
+{
+    return domFollowSelfTest(followLadder, reportPath, out);
+}
+
+int domFollowSelfTest(const FollowLadderFactory& ladder, const QString& reportPath, std::FILE* out)
 {
     using namespace domfollowmode;
     // The ladder reads and writes its column and chip settings.
     const TemporarySettingsSandbox settings;
     FollowReport report(out);
-    const double centre = domfollowScenario(true, true);
+    const double centre = domfollowScenario(ladder, true, true);
     report.domfollowCheck(centre <= 1.5, QStringLiteral("CENTER pins price to centre"), centre);
-    const double follow = domfollowScenario(true, false);
+    const double follow = domfollowScenario(ladder, true, false);
     report.domfollowCheck(follow <= 20.0, QStringLiteral("FOLLOW stays bounded by its band"), follow);
-    const double lock = domfollowScenario(false, false);
+    const double lock = domfollowScenario(ladder, false, false);
     report.domfollowCheck(lock > 50.0, QStringLiteral("LOCK freezes (price must leave)"), lock);
-    stalledDepth(report);
+    stalledDepth(report, ladder);
     setDepthClockMs(0);
     return report.finish(reportPath);
 }

@@ -69,7 +69,7 @@ std::unique_ptr<DomV2Window> honestyLadder()
     return dom;
 }
 
-void tickSizes(HonestyReport& r)
+void tickSizes(HonestyReport& r, const SymbolRules& rules)
 {
     struct Case {
         const char* symbol;
@@ -88,10 +88,10 @@ void tickSizes(HonestyReport& r)
         {"AAPL", 0.01, "tick AAPL=0.01 (honest default)"},
     };
     for (const Case& c : cases)
-        r.domhonestyCheck(tickSizeForSymbol(QString::fromLatin1(c.symbol)) == c.tick, QString::fromLatin1(c.label));
+        r.domhonestyCheck(rules.tickSize(QString::fromLatin1(c.symbol)) == c.tick, QString::fromLatin1(c.label));
 }
 
-void symbolMatching(HonestyReport& r)
+void symbolMatching(HonestyReport& r, const SymbolRules& rules)
 {
     struct Case {
         const char* reference;
@@ -105,7 +105,7 @@ void symbolMatching(HonestyReport& r)
         {"CL", "C", false, "reject swallow CL/C"},      {"C", "CL", false, "reject longer C/CL"},
     };
     for (const Case& c : cases) {
-        r.domhonestyCheck(symbolsMatch(QString::fromLatin1(c.reference), QString::fromLatin1(c.candidate)) == c.match,
+        r.domhonestyCheck(rules.symbolsMatch(QString::fromLatin1(c.reference), QString::fromLatin1(c.candidate)) == c.match,
                           QString::fromLatin1(c.label));
     }
 }
@@ -646,14 +646,24 @@ void renkoBricks(HonestyReport& r)
 } // namespace
 } // namespace domhonestymode
 
+SymbolRules shippedSymbolRules()
+{
+    return {&tickSizeForSymbol, &symbolsMatch};
+}
+
 int domHonestySelfTest(std::FILE* out)
+{
+    return domHonestySelfTest(shippedSymbolRules(), out);
+}
+
+int domHonestySelfTest(const SymbolRules& rules, std::FILE* out)
 {
     using namespace domhonestymode;
     // The ladder, the footprint and the tape read and write their settings: never the user's.
     const TemporarySettingsSandbox settings;
     HonestyReport report(out);
-    tickSizes(report);
-    symbolMatching(report);
+    tickSizes(report, rules);
+    symbolMatching(report, rules);
     sessionDate(report);
     gapsAndRelay(report);
     rowGrid(report);

@@ -67,7 +67,7 @@ void exposure(CheckReporter& flattenCheck)
                        QStringLiteral("exposure-positions-and-resting-orders"));
 }
 
-void flattenAtPrint(CheckReporter& flattenCheck)
+void flattenAtPrint(CheckReporter& flattenCheck, const FlattenActions& closes)
 {
     Observed o;
     o.market(kEs, true, 2, 8);
@@ -75,7 +75,7 @@ void flattenAtPrint(CheckReporter& flattenCheck)
     flattenCheck.check(o.fills == 1, QStringLiteral("entry-filled-once-via-seam"));
     flattenCheck.check(o.engine.ordersFor(kEs).size() == 2, QStringLiteral("bracket-children-armed"));
     o.print(kEs, 7500.5);
-    o.engine.flatten(kEs, kTick);
+    closes.flatten(o.engine, kEs, kTick);
     flattenCheck.check(o.fills == 2, QStringLiteral("close-filled-via-seam"));
     flattenCheck.check(nearlyEqual(o.lastFillPrice, 7500.5, 0.250000001), QStringLiteral("close-price-is-tape-not-fabricated"));
     flattenCheck.check(o.qty(kEs) == 0, QStringLiteral("book-flat-after-flatten"));
@@ -141,7 +141,7 @@ void stalePrint(CheckReporter& flattenCheck)
                        QStringLiteral("market-fills-at-fresh-price-not-stale"));
 }
 
-void sessionEnd(CheckReporter& flattenCheck)
+void sessionEnd(CheckReporter& flattenCheck, const FlattenActions& closes)
 {
     TestClock clock(2000000);
     Observed o;
@@ -149,7 +149,7 @@ void sessionEnd(CheckReporter& flattenCheck)
     o.engine.onReplayTrade(kEs, 7500.0, 5.0, true);
     o.limit(kEs, true, 1, 7400.0);
     clock.set(2010000);
-    flattenCheck.check(o.engine.flattenAtLast(kEs, kTick), QStringLiteral("session-end-close-returns-true"));
+    flattenCheck.check(closes.flattenAtLast(o.engine, kEs, kTick), QStringLiteral("session-end-close-returns-true"));
     flattenCheck.check(o.qty(kEs) == 0 && o.fills == 2, QStringLiteral("session-end-closes-at-a-stale-last-print"));
     flattenCheck.check(nearlyEqual(o.lastFillPrice, 7499.875), QStringLiteral("session-end-close-is-the-last-print-less-half-a-tick"));
     flattenCheck.check(!o.rests(kEs), QStringLiteral("session-end-cancels-working-orders"));
@@ -158,17 +158,27 @@ void sessionEnd(CheckReporter& flattenCheck)
 } // namespace
 } // namespace flattenmode
 
+FlattenActions engineFlattenActions()
+{
+    return {&PaperZorevavEngine::flatten, &PaperZorevavEngine::flattenAtLast};
+}
+
 int flattenSelfTest(std::FILE* out)
+{
+    return flattenSelfTest(engineFlattenActions(), out);
+}
+
+int flattenSelfTest(const FlattenActions& closes, std::FILE* out)
 {
     using namespace flattenmode;
     CheckReporter flattenCheck(QStringLiteral("flatten"), out);
     exposure(flattenCheck);
-    flattenAtPrint(flattenCheck);
+    flattenAtPrint(flattenCheck, closes);
     noTape(flattenCheck);
     symbolIdentity(flattenCheck);
     gappedStop(flattenCheck);
     stalePrint(flattenCheck);
-    sessionEnd(flattenCheck);
+    sessionEnd(flattenCheck, closes);
     const int failures = flattenCheck.failures();
     std::fprintf(out, "flatten: %s (%d failure(s))\n", failures == 0 ? "ALL PASS" : "FAILED", failures);
     std::fflush(out);

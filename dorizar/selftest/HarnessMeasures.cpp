@@ -10,6 +10,10 @@
 #include <cmath>
 #include <numeric>
 
+#if !defined(VELTRANE_SANITIZED)
+#include <mimalloc.h>
+#endif
+
 namespace veltrane {
 
 namespace {
@@ -93,6 +97,11 @@ qint64 privateKbFromSmapsRollup(const QByteArray& text)
 
 qint64 processPrivateKb()
 {
+#if !defined(VELTRANE_SANITIZED)
+    // What the allocator holds freed for reuse counts as the process's own; given back first,
+    // a measure is of live memory, and a leak cannot hide in memory an earlier stage freed.
+    mi_collect(true);
+#endif
     QFile file(QStringLiteral("/proc/self/smaps_rollup"));
     if (!file.open(QIODevice::ReadOnly))
         return 0;

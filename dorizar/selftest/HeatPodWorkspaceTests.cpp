@@ -25,11 +25,11 @@ namespace veltrane {
 
 namespace {
 
-void feedBothPaths(ChartCanvasV3& json, ChartCanvasV3& pod, double mid, int k)
+void feedBothPaths(ChartCanvasV3& json, ChartCanvasV3& pod, double mid, int k, const DepthFrameParser& parse)
 {
     const QJsonObject frame = depthFixtureJson(mid, k);
     json.ingestDepthSnapshot(QStringLiteral("ES"), frame);
-    pod.ingestDepthBook(QStringLiteral("ES"), std::make_shared<const DepthBook>(parseDepthBook(frame)));
+    pod.ingestDepthBook(QStringLiteral("ES"), std::make_shared<const DepthBook>(parse(frame)));
 }
 
 int finish(const char* tag, const SplitCheckReporter& report, std::FILE* passes)
@@ -113,6 +113,11 @@ void writeRichWorkspace(QSettings& s)
 
 int runHeatPodTest(std::FILE* passes, std::FILE* failures)
 {
+    return runHeatPodTest(parseDepthBook, passes, failures);
+}
+
+int runHeatPodTest(const DepthFrameParser& parse, std::FILE* passes, std::FILE* failures)
+{
     SplitCheckReporter check(QStringLiteral("HEATPODTEST"), passes, failures);
     {
         ChartCanvasV3 json;
@@ -120,7 +125,7 @@ int runHeatPodTest(std::FILE* passes, std::FILE* failures)
         json.setSymbol(QStringLiteral("ES"));
         pod.setSymbol(QStringLiteral("ES"));
         for (int k = 0; k <= 3; ++k)
-            feedBothPaths(json, pod, 5000.0, k);
+            feedBothPaths(json, pod, 5000.0, k, parse);
         const QByteArray a = json.heatFingerprint();
         check.check(QStringLiteral("multi-frame heat state is non-empty (levels landed)"), !a.isEmpty());
         check.check(QStringLiteral("multi-frame JSON-path == POD-path fingerprint"), a == pod.heatFingerprint());
@@ -130,7 +135,7 @@ int runHeatPodTest(std::FILE* passes, std::FILE* failures)
         ChartCanvasV3 pod;
         json.setSymbol(QStringLiteral("ES"));
         pod.setSymbol(QStringLiteral("ES"));
-        feedBothPaths(json, pod, 4988.25, 2);
+        feedBothPaths(json, pod, 4988.25, 2, parse);
         const QByteArray c = json.heatFingerprint();
         check.check(QStringLiteral("single-frame fingerprint non-empty"), !c.isEmpty());
         check.check(QStringLiteral("single-frame JSON-path == POD-path fingerprint"), c == pod.heatFingerprint());

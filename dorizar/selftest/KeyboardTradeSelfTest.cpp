@@ -231,7 +231,20 @@ void resizeSettling(CheckReporter& r, DomV2Window& dom)
 } // namespace
 } // namespace kbtrademode
 
+std::unique_ptr<DomV2Window> keyboardLadder()
+{
+    auto dom = std::make_unique<DomV2Window>();
+    dom->resize(660, 920);
+    dom->setSymbol(kbtrademode::kEs);
+    return dom;
+}
+
 int keyboardTradeSelfTest(const QString& selectorValue, std::FILE* out)
+{
+    return keyboardTradeSelfTest(keyboardLadder, selectorValue, out);
+}
+
+int keyboardTradeSelfTest(const KeyboardLadderFactory& ladder, const QString& selectorValue, std::FILE* out)
 {
     using namespace kbtrademode;
     // The arm chip plays its clip; the ladder writes its quantity and columns.
@@ -241,9 +254,8 @@ int keyboardTradeSelfTest(const QString& selectorValue, std::FILE* out)
     report.appendLinesToFileNamedBy(selectorValue);
     setDepthClockMs(kClockMs);
     {
-        DomV2Window dom;
-        dom.resize(660, 920);
-        dom.setSymbol(kEs);
+        const std::unique_ptr<DomV2Window> built = ladder();
+        DomV2Window& dom = *built;
         freshBook(dom);
         dom.ingestTradeAtTime(kEs, 4511.75, 3, true, kClockMs - 1000, false);
         Counters counters;

@@ -11,6 +11,7 @@
 #include <QFile>
 
 #include <cstdio>
+#include <memory>
 
 namespace veltrane {
 
@@ -28,18 +29,21 @@ void processEvents(int passes)
 
 class LazyDockLog {
 public:
-    LazyDockLog() { report_.keepLinesIn(&lines_); }
+    LazyDockLog(std::FILE* out, const QString& diagPath) : diagPath_(diagPath), report_(QStringLiteral("lazydock"), out)
+    {
+        report_.keepLinesIn(&lines_);
+    }
 
     void phase(const char* name)
     {
         report_.note(QStringLiteral("lazydock: phase=%1").arg(QLatin1String(name)));
-        writeLazydockDiag(lines_);
+        writeLazydockDiag(lines_, diagPath_);
     }
 
     void lazydockCheck(bool passed, const QString& label)
     {
         report_.check(passed, label);
-        writeLazydockDiag(lines_);
+        writeLazydockDiag(lines_, diagPath_);
     }
 
     int finish()
@@ -47,13 +51,38 @@ public:
         report_.note(QStringLiteral("lazydock: RESULT %1 (%2 failure(s))")
                          .arg(report_.failures() == 0 ? QStringLiteral("ALL PASS") : QStringLiteral("FAILED"),
                               QString::number(report_.failures())));
-        writeLazydockDiag(lines_);
+        writeLazydockDiag(lines_, diagPath_);
         return report_.failures();
     }
 
 private:
+    QString diagPath_;
     QStringList lines_;
-    CheckReporter report_{QStringLiteral("lazydock")};
+    CheckReporter report_;
+};
+
+// The shell as the harness launches it: shown at its size, its launch events served.
+class LaunchedShell : public LazyDockShell {
+public:
+    explicit LaunchedShell(QApplication* app) : dispatcher_(app), shell_(&engine_, &dispatcher_)
+    {
+        shell_.resize(kLazyDockWindowSize);
+        shell_.show();
+        processEvents(kLazyDockLaunchPasses);
+    }
+    bool footprintBodyBuilt() const override { return shell_.footprintBodyBuilt(); }
+    bool tpoBodyBuilt() const override { return shell_.tpoBodyBuilt(); }
+    QString footprintSymbol() const override { return shell_.footprintSymbol(); }
+    void revealFootprintDock() override
+    {
+        shell_.revealFootprintDock();
+        processEvents(kLazyDockRevealPasses);
+    }
+
+private:
+    EngineHandle engine_;
+    EventDispatcher dispatcher_;
+    MainShellWindow shell_;
 };
 
 } // namespace
@@ -73,24 +102,23 @@ int runLazyDockMode(QApplication* app)
     enterHarnessSandbox(app, QStringLiteral("lazydock"));
     applyApplicationStyle(app);
     const TemporarySettingsSandbox settings;
-    LazyDockLog log;
+    return runLazyDockChecks([app] { return std::make_unique<LaunchedShell>(app); });
+}
 
+int runLazyDockChecks(const std::function<std::unique_ptr<LazyDockShell>()>& launch, std::FILE* out,
+                      const QString& diagPath)
+{
+    LazyDockLog log(out, diagPath);
     log.phase("construct");
-    EngineHandle engine;
-    EventDispatcher dispatcher(app);
-    MainShellWindow shell(&engine, &dispatcher);
-    shell.resize(kLazyDockWindowSize);
-    shell.show();
-    processEvents(kLazyDockLaunchPasses);
+    const std::unique_ptr<LazyDockShell> shell = launch();
     log.phase("launched");
-    log.lazydockCheck(!shell.footprintBodyBuilt(), QStringLiteral("Footprint body DEFERRED after launch (tabbed behind chart)"));
-    log.lazydockCheck(!shell.tpoBodyBuilt(), QStringLiteral("TPO body DEFERRED after launch"));
+    log.lazydockCheck(!shell->footprintBodyBuilt(), QStringLiteral("Footprint body DEFERRED after launch (tabbed behind chart)"));
+    log.lazydockCheck(!shell->tpoBodyBuilt(), QStringLiteral("TPO body DEFERRED after launch"));
 
     log.phase("reveal");
-    shell.revealFootprintDock();
-    processEvents(kLazyDockRevealPasses);
-    log.lazydockCheck(shell.footprintBodyBuilt(), QStringLiteral("Footprint body BUILT on reveal (visibilityChanged fired)"));
-    log.lazydockCheck(!shell.footprintSymbol().isEmpty(),
+    shell->revealFootprintDock();
+    log.lazydockCheck(shell->footprintBodyBuilt(), QStringLiteral("Footprint body BUILT on reveal (visibilityChanged fired)"));
+    log.lazydockCheck(!shell->footprintSymbol().isEmpty(),
                       QStringLiteral("Footprint body WIRED (symbol seeded via relaySymbolToPanel)"));
     return log.finish();
 }

@@ -8,6 +8,10 @@
 #include <QString>
 #include <QStringList>
 
+#include <cstdio>
+#include <functional>
+#include <memory>
+
 class QApplication;
 
 namespace veltrane {
@@ -19,5 +23,21 @@ inline constexpr char kLazyDockDiagFile[] = "lazydock_diag.txt";
 bool writeLazydockDiag(const QStringList& log, const QString& path = QString::fromLatin1(kLazyDockDiagFile));
 
 int runLazyDockMode(QApplication* app);
+
+// What the checks drive and read of a launched shell.
+class LazyDockShell {
+public:
+    virtual ~LazyDockShell() = default;
+    virtual bool footprintBodyBuilt() const = 0;
+    virtual bool tpoBodyBuilt() const = 0;
+    virtual QString footprintSymbol() const = 0;
+    // Reveals the footprint dock and serves the events that follow.
+    virtual void revealFootprintDock() = 0;
+};
+
+// The checks on the shell `launch` makes, logged to `out` and rewritten to `diagPath`; the
+// failure count. A shell that builds a body early, or not on reveal, fails them.
+int runLazyDockChecks(const std::function<std::unique_ptr<LazyDockShell>()>& launch, std::FILE* out = stderr,
+                      const QString& diagPath = QString::fromLatin1(kLazyDockDiagFile));
 
 } // namespace veltrane

@@ -78,7 +78,7 @@ void release(MidiDeck* deck, uint8_t note)
     send(deck, kNoteOff, note, 0);
 }
 
-void runChecks(CheckReporter& mideckCheck, MidiDeck* deck, const int& fired)
+void runChecks(CheckReporter& mideckCheck, MidiDeck* deck, const int& fired, const MidiTokenParser& parseMidiSignal)
 {
     bool ok = false;
     const MidiSignal orderPad = parseMidiSignal(QStringLiteral("note:1:36"), &ok);
@@ -134,6 +134,11 @@ void runChecks(CheckReporter& mideckCheck, MidiDeck* deck, const int& fired)
 
 int midiDeckSelfTest(std::FILE* out)
 {
+    return midiDeckSelfTest(parseMidiSignal, out);
+}
+
+int midiDeckSelfTest(const MidiTokenParser& parseToken, std::FILE* out)
+{
     using namespace mideckmode;
     CheckReporter mideckCheck(QStringLiteral("mideck"), out);
     // Bindings run trading commands: their file lies where nobody else can plant or link it.
@@ -151,7 +156,7 @@ int midiDeckSelfTest(std::FILE* out)
                                    QString(), [&fired] { ++fired; }});
         {
             const ActiveApplication active;
-            runChecks(mideckCheck, deck, fired);
+            runChecks(mideckCheck, deck, fired, parseToken);
         }
         deck->clearBindings();
         deck->setTradeGate({});

@@ -36,24 +36,24 @@ std::unique_ptr<PaperZorevavEngine> filledBracket()
     return engine;
 }
 
-void restingLimit(CheckReporter& modifyCheck)
+void restingLimit(CheckReporter& modifyCheck, const OrderModify& modifyOrder)
 {
     PaperZorevavEngine engine;
     const uint64_t id = engine.placeOrder(kEs, true, 1, 7500.0, false, 0, 0, kTick, 0);
     modifyCheck.check(id != 0, QStringLiteral("submit-rests"));
-    modifyCheck.check(engine.modifyOrder(id, 7495.0), QStringLiteral("modify-returns-true"));
+    modifyCheck.check(modifyOrder(engine, id, 7495.0), QStringLiteral("modify-returns-true"));
     QList<PaperOrder> orders = engine.ordersFor(kEs);
     modifyCheck.check(orders.size() == 1 && orders[0].id == id, QStringLiteral("id-preserved"));
     modifyCheck.check(orders.size() == 1 && nearlyEqual(orders[0].price, 7495.0), QStringLiteral("price-moved"));
-    modifyCheck.check(engine.modifyOrder(id, 7490.13), QStringLiteral("modify-offgrid"));
+    modifyCheck.check(modifyOrder(engine, id, 7490.13), QStringLiteral("modify-offgrid"));
     orders = engine.ordersFor(kEs);
     modifyCheck.check(orders.size() == 1 && nearlyEqual(orders[0].price, 7490.25), QStringLiteral("snapped-to-tick"));
-    modifyCheck.check(!engine.modifyOrder(id, 0.0), QStringLiteral("reject-nonpositive"));
-    modifyCheck.check(!engine.modifyOrder(id + 9999, 7490.25), QStringLiteral("reject-unknown-id"));
-    modifyCheck.check(!engine.modifyOrder(id, 7490.25), QStringLiteral("reject-noop"));
+    modifyCheck.check(!modifyOrder(engine, id, 0.0), QStringLiteral("reject-nonpositive"));
+    modifyCheck.check(!modifyOrder(engine, id + 9999, 7490.25), QStringLiteral("reject-unknown-id"));
+    modifyCheck.check(!modifyOrder(engine, id, 7490.25), QStringLiteral("reject-noop"));
 }
 
-void bracketChild(CheckReporter& modifyCheck)
+void bracketChild(CheckReporter& modifyCheck, const OrderModify& modifyOrder)
 {
     const auto engine = filledBracket();
     const QList<PaperOrder> orders = engine->ordersFor(kEs);
@@ -62,12 +62,12 @@ void bracketChild(CheckReporter& modifyCheck)
     const uint64_t id = haveChild ? orders[0].id : 0;
     const uint64_t group = haveChild ? orders[0].groupId : 0;
     modifyCheck.check(group != 0, QStringLiteral("child-has-group"));
-    modifyCheck.check(haveChild && engine->modifyOrder(id, orders[0].price + 0.25), QStringLiteral("child-modifies"));
+    modifyCheck.check(haveChild && modifyOrder(*engine, id, orders[0].price + 0.25), QStringLiteral("child-modifies"));
     const std::optional<PaperOrder> moved = orderWithId(engine->ordersFor(kEs), id);
     modifyCheck.check(haveChild && moved && moved->groupId == group, QStringLiteral("group-preserved"));
 }
 
-void stopThroughEntry(CheckReporter& modifyCheck)
+void stopThroughEntry(CheckReporter& modifyCheck, const OrderModify& modifyOrder)
 {
     const auto engine = filledBracket();
     const double entry = engine->positionFor(kEs).avg;
@@ -82,7 +82,7 @@ void stopThroughEntry(CheckReporter& modifyCheck)
     }
     modifyCheck.check(stop && stop->price < entry, QStringLiteral("stop-starts-below-entry"));
     const uint64_t id = stop ? stop->id : 0;
-    modifyCheck.check(stop && engine->modifyOrder(id, entry + 3.0), QStringLiteral("through-entry-accepted"));
+    modifyCheck.check(stop && modifyOrder(*engine, id, entry + 3.0), QStringLiteral("through-entry-accepted"));
     const std::optional<PaperOrder> moved = orderWithId(engine->ordersFor(kEs), id);
     modifyCheck.check(stop && moved && nearlyEqual(moved->price, entry + 3.0) && moved->price > entry,
                       QStringLiteral("stop-rests-above-entry"));
@@ -93,11 +93,16 @@ void stopThroughEntry(CheckReporter& modifyCheck)
 
 int modifySelfTest(std::FILE* out)
 {
+    return modifySelfTest(&PaperZorevavEngine::modifyOrder, out);
+}
+
+int modifySelfTest(const OrderModify& modifyOrder, std::FILE* out)
+{
     using namespace modifymode;
     CheckReporter modifyCheck(QStringLiteral("modify"), out);
-    restingLimit(modifyCheck);
-    bracketChild(modifyCheck);
-    stopThroughEntry(modifyCheck);
+    restingLimit(modifyCheck, modifyOrder);
+    bracketChild(modifyCheck, modifyOrder);
+    stopThroughEntry(modifyCheck, modifyOrder);
     const int failures = modifyCheck.failures();
     std::fprintf(out, "VELTRANE_MODIFYTEST: %s (%d failure(s))\n", failures == 0 ? "PASS" : "FAIL", failures);
     std::fflush(out);

@@ -7,6 +7,11 @@ namespace veltrane {
 
 int runPanelResolveMode(std::FILE* out)
 {
+    return runPanelResolveMode(resolvePanelPhrase, out);
+}
+
+int runPanelResolveMode(const PanelPhraseResolver& resolvePanelPhrase, std::FILE* out)
+{
     const QList<QPair<QString, QString>> catalogue{
         {QStringLiteral("liquidityHeatmap"), QStringLiteral("Liquidity Heatmap")},
         {QStringLiteral("gex"), QStringLiteral("View: Toggle GEX Levels")},

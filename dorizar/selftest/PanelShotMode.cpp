@@ -6,6 +6,7 @@
 #include "marketdata/ByodFetcher.h"
 #include "marketdata/PanelDataFetcher.h"
 #include "selftest/HarnessSandbox.h"
+#include "selftest/OrderTicketShot.h"
 #include "selftest/ShotImageCheck.h"
 #include "selftest/ShotTextCensus.h"
 #include "services/SessionToken.h"
@@ -521,6 +522,8 @@ void reportPanelShotState(const std::shared_ptr<PanelShotRun>& run, const QImage
     if (blank)
         std::fprintf(stderr, "panelshot: image is BLANK (nonbg<2%%)\n");
     reportPanelShotState(run, image, blank);
+    if (const OrderEntryWindow* ticket = findOrderTicket(run->panel))
+        reportOrderTicketContent(*ticket, run->outputPath);
     if (run->frameCount < 2)
         hardExit(saved && !blank ? 0 : 1);
     std::fprintf(stderr, "panelshot: frames %d/%d saved, %d with ink\n", run->savedFrames, run->frameCount,
@@ -678,6 +681,11 @@ int runPanelShotMode(QApplication* app, const QString& outputPath)
         const bool applied =
             offerToPanelAndDescendants(target, [&](QObject* object) { return invokeSetSymbol(symbol, object); });
         run->trace(applied ? "shot-symbol-applied" : "shot-symbol-no-slot");
+    }
+
+    if (OrderEntryWindow* ticket = findOrderTicket(target); ticket && panelShotEnvSet("_TICKET")) {
+        const bool filled = fillOrderTicket(*ticket, panelShotEnv("_TICKET"));
+        run->trace(filled ? "shot-ticket-filled" : "shot-ticket-unfilled");
     }
 
     const QString typed = panelShotEnv("_TYPED");

@@ -13,16 +13,19 @@ constexpr qint64 kActivityStartMs = 1000;
 constexpr int kChartingKind = 1;
 constexpr int kBookKind = 2;
 
-QJsonObject activity(int kind, const char* symbol, bool share)
-{
-    return DiscordPresence::buildActivity(kind, QString::fromUtf8(symbol), share, kActivityStartMs / 1000);
-}
-
 } // namespace
 
 int runPresenceTestMode(std::FILE* out)
 {
+    return runPresenceTestMode(PresenceRules{}, out);
+}
+
+int runPresenceTestMode(const PresenceRules& rules, std::FILE* out)
+{
     CheckReporter report(QStringLiteral("presence"), out);
+    const auto activity = [&rules](int kind, const char* symbol, bool share) {
+        return rules.buildActivity(kind, QString::fromUtf8(symbol), share, kActivityStartMs / 1000);
+    };
 
     struct SymbolCase {
         const char* input;
@@ -40,7 +43,7 @@ int runPresenceTestMode(std::FILE* out)
         {"Sim-100241 / LIVE", "", "reject account"},
     };
     for (const SymbolCase& c : symbols) {
-        report.check(DiscordPresence::sanitizeSymbol(QString::fromUtf8(c.input)) == QString::fromUtf8(c.expected),
+        report.check(rules.sanitizeSymbol(QString::fromUtf8(c.input)) == QString::fromUtf8(c.expected),
                      QString::fromUtf8(c.label));
     }
 
@@ -60,8 +63,8 @@ int runPresenceTestMode(std::FILE* out)
         {"Some New Panel", 0, "unknown panel is silent"},
     };
     for (const PanelCase& c : panels)
-        report.check(DiscordPresence::panelKind(QString::fromUtf8(c.title)) == c.kind, QString::fromUtf8(c.label));
-    report.check(DiscordPresence::activityText(0).isEmpty(), QStringLiteral("None publishes no label"));
+        report.check(rules.panelKind(QString::fromUtf8(c.title)) == c.kind, QString::fromUtf8(c.label));
+    report.check(rules.activityText(0).isEmpty(), QStringLiteral("None publishes no label"));
 
     const QJsonObject hidden = activity(kBookKind, "ES", false);
     report.check(!hidden.contains(QLatin1String("state")), QStringLiteral("context off: no symbol"));

@@ -23,24 +23,25 @@ namespace veltrane {
 namespace risklockmode {
 namespace {
 
-QDate tradeDateAt(const QTimeZone& newYork, int month, int day, int hour, int minute)
+QDate tradeDateAt(const TradeDateRule& newYorkTradeDate, const QTimeZone& newYork, int month, int day, int hour,
+                  int minute)
 {
     return newYorkTradeDate(QDateTime(QDate(2026, month, day), QTime(hour, minute), newYork));
 }
 
 // Returns whether the New York zone was there to test with.
-bool tradeDayBoundary(CheckReporter& r)
+bool tradeDayBoundary(CheckReporter& r, const TradeDateRule& newYorkTradeDate)
 {
     const QTimeZone newYork("America/New_York");
     if (!newYork.isValid()) {
         r.check(true, QStringLiteral("trade day: NY zone unavailable — fallback path (skip)"));
         return false;
     }
-    const QDate before = tradeDateAt(newYork, 3, 10, 17, 59);
-    const QDate after = tradeDateAt(newYork, 3, 10, 18, 1);
+    const QDate before = tradeDateAt(newYorkTradeDate, newYork, 3, 10, 17, 59);
+    const QDate after = tradeDateAt(newYorkTradeDate, newYork, 3, 10, 18, 1);
     r.check(before == QDate(2026, 3, 10), QStringLiteral("trade day: 17:59 ET stays today"));
     r.check(after == QDate(2026, 3, 11), QStringLiteral("trade day: 18:01 ET rolls to tomorrow"));
-    r.check(tradeDateAt(newYork, 3, 8, 18, 0) == QDate(2026, 3, 9),
+    r.check(tradeDateAt(newYorkTradeDate, newYork, 3, 8, 18, 0) == QDate(2026, 3, 9),
             QStringLiteral("trade day: DST-day 18:00 ET rolls (wall-clock edge)"));
     r.check(after != before, QStringLiteral("trade day: across-18:00 pair unlocks"));
     return true;
@@ -120,6 +121,12 @@ void duzaUnderLockout(CheckReporter& r, QApplication* app)
 
 int riskLockSelfTest(QApplication* app, const QString& selectorValue, std::FILE* out)
 {
+    return riskLockSelfTest(app, &newYorkTradeDate, selectorValue, out);
+}
+
+int riskLockSelfTest(QApplication* app, const TradeDateRule& newYorkTradeDate, const QString& selectorValue,
+                     std::FILE* out)
+{
     using namespace risklockmode;
     // The shell writes its lockout, the ladder its columns and the duza its state file:
     // all into the harness's own folder and a store thrown away afterwards.
@@ -127,7 +134,7 @@ int riskLockSelfTest(QApplication* app, const QString& selectorValue, std::FILE*
     const TemporarySettingsSandbox settings;
     CheckReporter report(QStringLiteral("risklock"), out);
     report.appendLinesToFileNamedBy(selectorValue);
-    const bool zoned = tradeDayBoundary(report);
+    const bool zoned = tradeDayBoundary(report, newYorkTradeDate);
     realizedFilter(report);
     lockedLadder(report);
     // Without a throw-away store the shell would engage the user's own lockout: not run.

@@ -5,9 +5,12 @@
 // automated duza's entries meet the same lockout. The shell and its paper book are built
 // in the harness sandbox, on a throw-away settings store.
 
+#include <QDate>
+#include <QDateTime>
 #include <QString>
 
 #include <cstdio>
+#include <functional>
 
 class QApplication;
 
@@ -16,5 +19,10 @@ namespace veltrane {
 // Check lines and the summary go to `out`; a selector value holding a slash or a
 // backslash names a file that receives the check lines too. Returns the failure count.
 int riskLockSelfTest(QApplication* app, const QString& selectorValue, std::FILE* out = stderr);
+// The same checks on another trade-day rule (newYorkTradeDate's signature): one that rolls
+// at another hour fails the checks of the roll it misses.
+using TradeDateRule = std::function<QDate(const QDateTime& moment)>;
+int riskLockSelfTest(QApplication* app, const TradeDateRule& newYorkTradeDate, const QString& selectorValue,
+                     std::FILE* out = stderr);
 
 } // namespace veltrane

@@ -136,12 +136,21 @@ int runSessionLogChecks(const QString& sessions, std::FILE* out)
 
 int runFilmNoteChecks(std::FILE* out)
 {
-    CheckReporter report(QStringLiteral("filmnotetest"), out);
     const QTemporaryDir temp;
-    const QString notePath = temp.path() + QStringLiteral("/note.wav");
+    if (!temp.isValid()) {
+        std::fprintf(out, "filmnotetest: FAIL no temporary folder\n");
+        return 1;
+    }
+    return runFilmNoteChecks(temp.path(), out);
+}
+
+int runFilmNoteChecks(const QString& folder, std::FILE* out)
+{
+    CheckReporter report(QStringLiteral("filmnotetest"), out);
+    const QString notePath = folder + QStringLiteral("/note.wav");
 
     VoiceNoteWriter note;
-    report.check(temp.isValid() && note.open(notePath), QStringLiteral("begin opens the wav"));
+    report.check(note.open(notePath), QStringLiteral("begin opens the wav"));
     report.check(note.isOpen(), QStringLiteral("writer active after begin"));
     report.check(!note.open(notePath + QLatin1Char('x')), QStringLiteral("second begin on an open writer refused"));
 
@@ -167,14 +176,14 @@ int runFilmNoteChecks(std::FILE* out)
     report.check(wav.size() >= 248 && recordLe16At(wav, 244) == 32767 && recordLe16At(wav, 246) == -32767,
                  QStringLiteral("f32 clamp to s16 rails"));
 
-    const QString tapPath = temp.path() + QStringLiteral("/tap.wav");
+    const QString tapPath = folder + QStringLiteral("/tap.wav");
     VoiceNoteWriter tap;
     report.check(tap.open(tapPath), QStringLiteral("tap begin"));
     tap.appendSamples(QByteArray(640, '\0'));
     report.check(!tap.finish(), QStringLiteral("sub-150ms tap refused"));
     report.check(!QFile::exists(tapPath), QStringLiteral("tap stub deleted"));
 
-    const QString sessions = temp.path() + QStringLiteral("/sessions");
+    const QString sessions = folder + QStringLiteral("/sessions");
     SessionRecorder& recorder = SessionRecorder::instance();
     recorder.begin(5000, sessions);
     report.check(recorder.sessionStartMs() == 5000, QStringLiteral("sessionStartMs exposed"));

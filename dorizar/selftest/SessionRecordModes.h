@@ -19,5 +19,8 @@ int runSessionLogChecks(std::FILE* out = stderr);
 // recorder cannot write, the checks of what it should have kept fail.
 int runSessionLogChecks(const QString& sessions, std::FILE* out = stderr);
 int runFilmNoteChecks(std::FILE* out = stderr);
+// The same checks writing the notes and the session into `folder`: where the writer cannot
+// write, the checks of what it should have kept fail.
+int runFilmNoteChecks(const QString& folder, std::FILE* out = stderr);
 
 } // namespace veltrane

@@ -23,13 +23,44 @@ SoundSourceVerdict describeSoundSource(SoundEngine& engine, int event, const QSt
     return verdict;
 }
 
+namespace {
+
+// Points the engine at another cue folder while alive, when one is given.
+class AudioFolderOverride {
+public:
+    AudioFolderOverride(SoundEngine& engine, const QString& folder) : engine_(engine), previous_(engine.audioDir())
+    {
+        if (!folder.isEmpty() && folder != previous_)
+            engine_.setAudioDir(folder);
+    }
+    ~AudioFolderOverride()
+    {
+        if (engine_.audioDir() != previous_)
+            engine_.setAudioDir(previous_);
+    }
+    AudioFolderOverride(const AudioFolderOverride&) = delete;
+    AudioFolderOverride& operator=(const AudioFolderOverride&) = delete;
+
+private:
+    SoundEngine& engine_;
+    QString previous_;
+};
+
+} // namespace
+
 int runSfxBundleMode(const QString& selectorValue, std::FILE* out)
+{
+    return runSfxBundleMode(selectorValue, QString(), out);
+}
+
+int runSfxBundleMode(const QString& selectorValue, const QString& audioFolder, std::FILE* out)
 {
     qputenv("VELTRANE_SILENT", "1");
     const TemporarySettingsSandbox settings;
     // The factory cues the engine writes on first use land in the test locations.
     QStandardPaths::setTestModeEnabled(true);
     SoundEngine& engine = SoundEngine::instance();
+    const AudioFolderOverride folder(engine, audioFolder);
 
     QStringList lines;
     CheckReporter report(QStringLiteral("sfxbundle"), out);

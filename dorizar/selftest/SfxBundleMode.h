@@ -22,5 +22,9 @@ SoundSourceVerdict describeSoundSource(SoundEngine& engine, int event, const QSt
 // Runs quiet in a throw-away settings store; the selector's value (neither empty nor "1")
 // names a file that receives the report's lines. Returns the failure count.
 int runSfxBundleMode(const QString& selectorValue, std::FILE* out = stderr);
+// The same checks with the engine reading its cues from another folder for the length of the
+// run (empty: its own, beside the program): a folder without a promised cue, or with one that
+// is not what it should be, fails the checks of that cue.
+int runSfxBundleMode(const QString& selectorValue, const QString& audioFolder, std::FILE* out = stderr);
 
 } // namespace veltrane

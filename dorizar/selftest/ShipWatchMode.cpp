@@ -632,7 +632,7 @@ QString number(double value, int decimals = 2)
     return QString::number(value, 'f', decimals);
 }
 
-void crossMarket(ShipWatchReport& r)
+void crossMarket(ShipWatchReport& r, const CrossMarketReader& computeCrossMarketRead)
 {
     constexpr int kSteps = 130;
     FixtureRandom random(20260906);
@@ -725,6 +725,11 @@ void crossMarket(ShipWatchReport& r)
 
 int runShipWatchMode(const QString& selectorValue, std::FILE* out)
 {
+    return runShipWatchMode(selectorValue, computeCrossMarketRead, out);
+}
+
+int runShipWatchMode(const QString& selectorValue, const CrossMarketReader& readCrossMarket, std::FILE* out)
+{
     qputenv("VELTRANE_SILENT", "1");
     // The lanes read their switches from the default store: the user's own never reach the run.
     const TemporarySettingsSandbox settings;
@@ -739,7 +744,7 @@ int runShipWatchMode(const QString& selectorValue, std::FILE* out)
         passAndSectors(report);
         bookCountdownDragAndResting(report);
         phasesAndSessionTexts(report);
-        crossMarket(report);
+        crossMarket(report, readCrossMarket);
     }
     std::fprintf(out, "shipwatchtest: %s (%d failure(s))\n", report.failures() == 0 ? "ALL PASS" : "FAILED",
                  report.failures());

@@ -11,6 +11,7 @@
 #include <QString>
 
 #include <cstdio>
+#include <functional>
 #include <vector>
 
 namespace veltrane {
@@ -45,5 +46,9 @@ bool unchangedByHonestyRail(const QString& line);
 // A selector value longer than one character names a file every check line is appended
 // to. Returns the failure count.
 int runShipWatchMode(const QString& selectorValue, std::FILE* out = stderr);
+// The same checks with another cross-market reader (computeCrossMarketRead's signature): one
+// that misreads the partners fails the cross-market checks that read it.
+using CrossMarketReader = std::function<CrossMarketRead(const MinuteSeries* focus, const QList<PartnerSeries>& partners)>;
+int runShipWatchMode(const QString& selectorValue, const CrossMarketReader& readCrossMarket, std::FILE* out = stderr);
 
 } // namespace veltrane

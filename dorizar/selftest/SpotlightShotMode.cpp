@@ -34,11 +34,18 @@ int runSpotlightShotMode(QApplication*, const QString& path, std::FILE* out)
     }
     page.show();
     auto* overlay = new SpotlightOverlay(&page);
-    overlay->spotlight(panels[1].geometry, kSpotlightHoldMs);
+    overlay->spotlight(shotFixtureLeftEmpty() ? QRect() : panels[1].geometry, kSpotlightHoldMs);
     runEventPasses(2);
     const bool saved = !path.isEmpty() && grabShot(&page).save(path);
     std::fprintf(out, "SPOTLIGHTSHOT: %s %s\n", saved ? "wrote" : "FAILED", path.toUtf8().constData());
-    std::fflush(out);
+    // The overlay paints its veil and ring only around a target it holds while shown.
+    const QRect target = overlay->target();
+    const bool shown = overlay->isVisible() && !target.isEmpty();
+    const QString size = QStringLiteral("%1x%2").arg(QString::number(target.width()), QString::number(target.height()));
+    reportShotContent(path,
+                      {{QStringLiteral("spotlight"), shown ? QStringLiteral("shown") : QStringLiteral("none")},
+                       {QStringLiteral("target"), size}},
+                      out);
     return saved ? 0 : 1;
 }
 

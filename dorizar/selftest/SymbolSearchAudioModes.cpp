@@ -12,8 +12,15 @@ namespace veltrane {
 
 int runSymbolSearchTestMode(std::FILE* out)
 {
+    return runSymbolSearchTestMode(SymbolCatalogueLookup{}, out);
+}
+
+int runSymbolSearchTestMode(const SymbolCatalogueLookup& catalogue, std::FILE* out)
+{
     CheckReporter r(QStringLiteral("symsearch"), out);
-    const auto finds = [](const char* query, const char* symbol) {
+    const auto& searchSymbolCatalog = catalogue.search;
+    const auto& symbolDisplayName = catalogue.displayName;
+    const auto finds = [&searchSymbolCatalog](const char* query, const char* symbol) {
         return searchSymbolCatalog(QString::fromUtf8(query)).contains(QLatin1String(symbol));
     };
     r.check(finds("apple", "AAPL"), QStringLiteral("name 'apple' -> AAPL"));

@@ -38,6 +38,15 @@ void seedRetiredPanelWorkspace()
     settings.sync();
 }
 
+RestoredShellReadout readRestoredShell(const MainShellWindow& shell)
+{
+    RestoredShellReadout readout;
+    readout.visibleChartDocks = shell.visibleChartDockCount();
+    readout.retiredDockOpen = shell.hasDockNamed(QLatin1String(kRetiredChartDock));
+    readout.chartArea = shell.chartAreaDockNames();
+    return readout;
+}
+
 } // namespace
 
 QByteArray tombstoneDockState()
@@ -59,16 +68,28 @@ QByteArray tombstoneDockState()
                              "</QtAdvancedDockingSystem>\n");
 }
 
+int runTombstoneChecks(const RestoredShellReadout& shell, std::FILE* out)
+{
+    CheckReporter tombstoneCheck(QStringLiteral("tombstonetest"), out);
+    tombstoneCheck.check(true, QStringLiteral("shell booted + restored over a retired-panel workspace without crashing"));
+    tombstoneCheck.check(shell.visibleChartDocks >= 1,
+                         QStringLiteral("shell functional after restore (visibleChartDocks=%1)").arg(shell.visibleChartDocks));
+    tombstoneCheck.check(!shell.retiredDockOpen, QStringLiteral("no Chart Classic dock after restoring a layout that had one"));
+    tombstoneCheck.check(shell.chartArea.contains(QStringLiteral("time-and-sales-panel")),
+                         QStringLiteral("Chart V3 took Classic's slot (area: %1)").arg(shell.chartArea.join(QStringLiteral(", "))));
+    return tombstoneCheck.failures();
+}
+
 int runTombstoneTestMode(QApplication* app)
 {
     // The shell opens its journal, paper book and session folder under the data folder.
     enterHarnessSandbox(app, QStringLiteral("tombstonetest"));
     applyApplicationStyle(app);
     const TemporarySettingsSandbox settings;
-    CheckReporter tombstoneCheck(QStringLiteral("tombstonetest"));
     // The seeded keys must never reach the user's own settings store: without a throw-away
     // store nothing is seeded and the run fails.
     if (!settings.isActive()) {
+        CheckReporter tombstoneCheck(QStringLiteral("tombstonetest"));
         tombstoneCheck.check(false, QStringLiteral("settings sandbox active"));
         return tombstoneCheck.failures();
     }
@@ -82,19 +103,11 @@ int runTombstoneTestMode(QApplication* app)
     for (int pass = 0; pass < kTombstoneSettlePasses; ++pass)
         QCoreApplication::processEvents();
 
-    tombstoneCheck.check(true, QStringLiteral("shell booted + restored over a retired-panel workspace without crashing"));
-    const int charts = shell->visibleChartDockCount();
-    tombstoneCheck.check(charts >= 1, QStringLiteral("shell functional after restore (visibleChartDocks=%1)").arg(charts));
-    tombstoneCheck.check(!shell->hasDockNamed(QLatin1String(kRetiredChartDock)),
-                         QStringLiteral("no Chart Classic dock after restoring a layout that had one"));
-    const QStringList area = shell->chartAreaDockNames();
-    tombstoneCheck.check(area.contains(QStringLiteral("time-and-sales-panel")),
-                         QStringLiteral("Chart V3 took Classic's slot (area: %1)").arg(area.join(QStringLiteral(", "))));
-
+    const int failures = runTombstoneChecks(readRestoredShell(*shell));
     shell->close();
     shell.reset();
     dispatcher.reset();
-    return tombstoneCheck.failures();
+    return failures;
 }
 
 } // namespace veltrane

@@ -5,6 +5,9 @@
 // the retired dock was.
 
 #include <QByteArray>
+#include <QStringList>
+
+#include <cstdio>
 
 class QApplication;
 
@@ -13,6 +16,18 @@ namespace veltrane {
 // The docking layout of the seeded workspace: an audit-log area beside one holding the
 // retired chart and the time-and-sales tape.
 QByteArray tombstoneDockState();
+
+// What the checks read of the shell once it has restored the seeded workspace.
+struct RestoredShellReadout {
+    int visibleChartDocks = 0;
+    bool retiredDockOpen = false;
+    // The docks sharing the main chart's area.
+    QStringList chartArea;
+};
+
+// The checks on a restored shell; the failure count. A restore that keeps the retired dock
+// or puts the chart anywhere but its slot fails them.
+int runTombstoneChecks(const RestoredShellReadout& shell, std::FILE* out = stderr);
 
 // The failure count.
 int runTombstoneTestMode(QApplication* app);

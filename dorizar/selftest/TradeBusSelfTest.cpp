@@ -29,12 +29,12 @@ struct Receiver {
     }
 };
 
-void normalFlow(CheckReporter& tradebusCheck)
+void normalFlow(CheckReporter& tradebusCheck, const TradePublish& publish)
 {
     Receiver r(1024);
     constexpr int kCount = 500;
     for (int i = 0; i < kCount; ++i) {
-        r.bus->publish(QStringLiteral("ES"), 4500.0 + i, (i % 7) + 1, i % 2 == 1, 0);
+        publish(*r.bus, QStringLiteral("ES"), 4500.0 + i, (i % 7) + 1, i % 2 == 1, 0);
         if (i % 50 == 0)
             r.bus->drain();
     }
@@ -54,12 +54,12 @@ void normalFlow(CheckReporter& tradebusCheck)
     tradebusCheck.check(exact, QStringLiteral("payload-byte-exact"));
 }
 
-void overflow(CheckReporter& tradebusCheck)
+void overflow(CheckReporter& tradebusCheck, const TradePublish& publish)
 {
     Receiver r(256);
     int accepted = 0;
     for (int i = 0; i < 2000; ++i) {
-        if (r.bus->publish(QStringLiteral("NQ"), i, 1.0, true, 0))
+        if (publish(*r.bus, QStringLiteral("NQ"), i, 1.0, true, 0))
             ++accepted;
     }
     r.bus->drain();
@@ -88,10 +88,15 @@ void inject(CheckReporter& tradebusCheck)
 
 int tradeBusSelfTest(std::FILE* out)
 {
+    return tradeBusSelfTest(&TradeBus::publish, out);
+}
+
+int tradeBusSelfTest(const TradePublish& publish, std::FILE* out)
+{
     using namespace tradebusmode;
     CheckReporter tradebusCheck(QStringLiteral("tradebus"), out);
-    normalFlow(tradebusCheck);
-    overflow(tradebusCheck);
+    normalFlow(tradebusCheck, publish);
+    overflow(tradebusCheck, publish);
     inject(tradebusCheck);
     const int failures = tradebusCheck.failures();
     std::fprintf(out, "tradebus: %s (%d failure(s))\n", failures == 0 ? "ALL PASS" : "FAILED", failures);

@@ -9,7 +9,7 @@ namespace veltrane {
 
 namespace {
 
-void excursions(CheckReporter& r)
+void excursions(CheckReporter& r, const ExcursionPricing& excursionPrices)
 {
     // Two contracts at 10 a point: 20 dollars a point.
     double mfe = -1;
@@ -42,11 +42,16 @@ void coldChart(CheckReporter& r)
 
 int tradeMarkSelfTest(const QString& selectorValue, std::FILE* out)
 {
+    return tradeMarkSelfTest(excursionPrices, selectorValue, out);
+}
+
+int tradeMarkSelfTest(const ExcursionPricing& excursionPrices, const QString& selectorValue, std::FILE* out)
+{
     // The chart reads its view and theme settings: a store thrown away afterwards.
     const TemporarySettingsSandbox settings;
     CheckReporter report(QStringLiteral("trademark"), out);
     report.appendLinesToFileNamedBy(selectorValue);
-    excursions(report);
+    excursions(report, excursionPrices);
     coldChart(report);
     std::fprintf(out, "trademark: %s (%d failure(s))\n", report.failures() == 0 ? "ALL PASS" : "FAILED",
                  report.failures());

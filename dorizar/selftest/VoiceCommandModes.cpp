@@ -310,12 +310,23 @@ QString routeDetail(const TranscriptMatch& m)
 
 } // namespace
 
+std::unique_ptr<TranscriptRouter> makeVoiceTestRouter(VoiceEngine* engine)
+{
+    auto router = std::make_unique<TranscriptRouter>(engine);
+    router->setConfidenceThreshold(82);
+    return router;
+}
+
 int runVoiceRouterTestMode(const QString& selectorValue, std::FILE* out)
+{
+    return runVoiceRouterTestMode(selectorValue, makeVoiceTestRouter, out);
+}
+
+int runVoiceRouterTestMode(const QString& selectorValue, const VoiceRouterFactory& makeRouter, std::FILE* out)
 {
     VoiceReport r("voiceroutertest", out);
     std::unique_ptr<VoiceEngine> engine = testEngine();
-    auto router = std::make_unique<TranscriptRouter>(engine.get());
-    router->setConfidenceThreshold(82);
+    std::unique_ptr<TranscriptRouter> router = makeRouter(engine.get());
 
     for (const RouteCase& c : kRouteCases) {
         const TranscriptMatch m = router->parse(QString::fromUtf8(c.utterance));

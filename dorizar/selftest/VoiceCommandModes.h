@@ -10,8 +10,13 @@
 #include <QStringList>
 
 #include <cstdio>
+#include <functional>
+#include <memory>
 
 namespace veltrane {
+
+class TranscriptRouter;
+class VoiceEngine;
 
 // The commands, and the symbols of the grammar, both modes register first.
 void registerVoiceTestCommands();
@@ -21,5 +26,12 @@ const QStringList& voiceTestSymbols();
 int runVoiceTestMode(const QString& selectorValue, std::FILE* out = stderr);
 int runVoiceRouterTestMode(const QString& selectorValue, std::FILE* out = stderr);
 int runVoiceAssistantTestMode(std::FILE* out = stderr);
+
+// The router the router mode checks: on the engine, at an 82 % confidence threshold.
+std::unique_ptr<TranscriptRouter> makeVoiceTestRouter(VoiceEngine* engine);
+// The router checks on another router made on the mode's engine: one that takes a guess or
+// misses a symbol fails the checks of those utterances.
+using VoiceRouterFactory = std::function<std::unique_ptr<TranscriptRouter>(VoiceEngine* engine)>;
+int runVoiceRouterTestMode(const QString& selectorValue, const VoiceRouterFactory& makeRouter, std::FILE* out = stderr);
 
 } // namespace veltrane

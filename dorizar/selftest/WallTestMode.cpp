@@ -65,6 +65,7 @@ const QStringList kLedger{QStringLiteral("watchlist"), QStringLiteral("dom-v2"),
 // Everything the manager may ask of a shell, recorded.
 struct FakeWallHost {
     QString settingsPath;
+    WallStoreOpener openStore;
     QList<WallScreenRecord> screens = connectedScreens();
     QList<WallFloatRecord> floats;
     QByteArray dockState = dockBlob();
@@ -80,7 +81,7 @@ struct FakeWallHost {
     WallLayoutHooks hooks()
     {
         WallLayoutHooks h;
-        h.makeSettings = [this] { return std::make_unique<QSettings>(settingsPath, QSettings::IniFormat); };
+        h.makeSettings = [this] { return openStore(settingsPath); };
         h.saveDockState = [this] { return dockState; };
         h.restoreDockState = [this](const QByteArray& blob) {
             restoredDock = blob;
@@ -430,7 +431,17 @@ void writeWallLog(const QString& selectorValue, const QStringList& lines)
 
 } // namespace
 
+std::unique_ptr<QSettings> openWallStore(const QString& path)
+{
+    return std::make_unique<QSettings>(path, QSettings::IniFormat);
+}
+
 int runWallTestMode(const QString& selectorValue, std::FILE* out)
+{
+    return runWallTestMode(selectorValue, openWallStore, out);
+}
+
+int runWallTestMode(const QString& selectorValue, const WallStoreOpener& openStore, std::FILE* out)
 {
     QTemporaryDir folder(QDir::tempPath() + QStringLiteral("/veltrane-walltest-XXXXXX"));
     if (!folder.isValid()) {
@@ -447,6 +458,7 @@ int runWallTestMode(const QString& selectorValue, std::FILE* out)
 
     FakeWallHost host;
     host.settingsPath = QDir(folder.path()).filePath(QStringLiteral("wall.ini"));
+    host.openStore = openStore;
     host.floats = {deckFloat(), retiredFloat()};
     wallRoundTripChecks(wallCheck, host);
     {

@@ -5,6 +5,7 @@
 #include <QChar>
 
 #include <array>
+#include <cstring>
 #include <mutex>
 #include <span>
 
@@ -421,6 +422,43 @@ const PhraseTable* phraseTable(const QString& code)
     const auto slot = static_cast<std::size_t>(index);
     std::call_once(built[slot], [&] { tables[slot] = buildTable(code); });
     return &tables[slot];
+}
+
+namespace {
+
+void collectKeptAsIs(QSet<QString>& kept, std::span<const PhraseRow> rows, const QByteArray& wanted)
+{
+    for (const PhraseRow& row : rows) {
+        if (wanted == row.code && hasText(row.translation) && std::strcmp(row.english, row.translation) == 0)
+            kept.insert(QString::fromUtf8(row.english));
+    }
+}
+
+QSet<QString> buildKeptAsIs(const QString& code)
+{
+    const QByteArray wanted = code.toUtf8();
+    const std::string_view name(wanted.constData(), size_t(wanted.size()));
+    QSet<QString> kept;
+    collectKeptAsIs(kept, kSharedRows, wanted);
+    collectKeptAsIs(kept, kMenuRows, wanted);
+    collectKeptAsIs(kept, phraseFileRows(PhraseDictionary::Shared, name), wanted);
+    collectKeptAsIs(kept, phraseFileRows(PhraseDictionary::Menu, name), wanted);
+    return kept;
+}
+
+}  // namespace
+
+const QSet<QString>& phrasesKeptAsIs(const QString& code)
+{
+    static const QSet<QString> none;
+    const int index = tableIndex(code);
+    if (index < 0)
+        return none;
+    static std::array<std::once_flag, kTableCodes.size()> built;
+    static std::array<QSet<QString>, kTableCodes.size()> sets;
+    const auto slot = static_cast<std::size_t>(index);
+    std::call_once(built[slot], [&] { sets[slot] = buildKeptAsIs(code); });
+    return sets[slot];
 }
 
 PhraseTable mergePhraseTables(PhraseTable base, const QString& code)

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QHash>
+#include <QSet>
 #include <QString>
 
 #include <cstddef>
@@ -16,6 +17,10 @@ using PhraseTable = QHash<QString, QString>;
 // The language's table, built on first request and never changed; nullptr for "en" and any
 // unsupported code.
 const PhraseTable* phraseTable(const QString& code);
+
+// The English texts the shared and menu rows of `code` give unchanged: they stay as they are in
+// that language, so they are known, though the table does not enter them. Empty for "en".
+const QSet<QString>& phrasesKeptAsIs(const QString& code);
 
 // Completes `base` with the four dictionaries of `code`; entries already present win.
 PhraseTable mergePhraseTables(PhraseTable base, const QString& code);

@@ -217,7 +217,8 @@ QString translate(const QString& phrase)
     const QString found = lookUp(*table, phrase);
     if (!found.isEmpty())
         return found;
-    if (!phrase.isEmpty() && missFileWanted() && !translationsOf(*table).contains(phrase))
+    if (!phrase.isEmpty() && missFileWanted() && !translationsOf(*table).contains(phrase)
+        && !phrasesKeptAsIs(currentLanguage()).contains(phrase))
         recordTranslationMiss(phrase);
     return phrase;
 }

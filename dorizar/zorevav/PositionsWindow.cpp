@@ -110,6 +110,10 @@ PositionsWindow::PositionsWindow(EngineHandle* engine, QWidget* parent)
 
     connect(&SnapshotStore::instance(), &SnapshotStore::positionsIngested, this,
             &PositionsWindow::onPositionsIngested);
+    // Paper fills open and close rows without a snapshot: the notice follows the rows.
+    connect(&model_, &QAbstractItemModel::rowsInserted, this, &PositionsWindow::refreshEmptyState);
+    connect(&model_, &QAbstractItemModel::rowsRemoved, this, &PositionsWindow::refreshEmptyState);
+    connect(&model_, &QAbstractItemModel::modelReset, this, &PositionsWindow::refreshEmptyState);
     onPositionsIngested();
 }
 

@@ -162,7 +162,7 @@ int main(int argc, char** argv)
                     continue;
                 }
                 present += rows.contains(phrase) ? 1 : 0;
-                if (table && table->contains(phrase)) {
+                if (table && (table->contains(phrase) || veltrane::phrasesKeptAsIs(language).contains(phrase))) {
                     ++found;
                     continue;
                 }

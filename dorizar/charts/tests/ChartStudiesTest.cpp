@@ -11,10 +11,12 @@
 #include "studies/TrendArchitectStudy.h"
 #include "services/tests/GuiThreadWorkRecorder.h"
 
+#include <QCoreApplication>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QMouseEvent>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QThread>
@@ -897,6 +899,32 @@ TEST_F(ChartStudiesPaintTest, TheTrendStudyDrawsItsPanelInTheTopLeftOfThePlot)
             changedInside += c.rasterSurface().pixel(x, y) != shown.pixel(x, y) ? 1 : 0;
     }
     EXPECT_GT(changedInside, 10) << "the status reads Disabled now";
+}
+
+// On a chart too narrow for rows beside the trend panel, the study rows start below it
+// and the session statistics box moves below it too: nothing is drawn over its titles.
+TEST_F(ChartStudiesPaintTest, ANarrowChartKeepsTheLegendAndTheStatsBoxClearOfTheTrendPanel)
+{
+    ChartCanvasV3& c = shownChart();
+    c.resize(400, 700);
+    c.setSessionStatsEnabled(true);
+    c.addStudy(QStringLiteral("trendarchitect"));
+    c.addStudy(QStringLiteral("ema"));
+    frames(c);
+    // The chrome lays the panel out after the live pass: the box follows it a frame later.
+    c.grab();
+    const QRectF panel = c.trendPanelRect();
+    ASSERT_FALSE(panel.isNull());
+    ASSERT_FALSE(c.sessionStatsRect.isNull()) << "the box has room below the panel";
+    EXPECT_FALSE(c.sessionStatsRect.intersects(panel));
+
+    // The legend's first row answers a hover just below the panel, where it now is.
+    const QPointF below(c.plotGeometry().left + 20, float(panel.bottom()) + 12);
+    QMouseEvent move(QEvent::MouseMove, below, c.mapToGlobal(below), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(&c, &move);
+    frames(c);
+    ASSERT_EQ(c.legendRowHits().size(), 1);
+    EXPECT_GE(c.legendRowHits().first().top, panel.bottom());
 }
 
 TEST_F(ChartStudiesPaintTest, TheHiddenSettingKeepsThePanelOff)

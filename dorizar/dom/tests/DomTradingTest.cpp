@@ -2,7 +2,10 @@
 #include "DomTestSupport.h"
 
 #include "audio/SoundEngine.h"
+#include "ui/RetranslateWidget.h"
+#include "ui/Translate.h"
 
+#include <QCoreApplication>
 #include <QPushButton>
 #include <QSignalSpy>
 
@@ -513,6 +516,36 @@ TEST_F(DomTradingTest, OrderBarLooksAsSpecified)
     w->setHedgingAllowed(true);
     EXPECT_EQ(buttons[Hedge]->text(), QStringLiteral("Hedge: ON"));
     EXPECT_TRUE(w->hedgingAllowed());
+}
+
+// German and French labels are the longest, Arabic is shaped: each translated label fits
+// its button whole, padding included, on a ladder of a usual width.
+TEST_F(DomTradingTest, TranslatedOrderBarLabelsFitTheirButtons)
+{
+    struct BackToEnglish {
+        ~BackToEnglish() { setLanguage(QStringLiteral("en")); }
+    } backToEnglish;
+    for (const char* language : {"de", "fr", "ar"}) {
+        SCOPED_TRACE(language);
+        setLanguage(QString::fromLatin1(language));
+        auto w = makeTradingWindow();
+        // The terminal's style sheet gives every widget its monospaced face.
+        w->setStyleSheet(QStringLiteral("QWidget { font-family: \"DejaVu Sans Mono\"; }"));
+        w->resize(700, 600);
+        w->show();
+        retranslateWidgetTree(w.get());
+        QCoreApplication::processEvents();
+        const QList<QPushButton*> buttons = w->orderBarButtons();
+        ASSERT_NE(buttons[Cancel]->text(), QStringLiteral("Cancel"));
+        ASSERT_TRUE(buttons[Hedge]->isVisibleTo(w.get()));
+        for (QPushButton* button : buttons) {
+            if (!button->isVisibleTo(w.get()))
+                continue;
+            button->ensurePolished();
+            const int needed = button->fontMetrics().horizontalAdvance(button->text()) + 16;
+            EXPECT_GE(button->width(), needed) << button->text().toStdString();
+        }
+    }
 }
 
 TEST_F(DomTradingTest, TradeModeLabelIgnoresEmpty)

@@ -1,11 +1,16 @@
 #include "journal/BlotterSelection.h"
 #include "journal/JournalBlotterModel.h"
 #include "journal/JournalBlotterProxy.h"
+#include "journal/JournalDb.h"
+#include "journal/TradeStore.h"
+#include "journal/TradeStoreTestHooks.h"
 
+#include "GuiThreadStatements.h"
 #include "JournalViewsTestSupport.h"
 
 #include <QComboBox>
 #include <QSignalSpy>
+#include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QStandardItemModel>
 #include <QTableView>
@@ -42,6 +47,23 @@ protected:
     {
         JournalTrade trade;
         return store->tradeById(id, trade) ? trade.tagIds : QList<int32_t>{-1};
+    }
+    // The status line of a bulk tagging once the writer has written it.
+    QString tagged(const QList<qint64>& ids, const QList<int>& adds, const QList<int>& removes)
+    {
+        QString status;
+        QObject receiver;
+        bulkTagTrades(ids, adds, removes, &receiver, [&status](const QString& told) { status = told; });
+        store->flushWrites();
+        return status;
+    }
+    QString copiedFromAbove(QAbstractItemView* view)
+    {
+        QString status;
+        QObject receiver;
+        copyTagsFromAbove(view, &receiver, [&status](const QString& told) { status = told; });
+        store->flushWrites();
+        return status;
     }
     static void selectRows(QTableView& view, const QList<int>& rows)
     {
@@ -96,27 +118,65 @@ TEST_F(BlotterSelectionTest, BulkTagTextsAndTheLogLine)
 {
     storeTrades(3);
     const QList<qint64> all = {kSelectionIdBase + 1, kSelectionIdBase + 2, kSelectionIdBase + 3};
-    EXPECT_EQ(bulkTagTrades({}, {tagA}, {}), QStringLiteral("Select a trade first."));
-    EXPECT_EQ(bulkTagTrades(all, {tagA}, {}), QStringLiteral("Tagged 3 trades."));
+    EXPECT_EQ(tagged({}, {tagA}, {}), QStringLiteral("Select a trade first."));
+    EXPECT_EQ(tagged(all, {tagA}, {}), QStringLiteral("Tagged 3 trades."));
     EXPECT_TRUE(logged("Journal bulk tag — 3 trades, +1 / -0 tags"));
-    EXPECT_EQ(bulkTagTrades(all, {tagA}, {}).toStdString(), "No change — tags already as asked.");
-    EXPECT_EQ(bulkTagTrades({kSelectionIdBase + 2}, {}, {tagA}), QStringLiteral("Cleared tags on 1 trade."));
+    EXPECT_EQ(tagged(all, {tagA}, {}).toStdString(), "No change — tags already as asked.");
+    EXPECT_EQ(tagged({kSelectionIdBase + 2}, {}, {tagA}), QStringLiteral("Cleared tags on 1 trade."));
     EXPECT_TRUE(tagsOf(kSelectionIdBase + 2).isEmpty());
     EXPECT_EQ(tagsOf(kSelectionIdBase + 1), QList<int32_t>{tagA});
 }
 
+// Rows of one tag of a trade in the journal file.
+int tagRowsOnDisk(int64_t tradeId, int32_t tagId)
+{
+    return testing_support::readJournalFile(
+               QStringLiteral("SELECT COUNT(*) FROM trade_tags WHERE trade_id = %1 AND tag_id = %2")
+                   .arg(QString::number(tradeId), QString::number(tagId)))
+        .toInt();
+}
+
 TEST_F(BlotterSelectionTest, ARefusedBulkWriteChangesNoTrade)
 {
+    TradeStoreTestHooks::setWriterRunning(*store, true);
     storeTrades(2);
+    // In the file, so that whichever connection writes the tags meets it.
     QSqlQuery trigger(QSqlDatabase::database(QLatin1String(JournalDb::kConnectionName)));
-    ASSERT_TRUE(trigger.exec(QStringLiteral("CREATE TEMP TRIGGER refuse_selection_tags BEFORE INSERT ON trade_tags "
+    ASSERT_TRUE(trigger.exec(QStringLiteral("CREATE TRIGGER refuse_selection_tags BEFORE INSERT ON trade_tags "
                                             "WHEN NEW.trade_id = %1 BEGIN SELECT RAISE(ABORT, 'refused'); END")
                                  .arg(kSelectionIdBase + 2)));
-    const QString status = bulkTagTrades({kSelectionIdBase + 1, kSelectionIdBase + 2}, {tagB}, {});
+    const QString status = tagged({kSelectionIdBase + 1, kSelectionIdBase + 2}, {tagB}, {});
     ASSERT_TRUE(trigger.exec(QStringLiteral("DROP TRIGGER refuse_selection_tags")));
     EXPECT_EQ(status.toStdString(), "Journal write refused — no tags were changed.");
     EXPECT_TRUE(tagsOf(kSelectionIdBase + 1).isEmpty());
     EXPECT_TRUE(tagsOf(kSelectionIdBase + 2).isEmpty());
+    EXPECT_EQ(tagRowsOnDisk(kSelectionIdBase + 1, tagB), 0) << "nothing of it is written";
+}
+
+// The tags go to the writer: the book takes them, and the status line tells of them, once
+// they are on disk, and the GUI thread runs no statement of them.
+TEST_F(BlotterSelectionTest, BulkTagsAreWrittenOnTheWriterAndToldOnceOnDisk)
+{
+    TradeStoreTestHooks::setWriterRunning(*store, true);
+    storeTrades(3);
+    const QList<qint64> all = {kSelectionIdBase + 1, kSelectionIdBase + 2, kSelectionIdBase + 3};
+    QSignalSpy reset(store, &TradeStore::storeReset);
+    testing_support::GuiThreadStatements gui;
+    QString status;
+    QObject receiver;
+    bulkTagTrades(all, {tagA}, {}, &receiver, [&status](const QString& told) { status = told; });
+    EXPECT_TRUE(status.isEmpty()) << "told only once on disk";
+    EXPECT_TRUE(tagsOf(kSelectionIdBase + 1).isEmpty());
+    EXPECT_EQ(reset.size(), 0);
+
+    store->flushWrites();
+    EXPECT_EQ(status, QStringLiteral("Tagged 3 trades."));
+    EXPECT_EQ(reset.size(), 1);
+    for (const qint64 id : all) {
+        EXPECT_EQ(tagsOf(id), QList<int32_t>{tagA}) << id;
+        EXPECT_EQ(tagRowsOnDisk(id, tagA), 1) << id;
+    }
+    EXPECT_TRUE(gui.statements.isEmpty()) << gui.names();
 }
 
 TEST_F(BlotterSelectionTest, CopyingTagsFromTheRowAbove)
@@ -125,21 +185,21 @@ TEST_F(BlotterSelectionTest, CopyingTagsFromTheRowAbove)
     JournalBlotterModel model;
     QTableView view;
     view.setModel(&model);
-    EXPECT_EQ(copyTagsFromAbove(&view), QStringLiteral("Select a trade first."));
+    EXPECT_EQ(copiedFromAbove(&view), QStringLiteral("Select a trade first."));
     selectRows(view, {0});
-    EXPECT_EQ(copyTagsFromAbove(&view), QStringLiteral("Nothing above the selection to copy tags from."));
+    EXPECT_EQ(copiedFromAbove(&view), QStringLiteral("Nothing above the selection to copy tags from."));
     selectRows(view, {1});
-    EXPECT_EQ(copyTagsFromAbove(&view), QStringLiteral("The trade above has no tags to copy."));
+    EXPECT_EQ(copiedFromAbove(&view), QStringLiteral("The trade above has no tags to copy."));
 
-    ASSERT_EQ(bulkTagTrades({kSelectionIdBase + 4}, {tagA, tagB}, {}), QStringLiteral("Tagged 1 trade."));
-    ASSERT_EQ(bulkTagTrades({kSelectionIdBase + 2}, {tagA, tagB}, {}), QStringLiteral("Tagged 1 trade."));
+    ASSERT_EQ(tagged({kSelectionIdBase + 4}, {tagA, tagB}, {}), QStringLiteral("Tagged 1 trade."));
+    ASSERT_EQ(tagged({kSelectionIdBase + 2}, {tagA, tagB}, {}), QStringLiteral("Tagged 1 trade."));
     model.refresh();
     selectRows(view, {1, 2, 3});
-    EXPECT_EQ(copyTagsFromAbove(&view), QStringLiteral("Copied 2 tags from the trade above onto 2 trades."));
+    EXPECT_EQ(copiedFromAbove(&view), QStringLiteral("Copied 2 tags from the trade above onto 2 trades."));
     EXPECT_EQ(tagsOf(kSelectionIdBase + 1), (QList<int32_t>{tagA, tagB}));
     model.refresh();
     selectRows(view, {1, 2, 3});
-    EXPECT_EQ(copyTagsFromAbove(&view).toStdString(), "Already carries those tags — nothing to copy.");
+    EXPECT_EQ(copiedFromAbove(&view).toStdString(), "Already carries those tags — nothing to copy.");
 }
 
 TEST_F(BlotterSelectionTest, TheAccountScopeKeepsTheChoiceAndFallsBackWhenTheAccountGoes)

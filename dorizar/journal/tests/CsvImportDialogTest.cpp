@@ -1,8 +1,11 @@
 #include "journal/CsvImportDialog.h"
 
+#include "journal/JournalDb.h"
 #include "journal/TradeStore.h"
 
+#include "GuiThreadStatements.h"
 #include "JournalEntryTestSupport.h"
+#include "JournalTestSupport.h"
 #include "TestPaths.h"
 
 #include <QCheckBox>
@@ -14,6 +17,8 @@
 #include <QPushButton>
 #include <QSettings>
 #include <QTableWidget>
+#include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -109,22 +114,19 @@ protected:
     }
     void TearDown() override { delete dialog.data(); }
 
-    // Clicks Import and answers the result box; its title and text.
-    std::pair<QString, QString> importAndCloseBox()
+    // Clicks Import and waits until the dialog tells the import is on disk; the outcome's
+    // title and text.
+    std::pair<QString, QString> importAndWait()
     {
-        std::pair<QString, QString> shown;
-        QTimer::singleShot(0, [&shown] {
-            if (QWidget* box = QApplication::activeModalWidget()) {
-                shown.first = box->windowTitle();
-                for (QLabel* label : box->findChildren<QLabel*>()) {
-                    if (label->text().contains(QStringLiteral("fill(s)")))
-                        shown.second = label->text();
-                }
-                box->close();
-            }
-        });
+        bool told = false;
+        const QMetaObject::Connection connection =
+            QObject::connect(dialog, &CsvImportDialog::imported, [&told] { told = true; });
         dialog->onImport();
-        return shown;
+        EXPECT_TRUE(QTest::qWaitFor([&] { return told; }, 10000));
+        QObject::disconnect(connection);
+        const QString status = dialog->statusLabel->text();
+        const qsizetype end = status.indexOf(QLatin1Char('\n'));
+        return {status.left(end), status.mid(end + 1)};
     }
     static QStringList items(const QComboBox* combo)
     {
@@ -223,12 +225,15 @@ TEST_F(CsvImportDialogChild, AGenericImportBooksItsTripsUnderImportAndAgainWhenR
 {
     dialog->loadFile(csvFixture("bom.csv"));
     EXPECT_EQ(dialog->timeCombo->currentIndex(), 1) << "the byte-order mark is not part of the first header";
-    const auto [title, message] = importAndCloseBox();
+    const auto [title, message] = importAndWait();
     EXPECT_EQ(title, QStringLiteral("Import complete"));
     EXPECT_EQ(message, QString::fromUtf8("2 fill(s) imported · 0 duplicate(s) skipped · 1 round trip(s) formed · 0 "
                                          "open position(s)."));
+    EXPECT_FALSE(dialog->importButton->isEnabled()) << "the same rows are not offered again";
+    EXPECT_EQ(dialog->cancelButton->text(), QStringLiteral("Close"));
+    dialog->cancelButton->click();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    EXPECT_TRUE(dialog.isNull()) << "accepted and deleted";
+    EXPECT_TRUE(dialog.isNull()) << "closed and deleted";
     ASSERT_EQ(store->closedTrades().size(), 1);
     const JournalTrade& trade = store->closedTrades().first();
     EXPECT_EQ(trade.account, QStringLiteral("IMPORT"));
@@ -244,11 +249,11 @@ TEST_F(CsvImportDialogChild, AGenericImportBooksItsTripsUnderImportAndAgainWhenR
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->loadFile(csvFixture("bom.csv"));
     EXPECT_TRUE(dialog->importButton->isEnabled()) << "generic fills carry no key";
-    importAndCloseBox();
+    importAndWait();
     EXPECT_EQ(store->closedTrades().size(), 2);
 }
 
-TEST_F(CsvImportDialogChild, AnImportOfBuysOnlyEndsInTheNothingToShowBox)
+TEST_F(CsvImportDialogChild, AnImportOfBuysOnlyEndsInTheNothingToShowOutcome)
 {
     dialog->loadFile(csvFixture("buys-only.csv"));
     const QString status = dialog->statusLabel->text();
@@ -260,12 +265,67 @@ TEST_F(CsvImportDialogChild, AnImportOfBuysOnlyEndsInTheNothingToShowBox)
     EXPECT_TRUE(status.contains(
         QString::fromUtf8("1 position(s) never flatten — dropped at import (their fills stay re-importable)")));
     EXPECT_FALSE(dialog->importButton->isEnabled());
-    const auto [title, message] = importAndCloseBox();
+    const auto [title, message] = importAndWait();
     EXPECT_EQ(title, QString::fromUtf8("Import finished — but nothing to show"));
     EXPECT_TRUE(message.startsWith(QString::fromUtf8("8 fill(s) imported · 0 duplicate(s) skipped · 0 round trip(s) "
                                                      "formed · 1 open position(s).\n\n⚠ No round trips formed")));
     EXPECT_TRUE(store->closedTrades().isEmpty());
     EXPECT_TRUE(store->openTrips().isEmpty()) << "the open position is dropped";
+}
+
+// A file of several slices: the click books nothing in its own turn and leaves the form
+// disabled, the window is told as each slice lands, and the outcome comes once every trade
+// is on disk; no statement of it runs on the GUI thread, the import's new tag included.
+TEST_F(CsvImportDialogChild, ALargeFileIsBookedOnTheWriterASliceATurnAndReportedOnceOnDisk)
+{
+    const int trips = int(TradeStore::kImportSliceFills) + 500;
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    QFile file(folder.filePath(QStringLiteral("large.csv")));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("Time,Symbol,Side,Qty,Price\n");
+    for (int i = 0; i < trips; ++i) {
+        const int64_t open = 1'781'101'800 + int64_t(i) * 60;
+        file.write(QStringLiteral("%1,SLC,Buy,1,5000\n%2,SLC,Sell,1,5001\n")
+                       .arg(QString::number(open), QString::number(open + 30))
+                       .toUtf8());
+    }
+    file.close();
+    dialog->loadFile(file.fileName());
+    ASSERT_TRUE(dialog->importButton->isEnabled()) << dialog->statusLabel->text().toStdString();
+    const auto importedTag = [this] {
+        const auto tag = std::find_if(store->tags().cbegin(), store->tags().cend(),
+                                      [](const JournalTag& t) { return t.name == QLatin1String("Imported"); });
+        return tag == store->tags().cend() ? 0 : tag->id;
+    };
+    ASSERT_EQ(importedTag(), 0) << "the import makes its tag";
+
+    int resets = 0;
+    QObject::connect(store, &TradeStore::storeReset, dialog, [&resets] { ++resets; });
+    int onDiskWhenTold = -1;
+    QObject::connect(dialog, &CsvImportDialog::imported, dialog,
+                     [&onDiskWhenTold] { onDiskWhenTold =
+                         testing_support::readJournalFile(QStringLiteral("SELECT COUNT(*) FROM trades WHERE symbol = 'SLC'"))
+                             .toInt(); });
+    testing_support::GuiThreadStatements gui;
+    dialog->onImport();
+    EXPECT_TRUE(store->closedTrades().isEmpty()) << "nothing is booked in the click's turn";
+    for (const QPushButton* button : {dialog->importButton, dialog->cancelButton, dialog->chooseButton})
+        EXPECT_FALSE(button->isEnabled()) << button->text().toStdString();
+    EXPECT_FALSE(dialog->timeCombo->isEnabled());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return onDiskWhenTold >= 0; }, 20000));
+
+    EXPECT_EQ(onDiskWhenTold, trips);
+    EXPECT_EQ(store->closedTrades().size(), trips);
+    EXPECT_GE(resets, 3) << "told as each of the slices lands";
+    EXPECT_TRUE(gui.statements.isEmpty()) << gui.names();
+    EXPECT_TRUE(dialog->cancelButton->isEnabled());
+    EXPECT_TRUE(dialog->statusLabel->text().startsWith(QStringLiteral("Import complete\n%1 fill(s) imported")
+                                                           .arg(2 * trips)))
+        << dialog->statusLabel->text().toStdString();
+    const int32_t tagId = importedTag();
+    ASSERT_GT(tagId, 0);
+    EXPECT_EQ(store->closedTrades().first().tagIds, QList<int32_t>{tagId});
 }
 
 TEST_F(CsvImportDialogChild, WithoutAFileNothingCanBeImported)

@@ -13,6 +13,8 @@
 #include <QCoreApplication>
 #include <QSettings>
 #include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QVariant>
 #include <QDir>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -92,6 +94,23 @@ inline TradeStore& journalTestStore()
     TradeStore& store = TradeStore::instance();
     store.clearTradesForTests();
     return store;
+}
+
+// The first value `sql` reads from the store's journal file on a connection of the test's
+// own, which sees committed rows only; a null value when it reads none.
+inline QVariant readJournalFile(const QString& sql)
+{
+    QVariant value;
+    const QString name = QStringLiteral("journal_file_reader");
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        db.setDatabaseName(JournalDb::instance().path());
+        QSqlQuery query(db);
+        if (db.open() && query.exec(sql) && query.next())
+            value = query.value(0);
+    }
+    QSqlDatabase::removeDatabase(name);
+    return value;
 }
 
 } // namespace veltrane::testing_support

@@ -16,9 +16,11 @@
 #include "journal/TagChipWall.h"
 #include "journal/TagEditorDialog.h"
 #include "journal/TradeStore.h"
+#include "journal/TradeStoreTestHooks.h"
 #include "journal/ViewTabButton.h"
 #include "journal/WatchedFolderImport.h"
 
+#include "GuiThreadStatements.h"
 #include "JournalViewsTestSupport.h"
 
 #include <QApplication>
@@ -270,6 +272,52 @@ TEST_F(JournalWindowActionsTest, TheUndoButtonGoesAfterItsThirtySecondsWhateverT
     EXPECT_TRUE(window->statusLabel->isVisible());
 }
 
+// Rows of `table` whose `column` holds `id` in the journal file.
+int rowsOnDisk(const char* table, const char* column, int64_t id)
+{
+    return testing_support::readJournalFile(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2 = %3")
+                                                .arg(QLatin1String(table), QLatin1String(column), QString::number(id)))
+        .toInt();
+}
+
+// The delete leaves the book at once and the file once its undo window ends: that goes to
+// the writer, so neither the click nor the end of the window runs a statement here.
+TEST_F(JournalWindowActionsTest, ADeleteReachesTheFileOnTheWriterWithoutAStatementOnTheGuiThread)
+{
+    const auto putOnDisk = [this](const QString& symbol, const QList<int32_t>& tagIds) {
+        JournalTrade trade = closedTradeFixture(0, 10.0, QDateTime::currentMSecsSinceEpoch() - 600'000);
+        trade.symbol = symbol;
+        trade.tagIds = tagIds;
+        trade.id = JournalDb::instance().insertTrade(trade);
+        store->storeTrade(trade);
+        return trade.id;
+    };
+    // The terminal's store runs its writer.
+    TradeStoreTestHooks::setWriterRunning(*store, true);
+    const int64_t id = putOnDisk(QStringLiteral("GC"), {1});
+    const int64_t next = putOnDisk(QStringLiteral("SI"), {});
+    auto window = shownWindow();
+    ASSERT_EQ(rowsOnDisk("trades", "id", id), 1);
+    ASSERT_EQ(rowsOnDisk("trade_tags", "trade_id", id), 1);
+    ASSERT_GT(rowsOnDisk("fills", "trade_id", id), 0);
+
+    testing_support::GuiThreadStatements gui;
+    window->deleteTradeWithUndo(id);
+    // A second delete ends the first one's undo window, as its timer would.
+    window->deleteTradeWithUndo(next);
+    store->commitPendingDelete();
+    EXPECT_TRUE(gui.statements.isEmpty()) << gui.names();
+    EXPECT_FALSE(store->tradeById(id));
+    EXPECT_FALSE(store->tradeById(next));
+
+    store->flushWrites();
+    for (const int64_t gone : {id, next}) {
+        EXPECT_EQ(rowsOnDisk("trades", "id", gone), 0) << gone;
+        EXPECT_EQ(rowsOnDisk("fills", "trade_id", gone), 0) << gone;
+        EXPECT_EQ(rowsOnDisk("trade_tags", "trade_id", gone), 0) << gone;
+    }
+}
+
 TEST_F(JournalWindowActionsTest, AnOpenTradeIsNotDeleted)
 {
     const int64_t open = putTrade(QStringLiteral("ES"), {}, false);
@@ -309,6 +357,8 @@ TEST_F(JournalWindowActionsTest, CtrlDCopiesTheTagsOfTheRowAbove)
     ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
     window->blotterView->setFocus();
     QTest::keyClick(window->blotterView, Qt::Key_D, Qt::ControlModifier);
+    // The tags and their status line come once the writer has written them.
+    store->flushWrites();
     EXPECT_EQ(tradeOf(second).tagIds, QList<int32_t>{tag});
     EXPECT_EQ(window->statusLabel->text(), QStringLiteral("Copied 1 tag from the trade above onto 1 trade."));
 }
@@ -368,9 +418,11 @@ TEST_F(JournalWindowActionsTest, TheTagMenuCountsTheSelectedTradesThatCarryEachT
 
     // Applying the partial tag puts it on all five; choosing the full one takes it off all.
     rightClick(*window, ids[3], entryOf(some)->text);
+    store->flushWrites();
     for (qint64 id : ids)
         EXPECT_TRUE(tradeOf(id).tagIds.contains(some)) << id;
     rightClick(*window, ids[3], entryOf(every)->text);
+    store->flushWrites();
     for (qint64 id : ids)
         EXPECT_FALSE(tradeOf(id).tagIds.contains(every)) << id;
     EXPECT_EQ(window->statusLabel->text(), QStringLiteral("Cleared tags on 5 trades."));
@@ -489,6 +541,7 @@ TEST_F(JournalWindowActionsTest, TheCopyEntryFollowsTheRowAboveInTheViewsOrder)
     }
     window->blotterView->sortByColumn(BlotterSymbol, Qt::AscendingOrder);
     rightClick(*window, nq, copy);
+    store->flushWrites();
     EXPECT_EQ(tradeOf(nq).tagIds, (QList<int32_t>{second, first}));
     EXPECT_EQ(window->statusLabel->text(), QStringLiteral("Copied 2 tags from the trade above onto 1 trade."));
 }
@@ -501,6 +554,7 @@ TEST_F(JournalWindowActionsTest, ClearTagsTakesEveryTagOffTheSelection)
     auto window = shownWindow();
     selectRows(*window, ids);
     rightClick(*window, ids[0], QStringLiteral("Clear tags from 2 trades"));
+    store->flushWrites();
     for (qint64 id : ids)
         EXPECT_TRUE(tradeOf(id).tagIds.isEmpty()) << id;
     EXPECT_EQ(window->statusLabel->text(), QStringLiteral("Cleared tags on 2 trades."));

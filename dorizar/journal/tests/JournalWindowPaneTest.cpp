@@ -9,7 +9,9 @@
 #include "journal/StarRater.h"
 #include "journal/TagChipWall.h"
 #include "journal/TradeStore.h"
+#include "journal/TradeStoreTestHooks.h"
 
+#include "GuiThreadStatements.h"
 #include "JournalViewsTestSupport.h"
 
 #include <QItemSelectionModel>
@@ -253,6 +255,8 @@ TEST_F(JournalWindowPaneTest, RatingsAndTagsFromThePaneAreWrittenAtOnce)
     for (const Case& c : {Case{2, 2, 1}, Case{2, 2, 0}, Case{7, 3, 1}, Case{-4, 0, 1}}) {
         updates.clear();
         emit window->starRater->ratingChanged(c.asked);
+        // Told once the writer has written it.
+        store->flushWrites();
         JournalTrade trade;
         ASSERT_TRUE(store->tradeById(id, trade));
         EXPECT_EQ(trade.rating, c.stored) << c.asked;
@@ -277,6 +281,35 @@ TEST_F(JournalWindowPaneTest, RatingsAndTagsFromThePaneAreWrittenAtOnce)
     emit window->editorTagWall->tagToggled(tag);
     EXPECT_EQ(updates.size(), 0);
     store->deleteTag(tag);
+}
+
+// The stars and the playbook chip write on the writer: nothing of them runs on the GUI
+// thread, and the trade is told updated once each is on disk.
+TEST_F(JournalWindowPaneTest, TheStarsAndThePlaybookChipWriteOnTheWriterAndTellOnceOnDisk)
+{
+    TradeStoreTestHooks::setWriterRunning(*store, true);
+    const int64_t now = QDateTime::currentMSecsSinceEpoch();
+    JournalTrade trade = closedTradeFixture(0, 10.0, now - 800'000);
+    trade.id = JournalDb::instance().insertTrade(trade);
+    ASSERT_GT(trade.id, 0);
+    store->storeTrade(trade);
+    auto window = allTimeWindow();
+    ASSERT_TRUE(window->selectTradeForTest(trade.id));
+    QSignalSpy updates(store, &TradeStore::tradeUpdated);
+
+    testing_support::GuiThreadStatements gui;
+    emit window->starRater->ratingChanged(2);
+    emit window->playbookChip->playbookChanged(9, 4, QStringLiteral("Fade the open"), 2);
+    EXPECT_EQ(updates.size(), 0) << "told only once on disk";
+    store->flushWrites();
+    EXPECT_EQ(updates.size(), 2);
+    EXPECT_TRUE(gui.statements.isEmpty()) << gui.names();
+    EXPECT_EQ(testing_support::readJournalFile(
+                  QStringLiteral("SELECT rating || ' ' || playbook_snapshot_id || ' ' || playbook_node_id || ' ' || "
+                                 "playbook_label || ' ' || playbook_color_index FROM trades WHERE id = %1")
+                      .arg(trade.id))
+                  .toString(),
+              QStringLiteral("2 9 4 Fade the open 2"));
 }
 
 TEST_F(JournalWindowPaneTest, SelectingAFilteredOutTradeFailsAndKeepsTheSelection)

@@ -172,6 +172,35 @@ TEST_F(JournalWriteStatementsTest, ARefusedCheckpointReadsAsTheQtDriverSaysIt)
     EXPECT_EQ(failure.toStdString(), ("Journal DB saveOpenTrip failed — " + qtText).toStdString());
 }
 
+// A delete refused at its last row, the trade's own, leaves its fills and tags as they were.
+TEST_F(JournalWriteStatementsTest, ARefusedDeleteLeavesTheTradeWhole)
+{
+    {
+        JournalWriteStatements statements(db_);
+        bool clash = false;
+        QString failure;
+        ASSERT_TRUE(statements.insertTrade(writerTrade(kTradeId), &clash, &failure)) << failure.toStdString();
+    }
+    ASSERT_TRUE(qtRefusal(db_, QStringLiteral("CREATE TRIGGER refuse BEFORE DELETE ON trades "
+                                              "BEGIN SELECT RAISE(ABORT, 'refused by the test'); END"))
+                    .isEmpty());
+    const QString qtText = qtRefusal(db_, QStringLiteral("DELETE FROM trades WHERE id = %1").arg(kTradeId));
+    ASSERT_FALSE(qtText.isEmpty());
+
+    QString failure;
+    {
+        JournalWriteStatements statements(db_);
+        ASSERT_TRUE(statements.begin());
+        EXPECT_FALSE(statements.deleteTrade(kTradeId, &failure));
+        ASSERT_TRUE(statements.commit()) << statements.lastCommitError().toStdString();
+    }
+
+    EXPECT_EQ(failure.toStdString(), tradeDeleteFailure(kTradeId, qtText).toStdString());
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM trades WHERE id = %1").arg(kTradeId)), 1);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM fills WHERE trade_id = %1").arg(kTradeId)), 2);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM trade_tags WHERE trade_id = %1").arg(kTradeId)), 1);
+}
+
 // Each text in the note column: the bytes stored are those SQLite makes of the text as the
 // Qt driver binds it, unpaired surrogates included.
 TEST_F(JournalWriteStatementsTest, TextIsStoredByteForByteAsTheQtDriverStoresIt)

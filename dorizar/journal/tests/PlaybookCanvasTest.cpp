@@ -458,6 +458,8 @@ TEST_F(PlaybookCanvasTest, TradeBadgesCountTheSnapshotsLinkedTradesOncePerChange
     EXPECT_EQ(canvas->tradeCountPassesForTests(), 1) << "counted once for repeated paints";
 
     store->setPlaybookLink(502, 7, 1, QStringLiteral("Node"), 3);
+    // Told once the writer has written it.
+    store->flushWrites();
     EXPECT_EQ(canvas->tradeCounts().value(1), 2);
     EXPECT_EQ(canvas->tradeCountPassesForTests(), 2);
     renderRegion(QRect(0, 0, 300, 200));

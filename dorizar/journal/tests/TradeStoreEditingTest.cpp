@@ -282,15 +282,23 @@ TEST_F(TradeStoreEditingTest, BulkTagCountsEachTradeOnceAndSkipsUnchangedOnes)
     const int64_t open = openTripId();
     const int32_t chop = tagNamed("Chop");
     store->toggleTradeTag(second, chop);
+    // The trades changed, once the writer has written them.
+    const auto bulkTag = [this](const QList<int64_t>& ids, const QList<int32_t>& adds, const QList<int32_t>& removes) {
+        int32_t changed = -2;
+        QObject receiver;
+        store->bulkTag(ids, adds, removes, &receiver, [&changed](int32_t n) { changed = n; });
+        store->flushWrites();
+        return changed;
+    };
     QSignalSpy reset(store, &TradeStore::storeReset);
-    EXPECT_EQ(store->bulkTag({first, first, 0, second, open, 424242}, {chop}, {}), 2);
+    EXPECT_EQ(bulkTag({first, first, 0, second, open, 424242}, {chop}, {}), 2);
     EXPECT_EQ(reset.size(), 1);
     EXPECT_EQ(storedTrade(first)->tagIds, QList<int32_t>{chop});
     EXPECT_EQ(store->findTrade(open)->tagIds, QList<int32_t>{chop});
-    EXPECT_EQ(store->bulkTag({first}, {chop}, {}), 0) << "already so";
-    EXPECT_EQ(store->bulkTag({}, {chop}, {}), 0);
-    EXPECT_EQ(store->bulkTag({first}, {99999}, {}), 0) << "an unknown tag is no change";
-    EXPECT_EQ(store->bulkTag({first, second}, {}, {chop}), 2);
+    EXPECT_EQ(bulkTag({first}, {chop}, {}), 0) << "already so";
+    EXPECT_EQ(bulkTag({}, {chop}, {}), 0);
+    EXPECT_EQ(bulkTag({first}, {99999}, {}), 0) << "an unknown tag is no change";
+    EXPECT_EQ(bulkTag({first, second}, {}, {chop}), 2);
     EXPECT_TRUE(storedTrade(second)->tagIds.isEmpty());
 }
 
@@ -300,6 +308,7 @@ TEST_F(TradeStoreEditingTest, APlaybookLinkWritesOnlyWhenItChanges)
     QSignalSpy updated(store, &TradeStore::tradeUpdated);
     store->setPlaybookLink(id, 12, 5, QStringLiteral("Opening drive"), 2);
     store->setPlaybookLink(id, 12, 5, QStringLiteral("Opening drive"), 2);
+    store->flushWrites();
     EXPECT_EQ(updated.size(), 1);
     const std::optional<JournalTrade> stored = storedTrade(id);
     EXPECT_EQ(stored->playbookSnapshotId, 12);

@@ -85,13 +85,15 @@ TEST_F(TradeStoreNotesTest, RatingsAreClampedWrittenThroughAndARefusedWriteIsLog
         EXPECT_EQ(storedRating(), c.stored) << c.asked;
     }
 
-    // The database refuses every update of the trades table, as a lock would.
+    // The database refuses every update of the trades table, as a lock would: in the file,
+    // so that the writer's connection meets it too.
     QSqlDatabase db = QSqlDatabase::database(QLatin1String(JournalDb::kConnectionName), false);
     QSqlQuery refuse(db);
     ASSERT_TRUE(refuse.exec(QStringLiteral(
-        "CREATE TEMP TRIGGER refuse_trade_edits BEFORE UPDATE ON trades BEGIN SELECT RAISE(ABORT, 'locked'); END")));
+        "CREATE TRIGGER refuse_trade_edits BEFORE UPDATE ON trades BEGIN SELECT RAISE(ABORT, 'locked'); END")));
     store->setRating(id, 1);
     store->setRatingNote(id, QStringLiteral("kept anyway"));
+    store->flushWrites();
     ASSERT_TRUE(refuse.exec(QStringLiteral("DROP TRIGGER refuse_trade_edits")));
 
     JournalTrade trade;

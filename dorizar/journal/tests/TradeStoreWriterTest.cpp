@@ -7,6 +7,7 @@
 #include "journal/JournalDb.h"
 
 #include "JournalStoreFixture.h"
+#include "JournalViewsTestSupport.h"
 
 #include <QSet>
 #include <QSqlDatabase>
@@ -387,6 +388,113 @@ INSTANTIATE_TEST_SUITE_P(Closes, TradeStoreWriterOneBurstTest,
                          [](const ::testing::TestParamInfo<OneBurstClose>& info) {
                              return std::string(info.param.name);
                          });
+
+// Runs `sql` on a connection of the test's own to the store's journal; false when refused.
+bool runOnJournal(const QString& sql)
+{
+    bool ran = false;
+    const QString name = QStringLiteral("writer_test_schema");
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        db.setDatabaseName(JournalDb::instance().path());
+        if (db.open()) {
+            QSqlQuery query(db);
+            ran = query.exec(sql);
+        }
+    }
+    QSqlDatabase::removeDatabase(name);
+    return ran;
+}
+
+struct RefusedAmongMany {
+    const char* name;
+    const char* prefix;  // of the case's symbols, each followed by its trip's number
+    int refused;         // the trip refused, of kTripsAmongMany
+    const char* trigger; // refuses that trip's trade row or fill; null for a stored exit import key
+    int pending;         // closes the store holds for a retry afterwards
+};
+
+constexpr int kTripsAmongMany = 140;
+
+class TradeStoreWriterRefusedAmongManyTest : public TradeStoreWriterTest,
+                                             public ::testing::WithParamInterface<RefusedAmongMany> {
+protected:
+    void TearDown() override
+    {
+        TradeStoreTestHooks::holdWriter(*store, false);
+        runOnJournal(QStringLiteral("DROP TRIGGER IF EXISTS writer_test_refuse"));
+        TradeStoreTestHooks::dropPendingCloses(*store);
+        TradeStoreWriterTest::TearDown();
+    }
+};
+
+// Many round trips in one burst, one of them refused: that one is written not at all and
+// keeps its trip, every other one of the burst is stored whole.
+TEST_P(TradeStoreWriterRefusedAmongManyTest, OnlyTheRefusedCloseIsLeftOutAndNothingOfItIsWritten)
+{
+    const RefusedAmongMany& c = GetParam();
+    const QString source = QStringLiteral("writer-test");
+    const QString prefix = QString::fromLatin1(c.prefix);
+    const QString refusedSymbol = prefix + QString::number(c.refused);
+    const QString symbols = prefix + QStringLiteral("[0-9]*");
+    const QString exitKey = prefix + QStringLiteral("-exit");
+    if (c.trigger) {
+        ASSERT_TRUE(runOnJournal(QString::fromLatin1(c.trigger).arg(refusedSymbol)));
+    } else {
+        JournalTrade other = testing_support::closedTradeFixture(0, 1.0, 2'000);
+        other.symbol = prefix + QStringLiteral("X");
+        other.exitFills[0].source = source;
+        other.exitFills[0].importKey = exitKey;
+        ASSERT_GT(JournalDb::instance().insertTrade(other), 0);
+    }
+
+    TradeStoreTestHooks::holdWriter(*store, true);
+    for (int i = 0; i < kTripsAmongMany; ++i) {
+        const QString symbol = prefix + QString::number(i);
+        const int64_t ms = 80'000'000 + int64_t(i) * 2000;
+        const bool keyed = !c.trigger && i == c.refused;
+        const auto fill = [&](const char* side, int64_t at, const QString& key) {
+            return store->recordFill(symbol, QString::fromLatin1(side), 1, 100.0, 1.0, prefix + QLatin1String(side), 0.0,
+                                     QStringLiteral("PAPER"), at, key.isEmpty() ? QString() : source, key,
+                                     int32_t(FeeSource::Reported), QString());
+        };
+        ASSERT_TRUE(fill("BUY", ms, QString()));
+        ASSERT_TRUE(fill("SELL", ms + 1000, keyed ? exitKey : QString()));
+    }
+    TradeStoreTestHooks::holdWriter(*store, false);
+    store->flushWrites();
+
+    const auto count = [](const char* sql, const QString& bound) {
+        return committedCount(QString::fromLatin1(sql), bound);
+    };
+    EXPECT_EQ(count("SELECT COUNT(*) FROM trades WHERE symbol GLOB ?", symbols), kTripsAmongMany - 1);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM fills WHERE trade_id IN (SELECT id FROM trades WHERE symbol GLOB ?)",
+                    symbols),
+              2 * (kTripsAmongMany - 1));
+    EXPECT_EQ(count("SELECT COUNT(*) FROM trades WHERE symbol = ?", refusedSymbol), 0);
+    // No fill of the refused trade under the row id the book gave it.
+    EXPECT_EQ(count("SELECT COUNT(*) FROM fills WHERE order_id GLOB ? AND trade_id NOT IN (SELECT id FROM trades)",
+                    prefix + QStringLiteral("[BS]*")),
+              0);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM open_trips WHERE symbol GLOB ?", symbols), 1);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM open_trips WHERE symbol = ?", refusedSymbol), 1);
+    EXPECT_EQ(store->pendingCloseCount(), c.pending);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Refusals, TradeStoreWriterRefusedAmongManyTest,
+    ::testing::Values(
+        RefusedAmongMany{"AStoredExitImportKeyMidBurst", "WRA", 77, nullptr, 0},
+        RefusedAmongMany{"ATradeRowFirstOfTheBurst", "WRB", 0,
+                         "CREATE TRIGGER writer_test_refuse BEFORE INSERT ON trades WHEN NEW.symbol = '%1' "
+                         "BEGIN SELECT RAISE(ABORT, 'refused by the test'); END",
+                         1},
+        RefusedAmongMany{"AFillLastOfTheBurst", "WRC", kTripsAmongMany - 1,
+                         "CREATE TRIGGER writer_test_refuse BEFORE INSERT ON fills WHEN NEW.is_exit = 1 AND "
+                         "NEW.trade_id IN (SELECT id FROM trades WHERE symbol = '%1') "
+                         "BEGIN SELECT RAISE(ABORT, 'refused by the test'); END",
+                         1}),
+    [](const ::testing::TestParamInfo<RefusedAmongMany>& info) { return std::string(info.param.name); });
 
 struct TripShape {
     const char* name;

@@ -529,11 +529,12 @@ TEST_F(SymbolSearchDialogTest, BackendStandinAnswersListedCompaniesForTheTypedTe
     const QStringList local = searchSymbolCatalog(QStringLiteral("pl"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return rowSymbols(*dialog.list).contains(QStringLiteral("PLTR")); }, 5000));
 
-    // One request for the whole burst of typing; the listed companies follow the catalogue.
+    // One request for the whole burst of typing; the listed companies follow the catalogue,
+    // once each, also those both know.
     EXPECT_EQ(backend.recorder().requests(QLatin1String("/api/panels/symbol-search")).size(), 1);
     const QStringList rows = rowSymbols(*dialog.list);
     EXPECT_EQ(rows.mid(0, local.size()), local);
-    for (const char* ticker : {"PLTR", "PLD", "PLTK", "PLUG"})
+    for (const char* ticker : {"PLTR", "RIOT", "XLP"})
         EXPECT_EQ(rows.count(QString::fromLatin1(ticker)), 1) << ticker;
     EXPECT_GT(rows.indexOf(QStringLiteral("PLTR")), local.size() - 1);
     EXPECT_EQ(rowTextOf(*dialog.list, QStringLiteral("PLTR")), QStringLiteral("  PLTR    Palantir Technologies Inc"));

@@ -12,13 +12,12 @@
 
 namespace veltrane {
 
-struct FtdRow {
-    QString symbol;
+struct FtdRow : SymbolFlashRow {
     QString name;
-    QString lastDate;
     double fails = 0.0;
     double dollarFails = 0.0;
     int days = 0;
+    QString lastDate;
 };
 
 class FtdWindow : public SymbolFlashTableOf<FtdRow> {

@@ -12,12 +12,11 @@
 
 namespace veltrane {
 
-struct ShortVolumeRow {
-    QString symbol;
+struct ShortVolumeRow : SymbolFlashRow {
     double shortPct = 0.0;
-    double exemptPct = 0.0;
     double shortVolume = 0.0;
     double totalVolume = 0.0;
+    double exemptPct = 0.0;
 };
 
 class ShortVolumeWindow : public SymbolFlashTableOf<ShortVolumeRow> {

@@ -22,6 +22,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -129,6 +130,12 @@ private:
     QTimer* flashTimer_ = nullptr;
 };
 
+// What the frame reads and paints of every member's row; a member's row adds its own fields,
+// its columns in the table's order.
+struct SymbolFlashRow {
+    QString symbol;
+};
+
 // A member's rows: each answer row with a symbol is read by `read`; `flashed` is the figure
 // whose moves flash it.
 template <class Row>
@@ -139,6 +146,8 @@ struct SymbolFlashRows {
 
 template <class Row>
 class SymbolFlashTableOf : public SymbolFlashTable {
+    static_assert(std::is_base_of_v<SymbolFlashRow, Row>);
+
 public:
     const std::vector<Row>& rows() const { return rows_; }
 

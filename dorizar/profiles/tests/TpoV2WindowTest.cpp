@@ -454,6 +454,34 @@ TEST_F(TpoV2WindowTest, ARelayoutOfTheSameBodyCarriesTheLivePrints)
     EXPECT_FALSE(window->hasLive()) << "a new body starts without live prints";
 }
 
+TEST_F(TpoV2WindowTest, ARelayoutCarriesEachSidesRowsAndRangeAndNoOtherWindowsPrints)
+{
+    auto window = installedWindow(8);
+    auto other = installedWindow(8);
+    window->ingestTrade(QStringLiteral("ES"), 5001, 5, true);
+    window->ingestTrade(QStringLiteral("ES"), 4999.75, 2, false);
+    window->ingestTrade(QStringLiteral("ES"), 5002.5, 1, true);
+    other->ingestTrade(QStringLiteral("ES"), 5000.5, 4, false);
+    const TpoV2Window::LiveVolumes buy = window->liveBuy();
+    const TpoV2Window::LiveVolumes sell = window->liveSell();
+    ASSERT_EQ(buy.size(), 2);
+    ASSERT_EQ(sell.size(), 1);
+
+    window->setCompositeSessions(6);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->loadedSessions() == 6; }));
+    EXPECT_EQ(window->liveBuy(), buy);
+    EXPECT_EQ(window->liveSell(), sell);
+    EXPECT_EQ(window->liveVolume(), 8);
+    EXPECT_EQ(window->liveLow(), 4999.75);
+    EXPECT_EQ(window->liveHigh(), 5002.5);
+
+    EXPECT_EQ(other->liveVolume(), 4);
+    EXPECT_TRUE(other->liveBuy().isEmpty());
+    EXPECT_EQ(other->liveSell().size(), 1);
+    EXPECT_EQ(other->liveLow(), 5000.5);
+    EXPECT_EQ(other->liveHigh(), 5000.5);
+}
+
 // -- view and input --
 
 TEST_F(TpoV2WindowTest, WheelZoomsInClampedStepsAndDoubleClickResets)

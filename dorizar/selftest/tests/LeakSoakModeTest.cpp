@@ -9,6 +9,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <memory>
+#include <vector>
+
 namespace veltrane {
 namespace {
 
@@ -27,6 +31,15 @@ TEST(LeakSoakModeTest, RoundCountIsAnIntegerOfAtLeastFiftyElseFourHundred)
 TEST(LeakSoakModeTest, ResultFileHoldsEveryLineAndTheSummaryIsPrinted)
 {
     testing_support::panelTestApp();
+    // A process that has run for a while holds freed memory its allocator would hand out
+    // again: the deliberate leak must still show.
+    {
+        std::vector<std::unique_ptr<char[]>> freed;
+        for (int i = 0; i < 64; ++i) {
+            freed.push_back(std::make_unique<char[]>(633'600));
+            std::memset(freed.back().get(), 1, 633'600);
+        }
+    }
     const QTemporaryDir folder;
     ASSERT_TRUE(folder.isValid());
     const QString before = QDir::currentPath();

@@ -51,5 +51,25 @@ TEST(SessionRecordModesTest, TheVoiceNoteWriterPassesEveryCheck)
     EXPECT_TRUE(text.endsWith("filmnotetest: 0 failure(s)\n"));
 }
 
+// A note folder the writer cannot write into (a file stands where it goes): the checks of
+// the note it should have kept fail with their lines, and the failures are the result.
+TEST(SessionRecordModesTest, ANoteWriterThatCannotWriteFailsTheChecksOfTheNote)
+{
+    QTemporaryDir temp;
+    ASSERT_TRUE(temp.isValid());
+    QFile blocker(temp.filePath(QStringLiteral("notes")));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    CapturedStream out;
+    const int failures = runFilmNoteChecks(temp.filePath(QStringLiteral("notes")), out.file());
+    const QByteArray text = out.text();
+    EXPECT_GT(failures, 0);
+    for (const char* failure : {"begin opens the wav", "finalize succeeds for a real note", "riffLen patched",
+                                "Note event round-trips with wav filename"})
+        EXPECT_TRUE(text.contains("filmnotetest: FAIL " + QByteArray(failure) + "\n")) << failure << text.constData();
+    EXPECT_TRUE(text.contains("filmnotetest: PASS second begin on an open writer refused\n")) << text.constData();
+    EXPECT_TRUE(text.endsWith("filmnotetest: " + QByteArray::number(failures) + " failure(s)\n")) << text.constData();
+}
+
 } // namespace
 } // namespace veltrane

@@ -90,5 +90,49 @@ TEST(HonestyRailLineTest, AnAdvisingLineIsRefusedAndAPlainOneGoesThroughUnchange
     EXPECT_FALSE(unchangedByHonestyRail(QStringLiteral("That one is guaranteed.")));
 }
 
+// Cross-market readers that misread the partners: the check of the case each misreads fails
+// with its own line, and the failures are the result.
+TEST(ShipWatchModeTest, ACrossMarketReaderThatMisreadsThePartnersFailsTheChecksThatReadIt)
+{
+    struct Case {
+        const char* name;
+        CrossMarketReader read;
+        const char* failure;
+        int failures;
+    };
+    const Case cases[] = {
+        {"reads the first partner only",
+         [](const MinuteSeries* focus, const QList<PartnerSeries>& partners) {
+             return computeCrossMarketRead(focus, partners.mid(0, 1));
+         },
+         "shipwatchtest: FAIL cross-broad-move-silent - kind=1 partner=ES\n", 1},
+        {"reads the focus only up to the partners' last minute",
+         [](const MinuteSeries* focus, const QList<PartnerSeries>& partners) {
+             MinuteSeries common = *focus;
+             for (const PartnerSeries& p : partners) {
+                 while (!common.isEmpty() && common.lastKey() > p.series->lastKey())
+                     common.erase(std::prev(common.end()));
+             }
+             return computeCrossMarketRead(&common, partners);
+         },
+         "shipwatchtest: FAIL cross-stale-partner-silent - kind=1 partner=ES\n", 1},
+        {"never sees a market come loose",
+         [](const MinuteSeries* focus, const QList<PartnerSeries>& partners) {
+             const CrossMarketRead read = computeCrossMarketRead(focus, partners);
+             return read.kind == CrossMarketRead::Decoupled ? CrossMarketRead{} : read;
+         },
+         "shipwatchtest: FAIL cross-decouple-fires - kind=0", 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CapturedStream out;
+        EXPECT_EQ(runShipWatchMode(QString(), c.read, out.file()), c.failures);
+        const QByteArray text = out.text();
+        EXPECT_TRUE(text.contains(c.failure)) << text.constData();
+        EXPECT_TRUE(text.endsWith("shipwatchtest: FAILED (" + QByteArray::number(c.failures) + " failure(s))\n"))
+            << text.constData();
+    }
+}
+
 } // namespace
 } // namespace veltrane

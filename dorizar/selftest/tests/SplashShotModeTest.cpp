@@ -14,24 +14,37 @@
 namespace veltrane {
 namespace {
 
-TEST(SplashShotModeTest, SavesEveryDesignUnderItsNameAndEachShowsTheSplash)
+// Each picture's line is followed by what it drew, so that its row can ask for the version.
+TEST(SplashShotModeTest, SavesEveryDesignUnderItsNameAndEachSaysWhatItShows)
 {
     testing_support::selftestTestApp();
-    QTemporaryDir dir;
-    ASSERT_TRUE(dir.isValid());
-    const QString prefix = dir.filePath(QStringLiteral("shot"));
-    CapturedStream out;
-    EXPECT_EQ(runSplashShotMode(prefix, QStringLiteral("1.10.241"), out.file()), 0);
-    QByteArray expected;
-    for (const QString& name : splashShotVariantNames()) {
-        const QString path = prefix + QLatin1Char('-') + name + QStringLiteral(".png");
-        expected += "splash[" + name.toUtf8() + "] saved: " + path.toUtf8() + '\n';
-        const QImage picture(path);
-        ASSERT_FALSE(picture.isNull()) << path.toStdString();
-        EXPECT_EQ(picture.size(), QSize(600, 360));
-        EXPECT_GT(sampledInkFraction(picture), 0.02) << name.toStdString();
+    const struct {
+        const char* version;
+        const char* facts;
+    } cases[] = {
+        {"1.10.241", "versioned=yes version=1.10.241"},
+        {"", "versioned=no version=none"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.version);
+        QTemporaryDir dir;
+        ASSERT_TRUE(dir.isValid());
+        const QString prefix = dir.filePath(QStringLiteral("shot"));
+        CapturedStream out;
+        EXPECT_EQ(runSplashShotMode(prefix, QString::fromLatin1(c.version), out.file()), 0);
+        QByteArray expected;
+        for (const QString& name : splashShotVariantNames()) {
+            const QString path = prefix + QLatin1Char('-') + name + QStringLiteral(".png");
+            expected += "splash[" + name.toUtf8() + "] saved: " + path.toUtf8() + '\n';
+            expected += "shotcontent: shot-" + name.toUtf8() + ".png " + c.facts
+                        + " stage=Loading_workspace\xE2\x80\xA6 progress=62\n";
+            const QImage picture(path);
+            ASSERT_FALSE(picture.isNull()) << path.toStdString();
+            EXPECT_EQ(picture.size(), QSize(600, 360));
+            EXPECT_GT(sampledInkFraction(picture), 0.02) << name.toStdString();
+        }
+        EXPECT_EQ(out.text(), expected);
     }
-    EXPECT_EQ(out.text(), expected);
 }
 
 TEST(SplashShotModeTest, AMissingFolderFailsEachPictureAndStillEndsWithZero)

@@ -1,5 +1,8 @@
 #include "selftest/VoiceCommandModes.h"
 
+#include "voice/TranscriptRouter.h"
+#include "voice/VoiceEngine.h"
+
 #include "CapturedStream.h"
 
 #include <QFile>
@@ -42,6 +45,46 @@ TEST(VoiceCommandModesTest, EveryUtteranceRoutesAsTheTableSaysAndTradeVerbsStayF
     EXPECT_TRUE(text.contains("voiceroutertest: PASS route: \"pull up a trading panel for NQ\" \u2192 view.panel.domV2\n"));
     EXPECT_TRUE(text.contains("voiceroutertest: PASS no-match: \"asdf qwerty zxcv\"\n"));
     EXPECT_TRUE(text.endsWith("voiceroutertest: ALL PASS (0 failure(s))\n"));
+}
+
+// Routers set otherwise than the mode's: the checks of the utterances each misroutes fail
+// with their lines, and the failures are the result.
+TEST(VoiceCommandModesTest, ARouterThatGuessesOrMissesASymbolFailsTheChecksOfThoseUtterances)
+{
+    const auto routerAt = [](double percent) {
+        return [percent](VoiceEngine* engine) {
+            auto router = std::make_unique<TranscriptRouter>(engine);
+            router->setConfidenceThreshold(percent);
+            return router;
+        };
+    };
+    struct Case {
+        const char* name;
+        VoiceRouterFactory makeRouter;
+        const char* failure;
+        int failures;
+    };
+    const Case cases[] = {
+        {"takes any guess", routerAt(0), "voiceroutertest: FAIL no-match: \"what is the weather today\" - matched=1 ", 4},
+        {"reads an engine that lost a symbol",
+         [](VoiceEngine* engine) {
+             QStringList symbols = voiceTestSymbols();
+             symbols.removeAll(QStringLiteral("NQ"));
+             engine->setSymbols(symbols);
+             return makeVoiceTestRouter(engine);
+         },
+         "voiceroutertest: FAIL route: \"open NQ dom\" \u2192 view.panel.domV2 - matched=1 ", 4},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CapturedStream out;
+        const int failures = runVoiceRouterTestMode(QStringLiteral("1"), c.makeRouter, out.file());
+        const QByteArray text = out.text();
+        EXPECT_EQ(failures, c.failures) << text.constData();
+        EXPECT_TRUE(text.contains(c.failure)) << text.constData();
+        EXPECT_TRUE(text.endsWith("voiceroutertest: FAILED (" + QByteArray::number(failures) + " failure(s))\n"))
+            << text.constData();
+    }
 }
 
 TEST(VoiceCommandModesTest, TheAssistantsMemoryRailAndPersonaPass)

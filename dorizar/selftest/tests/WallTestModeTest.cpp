@@ -36,5 +36,42 @@ TEST(WallTestModeTest, AllChecksHoldAndTheLogFileGetsEveryLine)
     EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files), QStringList{"walltest.txt"});
 }
 
+// Stores that do not keep what the managers wrote: the checks that read it back fail with
+// their lines, and the failures are the result.
+TEST(WallTestModeTest, AStoreThatDoesNotKeepItsLayoutsFailsTheChecksThatReadThemBack)
+{
+    testing_support::panelTestApp();
+    struct Case {
+        const char* name;
+        WallStoreOpener openStore;
+        const char* failure;
+        int failures;
+    };
+    const Case cases[] = {
+        {"a fresh file at every open",
+         [opened = std::make_shared<int>(0)](const QString& path) {
+             return openWallStore(QStringLiteral("%1.%2").arg(path, QString::number(++*opened)));
+         },
+         "walltest: FAIL reload lists the saved layout\n", 32},
+        {"a file that cannot be written",
+         [](const QString& path) {
+             QFile blocker(path + QStringLiteral(".blocker"));
+             blocker.open(QIODevice::WriteOnly);
+             return openWallStore(path + QStringLiteral(".blocker/wall.ini"));
+         },
+         "walltest: FAIL captureLayout\n", 38},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const CapturedStream out;
+        const int failures = runWallTestMode(QStringLiteral("1"), c.openStore, out.file());
+        const QByteArray text = out.text();
+        EXPECT_EQ(failures, c.failures) << text.constData();
+        EXPECT_TRUE(text.contains(c.failure)) << text.constData();
+        EXPECT_TRUE(text.endsWith("walltest: FAILED (" + QByteArray::number(failures) + " failure(s))\n"))
+            << text.constData();
+    }
+}
+
 } // namespace
 } // namespace veltrane

@@ -52,7 +52,6 @@
 #include <QFile>
 #include <QFrame>
 #include <QLabel>
-#include <QTimer>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -465,21 +464,17 @@ TEST_F(MenuHandlersTest, ImportFillsOpensTheCsvDialogWhoseImportJournalsTheExpor
     ASSERT_NE(dialog->source, nullptr);
     EXPECT_EQ(dialog->source->id, QStringLiteral("mw-executions"));
     EXPECT_TRUE(dialog->importButton->isEnabled());
-    QString told;
-    QTimer::singleShot(0, [&told] {
-        if (QWidget* box = QApplication::activeModalWidget()) {
-            for (QLabel* label : box->findChildren<QLabel*>()) {
-                if (label->text().contains(QStringLiteral("fill(s)")))
-                    told = label->text();
-            }
-            box->close();
-        }
-    });
+    bool imported = false;
+    QObject::connect(dialog, &CsvImportDialog::imported, [&imported] { imported = true; });
     dialog->importButton->click();
+    // The outcome shows in the dialog once the import is on disk; Close ends it.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return imported; }, 10000));
+    EXPECT_EQ(dialog->statusLabel->text(),
+              QString::fromUtf8("Import complete\n2 fill(s) imported · 0 duplicate(s) skipped · 1 round trip(s) "
+                                "formed · 0 open position(s)."));
+    dialog->cancelButton->click();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    EXPECT_TRUE(dialog.isNull()) << "an import ends the dialog";
-    EXPECT_EQ(told, QString::fromUtf8("2 fill(s) imported · 0 duplicate(s) skipped · 1 round trip(s) formed · 0 open "
-                                      "position(s)."));
+    EXPECT_TRUE(dialog.isNull()) << "Close ends the dialog";
     const QList<JournalTrade>& closed = TradeStore::instance().closedTrades();
     EXPECT_EQ(std::count_if(closed.cbegin(), closed.cend(),
                             [](const JournalTrade& trade) { return trade.account == QLatin1String("MENU"); }),

@@ -471,6 +471,18 @@ std::span<const PhraseRow> menuRows_de()
         {"Wheat Stocks (quarterl&y)", "de", "Weizenbestände (&quartalsweise)"},
         {"Yield S&preads (rolling)", "de", "Rendite-S&preads (rollierend)"},
         {"Zorevav &Halts (live LUDP / news / regulatory)", "de", "Zorevav-&Handelsaussetzungen (live LUDP / News / Regulierung)"},
+        {"&Broker", "de", "&Broker"},
+        {"&Chart", "de", "&Chart"},
+        {"&Charts", "de", "&Charts"},
+        {"&Credit Spreads", "de", "&Kreditspreads"},
+        {"&Going Concern", "de", "&Unternehmensfortführung"},
+        {"&Journal", "de", "&Journal"},
+        {"&Multi-Monitor", "de", "&Multi-Monitor"},
+        {"&Performance", "de", "&Performance"},
+        {"&Quant", "de", "&Quant"},
+        {"&Time && Sales", "de", "&Time && Sales"},
+        {"&Watchlist", "de", "&Watchlist"},
+        {"Bac&ktest", "de", "Bac&ktest"},
     };
     return kRows;
 }

@@ -479,6 +479,12 @@ std::span<const PhraseRow> menuRows_es()
         {"Wheat Stocks (quarterl&y)", "es", "Existencias de trigo (trimestra&les)"},
         {"Yield S&preads (rolling)", "es", "Diferenciales de rendimiento (móvi&les)"},
         {"Zorevav &Halts (live LUDP / news / regulatory)", "es", "Suspensiones &Zorevav (LUDP / noticias / regulatorias en vivo)"},
+        {"&Macro", "es", "&Macro"},
+        {"&On-Balance Volume", "es", "&Volumen On-Balance"},
+        {"&Quant", "es", "&Quant"},
+        {"&Time && Sales", "es", "&Time && Sales"},
+        {"&Watchlist", "es", "&Watchlist"},
+        {"Bac&ktest", "es", "Bac&ktest"},
     };
     return kRows;
 }

@@ -473,6 +473,16 @@ std::span<const PhraseRow> menuRows_fr()
         {"Wheat Stocks (quarterl&y)", "fr", "Stocks de blé (&trimestriels)"},
         {"Yield S&preads (rolling)", "fr", "S&preads de rendement (glissants)"},
         {"Zorevav &Halts (live LUDP / news / regulatory)", "fr", "Suspensions &Zorevav (LUDP / news / réglementaires en direct)"},
+        {"&Journal", "fr", "&Journal"},
+        {"&Macro", "fr", "&Macro"},
+        {"&On-Balance Volume", "fr", "&Volume On-Balance"},
+        {"&Options", "fr", "&Options"},
+        {"&Performance", "fr", "&Performance"},
+        {"&Positions", "fr", "&Positions"},
+        {"&Quant", "fr", "&Quant"},
+        {"&Time && Sales", "fr", "&Time && Sales"},
+        {"&Watchlist", "fr", "&Watchlist"},
+        {"Bac&ktest", "fr", "Bac&ktest"},
     };
     return kRows;
 }

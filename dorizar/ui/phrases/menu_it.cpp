@@ -474,6 +474,16 @@ std::span<const PhraseRow> menuRows_it()
         {"Wheat Stocks (quarterl&y)", "it", "Scorte di grano (&trimestrali)"},
         {"Yield S&preads (rolling)", "it", "S&pread di rendimento (mobili)"},
         {"Zorevav &Halts (live LUDP / news / regulatory)", "it", "Sospensioni &Zorevav (LUDP / notizie / regolamentari in tempo reale)"},
+        {"&Broker", "it", "&Broker"},
+        {"&File", "it", "&File"},
+        {"&Macro", "it", "&Macro"},
+        {"&On-Balance Volume", "it", "&Volume On-Balance"},
+        {"&Performance", "it", "&Performance"},
+        {"&Quant", "it", "&Quant"},
+        {"&Time && Sales", "it", "&Time && Sales"},
+        {"&Timeframe", "it", "&Timeframe"},
+        {"&Watchlist", "it", "&Watchlist"},
+        {"Bac&ktest", "it", "Bac&ktest"},
     };
     return kRows;
 }

@@ -478,6 +478,12 @@ std::span<const PhraseRow> menuRows_pt()
         {"Wheat Stocks (quarterl&y)", "pt", "Estoques de trigo (&trimestrais)"},
         {"Yield S&preads (rolling)", "pt", "S&preads de rendimento (móveis)"},
         {"Zorevav &Halts (live LUDP / news / regulatory)", "pt", "Paralisações &Zorevav (LUDP / notícias / regulatórias ao vivo)"},
+        {"&Macro", "pt", "&Macro"},
+        {"&On-Balance Volume", "pt", "&Volume On-Balance"},
+        {"&Quant", "pt", "&Quant"},
+        {"&Time && Sales", "pt", "&Times && Trades"},
+        {"&Watchlist", "pt", "&Watchlist"},
+        {"Bac&ktest", "pt", "Bac&ktest"},
     };
     return kRows;
 }

@@ -98,9 +98,12 @@ TEST(PhraseTablesTest, EarlierSourcesWinAndIdenticalTextsComeOnlyFromTheSpokenRo
     EXPECT_EQ(entry("es", "Buy"), q("Compra"));
     // A name said as it is written is still found, so it never counts as missing.
     EXPECT_EQ(entry("de", "NVIDIA"), q("NVIDIA"));
-    // An identical shared row is skipped.
+    // An identical shared row is skipped, and known as a text that stays as it is.
     EXPECT_EQ(entry("de", "OK"), q("<absent>"));
+    EXPECT_TRUE(phrasesKeptAsIs(q("de")).contains(q("OK")));
     EXPECT_EQ(entry("es", "OK"), q("Aceptar"));
+    EXPECT_FALSE(phrasesKeptAsIs(q("es")).contains(q("OK")));
+    EXPECT_TRUE(phrasesKeptAsIs(q("en")).isEmpty());
 
     EXPECT_TRUE(spokenPhraseDictionary(q("en")).isEmpty());
     EXPECT_TRUE(spokenPhraseDictionary(QString()).isEmpty());

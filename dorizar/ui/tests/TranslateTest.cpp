@@ -277,6 +277,7 @@ TEST_F(TranslateTest, MissesAreWrittenOncePerRunOnOneLine)
     translate(q("Not a phrase"));
     translate(q("Zeilen gruppieren"));  // already German: no miss
     translate(q("Group rows"));         // a hit
+    translate(q("OK"));                 // stays "OK" in German: known, no miss
     translate(QString());
     translateOrEmpty(q("Only asked, never recorded"));
     translateWithNumber(q("3 apples"));

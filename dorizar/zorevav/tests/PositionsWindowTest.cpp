@@ -80,6 +80,18 @@ TEST_F(PositionsWindowTest, AnIngestedSnapshotFillsTheTableAndABodyTheEngineRefu
     EXPECT_TRUE(logRingContains("PositionsWindow::rebuildWorkspace \xE2\x80\x94 compute failed: EngineError("));
 }
 
+TEST_F(PositionsWindowTest, TheEmptyNoticeFollowsPaperFillsThatOpenAndCloseRows)
+{
+    PositionsWindow window;
+    ASSERT_FALSE(window.emptyStateLabel()->isHidden());
+    ASSERT_GE(window.model()->applyFill(QStringLiteral("ES"), QStringLiteral("BUY"), 2, 5298.25, 50.0), 0);
+    EXPECT_TRUE(window.emptyStateLabel()->isHidden());
+
+    EXPECT_EQ(window.model()->applyFill(QStringLiteral("ES"), QStringLiteral("SELL"), 2, 5301.0, 50.0), -1);
+    ASSERT_EQ(window.model()->rowCount(), 0);
+    EXPECT_FALSE(window.emptyStateLabel()->isHidden());
+}
+
 TEST_F(PositionsWindowTest, ButtonsAskToScaleTheSelectedRowAndNothingWithoutOne)
 {
     PositionsWindow window;

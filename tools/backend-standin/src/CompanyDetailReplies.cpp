@@ -6,6 +6,7 @@
 #include "TapeRandom.h"
 
 #include <QJsonArray>
+#include <QSet>
 
 #include <algorithm>
 #include <cmath>
@@ -184,14 +185,44 @@ QString inventedCode(TapeRandom& random, int length, bool lettersToo)
     return code;
 }
 
+// Identifiers from ranges no registry issues: issuer numbers from 990000 are kept for
+// private use, no issuing unit holds the LEI prefix, and item numbers end far below these.
+QString inventedIsin(TapeRandom& random)
+{
+    return QStringLiteral("US99") + inventedCode(random, 8, false);
+}
+
+QString inventedLei(TapeRandom& random)
+{
+    return QStringLiteral("ZZZZ00") + inventedCode(random, 12, true) + inventedCode(random, 2, false);
+}
+
+QString inventedWikidataId(TapeRandom& random)
+{
+    return QStringLiteral("Q999") + inventedCode(random, 9, false);
+}
+
+// Invented names for the groups' own entities, so none passes for a real subsidiary.
+constexpr const char* kSubsidiaryStems[] = {"Quenbury", "Marlowick", "Ostervale", "Thrannock", "Vellacourt",
+                                            "Brindlemere", "Carrowvane", "Dunsellow", "Elverstoke", "Fenwray"};
+
+// The subsidiary of a group's `index`th legal form: each company its own run of the stems.
+QString subsidiaryName(const StandinCompany& company, size_t index)
+{
+    const size_t first = size_t(&company - standinCompanies().data());
+    return QStringLiteral("%1 %2").arg(QString::fromUtf8(kSubsidiaryStems[(first + index) % std::size(kSubsidiaryStems)]),
+                                       QString::fromUtf8(kSubsidiaryForms[index].suffix));
+}
+
 QJsonObject blueprintDocument(const StandinCompany& company, TapeRandom& random, int64_t nowMs)
 {
     const QString shortName = shortNameOf(company);
     QJsonArray subsidiaries;
-    for (const SubsidiaryForm& form : kSubsidiaryForms) {
+    for (size_t i = 0; i < std::size(kSubsidiaryForms); ++i) {
+        const SubsidiaryForm& form = kSubsidiaryForms[i];
         if (random.uniform() < 0.2)
             continue;
-        subsidiaries.append(QJsonObject{{QStringLiteral("name"), shortName + QLatin1Char(' ') + QString::fromUtf8(form.suffix)},
+        subsidiaries.append(QJsonObject{{QStringLiteral("name"), subsidiaryName(company, i)},
                                         {QStringLiteral("jurisdiction"), QString::fromUtf8(form.jurisdiction)},
                                         {QStringLiteral("offshore"), form.offshore}});
     }
@@ -205,12 +236,12 @@ QJsonObject blueprintDocument(const StandinCompany& company, TapeRandom& random,
                                {QStringLiteral("incorporated"), QStringLiteral("DE")},
                                {QStringLiteral("hq"), QString::fromUtf8(company.headquarters)},
                                {QStringLiteral("former_names"), formerNames}};
-    const QJsonObject profile{{QStringLiteral("wikidata_id"), QLatin1Char('Q') + inventedCode(random, 6, false)},
+    const QJsonObject profile{{QStringLiteral("wikidata_id"), inventedWikidataId(random)},
                               {QStringLiteral("founded"), QString::fromLatin1(company.founded)},
                               {QStringLiteral("employees"), company.employees},
                               {QStringLiteral("employees_as_of"), QStringLiteral("%1-12-31").arg(year)},
                               {QStringLiteral("industry"), QString::fromUtf8(company.industry)},
-                              {QStringLiteral("isin"), QStringLiteral("US") + inventedCode(random, 10, false)},
+                              {QStringLiteral("isin"), inventedIsin(random)},
                               {QStringLiteral("exchange"), QString::fromLatin1(company.exchange)},
                               {QStringLiteral("brands"), QJsonArray{shortName}}};
     const QJsonObject ownership{{QStringLiteral("insiders_pct"), std::round((0.1 + random.uniform() * 12.0) * 100) / 100},
@@ -256,8 +287,8 @@ QJsonObject relationshipsDocument(const StandinCompany& company, TapeRandom& ran
     QJsonArray children;
     const int childCount = 4 + int(random.below(10));
     for (int i = 0; i < std::min(childCount, 8); ++i)
-        children.append(shortNameOf(company) + QLatin1Char(' ') + QString::fromUtf8(kSubsidiaryForms[i * 2].suffix));
-    const QJsonObject lei{{QStringLiteral("lei"), inventedCode(random, 18, true) + inventedCode(random, 2, false)},
+        children.append(subsidiaryName(company, size_t(i) * 2));
+    const QJsonObject lei{{QStringLiteral("lei"), inventedLei(random)},
                           {QStringLiteral("children_total"), childCount},
                           {QStringLiteral("children"), children}};
     return {{QStringLiteral("symbol"), QString::fromLatin1(company.symbol)},
@@ -529,10 +560,19 @@ std::vector<FilerFigures> screenerUniverse(uint32_t seed, int64_t nowMs)
     TapeRandom random(tapeSeed(seed, QStringLiteral("stock-screener universe"),
                                uint64_t(standinToday(nowMs).toJulianDay())));
     std::vector<FilerFigures> universe;
-    for (const StandinCompany& company : standinCompanies())
+    QSet<QString> taken;
+    for (const StandinCompany& company : standinCompanies()) {
         universe.push_back(listedFigures(company));
-    while (int(universe.size()) < kScreenerUniverse)
-        universe.push_back(inventedFigures(random));
+        taken.insert(universe.back().ticker);
+    }
+    // Each filer once: a second draw of a company is not a second filer.
+    while (int(universe.size()) < kScreenerUniverse) {
+        FilerFigures figures = inventedFigures(random);
+        if (!taken.contains(figures.ticker)) {
+            taken.insert(figures.ticker);
+            universe.push_back(std::move(figures));
+        }
+    }
     return universe;
 }
 

@@ -12,13 +12,13 @@ namespace {
 // numbers are the stand-in's own, from a range no registry has reached, so no answer
 // passes for a real filing.
 constexpr StandinCompany kStandinCompanies[] = {
-    {"AAPL", "Apple Inc.", "9990000101", "3571", "Technology", "Consumer Electronics", "NASDAQ", "",
+    {"AAPL", "Apple Inc", "9990000101", "3571", "Technology", "Consumer Electronics", "NASDAQ", "",
      3.2e12, 31.4, 3.91e11, 2.0, 46.2, 24.0, 161000, "BUY", 1.10, "Cupertino, CA", "1976", 0.25, 9.0e10},
     {"NVDA", "NVIDIA Corp", "9990000102", "3674", "Technology", "Semiconductors", "NASDAQ", "", 3.4e12, 55.2, 1.13e11,
      94.0, 75.0, 55.0, 29600, "STRONG BUY", 1.18, "Santa Clara, CA", "1993", 0.01, 4.0e10},
     {"META", "Meta Platforms Inc", "9990000103", "7370", "Communication Services", "Internet Content", "NASDAQ",
      "", 1.5e12, 27.8, 1.56e11, 19.0, 81.5, 35.5, 72400, "BUY", 1.12, "Menlo Park, CA", "2004", 0.50, 3.0e10},
-    {"GOOGL", "Alphabet Inc", "9990000104", "7370", "Communication Services", "Internet Content", "NASDAQ", "", 2.1e12,
+    {"GOOGL", "Alphabet Inc Class A", "9990000104", "7370", "Communication Services", "Internet Content", "NASDAQ", "", 2.1e12,
      23.6, 3.39e11, 15.0, 58.1, 27.7, 181000, "BUY", 1.14, "Mountain View, CA", "1998", 0.20, 6.0e10},
     {"AMZN", "Amazon.com Inc", "9990000105", "5961", "Consumer Cyclical", "Internet Retail", "NASDAQ", "", 2.1e12, 44.1,
      6.20e11, 11.0, 48.4, 8.0, 1551000, "STRONG BUY", 1.16, "Seattle, WA", "1994", 0.0, 0.0},

@@ -124,21 +124,17 @@ QJsonObject catalystsDocument(uint32_t seed, int64_t nowMs)
 }
 
 struct Speaker {
-    const char* speaker;
+    const char* bank;  // the bank's short name: the wires' speaker column is narrow
     const char* link;  // the bank's own index of speeches
 };
 
+// The speakers are invented members of these banks; none holds a seat only one person holds.
 constexpr Speaker kSpeakers[] = {
-    {"Fed Chair", "https://www.federalreserve.gov/newsevents/speeches.htm"},
-    {"Fed Vice Chair", "https://www.federalreserve.gov/newsevents/speeches.htm"},
-    {"Fed Governor", "https://www.federalreserve.gov/newsevents/speeches.htm"},
-    {"New York Fed President", "https://www.newyorkfed.org/newsevents/speeches"},
-    {"ECB President", "https://www.ecb.europa.eu/press/key/html/index.en.html"},
-    {"ECB Executive Board member", "https://www.ecb.europa.eu/press/key/html/index.en.html"},
-    {"BoE Governor", "https://www.bankofengland.co.uk/news/speeches"},
-    {"BoE Deputy Governor", "https://www.bankofengland.co.uk/news/speeches"},
-    {"BoJ Governor", "https://www.boj.or.jp/en/about/press/index.htm"},
-    {"Bank of Canada Governor", "https://www.bankofcanada.ca/press/speeches/"},
+    {"Fed", "https://www.federalreserve.gov/newsevents/speeches.htm"},
+    {"ECB", "https://www.ecb.europa.eu/press/key/html/index.en.html"},
+    {"BoE", "https://www.bankofengland.co.uk/news/speeches"},
+    {"BoJ", "https://www.boj.or.jp/en/about/press/index.htm"},
+    {"BoC", "https://www.bankofcanada.ca/press/speeches/"},
 };
 constexpr const char* kSpeechTopics[] = {
     "The economic outlook and monetary policy",       "Inflation expectations and the path of rates",
@@ -153,7 +149,8 @@ QJsonObject centralBanksDocument(TapeRandom& random, int64_t nowMs)
     QJsonArray speeches;
     for (const QDate& day : recentBusinessDays(random, nowMs, 22, 30)) {
         const Speaker& speaker = pickOf(random, kSpeakers);
-        speeches.append(QJsonObject{{QStringLiteral("speaker"), QString::fromUtf8(speaker.speaker)},
+        const QString surname = inventedPerson(random).section(QLatin1Char(' '), 1);
+        speeches.append(QJsonObject{{QStringLiteral("speaker"), QStringLiteral("%1, %2").arg(surname, QLatin1String(speaker.bank))},
                                     {QStringLiteral("topic"), QString::fromUtf8(pickOf(random, kSpeechTopics))},
                                     // Month and day: the wires' date column is narrow.
                                     {QStringLiteral("date"), day.toString(QStringLiteral("MM-dd"))},
@@ -233,7 +230,8 @@ constexpr PredictionQuestion kPredictionQuestions[] = {
     {"World", "Brent above $90 this quarter?", 0.18},
     {"World", "Eurozone GDP growth positive next quarter?", 0.7},
 };
-constexpr const char* kPredictionVenues[] = {"Kalshi", "Polymarket", "PredictIt"};
+// Invented venues.
+constexpr const char* kPredictionVenues[] = {"Quorvex", "Tallimere", "Oddvane"};
 
 QJsonObject predictionMarketsDocument(TapeRandom& random)
 {

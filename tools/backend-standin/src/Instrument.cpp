@@ -210,6 +210,83 @@ const QList<Instrument>& listedInstruments()
     return table();
 }
 
+const QList<Listing>& directoryListings()
+{
+    static const QList<Listing> entries = [] {
+        const char* const rows[][2] = {
+            {"MSFT", "Microsoft Corp"},
+            {"PLTR", "Palantir Technologies Inc"},
+            {"NFLX", "Netflix Inc"},
+            {"AMD", "Advanced Micro Devices Inc"},
+            {"INTC", "Intel Corp"},
+            {"AVGO", "Broadcom Inc"},
+            {"QCOM", "Qualcomm Inc"},
+            {"ORCL", "Oracle Corp"},
+            {"CSCO", "Cisco Systems Inc"},
+            {"IBM", "International Business Machines Corp"},
+            {"CRM", "Salesforce Inc"},
+            {"ADBE", "Adobe Inc"},
+            {"COIN", "Coinbase Global Inc"},
+            {"MSTR", "MicroStrategy Inc"},
+            {"MARA", "Marathon Digital Holdings Inc"},
+            {"RIOT", "Riot Platforms Inc"},
+            {"JPM", "JPMorgan Chase & Co"},
+            {"BAC", "Bank of America Corp"},
+            {"GS", "Goldman Sachs Group Inc"},
+            {"V", "Visa Inc"},
+            {"MA", "Mastercard Inc"},
+            {"WMT", "Walmart Inc"},
+            {"COST", "Costco Wholesale Corp"},
+            {"HD", "Home Depot Inc"},
+            {"KO", "Coca-Cola Co"},
+            {"PEP", "PepsiCo Inc"},
+            {"PG", "Procter & Gamble Co"},
+            {"JNJ", "Johnson & Johnson"},
+            {"DIS", "Walt Disney Co"},
+            {"XOM", "Exxon Mobil Corp"},
+            {"CVX", "Chevron Corp"},
+            {"PFE", "Pfizer Inc"},
+            {"UNH", "UnitedHealth Group Inc"},
+            {"BRK.B", "Berkshire Hathaway Inc Class B"},
+            {"IBIT", "iShares Bitcoin Trust ETF"},
+            {"USO", "United States Oil Fund"},
+            {"HYG", "iShares iBoxx High Yield Corporate Bond ETF"},
+            {"EEM", "iShares MSCI Emerging Markets ETF"},
+            {"XLF", "Financial Select Sector SPDR"},
+            {"XLV", "Health Care Select Sector SPDR"},
+            {"XLI", "Industrial Select Sector SPDR"},
+            {"XLY", "Consumer Discretionary Select Sector SPDR"},
+            {"XLP", "Consumer Staples Select Sector SPDR"},
+            {"XLU", "Utilities Select Sector SPDR"},
+            {"XLB", "Materials Select Sector SPDR"},
+            {"UVXY", "ProShares Ultra VIX Short-Term Futures ETF"},
+            {"FXE", "Invesco CurrencyShares Euro Trust"},
+            {"UUP", "Invesco DB US Dollar Index Bullish Fund"},
+        };
+        QList<Listing> list;
+        for (const auto& row : rows)
+            list.append({QString::fromUtf8(row[0]), QString::fromUtf8(row[1])});
+        return list;
+    }();
+    return entries;
+}
+
+QString listingNameOf(const QString& ticker)
+{
+    if (const Instrument* instrument = listed(ticker))
+        return instrument->name;
+    for (const Listing& listing : directoryListings()) {
+        if (listing.ticker == ticker)
+            return listing.name;
+    }
+    return {};
+}
+
+bool isListedTicker(const QString& ticker)
+{
+    return !listingNameOf(ticker).isEmpty();
+}
+
 bool isAcceptableSymbol(const QString& symbol)
 {
     if (symbol.isEmpty() || symbol.size() > 32)

@@ -36,6 +36,21 @@ QString securityTypeOf(InstrumentClass kind);
 // The instruments with a fixed base price, in table order (for symbol search).
 const QList<Instrument>& listedInstruments();
 
+struct Listing {
+    QString ticker;
+    QString name;
+};
+
+// Listed companies and funds the terminal offers beyond the traded instruments, under
+// their registered names.
+const QList<Listing>& directoryListings();
+
+// The registered name of a traded instrument or a directory listing; empty for others.
+QString listingNameOf(const QString& ticker);
+
+// Whether a real listing holds the ticker, so no invented company may take it.
+bool isListedTicker(const QString& ticker);
+
 // A symbol the stand-in accepts: 1 to 32 characters, no control or blank characters.
 bool isAcceptableSymbol(const QString& symbol);
 

@@ -1,5 +1,7 @@
 #include "IssuerNames.h"
 
+#include "Instrument.h"
+
 #include <QDateTime>
 
 #include <algorithm>
@@ -31,13 +33,19 @@ constexpr const char* kIssuerIndustry[] = {
     "Components", "Chemicals", "Machinery", "Systems", "Defense Solutions", "Aerospace", "Engineering",
     "Federal Services", "Construction",
 };
-constexpr int kIndustryCount = int(std::size(kIssuerIndustry));
+// One letter each for the second word (none counting as one) and the industry.
+static_assert(std::size(kIssuerIndustry) <= 26 && std::size(kIssuerSecond) + 1 <= 13);
 constexpr const char* kIssuerForm[] = {"Inc", "Corp", "Co", "Ltd", "plc", "Inc"};
 
 constexpr const char* kInvestorFirst[] = {"Northgate", "Stonebridge", "Elmhurst", "Blackfen", "Corvane", "Tarrow",
                                           "Halden", "Marlowe", "Quillon", "Ravensmoor", "Sable Point", "Whitcombe"};
 constexpr const char* kInvestorSecond[] = {"Capital Partners", "Value Fund", "Asset Management", "Opportunity Fund",
                                            "Investors LP", "Advisors", "Equity Partners", "Global Master Fund"};
+
+constexpr const char* kGivenNames[] = {"Avery", "Jordan", "Morgan", "Elena", "Marcus", "Priya", "Tobias", "Ingrid",
+                                      "Rafael", "Naomi", "Declan", "Sofia", "Hugo", "Leona", "Felix", "Maren"};
+constexpr const char* kSurnames[] = {"Vasquelle", "Orrinvale", "Brantmoor", "Castevorne", "Whitlowen", "Varrimond",
+                                     "Lindquessa", "Ashdarrow", "Morravine", "Takemoryn", "Pellavoro", "Strandquill"};
 
 struct IndustryRun {
     int first;
@@ -56,12 +64,16 @@ IndustryRun industriesOf(IssuerKind kind)
 }
 
 // Two letters for the rest of the name (the second word, none counting as one, and the
-// industry): every combination its own.
-QString tickerSuffixOf(int second, int industry)
+// industry): every combination its own. The first letter runs from A to M; where that
+// would spell a real listing ("CSCO", "ORCL"), it moves to N to Z, which no other takes.
+QString tickerOf(const char* code, int second, int industry)
 {
-    const int index = second * kIndustryCount + industry;
-    const QChar letters[] = {QChar(u'A' + char16_t(index / 26)), QChar(u'A' + char16_t(index % 26))};
-    return QString(letters, 2);
+    const QChar letters[] = {QChar(u'A' + char16_t(second)), QChar(u'A' + char16_t(industry))};
+    const QString ticker = QString::fromLatin1(code) + QString(letters, 2);
+    if (!isListedTicker(ticker))
+        return ticker;
+    const QChar moved[] = {QChar(u'N' + char16_t(second)), letters[1]};
+    return QString::fromLatin1(code) + QString(moved, 2);
 }
 
 }  // namespace
@@ -81,13 +93,18 @@ Issuer inventedIssuer(TapeRandom& random, IssuerKind kind)
         name += QLatin1Char(' ') + QString::fromUtf8(kIssuerSecond[second - 1]);
     name += QLatin1Char(' ') + QString::fromUtf8(kIssuerIndustry[industry]) + QLatin1Char(' ') +
             QString::fromUtf8(kIssuerForm[form]);
-    return {name, QString::fromLatin1(kIssuerFirst[first].code) + tickerSuffixOf(second, industry)};
+    return {name, tickerOf(kIssuerFirst[first].code, second, industry)};
 }
 
 QString inventedInvestor(TapeRandom& random)
 {
     return QString::fromUtf8(pickOf(random, kInvestorFirst)) + QLatin1Char(' ') +
            QString::fromUtf8(pickOf(random, kInvestorSecond));
+}
+
+QString inventedPerson(TapeRandom& random)
+{
+    return QString::fromLatin1(pickOf(random, kGivenNames)) + QLatin1Char(' ') + QString::fromLatin1(pickOf(random, kSurnames));
 }
 
 QDate standinToday(int64_t nowMs)

@@ -26,6 +26,8 @@ enum class IssuerKind { Any, Biotech, Industrial, Contractor };
 Issuer inventedIssuer(TapeRandom& random, IssuerKind kind = IssuerKind::Any);
 // A person-free fund or firm name ("Northgate Capital Partners").
 QString inventedInvestor(TapeRandom& random);
+// An invented person: a given name and a surname no family bears ("Elena Vasquelle").
+QString inventedPerson(TapeRandom& random);
 
 // The stand-in's calendar day (UTC) at `nowMs`.
 QDate standinToday(int64_t nowMs);

@@ -147,11 +147,12 @@ HttpReply personaTodayReply(const HttpRequest& request, Market& market)
 
 // Most statements are marked to be spoken; the long ones carry one market sentence among
 // small talk, so the narration has a sentence to pick.
+// The invented persona's own plain voice, modelled on no one.
 constexpr const char* kStatementOpenings[] = {
-    "What a tremendous crowd we had tonight, thousands of great people who love this country and came out in the rain.",
-    "I have been saying it for years and now everybody agrees, the people know exactly what is going on and they are "
-    "tired of it.",
-    "Had a wonderful call this morning with many leaders, very productive, and we will see what happens very soon.",
+    "Back from the council session in the capital, where the hall was full and the questions were sharp.",
+    "Spent the morning with the regional governors going through the budget line by line, and the numbers are "
+    "clearer now.",
+    "Long call this morning with trade ministers from three partners; progress, and more talks on Thursday.",
 };
 constexpr const char* kStatementMarketLines[] = {
     "We will put a %1 percent tariff on steel and aluminum coming in from China, starting Monday.",
@@ -160,13 +161,13 @@ constexpr const char* kStatementMarketLines[] = {
     "Our chip makers will be protected with a %1 percent tax on semiconductor imports.",
 };
 constexpr const char* kStatementClosings[] = {
-    "Thank you to all of our friends, it was a night to remember!",
-    "Stay tuned, big things are coming.",
-    "Many more announcements to follow next week.",
+    "Thanks to everyone who came out to the hall.",
+    "Details follow in the office's notice tomorrow.",
+    "More on this at the briefing next week.",
 };
 constexpr const char* kStatementAsides[] = {
-    "Happy birthday to a great friend.",
-    "Watching the game tonight, what a season.",
+    "Congratulations to the river crews on the new bridge.",
+    "A good evening at the harvest fair.",
 };
 constexpr double kStatementSpokenShare = 0.75;
 

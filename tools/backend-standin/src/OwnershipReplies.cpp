@@ -16,10 +16,6 @@
 namespace veltrane::standin {
 namespace {
 
-constexpr const char* kFirstNames[] = {"Avery", "Jordan", "Morgan", "Elena", "Marcus", "Priya", "Tobias", "Ingrid",
-                                       "Rafael", "Naomi", "Declan", "Sofia", "Hugo", "Leona", "Felix", "Maren"};
-constexpr const char* kLastNames[] = {"Halvorsen", "Okonkwo", "Brandt", "Castellanos", "Whitlock", "Varga",
-                                      "Lindqvist", "Ashdown", "Moreau", "Takeda", "Pellegrini", "Strand"};
 constexpr const char* kRelationships[] = {"OFFICER", "OFFICER", "DIRECTOR", "DIRECTOR", "TENPCT"};
 
 struct InsiderTrade {
@@ -40,12 +36,6 @@ const char* drawTrade(TapeRandom& random)
         draw -= trade.share;
     }
     return kInsiderTrades[0].code;
-}
-
-QString inventedPerson(TapeRandom& random)
-{
-    const QString first = QString::fromLatin1(pickOf(random, kFirstNames));
-    return first + QLatin1Char(' ') + QString::fromLatin1(pickOf(random, kLastNames));
 }
 
 QJsonObject insiderDocument(const QString& symbol, TapeRandom& random, int64_t nowMs)

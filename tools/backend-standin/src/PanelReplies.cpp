@@ -131,72 +131,6 @@ QJsonObject sessionQuote(const QString& symbol, const MarketTape& tape, qint64 n
             {QStringLiteral("change_pct"), rounded((lastPrice - previousPrice) / previousPrice * 100.0, 4)}};
 }
 
-namespace {
-
-struct DirectoryEntry {
-    QString ticker;
-    QString name;
-};
-
-// Listed companies and funds the search knows beyond the traded instruments, as the
-// real directory answers them: tickers upper-case, full registered names.
-const QList<DirectoryEntry>& searchDirectory()
-{
-    static const QList<DirectoryEntry> entries = [] {
-        const char* const rows[][2] = {
-            {"MSFT", "Microsoft Corp"},
-            {"PLTR", "Palantir Technologies Inc"},
-            {"PLD", "Prologis Inc"},
-            {"PLTK", "Playtika Holding Corp"},
-            {"PLUG", "Plug Power Inc"},
-            {"NFLX", "Netflix Inc"},
-            {"AMD", "Advanced Micro Devices Inc"},
-            {"INTC", "Intel Corp"},
-            {"AVGO", "Broadcom Inc"},
-            {"QCOM", "Qualcomm Inc"},
-            {"ORCL", "Oracle Corp"},
-            {"CRM", "Salesforce Inc"},
-            {"ADBE", "Adobe Inc"},
-            {"SNOW", "Snowflake Inc"},
-            {"SHOP", "Shopify Inc"},
-            {"UBER", "Uber Technologies Inc"},
-            {"COIN", "Coinbase Global Inc"},
-            {"PYPL", "PayPal Holdings Inc"},
-            {"JPM", "JPMorgan Chase & Co"},
-            {"BAC", "Bank of America Corp"},
-            {"GS", "Goldman Sachs Group Inc"},
-            {"V", "Visa Inc"},
-            {"MA", "Mastercard Inc"},
-            {"WMT", "Walmart Inc"},
-            {"COST", "Costco Wholesale Corp"},
-            {"KO", "Coca-Cola Co"},
-            {"PEP", "PepsiCo Inc"},
-            {"MCD", "McDonald's Corp"},
-            {"SBUX", "Starbucks Corp"},
-            {"NKE", "Nike Inc"},
-            {"DIS", "Walt Disney Co"},
-            {"BA", "Boeing Co"},
-            {"XOM", "Exxon Mobil Corp"},
-            {"CVX", "Chevron Corp"},
-            {"PFE", "Pfizer Inc"},
-            {"MRK", "Merck & Co Inc"},
-            {"UNH", "UnitedHealth Group Inc"},
-            {"BRK.B", "Berkshire Hathaway Inc Class B"},
-            {"IWM", "iShares Russell 2000 ETF"},
-            {"DIA", "SPDR Dow Jones Industrial Average ETF Trust"},
-            {"GLD", "SPDR Gold Shares"},
-            {"TLT", "iShares 20+ Year Treasury Bond ETF"},
-            {"ARKK", "ARK Innovation ETF"},
-        };
-        QList<DirectoryEntry> list;
-        for (const auto& row : rows)
-            list.append({QString::fromUtf8(row[0]), QString::fromUtf8(row[1])});
-        return list;
-    }();
-    return entries;
-}
-
-}  // namespace
 
 namespace {
 
@@ -309,22 +243,22 @@ HttpReply symbolSearchReply(const HttpRequest& request)
 
     // The traded instruments, then the directory; tickers that start with the text first,
     // then names that contain it.
-    QList<DirectoryEntry> candidates;
+    QList<Listing> candidates;
     for (const Instrument& instrument : listedInstruments())
         candidates.append({instrument.key, instrument.name});
-    candidates.append(searchDirectory());
+    candidates.append(directoryListings());
     QJsonArray rows;
     QStringList taken;
     const auto addMatches = [&](auto matches) {
-        for (const DirectoryEntry& entry : candidates) {
+        for (const Listing& entry : candidates) {
             if (rows.size() >= limit || taken.contains(entry.ticker) || !matches(entry))
                 continue;
             taken.append(entry.ticker);
             rows.append(QJsonObject{{QStringLiteral("ticker"), entry.ticker}, {QStringLiteral("name"), entry.name}});
         }
     };
-    addMatches([&](const DirectoryEntry& entry) { return entry.ticker.startsWith(text, Qt::CaseInsensitive); });
-    addMatches([&](const DirectoryEntry& entry) { return entry.name.contains(text, Qt::CaseInsensitive); });
+    addMatches([&](const Listing& entry) { return entry.ticker.startsWith(text, Qt::CaseInsensitive); });
+    addMatches([&](const Listing& entry) { return entry.name.contains(text, Qt::CaseInsensitive); });
     return HttpReply::json(200, {{QStringLiteral("query"), text}, {QStringLiteral("rows"), rows}});
 }
 

@@ -1,6 +1,7 @@
 #include "PositioningFlowReplies.h"
 
 #include "Instrument.h"
+#include "IssuerNames.h"
 #include "Market.h"
 #include "TapeRandom.h"
 
@@ -37,34 +38,23 @@ double roundTo(double value, double unit)
     return std::round(value / unit) * unit;
 }
 
-// Invented issuers: a made-up stem and a line of business, with a ticker from the stem.
-constexpr const char* kStemHeads[] = {"Arv", "Belm", "Corv", "Dal", "Est", "Ferr", "Galv", "Harr", "Iver", "Jorv",
-                                      "Kess", "Lum", "Marv", "Nov", "Orin", "Pell", "Quar", "Rend", "Selv", "Tarv",
-                                      "Ulm", "Vesp", "Wyn", "Zel"};
-constexpr const char* kStemTails[] = {"ara", "ex", "ion", "ica", "on", "ent", "yx", "ora", "ada", "is"};
-constexpr const char* kBusinesses[] = {"Therapeutics Inc", "Biosciences Corp", "Energy Holdings",  "Mining Ltd",
-                                       "Technologies Inc", "Pharmaceuticals",  "Acquisition Corp", "Semiconductor Inc",
-                                       "Robotics Inc",     "Clean Power Corp"};
-
 struct SmallCap {
     QString symbol;
     QString name;
     double price;
 };
 
+// The stand-in's invented issuers, drug makers among them, each under its one ticker.
 std::vector<SmallCap> smallCaps(TapeRandom& random, int count)
 {
     std::vector<SmallCap> caps;
     QStringList taken;
     while (int(caps.size()) < count) {
-        const QString stem = QLatin1String(kStemHeads[random.below(std::size(kStemHeads))]) +
-                             QLatin1String(kStemTails[random.below(std::size(kStemTails))]);
-        const QString symbol = stem.left(4).toUpper();
-        if (taken.contains(symbol))
+        const Issuer issuer = inventedIssuer(random, random.uniform() < 0.4 ? IssuerKind::Biotech : IssuerKind::Any);
+        if (taken.contains(issuer.ticker))
             continue;
-        taken.append(symbol);
-        caps.push_back({symbol, stem + QLatin1Char(' ') + QLatin1String(kBusinesses[random.below(std::size(kBusinesses))]),
-                        roundTo(std::exp(std::log(0.8) + random.uniform() * std::log(40.0)), 0.01)});
+        taken.append(issuer.ticker);
+        caps.push_back({issuer.ticker, issuer.name, roundTo(std::exp(std::log(0.8) + random.uniform() * std::log(40.0)), 0.01)});
     }
     return caps;
 }
@@ -292,25 +282,19 @@ HttpReply darkPoolReply(const HttpRequest& request, Market& market)
                          {QStringLiteral("venues"), venues}});
 }
 
+// Funds the terminal offers; their names are their listings'.
 struct Fund {
     const char* symbol;
-    const char* name;
     double aumB;  // assets, billions of USD
     double price;
 };
 
 constexpr Fund kFunds[] = {
-    {"SPY", "SPDR S&P 500 ETF", 560, 530},           {"IVV", "iShares Core S&P 500", 500, 532},
-    {"VOO", "Vanguard S&P 500", 480, 488},           {"QQQ", "Invesco QQQ Trust", 280, 480},
-    {"IWM", "iShares Russell 2000", 65, 205},        {"TLT", "iShares 20+ Yr Treasury", 55, 92},
-    {"HYG", "iShares High Yield Corp Bond", 16, 77}, {"LQD", "iShares IG Corp Bond", 30, 108},
-    {"GLD", "SPDR Gold Shares", 70, 240},            {"XLF", "Financial Select SPDR", 40, 42},
-    {"XLE", "Energy Select SPDR", 35, 90},           {"XLK", "Technology Select SPDR", 70, 225},
-    {"EEM", "iShares MSCI Emerging Mkts", 18, 42},   {"EFA", "iShares MSCI EAFE", 52, 80},
-    {"SMH", "VanEck Semiconductor", 22, 250},        {"ARKK", "ARK Innovation", 6, 48},
-    {"KWEB", "KraneShares China Internet", 6, 28},   {"USO", "United States Oil Fund", 1.2, 78},
-    {"IBIT", "iShares Bitcoin Trust", 30, 38},       {"SHY", "iShares 1-3 Yr Treasury", 24, 82},
-    {"XLV", "Health Care Select SPDR", 38, 145},     {"VNQ", "Vanguard Real Estate", 34, 88},
+    {"SPY", 560, 530},  {"QQQ", 280, 480}, {"IWM", 65, 205},  {"DIA", 33, 420},  {"TLT", 55, 92},
+    {"HYG", 16, 77},    {"GLD", 70, 240},  {"SLV", 13, 28},   {"USO", 1.2, 78},  {"IBIT", 30, 38},
+    {"EEM", 18, 42},    {"XLF", 40, 42},   {"XLE", 35, 90},   {"XLK", 70, 225},  {"XLV", 38, 145},
+    {"XLI", 19, 130},   {"XLY", 20, 190},  {"XLP", 16, 80},   {"XLU", 17, 75},   {"XLB", 5.5, 90},
+    {"UUP", 0.5, 29},   {"UVXY", 0.9, 25},
 };
 
 HttpReply etfFlowsReply(const HttpRequest& request, Market& market)
@@ -325,7 +309,7 @@ HttpReply etfFlowsReply(const HttpRequest& request, Market& market)
         const double week = aum * (5.0 * lean + 0.006 * random.normal());
         const double month = aum * (21.0 * lean + 0.012 * random.normal());
         rows.append(QJsonObject{{QStringLiteral("symbol"), QLatin1String(fund.symbol)},
-                                {QStringLiteral("display_name"), QLatin1String(fund.name)},
+                                {QStringLiteral("display_name"), listingNameOf(QLatin1String(fund.symbol))},
                                 {QStringLiteral("flow_1d_musd"), std::round(day * 10.0) / 10.0},
                                 {QStringLiteral("flow_5d_musd"), std::round(week * 10.0) / 10.0},
                                 {QStringLiteral("flow_30d_musd"), std::round(month * 10.0) / 10.0},

@@ -1,5 +1,6 @@
 #include "RatesPanelReplies.h"
 
+#include "IssuerNames.h"
 #include "RatesCreditReplies.h"
 #include "SeriesDocument.h"
 #include "TapeRandom.h"
@@ -764,9 +765,10 @@ constexpr std::array<const char*, 16> kBankTowns{
     "Salina, KS",    "Lufkin, TX",     "Hanford, CA",  "Mankato, MN", "Bangor, ME",    "Joplin, MO",
     "Florence, AL",  "Wausau, WI",     "Tupelo, MS",   "Casper, WY",
 };
+// Invented stems, so no failure reads as a real bank's.
 constexpr std::array<const char*, 16> kBankNames{
-    "Prairie",    "Cedar Valley", "Harborstone", "Redwood Ridge", "Ironbridge", "Bluestem",  "Lakeshore", "Summit Trail",
-    "Oak Hollow", "Riverbend",    "Granite Hill", "Meadowlark",  "Westfield",  "Pinecrest", "Stonegate", "Clearwater",
+    "Quarrowby",  "Tellmoraine", "Brannochvale", "Vesselwick", "Orchavelle", "Kindrelmoor", "Ambervaine", "Hollisdrae",
+    "Corravind",  "Prestwoldy",  "Windevale",    "Thimblecrest", "Ossingmere", "Drovenkirk", "Faldrewood", "Gavrenholt",
 };
 constexpr std::array<const char*, 6> kBankKinds{
     "Community Bank", "Savings Bank", "State Bank", "Bank & Trust", "National Bank", "Federal Savings",
@@ -793,14 +795,28 @@ QJsonObject bankStressAnswer(const PanelInputs& in)
     return {{QStringLiteral("rows"), rows}};
 }
 
+// The credit indices, then single names from the stand-in's invented issuers, the same
+// companies its screener and filings list.
+const QStringList& cdsReferences()
+{
+    static const QStringList references = [] {
+        QStringList names{QStringLiteral("CDX.NA.IG.42"), QStringLiteral("CDX.NA.HY.42"),
+                          QStringLiteral("ITRAXX EUROPE S41"), QStringLiteral("ITRAXX CROSSOVER S41"),
+                          QStringLiteral("CDX.EM.41")};
+        TapeRandom random(tapeSeed(0, QStringLiteral("cds single names")));
+        while (names.size() < 14) {
+            const QString name = inventedIssuer(random).name;
+            if (!names.contains(name))
+                names.append(name);
+        }
+        return names;
+    }();
+    return references;
+}
+
 QJsonObject cdsAnswer(const PanelInputs& in)
 {
-    constexpr std::array<const char*, 14> kReferences{
-        "CDX.NA.IG.42",           "CDX.NA.HY.42",        "ITRAXX EUROPE S41",       "ITRAXX CROSSOVER S41",
-        "CDX.EM.41",              "Northwind Holdings Inc", "Calder Freight Corp",   "Brightwater Energy LLC",
-        "Halvorsen Retail Group", "Tamsin Media Inc",    "Corvel Chemicals plc",   "Aldergate Homes Inc",
-        "Pellucid Semiconductor", "Ostrava Steel Works AG",
-    };
+    const QStringList& references = cdsReferences();
     constexpr std::array<const char*, 4> kActions{"NEW", "NEW", "TERM", "MODIFY"};
     constexpr double kCap = 100e6;
     const QDate day = lastBusinessDay(in.today);
@@ -809,13 +825,13 @@ QJsonObject cdsAnswer(const PanelInputs& in)
     QJsonArray trades;
     for (int i = 0; i < 40; ++i) {
         secondsOfDay -= 60 + static_cast<int>(in.random.below(900));
-        const std::size_t index = static_cast<std::size_t>(in.random.below(static_cast<int64_t>(kReferences.size())));
+        const std::size_t index = static_cast<std::size_t>(in.random.below(static_cast<int64_t>(references.size())));
         const bool isIndex = index < 5;
         double notional = std::round(std::exp(std::log(isIndex ? 25e6 : 5e6) + 1.6 * in.random.uniform()) / 1e6) * 1e6;
         const bool capped = notional >= kCap;
         notional = std::min(notional, kCap);
         trades.append(QJsonObject{
-            {QStringLiteral("reference"), QString::fromLatin1(kReferences[index])},
+            {QStringLiteral("reference"), references.at(qsizetype(index))},
             {QStringLiteral("time"), QTime(0, 0).addSecs(secondsOfDay).toString(QStringLiteral("HH:mm:ss"))},
             {QStringLiteral("product"), isIndex ? QStringLiteral("Credit:Index") : QStringLiteral("Credit:SingleName")},
             {QStringLiteral("action"), QString::fromLatin1(pick(in.random, kActions))},
@@ -858,10 +874,10 @@ QJsonObject ofrFsiAnswer(const PanelInputs& in)
 QJsonObject bankFinancialsAnswer(const PanelInputs& in)
 {
     constexpr const char* kBanks[] = {
-        "Meridian National Bank",  "Harborstone Financial", "Ironbridge Bancorp",  "Atlas Union Bank",
-        "Westfield Trust",         "Bluestem Bank Group",   "Granite Hill Bancorp", "Lakeshore Financial",
-        "Redwood Ridge Bank",      "Summit Trail Bancorp",  "Clearwater Holdings", "Pinecrest Bank",
-        "Cedar Valley Financial",  "Stonegate Bancorp",     "Oak Hollow Bank",
+        "Marrowgate National Bank", "Ellsbrand Financial",  "Caskerby Bancorp",     "Vollinshaw Union Bank",
+        "Denmoral Trust",           "Ruthervane Bank Group", "Quillmarsh Bancorp",  "Sarrowden Financial",
+        "Hethermoor Bank",          "Tarnwick Bancorp",     "Obbleston Holdings",   "Brackenvoss Bank",
+        "Yarrowcliff Financial",    "Glenvassey Bancorp",   "Lorrimund Bank",
     };
     QJsonArray banks;
     double assets = 3.9;

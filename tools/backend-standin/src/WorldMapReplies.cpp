@@ -266,18 +266,18 @@ struct Operator {
 };
 
 constexpr Operator kFabOperators[] = {
-    {"Tessaryn Semiconductor", "TSRN"}, {"Korvalis Microdevices", "KRVL"}, {"Helion Foundry", "HLNF"},
+    {"Tessaryn Semiconductor", "TSRN"}, {"Korvalis Microdevices", "KRVL"}, {"Ombrelle Foundry", "OMBF"},
     {"Nordlight Silicon", "NDLS"},      {"Sakuragi Devices", "SKGD"},
 };
 constexpr Site kFabs[] = {
-    {"Hsinchu Fab 12", 0, 24.78, 120.99},   {"Tainan Fab 18", 0, 23.11, 120.27},  {"Taichung Fab 15", 0, 24.21, 120.62},
-    {"Kumamoto Fab 23", 0, 32.88, 130.82},  {"Phoenix Fab 21", 0, 33.72, -112.15}, {"Pyeongtaek P3", 1, 36.99, 127.11},
-    {"Hwaseong Line S3", 1, 37.22, 127.06}, {"Austin S2", 1, 30.42, -97.62},       {"Xi'an Memory Fab", 1, 34.20, 108.83},
-    {"Chandler Fab 52", 2, 33.26, -111.88}, {"Hillsboro D1X", 2, 45.54, -122.91},  {"Leixlip Fab 34", 2, 53.37, -6.52},
-    {"Magdeburg Fab 29", 2, 52.08, 11.58},  {"Malta Fab 8", 3, 42.97, -73.76},     {"Dresden Fab 1", 3, 51.12, 13.72},
-    {"Singapore Fab 7", 3, 1.37, 103.95},   {"Crolles 300", 3, 45.27, 5.89},       {"Yokkaichi Fab 7", 4, 34.95, 136.58},
-    {"Kitakami K2", 4, 39.29, 141.12},      {"Wuxi Fab 2", 4, 31.49, 120.35},      {"Kulim Fab 9", 4, 5.40, 100.56},
-    {"Shanghai Fab 8", 4, 31.20, 121.60},
+    {"Hsinchu fab", 0, 24.78, 120.99},   {"Tainan fab", 0, 23.11, 120.27},    {"Taichung fab", 0, 24.21, 120.62},
+    {"Kumamoto fab", 0, 32.88, 130.82},  {"Phoenix fab", 0, 33.72, -112.15},  {"Pyeongtaek fab", 1, 36.99, 127.11},
+    {"Hwaseong fab", 1, 37.22, 127.06},  {"Austin fab", 1, 30.42, -97.62},    {"Xi'an fab", 1, 34.20, 108.83},
+    {"Chandler fab", 2, 33.26, -111.88}, {"Hillsboro fab", 2, 45.54, -122.91}, {"Leixlip fab", 2, 53.37, -6.52},
+    {"Magdeburg fab", 2, 52.08, 11.58},  {"Malta fab", 3, 42.97, -73.76},     {"Dresden fab", 3, 51.12, 13.72},
+    {"Singapore fab", 3, 1.37, 103.95},  {"Crolles fab", 3, 45.27, 5.89},     {"Yokkaichi fab", 4, 34.95, 136.58},
+    {"Kitakami fab", 4, 39.29, 141.12},  {"Wuxi fab", 4, 31.49, 120.35},      {"Kulim fab", 4, 5.40, 100.56},
+    {"Shanghai fab", 4, 31.20, 121.60},
 };
 
 constexpr Operator kRefiningOperators[] = {
@@ -295,7 +295,7 @@ constexpr Site kRefineries[] = {
 };
 
 constexpr Operator kLngOperators[] = {
-    {"Seahaven LNG", "SHLN"}, {"Tidewater Gas", "TDWG"}, {"Aurora Liquefaction", "AURL"}, {"Meridia Energy", "MRDE"},
+    {"Seahaven LNG", "SHLN"}, {"Qellmarsh Gas", "QLMG"}, {"Isenvale Liquefaction", "ISVL"}, {"Corlanthe Energy", "CRLE"},
 };
 constexpr Site kLngTerminals[] = {
     {"Ras Laffan trains", 3, 25.90, 51.55},  {"Sabine Pass liquefaction", 0, 29.73, -93.87}, {"Corpus Christi liquefaction", 0, 27.88, -97.25},
@@ -368,8 +368,9 @@ const ProgramCountry kSanctionActivity[] = {
     {"YE", {"SDGT", "YEMEN"}, 3},
 };
 
-constexpr const char* kEntityStems[] = {"Orlan", "Vesta", "Karmin", "Tavrix", "Soldane", "Brisk", "Altamar",
-                                        "Nuvora", "Ostrel", "Zephyra", "Marent", "Kolvan"};
+// Invented stems: a listing names no real firm.
+constexpr const char* kEntityStems[] = {"Orlavexa", "Vestrovin", "Karminthe", "Tavroquel", "Soldanvey", "Briskovar",
+                                        "Altrequel", "Nuvorath", "Ostrelvin", "Zephryndal", "Marentosk", "Kolvanthe"};
 constexpr const char* kEntityKinds[] = {"Trading LLC", "Shipping Co", "Logistics FZE", "Holdings Ltd",
                                         "Industrial JSC", "Marine Services", "Technology Co"};
 

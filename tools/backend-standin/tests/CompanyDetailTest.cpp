@@ -2,6 +2,7 @@
 
 #include <QDate>
 #include <QJsonArray>
+#include <QSet>
 
 #include <gtest/gtest.h>
 
@@ -88,7 +89,12 @@ TEST_F(CompanyDetailTest, TheScreenerFiltersSortsAndLimitsAsAsked)
         EXPECT_GE(answer.value("universe").toInt(), answer.value("matched").toInt());
         EXPECT_EQ(answer.value("screens").toArray().size(), 5);
         bool missingSeen = false;
+        QSet<QString> filers;
         for (qsizetype i = 0; i < rows.size(); ++i) {
+            const QString symbol = rows.at(i).toObject().value("ticker").toString();
+            ASSERT_FALSE(symbol.isEmpty());
+            EXPECT_FALSE(filers.contains(symbol)) << symbol.toStdString() << " is listed twice";
+            filers.insert(symbol);
             const QJsonValue figure = rows.at(i).toObject().value(c.key);
             if (!figure.isDouble()) {
                 missingSeen = true;  // filers without the figure come last

@@ -24,7 +24,7 @@ TEST_F(CompanyTest, ListedCompaniesHaveAnEntityMasterAndOthersHaveNoName)
     const testing::Response apple = get(QStringLiteral("/api/panels/security-master?symbol=aapl"));
     ASSERT_EQ(apple.status, 200);
     const QJsonObject master = apple.json();
-    EXPECT_EQ(master.value("name").toString(), QStringLiteral("Apple Inc."));
+    EXPECT_EQ(master.value("name").toString(), QStringLiteral("Apple Inc"));
     EXPECT_EQ(master.value("cik").toString(), QStringLiteral("9990000101"));
     EXPECT_EQ(master.value("sic").toString(), QStringLiteral("3571"));
     EXPECT_EQ(master.value("former_names").toArray(), QJsonArray{});

@@ -1,14 +1,22 @@
 #include "StandinTestSupport.h"
 
+#include "marketdata/SymbolCatalog.h"
+
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QHash>
+#include <QRegularExpression>
 #include <QSet>
+
+#include <algorithm>
+#include <vector>
 
 #include <gtest/gtest.h>
 
 namespace veltrane::standin {
 namespace {
 
+using testing::endpoint;
 using testing::getJson;
 using testing::startStandinAt;
 
@@ -23,6 +31,16 @@ constexpr const char* kCompanyTables[] = {
     "/api/panels/buyback-filings",
     "/api/panels/bankruptcy-filings",
     "/api/panels/activist-stakes",
+    "/api/panels/symbol-search?q=&limit=100",
+    "/api/panels/etf-flows",
+    "/api/panels/regsho",
+    "/api/panels/ftd",
+    "/api/panels/drug-shortages",
+    "/api/panels/going-concern",
+    "/api/panels/late-filers",
+    "/api/panels/company-relationships?symbol=AAPL",
+    "/api/panels/security-master?symbol=AAPL",
+    "/api/panels/security-master?symbol=GOOGL",
 };
 
 // Every (company, ticker) pair of an answer, wherever its rows sit.
@@ -38,32 +56,73 @@ void collectPairs(const QJsonValue& value, QList<QPair<QString, QString>>& pairs
     const QJsonObject object = value.toObject();
     const QString ticker =
         object.value(QStringLiteral("ticker")).toString(object.value(QStringLiteral("symbol")).toString());
-    const QString company =
-        object.value(QStringLiteral("company")).toString(object.value(QStringLiteral("name")).toString());
+    QString company = object.value(QStringLiteral("company")).toString(object.value(QStringLiteral("name")).toString());
+    if (company.isEmpty())
+        company = object.value(QStringLiteral("display_name")).toString();
     if (!ticker.isEmpty() && !company.isEmpty())
         pairs.append({company, ticker});
     for (const QJsonValue& member : object)
         collectPairs(member, pairs);
 }
 
-TEST(InventedNamesTest, EveryCompanyHasOneTickerAndEveryTickerOneCompany)
-{
+// Who trades as what, across answers.
+struct Naming {
     QHash<QString, QSet<QString>> tickersOf;
     QHash<QString, QSet<QString>> companiesOf;
+
+    void add(const QString& company, const QString& ticker)
+    {
+        tickersOf[company].insert(ticker);
+        companiesOf[ticker].insert(company);
+    }
+    // The answer's pairs; false when it has none.
+    bool addAnswer(const QJsonObject& answer)
+    {
+        QList<QPair<QString, QString>> pairs;
+        collectPairs(answer, pairs);
+        for (const auto& [company, ticker] : pairs)
+            add(company, ticker);
+        return !pairs.isEmpty();
+    }
+};
+
+// Many draws of one table of drug makers, whose tickers come from their own corner of the
+// lists, asked all at once.
+void addDrugMakerDraws(const BackendStandin& standin, Naming& naming)
+{
+    testing::HttpClient http;
+    std::vector<QNetworkReply*> draws;
+    for (int draw = 0; draw < 600; ++draw)
+        draws.push_back(http.manager().get(
+            QNetworkRequest(endpoint(standin, QStringLiteral("/api/panels/drug-shortages?draw=%1").arg(draw)))));
+    ASSERT_TRUE(testing::waitFor(
+        [&draws] { return std::all_of(draws.begin(), draws.end(), [](QNetworkReply* r) { return r->isFinished(); }); },
+        60'000));
+    for (QNetworkReply* reply : draws) {
+        EXPECT_TRUE(naming.addAnswer(QJsonDocument::fromJson(reply->readAll()).object()));
+        reply->deleteLater();
+    }
+}
+
+TEST(InventedNamesTest, EveryCompanyHasOneTickerAndEveryTickerOneCompany)
+{
+    Naming naming;
     for (const quint32 seed : {StandinOptions{}.seed, 7u, 11u}) {
         for (const qint64 dayMs : {qint64(0), qint64(86'400'000), qint64(5 * 86'400'000)}) {
             const std::unique_ptr<BackendStandin> standin = startStandinAt(testing::kStartMs + dayMs, seed);
-            for (const char* path : kCompanyTables) {
-                QList<QPair<QString, QString>> pairs;
-                collectPairs(getJson(*standin, QString::fromLatin1(path)), pairs);
-                EXPECT_FALSE(pairs.isEmpty()) << path;
-                for (const auto& [company, ticker] : pairs) {
-                    tickersOf[company].insert(ticker);
-                    companiesOf[ticker].insert(company);
-                }
-            }
+            for (const char* path : kCompanyTables)
+                EXPECT_TRUE(naming.addAnswer(getJson(*standin, QString::fromLatin1(path)))) << path;
         }
     }
+    const std::unique_ptr<BackendStandin> standin = startStandinAt(testing::kStartMs);
+    addDrugMakerDraws(*standin, naming);
+    // The map's operators, by name.
+    const QJsonObject operators =
+        getJson(*standin, QStringLiteral("/map-data/facility-tickers.json")).value(QStringLiteral("operators")).toObject();
+    EXPECT_GE(operators.size(), 10);
+    for (auto it = operators.begin(); it != operators.end(); ++it)
+        naming.add(it.key(), it.value().toString());
+    const auto& [tickersOf, companiesOf] = naming;
     EXPECT_GT(companiesOf.size(), 500) << "enough companies to collide";
     for (auto it = tickersOf.cbegin(); it != tickersOf.cend(); ++it)
         EXPECT_EQ(it.value().size(), 1) << it.key().toStdString() << " trades as "
@@ -71,6 +130,22 @@ TEST(InventedNamesTest, EveryCompanyHasOneTickerAndEveryTickerOneCompany)
     for (auto it = companiesOf.cbegin(); it != companiesOf.cend(); ++it)
         EXPECT_EQ(it.value().size(), 1) << it.key().toStdString() << " names "
                                         << it.value().values().join(u" / ").toStdString();
+
+    // A ticker the terminal offers names the company its catalogue names there. Funds
+    // are exempt: the catalogue describes them ("Gold ETF"), the listing names the sponsor.
+    int offered = 0;
+    for (const QString& ticker : symbolCatalog()) {
+        const QString catalogued = symbolDisplayName(ticker);
+        if (!companiesOf.contains(ticker) || catalogued == ticker ||
+            catalogued.contains(QRegularExpression(QStringLiteral("\\b(ETF|Sector)\\b"))))
+            continue;
+        ++offered;
+        const QString word = catalogued.section(QLatin1Char(' '), 0, 0);
+        for (const QString& company : companiesOf.value(ticker))
+            EXPECT_TRUE(company.contains(word, Qt::CaseInsensitive))
+                << ticker.toStdString() << " is " << catalogued.toStdString() << ", not " << company.toStdString();
+    }
+    EXPECT_GT(offered, 25) << "the replies name the offered stocks and futures";
 }
 
 // Firms of the real world that a generated roster must never name.
@@ -116,6 +191,113 @@ TEST(InventedNamesTest, HoldersAreInventedAndRegistryNumbersComeFromNoRealRange)
         ciks.append(fund.toObject().value(QStringLiteral("cik")).toString());
     for (const QString& cik : ciks)
         EXPECT_TRUE(invented(cik)) << cik.toStdString();
+}
+
+// Every reply that names people, firms, venues or facilities.
+constexpr const char* kNamingReplies[] = {
+    "/api/panels/symbol-search?q=&limit=100",
+    "/api/panels/etf-flows",
+    "/api/panels/central-banks",
+    "/api/panels/prediction-markets",
+    "/api/panels/bank-stress",
+    "/api/panels/bank-financials",
+    "/api/panels/cds",
+    "/map-data/fabs.json",
+    "/map-data/refineries.json",
+    "/map-data/lng-terminals.json",
+    "/map-data/facility-tickers.json",
+    "/api/panels/world-map/sanctions-events",
+    "/api/panels/insider-activity?symbol=AAPL",
+    "/api/panels/insider-activity?symbol=TSLA",
+    "/api/panels/analyst-ratings?symbol=NVDA",
+    "/api/panels/corporate-blueprint?symbol=AAPL",
+    "/api/panels/corporate-blueprint?symbol=TSLA",
+    "/api/panels/corporate-blueprint?symbol=NVDA",
+    "/api/panels/corporate-blueprint?symbol=AMZN",
+    "/api/panels/company-relationships?symbol=MSFT",
+    "/api/panels/regsho",
+    "/api/panels/ftd",
+    "/live/corvane",
+};
+
+// What the stand-in used to send: listings the terminal does not offer, sponsors of real
+// funds, venues, office holders, named plants, and names real firms, banks and people bear.
+constexpr const char* kFormerlySent[] = {
+    "Playtika", "Plug Power", "Prologis", "Snowflake", "Shopify", "Uber Technologies", "PayPal Holdings",
+    "McDonald", "Starbucks", "Nike Inc", "Boeing", "Merck", "ARK Innovation", "Vanguard", "iShares Core",
+    "iShares IG", "iShares MSCI EAFE", "VanEck", "KraneShares", "1-3 Yr Treasury",
+    "Fed Chair", "Fed Vice Chair", "ECB President", "BoE Governor", "BoJ Governor", "Bank of Canada Governor",
+    "New York Fed President", "Kalshi", "Polymarket", "PredictIt",
+    "Hsinchu Fab 12", "Chandler Fab 52", "Hillsboro D1X", "Leixlip Fab 34", "Crolles 300", "Pyeongtaek P3",
+    "Kitakami K2", "Malta Fab 8", "Tidewater", "Aurora Liquefaction", "Helion",
+    "Altamar", "Vesta ", "Orlan ", "Brisk ", "Zephyra",
+    "Meridian National", "Westfield", "Atlas Union", "Pinecrest", "Prairie", "Lakeshore", "Redwood Ridge",
+    "Cedar Valley", "Granite Hill", "Stonegate", "Clearwater", "Oak Hollow", "Riverbend", "Meadowlark",
+    "Bluestem", "Harborstone", "Ironbridge", "Summit Trail",
+    "Corvel", "Ostrava Steel", "Northwind", "Brightwater", "Calder Freight", "Tamsin Media", "Aldergate",
+    "Pellucid",
+    "Apple Operations", "Apple Sales", "Tesla Deutschland", "NVIDIA International", "Amazon Europe",
+    "Brandt", "Moreau", "Okonkwo", "Whitlock", "Castellanos", "Lindqvist", "Pellegrini", "Takeda",
+    "tremendous",
+};
+
+TEST(InventedNamesTest, NoReplySendsARealNameTheStandinOnceSent)
+{
+    for (const qint64 dayMs : {qint64(0), qint64(86'400'000), qint64(3 * 86'400'000)}) {
+        const std::unique_ptr<BackendStandin> standin = startStandinAt(testing::kStartMs + dayMs);
+        for (const char* path : kNamingReplies) {
+            const QJsonObject reply = getJson(*standin, QString::fromLatin1(path));
+            const QString text = QString::fromUtf8(QJsonDocument(reply).toJson(QJsonDocument::Compact));
+            EXPECT_GT(text.size(), 200) << path << " answers rows";
+            for (const char* former : kFormerlySent)
+                EXPECT_FALSE(text.contains(QLatin1String(former), Qt::CaseInsensitive)) << path << " sends " << former;
+        }
+    }
+}
+
+// Every string under `key`, wherever it sits in an answer.
+void collectValues(const QJsonValue& value, const QString& key, QStringList& values)
+{
+    if (value.isArray()) {
+        for (const QJsonValue& element : value.toArray())
+            collectValues(element, key, values);
+        return;
+    }
+    const QJsonObject object = value.toObject();
+    for (auto it = object.begin(); it != object.end(); ++it) {
+        if (it.key() == key && it.value().isString())
+            values.append(it.value().toString());
+        collectValues(it.value(), key, values);
+    }
+}
+
+TEST(InventedNamesTest, IdentifiersComeFromRangesNoRegistryHasIssued)
+{
+    struct Case {
+        const char* key;
+        const char* pattern;  // the stand-in's own range
+    };
+    const Case cases[] = {
+        {"cik", "^999\\d{7}$"},                         // registry numbers are ten digits, far below this
+        {"isin", "^US99\\d{8}$"},                       // issuer numbers from 990000 are for private use
+        {"lei", "^ZZZZ00[0-9A-Z]{12}\\d{2}$"},          // a prefix no issuing unit holds
+        {"wikidata_id", "^Q999\\d{9}$"},                // item numbers far past the registry's end
+    };
+    const std::unique_ptr<BackendStandin> standin = startStandinAt(testing::kStartMs);
+    QList<QJsonObject> replies{getJson(*standin, QStringLiteral("/api/panels/fund-holdings"))};
+    for (const char* symbol : {"AAPL", "NVDA", "META", "GOOGL", "AMZN", "TSLA", "MSFT", "NFLX"}) {
+        for (const char* path : {"security-master", "corporate-blueprint", "company-relationships"})
+            replies.append(getJson(*standin, QStringLiteral("/api/panels/%1?symbol=%2").arg(path, symbol)));
+    }
+    for (const Case& c : cases) {
+        QStringList values;
+        for (const QJsonObject& reply : replies)
+            collectValues(reply, QString::fromLatin1(c.key), values);
+        EXPECT_GE(values.size(), 8) << c.key;
+        const QRegularExpression range(QString::fromLatin1(c.pattern));
+        for (const QString& value : values)
+            EXPECT_TRUE(range.match(value).hasMatch()) << c.key << " " << value.toStdString();
+    }
 }
 
 }  // namespace

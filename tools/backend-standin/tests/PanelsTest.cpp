@@ -153,8 +153,9 @@ TEST_F(PanelsTest, SymbolSearchFindsListedCompaniesBeyondTheTradedInstruments)
     for (const QJsonValue& row : body.value(QStringLiteral("rows")).toArray())
         tickers.append(row.toObject().value(QStringLiteral("ticker")).toString());
     // Ticker prefixes first (the traded platinum future, then the directory), then names
-    // that hold the text ("Meta Platforms", "Apple").
-    EXPECT_EQ(tickers, (QStringList{"PL", "PLTR", "PLD", "PLTK", "PLUG", "META", "AAPL"}));
+    // that hold the text (the traded "Meta Platforms", "Apple", then "Riot Platforms",
+    // "Consumer Staples").
+    EXPECT_EQ(tickers, (QStringList{"PL", "PLTR", "META", "AAPL", "RIOT", "XLP"}));
     EXPECT_EQ(body.value(QStringLiteral("rows")).toArray().at(1).toObject().value(QStringLiteral("name")).toString(),
               QStringLiteral("Palantir Technologies Inc"));
 }

@@ -1,0 +1,73 @@
+#include "selftest/OrderTicketShot.h"
+
+#include "selftest/ShotImageCheck.h"
+#include "zorevav/OrderEntryWindow.h"
+
+#include <QComboBox>
+#include <QDoubleSpinBox>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <QWidget>
+
+namespace veltrane {
+
+namespace {
+
+QString priceFact(const QDoubleSpinBox* box)
+{
+    return box && box->isEnabled() ? QString::number(box->value(), 'f', 2) : QStringLiteral("none");
+}
+
+} // namespace
+
+OrderEntryWindow* findOrderTicket(QWidget* panel)
+{
+    if (!panel)
+        return nullptr;
+    if (auto* ticket = qobject_cast<OrderEntryWindow*>(panel))
+        return ticket;
+    return panel->findChild<OrderEntryWindow*>();
+}
+
+bool fillOrderTicket(OrderEntryWindow& ticket, const QString& spec)
+{
+    const QStringList parts = spec.split(QLatin1Char(','), Qt::KeepEmptyParts);
+    if (parts.size() < 4)
+        return false;
+    const QString symbol = parts.at(0).trimmed().toUpper();
+    const QString side = parts.at(1).trimmed().toUpper();
+    bool numeric = false;
+    const int qty = parts.at(2).toInt(&numeric);
+    const int type = ticket.orderTypeBox()->findText(parts.at(3).trimmed(), Qt::MatchFixedString);
+    const double price = parts.size() > 4 ? parts.at(4).toDouble() : 0.0;
+    if (symbol.isEmpty() || (side != QLatin1String("BUY") && side != QLatin1String("SELL")) || !numeric || qty < 1
+        || type < 0)
+        return false;
+    ticket.symbolBox()->setEditText(symbol);
+    (side == QLatin1String("BUY") ? ticket.buyButton() : ticket.sellButton())->setChecked(true);
+    ticket.orderTypeBox()->setCurrentIndex(type);
+    ticket.quantityBox()->setValue(qty);
+    if (price > 0.0)
+        (ticket.stopBox()->isEnabled() && !ticket.limitBox()->isEnabled() ? ticket.stopBox() : ticket.limitBox())
+            ->setValue(price);
+    ticket.updatePlaceButton();
+    return true;
+}
+
+void reportOrderTicketContent(const OrderEntryWindow& ticket, const QString& picturePath, std::FILE* out)
+{
+    const QString symbol = ticket.currentSymbol();
+    reportShotContent(picturePath,
+                      {{QStringLiteral("symbol"), symbol.isEmpty() ? QStringLiteral("none") : symbol},
+                       {QStringLiteral("side"), ticket.buyButton()->isChecked() ? QStringLiteral("buy")
+                                                                                 : QStringLiteral("sell")},
+                       {QStringLiteral("type"), ticket.orderTypeBox()->currentText()},
+                       {QStringLiteral("qty"), QString::number(ticket.quantityBox()->value())},
+                       {QStringLiteral("limit"), priceFact(ticket.limitBox())},
+                       {QStringLiteral("stop"), priceFact(ticket.stopBox())},
+                       {QStringLiteral("tif"), ticket.timeInForceBox()->currentText()}},
+                      out);
+}
+
+} // namespace veltrane
