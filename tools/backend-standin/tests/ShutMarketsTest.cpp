@@ -108,6 +108,40 @@ TEST(ShutMarketsTest, ATapePrintsOnlyWhileItsMarketTradesAndAShutQuoteStandsStil
     }
 }
 
+// A harness reads the market hours on a session clock of its own: at a weekend its ES still
+// prints, at the weekend's times, and a harness set from the environment does the same.
+TEST(ShutMarketsTest, ASessionClockTradesAtAnyHourWithThePrintsOnTheStandinsClock)
+{
+    const qint64 tuesday = kTuesdayMorning;
+    for (const bool fromEnvironment : {false, true}) {
+        SCOPED_TRACE(fromEnvironment ? "from the environment" : "from the options");
+        qint64 nowMs = kSaturday;
+        StandinOptions options;
+        options.clockMs = [&nowMs] { return nowMs; };
+        // The harness's own setting goes back once the stand-in has read it.
+        const bool harnessSet = qEnvironmentVariableIsSet(kSessionClockVariable);
+        const QByteArray harness = qgetenv(kSessionClockVariable);
+        if (fromEnvironment)
+            qputenv(kSessionClockVariable, QByteArray::number(tuesday));
+        else
+            options.sessionClockMs = tuesday;
+        const std::unique_ptr<BackendStandin> standin = testing::startStandin(options);
+        if (harnessSet)
+            qputenv(kSessionClockVariable, harness);
+        else
+            qunsetenv(kSessionClockVariable);
+        getJson(*standin, QStringLiteral("/api/panels/batch-quote?symbols=ES"));
+        nowMs += 20 * kMinuteMs;
+        const QJsonArray ticks = getJson(*standin, QStringLiteral("/replay/ticks?symbol=ES&from=%1&to=%2")
+                                                       .arg(QString::number(kSaturday), QString::number(nowMs)))
+                                     .value(QStringLiteral("ticks"))
+                                     .toArray();
+        ASSERT_GT(ticks.size(), 100);
+        EXPECT_GE(qint64(ticks.first()[QStringLiteral("t")].toDouble()), kSaturday * 1000);
+        EXPECT_LT(qint64(ticks.last()[QStringLiteral("t")].toDouble()), nowMs * 1000);
+    }
+}
+
 // When the market opens, its tape resumes from the close it stood at.
 TEST(ShutMarketsTest, WhenItsMarketOpensTheTapeResumesFromTheLastClose)
 {
