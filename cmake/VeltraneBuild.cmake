@@ -135,6 +135,11 @@ function(veltrane_fallback_test_cost test cost)
   endif()
 endfunction()
 
+# Where the stand-ins of the tests read the market hours: a Tuesday morning in New York
+# (scripts/lib/test-session-clock), so their tapes print at any hour the tests run.
+file(STRINGS ${PROJECT_SOURCE_DIR}/scripts/lib/test-session-clock VELTRANE_TEST_SESSION_CLOCK LIMIT_COUNT 1)
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/scripts/lib/test-session-clock)
+
 # veltrane_add_tests(<target> LABELS <labels...> SOURCES <files...> LIBS <libs...>)
 # One test executable per area; each case is registered with CTest.
 function(veltrane_add_tests target)
@@ -145,6 +150,7 @@ function(veltrane_add_tests target)
   if(ARG_ENV MATCHES "QT_QPA_PLATFORM=")
     list(APPEND ARG_ENV VELTRANE_BACKEND_URL=http://127.0.0.1:9)
   endif()
+  list(APPEND ARG_ENV VELTRANE_STANDIN_SESSION_CLOCK=${VELTRANE_TEST_SESSION_CLOCK})
   add_executable(${target} ${ARG_SOURCES})
   target_link_libraries(${target} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
   target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR}/tools/test-support)

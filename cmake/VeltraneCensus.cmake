@@ -10,7 +10,8 @@ set(VELTRANE_CENSUS_PART_JOBS 2 CACHE STRING "Panels a census part opens at a ti
 function(veltrane_add_census)
   set(ids ${CMAKE_BINARY_DIR}/census/catalogue.txt)
   set(env "VELTRANE_TERMINAL_BIN=$<TARGET_FILE:veltrane-dorizar>"
-          "VELTRANE_STANDIN_BIN=$<TARGET_FILE:veltrane-backend-standin>")
+          "VELTRANE_STANDIN_BIN=$<TARGET_FILE:veltrane-backend-standin>"
+          "VELTRANE_STANDIN_SESSION_CLOCK=${VELTRANE_TEST_SESSION_CLOCK}")
   add_test(NAME census.catalogue
     COMMAND ${CMAKE_COMMAND} -E env ${env} ${PROJECT_SOURCE_DIR}/scripts/census-test --catalogue ${ids})
   set_tests_properties(census.catalogue PROPERTIES LABELS census FIXTURES_SETUP census_catalogue TIMEOUT 120)

@@ -52,7 +52,13 @@ Parsed parseArguments(const QCoreApplication& app)
     const QCommandLineOption asrModel(QStringLiteral("asr-model"),
                                       QStringLiteral("What the speech model manifest describes: files or archive."),
                                       QStringLiteral("form"), QStringLiteral("files"));
-    parser.addOptions({host, port, wsPort, fixtures, seed, rate, depthRate, logRequests, fault, asrModel});
+    const QCommandLineOption sessionClock(
+        QStringLiteral("session-clock"),
+        QStringLiteral("Read the market hours on a clock that starts at these UTC milliseconds and runs on from "
+                       "there; prints keep the real time (default: the real hours, or %1).")
+            .arg(QString::fromLatin1(veltrane::standin::kSessionClockVariable)),
+        QStringLiteral("ms"));
+    parser.addOptions({host, port, wsPort, fixtures, seed, rate, depthRate, logRequests, fault, asrModel, sessionClock});
     parser.process(app);
 
     Parsed parsed;
@@ -78,6 +84,11 @@ Parsed parseArguments(const QCoreApplication& app)
     else
         parsed.options.depthIntervalMs = qRound64(1000.0 / booksPerSecond);
     parsed.options.logRequests = parser.isSet(logRequests);
+    if (parser.isSet(sessionClock)) {
+        parsed.options.sessionClockMs = parser.value(sessionClock).toLongLong(&ok);
+        if (!ok || *parsed.options.sessionClockMs <= 0)
+            parsed.problem = QStringLiteral("--session-clock must be UTC milliseconds");
+    }
     const QString hostText = parser.value(host).trimmed();
     parsed.options.address = hostText == QLatin1String("localhost") ? QHostAddress(QHostAddress::LocalHost)
                                                                      : QHostAddress(hostText);

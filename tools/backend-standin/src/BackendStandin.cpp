@@ -59,6 +59,16 @@ bool checksBearer(const QString& path)
            path.startsWith(QLatin1String("/api/stocks/"));
 }
 
+// The session clock's lead over the stand-in's clock.
+qint64 sessionShiftMs(const StandinOptions& options, qint64 nowMs)
+{
+    if (options.sessionClockMs)
+        return *options.sessionClockMs - nowMs;
+    bool ok = false;
+    const qint64 fromEnvironment = qEnvironmentVariable(kSessionClockVariable).toLongLong(&ok);
+    return ok && fromEnvironment > 0 ? fromEnvironment - nowMs : 0;
+}
+
 }  // namespace
 
 BackendStandin::BackendStandin(StandinOptions opts, QObject* parent)
@@ -68,6 +78,7 @@ BackendStandin::BackendStandin(StandinOptions opts, QObject* parent)
       marketModel(std::make_unique<Market>(options.seed, options.printsPerSecond, clock)),
       hub(std::make_unique<StreamHub>(*marketModel, issuer, log))
 {
+    marketModel->setSessionShiftMs(sessionShiftMs(options, clock()));
     hub->setDepthIntervalMs(options.depthIntervalMs);
     replyPool.setMaxThreadCount(std::clamp(QThread::idealThreadCount(), 2, kReplyThreads));
     for (const PathFault& entry : options.faults)
@@ -246,6 +257,7 @@ std::shared_ptr<BackendStandin::ReplyMarket> BackendStandin::takeReplyMarket()
     ReplyMarket* raw = replica.get();
     replica->market = std::make_unique<Market>(options.seed, options.printsPerSecond, [raw] { return raw->nowMs; },
                                                marketModel->tapeStarts(), true);
+    replica->market->setSessionShiftMs(marketModel->sessionShift());
     return replica;
 }
 

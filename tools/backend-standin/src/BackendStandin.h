@@ -35,6 +35,9 @@ namespace veltrane::standin {
 
 class HttpConnection;
 
+// Test harnesses set it, in UTC milliseconds, so the stand-ins they start trade in a session.
+inline constexpr char kSessionClockVariable[] = "VELTRANE_STANDIN_SESSION_CLOCK";
+
 struct StandinOptions {
     QHostAddress address = QHostAddress(QHostAddress::LocalHost);  // a loopback address; start() refuses others
     quint16 port = 0;                 // 0: a free port
@@ -44,6 +47,11 @@ struct StandinOptions {
     double printsPerSecond = 4.0;     // per symbol, on average
     qint64 depthIntervalMs = StreamHub::kDepthIntervalMs;  // between two books of a depth channel
     std::function<qint64()> clockMs;  // unset: the wall clock
+    // Where the market hours are read: unset, on the clock (at kSessionClockVariable's
+    // milliseconds when that is set); set, on a clock that stands here when the stand-in is
+    // made and runs with its clock from there. Prints keep the clock's times, so a harness
+    // pointed at a session trades at any hour while the terminal beside it keeps its own.
+    std::optional<qint64> sessionClockMs;
     int pumpIntervalMs = 10;
     // One line per request nobody answers (404), naming its path; unset: standard error.
     std::function<void(const QString&)> logLine;

@@ -158,30 +158,53 @@ int64_t closeRowBefore(const MarketTape& tape, qint64 closeS)
     return tape.startRow();
 }
 
-// What keeps the regular close has one daily bar for the session the tape began in, made of
-// its minutes from the last regular close on (the tape's prints at a weekend or a holiday
-// included), and the daily walk before it ends at that close: the daily chart's last change
-// is the quote's.
-std::vector<Bar> sessionDailyBars(const MarketTape& tape, qint64 fromS, qint64 toS)
+// The day a tape's first print falls in: what keeps the regular close on the New York session
+// from its pre-market, measured from the last regular close; the rest on the UTC day, from the
+// end of the trading day before.
+struct FirstDay {
+    qint64 dayS = 0;             // the daily bar's time
+    qint64 previousCloseS = 0;   // where the day's minutes begin
+    std::optional<qint64> endS;  // where they end; none: with the tape's last print
+};
+
+FirstDay firstDayOf(const MarketTape& tape)
 {
-    const QDate quoteDay = equityQuoteDay(tape.startUs() / 1000);
-    const qint64 dayS = QDateTime(quoteDay, QTime(0, 0), QTimeZone::utc()).toSecsSinceEpoch();
-    const qint64 previousCloseS = newYorkMs(openDayBefore(quoteDay), 16, 0) / 1000;
-    const int64_t previousRow = closeRowBefore(tape, previousCloseS);
-    std::vector<Bar> bars;
-    if (fromS < dayS)
-        bars = PriceWalk(tape.instrument(), tape.seed(), kDayS, dayS, previousRow).bars(fromS, std::min(toS, dayS));
-    if (fromS > dayS || toS <= dayS)
-        return bars;
-    Bar session;
-    session.timeS = dayS;
-    const qint64 lastS = floorDiv(tape.lastPrint().timeUs, 1'000'000) + 60;
-    for (const Bar& minute : timeBars(tape, 60, previousCloseS, lastS, false)) {
-        if (!minute.isEmpty())
-            session.merge(minute, false);
+    if (keepsRegularClose(tape.instrument())) {
+        const QDate quoteDay = equityQuoteDay(tape.startUs() / 1000);
+        return {QDateTime(quoteDay, QTime(0, 0), QTimeZone::utc()).toSecsSinceEpoch(),
+                newYorkMs(openDayBefore(quoteDay), 16, 0) / 1000, std::nullopt};
     }
-    if (!session.isEmpty())
-        bars.push_back(std::move(session));
+    const qint64 dayS = floorDiv(tapeStartS(tape), kDayS) * kDayS;
+    return {dayS, utcDayBeginsS(marketClassOf(tape.instrument()), dayS), dayS + kDayS};
+}
+
+// The day the tape began in has one daily bar made of its minutes (the tape's prints at a
+// weekend or a holiday included), and the daily walk before it ends at the close before them:
+// the daily chart's last change is the quote's.
+std::vector<Bar> firstDayBars(const MarketTape& tape, qint64 fromS, qint64 toS, bool withLevels)
+{
+    const FirstDay first = firstDayOf(tape);
+    std::vector<Bar> bars;
+    if (fromS < first.dayS) {
+        const int64_t previousRow = closeRowBefore(tape, first.previousCloseS);
+        bars = PriceWalk(tape.instrument(), tape.seed(), kDayS, first.dayS, previousRow).bars(fromS, std::min(toS, first.dayS));
+    }
+    if (fromS <= first.dayS && toS > first.dayS) {
+        Bar session;
+        session.timeS = first.dayS;
+        const qint64 lastS = floorDiv(tape.lastPrint().timeUs, 1'000'000) + 60;
+        const qint64 endS = std::min(lastS, first.endS.value_or(lastS));
+        for (const Bar& minute : timeBars(tape, 60, first.previousCloseS, endS, withLevels)) {
+            if (!minute.isEmpty())
+                session.merge(minute, withLevels);
+        }
+        if (!session.isEmpty())
+            bars.push_back(std::move(session));
+    }
+    if (first.endS && toS > *first.endS) {
+        std::vector<Bar> later = tape.sessionBars(kDayS, std::max(fromS, *first.endS), toS, withLevels);
+        bars.insert(bars.end(), std::make_move_iterator(later.begin()), std::make_move_iterator(later.end()));
+    }
     return bars;
 }
 
@@ -189,12 +212,12 @@ std::vector<Bar> sessionDailyBars(const MarketTape& tape, qint64 fromS, qint64 t
 
 std::vector<Bar> timeBars(const MarketTape& tape, qint64 resolutionS, qint64 fromS, qint64 toS, bool withLevels)
 {
-    if (resolutionS == kDayS && keepsRegularClose(tape.instrument()))
-        return sessionDailyBars(tape, fromS, toS);
+    if (resolutionS == kDayS)
+        return firstDayBars(tape, fromS, toS, withLevels);
     const qint64 anchorS = floorDiv(tapeStartS(tape), resolutionS) * resolutionS;
     std::vector<Bar> bars;
     if (fromS < anchorS) {
-        const PriceWalk walk(tape.instrument(), tape.seed(), resolutionS, anchorS, tape.startRow());
+        const PriceWalk walk = tape.walk(resolutionS, anchorS);
         bars = walk.bars(fromS, std::min(toS, anchorS));
     }
     if (toS > anchorS) {
@@ -283,7 +306,7 @@ std::vector<Bar> footprintBars(const MarketTape& tape, qint64 fromS, qint64 toS)
     const qint64 minuteAnchor = floorDiv(tapeStartS(tape), 60) * 60;
     std::vector<Bar> bars;
     if (fromS < minuteAnchor) {
-        const PriceWalk walk(tape.instrument(), tape.seed(), 60, minuteAnchor, tape.startRow());
+        const PriceWalk walk = tape.walk(60, minuteAnchor);
         for (const Bar& minute : walk.bars(fromS, std::min(toS, minuteAnchor))) {
             const qint64 openS = floorDiv(minute.timeS, kVolumeBarS) * kVolumeBarS;
             if (bars.empty() || bars.back().timeS != openS) {

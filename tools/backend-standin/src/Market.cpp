@@ -1,6 +1,11 @@
 #include "Market.h"
 
+#include "ExchangeDays.h"
+#include "MarketClass.h"
 #include "MarketState.h"
+#include "PriceWalk.h"
+
+#include <QDateTime>
 
 namespace veltrane::standin {
 
@@ -25,13 +30,56 @@ QList<QPair<QString, int64_t>> TapeStarts::all() const
 
 namespace {
 
-// What a tape trades: the instrument, opening where the market state closed the day before.
-Instrument openingInstrument(const QString& symbol, uint32_t seed, int64_t startUs)
+// The close of the one-minute walk's last bar before `closeS`: 6 hours back, then 4 days (a
+// long weekend); the tape's first print when none.
+int64_t walkCloseBefore(const MarketTape& tape, int64_t closeS)
 {
-    Instrument instrument = instrumentFor(symbol);
-    if (const std::optional<double> opening = heldOpening(instrument.key, marketStateAt(seed, startUs / 1000)))
+    const int64_t anchorS = floorDiv(tape.startUs(), 60'000'000) * 60;
+    const PriceWalk walk = tape.walk(60, anchorS);
+    for (const int64_t backS : {int64_t(6 * 3600), int64_t(4 * kDayS)}) {
+        const std::vector<Bar> minutes = walk.bars(closeS - backS, closeS);
+        if (!minutes.empty())
+            return minutes.back().close;
+    }
+    return tape.startRow();
+}
+
+// A tape of `key`. What the market state holds is at the state's close where its last
+// trading day ended (or at the tape's start when that came first), so the day's change is
+// measured from the close every other reply shows.
+std::shared_ptr<MarketTape> openTape(const QString& key, uint32_t seed, double rate, int64_t startUs,
+                                     int64_t sessionShiftUs)
+{
+    Instrument instrument = instrumentFor(key);
+    const std::optional<double> opening = heldOpening(instrument.key, marketStateAt(seed, startUs / 1000));
+    if (opening)
         instrument.basePrice = instrument.priceOfRow(instrument.rowOfPrice(*opening));
-    return instrument;
+    auto tape = std::make_shared<MarketTape>(instrument, seed, rate, startUs, sessionShiftUs);
+    if (!opening || keepsRegularClose(instrument))
+        return tape;
+    const int64_t closeS = utcDayBeginsS(marketClassOf(instrument), floorDiv(startUs, int64_t(kDayS) * 1'000'000) * kDayS);
+    if (closeS * 1'000'000 >= tape->startUs())
+        return tape;
+    // The walk back from the first print shifts with it nearly tick for tick.
+    const int64_t closeRow = instrument.rowOfPrice(*opening);
+    const auto openAt = [&](int64_t row) {
+        instrument.basePrice = instrument.priceOfRow(std::max<int64_t>(1, row));
+        return std::make_shared<MarketTape>(instrument, seed, rate, startUs, sessionShiftUs);
+    };
+    std::shared_ptr<MarketTape> best = tape;
+    int64_t bestMiss = closeRow - walkCloseBefore(*tape, closeS);
+    for (int tries = 0; tries < 4 && bestMiss != 0; ++tries) {
+        tape = openAt(tape->startRow() + closeRow - walkCloseBefore(*tape, closeS));
+        const int64_t miss = closeRow - walkCloseBefore(*tape, closeS);
+        if (std::abs(miss) < std::abs(bestMiss)) {
+            best = tape;
+            bestMiss = miss;
+        }
+    }
+    // Rounded on the grid the walk may step past it by a tick or two: its bars before the
+    // close then lie that much higher or lower.
+    best->pinHistory(closeS, bestMiss);
+    return best;
 }
 
 }  // namespace
@@ -61,7 +109,7 @@ MarketTape* Market::tape(const QString& symbol)
         const std::optional<int64_t> startUs = starts->startOf(key, clock() * 1000);
         if (!startUs)
             return nullptr;
-        auto created = std::make_shared<MarketTape>(openingInstrument(key, seedValue, *startUs), seedValue, rate, *startUs);
+        auto created = openTape(key, seedValue, rate, *startUs, sessionShiftMs * 1000);
         tapes.insert(key, created);
         order.append(key);
         // The opening print goes out like any other.
@@ -89,7 +137,7 @@ void Market::adoptStartedTapes()
     for (const auto& [key, startUs] : starts->all()) {
         if (tapes.contains(key))
             continue;
-        tapes.insert(key, std::make_shared<MarketTape>(openingInstrument(key, seedValue, startUs), seedValue, rate, startUs));
+        tapes.insert(key, openTape(key, seedValue, rate, startUs, sessionShiftMs * 1000));
         order.append(key);
         emit printsMade(key, 1);
     }

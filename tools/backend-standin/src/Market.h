@@ -41,6 +41,10 @@ public:
     ~Market() override;
 
     uint32_t seed() const { return seedValue; }
+    // The market hours are read this much later than the clock (a harness's session); set
+    // before the first tape.
+    void setSessionShiftMs(int64_t shiftMs) { sessionShiftMs = shiftMs; }
+    int64_t sessionShift() const { return sessionShiftMs; }
     double printsPerSecond() const { return rate; }
     int64_t nowMs() const { return clock(); }
 
@@ -68,6 +72,7 @@ private:
     std::function<int64_t()> clock;
     std::shared_ptr<TapeStarts> starts;
     bool catchUp = false;
+    int64_t sessionShiftMs = 0;
     QHash<QString, std::shared_ptr<MarketTape>> tapes;
     QStringList order;
 };

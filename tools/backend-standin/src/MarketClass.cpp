@@ -49,6 +49,11 @@ constexpr Usual kUsual[] = {
     {"6B", 0.0050, "dollar", -0.80},   {"GBP", 0.0050, "dollar", -0.80},  {"JPY", 0.0060, "dollar", 0.60},
     {"5Y", 0.065, "rates", 0.95, true}, {"10Y", 0.060, "rates", 0.97, true}, {"30Y", 0.055, "rates", 0.90, true},
     {"FGBL", 0.0035, "rates", -0.50},
+    // The sector funds: a calmer day than a single stock, and most of it the market's.
+    {"XLK", 0.014, "equity", 0.88},    {"XLC", 0.014, "equity", 0.80},    {"XLY", 0.014, "equity", 0.85},
+    {"XLF", 0.012, "equity", 0.80},    {"XLI", 0.011, "equity", 0.85},    {"XLB", 0.012, "equity", 0.78},
+    {"XLE", 0.015, "equity", 0.50},    {"XLV", 0.009, "equity", 0.68},    {"XLP", 0.008, "equity", 0.55},
+    {"XLU", 0.011, "equity", 0.45},    {"XLRE", 0.012, "equity", 0.65},
     {"BTC-USD", 0.030, "crypto", 0.90, false, true}, {"ETH-USD", 0.038, "crypto", 0.85, false, true},
     {"SOL-USD", 0.045, "crypto", 0.80, false, true},
 };
@@ -67,19 +72,27 @@ TradingHours hoursOf(const Instrument& instrument)
     case InstrumentClass::Crypto: return TradingHours::Always;
     case InstrumentClass::Equity:
     case InstrumentClass::Fund: return TradingHours::Equity;
+    case InstrumentClass::Currency: return TradingHours::Fx;
     default: return TradingHours::Globex;
     }
 }
 
 TradingHours movesOf(const Instrument& instrument)
 {
-    return instrument.kind == InstrumentClass::Crypto ? TradingHours::Always : TradingHours::Globex;
+    switch (instrument.kind) {
+    case InstrumentClass::Crypto: return TradingHours::Always;
+    case InstrumentClass::Currency: return TradingHours::Fx;
+    default: return TradingHours::Globex;
+    }
 }
 
 constexpr int64_t kEquityOpensMinute = 4 * 60;
 constexpr int64_t kEquityClosesMinute = 20 * 60;
 constexpr int64_t kGlobexBreakMinute = 17 * 60;
 constexpr int64_t kGlobexReopensMinute = 18 * 60;
+constexpr int64_t kFxWeekMinute = 17 * 60;  // the currency week opens Sunday and ends Friday here
+// Longer than any market stays shut: a holiday weekend of the Globex week.
+constexpr int64_t kLongestShutS = 8 * kDayS;
 
 // The hours a market moves on one of its days, for the size of its intraday moves.
 double sessionDayS(TradingHours hours)
@@ -88,6 +101,7 @@ double sessionDayS(TradingHours hours)
     case TradingHours::Always: return double(kDayS);
     case TradingHours::Equity: return double((kEquityClosesMinute - kEquityOpensMinute) * 60);
     case TradingHours::Globex: return double(kDayS - 3600);
+    case TradingHours::Fx: return double(kDayS);
     }
     return double(kDayS);
 }
@@ -121,6 +135,15 @@ bool SessionClock::open(int64_t timeS)
     const int64_t minute = (local - day * kDayS) / 60;
     if (hours == TradingHours::Equity)
         return minute >= kEquityOpensMinute && minute < kEquityClosesMinute && dayOpen(day);
+    if (hours == TradingHours::Fx) {
+        // Days since a Sunday: the epoch's day 3 was one.
+        const int64_t weekday = day - 3 - floorDiv(day - 3, 7) * 7;
+        if (weekday == 0)
+            return minute >= kFxWeekMinute;
+        if (weekday == 5)
+            return minute < kFxWeekMinute;
+        return weekday != 6;
+    }
     // The Globex evening belongs to the next day's session.
     if (minute < kGlobexBreakMinute)
         return dayOpen(day);
@@ -134,6 +157,27 @@ bool SessionClock::holdsBar(int64_t openS, int64_t resolutionS)
     if (resolutionS == kDayS)
         return hours == TradingHours::Always || dayOpen(floorDiv(openS, kDayS));
     return open(openS) || open(openS + resolutionS - 60);
+}
+
+int64_t SessionClock::lastCloseS(int64_t timeS)
+{
+    if (open(timeS))
+        return timeS;
+    // The hours change on whole minutes: walk back to the minute that still traded.
+    int64_t closeS = floorDiv(timeS, 60) * 60;
+    for (const int64_t limitS = timeS - kLongestShutS; closeS > limitS && !open(closeS - 60);)
+        closeS -= 60;
+    return closeS;
+}
+
+int64_t SessionClock::nextOpenS(int64_t timeS)
+{
+    if (open(timeS))
+        return timeS;
+    int64_t openS = floorDiv(timeS, 60) * 60 + 60;
+    for (const int64_t limitS = timeS + kLongestShutS; openS < limitS && !open(openS);)
+        openS += 60;
+    return openS;
 }
 
 MarketClass marketClassOf(const Instrument& instrument)
@@ -157,6 +201,14 @@ bool keepsRegularClose(const Instrument& instrument)
 bool tradingDay(const MarketClass& market, const QDate& day)
 {
     return market.weekends || !isExchangeClosed(day);
+}
+
+int64_t utcDayBeginsS(const MarketClass& market, int64_t dayS)
+{
+    int64_t previousS = dayS - kDayS;
+    for (int back = 0; back < 10 && !tradingDay(market, QDate(1970, 1, 1).addDays(floorDiv(previousS, kDayS))); ++back)
+        previousS -= kDayS;
+    return previousS + kDayS;
 }
 
 double commonMove(uint32_t seed, const char* factor, int64_t resolutionS, int64_t openS)

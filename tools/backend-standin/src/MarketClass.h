@@ -1,7 +1,7 @@
 // How an instrument's market behaves: the days and hours it trades, the size of its usual day
 // and the market it moves with. The chart history and the live tape both read it, so the bars
 // before a tape began move like the tape's own. Daily bars fall on trading days only, intraday
-// bars inside the market's hours; the live tape prints through the closed hours too.
+// bars and the live tape's prints inside the market's hours.
 #pragma once
 
 #include "Instrument.h"
@@ -16,8 +16,9 @@ namespace veltrane::standin {
 // When a market trades, on the New York clock: crypto around the clock; stocks and funds from
 // the pre-market at 04:00 to the end of after-hours at 20:00 on exchange days; the rest on the
 // Globex week, from Sunday 18:00 to Friday 17:00 with the daily break from 17:00 to 18:00, the
-// evening before an exchange holiday and the holiday itself closed.
-enum class TradingHours { Always, Equity, Globex };
+// evening before an exchange holiday and the holiday itself closed; currencies from Sunday
+// 17:00 to Friday 17:00 without a break.
+enum class TradingHours { Always, Equity, Globex, Fx };
 
 struct MarketClass {
     // The usual close-to-close move, one standard deviation, as a share of the price; for a
@@ -48,6 +49,10 @@ public:
     // Whether any part of a bar of `resolutionS` opening at `openS` is inside the hours: its
     // first or its last minute. A daily bar needs a trading day; longer bars always hold.
     bool holdsBar(int64_t openS, int64_t resolutionS);
+    // When shut at timeS, the moment the market last closed; timeS itself while it trades.
+    int64_t lastCloseS(int64_t timeS);
+    // When shut at timeS, the moment the market next opens; timeS itself while it trades.
+    int64_t nextOpenS(int64_t timeS);
 
 private:
     bool dayOpen(int64_t newYorkDay);
@@ -68,6 +73,10 @@ bool keepsRegularClose(const Instrument& instrument);
 // A day with a daily bar: a day the New York exchanges open, or any day for a market that
 // trades every day.
 bool tradingDay(const MarketClass& market, const QDate& day);
+
+// Where the UTC day opening at `dayS` begins for what trades the UTC day through: at the end
+// of its last trading day before it, so Monday's day holds the Sunday evening.
+int64_t utcDayBeginsS(const MarketClass& market, int64_t dayS);
 
 // The common move of a market in one bar: a standard normal draw, the same for every
 // instrument that moves with it.

@@ -1,7 +1,6 @@
 #include "MarketTape.h"
 
 #include "MarketClass.h"
-#include "PriceWalk.h"
 
 #include <algorithm>
 #include <cmath>
@@ -11,6 +10,7 @@ namespace {
 
 constexpr uint64_t kDepthSalt = 1;
 constexpr int64_t kMinuteUs = 60'000'000;
+constexpr int64_t kSecondUs = 1'000'000;
 
 std::vector<BookLevel> side(int64_t best, int direction, TapeRandom& random)
 {
@@ -51,22 +51,54 @@ Book bookAround(const Print& last, TapeRandom& random)
     return book;
 }
 
-MarketTape::MarketTape(const Instrument& instrument, uint32_t seed, double printsPerSecond, int64_t startUs)
-    : instr(instrument), tapeSeedBase(seed), rate(std::clamp(printsPerSecond, 0.01, 100'000.0)), start(startUs),
+MarketTape::MarketTape(const Instrument& instrument, uint32_t seed, double printsPerSecond, int64_t startUs,
+                       int64_t sessionShiftUs)
+    : instr(instrument), hours(marketClassOf(instrument).hours), sessionShiftUs(sessionShiftUs), tapeSeedBase(seed),
+      rate(std::clamp(printsPerSecond, 0.01, 100'000.0)), start(startUs),
       baseRow(std::max<int64_t>(1, instrument.rowOfPrice(instrument.basePrice))), firstRow(baseRow),
       random(tapeSeed(seed, instrument.key)), depthRandom(tapeSeed(seed, instrument.key, kDepthSalt)), row(baseRow),
-      nextUs(startUs)
+      nextUs(startUs), heldUntilUs(startUs)
 {
     // Per print, a share of the one-minute walk's volatility; drift back to the base over about an hour.
     const double printsPerMinute = 60.0 * rate;
     sigmaTicks = barMove(instrument, instrument.basePrice, 60) / instrument.tick / std::sqrt(printsPerMinute);
     reversion = 0.02 / printsPerMinute;
-    makePrint(startUs);
+    // Begun while shut, the tape's first print is the last session's close.
+    if (!trades(start))
+        start = nextUs = lastSessionEndUs(start) - 1;
+    makePrint(start);
     scheduleNext();
+}
+
+PriceWalk MarketTape::walk(int64_t resolutionS, int64_t anchorS) const
+{
+    PriceWalk made(instr, tapeSeedBase, resolutionS, anchorS, firstRow);
+    if (resolutionS == 60)
+        made.pinned(pinBeforeS, pinRows);
+    return made;
+}
+
+void MarketTape::pinHistory(int64_t beforeS, int64_t rows)
+{
+    pinBeforeS = beforeS;
+    pinRows = rows;
+}
+
+bool MarketTape::trades(int64_t timeUs) const
+{
+    return hours.open(floorDiv(timeUs + sessionShiftUs, kSecondUs));
+}
+
+int64_t MarketTape::lastSessionEndUs(int64_t timeUs) const
+{
+    if (trades(timeUs))
+        return timeUs;
+    return hours.lastCloseS(floorDiv(timeUs + sessionShiftUs, kSecondUs)) * kSecondUs - sessionShiftUs;
 }
 
 int64_t MarketTape::advanceTo(int64_t nowUs)
 {
+    heldUntilUs = std::max(heldUntilUs, nowUs);
     int64_t count = 0;
     while (nextUs <= nowUs) {
         makePrint(nextUs);
@@ -107,6 +139,12 @@ void MarketTape::scheduleNext()
         gapUs = int64_t(-std::log(1.0 - random.uniform()) / rate * 1e6);
     }
     nextUs += std::max<int64_t>(1, gapUs);
+    // A print that would fall while the market is shut comes as long after its next open.
+    for (int hop = 0; hop < 8 && !trades(nextUs); ++hop) {
+        const int64_t shutUs = lastSessionEndUs(nextUs);
+        const int64_t opensUs = hours.nextOpenS(floorDiv(nextUs + sessionShiftUs, kSecondUs)) * kSecondUs - sessionShiftUs;
+        nextUs = opensUs + (nextUs - shutUs);
+    }
 }
 
 void MarketTape::record(const Print& print)
@@ -170,7 +208,7 @@ std::vector<Print> MarketTape::prints(int64_t fromUs, int64_t toUs, size_t limit
     // Before the tape: the one-minute walk's synthetic prints.
     if (fromUs < start) {
         const int64_t firstMinute = floorDiv(start, kMinuteUs) * 60;
-        const PriceWalk walk(instr, tapeSeedBase, 60, firstMinute, firstRow);
+        const PriceWalk walk = this->walk(60, firstMinute);
         const int64_t endUs = std::min(toUs, start);
         for (const Bar& minute : walk.bars(floorDiv(fromUs, kMinuteUs) * 60, floorDiv(endUs - 1, kMinuteUs) * 60 + 60)) {
             for (const Print& print : minutePrints(instr, tapeSeedBase, minute)) {
@@ -190,7 +228,8 @@ std::vector<Print> MarketTape::prints(int64_t fromUs, int64_t toUs, size_t limit
     const int64_t sessionFrom = std::max(fromUs, start);
     if (sessionFrom < droppedBeforeUs)
         *clamped = true;
-    if (toUs > nextUs)
+    // Trading, nothing comes before the next print; shut, the clock is as far as it knows.
+    if (toUs > (trades(heldUntilUs) ? nextUs : heldUntilUs + 1))
         *clamped = true;
     const auto first = std::lower_bound(recent.begin(), recent.end(), sessionFrom,
                                         [](const Print& print, int64_t value) { return print.timeUs < value; });

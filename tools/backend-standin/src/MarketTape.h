@@ -1,12 +1,17 @@
 // One instrument's live tape: a deterministic stream of prints on the tick grid and the
 // book that follows them. The prints depend only on the seed, the instrument and the rate,
 // so the same seed gives the same tape on every run; only their times follow the clock.
+// It prints only while its market trades: shut, it holds the last session's close, and it
+// resumes from there when the market opens.
 #pragma once
 
 #include "Instrument.h"
+#include "MarketClass.h"
+#include "PriceWalk.h"
 #include "MarketData.h"
 #include "TapeRandom.h"
 
+#include <climits>
 #include <cstdint>
 #include <deque>
 #include <vector>
@@ -15,8 +20,11 @@ namespace veltrane::standin {
 
 class MarketTape {
 public:
-    // The first print, at the base price, is made at startUs.
-    MarketTape(const Instrument& instrument, uint32_t seed, double printsPerSecond, int64_t startUs);
+    // The first print, at the base price, is made at startUs, or when the market is shut then,
+    // at the end of its last session. The market's hours are read `sessionShiftUs` later than
+    // the prints' times, so a harness can trade in a session at any hour.
+    MarketTape(const Instrument& instrument, uint32_t seed, double printsPerSecond, int64_t startUs,
+               int64_t sessionShiftUs = 0);
 
     const Instrument& instrument() const { return instr; }
     uint32_t seed() const { return tapeSeedBase; }
@@ -26,12 +34,21 @@ public:
     // Makes every print due at or before nowUs; returns how many were made.
     int64_t advanceTo(int64_t nowUs);
     int64_t printCount() const { return made; }
+    // Whether the market trades at `timeUs`, and when shut then, the end of its last session
+    // (`timeUs` itself while it trades).
+    bool trades(int64_t timeUs) const;
+    int64_t lastSessionEndUs(int64_t timeUs) const;
     const Print& lastPrint() const { return recent.back(); }
     // The newest prints, oldest first; at most kRecentPrints are kept.
     const std::deque<Print>& recentPrints() const { return recent; }
 
     // The next depth snapshot around the last print: bid below ask, seq one higher each time.
     Book nextBook();
+
+    // The walk of `resolutionS` bars before the tape, its newest bar ending at anchorS.
+    PriceWalk walk(int64_t resolutionS, int64_t anchorS) const;
+    // The one-minute walk's bars opening before `beforeS` lie `rows` higher.
+    void pinHistory(int64_t beforeS, int64_t rows);
 
     // Session bars of a whole number of minutes, opening in [fromS, toS), from the prints made.
     std::vector<Bar> sessionBars(int64_t resolutionS, int64_t fromS, int64_t toS, bool withLevels) const;
@@ -54,6 +71,8 @@ private:
     void record(const Print& print);
 
     Instrument instr;
+    mutable SessionClock hours;  // keeps the day it last read
+    int64_t sessionShiftUs;
     uint32_t tapeSeedBase;
     double rate;
     int64_t start;
@@ -65,6 +84,9 @@ private:
     TapeRandom depthRandom;
     int64_t row;
     int64_t nextUs;
+    int64_t heldUntilUs;  // the latest time the tape was brought to
+    int64_t pinBeforeS = INT64_MIN;
+    int64_t pinRows = 0;
     int burstLeft = 0;
     int64_t made = 0;
     int64_t depthSeq = 0;

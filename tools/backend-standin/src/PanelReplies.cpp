@@ -37,7 +37,7 @@ struct QuoteDay {
 
 // Stocks, funds and what tracks their indices keep the New York session with its pre-market
 // and after-hours, measured from the last regular close, so a future and its fund show one
-// change; the rest trade the UTC day through.
+// change; the rest trade the UTC day through, from the end of the trading day before.
 QuoteDay quoteDayOf(const Instrument& instrument, qint64 nowS)
 {
     if (keepsRegularClose(instrument)) {
@@ -46,7 +46,8 @@ QuoteDay quoteDayOf(const Instrument& instrument, qint64 nowS)
                 newYorkMs(day, 20, 0) / 1000};
     }
     const qint64 todayS = nowS / kDayS * kDayS;
-    return {todayS, todayS, todayS, todayS + kDayS};
+    const qint64 beginsS = utcDayBeginsS(marketClassOf(instrument), todayS);
+    return {beginsS, beginsS, beginsS, todayS + kDayS};
 }
 
 // What trades the UTC day through opens and closes as its daily bars do, so a quote's change
@@ -55,7 +56,8 @@ void takeDailyCloseAndOpen(const MarketTape& tape, qint64 nowS, SessionRows& day
 {
     const qint64 todayS = nowS / kDayS * kDayS;
     day.previousClose = tape.startRow();
-    for (const Bar& daily : timeBars(tape, kDayS, todayS - kDayS, todayS + kDayS, false)) {
+    // A week back reaches the last trading day over any weekend or holiday.
+    for (const Bar& daily : timeBars(tape, kDayS, todayS - 7 * kDayS, todayS + kDayS, false)) {
         if (daily.isEmpty())
             continue;
         if (daily.timeS < todayS)
@@ -69,6 +71,9 @@ void takeDailyCloseAndOpen(const MarketTape& tape, qint64 nowS, SessionRows& day
 
 SessionRows sessionRows(const MarketTape& tape, qint64 nowS)
 {
+    // A shut market shows its last session's day.
+    if (!tape.trades(nowS * 1'000'000))
+        nowS = floorDiv(tape.lastSessionEndUs(nowS * 1'000'000) - 1, 1'000'000);
     const QuoteDay window = quoteDayOf(tape.instrument(), nowS);
     SessionRows day;
     day.last = tape.lastPrint().row;

@@ -14,7 +14,8 @@ class Market;
 class MarketTape;
 
 // A tape's day so far, as rows: stocks, funds and index futures on the New York session from its
-// pre-market, measured from the last regular close, the rest on the UTC day.
+// pre-market, measured from the last regular close, the rest on the UTC day. While its market
+// is shut, the day of its last session.
 struct SessionRows {
     int64_t last = 0;
     int64_t previousClose = 0;

@@ -37,6 +37,13 @@ PriceWalk::PriceWalk(const Instrument& instrument, uint32_t seed, int64_t resolu
 {
 }
 
+PriceWalk& PriceWalk::pinned(int64_t beforeS, int64_t rows)
+{
+    pinBeforeS = beforeS;
+    pinRows = rows;
+    return *this;
+}
+
 std::vector<Bar> PriceWalk::bars(int64_t fromS, int64_t toS) const
 {
     // Slot j (1, 2, ...) opens at anchorTimeS - j * resolution; only slots in a session hold a bar.
@@ -91,6 +98,10 @@ std::vector<Bar> PriceWalk::bars(int64_t fromS, int64_t toS) const
             bar.low = std::min({lowRow, openRow, closeRow});
             bar.volume = std::round(volume);
             splitFlow(bar);
+            if (openS < pinBeforeS) {
+                for (int64_t* row : {&bar.open, &bar.close, &bar.high, &bar.low})
+                    *row = std::max<int64_t>(1, *row + pinRows);
+            }
             out.push_back(bar);
         }
         closeRow = openRow;

@@ -8,6 +8,7 @@
 #include "Instrument.h"
 #include "MarketData.h"
 
+#include <climits>
 #include <cstdint>
 #include <vector>
 
@@ -22,6 +23,9 @@ public:
 
     // Bars opening in [fromS, toS), oldest first. The walk reaches back at most kMaxBars bars.
     std::vector<Bar> bars(int64_t fromS, int64_t toS) const;
+    // The bars opening before `beforeS` lie `rows` higher: the walk then passes a close it
+    // was made to meet.
+    PriceWalk& pinned(int64_t beforeS, int64_t rows);
 
     static constexpr int64_t kMaxBars = 1'000'000;
 
@@ -31,6 +35,8 @@ private:
     int64_t resolutionS;
     int64_t anchorTimeS;
     int64_t anchorRow;
+    int64_t pinBeforeS = INT64_MIN;
+    int64_t pinRows = 0;
 };
 
 // The prints inside one bar of the one-minute walk: they open at its open, touch its high

@@ -15,6 +15,8 @@ constexpr qint64 kMaxEpisodeSamples = 240;
 constexpr size_t kEpisodeLookBackPrints = 5'000;
 constexpr qint64 kDepthLookBackMs = 600'000;
 constexpr uint64_t kReplayBookSalt = 0x3000;
+// A window ending this close to the clock asks for the latest trading.
+constexpr qint64 kRecentWindowMs = 3'600'000;
 
 struct Window {
     QString symbol;
@@ -64,14 +66,28 @@ QJsonArray bookSide(const std::vector<BookLevel>& side, const Instrument& instru
     return levels;
 }
 
+// While the market is shut, a recent window is read as far back as the market has been shut,
+// so it ends where the last session did; one shift for every such window, so windows asked
+// one after another stay one after another.
+qint64 shutShiftMs(const MarketTape& tape, qint64 nowMs, qint64 toMs)
+{
+    const int64_t endUs = tape.lastSessionEndUs(nowMs * 1000);
+    if (endUs >= nowMs * 1000 || toMs <= nowMs - kRecentWindowMs)
+        return 0;
+    return nowMs - floorDiv(endUs, 1000);
+}
+
 }  // namespace
 
 HttpReply replayTicksReply(Market& market, const HttpRequest& request)
 {
     HttpReply refusal;
-    const std::optional<Window> window = readWindow(market, request, &refusal);
+    std::optional<Window> window = readWindow(market, request, &refusal);
     if (!window)
         return refusal;
+    const qint64 shiftMs = shutShiftMs(*window->tape, market.nowMs(), window->toMs);
+    window->fromMs -= shiftMs;
+    window->toMs -= shiftMs;
     bool truncated = false;
     bool clamped = false;
     const std::vector<Print> prints =

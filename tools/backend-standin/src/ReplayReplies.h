@@ -1,5 +1,7 @@
 // GET /replay/ticks and /replay/depth: the tape of a past window (times in ms, "to"
 // exclusive) and a book for each second of it. A refused window answers {"error": ...}.
+// While the market is shut, a tape window ending within the last hour is answered as the same
+// span before the last session's end, named by its own "from" and "to".
 #pragma once
 
 #include "HttpMessage.h"

@@ -6,6 +6,8 @@
 #include "StreamSession.h"
 #include "StreamSocket.h"
 
+#include <algorithm>
+
 namespace veltrane::standin {
 namespace {
 
@@ -106,8 +108,11 @@ QString StreamHub::subscribe(StreamSession* session, const QString& channel)
         return QStringLiteral("too many symbols");
     }
     // A depth subscriber gets the book at once instead of waiting for the next round.
-    if (depth)
+    if (depth) {
         session->send(depthFrame(symbol, tape->instrument(), tape->nextBook()));
+        if (!tape->trades(market.nowMs() * 1000))
+            lastBookMs[tape->instrument().key] = std::max<qint64>(1, market.nowMs());
+    }
     return {};
 }
 
@@ -152,6 +157,10 @@ void StreamHub::publishDepth(qint64 nowMs)
     for (const QString& key : keys) {
         qint64& last = lastBookMs[key];
         if (nowMs - last < depthIntervalMs)
+            continue;
+        // A shut market's book stands still: a new holder still gets it once.
+        const MarketTape* tape = market.existingTape(key);
+        if (last > 0 && tape && !tape->trades(nowMs * 1000))
             continue;
         last = nowMs;
         sendBook(key);

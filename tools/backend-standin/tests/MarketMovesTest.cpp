@@ -82,6 +82,10 @@ const MoveCase kMoveCases[] = {
     {"currency", "EUR", false, 0.0015, 0.0045, 0.85, 1.15, false},
     {"cash index", "SPX", false, 0.004, 0.010, 0.6, 1.5, false},
     {"crypto", "BTC-USD", false, 0.012, 0.030, 0.3, 2.5, true},
+    {"communication services fund", "XLC", false, 0.004, 0.011, 0.5, 1.8, false},
+    {"technology fund", "XLK", false, 0.004, 0.011, 0.5, 1.8, false},
+    {"health care fund", "XLV", false, 0.003, 0.008, 0.5, 1.8, false},
+    {"staples fund", "XLP", false, 0.003, 0.008, 0.5, 1.8, false},
 };
 
 TEST_F(MarketMovesTest, DailyBarsMoveTheirMarketsUsualDayOnTradingDaysOnly)
@@ -168,6 +172,9 @@ const PairCase kPairs[] = {
     {"ES", "SPY", 0.98, 1.0},  {"NQ", "QQQ", 0.98, 1.0},  {"RTY", "IWM", 0.98, 1.0}, {"ES", "NQ", 0.75, 0.98},
     {"ES", "VIX", -0.95, -0.6}, {"EUR", "DXY", -0.98, -0.75},
     {"CL", "WTI", 0.85, 1.0},  {"10Y", "30Y", 0.75, 1.0}, {"ES", "CL", -0.25, 0.25},  {"GC", "ES", -0.25, 0.25},
+    // Sector funds mostly move with the market, the defensive and the energy ones least.
+    {"XLK", "SPY", 0.75, 0.95}, {"XLC", "SPY", 0.65, 0.92}, {"XLF", "SPY", 0.65, 0.92}, {"XLE", "SPY", 0.3, 0.7},
+    {"XLU", "SPY", 0.25, 0.65},
 };
 
 std::vector<double> dailyReturns(const QJsonArray& bars, bool absolute)

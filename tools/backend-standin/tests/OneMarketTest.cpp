@@ -277,7 +277,8 @@ TEST_P(OneMarketTest, TheEcbCorridorKeepsItsOrderOnEveryDay)
 
 INSTANTIATE_TEST_SUITE_P(SeedsAndDays, OneMarketTest, ::testing::ValuesIn(kMoments));
 
-// The closes the tapes open at on one day of one seed.
+// The closes the tapes' quotes measure from on one day of one seed (`field`: the last price
+// instead).
 struct Closes {
     double vix;
     double tenYear;
@@ -285,14 +286,14 @@ struct Closes {
     double crude;
 };
 
-Closes closesAt(quint32 seed, qint64 nowMs)
+Closes closesAt(quint32 seed, qint64 nowMs, const char* field = "prev_close")
 {
     const std::unique_ptr<BackendStandin> standin = testing::startStandinAt(nowMs, seed);
     QHash<QString, double> close;
     for (const QJsonValue& row : testing::getJson(*standin, QStringLiteral("/api/panels/batch-quote?symbols=VIX,10Y,EUR,CL"))
                                      .value(QStringLiteral("quotes"))
                                      .toArray())
-        close.insert(row.toObject().value(QStringLiteral("symbol")).toString(), number(row.toObject(), "prev_close"));
+        close.insert(row.toObject().value(QStringLiteral("symbol")).toString(), number(row.toObject(), field));
     return {close.value(QStringLiteral("VIX")), close.value(QStringLiteral("10Y")), close.value(QStringLiteral("EUR")),
             close.value(QStringLiteral("CL"))};
 }
@@ -332,8 +333,8 @@ TEST(MarketStateTest, TheClosesFollowTheSeedAndTheDay)
     EXPECT_NEAR(thursday.tenYear, wednesday.tenYear, 0.3);
     EXPECT_NEAR(thursday.euro / wednesday.euro, 1.0, 0.03);
     EXPECT_NEAR(thursday.crude / wednesday.crude, 1.0, 0.1);
-    // A weekend keeps Friday's closes until Monday's session: Saturday opens where Monday does.
-    const Closes saturday = closesAt(20240817, kWednesdayMs + 10 * kDayMs);
+    // A weekend shows Friday's session, whose close Monday's session measures from.
+    const Closes saturday = closesAt(20240817, kWednesdayMs + 10 * kDayMs, "last");
     const Closes monday = closesAt(20240817, kWednesdayMs + 12 * kDayMs);
     EXPECT_EQ(saturday.vix, monday.vix);
     EXPECT_EQ(saturday.euro, monday.euro);

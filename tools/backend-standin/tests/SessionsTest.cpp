@@ -130,13 +130,14 @@ TEST(SessionsTest, AtWeekendsTheLastSessionsGappersStandAndTheSeedDrawsThem)
     qint64 nowMs = utcMs(2024, 7, 5, 18, 0);
     StandinOptions options;
     options.clockMs = [&nowMs] { return nowMs; };
+    options.sessionClockMs = nowMs;
     const std::unique_ptr<BackendStandin> standin = testing::startStandin(options);
     const QStringList friday = gappers(*standin);
     EXPECT_GE(friday.size(), 3);
     nowMs = utcMs(2024, 7, 6, 16, 0);
     EXPECT_EQ(gappers(*standin), friday) << "Saturday shows Friday's session";
-    nowMs = utcMs(2024, 7, 7, 22, 0);
-    EXPECT_EQ(gappers(*standin), friday) << "and so does Sunday";
+    nowMs = utcMs(2024, 7, 7, 21, 0);
+    EXPECT_EQ(gappers(*standin), friday) << "and so does Sunday, before the futures' week opens";
     nowMs = utcMs(2024, 7, 8, 12, 0);
     EXPECT_NE(gappers(*standin), friday) << "Monday's pre-market has its own";
 
@@ -277,8 +278,8 @@ TEST(SessionsTest, IntradayHistoryKeepsEachMarketsHours)
     }
 }
 
-// At a weekend the chart opens on the last sessions, whose last bar closes where the live tape
-// begins.
+// At a weekend the chart opens on the last sessions, and the live tape, begun at the weekend,
+// holds the last session's close in the session's last minute.
 TEST(SessionsTest, AWeekendChartShowsTheLastSessionsAndJoinsTheTape)
 {
     // Saturday 11:00 in New York.
@@ -287,9 +288,9 @@ TEST(SessionsTest, AWeekendChartShowsTheLastSessionsAndJoinsTheTape)
     ASSERT_EQ(bars.size(), 1500);
     const QJsonObject tape = bars[1499].toObject();
     const QJsonObject history = bars[1498].toObject();
-    EXPECT_EQ(qint64(tape.value(QStringLiteral("time")).toDouble()), utcMs(2024, 7, 6, 15, 0) / 1000);
-    EXPECT_EQ(qint64(history.value(QStringLiteral("time")).toDouble()), utcMs(2024, 7, 5, 20, 59) / 1000)
+    EXPECT_EQ(qint64(tape.value(QStringLiteral("time")).toDouble()), utcMs(2024, 7, 5, 20, 59) / 1000)
         << "Friday 16:59, the last minute before the break";
+    EXPECT_EQ(qint64(history.value(QStringLiteral("time")).toDouble()), utcMs(2024, 7, 5, 20, 58) / 1000);
     EXPECT_EQ(history.value(QStringLiteral("close")).toDouble(), tape.value(QStringLiteral("open")).toDouble());
 }
 

@@ -42,6 +42,8 @@ std::unique_ptr<BackendStandin> startStandinAt(qint64 clockMs, quint32 seed)
 {
     StandinOptions options;
     options.clockMs = [clockMs] { return clockMs; };
+    // The moment is the test's: the market hours are read there too.
+    options.sessionClockMs = clockMs;
     options.seed = seed;
     return startStandin(options);
 }

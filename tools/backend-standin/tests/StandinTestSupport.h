@@ -24,7 +24,7 @@ inline constexpr qint64 kStartMs = 1'719'754'207'123;
 
 // A stand-in listening on free loopback ports; the test fails at once when it cannot start.
 std::unique_ptr<BackendStandin> startStandin(StandinOptions options = {});
-// The same with its clock standing still at `clockMs`.
+// The same with its clock standing still at `clockMs`, the market hours read there too.
 std::unique_ptr<BackendStandin> startStandinAt(qint64 clockMs, quint32 seed = StandinOptions{}.seed);
 
 // Processes events until the predicate holds or the time is up.
