@@ -135,7 +135,7 @@ void ChartCanvasV3::paintEvent(QPaintEvent* event)
         PaintPacer::instance().painted(this);
         return;
     }
-    if (yieldUnpresentedSurface(event->region(), granted) || yieldSpentPass(event->region()))
+    if (yieldUnpresentedSurface(event->region(), granted) || yieldSpentPass(event->region(), granted))
         return;
     const uint64_t recordings = perf.layerRec;
     const uint64_t drawsBefore = perf.draws;
@@ -200,11 +200,15 @@ void ChartCanvasV3::paintEvent(QPaintEvent* event)
     emit framePresented();
 }
 
-bool ChartCanvasV3::yieldSpentPass(const QRegion& damaged)
+bool ChartCanvasV3::yieldSpentPass(const QRegion& damaged, bool granted)
 {
-    // Once in a row, so a chart that paints late in its window's passes is never starved.
-    if (std::exchange(pacedFrameYielded_, false) || !surfacePresented_ || hadRecentInteraction() || !paintingOnScreen()
-        || !PaintPacer::instance().passSpentFor(expectedNextFrameMs()))
+    // A granted frame yields once in a row at most, so a chart that paints late in its
+    // window's passes is never starved; a paint nobody claimed always waits for a turn.
+    if (!surfacePresented_ || hadRecentInteraction() || !paintingOnScreen())
+        return false;
+    if (granted && std::exchange(pacedFrameYielded_, false))
+        return false;
+    if (!PaintPacer::instance().passSpentFor(expectedNextFrameMs()))
         return false;
     pacedFrameYielded_ = true;
     dataFramePending_ = false;

@@ -21,7 +21,7 @@ constexpr int kDeferredRebuildMs = 90;
 
 constexpr int kBarButtonHeight = 18;
 constexpr int kBarButtonLift = 21; // top of the buttons above the widget's bottom edge
-constexpr int kHedgeWidthEnglish = 64;
+constexpr int kHedgeMinWidth = 64;
 // The order bar's style: 8 px of padding a side inside a 1 px border.
 constexpr int kBarButtonChrome = 18;
 
@@ -96,10 +96,10 @@ void DomV2Window::resizeEvent(QResizeEvent* e)
 
 void DomV2Window::layoutOrderBar()
 {
-    const bool english = currentLanguage() == QLatin1String("en");
-    // A translated label keeps its padding: "Abbrechen" in a 52 px button read "bbreche".
-    const auto widthFor = [english](QPushButton* button, int base) {
-        if (english || !button)
+    // A label keeps its padding in the button's own face: in the terminal's monospaced face
+    // "Flatten" in 52 px read "latten", and "Abbrechen" read "bbreche".
+    const auto widthFor = [](QPushButton* button, int base) {
+        if (!button)
             return base;
         button->ensurePolished();
         return std::max(base, button->fontMetrics().horizontalAdvance(button->text()) + kBarButtonChrome);
@@ -122,13 +122,13 @@ void DomV2Window::layoutOrderBar()
     place(reverseButton_, reverseWidth, 4);
 
     // Wide enough for either state, measured in the button's own font.
-    int hedgeWidth = kHedgeWidthEnglish;
-    if (!english && hedgeButton_) {
+    int hedgeWidth = kHedgeMinWidth;
+    if (hedgeButton_) {
         hedgeButton_->ensurePolished();
         const QFontMetrics metrics = hedgeButton_->fontMetrics();
         const int widest = std::max(metrics.horizontalAdvance(translate(QStringLiteral("Hedge: Off"))),
                                     metrics.horizontalAdvance(translate(QStringLiteral("Hedge: ON"))));
-        hedgeWidth = std::max(kHedgeWidthEnglish, widest + kBarButtonChrome);
+        hedgeWidth = std::max(kHedgeMinWidth, widest + kBarButtonChrome);
     }
     if (hedgeButton_) {
         hedgeButton_->setGeometry(x, y, hedgeWidth, kBarButtonHeight);

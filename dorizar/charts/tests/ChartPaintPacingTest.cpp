@@ -475,6 +475,12 @@ TEST_F(ChartPaintPacingTest, AnUnclaimedPaintInASpentPassShowsTheFrameBeforeAndR
     paintPendingUpdate(*second);
     EXPECT_EQ(second->perf.passYields, yields + 1);
     EXPECT_EQ(presented.count(), 0) << "no render in a spent pass";
+    // Asked again in a pass just as spent, it still waits: it yielded before, but a paint
+    // nobody claimed is no turn of its own.
+    second->update();
+    paintPendingUpdate(*second);
+    EXPECT_EQ(second->perf.passYields, yields + 2);
+    EXPECT_EQ(presented.count(), 0) << "a second unclaimed paint waits too";
 
     QCoreApplication::sendPostedEvents(&PaintPacer::instance()); // the pass ends
     pacerUs += PaintPacer::kWindowUs;

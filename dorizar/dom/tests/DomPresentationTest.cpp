@@ -586,7 +586,8 @@ TEST_F(DomPresentationTest, OrderBarButtonsSitInTheBottomStrip)
     for (QPushButton* button : buttons) {
         EXPECT_EQ(button->geometry().top(), 600 - 21) << button->text().toStdString();
         EXPECT_EQ(button->geometry().height(), 18);
-        if (button->geometry().width() == 64)
+        // At least its 64 px, wider when its label needs it.
+        if (button->text().startsWith(QStringLiteral("Hedge")) && button->geometry().width() >= 64)
             ++hedgeCount;
     }
     // From x 6: 56 + 4 + 56 + 10 + 40 + 4 + 40 + 10 + 52 + 4 + 52 + 4 → reverse at 338, 60 wide.

@@ -11,6 +11,7 @@
 
 #include <functional>
 #include <optional>
+#include <string>
 
 namespace veltrane::testing_support {
 namespace {
@@ -518,14 +519,15 @@ TEST_F(DomTradingTest, OrderBarLooksAsSpecified)
     EXPECT_TRUE(w->hedgingAllowed());
 }
 
-// German and French labels are the longest, Arabic is shaped: each translated label fits
-// its button whole, padding included, on a ladder of a usual width.
-TEST_F(DomTradingTest, TranslatedOrderBarLabelsFitTheirButtons)
+// In the terminal's monospaced face, in English and in the longest languages (German,
+// French) and Arabic, each label fits its button whole, padding included, on a ladder of a
+// usual width.
+TEST_F(DomTradingTest, OrderBarLabelsFitTheirButtonsInEveryLanguage)
 {
     struct BackToEnglish {
         ~BackToEnglish() { setLanguage(QStringLiteral("en")); }
     } backToEnglish;
-    for (const char* language : {"de", "fr", "ar"}) {
+    for (const char* language : {"en", "de", "fr", "ar"}) {
         SCOPED_TRACE(language);
         setLanguage(QString::fromLatin1(language));
         auto w = makeTradingWindow();
@@ -536,7 +538,9 @@ TEST_F(DomTradingTest, TranslatedOrderBarLabelsFitTheirButtons)
         retranslateWidgetTree(w.get());
         QCoreApplication::processEvents();
         const QList<QPushButton*> buttons = w->orderBarButtons();
-        ASSERT_NE(buttons[Cancel]->text(), QStringLiteral("Cancel"));
+        if (std::string(language) != "en") {
+            ASSERT_NE(buttons[Cancel]->text(), QStringLiteral("Cancel")) << "translated";
+        }
         ASSERT_TRUE(buttons[Hedge]->isVisibleTo(w.get()));
         for (QPushButton* button : buttons) {
             if (!button->isVisibleTo(w.get()))
