@@ -1151,7 +1151,7 @@ private:
     bool pacedFrameYielded_ = false;
     // For a granted frame whose pass the frames before it have spent: it shows what the
     // surface holds and claims again at the next tick.
-    bool yieldSpentPass(const QRegion& damaged, bool granted);
+    bool yieldSpentPass(const QRegion& damaged);
     bool yieldUnpresentedSurface(const QRegion& damaged, bool granted);
     double fullRenderEstimateMs() const;
     void blitSurface(QPainter& widgetPainter, const QRegion& damaged);

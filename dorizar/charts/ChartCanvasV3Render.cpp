@@ -135,7 +135,7 @@ void ChartCanvasV3::paintEvent(QPaintEvent* event)
         PaintPacer::instance().painted(this);
         return;
     }
-    if (yieldUnpresentedSurface(event->region(), granted) || yieldSpentPass(event->region(), granted))
+    if (yieldUnpresentedSurface(event->region(), granted) || (granted && yieldSpentPass(event->region())))
         return;
     const uint64_t recordings = perf.layerRec;
     const uint64_t drawsBefore = perf.draws;
@@ -200,15 +200,11 @@ void ChartCanvasV3::paintEvent(QPaintEvent* event)
     emit framePresented();
 }
 
-bool ChartCanvasV3::yieldSpentPass(const QRegion& damaged, bool granted)
+bool ChartCanvasV3::yieldSpentPass(const QRegion& damaged)
 {
-    // A granted frame yields once in a row at most, so a chart that paints late in its
-    // window's passes is never starved; a paint nobody claimed always waits for a turn.
-    if (!surfacePresented_ || hadRecentInteraction() || !paintingOnScreen())
-        return false;
-    if (granted && std::exchange(pacedFrameYielded_, false))
-        return false;
-    if (!PaintPacer::instance().passSpentFor(expectedNextFrameMs()))
+    // Once in a row, so a chart that paints late in its window's passes is never starved.
+    if (std::exchange(pacedFrameYielded_, false) || !surfacePresented_ || hadRecentInteraction() || !paintingOnScreen()
+        || !PaintPacer::instance().passSpentFor(expectedNextFrameMs()))
         return false;
     pacedFrameYielded_ = true;
     dataFramePending_ = false;

@@ -457,39 +457,6 @@ TEST_F(ChartPaintPacingTest, ARebuiltSurfaceWhosePassIsSpentShowsTheLastFrameAnd
     EXPECT_EQ(presented.count(), 1) << "rendered at its next turn";
 }
 
-// A paint the chart did not claim (the layout's, new data's) in a pass the charts before it
-// have spent shows the frame it has and renders at its next turn: a desk's charts whose first
-// bars arrived together rendered in one window update, 17 to 18 ms.
-TEST_F(ChartPaintPacingTest, AnUnclaimedPaintInASpentPassShowsTheFrameBeforeAndRendersAtItsTurn)
-{
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(second.get()));
-    settleFrames(*second);
-    PaintPacer::instance().withdraw(second.get());
-    QCoreApplication::sendPostedEvents(&PaintPacer::instance());
-    steerFrameCosts(*second, 2.0);
-    QSignalSpy presented(second.get(), &ChartCanvasV3::framePresented);
-    const uint64_t yields = second->perf.passYields;
-
-    PaintPacer::instance().tookInPass(PaintPacer::kBudgetMs); // the charts before it in this pass
-    second->update();
-    paintPendingUpdate(*second);
-    EXPECT_EQ(second->perf.passYields, yields + 1);
-    EXPECT_EQ(presented.count(), 0) << "no render in a spent pass";
-    // Asked again in a pass just as spent, it still waits: it yielded before, but a paint
-    // nobody claimed is no turn of its own.
-    second->update();
-    paintPendingUpdate(*second);
-    EXPECT_EQ(second->perf.passYields, yields + 2);
-    EXPECT_EQ(presented.count(), 0) << "a second unclaimed paint waits too";
-
-    QCoreApplication::sendPostedEvents(&PaintPacer::instance()); // the pass ends
-    pacerUs += PaintPacer::kWindowUs;
-    second->frameTick();
-    PaintPacer::instance().tookInPass(PaintPacer::kBudgetMs);
-    paintPendingUpdate(*second);
-    EXPECT_EQ(presented.count(), 1) << "rendered at its next turn";
-}
-
 TEST_F(ChartPaintPacingTest, AFrameThePointerMovesIsNeverHeldBack)
 {
     first->perf.expectedFrameMs = 50.0;
