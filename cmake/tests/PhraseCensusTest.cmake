@@ -1,6 +1,6 @@
 # Runs tools/phrase-census on a small clone of its own: each form of phrase is listed in its
 # dictionary (literals, ternaries, named constants, array cells, struct fields of constant
-# tables, text members of tables, a range-for over a table, a local set from literals, date
+# tables, text members of tables, the cells of named tables, a range-for over a table, a local set from literals, date
 # formats, menu texts, catalogue rows and registrations, spoken and first-run sources); tests,
 # comments, letterless texts and QRect::translated are not. The check passes on fresh lists,
 # names a phrase added to the code afterwards and a phrase the exemption file lists twice.
@@ -53,14 +53,21 @@ void MainShellWindow::registerCatalog() {
                   QStringLiteral("Markets"), [](EngineHandle*, ads::CDockWidget*) { return nullptr; });
 }
 ]=])
+# Tables whose cells reach translate by a helper of their own: a field of a row table and a
+# named constant.
+file(WRITE ${WORK}/dorizar/panels/economy/MacroSheetSeriesSets.cpp [=[
+struct SeriesSetRow { const char* group; const char* label; const char* path; const char* catalogKey; };
+constexpr SeriesSetRow kEnergyDuzaRows[] = {{"CRUDE SUPPLY", "Imports", "/api/x", "x"}};
+constexpr char kEurCrossGroup[] = "EUR CROSSES";
+]=])
 execute_process(COMMAND git init -q WORKING_DIRECTORY ${WORK})
 execute_process(COMMAND ${tool} --root ${WORK} list RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
 expect("the lists are written" status EQUAL 0)
 foreach(dictionary spoken shared menu three-language)
   file(READ ${WORK}/resources/i18n/phrases-${dictionary}.txt ${dictionary})
 endforeach()
-set(want "%1 bars\nArmed\nAsk\nBearish\nBid\nBullish\nDaily P&L\nFlows\nJoined literal\nMMM d\nMarkets\nOrder book\nPlain literal\nPrice\nSafe\n"
-  "Size\nTwo\\nlines\n")
+set(want "%1 bars\nArmed\nAsk\nBearish\nBid\nBullish\nCRUDE SUPPLY\nDaily P&L\nEUR CROSSES\nFlows\nImports\nJoined literal\nMMM d\n"
+  "Markets\nOrder book\nPlain literal\nPrice\nSafe\nSize\nTwo\\nlines\n")
 string(CONCAT want ${want})
 expect("shared: every form, sorted, a line feed escaped; no test, comment, mark or rect" shared STREQUAL want)
 set(want "&Block Tape\n&Charts\n&Flatten all\n&Heat Map\n&Open Tape\n")
