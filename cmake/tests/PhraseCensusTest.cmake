@@ -1,6 +1,7 @@
 # Runs tools/phrase-census on a small clone of its own: each form of phrase is listed in its
 # dictionary (literals, ternaries, named constants, array cells, struct fields of constant
-# tables, text members of tables, the cells of named tables, a range-for over a table, a local set from literals, date
+# tables, text members of tables, the cells of named tables, constants of one struct (designated cells too), a
+# catalogue row's heading and legend, texts handed to the empty-state painters, a range-for over a table, a local set from literals, date
 # formats, menu texts, catalogue rows and registrations, spoken and first-run sources); tests,
 # comments, letterless texts and QRect::translated are not. The check passes on fresh lists,
 # names a phrase added to the code afterwards and a phrase the exemption file lists twice.
@@ -40,14 +41,22 @@ const Entry kEntries[] = {{"&Open Tape", "onTape"}};
 constexpr const char* kMenus[] = {"&Charts", kTitle};
 void menus() { for (const char* title : kMenus) bar->addMenu(utf8(title)); }
 const LocalizedDateFormatter dayLabel(QStringLiteral("MMM d"));
+struct Face { const char* key; const char* statusLine; };
+constexpr Face kFace{"feed", "Feed: %1"};
+void face() { status->setText(translate(utf8(kFace.statusLine))); }
+struct Spec { int rows; QSize size; const char* awaitingText; };
+const Spec kSpec{.rows = 3, .size = {1, 2}, .awaitingText = "Awaiting rows"};
+void empty(QPainter& p) { dense::drawEmptyState(p, rect, QStringLiteral("Nothing yet")); }
 ]=])
 file(WRITE ${WORK}/dorizar/area/tests/PanelTest.cpp "void t() { translate(QStringLiteral(\"Only in a test\")); }\n")
 file(WRITE ${WORK}/dorizar/voice/SquawkLines.cpp "QString s() { return translate(QStringLiteral(\"Stop — %1.\")); }\n")
 file(WRITE ${WORK}/dorizar/settings/onboarding/WelcomeSteps.cpp
   "QString c() { return translate(QStringLiteral(\"STEP %1 OF %2\")); }\n")
 file(WRITE ${WORK}/dorizar/shell/MainShellWindowPanelCatalog.cpp [=[
-struct CatalogRow { const char* id; const char* title; const char* menuText; const char* group; };
-constexpr CatalogRow kRows[] = {{"tape", "Block Tape", "&Block Tape", "Flows"}};
+struct CatalogRow { const char* id; const char* title; const char* menuText; const char* group; const char* bigTitle; };
+constexpr CatalogRow kRows[] = {{"tape", "Block Tape", "&Block Tape", "Flows", "BLOCK TAPE"}};
+struct CatalogSheet { const char* id; const char* title; const char* menuText; const char* group; const char* legend; };
+constexpr CatalogSheet kSheet{"sheet", "Deal Sheet", "&Deal Sheet", "Flows", "NEW = fresh filing"};
 void MainShellWindow::registerCatalog() {
     registerPanel(QStringLiteral("heat"), QStringLiteral("Heat Map"), QStringLiteral("&Heat Map"),
                   QStringLiteral("Markets"), [](EngineHandle*, ads::CDockWidget*) { return nullptr; });
@@ -66,15 +75,16 @@ expect("the lists are written" status EQUAL 0)
 foreach(dictionary spoken shared menu three-language)
   file(READ ${WORK}/resources/i18n/phrases-${dictionary}.txt ${dictionary})
 endforeach()
-set(want "%1 bars\nArmed\nAsk\nBearish\nBid\nBullish\nCRUDE SUPPLY\nDaily P&L\nEUR CROSSES\nFlows\nImports\nJoined literal\nMMM d\n"
-  "Markets\nOrder book\nPlain literal\nPrice\nSafe\nSize\nTwo\\nlines\n")
+set(want "%1 bars\nArmed\nAsk\nAwaiting rows\nBLOCK TAPE\nBearish\nBid\nBullish\nCRUDE SUPPLY\nDaily P&L\nEUR CROSSES\nFeed: %1\n"
+  "Flows\nImports\nJoined literal\nMMM d\nMarkets\nNEW = fresh filing\nNothing yet\nOrder book\nPlain literal\nPrice\nSafe\nSize\n"
+  "Two\\nlines\n")
 string(CONCAT want ${want})
 expect("shared: every form, sorted, a line feed escaped; no test, comment, mark or rect" shared STREQUAL want)
-set(want "&Block Tape\n&Charts\n&Flatten all\n&Heat Map\n&Open Tape\n")
+set(want "&Block Tape\n&Charts\n&Deal Sheet\n&Flatten all\n&Heat Map\n&Open Tape\n")
 expect("menu: texts with an accelerator, a P&L is not one" menu STREQUAL want)
 set(want "Stop — %1.\n")
 expect("spoken: the voices' lines" spoken STREQUAL want)
-set(want "Block Tape\nHeat Map\nSTEP %1 OF %2\n")
+set(want "Block Tape\nDeal Sheet\nHeat Map\nSTEP %1 OF %2\n")
 expect("three-language: catalogue titles and the first run" three-language STREQUAL want)
 
 execute_process(COMMAND ${tool} --root ${WORK} check RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
