@@ -12,6 +12,7 @@
 #include "BackendStandin.h"
 #include "LogTestSupport.h"
 #include "PaintRecording.h"
+#include "TranslationMissRun.h"
 
 #include <QImage>
 #include <QJsonArray>
@@ -115,6 +116,21 @@ TEST_F(EconomyCardsTest, JoltsTableColoursLayoffsTheOtherWayRound)
     EXPECT_TRUE(record.has("monthly · V/U > 1 tight (blue) / < 1 slack (red) · as of 2025-01"));
     EXPECT_FALSE(panel.chartRect().isNull());
     EXPECT_EQ(panel.chartRect().top(), 192);
+}
+
+// The chart band comes translated with its count filled in; drawn as it is, the filled-in
+// text is never looked up again (a miss of it would be one per count).
+TEST_F(EconomyCardsTest, AGermanChartBandIsNotLookedUpAgainOnceFilledIn)
+{
+    const testing_support::TranslationMissRun german("de");
+    JoltsWindow panel(nullptr);
+    panel.onFetched(cardBody(joltsAnswer()));
+    const PaintRecord record = cardPaint(panel);
+    EXPECT_TRUE(record.has("V/U RATIO · LAST 4 MONTHS")) << record.joined().toStdString();
+    const QStringList misses = german.misses();
+    EXPECT_TRUE(misses.contains(QString::fromUtf8("V/U RATIO · LAST %1 MONTHS"))) << "the template has no German row yet";
+    for (const QString& miss : misses)
+        EXPECT_FALSE(miss.contains(QStringLiteral("LAST 4"))) << miss.toStdString();
 }
 
 TEST_F(EconomyCardsTest, JoltsWithoutALiveRatioWaitsAndWithoutAnAnswerIsOffline)
