@@ -1,7 +1,7 @@
 # Runs tools/phrase-census on a small clone of its own: each form of phrase is listed in its
 # dictionary (literals, ternaries, named constants, array cells, struct fields of constant
 # tables, text members of tables, the cells of named tables, constants of one struct (designated cells too), a
-# catalogue row's heading and legend, texts and lists (of pairs too) handed to the dense painters, a choice inside a wrapper, a range-for over a table, a local set from literals, date
+# catalogue row's heading and legend, texts and lists (of pairs too) handed to the dense painters, a choice inside a wrapper, a section title set on a member, a range-for over a table, a local set from literals, date
 # formats, menu texts, catalogue rows and registrations, spoken and first-run sources); tests,
 # comments, letterless texts and QRect::translated are not. The check passes on fresh lists,
 # names a phrase added to the code afterwards and a phrase the exemption file lists twice.
@@ -52,6 +52,8 @@ void bands(QPainter& p) {
     dense::drawColumnHeaders(p, 0, 0, 9, {QStringLiteral("DATE"), QStringLiteral("TICKER")}, widths, -1);
     dense::drawLegendFooter(p, rect, QString::fromUtf8(on ? kShaded : kPlain), {{QStringLiteral("up"), green}});
     note->setText(QString::fromUtf8(kNote).arg(n, n == 1 ? QString() : QStringLiteral("s")));
+    texts.sectionTitle = QStringLiteral("RECENT FILINGS");
+    texts.id = QStringLiteral("Not a text");
 }
 constexpr char kShaded[] = "shaded = recession";
 constexpr char kPlain[] = "hover for value";
@@ -86,7 +88,7 @@ foreach(dictionary spoken shared menu three-language)
 endforeach()
 set(want "%1 bars\nArmed\nAsk\nAwaiting rows\nBLOCK TAPE\nBY REGION\nBearish\nBid\nBullish\nCRUDE SUPPLY\nDATE\nDaily P&L\n"
   "EUR CROSSES\nFeed: %1\nFlows\nImports\nJoined literal\nMMM d\nMarkets\nNEW = fresh filing\nNothing yet\nOrder book\n"
-  "Plain literal\nPrice\nSafe\nSize\nTICKER\nTwo\\nlines\nhover for value\nshaded = recession\nup\n")
+  "Plain literal\nPrice\nRECENT FILINGS\nSafe\nSize\nTICKER\nTwo\\nlines\nhover for value\nshaded = recession\nup\n")
 string(CONCAT want ${want})
 expect("shared: every form, sorted, a line feed escaped; no test, comment, mark or rect" shared STREQUAL want)
 set(want "&Block Tape\n&Charts\n&Deal Sheet\n&Flatten all\n&Heat Map\n&Open Tape\n")
