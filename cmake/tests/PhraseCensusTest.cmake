@@ -28,6 +28,7 @@ void build(bool on, int i, int n) {
     count->setText(translate(QStringLiteral("%1 bars")).arg(n));
     area = area.translated(QStringLiteral("Not a phrase"));
     menu->addAction(QStringLiteral("&Flatten all"));
+    menu->addAction(QStringLiteral("Copy &row\tCtrl+C"));
     pnl->setText(translate(QStringLiteral("Daily P&L")));
     dash->setText(translate(QStringLiteral(" — %1")));
     joined->setText(translate(QStringLiteral("Joined " "literal")));
@@ -91,8 +92,8 @@ set(want "%1 bars\nArmed\nAsk\nAwaiting rows\nBLOCK TAPE\nBY REGION\nBearish\nBi
   "Plain literal\nPrice\nRECENT FILINGS\nSafe\nSize\nTICKER\nTwo\\nlines\nhover for value\nshaded = recession\nup\n")
 string(CONCAT want ${want})
 expect("shared: every form, sorted, a line feed escaped; no test, comment, mark or rect" shared STREQUAL want)
-set(want "&Block Tape\n&Charts\n&Deal Sheet\n&Flatten all\n&Heat Map\n&Open Tape\n")
-expect("menu: texts with an accelerator, a P&L is not one" menu STREQUAL want)
+set(want "&Block Tape\n&Charts\n&Deal Sheet\n&Flatten all\n&Heat Map\n&Open Tape\nCopy &row\n")
+expect("menu: texts with an accelerator, a P&L is not one, a shortcut after a tab left off" menu STREQUAL want)
 set(want "Stop — %1.\n")
 expect("spoken: the voices' lines" spoken STREQUAL want)
 set(want "Block Tape\nDeal Sheet\nHeat Map\nSTEP %1 OF %2\n")

@@ -7,6 +7,7 @@
 #include "ui/dense/DenseKit.h"
 
 #include <QPainter>
+#include <QEvent>
 #include <QPushButton>
 #include <QToolButton>
 
@@ -115,6 +116,15 @@ void VoyageCard::layoutButtons()
     advance_->setGeometry(x, y, std::max(64, advance_->sizeHint().width()), kButtonHeight);
     const int skipWidth = std::max(48, skip_->sizeHint().width());
     skip_->setGeometry(width() - skipWidth - 12, y, skipWidth, kButtonHeight);
+}
+
+bool VoyageCard::event(QEvent* event)
+{
+    // A button's text changed after the card was laid out (the language walk turns "NEXT"
+    // into "WEITER"): the buttons take their new widths.
+    if (event->type() == QEvent::LayoutRequest)
+        layoutButtons();
+    return QWidget::event(event);
 }
 
 void VoyageCard::resizeEvent(QResizeEvent* event)

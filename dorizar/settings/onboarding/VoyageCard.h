@@ -42,6 +42,7 @@ public:
     QToolButton* skipButton() const { return skip_; }
 
 protected:
+    bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 

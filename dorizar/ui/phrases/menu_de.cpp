@@ -483,6 +483,10 @@ std::span<const PhraseRow> menuRows_de()
         {"&Time && Sales", "de", "&Time && Sales"},
         {"&Watchlist", "de", "&Watchlist"},
         {"Bac&ktest", "de", "Bac&ktest"},
+        {"Williams %&R", "de", "Williams %&R"},
+        {"Re&play", "de", "&Wiedergabe"},
+        {"S&canner", "de", "S&canner"},
+        {"S&queeze (BB ∩ KC)", "de", "S&queeze (BB ∩ KC)"},
     };
     return kRows;
 }

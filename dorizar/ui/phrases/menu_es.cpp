@@ -485,6 +485,9 @@ std::span<const PhraseRow> menuRows_es()
         {"&Time && Sales", "es", "&Time && Sales"},
         {"&Watchlist", "es", "&Watchlist"},
         {"Bac&ktest", "es", "Bac&ktest"},
+        {"Williams %&R", "es", "Williams %&R"},
+        {"Re&play", "es", "Re&producir"},
+        {"S&queeze (BB ∩ KC)", "es", "S&queeze (BB ∩ KC)"},
     };
     return kRows;
 }

@@ -483,6 +483,10 @@ std::span<const PhraseRow> menuRows_fr()
         {"&Time && Sales", "fr", "&Time && Sales"},
         {"&Watchlist", "fr", "&Watchlist"},
         {"Bac&ktest", "fr", "Bac&ktest"},
+        {"Williams %&R", "fr", "Williams %&R"},
+        {"Re&play", "fr", "Re&jouer"},
+        {"S&canner", "fr", "S&canner"},
+        {"S&queeze (BB ∩ KC)", "fr", "S&queeze (BB ∩ KC)"},
     };
     return kRows;
 }

@@ -484,6 +484,10 @@ std::span<const PhraseRow> menuRows_it()
         {"&Timeframe", "it", "&Timeframe"},
         {"&Watchlist", "it", "&Watchlist"},
         {"Bac&ktest", "it", "Bac&ktest"},
+        {"Williams %&R", "it", "Williams %&R"},
+        {"Re&play", "it", "Ri&produci"},
+        {"S&canner", "it", "S&canner"},
+        {"S&queeze (BB ∩ KC)", "it", "S&queeze (BB ∩ KC)"},
     };
     return kRows;
 }

@@ -484,6 +484,10 @@ std::span<const PhraseRow> menuRows_pt()
         {"&Time && Sales", "pt", "&Times && Trades"},
         {"&Watchlist", "pt", "&Watchlist"},
         {"Bac&ktest", "pt", "Bac&ktest"},
+        {"Williams %&R", "pt", "Williams %&R"},
+        {"Re&play", "pt", "Re&produzir"},
+        {"S&canner", "pt", "S&canner"},
+        {"S&queeze (BB ∩ KC)", "pt", "S&queeze (BB ∩ KC)"},
     };
     return kRows;
 }

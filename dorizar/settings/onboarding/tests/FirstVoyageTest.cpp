@@ -11,6 +11,7 @@
 #include "OnboardingTestSupport.h"
 #include "WelcomeWalk.h"
 
+#include <QCoreApplication>
 #include <QMainWindow>
 #include <QPushButton>
 #include <QSettings>
@@ -47,6 +48,24 @@ TEST_F(VoyageCardTest, HeightFollowsTheBodyAndTheSymbolRow)
     }
     EXPECT_EQ(card.stepText(), QStringLiteral("STEP 1 OF 4"));
     EXPECT_EQ(card.advanceButton()->text(), QStringLiteral("NEXT"));
+}
+
+// The language walk changes the buttons' texts after the card was laid out; each button
+// still shows its whole label.
+TEST_F(VoyageCardTest, ButtonsRelayOutWhenTheirTextsAreTranslated)
+{
+    host.resize(800, 600);
+    host.show();
+    card.setStep(tourStops().at(0), 1, 4, {}, true, false);
+    card.show();
+    QCoreApplication::processEvents();
+    card.advanceButton()->setText(QStringLiteral("WEITER ZUM NÄCHSTEN SCHRITT"));
+    card.actionButton()->setText(QStringLiteral("EIN SYMBOL WÄHLEN UND ÜBERNEHMEN"));
+    QCoreApplication::processEvents();
+    for (QPushButton* button : {card.actionButton(), card.advanceButton()}) {
+        EXPECT_GE(button->width(), button->sizeHint().width()) << button->text().toStdString();
+    }
+    EXPECT_GT(card.advanceButton()->x(), card.actionButton()->geometry().right()) << "side by side, not overlapping";
 }
 
 TEST_F(VoyageCardTest, ActionButtonShowsOnlyWhenAllowedAndLabelled)
