@@ -126,11 +126,9 @@ TEST_F(EconomyCardsTest, AGermanChartBandIsNotLookedUpAgainOnceFilledIn)
     JoltsWindow panel(nullptr);
     panel.onFetched(cardBody(joltsAnswer()));
     const PaintRecord record = cardPaint(panel);
-    EXPECT_TRUE(record.has("V/U RATIO · LAST 4 MONTHS")) << record.joined().toStdString();
-    const QStringList misses = german.misses();
-    EXPECT_TRUE(misses.contains(QString::fromUtf8("V/U RATIO · LAST %1 MONTHS"))) << "the template has no German row yet";
-    for (const QString& miss : misses)
-        EXPECT_FALSE(miss.contains(QStringLiteral("LAST 4"))) << miss.toStdString();
+    EXPECT_TRUE(record.has("V/U-QUOTE · LETZTE 4 MONATE")) << record.joined().toStdString();
+    for (const QString& miss : german.misses())
+        EXPECT_FALSE(miss.contains(QStringLiteral(" 4 "))) << miss.toStdString();
 }
 
 TEST_F(EconomyCardsTest, JoltsWithoutALiveRatioWaitsAndWithoutAnAnswerIsOffline)
