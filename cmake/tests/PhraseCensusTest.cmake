@@ -1,7 +1,7 @@
 # Runs tools/phrase-census on a small clone of its own: each form of phrase is listed in its
 # dictionary (literals, ternaries, named constants, array cells, struct fields of constant
 # tables, text members of tables, the cells of named tables, constants of one struct (designated cells too), a
-# catalogue row's heading and legend, texts and lists (of pairs too) handed to the dense painters, a choice inside a wrapper, a section title set on a member, a range-for over a table, a local set from literals, date
+# catalogue row's heading and legend, texts and lists (of pairs too) handed to the dense painters, a choice inside a wrapper, a section title set on a member, a constant list of structs, a range-for over a table, a local set from literals, date
 # formats, menu texts, catalogue rows and registrations, spoken and first-run sources); tests,
 # comments, letterless texts and QRect::translated are not. The check passes on fresh lists,
 # names a phrase added to the code afterwards and a phrase the exemption file lists twice.
@@ -56,6 +56,13 @@ void bands(QPainter& p) {
     texts.sectionTitle = QStringLiteral("RECENT FILINGS");
     texts.id = QStringLiteral("Not a text");
 }
+struct Preset { QString id; QString title; };
+struct Group { QString id; QString menuTitle; };
+const QList<Preset>& presets() {
+    static const QList<Preset> list{{QStringLiteral("gainers"), QStringLiteral("Top Gainers")}};
+    static const QList<Group> groups{{QStringLiteral("research"), QStringLiteral("&Research")}};
+    return list;
+}
 constexpr char kShaded[] = "shaded = recession";
 constexpr char kPlain[] = "hover for value";
 constexpr char kNote[] = "%1 link%2";
@@ -89,10 +96,10 @@ foreach(dictionary spoken shared menu three-language)
 endforeach()
 set(want "%1 bars\nArmed\nAsk\nAwaiting rows\nBLOCK TAPE\nBY REGION\nBearish\nBid\nBullish\nCRUDE SUPPLY\nDATE\nDaily P&L\n"
   "EUR CROSSES\nFeed: %1\nFlows\nImports\nJoined literal\nMMM d\nMarkets\nNEW = fresh filing\nNothing yet\nOrder book\n"
-  "Plain literal\nPrice\nRECENT FILINGS\nSafe\nSize\nTICKER\nTwo\\nlines\nhover for value\nshaded = recession\nup\n")
+  "Plain literal\nPrice\nRECENT FILINGS\nSafe\nSize\nTICKER\nTop Gainers\nTwo\\nlines\nhover for value\nshaded = recession\nup\n")
 string(CONCAT want ${want})
 expect("shared: every form, sorted, a line feed escaped; no test, comment, mark or rect" shared STREQUAL want)
-set(want "&Block Tape\n&Charts\n&Deal Sheet\n&Flatten all\n&Heat Map\n&Open Tape\nCopy &row\n")
+set(want "&Block Tape\n&Charts\n&Deal Sheet\n&Flatten all\n&Heat Map\n&Open Tape\n&Research\nCopy &row\n")
 expect("menu: texts with an accelerator, a P&L is not one, a shortcut after a tab left off" menu STREQUAL want)
 set(want "Stop — %1.\n")
 expect("spoken: the voices' lines" spoken STREQUAL want)
