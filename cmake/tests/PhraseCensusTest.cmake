@@ -1,7 +1,7 @@
 # Runs tools/phrase-census on a small clone of its own: each form of phrase is listed in its
 # dictionary (literals, ternaries, named constants, array cells, struct fields of constant
 # tables, text members of tables, the cells of named tables, constants of one struct (designated cells too), a
-# catalogue row's heading and legend, texts and lists (of pairs too) handed to the dense painters, a choice inside a wrapper, a section title set on a member, a constant list of structs, every range-for over a table (a grid's column by name), a range-for over a table, a local set from literals, date
+# catalogue row's heading and legend, texts and lists (of pairs too) handed to the dense painters, a choice inside a wrapper, a section title set on a member, a constant list of structs (a function's too), every range-for over a table (a grid's column by name), a range-for over a table, a local set from literals, date
 # formats, menu texts, catalogue rows and registrations, spoken and first-run sources); tests,
 # comments, letterless texts and QRect::translated are not. The check passes on fresh lists,
 # names a phrase added to the code afterwards and a phrase the exemption file lists twice.
@@ -63,6 +63,10 @@ const QList<Preset>& presets() {
     static const QList<Group> groups{{QStringLiteral("research"), QStringLiteral("&Research")}};
     return list;
 }
+QList<Preset> layouts()
+{
+    return {{QStringLiteral("dual"), QStringLiteral("Dual Screen")}};
+}
 constexpr const char* kMacroGroups[][2] = {{"Rates", "&Rates && Curve"}, {"Global", "Global && F&X"}};
 constexpr const char* kOther[] = {"&Other"};
 void macro() {
@@ -100,7 +104,7 @@ expect("the lists are written" status EQUAL 0)
 foreach(dictionary spoken shared menu three-language)
   file(READ ${WORK}/resources/i18n/phrases-${dictionary}.txt ${dictionary})
 endforeach()
-set(want "%1 bars\nArmed\nAsk\nAwaiting rows\nBLOCK TAPE\nBY REGION\nBearish\nBid\nBullish\nCRUDE SUPPLY\nDATE\nDaily P&L\n"
+set(want "%1 bars\nArmed\nAsk\nAwaiting rows\nBLOCK TAPE\nBY REGION\nBearish\nBid\nBullish\nCRUDE SUPPLY\nDATE\nDaily P&L\nDual Screen\n"
   "EUR CROSSES\nFeed: %1\nFlows\nGlobal && F&X\nImports\nJoined literal\nMMM d\nMarkets\nNEW = fresh filing\nNothing yet\nOrder book\n"
   "Plain literal\nPrice\nRECENT FILINGS\nSafe\nSize\nTICKER\nTop Gainers\nTwo\\nlines\nhover for value\n"
   "shaded = recession\nup\n")
