@@ -18,7 +18,7 @@ const DenseTapeSpec kTrialSetbacksSpec{
     .rowHeight = 16,
 };
 
-// The footer's caption and legend words; the tape translates them as it draws the footer.
+// The footer's caption and legend words.
 constexpr char kSetbacksFooterCaption[] =
     "halted trials = bearish drug catalyst \u00b7 red = terminated / amber = suspended";
 constexpr const char* kSetbacksLegendWords[] = {"terminated", "suspended"};
@@ -102,9 +102,9 @@ void TrialSetbacksWindow::paintRow(QPainter& painter, int index, int top, int co
 TapeFooter TrialSetbacksWindow::footer() const
 {
     const UiPalette& palette = uiPalette();
-    return {QString::fromUtf8(kSetbacksFooterCaption),
-            {{QString::fromLatin1(kSetbacksLegendWords[0]), palette.negative},
-             {QString::fromLatin1(kSetbacksLegendWords[1]), palette.accent}}};
+    return {translate(QString::fromUtf8(kSetbacksFooterCaption)),
+            {{translate(QString::fromLatin1(kSetbacksLegendWords[0])), palette.negative},
+             {translate(QString::fromLatin1(kSetbacksLegendWords[1])), palette.accent}}};
 }
 
 } // namespace veltrane
