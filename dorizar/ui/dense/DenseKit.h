@@ -138,6 +138,8 @@ int drawLegendFooter(QPainter& painter, const QRect& rect, const QString& captio
 
 std::vector<QRect> gridCells(const QRect& rect, int rows, int columns, int margin, int gap);
 void drawEmptyState(QPainter& painter, const QRect& rect, const QString& text);
+// For a notice put together from translated parts: drawn as it is.
+void drawTranslatedEmptyState(QPainter& painter, const QRect& rect, const QString& text);
 // Null is ignored.
 void applyFormStyle(QWidget* widget);
 

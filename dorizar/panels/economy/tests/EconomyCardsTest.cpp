@@ -123,10 +123,27 @@ TEST_F(EconomyCardsTest, JoltsTableColoursLayoffsTheOtherWayRound)
 TEST_F(EconomyCardsTest, AGermanChartBandIsNotLookedUpAgainOnceFilledIn)
 {
     const testing_support::TranslationMissRun german("de");
-    JoltsWindow panel(nullptr);
-    panel.onFetched(cardBody(joltsAnswer()));
-    const PaintRecord record = cardPaint(panel);
-    EXPECT_TRUE(record.has("V/U-QUOTE · LETZTE 4 MONATE")) << record.joined().toStdString();
+    const QJsonObject demand{{"total", QJsonObject{{"value", 20345}, {"wow", -412}}},
+                             {"total_spark", QJsonArray{20000, 20100, 20200, 20345}},
+                             {"data_state", "live"}};
+    JoltsWindow jolts(nullptr);
+    jolts.onFetched(cardBody(joltsAnswer()));
+    ProductSuppliedWindow petroleum(nullptr);
+    petroleum.onFetched(cardBody(demand));
+    struct Case {
+        const char* name;
+        std::function<PaintRecord()> paint;
+        const char* band;
+    };
+    const Case cases[] = {
+        {"labour turnover", [&] { return cardPaint(jolts); }, "V/U-QUOTE · LETZTE 4 MONATE"},
+        {"petroleum demand", [&] { return cardPaint(petroleum); }, "GESAMTNACHFRAGE · LETZTE 4 WOCHEN"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const PaintRecord record = c.paint();
+        EXPECT_TRUE(record.has(c.band)) << record.joined().toStdString();
+    }
     for (const QString& miss : german.misses())
         EXPECT_FALSE(miss.contains(QStringLiteral(" 4 "))) << miss.toStdString();
 }
