@@ -1,6 +1,7 @@
 # Runs tools/phrase-census on a small clone of its own: each form of phrase is listed in its
 # dictionary (literals, ternaries, named constants, array cells, struct fields of constant
-# tables, text members of tables, a range-for over a table, a local set from literals, date
+# tables, text members of tables, the cells of named tables, constants of one struct (designated cells too), a
+# catalogue row's heading and legend, texts and lists (of pairs too) handed to the dense painters, a choice inside a wrapper, a section title set on a member, a constant list of structs (a function's too), every range-for over a table (a grid's column by name), a range-for over a table, a local set from literals, date
 # formats, menu texts, catalogue rows and registrations, spoken and first-run sources); tests,
 # comments, letterless texts and QRect::translated are not. The check passes on fresh lists,
 # names a phrase added to the code afterwards and a phrase the exemption file lists twice.
@@ -41,18 +42,61 @@ const Entry kEntries[] = {{"&Open Tape", "onTape"}};
 constexpr const char* kMenus[] = {"&Charts", kTitle};
 void menus() { for (const char* title : kMenus) bar->addMenu(utf8(title)); }
 const LocalizedDateFormatter dayLabel(QStringLiteral("MMM d"));
+struct Face { const char* key; const char* statusLine; };
+constexpr Face kFace{"feed", "Feed: %1"};
+void face() { status->setText(translate(utf8(kFace.statusLine))); }
+struct Spec { int rows; QSize size; const char* awaitingText; };
+const Spec kSpec{.rows = 3, .size = {1, 2}, .awaitingText = "Awaiting rows"};
+void empty(QPainter& p) { dense::drawEmptyState(p, rect, QStringLiteral("Nothing yet")); }
+void bands(QPainter& p) {
+    dense::drawSectionHeader(p, 0, 0, 9, QStringLiteral("BY REGION"), 15);
+    dense::drawColumnHeaders(p, 0, 0, 9, {QStringLiteral("DATE"), QStringLiteral("TICKER")}, widths, -1);
+    dense::drawLegendFooter(p, rect, QString::fromUtf8(on ? kShaded : kPlain), {{QStringLiteral("up"), green}});
+    note->setText(QString::fromUtf8(kNote).arg(n, n == 1 ? QString() : QStringLiteral("s")));
+    texts.sectionTitle = QStringLiteral("RECENT FILINGS");
+    texts.id = QStringLiteral("Not a text");
+}
+struct Preset { QString id; QString title; };
+struct Group { QString id; QString menuTitle; };
+const QList<Preset>& presets() {
+    static const QList<Preset> list{{QStringLiteral("gainers"), QStringLiteral("Top Gainers")}};
+    static const QList<Group> groups{{QStringLiteral("research"), QStringLiteral("&Research")}};
+    return list;
+}
+QList<Preset> layouts()
+{
+    return {{QStringLiteral("dual"), QStringLiteral("Dual Screen")}};
+}
+constexpr const char* kMacroGroups[][2] = {{"Rates", "&Rates && Curve"}, {"Global", "Global && F&X"}};
+constexpr const char* kOther[] = {"&Other"};
+void macro() {
+    for (const char* title : kOther) bar->addMenu(utf8(title));
+    for (const auto& [group, title] : kMacroGroups) bar->addMenu(utf8(title));
+}
+constexpr char kShaded[] = "shaded = recession";
+constexpr char kPlain[] = "hover for value";
+constexpr char kNote[] = "%1 link%2";
 ]=])
 file(WRITE ${WORK}/dorizar/area/tests/PanelTest.cpp "void t() { translate(QStringLiteral(\"Only in a test\")); }\n")
 file(WRITE ${WORK}/dorizar/voice/SquawkLines.cpp "QString s() { return translate(QStringLiteral(\"Stop — %1.\")); }\n")
 file(WRITE ${WORK}/dorizar/settings/onboarding/WelcomeSteps.cpp
   "QString c() { return translate(QStringLiteral(\"STEP %1 OF %2\")); }\n")
 file(WRITE ${WORK}/dorizar/shell/MainShellWindowPanelCatalog.cpp [=[
-struct CatalogRow { const char* id; const char* title; const char* menuText; const char* group; };
-constexpr CatalogRow kRows[] = {{"tape", "Block Tape", "&Block Tape", "Flows"}};
+struct CatalogRow { const char* id; const char* title; const char* menuText; const char* group; const char* bigTitle; };
+constexpr CatalogRow kRows[] = {{"tape", "Block Tape", "&Block Tape", "Flows", "BLOCK TAPE"}};
+struct CatalogSheet { const char* id; const char* title; const char* menuText; const char* group; const char* legend; };
+constexpr CatalogSheet kSheet{"sheet", "Deal Sheet", "&Deal Sheet", "Flows", "NEW = fresh filing"};
 void MainShellWindow::registerCatalog() {
     registerPanel(QStringLiteral("heat"), QStringLiteral("Heat Map"), QStringLiteral("&Heat Map"),
                   QStringLiteral("Markets"), [](EngineHandle*, ads::CDockWidget*) { return nullptr; });
 }
+]=])
+# Tables whose cells reach translate by a helper of their own: a field of a row table and a
+# named constant.
+file(WRITE ${WORK}/dorizar/panels/economy/MacroSheetSeriesSets.cpp [=[
+struct SeriesSetRow { const char* group; const char* label; const char* path; const char* catalogKey; };
+constexpr SeriesSetRow kEnergyDuzaRows[] = {{"CRUDE SUPPLY", "Imports", "/api/x", "x"}};
+constexpr char kEurCrossGroup[] = "EUR CROSSES";
 ]=])
 execute_process(COMMAND git init -q WORKING_DIRECTORY ${WORK})
 execute_process(COMMAND ${tool} --root ${WORK} list RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
@@ -60,15 +104,17 @@ expect("the lists are written" status EQUAL 0)
 foreach(dictionary spoken shared menu three-language)
   file(READ ${WORK}/resources/i18n/phrases-${dictionary}.txt ${dictionary})
 endforeach()
-set(want "%1 bars\nArmed\nAsk\nBearish\nBid\nBullish\nDaily P&L\nFlows\nJoined literal\nMMM d\nMarkets\nOrder book\nPlain literal\nPrice\nSafe\n"
-  "Size\nTwo\\nlines\n")
+set(want "%1 bars\nArmed\nAsk\nAwaiting rows\nBLOCK TAPE\nBY REGION\nBearish\nBid\nBullish\nCRUDE SUPPLY\nDATE\nDaily P&L\nDual Screen\n"
+  "EUR CROSSES\nFeed: %1\nFlows\nGlobal && F&X\nImports\nJoined literal\nMMM d\nMarkets\nNEW = fresh filing\nNothing yet\nOrder book\n"
+  "Plain literal\nPrice\nRECENT FILINGS\nSafe\nSize\nTICKER\nTop Gainers\nTwo\\nlines\nhover for value\n"
+  "shaded = recession\nup\n")
 string(CONCAT want ${want})
 expect("shared: every form, sorted, a line feed escaped; no test, comment, mark or rect" shared STREQUAL want)
-set(want "&Block Tape\n&Charts\n&Flatten all\n&Heat Map\n&Open Tape\nCopy &row\n")
+set(want "&Block Tape\n&Charts\n&Deal Sheet\n&Flatten all\n&Heat Map\n&Open Tape\n&Other\n&Rates && Curve\n&Research\nCopy &row\n")
 expect("menu: texts with an accelerator, a P&L is not one, a shortcut after a tab left off" menu STREQUAL want)
 set(want "Stop — %1.\n")
 expect("spoken: the voices' lines" spoken STREQUAL want)
-set(want "Block Tape\nHeat Map\nSTEP %1 OF %2\n")
+set(want "Block Tape\nDeal Sheet\nHeat Map\nSTEP %1 OF %2\n")
 expect("three-language: catalogue titles and the first run" three-language STREQUAL want)
 
 execute_process(COMMAND ${tool} --root ${WORK} check RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)

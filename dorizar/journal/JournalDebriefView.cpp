@@ -169,10 +169,10 @@ int JournalDebriefView::drawDayCard(QPainter& painter, const QRect& rect)
     int y = rect.y();
 
     const int headerTop = y;
-    y = dense::drawSectionHeader(painter, x, y, width,
-                                 translate(debriefText(kDebriefDayHeader))
-                                     .arg(localizedDate(day, QStringLiteral("ddd dd MMM yyyy")).toUpper()),
-                                 15);
+    y = dense::drawTranslatedSectionHeader(
+        painter, x, y, width,
+        translate(debriefText(kDebriefDayHeader)).arg(localizedDate(day, QStringLiteral("ddd dd MMM yyyy")).toUpper()),
+        15);
 
     const bool canGoForward = day < QDate::currentDate();
     painter.setFont(uiFont(9, false));
@@ -305,10 +305,11 @@ void JournalDebriefView::drawMirrorCard(QPainter& painter, const QRect& rect)
     const int x = rect.x();
     const int width = rect.width();
     const int bottomEdge = rect.y() + rect.height();
-    int y = dense::drawSectionHeader(painter, x, rect.y(), width,
-                                     translate(debriefText(kDebriefMirrorHeader))
-                                         .arg(localizedDate(mirror.month, QStringLiteral("MMMM yyyy")).toUpper()),
-                                     15);
+    int y =
+        dense::drawTranslatedSectionHeader(painter, x, rect.y(), width,
+                                           translate(debriefText(kDebriefMirrorHeader))
+                                               .arg(localizedDate(mirror.month, QStringLiteral("MMMM yyyy")).toUpper()),
+                                           15);
     if (mirror.tradeCount > 0) {
         painter.setFont(uiFont(9, false));
         painter.setPen(p.textSecondary);

@@ -73,12 +73,15 @@ struct CatalogSheetFeedRow {
 };
 
 // The twelve economies of the sovereign, fiscal and current-account families: the id
-// suffix of each family, the name shown and the endpoint slug.
+// suffix of each family, the name shown, the endpoint slug and each family's heading.
 struct CatalogEconomy {
     const char* debtSuffix;
     const char* balanceSuffix;
     const char* name;
     const char* slug;
+    const char* debtHeading;
+    const char* balanceHeading;
+    const char* accountHeading;
 };
 
 constexpr char kCatalogEmptyGroup[] = "";
@@ -256,22 +259,54 @@ constexpr CatalogSheetFeedRow kCatalogDealsSheetFeeds[] = {
 };
 
 constexpr CatalogEconomy kCatalogEconomies[] = {
-    {"Us", "US", "US", "us"},
-    {"Japan", "Japan", "Japan", "japan"},
-    {"China", "China", "China", "china"},
-    {"Germany", "Germany", "Germany", "germany"},
-    {"France", "France", "France", "france"},
-    {"Italy", "Italy", "Italy", "italy"},
-    {"Uk", "UK", "UK", "uk"},
-    {"Canada", "Canada", "Canada", "canada"},
-    {"Spain", "Spain", "Spain", "spain"},
-    {"Mexico", "Mexico", "Mexico", "mexico"},
-    {"Turkey", "Turkey", "Turkey", "turkey"},
-    {"SouthAfrica", "SAfrica", "S.Africa", "south-africa"},
+    {"Us", "US", "US", "us",
+     "US DEBT / GDP", "US FISCAL BAL", "US CURRENT ACCT"},
+    {"Japan", "Japan", "Japan", "japan",
+     "JAPAN DEBT / GDP", "JAPAN FISCAL BAL", "JAPAN CURRENT ACCT"},
+    {"China", "China", "China", "china",
+     "CHINA DEBT / GDP", "CHINA FISCAL BAL", "CHINA CURRENT ACCT"},
+    {"Germany", "Germany", "Germany", "germany",
+     "GERMANY DEBT / GDP", "GERMANY FISCAL BAL", "GERMANY CURRENT ACCT"},
+    {"France", "France", "France", "france",
+     "FRANCE DEBT / GDP", "FRANCE FISCAL BAL", "FRANCE CURRENT ACCT"},
+    {"Italy", "Italy", "Italy", "italy",
+     "ITALY DEBT / GDP", "ITALY FISCAL BAL", "ITALY CURRENT ACCT"},
+    {"Uk", "UK", "UK", "uk",
+     "UK DEBT / GDP", "UK FISCAL BAL", "UK CURRENT ACCT"},
+    {"Canada", "Canada", "Canada", "canada",
+     "CANADA DEBT / GDP", "CANADA FISCAL BAL", "CANADA CURRENT ACCT"},
+    {"Spain", "Spain", "Spain", "spain",
+     "SPAIN DEBT / GDP", "SPAIN FISCAL BAL", "SPAIN CURRENT ACCT"},
+    {"Mexico", "Mexico", "Mexico", "mexico",
+     "MEXICO DEBT / GDP", "MEXICO FISCAL BAL", "MEXICO CURRENT ACCT"},
+    {"Turkey", "Turkey", "Turkey", "turkey",
+     "TURKEY DEBT / GDP", "TURKEY FISCAL BAL", "TURKEY CURRENT ACCT"},
+    {"SouthAfrica", "SAfrica", "S.Africa", "south-africa",
+     "S.AFRICA DEBT / GDP", "S.AFRICA FISCAL BAL", "S.AFRICA CURRENT ACCT"},
 };
 
-constexpr const char* kCatalogEurCrossCodes[] = {"Usd", "Gbp", "Jpy", "Chf", "Aud", "Cad",
-                                                 "Cny", "Sek", "Nok", "Mxn", "Zar", "Try"};
+// The EUR crosses: the id suffix, title, menu text and heading of each.
+struct CatalogEurCross {
+    const char* suffix;
+    const char* title;
+    const char* menuText;
+    const char* heading;
+};
+
+constexpr CatalogEurCross kCatalogEurCrosses[] = {
+    {"Usd", "EUR/USD", "&EUR/USD", "EUR / USD"},
+    {"Gbp", "EUR/GBP", "&EUR/GBP", "EUR / GBP"},
+    {"Jpy", "EUR/JPY", "&EUR/JPY", "EUR / JPY"},
+    {"Chf", "EUR/CHF", "&EUR/CHF", "EUR / CHF"},
+    {"Aud", "EUR/AUD", "&EUR/AUD", "EUR / AUD"},
+    {"Cad", "EUR/CAD", "&EUR/CAD", "EUR / CAD"},
+    {"Cny", "EUR/CNY", "&EUR/CNY", "EUR / CNY"},
+    {"Sek", "EUR/SEK", "&EUR/SEK", "EUR / SEK"},
+    {"Nok", "EUR/NOK", "&EUR/NOK", "EUR / NOK"},
+    {"Mxn", "EUR/MXN", "&EUR/MXN", "EUR / MXN"},
+    {"Zar", "EUR/ZAR", "&EUR/ZAR", "EUR / ZAR"},
+    {"Try", "EUR/TRY", "&EUR/TRY", "EUR / TRY"},
+};
 
 // euroIpCompare to emCreditSpread, after the four economy families.
 constexpr CatalogSeriesRow kCatalogMiddleSeries[] = {
@@ -323,31 +358,33 @@ constexpr CatalogSeriesRow kCatalogGenerationSeries[] = {
      "COMMERCIAL PAPER OUTSTANDING"},
 };
 
-// The policy rates: P + " Rate", "&" + P + " Policy Rate" (China's mnemonic is its h).
+// The policy rates: P + " Rate", "&" + P + " Policy Rate" (China's mnemonic is its h), and
+// the heading.
 struct CatalogPolicyRate {
     const char* id;
     const char* name;
     const char* menuText;
+    const char* heading;
 };
 
 constexpr CatalogPolicyRate kCatalogPolicyRates[] = {
-    {"euroAreaRate", "Euro-Area", "&Euro-Area Policy Rate"},
-    {"ukRate", "UK", "&UK Policy Rate"},
-    {"japanRate", "Japan", "&Japan Policy Rate"},
-    {"canadaRate", "Canada", "&Canada Policy Rate"},
-    {"australiaRate", "Australia", "&Australia Policy Rate"},
-    {"switzerlandRate", "Switzerland", "&Switzerland Policy Rate"},
-    {"chinaRate", "China", "C&hina Policy Rate"},
-    {"indiaRate", "India", "&India Policy Rate"},
-    {"mexicoRate", "Mexico", "&Mexico Policy Rate"},
+    {"euroAreaRate", "Euro-Area", "&Euro-Area Policy Rate", "EURO-AREA POLICY RATE"},
+    {"ukRate", "UK", "&UK Policy Rate", "UK POLICY RATE"},
+    {"japanRate", "Japan", "&Japan Policy Rate", "JAPAN POLICY RATE"},
+    {"canadaRate", "Canada", "&Canada Policy Rate", "CANADA POLICY RATE"},
+    {"australiaRate", "Australia", "&Australia Policy Rate", "AUSTRALIA POLICY RATE"},
+    {"switzerlandRate", "Switzerland", "&Switzerland Policy Rate", "SWITZERLAND POLICY RATE"},
+    {"chinaRate", "China", "C&hina Policy Rate", "CHINA POLICY RATE"},
+    {"indiaRate", "India", "&India Policy Rate", "INDIA POLICY RATE"},
+    {"mexicoRate", "Mexico", "&Mexico Policy Rate", "MEXICO POLICY RATE"},
 };
 
 // The later policy rates are titled Q + " Policy Rate".
 constexpr CatalogPolicyRate kCatalogLaterPolicyRates[] = {
-    {"turkeyRate", "Turkey", "&Turkey Rate"},
-    {"indonesiaRate", "Indonesia", "&Indonesia Rate"},
-    {"southAfricaRate", "South Africa", "South &Africa Rate"},
-    {"southKoreaRate", "South Korea", "South &Korea Rate"},
+    {"turkeyRate", "Turkey", "&Turkey Rate", "TURKEY POLICY RATE"},
+    {"indonesiaRate", "Indonesia", "&Indonesia Rate", "INDONESIA POLICY RATE"},
+    {"southAfricaRate", "South Africa", "South &Africa Rate", "SOUTH AFRICA POLICY RATE"},
+    {"southKoreaRate", "South Korea", "South &Korea Rate", "SOUTH KOREA POLICY RATE"},
 };
 
 // cpRateNonfin to inflation5y5y; then three later policy rates.
@@ -514,7 +551,7 @@ void MainShellWindow::buildPanelCatalog()
             const QString name = utf8Text(rate.name);
             const QString id = utf8Text(rate.id);
             registerFred(id, name + QLatin1String(titleSuffix), utf8Text(rate.menuText), QStringLiteral("Rates"),
-                         catalogSeriesEndpointFor(id), name.toUpper() + QLatin1String(" POLICY RATE"));
+                         catalogSeriesEndpointFor(id), utf8Text(rate.heading));
         }
     };
     const auto registerFilingsSheet = [this](const CatalogFilingsSheet& sheet,
@@ -591,27 +628,27 @@ void MainShellWindow::buildPanelCatalog()
         registerFred(QStringLiteral("sovDebt") + utf8Text(economy.debtSuffix), name + QStringLiteral(" Sovereign Debt"),
                      QLatin1Char('&') + name + QStringLiteral(" Debt/GDP"), QStringLiteral("Global"),
                      QStringLiteral("/api/panels/sovereign-debt-") + utf8Text(economy.slug),
-                     name.toUpper() + QStringLiteral(" DEBT / GDP"));
+                     utf8Text(economy.debtHeading));
     }
-    for (const char* suffix : kCatalogEurCrossCodes) {
-        const QString code = utf8Text(suffix).toUpper();
-        registerFred(QStringLiteral("fxEur") + utf8Text(suffix), QStringLiteral("EUR/") + code,
-                     QStringLiteral("&EUR/") + code, QStringLiteral("Global"),
-                     QStringLiteral("/api/panels/eur-") + code.toLower(), QStringLiteral("EUR / ") + code);
+    for (const CatalogEurCross& cross : kCatalogEurCrosses) {
+        const QString suffix = utf8Text(cross.suffix);
+        registerFred(QStringLiteral("fxEur") + suffix, utf8Text(cross.title), utf8Text(cross.menuText),
+                     QStringLiteral("Global"), QStringLiteral("/api/panels/eur-") + suffix.toLower(),
+                     utf8Text(cross.heading));
     }
     for (const CatalogEconomy& economy : kCatalogEconomies) {
         const QString name = utf8Text(economy.name);
         registerFred(QStringLiteral("fiscalBal") + utf8Text(economy.balanceSuffix),
                      name + QStringLiteral(" Fiscal Balance"), QLatin1Char('&') + name + QStringLiteral(" Fiscal Bal"),
                      QStringLiteral("Global"), QStringLiteral("/api/panels/fiscal-balance-") + utf8Text(economy.slug),
-                     name.toUpper() + QStringLiteral(" FISCAL BAL"));
+                     utf8Text(economy.balanceHeading));
     }
     for (const CatalogEconomy& economy : kCatalogEconomies) {
         const QString name = utf8Text(economy.name);
         registerFred(QStringLiteral("caBal") + utf8Text(economy.balanceSuffix),
                      name + QStringLiteral(" Current Account"), QLatin1Char('&') + name + QStringLiteral(" Curr Acct"),
                      QStringLiteral("Global"), QStringLiteral("/api/panels/current-account-") + utf8Text(economy.slug),
-                     name.toUpper() + QStringLiteral(" CURRENT ACCT"));
+                     utf8Text(economy.accountHeading));
     }
     registerSeriesRows(kCatalogMiddleSeries);
 

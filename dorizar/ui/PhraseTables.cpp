@@ -440,8 +440,11 @@ QSet<QString> buildKeptAsIs(const QString& code)
     const std::string_view name(wanted.constData(), size_t(wanted.size()));
     QSet<QString> kept;
     collectKeptAsIs(kept, kSharedRows, wanted);
-    collectKeptAsIs(kept, kMenuRows, wanted);
     collectKeptAsIs(kept, phraseFileRows(PhraseDictionary::Shared, name), wanted);
+    // A shared phrase's upper-case heading reads as the phrase does, here as it is.
+    for (const QString& phrase : QSet<QString>(kept))
+        kept.insert(phrase.toUpper());
+    collectKeptAsIs(kept, kMenuRows, wanted);
     collectKeptAsIs(kept, phraseFileRows(PhraseDictionary::Menu, name), wanted);
     return kept;
 }

@@ -256,8 +256,8 @@ void CorrelatedMarketsWindow::paintContent(QPainter& painter, const QRect& rect)
     const int cw = rect.width() - 20;
     const int height = rect.height();
     if (complex_.empty() && sectors_.empty()) {
-        dense::drawEmptyState(painter, QRect(16, headerHeight, rect.width() - 32, height - headerHeight),
-                              translate(QStringLiteral("No complex mapped for %1")).arg(activeSymbol_));
+        dense::drawTranslatedEmptyState(painter, QRect(16, headerHeight, rect.width() - 32, height - headerHeight),
+                                        translate(QStringLiteral("No complex mapped for %1")).arg(activeSymbol_));
         return;
     }
     paintHeadline(painter, y0, cw);

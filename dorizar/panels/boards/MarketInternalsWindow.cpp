@@ -344,7 +344,7 @@ void MarketInternalsWindow::paintPanel(QPainter& painter, const QRect& rect)
                             : hasState_ ? translate(QStringLiteral("LAST SESSION'S CLOSE"))
                                         : translate(QStringLiteral("SESSION UNKNOWN"));
     const int tableWidth = rect.width() - 20;
-    const int bandBottom = dense::drawSectionHeader(
+    const int bandBottom = dense::drawTranslatedSectionHeader(
         painter, 10, headerBottom + 4, tableWidth,
         translate(QStringLiteral("BREADTH  ·  n=%1 US LARGE CAPS  ·  %2")).arg(QString::number(priced_), session), 15);
 

@@ -429,8 +429,9 @@ void MarketMonitorWindow::paintContent(QPainter& painter, const QRect& rect)
             shown.push_back(int(i));
     }
     if (shown.empty()) {
-        dense::drawEmptyState(painter, QRect(rect.left() + 16, top, rect.width() - 32, rect.height() - top - 15),
-                              translate(QStringLiteral("No name on this board starts with %1 — Esc clears")).arg(filter_));
+        dense::drawTranslatedEmptyState(
+            painter, QRect(rect.left() + 16, top, rect.width() - 32, rect.height() - top - 15),
+            translate(QStringLiteral("No name on this board starts with %1 — Esc clears")).arg(filter_));
         return;
     }
     const int wanted = (int(shown.size()) + rows - 1) / rows;

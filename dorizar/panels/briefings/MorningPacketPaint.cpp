@@ -269,7 +269,7 @@ void MorningPacketWindow::paintContent(QPainter& p, const QRect& rect)
     if (scoredLevelCount > 0 && levelsLimit - tableBottom >= 34) {
         y = dense::drawSectionHeader(p, 10, tableBottom, W, QStringLiteral("YOUR LEVELS OVERNIGHT · HELD OR BROKE"), 15);
         if (levelRows.empty()) {
-            dense::drawEmptyState(
+            dense::drawTranslatedEmptyState(
                 p, QRect(10, y, W, 20),
                 translate(scoredLevelCount == 1 ? QStringLiteral("Your %1 scored level — none tested overnight")
                                                 : QStringLiteral("Your %1 scored levels — none tested overnight"))

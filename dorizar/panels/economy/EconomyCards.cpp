@@ -144,7 +144,7 @@ QRect drawCardChart(QPainter& painter, const QRect& rect, int bandY, int minRoom
     if (values.size() < 2 || bandY >= rect.height() - minRoom)
         return {};
     const int W = rect.width() - 20;
-    dense::drawSectionHeader(painter, 10, bandY, W, bandText, kCardBandHeight);
+    dense::drawTranslatedSectionHeader(painter, 10, bandY, W, bandText, kCardBandHeight);
     const int top = bandY + kCardBandHeight + 2;
     const QRect chart(10, top, W, rect.height() - top - kCardFooterRoom);
     dense::proChart(painter, chart, values, opts);

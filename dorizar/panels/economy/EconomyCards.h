@@ -97,7 +97,7 @@ void drawCardHeadline(QPainter& painter, int width, const QString& headline, con
                       const QString& change, const QColor& changeColor, const QString& caption);
 // The chart's band at `bandY` and the chart from 2 px below it to 17 px above the bottom,
 // when the series has two values and the band starts above `rect.height() - minRoom`.
-// Returns where the chart went, null when it was left out.
+// The band text comes translated. Returns where the chart went, null when it was left out.
 QRect drawCardChart(QPainter& painter, const QRect& rect, int bandY, int minRoom, const QString& bandText,
                     const std::vector<double>& values, const dense::ProChartOpts& opts);
 // The month under the pointer, -1 when it is not over the chart.

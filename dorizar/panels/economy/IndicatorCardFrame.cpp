@@ -131,7 +131,7 @@ void IndicatorCardFrame::paintContent(QPainter& painter, const QRect& rect)
 
     const int n = static_cast<int>(card.chartValues.size());
     if (n >= 2 && y < rect.height() - card.chartRoom) {
-        y = dense::drawSectionHeader(painter, x, y, w, card.chartTitle.arg(n), 15) + 2;
+        y = dense::drawTranslatedSectionHeader(painter, x, y, w, card.chartTitle.arg(n), 15) + 2;
         chartRect_ = QRect(x, y, w, rect.height() - y - kCardFooterRows);
         shownSeries_ = card.chartValues;
         dense::ProChartOpts opts = card.chartOpts;

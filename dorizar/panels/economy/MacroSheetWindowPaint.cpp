@@ -76,10 +76,13 @@ QColor sheetSignColor(double x)
     return palette.textMuted;
 }
 
-const char* sheetPeriodicityWord(int periodicity)
+constexpr const char* kSheetPeriodicityWords[] = {"", "daily", "weekly", "monthly", "quarterly", "annual"};
+
+QString sheetPeriodicityWord(int periodicity)
 {
-    static const char* const words[] = {"", "daily", "weekly", "monthly", "quarterly", "annual"};
-    return periodicity >= 1 && periodicity <= 5 ? words[periodicity] : "";
+    if (periodicity < 1 || periodicity > 5)
+        return {};
+    return translate(QString::fromLatin1(kSheetPeriodicityWords[periodicity]));
 }
 
 QString sheetPeriodicityCode(int periodicity)
@@ -497,9 +500,8 @@ void MacroSheetWindow::paintContent(QPainter& painter, const QRect& rect)
             if (!section.unit.isEmpty())
                 band += QString::fromUtf8(kSheetBandJoin) + section.unit;
             if (section.periodicity != 0)
-                band += QString::fromUtf8(kSheetBandJoin) +
-                        translate(QString::fromLatin1(sheetPeriodicityWord(section.periodicity)));
-            y = dense::drawSectionHeader(painter, kSheetMargin, y, width - 16, band, kSheetBandHeight);
+                band += QString::fromUtf8(kSheetBandJoin) + sheetPeriodicityWord(section.periodicity);
+            y = dense::drawTranslatedSectionHeader(painter, kSheetMargin, y, width - 16, band, kSheetBandHeight);
             previousGroup = row.group;
             painter.setFont(rowFont);
         }

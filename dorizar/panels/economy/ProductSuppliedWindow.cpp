@@ -114,10 +114,11 @@ void ProductSuppliedWindow::paintContent(QPainter& painter, const QRect& rect)
     if (spark_.size() >= 2 && y < rect.height() - 41) {
         const std::size_t n = spark_.size();
         const double reference = n >= 5 ? spark_[n - 5] : spark_.front();
-        const int t = dense::drawSectionHeader(
-                          painter, 10, y, W,
-                          translate(QStringLiteral("TOTAL DEMAND · LAST %1 WEEKS")).arg(static_cast<qulonglong>(n)), 15) +
-                      2;
+        const int t =
+            dense::drawTranslatedSectionHeader(
+                painter, 10, y, W,
+                translate(QStringLiteral("TOTAL DEMAND · LAST %1 WEEKS")).arg(static_cast<qulonglong>(n)), 15) +
+            2;
         chartRect_ = QRect(10, t, W, rect.height() - t - 17);
         std::vector<double> shown(spark_);
         for (double& week : shown)

@@ -471,8 +471,9 @@ void CorporateBlueprintWindow::paintContent(QPainter& painter, const QRect& rect
                                                              QLatin1String(kBlueprintCommand));
     const QRect emptyArea = rect.adjusted(16, headerBottom, -16, 0);
     if (noFiler) {
-        dense::drawEmptyState(painter, emptyArea,
-                              translate(QStringLiteral("%1 has no SEC filings \u2014 pick a US-listed stock")).arg(symbol));
+        dense::drawTranslatedEmptyState(
+            painter, emptyArea,
+            translate(QStringLiteral("%1 has no SEC filings \u2014 pick a US-listed stock")).arg(symbol));
         return;
     }
     if (!loaded) {

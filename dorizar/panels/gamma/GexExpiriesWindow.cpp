@@ -203,7 +203,7 @@ void GexExpiriesWindow::paintContent(QPainter& painter, const QRect& r)
         statusColor = pill.color;
     }
     const QString title = translate(QLatin1String(kGexExpiriesTitle)) + QStringLiteral(" · ") + symbol_;
-    const int h = dense::drawPanelHeader(painter, W, title, status, statusColor);
+    const int h = dense::drawPanelHeader(painter, W, title, status, statusColor, {}, true);
 
     if (!hasData_) {
         const char* notice = kGexExpiriesAwaitingNotice;

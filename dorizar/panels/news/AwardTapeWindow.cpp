@@ -1,5 +1,6 @@
 #include "panels/news/AwardTapeWindow.h"
 
+#include "ui/Translate.h"
 #include "ui/UiPalette.h"
 #include "ui/dense/DenseKit.h"
 
@@ -77,6 +78,12 @@ void AwardTapeWindow::paintRow(QPainter& painter, int index, int top, int conten
     painter.setFont(dense::painterFont(painter, 8, 700));
     painter.setPen(palette.positive);
     painter.drawText(QRect(contentWidth - 46, top, 56, 17), Qt::AlignRight | Qt::AlignVCenter, row.amountText);
+}
+
+// The feed's own line: its translation when there is one, else as sent.
+TapeFooter AwardTapeWindow::footer() const
+{
+    return {translateOrKeep(footer_), {}};
 }
 
 } // namespace veltrane

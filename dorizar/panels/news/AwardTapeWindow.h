@@ -40,7 +40,7 @@ protected:
     TapeHeadline headline() const override;
     int rowCount() const override { return int(rows_.size()); }
     void paintRow(QPainter& painter, int index, int top, int contentWidth) const override;
-    TapeFooter footer() const override { return {footer_, {}}; }
+    TapeFooter footer() const override;
 
 private:
     std::vector<AwardRow> rows_;

@@ -79,7 +79,7 @@ void DenseTapePanel::paintContent(QPainter& painter, const QRect& rect)
         paintRow(painter, i, top, contentWidth);
     }
     const TapeFooter notes = footer();
-    dense::drawLegendFooter(painter, rect, notes.caption, notes.legend);
+    dense::drawLegendFooter(painter, rect, notes.caption, notes.legend, true);
 }
 
 } // namespace veltrane

@@ -30,6 +30,7 @@ struct DenseTapeSpec {
     int rowHeight;
 };
 
+// Drawn as given: the caption and the legend's words come translated, or as the feed sent them.
 struct TapeFooter {
     QString caption;
     std::vector<dense::LegendItem> legend;

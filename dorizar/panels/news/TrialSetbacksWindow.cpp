@@ -18,6 +18,11 @@ const DenseTapeSpec kTrialSetbacksSpec{
     .rowHeight = 16,
 };
 
+// The footer's caption and legend words.
+constexpr char kSetbacksFooterCaption[] =
+    "halted trials = bearish drug catalyst \u00b7 red = terminated / amber = suspended";
+constexpr const char* kSetbacksLegendWords[] = {"terminated", "suspended"};
+
 } // namespace
 
 bool isMidLatePhase(const QString& phase)
@@ -97,8 +102,9 @@ void TrialSetbacksWindow::paintRow(QPainter& painter, int index, int top, int co
 TapeFooter TrialSetbacksWindow::footer() const
 {
     const UiPalette& palette = uiPalette();
-    return {QStringLiteral("halted trials = bearish drug catalyst · red = terminated / amber = suspended"),
-            {{QStringLiteral("terminated"), palette.negative}, {QStringLiteral("suspended"), palette.accent}}};
+    return {translate(QString::fromUtf8(kSetbacksFooterCaption)),
+            {{translate(QString::fromLatin1(kSetbacksLegendWords[0])), palette.negative},
+             {translate(QString::fromLatin1(kSetbacksLegendWords[1])), palette.accent}}};
 }
 
 } // namespace veltrane

@@ -175,8 +175,8 @@ void VolConeWindow::paintContent(QPainter& painter, const QRect& rect)
     }
     const int h = dense::drawPanelHeader(painter, width, QString::fromLatin1(kConeTitle), status, statusColor);
     if (rows_.isEmpty()) {
-        dense::drawEmptyState(painter, QRect(0, h, width, height - h),
-                              translateUtf8(kAwaiting).arg(symbol_) + QString::fromUtf8("…"));
+        dense::drawTranslatedEmptyState(painter, QRect(0, h, width, height - h),
+                                        translateUtf8(kAwaiting).arg(symbol_) + QString::fromUtf8("…"));
         return;
     }
 

@@ -100,15 +100,17 @@ void VolSurface3DWindow::paintContent(QPainter& painter, const QRect& rect)
     const int top = paintFrame(painter, rect, "VOL SURFACE 3D — %1", "VOL SURFACE 3D — %1 · proxy for %2");
     const QRect notice = rect.adjusted(16, top, -16, 0);
     if (!grid.drawable()) {
-        dense::drawEmptyState(painter, notice,
-                              warmingUp ? QStringLiteral("Chain snapshot warming up — the first surface lands within a minute")
-                                        : translate(QStringLiteral("No chain snapshot for %1 yet")).arg(proxy));
+        dense::drawTranslatedEmptyState(
+            painter, notice,
+            warmingUp ? translate(QStringLiteral("Chain snapshot warming up — the first surface lands within a minute"))
+                      : translate(QStringLiteral("No chain snapshot for %1 yet")).arg(proxy));
         return;
     }
     const QList<qsizetype> selected = selectSurfaceStrikes(grid);
     if (selected.size() < 2) {
-        dense::drawEmptyState(painter, notice,
-                              translate(QStringLiteral("Not enough quoted strikes to build a surface for %1")).arg(proxy));
+        dense::drawTranslatedEmptyState(
+            painter, notice,
+            translate(QStringLiteral("Not enough quoted strikes to build a surface for %1")).arg(proxy));
         return;
     }
     const UiPalette& palette = uiPalette();

@@ -131,7 +131,7 @@ int VolSurfacePanel::paintFrame(QPainter& painter, const QRect& rect, const char
                               ? translate(QString::fromUtf8(plain)).arg(symbol)
                               : translate(QString::fromUtf8(proxied)).arg(proxy, symbol);
     const dense::ColoredText status = panelStatusPill(lastOkMs, error.isEmpty(), error, depthClockMs());
-    return dense::drawPanelHeader(painter, rect.width(), title, status.text, status.color);
+    return dense::drawPanelHeader(painter, rect.width(), title, status.text, status.color, {}, true);
 }
 
 } // namespace veltrane

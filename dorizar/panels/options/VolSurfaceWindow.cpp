@@ -32,9 +32,10 @@ void VolSurfaceWindow::paintContent(QPainter& painter, const QRect& rect)
 {
     const int top = paintFrame(painter, rect, "VOL SURFACE — %1", "VOL SURFACE — %1 · proxy for %2");
     if (!grid.drawable()) {
-        dense::drawEmptyState(painter, rect.adjusted(16, top, -16, 0),
-                              warmingUp ? QStringLiteral("Chain snapshot warming up — the first grid lands within a minute")
-                                        : translate(QStringLiteral("No chain snapshot for %1 yet")).arg(proxy));
+        dense::drawTranslatedEmptyState(
+            painter, rect.adjusted(16, top, -16, 0),
+            warmingUp ? translate(QStringLiteral("Chain snapshot warming up — the first grid lands within a minute"))
+                      : translate(QStringLiteral("No chain snapshot for %1 yet")).arg(proxy));
         return;
     }
     paintGrid(painter, rect, top);

@@ -18,7 +18,8 @@ void ActivistStakesWindow::paintContent(QPainter& painter, const QRect& rect)
     texts.heroWidth = [](int, int) { return 140; };
     texts.sub = translate(QStringLiteral("activist 13D filings · last 21 days · %1 total")).arg(totalCount());
     texts.sectionTitle = QStringLiteral("RECENT 13D FILINGS");
-    texts.legendCaption = QStringLiteral("13D = 5%+ stake with intent to influence · NEW = fresh activist position");
+    texts.legendCaption =
+        translate(QStringLiteral("13D = 5%+ stake with intent to influence · NEW = fresh activist position"));
     texts.emptyText = status() == QLatin1String(dense::kStatusOffline)
                           ? QStringLiteral("Couldn't reach the 13D-filings feed")
                           : QStringLiteral("Awaiting activist 13D filings…");

@@ -1,5 +1,6 @@
 #include "panels/ownership/FilingsTape.h"
 
+#include "ui/Translate.h"
 #include "ui/UiPalette.h"
 #include "ui/dense/DenseFormats.h"
 #include "ui/dense/DenseKit.h"
@@ -130,7 +131,8 @@ void paintFilingsTape(QPainter& painter, const QRect& rect, const FilingsTapeSta
         paintTapeRow(painter, rows.at(i), i, rowTop, c);
     }
     painter.restore();
-    dense::drawLegendFooter(painter, rect, texts.legendCaption, {{QStringLiteral("new"), palette.positive}});
+    dense::drawLegendFooter(painter, rect, texts.legendCaption, {{translate(QStringLiteral("new")), palette.positive}},
+                            true);
 }
 
 } // namespace veltrane

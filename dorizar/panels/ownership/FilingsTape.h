@@ -46,7 +46,7 @@ struct FilingsTapeTexts {
     std::function<int(int contentWidth, int numberWidth)> heroWidth;
     QString sub;
     QString sectionTitle;   // translated by the section header
-    QString legendCaption;  // translated by the footer
+    QString legendCaption;  // already translated, or shown as received
     QString emptyText;      // translated by the empty-state painter
 };
 

@@ -618,8 +618,8 @@ void TrailStopWindow::paintContent(QPainter& painter, const QRect& rect)
     dense::drawPanelHeaderWithStats(painter, rect.width(), QStringLiteral("TRAIL-STOP MANAGER"), symbol_, stats, status,
                                     statusColor);
     if (!hasBars_) {
-        dense::drawEmptyState(painter, QRect(10, 133, w, rect.height() - 150),
-                              translate(QStringLiteral("Awaiting bars for %1...")).arg(symbol_));
+        dense::drawTranslatedEmptyState(painter, QRect(10, 133, w, rect.height() - 150),
+                                        translate(QStringLiteral("Awaiting bars for %1...")).arg(symbol_));
         dense::drawLegendFooter(painter, rect,
                                 QStringLiteral("no bars - trail: %1")
                                     .arg(gateReason_.isEmpty() ? QStringLiteral("ready") : gateReason_),

@@ -202,8 +202,8 @@ void BetaTrackerWindow::paintEvent(QPaintEvent*)
         return;
     }
 
-    const int y0 = dense::drawSectionHeader(painter, 10, h + 4, width() - 20,
-                                            translate(QStringLiteral("60-BAR REGRESSION vs %1")).arg(benchmark), 15);
+    const int y0 = dense::drawTranslatedSectionHeader(
+        painter, 10, h + 4, width() - 20, translate(QStringLiteral("60-BAR REGRESSION vs %1")).arg(benchmark), 15);
     const int y = y0 + 4;
     const int profileWidth = std::max(90, width() - 484);
     const std::array<int, 7> widths{64, 78, 86, 70, 96, 70, profileWidth};

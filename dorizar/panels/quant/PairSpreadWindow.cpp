@@ -327,8 +327,8 @@ void PairSpreadWindow::paintEvent(QPaintEvent*)
                              signalText.isEmpty() ? QStringLiteral("-") : signalText, signalColour);
 
     const int stripTop =
-        dense::drawSectionHeader(painter, 10, 85, o,
-                                 translate(QStringLiteral("ROLLING Z-SCORE  (window %1)")).arg(zWindow), 15) +
+        dense::drawTranslatedSectionHeader(painter, 10, 85, o,
+                                           translate(QStringLiteral("ROLLING Z-SCORE  (window %1)")).arg(zWindow), 15) +
         2;
     const int count = int(zScores.size());
     const int cells = std::min(count, std::max(o / 9, 8));

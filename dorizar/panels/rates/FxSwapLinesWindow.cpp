@@ -105,10 +105,10 @@ void FxSwapLinesWindow::paintWeekly(QPainter& painter, const QRect& rect, int y)
     const int w = rect.width();
     const double largest = std::max(0.0, *std::max_element(history_.begin(), history_.end()));
     const SwapChartUnit unit = swapChartUnit(largest);
-    dense::drawSectionHeader(painter, 10, y, w - 20,
-                             translate(QStringLiteral("WEEKLY USD PROVIDED · %1 · LAST %2"))
-                                 .arg(QString::fromLatin1(unit.label), QString::number(history_.size())),
-                             15);
+    dense::drawTranslatedSectionHeader(painter, 10, y, w - 20,
+                                       translate(QStringLiteral("WEEKLY USD PROVIDED · %1 · LAST %2"))
+                                           .arg(QString::fromLatin1(unit.label), QString::number(history_.size())),
+                                       15);
     const QRectF plot(10, y + 20, std::max(w - 76, 0), std::max(rect.height() - y - 40, 0));
     painter.fillRect(plot, palette.insetBackground);
     QList<double> series;

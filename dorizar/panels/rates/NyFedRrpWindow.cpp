@@ -59,8 +59,8 @@ void NyFedRrpWindow::paintHistory(QPainter& painter, const QRect& rect, const QC
 {
     const int w = rect.width();
     const int h = rect.height();
-    dense::drawSectionHeader(painter, 10, 133, w - 20, translate(QStringLiteral("ACCEPTED · LAST %1 OPS")).arg(history_.size()),
-                             15);
+    dense::drawTranslatedSectionHeader(painter, 10, 133, w - 20,
+                                       translate(QStringLiteral("ACCEPTED · LAST %1 OPS")).arg(history_.size()), 15);
     const QRectF plot(10, 150, w - 20, h - 170);
     painter.fillRect(plot, isLightTheme() ? QColor(255, 255, 255) : QColor(7, 7, 9));
     const double largest = *std::max_element(history_.begin(), history_.end());

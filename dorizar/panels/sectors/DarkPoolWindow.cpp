@@ -273,7 +273,7 @@ void DarkPoolWindow::paintContent(QPainter& painter, const QRect& rect)
     dense::drawLegendFooter(painter, rect,
                             translate(QString::fromUtf8(kDarkPoolFooter))
                                 .arg(dense::formatCount(totalTrades_), dense::formatMoney(totalNotionalUsd_)),
-                            {{QStringLiteral("block venue"), palette.accent}});
+                            {{translate(QStringLiteral("block venue")), palette.accent}}, true);
 }
 
 } // namespace veltrane

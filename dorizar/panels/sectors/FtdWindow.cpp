@@ -112,9 +112,10 @@ void FtdWindow::paintFooter(QPainter& painter, const SymbolFlashPaint& paint)
 
     const QString period = answerDate_.isEmpty() ? QStringLiteral("-") : formatPeriod(answerDate_);
     dense::drawLegendFooter(painter, rect(), translate(QString::fromLatin1(kFtdCaption)).arg(period),
-                            {{QStringLiteral("rising"), palette.negative},
-                             {QStringLiteral("falling"), palette.positive},
-                             {translate(QStringLiteral("sticky 5d+")), palette.accent}});
+                            {{translate(QStringLiteral("rising")), palette.negative},
+                             {translate(QStringLiteral("falling")), palette.positive},
+                             {translate(QStringLiteral("sticky 5d+")), palette.accent}},
+                            true);
 }
 
 } // namespace veltrane

@@ -201,9 +201,11 @@ void CointegrationWindow::paintContent(QPainter& painter, const QRect& rect)
     dense::drawLabelValueRow(painter, row1, QStringLiteral("SIGNIFICANCE"),
                              significance_.isEmpty() ? QStringLiteral("—") : significance_, verdictColour_);
     const int sectionTop = row1.bottom() + 1 + 6;
-    const int plotTop = dense::drawSectionHeader(
-        painter, 10, sectionTop, width,
-        translate(QStringLiteral("SPREAD  e_t = log %1 − α − β·log %2")).arg(symbolA(), symbolB()), 15) + 2;
+    const int plotTop =
+        dense::drawTranslatedSectionHeader(
+            painter, 10, sectionTop, width,
+            translate(QStringLiteral("SPREAD  e_t = log %1 − α − β·log %2")).arg(symbolA(), symbolB()), 15) +
+        2;
     const QRect plot(10, plotTop, width, rect.height() - 21 - plotTop);
     if (plot.width() >= 60 && plot.height() >= 50) {
         painter.save();

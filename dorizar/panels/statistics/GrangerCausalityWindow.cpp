@@ -248,7 +248,7 @@ void GrangerCausalityWindow::paintContent(QPainter& painter, const QRect& rect)
                                                                 QString::number(directions[i].result.df2)),
                                  directionColour(directions[i].result));
     }
-    const int sectionBottom = dense::drawSectionHeader(
+    const int sectionBottom = dense::drawTranslatedSectionHeader(
         painter, 10, top + 78, width - 20,
         translate(QStringLiteral("F-STAT BY LAG  (max direction · crit %1)")).arg(crit_, 0, 'f', 2), 15);
     const QRect box(10, sectionBottom + 2, width - 20, height - sectionBottom - 23);

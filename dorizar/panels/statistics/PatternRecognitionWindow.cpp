@@ -292,8 +292,8 @@ void PatternRecognitionWindow::paintEvent(QPaintEvent*)
         painter, w, QStringLiteral("PATTERN RECOGNITION"), symbol_, cells,
         BarAnalysisPanel::withStaleMark(stale_, status.text), stale_ ? analysisColour(AnalysisRole::Amber) : status.color);
     if (!hasData()) {
-        dense::drawEmptyState(painter, QRect(16, top, w - 32, h - top),
-                              translate(QStringLiteral("Awaiting bars for %1...")).arg(symbol_));
+        dense::drawTranslatedEmptyState(painter, QRect(16, top, w - 32, h - top),
+                                        translate(QStringLiteral("Awaiting bars for %1...")).arg(symbol_));
         return;
     }
     const int tableBottom = drawTable(painter, top);

@@ -189,8 +189,8 @@ void OrderflowGaugeWindow::paintEvent(QPaintEvent* /*event*/)
     painter.restore();
     const int top = kToolbarHeight + h;
     if (!live_) {
-        dense::drawEmptyState(painter, QRect(0, top, width(), height() - top),
-                              translate(QStringLiteral("Waiting for live T&S on %1…")).arg(symbol_));
+        dense::drawTranslatedEmptyState(painter, QRect(0, top, width(), height() - top),
+                                        translate(QStringLiteral("Waiting for live T&S on %1…")).arg(symbol_));
         return;
     }
 

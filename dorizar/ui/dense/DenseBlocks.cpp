@@ -120,10 +120,15 @@ int drawLegendFooter(QPainter& painter, const QRect& rect, const QString& captio
 
 void drawEmptyState(QPainter& painter, const QRect& rect, const QString& text)
 {
+    drawTranslatedEmptyState(painter, rect, translate(text));
+}
+
+void drawTranslatedEmptyState(QPainter& painter, const QRect& rect, const QString& text)
+{
     const detail::PainterSave saved(painter);
     painter.setFont(denseFont(painter, 9.5, kNormal));
     painter.setPen(uiPalette().textMuted);
-    painter.drawText(rect, Qt::AlignCenter | Qt::TextWordWrap, translate(text));
+    painter.drawText(rect, Qt::AlignCenter | Qt::TextWordWrap, text);
 }
 
 } // namespace veltrane::dense

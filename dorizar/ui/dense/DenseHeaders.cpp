@@ -448,12 +448,17 @@ int drawColumnHeaders(QPainter& painter, int x, int y, int width, const QStringL
 
 int drawSectionHeader(QPainter& painter, int x, int y, int width, const QString& text, int height)
 {
+    return drawTranslatedSectionHeader(painter, x, y, width, translate(text), height);
+}
+
+int drawTranslatedSectionHeader(QPainter& painter, int x, int y, int width, const QString& text, int height)
+{
     const detail::PainterSave saved(painter);
     const UiPalette& palette = uiPalette();
     painter.fillRect(QRect(x, y, width, height), isLightTheme() ? palette.raisedBackground : QColor(18, 18, 22));
     painter.setFont(denseFont(painter, 7.0, kBold, 130.0));
     painter.setPen(palette.accentBand);
-    drawShapedText(painter, QRect(x + 8, y, width - 16, height), Qt::AlignLeft | Qt::AlignVCenter, translate(text));
+    drawShapedText(painter, QRect(x + 8, y, width - 16, height), Qt::AlignLeft | Qt::AlignVCenter, text);
     detail::drawHairline(painter, palette.hairline, x, y + height - 1, x + width);
     return y + height;
 }

@@ -75,6 +75,8 @@ int drawColumnHeaders(QPainter& painter, int x, int y, int width, const QStringL
                       const std::vector<int>& columnWidths, int sortedColumn,
                       const std::vector<Qt::Alignment>& alignments = {}, int leftInset = 0, int rightInset = 0);
 int drawSectionHeader(QPainter& painter, int x, int y, int width, const QString& text, int height);
+// For a band whose text was put together from translated parts: drawn as it is.
+int drawTranslatedSectionHeader(QPainter& painter, int x, int y, int width, const QString& text, int height);
 
 // Antialiasing off for its lifetime where the painter sits at whole-pixel offsets: there an
 // antialiased fill of a whole-pixel rectangle covers exactly the pixels a plain one does, by
@@ -136,6 +138,8 @@ int drawLegendFooter(QPainter& painter, const QRect& rect, const QString& captio
 
 std::vector<QRect> gridCells(const QRect& rect, int rows, int columns, int margin, int gap);
 void drawEmptyState(QPainter& painter, const QRect& rect, const QString& text);
+// For a notice put together from translated parts: drawn as it is.
+void drawTranslatedEmptyState(QPainter& painter, const QRect& rect, const QString& text);
 // Null is ignored.
 void applyFormStyle(QWidget* widget);
 

@@ -286,6 +286,18 @@ TEST_F(TranslateTest, MissesAreWrittenOncePerRunOnOneLine)
     EXPECT_EQ(readAll(missFile()), q("Not a phrase\nline one\\nline two\nback\\\\slash\n"));
 }
 
+// A phrase whose row keeps the English keeps it in its upper-case heading too, and neither
+// is a miss; a heading whose phrase has no row still is.
+TEST_F(TranslateTest, TheHeadingOfAPhraseKeptAsItIsIsNoMiss)
+{
+    const ScopedEnv misses(kMissFileEnvVar, missFile().toStdString());
+    runIn("de");
+    EXPECT_EQ(translate(q("Transport Services Index")), q("Transport Services Index"));
+    EXPECT_EQ(translate(q("TRANSPORT SERVICES INDEX")), q("TRANSPORT SERVICES INDEX"));
+    translate(q("NOT A PHRASE HEADING"));
+    EXPECT_EQ(readAll(missFile()), q("NOT A PHRASE HEADING\n"));
+}
+
 TEST_F(TranslateTest, NoMissesInEnglishOrWithoutTheVariable)
 {
     runIn("de");

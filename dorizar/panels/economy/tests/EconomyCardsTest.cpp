@@ -12,6 +12,7 @@
 #include "BackendStandin.h"
 #include "LogTestSupport.h"
 #include "PaintRecording.h"
+#include "TranslationMissRun.h"
 
 #include <QImage>
 #include <QJsonArray>
@@ -115,6 +116,36 @@ TEST_F(EconomyCardsTest, JoltsTableColoursLayoffsTheOtherWayRound)
     EXPECT_TRUE(record.has("monthly · V/U > 1 tight (blue) / < 1 slack (red) · as of 2025-01"));
     EXPECT_FALSE(panel.chartRect().isNull());
     EXPECT_EQ(panel.chartRect().top(), 192);
+}
+
+// The chart band comes translated with its count filled in; drawn as it is, the filled-in
+// text is never looked up again (a miss of it would be one per count).
+TEST_F(EconomyCardsTest, AGermanChartBandIsNotLookedUpAgainOnceFilledIn)
+{
+    const testing_support::TranslationMissRun german("de");
+    const QJsonObject demand{{"total", QJsonObject{{"value", 20345}, {"wow", -412}}},
+                             {"total_spark", QJsonArray{20000, 20100, 20200, 20345}},
+                             {"data_state", "live"}};
+    JoltsWindow jolts(nullptr);
+    jolts.onFetched(cardBody(joltsAnswer()));
+    ProductSuppliedWindow petroleum(nullptr);
+    petroleum.onFetched(cardBody(demand));
+    struct Case {
+        const char* name;
+        std::function<PaintRecord()> paint;
+        const char* band;
+    };
+    const Case cases[] = {
+        {"labour turnover", [&] { return cardPaint(jolts); }, "V/U-QUOTE · LETZTE 4 MONATE"},
+        {"petroleum demand", [&] { return cardPaint(petroleum); }, "GESAMTNACHFRAGE · LETZTE 4 WOCHEN"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const PaintRecord record = c.paint();
+        EXPECT_TRUE(record.has(c.band)) << record.joined().toStdString();
+    }
+    for (const QString& miss : german.misses())
+        EXPECT_FALSE(miss.contains(QStringLiteral(" 4 "))) << miss.toStdString();
 }
 
 TEST_F(EconomyCardsTest, JoltsWithoutALiveRatioWaitsAndWithoutAnAnswerIsOffline)

@@ -8,6 +8,7 @@
 #include "ui/UiPalette.h"
 
 #include "EconomyPanelTestSupport.h"
+#include "TranslationMissRun.h"
 
 #include <QMouseEvent>
 #include <QTimer>
@@ -154,6 +155,17 @@ TEST_F(CardTest, ALiveClaimsCardDrawsItsHeadlineStatRowChartAndDataDate)
     ASSERT_TRUE(chart.isValid()) << "at the minimum size the chart fits";
     EXPECT_EQ(chart.top(), 123 + 15 + 2);
     EXPECT_EQ(chart.bottom(), 290 - 17 - 1);
+}
+
+// In German the chart's band is the translated template with its count, drawn as it is and
+// not recorded as a miss.
+TEST_F(CardTest, AGermanChartBandIsTheTranslatedTemplateFilledIn)
+{
+    const testing_support::TranslationMissRun german("de");
+    answered<JoblessClaimsWindow>(liveClaims());
+    EXPECT_TRUE(painted().has(QString::fromUtf8("ERSTANTRÄGE · LETZTE 12 WOCHEN")));
+    for (const QString& miss : german.misses())
+        EXPECT_FALSE(miss.contains(QStringLiteral("12"))) << miss.toStdString();
 }
 
 TEST_F(CardTest, ClaimsWithoutOptionalFiguresShowDashesAndNoChart)

@@ -9,6 +9,7 @@
 
 #include "LogTestSupport.h"
 #include "PaintRecording.h"
+#include "TranslationMissRun.h"
 
 #include <QDateTime>
 #include <QImage>
@@ -401,6 +402,24 @@ TEST_F(MacroSheetPaintTest, SectionsShareTheirUnitAndPeriodicity)
     EXPECT_EQ(codeOf(0), QString()) << "a shared periodicity is named in the band";
     EXPECT_EQ(codeOf(2), QStringLiteral("M"));
     EXPECT_EQ(codeOf(3), QStringLiteral("W"));
+}
+
+// In German a band reads the translations of its parts as they were joined: the group
+// (a phrase or a label that came with the data), the shared unit and the periodicity word.
+// The joined text is no phrase of its own and must not be recorded as a miss.
+TEST_F(MacroSheetPaintTest, GermanBandsJoinTranslatedPartsWithoutRecordingTheJoinedText)
+{
+    const testing_support::TranslationMissRun german("de");
+    QList<MacroSheetSeries> specs = paintSpecs(2, "STOCKS");
+    specs.append(paintSpecs(2, "DATA LABEL"));
+    make(specs, {1030, 300});
+    answer({paintSeries(1, {{"suffix", "mb"}, {"mom_str", "wow"}}), paintSeries(2, {{"suffix", "mb"}, {"mom_str", "wow"}}),
+            paintSeries(3, {{"mom_str", "wow"}}), paintSeries(4, {{"mom_str", "wow"}})});
+    const auto device = paint();
+    EXPECT_TRUE(device->has(QStringLiteral("AKTIEN   \u00b7   mb   \u00b7   w\u00f6chentlich")));
+    EXPECT_TRUE(device->has(QStringLiteral("DATA LABEL   \u00b7   w\u00f6chentlich")));
+    for (const QString& miss : german.misses())
+        EXPECT_FALSE(miss.contains(u'\u00b7')) << miss.toStdString();
 }
 
 TEST_F(MacroSheetPaintTest, AClickOpensTheRowsSeriesAndHoverDetailsIt)

@@ -7,6 +7,8 @@
 #include "GammaStandin.h"
 #include "GammaTestApp.h"
 #include "LogTestSupport.h"
+#include "PaintRecording.h"
+#include "TranslationMissRun.h"
 
 #include <QDateTime>
 #include <QImage>
@@ -232,6 +234,19 @@ TEST_F(GexExpiriesWindowTest, WithoutRowsPaintsOnlyTheNotice)
     EXPECT_GT(inked, 40) << "the notice is drawn";
     for (int y = 80; y < 200; ++y)
         EXPECT_NE(QColor(image.pixel(151, y)), palette.accent) << "no share bars without rows";
+}
+
+// The header joins the translated title and the symbol; the joined text is drawn as it is.
+TEST_F(GexExpiriesWindowTest, AGermanHeaderIsTheTranslatedTitleAndTheSymbol)
+{
+    const testing_support::TranslationMissRun german("de");
+    window->onFetchFailed(QStringLiteral("timeout"));
+    window->resize(480, 260);
+    testing_support::RecordingDevice drawn(window->size());
+    testing_support::recordPaint(drawn, [&](QPainter& painter) { window->render(&painter); });
+    EXPECT_TRUE(drawn.has(QString::fromUtf8("GAMMA NACH VERFALL · ES")));
+    for (const QString& miss : german.misses())
+        EXPECT_FALSE(miss.endsWith(QStringLiteral(" · ES"))) << miss.toStdString();
 }
 
 // Over a real socket against the stand-in: the panel asks at construction and shows the

@@ -15,6 +15,7 @@
 
 #include "NewsTestSupport.h"
 #include "PaintRecording.h"
+#include "TranslationMissRun.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -280,6 +281,19 @@ TEST_F(EventPanelsTest, AwardTapesDropRowsWithoutRecipientAndWaitWithTheirSubtit
     awards.onFetched("{}");
     EXPECT_EQ(awards.statusText(), QStringLiteral("STALE"));
     EXPECT_EQ(awards.heroText(), QStringLiteral("$1.2B"));
+}
+
+// In German an award tape's footer is the feed's own line, drawn as sent: it is no phrase of
+// the terminal's, so it is not recorded as a miss, once looked up or twice.
+TEST_F(EventPanelsTest, AGermanAwardFooterIsTheFeedsLineAndNoMiss)
+{
+    const testing_support::TranslationMissRun german("de");
+    AwardTapeWindow awards(nullptr, QStringLiteral("/api/panels/federal-grants"), QStringLiteral("FEDERAL GRANTS"));
+    detach(awards);
+    awards.onFetched(R"({"rows":[{"recipient":"Lab One","agency":"NIH","amount_str":"$4.2M"}],"hero_str":"$1.2B",
+        "hero_label":"AWARDED","sub":"last 7 days","footer":"NASA prime contract awards"})");
+    EXPECT_TRUE(paintOf(awards, {380, 290}).hasContaining(QStringLiteral("NASA prime contract awards")));
+    EXPECT_FALSE(german.misses().contains(QStringLiteral("NASA prime contract awards")));
 }
 
 // What each dense tape asks for and shows: its route (asked at once, shown or not), its

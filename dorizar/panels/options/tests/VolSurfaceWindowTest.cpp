@@ -11,6 +11,8 @@
 
 #include "BackendStandin.h"
 #include "IsolatedHomeFixture.h"
+#include "PaintRecording.h"
+#include "TranslationMissRun.h"
 
 #include <QApplication>
 #include <QDateTime>
@@ -163,6 +165,29 @@ TEST_F(VolSurfaceTest, AnswersFailuresAndErrorsKeepTheGridUnderTheRightWord)
     window->onSurface(surfaceBody(100, {90, 100}, {7, 30}, {QJsonArray{20, 18}}));
     EXPECT_FALSE(window->grid.drawable()) << "one expiry list fewer than dtes";
     EXPECT_TRUE(window->error.isEmpty());
+}
+
+// In German the notice without a surface is the translated template with the proxy filled
+// in, drawn as it is: the filled-in text is never looked up again.
+TEST_F(VolSurfaceTest, AGermanNoticeIsTheTranslatedTemplateWithTheProxy)
+{
+    const testing_support::TranslationMissRun german("de");
+    auto flat = shown<VolSurfaceWindow>("SPY");
+    auto solid = shown<VolSurface3DWindow>("SPY");
+    struct Case {
+        const char* name;
+        VolSurfacePanel* window;
+    };
+    const Case cases[] = {{"grid", flat.get()}, {"3d", solid.get()}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.window->onSurface(QByteArray("[1,2]"));
+        testing_support::RecordingDevice drawn(c.window->size());
+        testing_support::recordPaint(drawn, [&](QPainter& painter) { c.window->render(&painter); });
+        EXPECT_TRUE(drawn.has(QString::fromUtf8("Noch kein Chain-Snapshot für SPY")));
+    }
+    for (const QString& miss : german.misses())
+        EXPECT_FALSE(miss.contains(QStringLiteral("SPY"))) << miss.toStdString();
 }
 
 TEST(SurfaceStrikeSelectionTest, AtMostFifteenByAStepThatKeepsTheMoney)

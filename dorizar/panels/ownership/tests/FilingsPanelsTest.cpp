@@ -10,6 +10,7 @@
 
 #include "PaintRecording.h"
 #include "OwnershipTestSupport.h"
+#include "TranslationMissRun.h"
 
 #include <QImage>
 #include <QJsonArray>
@@ -186,6 +187,21 @@ TEST_F(FilingsPanelsTest, ATapeShowsItsOwnDocumentsTextsAndPaintsItsRows)
     const int drawn = paintOf(tape, QSize(400, 320)).count(QStringLiteral("09-01"));
     EXPECT_GT(drawn, 5);
     EXPECT_LT(drawn, 40);
+}
+
+// In German the tape's help line is the feed's own, shown as sent and not recorded as a
+// miss; the legend's word beside it is the tape's and reads translated.
+TEST_F(FilingsPanelsTest, AGermanTapeShowsTheFeedsHelpLineAsSentBesideTheTranslatedLegend)
+{
+    EdgarTapeWindow tape(nullptr, QStringLiteral("/api/panels/passive-stakes"), QStringLiteral("PASSIVE STAKES"));
+    ASSERT_TRUE(waitForAnswer(tape));
+    const testing_support::TranslationMissRun german("de");
+    tape.onFetched(testing_support::jsonBody({{"rows", QJsonArray{row("2026-09-21", "MSFT", "Vanguard", true)}},
+                                              {"footer", "13G = 5%+ stake held passively"}}));
+    const PaintRecord shot = paintOf(tape, QSize(400, 320));
+    EXPECT_TRUE(shot.has(QStringLiteral("13G = 5%+ stake held passively"))) << shot.joined().toStdString();
+    EXPECT_TRUE(shot.has(QStringLiteral("neu")));
+    EXPECT_FALSE(german.misses().contains(QStringLiteral("13G = 5%+ stake held passively")));
 }
 
 TEST_F(FilingsPanelsTest, TheTapeRendersItsRowsOnAnImage)

@@ -1,0 +1,45 @@
+// A run in one language with the miss file set, for tests of what a panel hands to
+// translate. The translation state is forgotten on entry and on exit, so the tests after
+// it run in English again.
+#pragma once
+
+#include "ui/Translate.h"
+
+#include "LogTestSupport.h"
+
+#include <QFile>
+#include <QStringList>
+#include <QTemporaryDir>
+
+#include <string>
+
+namespace veltrane::testing_support {
+
+class TranslationMissRun {
+public:
+    explicit TranslationMissRun(const char* language)
+        : locale_(kLocaleEnvVar, std::string(language)),
+          missFile_(kMissFileEnvVar, dir_.filePath(QStringLiteral("misses.txt")).toStdString())
+    {
+        detail::resetTranslationStateForTesting();
+    }
+    ~TranslationMissRun() { detail::resetTranslationStateForTesting(); }
+    TranslationMissRun(const TranslationMissRun&) = delete;
+    TranslationMissRun& operator=(const TranslationMissRun&) = delete;
+
+    // The texts recorded so far, one per line as the miss file holds them.
+    QStringList misses() const
+    {
+        QFile file(dir_.filePath(QStringLiteral("misses.txt")));
+        if (!file.open(QIODevice::ReadOnly))
+            return {};
+        return QString::fromUtf8(file.readAll()).split(u'\n', Qt::SkipEmptyParts);
+    }
+
+private:
+    QTemporaryDir dir_;
+    ScopedEnv locale_;
+    ScopedEnv missFile_;
+};
+
+} // namespace veltrane::testing_support
