@@ -488,6 +488,7 @@ std::span<const PhraseRow> menuRows_ar()
         {"Williams %&R", "ar", "وليامز %R(&R)"},
         {"Yield S&preads (rolling)", "ar", "فروق العائد (متحركة)(&P)"},
         {"Zorevav &Halts (live LUDP / news / regulatory)", "ar", "إيقافات Zorevav (LUDP مباشر / أخبار / تنظيمية)(&H)"},
+        {"&Filings Sheet (all EDGAR tapes)", "ar", "ورقة الإيداعات (كل بيانات EDGAR)(&F)"},
     };
     return kRows;
 }

@@ -487,6 +487,20 @@ std::span<const PhraseRow> menuRows_de()
         {"Re&play", "de", "&Wiedergabe"},
         {"S&canner", "de", "S&canner"},
         {"S&queeze (BB ∩ KC)", "de", "S&queeze (BB ∩ KC)"},
+        {"&EUR/AUD", "de", "&EUR/AUD"},
+        {"&EUR/CAD", "de", "&EUR/CAD"},
+        {"&EUR/CHF", "de", "&EUR/CHF"},
+        {"&EUR/CNY", "de", "&EUR/CNY"},
+        {"&EUR/GBP", "de", "&EUR/GBP"},
+        {"&EUR/JPY", "de", "&EUR/JPY"},
+        {"&EUR/MXN", "de", "&EUR/MXN"},
+        {"&EUR/NOK", "de", "&EUR/NOK"},
+        {"&EUR/SEK", "de", "&EUR/SEK"},
+        {"&EUR/TRY", "de", "&EUR/TRY"},
+        {"&EUR/USD", "de", "&EUR/USD"},
+        {"&EUR/ZAR", "de", "&EUR/ZAR"},
+        {"&Filings Sheet (all EDGAR tapes)", "de", "&Meldungsübersicht (alle EDGAR-Tapes)"},
+        {"&Research", "de", "&Recherche"},
     };
     return kRows;
 }

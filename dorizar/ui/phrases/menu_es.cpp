@@ -488,6 +488,19 @@ std::span<const PhraseRow> menuRows_es()
         {"Williams %&R", "es", "Williams %&R"},
         {"Re&play", "es", "Re&producir"},
         {"S&queeze (BB ∩ KC)", "es", "S&queeze (BB ∩ KC)"},
+        {"&EUR/AUD", "es", "&EUR/AUD"},
+        {"&EUR/CAD", "es", "&EUR/CAD"},
+        {"&EUR/CHF", "es", "&EUR/CHF"},
+        {"&EUR/CNY", "es", "&EUR/CNY"},
+        {"&EUR/GBP", "es", "&EUR/GBP"},
+        {"&EUR/JPY", "es", "&EUR/JPY"},
+        {"&EUR/MXN", "es", "&EUR/MXN"},
+        {"&EUR/NOK", "es", "&EUR/NOK"},
+        {"&EUR/SEK", "es", "&EUR/SEK"},
+        {"&EUR/TRY", "es", "&EUR/TRY"},
+        {"&EUR/USD", "es", "&EUR/USD"},
+        {"&EUR/ZAR", "es", "&EUR/ZAR"},
+        {"&Filings Sheet (all EDGAR tapes)", "es", "&Hoja de presentaciones (todas las cintas EDGAR)"},
     };
     return kRows;
 }

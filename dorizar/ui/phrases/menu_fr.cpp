@@ -487,6 +487,19 @@ std::span<const PhraseRow> menuRows_fr()
         {"Re&play", "fr", "Re&jouer"},
         {"S&canner", "fr", "S&canner"},
         {"S&queeze (BB ∩ KC)", "fr", "S&queeze (BB ∩ KC)"},
+        {"&EUR/AUD", "fr", "&EUR/AUD"},
+        {"&EUR/CAD", "fr", "&EUR/CAD"},
+        {"&EUR/CHF", "fr", "&EUR/CHF"},
+        {"&EUR/CNY", "fr", "&EUR/CNY"},
+        {"&EUR/GBP", "fr", "&EUR/GBP"},
+        {"&EUR/JPY", "fr", "&EUR/JPY"},
+        {"&EUR/MXN", "fr", "&EUR/MXN"},
+        {"&EUR/NOK", "fr", "&EUR/NOK"},
+        {"&EUR/SEK", "fr", "&EUR/SEK"},
+        {"&EUR/TRY", "fr", "&EUR/TRY"},
+        {"&EUR/USD", "fr", "&EUR/USD"},
+        {"&EUR/ZAR", "fr", "&EUR/ZAR"},
+        {"&Filings Sheet (all EDGAR tapes)", "fr", "&Tableau des dépôts (tous les flux EDGAR)"},
     };
     return kRows;
 }

@@ -488,6 +488,19 @@ std::span<const PhraseRow> menuRows_it()
         {"Re&play", "it", "Ri&produci"},
         {"S&canner", "it", "S&canner"},
         {"S&queeze (BB ∩ KC)", "it", "S&queeze (BB ∩ KC)"},
+        {"&EUR/AUD", "it", "&EUR/AUD"},
+        {"&EUR/CAD", "it", "&EUR/CAD"},
+        {"&EUR/CHF", "it", "&EUR/CHF"},
+        {"&EUR/CNY", "it", "&EUR/CNY"},
+        {"&EUR/GBP", "it", "&EUR/GBP"},
+        {"&EUR/JPY", "it", "&EUR/JPY"},
+        {"&EUR/MXN", "it", "&EUR/MXN"},
+        {"&EUR/NOK", "it", "&EUR/NOK"},
+        {"&EUR/SEK", "it", "&EUR/SEK"},
+        {"&EUR/TRY", "it", "&EUR/TRY"},
+        {"&EUR/USD", "it", "&EUR/USD"},
+        {"&EUR/ZAR", "it", "&EUR/ZAR"},
+        {"&Filings Sheet (all EDGAR tapes)", "it", "&Foglio dei filing (tutti i tape EDGAR)"},
     };
     return kRows;
 }

@@ -488,6 +488,7 @@ std::span<const PhraseRow> menuRows_ja()
         {"Williams %&R", "ja", "ウィリアムズ %R(&R)"},
         {"Yield S&preads (rolling)", "ja", "利回りスプレッド（ローリング）(&P)"},
         {"Zorevav &Halts (live LUDP / news / regulatory)", "ja", "Zorevav 売買停止（LUDP / ニュース / 規制 をリアルタイム）(&H)"},
+        {"&Filings Sheet (all EDGAR tapes)", "ja", "提出書類シート（全 EDGAR データ）(&F)"},
     };
     return kRows;
 }

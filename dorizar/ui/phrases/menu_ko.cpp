@@ -487,6 +487,7 @@ std::span<const PhraseRow> menuRows_ko()
         {"Williams %&R", "ko", "윌리엄스 %R(&R)"},
         {"Yield S&preads (rolling)", "ko", "수익률 스프레드 (롤링)(&P)"},
         {"Zorevav &Halts (live LUDP / news / regulatory)", "ko", "Zorevav 거래정지 (실시간 LUDP / 뉴스 / 규제)(&H)"},
+        {"&Filings Sheet (all EDGAR tapes)", "ko", "공시 시트 (전체 EDGAR 데이터)(&F)"},
     };
     return kRows;
 }

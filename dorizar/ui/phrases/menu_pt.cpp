@@ -488,6 +488,19 @@ std::span<const PhraseRow> menuRows_pt()
         {"Re&play", "pt", "Re&produzir"},
         {"S&canner", "pt", "S&canner"},
         {"S&queeze (BB ∩ KC)", "pt", "S&queeze (BB ∩ KC)"},
+        {"&EUR/AUD", "pt", "&EUR/AUD"},
+        {"&EUR/CAD", "pt", "&EUR/CAD"},
+        {"&EUR/CHF", "pt", "&EUR/CHF"},
+        {"&EUR/CNY", "pt", "&EUR/CNY"},
+        {"&EUR/GBP", "pt", "&EUR/GBP"},
+        {"&EUR/JPY", "pt", "&EUR/JPY"},
+        {"&EUR/MXN", "pt", "&EUR/MXN"},
+        {"&EUR/NOK", "pt", "&EUR/NOK"},
+        {"&EUR/SEK", "pt", "&EUR/SEK"},
+        {"&EUR/TRY", "pt", "&EUR/TRY"},
+        {"&EUR/USD", "pt", "&EUR/USD"},
+        {"&EUR/ZAR", "pt", "&EUR/ZAR"},
+        {"&Filings Sheet (all EDGAR tapes)", "pt", "&Planilha de registros (todas as fitas EDGAR)"},
     };
     return kRows;
 }

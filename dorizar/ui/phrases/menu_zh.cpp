@@ -487,6 +487,7 @@ std::span<const PhraseRow> menuRows_zh()
         {"Williams %&R", "zh", "威廉指标 %R(&R)"},
         {"Yield S&preads (rolling)", "zh", "收益率利差（滚动）(&P)"},
         {"Zorevav &Halts (live LUDP / news / regulatory)", "zh", "Zorevav 停牌（实时 LUDP / 新闻 / 监管）(&H)"},
+        {"&Filings Sheet (all EDGAR tapes)", "zh", "申报表（全部 EDGAR 数据）(&F)"},
     };
     return kRows;
 }
