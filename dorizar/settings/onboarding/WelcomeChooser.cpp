@@ -663,31 +663,30 @@ void WelcomeChooser::paintTitles(QPainter& painter) const
     const InstrumentKind* kind = kind_ >= 0 ? &instrumentKinds()[kind_] : nullptr;
     switch (step_) {
     case Trade:
-        title = QStringLiteral("What do you trade?");
-        subtitle = QStringLiteral("Pick one to start - you can add more after.");
+        title = translate(QStringLiteral("What do you trade?"));
+        subtitle = translate(QStringLiteral("Pick one to start - you can add more after."));
         break;
     case Markets:
-        title = kind ? QString::fromLatin1(kind->marketsHeading) : QString();
-        subtitle = QStringLiteral("Pick as many as you watch.");
+        title = kind ? translate(QString::fromLatin1(kind->marketsHeading)) : QString();
+        subtitle = translate(QStringLiteral("Pick as many as you watch."));
         break;
     case Style:
-        title = kind ? QString::fromLatin1(kind->styleHeading) : QString();
-        subtitle = QStringLiteral("This orders your market board.");
+        title = kind ? translate(QString::fromLatin1(kind->styleHeading)) : QString();
+        subtitle = translate(QStringLiteral("This orders your market board."));
         break;
     case Extras:
-        title = QStringLiteral("What should be on it?");
-        subtitle = QStringLiteral("Pick none and you get a clean chart - add these any time.");
+        title = translate(QStringLiteral("What should be on it?"));
+        subtitle = translate(QStringLiteral("Pick none and you get a clean chart - add these any time."));
         break;
     case Review:
-        title = QStringLiteral("Your duza");
-        subtitle = QStringLiteral("Press 1-4 to add another market, or open it.");
+        title = translate(QStringLiteral("Your duza"));
+        subtitle = translate(QStringLiteral("Press 1-4 to add another market, or open it."));
         break;
     default:
         return;
     }
-    drawText(painter, QRect(x, 34, iw, 22), kLeft, panelFont(15, 600), palette.textPrimary,
-             title.isEmpty() ? title : translate(title));
-    drawText(painter, QRect(x, 58, iw, 14), kLeft, panelFont(9, 400), palette.textMuted, translate(subtitle));
+    drawText(painter, QRect(x, 34, iw, 22), kLeft, panelFont(15, 600), palette.textPrimary, title);
+    drawText(painter, QRect(x, 58, iw, 14), kLeft, panelFont(9, 400), palette.textMuted, subtitle);
 }
 
 void WelcomeChooser::paintTile(QPainter& painter, const QRect& rect, const QString& label, bool picked, double glow,

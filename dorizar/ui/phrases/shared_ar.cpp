@@ -4628,6 +4628,14 @@ std::span<const PhraseRow> sharedRows_ar()
         {"halted trials = bearish drug catalyst · red = terminated / amber = suspended", "ar", "التجارب المتوقفة = محفّز هبوطي للدواء · الأحمر = منتهية / الكهرماني = معلّقة"},
         {"suspended", "ar", "معلّقة"},
         {"terminated", "ar", "منتهية"},
+        {"What do you trade?", "ar", "ماذا تتداول؟"},
+        {"Pick one to start - you can add more after.", "ar", "اختر واحدًا للبدء - يمكنك إضافة المزيد لاحقًا."},
+        {"Pick as many as you watch.", "ar", "اختر كل ما تتابعه."},
+        {"This orders your market board.", "ar", "هذا يرتّب لوحة الأسواق لديك."},
+        {"What should be on it?", "ar", "ماذا يجب أن يتضمن؟"},
+        {"Pick none and you get a clean chart - add these any time.", "ar", "لا تختر شيئًا وستحصل على رسم بياني نظيف - أضفها في أي وقت."},
+        {"Your duza", "ar", "الـ duza الخاصة بك"},
+        {"Press 1-4 to add another market, or open it.", "ar", "اضغط 1-4 لإضافة سوق آخر، أو افتحها."},
     };
     return kRows;
 }

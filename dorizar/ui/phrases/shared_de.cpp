@@ -4632,6 +4632,14 @@ std::span<const PhraseRow> sharedRows_de()
         {"terminated", "de", "beendet"},
         {"Dual: Chart + Flow", "de", "Dual: Chart + Flow"},
         {"Mean Reversion", "de", "Mean Reversion"},
+        {"What do you trade?", "de", "Was handelst du?"},
+        {"Pick one to start - you can add more after.", "de", "Wähle eins für den Anfang – weitere kannst du später hinzufügen."},
+        {"Pick as many as you watch.", "de", "Wähle alle, die du beobachtest."},
+        {"This orders your market board.", "de", "Danach ordnet sich deine Marktübersicht."},
+        {"What should be on it?", "de", "Was soll darauf sein?"},
+        {"Pick none and you get a clean chart - add these any time.", "de", "Wählst du nichts, bekommst du ein leeres Diagramm – hinzufügen kannst du sie jederzeit."},
+        {"Your duza", "de", "Deine Duza"},
+        {"Press 1-4 to add another market, or open it.", "de", "Drücke 1–4, um einen weiteren Markt hinzuzufügen, oder öffne sie."},
     };
     return kRows;
 }

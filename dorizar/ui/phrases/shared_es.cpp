@@ -4631,6 +4631,14 @@ std::span<const PhraseRow> sharedRows_es()
         {"halted trials = bearish drug catalyst · red = terminated / amber = suspended", "es", "ensayos detenidos = catalizador bajista · rojo = terminado / ámbar = suspendido"},
         {"suspended", "es", "suspendido"},
         {"terminated", "es", "terminado"},
+        {"What do you trade?", "es", "¿Qué operas?"},
+        {"Pick one to start - you can add more after.", "es", "Elige uno para empezar: podrás añadir más después."},
+        {"Pick as many as you watch.", "es", "Elige todos los que sigues."},
+        {"This orders your market board.", "es", "Esto ordena tu panel de mercados."},
+        {"What should be on it?", "es", "¿Qué debería incluir?"},
+        {"Pick none and you get a clean chart - add these any time.", "es", "Si no eliges nada tendrás un gráfico limpio: puedes añadirlos cuando quieras."},
+        {"Your duza", "es", "Tu duza"},
+        {"Press 1-4 to add another market, or open it.", "es", "Pulsa 1-4 para añadir otro mercado, o ábrela."},
     };
     return kRows;
 }

@@ -4637,6 +4637,14 @@ std::span<const PhraseRow> sharedRows_fr()
         {"halted trials = bearish drug catalyst · red = terminated / amber = suspended", "fr", "essais arrêtés = catalyseur baissier · rouge = terminé / ambre = suspendu"},
         {"suspended", "fr", "suspendu"},
         {"terminated", "fr", "terminé"},
+        {"What do you trade?", "fr", "Que tradez-vous ?"},
+        {"Pick one to start - you can add more after.", "fr", "Choisissez-en un pour commencer – vous pourrez en ajouter ensuite."},
+        {"Pick as many as you watch.", "fr", "Choisissez tous ceux que vous suivez."},
+        {"This orders your market board.", "fr", "Cela ordonne votre tableau des marchés."},
+        {"What should be on it?", "fr", "Qu'est-ce qui doit y figurer ?"},
+        {"Pick none and you get a clean chart - add these any time.", "fr", "Ne choisissez rien et vous aurez un graphique épuré – ajoutez-les quand vous voulez."},
+        {"Your duza", "fr", "Votre duza"},
+        {"Press 1-4 to add another market, or open it.", "fr", "Appuyez sur 1-4 pour ajouter un autre marché, ou ouvrez-la."},
     };
     return kRows;
 }

@@ -4635,6 +4635,14 @@ std::span<const PhraseRow> sharedRows_it()
         {"halted trials = bearish drug catalyst · red = terminated / amber = suspended", "it", "studi interrotti = catalizzatore ribassista · rosso = terminato / ambra = sospeso"},
         {"suspended", "it", "sospeso"},
         {"terminated", "it", "terminato"},
+        {"What do you trade?", "it", "Cosa fai trading?"},
+        {"Pick one to start - you can add more after.", "it", "Scegline uno per iniziare: potrai aggiungerne altri dopo."},
+        {"Pick as many as you watch.", "it", "Scegli tutti quelli che segui."},
+        {"This orders your market board.", "it", "Questo ordina il tuo pannello dei mercati."},
+        {"What should be on it?", "it", "Cosa deve esserci?"},
+        {"Pick none and you get a clean chart - add these any time.", "it", "Se non scegli nulla avrai un grafico pulito: puoi aggiungerli quando vuoi."},
+        {"Your duza", "it", "La tua duza"},
+        {"Press 1-4 to add another market, or open it.", "it", "Premi 1-4 per aggiungere un altro mercato, oppure aprila."},
     };
     return kRows;
 }

@@ -4631,6 +4631,14 @@ std::span<const PhraseRow> sharedRows_ja()
         {"halted trials = bearish drug catalyst · red = terminated / amber = suspended", "ja", "中断された治験 = 医薬品の弱気材料 · 赤 = 打ち切り / 琥珀 = 一時停止"},
         {"suspended", "ja", "一時停止"},
         {"terminated", "ja", "打ち切り"},
+        {"What do you trade?", "ja", "何を取引しますか？"},
+        {"Pick one to start - you can add more after.", "ja", "まず一つ選んでください。後から追加できます。"},
+        {"Pick as many as you watch.", "ja", "見ているものをすべて選んでください。"},
+        {"This orders your market board.", "ja", "マーケットボードの並び順が決まります。"},
+        {"What should be on it?", "ja", "何を載せますか？"},
+        {"Pick none and you get a clean chart - add these any time.", "ja", "何も選ばなければシンプルなチャートになります。いつでも追加できます。"},
+        {"Your duza", "ja", "あなたの duza"},
+        {"Press 1-4 to add another market, or open it.", "ja", "1～4 を押して市場を追加するか、開いてください。"},
     };
     return kRows;
 }

@@ -4628,6 +4628,14 @@ std::span<const PhraseRow> sharedRows_ko()
         {"halted trials = bearish drug catalyst · red = terminated / amber = suspended", "ko", "중단된 임상 = 약물 악재 · 빨강 = 종료 / 호박색 = 보류"},
         {"suspended", "ko", "보류"},
         {"terminated", "ko", "종료"},
+        {"What do you trade?", "ko", "무엇을 거래하시나요?"},
+        {"Pick one to start - you can add more after.", "ko", "시작할 하나를 고르세요 - 나중에 더 추가할 수 있습니다."},
+        {"Pick as many as you watch.", "ko", "지켜보는 만큼 모두 고르세요."},
+        {"This orders your market board.", "ko", "이것으로 마켓 보드의 순서가 정해집니다."},
+        {"What should be on it?", "ko", "무엇을 넣을까요?"},
+        {"Pick none and you get a clean chart - add these any time.", "ko", "아무것도 고르지 않으면 깔끔한 차트가 됩니다 - 언제든 추가할 수 있습니다."},
+        {"Your duza", "ko", "나의 duza"},
+        {"Press 1-4 to add another market, or open it.", "ko", "1-4를 눌러 다른 마켓을 추가하거나 여세요."},
     };
     return kRows;
 }

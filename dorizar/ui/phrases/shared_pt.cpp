@@ -4636,6 +4636,14 @@ std::span<const PhraseRow> sharedRows_pt()
         {"halted trials = bearish drug catalyst · red = terminated / amber = suspended", "pt", "estudos interrompidos = catalisador baixista · vermelho = encerrado / âmbar = suspenso"},
         {"suspended", "pt", "suspenso"},
         {"terminated", "pt", "encerrado"},
+        {"What do you trade?", "pt", "O que você opera?"},
+        {"Pick one to start - you can add more after.", "pt", "Escolha um para começar – você pode adicionar mais depois."},
+        {"Pick as many as you watch.", "pt", "Escolha todos os que você acompanha."},
+        {"This orders your market board.", "pt", "Isso ordena o seu painel de mercados."},
+        {"What should be on it?", "pt", "O que deve estar nele?"},
+        {"Pick none and you get a clean chart - add these any time.", "pt", "Não escolha nenhum e você terá um gráfico limpo – adicione-os quando quiser."},
+        {"Your duza", "pt", "Sua duza"},
+        {"Press 1-4 to add another market, or open it.", "pt", "Pressione 1-4 para adicionar outro mercado, ou abra-a."},
     };
     return kRows;
 }

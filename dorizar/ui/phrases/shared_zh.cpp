@@ -4631,6 +4631,14 @@ std::span<const PhraseRow> sharedRows_zh()
         {"halted trials = bearish drug catalyst · red = terminated / amber = suspended", "zh", "试验暂停 = 药物利空催化剂 · 红色 = 已终止 / 琥珀色 = 已暂停"},
         {"suspended", "zh", "已暂停"},
         {"terminated", "zh", "已终止"},
+        {"What do you trade?", "zh", "你交易什么？"},
+        {"Pick one to start - you can add more after.", "zh", "先选一个开始——之后还可以再添加。"},
+        {"Pick as many as you watch.", "zh", "选择你关注的所有市场。"},
+        {"This orders your market board.", "zh", "这将决定你的市场面板的排序。"},
+        {"What should be on it?", "zh", "上面应该放些什么？"},
+        {"Pick none and you get a clean chart - add these any time.", "zh", "都不选就是干净的图表——随时可以再添加。"},
+        {"Your duza", "zh", "你的 duza"},
+        {"Press 1-4 to add another market, or open it.", "zh", "按 1-4 添加另一个市场，或直接打开。"},
     };
     return kRows;
 }
