@@ -30,7 +30,7 @@ constexpr int kHoldCount = 40;
 constexpr int kBurstTrips = 3000;
 constexpr int kTrials = 12;
 constexpr int kParallel = 4;
-constexpr int kRounds = 4;
+constexpr int kRounds = 12;
 
 using testing_support::valuesOf;
 
@@ -76,9 +76,10 @@ protected:
     }
 
     // Runs `trial` in rounds of kTrials, a few at once, each with its own kill delay: up to a
-    // little past an undisturbed run, so kills land before, during and after the writes.
-    // `trial` says whether its kill provably came inside the operation; rounds go on until
-    // one did, at most kRounds. How many did.
+    // little past an undisturbed run, so kills land before, during and after the writes; each
+    // round reaches further, as runs side by side on a busy machine are slower than the lone
+    // one that set the pace. `trial` says whether its kill provably came inside the
+    // operation; rounds go on until one did, at most kRounds. How many did.
     int runTrials(qint64 undisturbedMs, const std::function<bool(int trial, int killAfterMs)>& trial)
     {
         QRandomGenerator random(20261218);
@@ -86,7 +87,7 @@ protected:
         for (int round = 0; round < kRounds && inside == 0; ++round) {
             std::vector<int> delays;
             for (int i = 0; i < kTrials; ++i)
-                delays.push_back(int(random.bounded(int(undisturbedMs * 5 / 4) + 2)));
+                delays.push_back(int(random.bounded(int(undisturbedMs * (5 + round) / 4) + 2)));
             std::vector<std::thread> workers;
             for (int worker = 0; worker < kParallel; ++worker) {
                 workers.emplace_back([&, worker] {
