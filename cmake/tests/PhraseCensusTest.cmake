@@ -29,6 +29,7 @@ void build(bool on, int i, int n) {
     area = area.translated(QStringLiteral("Not a phrase"));
     menu->addAction(QStringLiteral("&Flatten all"));
     menu->addAction(QStringLiteral("Copy &row\tCtrl+C"));
+    form->addRow(QStringLiteral("Order Type:"), box);
     pnl->setText(translate(QStringLiteral("Daily P&L")));
     dash->setText(translate(QStringLiteral(" — %1")));
     joined->setText(translate(QStringLiteral("Joined " "literal")));
@@ -105,7 +106,7 @@ foreach(dictionary spoken shared menu three-language)
   file(READ ${WORK}/resources/i18n/phrases-${dictionary}.txt ${dictionary})
 endforeach()
 set(want "%1 bars\nArmed\nAsk\nAwaiting rows\nBLOCK TAPE\nBY REGION\nBearish\nBid\nBullish\nCRUDE SUPPLY\nDATE\nDaily P&L\nDual Screen\n"
-  "EUR CROSSES\nFeed: %1\nFlows\nGlobal && F&X\nImports\nJoined literal\nMMM d\nMarkets\nNEW = fresh filing\nNothing yet\nOrder book\n"
+  "EUR CROSSES\nFeed: %1\nFlows\nGlobal && F&X\nImports\nJoined literal\nMMM d\nMarkets\nNEW = fresh filing\nNothing yet\nOrder Type:\nOrder book\n"
   "Plain literal\nPrice\nRECENT FILINGS\nSafe\nSize\nTICKER\nTop Gainers\nTwo\\nlines\nhover for value\n"
   "shaded = recession\nup\n")
 string(CONCAT want ${want})
