@@ -14,13 +14,13 @@ namespace veltrane {
 
 struct EtfFlowRow {
     QString symbol;
-    QString displayName;
     double flow1d = 0.0;
     double flow5d = 0.0;
     double flow30d = 0.0;
     double aum = 0.0;
     double lastPrice = 0.0;
     double changePct = 0.0;
+    QString displayName;
 };
 
 class EtfFlowsWindow : public RankedRowsPanelOf<EtfFlowRow> {
