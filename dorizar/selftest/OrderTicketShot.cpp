@@ -30,9 +30,9 @@ OrderEntryWindow* findOrderTicket(QWidget* panel)
     return panel->findChild<OrderEntryWindow*>();
 }
 
-bool fillOrderTicket(OrderEntryWindow& ticket, const QString& spec)
+bool fillOrderTicket(OrderEntryWindow& ticket, const QString& order)
 {
-    const QStringList parts = spec.split(QLatin1Char(','), Qt::KeepEmptyParts);
+    const QStringList parts = order.split(QLatin1Char(','), Qt::KeepEmptyParts);
     if (parts.size() < 4)
         return false;
     const QString symbol = parts.at(0).trimmed().toUpper();

@@ -18,9 +18,10 @@ class OrderEntryWindow;
 // The ticket `panel` is or holds; null when there is none.
 OrderEntryWindow* findOrderTicket(QWidget* panel);
 
-// Fills the ticket from `spec`; false, with the ticket untouched, when the spec is blank or
-// unreadable (a side that is neither BUY nor SELL, a quantity below 1, an unknown type).
-bool fillOrderTicket(OrderEntryWindow& ticket, const QString& spec);
+// Fills the ticket from `order`, "SYMBOL,SIDE,QTY,TYPE[,PRICE]"; false, with the ticket
+// untouched, when the order is blank or unreadable (a side that is neither BUY nor SELL, a
+// quantity below 1, an unknown type).
+bool fillOrderTicket(OrderEntryWindow& ticket, const QString& order);
 
 // "shotcontent: <picture> symbol= side= type= qty= limit= stop= tif=": a price the ticket's
 // type does not use reads "none".

@@ -18,7 +18,7 @@
 namespace veltrane {
 namespace {
 
-// What the ticket's content line says after the spec, minus the picture's name.
+// What the ticket's content line says once it is filled, minus the picture's name.
 QString ticketFacts(const OrderEntryWindow& ticket)
 {
     CapturedStream out;
@@ -33,7 +33,7 @@ TEST(OrderTicketShotTest, ASpecFillsTheTicketAndAnUnreadableOneLeavesItAsItOpene
     const TemporarySettingsSandbox settings;
     const QString opened = QStringLiteral("symbol=ES side=buy type=Market qty=1 limit=none stop=none tif=DAY");
     const struct {
-        const char* spec;
+        const char* order;
         bool filled;
         const char* facts; // null: as the ticket opened
     } cases[] = {
@@ -48,9 +48,9 @@ TEST(OrderTicketShotTest, ASpecFillsTheTicketAndAnUnreadableOneLeavesItAsItOpene
         {"ES,SELL,1", false, nullptr},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.spec);
+        SCOPED_TRACE(c.order);
         OrderEntryWindow ticket;
-        EXPECT_EQ(fillOrderTicket(ticket, QString::fromLatin1(c.spec)), c.filled);
+        EXPECT_EQ(fillOrderTicket(ticket, QString::fromLatin1(c.order)), c.filled);
         EXPECT_EQ(ticketFacts(ticket), c.facts ? QString::fromLatin1(c.facts) : opened);
     }
 }
