@@ -22,6 +22,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -181,8 +182,11 @@ public:
         uint64_t count = 0;
         qint64 bytes = 0;
     };
-    // Most often first.
+    // When the work was done: the quit's save is reported apart from the session's.
+    enum class WorkPhase { StartUp, Session, Quit };
+    // Most often first, of every phase.
     std::vector<GuiThreadWork> guiThreadWork() const;
+    std::vector<GuiThreadWork> guiThreadWork(WorkPhase phase) const;
     uint64_t guiThreadWorkCount() const { return guiThreadWorkCount_; }
     // From the first frame to the quit.
     uint64_t guiThreadWorkAfterFirstFrame() const { return guiThreadWorkAfterFirstFrame_; }
@@ -190,7 +194,9 @@ public:
     double quitWorstMs() const { return quitWorstMs_; }
 
     void blockingWorkDone(BlockingWork kind, qint64 bytes, const char* caller) override;
-    void fileCallMade(BlockingWork kind, qint64 bytes, const QByteArray& path) override;
+    // Named by the file and by the program's functions that made the call (the delivery
+    // it was made in when none is known), once the report asks.
+    void fileCallMadeBy(BlockingWork kind, qint64 bytes, const QByteArray& path, const CallerFrames& frames) override;
     void inputShutOutBegan() override;
     void inputShutOutEnded() override;
 
@@ -287,7 +293,20 @@ private:
     std::vector<uint32_t> stallsPerMinute_;
     std::vector<StallMark> stallMarks_;
     qint64 startedEpochMs_ = 0;
-    std::map<std::pair<QByteArray, BlockingWork>, GuiThreadWork> work_;
+    using WorkKey = std::tuple<WorkPhase, QByteArray, BlockingWork>;
+    std::map<WorkKey, GuiThreadWork> work_;
+    struct FileCallTally {
+        uint64_t count = 0;
+        qint64 bytes = 0;
+    };
+    // By phase, path, kind, caller frames and the innermost delivery running.
+    using FileCallSite = std::tuple<WorkPhase, QByteArray, BlockingWork, CallerFrames, QByteArray>;
+    std::map<FileCallSite, FileCallTally> fileCalls_;
+    // Counts one call, in the phase it returns.
+    WorkPhase countWork();
+    // Every call named, the file calls by their callers.
+    std::map<WorkKey, GuiThreadWork> namedWork() const;
+    static std::vector<GuiThreadWork> mostOftenFirst(std::map<std::pair<QByteArray, BlockingWork>, GuiThreadWork> work);
     uint64_t guiThreadWorkCount_ = 0;
     uint64_t guiThreadWorkAfterFirstFrame_ = 0;
     uint64_t guiThreadWorkAtQuit_ = 0;
