@@ -17,6 +17,7 @@
 #include "replay/SessionRecorder.h"
 #include "services/DiscordPresence.h"
 #include "services/Logger.h"
+#include "services/SettingsBehind.h"
 #include "services/WinShell.h"
 #include "settings/Preferences.h"
 #include "shell/AssistantReadTools.h"
@@ -64,6 +65,7 @@
 
 #include <DockManager.h>
 
+#include <algorithm>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDateTime>
@@ -79,14 +81,16 @@ namespace {
 // its value.
 void seedVoiceDefaults()
 {
-    QSettings settings;
+    const QSettings settings;
     if (settings.value(QStringLiteral("voice/ship_defaults_seeded_v1"), false).toBool())
         return;
+    QList<SettingChange> seeded;
     for (const char* key : {"voice/enabled", "voice/assistant_enabled", "squawk/enabled"}) {
         if (!settings.contains(QLatin1String(key)))
-            settings.setValue(QLatin1String(key), true);
+            seeded.append({QLatin1String(key), true});
     }
-    settings.setValue(QStringLiteral("voice/ship_defaults_seeded_v1"), true);
+    seeded.append({QStringLiteral("voice/ship_defaults_seeded_v1"), true});
+    writeSettingsBehind(std::move(seeded));
 }
 
 TornWriteOutcome checkTornWorkspaceWrite()
@@ -107,8 +111,17 @@ void clearGpuCrashFlagsOfNewBuild(const QString& stamp)
     QSettings settings;
     if (settings.value(QStringLiteral("render/gpu_crash_flag_build")).toString() == stamp)
         return;
-    for (const char* key : {"render/gpu_init_crashed", "render/dom_gpu_init_crashed",
-                            "render/worldmap_gpu_init_crashed"})
+    const char* const flags[] = {"render/gpu_init_crashed", "render/dom_gpu_init_crashed",
+                                 "render/worldmap_gpu_init_crashed"};
+    const bool anyFlag = std::any_of(std::begin(flags), std::end(flags),
+                                     [&](const char* key) { return settings.contains(QLatin1String(key)); });
+    // Only the stamp changes, and only this check reads it: the settings writer takes it. A
+    // flag to clear is cleared here, where the surfaces built next read it.
+    if (!anyFlag) {
+        writeSettingBehind(QStringLiteral("render/gpu_crash_flag_build"), stamp);
+        return;
+    }
+    for (const char* key : flags)
         settings.remove(QLatin1String(key));
     settings.setValue(QStringLiteral("render/gpu_crash_flag_build"), stamp);
 }

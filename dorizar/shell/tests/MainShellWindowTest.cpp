@@ -1,16 +1,20 @@
 #include "shell/MainShellWindow.h"
 #include "shell/ShellStreamState.h"
 
+#include "journal/ClassicDrawingsMigration.h"
 #include "marketdata/SymbolBus.h"
 #include "marketdata/TickCoalescer.h"
 #include "marketdata/TradeBus.h"
 #include "marketdata/WsStreamClient.h"
 #include "services/KeychainBackend.h"
+#include "services/SettingsBehind.h"
 
+#include "GuiThreadWorkRecorder.h"
 #include "ShellTestSupport.h"
 #include "StreamServerFixture.h"
 
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QSemaphore>
 #include <QSettings>
 #include <QTest>
@@ -85,6 +89,31 @@ TEST_F(MainShellWindowTest, FullStartupStreamsOnItsOwnThreadAndSubscribesTheCryp
     teardown.start();
     shell.reset();
     EXPECT_LT(teardown.elapsed(), 3000);
+}
+
+// A first full start hands its seeds and one-time marks to the settings writer: while the
+// window is built, the GUI thread writes, syncs and renames nothing in the settings folder.
+TEST_F(MainShellWindowTest, AFullStartWritesNothingInTheSettingsFolderOnTheGuiThread)
+{
+    const QByteArray folder = QFileInfo(QSettings().fileName()).absolutePath().toUtf8() + "/";
+    {
+        // The journal's one-time conversions are done: they still mark it on this thread.
+        QSettings settings;
+        settings.setValue(QStringLiteral("journal/legacyImportedV1"), true);
+        settings.setValue(QLatin1String(kClassicDrawingsMigratedKey), true);
+    }
+    std::unique_ptr<MainShellWindow> shell;
+    {
+        testing_support::FileCallerRecorder recorder(folder);
+        shell = std::make_unique<MainShellWindow>(nullptr, nullptr, nullptr, false);
+        EXPECT_TRUE(recorder.calls.empty()) << recorder.listed();
+    }
+    ASSERT_TRUE(shell->workspaceReady);
+    waitForSettingsBehind();
+    // What was handed over is in the file.
+    const QSettings written(QSettings().fileName(), QSettings::IniFormat);
+    EXPECT_TRUE(written.value(QStringLiteral("voice/ship_defaults_seeded_v1")).toBool());
+    EXPECT_FALSE(written.value(QStringLiteral("watchlist/list_names")).toStringList().isEmpty());
 }
 
 // The window lets go of a stream thread that does not stop in time; the rings that
