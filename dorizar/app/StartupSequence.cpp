@@ -350,7 +350,7 @@ int runWorkspace(TimedApplication& app, const QString& readyFile, std::unique_pt
         if (!isOffscreen())
             startActivationServer(activationServerName(), window.get());
 
-        writeRunFileExclusive(readyFile, "1");
+        writeRunFileExclusiveBehind(&app, readyFile, "1");
         if (splash)
             splash.release()->finish(window.get()); // deletes itself once finished
         window->maybeGreetOnFirstLaunch();
