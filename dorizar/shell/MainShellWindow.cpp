@@ -1,4 +1,5 @@
 #include "shell/MainShellWindow.h"
+#include "shell/ShellWorkspaceSave.h"
 
 #include "audio/SoundEngine.h"
 #include "brokers/IbkrSession.h"
@@ -176,7 +177,7 @@ MainShellWindow::MainShellWindow(EngineHandle* engine, EventDispatcher* dispatch
     // The chart headers name the session phase from the shell's calendar.
     ChartCanvasV3::setSessionServices(&isExchangeHoliday, &sessionPhaseName);
     tornWriteOutcome = checkTornWorkspaceWrite();
-    connect(qApp, &QCoreApplication::aboutToQuit, this, [this] { saveWorkspace(true); });
+    connect(qApp, &QCoreApplication::aboutToQuit, this, [this] { saveWorkspaceAtQuit(*this); });
     // The registry outlives the window, so the provider holds it weakly.
     fillsFeedProvider = [shell = QPointer<MainShellWindow>(this)] {
         if (shell)
@@ -330,7 +331,8 @@ void buildContextBuses(MainShellWindow* win, EngineHandle* engine)
 void MainShellWindow::closeEvent(QCloseEvent* event)
 {
     shellClosing = true;
-    saveWorkspace(false);
+    // The window still shows: the commit thread writes, and the quit's save waits for it.
+    saveWorkspaceInBackground(this, [](bool) {});
     // A board left showing would keep the terminal running without its window.
     closeWallBoards(this);
     DiscordPresence::instance().stop();

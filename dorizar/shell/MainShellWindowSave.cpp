@@ -140,20 +140,35 @@ std::optional<WorkspaceCapture> captureShellWorkspace(const MainShellWindow& win
     return capture;
 }
 
+namespace {
+
+// On this thread, after any commit still running on the commit thread.
+bool commitCapture(MainShellWindow& win, const WorkspaceCapture& capture)
+{
+    win.workspaceState->commitThread.waitForDone();
+    const uint64_t serial = ++win.workspaceState->commitSerial;
+    QSettings settings;
+    // A failed commit keeps the old hash, so the next save tries again.
+    if (!commitWorkspaceSettings(settings, capture.keys, capture.blob))
+        return false;
+    if (serial == win.workspaceState->commitSerial)
+        win.lastWorkspaceHash = capture.hash;
+    return true;
+}
+
+} // namespace
+
 bool MainShellWindow::saveWorkspace(bool force)
 {
     const std::optional<WorkspaceCapture> capture = captureShellWorkspace(*this, force);
-    if (!capture)
-        return false;
-    workspaceState->commitThread.waitForDone();
-    const uint64_t serial = ++workspaceState->commitSerial;
-    QSettings settings;
-    // A failed commit keeps the old hash, so the next save tries again.
-    if (!commitWorkspaceSettings(settings, capture->keys, capture->blob))
-        return false;
-    if (serial == workspaceState->commitSerial)
-        lastWorkspaceHash = capture->hash;
-    return true;
+    return capture && commitCapture(*this, *capture);
+}
+
+bool saveWorkspaceAtQuit(MainShellWindow& win)
+{
+    const std::optional<WorkspaceCapture> capture = captureShellWorkspace(win, true);
+    win.hide();
+    return capture && commitCapture(win, *capture);
 }
 
 void saveWorkspaceInBackground(MainShellWindow* win, std::function<void(bool committed)> done)
