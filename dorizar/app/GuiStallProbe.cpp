@@ -311,11 +311,19 @@ void GuiStallProbe::recordStall(Stall stall, const ThreadUse* gapUse, int proces
     keepWorstStall(stall);
 }
 
+void GuiStallProbe::markFirstFrameOf(const QObject* window)
+{
+    frameWindow_ = window;
+    frameWidget_ = qobject_cast<const QWidget*>(window);
+}
+
 GuiStallProbe::WorkPhase GuiStallProbe::countWork()
 {
     ++guiThreadWorkCount_;
     if (quitBegan()) {
         ++guiThreadWorkAtQuit_;
+        if (frameWidget_ && frameWidget_->isVisible())
+            ++guiThreadWorkAtQuitWindowShown_;
         return WorkPhase::Quit;
     }
     if (!firstFramePainted())
@@ -512,6 +520,8 @@ QString GuiStallProbe::reportText() const
     lines << QStringLiteral("gui-thread work: %1 (after the first frame: %2; at quit: %3)")
                  .arg(QString::number(guiThreadWorkCount_), QString::number(guiThreadWorkAfterFirstFrame_),
                       QString::number(guiThreadWorkAtQuit_));
+    lines << QStringLiteral("gui-thread work at quit with the window showing: %1")
+                 .arg(QString::number(guiThreadWorkAtQuitWindowShown_));
     const std::pair<WorkPhase, QString> phases[] = {{WorkPhase::StartUp, QStringLiteral("before the first frame")},
                                                     {WorkPhase::Session, QStringLiteral("after the first frame")},
                                                     {WorkPhase::Quit, QStringLiteral("at quit")}};

@@ -13,6 +13,8 @@
 #include <QByteArray>
 #include <QElapsedTimer>
 #include <QObject>
+#include <QPointer>
+#include <QWidget>
 #include <QString>
 #include <QTimer>
 
@@ -127,7 +129,7 @@ public:
     // start-up's worst is kept. Marked by hand, or by the end of the first
     // dispatch that painted `window` (an UpdateRequest or Paint delivered to it).
     void markFirstFrame();
-    void markFirstFrameOf(const QObject* window) { frameWindow_ = window; }
+    void markFirstFrameOf(const QObject* window);
     bool firstFramePainted() const { return firstFrameSeconds_ >= 0; }
     // From the quit on the window is being taken down: its gaps and blocking work are
     // reported apart (the quit's worst gap and its work), not as the session's. Marked by
@@ -191,6 +193,9 @@ public:
     // From the first frame to the quit.
     uint64_t guiThreadWorkAfterFirstFrame() const { return guiThreadWorkAfterFirstFrame_; }
     uint64_t guiThreadWorkAtQuit() const { return guiThreadWorkAtQuit_; }
+    // The quit's work done while the window of markFirstFrameOf() still showed: a frozen
+    // window on screen, not a save after it went.
+    uint64_t guiThreadWorkAtQuitWindowShown() const { return guiThreadWorkAtQuitWindowShown_; }
     double quitWorstMs() const { return quitWorstMs_; }
 
     void blockingWorkDone(BlockingWork kind, qint64 bytes, const char* caller) override;
@@ -263,6 +268,7 @@ private:
     double firstFrameSeconds_ = -1;
     qint64 firstFrameNs_ = 0;
     const QObject* frameWindow_ = nullptr;
+    QPointer<const QWidget> frameWidget_;
     bool paintSeen_ = false;
 
     std::vector<Frame> stack_;
@@ -310,6 +316,7 @@ private:
     uint64_t guiThreadWorkCount_ = 0;
     uint64_t guiThreadWorkAfterFirstFrame_ = 0;
     uint64_t guiThreadWorkAtQuit_ = 0;
+    uint64_t guiThreadWorkAtQuitWindowShown_ = 0;
     qint64 quitNs_ = -1;
     double quitWorstMs_ = 0;
 };

@@ -474,6 +474,29 @@ TEST_F(GuiStallProbeTest, TheWindowsCloseBeginsTheQuit)
     EXPECT_TRUE(probe.quitBegan());
 }
 
+// The quit's work is told apart by whether the window still showed: a save after the window
+// went freezes nothing on screen.
+TEST_F(GuiStallProbeTest, TheQuitsWorkWhileTheWindowStillShowsIsCountedApart)
+{
+    QWidget window;
+    window.show();
+    GuiStallProbe probe;
+    probe.markFirstFrameOf(&window);
+    probe.start();
+    probe.markFirstFrame();
+    probe.markQuitBegan();
+    noteGuiThreadWork(BlockingWork::FileWrite, 10, "Quit::whileShown");
+    window.hide();
+    noteGuiThreadWork(BlockingWork::FileWrite, 10, "Quit::afterHiding");
+    noteGuiThreadWork(BlockingWork::Fsync, 0, "Quit::afterHiding");
+    probe.stop();
+
+    EXPECT_EQ(probe.guiThreadWorkAtQuit(), 3u);
+    EXPECT_EQ(probe.guiThreadWorkAtQuitWindowShown(), 1u);
+    EXPECT_TRUE(probe.reportText().contains(QStringLiteral("gui-thread work at quit with the window showing: 1\n")))
+        << probe.reportText().toStdString();
+}
+
 TEST_F(GuiStallProbeTest, PercentilesOfAKnownSeriesCountOnlyAfterTheFirstFrame)
 {
     GuiStallProbe probe;
