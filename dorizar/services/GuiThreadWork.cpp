@@ -177,8 +177,8 @@ QByteArray pathOfDescriptor(int fd)
     return length > 0 ? QByteArray(path, int(length)) : QByteArray("(unknown file)");
 }
 
-// Frames on top of a file call's caller: the unwinding, the teller and the C library call
-// it tells of.
+// Frames on top of a file call's caller: the one taking the stack, the teller and the C
+// library call it tells of.
 constexpr int kTellerFrames = 3;
 constexpr int kUnwoundFrames = 64;
 

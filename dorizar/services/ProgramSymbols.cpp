@@ -113,15 +113,22 @@ void readFunctions(ProgramTable& table)
               [](const Function& a, const Function& b) { return a.start < b.start; });
 }
 
-const ProgramTable& programTable()
+// Where the code was loaded: cheap, asked on every file call the GUI thread makes while
+// watched.
+ProgramTable& loadedProgram()
 {
     static ProgramTable table;
-    static std::once_flag read;
-    std::call_once(read, [] {
-        dl_iterate_phdr(&onFirstObject, &table);
-        readFunctions(table);
-    });
+    static std::once_flag found;
+    std::call_once(found, [] { dl_iterate_phdr(&onFirstObject, &table); });
     return table;
+}
+
+// With the functions, read from the file at the first name asked: a report's work.
+const ProgramTable& programTable()
+{
+    static std::once_flag read;
+    std::call_once(read, [] { readFunctions(loadedProgram()); });
+    return loadedProgram();
 }
 
 const Function* functionAt(uintptr_t address)
@@ -215,7 +222,7 @@ QByteArray withoutLists(const QByteArray& name)
 bool inProgramCode(const void* address)
 {
     const auto at = reinterpret_cast<uintptr_t>(address);
-    const std::vector<CodeRange>& code = programTable().code;
+    const std::vector<CodeRange>& code = loadedProgram().code;
     return std::any_of(code.begin(), code.end(), [at](const CodeRange& range) { return at >= range.begin && at < range.end; });
 }
 
