@@ -14,6 +14,7 @@
 #include "shell/ShellPanelState.h"
 #include "shell/WallScreen.h"
 #include "shell/WorkspaceCommit.h"
+#include "services/SettingsBehind.h"
 #include "shell/ShellChartHelpers.h"
 
 #include <DockManager.h>
@@ -180,8 +181,11 @@ void saveWorkspaceInBackground(MainShellWindow* win, std::function<void(bool com
     }
     const uint64_t serial = ++win->workspaceState->commitSerial;
     const QPointer<MainShellWindow> self(win);
-    win->workspaceState->commitThread.start([self, serial, capture = std::move(*capture), done = std::move(done)] {
-        QSettings settings;
+    // By the settings writer's name of the file: a QSettings the GUI thread makes meanwhile
+    // would otherwise write this commit's keys itself.
+    const QString file = settingsWriterPath(QSettings().fileName());
+    win->workspaceState->commitThread.start([self, serial, file, capture = std::move(*capture), done = std::move(done)] {
+        QSettings settings(file, QSettings::IniFormat);
         const bool committed = commitWorkspaceSettings(settings, capture.keys, capture.blob);
         // Posted to the application object, which outlives the window; the guard is read on
         // the GUI thread only.

@@ -114,13 +114,12 @@ void showInfoPrompt(MainShellWindow* win, const QString& title, const QString& t
 void showUpdatedNotice()
 {
     const QString version = QString::fromLatin1(kAppVersion);
-    const QSettings settings;
-    const QString lastSeen = settings.value(QLatin1String(kLastSeenVersionKey)).toString();
+    // Written by the settings writer, read through settingValue, which sees it on its way.
+    const QString lastSeen = settingValue(QLatin1String(kLastSeenVersionKey)).toString();
     QList<SettingChange> seen;
     if (!lastSeen.isEmpty() && lastSeen != version) {
-        const QString notes = settings.value(QLatin1String(kUpdatePendingNotesKey)).toString().trimmed();
-        const bool notesAreOurs =
-            settings.value(QLatin1String(kUpdatePendingNotesVersionKey)).toString() == version;
+        const QString notes = settingValue(QLatin1String(kUpdatePendingNotesKey)).toString().trimmed();
+        const bool notesAreOurs = settingValue(QLatin1String(kUpdatePendingNotesVersionKey)).toString() == version;
         const QString body = !notes.isEmpty() && notesAreOurs ? notes : translate(updateUtf8(kSeeChangelogText));
         ToastManager::instance().showToast(ToastManager::Info, translate(updateUtf8(kUpdatedToTitle)).arg(version), body);
         seen.append({QLatin1String(kUpdatePendingNotesKey), {}});
@@ -128,7 +127,6 @@ void showUpdatedNotice()
     }
     if (lastSeen != version)
         seen.append({QLatin1String(kLastSeenVersionKey), version});
-    // Read again at the next start only.
     writeSettingsBehind(std::move(seen));
 }
 

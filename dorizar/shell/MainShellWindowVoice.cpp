@@ -490,7 +490,7 @@ void MainShellWindow::onTalkButtonClicked()
     if (pushToTalkHeld)
         return;
     if (!voiceEnabledNow())
-        QSettings().setValue(QLatin1String(kVoiceEnabledKey), true);
+        writeSettingBehind(QLatin1String(kVoiceEnabledKey), true);
     if (voicePrefersLocal() && pushToTalkDown()) {
         voiceInputMode = VoiceInputMode::Local;
     } else if (voiceEngine) {
@@ -526,7 +526,7 @@ void MainShellWindow::setVoiceEnabled(const QPoint& pos)
 
 void toggleVoiceFromMenu(MainShellWindow* win, bool wasOn)
 {
-    QSettings().setValue(QLatin1String(kVoiceEnabledKey), !wasOn);
+    writeSettingBehind(QLatin1String(kVoiceEnabledKey), !wasOn);
     if (wasOn) {
         if (win->clickToTalkActive) {
             win->clickToTalkActive = false;
