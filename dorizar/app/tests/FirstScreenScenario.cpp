@@ -389,6 +389,35 @@ protected:
         EXPECT_EQ(terminal_.exitCode(), 0) << terminal_.readAll().toStdString();
     }
 
+    // The gate shown, its sign-in button clicked as a user does once the start-up has
+    // settled, the browser's hand-off taken and the gate gone.
+    void signInThroughTheGate()
+    {
+        const QString gate = shownTitlePattern(kGateTitle);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return windowShown(gate); }, kStartTimeoutMs))
+            << "no sign-in gate\n" << logText().toStdString();
+        ASSERT_TRUE(waitForLog(QStringLiteral("clean boot: dirty-boot sentinel cleared"))) << logText().toStdString();
+        std::optional<QPoint> button;
+        ASSERT_TRUE(QTest::qWaitFor([&] { return (button = signInButtonPoint(grab())).has_value(); }, 10000));
+        ASSERT_TRUE(x11(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QString::number(button->x()),
+                                                    QString::number(button->y()), QStringLiteral("click"),
+                                                    QStringLiteral("1")}));
+        ASSERT_TRUE(waitForLog(QStringLiteral("AuthManager: signed in via browser handoff")))
+            << logText().toStdString();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !windowShown(gate); }, 10000)) << "the gate stayed after sign-in";
+    }
+
+    // Keys typed into the shown window whose name matches `title`, given the focus first (no
+    // window manager runs to give it).
+    bool typeKeys(const QString& title, const QString& keys)
+    {
+        return x11(QStringLiteral("xdotool"),
+                   {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--limit"),
+                    QStringLiteral("1"), QStringLiteral("--name"), title, QStringLiteral("windowfocus"),
+                    QStringLiteral("key"), QStringLiteral("--clearmodifiers"), keys})
+            .has_value();
+    }
+
     // The opening layout: the chart's plot high in the left column, right of its study
     // legend and left of its price axis; the ladder across the centre.
     static QRect chartPlotArea(const QSize& screen)
@@ -512,18 +541,9 @@ TEST_F(FirstScreenScenario, BrowserSignInLandsOnAPaintedOpeningLayoutThatComesBa
 {
     startTerminal();
     const QString gate = shownTitlePattern(kGateTitle);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return windowShown(gate); }, kStartTimeoutMs))
-        << "no sign-in gate\n" << logText().toStdString();
-
-    // Click the gate's sign-in button, as a user does, once the start-up has settled.
-    ASSERT_TRUE(waitForLog(QStringLiteral("clean boot: dirty-boot sentinel cleared"))) << logText().toStdString();
-    std::optional<QPoint> button;
-    ASSERT_TRUE(QTest::qWaitFor([&] { return (button = signInButtonPoint(grab())).has_value(); }, 10000));
-    ASSERT_TRUE(x11(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QString::number(button->x()),
-                                                QString::number(button->y()), QStringLiteral("click"),
-                                                QStringLiteral("1")}));
-    ASSERT_TRUE(waitForLog(QStringLiteral("AuthManager: signed in via browser handoff"))) << logText().toStdString();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !windowShown(gate); }, 10000)) << "the gate stayed after sign-in";
+    signInThroughTheGate();
+    if (HasFatalFailure())
+        return;
 
     QElapsedTimer sinceSignIn;
     sinceSignIn.start();
@@ -561,6 +581,45 @@ TEST_F(FirstScreenScenario, BrowserSignInLandsOnAPaintedOpeningLayoutThatComesBa
     std::printf("first-screen: opening layout painted %lld ms after the process started (signed in)\n",
                 static_cast<long long>(paintedAfterMs));
     quitTerminal();
+}
+
+// The windows a trader opens first, by their keys, on the painted layout: Preferences (a
+// dialog of its own, closed again with Escape), the order ticket (a dock of the opening
+// layout already, raised) and the journal board (a dock kept in the workspace). A run per
+// language (scripts/i18n-misses) records what they show untranslated.
+TEST_F(FirstScreenScenario, TheWindowsATraderOpensFirstOpenByTheirKeys)
+{
+    startTerminal();
+    signInThroughTheGate();
+    if (HasFatalFailure())
+        return;
+    QElapsedTimer sinceSignIn;
+    sinceSignIn.start();
+    const Painted painted = waitForPaintedLayout(30000, sinceSignIn);
+    ASSERT_TRUE(painted.candles && painted.price) << "grabs in " << home_.path().toStdString();
+    const QString main = QString::fromLatin1(kMainTitle);
+
+    const QString preferences = shownTitlePattern("Preferences");
+    ASSERT_TRUE(typeKeys(main, QStringLiteral("ctrl+comma")));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return windowShown(preferences); }, 20000))
+        << "Ctrl+, opened no Preferences\n" << logText().toStdString();
+    // A dialog just mapped may not take the focus yet: Escape again until it closes.
+    const auto closedByEscape = [&] {
+        if (!windowShown(preferences))
+            return true;
+        static_cast<void>(typeKeys(preferences, QStringLiteral("Escape")));
+        return false;
+    };
+    ASSERT_TRUE(QTest::qWaitFor(closedByEscape, 20000)) << "Escape left Preferences open";
+
+    ASSERT_TRUE(typeKeys(main, QStringLiteral("ctrl+alt+j")));
+    ASSERT_TRUE(typeKeys(main, QStringLiteral("ctrl+shift+o")));
+    // The keys are on the terminal's display connection before the quit that its
+    // activation channel takes after them.
+    quitTerminal();
+    const QSettings settings(settingsFile(), QSettings::IniFormat);
+    const QStringList visible = settings.value(QStringLiteral("workspace/open_panels_visible")).toStringList();
+    EXPECT_TRUE(visible.contains(QStringLiteral("journal"))) << "Ctrl+Alt+J: " << visible.join(u',').toStdString();
 }
 
 } // namespace
