@@ -4697,6 +4697,19 @@ std::span<const PhraseRow> sharedRows_ar()
         {"Watch:", "ar", "مراقبة:"},
         {"not scored yet", "ar", "لم يُقيَّم بعد"},
         {"overnight trade at this price", "ar", "تداول ليلي عند هذا السعر"},
+        {"EDGE LONG", "ar", "الأفضلية شراء"},
+        {"EDGE SHORT", "ar", "الأفضلية بيع"},
+        {"CONTRACTS", "ar", "العقود"},
+        {"AVG WIN", "ar", "متوسط الربح"},
+        {"AVG LOSS", "ar", "متوسط الخسارة"},
+        {"DRAWDOWN", "ar", "التراجع"},
+        {"RUNUP", "ar", "الصعود"},
+        {"DD / RUNUP", "ar", "التراجع / الصعود"},
+        {"PF", "ar", "عامل الربح"},
+        {"W / L", "ar", "ربح / خسارة"},
+        {"live", "ar", "مباشر"},
+        {"connecting", "ar", "جارٍ الاتصال"},
+        {"offline", "ar", "غير متصل"},
     };
     return kRows;
 }

@@ -4701,6 +4701,21 @@ std::span<const PhraseRow> sharedRows_de()
         {"Watch:", "de", "Beobachten:"},
         {"not scored yet", "de", "noch nicht bewertet"},
         {"overnight trade at this price", "de", "Overnight-Handel zu diesem Kurs"},
+        {"EDGE", "de", "EDGE"},
+        {"live (GEX poll)", "de", "live (GEX-Abfrage)"},
+        {"EDGE LONG", "de", "EDGE LONG"},
+        {"EDGE SHORT", "de", "EDGE SHORT"},
+        {"CONTRACTS", "de", "KONTRAKTE"},
+        {"AVG WIN", "de", "Ø GEWINN"},
+        {"AVG LOSS", "de", "Ø VERLUST"},
+        {"DRAWDOWN", "de", "DRAWDOWN"},
+        {"RUNUP", "de", "RUNUP"},
+        {"DD / RUNUP", "de", "DD / RUNUP"},
+        {"PF", "de", "PF"},
+        {"W / L", "de", "G / V"},
+        {"live", "de", "live"},
+        {"connecting", "de", "verbinde"},
+        {"offline", "de", "offline"},
     };
     return kRows;
 }

@@ -4700,6 +4700,21 @@ std::span<const PhraseRow> sharedRows_es()
         {"Watch:", "es", "Vigilar:"},
         {"not scored yet", "es", "aún sin puntuar"},
         {"overnight trade at this price", "es", "operación overnight a este precio"},
+        {"EDGE", "es", "VENTAJA"},
+        {"live (GEX poll)", "es", "en vivo (consulta GEX)"},
+        {"EDGE LONG", "es", "VENTAJA LARGO"},
+        {"EDGE SHORT", "es", "VENTAJA CORTO"},
+        {"CONTRACTS", "es", "CONTRATOS"},
+        {"AVG WIN", "es", "GAN. PROM."},
+        {"AVG LOSS", "es", "PÉRD. PROM."},
+        {"DRAWDOWN", "es", "DRAWDOWN"},
+        {"RUNUP", "es", "RUN-UP"},
+        {"DD / RUNUP", "es", "DD / RUN-UP"},
+        {"PF", "es", "PF"},
+        {"W / L", "es", "G / P"},
+        {"live", "es", "en vivo"},
+        {"connecting", "es", "conectando"},
+        {"offline", "es", "sin conexión"},
     };
     return kRows;
 }

@@ -4706,6 +4706,21 @@ std::span<const PhraseRow> sharedRows_fr()
         {"Watch:", "fr", "Surveiller :"},
         {"not scored yet", "fr", "pas encore noté"},
         {"overnight trade at this price", "fr", "échange overnight à ce prix"},
+        {"EDGE", "fr", "AVANTAGE"},
+        {"live (GEX poll)", "fr", "en direct (relevé GEX)"},
+        {"EDGE LONG", "fr", "AVANTAGE LONG"},
+        {"EDGE SHORT", "fr", "AVANTAGE SHORT"},
+        {"CONTRACTS", "fr", "CONTRATS"},
+        {"AVG WIN", "fr", "GAIN MOY."},
+        {"AVG LOSS", "fr", "PERTE MOY."},
+        {"DRAWDOWN", "fr", "DRAWDOWN"},
+        {"RUNUP", "fr", "RUN-UP"},
+        {"DD / RUNUP", "fr", "DD / RUN-UP"},
+        {"PF", "fr", "PF"},
+        {"W / L", "fr", "G / P"},
+        {"live", "fr", "en direct"},
+        {"connecting", "fr", "connexion"},
+        {"offline", "fr", "hors ligne"},
     };
     return kRows;
 }

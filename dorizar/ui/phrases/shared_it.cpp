@@ -4704,6 +4704,21 @@ std::span<const PhraseRow> sharedRows_it()
         {"Watch:", "it", "Osserva:"},
         {"not scored yet", "it", "non ancora valutato"},
         {"overnight trade at this price", "it", "scambi overnight a questo prezzo"},
+        {"EDGE", "it", "VANTAGGIO"},
+        {"live (GEX poll)", "it", "live (rilevazione GEX)"},
+        {"EDGE LONG", "it", "VANTAGGIO LONG"},
+        {"EDGE SHORT", "it", "VANTAGGIO SHORT"},
+        {"CONTRACTS", "it", "CONTRATTI"},
+        {"AVG WIN", "it", "VINC. MEDIA"},
+        {"AVG LOSS", "it", "PERD. MEDIA"},
+        {"DRAWDOWN", "it", "DRAWDOWN"},
+        {"RUNUP", "it", "RUN-UP"},
+        {"DD / RUNUP", "it", "DD / RUN-UP"},
+        {"PF", "it", "PF"},
+        {"W / L", "it", "V / P"},
+        {"live", "it", "live"},
+        {"connecting", "it", "connessione"},
+        {"offline", "it", "offline"},
     };
     return kRows;
 }

@@ -4700,6 +4700,19 @@ std::span<const PhraseRow> sharedRows_ja()
         {"Watch:", "ja", "監視:"},
         {"not scored yet", "ja", "未採点"},
         {"overnight trade at this price", "ja", "この価格で夜間取引あり"},
+        {"EDGE LONG", "ja", "エッジ 買い"},
+        {"EDGE SHORT", "ja", "エッジ 売り"},
+        {"CONTRACTS", "ja", "枚数"},
+        {"AVG WIN", "ja", "平均利益"},
+        {"AVG LOSS", "ja", "平均損失"},
+        {"DRAWDOWN", "ja", "ドローダウン"},
+        {"RUNUP", "ja", "ランアップ"},
+        {"DD / RUNUP", "ja", "DD / ランアップ"},
+        {"PF", "ja", "PF"},
+        {"W / L", "ja", "勝 / 敗"},
+        {"live", "ja", "ライブ"},
+        {"connecting", "ja", "接続中"},
+        {"offline", "ja", "オフライン"},
     };
     return kRows;
 }

@@ -4697,6 +4697,19 @@ std::span<const PhraseRow> sharedRows_ko()
         {"Watch:", "ko", "감시:"},
         {"not scored yet", "ko", "아직 채점 안 됨"},
         {"overnight trade at this price", "ko", "이 가격에 야간 거래 있음"},
+        {"EDGE LONG", "ko", "엣지 롱"},
+        {"EDGE SHORT", "ko", "엣지 숏"},
+        {"CONTRACTS", "ko", "계약"},
+        {"AVG WIN", "ko", "평균 수익"},
+        {"AVG LOSS", "ko", "평균 손실"},
+        {"DRAWDOWN", "ko", "낙폭"},
+        {"RUNUP", "ko", "최대 상승"},
+        {"DD / RUNUP", "ko", "낙폭 / 상승"},
+        {"PF", "ko", "PF"},
+        {"W / L", "ko", "승 / 패"},
+        {"live", "ko", "실시간"},
+        {"connecting", "ko", "연결 중"},
+        {"offline", "ko", "오프라인"},
     };
     return kRows;
 }

@@ -4705,6 +4705,21 @@ std::span<const PhraseRow> sharedRows_pt()
         {"Watch:", "pt", "Observar:"},
         {"not scored yet", "pt", "ainda sem nota"},
         {"overnight trade at this price", "pt", "negócio overnight a este preço"},
+        {"EDGE", "pt", "VANTAGEM"},
+        {"live (GEX poll)", "pt", "ao vivo (consulta GEX)"},
+        {"EDGE LONG", "pt", "VANTAGEM COMPRA"},
+        {"EDGE SHORT", "pt", "VANTAGEM VENDA"},
+        {"CONTRACTS", "pt", "CONTRATOS"},
+        {"AVG WIN", "pt", "GANHO MÉD."},
+        {"AVG LOSS", "pt", "PERDA MÉD."},
+        {"DRAWDOWN", "pt", "DRAWDOWN"},
+        {"RUNUP", "pt", "RUN-UP"},
+        {"DD / RUNUP", "pt", "DD / RUN-UP"},
+        {"PF", "pt", "PF"},
+        {"W / L", "pt", "G / P"},
+        {"live", "pt", "ao vivo"},
+        {"connecting", "pt", "conectando"},
+        {"offline", "pt", "offline"},
     };
     return kRows;
 }

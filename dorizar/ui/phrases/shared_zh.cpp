@@ -4700,6 +4700,19 @@ std::span<const PhraseRow> sharedRows_zh()
         {"Watch:", "zh", "监控："},
         {"not scored yet", "zh", "尚未评分"},
         {"overnight trade at this price", "zh", "此价位有隔夜成交"},
+        {"EDGE LONG", "zh", "优势 多头"},
+        {"EDGE SHORT", "zh", "优势 空头"},
+        {"CONTRACTS", "zh", "合约"},
+        {"AVG WIN", "zh", "平均盈利"},
+        {"AVG LOSS", "zh", "平均亏损"},
+        {"DRAWDOWN", "zh", "回撤"},
+        {"RUNUP", "zh", "最大浮盈"},
+        {"DD / RUNUP", "zh", "回撤 / 浮盈"},
+        {"PF", "zh", "盈亏比"},
+        {"W / L", "zh", "盈 / 亏"},
+        {"live", "zh", "实时"},
+        {"connecting", "zh", "连接中"},
+        {"offline", "zh", "离线"},
     };
     return kRows;
 }
