@@ -389,10 +389,13 @@ protected:
         EXPECT_EQ(terminal_.exitCode(), 0) << terminal_.readAll().toStdString();
     }
 
-    // The gate shown, its sign-in button clicked as a user does once the start-up has
-    // settled, the browser's hand-off taken and the gate gone.
-    void signInThroughTheGate()
+    // A first start: the gate shown, its sign-in button clicked as a user does once the
+    // start-up has settled, the browser's hand-off taken and the gate gone.
+    void startAndSignIn()
     {
+        startTerminal();
+        if (HasFatalFailure())
+            return;
         const QString gate = shownTitlePattern(kGateTitle);
         ASSERT_TRUE(QTest::qWaitFor([&] { return windowShown(gate); }, kStartTimeoutMs))
             << "no sign-in gate\n" << logText().toStdString();
@@ -463,6 +466,17 @@ protected:
         chartImage.save(path(QStringLiteral("chart-%1.png").arg(++grabs_)));
         ladderImage.save(path(QStringLiteral("ladder-%1.png").arg(grabs_)));
         return last;
+    }
+
+    // A first start signed in, and the opening layout it paints, timed from the sign-in.
+    Painted signInToThePaintedLayout()
+    {
+        startAndSignIn();
+        if (HasFatalFailure())
+            return {};
+        QElapsedTimer sinceSignIn;
+        sinceSignIn.start();
+        return waitForPaintedLayout(30000, sinceSignIn);
     }
 
     // The main window's size as the X server has it; empty when it cannot be read.
@@ -539,15 +553,10 @@ INSTANTIATE_TEST_SUITE_P(Rows, FirstScreenPriceRow,
 
 TEST_F(FirstScreenScenario, BrowserSignInLandsOnAPaintedOpeningLayoutThatComesBackSignedIn)
 {
-    startTerminal();
     const QString gate = shownTitlePattern(kGateTitle);
-    signInThroughTheGate();
+    const Painted painted = signInToThePaintedLayout();
     if (HasFatalFailure())
         return;
-
-    QElapsedTimer sinceSignIn;
-    sinceSignIn.start();
-    const Painted painted = waitForPaintedLayout(30000, sinceSignIn);
     EXPECT_TRUE(painted.candles) << "no candles in the chart's plot; grabs in " << home_.path().toStdString();
     EXPECT_TRUE(painted.price) << "no price in the ladder's rows; grabs in " << home_.path().toStdString();
     const QSize window = mainWindowSize();
@@ -589,13 +598,9 @@ TEST_F(FirstScreenScenario, BrowserSignInLandsOnAPaintedOpeningLayoutThatComesBa
 // language (scripts/i18n-misses) records what they show untranslated.
 TEST_F(FirstScreenScenario, TheWindowsATraderOpensFirstOpenByTheirKeys)
 {
-    startTerminal();
-    signInThroughTheGate();
+    const Painted painted = signInToThePaintedLayout();
     if (HasFatalFailure())
         return;
-    QElapsedTimer sinceSignIn;
-    sinceSignIn.start();
-    const Painted painted = waitForPaintedLayout(30000, sinceSignIn);
     ASSERT_TRUE(painted.candles && painted.price) << "grabs in " << home_.path().toStdString();
     const QString main = QString::fromLatin1(kMainTitle);
 
