@@ -168,6 +168,9 @@ TEST_F(JournalWindowPaneTest, FillingThePaneWritesNothingBack)
     QSignalSpy updates(store, &TradeStore::tradeUpdated);
     QSignalSpy playbook(window->playbookChip, &PlaybookPickerChip::playbookChanged);
     ASSERT_TRUE(window->selectTradeForTest(trade.id));
+    EXPECT_FALSE(window->dayNoteEdit->isEnabled()) << "waits for the day's page";
+    store->flushWrites();
+    EXPECT_TRUE(window->dayNoteEdit->isEnabled());
     EXPECT_EQ(window->selectedTradeId, trade.id);
     EXPECT_EQ(window->starRater->rating, 2);
     EXPECT_EQ(window->tradeNoteEdit->toPlainText(), QStringLiteral("held the retest"));
@@ -180,6 +183,7 @@ TEST_F(JournalWindowPaneTest, FillingThePaneWritesNothingBack)
     EXPECT_EQ(updates.size(), 0);
     EXPECT_EQ(playbook.size(), 0);
     store->deleteTag(tag);
+    store->flushWrites();
 }
 
 TEST_F(JournalWindowPaneTest, ANoteFlushedByARowChangeLandsOnTheFirstTrade)
@@ -221,6 +225,7 @@ TEST_F(JournalWindowPaneTest, TheDayNoteIsSavedUnderTheDayOfTheTradeOrToday)
     EXPECT_EQ(window->noteDay, today) << "no trade: today's note";
 
     ASSERT_TRUE(window->selectTradeForTest(id));
+    store->flushWrites(); // the day's page is read on the writer
     QTest::keyClicks(window->dayNoteEdit, QStringLiteral("FOMC day"));
     ASSERT_TRUE(window->dayNoteSaveTimer->isActive());
     window->flushPendingNoteSaves();
@@ -229,6 +234,7 @@ TEST_F(JournalWindowPaneTest, TheDayNoteIsSavedUnderTheDayOfTheTradeOrToday)
 
     window->blotterView->selectionModel()->clearCurrentIndex();
     EXPECT_EQ(window->selectedTradeId, 0);
+    store->flushWrites();
     QTest::keyClicks(window->dayNoteEdit, QStringLiteral("flat"));
     window.reset();
     EXPECT_EQ(JournalDb::instance().loadDayNote(today).note, QStringLiteral("flat"));
@@ -281,6 +287,7 @@ TEST_F(JournalWindowPaneTest, RatingsAndTagsFromThePaneAreWrittenAtOnce)
     emit window->editorTagWall->tagToggled(tag);
     EXPECT_EQ(updates.size(), 0);
     store->deleteTag(tag);
+    store->flushWrites();
 }
 
 // The stars and the playbook chip write on the writer: nothing of them runs on the GUI

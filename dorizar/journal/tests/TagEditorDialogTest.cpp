@@ -190,6 +190,7 @@ TEST_F(TagEditorDialogTest, DeleteTakesTheSelectedTagOffTheTradesThatCarryIt)
 
     dialog.tagList->setCurrentItem(itemOf(dialog, doomed));
     click(dialog, QStringLiteral("Delete Selected"));
+    store->flushWrites();
     EXPECT_EQ(itemOf(dialog, doomed), nullptr);
     EXPECT_NE(itemOf(dialog, kept), nullptr);
     EXPECT_FALSE(std::any_of(store->tags().cbegin(), store->tags().cend(),

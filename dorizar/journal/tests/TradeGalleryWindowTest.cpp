@@ -263,6 +263,7 @@ TEST_F(TradeGalleryWindowTest, TagChipsComeForLiveTagsAndPickTradesCarryingAny)
     EXPECT_EQ(gallery->hoveredTile, 0);
     EXPECT_EQ(gallery->cursor().shape(), Qt::PointingHandCursor);
     store->deleteTag(tagId);
+    store->flushWrites();
 }
 
 TEST_F(TradeGalleryWindowTest, TheThumbnailCacheKeepsTheNewest240)

@@ -221,7 +221,7 @@ TEST_F(TradeStoreWriterTest, ATripBookedOnTheWritersSparesCarriesNothingOfTheTri
     const TradeStore::OpenTrip* trip = store->openTrip(TradeStore::tripKey(account, first, QString()));
     ASSERT_NE(trip, nullptr);
     const int64_t firstId = trip->trade.id;
-    ASSERT_TRUE(store->setTradeNote(firstId, QStringLiteral("first trip")));
+    ASSERT_TRUE(testing_support::savedTradeNote(*store, firstId, QStringLiteral("first trip")));
     store->toggleTradeTag(firstId, tagId);
     store->setOpenTripEntryJson(firstId, QStringLiteral("{\"entry\":{}}"));
     fill(first, "BUY", 1, 20'001'000);

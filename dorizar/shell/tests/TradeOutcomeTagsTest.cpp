@@ -171,6 +171,7 @@ protected:
                 ids << tag.id;
         for (int32_t id : ids)
             TradeStore::instance().deleteTag(id);
+        TradeStore::instance().flushWrites();
     }
 };
 
