@@ -3,9 +3,11 @@
 #include "journal/JournalDb.h"
 #include "journal/StarRater.h"
 #include "journal/TagChipWall.h"
+#include "journal/TradeStoreTestHooks.h"
 
 #include "ui/UiPalette.h"
 
+#include "GuiThreadStatements.h"
 #include "JournalViewsTestSupport.h"
 
 #include <QApplication>
@@ -223,6 +225,31 @@ TEST_F(DayRitualCardTest, ReloadingTheSameDayKeepsTheFocusedEditAndANewDayLoadsI
     store->flushWrites(); // the day's page is read on the writer
     EXPECT_TRUE(card.reviewMistakeEdit->text().isEmpty());
     EXPECT_EQ(stored(kCardDay).reviewMistake, QStringLiteral("chased"));
+}
+
+// The card reads and writes its day on the journal's writer: the GUI thread runs no
+// statement, and the fields wait, disabled, for a new day's page.
+TEST_F(DayRitualCardTest, TheCardReadsAndWritesItsDayOnTheWriter)
+{
+    TradeStoreTestHooks::setWriterRunning(*store, true);
+    DayNote other;
+    other.date = kOtherDay;
+    other.planLevels = QStringLiteral("ONH, VAL");
+    JournalDb::instance().saveDayNote(other);
+    DayRitualCard card;
+    store->flushWrites();
+
+    testing_support::GuiThreadStatements gui;
+    card.setDate(kOtherDay);
+    EXPECT_FALSE(card.planLevelsEdit->isEnabled()) << "waits for the day's page";
+    store->flushWrites();
+    EXPECT_TRUE(card.planLevelsEdit->isEnabled());
+    EXPECT_EQ(card.planLevelsEdit->text(), QStringLiteral("ONH, VAL"));
+    card.tradedPlanCheck->setChecked(true);
+    store->flushWrites();
+    EXPECT_TRUE(gui.statements.isEmpty()) << gui.names();
+    EXPECT_TRUE(stored(kOtherDay).matchedPlan);
+    EXPECT_EQ(stored(kOtherDay).planLevels, QStringLiteral("ONH, VAL"));
 }
 
 } // namespace

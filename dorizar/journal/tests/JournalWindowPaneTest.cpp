@@ -18,6 +18,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QTest>
 #include <QTextEdit>
 #include <QTimer>
@@ -240,6 +242,52 @@ TEST_F(JournalWindowPaneTest, TheDayNoteIsSavedUnderTheDayOfTheTradeOrToday)
     EXPECT_EQ(JournalDb::instance().loadDayNote(today).note, QStringLiteral("flat"));
     store->saveDayNoteText(tradeDay, QString());
     store->saveDayNoteText(today, QString());
+}
+
+// The day's page is read and written on the writer: the editor waits, disabled, for it, the
+// GUI thread runs no statement, and a refused save says so and leaves the stored page.
+TEST_F(JournalWindowPaneTest, TheDayNoteIsReadAndWrittenOnTheWriter)
+{
+    TradeStoreTestHooks::setWriterRunning(*store, true);
+    const int64_t open = QDateTime::currentMSecsSinceEpoch() - 6 * 86'400'000LL;
+    const int64_t id = putTrade(open, open + 60'000);
+    const QDate day = QDateTime::fromMSecsSinceEpoch(open).date();
+    ASSERT_TRUE(testing_support::savedDayNoteText(*store, day, QStringLiteral("gap and go")));
+    auto window = allTimeWindow();
+    store->flushWrites();
+    const auto onDisk = [day] {
+        return testing_support::readJournalFile(
+                   QStringLiteral("SELECT note FROM day_notes WHERE date = '%1'").arg(day.toString(Qt::ISODate)))
+            .toString();
+    };
+    const auto journal = [](const char* sql) {
+        QSqlQuery query(QSqlDatabase::database(QLatin1String(JournalDb::kConnectionName), false));
+        return query.exec(QString::fromLatin1(sql));
+    };
+
+    {
+        testing_support::GuiThreadStatements gui;
+        ASSERT_TRUE(window->selectTradeForTest(id));
+        EXPECT_FALSE(window->dayNoteEdit->isEnabled()) << "waits for the day's page";
+        store->flushWrites();
+        EXPECT_TRUE(window->dayNoteEdit->isEnabled());
+        EXPECT_EQ(window->dayNoteEdit->toPlainText(), QStringLiteral("gap and go"));
+        window->dayNoteEdit->moveCursor(QTextCursor::End);
+        QTest::keyClicks(window->dayNoteEdit, QStringLiteral(", faded"));
+        window->flushPendingNoteSaves();
+        store->flushWrites();
+        EXPECT_TRUE(gui.statements.isEmpty()) << gui.names();
+    }
+    EXPECT_EQ(onDisk(), QStringLiteral("gap and go, faded"));
+
+    ASSERT_TRUE(journal("CREATE TRIGGER refuse_day BEFORE UPDATE ON day_notes BEGIN SELECT RAISE(ABORT, 'locked'); END"));
+    QTest::keyClicks(window->dayNoteEdit, QStringLiteral("!"));
+    window->flushPendingNoteSaves();
+    store->flushWrites();
+    ASSERT_TRUE(journal("DROP TRIGGER refuse_day"));
+    EXPECT_EQ(window->statusLabel->text(), QString::fromUtf8("The day note could not be saved — see the log."));
+    EXPECT_EQ(onDisk(), QStringLiteral("gap and go, faded")) << "the stored page stays whole";
+    ASSERT_TRUE(testing_support::savedDayNoteText(*store, day, QString()));
 }
 
 TEST_F(JournalWindowPaneTest, RatingsAndTagsFromThePaneAreWrittenAtOnce)

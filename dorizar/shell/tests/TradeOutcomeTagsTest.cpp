@@ -306,7 +306,7 @@ TEST_F(TradeOutcomeShellTest, ATradeDeletedBeforeItsLevelsLandGetsNoTagAndMakesN
     ASSERT_TRUE(TradeStore::instance().deleteTrade(trade.id));
     waitForLevels(landed);
     EXPECT_EQ(contextTagsNamed(QStringLiteral("Chased")), 0);
-    EXPECT_GT(TradeStore::instance().undoDelete(), 0);
+    EXPECT_GT(testing_support::undoneDelete(TradeStore::instance()), 0);
     EXPECT_TRUE(contextTagsOf(trade.id).isEmpty());
 }
 
