@@ -14,6 +14,7 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QStringList>
+#include <QUuid>
 
 #include <gtest/gtest.h>
 
@@ -201,6 +202,37 @@ TEST_F(TradeStoreWriterTest, ABurstLandsInTheDatabaseOnceEachWithTheRowsTheCalli
 
 // The writer hands the rows and trades it wrote back for the next posts: a trip booked
 // on them, after one with a plan, a note, a tag and an entry snapshot, carries none of those.
+// A trade deleted while its close is still with the writer keeps its fills' import keys
+// forgotten once the close lands, without the delete waiting for it: the same broker fills
+// may be imported again. Its undo knows them again.
+TEST_F(TradeStoreWriterTest, ATradeDeletedWhileItsCloseIsWithTheWriterKeepsItsKeysForgotten)
+{
+    const QString source = QStringLiteral("broker-del");
+    const QString stem = QUuid::createUuid().toString(QUuid::Id128).left(8);
+    const QString in = stem + QStringLiteral("-in");
+    const QString out = stem + QStringLiteral("-out");
+    const QString symbol = QStringLiteral("KEYZ");
+    TradeStoreTestHooks::holdWriter(*store, true);
+    ASSERT_TRUE(store->recordFill(symbol, QStringLiteral("BUY"), 1, 100.0, 0.0, QString(), 0.0, QStringLiteral("ACCT"),
+                                  1'000, source, in, 1, QString()));
+    ASSERT_TRUE(store->recordFill(symbol, QStringLiteral("SELL"), 1, 101.0, 0.0, QString(), 0.0,
+                                  QStringLiteral("ACCT"), 2'000, source, out, 1, QString()));
+    int64_t id = 0;
+    for (const JournalTrade& trade : store->closedTrades())
+        if (trade.symbol == symbol)
+            id = trade.id;
+    ASSERT_GT(id, 0);
+    ASSERT_TRUE(store->deleteTrade(id)) << "while the writer still holds its close";
+    TradeStoreTestHooks::holdWriter(*store, false);
+    store->flushWrites();
+    for (const QString& key : {in, out})
+        EXPECT_FALSE(store->holdsFillKey(source, key)) << key.toStdString();
+    EXPECT_TRUE(store->acceptsFill(symbol, QStringLiteral("BUY"), 1, 100.0, 0.0, 0.0, source, in));
+
+    EXPECT_EQ(testing_support::undoneDelete(*store), id);
+    EXPECT_TRUE(store->holdsFillKey(source, in));
+}
+
 TEST_F(TradeStoreWriterTest, ATripBookedOnTheWritersSparesCarriesNothingOfTheTripBefore)
 {
     // A writer of its own: the first trip's rows and its trade are its only spares.
