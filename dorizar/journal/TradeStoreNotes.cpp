@@ -190,7 +190,8 @@ void TradeStore::fileCapture(int64_t tradeId, const QString& copyPath, QObject* 
               },
               [this, tradeId, copyPath, answer](bool written) {
                   if (!written) {
-                      logFormat(LogLevel::Warn, "Journal capture write FAILED — trade {} keeps its captures", tradeId);
+                      logFormat(LogLevel::Warn, "Journal capture write FAILED — trade {} keeps its captures",
+                                tradeId);
                       if (JournalTrade* refused = findTrade(tradeId))
                           refused->screenshots.removeAll(copyPath);
                       QFile::remove(copyPath);

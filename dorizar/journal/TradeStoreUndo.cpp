@@ -118,7 +118,8 @@ void TradeStore::undoDelete(QObject* receiver, std::function<void(int64_t)> done
                   if (!undoArmed_ && undoSlot_.id == oldId)
                       undoArmed_ = true;
                   logFormat(LogLevel::Warn,
-                            "Journal undo restore FAILED — insertTrade refused (trade {}), undo slot kept armed", oldId);
+                            "Journal undo restore FAILED — insertTrade refused (trade {}), undo slot kept armed",
+                            oldId);
                   answer(0);
               }});
 }

@@ -410,7 +410,8 @@ void TradeStoreWriter::refuseBurst(std::vector<Job>& taken, std::size_t first, s
         if (const auto* all = std::get_if<TagsWriteAll>(&taken[i]))
             results.tagsWrites.push_back({all->request, QStringLiteral("Journal DB setTradeTags failed — %1").arg(openFailure)});
         if (auto* task = std::get_if<Task>(&taken[i]))
-            results.tasks.push_back({std::move(task->landed), false, QStringLiteral("Journal DB write failed — ") + openFailure});
+            results.tasks.push_back(
+                {std::move(task->landed), false, QStringLiteral("Journal DB write failed — ") + openFailure});
         if (auto* close = std::get_if<CloseWrite>(&taken[i])) {
             CloseResult& refused = results.closes.emplace_back();
             refused.trade = std::move(close->trade);

@@ -168,7 +168,8 @@ void MainShellWindow::onAutoDuzaTradeClosed(const DuzaTrade& trade)
     const QString line = QStringLiteral("%1 — %2").arg(
         QDateTime::fromMSecsSinceEpoch(trade.exitAt).toLocalTime().toString(QStringLiteral("HH:mm")), trade.note);
     // Read and appended on the journal's writer, after the trade's own writes.
-    store.editDayNote(day, [line](DayNote& page) { page.note = page.note.isEmpty() ? line : page.note + u'\n' + line; });
+    store.editDayNote(day,
+                      [line](DayNote& page) { page.note = page.note.isEmpty() ? line : page.note + u'\n' + line; });
 }
 
 void MainShellWindow::onAddAutoDuzaPanel()

@@ -127,9 +127,9 @@ void MainShellWindow::saveDictatedNote(const QString& text)
     if (dictationTargetTradeId != 0 && store.tradeById(dictationTargetTradeId, trade)) {
         store.setRatingNote(trade.id, appendDictationNote(trade.note, text), this, [trade, refused](bool saved) {
             if (saved) {
+                const QString saved = translate(QString::fromLatin1(kDictationSavedTrade)).arg(trade.symbol);
                 ToastManager::instance().showToast(ToastManager::Fill,
-                                                   translate(QString::fromLatin1(kDictationToastTitle)),
-                                                   translate(QString::fromLatin1(kDictationSavedTrade)).arg(trade.symbol));
+                                                   translate(QString::fromLatin1(kDictationToastTitle)), saved);
                 logFormat(LogLevel::Info, "Journal dictation saved on trade {}", trade.id);
                 return;
             }

@@ -280,7 +280,8 @@ TEST_F(JournalWindowPaneTest, TheDayNoteIsReadAndWrittenOnTheWriter)
     }
     EXPECT_EQ(onDisk(), QStringLiteral("gap and go, faded"));
 
-    ASSERT_TRUE(journal("CREATE TRIGGER refuse_day BEFORE UPDATE ON day_notes BEGIN SELECT RAISE(ABORT, 'locked'); END"));
+    ASSERT_TRUE(
+        journal("CREATE TRIGGER refuse_day BEFORE UPDATE ON day_notes BEGIN SELECT RAISE(ABORT, 'locked'); END"));
     QTest::keyClicks(window->dayNoteEdit, QStringLiteral("!"));
     window->flushPendingNoteSaves();
     store->flushWrites();

@@ -238,7 +238,8 @@ TEST_F(TagEditorDialogTest, ADeleteWaitsForTheWriterAndARefusedOneKeepsTheTag)
         return query.exec(QString::fromLatin1(sql));
     };
 
-    ASSERT_TRUE(refuse("CREATE TRIGGER refuse_tag_delete BEFORE DELETE ON tags BEGIN SELECT RAISE(ABORT, 'locked'); END"));
+    ASSERT_TRUE(
+        refuse("CREATE TRIGGER refuse_tag_delete BEFORE DELETE ON tags BEGIN SELECT RAISE(ABORT, 'locked'); END"));
     dialog.tagList->setCurrentItem(itemOf(dialog, doomed));
     {
         testing_support::GuiThreadStatements gui;

@@ -537,7 +537,8 @@ TEST_F(GalleryAttachTest, AFiledCaptureIsWrittenOnTheWriterAndARefusedOneLeavesN
     };
     const QString filed = TradeStore::blackboxDir() + QStringLiteral("/attach_%1_1.png").arg(id);
 
-    ASSERT_TRUE(journal("CREATE TRIGGER refuse_capture BEFORE UPDATE ON trades BEGIN SELECT RAISE(ABORT, 'locked'); END"));
+    ASSERT_TRUE(
+        journal("CREATE TRIGGER refuse_capture BEFORE UPDATE ON trades BEGIN SELECT RAISE(ABORT, 'locked'); END"));
     {
         testing_support::GuiThreadStatements gui;
         attachAndWait();

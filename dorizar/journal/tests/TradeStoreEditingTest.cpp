@@ -221,7 +221,8 @@ TEST_F(TradeStoreEditingTest, AnAttachedCaptureTakesTheFirstFreeNameAndNeverOver
         file.write("plain text");
     }
     EXPECT_TRUE(testing_support::attachedCapture(*store, id, notAnImage).isEmpty());
-    EXPECT_TRUE(testing_support::attachedCapture(*store, openTripId(), image).isEmpty()) << "an open trip has no row to hold it";
+    EXPECT_TRUE(testing_support::attachedCapture(*store, openTripId(), image).isEmpty())
+        << "an open trip has no row to hold it";
     EXPECT_TRUE(testing_support::attachedCapture(*store, id, temp_.filePath(QStringLiteral("missing.png"))).isEmpty());
 }
 
@@ -251,7 +252,8 @@ TEST_F(TradeStoreEditingTest, ACaptureThatCannotBeFiledLeavesNoCopyAndNoPath)
     EXPECT_TRUE(testing_support::attachedCapture(*store, id, oversized).isEmpty());
     EXPECT_FALSE(QFile::exists(firstName));
 
-    EXPECT_EQ(testing_support::attachedCapture(*store, id, image), firstName) << "nothing was left holding the first name";
+    EXPECT_EQ(testing_support::attachedCapture(*store, id, image), firstName)
+        << "nothing was left holding the first name";
     EXPECT_EQ(storedTrade(id)->screenshots, QStringList{firstName});
 }
 

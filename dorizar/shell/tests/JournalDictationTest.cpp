@@ -73,6 +73,18 @@ protected:
 
     int64_t msAt(int atSec) const { return dayStartMs + int64_t(atSec) * 1000; }
 
+    // An empty book and day note; with `onTrade`, an ES round trip closed and on disk.
+    void startOver(bool onTrade)
+    {
+        store->clearTradesForTests();
+        ASSERT_TRUE(testing_support::savedDayNoteText(*store, QDate::currentDate(), QString()));
+        if (!onTrade)
+            return;
+        fill({"LIVE", "ES", "BUY", 1, 60});
+        fill({"LIVE", "ES", "SELL", 1, 120});
+        store->flushWrites();
+    }
+
     void fill(const DictationFill& f)
     {
         ASSERT_TRUE(store->recordFill(QString::fromLatin1(f.symbol), QString::fromLatin1(f.side), f.qty, 5000.0, 0.0,
@@ -353,12 +365,7 @@ TEST_F(JournalDictationTest, ARefusedWriteSaysSoAndKeepsTheNoteInTheReview)
          "full'); END"},
     };
     for (const Case& c : cases) {
-        store->clearTradesForTests();
-        ASSERT_TRUE(testing_support::savedDayNoteText(*store, QDate::currentDate(), QString()));
-        if (c.onTrade) {
-            fill({"LIVE", "ES", "BUY", 1, 60});
-            fill({"LIVE", "ES", "SELL", 1, 120});
-        }
+        startOver(c.onTrade);
         toasts.clear();
         shell->openDictationReview(QStringLiteral("took it early"), false);
         QPointer<JournalDictationDialog> review = shell->dictationDialog;
@@ -405,13 +412,7 @@ TEST_F(JournalDictationTest, ASavedNoteIsWrittenOnTheWriterAndToldOnceOnDisk)
         {"trade", true, "Saved on the ES trade."},
     };
     for (const Case& c : cases) {
-        store->clearTradesForTests();
-        ASSERT_TRUE(testing_support::savedDayNoteText(*store, QDate::currentDate(), QString()));
-        if (c.onTrade) {
-            fill({"LIVE", "ES", "BUY", 1, 60});
-            fill({"LIVE", "ES", "SELL", 1, 120});
-            store->flushWrites();
-        }
+        startOver(c.onTrade);
         shell->openDictationReview(QStringLiteral("held the flip"), false);
         ASSERT_TRUE(shell->dictationDialog) << c.name;
         const int64_t id = shell->dictationTargetTradeId;
