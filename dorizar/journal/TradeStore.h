@@ -232,6 +232,9 @@ public:
     void checkpointOpenTrip(const QString& key, const OpenTrip& trip);
     // False when the trip's checkpoint could not be written.
     bool recheckpointOpenTrip(int64_t tradeId);
+    // The same written by the writer after what was posted before it; `landed` is told whether
+    // it is on disk (true at once for a trip that keeps no checkpoint or no trip of that id).
+    void recheckpointOnWriter(int64_t tradeId, std::function<void(bool)> landed);
     // The trade capture's entry snapshot of an open trip; empty text is ignored.
     void setOpenTripEntryJson(int64_t tradeId, const QString& json);
     // Trips of the account restored at start whose symbol the account's book does not hold

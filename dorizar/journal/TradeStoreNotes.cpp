@@ -71,8 +71,13 @@ void TradeStore::setTradeNote(int64_t tradeId, const QString& note, QObject* rec
     if (trade->note == note)
         return answer(true);
     trade->note = note;
-    if (tradeId < 0)
-        return answer(writeThrough(tradeId, [](JournalDb&) {}));
+    if (tradeId < 0) {
+        recheckpointOnWriter(tradeId, [this, tradeId, answer](bool written) {
+            emit tradeUpdated(tradeId);
+            answer(written);
+        });
+        return;
+    }
     const int32_t rating = trade->rating;
     runWrite({[tradeId, rating, note](JournalWriteStatements& statements, QString* failure) {
                   return statements.updateRatingNote(tradeId, rating, note, failure);

@@ -399,24 +399,33 @@ TEST_F(JournalDictationTest, ARefusedWriteSaysSoAndKeepsTheNoteInTheReview)
 }
 
 // A saved note is written on the journal's writer, the GUI thread running no statement,
-// and the toast says saved only once it is on disk.
+// and the toast says saved only once it is on disk: on the day note, a closed trade's row
+// or an open trade's checkpoint.
 TEST_F(JournalDictationTest, ASavedNoteIsWrittenOnTheWriterAndToldOnceOnDisk)
 {
     struct Case {
         const char* name;
-        bool onTrade;
+        int esFills; // 0: no trade, 1: an open one, 2: a closed one
         const char* toast;
+        const char* noteOnDisk; // the SQL reading it back
     };
     const Case cases[] = {
-        {"day note", false, "Saved on today's day note."},
-        {"trade", true, "Saved on the ES trade."},
+        {"day note", 0, "Saved on today's day note.", nullptr},
+        {"open trade", 1, "Saved on the ES trade.",
+         "SELECT note FROM open_trips WHERE account = 'LIVE' AND symbol = 'ES' AND %1 < 0"},
+        {"closed trade", 2, "Saved on the ES trade.", "SELECT note FROM trades WHERE id = %1"},
     };
     for (const Case& c : cases) {
-        startOver(c.onTrade);
+        startOver(false);
+        if (c.esFills > 0)
+            fill({"LIVE", "ES", "BUY", 1, 60});
+        if (c.esFills > 1)
+            fill({"LIVE", "ES", "SELL", 1, 120});
+        store->flushWrites();
         shell->openDictationReview(QStringLiteral("held the flip"), false);
         ASSERT_TRUE(shell->dictationDialog) << c.name;
         const int64_t id = shell->dictationTargetTradeId;
-        ASSERT_EQ(id > 0, c.onTrade) << c.name;
+        ASSERT_EQ(id != 0, c.esFills > 0) << c.name;
         toasts.clear();
         {
             testing_support::GuiThreadStatements gui;
@@ -426,7 +435,11 @@ TEST_F(JournalDictationTest, ASavedNoteIsWrittenOnTheWriterAndToldOnceOnDisk)
             EXPECT_TRUE(gui.statements.isEmpty()) << c.name << "\n" << gui.names();
         }
         EXPECT_TRUE(toasted(ToastManager::Fill, journalToast(c.toast))) << c.name;
-        EXPECT_EQ(c.onTrade ? storedNote(id) : todaysNote(), QStringLiteral("held the flip")) << c.name;
+        const QString onDisk =
+            c.noteOnDisk
+                ? testing_support::readJournalFile(QString::fromLatin1(c.noteOnDisk).arg(id)).toString()
+                : todaysNote();
+        EXPECT_EQ(onDisk, QStringLiteral("held the flip")) << c.name;
     }
 }
 

@@ -85,12 +85,12 @@ TEST_F(LogViewerWindowTest, TheTopRowFitsAtTheSmallestSize)
     EXPECT_GE(search->width(), search->fontMetrics().horizontalAdvance(search->placeholderText()) + 12)
         << "the prompt is cut";
     EXPECT_LE(search->width(), 220);
-    for (const QWidget* part : window.findChildren<QWidget*>()) {
-        if (part->geometry().bottom() > search->geometry().bottom() || part->parentWidget() != &window
-            || part == search)
+    for (const QWidget* widget : window.findChildren<QWidget*>()) {
+        if (widget->geometry().bottom() > search->geometry().bottom() || widget->parentWidget() != &window
+            || widget == search)
             continue;
-        EXPECT_GE(part->width(), part->minimumSizeHint().width())
-            << part->metaObject()->className() << " " << part->objectName().toStdString();
+        EXPECT_GE(widget->width(), widget->minimumSizeHint().width())
+            << widget->metaObject()->className() << " " << widget->objectName().toStdString();
     }
 }
 
