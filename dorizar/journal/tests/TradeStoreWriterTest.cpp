@@ -233,6 +233,51 @@ TEST_F(TradeStoreWriterTest, ATradeDeletedWhileItsCloseIsWithTheWriterKeepsItsKe
     EXPECT_TRUE(store->holdsFillKey(source, in));
 }
 
+// A close the writer refuses after its trade was deleted is held like any refused close; the
+// undo brings back that held close, so the book holds the trade once, under the id it is held
+// by, and under its row's id once the retry stores it.
+TEST_F(TradeStoreWriterTest, AnUndoAfterTheWriterRefusedTheDeletedTradesCloseBringsBackTheHeldClose)
+{
+    const auto refuseTradeInserts = [](bool refuse) {
+        QSqlQuery query(QSqlDatabase::database(QLatin1String(JournalDb::kConnectionName), false));
+        return query.exec(refuse ? QStringLiteral("CREATE TRIGGER refuse_trades BEFORE INSERT ON trades "
+                                                  "BEGIN SELECT RAISE(ABORT, 'refused by the test'); END")
+                                 : QStringLiteral("DROP TRIGGER refuse_trades"));
+    };
+    const QString symbol = QStringLiteral("HELDZ");
+    const auto inBook = [&] {
+        QList<int64_t> ids;
+        for (const JournalTrade& trade : store->closedTrades())
+            if (trade.symbol == symbol)
+                ids.append(trade.id);
+        return ids;
+    };
+    TradeStoreTestHooks::holdWriter(*store, true);
+    ASSERT_TRUE(store->recordFill(symbol, QStringLiteral("BUY"), 1, 100.0, 0.0, QString(), 0.0, QStringLiteral("ACCT"),
+                                  1'000, QString(), QString(), 1, QString()));
+    ASSERT_TRUE(store->recordFill(symbol, QStringLiteral("SELL"), 1, 101.0, 0.0, QString(), 0.0,
+                                  QStringLiteral("ACCT"), 2'000, QString(), QString(), 1, QString()));
+    ASSERT_EQ(inBook().size(), 1);
+    ASSERT_TRUE(store->deleteTrade(inBook().first()));
+    ASSERT_TRUE(refuseTradeInserts(true));
+    TradeStoreTestHooks::holdWriter(*store, false);
+    store->flushWrites();
+    ASSERT_TRUE(refuseTradeInserts(false));
+    ASSERT_EQ(store->pendingCloseCount(), 1);
+    EXPECT_EQ(store->pendingDeleteId(), 0) << "no row to delete";
+
+    const int64_t restored = testing_support::undoneDelete(*store);
+    EXPECT_LT(restored, 0) << "back under the id its close is held by";
+    EXPECT_EQ(inBook(), QList<int64_t>{restored});
+    TradeStoreTestHooks::retryHeldCloses(*store);
+    ASSERT_EQ(store->pendingCloseCount(), 0);
+    ASSERT_EQ(inBook().size(), 1) << "one trade, not the undone one and the held one";
+    EXPECT_EQ(testing_support::readJournalFile(
+                  QStringLiteral("SELECT symbol FROM trades WHERE id = %1").arg(inBook().first()))
+                  .toString(),
+              symbol);
+}
+
 TEST_F(TradeStoreWriterTest, ATripBookedOnTheWritersSparesCarriesNothingOfTheTripBefore)
 {
     // A writer of its own: the first trip's rows and its trade are its only spares.
