@@ -80,8 +80,10 @@ QString translateCalloutLine(const QString& line)
 {
     if (currentLanguage() == QLatin1String("en"))
         return line;
-    const QString whole = translate(line);
-    if (whole != line)
+    // Most lines come built already in the language, sentences of translated words with no
+    // row of their own: asked only, so that they are no translation miss.
+    const QString whole = translateOrEmpty(line);
+    if (!whole.isEmpty())
         return whole;
     const QStringList parts = line.split(squawkSentenceSplit(), Qt::SkipEmptyParts);
     if (parts.size() <= 1)

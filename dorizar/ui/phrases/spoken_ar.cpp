@@ -152,6 +152,8 @@ std::span<const PhraseRow> spokenRows_ar()
         {"Alert set — %1 %2.", "ar", "ضُبط التنبيه — %1 %2."},
         {"Another", "ar", "الأخرى"},
         {"Buyers are taking over.", "ar", "المشترون يسيطرون."},
+        {"%1 is the drag,", "ar", "%1 هي العبء،"},
+        {"%1 is the lead,", "ar", "%1 في الصدارة،"},
     };
     return kRows;
 }

@@ -164,6 +164,8 @@ std::span<const PhraseRow> spokenRows_de()
         {"two", "de", "zwei"},
         {"up", "de", "im Plus"},
         {"zero", "de", "null"},
+        {"%1 is the drag,", "de", "%1 bremst,"},
+        {"%1 is the lead,", "de", "%1 führt,"},
     };
     return kRows;
 }

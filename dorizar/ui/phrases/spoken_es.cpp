@@ -150,6 +150,8 @@ std::span<const PhraseRow> spokenRows_es()
         {"Third", "es", "Tercero"},
         {"Tokyo is open.", "es", "Tokio está abierto."},
         {"Took out %1 %2.", "es", "Se llevó %1 %2."},
+        {"%1 is the drag,", "es", "%1 es el lastre,"},
+        {"%1 is the lead,", "es", "%1 tira del mercado,"},
     };
     return kRows;
 }

@@ -164,6 +164,8 @@ std::span<const PhraseRow> spokenRows_fr()
         {"two", "fr", "deux"},
         {"up", "fr", "en hausse"},
         {"zero", "fr", "zéro"},
+        {"%1 is the drag,", "fr", "%1 pèse,"},
+        {"%1 is the lead,", "fr", "%1 tire le marché,"},
     };
     return kRows;
 }

@@ -150,6 +150,8 @@ std::span<const PhraseRow> spokenRows_it()
         {"Third", "it", "Terzo"},
         {"Tokyo is open.", "it", "Tokyo è aperta."},
         {"Took out %1 %2.", "it", "Preso %1 %2."},
+        {"%1 is the drag,", "it", "%1 è la zavorra,"},
+        {"%1 is the lead,", "it", "%1 traina,"},
     };
     return kRows;
 }

@@ -152,6 +152,8 @@ std::span<const PhraseRow> spokenRows_ja()
         {"Alert set — %1 %2.", "ja", "アラート設定 — %1 %2。"},
         {"Another", "ja", "再度"},
         {"Buyers are taking over.", "ja", "買い方が主導権を握りつつあります。"},
+        {"%1 is the drag,", "ja", "足を引っ張るのは %1、"},
+        {"%1 is the lead,", "ja", "牽引するのは %1、"},
     };
     return kRows;
 }

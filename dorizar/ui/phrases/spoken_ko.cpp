@@ -152,6 +152,8 @@ std::span<const PhraseRow> spokenRows_ko()
         {"Alert set — %1 %2.", "ko", "알림 설정됨 — %1 %2."},
         {"Another", "ko", "또 한 번의"},
         {"Buyers are taking over.", "ko", "매수세가 주도권을 잡고 있습니다."},
+        {"%1 is the drag,", "ko", "%1 하락 주도,"},
+        {"%1 is the lead,", "ko", "%1 상승 주도,"},
     };
     return kRows;
 }

@@ -150,6 +150,8 @@ std::span<const PhraseRow> spokenRows_pt()
         {"Third", "pt", "Terceiro"},
         {"Tokyo is open.", "pt", "Tóquio está aberto."},
         {"Took out %1 %2.", "pt", "Levou %1 %2."},
+        {"%1 is the drag,", "pt", "%1 é o peso,"},
+        {"%1 is the lead,", "pt", "%1 lidera,"},
     };
     return kRows;
 }

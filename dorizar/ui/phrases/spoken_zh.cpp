@@ -152,6 +152,8 @@ std::span<const PhraseRow> spokenRows_zh()
         {"Alert set — %1 %2.", "zh", "警报已设置 — %1 %2。"},
         {"Another", "zh", "再次"},
         {"Buyers are taking over.", "zh", "买方正在占据主导。"},
+        {"%1 is the drag,", "zh", "%1 拖累最大，"},
+        {"%1 is the lead,", "zh", "%1 领涨，"},
     };
     return kRows;
 }

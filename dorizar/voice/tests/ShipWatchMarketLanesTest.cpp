@@ -1,10 +1,15 @@
 // The narration lanes about the market around the focus symbol.
 #include "voice/ShipWatch.h"
 
+#include "ui/Translate.h"
+
 #include "IsolatedHomeFixture.h"
+#include "LogTestSupport.h"
 #include "VoiceTestApp.h"
 
+#include <QFile>
 #include <QSettings>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -94,6 +99,29 @@ TEST_F(ShipWatchMarketLanesTest, TheMegacapDraggingTheIndexIsSaidOncePerHalfPerc
               QStringLiteral("the S and P up 1.1 percent. Apple is the lead, up 3.1."));
     EXPECT_TRUE(watch.leadDragLine(QStringLiteral("NQ"), sp, 1.1, legs({1.2, 1.0})).isEmpty())
         << "a leader that does not stand out";
+}
+
+// In German the megacap's role is said in German, the name put into a translated phrase,
+// and nothing of the line is a translation miss.
+TEST_F(ShipWatchMarketLanesTest, TheDragAndTheLeadAreSaidInTheLanguageWithoutAMiss)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString missFile = folder.filePath(QStringLiteral("misses.txt"));
+    QString drag;
+    QString lead;
+    {
+        const testing_support::ScopedEnv language(kLocaleEnvVar, "de");
+        const testing_support::ScopedEnv misses(kMissFileEnvVar, missFile.toStdString());
+        detail::resetTranslationStateForTesting();
+        const QString sp = translate(QStringLiteral("the S and P"));
+        drag = watch.leadDragLine(QStringLiteral("ES"), sp, -0.6, legs({-2.3, -0.9, -0.2}));
+        lead = watch.leadDragLine(QStringLiteral("ES"), sp, 1.1, legs({0.5, 3.1, 0.4}));
+    }
+    detail::resetTranslationStateForTesting();
+    EXPECT_TRUE(drag.contains(QStringLiteral("Nvidia bremst,"))) << drag.toStdString();
+    EXPECT_TRUE(lead.contains(QStringLiteral("Apple führt,"))) << lead.toStdString();
+    EXPECT_FALSE(QFile::exists(missFile)) << "a drag line recorded a miss";
 }
 
 TEST_F(ShipWatchMarketLanesTest, TheCrossLaneRepeatsAReadOnlyAfterTwentyMinutes)

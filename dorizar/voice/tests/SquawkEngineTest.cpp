@@ -10,12 +10,14 @@
 
 #include "ChildTestProcess.h"
 #include "IsolatedHomeFixture.h"
+#include "LogTestSupport.h"
 #include "SquawkTestVoice.h"
 #include "VoiceTestApp.h"
 
 #include <QApplication>
 #include <QSettings>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -52,6 +54,25 @@ protected:
 
     std::unique_ptr<SquawkTestRig> rig;
 };
+
+// A line built in the language already (the ship's sentences are) is said as it is and is no
+// translation miss; a whole English sentence with a row is said translated.
+TEST_F(SquawkEngineTest, ACalloutLineAlreadyInTheLanguageIsNoTranslationMiss)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString missFile = folder.filePath(QStringLiteral("misses.txt"));
+    {
+        const testing_support::ScopedEnv language(kLocaleEnvVar, "de");
+        const testing_support::ScopedEnv misses(kMissFileEnvVar, missFile.toStdString());
+        detail::resetTranslationStateForTesting();
+        const QString german = QStringLiteral("der S und P - groß Offer liegt bei 5302.00.");
+        EXPECT_EQ(translateCalloutLine(german), german);
+        EXPECT_EQ(translateCalloutLine(QStringLiteral("large")), QStringLiteral("groß"));
+    }
+    detail::resetTranslationStateForTesting();
+    EXPECT_FALSE(QFile::exists(missFile)) << "a line said as it is recorded a miss";
+}
 
 // -- queue and pump --
 
