@@ -479,6 +479,8 @@ TEST_F(SquawkEngineTest, StaleNeuralModeIsMigratedToAutoOnce)
     const std::string line =
         "SquawkEngine: migrated stale squawk/voice=neural → auto (branded ship voice is now the default; re-pick "
         "neural in Settings to override)";
+    // The rig's own first load marked the migration done through the settings writer.
+    waitForSettingsBehind();
     QSettings().remove(QLatin1String(SquawkEngine::kVoiceMigratedKey));
     reloadWith(SquawkEngine::kVoiceKey, QStringLiteral("NEURAL"));
     // The migration is written by the settings writer.
