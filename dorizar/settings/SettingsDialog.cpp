@@ -3,6 +3,7 @@
 #include "audio/SoundSettingsKeys.h"
 #include "services/CrashUploader.h"
 #include "services/DiscordPresence.h"
+#include "services/SettingsBehind.h"
 #include "settings/AlertPrefs.h"
 #include "settings/DisplayZone.h"
 #include "settings/PreferenceKeys.h"
@@ -202,6 +203,14 @@ bool tabDiffersFromDefaults(const QSettings& settings, int tab)
             return true;
     }
     return false;
+}
+
+// The keys of the dialog the shell or the speech engine also change through the settings
+// writer; the dialog changes them the same way, so the changes land in the order made.
+QStringList keysWrittenBehind()
+{
+    return {QLatin1String(kVoiceEnabledKey), QLatin1String(kVoiceEngineKey), QLatin1String(kAssistantEnabledKey),
+            QLatin1String(SquawkEngine::kEnabledKey), QLatin1String(SquawkEngine::kVoiceKey)};
 }
 
 } // namespace
@@ -587,6 +596,10 @@ void SettingsDialog::takeSnapshot(SettingsSnapshot& snapshot, const char* prefix
     const QSettings settings;
     for (const QString& key : storedKeysWithPrefix(settings, prefix))
         snapshot.values.insert(key, settings.value(key));
+    for (const QString& key : keysWrittenBehind()) {
+        if (key.startsWith(QLatin1String(prefix)))
+            snapshot.values.insert(key, settingValue(key));
+    }
 }
 
 bool SettingsDialog::writeSnapshotBack(SettingsSnapshot& snapshot, const char* prefix)
@@ -599,9 +612,16 @@ bool SettingsDialog::writeSnapshotBack(SettingsSnapshot& snapshot, const char* p
         if (!snapshot.values.contains(key))
             settings.remove(key);
     }
-    for (auto it = snapshot.values.cbegin(); it != snapshot.values.cend(); ++it)
-        settings.setValue(it.key(), it.value());
+    const QStringList behindKeys = keysWrittenBehind();
+    QList<SettingChange> behind;
+    for (auto it = snapshot.values.cbegin(); it != snapshot.values.cend(); ++it) {
+        if (behindKeys.contains(it.key()))
+            behind.append({it.key(), it.value()});
+        else
+            settings.setValue(it.key(), it.value());
+    }
     settings.sync();
+    writeSettingsBehind(std::move(behind));
     snapshot.values.clear();
     return true;
 }
