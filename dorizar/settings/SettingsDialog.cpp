@@ -655,10 +655,17 @@ void SettingsDialog::restoreTabDefaults(int tab)
     if (keys.isEmpty())
         return;
     {
+        const QStringList behindKeys = keysWrittenBehind();
+        QList<SettingChange> behind;
         QSettings settings;
-        for (const QString& key : keys)
-            settings.remove(key);
+        for (const QString& key : keys) {
+            if (behindKeys.contains(key))
+                behind.append({key, QVariant()});
+            else
+                settings.remove(key);
+        }
         settings.sync();
+        writeSettingsBehind(std::move(behind));
     }
     switch (tab) {
     case GeneralTab:

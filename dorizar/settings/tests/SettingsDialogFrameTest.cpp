@@ -2,6 +2,8 @@
 // markers and the filter.
 #include "settings/SettingsDialog.h"
 
+#include "services/SettingsBehind.h"
+
 #include "settings/Preferences.h"
 #include "ui/Prompt.h"
 #include "ui/Translate.h"
@@ -291,8 +293,10 @@ TEST_F(SettingsDialogFrameTest, CancelAfterAVoiceTestAndAVoiceRestorePutsTheSqua
     squawk.voice->finish();
     settings.setValue(QStringLiteral("squawk/p1_debounce_ms"), 10);  // stored after the snapshot
     dialog.restoreTabDefaults(SettingsDialog::VoiceTab);
+    waitForSettingsBehind();
     EXPECT_FALSE(settings.contains(QStringLiteral("squawk/voice")));
     dialog.reject();
+    waitForSettingsBehind();
     EXPECT_EQ(settings.value(QStringLiteral("squawk/voice")).toString(), QStringLiteral("neural"));
     EXPECT_EQ(settings.value(QStringLiteral("squawk/voice_rate")).toInt(), 3);
     EXPECT_FALSE(settings.contains(QStringLiteral("squawk/p1_debounce_ms"))) << "keys the snapshot lacks go";
