@@ -205,12 +205,25 @@ bool tabDiffersFromDefaults(const QSettings& settings, int tab)
     return false;
 }
 
-// The keys of the dialog the shell or the speech engine also change through the settings
-// writer; the dialog changes them the same way, so the changes land in the order made.
+// The keys the dialog stores or takes back that the shell or the speech engine change
+// through the settings writer; the dialog changes them the same way, so the changes land
+// in the order they were made.
 QStringList keysWrittenBehind()
 {
     return {QLatin1String(kVoiceEnabledKey), QLatin1String(kVoiceEngineKey), QLatin1String(kAssistantEnabledKey),
-            QLatin1String(SquawkEngine::kEnabledKey), QLatin1String(SquawkEngine::kVoiceKey)};
+            QLatin1String(SquawkEngine::kEnabledKey), QLatin1String(SquawkEngine::kVoiceKey),
+            QLatin1String(SquawkEngine::kVoiceMigratedKey)};
+}
+
+// Stored under the prefix, or on its way there.
+QStringList keysUnder(const char* prefix)
+{
+    QStringList keys = storedKeysWithPrefix(QSettings(), prefix);
+    for (const QString& key : settingKeysOnTheirWay(QLatin1String(prefix))) {
+        if (!keys.contains(key))
+            keys.append(key);
+    }
+    return keys;
 }
 
 } // namespace
@@ -593,13 +606,8 @@ void SettingsDialog::takeSnapshot(SettingsSnapshot& snapshot, const char* prefix
         return;
     snapshot.taken = true;
     snapshot.values.clear();
-    const QSettings settings;
-    for (const QString& key : storedKeysWithPrefix(settings, prefix))
-        snapshot.values.insert(key, settings.value(key));
-    for (const QString& key : keysWrittenBehind()) {
-        if (key.startsWith(QLatin1String(prefix)))
-            snapshot.values.insert(key, settingValue(key));
-    }
+    for (const QString& key : keysUnder(prefix))
+        snapshot.values.insert(key, settingValue(key));
 }
 
 bool SettingsDialog::writeSnapshotBack(SettingsSnapshot& snapshot, const char* prefix)
@@ -608,18 +616,22 @@ bool SettingsDialog::writeSnapshotBack(SettingsSnapshot& snapshot, const char* p
         return false;
     snapshot.taken = false;
     QSettings settings;
-    for (const QString& key : storedKeysWithPrefix(settings, prefix)) {
-        if (!snapshot.values.contains(key))
-            settings.remove(key);
-    }
     const QStringList behindKeys = keysWrittenBehind();
     QList<SettingChange> behind;
-    for (auto it = snapshot.values.cbegin(); it != snapshot.values.cend(); ++it) {
-        if (behindKeys.contains(it.key()))
-            behind.append({it.key(), it.value()});
+    const auto store = [&](const QString& key, const QVariant& value) {
+        if (behindKeys.contains(key))
+            behind.append({key, value});
+        else if (value.isValid())
+            settings.setValue(key, value);
         else
-            settings.setValue(it.key(), it.value());
+            settings.remove(key);
+    };
+    for (const QString& key : keysUnder(prefix)) {
+        if (!snapshot.values.contains(key))
+            store(key, {});
     }
+    for (auto it = snapshot.values.cbegin(); it != snapshot.values.cend(); ++it)
+        store(it.key(), it.value());
     settings.sync();
     writeSettingsBehind(std::move(behind));
     snapshot.values.clear();
