@@ -721,14 +721,11 @@ void TrailStopWindow::paintContent(QPainter& painter, const QRect& rect)
             if (std::isfinite(trail_[std::size_t(k - 1)]) && std::isfinite(trail_[std::size_t(k)]))
                 painter.drawLine(point(k - 1, trail_[std::size_t(k - 1)]), point(k, trail_[std::size_t(k)]));
     }
-    const QString caption =
-        armed_ && stopOrderId_ != 0
-            ? QStringLiteral("%1 - walking working stop #%2, protective direction only")
-                  .arg(trailMethodLabel(method_), QString::number(stopOrderId_))
-            : QStringLiteral("%1 stop back-walk - not moving any order").arg(trailMethodLabel(method_));
+    const QString caption = trailWalkCaption(method_, armed_ ? stopOrderId_ : 0);
     dense::drawLegendFooter(painter, rect, caption,
-                            {{QStringLiteral("close"), p.accent}, {QStringLiteral("stop"), sideColor},
-                             {QStringLiteral("tight"), p.accent}});
+                            {{translate(QStringLiteral("close")), p.accent}, {translate(QStringLiteral("stop")), sideColor},
+                             {translate(QStringLiteral("tight")), p.accent}},
+                            true);
 }
 
 } // namespace veltrane

@@ -1,6 +1,8 @@
 // The narration lanes about the market around the focus symbol.
 #include "voice/ShipWatch.h"
 
+#include "ui/Translate.h"
+
 #include "IsolatedHomeFixture.h"
 #include "VoiceTestApp.h"
 
@@ -94,6 +96,19 @@ TEST_F(ShipWatchMarketLanesTest, TheMegacapDraggingTheIndexIsSaidOncePerHalfPerc
               QStringLiteral("the S and P up 1.1 percent. Apple is the lead, up 3.1."));
     EXPECT_TRUE(watch.leadDragLine(QStringLiteral("NQ"), sp, 1.1, legs({1.2, 1.0})).isEmpty())
         << "a leader that does not stand out";
+}
+
+// A line filled in before it is translated is a text no table knows: the templates are the
+// phrases, and the lines leave in the language in force.
+TEST_F(ShipWatchMarketLanesTest, TheLeaderLinesAreSaidInTheLanguageInForce)
+{
+    setLanguage(QStringLiteral("de"));
+    const QString drag = watch.leadDragLine(QStringLiteral("ES"), QStringLiteral("the S and P"), -0.6,
+                                            legs({-2.3, -0.9, -0.2}));
+    const QString leader = watch.megacapLeaderLine(legs({0.62, 0.3, -0.1}));
+    setLanguage(QStringLiteral("en"));
+    EXPECT_TRUE(drag.contains(QStringLiteral("Nvidia ist der Bremsklotz,"))) << drag.toStdString();
+    EXPECT_EQ(leader, QStringLiteral("Nvidia führt die Megacaps an, Käufer nehmen das Angebot auf."));
 }
 
 TEST_F(ShipWatchMarketLanesTest, TheCrossLaneRepeatsAReadOnlyAfterTwentyMinutes)

@@ -5,6 +5,7 @@
 #include "marketdata/DepthBook.h"
 #include "paper/PaperZorevavEngine.h"
 #include "ui/Fnv1a64.h"
+#include "ui/Translate.h"
 
 #include "panels/framework/tests/FrameworkTestSupport.h"
 #include "PaintRecording.h"
@@ -208,6 +209,20 @@ TEST_F(TrailStopWindowTest, AValidLevelShowsItsDistance)
     const QStringList texts = window->paintedTexts();
     EXPECT_TRUE(texts.contains(QStringLiteral("$4988.50")));
     EXPECT_TRUE(texts.contains(QStringLiteral("ATR x K")));
+}
+
+// The footer's template is the phrase: filled in English first, it was a text no table
+// knows and showed in English whatever the language.
+TEST_F(TrailStopWindowTest, TheWalkFooterIsInTheLanguageInForce)
+{
+    ingestRising(QStringLiteral("ES"), 30, 4980.0);
+    auto window = makeWindow(QStringLiteral("ES"));
+    ASSERT_TRUE(window->trailValid());
+    setLanguage(QStringLiteral("de"));
+    const QStringList texts = window->paintedTexts();
+    setLanguage(QStringLiteral("en"));
+    EXPECT_TRUE(texts.contains(QStringLiteral("ATR x K Stop-Rücklauf - bewegt keine Order"))) << texts.join(u'|').toStdString();
+    EXPECT_TRUE(texts.contains(QStringLiteral("Schluss"))) << "the legend too";
 }
 
 TEST_F(TrailStopWindowTest, DataOfAnotherInstrumentChangesNothing)
