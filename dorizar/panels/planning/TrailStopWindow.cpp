@@ -620,10 +620,11 @@ void TrailStopWindow::paintContent(QPainter& painter, const QRect& rect)
     if (!hasBars_) {
         dense::drawTranslatedEmptyState(painter, QRect(10, 133, w, rect.height() - 150),
                                         translate(QStringLiteral("Awaiting bars for %1...")).arg(symbol_));
-        dense::drawLegendFooter(painter, rect,
-                                QStringLiteral("no bars - trail: %1")
-                                    .arg(gateReason_.isEmpty() ? QStringLiteral("ready") : gateReason_),
-                                {{QStringLiteral("up/long"), p.positive}, {QStringLiteral("down/short"), p.negative}});
+        const QString gate = gateReason_.isEmpty() ? translate(QStringLiteral("ready")) : translateOrKeep(gateReason_);
+        dense::drawLegendFooter(painter, rect, translate(QStringLiteral("no bars - trail: %1")).arg(gate),
+                                {{translate(QStringLiteral("up/long")), p.positive},
+                                 {translate(QStringLiteral("down/short")), p.negative}},
+                                true);
         return;
     }
     int y = 133;

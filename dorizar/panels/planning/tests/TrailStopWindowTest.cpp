@@ -211,18 +211,28 @@ TEST_F(TrailStopWindowTest, AValidLevelShowsItsDistance)
     EXPECT_TRUE(texts.contains(QStringLiteral("ATR x K")));
 }
 
-// The footer's template is the phrase: filled in English first, it was a text no table
-// knows and showed in English whatever the language.
-TEST_F(TrailStopWindowTest, TheWalkFooterIsInTheLanguageInForce)
+// The footers' templates are the phrases: filled in English first, they were texts no table
+// knows and showed in English whatever the language. With bars, the walk's caption; without,
+// the gate's.
+TEST_F(TrailStopWindowTest, TheFootersAreInTheLanguageInForce)
 {
-    ingestRising(QStringLiteral("ES"), 30, 4980.0);
-    auto window = makeWindow(QStringLiteral("ES"));
-    ASSERT_TRUE(window->trailValid());
-    setLanguage(QStringLiteral("de"));
-    const QStringList texts = window->paintedTexts();
-    setLanguage(QStringLiteral("en"));
-    EXPECT_TRUE(texts.contains(QStringLiteral("ATR x K Stop-Rücklauf - bewegt keine Order"))) << texts.join(u'|').toStdString();
-    EXPECT_TRUE(texts.contains(QStringLiteral("Schluss"))) << "the legend too";
+    const struct {
+        const char* symbol;
+        int bars;
+        const char* footer;
+    } cases[] = {{"ES", 30, "ATR x K Stop-Rücklauf - bewegt keine Order"}, {"NQ", 5, "keine Bars - Trail: "}};
+    for (const auto& c : cases) {
+        ingestRising(QString::fromLatin1(c.symbol), c.bars, 4980.0);
+        auto window = makeWindow(QString::fromLatin1(c.symbol));
+        setLanguage(QStringLiteral("de"));
+        const QStringList texts = window->paintedTexts();
+        setLanguage(QStringLiteral("en"));
+        const QString footer = QString::fromUtf8(c.footer);
+        EXPECT_TRUE(std::any_of(texts.begin(), texts.end(), [&](const QString& t) { return t.startsWith(footer); }))
+            << c.symbol << ": " << texts.join(u'|').toStdString();
+        EXPECT_TRUE(texts.contains(QStringLiteral("Schluss")) || texts.contains(QStringLiteral("aufwärts/Long")))
+            << "the legend too";
+    }
 }
 
 TEST_F(TrailStopWindowTest, DataOfAnotherInstrumentChangesNothing)
