@@ -131,6 +131,8 @@ void Prefs::build() {
     auto add = [&](const QString& label) { menu->addAction(label); };
     add(QStringLiteral("Reset Zoom"));
 }
+constexpr const char* kTabs[Prefs::TabCount] = {"First Tab", "Second Tab"};
+void Prefs::tabs(int i) { pages->addTab(page, translateUtf8(kTabs[i])); }
 ]=])
 file(WRITE ${WORK}/dorizar/area/Keys.cpp [=[
 void keys() {
@@ -146,8 +148,8 @@ foreach(dictionary spoken shared menu three-language)
   file(READ ${WORK}/resources/i18n/phrases-${dictionary}.txt ${dictionary})
 endforeach()
 set(want "%1 bars\nArmed\nAsk\nAwaiting rows\nBLOCK TAPE\nBY REGION\nBearish\nBid\nBullish\nCRUDE SUPPLY\nDATE\nDaily P&L\nDual Screen\n"
-  "EUR CROSSES\nFeed: %1\nFlows\nGlobal && F&X\nImports\nJoined literal\nMMM d\nMarkets\nNEW = fresh filing\nNothing yet\nOff when muted\nOrder Type:\nOrder book\n"
-  "Plain literal\nPlay sound on alert fire\nPrice\nRECENT FILINGS\nReset Zoom\nSafe\nSaved.\nSize\nTICKER\n"
+  "EUR CROSSES\nFeed: %1\nFirst Tab\nFlows\nGlobal && F&X\nImports\nJoined literal\nMMM d\nMarkets\nNEW = fresh filing\nNothing yet\nOff when muted\nOrder Type:\nOrder book\n"
+  "Plain literal\nPlay sound on alert fire\nPrice\nRECENT FILINGS\nReset Zoom\nSafe\nSaved.\nSecond Tab\nSize\nTICKER\n"
   "Through two helpers\nTop Gainers\nTwo\\nlines\nhover for value\n"
   "shaded = recession\nup\n")
 string(CONCAT want ${want})

@@ -5345,6 +5345,9 @@ std::span<const PhraseRow> sharedRows_ar()
         {"no bars - trail: %1", "ar", "لا أعمدة - التتبع: %1"},
         {"ready", "ar", "جاهز"},
         {" (not available in this build)", "ar", " (غير متاح في هذا الإصدار)"},
+        {"Audio", "ar", "الصوت"},
+        {"General", "ar", "عام"},
+        {"Hardware", "ar", "العتاد"},
     };
     return kRows;
 }

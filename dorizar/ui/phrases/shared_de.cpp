@@ -5350,6 +5350,9 @@ std::span<const PhraseRow> sharedRows_de()
         {"no bars - trail: %1", "de", "keine Bars - Trail: %1"},
         {"ready", "de", "bereit"},
         {" (not available in this build)", "de", " (in diesem Build nicht verfügbar)"},
+        {"Audio", "de", "Audio"},
+        {"General", "de", "Allgemein"},
+        {"Hardware", "de", "Hardware"},
     };
     return kRows;
 }

@@ -5349,6 +5349,9 @@ std::span<const PhraseRow> sharedRows_es()
         {"no bars - trail: %1", "es", "sin barras - trailing: %1"},
         {"ready", "es", "listo"},
         {" (not available in this build)", "es", " (no disponible en esta versión)"},
+        {"Audio", "es", "Audio"},
+        {"General", "es", "General"},
+        {"Hardware", "es", "Hardware"},
     };
     return kRows;
 }

@@ -5355,6 +5355,9 @@ std::span<const PhraseRow> sharedRows_fr()
         {"no bars - trail: %1", "fr", "pas de barres - suivi : %1"},
         {"ready", "fr", "prêt"},
         {" (not available in this build)", "fr", " (non disponible dans cette version)"},
+        {"Audio", "fr", "Audio"},
+        {"General", "fr", "Général"},
+        {"Hardware", "fr", "Matériel"},
     };
     return kRows;
 }

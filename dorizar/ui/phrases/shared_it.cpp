@@ -5353,6 +5353,9 @@ std::span<const PhraseRow> sharedRows_it()
         {"no bars - trail: %1", "it", "nessuna barra - trailing: %1"},
         {"ready", "it", "pronto"},
         {" (not available in this build)", "it", " (non disponibile in questa build)"},
+        {"Audio", "it", "Audio"},
+        {"General", "it", "Generale"},
+        {"Hardware", "it", "Hardware"},
     };
     return kRows;
 }

@@ -5348,6 +5348,9 @@ std::span<const PhraseRow> sharedRows_ja()
         {"no bars - trail: %1", "ja", "バーなし - トレール: %1"},
         {"ready", "ja", "準備完了"},
         {" (not available in this build)", "ja", " (このビルドでは利用できません)"},
+        {"Audio", "ja", "オーディオ"},
+        {"General", "ja", "一般"},
+        {"Hardware", "ja", "ハードウェア"},
     };
     return kRows;
 }

@@ -5345,6 +5345,9 @@ std::span<const PhraseRow> sharedRows_ko()
         {"no bars - trail: %1", "ko", "봉 없음 - 트레일: %1"},
         {"ready", "ko", "준비됨"},
         {" (not available in this build)", "ko", " (이 빌드에서는 사용할 수 없음)"},
+        {"Audio", "ko", "오디오"},
+        {"General", "ko", "일반"},
+        {"Hardware", "ko", "하드웨어"},
     };
     return kRows;
 }

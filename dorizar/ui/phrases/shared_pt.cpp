@@ -5354,6 +5354,9 @@ std::span<const PhraseRow> sharedRows_pt()
         {"no bars - trail: %1", "pt", "sem barras - trailing: %1"},
         {"ready", "pt", "pronto"},
         {" (not available in this build)", "pt", " (não disponível nesta versão)"},
+        {"Audio", "pt", "Áudio"},
+        {"General", "pt", "Geral"},
+        {"Hardware", "pt", "Hardware"},
     };
     return kRows;
 }

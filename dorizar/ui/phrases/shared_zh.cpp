@@ -5348,6 +5348,9 @@ std::span<const PhraseRow> sharedRows_zh()
         {"no bars - trail: %1", "zh", "无K线 - 跟踪:%1"},
         {"ready", "zh", "就绪"},
         {" (not available in this build)", "zh", " (此版本不可用)"},
+        {"Audio", "zh", "音频"},
+        {"General", "zh", "常规"},
+        {"Hardware", "zh", "硬件"},
     };
     return kRows;
 }
