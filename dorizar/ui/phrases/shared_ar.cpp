@@ -5348,6 +5348,11 @@ std::span<const PhraseRow> sharedRows_ar()
         {"Audio", "ar", "الصوت"},
         {"General", "ar", "عام"},
         {"Hardware", "ar", "العتاد"},
+        {"Deleting the tag…", "ar", "جارٍ حذف الوسم…"},
+        {"Restoring the trade…", "ar", "جارٍ استعادة الصفقة…"},
+        {"The day note could not be saved — see the log.", "ar", "تعذّر حفظ ملاحظة اليوم — راجع السجل."},
+        {"The tag \"%1\" could not be deleted; see the log.", "ar", "تعذّر حذف الوسم \"%1\"؛ راجع السجل."},
+        {"The trade's note could not be saved — see the log.", "ar", "تعذّر حفظ ملاحظة الصفقة — راجع السجل."},
     };
     return kRows;
 }

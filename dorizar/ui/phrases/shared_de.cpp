@@ -5353,6 +5353,11 @@ std::span<const PhraseRow> sharedRows_de()
         {"Audio", "de", "Audio"},
         {"General", "de", "Allgemein"},
         {"Hardware", "de", "Hardware"},
+        {"Deleting the tag…", "de", "Lösche den Tag…"},
+        {"Restoring the trade…", "de", "Stelle den Trade wieder her…"},
+        {"The day note could not be saved — see the log.", "de", "Die Tagesnotiz konnte nicht gespeichert werden — siehe Log."},
+        {"The tag \"%1\" could not be deleted; see the log.", "de", "Der Tag \"%1\" konnte nicht gelöscht werden; siehe Log."},
+        {"The trade's note could not be saved — see the log.", "de", "Die Notiz des Trades konnte nicht gespeichert werden — siehe Log."},
     };
     return kRows;
 }

@@ -5352,6 +5352,11 @@ std::span<const PhraseRow> sharedRows_es()
         {"Audio", "es", "Audio"},
         {"General", "es", "General"},
         {"Hardware", "es", "Hardware"},
+        {"Deleting the tag…", "es", "Eliminando la etiqueta…"},
+        {"Restoring the trade…", "es", "Restaurando el trade…"},
+        {"The day note could not be saved — see the log.", "es", "No se pudo guardar la nota del día — consulta el registro."},
+        {"The tag \"%1\" could not be deleted; see the log.", "es", "No se pudo eliminar la etiqueta \"%1\"; consulta el registro."},
+        {"The trade's note could not be saved — see the log.", "es", "No se pudo guardar la nota del trade — consulta el registro."},
     };
     return kRows;
 }

@@ -5358,6 +5358,11 @@ std::span<const PhraseRow> sharedRows_fr()
         {"Audio", "fr", "Audio"},
         {"General", "fr", "Général"},
         {"Hardware", "fr", "Matériel"},
+        {"Deleting the tag…", "fr", "Suppression de l'étiquette…"},
+        {"Restoring the trade…", "fr", "Restauration du trade…"},
+        {"The day note could not be saved — see the log.", "fr", "Impossible d'enregistrer la note du jour — voir le journal des événements."},
+        {"The tag \"%1\" could not be deleted; see the log.", "fr", "Impossible de supprimer l'étiquette \"%1\" ; voir le journal des événements."},
+        {"The trade's note could not be saved — see the log.", "fr", "Impossible d'enregistrer la note du trade — voir le journal des événements."},
     };
     return kRows;
 }

@@ -5356,6 +5356,11 @@ std::span<const PhraseRow> sharedRows_it()
         {"Audio", "it", "Audio"},
         {"General", "it", "Generale"},
         {"Hardware", "it", "Hardware"},
+        {"Deleting the tag…", "it", "Eliminazione del tag…"},
+        {"Restoring the trade…", "it", "Ripristino del trade…"},
+        {"The day note could not be saved — see the log.", "it", "Impossibile salvare la nota del giorno — vedi il log."},
+        {"The tag \"%1\" could not be deleted; see the log.", "it", "Impossibile eliminare il tag \"%1\"; vedi il log."},
+        {"The trade's note could not be saved — see the log.", "it", "Impossibile salvare la nota del trade — vedi il log."},
     };
     return kRows;
 }

@@ -5351,6 +5351,11 @@ std::span<const PhraseRow> sharedRows_ja()
         {"Audio", "ja", "オーディオ"},
         {"General", "ja", "一般"},
         {"Hardware", "ja", "ハードウェア"},
+        {"Deleting the tag…", "ja", "タグを削除中…"},
+        {"Restoring the trade…", "ja", "トレードを復元中…"},
+        {"The day note could not be saved — see the log.", "ja", "デイノートを保存できませんでした — ログを確認してください。"},
+        {"The tag \"%1\" could not be deleted; see the log.", "ja", "タグ \"%1\" を削除できませんでした。ログを確認してください。"},
+        {"The trade's note could not be saved — see the log.", "ja", "トレードのメモを保存できませんでした — ログを確認してください。"},
     };
     return kRows;
 }

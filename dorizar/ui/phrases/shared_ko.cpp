@@ -5348,6 +5348,11 @@ std::span<const PhraseRow> sharedRows_ko()
         {"Audio", "ko", "오디오"},
         {"General", "ko", "일반"},
         {"Hardware", "ko", "하드웨어"},
+        {"Deleting the tag…", "ko", "태그 삭제 중…"},
+        {"Restoring the trade…", "ko", "거래 복원 중…"},
+        {"The day note could not be saved — see the log.", "ko", "데이 노트를 저장하지 못했습니다 — 로그를 확인하세요."},
+        {"The tag \"%1\" could not be deleted; see the log.", "ko", "태그 \"%1\"을(를) 삭제하지 못했습니다; 로그를 확인하세요."},
+        {"The trade's note could not be saved — see the log.", "ko", "거래 메모를 저장하지 못했습니다 — 로그를 확인하세요."},
     };
     return kRows;
 }

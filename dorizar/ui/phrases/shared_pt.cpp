@@ -5357,6 +5357,11 @@ std::span<const PhraseRow> sharedRows_pt()
         {"Audio", "pt", "Áudio"},
         {"General", "pt", "Geral"},
         {"Hardware", "pt", "Hardware"},
+        {"Deleting the tag…", "pt", "Excluindo a tag…"},
+        {"Restoring the trade…", "pt", "Restaurando o trade…"},
+        {"The day note could not be saved — see the log.", "pt", "Não foi possível salvar a nota do dia — veja o log."},
+        {"The tag \"%1\" could not be deleted; see the log.", "pt", "Não foi possível excluir a tag \"%1\"; veja o log."},
+        {"The trade's note could not be saved — see the log.", "pt", "Não foi possível salvar a nota do trade — veja o log."},
     };
     return kRows;
 }

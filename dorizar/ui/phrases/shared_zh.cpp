@@ -5351,6 +5351,11 @@ std::span<const PhraseRow> sharedRows_zh()
         {"Audio", "zh", "音频"},
         {"General", "zh", "常规"},
         {"Hardware", "zh", "硬件"},
+        {"Deleting the tag…", "zh", "正在删除标签…"},
+        {"Restoring the trade…", "zh", "正在恢复交易…"},
+        {"The day note could not be saved — see the log.", "zh", "无法保存当日笔记 — 请查看日志文件。"},
+        {"The tag \"%1\" could not be deleted; see the log.", "zh", "无法删除标签 \"%1\";请查看日志文件。"},
+        {"The trade's note could not be saved — see the log.", "zh", "无法保存该交易的笔记 — 请查看日志文件。"},
     };
     return kRows;
 }
