@@ -156,7 +156,7 @@ std::span<const PhraseRow> spokenRows_ja()
         {"%1 is leading the megacaps, buyers lifting the offer.", "ja", "%1 がメガキャップを主導、買い手が売り気配を買い上げています。"},
         {"%1 is the %2,", "ja", "%1 が%2、"},
         {"Alphabet", "ja", "アルファベット"},
-        {"G D P", "ja", "GDP"},
+        {"G D P", "ja", "国内総生産"},
         {"The Dow", "ja", "ダウ"},
         {"The Nasdaq", "ja", "ナスダック"},
         {"The Russell", "ja", "ラッセル"},
@@ -165,10 +165,10 @@ std::span<const PhraseRow> spokenRows_ja()
         {"jobless claims", "ja", "新規失業保険申請件数"},
         {"payrolls", "ja", "雇用統計"},
         {"retail sales", "ja", "小売売上高"},
-        {"the C P I", "ja", "CPI"},
+        {"the C P I", "ja", "消費者物価指数"},
         {"the Fed decision", "ja", "FRB の決定"},
-        {"the I S M", "ja", "ISM"},
-        {"the P C E", "ja", "PCE"},
+        {"the I S M", "ja", "ISM指数"},
+        {"the P C E", "ja", "PCE物価指数"},
         {"lead", "ja", "牽引役"},
     };
     return kRows;

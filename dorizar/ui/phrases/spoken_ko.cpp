@@ -156,7 +156,7 @@ std::span<const PhraseRow> spokenRows_ko()
         {"%1 is leading the megacaps, buyers lifting the offer.", "ko", "%1이(가) 메가캡을 주도, 매수세가 매도호가를 받칩니다."},
         {"%1 is the %2,", "ko", "%1이(가) %2,"},
         {"Alphabet", "ko", "알파벳"},
-        {"G D P", "ko", "GDP"},
+        {"G D P", "ko", "국내총생산"},
         {"The Dow", "ko", "다우"},
         {"The Nasdaq", "ko", "나스닥"},
         {"The Russell", "ko", "러셀"},
@@ -165,10 +165,10 @@ std::span<const PhraseRow> spokenRows_ko()
         {"jobless claims", "ko", "신규 실업수당 청구"},
         {"payrolls", "ko", "비농업 고용"},
         {"retail sales", "ko", "소매판매"},
-        {"the C P I", "ko", "CPI"},
+        {"the C P I", "ko", "소비자물가지수"},
         {"the Fed decision", "ko", "연준 결정"},
-        {"the I S M", "ko", "ISM"},
-        {"the P C E", "ko", "PCE"},
+        {"the I S M", "ko", "ISM 지수"},
+        {"the P C E", "ko", "PCE 물가지수"},
         {"lead", "ko", "견인차"},
     };
     return kRows;
