@@ -231,9 +231,9 @@ QString ShipWatch::leadDragLine(const QString& indexRoot, const QString& indexNa
     if (!leader || leader->name.isEmpty() || leaderV <= 0.0 || kDragShareOfIndex * std::abs(x) > leaderV
         || leaderV - runnerUp < kDragLeadMin)
         return QString();
-    // The template is the phrase: translated first, then filled.
-    const QString role = translate(QStringLiteral("%1 is the %2,"))
-                             .arg(leader->name, translate(down ? QStringLiteral("drag") : QStringLiteral("lead")));
+    // Whole phrases: a language words the drag and the lead each its own way.
+    const QString role =
+        translate(down ? QStringLiteral("%1 is the drag,") : QStringLiteral("%1 is the lead,")).arg(leader->name);
     return translate(QStringLiteral("%1 %2 %3 percent. %4 %5 %6."))
         .arg(translate(indexName), translate(down ? QStringLiteral("down") : QStringLiteral("up")),
              oneDecimal(std::abs(x)), role, translate(down ? QStringLiteral("off") : QStringLiteral("up")),

@@ -150,16 +150,16 @@ std::span<const PhraseRow> spokenRows_it()
         {"Third", "it", "Terzo"},
         {"Tokyo is open.", "it", "Tokyo è aperta."},
         {"Took out %1 %2.", "it", "Preso %1 %2."},
+        {"%1 is the drag,", "it", "%1 è la zavorra,"},
+        {"%1 is the lead,", "it", "%1 traina,"},
         {"%1 is leading the megacaps lower, sellers hitting the bid.", "it", "%1 guida le megacap al ribasso, i venditori colpiscono il bid."},
         {"%1 is leading the megacaps, buyers lifting the offer.", "it", "%1 guida le megacap, i compratori alzano l'offerta."},
-        {"%1 is the %2,", "it", "%1 è il %2,"},
         {"Alphabet", "it", "Alphabet"},
         {"G D P", "it", "il P I L"},
         {"The Dow", "it", "Il Dow"},
         {"The Nasdaq", "it", "Il Nasdaq"},
         {"The Russell", "it", "Il Russell"},
         {"The S and P", "it", "L'S and P"},
-        {"drag", "it", "freno"},
         {"jobless claims", "it", "le richieste di sussidio"},
         {"payrolls", "it", "i dati sull'occupazione"},
         {"retail sales", "it", "le vendite al dettaglio"},
@@ -167,7 +167,6 @@ std::span<const PhraseRow> spokenRows_it()
         {"the Fed decision", "it", "la decisione della Fed"},
         {"the I S M", "it", "l'I S M"},
         {"the P C E", "it", "il P C E"},
-        {"lead", "it", "traino"},
     };
     return kRows;
 }
