@@ -124,6 +124,16 @@ TEST_F(ShipWatchMarketLanesTest, TheDragAndTheLeadAreSaidInTheLanguageWithoutAMi
     EXPECT_FALSE(QFile::exists(missFile)) << "a drag line recorded a miss";
 }
 
+// A line filled in before it is translated is a text no table knows: the template is the
+// phrase, and the line leaves in the language in force.
+TEST_F(ShipWatchMarketLanesTest, TheMegacapLeaderLineIsSaidInTheLanguageInForce)
+{
+    setLanguage(QStringLiteral("de"));
+    const QString leader = watch.megacapLeaderLine(legs({0.62, 0.3, -0.1}));
+    setLanguage(QStringLiteral("en"));
+    EXPECT_EQ(leader, QStringLiteral("Nvidia führt die Megacaps an, Käufer nehmen das Angebot auf."));
+}
+
 TEST_F(ShipWatchMarketLanesTest, TheCrossLaneRepeatsAReadOnlyAfterTwentyMinutes)
 {
     CrossMarketSnapshot leads;
