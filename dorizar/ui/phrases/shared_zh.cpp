@@ -5260,7 +5260,7 @@ std::span<const PhraseRow> sharedRows_zh()
         {"ddd dd MMM", "zh", "M月dd日 ddd"},
         {"ddd dd MMM HH:mm", "zh", "M月dd日 ddd HH:mm"},
         {"ddd dd MMM yyyy HH:mm", "zh", "yyyy年M月dd日 ddd HH:mm"},
-        {"delta", "zh", "Delta"},
+        {"delta", "zh", "delta"},
         {"entry price must be > 0", "zh", "开仓价必须 > 0"},
         {"exit price must be > 0 (or tick \"still open\")", "zh", "平仓价必须 > 0(或勾选 \"still open\")"},
         {"exit time is before entry time", "zh", "平仓时间早于开仓时间"},
