@@ -5,6 +5,7 @@
 #include "voice/NeuralTtsVoice.h"
 #include "voice/SapiTtsVoice.h"
 #include "voice/SquawkEngine.h"
+#include "services/SettingsBehind.h"
 #include "ui/Translate.h"
 
 #include "ChildTestProcess.h"
@@ -478,8 +479,12 @@ TEST_F(SquawkEngineTest, StaleNeuralModeIsMigratedToAutoOnce)
     const std::string line =
         "SquawkEngine: migrated stale squawk/voice=neural → auto (branded ship voice is now the default; re-pick "
         "neural in Settings to override)";
+    // The rig's own first load marked the migration done through the settings writer.
+    waitForSettingsBehind();
     QSettings().remove(QLatin1String(SquawkEngine::kVoiceMigratedKey));
     reloadWith(SquawkEngine::kVoiceKey, QStringLiteral("NEURAL"));
+    // The migration is written by the settings writer.
+    waitForSettingsBehind();
     EXPECT_EQ(QSettings().value(QLatin1String(SquawkEngine::kVoiceKey)).toString(), QStringLiteral("auto"));
     EXPECT_TRUE(QSettings().value(QLatin1String(SquawkEngine::kVoiceMigratedKey)).toBool());
     EXPECT_EQ(engine().voiceMode(), QStringLiteral("auto"));
