@@ -55,7 +55,6 @@ TEST_F(SettingsDialogLanguageTest, PreferencesInGermanShowTheirJoinedTextsInGerm
     const testing_support::ScopedSettingsServices services;
     setLanguage(QStringLiteral("de"));
     detail::resetTranslationStateForTesting();
-    services->changeStatus(translate(QStringLiteral("Off. Nothing is listening.")));
     QStringList tips;
     QStringList labels;
     QString wakeWord;
