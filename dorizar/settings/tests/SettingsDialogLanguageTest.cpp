@@ -85,5 +85,30 @@ TEST_F(SettingsDialogLanguageTest, PreferencesInGermanShowTheirJoinedTextsInGerm
         EXPECT_TRUE(keptAsIs.contains(missed)) << missed.toStdString();
 }
 
+// The mixers' sliders set how loud a sound is, never a traded volume.
+TEST_F(SettingsDialogLanguageTest, TheMixersSpeakOfLoudnessNotOfTradedVolume)
+{
+    const struct {
+        const char* language;
+        const char* loudness;
+        const char* traded;
+    } cases[] = {{"ja", "音量", "出来高"}, {"zh", "音量", "成交量"}, {"ko", "음량", "거래량"}, {"ar", "مستوى صوت", "حجم"}};
+    for (const auto& c : cases) {
+        setLanguage(QString::fromLatin1(c.language));
+        QStringList tips;
+        {
+            const SettingsDialog dialog;
+            for (const QSlider* slider : dialog.findChildren<QSlider*>()) {
+                if (!slider->toolTip().isEmpty())
+                    tips << slider->toolTip();
+            }
+        }
+        setLanguage(QStringLiteral("en"));
+        const QString alerts = tips.filter(QStringLiteral("×")).value(0);
+        EXPECT_TRUE(alerts.contains(QString::fromUtf8(c.loudness))) << c.language << ": " << alerts.toStdString();
+        EXPECT_FALSE(alerts.contains(QString::fromUtf8(c.traded))) << c.language << ": " << alerts.toStdString();
+    }
+}
+
 } // namespace
 } // namespace veltrane
