@@ -193,8 +193,9 @@ QString ShipWatch::megacapLeaderLine(const QList<NarrationLeg>& legs)
     leaderBuckets_.insert(leader->name, bucket);
     if (stored == bucket)
         return QString();
-    return buying ? QStringLiteral("%1 is leading the megacaps, buyers lifting the offer.").arg(leader->name)
-                  : QStringLiteral("%1 is leading the megacaps lower, sellers hitting the bid.").arg(leader->name);
+    return translate(buying ? QStringLiteral("%1 is leading the megacaps, buyers lifting the offer.")
+                            : QStringLiteral("%1 is leading the megacaps lower, sellers hitting the bid."))
+        .arg(leader->name);
 }
 
 QString ShipWatch::leadDragLine(const QString& indexRoot, const QString& indexName, double indexChange,

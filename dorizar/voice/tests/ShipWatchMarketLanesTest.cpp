@@ -101,6 +101,16 @@ TEST_F(ShipWatchMarketLanesTest, TheMegacapDraggingTheIndexIsSaidOncePerHalfPerc
         << "a leader that does not stand out";
 }
 
+// A line filled in before it is translated is a text no table knows: the template is the
+// phrase, and the line leaves in the language in force.
+TEST_F(ShipWatchMarketLanesTest, TheMegacapLeaderLineIsSaidInTheLanguageInForce)
+{
+    setLanguage(QStringLiteral("de"));
+    const QString leader = watch.megacapLeaderLine(legs({0.62, 0.3, -0.1}));
+    setLanguage(QStringLiteral("en"));
+    EXPECT_EQ(leader, QStringLiteral("Nvidia führt die Megacaps an, Käufer nehmen das Angebot auf."));
+}
+
 // In German the megacap's role is said in German, the name put into a translated phrase,
 // and nothing of the line is a translation miss.
 TEST_F(ShipWatchMarketLanesTest, TheDragAndTheLeadAreSaidInTheLanguageWithoutAMiss)
