@@ -40,7 +40,10 @@ QString translatedLabel(const QString& label)
     const bool starred = label.endsWith(QLatin1String(" *"));
     const QString bare = starred ? label.chopped(2) : label;
     const bool keyed = bare == QLatin1String("OPEN") || bare == QLatin1String("NET") || bare == QLatin1String("GROSS");
-    const QString translated = keyed ? translateKeyed(bare, bare + QStringLiteral(" P&L")) : translate(bare);
+    // "COMM" is also the communications sector elsewhere; here it is the commission paid.
+    const QString translated = keyed ? translateKeyed(bare, bare + QStringLiteral(" P&L"))
+                               : bare == QLatin1String("COMM") ? translateKeyed(bare, QStringLiteral("COMM (commission)"))
+                                                               : translate(bare);
     return starred ? translated + QStringLiteral(" *") : translated;
 }
 

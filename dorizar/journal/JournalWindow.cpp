@@ -61,6 +61,8 @@ namespace {
 
 constexpr int kJournalWindowColumnWidths[] = {110, 64, 58, 40, 70, 70, 64, 80, 34, 56, 44};
 constexpr int kRollingPeriodRefilterMs = 60'000;
+// The period filter's items, in the order of its index.
+constexpr const char* kJournalPeriodTexts[] = {"TODAY", "7D", "30D", "ALL"};
 
 struct JournalWindowTabSpec {
     const char* text;
@@ -169,7 +171,7 @@ JournalWindow::JournalWindow(QWidget* parent) : QWidget(parent)
     for (const char* item : {"ALL", "LONG", "SHORT"})
         sideCombo->addItem(translate(QString::fromLatin1(item)));
     periodCombo = new QComboBox(filterRow);
-    for (const char* item : {"TODAY", "7D", "30D", "ALL"})
+    for (const char* item : kJournalPeriodTexts)
         periodCombo->addItem(translate(QString::fromLatin1(item)));
     accountCombo = new QComboBox(filterRow);
     accountCombo->setToolTip(QString::fromUtf8(

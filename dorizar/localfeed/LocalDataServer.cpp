@@ -2,6 +2,7 @@
 
 #include "localfeed/OrderFlowTracker.h"
 #include "services/Logger.h"
+#include "ui/Translate.h"
 
 #include <QDateTime>
 #include <QFile>
@@ -173,7 +174,7 @@ void LocalDataServer::applySettings()
     }
     if (!isBindablePort(port)) {
         stop();
-        lastError_ = QStringLiteral("Port %1 isn't one I'll bind. Pick something between %2 and %3.")
+        lastError_ = translate(QStringLiteral("Port %1 isn't one I'll bind. Pick something between %2 and %3."))
                          .arg(QString::number(port), QString::number(kMinPort), QString::number(kMaxPort));
         emit statusChanged();
         return;
@@ -195,8 +196,8 @@ void LocalDataServer::applySettings()
                   feeds_.size());
     } else {
         const QString error = listener_->errorString();
-        lastError_ = QStringLiteral(
-                         "I couldn't open 127.0.0.1:%1 — %2. Something else is probably on that port; pick another one.")
+        lastError_ = translate(QStringLiteral(
+                         "I couldn't open 127.0.0.1:%1 — %2. Something else is probably on that port; pick another one."))
                          .arg(QString::number(port), error);
         logFormat(LogLevel::Warn, "LocalDataServer: listen failed on 127.0.0.1:{} — {}", port, error.toStdString());
         listener_->deleteLater();
@@ -229,13 +230,13 @@ void LocalDataServer::stop()
 QString LocalDataServer::statusText() const
 {
     if (listener_) {
-        return QStringLiteral(
+        return translate(QStringLiteral(
                    "Serving read-only JSON on %1 — %2 feeds, %3 requests answered. Anything running as you on this "
-                   "machine can read it.")
+                   "machine can read it."))
             .arg(QStringLiteral("http://127.0.0.1:%1").arg(port_), QString::number(feeds_.size()),
                  QString::number(served_));
     }
-    return lastError_.isEmpty() ? QStringLiteral("Off. Nothing is listening.") : lastError_;
+    return lastError_.isEmpty() ? translate(QStringLiteral("Off. Nothing is listening.")) : lastError_;
 }
 
 void LocalDataServer::refuse(QTcpSocket* socket)

@@ -1,5 +1,6 @@
 #include "settings/ChartThemeEditor.h"
 
+#include "ui/RetranslateWidget.h"
 #include "ui/Translate.h"
 
 #include <QColorDialog>
@@ -158,7 +159,10 @@ ChartThemeEditor::ChartThemeEditor(QWidget* parent) : QWidget(parent)
     for (int k = 0; k < rows_.size(); ++k) {
         const bool main = k < kEditorMainRowCount;
         QWidget* owner = main ? mainRows : advanced_;
-        auto* label = new QLabel(translate(rows_[k].label), owner);
+        const ColorRow& row = rows_[k];
+        auto* label = new QLabel(row.shown.isEmpty() ? translate(row.label) : row.shown, owner);
+        if (!row.shown.isEmpty())
+            markComposedText(label);
         auto* button = new QToolButton(owner);
         button->setAutoRaise(true);
         button->setToolButtonStyle(Qt::ToolButtonIconOnly);
@@ -185,7 +189,8 @@ void ChartThemeEditor::buildRows()
         const auto field = row.field;
         rows_.append(ColorRow{QString::fromLatin1(row.key), QString::fromUtf8(row.label),
                               [field](const ChartTheme& theme) { return theme.*field; },
-                              [field](ChartTheme& theme, uint32_t argb) { theme.*field = argb; }, row.alpha});
+                              [field](ChartTheme& theme, uint32_t argb) { theme.*field = argb; }, row.alpha, nullptr,
+                              QString()});
     };
     for (const EditorFieldRow& row : kEditorRowsBeforeClimax)
         fieldRow(row);
@@ -193,7 +198,8 @@ void ChartThemeEditor::buildRows()
     for (int tier = 1; tier <= kEditorClimaxTiers; ++tier) {
         rows_.append(ColorRow{QStringLiteral("climax%1").arg(tier), QString::fromUtf8(kEditorClimaxLabel).arg(tier),
                               [tier](const ChartTheme& theme) { return theme.climax[size_t(tier)]; },
-                              [tier](ChartTheme& theme, uint32_t argb) { theme.climax[size_t(tier)] = argb; }, true});
+                              [tier](ChartTheme& theme, uint32_t argb) { theme.climax[size_t(tier)] = argb; }, true,
+                              nullptr, translateUtf8(kEditorClimaxLabel).arg(tier)});
     }
     for (const EditorFieldRow& row : kEditorBubbleRows)
         fieldRow(row);
@@ -207,7 +213,7 @@ void ChartThemeEditor::buildRows()
                                   target.g = uint8_t(argb >> 8);
                                   target.b = uint8_t(argb);
                               },
-                              false});
+                              false, nullptr, translateUtf8(kEditorHeatStopLabel).arg(stop + 1)});
     }
     fieldRow(kEditorHeatRefRow);
 }

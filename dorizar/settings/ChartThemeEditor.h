@@ -69,6 +69,8 @@ private:
         std::function<void(ChartTheme&, uint32_t)> set;
         bool alpha = true;
         QToolButton* button = nullptr;
+        // A numbered row's label composed in the language in force; empty: `label` is the phrase.
+        QString shown;
     };
 
     void buildRows();

@@ -399,6 +399,7 @@ QWidget* SettingsDialog::buildGeneralTab()
         presenceEnabled_->setChecked(false);
         presenceEnabled_->setEnabled(false);
         presenceEnabled_->setText(translateUtf8(kPresenceEnabledText) + translateUtf8(kPresenceUnavailableSuffix));
+        markComposedText(presenceEnabled_);
     }
 
     localFeed_ = settingsSpanningCheck(form, page, kLocalFeedText, kLocalFeedTip);
@@ -407,6 +408,7 @@ QWidget* SettingsDialog::buildGeneralTab()
     localFeedPort_->setToolTip(translateUtf8(kLocalFeedPortTip));
     form->addRow(translateUtf8(kLocalFeedPortLabel), localFeedPort_);
     localFeedStatus_ = settingsWrappedLabel(page);
+    markComposedText(localFeedStatus_);
     form->addRow(QString(), localFeedStatus_);
     connect(localFeed_, &QCheckBox::toggled, localFeedPort_, &QWidget::setEnabled);
     if (const SettingsServices* services = settingsServices()) {

@@ -10,6 +10,7 @@
 #include "services/PoolTask.h"
 #include "settings/Preferences.h"
 #include "settings/SettingsDialogKit.h"
+#include "ui/RetranslateWidget.h"
 #include "ui/Translate.h"
 
 #include <QCheckBox>
@@ -241,6 +242,7 @@ QWidget* SettingsDialog::buildAudioTab()
         volume->setValue(sliderPosition(
             settings.value(soundCategorySettingKey(categoryKey.constData(), kVolumeField), 1.0).toDouble()));
         volume->setToolTip(translateUtf8(kCategoryVolumeTip).arg(translate(label)));
+        markComposedTip(volume);
         soundTable_->setCellWidget(mixer, kFileColumn, volume);
         if (category == QLatin1String(kAmbientCategory)) {
             title->setToolTip(translateUtf8(kAmbientRowTip));

@@ -5,6 +5,7 @@
 #include "settings/SettingsDialogKit.h"
 #include "settings/SettingsServices.h"
 #include "ui/Prompt.h"
+#include "ui/RetranslateWidget.h"
 #include "ui/Translate.h"
 #include "ui/UiPalette.h"
 
@@ -116,6 +117,7 @@ QWidget* SettingsDialog::buildHardwareTab()
 
     midiStatus_ = settingsWrappedLabel(page);
     midiStatus_->setObjectName(QStringLiteral("midiStatus"));
+    markComposedText(midiStatus_);
     layout->addWidget(midiStatus_);
     layout->addWidget(settingsHintLabel(page, kHardwareHint));
 

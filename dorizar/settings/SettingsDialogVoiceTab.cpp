@@ -6,6 +6,7 @@
 #include "settings/PreferenceKeys.h"
 #include "settings/Preferences.h"
 #include "settings/SettingsDialogKit.h"
+#include "ui/RetranslateWidget.h"
 #include "ui/Translate.h"
 #include "ui/UiPalette.h"
 #include "voice/AsrEngine.h"
@@ -68,6 +69,7 @@ constexpr char kCommandsHint[] =
 
 // Hands-free.
 constexpr char kHandsFreeGroupTitle[] = "Hands-free (wake word)";
+constexpr char kPushToTalkPrompt[] = "Press shortcut";
 constexpr char kWakeWordText[] = "Listen for \"%1\" without holding a key";
 constexpr char kHandsFreeUnavailableTip[] = "Hands-free needs local transcription: %1";
 constexpr char kHandsFreeHint[] =
@@ -223,6 +225,9 @@ QWidget* SettingsDialog::buildVoiceTab()
     pushToTalk_ = new QKeySequenceEdit(commands);
     pushToTalk_->setObjectName(QStringLiteral("voicePushToTalk"));
     pushToTalk_->setClearButtonEnabled(true);
+    // Qt's own prompt in its field, in the language in force like the rest of the dialog.
+    if (auto* field = pushToTalk_->findChild<QLineEdit*>())
+        field->setPlaceholderText(translateUtf8(kPushToTalkPrompt));
     // One combination only: a second press replaces the recording with its first key.
     connect(pushToTalk_, &QKeySequenceEdit::keySequenceChanged, pushToTalk_, [editor = pushToTalk_](const QKeySequence& keys) {
         if (keys.count() > 1)
@@ -238,10 +243,12 @@ QWidget* SettingsDialog::buildVoiceTab()
 
     QGroupBox* handsFree = formGroup(groups, kHandsFreeGroupTitle, &form);
     wakeWord_ = checkRow(form, handsFree, translateUtf8(kWakeWordText).arg(WakeWord::defaultPhrase()));
+    markComposedText(wakeWord_);
     form->addRow(settingsHintLabel(handsFree, kHandsFreeHint));
     if (!AsrEngine::isAvailable(&asrReason)) {
         wakeWord_->setEnabled(false);
         wakeWord_->setToolTip(translateUtf8(kHandsFreeUnavailableTip).arg(asrReason));
+        markComposedTip(wakeWord_);
     }
     layout->addWidget(handsFree, 0);
 
@@ -275,6 +282,7 @@ QWidget* SettingsDialog::buildVoiceTab()
     statusRow->setContentsMargins(0, 0, 0, 0);
     voiceStatus_ = settingsWrappedLabel(squawk);
     voiceStatus_->setObjectName(QStringLiteral("squawkVoiceStatus"));
+    markComposedText(voiceStatus_);
     setStatusColour(voiceStatus_, uiPalette().textMuted);
     statusRow->addWidget(voiceStatus_, 1);
     auto* test = new QPushButton(translateUtf8(kTestVoiceText), squawk);

@@ -3,6 +3,7 @@
 #include "services/Logger.h"
 #include "services/SaveFileCommit.h"
 #include "shell/CommandRegistry.h"
+#include "ui/Translate.h"
 
 #include <QDir>
 #include <QFile>
@@ -251,12 +252,12 @@ void MidiDeck::loadBindings()
         openDevice();
         return;
     }
-    statusText_ = QString::fromUtf8(enabled_ ? kMidiStatusNoDevice : kMidiStatusOff);
+    statusText_ = translateUtf8(enabled_ ? kMidiStatusNoDevice : kMidiStatusOff);
 }
 
 void MidiDeck::markInputOff()
 {
-    statusText_ = QString::fromUtf8(kMidiStatusOff);
+    statusText_ = translateUtf8(kMidiStatusOff);
 }
 
 bool MidiDeck::saveBindings()
@@ -590,11 +591,11 @@ void MidiDeck::openDevice()
         return;
     statusText_.clear();
     if (!enabled_) {
-        statusText_ = QString::fromUtf8(kMidiStatusOff);
+        statusText_ = translateUtf8(kMidiStatusOff);
         return;
     }
     if (device_.isEmpty()) {
-        statusText_ = QString::fromUtf8(kMidiStatusNoDevice);
+        statusText_ = translateUtf8(kMidiStatusNoDevice);
         return;
     }
     MidiInputDevice& input = inputDevice();
@@ -606,7 +607,7 @@ void MidiDeck::openDevice()
             found = id;
     }
     if (found < 0) {
-        statusText_ = QString::fromUtf8(kMidiStatusNotConnected).arg(device_);
+        statusText_ = translateUtf8(kMidiStatusNotConnected).arg(device_);
         awaitingDevice_ = true;
         ensureTimers();
         watchdogTimer_->start();
@@ -616,13 +617,13 @@ void MidiDeck::openDevice()
         enqueueEvent(status, data1, data2);
     });
     if (opened != 0) {
-        statusText_ = QString::fromUtf8(kMidiStatusOpenFailed).arg(device_, QString::number(opened));
+        statusText_ = translateUtf8(kMidiStatusOpenFailed).arg(device_, QString::number(opened));
         logFormat(LogLevel::Warn, "midi: midiInOpen failed for \"{}\" res={}", device_.toStdString(), opened);
         return;
     }
     if (input.start() != 0) {
         input.close();
-        statusText_ = QString::fromUtf8(kMidiStatusStartFailed).arg(device_);
+        statusText_ = translateUtf8(kMidiStatusStartFailed).arg(device_);
         return;
     }
     portOpen_ = true;
@@ -762,7 +763,7 @@ void MidiDeck::pollDevices()
         logFormat(LogLevel::Warn, "midi: input from \"{}\" lost — failing safe (disarmed), retrying",
                   openDeviceName_.toStdString());
         closeDevice(QString::fromUtf8(kMidiInputLostReason), true);
-        statusText_ = QString::fromUtf8(kMidiInputLostReason);
+        statusText_ = translateUtf8(kMidiInputLostReason);
         return;
     }
     const int count = input.deviceCount();
@@ -776,7 +777,7 @@ void MidiDeck::pollDevices()
             return;
         logFormat(LogLevel::Warn, "midi: \"{}\" disappeared — failing safe (disarmed)", openDeviceName_.toStdString());
         closeDevice(QString::fromUtf8(kMidiDisconnectedReason), true);
-        statusText_ = QString::fromUtf8(kMidiStatusNotConnected).arg(device_);
+        statusText_ = translateUtf8(kMidiStatusNotConnected).arg(device_);
         return;
     }
     if (!enabled_ || device_.isEmpty()) {

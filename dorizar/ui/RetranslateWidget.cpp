@@ -81,7 +81,7 @@ void retranslateTabsFromStoredEnglish(QTabWidget* tabs)
     }
 }
 
-void retranslateOneFromStoredEnglish(QWidget* widget)
+void retranslateShownTextFromStoredEnglish(QWidget* widget)
 {
     const QString sense = senseText(widget);
     if (!sense.isEmpty()) {
@@ -102,7 +102,13 @@ void retranslateOneFromStoredEnglish(QWidget* widget)
     } else if (auto* tabs = qobject_cast<QTabWidget*>(widget)) {
         retranslateTabsFromStoredEnglish(tabs);
     }
-    if (!widget->toolTip().isEmpty())
+}
+
+void retranslateOneFromStoredEnglish(QWidget* widget)
+{
+    if (!widget->property(i18nprop::kComposedText).toBool())
+        retranslateShownTextFromStoredEnglish(widget);
+    if (!widget->toolTip().isEmpty() && !widget->property(i18nprop::kComposedTip).toBool())
         applyStoredEnglish(widget, i18nprop::kTip, [widget] { return widget->toolTip(); },
                            [widget](const QString& t) { widget->setToolTip(t); });
 }
@@ -216,6 +222,16 @@ void retranslateWidget(QObject* object)
         }
     }
     retranslateShown([widget] { return widget->toolTip(); }, [widget](const QString& t) { widget->setToolTip(t); });
+}
+
+void markComposedText(QWidget* widget)
+{
+    widget->setProperty(i18nprop::kComposedText, true);
+}
+
+void markComposedTip(QWidget* widget)
+{
+    widget->setProperty(i18nprop::kComposedTip, true);
 }
 
 void retranslateWidgetTree(QWidget* root)

@@ -22,7 +22,15 @@ inline constexpr char kSenseEnglish[] = "i18nSenseEnglish";
 inline constexpr char kSense[] = "i18nSense";
 // True on actions whose text the code builds at run time; menu passes leave them alone.
 inline constexpr char kDynamic[] = "i18nDynamic";
+// True on widgets whose text (or tooltip) the code composes from translated parts; the walk
+// leaves it as shown, since the whole is no phrase of any table.
+inline constexpr char kComposedText[] = "i18nComposedText";
+inline constexpr char kComposedTip[] = "i18nComposedTip";
 } // namespace i18nprop
+
+// Marks the widget's shown text, or its tooltip, as composed in the language in force.
+void markComposedText(QWidget* widget);
+void markComposedTip(QWidget* widget);
 
 // The root and every descendant widget, translated from the English stored on the first walk:
 // label and button texts, group box titles, placeholders, tab titles and tooltips.

@@ -3,6 +3,7 @@
 #include "audio/SoundEngine.h"
 #include "services/Logger.h"
 #include "services/PoolTask.h"
+#include "ui/Translate.h"
 #include "voice/AsrModelSync.h"
 #include "voice/HelperPaths.h"
 
@@ -85,12 +86,12 @@ bool AsrEngine::isAvailable(QString* reason)
 {
     QString why;
     if (isHeadlessAudioRun())
-        why = QStringLiteral("headless/harness run — ASR helper never spawned");
+        why = translate(QStringLiteral("headless/harness run — ASR helper never spawned"));
     else if (!QFileInfo(asrHelperPath()).isFile())
-        why = QStringLiteral("ASR helper not found at %1").arg(asrHelperPath());
+        why = translate(QStringLiteral("ASR helper not found at %1")).arg(asrHelperPath());
     else if (modelDir().isEmpty())
-        why = QStringLiteral("ASR model not found (it syncs at startup; run scripts/dorizar/fetch-asr-model.ps1 or set "
-                             "voice/asr_model_dir)");
+        why = translate(QStringLiteral("ASR model not found (it syncs at startup; run scripts/dorizar/fetch-asr-model.ps1 or "
+                                       "set voice/asr_model_dir)"));
     if (why.isEmpty())
         return true;
     if (reason)

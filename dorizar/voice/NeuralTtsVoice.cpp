@@ -3,6 +3,7 @@
 #include "audio/SoundEngine.h"
 #include "services/Logger.h"
 #include "voice/VoiceModelSync.h"
+#include "ui/Translate.h"
 #include "voice/WineDetect.h"
 
 #include <QCoreApplication>
@@ -66,12 +67,12 @@ bool neuralHelperCheck(QString* reason)
     const QString helper = squawkHelperPath();
     if (!QFileInfo::exists(helper)) {
         if (reason)
-            *reason = QStringLiteral("speech helper not found at %1").arg(helper);
+            *reason = translate(QStringLiteral("speech helper not found at %1")).arg(helper);
         return false;
     }
     if (neuralVoiceModelDir().isEmpty()) {
         if (reason)
-            *reason = QString::fromUtf8(kNeuralModelMissingText);
+            *reason = translateUtf8(kNeuralModelMissingText);
         return false;
     }
     return true;

@@ -270,26 +270,28 @@ QString SquawkEngine::voiceStatus()
     loadIfNeeded();
     if (voice_) {
         if (qobject_cast<ConcatTtsVoice*>(voice_))
-            return QStringLiteral("Ship voice — branded pre-rendered clips (neural fallback for off-vocab lines)");
+            return translate(QStringLiteral("Ship voice — branded pre-rendered clips (neural fallback for off-vocab lines)"));
         if (auto* neural = qobject_cast<NeuralTtsVoice*>(voice_)) {
             if (neural->failed)
-                return QStringLiteral("Neural voice FAILED (%1) — callouts fall back to Windows SAPI")
+                return translate(QStringLiteral("Neural voice FAILED (%1) — callouts fall back to Windows SAPI"))
                     .arg(neural->failReason);
-            return QString::fromUtf8(kSquawkReadyStatus);
+            return translateUtf8(kSquawkReadyStatus);
         }
         if (qobject_cast<SapiTtsVoice*>(voice_))
             return QStringLiteral("Windows SAPI");
-        return QStringLiteral("Custom/test voice");
+        return translate(QStringLiteral("Custom/test voice"));
     }
     if (voiceMode_ == QLatin1String("sapi"))
-        return QStringLiteral("Windows SAPI (forced; starts on first callout)");
+        return translate(QStringLiteral("Windows SAPI (forced; starts on first callout)"));
     QString reason;
     const bool ready = neuralHelperCheck(&reason);
     if (voiceMode_ == QLatin1String("neural"))
-        return ready ? QStringLiteral("Neural — sherpa-onnx + en_US-libritts (forced; starts on first callout)")
-                     : QStringLiteral("Neural (forced) but unavailable: %1").arg(reason);
-    return QStringLiteral("Ship voice — branded pre-rendered clips (starts on first callout; neural fallback %1)")
-        .arg(ready ? QStringLiteral("ready") : QStringLiteral("unavailable: ") + reason);
+        return ready ? translate(QStringLiteral("Neural — sherpa-onnx + en_US-libritts (forced; starts on first callout)"))
+                     : translate(QStringLiteral("Neural (forced) but unavailable: %1")).arg(reason);
+    const QString fallback = ready ? translate(QStringLiteral("ready"))
+                                   : translate(QStringLiteral("unavailable: %1")).arg(reason);
+    return translate(QStringLiteral("Ship voice — branded pre-rendered clips (starts on first callout; neural fallback %1)"))
+        .arg(fallback);
 }
 
 bool SquawkEngine::canSpeakBranded(const QString& line)

@@ -4,6 +4,7 @@
 
 #include "DomTestSupport.h"
 
+#include "ui/Translate.h"
 #include "ui/UiPalette.h"
 
 #include <QImage>
@@ -130,6 +131,22 @@ TEST_F(DomStatsBoxTest, JournalFiguresOfOneTradeShowNoCurveAndTheirCommissionNot
     EXPECT_EQ(valueOf(box, "CONTRACTS"), QStringLiteral("2"));
     EXPECT_EQ(box.sessionNotes, (QStringList{"Commissions: 1 trade estimated from your schedule",
                                              "* 1 estimated from your schedule", "* fees estimated"}));
+}
+
+// "COMM" names the communications sector elsewhere; the ladder's row is the commission paid.
+TEST_F(DomStatsBoxTest, TheCommissionRowSaysCommissionInTheLanguage)
+{
+    const struct {
+        const char* language;
+        const char* label;
+    } cases[] = {{"ja", "手数料"}, {"zh", "佣金"}, {"ko", "수수료"}, {"ar", "العمولة"}, {"de", "GEB."}};
+    for (const auto& c : cases) {
+        setLanguage(QString::fromLatin1(c.language));
+        const QStringList labels = labelsOf(DomV2Window::statsBoxContentFor(tradedSession(), {}, QStringLiteral("ES")));
+        setLanguage(QStringLiteral("en"));
+        ASSERT_GE(labels.size(), 4) << c.language;
+        EXPECT_EQ(labels.at(3), QString::fromUtf8(c.label)) << c.language;
+    }
 }
 
 TEST_F(DomStatsBoxTest, EdgeRowsNeedFiveTripsToShowAnExpectancy)

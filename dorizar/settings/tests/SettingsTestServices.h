@@ -4,6 +4,7 @@
 // line with its change signal, and a webhook rule that refuses any url without a port.
 
 #include "settings/SettingsServices.h"
+#include "ui/Translate.h"
 
 #include <QObject>
 #include <QSettings>
@@ -24,7 +25,8 @@ struct ScriptedSettingsServices : SettingsServices {
     {
         QSettings().setValue(QStringLiteral("shell/opening_preset"), id);
     }
-    QString localFeedStatusText() const override { return status; }
+    // In the language in force, as the shell's own status is.
+    QString localFeedStatusText() const override { return translate(status); }
     QMetaObject::Connection onLocalFeedStatusChanged(QObject* receiver, std::function<void()> onChange) const override
     {
         return QObject::connect(&source, &QObject::objectNameChanged, receiver, std::move(onChange));

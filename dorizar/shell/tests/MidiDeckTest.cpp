@@ -1,5 +1,6 @@
 #include "shell/CommandRegistry.h"
 #include "shell/MidiDeck.h"
+#include "ui/Translate.h"
 
 #include "MidiDeckFixture.h"
 
@@ -104,6 +105,22 @@ TEST_F(MidiDeckTest, LoadingKeepsGoodBindingsInOrderAndDropsTheRestWithAReason)
     QFile::remove(QString::fromStdString(deckFile));
     deck()->loadBindings();
     EXPECT_TRUE(deck()->bindings().isEmpty());
+}
+
+// Preferences put the status into a sentence of the language in force, so it comes in that
+// language itself.
+TEST_F(MidiDeckTest, TheStatusIsInTheLanguageInForce)
+{
+    writeDeckFile(R"({"enabled": false})");
+    setLanguage(QStringLiteral("de"));
+    deck()->loadBindings();
+    const QString off = deck()->statusText();
+    writeDeckFile(R"({"enabled": true})");
+    deck()->loadBindings();
+    const QString noDevice = deck()->statusText();
+    setLanguage(QStringLiteral("en"));
+    EXPECT_EQ(off, QStringLiteral("MIDI-Eingang ist aus"));
+    EXPECT_EQ(noDevice, QStringLiteral("kein Gerät gewählt"));
 }
 
 TEST_F(MidiDeckTest, LoadingReleasesAHeldDeadMan)

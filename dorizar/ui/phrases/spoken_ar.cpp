@@ -169,6 +169,16 @@ std::span<const PhraseRow> spokenRows_ar()
         {"the Fed decision", "ar", "قرار الفيدرالي"},
         {"the I S M", "ar", "مؤشر ISM"},
         {"the P C E", "ar", "مؤشر PCE"},
+        {"Custom/test voice", "ar", "صوت مخصص/اختباري"},
+        {"Neural (forced) but unavailable: %1", "ar", "عصبي (مفروض) لكنه غير متاح: %1"},
+        {"Neural voice FAILED (%1) — callouts fall back to Windows SAPI", "ar", "فشل الصوت العصبي (%1) — تعود التنبيهات إلى Windows SAPI"},
+        {"Neural — sherpa-onnx + en_US-libritts (forced; starts on first callout)", "ar", "عصبي — sherpa-onnx + en_US-libritts (مفروض؛ يبدأ مع أول تنبيه)"},
+        {"Neural — sherpa-onnx + en_US-libritts (helper process, in-mixer EQ)", "ar", "عصبي — sherpa-onnx + en_US-libritts (عملية مساعدة، موازن داخل المازج)"},
+        {"Ship voice — branded pre-rendered clips (neural fallback for off-vocab lines)", "ar", "صوت السفينة — مقاطع مسجلة مسبقًا للعلامة (بديل عصبي للجمل خارج المفردات)"},
+        {"Ship voice — branded pre-rendered clips (starts on first callout; neural fallback %1)", "ar", "صوت السفينة — مقاطع مسجلة مسبقًا للعلامة (يبدأ مع أول تنبيه؛ البديل العصبي %1)"},
+        {"Windows SAPI (forced; starts on first callout)", "ar", "Windows SAPI (مفروض؛ يبدأ مع أول تنبيه)"},
+        {"ready", "ar", "جاهز"},
+        {"unavailable: %1", "ar", "غير متاح: %1"},
     };
     return kRows;
 }

@@ -181,6 +181,16 @@ std::span<const PhraseRow> spokenRows_de()
         {"the Fed decision", "de", "der Fed-Entscheid"},
         {"the I S M", "de", "der I S M"},
         {"the P C E", "de", "der P C E"},
+        {"Custom/test voice", "de", "Eigene/Test-Stimme"},
+        {"Neural (forced) but unavailable: %1", "de", "Neural (erzwungen), aber nicht verfügbar: %1"},
+        {"Neural voice FAILED (%1) — callouts fall back to Windows SAPI", "de", "Neuronale Stimme FEHLGESCHLAGEN (%1) — Ansagen weichen auf Windows SAPI aus"},
+        {"Neural — sherpa-onnx + en_US-libritts (forced; starts on first callout)", "de", "Neural — sherpa-onnx + en_US-libritts (erzwungen; startet bei der ersten Ansage)"},
+        {"Neural — sherpa-onnx + en_US-libritts (helper process, in-mixer EQ)", "de", "Neural — sherpa-onnx + en_US-libritts (Hilfsprozess, EQ im Mixer)"},
+        {"Ship voice — branded pre-rendered clips (neural fallback for off-vocab lines)", "de", "Schiffsstimme — vorgefertigte Marken-Clips (neuronaler Ersatz für Sätze außerhalb des Vokabulars)"},
+        {"Ship voice — branded pre-rendered clips (starts on first callout; neural fallback %1)", "de", "Schiffsstimme — vorgefertigte Marken-Clips (startet bei der ersten Ansage; neuronaler Ersatz %1)"},
+        {"Windows SAPI (forced; starts on first callout)", "de", "Windows SAPI (erzwungen; startet bei der ersten Ansage)"},
+        {"ready", "de", "bereit"},
+        {"unavailable: %1", "de", "nicht verfügbar: %1"},
     };
     return kRows;
 }

@@ -167,6 +167,16 @@ std::span<const PhraseRow> spokenRows_es()
         {"the Fed decision", "es", "la decisión de la Fed"},
         {"the I S M", "es", "el I S M"},
         {"the P C E", "es", "el P C E"},
+        {"Custom/test voice", "es", "Voz personalizada/de prueba"},
+        {"Neural (forced) but unavailable: %1", "es", "Neuronal (forzada) pero no disponible: %1"},
+        {"Neural voice FAILED (%1) — callouts fall back to Windows SAPI", "es", "Voz neuronal FALLÓ (%1) — los avisos pasan a Windows SAPI"},
+        {"Neural — sherpa-onnx + en_US-libritts (forced; starts on first callout)", "es", "Neuronal — sherpa-onnx + en_US-libritts (forzada; arranca con el primer aviso)"},
+        {"Neural — sherpa-onnx + en_US-libritts (helper process, in-mixer EQ)", "es", "Neuronal — sherpa-onnx + en_US-libritts (proceso auxiliar, EQ en el mezclador)"},
+        {"Ship voice — branded pre-rendered clips (neural fallback for off-vocab lines)", "es", "Voz de la nave — clips pregrabados de la marca (respaldo neuronal fuera de vocabulario)"},
+        {"Ship voice — branded pre-rendered clips (starts on first callout; neural fallback %1)", "es", "Voz de la nave — clips pregrabados de la marca (arranca con el primer aviso; respaldo neuronal %1)"},
+        {"Windows SAPI (forced; starts on first callout)", "es", "Windows SAPI (forzado; arranca con el primer aviso)"},
+        {"ready", "es", "lista"},
+        {"unavailable: %1", "es", "no disponible: %1"},
     };
     return kRows;
 }

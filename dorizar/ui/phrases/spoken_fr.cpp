@@ -181,6 +181,16 @@ std::span<const PhraseRow> spokenRows_fr()
         {"the Fed decision", "fr", "la décision de la Fed"},
         {"the I S M", "fr", "l'I S M"},
         {"the P C E", "fr", "le P C E"},
+        {"Custom/test voice", "fr", "Voix personnalisée/de test"},
+        {"Neural (forced) but unavailable: %1", "fr", "Neuronale (forcée) mais indisponible : %1"},
+        {"Neural voice FAILED (%1) — callouts fall back to Windows SAPI", "fr", "Voix neuronale EN ÉCHEC (%1) — les annonces passent par Windows SAPI"},
+        {"Neural — sherpa-onnx + en_US-libritts (forced; starts on first callout)", "fr", "Neuronale — sherpa-onnx + en_US-libritts (forcée ; démarre à la première annonce)"},
+        {"Neural — sherpa-onnx + en_US-libritts (helper process, in-mixer EQ)", "fr", "Neuronale — sherpa-onnx + en_US-libritts (processus auxiliaire, EQ dans le mixeur)"},
+        {"Ship voice — branded pre-rendered clips (neural fallback for off-vocab lines)", "fr", "Voix du vaisseau — clips pré-enregistrés de la marque (repli neuronal hors vocabulaire)"},
+        {"Ship voice — branded pre-rendered clips (starts on first callout; neural fallback %1)", "fr", "Voix du vaisseau — clips pré-enregistrés de la marque (démarre à la première annonce ; repli neuronal %1)"},
+        {"Windows SAPI (forced; starts on first callout)", "fr", "Windows SAPI (forcé ; démarre à la première annonce)"},
+        {"ready", "fr", "prêt"},
+        {"unavailable: %1", "fr", "indisponible : %1"},
     };
     return kRows;
 }

@@ -167,6 +167,16 @@ std::span<const PhraseRow> spokenRows_it()
         {"the Fed decision", "it", "la decisione della Fed"},
         {"the I S M", "it", "l'I S M"},
         {"the P C E", "it", "il P C E"},
+        {"Custom/test voice", "it", "Voce personalizzata/di test"},
+        {"Neural (forced) but unavailable: %1", "it", "Neurale (forzata) ma non disponibile: %1"},
+        {"Neural voice FAILED (%1) — callouts fall back to Windows SAPI", "it", "Voce neurale NON RIUSCITA (%1) — gli annunci passano a Windows SAPI"},
+        {"Neural — sherpa-onnx + en_US-libritts (forced; starts on first callout)", "it", "Neurale — sherpa-onnx + en_US-libritts (forzata; parte al primo annuncio)"},
+        {"Neural — sherpa-onnx + en_US-libritts (helper process, in-mixer EQ)", "it", "Neurale — sherpa-onnx + en_US-libritts (processo ausiliario, EQ nel mixer)"},
+        {"Ship voice — branded pre-rendered clips (neural fallback for off-vocab lines)", "it", "Voce della nave — clip preregistrate del marchio (ripiego neurale fuori vocabolario)"},
+        {"Ship voice — branded pre-rendered clips (starts on first callout; neural fallback %1)", "it", "Voce della nave — clip preregistrate del marchio (parte al primo annuncio; ripiego neurale %1)"},
+        {"Windows SAPI (forced; starts on first callout)", "it", "Windows SAPI (forzato; parte al primo annuncio)"},
+        {"ready", "it", "pronto"},
+        {"unavailable: %1", "it", "non disponibile: %1"},
     };
     return kRows;
 }

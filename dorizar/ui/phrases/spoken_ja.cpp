@@ -169,6 +169,17 @@ std::span<const PhraseRow> spokenRows_ja()
         {"the Fed decision", "ja", "FRB の決定"},
         {"the I S M", "ja", "ISM指数"},
         {"the P C E", "ja", "PCE物価指数"},
+        {"lead", "ja", "牽引役"},
+        {"Custom/test voice", "ja", "カスタム/テスト音声"},
+        {"Neural (forced) but unavailable: %1", "ja", "ニューラル（強制）ですが利用できません：%1"},
+        {"Neural voice FAILED (%1) — callouts fall back to Windows SAPI", "ja", "ニューラル音声が失敗しました（%1）— 読み上げは Windows SAPI に切り替わります"},
+        {"Neural — sherpa-onnx + en_US-libritts (forced; starts on first callout)", "ja", "ニューラル — sherpa-onnx + en_US-libritts（強制。最初の読み上げで起動）"},
+        {"Neural — sherpa-onnx + en_US-libritts (helper process, in-mixer EQ)", "ja", "ニューラル — sherpa-onnx + en_US-libritts（ヘルパープロセス、ミキサー内 EQ）"},
+        {"Ship voice — branded pre-rendered clips (neural fallback for off-vocab lines)", "ja", "シップボイス — ブランドの録音済みクリップ（語彙外の文はニューラルで補完）"},
+        {"Ship voice — branded pre-rendered clips (starts on first callout; neural fallback %1)", "ja", "シップボイス — ブランドの録音済みクリップ（最初の読み上げで起動。ニューラル補完 %1）"},
+        {"Windows SAPI (forced; starts on first callout)", "ja", "Windows SAPI（強制。最初の読み上げで起動）"},
+        {"ready", "ja", "準備完了"},
+        {"unavailable: %1", "ja", "利用不可：%1"},
     };
     return kRows;
 }

@@ -169,6 +169,17 @@ std::span<const PhraseRow> spokenRows_ko()
         {"the Fed decision", "ko", "연준 결정"},
         {"the I S M", "ko", "ISM 지수"},
         {"the P C E", "ko", "PCE 물가지수"},
+        {"lead", "ko", "견인차"},
+        {"Custom/test voice", "ko", "사용자 지정/테스트 음성"},
+        {"Neural (forced) but unavailable: %1", "ko", "신경망(강제)이지만 사용할 수 없음: %1"},
+        {"Neural voice FAILED (%1) — callouts fall back to Windows SAPI", "ko", "신경망 음성 실패 (%1) — 알림은 Windows SAPI로 대체"},
+        {"Neural — sherpa-onnx + en_US-libritts (forced; starts on first callout)", "ko", "신경망 — sherpa-onnx + en_US-libritts (강제; 첫 알림 때 시작)"},
+        {"Neural — sherpa-onnx + en_US-libritts (helper process, in-mixer EQ)", "ko", "신경망 — sherpa-onnx + en_US-libritts (도우미 프로세스, 믹서 내 EQ)"},
+        {"Ship voice — branded pre-rendered clips (neural fallback for off-vocab lines)", "ko", "함선 음성 — 브랜드 사전 녹음 클립 (어휘 밖 문장은 신경망으로 대체)"},
+        {"Ship voice — branded pre-rendered clips (starts on first callout; neural fallback %1)", "ko", "함선 음성 — 브랜드 사전 녹음 클립 (첫 알림 때 시작; 신경망 대체 %1)"},
+        {"Windows SAPI (forced; starts on first callout)", "ko", "Windows SAPI (강제; 첫 알림 때 시작)"},
+        {"ready", "ko", "준비됨"},
+        {"unavailable: %1", "ko", "사용 불가: %1"},
     };
     return kRows;
 }

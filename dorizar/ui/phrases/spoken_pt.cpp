@@ -167,6 +167,16 @@ std::span<const PhraseRow> spokenRows_pt()
         {"the Fed decision", "pt", "a decisão do Fed"},
         {"the I S M", "pt", "o I S M"},
         {"the P C E", "pt", "o P C E"},
+        {"Custom/test voice", "pt", "Voz personalizada/de teste"},
+        {"Neural (forced) but unavailable: %1", "pt", "Neural (forçada), mas indisponível: %1"},
+        {"Neural voice FAILED (%1) — callouts fall back to Windows SAPI", "pt", "Voz neural FALHOU (%1) — os avisos passam para o Windows SAPI"},
+        {"Neural — sherpa-onnx + en_US-libritts (forced; starts on first callout)", "pt", "Neural — sherpa-onnx + en_US-libritts (forçada; inicia no primeiro aviso)"},
+        {"Neural — sherpa-onnx + en_US-libritts (helper process, in-mixer EQ)", "pt", "Neural — sherpa-onnx + en_US-libritts (processo auxiliar, EQ no mixer)"},
+        {"Ship voice — branded pre-rendered clips (neural fallback for off-vocab lines)", "pt", "Voz da nave — clipes pré-gravados da marca (alternativa neural fora do vocabulário)"},
+        {"Ship voice — branded pre-rendered clips (starts on first callout; neural fallback %1)", "pt", "Voz da nave — clipes pré-gravados da marca (inicia no primeiro aviso; alternativa neural %1)"},
+        {"Windows SAPI (forced; starts on first callout)", "pt", "Windows SAPI (forçado; inicia no primeiro aviso)"},
+        {"ready", "pt", "pronta"},
+        {"unavailable: %1", "pt", "indisponível: %1"},
     };
     return kRows;
 }

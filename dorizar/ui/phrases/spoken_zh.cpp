@@ -169,6 +169,16 @@ std::span<const PhraseRow> spokenRows_zh()
         {"the Fed decision", "zh", "美联储决议"},
         {"the I S M", "zh", "ISM 指数"},
         {"the P C E", "zh", "PCE 物价指数"},
+        {"Custom/test voice", "zh", "自定义/测试语音"},
+        {"Neural (forced) but unavailable: %1", "zh", "神经语音（强制）但不可用：%1"},
+        {"Neural voice FAILED (%1) — callouts fall back to Windows SAPI", "zh", "神经语音失败（%1）— 播报改用 Windows SAPI"},
+        {"Neural — sherpa-onnx + en_US-libritts (forced; starts on first callout)", "zh", "神经语音 — sherpa-onnx + en_US-libritts（强制；首次播报时启动）"},
+        {"Neural — sherpa-onnx + en_US-libritts (helper process, in-mixer EQ)", "zh", "神经语音 — sherpa-onnx + en_US-libritts（辅助进程，混音器内均衡）"},
+        {"Ship voice — branded pre-rendered clips (neural fallback for off-vocab lines)", "zh", "飞船语音 — 品牌预录片段（词表外语句用神经语音补充）"},
+        {"Ship voice — branded pre-rendered clips (starts on first callout; neural fallback %1)", "zh", "飞船语音 — 品牌预录片段（首次播报时启动；神经语音补充 %1）"},
+        {"Windows SAPI (forced; starts on first callout)", "zh", "Windows SAPI（强制；首次播报时启动）"},
+        {"ready", "zh", "就绪"},
+        {"unavailable: %1", "zh", "不可用：%1"},
     };
     return kRows;
 }

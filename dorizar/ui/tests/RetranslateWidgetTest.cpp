@@ -4,10 +4,12 @@
 #include "ui/Translate.h"
 
 #include "ScopedSettingsStore.h"
+#include "services/tests/LogTestSupport.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QDialog>
+#include <QFile>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -239,6 +241,30 @@ TEST_F(RetranslateWidgetTest, TextGivenAfterAnEmptyFirstWalkIsTakenAsEnglishLate
     retranslateWidgetTree(&root);
     EXPECT_EQ(label->text(), QStringLiteral("Alpaca-Fehler"));
     EXPECT_EQ(label->property(i18nprop::kEnglish).toString(), QStringLiteral("Alpaca error"));
+}
+
+// A text joined from translated parts is no phrase: the walk keeps it as shown, and looks
+// nothing up for it, while the tooltip beside it still follows the language.
+TEST_F(RetranslateWidgetTest, ComposedTextsAreLeftAsShownAndRecordNoMiss)
+{
+    const QString missFile = temp_.filePath(QStringLiteral("misses.txt"));
+    const testing_support::ScopedEnv misses(kMissFileEnvVar, missFile.toStdString());
+    detail::resetTranslationStateForTesting();
+    QWidget root;
+    const QString composed = translate(QStringLiteral("Alpaca error")) + QStringLiteral(" 42");
+    auto* label = new QLabel(composed, &root);
+    label->setToolTip(QStringLiteral("Alpaca error"));
+    markComposedText(label);
+    auto* button = new QPushButton(QStringLiteral("Alpaca error"), &root);
+    button->setToolTip(composed);
+    markComposedTip(button);
+
+    retranslateWidgetTree(&root);
+    EXPECT_EQ(label->text(), composed);
+    EXPECT_EQ(label->toolTip(), QStringLiteral("Alpaca-Fehler")) << "only the text was composed";
+    EXPECT_EQ(button->text(), QStringLiteral("Alpaca-Fehler"));
+    EXPECT_EQ(button->toolTip(), composed);
+    EXPECT_FALSE(QFile::exists(missFile)) << "a composed text was looked up";
 }
 
 TEST_F(RetranslateWidgetTest, SenseKeyChoosesTheTranslationAndSurvivesEveryWalk)

@@ -55,9 +55,18 @@ protected:
         return const_cast<standin::BackendStandin&>(standin).recorder().requests(QLatin1String(path));
     }
     int64_t minuteNow() const { return nowMs / 60000 * 60; }
+    standin::StandinOptions standinOnTheTestClock()
+    {
+        standin::StandinOptions options;
+        options.clockMs = [this] { return qint64(nowMs); };
+        options.sessionClockMs = nowMs;
+        return options;
+    }
 
     int64_t nowMs = cashSessionMs();
-    standin::BackendStandin standin;
+    // The stand-in keeps the test's clock, its market hours too, so the histories it answers
+    // end where the model's clock stands whatever the hour of the run.
+    standin::BackendStandin standin{standinOnTheTestClock()};
     std::optional<testing_support::ScopedEnv> backend;
     std::optional<CrossMarketModel> model;
 };
@@ -83,8 +92,6 @@ TEST_F(CrossMarketModelTest, TheFocusIsTheRootAndItsSessionPartners)
 
 TEST_F(CrossMarketModelTest, ActivationPollsQuotesAndSeedsEachSymbolOneAtATime)
 {
-    // The stand-in's history ends now, so the model's clock is the wall clock here.
-    nowMs = QDateTime::currentMSecsSinceEpoch();
     const QStringList partners =
         crossMarketPartners(QStringLiteral("ES"), crossMarketSessionAt(easternClock(nowMs / 1000).minuteOfDay));
     model->setFocus(QStringLiteral("MESZ5"));

@@ -72,7 +72,8 @@ MarketTape::MarketTape(const Instrument& instrument, uint32_t seed, double print
 
 PriceWalk MarketTape::walk(int64_t resolutionS, int64_t anchorS) const
 {
-    PriceWalk made(instr, tapeSeedBase, resolutionS, anchorS, firstRow);
+    // The bars before the tape keep the hours its prints keep.
+    PriceWalk made(instr, tapeSeedBase, resolutionS, anchorS, firstRow, sessionShiftS());
     if (resolutionS == 60)
         made.pinned(pinBeforeS, pinRows);
     return made;

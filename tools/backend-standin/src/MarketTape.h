@@ -30,6 +30,8 @@ public:
     uint32_t seed() const { return tapeSeedBase; }
     int64_t startUs() const { return start; }
     int64_t startRow() const { return firstRow; }
+    // How far ahead of the prints' times the market hours are read.
+    int64_t sessionShiftS() const { return floorDiv(sessionShiftUs, int64_t(1'000'000)); }
 
     // Makes every print due at or before nowUs; returns how many were made.
     int64_t advanceTo(int64_t nowUs);

@@ -50,6 +50,14 @@ QuoteDay quoteDayOf(const Instrument& instrument, qint64 nowS)
     return {beginsS, beginsS, beginsS, todayS + kDayS};
 }
 
+// The quote's day on the clock the market hours are read on, so its minutes are the session's.
+QuoteDay sessionQuoteDay(const MarketTape& tape, qint64 nowS)
+{
+    const qint64 shiftS = tape.sessionShiftS();
+    const QuoteDay session = quoteDayOf(tape.instrument(), nowS + shiftS);
+    return {session.startS - shiftS, session.openS - shiftS, session.previousCloseS - shiftS, session.endS - shiftS};
+}
+
 // What trades the UTC day through opens and closes as its daily bars do, so a quote's change
 // is the daily chart's.
 void takeDailyCloseAndOpen(const MarketTape& tape, qint64 nowS, SessionRows& day)
@@ -74,7 +82,7 @@ SessionRows sessionRows(const MarketTape& tape, qint64 nowS)
     // A shut market shows its last session's day.
     if (!tape.trades(nowS * 1'000'000))
         nowS = floorDiv(tape.lastSessionEndUs(nowS * 1'000'000) - 1, 1'000'000);
-    const QuoteDay window = quoteDayOf(tape.instrument(), nowS);
+    const QuoteDay window = sessionQuoteDay(tape, nowS);
     SessionRows day;
     day.last = tape.lastPrint().row;
     day.previousClose = tape.startRow();

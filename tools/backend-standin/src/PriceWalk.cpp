@@ -31,9 +31,9 @@ void splitFlow(Bar& bar)
 }  // namespace
 
 PriceWalk::PriceWalk(const Instrument& instrument, uint32_t seed, int64_t resolutionS, int64_t anchorTimeS,
-                     int64_t anchorRow)
+                     int64_t anchorRow, int64_t sessionShiftS)
     : instrument(instrument), seed(seed), resolutionS(std::max<int64_t>(1, resolutionS)), anchorTimeS(anchorTimeS),
-      anchorRow(anchorRow)
+      anchorRow(anchorRow), sessionShiftS(sessionShiftS)
 {
 }
 
@@ -69,8 +69,10 @@ std::vector<Bar> PriceWalk::bars(int64_t fromS, int64_t toS) const
     SessionClock movingHours(market.moves);
     for (int64_t j = 1; j <= oldest; ++j) {
         const int64_t openS = anchorTimeS - j * resolutionS;
-        const bool holds = barHours.holdsBar(openS, resolutionS);
-        const bool moving = resolutionS >= kDayS ? holds : movingHours.holdsBar(openS, resolutionS);
+        // Daily bars keep the calendar's trading days; the hours within a day are the session's.
+        const int64_t sessionOpenS = resolutionS >= kDayS ? openS : openS + sessionShiftS;
+        const bool holds = barHours.holdsBar(sessionOpenS, resolutionS);
+        const bool moving = resolutionS >= kDayS ? holds : movingHours.holdsBar(sessionOpenS, resolutionS);
         if (!holds && !moving)
             continue;
         // An index's instruments share their calm and their own move; the draws are made either way.

@@ -1,6 +1,7 @@
 // History before a tape began. Each bar resolution has its own walk that runs backwards in
 // time from the tape's first price, so every chart's last stored bar joins the live prints;
-// only bar slots inside the market's hours hold a bar.
+// only bar slots inside the market's hours hold a bar. Those hours may be read on a harness's
+// session clock, `sessionShiftS` ahead of the bars' own times, as the live tape reads them.
 // The one-minute walk also carries synthetic prints, so replays and footprints before the
 // tape began agree with the one-minute chart.
 #pragma once
@@ -19,7 +20,7 @@ public:
     // anchorTimeS: open time of the first bar that the live tape fills; the walk's newest
     // bar opens resolutionS earlier and closes at anchorRow.
     PriceWalk(const Instrument& instrument, uint32_t seed, int64_t resolutionS, int64_t anchorTimeS,
-              int64_t anchorRow);
+              int64_t anchorRow, int64_t sessionShiftS = 0);
 
     // Bars opening in [fromS, toS), oldest first. The walk reaches back at most kMaxBars bars.
     std::vector<Bar> bars(int64_t fromS, int64_t toS) const;
@@ -35,6 +36,7 @@ private:
     int64_t resolutionS;
     int64_t anchorTimeS;
     int64_t anchorRow;
+    int64_t sessionShiftS;
     int64_t pinBeforeS = INT64_MIN;
     int64_t pinRows = 0;
 };

@@ -29,6 +29,9 @@ protected:
         return http.get(endpoint(*standin, QStringLiteral("/api/chart?") + query));
     }
 
+    // How far ahead of the prints the stand-in reads the market hours (a harness's session clock).
+    qint64 sessionShiftS() const { return standin->market().existingTape(QStringLiteral("ES"))->sessionShiftS(); }
+
     QJsonArray bars(const QString& query)
     {
         const testing::Response response = chart(query);
@@ -54,13 +57,13 @@ bool esTrades(qint64 timeS)
     return isTradingDay(minute >= 18 * 60 ? newYork.date().addDays(1) : newYork.date());
 }
 
-// Whether an intraday bar slot has any minute in ES's hours: its first or its last.
-bool esSlotTrades(qint64 openS, qint64 resolutionS)
+// Whether an intraday bar slot has any minute in ES's hours, read `shiftS` later: its first or its last.
+bool esSlotTrades(qint64 openS, qint64 resolutionS, qint64 shiftS)
 {
-    return esTrades(openS) || esTrades(openS + resolutionS - 60);
+    return esTrades(openS + shiftS) || esTrades(openS + shiftS + resolutionS - 60);
 }
 
-void expectWellFormedBars(const QJsonArray& bars, qint64 resolutionS, const std::string& label)
+void expectWellFormedBars(const QJsonArray& bars, qint64 resolutionS, qint64 shiftS, const std::string& label)
 {
     ASSERT_FALSE(bars.isEmpty()) << label;
     qint64 previous = 0;
@@ -80,7 +83,7 @@ void expectWellFormedBars(const QJsonArray& bars, qint64 resolutionS, const std:
         } else if (previous != 0 && resolutionS < 86'400) {
             EXPECT_GT(time, previous) << label;
             for (qint64 skipped = previous + resolutionS; skipped < time; skipped += resolutionS)
-                EXPECT_FALSE(esSlotTrades(skipped, resolutionS)) << label << " skips " << skipped;
+                EXPECT_FALSE(esSlotTrades(skipped, resolutionS, shiftS)) << label << " skips " << skipped;
         } else if (previous != 0) {
             EXPECT_EQ(time - previous, resolutionS) << label << " at " << time;
         }
@@ -105,14 +108,14 @@ TEST_F(ChartTest, FifteenDaysOfFiveMinuteBarsEndAtTheLatestPrint)
     EXPECT_EQ(integral, ohlc.size());
     EXPECT_EQ(response.body.count("\"time\":"), ohlc.size());
 
-    expectWellFormedBars(ohlc, 300, "5m");
+    expectWellFormedBars(ohlc, 300, sessionShiftS(), "5m");
     const qint64 nowS = nowMs / 1000;
-    // Every slot of the last fifteen days in ES's hours, and those since the tape began (it
+    // Every slot of the last fifteen days in ES's hours on the session clock, and those since the tape began (it
     // prints through the weekend).
     const qint64 tapeStartS = (nowMs - 10 * 60'000) / 1000 / 300 * 300;
     qsizetype inHours = 0;
     for (qint64 openS = nowS / 300 * 300 - (15 * 288 - 1) * 300; openS <= nowS; openS += 300)
-        inHours += openS >= tapeStartS || esSlotTrades(openS, 300) ? 1 : 0;
+        inHours += openS >= tapeStartS || esSlotTrades(openS, 300, sessionShiftS()) ? 1 : 0;
     EXPECT_EQ(ohlc.size(), inHours) << "bars opening in the last fifteen days";
     EXPECT_EQ(ohlc.last().toObject().value(QStringLiteral("time")).toInteger(), nowS / 300 * 300);
     EXPECT_EQ(ohlc.last().toObject().value(QStringLiteral("close")).toDouble(), esLastPrice());
@@ -128,7 +131,7 @@ TEST_F(ChartTest, EveryTimeResolutionJoinsTheLivePrints)
         const QString text = QString::fromLatin1(query);
         const qint64 resolution = *resolutionSeconds(text.section(u'=', 1).section(u'&', 0, 0));
         const QJsonArray ohlc = bars(QStringLiteral("symbol=ES&") + text);
-        expectWellFormedBars(ohlc, resolution, query);
+        expectWellFormedBars(ohlc, resolution, sessionShiftS(), query);
         EXPECT_EQ(ohlc.last().toObject().value(QStringLiteral("close")).toDouble(), esLastPrice()) << query;
     }
 }

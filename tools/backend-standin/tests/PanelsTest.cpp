@@ -89,8 +89,11 @@ TEST_F(PanelsTest, QuotesComeFromTheTapes)
     const MarketTape* tape = standin->market().existingTape(QStringLiteral("ES"));
     ASSERT_NE(tape, nullptr);
     EXPECT_EQ(es.value(QStringLiteral("last")).toDouble(), tape->instrument().priceOfRow(tape->lastPrint().row));
-    // An index future's previous close is the stocks' one: the last minute before the last regular close.
-    const qint64 closeS = newYorkMs(openDayBefore(equityQuoteDay(standin->market().nowMs())), 16, 0) / 1000;
+    // An index future's previous close is the stocks' one: the last minute before the last regular close,
+    // on the clock the market hours are read on.
+    const qint64 shiftS = tape->sessionShiftS();
+    const qint64 sessionNowMs = standin->market().nowMs() + shiftS * 1000;
+    const qint64 closeS = newYorkMs(openDayBefore(equityQuoteDay(sessionNowMs)), 16, 0) / 1000 - shiftS;
     const QJsonArray minute = get(QStringLiteral("/api/chart?symbol=ES&resolution=1m&from=%1&to=%2")
                                       .arg(QString::number(closeS - 60), QString::number(closeS)))
                                   .json()

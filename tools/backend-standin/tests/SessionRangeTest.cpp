@@ -10,8 +10,12 @@ namespace {
 using testing::endpoint;
 using testing::onEsGrid;
 
+// Its days are the stand-in's own calendar, so the hours are read on the stand-in's clock too:
+// on that Sunday ES stands at Friday's close.
 class SessionRangeTest : public testing::EsTapeTest {
 protected:
+    SessionRangeTest() : EsTapeTest(testing::kStartMs) {}
+
     testing::Response range(const QString& query)
     {
         return http.get(endpoint(*standin, QStringLiteral("/api/live/session-range?") + query));

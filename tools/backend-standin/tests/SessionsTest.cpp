@@ -219,7 +219,7 @@ TEST(SessionsTest, AnIndexsFutureAndItsFundShowOneChange)
 
 // When each market trades, on the New York clock, over the week of 2024-07-01: Independence
 // Day (Thursday the 4th) closes the exchanges, and Globex from the evening before.
-enum class Hours { Always, Equity, Globex };
+enum class Hours { Always, Equity, Globex, Fx };
 
 bool trades(Hours hours, const QDateTime& newYork)
 {
@@ -236,6 +236,10 @@ bool trades(Hours hours, const QDateTime& newYork)
         const QDate session = minute >= 18 * 60 ? newYork.date().addDays(1) : newYork.date();
         return session.dayOfWeek() <= Qt::Friday && session != holiday;
     }
+    case Hours::Fx:
+        if (weekday == Qt::Sunday)
+            return minute >= 17 * 60;
+        return weekday < Qt::Friday || (weekday == Qt::Friday && minute < 17 * 60);
     }
     return false;
 }
@@ -275,6 +279,56 @@ TEST(SessionsTest, IntradayHistoryKeepsEachMarketsHours)
         for (qint64 t = fromS; t < toS; t += 60)
             minutes += trades(c.hours, QDateTime::fromSecsSinceEpoch(t, newYork)) ? 1 : 0;
         EXPECT_EQ(bars.size(), minutes) << "a bar for every minute the market trades";
+    }
+}
+
+// Under a harness's session clock the history before the tape keeps the session's hours, as
+// its prints do, whatever the hour on the stand-in's own clock: at a weekend after a holiday,
+// in the Globex break, on a Sunday evening. Two days of minutes then end in an unbroken run.
+TEST(SessionsTest, IntradayHistoryKeepsTheSessionClocksHoursAtAnyHour)
+{
+    const qint64 sessionMs = utcMs(2026, 12, 1, 15, 0);  // Tuesday 10:00 in New York, after a quiet weekend
+    const struct {
+        const char* when;
+        qint64 clockMs;
+    } times[] = {{"Saturday 18:00 after New Year's Day", utcMs(2027, 1, 2, 18, 0)},
+                 {"Wednesday 22:30, the Globex break", utcMs(2026, 12, 2, 22, 30)},
+                 {"Sunday 22:30, futures not yet open", utcMs(2026, 12, 6, 22, 30)}};
+    const struct {
+        const char* symbol;
+        Hours hours;
+    } symbols[] = {{"ES", Hours::Globex}, {"CL", Hours::Globex}, {"SPY", Hours::Equity}, {"EUR", Hours::Fx}};
+    const QTimeZone newYork(QByteArrayLiteral("America/New_York"));
+    constexpr qint64 kRun = 300;
+    for (const auto& at : times) {
+        StandinOptions options;
+        options.clockMs = [clockMs = at.clockMs] { return clockMs; };
+        options.sessionClockMs = sessionMs;
+        const std::unique_ptr<BackendStandin> standin = testing::startStandin(options);
+        const qint64 shiftS = (sessionMs - at.clockMs) / 1000;
+        const qint64 nowS = at.clockMs / 1000;
+        const auto sessionTrades = [&](Hours hours, qint64 timeS) {
+            return trades(hours, QDateTime::fromSecsSinceEpoch(timeS + shiftS, newYork));
+        };
+        for (const auto& c : symbols) {
+            SCOPED_TRACE(QStringLiteral("%1 at %2").arg(QLatin1String(c.symbol), QLatin1String(at.when)).toStdString());
+            const QJsonArray bars = chartBars(*standin, QStringLiteral("symbol=%1&resolution=1m&days=2").arg(QLatin1String(c.symbol)));
+            int outside = 0;
+            for (const QJsonValue& bar : bars)
+                outside += sessionTrades(c.hours, qint64(bar.toObject().value(QStringLiteral("time")).toDouble())) ? 0 : 1;
+            EXPECT_EQ(outside, 0) << "bars while the session clock's market is shut";
+            int minutes = 0;
+            for (qint64 t = nowS - 2 * 86400; t <= nowS; t += 60)
+                minutes += sessionTrades(c.hours, t) ? 1 : 0;
+            EXPECT_EQ(bars.size(), minutes) << "a bar for every minute the session clock's market traded";
+            EXPECT_GE(bars.size(), kRun);
+            if (bars.size() < kRun)
+                continue;
+            const qint64 newestS = qint64(bars.last().toObject().value(QStringLiteral("time")).toDouble());
+            const qint64 runStartS = qint64(bars[bars.size() - kRun].toObject().value(QStringLiteral("time")).toDouble());
+            EXPECT_EQ(newestS, nowS) << "the newest bar is the tape's minute";
+            EXPECT_EQ(runStartS, nowS - (kRun - 1) * 60) << "the newest minutes come one after another";
+        }
     }
 }
 

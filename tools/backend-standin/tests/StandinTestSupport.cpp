@@ -177,11 +177,12 @@ bool onEsGrid(double price)
     return price * 4.0 == std::round(price * 4.0);
 }
 
-EsTapeTest::EsTapeTest()
+EsTapeTest::EsTapeTest(std::optional<qint64> sessionClockMs)
 {
     StandinOptions options;
     options.printsPerSecond = 20.0;
     options.clockMs = [this] { return nowMs; };
+    options.sessionClockMs = sessionClockMs;
     standin = startStandin(options);
     standin->market().tape(QStringLiteral("ES"));
     moveClock(10 * 60'000);

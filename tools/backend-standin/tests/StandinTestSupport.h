@@ -14,6 +14,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace veltrane::standin::testing {
 
@@ -80,10 +81,11 @@ QJsonObject getJson(const BackendStandin& standin, const QString& pathAndQuery, 
 // ES prices lie on its quarter-point grid.
 bool onEsGrid(double price);
 
-// A stand-in on a clock the test moves; ES has traded for ten minutes.
+// A stand-in on a clock the test moves; ES has traded for ten minutes. The market hours are
+// read on `sessionClockMs` when given (the harness's session clock otherwise).
 class EsTapeTest : public ::testing::Test {
 protected:
-    EsTapeTest();
+    explicit EsTapeTest(std::optional<qint64> sessionClockMs = std::nullopt);
 
     void moveClock(qint64 ms);
     double esLastPrice() const;
