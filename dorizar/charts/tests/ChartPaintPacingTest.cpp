@@ -448,7 +448,10 @@ TEST_F(ChartPaintPacingTest, ARebuiltSurfaceWhosePassIsSpentShowsTheLastFrameAnd
     EXPECT_EQ(second->perf.passYields, yields + 2);
     EXPECT_EQ(presented.count(), 0) << "a paint the layout asked for is no turn of its own";
 
+    // The pool has touched the new surface's images (until then it shows the frame before).
     // Its turn is granted; though the charts before it spent that pass too, it renders.
+    QThreadPool::globalInstance()->waitForDone();
+    settle();
     QCoreApplication::sendPostedEvents(&PaintPacer::instance()); // the pass ends
     pacerUs += PaintPacer::kWindowUs;
     second->frameTick();
@@ -470,6 +473,146 @@ TEST_F(ChartPaintPacingTest, AFrameThePointerMovesIsNeverHeldBack)
     second->frameTick();
     EXPECT_EQ(second->perf.updates, secondUpdates + 1);
     EXPECT_EQ(second->perf.pacedWaits, 0u);
+}
+
+// A desk's charts take their first bars in the same turn. Each claims what a first render
+// with bars has cost this process for a chart of its size, and the pacer spreads them over
+// windows whose granted claims stay within the budget; claiming a token cost instead, three
+// or four rendered in each pass. The process's first such chart claims the whole budget.
+TEST_F(ChartPaintPacingTest, TwentyChartsWhoseFirstBarsLandInOneTurnAreGrantedAcrossWindowsAtWhatFirstRendersCost)
+{
+    ChartCanvasV3::forgetFirstBarsRendersForTest();
+    const QString symbol = QStringLiteral("CL");
+    std::vector<std::unique_ptr<ChartCanvasV3>> desk;
+    for (int i = 0; i < 20; ++i) {
+        auto c = std::make_unique<ChartCanvasV3>();
+        c->setClockForTest([this] { return clockMs; });
+        c->setSteadyClockForTest([this] { return steadyMs; });
+        c->setSymbol(symbol);
+        c->resize(320, 200);
+        c->show();
+        desk.push_back(std::move(c));
+    }
+    settle();
+    for (const auto& c : desk) {
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(c.get()));
+        c->grab(); // its empty frame
+        ASSERT_FALSE(c->hasBarsToRender());
+        ASSERT_FALSE(c->barsRenderedOnSurface());
+    }
+    pacerUs += 10 * PaintPacer::kWindowUs;
+    QCoreApplication::sendPostedEvents(&PaintPacer::instance());
+
+    SnapshotStore::instance().ingestHistory(symbol, storeTimeframeKey(desk.front()->timeframe()),
+                                            testing_support::historyBody(BarSeries{}));
+    settle();
+    EXPECT_DOUBLE_EQ(desk.front()->expectedNextFrameMs(), PaintPacer::kBudgetMs) << "no first render measured yet";
+
+    // What the first renders before cost: 3 ms for a chart of this size.
+    const double firstRenderMs = 3.0;
+    ChartCanvasV3::noteFirstBarsRender(desk.front()->surfaceMegapixels(), firstRenderMs);
+    for (const auto& c : desk) {
+        ASSERT_TRUE(c->hasBarsToRender());
+        EXPECT_NEAR(c->expectedNextFrameMs(), firstRenderMs, 1e-9);
+    }
+
+    // One turn: every chart claims its first render with bars.
+    std::vector<uint64_t> updates;
+    for (const auto& c : desk) {
+        updates.push_back(c->perf.updates);
+        c->frameTick();
+    }
+    const int perWindow = int(PaintPacer::kBudgetMs / firstRenderMs);
+    std::vector<int> grantedPerWindow;
+    for (int window = 0; window < 20 && grantedPerWindow.size() < desk.size(); ++window) {
+        int granted = 0;
+        for (size_t i = 0; i < desk.size(); ++i) {
+            if (desk[i]->perf.updates == updates[i])
+                continue;
+            updates[i] = desk[i]->perf.updates;
+            ++granted;
+            // Each paints in a pass of its own: the grants are what this counts.
+            paintPendingUpdate(*desk[i]);
+            QCoreApplication::sendPostedEvents(&PaintPacer::instance());
+        }
+        grantedPerWindow.push_back(granted);
+        if (PaintPacer::instance().waitingCount() == 0)
+            break;
+        pacerUs += PaintPacer::kWindowUs;
+        PaintPacer::instance().serveQueue();
+    }
+    int total = 0;
+    for (const int granted : grantedPerWindow) {
+        EXPECT_LE(granted * firstRenderMs, PaintPacer::kBudgetMs) << "claims granted in one window";
+        total += granted;
+    }
+    EXPECT_EQ(grantedPerWindow.front(), perWindow);
+    EXPECT_EQ(total, int(desk.size())) << "every chart had its turn";
+    EXPECT_EQ(int(grantedPerWindow.size()), (int(desk.size()) + perWindow - 1) / perWindow);
+    for (const auto& c : desk)
+        EXPECT_TRUE(c->barsRenderedOnSurface());
+    ChartCanvasV3::forgetFirstBarsRendersForTest();
+}
+
+// A paint nobody granted (a layout, a setting, a status line) that would render the scene
+// whole shows the frame the chart had and waits for the frame it claims: otherwise every
+// chart asked to paint in one turn rendered whole in one pass.
+TEST_F(ChartPaintPacingTest, AnUngrantedPaintThatWouldRenderWholeShowsTheFrameBeforeAndRendersAtItsTurn)
+{
+    const auto storeBars = [](ChartCanvasV3& c) {
+        SnapshotStore::instance().ingestHistory(c.symbol(), storeTimeframeKey(c.timeframe()),
+                                                testing_support::historyBody(BarSeries{}));
+        settle();
+    };
+    struct Case {
+        const char* name;
+        const char* symbol;
+        bool barsBefore;
+        std::function<void(ChartCanvasV3&)> change;
+    };
+    const std::vector<Case> cases = {
+        {"its first bars", "NG", false, storeBars},
+        {"its layers recorded again", "SI", true, [](ChartCanvasV3& c) { c.invalidateLayers(); }},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        ChartCanvasV3 c;
+        c.setClockForTest([this] { return clockMs; });
+        c.setSteadyClockForTest([this] { return steadyMs; });
+        c.setSymbol(QString::fromLatin1(k.symbol));
+        c.resize(320, 200);
+        c.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&c));
+        if (k.barsBefore) {
+            storeBars(c);
+            c.grab();
+        }
+        QThreadPool::globalInstance()->waitForDone();
+        settle();
+        c.update();
+        paintPendingUpdate(c);
+        QCoreApplication::sendPostedEvents(&PaintPacer::instance());
+        ASSERT_FALSE(c.presentedFrame().isNull()) << "a frame is on screen";
+        const QImage before = c.presentedFrame().copy();
+        QSignalSpy presented(&c, &ChartCanvasV3::framePresented);
+        const uint64_t yields = c.perf.passYields;
+
+        pacerUs += PaintPacer::kWindowUs;
+        k.change(c);
+        c.update();
+        paintPendingUpdate(c);
+        EXPECT_EQ(presented.count(), 0) << "rendered unclaimed";
+        EXPECT_EQ(c.perf.passYields, yields + 1);
+        EXPECT_TRUE(c.presentedFrame() == before) << "the frame before stays";
+        EXPECT_TRUE(c.isFrameDirty()) << "it claims at the next tick";
+
+        c.frameTick();
+        paintPendingUpdate(c);
+        EXPECT_EQ(presented.count(), 1) << "rendered at its granted turn";
+        EXPECT_TRUE(c.barsRenderedOnSurface());
+        QCoreApplication::sendPostedEvents(&PaintPacer::instance());
+        PaintPacer::instance().withdraw(&c);
+    }
 }
 
 } // namespace
