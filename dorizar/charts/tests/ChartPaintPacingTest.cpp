@@ -475,6 +475,39 @@ TEST_F(ChartPaintPacingTest, AFrameThePointerMovesIsNeverHeldBack)
     EXPECT_EQ(second->perf.pacedWaits, 0u);
 }
 
+// A rebuilt surface's first render wrote into fresh memory on the GUI thread, a page fault
+// for every page of each new image (thousands for a large chart). The pool touches the
+// new surface's images first; until they land the chart shows its last frame stretched,
+// even in a pass with room, and then renders on the touched surface at its turn.
+TEST_F(ChartPaintPacingTest, ARebuiltSurfaceShowsTheFrameBeforeUntilThePoolHasTouchedItsImages)
+{
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(second.get()));
+    settleFrames(*second);
+    PaintPacer::instance().withdraw(second.get());
+    QThreadPool::globalInstance()->waitForDone();
+    settle();
+    QCoreApplication::sendPostedEvents(&PaintPacer::instance());
+    QSignalSpy presented(second.get(), &ChartCanvasV3::framePresented);
+
+    steadyMs += 60'000;
+    pacerUs += PaintPacer::kWindowUs;
+    second->resize(second->width() + 40, second->height() + 30);
+    ASSERT_EQ(second->rasterSurface().size(), second->size() * second->devicePixelRatio()) << "granted its rebuild";
+    const uchar* madeHere = second->rasterSurface().constBits();
+    ASSERT_FALSE(PaintPacer::instance().passSpentFor(1.0));
+    paintPendingUpdate(*second);
+    EXPECT_EQ(presented.count(), 0) << "rendered on untouched images";
+
+    QThreadPool::globalInstance()->waitForDone();
+    settle();
+    EXPECT_NE(second->rasterSurface().constBits(), madeHere) << "the surface the pool touched took its place";
+    QCoreApplication::sendPostedEvents(&PaintPacer::instance());
+    pacerUs += PaintPacer::kWindowUs;
+    second->frameTick();
+    paintPendingUpdate(*second);
+    EXPECT_EQ(presented.count(), 1) << "rendered at its turn";
+}
+
 // A desk's charts take their first bars in the same turn. Each claims what a first render
 // with bars has cost this process for a chart of its size, and the pacer spreads them over
 // windows whose granted claims stay within the budget; claiming a token cost instead, three
