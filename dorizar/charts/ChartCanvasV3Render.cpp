@@ -111,7 +111,8 @@ QImage ChartCanvasV3::presentedFrame() const
 
 void ChartCanvasV3::paintEvent(QPaintEvent* event)
 {
-    const bool granted = std::exchange(pacedPaintPending_, false);
+    // A grant its widget did not paint in time (not shown yet, say) has been given to others since.
+    const bool granted = std::exchange(pacedPaintPending_, false) && PaintPacer::instance().holdsGrant(this);
     const bool tickUnpaced = std::exchange(unpacedTickPaint_, false);
     if (glCanvas_ != nullptr && glActive_) {
         glCanvas_->update();
@@ -159,8 +160,10 @@ void ChartCanvasV3::paintEvent(QPaintEvent* event)
         QPainter surfacePainter(&surface_);
         renderScene(surfacePainter);
     };
+    bool waitsForImage = false;
     if (scene != lastSceneKey_ || layersRecorded || layerImageChanged_) {
-        if (!dataFrame || !waitForLayerImage())
+        waitsForImage = dataFrame && waitForLayerImage();
+        if (!waitsForImage)
             fullRender();
     } else if (frame != lastFrameKey_ || surfacePatched_) {
         if (frameImage_.isNull()) {
@@ -179,6 +182,11 @@ void ChartCanvasV3::paintEvent(QPaintEvent* event)
         }
     }
     inRasterPaint_ = false;
+    // A rebuilt surface nothing was rendered on yet keeps the frame before on screen.
+    if (waitsForImage && !surfacePresented_) {
+        showFrameBefore(event->region());
+        return;
+    }
 
     if (!offscreenDraw_) {
         QPainter widgetPainter(this);
@@ -197,7 +205,9 @@ void ChartCanvasV3::paintEvent(QPaintEvent* event)
     const bool withBars = visibleBarCount() > 0;
     if (perf.draws != drawsBefore && withBars) {
         perf.expectedFullRenderMs = runningFrameMean(perf.expectedFullRenderMs, tookMs);
-        if (!std::exchange(barsRendered_, true) && paintingOnScreen())
+        // Only a whole first render teaches: one whose layers were recorded and made on
+        // the pool before it costs a part of one.
+        if (!std::exchange(barsRendered_, true) && paintingOnScreen() && perf.layerRec != recordings)
             noteFirstBarsRender(surfaceMegapixels(), tookMs);
     }
     if (perf.layerRec != recordings && withBars)
@@ -247,7 +257,7 @@ bool ChartCanvasV3::yieldUnpresentedSurface(const QRegion& damaged, bool granted
     if (surfacePresented_ || !paintingOnScreen())
         return false;
     // Until the pool has touched the new surface's images: their pages would fault in here.
-    const bool sparesComing = sparesPending_ && !previousSurface_.isNull() && !hadRecentInteraction();
+    const bool sparesComing = (sparesPending_ || rasterInFlight_) && !previousSurface_.isNull() && !hadRecentInteraction();
     if (!sparesComing) {
         if (granted && std::exchange(pacedFrameYielded_, false))
             return false;
@@ -695,8 +705,10 @@ bool ChartCanvasV3::waitForLayerImage()
     // The image a chart made before its first bars is of no use to them: they wait for
     // their own, and the first render with bars makes none on the GUI thread.
     const bool imageKept = !layerImage_.isNull() && (barsRendered_ || rasterKey_ == layerRasterKey());
-    if (syncLayerRasterForced() || glActive_ || depthClockPinned() || !surfacePresented_ || !mainPicture_
-        || imageKept || !drawsLayerImage())
+    // A rebuilt surface waits with the frame it replaced on screen, stretched.
+    const bool frameShown = surfacePresented_ || !previousSurface_.isNull();
+    if (syncLayerRasterForced() || glActive_ || depthClockPinned() || !frameShown || !mainPicture_ || imageKept
+        || !drawsLayerImage())
         return false;
     rasterMainLayerOnPool();
     ++perf.layerWaits;

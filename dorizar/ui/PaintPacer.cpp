@@ -199,6 +199,14 @@ bool PaintPacer::lead(QObject* owner, double costMs, std::function<void()> prese
     return false;
 }
 
+bool PaintPacer::holdsGrant(const QObject* owner) const
+{
+    const int64_t now = clock_();
+    return std::any_of(unpainted_.begin(), unpainted_.end(), [&](const Unpainted& u) {
+        return u.owner == owner && u.claimed && now - u.grantedUs < 2 * kWindowUs;
+    });
+}
+
 void PaintPacer::painted(const QObject* owner, double ms)
 {
     const auto known = std::find_if(unpainted_.begin(), unpainted_.end(), [&](const Unpainted& u) { return u.owner == owner; });
