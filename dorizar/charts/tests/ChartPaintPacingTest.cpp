@@ -508,6 +508,33 @@ TEST_F(ChartPaintPacingTest, ARebuiltSurfaceShowsTheFrameBeforeUntilThePoolHasTo
     EXPECT_EQ(presented.count(), 1) << "rendered at its turn";
 }
 
+// A chart granted a frame while its widget was not painted (laid out late, say) renders
+// only while the grant still holds: painted windows later, it would join the frames the
+// pacer has granted since. It shows the frame it has and claims again.
+TEST_F(ChartPaintPacingTest, AGrantedFramePaintedAfterItsGrantLapsedClaimsAgain)
+{
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(second.get()));
+    settleFrames(*second);
+    QCoreApplication::sendPostedEvents(&PaintPacer::instance());
+    QSignalSpy presented(second.get(), &ChartCanvasV3::framePresented);
+    pacerUs += PaintPacer::kWindowUs;
+    steerFrameCosts(*second, 2.0);
+    second->invalidateLayers();
+    const uint64_t updates = second->perf.updates;
+    second->markFrameDirty();
+    second->frameTick();
+    ASSERT_EQ(second->perf.updates, updates + 1) << "granted";
+
+    pacerUs += 3 * PaintPacer::kWindowUs;
+    paintPendingUpdate(*second);
+    EXPECT_EQ(presented.count(), 0) << "rendered on a lapsed grant";
+    EXPECT_TRUE(second->isFrameDirty()) << "it claims again";
+
+    second->frameTick();
+    paintPendingUpdate(*second);
+    EXPECT_EQ(presented.count(), 1) << "rendered on its new grant";
+}
+
 // A desk's charts take their first bars in the same turn. Each claims what a first render
 // with bars has cost this process for a chart of its size, and the pacer spreads them over
 // windows whose granted claims stay within the budget; claiming a token cost instead, three
