@@ -162,7 +162,9 @@ void ChartCanvasV3::paintEvent(QPaintEvent* event)
     };
     bool waitsForImage = false;
     if (scene != lastSceneKey_ || layersRecorded || layerImageChanged_) {
-        waitsForImage = dataFrame && waitForLayerImage();
+        // So does the first render on a rebuilt surface, whatever asked for it.
+        const bool rebuilt = !surfacePresented_ && paintingOnScreen() && !hadRecentInteraction();
+        waitsForImage = (dataFrame || rebuilt) && waitForLayerImage();
         if (!waitsForImage)
             fullRender();
     } else if (frame != lastFrameKey_ || surfacePatched_) {

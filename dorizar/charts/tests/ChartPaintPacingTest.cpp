@@ -508,6 +508,39 @@ TEST_F(ChartPaintPacingTest, ARebuiltSurfaceShowsTheFrameBeforeUntilThePoolHasTo
     EXPECT_EQ(presented.count(), 1) << "rendered at its turn";
 }
 
+// The first render on a rebuilt surface would make its main layer's image on the GUI thread
+// (6 ms for an execution chart): it is made on the pool while the frame before stays on
+// screen, and the render after it lands makes none.
+TEST_F(ChartPaintPacingTest, ARebuiltSurfaceMakesItsLayerImageOnThePoolWhileTheFrameBeforeStays)
+{
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(second.get()));
+    settleFrames(*second);
+    QThreadPool::globalInstance()->waitForDone();
+    settle();
+    QCoreApplication::sendPostedEvents(&PaintPacer::instance());
+    // Unpinned, the depth clock lets the main layer's image be made on the pool.
+    setDepthClockMs(0);
+    const double rasterNsBefore = second->perf.rastNs;
+    const uint64_t waitsBefore = second->layerWaitCount();
+
+    steadyMs += 60'000;
+    pacerUs += PaintPacer::kWindowUs;
+    second->resize(second->width() + 40, second->height());
+    const QSize rebuilt = second->size() * second->devicePixelRatio();
+    for (int turn = 0; turn < 10 && second->presentedFrame().size() != rebuilt; ++turn) {
+        QThreadPool::globalInstance()->waitForDone();
+        settle();
+        QCoreApplication::sendPostedEvents(&PaintPacer::instance());
+        pacerUs += PaintPacer::kWindowUs;
+        second->frameTick();
+        paintPendingUpdate(*second);
+    }
+    ASSERT_EQ(second->presentedFrame().size(), rebuilt) << "rendered on the new surface";
+    EXPECT_GT(second->layerWaitCount(), waitsBefore) << "it waited for the pool's image";
+    EXPECT_EQ(second->perf.rastNs, rasterNsBefore) << "a layer image made on the GUI thread";
+    setDepthClockMs(testing_support::kChartNowMs);
+}
+
 // A chart granted a frame while its widget was not painted (laid out late, say) renders
 // only while the grant still holds: painted windows later, it would join the frames the
 // pacer has granted since. It shows the frame it has and claims again.
