@@ -11,14 +11,13 @@
 #include "marketdata/WorkspaceBuildService.h"
 #include "services/Logger.h"
 #include "ui/PaintPacer.h"
-
-#include <QCoreApplication>
-#include <QPointer>
-#include <QThreadPool>
 #include "studies/ChartStudyList.h"
 #include "voice/AssistantTime.h"
 
+#include <QCoreApplication>
+#include <QPointer>
 #include <QResizeEvent>
+#include <QThreadPool>
 #include <QTimer>
 
 #include <array>

@@ -37,6 +37,8 @@ class PaintPacer : public QObject {
 public:
     static constexpr int64_t kWindowUs = 16000;
     static constexpr double kBudgetMs = 7.0;
+    // How long a granted frame that has not painted holds its place on a pass.
+    static constexpr int64_t kGrantHeldUs = 2 * kWindowUs;
     // How far claims are scaled at most for frames that overran theirs, and for how long
     // after the last frame that said how far.
     static constexpr double kMaxOverrun = 3.0;
