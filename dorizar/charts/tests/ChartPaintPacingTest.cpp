@@ -52,6 +52,18 @@ protected:
         ChartOwnerFixture::TearDown();
     }
 
+    // A shown chart of a desk on the test clocks, on `symbol`.
+    std::unique_ptr<ChartCanvasV3> shownDeskChart(const QString& symbol)
+    {
+        auto c = std::make_unique<ChartCanvasV3>();
+        c->setClockForTest([this] { return clockMs; });
+        c->setSteadyClockForTest([this] { return steadyMs; });
+        c->setSymbol(symbol);
+        c->resize(320, 200);
+        c->show();
+        return c;
+    }
+
     // What a window update would paint of this chart now, painted at once.
     static void paintPendingUpdate(ChartCanvasV3& c)
     {
@@ -578,13 +590,7 @@ TEST_F(ChartPaintPacingTest, TwentyChartsWhoseFirstBarsLandInOneTurnAreGrantedAc
     const QString symbol = QStringLiteral("CL");
     std::vector<std::unique_ptr<ChartCanvasV3>> desk;
     for (int i = 0; i < 20; ++i) {
-        auto c = std::make_unique<ChartCanvasV3>();
-        c->setClockForTest([this] { return clockMs; });
-        c->setSteadyClockForTest([this] { return steadyMs; });
-        c->setSymbol(symbol);
-        c->resize(320, 200);
-        c->show();
-        desk.push_back(std::move(c));
+        desk.push_back(shownDeskChart(symbol));
     }
     settle();
     for (const auto& c : desk) {
@@ -669,12 +675,8 @@ TEST_F(ChartPaintPacingTest, AnUngrantedPaintThatWouldRenderWholeShowsTheFrameBe
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.name);
-        ChartCanvasV3 c;
-        c.setClockForTest([this] { return clockMs; });
-        c.setSteadyClockForTest([this] { return steadyMs; });
-        c.setSymbol(QString::fromLatin1(k.symbol));
-        c.resize(320, 200);
-        c.show();
+        const std::unique_ptr<ChartCanvasV3> shown = shownDeskChart(QString::fromLatin1(k.symbol));
+        ChartCanvasV3& c = *shown;
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&c));
         if (k.barsBefore) {
             storeBars(c);
