@@ -2635,6 +2635,9 @@ private:
         QImage layer;
     };
     void prefaultSurfaceSpares();
+    // False in the harness modes that ask for deterministic, synchronous layer images: there
+    // a paint renders what it is asked for at once, as their gates expect.
+    static bool pacesWholeRenders();
     void onSurfaceSparesMade(uint64_t generation, const SurfaceSpares& spares);
     uint64_t chromeKeySeen_ = 0;
     QString headerSymbol_;

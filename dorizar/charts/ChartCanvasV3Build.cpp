@@ -365,7 +365,7 @@ void ChartCanvasV3::prefaultSurfaceSpares()
     const uint64_t generation = ++sparesGeneration_;
     frameSpare_ = QImage();
     layerSpare_ = QImage();
-    sparesPending_ = !glActive_ && !surface_.isNull();
+    sparesPending_ = !glActive_ && !surface_.isNull() && pacesWholeRenders();
     if (!sparesPending_)
         return;
     const QSize frameSize = surface_.size();

@@ -93,6 +93,11 @@ double stretchCoordinate(double price, bool logMode)
 
 } // namespace
 
+bool ChartCanvasV3::pacesWholeRenders()
+{
+    return !syncLayerRasterForced();
+}
+
 bool ChartCanvasV3::viewInMotion() const
 {
     return panDragging || scaleDragging || kineticActive_ || spacingAnimActive_;
@@ -237,8 +242,8 @@ bool ChartCanvasV3::yieldUngrantedWholeRender(const QRegion& damaged, bool grant
     // status line) would render them all in one pass: such a render waits for the frame
     // the pacer grants it, showing the frame before (or the background) meanwhile. What
     // the trader does paints at once, and so does a paint the frame tick asked for unclaimed.
-    if (granted || tickUnpaced || !hasBarsToRender() || hadRecentInteraction() || viewInMotion() || !paintingOnScreen()
-        || !isVisible())
+    if (granted || tickUnpaced || !pacesWholeRenders() || !hasBarsToRender() || hadRecentInteraction() || viewInMotion()
+        || !paintingOnScreen() || !isVisible())
         return false;
     const bool whole = !barsRendered_ || !surfacePresented_ || layerImageChanged_ || layersRecordNextFrame()
         || sceneKey() != lastSceneKey_;
