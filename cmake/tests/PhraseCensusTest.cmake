@@ -5,6 +5,7 @@
 # formats, menu texts, catalogue rows and registrations, spoken and first-run sources); tests,
 # comments, letterless texts and QRect::translated are not. The check passes on fresh lists,
 # names a phrase added to the code afterwards and a phrase the exemption file lists twice.
+# Helpers found from their bodies (functions, members, lambdas) take phrases like the table's.
 #   cmake -DVELTRANE_SOURCE=<clone> -DWORK=<folder> -P PhraseCensusTest.cmake
 cmake_minimum_required(VERSION 3.25)
 set(failures 0)
@@ -99,6 +100,47 @@ struct SeriesSetRow { const char* group; const char* label; const char* path; co
 constexpr SeriesSetRow kEnergyDuzaRows[] = {{"CRUDE SUPPLY", "Imports", "/api/x", "x"}};
 constexpr char kEurCrossGroup[] = "EUR CROSSES";
 ]=])
+# Helpers a text passes through on its way to a widget or to translate: a declared function
+# (through another, to a fixed point), a member, a lambda of one file; not a lambda of the
+# same name elsewhere, an object name, nor a self-test's input.
+file(WRITE ${WORK}/dorizar/kit/Kit.h [=[
+QCheckBox* spanningCheck(QFormLayout* form, const char* text, const char* tip = nullptr);
+void namedCheck(QFormLayout* form, const char* name);
+]=])
+file(WRITE ${WORK}/dorizar/kit/Kit.cpp [=[
+QCheckBox* spanningCheck(QFormLayout* form, const char* text, const char* tip)
+{
+    auto* box = new QCheckBox(translateUtf8(text), page);
+    if (tip)
+        box->setToolTip(translateUtf8(tip));
+    form->addRow(box);
+    return box;
+}
+void namedCheck(QFormLayout* form, const char* name) { spanningCheck(form, name); }
+void tagWidget(QWidget* widget, const QString& id) { widget->setObjectName(id); }
+]=])
+file(WRITE ${WORK}/dorizar/area/Prefs.cpp [=[
+constexpr char kSoundText[] = "Play sound on alert fire";
+constexpr char kSoundTip[] = "Off when muted";
+void Prefs::showNote(const QString& text) { note_->setText(text); }
+void Prefs::build() {
+    sound_ = spanningCheck(form, kSoundText, kSoundTip);
+    namedCheck(form, "Through two helpers");
+    tagWidget(sound_, QStringLiteral("Sound Box"));
+    showNote(QStringLiteral("Saved."));
+    auto add = [&](const QString& label) { menu->addAction(label); };
+    add(QStringLiteral("Reset Zoom"));
+}
+constexpr const char* kTabs[Prefs::TabCount] = {"First Tab", "Second Tab"};
+void Prefs::tabs(int i) { pages->addTab(page, translateUtf8(kTabs[i])); }
+]=])
+file(WRITE ${WORK}/dorizar/area/Keys.cpp [=[
+void keys() {
+    auto add = [&](const QString& key) { list.append(key); };
+    add(QStringLiteral("Stored Key"));
+}
+]=])
+file(WRITE ${WORK}/dorizar/selftest/PrefsMode.cpp "void run() { spanningCheck(form, \"Typed by a test\"); }\n")
 execute_process(COMMAND git init -q WORKING_DIRECTORY ${WORK})
 execute_process(COMMAND ${tool} --root ${WORK} list RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
 expect("the lists are written" status EQUAL 0)
@@ -106,8 +148,9 @@ foreach(dictionary spoken shared menu three-language)
   file(READ ${WORK}/resources/i18n/phrases-${dictionary}.txt ${dictionary})
 endforeach()
 set(want "%1 bars\nArmed\nAsk\nAwaiting rows\nBLOCK TAPE\nBY REGION\nBearish\nBid\nBullish\nCRUDE SUPPLY\nDATE\nDaily P&L\nDual Screen\n"
-  "EUR CROSSES\nFeed: %1\nFlows\nGlobal && F&X\nImports\nJoined literal\nMMM d\nMarkets\nNEW = fresh filing\nNothing yet\nOrder Type:\nOrder book\n"
-  "Plain literal\nPrice\nRECENT FILINGS\nSafe\nSize\nTICKER\nTop Gainers\nTwo\\nlines\nhover for value\n"
+  "EUR CROSSES\nFeed: %1\nFirst Tab\nFlows\nGlobal && F&X\nImports\nJoined literal\nMMM d\nMarkets\nNEW = fresh filing\nNothing yet\nOff when muted\nOrder Type:\nOrder book\n"
+  "Plain literal\nPlay sound on alert fire\nPrice\nRECENT FILINGS\nReset Zoom\nSafe\nSaved.\nSecond Tab\nSize\nTICKER\n"
+  "Through two helpers\nTop Gainers\nTwo\\nlines\nhover for value\n"
   "shaded = recession\nup\n")
 string(CONCAT want ${want})
 expect("shared: every form, sorted, a line feed escaped; no test, comment, mark or rect" shared STREQUAL want)

@@ -1,5 +1,7 @@
 #include "alerts/AddAlertDialog.h"
 
+#include "marketdata/PriceFormat.h"
+#include "marketdata/Symbols.h"
 #include "ui/Translate.h"
 
 #include <QComboBox>
@@ -12,6 +14,9 @@
 #include <QSpinBox>
 #include <QUuid>
 #include <QVBoxLayout>
+
+#include <algorithm>
+#include <cmath>
 
 namespace veltrane {
 namespace {
@@ -28,6 +33,20 @@ const char kAddAlertBasisTip[] =
     "Indicator alerts (which DO read bars) are built with \"+ Conditional…\" and choose a timeframe there.";
 const char kAddAlertRearmTip[] =
     "0 = one-shot: stays FIRED until you reset it.\nN = re-arm automatically N seconds after firing.";
+
+constexpr int kAddAlertMostDecimals = 8;
+
+// The fewest decimals (up to eight) that write the value back to itself.
+int decimalsOfValue(double value)
+{
+    const double tolerance = 1e-12 * std::max(1.0, std::abs(value));
+    double scale = 1.0;
+    for (int decimals = 0; decimals < kAddAlertMostDecimals; ++decimals, scale *= 10.0) {
+        if (std::abs(std::round(value * scale) / scale - value) <= tolerance)
+            return decimals;
+    }
+    return kAddAlertMostDecimals;
+}
 
 } // namespace
 
@@ -55,10 +74,13 @@ AddAlertDialog::AddAlertDialog(QWidget* parent, const AlertEntry* editing, const
     thresholdBox = new QDoubleSpinBox(this);
     thresholdBox->setObjectName(QStringLiteral("alertThreshold"));
     thresholdBox->setRange(0.0, kAddAlertThresholdMax);
-    thresholdBox->setDecimals(4);
-    thresholdBox->setSingleStep(0.25);
+    // An edited rule is never rounded: its threshold keeps the decimals it has.
+    if (editing && editing->threshold != 0.0)
+        keptDecimals = decimalsOfValue(editing->threshold);
+    fitThresholdToSymbol();
     thresholdBox->setValue(editing ? editing->threshold : threshold);
     form->addRow(QStringLiteral("Threshold:"), thresholdBox);
+    connect(symbolEdit, &QLineEdit::textChanged, this, &AddAlertDialog::fitThresholdToSymbol);
 
     auto* basis = new QLabel(QString::fromUtf8(kAddAlertBasisText), this);
     basis->setToolTip(translate(QString::fromUtf8(kAddAlertBasisTip)));
@@ -98,6 +120,13 @@ AddAlertDialog::AddAlertDialog(QWidget* parent, const AlertEntry* editing, const
 
     thresholdBox->setFocus();
     thresholdBox->selectAll();
+}
+
+void AddAlertDialog::fitThresholdToSymbol()
+{
+    const double tick = tickSizeForSymbol(symbolEdit->text().trimmed().toUpper());
+    thresholdBox->setDecimals(std::max(decimalsForTick(tick), keptDecimals));
+    thresholdBox->setSingleStep(tick);
 }
 
 AlertEntry AddAlertDialog::toEntry() const

@@ -1,5 +1,6 @@
-// The price-alert form: symbol, comparison, threshold, re-arm delay and note. It holds no
-// model and saves nothing; the caller reads the finished rule with `toEntry`.
+// The price-alert form: symbol, comparison, threshold (in the symbol's price precision),
+// re-arm delay and note. It holds no model and saves nothing; the caller reads the
+// finished rule with `toEntry`.
 #pragma once
 
 #include "alerts/AlertVocabulary.h"
@@ -29,6 +30,9 @@ public:
     AlertEntry toEntry() const;
 
 private:
+    // The threshold in the symbol's price precision: its tick's decimals, stepping by the tick.
+    void fitThresholdToSymbol();
+
     QLineEdit* symbolEdit = nullptr;
     QComboBox* conditionBox = nullptr;
     QDoubleSpinBox* thresholdBox = nullptr;
@@ -40,6 +44,7 @@ private:
     QDateTime carriedCreated;
     int64_t carriedNextEligibleMs = 0;
     QString carriedTimeframe = QStringLiteral("1D");
+    int keptDecimals = 0; // what the edited rule's threshold needs
 };
 
 } // namespace veltrane

@@ -6,6 +6,7 @@
 #include "shell/WorkspaceBackup.h"
 #include "shell/WorkspaceCommit.h"
 
+#include <QMetaObject>
 #include <QSettings>
 
 namespace veltrane {
@@ -25,15 +26,32 @@ void backUpBeforeRepair(QSettings& settings, int version)
                              version);
 }
 
+// The streak this launch continues: 0 after a clean previous launch.
+int streakOf(const QSettings& settings)
+{
+    if (!settings.value(kBootInProgressKey, false).toBool())
+        return 0;
+    return settings.value(kBootDirtyStreakKey, 0).toInt() + 1;
+}
+
+void logDirtyBoot(int streak)
+{
+    logFormat(LogLevel::Warn,
+              "DIRTY BOOT detected (consecutive streak {}): the previous launch did not reach a live window "
+              "(crash/kill during startup).",
+              streak);
+    if (streak == 1)
+        logMessage(LogLevel::Info, "DIRTY BOOT: single interrupted boot — KEEPING the saved layout (a real crash "
+                                   "loop would drop it on the next strike).");
+}
+
 } // namespace
 
 int readBootSentinel(QSettings& settings)
 {
-    int streak = 0;
-    if (settings.value(kBootInProgressKey, false).toBool()) {
-        streak = settings.value(kBootDirtyStreakKey, 0).toInt() + 1;
+    const int streak = streakOf(settings);
+    if (streak > 0)
         settings.setValue(kBootDirtyStreakKey, streak);
-    }
     settings.setValue(kBootInProgressKey, true);
     settings.sync();
     return streak;
@@ -51,21 +69,36 @@ int guardAgainstCrashLoop(QSettings& settings)
     const int streak = readBootSentinel(settings);
     if (streak == 0)
         return 0;
-    logFormat(LogLevel::Warn,
-              "DIRTY BOOT detected (consecutive streak {}): the previous launch did not reach a live window "
-              "(crash/kill during startup).",
-              streak);
-    if (streak == 1) {
-        logMessage(LogLevel::Info, "DIRTY BOOT: single interrupted boot — KEEPING the saved layout (a real crash "
-                                   "loop would drop it on the next strike).");
+    logDirtyBoot(streak);
+    if (streak == 1)
         return streak;
-    }
     backUpBeforeRepair(settings, settings.value(kWorkspaceVersionKey, 0).toInt());
     settings.remove(kDockStateKey);
     settings.sync();
     logMessage(LogLevel::Warn,
                "DIRTY BOOT self-heal: crash loop confirmed — backed up then dropped the saved dock layout so we "
                "start clean instead of re-crashing on the same blob.");
+    return streak;
+}
+
+int guardAgainstCrashLoopBehind(QObject* context, std::function<void()> marked)
+{
+    QSettings settings;
+    const int streak = streakOf(settings);
+    // A crash loop is repaired before anything is built, however long the disk takes.
+    if (streak > 1) {
+        guardAgainstCrashLoop(settings);
+        QMetaObject::invokeMethod(context, std::move(marked), Qt::QueuedConnection);
+        return streak;
+    }
+    if (streak == 1)
+        logDirtyBoot(streak);
+    QList<SettingChange> changes{{QLatin1String(kBootInProgressKey), true}};
+    if (streak == 1)
+        changes.append({QLatin1String(kBootDirtyStreakKey), streak});
+    writeSettingsBehind(std::move(changes), [context, marked = std::move(marked)](bool) {
+        QMetaObject::invokeMethod(context, marked, Qt::QueuedConnection);
+    });
     return streak;
 }
 

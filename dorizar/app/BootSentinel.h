@@ -4,6 +4,9 @@
 // up the workspace and drops the saved dock layout, so a layout that crashes the start-up
 // cannot trap the user in a crash loop.
 
+#include <functional>
+
+class QObject;
 class QSettings;
 
 namespace veltrane {
@@ -20,6 +23,14 @@ void clearBootSentinel(QSettings& settings);
 // The start-up step: reads the sentinel, logs, and from a streak of 2 on backs up the
 // workspace and removes the saved dock layout. Returns the streak.
 int guardAgainstCrashLoop(QSettings& settings);
+
+// The start-up step of the terminal, without a write on the GUI thread: reads the sentinel
+// from the settings store and hands this launch's marking to the settings writer; `marked`
+// runs on the thread of `context` once the marking is in the file (or could not be
+// written), so that what the launch builds next is only built once a crash in it would be
+// seen by the next start. A streak of 2 or more repairs at once, as guardAgainstCrashLoop.
+// `context` outlives the write (the application object).
+int guardAgainstCrashLoopBehind(QObject* context, std::function<void()> marked);
 
 // The first turn of the event loop: clears the sentinel and marks the boot "live".
 void markCleanBoot(QSettings& settings);

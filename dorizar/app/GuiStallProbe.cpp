@@ -6,6 +6,7 @@
 #include <QEvent>
 #include <QMetaEnum>
 #include <QNetworkReply>
+#include <QRegularExpression>
 #include <QSaveFile>
 
 #include <sched.h>
@@ -48,6 +49,26 @@ QString nameOf(const QObject& receiver)
 QString number(double value)
 {
     return QString::number(value, 'f', 1);
+}
+
+// A save file's unnamed temporary shows as "#<inode> (deleted)": one name for them all,
+// since the caller says which file it becomes.
+QByteArray readablePath(const QByteArray& path)
+{
+    static const QRegularExpression unnamed(QStringLiteral("/#[0-9]+ \\(deleted\\)$"));
+    const QString text = QString::fromUtf8(path);
+    const QRegularExpressionMatch match = unnamed.match(text);
+    return match.hasMatch() ? (text.left(match.capturedStart()) + QStringLiteral("/(unnamed temporary)")).toUtf8() : path;
+}
+
+// "file call on <path> by <caller>", else "... in <delivery>".
+QByteArray fileCallName(const QByteArray& path, const CallerFrames& frames, const QByteArray& delivery)
+{
+    QByteArray name = "file call on " + readablePath(path);
+    const QByteArray caller = fileCallerName(frames);
+    if (!caller.isEmpty())
+        return name + " by " + caller;
+    return delivery.isEmpty() ? name : name + " in " + delivery;
 }
 
 } // namespace
@@ -290,44 +311,100 @@ void GuiStallProbe::recordStall(Stall stall, const ThreadUse* gapUse, int proces
     keepWorstStall(stall);
 }
 
+void GuiStallProbe::markFirstFrameOf(const QObject* window)
+{
+    frameWindow_ = window;
+    frameWidget_ = qobject_cast<const QWidget*>(window);
+}
+
+GuiStallProbe::WorkPhase GuiStallProbe::countWork()
+{
+    ++guiThreadWorkCount_;
+    if (quitBegan()) {
+        ++guiThreadWorkAtQuit_;
+        if (frameWidget_ && frameWidget_->isVisible())
+            ++guiThreadWorkAtQuitWindowShown_;
+        return WorkPhase::Quit;
+    }
+    if (!firstFramePainted())
+        return WorkPhase::StartUp;
+    ++guiThreadWorkAfterFirstFrame_;
+    return WorkPhase::Session;
+}
+
 void GuiStallProbe::blockingWorkDone(BlockingWork kind, qint64 bytes, const char* caller)
 {
     const QByteArray name = caller ? QByteArray(caller) : QByteArrayLiteral("(unnamed)");
-    GuiThreadWork& work = work_[{name, kind}];
+    GuiThreadWork& work = work_[{countWork(), name, kind}];
     work.caller = name;
     work.kind = kind;
     ++work.count;
     work.bytes += std::max<qint64>(0, bytes);
-    ++guiThreadWorkCount_;
-    if (quitBegan())
-        ++guiThreadWorkAtQuit_;
-    else if (firstFramePainted())
-        ++guiThreadWorkAfterFirstFrame_;
 }
 
-void GuiStallProbe::fileCallMade(BlockingWork kind, qint64 bytes, const QByteArray& path)
+void GuiStallProbe::fileCallMadeBy(BlockingWork kind, qint64 bytes, const QByteArray& path, const CallerFrames& frames)
 {
-    // Named by the file and by the innermost delivery it was made in: which handler wrote.
-    QByteArray name = "file call on " + path;
+    QByteArray delivery;
     if (!stack_.empty()) {
         const Frame& frame = stack_.back();
-        name += " in " + (frame.receiverClass ? QByteArray(frame.receiverClass) : QByteArrayLiteral("null"));
+        delivery = frame.receiverClass ? QByteArray(frame.receiverClass) : QByteArrayLiteral("null");
         if (!frame.objectName.isEmpty())
-            name += " '" + frame.objectName.toUtf8() + "'";
-        name += " " + eventName(frame.eventType).toUtf8();
+            delivery += " '" + frame.objectName.toUtf8() + "'";
+        delivery += " " + eventName(frame.eventType).toUtf8();
     }
-    blockingWorkDone(kind, bytes, name.constData());
+    FileCallTally& tally = fileCalls_[{countWork(), path, kind, frames, delivery}];
+    ++tally.count;
+    tally.bytes += std::max<qint64>(0, bytes);
+}
+
+std::map<GuiStallProbe::WorkKey, GuiStallProbe::GuiThreadWork> GuiStallProbe::namedWork() const
+{
+    std::map<WorkKey, GuiThreadWork> named = work_;
+    for (const auto& [site, tally] : fileCalls_) {
+        const auto& [phase, path, kind, frames, delivery] = site;
+        const QByteArray name = fileCallName(path, frames, delivery);
+        GuiThreadWork& work = named[{phase, name, kind}];
+        work.caller = name;
+        work.kind = kind;
+        work.count += tally.count;
+        work.bytes += tally.bytes;
+    }
+    return named;
+}
+
+std::vector<GuiStallProbe::GuiThreadWork>
+GuiStallProbe::mostOftenFirst(std::map<std::pair<QByteArray, BlockingWork>, GuiThreadWork> work)
+{
+    std::vector<GuiThreadWork> listed;
+    listed.reserve(work.size());
+    for (auto& [key, one] : work)
+        listed.push_back(std::move(one));
+    std::stable_sort(listed.begin(), listed.end(),
+                     [](const GuiThreadWork& a, const GuiThreadWork& b) { return a.count > b.count; });
+    return listed;
 }
 
 std::vector<GuiStallProbe::GuiThreadWork> GuiStallProbe::guiThreadWork() const
 {
-    std::vector<GuiThreadWork> listed;
-    listed.reserve(work_.size());
-    for (const auto& [key, work] : work_)
-        listed.push_back(work);
-    std::stable_sort(listed.begin(), listed.end(),
-                     [](const GuiThreadWork& a, const GuiThreadWork& b) { return a.count > b.count; });
-    return listed;
+    std::map<std::pair<QByteArray, BlockingWork>, GuiThreadWork> merged;
+    for (const auto& [key, work] : namedWork()) {
+        GuiThreadWork& sum = merged[{work.caller, work.kind}];
+        sum.caller = work.caller;
+        sum.kind = work.kind;
+        sum.count += work.count;
+        sum.bytes += work.bytes;
+    }
+    return mostOftenFirst(std::move(merged));
+}
+
+std::vector<GuiStallProbe::GuiThreadWork> GuiStallProbe::guiThreadWork(WorkPhase phase) const
+{
+    std::map<std::pair<QByteArray, BlockingWork>, GuiThreadWork> ofPhase;
+    for (const auto& [key, work] : namedWork()) {
+        if (std::get<WorkPhase>(key) == phase)
+            ofPhase[{work.caller, work.kind}] = work;
+    }
+    return mostOftenFirst(std::move(ofPhase));
 }
 
 void GuiStallProbe::inputShutOutBegan()
@@ -443,10 +520,17 @@ QString GuiStallProbe::reportText() const
     lines << QStringLiteral("gui-thread work: %1 (after the first frame: %2; at quit: %3)")
                  .arg(QString::number(guiThreadWorkCount_), QString::number(guiThreadWorkAfterFirstFrame_),
                       QString::number(guiThreadWorkAtQuit_));
-    for (const GuiThreadWork& work : guiThreadWork())
-        lines << QStringLiteral("gui-thread work by %1: %2 x%3, %4 bytes")
-                     .arg(QString::fromLatin1(work.caller), QString::fromLatin1(blockingWorkName(work.kind)),
-                          QString::number(work.count), QString::number(work.bytes));
+    lines << QStringLiteral("gui-thread work at quit with the window showing: %1")
+                 .arg(QString::number(guiThreadWorkAtQuitWindowShown_));
+    const std::pair<WorkPhase, QString> phases[] = {{WorkPhase::StartUp, QStringLiteral("before the first frame")},
+                                                    {WorkPhase::Session, QStringLiteral("after the first frame")},
+                                                    {WorkPhase::Quit, QStringLiteral("at quit")}};
+    for (const auto& [phase, when] : phases) {
+        for (const GuiThreadWork& work : guiThreadWork(phase))
+            lines << QStringLiteral("gui-thread work %1 by %2: %3 x%4, %5 bytes")
+                         .arg(when, QString::fromUtf8(work.caller), QString::fromLatin1(blockingWorkName(work.kind)),
+                              QString::number(work.count), QString::number(work.bytes));
+    }
     return lines.join(QLatin1Char('\n')) + QLatin1Char('\n');
 }
 

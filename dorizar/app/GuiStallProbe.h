@@ -13,6 +13,8 @@
 #include <QByteArray>
 #include <QElapsedTimer>
 #include <QObject>
+#include <QPointer>
+#include <QWidget>
 #include <QString>
 #include <QTimer>
 
@@ -22,6 +24,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -126,7 +129,7 @@ public:
     // start-up's worst is kept. Marked by hand, or by the end of the first
     // dispatch that painted `window` (an UpdateRequest or Paint delivered to it).
     void markFirstFrame();
-    void markFirstFrameOf(const QObject* window) { frameWindow_ = window; }
+    void markFirstFrameOf(const QObject* window);
     bool firstFramePainted() const { return firstFrameSeconds_ >= 0; }
     // From the quit on the window is being taken down: its gaps and blocking work are
     // reported apart (the quit's worst gap and its work), not as the session's. Marked by
@@ -181,16 +184,24 @@ public:
         uint64_t count = 0;
         qint64 bytes = 0;
     };
-    // Most often first.
+    // When the work was done: the quit's save is reported apart from the session's.
+    enum class WorkPhase { StartUp, Session, Quit };
+    // Most often first, of every phase.
     std::vector<GuiThreadWork> guiThreadWork() const;
+    std::vector<GuiThreadWork> guiThreadWork(WorkPhase phase) const;
     uint64_t guiThreadWorkCount() const { return guiThreadWorkCount_; }
     // From the first frame to the quit.
     uint64_t guiThreadWorkAfterFirstFrame() const { return guiThreadWorkAfterFirstFrame_; }
     uint64_t guiThreadWorkAtQuit() const { return guiThreadWorkAtQuit_; }
+    // The quit's work done while the window of markFirstFrameOf() still showed: a frozen
+    // window on screen, not a save after it went.
+    uint64_t guiThreadWorkAtQuitWindowShown() const { return guiThreadWorkAtQuitWindowShown_; }
     double quitWorstMs() const { return quitWorstMs_; }
 
     void blockingWorkDone(BlockingWork kind, qint64 bytes, const char* caller) override;
-    void fileCallMade(BlockingWork kind, qint64 bytes, const QByteArray& path) override;
+    // Named by the file and by the program's functions that made the call (the delivery
+    // it was made in when none is known), once the report asks.
+    void fileCallMadeBy(BlockingWork kind, qint64 bytes, const QByteArray& path, const CallerFrames& frames) override;
     void inputShutOutBegan() override;
     void inputShutOutEnded() override;
 
@@ -257,6 +268,7 @@ private:
     double firstFrameSeconds_ = -1;
     qint64 firstFrameNs_ = 0;
     const QObject* frameWindow_ = nullptr;
+    QPointer<const QWidget> frameWidget_;
     bool paintSeen_ = false;
 
     std::vector<Frame> stack_;
@@ -287,10 +299,24 @@ private:
     std::vector<uint32_t> stallsPerMinute_;
     std::vector<StallMark> stallMarks_;
     qint64 startedEpochMs_ = 0;
-    std::map<std::pair<QByteArray, BlockingWork>, GuiThreadWork> work_;
+    using WorkKey = std::tuple<WorkPhase, QByteArray, BlockingWork>;
+    std::map<WorkKey, GuiThreadWork> work_;
+    struct FileCallTally {
+        uint64_t count = 0;
+        qint64 bytes = 0;
+    };
+    // By phase, path, kind, caller frames and the innermost delivery running.
+    using FileCallSite = std::tuple<WorkPhase, QByteArray, BlockingWork, CallerFrames, QByteArray>;
+    std::map<FileCallSite, FileCallTally> fileCalls_;
+    // Counts one call, in the phase it returns.
+    WorkPhase countWork();
+    // Every call named, the file calls by their callers.
+    std::map<WorkKey, GuiThreadWork> namedWork() const;
+    static std::vector<GuiThreadWork> mostOftenFirst(std::map<std::pair<QByteArray, BlockingWork>, GuiThreadWork> work);
     uint64_t guiThreadWorkCount_ = 0;
     uint64_t guiThreadWorkAfterFirstFrame_ = 0;
     uint64_t guiThreadWorkAtQuit_ = 0;
+    uint64_t guiThreadWorkAtQuitWindowShown_ = 0;
     qint64 quitNs_ = -1;
     double quitWorstMs_ = 0;
 };

@@ -55,7 +55,10 @@
 
 #include <cmath>
 #include <cstdio>
+#include <functional>
 #include <memory>
+#include <optional>
+#include <utility>
 
 namespace veltrane {
 
@@ -296,10 +299,20 @@ int runWorkspace(TimedApplication& app, const QString& readyFile, std::unique_pt
         splash->setStatus(QStringLiteral("Building workspace…"));
     startStartupSampler();
 
-    if (!isOffscreen()) {
-        QSettings settings;
-        guardAgainstCrashLoop(settings);
-    }
+    // The window is built once the journal is open and this launch is marked in progress
+    // on disk, both off this thread: a crash while building is seen by the next start.
+    std::optional<PreparedJournal> journalReady;
+    bool launchMarked = isOffscreen();
+    std::function<void(PreparedJournal)> buildWindow;
+    const auto buildWhenReady = [&] {
+        if (launchMarked && journalReady)
+            buildWindow(*std::exchange(journalReady, std::nullopt));
+    };
+    if (!launchMarked)
+        guardAgainstCrashLoopBehind(&app, [&] {
+            launchMarked = true;
+            buildWhenReady();
+        });
     if (lightThemeRequested(QSettings(QStringLiteral("Veltrane"), QStringLiteral("Terminal"))
                                 .value(QStringLiteral("ui/theme"))
                                 .toString()))
@@ -310,7 +323,7 @@ int runWorkspace(TimedApplication& app, const QString& readyFile, std::unique_pt
     if (splash)
         splash->setStatus(QStringLiteral("Opening the journal…"));
     std::unique_ptr<MainShellWindow> window;
-    prepareJournalAsync(&app, [&](PreparedJournal prepared) {
+    buildWindow = [&](PreparedJournal prepared) {
         adoptPreparedJournal(std::move(prepared));
         window = std::make_unique<MainShellWindow>(&engine, &dispatcher, nullptr, false);
         showMainWindow(*window);
@@ -337,10 +350,14 @@ int runWorkspace(TimedApplication& app, const QString& readyFile, std::unique_pt
         if (!isOffscreen())
             startActivationServer(activationServerName(), window.get());
 
-        writeRunFileExclusive(readyFile, "1");
+        writeRunFileExclusiveBehind(&app, readyFile, "1");
         if (splash)
             splash.release()->finish(window.get()); // deletes itself once finished
         window->maybeGreetOnFirstLaunch();
+    };
+    prepareJournalAsync(&app, [&](PreparedJournal prepared) {
+        journalReady = std::move(prepared);
+        buildWhenReady();
     });
 
     const int rc = QApplication::exec();

@@ -19,6 +19,8 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <initializer_list>
+#include <utility>
 
 namespace veltrane {
 
@@ -141,10 +143,40 @@ void DayRitualCard::setDate(const QDate& day)
 
 void DayRitualCard::loadDay(bool dayChanged)
 {
-    loading = true;
     titleLabel->setText(translate(QString::fromUtf8("DAY CARD — %1"))
                             .arg(localizedDate(date, QStringLiteral("ddd dd MMM yyyy")).toUpper()));
-    const DayNote day = JournalDb::instance().loadDayNote(date);
+    // Read on the journal's writer: a new day's fields wait, disabled, for its page.
+    refreshSummary();
+    if (dayChanged)
+        setFieldsEnabled(false);
+    const QDate asked = date;
+    TradeStore::instance().loadDayNote(asked, this, [this, asked, dayChanged](const DayNote& day) {
+        // Another day was asked for meanwhile; its own page is on its way.
+        if (asked == date)
+            showDay(day, dayChanged);
+    });
+}
+
+void DayRitualCard::focusOnceLoaded(QWidget* field)
+{
+    if (field->isEnabled()) {
+        field->setFocus(Qt::OtherFocusReason);
+        return;
+    }
+    pendingFocus = field;
+}
+
+void DayRitualCard::setFieldsEnabled(bool enabled)
+{
+    for (QWidget* field : std::initializer_list<QWidget*>{
+             dayRater, tradedPlanCheck, dayTagWall, planBiasEdit, planLevelsEdit, planRiskEdit, planSetupsEdit,
+             reviewMistakeEdit, reviewStrengthEdit, reviewLessonEdit})
+        field->setEnabled(enabled);
+}
+
+void DayRitualCard::showDay(const DayNote& day, bool dayChanged)
+{
+    loading = true;
     {
         const QSignalBlocker raterBlock(dayRater);
         const QSignalBlocker checkBlock(tradedPlanCheck);
@@ -163,27 +195,33 @@ void DayRitualCard::loadDay(bool dayChanged)
         const QSignalBlocker block(edit);
         edit->setText(*text);
     }
+    setFieldsEnabled(true);
     loading = false;
-    refreshSummary();
+    if (pendingFocus)
+        std::exchange(pendingFocus, nullptr)->setFocus(Qt::OtherFocusReason);
 }
 
 void DayRitualCard::saveDay()
 {
     if (loading || !date.isValid())
         return;
-    DayNote day = JournalDb::instance().loadDayNote(date);
-    day.date = date;
-    day.rating = dayRater->rating;
-    day.matchedPlan = tradedPlanCheck->isChecked();
-    day.dayTagIds = QList<int32_t>(dayTagWall->activeTagIds.begin(), dayTagWall->activeTagIds.end());
-    day.planBias = planBiasEdit->text();
-    day.planLevels = planLevelsEdit->text();
-    day.planRisk = planRiskEdit->text();
-    day.planSetups = planSetupsEdit->text();
-    day.reviewMistake = reviewMistakeEdit->text();
-    day.reviewStrength = reviewStrengthEdit->text();
-    day.reviewLesson = reviewLessonEdit->text();
-    TradeStore::instance().saveDayNote(day);
+    // Every field but the free-text note, which the card does not show, is the card's.
+    DayNote card;
+    card.rating = dayRater->rating;
+    card.matchedPlan = tradedPlanCheck->isChecked();
+    card.dayTagIds = QList<int32_t>(dayTagWall->activeTagIds.begin(), dayTagWall->activeTagIds.end());
+    card.planBias = planBiasEdit->text();
+    card.planLevels = planLevelsEdit->text();
+    card.planRisk = planRiskEdit->text();
+    card.planSetups = planSetupsEdit->text();
+    card.reviewMistake = reviewMistakeEdit->text();
+    card.reviewStrength = reviewStrengthEdit->text();
+    card.reviewLesson = reviewLessonEdit->text();
+    TradeStore::instance().editDayNote(date, [card](DayNote& day) {
+        const QString note = day.note;
+        day = card;
+        day.note = note;
+    });
     emit edited();
 }
 

@@ -7,6 +7,7 @@
 #include "journal/JournalRecords.h"
 
 #include <QDate>
+#include <QPointer>
 #include <QTimer>
 #include <QWidget>
 
@@ -32,9 +33,15 @@ public:
     // dayChanged false keeps what a focused line edit shows (the trader may be typing).
     void loadDay(bool dayChanged = true);
     void saveDay();
+    // The page read for the day in the fields; a focused field keeps its typing unless the day changed.
+    void showDay(const DayNote& day, bool dayChanged);
+    void setFieldsEnabled(bool enabled);
+    // Focuses the field now, or once the day's page has landed while it waits for it.
+    void focusOnceLoaded(QWidget* field);
 
     QDate date;
     bool loading = false;
+    QPointer<QWidget> pendingFocus;
     TradeFilter scopeFilter;
     QLabel* titleLabel = nullptr;
     QLabel* summaryLabel = nullptr;

@@ -5,6 +5,7 @@
 #include "journal/TradeStore.h"
 #include "services/Logger.h"
 #include "services/PoolTask.h"
+#include "services/SettingsBehind.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -67,9 +68,11 @@ qint64 journalFileBytes()
     return QFileInfo(liveJournalDbPath()).size();
 }
 
+// The backup's own keys are written by the settings writer: read through settingValue,
+// which sees them on their way.
 qint64 settingInt64(const char* key)
 {
-    return QSettings().value(QLatin1String(key), 0).toLongLong();
+    return settingValue(QLatin1String(key), 0).toLongLong();
 }
 
 } // namespace
@@ -253,7 +256,7 @@ JournalBackup::Generation JournalBackup::beginGeneration(bool forced)
     }
 
     g.fingerprint = journalChangeFingerprint();
-    if (!forced && QSettings().value(QLatin1String(kBackupLastFingerprintKey)).toString() == g.fingerprint
+    if (!forced && settingValue(QLatin1String(kBackupLastFingerprintKey)).toString() == g.fingerprint
         && lastBackupUnixMs() > 0) {
         report.error = QStringLiteral("The journal has not changed since the last backup.");
         lastStatus.clear();
@@ -291,10 +294,9 @@ void JournalBackup::finishGeneration(JournalArchiveReport& report, const Generat
             stoppedAtMs = 0;
         }
         lastStatus.clear();
-        QSettings settings;
-        settings.setValue(QLatin1String(kBackupLastUnixMsKey), report.manifest.createdUnixMs);
-        settings.setValue(QLatin1String(kBackupLastFingerprintKey), g.fingerprint);
-        settings.setValue(QLatin1String(kBackupLastRunMsKey), elapsedMs);
+        writeSettingsBehind({{QLatin1String(kBackupLastUnixMsKey), report.manifest.createdUnixMs},
+                             {QLatin1String(kBackupLastFingerprintKey), g.fingerprint},
+                             {QLatin1String(kBackupLastRunMsKey), elapsedMs}});
         const int pruned = applyRetention();
         logFormat(LogLevel::Info, "Journal backup: {} ({}, {} trades, {} images) in {}ms — {} old generation(s) pruned",
                   QDir::toNativeSeparators(report.path).toStdString(), formatByteSize(report.bytes).toStdString(),

@@ -69,6 +69,8 @@ struct JournalRows {
     std::optional<int64_t> nextTradeId;
 };
 
+class JournalWriteStatements;
+
 class JournalDb {
 public:
     static constexpr int kSchemaVersion = 11;
@@ -158,6 +160,10 @@ public:
     void deleteTag(int32_t tagId);
     DayNote loadDayNote(const QDate& date);
     bool saveDayNote(const DayNote& note);
+
+    // The writer's work over this connection, through statements made for it, when no
+    // writer takes it; false when the database is closed (`failure` says so) or `write` refused.
+    bool runWrite(const std::function<bool(JournalWriteStatements&, QString*)>& write, QString* failure);
 
     // -- whole database --
     // A self-contained copy of the live database at a new file; false with a reason.
@@ -250,6 +256,12 @@ public:
     bool updateRatingNote(int64_t tradeId, int32_t rating, const QString& note, QString* failure);
     bool updatePlaybookLink(int64_t tradeId, int64_t snapshotId, int32_t nodeId, const QString& label,
                             int32_t colorIndex, QString* failure);
+    // The day's note as stored (empty fields and the date when there is none), and the
+    // day's note in place of what it had. False with the log line in `failure`.
+    DayNote loadDayNote(const QDate& date);
+    bool saveDayNote(const DayNote& note, QString* failure);
+    // The tag and every trade's link to it, all or nothing. False with the log line in `failure`.
+    bool deleteTag(int32_t tagId, QString* failure);
     QString lastCommitError() const { return commitError_; }
 
 private:

@@ -777,26 +777,31 @@ int32_t JournalDb::insertTag(const JournalTag& tag)
     return query.exec() ? int32_t(query.lastInsertId().toInt()) : -1;
 }
 
-void JournalDb::deleteTag(int32_t tagId)
+namespace {
+
+// The tag and its trades' links to it: the savepoint's caller keeps the two together.
+bool deleteTagRows(const QSqlDatabase& db, int32_t tagId, QString* failure)
 {
-    if (!open())
-        return;
     for (const QString& sql : {QStringLiteral("DELETE FROM tags WHERE id = ?"),
                                QStringLiteral("DELETE FROM trade_tags WHERE tag_id = ?")}) {
-        QSqlQuery query(db_);
+        QSqlQuery query(db);
         query.prepare(sql);
         query.addBindValue(int32Value(tagId));
-        query.exec();
+        if (query.exec())
+            continue;
+        if (failure)
+            *failure = QStringLiteral("Journal DB deleteTag failed — tag %1: %2")
+                           .arg(QString::number(tagId), query.lastError().text());
+        return false;
     }
+    return true;
 }
 
-DayNote JournalDb::loadDayNote(const QDate& date)
+DayNote readDayNote(const QSqlDatabase& db, const QDate& date)
 {
     DayNote note;
     note.date = date;
-    if (!open())
-        return note;
-    QSqlQuery q(db_);
+    QSqlQuery q(db);
     q.prepare(QStringLiteral("SELECT note, rating, day_tag_ids, plan_bias, plan_levels, plan_risk, plan_setups, "
                              "review_mistake, review_strength, review_lesson, matched_plan FROM day_notes "
                              "WHERE date = ?"));
@@ -817,11 +822,9 @@ DayNote JournalDb::loadDayNote(const QDate& date)
     return note;
 }
 
-bool JournalDb::saveDayNote(const DayNote& note)
+bool writeDayNote(const QSqlDatabase& db, const DayNote& note, QString* failure)
 {
-    if (!open() || !note.date.isValid())
-        return false;
-    QSqlQuery query(db_);
+    QSqlQuery query(db);
     query.prepare(kSaveDayNoteSql);
     bindAll(query, {note.date.toString(Qt::ISODate), sqlTextValue(note.note), int32Value(note.rating),
                     sqlTextValue(joinIdList(note.dayTagIds)), sqlTextValue(note.planBias),
@@ -830,7 +833,37 @@ bool JournalDb::saveDayNote(const DayNote& note)
                     sqlTextValue(note.reviewLesson), boolValue(note.matchedPlan)});
     if (query.exec())
         return true;
-    logFormat(LogLevel::Warn, "Journal DB saveDayNote failed — {}", errorLogText(query.lastError()));
+    *failure = QStringLiteral("Journal DB saveDayNote failed — %1").arg(query.lastError().text());
+    return false;
+}
+
+} // namespace
+
+void JournalDb::deleteTag(int32_t tagId)
+{
+    if (!open())
+        return;
+    deleteTagRows(db_, tagId, nullptr);
+}
+
+DayNote JournalDb::loadDayNote(const QDate& date)
+{
+    if (!open()) {
+        DayNote note;
+        note.date = date;
+        return note;
+    }
+    return readDayNote(db_, date);
+}
+
+bool JournalDb::saveDayNote(const DayNote& note)
+{
+    if (!open() || !note.date.isValid())
+        return false;
+    QString failure;
+    if (writeDayNote(db_, note, &failure))
+        return true;
+    logFormat(LogLevel::Warn, "{}", failure.toStdString());
     return false;
 }
 
@@ -1298,6 +1331,43 @@ bool JournalWriteStatements::updatePlaybookLink(int64_t tradeId, int64_t snapsho
         return true;
     *failure = playbookLinkFailure(tradeId, updatePlaybookLink_.error().text());
     return false;
+}
+
+DayNote JournalWriteStatements::loadDayNote(const QDate& date)
+{
+    return readDayNote(db_, date);
+}
+
+bool JournalWriteStatements::saveDayNote(const DayNote& note, QString* failure)
+{
+    return writeDayNote(db_, note, failure);
+}
+
+bool JournalWriteStatements::deleteTag(int32_t tagId, QString* failure)
+{
+    if (!savepoint_.run()) {
+        *failure = QStringLiteral("Journal DB deleteTag failed — tag %1: %2")
+                       .arg(QString::number(tagId), savepoint_.error().text());
+        return false;
+    }
+    if (deleteTagRows(db_, tagId, failure) && release_.run())
+        return true;
+    if (failure->isEmpty())
+        *failure = QStringLiteral("Journal DB deleteTag failed — tag %1: %2")
+                       .arg(QString::number(tagId), release_.error().text());
+    rollbackTo_.run();
+    release_.run();
+    return false;
+}
+
+bool JournalDb::runWrite(const std::function<bool(JournalWriteStatements&, QString*)>& write, QString* failure)
+{
+    if (!open()) {
+        *failure = QStringLiteral("Journal DB write failed — the journal is not open");
+        return false;
+    }
+    JournalWriteStatements statements(db_);
+    return write(statements, failure);
 }
 
 QString ratingNoteFailure(int64_t tradeId, const QString& reason)

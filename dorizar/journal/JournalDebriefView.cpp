@@ -97,9 +97,18 @@ void JournalDebriefView::refreshData()
     lineId = line.id;
     lineText = line.text;
     commissionNote = commissionProvenanceNote(dayTrades);
-    dayNote = JournalDb::instance().loadDayNote(day);
-    if (!dayNote.date.isValid())
+    // The day's page is read on the journal's writer; the card shows it once it is here.
+    if (dayNote.date != day) {
+        dayNote = DayNote{};
         dayNote.date = day;
+    }
+    TradeStore::instance().loadDayNote(day, this, [this, asked = day](const DayNote& note) {
+        if (asked != day)
+            return;
+        dayNote = note;
+        dayNote.date = asked;
+        update();
+    });
 
     TradeFilter monthFilter = filter;
     monthFilter.includeOpen = false;

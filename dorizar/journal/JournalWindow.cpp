@@ -92,6 +92,7 @@ constexpr int kJournalWindowModeBoard[JournalViewModeCount] = {-1, 0, 1, 2, 3, -
 
 constexpr char kJournalTradeRestored[] = "Trade restored.";
 constexpr char kJournalNothingToRestore[] = "Nothing to restore.";
+constexpr char kJournalRestoring[] = "Restoring the trade…";
 constexpr char kJournalRestoreFailed[] = "Restore FAILED — the journal database refused the write. Try again.";
 constexpr char kJournalMultiRowHint[] = "%1 trades selected — the editor edits the current row only. Right-click to "
                                         "tag all %1, or Ctrl+D to copy the row above's tags.";
@@ -715,9 +716,16 @@ void JournalWindow::showStatus(const QString& text)
 
 void JournalWindow::restoreDeletedTrade()
 {
-    TradeStore& store = TradeStore::instance();
-    const qint64 restored = store.undoDelete();
-    if (restored == 0 && store.undoArmed()) {
+    // The button waits for the journal's answer: a second click would restore nothing.
+    undoDeleteButton->setEnabled(false);
+    showStatus(QString::fromUtf8(kJournalRestoring));
+    TradeStore::instance().undoDelete(this, [this](int64_t restored) { onDeletedTradeRestored(restored); });
+}
+
+void JournalWindow::onDeletedTradeRestored(qint64 restored)
+{
+    undoDeleteButton->setEnabled(true);
+    if (restored == 0 && TradeStore::instance().undoArmed()) {
         // The trade is still in the slot: the button stays for another try.
         showStatus(QString::fromUtf8(kJournalRestoreFailed));
         return;
@@ -793,7 +801,7 @@ void JournalWindow::focusTodayReview()
     dayRitualCard->setDate(today);
     markDebriefForRecompute();
     if (dayRitualCard->reviewMistakeEdit)
-        dayRitualCard->reviewMistakeEdit->setFocus(Qt::OtherFocusReason);
+        dayRitualCard->focusOnceLoaded(dayRitualCard->reviewMistakeEdit);
 }
 
 void JournalWindow::setViewMode(int mode)

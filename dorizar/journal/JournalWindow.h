@@ -137,8 +137,12 @@ public:
     // Fills the detail pane with a trade, or empties it for none (null).
     void loadTradeEditors(const JournalTrade* trade);
     void showBlackBox(const JournalTrade* trade);
+    // The day's page in the day-note editor once the journal has read it.
+    void showDayNote(const QDate& day);
     void replayTrade(qlonglong tradeId);
+    // Brings the deleted trade back; the button waits, disabled, until the journal answers.
     void restoreDeletedTrade();
+    void onDeletedTradeRestored(qint64 restored);
     // Deletes a closed trade and offers its undo for 30 s.
     void deleteTradeWithUndo(qlonglong tradeId);
     void pruneFilterTags();

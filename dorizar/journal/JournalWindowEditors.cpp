@@ -31,11 +31,14 @@
 #include <algorithm>
 #include <initializer_list>
 #include <optional>
+#include <utility>
 
 namespace veltrane {
 namespace {
 
 constexpr qint64 kReplayMarginMs = 60'000;
+constexpr char kTradeNoteNotSaved[] = "The trade's note could not be saved — see the log.";
+constexpr char kDayNoteNotSaved[] = "The day note could not be saved — see the log.";
 constexpr int kBlackBoxFallbackWidth = 260;
 constexpr int kBlackBoxImageHeight = 148;
 
@@ -108,9 +111,25 @@ void JournalWindow::loadTradeEditors(const JournalTrade* trade)
         editor->setEnabled(given);
     tradeNoteEdit->setPlainText(given ? trade->note : QString());
     noteDay = given ? QDateTime::fromMSecsSinceEpoch(trade->openMs).date() : localNow().date();
-    dayNoteEdit->setPlainText(JournalDb::instance().loadDayNote(noteDay).note);
+    showDayNote(noteDay);
     showBlackBox(trade);
     loadingEditors = false;
+}
+
+void JournalWindow::showDayNote(const QDate& day)
+{
+    // Read on the journal's writer: the editor waits, empty and disabled, for the day's page.
+    dayNoteEdit->setEnabled(false);
+    dayNoteEdit->clear();
+    TradeStore::instance().loadDayNote(day, this, [this, day](const DayNote& note) {
+        // Another day was shown meanwhile; its own page is on its way.
+        if (day != noteDay)
+            return;
+        const bool wasLoading = std::exchange(loadingEditors, true);
+        dayNoteEdit->setPlainText(note.note);
+        loadingEditors = wasLoading;
+        dayNoteEdit->setEnabled(true);
+    });
 }
 
 void JournalWindow::showBlackBox(const JournalTrade* trade)
@@ -180,15 +199,22 @@ void JournalWindow::onRatingChanged(int rating)
 
 void JournalWindow::onNoteEdited()
 {
-    if (selectedTradeId != 0)
-        TradeStore::instance().setRatingNote(selectedTradeId, tradeNoteEdit->toPlainText());
+    if (selectedTradeId == 0)
+        return;
+    TradeStore::instance().setRatingNote(selectedTradeId, tradeNoteEdit->toPlainText(), this, [this](bool saved) {
+        if (!saved)
+            showStatus(QString::fromUtf8(kTradeNoteNotSaved));
+    });
 }
 
 void JournalWindow::onDayNoteEdited()
 {
     if (!noteDay.isValid())
         noteDay = localNow().date();
-    TradeStore::instance().saveDayNoteText(noteDay, dayNoteEdit->toPlainText());
+    TradeStore::instance().saveDayNoteText(noteDay, dayNoteEdit->toPlainText(), this, [this](bool saved) {
+        if (!saved)
+            showStatus(QString::fromUtf8(kDayNoteNotSaved));
+    });
 }
 
 bool JournalWindow::selectTradeForTest(qlonglong tradeId)

@@ -37,6 +37,15 @@ QString tagEditorCaption(int kind)
     return translate(QString::fromLatin1(kTagEditorCaptions[kind]));
 }
 
+QString tagNameOf(int32_t id)
+{
+    for (const JournalTag& tag : TradeStore::instance().tags()) {
+        if (tag.id == id)
+            return tag.name;
+    }
+    return QString();
+}
+
 } // namespace
 
 TagEditorDialog::TagEditorDialog(QWidget* parent) : QDialog(parent)
@@ -75,7 +84,7 @@ TagEditorDialog::TagEditorDialog(QWidget* parent) : QDialog(parent)
 
     auto* buttonRow = new QHBoxLayout;
     auto* addButton = new QPushButton(QStringLiteral("Add Tag"), this);
-    auto* deleteButton = new QPushButton(QStringLiteral("Delete Selected"), this);
+    deleteButton = new QPushButton(QStringLiteral("Delete Selected"), this);
     auto* closeButton = new QPushButton(QStringLiteral("Close"), this);
     buttonRow->addWidget(addButton);
     buttonRow->addWidget(deleteButton);
@@ -139,7 +148,22 @@ void TagEditorDialog::deleteSelected()
     const QListWidgetItem* current = tagList->currentItem();
     if (!current)
         return;
-    TradeStore::instance().deleteTag(current->data(Qt::UserRole).toInt());
+    const int32_t id = current->data(Qt::UserRole).toInt();
+    const QString name = tagNameOf(id);
+    // The list keeps the tag until it is gone from the journal.
+    deleteButton->setEnabled(false);
+    statusLabel->setText(translate(QStringLiteral("Deleting the tag…")));
+    TradeStore::instance().deleteTag(id, this, [this, name](bool deleted) { onTagDeleted(name, deleted); });
+}
+
+void TagEditorDialog::onTagDeleted(const QString& name, bool deleted)
+{
+    deleteButton->setEnabled(true);
+    if (!deleted) {
+        statusLabel->setText(translate(QStringLiteral("The tag \"%1\" could not be deleted; see the log.")).arg(name));
+        return;
+    }
+    statusLabel->clear();
     reloadTags();
 }
 

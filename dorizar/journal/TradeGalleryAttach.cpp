@@ -74,9 +74,10 @@ void TradeGalleryWindow::attachCapture()
     runOnPool(
         &store, [tradeId, file] { return TradeStore::copyCaptureIntoBlackBox(tradeId, file); },
         [&store, tradeId, gallery = QPointer<TradeGalleryWindow>(this)](const QString& copy) {
-            const QString filed = store.fileCapture(tradeId, copy);
-            if (gallery)
-                gallery->finishAttach(filed);
+            store.fileCapture(tradeId, copy, nullptr, [gallery](const QString& filed) {
+                if (gallery)
+                    gallery->finishAttach(filed);
+            });
         });
 }
 

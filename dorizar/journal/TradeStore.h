@@ -122,34 +122,52 @@ public:
 
     void setPlannedStopTarget(const QString& symbol, double stop, double target, const QString& account,
                               const QString& book);
-    // Replaces the note of the open or closed trade with that id when it differs. False
-    // when no trade has that id or its row or checkpoint could not be written (the note
-    // then stays in memory only).
-    bool setTradeNote(int64_t tradeId, const QString& note);
+    // Replaces the note of the open or closed trade with that id when it differs; a stored
+    // trade's row is written by the writer and tradeUpdated told once it is on disk. `done`
+    // gets whether the note is on disk (true at once when it was already), while `receiver`
+    // lives (always without one): false when no trade has that id or its row or checkpoint
+    // could not be written (the note then stays in memory only).
+    void setTradeNote(int64_t tradeId, const QString& note, QObject* receiver = nullptr,
+                      std::function<void(bool)> done = {});
     // The name the duza's journal note was first built against.
-    bool setRatingNote(int64_t tradeId, const QString& note) { return setTradeNote(tradeId, note); }
+    void setRatingNote(int64_t tradeId, const QString& note, QObject* receiver = nullptr,
+                       std::function<void(bool)> done = {})
+    {
+        setTradeNote(tradeId, note, receiver, std::move(done));
+    }
     // The rating clamped to 0..3, written through when it changed.
     void setRating(int64_t tradeId, int32_t rating);
-    // Stores the free-text note of a day when it changed; its other fields are kept. False
-    // for an invalid date or a refused write.
-    bool saveDayNoteText(const QDate& date, const QString& text);
-    // Stores a whole day when any of its fields changed.
-    void saveDayNote(const DayNote& note);
+    // The day's page as stored, read on the writer after what was posted before it (so a
+    // save asked for earlier is in it): `done` gets it while `receiver` lives (always
+    // without one); a day never written, or a journal that cannot be read, gives the date
+    // with empty fields.
+    void loadDayNote(const QDate& date, QObject* receiver, std::function<void(const DayNote&)> done);
+    // The day's page read, changed by `edit` and stored when that changed any field, all on
+    // the writer: `edit` runs there and must touch nothing else. `done` gets whether the page
+    // is on disk as edited, while `receiver` lives (always without one); false for an
+    // invalid date or a refused write, which leaves the stored page as it was.
+    void editDayNote(const QDate& date, std::function<void(DayNote&)> edit, QObject* receiver = nullptr,
+                     std::function<void(bool)> done = {});
+    // The free-text note of a day; its other fields are kept.
+    void saveDayNoteText(const QDate& date, const QString& text, QObject* receiver = nullptr,
+                         std::function<void(bool)> done = {});
+    // A whole day in place of what it had.
+    void saveDayNote(const DayNote& note, QObject* receiver = nullptr, std::function<void(bool)> done = {});
 
     // -- editing --
     // Capture paths and entry context of a trade; the gamma fields follow the context's
     // "entry" when it names any. Null when the id names no trade.
     JournalTrade* setCaptureContext(int64_t tradeId, const QStringList& paths, const QString& contextJson);
-    // Copies an image into the captures folder and attaches it to a stored trade; the
-    // copy's path, or empty when nothing was attached (no copy is left behind then).
-    QString attachCapture(int64_t tradeId, const QString& imagePath);
-    // The two halves of attachCapture. The copy runs on any thread: a readable image file
-    // of at most the black box's size limit, copied under the trade's first free name; the
-    // copy's path or empty. Filing (GUI thread) adds the copy to the trade's captures and
-    // writes them; when the trade is gone or the write is refused, the copy is removed and
-    // the result is empty.
+    // Attaching an image to a stored trade, in two halves. The copy runs on any thread: a
+    // readable image file of at most the black box's size limit, copied into the captures
+    // folder under the trade's first free name; the copy's path or empty. Filing adds the
+    // copy to the trade's captures, written by the writer: once they are on disk
+    // tradeUpdated is told and `done` gets the copy's path while `receiver` lives (always
+    // without one). When the trade is gone or the write is refused, the copy is removed,
+    // the trade keeps the captures it had and `done` gets an empty path.
     static QString copyCaptureIntoBlackBox(int64_t tradeId, const QString& imagePath);
-    QString fileCapture(int64_t tradeId, const QString& copyPath);
+    void fileCapture(int64_t tradeId, const QString& copyPath, QObject* receiver,
+                     std::function<void(const QString&)> done);
     void toggleTradeTag(int64_t tradeId, int32_t tagId);
     void setPlaybookLink(int64_t tradeId, int64_t snapshotId, int32_t nodeId, const QString& label,
                          int32_t colorIndex);
@@ -176,16 +194,24 @@ public:
     // Puts the tag of that name and kind (ignoring case) on the trade when it lacks it; a
     // tag the taxonomy lacks is requested first, and a trade gone by the time it lands gets none.
     void addTagNamed(int64_t tradeId, const QString& name, int32_t kind, int32_t colorIndex);
-    void deleteTag(int32_t tagId);
+    // The tag and every trade's link to it deleted by the writer: once that is on disk the
+    // taxonomy and the trades lose it, tagsChanged is told and `done` gets true while
+    // `receiver` lives (always without one); false when the journal refused, which keeps
+    // the tag everywhere.
+    void deleteTag(int32_t tagId, QObject* receiver = nullptr, std::function<void(bool)> done = {});
     // The folder trade captures are copied into.
     static QString blackboxDir();
 
     // -- delete with undo --
-    // Removes a closed trade; its row goes when the undo window ends. False for an open
-    // trip or an unknown id.
+    // Removes a closed trade; its row goes when the undo window ends, by the writer after
+    // what was posted before. False for an open trip or an unknown id.
     bool deleteTrade(int64_t tradeId);
-    // The restored trade's id, 0 when nothing was restored.
-    int64_t undoDelete();
+    // Brings the deleted trade back. Within its undo window the row is still there and the
+    // trade returns at once; after it, the trade is written again under a new id by the
+    // writer and returns to the book once that is on disk. `done` gets the restored trade's
+    // id while `receiver` lives (always without one), 0 when nothing was restored: nothing
+    // armed, or a refused write, which keeps the undo armed for another try.
+    void undoDelete(QObject* receiver, std::function<void(int64_t)> done);
     void commitPendingDelete();
     bool undoArmed() const { return undoArmed_; }
     int64_t pendingDeleteId() const { return pendingDeleteId_; }
@@ -206,6 +232,9 @@ public:
     void checkpointOpenTrip(const QString& key, const OpenTrip& trip);
     // False when the trip's checkpoint could not be written.
     bool recheckpointOpenTrip(int64_t tradeId);
+    // The same written by the writer after what was posted before it; `landed` is told whether
+    // it is on disk (true at once for a trip that keeps no checkpoint or no trip of that id).
+    void recheckpointOnWriter(int64_t tradeId, std::function<void(bool)> landed);
     // The trade capture's entry snapshot of an open trip; empty text is ignored.
     void setOpenTripEntryJson(int64_t tradeId, const QString& json);
     // Trips of the account restored at start whose symbol the account's book does not hold
@@ -500,6 +529,27 @@ private:
     // update reports its own result.
     bool writeThrough(int64_t tradeId, const std::function<void(JournalDb&)>& update);
     void reloadTags();
+    // The task on the writer after what was posted before it, or here over this thread's
+    // connection when no writer takes writes; its `landed` runs here, at once when written
+    // here. A refusal is logged.
+    void runWrite(TradeStoreWriter::Task&& task);
+    // `done` for a caller: run while `receiver` lives, or always when there is none.
+    template <typename... Args>
+    static std::function<void(Args...)> whileAlive(QObject* receiver, std::function<void(Args...)> done)
+    {
+        if (!done)
+            return [](Args...) {};
+        if (!receiver)
+            return done;
+        return [alive = QPointer<QObject>(receiver), done = std::move(done)](Args... args) {
+            if (alive)
+                done(args...);
+        };
+    }
+    // A deleted trade back in the book as it is now: its import keys known again; its id.
+    int64_t putBackUndone(const JournalTrade& trade);
+    // The tag gone from the taxonomy and every trade.
+    void forgetTag(int32_t tagId);
 
     QHash<QString, OpenTrip> openTrips_;
     QHash<QString, std::pair<double, double>> pendingPlans_;
@@ -565,6 +615,7 @@ private:
     QTimer undoTimer_;
     JournalTrade undoSlot_;
     bool undoArmed_ = false;
+    bool undoLanding_ = false; // a restore is on its way to disk
     int64_t pendingDeleteId_ = 0;
     std::function<int64_t()> wallClock_;
     std::unique_ptr<TradeStoreWriter> writer_;

@@ -885,6 +885,20 @@ void TradeStore::startWriter()
     }
 }
 
+void TradeStore::runWrite(TradeStoreWriter::Task&& task)
+{
+    if (writerTakesWrites()) {
+        writer_->post(std::move(task));
+        return;
+    }
+    QString failure;
+    const bool written = JournalDb::instance().runWrite(task.write, &failure);
+    if (!written)
+        logFormat(LogLevel::Warn, "{}", failure.toStdString());
+    if (task.landed)
+        task.landed(written);
+}
+
 bool TradeStore::writerTakesWrites() const
 {
     return writer_ && !importing_ && JournalDb::instance().openTransactions() == 0;
@@ -921,6 +935,12 @@ void TradeStore::deliverWriterResults()
             applyTagResult(tag);
         for (const TradeStoreWriter::TagsWriteAllResult& tags : results.tagsWrites)
             applyTagsWriteAllResult(tags);
+        for (TradeStoreWriter::TaskResult& task : results.tasks) {
+            if (!task.written)
+                logFormat(LogLevel::Warn, "{}", task.failure.toStdString());
+            if (task.landed)
+                task.landed(task.written);
+        }
         writerSettled_ = std::max(writerSettled_, results.settledJobs);
         announceSettled();
     }
@@ -941,7 +961,8 @@ JournalTrade* TradeStore::closedTradeAt(int64_t id, int64_t closeMs)
 void TradeStore::applyCloseResult(TradeStoreWriter::CloseResult& result)
 {
     if (result.stored) {
-        if (result.trade)
+        // A trade deleted while its close was on its way keeps its fills' keys forgotten.
+        if (result.trade && closedTradeAt(result.trade->id, result.trade->closeMs))
             rememberImportKeys(*result.trade);
         return;
     }
@@ -959,6 +980,14 @@ void TradeStore::applyCloseResult(TradeStoreWriter::CloseResult& result)
     held.id = provisionalId;
     if (lastClosedId_ == rowId)
         lastClosedId_ = provisionalId;
+    // Deleted while its close was on its way: no row to delete, and an undo brings back the held close.
+    if (undoArmed_ && undoSlot_.id == rowId) {
+        undoSlot_.id = provisionalId;
+        if (pendingDeleteId_ == rowId) {
+            pendingDeleteId_ = 0;
+            undoTimer_.stop();
+        }
+    }
     // Its close is told after this, under the id it is held under.
     refusedRowIds_.insert(rowId, provisionalId);
     if (result.importKeyClash)

@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 
 namespace veltrane {
 
@@ -40,6 +41,14 @@ bool writeRatingNote(JournalDb& db, int64_t tradeId, int32_t rating, const QStri
     return false;
 }
 
+bool sameDayNote(const DayNote& a, const DayNote& b)
+{
+    return a.note == b.note && a.rating == b.rating && a.dayTagIds == b.dayTagIds && a.planBias == b.planBias
+           && a.planLevels == b.planLevels && a.planRisk == b.planRisk && a.planSetups == b.planSetups
+           && a.reviewMistake == b.reviewMistake && a.reviewStrength == b.reviewStrength
+           && a.reviewLesson == b.reviewLesson && a.matchedPlan == b.matchedPlan;
+}
+
 } // namespace
 
 bool TradeStore::writeThrough(int64_t tradeId, const std::function<void(JournalDb&)>& update)
@@ -53,19 +62,30 @@ bool TradeStore::writeThrough(int64_t tradeId, const std::function<void(JournalD
     return checkpointed;
 }
 
-bool TradeStore::setTradeNote(int64_t tradeId, const QString& note)
+void TradeStore::setTradeNote(int64_t tradeId, const QString& note, QObject* receiver, std::function<void(bool)> done)
 {
+    const auto answer = whileAlive(receiver, std::move(done));
     JournalTrade* trade = findTrade(tradeId);
     if (!trade)
-        return false;
+        return answer(false);
     if (trade->note == note)
-        return true;
+        return answer(true);
     trade->note = note;
+    if (tradeId < 0) {
+        recheckpointOnWriter(tradeId, [this, tradeId, answer](bool written) {
+            emit tradeUpdated(tradeId);
+            answer(written);
+        });
+        return;
+    }
     const int32_t rating = trade->rating;
-    bool written = true;
-    const bool checkpointed =
-        writeThrough(tradeId, [&](JournalDb& db) { written = writeRatingNote(db, tradeId, rating, note); });
-    return written && checkpointed;
+    runWrite({[tradeId, rating, note](JournalWriteStatements& statements, QString* failure) {
+                  return statements.updateRatingNote(tradeId, rating, note, failure);
+              },
+              [this, tradeId, answer](bool written) {
+                  emit tradeUpdated(tradeId);
+                  answer(written);
+              }});
 }
 
 void TradeStore::setRating(int64_t tradeId, int32_t rating)
@@ -157,30 +177,34 @@ QString TradeStore::copyCaptureIntoBlackBox(int64_t tradeId, const QString& imag
     return QString();
 }
 
-QString TradeStore::fileCapture(int64_t tradeId, const QString& copyPath)
+void TradeStore::fileCapture(int64_t tradeId, const QString& copyPath, QObject* receiver,
+                             std::function<void(const QString&)> done)
 {
+    const auto answer = whileAlive(receiver, std::move(done));
     JournalTrade* trade = tradeId > 0 && !copyPath.isEmpty() ? findTrade(tradeId) : nullptr;
     if (!trade) {
         if (!copyPath.isEmpty())
             QFile::remove(copyPath);
-        return QString();
+        return answer(QString());
     }
+    // Held in memory at once, so a second attach writes both; told only once on disk.
     trade->screenshots.append(copyPath);
-    if (!JournalDb::instance().updateContext(tradeId, joinedCaptures(trade->screenshots), trade->contextJson)) {
-        logFormat(LogLevel::Warn, "Journal capture write FAILED — trade {} keeps its captures", tradeId);
-        trade->screenshots.removeLast();
-        QFile::remove(copyPath);
-        return QString();
-    }
-    emit tradeUpdated(tradeId);
-    return copyPath;
-}
-
-QString TradeStore::attachCapture(int64_t tradeId, const QString& imagePath)
-{
-    if (tradeId <= 0 || !findTrade(tradeId))
-        return QString();
-    return fileCapture(tradeId, copyCaptureIntoBlackBox(tradeId, imagePath));
+    runWrite({[tradeId, screenshots = joinedCaptures(trade->screenshots), context = trade->contextJson](
+                  JournalWriteStatements& statements, QString* failure) {
+                  return statements.updateContext(tradeId, screenshots, context, std::nullopt, failure);
+              },
+              [this, tradeId, copyPath, answer](bool written) {
+                  if (!written) {
+                      logFormat(LogLevel::Warn, "Journal capture write FAILED — trade {} keeps its captures",
+                                tradeId);
+                      if (JournalTrade* refused = findTrade(tradeId))
+                          refused->screenshots.removeAll(copyPath);
+                      QFile::remove(copyPath);
+                      return answer(QString());
+                  }
+                  emit tradeUpdated(tradeId);
+                  answer(copyPath);
+              }});
 }
 
 void TradeStore::toggleTradeTag(int64_t tradeId, int32_t tagId)
@@ -245,32 +269,42 @@ void TradeStore::setPlaybookLink(int64_t tradeId, int64_t snapshotId, int32_t no
                  [&](JournalDb& db) { db.updatePlaybookLink(tradeId, snapshotId, nodeId, label, colorIndex); });
 }
 
-bool TradeStore::saveDayNoteText(const QDate& date, const QString& text)
+void TradeStore::loadDayNote(const QDate& date, QObject* receiver, std::function<void(const DayNote&)> done)
 {
-    if (!date.isValid())
-        return false;
-    JournalDb& db = JournalDb::instance();
-    DayNote day = db.loadDayNote(date);
-    if (day.note == text)
-        return true;
-    day.date = date;
-    day.note = text;
-    return db.saveDayNote(day);
+    auto read = std::make_shared<DayNote>();
+    read->date = date;
+    runWrite({[read, date](JournalWriteStatements& statements, QString*) {
+                  *read = statements.loadDayNote(date);
+                  return true;
+              },
+              [read, answer = whileAlive(receiver, std::move(done))](bool) { answer(*read); }});
 }
 
-void TradeStore::saveDayNote(const DayNote& note)
+void TradeStore::editDayNote(const QDate& date, std::function<void(DayNote&)> edit, QObject* receiver,
+                             std::function<void(bool)> done)
 {
-    if (!note.date.isValid())
-        return;
-    JournalDb& db = JournalDb::instance();
-    const DayNote stored = db.loadDayNote(note.date);
-    const bool same = stored.note == note.note && stored.rating == note.rating && stored.dayTagIds == note.dayTagIds
-                      && stored.planBias == note.planBias && stored.planLevels == note.planLevels
-                      && stored.planRisk == note.planRisk && stored.planSetups == note.planSetups
-                      && stored.reviewMistake == note.reviewMistake && stored.reviewStrength == note.reviewStrength
-                      && stored.reviewLesson == note.reviewLesson && stored.matchedPlan == note.matchedPlan;
-    if (!same)
-        db.saveDayNote(note);
+    auto answer = whileAlive(receiver, std::move(done));
+    if (!date.isValid())
+        return answer(false);
+    runWrite({[date, edit = std::move(edit)](JournalWriteStatements& statements, QString* failure) {
+                  const DayNote stored = statements.loadDayNote(date);
+                  DayNote edited = stored;
+                  edit(edited);
+                  edited.date = date;
+                  return sameDayNote(stored, edited) || statements.saveDayNote(edited, failure);
+              },
+              std::move(answer)});
+}
+
+void TradeStore::saveDayNoteText(const QDate& date, const QString& text, QObject* receiver,
+                                 std::function<void(bool)> done)
+{
+    editDayNote(date, [text](DayNote& day) { day.note = text; }, receiver, std::move(done));
+}
+
+void TradeStore::saveDayNote(const DayNote& note, QObject* receiver, std::function<void(bool)> done)
+{
+    editDayNote(note.date, [note](DayNote& day) { day = note; }, receiver, std::move(done));
 }
 
 } // namespace veltrane

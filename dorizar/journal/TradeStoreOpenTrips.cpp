@@ -9,6 +9,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 
@@ -137,6 +138,21 @@ bool TradeStore::recheckpointOpenTrip(int64_t tradeId)
             return checkpointNow(*it);
     }
     return true;
+}
+
+void TradeStore::recheckpointOnWriter(int64_t tradeId, std::function<void(bool)> landed)
+{
+    const auto trip = std::find_if(openTrips_.cbegin(), openTrips_.cend(),
+                                   [tradeId](const OpenTrip& open) { return open.trade.id == tradeId; });
+    if (trip == openTrips_.cend() || importing_ || !isCheckpointedAccount(trip->trade.account)
+        || !trip->book.isEmpty())
+        return landed(true);
+    auto row = std::make_shared<OpenTripRow>();
+    fillCheckpointRow(*row, *trip);
+    runWrite({[row](JournalWriteStatements& statements, QString* failure) {
+                  return statements.saveOpenTrip(*row, checkpointFillsJson(row->trade), failure);
+              },
+              std::move(landed)});
 }
 
 void TradeStore::setOpenTripEntryJson(int64_t tradeId, const QString& json)

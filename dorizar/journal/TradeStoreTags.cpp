@@ -313,15 +313,21 @@ void TradeStore::applyTagResult(TradeStoreWriter::TagResult& result)
     }
 }
 
-void TradeStore::deleteTag(int32_t tagId)
+void TradeStore::deleteTag(int32_t tagId, QObject* receiver, std::function<void(bool)> done)
 {
-    JournalDb& db = JournalDb::instance();
-    db.deleteTag(tagId);
-    // A closed database would reload no taxonomy at all: the session's list loses the tag only.
-    if (db.isOpen())
-        reloadTags();
-    else
-        tags_.removeIf([tagId](const JournalTag& tag) { return tag.id == tagId; });
+    runWrite({[tagId](JournalWriteStatements& statements, QString* failure) {
+                  return statements.deleteTag(tagId, failure);
+              },
+              [this, tagId, answer = whileAlive(receiver, std::move(done))](bool written) {
+                  if (written)
+                      forgetTag(tagId);
+                  answer(written);
+              }});
+}
+
+void TradeStore::forgetTag(int32_t tagId)
+{
+    tags_.removeIf([tagId](const JournalTag& tag) { return tag.id == tagId; });
     for (JournalTrade& trade : closedList_)
         trade.tagIds.removeAll(tagId);
     for (OpenTrip& trip : openTrips_)

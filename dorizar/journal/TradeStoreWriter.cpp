@@ -263,6 +263,11 @@ void TradeStoreWriter::post(PlaybookLinkWrite&& link)
     enqueue(std::move(link));
 }
 
+void TradeStoreWriter::post(Task&& task)
+{
+    enqueue(std::move(task));
+}
+
 void TradeStoreWriter::flush()
 {
     std::unique_lock lock(mutex_);
@@ -353,6 +358,7 @@ void TradeStoreWriter::publish(Results& results)
             std::move(results.closes.begin(), results.closes.end(), std::back_inserter(results_.closes));
         std::move(results.tags.begin(), results.tags.end(), std::back_inserter(results_.tags));
         std::move(results.tagsWrites.begin(), results.tagsWrites.end(), std::back_inserter(results_.tagsWrites));
+        std::move(results.tasks.begin(), results.tasks.end(), std::back_inserter(results_.tasks));
         results_.failures.append(results.failures);
         results_.settledJobs = results.settledJobs;
     }
@@ -403,6 +409,9 @@ void TradeStoreWriter::refuseBurst(std::vector<Job>& taken, std::size_t first, s
             results.failures.append(playbookLinkFailure(link->tradeId, openFailure));
         if (const auto* all = std::get_if<TagsWriteAll>(&taken[i]))
             results.tagsWrites.push_back({all->request, QStringLiteral("Journal DB setTradeTags failed — %1").arg(openFailure)});
+        if (auto* task = std::get_if<Task>(&taken[i]))
+            results.tasks.push_back(
+                {std::move(task->landed), false, QStringLiteral("Journal DB write failed — ") + openFailure});
         if (auto* close = std::get_if<CloseWrite>(&taken[i])) {
             CloseResult& refused = results.closes.emplace_back();
             refused.trade = std::move(close->trade);
@@ -505,6 +514,12 @@ void writeJob(const BurstWrite& burst, std::size_t i)
             results.failures.append(failure);
         return;
     }
+    if (auto* task = std::get_if<TradeStoreWriter::Task>(&job)) {
+        TradeStoreWriter::TaskResult& result = results.tasks.emplace_back();
+        result.written = task->write(*statements, &result.failure);
+        result.landed = std::move(task->landed);
+        return;
+    }
     if (const auto* all = std::get_if<TradeStoreWriter::TagsWriteAll>(&job)) {
         TradeStoreWriter::TagsWriteAllResult& result = results.tagsWrites.emplace_back();
         result.request = all->request;
@@ -600,6 +615,11 @@ void TradeStoreWriter::writeBurst(std::vector<Job>& taken, std::size_t first, st
     for (TagsWriteAllResult& tags : results.tagsWrites) {
         if (tags.failure.isEmpty())
             tags.failure = failure;
+    }
+    for (TaskResult& task : results.tasks) {
+        if (task.written)
+            task.failure = failure;
+        task.written = false;
     }
     results.failures.append(failure);
 }

@@ -21,6 +21,8 @@
 
 namespace veltrane {
 
+class JournalWriteStatements;
+
 class TradeStoreWriter {
 public:
     // The checkpoint of an open trip; its fills' text is made on the writer. Rows and
@@ -78,8 +80,16 @@ public:
         QString label;
         int32_t colorIndex = -1;
     };
+    // The store's own work on the writer's connection, in order with what was posted around
+    // it: `write` runs inside its burst's transaction (false refuses it, the log line in
+    // `failure`), reading as well as writing; `landed` then runs on the store's thread,
+    // told whether what it wrote is on disk.
+    struct Task {
+        std::function<bool(JournalWriteStatements& statements, QString* failure)> write;
+        std::function<void(bool written)> landed;
+    };
     using Job = std::variant<CheckpointSave, CloseWrite, ContextWrite, TagsWrite, TagCreate, TradeDelete, TagsWriteAll,
-                             RatingNoteWrite, PlaybookLinkWrite>;
+                             RatingNoteWrite, PlaybookLinkWrite, Task>;
 
     struct CloseResult {
         // Null for a stored close none of whose fills has an import key.
@@ -100,17 +110,24 @@ public:
         uint64_t request = 0;
         QString failure; // the log line of the refusal; empty once committed
     };
+    struct TaskResult {
+        std::function<void(bool written)> landed;
+        bool written = false;
+        QString failure; // the log line of the refusal
+    };
     struct Results {
         std::vector<CloseResult> closes;
         std::vector<TagResult> tags;
         std::vector<TagsWriteAllResult> tagsWrites;
+        std::vector<TaskResult> tasks;
         QStringList failures; // log lines of refused checkpoints and commits
         // Jobs committed or refused since the start, counted in the order they were posted:
         // what was posted up to there is settled once these results are read.
         uint64_t settledJobs = 0;
         bool empty() const
         {
-            return closes.empty() && tags.empty() && tagsWrites.empty() && failures.isEmpty() && settledJobs == 0;
+            return closes.empty() && tags.empty() && tagsWrites.empty() && tasks.empty() && failures.isEmpty()
+                && settledJobs == 0;
         }
     };
 
@@ -142,6 +159,7 @@ public:
     void post(TagsWriteAll&& tags);
     void post(RatingNoteWrite&& ratingNote);
     void post(PlaybookLinkWrite&& link);
+    void post(Task&& task);
     // Jobs posted since the start; a job is settled once a result's settledJobs reaches
     // the count it was posted at. Calling thread only, as posts are.
     uint64_t postedJobs() const { return posted_; }

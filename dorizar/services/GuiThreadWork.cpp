@@ -1,5 +1,7 @@
 #include "services/GuiThreadWork.h"
 
+#include "services/ProgramSymbols.h"
+
 #include <QByteArray>
 #include <QCoreApplication>
 #include <QThread>
@@ -7,10 +9,12 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 
 #include <dlfcn.h>
+#include <execinfo.h>
 #include <fcntl.h>
 #include <pthread.h>
 #include <sys/stat.h>
@@ -94,6 +98,41 @@ int onStatementProfiled(unsigned kind, void* label, void* statement, void*)
 
 } // namespace
 
+namespace {
+
+// Functions that write on behalf of their callers.
+bool passesOn(const QByteArray& name)
+{
+    static const char* const wrappers[] = {"commitSaveFile", "StateFileWriter::writeNow", "syncDescriptorToDisk"};
+    return std::any_of(std::begin(wrappers), std::end(wrappers), [&](const char* wrapper) { return name == wrapper; });
+}
+
+bool deliversEvents(const QByteArray& name)
+{
+    return name.endsWith("::notify") || name.endsWith("Notify");
+}
+
+} // namespace
+
+QByteArray fileCallerName(const CallerFrames& frames, int most)
+{
+    QByteArray named;
+    int kept = 0;
+    for (int i = 0; i < frames.count && kept < most; ++i) {
+        const QByteArray full = programFunctionName(frames.addresses[size_t(i)]);
+        // The program's copies of library code (templates, the test framework) are no caller.
+        if (!full.contains("veltrane::"))
+            continue;
+        const QByteArray name = shortFunctionName(full);
+        if (deliversEvents(name))
+            break;
+        if (passesOn(name) || (kept > 0 && named.endsWith(name)))
+            continue;
+        named += (kept++ > 0 ? " < " : "") + name;
+    }
+    return named;
+}
+
 void watchDatabaseStatements(const QVariant& driverHandle, const char* label)
 {
     if (!driverHandle.isValid() || qstrcmp(driverHandle.typeName(), "sqlite3*") != 0)
@@ -138,17 +177,36 @@ QByteArray pathOfDescriptor(int fd)
     return length > 0 ? QByteArray(path, int(length)) : QByteArray("(unknown file)");
 }
 
-void tellFileCall(int fd, BlockingWork kind, qint64 bytes)
+// Frames on top of a file call's caller: the one taking the stack, the teller and the C
+// library call it tells of.
+constexpr int kTellerFrames = 3;
+constexpr int kUnwoundFrames = 64;
+
+// Called straight from the C library call it tells of, never inlined: the frames to skip
+// are known.
+[[gnu::noinline]] CallerFrames callerFrames()
 {
-    if (GuiThreadWatcher* watcher = fileCallWatcher(fd))
-        watcher->fileCallMade(kind, bytes, pathOfDescriptor(fd));
+    std::array<void*, kUnwoundFrames> stack{};
+    const int depth = backtrace(stack.data(), kUnwoundFrames);
+    CallerFrames frames;
+    for (int i = kTellerFrames; i < depth && frames.count < CallerFrames::kMost; ++i) {
+        if (inProgramCode(stack[size_t(i)]))
+            frames.addresses[size_t(frames.count++)] = stack[size_t(i)];
+    }
+    return frames;
 }
 
-void tellRename(const char* to)
+[[gnu::noinline]] void tellFileCall(int fd, BlockingWork kind, qint64 bytes)
+{
+    if (GuiThreadWatcher* watcher = fileCallWatcher(fd))
+        watcher->fileCallMadeBy(kind, bytes, pathOfDescriptor(fd), callerFrames());
+}
+
+[[gnu::noinline]] void tellRename(const char* to)
 {
     GuiThreadWatcher* watcher = installedWatcher.load(std::memory_order_acquire);
     if (watcher && pthread_equal(pthread_self(), watchingThread.load(std::memory_order_relaxed)))
-        watcher->fileCallMade(BlockingWork::Rename, 0, QByteArray(to ? to : ""));
+        watcher->fileCallMadeBy(BlockingWork::Rename, 0, QByteArray(to ? to : ""), callerFrames());
 }
 
 template <typename Function>

@@ -9,6 +9,8 @@
 
 #include <QtGlobal>
 
+#include <array>
+
 class QByteArray;
 
 class QVariant;
@@ -22,6 +24,22 @@ inline constexpr qint64 kNotedHashBytes = 64 * 1024;
 
 const char* blockingWorkName(BlockingWork kind);
 
+// The return addresses in the program's own code on the stack of a file call, innermost
+// first: who made it, even from a queued delivery or through Qt (a QSettings sync).
+struct CallerFrames {
+    static constexpr int kMost = 8;
+    std::array<const void*, kMost> addresses{};
+    int count = 0;
+    bool operator<(const CallerFrames& other) const { return addresses < other.addresses; }
+};
+
+// The innermost functions of the program on `frames` that did the work, "inner < outer",
+// at most `most` of them: the wrappers that write for others (a save file's commit, the
+// state-file write) pass on to their callers, and an application's notify ends the search,
+// since what it delivered was the caller. Empty when none is known (a stripped program, a
+// call from inside Qt's own event handling).
+QByteArray fileCallerName(const CallerFrames& frames, int most = 2);
+
 // Told on the GUI thread only.
 class GuiThreadWatcher {
 public:
@@ -32,6 +50,11 @@ public:
     // thread, whoever made it (Qt, a library, or code outside the wrappers above, which are
     // told as well), named by the file's path.
     virtual void fileCallMade(BlockingWork /*kind*/, qint64 /*bytes*/, const QByteArray& /*path*/) {}
+    // The same with the program's frames that made it; by default told as above.
+    virtual void fileCallMadeBy(BlockingWork kind, qint64 bytes, const QByteArray& path, const CallerFrames&)
+    {
+        fileCallMade(kind, bytes, path);
+    }
     virtual void inputShutOutBegan() = 0;
     virtual void inputShutOutEnded() = 0;
 };

@@ -1,5 +1,7 @@
 #include "services/RunFiles.h"
 
+#include "services/PoolTask.h"
+
 #include <QDir>
 
 #include <cerrno>
@@ -76,6 +78,17 @@ bool writeRunFileExclusive(const QString& path, const QByteArray& bytes)
         return false;
     const int fd = ::open(native.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     return fd >= 0 && writeAndClose(fd, bytes);
+}
+
+void writeRunFileExclusiveBehind(QObject* receiver, const QString& path, const QByteArray& bytes,
+                                 std::function<void(bool written)> done)
+{
+    runOnPool(
+        receiver, [path, bytes] { return writeRunFileExclusive(path, bytes); },
+        [done = std::move(done)](bool written) {
+            if (done)
+                done(written);
+        });
 }
 
 bool appendRunFileLine(const QString& path, const QByteArray& line, bool truncate)

@@ -9,6 +9,10 @@
 #include <QByteArray>
 #include <QString>
 
+#include <functional>
+
+class QObject;
+
 namespace veltrane {
 
 // XDG_RUNTIME_DIR when it is set, absolute and a directory owned by this user with no
@@ -22,6 +26,11 @@ QString runFilePath(const QString& name);
 // Replaces the file with `bytes`: the old file (or link) is removed, then the new one is
 // created exclusively (O_EXCL|O_NOFOLLOW, 0600). False on any failure.
 bool writeRunFileExclusive(const QString& path, const QByteArray& bytes);
+
+// The same on the thread pool, for the GUI thread: `done(written)` runs on the GUI thread
+// while `receiver` lives. A marker another process waits for needs no answer here.
+void writeRunFileExclusiveBehind(QObject* receiver, const QString& path, const QByteArray& bytes,
+                                 std::function<void(bool written)> done = {});
 
 // Appends `line` and a newline (O_APPEND|O_NOFOLLOW, created 0600); `truncate` empties
 // the file first. False on any failure.

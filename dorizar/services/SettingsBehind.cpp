@@ -3,6 +3,8 @@
 #include "services/Logger.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
 #include <QHash>
 #include <QMutex>
 #include <QSettings>
@@ -62,11 +64,25 @@ QThreadPool& settingsWriter()
     return *pool;
 }
 
+} // namespace
+
+QString settingsWriterPath(const QString& file)
+{
+#ifdef Q_OS_LINUX
+    static const bool rootReachable = QFileInfo(QStringLiteral("/proc/self/root")).isDir();
+    if (rootReachable && QDir::isAbsolutePath(file))
+        return QStringLiteral("/proc/self/root") + QDir::cleanPath(file);
+#endif
+    return file;
+}
+
+namespace {
+
 // Into the file that was the store when the changes were made: a test, or a profile switch,
 // may point the store elsewhere before they land.
 bool apply(const QString& file, const QList<SettingChange>& changes)
 {
-    QSettings settings(file, QSettings::IniFormat);
+    QSettings settings(settingsWriterPath(file), QSettings::IniFormat);
     for (const SettingChange& change : changes) {
         if (change.value.isValid())
             settings.setValue(change.key, change.value);

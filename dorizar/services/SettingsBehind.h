@@ -32,4 +32,13 @@ QVariant settingValue(const QString& key, const QVariant& fallback = {});
 // Blocks until every change handed over so far is in the file. At quit, and in tests.
 void waitForSettingsBehind();
 
+// The name the writer opens `file` by. Every QSettings of one file name in a process shares
+// the changes not yet synced, and any of them made meanwhile, on any thread, writes them
+// while it reads the file: the writer's changes would reach the disk from the GUI thread
+// whenever it makes a QSettings between the writer's first change and its sync. By another
+// name of the same file (through the process's root folder) the writer's are its own, as
+// another process's would be; the lock file beside the file still orders the writes, and
+// each side reads the other's when the file changed.
+QString settingsWriterPath(const QString& file);
+
 } // namespace veltrane

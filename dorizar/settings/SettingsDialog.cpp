@@ -376,7 +376,7 @@ QWidget* SettingsDialog::buildGeneralTab()
     if (!DiscordPresence::hasValidAppId()) {
         presenceEnabled_->setChecked(false);
         presenceEnabled_->setEnabled(false);
-        presenceEnabled_->setText(translateUtf8(kPresenceEnabledText) + QLatin1String(kPresenceUnavailableSuffix));
+        presenceEnabled_->setText(translateUtf8(kPresenceEnabledText) + translateUtf8(kPresenceUnavailableSuffix));
     }
 
     localFeed_ = settingsSpanningCheck(form, page, kLocalFeedText, kLocalFeedTip);

@@ -1,4 +1,5 @@
 #include "shell/MainShellWindow.h"
+#include "shell/ShellWorkspaceSave.h"
 
 #include "audio/SoundEngine.h"
 #include "brokers/IbkrSession.h"
@@ -17,6 +18,7 @@
 #include "replay/SessionRecorder.h"
 #include "services/DiscordPresence.h"
 #include "services/Logger.h"
+#include "services/SettingsBehind.h"
 #include "services/WinShell.h"
 #include "settings/Preferences.h"
 #include "shell/AssistantReadTools.h"
@@ -64,6 +66,7 @@
 
 #include <DockManager.h>
 
+#include <algorithm>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDateTime>
@@ -79,14 +82,16 @@ namespace {
 // its value.
 void seedVoiceDefaults()
 {
-    QSettings settings;
+    const QSettings settings;
     if (settings.value(QStringLiteral("voice/ship_defaults_seeded_v1"), false).toBool())
         return;
+    QList<SettingChange> seeded;
     for (const char* key : {"voice/enabled", "voice/assistant_enabled", "squawk/enabled"}) {
         if (!settings.contains(QLatin1String(key)))
-            settings.setValue(QLatin1String(key), true);
+            seeded.append({QLatin1String(key), true});
     }
-    settings.setValue(QStringLiteral("voice/ship_defaults_seeded_v1"), true);
+    seeded.append({QStringLiteral("voice/ship_defaults_seeded_v1"), true});
+    writeSettingsBehind(std::move(seeded));
 }
 
 TornWriteOutcome checkTornWorkspaceWrite()
@@ -107,8 +112,17 @@ void clearGpuCrashFlagsOfNewBuild(const QString& stamp)
     QSettings settings;
     if (settings.value(QStringLiteral("render/gpu_crash_flag_build")).toString() == stamp)
         return;
-    for (const char* key : {"render/gpu_init_crashed", "render/dom_gpu_init_crashed",
-                            "render/worldmap_gpu_init_crashed"})
+    const char* const flags[] = {"render/gpu_init_crashed", "render/dom_gpu_init_crashed",
+                                 "render/worldmap_gpu_init_crashed"};
+    const bool anyFlag = std::any_of(std::begin(flags), std::end(flags),
+                                     [&](const char* key) { return settings.contains(QLatin1String(key)); });
+    // Only the stamp changes, and only this check reads it: the settings writer takes it. A
+    // flag to clear is cleared here, where the surfaces built next read it.
+    if (!anyFlag) {
+        writeSettingBehind(QStringLiteral("render/gpu_crash_flag_build"), stamp);
+        return;
+    }
+    for (const char* key : flags)
         settings.remove(QLatin1String(key));
     settings.setValue(QStringLiteral("render/gpu_crash_flag_build"), stamp);
 }
@@ -163,7 +177,7 @@ MainShellWindow::MainShellWindow(EngineHandle* engine, EventDispatcher* dispatch
     // The chart headers name the session phase from the shell's calendar.
     ChartCanvasV3::setSessionServices(&isExchangeHoliday, &sessionPhaseName);
     tornWriteOutcome = checkTornWorkspaceWrite();
-    connect(qApp, &QCoreApplication::aboutToQuit, this, [this] { saveWorkspace(true); });
+    connect(qApp, &QCoreApplication::aboutToQuit, this, [this] { saveWorkspaceAtQuit(*this); });
     // The registry outlives the window, so the provider holds it weakly.
     fillsFeedProvider = [shell = QPointer<MainShellWindow>(this)] {
         if (shell)
@@ -317,7 +331,8 @@ void buildContextBuses(MainShellWindow* win, EngineHandle* engine)
 void MainShellWindow::closeEvent(QCloseEvent* event)
 {
     shellClosing = true;
-    saveWorkspace(false);
+    // The window still shows: the commit thread writes, and the quit's save waits for it.
+    saveWorkspaceInBackground(this, [](bool) {});
     // A board left showing would keep the terminal running without its window.
     closeWallBoards(this);
     DiscordPresence::instance().stop();

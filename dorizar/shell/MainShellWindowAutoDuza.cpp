@@ -8,7 +8,6 @@
 #include "shell/ShellPanelHelpers.h"
 #include "shell/ShellPanelState.h"
 
-#include "journal/JournalDb.h"
 #include "journal/TradeStore.h"
 #include "marketdata/MarketRoot.h"
 #include "marketdata/PanelDataFetcher.h"
@@ -166,10 +165,11 @@ void MainShellWindow::onAutoDuzaTradeClosed(const DuzaTrade& trade)
     const QDate day = QDate::fromString(trade.date, Qt::ISODate);
     if (!day.isValid())
         return;
-    const QString dayNote = JournalDb::instance().loadDayNote(day).note;
     const QString line = QStringLiteral("%1 — %2").arg(
         QDateTime::fromMSecsSinceEpoch(trade.exitAt).toLocalTime().toString(QStringLiteral("HH:mm")), trade.note);
-    store.saveDayNoteText(day, dayNote.isEmpty() ? line : dayNote + u'\n' + line);
+    // Read and appended on the journal's writer, after the trade's own writes.
+    store.editDayNote(day,
+                      [line](DayNote& page) { page.note = page.note.isEmpty() ? line : page.note + u'\n' + line; });
 }
 
 void MainShellWindow::onAddAutoDuzaPanel()

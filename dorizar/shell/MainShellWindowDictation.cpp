@@ -2,7 +2,6 @@
 // of the words and the note they go to.
 #include "shell/MainShellWindow.h"
 
-#include "journal/JournalDb.h"
 #include "journal/JournalDictationDialog.h"
 #include "journal/TradeStore.h"
 #include "marketdata/CompactNumber.h"
@@ -119,31 +118,42 @@ void MainShellWindow::openDictationReview(const QString& note, bool fromVoice)
 void MainShellWindow::saveDictatedNote(const QString& text)
 {
     TradeStore& store = TradeStore::instance();
+    // Told saved only once the note is on disk; a refusal opens the review again.
+    const auto refused = [this, text] {
+        showDictationToast(ToastManager::Error, kDictationSaveFailed);
+        openDictationReview(text, voiceState->dictationFromVoice);
+    };
     JournalTrade trade;
     if (dictationTargetTradeId != 0 && store.tradeById(dictationTargetTradeId, trade)) {
-        if (store.setRatingNote(trade.id, appendDictationNote(trade.note, text))) {
-            ToastManager::instance().showToast(ToastManager::Fill, translate(QString::fromLatin1(kDictationToastTitle)),
-                                               translate(QString::fromLatin1(kDictationSavedTrade)).arg(trade.symbol));
-            logFormat(LogLevel::Info, "Journal dictation saved on trade {}", trade.id);
-            return;
-        }
-        // The refused note must not linger in memory, or a retry from the review would
-        // file it twice.
-        store.setRatingNote(trade.id, trade.note);
-        logFormat(LogLevel::Error, "Journal dictation could not be saved on trade {}", trade.id);
-    } else {
-        const QDate today = QDate::currentDate();
-        const DayNote day = JournalDb::instance().loadDayNote(today);
-        const std::string date = today.toString(Qt::ISODate).toStdString();
-        if (store.saveDayNoteText(today, appendDictationNote(day.note, text))) {
-            showDictationToast(ToastManager::Fill, kDictationSavedDayNote);
-            logFormat(LogLevel::Info, "Journal dictation saved on the day note {}", date);
-            return;
-        }
-        logFormat(LogLevel::Error, "Journal dictation could not be saved on the day note {}", date);
+        store.setRatingNote(trade.id, appendDictationNote(trade.note, text), this, [trade, refused](bool saved) {
+            if (saved) {
+                const QString saved = translate(QString::fromLatin1(kDictationSavedTrade)).arg(trade.symbol);
+                ToastManager::instance().showToast(ToastManager::Fill,
+                                                   translate(QString::fromLatin1(kDictationToastTitle)), saved);
+                logFormat(LogLevel::Info, "Journal dictation saved on trade {}", trade.id);
+                return;
+            }
+            // The refused note must not linger in memory, or a retry from the review would
+            // file it twice.
+            TradeStore::instance().setRatingNote(trade.id, trade.note);
+            logFormat(LogLevel::Error, "Journal dictation could not be saved on trade {}", trade.id);
+            refused();
+        });
+        return;
     }
-    showDictationToast(ToastManager::Error, kDictationSaveFailed);
-    openDictationReview(text, voiceState->dictationFromVoice);
+    const QDate today = QDate::currentDate();
+    store.editDayNote(
+        today, [text](DayNote& day) { day.note = appendDictationNote(day.note, text); }, this,
+        [today, refused](bool saved) {
+            const std::string date = today.toString(Qt::ISODate).toStdString();
+            if (saved) {
+                showDictationToast(ToastManager::Fill, kDictationSavedDayNote);
+                logFormat(LogLevel::Info, "Journal dictation saved on the day note {}", date);
+                return;
+            }
+            logFormat(LogLevel::Error, "Journal dictation could not be saved on the day note {}", date);
+            refused();
+        });
 }
 
 } // namespace veltrane

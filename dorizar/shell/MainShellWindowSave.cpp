@@ -14,6 +14,7 @@
 #include "shell/ShellPanelState.h"
 #include "shell/WallScreen.h"
 #include "shell/WorkspaceCommit.h"
+#include "services/SettingsBehind.h"
 #include "shell/ShellChartHelpers.h"
 
 #include <DockManager.h>
@@ -140,20 +141,35 @@ std::optional<WorkspaceCapture> captureShellWorkspace(const MainShellWindow& win
     return capture;
 }
 
+namespace {
+
+// On this thread, after any commit still running on the commit thread.
+bool commitCapture(MainShellWindow& win, const WorkspaceCapture& capture)
+{
+    win.workspaceState->commitThread.waitForDone();
+    const uint64_t serial = ++win.workspaceState->commitSerial;
+    QSettings settings;
+    // A failed commit keeps the old hash, so the next save tries again.
+    if (!commitWorkspaceSettings(settings, capture.keys, capture.blob))
+        return false;
+    if (serial == win.workspaceState->commitSerial)
+        win.lastWorkspaceHash = capture.hash;
+    return true;
+}
+
+} // namespace
+
 bool MainShellWindow::saveWorkspace(bool force)
 {
     const std::optional<WorkspaceCapture> capture = captureShellWorkspace(*this, force);
-    if (!capture)
-        return false;
-    workspaceState->commitThread.waitForDone();
-    const uint64_t serial = ++workspaceState->commitSerial;
-    QSettings settings;
-    // A failed commit keeps the old hash, so the next save tries again.
-    if (!commitWorkspaceSettings(settings, capture->keys, capture->blob))
-        return false;
-    if (serial == workspaceState->commitSerial)
-        lastWorkspaceHash = capture->hash;
-    return true;
+    return capture && commitCapture(*this, *capture);
+}
+
+bool saveWorkspaceAtQuit(MainShellWindow& win)
+{
+    const std::optional<WorkspaceCapture> capture = captureShellWorkspace(win, true);
+    win.hide();
+    return capture && commitCapture(win, *capture);
 }
 
 void saveWorkspaceInBackground(MainShellWindow* win, std::function<void(bool committed)> done)
@@ -165,8 +181,11 @@ void saveWorkspaceInBackground(MainShellWindow* win, std::function<void(bool com
     }
     const uint64_t serial = ++win->workspaceState->commitSerial;
     const QPointer<MainShellWindow> self(win);
-    win->workspaceState->commitThread.start([self, serial, capture = std::move(*capture), done = std::move(done)] {
-        QSettings settings;
+    // By the settings writer's name of the file: a QSettings the GUI thread makes meanwhile
+    // would otherwise write this commit's keys itself.
+    const QString file = settingsWriterPath(QSettings().fileName());
+    win->workspaceState->commitThread.start([self, serial, file, capture = std::move(*capture), done = std::move(done)] {
+        QSettings settings(file, QSettings::IniFormat);
         const bool committed = commitWorkspaceSettings(settings, capture.keys, capture.blob);
         // Posted to the application object, which outlives the window; the guard is read on
         // the GUI thread only.

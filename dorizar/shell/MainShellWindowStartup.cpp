@@ -160,12 +160,11 @@ void MainShellWindow::completeStartup()
 
     // Once per profile, and never over an opening layout, which owns the arrangement.
     ads::CDockWidget* voiceDock = panelState->singletonDocks.value(QLatin1String(kStartupVoiceDockKey));
-    QSettings settings;
-    const bool introduced = settings.value(QLatin1String(kStartupVoiceDockIntroducedKey), false).toBool();
+    const bool introduced = settingValue(QLatin1String(kStartupVoiceDockIntroducedKey), false).toBool();
     if (voiceDock && !openingLayoutActive && !introduced) {
         voiceDock->toggleView(true);
         voiceDock->setAsCurrentTab();
-        settings.setValue(QLatin1String(kStartupVoiceDockIntroducedKey), true);
+        writeSettingBehind(QLatin1String(kStartupVoiceDockIntroducedKey), true);
     }
 
     // The phrase table is ready and the recognizer favours the spoken vocabulary from the first use.

@@ -4,6 +4,7 @@
 
 #include "services/AppVersion.h"
 #include "services/Logger.h"
+#include "services/SettingsBehind.h"
 #include "services/UpdateChecker.h"
 #include "services/WinShell.h"
 #include "ui/ApplicationStyle.h"
@@ -113,19 +114,20 @@ void showInfoPrompt(MainShellWindow* win, const QString& title, const QString& t
 void showUpdatedNotice()
 {
     const QString version = QString::fromLatin1(kAppVersion);
-    QSettings settings;
-    const QString lastSeen = settings.value(QLatin1String(kLastSeenVersionKey)).toString();
+    // Written by the settings writer, read through settingValue, which sees it on its way.
+    const QString lastSeen = settingValue(QLatin1String(kLastSeenVersionKey)).toString();
+    QList<SettingChange> seen;
     if (!lastSeen.isEmpty() && lastSeen != version) {
-        const QString notes = settings.value(QLatin1String(kUpdatePendingNotesKey)).toString().trimmed();
-        const bool notesAreOurs =
-            settings.value(QLatin1String(kUpdatePendingNotesVersionKey)).toString() == version;
+        const QString notes = settingValue(QLatin1String(kUpdatePendingNotesKey)).toString().trimmed();
+        const bool notesAreOurs = settingValue(QLatin1String(kUpdatePendingNotesVersionKey)).toString() == version;
         const QString body = !notes.isEmpty() && notesAreOurs ? notes : translate(updateUtf8(kSeeChangelogText));
         ToastManager::instance().showToast(ToastManager::Info, translate(updateUtf8(kUpdatedToTitle)).arg(version), body);
-        settings.remove(QLatin1String(kUpdatePendingNotesKey));
-        settings.remove(QLatin1String(kUpdatePendingNotesVersionKey));
+        seen.append({QLatin1String(kUpdatePendingNotesKey), {}});
+        seen.append({QLatin1String(kUpdatePendingNotesVersionKey), {}});
     }
     if (lastSeen != version)
-        settings.setValue(QLatin1String(kLastSeenVersionKey), version);
+        seen.append({QLatin1String(kLastSeenVersionKey), version});
+    writeSettingsBehind(std::move(seen));
 }
 
 void buildUpdateEntries(MainShellWindow* win, QMenu* helpMenu)

@@ -7,6 +7,7 @@
 #include "marketdata/SymbolBus.h"
 #include "marketdata/TimeframeBus.h"
 #include "services/Logger.h"
+#include "services/SettingsBehind.h"
 #include "settings/onboarding/SpotlightOverlay.h"
 #include "shell/CommandRegistry.h"
 #include "shell/DockPlacement.h"
@@ -183,7 +184,7 @@ QString voicePanelKeyOfCommand(const QString& commandId)
 
 bool voiceSetting(const char* key, bool fallback)
 {
-    return QSettings().value(QLatin1String(key), fallback).toBool();
+    return settingValue(QLatin1String(key), fallback).toBool();
 }
 
 bool voiceEnabledNow()
@@ -193,7 +194,7 @@ bool voiceEnabledNow()
 
 bool voicePrefersLocal()
 {
-    return QSettings().value(QLatin1String(kVoiceEngineKey), QLatin1String(kVoiceEngineLocal)).toString()
+    return settingValue(QLatin1String(kVoiceEngineKey), QLatin1String(kVoiceEngineLocal)).toString()
            == QLatin1String(kVoiceEngineLocal);
 }
 
@@ -201,12 +202,11 @@ bool voicePrefersLocal()
 // recognizer, whatever was stored before; later starts keep the user's choice.
 void seedVoiceOnFirstStart()
 {
-    QSettings settings;
-    if (settings.contains(QLatin1String(kVoiceSeededKey)))
+    if (QSettings().contains(QLatin1String(kVoiceSeededKey)))
         return;
-    settings.setValue(QLatin1String(kVoiceEnabledKey), true);
-    settings.setValue(QLatin1String(kVoiceEngineKey), QLatin1String(kVoiceEngineLocal));
-    settings.setValue(QLatin1String(kVoiceSeededKey), true);
+    writeSettingsBehind({{QLatin1String(kVoiceEnabledKey), true},
+                         {QLatin1String(kVoiceEngineKey), QLatin1String(kVoiceEngineLocal)},
+                         {QLatin1String(kVoiceSeededKey), true}});
 }
 
 void voiceWarningToast(const char* title, const QString& text)
@@ -490,7 +490,7 @@ void MainShellWindow::onTalkButtonClicked()
     if (pushToTalkHeld)
         return;
     if (!voiceEnabledNow())
-        QSettings().setValue(QLatin1String(kVoiceEnabledKey), true);
+        writeSettingBehind(QLatin1String(kVoiceEnabledKey), true);
     if (voicePrefersLocal() && pushToTalkDown()) {
         voiceInputMode = VoiceInputMode::Local;
     } else if (voiceEngine) {
@@ -526,7 +526,7 @@ void MainShellWindow::setVoiceEnabled(const QPoint& pos)
 
 void toggleVoiceFromMenu(MainShellWindow* win, bool wasOn)
 {
-    QSettings().setValue(QLatin1String(kVoiceEnabledKey), !wasOn);
+    writeSettingBehind(QLatin1String(kVoiceEnabledKey), !wasOn);
     if (wasOn) {
         if (win->clickToTalkActive) {
             win->clickToTalkActive = false;

@@ -18,5 +18,9 @@ std::optional<WorkspaceCapture> captureShellWorkspace(const MainShellWindow& win
 // workspace's commit thread and `done` runs on the GUI thread with the outcome (false when
 // unchanged, never called when the window went first).
 void saveWorkspaceInBackground(MainShellWindow* win, std::function<void(bool committed)> done);
+// The quit's save: the workspace is read while the window shows it, then the window goes
+// and the commit, which must be on disk before the process ends, waits for the disk here
+// with nothing left on screen to freeze.
+bool saveWorkspaceAtQuit(MainShellWindow& win);
 
 } // namespace veltrane

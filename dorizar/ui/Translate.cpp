@@ -9,6 +9,7 @@
 #include <QSet>
 #include <QSettings>
 
+#include <algorithm>
 #include <array>
 #include <optional>
 
@@ -209,6 +210,15 @@ bool isArabic(const QString& code)
     return code == QLatin1String("ar");
 }
 
+namespace {
+// A text without a letter (placeholders, digits, marks) reads the same in every language:
+// the phrase census lists no row for it, so it is no miss either.
+bool hasLetter(const QString& phrase)
+{
+    return std::any_of(phrase.cbegin(), phrase.cend(), [](QChar c) { return c.isLetter(); });
+}
+} // namespace
+
 QString translate(const QString& phrase)
 {
     const PhraseTable* table = phraseTable(currentLanguage());
@@ -217,7 +227,7 @@ QString translate(const QString& phrase)
     const QString found = lookUp(*table, phrase);
     if (!found.isEmpty())
         return found;
-    if (!phrase.isEmpty() && missFileWanted() && !translationsOf(*table).contains(phrase)
+    if (hasLetter(phrase) && missFileWanted() && !translationsOf(*table).contains(phrase)
         && !phrasesKeptAsIs(currentLanguage()).contains(phrase))
         recordTranslationMiss(phrase);
     return phrase;

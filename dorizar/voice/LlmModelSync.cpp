@@ -4,6 +4,7 @@
 #include "services/Logger.h"
 #include "services/ReplyBodyCap.h"
 #include "services/SaveFileCommit.h"
+#include "services/SettingsBehind.h"
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
@@ -162,7 +163,7 @@ void LlmModelSync::checkForUpdates()
 {
     if (busy_ || qEnvironmentVariableIsSet(kLlmCaptureEnv))
         return;
-    if (!QSettings().value(QLatin1String(kAssistantEnabledKey), false).toBool())
+    if (!settingValue(QLatin1String(kAssistantEnabledKey), false).toBool())
         return;
     busy_ = true;
     QNetworkRequest request(llmBackendUrl(QString::fromLatin1(kLlmManifestPath)));

@@ -193,8 +193,9 @@ QString ShipWatch::megacapLeaderLine(const QList<NarrationLeg>& legs)
     leaderBuckets_.insert(leader->name, bucket);
     if (stored == bucket)
         return QString();
-    return buying ? QStringLiteral("%1 is leading the megacaps, buyers lifting the offer.").arg(leader->name)
-                  : QStringLiteral("%1 is leading the megacaps lower, sellers hitting the bid.").arg(leader->name);
+    return translate(buying ? QStringLiteral("%1 is leading the megacaps, buyers lifting the offer.")
+                            : QStringLiteral("%1 is leading the megacaps lower, sellers hitting the bid."))
+        .arg(leader->name);
 }
 
 QString ShipWatch::leadDragLine(const QString& indexRoot, const QString& indexName, double indexChange,
@@ -230,8 +231,9 @@ QString ShipWatch::leadDragLine(const QString& indexRoot, const QString& indexNa
     if (!leader || leader->name.isEmpty() || leaderV <= 0.0 || kDragShareOfIndex * std::abs(x) > leaderV
         || leaderV - runnerUp < kDragLeadMin)
         return QString();
-    const QString role = translate(QStringLiteral("%1 is the %2,")
-                                       .arg(leader->name, down ? QStringLiteral("drag") : QStringLiteral("lead")));
+    // Whole phrases: a language words the drag and the lead each its own way.
+    const QString role =
+        translate(down ? QStringLiteral("%1 is the drag,") : QStringLiteral("%1 is the lead,")).arg(leader->name);
     return translate(QStringLiteral("%1 %2 %3 percent. %4 %5 %6."))
         .arg(translate(indexName), translate(down ? QStringLiteral("down") : QStringLiteral("up")),
              oneDecimal(std::abs(x)), role, translate(down ? QStringLiteral("off") : QStringLiteral("up")),

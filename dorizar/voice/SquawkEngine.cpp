@@ -4,6 +4,7 @@
 #include "audio/SoundEngine.h"
 #include "services/BackendAddress.h"
 #include "services/Logger.h"
+#include "services/SettingsBehind.h"
 #include "ui/Translate.h"
 #include "ui/UiPrefs.h"
 #include "voice/CalloutLog.h"
@@ -79,8 +80,10 @@ QString translateCalloutLine(const QString& line)
 {
     if (currentLanguage() == QLatin1String("en"))
         return line;
-    const QString whole = translate(line);
-    if (whole != line)
+    // Most lines come built already in the language, sentences of translated words with no
+    // row of their own: asked only, so that they are no translation miss.
+    const QString whole = translateOrEmpty(line);
+    if (!whole.isEmpty())
         return whole;
     const QStringList parts = line.split(squawkSentenceSplit(), Qt::SkipEmptyParts);
     if (parts.size() <= 1)
@@ -157,14 +160,17 @@ void SquawkEngine::loadIfNeeded()
 void SquawkEngine::reloadSettings()
 {
     const bool wasOn = loaded_ && enabled_;
-    QSettings settings;
-    if (!settings.value(QLatin1String(kVoiceMigratedKey), false).toBool()) {
+    const QSettings settings;
+    // The one-time migration is written by the settings writer; its keys are read back
+    // through settingValue, which sees it on its way.
+    if (!settingValue(QLatin1String(kVoiceMigratedKey), false).toBool()) {
+        QList<SettingChange> migration{{QLatin1String(kVoiceMigratedKey), true}};
         if (settings.value(QLatin1String(kVoiceKey), QStringLiteral("auto")).toString().toLower()
             == QLatin1String("neural")) {
-            settings.setValue(QLatin1String(kVoiceKey), QStringLiteral("auto"));
+            migration.append({QLatin1String(kVoiceKey), QStringLiteral("auto")});
             logFormat(LogLevel::Info, "{}", kSquawkMigrationLine);
         }
-        settings.setValue(QLatin1String(kVoiceMigratedKey), true);
+        writeSettingsBehind(std::move(migration));
     }
     enabled_ = settings.value(QLatin1String(kEnabledKey), true).toBool();
     minimalMode_ = minimalModeEnabled();
@@ -179,7 +185,7 @@ void SquawkEngine::reloadSettings()
     voiceRate_ = squawkClampedInt(settings, kVoiceRateKey, 0, -10, 10);
     voiceVolume_ = squawkClampedInt(settings, kVoiceVolumeKey, 85, 0, 100);
 
-    QString mode = settings.value(QLatin1String(kVoiceKey), QStringLiteral("auto")).toString().toLower();
+    QString mode = settingValue(QLatin1String(kVoiceKey), QStringLiteral("auto")).toString().toLower();
     if (mode != QLatin1String("neural") && mode != QLatin1String("sapi"))
         mode = QStringLiteral("auto");
     if (mode != voiceMode_ && voiceAutoCreated_) {

@@ -277,34 +277,38 @@ void OrderEntryWindow::refreshEdgeHint()
     edgeFollowsMarket_ = followsMarket && hint.atScoredLevels;
 
     edgeHeadline_->setText(translate(QStringLiteral("EDGE · %1 %2 · %3"))
-                               .arg(symbol.toUpper(), sell ? QStringLiteral("SHORT") : QStringLiteral("LONG"),
-                                    hint.atScoredLevels ? QStringLiteral("AT MY SCORED LEVELS")
-                                                        : QStringLiteral("ALL MY CLOSED FILLS")));
+                               .arg(symbol.toUpper(), translate(sell ? QStringLiteral("SHORT") : QStringLiteral("LONG")),
+                                    translate(hint.atScoredLevels ? QStringLiteral("AT MY SCORED LEVELS")
+                                                                  : QStringLiteral("ALL MY CLOSED FILLS"))));
     const SideEdge& side = sell ? hint.shortSide : hint.longSide;
     QString detail;
     QColor color = uiPalette().textDim;
     if (side.n > 4) {
         const QString sign = side.avgNet > 0 ? QStringLiteral("+") : (side.avgNet < 0 ? QStringLiteral("-") : QString());
         const QString money = QStringLiteral("%1$%2").arg(sign, QString::number(std::abs(side.avgNet), 'f', 2));
-        const QString won = std::isnan(side.winRatePct) ? QStringLiteral("win rate —")
-                                                        : QStringLiteral("%1% won").arg(side.winRatePct, 0, 'f', 0);
-        detail = QStringLiteral("%1 per trade · %2 · n=%3 · %4").arg(money, won, QString::number(side.n),
-                                                                     hint.provenance);
+        // The templates are the phrases: translated first, then filled.
+        const QString won = std::isnan(side.winRatePct)
+                                ? translate(QStringLiteral("win rate —"))
+                                : translate(QStringLiteral("%1% won")).arg(QString::number(side.winRatePct, 'f', 0));
+        detail = translate(QStringLiteral("%1 per trade · %2 · n=%3 · %4"))
+                     .arg(money, won, QString::number(side.n), hint.provenance);
         if (!hint.commissionNote.isEmpty())
-            detail += QStringLiteral("\n%1%2").arg(hint.commissionNote, side.noFeeData >= 1
-                                                                          ? QStringLiteral(" — so the edge above is gross, not net")
-                                                                          : QString());
+            detail += QStringLiteral("\n%1%2").arg(hint.commissionNote,
+                                                   side.noFeeData >= 1
+                                                       ? translate(QStringLiteral(" — so the edge above is gross, not net"))
+                                                       : QString());
         if (!std::isnan(side.avgR))
-            detail += QStringLiteral("\n%1%2R average over the %3 that carried a stop")
-                          .arg(side.avgR > 0 ? QStringLiteral("+") : QString(), QString::number(side.avgR, 'f', 2),
-                               QString::number(side.rCount));
+            detail += QLatin1Char('\n')
+                      + translate(QStringLiteral("%1%2R average over the %3 that carried a stop"))
+                            .arg(side.avgR > 0 ? QStringLiteral("+") : QString(), QString::number(side.avgR, 'f', 2),
+                                 QString::number(side.rCount));
         color = signColor(side.avgNet);
     } else if (side.n >= 1) {
-        detail = QStringLiteral("not enough trades — n=%1; I don't quote an edge under %2").arg(QString::number(side.n),
-                                                                                                QString::number(5));
+        detail = translate(QStringLiteral("not enough trades — n=%1; I don't quote an edge under %2"))
+                     .arg(QString::number(side.n), QString::number(5));
     } else {
-        detail = QStringLiteral("nothing closed on %1 %2 yet — no edge to show")
-                     .arg(symbol.toUpper(), sell ? QStringLiteral("short") : QStringLiteral("long"));
+        detail = translate(QStringLiteral("nothing closed on %1 %2 yet — no edge to show"))
+                     .arg(symbol.toUpper(), translate(sell ? QStringLiteral("short") : QStringLiteral("long")));
     }
     edgeDetail_->setText(detail);
     QPalette detailPalette = edgeDetail_->palette();

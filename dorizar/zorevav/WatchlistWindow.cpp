@@ -5,6 +5,7 @@
 #include "marketdata/DepthBook.h"
 #include "marketdata/PanelDataFetcher.h"
 #include "marketdata/Symbols.h"
+#include "services/SettingsBehind.h"
 #include "settings/DisplayZone.h"
 #include "ui/Fnv1a64.h"
 #include "ui/Prompt.h"
@@ -235,26 +236,28 @@ void WatchlistWindow::buildLayout()
 
 void WatchlistWindow::loadLists()
 {
-    QSettings settings;
+    const QSettings settings;
     QStringList names = settings.value(QLatin1String(kWatchlistListNamesKey)).toStringList();
     if (names.isEmpty()) {
+        // A first start's list is written by the settings writer; read back through
+        // settingValue, which sees it on its way.
         const QString first = QString::fromLatin1(kWatchlistDefaultListName);
         names = {first};
         QStringList legacy = settings.value(QLatin1String(kWatchlistLegacySymbolsKey)).toStringList();
         if (legacy.isEmpty())
             legacy = defaultSymbols();
-        settings.setValue(watchlistListKey(first), legacy);
-        settings.setValue(QLatin1String(kWatchlistListNamesKey), names);
-        settings.setValue(QLatin1String(kWatchlistActiveListKey), first);
+        writeSettingsBehind({{watchlistListKey(first), legacy},
+                             {QLatin1String(kWatchlistListNamesKey), names},
+                             {QLatin1String(kWatchlistActiveListKey), first}});
     }
-    activeList_ = settings.value(QLatin1String(kWatchlistActiveListKey)).toString();
+    activeList_ = settingValue(QLatin1String(kWatchlistActiveListKey)).toString();
     if (!names.contains(activeList_))
         activeList_ = names.first();
-    const QStringList stored = settings.value(watchlistListKey(activeList_)).toStringList();
+    const QStringList stored = settingValue(watchlistListKey(activeList_)).toStringList();
     const QStringList cleaned = setWatchlistSymbols(stored);
     initialSymbols = cleaned;
     if (cleaned != stored)
-        settings.setValue(watchlistListKey(activeList_), cleaned);
+        writeSettingBehind(watchlistListKey(activeList_), cleaned);
     rebuildListSelector();
 }
 
@@ -262,7 +265,7 @@ void WatchlistWindow::rebuildListSelector()
 {
     const QSignalBlocker blocker(listSelector_);
     listSelector_->clear();
-    listSelector_->addItems(QSettings().value(QLatin1String(kWatchlistListNamesKey)).toStringList());
+    listSelector_->addItems(settingValue(QLatin1String(kWatchlistListNamesKey)).toStringList());
     const int at = listSelector_->findText(activeList_);
     if (at >= 0)
         listSelector_->setCurrentIndex(at);

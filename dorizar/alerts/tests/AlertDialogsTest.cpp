@@ -98,7 +98,7 @@ TEST(AddAlertDialogTest, EditKeepsTheRuleStateAndDropsTheLastFire)
     EXPECT_EQ(entry.id, edited.id);
     EXPECT_EQ(dialog.toEntry().id, edited.id);
     EXPECT_EQ(entry.op, 2);
-    EXPECT_EQ(entry.threshold, 18000.1235);
+    EXPECT_EQ(entry.threshold, 18000.123456) << "an edit never rounds the stored threshold";
     EXPECT_TRUE(entry.armed);
     EXPECT_TRUE(entry.fired);
     EXPECT_EQ(entry.firedAtMs, 0);
@@ -112,6 +112,44 @@ TEST(AddAlertDialogTest, EditKeepsTheRuleStateAndDropsTheLastFire)
     AlertEntry huge = edited;
     huge.threshold = 5e9;
     EXPECT_EQ(AddAlertDialog(nullptr, &huge, huge.symbol, huge.threshold).toEntry().threshold, 1e9);
+}
+
+// The threshold is shown in the symbol's price precision and steps by its tick, following
+// the symbol as it is typed; an edited rule keeps the decimals its threshold has.
+TEST(AddAlertDialogTest, TheThresholdShowsTheSymbolsPricePrecision)
+{
+    test::alertsRulesApp();
+    struct Case {
+        const char* symbol;
+        double threshold;
+        int decimals;
+        double step;
+        const char* shown;
+    };
+    const Case cases[] = {
+        {"ES", 5000.25, 2, 0.25, "5000.25"},  {"YM", 39125.0, 0, 1.0, "39125"},
+        {"NG", 2.871, 3, 0.001, "2.871"},     {"6E", 1.08455, 5, 0.00005, "1.08455"},
+        {"AAPL", 187.5, 2, 0.01, "187.50"},
+    };
+    for (const Case& c : cases) {
+        AddAlertDialog dialog(nullptr, nullptr, QString::fromLatin1(c.symbol), c.threshold);
+        auto* threshold = alertDialogPart<QDoubleSpinBox>(dialog, "alertThreshold");
+        EXPECT_EQ(threshold->decimals(), c.decimals) << c.symbol;
+        EXPECT_DOUBLE_EQ(threshold->singleStep(), c.step) << c.symbol;
+        EXPECT_EQ(threshold->text(), QString::fromLatin1(c.shown)) << c.symbol;
+    }
+
+    AddAlertDialog dialog(nullptr, nullptr, QStringLiteral("ES"), 5000.25);
+    auto* threshold = alertDialogPart<QDoubleSpinBox>(dialog, "alertThreshold");
+    alertDialogPart<QLineEdit>(dialog, "alertSymbol")->setText(QStringLiteral("cl"));
+    EXPECT_EQ(threshold->decimals(), 2);
+    EXPECT_DOUBLE_EQ(threshold->singleStep(), 0.01);
+    alertDialogPart<QLineEdit>(dialog, "alertSymbol")->setText(QStringLiteral("6E"));
+    EXPECT_EQ(threshold->decimals(), 5);
+
+    const AlertEntry edited = firedOneShot();
+    AddAlertDialog edit(nullptr, &edited, edited.symbol, edited.threshold);
+    EXPECT_EQ(alertDialogPart<QDoubleSpinBox>(edit, "alertThreshold")->decimals(), 6) << "18000.123456 is not rounded";
 }
 
 TEST(BookAlertDialogTest, RowsAndOkFollowTheMetric)

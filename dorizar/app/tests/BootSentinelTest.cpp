@@ -4,6 +4,10 @@
 #include "shell/WorkspaceCommit.h"
 
 #include "AppTestSupport.h"
+#include "GuiThreadWorkRecorder.h"
+
+#include <QElapsedTimer>
+#include <QFile>
 
 #include <optional>
 
@@ -48,6 +52,42 @@ TEST_F(BootSentinelTest, StreakAndRepairFollowInterruptedBoots)
         if (c.expectedStreak > 0) {
             EXPECT_EQ(store.value(kBootDirtyStreakKey).toInt(), c.expectedStreak);
         }
+    }
+}
+
+// The terminal's start-up marks the launch through the settings writer: no file call on the
+// GUI thread, and the go-ahead comes once the marking is in the file.
+TEST_F(BootSentinelTest, TheStartUpMarksTheLaunchInTheFileWithoutAFileCallOnTheGuiThread)
+{
+    const struct {
+        const char* name;
+        bool previousInterrupted;
+        int expectedStreak;
+    } cases[] = {{"clean previous launch", false, 0}, {"one interrupted boot", true, 1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString file = QSettings().fileName();
+        {
+            QSettings store;
+            store.clear();
+            store.setValue(kBootInProgressKey, c.previousInterrupted);
+        }
+        QObject context;
+        bool marked = false;
+        testing_support::FileCallRecorder recorder;
+        EXPECT_EQ(guardAgainstCrashLoopBehind(&context, [&] { marked = true; }), c.expectedStreak);
+        QElapsedTimer deadline;
+        deadline.start();
+        while (!marked && deadline.elapsed() < 5000)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+
+        ASSERT_TRUE(marked);
+        EXPECT_EQ(recorder.callsOn(file.toUtf8()), 0) << "the settings file is written by the writer thread";
+        QFile written(file);
+        ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+        const QByteArray text = written.readAll();
+        EXPECT_TRUE(text.contains("in_progress=true")) << text.toStdString();
+        EXPECT_EQ(text.contains("dirty_streak=1"), c.expectedStreak == 1) << text.toStdString();
     }
 }
 

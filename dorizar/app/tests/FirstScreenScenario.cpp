@@ -389,6 +389,38 @@ protected:
         EXPECT_EQ(terminal_.exitCode(), 0) << terminal_.readAll().toStdString();
     }
 
+    // A first start: the gate shown, its sign-in button clicked as a user does once the
+    // start-up has settled, the browser's hand-off taken and the gate gone.
+    void startAndSignIn()
+    {
+        startTerminal();
+        if (HasFatalFailure())
+            return;
+        const QString gate = shownTitlePattern(kGateTitle);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return windowShown(gate); }, kStartTimeoutMs))
+            << "no sign-in gate\n" << logText().toStdString();
+        ASSERT_TRUE(waitForLog(QStringLiteral("clean boot: dirty-boot sentinel cleared"))) << logText().toStdString();
+        std::optional<QPoint> button;
+        ASSERT_TRUE(QTest::qWaitFor([&] { return (button = signInButtonPoint(grab())).has_value(); }, 10000));
+        ASSERT_TRUE(x11(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QString::number(button->x()),
+                                                    QString::number(button->y()), QStringLiteral("click"),
+                                                    QStringLiteral("1")}));
+        ASSERT_TRUE(waitForLog(QStringLiteral("AuthManager: signed in via browser handoff")))
+            << logText().toStdString();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !windowShown(gate); }, 10000)) << "the gate stayed after sign-in";
+    }
+
+    // Keys typed into the shown window whose name matches `title`, given the focus first (no
+    // window manager runs to give it).
+    bool typeKeys(const QString& title, const QString& keys)
+    {
+        return x11(QStringLiteral("xdotool"),
+                   {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--limit"),
+                    QStringLiteral("1"), QStringLiteral("--name"), title, QStringLiteral("windowfocus"),
+                    QStringLiteral("key"), QStringLiteral("--clearmodifiers"), keys})
+            .has_value();
+    }
+
     // The opening layout: the chart's plot high in the left column, right of its study
     // legend and left of its price axis; the ladder across the centre.
     static QRect chartPlotArea(const QSize& screen)
@@ -434,6 +466,17 @@ protected:
         chartImage.save(path(QStringLiteral("chart-%1.png").arg(++grabs_)));
         ladderImage.save(path(QStringLiteral("ladder-%1.png").arg(grabs_)));
         return last;
+    }
+
+    // A first start signed in, and the opening layout it paints, timed from the sign-in.
+    Painted signInToThePaintedLayout()
+    {
+        startAndSignIn();
+        if (HasFatalFailure())
+            return {};
+        QElapsedTimer sinceSignIn;
+        sinceSignIn.start();
+        return waitForPaintedLayout(30000, sinceSignIn);
     }
 
     // The main window's size as the X server has it; empty when it cannot be read.
@@ -510,24 +553,10 @@ INSTANTIATE_TEST_SUITE_P(Rows, FirstScreenPriceRow,
 
 TEST_F(FirstScreenScenario, BrowserSignInLandsOnAPaintedOpeningLayoutThatComesBackSignedIn)
 {
-    startTerminal();
     const QString gate = shownTitlePattern(kGateTitle);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return windowShown(gate); }, kStartTimeoutMs))
-        << "no sign-in gate\n" << logText().toStdString();
-
-    // Click the gate's sign-in button, as a user does, once the start-up has settled.
-    ASSERT_TRUE(waitForLog(QStringLiteral("clean boot: dirty-boot sentinel cleared"))) << logText().toStdString();
-    std::optional<QPoint> button;
-    ASSERT_TRUE(QTest::qWaitFor([&] { return (button = signInButtonPoint(grab())).has_value(); }, 10000));
-    ASSERT_TRUE(x11(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QString::number(button->x()),
-                                                QString::number(button->y()), QStringLiteral("click"),
-                                                QStringLiteral("1")}));
-    ASSERT_TRUE(waitForLog(QStringLiteral("AuthManager: signed in via browser handoff"))) << logText().toStdString();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !windowShown(gate); }, 10000)) << "the gate stayed after sign-in";
-
-    QElapsedTimer sinceSignIn;
-    sinceSignIn.start();
-    const Painted painted = waitForPaintedLayout(30000, sinceSignIn);
+    const Painted painted = signInToThePaintedLayout();
+    if (HasFatalFailure())
+        return;
     EXPECT_TRUE(painted.candles) << "no candles in the chart's plot; grabs in " << home_.path().toStdString();
     EXPECT_TRUE(painted.price) << "no price in the ladder's rows; grabs in " << home_.path().toStdString();
     const QSize window = mainWindowSize();
@@ -561,6 +590,41 @@ TEST_F(FirstScreenScenario, BrowserSignInLandsOnAPaintedOpeningLayoutThatComesBa
     std::printf("first-screen: opening layout painted %lld ms after the process started (signed in)\n",
                 static_cast<long long>(paintedAfterMs));
     quitTerminal();
+}
+
+// The windows a trader opens first, by their keys, on the painted layout: Preferences (a
+// dialog of its own, closed again with Escape), the order ticket (a dock of the opening
+// layout already, raised) and the journal board (a dock kept in the workspace). A run per
+// language (scripts/i18n-misses) records what they show untranslated.
+TEST_F(FirstScreenScenario, TheWindowsATraderOpensFirstOpenByTheirKeys)
+{
+    const Painted painted = signInToThePaintedLayout();
+    if (HasFatalFailure())
+        return;
+    ASSERT_TRUE(painted.candles && painted.price) << "grabs in " << home_.path().toStdString();
+    const QString main = QString::fromLatin1(kMainTitle);
+
+    const QString preferences = shownTitlePattern("Preferences");
+    ASSERT_TRUE(typeKeys(main, QStringLiteral("ctrl+comma")));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return windowShown(preferences); }, 20000))
+        << "Ctrl+, opened no Preferences\n" << logText().toStdString();
+    // A dialog just mapped may not take the focus yet: Escape again until it closes.
+    const auto closedByEscape = [&] {
+        if (!windowShown(preferences))
+            return true;
+        static_cast<void>(typeKeys(preferences, QStringLiteral("Escape")));
+        return false;
+    };
+    ASSERT_TRUE(QTest::qWaitFor(closedByEscape, 20000)) << "Escape left Preferences open";
+
+    ASSERT_TRUE(typeKeys(main, QStringLiteral("ctrl+alt+j")));
+    ASSERT_TRUE(typeKeys(main, QStringLiteral("ctrl+shift+o")));
+    // The keys are on the terminal's display connection before the quit that its
+    // activation channel takes after them.
+    quitTerminal();
+    const QSettings settings(settingsFile(), QSettings::IniFormat);
+    const QStringList visible = settings.value(QStringLiteral("workspace/open_panels_visible")).toStringList();
+    EXPECT_TRUE(visible.contains(QStringLiteral("journal"))) << "Ctrl+Alt+J: " << visible.join(u',').toStdString();
 }
 
 } // namespace

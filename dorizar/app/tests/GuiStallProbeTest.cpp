@@ -12,6 +12,8 @@
 #include <QRegularExpression>
 #include <QThread>
 #include <QFile>
+#include <QSaveFile>
+#include <QSettings>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QWidget>
@@ -472,6 +474,29 @@ TEST_F(GuiStallProbeTest, TheWindowsCloseBeginsTheQuit)
     EXPECT_TRUE(probe.quitBegan());
 }
 
+// The quit's work is told apart by whether the window still showed: a save after the window
+// went freezes nothing on screen.
+TEST_F(GuiStallProbeTest, TheQuitsWorkWhileTheWindowStillShowsIsCountedApart)
+{
+    QWidget window;
+    window.show();
+    GuiStallProbe probe;
+    probe.markFirstFrameOf(&window);
+    probe.start();
+    probe.markFirstFrame();
+    probe.markQuitBegan();
+    noteGuiThreadWork(BlockingWork::FileWrite, 10, "Quit::whileShown");
+    window.hide();
+    noteGuiThreadWork(BlockingWork::FileWrite, 10, "Quit::afterHiding");
+    noteGuiThreadWork(BlockingWork::Fsync, 0, "Quit::afterHiding");
+    probe.stop();
+
+    EXPECT_EQ(probe.guiThreadWorkAtQuit(), 3u);
+    EXPECT_EQ(probe.guiThreadWorkAtQuitWindowShown(), 1u);
+    EXPECT_TRUE(probe.reportText().contains(QStringLiteral("gui-thread work at quit with the window showing: 1\n")))
+        << probe.reportText().toStdString();
+}
+
 TEST_F(GuiStallProbeTest, PercentilesOfAKnownSeriesCountOnlyAfterTheFirstFrame)
 {
     GuiStallProbe probe;
@@ -789,33 +814,96 @@ TEST_F(GuiStallProbeTest, BlockingWorkOnTheGuiThreadIsCountedByCallerAndAWorkers
     const QString report = probe.reportText();
     EXPECT_TRUE(report.contains(QStringLiteral("gui-thread work: 4 (after the first frame: 2; at quit: 1)\n")))
         << report.toStdString();
-    EXPECT_TRUE(report.contains(QStringLiteral("gui-thread work by LayoutFile::save: file write x3, 600 bytes")))
-        << report.toStdString();
+    // Each phase's work is listed apart: the quit's save is no part of the session's.
+    for (const char* line : {"gui-thread work before the first frame by LayoutFile::save: file write x1, 300 bytes\n",
+                             "gui-thread work after the first frame by LayoutFile::save: file write x1, 200 bytes\n",
+                             "gui-thread work at quit by LayoutFile::save: file write x1, 100 bytes\n"})
+        EXPECT_TRUE(report.contains(QLatin1String(line))) << line << report.toStdString();
+    ASSERT_EQ(probe.guiThreadWork(GuiStallProbe::WorkPhase::Quit).size(), 1u);
+    EXPECT_EQ(probe.guiThreadWork(GuiStallProbe::WorkPhase::Quit)[0].bytes, 100);
 }
 
-// A plain file write reaches the probe through the C library, named by the file and by the
-// handler that made it.
-TEST_F(GuiStallProbeTest, AFileWrittenInAHandlerIsNamedByItsPathAndTheHandler)
+bool writeFile(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write("\n") == 1;
+}
+
+// A state file written whole, as the terminal's state files are.
+[[gnu::noinline]] void saveStateDocument(const QString& path)
+{
+    QSaveFile file(path);
+    if (file.open(QIODevice::WriteOnly) && file.write("{}") == 2)
+        file.commit();
+}
+
+// A settings change whose QSettings goes out of scope here: its destructor syncs the file.
+[[gnu::noinline]] void rememberPanelWidth(const QString& path)
+{
+    QSettings settings(path, QSettings::IniFormat);
+    settings.setValue(QStringLiteral("panel/width"), 320);
+}
+
+// A blocking call made inside a queued delivery is named by the function that made it, not by
+// the delivery that ran it: the report says who to move off the GUI thread.
+TEST_F(GuiStallProbeTest, ABlockingCallInAQueuedDeliveryIsNamedByItsCallerNotTheDelivery)
+{
+    struct Case {
+        const char* name;
+        void (*write)(const QString& path);
+        const char* file;
+        const char* caller;
+        BlockingWork kind;
+    };
+    const Case cases[] = {
+        {"a state file's save", &saveStateDocument, "state.json", "saveStateDocument", BlockingWork::Rename},
+        {"a settings sync at the end of its scope", &rememberPanelWidth, "panel.ini", "rememberPanelWidth",
+         BlockingWork::Rename},
+        {"the settings' lock file", &rememberPanelWidth, "panel.ini.lock", "rememberPanelWidth",
+         BlockingWork::FileWrite},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QTemporaryDir folder;
+        const QString path = folder.filePath(QString::fromLatin1(c.file).remove(QStringLiteral(".lock")));
+        // Rewritten, as after the first run: a new file takes its name by a link, not a rename.
+        ASSERT_TRUE(writeFile(path));
+        GuiStallProbe probe;
+        probe.start();
+        probe.markFirstFrame();
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(), [&] { c.write(path); }, Qt::QueuedConnection);
+        runTicks(probe, 3);
+        probe.stop();
+
+        const QByteArray onFile = "file call on " + folder.filePath(QString::fromLatin1(c.file)).toUtf8() + " ";
+        const auto work = probe.guiThreadWork();
+        const auto named = std::find_if(work.begin(), work.end(), [&](const GuiStallProbe::GuiThreadWork& w) {
+            return w.kind == c.kind && w.caller.startsWith(onFile);
+        });
+        ASSERT_NE(named, work.end()) << probe.reportText().toStdString();
+        EXPECT_TRUE(named->caller.startsWith(onFile + "by " + c.caller)) << named->caller.toStdString();
+        EXPECT_FALSE(named->caller.contains("MetaCall")) << named->caller.toStdString();
+    }
+}
+
+// Where no function of the program made the call (Qt syncing a settings object from its own
+// event), the delivery that ran it is named.
+TEST_F(GuiStallProbeTest, AFileCallNoFunctionOfOursMadeIsNamedByItsDelivery)
 {
     const QTemporaryDir folder;
-    const QString path = folder.filePath(QStringLiteral("state.json"));
+    const QString path = folder.filePath(QStringLiteral("kept.ini"));
+    ASSERT_TRUE(writeFile(path));
     GuiStallProbe probe;
     probe.start();
     probe.markFirstFrame();
-    QTimer writer;
-    writer.setObjectName(QStringLiteral("stateWriter"));
-    writer.setSingleShot(true);
-    QObject::connect(&writer, &QTimer::timeout, [&] {
-        QFile file(path);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write("{}");
-    });
-    writer.start(0);
+    QSettings kept(path, QSettings::IniFormat);
+    kept.setValue(QStringLiteral("panel/width"), 320);
     runTicks(probe, 3);
     probe.stop();
 
     const QString report = probe.reportText();
-    EXPECT_TRUE(report.contains(QStringLiteral("gui-thread work by file call on %1 in QTimer 'stateWriter' Timer: file write x1, 2 bytes").arg(path)))
+    EXPECT_TRUE(report.contains(QStringLiteral("gui-thread work after the first frame by file call on %1 in QSettings UpdateRequest: rename x1").arg(path)))
         << report.toStdString();
 }
 

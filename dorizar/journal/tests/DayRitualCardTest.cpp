@@ -3,9 +3,11 @@
 #include "journal/JournalDb.h"
 #include "journal/StarRater.h"
 #include "journal/TagChipWall.h"
+#include "journal/TradeStoreTestHooks.h"
 
 #include "ui/UiPalette.h"
 
+#include "GuiThreadStatements.h"
 #include "JournalViewsTestSupport.h"
 
 #include <QApplication>
@@ -56,10 +58,12 @@ TEST_F(DayRitualCardTest, TypingThenSwitchingTheDaySavesUnderTheOldDay)
 
     DayRitualCard card;
     card.setDate(kCardDay);
+    store->flushWrites(); // the day's page is read on the writer
     QTest::keyClicks(card.reviewLessonEdit, QStringLiteral("wait for the retest"));
     ASSERT_TRUE(card.saveTimer.isActive());
     EXPECT_TRUE(stored(kCardDay).reviewLesson.isEmpty()) << "not before the timer";
     card.setDate(kOtherDay);
+    store->flushWrites(); // the day's page is read on the writer
     EXPECT_EQ(stored(kCardDay).reviewLesson, QStringLiteral("wait for the retest"));
     EXPECT_EQ(card.reviewLessonEdit->text(), QStringLiteral("size down after two losers"));
     EXPECT_EQ(stored(kOtherDay).reviewLesson, QStringLiteral("size down after two losers"));
@@ -77,6 +81,7 @@ TEST_F(DayRitualCardTest, LoadingWritesNothingAndAStoredSevenShowsThreeStars)
     DayRitualCard card;
     QSignalSpy edited(&card, &DayRitualCard::edited);
     card.setDate(kCardDay);
+    store->flushWrites(); // the day's page is read on the writer
     EXPECT_EQ(edited.count(), 0);
     EXPECT_FALSE(card.saveTimer.isActive());
     EXPECT_EQ(stored(kCardDay).rating, 7) << "loading wrote nothing";
@@ -97,6 +102,7 @@ TEST_F(DayRitualCardTest, TheDayNoteColumnSurvivesTheCardsSaves)
     store->saveDayNoteText(kCardDay, QStringLiteral("slept badly"));
     DayRitualCard card;
     card.setDate(kCardDay);
+    store->flushWrites(); // the day's page is read on the writer
     card.dayRater->setRating(1);
     QTest::mouseClick(card.dayRater, Qt::LeftButton, Qt::NoModifier, QPoint(40, 9));
     const DayNote day = stored(kCardDay);
@@ -108,6 +114,7 @@ TEST_F(DayRitualCardTest, ATagPressTogglesTheDayTagAndSavesAtOnce)
 {
     DayRitualCard card;
     card.setDate(kCardDay);
+    store->flushWrites(); // the day's page is read on the writer
     card.dayTagWall->resize(600, 24);
     card.dayTagWall->relayout();
     ASSERT_FALSE(card.dayTagWall->chips.isEmpty());
@@ -123,6 +130,7 @@ TEST_F(DayRitualCardTest, ClosingTheCardWithTypingPendingSavesIt)
 {
     auto card = std::make_unique<DayRitualCard>();
     card->setDate(kCardDay);
+    store->flushWrites(); // the day's page is read on the writer
     QTest::keyClicks(card->planRiskEdit, QStringLiteral("max 2 losers"));
     ASSERT_TRUE(card->saveTimer.isActive());
     card.reset();
@@ -133,7 +141,9 @@ TEST_F(DayRitualCardTest, AnInvalidDayIsIgnored)
 {
     DayRitualCard card;
     card.setDate(kCardDay);
+    store->flushWrites(); // the day's page is read on the writer
     card.setDate(QDate());
+    store->flushWrites(); // the day's page is read on the writer
     EXPECT_EQ(card.date, kCardDay);
     EXPECT_TRUE(card.titleLabel->text().startsWith(QString::fromUtf8("DAY CARD — TUE 04 MAR 2031")))
         << card.titleLabel->text().toStdString();
@@ -172,6 +182,7 @@ TEST_F(DayRitualCardTest, TheSummaryLineCountsTheDaysClosedTrades)
         store->storeTrade(tradeOn(kOtherDay, 99, 1000.0));
         DayRitualCard card;
         card.setDate(kCardDay);
+        store->flushWrites(); // the day's page is read on the writer
         EXPECT_EQ(card.summaryLabel->text().toStdString(), c.line) << c.name;
     }
 }
@@ -185,6 +196,7 @@ TEST_F(DayRitualCardTest, TheSummaryFollowsTheWindowsScope)
     store->storeTrade(sim);
     DayRitualCard card;
     card.setDate(kCardDay);
+    store->flushWrites(); // the day's page is read on the writer
     EXPECT_EQ(card.summaryLabel->text().toStdString(), "2 trades · +$130 net · 2-0 · from your fills");
     card.scopeFilter.excludeAccount = QStringLiteral("SIM");
     card.refreshSummary();
@@ -199,6 +211,7 @@ TEST_F(DayRitualCardTest, ReloadingTheSameDayKeepsTheFocusedEditAndANewDayLoadsI
     JournalDb::instance().saveDayNote(day);
     DayRitualCard card;
     card.setDate(kCardDay);
+    store->flushWrites(); // the day's page is read on the writer
     card.show();
     QApplication::setActiveWindow(&card);
     card.reviewMistakeEdit->setFocus();
@@ -206,10 +219,37 @@ TEST_F(DayRitualCardTest, ReloadingTheSameDayKeepsTheFocusedEditAndANewDayLoadsI
         GTEST_SKIP() << "the platform gives no keyboard focus";
     card.reviewMistakeEdit->setText(QStringLiteral("chased the hi"));
     card.setDate(kCardDay);
+    store->flushWrites(); // the day's page is read on the writer
     EXPECT_EQ(card.reviewMistakeEdit->text(), QStringLiteral("chased the hi"));
     card.setDate(kOtherDay);
+    store->flushWrites(); // the day's page is read on the writer
     EXPECT_TRUE(card.reviewMistakeEdit->text().isEmpty());
     EXPECT_EQ(stored(kCardDay).reviewMistake, QStringLiteral("chased"));
+}
+
+// The card reads and writes its day on the journal's writer: the GUI thread runs no
+// statement, and the fields wait, disabled, for a new day's page.
+TEST_F(DayRitualCardTest, TheCardReadsAndWritesItsDayOnTheWriter)
+{
+    TradeStoreTestHooks::setWriterRunning(*store, true);
+    DayNote other;
+    other.date = kOtherDay;
+    other.planLevels = QStringLiteral("ONH, VAL");
+    JournalDb::instance().saveDayNote(other);
+    DayRitualCard card;
+    store->flushWrites();
+
+    testing_support::GuiThreadStatements gui;
+    card.setDate(kOtherDay);
+    EXPECT_FALSE(card.planLevelsEdit->isEnabled()) << "waits for the day's page";
+    store->flushWrites();
+    EXPECT_TRUE(card.planLevelsEdit->isEnabled());
+    EXPECT_EQ(card.planLevelsEdit->text(), QStringLiteral("ONH, VAL"));
+    card.tradedPlanCheck->setChecked(true);
+    store->flushWrites();
+    EXPECT_TRUE(gui.statements.isEmpty()) << gui.names();
+    EXPECT_TRUE(stored(kOtherDay).matchedPlan);
+    EXPECT_EQ(stored(kOtherDay).planLevels, QStringLiteral("ONH, VAL"));
 }
 
 } // namespace

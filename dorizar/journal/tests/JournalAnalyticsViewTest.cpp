@@ -414,6 +414,7 @@ TEST_F(JournalAnalyticsViewChild, ATagDeletedSinceTheRefreshLosesChipAndLine)
     ASSERT_GT(pixelsNear(view, view.grab(), QColor(129, 140, 248)), 0);
 
     store->deleteTag(mistake);
+    store->flushWrites();
     const QPixmap shot = view.grab();
     EXPECT_FALSE(view.dirty);
     EXPECT_TRUE(view.chipTagIds.contains(mistake)) << "the cache is the last refresh's";

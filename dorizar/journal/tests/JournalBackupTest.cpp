@@ -4,6 +4,9 @@
 #include "JournalArchiveTestSupport.h"
 #include "journal/JournalBackup.h"
 #include "journal/TradeStore.h"
+#include "services/SettingsBehind.h"
+
+#include "GuiThreadStatements.h"
 
 #include <QDir>
 #include <QFile>
@@ -203,7 +206,25 @@ TEST_F(JournalBackupTest, TheTimersRoadRunsTheExportOffTheGuiThreadAndReportsBac
     EXPECT_TRUE(report.ok) << report.error.toStdString();
     EXPECT_FALSE(backup.isRunning());
     EXPECT_EQ(completed.count(), 1);
+    EXPECT_EQ(settingValue(QLatin1String(kBackupLastFingerprintKey)).toString(), journalChangeFingerprint());
+}
+
+// The generation's completion, delivered on the GUI thread, records the backup in the
+// settings through the settings writer: no write of the settings file there.
+TEST_F(JournalBackupTest, AGenerationsCompletionWritesNothingInTheSettingsFolderOnTheGuiThread)
+{
+    storeClosedTrade(QStringLiteral("NQ"), kTradeMs, kTradeMs + 60000);
+    const QString settingsFolder = QFileInfo(QSettings().fileName()).absolutePath() + QLatin1Char('/');
+    bool delivered = false;
+    testing_support::GuiThreadStatements watched;
+    backup.startGeneration(false, [&](const JournalArchiveReport&) { delivered = true; });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return delivered; }, 30000));
+
+    for (const QByteArray& path : std::as_const(watched.filePaths))
+        EXPECT_FALSE(path.startsWith(settingsFolder.toUtf8())) << path.toStdString();
+    waitForSettingsBehind();
     EXPECT_EQ(QSettings().value(QLatin1String(kBackupLastFingerprintKey)).toString(), journalChangeFingerprint());
+    EXPECT_GT(QSettings().value(QLatin1String(kBackupLastUnixMsKey)).toLongLong(), 0);
 }
 
 // Test mode keeps the process's backups quiet; this one instance is armed outside it.

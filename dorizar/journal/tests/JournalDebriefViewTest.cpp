@@ -39,6 +39,7 @@ protected:
         view.reset();
         for (int32_t id : std::as_const(createdTags))
             store->deleteTag(id);
+        store->flushWrites();
         JournalViewsTest::TearDown();
     }
 
@@ -147,6 +148,9 @@ TEST_F(JournalDebriefViewTest, TheDayCardReadsBackTheDaysFigures)
     ASSERT_TRUE(JournalDb::instance().saveDayNote(note));
 
     view->setDay(kDebriefDay);
+    // The day's page is read on the journal's writer and shown once it is here.
+    paintedTexts(*view);
+    store->flushWrites();
     const QStringList texts = paintedTexts(*view);
     const auto has = [&](const QString& s) { return texts.contains(s); };
     EXPECT_TRUE(has(QStringLiteral("THE DEBRIEF — TUE 11 FEB 2025"))) << texts.join('|').toStdString();
@@ -246,6 +250,9 @@ TEST_F(JournalDebriefViewTest, ARedDaySpeaksTheSessionCloseLineOnlyOnAClick)
     note.planBias = QStringLiteral("fade the open");
     ASSERT_TRUE(JournalDb::instance().saveDayNote(note));
     view->setDay(kDebriefDay);
+    // The day's page is read on the journal's writer and shown once it is here.
+    paintedTexts(*view);
+    store->flushWrites();
     const QStringList texts = paintedTexts(*view);
     EXPECT_TRUE(texts.contains(QStringLiteral("\"New York's closed. The session's logged.\"")));
     EXPECT_TRUE(texts.contains(QStringLiteral("plan written · no review · unrated")));

@@ -20,6 +20,7 @@
 #include <QTemporaryDir>
 
 #include <cstdlib>
+#include <optional>
 
 namespace veltrane::testing_support {
 
@@ -111,6 +112,39 @@ inline QVariant readJournalFile(const QString& sql)
     }
     QSqlDatabase::removeDatabase(name);
     return value;
+}
+
+// What a store call told its `done`, once the writer's results are delivered (at once when
+// none runs); `fallback` when it told nothing.
+template <typename T, typename Call>
+T storeAnswer(TradeStore& store, Call call, T fallback = T{})
+{
+    std::optional<T> answer;
+    call([&answer](const T& told) { answer = told; });
+    store.flushWrites();
+    return answer.value_or(fallback);
+}
+
+// The trade's note on disk (false when refused), and the day's free text.
+inline bool savedTradeNote(TradeStore& store, int64_t tradeId, const QString& note)
+{
+    return storeAnswer<bool>(store, [&](auto done) { store.setTradeNote(tradeId, note, nullptr, done); });
+}
+inline bool savedDayNoteText(TradeStore& store, const QDate& date, const QString& text)
+{
+    return storeAnswer<bool>(store, [&](auto done) { store.saveDayNoteText(date, text, nullptr, done); });
+}
+// The restored trade's id, 0 when nothing was restored.
+inline int64_t undoneDelete(TradeStore& store)
+{
+    return storeAnswer<int64_t>(store, [&](auto done) { store.undoDelete(nullptr, done); });
+}
+// The image copied into the black box and filed against the trade: the copy's path, or empty.
+inline QString attachedCapture(TradeStore& store, int64_t tradeId, const QString& imagePath)
+{
+    return storeAnswer<QString>(store, [&](auto done) {
+        store.fileCapture(tradeId, TradeStore::copyCaptureIntoBlackBox(tradeId, imagePath), nullptr, done);
+    });
 }
 
 } // namespace veltrane::testing_support

@@ -40,7 +40,12 @@
 #include <QTimer>
 #include <QUuid>
 
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
+#include <thread>
 
 namespace veltrane {
 namespace {
@@ -237,27 +242,53 @@ TEST_F(JournalWindowActionsTest, DeletingAnotherTradeLeavesTheEditorsAlone)
     EXPECT_TRUE(window->tradeNoteEdit->isEnabled());
 }
 
+// After its undo window the trade's row is gone: the undo writes it again on the writer,
+// the button waiting, disabled, until the row is on disk. A refused write keeps the undo
+// for another try and the trade out of the book.
 TEST_F(JournalWindowActionsTest, ARefusedRestoreKeepsTheButtonForAnotherTry)
 {
+    TradeStoreTestHooks::setWriterRunning(*store, true);
     const int64_t id = putTrade(QStringLiteral("CL"));
     auto window = shownWindow();
     window->deleteTradeWithUndo(id);
     // The undo window's delete went to the database; the way back is an insert.
     store->commitPendingDelete();
-    QSqlQuery refuse(QSqlDatabase::database(QLatin1String(JournalDb::kConnectionName), false));
-    ASSERT_TRUE(refuse.exec(QStringLiteral(
-        "CREATE TEMP TRIGGER refuse_restore BEFORE INSERT ON trades BEGIN SELECT RAISE(ABORT, 'locked'); END")));
-    window->undoDeleteButton->click();
-    ASSERT_TRUE(refuse.exec(QStringLiteral("DROP TRIGGER refuse_restore")));
+    store->flushWrites();
+    const auto journalFile = [](const QString& sql) {
+        QSqlQuery query(QSqlDatabase::database(QLatin1String(JournalDb::kConnectionName), false));
+        return query.exec(sql);
+    };
+    ASSERT_TRUE(journalFile(QStringLiteral(
+        "CREATE TRIGGER refuse_restore BEFORE INSERT ON trades BEGIN SELECT RAISE(ABORT, 'locked'); END")));
+    {
+        testing_support::GuiThreadStatements gui;
+        window->undoDeleteButton->click();
+        EXPECT_FALSE(window->undoDeleteButton->isEnabled()) << "it waits for the journal's answer";
+        EXPECT_EQ(window->statusLabel->text(), QString::fromUtf8("Restoring the trade…"));
+        store->flushWrites();
+        EXPECT_TRUE(gui.statements.isEmpty()) << gui.names();
+    }
     EXPECT_EQ(window->statusLabel->text(),
               QString::fromUtf8("Restore FAILED — the journal database refused the write. Try again."));
     EXPECT_TRUE(window->undoDeleteButton->isVisible());
+    EXPECT_TRUE(window->undoDeleteButton->isEnabled());
     EXPECT_TRUE(window->undoTimer->isActive());
+    EXPECT_TRUE(store->closedTrades().isEmpty()) << "nothing back before it is on disk";
+    ASSERT_TRUE(journalFile(QStringLiteral("DROP TRIGGER refuse_restore")));
 
+    testing_support::GuiThreadStatements gui;
     window->undoDeleteButton->click();
+    EXPECT_TRUE(store->closedTrades().isEmpty()) << "back only once on disk";
+    store->flushWrites();
+    EXPECT_TRUE(gui.statements.isEmpty()) << gui.names();
     EXPECT_EQ(window->statusLabel->text(), QStringLiteral("Trade restored."));
     EXPECT_FALSE(window->undoDeleteButton->isVisible());
-    EXPECT_EQ(store->closedTrades().size(), 1);
+    ASSERT_EQ(store->closedTrades().size(), 1);
+    const int64_t restored = store->closedTrades().first().id;
+    EXPECT_NE(restored, id) << "a row of its own";
+    EXPECT_EQ(testing_support::readJournalFile(
+                  QStringLiteral("SELECT symbol FROM trades WHERE id = %1").arg(restored)).toString(),
+              QStringLiteral("CL"));
 }
 
 TEST_F(JournalWindowActionsTest, TheUndoButtonGoesAfterItsThirtySecondsWhateverTheStatusShows)
@@ -316,6 +347,47 @@ TEST_F(JournalWindowActionsTest, ADeleteReachesTheFileOnTheWriterWithoutAStateme
         EXPECT_EQ(rowsOnDisk("fills", "trade_id", gone), 0) << gone;
         EXPECT_EQ(rowsOnDisk("trade_tags", "trade_id", gone), 0) << gone;
     }
+}
+
+// Writes already sent to the writer are not waited for: the delete leaves the book at once
+// while the writer is held, and the trade's row goes after them.
+TEST_F(JournalWindowActionsTest, ADeleteNeverWaitsOnTheGuiThreadForWritesSentBefore)
+{
+    TradeStoreTestHooks::setWriterRunning(*store, true);
+    const int64_t rated = putTrade(QStringLiteral("ES"));
+    const int64_t doomed = putTrade(QStringLiteral("NQ"));
+    auto window = shownWindow();
+    TradeStoreTestHooks::holdWriter(*store, true);
+    store->setRating(rated, 2);
+
+    // Should the delete wait for the held writer, the watchdog lets it go after a while and says so.
+    std::mutex mutex;
+    std::condition_variable returnedCv;
+    bool returned = false;
+    std::atomic<bool> hadToRelease = false;
+    std::thread watchdog([&] {
+        std::unique_lock lock(mutex);
+        if (!returnedCv.wait_for(lock, std::chrono::seconds(5), [&] { return returned; })) {
+            hadToRelease = true;
+            TradeStoreTestHooks::holdWriter(*store, false);
+        }
+    });
+    testing_support::GuiThreadStatements gui;
+    window->deleteTradeWithUndo(doomed);
+    {
+        const std::lock_guard lock(mutex);
+        returned = true;
+    }
+    returnedCv.notify_one();
+    watchdog.join();
+    EXPECT_FALSE(hadToRelease) << "the delete waited for the writer";
+    EXPECT_FALSE(store->tradeById(doomed));
+    EXPECT_TRUE(window->undoDeleteButton->isVisible());
+    EXPECT_TRUE(gui.statements.isEmpty()) << gui.names();
+
+    TradeStoreTestHooks::holdWriter(*store, false);
+    store->flushWrites();
+    EXPECT_TRUE(gui.statements.isEmpty()) << gui.names();
 }
 
 TEST_F(JournalWindowActionsTest, AnOpenTradeIsNotDeleted)
@@ -623,6 +695,7 @@ TEST_F(JournalWindowActionsTest, TodaysReviewOpensTheDayBoardOnTodayWithTheMista
     ASSERT_EQ(window->periodCombo->currentIndex(), 3);
 
     window->focusTodayReview();
+    store->flushWrites(); // the day card's page is read on the writer
     EXPECT_EQ(window->periodCombo->currentIndex(), 0);
     EXPECT_EQ(window->viewStack->currentIndex(), 2);
     EXPECT_TRUE(window->viewTabs[JournalViewDay]->isChecked());
@@ -637,6 +710,7 @@ TEST_F(JournalWindowActionsTest, TheSessionCloseSavesTheCardsTypingAndPointsToTh
     auto window = shownWindow();
     window->setViewMode(JournalViewDay);
     window->debriefView->setDay(earlier);
+    store->flushWrites(); // the day card's page is read on the writer
     ASSERT_EQ(window->dayRitualCard->date, earlier) << "the card follows the debrief's day";
     const QString plan = QUuid::createUuid().toString(QUuid::Id128);
     QTest::keyClicks(window->dayRitualCard->planBiasEdit, plan);

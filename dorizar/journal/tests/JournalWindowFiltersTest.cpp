@@ -325,9 +325,11 @@ TEST_F(JournalWindowFiltersTest, FilterTagsToggleAndATradeWithEitherTagPasses)
     emit window->filterTagWall->tagToggled(first);
     emit window->filterTagWall->tagToggled(second);
     store->deleteTag(first);
+    store->flushWrites();
     EXPECT_EQ(window->filterTagWall->activeTagIds, QList<int>{second});
     EXPECT_EQ(window->blotterModel->filter.tagIds, QList<int32_t>{second});
     store->deleteTag(second);
+    store->flushWrites();
 }
 
 // -- book-source banner --
@@ -420,6 +422,7 @@ TEST_F(JournalWindowFiltersTest, TheTagLineShowsEachActiveTagsWinRateNetAndCount
 
     emit window->filterTagWall->tagToggled(gone);
     store->deleteTag(gone);
+    store->flushWrites();
     EXPECT_TRUE(window->tagStatsLabel->isHidden()) << "the only active tag was deleted";
 
     for (int tagId : {winner, flat, thirds})
@@ -438,6 +441,7 @@ TEST_F(JournalWindowFiltersTest, TheTagLineShowsEachActiveTagsWinRateNetAndCount
     EXPECT_FALSE(window->tagStatsLabel->isHidden());
     for (int tagId : {winner, flat, thirds})
         store->deleteTag(tagId);
+    store->flushWrites();
 }
 
 } // namespace

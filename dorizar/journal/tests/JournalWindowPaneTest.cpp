@@ -18,6 +18,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QTest>
 #include <QTextEdit>
 #include <QTimer>
@@ -168,6 +170,9 @@ TEST_F(JournalWindowPaneTest, FillingThePaneWritesNothingBack)
     QSignalSpy updates(store, &TradeStore::tradeUpdated);
     QSignalSpy playbook(window->playbookChip, &PlaybookPickerChip::playbookChanged);
     ASSERT_TRUE(window->selectTradeForTest(trade.id));
+    EXPECT_FALSE(window->dayNoteEdit->isEnabled()) << "waits for the day's page";
+    store->flushWrites();
+    EXPECT_TRUE(window->dayNoteEdit->isEnabled());
     EXPECT_EQ(window->selectedTradeId, trade.id);
     EXPECT_EQ(window->starRater->rating, 2);
     EXPECT_EQ(window->tradeNoteEdit->toPlainText(), QStringLiteral("held the retest"));
@@ -180,6 +185,7 @@ TEST_F(JournalWindowPaneTest, FillingThePaneWritesNothingBack)
     EXPECT_EQ(updates.size(), 0);
     EXPECT_EQ(playbook.size(), 0);
     store->deleteTag(tag);
+    store->flushWrites();
 }
 
 TEST_F(JournalWindowPaneTest, ANoteFlushedByARowChangeLandsOnTheFirstTrade)
@@ -221,6 +227,7 @@ TEST_F(JournalWindowPaneTest, TheDayNoteIsSavedUnderTheDayOfTheTradeOrToday)
     EXPECT_EQ(window->noteDay, today) << "no trade: today's note";
 
     ASSERT_TRUE(window->selectTradeForTest(id));
+    store->flushWrites(); // the day's page is read on the writer
     QTest::keyClicks(window->dayNoteEdit, QStringLiteral("FOMC day"));
     ASSERT_TRUE(window->dayNoteSaveTimer->isActive());
     window->flushPendingNoteSaves();
@@ -229,11 +236,59 @@ TEST_F(JournalWindowPaneTest, TheDayNoteIsSavedUnderTheDayOfTheTradeOrToday)
 
     window->blotterView->selectionModel()->clearCurrentIndex();
     EXPECT_EQ(window->selectedTradeId, 0);
+    store->flushWrites();
     QTest::keyClicks(window->dayNoteEdit, QStringLiteral("flat"));
     window.reset();
     EXPECT_EQ(JournalDb::instance().loadDayNote(today).note, QStringLiteral("flat"));
     store->saveDayNoteText(tradeDay, QString());
     store->saveDayNoteText(today, QString());
+}
+
+// The day's page is read and written on the writer: the editor waits, disabled, for it, the
+// GUI thread runs no statement, and a refused save says so and leaves the stored page.
+TEST_F(JournalWindowPaneTest, TheDayNoteIsReadAndWrittenOnTheWriter)
+{
+    TradeStoreTestHooks::setWriterRunning(*store, true);
+    const int64_t open = QDateTime::currentMSecsSinceEpoch() - 6 * 86'400'000LL;
+    const int64_t id = putTrade(open, open + 60'000);
+    const QDate day = QDateTime::fromMSecsSinceEpoch(open).date();
+    ASSERT_TRUE(testing_support::savedDayNoteText(*store, day, QStringLiteral("gap and go")));
+    auto window = allTimeWindow();
+    store->flushWrites();
+    const auto onDisk = [day] {
+        return testing_support::readJournalFile(
+                   QStringLiteral("SELECT note FROM day_notes WHERE date = '%1'").arg(day.toString(Qt::ISODate)))
+            .toString();
+    };
+    const auto journal = [](const char* sql) {
+        QSqlQuery query(QSqlDatabase::database(QLatin1String(JournalDb::kConnectionName), false));
+        return query.exec(QString::fromLatin1(sql));
+    };
+
+    {
+        testing_support::GuiThreadStatements gui;
+        ASSERT_TRUE(window->selectTradeForTest(id));
+        EXPECT_FALSE(window->dayNoteEdit->isEnabled()) << "waits for the day's page";
+        store->flushWrites();
+        EXPECT_TRUE(window->dayNoteEdit->isEnabled());
+        EXPECT_EQ(window->dayNoteEdit->toPlainText(), QStringLiteral("gap and go"));
+        window->dayNoteEdit->moveCursor(QTextCursor::End);
+        QTest::keyClicks(window->dayNoteEdit, QStringLiteral(", faded"));
+        window->flushPendingNoteSaves();
+        store->flushWrites();
+        EXPECT_TRUE(gui.statements.isEmpty()) << gui.names();
+    }
+    EXPECT_EQ(onDisk(), QStringLiteral("gap and go, faded"));
+
+    ASSERT_TRUE(
+        journal("CREATE TRIGGER refuse_day BEFORE UPDATE ON day_notes BEGIN SELECT RAISE(ABORT, 'locked'); END"));
+    QTest::keyClicks(window->dayNoteEdit, QStringLiteral("!"));
+    window->flushPendingNoteSaves();
+    store->flushWrites();
+    ASSERT_TRUE(journal("DROP TRIGGER refuse_day"));
+    EXPECT_EQ(window->statusLabel->text(), QString::fromUtf8("The day note could not be saved — see the log."));
+    EXPECT_EQ(onDisk(), QStringLiteral("gap and go, faded")) << "the stored page stays whole";
+    ASSERT_TRUE(testing_support::savedDayNoteText(*store, day, QString()));
 }
 
 TEST_F(JournalWindowPaneTest, RatingsAndTagsFromThePaneAreWrittenAtOnce)
@@ -281,6 +336,7 @@ TEST_F(JournalWindowPaneTest, RatingsAndTagsFromThePaneAreWrittenAtOnce)
     emit window->editorTagWall->tagToggled(tag);
     EXPECT_EQ(updates.size(), 0);
     store->deleteTag(tag);
+    store->flushWrites();
 }
 
 // The stars and the playbook chip write on the writer: nothing of them runs on the GUI

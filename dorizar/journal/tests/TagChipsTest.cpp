@@ -177,8 +177,10 @@ TEST(TagChipWallChild, GroupedAndEmpty)
     testing_support::startJournalChild();
     ASSERT_TRUE(JournalDb::instance().open());
     TradeStore& store = TradeStore::instance();
-    while (!store.tags().isEmpty())
+    while (!store.tags().isEmpty()) {
         store.deleteTag(store.tags().first().id);
+        store.flushWrites();
+    }
 
     TagChipWall empty(true);
     empty.resize(300, 24);

@@ -7,13 +7,17 @@
 #include "journal/TradeStore.h"
 #include "journal/TradeStoreTestHooks.h"
 
+#include "GuiThreadStatements.h"
 #include "JournalViewsTestSupport.h"
 
 #include <QComboBox>
 #include <QLineEdit>
+#include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QUuid>
 
 #include <algorithm>
@@ -190,6 +194,7 @@ TEST_F(TagEditorDialogTest, DeleteTakesTheSelectedTagOffTheTradesThatCarryIt)
 
     dialog.tagList->setCurrentItem(itemOf(dialog, doomed));
     click(dialog, QStringLiteral("Delete Selected"));
+    store->flushWrites();
     EXPECT_EQ(itemOf(dialog, doomed), nullptr);
     EXPECT_NE(itemOf(dialog, kept), nullptr);
     EXPECT_FALSE(std::any_of(store->tags().cbegin(), store->tags().cend(),
@@ -206,6 +211,61 @@ TEST_F(TagEditorDialogTest, CloseAcceptsTheDialog)
     click(dialog, QStringLiteral("Close"));
     EXPECT_EQ(dialog.result(), QDialog::Accepted);
     EXPECT_FALSE(dialog.isVisible());
+}
+
+// The delete is the writer's: the button waits, disabled, and the tag stays listed until it
+// is gone from the file, the GUI thread running no statement; a refused delete keeps the
+// tag everywhere and says so.
+TEST_F(TagEditorDialogTest, ADeleteWaitsForTheWriterAndARefusedOneKeepsTheTag)
+{
+    TradeStoreTestHooks::setWriterRunning(*store, true);
+    const int doomed = store->createTag(freshName("Doomed"), 1, 1, -1);
+    JournalTrade trade = closedTradeFixture(7200, 12.0);
+    trade.tagIds = {doomed};
+    trade.id = JournalDb::instance().insertTrade(trade);
+    store->storeTrade(trade);
+    TagEditorDialog dialog;
+    const auto tagRowsOnDisk = [doomed] {
+        return testing_support::readJournalFile(
+                   QStringLiteral("SELECT (SELECT COUNT(*) FROM tags WHERE id = %1) + "
+                                  "(SELECT COUNT(*) FROM trade_tags WHERE tag_id = %1)")
+                       .arg(doomed))
+            .toInt();
+    };
+    ASSERT_EQ(tagRowsOnDisk(), 2);
+    const auto refuse = [](const char* sql) {
+        QSqlQuery query(QSqlDatabase::database(QLatin1String(JournalDb::kConnectionName), false));
+        return query.exec(QString::fromLatin1(sql));
+    };
+
+    ASSERT_TRUE(
+        refuse("CREATE TRIGGER refuse_tag_delete BEFORE DELETE ON tags BEGIN SELECT RAISE(ABORT, 'locked'); END"));
+    dialog.tagList->setCurrentItem(itemOf(dialog, doomed));
+    {
+        testing_support::GuiThreadStatements gui;
+        click(dialog, QStringLiteral("Delete Selected"));
+        EXPECT_FALSE(dialog.deleteButton->isEnabled());
+        EXPECT_EQ(dialog.statusLabel->text(), QString::fromUtf8("Deleting the tag…"));
+        store->flushWrites();
+        EXPECT_TRUE(gui.statements.isEmpty()) << gui.names();
+    }
+    EXPECT_TRUE(dialog.deleteButton->isEnabled());
+    EXPECT_TRUE(dialog.statusLabel->text().contains(QStringLiteral("could not be deleted")));
+    EXPECT_NE(itemOf(dialog, doomed), nullptr);
+    EXPECT_EQ(store->findTrade(trade.id)->tagIds, QList<int32_t>{doomed});
+    EXPECT_EQ(tagRowsOnDisk(), 2) << "all or nothing";
+    ASSERT_TRUE(refuse("DROP TRIGGER refuse_tag_delete"));
+
+    testing_support::GuiThreadStatements gui;
+    dialog.tagList->setCurrentItem(itemOf(dialog, doomed));
+    click(dialog, QStringLiteral("Delete Selected"));
+    EXPECT_NE(itemOf(dialog, doomed), nullptr) << "listed until it is gone from the file";
+    store->flushWrites();
+    EXPECT_TRUE(gui.statements.isEmpty()) << gui.names();
+    EXPECT_EQ(itemOf(dialog, doomed), nullptr);
+    EXPECT_TRUE(store->findTrade(trade.id)->tagIds.isEmpty());
+    EXPECT_EQ(tagRowsOnDisk(), 0);
+    EXPECT_TRUE(dialog.statusLabel->text().isEmpty());
 }
 
 } // namespace

@@ -2,10 +2,13 @@
 
 #include "journal/CaptureLightbox.h"
 #include "journal/TradeBlackBox.h"
+#include "journal/JournalDb.h"
 #include "journal/TradeStore.h"
+#include "journal/TradeStoreTestHooks.h"
 #include "ui/UiPalette.h"
 #include "ui/UiPrefs.h"
 
+#include "GuiThreadStatements.h"
 #include "JournalViewsTestSupport.h"
 
 #include <QDir>
@@ -13,6 +16,8 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QMouseEvent>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QTest>
 #include <QUuid>
 #include <QWheelEvent>
@@ -263,6 +268,7 @@ TEST_F(TradeGalleryWindowTest, TagChipsComeForLiveTagsAndPickTradesCarryingAny)
     EXPECT_EQ(gallery->hoveredTile, 0);
     EXPECT_EQ(gallery->cursor().shape(), Qt::PointingHandCursor);
     store->deleteTag(tagId);
+    store->flushWrites();
 }
 
 TEST_F(TradeGalleryWindowTest, TheThumbnailCacheKeepsTheNewest240)
@@ -510,6 +516,48 @@ TEST_F(GalleryAttachTest, AFiledImageShowsAsANewTileScrolledIntoView)
     EXPECT_EQ(gallery->tiles.last().path, TradeStore::blackboxDir() + QStringLiteral("/attach_%1_2.png").arg(id));
     EXPECT_EQ(gallery->tiles.last().captureIndex, 2);
     EXPECT_EQ(gallery->tiles.last().captureCount, 2);
+}
+
+// Filing the copy is the writer's: the GUI thread runs no statement, the tile shows once the
+// captures are on disk, and a refused write leaves no copy and the trade's captures as they were.
+TEST_F(GalleryAttachTest, AFiledCaptureIsWrittenOnTheWriterAndARefusedOneLeavesNothing)
+{
+    TradeStoreTestHooks::setWriterRunning(*store, true);
+    const int64_t id = storedTrade(101.0, QDateTime::currentMSecsSinceEpoch() - 3600'000);
+    store->flushWrites();
+    paint();
+    pickedFile = writeCapture(QStringLiteral("mine.png"), Qt::blue, QSize(30, 30), temp_.path());
+    const auto onDisk = [id] {
+        return testing_support::readJournalFile(QStringLiteral("SELECT screenshots FROM trades WHERE id = %1").arg(id))
+            .toString();
+    };
+    const auto journal = [](const char* sql) {
+        QSqlQuery query(QSqlDatabase::database(QLatin1String(JournalDb::kConnectionName), false));
+        return query.exec(QString::fromLatin1(sql));
+    };
+    const QString filed = TradeStore::blackboxDir() + QStringLiteral("/attach_%1_1.png").arg(id);
+
+    ASSERT_TRUE(
+        journal("CREATE TRIGGER refuse_capture BEFORE UPDATE ON trades BEGIN SELECT RAISE(ABORT, 'locked'); END"));
+    {
+        testing_support::GuiThreadStatements gui;
+        attachAndWait();
+        EXPECT_TRUE(gui.statements.isEmpty()) << gui.names();
+    }
+    ASSERT_TRUE(journal("DROP TRIGGER refuse_capture"));
+    EXPECT_EQ(told.size(), 1) << "the refusal is told";
+    EXPECT_FALSE(QFile::exists(filed)) << "the copy goes with the refused write";
+    EXPECT_TRUE(store->findTrade(id)->screenshots.isEmpty());
+    EXPECT_TRUE(onDisk().isEmpty());
+
+    told.clear();
+    testing_support::GuiThreadStatements gui;
+    attachAndWait();
+    EXPECT_TRUE(gui.statements.isEmpty()) << gui.names();
+    EXPECT_TRUE(told.isEmpty()) << told.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(onDisk(), filed) << "on disk before the tile shows";
+    ASSERT_FALSE(gallery->tiles.isEmpty());
+    EXPECT_EQ(gallery->tiles.last().path, filed);
 }
 
 TEST_F(GalleryAttachTest, EveryWayOutTellsTheUserOrStaysSilentAndFilesNothing)

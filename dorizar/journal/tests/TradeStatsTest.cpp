@@ -299,7 +299,7 @@ TEST_F(SessionStatsBookTest, FiguresEqualAReadOfTheWholeBookAfterEachChange)
         {"a close before the day", [&] { close("ES", kSince - 5000, 5000, 4000); }},
         {"a rating", [&] { store->setRating(rated, 4); }},
         {"a delete", [&] { ASSERT_TRUE(store->deleteTrade(deleted)); }},
-        {"its undo", [&] { ASSERT_GT(store->undoDelete(), 0); }},
+        {"its undo", [&] { ASSERT_GT(testing_support::undoneDelete(*store), 0); }},
         {"an import",
          [&] {
              QList<ImportedFill> fills;

@@ -135,6 +135,7 @@ TEST_F(TradeStoreEditingTest, TheSameNoteTwiceWritesAndSignalsOnce)
     QSignalSpy updated(store, &TradeStore::tradeUpdated);
     store->setTradeNote(id, QStringLiteral("faded the put wall"));
     store->setTradeNote(id, QStringLiteral("faded the put wall"));
+    store->flushWrites();
     EXPECT_EQ(updated.size(), 1);
     EXPECT_EQ(storedTrade(id)->note, QStringLiteral("faded the put wall"));
 
@@ -205,7 +206,7 @@ TEST_F(TradeStoreEditingTest, AnAttachedCaptureTakesTheFirstFreeNameAndNeverOver
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write("keep");
     }
-    const QString stored = store->attachCapture(id, image);
+    const QString stored = testing_support::attachedCapture(*store, id, image);
     EXPECT_EQ(stored, TradeStore::blackboxDir() + QStringLiteral("/attach_%1_2.png").arg(id));
     EXPECT_TRUE(QFile::exists(stored));
     QFile kept(taken);
@@ -219,9 +220,10 @@ TEST_F(TradeStoreEditingTest, AnAttachedCaptureTakesTheFirstFreeNameAndNeverOver
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write("plain text");
     }
-    EXPECT_TRUE(store->attachCapture(id, notAnImage).isEmpty());
-    EXPECT_TRUE(store->attachCapture(openTripId(), image).isEmpty()) << "an open trip has no row to hold it";
-    EXPECT_TRUE(store->attachCapture(id, temp_.filePath(QStringLiteral("missing.png"))).isEmpty());
+    EXPECT_TRUE(testing_support::attachedCapture(*store, id, notAnImage).isEmpty());
+    EXPECT_TRUE(testing_support::attachedCapture(*store, openTripId(), image).isEmpty())
+        << "an open trip has no row to hold it";
+    EXPECT_TRUE(testing_support::attachedCapture(*store, id, temp_.filePath(QStringLiteral("missing.png"))).isEmpty());
 }
 
 TEST_F(TradeStoreEditingTest, ACaptureThatCannotBeFiledLeavesNoCopyAndNoPath)
@@ -238,8 +240,8 @@ TEST_F(TradeStoreEditingTest, ACaptureThatCannotBeFiledLeavesNoCopyAndNoPath)
     QSqlDatabase db = QSqlDatabase::database(QLatin1String(JournalDb::kConnectionName), false);
     QSqlQuery refuse(db);
     ASSERT_TRUE(refuse.exec(QStringLiteral(
-        "CREATE TEMP TRIGGER refuse_capture BEFORE UPDATE ON trades BEGIN SELECT RAISE(ABORT, 'locked'); END")));
-    const QString refused = store->attachCapture(id, image);
+        "CREATE TRIGGER refuse_capture BEFORE UPDATE ON trades BEGIN SELECT RAISE(ABORT, 'locked'); END")));
+    const QString refused = testing_support::attachedCapture(*store, id, image);
     ASSERT_TRUE(refuse.exec(QStringLiteral("DROP TRIGGER refuse_capture")));
     EXPECT_TRUE(refused.isEmpty()) << "a refused write is not reported as filed";
     EXPECT_FALSE(QFile::exists(firstName)) << "the copy goes with the refused write";
@@ -247,10 +249,11 @@ TEST_F(TradeStoreEditingTest, ACaptureThatCannotBeFiledLeavesNoCopyAndNoPath)
     ASSERT_TRUE(store->tradeById(id, trade));
     EXPECT_TRUE(trade.screenshots.isEmpty());
 
-    EXPECT_TRUE(store->attachCapture(id, oversized).isEmpty());
+    EXPECT_TRUE(testing_support::attachedCapture(*store, id, oversized).isEmpty());
     EXPECT_FALSE(QFile::exists(firstName));
 
-    EXPECT_EQ(store->attachCapture(id, image), firstName) << "nothing was left holding the first name";
+    EXPECT_EQ(testing_support::attachedCapture(*store, id, image), firstName)
+        << "nothing was left holding the first name";
     EXPECT_EQ(storedTrade(id)->screenshots, QStringList{firstName});
 }
 
@@ -342,6 +345,7 @@ TEST_F(TradeStoreEditingTest, ACreatedTagIsClampedIntoItsKindsGroupAndNeverMerge
     store->toggleTradeTag(trade, again);
     store->deleteTag(again);
     store->deleteTag(id);
+    store->flushWrites();
     EXPECT_TRUE(store->findTrade(trade)->tagIds.isEmpty());
     EXPECT_TRUE(std::none_of(store->tags().cbegin(), store->tags().cend(),
                              [&](const JournalTag& t) { return t.id == id || t.id == again; }));
@@ -505,12 +509,12 @@ TEST_F(TradeStoreEditingTest, UndoWithinTheWindowRestoresTheSameIdWithoutAWrite)
     EXPECT_EQ(store->pendingDeleteId(), id);
     EXPECT_TRUE(storedTrade(id).has_value()) << "the row waits for the window";
     EXPECT_TRUE(logged("Journal trade deleted — " + symbol.toStdString() + " LONG net $1.00 (id "));
-    EXPECT_EQ(store->undoDelete(), id);
+    EXPECT_EQ(testing_support::undoneDelete(*store), id);
     EXPECT_EQ(reset.size(), 2);
     EXPECT_TRUE(store->tradeById(id));
     EXPECT_FALSE(store->undoTimerRunning());
     EXPECT_TRUE(storedTrade(id).has_value());
-    EXPECT_EQ(store->undoDelete(), 0) << "nothing armed any more";
+    EXPECT_EQ(testing_support::undoneDelete(*store), 0) << "nothing armed any more";
 }
 
 TEST_F(TradeStoreEditingTest, UndoAfterTheWindowReinsertsUnderANewId)
@@ -527,7 +531,7 @@ TEST_F(TradeStoreEditingTest, UndoAfterTheWindowReinsertsUnderANewId)
     store->commitPendingDelete();
     EXPECT_FALSE(storedTrade(second).has_value());
     EXPECT_TRUE(store->undoArmed());
-    const int64_t restored = store->undoDelete();
+    const int64_t restored = testing_support::undoneDelete(*store);
     EXPECT_GT(restored, second);
     EXPECT_TRUE(storedTrade(restored).has_value());
     EXPECT_TRUE(store->tradeById(restored));
@@ -552,7 +556,7 @@ TEST_F(TradeStoreEditingTest, ASecondDeleteCommitsTheFirst)
     ASSERT_TRUE(store->deleteTrade(second));
     EXPECT_FALSE(storedTrade(first).has_value());
     EXPECT_EQ(store->pendingDeleteId(), second);
-    EXPECT_EQ(store->undoDelete(), second);
+    EXPECT_EQ(testing_support::undoneDelete(*store), second);
     EXPECT_FALSE(store->tradeById(first));
 }
 

@@ -17,6 +17,8 @@ namespace {
 
 using testing_support::journalApp;
 using testing_support::journalTestStore;
+using testing_support::savedDayNoteText;
+using testing_support::savedTradeNote;
 
 class TradeStoreNotesTest : public testing_support::JournalStoreFixture {
 protected:
@@ -145,23 +147,23 @@ TEST_F(TradeStoreNotesTest, NoteWritesReportWhetherTheJournalTookThem)
         bool stored;
     };
     const Case cases[] = {
-        {"a closed trade's note", nullptr, [&](TradeStore& s) { return s.setRatingNote(closedId, QStringLiteral("a")); },
+        {"a closed trade's note", nullptr, [&](TradeStore& s) { return savedTradeNote(s, closedId, QStringLiteral("a")); },
          true},
-        {"the same note again", "trades", [&](TradeStore& s) { return s.setRatingNote(closedId, QStringLiteral("a")); },
+        {"the same note again", "trades", [&](TradeStore& s) { return savedTradeNote(s, closedId, QStringLiteral("a")); },
          true},
-        {"no such trade", nullptr, [](TradeStore& s) { return s.setRatingNote(987654321, QStringLiteral("b")); }, false},
-        {"a refused row", "trades", [&](TradeStore& s) { return s.setRatingNote(closedId, QStringLiteral("c")); },
+        {"no such trade", nullptr, [](TradeStore& s) { return savedTradeNote(s, 987654321, QStringLiteral("b")); }, false},
+        {"a refused row", "trades", [&](TradeStore& s) { return savedTradeNote(s, closedId, QStringLiteral("c")); },
          false},
-        {"an open trip's note", nullptr, [&](TradeStore& s) { return s.setRatingNote(openId, QStringLiteral("d")); },
+        {"an open trip's note", nullptr, [&](TradeStore& s) { return savedTradeNote(s, openId, QStringLiteral("d")); },
          true},
         {"a refused checkpoint", "open_trips",
-         [&](TradeStore& s) { return s.setRatingNote(openId, QStringLiteral("e")); }, false},
-        {"a day note", nullptr, [&](TradeStore& s) { return s.saveDayNoteText(day, QStringLiteral("f")); }, true},
+         [&](TradeStore& s) { return savedTradeNote(s, openId, QStringLiteral("e")); }, false},
+        {"a day note", nullptr, [&](TradeStore& s) { return savedDayNoteText(s, day, QStringLiteral("f")); }, true},
         {"an unchanged day note", "day_notes",
-         [&](TradeStore& s) { return s.saveDayNoteText(day, QStringLiteral("f")); }, true},
-        {"a refused day note", "day_notes", [&](TradeStore& s) { return s.saveDayNoteText(day, QStringLiteral("g")); },
+         [&](TradeStore& s) { return savedDayNoteText(s, day, QStringLiteral("f")); }, true},
+        {"a refused day note", "day_notes", [&](TradeStore& s) { return savedDayNoteText(s, day, QStringLiteral("g")); },
          false},
-        {"no date", nullptr, [](TradeStore& s) { return s.saveDayNoteText(QDate(), QStringLiteral("h")); }, false},
+        {"no date", nullptr, [](TradeStore& s) { return savedDayNoteText(s, QDate(), QStringLiteral("h")); }, false},
     };
     QSqlDatabase db = QSqlDatabase::database(QLatin1String(JournalDb::kConnectionName), false);
     for (const Case& c : cases) {

@@ -14,6 +14,7 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QStringList>
+#include <QUuid>
 
 #include <gtest/gtest.h>
 
@@ -201,6 +202,82 @@ TEST_F(TradeStoreWriterTest, ABurstLandsInTheDatabaseOnceEachWithTheRowsTheCalli
 
 // The writer hands the rows and trades it wrote back for the next posts: a trip booked
 // on them, after one with a plan, a note, a tag and an entry snapshot, carries none of those.
+// A trade deleted while its close is still with the writer keeps its fills' import keys
+// forgotten once the close lands, without the delete waiting for it: the same broker fills
+// may be imported again. Its undo knows them again.
+TEST_F(TradeStoreWriterTest, ATradeDeletedWhileItsCloseIsWithTheWriterKeepsItsKeysForgotten)
+{
+    const QString source = QStringLiteral("broker-del");
+    const QString stem = QUuid::createUuid().toString(QUuid::Id128).left(8);
+    const QString in = stem + QStringLiteral("-in");
+    const QString out = stem + QStringLiteral("-out");
+    const QString symbol = QStringLiteral("KEYZ");
+    TradeStoreTestHooks::holdWriter(*store, true);
+    ASSERT_TRUE(store->recordFill(symbol, QStringLiteral("BUY"), 1, 100.0, 0.0, QString(), 0.0, QStringLiteral("ACCT"),
+                                  1'000, source, in, 1, QString()));
+    ASSERT_TRUE(store->recordFill(symbol, QStringLiteral("SELL"), 1, 101.0, 0.0, QString(), 0.0,
+                                  QStringLiteral("ACCT"), 2'000, source, out, 1, QString()));
+    int64_t id = 0;
+    for (const JournalTrade& trade : store->closedTrades())
+        if (trade.symbol == symbol)
+            id = trade.id;
+    ASSERT_GT(id, 0);
+    ASSERT_TRUE(store->deleteTrade(id)) << "while the writer still holds its close";
+    TradeStoreTestHooks::holdWriter(*store, false);
+    store->flushWrites();
+    for (const QString& key : {in, out})
+        EXPECT_FALSE(store->holdsFillKey(source, key)) << key.toStdString();
+    EXPECT_TRUE(store->acceptsFill(symbol, QStringLiteral("BUY"), 1, 100.0, 0.0, 0.0, source, in));
+
+    EXPECT_EQ(testing_support::undoneDelete(*store), id);
+    EXPECT_TRUE(store->holdsFillKey(source, in));
+}
+
+// A close the writer refuses after its trade was deleted is held like any refused close; the
+// undo brings back that held close, so the book holds the trade once, under the id it is held
+// by, and under its row's id once the retry stores it.
+TEST_F(TradeStoreWriterTest, AnUndoAfterTheWriterRefusedTheDeletedTradesCloseBringsBackTheHeldClose)
+{
+    const auto refuseTradeInserts = [](bool refuse) {
+        QSqlQuery query(QSqlDatabase::database(QLatin1String(JournalDb::kConnectionName), false));
+        return query.exec(refuse ? QStringLiteral("CREATE TRIGGER refuse_trades BEFORE INSERT ON trades "
+                                                  "BEGIN SELECT RAISE(ABORT, 'refused by the test'); END")
+                                 : QStringLiteral("DROP TRIGGER refuse_trades"));
+    };
+    const QString symbol = QStringLiteral("HELDZ");
+    const auto inBook = [&] {
+        QList<int64_t> ids;
+        for (const JournalTrade& trade : store->closedTrades())
+            if (trade.symbol == symbol)
+                ids.append(trade.id);
+        return ids;
+    };
+    TradeStoreTestHooks::holdWriter(*store, true);
+    ASSERT_TRUE(store->recordFill(symbol, QStringLiteral("BUY"), 1, 100.0, 0.0, QString(), 0.0, QStringLiteral("ACCT"),
+                                  1'000, QString(), QString(), 1, QString()));
+    ASSERT_TRUE(store->recordFill(symbol, QStringLiteral("SELL"), 1, 101.0, 0.0, QString(), 0.0,
+                                  QStringLiteral("ACCT"), 2'000, QString(), QString(), 1, QString()));
+    ASSERT_EQ(inBook().size(), 1);
+    ASSERT_TRUE(store->deleteTrade(inBook().first()));
+    ASSERT_TRUE(refuseTradeInserts(true));
+    TradeStoreTestHooks::holdWriter(*store, false);
+    store->flushWrites();
+    ASSERT_TRUE(refuseTradeInserts(false));
+    ASSERT_EQ(store->pendingCloseCount(), 1);
+    EXPECT_EQ(store->pendingDeleteId(), 0) << "no row to delete";
+
+    const int64_t restored = testing_support::undoneDelete(*store);
+    EXPECT_LT(restored, 0) << "back under the id its close is held by";
+    EXPECT_EQ(inBook(), QList<int64_t>{restored});
+    TradeStoreTestHooks::retryHeldCloses(*store);
+    ASSERT_EQ(store->pendingCloseCount(), 0);
+    ASSERT_EQ(inBook().size(), 1) << "one trade, not the undone one and the held one";
+    EXPECT_EQ(testing_support::readJournalFile(
+                  QStringLiteral("SELECT symbol FROM trades WHERE id = %1").arg(inBook().first()))
+                  .toString(),
+              symbol);
+}
+
 TEST_F(TradeStoreWriterTest, ATripBookedOnTheWritersSparesCarriesNothingOfTheTripBefore)
 {
     // A writer of its own: the first trip's rows and its trade are its only spares.
@@ -221,7 +298,7 @@ TEST_F(TradeStoreWriterTest, ATripBookedOnTheWritersSparesCarriesNothingOfTheTri
     const TradeStore::OpenTrip* trip = store->openTrip(TradeStore::tripKey(account, first, QString()));
     ASSERT_NE(trip, nullptr);
     const int64_t firstId = trip->trade.id;
-    ASSERT_TRUE(store->setTradeNote(firstId, QStringLiteral("first trip")));
+    ASSERT_TRUE(testing_support::savedTradeNote(*store, firstId, QStringLiteral("first trip")));
     store->toggleTradeTag(firstId, tagId);
     store->setOpenTripEntryJson(firstId, QStringLiteral("{\"entry\":{}}"));
     fill(first, "BUY", 1, 20'001'000);

@@ -23,10 +23,17 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace veltrane {
 namespace {
 
 constexpr int kLogViewerTickMs = 1000;
+constexpr int kLogViewerMinWidth = 740;
+constexpr int kLogViewerMinHeight = 380;
+constexpr int kLogViewerSearchMaxWidth = 220;
+// The style sheet's padding and border on both sides, and the line edit's own text margins.
+constexpr int kLogViewerSearchFrameWidth = 24;
 constexpr char kTailingLabel[] = "%1 lines · tailing";
 
 constexpr char kLogViewerStyle[] =
@@ -133,7 +140,6 @@ LogReadResult readLogLines(const QString& path, int64_t from, int severity, cons
 LogViewerWindow::LogViewerWindow(QWidget* parent, const QString& logPath)
     : QWidget(parent), path_(logPath.isEmpty() ? logFilePath() : logPath)
 {
-    setMinimumSize(740, 380);
     setStyleSheet(QString::fromLatin1(kLogViewerStyle));
 
     auto* title = new QLabel(QStringLiteral("Log Viewer"), this);
@@ -146,7 +152,7 @@ LogViewerWindow::LogViewerWindow(QWidget* parent, const QString& logPath)
     search_ = new QLineEdit(this);
     search_->setObjectName(QStringLiteral("search"));
     search_->setPlaceholderText(translate(QStringLiteral("Search substring…")));
-    search_->setMaximumWidth(220);
+    search_->setMaximumWidth(kLogViewerSearchMaxWidth);
     countLabel_ = new QLabel(QStringLiteral("0 lines"), this);
     countLabel_->setObjectName(QStringLiteral("count"));
     countLabel_->setStyleSheet(QString::fromLatin1(kLogViewerNoteStyle));
@@ -175,6 +181,7 @@ LogViewerWindow::LogViewerWindow(QWidget* parent, const QString& logPath)
     layout->setSpacing(6);
     layout->addLayout(top);
     layout->addWidget(view_, 1);
+    fitTopRow(*layout);
 
     tailTimer_ = new QTimer(this);
     tailTimer_->setInterval(kLogViewerTickMs);
@@ -190,6 +197,22 @@ LogViewerWindow::LogViewerWindow(QWidget* parent, const QString& logPath)
 
     startRead(ReadKind::InitialFill);
     tailTimer_->start();
+}
+
+void LogViewerWindow::fitTopRow(QLayout& layout)
+{
+    // Sizes as the style sheet makes them.
+    ensurePolished();
+    // A crowded row would squeeze the search field to its first letter and clip the labels:
+    // the field keeps room for its prompt, and the window is as wide as the row needs.
+    search_->setMinimumWidth(std::min(kLogViewerSearchMaxWidth,
+                                      search_->fontMetrics().horizontalAdvance(search_->placeholderText())
+                                          + kLogViewerSearchFrameWidth));
+    // The count grows to its longest text once lines come; its room is kept from the start.
+    countLabel_->setMinimumWidth(countLabel_->fontMetrics().horizontalAdvance(
+        translate(QString::fromUtf8(kTailingLabel)).arg(kLogViewerMaxLines)));
+    layout.activate();
+    setMinimumSize(layout.minimumSize().expandedTo(QSize(kLogViewerMinWidth, kLogViewerMinHeight)));
 }
 
 void LogViewerWindow::startRead(ReadKind kind)

@@ -61,6 +61,8 @@ public slots:
 
 private:
     enum class ReadKind { InitialFill, Tail };
+    // The search field's room for its prompt, and a minimum size that fits the top row.
+    void fitTopRow(class QLayout& layout);
     void startRead(ReadKind kind);
     void applyRead(ReadKind kind, int filterGeneration, int clearGeneration, const LogReadResult& result);
     void appendColoured(const QStringList& lines);

@@ -1,6 +1,7 @@
 #include "panels/planning/TrailStopRules.h"
 
 #include "marketdata/Symbols.h"
+#include "ui/Translate.h"
 
 #include <algorithm>
 #include <cmath>
@@ -190,6 +191,15 @@ QString trailMethodLabel(int method)
     case 4: return QStringLiteral("% RETRACE");
     default: return QStringLiteral("-");
     }
+}
+
+QString trailWalkCaption(int method, quint64 workingStopId)
+{
+    // The template is the phrase: translated first, then filled.
+    if (workingStopId != 0)
+        return translate(QStringLiteral("%1 - walking working stop #%2, protective direction only"))
+            .arg(trailMethodLabel(method), QString::number(workingStopId));
+    return translate(QStringLiteral("%1 stop back-walk - not moving any order")).arg(trailMethodLabel(method));
 }
 
 } // namespace veltrane

@@ -60,5 +60,8 @@ double roundStopToTick(double price, double tick, bool isLong);
 bool trailSymbolsMatch(const QString& reference, const QString& candidate);
 QString trailGateReason(const TrailGateInput& in);
 QString trailMethodLabel(int method);
+// The trail walk's footer, in the language in force: walking a working stop, or drawing the
+// back-walk only.
+QString trailWalkCaption(int method, quint64 workingStopId);
 
 } // namespace veltrane

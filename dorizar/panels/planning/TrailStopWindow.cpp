@@ -620,10 +620,11 @@ void TrailStopWindow::paintContent(QPainter& painter, const QRect& rect)
     if (!hasBars_) {
         dense::drawTranslatedEmptyState(painter, QRect(10, 133, w, rect.height() - 150),
                                         translate(QStringLiteral("Awaiting bars for %1...")).arg(symbol_));
-        dense::drawLegendFooter(painter, rect,
-                                QStringLiteral("no bars - trail: %1")
-                                    .arg(gateReason_.isEmpty() ? QStringLiteral("ready") : gateReason_),
-                                {{QStringLiteral("up/long"), p.positive}, {QStringLiteral("down/short"), p.negative}});
+        const QString gate = gateReason_.isEmpty() ? translate(QStringLiteral("ready")) : translateOrKeep(gateReason_);
+        dense::drawLegendFooter(painter, rect, translate(QStringLiteral("no bars - trail: %1")).arg(gate),
+                                {{translate(QStringLiteral("up/long")), p.positive},
+                                 {translate(QStringLiteral("down/short")), p.negative}},
+                                true);
         return;
     }
     int y = 133;
@@ -721,14 +722,11 @@ void TrailStopWindow::paintContent(QPainter& painter, const QRect& rect)
             if (std::isfinite(trail_[std::size_t(k - 1)]) && std::isfinite(trail_[std::size_t(k)]))
                 painter.drawLine(point(k - 1, trail_[std::size_t(k - 1)]), point(k, trail_[std::size_t(k)]));
     }
-    const QString caption =
-        armed_ && stopOrderId_ != 0
-            ? QStringLiteral("%1 - walking working stop #%2, protective direction only")
-                  .arg(trailMethodLabel(method_), QString::number(stopOrderId_))
-            : QStringLiteral("%1 stop back-walk - not moving any order").arg(trailMethodLabel(method_));
+    const QString caption = trailWalkCaption(method_, armed_ ? stopOrderId_ : 0);
     dense::drawLegendFooter(painter, rect, caption,
-                            {{QStringLiteral("close"), p.accent}, {QStringLiteral("stop"), sideColor},
-                             {QStringLiteral("tight"), p.accent}});
+                            {{translate(QStringLiteral("close")), p.accent}, {translate(QStringLiteral("stop")), sideColor},
+                             {translate(QStringLiteral("tight")), p.accent}},
+                            true);
 }
 
 } // namespace veltrane

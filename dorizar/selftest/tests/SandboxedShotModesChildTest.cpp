@@ -106,12 +106,18 @@ INSTANTIATE_TEST_SUITE_P(
 // than that size widens the window, and the picture with it.
 TEST(DialogShotTerminal, EachDialogIsPicturedAtItsOwnSize)
 {
-    const std::pair<const char*, QSize> dialogs[] = {
-        {"conditional_alert", QSize(560, 640)}, {"log_viewer", QSize(760, 520)},  {"news_feed", QSize(760, 520)},
-        {"strategy_builder", QSize(980, 640)},  {"twap_slicer", QSize(760, 520)}, {"walkforward", QSize(980, 640)},
+    struct Dialog {
+        const char* name;
+        QSize size;
+        // The log viewer is never narrower than its top row needs, which the fonts decide.
+        bool widensToFit = false;
+    };
+    const Dialog dialogs[] = {
+        {"conditional_alert", QSize(560, 640)}, {"log_viewer", QSize(760, 520), true}, {"news_feed", QSize(760, 520)},
+        {"strategy_builder", QSize(980, 640)},  {"twap_slicer", QSize(760, 520)},      {"walkforward", QSize(980, 640)},
         {"positions", QSize(980, 420)},         {"data_sources", QSize(600, 640)},
     };
-    for (const auto& [name, size] : dialogs) {
+    for (const auto& [name, size, widensToFit] : dialogs) {
         SCOPED_TRACE(name);
         QTemporaryDir home;
         ASSERT_TRUE(home.isValid());
@@ -122,7 +128,12 @@ TEST(DialogShotTerminal, EachDialogIsPicturedAtItsOwnSize)
         env.insert(QStringLiteral("VELTRANE_DIALOGSHOT_NAME"), QString::fromLatin1(name));
         const auto [status, output] = runShotTerminal(env, home.path(), 60000);
         EXPECT_EQ(status, 0) << output.constData();
-        EXPECT_EQ(QImage(picture).size(), size) << output.constData();
+        const QSize pictured = QImage(picture).size();
+        EXPECT_EQ(pictured.height(), size.height()) << output.constData();
+        if (widensToFit)
+            EXPECT_GE(pictured.width(), size.width()) << output.constData();
+        else
+            EXPECT_EQ(pictured.width(), size.width()) << output.constData();
     }
 }
 

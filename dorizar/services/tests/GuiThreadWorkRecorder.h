@@ -6,6 +6,8 @@
 
 #include <QByteArray>
 
+#include <string>
+#include <utility>
 #include <vector>
 
 namespace veltrane::testing_support {
@@ -52,6 +54,35 @@ public:
     }
 
     std::vector<WorkRecorder::Told> calls;
+};
+
+// The file calls on the GUI thread whose path holds `pathPart`, each with the program's
+// functions that made it: "path: kind by caller".
+class FileCallerRecorder final : public GuiThreadWatcher {
+public:
+    explicit FileCallerRecorder(QByteArray pathPart) : pathPart_(std::move(pathPart)) { setGuiThreadWatcher(this); }
+    ~FileCallerRecorder() override { setGuiThreadWatcher(nullptr); }
+    void blockingWorkDone(BlockingWork, qint64, const char*) override {}
+    void fileCallMadeBy(BlockingWork kind, qint64, const QByteArray& path, const CallerFrames& frames) override
+    {
+        if (path.contains(pathPart_))
+            calls.push_back(path + ": " + blockingWorkName(kind) + " by " + fileCallerName(frames));
+    }
+    void inputShutOutBegan() override {}
+    void inputShutOutEnded() override {}
+
+    std::string listed() const
+    {
+        std::string text;
+        for (const QByteArray& call : calls)
+            text += call.toStdString() + "\n";
+        return text;
+    }
+
+    std::vector<QByteArray> calls;
+
+private:
+    QByteArray pathPart_;
 };
 
 } // namespace veltrane::testing_support

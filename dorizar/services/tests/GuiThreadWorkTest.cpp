@@ -1,5 +1,6 @@
 #include "services/GuiThreadWork.h"
 
+#include "services/ProgramSymbols.h"
 #include "services/SaveFileCommit.h"
 
 #include "AuthTestSupport.h"
@@ -132,6 +133,85 @@ TEST(GuiThreadWorkTest, EveryFileCallOnTheGuiThreadIsToldByItsPathAndAWorkersOrA
     }
     EXPECT_EQ(written, 5000) << "every byte the GUI thread wrote, and not the pipe's";
     EXPECT_TRUE(renameTold);
+}
+
+// The names a report gives the program's functions.
+TEST(GuiThreadWorkTest, AFunctionsNameIsShortenedToWhatAReaderLooksFor)
+{
+    struct Case {
+        const char* name;
+        const char* demangled;
+        const char* shortened;
+    };
+    const Case cases[] = {
+        {"a member", "veltrane::MainShellWindow::saveLayout(QString const&) const", "MainShellWindow::saveLayout"},
+        {"a local function", "veltrane::(anonymous namespace)::writeState(QByteArray const&)", "writeState"},
+        {"a lambda", "veltrane::Preferences::apply()::{lambda(int)#2}::operator()(int) const",
+         "Preferences::apply::{lambda#2}"},
+        {"a lambda inlined into Qt's slot object",
+         "QtPrivate::QCallableObject<veltrane::Preferences::apply()::{lambda()#1}, QtPrivate::List<>, void>::impl(int, "
+         "QtPrivate::QSlotObjectBase*, QObject*, void**, bool*)",
+         "Preferences::apply::{lambda#1}"},
+        {"a lambda inside a std::function",
+         "std::_Function_handler<void (veltrane::PreparedJournal), veltrane::(anonymous namespace)::runWorkspace("
+         "veltrane::TimedApplication&, QString const&, std::unique_ptr<veltrane::ISplash, "
+         "std::default_delete<veltrane::ISplash> >)::{lambda(veltrane::PreparedJournal)#1}>::_M_invoke(std::_Any_data "
+         "const&, veltrane::PreparedJournal&&)",
+         "runWorkspace::{lambda#1}"},
+        {"a template member", "veltrane::Store<veltrane::Row>::flush(std::vector<int, std::allocator<int> >&)",
+         "Store::flush"},
+        {"a split-off cold part", "veltrane::Journal::open() [clone .cold]", "Journal::open"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(shortFunctionName(c.demangled), QByteArray(c.shortened)) << c.name;
+}
+
+// Keeps the program's frames of every file call told.
+class FrameRecorder final : public GuiThreadWatcher {
+public:
+    FrameRecorder() { setGuiThreadWatcher(this); }
+    ~FrameRecorder() override { setGuiThreadWatcher(nullptr); }
+    void blockingWorkDone(BlockingWork, qint64, const char*) override {}
+    void fileCallMadeBy(BlockingWork kind, qint64, const QByteArray& path, const CallerFrames& frames) override
+    {
+        calls.push_back({path, kind, fileCallerName(frames)});
+    }
+    void inputShutOutBegan() override {}
+    void inputShutOutEnded() override {}
+
+    struct Call {
+        QByteArray path;
+        BlockingWork kind;
+        QByteArray caller;
+    };
+    std::vector<Call> calls;
+};
+
+[[gnu::noinline]] bool saveThroughTheWrapper(const QString& path)
+{
+    QSaveFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write("saved") == 5 && commitSaveFile(file);
+}
+
+// A wrapper that writes for its callers passes the name on: the save file's commit names the
+// function that saved, for its write, its sync and the rename alike.
+TEST(GuiThreadWorkTest, AFileCallThroughTheSaveFileWrapperIsNamedByTheWrappersCaller)
+{
+    auth_test::coreApp();
+    const QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("saved.json"));
+    // Rewritten: a new file would take its name by a link instead of a rename.
+    ASSERT_TRUE(saveThroughTheWrapper(path));
+    FrameRecorder recorder;
+    ASSERT_TRUE(saveThroughTheWrapper(path));
+
+    ASSERT_FALSE(recorder.calls.empty());
+    bool renameSeen = false;
+    for (const FrameRecorder::Call& call : recorder.calls) {
+        EXPECT_TRUE(call.caller.startsWith("saveThroughTheWrapper")) << call.caller.toStdString();
+        renameSeen = renameSeen || (call.kind == BlockingWork::Rename && call.path == path.toUtf8());
+    }
+    EXPECT_TRUE(renameSeen);
 }
 
 } // namespace

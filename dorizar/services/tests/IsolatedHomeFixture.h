@@ -5,6 +5,7 @@
 // in their own constructor before this one's SetUp runs.
 
 #include "services/Logger.h"
+#include "services/SettingsBehind.h"
 
 #include "LogTestSupport.h"
 #include "ScopedSettingsStore.h"
@@ -38,7 +39,13 @@ protected:
         initLogging();
     }
 
-    void TearDown() override { shutdownLogging(); }
+    void TearDown() override
+    {
+        // What the test handed to the settings writer lands in its own store: no change on
+        // its way is read by the next test.
+        waitForSettingsBehind();
+        shutdownLogging();
+    }
 
     static std::string logText()
     {

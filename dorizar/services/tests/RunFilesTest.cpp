@@ -1,12 +1,19 @@
 #include "services/RunFiles.h"
 
+#include "AuthTestSupport.h"
+#include "GuiThreadWorkRecorder.h"
 #include "LogTestSupport.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <optional>
 
 #include <sys/stat.h>
 
@@ -78,6 +85,29 @@ TEST_F(RunFileWriteTest, ExclusiveWriteReplacesOldFileWith0600)
     ASSERT_TRUE(writeRunFileExclusive(ready, "1"));
     EXPECT_EQ(readRunFile(ready), "1");
     EXPECT_EQ(modeOf(ready), 0600);
+}
+
+// A marker the GUI thread hands over is written on the pool: no file call on the GUI
+// thread, and the outcome comes back there.
+TEST_F(RunFileWriteTest, AWriteHandedOverMakesNoFileCallOnTheGuiThreadAndReportsBack)
+{
+    auth_test::coreApp();
+    const QString marker = path("splash.ready");
+    QObject receiver;
+    std::optional<bool> written;
+    testing_support::FileCallRecorder recorder;
+    writeRunFileExclusiveBehind(&receiver, marker, "1", [&](bool ok) { written = ok; });
+    QElapsedTimer deadline;
+    deadline.start();
+    while (!written && deadline.elapsed() < 5000)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+
+    ASSERT_TRUE(written.has_value());
+    EXPECT_TRUE(*written);
+    EXPECT_EQ(recorder.callsOn(marker.toUtf8()), 0);
+    QFile file(marker);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), QByteArray("1"));
 }
 
 TEST_F(RunFileWriteTest, PlantedLinkIsReplacedNotFollowed)

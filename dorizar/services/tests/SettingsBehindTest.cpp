@@ -36,6 +36,27 @@ TEST_F(SettingsBehindTest, ChangesLandInTheOrderGivenWithoutAFileCallOnTheGuiThr
     EXPECT_FALSE(read.contains(QStringLiteral("kept/gone")));
 }
 
+// The writer's changes not yet synced are its own: a QSettings the GUI thread makes meanwhile
+// (which reads the file, and would write every change of the process still unsynced) writes
+// none of them; once synced, they are in the one file both read.
+TEST_F(SettingsBehindTest, TheWritersUnsyncedChangesAreNotWrittenByAQSettingsOfTheGuiThread)
+{
+    const QString file = QSettings().fileName();
+    QSettings().setValue(QStringLiteral("kept/first"), 1);
+    QSettings().sync();
+    QSettings writer(settingsWriterPath(file), QSettings::IniFormat);
+    writer.setValue(QStringLiteral("held/change"), 2);
+    {
+        testing_support::FileCallRecorder recorder;
+        const QSettings reader;
+        EXPECT_EQ(reader.value(QStringLiteral("kept/first")).toInt(), 1);
+        EXPECT_EQ(recorder.callsOn(temp_.path().toUtf8()), 0) << "the writer's change was written on the GUI thread";
+    }
+    writer.sync();
+    EXPECT_EQ(QSettings().value(QStringLiteral("held/change")).toInt(), 2) << "the writer writes the store's file";
+    EXPECT_EQ(writer.value(QStringLiteral("kept/first")).toInt(), 1);
+}
+
 TEST_F(SettingsBehindTest, AChangeOnItsWayIsReadBackBeforeItLands)
 {
     QSettings().setValue(QStringLiteral("read/kept"), QStringLiteral("old"));

@@ -3,6 +3,7 @@
 #include "services/Logger.h"
 #include "settings/onboarding/VoyageCard.h"
 #include "settings/onboarding/VoyageRing.h"
+#include "ui/Translate.h"
 #include "ui/UiPrefs.h"
 
 #include <QApplication>
@@ -100,10 +101,14 @@ bool firstVoyageForced()
 
 QList<TourStop> tourStops()
 {
+    // The card paints its title and body itself, so no language walk reaches them: they
+    // leave here in the language in force.
     QList<TourStop> stops;
-    for (const TourStopText& stop : kTourStops)
-        stops.append({QString::fromLatin1(stop.panelKey), QString::fromLatin1(stop.title),
-                      QString::fromLatin1(stop.body), QString::fromLatin1(stop.actionLabel), stop.showSymbolRow});
+    for (const TourStopText& stop : kTourStops) {
+        const QString action = *stop.actionLabel ? translateUtf8(stop.actionLabel) : QString();
+        stops.append({QString::fromLatin1(stop.panelKey), translateUtf8(stop.title), translateUtf8(stop.body), action,
+                      stop.showSymbolRow});
+    }
     return stops;
 }
 

@@ -84,13 +84,13 @@ void VoyageCard::setStep(const TourStop& stop, int stepNumber, int stepCount, co
                          bool last)
 {
     title_ = stop.title;
-    stepText_ = QStringLiteral("STEP %1 OF %2").arg(QString::number(stepNumber), QString::number(stepCount));
+    stepText_ = translate(QStringLiteral("STEP %1 OF %2")).arg(QString::number(stepNumber), QString::number(stepCount));
     showSymbolRow_ = stop.showSymbolRow;
     symbol_ = symbol.trimmed();
     bodyLines_ = wrapToWidth(stop.body, QFontMetrics(panelFont(9, 400)));
     action_->setText(stop.actionLabel);
     action_->setVisible(actionAllowed && !stop.actionLabel.isEmpty());
-    advance_->setText(last ? QStringLiteral("DONE") : QStringLiteral("NEXT"));
+    advance_->setText(translate(last ? QStringLiteral("DONE") : QStringLiteral("NEXT")));
     const int lines = int(bodyLines_.size());
     resize(kWidth, (showSymbolRow_ ? 118 : 100) + kLineHeight * lines);
     layoutButtons();

@@ -1,6 +1,7 @@
 #include "settings/SettingsDialog.h"
 
 #include "services/DiscordPresence.h"
+#include "ui/Translate.h"
 
 #include "IsolatedHomeFixture.h"
 #include "SettingsTestApp.h"
@@ -44,6 +45,18 @@ TEST_F(SettingsDialogPresenceTest, PresenceOptionsShowTheSettingsAndOkStoresThem
     dialog.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
     EXPECT_TRUE(enabledWhenApplied);
     EXPECT_FALSE(DiscordPresence::shareContext());
+}
+
+// The box's text is joined from two phrases when the dialog is built, after any language
+// walk: both halves come translated.
+TEST_F(SettingsDialogPresenceTest, TheUnavailableNoteIsInTheLanguageInForce)
+{
+    const testing_support::ScopedEnv id(DiscordPresence::kAppIdEnv, std::nullopt);
+    setLanguage(QStringLiteral("de"));
+    const SettingsDialog dialog;
+    const QString text = dialog.presenceEnabledBox()->text();
+    setLanguage(QStringLiteral("en"));
+    EXPECT_TRUE(text.endsWith(QStringLiteral(" (in diesem Build nicht verfügbar)"))) << text.toStdString();
 }
 
 TEST_F(SettingsDialogPresenceTest, WithoutAnApplicationIdTheOptionsAreOffAndNothingIsStored)

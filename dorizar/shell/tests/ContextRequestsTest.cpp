@@ -470,7 +470,7 @@ TEST_F(VitalsMoveFitTest, OnlyAnOpenTradeOfTheTradersOwnAccountCountsItsMoves)
         ASSERT_TRUE(opened.has_value());
         const qint64 id = *opened;
         if (*c.note) {
-            ASSERT_TRUE(TradeStore::instance().setTradeNote(id, QLatin1String(c.note)));
+            ASSERT_TRUE(testing_support::savedTradeNote(TradeStore::instance(), id, QLatin1String(c.note)));
         }
         for (int i = 0; i < 3; ++i)
             shell->noteVitalsMove(QStringLiteral("ES"));

@@ -707,7 +707,7 @@ TEST_F(FillPathLevelsTest, ATradeDeletedBeforeItsLevelsLandGetsNoBlackBox)
     ASSERT_GT(id, 0);
     ASSERT_TRUE(store.deleteTrade(id));
     ASSERT_TRUE(QTest::qWaitFor([&] { return shell->contextState->blackBoxLevelReadsLanded > landed; }, 5000));
-    EXPECT_GT(store.undoDelete(), 0);
+    EXPECT_GT(testing_support::undoneDelete(store), 0);
     EXPECT_TRUE(stored(id).contextJson.isEmpty());
 }
 

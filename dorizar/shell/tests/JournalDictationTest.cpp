@@ -12,6 +12,7 @@
 #include "ui/ToastManager.h"
 
 #include "ShellTestSupport.h"
+#include "journal/tests/GuiThreadStatements.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -48,7 +49,7 @@ protected:
     {
         SkippedStartupShellFixture::SetUp();
         store = &testing_support::journalTestStore();
-        ASSERT_TRUE(store->saveDayNoteText(QDate::currentDate(), QString()));
+        ASSERT_TRUE(testing_support::savedDayNoteText(*store, QDate::currentDate(), QString()));
         ToastManager::instance().setRecorder([this](int level, const QString& text) { toasts.append({level, text}); });
         dayStartMs = tradeDayStartMs();
     }
@@ -71,6 +72,18 @@ protected:
     }
 
     int64_t msAt(int atSec) const { return dayStartMs + int64_t(atSec) * 1000; }
+
+    // An empty book and day note; with `onTrade`, an ES round trip closed and on disk.
+    void startOver(bool onTrade)
+    {
+        store->clearTradesForTests();
+        ASSERT_TRUE(testing_support::savedDayNoteText(*store, QDate::currentDate(), QString()));
+        if (!onTrade)
+            return;
+        fill({"LIVE", "ES", "BUY", 1, 60});
+        fill({"LIVE", "ES", "SELL", 1, 120});
+        store->flushWrites();
+    }
 
     void fill(const DictationFill& f)
     {
@@ -139,6 +152,7 @@ TEST_F(JournalDictationTest, AChatNoteWithNoTradeTodayIsReviewedThenFiledOnTheDa
     EXPECT_TRUE(logged("Journal dictation: 14 chars for the day note"));
 
     review->clickSave();
+    store->flushWrites(); // told saved once it is on disk
     EXPECT_TRUE(toasted(ToastManager::Fill, journalToast("Saved on today's day note.")));
     EXPECT_EQ(todaysNote(), QStringLiteral("faded the open"));
     const std::string date = QDate::currentDate().toString(Qt::ISODate).toStdString();
@@ -344,19 +358,14 @@ TEST_F(JournalDictationTest, ARefusedWriteSaysSoAndKeepsTheNoteInTheReview)
     };
     const Case cases[] = {
         {"day note", false,
-         "CREATE TEMP TRIGGER dictation_refuses_writes BEFORE INSERT ON day_notes BEGIN SELECT RAISE(ABORT, 'disk "
+         "CREATE TRIGGER dictation_refuses_writes BEFORE INSERT ON day_notes BEGIN SELECT RAISE(ABORT, 'disk "
          "full'); END"},
         {"trade", true,
-         "CREATE TEMP TRIGGER dictation_refuses_writes BEFORE UPDATE ON trades BEGIN SELECT RAISE(ABORT, 'disk "
+         "CREATE TRIGGER dictation_refuses_writes BEFORE UPDATE ON trades BEGIN SELECT RAISE(ABORT, 'disk "
          "full'); END"},
     };
     for (const Case& c : cases) {
-        store->clearTradesForTests();
-        ASSERT_TRUE(store->saveDayNoteText(QDate::currentDate(), QString()));
-        if (c.onTrade) {
-            fill({"LIVE", "ES", "BUY", 1, 60});
-            fill({"LIVE", "ES", "SELL", 1, 120});
-        }
+        startOver(c.onTrade);
         toasts.clear();
         shell->openDictationReview(QStringLiteral("took it early"), false);
         QPointer<JournalDictationDialog> review = shell->dictationDialog;
@@ -366,6 +375,7 @@ TEST_F(JournalDictationTest, ARefusedWriteSaysSoAndKeepsTheNoteInTheReview)
 
         ASSERT_TRUE(sql(QString::fromLatin1(c.trigger))) << c.name;
         review->clickSave();
+        store->flushWrites();
         EXPECT_TRUE(toasted(ToastManager::Error, journalToast("I couldn't save that note — it's still in the review.")))
             << c.name;
         EXPECT_FALSE(toasted(ToastManager::Fill, journalToast("Saved on today's day note."))) << c.name;
@@ -383,7 +393,53 @@ TEST_F(JournalDictationTest, ARefusedWriteSaysSoAndKeepsTheNoteInTheReview)
         // Once the journal takes writes again, Save from the reopened review files it once.
         ASSERT_TRUE(sql(QStringLiteral("DROP TRIGGER dictation_refuses_writes"))) << c.name;
         shell->dictationDialog->clickSave();
+        store->flushWrites();
         EXPECT_EQ(c.onTrade ? storedNote(id) : todaysNote(), QStringLiteral("took it early")) << c.name;
+    }
+}
+
+// A saved note is written on the journal's writer, the GUI thread running no statement,
+// and the toast says saved only once it is on disk: on the day note, a closed trade's row
+// or an open trade's checkpoint.
+TEST_F(JournalDictationTest, ASavedNoteIsWrittenOnTheWriterAndToldOnceOnDisk)
+{
+    struct Case {
+        const char* name;
+        int esFills; // 0: no trade, 1: an open one, 2: a closed one
+        const char* toast;
+        const char* noteOnDisk; // the SQL reading it back
+    };
+    const Case cases[] = {
+        {"day note", 0, "Saved on today's day note.", nullptr},
+        {"open trade", 1, "Saved on the ES trade.",
+         "SELECT note FROM open_trips WHERE account = 'LIVE' AND symbol = 'ES' AND %1 < 0"},
+        {"closed trade", 2, "Saved on the ES trade.", "SELECT note FROM trades WHERE id = %1"},
+    };
+    for (const Case& c : cases) {
+        startOver(false);
+        if (c.esFills > 0)
+            fill({"LIVE", "ES", "BUY", 1, 60});
+        if (c.esFills > 1)
+            fill({"LIVE", "ES", "SELL", 1, 120});
+        store->flushWrites();
+        shell->openDictationReview(QStringLiteral("held the flip"), false);
+        ASSERT_TRUE(shell->dictationDialog) << c.name;
+        const int64_t id = shell->dictationTargetTradeId;
+        ASSERT_EQ(id != 0, c.esFills > 0) << c.name;
+        toasts.clear();
+        {
+            testing_support::GuiThreadStatements gui;
+            shell->dictationDialog->clickSave();
+            EXPECT_FALSE(toasted(ToastManager::Fill, journalToast(c.toast))) << c.name << ": not before it is on disk";
+            store->flushWrites();
+            EXPECT_TRUE(gui.statements.isEmpty()) << c.name << "\n" << gui.names();
+        }
+        EXPECT_TRUE(toasted(ToastManager::Fill, journalToast(c.toast))) << c.name;
+        const QString onDisk =
+            c.noteOnDisk
+                ? testing_support::readJournalFile(QString::fromLatin1(c.noteOnDisk).arg(id)).toString()
+                : todaysNote();
+        EXPECT_EQ(onDisk, QStringLiteral("held the flip")) << c.name;
     }
 }
 

@@ -1,16 +1,23 @@
 #include "shell/MainShellWindow.h"
 #include "shell/ShellStreamState.h"
+#include "shell/ShellWorkspaceState.h"
+#include "shell/WorkspaceCommit.h"
 
+#include "journal/ClassicDrawingsMigration.h"
 #include "marketdata/SymbolBus.h"
 #include "marketdata/TickCoalescer.h"
 #include "marketdata/TradeBus.h"
 #include "marketdata/WsStreamClient.h"
+#include "services/GuiThreadWork.h"
 #include "services/KeychainBackend.h"
+#include "services/SettingsBehind.h"
 
+#include "GuiThreadWorkRecorder.h"
 #include "ShellTestSupport.h"
 #include "StreamServerFixture.h"
 
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QSemaphore>
 #include <QSettings>
 #include <QTest>
@@ -85,6 +92,94 @@ TEST_F(MainShellWindowTest, FullStartupStreamsOnItsOwnThreadAndSubscribesTheCryp
     teardown.start();
     shell.reset();
     EXPECT_LT(teardown.elapsed(), 3000);
+}
+
+// A first full start hands its seeds and one-time marks to the settings writer: while the
+// window is built, the GUI thread writes, syncs and renames nothing in the settings folder.
+TEST_F(MainShellWindowTest, AFullStartWritesNothingInTheSettingsFolderOnTheGuiThread)
+{
+    const QByteArray folder = QFileInfo(QSettings().fileName()).absolutePath().toUtf8() + "/";
+    {
+        // The journal's one-time conversions are done: they still mark it on this thread.
+        QSettings settings;
+        settings.setValue(QStringLiteral("journal/legacyImportedV1"), true);
+        settings.setValue(QLatin1String(kClassicDrawingsMigratedKey), true);
+    }
+    std::unique_ptr<MainShellWindow> shell;
+    {
+        testing_support::FileCallerRecorder recorder(folder);
+        shell = std::make_unique<MainShellWindow>(nullptr, nullptr, nullptr, false);
+        EXPECT_TRUE(recorder.calls.empty()) << recorder.listed();
+    }
+    ASSERT_TRUE(shell->workspaceReady);
+    waitForSettingsBehind();
+    // What was handed over is in the file.
+    const QSettings written(QSettings().fileName(), QSettings::IniFormat);
+    EXPECT_TRUE(written.value(QStringLiteral("voice/ship_defaults_seeded_v1")).toBool());
+    EXPECT_FALSE(written.value(QStringLiteral("watchlist/list_names")).toStringList().isEmpty());
+}
+
+// Notes whether the window showed at each GUI-thread file call in the settings folder.
+class SettingsCallWatcher final : public GuiThreadWatcher {
+public:
+    SettingsCallWatcher(QByteArray folder, const QWidget& window) : folder_(std::move(folder)), window_(window)
+    {
+        setGuiThreadWatcher(this);
+    }
+    ~SettingsCallWatcher() override { setGuiThreadWatcher(nullptr); }
+    void blockingWorkDone(BlockingWork, qint64, const char*) override {}
+    void fileCallMade(BlockingWork, qint64, const QByteArray& path) override
+    {
+        if (!path.startsWith(folder_))
+            return;
+        ++calls;
+        shownAtACall = shownAtACall || window_.isVisible();
+    }
+    void inputShutOutBegan() override {}
+    void inputShutOutEnded() override {}
+
+    int calls = 0;
+    bool shownAtACall = false;
+
+private:
+    QByteArray folder_;
+    const QWidget& window_;
+};
+
+// The quit's save reads the workspace while the window shows it and writes it, on this
+// thread since it must land before the process ends, once the window is gone.
+TEST_F(MainShellWindowTest, TheQuitsSaveWritesTheSettingsOnceTheWindowIsGone)
+{
+    auto shell = std::make_unique<MainShellWindow>(nullptr, nullptr, nullptr, true);
+    shell->workspaceReady = true;
+    shell->show();
+    ASSERT_TRUE(shell->isVisible());
+    const int generation = QSettings().value(QLatin1String(kWsCommitGenKey), 0).toInt();
+    {
+        SettingsCallWatcher watcher(QFileInfo(QSettings().fileName()).absolutePath().toUtf8() + "/", *shell);
+        ASSERT_TRUE(QMetaObject::invokeMethod(QCoreApplication::instance(), "aboutToQuit"));
+        EXPECT_GT(watcher.calls, 0) << "the quit's save is written before the quit goes on";
+        EXPECT_FALSE(watcher.shownAtACall) << "the window showed, frozen, while the disk was written";
+    }
+    EXPECT_FALSE(shell->isVisible());
+    EXPECT_GT(QSettings().value(QLatin1String(kWsCommitGenKey), 0).toInt(), generation);
+}
+
+// Closing the window saves the workspace through the commit thread: the window still shows
+// while it closes, and the GUI thread writes nothing meanwhile.
+TEST_F(MainShellWindowTest, ClosingTheWindowWritesTheSettingsOffTheGuiThread)
+{
+    auto shell = std::make_unique<MainShellWindow>(nullptr, nullptr, nullptr, true);
+    shell->workspaceReady = true;
+    shell->show();
+    const int generation = QSettings().value(QLatin1String(kWsCommitGenKey), 0).toInt();
+    {
+        SettingsCallWatcher watcher(QFileInfo(QSettings().fileName()).absolutePath().toUtf8() + "/", *shell);
+        ASSERT_TRUE(shell->close());
+        EXPECT_EQ(watcher.calls, 0);
+    }
+    shell->workspaceState->commitThread.waitForDone();
+    EXPECT_GT(QSettings().value(QLatin1String(kWsCommitGenKey), 0).toInt(), generation);
 }
 
 // The window lets go of a stream thread that does not stop in time; the rings that

@@ -659,6 +659,7 @@ TEST_F(StartupKicksTest, VoiceDockIsIntroducedOncePerProfileAndNeverOverAnOpenin
 
         shell->completeStartup();
         EXPECT_EQ(!dock->isClosed(), c.raised);
+        waitForSettingsBehind();
         EXPECT_EQ(QSettings().value(QStringLiteral("voice/dock_introduced_v1"), false).toBool(),
                   c.raised || c.introducedBefore);
     }

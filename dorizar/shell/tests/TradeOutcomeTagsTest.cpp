@@ -171,6 +171,7 @@ protected:
                 ids << tag.id;
         for (int32_t id : ids)
             TradeStore::instance().deleteTag(id);
+        TradeStore::instance().flushWrites();
     }
 };
 
@@ -305,7 +306,7 @@ TEST_F(TradeOutcomeShellTest, ATradeDeletedBeforeItsLevelsLandGetsNoTagAndMakesN
     ASSERT_TRUE(TradeStore::instance().deleteTrade(trade.id));
     waitForLevels(landed);
     EXPECT_EQ(contextTagsNamed(QStringLiteral("Chased")), 0);
-    EXPECT_GT(TradeStore::instance().undoDelete(), 0);
+    EXPECT_GT(testing_support::undoneDelete(TradeStore::instance()), 0);
     EXPECT_TRUE(contextTagsOf(trade.id).isEmpty());
 }
 

@@ -1,4 +1,5 @@
 #include "ShellTestSupport.h"
+#include "services/SettingsBehind.h"
 #include "shell/ShellPromptState.h"
 #include "shell/ShellMenuHelpers.h"
 #include "TestHttpServer.h"
@@ -157,6 +158,9 @@ TEST_F(UpdateMenuTest, FirstStartAfterAnUpdateShowsItsNotesOnce)
     showUpdatedNotice();
     showUpdatedNotice();
     ToastManager::instance().setRecorder({});
+    // Written by the settings writer: read back from the file.
+    waitForSettingsBehind();
+    settings.sync();
 
     EXPECT_EQ(toasts, QStringList{ToastManager::recordText(QStringLiteral("Updated to %1").arg(version),
                                                            QStringLiteral("Faster charts"))});
@@ -199,6 +203,8 @@ TEST_F(UpdateMenuTest, TheNoticeAppearsOnlyOnAVersionChangeAndClearsNotesOfAnyVe
         ToastManager::instance().setRecorder([&](int, const QString& text) { toasts << text; });
         showUpdatedNotice();
         ToastManager::instance().setRecorder({});
+        waitForSettingsBehind();
+        settings.sync();
         EXPECT_EQ(toasts, c.toasts) << c.name;
         EXPECT_EQ(settings.value(QStringLiteral("app/lastSeenVersion")).toString(), version) << c.name;
         const bool changed = !c.toasts.isEmpty();

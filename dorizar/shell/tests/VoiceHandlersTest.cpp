@@ -2,6 +2,7 @@
 // the assistant's answers in the chat window and voice dock, dictation, panel help and
 // the first-launch greeting's callbacks.
 #include "shell/MainShellWindow.h"
+#include "services/SettingsBehind.h"
 #include "shell/ShellVoiceState.h"
 
 #include "audio/SoundEngine.h"
@@ -215,7 +216,8 @@ TEST_F(VoiceHandlersTest, TurningVoiceOffDuringALatchedTurnEndsItAndReleasesPush
 
     toggleVoiceFromMenu(shell.get(), true);
 
-    EXPECT_FALSE(QSettings().value(QStringLiteral("voice/enabled")).toBool());
+    // Written by the settings writer; the terminal reads it through settingValue.
+    EXPECT_FALSE(settingValue(QStringLiteral("voice/enabled")).toBool());
     EXPECT_FALSE(shell->clickToTalkActive);
     EXPECT_FALSE(shell->clickToTalkTimer->isActive());
     EXPECT_FALSE(shell->pushToTalkHeld);
@@ -224,7 +226,7 @@ TEST_F(VoiceHandlersTest, TurningVoiceOffDuringALatchedTurnEndsItAndReleasesPush
     EXPECT_TRUE(shell->talkButton->styleSheet().contains(QLatin1String("#5a5a62")));
 
     toggleVoiceFromMenu(shell.get(), false);
-    EXPECT_TRUE(QSettings().value(QStringLiteral("voice/enabled")).toBool());
+    EXPECT_TRUE(settingValue(QStringLiteral("voice/enabled")).toBool());
     EXPECT_EQ(shell->talkButton->text(), QStringLiteral("● Talk"));
 }
 

@@ -1,6 +1,7 @@
 // The voice chain's set-up in the shell: the one-time voice defaults and the voice
 // preferences as the set-up and a later settings apply read them.
 #include "shell/MainShellWindow.h"
+#include "services/SettingsBehind.h"
 #include "shell/ShellFeedHelpers.h"
 
 #include "voice/TranscriptRouter.h"
@@ -33,7 +34,12 @@ protected:
         return shell;
     }
 
-    static QVariant stored(const char* key) { return QSettings().value(QLatin1String(key)); }
+    // In the file, once the settings writer has written what it was handed.
+    static QVariant stored(const char* key)
+    {
+        waitForSettingsBehind();
+        return QSettings().value(QLatin1String(key));
+    }
 };
 
 TEST_F(VoiceSetupTest, FirstStartOfAStoreTurnsVoiceOnWithTheLocalRecognizerOnlyOnce)

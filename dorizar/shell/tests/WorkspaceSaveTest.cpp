@@ -1,4 +1,5 @@
 #include "shell/MainShellWindow.h"
+#include "shell/ShellWorkspaceState.h"
 #include "shell/ShellPanelState.h"
 
 #include "marketdata/LinkGroupManager.h"
@@ -105,6 +106,8 @@ TEST_F(WorkspaceSaveTest, CloseSavesUnforced)
     shell->show();
     shell->close();
     EXPECT_TRUE(shell->shellClosing);
+    // Written by the commit thread while the window closes.
+    shell->workspaceState->commitThread.waitForDone();
     EXPECT_TRUE(QSettings().contains(kWsCommittedSnapshotKey));
 }
 

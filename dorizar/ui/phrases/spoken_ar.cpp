@@ -152,6 +152,23 @@ std::span<const PhraseRow> spokenRows_ar()
         {"Alert set — %1 %2.", "ar", "ضُبط التنبيه — %1 %2."},
         {"Another", "ar", "الأخرى"},
         {"Buyers are taking over.", "ar", "المشترون يسيطرون."},
+        {"%1 is the drag,", "ar", "%1 هي العبء،"},
+        {"%1 is the lead,", "ar", "%1 في الصدارة،"},
+        {"%1 is leading the megacaps lower, sellers hitting the bid.", "ar", "%1 يقود الشركات العملاقة هبوطًا، والبائعون يضربون الطلب."},
+        {"%1 is leading the megacaps, buyers lifting the offer.", "ar", "%1 يقود الشركات العملاقة، والمشترون يرفعون العرض."},
+        {"Alphabet", "ar", "ألفابت"},
+        {"G D P", "ar", "الناتج المحلي الإجمالي"},
+        {"The Dow", "ar", "مؤشر داو"},
+        {"The Nasdaq", "ar", "مؤشر ناسداك"},
+        {"The Russell", "ar", "مؤشر راسل"},
+        {"The S and P", "ar", "مؤشر إس آند بي"},
+        {"jobless claims", "ar", "طلبات إعانة البطالة"},
+        {"payrolls", "ar", "بيانات الوظائف"},
+        {"retail sales", "ar", "مبيعات التجزئة"},
+        {"the C P I", "ar", "مؤشر أسعار المستهلك"},
+        {"the Fed decision", "ar", "قرار الفيدرالي"},
+        {"the I S M", "ar", "مؤشر ISM"},
+        {"the P C E", "ar", "مؤشر PCE"},
     };
     return kRows;
 }

@@ -164,6 +164,23 @@ std::span<const PhraseRow> spokenRows_de()
         {"two", "de", "zwei"},
         {"up", "de", "im Plus"},
         {"zero", "de", "null"},
+        {"%1 is the drag,", "de", "%1 bremst,"},
+        {"%1 is the lead,", "de", "%1 führt,"},
+        {"%1 is leading the megacaps lower, sellers hitting the bid.", "de", "%1 führt die Megacaps nach unten an, Verkäufer drücken auf den Bid."},
+        {"%1 is leading the megacaps, buyers lifting the offer.", "de", "%1 führt die Megacaps an, Käufer nehmen das Angebot auf."},
+        {"Alphabet", "de", "Alphabet"},
+        {"G D P", "de", "das B I P"},
+        {"The Dow", "de", "Der Dow"},
+        {"The Nasdaq", "de", "Der Nasdaq"},
+        {"The Russell", "de", "Der Russell"},
+        {"The S and P", "de", "Der S und P"},
+        {"jobless claims", "de", "die Erstanträge"},
+        {"payrolls", "de", "die Arbeitsmarktdaten"},
+        {"retail sales", "de", "die Einzelhandelsumsätze"},
+        {"the C P I", "de", "der V P I"},
+        {"the Fed decision", "de", "der Fed-Entscheid"},
+        {"the I S M", "de", "der I S M"},
+        {"the P C E", "de", "der P C E"},
     };
     return kRows;
 }

@@ -150,6 +150,23 @@ std::span<const PhraseRow> spokenRows_es()
         {"Third", "es", "Tercero"},
         {"Tokyo is open.", "es", "Tokio está abierto."},
         {"Took out %1 %2.", "es", "Se llevó %1 %2."},
+        {"%1 is the drag,", "es", "%1 es el lastre,"},
+        {"%1 is the lead,", "es", "%1 tira del mercado,"},
+        {"%1 is leading the megacaps lower, sellers hitting the bid.", "es", "%1 lidera a las megacaps a la baja, los vendedores golpean el bid."},
+        {"%1 is leading the megacaps, buyers lifting the offer.", "es", "%1 lidera a las megacaps, los compradores levantan la oferta."},
+        {"Alphabet", "es", "Alphabet"},
+        {"G D P", "es", "el P I B"},
+        {"The Dow", "es", "El Dow"},
+        {"The Nasdaq", "es", "El Nasdaq"},
+        {"The Russell", "es", "El Russell"},
+        {"The S and P", "es", "El S y P"},
+        {"jobless claims", "es", "las solicitudes de subsidio"},
+        {"payrolls", "es", "las nóminas"},
+        {"retail sales", "es", "las ventas minoristas"},
+        {"the C P I", "es", "el I P C"},
+        {"the Fed decision", "es", "la decisión de la Fed"},
+        {"the I S M", "es", "el I S M"},
+        {"the P C E", "es", "el P C E"},
     };
     return kRows;
 }

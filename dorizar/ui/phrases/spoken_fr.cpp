@@ -164,6 +164,23 @@ std::span<const PhraseRow> spokenRows_fr()
         {"two", "fr", "deux"},
         {"up", "fr", "en hausse"},
         {"zero", "fr", "zéro"},
+        {"%1 is the drag,", "fr", "%1 pèse,"},
+        {"%1 is the lead,", "fr", "%1 tire le marché,"},
+        {"%1 is leading the megacaps lower, sellers hitting the bid.", "fr", "%1 entraîne les mégacaps à la baisse, les vendeurs frappent le bid."},
+        {"%1 is leading the megacaps, buyers lifting the offer.", "fr", "%1 mène les mégacaps, les acheteurs lèvent l'offre."},
+        {"Alphabet", "fr", "Alphabet"},
+        {"G D P", "fr", "le P I B"},
+        {"The Dow", "fr", "Le Dow"},
+        {"The Nasdaq", "fr", "Le Nasdaq"},
+        {"The Russell", "fr", "Le Russell"},
+        {"The S and P", "fr", "Le S et P"},
+        {"jobless claims", "fr", "les inscriptions au chômage"},
+        {"payrolls", "fr", "l'emploi non agricole"},
+        {"retail sales", "fr", "les ventes au détail"},
+        {"the C P I", "fr", "l'I P C"},
+        {"the Fed decision", "fr", "la décision de la Fed"},
+        {"the I S M", "fr", "l'I S M"},
+        {"the P C E", "fr", "le P C E"},
     };
     return kRows;
 }

@@ -150,6 +150,23 @@ std::span<const PhraseRow> spokenRows_it()
         {"Third", "it", "Terzo"},
         {"Tokyo is open.", "it", "Tokyo è aperta."},
         {"Took out %1 %2.", "it", "Preso %1 %2."},
+        {"%1 is the drag,", "it", "%1 è la zavorra,"},
+        {"%1 is the lead,", "it", "%1 traina,"},
+        {"%1 is leading the megacaps lower, sellers hitting the bid.", "it", "%1 guida le megacap al ribasso, i venditori colpiscono il bid."},
+        {"%1 is leading the megacaps, buyers lifting the offer.", "it", "%1 guida le megacap, i compratori alzano l'offerta."},
+        {"Alphabet", "it", "Alphabet"},
+        {"G D P", "it", "il P I L"},
+        {"The Dow", "it", "Il Dow"},
+        {"The Nasdaq", "it", "Il Nasdaq"},
+        {"The Russell", "it", "Il Russell"},
+        {"The S and P", "it", "L'S and P"},
+        {"jobless claims", "it", "le richieste di sussidio"},
+        {"payrolls", "it", "i dati sull'occupazione"},
+        {"retail sales", "it", "le vendite al dettaglio"},
+        {"the C P I", "it", "l'I P C"},
+        {"the Fed decision", "it", "la decisione della Fed"},
+        {"the I S M", "it", "l'I S M"},
+        {"the P C E", "it", "il P C E"},
     };
     return kRows;
 }

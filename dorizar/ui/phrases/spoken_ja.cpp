@@ -152,6 +152,23 @@ std::span<const PhraseRow> spokenRows_ja()
         {"Alert set — %1 %2.", "ja", "アラート設定 — %1 %2。"},
         {"Another", "ja", "再度"},
         {"Buyers are taking over.", "ja", "買い方が主導権を握りつつあります。"},
+        {"%1 is the drag,", "ja", "足を引っ張るのは %1、"},
+        {"%1 is the lead,", "ja", "牽引するのは %1、"},
+        {"%1 is leading the megacaps lower, sellers hitting the bid.", "ja", "%1 がメガキャップの下げを主導、売り手が買い気配を叩いています。"},
+        {"%1 is leading the megacaps, buyers lifting the offer.", "ja", "%1 がメガキャップを主導、買い手が売り気配を買い上げています。"},
+        {"Alphabet", "ja", "アルファベット"},
+        {"G D P", "ja", "国内総生産"},
+        {"The Dow", "ja", "ダウ"},
+        {"The Nasdaq", "ja", "ナスダック"},
+        {"The Russell", "ja", "ラッセル"},
+        {"The S and P", "ja", "S&P"},
+        {"jobless claims", "ja", "新規失業保険申請件数"},
+        {"payrolls", "ja", "雇用統計"},
+        {"retail sales", "ja", "小売売上高"},
+        {"the C P I", "ja", "消費者物価指数"},
+        {"the Fed decision", "ja", "FRB の決定"},
+        {"the I S M", "ja", "ISM指数"},
+        {"the P C E", "ja", "PCE物価指数"},
     };
     return kRows;
 }

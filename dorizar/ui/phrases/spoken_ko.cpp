@@ -152,6 +152,23 @@ std::span<const PhraseRow> spokenRows_ko()
         {"Alert set — %1 %2.", "ko", "알림 설정됨 — %1 %2."},
         {"Another", "ko", "또 한 번의"},
         {"Buyers are taking over.", "ko", "매수세가 주도권을 잡고 있습니다."},
+        {"%1 is the drag,", "ko", "%1 하락 주도,"},
+        {"%1 is the lead,", "ko", "%1 상승 주도,"},
+        {"%1 is leading the megacaps lower, sellers hitting the bid.", "ko", "%1이(가) 메가캡 하락을 주도, 매도세가 매수호가를 때립니다."},
+        {"%1 is leading the megacaps, buyers lifting the offer.", "ko", "%1이(가) 메가캡을 주도, 매수세가 매도호가를 받칩니다."},
+        {"Alphabet", "ko", "알파벳"},
+        {"G D P", "ko", "국내총생산"},
+        {"The Dow", "ko", "다우"},
+        {"The Nasdaq", "ko", "나스닥"},
+        {"The Russell", "ko", "러셀"},
+        {"The S and P", "ko", "S&P"},
+        {"jobless claims", "ko", "신규 실업수당 청구"},
+        {"payrolls", "ko", "비농업 고용"},
+        {"retail sales", "ko", "소매판매"},
+        {"the C P I", "ko", "소비자물가지수"},
+        {"the Fed decision", "ko", "연준 결정"},
+        {"the I S M", "ko", "ISM 지수"},
+        {"the P C E", "ko", "PCE 물가지수"},
     };
     return kRows;
 }

@@ -150,6 +150,23 @@ std::span<const PhraseRow> spokenRows_pt()
         {"Third", "pt", "Terceiro"},
         {"Tokyo is open.", "pt", "Tóquio está aberto."},
         {"Took out %1 %2.", "pt", "Levou %1 %2."},
+        {"%1 is the drag,", "pt", "%1 é o peso,"},
+        {"%1 is the lead,", "pt", "%1 lidera,"},
+        {"%1 is leading the megacaps lower, sellers hitting the bid.", "pt", "%1 lidera as megacaps para baixo, vendedores batendo no bid."},
+        {"%1 is leading the megacaps, buyers lifting the offer.", "pt", "%1 lidera as megacaps, compradores levantando a oferta."},
+        {"Alphabet", "pt", "Alphabet"},
+        {"G D P", "pt", "o P I B"},
+        {"The Dow", "pt", "O Dow"},
+        {"The Nasdaq", "pt", "O Nasdaq"},
+        {"The Russell", "pt", "O Russell"},
+        {"The S and P", "pt", "O S e P"},
+        {"jobless claims", "pt", "os pedidos de seguro-desemprego"},
+        {"payrolls", "pt", "o payroll"},
+        {"retail sales", "pt", "as vendas no varejo"},
+        {"the C P I", "pt", "o I P C"},
+        {"the Fed decision", "pt", "a decisão do Fed"},
+        {"the I S M", "pt", "o I S M"},
+        {"the P C E", "pt", "o P C E"},
     };
     return kRows;
 }

@@ -152,6 +152,23 @@ std::span<const PhraseRow> spokenRows_zh()
         {"Alert set — %1 %2.", "zh", "警报已设置 — %1 %2。"},
         {"Another", "zh", "再次"},
         {"Buyers are taking over.", "zh", "买方正在占据主导。"},
+        {"%1 is the drag,", "zh", "%1 拖累最大，"},
+        {"%1 is the lead,", "zh", "%1 领涨，"},
+        {"%1 is leading the megacaps lower, sellers hitting the bid.", "zh", "%1 领跌大盘科技股,卖方砸向买价。"},
+        {"%1 is leading the megacaps, buyers lifting the offer.", "zh", "%1 领涨大盘科技股,买方吃进卖价。"},
+        {"Alphabet", "zh", "Alphabet"},
+        {"G D P", "zh", "国内生产总值"},
+        {"The Dow", "zh", "道指"},
+        {"The Nasdaq", "zh", "纳指"},
+        {"The Russell", "zh", "罗素指数"},
+        {"The S and P", "zh", "标普"},
+        {"jobless claims", "zh", "初请失业金人数"},
+        {"payrolls", "zh", "非农就业"},
+        {"retail sales", "zh", "零售销售"},
+        {"the C P I", "zh", "消费者物价指数"},
+        {"the Fed decision", "zh", "美联储决议"},
+        {"the I S M", "zh", "ISM 指数"},
+        {"the P C E", "zh", "PCE 物价指数"},
     };
     return kRows;
 }

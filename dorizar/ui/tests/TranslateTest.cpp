@@ -286,6 +286,18 @@ TEST_F(TranslateTest, MissesAreWrittenOncePerRunOnOneLine)
     EXPECT_EQ(readAll(missFile()), q("Not a phrase\nline one\\nline two\nback\\\\slash\n"));
 }
 
+// A text without a letter has no row to miss (the phrase census lists none for it); one
+// letter makes it a text again.
+TEST_F(TranslateTest, ATextWithoutALetterIsNoMiss)
+{
+    const ScopedEnv misses(kMissFileEnvVar, missFile().toStdString());
+    runIn("de");
+    for (const char* text : {"%1 - %2 %3 %4.", "%1 / %2", "12:30", "—", "+%1%"})
+        EXPECT_EQ(translate(QString::fromUtf8(text)), QString::fromUtf8(text));
+    translate(q("%1 lots"));
+    EXPECT_EQ(readAll(missFile()), q("%1 lots\n"));
+}
+
 // A phrase whose row keeps the English keeps it in its upper-case heading too, and neither
 // is a miss; a heading whose phrase has no row still is.
 TEST_F(TranslateTest, TheHeadingOfAPhraseKeptAsItIsIsNoMiss)

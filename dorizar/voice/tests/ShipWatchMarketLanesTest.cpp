@@ -1,10 +1,15 @@
 // The narration lanes about the market around the focus symbol.
 #include "voice/ShipWatch.h"
 
+#include "ui/Translate.h"
+
 #include "IsolatedHomeFixture.h"
+#include "LogTestSupport.h"
 #include "VoiceTestApp.h"
 
+#include <QFile>
 #include <QSettings>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -94,6 +99,39 @@ TEST_F(ShipWatchMarketLanesTest, TheMegacapDraggingTheIndexIsSaidOncePerHalfPerc
               QStringLiteral("the S and P up 1.1 percent. Apple is the lead, up 3.1."));
     EXPECT_TRUE(watch.leadDragLine(QStringLiteral("NQ"), sp, 1.1, legs({1.2, 1.0})).isEmpty())
         << "a leader that does not stand out";
+}
+
+// A line filled in before it is translated is a text no table knows: the template is the
+// phrase, and the line leaves in the language in force.
+TEST_F(ShipWatchMarketLanesTest, TheMegacapLeaderLineIsSaidInTheLanguageInForce)
+{
+    setLanguage(QStringLiteral("de"));
+    const QString leader = watch.megacapLeaderLine(legs({0.62, 0.3, -0.1}));
+    setLanguage(QStringLiteral("en"));
+    EXPECT_EQ(leader, QStringLiteral("Nvidia führt die Megacaps an, Käufer nehmen das Angebot auf."));
+}
+
+// In German the megacap's role is said in German, the name put into a translated phrase,
+// and nothing of the line is a translation miss.
+TEST_F(ShipWatchMarketLanesTest, TheDragAndTheLeadAreSaidInTheLanguageWithoutAMiss)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString missFile = folder.filePath(QStringLiteral("misses.txt"));
+    QString drag;
+    QString lead;
+    {
+        const testing_support::ScopedEnv language(kLocaleEnvVar, "de");
+        const testing_support::ScopedEnv misses(kMissFileEnvVar, missFile.toStdString());
+        detail::resetTranslationStateForTesting();
+        const QString sp = translate(QStringLiteral("the S and P"));
+        drag = watch.leadDragLine(QStringLiteral("ES"), sp, -0.6, legs({-2.3, -0.9, -0.2}));
+        lead = watch.leadDragLine(QStringLiteral("ES"), sp, 1.1, legs({0.5, 3.1, 0.4}));
+    }
+    detail::resetTranslationStateForTesting();
+    EXPECT_TRUE(drag.contains(QStringLiteral("Nvidia bremst,"))) << drag.toStdString();
+    EXPECT_TRUE(lead.contains(QStringLiteral("Apple führt,"))) << lead.toStdString();
+    EXPECT_FALSE(QFile::exists(missFile)) << "a drag line recorded a miss";
 }
 
 TEST_F(ShipWatchMarketLanesTest, TheCrossLaneRepeatsAReadOnlyAfterTwentyMinutes)

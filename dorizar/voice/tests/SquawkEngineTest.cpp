@@ -5,16 +5,19 @@
 #include "voice/NeuralTtsVoice.h"
 #include "voice/SapiTtsVoice.h"
 #include "voice/SquawkEngine.h"
+#include "services/SettingsBehind.h"
 #include "ui/Translate.h"
 
 #include "ChildTestProcess.h"
 #include "IsolatedHomeFixture.h"
+#include "LogTestSupport.h"
 #include "SquawkTestVoice.h"
 #include "VoiceTestApp.h"
 
 #include <QApplication>
 #include <QSettings>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -51,6 +54,25 @@ protected:
 
     std::unique_ptr<SquawkTestRig> rig;
 };
+
+// A line built in the language already (the ship's sentences are) is said as it is and is no
+// translation miss; a whole English sentence with a row is said translated.
+TEST_F(SquawkEngineTest, ACalloutLineAlreadyInTheLanguageIsNoTranslationMiss)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString missFile = folder.filePath(QStringLiteral("misses.txt"));
+    {
+        const testing_support::ScopedEnv language(kLocaleEnvVar, "de");
+        const testing_support::ScopedEnv misses(kMissFileEnvVar, missFile.toStdString());
+        detail::resetTranslationStateForTesting();
+        const QString german = QStringLiteral("der S und P - groß Offer liegt bei 5302.00.");
+        EXPECT_EQ(translateCalloutLine(german), german);
+        EXPECT_EQ(translateCalloutLine(QStringLiteral("large")), QStringLiteral("groß"));
+    }
+    detail::resetTranslationStateForTesting();
+    EXPECT_FALSE(QFile::exists(missFile)) << "a line said as it is recorded a miss";
+}
 
 // -- queue and pump --
 
@@ -457,8 +479,12 @@ TEST_F(SquawkEngineTest, StaleNeuralModeIsMigratedToAutoOnce)
     const std::string line =
         "SquawkEngine: migrated stale squawk/voice=neural → auto (branded ship voice is now the default; re-pick "
         "neural in Settings to override)";
+    // The rig's own first load marked the migration done through the settings writer.
+    waitForSettingsBehind();
     QSettings().remove(QLatin1String(SquawkEngine::kVoiceMigratedKey));
     reloadWith(SquawkEngine::kVoiceKey, QStringLiteral("NEURAL"));
+    // The migration is written by the settings writer.
+    waitForSettingsBehind();
     EXPECT_EQ(QSettings().value(QLatin1String(SquawkEngine::kVoiceKey)).toString(), QStringLiteral("auto"));
     EXPECT_TRUE(QSettings().value(QLatin1String(SquawkEngine::kVoiceMigratedKey)).toBool());
     EXPECT_EQ(engine().voiceMode(), QStringLiteral("auto"));

@@ -4,6 +4,7 @@
 #include "journal/TradeStore.h"
 #include "journal/tests/JournalTestSupport.h"
 #include "ui/Prompt.h"
+#include "ui/Translate.h"
 #include "ui/UiPalette.h"
 
 #include <QApplication>
@@ -660,6 +661,23 @@ TEST_F(OrderEntryWindowTest, EdgeLinesQuoteNetPerTradeWinRateAndSourceFromFiveTr
     ticket->sellButton()->setChecked(true);
     EXPECT_EQ(edgeDetail(), QStringLiteral("nothing closed on ES short yet — no edge to show"));
     EXPECT_EQ(edgeDetailColour(), uiPalette().textDim);
+}
+
+// The edge lines are put together at run time: their templates are the phrases, translated
+// before they are filled, so the ticket reads in the language in force.
+TEST_F(OrderEntryWindowTest, EdgeLinesAreInTheLanguageInForce)
+{
+    storeNets({10, 20, -5, 0, 25});
+    setLanguage(QStringLiteral("de"));
+    ticket->refreshEdgeHint();
+    const QString headline = ticket->edgeHeadlineLabel()->text();
+    const QString quoted = edgeDetail();
+    ticket->sellButton()->setChecked(true);
+    const QString nothing = edgeDetail();
+    setLanguage(QStringLiteral("en"));
+    EXPECT_EQ(headline, QStringLiteral("EDGE · ES LONG · ALLE MEINE GESCHLOSSENEN FILLS"));
+    EXPECT_TRUE(quoted.startsWith(QStringLiteral("+$10.00 pro Trade · 75 % gewonnen · n=5"))) << quoted.toStdString();
+    EXPECT_EQ(nothing, QStringLiteral("auf ES Short noch nichts geschlossen — kein Edge anzuzeigen"));
 }
 
 TEST_F(OrderEntryWindowTest, EdgeLinesRefuseToQuoteUnderFiveTrades)

@@ -8,6 +8,7 @@
 #include "engine/EngineHandle.h"
 #include "marketdata/DepthBook.h"
 #include "marketdata/PanelDataFetcher.h"
+#include "services/SettingsBehind.h"
 #include "ui/Fnv1a64.h"
 
 #include "BackendStandin.h"
@@ -142,6 +143,8 @@ TEST_F(WatchlistWindowTest, FirstRunWritesTheDefaultListOfTwentyOneSymbols)
 {
     WatchlistWindow& panel = open();
     EXPECT_EQ(panel.model()->rowCount(), 21);
+    // The first run's list is written by the settings writer.
+    waitForSettingsBehind();
     EXPECT_EQ(watchlistStoredList(QStringLiteral("Default")), WatchlistWindow::defaultSymbols());
     EXPECT_EQ(QSettings().value(QStringLiteral("watchlist/list_names")).toStringList(), QStringList{"Default"});
     EXPECT_EQ(QSettings().value(QStringLiteral("watchlist/active_list")).toString(), QStringLiteral("Default"));
@@ -159,6 +162,7 @@ TEST_F(WatchlistWindowTest, ALegacyListMovesUnderDefaultAndIsWrittenBackCleaned)
     WatchlistWindow& panel = open();
     const QStringList cleaned{QStringLiteral("AAPL"), QStringLiteral("ES")};
     EXPECT_EQ(panel.symbols(), cleaned);
+    waitForSettingsBehind();
     EXPECT_EQ(watchlistStoredList(QStringLiteral("Default")), cleaned);
     EXPECT_EQ(QSettings().value(QStringLiteral("watchlist/symbols")).toStringList(), legacy) << "left in place";
 }

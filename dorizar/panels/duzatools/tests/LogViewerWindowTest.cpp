@@ -70,6 +70,30 @@ TEST_F(LogViewerWindowTest, FirstFillKeepsTheNewestFiveHundredLines)
     EXPECT_EQ(window.countLabel()->text(), QStringLiteral("500 lines · tailing"));
 }
 
+// At the window's smallest the top row is crowded: the search field still shows its whole
+// prompt, and no label or button of the row is squeezed below what its text needs.
+TEST_F(LogViewerWindowTest, TheTopRowFitsAtTheSmallestSize)
+{
+    LogViewerWindow window(nullptr, path());
+    window.resize(1, 1);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    EXPECT_GE(window.width(), 740);
+    const auto* search = window.findChild<QLineEdit*>(QStringLiteral("search"));
+    ASSERT_NE(search, nullptr);
+    // The style sheet pads the field by 6 px a side.
+    EXPECT_GE(search->width(), search->fontMetrics().horizontalAdvance(search->placeholderText()) + 12)
+        << "the prompt is cut";
+    EXPECT_LE(search->width(), 220);
+    for (const QWidget* widget : window.findChildren<QWidget*>()) {
+        if (widget->geometry().bottom() > search->geometry().bottom() || widget->parentWidget() != &window
+            || widget == search)
+            continue;
+        EXPECT_GE(widget->width(), widget->minimumSizeHint().width())
+            << widget->metaObject()->className() << " " << widget->objectName().toStdString();
+    }
+}
+
 TEST_F(LogViewerWindowTest, NewLinesArriveInTheirLevelColours)
 {
     write(numbered(3, "INFO "));

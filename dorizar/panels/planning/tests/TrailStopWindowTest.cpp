@@ -5,6 +5,7 @@
 #include "marketdata/DepthBook.h"
 #include "paper/PaperZorevavEngine.h"
 #include "ui/Fnv1a64.h"
+#include "ui/Translate.h"
 
 #include "panels/framework/tests/FrameworkTestSupport.h"
 #include "PaintRecording.h"
@@ -208,6 +209,30 @@ TEST_F(TrailStopWindowTest, AValidLevelShowsItsDistance)
     const QStringList texts = window->paintedTexts();
     EXPECT_TRUE(texts.contains(QStringLiteral("$4988.50")));
     EXPECT_TRUE(texts.contains(QStringLiteral("ATR x K")));
+}
+
+// The footers' templates are the phrases: filled in English first, they were texts no table
+// knows and showed in English whatever the language. With bars, the walk's caption; without,
+// the gate's.
+TEST_F(TrailStopWindowTest, TheFootersAreInTheLanguageInForce)
+{
+    const struct {
+        const char* symbol;
+        int bars;
+        const char* footer;
+    } cases[] = {{"ES", 30, "ATR x K Stop-Rücklauf - bewegt keine Order"}, {"NQ", 5, "keine Bars - Trail: "}};
+    for (const auto& c : cases) {
+        ingestRising(QString::fromLatin1(c.symbol), c.bars, 4980.0);
+        auto window = makeWindow(QString::fromLatin1(c.symbol));
+        setLanguage(QStringLiteral("de"));
+        const QStringList texts = window->paintedTexts();
+        setLanguage(QStringLiteral("en"));
+        const QString footer = QString::fromUtf8(c.footer);
+        EXPECT_TRUE(std::any_of(texts.begin(), texts.end(), [&](const QString& t) { return t.startsWith(footer); }))
+            << c.symbol << ": " << texts.join(u'|').toStdString();
+        EXPECT_TRUE(texts.contains(QStringLiteral("Schluss")) || texts.contains(QStringLiteral("aufwärts/Long")))
+            << "the legend too";
+    }
 }
 
 TEST_F(TrailStopWindowTest, DataOfAnotherInstrumentChangesNothing)

@@ -5,6 +5,7 @@
 #include "settings/onboarding/VoyageRing.h"
 
 #include "ui/PanelFont.h"
+#include "ui/Translate.h"
 #include "ui/UiPalette.h"
 
 #include "ChildTestProcess.h"
@@ -48,6 +49,22 @@ TEST_F(VoyageCardTest, HeightFollowsTheBodyAndTheSymbolRow)
     }
     EXPECT_EQ(card.stepText(), QStringLiteral("STEP 1 OF 4"));
     EXPECT_EQ(card.advanceButton()->text(), QStringLiteral("NEXT"));
+}
+
+// The card paints its title, body and step count itself: no language walk reaches them,
+// so they come translated.
+TEST_F(VoyageCardTest, TheTourSpeaksTheLanguageInForce)
+{
+    setLanguage(QStringLiteral("de"));
+    const QList<TourStop> stops = tourStops();
+    card.setStep(stops.at(0), 1, 4, {}, true, false);
+    setLanguage(QStringLiteral("en"));
+    EXPECT_EQ(stops.at(0).title, QStringLiteral("DEIN SYMBOL"));
+    EXPECT_EQ(stops.at(0).actionLabel, QStringLiteral("SYMBOL WÄHLEN"));
+    EXPECT_TRUE(stops.at(1).body.startsWith(QStringLiteral("Ruhende Bid- und Ask-Größe"))) << stops.at(1).body.toStdString();
+    EXPECT_TRUE(stops.at(1).actionLabel.isEmpty()) << "no button, no phrase";
+    EXPECT_EQ(card.stepText(), QStringLiteral("SCHRITT 1 VON 4"));
+    EXPECT_EQ(card.advanceButton()->text(), QStringLiteral("WEITER")) << "set after any walk has passed";
 }
 
 // The language walk changes the buttons' texts after the card was laid out; each button
