@@ -612,6 +612,7 @@ TEST_F(ChartPaintPacingTest, TwentyChartsWhoseFirstBarsLandInOneTurnAreGrantedAc
     ChartCanvasV3::noteFirstBarsRender(desk.front()->surfaceMegapixels(), firstRenderMs);
     for (const auto& c : desk) {
         ASSERT_TRUE(c->hasBarsToRender());
+        steerFrameCosts(*c, 0.1); // what their empty frames took, whatever the machine's load
         EXPECT_NEAR(c->expectedNextFrameMs(), firstRenderMs, 1e-9);
     }
 
@@ -701,6 +702,7 @@ TEST_F(ChartPaintPacingTest, AnUngrantedPaintThatWouldRenderWholeShowsTheFrameBe
         EXPECT_TRUE(c.presentedFrame() == before) << "the frame before stays";
         EXPECT_TRUE(c.isFrameDirty()) << "it claims at the next tick";
 
+        QCoreApplication::sendPostedEvents(&PaintPacer::instance()); // the pass ends
         c.frameTick();
         paintPendingUpdate(c);
         EXPECT_EQ(presented.count(), 1) << "rendered at its granted turn";
