@@ -29,6 +29,13 @@ public:
         if (store.writer_)
             store.writer_->holdForTests(held);
     }
+    // While held, the recovery file's writes wait; release before anything flushes.
+    static void holdHeldClosesFile(TradeStore& store, bool held)
+    {
+        if (!store.heldFile_)
+            store.postHeldFile([] { return QString(); });
+        store.heldFile_->holdForTests(held);
+    }
     // Without the writer every write is made on the calling thread, as before it runs.
     static void setWriterRunning(TradeStore& store, bool running)
     {
