@@ -786,6 +786,7 @@ void TradeStore::clearTradesForTests()
     sessionImportKeys_.clear();
     knownImportKeys_.clear();
     importing_ = false;
+    legacyImportAsked_ = false;
     failCloseWrites_ = false;
     resetLastClosed();
     wallClock_ = &wallClockNow;

@@ -341,7 +341,10 @@ public:
     static constexpr qsizetype kImportSliceFills = 2000;
     // Sliced imports under way or waiting.
     int pendingImports() const { return int(imports_.size()); }
-    // Converts the old settings-based journal entries into round trips, once per settings store.
+    // Converts the old settings-based journal entries into round trips, once per settings
+    // store: booked as a sliced import, its closes and tag written by the writer, and
+    // marked done once they are on disk. Each old entry carries an import key of its own,
+    // so a run cut short before the mark imports nothing twice.
     void importLegacyEntries();
 
 signals:
@@ -605,6 +608,7 @@ private:
     std::vector<PendingBulkTag> pendingBulkTags_;
     uint64_t nextTagsWriteRequest_ = 1;
     bool importing_ = false;
+    bool legacyImportAsked_ = false;
     // While a broker export is imported with the writer running: its closes go to the
     // writer with the import's tag.
     bool importOnWriter_ = false;

@@ -44,6 +44,25 @@ public:
         else
             store.stopWriter();
     }
+    static bool writerRunning(const TradeStore& store) { return store.writer_ != nullptr; }
+};
+
+// The writer running (or not) while it lives, and as it was before afterwards: tests that
+// share the store leave it as they found it.
+class WriterRunningForTest {
+public:
+    explicit WriterRunningForTest(TradeStore& store, bool running = true)
+        : store_(store), wasRunning_(TradeStoreTestHooks::writerRunning(store))
+    {
+        TradeStoreTestHooks::setWriterRunning(store, running);
+    }
+    ~WriterRunningForTest() { TradeStoreTestHooks::setWriterRunning(store_, wasRunning_); }
+    WriterRunningForTest(const WriterRunningForTest&) = delete;
+    WriterRunningForTest& operator=(const WriterRunningForTest&) = delete;
+
+private:
+    TradeStore& store_;
+    bool wasRunning_;
 };
 
 } // namespace veltrane
