@@ -197,7 +197,7 @@ TEST_F(GameFilmSimOrdersTest, EveryLoadTagsItsDayAndAttemptInTheJournal)
 TEST_F(GameFilmSimOrdersTest, ALoadsTagsAreMadeOffTheGuiThread)
 {
     TradeStore& store = TradeStore::instance();
-    TradeStoreTestHooks::setWriterRunning(store, true);
+    const WriterRunningForTest writer(store);
     // A day no other test tags: both tags are new.
     const qint64 from = simDrillFromMs() + 2 * 86'400'000;
     GameFilmWindow film(nullptr, true);
