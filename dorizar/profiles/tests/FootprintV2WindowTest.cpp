@@ -2,12 +2,15 @@
 
 #include "marketdata/SymbolSearchDialog.h"
 #include "marketdata/WorkspaceBuildService.h"
+#include "services/SettingsBehind.h"
 
 #include "FootprintTestSupport.h"
+#include "GuiThreadWorkRecorder.h"
 #include "TestNumbers.h"
 
 #include <QApplication>
 #include <QContextMenuEvent>
+#include <QFileInfo>
 #include <QMenu>
 #include <QSettings>
 #include <QTimer>
@@ -294,6 +297,7 @@ TEST_F(FootprintV2WindowTest, ImbalanceThresholdsArePerSymbolAndSurviveANewWindo
     EXPECT_EQ(window->imbalanceMinVolume(), 50);
 
     window->setImbalanceSettings(5, 200);
+    waitForSettingsBehind();
     EXPECT_EQ(QSettings().value("footprint/imb_ratio/ES").toDouble(), 5);
     EXPECT_EQ(QSettings().value("footprint/imb_min_vol/ES").toDouble(), 200);
 
@@ -311,6 +315,7 @@ TEST_F(FootprintV2WindowTest, ImbalanceThresholdsArePerSymbolAndSurviveANewWindo
     another->setImbalanceSettings(0.5, -1);
     EXPECT_EQ(another->imbalanceRatio(), 3);
     EXPECT_EQ(another->imbalanceMinVolume(), 50);
+    waitForSettingsBehind();
     EXPECT_EQ(QSettings().value("footprint/imb_ratio/ES").toDouble(), 3);
     EXPECT_EQ(QSettings().value("footprint/imb_min_vol/ES").toDouble(), 50);
 }
@@ -318,7 +323,16 @@ TEST_F(FootprintV2WindowTest, ImbalanceThresholdsArePerSymbolAndSurviveANewWindo
 TEST_F(FootprintV2WindowTest, CellViewAndNumbersOnlyAreStoredOnAChange)
 {
     auto window = makeWindow();
-    window->setCellView(2);
+    const QByteArray settingsFile = QFileInfo(QSettings().fileName()).fileName().toUtf8();
+    int fileCalls = -1;
+    {
+        // Through the settings writer: the GUI thread makes no call on the settings file.
+        const testing_support::FileCallRecorder calls;
+        window->setCellView(2);
+        waitForSettingsBehind();
+        fileCalls = calls.callsOn(settingsFile);
+    }
+    EXPECT_EQ(fileCalls, 0);
     EXPECT_EQ(window->cellView(), 2);
     EXPECT_EQ(QSettings().value("footprint/cell_view").toInt(), 2);
     window->setCellView(7);
@@ -326,6 +340,7 @@ TEST_F(FootprintV2WindowTest, CellViewAndNumbersOnlyAreStoredOnAChange)
 
     QTest::keyClick(window.get(), Qt::Key_N);
     EXPECT_TRUE(window->numbersOnly());
+    waitForSettingsBehind();
     EXPECT_TRUE(QSettings().value("footprint/numbersOnly").toBool());
     EXPECT_TRUE(makeWindow()->numbersOnly()) << "read back at construction";
 

@@ -3,6 +3,7 @@
 #include "charts/ChartCanvasV3.h"
 #include "dom/DomV2Window.h"
 #include "profiles/FootprintV2Window.h"
+#include "services/SettingsBehind.h"
 #include "shell/ChartPreset.h"
 #include "shell/PanelOpenKeys.h"
 #include "shell/ShellMarketDockState.h"
@@ -190,6 +191,7 @@ TEST_F(ChartPresetsTest, MacroSwingSetsTheDailyChartTwoEmasAndTurnsTheHeatmapOff
     EXPECT_TRUE(chart->isVolumeProfileEnabled());
     EXPECT_FALSE(chart->isGexEnabled()) << "GEX is kept";
     EXPECT_FALSE(shell->heatmapAction->isChecked()) << "the menu checks follow the chart";
+    waitForSettingsBehind();
     EXPECT_FALSE(QSettings().contains(QStringLiteral("overlays/heatmap"))) << "a preset writes no switch";
     EXPECT_EQ(shell->statusBar()->currentMessage(), QStringLiteral("Applied chart preset \"Macro Swing\""));
     EXPECT_FALSE(shell->layoutChangeInProgress);
