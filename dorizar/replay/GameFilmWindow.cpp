@@ -1836,6 +1836,8 @@ void GameFilmWindow::ensureAttemptTag()
     if (attemptTagId_ > 0 || attemptTagAsked_)
         return;
     attemptTagAsked_ = true;
+    // The attempt has its row at once; its tag fills it once the journal made it.
+    noteAttemptTagId(attempt_, 0);
     const QString name = simAttemptTagName(fromMs_, attempt_);
     requestSimTag(TradeStore::instance(), name, this, [this, load = tagLoad_, attempt = attempt_](int32_t id) {
         if (load != tagLoad_)
@@ -1844,14 +1846,21 @@ void GameFilmWindow::ensureAttemptTag()
         if (id <= 0)
             return;
         attemptTagId_ = id;
-        QList<int32_t> ids(attemptTagIds_.cbegin(), attemptTagIds_.cend());
-        noteAttemptTag(ids, attempt, id);
-        attemptTagIds_ = QList<int>(ids.cbegin(), ids.cend());
+        noteAttemptTagId(attempt, id);
         for (ClosingTrip& trip : closingTrips_) {
             if (trip.tagLoad == load && trip.attemptTagId == 0)
                 trip.attemptTagId = id;
         }
+        if (scorecardVisible())
+            refreshScorecard();
     });
+}
+
+void GameFilmWindow::noteAttemptTagId(int attempt, int32_t id)
+{
+    QList<int32_t> ids(attemptTagIds_.cbegin(), attemptTagIds_.cend());
+    noteAttemptTag(ids, attempt, id);
+    attemptTagIds_ = QList<int>(ids.cbegin(), ids.cend());
 }
 
 void GameFilmWindow::attachEvaluation(std::shared_ptr<EvalRun> run, const QStringList& labels)

@@ -310,6 +310,8 @@ public:
     // Ask the journal for the load's tags once; their ids arrive from its writer.
     void ensureDrillTag();
     void ensureAttemptTag();
+    // Entry attempt - 1 of the attempts' tags becomes `id` (0: its tag is on its way).
+    void noteAttemptTagId(int attempt, int32_t id);
     int drillTagId() const { return drillTagId_; }
     int attemptTagId() const { return attemptTagId_; }
     // Arms a run without starting a session: the next tape that loads begins the first one.
