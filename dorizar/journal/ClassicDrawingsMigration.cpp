@@ -60,6 +60,18 @@ QList<ClassicLevel> parseClassicDrawings(const QByteArray& value, int32_t* notMo
 
 namespace {
 
+// An old level as it moves: a plain level, unarmed, its label as its note.
+LevelObject movedLevel(const QString& symbol, const ClassicLevel& old)
+{
+    LevelObject level;
+    level.symbol = symbol;
+    level.kind = LevelObject::kPlainLevel;
+    level.price1 = old.price;
+    level.note = old.label;
+    level.alert_armed = false;
+    return level;
+}
+
 QList<QPair<QString, QByteArray>> classicValues(QSettings& settings)
 {
     QList<QPair<QString, QByteArray>> values;
@@ -88,15 +100,8 @@ void migrateClassicDrawingsAsync(LevelsStore& store, QObject* receiver,
             continue;
         ++counted.symbols;
         int32_t barAnchored = 0;
-        for (const ClassicLevel& old : parseClassicDrawings(value, &barAnchored)) {
-            LevelObject level;
-            level.symbol = symbol;
-            level.kind = LevelObject::kPlainLevel;
-            level.price1 = old.price;
-            level.note = old.label;
-            level.alert_armed = false;
-            wanted.append(level);
-        }
+        for (const ClassicLevel& old : parseClassicDrawings(value, &barAnchored))
+            wanted.append(movedLevel(symbol, old));
         counted.notMovable += barAnchored;
     }
     store.addPlainLevelsAsync(receiver, wanted,
@@ -135,12 +140,7 @@ ClassicMigrationResult migrateClassicDrawings(QSettings& settings, LevelsStore& 
                 ++result.alreadyThere;
                 continue;
             }
-            LevelObject level;
-            level.symbol = symbol;
-            level.kind = LevelObject::kPlainLevel;
-            level.price1 = old.price;
-            level.note = old.label;
-            level.alert_armed = false;
+            LevelObject level = movedLevel(symbol, old);
             level.id = store.upsert(level);
             if (level.id <= 0)
                 continue;

@@ -1823,11 +1823,7 @@ void GameFilmWindow::ensureDrillTag()
         if (id <= 0)
             return;
         drillTagId_ = id;
-        // Trips that closed while it was on its way take it when told.
-        for (ClosingTrip& trip : closingTrips_) {
-            if (trip.tagLoad == load && trip.drillTagId == 0)
-                trip.drillTagId = id;
-        }
+        tagClosingTrips(load, &ClosingTrip::drillTagId, id);
     });
 }
 
@@ -1847,13 +1843,19 @@ void GameFilmWindow::ensureAttemptTag()
             return;
         attemptTagId_ = id;
         noteAttemptTagId(attempt, id);
-        for (ClosingTrip& trip : closingTrips_) {
-            if (trip.tagLoad == load && trip.attemptTagId == 0)
-                trip.attemptTagId = id;
-        }
+        tagClosingTrips(load, &ClosingTrip::attemptTagId, id);
         if (scorecardVisible())
             refreshScorecard();
     });
+}
+
+void GameFilmWindow::tagClosingTrips(quint64 load, int ClosingTrip::*tag, int id)
+{
+    // Trips that closed while the load's tag was on its way take it when told.
+    for (ClosingTrip& trip : closingTrips_) {
+        if (trip.tagLoad == load && trip.*tag == 0)
+            trip.*tag = id;
+    }
 }
 
 void GameFilmWindow::noteAttemptTagId(int attempt, int32_t id)

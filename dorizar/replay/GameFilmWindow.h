@@ -518,6 +518,8 @@ private:
         quint64 tagLoad = 0;
     };
     QHash<qint64, ClosingTrip> closingTrips_;
+    // The closing trips of that load still without the tag get `id` there.
+    void tagClosingTrips(quint64 load, int ClosingTrip::*tag, int id);
     bool evalCheckPending_ = false;
     QList<FilmMark> moveMarks_;
     QList<VoiceNoteMark> voiceNotes_;
