@@ -695,6 +695,8 @@ protected:
     // -- presentation: events --
     bool event(QEvent* e) override;
     void paintEvent(QPaintEvent* e) override;
+    // A paint of the whole live frame stands for the pacing tick's frame.
+    void notePacedFramePainted(const QRegion& painted);
     void resizeEvent(QResizeEvent* e) override;
     void showEvent(QShowEvent* e) override;
     void mousePressEvent(QMouseEvent* e) override;

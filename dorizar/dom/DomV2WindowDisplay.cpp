@@ -290,6 +290,16 @@ void DomV2Window::noteFrameCost(double ms)
     expectedFrameMs_ = runningMean(expectedFrameMs_, ms);
 }
 
+void DomV2Window::notePacedFramePainted(const QRegion& painted)
+{
+    if (!(liveFrameRegion() - painted).isEmpty())
+        return;
+    // A whole frame (the first one on show among them) is the tick's frame: the pacing tick
+    // that follows would paint the same snapshot again in the same pass.
+    lastPaintTickMs_ = depthClockMs();
+    repaintSoon_ = false;
+}
+
 void DomV2Window::paintEvent(QPaintEvent* event)
 {
     if (gpuOn_ && glCanvas_) {
@@ -311,6 +321,7 @@ void DomV2Window::paintEvent(QPaintEvent* event)
         renderScene(frame);
     }
     surfacePainted_ = true;
+    notePacedFramePainted(event->region());
     // The frame covers every pixel with opaque paint.
     presentOpaqueFrame(painter, rasterSurface_, event->region());
     // The ladder never waits for its frame; the charts' live frames make room for it.

@@ -551,6 +551,22 @@ TEST_F(DomPresentationTest, APacedFrameThatWouldOverflowTheChartsPendingPassPain
     pacer.setClock({});
 }
 
+TEST_F(DomPresentationTest, FirstShowPaintsTheLadderOnce)
+{
+    auto window = makeWindow();
+    window->ingestDepthBook(QStringLiteral("ES"), makeLadderBook(5000.00, 0.25, 20, 10, 1));
+    window->resize(700, 600);
+    window->show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->framePaintCount() > 0; }, 2000));
+    ASSERT_EQ(window->framePaintCount(), 1u);
+    // The pacing tick of the same pass: the book it would show is the one just painted.
+    setNow(kDomNowMs + 5);
+    EXPECT_FALSE(window->paceFrame());
+    for (int i = 0; i < 5; ++i)
+        QCoreApplication::processEvents();
+    EXPECT_EQ(window->framePaintCount(), 1u);
+}
+
 TEST_F(DomPresentationTest, QuickSecondResizeIsDeferredThenSettles)
 {
     auto window = makeWindow();
