@@ -50,6 +50,8 @@ class QMenu;
 class QPushButton;
 class QTimer;
 
+class QThreadPool;
+
 namespace veltrane {
 
 class EngineHandle;
@@ -567,6 +569,11 @@ public:
     bool isSurfaceInSync() const;
     bool surfaceMatchesSize() const { return isSurfaceInSync(); }
     bool surfacePainted() const { return surfacePainted_; }
+    // A rebuilt surface's images are made and first touched on a pool; until they land the
+    // ladder shows its last frame stretched, or its background.
+    bool surfaceImagesPending() const { return surfaceImagesPending_; }
+    // The pool those images are made on (the global one unless a test steers its own).
+    void setSurfaceImagePool(QThreadPool* pool) { surfaceImagePool_ = pool; }
     bool resizeRebuildPending() const;
     // How soon after the last one a resize counts as part of a drag (200 ms); a slow test
     // machine widens it so that its two quick resizes still read as one drag.
@@ -1056,6 +1063,14 @@ private:
     int surfaceW_ = 0;
     int surfaceH_ = 0;
     bool surfacePainted_ = false;
+    bool surfaceImagesPending_ = false;
+    uint64_t surfaceImagesGeneration_ = 0;
+    QThreadPool* surfaceImagePool_ = nullptr;
+    // The row layer's image of the surface's size, made with it on the pool.
+    QImage rowLayerSpare_;
+    void makeSurfaceImagesOnPool(QSize size);
+    void onSurfaceImagesMade(uint64_t generation, const QImage& surface, const QImage& layer);
+    void paintUnreadySurface(QPainter& painter);
     QPointer<QWidget> glCanvas_;
     bool gpuOn_ = false;
     int64_t lastPaintTickMs_ = 0;

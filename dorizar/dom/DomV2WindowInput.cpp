@@ -4,11 +4,14 @@
 
 #include "ui/Translate.h"
 
+#include <QCoreApplication>
 #include <QEvent>
 #include <QFontMetrics>
+#include <QPointer>
 #include <QPushButton>
 #include <QResizeEvent>
 #include <QShowEvent>
+#include <QThreadPool>
 #include <QTimer>
 
 #include <algorithm>
@@ -35,7 +38,9 @@ QSize DomV2Window::targetSurfaceSize() const
 
 bool DomV2Window::isSurfaceInSync() const
 {
-    return !rasterSurface_.isNull() && rasterSurface_.size() == targetSurfaceSize();
+    // A surface whose images are on their way already has its size.
+    const QSize made = surfaceImagesPending_ ? QSize(surfaceW_, surfaceH_) : rasterSurface_.size();
+    return !made.isEmpty() && made == targetSurfaceSize();
 }
 
 bool DomV2Window::resizeRebuildPending() const
@@ -48,23 +53,71 @@ void DomV2Window::rebuildSurface()
     if (resizeTimer_)
         resizeTimer_->stop();
     const QSize target = targetSurfaceSize();
-    if (target == QSize(surfaceW_, surfaceH_) && !rasterSurface_.isNull()) {
+    if (target == QSize(surfaceW_, surfaceH_) && (!rasterSurface_.isNull() || surfaceImagesPending_)) {
         update();
         return;
     }
     surfaceW_ = target.width();
     surfaceH_ = target.height();
+    rowLayerSpare_ = QImage();
     if (target.isEmpty()) {
+        ++surfaceImagesGeneration_;
+        surfaceImagesPending_ = false;
         rasterSurface_ = QImage();
         return;
     }
-    rasterSurface_ = QImage(target, QImage::Format_ARGB32_Premultiplied);
-    rasterSurface_.fill(Qt::transparent);
+    if (gpuOn_ && glCanvas_) {
+        rasterSurface_ = QImage(target, QImage::Format_ARGB32_Premultiplied);
+        rasterSurface_.fill(Qt::transparent);
+    } else {
+        makeSurfaceImagesOnPool(target);
+    }
     surfacePainted_ = false;
     staticLayerValid_ = false;
     layoutOrderBar();
     resizeGlCanvas();
     scheduleTextWarmup();
+    update();
+}
+
+void DomV2Window::makeSurfaceImagesOnPool(QSize size)
+{
+    const uint64_t generation = ++surfaceImagesGeneration_;
+    surfaceImagesPending_ = true;
+    QPointer<DomV2Window> self(this);
+    QThreadPool* pool = surfaceImagePool_ ? surfaceImagePool_ : QThreadPool::globalInstance();
+    pool->start([self, generation, size] {
+        // Filled here, so that every page is touched off the GUI thread.
+        const auto touched = [size] {
+            QImage image(size, QImage::Format_ARGB32_Premultiplied);
+            image.fill(Qt::transparent);
+            return image;
+        };
+        const QImage surface = touched();
+        const QImage layer = touched();
+        QCoreApplication* app = QCoreApplication::instance();
+        if (!app)
+            return;
+        QMetaObject::invokeMethod(
+            app,
+            [self, generation, surface, layer] {
+                if (!self.isNull())
+                    self->onSurfaceImagesMade(generation, surface, layer);
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+void DomV2Window::onSurfaceImagesMade(uint64_t generation, const QImage& surface, const QImage& layer)
+{
+    // Made for a surface rebuilt since.
+    if (generation != surfaceImagesGeneration_ || surface.size() != QSize(surfaceW_, surfaceH_))
+        return;
+    surfaceImagesPending_ = false;
+    rasterSurface_ = surface;
+    rowLayerSpare_ = layer;
+    staticLayerValid_ = false;
+    // The ladder's frame is due at once: it was held back only for these.
     update();
 }
 

@@ -16,6 +16,7 @@
 #include <QJsonObject>
 #include <QPainter>
 #include <QSettings>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -188,6 +189,12 @@ inline QImage renderLadder(DomV2Window& window, int width, int height)
     window.renderScene(painter);
     painter.end();
     return image;
+}
+
+// A rebuilt surface's images come from a pool: its first frame is painted once they land.
+inline bool waitForSurfaceImages(DomV2Window& window)
+{
+    return QTest::qWaitFor([&] { return !window.surfaceImagesPending(); }, 5000);
 }
 
 // A ladder with a 1200 x 900 surface, drawn a frame at a time.
