@@ -125,6 +125,18 @@ QVariant settingValue(const QString& key, const QVariant& fallback)
     return QSettings().value(key, fallback);
 }
 
+QStringList settingKeysOnTheirWay(const QString& prefix)
+{
+    OnTheirWay& pending = onTheirWay();
+    const QMutexLocker lock(&pending.mutex);
+    QStringList keys;
+    for (auto held = pending.values.cbegin(); held != pending.values.cend(); ++held) {
+        if (held.key().startsWith(prefix))
+            keys.append(held.key());
+    }
+    return keys;
+}
+
 void waitForSettingsBehind()
 {
     settingsWriter().waitForDone();

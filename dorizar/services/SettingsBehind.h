@@ -7,6 +7,7 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 
 #include <functional>
@@ -28,6 +29,9 @@ inline void writeSettingBehind(const QString& key, const QVariant& value)
 // The value this process last gave `key`: a change still on its way to the file, else the
 // file's (`fallback` when it has none, or the change removes it).
 QVariant settingValue(const QString& key, const QVariant& fallback = {});
+
+// The keys under `prefix` with a change still on its way, a removal among them.
+QStringList settingKeysOnTheirWay(const QString& prefix);
 
 // Blocks until every change handed over so far is in the file. At quit, and in tests.
 void waitForSettingsBehind();

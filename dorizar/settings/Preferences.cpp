@@ -1,5 +1,6 @@
 #include "settings/Preferences.h"
 
+#include "services/SettingsBehind.h"
 #include "settings/DisplayZone.h"
 #include "ui/UiPalette.h"
 
@@ -16,6 +17,12 @@ QVariant prefValue(const QSettings& settings, const QString& key, const QVariant
 {
     prefDefaultsRegistry().insert(key, defaultValue);
     return settings.value(key, defaultValue);
+}
+
+QVariant prefSettingValue(const QString& key, const QVariant& defaultValue)
+{
+    prefDefaultsRegistry().insert(key, defaultValue);
+    return settingValue(key, defaultValue);
 }
 
 QStringList parseSymbolList(const QString& text)

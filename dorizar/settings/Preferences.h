@@ -23,6 +23,8 @@ QHash<QString, QVariant>& prefDefaultsRegistry();
 
 // The one way to read a preference with a default: records the default, then reads.
 QVariant prefValue(const QSettings& settings, const QString& key, const QVariant& defaultValue);
+// The same for a key the settings writer also changes: sees a change still on its way.
+QVariant prefSettingValue(const QString& key, const QVariant& defaultValue);
 
 // "es, nq ,, ,ES" gives ES, NQ, ES: trimmed, upper-cased, blanks dropped, order and
 // repeats kept.

@@ -3,6 +3,7 @@
 #include "audio/SoundSettingsKeys.h"
 #include "services/CrashUploader.h"
 #include "services/DiscordPresence.h"
+#include "services/SettingsBehind.h"
 #include "settings/AlertPrefs.h"
 #include "settings/DisplayZone.h"
 #include "settings/PreferenceKeys.h"
@@ -202,6 +203,27 @@ bool tabDiffersFromDefaults(const QSettings& settings, int tab)
             return true;
     }
     return false;
+}
+
+// The keys the dialog stores or takes back that the shell or the speech engine change
+// through the settings writer; the dialog changes them the same way, so the changes land
+// in the order they were made.
+QStringList keysWrittenBehind()
+{
+    return {QLatin1String(kVoiceEnabledKey), QLatin1String(kVoiceEngineKey), QLatin1String(kAssistantEnabledKey),
+            QLatin1String(SquawkEngine::kEnabledKey), QLatin1String(SquawkEngine::kVoiceKey),
+            QLatin1String(SquawkEngine::kVoiceMigratedKey)};
+}
+
+// Stored under the prefix, or on its way there.
+QStringList keysUnder(const char* prefix)
+{
+    QStringList keys = storedKeysWithPrefix(QSettings(), prefix);
+    for (const QString& key : settingKeysOnTheirWay(QLatin1String(prefix))) {
+        if (!keys.contains(key))
+            keys.append(key);
+    }
+    return keys;
 }
 
 } // namespace
@@ -586,9 +608,8 @@ void SettingsDialog::takeSnapshot(SettingsSnapshot& snapshot, const char* prefix
         return;
     snapshot.taken = true;
     snapshot.values.clear();
-    const QSettings settings;
-    for (const QString& key : storedKeysWithPrefix(settings, prefix))
-        snapshot.values.insert(key, settings.value(key));
+    for (const QString& key : keysUnder(prefix))
+        snapshot.values.insert(key, settingValue(key));
 }
 
 bool SettingsDialog::writeSnapshotBack(SettingsSnapshot& snapshot, const char* prefix)
@@ -597,13 +618,24 @@ bool SettingsDialog::writeSnapshotBack(SettingsSnapshot& snapshot, const char* p
         return false;
     snapshot.taken = false;
     QSettings settings;
-    for (const QString& key : storedKeysWithPrefix(settings, prefix)) {
-        if (!snapshot.values.contains(key))
+    const QStringList behindKeys = keysWrittenBehind();
+    QList<SettingChange> behind;
+    const auto store = [&](const QString& key, const QVariant& value) {
+        if (behindKeys.contains(key))
+            behind.append({key, value});
+        else if (value.isValid())
+            settings.setValue(key, value);
+        else
             settings.remove(key);
+    };
+    for (const QString& key : keysUnder(prefix)) {
+        if (!snapshot.values.contains(key))
+            store(key, {});
     }
     for (auto it = snapshot.values.cbegin(); it != snapshot.values.cend(); ++it)
-        settings.setValue(it.key(), it.value());
+        store(it.key(), it.value());
     settings.sync();
+    writeSettingsBehind(std::move(behind));
     snapshot.values.clear();
     return true;
 }
@@ -637,10 +669,17 @@ void SettingsDialog::restoreTabDefaults(int tab)
     if (keys.isEmpty())
         return;
     {
+        const QStringList behindKeys = keysWrittenBehind();
+        QList<SettingChange> behind;
         QSettings settings;
-        for (const QString& key : keys)
-            settings.remove(key);
+        for (const QString& key : keys) {
+            if (behindKeys.contains(key))
+                behind.append({key, QVariant()});
+            else
+                settings.remove(key);
+        }
         settings.sync();
+        writeSettingsBehind(std::move(behind));
     }
     switch (tab) {
     case GeneralTab:

@@ -2,6 +2,7 @@
 // call-outs. Only the squawk's test acts at once; everything else waits for OK.
 #include "settings/SettingsDialog.h"
 
+#include "services/SettingsBehind.h"
 #include "settings/PreferenceKeys.h"
 #include "settings/Preferences.h"
 #include "settings/SettingsDialogKit.h"
@@ -299,10 +300,10 @@ QWidget* SettingsDialog::buildVoiceTab()
 void SettingsDialog::loadVoiceTab()
 {
     const QSettings settings;
-    voiceEnabled_->setChecked(prefValue(settings, QLatin1String(kVoiceEnabledKey), true).toBool());
+    voiceEnabled_->setChecked(prefSettingValue(QLatin1String(kVoiceEnabledKey), true).toBool());
     confirmSpoken_->setChecked(prefValue(settings, QLatin1String(kVoiceConfirmSpokenKey), true).toBool());
     const int engine =
-        recognition_->findData(prefValue(settings, QLatin1String(kVoiceEngineKey), QLatin1String(kLocalEngine)));
+        recognition_->findData(prefSettingValue(QLatin1String(kVoiceEngineKey), QLatin1String(kLocalEngine)));
     recognition_->setCurrentIndex(engine > 0 && comboItemEnabled(recognition_, engine) ? engine : 0);
     pushToTalk_->setKeySequence(QKeySequence(
         prefValue(settings, QLatin1String(kVoicePushToTalkKey), QLatin1String(kDefaultPushToTalkKey)).toString(),
@@ -310,10 +311,10 @@ void SettingsDialog::loadVoiceTab()
     tradeVerbs_->setChecked(prefValue(settings, QLatin1String(kVoiceTradeVerbsKey), false).toBool());
     confidence_->setValue(
         int(std::lround(prefValue(settings, QLatin1String(kVoiceConfidenceKey), kDefaultConfidence).toDouble() * 100.0)));
-    assistant_->setChecked(prefValue(settings, QLatin1String(kAssistantEnabledKey), false).toBool());
+    assistant_->setChecked(prefSettingValue(QLatin1String(kAssistantEnabledKey), false).toBool());
     wakeWord_->setChecked(prefValue(settings, QLatin1String(kWakeWordEnabledKey), false).toBool());
 
-    squawkEnabled_->setChecked(prefValue(settings, QLatin1String(SquawkEngine::kEnabledKey), false).toBool());
+    squawkEnabled_->setChecked(prefSettingValue(QLatin1String(SquawkEngine::kEnabledKey), false).toBool());
     squawkP0_->setChecked(prefValue(settings, QLatin1String(SquawkEngine::kP0EnabledKey), true).toBool());
     squawkP1_->setChecked(prefValue(settings, QLatin1String(SquawkEngine::kP1EnabledKey), true).toBool());
     squawkP2_->setChecked(prefValue(settings, QLatin1String(SquawkEngine::kP2EnabledKey), true).toBool());
@@ -323,7 +324,7 @@ void SettingsDialog::loadVoiceTab()
     voiceVolume_->setValue(
         prefValue(settings, QLatin1String(SquawkEngine::kVoiceVolumeKey), kDefaultVoiceVolume).toInt());
     selectComboData(speechEngine_,
-                    prefValue(settings, QLatin1String(SquawkEngine::kVoiceKey), QLatin1String(kAutoSpeechEngine)));
+                    prefSettingValue(QLatin1String(SquawkEngine::kVoiceKey), QLatin1String(kAutoSpeechEngine)));
     modelDir_->setText(settings.value(QLatin1String(NeuralTtsVoice::kModelDirKey)).toString());
     voiceStatus_->setText(SquawkEngine::instance().voiceStatus());
     setStatusColour(voiceStatus_, uiPalette().textMuted);
@@ -331,9 +332,7 @@ void SettingsDialog::loadVoiceTab()
 
 void SettingsDialog::saveVoiceKeys(QSettings& settings) const
 {
-    settings.setValue(QLatin1String(kVoiceEnabledKey), voiceEnabled_->isChecked());
     settings.setValue(QLatin1String(kVoiceConfirmSpokenKey), confirmSpoken_->isChecked());
-    settings.setValue(QLatin1String(kVoiceEngineKey), recognition_->currentData().toString());
     settings.setValue(QLatin1String(kVoiceInputDeviceKey), microphone_->currentData().toString());
     const QKeySequence keys = pushToTalk_->keySequence();
     settings.setValue(QLatin1String(kVoicePushToTalkKey),
@@ -341,21 +340,25 @@ void SettingsDialog::saveVoiceKeys(QSettings& settings) const
                                      : QKeySequence(keys[0]).toString(QKeySequence::PortableText));
     settings.setValue(QLatin1String(kVoiceTradeVerbsKey), tradeVerbs_->isChecked());
     settings.setValue(QLatin1String(kVoiceConfidenceKey), double(confidence_->value()) / 100.0);
-    settings.setValue(QLatin1String(kAssistantEnabledKey), assistant_->isChecked());
     settings.setValue(QLatin1String(kWakeWordEnabledKey), wakeWord_->isChecked());
+    // The shell changes these through the settings writer too: by the same way, the
+    // trader's choice lands after any change of theirs still on its way.
+    writeSettingsBehind({{QLatin1String(kVoiceEnabledKey), voiceEnabled_->isChecked()},
+                         {QLatin1String(kVoiceEngineKey), recognition_->currentData().toString()},
+                         {QLatin1String(kAssistantEnabledKey), assistant_->isChecked()}});
 }
 
 void SettingsDialog::saveSquawkSettings(QSettings& settings) const
 {
-    settings.setValue(QLatin1String(SquawkEngine::kEnabledKey), squawkEnabled_->isChecked());
     settings.setValue(QLatin1String(SquawkEngine::kP0EnabledKey), squawkP0_->isChecked());
     settings.setValue(QLatin1String(SquawkEngine::kP1EnabledKey), squawkP1_->isChecked());
     settings.setValue(QLatin1String(SquawkEngine::kP2EnabledKey), squawkP2_->isChecked());
     settings.setValue(QLatin1String(SquawkEngine::kRateCapKey), rateCap_->value());
     settings.setValue(QLatin1String(SquawkEngine::kVoiceRateKey), voiceRate_->value());
     settings.setValue(QLatin1String(SquawkEngine::kVoiceVolumeKey), voiceVolume_->value());
-    settings.setValue(QLatin1String(SquawkEngine::kVoiceKey), speechEngine_->currentData().toString());
     settings.setValue(QLatin1String(NeuralTtsVoice::kModelDirKey), modelDir_->text().trimmed());
+    writeSettingsBehind({{QLatin1String(SquawkEngine::kEnabledKey), squawkEnabled_->isChecked()},
+                         {QLatin1String(SquawkEngine::kVoiceKey), speechEngine_->currentData().toString()}});
 }
 
 void SettingsDialog::snapshotSquawkSettings()

@@ -82,12 +82,11 @@ namespace {
 // its value.
 void seedVoiceDefaults()
 {
-    const QSettings settings;
-    if (settings.value(QStringLiteral("voice/ship_defaults_seeded_v1"), false).toBool())
+    if (settingValue(QStringLiteral("voice/ship_defaults_seeded_v1"), false).toBool())
         return;
     QList<SettingChange> seeded;
     for (const char* key : {"voice/enabled", "voice/assistant_enabled", "squawk/enabled"}) {
-        if (!settings.contains(QLatin1String(key)))
+        if (!settingValue(QLatin1String(key)).isValid())
             seeded.append({QLatin1String(key), true});
     }
     seeded.append({QStringLiteral("voice/ship_defaults_seeded_v1"), true});

@@ -6,6 +6,7 @@
 
 #include "audio/SoundEngine.h"
 #include "dom/DomV2Window.h"
+#include "services/SettingsBehind.h"
 #include "shell/CommandRegistry.h"
 #include "shell/ShellVoiceState.h"
 #include "shell/ShellFeedHelpers.h"
@@ -358,7 +359,7 @@ bool handleKeyPress(MainShellWindow* win, const QKeyEvent* key)
             return true;
         }
         if (win->voiceEngine && matchesStoredKey(key, win->pushToTalkKey, win->pushToTalkModifiers)
-            && QSettings().value(QLatin1String(kVoiceEnabledSetting), true).toBool()) {
+            && settingValue(QLatin1String(kVoiceEnabledSetting), true).toBool()) {
             startTalking(win);
             return true;
         }
@@ -371,7 +372,7 @@ void startTalking(MainShellWindow* win)
     win->pushToTalkHeld = true;
     SquawkEngine::instance().silence();
     const bool local =
-        QSettings().value(QLatin1String(kVoiceEngineSetting), QLatin1String(kLocalVoiceEngine)).toString()
+        settingValue(QLatin1String(kVoiceEngineSetting), QLatin1String(kLocalVoiceEngine)).toString()
         == QLatin1String(kLocalVoiceEngine);
     if (local && win->pushToTalkDown()) {
         win->voiceInputMode = MainShellWindow::VoiceInputMode::Local;

@@ -273,7 +273,7 @@ void MainShellWindow::deferStartupKicks()
     }
     if (settings.value(QLatin1String(kStartupShowVoiceStatusKey), false).toBool())
         kick(kStartupVoiceStatusDelayMs, [this] { voiceClipStatusToast(); });
-    if (settings.value(QLatin1String(kStartupVoiceEnabledKey), true).toBool()) {
+    if (settingValue(QLatin1String(kStartupVoiceEnabledKey), true).toBool()) {
         kick(kStartupRecognitionDelayMs, [this] {
             if (asrEngine)
                 asrEngine->ensureHelper();

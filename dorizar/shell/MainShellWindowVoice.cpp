@@ -202,7 +202,7 @@ bool voicePrefersLocal()
 // recognizer, whatever was stored before; later starts keep the user's choice.
 void seedVoiceOnFirstStart()
 {
-    if (QSettings().contains(QLatin1String(kVoiceSeededKey)))
+    if (settingValue(QLatin1String(kVoiceSeededKey)).isValid())
         return;
     writeSettingsBehind({{QLatin1String(kVoiceEnabledKey), true},
                          {QLatin1String(kVoiceEngineKey), QLatin1String(kVoiceEngineLocal)},

@@ -165,14 +165,14 @@ void SquawkEngine::reloadSettings()
     // through settingValue, which sees it on its way.
     if (!settingValue(QLatin1String(kVoiceMigratedKey), false).toBool()) {
         QList<SettingChange> migration{{QLatin1String(kVoiceMigratedKey), true}};
-        if (settings.value(QLatin1String(kVoiceKey), QStringLiteral("auto")).toString().toLower()
+        if (settingValue(QLatin1String(kVoiceKey), QStringLiteral("auto")).toString().toLower()
             == QLatin1String("neural")) {
             migration.append({QLatin1String(kVoiceKey), QStringLiteral("auto")});
             logFormat(LogLevel::Info, "{}", kSquawkMigrationLine);
         }
         writeSettingsBehind(std::move(migration));
     }
-    enabled_ = settings.value(QLatin1String(kEnabledKey), true).toBool();
+    enabled_ = settingValue(QLatin1String(kEnabledKey), true).toBool();
     minimalMode_ = minimalModeEnabled();
     tierEnabled_ = {settings.value(QLatin1String(kP0EnabledKey), true).toBool(),
                     settings.value(QLatin1String(kP1EnabledKey), true).toBool(),
@@ -219,7 +219,7 @@ bool SquawkEngine::isEnabled()
 
 void SquawkEngine::setEnabled(bool on)
 {
-    QSettings().setValue(QLatin1String(kEnabledKey), on);
+    writeSettingBehind(QLatin1String(kEnabledKey), on);
     reloadSettings();
 }
 

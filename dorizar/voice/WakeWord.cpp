@@ -1,6 +1,7 @@
 #include "voice/WakeWord.h"
 
 #include "services/Logger.h"
+#include "services/SettingsBehind.h"
 #include "voice/VoiceCapture.h"
 #include "voice/WakeWordIndicator.h"
 
@@ -250,12 +251,11 @@ void WakeWord::setAsrEngine(AsrEngine* asr)
 
 bool WakeWord::isAvailable(QString* reason) const
 {
-    QSettings settings;
     if (!asrEngine)
         *reason = QStringLiteral("the local recognizer is not wired up");
-    else if (!settings.value(QStringLiteral("voice/enabled"), true).toBool())
+    else if (!settingValue(QStringLiteral("voice/enabled"), true).toBool())
         *reason = QStringLiteral("voice commands are turned off");
-    else if (settings.value(QStringLiteral("voice/engine"), QStringLiteral("local")).toString() != QLatin1String("local"))
+    else if (settingValue(QStringLiteral("voice/engine"), QStringLiteral("local")).toString() != QLatin1String("local"))
         *reason = QStringLiteral("hands-free needs the local free-speech recognizer (Settings > Voice > Recognition)");
     else if (!AsrEngine::isAvailable(reason))
         return false;

@@ -2,6 +2,8 @@
 // markers and the filter.
 #include "settings/SettingsDialog.h"
 
+#include "services/SettingsBehind.h"
+
 #include "settings/Preferences.h"
 #include "ui/Prompt.h"
 #include "ui/Translate.h"
@@ -171,9 +173,11 @@ TEST_F(SettingsDialogFrameTest, RestoringOneTabResetsItsKeysOnlyAndLeavesOtherTa
         << "the crash-report choice is not the General tab's to reset";
     EXPECT_EQ(dialog.newsRefreshBox()->value(), 60);
 
-    settings.setValue(QStringLiteral("squawk/voice"), QStringLiteral("sapi"));
+    writeSettingBehind(QStringLiteral("squawk/voice"), QStringLiteral("sapi"));
     dialog.restoreTabDefaults(SettingsDialog::VoiceTab);
     EXPECT_EQ(applied, 1);
+    waitForSettingsBehind();
+    settings.sync();
     EXPECT_FALSE(settings.contains(QStringLiteral("squawk/voice")));
 }
 
@@ -291,8 +295,12 @@ TEST_F(SettingsDialogFrameTest, CancelAfterAVoiceTestAndAVoiceRestorePutsTheSqua
     squawk.voice->finish();
     settings.setValue(QStringLiteral("squawk/p1_debounce_ms"), 10);  // stored after the snapshot
     dialog.restoreTabDefaults(SettingsDialog::VoiceTab);
+    waitForSettingsBehind();
+    settings.sync();
     EXPECT_FALSE(settings.contains(QStringLiteral("squawk/voice")));
     dialog.reject();
+    waitForSettingsBehind();
+    settings.sync();
     EXPECT_EQ(settings.value(QStringLiteral("squawk/voice")).toString(), QStringLiteral("neural"));
     EXPECT_EQ(settings.value(QStringLiteral("squawk/voice_rate")).toInt(), 3);
     EXPECT_FALSE(settings.contains(QStringLiteral("squawk/p1_debounce_ms"))) << "keys the snapshot lacks go";

@@ -1,6 +1,8 @@
 // The squawk tab's voice test: it speaks through the engine's voice at once, or says why not.
 #include "settings/SettingsDialog.h"
 
+#include "services/SettingsBehind.h"
+
 #include "audio/SoundEngine.h"
 #include "ui/UiPalette.h"
 #include "voice/NeuralTtsVoice.h"
@@ -85,6 +87,7 @@ TEST_F(SettingsDialogSquawkTest, AFailedTestOnAutoWithoutTheNeuralModelSaysTheSq
 
 QString storedSpeechEngine()
 {
+    waitForSettingsBehind();
     return QSettings().value(QStringLiteral("squawk/voice")).toString();
 }
 
@@ -109,7 +112,7 @@ TEST_F(SettingsDialogSquawkTest, SpeechEngineIsChosenHereAndACancelledTestTakesI
         EXPECT_EQ(storedSpeechEngine(), QStringLiteral("neural"));
         EXPECT_EQ(SquawkEngine::instance().voiceMode(), QStringLiteral("neural"));
     }
-    QSettings().setValue(QStringLiteral("squawk/voice"), QStringLiteral("bogus"));
+    writeSettingBehind(QStringLiteral("squawk/voice"), QStringLiteral("bogus"));
     SettingsDialog dialog;
     auto* engine = dialog.findChild<QComboBox*>(QStringLiteral("squawkSpeechEngine"));
     EXPECT_EQ(engine->currentData().toString(), QStringLiteral("auto")) << "an unknown value shows Auto";

@@ -2,6 +2,7 @@
 // and the squawk group's values are bounded and trimmed.
 #include "settings/SettingsDialog.h"
 
+#include "services/SettingsBehind.h"
 #include "voice/tests/SquawkTestVoice.h"
 
 #include "IsolatedHomeFixture.h"
@@ -12,6 +13,7 @@
 #include <QGroupBox>
 #include <QKeySequenceEdit>
 #include <QLineEdit>
+#include <QSemaphore>
 #include <QSettings>
 #include <QSlider>
 #include <QStandardItemModel>
@@ -39,7 +41,12 @@ protected:
     {
         return dialog.findChild<T*>(QString::fromLatin1(name));
     }
-    static QVariant stored(const char* key) { return QSettings().value(QLatin1String(key)); }
+    // What is in the file once every change handed to the settings writer has landed.
+    static QVariant stored(const char* key)
+    {
+        waitForSettingsBehind();
+        return QSettings().value(QLatin1String(key));
+    }
 };
 
 TEST_F(SettingsDialogVoiceTabTest, TheFourGroupsShowTheirDefaultsWithLocalRecognitionUnavailableHere)
@@ -149,6 +156,28 @@ TEST_F(SettingsDialogVoiceTabTest, ATestSpeaksWithTheCallOutsOffAndCancelTakesTh
     EXPECT_TRUE(stored("squawk/enabled").toBool());
     EXPECT_EQ(stored("squawk/voice").toString(), QStringLiteral("neural")) << "what was stored before the first test";
     EXPECT_FALSE(QSettings().contains(QStringLiteral("voice/enabled"))) << "nothing of the voice groups before OK";
+}
+
+TEST_F(SettingsDialogVoiceTabTest, TheTradersChoiceLandsAfterAFirstStartSeedStillOnItsWay)
+{
+    // The writer is held before the shell's first-start seed until the trader has chosen.
+    QSemaphore gate;
+    writeSettingsBehind({{QStringLiteral("test/hold"), 1}}, [&gate](bool) { gate.acquire(); });
+    writeSettingsBehind({{QStringLiteral("voice/enabled"), true}, {QStringLiteral("voice/assistant_enabled"), true},
+                         {QStringLiteral("squawk/enabled"), true}});
+    SettingsDialog dialog;
+    EXPECT_TRUE(check(dialog, QStringLiteral("Enable voice commands"))->isChecked()) << "the seed on its way shows";
+    EXPECT_TRUE(check(dialog, QStringLiteral("Speak market callouts"))->isChecked());
+    check(dialog, QStringLiteral("Enable voice commands"))->setChecked(false);
+    check(dialog, QStringLiteral("Enable the AI co-pilot"))->setChecked(false);
+    check(dialog, QStringLiteral("Speak market callouts"))->setChecked(false);
+    dialog.onAccept();
+    gate.release();
+    for (const char* key : {"voice/enabled", "voice/assistant_enabled", "squawk/enabled"}) {
+        SCOPED_TRACE(key);
+        EXPECT_FALSE(stored(key).toBool()) << "the choice is what the file keeps";
+        EXPECT_FALSE(settingValue(QLatin1String(key)).toBool());
+    }
 }
 
 } // namespace

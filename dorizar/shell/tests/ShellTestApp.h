@@ -23,6 +23,7 @@
 #include <QSettings>
 #include <QTest>
 #include <QTimeZone>
+#include <QWidget>
 
 #include <cstdint>
 #include <functional>
@@ -77,6 +78,17 @@ inline void ensureTerminalPolishInstalled()
     (void)installed;
 }
 
+// QTest sends a widget's Shift release with Shift still set, and the application keeps the
+// modifiers of the last key event: after a Shift+key let go, Shift counts as held, and a row
+// selection in a later test would extend. A release without modifiers clears them.
+inline void releaseHeldModifiers()
+{
+    if (QGuiApplication::keyboardModifiers() == Qt::NoModifier)
+        return;
+    QWidget sink;
+    QTest::keyRelease(&sink, Qt::Key_Shift);
+}
+
 class ShellFixture : public IsolatedHomeFixture {
 protected:
     ShellFixture()
@@ -105,6 +117,7 @@ protected:
         // history would speak or fetch in this one.
         TradeMilestones::instance().reset();
         LevelBackfiller::instance().cancelAll();
+        releaseHeldModifiers();
     }
 
     void TearDown() override

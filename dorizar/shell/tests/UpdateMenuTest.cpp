@@ -154,6 +154,9 @@ TEST_F(UpdateMenuTest, FirstStartAfterAnUpdateShowsItsNotesOnce)
     settings.setValue(QStringLiteral("app/lastSeenVersion"), QStringLiteral("0.9.0"));
     settings.setValue(QLatin1String(kUpdatePendingNotesKey), QStringLiteral("  Faster charts \n"));
     settings.setValue(QLatin1String(kUpdatePendingNotesVersionKey), version);
+    // In the file before the notice's changes go to the settings writer: synced later, this
+    // store's own changes would be written over the writer's.
+    settings.sync();
 
     showUpdatedNotice();
     showUpdatedNotice();

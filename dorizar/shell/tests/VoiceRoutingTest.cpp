@@ -156,7 +156,7 @@ TEST_F(VoiceRoutingTest, TradeCommandRunsOnlyWithAnArmedLadderOutsideEveryReplay
 TEST_F(VoiceRoutingTest, TradeCommandIsIgnoredWhileVoiceIsOff)
 {
     addLadder(shell.get(), true);
-    QSettings().setValue(QStringLiteral("voice/enabled"), false);
+    writeSettingBehind(QStringLiteral("voice/enabled"), false);
     emit shell->voiceEngine->commandRecognized(QStringLiteral("trade.flattenAll"), {});
     shell->routeVoiceCommand(QStringLiteral("view.panel.news"), {});
     EXPECT_TRUE(runs.isEmpty());
@@ -332,8 +332,8 @@ TEST_F(VoiceTalkKeyTest, KeyOpensNoTurnWhileAnotherTurnOrAFilmNoteIsOpen)
     const Case cases[] = {
         {"click-to-talk turn", [this] { shell->talkButton->click(); }, [this] { shell->talkButton->click(); }},
         {"film note", [this] { shell->filmNoteHeld = true; }, [this] { shell->filmNoteHeld = false; }},
-        {"voice off", [] { QSettings().setValue(QStringLiteral("voice/enabled"), false); },
-         [] { QSettings().setValue(QStringLiteral("voice/enabled"), true); }},
+        {"voice off", [] { writeSettingBehind(QStringLiteral("voice/enabled"), false); },
+         [] { writeSettingBehind(QStringLiteral("voice/enabled"), true); }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
