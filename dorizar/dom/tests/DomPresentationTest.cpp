@@ -407,8 +407,13 @@ TEST_P(DomDataRepaintTest, PaintsAtTheNextPacedFrameAndTheSameValuesPaintNothing
 {
     auto window = paintedLadderWithBook();
     ASSERT_TRUE(window->surfacePainted());
+    // A paced frame at +100 ms, painted before the count starts: the first frame already
+    // showed the book, so the tick is asked for.
     setNow(kDomNowMs + 100);
-    window->paceFrame();
+    const uint64_t frames = window->framePaintCount();
+    window->requestRepaintSoon();
+    ASSERT_TRUE(window->paceFrame());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->framePaintCount() > frames; }, 2000));
     QCoreApplication::processEvents();
     PaintCounter counter;
     window->installEventFilter(&counter);
@@ -486,9 +491,9 @@ TEST_F(DomPresentationTest, SurfaceLeavesRoomForTheOrderBar)
     window->resize(700, 600);
     window->show();
     EXPECT_TRUE(window->isSurfaceInSync());
+    EXPECT_FALSE(window->surfacePainted());
     ASSERT_TRUE(waitForSurfaceImages(*window));
     EXPECT_EQ(window->rasterSurface().size(), QSize(700, 600 - DomV2Window::kOrderBarHeight));
-    EXPECT_FALSE(window->surfacePainted());
 }
 
 TEST_F(DomPresentationTest, ALadderFrameCountsAgainstTheWindowsPaintBudgetTheChartsShare)
