@@ -161,20 +161,24 @@ class BasketBackfillTest : public BasketTrackersTest {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(backend.start()) << backend.errorString().toStdString();
-        address = std::make_unique<ScopedEnv>("VELTRANE_BACKEND_URL", backend.httpUrl().toString().toStdString());
+        ASSERT_TRUE(backend->start()) << backend->errorString().toStdString();
+        address = std::make_unique<ScopedEnv>("VELTRANE_BACKEND_URL", backend->httpUrl().toString().toStdString());
         BasketTrackersTest::SetUp();
     }
 
     void signIn()
     {
-        const QString subject = backend.tokens().defaultSubject();
-        setSessionToken(QString::fromLatin1(backend.tokens().issueAccess(subject, QStringLiteral("pro"))));
+        const QString subject = backend->tokens().defaultSubject();
+        setSessionToken(QString::fromLatin1(backend->tokens().issueAccess(subject, QStringLiteral("pro"))));
     }
 
-    QList<standin::HttpRequest> tickRequests() { return backend.recorder().requests(QStringLiteral("/replay/ticks")); }
+    QList<standin::HttpRequest> tickRequests() { return backend->recorder().requests(QStringLiteral("/replay/ticks")); }
 
-    standin::BackendStandin backend;
+    // Shut, the terminal asks for the stocks' last session on the real calendar; the tests'
+    // session clock would move the stand-in's hours away from it. On the real hours a shut
+    // market's windows hold its last session at any hour.
+    ScopedEnv realHours{"VELTRANE_STANDIN_SESSION_CLOCK", std::nullopt};
+    std::unique_ptr<standin::BackendStandin> backend = std::make_unique<standin::BackendStandin>();
     std::unique_ptr<ScopedEnv> address;
 };
 
