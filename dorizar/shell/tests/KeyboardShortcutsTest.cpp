@@ -2,6 +2,7 @@
 // to the focus widget with QTest, so window-wide shortcuts are matched before the
 // application filter sees the press, as they are for a user.
 
+#include "services/SettingsBehind.h"
 #include "ShellTestSupport.h"
 
 #include "audio/SoundEngine.h"
@@ -479,7 +480,7 @@ TEST_P(TalkFallThroughTest, TalkKeyRunsItsCommandWhenTalkingCannotStart)
     VoiceEngine voice;
     if (c.withVoice)
         shell->voiceEngine = &voice;
-    QSettings().setValue(QStringLiteral("voice/enabled"), c.voiceEnabled);
+    writeSettingBehind(QStringLiteral("voice/enabled"), c.voiceEnabled);
     shell->applyHotkeys();
 
     clickKey(chart, Qt::Key_9, c.pressed);

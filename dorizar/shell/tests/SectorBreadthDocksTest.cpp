@@ -76,6 +76,9 @@ protected:
     }
 
     EngineHandle engine;
+    // The tiles' change comes from the seeds' history, which keeps the real calendar: on the tests'
+    // session clock a shut market's quote would tell another day than its bars.
+    ScopedEnv realHours{"VELTRANE_STANDIN_SESSION_CLOCK", std::nullopt};
     standin::BackendStandin backend;
     std::unique_ptr<ScopedEnv> address;
     std::unique_ptr<MainShellWindow> shell;

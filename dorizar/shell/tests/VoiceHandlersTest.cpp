@@ -194,7 +194,7 @@ TEST_F(VoiceHandlersTest, TalkButtonLatchesAListeningTurnThatASecondClickOrTheTi
 
 TEST_F(VoiceHandlersTest, ClickSwitchesVoiceOnAndIsIgnoredWhilePushToTalkIsHeld)
 {
-    QSettings().setValue(QStringLiteral("voice/enabled"), false);
+    writeSettingBehind(QStringLiteral("voice/enabled"), false);
     shell->pushToTalkHeld = true;
     shell->talkButton->click();
     EXPECT_FALSE(shell->clickToTalkActive);
@@ -304,7 +304,7 @@ TEST_F(VoiceHandlersTest, TalkButtonLooksFollowTheRecognizerState)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        QSettings().setValue(QStringLiteral("voice/enabled"), c.enabled);
+        writeSettingBehind(QStringLiteral("voice/enabled"), c.enabled);
         shell->refreshTalkButton(c.state);
         EXPECT_EQ(shell->talkButton->text(), QString::fromUtf8(c.text));
         EXPECT_TRUE(shell->talkButton->styleSheet().contains(QLatin1String(c.colour)));
@@ -524,7 +524,7 @@ TEST_F(VoiceCommandRoutingTest, TradeCommandsNeedAnArmedLadderAndVoiceOn)
                                           "bypasses ARM.")));
     EXPECT_TRUE(newReadBacks().isEmpty());
 
-    QSettings().setValue(QStringLiteral("voice/enabled"), false);
+    writeSettingBehind(QStringLiteral("voice/enabled"), false);
     shell->routeVoiceCommand(QStringLiteral("view.panel.chartCanvas"), {});
     EXPECT_EQ(chartRuns, 0) << "voice off: commands are ignored";
 }

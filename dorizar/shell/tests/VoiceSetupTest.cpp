@@ -82,7 +82,7 @@ TEST_F(VoiceSetupTest, FirstStartOfAStoreTurnsVoiceOnWithTheLocalRecognizerOnlyO
 
 TEST_F(VoiceSetupTest, VoiceTurnedOffAfterTheFirstStartStaysOffOnTheNextStart)
 {
-    QSettings().setValue(QStringLiteral("voice/enabled"), false);
+    writeSettingBehind(QStringLiteral("voice/enabled"), false);
     {
         const auto first = startShell();
         ASSERT_TRUE(stored("voice/enabled").toBool()) << "the first start turns voice on";
