@@ -570,9 +570,9 @@ public:
     bool surfaceMatchesSize() const { return isSurfaceInSync(); }
     bool surfacePainted() const { return surfacePainted_; }
     // A rebuilt surface's images are made and first touched on a pool; until they land the
-    // ladder shows its last frame stretched, or its background.
+    // ladder shows its last frame stretched, or its background (surfaceImagesLanded says when).
     bool surfaceImagesPending() const { return surfaceImagesPending_; }
-    // The pool those images are made on (the global one unless a test steers its own).
+    // The pool those images are made on (the ladders' own unless a test steers another).
     void setSurfaceImagePool(QThreadPool* pool) { surfaceImagePool_ = pool; }
     bool resizeRebuildPending() const;
     // How soon after the last one a resize counts as part of a drag (200 ms); a slow test
@@ -697,6 +697,8 @@ signals:
                             double tick);
     void symbolChangeRequested();
     void sessionFlipRequested();
+    // The pool's images of a rebuilt surface are in place; the frame they held back is asked for.
+    void surfaceImagesLanded();
 
 protected:
     // -- presentation: events --
@@ -1069,6 +1071,8 @@ private:
     // The row layer's image of the surface's size, made with it on the pool.
     QImage rowLayerSpare_;
     void makeSurfaceImagesOnPool(QSize size);
+    // Images asked for before land unused: the surface is no longer waiting for them.
+    void forgetSurfaceImagesOnTheirWay();
     void onSurfaceImagesMade(uint64_t generation, const QImage& surface, const QImage& layer);
     void paintUnreadySurface(QPainter& painter);
     QPointer<QWidget> glCanvas_;

@@ -21,12 +21,26 @@ namespace veltrane {
 namespace {
 
 constexpr int kDeferredRebuildMs = 90;
+constexpr int kSurfacePoolThreads = 2;
 
 constexpr int kBarButtonHeight = 18;
 constexpr int kBarButtonLift = 21; // top of the buttons above the widget's bottom edge
 constexpr int kHedgeMinWidth = 64;
 // The order bar's style: 8 px of padding a side inside a 1 px border.
 constexpr int kBarButtonChrome = 18;
+
+// The ladders' own pool: the global one also runs long jobs (an engine's start, a file's
+// decode), and a ladder's first frame must not wait behind them.
+QThreadPool& ladderSurfacePool()
+{
+    static QThreadPool* pool = [] {
+        auto* created = new QThreadPool;
+        created->setMaxThreadCount(kSurfacePoolThreads);
+        created->setObjectName(QStringLiteral("ladder-surfaces"));
+        return created;
+    }();
+    return *pool;
+}
 
 } // namespace
 
@@ -61,12 +75,13 @@ void DomV2Window::rebuildSurface()
     surfaceH_ = target.height();
     rowLayerSpare_ = QImage();
     if (target.isEmpty()) {
-        ++surfaceImagesGeneration_;
-        surfaceImagesPending_ = false;
+        forgetSurfaceImagesOnTheirWay();
         rasterSurface_ = QImage();
         return;
     }
     if (gpuOn_ && glCanvas_) {
+        // Images still on their way are for an older size: this surface stands instead.
+        forgetSurfaceImagesOnTheirWay();
         rasterSurface_ = QImage(target, QImage::Format_ARGB32_Premultiplied);
         rasterSurface_.fill(Qt::transparent);
     } else {
@@ -80,12 +95,18 @@ void DomV2Window::rebuildSurface()
     update();
 }
 
+void DomV2Window::forgetSurfaceImagesOnTheirWay()
+{
+    ++surfaceImagesGeneration_;
+    surfaceImagesPending_ = false;
+}
+
 void DomV2Window::makeSurfaceImagesOnPool(QSize size)
 {
     const uint64_t generation = ++surfaceImagesGeneration_;
     surfaceImagesPending_ = true;
     QPointer<DomV2Window> self(this);
-    QThreadPool* pool = surfaceImagePool_ ? surfaceImagePool_ : QThreadPool::globalInstance();
+    QThreadPool* pool = surfaceImagePool_ ? surfaceImagePool_ : &ladderSurfacePool();
     pool->start([self, generation, size] {
         // Filled here, so that every page is touched off the GUI thread.
         const auto touched = [size] {
@@ -119,6 +140,7 @@ void DomV2Window::onSurfaceImagesMade(uint64_t generation, const QImage& surface
     staticLayerValid_ = false;
     // The ladder's frame is due at once: it was held back only for these.
     update();
+    emit surfaceImagesLanded();
 }
 
 void DomV2Window::resizeEvent(QResizeEvent* e)

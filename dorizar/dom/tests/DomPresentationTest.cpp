@@ -13,6 +13,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QSemaphore>
+#include <QSignalSpy>
 #include <QTest>
 #include <QThreadPool>
 
@@ -642,6 +643,72 @@ TEST_F(DomPresentationTest, AFirstShownLadderShowsItsBackgroundUntilItsImagesLan
     held.release();
     ASSERT_TRUE(waitForSurfaceImages(*window));
     EXPECT_TRUE(QTest::qWaitFor([&] { return window->framePaintCount() > 0; }, 2000));
+}
+
+// Every thread of the global pool busy with jobs that do not end until release().
+class BusyGlobalPool {
+public:
+    BusyGlobalPool()
+    {
+        QThreadPool* pool = QThreadPool::globalInstance();
+        threads_ = pool->maxThreadCount();
+        for (int i = 0; i < threads_; ++i) {
+            pool->start([this] {
+                started_.release();
+                gate_.acquire();
+            });
+        }
+        started_.acquire(threads_);
+    }
+    ~BusyGlobalPool() { release(); }
+    void release()
+    {
+        gate_.release(threads_);
+        threads_ = 0;
+    }
+
+private:
+    QSemaphore started_;
+    QSemaphore gate_;
+    int threads_ = 0;
+};
+
+TEST_F(DomPresentationTest, ALaddersImagesLandWhileTheGlobalPoolIsBusy)
+{
+    BusyGlobalPool busy;
+    auto window = makeWindow();
+    window->ingestDepthBook(QStringLiteral("ES"), makeLadderBook(5000.00, 0.25, 20, 10, 1));
+    window->resize(700, 600);
+    window->show();
+    ASSERT_TRUE(window->surfaceImagesPending());
+    QSignalSpy landed(window.get(), &DomV2Window::surfaceImagesLanded);
+    const bool painted = QTest::qWaitFor([&] { return window->framePaintCount() > 0; }, 5000);
+    busy.release();
+    EXPECT_TRUE(painted) << "the book waited behind the global pool's long jobs";
+    EXPECT_EQ(landed.count(), 1);
+}
+
+TEST_F(DomPresentationTest, ImagesOnTheirWayWhenTheGpuTakesOverDoNotHoldTheRasterFallbackBack)
+{
+    HeldPool held;
+    auto window = shownWindow();
+    window->setSurfaceImagePool(&held.pool);
+    window->resize(720, 600);
+    ASSERT_TRUE(window->surfaceImagesPending());
+    gpu.verdict = kGpuVerdictSafe;
+    window->onGpuVerdictReady(true);
+    ASSERT_TRUE(window->gpuOn());
+    // Rebuilt on the GPU path at once; the images asked for before come too late.
+    window->resize(760, 640);
+    held.release();
+    held.pool.waitForDone();
+    QCoreApplication::processEvents();
+
+    window->onGpuPathLost();
+    EXPECT_FALSE(window->surfaceImagesPending());
+    const uint64_t frames = window->framePaintCount();
+    window->repaint();
+    EXPECT_GT(window->framePaintCount(), frames) << "the raster ladder paints its frame again";
 }
 
 TEST_F(DomPresentationTest, QuickSecondResizeIsDeferredThenSettles)
