@@ -47,12 +47,13 @@ TEST(LeakSoakModeTest, ResultFileHoldsEveryLineAndTheSummaryIsPrinted)
     const CapturedStream out;
     const int failures = runLeakSoak(QStringLiteral("50"), out.file());
     QDir::setCurrent(before);
-    EXPECT_EQ(failures, 0);
-    EXPECT_EQ(out.text(), "leaksoak: ALL PASS (0 failure(s))\n");
-
     QFile file(QDir(folder.path()).filePath(QStringLiteral("leaksoak_result.txt")));
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    const QList<QByteArray> lines = file.readAll().split('\n');
+    const QByteArray result = file.readAll();
+    EXPECT_EQ(failures, 0) << result.toStdString();
+    EXPECT_EQ(out.text(), "leaksoak: ALL PASS (0 failure(s))\n");
+
+    const QList<QByteArray> lines = result.split('\n');
     ASSERT_EQ(lines.size(), 5);
     EXPECT_TRUE(lines[0].startsWith("PASS L-B repaint/resize: base="));
     EXPECT_TRUE(lines[2].contains("(want LEAK-DETECTED)"));
