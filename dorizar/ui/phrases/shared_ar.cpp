@@ -5382,6 +5382,12 @@ std::span<const PhraseRow> sharedRows_ar()
         {"speech helper not found at %1", "ar", "لم يُعثر على مساعد الكلام في %1"},
         {"voice model not found (run scripts/dorizar/fetch-squawk-model.ps1 or set squawk/model_dir)", "ar", "لم يُعثر على نموذج الصوت (شغّل scripts/dorizar/fetch-squawk-model.ps1 أو اضبط squawk/model_dir)"},
         {"COMM (commission)", "ar", "العمولة"},
+        {"Market", "ar", "سوق"},
+        {"Stop Limit", "ar", "وقف محدد"},
+        {"DAY", "ar", "يومي"},
+        {"GTC", "ar", "GTC"},
+        {"IOC", "ar", "IOC"},
+        {"FOK", "ar", "FOK"},
     };
     return kRows;
 }

@@ -5388,6 +5388,11 @@ std::span<const PhraseRow> sharedRows_de()
         {"speech helper not found at %1", "de", "Sprach-Hilfsprogramm nicht gefunden unter %1"},
         {"voice model not found (run scripts/dorizar/fetch-squawk-model.ps1 or set squawk/model_dir)", "de", "Stimmmodell nicht gefunden (scripts/dorizar/fetch-squawk-model.ps1 ausführen oder squawk/model_dir setzen)"},
         {"COMM (commission)", "de", "GEB."},
+        {"Market", "de", "Markt"},
+        {"Stop Limit", "de", "Stop-Limit"},
+        {"GTC", "de", "GTC"},
+        {"IOC", "de", "IOC"},
+        {"FOK", "de", "FOK"},
     };
     return kRows;
 }

@@ -5387,6 +5387,11 @@ std::span<const PhraseRow> sharedRows_es()
         {"speech helper not found at %1", "es", "no se encontró el asistente de voz en %1"},
         {"voice model not found (run scripts/dorizar/fetch-squawk-model.ps1 or set squawk/model_dir)", "es", "modelo de voz no encontrado (ejecute scripts/dorizar/fetch-squawk-model.ps1 o defina squawk/model_dir)"},
         {"COMM (commission)", "es", "COMIS."},
+        {"Market", "es", "Mercado"},
+        {"Stop Limit", "es", "Stop límite"},
+        {"GTC", "es", "GTC"},
+        {"IOC", "es", "IOC"},
+        {"FOK", "es", "FOK"},
     };
     return kRows;
 }

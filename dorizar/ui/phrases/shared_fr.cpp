@@ -5393,6 +5393,11 @@ std::span<const PhraseRow> sharedRows_fr()
         {"speech helper not found at %1", "fr", "assistant vocal introuvable à %1"},
         {"voice model not found (run scripts/dorizar/fetch-squawk-model.ps1 or set squawk/model_dir)", "fr", "modèle de voix introuvable (lancez scripts/dorizar/fetch-squawk-model.ps1 ou réglez squawk/model_dir)"},
         {"COMM (commission)", "fr", "COMM."},
+        {"Market", "fr", "Marché"},
+        {"Stop Limit", "fr", "Stop limite"},
+        {"GTC", "fr", "GTC"},
+        {"IOC", "fr", "IOC"},
+        {"FOK", "fr", "FOK"},
     };
     return kRows;
 }

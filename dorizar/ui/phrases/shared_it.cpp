@@ -5391,6 +5391,11 @@ std::span<const PhraseRow> sharedRows_it()
         {"speech helper not found at %1", "it", "helper vocale non trovato in %1"},
         {"voice model not found (run scripts/dorizar/fetch-squawk-model.ps1 or set squawk/model_dir)", "it", "modello vocale non trovato (esegui scripts/dorizar/fetch-squawk-model.ps1 o imposta squawk/model_dir)"},
         {"COMM (commission)", "it", "COMM."},
+        {"Market", "it", "Mercato"},
+        {"Stop Limit", "it", "Stop limite"},
+        {"GTC", "it", "GTC"},
+        {"IOC", "it", "IOC"},
+        {"FOK", "it", "FOK"},
     };
     return kRows;
 }

@@ -5385,6 +5385,12 @@ std::span<const PhraseRow> sharedRows_ja()
         {"speech helper not found at %1", "ja", "%1 に音声ヘルパーが見つかりません"},
         {"voice model not found (run scripts/dorizar/fetch-squawk-model.ps1 or set squawk/model_dir)", "ja", "音声モデルが見つかりません（scripts/dorizar/fetch-squawk-model.ps1 を実行するか squawk/model_dir を設定してください）"},
         {"COMM (commission)", "ja", "手数料"},
+        {"Market", "ja", "成行"},
+        {"Stop Limit", "ja", "逆指値(指値)"},
+        {"DAY", "ja", "当日"},
+        {"GTC", "ja", "GTC"},
+        {"IOC", "ja", "IOC"},
+        {"FOK", "ja", "FOK"},
     };
     return kRows;
 }

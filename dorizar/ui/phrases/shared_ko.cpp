@@ -5382,6 +5382,12 @@ std::span<const PhraseRow> sharedRows_ko()
         {"speech helper not found at %1", "ko", "%1에서 음성 도우미를 찾을 수 없음"},
         {"voice model not found (run scripts/dorizar/fetch-squawk-model.ps1 or set squawk/model_dir)", "ko", "음성 모델을 찾을 수 없음 (scripts/dorizar/fetch-squawk-model.ps1 실행 또는 squawk/model_dir 설정)"},
         {"COMM (commission)", "ko", "수수료"},
+        {"Market", "ko", "시장가"},
+        {"Stop Limit", "ko", "스톱 지정가"},
+        {"DAY", "ko", "당일"},
+        {"GTC", "ko", "GTC"},
+        {"IOC", "ko", "IOC"},
+        {"FOK", "ko", "FOK"},
     };
     return kRows;
 }

@@ -5392,6 +5392,11 @@ std::span<const PhraseRow> sharedRows_pt()
         {"speech helper not found at %1", "pt", "auxiliar de voz não encontrado em %1"},
         {"voice model not found (run scripts/dorizar/fetch-squawk-model.ps1 or set squawk/model_dir)", "pt", "modelo de voz não encontrado (execute scripts/dorizar/fetch-squawk-model.ps1 ou defina squawk/model_dir)"},
         {"COMM (commission)", "pt", "COMIS."},
+        {"Market", "pt", "Mercado"},
+        {"Stop Limit", "pt", "Stop limite"},
+        {"GTC", "pt", "GTC"},
+        {"IOC", "pt", "IOC"},
+        {"FOK", "pt", "FOK"},
     };
     return kRows;
 }

@@ -5385,6 +5385,12 @@ std::span<const PhraseRow> sharedRows_zh()
         {"speech helper not found at %1", "zh", "未在 %1 找到语音辅助程序"},
         {"voice model not found (run scripts/dorizar/fetch-squawk-model.ps1 or set squawk/model_dir)", "zh", "未找到语音模型（运行 scripts/dorizar/fetch-squawk-model.ps1 或设置 squawk/model_dir）"},
         {"COMM (commission)", "zh", "佣金"},
+        {"Market", "zh", "市价"},
+        {"Stop Limit", "zh", "止损限价"},
+        {"DAY", "zh", "当日"},
+        {"GTC", "zh", "GTC"},
+        {"IOC", "zh", "IOC"},
+        {"FOK", "zh", "FOK"},
     };
     return kRows;
 }
