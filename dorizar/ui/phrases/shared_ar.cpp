@@ -5388,6 +5388,18 @@ std::span<const PhraseRow> sharedRows_ar()
         {"GTC", "ar", "GTC"},
         {"IOC", "ar", "IOC"},
         {"FOK", "ar", "FOK"},
+        {"CUM Δ", "ar", "Δ تراكمي"},
+        {"IND", "ar", "IND"},
+        {"ΔHIST", "ar", "ΔHIST"},
+        {"BID", "ar", "شراء"},
+        {"ASK", "ar", "بيع"},
+        {"ƒb", "ar", "ƒb"},
+        {"ƒa", "ar", "ƒa"},
+        {"PS", "ar", "PS"},
+        {"EU", "ar", "EU"},
+        {"MAG7", "ar", "MAG7"},
+        {"B2", "ar", "B2"},
+        {"TAPE", "ar", "الشريط"},
     };
     return kRows;
 }

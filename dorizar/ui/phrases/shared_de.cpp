@@ -5393,6 +5393,18 @@ std::span<const PhraseRow> sharedRows_de()
         {"GTC", "de", "GTC"},
         {"IOC", "de", "IOC"},
         {"FOK", "de", "FOK"},
+        {"CUM Δ", "de", "KUM Δ"},
+        {"IND", "de", "IND"},
+        {"ΔHIST", "de", "ΔHIST"},
+        {"BID", "de", "BID"},
+        {"ASK", "de", "ASK"},
+        {"ƒb", "de", "ƒb"},
+        {"ƒa", "de", "ƒa"},
+        {"PS", "de", "PS"},
+        {"EU", "de", "EU"},
+        {"MAG7", "de", "MAG7"},
+        {"B2", "de", "B2"},
+        {"TAPE", "de", "TAPE"},
     };
     return kRows;
 }

@@ -5392,6 +5392,18 @@ std::span<const PhraseRow> sharedRows_es()
         {"GTC", "es", "GTC"},
         {"IOC", "es", "IOC"},
         {"FOK", "es", "FOK"},
+        {"CUM Δ", "es", "ACUM Δ"},
+        {"IND", "es", "IND"},
+        {"ΔHIST", "es", "ΔHIST"},
+        {"BID", "es", "BID"},
+        {"ASK", "es", "ASK"},
+        {"ƒb", "es", "ƒb"},
+        {"ƒa", "es", "ƒa"},
+        {"PS", "es", "PS"},
+        {"EU", "es", "EU"},
+        {"MAG7", "es", "MAG7"},
+        {"B2", "es", "B2"},
+        {"TAPE", "es", "TAPE"},
     };
     return kRows;
 }

@@ -5398,6 +5398,18 @@ std::span<const PhraseRow> sharedRows_fr()
         {"GTC", "fr", "GTC"},
         {"IOC", "fr", "IOC"},
         {"FOK", "fr", "FOK"},
+        {"CUM Δ", "fr", "CUM Δ"},
+        {"IND", "fr", "IND"},
+        {"ΔHIST", "fr", "ΔHIST"},
+        {"BID", "fr", "BID"},
+        {"ASK", "fr", "ASK"},
+        {"ƒb", "fr", "ƒb"},
+        {"ƒa", "fr", "ƒa"},
+        {"PS", "fr", "PS"},
+        {"EU", "fr", "EU"},
+        {"MAG7", "fr", "MAG7"},
+        {"B2", "fr", "B2"},
+        {"TAPE", "fr", "TAPE"},
     };
     return kRows;
 }

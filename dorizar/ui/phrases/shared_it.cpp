@@ -5396,6 +5396,18 @@ std::span<const PhraseRow> sharedRows_it()
         {"GTC", "it", "GTC"},
         {"IOC", "it", "IOC"},
         {"FOK", "it", "FOK"},
+        {"CUM Δ", "it", "CUM Δ"},
+        {"IND", "it", "IND"},
+        {"ΔHIST", "it", "ΔHIST"},
+        {"BID", "it", "BID"},
+        {"ASK", "it", "ASK"},
+        {"ƒb", "it", "ƒb"},
+        {"ƒa", "it", "ƒa"},
+        {"PS", "it", "PS"},
+        {"EU", "it", "EU"},
+        {"MAG7", "it", "MAG7"},
+        {"B2", "it", "B2"},
+        {"TAPE", "it", "TAPE"},
     };
     return kRows;
 }

@@ -5391,6 +5391,18 @@ std::span<const PhraseRow> sharedRows_ja()
         {"GTC", "ja", "GTC"},
         {"IOC", "ja", "IOC"},
         {"FOK", "ja", "FOK"},
+        {"CUM Δ", "ja", "累積Δ"},
+        {"IND", "ja", "IND"},
+        {"ΔHIST", "ja", "ΔHIST"},
+        {"BID", "ja", "買気配"},
+        {"ASK", "ja", "売気配"},
+        {"ƒb", "ja", "ƒb"},
+        {"ƒa", "ja", "ƒa"},
+        {"PS", "ja", "PS"},
+        {"EU", "ja", "EU"},
+        {"MAG7", "ja", "MAG7"},
+        {"B2", "ja", "B2"},
+        {"TAPE", "ja", "歩み値"},
     };
     return kRows;
 }

@@ -5388,6 +5388,18 @@ std::span<const PhraseRow> sharedRows_ko()
         {"GTC", "ko", "GTC"},
         {"IOC", "ko", "IOC"},
         {"FOK", "ko", "FOK"},
+        {"CUM Δ", "ko", "누적Δ"},
+        {"IND", "ko", "IND"},
+        {"ΔHIST", "ko", "ΔHIST"},
+        {"BID", "ko", "매수"},
+        {"ASK", "ko", "매도"},
+        {"ƒb", "ko", "ƒb"},
+        {"ƒa", "ko", "ƒa"},
+        {"PS", "ko", "PS"},
+        {"EU", "ko", "EU"},
+        {"MAG7", "ko", "MAG7"},
+        {"B2", "ko", "B2"},
+        {"TAPE", "ko", "체결"},
     };
     return kRows;
 }

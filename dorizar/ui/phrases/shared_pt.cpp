@@ -5397,6 +5397,18 @@ std::span<const PhraseRow> sharedRows_pt()
         {"GTC", "pt", "GTC"},
         {"IOC", "pt", "IOC"},
         {"FOK", "pt", "FOK"},
+        {"CUM Δ", "pt", "ACUM Δ"},
+        {"IND", "pt", "IND"},
+        {"ΔHIST", "pt", "ΔHIST"},
+        {"BID", "pt", "BID"},
+        {"ASK", "pt", "ASK"},
+        {"ƒb", "pt", "ƒb"},
+        {"ƒa", "pt", "ƒa"},
+        {"PS", "pt", "PS"},
+        {"EU", "pt", "EU"},
+        {"MAG7", "pt", "MAG7"},
+        {"B2", "pt", "B2"},
+        {"TAPE", "pt", "TAPE"},
     };
     return kRows;
 }

@@ -5391,6 +5391,18 @@ std::span<const PhraseRow> sharedRows_zh()
         {"GTC", "zh", "GTC"},
         {"IOC", "zh", "IOC"},
         {"FOK", "zh", "FOK"},
+        {"CUM Δ", "zh", "累计Δ"},
+        {"IND", "zh", "IND"},
+        {"ΔHIST", "zh", "ΔHIST"},
+        {"BID", "zh", "买价"},
+        {"ASK", "zh", "卖价"},
+        {"ƒb", "zh", "ƒb"},
+        {"ƒa", "zh", "ƒa"},
+        {"PS", "zh", "PS"},
+        {"EU", "zh", "EU"},
+        {"MAG7", "zh", "MAG7"},
+        {"B2", "zh", "B2"},
+        {"TAPE", "zh", "逐笔"},
     };
     return kRows;
 }
