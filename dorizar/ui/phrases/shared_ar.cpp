@@ -5400,6 +5400,16 @@ std::span<const PhraseRow> sharedRows_ar()
         {"MAG7", "ar", "MAG7"},
         {"B2", "ar", "B2"},
         {"TAPE", "ar", "الشريط"},
+        {"Agree && Continue", "ar", "موافقة && متابعة"},
+        {"Check “I agree” above to continue.", "ar", "حدد «أوافق» أعلاه للمتابعة."},
+        {"Decline && Quit", "ar", "رفض && خروج"},
+        {"I have read and agree to the End User License Agreement above.", "ar", "لقد قرأت اتفاقية ترخيص المستخدم النهائي أعلاه وأوافق عليها."},
+        {"License Agreement & Risk Disclosure", "ar", "اتفاقية الترخيص والإفصاح عن المخاطر"},
+        {"Market data is for information only and is not investment advice. Trading carries a substantial risk of loss.", "ar", "بيانات السوق للاطلاع فقط وليست نصيحة استثمارية. ينطوي التداول على خطر خسارة كبير."},
+        {"Please review the agreement below. You must accept it to use Veltrane Dorizar.", "ar", "يرجى مراجعة الاتفاقية أدناه. يجب أن توافق عليها لاستخدام Veltrane Dorizar."},
+        {"Send crash reports without asking  (optional — off means I ask you first)", "ar", "إرسال تقارير الأعطال دون سؤال  (اختياري — عند الإيقاف أسألك أولاً)"},
+        {"Welcome to Veltrane Dorizar", "ar", "مرحبًا بك في Veltrane Dorizar"},
+        {"What a crash report carries: the error line, up to 14 stack frames, the app version and the OS version. Never your log file, your positions or a memory dump. Change this anytime in Settings.", "ar", "ما يحمله تقرير العطل: سطر الخطأ، وحتى 14 إطارًا من المكدس، وإصدار التطبيق وإصدار نظام التشغيل. لا يتضمن أبدًا ملف السجل أو مراكزك أو تفريغًا للذاكرة. يمكنك تغيير ذلك في أي وقت من الإعدادات."},
     };
     return kRows;
 }

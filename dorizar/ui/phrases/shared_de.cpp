@@ -5405,6 +5405,16 @@ std::span<const PhraseRow> sharedRows_de()
         {"MAG7", "de", "MAG7"},
         {"B2", "de", "B2"},
         {"TAPE", "de", "TAPE"},
+        {"Agree && Continue", "de", "Zustimmen && fortfahren"},
+        {"Check “I agree” above to continue.", "de", "Setzen Sie oben das Häkchen bei „Ich stimme zu“, um fortzufahren."},
+        {"Decline && Quit", "de", "Ablehnen && beenden"},
+        {"I have read and agree to the End User License Agreement above.", "de", "Ich habe die obige Endbenutzer-Lizenzvereinbarung gelesen und stimme ihr zu."},
+        {"License Agreement & Risk Disclosure", "de", "Lizenzvereinbarung & Risikohinweis"},
+        {"Market data is for information only and is not investment advice. Trading carries a substantial risk of loss.", "de", "Marktdaten dienen nur zur Information und sind keine Anlageberatung. Der Handel birgt ein erhebliches Verlustrisiko."},
+        {"Please review the agreement below. You must accept it to use Veltrane Dorizar.", "de", "Bitte lesen Sie die folgende Vereinbarung. Sie müssen ihr zustimmen, um Veltrane Dorizar zu nutzen."},
+        {"Send crash reports without asking  (optional — off means I ask you first)", "de", "Absturzberichte ohne Nachfrage senden  (optional — aus heißt: ich frage Sie vorher)"},
+        {"Welcome to Veltrane Dorizar", "de", "Willkommen bei Veltrane Dorizar"},
+        {"What a crash report carries: the error line, up to 14 stack frames, the app version and the OS version. Never your log file, your positions or a memory dump. Change this anytime in Settings.", "de", "Ein Absturzbericht enthält: die Fehlerzeile, bis zu 14 Stack-Frames, die App-Version und die Betriebssystemversion. Nie Ihre Logdatei, Ihre Positionen oder einen Speicherauszug. Jederzeit in den Einstellungen änderbar."},
     };
     return kRows;
 }

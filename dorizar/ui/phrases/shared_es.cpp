@@ -5404,6 +5404,16 @@ std::span<const PhraseRow> sharedRows_es()
         {"MAG7", "es", "MAG7"},
         {"B2", "es", "B2"},
         {"TAPE", "es", "TAPE"},
+        {"Agree && Continue", "es", "Aceptar && continuar"},
+        {"Check “I agree” above to continue.", "es", "Marque «Acepto» arriba para continuar."},
+        {"Decline && Quit", "es", "Rechazar && salir"},
+        {"I have read and agree to the End User License Agreement above.", "es", "He leído y acepto el contrato de licencia de usuario final anterior."},
+        {"License Agreement & Risk Disclosure", "es", "Contrato de licencia & aviso de riesgos"},
+        {"Market data is for information only and is not investment advice. Trading carries a substantial risk of loss.", "es", "Los datos de mercado son solo informativos y no constituyen asesoramiento de inversión. Operar conlleva un riesgo sustancial de pérdida."},
+        {"Please review the agreement below. You must accept it to use Veltrane Dorizar.", "es", "Revise el contrato siguiente. Debe aceptarlo para usar Veltrane Dorizar."},
+        {"Send crash reports without asking  (optional — off means I ask you first)", "es", "Enviar informes de fallos sin preguntar  (opcional — desactivado: le pregunto antes)"},
+        {"Welcome to Veltrane Dorizar", "es", "Bienvenido a Veltrane Dorizar"},
+        {"What a crash report carries: the error line, up to 14 stack frames, the app version and the OS version. Never your log file, your positions or a memory dump. Change this anytime in Settings.", "es", "Qué lleva un informe de fallo: la línea de error, hasta 14 marcos de pila, la versión de la app y la del sistema operativo. Nunca su archivo de registro, sus posiciones ni un volcado de memoria. Cámbielo cuando quiera en Ajustes."},
     };
     return kRows;
 }

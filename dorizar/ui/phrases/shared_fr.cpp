@@ -5410,6 +5410,16 @@ std::span<const PhraseRow> sharedRows_fr()
         {"MAG7", "fr", "MAG7"},
         {"B2", "fr", "B2"},
         {"TAPE", "fr", "TAPE"},
+        {"Agree && Continue", "fr", "Accepter && continuer"},
+        {"Check “I agree” above to continue.", "fr", "Cochez « J’accepte » ci-dessus pour continuer."},
+        {"Decline && Quit", "fr", "Refuser && quitter"},
+        {"I have read and agree to the End User License Agreement above.", "fr", "J’ai lu et j’accepte le contrat de licence utilisateur final ci-dessus."},
+        {"License Agreement & Risk Disclosure", "fr", "Contrat de licence & avertissement sur les risques"},
+        {"Market data is for information only and is not investment advice. Trading carries a substantial risk of loss.", "fr", "Les données de marché sont fournies à titre d’information uniquement et ne constituent pas un conseil en investissement. Le trading comporte un risque de perte important."},
+        {"Please review the agreement below. You must accept it to use Veltrane Dorizar.", "fr", "Veuillez lire le contrat ci-dessous. Vous devez l’accepter pour utiliser Veltrane Dorizar."},
+        {"Send crash reports without asking  (optional — off means I ask you first)", "fr", "Envoyer les rapports de plantage sans demander  (facultatif — désactivé : je vous demande d’abord)"},
+        {"Welcome to Veltrane Dorizar", "fr", "Bienvenue dans Veltrane Dorizar"},
+        {"What a crash report carries: the error line, up to 14 stack frames, the app version and the OS version. Never your log file, your positions or a memory dump. Change this anytime in Settings.", "fr", "Ce que contient un rapport de plantage : la ligne d’erreur, jusqu’à 14 trames de pile, la version de l’application et celle du système. Jamais votre fichier journal, vos positions ni un vidage mémoire. Modifiable à tout moment dans les paramètres."},
     };
     return kRows;
 }

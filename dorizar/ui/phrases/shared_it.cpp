@@ -5408,6 +5408,16 @@ std::span<const PhraseRow> sharedRows_it()
         {"MAG7", "it", "MAG7"},
         {"B2", "it", "B2"},
         {"TAPE", "it", "TAPE"},
+        {"Agree && Continue", "it", "Accetta && continua"},
+        {"Check “I agree” above to continue.", "it", "Spunta «Accetto» qui sopra per continuare."},
+        {"Decline && Quit", "it", "Rifiuta && esci"},
+        {"I have read and agree to the End User License Agreement above.", "it", "Ho letto e accetto il contratto di licenza con l’utente finale qui sopra."},
+        {"License Agreement & Risk Disclosure", "it", "Contratto di licenza & avvertenza sui rischi"},
+        {"Market data is for information only and is not investment advice. Trading carries a substantial risk of loss.", "it", "I dati di mercato sono solo a scopo informativo e non costituiscono consulenza d’investimento. Il trading comporta un rischio sostanziale di perdita."},
+        {"Please review the agreement below. You must accept it to use Veltrane Dorizar.", "it", "Leggi il contratto qui sotto. Devi accettarlo per usare Veltrane Dorizar."},
+        {"Send crash reports without asking  (optional — off means I ask you first)", "it", "Invia i rapporti di arresto senza chiedere  (facoltativo — disattivato: ti chiedo prima)"},
+        {"Welcome to Veltrane Dorizar", "it", "Benvenuto in Veltrane Dorizar"},
+        {"What a crash report carries: the error line, up to 14 stack frames, the app version and the OS version. Never your log file, your positions or a memory dump. Change this anytime in Settings.", "it", "Cosa contiene un rapporto di arresto: la riga d’errore, fino a 14 frame dello stack, la versione dell’app e del sistema operativo. Mai il tuo file di log, le tue posizioni o un dump della memoria. Modificabile in qualsiasi momento nelle Impostazioni."},
     };
     return kRows;
 }

@@ -5403,6 +5403,16 @@ std::span<const PhraseRow> sharedRows_ja()
         {"MAG7", "ja", "MAG7"},
         {"B2", "ja", "B2"},
         {"TAPE", "ja", "歩み値"},
+        {"Check “I agree” above to continue.", "ja", "続行するには上の「同意します」にチェックを入れてください。"},
+        {"I have read and agree to the End User License Agreement above.", "ja", "上記のエンドユーザー使用許諾契約を読み、同意します。"},
+        {"License Agreement & Risk Disclosure", "ja", "使用許諾契約とリスク開示"},
+        {"Market data is for information only and is not investment advice. Trading carries a substantial risk of loss.", "ja", "マーケットデータは情報提供のみを目的としており、投資助言ではありません。トレードには大きな損失のリスクがあります。"},
+        {"Please review the agreement below. You must accept it to use Veltrane Dorizar.", "ja", "以下の契約をご確認ください。Veltrane Dorizar を使用するには同意が必要です。"},
+        {"Send crash reports without asking  (optional — off means I ask you first)", "ja", "確認せずにクラッシュレポートを送信  (任意 — オフの場合は先にお尋ねします)"},
+        {"Welcome to Veltrane Dorizar", "ja", "Veltrane Dorizar へようこそ"},
+        {"What a crash report carries: the error line, up to 14 stack frames, the app version and the OS version. Never your log file, your positions or a memory dump. Change this anytime in Settings.", "ja", "クラッシュレポートの内容：エラー行、最大 14 個のスタックフレーム、アプリのバージョンと OS のバージョン。ログファイル、ポジション、メモリダンプは一切含みません。設定でいつでも変更できます。"},
+        {"Agree && Continue", "ja", "同意 && 続行"},
+        {"Decline && Quit", "ja", "拒否 && 終了"},
     };
     return kRows;
 }

@@ -5400,6 +5400,16 @@ std::span<const PhraseRow> sharedRows_ko()
         {"MAG7", "ko", "MAG7"},
         {"B2", "ko", "B2"},
         {"TAPE", "ko", "체결"},
+        {"Check “I agree” above to continue.", "ko", "계속하려면 위의 “동의합니다”를 선택하세요."},
+        {"I have read and agree to the End User License Agreement above.", "ko", "위의 최종 사용자 사용권 계약을 읽었으며 이에 동의합니다."},
+        {"License Agreement & Risk Disclosure", "ko", "사용권 계약 및 위험 고지"},
+        {"Market data is for information only and is not investment advice. Trading carries a substantial risk of loss.", "ko", "시장 데이터는 정보 제공용일 뿐 투자 조언이 아닙니다. 트레이딩에는 상당한 손실 위험이 따릅니다."},
+        {"Please review the agreement below. You must accept it to use Veltrane Dorizar.", "ko", "아래 계약을 검토하세요. Veltrane Dorizar를 사용하려면 동의해야 합니다."},
+        {"Send crash reports without asking  (optional — off means I ask you first)", "ko", "묻지 않고 충돌 보고서 보내기  (선택 사항 — 끄면 먼저 물어봅니다)"},
+        {"Welcome to Veltrane Dorizar", "ko", "Veltrane Dorizar에 오신 것을 환영합니다"},
+        {"What a crash report carries: the error line, up to 14 stack frames, the app version and the OS version. Never your log file, your positions or a memory dump. Change this anytime in Settings.", "ko", "충돌 보고서에 담기는 내용: 오류 줄, 최대 14개의 스택 프레임, 앱 버전과 OS 버전. 로그 파일, 포지션, 메모리 덤프는 절대 포함되지 않습니다. 설정에서 언제든지 변경할 수 있습니다."},
+        {"Agree && Continue", "ko", "동의 && 계속"},
+        {"Decline && Quit", "ko", "거부 && 종료"},
     };
     return kRows;
 }

@@ -5409,6 +5409,16 @@ std::span<const PhraseRow> sharedRows_pt()
         {"MAG7", "pt", "MAG7"},
         {"B2", "pt", "B2"},
         {"TAPE", "pt", "TAPE"},
+        {"Agree && Continue", "pt", "Aceitar && continuar"},
+        {"Check “I agree” above to continue.", "pt", "Marque “Eu concordo” acima para continuar."},
+        {"Decline && Quit", "pt", "Recusar && sair"},
+        {"I have read and agree to the End User License Agreement above.", "pt", "Li e concordo com o contrato de licença de usuário final acima."},
+        {"License Agreement & Risk Disclosure", "pt", "Contrato de licença & aviso de risco"},
+        {"Market data is for information only and is not investment advice. Trading carries a substantial risk of loss.", "pt", "Os dados de mercado são apenas informativos e não constituem recomendação de investimento. Operar envolve risco substancial de perda."},
+        {"Please review the agreement below. You must accept it to use Veltrane Dorizar.", "pt", "Leia o contrato abaixo. Você precisa aceitá-lo para usar o Veltrane Dorizar."},
+        {"Send crash reports without asking  (optional — off means I ask you first)", "pt", "Enviar relatórios de falha sem perguntar  (opcional — desligado: eu pergunto antes)"},
+        {"Welcome to Veltrane Dorizar", "pt", "Bem-vindo ao Veltrane Dorizar"},
+        {"What a crash report carries: the error line, up to 14 stack frames, the app version and the OS version. Never your log file, your positions or a memory dump. Change this anytime in Settings.", "pt", "O que um relatório de falha leva: a linha de erro, até 14 quadros da pilha, a versão do app e a do sistema operacional. Nunca seu arquivo de log, suas posições ou um despejo de memória. Altere quando quiser em Configurações."},
     };
     return kRows;
 }

@@ -5403,6 +5403,16 @@ std::span<const PhraseRow> sharedRows_zh()
         {"MAG7", "zh", "MAG7"},
         {"B2", "zh", "B2"},
         {"TAPE", "zh", "逐笔"},
+        {"Check “I agree” above to continue.", "zh", "勾选上方的“我同意”以继续。"},
+        {"I have read and agree to the End User License Agreement above.", "zh", "我已阅读并同意上述最终用户许可协议。"},
+        {"License Agreement & Risk Disclosure", "zh", "许可协议与风险披露"},
+        {"Market data is for information only and is not investment advice. Trading carries a substantial risk of loss.", "zh", "市场数据仅供参考，不构成投资建议。交易存在重大亏损风险。"},
+        {"Please review the agreement below. You must accept it to use Veltrane Dorizar.", "zh", "请阅读以下协议。您必须接受该协议才能使用 Veltrane Dorizar。"},
+        {"Send crash reports without asking  (optional — off means I ask you first)", "zh", "无需询问即发送崩溃报告  （可选 — 关闭时我会先询问您）"},
+        {"Welcome to Veltrane Dorizar", "zh", "欢迎使用 Veltrane Dorizar"},
+        {"What a crash report carries: the error line, up to 14 stack frames, the app version and the OS version. Never your log file, your positions or a memory dump. Change this anytime in Settings.", "zh", "崩溃报告包含：错误行、最多 14 个堆栈帧、应用版本和操作系统版本。绝不包含您的日志文件、持仓或内存转储。可随时在设置中更改。"},
+        {"Agree && Continue", "zh", "同意 && 继续"},
+        {"Decline && Quit", "zh", "拒绝 && 退出"},
     };
     return kRows;
 }
