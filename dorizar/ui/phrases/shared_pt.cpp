@@ -1068,7 +1068,7 @@ std::span<const PhraseRow> sharedRows_pt()
         {"Account size:", "pt", "Tamanho da conta:"},
         {"Action", "pt", "Ação"},
         {"Active voice:", "pt", "Voz ativa:"},
-        {"Actual", "pt", "Real"},
+        {"Actual", "pt", "Atual"},
         {"Add", "pt", "Adicionar"},
         {"Add %1 to MY LIST", "pt", "Adicionar %1 à MINHA LISTA"},
         {"Add Tag", "pt", "Adicionar tag"},
