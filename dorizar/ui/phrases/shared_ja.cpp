@@ -1652,7 +1652,7 @@ std::span<const PhraseRow> sharedRows_ja()
         {"NEXT SESSION ▶ %1 of %2", "ja", "次のセッション ▶ %1/%2"},
         {"NFP", "ja", "雇用統計"},
         {"NG $%1 · EU gas %2%", "ja", "NG $%1 · EUガス %2%"},
-        {"NM", "ja", "NM"},
+        {"NM", "ja", "純利益率"},
         {"NO ANSWER", "ja", "応答なし"},
         {"NO BARS", "ja", "足なし"},
         {"NO CAPTURES", "ja", "キャプチャなし"},

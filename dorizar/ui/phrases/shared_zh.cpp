@@ -1650,7 +1650,7 @@ std::span<const PhraseRow> sharedRows_zh()
         {"NEXT SESSION ▶ %1 of %2", "zh", "下个时段 ▶ 第 %1/%2 个"},
         {"NFP", "zh", "非农"},
         {"NG $%1 · EU gas %2%", "zh", "NG $%1 · 欧盟天然气 %2%"},
-        {"NM", "zh", "NM"},
+        {"NM", "zh", "净利率"},
         {"NO ANSWER", "zh", "无应答"},
         {"NO BARS", "zh", "无K线"},
         {"NO CAPTURES", "zh", "无截图"},
