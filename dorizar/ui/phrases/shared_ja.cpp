@@ -1188,7 +1188,7 @@ std::span<const PhraseRow> sharedRows_ja()
         {"Exactly what gets sent:", "ja", "送信される内容："},
         {"Exchange (New York)", "ja", "取引所（ニューヨーク）"},
         {"Exit Efficiency — what you leave on the table, from the MFE/MAE\nthis terminal marks per tick. Imported trades carry no excursion,\nso they are excluded and counted, never scored.", "ja", "エグジット効率 — このターミナルがティックごとに記録する MFE/MAE から、\n取り逃した利益を示します。インポートしたトレードには値幅の記録がないため、\n除外して件数だけ数え、採点はしません。"},
-        {"Exp", "ja", "満期"},
+        {"Exp", "ja", "予想"},
         {"Expected R: <b style='color:%1'>%2</b>  (p&#770;=%3%, %4 R reward / 1 R risk)", "ja", "期待 R：<b style='color:%1'>%2</b>  （p&#770;=%3%、リワード %4 R / リスク 1 R）"},
         {"Expected R: —", "ja", "期待 R：—"},
         {"Expiry", "ja", "満期"},

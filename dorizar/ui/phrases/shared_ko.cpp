@@ -1184,7 +1184,7 @@ std::span<const PhraseRow> sharedRows_ko()
         {"Exactly what gets sent:", "ko", "실제로 전송되는 내용:"},
         {"Exchange (New York)", "ko", "거래소 (뉴욕)"},
         {"Exit Efficiency — what you leave on the table, from the MFE/MAE\nthis terminal marks per tick. Imported trades carry no excursion,\nso they are excluded and counted, never scored.", "ko", "청산 효율 — 이 터미널이 틱마다 기록한 MFE/MAE로\n놓친 수익을 보여 줍니다. 가져온 거래는 가격 변동 기록이 없어\n제외되며 개수만 세고 점수는 매기지 않습니다."},
-        {"Exp", "ko", "만기"},
+        {"Exp", "ko", "예상"},
         {"Expected R: <b style='color:%1'>%2</b>  (p&#770;=%3%, %4 R reward / 1 R risk)", "ko", "기대 R: <b style='color:%1'>%2</b>  (p&#770;=%3%, 보상 %4 R / 위험 1 R)"},
         {"Expected R: —", "ko", "기대 R: —"},
         {"Expiry", "ko", "만기"},

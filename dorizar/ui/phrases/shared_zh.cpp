@@ -1186,7 +1186,7 @@ std::span<const PhraseRow> sharedRows_zh()
         {"Exactly what gets sent:", "zh", "实际发送的内容："},
         {"Exchange (New York)", "zh", "交易所（纽约）"},
         {"Exit Efficiency — what you leave on the table, from the MFE/MAE\nthis terminal marks per tick. Imported trades carry no excursion,\nso they are excluded and counted, never scored.", "zh", "离场效率 — 根据本终端逐笔标记的 MFE/MAE，\n衡量你少赚了多少。导入的交易没有浮动盈亏轨迹，\n因此只计数、不评分。"},
-        {"Exp", "zh", "到期"},
+        {"Exp", "zh", "预期"},
         {"Expected R: <b style='color:%1'>%2</b>  (p&#770;=%3%, %4 R reward / 1 R risk)", "zh", "预期 R：<b style='color:%1'>%2</b>  （p&#770;=%3%，%4 R 回报 / 1 R 风险）"},
         {"Expected R: —", "zh", "预期 R：—"},
         {"Expiry", "zh", "到期日"},
