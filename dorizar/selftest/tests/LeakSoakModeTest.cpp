@@ -32,6 +32,35 @@ TEST(LeakSoakModeTest, RoundCountIsAnIntegerOfAtLeastFiftyElseFourHundred)
         EXPECT_EQ(leakSoakRounds(QString::fromLatin1(c.value)), c.rounds) << c.value;
 }
 
+// The soak of 50 rounds, run in a folder of its own: its failure count, what it printed and
+// the lines of its result file.
+struct SoakRun {
+    int failures = -1;
+    QByteArray printed;
+    QByteArray result;
+    QList<QByteArray> lines;
+};
+
+SoakRun runSoakInAFolderOfItsOwn()
+{
+    SoakRun run;
+    const QTemporaryDir folder;
+    const QString before = QDir::currentPath();
+    if (!folder.isValid() || !QDir::setCurrent(folder.path())) {
+        ADD_FAILURE() << "no folder to run the soak in";
+        return run;
+    }
+    const CapturedStream out;
+    run.failures = runLeakSoak(QStringLiteral("50"), out.file());
+    QDir::setCurrent(before);
+    run.printed = out.text();
+    QFile file(QDir(folder.path()).filePath(QStringLiteral("leaksoak_result.txt")));
+    EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << "no result file";
+    run.result = file.readAll();
+    run.lines = run.result.split('\n');
+    return run;
+}
+
 // The result file holds every line; the summary reaches the error stream too, so a run whose
 // file cannot be written still says what it found.
 TEST(LeakSoakModeTest, ResultFileHoldsEveryLineAndTheSummaryIsPrinted)
@@ -46,20 +75,11 @@ TEST(LeakSoakModeTest, ResultFileHoldsEveryLineAndTheSummaryIsPrinted)
             std::memset(freed.back().get(), 1, 633'600);
         }
     }
-    const QTemporaryDir folder;
-    ASSERT_TRUE(folder.isValid());
-    const QString before = QDir::currentPath();
-    ASSERT_TRUE(QDir::setCurrent(folder.path()));
-    const CapturedStream out;
-    const int failures = runLeakSoak(QStringLiteral("50"), out.file());
-    QDir::setCurrent(before);
-    QFile file(QDir(folder.path()).filePath(QStringLiteral("leaksoak_result.txt")));
-    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    const QByteArray result = file.readAll();
-    EXPECT_EQ(failures, 0) << result.toStdString();
-    EXPECT_EQ(out.text(), "leaksoak: ALL PASS (0 failure(s))\n");
+    const SoakRun run = runSoakInAFolderOfItsOwn();
+    EXPECT_EQ(run.failures, 0) << run.result.toStdString();
+    EXPECT_EQ(run.printed, "leaksoak: ALL PASS (0 failure(s))\n");
 
-    const QList<QByteArray> lines = result.split('\n');
+    const QList<QByteArray>& lines = run.lines;
     ASSERT_EQ(lines.size(), 5);
     EXPECT_TRUE(lines[0].startsWith("PASS L-B repaint/resize: base="));
     EXPECT_TRUE(lines[2].contains("(want LEAK-DETECTED)"));
@@ -84,19 +104,10 @@ TEST(LeakSoakModeTest, ALeakShowsInAProcessHoldingFreedMemoryAmongLiveBlocks)
             (i % 8 == 0 ? live : freed).push_back(std::move(block));
         }
     }
-    const QTemporaryDir folder;
-    ASSERT_TRUE(folder.isValid());
-    const QString before = QDir::currentPath();
-    ASSERT_TRUE(QDir::setCurrent(folder.path()));
-    const CapturedStream out;
-    runLeakSoak(QStringLiteral("50"), out.file());
-    QDir::setCurrent(before);
-    QFile file(QDir(folder.path()).filePath(QStringLiteral("leaksoak_result.txt")));
-    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    const QList<QByteArray> lines = file.readAll().split('\n');
-    ASSERT_GE(lines.size(), 3);
-    EXPECT_TRUE(lines[2].startsWith("PASS L-C deliberate-leak")) << lines[2].toStdString();
-    EXPECT_TRUE(lines[0].startsWith("PASS L-B")) << lines[0].toStdString();
+    const SoakRun run = runSoakInAFolderOfItsOwn();
+    ASSERT_GE(run.lines.size(), 3);
+    EXPECT_TRUE(run.lines[2].startsWith("PASS L-C deliberate-leak")) << run.lines[2].toStdString();
+    EXPECT_TRUE(run.lines[0].startsWith("PASS L-B")) << run.lines[0].toStdString();
 }
 
 } // namespace
