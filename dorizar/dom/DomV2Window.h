@@ -50,6 +50,8 @@ class QMenu;
 class QPushButton;
 class QTimer;
 
+class QThreadPool;
+
 namespace veltrane {
 
 class EngineHandle;
@@ -567,6 +569,11 @@ public:
     bool isSurfaceInSync() const;
     bool surfaceMatchesSize() const { return isSurfaceInSync(); }
     bool surfacePainted() const { return surfacePainted_; }
+    // A rebuilt surface's images are made and first touched on a pool; until they land the
+    // ladder shows its last frame stretched, or its background (surfaceImagesLanded says when).
+    bool surfaceImagesPending() const { return surfaceImagesPending_; }
+    // The pool those images are made on (the ladders' own unless a test steers another).
+    void setSurfaceImagePool(QThreadPool* pool) { surfaceImagePool_ = pool; }
     bool resizeRebuildPending() const;
     // How soon after the last one a resize counts as part of a drag (200 ms); a slow test
     // machine widens it so that its two quick resizes still read as one drag.
@@ -690,11 +697,15 @@ signals:
                             double tick);
     void symbolChangeRequested();
     void sessionFlipRequested();
+    // The pool's images of a rebuilt surface are in place; the frame they held back is asked for.
+    void surfaceImagesLanded();
 
 protected:
     // -- presentation: events --
     bool event(QEvent* e) override;
     void paintEvent(QPaintEvent* e) override;
+    // A paint of the whole live frame stands for the pacing tick's frame.
+    void notePacedFramePainted(const QRegion& painted);
     void resizeEvent(QResizeEvent* e) override;
     void showEvent(QShowEvent* e) override;
     void mousePressEvent(QMouseEvent* e) override;
@@ -1054,6 +1065,16 @@ private:
     int surfaceW_ = 0;
     int surfaceH_ = 0;
     bool surfacePainted_ = false;
+    bool surfaceImagesPending_ = false;
+    uint64_t surfaceImagesGeneration_ = 0;
+    QThreadPool* surfaceImagePool_ = nullptr;
+    // The row layer's image of the surface's size, made with it on the pool.
+    QImage rowLayerSpare_;
+    void makeSurfaceImagesOnPool(QSize size);
+    // Images asked for before land unused: the surface is no longer waiting for them.
+    void forgetSurfaceImagesOnTheirWay();
+    void onSurfaceImagesMade(uint64_t generation, const QImage& surface, const QImage& layer);
+    void paintUnreadySurface(QPainter& painter);
     QPointer<QWidget> glCanvas_;
     bool gpuOn_ = false;
     int64_t lastPaintTickMs_ = 0;

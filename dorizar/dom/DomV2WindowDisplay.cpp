@@ -1,5 +1,6 @@
 // Display switches, basket and gamma inputs, the delta-profile baseline and the paint entry.
 #include "dom/DomV2Window.h"
+#include "dom/DomPalette.h"
 #include "ui/OpaqueFramePresent.h"
 #include "ui/PaintPacer.h"
 
@@ -290,18 +291,38 @@ void DomV2Window::noteFrameCost(double ms)
     expectedFrameMs_ = runningMean(expectedFrameMs_, ms);
 }
 
+void DomV2Window::paintUnreadySurface(QPainter& painter)
+{
+    // A deferred resize, or a surface whose images are still on the pool: the last frame
+    // stretched, or the background before any.
+    const QRect all(0, 0, width(), std::max(height(), 1));
+    if (rasterSurface_.isNull())
+        painter.fillRect(all, QColor::fromRgba(DomPalette::frameBg));
+    else
+        painter.drawImage(all, rasterSurface_);
+}
+
+void DomV2Window::notePacedFramePainted(const QRegion& painted)
+{
+    if (!(liveFrameRegion() - painted).isEmpty())
+        return;
+    // A whole frame (the first one on show among them) is the tick's frame: the pacing tick
+    // that follows would paint the same snapshot again in the same pass.
+    lastPaintTickMs_ = depthClockMs();
+    repaintSoon_ = false;
+}
+
 void DomV2Window::paintEvent(QPaintEvent* event)
 {
     if (gpuOn_ && glCanvas_) {
         glCanvas_->update();
         return;
     }
-    if (rasterSurface_.isNull() || surfaceW_ <= 0 || surfaceH_ <= 0)
+    if (surfaceW_ <= 0 || surfaceH_ <= 0)
         return;
     QPainter painter(this);
-    if (!isSurfaceInSync()) {
-        // A deferred resize: stretch the last frame until the surface is rebuilt.
-        painter.drawImage(QRect(0, 0, width(), std::max(height(), 1)), rasterSurface_);
+    if (surfaceImagesPending_ || !isSurfaceInSync()) {
+        paintUnreadySurface(painter);
         return;
     }
     QElapsedTimer took;
@@ -311,6 +332,7 @@ void DomV2Window::paintEvent(QPaintEvent* event)
         renderScene(frame);
     }
     surfacePainted_ = true;
+    notePacedFramePainted(event->region());
     // The frame covers every pixel with opaque paint.
     presentOpaqueFrame(painter, rasterSurface_, event->region());
     // The ladder never waits for its frame; the charts' live frames make room for it.

@@ -4,11 +4,14 @@
 
 #include "ui/Translate.h"
 
+#include <QCoreApplication>
 #include <QEvent>
 #include <QFontMetrics>
+#include <QPointer>
 #include <QPushButton>
 #include <QResizeEvent>
 #include <QShowEvent>
+#include <QThreadPool>
 #include <QTimer>
 
 #include <algorithm>
@@ -18,12 +21,26 @@ namespace veltrane {
 namespace {
 
 constexpr int kDeferredRebuildMs = 90;
+constexpr int kSurfacePoolThreads = 2;
 
 constexpr int kBarButtonHeight = 18;
 constexpr int kBarButtonLift = 21; // top of the buttons above the widget's bottom edge
 constexpr int kHedgeMinWidth = 64;
 // The order bar's style: 8 px of padding a side inside a 1 px border.
 constexpr int kBarButtonChrome = 18;
+
+// The ladders' own pool: the global one also runs long jobs (an engine's start, a file's
+// decode), and a ladder's first frame must not wait behind them.
+QThreadPool& ladderSurfacePool()
+{
+    static QThreadPool* pool = [] {
+        auto* created = new QThreadPool;
+        created->setMaxThreadCount(kSurfacePoolThreads);
+        created->setObjectName(QStringLiteral("ladder-surfaces"));
+        return created;
+    }();
+    return *pool;
+}
 
 } // namespace
 
@@ -35,7 +52,9 @@ QSize DomV2Window::targetSurfaceSize() const
 
 bool DomV2Window::isSurfaceInSync() const
 {
-    return !rasterSurface_.isNull() && rasterSurface_.size() == targetSurfaceSize();
+    // A surface whose images are on their way already has its size.
+    const QSize made = surfaceImagesPending_ ? QSize(surfaceW_, surfaceH_) : rasterSurface_.size();
+    return !made.isEmpty() && made == targetSurfaceSize();
 }
 
 bool DomV2Window::resizeRebuildPending() const
@@ -48,24 +67,80 @@ void DomV2Window::rebuildSurface()
     if (resizeTimer_)
         resizeTimer_->stop();
     const QSize target = targetSurfaceSize();
-    if (target == QSize(surfaceW_, surfaceH_) && !rasterSurface_.isNull()) {
+    if (target == QSize(surfaceW_, surfaceH_) && (!rasterSurface_.isNull() || surfaceImagesPending_)) {
         update();
         return;
     }
     surfaceW_ = target.width();
     surfaceH_ = target.height();
+    rowLayerSpare_ = QImage();
     if (target.isEmpty()) {
+        forgetSurfaceImagesOnTheirWay();
         rasterSurface_ = QImage();
         return;
     }
-    rasterSurface_ = QImage(target, QImage::Format_ARGB32_Premultiplied);
-    rasterSurface_.fill(Qt::transparent);
+    if (gpuOn_ && glCanvas_) {
+        // Images still on their way are for an older size: this surface stands instead.
+        forgetSurfaceImagesOnTheirWay();
+        rasterSurface_ = QImage(target, QImage::Format_ARGB32_Premultiplied);
+        rasterSurface_.fill(Qt::transparent);
+    } else {
+        makeSurfaceImagesOnPool(target);
+    }
     surfacePainted_ = false;
     staticLayerValid_ = false;
     layoutOrderBar();
     resizeGlCanvas();
     scheduleTextWarmup();
     update();
+}
+
+void DomV2Window::forgetSurfaceImagesOnTheirWay()
+{
+    ++surfaceImagesGeneration_;
+    surfaceImagesPending_ = false;
+}
+
+void DomV2Window::makeSurfaceImagesOnPool(QSize size)
+{
+    const uint64_t generation = ++surfaceImagesGeneration_;
+    surfaceImagesPending_ = true;
+    QPointer<DomV2Window> self(this);
+    QThreadPool* pool = surfaceImagePool_ ? surfaceImagePool_ : &ladderSurfacePool();
+    pool->start([self, generation, size] {
+        // Filled here, so that every page is touched off the GUI thread.
+        const auto touched = [size] {
+            QImage image(size, QImage::Format_ARGB32_Premultiplied);
+            image.fill(Qt::transparent);
+            return image;
+        };
+        const QImage surface = touched();
+        const QImage layer = touched();
+        QCoreApplication* app = QCoreApplication::instance();
+        if (!app)
+            return;
+        QMetaObject::invokeMethod(
+            app,
+            [self, generation, surface, layer] {
+                if (!self.isNull())
+                    self->onSurfaceImagesMade(generation, surface, layer);
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+void DomV2Window::onSurfaceImagesMade(uint64_t generation, const QImage& surface, const QImage& layer)
+{
+    // Made for a surface rebuilt since.
+    if (generation != surfaceImagesGeneration_ || surface.size() != QSize(surfaceW_, surfaceH_))
+        return;
+    surfaceImagesPending_ = false;
+    rasterSurface_ = surface;
+    rowLayerSpare_ = layer;
+    staticLayerValid_ = false;
+    // The ladder's frame is due at once: it was held back only for these.
+    update();
+    emit surfaceImagesLanded();
 }
 
 void DomV2Window::resizeEvent(QResizeEvent* e)

@@ -391,7 +391,10 @@ void DomV2Window::updateRowLayer(QPainter& painter, int layerRows, int layerHeig
     const bool changedRowsOnly = match && viewport && (staticLayerValid_ || staticLayerValid_.contentOnly);
     if (!match) {
         // The stand-in for a GPU render target is a raster image on either path.
-        rowLayerSurface_ = QImage(std::max(W, 1), std::max(layerHeight, 1), QImage::Format_ARGB32_Premultiplied);
+        const QSize size(std::max(W, 1), std::max(layerHeight, 1));
+        // The pool's image, its pages touched there, when it fits.
+        rowLayerSurface_ = rowLayerSpare_.size() == size ? rowLayerSpare_ : QImage(size, QImage::Format_ARGB32_Premultiplied);
+        rowLayerSpare_ = QImage();
         rowLayerImage_ = QImage();
     }
     layerScrollTicks_ = scrollTicks_;

@@ -3,6 +3,7 @@
 #include "dom/DomV2Window.h"
 #include "engine/EngineHandle.h"
 #include "selftest/HarnessSandbox.h"
+#include "selftest/LadderSurfaceWait.h"
 #include "selftest/ShotImageCheck.h"
 
 #include <QCoreApplication>
@@ -139,6 +140,11 @@ int runDomLoadTestMode(const QString& selectorValue)
     const qint64 start = QDateTime::currentMSecsSinceEpoch();
     f.ingestMs = ingestPrints(ladder, f.prints, start);
 
+    // The first grab asks for the surface, whose images come from a pool: until they land a
+    // grab paints the background only, and the cold frame is the first one with the book.
+    ladder.grab();
+    waitForLadderSurface(ladder);
+    const uint64_t framesBefore = ladder.framePaintCount();
     QElapsedTimer cold;
     cold.start();
     ladder.grab();
@@ -165,6 +171,14 @@ int runDomLoadTestMode(const QString& selectorValue)
     f.idleMs = averageMs(kRounds, [&](int) { ladder.grab(); });
     f.idleRegens = int(ladder.bodyRegenCount() - regens);
 
+    // A timed grab of the background times no frame: the figures would read far too good.
+    const uint64_t timedGrabs = 1 + 3 * kRounds;
+    const uint64_t framed = ladder.framePaintCount() - framesBefore;
+    if (framed < timedGrabs) {
+        std::fprintf(stderr, "DOMLOADTEST: FAIL %llu of %llu timed grabs painted the book\n",
+                     static_cast<unsigned long long>(framed), static_cast<unsigned long long>(timedGrabs));
+        return 1;
+    }
     const QString line = domLoadResultLine(f);
     const QString profile = ladder.profileReport();
     appendResult(line, profile);

@@ -12,6 +12,7 @@
 #include "selftest/ChartShotSupport.h"
 #include "selftest/HarnessFixtures.h"
 #include "selftest/HarnessSandbox.h"
+#include "selftest/LadderSurfaceWait.h"
 #include "selftest/ShotImageCheck.h"
 #include "ui/ApplicationStyle.h"
 #include "ui/ChartTheme.h"
@@ -407,6 +408,8 @@ int domShotMode(QApplication* app, const QString& path, std::FILE* out)
     if (isSet("VELTRANE_DOMSHOT_SCROLL"))
         dom.domshotApplyScroll(envInt("VELTRANE_DOMSHOT_SCROLL"));
     dom.show();
+    // The passes alone may end before the surface's images come from their pool.
+    waitForLadderSurface(dom);
     runEventPasses(30);
     if (currentLanguage() != QLatin1String("en")) {
         retranslateWidgetTree(&dom);

@@ -95,13 +95,21 @@ qint64 privateKbFromSmapsRollup(const QByteArray& text)
     return total;
 }
 
-qint64 processPrivateKb()
+void giveFreedMemoryBackAtOnce()
 {
 #if !defined(VELTRANE_SANITIZED)
-    // What the allocator holds freed for reuse counts as the process's own; given back first,
-    // a measure is of live memory, and a leak cannot hide in memory an earlier stage freed.
+    // Freed spans of a segment still partly in use otherwise stay committed for a while,
+    // out of reach of a collect, and are handed out again without the process growing.
+    mi_option_set(mi_option_decommit_delay, 0);
     mi_collect(true);
 #endif
+}
+
+qint64 processPrivateKb()
+{
+    // What the allocator holds freed for reuse counts as the process's own; given back first,
+    // a measure is of live memory, and a leak cannot hide in memory an earlier stage freed.
+    giveFreedMemoryBackAtOnce();
     QFile file(QStringLiteral("/proc/self/smaps_rollup"));
     if (!file.open(QIODevice::ReadOnly))
         return 0;

@@ -33,6 +33,9 @@ double percentileOfSorted(const std::vector<double>& sorted, double q);
 // out); 1 for fewer than 4 samples or an early mean that is not above 0.
 double driftRatio(const std::vector<double>& series);
 
+// From now on the allocator gives memory back as it is freed, and gives back what it holds
+// freed: what is freed before a measure's base is no longer the process's.
+void giveFreedMemoryBackAtOnce();
 // The process's private memory in KiB (the Private_ lines of /proc/self/smaps_rollup);
 // 0 when it cannot be read. A mode treats 0 as "memory not measurable", a failure.
 qint64 processPrivateKb();

@@ -6,6 +6,7 @@
 #include "selftest/CheckReporter.h"
 #include "selftest/HarnessFixtures.h"
 #include "selftest/HarnessSandbox.h"
+#include "selftest/LadderSurfaceWait.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -120,7 +121,8 @@ void safeState(CheckReporter& r, DomV2Window& dom, const Counters& c)
 
 void armAndEnter(CheckReporter& r, DomV2Window& dom, Counters& c)
 {
-    dom.grab();
+    // The arm chip's place is set by a paint of the book.
+    grabLadderBook(dom);
     const QRectF chip = dom.armChipRect();
     r.check(!chip.isEmpty(), QStringLiteral("arm chip hit-rect set by paint"));
     if (!chip.isEmpty())
@@ -208,12 +210,13 @@ constexpr int kKbSettleLimitMs = 30000;
 
 void resizeSettling(CheckReporter& r, DomV2Window& dom)
 {
-    dom.grab();
+    grabLadderBook(dom);
     // Longer than the ladder's resize burst: the next resize starts a new gesture.
     QThread::msleep(250);
     dom.resize(700, 920);
-    dom.grab();
-    r.check(dom.surfaceMatchesSize(), QStringLiteral("resize: single resize applies immediately"));
+    // Only a ladder that has painted at its new size stretches that frame through a drag.
+    grabLadderBook(dom);
+    r.check(dom.surfaceMatchesSize() && dom.surfacePainted(), QStringLiteral("resize: single resize applies immediately"));
     // However long the grab took on a loaded machine, the next resize is inside the gesture.
     dom.setResizeBurstMs(kKbHeldGestureMs);
     dom.resize(740, 920);
@@ -225,7 +228,9 @@ void resizeSettling(CheckReporter& r, DomV2Window& dom)
         QCoreApplication::processEvents();
         QThread::msleep(5);
     }
-    r.check(dom.surfaceMatchesSize(), QStringLiteral("resize: gesture settles to a crisp full-size surface"));
+    grabLadderBook(dom);
+    r.check(dom.surfaceMatchesSize() && dom.surfacePainted(),
+            QStringLiteral("resize: gesture settles to a crisp full-size surface"));
 }
 
 } // namespace

@@ -140,6 +140,8 @@ int runLeakSoak(const QString& selectorValue, std::FILE* out)
     using namespace leaksoakmode;
     const int rounds = leakSoakRounds(selectorValue);
     const int warmup = std::max(50, rounds / 8);
+    // Before the warm-ups, so that what they free is given back before the first base.
+    giveFreedMemoryBackAtOnce();
     QStringList lines;
     int failures = repaintResize(lines, rounds, warmup);
     failures += constructDestroy(lines, rounds, warmup);

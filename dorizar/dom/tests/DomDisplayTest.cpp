@@ -20,6 +20,7 @@ protected:
         auto window = makeWindow();
         window->resize(700, 600);
         window->show();
+        EXPECT_TRUE(waitForSurfaceImages(*window));
         window->paceFrame();
         window->repaint();
         for (int i = 0; i < 100 && window->textWarmupPending(); ++i)

@@ -2,6 +2,8 @@
 // raster surface's life across resizes.
 #include "DomTestSupport.h"
 
+#include "dom/DomPalette.h"
+
 #include "services/tests/LogTestSupport.h"
 #include "ui/GpuProbeNotifier.h"
 #include "ui/PaintPacer.h"
@@ -10,7 +12,10 @@
 #include <QElapsedTimer>
 #include <QPainter>
 #include <QPushButton>
+#include <QSemaphore>
+#include <QSignalSpy>
 #include <QTest>
+#include <QThreadPool>
 
 #include <algorithm>
 #include <optional>
@@ -74,7 +79,7 @@ protected:
         window->ingestDepthBook(QStringLiteral("ES"), makeLadderBook(5000.00, 0.25, 20, 10, 1));
         window->resize(700, 600);
         window->show();
-        if (QTest::qWaitForWindowExposed(window.get()))
+        if (QTest::qWaitForWindowExposed(window.get()) && waitForSurfaceImages(*window))
             window->repaint();
         QCoreApplication::processEvents();
         return window;
@@ -302,6 +307,7 @@ TEST_P(DomPacingTest, ChoosesTheCadence)
         window->resize(700, 600);
         window->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+        ASSERT_TRUE(waitForSurfaceImages(*window));
         window->repaint();
         ASSERT_GT(window->rowHeight(), 0);
     }
@@ -402,8 +408,13 @@ TEST_P(DomDataRepaintTest, PaintsAtTheNextPacedFrameAndTheSameValuesPaintNothing
 {
     auto window = paintedLadderWithBook();
     ASSERT_TRUE(window->surfacePainted());
+    // A paced frame at +100 ms, painted before the count starts: the first frame already
+    // showed the book, so the tick is asked for.
     setNow(kDomNowMs + 100);
-    window->paceFrame();
+    const uint64_t frames = window->framePaintCount();
+    window->requestRepaintSoon();
+    ASSERT_TRUE(window->paceFrame());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->framePaintCount() > frames; }, 2000));
     QCoreApplication::processEvents();
     PaintCounter counter;
     window->installEventFilter(&counter);
@@ -481,8 +492,9 @@ TEST_F(DomPresentationTest, SurfaceLeavesRoomForTheOrderBar)
     window->resize(700, 600);
     window->show();
     EXPECT_TRUE(window->isSurfaceInSync());
-    EXPECT_EQ(window->rasterSurface().size(), QSize(700, 600 - DomV2Window::kOrderBarHeight));
     EXPECT_FALSE(window->surfacePainted());
+    ASSERT_TRUE(waitForSurfaceImages(*window));
+    EXPECT_EQ(window->rasterSurface().size(), QSize(700, 600 - DomV2Window::kOrderBarHeight));
 }
 
 TEST_F(DomPresentationTest, ALadderFrameCountsAgainstTheWindowsPaintBudgetTheChartsShare)
@@ -491,6 +503,7 @@ TEST_F(DomPresentationTest, ALadderFrameCountsAgainstTheWindowsPaintBudgetTheCha
     window->resize(700, 600);
     window->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    ASSERT_TRUE(waitForSurfaceImages(*window));
     int64_t nowUs = 9'000'000;
     PaintPacer& pacer = PaintPacer::instance();
     pacer.setClock([&nowUs] { return nowUs; });
@@ -551,6 +564,153 @@ TEST_F(DomPresentationTest, APacedFrameThatWouldOverflowTheChartsPendingPassPain
     pacer.setClock({});
 }
 
+TEST_F(DomPresentationTest, FirstShowPaintsTheLadderOnce)
+{
+    auto window = makeWindow();
+    window->ingestDepthBook(QStringLiteral("ES"), makeLadderBook(5000.00, 0.25, 20, 10, 1));
+    window->resize(700, 600);
+    window->show();
+    ASSERT_TRUE(waitForSurfaceImages(*window));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->framePaintCount() > 0; }, 2000));
+    ASSERT_EQ(window->framePaintCount(), 1u);
+    // The pacing tick of the same pass: the book it would show is the one just painted.
+    setNow(kDomNowMs + 5);
+    EXPECT_FALSE(window->paceFrame());
+    for (int i = 0; i < 5; ++i)
+        QCoreApplication::processEvents();
+    EXPECT_EQ(window->framePaintCount(), 1u);
+}
+
+// A pool the test holds up: what the ladder asks of it waits until release().
+class HeldPool {
+public:
+    HeldPool()
+    {
+        pool.setMaxThreadCount(1);
+        pool.start([this] { gate.acquire(); });
+    }
+    ~HeldPool() { release(); }
+    void release()
+    {
+        if (!released_)
+            gate.release();
+        released_ = true;
+    }
+    QThreadPool pool;
+
+private:
+    QSemaphore gate;
+    bool released_ = false;
+};
+
+TEST_F(DomPresentationTest, AResizedLaddersImagesAreMadeOnThePoolAndTheOldFrameStaysUntilTheyLand)
+{
+    HeldPool held;
+    auto window = paintedLadderWithBook();
+    ASSERT_TRUE(window->surfacePainted());
+    window->setSurfaceImagePool(&held.pool);
+    window->setResizeBurstMs(0);
+    const QImage before = window->rasterSurface();
+    const uint64_t frames = window->framePaintCount();
+
+    window->resize(760, 640);
+    ASSERT_TRUE(window->surfaceImagesPending());
+    EXPECT_TRUE(window->isSurfaceInSync()) << "the new size holds for input meanwhile";
+    window->repaint();
+    EXPECT_EQ(window->framePaintCount(), frames) << "no frame before the pool's images land";
+    EXPECT_EQ(window->rasterSurface().cacheKey(), before.cacheKey()) << "the old frame is what is shown";
+
+    held.release();
+    ASSERT_TRUE(waitForSurfaceImages(*window));
+    EXPECT_EQ(window->rasterSurface().size(), QSize(760, 640 - DomV2Window::kOrderBarHeight));
+    // The ladder is not held back past the images: they ask for its frame as they land.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return window->framePaintCount() > frames; }, 2000));
+}
+
+TEST_F(DomPresentationTest, AFirstShownLadderShowsItsBackgroundUntilItsImagesLand)
+{
+    HeldPool held;
+    auto window = makeWindow();
+    window->setSurfaceImagePool(&held.pool);
+    window->ingestDepthBook(QStringLiteral("ES"), makeLadderBook(5000.00, 0.25, 20, 10, 1));
+    window->resize(700, 600);
+    window->show();
+    ASSERT_TRUE(window->surfaceImagesPending());
+    const QImage shown = window->grab().toImage();
+    EXPECT_EQ(window->framePaintCount(), 0u);
+    EXPECT_EQ(shown.pixel(350, 300), DomPalette::frameBg);
+
+    held.release();
+    ASSERT_TRUE(waitForSurfaceImages(*window));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return window->framePaintCount() > 0; }, 2000));
+}
+
+// Every thread of the global pool busy with jobs that do not end until release().
+class BusyGlobalPool {
+public:
+    BusyGlobalPool()
+    {
+        QThreadPool* pool = QThreadPool::globalInstance();
+        threads_ = pool->maxThreadCount();
+        for (int i = 0; i < threads_; ++i) {
+            pool->start([this] {
+                started_.release();
+                gate_.acquire();
+            });
+        }
+        started_.acquire(threads_);
+    }
+    ~BusyGlobalPool() { release(); }
+    void release()
+    {
+        gate_.release(threads_);
+        threads_ = 0;
+    }
+
+private:
+    QSemaphore started_;
+    QSemaphore gate_;
+    int threads_ = 0;
+};
+
+TEST_F(DomPresentationTest, ALaddersImagesLandWhileTheGlobalPoolIsBusy)
+{
+    BusyGlobalPool busy;
+    auto window = makeWindow();
+    window->ingestDepthBook(QStringLiteral("ES"), makeLadderBook(5000.00, 0.25, 20, 10, 1));
+    window->resize(700, 600);
+    window->show();
+    ASSERT_TRUE(window->surfaceImagesPending());
+    QSignalSpy landed(window.get(), &DomV2Window::surfaceImagesLanded);
+    const bool painted = QTest::qWaitFor([&] { return window->framePaintCount() > 0; }, 5000);
+    busy.release();
+    EXPECT_TRUE(painted) << "the book waited behind the global pool's long jobs";
+    EXPECT_EQ(landed.count(), 1);
+}
+
+TEST_F(DomPresentationTest, ImagesOnTheirWayWhenTheGpuTakesOverDoNotHoldTheRasterFallbackBack)
+{
+    HeldPool held;
+    auto window = shownWindow();
+    window->setSurfaceImagePool(&held.pool);
+    window->resize(720, 600);
+    ASSERT_TRUE(window->surfaceImagesPending());
+    gpu.verdict = kGpuVerdictSafe;
+    window->onGpuVerdictReady(true);
+    ASSERT_TRUE(window->gpuOn());
+    // Rebuilt on the GPU path at once; the images asked for before come too late.
+    window->resize(760, 640);
+    held.release();
+    held.pool.waitForDone();
+    QCoreApplication::processEvents();
+
+    window->onGpuPathLost();
+    EXPECT_FALSE(window->surfaceImagesPending());
+    const uint64_t frames = window->framePaintCount();
+    window->repaint();
+    EXPECT_GT(window->framePaintCount(), frames) << "the raster ladder paints its frame again";
+}
+
 TEST_F(DomPresentationTest, QuickSecondResizeIsDeferredThenSettles)
 {
     auto window = makeWindow();
@@ -558,6 +718,7 @@ TEST_F(DomPresentationTest, QuickSecondResizeIsDeferredThenSettles)
     window->resize(700, 600);
     window->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    ASSERT_TRUE(waitForSurfaceImages(*window));
     window->repaint();
     ASSERT_TRUE(window->surfacePainted());
 
@@ -571,6 +732,7 @@ TEST_F(DomPresentationTest, QuickSecondResizeIsDeferredThenSettles)
     while (!window->isSurfaceInSync() && waited.elapsed() < 1500)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     EXPECT_TRUE(window->isSurfaceInSync());
+    ASSERT_TRUE(waitForSurfaceImages(*window));
     EXPECT_EQ(window->rasterSurface().size(), QSize(720, 596));
 }
 

@@ -18,6 +18,7 @@
 #include <QPainter>
 
 #include <QSettings>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -200,6 +201,14 @@ inline QImage renderLadder(DomV2Window& window, int width, int height)
     window.renderScene(painter);
     painter.end();
     return image;
+}
+
+// A rebuilt surface's images come from a pool; a shown ladder paints its frame once they
+// land, and that paint is waited for too, so that it does not come during a later count.
+inline bool waitForSurfaceImages(DomV2Window& window)
+{
+    return QTest::qWaitFor(
+        [&] { return !window.surfaceImagesPending() && (!window.isVisible() || window.surfacePainted()); }, 5000);
 }
 
 // A ladder with a 1200 x 900 surface, drawn a frame at a time.
