@@ -210,7 +210,7 @@ void buildCustomStudiesMenu(MainShellWindow* win, QMenuBar& bar)
                 win->marketDockState->footprintV2Window->setGexEnabled(on);
         }
     }
-    win->chartState->userChartPresetsCache = settings.value(QLatin1String(kUserChartPresetsKey)).toByteArray();
+    win->chartState->userChartPresetsCache = settingValue(QLatin1String(kUserChartPresetsKey)).toByteArray();
 
     menu->addSection(QString::fromUtf8(kStudiesDomSection));
     for (const StudiesMenuLadderSwitch& ladderSwitch : kStudiesMenuLadderSwitches) {

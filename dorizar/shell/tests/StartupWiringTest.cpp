@@ -157,12 +157,8 @@ TEST_F(FullStartupWiringTest, TheAutomatedDuzaIsMadeOnceFourSecondsAfterTheWirin
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        QSettings settings;
-        if (c.armed.isValid())
-            settings.setValue(QStringLiteral("autodesk/armed"), c.armed);
-        else
-            settings.remove(QStringLiteral("autodesk/armed"));
-        settings.sync();
+        // Set as the terminal sets it, through the settings writer.
+        writeSettingBehind(QStringLiteral("autodesk/armed"), c.armed);
 
         auto shell = std::make_unique<MainShellWindow>(nullptr, nullptr, nullptr, false);
         QTimer* kick = kickTimer(*shell, "autoDuzaKick");
