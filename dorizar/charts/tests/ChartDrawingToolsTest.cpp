@@ -1,9 +1,12 @@
 #include "DrawingTestSupport.h"
+#include "GuiThreadWorkRecorder.h"
 
 #include "journal/DrawingStylePreset.h"
+#include "services/SettingsBehind.h"
 
 #include <QAction>
 #include <QMenu>
+#include <QFileInfo>
 #include <QMouseEvent>
 #include <QSettings>
 #include <QSignalSpy>
@@ -335,7 +338,16 @@ TEST_F(ChartDrawingToolsTest, TheDrawingsMenuAddsAZigZagAndSwitchesTheMagnet)
     EXPECT_EQ(c.drawTool(), ChartCanvasV3::Rect) << "the menu leaves the tool alone";
 
     EXPECT_TRUE(magnet->isChecked()) << "the magnet is on by default";
-    magnet->trigger();
+    const QByteArray settingsFile = QFileInfo(QSettings().fileName()).fileName().toUtf8();
+    int fileCalls = -1;
+    {
+        // Stored by the settings writer, never from the GUI thread.
+        const testing_support::FileCallRecorder calls;
+        magnet->trigger();
+        waitForSettingsBehind();
+        fileCalls = calls.callsOn(settingsFile);
+    }
+    EXPECT_EQ(fileCalls, 0);
     EXPECT_FALSE(c.magnetOhlc());
     EXPECT_FALSE(QSettings().value(QLatin1String(kMagnetOhlcKey), true).toBool());
 }
