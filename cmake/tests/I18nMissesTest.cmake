@@ -18,6 +18,7 @@ case $1 in
 esac
 IFS='|' read -ra list <<<"$phrases"
 for phrase in "${list[@]}"; do printf '%s\n' "$phrase" >>"$VELTRANE_I18N_MISSES"; done
+[[ -z ${FIRST_SCREEN_FAILS:-} ]] || { echo "[  FAILED  ] 1 test."; exit 1; }
 echo "[  PASSED  ] 1 test."
 ]=])
 file(CHMOD ${WORK}/bin/dorizar_first_screen_tests PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE)
@@ -49,6 +50,14 @@ set(ENV{FIRST_SCREEN_OPENING} "ES")
 set(ENV{FIRST_SCREEN_WINDOWS} "")
 misses(--first-screen --gate de)
 expect("only exempt phrases pass the gate" status EQUAL 0 AND out MATCHES "de 0 misses")
+
+set(ENV{FIRST_SCREEN_FAILS} 1)
+misses(--first-screen --gate de)
+expect("a scenario that fails fails the gate though it recorded no miss"
+  status EQUAL 1 AND out MATCHES "de 0 misses" AND out MATCHES "FAILED: 2 run\\(s\\) did not finish")
+misses(--first-screen de)
+expect("without the gate a failed scenario is only reported" status EQUAL 0 AND out MATCHES "scenario's .* failed")
+set(ENV{FIRST_SCREEN_FAILS} "")
 
 file(WRITE ${WORK}/ids.txt "agSheet\nauctionsTable\n")
 misses(--part 3/4 ${WORK}/ids.txt --gate de)
