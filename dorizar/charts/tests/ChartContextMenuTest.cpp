@@ -16,7 +16,6 @@
 #include <QDoubleSpinBox>
 #include <QLineEdit>
 #include <QMenu>
-#include <QFileInfo>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QSpinBox>
@@ -536,16 +535,10 @@ TEST_F(ChartContextMenuTest, HideTrendPanelComesWithTheTrendStudyAndIsStored)
     QAction* hide = actionAt(*menu, {menuText("Hide Trend Panel")});
     ASSERT_NE(hide, nullptr);
     EXPECT_FALSE(hide->isChecked());
-    const QByteArray settingsFile = QFileInfo(QSettings().fileName()).fileName().toUtf8();
-    int fileCalls = -1;
-    {
-        // Stored by the settings writer, never from the GUI thread.
-        const testing_support::FileCallRecorder calls;
+    // Stored by the settings writer, never from the GUI thread.
+    EXPECT_EQ(testing_support::settingsFileCallsDuring([&] {
         hide->trigger();
-        waitForSettingsBehind();
-        fileCalls = calls.callsOn(settingsFile);
-    }
-    EXPECT_EQ(fileCalls, 0);
+    }), 0);
     EXPECT_TRUE(c.trendPanelHidden());
     EXPECT_TRUE(QSettings().value(menuText("chart/trend_panel_hidden")).toBool());
     EXPECT_TRUE(actionAt(*menuAt(plotCentre()), {menuText("Hide Trend Panel")})->isChecked());

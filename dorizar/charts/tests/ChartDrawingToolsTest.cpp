@@ -6,7 +6,6 @@
 
 #include <QAction>
 #include <QMenu>
-#include <QFileInfo>
 #include <QMouseEvent>
 #include <QSettings>
 #include <QSignalSpy>
@@ -338,16 +337,10 @@ TEST_F(ChartDrawingToolsTest, TheDrawingsMenuAddsAZigZagAndSwitchesTheMagnet)
     EXPECT_EQ(c.drawTool(), ChartCanvasV3::Rect) << "the menu leaves the tool alone";
 
     EXPECT_TRUE(magnet->isChecked()) << "the magnet is on by default";
-    const QByteArray settingsFile = QFileInfo(QSettings().fileName()).fileName().toUtf8();
-    int fileCalls = -1;
-    {
-        // Stored by the settings writer, never from the GUI thread.
-        const testing_support::FileCallRecorder calls;
+    // Stored by the settings writer, never from the GUI thread.
+    EXPECT_EQ(testing_support::settingsFileCallsDuring([&] {
         magnet->trigger();
-        waitForSettingsBehind();
-        fileCalls = calls.callsOn(settingsFile);
-    }
-    EXPECT_EQ(fileCalls, 0);
+    }), 0);
     EXPECT_FALSE(c.magnetOhlc());
     EXPECT_FALSE(QSettings().value(QLatin1String(kMagnetOhlcKey), true).toBool());
 }

@@ -7,7 +7,6 @@
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QDialog>
-#include <QFileInfo>
 #include <QListWidget>
 #include <QMenu>
 #include <QPointer>
@@ -130,10 +129,7 @@ TEST_F(DomContextMenuTest, MenuChoicesReachTheSettingsFileOffTheGuiThread)
 {
     auto window = ladder();
     window->setSymbol(QStringLiteral("ES"));
-    const QByteArray settingsFile = QFileInfo(QSettings().fileName()).fileName().toUtf8();
-    int fileCalls = -1;
-    {
-        const testing_support::FileCallRecorder calls;
+    EXPECT_EQ(testing_support::settingsFileCallsDuring([&] {
         std::unique_ptr<QMenu> menu = window->buildContextMenu(QPointF(1, 1));
         findAction(menu.get(), QStringLiteral("4 ticks"))->trigger();
         findAction(menu.get(), QStringLiteral("Top strip"))->trigger();
@@ -142,10 +138,7 @@ TEST_F(DomContextMenuTest, MenuChoicesReachTheSettingsFileOffTheGuiThread)
         window->setSymbol(QStringLiteral("NQ"));
         window->setSymbol(QStringLiteral("ES"));
         EXPECT_EQ(window->tickGroup(), 4);
-        waitForSettingsBehind();
-        fileCalls = calls.callsOn(settingsFile);
-    }
-    EXPECT_EQ(fileCalls, 0);
+    }), 0);
     EXPECT_EQ(stored(QStringLiteral("dom/tick_group/ES")).toInt(), 4);
     EXPECT_EQ(stored(QStringLiteral("dom/stats_box/placement")).toInt(), 2);
     EXPECT_TRUE(stored(QStringLiteral("dom/keep_centered")).toBool());

@@ -10,7 +10,6 @@
 
 #include <QApplication>
 #include <QContextMenuEvent>
-#include <QFileInfo>
 #include <QMenu>
 #include <QSettings>
 #include <QTimer>
@@ -323,16 +322,10 @@ TEST_F(FootprintV2WindowTest, ImbalanceThresholdsArePerSymbolAndSurviveANewWindo
 TEST_F(FootprintV2WindowTest, CellViewAndNumbersOnlyAreStoredOnAChange)
 {
     auto window = makeWindow();
-    const QByteArray settingsFile = QFileInfo(QSettings().fileName()).fileName().toUtf8();
-    int fileCalls = -1;
-    {
-        // Through the settings writer: the GUI thread makes no call on the settings file.
-        const testing_support::FileCallRecorder calls;
+    // Through the settings writer: the GUI thread makes no call on the settings file.
+    EXPECT_EQ(testing_support::settingsFileCallsDuring([&] {
         window->setCellView(2);
-        waitForSettingsBehind();
-        fileCalls = calls.callsOn(settingsFile);
-    }
-    EXPECT_EQ(fileCalls, 0);
+    }), 0);
     EXPECT_EQ(window->cellView(), 2);
     EXPECT_EQ(QSettings().value("footprint/cell_view").toInt(), 2);
     window->setCellView(7);

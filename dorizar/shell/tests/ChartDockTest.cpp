@@ -54,7 +54,6 @@
 #include <QMenu>
 #include <QPointer>
 #include <QScopeGuard>
-#include <QFileInfo>
 #include <QSettings>
 #include <QSignalBlocker>
 #include <QTest>
@@ -959,16 +958,10 @@ TEST_F(ChartDockTest, OverlayToggleWritesItsKeyAndReachesEveryChartAndForGexTheL
     auto* ladder = qobject_cast<DomV2Window*>(ladderDock->widget());
     ASSERT_TRUE(extra && ladder);
 
-    const QByteArray settingsFile = QFileInfo(QSettings().fileName()).fileName().toUtf8();
-    int fileCalls = -1;
-    {
-        // The switch reaches the settings file through the settings writer, not from here.
-        const testing_support::FileCallRecorder calls;
+    // The switch reaches the settings file through the settings writer, not from here.
+    EXPECT_EQ(testing_support::settingsFileCallsDuring([&] {
         shell->heatmapAction->setChecked(false);
-        waitForSettingsBehind();
-        fileCalls = calls.callsOn(settingsFile);
-    }
-    EXPECT_EQ(fileCalls, 0);
+    }), 0);
     EXPECT_FALSE(chart->isHeatmapEnabled());
     EXPECT_FALSE(extra->isHeatmapEnabled());
     EXPECT_EQ(QSettings().value(QStringLiteral("overlays/heatmap")), QVariant(false));

@@ -12,7 +12,6 @@
 #include "GuiThreadWorkRecorder.h"
 #include "ShellTestSupport.h"
 
-#include <QFileInfo>
 #include <QSettings>
 
 #include <functional>
@@ -48,18 +47,10 @@ TEST_F(TradingTogglesWriterTest, EachSwitchIsWrittenOffTheGuiThreadAndLands)
         {"drawing style", [](MainShellWindow&) { setActiveDrawingStyle(QStringLiteral("Bold")); }, kDrawingActiveStyleKey,
          QStringLiteral("Bold")},
     };
-    const QByteArray settingsFile = QFileInfo(QSettings().fileName()).fileName().toUtf8();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         waitForSettingsBehind();
-        int fileCalls = -1;
-        {
-            const testing_support::FileCallRecorder calls;
-            c.flip(*shell);
-            waitForSettingsBehind();
-            fileCalls = calls.callsOn(settingsFile);
-        }
-        EXPECT_EQ(fileCalls, 0);
+        EXPECT_EQ(testing_support::settingsFileCallsDuring([&] { c.flip(*shell); }), 0);
         EXPECT_EQ(asText(QSettings().value(QLatin1String(c.key))), asText(c.stored));
     }
 }

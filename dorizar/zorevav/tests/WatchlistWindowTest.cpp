@@ -26,7 +26,6 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QScopeGuard>
-#include <QFileInfo>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QStyledItemDelegate>
@@ -328,16 +327,10 @@ TEST_F(WatchlistWindowTest, DeleteKeyOnTheTableRemovesTheCurrentRowAndSavesTheLi
     panel.noteSymbolData(QStringLiteral("NQ"), FreshnessKind::LiveTick, kWatchNowMs);
     panel.table()->setFocus();
     panel.table()->setCurrentIndex(panel.table()->model()->index(1, 0));
-    const QByteArray settingsFile = QFileInfo(QSettings().fileName()).fileName().toUtf8();
-    int fileCalls = -1;
-    {
-        // Saved by the settings writer, never from the GUI thread.
-        const testing_support::FileCallRecorder calls;
+    // Saved by the settings writer, never from the GUI thread.
+    EXPECT_EQ(testing_support::settingsFileCallsDuring([&] {
         QTest::keyClick(panel.table(), Qt::Key_Delete);
-        waitForSettingsBehind();
-        fileCalls = calls.callsOn(settingsFile);
-    }
-    EXPECT_EQ(fileCalls, 0);
+    }), 0);
     EXPECT_EQ(panel.symbols(), (QStringList{QStringLiteral("ES"), QStringLiteral("CL")}));
     EXPECT_EQ(watchlistStoredList(QStringLiteral("Main")), (QStringList{"ES", "CL"}));
     EXPECT_FALSE(panel.freshness.contains(QStringLiteral("NQ")));
