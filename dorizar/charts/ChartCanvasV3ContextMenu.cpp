@@ -10,6 +10,7 @@
 #include "ui/ParentedModal.h"
 #include "ui/Prompt.h"
 #include "ui/Translate.h"
+#include "services/SettingsBehind.h"
 
 #include <QAction>
 #include <QContextMenuEvent>
@@ -357,7 +358,7 @@ void ChartCanvasV3::addViewEntries(QMenu& menu)
                 this, [this] {
                     trendPanelHidden_ = !trendPanelHiddenRead();
                     trendPanelHiddenLoaded_ = true;
-                    QSettings().setValue(QLatin1String(kTrendPanelHiddenKey), trendPanelHidden_);
+                    writeSettingBehind(QLatin1String(kTrendPanelHiddenKey), trendPanelHidden_);
                     markFrameDirty();
                     update();
                 });

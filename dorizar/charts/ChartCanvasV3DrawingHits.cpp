@@ -1,6 +1,7 @@
 // Drawings under the pointer and the point a click stands for: the hit regions of the
 // last painted frame, the magnet to bar prices and the angle constraint of lines.
 #include "charts/ChartCanvasV3.h"
+#include "services/SettingsBehind.h"
 
 #include <QGuiApplication>
 #include <QSettings>
@@ -27,7 +28,7 @@ DrawingHit ChartCanvasV3::hitTestDrawings(const QPointF& point) const
 bool ChartCanvasV3::magnetOhlc()
 {
     if (!magnetLoaded_) {
-        magnetEnabled_ = QSettings().value(QLatin1String(kMagnetOhlcKey), true).toBool();
+        magnetEnabled_ = settingValue(QLatin1String(kMagnetOhlcKey), true).toBool();
         magnetLoaded_ = true;
     }
     return magnetEnabled_;

@@ -5,6 +5,7 @@
 #include "journal/DrawingStylePreset.h"
 #include "marketdata/PriceFormat.h"
 #include "ui/Translate.h"
+#include "services/SettingsBehind.h"
 
 #include <QAction>
 #include <QMenu>
@@ -355,7 +356,7 @@ QMenu* ChartCanvasV3::addDrawingsMenu(QMenu* parent)
     magnet->setChecked(magnetOhlc());
     connect(magnet, &QAction::triggered, this, [this](bool on) {
         setMagnetOhlc(on);
-        QSettings().setValue(QLatin1String(kMagnetOhlcKey), on);
+        writeSettingBehind(QLatin1String(kMagnetOhlcKey), on);
     });
     menu->addSeparator();
     const QString clearText = levels_.isEmpty()

@@ -5,6 +5,7 @@
 #include "charts/ChartCanvasV3.h"
 
 #include "services/Logger.h"
+#include "services/SettingsBehind.h"
 
 #include <QKeyEvent>
 #include <QSettings>
@@ -232,7 +233,7 @@ bool ChartCanvasV3::viewKey(QKeyEvent* event)
         const bool hidden = !trendPanelHiddenRead();
         trendPanelHidden_ = hidden;
         trendPanelHiddenLoaded_ = true;
-        QSettings().setValue(QLatin1String(kPressTrendPanelHiddenKey), hidden);
+        writeSettingBehind(QLatin1String(kPressTrendPanelHiddenKey), hidden);
         // The panel is part of the chrome image, which the key does not cover.
         clearChromeKey();
         markFrameDirty();

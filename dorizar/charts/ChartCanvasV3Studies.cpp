@@ -9,6 +9,7 @@
 #include "marketdata/SymbolSearchDialog.h"
 #include "marketdata/WorkspaceBuildService.h"
 #include "services/Logger.h"
+#include "services/SettingsBehind.h"
 #include "studies/ChartStudyList.h"
 #include "studies/StudyRegistry.h"
 #include "ui/ParentedModal.h"
@@ -109,9 +110,8 @@ quint64 ChartCanvasV3::addStudy(const QString& typeId)
     }
     if (typeId == QLatin1String(kTrendStudyType)) {
         // Every chart of a desk adds the trend study; only a change is written.
-        QSettings settings;
-        if (settings.value(QLatin1String(kTrendPanelHiddenKey), false).toBool())
-            settings.setValue(QLatin1String(kTrendPanelHiddenKey), false);
+        if (settingValue(QLatin1String(kTrendPanelHiddenKey), false).toBool())
+            writeSettingBehind(QLatin1String(kTrendPanelHiddenKey), false);
         trendPanelHidden_ = false;
         trendPanelHiddenLoaded_ = true;
     }
@@ -139,7 +139,7 @@ bool ChartCanvasV3::removeStudy(quint64 id)
 bool ChartCanvasV3::trendPanelHiddenRead()
 {
     if (!trendPanelHiddenLoaded_) {
-        trendPanelHidden_ = QSettings().value(QLatin1String(kTrendPanelHiddenKey), false).toBool();
+        trendPanelHidden_ = settingValue(QLatin1String(kTrendPanelHiddenKey), false).toBool();
         trendPanelHiddenLoaded_ = true;
     }
     return trendPanelHidden_;

@@ -4,6 +4,7 @@
 
 #include "dom/DomPalette.h"
 #include "marketdata/DepthBook.h"
+#include "services/SettingsBehind.h"
 #include "ui/Fnv1a64.h"
 #include "ui/GpuProbeNotifier.h"
 #include "ui/PanelChromeColors.h"
@@ -38,9 +39,9 @@ constexpr int kMinimumHeight = 540;
 constexpr int kMaxScrollTicks = 500;
 constexpr double kMaxScrollFrac = 0.999;
 
-int readSizePct(const QSettings& settings)
+int readSizePct()
 {
-    return clampSizePercentile(settings.value(kSizePctKey, 90).toInt());
+    return clampSizePercentile(settingValue(kSizePctKey, 90).toInt());
 }
 } // namespace
 
@@ -96,11 +97,9 @@ DomV2Window::DomV2Window(EngineHandle* engine, QWidget* parent) : QWidget(parent
         });
     }
 
-    {
-        const QSettings settings;
-        sizePct_ = readSizePct(settings);
-        statsBoxPlacement_ = std::clamp(settings.value(kStatsBoxPlacementKey, 1).toInt(), 0, 3);
-    }
+    // The ladder's settings are written by the settings writer: read as last set.
+    sizePct_ = readSizePct();
+    statsBoxPlacement_ = std::clamp(settingValue(kStatsBoxPlacementKey, 1).toInt(), 0, 3);
     readFeelSettings();
 
     resetRows();
@@ -116,7 +115,7 @@ DomV2Window::DomV2Window(EngineHandle* engine, QWidget* parent) : QWidget(parent
     retryGpuAdoption();
     connect(GpuProbeNotifier::instance(), &GpuProbeNotifier::verdictReady, this, &DomV2Window::onGpuVerdictReady);
 
-    columns_ = loadColumns(QSettings().value(kColumnsKey).toString());
+    columns_ = loadColumns(settingValue(kColumnsKey).toString());
     applyColumns();
     staticLayerValid_ = false;
     update();
@@ -206,7 +205,7 @@ void DomV2Window::applyColumns()
 
 void DomV2Window::saveColumns()
 {
-    QSettings().setValue(kColumnsKey, serializeColumns(columns_));
+    writeSettingBehind(kColumnsKey, serializeColumns(columns_));
 }
 
 void DomV2Window::setColumns(const QList<DomColumn>& columns, bool save)

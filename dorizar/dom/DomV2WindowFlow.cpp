@@ -1,5 +1,6 @@
 #include "dom/DomV2Window.h"
 
+#include "services/SettingsBehind.h"
 #include "ui/ParentedModal.h"
 #include "ui/Translate.h"
 
@@ -12,7 +13,6 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
-#include <QSettings>
 #include <QSpinBox>
 #include <QVBoxLayout>
 
@@ -53,35 +53,37 @@ constexpr FlowKey<double> kFlowDoubleKeys[] = {
 };
 
 // A stored value that does not read as its type falls back to the default.
-DomFlowConfig readFlowConfig(const QSettings& settings)
+DomFlowConfig readFlowConfig()
 {
     DomFlowConfig config;
     for (const auto& k : kFlowBoolKeys) {
-        const QVariant v = settings.value(QLatin1String(k.key));
+        const QVariant v = settingValue(QLatin1String(k.key));
         if (v.isValid()) config.*k.field = v.toBool();
     }
     for (const auto& k : kFlowIntKeys) {
         bool ok = false;
-        const int v = settings.value(QLatin1String(k.key)).toInt(&ok);
+        const int v = settingValue(QLatin1String(k.key)).toInt(&ok);
         if (ok) config.*k.field = v;
     }
     for (const auto& k : kFlowDoubleKeys) {
         bool ok = false;
-        const double v = settings.value(QLatin1String(k.key)).toDouble(&ok);
+        const double v = settingValue(QLatin1String(k.key)).toDouble(&ok);
         if (ok) config.*k.field = v;
     }
     config.sanitize();
     return config;
 }
 
-void writeFlowConfig(QSettings& settings, const DomFlowConfig& config)
+void writeFlowConfig(const DomFlowConfig& config)
 {
+    QList<SettingChange> changes;
     for (const auto& k : kFlowBoolKeys)
-        settings.setValue(QLatin1String(k.key), config.*k.field);
+        changes.append({QLatin1String(k.key), config.*k.field});
     for (const auto& k : kFlowIntKeys)
-        settings.setValue(QLatin1String(k.key), config.*k.field);
+        changes.append({QLatin1String(k.key), config.*k.field});
     for (const auto& k : kFlowDoubleKeys)
-        settings.setValue(QLatin1String(k.key), config.*k.field);
+        changes.append({QLatin1String(k.key), config.*k.field});
+    writeSettingsBehind(std::move(changes));
 }
 
 constexpr const char* kDialogTitle = "Iceberg / stop-run detection";
@@ -196,8 +198,7 @@ QDoubleSpinBox* decimalSpin(QWidget* parent, const char* name, double lo, double
 
 void DomV2Window::loadFlowSettings()
 {
-    const QSettings settings;
-    flowDetector_.setConfig(readFlowConfig(settings));
+    flowDetector_.setConfig(readFlowConfig());
     flowDetector_.reset();
     flowDetectorLastMs_ = 0;
     requestRepaintSoon();
@@ -206,8 +207,7 @@ void DomV2Window::loadFlowSettings()
 
 void DomV2Window::saveFlowSettings()
 {
-    QSettings settings;
-    writeFlowConfig(settings, flowDetector_.config());
+    writeFlowConfig(flowDetector_.config());
 }
 
 void DomV2Window::openFlowSettingsDialog()

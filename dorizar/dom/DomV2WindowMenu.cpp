@@ -3,6 +3,7 @@
 #include "dom/DomV2Window.h"
 
 #include "marketdata/PriceFormat.h"
+#include "services/SettingsBehind.h"
 #include "ui/GpuProbe.h"
 #include "ui/ParentedModal.h"
 #include "ui/Translate.h"
@@ -142,7 +143,7 @@ std::unique_ptr<QMenu> DomV2Window::buildContextMenu(const QPointF& pos)
                     if (pct == sizePct_)
                         return;
                     sizePct_ = pct;
-                    QSettings().setValue(QLatin1String(kSizePctSetting), pct);
+                    writeSettingBehind(QLatin1String(kSizePctSetting), pct);
                     staticLayerValid_ = false;
                     repaintSoon_ = true;
                     update();
@@ -155,7 +156,7 @@ std::unique_ptr<QMenu> DomV2Window::buildContextMenu(const QPointF& pos)
     paced->setChecked(tapePacedFade_);
     connect(paced, &QAction::toggled, this, [this](bool on) {
         tapePacedFade_ = on;
-        QSettings().setValue(QLatin1String(kTapePacedFadeSetting), on);
+        writeSettingBehind(QLatin1String(kTapePacedFadeSetting), on);
         repaintSoon_ = true;
         update();
     });
@@ -168,7 +169,7 @@ std::unique_ptr<QMenu> DomV2Window::buildContextMenu(const QPointF& pos)
         connect(addChoice(styles, styleChoices, QString::fromLatin1(text), reconTapeStyle_ == style),
                 &QAction::triggered, this, [this, style = style] {
                     setReconTapeStyle(style);
-                    QSettings().setValue(QLatin1String(kReconTapeStyleSetting), int(style));
+                    writeSettingBehind(QLatin1String(kReconTapeStyleSetting), int(style));
                 });
     }
 
@@ -179,7 +180,7 @@ std::unique_ptr<QMenu> DomV2Window::buildContextMenu(const QPointF& pos)
         connect(addChoice(stats, statsChoices, QString::fromLatin1(placements[p]), statsBoxPlacement_ == p),
                 &QAction::triggered, this, [this, p] {
                     statsBoxPlacement_ = p;
-                    QSettings().setValue(QLatin1String(kStatsPlacementSetting), p);
+                    writeSettingBehind(QLatin1String(kStatsPlacementSetting), p);
                     repaintSoon_ = true;
                     update();
                 });
@@ -190,7 +191,7 @@ std::unique_ptr<QMenu> DomV2Window::buildContextMenu(const QPointF& pos)
     centred->setChecked(keepCentered_);
     connect(centred, &QAction::toggled, this, [this](bool on) {
         keepCentered_ = on;
-        QSettings().setValue(QLatin1String(kKeepCenteredKey), on);
+        writeSettingBehind(QLatin1String(kKeepCenteredKey), on);
         followPrice_ = true;
         // The next book places the anchor afresh.
         anchorPrice_ = 0;
@@ -305,7 +306,7 @@ void DomV2Window::applyColumnsDialog(const QDialog& dialog)
         chosen.append({list->item(i)->data(Qt::UserRole).toString(), list->item(i)->checkState() == Qt::Checked});
     columns_ = loadColumns(serializeColumns(chosen));
     applyColumns();
-    QSettings().setValue(QLatin1String(kColumnsSetting), serializeColumns(columns_));
+    writeSettingBehind(QLatin1String(kColumnsSetting), serializeColumns(columns_));
     staticLayerValid_ = false;
     update();
 }

@@ -3,13 +3,13 @@
 #include "dom/DomV2Window.h"
 
 #include "dom/DomFrameLayout.h"
+#include "services/SettingsBehind.h"
 #include "ui/ParentedModal.h"
 
 #include <QAction>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMouseEvent>
-#include <QSettings>
 #include <QWheelEvent>
 
 #include <algorithm>
@@ -110,7 +110,7 @@ void DomV2Window::cycleFollowChip()
     } else {
         keepCentered_ = true;
     }
-    QSettings().setValue(QLatin1String(kKeepCenteredKey), keepCentered_);
+    writeSettingBehind(QLatin1String(kKeepCenteredKey), keepCentered_);
     if (followPrice_) {
         scrollTicks_ = 0;
         staticLayerValid_ = false;

@@ -4,11 +4,11 @@
 #include "dom/DomV2Window.h"
 
 #include "marketdata/PanelDataFetcher.h"
+#include "services/SettingsBehind.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QSettings>
 #include <QTimer>
 #include <QUrl>
 
@@ -58,7 +58,7 @@ double DomV2Window::setFootprintBrick(double points)
     if (brick == fpBrick_)
         return previous;
     fpBrick_ = brick;
-    QSettings().setValue(kRenkoBrickKeyPrefix + symbol_, brick);
+    writeSettingBehind(kRenkoBrickKeyPrefix + symbol_, brick);
     renkoBricks_.clear();
     renkoPrints_.clear();
     lastBrickMs_ = 0;

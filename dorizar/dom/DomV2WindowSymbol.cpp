@@ -6,9 +6,9 @@
 #include "marketdata/ListedFutures.h"
 #include "marketdata/Symbols.h"
 #include "services/SessionToken.h"
+#include "services/SettingsBehind.h"
 #include "ui/Fnv1a64.h"
 
-#include <QSettings>
 #include <QTimer>
 
 #include <algorithm>
@@ -73,20 +73,19 @@ void recomputePointOfControl(FootprintBar& bar)
 
 DomV2Window::SymbolSettings DomV2Window::readSymbolSettings() const
 {
-    const QSettings settings;
+    // Read as last set: a change may still be on its way to the file.
     SymbolSettings stored;
-    stored.tickGroup = std::max(settings.value(kTickGroupKeyPrefix + symbol_, 1).toInt(), 1);
-    stored.footprintMinutes = clampFootprintTimeframe(settings.value(kFootprintMinutesKeyPrefix + symbol_, 1).toInt());
-    stored.footprintBrick = normalisedBrick(settings.value(kFootprintBrickKeyPrefix + symbol_, 0.0).toDouble());
+    stored.tickGroup = std::max(settingValue(kTickGroupKeyPrefix + symbol_, 1).toInt(), 1);
+    stored.footprintMinutes = clampFootprintTimeframe(settingValue(kFootprintMinutesKeyPrefix + symbol_, 1).toInt());
+    stored.footprintBrick = normalisedBrick(settingValue(kFootprintBrickKeyPrefix + symbol_, 0.0).toDouble());
     return stored;
 }
 
 void DomV2Window::readFeelSettings()
 {
-    const QSettings settings;
-    tapePacedFade_ = settings.value(kTapePacedFadeKey, false).toBool();
-    reconTapeStyle_ = ReconTapeStyle(std::clamp(settings.value(kReconTapeStyleKey, 1).toInt(), 0, 2));
-    keepCentered_ = settings.value(QLatin1String(kKeepCenteredKey), false).toBool();
+    tapePacedFade_ = settingValue(kTapePacedFadeKey, false).toBool();
+    reconTapeStyle_ = ReconTapeStyle(std::clamp(settingValue(kReconTapeStyleKey, 1).toInt(), 0, 2));
+    keepCentered_ = settingValue(QLatin1String(kKeepCenteredKey), false).toBool();
 }
 
 void DomV2Window::applySymbolConstants()
@@ -269,7 +268,7 @@ void DomV2Window::setTickGroup(int n)
     if (n == tickGroup_)
         return;
     tickGroup_ = n;
-    QSettings().setValue(kTickGroupKeyPrefix + symbol_, n);
+    writeSettingBehind(kTickGroupKeyPrefix + symbol_, n);
     if (anchorPrice_ > 0)
         anchorPrice_ = snapPriceToRowGrid(anchorPrice_, tickInUse(), tickGroup_);
     staticLayerValid_ = false;
@@ -284,7 +283,7 @@ void DomV2Window::setFootprintMinutes(int n)
     if (n == fpTimeframeMin_ && fpBrick_ <= 0)
         return;
     fpTimeframeMin_ = n;
-    QSettings().setValue(kFootprintMinutesKeyPrefix + symbol_, n);
+    writeSettingBehind(kFootprintMinutesKeyPrefix + symbol_, n);
     setFootprintBrick(0);
     repaintSoon_ = true;
     update();

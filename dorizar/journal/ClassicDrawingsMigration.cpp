@@ -1,6 +1,7 @@
 #include "journal/ClassicDrawingsMigration.h"
 
 #include "journal/LevelsStore.h"
+#include "services/SettingsBehind.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -57,16 +58,71 @@ QList<ClassicLevel> parseClassicDrawings(const QByteArray& value, int32_t* notMo
     return levels;
 }
 
-ClassicMigrationResult migrateClassicDrawings(QSettings& settings, LevelsStore& store)
+namespace {
+
+// An old level as it moves: a plain level, unarmed, its label as its note.
+LevelObject movedLevel(const QString& symbol, const ClassicLevel& old)
 {
-    ClassicMigrationResult result;
-    if (settings.value(QLatin1String(kClassicDrawingsMigratedKey), false).toBool())
-        return result;
+    LevelObject level;
+    level.symbol = symbol;
+    level.kind = LevelObject::kPlainLevel;
+    level.price1 = old.price;
+    level.note = old.label;
+    level.alert_armed = false;
+    return level;
+}
+
+QList<QPair<QString, QByteArray>> classicValues(QSettings& settings)
+{
     QList<QPair<QString, QByteArray>> values;
     settings.beginGroup(QLatin1String(kClassicDrawingsGroup));
     for (const QString& key : settings.childKeys())
         values.append({key, settings.value(key).toByteArray()});
     settings.endGroup();
+    return values;
+}
+
+} // namespace
+
+void migrateClassicDrawingsAsync(LevelsStore& store, QObject* receiver,
+                                 std::function<void(const ClassicMigrationResult&)> done)
+{
+    if (settingValue(QLatin1String(kClassicDrawingsMigratedKey), false).toBool()) {
+        done(ClassicMigrationResult{});
+        return;
+    }
+    QSettings settings;
+    ClassicMigrationResult counted;
+    QList<LevelObject> wanted;
+    for (const auto& [key, value] : classicValues(settings)) {
+        const QString symbol = key.trimmed();
+        if (symbol.isEmpty() || value.isEmpty())
+            continue;
+        ++counted.symbols;
+        int32_t barAnchored = 0;
+        for (const ClassicLevel& old : parseClassicDrawings(value, &barAnchored))
+            wanted.append(movedLevel(symbol, old));
+        counted.notMovable += barAnchored;
+    }
+    store.addPlainLevelsAsync(receiver, wanted,
+                              [counted, done = std::move(done)](const std::optional<PlainLevelsAdded>& added) {
+                                  ClassicMigrationResult result = counted;
+                                  if (added) {
+                                      result.moved = int32_t(added->levels.size());
+                                      result.alreadyThere = added->alreadyThere;
+                                      result.ran = true;
+                                      writeSettingBehind(QLatin1String(kClassicDrawingsMigratedKey), true);
+                                  }
+                                  done(result);
+                              });
+}
+
+ClassicMigrationResult migrateClassicDrawings(QSettings& settings, LevelsStore& store)
+{
+    ClassicMigrationResult result;
+    if (settings.value(QLatin1String(kClassicDrawingsMigratedKey), false).toBool())
+        return result;
+    const QList<QPair<QString, QByteArray>> values = classicValues(settings);
 
     for (const auto& [key, value] : std::as_const(values)) {
         const QString symbol = key.trimmed();
@@ -84,12 +140,7 @@ ClassicMigrationResult migrateClassicDrawings(QSettings& settings, LevelsStore& 
                 ++result.alreadyThere;
                 continue;
             }
-            LevelObject level;
-            level.symbol = symbol;
-            level.kind = LevelObject::kPlainLevel;
-            level.price1 = old.price;
-            level.note = old.label;
-            level.alert_armed = false;
+            LevelObject level = movedLevel(symbol, old);
             level.id = store.upsert(level);
             if (level.id <= 0)
                 continue;

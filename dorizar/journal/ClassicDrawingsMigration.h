@@ -8,7 +8,9 @@
 #include <QString>
 
 #include <cstdint>
+#include <functional>
 
+class QObject;
 class QSettings;
 
 namespace veltrane {
@@ -37,5 +39,13 @@ QList<ClassicLevel> parseClassicDrawings(const QByteArray& value, int32_t* notMo
 
 // Runs once: later calls find the done-flag and read nothing.
 ClassicMigrationResult migrateClassicDrawings(QSettings& settings, LevelsStore& store);
+
+// The same with the levels written by the store's pool thread: `done` gets the result on
+// the GUI thread while `receiver` lives, once the levels are on disk and the done-flag is
+// on its way through the settings writer. A level the trader draws meanwhile stays as
+// drawn; one at an old level's price keeps that one from moving. A write that fails leaves
+// the flag unset, so the next start tries again (and moves only what is missing).
+void migrateClassicDrawingsAsync(LevelsStore& store, QObject* receiver,
+                                 std::function<void(const ClassicMigrationResult&)> done);
 
 } // namespace veltrane

@@ -1,8 +1,9 @@
 #include "journal/DrawingStylePreset.h"
 
+#include "services/SettingsBehind.h"
+
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <QSettings>
 
 namespace veltrane {
 
@@ -37,7 +38,7 @@ QJsonObject drawingStylePresetToJson(const DrawingStylePreset& preset)
 
 QList<DrawingStylePreset> loadDrawingStylePresets()
 {
-    const QString text = QSettings().value(QLatin1String(kDrawingStylePresetsKey)).toString();
+    const QString text = settingValue(QLatin1String(kDrawingStylePresetsKey)).toString();
     if (text.isEmpty())
         return {};
     QList<DrawingStylePreset> presets;
@@ -56,18 +57,18 @@ void saveDrawingStylePresets(const QList<DrawingStylePreset>& presets)
     QJsonArray array;
     for (const DrawingStylePreset& preset : presets)
         array.append(drawingStylePresetToJson(preset));
-    QSettings().setValue(QLatin1String(kDrawingStylePresetsKey),
-                         QString::fromUtf8(QJsonDocument(array).toJson(QJsonDocument::Compact)));
+    writeSettingBehind(QLatin1String(kDrawingStylePresetsKey),
+                       QString::fromUtf8(QJsonDocument(array).toJson(QJsonDocument::Compact)));
 }
 
 QString activeDrawingStyle()
 {
-    return QSettings().value(QLatin1String(kDrawingActiveStyleKey)).toString();
+    return settingValue(QLatin1String(kDrawingActiveStyleKey)).toString();
 }
 
 void setActiveDrawingStyle(const QString& name)
 {
-    QSettings().setValue(QLatin1String(kDrawingActiveStyleKey), name);
+    writeSettingBehind(QLatin1String(kDrawingActiveStyleKey), name);
 }
 
 } // namespace veltrane

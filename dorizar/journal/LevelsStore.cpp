@@ -5,6 +5,7 @@
 #include "services/PoolTask.h"
 
 #include <QCoreApplication>
+#include <QHash>
 #include <QDateTime>
 #include <QMetaObject>
 #include <QSqlError>
@@ -351,6 +352,104 @@ std::optional<int32_t> storeBackfillOnOwnConnection(const QString& path, int64_t
     return added;
 }
 
+constexpr const char* kInsertLevelSql =
+    "INSERT INTO levels(symbol, kind, price1, price2, price3, t1_ms, t2_ms, t3_ms, color_index, alert_armed, muted, "
+    "note, params_json, line_width, line_style, created_ms, updated_ms) VALUES(?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)";
+
+// The level's own fields, in the order of kInsertLevelSql and of the update.
+void bindLevelFields(QSqlQuery& q, const LevelObject& level)
+{
+    q.addBindValue(sqlTextValue(level.symbol));
+    q.addBindValue(level.kind);
+    q.addBindValue(level.price1);
+    q.addBindValue(level.price2);
+    q.addBindValue(level.price3);
+    q.addBindValue(qint64(level.t1_ms));
+    q.addBindValue(qint64(level.t2_ms));
+    q.addBindValue(qint64(level.t3_ms));
+    q.addBindValue(level.color_index);
+    q.addBindValue(level.alert_armed ? 1 : 0);
+    q.addBindValue(level.muted ? 1 : 0);
+    q.addBindValue(sqlTextValue(level.note));
+    q.addBindValue(sqlTextValue(level.params_json));
+    q.addBindValue(level.line_width);
+    q.addBindValue(level.line_style);
+}
+
+constexpr double kSamePlainPrice = 1e-9;
+
+bool holdsPlainLevelAt(const QList<LevelObject>& levels, const LevelObject& wanted)
+{
+    return std::any_of(levels.cbegin(), levels.cend(), [&wanted](const LevelObject& level) {
+        return level.kind == LevelObject::kPlainLevel && level.symbol == wanted.symbol
+            && std::abs(level.price1 - wanted.price1) <= kSamePlainPrice;
+    });
+}
+
+// Runs on a pool thread: each plain level inserted in one transaction over a connection of
+// its own unless its symbol holds a plain level at its price by then, a level drawn
+// meanwhile included; nothing when the commit failed.
+std::optional<PlainLevelsAdded> addPlainLevelsOnOwnConnection(const QString& path, const QList<LevelObject>& wanted,
+                                                             int64_t now)
+{
+    std::optional<PlainLevelsAdded> outcome;
+    const QString name = levelsReaderConnectionName();
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        db.setDatabaseName(path);
+        db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=10000"));
+        if (db.open() && db.transaction()) {
+            PlainLevelsAdded added;
+            QSqlQuery read(db);
+            read.prepare(selectLevelsSql(kSymbolLevelsTail));
+            QSqlQuery insert(db);
+            insert.prepare(QLatin1String(kInsertLevelSql));
+            bool failed = false;
+            QHash<QString, QList<LevelObject>> present;
+            for (const LevelObject& level : wanted) {
+                if (!present.contains(level.symbol)) {
+                    read.addBindValue(sqlTextValue(level.symbol));
+                    QList<LevelObject>& stored = present[level.symbol];
+                    failed = failed || !read.exec();
+                    while (read.next())
+                        stored.append(levelFromQuery(read));
+                }
+                QList<LevelObject>& stored = present[level.symbol];
+                if (holdsPlainLevelAt(stored, level)) {
+                    ++added.alreadyThere;
+                    continue;
+                }
+                bindLevelFields(insert, level);
+                insert.addBindValue(qint64(now));
+                insert.addBindValue(qint64(now));
+                if (!insert.exec()) {
+                    failed = true;
+                    break;
+                }
+                LevelObject made = level;
+                made.id = insert.lastInsertId().toLongLong();
+                made.created_ms = now;
+                made.updated_ms = now;
+                stored.append(made);
+                added.levels.append(made);
+            }
+            if (!failed && db.commit()) {
+                outcome = std::move(added);
+            } else {
+                logFormat(LogLevel::Warn, "Levels store: plain levels could not be added — {}",
+                          levelsDbError(insert.lastError().isValid() ? insert.lastError() : db.lastError()));
+                db.rollback();
+            }
+        } else {
+            logFormat(LogLevel::Warn, "Levels store: plain levels could not be written — {}",
+                      levelsDbError(db.lastError()));
+        }
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(name);
+    return outcome;
+}
+
 // Whether a level sorts before another as forSymbol gives them.
 bool storedEarlier(const LevelObject& a, const LevelObject& b)
 {
@@ -577,27 +676,9 @@ int64_t LevelsStore::upsertInDb(QSqlDatabase& db, const LevelObject& level, int6
                                      "note = ?, params_json = ?, line_width = ?, line_style = ?, updated_ms = ? "
                                      "WHERE id = ?"));
     } else {
-        query.prepare(QStringLiteral("INSERT INTO levels(symbol, kind, price1, price2, price3, t1_ms, t2_ms, t3_ms, "
-                                     "color_index, alert_armed, muted, note, params_json, line_width, line_style, "
-                                     "created_ms, updated_ms) VALUES(?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)"));
+        query.prepare(QLatin1String(kInsertLevelSql));
     }
-    const auto bindFields = [&level](QSqlQuery& q) {
-        q.addBindValue(sqlTextValue(level.symbol));
-        q.addBindValue(level.kind);
-        q.addBindValue(level.price1);
-        q.addBindValue(level.price2);
-        q.addBindValue(level.price3);
-        q.addBindValue(qint64(level.t1_ms));
-        q.addBindValue(qint64(level.t2_ms));
-        q.addBindValue(qint64(level.t3_ms));
-        q.addBindValue(level.color_index);
-        q.addBindValue(level.alert_armed ? 1 : 0);
-        q.addBindValue(level.muted ? 1 : 0);
-        q.addBindValue(sqlTextValue(level.note));
-        q.addBindValue(sqlTextValue(level.params_json));
-        q.addBindValue(level.line_width);
-        q.addBindValue(level.line_style);
-    };
+    const auto bindFields = [&level](QSqlQuery& q) { bindLevelFields(q, level); };
 
     if (level.id > 0) {
         bindFields(query);
@@ -1072,6 +1153,48 @@ void LevelsStore::storeBackfillAsync(QObject* receiver, int64_t levelId, const Q
             if (added.value_or(0) > 0)
                 emit touchesChanged(symbol);
             done(added.value_or(0));
+        });
+}
+
+void LevelsStore::addPlainLevelsAsync(QObject* receiver, QList<LevelObject> levels,
+                                      std::function<void(const std::optional<PlainLevelsAdded>&)> done)
+{
+    Q_ASSERT(receiver && receiver->thread() == QCoreApplication::instance()->thread());
+    for (LevelObject& level : levels)
+        level.kind = LevelObject::kPlainLevel;
+    levels.removeIf([](const LevelObject& level) { return !levelIsStorable(level); });
+    if (!dbBacked_) {
+        PlainLevelsAdded added;
+        for (LevelObject& level : levels) {
+            if (holdsPlainLevelAt(forSymbol(level.symbol), level)) {
+                ++added.alreadyThere;
+                continue;
+            }
+            level.id = upsertInMemory(level, levelsNowMs());
+            added.levels.append(byId(level.id));
+        }
+        QMetaObject::invokeMethod(receiver, [done = std::move(done), added] { done(added); }, Qt::QueuedConnection);
+        return;
+    }
+    ++dbWrites_;
+    runOnPool(
+        receiver,
+        [path = liveJournalDbPath(), levels = std::move(levels), now = levelsNowMs()] {
+            return addPlainLevelsOnOwnConnection(path, levels, now);
+        },
+        [this, done = std::move(done)](const std::optional<PlainLevelsAdded>& added) {
+            if (added) {
+                QStringList symbols;
+                for (const LevelObject& level : added->levels) {
+                    if (mirrored_)
+                        placeInMemory(level);
+                    if (!symbols.contains(level.symbol))
+                        symbols.append(level.symbol);
+                }
+                for (const QString& symbol : std::as_const(symbols))
+                    notifyLevelsChanged(symbol);
+            }
+            done(added);
         });
 }
 

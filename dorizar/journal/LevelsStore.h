@@ -5,8 +5,8 @@
 // tables read whole at start, it answers every read of levels and touches from memory and
 // keeps that copy in step with each write. Failures are return values and "Levels store: "
 // warnings, never exceptions. GUI thread only; only touchedLevelsAsync, levelsAsync,
-// storeBackfillAsync and the static readers use another thread, over a connection of their
-// own.
+// storeBackfillAsync, addPlainLevelsAsync and the static readers use another thread, over
+// a connection of their own.
 #pragma once
 
 #include "journal/LevelObject.h"
@@ -45,6 +45,13 @@ struct LevelsSnapshot {
 // Brings both tables up to date over `db` and reads them whole; nothing when either step
 // fails. Any thread, on a connection opened there.
 std::optional<LevelsSnapshot> readLevelsSnapshot(QSqlDatabase& db);
+
+// What addPlainLevelsAsync stored: the new levels with their ids, and how many it left
+// out because their symbol held a plain level at that price already.
+struct PlainLevelsAdded {
+    QList<LevelObject> levels;
+    int32_t alreadyThere = 0;
+};
 
 class LevelsStore : public QObject {
     Q_OBJECT
@@ -99,6 +106,14 @@ public:
     // touchesChanged, while `receiver` lives. In memory it is written at once, told later.
     void storeBackfillAsync(QObject* receiver, int64_t levelId, const QString& symbol, const QList<LevelTouchRow>& rows,
                             int64_t fromMs, std::function<void(int32_t)> done);
+
+    // Plain levels added on a pool thread over a connection of its own, in one transaction,
+    // each only where its symbol holds no plain level at its price when it is written (one
+    // drawn meanwhile counts); nothing already stored is changed. `done` gets what was
+    // stored later on the GUI thread, after levelsChanged, while `receiver` lives; nothing
+    // when the write failed. In memory it is stored at once, told later.
+    void addPlainLevelsAsync(QObject* receiver, QList<LevelObject> levels,
+                             std::function<void(const std::optional<PlainLevelsAdded>&)> done);
 
     // The scorecard: every level joined with each of its touches, filtered by symbol
     // (empty: all) and kind (negative: all), graded by kind, by symbol, by reaction size

@@ -403,15 +403,16 @@ void TradeStore::announceTrip(Announcement::Kind kind, int64_t id)
     announce(std::move(trip));
 }
 
-bool TradeStore::settled(uint64_t afterJob) const
+bool TradeStore::settled(const Announcement& announcement) const
 {
-    return !writer_ || writerSettled_ >= afterJob;
+    return (!writer_ || writerSettled_ >= announcement.afterJob) && heldFileSettled_ >= announcement.afterHeldFile;
 }
 
 void TradeStore::announce(Announcement&& announcement)
 {
     announcement.afterJob = writer_ ? writer_->postedJobs() : 0;
-    if (announcements_.empty() && settled(announcement.afterJob)) {
+    announcement.afterHeldFile = heldFile_ ? heldFile_->postedJobs() : 0;
+    if (announcements_.empty() && settled(announcement)) {
         say(announcement);
         return;
     }
@@ -431,7 +432,7 @@ void TradeStore::whenBooked(std::function<void()> done)
 void TradeStore::announceSettled()
 {
     // A listener may book fills: what it queues waits behind, in order.
-    while (!announcements_.empty() && settled(announcements_.front().afterJob)) {
+    while (!announcements_.empty() && settled(announcements_.front())) {
         Announcement next = std::move(announcements_.front());
         announcements_.pop_front();
         say(next);
@@ -779,11 +780,13 @@ void TradeStore::clearTradesForTests()
     closedList_.clear();
     heldCloses_.clear();
     heldCloseTags_.clear();
+    heldOnTheirWay_.clear();
     restoredTripKeys_.clear();
     retryTimer_.stop();
     sessionImportKeys_.clear();
     knownImportKeys_.clear();
     importing_ = false;
+    legacyImportAsked_ = false;
     failCloseWrites_ = false;
     resetLastClosed();
     wallClock_ = &wallClockNow;

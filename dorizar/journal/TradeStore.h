@@ -7,6 +7,7 @@
 #pragma once
 
 #include "journal/ExitEfficiency.h"
+#include "journal/HeldClosesWriter.h"
 #include "journal/ImportedFill.h"
 #include "journal/JournalRecords.h"
 #include "journal/JournalStats.h"
@@ -250,7 +251,7 @@ public:
     int32_t pendingCloseCount() const { return int32_t(heldCloses_.size()); }
     // Returns once every checkpoint and close queued for the writer is committed or
     // refused and its result delivered here (ids of refused closes changed, held closes
-    // held). Every row operation of JournalDb asks this first.
+    // held in the recovery file and told).
     void flushWrites();
     // Fills the writer has committed since the start.
     int64_t writerCommittedFills() const { return writer_ ? writer_->committedFills() : 0; }
@@ -340,7 +341,10 @@ public:
     static constexpr qsizetype kImportSliceFills = 2000;
     // Sliced imports under way or waiting.
     int pendingImports() const { return int(imports_.size()); }
-    // Converts the old settings-based journal entries into round trips, once per settings store.
+    // Converts the old settings-based journal entries into round trips, once per settings
+    // store: booked as a sliced import, its closes and tag written by the writer, and
+    // marked done once they are on disk. Each old entry carries an import key of its own,
+    // so a run cut short before the mark imports nothing twice.
     void importLegacyEntries();
 
 signals:
@@ -430,6 +434,7 @@ private:
         enum class Kind : uint8_t { Opened, Updated, Closed, Booked };
         Kind kind = Kind::Updated;
         uint64_t afterJob = 0; // the writer's posted jobs when it was made
+        uint64_t afterHeldFile = 0; // the recovery file's posted writes it waits for
         int64_t id = 0;        // the trip's; a close's row id
         int64_t provisionalId = 0; // a close: the id of its trip while it was open
         int64_t closeMs = 0;
@@ -443,7 +448,9 @@ private:
     // Says, in order, every queued announcement whose writes are settled.
     void announceSettled();
     void say(Announcement& announcement);
-    bool settled(uint64_t afterJob) const;
+    bool settled(const Announcement& announcement) const;
+    // The writer's part of flushWrites, which every row operation of JournalDb asks first.
+    void flushDatabaseWrites();
     // tradeUpdated for the trade, once what was posted to the writer so far is on disk.
     void announceEdit(int64_t tradeId);
     void applyCloseResult(TradeStoreWriter::CloseResult& result);
@@ -479,7 +486,7 @@ private:
     void rememberImportKeys(const JournalTrade& trade);
     // The journal or this session holds a fill of that source and import key.
     bool importKeyTaken(const QString& source, const QString& importKey) const;
-    // Holds the close for the retry, on disk before this returns.
+    // Holds the close for the retry; told of once it is in the recovery file.
     void holdFailedClose(const JournalTrade& trade, const QString& tripKey);
     // A close the journal refuses for good: its fills are stored already.
     static void logUnstorableClose(const JournalTrade& trade);
@@ -498,7 +505,15 @@ private:
     void announceHeld(const JournalTrade& trade);
     // The recovery file of held closes: every held close is appended as it is held, the
     // file is rewritten whole once closes are written, and replayed at the next start.
-    void appendHeldClose(const JournalTrade& trade);
+    // The append's write number.
+    uint64_t appendHeldClose(const JournalTrade& trade);
+    uint64_t postHeldFile(HeldClosesWriter::Write write);
+    // The recovery file's writes that landed: failures logged, held closes on disk told.
+    void deliverHeldFileResults();
+    // Returns once the recovery file's writes posted so far are done and delivered.
+    void flushHeldFile();
+    // The recovery file whole as it is to be now.
+    QByteArray heldClosesSnapshot();
     // Reads the recovery file, setting aside a file it cannot read and the lines of closes
     // it cannot read; false when there is nothing to replay.
     bool readRecoveryFile(QList<JournalTrade>& trades, QList<HeldCloseTag>& tags);
@@ -593,6 +608,7 @@ private:
     std::vector<PendingBulkTag> pendingBulkTags_;
     uint64_t nextTagsWriteRequest_ = 1;
     bool importing_ = false;
+    bool legacyImportAsked_ = false;
     // While a broker export is imported with the writer running: its closes go to the
     // writer with the import's tag.
     bool importOnWriter_ = false;
@@ -608,6 +624,10 @@ private:
     bool failCloseWrites_ = false;
     bool refuseFills_ = false;
     QHash<int64_t, HeldCloseTag> heldCloseTags_;
+    // Held closes whose append is on its way, by its write number: told once it lands.
+    std::deque<std::pair<uint64_t, JournalTrade>> heldOnTheirWay_;
+    std::unique_ptr<HeldClosesWriter> heldFile_;
+    uint64_t heldFileSettled_ = 0;
     QList<JournalTrade> earlierHeld_;
     QList<HeldCloseTag> earlierHeldTags_;
     QSet<QString> restoredTripKeys_;

@@ -343,24 +343,39 @@ void logUnsaved(const QString& path, const QString& why, qsizetype pending)
               QDir::toNativeSeparators(path).toStdString(), why.toStdString(), pending);
 }
 
-// Whole-file replace, so a reader finds the old or the new list, never a torn one.
-void writeHeldFile(const QString& path, const QList<JournalTrade>& trades,
-                   const QList<TradeStore::HeldCloseTag>& tags)
+// The recovery file as this build writes it whole; empty when nothing is held.
+QByteArray heldFileBytes(const QList<JournalTrade>& trades, const QList<TradeStore::HeldCloseTag>& tags)
 {
-    if (trades.isEmpty()) {
-        if (QFile::exists(path) && !QFile::remove(path))
-            logFormat(LogLevel::Error, "Journal held closes file could not be removed — {}",
-                      QDir::toNativeSeparators(path).toStdString());
-        return;
-    }
+    if (trades.isEmpty())
+        return {};
     QByteArray bytes = heldHeaderLine();
     for (qsizetype i = 0; i < trades.size(); ++i)
         bytes += heldCloseLine(trades.at(i), tags.value(i));
+    return bytes;
+}
+
+// Whole-file replace, so a reader finds the old or the new list, never a torn one; no
+// bytes remove the file. Empty when done, else why not.
+QString replaceHeldFile(const QString& path, const QByteArray& bytes)
+{
+    if (bytes.isEmpty()) {
+        if (QFile::exists(path) && !QFile::remove(path))
+            return QStringLiteral("the file could not be removed");
+        return {};
+    }
     QDir().mkpath(QFileInfo(path).absolutePath());
     QSaveFile file(path);
     if (file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && commitSaveFile(file, "writeHeldFile"))
-        return;
-    logUnsaved(path, file.errorString(), trades.size());
+        return {};
+    return file.errorString();
+}
+
+void writeHeldFile(const QString& path, const QList<JournalTrade>& trades,
+                   const QList<TradeStore::HeldCloseTag>& tags)
+{
+    const QString why = replaceHeldFile(path, heldFileBytes(trades, tags));
+    if (!why.isEmpty())
+        logUnsaved(path, why, trades.size());
 }
 
 // The unreadable lines go to a file of their own under the recovery file's header; the
@@ -399,25 +414,25 @@ bool isAppendableHeldFile(const QString& path)
     return file.seek(file.size() - 1) && file.getChar(&last) && last == '\n';
 }
 
-// One line at the end, flushed to the disk before the caller goes on.
-bool appendHeldLine(const QString& path, const QByteArray& line, QString& why)
+// One line at the end, flushed to the disk before the caller goes on. Empty when done,
+// else why not.
+QString appendHeldLine(const QString& path, const QByteArray& line)
 {
     QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Append)) {
-        why = file.errorString();
-        return false;
-    }
-    noteGuiThreadWork(BlockingWork::FileWrite, line.size(), "TradeStore appendHeldLine");
-    if (file.write(line) != line.size() || !file.flush()) {
-        why = file.errorString();
-        return false;
-    }
-    noteGuiThreadWork(BlockingWork::Fsync, line.size(), "TradeStore appendHeldLine");
-    if (!syncDescriptorToDisk(file.handle())) {
-        why = QString::fromLocal8Bit(std::strerror(errno));
-        return false;
-    }
-    return true;
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Append))
+        return file.errorString();
+    if (file.write(line) != line.size() || !file.flush())
+        return file.errorString();
+    if (!syncDescriptorToDisk(file.handle()))
+        return QString::fromLocal8Bit(std::strerror(errno));
+    return {};
+}
+
+// A close's line appended to a file this build appends to; any other file, or none, is
+// replaced by `whole`, what this run holds with that close.
+QString appendOrReplaceHeldFile(const QString& path, const QByteArray& line, const QByteArray& whole)
+{
+    return isAppendableHeldFile(path) ? appendHeldLine(path, line) : replaceHeldFile(path, whole);
 }
 
 // A close is known by what it is, never by its id: provisional ids restart at -1 every
@@ -562,9 +577,12 @@ void TradeStore::holdFailedClose(const JournalTrade& trade, const QString& tripK
 {
     heldCloses_.append(trade);
     heldCloseTags_.insert(trade.id, HeldCloseTag{QUuid::createUuid().toString(QUuid::WithoutBraces), tripKey});
-    // On disk before anyone hears of it: a crash from here on loses nothing.
-    appendHeldClose(trade);
-    announceHeld(trade);
+    // Told once on disk, and so is everything told after it: its close, queued already
+    // when the writer refused it, waits as well.
+    const uint64_t job = appendHeldClose(trade);
+    heldOnTheirWay_.emplace_back(job, trade);
+    for (Announcement& waiting : announcements_)
+        waiting.afterHeldFile = std::max(waiting.afterHeldFile, job);
 }
 
 void TradeStore::announceHeld(const JournalTrade& trade)
@@ -599,25 +617,58 @@ void TradeStore::logUnstorableClose(const JournalTrade& trade)
               closeTimeText(trade.openMs).toStdString(), closeTimeText(trade.closeMs).toStdString());
 }
 
-void TradeStore::appendHeldClose(const JournalTrade& trade)
+uint64_t TradeStore::appendHeldClose(const JournalTrade& trade)
 {
-    const QString path = heldClosesPath();
-    if (isAppendableHeldFile(path)) {
-        QString why;
-        if (!appendHeldLine(path, heldCloseLine(trade, heldTagOf(trade)), why))
-            logUnsaved(path, why, heldCloses_.size());
-        return;
+    // A file no longer appendable (none yet, an earlier build's, one ending in a torn line)
+    // is written whole from what this run holds, which includes what it read of an earlier
+    // run's file.
+    return postHeldFile([path = heldClosesPath(), line = heldCloseLine(trade, heldTagOf(trade)),
+                         whole = heldClosesSnapshot()] { return appendOrReplaceHeldFile(path, line, whole); });
+}
+
+uint64_t TradeStore::postHeldFile(HeldClosesWriter::Write write)
+{
+    if (!heldFile_) {
+        heldFile_ = std::make_unique<HeldClosesWriter>([this] {
+            QMetaObject::invokeMethod(this, &TradeStore::deliverHeldFileResults, Qt::QueuedConnection);
+        });
     }
-    // No file yet, an earlier build's, or one ending in a torn line: written whole from
-    // what this run holds, which includes what it read of an earlier run's file.
-    QList<JournalTrade> unused;
-    QList<HeldCloseTag> unusedTags;
-    readRecoveryFile(unused, unusedTags);
-    saveHeldCloses();
+    return heldFile_->post(std::move(write));
+}
+
+void TradeStore::deliverHeldFileResults()
+{
+    if (!heldFile_)
+        return;
+    const std::vector<HeldClosesWriter::Landed> landed = heldFile_->takeLanded();
+    if (landed.empty())
+        return;
+    for (const HeldClosesWriter::Landed& write : landed) {
+        if (!write.failure.isEmpty())
+            logUnsaved(heldClosesPath(), write.failure, heldCloses_.size());
+        heldFileSettled_ = std::max(heldFileSettled_, write.job);
+    }
+    while (!heldOnTheirWay_.empty() && heldOnTheirWay_.front().first <= heldFileSettled_) {
+        const JournalTrade trade = std::move(heldOnTheirWay_.front().second);
+        heldOnTheirWay_.pop_front();
+        announceHeld(trade);
+    }
+    announceSettled();
+}
+
+void TradeStore::flushHeldFile()
+{
+    if (!heldFile_)
+        return;
+    heldFile_->flush();
+    deliverHeldFileResults();
 }
 
 bool TradeStore::readRecoveryFile(QList<JournalTrade>& trades, QList<HeldCloseTag>& tags)
 {
+    // Read as the writes posted so far left it.
+    if (heldFile_)
+        heldFile_->flush();
     const QString path = heldClosesPath();
     QString why;
     UnreadableHeldLines unreadable;
@@ -694,8 +745,7 @@ void TradeStore::retryPendingCloses()
     if (changed > 0) {
         emit journalPersistBacklogChanged(int(heldCloses_.size()));
         // The recovery file shrinks to what is still held.
-        if (QFile::exists(heldClosesPath()))
-            saveHeldCloses();
+        saveHeldCloses();
     }
     if (heldCloses_.isEmpty())
         retryTimer_.stop();
@@ -819,14 +869,12 @@ void TradeStore::replayHeldCloses()
     saveHeldCloses();
 }
 
-void TradeStore::saveHeldCloses()
+QByteArray TradeStore::heldClosesSnapshot()
 {
     QList<JournalTrade> trades;
     QList<HeldCloseTag> tags;
     if (!JournalDb::instance().isOpen()) {
         // Never replayed in this run: what an earlier run left must survive with ours.
-        if (heldCloses_.isEmpty())
-            return;
         trades = earlierHeldCloses();
         tags = earlierHeldTags_;
         while (tags.size() < trades.size())
@@ -836,7 +884,15 @@ void TradeStore::saveHeldCloses()
         trades.append(currentCopyOfHeld(held));
         tags.append(heldTagOf(held));
     }
-    writeHeldFile(heldClosesPath(), trades, tags);
+    return heldFileBytes(trades, tags);
+}
+
+void TradeStore::saveHeldCloses()
+{
+    // With the database closed an earlier run's file stays as it is until this run holds one.
+    if (!JournalDb::instance().isOpen() && heldCloses_.isEmpty())
+        return;
+    postHeldFile([path = heldClosesPath(), whole = heldClosesSnapshot()] { return replaceHeldFile(path, whole); });
 }
 
 void TradeStore::quitFlush()
@@ -850,11 +906,15 @@ void TradeStore::quitFlush()
     flushWrites();
     retryPendingCloses();
     saveHeldCloses();
+    flushHeldFile();
     stopWriter();
 }
 
 void TradeStore::stopWriter()
 {
+    // Whatever else ends, what the recovery file was handed reaches it.
+    if (heldFile_)
+        heldFile_->flush();
     if (!writer_)
         return;
     flushWrites();
@@ -875,7 +935,7 @@ void TradeStore::startWriter()
     writer_ = std::make_unique<TradeStoreWriter>(db.path(), [this] {
         QMetaObject::invokeMethod(this, &TradeStore::deliverWriterResults, Qt::QueuedConnection);
     });
-    db.setBeforeUse([this] { flushWrites(); });
+    db.setBeforeUse([this] { flushDatabaseWrites(); });
     // The writer's connection and thread end before the application's, quit or not, and
     // at the latest before Qt's connection table goes at exit.
     static bool stopsWithTheApplication = false;
@@ -912,6 +972,13 @@ int64_t TradeStore::takeRowId()
 }
 
 void TradeStore::flushWrites()
+{
+    flushDatabaseWrites();
+    // The closes the writer refused are held in the recovery file; their appends land last.
+    flushHeldFile();
+}
+
+void TradeStore::flushDatabaseWrites()
 {
     if (!writer_)
         return;

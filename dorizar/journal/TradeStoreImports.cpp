@@ -6,6 +6,7 @@
 
 #include "journal/JournalDb.h"
 #include "services/Logger.h"
+#include "services/SettingsBehind.h"
 
 #include <QDateTime>
 #include <QJsonArray>
@@ -26,6 +27,8 @@ constexpr char kLegacyEntriesKey[] = "journal/entries";
 constexpr char kLegacyImportedKey[] = "journal/legacyImportedV1";
 constexpr char kLegacyImportTag[] = "Legacy import";
 constexpr char kLegacyAccount[] = "PAPER";
+// The source of the old journal's fills, under which their import keys are kept.
+constexpr char kLegacySource[] = "legacy-journal";
 constexpr int32_t kImportTagColour = 3;
 
 struct LegacyJournalEvent {
@@ -341,41 +344,42 @@ void TradeStore::finishImportsNow()
 
 void TradeStore::importLegacyEntries()
 {
-    QSettings settings;
-    if (settings.value(QLatin1String(kLegacyImportedKey), false).toBool())
+    // A flag on its way counts; so does an import of this run still booking.
+    if (legacyImportAsked_ || settingValue(QLatin1String(kLegacyImportedKey), false).toBool())
         return;
-    const QByteArray bytes = settings.value(QLatin1String(kLegacyEntriesKey)).toByteArray();
-    // With the database closed the conversion runs again at the next start.
-    if (JournalDb::instance().isOpen())
-        settings.setValue(QLatin1String(kLegacyImportedKey), true);
-    if (bytes.isEmpty())
-        return;
-    QList<LegacyJournalEvent> events = readLegacyJournalEvents(bytes);
-    std::stable_sort(events.begin(), events.end(),
-                     [](const LegacyJournalEvent& a, const LegacyJournalEvent& b) { return a.unixMs < b.unixMs; });
-    if (events.isEmpty())
-        return;
-
-    const int32_t tagId =
-        importTagId(QString::fromLatin1(kLegacyImportTag), Qt::CaseSensitive, int32_t(TagKind::Context));
-    importing_ = true;
-    const qsizetype firstNew = closedList_.size();
-    const QList<QString> keysBefore = openTrips_.keys();
-    const QSet<QString> openBefore(keysBefore.cbegin(), keysBefore.cend());
-    for (const LegacyJournalEvent& event : std::as_const(events)) {
-        recordFill(event.symbol, event.side, event.qty, event.price, 0.0, QString(), 0.0,
-                   QString::fromLatin1(kLegacyAccount), event.unixMs, QString(), QString(), int32_t(FeeSource::None),
-                   QString());
+    const QByteArray bytes = settingValue(QLatin1String(kLegacyEntriesKey)).toByteArray();
+    QList<ImportedFill> fills;
+    for (const LegacyJournalEvent& event : readLegacyJournalEvents(bytes)) {
+        ImportedFill fill;
+        fill.unixMs = event.unixMs;
+        fill.symbol = event.symbol;
+        fill.side = event.side;
+        fill.qty = event.qty;
+        fill.price = event.price;
+        // Its place in the old list: an import cut short by a kill books nothing twice when it runs again.
+        fill.importKey = QStringLiteral("%1@%2").arg(QString::number(fills.size()), QString::number(event.unixMs));
+        fills.append(fill);
     }
-    // Positions the old journal left open are dropped.
-    openTrips_.removeIf([&](const QHash<QString, OpenTrip>::iterator it) { return !openBefore.contains(it.key()); });
-    pendingPlans_.clear();
-
-    const qsizetype added = closedList_.size() - firstNew;
-    finishImportedCloses(firstNew, tagId);
-    importing_ = false;
-    logFormat(LogLevel::Info, "Journal legacy import — {} events → {} round trips", events.size(), added);
-    emit storeReset();
+    // With the database closed the conversion runs again at the next start.
+    const auto markImported = [] {
+        if (JournalDb::instance().isOpen())
+            writeSettingBehind(QLatin1String(kLegacyImportedKey), true);
+    };
+    if (fills.isEmpty()) {
+        markImported();
+        return;
+    }
+    legacyImportAsked_ = true;
+    const qsizetype events = fills.size();
+    // Booked a slice at a time, its closes and tag by the writer; marked done once on disk.
+    importFillsInSlices(fills, QString::fromLatin1(kLegacyAccount), QString::fromLatin1(kLegacyImportTag),
+                        QString::fromLatin1(kLegacySource), this,
+                        [this, events, markImported](const FillImportSummary& summary) {
+                            legacyImportAsked_ = false;
+                            markImported();
+                            logFormat(LogLevel::Info, "Journal legacy import — {} events → {} round trips", events,
+                                      summary.roundTrips);
+                        });
 }
 
 } // namespace veltrane

@@ -29,6 +29,13 @@ public:
         if (store.writer_)
             store.writer_->holdForTests(held);
     }
+    // While held, the recovery file's writes wait; release before anything flushes.
+    static void holdHeldClosesFile(TradeStore& store, bool held)
+    {
+        if (!store.heldFile_)
+            store.postHeldFile([] { return QString(); });
+        store.heldFile_->holdForTests(held);
+    }
     // Without the writer every write is made on the calling thread, as before it runs.
     static void setWriterRunning(TradeStore& store, bool running)
     {
@@ -37,6 +44,25 @@ public:
         else
             store.stopWriter();
     }
+    static bool writerRunning(const TradeStore& store) { return store.writer_ != nullptr; }
+};
+
+// The writer running (or not) while it lives, and as it was before afterwards: tests that
+// share the store leave it as they found it.
+class WriterRunningForTest {
+public:
+    explicit WriterRunningForTest(TradeStore& store, bool running = true)
+        : store_(store), wasRunning_(TradeStoreTestHooks::writerRunning(store))
+    {
+        TradeStoreTestHooks::setWriterRunning(store, running);
+    }
+    ~WriterRunningForTest() { TradeStoreTestHooks::setWriterRunning(store_, wasRunning_); }
+    WriterRunningForTest(const WriterRunningForTest&) = delete;
+    WriterRunningForTest& operator=(const WriterRunningForTest&) = delete;
+
+private:
+    TradeStore& store_;
+    bool wasRunning_;
 };
 
 } // namespace veltrane

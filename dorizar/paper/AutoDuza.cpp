@@ -5,6 +5,7 @@
 #include "marketdata/TradeTick.h"
 #include "paper/PaperZorevavEngine.h"
 #include "services/Logger.h"
+#include "services/SettingsBehind.h"
 #include "voice/AssistantTime.h"
 #include "voice/SpokenNumbers.h"
 
@@ -80,7 +81,7 @@ AutoDuza::AutoDuza(QObject* parent) : QObject(parent)
     registerDuzaTradeMetaType();
     loadRules();
     loadState();
-    model.armed = QSettings().value(QLatin1String(kAutoDuzaArmedSetting), false).toBool();
+    model.armed = settingValue(QLatin1String(kAutoDuzaArmedSetting), false).toBool();
     connect(&clock, &QTimer::timeout, this, &AutoDuza::onClockTick);
     clock.start(kClockMs);
 }
@@ -178,7 +179,7 @@ void AutoDuza::setArmed(bool armed)
     if (armed == model.armed)
         return;
     model.armed = armed;
-    QSettings().setValue(QLatin1String(kAutoDuzaArmedSetting), armed);
+    writeSettingBehind(QLatin1String(kAutoDuzaArmedSetting), armed);
     if (armed) {
         QStringList sessions;
         for (const AutoDuzaSession& session : model.rules.sessions)

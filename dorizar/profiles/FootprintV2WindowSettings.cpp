@@ -1,7 +1,8 @@
 // Stored settings, per-symbol imbalance thresholds, the theme and the cluster test.
 #include "profiles/FootprintV2Window.h"
 
-#include <QSettings>
+#include "services/SettingsBehind.h"
+
 
 #include <algorithm>
 #include <cmath>
@@ -52,17 +53,16 @@ QString FootprintV2Window::imbalanceMinVolumeKey(const QString& symbol)
 
 void FootprintV2Window::loadStoredSettings()
 {
-    const QSettings settings;
-    numbersOnly_ = settings.value(kNumbersOnlyKey, false).toBool();
-    cellView_ = knownCellView(settings.value(kCellViewKey, 0).toInt());
+    // Written by the settings writer: read as last set.
+    numbersOnly_ = settingValue(kNumbersOnlyKey, false).toBool();
+    cellView_ = knownCellView(settingValue(kCellViewKey, 0).toInt());
 }
 
 void FootprintV2Window::loadImbalanceSettings()
 {
-    const QSettings settings;
-    imbalanceRatio_ = boundedRatio(settings.value(imbalanceRatioKey(symbol_), kDefaultImbalanceRatio).toDouble());
+    imbalanceRatio_ = boundedRatio(settingValue(imbalanceRatioKey(symbol_), kDefaultImbalanceRatio).toDouble());
     imbalanceMinVolume_ =
-        boundedMinVolume(settings.value(imbalanceMinVolumeKey(symbol_), kDefaultImbalanceMinVolume).toDouble());
+        boundedMinVolume(settingValue(imbalanceMinVolumeKey(symbol_), kDefaultImbalanceMinVolume).toDouble());
 }
 
 void FootprintV2Window::setNumbersOnly(bool on)
@@ -70,7 +70,7 @@ void FootprintV2Window::setNumbersOnly(bool on)
     if (on == numbersOnly_)
         return;
     numbersOnly_ = on;
-    QSettings().setValue(kNumbersOnlyKey, on);
+    writeSettingBehind(kNumbersOnlyKey, on);
     update();
 }
 
@@ -79,7 +79,7 @@ void FootprintV2Window::setCellView(int view)
     if (view == cellView_ || knownCellView(view) != view)
         return;
     cellView_ = view;
-    QSettings().setValue(kCellViewKey, view);
+    writeSettingBehind(kCellViewKey, view);
     feed_.dirty = true;
     update();
 }
@@ -92,9 +92,7 @@ void FootprintV2Window::setImbalanceSettings(double ratio, double minVolume)
         return;
     imbalanceRatio_ = ratio;
     imbalanceMinVolume_ = minVolume;
-    QSettings settings;
-    settings.setValue(imbalanceRatioKey(symbol_), ratio);
-    settings.setValue(imbalanceMinVolumeKey(symbol_), minVolume);
+    writeSettingsBehind({{imbalanceRatioKey(symbol_), ratio}, {imbalanceMinVolumeKey(symbol_), minVolume}});
     feed_.dirty = true;
     update();
 }

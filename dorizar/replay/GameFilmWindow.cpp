@@ -1144,6 +1144,9 @@ void GameFilmWindow::resetForWindow(const QString& symbol, qint64 fromMs, qint64
     noTapeBadge->setToolTip(translate(QStringLiteral("No ticks recorded for this window — nothing to replay.")));
     drillTagId_ = 0;
     attemptTagId_ = 0;
+    ++tagLoad_;
+    drillTagAsked_ = false;
+    attemptTagAsked_ = false;
     simPosition_ = 0;
     if (mode_ == 1) {
         ensureDrillTag();
@@ -1808,23 +1811,58 @@ void GameFilmWindow::placeSimMarketOrder(bool buy)
     placeSimMarketOrderQty(buy, qtySpin ? qtySpin->value() : 1);
 }
 
-int GameFilmWindow::ensureDrillTag()
+void GameFilmWindow::ensureDrillTag()
 {
-    if (drillTagId_ > 0)
-        return drillTagId_;
-    drillTagId_ = ensureSimTag(TradeStore::instance(), simDrillTagName(fromMs_));
-    return drillTagId_;
+    if (drillTagId_ > 0 || drillTagAsked_)
+        return;
+    drillTagAsked_ = true;
+    requestSimTag(TradeStore::instance(), simDrillTagName(fromMs_), this, [this, load = tagLoad_](int32_t id) {
+        if (load != tagLoad_)
+            return;
+        drillTagAsked_ = false;
+        if (id <= 0)
+            return;
+        drillTagId_ = id;
+        tagClosingTrips(load, &ClosingTrip::drillTagId, id);
+    });
 }
 
-int GameFilmWindow::ensureAttemptTag()
+void GameFilmWindow::ensureAttemptTag()
 {
-    if (attemptTagId_ > 0)
-        return attemptTagId_;
-    attemptTagId_ = ensureSimTag(TradeStore::instance(), simAttemptTagName(fromMs_, attempt_));
+    if (attemptTagId_ > 0 || attemptTagAsked_)
+        return;
+    attemptTagAsked_ = true;
+    // The attempt has its row at once; its tag fills it once the journal made it.
+    noteAttemptTagId(attempt_, 0);
+    const QString name = simAttemptTagName(fromMs_, attempt_);
+    requestSimTag(TradeStore::instance(), name, this, [this, load = tagLoad_, attempt = attempt_](int32_t id) {
+        if (load != tagLoad_)
+            return;
+        attemptTagAsked_ = false;
+        if (id <= 0)
+            return;
+        attemptTagId_ = id;
+        noteAttemptTagId(attempt, id);
+        tagClosingTrips(load, &ClosingTrip::attemptTagId, id);
+        if (scorecardVisible())
+            refreshScorecard();
+    });
+}
+
+void GameFilmWindow::tagClosingTrips(quint64 load, int ClosingTrip::*tag, int id)
+{
+    // Trips that closed while the load's tag was on its way take it when told.
+    for (ClosingTrip& trip : closingTrips_) {
+        if (trip.tagLoad == load && trip.*tag == 0)
+            trip.*tag = id;
+    }
+}
+
+void GameFilmWindow::noteAttemptTagId(int attempt, int32_t id)
+{
     QList<int32_t> ids(attemptTagIds_.cbegin(), attemptTagIds_.cend());
-    noteAttemptTag(ids, attempt_, attemptTagId_);
+    noteAttemptTag(ids, attempt, id);
     attemptTagIds_ = QList<int>(ids.cbegin(), ids.cend());
-    return attemptTagId_;
 }
 
 void GameFilmWindow::attachEvaluation(std::shared_ptr<EvalRun> run, const QStringList& labels)
@@ -2216,7 +2254,7 @@ void GameFilmWindow::onSimFill(const QString& symbol, bool buy, int qty, double 
                      depthClockMs(), QString(), QString(), 0, simBook_);
     const TradeStore::OpenTrip* after = store.openTrip(tripKey);
     if (tripId != 0 && (!after || after->trade.id != tripId))
-        closingTrips_.insert(tripId, ClosingTrip{drillTagId_, attemptTagId_, tripSetup_});
+        closingTrips_.insert(tripId, ClosingTrip{drillTagId_, attemptTagId_, tripSetup_, tagLoad_});
     const qint64 clock = feed_->positionMs();
     simFills_.append(FillMark{clock, price, qty, buy});
     if (evalRun && evalActive_) {

@@ -307,8 +307,11 @@ public:
     void placeSimMarketOrderQty(bool buy, int qty);
     // The window as a library drill: the new drill's id, or empty with the reason in `error`.
     QString saveWindowAsDrill(const QString& name, const QString& note, QString* error);
-    int ensureDrillTag();
-    int ensureAttemptTag();
+    // Ask the journal for the load's tags once; their ids arrive from its writer.
+    void ensureDrillTag();
+    void ensureAttemptTag();
+    // Entry attempt - 1 of the attempts' tags becomes `id` (0: its tag is on its way).
+    void noteAttemptTagId(int attempt, int32_t id);
     int drillTagId() const { return drillTagId_; }
     int attemptTagId() const { return attemptTagId_; }
     // Arms a run without starting a session: the next tape that loads begins the first one.
@@ -497,6 +500,10 @@ private:
     int placeholderBookBuilds_ = 0;
     int drillTagId_ = 0;
     int attemptTagId_ = 0;
+    // Counts the loads; a tag that lands for an earlier one is not this load's.
+    quint64 tagLoad_ = 0;
+    bool drillTagAsked_ = false;
+    bool attemptTagAsked_ = false;
     QString evalRefusal_;
     int evalSessionIndex_ = 0;
     bool evalActive_ = false;
@@ -505,11 +512,14 @@ private:
     // Trips this window's own fills closed, by the id the journal held them under, with the
     // tags and setup of the moment: the journal tells of a close once it is on disk.
     struct ClosingTrip {
-        int drillTagId = 0;
+        int drillTagId = 0; // 0 while the load's tag is on its way
         int attemptTagId = 0;
         DrillSetup setup;
+        quint64 tagLoad = 0;
     };
     QHash<qint64, ClosingTrip> closingTrips_;
+    // The closing trips of that load still without the tag get `id` there.
+    void tagClosingTrips(quint64 load, int ClosingTrip::*tag, int id);
     bool evalCheckPending_ = false;
     QList<FilmMark> moveMarks_;
     QList<VoiceNoteMark> voiceNotes_;

@@ -66,13 +66,15 @@ QString simAttemptTagName(qint64 fromMs, int attempt)
              QString::number(attempt));
 }
 
-int32_t ensureSimTag(TradeStore& store, const QString& name)
+void requestSimTag(TradeStore& store, const QString& name, QObject* receiver, std::function<void(int32_t)> done)
 {
     const QList<JournalTag>& tags = store.tags();
     const auto found = std::find_if(tags.begin(), tags.end(), [&name](const JournalTag& tag) { return tag.name == name; });
-    if (found != tags.end())
-        return found->id;
-    return store.createTag(name, kSimTagKind, kSimTagColour, kSimTagScore);
+    if (found != tags.end()) {
+        done(found->id);
+        return;
+    }
+    store.requestTag(name, kSimTagKind, kSimTagColour, kSimTagScore, receiver, std::move(done));
 }
 
 void noteAttemptTag(QList<int32_t>& ids, int attempt, int32_t tagId)

@@ -5,7 +5,11 @@
 #include <QList>
 #include <QString>
 
+#include <functional>
+
 #include <cstdint>
+
+class QObject;
 
 namespace veltrane {
 
@@ -44,9 +48,10 @@ SimOrderOutcome routeSimOrder(PaperZorevavEngine* paper, const EvalRun* run, con
 QString simDrillTagName(qint64 fromMs);
 QString simAttemptTagName(qint64 fromMs, int attempt);
 
-// The journal tag of exactly that name, made in the Context group when missing; 0 or less
-// when it could not be made (the next call tries again).
-int32_t ensureSimTag(TradeStore& store, const QString& name);
+// Hands `done` the journal tag of exactly that name while `receiver` lives: at once when
+// the journal has it, else once the journal's writer has made it in the Context group;
+// 0 or less when it could not be made (the next call tries again).
+void requestSimTag(TradeStore& store, const QString& name, QObject* receiver, std::function<void(int32_t)> done);
 
 // Entry attempt - 1 of `ids` becomes the attempt's tag, the list grown with zeros to reach it.
 void noteAttemptTag(QList<int32_t>& ids, int attempt, int32_t tagId);

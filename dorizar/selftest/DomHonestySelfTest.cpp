@@ -256,11 +256,12 @@ void footprintCluster(HonestyReport& r)
 
 void removeImbalanceKeys()
 {
-    QSettings settings;
+    QList<SettingChange> removals;
     for (const char* symbol : {"ES", "NQ"}) {
-        settings.remove(FootprintV2Window::imbalanceRatioKey(QString::fromLatin1(symbol)));
-        settings.remove(FootprintV2Window::imbalanceMinVolumeKey(QString::fromLatin1(symbol)));
+        removals.append({FootprintV2Window::imbalanceRatioKey(QString::fromLatin1(symbol)), QVariant()});
+        removals.append({FootprintV2Window::imbalanceMinVolumeKey(QString::fromLatin1(symbol)), QVariant()});
     }
+    storeHarnessSettings(std::move(removals));
 }
 
 void imbalanceThresholds(HonestyReport& r)
@@ -279,11 +280,8 @@ void imbalanceThresholds(HonestyReport& r)
         r.domhonestyCheck(holds(3, 50), QStringLiteral("imb: a different symbol gets its OWN thresholds"));
         footprint.setSymbol(kEs);
         r.domhonestyCheck(holds(5, 200), QStringLiteral("imb: coming back restores the tuned ones"));
-        {
-            QSettings settings;
-            settings.setValue(FootprintV2Window::imbalanceRatioKey(kEs), 0.0);
-            settings.setValue(FootprintV2Window::imbalanceMinVolumeKey(kEs), -5.0);
-        }
+        storeHarnessSettings({{FootprintV2Window::imbalanceRatioKey(kEs), 0.0},
+                              {FootprintV2Window::imbalanceMinVolumeKey(kEs), -5.0}});
         footprint.setSymbol(QStringLiteral("NQ"));
         footprint.setSymbol(kEs);
         r.domhonestyCheck(footprint.imbalanceRatio() >= 1 && footprint.imbalanceMinVolume() >= 0,

@@ -11,6 +11,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <utility>
 #include <unistd.h>
 
 namespace veltrane {
@@ -77,6 +78,12 @@ TemporarySettingsSandbox::~TemporarySettingsSandbox()
 {
     if (folder_.isValid())
         QSettings::setDefaultFormat(QSettings::NativeFormat);
+}
+
+void storeHarnessSettings(QList<SettingChange> changes)
+{
+    writeSettingsBehind(std::move(changes));
+    waitForSettingsBehind();
 }
 
 } // namespace veltrane

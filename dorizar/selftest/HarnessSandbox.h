@@ -4,6 +4,8 @@
 // application name and test-mode standard locations), a throw-away settings store, and
 // the way out that skips teardown.
 
+#include "services/SettingsBehind.h"
+
 #include <QString>
 #include <QTemporaryDir>
 
@@ -30,6 +32,15 @@ bool removeSandboxedFolder(const QString& path);
 // Flushes every C stream and ends the process at once with `status`: no destructors, no
 // event-loop teardown.
 [[noreturn]] void hardExit(int status);
+
+// Sets a mode's settings through the terminal's settings writer, in order behind every
+// change already on its way (a direct write could be overtaken by one of those landing
+// after it), and returns once they are in the file, where a plain QSettings reads them.
+void storeHarnessSettings(QList<SettingChange> changes);
+inline void storeHarnessSetting(const QString& key, const QVariant& value)
+{
+    storeHarnessSettings({{key, value}});
+}
 
 // While alive, every default-constructed QSettings reads and writes an INI file in a
 // temporary folder that is removed afterwards. Inactive when the folder could not be made.

@@ -15,9 +15,7 @@ namespace {
 
 void storeMinimalMode(bool on)
 {
-    QSettings settings;
-    settings.setValue(QLatin1String(kMinimalModeKey), on);
-    settings.sync();
+    storeHarnessSetting(QLatin1String(kMinimalModeKey), on);
 }
 
 bool storedFlag(const char* key)
@@ -37,14 +35,10 @@ int runMinimalTestMode(QCoreApplication* app, std::FILE* out)
         std::fflush(out);
         return 1;
     }
-    {
-        QSettings settings;
-        settings.setValue(QLatin1String(kMinimalModeKey), false);
-        settings.setValue(QLatin1String(SquawkEngine::kEnabledKey), true);
-        settings.setValue(QLatin1String(kAudioBootTheaterKey), true);
-        settings.setValue(QLatin1String(kAudioBootTheaterFullKey), true);
-        settings.sync();
-    }
+    storeHarnessSettings({{QLatin1String(kMinimalModeKey), false},
+                          {QLatin1String(SquawkEngine::kEnabledKey), true},
+                          {QLatin1String(kAudioBootTheaterKey), true},
+                          {QLatin1String(kAudioBootTheaterFullKey), true}});
     SquawkEngine& squawk = SquawkEngine::instance();
     squawk.reloadSettings();
 

@@ -124,9 +124,7 @@ int lastTier(const FakeVoice& v)
 
 void setValue(const char* key, const QVariant& value)
 {
-    QSettings settings;
-    settings.setValue(QLatin1String(key), value);
-    settings.sync();
+    storeHarnessSetting(QLatin1String(key), value);
 }
 
 void checkWords(SquawkReport& r)

@@ -73,8 +73,8 @@ int runTapeCalloutsTestMode(QCoreApplication* app, const QString& selectorValue,
 
     shipWatchTapeSelfTest([&r](bool passed, const QString& label, const QString& detail) { r.check(passed, label, detail); });
 
-    QSettings store;
-    store.remove(QStringLiteral("squawk/tape"));
+    const QString tapeGroup = QStringLiteral("squawk/tape");
+    storeHarnessSetting(tapeGroup, QVariant());
     bool nqOn = false, esOn = false, mnqOn = false, clOn = false;
     const TapeThresholds nq = tapeLaneThresholds(QStringLiteral("NQZ6"), &nqOn);
     tapeLaneThresholds(QStringLiteral("ES"), &esOn);
@@ -82,10 +82,9 @@ int runTapeCalloutsTestMode(QCoreApplication* app, const QString& selectorValue,
     tapeLaneThresholds(QStringLiteral("CL"), &clOn);
     r.check(nqOn && esOn && !mnqOn && !clOn && nq.block_min == 40, QStringLiteral("settings-default-on-for-nq-es-only"));
 
-    store.setValue(QStringLiteral("squawk/tape/CL/block_min"), 20);
-    store.setValue(QStringLiteral("squawk/tape/NQ/block_min"), 60);
-    store.setValue(QStringLiteral("squawk/tape/ES/enabled"), false);
-    store.sync();
+    storeHarnessSettings({{QStringLiteral("squawk/tape/CL/block_min"), 20},
+                          {QStringLiteral("squawk/tape/NQ/block_min"), 60},
+                          {QStringLiteral("squawk/tape/ES/enabled"), false}});
     bool clOverride = false, nqOverride = false, esOverride = true;
     const TapeThresholds cl = tapeLaneThresholds(QStringLiteral("CLX6"), &clOverride);
     const TapeThresholds nq2 = tapeLaneThresholds(QStringLiteral("NQ"), &nqOverride);
@@ -96,8 +95,7 @@ int runTapeCalloutsTestMode(QCoreApplication* app, const QString& selectorValue,
             QStringLiteral("CL on=%1 block=%2 tick=%3 | NQ on=%4 block=%5 sweep=%6 | ES on=%7")
                 .arg(flag(clOverride), shortest(cl.block_min), shortest(cl.tick), flag(nqOverride),
                      shortest(nq2.block_min), shortest(nq2.sweep_min), flag(esOverride)));
-    store.remove(QStringLiteral("squawk/tape"));
-    store.sync();
+    storeHarnessSetting(tapeGroup, QVariant());
 
     const auto event = [](int kind, bool isBuy, double lots, double price, int prices) {
         TapeEvent e;

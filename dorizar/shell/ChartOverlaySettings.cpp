@@ -1,8 +1,8 @@
 #include "shell/ChartOverlaySettings.h"
 
 #include "charts/ChartCanvasV3.h"
+#include "services/SettingsBehind.h"
 
-#include <QSettings>
 
 namespace veltrane {
 namespace {
@@ -29,11 +29,12 @@ constexpr OverlaySwitch kOverlaySwitches[] = {
 
 } // namespace
 
-void applyChartOverlaySettings(const QSettings& settings, ChartCanvasV3* chart)
+void applyChartOverlaySettings(ChartCanvasV3* chart)
 {
+    // The switches are written by the settings writer: read as last set.
     for (const OverlaySwitch& overlay : kOverlaySwitches)
-        (chart->*overlay.apply)(settings.value(QLatin1String(overlay.key), overlay.fallback).toBool());
-    chart->setGammaLadderPos(settings.value(QLatin1String(kOverlayGammaLadderPosKey), kOverlayGammaLadderPosDefault).toInt());
+        (chart->*overlay.apply)(settingValue(QLatin1String(overlay.key), overlay.fallback).toBool());
+    chart->setGammaLadderPos(settingValue(QLatin1String(kOverlayGammaLadderPosKey), kOverlayGammaLadderPosDefault).toInt());
 }
 
 } // namespace veltrane

@@ -2,8 +2,6 @@
 
 // The stored overlay switches every chart dock starts with.
 
-class QSettings;
-
 namespace veltrane {
 
 class ChartCanvasV3;
@@ -28,6 +26,6 @@ inline constexpr bool kOverlayGexDefault = true;
 
 // Heatmap, volume profiles, naked POC, developing value area, bubbles, GEX and the gamma
 // ladder with its position, each from its "overlays/" key or its default.
-void applyChartOverlaySettings(const QSettings& settings, ChartCanvasV3* chart);
+void applyChartOverlaySettings(ChartCanvasV3* chart);
 
 } // namespace veltrane

@@ -7,6 +7,7 @@
 
 #include "audio/SoundEngine.h"
 #include "panels/framework/AliveLayerWidget.h"
+#include "services/SettingsBehind.h"
 #include "shell/AudioToggles.h"
 #include "shell/ShellHelpers.h"
 #include "shell/ShellStatusStripState.h"
@@ -123,12 +124,12 @@ QString translatedAudioText(const char* text)
 
 bool readAudioToggleFlag(const char* key, bool fallback)
 {
-    return QSettings().value(QLatin1String(key), fallback).toBool();
+    return settingValue(QLatin1String(key), fallback).toBool();
 }
 
 void writeAudioToggleFlag(const char* key, bool on)
 {
-    QSettings().setValue(QLatin1String(key), on);
+    writeSettingBehind(QLatin1String(key), on);
 }
 
 SoundEngine& loadedSoundEngine()

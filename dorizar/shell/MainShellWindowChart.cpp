@@ -17,6 +17,7 @@
 #include "marketdata/TimeframeBus.h"
 #include "panels/duzatools/ObjectTreeWindow.h"
 #include "panels/framework/LinkGroupDock.h"
+#include "services/SettingsBehind.h"
 #include "shell/ChartOverlaySettings.h"
 #include "shell/PanelKeys.h"
 #include "shell/ShellChartState.h"
@@ -222,8 +223,7 @@ ads::CDockWidget* MainShellWindow::createChartCanvasV3Dock()
     connect(chart, &ChartCanvasV3::symbolChanged, this,
             [this](const QString& symbol) { onMainChartSymbolChanged(this, symbol); });
 
-    QSettings settings;
-    applyChartOverlaySettings(settings, chart);
+    applyChartOverlaySettings(chart);
 
     dock->setWidget(chart, ads::CDockWidget::AutoScrollArea);
     dock->setFeature(ads::CDockWidget::DockWidgetDeleteOnClose, false);
@@ -258,6 +258,7 @@ ads::CDockWidget* MainShellWindow::createChartCanvasV3Dock()
         chart->setTimeframe(timeframeBus->timeframe());
     }
 
+    const QSettings settings;
     applyChartSettings(settings, chart);
     seedTrendStudy(settings, chart);
 

@@ -9,6 +9,7 @@
 #include "charts/ChartCanvasV3.h"
 #include "dom/DomV2Window.h"
 #include "profiles/FootprintV2Window.h"
+#include "services/SettingsBehind.h"
 #include "shell/ChartPreset.h"
 #include "shell/PanelKeys.h"
 #include "shell/ShellChartState.h"
@@ -177,7 +178,7 @@ void MainShellWindow::saveChartPreset()
     QJsonArray presets = parseUserChartPresets(chartState->userChartPresetsCache);
     presets.append(preset);
     chartState->userChartPresetsCache = serializeUserChartPresets(presets);
-    QSettings().setValue(QLatin1String(kUserChartPresetsKey), chartState->userChartPresetsCache);
+    writeSettingBehind(QLatin1String(kUserChartPresetsKey), chartState->userChartPresetsCache);
     rebuildChartPresetsMenu();
     statusBar()->showMessage(translate(chartPresetText(kChartPresetSavedText)).arg(name), kChartPresetMessageMs);
 }
@@ -202,7 +203,7 @@ void MainShellWindow::manageChartPresets()
         return;
     presets.removeAt(index);
     chartState->userChartPresetsCache = serializeUserChartPresets(presets);
-    QSettings().setValue(QLatin1String(kUserChartPresetsKey), chartState->userChartPresetsCache);
+    writeSettingBehind(QLatin1String(kUserChartPresetsKey), chartState->userChartPresetsCache);
     rebuildChartPresetsMenu();
     statusBar()->showMessage(translate(chartPresetText(kChartPresetDeletedText)).arg(choice), kChartPresetMessageMs);
 }

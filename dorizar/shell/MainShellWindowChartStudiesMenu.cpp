@@ -8,6 +8,7 @@
 #include "charts/ChartCanvasV3.h"
 #include "dom/DomV2Window.h"
 #include "profiles/FootprintV2Window.h"
+#include "services/SettingsBehind.h"
 #include "shell/ChartOverlaySettings.h"
 #include "shell/ChartPreset.h"
 #include "shell/PanelKeys.h"
@@ -195,7 +196,7 @@ void buildCustomStudiesMenu(MainShellWindow* win, QMenuBar& bar)
             buildGammaLadderPositionMenu(win, *menu);
         QAction* action = menu->addAction(QString::fromUtf8(overlay.text));
         action->setCheckable(true);
-        const bool on = settings.value(key, overlay.fallback).toBool();
+        const bool on = settingValue(key, overlay.fallback).toBool();
         action->setChecked(on);
         QObject::connect(action, &QAction::toggled, win, [win, key](bool checked) { win->toggleChartOverlay(key, checked); });
         if (overlay.action)
@@ -209,7 +210,7 @@ void buildCustomStudiesMenu(MainShellWindow* win, QMenuBar& bar)
                 win->marketDockState->footprintV2Window->setGexEnabled(on);
         }
     }
-    win->chartState->userChartPresetsCache = settings.value(QLatin1String(kUserChartPresetsKey)).toByteArray();
+    win->chartState->userChartPresetsCache = settingValue(QLatin1String(kUserChartPresetsKey)).toByteArray();
 
     menu->addSection(QString::fromUtf8(kStudiesDomSection));
     for (const StudiesMenuLadderSwitch& ladderSwitch : kStudiesMenuLadderSwitches) {
@@ -246,8 +247,7 @@ void buildGammaLadderPositionMenu(MainShellWindow* win, QMenu& menu)
 {
     QMenu* positions = menu.addMenu(QString::fromLatin1(kGammaLadderPositionMenuTitle));
     auto* group = new QActionGroup(positions);
-    const int stored =
-        QSettings().value(QLatin1String(kOverlayGammaLadderPosKey), kOverlayGammaLadderPosDefault).toInt();
+    const int stored = settingValue(QLatin1String(kOverlayGammaLadderPosKey), kOverlayGammaLadderPosDefault).toInt();
     for (const GammaLadderPositionEntry& entry : kGammaLadderPositions) {
         QAction* action = positions->addAction(QString::fromLatin1(entry.text));
         action->setCheckable(true);
@@ -325,7 +325,7 @@ void MainShellWindow::toggleChartOverlay(const QString& settingsKey, bool on)
     const StudiesMenuOverlay* overlay = studiesMenuOverlayFor(settingsKey);
     if (!overlay)
         return;
-    QSettings().setValue(settingsKey, on);
+    writeSettingBehind(settingsKey, on);
     for (ChartCanvasV3* chart : everyChart(this))
         (chart->*overlay->apply)(on);
     const bool gex = settingsKey == QLatin1String(kOverlayGexKey);
@@ -341,7 +341,7 @@ void MainShellWindow::toggleChartOverlay(const QString& settingsKey, bool on)
 
 void MainShellWindow::setGammaLadderPosition(int position)
 {
-    QSettings().setValue(QLatin1String(kOverlayGammaLadderPosKey), position);
+    writeSettingBehind(QLatin1String(kOverlayGammaLadderPosKey), position);
     for (ChartCanvasV3* chart : everyChart(this))
         chart->setGammaLadderPos(position);
     // A chosen place means the ladder is wanted: its toggle turns it on everywhere.
@@ -365,7 +365,7 @@ void applyMenuChartOverlays(MainShellWindow* win, ChartCanvasV3* chart)
 {
     if (!chart)
         return;
-    applyChartOverlaySettings(QSettings(), chart);
+    applyChartOverlaySettings(chart);
     for (const StudiesMenuOverlay& overlay : kStudiesMenuOverlays) {
         if (const QAction* action = overlay.action ? (win->*overlay.action).data() : nullptr)
             (chart->*overlay.apply)(action->isChecked());

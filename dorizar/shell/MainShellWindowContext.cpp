@@ -33,6 +33,7 @@
 #include "services/AuthManager.h"
 #include "services/LoginGate.h"
 #include "services/PoolTask.h"
+#include "services/SettingsBehind.h"
 #include "settings/Preferences.h"
 #include "shell/FlowLegsJson.h"
 #include "shell/ShellChartState.h"
@@ -684,7 +685,7 @@ void wireJournalFollowUps(MainShellWindow* win)
     TradeStore::instance().importLegacyEntries();
     restoreSavedPaperBooks(win);
     attachMilestonesOnce();
-    if (QSettings().value(QLatin1String(kAutoDuzaArmedSetting), false).toBool())
+    if (settingValue(QLatin1String(kAutoDuzaArmedSetting), false).toBool())
         startKick(win, "autoDuzaKick", ShellContextState::kAutoDuzaKickMs, [win] { win->ensureAutoDuza(); });
 }
 
@@ -871,7 +872,7 @@ QStringList MainShellWindow::evaluateCockpitVitals(qint64 tradeId, bool atEntry)
     TradeStore& store = TradeStore::instance();
     if (store.isImporting() || !QSettings().value(QLatin1String(kRiskVitalsEnabledKey), true).toBool())
         return {};
-    if (autoDuzaState->autoDuza && QSettings().value(QLatin1String(kAutoDuzaArmedSetting), false).toBool())
+    if (autoDuzaState->autoDuza && settingValue(QLatin1String(kAutoDuzaArmedSetting), false).toBool())
         return {};
     JournalTrade trade;
     if (!store.tradeById(tradeId, trade) || trade.closeMs >= 1 || !isVitalsCountedAccount(trade))
@@ -1248,7 +1249,7 @@ void MainShellWindow::noteVitalsMove(const QString& symbol)
     // Imported fills, the automated duza's own trades and a switched-off vitals say nothing.
     if (TradeStore::instance().isImporting() || !QSettings().value(QLatin1String(kRiskVitalsEnabledKey), true).toBool())
         return;
-    if (autoDuzaState->autoDuza && QSettings().value(QLatin1String(kAutoDuzaArmedSetting), false).toBool())
+    if (autoDuzaState->autoDuza && settingValue(QLatin1String(kAutoDuzaArmedSetting), false).toBool())
         return;
     TradeFilter open;
     open.symbol = symbol.trimmed();

@@ -11,6 +11,7 @@
 #include "marketdata/DorizarGexLevel.h"
 #include "marketdata/MarketRoot.h"
 #include "services/Logger.h"
+#include "services/SettingsBehind.h"
 #include "shell/GammaAutoAlertNote.h"
 #include "shell/ShellHelpers.h"
 #include "ui/Translate.h"
@@ -52,7 +53,7 @@ void MainShellWindow::loadGammaArmedSymbols()
     if (gammaArmedLoaded)
         return;
     gammaArmedLoaded = true;
-    const QStringList saved = QSettings().value(QLatin1String(kGammaArmedSettingKey)).toStringList();
+    const QStringList saved = settingValue(QLatin1String(kGammaArmedSettingKey)).toStringList();
     for (const QString& root : saved) {
         if (!root.isEmpty() && !gammaArmedSymbols.contains(root))
             gammaArmedSymbols.append(root);
@@ -69,7 +70,7 @@ void MainShellWindow::setGammaAlertsArmed(const QString& symbol, bool armed)
         gammaArmedSymbols.append(root);
     if (!armed)
         gammaArmedSymbols.removeAll(root);
-    QSettings().setValue(QLatin1String(kGammaArmedSettingKey), gammaArmedSymbols);
+    writeSettingBehind(QLatin1String(kGammaArmedSettingKey), gammaArmedSymbols);
     if (armed) {
         showStatus(*this, translate(QString::fromUtf8(kGammaAlertsArmedText)).arg(root), kGammaAlertsArmedMs);
         syncGammaAutoAlerts(root);

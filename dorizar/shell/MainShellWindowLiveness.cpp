@@ -12,6 +12,7 @@
 #include "marketdata/WsStreamClient.h"
 #include "panels/framework/AliveLayerWidget.h"
 #include "services/Logger.h"
+#include "services/SettingsBehind.h"
 #include "services/WinShell.h"
 #include "shell/ShellHelpers.h"
 #include "shell/ShellOrderState.h"
@@ -166,7 +167,7 @@ void onStreamDataFlowing(MainShellWindow* win, bool active)
     setFeedStrip(*win, StatusChipState::Down, translate(QString::fromLatin1(kFeedIdleCaption)));
 
     const int64_t nowMs = win->stripState->livenessClock ? win->stripState->livenessClock() : QDateTime::currentMSecsSinceEpoch();
-    const bool enabled = QSettings().value(QLatin1String(kOsNotificationsKey), true).toBool();
+    const bool enabled = settingValue(QLatin1String(kOsNotificationsKey), true).toBool();
     if (!osToastAllowed(nowMs, win->stripState->lastFeedIdleNoticeMs, feedIdleIsExpected(nowMs / 1000), enabled))
         return;
     // Data that never flowed cannot have stopped.

@@ -10,6 +10,7 @@
 #include "marketdata/WsStreamClient.h"
 #include "panels/planning/TrailStopWindow.h"
 #include "paper/PaperZorevavEngine.h"
+#include "services/SettingsBehind.h"
 #include "shell/ShellHelpers.h"
 #include "shell/ShellTradeDockState.h"
 #include "shell/SymbolClassification.h"
@@ -138,7 +139,7 @@ void MainShellWindow::setPaperHedging()
 {
     PaperZorevavEngine* engine = ensurePaperEngine();
     const bool allowed = !engine->hedgingAllowed();
-    QSettings().setValue(QLatin1String(kPaperHedgingAllowedKey), allowed);
+    writeSettingBehind(QLatin1String(kPaperHedgingAllowedKey), allowed);
     engine->setHedgingAllowed(allowed);
     if (orderState->optionsPaperEngine)
         orderState->optionsPaperEngine->setHedgingAllowed(allowed);

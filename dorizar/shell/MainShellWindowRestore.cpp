@@ -645,10 +645,8 @@ void MainShellWindow::finalizeRestore()
 {
     // Light-theme re-tint of authored style sheets: the theme switch does it for every
     // window once it is part of the shell (retintWidgetTree).
-    {
-        QSettings settings;
-        logClassicDrawingsMigration(migrateClassicDrawings(settings, LevelsStore::instance()));
-    }
+    // Written by the levels store's pool thread; logged once on disk.
+    migrateClassicDrawingsAsync(LevelsStore::instance(), this, &logClassicDrawingsMigration);
     QTimer::singleShot(0, this, [this] { invokeShellStage(this, kDeferStartupKicksStage); });
 
     if (!openingLayoutActive && MorningPacketWindow::shouldShowToday()

@@ -1,6 +1,7 @@
 #include "shell/SymbolClassification.h"
 
 #include "marketdata/Symbols.h"
+#include "services/SettingsBehind.h"
 #include "settings/PreferenceKeys.h"
 #include "voice/AssistantTime.h"
 
@@ -35,7 +36,7 @@ CommissionSchedule loadCommissionSchedule()
 
 bool paperHedgingAllowed()
 {
-    return QSettings().value(QLatin1String(kPaperHedgingAllowedKey), false).toBool();
+    return settingValue(QLatin1String(kPaperHedgingAllowedKey), false).toBool();
 }
 
 } // namespace veltrane

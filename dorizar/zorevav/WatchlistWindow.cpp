@@ -28,7 +28,6 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
-#include <QSettings>
 #include <QSortFilterProxyModel>
 #include <QTableView>
 #include <QTimer>
@@ -244,14 +243,13 @@ void WatchlistWindow::buildLayout()
 
 void WatchlistWindow::loadLists()
 {
-    const QSettings settings;
-    QStringList names = settings.value(QLatin1String(kWatchlistListNamesKey)).toStringList();
+    QStringList names = settingValue(QLatin1String(kWatchlistListNamesKey)).toStringList();
     if (names.isEmpty()) {
         // A first start's list is written by the settings writer; read back through
         // settingValue, which sees it on its way.
         const QString first = QString::fromLatin1(kWatchlistDefaultListName);
         names = {first};
-        QStringList legacy = settings.value(QLatin1String(kWatchlistLegacySymbolsKey)).toStringList();
+        QStringList legacy = settingValue(QLatin1String(kWatchlistLegacySymbolsKey)).toStringList();
         if (legacy.isEmpty())
             legacy = defaultSymbols();
         writeSettingsBehind({{watchlistListKey(first), legacy},
@@ -273,11 +271,17 @@ void WatchlistWindow::rebuildListSelector()
 {
     const QSignalBlocker blocker(listSelector_);
     listSelector_->clear();
-    for (const QString& name : settingValue(QLatin1String(kWatchlistListNamesKey)).toStringList())
+    for (const QString& name : listNames())
         listSelector_->addItem(shownListName(name), name);
     const int at = listSelector_->findData(activeList_);
     if (at >= 0)
         listSelector_->setCurrentIndex(at);
+}
+
+QStringList WatchlistWindow::listNames()
+{
+    // The lists are written by the settings writer: read as last set.
+    return settingValue(QLatin1String(kWatchlistListNamesKey)).toStringList();
 }
 
 QStringList WatchlistWindow::setWatchlistSymbols(const QStringList& list)
@@ -299,13 +303,12 @@ void WatchlistWindow::switchList(const QString& name)
 {
     if (name.isEmpty() || name == activeList_)
         return;
-    QSettings settings;
-    if (!settings.value(QLatin1String(kWatchlistListNamesKey)).toStringList().contains(name))
+    if (!listNames().contains(name))
         return;
     activeList_ = name;
-    settings.setValue(QLatin1String(kWatchlistActiveListKey), name);
+    writeSettingBehind(QLatin1String(kWatchlistActiveListKey), name);
     freshness.clear();
-    const QStringList cleaned = setWatchlistSymbols(settings.value(watchlistListKey(name)).toStringList());
+    const QStringList cleaned = setWatchlistSymbols(settingValue(watchlistListKey(name)).toStringList());
     for (const QString& symbol : cleaned) {
         emit symbolAdded(symbol);
         refreshFromEngine(symbol);
@@ -321,17 +324,16 @@ void WatchlistWindow::newList()
                              .trimmed();
     if (!ok || name.isEmpty() || name.contains(QLatin1Char('/')))
         return;
-    QSettings settings;
-    QStringList names = settings.value(QLatin1String(kWatchlistListNamesKey)).toStringList();
+    QStringList names = listNames();
     if (names.contains(name)) {
         switchList(name);
         rebuildListSelector();
         return;
     }
     names.append(name);
-    settings.setValue(QLatin1String(kWatchlistListNamesKey), names);
-    settings.setValue(watchlistListKey(name), QStringList());
-    settings.setValue(QLatin1String(kWatchlistActiveListKey), name);
+    writeSettingsBehind({{QLatin1String(kWatchlistListNamesKey), names},
+                         {watchlistListKey(name), QStringList()},
+                         {QLatin1String(kWatchlistActiveListKey), name}});
     activeList_ = name;
     freshness.clear();
     model_->setRows({});
@@ -347,29 +349,26 @@ void WatchlistWindow::renameActiveList()
         askText(QStringLiteral("Rename watchlist"), QStringLiteral("New name:"), shownListName(current), &ok).trimmed();
     if (name == shownListName(current))
         return;
-    QSettings settings;
-    QStringList names = settings.value(QLatin1String(kWatchlistListNamesKey)).toStringList();
+    QStringList names = listNames();
     if (!ok || name.isEmpty() || name == current || name.contains(QLatin1Char('/')) || names.contains(name)
         || !names.contains(current))
         return;
-    settings.setValue(watchlistListKey(name), settings.value(watchlistListKey(current)).toStringList());
-    settings.remove(watchlistListKey(current));
     std::replace(names.begin(), names.end(), current, name);
-    settings.setValue(QLatin1String(kWatchlistListNamesKey), names);
+    writeSettingsBehind({{watchlistListKey(name), settingValue(watchlistListKey(current)).toStringList()},
+                         {watchlistListKey(current), QVariant()},
+                         {QLatin1String(kWatchlistListNamesKey), names},
+                         {QLatin1String(kWatchlistActiveListKey), name}});
     activeList_ = name;
-    settings.setValue(QLatin1String(kWatchlistActiveListKey), name);
     rebuildListSelector();
 }
 
 void WatchlistWindow::deleteActiveList()
 {
-    QSettings settings;
-    QStringList names = settings.value(QLatin1String(kWatchlistListNamesKey)).toStringList();
+    QStringList names = listNames();
     if (names.size() <= 1)
         return;
-    settings.remove(watchlistListKey(activeList_));
     names.removeAll(activeList_);
-    settings.setValue(QLatin1String(kWatchlistListNamesKey), names);
+    writeSettingsBehind({{watchlistListKey(activeList_), QVariant()}, {QLatin1String(kWatchlistListNamesKey), names}});
     activeList_.clear();
     if (!names.isEmpty())
         switchList(names.first());
@@ -384,7 +383,7 @@ QMenu* WatchlistWindow::makeListMenu(QWidget* parent)
     const QString remove = translate(QStringLiteral("Delete \"%1\"")).arg(shown);
     connect(menu->addAction(rename), &QAction::triggered, this, &WatchlistWindow::renameActiveList);
     QAction* deleteAction = menu->addAction(remove);
-    deleteAction->setEnabled(QSettings().value(QLatin1String(kWatchlistListNamesKey)).toStringList().size() > 1);
+    deleteAction->setEnabled(listNames().size() > 1);
     connect(deleteAction, &QAction::triggered, this, &WatchlistWindow::deleteActiveList);
     return menu;
 }
@@ -400,7 +399,7 @@ void WatchlistWindow::saveActiveList()
 {
     if (!model_ || activeList_.isEmpty())
         return;
-    QSettings().setValue(watchlistListKey(activeList_), symbols());
+    writeSettingBehind(watchlistListKey(activeList_), symbols());
 }
 
 void WatchlistWindow::setTextPrompt(TextPrompt prompt)

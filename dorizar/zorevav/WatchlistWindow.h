@@ -101,6 +101,8 @@ private:
     void buildLayout();
     void loadLists();
     void rebuildListSelector();
+    // The names of the trader's lists, as last set.
+    static QStringList listNames();
     QStringList setWatchlistSymbols(const QStringList& list);
     void saveActiveList();
     void removeModelRow(int modelRow);

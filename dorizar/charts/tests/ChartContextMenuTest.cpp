@@ -2,10 +2,12 @@
 // states, and what choosing an entry does to the chart or which signal it sends.
 #include "ChartOwnerFixture.h"
 #include "DrawingTestSupport.h"
+#include "GuiThreadWorkRecorder.h"
 
 #include "charts/ChartCanvasV3.h"
 #include "marketdata/PriceFormat.h"
 #include "marketdata/SymbolSearchDialog.h"
+#include "services/SettingsBehind.h"
 
 #include <QAction>
 #include <QApplication>
@@ -533,7 +535,10 @@ TEST_F(ChartContextMenuTest, HideTrendPanelComesWithTheTrendStudyAndIsStored)
     QAction* hide = actionAt(*menu, {menuText("Hide Trend Panel")});
     ASSERT_NE(hide, nullptr);
     EXPECT_FALSE(hide->isChecked());
-    hide->trigger();
+    // Stored by the settings writer, never from the GUI thread.
+    EXPECT_EQ(testing_support::settingsFileCallsDuring([&] {
+        hide->trigger();
+    }), 0);
     EXPECT_TRUE(c.trendPanelHidden());
     EXPECT_TRUE(QSettings().value(menuText("chart/trend_panel_hidden")).toBool());
     EXPECT_TRUE(actionAt(*menuAt(plotCentre()), {menuText("Hide Trend Panel")})->isChecked());

@@ -1,6 +1,8 @@
 #include "DrawingTestSupport.h"
+#include "GuiThreadWorkRecorder.h"
 
 #include "journal/DrawingStylePreset.h"
+#include "services/SettingsBehind.h"
 
 #include <QAction>
 #include <QMenu>
@@ -335,7 +337,10 @@ TEST_F(ChartDrawingToolsTest, TheDrawingsMenuAddsAZigZagAndSwitchesTheMagnet)
     EXPECT_EQ(c.drawTool(), ChartCanvasV3::Rect) << "the menu leaves the tool alone";
 
     EXPECT_TRUE(magnet->isChecked()) << "the magnet is on by default";
-    magnet->trigger();
+    // Stored by the settings writer, never from the GUI thread.
+    EXPECT_EQ(testing_support::settingsFileCallsDuring([&] {
+        magnet->trigger();
+    }), 0);
     EXPECT_FALSE(c.magnetOhlc());
     EXPECT_FALSE(QSettings().value(QLatin1String(kMagnetOhlcKey), true).toBool());
 }

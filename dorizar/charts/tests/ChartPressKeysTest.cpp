@@ -4,6 +4,7 @@
 #include "DrawingTestSupport.h"
 
 #include "marketdata/SymbolSearchDialog.h"
+#include "services/SettingsBehind.h"
 
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -419,13 +420,15 @@ TEST_F(ChartPressKeysTest, ArrowsScrollAndZoomTheTimeAxis)
 TEST_F(ChartPressKeysTest, ITogglesTheTrendPanelAndTheChoiceIsStored)
 {
     ChartCanvasV3& c = pressChart();
-    QSettings().setValue(QStringLiteral("chart/trend_panel_hidden"), false);
+    writeSettingBehind(QStringLiteral("chart/trend_panel_hidden"), false);
     const bool before = c.trendPanelHidden();
     EXPECT_TRUE(key(c, Qt::Key_I));
     EXPECT_NE(c.trendPanelHidden(), before);
+    waitForSettingsBehind();
     EXPECT_EQ(QSettings().value(QStringLiteral("chart/trend_panel_hidden")).toBool(), c.trendPanelHidden());
     EXPECT_TRUE(key(c, Qt::Key_I));
     EXPECT_EQ(c.trendPanelHidden(), before);
+    waitForSettingsBehind();
     EXPECT_EQ(QSettings().value(QStringLiteral("chart/trend_panel_hidden")).toBool(), before);
 }
 

@@ -9,6 +9,7 @@
 #include "studies/ChartStudyList.h"
 #include "studies/StudyRegistry.h"
 #include "studies/TrendArchitectStudy.h"
+#include "services/SettingsBehind.h"
 #include "services/tests/GuiThreadWorkRecorder.h"
 
 #include <QCoreApplication>
@@ -401,9 +402,10 @@ TEST_F(ChartStudiesTest, MovingAPaneStepsOverHiddenOnesAndStopsAtTheEnds)
 TEST_F(ChartStudiesTest, TheTrendStudyShowsItsPanelAndContextListsTheOutputs)
 {
     ChartCanvasV3& c = chartWithBars();
-    QSettings().setValue(QStringLiteral("chart/trend_panel_hidden"), true);
+    writeSettingBehind(QStringLiteral("chart/trend_panel_hidden"), true);
     ASSERT_NE(c.addStudy(QStringLiteral("trendarchitect")), 0u);
     EXPECT_FALSE(c.trendPanelHidden());
+    waitForSettingsBehind();
     EXPECT_FALSE(QSettings().value(QStringLiteral("chart/trend_panel_hidden")).toBool());
     EXPECT_TRUE(c.hasStudy(QStringLiteral("trendarchitect")));
     EXPECT_FALSE(c.hasStudy(QStringLiteral("TRENDARCHITECT")));
@@ -424,8 +426,8 @@ TEST_F(ChartStudiesTest, TheTrendStudyShowsItsPanelAndContextListsTheOutputs)
 TEST_F(ChartStudiesTest, TheTrendStudyOnAChartWhosePanelIsShownWritesNoSetting)
 {
     ChartCanvasV3& c = chartWithBars();
-    QSettings().setValue(QStringLiteral("chart/trend_panel_hidden"), false);
-    QSettings().sync();
+    writeSettingBehind(QStringLiteral("chart/trend_panel_hidden"), false);
+    waitForSettingsBehind();
     const QByteArray store = QFileInfo(QSettings().fileName()).absolutePath().toUtf8();
     testing_support::FileCallRecorder recorder;
     ASSERT_NE(c.addStudy(QStringLiteral("trendarchitect")), 0u);
@@ -929,7 +931,7 @@ TEST_F(ChartStudiesPaintTest, ANarrowChartKeepsTheLegendAndTheStatsBoxClearOfThe
 
 TEST_F(ChartStudiesPaintTest, TheHiddenSettingKeepsThePanelOff)
 {
-    QSettings().setValue(QStringLiteral("chart/trend_panel_hidden"), true);
+    writeSettingBehind(QStringLiteral("chart/trend_panel_hidden"), true);
     ChartCanvasV3& c = shownChart();
     c.restoreStudiesJson(QByteArray(R"([{"type":"trendarchitect","pane":0,"vis":true}])"));
     ASSERT_TRUE(c.hasStudy(QStringLiteral("trendarchitect")));

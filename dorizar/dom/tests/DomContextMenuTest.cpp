@@ -1,6 +1,7 @@
 // The ladder's right-click: the armed stop beyond the market, the menu's entries with
 // their checked states and effects, and the columns dialog.
 #include "DomTestSupport.h"
+#include "GuiThreadWorkRecorder.h"
 
 #include <QAction>
 #include <QApplication>
@@ -119,6 +120,28 @@ TEST_F(DomContextMenuTest, TheMenuOffersAnAlertAtTheClickedPriceAndReflectsTheSe
     EXPECT_FALSE(stored(QStringLiteral("dom/size_pct")).isValid());
     findAction(menu.get(), QStringLiteral("Top 5%"))->trigger();
     EXPECT_EQ(stored(QStringLiteral("dom/size_pct")).toInt(), 95);
+}
+
+// A ladder's menu choices are written by the settings writer: the GUI thread makes no call
+// on the settings file, the ladder reads its choice back at once, and the file holds it
+// once the writer lands it.
+TEST_F(DomContextMenuTest, MenuChoicesReachTheSettingsFileOffTheGuiThread)
+{
+    auto window = ladder();
+    window->setSymbol(QStringLiteral("ES"));
+    EXPECT_EQ(testing_support::settingsFileCallsDuring([&] {
+        std::unique_ptr<QMenu> menu = window->buildContextMenu(QPointF(1, 1));
+        findAction(menu.get(), QStringLiteral("4 ticks"))->trigger();
+        findAction(menu.get(), QStringLiteral("Top strip"))->trigger();
+        findAction(menu.get(), QStringLiteral("Keep price centered (chip: CENTER)"))->trigger();
+        // A symbol switched away and back reads the choice as made.
+        window->setSymbol(QStringLiteral("NQ"));
+        window->setSymbol(QStringLiteral("ES"));
+        EXPECT_EQ(window->tickGroup(), 4);
+    }), 0);
+    EXPECT_EQ(stored(QStringLiteral("dom/tick_group/ES")).toInt(), 4);
+    EXPECT_EQ(stored(QStringLiteral("dom/stats_box/placement")).toInt(), 2);
+    EXPECT_TRUE(stored(QStringLiteral("dom/keep_centered")).toBool());
 }
 
 TEST_F(DomContextMenuTest, TheColumnsDialogReordersAndSavesEveryKey)

@@ -7,6 +7,7 @@
 #include "journal/HistoricalTickFetcher.h"
 #include "marketdata/DepthBook.h"
 #include "services/SessionToken.h"
+#include "services/SettingsBehind.h"
 
 #include "IsolatedHomeFixture.h"
 
@@ -15,6 +16,7 @@
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QPainter>
+
 #include <QSettings>
 #include <QTest>
 
@@ -141,8 +143,18 @@ protected:
 
     static void setNow(int64_t ms) { setDepthClockMs(ms); }
 
-    static void store(const QString& key, const QVariant& value) { QSettings().setValue(key, value); }
-    static QVariant stored(const QString& key) { return QSettings().value(key); }
+    // Through the settings writer, behind the changes on their way, and in the file on return.
+    static void store(const QString& key, const QVariant& value)
+    {
+        writeSettingBehind(key, value);
+        waitForSettingsBehind();
+    }
+    // What the settings file holds once every change on its way has landed.
+    static QVariant stored(const QString& key)
+    {
+        waitForSettingsBehind();
+        return QSettings().value(key);
+    }
 
     // History fetches stay off unless asked for, so no test reaches for a backend.
     static std::unique_ptr<DomV2Window> makeWindow(bool historyFetch = false)

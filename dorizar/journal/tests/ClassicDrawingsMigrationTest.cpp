@@ -2,10 +2,17 @@
 
 #include "journal/LevelsStore.h"
 
+#include "services/SettingsBehind.h"
+
+#include "GuiThreadStatements.h"
 #include "IsolatedHomeFixture.h"
 #include "LevelsStoreTestSupport.h"
 
+#include <QFileInfo>
 #include <QSettings>
+#include <QTest>
+
+#include <optional>
 
 #include <gtest/gtest.h>
 
@@ -37,10 +44,15 @@ protected:
     {
         QSettings().setValue(QLatin1String(kClassicDrawingsGroup) + QLatin1Char('/') + key, value);
     }
-    static ClassicMigrationResult migrate()
+    // As the terminal runs it: written by the store's pool thread, its flag by the settings writer.
+    ClassicMigrationResult migrate()
     {
-        QSettings settings;
-        return migrateClassicDrawings(settings, store());
+        std::optional<ClassicMigrationResult> result;
+        QObject receiver;
+        migrateClassicDrawingsAsync(store(), &receiver, [&result](const ClassicMigrationResult& r) { result = r; });
+        EXPECT_TRUE(QTest::qWaitFor([&result] { return result.has_value(); }, 10000));
+        waitForSettingsBehind();
+        return result.value_or(ClassicMigrationResult{});
     }
     static QList<double> pricesOf(const QString& symbol)
     {
@@ -121,6 +133,48 @@ TEST_F(ClassicDrawingsMigrationTest, NothingToMoveStillSetsTheFlag)
     EXPECT_TRUE(migrate().ran);
     EXPECT_TRUE(QSettings().value(QLatin1String(kClassicDrawingsMigratedKey)).toBool());
     EXPECT_FALSE(migrate().ran);
+}
+
+// The move runs none of its statements on the GUI thread, its flag written by the settings
+// writer; a level the trader draws while it is on its way stays as drawn.
+TEST_F(ClassicDrawingsMigrationTest, TheMoveWritesOffTheGuiThreadAndKeepsALevelDrawnMeanwhile)
+{
+    oldValue(QStringLiteral("ES"), R"({"hlevels":[5000.25,5012.5]})");
+    QSettings().sync();
+    LevelObject mine = levelAt(QStringLiteral("ES"), 5012.5);
+    mine.note = QStringLiteral("drawn meanwhile");
+    mine.alert_armed = true;
+    std::optional<ClassicMigrationResult> result;
+    QByteArrayList levelStatements;
+    QByteArrayList settingsFileCalls;
+    const QString settingsFile = QSettings().fileName();
+    int64_t mineId = 0;
+    {
+        const testing_support::GuiThreadStatements gui;
+        QObject receiver;
+        migrateClassicDrawingsAsync(store(), &receiver, [&result](const ClassicMigrationResult& r) { result = r; });
+        mineId = store().upsert(mine);
+        // Only the trader's own drawing is written here.
+        const qsizetype drawn = gui.statements.size();
+        ASSERT_TRUE(QTest::qWaitFor([&result] { return result.has_value(); }, 10000));
+        for (qsizetype i = drawn; i < gui.statements.size(); ++i)
+            levelStatements.append(gui.statements.at(i));
+        waitForSettingsBehind();
+        for (const QByteArray& path : gui.filePaths) {
+            if (path.endsWith(QFileInfo(settingsFile).fileName().toUtf8()))
+                settingsFileCalls.append(path);
+        }
+    }
+    EXPECT_TRUE(levelStatements.isEmpty()) << levelStatements.join('\n').toStdString();
+    EXPECT_TRUE(settingsFileCalls.isEmpty()) << settingsFileCalls.join('\n').toStdString();
+    ASSERT_TRUE(result->ran);
+    EXPECT_EQ(result->moved + result->alreadyThere, 2);
+    const LevelObject kept = store().byId(mineId);
+    EXPECT_EQ(kept.note, QStringLiteral("drawn meanwhile"));
+    EXPECT_TRUE(kept.alert_armed);
+    EXPECT_DOUBLE_EQ(kept.price1, 5012.5);
+    EXPECT_TRUE(pricesOf(QStringLiteral("ES")).contains(5000.25));
+    EXPECT_TRUE(QSettings().value(QLatin1String(kClassicDrawingsMigratedKey)).toBool());
 }
 
 } // namespace

@@ -1,4 +1,5 @@
 #include "journal/DrawingStylePreset.h"
+#include "services/SettingsBehind.h"
 
 #include "IsolatedHomeFixture.h"
 #include "JournalTestSupport.h"
@@ -18,7 +19,7 @@ protected:
 
     static void storeText(const char* text)
     {
-        QSettings().setValue(QLatin1String(kDrawingStylePresetsKey), QString::fromUtf8(text));
+        writeSettingBehind(QLatin1String(kDrawingStylePresetsKey), QString::fromUtf8(text));
     }
 };
 
@@ -37,11 +38,13 @@ TEST_F(DrawingStylePresetTest, SavedListsComeBackEqualInOrderDuplicatesIncluded)
     };
     saveDrawingStylePresets(presets);
     EXPECT_EQ(loadDrawingStylePresets(), presets);
+    waitForSettingsBehind();
     const QString stored = QSettings().value(QLatin1String(kDrawingStylePresetsKey)).toString();
     EXPECT_FALSE(stored.contains(QLatin1Char('\n'))) << "one compact line";
     EXPECT_TRUE(stored.startsWith(QLatin1String("[{")));
 
     saveDrawingStylePresets({});
+    waitForSettingsBehind();
     EXPECT_EQ(QSettings().value(QLatin1String(kDrawingStylePresetsKey)).toString(), QStringLiteral("[]"));
     EXPECT_TRUE(loadDrawingStylePresets().isEmpty());
 }
@@ -70,6 +73,7 @@ TEST_F(DrawingStylePresetTest, TheActiveStyleIsStoredByName)
 {
     setActiveDrawingStyle(QStringLiteral("Bold"));
     EXPECT_EQ(activeDrawingStyle(), QStringLiteral("Bold"));
+    waitForSettingsBehind();
     EXPECT_EQ(QSettings().value(QLatin1String(kDrawingActiveStyleKey)).toString(), QStringLiteral("Bold"));
     setActiveDrawingStyle(QString());
     EXPECT_TRUE(activeDrawingStyle().isEmpty());

@@ -9,6 +9,7 @@
 #include "IsolatedHomeFixture.h"
 #include "JournalStoreFixture.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QDirIterator>
 #include <QFile>
@@ -209,6 +210,8 @@ protected:
         TradeStoreTestHooks::setFailCloseWrites(*store, true);
         closeLong(*store, symbol);
         TradeStoreTestHooks::setFailCloseWrites(*store, false);
+        // Told once the recovery file holds it.
+        store->flushWrites();
         EXPECT_EQ(store->pendingCloseCount(), 1);
         return store->closedTrades().isEmpty() ? JournalTrade() : store->closedTrades().last();
     }
@@ -221,6 +224,7 @@ TEST_F(TradeStoreClosesTest, AHeldCloseKeepsItsProvisionalIdUntilTheRetryWritesI
     const int rowsBefore = storedRowsOf(QStringLiteral("HELD"));
     TradeStoreTestHooks::setFailCloseWrites(*store, true);
     closeLong(*store, QStringLiteral("HELD"));
+    store->flushWrites();
 
     ASSERT_EQ(store->closedTrades().size(), 1);
     const JournalTrade held = store->closedTrades().first();
@@ -417,7 +421,9 @@ TEST_F(TradeStoreClosesTest, EveryHeldCloseIsOnDiskBeforeItIsAnnounced)
         store, &TradeStore::journalPersistBacklogChanged, store, [&] { seenAtSignal << heldFileSymbols(path); });
     TradeStoreTestHooks::setFailCloseWrites(*store, true);
     closeLong(*store, QStringLiteral("DISKA"));
+    store->flushWrites();
     closeLong(*store, QStringLiteral("DISKB"));
+    store->flushWrites();
     QObject::disconnect(backlog);
 
     // Appended one line a close, with no quit in between.
@@ -432,31 +438,41 @@ TEST_F(TradeStoreClosesTest, EveryHeldCloseIsOnDiskBeforeItIsAnnounced)
     // Written closes leave the file; the last one takes it away.
     TradeStoreTestHooks::setFailCloseWrites(*store, false);
     retry(*store);
+    store->flushWrites();
     EXPECT_EQ(store->pendingCloseCount(), 0);
     EXPECT_FALSE(QFile::exists(path));
 }
 
-// The recovery file is written on the GUI thread: the whole first write and each append
-// with its fsync are told to the watcher.
-TEST_F(TradeStoreClosesTest, HeldClosesWrittenOnTheGuiThreadAreTold)
+// The recovery file is written off the GUI thread, the first write whole and each append
+// with its fsync; the GUI thread hears of a held close, and of its close, only once the
+// file holds it.
+TEST_F(TradeStoreClosesTest, HeldClosesAreWrittenOffTheGuiThreadAndToldOnceOnDisk)
 {
-    const testing_support::WorkRecorder recorder;
+    const QString path = TradeStore::heldClosesPath();
+    QSignalSpy backlog(store, &TradeStore::journalPersistBacklogChanged);
+    QSignalSpy closed(store, &TradeStore::tradeClosed);
+    const testing_support::FileCallRecorder calls;
+    TradeStoreTestHooks::holdHeldClosesFile(*store, true);
     TradeStoreTestHooks::setFailCloseWrites(*store, true);
     closeLong(*store, QStringLiteral("DISKA"));
     closeLong(*store, QStringLiteral("DISKB"));
-    std::vector<std::pair<QByteArray, BlockingWork>> fileWork;
-    for (const testing_support::WorkRecorder::Told& told : recorder.told) {
-        if (told.kind != BlockingWork::DatabaseStatement)
-            fileWork.emplace_back(told.caller, told.kind);
-    }
-    const std::vector<std::pair<QByteArray, BlockingWork>> want = {
-        {"writeHeldFile", BlockingWork::FileWrite},
-        {"TradeStore appendHeldLine", BlockingWork::FileWrite},
-        {"TradeStore appendHeldLine", BlockingWork::Fsync},
-    };
-    EXPECT_EQ(fileWork, want);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(store->pendingCloseCount(), 2);
+    EXPECT_TRUE(backlog.isEmpty()) << "told before the recovery file held it";
+    EXPECT_TRUE(closed.isEmpty()) << "its close told before the recovery file held it";
+    EXPECT_FALSE(store->retryingHeldCloses());
+    EXPECT_FALSE(QFile::exists(path));
+
+    TradeStoreTestHooks::holdHeldClosesFile(*store, false);
+    store->flushWrites();
+    EXPECT_EQ(calls.callsOn("journal-held-closes"), 0);
+    EXPECT_EQ(heldFileSymbols(path), QStringList({QStringLiteral("DISKA"), QStringLiteral("DISKB")}));
+    EXPECT_EQ(backlog.size(), 2);
+    EXPECT_EQ(closed.size(), 2);
+    EXPECT_TRUE(store->retryingHeldCloses());
     TradeStoreTestHooks::setFailCloseWrites(*store, false);
     retry(*store);
+    store->flushWrites();
 }
 
 TEST_F(TradeStoreClosesTest, ARefusedCloseIsHeldBeforeItsCloseIsAnnounced)
@@ -585,6 +601,7 @@ TEST_F(TradeStoreClosesTest, AHeldCloseWhoseImportKeyGetsStoredLeavesTheRetry)
     ASSERT_TRUE(recordFill(*store, QStringLiteral("LATE"), "SELL", 1, 101.0, QStringLiteral("out"),
                            QStringLiteral("closes-test"), key, 2000));
     TradeStoreTestHooks::setFailCloseWrites(*store, false);
+    store->flushWrites();
     ASSERT_EQ(store->pendingCloseCount(), 1);
     ASSERT_TRUE(QFile::exists(TradeStore::heldClosesPath()));
     // Another writer stores the same fill meanwhile.
@@ -592,6 +609,7 @@ TEST_F(TradeStoreClosesTest, AHeldCloseWhoseImportKeyGetsStoredLeavesTheRetry)
 
     QSignalSpy backlog(store, &TradeStore::journalPersistBacklogChanged);
     retry(*store);
+    store->flushWrites();
     EXPECT_EQ(store->pendingCloseCount(), 0);
     EXPECT_FALSE(store->retryingHeldCloses());
     ASSERT_EQ(backlog.size(), 1);
@@ -792,6 +810,8 @@ TEST_F(TradeStoreClosesChild, StartWritesTheSavedClose)
 {
     TradeStore& store = TradeStore::instance();
     ASSERT_TRUE(JournalDb::instance().isOpen());
+    // The replay's shrink of the recovery file is written off the GUI thread.
+    store.flushWrites();
     EXPECT_FALSE(QFile::exists(TradeStore::heldClosesPath()));
     EXPECT_EQ(store.pendingCloseCount(), 0);
 
@@ -821,6 +841,7 @@ TEST_F(TradeStoreClosesChild, AReplayedCloseIsSkipped)
 {
     TradeStore& store = TradeStore::instance();
     ASSERT_TRUE(JournalDb::instance().isOpen());
+    store.flushWrites();
     EXPECT_EQ(storedRowsOf(QStringLiteral("RCV")), 1);
     EXPECT_EQ(store.closedTrades().size(), 1);
     EXPECT_EQ(store.pendingCloseCount(), 0);
@@ -859,6 +880,7 @@ TEST_F(TradeStoreClosesChild, ALockedDatabaseHoldsClosesUntilItOpens)
     EXPECT_EQ(store.tags().size(), 21);
 
     closeLong(store, QStringLiteral("LOCK"));
+    store.flushWrites();
     ASSERT_EQ(store.closedTrades().size(), 1);
     const int64_t provisional = store.closedTrades().first().id;
     EXPECT_LT(provisional, 0);
@@ -1058,6 +1080,8 @@ TEST_F(TradeStoreClosesChild, ReplaysAPreparedFile)
 
     TradeStore& store = TradeStore::instance();
     QSignalSpy unreadableSignal(&store, &TradeStore::heldClosesUnreadable);
+    // The replay's shrink of the recovery file is written off the GUI thread.
+    store.flushWrites();
     for (const auto& [symbol, rows] : c.rowsAfter)
         EXPECT_EQ(storedRowsOf(symbol), rows) << symbol.toStdString();
     EXPECT_EQ(store.pendingCloseCount(), 0);

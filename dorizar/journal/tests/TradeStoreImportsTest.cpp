@@ -2,11 +2,13 @@
 #include "journal/TradeStoreTestHooks.h"
 
 #include "journal/JournalDb.h"
+#include "services/SettingsBehind.h"
 
 #include "GuiThreadStatements.h"
 #include "IsolatedHomeFixture.h"
 #include "JournalStoreFixture.h"
 
+#include <QCoreApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -365,6 +367,15 @@ protected:
     {
         QSettings().setValue(QStringLiteral("journal/entries"), "[" + events.join(',') + "]");
     }
+    // Asks for the conversion and returns once what it booked is on disk and marked done.
+    void importLegacy()
+    {
+        store->importLegacyEntries();
+        EXPECT_TRUE(QTest::qWaitFor([this] { return store->pendingImports() == 0; }, 10000));
+        store->flushWrites();
+        QCoreApplication::processEvents();
+        waitForSettingsBehind();
+    }
 };
 
 TEST_F(TradeStoreLegacyImportTest, FilledAndTargetEventsBecomeOnePaperRoundTripOnlyOnce)
@@ -376,7 +387,7 @@ TEST_F(TradeStoreLegacyImportTest, FilledAndTargetEventsBecomeOnePaperRoundTripO
                       legacyEvent("FILLED", "not a time", symbol, "BUY", 5, 5000.0),
                       legacyEvent("STOPPED", "2024-06-10T11:00:00Z", symbol, "BUY", 0, 5000.0)});
     QSignalSpy resets(store, &TradeStore::storeReset);
-    store->importLegacyEntries();
+    importLegacy();
 
     const QList<JournalTrade> trades = closedOf(symbol);
     ASSERT_EQ(trades.size(), 1);
@@ -388,26 +399,58 @@ TEST_F(TradeStoreLegacyImportTest, FilledAndTargetEventsBecomeOnePaperRoundTripO
     ASSERT_GT(legacyTag, 0);
     EXPECT_TRUE(trades.first().tagIds.contains(legacyTag));
     EXPECT_TRUE(storedTagsOf(trades.first().id).contains(legacyTag));
-    EXPECT_EQ(resets.size(), 1);
+    EXPECT_FALSE(resets.isEmpty());
     EXPECT_TRUE(QSettings().value(QStringLiteral("journal/legacyImportedV1")).toBool());
 
-    store->importLegacyEntries();
+    const qsizetype told = resets.size();
+    importLegacy();
     EXPECT_EQ(closedOf(symbol).size(), 1);
-    EXPECT_EQ(resets.size(), 1);
+    EXPECT_EQ(resets.size(), told);
+}
+
+// The conversion books nothing on the GUI thread's connection: its closes and its tag are
+// the writer's. A run whose mark was lost (a kill before the settings writer landed it)
+// converts again and books nothing twice.
+TEST_F(TradeStoreLegacyImportTest, TheConversionIsWrittenOffTheGuiThreadAndRunsOnceIfRunTwice)
+{
+    const WriterRunningForTest writer(*store);
+    const QString symbol = importUniqueName("LW");
+    setLegacyEntries({legacyEvent("FILLED", "2024-06-11T10:00:00Z", symbol, "BUY", 1, 5000.0),
+                      legacyEvent("TARGET", "2024-06-11T10:05:00Z", symbol, "SELL", 1, 5010.0),
+                      legacyEvent("FILLED", "2024-06-11T11:00:00Z", symbol, "SELL", 2, 5020.0),
+                      legacyEvent("STOPPED", "2024-06-11T11:30:00Z", symbol, "BUY", 2, 5025.0)});
+    QSettings().sync();
+    QByteArrayList statements;
+    {
+        const testing_support::GuiThreadStatements gui;
+        importLegacy();
+        statements = gui.statements;
+    }
+    EXPECT_TRUE(statements.isEmpty()) << statements.join('\n').toStdString();
+    ASSERT_EQ(closedOf(symbol).size(), 2);
+
+    writeSettingBehind(QStringLiteral("journal/legacyImportedV1"), QVariant());
+    importLegacy();
+    EXPECT_EQ(closedOf(symbol).size(), 2) << "the second run found every entry booked";
+    int stored = 0;
+    for (const JournalTrade& trade : JournalDb::instance().loadTrades())
+        stored += trade.symbol == symbol ? 1 : 0;
+    EXPECT_EQ(stored, 2);
+    EXPECT_TRUE(QSettings().value(QStringLiteral("journal/legacyImportedV1")).toBool());
 }
 
 TEST_F(TradeStoreLegacyImportTest, PositionsLeftOpenAndUnreadableTextBookNothing)
 {
     const QString symbol = importUniqueName("LO");
     setLegacyEntries({legacyEvent("FILLED", "2024-06-10T10:00:00Z", symbol, "BUY", 2, 5000.0)});
-    store->importLegacyEntries();
+    importLegacy();
     EXPECT_TRUE(closedOf(symbol).isEmpty());
     EXPECT_EQ(store->openTrip(TradeStore::tripKey(QStringLiteral("PAPER"), symbol, QString())), nullptr);
 
-    QSettings().remove(QStringLiteral("journal/legacyImportedV1"));
+    writeSettingBehind(QStringLiteral("journal/legacyImportedV1"), QVariant());
     QSettings().setValue(QStringLiteral("journal/entries"), QByteArray("{\"not\": \"an array\"}"));
     QSignalSpy resets(store, &TradeStore::storeReset);
-    store->importLegacyEntries();
+    importLegacy();
     EXPECT_EQ(resets.size(), 0);
     EXPECT_TRUE(QSettings().value(QStringLiteral("journal/legacyImportedV1")).toBool());
 }

@@ -1,4 +1,5 @@
 #include "journal/TradeStore.h"
+#include "journal/TradeStoreTestHooks.h"
 
 #include "journal/JournalDb.h"
 
@@ -129,6 +130,8 @@ TEST_F(TradeStoreNotesTest, TheDayNoteTextReplacesOnlyTheTextOfThatDay)
 
 TEST_F(TradeStoreNotesTest, NoteWritesReportWhetherTheJournalTookThem)
 {
+    // The refusals are triggers of this thread's connection: the writes are made on it.
+    const WriterRunningForTest hereOnly(*store, false);
     fill("BUY", 100.0);
     fill("SELL", 101.0);
     const int64_t closedId = store->closedTrades().last().id;

@@ -6,6 +6,7 @@
 #include "marketdata/DepthBook.h"
 #include "marketdata/TradeTick.h"
 #include "paper/PaperZorevavEngine.h"
+#include "services/SettingsBehind.h"
 
 #include "AutoDuzaTestSupport.h"
 #include "IsolatedHomeFixture.h"
@@ -212,7 +213,7 @@ TEST_F(AutoDuzaTest, ConstructionReadsTheRulesTheLeashTheExportPathAndTheArmedFl
     QSettings settings;
     settings.setValue(QStringLiteral("autodesk/rules"), QStringLiteral(R"({"qty":3,"costPts":0.5,"tick":99})"));
     settings.setValue(QStringLiteral("autodesk/export_path"), QStringLiteral("  /tmp/x.json "));
-    settings.setValue(QStringLiteral("autodesk/armed"), true);
+    writeSettingBehind(QStringLiteral("autodesk/armed"), true);
     const testing_support::ScopedEnv leash("VELTRANE_AUTODESK_SESSIONS", "cash");
     AutoDuza& d = make(false);
     EXPECT_EQ(d.rules().qty, 3);
@@ -240,6 +241,7 @@ TEST_F(AutoDuzaTest, ArmingTwiceSpeaksOnceAndDisarmingCancelsTheRestingEntries)
     EXPECT_EQ(lines, QStringList{QStringLiteral(
                          "Duza armed — paper, 1 contract: asia 18:00–26:59, london 03:00–09:25, cash 09:30–15:55.")});
     EXPECT_EQ(spoken, QStringList{QStringLiteral("I've got your levels. I'll call the crosses.")});
+    waitForSettingsBehind();
     EXPECT_TRUE(QSettings().value(QStringLiteral("autodesk/armed")).toBool());
     d.flushState();
     EXPECT_TRUE(QFileInfo::exists(AutoDuza::statePath()));
@@ -251,6 +253,7 @@ TEST_F(AutoDuzaTest, ArmingTwiceSpeaksOnceAndDisarmingCancelsTheRestingEntries)
     d.setArmed(false);
     EXPECT_TRUE(engine->ordersFor(QStringLiteral("ES")).isEmpty());
     EXPECT_TRUE(said(QStringLiteral("Duza disarmed — resting orders cancelled; an open trade keeps its bracket.")));
+    waitForSettingsBehind();
     EXPECT_FALSE(QSettings().value(QStringLiteral("autodesk/armed")).toBool());
     EXPECT_EQ(d.statusLine(), QStringLiteral("SIM · disarmed"));
 }
@@ -339,7 +342,7 @@ TEST_F(AutoDuzaTest, OnlyAnArmedRestartCancelsItsOwnRestingEntriesByTheirIds)
         const QJsonObject resting{{QStringLiteral("key"), QStringLiteral("put_wall")},
                                   {QStringLiteral("orderId"), double(own)}};
         writeFile(AutoDuza::statePath(), compact(stateFileWith({}, {cashDayWithPutWall({resting})})));
-        QSettings().setValue(QStringLiteral("autodesk/armed"), armed);
+        writeSettingBehind(QStringLiteral("autodesk/armed"), armed);
         lines.clear();
         duza = std::make_unique<AutoDuza>();
         QObject::connect(duza.get(), &AutoDuza::logLine, [this](const QString& line) { lines.append(line); });
@@ -782,7 +785,7 @@ TEST_F(AutoDuzaTest, AnUnparseableStateFileIsCopiedAsideAndReplacedByTheFirstSav
         d.setArmed(true);
         d.flushState();
         EXPECT_TRUE(QJsonDocument::fromJson(readAll(AutoDuza::statePath())).isObject()) << "a fresh file";
-        QSettings().remove(QStringLiteral("autodesk/armed"));
+        writeSettingBehind(QStringLiteral("autodesk/armed"), QVariant());
     }
 }
 

@@ -2,8 +2,10 @@
 
 #include "marketdata/SymbolSearchDialog.h"
 #include "marketdata/WorkspaceBuildService.h"
+#include "services/SettingsBehind.h"
 
 #include "FootprintTestSupport.h"
+#include "GuiThreadWorkRecorder.h"
 #include "TestNumbers.h"
 
 #include <QApplication>
@@ -294,6 +296,7 @@ TEST_F(FootprintV2WindowTest, ImbalanceThresholdsArePerSymbolAndSurviveANewWindo
     EXPECT_EQ(window->imbalanceMinVolume(), 50);
 
     window->setImbalanceSettings(5, 200);
+    waitForSettingsBehind();
     EXPECT_EQ(QSettings().value("footprint/imb_ratio/ES").toDouble(), 5);
     EXPECT_EQ(QSettings().value("footprint/imb_min_vol/ES").toDouble(), 200);
 
@@ -311,6 +314,7 @@ TEST_F(FootprintV2WindowTest, ImbalanceThresholdsArePerSymbolAndSurviveANewWindo
     another->setImbalanceSettings(0.5, -1);
     EXPECT_EQ(another->imbalanceRatio(), 3);
     EXPECT_EQ(another->imbalanceMinVolume(), 50);
+    waitForSettingsBehind();
     EXPECT_EQ(QSettings().value("footprint/imb_ratio/ES").toDouble(), 3);
     EXPECT_EQ(QSettings().value("footprint/imb_min_vol/ES").toDouble(), 50);
 }
@@ -318,7 +322,10 @@ TEST_F(FootprintV2WindowTest, ImbalanceThresholdsArePerSymbolAndSurviveANewWindo
 TEST_F(FootprintV2WindowTest, CellViewAndNumbersOnlyAreStoredOnAChange)
 {
     auto window = makeWindow();
-    window->setCellView(2);
+    // Through the settings writer: the GUI thread makes no call on the settings file.
+    EXPECT_EQ(testing_support::settingsFileCallsDuring([&] {
+        window->setCellView(2);
+    }), 0);
     EXPECT_EQ(window->cellView(), 2);
     EXPECT_EQ(QSettings().value("footprint/cell_view").toInt(), 2);
     window->setCellView(7);
@@ -326,6 +333,7 @@ TEST_F(FootprintV2WindowTest, CellViewAndNumbersOnlyAreStoredOnAChange)
 
     QTest::keyClick(window.get(), Qt::Key_N);
     EXPECT_TRUE(window->numbersOnly());
+    waitForSettingsBehind();
     EXPECT_TRUE(QSettings().value("footprint/numbersOnly").toBool());
     EXPECT_TRUE(makeWindow()->numbersOnly()) << "read back at construction";
 

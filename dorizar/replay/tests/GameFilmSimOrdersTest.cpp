@@ -4,6 +4,8 @@
 
 #include "IsolatedHomeFixture.h"
 #include "audio/SoundEngine.h"
+#include "journal/TradeStoreTestHooks.h"
+#include "journal/tests/GuiThreadStatements.h"
 #include "journal/tests/JournalTestSupport.h"
 #include "marketdata/DepthBook.h"
 #include "paper/PaperZorevavEngine.h"
@@ -165,12 +167,16 @@ TEST_F(GameFilmSimOrdersTest, EveryLoadTagsItsDayAndAttemptInTheJournal)
     };
     GameFilmWindow film(nullptr, true);
     film.resetForWindow(QStringLiteral("ES"), simDrillFromMs(), simDrillFromMs() + 60'000, QString());
+    // The tags' ids arrive once the journal's writer made them.
+    TradeStore::instance().flushWrites();
     ASSERT_GT(film.drillTagId(), 0);
     ASSERT_GT(film.attemptTagId(), 0);
     EXPECT_EQ(tagName(film.drillTagId()), QStringLiteral("SIM 2026-09-21"));
     EXPECT_EQ(tagName(film.attemptTagId()), QStringLiteral("SIM 2026-09-21 09:30 #1"));
     EXPECT_EQ(film.attemptTagIds(), QList<int>{film.attemptTagId()});
-    EXPECT_EQ(film.ensureAttemptTag(), film.attemptTagId());
+    const int known = film.attemptTagId();
+    film.ensureAttemptTag();
+    EXPECT_EQ(film.attemptTagId(), known);
 
     // The same window again finds its tags by name.
     const int drill = film.drillTagId();
@@ -184,6 +190,31 @@ TEST_F(GameFilmSimOrdersTest, EveryLoadTagsItsDayAndAttemptInTheJournal)
     GameFilmWindow review(nullptr, false);
     review.resetForWindow(QStringLiteral("ES"), simDrillFromMs() + 86'400'000, simDrillFromMs() + 86'460'000, QString());
     EXPECT_EQ(review.drillTagId(), 0);
+}
+
+// A drill's tags are made by the journal's writer: a load runs none of their statements on
+// the GUI thread, and their ids arrive once the writer made them.
+TEST_F(GameFilmSimOrdersTest, ALoadsTagsAreMadeOffTheGuiThread)
+{
+    TradeStore& store = TradeStore::instance();
+    const WriterRunningForTest writer(store);
+    // A day no other test tags: both tags are new.
+    const qint64 from = simDrillFromMs() + 2 * 86'400'000;
+    GameFilmWindow film(nullptr, true);
+    QByteArrayList tagStatements;
+    {
+        const testing_support::GuiThreadStatements statements;
+        film.resetForWindow(QStringLiteral("ES"), from, from + 60'000, QString());
+        store.flushWrites();
+        for (const QByteArray& statement : statements.statements) {
+            if (statement.toLower().contains("tag"))
+                tagStatements.append(statement);
+        }
+    }
+    EXPECT_TRUE(tagStatements.isEmpty()) << tagStatements.join('\n').toStdString();
+    EXPECT_GT(film.drillTagId(), 0);
+    EXPECT_GT(film.attemptTagId(), 0);
+    EXPECT_EQ(film.attemptTagIds(), QList<int>{film.attemptTagId()});
 }
 
 } // namespace

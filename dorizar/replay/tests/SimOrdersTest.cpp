@@ -135,11 +135,18 @@ TEST_F(SimOrdersTest, DrillAndAttemptTagsAreNamedFromTheWindowsLocalStart)
 TEST_F(SimOrdersTest, TagsAreFoundByExactNameOrMadeInTheContextGroup)
 {
     TradeStore& store = testing_support::journalTestStore();
+    // The id as it arrives, once the writer made the tag.
+    const auto simTag = [&store](const QString& name) {
+        int32_t id = 0;
+        requestSimTag(store, name, &store, [&id](int32_t made) { id = made; });
+        store.flushWrites();
+        return id;
+    };
     const QString name = QStringLiteral("SIM 2026-09-21 09:30 #1");
-    const int32_t made = ensureSimTag(store, name);
+    const int32_t made = simTag(name);
     ASSERT_GT(made, 0);
-    EXPECT_EQ(ensureSimTag(store, name), made) << "the same window reuses its tag";
-    const int32_t other = ensureSimTag(store, QStringLiteral("SIM 2026-09-21 09:30 #10"));
+    EXPECT_EQ(simTag(name), made) << "the same window reuses its tag";
+    const int32_t other = simTag(QStringLiteral("SIM 2026-09-21 09:30 #10"));
     EXPECT_GT(other, 0);
     EXPECT_NE(other, made) << "a longer name is another tag";
     const QList<JournalTag>& tags = store.tags();

@@ -4,16 +4,21 @@
 
 #include "CapturedStream.h"
 
+#include "voice/SquawkEngine.h"
+
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QDeadlineTimer>
+#include <QSemaphore>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
 #include <cstdio>
+#include <thread>
 
 namespace veltrane {
 namespace {
@@ -98,6 +103,34 @@ TEST(CollectedReportTest, ReplacesAnEarlierReportFile)
     ASSERT_TRUE(report.finish(QStringLiteral("done")));
     ASSERT_TRUE(old.open(QIODevice::ReadOnly));
     EXPECT_EQ(old.readAll(), QByteArray("PASS x\ndone\n"));
+}
+
+// A mode's voice choice is made behind a change of the terminal's still on its way: it
+// lands after that one, never overtaken by it.
+TEST(HarnessSettingsTest, AModesSettingLandsAfterAChangeAlreadyOnItsWay)
+{
+    const TemporarySettingsSandbox sandbox;
+    ASSERT_TRUE(sandbox.isActive());
+    const QString voiceKey = QLatin1String(SquawkEngine::kVoiceKey);
+    // The writer is held in a first batch's report; the terminal's change waits behind it.
+    QSemaphore gate;
+    writeSettingsBehind({{QStringLiteral("harness/hold"), 1}}, [&gate](bool) { gate.acquire(); });
+    writeSettingBehind(voiceKey, QStringLiteral("system"));
+
+    QSemaphore stored;
+    std::thread mode([&] {
+        storeHarnessSetting(voiceKey, QStringLiteral("espeak"));
+        stored.release();
+    });
+    // Until the mode has written its value, or handed it to the writer.
+    const QDeadlineTimer deadline(10000);
+    while (!stored.tryAcquire(1, 5) && settingValue(voiceKey).toString() != QLatin1String("espeak")
+           && !deadline.hasExpired()) {
+    }
+    gate.release();
+    mode.join();
+    waitForSettingsBehind();
+    EXPECT_EQ(QSettings().value(voiceKey).toString(), QStringLiteral("espeak"));
 }
 
 TEST(HarnessSandboxTest, StoresLiveUnderTheHarnessNameApartFromTheUsersOwn)

@@ -3,9 +3,13 @@
 // What the GUI-thread watcher was told while a test ran.
 
 #include "services/GuiThreadWork.h"
+#include "services/SettingsBehind.h"
 
 #include <QByteArray>
+#include <QFileInfo>
+#include <QSettings>
 
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -55,6 +59,17 @@ public:
 
     std::vector<WorkRecorder::Told> calls;
 };
+
+// The file calls the GUI thread makes on the settings file while `act` runs and until the
+// settings writer has landed every change handed to it.
+inline int settingsFileCallsDuring(const std::function<void()>& act)
+{
+    const QByteArray settingsFile = QFileInfo(QSettings().fileName()).fileName().toUtf8();
+    const FileCallRecorder calls;
+    act();
+    waitForSettingsBehind();
+    return calls.callsOn(settingsFile);
+}
 
 // The file calls on the GUI thread whose path holds `pathPart`, each with the program's
 // functions that made it: "path: kind by caller".

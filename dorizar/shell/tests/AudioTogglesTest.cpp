@@ -3,6 +3,7 @@
 
 #include "audio/SoundEngine.h"
 #include "panels/framework/AliveLayerWidget.h"
+#include "services/SettingsBehind.h"
 #include "shell/AudioToggles.h"
 #include "shell/ShellHelpers.h"
 #include "shell/ShellStatusStripState.h"
@@ -294,7 +295,7 @@ TEST_F(AudioTogglesTest, TheUiSoundButtonSwitchesClicksTabsAndMenusTogether)
 
 TEST_F(AudioTogglesTest, TheSoundMenuOffersBedLaunchSoundSquawkAndNotifications)
 {
-    QSettings().setValue(QLatin1String(SoundEngine::kBootTheaterKey), false);
+    writeSettingBehind(QLatin1String(SoundEngine::kBootTheaterKey), false);
     const auto shell = makeShell();
 
     std::unique_ptr<QMenu> menu(buildUiSoundMenu(shell.get()));
@@ -317,9 +318,11 @@ TEST_F(AudioTogglesTest, TheSoundMenuOffersBedLaunchSoundSquawkAndNotifications)
               QStringLiteral("Ambient bed ARMED — silent until you assign a bed in the Sound Lab, then it starts"));
 
     entry(menu.get(), QStringLiteral("Launch sound (808 power-on)"))->trigger();
+    waitForSettingsBehind();
     EXPECT_TRUE(QSettings().value(QLatin1String(SoundEngine::kBootTheaterKey)).toBool());
 
     entry(menu.get(), QStringLiteral("Dorizar notifications"))->trigger();
+    waitForSettingsBehind();
     EXPECT_FALSE(QSettings().value(QLatin1String(kOsNotificationsKey), true).toBool());
     EXPECT_EQ(message(*shell),
               QStringLiteral("Dorizar notifications off — the terminal keeps its own status strip"));

@@ -17,6 +17,7 @@
 #include "ui/ToastManager.h"
 #include "voice/SquawkEngine.h"
 #include "voice/tests/SquawkTestVoice.h"
+#include "services/SettingsBehind.h"
 
 #include "BackendStandin.h"
 #include "ShellTestSupport.h"
@@ -134,6 +135,7 @@ TEST_F(AutoDuzaWiringTest, ArmedFromTheDockTheDuzaRestsItsEntriesOnTheShellsPape
     testing_support::SquawkTestRig squawk;
     arm->click();
     ASSERT_TRUE(duza->isArmed());
+    waitForSettingsBehind();
     EXPECT_TRUE(QSettings().value(QStringLiteral("autodesk/armed")).toBool());
     EXPECT_TRUE(squawk.drain().contains(QStringLiteral("I've got your levels. I'll call the crosses.")));
 

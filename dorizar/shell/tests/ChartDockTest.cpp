@@ -25,6 +25,7 @@
 #include "panels/framework/LinkGroupDock.h"
 #include "panels/duzatools/ObjectTreeWindow.h"
 #include "replay/GameFilmWindow.h"
+#include "services/SettingsBehind.h"
 #include "shell/LiveSoundCues.h"
 #include "shell/ShellChartState.h"
 #include "shell/ShellMarketDockState.h"
@@ -39,6 +40,7 @@
 #include "HeldReplayTicks.h"
 #include "ShellTestSupport.h"
 #include "TestHttpServer.h"
+#include "GuiThreadWorkRecorder.h"
 
 #include <DockAreaWidget.h>
 #include <DockManager.h>
@@ -939,6 +941,7 @@ TEST_F(ChartDockTest, StudiesMenuChecksFollowTheChartWithoutWritingTheSwitches)
     EXPECT_FALSE(shell->gexLevelsAction->isChecked());
     EXPECT_TRUE(shell->volumeProfileAction->isChecked());
     EXPECT_TRUE(shell->clusterBubblesAction->isChecked());
+    waitForSettingsBehind();
     EXPECT_FALSE(QSettings().contains(QStringLiteral("overlays/heatmap"))) << "a check that follows is no toggle";
     EXPECT_FALSE(chart->isHeatmapEnabled());
 }
@@ -955,7 +958,10 @@ TEST_F(ChartDockTest, OverlayToggleWritesItsKeyAndReachesEveryChartAndForGexTheL
     auto* ladder = qobject_cast<DomV2Window*>(ladderDock->widget());
     ASSERT_TRUE(extra && ladder);
 
-    shell->heatmapAction->setChecked(false);
+    // The switch reaches the settings file through the settings writer, not from here.
+    EXPECT_EQ(testing_support::settingsFileCallsDuring([&] {
+        shell->heatmapAction->setChecked(false);
+    }), 0);
     EXPECT_FALSE(chart->isHeatmapEnabled());
     EXPECT_FALSE(extra->isHeatmapEnabled());
     EXPECT_EQ(QSettings().value(QStringLiteral("overlays/heatmap")), QVariant(false));
@@ -966,6 +972,7 @@ TEST_F(ChartDockTest, OverlayToggleWritesItsKeyAndReachesEveryChartAndForGexTheL
     EXPECT_FALSE(chart->isGexEnabled());
     EXPECT_FALSE(extra->isGexEnabled());
     EXPECT_FALSE(ladder->isGexEnabled());
+    waitForSettingsBehind();
     EXPECT_EQ(QSettings().value(QStringLiteral("overlays/gex")), QVariant(false));
 }
 
@@ -979,6 +986,7 @@ TEST_F(ChartDockTest, ANewExtraChartTakesTheLiveMarksOfHeatmapAndGexOverTheStore
     emit chart->studiesMenuRequested(QPoint(40, 40));
     shell->customStudiesMenu->hide();
     ASSERT_FALSE(shell->heatmapAction->isChecked());
+    waitForSettingsBehind();
     ASSERT_FALSE(QSettings().contains(QStringLiteral("overlays/heatmap")));
     auto* first = qobject_cast<ChartCanvasV3*>(shell->openExtraChartDock(QStringLiteral("NQ"), QString())->widget());
     ASSERT_NE(first, nullptr);
@@ -987,8 +995,8 @@ TEST_F(ChartDockTest, ANewExtraChartTakesTheLiveMarksOfHeatmapAndGexOverTheStore
     EXPECT_TRUE(first->isVolumeProfileEnabled()) << "the other switches still come from the keys";
 
     // The other way round: keys off, marks on.
-    QSettings().setValue(QStringLiteral("overlays/heatmap"), false);
-    QSettings().setValue(QStringLiteral("overlays/gex"), false);
+    writeSettingBehind(QStringLiteral("overlays/heatmap"), false);
+    writeSettingBehind(QStringLiteral("overlays/gex"), false);
     {
         const QSignalBlocker quietHeatmap(shell->heatmapAction);
         const QSignalBlocker quietGex(shell->gexLevelsAction);

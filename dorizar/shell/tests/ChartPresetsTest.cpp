@@ -3,6 +3,7 @@
 #include "charts/ChartCanvasV3.h"
 #include "dom/DomV2Window.h"
 #include "profiles/FootprintV2Window.h"
+#include "services/SettingsBehind.h"
 #include "shell/ChartPreset.h"
 #include "shell/PanelOpenKeys.h"
 #include "shell/ShellMarketDockState.h"
@@ -75,6 +76,7 @@ private:
 
 QJsonArray storedUserPresets()
 {
+    waitForSettingsBehind();
     return QJsonDocument::fromJson(QSettings().value(QLatin1String(kUserChartPresetsKey)).toByteArray()).array();
 }
 
@@ -137,7 +139,7 @@ TEST_F(ChartPresetsTest, MenuListsBuiltInsThenLabelledSavedPresetsThenSaveAndMan
 {
     const QJsonArray stored{QJsonObject{{"label", "Mine"}}, QJsonObject{{"timeframe", "5m"}}, 42,
                             QJsonObject{{"label", ""}}, QJsonObject{{"label", "Second"}}};
-    QSettings().setValue(QLatin1String(kUserChartPresetsKey), QJsonDocument(stored).toJson(QJsonDocument::Compact));
+    writeSettingBehind(QLatin1String(kUserChartPresetsKey), QJsonDocument(stored).toJson(QJsonDocument::Compact));
     restartShell();
 
     QStringList expected = builtInLabels();
@@ -153,7 +155,7 @@ TEST_F(ChartPresetsTest, MenuListsBuiltInsThenLabelledSavedPresetsThenSaveAndMan
 
 TEST_F(ChartPresetsTest, MalformedStoreListsNoSavedPresetsAndTheNextSaveReplacesIt)
 {
-    QSettings().setValue(QLatin1String(kUserChartPresetsKey), QByteArray("{\"label\":\"not a list\""));
+    writeSettingBehind(QLatin1String(kUserChartPresetsKey), QByteArray("{\"label\":\"not a list\""));
     restartShell();
     EXPECT_EQ(presetsMenuTexts().size(), builtInLabels().size() + 3) << "no separator for an empty list";
 
@@ -190,6 +192,7 @@ TEST_F(ChartPresetsTest, MacroSwingSetsTheDailyChartTwoEmasAndTurnsTheHeatmapOff
     EXPECT_TRUE(chart->isVolumeProfileEnabled());
     EXPECT_FALSE(chart->isGexEnabled()) << "GEX is kept";
     EXPECT_FALSE(shell->heatmapAction->isChecked()) << "the menu checks follow the chart";
+    waitForSettingsBehind();
     EXPECT_FALSE(QSettings().contains(QStringLiteral("overlays/heatmap"))) << "a preset writes no switch";
     EXPECT_EQ(shell->statusBar()->currentMessage(), QStringLiteral("Applied chart preset \"Macro Swing\""));
     EXPECT_FALSE(shell->layoutChangeInProgress);
@@ -320,6 +323,7 @@ TEST_F(ChartPresetsTest, SavingNeedsAChartAndANameAndStoresTheChartAsItIs)
     ASSERT_EQ(noChart.seen.size(), 1);
     EXPECT_EQ(noChart.seen.first().title, QStringLiteral("Chart Presets"));
     EXPECT_EQ(noChart.seen.first().label, QStringLiteral("Open a chart first, then save it as a preset."));
+    waitForSettingsBehind();
     EXPECT_FALSE(QSettings().contains(QLatin1String(kUserChartPresetsKey)));
 
     ChartCanvasV3* chart = openMainChart();
@@ -330,6 +334,7 @@ TEST_F(ChartPresetsTest, SavingNeedsAChartAndANameAndStoresTheChartAsItIs)
         ASSERT_EQ(answerer.seen.size(), 1);
         EXPECT_EQ(answerer.seen.first().title, QStringLiteral("Save Chart Preset"));
         EXPECT_EQ(answerer.seen.first().label, QStringLiteral("Preset name:"));
+        waitForSettingsBehind();
         EXPECT_FALSE(QSettings().contains(QLatin1String(kUserChartPresetsKey))) << "cancel or a blank name";
     }
 
@@ -394,7 +399,7 @@ TEST_F(ChartPresetsTest, SavingOneNameTwiceListsBothAndDeletingRemovesTheEarlier
 TEST_F(ChartPresetsTest, DeletingKeepsUnlabelledElementsInTheStore)
 {
     const QJsonArray stored{QJsonObject{{"timeframe", "5m"}}, QJsonObject{{"label", "Gone"}}};
-    QSettings().setValue(QLatin1String(kUserChartPresetsKey), QJsonDocument(stored).toJson(QJsonDocument::Compact));
+    writeSettingBehind(QLatin1String(kUserChartPresetsKey), QJsonDocument(stored).toJson(QJsonDocument::Compact));
     restartShell();
     ChartPresetPromptAnswerer deleting({QStringLiteral("Gone")});
     shell->manageChartPresets();

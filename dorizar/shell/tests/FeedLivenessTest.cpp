@@ -15,6 +15,7 @@
 #include "marketdata/TickEvent.h"
 #include "marketdata/WsStreamClient.h"
 #include "panels/framework/AliveLayerWidget.h"
+#include "services/SettingsBehind.h"
 #include "services/WinShell.h"
 #include "shell/MessageMonitorLog.h"
 #include "shell/MidiDeck.h"
@@ -226,7 +227,7 @@ TEST_F(FeedLivenessTest, FeedIdleNoticeOnlyWhenDataHadFlowedOutsideTheQuietHours
         shell->stripState->feedHasFlowed = false;
         shell->stripState->lastFeedIdleNoticeMs = 0;
         notices.clear();
-        QSettings().setValue(QLatin1String(kOsNotificationsKey), c.notificationsOn);
+        writeSettingBehind(QLatin1String(kOsNotificationsKey), c.notificationsOn);
         nowMs = c.atMs;
         if (c.flowedFirst) {
             emit shell->streamClient->dataFlowing(true);

@@ -11,6 +11,7 @@
 #include "panels/gamma/GexProfileWindow.h"
 #include "services/AuthManager.h"
 #include "services/Logger.h"
+#include "services/SettingsBehind.h"
 #include "shell/GammaAutoAlertNote.h"
 #include "shell/ShellContextState.h"
 #include "shell/ShellMarketDockState.h"
@@ -126,6 +127,7 @@ TEST_F(GammaAutoAlertsTest, ArmingFromTheGammaWindowPlacesFiveAlertsOnTheSidesOf
     ASSERT_NE(shell->marketDockState->gexProfileWindow, nullptr);
     emit shell->marketDockState->gexProfileWindow->gammaAlertsToggled(QStringLiteral("ESZ5"), true);
 
+    waitForSettingsBehind();
     EXPECT_EQ(QSettings().value(QStringLiteral("gamma/armedSymbols")).toStringList(), QStringList{"ES"});
     EXPECT_EQ(shell->statusBar()->currentMessage(),
               QString::fromUtf8("Gamma level alerts armed — ES · walls, zero-γ, expected move · they follow the book"));
@@ -253,6 +255,7 @@ TEST_F(GammaAutoAlertsTest, DisarmingRemovesOnlyTheRootsAutomaticAlerts)
 
     shell->setGammaAlertsArmed(QStringLiteral("ES"), false);
 
+    waitForSettingsBehind();
     EXPECT_TRUE(QSettings().value(QStringLiteral("gamma/armedSymbols")).toStringList().isEmpty());
     EXPECT_EQ(shell->statusBar()->currentMessage(), QString::fromUtf8("Gamma level alerts disarmed — ES"));
     QStringList left;

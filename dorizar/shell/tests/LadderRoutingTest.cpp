@@ -10,6 +10,7 @@
 #include "marketdata/SymbolBus.h"
 #include "paper/PaperZorevavEngine.h"
 #include "shell/SymbolClassification.h"
+#include "services/SettingsBehind.h"
 
 #include "RecordedSession.h"
 #include "ShellTestSupport.h"
@@ -237,7 +238,7 @@ TEST_F(LadderRoutingTest, PaperBookStartsWithTheHedgingSetting)
 {
     for (const bool allowed : {false, true}) {
         SCOPED_TRACE(allowed ? "hedging" : "netting");
-        QSettings().setValue(QLatin1String(kPaperHedgingAllowedKey), allowed);
+        writeSettingBehind(QLatin1String(kPaperHedgingAllowedKey), allowed);
         MainShellWindow fresh(nullptr, nullptr, nullptr, true);
         EXPECT_EQ(fresh.ensurePaperEngine()->hedgingAllowed(), allowed);
     }

@@ -30,6 +30,7 @@
 #include "panels/quant/SpreadChartWindow.h"
 #include "paper/PaperZorevavEngine.h"
 #include "services/BackendAddress.h"
+#include "services/SettingsBehind.h"
 #include "engine/EngineHandle.h"
 #include "shell/ShellMarketDockState.h"
 #include "shell/ShellPanelState.h"
@@ -462,7 +463,7 @@ TEST_F(MarketLadderDocksTest, PinnedGammaSymbolRetitlesWatchesPreloadsAndShowsIt
     test::TestHttpServer backend;
     ASSERT_TRUE(backend.listen());
     qputenv("VELTRANE_BACKEND_URL", backend.baseUrl().toUtf8());
-    QSettings().setValue(QStringLiteral("gamma/armedSymbols"), QStringList{QStringLiteral("NQ")});
+    writeSettingBehind(QStringLiteral("gamma/armedSymbols"), QStringList{QStringLiteral("NQ")});
 
     shell->onAddGexProfilePanel();
     GexProfileWindow* gamma = shell->marketDockState->gexProfileWindow;

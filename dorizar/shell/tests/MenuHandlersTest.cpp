@@ -19,6 +19,7 @@
 #include "marketdata/SnapshotStore.h"
 #include "marketdata/SymbolBus.h"
 #include "marketdata/SymbolSearchDialog.h"
+#include "services/SettingsBehind.h"
 #include "services/UpdateChecker.h"
 #include "services/WinShell.h"
 #include "studies/ChartStudyList.h"
@@ -655,10 +656,12 @@ TEST_F(MenuHandlersTest, ChoosingAGammaLadderPlaceTurnsTheLadderOnEverywhere)
     studiesEntry(QStringLiteral("Gamma &Ladder"))->trigger();
     EXPECT_FALSE(shell->chartCanvas->isGammaLadderEnabled());
     EXPECT_FALSE(extra->isGammaLadderEnabled());
+    waitForSettingsBehind();
     EXPECT_FALSE(QSettings().value(QStringLiteral("overlays/gammaLadder")).toBool());
 
     QMenu* positions = submenu(top(QStringLiteral("Custom &Studies")), QStringLiteral("Gamma Ladder Position"));
     entry(positions, QStringLiteral("Center (full)"))->trigger();
+    waitForSettingsBehind();
     EXPECT_EQ(QSettings().value(QStringLiteral("overlays/gammaLadderPos")).toInt(), 1);
     EXPECT_TRUE(studiesEntry(QStringLiteral("Gamma &Ladder"))->isChecked());
     EXPECT_TRUE(QSettings().value(QStringLiteral("overlays/gammaLadder")).toBool());
@@ -690,6 +693,7 @@ TEST_F(MenuHandlersTest, AnOverlayToggleReachesTheMainAndEveryExtraChart)
         QAction* action = studiesEntry(QString::fromLatin1(c.text));
         const bool target = !action->isChecked();
         action->trigger();
+        waitForSettingsBehind();
         EXPECT_EQ(QSettings().value(QLatin1String(c.key)).toBool(), target) << c.text;
         EXPECT_EQ((shell->chartCanvas->*c.isOn)(), target) << c.text;
         EXPECT_EQ((extra->*c.isOn)(), target) << c.text;
@@ -795,6 +799,7 @@ TEST_F(MenuHandlersTest, EverySwitchIsStoredAndReachesEveryChartAndLadderOfTheWo
         for (int flip = 0; flip < 2; ++flip) {
             const bool target = !action->isChecked();
             action->trigger();
+            waitForSettingsBehind();
             EXPECT_EQ(QSettings().value(QLatin1String(overlay.key)).toBool(), target) << overlay.text;
             for (const ChartCanvasV3* chart : charts)
                 EXPECT_EQ((chart->*overlay.isOn)(), target) << overlay.text << " chart " << charts.indexOf(chart);

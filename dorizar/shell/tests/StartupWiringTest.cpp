@@ -15,6 +15,7 @@
 #include "services/KeychainBackend.h"
 #include "services/LoginGate.h"
 #include "services/SessionToken.h"
+#include "services/SettingsBehind.h"
 #include "shell/LiveSoundCues.h"
 #include "ui/ToastManager.h"
 #include "voice/CalloutLog.h"
@@ -156,12 +157,8 @@ TEST_F(FullStartupWiringTest, TheAutomatedDuzaIsMadeOnceFourSecondsAfterTheWirin
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        QSettings settings;
-        if (c.armed.isValid())
-            settings.setValue(QStringLiteral("autodesk/armed"), c.armed);
-        else
-            settings.remove(QStringLiteral("autodesk/armed"));
-        settings.sync();
+        // Set as the terminal sets it, through the settings writer.
+        writeSettingBehind(QStringLiteral("autodesk/armed"), c.armed);
 
         auto shell = std::make_unique<MainShellWindow>(nullptr, nullptr, nullptr, false);
         QTimer* kick = kickTimer(*shell, "autoDuzaKick");
@@ -221,8 +218,8 @@ TEST_F(FullStartupWiringTest, KicksAndTimersOfTheMarketContextRunOnTheirSchedule
     EXPECT_TRUE(shell->contextState->contextRefreshTimer->isActive() && !shell->contextState->contextRefreshTimer->isSingleShot());
     EXPECT_EQ(shell->contextState->contextRefreshTimer->interval(), 60000);
     // The old journal's entries are converted at start; the marker says so once the database opened.
-    EXPECT_EQ(QSettings().value(QStringLiteral("journal/legacyImportedV1"), false).toBool(),
-              JournalDb::instance().isOpen());
+    // Marked through the settings writer: read as last set.
+    EXPECT_EQ(settingValue(QStringLiteral("journal/legacyImportedV1"), false).toBool(), JournalDb::instance().isOpen());
 
     const int before = shell->marketDockState->symbolContextRefreshes;
     kickTimer(*shell, "contextRefreshKick")->start(0);
@@ -399,8 +396,8 @@ TEST_F(StartupHandlersTest, MilestonesAreAttachedOncePerProcess)
     wireJournalFollowUps(&second);
     wireJournalFollowUps(shell.get());
     EXPECT_TRUE(TradeMilestones::instance().attached());
-    EXPECT_EQ(QSettings().value(QStringLiteral("journal/legacyImportedV1"), false).toBool(),
-              JournalDb::instance().isOpen());
+    // Marked through the settings writer: read as last set.
+    EXPECT_EQ(settingValue(QStringLiteral("journal/legacyImportedV1"), false).toBool(), JournalDb::instance().isOpen());
 
     TradeMilestones& milestones = TradeMilestones::instance();
     milestones.reset();

@@ -1,6 +1,7 @@
 #include "shell/SymbolClassification.h"
 
 #include "brokers/RithmicSessionConfig.h"
+#include "services/SettingsBehind.h"
 
 #include "ShellTestApp.h"
 
@@ -133,9 +134,9 @@ TEST_F(TradingSettingsTest, CommissionScheduleIsReadAfreshFromItsKey)
 TEST_F(TradingSettingsTest, PaperHedgingIsOffUnlessAllowed)
 {
     EXPECT_FALSE(paperHedgingAllowed());
-    QSettings().setValue(QLatin1String(kPaperHedgingAllowedKey), true);
+    writeSettingBehind(QLatin1String(kPaperHedgingAllowedKey), true);
     EXPECT_TRUE(paperHedgingAllowed());
-    QSettings().setValue(QLatin1String(kPaperHedgingAllowedKey), false);
+    writeSettingBehind(QLatin1String(kPaperHedgingAllowedKey), false);
     EXPECT_FALSE(paperHedgingAllowed());
 }
 

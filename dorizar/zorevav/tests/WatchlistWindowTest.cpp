@@ -13,6 +13,7 @@
 #include "ui/Translate.h"
 
 #include "BackendStandin.h"
+#include "GuiThreadWorkRecorder.h"
 #include "IsolatedHomeFixture.h"
 
 #include <QApplication>
@@ -39,6 +40,20 @@
 namespace veltrane {
 namespace {
 
+// The lists are written by the settings writer: what the file holds once it landed.
+QVariant storedSetting(const QString& key)
+{
+    waitForSettingsBehind();
+    return QSettings().value(key);
+}
+
+// Set as the terminal sets it, behind the changes on their way, and in the file on return.
+void storeSetting(const QString& key, const QVariant& value)
+{
+    writeSettingBehind(key, value);
+    waitForSettingsBehind();
+}
+
 using testing_support::ScopedEnv;
 
 constexpr int64_t kWatchNowMs = 1'790'000'000'000;  // 2026-09-21 14:13:20 UTC
@@ -57,7 +72,7 @@ QApplication& watchlistWindowTestApp()
 
 QStringList watchlistStoredList(const QString& name)
 {
-    return QSettings().value(QStringLiteral("watchlist/list/%1").arg(name)).toStringList();
+    return storedSetting(QStringLiteral("watchlist/list/%1").arg(name)).toStringList();
 }
 
 QByteArray watchlistQuoteBody(const QJsonArray& quotes)
@@ -114,8 +129,8 @@ protected:
 
     static void useLists(const QStringList& names, const QString& active)
     {
-        QSettings().setValue(QStringLiteral("watchlist/list_names"), names);
-        QSettings().setValue(QStringLiteral("watchlist/active_list"), active);
+        storeSetting(QStringLiteral("watchlist/list_names"), names);
+        storeSetting(QStringLiteral("watchlist/active_list"), active);
     }
 
     QString cell(const QString& symbol, int column) const
@@ -148,8 +163,8 @@ TEST_F(WatchlistWindowTest, FirstRunWritesTheDefaultListOfTwentyOneSymbols)
     // The first run's list is written by the settings writer.
     waitForSettingsBehind();
     EXPECT_EQ(watchlistStoredList(QStringLiteral("Default")), WatchlistWindow::defaultSymbols());
-    EXPECT_EQ(QSettings().value(QStringLiteral("watchlist/list_names")).toStringList(), QStringList{"Default"});
-    EXPECT_EQ(QSettings().value(QStringLiteral("watchlist/active_list")).toString(), QStringLiteral("Default"));
+    EXPECT_EQ(storedSetting(QStringLiteral("watchlist/list_names")).toStringList(), QStringList{"Default"});
+    EXPECT_EQ(storedSetting(QStringLiteral("watchlist/active_list")).toString(), QStringLiteral("Default"));
     EXPECT_EQ(panel.initialSymbols, WatchlistWindow::defaultSymbols());
     EXPECT_EQ(panel.windowTitle(), QStringLiteral("Watchlist"));
     auto* frozen = panel.table()->findChild<QTableView*>(QStringLiteral("frozenColumnView"));
@@ -160,13 +175,13 @@ TEST_F(WatchlistWindowTest, FirstRunWritesTheDefaultListOfTwentyOneSymbols)
 TEST_F(WatchlistWindowTest, ALegacyListMovesUnderDefaultAndIsWrittenBackCleaned)
 {
     const QStringList legacy{QStringLiteral(" aapl "), QStringLiteral("ES"), QStringLiteral("aapl"), QString()};
-    QSettings().setValue(QStringLiteral("watchlist/symbols"), legacy);
+    storeSetting(QStringLiteral("watchlist/symbols"), legacy);
     WatchlistWindow& panel = open();
     const QStringList cleaned{QStringLiteral("AAPL"), QStringLiteral("ES")};
     EXPECT_EQ(panel.symbols(), cleaned);
     waitForSettingsBehind();
     EXPECT_EQ(watchlistStoredList(QStringLiteral("Default")), cleaned);
-    EXPECT_EQ(QSettings().value(QStringLiteral("watchlist/symbols")).toStringList(), legacy) << "left in place";
+    EXPECT_EQ(storedSetting(QStringLiteral("watchlist/symbols")).toStringList(), legacy) << "left in place";
 }
 
 // The built-in list shows its name in the trader's language, while the stored name and key
@@ -176,8 +191,8 @@ TEST_F(WatchlistWindowTest, TheDefaultListIsShownTranslatedAndStoredByItsEnglish
     const auto restoreEnglish = qScopeGuard([] { setLanguage(QStringLiteral("en")); });
     setLanguage(QStringLiteral("de"));
     useLists({QStringLiteral("Default"), QStringLiteral("Other")}, QStringLiteral("Other"));
-    QSettings().setValue(QStringLiteral("watchlist/list/Default"), QStringList{QStringLiteral("CL")});
-    QSettings().setValue(QStringLiteral("watchlist/list/Other"), QStringList{QStringLiteral("GC")});
+    storeSetting(QStringLiteral("watchlist/list/Default"), QStringList{QStringLiteral("CL")});
+    storeSetting(QStringLiteral("watchlist/list/Other"), QStringList{QStringLiteral("GC")});
     WatchlistWindow& panel = open();
     QComboBox* selector = panel.listSelector();
     ASSERT_EQ(selector->count(), 2);
@@ -187,23 +202,23 @@ TEST_F(WatchlistWindowTest, TheDefaultListIsShownTranslatedAndStoredByItsEnglish
     selector->setCurrentIndex(0);
     EXPECT_EQ(panel.activeList(), QStringLiteral("Default"));
     EXPECT_EQ(panel.symbols(), QStringList{QStringLiteral("CL")});
-    EXPECT_EQ(QSettings().value(QStringLiteral("watchlist/active_list")).toString(), QStringLiteral("Default"));
+    EXPECT_EQ(storedSetting(QStringLiteral("watchlist/active_list")).toString(), QStringLiteral("Default"));
 
     answer = QStringLiteral("Standard");
     panel.renameActiveList();
     EXPECT_EQ(panel.activeList(), QStringLiteral("Default")) << "the shown name given back renames nothing";
-    EXPECT_EQ(QSettings().value(QStringLiteral("watchlist/list_names")).toStringList(),
+    EXPECT_EQ(storedSetting(QStringLiteral("watchlist/list_names")).toStringList(),
               (QStringList{QStringLiteral("Default"), QStringLiteral("Other")}));
 }
 
 TEST_F(WatchlistWindowTest, AnActiveListThatNamesNoListShowsTheFirstWithoutRewritingTheKey)
 {
     useLists({QStringLiteral("Main"), QStringLiteral("Other")}, QStringLiteral("Gone"));
-    QSettings().setValue(QStringLiteral("watchlist/list/Main"), QStringList{QStringLiteral("CL")});
+    storeSetting(QStringLiteral("watchlist/list/Main"), QStringList{QStringLiteral("CL")});
     WatchlistWindow& panel = open();
     EXPECT_EQ(panel.activeList(), QStringLiteral("Main"));
     EXPECT_EQ(panel.symbols(), QStringList{QStringLiteral("CL")});
-    EXPECT_EQ(QSettings().value(QStringLiteral("watchlist/active_list")).toString(), QStringLiteral("Gone"));
+    EXPECT_EQ(storedSetting(QStringLiteral("watchlist/active_list")).toString(), QStringLiteral("Gone"));
     EXPECT_EQ(panel.listSelector()->count(), 2);
     EXPECT_EQ(panel.listSelector()->currentText(), QStringLiteral("Main"));
 }
@@ -211,14 +226,14 @@ TEST_F(WatchlistWindowTest, AnActiveListThatNamesNoListShowsTheFirstWithoutRewri
 TEST_F(WatchlistWindowTest, NewListRefusesBadNamesAndSwitchesToAnExistingOne)
 {
     useLists({QStringLiteral("Main"), QStringLiteral("Other")}, QStringLiteral("Main"));
-    QSettings().setValue(QStringLiteral("watchlist/list/Other"), QStringList{QStringLiteral("GC")});
+    storeSetting(QStringLiteral("watchlist/list/Other"), QStringList{QStringLiteral("GC")});
     WatchlistWindow& panel = open();
-    const QStringList before = QSettings().value(QStringLiteral("watchlist/list_names")).toStringList();
+    const QStringList before = storedSetting(QStringLiteral("watchlist/list_names")).toStringList();
     for (const std::optional<QString>& refused : {std::optional<QString>(), std::optional<QString>("  "),
                                                   std::optional<QString>("a/b")}) {
         answer = refused;
         panel.newList();
-        EXPECT_EQ(QSettings().value(QStringLiteral("watchlist/list_names")).toStringList(), before);
+        EXPECT_EQ(storedSetting(QStringLiteral("watchlist/list_names")).toStringList(), before);
         EXPECT_EQ(panel.activeList(), QStringLiteral("Main"));
     }
 
@@ -232,14 +247,15 @@ TEST_F(WatchlistWindowTest, NewListRefusesBadNamesAndSwitchesToAnExistingOne)
     panel.newList();
     EXPECT_EQ(panel.activeList(), QStringLiteral("Fresh"));
     EXPECT_EQ(panel.model()->rowCount(), 0);
-    EXPECT_EQ(QSettings().value(QStringLiteral("watchlist/list_names")).toStringList().last(), QStringLiteral("Fresh"));
+    EXPECT_EQ(storedSetting(QStringLiteral("watchlist/list_names")).toStringList().last(), QStringLiteral("Fresh"));
+    waitForSettingsBehind();
     EXPECT_TRUE(QSettings().contains(QStringLiteral("watchlist/list/Fresh")));
 }
 
 TEST_F(WatchlistWindowTest, RenameRefusesItsOwnNameATakenNameAndASlash)
 {
     useLists({QStringLiteral("Main"), QStringLiteral("Other")}, QStringLiteral("Main"));
-    QSettings().setValue(QStringLiteral("watchlist/list/Main"), QStringList{QStringLiteral("ES")});
+    storeSetting(QStringLiteral("watchlist/list/Main"), QStringList{QStringLiteral("ES")});
     WatchlistWindow& panel = open();
     for (const char* refused : {"Main", "Other", "x/y", " "}) {
         answer = QString::fromLatin1(refused);
@@ -249,11 +265,12 @@ TEST_F(WatchlistWindowTest, RenameRefusesItsOwnNameATakenNameAndASlash)
     answer = QStringLiteral("Index futures");
     panel.renameActiveList();
     EXPECT_EQ(panel.activeList(), QStringLiteral("Index futures"));
-    EXPECT_EQ(QSettings().value(QStringLiteral("watchlist/list_names")).toStringList(),
+    EXPECT_EQ(storedSetting(QStringLiteral("watchlist/list_names")).toStringList(),
               (QStringList{QStringLiteral("Index futures"), QStringLiteral("Other")}));
     EXPECT_EQ(watchlistStoredList(QStringLiteral("Index futures")), QStringList{QStringLiteral("ES")});
+    waitForSettingsBehind();
     EXPECT_FALSE(QSettings().contains(QStringLiteral("watchlist/list/Main")));
-    EXPECT_EQ(QSettings().value(QStringLiteral("watchlist/active_list")).toString(), QStringLiteral("Index futures"));
+    EXPECT_EQ(storedSetting(QStringLiteral("watchlist/active_list")).toString(), QStringLiteral("Index futures"));
 }
 
 TEST_F(WatchlistWindowTest, DeleteIsOfferedOnlyWithTwoListsAndSwitchesToTheOther)
@@ -264,8 +281,8 @@ TEST_F(WatchlistWindowTest, DeleteIsOfferedOnlyWithTwoListsAndSwitchesToTheOther
     EXPECT_EQ(single->actions().at(0)->text(), QStringLiteral("Rename \"Default\"…"));
     EXPECT_FALSE(single->actions().at(1)->isEnabled());
 
-    QSettings().setValue(QStringLiteral("watchlist/list_names"), QStringList{"Default", "Metals"});
-    QSettings().setValue(QStringLiteral("watchlist/list/Metals"), QStringList{"gc", "SI"});
+    storeSetting(QStringLiteral("watchlist/list_names"), QStringList{"Default", "Metals"});
+    storeSetting(QStringLiteral("watchlist/list/Metals"), QStringList{"gc", "SI"});
     std::unique_ptr<QMenu> two(panel.makeListMenu(nullptr));
     ASSERT_TRUE(two->actions().at(1)->isEnabled());
     QSignalSpy added(&panel, &WatchlistWindow::symbolAdded);
@@ -275,6 +292,7 @@ TEST_F(WatchlistWindowTest, DeleteIsOfferedOnlyWithTwoListsAndSwitchesToTheOther
     EXPECT_EQ(panel.symbols(), (QStringList{QStringLiteral("GC"), QStringLiteral("SI")}));
     ASSERT_EQ(added.size(), 2);
     EXPECT_EQ(added.at(0).at(0).toString(), QStringLiteral("GC"));
+    waitForSettingsBehind();
     EXPECT_FALSE(QSettings().contains(QStringLiteral("watchlist/list/Default")));
     EXPECT_EQ(watchlistStoredList(QStringLiteral("Metals")), (QStringList{"gc", "SI"})) << "a switch cleans the table only";
 }
@@ -302,14 +320,17 @@ TEST_F(WatchlistWindowTest, AddingCanonicalisesOnceAndAlwaysEmptiesTheField)
 TEST_F(WatchlistWindowTest, DeleteKeyOnTheTableRemovesTheCurrentRowAndSavesTheList)
 {
     useLists({QStringLiteral("Main")}, QStringLiteral("Main"));
-    QSettings().setValue(QStringLiteral("watchlist/list/Main"), QStringList{"ES", "NQ", "CL"});
+    storeSetting(QStringLiteral("watchlist/list/Main"), QStringList{"ES", "NQ", "CL"});
     WatchlistWindow& panel = open();
     panel.show();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&panel));
     panel.noteSymbolData(QStringLiteral("NQ"), FreshnessKind::LiveTick, kWatchNowMs);
     panel.table()->setFocus();
     panel.table()->setCurrentIndex(panel.table()->model()->index(1, 0));
-    QTest::keyClick(panel.table(), Qt::Key_Delete);
+    // Saved by the settings writer, never from the GUI thread.
+    EXPECT_EQ(testing_support::settingsFileCallsDuring([&] {
+        QTest::keyClick(panel.table(), Qt::Key_Delete);
+    }), 0);
     EXPECT_EQ(panel.symbols(), (QStringList{QStringLiteral("ES"), QStringLiteral("CL")}));
     EXPECT_EQ(watchlistStoredList(QStringLiteral("Main")), (QStringList{"ES", "CL"}));
     EXPECT_FALSE(panel.freshness.contains(QStringLiteral("NQ")));
@@ -318,7 +339,7 @@ TEST_F(WatchlistWindowTest, DeleteKeyOnTheTableRemovesTheCurrentRowAndSavesTheLi
 TEST_F(WatchlistWindowTest, PickingARowAnnouncesItsSymbol)
 {
     useLists({QStringLiteral("Main")}, QStringLiteral("Main"));
-    QSettings().setValue(QStringLiteral("watchlist/list/Main"), QStringList{"ES", "NQ"});
+    storeSetting(QStringLiteral("watchlist/list/Main"), QStringList{"ES", "NQ"});
     WatchlistWindow& panel = open();
     QSignalSpy picked(&panel, &WatchlistWindow::currentSymbolChanged);
     panel.table()->setCurrentIndex(panel.table()->model()->index(1, 4));
@@ -329,7 +350,7 @@ TEST_F(WatchlistWindowTest, PickingARowAnnouncesItsSymbol)
 TEST_F(WatchlistWindowTest, SortingPutsUnpricedRowsFirstAndTheSymbolColumnByText)
 {
     useLists({QStringLiteral("Main")}, QStringLiteral("Main"));
-    QSettings().setValue(QStringLiteral("watchlist/list/Main"), QStringList{"NQ", "AAPL", "ES"});
+    storeSetting(QStringLiteral("watchlist/list/Main"), QStringList{"NQ", "AAPL", "ES"});
     WatchlistWindow& panel = open();
     panel.model()->setLastPrice(panel.model()->rowForSymbol(QStringLiteral("NQ")), 18000);
     panel.model()->setLastPrice(panel.model()->rowForSymbol(QStringLiteral("ES")), 5000);
@@ -351,7 +372,7 @@ TEST_F(WatchlistWindowTest, SortingPutsUnpricedRowsFirstAndTheSymbolColumnByText
 TEST_F(WatchlistWindowTest, ThePollAsksTheStandinForEveryRowAndFillsThem)
 {
     useLists({QStringLiteral("Main")}, QStringLiteral("Main"));
-    QSettings().setValue(QStringLiteral("watchlist/list/Main"), QStringList{"ES", "AAPL"});
+    storeSetting(QStringLiteral("watchlist/list/Main"), QStringList{"ES", "AAPL"});
     WatchlistWindow& panel = open();
     ASSERT_TRUE(QTest::qWaitFor([&panel] { return panel.lastQuoteMs > 0; }, 5000)) << panel.statusText().toStdString();
 
@@ -373,7 +394,7 @@ TEST_F(WatchlistWindowTest, ThePollAsksTheStandinForEveryRowAndFillsThem)
 TEST_F(WatchlistWindowTest, AFailedPollMarksTheQuotesStaleAndKeepsTheRows)
 {
     useLists({QStringLiteral("Main")}, QStringLiteral("Main"));
-    QSettings().setValue(QStringLiteral("watchlist/list/Main"), QStringList{"ES"});
+    storeSetting(QStringLiteral("watchlist/list/Main"), QStringList{"ES"});
     WatchlistWindow& panel = open();
     ASSERT_TRUE(waitForReply());
     const double shown = panel.model()->row(0).last;
@@ -389,7 +410,7 @@ TEST_F(WatchlistWindowTest, AFailedPollMarksTheQuotesStaleAndKeepsTheRows)
 TEST_F(WatchlistWindowTest, QuoteFieldsAreTakenOneByOneThroughTheGate)
 {
     useLists({QStringLiteral("Main")}, QStringLiteral("Main"));
-    QSettings().setValue(QStringLiteral("watchlist/list/Main"), QStringList{"ES", "NQ", "CL"});
+    storeSetting(QStringLiteral("watchlist/list/Main"), QStringList{"ES", "NQ", "CL"});
     WatchlistWindow& panel = open();
     ASSERT_TRUE(waitForReply());
     WatchlistModel& model = *panel.model();
@@ -466,7 +487,7 @@ TEST_F(WatchlistWindowTest, EngineBarsGiveTheDayFiguresAndThePreviousDaysClose)
         const QString symbol = QStringLiteral("ZZWL");
         engine.ingestBars(fnv1a64(symbol), c.bars);
         useLists({QStringLiteral("Main")}, QStringLiteral("Main"));
-        QSettings().setValue(QStringLiteral("watchlist/list/Main"), QStringList{symbol});
+        storeSetting(QStringLiteral("watchlist/list/Main"), QStringList{symbol});
         WatchlistWindow& panel = open(&engine);
         panel.freshness.clear();
         panel.refreshFromEngine(symbol);
@@ -489,6 +510,7 @@ TEST_F(WatchlistWindowTest, StatusLineTellsCountHintTimeTicksAndStaleQuotes)
     EXPECT_EQ(empty.statusText(), QStringLiteral("No symbols   |   as of —   |   Ticks: 0"));
     window.reset();
 
+    waitForSettingsBehind();
     QSettings().clear();
     WatchlistWindow& panel = open();
     panel.lastQuoteMs = 0;

@@ -2,7 +2,7 @@
 // the tags while its parent kills it at a random moment, then reports what the store holds.
 // The parent points HOME at a folder of its own; the data land under its test-mode paths.
 //
-//   hold <n>   closes <n> trips with every write refused; "held <i>" once close i is held
+//   hold <n>   closes <n> trips with every write refused; "held <i>" as the store tells of close i
 //   burst <n>  closes <n> trips and opens one more on BURST, as the writer takes them;
 //              "recorded <n>" once every fill is booked, "flushed <n>" once they are committed
 //   loop       books trips on LOOP until it is killed, a few fills a turn of the event loop:
@@ -58,6 +58,9 @@ void hold(int count)
 {
     TradeStore& store = TradeStore::instance();
     TradeStoreTestHooks::setFailCloseWrites(store, true);
+    // Said as the store tells of the close: once the recovery file holds it.
+    int told = 0;
+    QObject::connect(&store, &TradeStore::tradeClosed, [&told] { say("held " + std::to_string(told++)); });
     say("ready");
     for (int i = 0; i < count; ++i) {
         const int64_t openMs = 1'000'000 + int64_t(i) * 10;
@@ -66,7 +69,7 @@ void hold(int count)
                          QStringLiteral("PAPER"), openMs, QString(), QString(), 1, QString());
         store.recordFill(QStringLiteral("KILL"), QStringLiteral("SELL"), 1, 101.0 + i, 0.5, QStringLiteral("out-") + n,
                          0.0, QStringLiteral("PAPER"), openMs + 5, QString(), QString(), 1, QString());
-        say("held " + std::to_string(i));
+        store.flushWrites();
     }
 }
 
@@ -156,6 +159,8 @@ void check()
 {
     say("ready");
     TradeStore& store = TradeStore::instance();
+    // The replay's shrink of the recovery file landed.
+    store.flushWrites();
     JournalDb& db = JournalDb::instance();
     for (const veltrane::JournalTrade& trade : db.loadTrades())
         say("trade " + trade.symbol.toStdString() + ' ' + std::to_string(trade.closeMs));
