@@ -463,6 +463,7 @@ void ChartCanvasV3::frameTick()
     }
     ++perf.updates;
     pacedPaintPending_ = paced;
+    unpacedTickPaint_ = !paced;
     if (partial)
         partialRepaint();
     else
@@ -482,7 +483,7 @@ double ChartCanvasV3::expectedNextFrameMs() const
     // A live frame costs what the last few cost, give or take how far they strayed: claimed
     // at their mean alone, the charts painting in one pass overran the window's budget.
     double ms = perf.expectedFrameMs + perf.frameSpreadMs;
-    if (sceneKey() != lastSceneKey_ || layerImageChanged_ || !surfacePresented_)
+    if (sceneKey() != lastSceneKey_ || layerImageChanged_ || !surfacePresented_ || !barsRendered_)
         ms = std::max(ms, fullRenderEstimateMs());
     // Recording costs what this chart's recordings have cost, not a whole render: the
     // start-up's renders would hold it back for many windows. What recording costs varies
@@ -496,10 +497,27 @@ double ChartCanvasV3::expectedNextFrameMs() const
 
 double ChartCanvasV3::fullRenderEstimateMs() const
 {
-    // Before its first render with bars a chart knows no better than a first recording.
-    if (perf.expectedFullRenderMs > 0)
+    if (perf.expectedFullRenderMs > 0 && barsRendered_)
         return perf.expectedFullRenderMs;
-    return visibleBarCount() > 0 ? kFirstRecordingFrameMs : 0.0;
+    return hasBarsToRender() ? firstBarsRenderEstimateMs() : 0.0;
+}
+
+double ChartCanvasV3::firstBarsRenderEstimateMs() const
+{
+    const double rate = firstBarsRenderMsPerMegapixel();
+    // The first chart to render its bars claims the whole window: it paints alone, and
+    // what it took tells the others.
+    if (rate <= 0)
+        return PaintPacer::kBudgetMs;
+    return std::max(kFirstRecordingFrameMs, rate * surfaceMegapixels());
+}
+
+double ChartCanvasV3::surfaceMegapixels() const
+{
+    if (!surface_.isNull())
+        return double(surface_.width()) * double(surface_.height()) / 1e6;
+    const double dpr = devicePixelRatioF();
+    return double(width()) * double(height()) * dpr * dpr / 1e6;
 }
 
 bool ChartCanvasV3::layersRecordNextFrame() const

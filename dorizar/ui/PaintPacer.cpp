@@ -71,7 +71,7 @@ void PaintPacer::rollWindow(int64_t nowUs)
     // A granted frame that has not painted in two windows never will (its widget was
     // covered or hidden): it no longer holds a pass.
     std::erase_if(unpainted_, [&](const Unpainted& u) {
-        return u.owner.isNull() || nowUs - u.grantedUs >= 2 * kWindowUs;
+        return u.owner.isNull() || nowUs - u.grantedUs >= kGrantHeldUs;
     });
     windowStartUs_ = nowUs;
     spentMs_ = 0;
@@ -197,6 +197,14 @@ bool PaintPacer::lead(QObject* owner, double costMs, std::function<void()> prese
     leads_.push_back(Waiting{owner, costMs, std::move(present), windowStartUs_});
     armTimer(now);
     return false;
+}
+
+bool PaintPacer::holdsGrant(const QObject* owner) const
+{
+    const int64_t now = clock_();
+    return std::any_of(unpainted_.begin(), unpainted_.end(), [&](const Unpainted& u) {
+        return u.owner == owner && u.claimed && now - u.grantedUs < kGrantHeldUs;
+    });
 }
 
 void PaintPacer::painted(const QObject* owner, double ms)

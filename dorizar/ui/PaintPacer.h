@@ -37,6 +37,8 @@ class PaintPacer : public QObject {
 public:
     static constexpr int64_t kWindowUs = 16000;
     static constexpr double kBudgetMs = 7.0;
+    // How long a granted frame that has not painted holds its place on a pass.
+    static constexpr int64_t kGrantHeldUs = 2 * kWindowUs;
     // How far claims are scaled at most for frames that overran theirs, and for how long
     // after the last frame that said how far.
     static constexpr double kMaxOverrun = 3.0;
@@ -64,6 +66,9 @@ public:
     // now (the caller calls update() itself); false when the pending pass is already full:
     // `present` then runs once that pass has painted, or at the next window at the latest.
     bool lead(QObject* owner, double costMs, std::function<void()> present);
+    // True while the owner's granted frame still counts on a pass: a frame that did not
+    // paint within two windows (its widget was not shown) no longer holds its grant.
+    bool holdsGrant(const QObject* owner) const;
     // The owner's frame reached the screen. `ms` is what it took: counted against the
     // window for a frame that was never claimed (as spend() does); for a granted claim,
     // measured against what it claimed.
