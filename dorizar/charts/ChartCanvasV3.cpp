@@ -302,6 +302,22 @@ void ChartCanvasV3::setClockForTest(std::function<qint64()> clock)
     clock_ = clock ? std::move(clock) : std::function<qint64()>(wallClockMs);
 }
 
+void ChartCanvasV3::setPaintCostForTest(std::function<double()> cost)
+{
+    paintCost_ = std::move(cost);
+}
+
+double ChartCanvasV3::paintTookMs(const QElapsedTimer& took) const
+{
+    return paintCost_ ? paintCost_() : double(took.nsecsElapsed()) / 1e6;
+}
+
+void ChartCanvasV3::stopFrameTimerForTest()
+{
+    frameTimerStopped_ = true;
+    frameTimer_->stop();
+}
+
 void ChartCanvasV3::setGpuHooksForTest(ChartGpuHooks hooks)
 {
     gpu_ = std::move(hooks);
@@ -383,7 +399,7 @@ int ChartCanvasV3::frameIntervalForRate(double hz)
 
 void ChartCanvasV3::adaptFrameInterval()
 {
-    if (frameTimer_ == nullptr)
+    if (frameTimer_ == nullptr || frameTimerStopped_)
         return;
     const QScreen* display = screen();
     const int interval = frameIntervalForRate(display != nullptr ? display->refreshRate() : 0.0);

@@ -254,6 +254,13 @@ public:
     void setClockForTest(std::function<qint64()> clock);
     void setGpuHooksForTest(ChartGpuHooks hooks);
     qint64 nowMs() const;
+    // What each paint takes, in ms, in place of what the monotonic clock measured: what
+    // paints took decides what the chart's next frames claim on the pacer and whether they
+    // fit, and a test's paints take what it says whatever the machine's load.
+    void setPaintCostForTest(std::function<double()> cost);
+    // The frame timer stops for good: the test ticks the frames itself, so no frame is
+    // claimed on the machine's time while it waits for a window to come up.
+    void stopFrameTimerForTest();
 
     EngineHandle* engine() const { return engine_; }
     const QString& symbol() const { return symbol_; }
@@ -584,6 +591,10 @@ private:
     // Backend and frame pump.
     EngineHandle* engine_ = nullptr;
     std::function<qint64()> clock_;
+    std::function<double()> paintCost_;
+    bool frameTimerStopped_ = false;
+    // What the paint started by `took` has taken, in ms.
+    double paintTookMs(const QElapsedTimer& took) const;
     ChartGpuHooks gpu_;
     QWidget* glCanvas_ = nullptr;
     bool glActive_ = false;

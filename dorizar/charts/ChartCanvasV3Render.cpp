@@ -138,7 +138,7 @@ void ChartCanvasV3::paintEvent(QPaintEvent* event)
         QPainter widgetPainter(this);
         widgetPainter.drawImage(QRectF(rect()), surface_);
         ++perf.blits;
-        recordFrameTime(double(took.nsecsElapsed()) / 1e6);
+        recordFrameTime(paintTookMs(took));
         PaintPacer::instance().painted(this);
         return;
     }
@@ -202,7 +202,7 @@ void ChartCanvasV3::paintEvent(QPaintEvent* event)
     }
     surfacePresented_ = true;
     previousSurface_ = QImage();
-    const double tookMs = double(took.nsecsElapsed()) / 1e6;
+    const double tookMs = paintTookMs(took);
     recordFrameTime(tookMs);
     // A granted frame is measured against its claim.
     PaintPacer::instance().painted(this, granted ? tookMs : 0);
@@ -374,7 +374,7 @@ void ChartCanvasV3::renderScene(QPainter& painter)
         drawPerfHud(painter);
 
     if (!inRasterPaint_)
-        recordFrameTime(double(took.nsecsElapsed()) / 1e6);
+        recordFrameTime(paintTookMs(took));
 }
 
 // -- composition --

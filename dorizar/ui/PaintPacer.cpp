@@ -53,6 +53,15 @@ void PaintPacer::setClock(Clock clock)
     overrun_ = 1.0;
 }
 
+void PaintPacer::setTimerServesWindows(bool on)
+{
+    timerServes_ = on;
+    if (!on)
+        timer_->stop();
+    else if (!queue_.empty() || !leads_.empty())
+        armTimer(clock_());
+}
+
 double PaintPacer::overrun() const
 {
     const int64_t sinceUs = clock_() - overrunSinceUs_;
@@ -302,6 +311,8 @@ void PaintPacer::serveQueue()
 
 void PaintPacer::armTimer(int64_t nowUs)
 {
+    if (!timerServes_)
+        return;
     const int64_t untilNextUs = std::max<int64_t>(windowStartUs_ + kWindowUs - nowUs, 1000);
     timer_->start(int((untilNextUs + 999) / 1000));
 }

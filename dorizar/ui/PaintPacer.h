@@ -54,6 +54,10 @@ public:
     static PaintPacer& instance();
     // An empty clock goes back to the monotonic one.
     void setClock(Clock clock);
+    // Whether the pacer's own timer serves the waiting frames as each window begins (the
+    // default). Off, they are served only by serveQueue() and the claims: a test that
+    // steers the clock serves its windows itself, not on the machine's time.
+    void setTimerServesWindows(bool on);
 
     // True when `owner` may paint now (the caller calls update() itself). False when the
     // frame waits: `present` runs when its turn comes, unless the owner is gone or withdrew
@@ -139,6 +143,7 @@ private:
     int grantsInWindow_ = 0;
     const QObject* firstOwner_ = nullptr;
     bool sharedWindow_ = false;
+    bool timerServes_ = true;
 };
 
 } // namespace veltrane

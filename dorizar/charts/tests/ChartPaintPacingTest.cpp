@@ -32,12 +32,14 @@ protected:
     {
         ChartOwnerFixture::SetUp();
         PaintPacer::instance().setClock([this] { return pacerUs; });
+        PaintPacer::instance().setTimerServesWindows(false);
         first = &makeShownRasterChart();
         loadBars(BarSeries{});
         settleFrames(*first);
         second = std::make_unique<ChartCanvasV3>();
         second->setClockForTest([this] { return clockMs; });
         second->setSteadyClockForTest([this] { return steadyMs; });
+        prepareChart(*second);
         second->resize(572, 400);
         second->show();
         settle();
@@ -49,7 +51,17 @@ protected:
     {
         second.reset();
         PaintPacer::instance().setClock({});
+        PaintPacer::instance().setTimerServesWindows(true);
         ChartOwnerFixture::TearDown();
+    }
+
+    // Every chart's paints take what the test says and its frames tick when the test says:
+    // on the machine's time, a loaded machine's paints claimed more and its frame timers
+    // claimed frames while a window came up.
+    void prepareChart(ChartCanvasV3& c) override
+    {
+        c.setPaintCostForTest([this] { return paintCostMs; });
+        c.stopFrameTimerForTest();
     }
 
     // A shown chart of a desk on the test clocks, on `symbol`.
@@ -58,6 +70,7 @@ protected:
         auto c = std::make_unique<ChartCanvasV3>();
         c->setClockForTest([this] { return clockMs; });
         c->setSteadyClockForTest([this] { return steadyMs; });
+        prepareChart(*c);
         c->setSymbol(symbol);
         c->resize(320, 200);
         c->show();
@@ -106,6 +119,8 @@ protected:
     }
 
     int64_t pacerUs = 5'000'000;
+    // What each paint of the test's charts takes.
+    double paintCostMs = 1.0;
     ChartCanvasV3* first = nullptr;
     std::unique_ptr<ChartCanvasV3> second;
 };
@@ -215,8 +230,8 @@ TEST_F(ChartPaintPacingTest, WhatLandsOnEveryChartInOneTurnSharesTheWindowsBudge
             k.start(*c);
             paintPendingUpdate(*c);
         }
-        // Frames still waiting from before (what a paint cost on a busy machine decides
-        // whether they had to) are presented first: the turn below starts from an empty queue.
+        // Frames still waiting from before are presented first: the turn below starts from
+        // an empty queue.
         servePacedFrames();
         const uint64_t firstPaints = first->paintCount();
         const uint64_t secondPaints = second->paintCount();
@@ -284,16 +299,7 @@ TEST_F(ChartPaintPacingTest, AFrameThatRecordsTheLayersClaimsWhatTheChartsRecord
 // every chart's frame dearer at once, the claims after it count for that.
 TEST_F(ChartPaintPacingTest, AGrantedFrameThatTookMoreThanItClaimedRaisesTheOverrun)
 {
-    // A frame of a chart this size takes a millisecond or so, ten times its claim below.
-    second->resize(1600, 1200);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(second.get()));
-    ASSERT_TRUE(QTest::qWaitFor([&] {
-        // The rebuild waits its turn in the pacer's windows.
-        pacerUs += PaintPacer::kWindowUs;
-        PaintPacer::instance().serveQueue();
-        second->grab();
-        return !second->presentedFrame().isNull();
-    }, 5000)) << "the surface was rebuilt at the new size";
     settleFrames(*second);
     PaintPacer::instance().withdraw(first);
     PaintPacer::instance().withdraw(second.get());
@@ -303,14 +309,16 @@ TEST_F(ChartPaintPacingTest, AGrantedFrameThatTookMoreThanItClaimedRaisesTheOver
     ASSERT_DOUBLE_EQ(PaintPacer::instance().overrun(), 1.0);
     QSignalSpy presented(second.get(), &ChartCanvasV3::framePresented);
 
+    // The frame takes ten times its claim.
     steerFrameCosts(*second, 0.1);
+    paintCostMs = 1.0;
     const uint64_t updates = second->perf.updates;
     second->markFrameDirty();
     second->frameTick();
     ASSERT_EQ(second->perf.updates, updates + 1) << "granted";
     paintPendingUpdate(*second);
     ASSERT_EQ(presented.count(), 1);
-    EXPECT_GT(PaintPacer::instance().overrun(), 1.0) << "the frame took " << second->perf.expectedFrameMs << " ms";
+    EXPECT_DOUBLE_EQ(PaintPacer::instance().overrun(), 1.0 + 0.5 * (PaintPacer::kMaxOverrun - 1.0));
 }
 
 // At start-up no chart has recorded its layers yet, and every chart of the desk takes its
@@ -393,8 +401,8 @@ TEST_F(ChartPaintPacingTest, AGrantedFrameWhosePassIsSpentShowsTheFrameBeforeAnd
 {
     ASSERT_TRUE(QTest::qWaitForWindowExposed(second.get()));
     settleFrames(*second);
-    // The charts' own frame timers ran while the window came up: a frame one of them left
-    // waiting would be presented at the next claim, beside the frame granted there.
+    // A frame the set-up left waiting would be presented at the next claim, beside the
+    // frame granted there.
     PaintPacer::instance().withdraw(first);
     PaintPacer::instance().withdraw(second.get());
     QCoreApplication::sendPostedEvents(&PaintPacer::instance());
@@ -612,7 +620,7 @@ TEST_F(ChartPaintPacingTest, TwentyChartsWhoseFirstBarsLandInOneTurnAreGrantedAc
     ChartCanvasV3::noteFirstBarsRender(desk.front()->surfaceMegapixels(), firstRenderMs);
     for (const auto& c : desk) {
         ASSERT_TRUE(c->hasBarsToRender());
-        steerFrameCosts(*c, 0.1); // what their empty frames took, whatever the machine's load
+        steerFrameCosts(*c, 0.1); // what their empty frames took
         EXPECT_NEAR(c->expectedNextFrameMs(), firstRenderMs, 1e-9);
     }
 
