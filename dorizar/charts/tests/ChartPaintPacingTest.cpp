@@ -607,6 +607,9 @@ TEST_F(ChartPaintPacingTest, TwentyChartsWhoseFirstBarsLandInOneTurnAreGrantedAc
         ASSERT_FALSE(c->hasBarsToRender());
         ASSERT_FALSE(c->barsRenderedOnSurface());
     }
+    // The pool has touched every new surface's images.
+    QThreadPool::globalInstance()->waitForDone();
+    settle();
     pacerUs += 10 * PaintPacer::kWindowUs;
     QCoreApplication::sendPostedEvents(&PaintPacer::instance());
 
