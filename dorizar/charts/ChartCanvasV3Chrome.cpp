@@ -287,7 +287,7 @@ QString ChartCanvasV3::sessionPhaseText() const
         return QStringLiteral("24/7");
     const int64_t at = std::max(lastBarTimeSec(), depthClockMs() / 1000);
     const SessionPhase phase = usMarketSession(at, isFuturesSymbol(symbol_), chromeHolidayTest);
-    return chromePhaseNamer != nullptr ? QString(chromePhaseNamer(phase)) : QString();
+    return chromePhaseNamer != nullptr ? translate(QString(chromePhaseNamer(phase))) : QString();
 }
 
 void ChartCanvasV3::drawHeaderLine(QPainter& painter)

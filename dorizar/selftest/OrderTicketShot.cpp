@@ -19,6 +19,13 @@ QString priceFact(const QDoubleSpinBox* box)
     return box && box->isEnabled() ? QString::number(box->value(), 'f', 2) : QStringLiteral("none");
 }
 
+// The facts name a choice in English, so a report reads the same in every language.
+QString choiceLabel(std::span<const TicketChoice> choices, int index)
+{
+    return index >= 0 && index < int(choices.size()) ? QString::fromLatin1(choices[size_t(index)].choiceText)
+                                                      : QStringLiteral("none");
+}
+
 } // namespace
 
 OrderEntryWindow* findOrderTicket(QWidget* panel)
@@ -39,7 +46,8 @@ bool fillOrderTicket(OrderEntryWindow& ticket, const QString& order)
     const QString side = parts.at(1).trimmed().toUpper();
     bool numeric = false;
     const int qty = parts.at(2).toInt(&numeric);
-    const int type = ticket.orderTypeBox()->findText(parts.at(3).trimmed(), Qt::MatchFixedString);
+    // The script names the type in English or by its wire text, whatever language is shown.
+    const int type = ticketChoiceIndex(orderTypeChoices(), parts.at(3));
     const double price = parts.size() > 4 ? parts.at(4).toDouble() : 0.0;
     if (symbol.isEmpty() || (side != QLatin1String("BUY") && side != QLatin1String("SELL")) || !numeric || qty < 1
         || type < 0)
@@ -62,11 +70,11 @@ void reportOrderTicketContent(const OrderEntryWindow& ticket, const QString& pic
                       {{QStringLiteral("symbol"), symbol.isEmpty() ? QStringLiteral("none") : symbol},
                        {QStringLiteral("side"), ticket.buyButton()->isChecked() ? QStringLiteral("buy")
                                                                                  : QStringLiteral("sell")},
-                       {QStringLiteral("type"), ticket.orderTypeBox()->currentText()},
+                       {QStringLiteral("type"), choiceLabel(orderTypeChoices(), ticket.orderTypeBox()->currentIndex())},
                        {QStringLiteral("qty"), QString::number(ticket.quantityBox()->value())},
                        {QStringLiteral("limit"), priceFact(ticket.limitBox())},
                        {QStringLiteral("stop"), priceFact(ticket.stopBox())},
-                       {QStringLiteral("tif"), ticket.timeInForceBox()->currentText()}},
+                       {QStringLiteral("tif"), choiceLabel(timeInForceChoices(), ticket.timeInForceBox()->currentIndex())}},
                       out);
 }
 

@@ -224,13 +224,13 @@ struct AgreementBoxes {
     QCheckBox* crashOptIn = nullptr;
 };
 
-QHBoxLayout* buildActionRow(QDialog* dialog, const Texts& tr, QCheckBox* agreeBox)
+QHBoxLayout* buildActionRow(QDialog* dialog, const Texts& translated, QCheckBox* agreeBox)
 {
     auto* row = new QHBoxLayout;
     row->setSpacing(12);
-    QLabel* hint = namedLabel(tr(kHintText), "hint", dialog);
-    QPushButton* decline = actionButton(tr(kDeclineText), "declineBtn", dialog);
-    QPushButton* agree = actionButton(tr(kAgreeText), "agreeBtn", dialog);
+    QLabel* hint = namedLabel(translated(kHintText), "hint", dialog);
+    QPushButton* decline = actionButton(translated(kDeclineText), "declineBtn", dialog);
+    QPushButton* agree = actionButton(translated(kAgreeText), "agreeBtn", dialog);
     agree->setEnabled(false);
     agree->setDefault(true);
     row->addWidget(hint);
@@ -245,36 +245,36 @@ QHBoxLayout* buildActionRow(QDialog* dialog, const Texts& tr, QCheckBox* agreeBo
     return row;
 }
 
-AgreementBoxes buildContent(QDialog* dialog, QVBoxLayout* content, const Texts& tr)
+AgreementBoxes buildContent(QDialog* dialog, QVBoxLayout* content, const Texts& translated)
 {
     content->setContentsMargins(28, 22, 28, 22);
     content->setSpacing(14);
-    content->addWidget(namedLabel(tr(kDocTitle), "docTitle", dialog));
-    content->addWidget(wrappedLabel(tr(kDocSub), "docSub", dialog));
+    content->addWidget(namedLabel(translated(kDocTitle), "docTitle", dialog));
+    content->addWidget(wrappedLabel(translated(kDocSub), "docSub", dialog));
 
     auto* browser = new QTextBrowser(dialog);
     browser->setOpenExternalLinks(true);
     browser->setHtml(renderLegalTextHtml());
     content->addWidget(browser, 1);
 
-    content->addWidget(wrappedLabel(kWarningSign + tr(kRiskNotice), "riskStrip", dialog));
+    content->addWidget(wrappedLabel(kWarningSign + translated(kRiskNotice), "riskStrip", dialog));
 
     AgreementBoxes boxes;
-    boxes.agree = new QCheckBox(tr(kAgreeBoxText), dialog);
+    boxes.agree = new QCheckBox(translated(kAgreeBoxText), dialog);
     content->addWidget(boxes.agree);
-    boxes.crashOptIn = new QCheckBox(tr(kOptBoxText), dialog);
+    boxes.crashOptIn = new QCheckBox(translated(kOptBoxText), dialog);
     boxes.crashOptIn->setObjectName(QStringLiteral("optBox"));
-    boxes.crashOptIn->setToolTip(tr(kOptBoxTip));
+    boxes.crashOptIn->setToolTip(translated(kOptBoxTip));
     content->addWidget(boxes.crashOptIn);
 
-    content->addLayout(buildActionRow(dialog, tr, boxes.agree));
+    content->addLayout(buildActionRow(dialog, translated, boxes.agree));
     content->addWidget(namedLabel(kFooterText, "footer", dialog));
     return boxes;
 }
 
-AgreementBoxes buildDialog(QDialog& dialog, const Texts& tr)
+AgreementBoxes buildDialog(QDialog& dialog, const Texts& translated)
 {
-    dialog.setWindowTitle(tr(kWindowTitle));
+    dialog.setWindowTitle(translated(kWindowTitle));
     dialog.setModal(true);
     dialog.setMinimumSize(700, 640);
     dialog.resize(760, 680);
@@ -287,7 +287,7 @@ AgreementBoxes buildDialog(QDialog& dialog, const Texts& tr)
     outer->addWidget(buildBrandBar(&dialog));
     auto* content = new QVBoxLayout;
     outer->addLayout(content);
-    return buildContent(&dialog, content, tr);
+    return buildContent(&dialog, content, translated);
 }
 
 int storedAgreementVersion()

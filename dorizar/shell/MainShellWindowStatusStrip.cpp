@@ -393,16 +393,17 @@ void showSessionPhaseOnStrip(MainShellWindow* win, int64_t nowMs)
     const bool futures = isListedFuturesRoot(symbol);
     const SessionPhase phase = usMarketSession(nowSec, futures, &isExchangeHoliday);
     const QColor color = sessionPhaseColor(phase);
-    win->sessionPhaseLabel->setText(sessionPhaseName(phase));
+    const QString shownPhase = translate(QString(sessionPhaseName(phase)));
+    win->sessionPhaseLabel->setText(shownPhase);
     win->sessionPhaseLabel->setStyleSheet(QStringLiteral("color:%1;font-weight:600;").arg(color.name()));
 
     const int64_t untilChange = secondsToNextPhase(nowSec, futures, phase);
     if (untilChange < 0) {
-        win->sessionPhaseLabel->setToolTip(sessionPhaseName(phase));
+        win->sessionPhaseLabel->setToolTip(shownPhase);
     } else {
         const QString clockName = translate(futures ? QStringLiteral("futures clock") : QStringLiteral("cash clock"));
         win->sessionPhaseLabel->setToolTip(translate(QStringLiteral("%1 — next change in %2h %3m (%4)"))
-                                          .arg(QString(sessionPhaseName(phase)), QString::number(untilChange / 3600),
+                                          .arg(shownPhase, QString::number(untilChange / 3600),
                                                QString::number(untilChange % 3600 / 60), clockName));
     }
 

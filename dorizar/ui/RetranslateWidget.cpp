@@ -161,9 +161,9 @@ QString retranslatePlainText(const QString& text)
 {
     if (text.trimmed().isEmpty())
         return QString();
-    const QString english = englishFor(text);
     if (currentLanguage() == kRetranslateEnglishCode)
-        return english;
+        return englishFor(text);
+    const QString english = englishOfShownText(text);
     return translateOrEmpty(english.isEmpty() ? text : english);
 }
 

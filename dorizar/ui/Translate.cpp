@@ -111,17 +111,21 @@ void applyFontStrategyForLanguage()
 }
 
 // Translation -> English over all nine tables; the first language and entry met wins.
+// Each translation of the table to its English, where no earlier row claimed it.
+void addReverseRows(const PhraseTable& table, QHash<QString, QString>& reverse)
+{
+    for (auto it = table.cbegin(); it != table.cend(); ++it) {
+        if (!reverse.contains(it.value()))
+            reverse.insert(it.value(), it.key());
+    }
+}
+
 QHash<QString, QString> buildEnglishReverseTable()
 {
     QHash<QString, QString> reverse;
     for (const SupportedLanguage& language : kSupportedLanguages) {
-        const PhraseTable* table = phraseTable(QLatin1String(language.code));
-        if (table == nullptr)
-            continue;
-        for (auto it = table->cbegin(); it != table->cend(); ++it) {
-            if (!reverse.contains(it.value()))
-                reverse.insert(it.value(), it.key());
-        }
+        if (const PhraseTable* table = phraseTable(QLatin1String(language.code)))
+            addReverseRows(*table, reverse);
     }
     return reverse;
 }
@@ -323,6 +327,27 @@ QString englishFor(const QString& translated)
 {
     static const QHash<QString, QString> reverse = buildEnglishReverseTable();
     return reverse.value(translated);
+}
+
+QString englishOfShownText(const QString& shown)
+{
+    const QString language = currentLanguage();
+    const PhraseTable* table = phraseTable(language);
+    if (table == nullptr)
+        return englishFor(shown);
+    static QHash<QString, QHash<QString, QString>> reverseByLanguage;
+    auto own = reverseByLanguage.find(language);
+    if (own == reverseByLanguage.end()) {
+        QHash<QString, QString> reverse;
+        addReverseRows(*table, reverse);
+        own = reverseByLanguage.insert(language, reverse);
+    }
+    const QString english = own->value(shown);
+    if (!english.isEmpty())
+        return english;
+    if (table->contains(shown))
+        return shown;
+    return englishFor(shown);
 }
 
 void recordTranslationMiss(const QString& phrase)

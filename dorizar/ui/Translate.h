@@ -47,7 +47,13 @@ QString translateKeyed(const QString& text, const QString& senseKey);
 
 void registerCaseFoldedAlias(const QString& displayString, const QString& englishPhrase);
 QString translateCaseFolded(const PhraseTable& table, const QString& displayString);
+// The English a translation in any language stands for; the first language's wins.
 QString englishFor(const QString& translated);
+// The English of a text shown in the language in force: its own translation's English, else
+// the text itself when it is an English phrase with a row, else `englishFor`. A text two
+// phrases share across languages ("Tag" is German for day and English for a label) is read
+// in the language on screen first.
+QString englishOfShownText(const QString& shown);
 
 void recordTranslationMiss(const QString& phrase);
 

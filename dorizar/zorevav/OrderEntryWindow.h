@@ -14,6 +14,7 @@
 #include <QWidget>
 
 #include <optional>
+#include <span>
 
 class QButtonGroup;
 class QComboBox;
@@ -47,6 +48,20 @@ inline bool isFatFingerQuantity(int quantity, double medianClip, double multiple
 {
     return isOutsizedClip(quantity, medianClip, multiple);
 }
+
+// One choice of a ticket combo: the English name is the phrase the combo shows
+// translated; the order carries the wire text, kept as the item's data.
+struct TicketChoice {
+    const char* choiceText;
+    const char* wire;
+};
+
+// In the combo's order: Market, Limit, Stop, Stop Limit.
+std::span<const TicketChoice> orderTypeChoices();
+// In the combo's order: DAY, GTC, IOC, FOK.
+std::span<const TicketChoice> timeInForceChoices();
+// The index of the choice whose English name or wire text is `text` (case folded), or -1.
+int ticketChoiceIndex(std::span<const TicketChoice> choices, const QString& text);
 
 class OrderEntryWindow : public QWidget {
     Q_OBJECT

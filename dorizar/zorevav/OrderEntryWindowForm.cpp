@@ -57,6 +57,17 @@ const QStringList& symbolChoices()
     return symbols;
 }
 
+constexpr TicketChoice kOrderTypes[] = {
+    {"Market", "MARKET"}, {"Limit", "LIMIT"}, {"Stop", "STOP"}, {"Stop Limit", "STOP_LIMIT"}};
+constexpr TicketChoice kTimesInForce[] = {{"DAY", "DAY"}, {"GTC", "GTC"}, {"IOC", "IOC"}, {"FOK", "FOK"}};
+
+// Shown translated; the order reads the item data, never the shown text.
+void addTicketChoices(QComboBox* box, std::span<const TicketChoice> choices)
+{
+    for (const TicketChoice& choice : choices)
+        box->addItem(translate(QString::fromLatin1(choice.choiceText)), QString::fromLatin1(choice.wire));
+}
+
 struct SideStyle {
     const char* background;
     const char* hover;
@@ -98,6 +109,27 @@ QLabel* makeHiddenLine(QWidget* parent, const QMargins& margins)
 
 } // namespace
 
+std::span<const TicketChoice> orderTypeChoices()
+{
+    return kOrderTypes;
+}
+
+std::span<const TicketChoice> timeInForceChoices()
+{
+    return kTimesInForce;
+}
+
+int ticketChoiceIndex(std::span<const TicketChoice> choices, const QString& text)
+{
+    const QString wanted = text.trimmed();
+    for (size_t i = 0; i < choices.size(); ++i) {
+        if (wanted.compare(QLatin1String(choices[i].choiceText), Qt::CaseInsensitive) == 0
+            || wanted.compare(QLatin1String(choices[i].wire), Qt::CaseInsensitive) == 0)
+            return int(i);
+    }
+    return -1;
+}
+
 OrderEntryWindow::OrderEntryWindow(EngineHandle* engine, QWidget* parent)
     : QWidget(parent),
       engine_(engine)
@@ -135,8 +167,7 @@ void OrderEntryWindow::buildForm()
     sideRow->addStretch();
 
     orderTypeBox_ = new QComboBox(this);
-    orderTypeBox_->addItems({QStringLiteral("Market"), QStringLiteral("Limit"), QStringLiteral("Stop"),
-                             QStringLiteral("Stop Limit")});
+    addTicketChoices(orderTypeBox_, kOrderTypes);
 
     quantityBox_ = new QSpinBox(this);
     quantityBox_->setRange(1, kMaxQuantity);
@@ -151,7 +182,7 @@ void OrderEntryWindow::buildForm()
     stopLossBox_->setSpecialValueText(translate(QString::fromLatin1(kNoBracketText)));
 
     tifBox_ = new QComboBox(this);
-    tifBox_->addItems({QStringLiteral("DAY"), QStringLiteral("GTC"), QStringLiteral("IOC"), QStringLiteral("FOK")});
+    addTicketChoices(tifBox_, kTimesInForce);
 
     auto* form = new QFormLayout;
     form->setLabelAlignment(Qt::AlignRight | Qt::AlignVCenter);

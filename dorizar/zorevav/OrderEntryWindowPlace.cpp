@@ -62,10 +62,10 @@ bool usesStop(int typeIndex)
     return typeIndex == Stop || typeIndex == StopLimit;
 }
 
-// "Stop Limit" -> "STOP_LIMIT"
-QString typeText(const QString& boxText)
+// The wire text of a ticket combo's choice ("STOP_LIMIT"), from the item data.
+QString wireText(const QComboBox* box, int index)
 {
-    return boxText.toUpper().replace(QLatin1Char(' '), QLatin1Char('_'));
+    return box->itemData(index).toString();
 }
 
 QString fixedPriceText(double price, int decimals)
@@ -97,7 +97,7 @@ OrderEntryWindow::OrderFields OrderEntryWindow::readOrderFields() const
     order.quantity = quantityBox_->value();
     order.limitPrice = usesLimit(order.typeIndex) ? limitBox_->value() : 0;
     order.stopPrice = usesStop(order.typeIndex) ? stopBox_->value() : 0;
-    order.tif = tifBox_->currentText();
+    order.tif = wireText(tifBox_, tifBox_->currentIndex());
     return order;
 }
 
@@ -106,7 +106,7 @@ QByteArray OrderEntryWindow::buildOrderSpec() const
     const OrderFields order = readOrderFields();
     QJsonObject spec;
     spec.insert(QStringLiteral("clientTimestampMs"), qint64(veltrane_wall_clock_ms()));
-    spec.insert(QStringLiteral("orderType"), typeText(orderTypeBox_->currentText()));
+    spec.insert(QStringLiteral("orderType"), wireText(orderTypeBox_, orderTypeBox_->currentIndex()));
     spec.insert(QStringLiteral("quantity"), order.quantity);
     spec.insert(QStringLiteral("side"), order.buy ? QStringLiteral("BUY") : QStringLiteral("SELL"));
     spec.insert(QStringLiteral("symbol"), order.symbol);
@@ -185,7 +185,7 @@ void OrderEntryWindow::onPlaceOrder()
     // The route may say what it sent while it handles the signal: that line follows this order's.
     placing_ = true;
     emit orderSubmitted(order.symbol, order.buy ? QStringLiteral("BUY") : QStringLiteral("SELL"), order.quantity,
-                        order.limitPrice, order.stopPrice, typeText(orderTypeBox_->itemText(order.typeIndex)),
+                        order.limitPrice, order.stopPrice, wireText(orderTypeBox_, order.typeIndex),
                         order.tif, takeProfitBox_->value(), stopLossBox_->value());
     placing_ = false;
     appendLog(QString::fromLatin1(kSentLine)
@@ -205,7 +205,8 @@ bool OrderEntryWindow::refuseUnpricedOrder(const OrderFields& order)
                           || (usesStop(order.typeIndex) && !(order.stopPrice > 0));
     if (!unpriced)
         return false;
-    appendLog(QString::fromUtf8(kUnpricedOrder).arg(orderTypeBox_->itemText(order.typeIndex)));
+    // The log is English: the choice's English name, not the shown one.
+    appendLog(QString::fromUtf8(kUnpricedOrder).arg(QLatin1String(orderTypeChoices()[order.typeIndex].choiceText)));
     return true;
 }
 

@@ -53,6 +53,12 @@ constexpr char kWatchlistStaleFormat[] = "   |   Quotes STALE — %1";
 // Bar times at or below this are seconds, larger ones milliseconds.
 constexpr int64_t kWatchlistSecondsCeiling = 100'000'000'000;
 
+// The built-in list is shown in the trader's language; its stored name stays the English one.
+QString shownListName(const QString& name)
+{
+    return name == QLatin1String(kWatchlistDefaultListName) ? translate(QStringLiteral("Default")) : name;
+}
+
 QString watchlistListKey(const QString& name)
 {
     return QString::fromLatin1(kWatchlistListKey).arg(name);
@@ -166,7 +172,9 @@ void WatchlistWindow::buildLayout()
     listSelector_ = new QComboBox(this);
     listSelector_->setToolTip(QStringLiteral("Switch watchlist"));
     listSelector_->setMinimumWidth(110);
-    connect(listSelector_, &QComboBox::currentTextChanged, this, &WatchlistWindow::switchList);
+    // The item data is the stored name; the shown text may be translated.
+    connect(listSelector_, &QComboBox::currentIndexChanged, this,
+            [this](int index) { switchList(listSelector_->itemData(index).toString()); });
     header->addWidget(listSelector_);
     auto* newButton = new QPushButton(QStringLiteral("+"), this);
     newButton->setToolTip(QStringLiteral("New list"));
@@ -265,8 +273,9 @@ void WatchlistWindow::rebuildListSelector()
 {
     const QSignalBlocker blocker(listSelector_);
     listSelector_->clear();
-    listSelector_->addItems(settingValue(QLatin1String(kWatchlistListNamesKey)).toStringList());
-    const int at = listSelector_->findText(activeList_);
+    for (const QString& name : settingValue(QLatin1String(kWatchlistListNamesKey)).toStringList())
+        listSelector_->addItem(shownListName(name), name);
+    const int at = listSelector_->findData(activeList_);
     if (at >= 0)
         listSelector_->setCurrentIndex(at);
 }
@@ -335,7 +344,9 @@ void WatchlistWindow::renameActiveList()
     const QString current = activeList_;
     bool ok = false;
     const QString name =
-        askText(QStringLiteral("Rename watchlist"), QStringLiteral("New name:"), current, &ok).trimmed();
+        askText(QStringLiteral("Rename watchlist"), QStringLiteral("New name:"), shownListName(current), &ok).trimmed();
+    if (name == shownListName(current))
+        return;
     QSettings settings;
     QStringList names = settings.value(QLatin1String(kWatchlistListNamesKey)).toStringList();
     if (!ok || name.isEmpty() || name == current || name.contains(QLatin1Char('/')) || names.contains(name)
@@ -368,8 +379,9 @@ void WatchlistWindow::deleteActiveList()
 QMenu* WatchlistWindow::makeListMenu(QWidget* parent)
 {
     auto* menu = new QMenu(parent);
-    const QString rename = translate(QStringLiteral("Rename \"%1\"…")).arg(activeList_);
-    const QString remove = translate(QStringLiteral("Delete \"%1\"")).arg(activeList_);
+    const QString shown = shownListName(activeList_);
+    const QString rename = translate(QStringLiteral("Rename \"%1\"…")).arg(shown);
+    const QString remove = translate(QStringLiteral("Delete \"%1\"")).arg(shown);
     connect(menu->addAction(rename), &QAction::triggered, this, &WatchlistWindow::renameActiveList);
     QAction* deleteAction = menu->addAction(remove);
     deleteAction->setEnabled(QSettings().value(QLatin1String(kWatchlistListNamesKey)).toStringList().size() > 1);

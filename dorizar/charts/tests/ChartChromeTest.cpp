@@ -10,12 +10,14 @@
 #include "PaintedTextCheck.h"
 #include "PaintRecording.h"
 #include "ui/SkiaText.h"
+#include "ui/Translate.h"
 #include "ui/Typefaces.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QPainter>
+#include <QScopeGuard>
 
 #include <gtest/gtest.h>
 
@@ -160,14 +162,18 @@ TEST_F(ChartChromeTest, HeaderLineNamesSymbolTimeframeAndTheSessionPhase)
         const char* symbol;
         HolidayTest holiday;
         const char* phase;
+        const char* language = "en";
     } cases[] = {
         {"a future at the 09:30 open", "ES", &chromeTestNoHoliday, "RTH"},
         {"a future on a holiday trades overnight hours", "ES", &chromeTestPinnedDayHoliday, "GLOBEX"},
         {"a stock at the open", "AAPL", &chromeTestNoHoliday, "RTH"},
         {"a stock on a holiday is closed", "AAPL", &chromeTestPinnedDayHoliday, "CLOSED"},
         {"crypto never closes", "BTCUSD", &chromeTestPinnedDayHoliday, "24/7"},
+        {"a closed market reads in the trader's language", "AAPL", &chromeTestPinnedDayHoliday, "GESCHLOSSEN", "de"},
     };
+    const auto restoreEnglish = qScopeGuard([] { setLanguage(QStringLiteral("en")); });
     for (const auto& k : cases) {
+        setLanguage(QLatin1String(k.language));
         ChartCanvasV3::setSessionServices(k.holiday, &chromeTestPhaseName);
         ChartCanvasV3& c = makeChart();
         c.resize(572, 400);

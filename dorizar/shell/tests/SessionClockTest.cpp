@@ -15,6 +15,7 @@
 #include "settings/DisplayZone.h"
 #include "shell/PositionBook.h"
 #include "shell/ShellStatusStripState.h"
+#include "ui/Translate.h"
 #include "ui/UiPalette.h"
 #include "voice/CalloutLog.h"
 #include "voice/SquawkEngine.h"
@@ -23,6 +24,7 @@
 #include "ShellTestSupport.h"
 
 #include <QLabel>
+#include <QScopeGuard>
 #include <QSettings>
 #include <QTimeZone>
 
@@ -132,6 +134,19 @@ TEST_F(SessionClockTest, FuturesSettleOnFridayAndCountDownToSundaysReopen)
     EXPECT_EQ(CalloutLog::instance().entries().back().lane, QStringLiteral("session"));
     EXPECT_TRUE(cueRaised(SoundEvent::session_settle));
     EXPECT_FLOAT_EQ(SoundEngine::instance().damping(), 0.45f);
+}
+
+TEST_F(SessionClockTest, TheChipReadsInTheTradersLanguageAndTheSettlementStillSounds)
+{
+    setLanguage(QStringLiteral("fr"));
+    const auto restoreEnglish = qScopeGuard([] { setLanguage(QStringLiteral("en")); });
+    makeShell("ES");
+    tickAt(clockNewYorkAt(2024, 3, 15, 16, 59));
+    tickAt(clockNewYorkAt(2024, 3, 15, 17, 0));
+    EXPECT_EQ(chipText(), QStringLiteral("FERMÉ"));
+    EXPECT_EQ(chipTip(), QStringLiteral("FERMÉ — prochain changement dans 49 h 0 min (horloge des futures)"));
+    EXPECT_EQ(marks, std::vector<std::string>{"SETTLEMENT"}) << "the phases are told apart by their own names";
+    EXPECT_TRUE(cueRaised(SoundEvent::session_settle));
 }
 
 TEST_F(SessionClockTest, TheClockShowsTheDisplayZone)

@@ -303,6 +303,8 @@ TEST_F(RetranslateWidgetTest, RetranslateTextAnswersEmptyWhenNothingShouldChange
         {"English to German", "de", "Alpaca error", "Alpaca-Fehler"},
         {"German to Spanish", "es", "Alpaca-Fehler", "Error de Alpaca"},
         {"German back to English", "en", "Alpaca-Fehler", "Alpaca error"},
+        {"an English label another language writes for another phrase", "es", "Tag", "Etiqueta"},
+        {"a word shown in the language in force keeps its sense", "de", "Tag", "Tag"},
         {"English already in force", "en", "Alpaca error", ""},
         {"unknown text", "de", "4512.25", ""},
         {"bracketed", "de", "[ Alpaca error ]", "[ Alpaca-Fehler ]"},

@@ -10,11 +10,14 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDoubleSpinBox>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QSpinBox>
 
@@ -591,6 +594,54 @@ TEST_F(OrderEntryWindowTest, ALiveAccountLocksThePlaceButtonAndTheHintShowsTheRi
     ticket->setLiveAccount(false, QString());
     EXPECT_TRUE(ticket->placeButton()->isEnabled());
     EXPECT_EQ(ticket->placeButton()->text(), QStringLiteral("PLACE BUY ORDER"));
+}
+
+// The order carries the same type and time in force in every language: the combos show
+// the choice translated, the order reads the item data.
+TEST_F(OrderEntryWindowTest, EveryChoiceSendsTheSameOrderWhateverLanguageIsShown)
+{
+    const struct {
+        int type;
+        const char* wireType;
+        const char* germanType;
+    } types[] = {
+        {Market, "MARKET", "Markt"},
+        {Limit, "LIMIT", "Limit"},
+        {Stop, "STOP", "Stop"},
+        {StopLimit, "STOP_LIMIT", "Stop-Limit"},
+    };
+    const struct {
+        const char* wire;
+        const char* german;
+    } tifs[] = {{"DAY", "TAG"}, {"GTC", "GTC"}, {"IOC", "IOC"}, {"FOK", "FOK"}};
+    const auto restoreEnglish = qScopeGuard([] { setLanguage(QStringLiteral("en")); });
+    for (const char* language : {"en", "de"}) {
+        setLanguage(QString::fromLatin1(language));
+        const bool german = QLatin1String(language) == QLatin1String("de");
+        for (const auto& type : types) {
+            for (int tif = 0; tif < int(std::size(tifs)); ++tif) {
+                SCOPED_TRACE(testing::Message() << language << " " << type.wireType << " " << tifs[tif].wire);
+                freshTicket();
+                setOrder(type.type, 5001, 4999);
+                ticket->timeInForceBox()->setCurrentIndex(tif);
+                const QString shownType = german ? QString::fromUtf8(type.germanType)
+                                                 : QString::fromLatin1(orderTypeChoices()[size_t(type.type)].choiceText);
+                EXPECT_EQ(ticket->orderTypeBox()->currentText(), shownType);
+                EXPECT_EQ(ticket->timeInForceBox()->currentText(),
+                          QString::fromLatin1(german ? tifs[tif].german : tifs[tif].wire));
+
+                const QJsonObject spec = QJsonDocument::fromJson(ticket->buildOrderSpec()).object();
+                EXPECT_EQ(spec.value(QStringLiteral("orderType")).toString(), QLatin1String(type.wireType));
+                EXPECT_EQ(spec.value(QStringLiteral("timeInForce")).toString(), QLatin1String(tifs[tif].wire));
+
+                ticket->onPlaceOrder();
+                ASSERT_EQ(spy->count(), 1);
+                const QList<QVariant> sent = spy->at(0);
+                EXPECT_EQ(sent.at(5).toString(), QLatin1String(type.wireType));
+                EXPECT_EQ(sent.at(6).toString(), QLatin1String(tifs[tif].wire));
+            }
+        }
+    }
 }
 
 TEST_F(OrderEntryWindowTest, CancelRestoresTheFormAndLogsOnceKeepingLogAndNumbering)

@@ -10,6 +10,7 @@
 #include "marketdata/PanelDataFetcher.h"
 #include "services/SettingsBehind.h"
 #include "ui/Fnv1a64.h"
+#include "ui/Translate.h"
 
 #include "BackendStandin.h"
 #include "IsolatedHomeFixture.h"
@@ -23,6 +24,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QScopeGuard>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QStyledItemDelegate>
@@ -165,6 +167,33 @@ TEST_F(WatchlistWindowTest, ALegacyListMovesUnderDefaultAndIsWrittenBackCleaned)
     waitForSettingsBehind();
     EXPECT_EQ(watchlistStoredList(QStringLiteral("Default")), cleaned);
     EXPECT_EQ(QSettings().value(QStringLiteral("watchlist/symbols")).toStringList(), legacy) << "left in place";
+}
+
+// The built-in list shows its name in the trader's language, while the stored name and key
+// stay "Default"; choosing it in the selector reaches the stored list.
+TEST_F(WatchlistWindowTest, TheDefaultListIsShownTranslatedAndStoredByItsEnglishName)
+{
+    const auto restoreEnglish = qScopeGuard([] { setLanguage(QStringLiteral("en")); });
+    setLanguage(QStringLiteral("de"));
+    useLists({QStringLiteral("Default"), QStringLiteral("Other")}, QStringLiteral("Other"));
+    QSettings().setValue(QStringLiteral("watchlist/list/Default"), QStringList{QStringLiteral("CL")});
+    QSettings().setValue(QStringLiteral("watchlist/list/Other"), QStringList{QStringLiteral("GC")});
+    WatchlistWindow& panel = open();
+    QComboBox* selector = panel.listSelector();
+    ASSERT_EQ(selector->count(), 2);
+    EXPECT_EQ(selector->itemText(0), QStringLiteral("Standard"));
+    EXPECT_EQ(selector->itemText(1), QStringLiteral("Other")) << "a trader's own name is shown as typed";
+
+    selector->setCurrentIndex(0);
+    EXPECT_EQ(panel.activeList(), QStringLiteral("Default"));
+    EXPECT_EQ(panel.symbols(), QStringList{QStringLiteral("CL")});
+    EXPECT_EQ(QSettings().value(QStringLiteral("watchlist/active_list")).toString(), QStringLiteral("Default"));
+
+    answer = QStringLiteral("Standard");
+    panel.renameActiveList();
+    EXPECT_EQ(panel.activeList(), QStringLiteral("Default")) << "the shown name given back renames nothing";
+    EXPECT_EQ(QSettings().value(QStringLiteral("watchlist/list_names")).toStringList(),
+              (QStringList{QStringLiteral("Default"), QStringLiteral("Other")}));
 }
 
 TEST_F(WatchlistWindowTest, AnActiveListThatNamesNoListShowsTheFirstWithoutRewritingTheKey)
