@@ -302,6 +302,22 @@ void ChartCanvasV3::setClockForTest(std::function<qint64()> clock)
     clock_ = clock ? std::move(clock) : std::function<qint64()>(wallClockMs);
 }
 
+void ChartCanvasV3::setPaintCostForTest(std::function<double()> cost)
+{
+    paintCost_ = std::move(cost);
+}
+
+double ChartCanvasV3::paintTookMs(const QElapsedTimer& took) const
+{
+    return paintCost_ ? paintCost_() : double(took.nsecsElapsed()) / 1e6;
+}
+
+void ChartCanvasV3::stopFrameTimerForTest()
+{
+    frameTimerStopped_ = true;
+    frameTimer_->stop();
+}
+
 void ChartCanvasV3::setGpuHooksForTest(ChartGpuHooks hooks)
 {
     gpu_ = std::move(hooks);
@@ -383,7 +399,7 @@ int ChartCanvasV3::frameIntervalForRate(double hz)
 
 void ChartCanvasV3::adaptFrameInterval()
 {
-    if (frameTimer_ == nullptr)
+    if (frameTimer_ == nullptr || frameTimerStopped_)
         return;
     const QScreen* display = screen();
     const int interval = frameIntervalForRate(display != nullptr ? display->refreshRate() : 0.0);
@@ -463,6 +479,7 @@ void ChartCanvasV3::frameTick()
     }
     ++perf.updates;
     pacedPaintPending_ = paced;
+    unpacedTickPaint_ = !paced;
     if (partial)
         partialRepaint();
     else
@@ -482,7 +499,7 @@ double ChartCanvasV3::expectedNextFrameMs() const
     // A live frame costs what the last few cost, give or take how far they strayed: claimed
     // at their mean alone, the charts painting in one pass overran the window's budget.
     double ms = perf.expectedFrameMs + perf.frameSpreadMs;
-    if (sceneKey() != lastSceneKey_ || layerImageChanged_ || !surfacePresented_)
+    if (sceneKey() != lastSceneKey_ || layerImageChanged_ || !surfacePresented_ || !barsRendered_)
         ms = std::max(ms, fullRenderEstimateMs());
     // Recording costs what this chart's recordings have cost, not a whole render: the
     // start-up's renders would hold it back for many windows. What recording costs varies
@@ -496,10 +513,27 @@ double ChartCanvasV3::expectedNextFrameMs() const
 
 double ChartCanvasV3::fullRenderEstimateMs() const
 {
-    // Before its first render with bars a chart knows no better than a first recording.
-    if (perf.expectedFullRenderMs > 0)
+    if (perf.expectedFullRenderMs > 0 && barsRendered_)
         return perf.expectedFullRenderMs;
-    return visibleBarCount() > 0 ? kFirstRecordingFrameMs : 0.0;
+    return hasBarsToRender() ? firstBarsRenderEstimateMs() : 0.0;
+}
+
+double ChartCanvasV3::firstBarsRenderEstimateMs() const
+{
+    const double rate = firstBarsRenderMsPerMegapixel();
+    // The first chart to render its bars claims the whole window: it paints alone, and
+    // what it took tells the others.
+    if (rate <= 0)
+        return PaintPacer::kBudgetMs;
+    return std::max(kFirstRecordingFrameMs, rate * surfaceMegapixels());
+}
+
+double ChartCanvasV3::surfaceMegapixels() const
+{
+    if (!surface_.isNull())
+        return double(surface_.width()) * double(surface_.height()) / 1e6;
+    const double dpr = devicePixelRatioF();
+    return double(width()) * double(height()) * dpr * dpr / 1e6;
 }
 
 bool ChartCanvasV3::layersRecordNextFrame() const

@@ -254,6 +254,13 @@ public:
     void setClockForTest(std::function<qint64()> clock);
     void setGpuHooksForTest(ChartGpuHooks hooks);
     qint64 nowMs() const;
+    // What each paint takes, in ms, in place of what the monotonic clock measured: what
+    // paints took decides what the chart's next frames claim on the pacer and whether they
+    // fit, and a test's paints take what it says whatever the machine's load.
+    void setPaintCostForTest(std::function<double()> cost);
+    // The frame timer stops for good: the test ticks the frames itself, so no frame is
+    // claimed on the machine's time while it waits for a window to come up.
+    void stopFrameTimerForTest();
 
     EngineHandle* engine() const { return engine_; }
     const QString& symbol() const { return symbol_; }
@@ -273,6 +280,22 @@ public:
     // The next frame records the layers again before it paints (new study results or bars).
     bool layersRecordNextFrame() const;
     static double runningFrameMean(double mean, double ms) { return mean <= 0 ? ms : 0.75 * mean + 0.25 * ms; }
+    // What a first render with bars has cost the charts of this process, per million
+    // device pixels: the first renders of a desk land together, and a chart that never
+    // rendered knows its own cost no better than its neighbours'. 0 before any.
+    static double firstBarsRenderMsPerMegapixel();
+    static void noteFirstBarsRender(double megapixels, double ms);
+    // Tests start from a process that rendered nothing.
+    static void forgetFirstBarsRendersForTest();
+    // What this chart's first render with bars is expected to cost: the process's first
+    // renders scaled to its size, or the whole budget before any was measured.
+    double firstBarsRenderEstimateMs() const;
+    bool barsRenderedOnSurface() const { return barsRendered_; }
+    // Of the surface as made, or as the widget's size would make it.
+    double surfaceMegapixels() const;
+    // Bars in view, or loaded and not laid out yet: the bars in view are counted as a frame
+    // is prepared, after the claim for it.
+    bool hasBarsToRender() const { return visibleBarCount() > 0 || loadedBars() > 0; }
     void historyPollTick();
     // Run 1.5 s after the GPU path is switched on.
     void firstFrameWatchdog();
@@ -568,6 +591,10 @@ private:
     // Backend and frame pump.
     EngineHandle* engine_ = nullptr;
     std::function<qint64()> clock_;
+    std::function<double()> paintCost_;
+    bool frameTimerStopped_ = false;
+    // What the paint started by `took` has taken, in ms.
+    double paintTookMs(const QElapsedTimer& took) const;
     ChartGpuHooks gpu_;
     QWidget* glCanvas_ = nullptr;
     bool glActive_ = false;
@@ -1153,7 +1180,19 @@ private:
     // surface holds and claims again at the next tick.
     bool yieldSpentPass(const QRegion& damaged);
     bool yieldUnpresentedSurface(const QRegion& damaged, bool granted);
+    // For a paint that yields: the surface's frame, the one before a rebuild stretched, or
+    // the background; the frame is claimed again at the next tick.
+    void showFrameBefore(const QRegion& damaged);
     double fullRenderEstimateMs() const;
+    // A paint the pacer did not grant that would render the scene whole or record its
+    // layers (this chart's first bars among them): it shows the frame the surface holds and
+    // claims its own instead.
+    bool yieldUngrantedWholeRender(const QRegion& damaged, bool granted, bool tickUnpaced);
+    // The frame tick asked for the next paint without a claim (the trader's frames, the
+    // crosshair): that paint never yields, or it would wait for a claim never made.
+    bool unpacedTickPaint_ = false;
+    // Set once the surface shows this chart's bars; a new surface renders them anew.
+    bool barsRendered_ = false;
     void blitSurface(QPainter& widgetPainter, const QRegion& damaged);
     QRectF plotAsDrawn_;
     bool inRasterPaint_ = false;
@@ -2592,6 +2631,25 @@ private:
     SparseLayerImage chromeImage_;
     // The chrome image let go at a key change, painted over at the next rasterisation.
     QImage chromeSpare_;
+    // Images of the surface's size made and touched on the pool after each rebuild, so the
+    // first render on a new surface takes no page faults for its base snapshot and layer
+    // images on the GUI thread.
+    QImage frameSpare_;
+    mutable QImage layerSpare_;
+    uint64_t sparesGeneration_ = 0;
+    // Until they land, a rebuilt surface shows the frame before it, stretched.
+    bool sparesPending_ = false;
+    struct SurfaceSpares {
+        QImage surface;
+        QImage frame;
+        QImage chrome;
+        QImage layer;
+    };
+    void prefaultSurfaceSpares();
+    // False in the harness modes that ask for deterministic, synchronous layer images: there
+    // a paint renders what it is asked for at once, as their gates expect.
+    static bool pacesWholeRenders();
+    void onSurfaceSparesMade(uint64_t generation, const SurfaceSpares& spares);
     uint64_t chromeKeySeen_ = 0;
     QString headerSymbol_;
     QByteArray headerSymbolText_;

@@ -1,6 +1,7 @@
 #include "charts/ChartCanvasV3.h"
 
 #include "charts/ChartBuildJob.h"
+#include "charts/ChartLayerCache.h"
 #include "charts/ChartLiveBar.h"
 #include "charts/SessionTemplates.h"
 #include "engine/ChartV2Workspace.h"
@@ -13,7 +14,10 @@
 #include "studies/ChartStudyList.h"
 #include "voice/AssistantTime.h"
 
+#include <QCoreApplication>
+#include <QPointer>
 #include <QResizeEvent>
+#include <QThreadPool>
 #include <QTimer>
 
 #include <array>
@@ -306,7 +310,9 @@ void ChartCanvasV3::rebuildWhenPaced()
         rebuildRasterSurface();
         return;
     }
-    const double costMs = std::max(fullRenderEstimateMs(), expectedNextFrameMs());
+    // A new surface renders whole on fresh images: it costs what a first render does.
+    const double firstMs = hasBarsToRender() ? firstBarsRenderEstimateMs() : 0.0;
+    const double costMs = std::max({fullRenderEstimateMs(), expectedNextFrameMs(), firstMs});
     if (!PaintPacer::instance().claim(this, costMs, [this] { rebuildGranted(); })) {
         update();
         return;
@@ -346,10 +352,66 @@ void ChartCanvasV3::rebuildRasterSurface()
                       QImage::Format_RGB32);
     surface_.setDevicePixelRatio(dpr);
     surfacePresented_ = false;
+    barsRendered_ = false;
+    prefaultSurfaceSpares();
     if (glCanvas_ != nullptr)
         glCanvas_->setGeometry(0, 0, w, h);
     markFrameDirty();
     update();
+}
+
+void ChartCanvasV3::prefaultSurfaceSpares()
+{
+    const uint64_t generation = ++sparesGeneration_;
+    frameSpare_ = QImage();
+    layerSpare_ = QImage();
+    sparesPending_ = !glActive_ && !surface_.isNull() && pacesWholeRenders();
+    if (!sparesPending_)
+        return;
+    const QSize frameSize = surface_.size();
+    const QImage::Format frameFormat = surface_.format();
+    const QSize layerSize = layerDeviceSize(surfaceWidth_, surfaceHeight_, surfaceDpr_);
+    QPointer<ChartCanvasV3> self(this);
+    QThreadPool::globalInstance()->start([self, generation, frameSize, frameFormat, layerSize] {
+        // Filled here, so every page is touched off the GUI thread.
+        const auto touched = [](QSize size, QImage::Format format) {
+            QImage image(size, format);
+            image.fill(0);
+            return image;
+        };
+        SurfaceSpares spares{touched(frameSize, frameFormat), touched(frameSize, frameFormat),
+                             touched(layerSize, QImage::Format_ARGB32_Premultiplied),
+                             touched(layerSize, QImage::Format_ARGB32_Premultiplied)};
+        QCoreApplication* app = QCoreApplication::instance();
+        if (app == nullptr)
+            return;
+        QMetaObject::invokeMethod(
+            app,
+            [self, generation, spares = std::move(spares)] {
+                if (!self.isNull())
+                    self->onSurfaceSparesMade(generation, spares);
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+void ChartCanvasV3::onSurfaceSparesMade(uint64_t generation, const SurfaceSpares& spares)
+{
+    // Made for a surface rebuilt since.
+    if (generation != sparesGeneration_ || surface_.isNull() || spares.surface.size() != surface_.size())
+        return;
+    sparesPending_ = false;
+    // A surface nothing was presented on yet is rendered whole: the touched one takes its place.
+    if (!surfacePresented_) {
+        surface_ = spares.surface;
+        surface_.setDevicePixelRatio(surfaceDpr_);
+    }
+    if (frameImage_.isNull())
+        frameSpare_ = spares.frame;
+    if (chromeSpare_.isNull())
+        chromeSpare_ = spares.chrome;
+    layerSpare_ = spares.layer;
+    markFrameDirty();
 }
 
 void ChartCanvasV3::dropAllLayerCaches()

@@ -93,6 +93,11 @@ double stretchCoordinate(double price, bool logMode)
 
 } // namespace
 
+bool ChartCanvasV3::pacesWholeRenders()
+{
+    return !syncLayerRasterForced();
+}
+
 bool ChartCanvasV3::viewInMotion() const
 {
     return panDragging || scaleDragging || kineticActive_ || spacingAnimActive_;
@@ -111,7 +116,9 @@ QImage ChartCanvasV3::presentedFrame() const
 
 void ChartCanvasV3::paintEvent(QPaintEvent* event)
 {
-    const bool granted = std::exchange(pacedPaintPending_, false);
+    // A grant its widget did not paint in time (not shown yet, say) has been given to others since.
+    const bool granted = std::exchange(pacedPaintPending_, false) && PaintPacer::instance().holdsGrant(this);
+    const bool tickUnpaced = std::exchange(unpacedTickPaint_, false);
     if (glCanvas_ != nullptr && glActive_) {
         glCanvas_->update();
         return;
@@ -131,11 +138,12 @@ void ChartCanvasV3::paintEvent(QPaintEvent* event)
         QPainter widgetPainter(this);
         widgetPainter.drawImage(QRectF(rect()), surface_);
         ++perf.blits;
-        recordFrameTime(double(took.nsecsElapsed()) / 1e6);
+        recordFrameTime(paintTookMs(took));
         PaintPacer::instance().painted(this);
         return;
     }
-    if (yieldUnpresentedSurface(event->region(), granted) || (granted && yieldSpentPass(event->region())))
+    if (yieldUnpresentedSurface(event->region(), granted) || yieldUngrantedWholeRender(event->region(), granted, tickUnpaced)
+        || (granted && yieldSpentPass(event->region())))
         return;
     const uint64_t recordings = perf.layerRec;
     const uint64_t drawsBefore = perf.draws;
@@ -157,8 +165,12 @@ void ChartCanvasV3::paintEvent(QPaintEvent* event)
         QPainter surfacePainter(&surface_);
         renderScene(surfacePainter);
     };
+    bool waitsForImage = false;
     if (scene != lastSceneKey_ || layersRecorded || layerImageChanged_) {
-        if (!dataFrame || !waitForLayerImage())
+        // So does the first render on a rebuilt surface, whatever asked for it.
+        const bool rebuilt = !surfacePresented_ && paintingOnScreen() && !hadRecentInteraction();
+        waitsForImage = (dataFrame || rebuilt) && waitForLayerImage();
+        if (!waitsForImage)
             fullRender();
     } else if (frame != lastFrameKey_ || surfacePatched_) {
         if (frameImage_.isNull()) {
@@ -177,6 +189,11 @@ void ChartCanvasV3::paintEvent(QPaintEvent* event)
         }
     }
     inRasterPaint_ = false;
+    // A rebuilt surface nothing was rendered on yet keeps the frame before on screen.
+    if (waitsForImage && !surfacePresented_) {
+        showFrameBefore(event->region());
+        return;
+    }
 
     if (!offscreenDraw_) {
         QPainter widgetPainter(this);
@@ -185,7 +202,7 @@ void ChartCanvasV3::paintEvent(QPaintEvent* event)
     }
     surfacePresented_ = true;
     previousSurface_ = QImage();
-    const double tookMs = double(took.nsecsElapsed()) / 1e6;
+    const double tookMs = paintTookMs(took);
     recordFrameTime(tookMs);
     // A granted frame is measured against its claim.
     PaintPacer::instance().painted(this, granted ? tookMs : 0);
@@ -193,8 +210,13 @@ void ChartCanvasV3::paintEvent(QPaintEvent* event)
     // A render of a chart without bars says nothing of what its first render with them
     // costs: counted, a desk's charts claimed a tenth of it and rendered together.
     const bool withBars = visibleBarCount() > 0;
-    if (perf.draws != drawsBefore && withBars)
+    if (perf.draws != drawsBefore && withBars) {
         perf.expectedFullRenderMs = runningFrameMean(perf.expectedFullRenderMs, tookMs);
+        // Only a whole first render teaches: one whose layers were recorded and made on
+        // the pool before it costs a part of one.
+        if (!std::exchange(barsRendered_, true) && paintingOnScreen() && perf.layerRec != recordings)
+            noteFirstBarsRender(surfaceMegapixels(), tookMs);
+    }
     if (perf.layerRec != recordings && withBars)
         recordRecordingFrameTime(tookMs);
     emit framePresented();
@@ -209,10 +231,26 @@ bool ChartCanvasV3::yieldSpentPass(const QRegion& damaged)
     pacedFrameYielded_ = true;
     dataFramePending_ = false;
     ++perf.passYields;
-    QPainter widgetPainter(this);
-    blitSurface(widgetPainter, damaged);
-    PaintPacer::instance().painted(this);
-    markFrameDirty();
+    showFrameBefore(damaged);
+    return true;
+}
+
+bool ChartCanvasV3::yieldUngrantedWholeRender(const QRegion& damaged, bool granted, bool tickUnpaced)
+{
+    // A desk's charts take their first bars, their study results and their layer images in
+    // the same few turns, and whatever else asked them to paint (a layout, a setting, a
+    // status line) would render them all in one pass: such a render waits for the frame
+    // the pacer grants it, showing the frame before (or the background) meanwhile. What
+    // the trader does paints at once, and so does a paint the frame tick asked for unclaimed.
+    if (granted || tickUnpaced || !pacesWholeRenders() || !hasBarsToRender() || hadRecentInteraction() || viewInMotion()
+        || !paintingOnScreen() || !isVisible())
+        return false;
+    const bool whole = !barsRendered_ || !surfacePresented_ || layerImageChanged_ || layersRecordNextFrame()
+        || sceneKey() != lastSceneKey_;
+    if (!whole)
+        return false;
+    ++perf.passYields;
+    showFrameBefore(damaged);
     return true;
 }
 
@@ -225,23 +263,35 @@ bool ChartCanvasV3::yieldUnpresentedSurface(const QRegion& damaged, bool granted
     // asked for may always wait for one.
     if (surfacePresented_ || !paintingOnScreen())
         return false;
-    if (granted && std::exchange(pacedFrameYielded_, false))
-        return false;
-    if (!PaintPacer::instance().passSpentFor(expectedNextFrameMs()))
-        return false;
+    // Until the pool has touched the new surface's images: their pages would fault in here.
+    const bool sparesComing = (sparesPending_ || rasterInFlight_) && !previousSurface_.isNull() && !hadRecentInteraction();
+    if (!sparesComing) {
+        if (granted && std::exchange(pacedFrameYielded_, false))
+            return false;
+        if (!PaintPacer::instance().passSpentFor(expectedNextFrameMs()))
+            return false;
+    }
     pacedFrameYielded_ = true;
     ++perf.passYields;
+    showFrameBefore(damaged);
+    return true;
+}
+
+void ChartCanvasV3::showFrameBefore(const QRegion& damaged)
+{
     QPainter widgetPainter(this);
-    if (previousSurface_.isNull()) {
+    if (surfacePresented_) {
+        blitSurface(widgetPainter, damaged);
+    } else if (previousSurface_.isNull()) {
         for (const QRect& rect : damaged)
             widgetPainter.fillRect(rect, QColor::fromRgba(theme_.bg));
     } else {
         widgetPainter.setClipRegion(damaged);
         widgetPainter.drawImage(QRectF(rect()), previousSurface_);
     }
+    widgetPainter.end();
     PaintPacer::instance().painted(this);
     markFrameDirty();
-    return true;
 }
 
 void ChartCanvasV3::blitSurface(QPainter& widgetPainter, const QRegion& damaged)
@@ -324,7 +374,7 @@ void ChartCanvasV3::renderScene(QPainter& painter)
         drawPerfHud(painter);
 
     if (!inRasterPaint_)
-        recordFrameTime(double(took.nsecsElapsed()) / 1e6);
+        recordFrameTime(paintTookMs(took));
 }
 
 // -- composition --
@@ -431,9 +481,14 @@ void ChartCanvasV3::keepBaseSnapshot()
     // A deep copy: the painter still writes into the surface's buffer. Into the last
     // snapshot's memory when it has the surface's layout: a fresh copy faults in every
     // page of a chart-sized image at each full render.
-    const bool sameLayout = frameImage_.size() == surface_.size() && frameImage_.format() == surface_.format()
-        && frameImage_.bytesPerLine() == surface_.bytesPerLine() && frameImage_.isDetached();
-    if (!sameLayout) {
+    const auto laidOutAsSurface = [this](const QImage& image) {
+        return image.size() == surface_.size() && image.format() == surface_.format()
+            && image.bytesPerLine() == surface_.bytesPerLine() && image.isDetached();
+    };
+    // Or into the spare the pool touched for this surface.
+    if (!laidOutAsSurface(frameImage_) && laidOutAsSurface(frameSpare_))
+        frameImage_ = std::exchange(frameSpare_, QImage());
+    if (!laidOutAsSurface(frameImage_)) {
         frameImage_ = surface_.copy();
         return;
     }
@@ -654,8 +709,13 @@ bool ChartCanvasV3::mainLayerImageOffThread() const
 
 bool ChartCanvasV3::waitForLayerImage()
 {
-    if (syncLayerRasterForced() || glActive_ || depthClockPinned() || !surfacePresented_ || !mainPicture_
-        || !layerImage_.isNull() || !drawsLayerImage())
+    // The image a chart made before its first bars is of no use to them: they wait for
+    // their own, and the first render with bars makes none on the GUI thread.
+    const bool imageKept = !layerImage_.isNull() && (barsRendered_ || rasterKey_ == layerRasterKey());
+    // A rebuilt surface waits with the frame it replaced on screen, stretched.
+    const bool frameShown = surfacePresented_ || !previousSurface_.isNull();
+    if (syncLayerRasterForced() || glActive_ || depthClockPinned() || !frameShown || !mainPicture_ || imageKept
+        || !drawsLayerImage())
         return false;
     rasterMainLayerOnPool();
     ++perf.layerWaits;
@@ -844,7 +904,14 @@ void ChartCanvasV3::installHeatLayer(const ChartHeatLayer& layer)
 
 QImage ChartCanvasV3::rasterizePicture(const QPicture& picture) const
 {
-    return rasterizeLayerPicture(picture, layerDeviceSize(surfaceWidth_, surfaceHeight_, surfaceDpr_), surfaceDpr_);
+    const QSize size = layerDeviceSize(surfaceWidth_, surfaceHeight_, surfaceDpr_);
+    if (layerSpare_.size() != size || picture.isNull())
+        return rasterizeLayerPicture(picture, size, surfaceDpr_);
+    QImage image = reusedLayerImage(std::exchange(layerSpare_, QImage()), size, surfaceDpr_);
+    QPainter painter(&image);
+    painter.drawPicture(QPointF(0, 0), picture);
+    painter.end();
+    return image;
 }
 
 void ChartCanvasV3::rasterizeMainLayer()

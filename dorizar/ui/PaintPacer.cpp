@@ -53,6 +53,15 @@ void PaintPacer::setClock(Clock clock)
     overrun_ = 1.0;
 }
 
+void PaintPacer::setTimerServesWindows(bool on)
+{
+    timerServes_ = on;
+    if (!on)
+        timer_->stop();
+    else if (!queue_.empty() || !leads_.empty())
+        armTimer(clock_());
+}
+
 double PaintPacer::overrun() const
 {
     const int64_t sinceUs = clock_() - overrunSinceUs_;
@@ -71,7 +80,7 @@ void PaintPacer::rollWindow(int64_t nowUs)
     // A granted frame that has not painted in two windows never will (its widget was
     // covered or hidden): it no longer holds a pass.
     std::erase_if(unpainted_, [&](const Unpainted& u) {
-        return u.owner.isNull() || nowUs - u.grantedUs >= 2 * kWindowUs;
+        return u.owner.isNull() || nowUs - u.grantedUs >= kGrantHeldUs;
     });
     windowStartUs_ = nowUs;
     spentMs_ = 0;
@@ -199,6 +208,14 @@ bool PaintPacer::lead(QObject* owner, double costMs, std::function<void()> prese
     return false;
 }
 
+bool PaintPacer::holdsGrant(const QObject* owner) const
+{
+    const int64_t now = clock_();
+    return std::any_of(unpainted_.begin(), unpainted_.end(), [&](const Unpainted& u) {
+        return u.owner == owner && u.claimed && now - u.grantedUs < kGrantHeldUs;
+    });
+}
+
 void PaintPacer::painted(const QObject* owner, double ms)
 {
     const auto known = std::find_if(unpainted_.begin(), unpainted_.end(), [&](const Unpainted& u) { return u.owner == owner; });
@@ -294,6 +311,8 @@ void PaintPacer::serveQueue()
 
 void PaintPacer::armTimer(int64_t nowUs)
 {
+    if (!timerServes_)
+        return;
     const int64_t untilNextUs = std::max<int64_t>(windowStartUs_ + kWindowUs - nowUs, 1000);
     timer_->start(int((untilNextUs + 999) / 1000));
 }

@@ -37,6 +37,8 @@ class PaintPacer : public QObject {
 public:
     static constexpr int64_t kWindowUs = 16000;
     static constexpr double kBudgetMs = 7.0;
+    // How long a granted frame that has not painted holds its place on a pass.
+    static constexpr int64_t kGrantHeldUs = 2 * kWindowUs;
     // How far claims are scaled at most for frames that overran theirs, and for how long
     // after the last frame that said how far.
     static constexpr double kMaxOverrun = 3.0;
@@ -52,6 +54,10 @@ public:
     static PaintPacer& instance();
     // An empty clock goes back to the monotonic one.
     void setClock(Clock clock);
+    // Whether the pacer's own timer serves the waiting frames as each window begins (the
+    // default). Off, they are served only by serveQueue() and the claims: a test that
+    // steers the clock serves its windows itself, not on the machine's time.
+    void setTimerServesWindows(bool on);
 
     // True when `owner` may paint now (the caller calls update() itself). False when the
     // frame waits: `present` runs when its turn comes, unless the owner is gone or withdrew
@@ -64,6 +70,9 @@ public:
     // now (the caller calls update() itself); false when the pending pass is already full:
     // `present` then runs once that pass has painted, or at the next window at the latest.
     bool lead(QObject* owner, double costMs, std::function<void()> present);
+    // True while the owner's granted frame still counts on a pass: a frame that did not
+    // paint within two windows (its widget was not shown) no longer holds its grant.
+    bool holdsGrant(const QObject* owner) const;
     // The owner's frame reached the screen. `ms` is what it took: counted against the
     // window for a frame that was never claimed (as spend() does); for a granted claim,
     // measured against what it claimed.
@@ -134,6 +143,7 @@ private:
     int grantsInWindow_ = 0;
     const QObject* firstOwner_ = nullptr;
     bool sharedWindow_ = false;
+    bool timerServes_ = true;
 };
 
 } // namespace veltrane

@@ -592,6 +592,8 @@ TEST_F(ChartAsyncRasterTest, ANewBarsLiveFramesMakeTheLayerImageOnThePool)
 
     const uint64_t draws = c.drawCount();
     drainPool();
+    // The landed image renders the scene whole: at the frame the pacer grants it.
+    c.frameTick();
     c.repaint();
     EXPECT_EQ(c.imageRasterCount(), rasters + 1) << "the pool's image landed";
     EXPECT_EQ(c.drawCount(), draws + 1);

@@ -176,10 +176,14 @@ protected:
     {
         chart = std::make_unique<ChartCanvasV3>();
         chart->setClockForTest([this] { return clockMs; });
+        prepareChart(*chart);
         owner = std::make_unique<ChartStandInOwner>(*chart);
         settle();
         return *chart;
     }
+
+    // Steers what the fixture's chart depends on beyond the clocks, before it is shown.
+    virtual void prepareChart(ChartCanvasV3&) {}
 
     // Stores the bars for the chart's symbol and timeframe and lets the build arrive.
     void loadBars(const BarSeries& series)

@@ -32,12 +32,14 @@ protected:
     {
         ChartOwnerFixture::SetUp();
         PaintPacer::instance().setClock([this] { return pacerUs; });
+        PaintPacer::instance().setTimerServesWindows(false);
         first = &makeShownRasterChart();
         loadBars(BarSeries{});
         settleFrames(*first);
         second = std::make_unique<ChartCanvasV3>();
         second->setClockForTest([this] { return clockMs; });
         second->setSteadyClockForTest([this] { return steadyMs; });
+        prepareChart(*second);
         second->resize(572, 400);
         second->show();
         settle();
@@ -49,7 +51,30 @@ protected:
     {
         second.reset();
         PaintPacer::instance().setClock({});
+        PaintPacer::instance().setTimerServesWindows(true);
         ChartOwnerFixture::TearDown();
+    }
+
+    // Every chart's paints take what the test says and its frames tick when the test says:
+    // on the machine's time, a loaded machine's paints claimed more and its frame timers
+    // claimed frames while a window came up.
+    void prepareChart(ChartCanvasV3& c) override
+    {
+        c.setPaintCostForTest([this] { return paintCostMs; });
+        c.stopFrameTimerForTest();
+    }
+
+    // A shown chart of a desk on the test clocks, on `symbol`.
+    std::unique_ptr<ChartCanvasV3> shownDeskChart(const QString& symbol)
+    {
+        auto c = std::make_unique<ChartCanvasV3>();
+        c->setClockForTest([this] { return clockMs; });
+        c->setSteadyClockForTest([this] { return steadyMs; });
+        prepareChart(*c);
+        c->setSymbol(symbol);
+        c->resize(320, 200);
+        c->show();
+        return c;
     }
 
     // What a window update would paint of this chart now, painted at once.
@@ -94,6 +119,8 @@ protected:
     }
 
     int64_t pacerUs = 5'000'000;
+    // What each paint of the test's charts takes.
+    double paintCostMs = 1.0;
     ChartCanvasV3* first = nullptr;
     std::unique_ptr<ChartCanvasV3> second;
 };
@@ -203,8 +230,8 @@ TEST_F(ChartPaintPacingTest, WhatLandsOnEveryChartInOneTurnSharesTheWindowsBudge
             k.start(*c);
             paintPendingUpdate(*c);
         }
-        // Frames still waiting from before (what a paint cost on a busy machine decides
-        // whether they had to) are presented first: the turn below starts from an empty queue.
+        // Frames still waiting from before are presented first: the turn below starts from
+        // an empty queue.
         servePacedFrames();
         const uint64_t firstPaints = first->paintCount();
         const uint64_t secondPaints = second->paintCount();
@@ -272,16 +299,7 @@ TEST_F(ChartPaintPacingTest, AFrameThatRecordsTheLayersClaimsWhatTheChartsRecord
 // every chart's frame dearer at once, the claims after it count for that.
 TEST_F(ChartPaintPacingTest, AGrantedFrameThatTookMoreThanItClaimedRaisesTheOverrun)
 {
-    // A frame of a chart this size takes a millisecond or so, ten times its claim below.
-    second->resize(1600, 1200);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(second.get()));
-    ASSERT_TRUE(QTest::qWaitFor([&] {
-        // The rebuild waits its turn in the pacer's windows.
-        pacerUs += PaintPacer::kWindowUs;
-        PaintPacer::instance().serveQueue();
-        second->grab();
-        return !second->presentedFrame().isNull();
-    }, 5000)) << "the surface was rebuilt at the new size";
     settleFrames(*second);
     PaintPacer::instance().withdraw(first);
     PaintPacer::instance().withdraw(second.get());
@@ -291,14 +309,16 @@ TEST_F(ChartPaintPacingTest, AGrantedFrameThatTookMoreThanItClaimedRaisesTheOver
     ASSERT_DOUBLE_EQ(PaintPacer::instance().overrun(), 1.0);
     QSignalSpy presented(second.get(), &ChartCanvasV3::framePresented);
 
+    // The frame takes ten times its claim.
     steerFrameCosts(*second, 0.1);
+    paintCostMs = 1.0;
     const uint64_t updates = second->perf.updates;
     second->markFrameDirty();
     second->frameTick();
     ASSERT_EQ(second->perf.updates, updates + 1) << "granted";
     paintPendingUpdate(*second);
     ASSERT_EQ(presented.count(), 1);
-    EXPECT_GT(PaintPacer::instance().overrun(), 1.0) << "the frame took " << second->perf.expectedFrameMs << " ms";
+    EXPECT_DOUBLE_EQ(PaintPacer::instance().overrun(), 1.0 + 0.5 * (PaintPacer::kMaxOverrun - 1.0));
 }
 
 // At start-up no chart has recorded its layers yet, and every chart of the desk takes its
@@ -381,8 +401,8 @@ TEST_F(ChartPaintPacingTest, AGrantedFrameWhosePassIsSpentShowsTheFrameBeforeAnd
 {
     ASSERT_TRUE(QTest::qWaitForWindowExposed(second.get()));
     settleFrames(*second);
-    // The charts' own frame timers ran while the window came up: a frame one of them left
-    // waiting would be presented at the next claim, beside the frame granted there.
+    // A frame the set-up left waiting would be presented at the next claim, beside the
+    // frame granted there.
     PaintPacer::instance().withdraw(first);
     PaintPacer::instance().withdraw(second.get());
     QCoreApplication::sendPostedEvents(&PaintPacer::instance());
@@ -448,7 +468,10 @@ TEST_F(ChartPaintPacingTest, ARebuiltSurfaceWhosePassIsSpentShowsTheLastFrameAnd
     EXPECT_EQ(second->perf.passYields, yields + 2);
     EXPECT_EQ(presented.count(), 0) << "a paint the layout asked for is no turn of its own";
 
+    // The pool has touched the new surface's images (until then it shows the frame before).
     // Its turn is granted; though the charts before it spent that pass too, it renders.
+    QThreadPool::globalInstance()->waitForDone();
+    settle();
     QCoreApplication::sendPostedEvents(&PaintPacer::instance()); // the pass ends
     pacerUs += PaintPacer::kWindowUs;
     second->frameTick();
@@ -470,6 +493,234 @@ TEST_F(ChartPaintPacingTest, AFrameThePointerMovesIsNeverHeldBack)
     second->frameTick();
     EXPECT_EQ(second->perf.updates, secondUpdates + 1);
     EXPECT_EQ(second->perf.pacedWaits, 0u);
+}
+
+// A rebuilt surface's first render wrote into fresh memory on the GUI thread, a page fault
+// for every page of each new image (thousands for a large chart). The pool touches the
+// new surface's images first; until they land the chart shows its last frame stretched,
+// even in a pass with room, and then renders on the touched surface at its turn.
+TEST_F(ChartPaintPacingTest, ARebuiltSurfaceShowsTheFrameBeforeUntilThePoolHasTouchedItsImages)
+{
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(second.get()));
+    settleFrames(*second);
+    PaintPacer::instance().withdraw(second.get());
+    QThreadPool::globalInstance()->waitForDone();
+    settle();
+    QCoreApplication::sendPostedEvents(&PaintPacer::instance());
+    QSignalSpy presented(second.get(), &ChartCanvasV3::framePresented);
+
+    steadyMs += 60'000;
+    pacerUs += PaintPacer::kWindowUs;
+    second->resize(second->width() + 40, second->height() + 30);
+    ASSERT_EQ(second->rasterSurface().size(), second->size() * second->devicePixelRatio()) << "granted its rebuild";
+    const uchar* madeHere = second->rasterSurface().constBits();
+    ASSERT_FALSE(PaintPacer::instance().passSpentFor(1.0));
+    paintPendingUpdate(*second);
+    EXPECT_EQ(presented.count(), 0) << "rendered on untouched images";
+
+    QThreadPool::globalInstance()->waitForDone();
+    settle();
+    EXPECT_NE(second->rasterSurface().constBits(), madeHere) << "the surface the pool touched took its place";
+    QCoreApplication::sendPostedEvents(&PaintPacer::instance());
+    pacerUs += PaintPacer::kWindowUs;
+    second->frameTick();
+    paintPendingUpdate(*second);
+    EXPECT_EQ(presented.count(), 1) << "rendered at its turn";
+}
+
+// The first render on a rebuilt surface would make its main layer's image on the GUI thread
+// (6 ms for an execution chart): it is made on the pool while the frame before stays on
+// screen, and the render after it lands makes none.
+TEST_F(ChartPaintPacingTest, ARebuiltSurfaceMakesItsLayerImageOnThePoolWhileTheFrameBeforeStays)
+{
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(second.get()));
+    settleFrames(*second);
+    QThreadPool::globalInstance()->waitForDone();
+    settle();
+    QCoreApplication::sendPostedEvents(&PaintPacer::instance());
+    // Unpinned, the depth clock lets the main layer's image be made on the pool.
+    setDepthClockMs(0);
+    const double rasterNsBefore = second->perf.rastNs;
+    const uint64_t waitsBefore = second->layerWaitCount();
+
+    steadyMs += 60'000;
+    pacerUs += PaintPacer::kWindowUs;
+    second->resize(second->width() + 40, second->height());
+    const QSize rebuilt = second->size() * second->devicePixelRatio();
+    for (int turn = 0; turn < 10 && second->presentedFrame().size() != rebuilt; ++turn) {
+        QThreadPool::globalInstance()->waitForDone();
+        settle();
+        QCoreApplication::sendPostedEvents(&PaintPacer::instance());
+        pacerUs += PaintPacer::kWindowUs;
+        second->frameTick();
+        paintPendingUpdate(*second);
+    }
+    ASSERT_EQ(second->presentedFrame().size(), rebuilt) << "rendered on the new surface";
+    EXPECT_GT(second->layerWaitCount(), waitsBefore) << "it waited for the pool's image";
+    EXPECT_EQ(second->perf.rastNs, rasterNsBefore) << "a layer image made on the GUI thread";
+    setDepthClockMs(testing_support::kChartNowMs);
+}
+
+// A chart granted a frame while its widget was not painted (laid out late, say) renders
+// only while the grant still holds: painted windows later, it would join the frames the
+// pacer has granted since. It shows the frame it has and claims again.
+TEST_F(ChartPaintPacingTest, AGrantedFramePaintedAfterItsGrantLapsedClaimsAgain)
+{
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(second.get()));
+    settleFrames(*second);
+    QCoreApplication::sendPostedEvents(&PaintPacer::instance());
+    QSignalSpy presented(second.get(), &ChartCanvasV3::framePresented);
+    pacerUs += PaintPacer::kWindowUs;
+    steerFrameCosts(*second, 2.0);
+    second->invalidateLayers();
+    const uint64_t updates = second->perf.updates;
+    second->markFrameDirty();
+    second->frameTick();
+    ASSERT_EQ(second->perf.updates, updates + 1) << "granted";
+
+    pacerUs += 3 * PaintPacer::kWindowUs;
+    paintPendingUpdate(*second);
+    EXPECT_EQ(presented.count(), 0) << "rendered on a lapsed grant";
+    EXPECT_TRUE(second->isFrameDirty()) << "it claims again";
+
+    second->frameTick();
+    paintPendingUpdate(*second);
+    EXPECT_EQ(presented.count(), 1) << "rendered on its new grant";
+}
+
+// A desk's charts take their first bars in the same turn. Each claims what a first render
+// with bars has cost this process for a chart of its size, and the pacer spreads them over
+// windows whose granted claims stay within the budget; claiming a token cost instead, three
+// or four rendered in each pass. The process's first such chart claims the whole budget.
+TEST_F(ChartPaintPacingTest, TwentyChartsWhoseFirstBarsLandInOneTurnAreGrantedAcrossWindowsAtWhatFirstRendersCost)
+{
+    ChartCanvasV3::forgetFirstBarsRendersForTest();
+    const QString symbol = QStringLiteral("CL");
+    std::vector<std::unique_ptr<ChartCanvasV3>> desk;
+    for (int i = 0; i < 20; ++i) {
+        desk.push_back(shownDeskChart(symbol));
+    }
+    settle();
+    for (const auto& c : desk) {
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(c.get()));
+        c->grab(); // its empty frame
+        ASSERT_FALSE(c->hasBarsToRender());
+        ASSERT_FALSE(c->barsRenderedOnSurface());
+    }
+    // The pool has touched every new surface's images.
+    QThreadPool::globalInstance()->waitForDone();
+    settle();
+    pacerUs += 10 * PaintPacer::kWindowUs;
+    QCoreApplication::sendPostedEvents(&PaintPacer::instance());
+
+    SnapshotStore::instance().ingestHistory(symbol, storeTimeframeKey(desk.front()->timeframe()),
+                                            testing_support::historyBody(BarSeries{}));
+    settle();
+    EXPECT_DOUBLE_EQ(desk.front()->expectedNextFrameMs(), PaintPacer::kBudgetMs) << "no first render measured yet";
+
+    // What the first renders before cost: 3 ms for a chart of this size.
+    const double firstRenderMs = 3.0;
+    ChartCanvasV3::noteFirstBarsRender(desk.front()->surfaceMegapixels(), firstRenderMs);
+    for (const auto& c : desk) {
+        ASSERT_TRUE(c->hasBarsToRender());
+        steerFrameCosts(*c, 0.1); // what their empty frames took
+        EXPECT_NEAR(c->expectedNextFrameMs(), firstRenderMs, 1e-9);
+    }
+
+    // One turn: every chart claims its first render with bars.
+    std::vector<uint64_t> updates;
+    for (const auto& c : desk) {
+        updates.push_back(c->perf.updates);
+        c->frameTick();
+    }
+    const int perWindow = int(PaintPacer::kBudgetMs / firstRenderMs);
+    std::vector<int> grantedPerWindow;
+    for (int window = 0; window < 20 && grantedPerWindow.size() < desk.size(); ++window) {
+        int granted = 0;
+        for (size_t i = 0; i < desk.size(); ++i) {
+            if (desk[i]->perf.updates == updates[i])
+                continue;
+            updates[i] = desk[i]->perf.updates;
+            ++granted;
+            // Each paints in a pass of its own: the grants are what this counts.
+            paintPendingUpdate(*desk[i]);
+            QCoreApplication::sendPostedEvents(&PaintPacer::instance());
+        }
+        grantedPerWindow.push_back(granted);
+        if (PaintPacer::instance().waitingCount() == 0)
+            break;
+        pacerUs += PaintPacer::kWindowUs;
+        PaintPacer::instance().serveQueue();
+    }
+    int total = 0;
+    for (const int granted : grantedPerWindow) {
+        EXPECT_LE(granted * firstRenderMs, PaintPacer::kBudgetMs) << "claims granted in one window";
+        total += granted;
+    }
+    EXPECT_EQ(grantedPerWindow.front(), perWindow);
+    EXPECT_EQ(total, int(desk.size())) << "every chart had its turn";
+    EXPECT_EQ(int(grantedPerWindow.size()), (int(desk.size()) + perWindow - 1) / perWindow);
+    for (const auto& c : desk)
+        EXPECT_TRUE(c->barsRenderedOnSurface());
+    ChartCanvasV3::forgetFirstBarsRendersForTest();
+}
+
+// A paint nobody granted (a layout, a setting, a status line) that would render the scene
+// whole shows the frame the chart had and waits for the frame it claims: otherwise every
+// chart asked to paint in one turn rendered whole in one pass.
+TEST_F(ChartPaintPacingTest, AnUngrantedPaintThatWouldRenderWholeShowsTheFrameBeforeAndRendersAtItsTurn)
+{
+    const auto storeBars = [](ChartCanvasV3& c) {
+        SnapshotStore::instance().ingestHistory(c.symbol(), storeTimeframeKey(c.timeframe()),
+                                                testing_support::historyBody(BarSeries{}));
+        settle();
+    };
+    struct Case {
+        const char* name;
+        const char* symbol;
+        bool barsBefore;
+        std::function<void(ChartCanvasV3&)> change;
+    };
+    const std::vector<Case> cases = {
+        {"its first bars", "NG", false, storeBars},
+        {"its layers recorded again", "SI", true, [](ChartCanvasV3& c) { c.invalidateLayers(); }},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        const std::unique_ptr<ChartCanvasV3> shown = shownDeskChart(QString::fromLatin1(k.symbol));
+        ChartCanvasV3& c = *shown;
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&c));
+        if (k.barsBefore) {
+            storeBars(c);
+            c.grab();
+        }
+        QThreadPool::globalInstance()->waitForDone();
+        settle();
+        c.update();
+        paintPendingUpdate(c);
+        QCoreApplication::sendPostedEvents(&PaintPacer::instance());
+        ASSERT_FALSE(c.presentedFrame().isNull()) << "a frame is on screen";
+        const QImage before = c.presentedFrame().copy();
+        QSignalSpy presented(&c, &ChartCanvasV3::framePresented);
+        const uint64_t yields = c.perf.passYields;
+
+        pacerUs += PaintPacer::kWindowUs;
+        k.change(c);
+        c.update();
+        paintPendingUpdate(c);
+        EXPECT_EQ(presented.count(), 0) << "rendered unclaimed";
+        EXPECT_EQ(c.perf.passYields, yields + 1);
+        EXPECT_TRUE(c.presentedFrame() == before) << "the frame before stays";
+        EXPECT_TRUE(c.isFrameDirty()) << "it claims at the next tick";
+
+        QCoreApplication::sendPostedEvents(&PaintPacer::instance()); // the pass ends
+        c.frameTick();
+        paintPendingUpdate(c);
+        EXPECT_EQ(presented.count(), 1) << "rendered at its granted turn";
+        EXPECT_TRUE(c.barsRenderedOnSurface());
+        QCoreApplication::sendPostedEvents(&PaintPacer::instance());
+        PaintPacer::instance().withdraw(&c);
+    }
 }
 
 } // namespace

@@ -296,5 +296,36 @@ TEST_F(PaintPacerTest, HeldFramesArePresentedByTheEventLoopWithoutAnotherClaim)
     EXPECT_TRUE(QTest::qWaitFor([&] { return presented == 1; }, 2000));
 }
 
+// A granted frame holds its place on a pass until it paints, for two windows at most: a
+// widget not shown yet may paint much later, by which time the pacer has granted those
+// windows to others, and the late paint must claim again instead of joining them.
+TEST_F(PaintPacerTest, AGrantNotPaintedWithinTwoWindowsNoLongerHolds)
+{
+    struct Case {
+        const char* name;
+        int64_t paintedAfterUs;
+        bool holds;
+    };
+    const std::vector<Case> cases = {
+        {"in its window", 0, true},
+        {"in the window after", PaintPacer::kWindowUs + PaintPacer::kWindowUs / 2, true},
+        {"two windows on", 2 * PaintPacer::kWindowUs, false},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        nowUs += 10 * PaintPacer::kWindowUs;
+        ASSERT_TRUE(claimFor(0, 3));
+        EXPECT_FALSE(pacer.holdsGrant(owners[1].get())) << "an owner granted nothing";
+        nowUs += k.paintedAfterUs;
+        EXPECT_EQ(pacer.holdsGrant(owners[0].get()), k.holds);
+        pacer.painted(owners[0].get());
+        EXPECT_FALSE(pacer.holdsGrant(owners[0].get())) << "painted";
+    }
+    // A frame that led (never claimed) holds no grant.
+    nowUs += 10 * PaintPacer::kWindowUs;
+    ASSERT_TRUE(pacer.lead(owners[2].get(), 1.0, [] {}));
+    EXPECT_FALSE(pacer.holdsGrant(owners[2].get()));
+}
+
 } // namespace
 } // namespace veltrane
