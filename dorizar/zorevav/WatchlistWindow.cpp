@@ -52,12 +52,6 @@ constexpr char kWatchlistStaleFormat[] = "   |   Quotes STALE — %1";
 // Bar times at or below this are seconds, larger ones milliseconds.
 constexpr int64_t kWatchlistSecondsCeiling = 100'000'000'000;
 
-// The built-in list is shown in the trader's language; its stored name stays the English one.
-QString shownListName(const QString& name)
-{
-    return name == QLatin1String(kWatchlistDefaultListName) ? translate(QStringLiteral("Default")) : name;
-}
-
 QString watchlistListKey(const QString& name)
 {
     return QString::fromLatin1(kWatchlistListKey).arg(name);
@@ -171,9 +165,7 @@ void WatchlistWindow::buildLayout()
     listSelector_ = new QComboBox(this);
     listSelector_->setToolTip(QStringLiteral("Switch watchlist"));
     listSelector_->setMinimumWidth(110);
-    // The item data is the stored name; the shown text may be translated.
-    connect(listSelector_, &QComboBox::currentIndexChanged, this,
-            [this](int index) { switchList(listSelector_->itemData(index).toString()); });
+    connect(listSelector_, &QComboBox::currentTextChanged, this, &WatchlistWindow::switchList);
     header->addWidget(listSelector_);
     auto* newButton = new QPushButton(QStringLiteral("+"), this);
     newButton->setToolTip(QStringLiteral("New list"));
@@ -272,7 +264,7 @@ void WatchlistWindow::rebuildListSelector()
     const QSignalBlocker blocker(listSelector_);
     listSelector_->clear();
     for (const QString& name : listNames())
-        listSelector_->addItem(shownListName(name), name);
+        listSelector_->addItem(name, name);
     const int at = listSelector_->findData(activeList_);
     if (at >= 0)
         listSelector_->setCurrentIndex(at);
@@ -346,9 +338,7 @@ void WatchlistWindow::renameActiveList()
     const QString current = activeList_;
     bool ok = false;
     const QString name =
-        askText(QStringLiteral("Rename watchlist"), QStringLiteral("New name:"), shownListName(current), &ok).trimmed();
-    if (name == shownListName(current))
-        return;
+        askText(QStringLiteral("Rename watchlist"), QStringLiteral("New name:"), current, &ok).trimmed();
     QStringList names = listNames();
     if (!ok || name.isEmpty() || name == current || name.contains(QLatin1Char('/')) || names.contains(name)
         || !names.contains(current))
@@ -378,9 +368,8 @@ void WatchlistWindow::deleteActiveList()
 QMenu* WatchlistWindow::makeListMenu(QWidget* parent)
 {
     auto* menu = new QMenu(parent);
-    const QString shown = shownListName(activeList_);
-    const QString rename = translate(QStringLiteral("Rename \"%1\"…")).arg(shown);
-    const QString remove = translate(QStringLiteral("Delete \"%1\"")).arg(shown);
+    const QString rename = translate(QStringLiteral("Rename \"%1\"…")).arg(activeList_);
+    const QString remove = translate(QStringLiteral("Delete \"%1\"")).arg(activeList_);
     connect(menu->addAction(rename), &QAction::triggered, this, &WatchlistWindow::renameActiveList);
     QAction* deleteAction = menu->addAction(remove);
     deleteAction->setEnabled(listNames().size() > 1);

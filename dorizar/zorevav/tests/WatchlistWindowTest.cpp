@@ -184,31 +184,24 @@ TEST_F(WatchlistWindowTest, ALegacyListMovesUnderDefaultAndIsWrittenBackCleaned)
     EXPECT_EQ(storedSetting(QStringLiteral("watchlist/symbols")).toStringList(), legacy) << "left in place";
 }
 
-// The built-in list shows its name in the trader's language, while the stored name and key
-// stay "Default"; choosing it in the selector reaches the stored list.
-TEST_F(WatchlistWindowTest, TheDefaultListIsShownTranslatedAndStoredByItsEnglishName)
+// List names are the trader's data, shown as stored in every language: a translated
+// "Default" could not be told from a list the trader named so.
+TEST_F(WatchlistWindowTest, ListNamesAreShownAsStoredInEveryLanguage)
 {
     const auto restoreEnglish = qScopeGuard([] { setLanguage(QStringLiteral("en")); });
     setLanguage(QStringLiteral("de"));
-    useLists({QStringLiteral("Default"), QStringLiteral("Other")}, QStringLiteral("Other"));
+    useLists({QStringLiteral("Default"), QStringLiteral("Standard")}, QStringLiteral("Default"));
     storeSetting(QStringLiteral("watchlist/list/Default"), QStringList{QStringLiteral("CL")});
-    storeSetting(QStringLiteral("watchlist/list/Other"), QStringList{QStringLiteral("GC")});
+    storeSetting(QStringLiteral("watchlist/list/Standard"), QStringList{QStringLiteral("GC")});
     WatchlistWindow& panel = open();
     QComboBox* selector = panel.listSelector();
     ASSERT_EQ(selector->count(), 2);
-    EXPECT_EQ(selector->itemText(0), QStringLiteral("Standard"));
-    EXPECT_EQ(selector->itemText(1), QStringLiteral("Other")) << "a trader's own name is shown as typed";
+    EXPECT_EQ(selector->itemText(0), QStringLiteral("Default"));
+    EXPECT_EQ(selector->itemText(1), QStringLiteral("Standard"));
 
-    selector->setCurrentIndex(0);
-    EXPECT_EQ(panel.activeList(), QStringLiteral("Default"));
-    EXPECT_EQ(panel.symbols(), QStringList{QStringLiteral("CL")});
-    EXPECT_EQ(storedSetting(QStringLiteral("watchlist/active_list")).toString(), QStringLiteral("Default"));
-
-    answer = QStringLiteral("Standard");
-    panel.renameActiveList();
-    EXPECT_EQ(panel.activeList(), QStringLiteral("Default")) << "the shown name given back renames nothing";
-    EXPECT_EQ(storedSetting(QStringLiteral("watchlist/list_names")).toStringList(),
-              (QStringList{QStringLiteral("Default"), QStringLiteral("Other")}));
+    selector->setCurrentIndex(1);
+    EXPECT_EQ(panel.activeList(), QStringLiteral("Standard"));
+    EXPECT_EQ(panel.symbols(), QStringList{QStringLiteral("GC")});
 }
 
 TEST_F(WatchlistWindowTest, AnActiveListThatNamesNoListShowsTheFirstWithoutRewritingTheKey)
