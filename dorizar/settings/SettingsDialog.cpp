@@ -352,10 +352,8 @@ QWidget* SettingsDialog::buildGeneralTab()
     openingLayout_->addItem(translateUtf8(kRestoreLastLayoutText), QString());
     if (const SettingsServices* services = settingsServices()) {
         for (const OpeningLayoutChoice& choice : services->openingLayouts()) {
-            // The built-in layouts are shown in the trader's language; the stored choice is the id.
-            openingLayout_->addItem(translateOrKeep(choice.title), choice.id);
-            openingLayout_->setItemData(openingLayout_->count() - 1, translateOrKeep(choice.description),
-                                        Qt::ToolTipRole);
+            openingLayout_->addItem(choice.title, choice.id);
+            openingLayout_->setItemData(openingLayout_->count() - 1, choice.description, Qt::ToolTipRole);
         }
     }
     openingLayout_->setToolTip(translateUtf8(kOpeningLayoutTip));

@@ -2,7 +2,6 @@
 #include "settings/SettingsDialog.h"
 
 #include "settings/DisplayZone.h"
-#include "ui/Translate.h"
 
 #include "IsolatedHomeFixture.h"
 #include "SettingsTestApp.h"
@@ -14,7 +13,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
-#include <QScopeGuard>
 #include <QSettings>
 #include <QSpinBox>
 #include <QTabWidget>
@@ -160,23 +158,6 @@ TEST_F(SettingsDialogGeneralRiskTest, GeneralRowsLoadFromTheStoreAndOkStoresThem
     emptied.marqueeSymbolsEdit()->clear();
     emptied.onAccept();
     EXPECT_EQ(stored("prefs/marquee_symbols").toString(), QString()) << "an empty list, not the default";
-}
-
-// A built-in layout is shown in the trader's language; what OK stores is still its id.
-TEST_F(SettingsDialogGeneralRiskTest, BuiltInOpeningLayoutsAreShownTranslatedAndStoredByTheirId)
-{
-    const auto restoreEnglish = qScopeGuard([] { setLanguage(QStringLiteral("en")); });
-    setLanguage(QStringLiteral("de"));
-    SettingsDialog dialog;
-    QComboBox* box = dialog.openingLayoutBox();
-    const int opening = box->findData(QStringLiteral("opening"));
-    ASSERT_GE(opening, 0);
-    EXPECT_EQ(box->itemText(opening), QStringLiteral("Eröffnung"));
-    EXPECT_EQ(box->itemText(box->findData(QStringLiteral("scalper"))), QStringLiteral("Scalper"))
-        << "a title without a translation is kept";
-    box->setCurrentIndex(opening);
-    dialog.onAccept();
-    EXPECT_EQ(stored("shell/opening_preset").toString(), QStringLiteral("opening"));
 }
 
 TEST_F(SettingsDialogGeneralRiskTest, AnUnknownOpeningLayoutFallsBackToTheStartupChoiceThenToTheLastLayout)
