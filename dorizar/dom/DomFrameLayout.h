@@ -7,11 +7,8 @@
 #include <QByteArray>
 #include <QRectF>
 
-#include <QString>
-
 #include <array>
 #include <cstdint>
-#include <vector>
 
 namespace veltrane {
 
@@ -147,15 +144,5 @@ struct DomHeaderChips {
 };
 
 void buildHeaderChips(const DomHeaderState& state, DomHeaderChips& out);
-
-// One column caption above the ladder, translated: a right-aligned one ends 3 px before x.
-struct DomColumnCaption {
-    QString text;
-    float x = 0;
-    bool rightAligned = false;
-};
-
-// The captions in paint order, in the language in force.
-std::vector<DomColumnCaption> domColumnCaptions(const DomFrameLayout& layout, bool mag7On, bool eurex);
 
 } // namespace veltrane

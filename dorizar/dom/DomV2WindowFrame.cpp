@@ -21,23 +21,39 @@ namespace {
 constexpr uint32_t kCaptionColor = 0xFF6A6A72;
 constexpr double kCaptionFontSize = 8.5;
 
-QString gaugeCaption(bool mag7On, bool eurex)
-{
-    if (!mag7On)
-        return translate(QStringLiteral("PS"));
-    return eurex ? translate(QStringLiteral("EU")) : translate(QStringLiteral("MAG7"));
-}
+struct CaptionContext {
+    QPainter& painter;
+    LadderTextImages& images;
+    const SkFont& font;
+    float baseline;
+
+    void at(const QString& text, float x) const { images.drawShaped(painter, text, x, baseline, font, kCaptionColor); }
+    void rightIn(const QString& text, const DomColumnSpan& column) const
+    {
+        const double w = images.shapedAdvance(text, font);
+        at(text, std::round(column.right() - w - 3));
+    }
+};
 
 void paintColumnCaptions(QPainter& painter, LadderTextImages& images, const DomFrameLayout& l, bool mag7On, bool eurex)
 {
     const SkFont font = makeMonoSkFont(kCaptionFontSize, false);
     painter.setRenderHint(QPainter::TextAntialiasing, true);
-    const float baseline = l.rowsTop - 3;
-    for (const DomColumnCaption& caption : domColumnCaptions(l, mag7On, eurex)) {
-        const double x = caption.rightAligned ? std::round(caption.x - images.shapedAdvance(caption.text, font) - 3)
-                                              : caption.x;
-        images.drawShaped(painter, caption.text, x, baseline, font, kCaptionColor);
-    }
+    const CaptionContext c{painter, images, font, l.rowsTop - 3};
+    c.rightIn(QStringLiteral("CUM Δ"), l.delta);
+    c.at(QStringLiteral("IND"), l.levelTags.x + 1);
+    c.at(QStringLiteral("ΔHIST"), l.tradeFlow.x + 2);
+    c.rightIn(QStringLiteral("BID"), l.bid);
+    c.at(QStringLiteral("ƒb"), l.bidFlow.x + 1);
+    c.rightIn(QStringLiteral("PRICE"), l.price);
+    c.at(QStringLiteral("ƒa"), l.askFlow.x + 1);
+    c.at(QStringLiteral("ASK"), l.ask.x + 3);
+    const QString gauge = !mag7On ? QStringLiteral("PS") : (eurex ? QStringLiteral("EU") : QStringLiteral("MAG7"));
+    c.at(gauge, l.gauge.x + 2);
+    c.at(QStringLiteral("B2"), l.prints.x + 2);
+    if (l.reconTape.w > 0) c.at(QStringLiteral("TAPE"), l.reconTape.x + 2);
+    c.at(translateUtf8("SELL  BUY"), l.sellBuy.x + 3);
+
     painter.fillRect(QRectF(l.x0, l.rowsTop - 1, l.ladderRight - l.x0, 1), QColor::fromRgba(DomPalette::border));
 }
 
@@ -55,26 +71,6 @@ QString footprintPanelTitle(double brick, const QString& renkoStatus, bool renko
 }
 
 } // namespace
-
-std::vector<DomColumnCaption> domColumnCaptions(const DomFrameLayout& l, bool mag7On, bool eurex)
-{
-    std::vector<DomColumnCaption> captions{
-        {translate(QStringLiteral("CUM Δ")), l.delta.right(), true},
-        {translate(QStringLiteral("IND")), l.levelTags.x + 1},
-        {translate(QStringLiteral("ΔHIST")), l.tradeFlow.x + 2},
-        {translate(QStringLiteral("BID")), l.bid.right(), true},
-        {translate(QStringLiteral("ƒb")), l.bidFlow.x + 1},
-        {translate(QStringLiteral("PRICE")), l.price.right(), true},
-        {translate(QStringLiteral("ƒa")), l.askFlow.x + 1},
-        {translate(QStringLiteral("ASK")), l.ask.x + 3},
-        {gaugeCaption(mag7On, eurex), l.gauge.x + 2},
-        {translate(QStringLiteral("B2")), l.prints.x + 2},
-    };
-    if (l.reconTape.w > 0)
-        captions.push_back({translate(QStringLiteral("TAPE")), l.reconTape.x + 2});
-    captions.push_back({translate(QStringLiteral("SELL  BUY")), l.sellBuy.x + 3});
-    return captions;
-}
 
 DomFrameLayout DomV2Window::currentFrameLayout() const
 {

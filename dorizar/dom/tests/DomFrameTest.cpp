@@ -3,11 +3,9 @@
 
 #include "DomTestSupport.h"
 
-#include "ui/Translate.h"
 #include "ui/UiPrefs.h"
 
 #include <QDateTime>
-#include <QScopeGuard>
 #include <QImage>
 #include <QPainter>
 
@@ -490,36 +488,6 @@ TEST_F(DomFrameWindowTest, HeaderShowsWhatChangedSinceTheLastFrame)
         c.undo();
         EXPECT_TRUE(shown == expected) << c.name;
     }
-}
-
-// The captions above the columns are shown in the language in force, the codes traders keep
-// in English too; the tape's caption only when the tape column is there.
-TEST(DomFrameLayoutTest, ColumnCaptionsAreShownInTheLanguageInForce)
-{
-    const struct {
-        const char* language;
-        const char* captions;
-    } cases[] = {
-        {"en", "CUM Δ|IND|ΔHIST|BID|ƒb|PRICE|ƒa|ASK|PS|B2|TAPE|SELL  BUY"},
-        {"de", "KUM Δ|IND|ΔHIST|BID|ƒb|PREIS|ƒa|ASK|PS|B2|TAPE|SELL  BUY"},
-        {"ja", "累積Δ|IND|ΔHIST|買気配|ƒb|価格|ƒa|売気配|PS|B2|歩み値|売り  買い"},
-    };
-    const auto restoreEnglish = qScopeGuard([] { setLanguage(QStringLiteral("en")); });
-    DomFrameLayout layout;
-    layout.reconTape = {400, 30};
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.language);
-        setLanguage(QString::fromLatin1(c.language));
-        QStringList shown;
-        for (const DomColumnCaption& caption : domColumnCaptions(layout, false, false))
-            shown.append(caption.text);
-        EXPECT_EQ(shown.join(QLatin1Char('|')), QString::fromUtf8(c.captions));
-    }
-    layout.reconTape = {};
-    setLanguage(QStringLiteral("en"));
-    EXPECT_EQ(domColumnCaptions(layout, true, true).size(), 11u) << "no tape column, no caption";
-    EXPECT_EQ(domColumnCaptions(layout, true, true)[8].text, QStringLiteral("EU"));
-    EXPECT_EQ(domColumnCaptions(layout, true, false)[8].text, QStringLiteral("MAG7"));
 }
 
 } // namespace
