@@ -27,6 +27,7 @@
 #include "panels/planning/TrailStopWindow.h"
 #include "paper/AutoDuza.h"
 #include "paper/PaperZorevavEngine.h"
+#include "services/SettingsBehind.h"
 #include "shell/MnemonicBar.h"
 #include "shell/OrderRegistry.h"
 #include "ui/Fnv1a64.h"
@@ -203,6 +204,8 @@ protected:
         testing_support::forgetSavedPaperBooks();
         testing_support::forgetStoredBrokerOrders();
         QFile::remove(AutoDuza::statePath());
+        // The last shell's switches (the duza's arming among them) land before the clear, not after it.
+        waitForSettingsBehind();
         QSettings().clear();
         shell = std::make_unique<MainShellWindow>(&engine(), nullptr, nullptr, true);
         tradeBus = new TradeBus(60, 1024, shell.get());
