@@ -3,6 +3,7 @@
 // (at least 10x QuickFIX's speed), an ExecutionReport parsed and its ClOrdID read (at least
 // 6x; QuickFIX parses without validating, as the session's parse runs after its own check of
 // BodyLength and CheckSum). Each benchmark prints the ratio itself.
+#include "BenchBudget.h"
 #include "QuickFixWire.h"
 #include "fix/FixWire.h"
 #include "veltrane/fix.h"
@@ -24,12 +25,15 @@ constexpr int kPeerBatch = 64;
 constexpr const char* kSendingTime = "20260807-12:00:00.000";
 constexpr const char* kTransactTime = "20260807-12:00:00.000";
 
-void reportRatio(benchmark::State& state, double oursNs, double theirsNs)
+constexpr double kNewOrderSingleTarget = 10.0;
+constexpr double kExecutionReportTarget = 6.0;
+
+void reportRatio(benchmark::State& state, double oursNs, double theirsNs, double target)
 {
     const double count = static_cast<double>(state.iterations()) * kPeerBatch;
     state.counters["ours_ns"] = oursNs / count;
     state.counters["quickfix_ns"] = theirsNs / count;
-    state.counters["ratio"] = oursNs > 0 ? theirsNs / oursNs : 0.0;
+    veltrane::bench::reportTarget(state, "ratio", oursNs > 0 ? theirsNs / oursNs : 0.0, target);
 }
 
 double nanosSince(Clock::time_point start, Clock::time_point end)
@@ -63,7 +67,7 @@ void BM_FixNewOrderSingleAgainstQuickFix(benchmark::State& state)
         ours += nanosSince(start, middle);
         theirs += nanosSince(middle, end);
     }
-    reportRatio(state, ours, theirs);
+    reportRatio(state, ours, theirs, kNewOrderSingleTarget);
 }
 BENCHMARK(BM_FixNewOrderSingleAgainstQuickFix);
 
@@ -96,7 +100,7 @@ void BM_FixExecutionReportAgainstQuickFix(benchmark::State& state)
         ours += nanosSince(start, middle);
         theirs += nanosSince(middle, end);
     }
-    reportRatio(state, ours, theirs);
+    reportRatio(state, ours, theirs, kExecutionReportTarget);
 }
 BENCHMARK(BM_FixExecutionReportAgainstQuickFix);
 

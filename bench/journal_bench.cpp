@@ -7,6 +7,7 @@
 
 #include "journal/tests/JournalTestSupport.h"
 
+#include "BenchBudget.h"
 #include "BenchQtApp.h"
 
 #include <benchmark/benchmark.h>
@@ -213,10 +214,9 @@ void BM_JournalRoundTripsFromFills(benchmark::State& state)
     state.counters["fills_cpu_ms"] = fillsMs / double(state.iterations());
     state.counters["stats_cpu_ms"] = statsMs / double(state.iterations());
     state.counters["results_cpu_ms"] = resultsMs / double(state.iterations());
-    state.counters["budget_ms"] = kRoundTripsBudgetMs;
     state.counters["slowest_ms"] = slowestMs;
-    state.counters["over_budget"] = slowestMs > kRoundTripsBudgetMs ? 1 : 0;
-    state.counters["committed_rows_per_s"] = benchmark::Counter(double(committed), benchmark::Counter::kIsRate);
+    veltrane::bench::reportBudgetMs(state, slowestMs, kRoundTripsBudgetMs);
+    state.counters["committed_fills_per_s"] = benchmark::Counter(double(committed), benchmark::Counter::kIsRate);
     state.counters["trips"] = kTrips;
     state.SetItemsProcessed(committed);
     store.clearTradesForTests();

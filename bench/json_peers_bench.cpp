@@ -2,6 +2,7 @@
 // of footprint bars, every reader producing the same records. The three run interleaved in
 // one loop; the benchmark prints simdjson's and nlohmann's time over ours (the reader is to
 // read at least 1.2 times as fast as simdjson, and ten times as fast as nlohmann).
+#include "BenchBudget.h"
 #include "ChartJsonFixture.h"
 #include "records/ChartJson.h"
 
@@ -188,6 +189,9 @@ double nanosBetween(PeerClock::time_point start, PeerClock::time_point end)
     return std::chrono::duration<double, std::nano>(end - start).count();
 }
 
+constexpr double kSimdjsonTarget = 1.2;
+constexpr double kNlohmannTarget = 10.0;
+
 void BM_ChartJsonReadAgainstPeers(benchmark::State& state)
 {
     const std::string& document = peerChartDocument(state.range(0), state.range(1));
@@ -226,8 +230,8 @@ void BM_ChartJsonReadAgainstPeers(benchmark::State& state)
     state.counters["ours_ms"] = oursNs / runs / 1e6;
     state.counters["simdjson_ms"] = simdjsonNs / runs / 1e6;
     state.counters["nlohmann_ms"] = nlohmannNs / runs / 1e6;
-    state.counters["vs_simdjson"] = simdjsonNs / oursNs;
-    state.counters["vs_nlohmann"] = nlohmannNs / oursNs;
+    veltrane::bench::reportTarget(state, "vs_simdjson", simdjsonNs / oursNs, kSimdjsonTarget);
+    veltrane::bench::reportTarget(state, "vs_nlohmann", nlohmannNs / oursNs, kNlohmannTarget);
 }
 // The large chart document (5,100 bars of 24 levels, 5.4 MB) and a small one (96 bars, 100 KB).
 BENCHMARK(BM_ChartJsonReadAgainstPeers)->Args({5100, 24})->Args({96, 24})->Unit(benchmark::kMillisecond);

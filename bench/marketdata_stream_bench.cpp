@@ -6,6 +6,7 @@
 #include "marketdata/TradeBus.h"
 #include "marketdata/WsStreamClient.h"
 
+#include "BenchBudget.h"
 #include "BenchQtApp.h"
 
 #include <QCoreApplication>
@@ -88,9 +89,8 @@ void BM_StreamPrintsToConsumers(benchmark::State& state)
     benchmark::DoNotOptimize(consumer.volume);
     state.SetItemsProcessed(consumer.prints);
     state.counters["prints_per_s"] = benchmark::Counter(double(consumer.prints), benchmark::Counter::kIsRate);
-    state.counters["budget_prints_per_s"] = kPrintsPerSecondBudget;
     const double rate = double(consumer.prints) / std::chrono::duration<double>(end - start).count();
-    state.counters["over_budget"] = rate < kPrintsPerSecondBudget ? 1 : 0;
+    veltrane::bench::reportRateBudget(state, "budget_prints_per_s", rate, kPrintsPerSecondBudget);
 }
 BENCHMARK(BM_StreamPrintsToConsumers)->Unit(benchmark::kMicrosecond);
 

@@ -13,6 +13,7 @@
 #include "panels/briefings/MorningPacketWindow.h"
 #include "ui/GpuProbe.h"
 
+#include "BenchBudget.h"
 #include "BenchQtApp.h"
 #include "BenchShell.h"
 
@@ -39,6 +40,7 @@ namespace {
 
 constexpr int kRestoreDocks = 40;
 constexpr int kLargeWorkspaceDocks = 200;
+constexpr double kLargeWorkspaceBudgetMs = 500.0;
 constexpr int kRestoreRows = 60;
 constexpr int kColumns = 8;
 
@@ -251,6 +253,8 @@ void BM_ShellRestore200DocksWorkspace(benchmark::State& state)
     }
     state.counters["restore_ms"] = benchmark::Counter(restoreMs, benchmark::Counter::kAvgIterations);
     state.counters["show_ms"] = benchmark::Counter(showMs, benchmark::Counter::kAvgIterations);
+    if (state.iterations() > 0)
+        bench::reportBudgetMs(state, (restoreMs + showMs) / double(state.iterations()), kLargeWorkspaceBudgetMs);
 }
 
 } // namespace
