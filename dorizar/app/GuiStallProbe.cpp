@@ -424,6 +424,11 @@ void GuiStallProbe::inputShutOutEnded()
         startupWorstMs_ = std::max(startupWorstMs_, ms);
         return;
     }
+    // The quit's own waits (its last saves behind a closing window) are the quit's figures.
+    if (quitBegan() && now >= quitNs_) {
+        quitWorstMs_ = std::max(quitWorstMs_, ms);
+        return;
+    }
     recordSample(ms);
     if (ms <= kStallMs)
         return;

@@ -4,6 +4,7 @@
 #include "charts/ChartCanvasV3.h"
 
 #include "paper/PaperPosition.h"
+#include "services/GuiThreadWork.h"
 #include "services/Logger.h"
 
 #include <QCoreApplication>
@@ -37,7 +38,7 @@ bool perfScenarioStarted = false;
 
 void perfPump(int ms)
 {
-    QCoreApplication::processEvents(QEventLoop::AllEvents, ms);
+    pumpEventsForMode(ms);
 }
 
 void perfPumpRounds(int rounds, int ms)

@@ -1,4 +1,5 @@
 #include "services/FirstRunAgreement.h"
+#include "services/GuiThreadWork.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -304,7 +305,7 @@ void renderAgreementShot(QDialog& dialog, const AgreementBoxes& boxes, const QSt
         boxes.agree->setChecked(true);
     dialog.setAttribute(Qt::WA_DontShowOnScreen);
     dialog.show();
-    QCoreApplication::processEvents();
+    pumpEventsForMode();
     dialog.grab().save(path);
 }
 

@@ -217,6 +217,14 @@ Function nextDefinition(const char* name)
 
 } // namespace
 
+void pumpEventsForMode(int maxTimeMs)
+{
+    if (maxTimeMs > 0)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, maxTimeMs);
+    else
+        QCoreApplication::processEvents();
+}
+
 } // namespace veltrane
 
 // The C library's file calls, passed on unchanged; those the GUI thread makes while it is

@@ -84,4 +84,9 @@ private:
     GuiThreadWatcher* watcher_ = nullptr;
 };
 
+// The self-test and screenshot modes drive the window themselves, no trader at it: they
+// pump the event loop through here, never a product path (scripts/check-input-loops).
+// `maxTimeMs` 0: one pass over what is pending.
+void pumpEventsForMode(int maxTimeMs = 0);
+
 } // namespace veltrane

@@ -1,4 +1,5 @@
 #include "shell/DockDiagnostics.h"
+#include "services/GuiThreadWork.h"
 
 #include <DockAreaWidget.h>
 #include <DockWidget.h>
@@ -156,7 +157,7 @@ QWidget* detachPanelForShot(ads::CDockWidget* dock)
     dock->raise();
     dock->setAsCurrentTab();
     for (int pass = 0; pass < kPanelShotEventPasses && !hasRealContent(dock); ++pass)
-        QCoreApplication::processEvents();
+        pumpEventsForMode();
     appendPanelShotTrace(dock, dock->widget());
     return dock->takeWidget();
 }

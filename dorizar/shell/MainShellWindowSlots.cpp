@@ -2,6 +2,7 @@
 // self-test's moves and probe of the main chart dock.
 
 #include "shell/MainShellWindow.h"
+#include "services/GuiThreadWork.h"
 
 #include "audio/SoundLabWindow.h"
 #include "journal/PlaybookTreeWindow.h"
@@ -91,7 +92,7 @@ PanelFactory plainWindow()
 void settleEvents()
 {
     for (int pass = 0; pass < kSettlePasses; ++pass)
-        QCoreApplication::processEvents();
+        pumpEventsForMode();
 }
 
 } // namespace

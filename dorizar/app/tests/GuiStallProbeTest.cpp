@@ -782,6 +782,47 @@ TEST_F(GuiStallProbeTest, ANestedLoopThatShutsOutInputIsOneStallForItsWholeLengt
         << probe.reportText().toStdString();
 }
 
+// A wait that holds input back while the quit takes the window down belongs to the quit's
+// figures, whether it began before the quit or after; the session keeps no stall of it.
+TEST_F(GuiStallProbeTest, AnInputShutOutThatEndsAfterTheQuitBeganIsTheQuitsNotTheSessions)
+{
+    for (const bool beganBeforeQuit : {false, true}) {
+        SCOPED_TRACE(beganBeforeQuit ? "began before the quit" : "began after the quit");
+        GuiStallProbe probe;
+        probe.markFirstFrame();
+        probe.start();
+        runTicks(probe, 3);
+        QTimer waiting;
+        waiting.setObjectName(QStringLiteral("quitSaveWait"));
+        waiting.setSingleShot(true);
+        bool waited = false;
+        QObject::connect(&waiting, &QTimer::timeout, [&probe, &waited, beganBeforeQuit] {
+            if (!beganBeforeQuit)
+                probe.markQuitBegan();
+            {
+                const InputShutOut shutOut;
+                if (beganBeforeQuit)
+                    probe.markQuitBegan();
+                QEventLoop loop;
+                QTimer::singleShot(40, &loop, &QEventLoop::quit);
+                loop.exec(QEventLoop::ExcludeUserInputEvents);
+            }
+            waited = true;
+        });
+        waiting.start(0);
+        // From the quit on the probe takes no samples: wait for the handler itself.
+        QElapsedTimer deadline;
+        deadline.start();
+        while (!waited && deadline.elapsed() < 5000)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+        probe.stop();
+        ASSERT_TRUE(waited);
+
+        EXPECT_EQ(stallNamed(probe, QStringLiteral("quitSaveWait")), nullptr) << probe.reportText().toStdString();
+        EXPECT_GE(probe.quitWorstMs(), 40.0);
+    }
+}
+
 // Blocking work reported on the GUI thread is counted by caller; a worker's is its own
 // business, and a short hash is not worth naming.
 TEST_F(GuiStallProbeTest, BlockingWorkOnTheGuiThreadIsCountedByCallerAndAWorkersIsNot)
