@@ -1,4 +1,5 @@
 // Clip filming's hot paths: laying voice notes on the audio track and encoding frames.
+#include "BenchBudget.h"
 #include "BenchQtApp.h"
 #include "replay/ClipAudio.h"
 #include "replay/ClipEncoder.h"
@@ -14,6 +15,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <vector>
 
@@ -101,25 +104,32 @@ void BM_ClipEncoderWriteFrame720p(benchmark::State& state)
 }
 BENCHMARK(BM_ClipEncoderWriteFrame720p)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
+constexpr qint64 kClipBenchTapeEndMs = kClipBenchStartMs + 600'000;
+
+// Ten minutes of tape, a print every 5 ms.
+QByteArray clipBenchTape()
+{
+    QJsonArray ticks;
+    for (qint64 t = kClipBenchStartMs; t < kClipBenchTapeEndMs; t += 5)
+        ticks.append(QJsonObject{{QStringLiteral("t"), double(t * 1000)},
+                                 {QStringLiteral("p"), 5000.0 + 0.25 * double((t / 5) % 40)},
+                                 {QStringLiteral("s"), double(1 + (t / 5) % 4)},
+                                 {QStringLiteral("side"), (t / 5) % 3 ? QStringLiteral("b") : QStringLiteral("s")}});
+    return QJsonDocument(QJsonObject{{QStringLiteral("from"), double(kClipBenchStartMs)},
+                                     {QStringLiteral("to"), double(kClipBenchTapeEndMs)},
+                                     {QStringLiteral("ticks"), ticks}})
+        .toJson(QJsonDocument::Compact);
+}
+
 // Target: 5 ms or less per frame of a 30 fps clip at 2x: the window's replay advanced by
 // 67 ms of tape (about 13 prints here) and the window repainted at 1280x720.
 void BM_FilmClipFrameAdvanceAndRepaint(benchmark::State& state)
 {
     veltrane::bench::ensureCoreApp();
     constexpr qint64 fromMs = kClipBenchStartMs;
-    constexpr qint64 toMs = fromMs + 600'000;
-    QJsonArray ticks;
-    for (qint64 t = fromMs; t < toMs; t += 5)
-        ticks.append(QJsonObject{{QStringLiteral("t"), double(t * 1000)},
-                                 {QStringLiteral("p"), 5000.0 + 0.25 * double((t / 5) % 40)},
-                                 {QStringLiteral("s"), double(1 + (t / 5) % 4)},
-                                 {QStringLiteral("side"), (t / 5) % 3 ? QStringLiteral("b") : QStringLiteral("s")}});
-    const QByteArray tape = QJsonDocument(QJsonObject{{QStringLiteral("from"), double(fromMs)},
-                                                      {QStringLiteral("to"), double(toMs)},
-                                                      {QStringLiteral("ticks"), ticks}})
-                                .toJson(QJsonDocument::Compact);
+    constexpr qint64 toMs = kClipBenchTapeEndMs;
     veltrane::GameFilmWindow film(nullptr, false);
-    if (!film.loadFromJson(QStringLiteral("ES"), tape, {}, {})) {
+    if (!film.loadFromJson(QStringLiteral("ES"), clipBenchTape(), {}, {})) {
         state.SkipWithError("the tape did not load");
         return;
     }
@@ -143,5 +153,45 @@ void BM_FilmClipFrameAdvanceAndRepaint(benchmark::State& state)
     }
 }
 BENCHMARK(BM_FilmClipFrameAdvanceAndRepaint)->Unit(benchmark::kMillisecond);
+
+// Budget: one frame's share of the GUI thread while filming at 1920x1080, within a 16 ms
+// frame: the tape stepped by 67 ms, the events that repaint the window, and the grab. The
+// scaling, the watermark and the encoding are the worker's.
+void BM_FilmClipGuiThreadFrame1080p(benchmark::State& state)
+{
+    veltrane::bench::ensureCoreApp();
+    constexpr qint64 fromMs = kClipBenchStartMs;
+    constexpr qint64 toMs = kClipBenchTapeEndMs;
+    veltrane::GameFilmWindow film(nullptr, false);
+    if (!film.loadFromJson(QStringLiteral("ES"), clipBenchTape(), {}, {})) {
+        state.SkipWithError("the tape did not load");
+        return;
+    }
+    film.setMinimumSize(1, 1);
+    film.resize(1920, 1080);
+    film.show();
+    QCoreApplication::processEvents();
+    constexpr qint64 stepMs = 67;
+    qint64 target = fromMs;
+    double slowestMs = 0;
+    for (auto _ : state) {
+        target += stepMs;
+        if (target >= toMs) {
+            state.PauseTiming();
+            film.seekTo(fromMs);
+            target = fromMs + stepMs;
+            state.ResumeTiming();
+        }
+        const auto start = std::chrono::steady_clock::now();
+        film.feed()->advanceTo(target);
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        QImage frame = film.grab().toImage();
+        benchmark::DoNotOptimize(frame.constBits());
+        slowestMs = std::max(slowestMs, std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+    }
+    state.counters["slowest_ms"] = slowestMs;
+    veltrane::bench::reportBudgetMs(state, slowestMs, 16.0);
+}
+BENCHMARK(BM_FilmClipGuiThreadFrame1080p)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -7,6 +7,7 @@
 #include "journal/TradeStore.h"
 #include "replay/ClipAudio.h"
 #include "replay/ClipEncoder.h"
+#include "replay/ClipFilming.h"
 #include "replay/DrillScenario.h"
 #include "replay/SessionRecorder.h"
 #include "marketdata/DepthBook.h"
@@ -37,6 +38,7 @@
 #include <QFontMetricsF>
 #include <QMessageBox>
 #include <QPainter>
+#include <QProgressBar>
 #include <QProgressDialog>
 #include <QStandardPaths>
 #include <QUrl>
@@ -83,8 +85,6 @@ constexpr int kClipMaxWidth = 1920;
 constexpr int kClipMinSide = 64;
 constexpr int kClipSampleRate = 48000;
 constexpr int kClipVideoKbps = 8000;
-constexpr int kClipChunkWaitMs = 50;
-constexpr int kClipChunkWaitRounds = 400;
 
 // The log's text names a note; only a plain file name inside the folder counts.
 bool filmPlainNoteName(const QString& name)
@@ -2500,21 +2500,34 @@ void GameFilmWindow::onClipRequested()
     QDir().mkpath(folder);
     options.path = defaultClipPath();
 
+    // The bar is the dialog's own, set directly: the dialog's setValue would pump the event
+    // loop while it is modal.
     QPointer<QProgressDialog> progress =
         new QProgressDialog(translate(QStringLiteral("Filming the clip…")), translate(QStringLiteral("Stop")), 0, 1, this);
+    auto* bar = new QProgressBar(progress);
+    progress->setBar(bar);
     progress->setWindowModality(Qt::WindowModal);
     progress->setMinimumDuration(0);
     progress->show();
-    QString error;
-    const QString path = filmClip(options, &error, [&progress](int done, int total) {
-        if (!progress)
-            return false;
-        progress->setMaximum(total);
-        progress->setValue(done);
-        QCoreApplication::processEvents();
-        return progress && !progress->wasCanceled();
-    });
-    delete progress.data();
+    ClipFilming* clip = startFilmClip(
+        options,
+        [bar = QPointer<QProgressBar>(bar)](int done, int total) {
+            if (bar) {
+                bar->setMaximum(total);
+                bar->setValue(done);
+            }
+            return true;
+        },
+        [self, progress](const QString& path, const QString& error) {
+            delete progress.data();
+            showFilmedClip(self, path, error);
+        });
+    if (clip && progress)
+        connect(progress, &QProgressDialog::canceled, clip, &ClipFilming::stop);
+}
+
+void GameFilmWindow::showFilmedClip(QPointer<GameFilmWindow> self, const QString& path, const QString& error)
+{
     // Without the window the outcome is still told, without a parent.
     QWidget* parent = self.data();
     if (path.isEmpty()) {
@@ -2538,10 +2551,28 @@ void GameFilmWindow::onClipRequested()
 QString GameFilmWindow::filmClip(const FilmClipOptions& options, QString* error,
                                  const std::function<bool(int, int)>& progress)
 {
-    const auto refuse = [error](const QString& reason) {
-        if (error)
-            *error = reason;
-        return QString();
+    // The modes and tests wait for the clip here; the window's own road is the CLIP dialog.
+    bool told = false;
+    QString path;
+    QString reason;
+    startFilmClip(options, progress, [&](const QString& written, const QString& why) {
+        told = true;
+        path = written;
+        reason = why;
+    });
+    while (!told)
+        waitEventsForMode();
+    if (error)
+        *error = reason;
+    return path;
+}
+
+ClipFilming* GameFilmWindow::startFilmClip(const FilmClipOptions& options, std::function<bool(int, int)> progress,
+                                           std::function<void(const QString&, const QString&)> done)
+{
+    const auto refuse = [&done](const QString& reason) -> ClipFilming* {
+        done(QString(), reason);
+        return nullptr;
     };
     if (barMode_ || !feed_ || feed_->tickCount() == 0)
         return refuse(translate(QStringLiteral("A clip is filmed from recorded tape, and this window has none.")));
@@ -2559,9 +2590,8 @@ QString GameFilmWindow::filmClip(const FilmClipOptions& options, QString* error,
     if (durationMs < 1000)
         return refuse(translate(QStringLiteral("Less than a second of tape is left after the clock. Scrub back, then CLIP.")));
     const int frames = int(qint64(fps) * durationMs / 1000);
-    ReplayFeed* const feed = feed_;
-    const bool wasPlaying = feed->state() == ReplayFeed::State::Playing;
-    feed->pause();
+    const bool wasPlaying = feed_->state() == ReplayFeed::State::Playing;
+    feed_->pause();
 
     const QSize size = grab().size();
     const double factor = std::min(1.0, double(kClipMaxWidth) / double(std::max(size.width(), 1)));
@@ -2587,7 +2617,6 @@ QString GameFilmWindow::filmClip(const FilmClipOptions& options, QString* error,
     encoderOptions.sampleRate = kClipSampleRate;
     encoderOptions.videoKbps = kClipVideoKbps;
     encoderOptions.totalFrames = frames;
-    const QString path = encoderOptions.path;
     QString openError;
     std::unique_ptr<ClipEncoder> encoder = createClipEncoder(encoderOptions, &openError);
     if (!encoder)
@@ -2600,56 +2629,28 @@ QString GameFilmWindow::filmClip(const FilmClipOptions& options, QString* error,
     sound.setTransientMute(true);
     filming = true;
 
-    // Event processing and the callback may delete the window (and its feed with it).
-    QPointer<GameFilmWindow> self(this);
-    QString reason;
-    // Clicks and keys wait for the whole clip: the stall probe counts it as one stall.
-    const InputShutOut shutOut;
-    for (int i = 0; i < frames && reason.isEmpty(); ++i) {
-        const qint64 target = t0 + std::llround(double(i) * 1000.0 / fps * speed);
-        for (int round = 0; round < kClipChunkWaitRounds && self && feed->isSessionLoad() &&
-                            feed->loadedToMs() < feed->sessionToMs() && feed->lastPrintMs() < target;
-             ++round)
-            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, kClipChunkWaitMs);
-        if (!self) {
-            reason = translate(QStringLiteral("Stopped."));
-            break;
-        }
-        feed->advanceTo(target);
-        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-        if (!self) {
-            reason = translate(QStringLiteral("Stopped."));
-            break;
-        }
-        QImage frame = grab().toImage();
-        if (frame.size() != QSize(outW, outH))
-            frame = frame.scaled(outW, outH, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-        frame = frame.convertToFormat(QImage::Format_RGB32);
-        stampClipWatermark(frame);
-        if (!encoder->writeFrame(frame)) {
-            reason = encoder->errorText;
-            break;
-        }
-        if (progress && !progress(i + 1, frames))
-            reason = translate(QStringLiteral("Stopped."));
-        else if (!self)
-            reason = translate(QStringLiteral("Stopped."));
-    }
-    if (self)
-        filming = false;
-    sound.setTransientMute(wasMuted);
-
-    if (reason.isEmpty() && !encoder->finish())
-        reason = encoder->errorText;
-    if (!reason.isEmpty()) {
-        encoder.reset();
-        QFile::remove(path);
-        return refuse(reason);
-    }
-    encoder.reset();
-    if (self && wasPlaying)
-        feed->play();
-    return path;
+    ClipFilmingPlan plan;
+    plan.frames = frames;
+    plan.fps = fps;
+    plan.speed = speed;
+    plan.fromMs = t0;
+    plan.width = outW;
+    plan.height = outH;
+    // The window may close while filming, and its feed with it.
+    auto* clip = new ClipFilming(
+        this, feed_, plan, std::move(encoder), encoderOptions.path, std::move(progress),
+        [self = QPointer<GameFilmWindow>(this), wasPlaying, wasMuted, done = std::move(done)](const QString& path,
+                                                                                              const QString& reason) {
+            SoundEngine::instance().setTransientMute(wasMuted);
+            if (self) {
+                self->filming = false;
+                if (!path.isEmpty() && wasPlaying && self->feed_)
+                    self->feed_->play();
+            }
+            done(path, reason);
+        });
+    clip->start();
+    return clip;
 }
 
 } // namespace veltrane

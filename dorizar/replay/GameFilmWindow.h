@@ -42,6 +42,7 @@ class QVBoxLayout;
 namespace veltrane {
 
 class ChartCanvasV3;
+class ClipFilming;
 class DomV2Window;
 class EngineHandle;
 class PaperZorevavEngine;
@@ -268,9 +269,15 @@ public:
     bool declarePlaybookSetup(qint64 snapshotId, int nodeId) { return setDeclaredSetup(snapshotId, nodeId); }
     ReplayFeed* replayFeed() const { return feed_; }
     // The written file's path, or empty with the reason in `error`. The callback gets
-    // (done, total) frames and returns false to stop.
+    // (done, total) frames and returns false to stop. Waits for the clip: for the modes
+    // and tests, which drive the window themselves.
     QString filmClip(const FilmClipOptions& options, QString* error,
                      const std::function<bool(int, int)>& progress = {});
+    // Starts filming a frame per turn of the event loop, the encoding on a worker, and
+    // returns at once: null after a refusal, which `done` was told already. `done` gets the
+    // written path, or an empty path and the reason, once.
+    ClipFilming* startFilmClip(const FilmClipOptions& options, std::function<bool(int, int)> progress,
+                               std::function<void(const QString& path, const QString& error)> done);
     QList<VoiceNoteMark> voiceNotesInSpan(qint64 fromMs, qint64 toMs) const;
     // "film-<symbol>-<clock in the display zone>.mp4" in the clip folder.
     QString defaultClipPath() const;
@@ -428,6 +435,8 @@ private:
     void addOrigRow();
     void addAttemptRow(int n, int row);
     void updateVoiceNoteChoice(QComboBox* length, QComboBox* speed, QCheckBox* notes, qint64 clock);
+    // The CLIP dialog's last word: the saved path with "Show in folder", or the reason.
+    static void showFilmedClip(QPointer<GameFilmWindow> self, const QString& path, const QString& error);
     void connectFeed();
     void connectSim();
     void scheduleEvalCheck();

@@ -54,6 +54,8 @@ const char* blockingWorkName(BlockingWork kind)
         return "rename";
     case BlockingWork::Hash:
         return "hash";
+    case BlockingWork::Encode:
+        return "encode";
     }
     return "work";
 }
@@ -223,6 +225,11 @@ void pumpEventsForMode(int maxTimeMs)
         QCoreApplication::processEvents(QEventLoop::AllEvents, maxTimeMs);
     else
         QCoreApplication::processEvents();
+}
+
+void waitEventsForMode()
+{
+    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
 }
 
 } // namespace veltrane

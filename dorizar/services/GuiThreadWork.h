@@ -17,7 +17,7 @@ class QVariant;
 
 namespace veltrane {
 
-enum class BlockingWork { DatabaseStatement, FileWrite, Fsync, Rename, Hash };
+enum class BlockingWork { DatabaseStatement, FileWrite, Fsync, Rename, Hash, Encode };
 
 // Hashing up to this many bytes is too short to matter.
 inline constexpr qint64 kNotedHashBytes = 64 * 1024;
@@ -88,5 +88,7 @@ private:
 // pump the event loop through here, never a product path (scripts/check-input-loops).
 // `maxTimeMs` 0: one pass over what is pending.
 void pumpEventsForMode(int maxTimeMs = 0);
+// The same, waiting for an event when none is pending (a worker's answer, a timer).
+void waitEventsForMode();
 
 } // namespace veltrane

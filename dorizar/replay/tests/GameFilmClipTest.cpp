@@ -6,7 +6,9 @@
 #include "audio/SoundEngine.h"
 #include "audio/SoundSettingsKeys.h"
 #include "journal/tests/JournalTestSupport.h"
+#include "replay/ClipFilming.h"
 #include "replay/SessionRecorder.h"
+#include "services/GuiThreadWork.h"
 #include "replay/VoiceNoteWriter.h"
 
 #include <QApplication>
@@ -308,6 +310,7 @@ TEST_F(GameFilmClipTest, FilmItSavesIntoTheMoviesFolderAndReportsThePath)
         }
     });
     film.onClipRequested();
+    ASSERT_TRUE(testing_support::replayWaitFor([&] { return !saved.isEmpty(); }, 30'000));
     const QString folder = clipFolder();
     EXPECT_TRUE(folder.startsWith(QStandardPaths::writableLocation(QStandardPaths::MoviesLocation)));
     QStringList files;
@@ -341,9 +344,100 @@ TEST_F(GameFilmClipTest, ClosingTheWindowWhileFilmingStopsAndLeavesNoFile)
         }
     });
     film->onClipRequested();
+    EXPECT_TRUE(testing_support::replayWaitFor([&] { return !told.isEmpty(); }, 30'000));
     EXPECT_TRUE(film.isNull());
     EXPECT_TRUE(told.contains(QStringLiteral("Stopped."))) << told.join(QLatin1Char('|')).toStdString();
     EXPECT_TRUE(QDir(clipFolder()).entryList({QStringLiteral("*.mp4")}, QDir::Files).isEmpty());
+    EXPECT_FALSE(SoundEngine::instance().isMuted());
+}
+
+// Counts what the GUI thread did of a clip's work while it is watched.
+class ClipWorkWatcher : public GuiThreadWatcher {
+public:
+    ClipWorkWatcher() { setGuiThreadWatcher(this); }
+    ~ClipWorkWatcher() override { setGuiThreadWatcher(nullptr); }
+    void blockingWorkDone(BlockingWork kind, qint64, const char*) override
+    {
+        if (kind == BlockingWork::Encode)
+            ++encodes;
+    }
+    void inputShutOutBegan() override { ++shutOuts; }
+    void inputShutOutEnded() override {}
+    int encodes = 0;
+    int shutOuts = 0;
+};
+
+// The grabs are the GUI thread's, a frame a turn of its event loop; scaling, the watermark
+// and the encoder are a worker's, and input is never shut out meanwhile.
+TEST_F(GameFilmClipTest, FramesAreEncodedOnAWorkerAndInputIsNeverShutOut)
+{
+    GameFilmWindow film(nullptr, false);
+    loadFilm(film, QSize(1000, 600));  // scaled to the clip's own size by the worker
+    film.seekTo(kClipFromMs + 1'000);
+    ClipWorkWatcher watcher;
+    int turnsWhileFilming = 0;
+    QTimer otherWork;
+    QObject::connect(&otherWork, &QTimer::timeout, [&] { turnsWhileFilming += film.filming ? 1 : 0; });
+    otherWork.start(0);
+    bool told = false;
+    QString path;
+    QString error;
+    int progressed = 0;
+    ClipFilming* clip = film.startFilmClip(
+        twoSeconds(QStringLiteral("film-worker.mp4")), [&](int, int) { return ++progressed > 0; },
+        [&](const QString& written, const QString& why) {
+            told = true;
+            path = written;
+            error = why;
+        });
+    ASSERT_NE(clip, nullptr);
+    EXPECT_TRUE(film.filming);
+    EXPECT_FALSE(told);  // started, not waited for
+    ASSERT_TRUE(testing_support::replayWaitFor([&] { return told; }, 30'000));
+    otherWork.stop();
+
+    ASSERT_EQ(path, out.filePath(QStringLiteral("film-worker.mp4"))) << error.toStdString();
+    EXPECT_EQ(progressed, 60);
+    EXPECT_EQ(watcher.encodes, 0);
+    EXPECT_EQ(watcher.shutOuts, 0);
+    // Other work was served between the frames, not after the clip.
+    EXPECT_GE(turnsWhileFilming, 60);
+    EXPECT_NEAR(probeFilm(path).durationS, 2.0, 0.05);
+    EXPECT_FALSE(film.filming);
+}
+
+// Stop on the progress dialog ends the clip at the next turn: the reason told, no file kept,
+// the sound back as it was.
+TEST_F(GameFilmClipTest, StopOnTheProgressDialogEndsTheClipWithoutAFile)
+{
+    GameFilmWindow film(nullptr, false);
+    loadFilm(film);
+    film.seekTo(kClipFromMs);
+    QStringList told;
+    bool stopped = false;
+    testing_support::ModalDriver driver([&](QWidget* modal) {
+        if (auto* progress = qobject_cast<QProgressDialog*>(modal)) {
+            for (QPushButton* button : progress->findChildren<QPushButton*>()) {
+                if (button->text() == QStringLiteral("Stop")) {
+                    button->click();
+                    stopped = true;
+                }
+            }
+        } else if (auto* dialog = qobject_cast<QDialog*>(modal); dialog && dialog->findChild<QDialogButtonBox*>() &&
+                                                                 !stopped) {
+            dialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
+        } else if (dialog) {
+            for (const QLabel* label : dialog->findChildren<QLabel*>())
+                told.append(label->text());
+            dialog->reject();
+        }
+    });
+    film.onClipRequested();
+    ASSERT_TRUE(testing_support::replayWaitFor([&] { return !told.isEmpty(); }, 30'000));
+    EXPECT_TRUE(stopped);
+    EXPECT_TRUE(told.contains(QStringLiteral("Stopped."))) << told.join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(QDir(clipFolder()).entryList({QStringLiteral("*.mp4")}, QDir::Files).isEmpty());
+    EXPECT_FALSE(film.filming);
     EXPECT_FALSE(SoundEngine::instance().isMuted());
 }
 
