@@ -10,6 +10,7 @@
 #include "marketdata/WorkspaceBuildService.h"
 #include "services/BackendAddress.h"
 #include "services/Logger.h"
+#include "services/SettingsBehind.h"
 #include "studies/ChartStudyList.h"
 #include "studies/StudyRegistry.h"
 #include "ui/GpuProbeNotifier.h"
@@ -19,7 +20,6 @@
 #include <QJsonDocument>
 #include <QRegion>
 #include <QScreen>
-#include <QSettings>
 #include <QTimer>
 #include <QUrl>
 #include <QWindow>
@@ -294,7 +294,7 @@ ChartCanvasV3::~ChartCanvasV3()
 {
     // A GL chart that closes normally did not crash in GL start.
     if (glActive_)
-        QSettings().setValue(QLatin1String(kRenderGpuInitCrashedKey), false);
+        writeSettingBehind(QLatin1String(kRenderGpuInitCrashedKey), false);
 }
 
 void ChartCanvasV3::setClockForTest(std::function<qint64()> clock)
@@ -330,14 +330,13 @@ qint64 ChartCanvasV3::nowMs() const
 
 void ChartCanvasV3::chooseRenderBackend()
 {
-    if (glCanvas_ != nullptr || glActive_ || !isVisible())
+    if (glCanvas_ != nullptr || glActive_ || gpuFlagPending_ || !isVisible())
         return;
-    QSettings settings;
-    const int mode = settings.value(QLatin1String(kRenderGpuModeKey), 2).toInt();
+    const int mode = settingValue(QLatin1String(kRenderGpuModeKey), 2).toInt();
     const bool forced = envIsOne("VELTRANE_GPU");
     if (!forced && mode == 0)
         return;
-    if (!forced && settings.value(QLatin1String(kRenderGpuInitCrashedKey), false).toBool()) {
+    if (!forced && settingValue(QLatin1String(kRenderGpuInitCrashedKey), false).toBool()) {
         logFormat(LogLevel::Warn, "chartv3: prior GL-init crash flag set -> CPU raster");
         return;
     }
@@ -367,16 +366,30 @@ void ChartCanvasV3::chooseRenderBackend()
 
 void ChartCanvasV3::switchGpuOn(const QString& reason)
 {
-    {
-        // Left set if the GL start below takes the process down.
-        QSettings settings;
-        settings.setValue(QLatin1String(kRenderGpuInitCrashedKey), true);
-        settings.sync();
-    }
+    // Left set if the GL start takes the process down: it is on disk before GL is touched,
+    // written by the settings writer while the chart paints on.
+    gpuFlagPending_ = true;
+    writeSettingsBehindThen(this, {{QLatin1String(kRenderGpuInitCrashedKey), true}}, [this, reason](bool written) {
+        gpuFlagPending_ = false;
+        if (!written) {
+            logFormat(LogLevel::Warn, "chartv3 [{}]: GL start not recorded -> CPU raster", symbol_.toStdString());
+            return;
+        }
+        if (!isVisible() || glCanvas_ != nullptr || glActive_) {
+            // Hidden meanwhile: nothing touched GL; the next show decides again.
+            writeSettingBehind(QLatin1String(kRenderGpuInitCrashedKey), false);
+            return;
+        }
+        startGpu(reason);
+    });
+}
+
+void ChartCanvasV3::startGpu(const QString& reason)
+{
     glCanvas_ = gpu_.createCanvas ? gpu_.createCanvas(this, this) : nullptr;
     if (glCanvas_ == nullptr) {
         // No canvas, no GL start: nothing risked the process, so the flag goes again.
-        QSettings().setValue(QLatin1String(kRenderGpuInitCrashedKey), false);
+        writeSettingBehind(QLatin1String(kRenderGpuInitCrashedKey), false);
         logFormat(LogLevel::Warn, "chartv3 [{}]: no GL canvas -> CPU raster", symbol_.toStdString());
         return;
     }

@@ -585,6 +585,7 @@ private:
     void fetchOptionsChain();
     void reparseOptionsChain();
     void switchGpuOn(const QString& reason);
+    void startGpu(const QString& reason);
     void partialRepaint();
     int64_t normalizedBarSpan(int64_t& lastBarMs) const;
 
@@ -598,6 +599,8 @@ private:
     ChartGpuHooks gpu_;
     QWidget* glCanvas_ = nullptr;
     bool glActive_ = false;
+    // The crash flag is on its way to the disk; GL is touched once it landed.
+    bool gpuFlagPending_ = false;
     bool crosshairRepaintPending_ = false;
     bool dirty_ = true;
     bool animationRunning_ = false;

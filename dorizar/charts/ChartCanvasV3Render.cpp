@@ -8,6 +8,7 @@
 #include "engine/ChartV2Workspace.h"
 #include "marketdata/DepthBook.h"
 #include "services/Logger.h"
+#include "services/SettingsBehind.h"
 #include "studies/ChartStudyList.h"
 #include "ui/PaintPacer.h"
 #include "ui/PaintTimeWindow.h"
@@ -21,7 +22,6 @@
 #include <QPixmap>
 #include <QPointer>
 #include <QRegion>
-#include <QSettings>
 #include <QThreadPool>
 
 #include <cmath>
@@ -1077,7 +1077,7 @@ void ChartCanvasV3::firstFrameWatchdog()
     if (glCanvas_ == nullptr)
         return;
     if (gpu_.hasPresented(glCanvas_)) {
-        QSettings().setValue(QLatin1String(kRenderGpuInitCrashedKey), false);
+        writeSettingBehind(QLatin1String(kRenderGpuInitCrashedKey), false);
         return;
     }
     if (!glActive_)

@@ -12,7 +12,6 @@
 #include "ui/UiPalette.h"
 
 #include <QSet>
-#include <QSettings>
 #include <QStringList>
 #include <QTimer>
 
@@ -126,7 +125,7 @@ DomV2Window::DomV2Window(EngineHandle* engine, QWidget* parent) : QWidget(parent
 DomV2Window::~DomV2Window()
 {
     if (gpuOn_)
-        QSettings().setValue(QString::fromLatin1(kGpuInitCrashedKey), false);
+        writeSettingBehind(QLatin1String(kGpuInitCrashedKey), false);
     seedState_ = 0;
     releaseSeedSlot();
     rasterSurface_ = QImage();

@@ -661,6 +661,7 @@ public slots:
 
     // -- presentation: slots --
     void retryGpuAdoption();
+    void startGpu(const QString& reason);
     void onGpuPathLost() override;
     void setVolumeBucketsEnabled(bool on);
     void setTapeStripEnabled(bool on);
@@ -1077,6 +1078,8 @@ private:
     void paintUnreadySurface(QPainter& painter);
     QPointer<QWidget> glCanvas_;
     bool gpuOn_ = false;
+    // The crash flag is on its way to the disk; GL is touched once it landed.
+    bool gpuFlagPending_ = false;
     int64_t lastPaintTickMs_ = 0;
     int64_t legAnimUntilMs_ = 0;
     int64_t lastLayerPaintMs_ = 0;

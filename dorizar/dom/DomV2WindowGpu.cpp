@@ -2,11 +2,11 @@
 #include "dom/DomV2Window.h"
 
 #include "services/Logger.h"
+#include "services/SettingsBehind.h"
 #include "ui/PaintPacer.h"
 
 #include <QPushButton>
 #include <QRegion>
-#include <QSettings>
 #include <QTimer>
 
 #include <algorithm>
@@ -38,7 +38,7 @@ void DomV2Window::setGpuHooks(GpuCanvasHooks hooks)
 
 void DomV2Window::retryGpuAdoption()
 {
-    if (glCanvas_ || gpuOn_)
+    if (glCanvas_ || gpuOn_ || gpuFlagPending_)
         return;
     const GpuRenderPolicy policy = gpuHooks_.policy();
     const GpuProbeVerdict verdict = gpuHooks_.persistedVerdict();
@@ -49,11 +49,10 @@ void DomV2Window::retryGpuAdoption()
         return;
 
     const bool forced = qgetenv("VELTRANE_GPU") == "1";
-    QSettings settings;
-    const bool wanted = settings.value(kGpuSettingKey, verdict.verdict == kGpuVerdictSafe).toBool();
+    const bool wanted = settingValue(QLatin1String(kGpuSettingKey), verdict.verdict == kGpuVerdictSafe).toBool();
     if (!wanted && !forced)
         return;
-    if (wanted && !forced && settings.value(kGpuInitCrashedKey, false).toBool()) {
+    if (wanted && !forced && settingValue(QLatin1String(kGpuInitCrashedKey), false).toBool()) {
         logMessage(LogLevel::Warn, "dom v2: prior GL-init crash flag set -> CPU raster");
         return;
     }
@@ -77,13 +76,32 @@ void DomV2Window::retryGpuAdoption()
         return;
     }
 
-    // Written and synced before the driver is touched: a crash inside GL start-up must
-    // leave the flag behind for the next run.
-    settings.setValue(kGpuInitCrashedKey, true);
-    settings.sync();
+    // On disk before the driver is touched, written by the settings writer while the ladder
+    // paints on: a crash inside GL start-up must leave the flag behind for the next run.
+    gpuFlagPending_ = true;
+    writeSettingsBehindThen(this, {{QLatin1String(kGpuInitCrashedKey), true}}, [this, reason](bool written) {
+        gpuFlagPending_ = false;
+        if (!written) {
+            logFormat(LogLevel::Warn, "dom v2 [{}]: GL start not recorded -> CPU raster", symbol_.toStdString());
+            return;
+        }
+        if (!isVisible() || glCanvas_ || gpuOn_) {
+            // Hidden meanwhile: nothing touched GL; the next show decides again.
+            writeSettingBehind(QLatin1String(kGpuInitCrashedKey), false);
+            return;
+        }
+        startGpu(reason);
+    });
+}
+
+void DomV2Window::startGpu(const QString& reason)
+{
     QWidget* canvas = gpuHooks_.createCanvas(this, this);
-    if (!canvas)
+    if (!canvas) {
+        // Nothing touched GL, so nothing could have crashed.
+        writeSettingBehind(QLatin1String(kGpuInitCrashedKey), false);
         return;
+    }
     if (auto* gl = qobject_cast<SkiaGlCanvas*>(canvas))
         gl->setResourceCacheLimit(kGpuCacheBytes);
     // The ladder reads clicks, drags and hover itself; the canvas only shows frames.
@@ -109,7 +127,7 @@ void DomV2Window::gpuFirstFrameWatchdog(QPointer<QWidget> canvas)
     if (canvas.isNull() || canvas.data() != glCanvas_.data())
         return;
     if (gpuHooks_.hasPresented(canvas)) {
-        QSettings().setValue(kGpuInitCrashedKey, false);
+        writeSettingBehind(QLatin1String(kGpuInitCrashedKey), false);
         return;
     }
     if (!gpuOn_)

@@ -10,6 +10,7 @@
 
 #include <QActionGroup>
 #include <QContextMenuEvent>
+#include <QCoreApplication>
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QHBoxLayout>
@@ -17,7 +18,6 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QPushButton>
-#include <QSettings>
 #include <QVBoxLayout>
 
 namespace veltrane {
@@ -204,35 +204,34 @@ std::unique_ptr<QMenu> DomV2Window::buildContextMenu(const QPointF& pos)
     gpu->setCheckable(true);
     gpu->setChecked(gpuOn_);
     connect(gpu, &QAction::toggled, this, [this](bool on) {
-        QSettings settings;
-        settings.setValue(QLatin1String(kGpuSettingKey), on);
-        if (on) {
-            settings.setValue(QLatin1String(kGpuInitCrashedKey), false);
-            settings.sync();
+        QList<SettingChange> changes{{QLatin1String(kGpuSettingKey), on}};
+        if (on)
+            changes.append({QLatin1String(kGpuInitCrashedKey), false});
+        // The writer keeps the order: an adoption's own flag lands after these.
+        writeSettingsBehind(std::move(changes));
+        if (on)
             retryGpuAdoption();
-        } else {
-            settings.sync();
+        else
             onGpuPathLost();
-        }
         update();
     });
     QString render;
     if (gpuOn_)
         render = QStringLiteral("GPU (this ladder)");
     else if (GpuProbe::persistedVerdict().verdict == kGpuVerdictSafe)
-        render = QSettings().value(QLatin1String(kGpuInitCrashedKey), false).toBool()
+        render = settingValue(QLatin1String(kGpuInitCrashedKey), false).toBool()
                      ? QStringLiteral("CPU raster — GL init previously failed here")
                      : QStringLiteral("CPU raster — GPU available (enable above)");
     else
         render = GpuProbe::statusText();
     menu->addAction(QStringLiteral("Render: %1").arg(render))->setEnabled(false);
     connect(menu->addAction(QStringLiteral("Re-test GPU now")), &QAction::triggered, this, [] {
-        QSettings settings;
-        settings.setValue(QLatin1String(kGpuInitCrashedKey), false);
-        settings.setValue(QStringLiteral("render/gpu_init_crashed"), false);
-        settings.setValue(QStringLiteral("render/worldmap_gpu_init_crashed"), false);
-        settings.sync();
-        GpuProbe::runManualRetest();
+        // The probe runs once the cleared flags are on disk.
+        writeSettingsBehindThen(QCoreApplication::instance(),
+                                {{QLatin1String(kGpuInitCrashedKey), false},
+                                 {QStringLiteral("render/gpu_init_crashed"), false},
+                                 {QStringLiteral("render/worldmap_gpu_init_crashed"), false}},
+                                [](bool) { GpuProbe::runManualRetest(); });
     });
 
     QMenu* delta = menu->addMenu(QStringLiteral("Delta profile"));

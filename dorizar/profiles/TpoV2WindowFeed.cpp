@@ -10,9 +10,9 @@
 #include "marketdata/Symbols.h"
 #include "marketdata/WorkspaceBuildService.h"
 #include "services/Logger.h"
+#include "services/SettingsBehind.h"
 #include "ui/Translate.h"
 
-#include <QSettings>
 #include <QShowEvent>
 #include <QTimer>
 
@@ -57,10 +57,9 @@ TpoV2Window::TpoV2Window(EngineHandle* engine, QWidget* parent)
     setFocusPolicy(Qt::StrongFocus);
     setMouseTracking(true);
 
-    QSettings settings;
-    const int storedMode = settings.value(QLatin1String(kTpoRenderModeKey), 0).toInt();
+    const int storedMode = settingValue(QLatin1String(kTpoRenderModeKey), 0).toInt();
     renderMode_ = storedMode >= 0 && storedMode <= 2 ? storedMode : 0;
-    compositeSessions_ = std::clamp(settings.value(QLatin1String(kTpoCompositeSessionsKey), 1).toInt(), 1,
+    compositeSessions_ = std::clamp(settingValue(QLatin1String(kTpoCompositeSessionsKey), 1).toInt(), 1,
                                     kTpoMaxComposite);
 
     connect(&SnapshotStore::instance(), &SnapshotStore::historyIngested, this, &TpoV2Window::onHistoryIngested);
@@ -150,7 +149,7 @@ void TpoV2Window::setRenderMode(int mode)
     if (mode == renderMode_)
         return;
     renderMode_ = mode;
-    QSettings().setValue(QLatin1String(kTpoRenderModeKey), mode);
+    writeSettingBehind(QLatin1String(kTpoRenderModeKey), mode);
     update();
 }
 
@@ -160,7 +159,7 @@ void TpoV2Window::setCompositeSessions(int count)
     if (bounded == compositeSessions_)
         return;
     compositeSessions_ = bounded;
-    QSettings().setValue(QLatin1String(kTpoCompositeSessionsKey), bounded);
+    writeSettingBehind(QLatin1String(kTpoCompositeSessionsKey), bounded);
     if (tpoSessionsWanted(bounded) != installed_.sessions) {
         // Quick steps through several counts end in one rebuild, with the last.
         const uint64_t token = ++compositeToken_;

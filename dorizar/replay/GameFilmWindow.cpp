@@ -22,6 +22,7 @@
 #include "services/Logger.h"
 #include "services/PoolTask.h"
 #include "services/ReplyBodyCap.h"
+#include "services/SettingsBehind.h"
 #include "settings/DisplayZone.h"
 #include "ui/Prompt.h"
 #include "ui/Translate.h"
@@ -59,7 +60,6 @@
 #include <QNetworkRequest>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QSettings>
 #include <QShortcut>
 #include <QSlider>
 #include <QSpinBox>
@@ -431,9 +431,8 @@ GameFilmWindow::GameFilmWindow(EngineHandle* engine, bool drill, QWidget* parent
         paper_->queueAwareLimits = true;
         simBook_ = QStringLiteral("GF%1").arg(++filmSimBookCounter);
     }
-    const QSettings settings;
-    myTapeOn_ = settings.value(QLatin1String(kFilmMyTapeKey), false).toBool();
-    myMovesOn_ = settings.value(QLatin1String(kFilmMyMovesKey), false).toBool();
+    myTapeOn_ = settingValue(QLatin1String(kFilmMyTapeKey), false).toBool();
+    myMovesOn_ = settingValue(QLatin1String(kFilmMyMovesKey), false).toBool();
     buildUi();
     connectFeed();
     if (mode_ == 1)
@@ -900,7 +899,7 @@ void GameFilmWindow::saveDrill()
 void GameFilmWindow::setMyTape(bool on)
 {
     myTapeOn_ = on;
-    QSettings().setValue(QLatin1String(kFilmMyTapeKey), on);
+    writeSettingBehind(QLatin1String(kFilmMyTapeKey), on);
     if (on) {
         if (loadMyTape() == 0 && !symbol_.isEmpty())
             QToolTip::showText(myTapeButton->mapToGlobal(QPoint(0, -28)),
@@ -915,7 +914,7 @@ void GameFilmWindow::setMyTape(bool on)
 void GameFilmWindow::setMyMoves(bool on)
 {
     myMovesOn_ = on;
-    QSettings().setValue(QLatin1String(kFilmMyMovesKey), on);
+    writeSettingBehind(QLatin1String(kFilmMyMovesKey), on);
     if (on) {
         loadMyMovesInBackground(true);
         return;

@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QMutex>
+#include <QPointer>
 #include <QSettings>
 #include <QThreadPool>
 
@@ -110,6 +111,22 @@ void writeSettingsBehind(QList<SettingChange> changes, std::function<void(bool w
         releaseLanded(changes, serial);
         if (landed)
             landed(written);
+    });
+}
+
+void writeSettingsBehindThen(QObject* receiver, QList<SettingChange> changes, std::function<void(bool written)> then)
+{
+    const QPointer<QObject> guard(receiver);
+    writeSettingsBehind(std::move(changes), [guard, then = std::move(then)](bool written) {
+        // Posted to the application object, which outlives every receiver; the guard is read
+        // on the GUI thread only.
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [guard, then, written] {
+                if (guard)
+                    then(written);
+            },
+            Qt::QueuedConnection);
     });
 }
 

@@ -12,6 +12,8 @@
 
 #include <functional>
 
+class QObject;
+
 namespace veltrane {
 
 struct SettingChange {
@@ -25,6 +27,10 @@ inline void writeSettingBehind(const QString& key, const QVariant& value)
 {
     writeSettingsBehind({{key, value}});
 }
+
+// The same, `then(written)` told on the GUI thread once the changes are in the file, while
+// `receiver` (a GUI-thread object) lives: for work that must not start before they are.
+void writeSettingsBehindThen(QObject* receiver, QList<SettingChange> changes, std::function<void(bool written)> then);
 
 // The value this process last gave `key`: a change still on its way to the file, else the
 // file's (`fallback` when it has none, or the change removes it).

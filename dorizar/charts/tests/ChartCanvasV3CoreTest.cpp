@@ -1,4 +1,5 @@
 #include "ChartOwnerFixture.h"
+#include "GuiThreadWorkRecorder.h"
 #include "XvfbCase.h"
 
 #include "charts/ChartCanvasV3.h"
@@ -6,6 +7,7 @@
 #include "ui/GpuProbeNotifier.h"
 #include "ui/UiPalette.h"
 
+#include <QFile>
 #include <QPointer>
 #include <QSettings>
 #include <QSignalSpy>
@@ -311,6 +313,14 @@ struct FakeGpu {
     bool presented = false;
     int selfTestsScheduled = 0;
     int canvasesMade = 0;
+    int canvasesMadeWithTheFlagOnDisk = 0;
+
+    // What the settings file itself holds, not a change on its way.
+    static bool crashFlagOnDisk()
+    {
+        QFile file(QSettings().fileName());
+        return file.open(QIODevice::ReadOnly) && file.readAll().contains("gpu_init_crashed=true");
+    }
 
     ChartGpuHooks hooks()
     {
@@ -330,6 +340,7 @@ struct FakeGpu {
         h.scheduleSelfTest = [this] { ++selfTestsScheduled; };
         h.createCanvas = [this](SkiaGlCanvasOwner*, QWidget* parent) {
             ++canvasesMade;
+            canvasesMadeWithTheFlagOnDisk += crashFlagOnDisk() ? 1 : 0;
             return new QWidget(parent);
         };
         h.startGl = [this](QWidget* canvas) {
@@ -349,7 +360,7 @@ protected:
         c.setGpuHooksForTest(gpu.hooks());
         return c;
     }
-    static bool crashFlag() { return QSettings().value(QLatin1String(kRenderGpuInitCrashedKey), false).toBool(); }
+    static bool crashFlag() { return settingValue(QLatin1String(kRenderGpuInitCrashedKey), false).toBool(); }
     static int occurrences(const std::string& line)
     {
         const std::string text = logText();
@@ -455,6 +466,7 @@ TEST_F(ChartBackendTest, WatchdogClearsTheCrashFlagAfterAPresentedFrame)
 {
     ChartCanvasV3& c = makeGpuChart();
     c.show();
+    settle();
     ASSERT_TRUE(c.isGpuActive());
     ASSERT_TRUE(crashFlag());
     gpu.presented = true;
@@ -487,6 +499,7 @@ TEST_F(ChartBackendTest, WatchdogWithoutAPresentRevertsToRaster)
 {
     ChartCanvasV3& c = makeGpuChart();
     c.show();
+    settle();
     ASSERT_TRUE(c.isGpuActive());
     QPointer<QWidget> canvas = c.glCanvas();
     c.firstFrameWatchdog();
@@ -505,6 +518,7 @@ TEST_F(ChartBackendTest, ClosingAGlChartNormallyClearsTheCrashFlag)
 {
     ChartCanvasV3& c = makeGpuChart();
     c.show();
+    settle();
     ASSERT_TRUE(c.isGpuActive());
     ASSERT_TRUE(crashFlag());
     chart.reset();
@@ -521,9 +535,39 @@ TEST_F(ChartBackendTest, SafeVerdictLaterRunsTheDecisionAgain)
     emit GpuProbeNotifier::instance()->verdictReady(false);
     EXPECT_FALSE(c.isGpuActive()) << "an unsafe verdict changes nothing";
     emit GpuProbeNotifier::instance()->verdictReady(true);
+    // Again while the crash flag is still on its way: still one adoption.
+    emit GpuProbeNotifier::instance()->verdictReady(true);
+    settle();
     EXPECT_TRUE(c.isGpuActive());
     emit GpuProbeNotifier::instance()->verdictReady(true);
+    settle();
     EXPECT_EQ(gpu.canvasesMade, 1) << "never a second canvas";
+}
+
+// The crash flag reaches the disk before GL is touched, written by the settings writer:
+// the GUI thread neither writes nor syncs the settings file for an adoption.
+TEST_F(ChartBackendTest, TheCrashFlagIsOnDiskBeforeGlStartsAndTheGuiThreadNeverWritesIt)
+{
+    ChartCanvasV3& c = makeGpuChart();
+    const int calls = testing_support::settingsFileCallsDuring([&] {
+        c.show();
+        settle();
+    });
+    ASSERT_TRUE(c.isGpuActive());
+    EXPECT_EQ(gpu.canvasesMadeWithTheFlagOnDisk, 1);
+    EXPECT_EQ(calls, 0);
+}
+
+// Hidden before the flag landed: GL is never touched, and the flag goes again.
+TEST_F(ChartBackendTest, AChartHiddenBeforeTheFlagLandedStaysOnRaster)
+{
+    ChartCanvasV3& c = makeGpuChart();
+    c.show();
+    c.hide();
+    settle();
+    EXPECT_FALSE(c.isGpuActive());
+    EXPECT_EQ(gpu.canvasesMade, 0);
+    EXPECT_FALSE(crashFlag());
 }
 
 // -- the real GL canvas on a real X server --

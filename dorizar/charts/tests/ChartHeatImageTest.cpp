@@ -297,6 +297,7 @@ TEST_F(ChartHeatImageTest, TheGuiThreadNeverRastersTheHeatAndTheLastImageStaysUn
              QSettings().setValue(QLatin1String(kRenderGpuModeKey), 2);
              c.setGpuHooksForTest(gpuHooksThatNeverPresent());
              c.chooseRenderBackend();
+             settle();
              EXPECT_TRUE(c.isGpuActive());
              c.markFrameDirty();
          },

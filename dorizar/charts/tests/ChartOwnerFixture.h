@@ -4,6 +4,7 @@
 #pragma once
 
 #include "charts/ChartCanvasV3.h"
+#include "services/SettingsBehind.h"
 #include "marketdata/DepthBook.h"
 #include "marketdata/SnapshotStore.h"
 
@@ -218,10 +219,11 @@ protected:
         ADD_FAILURE() << "the frame never settled";
     }
 
-    // Queued build results and deferred deletes arrive.
+    // Queued build results, the settings writer's answers and deferred deletes arrive.
     static void settle()
     {
         for (int i = 0; i < 3; ++i) {
+            waitForSettingsBehind();
             QCoreApplication::sendPostedEvents();
             QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         }

@@ -1,6 +1,7 @@
 // GPU adoption and its fall-back, the first-frame watchdog, the repaint cadence and the
 // raster surface's life across resizes.
 #include "DomTestSupport.h"
+#include "GuiThreadWorkRecorder.h"
 
 #include "dom/DomPalette.h"
 
@@ -10,6 +11,8 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QSettings>
+#include <QFile>
 #include <QPainter>
 #include <QPushButton>
 #include <QSemaphore>
@@ -33,6 +36,7 @@ struct FakeGpu {
     bool presented = false;
     int scheduled = 0;
     int created = 0;
+    int createdWithTheFlagOnDisk = 0;
 
     GpuCanvasHooks hooks()
     {
@@ -52,6 +56,10 @@ struct FakeGpu {
         h.scheduleSelfTest = [this] { ++scheduled; };
         h.createCanvas = [this](SkiaGlCanvasOwner*, QWidget* parent) -> QWidget* {
             ++created;
+            // What the settings file itself holds, not a change on its way.
+            QFile file(QSettings().fileName());
+            if (file.open(QIODevice::ReadOnly) && file.readAll().contains("dom_gpu_init_crashed=true"))
+                ++createdWithTheFlagOnDisk;
             return new QWidget(parent);
         };
         h.startGl = [](QWidget*) {};
@@ -69,7 +77,15 @@ protected:
         window->setGpuHooks(gpu.hooks());
         window->resize(700, 600);
         window->show();
+        landAdoption();
         return window;
+    }
+
+    // The crash flag of an adoption reached the disk, and the adoption went on.
+    static void landAdoption()
+    {
+        waitForSettingsBehind();
+        QCoreApplication::sendPostedEvents(QCoreApplication::instance(), QEvent::MetaCall);
     }
 
     // A shown ladder with a book, its first frame painted and the events of showing it done.
@@ -161,6 +177,28 @@ TEST_P(DomGpuAdoptionTest, FollowsSettingsVerdictAndPolicy)
 INSTANTIATE_TEST_SUITE_P(Cases, DomGpuAdoptionTest, ::testing::ValuesIn(kAdoptionCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// The crash flag reaches the disk before GL is touched, written by the settings writer:
+// the GUI thread neither writes nor syncs the settings file for an adoption, nor for the
+// menu's GPU switch.
+TEST_F(DomPresentationTest, TheCrashFlagIsOnDiskBeforeGlStartsAndTheGuiThreadNeverWritesIt)
+{
+    gpu.verdict = kGpuVerdictSafe;
+    std::unique_ptr<DomV2Window> window;
+    EXPECT_EQ(settingsFileCallsDuring([&] { window = shownWindow(); }), 0);
+    ASSERT_TRUE(window->gpuOn());
+    EXPECT_EQ(gpu.createdWithTheFlagOnDisk, 1);
+
+    // Hidden before the flag landed: GL is never touched and the flag goes again.
+    auto hidden = makeWindow();
+    hidden->setGpuHooks(gpu.hooks());
+    hidden->resize(700, 600);
+    hidden->show();
+    hidden->hide();
+    landAdoption();
+    EXPECT_FALSE(hidden->gpuOn());
+    EXPECT_EQ(gpu.created, 1);
+}
+
 TEST_F(DomPresentationTest, HiddenWindowOnlySchedulesTheSelfTest)
 {
     gpu.verdict = kGpuVerdictSafe;
@@ -176,6 +214,7 @@ TEST_F(DomPresentationTest, HiddenWindowOnlySchedulesTheSelfTest)
     window->resize(700, 600);
     window->show();
     window->onGpuVerdictReady(true);
+    landAdoption();
     EXPECT_TRUE(window->gpuOn());
     EXPECT_EQ(gpu.created, 1);
 }
@@ -192,6 +231,7 @@ TEST_F(DomPresentationTest, ProbeVerdictsReachTheLadderAndOnlyASafeOneAdopts)
     EXPECT_EQ(gpu.created, 0);
 
     emit GpuProbeNotifier::instance()->verdictReady(true);
+    landAdoption();
     EXPECT_TRUE(window->gpuOn());
     EXPECT_EQ(gpu.created, 1);
     EXPECT_TRUE(stored(QString::fromLatin1(DomV2Window::kGpuInitCrashedKey)).toBool())
@@ -697,6 +737,7 @@ TEST_F(DomPresentationTest, ImagesOnTheirWayWhenTheGpuTakesOverDoNotHoldTheRaste
     ASSERT_TRUE(window->surfaceImagesPending());
     gpu.verdict = kGpuVerdictSafe;
     window->onGpuVerdictReady(true);
+    landAdoption();
     ASSERT_TRUE(window->gpuOn());
     // Rebuilt on the GPU path at once; the images asked for before come too late.
     window->resize(760, 640);

@@ -11,6 +11,7 @@
 #include "panels/gamma/GexProfileKit.h"
 #include "ui/Fnv1a64.h"
 #include "ui/Translate.h"
+#include "services/SettingsBehind.h"
 
 #include <QContextMenuEvent>
 #include <QCursor>
@@ -23,7 +24,6 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QSettings>
 #include <QTimeZone>
 #include <QTimer>
 #include <QToolTip>
@@ -224,11 +224,10 @@ GexProfileWindow::GexProfileWindow(EngineHandle* engineHandle, SymbolBus* bus, Q
     setAttribute(Qt::WA_OpaquePaintEvent);
     setMouseTracking(true);
 
-    QSettings settings;
-    const int stored = settings.value(QLatin1String(kViewKey), 0).toInt();
+    const int stored = settingValue(QLatin1String(kViewKey), 0).toInt();
     if (stored >= Spot && stored <= Charm)
         viewMode = stored;
-    zeroDteLens = settings.value(QLatin1String(kLensKey), false).toBool();
+    zeroDteLens = settingValue(QLatin1String(kLensKey), false).toBool();
 
     if (symbolBus) {
         symbol_ = symbolBus->symbol().trimmed().toUpper();
@@ -506,12 +505,12 @@ QString GexProfileWindow::projectionStatus() const
 
 void GexProfileWindow::saveView() const
 {
-    QSettings().setValue(QLatin1String(kViewKey), viewMode);
+    writeSettingBehind(QLatin1String(kViewKey), viewMode);
 }
 
 void GexProfileWindow::saveZeroDteLens() const
 {
-    QSettings().setValue(QLatin1String(kLensKey), zeroDteLens);
+    writeSettingBehind(QLatin1String(kLensKey), zeroDteLens);
 }
 
 void GexProfileWindow::setViewMode(int mode)

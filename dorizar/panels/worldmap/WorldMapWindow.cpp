@@ -2,9 +2,9 @@
 
 #include "marketdata/DepthBook.h"
 #include "marketdata/PanelDataFetcher.h"
+#include "services/SettingsBehind.h"
 #include "ui/GpuProbeNotifier.h"
 
-#include <QSettings>
 #include <QTimer>
 
 #include <algorithm>
@@ -150,7 +150,7 @@ WorldMapWindow::~WorldMapWindow()
 {
     // A clean exit on the GPU path clears the crash flag its start left set.
     if (gpuActive)
-        QSettings().setValue(QLatin1String(kWorldMapGpuCrashKey), false);
+        writeSettingBehind(QLatin1String(kWorldMapGpuCrashKey), false);
     saveViewState();
     basePicture.reset();
     rasterSurface = QImage();

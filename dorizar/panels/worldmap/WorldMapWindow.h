@@ -177,6 +177,7 @@ public:
 
     void requestRepaint();
     void tryGpuAdoption();
+    void startGpu(const GpuRenderPolicy& policy);
     void onFirstFrameWatchdog();
     void refreshLiveLayers();
     void onAnimationTick();
@@ -328,6 +329,8 @@ public:
 
     QWidget* glCanvas = nullptr;
     bool gpuActive = false;
+    // The crash flag is on its way to the disk; GL is touched once it landed.
+    bool gpuFlagPending_ = false;
     // The raster target (premultiplied ARGB, device pixels, drawn in view pixels).
     QImage rasterSurface;
     int viewWidth = 0;

@@ -1,10 +1,10 @@
 #include "panels/worldmap/WorldMapWindow.h"
 
 #include "services/Logger.h"
+#include "services/SettingsBehind.h"
 
 #include <QPainter>
 #include <QResizeEvent>
-#include <QSettings>
 #include <QShowEvent>
 #include <QTimer>
 
@@ -20,15 +20,14 @@ void WorldMapWindow::requestRepaint()
 
 void WorldMapWindow::tryGpuAdoption()
 {
-    if (glCanvas != nullptr || gpuActive || !isVisible())
+    if (glCanvas != nullptr || gpuActive || gpuFlagPending_ || !isVisible())
         return;
     const GpuRenderPolicy policy = gpuHooks_.policy ? gpuHooks_.policy() : GpuRenderPolicy{};
     if (!policy.glCandidate) {
         logFormat(LogLevel::Info, "world map: GPU path off ({}) -> CPU raster", policy.summary.toStdString());
         return;
     }
-    QSettings settings;
-    if (settings.value(QLatin1String(kWorldMapGpuCrashKey), false).toBool()) {
+    if (settingValue(QLatin1String(kWorldMapGpuCrashKey), false).toBool()) {
         logFormat(LogLevel::Warn, "world map: prior GL-init crash flag set -> CPU raster");
         return;
     }
@@ -39,13 +38,30 @@ void WorldMapWindow::tryGpuAdoption()
         logFormat(LogLevel::Info, "world map: GPU not used -> CPU raster ({})", verdict.detail.toStdString());
         return;
     }
-    // Left set if the GL start takes the process down, so the next start stays on raster.
-    settings.setValue(QLatin1String(kWorldMapGpuCrashKey), true);
-    settings.sync();
+    // Left set if the GL start takes the process down, so the next start stays on raster: on
+    // disk before GL is touched, written by the settings writer while the map paints on.
+    gpuFlagPending_ = true;
+    writeSettingsBehindThen(this, {{QLatin1String(kWorldMapGpuCrashKey), true}}, [this, policy](bool written) {
+        gpuFlagPending_ = false;
+        if (!written) {
+            logMessage(LogLevel::Warn, "world map: GL start not recorded -> CPU raster");
+            return;
+        }
+        if (!isVisible() || glCanvas != nullptr || gpuActive) {
+            // Hidden meanwhile: nothing touched GL; the next show decides again.
+            writeSettingBehind(QLatin1String(kWorldMapGpuCrashKey), false);
+            return;
+        }
+        startGpu(policy);
+    });
+}
+
+void WorldMapWindow::startGpu(const GpuRenderPolicy& policy)
+{
     glCanvas = gpuHooks_.createCanvas ? gpuHooks_.createCanvas(this, this) : nullptr;
     if (glCanvas == nullptr) {
         // Nothing touched GL, so nothing could have crashed.
-        settings.setValue(QLatin1String(kWorldMapGpuCrashKey), false);
+        writeSettingBehind(QLatin1String(kWorldMapGpuCrashKey), false);
         return;
     }
     gpuActive = true;
@@ -59,7 +75,7 @@ void WorldMapWindow::tryGpuAdoption()
 void WorldMapWindow::onFirstFrameWatchdog()
 {
     if (glCanvas != nullptr && gpuHooks_.hasPresented && gpuHooks_.hasPresented(glCanvas)) {
-        QSettings().setValue(QLatin1String(kWorldMapGpuCrashKey), false);
+        writeSettingBehind(QLatin1String(kWorldMapGpuCrashKey), false);
         return;
     }
     if (!gpuActive)

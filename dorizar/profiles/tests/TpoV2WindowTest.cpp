@@ -10,6 +10,8 @@
 
 #include "BackendStandin.h"
 #include "TpoTestSupport.h"
+#include "services/SettingsBehind.h"
+#include "GuiThreadWorkRecorder.h"
 
 #include <QApplication>
 #include <QContextMenuEvent>
@@ -265,14 +267,15 @@ TEST_F(TpoV2WindowTest, StoredSettingsAreTakenInRangeOnly)
 TEST_F(TpoV2WindowTest, CompositeCountIsClampedAndStoredOnAChangeOnly)
 {
     auto window = makeWindow();
-    window->setCompositeSessions(9);
+    // Through the settings writer: the GUI thread makes no call on the settings file.
+    EXPECT_EQ(testing_support::settingsFileCallsDuring([&] { window->setCompositeSessions(9); }), 0);
     EXPECT_EQ(window->compositeSessions(), 8);
-    EXPECT_EQ(QSettings().value(QLatin1String(kTpoCompositeSessionsKey)).toInt(), 8);
+    EXPECT_EQ(settingValue(QLatin1String(kTpoCompositeSessionsKey)).toInt(), 8);
     window->setCompositeSessions(0);
     EXPECT_EQ(window->compositeSessions(), 1);
-    QSettings().setValue(QLatin1String(kTpoCompositeSessionsKey), 42);
+    writeSettingBehind(QLatin1String(kTpoCompositeSessionsKey), 42);
     window->setCompositeSessions(1);
-    EXPECT_EQ(QSettings().value(QLatin1String(kTpoCompositeSessionsKey)).toInt(), 42) << "same value, no write";
+    EXPECT_EQ(settingValue(QLatin1String(kTpoCompositeSessionsKey)).toInt(), 42) << "same value, no write";
 }
 
 TEST_F(TpoV2WindowTest, KeysStepTheCompositeToggleLevelsAndCycleTheRenderMode)
@@ -294,7 +297,7 @@ TEST_F(TpoV2WindowTest, KeysStepTheCompositeToggleLevelsAndCycleTheRenderMode)
         modes.push_back(window->renderMode());
     }
     EXPECT_EQ(modes, (std::vector<int>{1, 2, 0}));
-    EXPECT_EQ(QSettings().value(QLatin1String(kTpoRenderModeKey)).toInt(), 0);
+    EXPECT_EQ(settingValue(QLatin1String(kTpoRenderModeKey)).toInt(), 0);
 
     press(*window, Qt::Key_G);
     EXPECT_FALSE(window->showLevels);
@@ -368,7 +371,7 @@ TEST_F(TpoV2WindowTest, CompositeChangesRebuildOnlyBeyondTheLoadedSessionsAndOnc
     window->setCompositeSessions(3);
     QTest::qWait(200);
     EXPECT_EQ(window->loadedSessions(), 4) << "up to four days need no build";
-    EXPECT_EQ(QSettings().value(QLatin1String(kTpoCompositeSessionsKey)).toInt(), 3);
+    EXPECT_EQ(settingValue(QLatin1String(kTpoCompositeSessionsKey)).toInt(), 3);
 
     const int calls = window->rebuildCount();
     window->setCompositeSessions(5);

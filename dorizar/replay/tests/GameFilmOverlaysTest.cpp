@@ -8,6 +8,7 @@
 #include "journal/tests/JournalTestSupport.h"
 #include "marketdata/DepthBook.h"
 #include "replay/SessionRecorder.h"
+#include "GuiThreadWorkRecorder.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -88,7 +89,8 @@ TEST_F(GameFilmOverlaysTest, MyTapeShowsTheUsersOwnFillsOfTheWindow)
 
     GameFilmWindow film(nullptr, false);
     film.resetForWindow(QStringLiteral("ES"), kLaneFromMs, kLaneToMs, QString());
-    film.myTapeButton->click();
+    // The switch goes through the settings writer: no call on the settings file here.
+    EXPECT_EQ(testing_support::settingsFileCallsDuring([&] { film.myTapeButton->click(); }), 0);
     QList<qint64> times;
     for (const FillMark& mark : film.tapeFills())
         times.append(mark.tMs);

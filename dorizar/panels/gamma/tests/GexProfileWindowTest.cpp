@@ -8,6 +8,8 @@
 #include "ui/UiPalette.h"
 
 #include "GammaTestApp.h"
+#include "services/SettingsBehind.h"
+#include "GuiThreadWorkRecorder.h"
 
 #include <QApplication>
 #include <QContextMenuEvent>
@@ -340,9 +342,12 @@ TEST_F(PaintedGammaWindow, ChipsSwitchTheViewAndAQuickChipOfTheShownSymbolPinsNo
 {
     render();
     QSignalSpy pinned(window.get(), &GexProfileWindow::pinnedSymbolChanged);
-    QTest::mouseClick(window.get(), Qt::LeftButton, {}, window->viewTabRects[1].center());
+    // Through the settings writer: the GUI thread makes no call on the settings file.
+    EXPECT_EQ(testing_support::settingsFileCallsDuring(
+                  [&] { QTest::mouseClick(window.get(), Qt::LeftButton, {}, window->viewTabRects[1].center()); }),
+              0);
     EXPECT_EQ(window->viewMode, int(Full));
-    EXPECT_EQ(QSettings().value(QStringLiteral("gamma/view")).toInt(), int(Full));
+    EXPECT_EQ(settingValue(QStringLiteral("gamma/view")).toInt(), int(Full));
     render();
     QTest::mouseClick(window.get(), Qt::LeftButton, {}, window->symbolChipRects[0].center());
     EXPECT_EQ(pinned.count(), 0) << "ES is already shown";

@@ -1,10 +1,14 @@
 // Choosing and leaving the GL presentation: the policy, the stored crash flag, the probe
 // verdict, the first-frame watchdog, resizes on both paths and the flag at close.
 #include "WorldMapTestSupport.h"
+#include "GuiThreadWorkRecorder.h"
 
+#include "services/SettingsBehind.h"
 #include "ui/GpuProbeNotifier.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
+#include <QFile>
 #include <QPainter>
 #include <QSettings>
 #include <QTest>
@@ -34,6 +38,10 @@ protected:
         h.scheduleSelfTest = [this] { ++selfTests_; };
         h.createCanvas = [this](SkiaGlCanvasOwner*, QWidget* parent) -> QWidget* {
             ++canvases_;
+            // What the settings file itself holds, not a change on its way.
+            QFile file(QSettings().fileName());
+            if (file.open(QIODevice::ReadOnly) && file.readAll().contains("worldmap_gpu_init_crashed=true"))
+                ++canvasesWithTheFlagOnDisk_;
             return new QWidget(parent);
         };
         h.hasPresented = [this](QWidget*) { return presented_; };
@@ -48,13 +56,22 @@ protected:
         map->setGpuHooksForTest(std::move(h));
         map->resize(800, 600);
         map->show();
+        landAdoption();
         return map;
     }
 
-    static QVariant crashFlag() { return QSettings().value(QLatin1String(kWorldMapGpuCrashKey)); }
+    // The crash flag of an adoption reached the disk, and the adoption went on.
+    static void landAdoption()
+    {
+        waitForSettingsBehind();
+        QCoreApplication::sendPostedEvents(QCoreApplication::instance(), QEvent::MetaCall);
+    }
+
+    static QVariant crashFlag() { return settingValue(QLatin1String(kWorldMapGpuCrashKey)); }
 
     int selfTests_ = 0;
     int canvases_ = 0;
+    int canvasesWithTheFlagOnDisk_ = 0;
     bool presented_ = false;
 };
 
@@ -91,8 +108,19 @@ TEST_F(WorldMapRenderPathTest, PendingVerdictSchedulesTheSelfTestAndALaterSafeVe
     emit GpuProbeNotifier::instance()->verdictReady(true);
     EXPECT_EQ(canvases_, 0) << "a hidden map waits for its next show";
     map->show();
+    landAdoption();
     EXPECT_EQ(canvases_, 1);
     EXPECT_TRUE(map->gpuActive);
+}
+
+// The crash flag reaches the disk before GL is touched, written by the settings writer:
+// the GUI thread neither writes nor syncs the settings file for an adoption.
+TEST_F(WorldMapRenderPathTest, TheCrashFlagIsOnDiskBeforeGlStartsAndTheGuiThreadNeverWritesIt)
+{
+    std::unique_ptr<WorldMapWindow> map;
+    EXPECT_EQ(testing_support::settingsFileCallsDuring([&] { map = shownMap(hooks(true, kGpuVerdictSafe)); }), 0);
+    ASSERT_TRUE(map->gpuActive);
+    EXPECT_EQ(canvasesWithTheFlagOnDisk_, 1);
 }
 
 TEST_F(WorldMapRenderPathTest, PresentedFirstFrameClearsTheCrashFlag)
@@ -160,7 +188,7 @@ TEST_F(WorldMapRenderPathTest, ClosingOnTheGlPathClearsTheFlagAndOnRasterLeavesI
     }
     EXPECT_FALSE(crashFlag().toBool());
 
-    QSettings().setValue(QLatin1String(kWorldMapGpuCrashKey), true);
+    writeSettingBehind(QLatin1String(kWorldMapGpuCrashKey), true);
     {
         auto raster = shownMap(hooks(false, kGpuVerdictSafe));
     }
