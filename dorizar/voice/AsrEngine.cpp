@@ -1,6 +1,7 @@
 #include "voice/AsrEngine.h"
 
 #include "audio/SoundEngine.h"
+#include "services/HelperProcessReaper.h"
 #include "services/Logger.h"
 #include "services/PoolTask.h"
 #include "ui/Translate.h"
@@ -55,12 +56,9 @@ AsrEngine::~AsrEngine()
     if (process->state() == QProcess::Running) {
         sendFrame(SasrFrameType::Quit, 0, {});
         process->closeWriteChannel();
-        if (!process->waitForFinished(kAsrQuitWaitMs)) {
-            process->kill();
-            process->waitForFinished(kAsrQuitWaitMs);
-        }
     }
-    delete process;
+    // Ended and reaped behind: a switch of voice never waits on it.
+    retireHelperProcess(process, kAsrQuitWaitMs);
     process = nullptr;
 }
 

@@ -1,6 +1,7 @@
 #include "voice/LlmEngine.h"
 
 #include "audio/SoundEngine.h"
+#include "services/HelperProcessReaper.h"
 #include "services/Logger.h"
 #include "voice/LlmModelSync.h"
 #include "voice/TtsVoice.h"
@@ -86,17 +87,12 @@ LlmEngine::~LlmEngine()
         return;
     // The engine is going away: nothing may be reported to it any more.
     disconnect(helper_, nullptr, this, nullptr);
-    if (helper_->state() == QProcess::Running) {
-        if (!quitSent_) {
-            sendFrame(SllmQuit, 0, {});
-            helper_->closeWriteChannel();
-        }
-        if (!helper_->waitForFinished(kLlmHelperWaitMs)) {
-            helper_->kill();
-            helper_->waitForFinished(kLlmHelperWaitMs);
-        }
+    if (helper_->state() == QProcess::Running && !quitSent_) {
+        sendFrame(SllmQuit, 0, {});
+        helper_->closeWriteChannel();
     }
-    delete helper_.data();
+    // Ended and reaped behind: a switch of voice or the assistant's stop never waits on it.
+    retireHelperProcess(helper_.data(), kLlmHelperWaitMs);
 }
 
 bool LlmEngine::isAvailable(QString* reason)
@@ -234,9 +230,12 @@ void LlmEngine::restart()
     failureReason_.clear();
     ready_ = false;
     clearStream();
-    if (helperStartingOrRunning()) {
+    if (helper_) {
+        // The wedged helper is killed and reaped behind; the next request starts a new one.
+        disconnect(helper_, nullptr, this, nullptr);
         helper_->kill();
-        helper_->waitForFinished(kLlmHelperWaitMs);
+        retireHelperProcess(helper_.data(), 0);
+        helper_ = nullptr;
     }
     logFormat(LogLevel::Info, "LlmEngine: helper restarted after a wedged turn");
 }

@@ -1,6 +1,7 @@
 #include "voice/NeuralTtsVoice.h"
 
 #include "audio/SoundEngine.h"
+#include "services/HelperProcessReaper.h"
 #include "services/Logger.h"
 #include "voice/VoiceModelSync.h"
 #include "ui/Translate.h"
@@ -106,15 +107,13 @@ NeuralTtsVoice::~NeuralTtsVoice()
 {
     destroying = true;
     resetPlayback();
-    if (process && process->state() != QProcess::NotRunning) {
-        if (process->state() == QProcess::Running) {
-            sendFrame(sqwk::kQuit, 0, {});
-            process->closeWriteChannel();
-        }
-        if (!process->waitForFinished(kNeuralQuitWaitMs))
-            process->kill();
-        process->waitForFinished(kNeuralQuitWaitMs);
+    if (process && process->state() == QProcess::Running) {
+        sendFrame(sqwk::kQuit, 0, {});
+        process->closeWriteChannel();
     }
+    // Ended and reaped behind: a switch of voice never waits on it.
+    retireHelperProcess(process, kNeuralQuitWaitMs);
+    process = nullptr;
 }
 
 bool NeuralTtsVoice::isAvailable(QString* reason)

@@ -12,6 +12,7 @@
 #include "IsolatedHomeFixture.h"
 #include "VoiceTestApp.h"
 #include "services/tests/GuiThreadWorkRecorder.h"
+#include "services/HelperProcessReaper.h"
 
 #include <QApplication>
 #include <QDir>
@@ -148,6 +149,9 @@ TEST_F(AsrEngineChild, AnUtteranceStreamsItsSamplesAndGetsItsFinal)
         engine.endUtterance();
         ASSERT_TRUE(QTest::qWaitFor([&] { return heard.size() == 2; }, 10000));
     }
+    // The engine's end sent QUIT and let the helper go without waiting for it.
+    EXPECT_EQ(retiredHelperProcessesRunning(), 1);
+    ASSERT_TRUE(QTest::qWaitFor([] { return retiredHelperProcessesRunning() == 0; }, 10000));
     EXPECT_EQ(heard, (QStringList{"open watchlist", "open watchlist"}));
     EXPECT_EQ(linesOf(recordPath), (QStringList{"PCM 1 6400", "PCM 1 7680", "END 1", "END 2", "QUIT"}));
 }

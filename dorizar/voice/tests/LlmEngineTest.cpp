@@ -4,6 +4,7 @@
 #include "voice/LlmEngine.h"
 
 #include "LlmStandinSupport.h"
+#include "services/HelperProcessReaper.h"
 
 #include <QDir>
 #include <QSettings>
@@ -182,6 +183,25 @@ TEST_F(LlmEngineChild, ExitCodeTwoRefusesRequestsUntilRestart)
     EXPECT_EQ(engine.generate(QStringLiteral("s"), QStringLiteral("u"), QString()), 1u)
         << "refused requests used up no id";
     ASSERT_TRUE(waitUntilTrue([&] { return finals.size() == 1; }));
+}
+
+// A wedged helper is killed and reaped behind the restart: the GUI thread does not wait for
+// it, and the next request starts a new one.
+TEST_F(LlmEngineChild, ARestartLetsTheWedgedHelperGoWithoutWaitingForIt)
+{
+    useScript({{"replies", QJsonArray{standinReply({textFrame(SllmFinal, "first")})}}});
+    LlmEngine engine;
+    QSignalSpy finals(&engine, &LlmEngine::finalText);
+    ASSERT_EQ(engine.generate(QStringLiteral("s"), QStringLiteral("u"), QString()), 1u);
+    ASSERT_TRUE(waitUntilTrue([&] { return finals.size() == 1; }));
+
+    engine.restart();
+    EXPECT_EQ(retiredHelperProcessesRunning(), 1);
+    ASSERT_TRUE(waitUntilTrue([] { return retiredHelperProcessesRunning() == 0; }));
+    useScript({{"replies", QJsonArray{standinReply({textFrame(SllmFinal, "second")})}}});
+    ASSERT_EQ(engine.generate(QStringLiteral("s"), QStringLiteral("u"), QString()), 2u);
+    ASSERT_TRUE(waitUntilTrue([&] { return finals.size() == 2; }));
+    EXPECT_EQ(finals.at(1).at(1).toString(), QStringLiteral("second"));
 }
 
 TEST_F(LlmEngineChild, OtherExitsAreReportedAndTheNextRequestStartsAfresh)
