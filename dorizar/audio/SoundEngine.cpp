@@ -480,7 +480,7 @@ void SoundEngine::reloadSettings()
     ++settingsReloads_;
 
     reconcileAfterReload(reload, ambientWasPlaying, previousAmbientFile);
-    decodeUserCuesAhead();
+    decodeCuesAhead();
 }
 
 void SoundEngine::reconcileAfterReload(bool reload, bool ambientWasPlaying, const QString& previousAmbientFile)
@@ -781,18 +781,23 @@ std::unique_ptr<SoundEngine::CueVoice> SoundEngine::initCueVoice(const QString& 
     return voice;
 }
 
-void SoundEngine::decodeUserCuesAhead()
+void SoundEngine::decodeCuesAhead()
 {
     const int generation = ++cueDecodeGeneration_;
     // Without an application there is no thread to hand the samples back to.
     if (!QCoreApplication::instance() || (isHeadlessAudioRun() && !devicelessMix_))
         return;
-    QSet<QString> wanted;
+    // Each cue's sources in the order they are taken, the built-in pack last: the worker
+    // decodes the first that is there, as a cue would resolve.
+    QList<QStringList> wanted;
     for (int event = 0; event < kSoundEventCount; ++event) {
-        if (const QString pick = eventFile_.value(event); !pick.isEmpty())
-            wanted.insert(pick);
-        if (!soundFolder_.isEmpty())
-            wanted.insert(soundFolder_ + QLatin1Char('/') + QLatin1String(soundEventKey(event)) + QStringLiteral(".wav"));
+        QStringList paths;
+        for (const ResolvedCue& candidate : cueCandidates(event))
+            paths.append(candidate.path);
+        if (const SoundEventRow* row = soundEventRow(event); row && row->toneMs > 0 && !factoryPackDir_.isEmpty())
+            paths.append(factoryPackDir_ + QLatin1Char('/') + QLatin1String(row->key) + QStringLiteral(".wav"));
+        if (!paths.isEmpty())
+            wanted.append(paths);
     }
     if (wanted.isEmpty()) {
         decodedCues_.clear();
@@ -803,11 +808,12 @@ void SoundEngine::decodeUserCuesAhead()
         [wanted] {
             DecodedCues decoded;
             decoded.thread = QThread::currentThread();
-            for (const QString& path : wanted) {
-                if (!cueFileExists(path))
+            for (const QStringList& paths : wanted) {
+                const auto first = std::find_if(paths.cbegin(), paths.cend(), cueFileExists);
+                if (first == paths.cend() || decoded.cues.contains(*first))
                     continue;
-                if (auto cue = decodeCueFile(path))
-                    decoded.cues.insert(path, std::move(cue));
+                if (auto cue = decodeCueFile(*first))
+                    decoded.cues.insert(*first, std::move(cue));
             }
             return decoded;
         },
@@ -835,30 +841,36 @@ QString SoundEngine::resolveCuePath(int event, SoundSource* source) const
     return cached->path;
 }
 
+QList<SoundEngine::ResolvedCue> SoundEngine::cueCandidates(int event) const
+{
+    QList<ResolvedCue> candidates;
+    const SoundEventRow* row = soundEventRow(event);
+    if (!row)
+        return candidates;
+    const QString key = QLatin1String(row->key);
+    if (const QString pick = eventFile_.value(event); !pick.isEmpty())
+        candidates.append({pick, SoundSource::YourPick});
+    if (!soundFolder_.isEmpty())
+        candidates.append({soundFolder_ + QLatin1Char('/') + key + QStringLiteral(".wav"), SoundSource::SoundFolder});
+    if (*row->paletteFile)
+        candidates.append({appAudioPath(QLatin1String(row->paletteFile)), SoundSource::ShipPalette});
+    if (!hostedPackDir_.isEmpty())
+        candidates.append({hostedPackDir_ + QLatin1Char('/') + key + QStringLiteral(".wav"), SoundSource::HostedPack});
+    return candidates;
+}
+
 SoundEngine::ResolvedCue SoundEngine::lookUpCuePath(int event) const
 {
     ++cuePathLookups_;
+    for (const ResolvedCue& candidate : cueCandidates(event)) {
+        if (cueFileExists(candidate.path))
+            return candidate;
+    }
     const SoundEventRow* row = soundEventRow(event);
-    auto found = [](SoundSource from, const QString& path) { return ResolvedCue{path, from}; };
-    const QString key = QLatin1String(row->key);
-    if (const QString pick = eventFile_.value(event); cueFileExists(pick))
-        return found(SoundSource::YourPick, pick);
-    if (!soundFolder_.isEmpty()) {
-        if (const QString path = soundFolder_ + QLatin1Char('/') + key + QStringLiteral(".wav"); cueFileExists(path))
-            return found(SoundSource::SoundFolder, path);
-    }
-    if (*row->paletteFile) {
-        if (const QString path = appAudioPath(QLatin1String(row->paletteFile)); cueFileExists(path))
-            return found(SoundSource::ShipPalette, path);
-    }
-    if (!hostedPackDir_.isEmpty()) {
-        if (const QString path = hostedPackDir_ + QLatin1Char('/') + key + QStringLiteral(".wav"); cueFileExists(path))
-            return found(SoundSource::HostedPack, path);
-    }
     // Until the factory pack is written there is no built-in cue to point at.
-    if (row->toneMs <= 0 || factoryPackDir_.isEmpty())
-        return found(SoundSource::Silent, QString());
-    return found(SoundSource::BuiltIn, factoryPackDir_ + QLatin1Char('/') + key + QStringLiteral(".wav"));
+    if (!row || row->toneMs <= 0 || factoryPackDir_.isEmpty())
+        return {QString(), SoundSource::Silent};
+    return {factoryPackDir_ + QLatin1Char('/') + QLatin1String(row->key) + QStringLiteral(".wav"), SoundSource::BuiltIn};
 }
 
 void SoundEngine::ensureFactoryPack()
@@ -875,6 +887,24 @@ void SoundEngine::setFactoryPackDir(const QString& dir)
 {
     factoryPackDir_ = dir;
     forgetCuePaths();
+    if (settingsLoaded())
+        decodeCuesAhead();
+}
+
+void SoundEngine::setHostedPackDir(const QString& dir)
+{
+    hostedPackDir_ = dir;
+    forgetCuePaths();
+    if (settingsLoaded())
+        decodeCuesAhead();
+}
+
+bool SoundEngine::playWhileThePackIsWritten(int event)
+{
+    // The built-in cues are still being written on a worker: the cue is not held for them.
+    logFormat(LogLevel::Debug, "SoundEngine: {} plays its tone, the built-in cues are still being written",
+              soundEventKey(event));
+    return playFallbackTone(event);
 }
 
 void SoundEngine::prepareFactoryPackInBackground()
@@ -907,7 +937,7 @@ QString SoundEngine::cuePathFor(int event, SoundSource* source)
         return QString();
     }
     loadSettingsIfNeeded();
-    ensureFactoryPack();
+    prepareFactoryPackInBackground();
     return resolveCuePath(event, source);
 }
 
@@ -925,10 +955,14 @@ bool SoundEngine::play(int event)
     const int64_t last = lastPlayed_[std::size_t(event)];
     if (last >= 0 && now - last < row->minIntervalMs)
         return false;
-    ensureFactoryPack();
+    prepareFactoryPackInBackground();
     const QString path = resolveCuePath(event);
-    if (path.isEmpty())
-        return false;
+    if (path.isEmpty()) {
+        if (!factoryPackWriting_ || !playWhileThePackIsWritten(event))
+            return false;
+        lastPlayed_[std::size_t(event)] = now;
+        return true;
+    }
 
     float pitch = 1.0f;
     float variation = 1.0f;
@@ -968,10 +1002,10 @@ bool SoundEngine::previewEvent(int event)
     loadSettingsIfNeeded();
     if (muted_)
         return false;
-    ensureFactoryPack();
+    prepareFactoryPackInBackground();
     const QString path = resolveCuePath(event);
     if (path.isEmpty())
-        return false;
+        return factoryPackWriting_ && playWhileThePackIsWritten(event);
     return startVoice(path, categoryIndex(row->category), eventGain_.value(event, 1.0f), false, 1.0f);
 }
 

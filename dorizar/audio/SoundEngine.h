@@ -144,7 +144,8 @@ public:
     int settingsReloads() const { return settingsReloads_; }
     bool settingsLoaded() const { return settingsReloads_ > 0; }
     // Writes the synthesized built-in cues once per pack version into the data folder's
-    // "sfx-factory" and points the built-in cues there; nothing once done in this process.
+    // "sfx-factory" and points the built-in cues there, on the calling thread; nothing once
+    // done in this process. Cues never call it: they use the background writer below.
     void ensureFactoryPack();
     // Writes a missing pack on a worker, so that the first cue of a new install does not
     // hold the GUI thread for the writes; cues meanwhile fall back to the tones in memory.
@@ -171,11 +172,7 @@ public:
     bool uiClicksEnabled();
 
     // Where cues of the hosted pack are looked for.
-    void setHostedPackDir(const QString& dir)
-    {
-        hostedPackDir_ = dir;
-        forgetCuePaths();
-    }
+    void setHostedPackDir(const QString& dir);
     QString hostedPackDir() const { return hostedPackDir_; }
     // The folder "audio" beside the program, unless set.
     void setAudioDir(const QString& dir)
@@ -322,12 +319,16 @@ private:
         QString path;
         SoundSource source = SoundSource::Silent;
     };
+    // The files a cue may come from, in the order they are taken; the built-in pack aside.
+    QList<ResolvedCue> cueCandidates(int event) const;
     ResolvedCue lookUpCuePath(int event) const;
     void setFactoryPackDir(const QString& dir);
     bool startVoice(const QString& path, int category, float gain, bool stream, float pitch);
     // A group is a sound to the audio library.
     std::unique_ptr<CueVoice> initCueVoice(const QString& path, ma_sound* group, bool stream);
-    void decodeUserCuesAhead();
+    // Decodes every cue as it resolves now on a worker, so that a cue plays from memory.
+    void decodeCuesAhead();
+    bool playWhileThePackIsWritten(int event);
     bool playFallbackTone(int event);
     void applyVolumes();
     void reconcileAfterReload(bool reload, bool ambientWasPlaying, const QString& previousAmbientFile);

@@ -206,7 +206,7 @@ void SquawkEngine::refreshKeyupCue()
     SoundEngine& sound = SoundEngine::instance();
     if (!sound.settingsLoaded())
         sound.reloadSettings();
-    sound.ensureFactoryPack();
+    sound.prepareFactoryPackInBackground();
     keyupCuePath_ = sound.resolveCuePath(SoundEvent::ui_click);
     keyupClickShort_ = !keyupCuePath_.isEmpty() && audioFileDurationSec(keyupCuePath_) <= kSquawkShortClickSec;
 }
@@ -591,7 +591,7 @@ void SquawkEngine::playKeyupClick()
     SoundEngine& sound = SoundEngine::instance();
     if (!sound.settingsLoaded())
         sound.reloadSettings();
-    sound.ensureFactoryPack();
+    sound.prepareFactoryPackInBackground();
     const QString path = sound.resolveCuePath(SoundEvent::ui_click);
     if (path != keyupCuePath_) {
         keyupCuePath_ = path;

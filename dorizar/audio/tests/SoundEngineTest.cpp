@@ -6,6 +6,7 @@
 
 #include "ChildTestProcess.h"
 #include "IsolatedHomeFixture.h"
+#include "GuiThreadWorkRecorder.h"
 
 #include <QDir>
 #include <QFile>
@@ -68,6 +69,8 @@ protected:
     void TearDown() override
     {
         SoundEngine& sound = SoundEngine::instance();
+        // A pack a cue set writing lands in this test's home, not the next one's.
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !sound.factoryPackBeingWritten(); }, 10000));
         sound.setAudioDir(QString());
         sound.setMuteListener({});
         sound.setDamping(1.0f);
@@ -123,6 +126,7 @@ TEST_F(SoundEngineTest, CueResolutionTakesTheFirstSourceThatHasTheFile)
         {"then the built-in tone", false, false, false, false, SoundSource::BuiltIn, "sfx-factory/order_target_hit.wav"},
     };
     SoundEngine& sound = SoundEngine::instance();
+    sound.ensureFactoryPack();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         QDir(path("pick")).removeRecursively();
@@ -264,6 +268,7 @@ TEST_F(SoundEngineTest, BootStageCuesFollowTheLaunchSoundSwitches)
 TEST_F(SoundEngineTest, PaletteCuesResolveOnlyForEventsThatHaveOne)
 {
     SoundEngine& sound = SoundEngine::instance();
+    sound.ensureFactoryPack();
     for (const char* file : {"sfx/trade-fill-anime.wav", "sfx/trade-partial-anime.wav", "sfx/trade-stop-anime.wav",
                              "sfx/trade-flatten-anime.wav", "sfx/trade-cancel-anime.wav"})
         writeCueFile(path("audio/") + QLatin1String(file));
@@ -772,12 +777,38 @@ TEST_F(SoundDeviceChild, DefaultInstallPlaysTheBuiltInTone)
     SoundEngine& sound = SoundEngine::instance();
     ASSERT_FALSE(isHeadlessAudioRun());
     ASSERT_NO_FATAL_FAILURE(openOnTheNullBackend(sound));
+    // As the window does at start: the pack is written behind.
+    sound.prepareFactoryPackInBackground();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !sound.factoryPackBeingWritten(); }, 10000));
     SoundSource source = SoundSource::Silent;
     EXPECT_TRUE(sound.cuePathFor(SoundEvent::order_reject, &source).endsWith(QLatin1String("sfx-factory/order_reject.wav")));
     EXPECT_EQ(source, SoundSource::BuiltIn);
+    // Decoded ahead like a trader's own cue: nothing is read or decoded as it starts.
+    const QString cue = sound.cuePathFor(SoundEvent::order_reject);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sound.isCueDecodedAhead(cue); }, 10000));
+    const int decodedAtPlay = sound.cueDecodesAtPlay();
     EXPECT_TRUE(sound.play(SoundEvent::order_reject));
+    EXPECT_EQ(sound.cueDecodesAtPlay(), decodedAtPlay);
     EXPECT_TRUE(logged("sound: playing order_reject.wav (cat 1)"));
     EXPECT_TRUE(tones.played.isEmpty()) << "the file played, not the fallback tone";
+    sound.stopAll();
+    sound.setEngineInitHook({});
+}
+
+// A cue before the pack is written never writes it on the GUI thread: the writing goes on
+// behind, and the cue plays its tone from memory meanwhile.
+TEST_F(SoundDeviceChild, ACueBeforeThePackIsWrittenPlaysItsToneAndWritesNothingHere)
+{
+    SoundEngine& sound = SoundEngine::instance();
+    ASSERT_FALSE(isHeadlessAudioRun());
+    ASSERT_NO_FATAL_FAILURE(openOnTheNullBackend(sound));
+    const testing_support::FileCallRecorder calls;
+    EXPECT_TRUE(sound.play(SoundEvent::order_reject));
+    EXPECT_TRUE(sound.factoryPackBeingWritten());
+    EXPECT_EQ(calls.callsOn("sfx-factory"), 0);
+    EXPECT_EQ(tones.played.size(), 1) << "the tone played while the pack is written";
+    EXPECT_TRUE(logged("SoundEngine: order_reject plays its tone, the built-in cues are still being written"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !sound.factoryPackBeingWritten(); }, 10000));
     sound.stopAll();
     sound.setEngineInitHook({});
 }
@@ -879,6 +910,12 @@ TEST(SoundDevice, DefaultInstallPlaysTheBuiltInTone)
 {
     audioTestApp();
     testing_support::expectPassesInChild("SoundDeviceChild.DefaultInstallPlaysTheBuiltInTone", audibleChildEnv());
+}
+
+TEST(SoundDevice, ACueBeforeThePackIsWrittenPlaysItsToneAndWritesNothingHere)
+{
+    audioTestApp();
+    testing_support::expectPassesInChild("SoundDeviceChild.ACueBeforeThePackIsWrittenPlaysItsToneAndWritesNothingHere", audibleChildEnv());
 }
 
 TEST(SoundDevice, DefaultOpenNeverLandsOnTheNullBackend)
