@@ -16,6 +16,7 @@
 #include "panels/options/StrategyBuilderWindow.h"
 #include "replay/SessionRecorder.h"
 #include "services/Logger.h"
+#include "shell/LockoutRules.h"
 #include "shell/OrderRegistry.h"
 #include "shell/PaperInstrument.h"
 #include "shell/PositionBook.h"
@@ -61,6 +62,7 @@ constexpr auto kBrokerUnavailable = "Broker connection unavailable, retry shortl
 constexpr auto kModifyNotFound = "Modify requested for %1 — order not found";
 constexpr auto kModifyRequested = "Modify requested for %1";
 constexpr auto kModifyNotSent = "Broker session offline — modify not sent";
+constexpr auto kModifySubject = "Modify of %1";
 constexpr auto kCancelNotFound = "Cancel requested for %1 — order not found";
 constexpr auto kCancelRequested = "Cancel requested for %1";
 constexpr auto kCancelNotSent = "Broker session offline — cancel not sent";
@@ -230,8 +232,23 @@ void modifyPaperRow(MainShellWindow* win, const QString& orderId, uint64_t paper
     const std::optional<double> price = askOrderPrice(win, orderId, row.stopPrice > 0 ? row.stopPrice : row.limitPrice);
     if (!price)
         return;
+    if (win->riskLocked && !paperMoveLowersRisk(win, paperId, *price)) {
+        refuseLockedMove(win, QString::fromUtf8(kModifySubject).arg(orderId));
+        return;
+    }
     if (!win->paperEngine->modifyOrder(paperId, *price))
         showStatus(*win, tr8(kModifyStatusTexts[3]).arg(orderId), kRejectMs);
+}
+
+// A Modify moves a broker order's limit and keeps its stop's trigger where it is, so under
+// the lockout it never counts as a stop tightened.
+bool brokerModifyLowersRisk(MainShellWindow& shell, const OrderRow& row, double newLimit)
+{
+    const WorkingTerms before = brokerOrderTerms(row);
+    WorkingTerms after = before;
+    if (!before.stop)
+        after.price = newLimit;
+    return lockoutAllowsMove(shell.netPositionQty(row.symbol), before, after);
 }
 
 } // namespace
@@ -252,6 +269,10 @@ void MainShellWindow::onOrderModifyRequested(const QString& orderId)
     const std::optional<double> price = askOrderPrice(this, orderId, row.limitPrice);
     if (!price)
         return;
+    if (riskLocked && !brokerModifyLowersRisk(*this, row, *price)) {
+        refuseLockedMove(this, QString::fromUtf8(kModifySubject).arg(orderId));
+        return;
+    }
 
     const QByteArray snapshot = currentOrdersFor(*this, *found);
     const QByteArray stamp = fixTimestampNow();

@@ -13,6 +13,7 @@
 #include "replay/GameFilmWindow.h"
 #include "services/Logger.h"
 #include "settings/PreferenceKeys.h"
+#include "shell/LockoutRules.h"
 #include "shell/OrderRegistry.h"
 #include "shell/PaperInstrument.h"
 #include "shell/PositionBook.h"
@@ -53,6 +54,8 @@ constexpr auto kBreachedAtKey = "risk/lockout_breached_at_ms";
 constexpr auto kRiskLockedTitle = "RISK LOCKED";
 constexpr auto kRiskLockedBody = "%1 refused — daily loss limit hit. Exits, cancels and F2 flatten stay available; "
                                  "trading unlocks at the 18:00-ET session.";
+constexpr auto kLockedMoveBody = "%1 refused — daily loss limit hit: a working order may only tighten its stop or "
+                                 "shrink until the 18:00-ET session. Cancels and F2 flatten stay available.";
 constexpr auto kRiskCapTitle = "RISK CAP";
 constexpr auto kMaxOrderBody = "Order of %1 refused — max order size is %2 (Settings → Risk).";
 constexpr auto kMaxPositionBody = "Position would reach %1 %2 — max position is %3 (Settings → Risk).";
@@ -234,6 +237,28 @@ qint64 workingEntryQty(MainShellWindow* win, const QString& symbol, bool isBuy)
 bool refuseEntry(MainShellWindow* win, const QString& subject, const QString& symbol, bool isBuy, int qty)
 {
     return win->refuseIfRiskLocked(subject) || win->refuseIfOverRiskCaps(symbol, isBuy, qty);
+}
+
+bool paperMoveLowersRisk(MainShellWindow* win, quint64 orderId, double newPrice)
+{
+    if (!win->paperEngine)
+        return false;
+    for (const QString& symbol : win->paperEngine->activeSymbols()) {
+        for (const PaperOrder& order : win->paperEngine->ordersFor(symbol)) {
+            if (order.id != orderId)
+                continue;
+            const WorkingTerms before = paperOrderTerms(order);
+            WorkingTerms after = before;
+            after.price = newPrice;
+            return lockoutAllowsMove(win->netPositionQty(symbol), before, after);
+        }
+    }
+    return false;
+}
+
+void refuseLockedMove(MainShellWindow* win, const QString& subject)
+{
+    refuseEntryWithNotice(*win, kRiskLockedTitle, QString::fromUtf8(kLockedMoveBody).arg(subject));
 }
 
 void MainShellWindow::checkDailyLossLimit(double realizedPnl, double openPnl)
