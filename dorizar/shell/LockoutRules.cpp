@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 
 namespace veltrane {
 
@@ -32,6 +33,14 @@ bool lockoutAllowsMove(int net, const WorkingTerms& before, const WorkingTerms& 
     if (!before.stop || orderAddsToPosition(net, before.buy))
         return false;
     return before.buy ? after.price < before.price : after.price > before.price;
+}
+
+std::optional<qint64> lockoutExitCut(int net, bool buy, qint64 qty)
+{
+    const qint64 size = std::llabs(qint64(net));
+    if (orderAddsToPosition(net, buy) || qty <= size)
+        return std::nullopt;
+    return size;
 }
 
 } // namespace veltrane

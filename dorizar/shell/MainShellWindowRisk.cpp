@@ -40,6 +40,7 @@
 #include <cstdlib>
 #include <functional>
 #include <limits>
+#include <optional>
 
 namespace veltrane {
 
@@ -63,6 +64,9 @@ constexpr auto kLiveCancelledBody =
     "Cancelled %1 working broker order(s) that would have added risk. Protective exits were left alone.";
 constexpr auto kTrimmedExitsBody =
     "Cut %1 working exit order(s) down to the open position: filled whole they would have reversed it.";
+constexpr auto kTrimmedBrokerExitsBody =
+    "Asked the broker to cut %1 working exit order(s) down to the open position: filled whole they would have "
+    "reversed it.";
 constexpr auto kReleasedTitle = "RISK";
 constexpr auto kReleasedBody = "New session — trading unlocked. Every ladder starts SAFE; arm deliberately.";
 
@@ -142,12 +146,11 @@ int trimReversingPaperExits(PaperZorevavEngine* book, const std::function<int(co
     int trimmed = 0;
     for (const QString& symbol : book->activeSymbols()) {
         const int net = netOf(symbol);
-        const int size = int(std::min<qint64>(std::abs(qint64(net)), std::numeric_limits<int>::max()));
         for (const PaperOrder& order : book->ordersFor(symbol)) {
-            if (order.child || orderAddsToPosition(net, order.buy) || order.qty <= size)
+            const std::optional<qint64> cut = order.child ? std::nullopt : lockoutExitCut(net, order.buy, order.qty);
+            if (!cut || !book->cancelOrder(order.id))
                 continue;
-            if (!book->cancelOrder(order.id))
-                continue;
+            const int size = int(std::min<qint64>(*cut, std::numeric_limits<int>::max()));
             ++trimmed;
             logFormat(LogLevel::Warn,
                       "RISK LOCKOUT — working {} {} {} {} cut to {}: filled whole it would reverse the position",
@@ -311,6 +314,10 @@ void MainShellWindow::engageRiskLockout(double dayPnl, double limit, bool fromBo
         logFormat(LogLevel::Warn, "RISK LOCKOUT — cancelled {} live risk-increasing resting order(s)", liveCancelled);
         warnToast(kRiskLockedTitle, QString::fromUtf8(kLiveCancelledBody).arg(liveCancelled));
     }
+    // Sent, not yet done: the broker's answer moves each row.
+    const int liveTrimmed = trimReversingBrokerExits(this);
+    if (liveTrimmed >= 1)
+        warnToast(kRiskLockedTitle, QString::fromUtf8(kTrimmedBrokerExitsBody).arg(liveTrimmed));
 
     if (!orderState->riskLockoutBadge) {
         orderState->riskLockoutBadge = makeLockoutBadge(statusBar());

@@ -59,6 +59,9 @@ bool refuseEntry(MainShellWindow* win, const QString& subject, const QString& sy
 bool paperMoveLowersRisk(MainShellWindow* win, quint64 orderId, double newPrice);
 // The lockout's refusal of a move, told as an entry's is; `subject` names the move.
 void refuseLockedMove(MainShellWindow* win, const QString& subject);
+// The lockout's cut of broker exits larger than the position: each is replaced by one
+// of the position's size (the filled part kept). The number of replaces sent.
+int trimReversingBrokerExits(MainShellWindow* win);
 // Run by completeStartup: the FIX session from broker.json (or the built-in test
 // broker, connected only with VELTRANE_FIX_TEST=1); a Rithmic block is never connected.
 void startBrokerSessions(MainShellWindow* win);
