@@ -56,6 +56,7 @@ constexpr int kMarketSubmittedMs = 4000;
 constexpr int kFlattenLiveMs = 8000;
 constexpr int kFlattenMs = 5000;
 constexpr int kCleanMs = 3000;
+constexpr int kLockoutFlagMs = 8000;
 constexpr double kOptionTick = 0.05;
 
 constexpr auto kBrokerUnavailable = "Broker connection unavailable, retry shortly";
@@ -100,6 +101,13 @@ constexpr auto kFlattenCancelOnly = "working orders cancelled on %1 symbol(s) �
 constexpr auto kFlattenCloses = "close orders submitted for %1 position(s)%2; fills confirm on tape";
 constexpr auto kFlattenCancelMore = ", working orders cancelled on %1 more";
 constexpr auto kFlattenClean = "Flatten All — paper book already clean%1";
+// Sends of one cancel the broker may refuse under the lockout before the trader is asked.
+constexpr int kLockoutCancelTries = 3;
+constexpr auto kLockoutCancelResent = "The broker refused to cancel %1 (%2) — sent again under the loss limit, try %3 of %4";
+constexpr auto kLockoutCancelRefusedTitle = "RISK LOCKED";
+constexpr auto kLockoutCancelRefused =
+    "The broker refused to cancel %1: %2 %3 %4 still works and would add risk (%5). Cancel it with the broker.";
+
 constexpr auto kLiveNotTouched =
     "— LIVE broker positions NOT touched (live flatten routing is not wired; use the broker)";
 
@@ -609,6 +617,29 @@ int trimReversingBrokerExits(MainShellWindow* win)
                   size);
     }
     return sent;
+}
+
+void resendRefusedLockoutCancel(MainShellWindow* win, const QString& orderId, const QString& reason)
+{
+    const OrderRow* row = orderRegistry(win).find(orderId);
+    if (!win->riskLocked || !row || !lockoutCancels(*win, *row))
+        return;
+    const OrderRow held = *row;
+    const int refusals = ++win->orderState->lockoutCancelRefusals[orderId];
+    if (refusals < kLockoutCancelTries && win->onOrderCancelRequested(orderId)) {
+        showStatus(*win,
+                   tr8(kLockoutCancelResent)
+                       .arg(orderId, reason, QString::number(refusals + 1), QString::number(kLockoutCancelTries)),
+                   kRejectMs);
+        return;
+    }
+    const WorkingTerms terms = brokerOrderTerms(held);
+    const QString body = tr8(kLockoutCancelRefused)
+                             .arg(orderId, terms.buy ? QStringLiteral("BUY") : QStringLiteral("SELL"),
+                                  QString::number(terms.qty), held.symbol, reason);
+    logFormat(LogLevel::Warn, "RISK LOCKOUT — {}", body.toStdString());
+    ToastManager::instance().showToast(ToastManager::Warning, tr8(kLockoutCancelRefusedTitle), body);
+    showStatus(*win, body, kLockoutFlagMs);
 }
 
 } // namespace veltrane

@@ -337,6 +337,7 @@ void MainShellWindow::releaseRiskLockout()
 {
     riskLocked = false;
     lockoutTradeDay = QDate();
+    orderState->lockoutCancelRefusals.clear();
     QSettings settings;
     settings.remove(QLatin1String(kLockoutTradeDayKey));
     settings.remove(QLatin1String(kBreachedAtKey));

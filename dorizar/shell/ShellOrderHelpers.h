@@ -62,6 +62,10 @@ void refuseLockedMove(MainShellWindow* win, const QString& subject);
 // The lockout's cut of broker exits larger than the position: each is replaced by one
 // of the position's size (the filled part kept). The number of replaces sent.
 int trimReversingBrokerExits(MainShellWindow* win);
+// The broker refused to cancel this order. Under the lockout an order that adds to the
+// position must not stay: its cancel goes out again, a bounded number of times; past
+// that, or when it cannot go out, the trader is told to cancel it with the broker.
+void resendRefusedLockoutCancel(MainShellWindow* win, const QString& orderId, const QString& reason);
 // Run by completeStartup: the FIX session from broker.json (or the built-in test
 // broker, connected only with VELTRANE_FIX_TEST=1); a Rithmic block is never connected.
 void startBrokerSessions(MainShellWindow* win);

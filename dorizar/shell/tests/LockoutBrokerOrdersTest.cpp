@@ -1,5 +1,6 @@
 // The lockout's hold on the orders working at the broker, on the live route over a real
-// socket: an exit larger than the live position is replaced by one of its size.
+// socket: an exit larger than the live position is replaced by one of its size, and a
+// cancel the broker refuses is sent again, then left to the trader with a warning.
 
 #include "shell/MainShellWindow.h"
 #include "shell/ShellOrderHelpers.h"
@@ -13,6 +14,7 @@
 #include "FixAcceptor.h"
 #include "ShellTestSupport.h"
 
+#include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -25,6 +27,8 @@ namespace {
 
 constexpr auto kBrokerTrimToast = "RISK LOCKED — Asked the broker to cut %1 working exit order(s) down to the open "
                                   "position: filled whole they would have reversed it.";
+constexpr auto kCancelFlagToast = "RISK LOCKED — The broker refused to cancel %1: BUY 2 ES still works and would add "
+                                  "risk (too late to cancel). Cancel it with the broker.";
 
 class LockoutBrokerOrdersTest : public testing_support::ShellFixture {
 protected:
@@ -198,6 +202,69 @@ TEST_F(LockoutBrokerOrdersTest, ABrokerExitLargerThanThePositionIsReplacedByOneO
         const OrderRow* now = orderRegistry(shell.get()).find(QString::fromUtf8(ack.clOrdId));
         ASSERT_NE(now, nullptr);
         EXPECT_DOUBLE_EQ(now->quantity - now->filled, std::abs(c.held - (c.held > 0 ? c.filled : -c.filled)));
+    }
+}
+
+TEST_F(LockoutBrokerOrdersTest, ACancelTheBrokerRefusesUnderTheLockIsSentAgainThenLeftToTheTraderWithAWarning)
+{
+    struct Case {
+        const char* name;
+        bool locked;
+        int held;             // live ES position; the order is a buy of 2 at 4990
+        bool tradersCancel;   // the trader cancels first (before the lock, when locked)
+        int refusals;         // cancel rejects the broker sends, one per cancel it is sent
+        bool takesTheLast;    // after them the broker cancels the order
+        int cancelsSent;
+        bool flagged;
+    };
+    const std::vector<Case> cases = {
+        {"refused at every try: sent three times, then the trader is told", true, 0, false, 3, false, 3, true},
+        {"the broker takes the second cancel", true, 0, false, 1, true, 2, false},
+        {"a trader's cancel in flight when the lock came, then refused, is sent again", true, 0, true, 1, true, 2, false},
+        {"unlocked: a refused cancel is the trader's to send again", false, 0, true, 1, false, 1, false},
+        {"under the lock, a protective exit's refused cancel stays the trader's", true, -2, true, 1, false, 1, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        freshShell();
+        ASSERT_FALSE(HasFatalFailure());
+        if (c.held != 0)
+            holdLive("ES", c.held);
+        const QByteArray id = working("ES", true, 2, 4990.0);
+        caughtUp();
+        if (c.tradersCancel)
+            ASSERT_TRUE(shell->onOrderCancelRequested(QString::fromUtf8(id)));
+        if (c.locked)
+            lock();
+        ASSERT_TRUE(acceptor->waitFor("F", 1));
+
+        for (int refused = 1; refused <= c.refusals; ++refused) {
+            if (!acceptor->waitFor("F", refused)) {
+                ADD_FAILURE() << "cancel " << refused << " never went out";
+                break;
+            }
+            acceptor->sendCancelReject(acceptor->last("F")->value(11), id, "too late to cancel");
+            caughtUp();
+        }
+        if (c.takesTheLast) {
+            testing::ExecReport cancelled;
+            cancelled.clOrdId = acceptor->last("F")->value(11);
+            cancelled.origClOrdId = id;
+            cancelled.execType = cancelled.ordStatus = '4';
+            acceptor->sendExecutionReport(cancelled);
+            caughtUp();
+            EXPECT_EQ(row(id), nullptr) << "the order is gone once the broker cancelled it";
+        } else {
+            ASSERT_NE(row(id), nullptr);
+            EXPECT_EQ(row(id)->status, OrdersModel::Working) << "the broker's refusal leaves it working";
+        }
+        EXPECT_EQ(acceptor->count("F"), c.cancelsSent);
+        for (const testing::Inbound& cancel : acceptor->received("F"))
+            EXPECT_EQ(cancel.value(41), id);
+        const QString flag = QString::fromUtf8(kCancelFlagToast).arg(QString::fromUtf8(id));
+        EXPECT_EQ(toasts.count(flag), c.flagged ? 1 : 0) << toasts.join(" | ").toStdString();
+        if (c.flagged)
+            EXPECT_EQ(shell->statusBar()->currentMessage(), flag.mid(flag.indexOf(QStringLiteral("The broker"))));
     }
 }
 
