@@ -24,6 +24,7 @@
 #include "shell/ShellHelpers.h"
 #include "shell/ShellMarketDockState.h"
 #include "shell/ShellChartHelpers.h"
+#include "shell/ShellOrderHelpers.h"
 #include "ui/Prompt.h"
 #include "ui/ToastManager.h"
 #include "ui/Translate.h"
@@ -165,7 +166,13 @@ void cancelChartOrder(MainShellWindow* win, quint64 orderId)
 
 void MainShellWindow::chartMoveOrder(quint64 orderId, double newPrice)
 {
-    if (!paperEngine || !paperEngine->modifyOrder(orderId, newPrice))
+    if (!paperEngine)
+        return;
+    if (riskLocked && !paperMoveLowersRisk(this, orderId, newPrice)) {
+        refuseLockedMove(this, QStringLiteral("Chart move"));
+        return;
+    }
+    if (!paperEngine->modifyOrder(orderId, newPrice))
         return;
     const QString symbol = chartCanvas ? chartCanvas->symbol() : QString();
     SoundEngine::instance().play(SoundEvent::order_submit);

@@ -221,7 +221,13 @@ void MainShellWindow::onLadderFlatten(const QString& symbol)
 
 void MainShellWindow::onLadderOrderMoved(DomV2Window* ladder, qint64 orderId, double newPrice)
 {
-    if (!ladder || !paperEngine || orderId <= 0 || !paperEngine->modifyOrder(uint64_t(orderId), newPrice))
+    if (!ladder || !paperEngine || orderId <= 0)
+        return;
+    if (riskLocked && !paperMoveLowersRisk(this, quint64(orderId), newPrice)) {
+        refuseLockedMove(this, QStringLiteral("Ladder move"));
+        return;
+    }
+    if (!paperEngine->modifyOrder(uint64_t(orderId), newPrice))
         return;
     const QString symbol = ladder->symbol();
     SoundEngine::instance().play(SoundEvent::order_submit);

@@ -16,6 +16,7 @@
 #include "panels/options/StrategyBuilderWindow.h"
 #include "replay/SessionRecorder.h"
 #include "services/Logger.h"
+#include "shell/LockoutRules.h"
 #include "shell/OrderRegistry.h"
 #include "shell/PaperInstrument.h"
 #include "shell/PositionBook.h"
@@ -55,12 +56,14 @@ constexpr int kMarketSubmittedMs = 4000;
 constexpr int kFlattenLiveMs = 8000;
 constexpr int kFlattenMs = 5000;
 constexpr int kCleanMs = 3000;
+constexpr int kLockoutFlagMs = 8000;
 constexpr double kOptionTick = 0.05;
 
 constexpr auto kBrokerUnavailable = "Broker connection unavailable, retry shortly";
 constexpr auto kModifyNotFound = "Modify requested for %1 — order not found";
 constexpr auto kModifyRequested = "Modify requested for %1";
 constexpr auto kModifyNotSent = "Broker session offline — modify not sent";
+constexpr auto kModifySubject = "Modify of %1";
 constexpr auto kCancelNotFound = "Cancel requested for %1 — order not found";
 constexpr auto kCancelRequested = "Cancel requested for %1";
 constexpr auto kCancelNotSent = "Broker session offline — cancel not sent";
@@ -98,6 +101,13 @@ constexpr auto kFlattenCancelOnly = "working orders cancelled on %1 symbol(s) �
 constexpr auto kFlattenCloses = "close orders submitted for %1 position(s)%2; fills confirm on tape";
 constexpr auto kFlattenCancelMore = ", working orders cancelled on %1 more";
 constexpr auto kFlattenClean = "Flatten All — paper book already clean%1";
+// Sends of one cancel the broker may refuse under the lockout before the trader is asked.
+constexpr int kLockoutCancelTries = 3;
+constexpr auto kLockoutCancelResent = "The broker refused to cancel %1 (%2) — sent again under the loss limit, try %3 of %4";
+constexpr auto kLockoutCancelRefusedTitle = "RISK LOCKED";
+constexpr auto kLockoutCancelRefused =
+    "The broker refused to cancel %1: %2 %3 %4 still works and would add risk (%5). Cancel it with the broker.";
+
 constexpr auto kLiveNotTouched =
     "— LIVE broker positions NOT touched (live flatten routing is not wired; use the broker)";
 
@@ -230,8 +240,67 @@ void modifyPaperRow(MainShellWindow* win, const QString& orderId, uint64_t paper
     const std::optional<double> price = askOrderPrice(win, orderId, row.stopPrice > 0 ? row.stopPrice : row.limitPrice);
     if (!price)
         return;
+    if (win->riskLocked && !paperMoveLowersRisk(win, paperId, *price)) {
+        refuseLockedMove(win, QString::fromUtf8(kModifySubject).arg(orderId));
+        return;
+    }
     if (!win->paperEngine->modifyOrder(paperId, *price))
         showStatus(*win, tr8(kModifyStatusTexts[3]).arg(orderId), kRejectMs);
+}
+
+} // namespace
+
+namespace {
+
+// A Modify moves a broker order's limit and keeps its stop's trigger where it is, so under
+// the lockout it never counts as a stop tightened.
+bool brokerModifyLowersRisk(MainShellWindow& shell, const OrderRow& row, double newLimit)
+{
+    const WorkingTerms before = brokerOrderTerms(row);
+    WorkingTerms after = before;
+    if (!before.stop)
+        after.price = newLimit;
+    return lockoutAllowsMove(shell.netPositionQty(row.symbol), before, after);
+}
+
+// Encodes and sends a cancel/replace of the row for `quantity` in all at `price`, its stop
+// price kept; false, with the reason on the status line, when it did not go out. Once sent
+// the row waits as PENDING MOD for the broker's answer, which applies these terms.
+bool sendBrokerReplace(MainShellWindow& shell, const ActionRow& found, double quantity, double price)
+{
+    const OrderRow& row = found.row;
+    const QString& orderId = row.orderId;
+    const QByteArray snapshot = currentOrdersFor(shell, found);
+    const QByteArray stamp = fixTimestampNow();
+    const qint64 n = takeClOrdNumber(&shell);
+    if (n <= 0)
+        return false;  // the counter's failure is already on screen; nothing may be sent
+    const QByteArray sender = shell.fixSession ? shell.fixSession->config().senderCompId : QByteArray("VELTRANE");
+    const QByteArray target = shell.fixSession ? shell.fixSession->config().targetCompId : QByteArray("BROKER");
+    try {
+        const ModifyOrderResult result = ModifyOrderResult::call(
+            orderId.toUtf8(), row.symbol.toUtf8(), row.side, quantity, price, row.stopPrice, row.orderType,
+            static_cast<uint64_t>(n), sender, target, stamp, stamp, snapshot);
+        const uint8_t status = result.result()->status;
+        if (status != 0) {
+            const char* text = status < std::size(kModifyStatusTexts) ? kModifyStatusTexts[status] : "Modify rejected for %1";
+            showStatus(shell, tr8(text).arg(orderId), kRejectMs);
+            return false;
+        }
+        const QByteArray frame(reinterpret_cast<const char*>(result.result()->message),
+                               static_cast<qsizetype>(result.result()->message_len));
+        if (!sendBrokerOrderFrame(&shell, frame, orderId)) {
+            showStatus(shell, tr8(kModifyNotSent), kRejectMs);
+            return false;
+        }
+    } catch (const EngineError& error) {
+        logFormat(LogLevel::Warn, "Modify of {} not encoded: {}", orderId.toStdString(), error.message.toStdString());
+        showStatus(shell, tr8(kBrokerUnavailable), kRejectMs);
+        return false;
+    }
+    shell.pendingModifies.insert(orderId, MainShellWindow::PendingModify{quantity, price, row.stopPrice});
+    setPendingStatus(shell, found, OrdersModel::PendingModify);
+    return true;
 }
 
 } // namespace
@@ -248,42 +317,15 @@ void MainShellWindow::onOrderModifyRequested(const QString& orderId)
             showStatus(*this, tr8(kModifyNotFound).arg(orderId), kNoticeMs);
         return;
     }
-    const OrderRow& row = found->row;
-    const std::optional<double> price = askOrderPrice(this, orderId, row.limitPrice);
+    const std::optional<double> price = askOrderPrice(this, orderId, found->row.limitPrice);
     if (!price)
         return;
-
-    const QByteArray snapshot = currentOrdersFor(*this, *found);
-    const QByteArray stamp = fixTimestampNow();
-    const qint64 n = takeClOrdNumber(this);
-    if (n <= 0)
-        return;  // the counter's failure is already on screen; nothing may be sent
-    const QByteArray sender = fixSession ? fixSession->config().senderCompId : QByteArray("VELTRANE");
-    const QByteArray target = fixSession ? fixSession->config().targetCompId : QByteArray("BROKER");
-    try {
-        const ModifyOrderResult result = ModifyOrderResult::call(
-            orderId.toUtf8(), row.symbol.toUtf8(), row.side, row.quantity, *price, row.stopPrice, row.orderType,
-            static_cast<uint64_t>(n), sender, target, stamp, stamp, snapshot);
-        const uint8_t status = result.result()->status;
-        if (status != 0) {
-            const char* text = status < std::size(kModifyStatusTexts) ? kModifyStatusTexts[status] : "Modify rejected for %1";
-            showStatus(*this, tr8(text).arg(orderId), kRejectMs);
-            return;
-        }
-        const QByteArray frame(reinterpret_cast<const char*>(result.result()->message),
-                               static_cast<qsizetype>(result.result()->message_len));
-        if (!sendBrokerOrderFrame(this, frame, orderId)) {
-            showStatus(*this, tr8(kModifyNotSent), kRejectMs);
-            return;
-        }
-    } catch (const EngineError& error) {
-        logFormat(LogLevel::Warn, "Modify of {} not encoded: {}", orderId.toStdString(), error.message.toStdString());
-        showStatus(*this, tr8(kBrokerUnavailable), kRejectMs);
+    if (riskLocked && !brokerModifyLowersRisk(*this, found->row, *price)) {
+        refuseLockedMove(this, QString::fromUtf8(kModifySubject).arg(orderId));
         return;
     }
-    pendingModifies.insert(orderId, PendingModify{row.quantity, *price, row.stopPrice});
-    setPendingStatus(*this, *found, OrdersModel::PendingModify);
-    showStatus(*this, tr8(kModifyRequested).arg(orderId), kNoticeMs);
+    if (sendBrokerReplace(*this, *found, found->row.quantity, *price))
+        showStatus(*this, tr8(kModifyRequested).arg(orderId), kNoticeMs);
 }
 
 bool MainShellWindow::onOrderCancelRequested(const QString& orderId)
@@ -503,36 +545,101 @@ int MainShellWindow::flattenAll()
     return closes + cancelOnly;
 }
 
-int MainShellWindow::cancelRiskIncreasingOrders()
+namespace {
+
+// Every broker order the lockout looks at. The registry holds every broker order sent this
+// run, panel or not; the panel may add rows of its own from the orders snapshot.
+QList<ActionRow> brokerRowsForLockout(MainShellWindow& shell)
 {
-    // The registry holds every broker order sent this run, panel or not; the panel may
-    // add rows of its own from the orders snapshot.
-    QList<OrderRow> rows = orderRegistry(this).rows();
+    QList<ActionRow> rows;
     QSet<QString> seen;
-    for (const OrderRow& row : rows)
+    for (const OrderRow& row : orderRegistry(&shell).rows()) {
+        rows.append(ActionRow{row, true});
         seen.insert(row.orderId);
-    if (hasOrdersTable(*this)) {
-        const OrdersModel* model = tradeDockState->ordersWindow->model();
+    }
+    if (hasOrdersTable(shell)) {
+        const OrdersModel* model = shell.tradeDockState->ordersWindow->model();
         // The panel's paper rows are the paper book's; the lockout handles that book itself.
         for (int i = 0; i < model->rowCount(); ++i) {
             const OrderRow& row = model->row(i);
             if (!seen.contains(row.orderId) && paperIdOfOrderRow(row.orderId) == 0)
-                rows.append(row);
+                rows.append(ActionRow{row, false});
         }
     }
+    return rows;
+}
+
+// A modify in flight leaves the order working; a cancel in flight is on its way already.
+bool lockoutCancels(MainShellWindow& shell, const OrderRow& row)
+{
+    return OrdersModel::mayStillFill(row.status) && row.status != OrdersModel::PendingCancel
+           && orderAddsToPosition(shell.netPositionQty(row.symbol), row.side == 0);
+}
+
+} // namespace
+
+int MainShellWindow::cancelRiskIncreasingOrders()
+{
     // Collected first: the cancels' own updates must not disturb the walk.
     QStringList collected;
-    for (const OrderRow& row : std::as_const(rows)) {
-        // A modify in flight leaves the order working; a cancel in flight is on its way already.
-        if (!OrdersModel::mayStillFill(row.status) || row.status == OrdersModel::PendingCancel)
-            continue;
-        if (orderAddsToPosition(netPositionQty(row.symbol), row.side == 0))
-            collected.append(row.orderId);
+    for (const ActionRow& found : brokerRowsForLockout(*this)) {
+        if (lockoutCancels(*this, found.row))
+            collected.append(found.row.orderId);
     }
     int sent = 0;
     for (const QString& id : std::as_const(collected))
         sent += onOrderCancelRequested(id) ? 1 : 0;
     return sent;
+}
+
+int trimReversingBrokerExits(MainShellWindow* win)
+{
+    QList<QPair<ActionRow, qint64>> cuts;
+    for (const ActionRow& found : brokerRowsForLockout(*win)) {
+        const OrderRow& row = found.row;
+        // A request in flight carries terms of its own, and the broker answers it first.
+        if (!OrdersModel::mayStillFill(row.status) || OrderRegistry::isPending(row.status))
+            continue;
+        const WorkingTerms terms = brokerOrderTerms(row);
+        if (const std::optional<qint64> cut = lockoutExitCut(win->netPositionQty(row.symbol), terms.buy, terms.qty))
+            cuts.append({found, *cut});
+    }
+    int sent = 0;
+    for (const auto& [found, size] : std::as_const(cuts)) {
+        // The replace names the order's whole quantity: what filled stays filled.
+        if (!sendBrokerReplace(*win, found, found.row.filled + double(size), found.row.limitPrice))
+            continue;
+        ++sent;
+        logFormat(LogLevel::Warn,
+                  "RISK LOCKOUT — broker exit {} ({} {} open) asked down to {}: filled whole it would reverse the "
+                  "position",
+                  found.row.orderId.toStdString(), brokerOrderTerms(found.row).qty, found.row.symbol.toStdString(),
+                  size);
+    }
+    return sent;
+}
+
+void resendRefusedLockoutCancel(MainShellWindow* win, const QString& orderId, const QString& reason)
+{
+    const OrderRow* row = orderRegistry(win).find(orderId);
+    if (!win->riskLocked || !row || !lockoutCancels(*win, *row))
+        return;
+    const OrderRow held = *row;
+    const int refusals = ++win->orderState->lockoutCancelRefusals[orderId];
+    if (refusals < kLockoutCancelTries && win->onOrderCancelRequested(orderId)) {
+        showStatus(*win,
+                   tr8(kLockoutCancelResent)
+                       .arg(orderId, reason, QString::number(refusals + 1), QString::number(kLockoutCancelTries)),
+                   kRejectMs);
+        return;
+    }
+    const WorkingTerms terms = brokerOrderTerms(held);
+    const QString body = tr8(kLockoutCancelRefused)
+                             .arg(orderId, terms.buy ? QStringLiteral("BUY") : QStringLiteral("SELL"),
+                                  QString::number(terms.qty), held.symbol, reason);
+    logFormat(LogLevel::Warn, "RISK LOCKOUT — {}", body.toStdString());
+    ToastManager::instance().showToast(ToastManager::Warning, tr8(kLockoutCancelRefusedTitle), body);
+    showStatus(*win, body, kLockoutFlagMs);
 }
 
 } // namespace veltrane

@@ -13,6 +13,7 @@
 #include "replay/GameFilmWindow.h"
 #include "services/Logger.h"
 #include "settings/PreferenceKeys.h"
+#include "shell/LockoutRules.h"
 #include "shell/OrderRegistry.h"
 #include "shell/PaperInstrument.h"
 #include "shell/PositionBook.h"
@@ -39,6 +40,7 @@
 #include <cstdlib>
 #include <functional>
 #include <limits>
+#include <optional>
 
 namespace veltrane {
 
@@ -53,6 +55,8 @@ constexpr auto kBreachedAtKey = "risk/lockout_breached_at_ms";
 constexpr auto kRiskLockedTitle = "RISK LOCKED";
 constexpr auto kRiskLockedBody = "%1 refused — daily loss limit hit. Exits, cancels and F2 flatten stay available; "
                                  "trading unlocks at the 18:00-ET session.";
+constexpr auto kLockedMoveBody = "%1 refused — daily loss limit hit: a working order may only tighten its stop or "
+                                 "shrink until the 18:00-ET session. Cancels and F2 flatten stay available.";
 constexpr auto kRiskCapTitle = "RISK CAP";
 constexpr auto kMaxOrderBody = "Order of %1 refused — max order size is %2 (Settings → Risk).";
 constexpr auto kMaxPositionBody = "Position would reach %1 %2 — max position is %3 (Settings → Risk).";
@@ -60,6 +64,9 @@ constexpr auto kLiveCancelledBody =
     "Cancelled %1 working broker order(s) that would have added risk. Protective exits were left alone.";
 constexpr auto kTrimmedExitsBody =
     "Cut %1 working exit order(s) down to the open position: filled whole they would have reversed it.";
+constexpr auto kTrimmedBrokerExitsBody =
+    "Asked the broker to cut %1 working exit order(s) down to the open position: filled whole they would have "
+    "reversed it.";
 constexpr auto kReleasedTitle = "RISK";
 constexpr auto kReleasedBody = "New session — trading unlocked. Every ladder starts SAFE; arm deliberately.";
 
@@ -139,12 +146,11 @@ int trimReversingPaperExits(PaperZorevavEngine* book, const std::function<int(co
     int trimmed = 0;
     for (const QString& symbol : book->activeSymbols()) {
         const int net = netOf(symbol);
-        const int size = int(std::min<qint64>(std::abs(qint64(net)), std::numeric_limits<int>::max()));
         for (const PaperOrder& order : book->ordersFor(symbol)) {
-            if (order.child || orderAddsToPosition(net, order.buy) || order.qty <= size)
+            const std::optional<qint64> cut = order.child ? std::nullopt : lockoutExitCut(net, order.buy, order.qty);
+            if (!cut || !book->cancelOrder(order.id))
                 continue;
-            if (!book->cancelOrder(order.id))
-                continue;
+            const int size = int(std::min<qint64>(*cut, std::numeric_limits<int>::max()));
             ++trimmed;
             logFormat(LogLevel::Warn,
                       "RISK LOCKOUT — working {} {} {} {} cut to {}: filled whole it would reverse the position",
@@ -236,6 +242,28 @@ bool refuseEntry(MainShellWindow* win, const QString& subject, const QString& sy
     return win->refuseIfRiskLocked(subject) || win->refuseIfOverRiskCaps(symbol, isBuy, qty);
 }
 
+bool paperMoveLowersRisk(MainShellWindow* win, quint64 orderId, double newPrice)
+{
+    if (!win->paperEngine)
+        return false;
+    for (const QString& symbol : win->paperEngine->activeSymbols()) {
+        for (const PaperOrder& order : win->paperEngine->ordersFor(symbol)) {
+            if (order.id != orderId)
+                continue;
+            const WorkingTerms before = paperOrderTerms(order);
+            WorkingTerms after = before;
+            after.price = newPrice;
+            return lockoutAllowsMove(win->netPositionQty(symbol), before, after);
+        }
+    }
+    return false;
+}
+
+void refuseLockedMove(MainShellWindow* win, const QString& subject)
+{
+    refuseEntryWithNotice(*win, kRiskLockedTitle, QString::fromUtf8(kLockedMoveBody).arg(subject));
+}
+
 void MainShellWindow::checkDailyLossLimit(double realizedPnl, double openPnl)
 {
     const QDate today = newYorkTradeDate(riskNow(this));
@@ -286,6 +314,10 @@ void MainShellWindow::engageRiskLockout(double dayPnl, double limit, bool fromBo
         logFormat(LogLevel::Warn, "RISK LOCKOUT — cancelled {} live risk-increasing resting order(s)", liveCancelled);
         warnToast(kRiskLockedTitle, QString::fromUtf8(kLiveCancelledBody).arg(liveCancelled));
     }
+    // Sent, not yet done: the broker's answer moves each row.
+    const int liveTrimmed = trimReversingBrokerExits(this);
+    if (liveTrimmed >= 1)
+        warnToast(kRiskLockedTitle, QString::fromUtf8(kTrimmedBrokerExitsBody).arg(liveTrimmed));
 
     if (!orderState->riskLockoutBadge) {
         orderState->riskLockoutBadge = makeLockoutBadge(statusBar());
@@ -305,6 +337,7 @@ void MainShellWindow::releaseRiskLockout()
 {
     riskLocked = false;
     lockoutTradeDay = QDate();
+    orderState->lockoutCancelRefusals.clear();
     QSettings settings;
     settings.remove(QLatin1String(kLockoutTradeDayKey));
     settings.remove(QLatin1String(kBreachedAtKey));

@@ -386,6 +386,8 @@ void onFixCancelRejected(MainShellWindow* win, const QByteArray& clOrdId, const 
     win->pendingModifies.remove(rowId);
     if (row)
         registry.restoreFromPending(rowId);
+    if (row && !wasModify)
+        resendRefusedLockoutCancel(win, rowId, reason);
 }
 
 } // namespace

@@ -46,7 +46,6 @@
 #include <QStatusBar>
 
 #include <cmath>
-#include <functional>
 
 namespace veltrane {
 
@@ -132,22 +131,6 @@ void feedTrailStopOrders(TrailStopWindow& window, const PaperZorevavEngine& engi
 void feedTrailStopPosition(TrailStopWindow& window, const PaperZorevavEngine& engine)
 {
     window.setPosition(window.symbol(), trailStopBook(window, engine).position);
-}
-
-// A move that locks in more: a protective stop going up under a long, down under a short.
-bool tightensProtectiveStop(const PaperZorevavEngine& engine, quint64 orderId, double newPrice,
-                            const std::function<int(const QString&)>& netOf)
-{
-    for (const QString& symbol : engine.activeSymbols()) {
-        for (const PaperOrder& order : engine.ordersFor(symbol)) {
-            if (order.id != orderId)
-                continue;
-            if (order.kind != kPaperStopKind || orderAddsToPosition(netOf(symbol), order.buy))
-                return false;
-            return order.buy ? newPrice < order.price : newPrice > order.price;
-        }
-    }
-    return false;
 }
 
 } // namespace
@@ -414,8 +397,7 @@ void MainShellWindow::onTrailStopModifyRequested(quint64 orderId, double newPric
     if (!tradeDockState->trailStopWindow)
         return;
     // Exits stay available under the lockout: a move that tightens the stop reduces risk.
-    const auto netOf = [this](const QString& symbol) { return netPositionQty(symbol); };
-    if (riskLocked && !(paperEngine && tightensProtectiveStop(*paperEngine, orderId, newPrice, netOf))) {
+    if (riskLocked && !paperMoveLowersRisk(this, orderId, newPrice)) {
         tradeDockState->trailStopWindow->noteModifyResult(orderId, false, QString::fromLatin1(kTrailRiskLockout));
         return;
     }

@@ -54,6 +54,18 @@ void watchPaperStateRejections(MainShellWindow* win, class PaperZorevavEngine* e
 // Both guards, lockout first, as every new entry passes them: ticket, ladder, chart
 // and market orders by command. `subject` names the entry in the lockout's refusal.
 bool refuseEntry(MainShellWindow* win, const QString& subject, const QString& symbol, bool isBuy, int qty);
+// Whether moving the futures paper book's order to that price is a move the lockout
+// lets through (a protective stop tightened); false for an order the book does not hold.
+bool paperMoveLowersRisk(MainShellWindow* win, quint64 orderId, double newPrice);
+// The lockout's refusal of a move, told as an entry's is; `subject` names the move.
+void refuseLockedMove(MainShellWindow* win, const QString& subject);
+// The lockout's cut of broker exits larger than the position: each is replaced by one
+// of the position's size (the filled part kept). The number of replaces sent.
+int trimReversingBrokerExits(MainShellWindow* win);
+// The broker refused to cancel this order. Under the lockout an order that adds to the
+// position must not stay: its cancel goes out again, a bounded number of times; past
+// that, or when it cannot go out, the trader is told to cancel it with the broker.
+void resendRefusedLockoutCancel(MainShellWindow* win, const QString& orderId, const QString& reason);
 // Run by completeStartup: the FIX session from broker.json (or the built-in test
 // broker, connected only with VELTRANE_FIX_TEST=1); a Rithmic block is never connected.
 void startBrokerSessions(MainShellWindow* win);

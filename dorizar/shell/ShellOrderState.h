@@ -44,6 +44,8 @@ struct ShellOrderState {
     // badge.
     QPointer<RiskLockoutOverlay> riskLockoutOverlay;
     QPointer<QPushButton> riskLockoutBadge;
+    // How often the broker refused to cancel each order under the lockout; cleared on release.
+    QHash<QString, int> lockoutCancelRefusals;
     // The last cumulative fill of every broker order still in the registry, so that a
     // repeated or stale fill report books nothing and none books more than the order filled.
     FillClipTracker fillClips;

@@ -16,6 +16,7 @@
 #include "engine/EngineHandle.h"
 #include "fix/FixSession.h"
 #include "fix/FixSessionConfig.h"
+#include "journal/TradeStore.h"
 #include "marketdata/DepthBook.h"
 #include "marketdata/DorizarGexLevel.h"
 #include "marketdata/SnapshotStore.h"
@@ -30,9 +31,13 @@
 #include "services/SettingsBehind.h"
 #include "shell/MnemonicBar.h"
 #include "shell/OrderRegistry.h"
+#include "shell/PositionBook.h"
+#include "shell/ShellHelpers.h"
+#include "shell/ShellOrderHelpers.h"
 #include "ui/Fnv1a64.h"
 #include "ui/ToastManager.h"
 #include "zorevav/OrderEntryWindow.h"
+#include "zorevav/OrdersWindow.h"
 
 #include "FixAcceptor.h"
 #include "MidiDeckFixture.h"
@@ -92,6 +97,12 @@ QByteArray spyChain()
     return QJsonDocument(chain).toJson(QJsonDocument::Compact);
 }
 
+void mouseEvent(QWidget& widget, QEvent::Type type, const QPointF& at, Qt::MouseButton button, Qt::MouseButtons held)
+{
+    QMouseEvent event(type, at, widget.mapToGlobal(at), button, held, Qt::NoModifier);
+    QCoreApplication::sendEvent(&widget, &event);
+}
+
 void mouseClick(QWidget& widget, const QPointF& at)
 {
     QMouseEvent press(QEvent::MouseButtonPress, at, widget.mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
@@ -132,8 +143,8 @@ const char* gateName(Gate gate)
 }
 
 // One road: what the trader sets up, the one input that sends the order, and what that
-// order changes once it lands. Each entry asks for 2 contracts, from flat; the trail
-// moves the stop of a long it holds.
+// order changes once it lands. Each entry asks for 2 contracts, from flat; the moves
+// (trail, ladder and chart drags, Modify) move the protective stop of a long.
 class OrderRoadGatesTest;
 
 struct Road {
@@ -144,6 +155,7 @@ struct Road {
     int orders = 1;             // orders one input sends
     const char* lockoutNotice;  // what the trader sees when the lockout refuses it
     bool capped = true;         // the size caps ask this road; a stop move is no entry
+    bool lockoutRefuses = true; // false: a move that lowers risk, which the lockout lets through
 };
 
 // What the trader is told when the gate refuses one of the road's orders; without a gate,
@@ -204,6 +216,9 @@ protected:
         testing_support::forgetSavedPaperBooks();
         testing_support::forgetStoredBrokerOrders();
         QFile::remove(AutoDuza::statePath());
+        // A live position of the last case would come back with the next shell.
+        QFile::remove(defaultLiveFillBookPath());
+        TradeStore::instance().clearTradesForTests();
         // The last shell's switches (the duza's arming among them) land before the clear, not after it.
         waitForSettingsBehind();
         QSettings().clear();
@@ -261,11 +276,81 @@ protected:
         ASSERT_EQ(ladder->tradeQty(), 2);
         testing_support::setLadderArmed(*ladder, true);
         ASSERT_TRUE(ladder->isArmed());
+        paintLadder();
+    }
+
+    // A frame of the ladder as it stands, which lays out its rows and its order badges.
+    void paintLadder()
+    {
         ladder->rebuildSurface();
         QImage frame(std::max(1, ladder->surfaceWidth()), std::max(1, ladder->surfaceHeight()),
                      QImage::Format_ARGB32_Premultiplied);
         QPainter painter(&frame);
         ladder->renderScene(painter);
+    }
+
+    // The trader drags the ladder's only order badge to the row of `price` and lets go.
+    void dragLadderBadge(double price)
+    {
+        paintLadder();
+        ASSERT_EQ(ladder->orderMarkerRects().size(), 1u);
+        const QPointF start = ladder->orderMarkerRects().front().rect.center();
+        const QPointF end(start.x(), bidCell(price).y());
+        mouseEvent(*ladder, QEvent::MouseButtonPress, start, Qt::LeftButton, Qt::LeftButton);
+        mouseEvent(*ladder, QEvent::MouseMove, end, Qt::NoButton, Qt::LeftButton);
+        mouseEvent(*ladder, QEvent::MouseButtonRelease, end, Qt::LeftButton, Qt::NoButton);
+    }
+
+    // A paper long of 1 ES filled at 5000 and a bit, with its bracket's protective stop 8 ticks below.
+    void holdLongWithStop()
+    {
+        PaperZorevavEngine* book = shell->ensurePaperEngine();
+        testing_support::givePaperLast(*book, kEs, 5000.0);
+        book->placeOrder(kEs, true, 1, 0.0, true, 0, 8, kTick, 0);
+        ASSERT_EQ(book->ordersFor(kEs).size(), 1);
+        stopId = book->ordersFor(kEs).first().id;
+        // 8 ticks under the fill, which the book's model takes a little over 5000.
+        ASSERT_GT(stopPrice(), 4997.0);
+        ASSERT_LT(stopPrice(), 4999.0);
+    }
+
+    // The Orders panel's Modify prompt answers this price.
+    void answerModifyWith(double price)
+    {
+        shell->orderState->askModifyPrice = [price](const QString&, double) { return std::optional<double>(price); };
+    }
+
+    // The broker's execution report for the order of `clOrdId` has been handled.
+    void brokerReports(const QByteArray& clOrdId, char execType, char ordStatus, double cumQty, double avgPx,
+                       double lastQty, double lastPx)
+    {
+        acceptor->sendExecutionReport(clOrdId, execType, ordStatus, cumQty, avgPx, lastQty, lastPx);
+        const QString id = QString::fromUtf8(clOrdId);
+        ASSERT_TRUE(QTest::qWaitFor([&] {
+            const OrderRow* row = orderRegistry(shell.get()).find(id);
+            return !row || row->status != OrdersModel::PendingNew;
+        }, 5000)) << clOrdId.constData();
+    }
+
+    // On the FIX route: a live long of 2 ES the broker filled at 5000, and its protective
+    // sell stop-limit of 2 (stop 4980, limit 4979) working at the broker.
+    void holdLiveLongWithBrokerStop()
+    {
+        fixRouteOnline();
+        ASSERT_FALSE(HasFatalFailure());
+        shell->createOrdersDock();
+        ASSERT_TRUE(shell->routeTicketToBroker(kEs, QStringLiteral("BUY"), 2, 5000.0, 0.0, QStringLiteral("LIMIT"),
+                                               QStringLiteral("DAY"), 0.0, 0.0));
+        ASSERT_TRUE(acceptor->waitFor("D", 1));
+        brokerReports(acceptor->last("D")->value(11), 'F', '2', 2, 5000, 2, 5000);
+        settleLiveFills(shell.get());
+        ASSERT_EQ(shell->netPositionQty(kEs), 2);
+        ASSERT_TRUE(shell->routeTicketToBroker(kEs, QStringLiteral("SELL"), 2, 4979.0, 4980.0,
+                                               QStringLiteral("STOP_LIMIT"), QStringLiteral("DAY"), 0.0, 0.0));
+        ASSERT_TRUE(acceptor->waitFor("D", 2));
+        brokerStopId = QString::fromUtf8(acceptor->last("D")->value(11));
+        brokerReports(brokerStopId.toUtf8(), '0', '0', 0, 0, 0, 0);
+        ASSERT_EQ(orderRegistry(shell.get()).find(brokerStopId)->status, OrdersModel::Working);
     }
 
     // The middle of the ladder row of `price` in its bid column.
@@ -340,14 +425,15 @@ protected:
     TradeBus* tradeBus = nullptr;
     DomV2Window* ladder = nullptr;
     QStringList notices;
-    quint64 trailStopId = 0;
+    quint64 stopId = 0;
+    QString brokerStopId;
 };
 
-// The price of the protective stop the trail panel moves; 0 when gone.
+// The price of the paper protective stop the moves move; 0 when gone.
 double OrderRoadGatesTest::stopPrice() const
 {
     for (const PaperOrder& order : shell->paperEngine->ordersFor(kEs)) {
-        if (order.id == trailStopId)
+        if (order.id == stopId)
             return order.price;
     }
     return 0.0;
@@ -358,6 +444,7 @@ std::vector<Road> OrderRoadGatesTest::roads()
     const auto none = [](OrderRoadGatesTest&) {};
     const auto ladderOnly = [](OrderRoadGatesTest& t) { t.armedLadder(); };
     const auto books = [](OrderRoadGatesTest& t) { return t.bookActivity(); };
+    const auto stop = [](OrderRoadGatesTest& t) { return t.stopPrice(); };
     const char* lockedLadder = "DAILY LOSS LIMIT HIT";
     const auto placeTicket = [](OrderRoadGatesTest& t) {
         t.shell->tradeDockState->orderEntryWindow->placeButton()->click();
@@ -449,19 +536,64 @@ std::vector<Road> OrderRoadGatesTest::roads()
          books, 1, kLockedToast},
         {"trail panel", [](OrderRoadGatesTest& t) {
              t.shell->onAddTrailStopPanel();
-             PaperZorevavEngine* book = t.shell->paperEngine;
-             testing_support::givePaperLast(*book, kEs, 5000.0);
-             book->placeOrder(kEs, true, 1, 0.0, true, 0, 8, kTick, 0);
-             ASSERT_EQ(book->ordersFor(kEs).size(), 1);
-             t.trailStopId = book->ordersFor(kEs).first().id;
+             t.holdLongWithStop();
          },
          [](OrderRoadGatesTest& t) {
              // A move away from the market: the one a trail could add risk with.
-             emit t.shell->tradeDockState->trailStopWindow->modifyOrderRequested(t.trailStopId,
-                                                                                 t.stopPrice() - 1.0);
+             emit t.shell->tradeDockState->trailStopWindow->modifyOrderRequested(t.stopId, t.stopPrice() - 1.0);
          },
-         [](OrderRoadGatesTest& t) { return t.stopPrice(); }, 1,
-         "risk lockout - the terminal is not sending orders", false},
+         stop, 1, "risk lockout - the terminal is not sending orders", false},
+        {"ladder drag of the stop away from the market",
+         [](OrderRoadGatesTest& t) {
+             t.armedLadder();
+             t.holdLongWithStop();
+         },
+         [](OrderRoadGatesTest& t) { t.dragLadderBadge(4997.0); }, stop, 1, "RISK LOCKED — Ladder move refused",
+         false},
+        {"ladder drag of the stop toward the market",
+         [](OrderRoadGatesTest& t) {
+             t.armedLadder();
+             t.holdLongWithStop();
+         },
+         [](OrderRoadGatesTest& t) { t.dragLadderBadge(4999.0); }, stop, 1, "RISK LOCKED — Ladder move refused",
+         false, false},
+        {"chart drag of the stop away from the market",
+         [](OrderRoadGatesTest& t) {
+             t.shell->onAddChartCanvasV3Panel();
+             t.holdLongWithStop();
+         },
+         [](OrderRoadGatesTest& t) {
+             // What the chart sends when the trader lets go of the dragged order line.
+             emit t.shell->chartCanvas->modifyOrderRequested(t.stopId, 4997.0);
+         },
+         stop, 1, "RISK LOCKED — Chart move refused", false},
+        {"Modify of the paper stop away from the market",
+         [](OrderRoadGatesTest& t) {
+             t.shell->createOrdersDock();
+             t.holdLongWithStop();
+             t.answerModifyWith(4997.0);
+         },
+         [](OrderRoadGatesTest& t) {
+             emit t.shell->tradeDockState->ordersWindow->modifyRequested(paperOrderRowId(t.stopId));
+         },
+         stop, 1, "RISK LOCKED — Modify of PAPER-", false},
+        {"Modify of the broker stop on the FIX route",
+         [](OrderRoadGatesTest& t) {
+             t.holdLiveLongWithBrokerStop();
+             // Its limit 9 points further below: a fill that far under the stop.
+             t.answerModifyWith(4970.0);
+         },
+         [](OrderRoadGatesTest& t) {
+             emit t.shell->tradeDockState->ordersWindow->modifyRequested(t.brokerStopId);
+             // The replace is on the wire once the session answered what the broker asks next.
+             t.acceptor->sendTestRequest("after-modify");
+             ASSERT_TRUE(QTest::qWaitFor([&t] {
+                 const auto beat = t.acceptor->last("0");
+                 return beat && beat->value(112) == "after-modify";
+             }, 5000));
+         },
+         [](OrderRoadGatesTest& t) { return double(t.acceptor->count("G")); }, 1, "RISK LOCKED — Modify of veltrane-",
+         false},
         {"MIDI pad", [](OrderRoadGatesTest& t) {
              t.armedLadder();
              wireCommandsAndDeck(t.shell.get());
@@ -494,7 +626,7 @@ TEST_F(OrderRoadGatesTest, EveryRoadPassesTheLockoutAndEachCap)
 
             road.send(*this);
 
-            const bool refuses = gate == Gate::Lockout || (gate != Gate::None && road.capped);
+            const bool refuses = gate == Gate::Lockout ? road.lockoutRefuses : gate != Gate::None && road.capped;
             EXPECT_EQ(road.landed(*this) == before, refuses)
                 << (refuses ? "the refused order reached the book" : "the order never reached the book");
             const QStringList told = seen();
@@ -502,6 +634,9 @@ TEST_F(OrderRoadGatesTest, EveryRoadPassesTheLockoutAndEachCap)
             const qsizetype times = std::count_if(told.begin(), told.end(),
                                                   [&notice](const QString& text) { return text.contains(notice); });
             EXPECT_EQ(times, refuses ? road.orders : 0) << told.join(QStringLiteral(" | ")).toStdString();
+            // A move the lockout lets through is no entry: nothing else refuses it either.
+            if (!road.lockoutRefuses)
+                EXPECT_FALSE(told.join(QLatin1Char(' ')).contains(QStringLiteral("RISK"))) << told.join(QStringLiteral(" | ")).toStdString();
         }
     }
 }
