@@ -36,9 +36,12 @@ QString csvEscape(const QString& text, QChar separator)
     QString field = guardCsvFormula(text);
     // A field the separator or a line break would split is quoted, whatever the separator:
     // the piece after the split would start a cell of its own, unguarded. A bare carriage
-    // return splits the row in spreadsheet imports too. Only commas quote for a quote alone.
+    // return splits the row in spreadsheet imports too. A quote opening a field is read as
+    // quoting under any separator, and what it quotes would reach the cell unguarded
+    // ("=1+2" becomes =1+2); a quote further in only quotes between commas.
     const bool splits = field.contains(separator) || field.contains(u'\n') || field.contains(u'\r');
-    if (!splits && !(separator == u',' && field.contains(u'"')))
+    const bool readAsQuoting = field.startsWith(u'"') || (separator == u',' && field.contains(u'"'));
+    if (!splits && !readAsQuoting)
         return field;
     field.replace(QStringLiteral("\""), QStringLiteral("\"\""));
     return u'"' + field + u'"';

@@ -11,7 +11,8 @@ namespace veltrane {
 // or carriage return, or a field that is not a number (percentages count as numbers)
 // starting with "=", "+", "-" or "@", gets a leading single quote so a spreadsheet shows
 // it instead of running it; a field holding the separator or a line break (line feed or
-// carriage return), or with a comma a quote, is quoted with its quotes doubled.
+// carriage return), or starting with a quote, or with a comma holding one, is quoted with
+// its quotes doubled.
 QString csvEscape(const QString& text, QChar separator);
 
 // A field starting with "=", "+", "-" or "@" that is not a number (percentages count as

@@ -72,6 +72,10 @@ bool admit(QNetworkReply& reply, qint64 available)
 void capReplyBody(QNetworkReply* reply, qint64 capBytes)
 {
     reply->setProperty(kReplyCapProperty, capBytes);
+    // Bounded at the socket: past a full buffer the reply reads no more from the line, so a
+    // busy thread cannot let it pile up. One byte over the cap tells a reply that outgrew
+    // it from one that fills it exactly.
+    reply->setReadBufferSize(capBytes + 1);
     // Watched at every piece, not at the progress reports: those come at most every 100 ms,
     // and a fast line brings far more than a cap in that time.
     QObject::connect(reply, &QNetworkReply::readyRead, reply, [reply] {

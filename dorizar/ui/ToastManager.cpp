@@ -15,11 +15,12 @@ namespace veltrane {
 
 namespace {
 
-// The stack's place: its right edge 16 px in from the host's, the newest toast's top 80 px
-// above the host's bottom, each older one a toast and an 8 px gap higher.
+// The stack's place: its right edge 16 px in from the host's, the newest toast's bottom
+// 16 px above the host's bottom, each older one above the next with an 8 px gap (a toast of
+// the least height stands 80 px above the bottom, the next 72 px higher).
 constexpr int kToastRightInset = 336;
-constexpr int kToastBottomInset = 80;
-constexpr int kToastStep = 72;
+constexpr int kToastBottomGap = 16;
+constexpr int kToastGap = 8;
 
 // What a spare lays out ahead in its labels: the first real toast then finds its fonts'
 // shaping and glyphs made, not only the widgets.
@@ -239,16 +240,16 @@ void ToastManager::placeStack(const ToastWidget* arriving)
 {
     toasts_.erase(std::remove_if(toasts_.begin(), toasts_.end(), [](const QPointer<ToastWidget>& toast) { return !toast; }),
                   toasts_.end());
-    int step = 0;
+    int below = kToastBottomGap;
     for (auto it = toasts_.rbegin(); it != toasts_.rend(); ++it) {
         ToastWidget* toast = *it;
         QWidget* host = toast->parentWidget();
         if ((toast->isHidden() && toast != arriving) || !host)
             continue;
-        toast->move(host->width() - kToastRightInset, host->height() - kToastBottomInset - step * kToastStep);
+        toast->move(host->width() - kToastRightInset, host->height() - below - toast->height());
         if (toast != arriving && toastHasWidgetAbove(toast))
             toast->raise();
-        ++step;
+        below += toast->height() + kToastGap;
     }
 }
 

@@ -30,7 +30,10 @@ constexpr std::array<ToastLevelLook, 4> kToastLevelLooks{{
 }};
 
 constexpr int kToastWidth = 320;
+// The height of a toast whose text fits in two lines, and the most a long one grows to:
+// some thirty lines, past which the rest is in its tooltip and the message log.
 constexpr int kToastHeight = 64;
+constexpr int kToastMaxHeight = 480;
 constexpr int kToastKeyWidth = 30;
 
 constexpr auto kToastStyleSheet =
@@ -86,7 +89,6 @@ ToastWidget::ToastWidget(int level, const QString& title, const QString& message
                          double lifetimeScale)
     : QWidget(parent), level_(level), lifetime_(new QTimer(this))
 {
-    setFixedSize(kToastWidth, kToastHeight);
     setAttribute(Qt::WA_StyledBackground);
     // The panel and its border cover every pixel (paintEvent), so what lies under a toast, a
     // whole desk of panels, is not repainted when it shows or the stack moves.
@@ -110,9 +112,22 @@ ToastWidget::ToastWidget(int level, const QString& title, const QString& message
     text->addWidget(message_);
     row->addLayout(text);
 
+    fitHeightToText();
     lifetime_->setSingleShot(true);
     connect(lifetime_, &QTimer::timeout, this, &ToastWidget::onExpired);
     startLifetime(lifetimeScale);
+}
+
+void ToastWidget::fitHeightToText()
+{
+    // Measured with the style sheet's fonts, at the toast's one width.
+    ensurePolished();
+    const int wanted = layout()->totalHeightForWidth(kToastWidth);
+    setFixedSize(kToastWidth, std::clamp(wanted, kToastHeight, kToastMaxHeight));
+    const bool cut = wanted > kToastMaxHeight;
+    message_->setToolTip(cut ? message_->text() : QString());
+    // A cut message loses its end, not its first lines under the title.
+    message_->setAlignment(Qt::AlignLeft | (cut ? Qt::AlignTop : Qt::AlignVCenter));
 }
 
 void ToastWidget::refill(int level, const QString& title, const QString& message, double lifetimeScale)
@@ -124,6 +139,7 @@ void ToastWidget::refill(int level, const QString& title, const QString& message
     key_->setText(keyGlyph(level));
     title_->setText(title);
     message_->setText(message);
+    fitHeightToText();
     dismissed_ = false;
     startLifetime(lifetimeScale);
 }

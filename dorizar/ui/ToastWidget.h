@@ -1,4 +1,5 @@
-// One notification of the toast stack: a coloured key square, the title and the message.
+// One notification of the toast stack: a coloured key square, the title and the message,
+// as tall as its message needs at the stack's width, so a refusal is read whole.
 // It leaves after its level's lifetime or when clicked: hidden, not deleted, so whoever
 // shows toasts can fill it with the next one instead of building another. GUI thread only.
 #pragma once
@@ -50,6 +51,7 @@ protected:
 
 private:
     void startLifetime(double lifetimeScale);
+    void fitHeightToText();
 
     int level_ = 0;
     QLabel* key_ = nullptr;

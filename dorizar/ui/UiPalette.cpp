@@ -106,12 +106,11 @@ QString rewriteFunctionalColors(const QString& qss, bool light)
         out += QStringView(qss).mid(copied, match.capturedStart() - copied);
         const QString alpha = match.captured(4).trimmed();
         // Qt's style-sheet parser warns on "rgba" with three components, so those stay "rgb".
-        const QString format = alpha.isEmpty() ? QStringLiteral("rgb(%1, %2, %3)") : QStringLiteral("rgba(%1, %2, %3%4)");
-        QString colour = format.arg(QString::number(target->red()), QString::number(target->green()),
-                                    QString::number(target->blue()));
-        if (!alpha.isEmpty())
-            colour = colour.arg(alpha);
-        out += colour;
+        const QString red = QString::number(target->red());
+        const QString green = QString::number(target->green());
+        const QString blue = QString::number(target->blue());
+        out += alpha.isEmpty() ? QStringLiteral("rgb(%1, %2, %3)").arg(red, green, blue)
+                               : QStringLiteral("rgba(%1, %2, %3%4)").arg(red, green, blue, alpha);
         copied = match.capturedEnd();
     }
     if (copied == 0)

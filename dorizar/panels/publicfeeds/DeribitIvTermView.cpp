@@ -36,8 +36,8 @@ QFont termFont(const QPainter& painter, double points, int weight)
 void drawForwardLine(QPainter& painter, const DeribitBook& book, int y, int height, int width, const QColor& colour)
 {
     const QString line = book.frontForward > 0.0
-                             ? translate(QStringLiteral("%1 FWD %2").arg(book.currency, QStringLiteral("%1")))
-                                   .arg(formatForwardDollars(book.frontForward))
+                             ? translate(QStringLiteral("%1 FWD %2"))
+                                   .arg(book.currency, formatForwardDollars(book.frontForward))
                              : translate(QStringLiteral("%1 —").arg(book.currency));
     painter.setPen(colour);
     painter.drawText(QRect(12, y, 170, height), Qt::AlignLeft | Qt::AlignVCenter, line);

@@ -3,15 +3,22 @@
 #include "AuthTestSupport.h"
 #include "TestHttpServer.h"
 
+#include <QCryptographicHash>
+#include <QElapsedTimer>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTest>
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <future>
 #include <memory>
 #include <optional>
+#include <thread>
 
 namespace veltrane {
 namespace {
@@ -131,6 +138,94 @@ TEST_F(ReplyBodyCapTest, AnErrorAnswersBodyIsStillReadUnderTheCap)
     EXPECT_FALSE(replyTooLarge(*reply));
     EXPECT_NE(replyError(*reply), QNetworkReply::NoError);
     EXPECT_EQ(readCappedReply(*reply), QByteArray(100, 'x'));
+}
+
+// Answers one GET on 127.0.0.1 from a thread of its own with a body of `size` bytes, sent as
+// fast as the client takes it, so it goes on sending while the client's thread is busy.
+class ThreadedBodyServer {
+public:
+    explicit ThreadedBodyServer(qint64 size)
+    {
+        std::promise<quint16> listening;
+        port_ = listening.get_future();
+        thread_ = std::thread([this, size, listening = std::move(listening)]() mutable {
+            QTcpServer server;
+            listening.set_value(server.listen(QHostAddress::LocalHost) ? server.serverPort() : 0);
+            if (server.waitForNewConnection(10000))
+                serve(*server.nextPendingConnection(), size);
+        });
+    }
+    ~ThreadedBodyServer()
+    {
+        stop_ = true;
+        thread_.join();
+    }
+    ThreadedBodyServer(const ThreadedBodyServer&) = delete;
+    ThreadedBodyServer& operator=(const ThreadedBodyServer&) = delete;
+
+    QUrl url() { return QUrl(QStringLiteral("http://127.0.0.1:%1/body").arg(port_.get())); }
+    // Body bytes handed to the kernel so far.
+    qint64 sent() const { return sent_; }
+
+private:
+    void serve(QTcpSocket& socket, qint64 size)
+    {
+        QByteArray head;
+        while (!head.contains("\r\n\r\n") && socket.waitForReadyRead(10000))
+            head += socket.readAll();
+        socket.write("HTTP/1.1 200 OK\r\nContent-Type: application/octet-stream\r\nContent-Length: " +
+                     QByteArray::number(size) + "\r\n\r\n");
+        const QByteArray chunk(64 * 1024, 'x');
+        qint64 queued = 0;
+        while (!stop_ && socket.state() == QAbstractSocket::ConnectedState && sent_ < size) {
+            if (socket.bytesToWrite() < chunk.size() && queued < size) {
+                socket.write(chunk.constData(), std::min<qint64>(chunk.size(), size - queued));
+                queued += std::min<qint64>(chunk.size(), size - queued);
+            }
+            socket.waitForBytesWritten(50);
+            sent_ = queued - socket.bytesToWrite();
+        }
+    }
+
+    std::future<quint16> port_;
+    std::atomic<qint64> sent_{0};
+    std::atomic<bool> stop_{false};
+    std::thread thread_;
+};
+
+// Keeps this thread computing, its events unserved, until `enough` holds or a bounded
+// amount of work is done.
+template <typename Enough>
+void computeWithoutServingEvents(Enough enough)
+{
+    QByteArray digest(32, '\0');
+    QElapsedTimer bound;
+    bound.start();
+    while (!enough() && bound.elapsed() < 2000)
+        digest = QCryptographicHash::hash(digest, QCryptographicHash::Sha256);
+}
+
+TEST(ReplyBodyCapAtTheSocket, ABusyReplyThreadBuffersNoMoreThanTheCap)
+{
+    auth_test::coreApp();
+    constexpr qint64 kBody = 64 * kMiB;
+    ThreadedBodyServer server(kBody);
+    QNetworkAccessManager network;
+    QNetworkReply* reply = network.get(QNetworkRequest(server.url()));
+    // Watched ahead of the cap, which closes the reply as soon as it fires.
+    qint64 mostBuffered = 0;
+    QObject::connect(reply, &QNetworkReply::readyRead, reply,
+                     [&] { mostBuffered = std::max(mostBuffered, reply->bytesAvailable()); });
+    capReplyBody(reply, kCap);
+    std::unique_ptr<QNetworkReply> owned(reply);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return server.sent() > 0; }, 10000));
+
+    computeWithoutServingEvents([&] { return server.sent() >= 16 * kCap; });
+
+    ASSERT_TRUE(QTest::qWaitFor([&] { return reply->isFinished(); }, 10000));
+    EXPECT_LE(mostBuffered, kCap + 64 * 1024) << "of " << server.sent() << " bytes sent";
+    EXPECT_TRUE(replyTooLarge(*reply));
+    EXPECT_EQ(replyErrorText(*reply), QStringLiteral("reply larger than 1 MiB"));
 }
 
 } // namespace

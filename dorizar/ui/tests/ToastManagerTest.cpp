@@ -4,7 +4,9 @@
 #include "ui/InterfaceCue.h"
 #include "ui/ToastWidget.h"
 
+#include <QFontMetrics>
 #include <QImage>
+#include <QLayout>
 #include <QLabel>
 #include <QPaintEvent>
 #include <QPainter>
@@ -173,6 +175,63 @@ TEST_F(ToastManagerTest, StackStartsEightyAboveTheBottomAndClimbsBySeventyTwo)
     EXPECT_EQ(toasts[2]->pos(), QPoint(800 - 336, 600 - 80)) << "newest at the bottom";
     EXPECT_EQ(toasts[1]->pos(), QPoint(800 - 336, 600 - 80 - 72));
     EXPECT_EQ(toasts[0]->pos(), QPoint(800 - 336, 600 - 80 - 144));
+}
+
+// The message's own height at the width its label was given, in the label's font.
+int wrappedTextHeight(const QLabel& label)
+{
+    return QFontMetrics(label.font())
+        .boundingRect(QRect(0, 0, label.contentsRect().width(), 1 << 20), Qt::TextWordWrap, label.text())
+        .height();
+}
+
+TEST_F(ToastManagerTest, AToastIsTallEnoughForItsWholeMessageAndTheStackMakesRoomForIt)
+{
+    const QString refusedLayouts = QStringLiteral(
+        "Refused keys: shell/mainState, shell/dockState, chart/links.\n"
+        "The refused layouts were not applied: each holds more floating windows than the terminal "
+        "opens, or places one panel twice. The panels stay as they are, and your workspace file is untouched.");
+    struct Case {
+        const char* name;
+        QString message;
+        bool cut;
+    };
+    const std::vector<Case> cases{
+        {"a short refusal", QStringLiteral("no route"), false},
+        {"refused keys, then the refused layouts' explanation", refusedLayouts, false},
+        {"one long line", QString(40, u'w') + QStringLiteral(" holds more than the 100 B its zip entry records — "
+                                                             "Your journal is untouched."),
+         false},
+        {"a refusal longer than any toast", QStringList(60, refusedLayouts).join(u'\n'), true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        manager().showToast(0, QStringLiteral("Older"), QString());
+        manager().showToast(2, QStringLiteral("Import refused"), c.message);
+        const QList<ToastWidget*> toasts = manager().liveToasts();
+        ASSERT_EQ(toasts.size(), 2);
+        ToastWidget* toast = toasts[1];
+        toast->layout()->activate();
+        auto* message = toast->findChild<QLabel*>(QStringLiteral("msg"));
+        auto* title = toast->findChild<QLabel*>(QStringLiteral("title"));
+        ASSERT_TRUE(message && title);
+
+        EXPECT_EQ(toast->width(), 320);
+        EXPECT_GE(toast->height(), 64);
+        EXPECT_GE(title->geometry().top(), 0);
+        EXPECT_LE(message->geometry().bottom(), toast->height());
+        if (c.cut) {
+            EXPECT_LT(message->height(), wrappedTextHeight(*message));
+            EXPECT_EQ(message->toolTip(), c.message) << "the rest is read in its tooltip";
+        } else {
+            EXPECT_GE(message->height(), wrappedTextHeight(*message)) << "the whole message shows";
+            EXPECT_EQ(message->toolTip(), QString());
+        }
+        EXPECT_EQ(toast->geometry().bottom(), 600 - 16 - 1);
+        EXPECT_EQ(toast->geometry().top() - toasts[0]->geometry().bottom() - 1, 8) << "the older one stands clear above";
+        for (ToastWidget* shown : toasts)
+            shown->onExpired();
+    }
 }
 
 TEST_F(ToastManagerTest, ASixthToastRemovesTheOldestAndKeepsTheFiveNewest)

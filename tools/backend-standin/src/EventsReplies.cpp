@@ -432,17 +432,24 @@ constexpr PipelineEvent kPipelineEvents[] = {
     {"spac", "SPAC merger vote set"},
 };
 
+// An event names at most one figure: a raise (%1) or a price (%2).
+QString pipelineEventText(TapeRandom& random, const PipelineEvent& event)
+{
+    const QString pattern = QString::fromUtf8(event.event);
+    if (pattern.contains(QLatin1String("%1")))
+        return pattern.arg(compactDollars(5e7 * std::exp(random.uniform() * 3.5)));
+    if (pattern.contains(QLatin1String("%2")))
+        return pattern.arg(8.0 + random.uniform() * 30.0, 0, 'f', 2);
+    return pattern;
+}
+
 QJsonObject ipoPipelineDocument(TapeRandom& random, int64_t nowMs)
 {
     QJsonArray rows;
     for (const QDate& day : recentBusinessDays(random, nowMs, 22, 20)) {
         const Issuer issuer = inventedIssuer(random);
         const PipelineEvent& event = pickOf(random, kPipelineEvents);
-        QString text = QString::fromUtf8(event.event);
-        if (text.contains(QLatin1String("%1")))
-            text = text.arg(compactDollars(5e7 * std::exp(random.uniform() * 3.5)));
-        if (text.contains(QLatin1String("%2")))
-            text = text.arg(8.0 + random.uniform() * 30.0, 0, 'f', 2);
+        const QString text = pipelineEventText(random, event);
         rows.append(QJsonObject{{QStringLiteral("date"), day.toString(Qt::ISODate)},
                                 {QStringLiteral("ticker"), random.uniform() < 0.85 ? issuer.ticker : QString()},
                                 {QStringLiteral("company"), issuer.name},
