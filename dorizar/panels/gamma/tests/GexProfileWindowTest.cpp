@@ -45,11 +45,14 @@ protected:
         testing_support::gammaTestApp();
         QCoreApplication::setOrganizationName(QStringLiteral("veltrane-tests"));
         QCoreApplication::setApplicationName(QStringLiteral("gex-profile-window-test"));
+        // A switch an earlier test wrote behind lands before the slate is wiped.
+        waitForSettingsBehind();
         QSettings().clear();
         setDepthClockMs(kGammaWindowNowMs);
     }
     void TearDown() override
     {
+        waitForSettingsBehind();
         QSettings().clear();
         setDepthClockMs(0);
     }
