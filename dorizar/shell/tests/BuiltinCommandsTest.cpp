@@ -17,6 +17,7 @@
 
 #include "LogTestSupport.h"
 #include "RegisteredCommandsFixture.h"
+#include "services/SettingsBehind.h"
 
 #include <DockManager.h>
 #include <DockWidget.h>
@@ -322,7 +323,7 @@ TEST_F(BuiltinCommandsTest, FocusedPanelCommandsActOnlyOnTheirKindAndTwiceRestor
     for (int i = 0; i < 10; ++i)
         registry()->execute(QStringLiteral("panel.tpo.compositeFewer"));
     EXPECT_EQ(tpo->compositeSessions(), 1);
-    EXPECT_EQ(QSettings().value(QStringLiteral("tpo/compositeSessions")).toInt(), 1);
+    EXPECT_EQ(settingValue(QStringLiteral("tpo/compositeSessions")).toInt(), 1);
 }
 
 TEST_F(BuiltinCommandsTest, TapeCommandsMoveTheFilterWithinBoundsAndClearInOneReset)
