@@ -47,7 +47,7 @@ double tickOrDefault(double tick)
 // Unique across runs and books, whatever a restore brought back.
 QString newFillKey()
 {
-    return QStringLiteral("paper-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
+    return QLatin1String(kPaperFillKeyPrefix) + QUuid::createUuid().toString(QUuid::WithoutBraces);
 }
 
 double immediateFillPrice(double last, bool buy, double tick)
