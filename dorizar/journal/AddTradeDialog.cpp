@@ -18,6 +18,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QUuid>
 #include <QVBoxLayout>
 
 #include <cmath>
@@ -34,6 +35,14 @@ constexpr double kManualMinRiskDistance = 1e-9;
 constexpr auto kManualTimeFormat = "yyyy-MM-dd HH:mm:ss";
 constexpr auto kManualSpanJoin = " &nbsp;·&nbsp; ";
 constexpr auto kManualJournalRefused = "The journal refused this trade — nothing was saved";
+constexpr auto kManualFillKeyPrefix = "manual-";
+
+// A typed fill's own key: a trade typed under the paper account is never taken for one the
+// paper book booked, whose fills carry the book's keys (or none, from before it keyed them).
+QString manualFillKey()
+{
+    return QLatin1String(kManualFillKeyPrefix) + QUuid::createUuid().toString(QUuid::WithoutBraces);
+}
 
 const QHash<QString, double>& manualPriceSteps()
 {
@@ -306,14 +315,16 @@ void AddTradeDialog::onSubmit()
     const QString entrySide = isLong ? QStringLiteral("BUY") : QStringLiteral("SELL");
     const QString exitSide = isLong ? QStringLiteral("SELL") : QStringLiteral("BUY");
     const int qty = qtySpin->value();
-    const auto accepts = [&](const QString& side, double price, double fee) {
-        return store.acceptsFill(symbol, side, qty, price, fee, 0.0, QString(), QString());
+    const QString entryKey = manualFillKey();
+    const QString exitKey = manualFillKey();
+    const auto accepts = [&](const QString& side, double price, double fee, const QString& key) {
+        return store.acceptsFill(symbol, side, qty, price, fee, 0.0, QString(), key);
     };
     // Asked before the plan or a fill is written, with the checks the bookings make: a
     // refused trade leaves no plan waiting for the next fill of the key, and no entry
     // without its exit.
-    if (!accepts(entrySide, entryPriceSpin->value(), feesSpin->value())
-        || (!stillOpen && !accepts(exitSide, exitPriceSpin->value(), 0.0)))
+    if (!accepts(entrySide, entryPriceSpin->value(), feesSpin->value(), entryKey)
+        || (!stillOpen && !accepts(exitSide, exitPriceSpin->value(), 0.0, exitKey)))
         return refuse(QString::fromUtf8(kManualJournalRefused));
 
     const double stop = stopSpin->value();
@@ -321,10 +332,10 @@ void AddTradeDialog::onSubmit()
     if (stop > 0.0 || target > 0.0)
         store.setPlannedStopTarget(symbol, stop, target, account, QString());
     store.recordFill(symbol, entrySide, qty, entryPriceSpin->value(), feesSpin->value(), QString(), 0.0, account,
-                     entryTimeEdit->dateTime().toMSecsSinceEpoch(), QString(), QString(), 0, QString());
+                     entryTimeEdit->dateTime().toMSecsSinceEpoch(), QString(), entryKey, 0, QString());
     if (!stillOpen) {
         store.recordFill(symbol, exitSide, qty, exitPriceSpin->value(), 0.0, QString(), 0.0, account,
-                         exitTimeEdit->dateTime().toMSecsSinceEpoch(), QString(), QString(), 0, QString());
+                         exitTimeEdit->dateTime().toMSecsSinceEpoch(), QString(), exitKey, 0, QString());
     }
     accept();
 }

@@ -88,7 +88,7 @@ QHash<QString, HeldPosition> journalPositions(const TradeStore& store, const QSt
 {
     QHash<QString, HeldPosition> held;
     for (const TradeStore::OpenTrip& trip : store.openTrips()) {
-        if (trip.trade.account == account && trip.book.isEmpty())
+        if (trip.trade.account == account && trip.book.isEmpty() && bookedByPaperBook(trip.trade))
             held.insert(trip.trade.symbol, HeldPosition{trip.posQty, trip.avgOpenPx});
     }
     return held;
@@ -119,6 +119,15 @@ PaperZorevavEngine* bookOf(const QList<JournaledPaperBook>& books, const QString
 }
 
 } // namespace
+
+bool bookedByPaperBook(const JournalTrade& trade)
+{
+    const auto ofTheBook = [](const JournalFill& fill) {
+        return fill.importKey.isEmpty() || isPaperFillKey(fill.importKey);
+    };
+    return std::any_of(trade.entryFills.cbegin(), trade.entryFills.cend(), ofTheBook)
+           || std::any_of(trade.exitFills.cbegin(), trade.exitFills.cend(), ofTheBook);
+}
 
 PaperReconcileCounts reconcilePaperBooks(TradeStore& store, const QList<JournaledPaperBook>& books,
                                          const QString& account)

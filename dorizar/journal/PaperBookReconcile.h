@@ -4,6 +4,7 @@
 // not give is put where they have it. Each correction is logged at WARN.
 #pragma once
 
+#include "journal/JournalRecords.h"
 #include "paper/PaperOrder.h"
 
 #include <QList>
@@ -29,7 +30,13 @@ struct JournaledPaperBook {
     std::function<bool(const PaperFill& fill)> record;
 };
 
-// `books` as restored; the first takes a journal position that no book knows.
+// Whether a paper book booked the trip: one of its fills carries a key the book gave it, or
+// none at all, as the books' fills had before they were keyed. A trip typed in by hand or
+// imported under the paper account is not the books' to follow.
+bool bookedByPaperBook(const JournalTrade& trade);
+
+// `books` as restored; the first takes a journal position that no book knows. Only trips
+// the books booked are their positions.
 PaperReconcileCounts reconcilePaperBooks(TradeStore& store, const QList<JournaledPaperBook>& books,
                                          const QString& account);
 

@@ -238,10 +238,12 @@ public:
     void recheckpointOnWriter(int64_t tradeId, std::function<void(bool)> landed);
     // The trade capture's entry snapshot of an open trip; empty text is ignored.
     void setOpenTripEntryJson(int64_t tradeId, const QString& json);
-    // Trips of the account restored at start whose symbol the account's book does not hold
-    // on the same side (`heldQty`, signed, by symbol) are dropped with their checkpoint.
-    // Runs once per account: trips opened after start are never touched. The number dropped.
-    int dropRestoredTripsNotHeld(const QString& account, const QHash<QString, int>& heldQty);
+    // Trips of the account restored at start that its book booked (`bookedByBook`) and whose
+    // symbol the book does not hold on the same side (`heldQty`, signed, by symbol) are
+    // dropped with their checkpoint. Runs once per account: trips opened after start are
+    // never touched. The number dropped.
+    int dropRestoredTripsNotHeld(const QString& account, const QHash<QString, int>& heldQty,
+                                 const std::function<bool(const JournalTrade&)>& bookedByBook);
 
     // Runs `done` here once every fill booked before the call is on disk (committed, or
     // held in the recovery file) and announced; at once when nothing waits. Nothing

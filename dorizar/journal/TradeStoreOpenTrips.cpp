@@ -217,13 +217,14 @@ void TradeStore::restoreOpenTrips()
     }
 }
 
-int TradeStore::dropRestoredTripsNotHeld(const QString& account, const QHash<QString, int>& heldQty)
+int TradeStore::dropRestoredTripsNotHeld(const QString& account, const QHash<QString, int>& heldQty,
+                                         const std::function<bool(const JournalTrade&)>& bookedByBook)
 {
     const QString upperAccount = account.trimmed().toUpper();
     int dropped = 0;
     for (const QString& key : std::as_const(restoredTripKeys_)) {
         const auto it = openTrips_.find(key);
-        if (it == openTrips_.end() || it->trade.account != upperAccount)
+        if (it == openTrips_.end() || it->trade.account != upperAccount || !bookedByBook(it->trade))
             continue;
         const int held = heldQty.value(it->trade.symbol, 0);
         // A book that holds the trip's side keeps it; one that is flat or the other way

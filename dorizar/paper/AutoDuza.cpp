@@ -28,6 +28,15 @@ QString duzaPrice(double price)
     return QString::number(price, 'f', 2);
 }
 
+bool restsAsOwnEntry(const AutoDuzaModel& model, uint64_t orderId)
+{
+    return std::any_of(model.days.cbegin(), model.days.cend(), [orderId](const AutoDuzaDay& day) {
+        return std::any_of(day.levelStates.cbegin(), day.levelStates.cend(), [orderId](const DuzaLevelState& s) {
+            return s.resting && s.orderId != 0 && uint64_t(s.orderId) == orderId;
+        });
+    });
+}
+
 } // namespace
 
 DuzaEasternDay duzaEasternDay(int64_t utcMs)
@@ -383,13 +392,10 @@ void AutoDuza::onPaperFill(const QString& symbol, bool /*buy*/, int qty, double 
 {
     if (!engine || !symbolMatches(symbol))
         return;
-    // The bracket of an entry is armed right after the entry's fill, before any other.
+    // The bracket of an entry told at once is armed right after the entry's fill, before any other.
     bracketAwaitedFor = -1;
+    bracketAwaitedEntry = 0;
     const int64_t now = depthClockMs();
-    if (closingTrade >= 0 && !wasBracketChild && kind == kPaperMarketKind) {
-        closeOwnTrade(std::exchange(closingTrade, -1), price, now, QStringLiteral("flat"));
-        return;
-    }
     // By the id of the order that filled: an order of the user's on the same side is never
     // taken for one of the duza's, even in the turn its own left the book unfilled.
     const uint64_t filledId = engine->fillingOrderId();
@@ -407,7 +413,14 @@ void AutoDuza::onPaperFill(const QString& symbol, bool /*buy*/, int qty, double 
     const int trade = model.onEntryFilled(int64_t(filledId), qty, price, now);
     if (trade < 0)
         return;
-    bracketAwaitedFor = trade;
+    if (const auto armed = bracketsOfUntoldEntries.constFind(filledId); armed != bracketsOfUntoldEntries.cend()) {
+        for (const auto& [id, exitKind] : *armed)
+            exitOrders.insert(id, OwnExit{trade, true, exitKind});
+        bracketsOfUntoldEntries.erase(armed);
+    } else {
+        bracketAwaitedEntry = filledId;
+        bracketAwaitedFor = trade;
+    }
     announceEntry(trade);
     noteChange();
 }
@@ -457,18 +470,32 @@ void AutoDuza::closeOwnTrade(int tradeIndex, double price, int64_t atMs, const Q
 
 void AutoDuza::onPaperBracketArmed(const QString& symbol)
 {
-    if (bracketAwaitedFor < 0 || !engine || !symbolMatches(symbol))
+    if (!engine || !symbolMatches(symbol))
         return;
-    const int trade = std::exchange(bracketAwaitedFor, -1);
+    const uint64_t entry = engine->armingOrderId();
+    const bool entryTold = entry != 0 && entry == bracketAwaitedEntry && bracketAwaitedFor >= 0;
+    // A bracket armed by any other order is the user's.
+    if (!entryTold && (entry == 0 || !restsAsOwnEntry(model, entry)))
+        return;
     // Group ids only grow: the bracket just armed is the book's newest.
     const QList<PaperOrder> book = engine->ordersFor(symbol);
     uint64_t newest = 0;
     for (const PaperOrder& order : book)
         newest = order.child ? std::max(newest, order.groupId) : newest;
+    QList<std::pair<uint64_t, QString>> bracket;
     for (const PaperOrder& order : book) {
         if (order.child && order.groupId == newest)
-            exitOrders.insert(order.id, OwnExit{trade, true, order.kind});
+            bracket.append({order.id, order.kind});
     }
+    if (!entryTold) {
+        // The entry's fill is told once the book holding it is on disk.
+        bracketsOfUntoldEntries.insert(entry, bracket);
+        return;
+    }
+    const int trade = std::exchange(bracketAwaitedFor, -1);
+    bracketAwaitedEntry = 0;
+    for (const auto& [id, kind] : std::as_const(bracket))
+        exitOrders.insert(id, OwnExit{trade, true, kind});
     saveState();
 }
 
@@ -484,12 +511,16 @@ void AutoDuza::forgetOrdersGoneFromTheBook()
 {
     forgetQueued = false;
     bracketAwaitedFor = -1;
+    bracketAwaitedEntry = 0;
     if (!engine)
         return;
     const QList<PaperOrder> book = engine->ordersFor(model.rules.symbol);
-    const auto gone = [&book](int64_t id) {
-        return std::none_of(book.cbegin(), book.cend(), [id](const PaperOrder& o) { return int64_t(o.id) == id; });
+    const PaperZorevavEngine& paper = *engine;
+    const auto gone = [&book, &paper](int64_t id) {
+        return std::none_of(book.cbegin(), book.cend(), [id](const PaperOrder& o) { return int64_t(o.id) == id; })
+               && !paper.hasUntoldFill(uint64_t(id));
     };
+    bracketsOfUntoldEntries.removeIf([&gone](const auto& entry) { return gone(int64_t(entry.key())); });
     bool changedAny = exitOrders.removeIf([&gone](const auto& entry) { return gone(int64_t(entry.key())); }) > 0;
     for (int d = 0; d < model.days.size(); ++d) {
         for (int j = 0; j < model.days.at(d).levelStates.size(); ++j) {
@@ -526,11 +557,14 @@ void AutoDuza::flattenOwnPosition()
         closeOwnTrade(index, position.last > 0.0 ? position.last : t.entryPx, depthClockMs(), QStringLiteral("flat"));
         return;
     }
-    closingTrade = index;
-    const uint64_t id = engine->placeTicketOrder(rules.symbol, !t.isLong, held, 0.0, true, false, 0.0, 0.0, rules.tick);
-    closingTrade = -1;
-    if (id != 0)
-        exitOrders.insert(id, OwnExit{index, false, kPaperMarketKind});
+    // Known as its own before it is placed: a close that fills at once may be told inside
+    // the call, or only once the book holding it is on disk.
+    const uint64_t id = engine->nextOrderId();
+    exitOrders.insert(id, OwnExit{index, false, kPaperMarketKind});
+    const uint64_t resting =
+        engine->placeTicketOrder(rules.symbol, !t.isLong, held, 0.0, true, false, 0.0, 0.0, rules.tick);
+    if (resting == 0 && engine && engine->nextOrderId() == id)
+        exitOrders.remove(id);  // refused: no order took the id
 }
 
 QString AutoDuza::statusLine() const

@@ -21,6 +21,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <utility>
 
 namespace veltrane {
 
@@ -107,13 +108,16 @@ public:
     DaySnapshot publishedLevelsFor(const AutoDuzaSession& session) const;
     void executeActions(const QList<DuzaAction>& actions);
     // Only fills of the duza's own orders count, known by the id of the order that filled
-    // (the book's fillingOrderId), never one of the user's at the same side and price.
+    // (the book's fillingOrderId), never one of the user's at the same side and price. The
+    // exit closes the trade at its own fill's price.
     void onPaperFill(const QString& symbol, bool buy, int qty, double price, const QString& kind,
                      bool wasBracketChild);
-    // The bracket armed right after its own entry filled becomes the trade's exit orders.
+    // The bracket its own entry armed becomes the trade's exit orders, whether the entry's
+    // fill was told before the bracket (a book without a state file) or is told after it.
     void onPaperBracketArmed(const QString& symbol);
     // Own orders that left the book without a fill of theirs (cancelled by the user, the
     // lockout or a netting close) are forgotten; run after the change that removed them.
+    // An order whose fill is still on its way to disk is not gone.
     void forgetOrdersGoneFromTheBook();
     // Closes the open trade's own contracts only, never more than the book still holds on
     // its side; the user's position stays.
@@ -151,10 +155,13 @@ private:
         QString kind;
     };
     QHash<uint64_t, OwnExit> exitOrders;
-    // The trade whose entry just filled; its bracket is armed before any other fill.
+    // The bracket orders (id, kind) an own entry armed before its fill was told, by the
+    // entry's id; they become exits of the trade that fill opens.
+    QHash<uint64_t, QList<std::pair<uint64_t, QString>>> bracketsOfUntoldEntries;
+    // The entry whose fill was just told and the trade it opened: a book that tells a fill
+    // at once arms its bracket right after, before any other fill.
+    uint64_t bracketAwaitedEntry = 0;
     int bracketAwaitedFor = -1;
-    // The trade whose market close is being placed; a close that fills at once is its own.
-    int closingTrade = -1;
     bool forgetQueued = false;
     // Resting entries the last run left in the book, cancelled by id on an armed restart.
     QList<uint64_t> restoredEntryIds;

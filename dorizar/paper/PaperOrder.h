@@ -48,6 +48,15 @@ struct PaperBracketGroup {
     bool moved = false;     // that move has happened
 };
 
+// Every key the book gives a fill starts so; the journal's key for the rest of a fill that
+// turned a position keeps the start.
+inline constexpr char kPaperFillKeyPrefix[] = "paper-";
+
+inline bool isPaperFillKey(const QString& key)
+{
+    return key.startsWith(QLatin1String(kPaperFillKeyPrefix));
+}
+
 // One fill of the book under a key of its own, which the journal stores with it.
 struct PaperFill {
     QString key;

@@ -47,7 +47,7 @@ double tickOrDefault(double tick)
 // Unique across runs and books, whatever a restore brought back.
 QString newFillKey()
 {
-    return QStringLiteral("paper-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
+    return QLatin1String(kPaperFillKeyPrefix) + QUuid::createUuid().toString(QUuid::WithoutBraces);
 }
 
 double immediateFillPrice(double last, bool buy, double tick)
@@ -124,6 +124,7 @@ uint64_t PaperZorevavEngine::placeTicketOrder(const QString& symbol, bool buy, i
 
 // A market order fills at once, half a tick against the trader, while the last price is
 // fresh; otherwise it rests until the next print. Resting market orders are never saved.
+// Either way it takes an id, which its fill carries.
 uint64_t PaperZorevavEngine::placeMarket(const QString& key, bool buy, int qty, const PaperPosition& position,
                                          const PaperBracketSpec& spec, bool bracketWanted)
 {
@@ -133,9 +134,10 @@ uint64_t PaperZorevavEngine::placeMarket(const QString& key, bool buy, int qty, 
             logFormat(LogLevel::Info, "paper: market fill refused — price {} for {}", price, key.toStdString());
             return 0;
         }
-        const int opened = bookFill(key, buy, qty, price, kPaperMarketKind, false);
+        const uint64_t id = nextId_++;
+        const int opened = bookFill(key, buy, qty, price, kPaperMarketKind, false, id);
         if (opened >= 1 && bracketWanted)
-            armBracket(key, buy, opened, price, spec);
+            armBracket(key, id, buy, opened, price, spec);
         saveState();
         return 0;
     }

@@ -37,7 +37,8 @@ public:
     ~PaperZorevavEngine() override;
 
     // An order with a bracket in ticks from the entry's fill. Returns the resting order's
-    // id; 0 when refused or when a market order filled at once.
+    // id; 0 when refused or when a market order filled at once (its fill still carries the
+    // id it took, nextOrderId() before the call).
     uint64_t placeOrder(const QString& symbol, bool buy, int qty, double limitPrice, bool market, int targetTicks,
                         int stopTicks, double tick, int mode);
     // An order from the ticket, its bracket in absolute prices (0: no leg); `stop` rests a
@@ -94,9 +95,17 @@ public:
     // `bookSymbol` (ES takes ESZ5 and ES5, not ESZ or ESZ5X; crypto by base asset).
     static bool printMatchesSymbol(const QString& bookSymbol, const QString& printSymbol);
 
-    // The resting order whose fill `filled` is telling, while it is told; 0 otherwise and
-    // for a market order that filled at once. Lets a listener know its own orders' fills.
+    // The order whose fill `filled` is telling, while it is told (a market order that filled
+    // at once included); 0 otherwise. Lets a listener know its own orders' fills.
     uint64_t fillingOrderId() const { return fillingOrderId_; }
+    // The id the next order placed takes, whether it rests or fills at once: a caller that
+    // must know its order's fill asks before placing it, since the fill may be told first.
+    uint64_t nextOrderId() const { return nextId_; }
+    // The order whose fill armed the bracket `bracketArmed` is telling, while it is told;
+    // 0 otherwise.
+    uint64_t armingOrderId() const { return armingOrderId_; }
+    // The order has filled and its fill waits for its document to land before it is told.
+    bool hasUntoldFill(uint64_t orderId) const;
 
     // Replay sets it: limit orders then wait for their queue at their price.
     bool queueAwareLimits = false;
@@ -144,7 +153,8 @@ private:
     void processKeyedPrint(const QString& printSymbol, double price, double size, bool queueModel);
     // A moved mark of an open position: told at once, or held for the end of the batch.
     void tellMark(const QString& key);
-    void armBracket(const QString& symbol, bool buy, int qty, double entry, const PaperBracketSpec& spec);
+    void armBracket(const QString& symbol, uint64_t entryId, bool buy, int qty, double entry,
+                    const PaperBracketSpec& spec);
     void onBracketChildFilled(const QString& symbol, const PaperOrder& order);
     static bool triggers(PaperOrder& order, double price, double size, bool queueModel);
 
@@ -192,6 +202,7 @@ private:
     uint64_t nextId_ = 1;
     uint64_t nextGroupId_ = 1;
     uint64_t fillingOrderId_ = 0;
+    uint64_t armingOrderId_ = 0;
     bool hedgingAllowed_ = false;
     // State-file members: no saving while the path is empty.
     QString statePath_;

@@ -8,6 +8,7 @@
 #include <QVarLengthArray>
 
 #include <cmath>
+#include <utility>
 
 namespace veltrane {
 
@@ -215,7 +216,7 @@ void PaperZorevavEngine::processKeyedPrint(const QString& printSymbol, double pr
             if (spec != pendingBrackets_.constEnd()) {
                 const PaperBracketSpec wanted = spec.value();
                 if (opened > 0)
-                    armBracket(book, order.buy, opened, fillPrice, wanted);
+                    armBracket(book, order.id, order.buy, opened, fillPrice, wanted);
                 pendingBrackets_.remove(order.id);
             }
         }
@@ -248,7 +249,7 @@ bool PaperZorevavEngine::triggers(PaperOrder& order, double price, double size, 
     return order.tradedAtPrice + tolerance >= order.qty + order.queueAhead;
 }
 
-void PaperZorevavEngine::armBracket(const QString& symbol, bool buy, int qty, double entry,
+void PaperZorevavEngine::armBracket(const QString& symbol, uint64_t entryId, bool buy, int qty, double entry,
                                    const PaperBracketSpec& spec)
 {
     const uint64_t groupId = nextGroupId_++;
@@ -309,7 +310,9 @@ void PaperZorevavEngine::armBracket(const QString& symbol, bool buy, int qty, do
 
     groups_.insert(groupId, PaperBracketGroup{symbol, entry, spec.mode == 1 && split, false});
     emit orderBookChanged(symbol);
+    const uint64_t outerArming = std::exchange(armingOrderId_, entryId);
     emit bracketArmed(symbol, stopPx, targetPx);
+    armingOrderId_ = outerArming;
 }
 
 void PaperZorevavEngine::onBracketChildFilled(const QString& symbol, const PaperOrder& order)

@@ -362,6 +362,16 @@ void PaperZorevavEngine::onStateWritten(uint64_t serial, bool landed, const QStr
         tellFill(fill);
 }
 
+bool PaperZorevavEngine::hasUntoldFill(uint64_t orderId) const
+{
+    if (orderId == 0)
+        return false;
+    return std::any_of(untoldFills_.cbegin(), untoldFills_.cend(),
+                       [orderId](const PaperFill& fill) { return fill.orderId == orderId; })
+           || std::any_of(unlandedFills_.cbegin(), unlandedFills_.cend(),
+                          [orderId](const auto& entry) { return entry.second.orderId == orderId; });
+}
+
 void PaperZorevavEngine::tellFill(const PaperFill& fill)
 {
     // A listener's own order filling at once inside this signal has an id of its own.

@@ -226,7 +226,7 @@ void restoreSavedPaperBooks(MainShellWindow* win)
             for (const QString& symbol : entry.book->activeSymbols())
                 held[symbol] += entry.book->positionFor(symbol).qty;
         }
-        journal.dropRestoredTripsNotHeld(account, held);
+        journal.dropRestoredTripsNotHeld(account, held, bookedByPaperBook);
     } else {
         reconcilePaperBooks(journal, books, account);
     }

@@ -2,18 +2,32 @@
 // the journal lacks are recorded, then the journal's fills decide every position.
 #include "journal/PaperBookReconcile.h"
 
+#include "journal/AddTradeDialog.h"
+#include "journal/JournalDb.h"
 #include "journal/TradeStore.h"
 #include "marketdata/DepthBook.h"
 #include "paper/PaperZorevavEngine.h"
 
 #include "JournalStoreFixture.h"
 
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateTime>
+#include <QDateTimeEdit>
+#include <QDialogButtonBox>
 #include <QDir>
+#include <QDoubleSpinBox>
 #include <QFile>
 #include <QFileInfo>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QUuid>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
 #include <memory>
 #include <ostream>
 #include <string>
@@ -240,6 +254,93 @@ TEST_F(PaperBookReconcileTest, AJournalPositionNoBookKnowsGoesToTheFirstBook)
     EXPECT_DOUBLE_EQ(futures.positionFor(QStringLiteral("NQ")).avg, 21000.0);
     EXPECT_EQ(options.positionFor(QStringLiteral("NQ")).qty, 0);
 }
+
+// An open trip of the paper account, long 2 at 5000, and whether the books follow it. Each
+// case has a symbol of its own: checkpoint rows of the shared journal.db outlive a case.
+struct TripOriginCase {
+    const char* name;
+    std::function<void(TradeStore&, const QString& symbol)> open;
+    bool followed;
+};
+
+void PrintTo(const TripOriginCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+void journalBuy(TradeStore& store, const QString& symbol, const QString& source, const QString& key)
+{
+    ASSERT_TRUE(store.recordFill(symbol, QStringLiteral("BUY"), 2, 5000.0, 0.0, QString(), 5000.0, kAccount,
+                                 kReconcileClockMs, source, key, 0, QString()));
+}
+
+// Typed in Add Trade as the trader does: still open, under the paper account.
+void typeStillOpenTrade(TradeStore&, const QString& symbol)
+{
+    AddTradeDialog dialog;
+    dialog.symbolEdit->setText(symbol);
+    dialog.sideCombo->setCurrentIndex(0);
+    dialog.qtySpin->setValue(2);
+    dialog.entryPriceSpin->setValue(5000.0);
+    dialog.entryTimeEdit->setDateTime(QDateTime::fromMSecsSinceEpoch(kReconcileClockMs));
+    dialog.stillOpenCheck->setChecked(true);
+    dialog.accountEdit->setText(QStringLiteral("paper"));
+    dialog.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
+    ASSERT_EQ(dialog.result(), QDialog::Accepted);
+}
+
+class PaperBookReconcileOriginTest : public PaperBookReconcileTest,
+                                     public ::testing::WithParamInterface<TripOriginCase> {};
+
+TEST_P(PaperBookReconcileOriginTest, OnlyATripThePaperBookBookedIsItsPosition)
+{
+    const TripOriginCase& c = GetParam();
+    const QString symbol = QStringLiteral("T") + QUuid::createUuid().toString(QUuid::Id128).left(8).toUpper();
+    const QString key = TradeStore::tripKey(kAccount, symbol, QString());
+    c.open(*store, symbol);
+    store->flushWrites();
+    const auto checkpointed = [&key] {
+        const QList<OpenTripRow> rows = JournalDb::instance().loadOpenTrips();
+        return std::any_of(rows.cbegin(), rows.cend(), [&key](const OpenTripRow& row) { return row.tripKey == key; });
+    };
+    ASSERT_TRUE(checkpointed()) << "the trip is in journal.db";
+
+    // The book of the last run came back flat.
+    const auto book = restartedBook();
+    const PaperReconcileCounts counts = reconcile(*book);
+    EXPECT_EQ(counts.positionsCorrected, c.followed ? 1 : 0);
+    EXPECT_EQ(book->positionFor(symbol).qty, c.followed ? 2 : 0);
+    const TradeStore::OpenTrip* trip = store->openTrip(key);
+    ASSERT_NE(trip, nullptr) << "the journal's trip stays";
+    EXPECT_EQ(trip->posQty, 2);
+    store->flushWrites();
+    EXPECT_TRUE(checkpointed());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Origins, PaperBookReconcileOriginTest,
+    ::testing::Values(TripOriginCase{"TypedInAddTrade", typeStillOpenTrade, false},
+                      TripOriginCase{"BookedByThePaperBook",
+                                     [](TradeStore& store, const QString& symbol) {
+                                         journalBuy(store, symbol, QString(), QStringLiteral("paper-1"));
+                                     },
+                                     true},
+                      TripOriginCase{"BookedByTheOptionsBook",
+                                     [](TradeStore& store, const QString& symbol) {
+                                         journalBuy(store, symbol, QStringLiteral("SIM_THEO"), QStringLiteral("paper-2"));
+                                     },
+                                     true},
+                      TripOriginCase{"BookedBeforeTheBookKeyedItsFills",
+                                     [](TradeStore& store, const QString& symbol) {
+                                         journalBuy(store, symbol, QString(), QString());
+                                     },
+                                     true},
+                      TripOriginCase{"ImportedUnderThePaperAccount",
+                                     [](TradeStore& store, const QString& symbol) {
+                                         journalBuy(store, symbol, QStringLiteral("csv"), QStringLiteral("exec-7"));
+                                     },
+                                     false}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
 } // namespace veltrane

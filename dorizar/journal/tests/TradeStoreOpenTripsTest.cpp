@@ -4,6 +4,7 @@
 #include "journal/TradeStoreTestHooks.h"
 
 #include "journal/JournalDb.h"
+#include "journal/PaperBookReconcile.h"
 #include "services/Logger.h"
 
 #include "ChildTestProcess.h"
@@ -318,11 +319,15 @@ TEST_F(TradeStoreOpenTripsChild, SeedCheckpoints)
     withContext.entryJson = QStringLiteral("{\"entry\":{}}");
     db.saveOpenTrip(withContext);
     db.saveOpenTrip(row("PAPER|ES", "PAPER", 1, QStringLiteral(R"([{"px":5000,"qty":1}])")));
+    // Typed in by hand under the paper account: its fill has a key of its own.
+    OpenTripRow typed = row("PAPER|NQ", "PAPER", 1, QStringLiteral(R"([{"px":21000,"qty":1,"ikey":"manual-1"}])"));
+    typed.trade.symbol = QStringLiteral("NQ");
+    db.saveOpenTrip(typed);
     db.saveOpenTrip(row("SIM|ES", "SIM", 1, QStringLiteral(R"([{"px":5000,"qty":1}])")));
     db.saveOpenTrip(row("EMPTY|ES", "EMPTY", 1, QStringLiteral("[]")));
     db.saveOpenTrip(row("FLAT|ES", "FLAT", 0, QStringLiteral(R"([{"px":5000,"qty":1}])")));
     db.saveOpenTrip(row("BADPX|ES", "BADPX", 1, QStringLiteral(R"([{"px":0,"qty":1}])")));
-    EXPECT_EQ(db.loadOpenTrips().size(), 7);
+    EXPECT_EQ(db.loadOpenTrips().size(), 8);
 }
 
 TEST_F(TradeStoreOpenTripsChild, RestoreCheckpoints)
@@ -333,7 +338,8 @@ TEST_F(TradeStoreOpenTripsChild, RestoreCheckpoints)
 
     QStringList keys = store.openTrips().keys();
     keys.sort();
-    EXPECT_EQ(keys, (QStringList{QStringLiteral("MANUAL|ES"), QStringLiteral("PAPER|ES"), QStringLiteral("U1|ES")}));
+    EXPECT_EQ(keys, (QStringList{QStringLiteral("MANUAL|ES"), QStringLiteral("PAPER|ES"), QStringLiteral("PAPER|NQ"),
+                                 QStringLiteral("U1|ES")}));
     QStringList stored;
     for (const OpenTripRow& r : JournalDb::instance().loadOpenTrips())
         stored << r.tripKey;
@@ -374,10 +380,12 @@ TEST_F(TradeStoreOpenTripsChild, RestoreCheckpoints)
 
     // The paper book holds nothing: its restored trip goes, and only once.
     QSignalSpy reset(&store, &TradeStore::storeReset);
-    EXPECT_EQ(store.dropRestoredTripsNotHeld(QStringLiteral("paper"), {}), 1);
+    EXPECT_EQ(store.dropRestoredTripsNotHeld(QStringLiteral("paper"), {}, bookedByPaperBook), 1);
     EXPECT_EQ(store.openTrip(QStringLiteral("PAPER|ES")), nullptr);
     EXPECT_EQ(reset.size(), 1);
     EXPECT_NE(store.openTrip(QStringLiteral("MANUAL|ES")), nullptr) << "another account is left alone";
+    EXPECT_NE(store.openTrip(QStringLiteral("PAPER|NQ")), nullptr) << "a trade typed under the paper account is left alone";
+    EXPECT_TRUE(checkpointRow(QStringLiteral("PAPER|NQ")).has_value());
 
     // The restored trip goes on: the closing fill completes the round trip of two days.
     ASSERT_TRUE(store.recordFill(QStringLiteral("ES"), QStringLiteral("SELL"), 2, 5010, 2, QString(), 0,

@@ -27,6 +27,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 
 namespace veltrane {
@@ -120,8 +121,19 @@ protected:
         IsolatedHomeFixture::TearDown();
     }
 
+    // The shell's paper book at a first start: restored from its state file, so a fill is
+    // told only once the book holding it is on disk. Without one it tells a fill at once.
+    void freshBook()
+    {
+        engine.reset();  // its last write lands first
+        QFile::remove(PaperZorevavEngine::paperStatePath(QStringLiteral("paper")));
+        engine = std::make_unique<PaperZorevavEngine>();
+        if (bookOnDisk)
+            engine->restoreState(QStringLiteral("paper"));
+    }
+
     // A duza with the published put wall (and whatever else the test adds), attached to a
-    // fresh paper engine, its lines recorded.
+    // paper book with its state file, its lines recorded.
     AutoDuza& make(bool attach = true)
     {
         duza = std::make_unique<AutoDuza>();
@@ -139,7 +151,7 @@ protected:
         QObject::connect(duza.get(), &AutoDuza::speak, [this](const QString& line) { spoken.append(line); });
         QObject::connect(duza.get(), &AutoDuza::tradeClosed, [this](const DuzaTrade& t) { closed.append(t); });
         if (attach) {
-            engine = std::make_unique<PaperZorevavEngine>();
+            freshBook();
             duza->attachPaperEngine(engine.get());
         }
         return *duza;
@@ -161,9 +173,37 @@ protected:
         duza->onPrint(TradeTick{QString::fromLatin1(symbol), price, 1, true, 0}, price);
     }
 
+    // What the event loop does after a change: the duza's queued steps run, the book's saves
+    // land and the fills they hold are told.
+    void settle()
+    {
+        QCoreApplication::processEvents();
+        engine->flushState();
+        QCoreApplication::processEvents();
+    }
+
     void trade(double price)
     {
         engine->onLiveTrade(QStringLiteral("ES"), price);
+        settle();
+    }
+
+    // The terminal's book tells a fill once the book holding it is on disk; a book without
+    // a state file tells it inside the call that filled it. A road runs on each, from a
+    // first start of both.
+    void onEachBook(const std::function<void()>& road)
+    {
+        for (const bool onDisk : {true, false}) {
+            SCOPED_TRACE(onDisk ? "a book with its state file" : "a book that tells at once");
+            duza.reset();  // its last state lands before the file goes
+            QFile::remove(AutoDuza::statePath());
+            bookOnDisk = onDisk;
+            lines.clear();
+            spoken.clear();
+            closed.clear();
+            setDepthClockMs(edtMs(8, 9, 41));
+            road();
+        }
     }
 
     bool said(const QString& line) const { return lines.contains(line); }
@@ -172,6 +212,7 @@ protected:
         return std::any_of(lines.cbegin(), lines.cend(), [&](const QString& l) { return l.startsWith(start); });
     }
 
+    bool bookOnDisk = true;
     std::unique_ptr<PaperZorevavEngine> engine;
     std::unique_ptr<AutoDuza> duza;
     DaySnapshot published;
@@ -335,7 +376,7 @@ TEST_F(AutoDuzaTest, OnlyAnArmedRestartCancelsItsOwnRestingEntriesByTheirIds)
 {
     for (const bool armed : {false, true}) {
         SCOPED_TRACE(armed);
-        engine = std::make_unique<PaperZorevavEngine>();
+        freshBook();
         const uint64_t own = engine->placeTicketOrder(QStringLiteral("ES"), true, 1, 6501, false, false, 6507, 6488, 0.25);
         const uint64_t user = engine->placeTicketOrder(QStringLiteral("ES"), true, 1, 6501, false, false, 0, 0, 0.25);
         ASSERT_TRUE(own && user);
@@ -377,31 +418,33 @@ TEST_F(AutoDuzaTest, PrintsOfTheRulesSymbolAndItsContractsAreTaken)
 
 TEST_F(AutoDuzaTest, AnEntryRestsWithItsBracketFillsAndClosesAtTheTarget)
 {
-    AutoDuza& d = armedWithPutWall();
-    EXPECT_TRUE(said(QStringLiteral("cash session open for 2026-09-08 · positive gamma · the put wall 6500.00.")));
-    QSignalSpy changes(&d, &AutoDuza::changed);
-    print("ES", 6520);
-    EXPECT_TRUE(said(QStringLiteral("Resting: buy 1 ES at 6501.00, in front of the put wall · target 6507.00 · stop 6488.00.")));
-    EXPECT_GE(changes.size(), 1);
-    const QList<PaperOrder> orders = engine->ordersFor(QStringLiteral("ES"));
-    ASSERT_EQ(orders.size(), 1);
-    EXPECT_EQ(orders.first().kind, QStringLiteral("LMT"));
+    onEachBook([this] {
+        AutoDuza& d = armedWithPutWall();
+        EXPECT_TRUE(said(QStringLiteral("cash session open for 2026-09-08 · positive gamma · the put wall 6500.00.")));
+        QSignalSpy changes(&d, &AutoDuza::changed);
+        print("ES", 6520);
+        EXPECT_TRUE(said(QStringLiteral("Resting: buy 1 ES at 6501.00, in front of the put wall · target 6507.00 · stop 6488.00.")));
+        EXPECT_GE(changes.size(), 1);
+        const QList<PaperOrder> orders = engine->ordersFor(QStringLiteral("ES"));
+        ASSERT_EQ(orders.size(), 1);
+        EXPECT_EQ(orders.first().kind, QStringLiteral("LMT"));
 
-    setDepthClockMs(edtMs(8, 9, 45));
-    trade(6501);
-    EXPECT_TRUE(said(QStringLiteral("Filled: long 1 ES at 6501.00, the put wall · target 6507.00 · stop 6488.00.")));
-    EXPECT_EQ(spoken.last(), QStringLiteral("Target — sixty-five oh-seven. Stop — sixty-four eighty-eight."));
-    EXPECT_EQ(d.statusLine(), QStringLiteral("SIM · armed · cash · positive gamma · today +0.00 pts · 0W 0L · in a trade"));
+        setDepthClockMs(edtMs(8, 9, 45));
+        trade(6501);
+        EXPECT_TRUE(said(QStringLiteral("Filled: long 1 ES at 6501.00, the put wall · target 6507.00 · stop 6488.00.")));
+        EXPECT_EQ(spoken.last(), QStringLiteral("Target — sixty-five oh-seven. Stop — sixty-four eighty-eight."));
+        EXPECT_EQ(d.statusLine(), QStringLiteral("SIM · armed · cash · positive gamma · today +0.00 pts · 0W 0L · in a trade"));
 
-    setDepthClockMs(edtMs(8, 9, 57));
-    trade(6507);
-    EXPECT_TRUE(said(QStringLiteral("Target at 6507.00: +6.00 pts ($300) · today +6.00 pts, 1W 0L.")));
-    ASSERT_EQ(closed.size(), 1);
-    EXPECT_EQ(closed.first().result, QStringLiteral("target"));
-    EXPECT_TRUE(closed.first().note.endsWith(QStringLiteral("Target at 6507.00: +6.00 pts in 12 min.")));
-    EXPECT_EQ(d.statusLine(), QStringLiteral("SIM · armed · cash · positive gamma · today +6.00 pts · 1W 0L"));
-    d.flushState();
-    EXPECT_TRUE(readAll(AutoDuza::statePath()).contains("\"result\":\"target\""));
+        setDepthClockMs(edtMs(8, 9, 57));
+        trade(6507);
+        EXPECT_TRUE(said(QStringLiteral("Target at 6507.00: +6.00 pts ($300) · today +6.00 pts, 1W 0L.")));
+        ASSERT_EQ(closed.size(), 1);
+        EXPECT_EQ(closed.first().result, QStringLiteral("target"));
+        EXPECT_TRUE(closed.first().note.endsWith(QStringLiteral("Target at 6507.00: +6.00 pts in 12 min.")));
+        EXPECT_EQ(d.statusLine(), QStringLiteral("SIM · armed · cash · positive gamma · today +6.00 pts · 1W 0L"));
+        d.flushState();
+        EXPECT_TRUE(readAll(AutoDuza::statePath()).contains("\"result\":\"target\""));
+    });
 }
 
 TEST_F(AutoDuzaTest, ARefusedEntryIsALineAndTheNextReadyPrintPlacesItAgain)
@@ -416,24 +459,31 @@ TEST_F(AutoDuzaTest, ARefusedEntryIsALineAndTheNextReadyPrintPlacesItAgain)
     EXPECT_EQ(engine->ordersFor(QStringLiteral("ES")).size(), 1);
 }
 
-TEST_F(AutoDuzaTest, TheSessionEndFlattensTheOpenTradeAndLogsFlat)
+TEST_F(AutoDuzaTest, TheSessionEndFlattensTheOpenTradeAndClosesItAtItsOwnFill)
 {
-    published.regime = QStringLiteral("positive");
-    published.levels = {{QStringLiteral("call_wall"), QStringLiteral("the call wall"), 6540, false}};
-    make();
-    duza->setArmed(true);
-    duza->onClockTick();
-    print("ES", 6520);
-    trade(6539);
-    ASSERT_EQ(duza->tradingModel().openTradeIndex(), 0) << "short from the call wall";
-    setDepthClockMs(edtMs(8, 15, 55));
-    trade(6535);  // a fresh last price, so the flatten fills at once
-    duza->onClockTick();
-    EXPECT_TRUE(said(QStringLiteral("15:55 — the cash session is done: resting orders cancelled, the open trade flattened.")));
-    EXPECT_EQ(engine->positionFor(QStringLiteral("ES")).qty, 0);
-    ASSERT_EQ(closed.size(), 1);
-    EXPECT_EQ(closed.first().result, QStringLiteral("flat"));
-    EXPECT_TRUE(loggedStart(QStringLiteral("Flat at ")));
+    onEachBook([this] {
+        published.regime = QStringLiteral("positive");
+        published.levels = {{QStringLiteral("call_wall"), QStringLiteral("the call wall"), 6540, false}};
+        make();
+        duza->setArmed(true);
+        duza->onClockTick();
+        print("ES", 6520);
+        trade(6539);
+        ASSERT_EQ(duza->tradingModel().openTradeIndex(), 0) << "short from the call wall";
+        setDepthClockMs(edtMs(8, 15, 55));
+        trade(6535);  // a fresh last price, so the flatten fills at once
+        duza->onClockTick();
+        settle();
+        EXPECT_TRUE(said(QStringLiteral("15:55 — the cash session is done: resting orders cancelled, the open trade flattened.")));
+        EXPECT_EQ(engine->positionFor(QStringLiteral("ES")).qty, 0);
+        ASSERT_EQ(closed.size(), 1);
+        EXPECT_EQ(closed.first().result, QStringLiteral("flat"));
+        EXPECT_EQ(closed.first().exitPx, 6535.125) << "the flatten's own fill price";
+        EXPECT_EQ(duza->tradingModel().openTradeIndex(), -1);
+        EXPECT_TRUE(loggedStart(QStringLiteral("Flat at 6535.13: ")));
+        duza->flushState();
+        EXPECT_TRUE(readAll(AutoDuza::statePath()).contains("\"result\":\"flat\""));
+    });
 }
 
 TEST_F(AutoDuzaTest, TheRiskGatesAreAskedBeforeEveryEntryAndARefusalPlacesNothing)
@@ -538,6 +588,7 @@ TEST_F(AutoDuzaTest, TheSessionEndClosesOnlyTheDuzasOwnContracts)
     setDepthClockMs(edtMs(8, 15, 55));
     trade(6503);  // a fresh last price, so the close fills at once
     duza->onClockTick();
+    settle();
 
     EXPECT_EQ(engine->positionFor(QStringLiteral("ES")).qty, 2) << "the user's long stays";
     const QList<PaperOrder> left = engine->ordersFor(QStringLiteral("ES"));

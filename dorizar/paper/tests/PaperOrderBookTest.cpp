@@ -128,7 +128,8 @@ TEST_F(PaperOrderBookTest, FirstMarketOrderRestsThenAPrintFillsItUnderTheBookSym
     EXPECT_EQ(fills[1].price, 7500.125);
 
     advanceClock(PaperZorevavEngine::kFreshLastMs + 1);
-    EXPECT_EQ(book.placeOrder(kEs, true, 1, 0, true, 0, 0, 0, 0), 2u) << "a stale last rests the order";
+    EXPECT_EQ(book.placeOrder(kEs, true, 1, 0, true, 0, 0, 0, 0), 3u)
+        << "a stale last rests the order; the one that filled at once took id 2";
     EXPECT_EQ(fills.size(), 2u);
 }
 

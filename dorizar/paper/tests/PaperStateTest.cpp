@@ -183,17 +183,29 @@ TEST_P(PaperToldFillTest, AFillIsToldOnlyOnceTheBookHoldingItIsOnDisk)
     int told = 0;
     QJsonObject onDisk;
     QString key;
+    uint64_t toldId = 0;
+    uint64_t armedBy = 0;
     QObject::connect(&book, &PaperZorevavEngine::filled, &book,
                      [&](const QString&, bool, int, double, const QString&, bool, const QString& fillKey) {
                          ++told;
                          onDisk = savedDocument();
                          key = fillKey;
+                         toldId = book.fillingOrderId();
                      });
+    QObject::connect(&book, &PaperZorevavEngine::bracketArmed, &book,
+                     [&] { armedBy = book.armingOrderId(); });
+    // Each road places one order, which fills; its id is known before it is placed.
+    const uint64_t orderId = book.nextOrderId();
     c.fill(book);
     ASSERT_EQ(book.positionFor(QStringLiteral("ES")).qty, c.qty);
     EXPECT_EQ(told, 0) << "told before its document was written";
+    EXPECT_TRUE(book.hasUntoldFill(orderId));
+    EXPECT_EQ(armedBy, orderId) << "the bracket names the entry that armed it";
     ASSERT_TRUE(QTest::qWaitFor([&] { return told > 0; }, 5000));
     EXPECT_EQ(told, 1);
+    EXPECT_EQ(toldId, orderId) << "the fill names the order that filled";
+    EXPECT_FALSE(book.hasUntoldFill(orderId));
+    EXPECT_EQ(book.armingOrderId(), 0u);
     const QJsonArray positions = onDisk.value(QStringLiteral("positions")).toArray();
     ASSERT_EQ(positions.size(), 1) << "the file held no position when the fill was told";
     EXPECT_EQ(positions.at(0).toObject().value(QStringLiteral("qty")).toInt(), c.qty);
