@@ -6,6 +6,7 @@
 #include "JournalStoreFixture.h"
 #include "journal/JournalArchive.h"
 #include "journal/JournalDb.h"
+#include "journal/JournalRestore.h"
 
 #include <QCryptographicHash>
 #include <QDateTime>
@@ -160,6 +161,15 @@ inline bool resetPeakResident()
     QFile marks(QStringLiteral("/proc/self/clear_refs"));
     return marks.open(QIODevice::WriteOnly) && marks.write("5") == 1;
 }
+
+// The staging disk's free bytes as the test gives them, for the scope.
+class ScopedRoomProbe {
+public:
+    explicit ScopedRoomProbe(JournalRestoreRoomProbe probe) { setJournalRestoreRoomProbeForTests(std::move(probe)); }
+    ~ScopedRoomProbe() { setJournalRestoreRoomProbeForTests({}); }
+    ScopedRoomProbe(const ScopedRoomProbe&) = delete;
+    ScopedRoomProbe& operator=(const ScopedRoomProbe&) = delete;
+};
 
 inline QByteArray readAll(const QString& path)
 {

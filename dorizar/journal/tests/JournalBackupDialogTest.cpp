@@ -413,6 +413,29 @@ TEST_F(JournalBackupDialogTest, AnArchiveThatInflatesPastItsClaimIsRefusedByName
     EXPECT_EQ(JournalDb::instance().countRows(QStringLiteral("trades")), 1);
 }
 
+// The staging disk's free bytes come through the probe: with less room than the archive's
+// entries take, the preview says so and Replace stays off.
+TEST_F(JournalBackupDialogTest, AnArchiveTheStagingDiskCannotHoldIsRefusedInThePreview)
+{
+    storeClosedTrade(QStringLiteral("ES"), kDialogTradeMs, kDialogTradeMs + 60000);
+    const QString archive = outDir.filePath(QStringLiteral("book.zip"));
+    ASSERT_TRUE(exportJournalArchive(archive).ok);
+    const testing_support::ScopedRoomProbe room([](const QString&) { return qint64(1000); });
+    open();
+    chooseArchive(archive);
+    ASSERT_TRUE(waitIdle());
+
+    EXPECT_FALSE(dialog->currentRestorePlan().ok);
+    EXPECT_TRUE(text("restoreStatusLabel").startsWith(QStringLiteral("This archive unpacks to ")))
+        << text("restoreStatusLabel").toStdString();
+    EXPECT_TRUE(text("restoreStatusLabel")
+                    .endsWith(QStringLiteral(" and the disk it would be staged on has only 1000 B free — I did not "
+                                             "restore it. Your journal is untouched.")))
+        << text("restoreStatusLabel").toStdString();
+    EXPECT_FALSE(button(QStringLiteral("REPLACE MY JOURNAL WITH THIS ARCHIVE"))->isEnabled());
+    EXPECT_FALSE(stagedRestoreStatus());
+}
+
 // A truthful archive far larger inflated than on disk: 128 MiB of journal in well under a
 // megabyte. Previewed and staged through the dialog, it is streamed a chunk at a time, so
 // the process's peak memory grows by a small part of the entry, never by the entry.

@@ -164,10 +164,6 @@ TEST_F(JournalRestoreTest, AnArchiveThatWouldNotFitTheStagingDiskIsRefusedBefore
     qint64 needed = 0;
     for (const JournalArchiveFile& file : plan.manifest.files)
         needed += file.bytes;
-    const struct ProbeReset {
-        ~ProbeReset() { setJournalRestoreRoomProbeForTests({}); }
-    } probeReset;
-
     struct Case {
         const char* name;
         qint64 free;
@@ -181,7 +177,7 @@ TEST_F(JournalRestoreTest, AnArchiveThatWouldNotFitTheStagingDiskIsRefusedBefore
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         QStringList probed;
-        setJournalRestoreRoomProbeForTests([&](const QString& folder) {
+        const testing_support::ScopedRoomProbe room([&](const QString& folder) {
             probed.append(folder);
             return c.free;
         });
