@@ -91,7 +91,9 @@ void ConnectionsWindow::storeNextSecret(std::vector<std::pair<QString, QString>>
         setSecretsWaiting(false);
         return then();
     }
-    const auto [entry, value] = secrets.front();
+    // Copies, not a structured binding: clang 14 cannot capture a binding in the lambda.
+    const QString entry = secrets.front().first;
+    const QString value = secrets.front().second;
     secrets.erase(secrets.begin());
     keychainWriteAsync(entry, value, this,
                        [this, entry, secrets = std::move(secrets), then = std::move(then), generation](

@@ -9,6 +9,7 @@
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
+#include <QIODevice>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -265,8 +266,8 @@ qint64 archiveEntryCap(const QString& name)
     return kMaxArchiveCaptureBytes;
 }
 
-bool verifyArchiveEntry(ArchiveZipReader& reader, const JournalArchiveFile& entry, QByteArray* bytesOut,
-                        QString* error, bool* readCeilingHit)
+bool verifyArchiveEntry(ArchiveZipReader& reader, const JournalArchiveFile& entry, QIODevice* out, QString* error,
+                        bool* readCeilingHit)
 {
     const auto fail = [error](const QString& message) {
         if (error)
@@ -295,22 +296,27 @@ bool verifyArchiveEntry(ArchiveZipReader& reader, const JournalArchiveFile& entr
                         .arg(entry.path, formatByteSize(entry.bytes)));
     }
 
-    QByteArray bytes;
-    switch (reader.read(*stored, &bytes)) {
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    const auto take = [&hash, out](QByteArrayView chunk) {
+        hash.addData(chunk);
+        return !out || out->write(chunk.data(), chunk.size()) == chunk.size();
+    };
+    qint64 produced = 0;
+    switch (reader.stream(*stored, take, &produced)) {
     case ArchiveEntryRead::Read:
         break;
     case ArchiveEntryRead::PastClaim:
         return fail(archivePastClaimText(entry.path, entry.bytes));
     case ArchiveEntryRead::Short:
     case ArchiveEntryRead::Missing:
-        return truncated(bytes.size());
+        return truncated(produced);
     case ArchiveEntryRead::Damaged:
         return fail(archiveCorruptText(entry.path));
+    case ArchiveEntryRead::Stopped:
+        return fail(archiveNotStagedText(entry.path));
     }
-    if (sha256Hex(bytes) != entry.sha256)
+    if (QString::fromLatin1(hash.result().toHex()) != entry.sha256)
         return fail(archiveCorruptText(entry.path));
-    if (bytesOut)
-        *bytesOut = bytes;
     return true;
 }
 
@@ -324,6 +330,11 @@ QString archivePastClaimText(const QString& name, qint64 claimed)
 QString archiveCorruptText(const QString& name)
 {
     return QStringLiteral("%1 failed its checksum — the archive is corrupt").arg(name);
+}
+
+QString archiveNotStagedText(const QString& name)
+{
+    return QStringLiteral("Could not stage %1 — the disk may be full. Your journal is untouched.").arg(name);
 }
 
 QString fileSha256Hex(const QString& path)

@@ -10,6 +10,9 @@
 #include <QStringList>
 
 #include <cstdint>
+#include <functional>
+
+class QIODevice;
 
 namespace veltrane {
 
@@ -92,19 +95,32 @@ QString archiveCsvField(const QString& text);
 // The most an entry of this name may hold: the manifest, the trades and each capture
 // have a bound of their own, journal.db the ceiling past which a backup stops.
 qint64 archiveEntryCap(const QString& name);
-// Proves one entry's size and checksum. The size the zip's directory records must agree
-// with the manifest's and stay within the entry's cap before anything is read, and the
-// read stops one byte past it, so a forged header never decides how much memory it takes.
-bool verifyArchiveEntry(ArchiveZipReader& reader, const JournalArchiveFile& entry, QByteArray* bytesOut,
-                        QString* error, bool* readCeilingHit = nullptr);
+// Proves one entry's size and checksum, hashed as it streams and never held whole. The
+// size the zip's directory records must agree with the manifest's and stay within the
+// entry's cap before anything is read, and the read stops one byte past it, so a forged
+// header never decides how much it reads. With `out`, the bytes are written there as they
+// stream (a failed write is refused as not staged); they are proved only when it returns true.
+bool verifyArchiveEntry(ArchiveZipReader& reader, const JournalArchiveFile& entry, QIODevice* out, QString* error,
+                        bool* readCeilingHit = nullptr);
 // The refusal of an entry that inflates past the size its zip entry records.
 QString archivePastClaimText(const QString& name, qint64 claimed);
 QString archiveCorruptText(const QString& name);
+QString archiveNotStagedText(const QString& name);
 QString fileSha256Hex(const QString& path);
 QStringList describeArchive(const JournalArchiveManifest& manifest);
 QString formatByteSize(qint64 bytes);
 
-// Proves that the file is a complete, unaltered journal archive, or says why not. Reads only.
-JournalArchiveReport verifyJournalArchive(const QString& path);
+// What a proof does besides reading the archive.
+struct ArchiveProofSteps {
+    // Asked once the manifest is read and before any entry is: a text refuses the archive.
+    std::function<QString(const JournalArchiveManifest&)> admit;
+    // When set (a folder holding a captures/ folder), each entry is written under it as it
+    // is proved, through a save file that is kept only when the entry proves.
+    QString writeInto;
+};
+
+// Proves that the file is a complete, unaltered journal archive, or says why not. Writes
+// nothing but what `steps` asks for.
+JournalArchiveReport verifyJournalArchive(const QString& path, const ArchiveProofSteps& steps = {});
 
 } // namespace veltrane

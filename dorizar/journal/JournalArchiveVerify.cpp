@@ -1,8 +1,10 @@
 #include "journal/JournalArchive.h"
 #include "journal/JournalArchiveZip.h"
+#include "services/SaveFileCommit.h"
 
 #include <QDir>
 #include <QFileInfo>
+#include <QSaveFile>
 #include <QSet>
 
 namespace veltrane {
@@ -30,7 +32,26 @@ QString readManifestEntry(ArchiveZipReader& zip, QByteArray* bytes)
     }
 }
 
-QString verifyArchiveContent(ArchiveZipReader& zip, JournalArchiveReport& report, JournalArchiveManifest& manifest)
+// One file of the manifest proved, and kept under `folder` when there is one.
+QString proveFile(ArchiveZipReader& zip, const JournalArchiveFile& file, const QString& folder, bool* ceiling)
+{
+    QString error;
+    if (folder.isEmpty()) {
+        verifyArchiveEntry(zip, file, nullptr, &error, ceiling);
+        return error;
+    }
+    QSaveFile out(folder + QLatin1Char('/') + file.path);
+    if (!out.open(QIODevice::WriteOnly))
+        return archiveNotStagedText(file.path);
+    if (!verifyArchiveEntry(zip, file, &out, &error, ceiling)) {
+        out.cancelWriting();
+        return error;
+    }
+    return commitSaveFile(out, "proveFile") ? QString() : archiveNotStagedText(file.path);
+}
+
+QString verifyArchiveContent(ArchiveZipReader& zip, const ArchiveProofSteps& steps, JournalArchiveReport& report,
+                             JournalArchiveManifest& manifest)
 {
     if (!zip.isReadable() || zip.entries().isEmpty())
         return QStringLiteral("That file is not a readable archive.");
@@ -58,13 +79,16 @@ QString verifyArchiveContent(ArchiveZipReader& zip, JournalArchiveReport& report
         names.insert(entry.name);
     }
 
+    if (steps.admit) {
+        if (const QString refused = steps.admit(manifest); !refused.isEmpty())
+            return refused;
+    }
     for (const JournalArchiveFile& file : manifest.files) {
         if (!isAllowedArchiveEntry(file.path))
             return QStringLiteral("The manifest lists a path this format does not allow ('%1').").arg(file.path);
         if (!names.remove(file.path))
             return QStringLiteral("%1 is listed in the manifest but is not in the archive.").arg(file.path);
-        QString error;
-        if (!verifyArchiveEntry(zip, file, nullptr, &error, &report.readCeilingHit))
+        if (const QString error = proveFile(zip, file, steps.writeInto, &report.readCeilingHit); !error.isEmpty())
             return error;
     }
 
@@ -76,7 +100,7 @@ QString verifyArchiveContent(ArchiveZipReader& zip, JournalArchiveReport& report
 
 } // namespace
 
-JournalArchiveReport verifyJournalArchive(const QString& path)
+JournalArchiveReport verifyJournalArchive(const QString& path, const ArchiveProofSteps& steps)
 {
     JournalArchiveReport report;
     report.path = path;
@@ -92,7 +116,7 @@ JournalArchiveReport verifyJournalArchive(const QString& path)
 
     JournalArchiveManifest manifest;
     ArchiveZipReader zip(path);
-    const QString error = verifyArchiveContent(zip, report, manifest);
+    const QString error = verifyArchiveContent(zip, steps, report, manifest);
     if (!error.isEmpty()) {
         report.error = error;
         return report;

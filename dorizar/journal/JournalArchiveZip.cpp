@@ -1,7 +1,5 @@
 #include "journal/JournalArchiveZip.h"
 
-#include "services/BoundedInflate.h"
-
 #include <zlib.h>
 
 #include <algorithm>
@@ -24,6 +22,9 @@ constexpr quint32 kZip64Marker = 0xffffffff;
 constexpr quint16 kZipMethodStored = 0;
 constexpr quint16 kZipMethodDeflated = 8;
 constexpr quint16 kZipFlagEncrypted = 0x0001;
+// The sizes follow the data instead of being in the local header.
+constexpr quint16 kZipFlagDataDescriptor = 0x0008;
+constexpr int kRawInflateWindowBits = -15;
 
 quint16 le16(const QByteArray& bytes, qint64 at)
 {
@@ -35,19 +36,25 @@ quint32 le32(const QByteArray& bytes, qint64 at)
     return quint32(le16(bytes, at)) | (quint32(le16(bytes, at + 2)) << 16);
 }
 
-quint32 crc32Of(const QByteArray& bytes)
-{
-    uLong crc = crc32(0L, Z_NULL, 0);
-    const char* data = bytes.constData();
-    qint64 left = bytes.size();
-    while (left > 0) {
-        const uInt step = uInt(std::min<qint64>(left, 1 << 30));
-        crc = crc32(crc, reinterpret_cast<const Bytef*>(data), step);
-        data += step;
-        left -= step;
+// A raw inflate stream ended however the read ends.
+class RawInflater {
+public:
+    RawInflater() { ready_ = inflateInit2(&stream_, kRawInflateWindowBits) == Z_OK; }
+    ~RawInflater()
+    {
+        if (ready_)
+            inflateEnd(&stream_);
     }
-    return quint32(crc);
-}
+    RawInflater(const RawInflater&) = delete;
+    RawInflater& operator=(const RawInflater&) = delete;
+
+    bool ready() const { return ready_; }
+    z_stream& stream() { return stream_; }
+
+private:
+    z_stream stream_{};
+    bool ready_ = false;
+};
 
 // The offset of the end record in `tail` (the file's last bytes), -1 when there is none.
 qint64 endRecordIn(const QByteArray& tail)
@@ -130,48 +137,122 @@ bool ArchiveZipReader::readDirectory()
     return true;
 }
 
+qint64 ArchiveZipReader::dataStart(const ArchiveZipEntry& entry)
+{
+    if (!file_.seek(entry.localHeaderOffset))
+        return -1;
+    const QByteArray local = file_.read(kZipLocalBytes);
+    if (local.size() != kZipLocalBytes || le32(local, 0) != kZipLocalSignature)
+        return -1;
+    // Where the local header records the compressed size, both claims must agree: the read
+    // never goes past either.
+    if ((le16(local, 6) & kZipFlagDataDescriptor) == 0 && le32(local, 18) != entry.compressedBytes)
+        return -1;
+    const qint64 start = entry.localHeaderOffset + kZipLocalBytes + le16(local, 26) + le16(local, 28);
+    return start + entry.compressedBytes <= file_.size() ? start : -1;
+}
+
+ArchiveEntryRead ArchiveZipReader::stream(const ArchiveZipEntry& entry, const ArchiveChunkSink& sink, qint64* produced)
+{
+    if (produced)
+        *produced = 0;
+    if (!readable_ || !find(entry.name))
+        return ArchiveEntryRead::Missing;
+    if ((entry.flags & kZipFlagEncrypted) != 0)
+        return ArchiveEntryRead::Damaged;
+    const qint64 start = dataStart(entry);
+    if (start < 0 || !file_.seek(start))
+        return ArchiveEntryRead::Damaged;
+
+    uLong crc = crc32(0L, Z_NULL, 0);
+    qint64 handed = 0;
+    const ArchiveChunkSink checked = [&](QByteArrayView chunk) {
+        crc = crc32(crc, reinterpret_cast<const Bytef*>(chunk.data()), uInt(chunk.size()));
+        handed += chunk.size();
+        return sink(chunk);
+    };
+    ArchiveEntryRead outcome = ArchiveEntryRead::Damaged;
+    if (entry.method == kZipMethodStored)
+        outcome = streamStored(entry, checked);
+    else if (entry.method == kZipMethodDeflated)
+        outcome = streamDeflated(entry, checked);
+    if (produced)
+        *produced = handed;
+    if (outcome != ArchiveEntryRead::Read)
+        return outcome;
+    if (handed < entry.bytes)
+        return ArchiveEntryRead::Short;
+    return quint32(crc) == entry.crc ? ArchiveEntryRead::Read : ArchiveEntryRead::Damaged;
+}
+
+ArchiveEntryRead ArchiveZipReader::streamStored(const ArchiveZipEntry& entry, const ArchiveChunkSink& sink)
+{
+    if (entry.compressedBytes > entry.bytes)
+        return ArchiveEntryRead::PastClaim;
+    QByteArray buffer(std::min(entry.compressedBytes, kArchiveReadChunkBytes), Qt::Uninitialized);
+    for (qint64 left = entry.compressedBytes; left > 0;) {
+        const qint64 got = file_.read(buffer.data(), std::min(left, kArchiveReadChunkBytes));
+        if (got <= 0)
+            return ArchiveEntryRead::Damaged;
+        left -= got;
+        if (!sink(QByteArrayView(buffer.constData(), got)))
+            return ArchiveEntryRead::Stopped;
+    }
+    return ArchiveEntryRead::Read;
+}
+
+ArchiveEntryRead ArchiveZipReader::streamDeflated(const ArchiveZipEntry& entry, const ArchiveChunkSink& sink)
+{
+    if (entry.compressedBytes == 0)
+        return entry.bytes == 0 ? ArchiveEntryRead::Read : ArchiveEntryRead::Damaged;
+    RawInflater inflater;
+    if (!inflater.ready())
+        return ArchiveEntryRead::Damaged;
+    z_stream& z = inflater.stream();
+    QByteArray in(std::min(entry.compressedBytes, kArchiveReadChunkBytes), Qt::Uninitialized);
+    QByteArray out(kArchiveReadChunkBytes, Qt::Uninitialized);
+    qint64 compressedLeft = entry.compressedBytes;
+    qint64 inflated = 0;
+    int result = Z_OK;
+    while (result != Z_STREAM_END) {
+        if (z.avail_in == 0) {
+            // The claimed data used up before the stream's end: it was cut short.
+            if (compressedLeft == 0)
+                return ArchiveEntryRead::Damaged;
+            const qint64 got = file_.read(in.data(), std::min(compressedLeft, kArchiveReadChunkBytes));
+            if (got <= 0)
+                return ArchiveEntryRead::Damaged;
+            compressedLeft -= got;
+            z.next_in = reinterpret_cast<Bytef*>(in.data());
+            z.avail_in = uInt(got);
+        }
+        // Never more than one byte past the claim, whatever the stream holds.
+        const qint64 room = std::min(kArchiveReadChunkBytes, entry.bytes + 1 - inflated);
+        z.next_out = reinterpret_cast<Bytef*>(out.data());
+        z.avail_out = uInt(room);
+        result = inflate(&z, Z_NO_FLUSH);
+        if (result != Z_OK && result != Z_STREAM_END)
+            return ArchiveEntryRead::Damaged;
+        const qint64 got = room - z.avail_out;
+        if (inflated + got > entry.bytes)
+            return ArchiveEntryRead::PastClaim;
+        inflated += got;
+        if (got > 0 && !sink(QByteArrayView(out.constData(), got)))
+            return ArchiveEntryRead::Stopped;
+    }
+    return ArchiveEntryRead::Read;
+}
+
 ArchiveEntryRead ArchiveZipReader::read(const ArchiveZipEntry& entry, QByteArray* out)
 {
     out->clear();
-    if (!readable_ || !find(entry.name))
-        return ArchiveEntryRead::Missing;
-    if ((entry.flags & kZipFlagEncrypted) != 0 || !file_.seek(entry.localHeaderOffset))
-        return ArchiveEntryRead::Damaged;
-    const QByteArray local = file_.read(kZipLocalBytes);
-    if (local.size() != kZipLocalBytes || le32(local, 0) != kZipLocalSignature)
-        return ArchiveEntryRead::Damaged;
-    const qint64 dataStart = entry.localHeaderOffset + kZipLocalBytes + le16(local, 26) + le16(local, 28);
-    if (dataStart + entry.compressedBytes > file_.size() || !file_.seek(dataStart))
-        return ArchiveEntryRead::Damaged;
-    const QByteArray compressed = file_.read(entry.compressedBytes);
-    if (compressed.size() != entry.compressedBytes)
-        return ArchiveEntryRead::Damaged;
-
-    if (entry.method == kZipMethodStored) {
-        *out = compressed.left(entry.bytes);
-        if (compressed.size() > entry.bytes) {
-            out->clear();
-            return ArchiveEntryRead::PastClaim;
-        }
-    } else if (entry.method == kZipMethodDeflated) {
-        if (entry.bytes == 0 && compressed.isEmpty())
-            return crc32Of({}) == entry.crc ? ArchiveEntryRead::Read : ArchiveEntryRead::Damaged;
-        InflateOutcome outcome = InflateOutcome::Damaged;
-        *out = inflateRawBounded(compressed, entry.bytes, &outcome);
-        if (outcome == InflateOutcome::OverLimit)
-            return ArchiveEntryRead::PastClaim;
-        if (outcome != InflateOutcome::Inflated)
-            return ArchiveEntryRead::Damaged;
-    } else {
-        return ArchiveEntryRead::Damaged;
-    }
-    if (out->size() < entry.bytes)
-        return ArchiveEntryRead::Short;
-    if (crc32Of(*out) != entry.crc) {
+    const ArchiveEntryRead outcome = stream(entry, [out](QByteArrayView chunk) {
+        out->append(chunk);
+        return true;
+    });
+    if (outcome != ArchiveEntryRead::Read && outcome != ArchiveEntryRead::Short)
         out->clear();
-        return ArchiveEntryRead::Damaged;
-    }
-    return ArchiveEntryRead::Read;
+    return outcome;
 }
 
 } // namespace veltrane

@@ -1,14 +1,18 @@
 // Reading a journal archive's zip without trusting what it says about itself. The
-// central directory is read within the file's own bounds, and an entry is inflated
-// with its output counted, stopping one byte past the size the directory records for
-// it and at the caller's cap, so no forged header decides how much memory a read takes.
+// central directory is read within the file's own bounds, and an entry is streamed a
+// chunk at a time: its compressed data read no further than its headers claim, its
+// output counted while it inflates and stopped one byte past the size the directory
+// records, so no entry, however large or forged, takes more memory than a chunk.
 #pragma once
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QFile>
 #include <QHash>
 #include <QList>
 #include <QString>
+
+#include <functional>
 
 namespace veltrane {
 
@@ -30,7 +34,14 @@ enum class ArchiveEntryRead {
     PastClaim,  // inflates past the size the directory records
     Short,      // ends before the recorded size
     Damaged,    // a broken header, an unknown method, a broken stream or a CRC mismatch
+    Stopped,    // the sink refused a chunk
 };
+
+// Takes each chunk of an entry's bytes as it is inflated; false stops the read.
+using ArchiveChunkSink = std::function<bool(QByteArrayView chunk)>;
+
+// The most an entry's read holds at once, in and out.
+inline constexpr qint64 kArchiveReadChunkBytes = 64 * 1024;
 
 class ArchiveZipReader {
 public:
@@ -41,12 +52,21 @@ public:
     const QList<ArchiveZipEntry>& entries() const { return entries_; }
     const ArchiveZipEntry* find(const QString& name) const;
 
-    // The entry's bytes in `out` when it reads whole; what came out before it stopped
-    // otherwise (nothing when it went past its claim).
+    // The entry's bytes handed to `sink` in order, none past the size the directory
+    // records; `produced` counts what was handed. The checksum is known only at the end, so
+    // the sink keeps nothing it was given unless the read comes back Read.
+    ArchiveEntryRead stream(const ArchiveZipEntry& entry, const ArchiveChunkSink& sink, qint64* produced = nullptr);
+    // The same collected in `out`, for an entry small enough to hold (the manifest): its
+    // bytes when it reads whole, what came out when it was short, nothing otherwise.
     ArchiveEntryRead read(const ArchiveZipEntry& entry, QByteArray* out);
 
 private:
     bool readDirectory();
+    // Where the entry's data starts, after its local header; -1 when the header is broken
+    // or disagrees with the directory about the compressed size.
+    qint64 dataStart(const ArchiveZipEntry& entry);
+    ArchiveEntryRead streamStored(const ArchiveZipEntry& entry, const ArchiveChunkSink& sink);
+    ArchiveEntryRead streamDeflated(const ArchiveZipEntry& entry, const ArchiveChunkSink& sink);
 
     QFile file_;
     QList<ArchiveZipEntry> entries_;

@@ -1,6 +1,5 @@
 #include "journal/JournalRestore.h"
 
-#include "journal/JournalArchiveZip.h"
 #include "journal/JournalBackup.h"
 #include "journal/JournalDb.h"
 #include "journal/TradeStore.h"
@@ -19,7 +18,9 @@
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QStandardPaths>
+#include <QStorageInfo>
 
+#include <limits>
 #include <utility>
 
 namespace veltrane {
@@ -27,6 +28,49 @@ namespace veltrane {
 namespace {
 
 constexpr char kRepathConnection[] = "veltrane_journal_repath";
+
+JournalRestoreRoomProbe& roomProbe()
+{
+    static JournalRestoreRoomProbe probe;
+    return probe;
+}
+
+// The folder need not exist yet: the disk of its nearest existing parent.
+qint64 bytesFreeFor(const QString& folder)
+{
+    if (roomProbe())
+        return roomProbe()(folder);
+    QFileInfo existing(folder);
+    while (!existing.exists() && !existing.isRoot() && existing.absolutePath() != existing.absoluteFilePath())
+        existing.setFile(existing.absolutePath());
+    const QStorageInfo disk(existing.absoluteFilePath());
+    return disk.isValid() ? disk.bytesAvailable() : -1;
+}
+
+qint64 stagedBytesOf(const JournalArchiveManifest& manifest)
+{
+    qint64 total = 0;
+    for (const JournalArchiveFile& file : manifest.files) {
+        const qint64 bytes = std::max<qint64>(0, file.bytes);
+        total = bytes > std::numeric_limits<qint64>::max() - total ? std::numeric_limits<qint64>::max() : total + bytes;
+    }
+    return total;
+}
+
+// Refuses, before any entry is read, an archive whose entries would not fit where they are
+// staged. The entries' claims bound what staging writes: none is read past its claim.
+std::function<QString(const JournalArchiveManifest&)> roomCheck(const QString& stagingDir)
+{
+    return [stagingDir](const JournalArchiveManifest& manifest) {
+        const qint64 needed = stagedBytesOf(manifest);
+        const qint64 free = bytesFreeFor(stagingDir);
+        if (free < 0 || needed <= free)
+            return QString();
+        return QStringLiteral("This archive unpacks to %1 and the disk it would be staged on has only %2 free — I did "
+                              "not restore it. Your journal is untouched.")
+            .arg(formatByteSize(needed), formatByteSize(free));
+    };
+}
 
 QString stagingManifestPath(const QString& stagingDir)
 {
@@ -126,9 +170,12 @@ QStringList planLines(const JournalRestorePlan& plan)
 }
 
 // The archive verified, then the live book counted beside it: on any thread.
-JournalRestorePlan completePlan(JournalRestorePlan plan, const QString& dbPath, const QString& captureFolder)
+JournalRestorePlan completePlan(JournalRestorePlan plan, const QString& dbPath, const QString& captureFolder,
+                                const QString& stagingDir)
 {
-    const JournalArchiveReport verified = verifyJournalArchive(plan.archivePath);
+    ArchiveProofSteps steps;
+    steps.admit = roomCheck(stagingDir);
+    const JournalArchiveReport verified = verifyJournalArchive(plan.archivePath, steps);
     if (!verified.ok) {
         plan.error = verified.error;
         return plan;
@@ -174,37 +221,6 @@ bool saveWhole(const QString& path, const QByteArray& bytes)
         return false;
     }
     return commitSaveFile(file, "saveWhole");
-}
-
-// Steps 5 to 7 of staging: the payload entry by entry, re-proved, then the manifest.
-JournalArchiveReport stagePayload(const QString& archivePath, const JournalArchiveManifest& manifest,
-                                  const QString& stagingDir)
-{
-    QDir(stagingDir).removeRecursively();
-    if (!QDir().mkpath(stagingDir + QStringLiteral("/captures")))
-        return stagingFailed(stagingDir, QStringLiteral("Could not create the staging folder."));
-
-    ArchiveZipReader zip(archivePath);
-    for (const JournalArchiveFile& file : manifest.files) {
-        QByteArray bytes;
-        QString error;
-        bool ceiling = false;
-        if (!verifyArchiveEntry(zip, file, &bytes, &error, &ceiling)) {
-            JournalArchiveReport report = stagingFailed(stagingDir, error);
-            report.readCeilingHit = ceiling;
-            return report;
-        }
-        if (!saveWhole(stagingDir + QLatin1Char('/') + file.path, bytes))
-            return stagingFailed(stagingDir, QStringLiteral("Could not stage %1 — the disk may be full. Your journal is "
-                                                            "untouched.")
-                                                 .arg(file.path));
-    }
-    if (!saveWhole(stagingManifestPath(stagingDir), writeArchiveManifest(manifest)))
-        return stagingFailed(stagingDir, QStringLiteral("Could not write the staging manifest. Your journal is untouched."));
-    JournalArchiveReport report;
-    report.ok = true;
-    report.manifest = manifest;
-    return report;
 }
 
 QString timestampText()
@@ -321,6 +337,11 @@ void repathScreenshots(const QString& journalPath, const RestoredCaptures& resto
 
 } // namespace
 
+void setJournalRestoreRoomProbeForTests(JournalRestoreRoomProbe probe)
+{
+    roomProbe() = std::move(probe);
+}
+
 QString journalRestoreStagingDir()
 {
     return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + QStringLiteral("/journal-restore-pending");
@@ -338,7 +359,8 @@ void cancelStagedRestore()
 
 JournalRestorePlan previewJournalRestore(const QString& archivePath)
 {
-    return completePlan(planFromBook(archivePath), liveJournalDbPath(), TradeStore::blackboxDir());
+    return completePlan(planFromBook(archivePath), liveJournalDbPath(), TradeStore::blackboxDir(),
+                        journalRestoreStagingDir());
 }
 
 void previewJournalRestoreAsync(QObject* receiver, const QString& archivePath,
@@ -346,9 +368,8 @@ void previewJournalRestoreAsync(QObject* receiver, const QString& archivePath,
 {
     runOnPool(
         receiver,
-        [plan = planFromBook(archivePath), dbPath = liveJournalDbPath(), captures = TradeStore::blackboxDir()] {
-            return completePlan(plan, dbPath, captures);
-        },
+        [plan = planFromBook(archivePath), dbPath = liveJournalDbPath(), captures = TradeStore::blackboxDir(),
+         stagingDir = journalRestoreStagingDir()] { return completePlan(plan, dbPath, captures, stagingDir); },
         [done = std::move(done)](const JournalRestorePlan& plan) { done(plan); });
 }
 
@@ -383,28 +404,44 @@ JournalArchiveReport finishJournalRestoreStaging(const JournalRestoreStaging& st
 {
     if (!staging.refusal.error.isEmpty())
         return staging.refusal;
-    // The archive may have changed since the plan; the snapshot taken for the safety copy
-    // goes unused when it did.
-    const JournalArchiveReport verified = verifyJournalArchive(staging.plan.archivePath);
+    // The archive may have changed since the plan, so it is proved again as it is staged,
+    // in one pass and beside the staging folder: an earlier staged restore stays staged
+    // until this one is proved and the current book archived. The snapshot taken for the
+    // safety copy goes unused when the archive fails.
+    const QString incoming = staging.stagingDir + QStringLiteral(".incoming");
+    QDir(incoming).removeRecursively();
+    if (!QDir().mkpath(incoming + QStringLiteral("/captures"))) {
+        staging.preRestore.work.discard();
+        return stagingFailed(incoming, QStringLiteral("Could not create the staging folder."));
+    }
+    ArchiveProofSteps steps;
+    steps.admit = roomCheck(staging.stagingDir);
+    steps.writeInto = incoming;
+    const JournalArchiveReport verified = verifyJournalArchive(staging.plan.archivePath, steps);
     if (!verified.ok) {
         staging.preRestore.work.discard();
-        JournalArchiveReport report;
-        report.error = verified.error;
+        JournalArchiveReport report = stagingFailed(incoming, verified.error);
         report.readCeilingHit = verified.readCeilingHit;
         return report;
     }
     const JournalArchiveReport safety = writeJournalArchive(staging.preRestore);
     if (!safety.ok) {
-        JournalArchiveReport report;
-        report.error = QStringLiteral("I could not archive your current book first (%1), so I did not touch it. Nothing "
-                                      "was restored.")
-                           .arg(safety.error);
+        JournalArchiveReport report =
+            stagingFailed(incoming, QStringLiteral("I could not archive your current book first (%1), so I did not touch "
+                                                   "it. Nothing was restored.")
+                                        .arg(safety.error));
         report.readCeilingHit = safety.readCeilingHit;
         return report;
     }
-    JournalArchiveReport report = stagePayload(staging.plan.archivePath, verified.manifest, staging.stagingDir);
-    if (!report.ok)
-        return report;
+    QDir(staging.stagingDir).removeRecursively();
+    if (!QDir().rename(incoming, staging.stagingDir))
+        return stagingFailed(incoming, QStringLiteral("Could not create the staging folder."));
+    if (!saveWhole(stagingManifestPath(staging.stagingDir), writeArchiveManifest(verified.manifest)))
+        return stagingFailed(staging.stagingDir,
+                             QStringLiteral("Could not write the staging manifest. Your journal is untouched."));
+    JournalArchiveReport report;
+    report.ok = true;
+    report.manifest = verified.manifest;
     report.path = safety.path;
     report.bytes = safety.bytes;
     logFormat(LogLevel::Info, "Journal restore staged from {} (old book archived to {})",

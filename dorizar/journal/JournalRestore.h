@@ -34,11 +34,17 @@ struct JournalRestorePlan {
 
 // The application data folder + "/journal-restore-pending".
 QString journalRestoreStagingDir();
+
+// The bytes free on the disk that holds a folder; -1 when unknown.
+using JournalRestoreRoomProbe = std::function<qint64(const QString& folder)>;
+// An empty probe restores the disk's own figure.
+void setJournalRestoreRoomProbeForTests(JournalRestoreRoomProbe probe);
 // True exactly when a staging manifest exists.
 bool stagedRestoreStatus();
 void cancelStagedRestore();
 
-// Verifies the archive and counts the live book on the calling thread. Writes nothing.
+// Verifies the archive and counts the live book on the calling thread. Writes nothing. An
+// archive whose entries would not fit the disk the restore is staged on is refused.
 JournalRestorePlan previewJournalRestore(const QString& archivePath);
 // The same with the verification and the counts on disk on a worker, the closed trades
 // counted here first; `done` runs on the GUI thread.
@@ -54,7 +60,9 @@ struct JournalRestoreStaging {
     QString stagingDir;
 };
 JournalRestoreStaging prepareJournalRestoreStaging(const JournalRestorePlan& plan);
-// On any thread: re-verifies, writes the safety archive and stages the payload.
+// On any thread: stages the payload as it proves the archive again (beside an earlier
+// staged restore, which stays until this one is proved), writes the safety archive, then
+// puts the new staging in place.
 JournalArchiveReport finishJournalRestoreStaging(const JournalRestoreStaging& staging);
 // Both at once on the calling thread.
 JournalArchiveReport stageJournalRestore(const JournalRestorePlan& plan);

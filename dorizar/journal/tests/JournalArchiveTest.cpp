@@ -5,6 +5,7 @@
 #include "journal/JournalArchive.h"
 #include "journal/JournalArchiveZip.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QFileInfo>
 #include <QJsonArray>
@@ -18,7 +19,9 @@
 namespace veltrane {
 namespace {
 
+using testing_support::compressedSizeOf;
 using testing_support::forgeRecordedSize;
+using testing_support::forgeZipSize;
 using testing_support::manifestFor;
 using testing_support::readAll;
 using testing_support::sha256Of;
@@ -219,14 +222,17 @@ TEST_F(JournalArchiveEntryTest, ContentOrSizeThatDisagreesWithTheManifestIsRefus
          QStringLiteral("journal.db read back as 4 KB of the 8 KB the manifest records — the archive is truncated")},
     };
     for (const Case& c : cases) {
-        QByteArray bytes;
+        QBuffer written;
+        written.open(QIODevice::WriteOnly);
         QString error;
         bool ceiling = false;
-        EXPECT_EQ(verifyArchiveEntry(zip, {QStringLiteral("journal.db"), c.bytes, c.sha, {}}, &bytes, &error, &ceiling),
+        EXPECT_EQ(verifyArchiveEntry(zip, {QStringLiteral("journal.db"), c.bytes, c.sha, {}}, &written, &error, &ceiling),
                   c.ok)
             << c.name;
         EXPECT_EQ(error, c.error) << c.name;
-        EXPECT_EQ(bytes, c.ok ? content : QByteArray()) << c.name;
+        if (c.ok) {
+            EXPECT_EQ(written.data(), content) << c.name;
+        }
         EXPECT_FALSE(ceiling) << c.name;
     }
 }
@@ -324,6 +330,52 @@ TEST_F(JournalArchiveEntryTest, AClaimPastTheEntryKindsBoundIsRefusedUnread)
         EXPECT_EQ(report.error, c.error);
         EXPECT_EQ(report.readCeilingHit, c.ceiling);
     }
+}
+
+// The compressed data is read in chunks no further than both headers claim: a claim cut
+// short, one the local header does not back and one past the end of the file are corrupt.
+TEST_F(JournalArchiveEntryTest, ACompressedSizeBothHeadersDoNotBackIsRefusedAsCorrupt)
+{
+    const JournalArchiveManifest m = manifestFor(smallPayload());
+    ASSERT_TRUE(writeArchive(path("good.zip"), smallPayload(), m));
+    const QByteArray good = readAll(path("good.zip"));
+    const quint32 actual = compressedSizeOf(good, QStringLiteral("journal.db"));
+    ASSERT_GT(actual, 4u);
+    struct Case {
+        const char* name;
+        quint32 central;
+        quint32 local;
+    };
+    const Case cases[] = {
+        {"both cut to half", actual / 2, actual / 2},
+        {"the directory claiming more than the local header", actual + 16, actual},
+        {"the local header claiming more than the directory", actual, actual + 16},
+        {"both past the end of the file", 1u << 24, 1u << 24},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QByteArray zip = good;
+        ASSERT_TRUE(forgeZipSize(zip, QStringLiteral("journal.db"), testing_support::ZipSizeField::Compressed, c.central,
+                                 c.local));
+        ASSERT_TRUE(writeAll(path("lying.zip"), zip));
+        const JournalArchiveReport report = verifyJournalArchive(path("lying.zip"));
+        EXPECT_FALSE(report.ok);
+        EXPECT_EQ(report.error, QStringLiteral("journal.db failed its checksum — the archive is corrupt"));
+    }
+}
+
+// A write the staging cannot take ends the proof with the entry named, never a pass.
+TEST_F(JournalArchiveEntryTest, AnEntryItsDeviceRefusesIsNotStaged)
+{
+    const QByteArray content(200000, 'x');
+    ASSERT_TRUE(writeZip(path("a.zip"), {{QStringLiteral("journal.db"), content}}));
+    ArchiveZipReader zip(path("a.zip"));
+    QBuffer full;
+    full.open(QIODevice::ReadOnly);
+    QString error;
+    EXPECT_FALSE(verifyArchiveEntry(zip, {QStringLiteral("journal.db"), content.size(), sha256Of(content), {}}, &full,
+                                    &error));
+    EXPECT_EQ(error, QStringLiteral("Could not stage journal.db — the disk may be full. Your journal is untouched."));
 }
 
 TEST_F(JournalArchiveEntryTest, AGoodArchiveVerifiesWithItsManifestAndSize)

@@ -6,6 +6,7 @@
 #include "JournalStoreFixture.h"
 #include "journal/JournalArchive.h"
 #include "journal/JournalDb.h"
+#include "journal/JournalRestore.h"
 
 #include <QCryptographicHash>
 #include <QDateTime>
@@ -56,24 +57,47 @@ inline void setZipField32(QByteArray& zip, qsizetype at, quint32 value)
         zip[at + i] = char((value >> (8 * i)) & 0xff);
 }
 
-// Rewrites the inflated size an entry's central and local headers record, as a forger
-// would; false when the zip has no entry of that name.
-inline bool forgeRecordedSize(QByteArray& zip, const QString& name, quint32 claimed)
+// Where the central directory records the entry of that name; -1 when it has none.
+inline qsizetype centralEntryOf(const QByteArray& zip, const QString& name)
 {
     const qsizetype end = zip.lastIndexOf(QByteArray("PK\x05\x06", 4));
     if (end < 0)
-        return false;
+        return -1;
     qsizetype at = zipField32(zip, end + 16);
     for (int i = 0; i < zipField16(zip, end + 10); ++i) {
         const quint16 nameBytes = zipField16(zip, at + 28);
-        if (zip.mid(at + 46, nameBytes) == name.toUtf8()) {
-            setZipField32(zip, at + 24, claimed);
-            setZipField32(zip, zipField32(zip, at + 42) + 22, claimed);
-            return true;
-        }
+        if (zip.mid(at + 46, nameBytes) == name.toUtf8())
+            return at;
         at += 46 + nameBytes + zipField16(zip, at + 30) + zipField16(zip, at + 32);
     }
-    return false;
+    return -1;
+}
+
+// Where a size sits in an entry's central header; its local header holds it 2 bytes earlier.
+enum class ZipSizeField : qsizetype { Compressed = 20, Inflated = 24 };
+
+// Rewrites a size an entry's central and local headers record, each its own, as a forger
+// would; false when the zip has no entry of that name.
+inline bool forgeZipSize(QByteArray& zip, const QString& name, ZipSizeField field, quint32 central, quint32 local)
+{
+    const qsizetype at = centralEntryOf(zip, name);
+    if (at < 0)
+        return false;
+    setZipField32(zip, at + qsizetype(field), central);
+    setZipField32(zip, zipField32(zip, at + 42) + qsizetype(field) - 2, local);
+    return true;
+}
+
+// The inflated size both headers record.
+inline bool forgeRecordedSize(QByteArray& zip, const QString& name, quint32 claimed)
+{
+    return forgeZipSize(zip, name, ZipSizeField::Inflated, claimed, claimed);
+}
+
+inline quint32 compressedSizeOf(const QByteArray& zip, const QString& name)
+{
+    const qsizetype at = centralEntryOf(zip, name);
+    return at < 0 ? 0 : zipField32(zip, at + 20);
 }
 
 // A manifest that describes the payload entries as they are.
@@ -104,6 +128,48 @@ inline ZipEntries smallPayload()
             {QStringLiteral("trades.csv"), QByteArray("trade_id\n")},
             {QStringLiteral("captures/a.png"), QByteArray(700, 'p')}};
 }
+
+// The small payload with `entry` holding `bytes` zeros, its manifest truthful: an archive
+// that deflates to a thousandth of what it holds.
+inline bool writeArchiveOfZeros(const QString& path, const QString& entry, qsizetype bytes)
+{
+    ZipEntries payload = smallPayload();
+    for (auto& [name, content] : payload) {
+        if (name == entry)
+            content = QByteArray(bytes, '\0');
+    }
+    return writeArchive(path, payload, manifestFor(payload));
+}
+
+// The process's peak resident memory in bytes, -1 when unknown. Linux keeps the mark and
+// lowers it to what is resident now on request, so a test bounds the worst a piece of work
+// took without counting what came before.
+inline qint64 peakResidentBytes()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLongLong() * 1024;
+    }
+    return -1;
+}
+
+inline bool resetPeakResident()
+{
+    QFile marks(QStringLiteral("/proc/self/clear_refs"));
+    return marks.open(QIODevice::WriteOnly) && marks.write("5") == 1;
+}
+
+// The staging disk's free bytes as the test gives them, for the scope.
+class ScopedRoomProbe {
+public:
+    explicit ScopedRoomProbe(JournalRestoreRoomProbe probe) { setJournalRestoreRoomProbeForTests(std::move(probe)); }
+    ~ScopedRoomProbe() { setJournalRestoreRoomProbeForTests({}); }
+    ScopedRoomProbe(const ScopedRoomProbe&) = delete;
+    ScopedRoomProbe& operator=(const ScopedRoomProbe&) = delete;
+};
 
 inline QByteArray readAll(const QString& path)
 {

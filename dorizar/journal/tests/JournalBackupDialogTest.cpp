@@ -11,6 +11,7 @@
 
 #include <QCheckBox>
 #include <QDir>
+#include <QFileInfo>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
@@ -25,8 +26,11 @@ namespace veltrane {
 namespace {
 
 using testing_support::EmptyBookFixture;
+using testing_support::peakResidentBytes;
+using testing_support::resetPeakResident;
 using testing_support::writeAll;
 using testing_support::writeArchiveInflatingPastItsClaim;
+using testing_support::writeArchiveOfZeros;
 
 constexpr int64_t kDialogTradeMs = 1767323045000;
 constexpr int kAnswerWaitMs = 30000;
@@ -107,6 +111,14 @@ protected:
         button(QString::fromUtf8("CHOOSE ARCHIVE…"))->click();
     }
     QMessageBox* confirmation() const { return dialog->findChild<QMessageBox*>(); }
+    QAbstractButton* replaceInConfirmation() const
+    {
+        for (QAbstractButton* b : confirmation()->buttons()) {
+            if (confirmation()->buttonRole(b) == QMessageBox::DestructiveRole)
+                return b;
+        }
+        return nullptr;
+    }
 
     QTemporaryDir outDir;
     std::unique_ptr<JournalBackupDialog> dialog;
@@ -327,11 +339,7 @@ TEST_F(JournalBackupDialogTest, ARestoreIsPlannedConfirmedStagedAndCancelledWith
 
     apply->click();
     ASSERT_NE(confirmation(), nullptr);
-    QAbstractButton* replace = nullptr;
-    for (QAbstractButton* b : confirmation()->buttons()) {
-        if (confirmation()->buttonRole(b) == QMessageBox::DestructiveRole)
-            replace = b;
-    }
+    QAbstractButton* replace = replaceInConfirmation();
     ASSERT_NE(replace, nullptr);
     EXPECT_EQ(replace->text(), QStringLiteral("Replace"));
     replace->click();
@@ -403,6 +411,59 @@ TEST_F(JournalBackupDialogTest, AnArchiveThatInflatesPastItsClaimIsRefusedByName
     EXPECT_FALSE(button(QStringLiteral("REPLACE MY JOURNAL WITH THIS ARCHIVE"))->isEnabled());
     EXPECT_FALSE(stagedRestoreStatus());
     EXPECT_EQ(JournalDb::instance().countRows(QStringLiteral("trades")), 1);
+}
+
+// The staging disk's free bytes come through the probe: with less room than the archive's
+// entries take, the preview says so and Replace stays off.
+TEST_F(JournalBackupDialogTest, AnArchiveTheStagingDiskCannotHoldIsRefusedInThePreview)
+{
+    storeClosedTrade(QStringLiteral("ES"), kDialogTradeMs, kDialogTradeMs + 60000);
+    const QString archive = outDir.filePath(QStringLiteral("book.zip"));
+    ASSERT_TRUE(exportJournalArchive(archive).ok);
+    const testing_support::ScopedRoomProbe room([](const QString&) { return qint64(1000); });
+    open();
+    chooseArchive(archive);
+    ASSERT_TRUE(waitIdle());
+
+    EXPECT_FALSE(dialog->currentRestorePlan().ok);
+    EXPECT_TRUE(text("restoreStatusLabel").startsWith(QStringLiteral("This archive unpacks to ")))
+        << text("restoreStatusLabel").toStdString();
+    EXPECT_TRUE(text("restoreStatusLabel")
+                    .endsWith(QStringLiteral(" and the disk it would be staged on has only 1000 B free — I did not "
+                                             "restore it. Your journal is untouched.")))
+        << text("restoreStatusLabel").toStdString();
+    EXPECT_FALSE(button(QStringLiteral("REPLACE MY JOURNAL WITH THIS ARCHIVE"))->isEnabled());
+    EXPECT_FALSE(stagedRestoreStatus());
+}
+
+// A truthful archive far larger inflated than on disk: 128 MiB of journal in well under a
+// megabyte. Previewed and staged through the dialog, it is streamed a chunk at a time, so
+// the process's peak memory grows by a small part of the entry, never by the entry.
+TEST_F(JournalBackupDialogTest, ALargeJournalIsPreviewedAndStagedWithoutBeingHeldInMemory)
+{
+    constexpr qsizetype kJournalBytes = qsizetype(128) << 20;
+    constexpr qint64 kMostGrowth = qint64(24) << 20;
+    const QString archive = outDir.filePath(QStringLiteral("large.veltranebak"));
+    ASSERT_TRUE(writeArchiveOfZeros(archive, QStringLiteral("journal.db"), kJournalBytes));
+    EXPECT_LT(QFileInfo(archive).size(), qint64(1) << 20) << "a small file";
+    open();
+    ASSERT_TRUE(resetPeakResident());
+    const qint64 before = peakResidentBytes();
+    ASSERT_GT(before, 0);
+
+    chooseArchive(archive);
+    ASSERT_TRUE(waitIdle());
+    ASSERT_TRUE(dialog->currentRestorePlan().ok) << dialog->currentRestorePlan().error.toStdString();
+    EXPECT_LT(peakResidentBytes() - before, kMostGrowth) << "the preview";
+
+    button(QStringLiteral("REPLACE MY JOURNAL WITH THIS ARCHIVE"))->click();
+    ASSERT_NE(confirmation(), nullptr);
+    ASSERT_NE(replaceInConfirmation(), nullptr);
+    replaceInConfirmation()->click();
+    ASSERT_TRUE(waitIdle());
+    ASSERT_TRUE(stagedRestoreStatus()) << text("restoreStatusLabel").toStdString();
+    EXPECT_LT(peakResidentBytes() - before, kMostGrowth) << "the preview and the staging";
+    EXPECT_EQ(QFileInfo(journalRestoreStagingDir() + QStringLiteral("/journal.db")).size(), kJournalBytes);
 }
 
 } // namespace

@@ -153,6 +153,54 @@ TEST_F(JournalRestoreTest, StagingArchivesTheCurrentBookFirstEachTime)
     EXPECT_FALSE(stagedRestoreStatus());
 }
 
+// The staging disk's free bytes come through the probe. An archive whose entries would not
+// fit is refused at the preview and again at staging, before anything is written; an
+// earlier staged restore stays staged and the current book is not archived for it.
+TEST_F(JournalRestoreTest, AnArchiveThatWouldNotFitTheStagingDiskIsRefusedBeforeAnythingIsStaged)
+{
+    const JournalRestorePlan plan = plannedArchive();
+    ASSERT_TRUE(plan.ok) << plan.error.toStdString();
+    ASSERT_TRUE(stageJournalRestore(plan).ok);
+    qint64 needed = 0;
+    for (const JournalArchiveFile& file : plan.manifest.files)
+        needed += file.bytes;
+    struct Case {
+        const char* name;
+        qint64 free;
+        bool fits;
+    };
+    const Case cases[] = {
+        {"one byte short", needed - 1, false},
+        {"exactly enough", needed, true},
+        {"a disk that tells nothing", -1, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QStringList probed;
+        const testing_support::ScopedRoomProbe room([&](const QString& folder) {
+            probed.append(folder);
+            return c.free;
+        });
+        const QStringList safetyBefore = preRestoreArchives();
+        const JournalRestorePlan preview = previewJournalRestore(out("book.zip"));
+        const JournalArchiveReport staged = stageJournalRestore(plan);
+        EXPECT_EQ(probed, QStringList(2, journalRestoreStagingDir()));
+        EXPECT_EQ(preview.ok, c.fits);
+        EXPECT_EQ(staged.ok, c.fits);
+        EXPECT_TRUE(stagedRestoreStatus());
+        EXPECT_FALSE(QFileInfo::exists(journalRestoreStagingDir() + QStringLiteral(".incoming")));
+        if (c.fits)
+            continue;
+        const QString refusal = QStringLiteral("This archive unpacks to %1 and the disk it would be staged on has only "
+                                               "%2 free — I did not restore it. Your journal is untouched.")
+                                    .arg(formatByteSize(needed), formatByteSize(c.free));
+        EXPECT_EQ(preview.error, refusal);
+        EXPECT_EQ(staged.error, refusal);
+        EXPECT_EQ(preRestoreArchives(), safetyBefore);
+    }
+    cancelStagedRestore();
+}
+
 TEST_F(JournalRestoreTest, TheAsyncStagingReportsBackQueued)
 {
     const JournalRestorePlan plan = plannedArchive();
