@@ -100,6 +100,10 @@ void PaperZorevavEngine::onLiveTrades(const QList<TradeTick>& batch)
 
 void PaperZorevavEngine::tellMark(const QString& key)
 {
+    // The position shown with the new mark would hold a fill not on disk yet; the fill
+    // tells the mark once it is.
+    if (fillAwaitsDisk(key))
+        return;
     if (!untoldMarks_) {
         emit positionChanged(key);
         return;
@@ -219,7 +223,7 @@ void PaperZorevavEngine::processKeyedPrint(const QString& printSymbol, double pr
                 pendingBrackets_.remove(order.id);
             }
         }
-        emit orderBookChanged(book);
+        tellBookOnceSaved(book);
     }
 
     if (anyFilled)
@@ -308,7 +312,7 @@ void PaperZorevavEngine::armBracket(const QString& symbol, bool buy, int qty, do
         return;
 
     groups_.insert(groupId, PaperBracketGroup{symbol, entry, spec.mode == 1 && split, false});
-    emit orderBookChanged(symbol);
+    tellBookOnceSaved(symbol);
     emit bracketArmed(symbol, stopPx, targetPx);
 }
 
