@@ -153,7 +153,8 @@ bool recordPaperFillInJournal(const PaperFill& fill, const QString& account, con
 
 void MainShellWindow::showFillToast(const QString& symbol, bool buy, int qty, double price,
                                     double commissionOverride, const QString& orderId, double intentPrice,
-                                    const QString& bookName, bool overrideOn, const QString& fillKey)
+                                    const QString& bookName, bool overrideOn, const QString& fillKey,
+                                    const std::function<void()>& announce)
 {
     if (qty < 1 || !std::isfinite(price) || price <= 0 || symbol.isEmpty())
         return;
@@ -171,19 +172,21 @@ void MainShellWindow::showFillToast(const QString& symbol, bool buy, int qty, do
     const FillCommission fee = fillCommissionFromSettings(symbol, qty, overrideOn, commissionOverride);
     // The fill time comes from the depth clock, which tests pin. The journal refuses a key it holds.
     TradeStore& journal = TradeStore::instance();
-    journal.recordFill(symbol, side, qty, price, fee.amount, orderId, intentPrice, bookName, depthClockMs(), QString(),
-                       fillKey, int(fee.source), QString());
+    const bool booked = journal.recordFill(symbol, side, qty, price, fee.amount, orderId, intentPrice, bookName,
+                                           depthClockMs(), QString(), fillKey, int(fee.source), QString());
     // A live fill goes on in turn once the journal's writer has committed it, then once the
     // live book is saved, and only then does the FIX session's inbound mark move past it: a
     // kill before that has the broker send it again, and the journal knows it by its key.
     // The GUI thread never waits for the disk meanwhile.
     const std::function<void()> settle = holdInboundMark(paperBook ? nullptr : fixSession.data());
     const QPointer<MainShellWindow> self(this);
-    journal.whenBooked([self, settle, symbol, buy, qty, price, bookName, paperBook, fillKey] {
+    journal.whenBooked([self, settle, symbol, buy, qty, price, bookName, paperBook, fillKey, booked, announce] {
         if (!self) {
             settle();
             return;
         }
+        if (booked && announce)
+            announce();
         const bool background =
             self->orderState->inBackgroundProbe ? self->orderState->inBackgroundProbe() : WinShell::instance().isInBackground(self);
         if (background)

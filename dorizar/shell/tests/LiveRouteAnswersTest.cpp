@@ -6,12 +6,15 @@
 #include "shell/ShellOrderHelpers.h"
 #include "shell/ShellTradeDockState.h"
 
+#include "audio/SoundEngine.h"
 #include "fix/FixSession.h"
 #include "fix/StoredNumberFile.h"
 #include "journal/TradeStore.h"
+#include "journal/TradeStoreTestHooks.h"
 #include "shell/OrderRegistry.h"
 #include "shell/ShellOrderState.h"
 #include "shell/ShellPromptState.h"
+#include "voice/tests/SquawkTestVoice.h"
 #include "zorevav/PositionsModel.h"
 #include "zorevav/PositionsWindow.h"
 
@@ -260,6 +263,63 @@ TEST_F(LiveRouteAnswersTest, AReportWithAQuantityThatCannotBeBookedIsLoggedAndAl
         EXPECT_TRUE(QTest::qWaitFor([&] { return boxes.contains(text); }, 5000)) << "the user is shown the alarm";
         EXPECT_EQ(liveQty(), 0);
         EXPECT_EQ(journaledQty(), 0);
+    }
+}
+
+// The cue of a broker fill and its spoken line wait for the journal's writer to commit it;
+// what the report changes on the order's row does not.
+TEST_F(LiveRouteAnswersTest, AFillSoundsAndIsSpokenOnlyOnceTheJournalHoldsIt)
+{
+    struct Case {
+        std::string name;
+        testing::ExecReport report;
+        SoundEvent cue;
+        bool spoken; // the order's last fill is spoken
+    };
+    testing::ExecReport last = oneLot("CUE-2", 'F', '2');
+    last.cumQty = last.lastQty = 3;
+    const std::vector<Case> cases = {
+        {"a part fill", oneLot("CUE-1", 'F', '1'), SoundEvent::order_partial, false},
+        {"the order's last fill", last, SoundEvent::order_fill, true},
+    };
+    TradeStore& journal = TradeStore::instance();
+    const WriterRunningForTest writer(journal);
+    ASSERT_TRUE(goOnline(config()));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        journal.clearTradesForTests();
+        shell->liveFillBook.clear();
+        addBrokerRow(QString::fromUtf8(c.report.clOrdId), OrdersModel::Working);
+        SoundEngine::instance().clearRaisedEvents();
+        testing_support::SquawkTestRig squawk;
+        const auto spokenFills = [&squawk] {
+            QStringList fills;
+            for (const QString& line : squawk.drain()) {
+                if (testing_support::isFillCallout(line))
+                    fills.append(line);
+            }
+            return fills;
+        };
+
+        TradeStoreTestHooks::holdWriter(journal, true);
+        acceptor.sendExecutionReport(c.report);
+        const bool handled = sessionCaughtUp("cue-" + c.report.clOrdId);
+        const bool rowMoved = row(QString::fromUtf8(c.report.clOrdId)) == nullptr
+                              || row(QString::fromUtf8(c.report.clOrdId))->status == OrdersModel::Partial;
+        const bool cueBeforeDisk = SoundEngine::instance().raisedEvents().contains(c.cue);
+        const QStringList spokenBeforeDisk = spokenFills();
+        TradeStoreTestHooks::holdWriter(journal, false);
+        ASSERT_TRUE(handled);
+
+        EXPECT_TRUE(rowMoved) << "the row follows the report at once";
+        EXPECT_EQ(journaledQty(), int(c.report.lastQty)) << "booked in the journal's memory";
+        EXPECT_FALSE(cueBeforeDisk) << "the fill sounded before the journal held it";
+        EXPECT_TRUE(spokenBeforeDisk.isEmpty()) << spokenBeforeDisk.join(u'|').toStdString();
+
+        settleLiveFills(shell.get());
+        EXPECT_EQ(SoundEngine::instance().raisedEvents().count(c.cue), 1);
+        EXPECT_EQ(spokenFills().size(), c.spoken ? 1 : 0);
+        EXPECT_EQ(liveQty(), int(c.report.lastQty));
     }
 }
 
