@@ -616,6 +616,30 @@ std::optional<TradeStore::OrderFillFacts> TradeStore::fillFactsOfOrder(const QSt
     return facts;
 }
 
+std::optional<int64_t> TradeStore::fillTimeOfKey(const QString& source, const QString& importKey) const
+{
+    if (importKey.isEmpty())
+        return std::nullopt;
+    const auto timeIn = [&](const JournalTrade& trade) -> std::optional<int64_t> {
+        for (const QList<JournalFill>* fills : {&trade.entryFills, &trade.exitFills}) {
+            for (const JournalFill& fill : *fills) {
+                if (fill.importKey == importKey && fill.source == source)
+                    return fill.unixMs;
+            }
+        }
+        return std::nullopt;
+    };
+    for (const OpenTrip& trip : openTrips_) {
+        if (const std::optional<int64_t> ms = timeIn(trip.trade))
+            return ms;
+    }
+    for (const JournalTrade& trade : closedList_) {
+        if (const std::optional<int64_t> ms = timeIn(trade))
+            return ms;
+    }
+    return std::nullopt;
+}
+
 bool TradeStore::tradeById(int64_t id, JournalTrade& out) const
 {
     for (const OpenTrip& trip : openTrips_) {

@@ -104,6 +104,9 @@ public:
     // journal holds no fill of it.
     std::optional<OrderFillFacts> fillFactsOfOrder(const QString& orderId,
                                                    const QString& exceptImportKey = QString()) const;
+    // The time of the fill the journal holds under that source and import key; nothing when
+    // it holds none.
+    std::optional<int64_t> fillTimeOfKey(const QString& source, const QString& importKey) const;
 
     // Applies one fill to the open trip of its account, symbol and book; false when it was
     // refused (bad values, unknown side text, a repeated import key).

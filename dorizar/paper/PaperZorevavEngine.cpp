@@ -88,8 +88,8 @@ uint64_t PaperZorevavEngine::placeOrder(const QString& symbol, bool buy, int qty
         pendingBrackets_.insert(id, spec);
     logFormat(LogLevel::Info, "paper: rest {} {} {} @ {} (id {})", sideText(buy), qty, key.toStdString(), limitPrice,
               id);
+    tellBookOnceSaved(key);
     saveState();
-    emit orderBookChanged(key);
     return id;
 }
 
@@ -117,8 +117,8 @@ uint64_t PaperZorevavEngine::placeTicketOrder(const QString& symbol, bool buy, i
         pendingBrackets_.insert(id, spec);
     logFormat(LogLevel::Info, "paper: rest {} {} {} {} @ {} (id {})", sideText(buy), qty, kind.toStdString(),
               key.toStdString(), price, id);
+    tellBookOnceSaved(key);
     saveState();
-    emit orderBookChanged(key);
     return id;
 }
 
@@ -331,15 +331,14 @@ int PaperZorevavEngine::bookFill(const QString& symbol, bool buy, int qty, doubl
         recentFills_.remove(0, recentFills_.size() - kRecentFillsKept);
     // Saved by the caller once the fill's bracket is armed, and told once that landed.
     if (protectionChanged)
-        emit orderBookChanged(symbol);
+        tellBookOnceSaved(symbol);
     if (statePath_.isEmpty())
         tellFill(fill);
     else
         untoldFills_.append(fill);
-    // This tells the mark as well.
+    // Telling the fill tells the mark as well.
     if (untoldMarks_)
         untoldMarks_->removeAll(symbol);
-    emit positionChanged(symbol);
     return hedging ? qty : opened;
 }
 

@@ -2,8 +2,9 @@
 // against the prints its owner feeds it. A filled entry's bracket becomes protection
 // orders that cancel each other. Profit is counted in price units times contracts; the
 // caller passes every tick size. GUI thread only, no locks; handlers of the signals may
-// call back into the engine. With a state path, a fill is told (`filled`) only once the
-// document holding it landed on disk; order moves are saved coalesced.
+// call back into the engine. With a state path, a fill (`filled`, then `positionChanged`),
+// the orders it changed and a placed resting order (`orderBookChanged`) are told only once
+// the document holding them landed on disk; order moves are saved coalesced and told at once.
 #pragma once
 
 #include "marketdata/TradeTick.h"
@@ -117,6 +118,8 @@ signals:
     // for the journal.
     void filled(const QString& symbol, bool buy, int qty, double price, const QString& kind, bool wasBracketChild,
                 const QString& fillKey);
+    // A fill is told here only after `filled`; a moved mark of a position whose fill is not
+    // on disk yet waits for that fill.
     void positionChanged(const QString& symbol);
     void hedgingChanged(bool allowed);
     void bracketArmed(const QString& symbol, double stopPx, double targetPx);
@@ -171,9 +174,14 @@ private:
     // while a document is being loaded. Inside a batch it only marks the book changed. A
     // document with fills not told yet skips the writer's spacing.
     void saveState();
-    // A document landed or failed: the fills it held are told.
+    // A document landed or failed: the orders placed and the fills it held are told.
     void onStateWritten(uint64_t serial, bool landed, const QString& path, const QString& reason);
     void tellFill(const PaperFill& fill);
+    // The symbol's orders changed by a fill or a placed order: told at once without a state
+    // path, else once the document holding the change is written.
+    void tellBookOnceSaved(const QString& key);
+    // A fill of the symbol is not told yet: its document is on its way.
+    bool fillAwaitsDisk(const QString& key) const;
 
     // Every public change runs as one batch: the book is saved once, when the outermost
     // batch ends, so the file never holds a fill without the bracket it armed, even when a
@@ -183,7 +191,8 @@ private:
         explicit SaveBatch(PaperZorevavEngine& engine) : engine_(engine) { ++engine_.saveHold_; }
         ~SaveBatch()
         {
-            if (--engine_.saveHold_ == 0 && (engine_.savePending_ || !engine_.untoldFills_.isEmpty())) {
+            if (--engine_.saveHold_ == 0
+                && (engine_.savePending_ || !engine_.untoldFills_.isEmpty() || !engine_.untoldBooks_.isEmpty())) {
                 engine_.savePending_ = false;
                 engine_.saveState();
             }
@@ -216,6 +225,9 @@ private:
     // each with the serial of that document.
     QList<PaperFill> untoldFills_;
     QList<std::pair<uint64_t, PaperFill>> unlandedFills_;
+    // The same for the symbols whose orders a fill or a placement changed.
+    QStringList untoldBooks_;
+    QList<std::pair<uint64_t, QString>> unlandedBooks_;
     QList<PaperFill> recentFills_;
     QHash<QString, SymbolMatches> symbolMatches_;
     qsizetype matchedBookKeys_ = -1;

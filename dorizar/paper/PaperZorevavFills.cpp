@@ -101,6 +101,10 @@ void PaperZorevavEngine::onLiveTrades(const QList<TradeTick>& batch)
 
 void PaperZorevavEngine::tellMark(const QString& key)
 {
+    // The position shown with the new mark would hold a fill not on disk yet; the fill
+    // tells the mark once it is.
+    if (fillAwaitsDisk(key))
+        return;
     if (!untoldMarks_) {
         emit positionChanged(key);
         return;
@@ -220,7 +224,7 @@ void PaperZorevavEngine::processKeyedPrint(const QString& printSymbol, double pr
                 pendingBrackets_.remove(order.id);
             }
         }
-        emit orderBookChanged(book);
+        tellBookOnceSaved(book);
     }
 
     if (anyFilled)
@@ -309,7 +313,7 @@ void PaperZorevavEngine::armBracket(const QString& symbol, uint64_t entryId, boo
         return;
 
     groups_.insert(groupId, PaperBracketGroup{symbol, entry, spec.mode == 1 && split, false});
-    emit orderBookChanged(symbol);
+    tellBookOnceSaved(symbol);
     const uint64_t outerArming = std::exchange(armingOrderId_, entryId);
     emit bracketArmed(symbol, stopPx, targetPx);
     armingOrderId_ = outerArming;

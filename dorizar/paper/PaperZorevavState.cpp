@@ -29,6 +29,25 @@ constexpr int kPaperStateVersion = 1;
 constexpr char kPaperStateFolder[] = "/paper_state/";
 constexpr char kRejectedSuffix[] = ".rejected";
 
+// What waits to be told goes with the document of `serial`.
+template <typename T>
+void awaitDocument(QList<T>& untold, QList<std::pair<uint64_t, T>>& unlanded, uint64_t serial)
+{
+    for (T& item : untold)
+        unlanded.append({serial, std::move(item)});
+    untold.clear();
+}
+
+// What the document of `serial` held: every later document holds what the earlier ones did.
+template <typename T>
+QList<T> takeWritten(QList<std::pair<uint64_t, T>>& unlanded, uint64_t serial)
+{
+    QList<T> due;
+    while (!unlanded.isEmpty() && unlanded.first().first <= serial)
+        due.append(unlanded.takeFirst().second);
+    return due;
+}
+
 // A JSON number as an id: fractions cut off; negative, missing and non-finite read 0 and
 // values past the range saturate.
 uint64_t paperStateId(const QJsonValue& value)
@@ -339,26 +358,26 @@ void PaperZorevavEngine::saveState()
             onStateWritten(outcome.serial, outcome.landed(), outcome.path, outcome.reason);
         });
     }
-    if (untoldFills_.isEmpty()) {
+    if (untoldFills_.isEmpty() && untoldBooks_.isEmpty()) {
         writer_->write(statePath_, stateToJson());
         return;
     }
     const uint64_t serial = writer_->writeAtOnce(statePath_, stateToJson());
-    for (PaperFill& fill : untoldFills_)
-        unlandedFills_.append({serial, std::move(fill)});
-    untoldFills_.clear();
+    awaitDocument(untoldFills_, unlandedFills_, serial);
+    awaitDocument(untoldBooks_, unlandedBooks_, serial);
 }
 
 void PaperZorevavEngine::onStateWritten(uint64_t serial, bool landed, const QString& path, const QString& reason)
 {
     if (!landed)
         emit stateSaveFailed(path, reason);
-    // Every later document holds the fills of the earlier ones. A fill whose document
-    // failed is told as well: it happened, and the user hears the book was not saved.
-    QList<PaperFill> due;
-    while (!unlandedFills_.isEmpty() && unlandedFills_.first().first <= serial)
-        due.append(unlandedFills_.takeFirst().second);
-    for (const PaperFill& fill : std::as_const(due))
+    // What a failed document held is told as well: it happened, and the user hears the
+    // book was not saved.
+    const QStringList books = takeWritten(unlandedBooks_, serial);
+    const QList<PaperFill> due = takeWritten(unlandedFills_, serial);
+    for (const QString& key : books)
+        emit orderBookChanged(key);
+    for (const PaperFill& fill : due)
         tellFill(fill);
 }
 
@@ -378,6 +397,25 @@ void PaperZorevavEngine::tellFill(const PaperFill& fill)
     const uint64_t outerFill = std::exchange(fillingOrderId_, fill.orderId);
     emit filled(fill.symbol, fill.buy, fill.qty, fill.price, fill.kind, fill.child, fill.key);
     fillingOrderId_ = outerFill;
+    emit positionChanged(fill.symbol);
+}
+
+void PaperZorevavEngine::tellBookOnceSaved(const QString& key)
+{
+    if (statePath_.isEmpty() || restoring_) {
+        emit orderBookChanged(key);
+        return;
+    }
+    if (!untoldBooks_.contains(key))
+        untoldBooks_.append(key);
+}
+
+bool PaperZorevavEngine::fillAwaitsDisk(const QString& key) const
+{
+    return std::any_of(untoldFills_.cbegin(), untoldFills_.cend(),
+                       [&key](const PaperFill& fill) { return fill.symbol == key; })
+           || std::any_of(unlandedFills_.cbegin(), unlandedFills_.cend(),
+                          [&key](const auto& waiting) { return waiting.second.symbol == key; });
 }
 
 void PaperZorevavEngine::flushState()

@@ -856,10 +856,12 @@ public:
     void pushDomSessionStats();
     // One fill of any book: session event, journal, background notification and, for a
     // live book, the live fill book and the positions table.
-    // A live fill's key (liveFillKey) books it once in the journal and once in the live fill book.
+    // A live fill's key (liveFillKey) books it once in the journal and once in the live fill book:
+    // a fill the journal holds already is told nothing, and the live book takes it only when
+    // it has not taken it yet. `announce` runs once the journal holds a fill it booked.
     void showFillToast(const QString& symbol, bool buy, int qty, double price, double commissionOverride,
                        const QString& orderId, double intentPrice, const QString& bookName, bool overrideOn,
-                       const QString& fillKey = QString());
+                       const QString& fillKey = QString(), const std::function<void()>& announce = {});
     // A paper fill once the book holding it is on disk; its key books it once in the journal.
     void onPaperFilled(const QString& symbol, bool buy, int qty, double price, const QString& kind,
                        bool wasBracketChild, const QString& fillKey = QString());

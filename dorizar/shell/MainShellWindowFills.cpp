@@ -32,6 +32,7 @@
 #include "zorevav/PositionsWindow.h"
 
 #include <QDateTime>
+#include <QJsonObject>
 #include <QLocale>
 #include <QPointer>
 #include <QSystemTrayIcon>
@@ -141,6 +142,26 @@ void takeIntoLiveFillBook(MainShellWindow* self, const QString& symbol, bool buy
     });
 }
 
+// The live book keeps the keys of the current trade day and of the last earlier one it
+// took fills on: a key of a day before that last one is gone from it whether or not it took
+// the fill, and the fill is taken as in the book.
+bool liveFillKeyMayBeForgotten(const LiveFillKeys& keys, const QString& fillKey)
+{
+    const std::optional<int64_t> bookedMs = TradeStore::instance().fillTimeOfKey(QString(), fillKey);
+    if (!bookedMs || keys.isEmpty())
+        return false;
+    const QDate today = newYorkTradeDate(QDateTime::fromMSecsSinceEpoch(tradeDayNowMs(), Qt::UTC));
+    QDate lastEarlierDay;
+    const QJsonObject days = keys.toJson();
+    for (auto it = days.constBegin(); it != days.constEnd(); ++it) {
+        const QDate day = QDate::fromString(it.key(), Qt::ISODate);
+        if (day < today && (!lastEarlierDay.isValid() || day > lastEarlierDay))
+            lastEarlierDay = day;
+    }
+    const QDate bookedDay = newYorkTradeDate(QDateTime::fromMSecsSinceEpoch(*bookedMs, Qt::UTC));
+    return lastEarlierDay.isValid() && bookedDay < lastEarlierDay;
+}
+
 } // namespace
 
 bool recordPaperFillInJournal(const PaperFill& fill, const QString& account, const QString& source)
@@ -153,7 +174,8 @@ bool recordPaperFillInJournal(const PaperFill& fill, const QString& account, con
 
 void MainShellWindow::showFillToast(const QString& symbol, bool buy, int qty, double price,
                                     double commissionOverride, const QString& orderId, double intentPrice,
-                                    const QString& bookName, bool overrideOn, const QString& fillKey)
+                                    const QString& bookName, bool overrideOn, const QString& fillKey,
+                                    const std::function<void()>& announce)
 {
     if (qty < 1 || !std::isfinite(price) || price <= 0 || symbol.isEmpty())
         return;
@@ -171,19 +193,29 @@ void MainShellWindow::showFillToast(const QString& symbol, bool buy, int qty, do
     const FillCommission fee = fillCommissionFromSettings(symbol, qty, overrideOn, commissionOverride);
     // The fill time comes from the depth clock, which tests pin. The journal refuses a key it holds.
     TradeStore& journal = TradeStore::instance();
-    journal.recordFill(symbol, side, qty, price, fee.amount, orderId, intentPrice, bookName, depthClockMs(), QString(),
-                       fillKey, int(fee.source), QString());
+    const bool booked = journal.recordFill(symbol, side, qty, price, fee.amount, orderId, intentPrice, bookName,
+                                           depthClockMs(), QString(), fillKey, int(fee.source), QString());
+    // The broker sent again a fill booked and told before: the live book takes it only when
+    // a kill came between the two.
+    if (!booked && !fillKey.isEmpty() && journal.holdsFillKey(QString(), fillKey)) {
+        if (!paperBook && !catchUpLiveFillBook(this, symbol, buy, qty, price, fillKey))
+            logFormat(LogLevel::Info, "live fill {} is booked in the journal already — not applied to the live book "
+                      "again", fillKey.toStdString());
+        return;
+    }
     // A live fill goes on in turn once the journal's writer has committed it, then once the
     // live book is saved, and only then does the FIX session's inbound mark move past it: a
     // kill before that has the broker send it again, and the journal knows it by its key.
     // The GUI thread never waits for the disk meanwhile.
     const std::function<void()> settle = holdInboundMark(paperBook ? nullptr : fixSession.data());
     const QPointer<MainShellWindow> self(this);
-    journal.whenBooked([self, settle, symbol, buy, qty, price, bookName, paperBook, fillKey] {
+    journal.whenBooked([self, settle, symbol, buy, qty, price, bookName, paperBook, fillKey, booked, announce] {
         if (!self) {
             settle();
             return;
         }
+        if (booked && announce)
+            announce();
         const bool background =
             self->orderState->inBackgroundProbe ? self->orderState->inBackgroundProbe() : WinShell::instance().isInBackground(self);
         if (background)
@@ -201,6 +233,11 @@ bool catchUpLiveFillBook(MainShellWindow* win, const QString& symbol, bool buy, 
     if (qty < 1 || fillKey.isEmpty() || win->orderState->liveFillKeys.contains(fillKey)
         || !TradeStore::instance().holdsFillKey(QString(), fillKey))
         return false;
+    if (liveFillKeyMayBeForgotten(win->orderState->liveFillKeys, fillKey)) {
+        logFormat(LogLevel::Info, "live fill {} was booked before the trade days the live fill book keeps its keys "
+                  "of — taken as in the live book", fillKey.toStdString());
+        return false;
+    }
     logFormat(LogLevel::Warn, "live fill {} is in the journal but not in the live fill book — applied to the live book",
               fillKey.toStdString());
     const std::function<void()> settle = holdInboundMark(win->fixSession.data());

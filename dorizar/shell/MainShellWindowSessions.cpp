@@ -443,7 +443,9 @@ void MainShellWindow::onFixExecutionReport(const QByteArray& clOrdId, const QByt
     std::optional<uint8_t> status = statusOfReport(id, execType, ordStatus, fillReport, registry.find(id), cumQty);
     if (!status)
         return;
-    if (const std::optional<SoundEvent> cue = cueOf(execType, ordStatus, lastQty))
+    // A fill sounds once the journal holds it, a report that books nothing at once.
+    const std::optional<SoundEvent> cue = cueOf(execType, ordStatus, lastQty);
+    if (cue && !fillReport)
         SoundEngine::instance().play(*cue);
 
     const bool pricedFill = fillReport && std::isfinite(lastPx) && lastPx > 0;
@@ -458,14 +460,18 @@ void MainShellWindow::onFixExecutionReport(const QByteArray& clOrdId, const QByt
         const bool buy = fill.side == 0;
         const int quantity = unbookedFillQuantity(this, id, cumQty, avgPx, lastQty);
         if (quantity > 0 && !liveFillBookedBefore(this, fillKey)) {
+            const bool full = isFullFill(execType, ordStatus);
+            const int spokenQty = roundedQuantity(cumQty > 0 ? cumQty : lastQty);
+            const double spokenPrice = avgPx > 0 ? avgPx : lastPx;
             showFillToast(fill.symbol, buy, quantity, lastPx, commission, id, fill.limitPrice,
-                          QString::fromUtf8(kLiveBook), hasCommission, fillKey);
-            if (isFullFill(execType, ordStatus)) {
-                const double qty = cumQty > 0 ? cumQty : lastQty;
-                const double price = avgPx > 0 ? avgPx : lastPx;
-                SquawkEngine::instance().announceFill(fill.symbol, buy, roundedQuantity(qty), price,
-                                                      futuresTickSize(fill.symbol));
-            }
+                          QString::fromUtf8(kLiveBook), hasCommission, fillKey,
+                          [cue, full, symbol = fill.symbol, buy, spokenQty, spokenPrice] {
+                              if (cue)
+                                  SoundEngine::instance().play(*cue);
+                              if (full)
+                                  SquawkEngine::instance().announceFill(symbol, buy, spokenQty, spokenPrice,
+                                                                        futuresTickSize(symbol));
+                          });
         } else if (!catchUpLiveFillBook(this, fill.symbol, buy, roundedQuantity(lastQty), lastPx, fillKey)) {
             logFormat(LogLevel::Info, "fill report for {} (cumulative {}, fill {}) adds nothing to what is booked — "
                       "not booked again", id.toStdString(), cumQty, fillKey.toStdString());

@@ -241,6 +241,91 @@ INSTANTIATE_TEST_SUITE_P(
                      1, 1}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// Each road by which the book tells its views of a change it took: a placed resting order
+// and the orders a fill changed (orderBookChanged), a fill's position and a mark moved after
+// it (positionChanged). The views hear of it only once the file holds the change.
+struct ToldViewCase {
+    const char* name;
+    std::function<void(PaperZorevavEngine&)> before; // done and saved before the views listen
+    std::function<void(PaperZorevavEngine&)> change;
+    bool position; // positionChanged; else orderBookChanged
+    int qty;       // the ES position the file holds when told
+    int orders;    // the ES orders the file holds when told
+};
+
+void PrintTo(const ToldViewCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+int savedQtyOf(const QJsonObject& document, const QString& symbol)
+{
+    for (const QJsonValue& position : document.value(QStringLiteral("positions")).toArray()) {
+        if (position.toObject().value(QStringLiteral("sym")).toString() == symbol)
+            return position.toObject().value(QStringLiteral("qty")).toInt();
+    }
+    return 0;
+}
+
+class PaperToldViewTest : public PaperStateTest, public ::testing::WithParamInterface<ToldViewCase> {};
+
+TEST_P(PaperToldViewTest, TheViewsHearOfAChangeOnlyOnceTheFileHoldsIt)
+{
+    const ToldViewCase& c = GetParam();
+    PaperZorevavEngine book;
+    book.restoreState(QStringLiteral("paper"));
+    givePaperLastForState(book);
+    if (c.before)
+        c.before(book);
+    book.flushState();
+    QList<QJsonObject> onDiskWhenTold;
+    const auto told = [&](const QString& symbol) {
+        if (symbol == QLatin1String("ES"))
+            onDiskWhenTold.append(savedDocument());
+    };
+    if (c.position)
+        QObject::connect(&book, &PaperZorevavEngine::positionChanged, &book, told);
+    else
+        QObject::connect(&book, &PaperZorevavEngine::orderBookChanged, &book, told);
+
+    c.change(book);
+    EXPECT_TRUE(onDiskWhenTold.isEmpty()) << "told before its document was written";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !onDiskWhenTold.isEmpty(); }, 5000));
+    const QJsonObject& first = onDiskWhenTold.first();
+    EXPECT_EQ(savedQtyOf(first, QStringLiteral("ES")), c.qty) << "the file's position when told";
+    EXPECT_EQ(first.value(QStringLiteral("orders")).toArray().size(), c.orders) << "the file's orders when told";
+}
+
+const auto kRestingBuyAt5000 = [](PaperZorevavEngine& book) {
+    book.placeOrder(QStringLiteral("ES"), true, 2, 5000.0, false, 8, 4, 0.25, 0);
+};
+const auto kMarketSellWithBracket = [](PaperZorevavEngine& book) {
+    book.placeTicketOrder(QStringLiteral("ES"), false, 3, 0.0, true, false, 4990.0, 5010.0, 0.25);
+};
+
+INSTANTIATE_TEST_SUITE_P(
+    Roads, PaperToldViewTest,
+    ::testing::Values(
+        ToldViewCase{"ALimitPlacedFromTheLadder", {}, kRestingBuyAt5000, false, 0, 1},
+        ToldViewCase{"AStopPlacedFromTheTicket", {},
+                     [](PaperZorevavEngine& book) {
+                         book.placeTicketOrder(QStringLiteral("ES"), true, 1, 5010.0, false, true, 0.0, 4995.0, 0.25);
+                     },
+                     false, 0, 1},
+        ToldViewCase{"TheBracketAMarketFillArmed", {}, kMarketSellWithBracket, false, -3, 2},
+        ToldViewCase{"TheLimitAPrintFilledAndItsBracket", kRestingBuyAt5000,
+                     [](PaperZorevavEngine& book) { book.onLiveTrade(QStringLiteral("ES"), 5000.0); }, false, 2, 2},
+        ToldViewCase{"APositionFilledAtOnce", {}, kMarketSellWithBracket, true, -3, 2},
+        ToldViewCase{"APositionFilledByAPrint", kRestingBuyAt5000,
+                     [](PaperZorevavEngine& book) { book.onLiveTrade(QStringLiteral("ES"), 5000.0); }, true, 2, 2},
+        ToldViewCase{"AMarkMovedAfterTheFillInOneBatch", kRestingBuyAt5000,
+                     [](PaperZorevavEngine& book) {
+                         book.onLiveTrades({TradeTick{QStringLiteral("ES"), 5000.0, 1.0, false, 0},
+                                            TradeTick{QStringLiteral("ES"), 5001.0, 1.0, true, 0}});
+                     },
+                     true, 2, 2}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(PaperStateTest, TheRecentFillsComeBackWithTheBookAndACorrectionTakesItsProtection)
 {
     QList<PaperFill> fills;

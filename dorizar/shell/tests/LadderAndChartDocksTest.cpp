@@ -218,8 +218,10 @@ TEST_F(LadderAndChartDocksTest, LaddersDrawOnlyThePaperBookOfTheirOwnSymbol)
     ASSERT_NE(engine, nullptr) << "wiring a ladder makes the paper engine";
 
     engine->placeTicketOrder(QStringLiteral("ESZ5"), true, 2, 5000.0, false, false, 0, 0, 0.25);
+    testing_support::landPaperBook(engine);
     EXPECT_EQ(main->workingOrders().size(), 1) << "ESZ5 is the ES contract";
     engine->placeTicketOrder(QStringLiteral("AAPL"), true, 1, 200.0, false, false, 0, 0, 0.01);
+    testing_support::landPaperBook(engine);
     EXPECT_TRUE(letterA->workingOrders().isEmpty()) << "a ladder on A never shows AAPL's orders";
     EXPECT_EQ(main->workingOrders().size(), 1);
 

@@ -290,12 +290,14 @@ TEST_F(LadderOrderWiringTest, BookChangesReachTheLaddersOfTheSameMarketBothWays)
     PaperZorevavEngine* book = shell->paperEngine;
 
     book->placeTicketOrder(QStringLiteral("ESZ5"), true, 1, 5000.0, false, false, 0, 0, 0.25);
+    testing_support::landPaperBook(book);
     EXPECT_EQ(root->workingOrders().size(), 1);
     EXPECT_EQ(contract->workingOrders().size(), 1);
     EXPECT_TRUE(otherMarket->workingOrders().isEmpty());
 
     contract->setWorkingOrders({});
     book->placeTicketOrder(QStringLiteral("ES"), true, 1, 4990.0, false, false, 0, 0, 0.25);
+    testing_support::landPaperBook(book);
     EXPECT_EQ(contract->workingOrders().size(), 2) << "a change of ES reaches the ESZ5 ladder, which shows both";
     EXPECT_EQ(root->workingOrders().size(), 2);
     EXPECT_TRUE(otherMarket->workingOrders().isEmpty());

@@ -69,6 +69,7 @@ protected:
     {
         emit ladder->orderClickRequested(ladder->symbol(), buy, ladder->tradeQty(), price, ladder->tpTicks(),
                                          ladder->slTicks(), kTick, ladder->bracketMode());
+        testing_support::landPaperBook(shell->paperEngine);
     }
 
     // One print through the trade bus's ring, drained as its timer drains it.
@@ -77,6 +78,7 @@ protected:
         tradeBus->publish(kEs, price, 1.0, true, QDateTime::currentMSecsSinceEpoch() * 1000);
         tradeBus->drain();
         testing_support::deliverQueuedCalls();
+        testing_support::landPaperBook(shell->paperEngine);
     }
 
     const OrderRow* panelRow(uint64_t paperId) const

@@ -6,12 +6,15 @@
 #include "shell/ShellOrderHelpers.h"
 #include "shell/ShellTradeDockState.h"
 
+#include "audio/SoundEngine.h"
 #include "fix/FixSession.h"
 #include "fix/StoredNumberFile.h"
 #include "journal/TradeStore.h"
+#include "journal/TradeStoreTestHooks.h"
 #include "shell/OrderRegistry.h"
 #include "shell/ShellOrderState.h"
 #include "shell/ShellPromptState.h"
+#include "voice/tests/SquawkTestVoice.h"
 #include "zorevav/PositionsModel.h"
 #include "zorevav/PositionsWindow.h"
 
@@ -23,8 +26,10 @@
 #include <QMessageBox>
 #include <QSignalSpy>
 #include <QStatusBar>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimeZone>
 
 #include <memory>
 #include <optional>
@@ -260,6 +265,136 @@ TEST_F(LiveRouteAnswersTest, AReportWithAQuantityThatCannotBeBookedIsLoggedAndAl
         EXPECT_TRUE(QTest::qWaitFor([&] { return boxes.contains(text); }, 5000)) << "the user is shown the alarm";
         EXPECT_EQ(liveQty(), 0);
         EXPECT_EQ(journaledQty(), 0);
+    }
+}
+
+// The cue of a broker fill and its spoken line wait for the journal's writer to commit it;
+// what the report changes on the order's row does not.
+TEST_F(LiveRouteAnswersTest, AFillSoundsAndIsSpokenOnlyOnceTheJournalHoldsIt)
+{
+    struct Case {
+        std::string name;
+        testing::ExecReport report;
+        SoundEvent cue;
+        bool spoken; // the order's last fill is spoken
+    };
+    testing::ExecReport last = oneLot("CUE-2", 'F', '2');
+    last.cumQty = last.lastQty = 3;
+    const std::vector<Case> cases = {
+        {"a part fill", oneLot("CUE-1", 'F', '1'), SoundEvent::order_partial, false},
+        {"the order's last fill", last, SoundEvent::order_fill, true},
+    };
+    TradeStore& journal = TradeStore::instance();
+    const WriterRunningForTest writer(journal);
+    ASSERT_TRUE(goOnline(config()));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        journal.clearTradesForTests();
+        shell->liveFillBook.clear();
+        addBrokerRow(QString::fromUtf8(c.report.clOrdId), OrdersModel::Working);
+        SoundEngine::instance().clearRaisedEvents();
+        testing_support::SquawkTestRig squawk;
+        const auto spokenFills = [&squawk] {
+            QStringList fills;
+            for (const QString& line : squawk.drain()) {
+                if (testing_support::isFillCallout(line))
+                    fills.append(line);
+            }
+            return fills;
+        };
+
+        TradeStoreTestHooks::holdWriter(journal, true);
+        acceptor.sendExecutionReport(c.report);
+        const bool handled = sessionCaughtUp("cue-" + c.report.clOrdId);
+        const bool rowMoved = row(QString::fromUtf8(c.report.clOrdId)) == nullptr
+                              || row(QString::fromUtf8(c.report.clOrdId))->status == OrdersModel::Partial;
+        const bool cueBeforeDisk = SoundEngine::instance().raisedEvents().contains(c.cue);
+        const QStringList spokenBeforeDisk = spokenFills();
+        TradeStoreTestHooks::holdWriter(journal, false);
+        ASSERT_TRUE(handled);
+
+        EXPECT_TRUE(rowMoved) << "the row follows the report at once";
+        EXPECT_EQ(journaledQty(), int(c.report.lastQty)) << "booked in the journal's memory";
+        EXPECT_FALSE(cueBeforeDisk) << "the fill sounded before the journal held it";
+        EXPECT_TRUE(spokenBeforeDisk.isEmpty()) << spokenBeforeDisk.join(u'|').toStdString();
+
+        settleLiveFills(shell.get());
+        EXPECT_EQ(SoundEngine::instance().raisedEvents().count(c.cue), 1);
+        EXPECT_EQ(spokenFills().size(), c.spoken ? 1 : 0);
+        EXPECT_EQ(liveQty(), int(c.report.lastQty));
+    }
+}
+
+// Noon in New York on that date: inside its own trade day.
+int64_t tradeDayNoonMs(const QDate& date)
+{
+    return QDateTime(date, QTime(12, 0), QTimeZone(QByteArrayLiteral("America/New_York"))).toMSecsSinceEpoch();
+}
+
+// A broker sends again a fill the journal booked on an earlier trade day. The live book
+// keeps the keys of today and of the last earlier day it took fills on: a fill of a day
+// before that is taken as in the book, one of a day it still keeps and lacks was lost
+// between the journal and the live book, and the book takes it now.
+TEST_F(LiveRouteAnswersTest, AFillSentAgainAfterTheLiveBookForgotItsKeyIsNotAppliedAgain)
+{
+    struct Case {
+        std::string name;
+        int bookedOn;     // days after the first, when the journal booked it
+        bool inLiveBook;  // the live book took it then
+        int liveQtyAfter; // ESZ5 in the live book after the resend
+        std::string logLine;
+    };
+    const std::vector<Case> cases = {
+        {"booked two trade days back, its key since forgotten", 0, true, 1,
+         "was booked before the trade days the live fill book keeps its keys of"},
+        {"booked yesterday, never in the live book", 1, false, 1,
+         "is in the journal but not in the live fill book — applied to the live book"},
+    };
+    const QDate first(2027, 1, 4);
+    const auto pinTradeDay = [](const QDate& date) {
+        const int64_t ms = tradeDayNoonMs(date);
+        setTradeDayClock([ms] { return ms; });
+    };
+    const auto unpinTradeDay = qScopeGuard([] { setTradeDayClock({}); });
+    ASSERT_TRUE(goOnline(config()));
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QByteArray orderId = "veltrane-00007" + QByteArray::number(++n);
+        const QByteArray execId = "E-" + QByteArray::number(n);
+        const QString key = liveFillKey(orderId, execId);
+        TradeStore::instance().clearTradesForTests();
+        shell->liveFillBook.clear();
+        shell->orderState->liveFillKeys.clear();
+        const QDate bookedOn = first.addDays(c.bookedOn);
+        ASSERT_TRUE(TradeStore::instance().recordFill(QStringLiteral("ESZ5"), QStringLiteral("BUY"), 1, 5000, 0,
+                                                      QString::fromUtf8(orderId), 0, QStringLiteral("LIVE"),
+                                                      tradeDayNoonMs(bookedOn), QString(), key, 0, QString()));
+        TradeStore::instance().flushWrites();
+        if (c.inLiveBook) {
+            pinTradeDay(bookedOn);
+            applyFillToBook(&shell->liveFillBook, QStringLiteral("ESZ5"), true, 1, 5000);
+            rememberLiveFillKey(&shell->orderState->liveFillKeys, key);
+        }
+        // Fills of other markets on the next two days.
+        for (int day = 1; day <= 2; ++day) {
+            pinTradeDay(first.addDays(day));
+            rememberLiveFillKey(&shell->orderState->liveFillKeys, QStringLiteral("other|%1").arg(day));
+        }
+        ASSERT_EQ(shell->orderState->liveFillKeys.contains(key), c.inLiveBook && c.bookedOn > 0);
+        const std::size_t logFrom = logText().size();
+
+        testing::ExecReport resent = oneLot(orderId, 'F', '2');
+        resent.execId = execId;
+        resent.symbol = "ESZ5";
+        resent.side = '1';
+        acceptor.sendExecutionReport(resent);
+        ASSERT_TRUE(sessionCaughtUp("resent-" + execId));
+        settleLiveFills(shell.get());
+
+        EXPECT_EQ(liveQty(), c.liveQtyAfter);
+        EXPECT_EQ(journaledQty(), 1) << "the journal books it once";
+        EXPECT_TRUE(logged(c.logLine, logFrom)) << logText().substr(logFrom);
     }
 }
 

@@ -155,6 +155,14 @@ inline void setLadderArmed(DomV2Window& ladder, bool armed)
         ladder.toggleArmedFromChip();
 }
 
+// The paper book's file holds what it took and what waited for it is told: the views hear
+// of a placed order or a fill only then.
+inline void landPaperBook(PaperZorevavEngine* book)
+{
+    if (book)
+        book->flushState();
+}
+
 // A paper position made as a trader makes one: a market order that the next print fills
 // at `price` (or that fills at once against a fresh last). A print alone makes no position.
 // Returns once the fill is told, which waits for the book's file.

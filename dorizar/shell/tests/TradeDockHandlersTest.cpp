@@ -438,6 +438,7 @@ TEST_F(TradeDocksTest, CancelFromTheOrdersPanelReachesThePaperBookOnlyForItsOrde
         const uint64_t paperId =
             paper->placeTicketOrder(QStringLiteral("ES"), true, 1, 5000, false, false, 0, 0, 0.25);
         ASSERT_NE(paperId, 0u);
+        testing_support::landPaperBook(paper);
         shell->tradeDockState->ordersWindow->model()->appendOrder(workingOrder("1"));
 
         emit shell->tradeDockState->ordersWindow->cancelRequested(QString::fromUtf8(c.orderId));
@@ -536,6 +537,7 @@ TEST_F(TradeDocksTest, TrailStopFollowsThePaperBookOfItsOwnSymbol)
         EXPECT_TRUE(trail->hasPosition());
         testing_support::holdPaperPosition(*shell->paperEngine, symbol, -1, 5000.0);
         ASSERT_NE(shell->paperEngine->placeTicketOrder(symbol, false, 1, 4990, false, true, 0, 0, 0.25), 0u);
+        testing_support::landPaperBook(shell->paperEngine);
 
         EXPECT_EQ(trail->orders().size(), c.fed ? 1 : 0);
         EXPECT_EQ(trail->position().qty, c.fed ? -1 : 0);

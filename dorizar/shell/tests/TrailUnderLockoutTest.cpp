@@ -90,6 +90,7 @@ TEST_F(TrailUnderLockoutTest, AnArmedTrailKeepsTighteningTheStopWhileTheTerminal
     // Long 1 at 5000, its stop 15 points under and its target 10 over.
     ASSERT_NE(book->placeOrder(QStringLiteral("ES"), true, 1, 0.0, true, 40, 60, 0.25, 0), 0u);
     book->onLiveTrade(QStringLiteral("ES"), 5000.0);
+    testing_support::landPaperBook(book);
     ASSERT_EQ(book->positionFor(QStringLiteral("ES")).qty, 1);
     ASSERT_DOUBLE_EQ(protectiveStopPrice(), 4985.0);
 

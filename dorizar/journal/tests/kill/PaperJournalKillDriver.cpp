@@ -10,8 +10,8 @@
 //                       position on ES and "jkey <key> <signed qty>" per paper fill the
 //                       journal holds (a fill that turned the position in two parts),
 //                       then "ready"; then <ops> seeded steps (prints, market and bracketed
-//                       limit orders, cancels, moves), "fill <key> <signed qty>" as each
-//                       fill is booked in the book (before its file is written) and
+//                       limit orders, cancels, moves), "fill <key> <signed qty>" for each
+//                       fill the step booked in the book (before the book tells it) and
 //                       "ack <key>" once it was told and handed to the journal; "done".
 #include "journal/PaperBookReconcile.h"
 #include "journal/TradeStore.h"
@@ -130,9 +130,12 @@ int trade(quint32 seed, int ops)
     reportStart(book, store);
     say("ready");
 
-    // Booked in the book: said before the document holding it is handed to the writer.
+    // Booked in the book: said as the step that booked it returns, which is before the book
+    // tells it (its document's outcome comes back through the event loop) and, but for a
+    // writer thread that writes and syncs the whole file in the microseconds between, before
+    // the file holds it.
     QString lastKey = book.recentFills().isEmpty() ? QString() : book.recentFills().last().key;
-    QObject::connect(&book, &PaperZorevavEngine::positionChanged, [&book, &lastKey] {
+    const auto sayBooked = [&book, &lastKey] {
         const QList<PaperFill>& fills = book.recentFills();
         qsizetype first = fills.size();
         while (first > 0 && fills.at(first - 1).key != lastKey)
@@ -143,7 +146,7 @@ int trade(quint32 seed, int ops)
         }
         if (!fills.isEmpty())
             lastKey = fills.last().key;
-    });
+    };
     // Told: the journal books it as the shell does, then it is acknowledged.
     QObject::connect(&book, &PaperZorevavEngine::filled,
                      [&store](const QString& symbol, bool buy, int qty, double price, const QString&, bool,
@@ -156,12 +159,14 @@ int trade(quint32 seed, int ops)
 
     Trader trader(book, seed);
     trader.openMarket();
+    sayBooked();
     int done = 0;
     QTimer steps;
     steps.setInterval(kStepMs);
     QObject::connect(&steps, &QTimer::timeout, [&] {
         if (done < ops) {
             trader.step();
+            sayBooked();
             ++done;
             return;
         }
