@@ -1,5 +1,6 @@
 #include "shell/OrderRegistryStore.h"
 
+#include "fix/StoredNumberFile.h"
 #include "services/Logger.h"
 #include "shell/OrderRegistry.h"
 
@@ -18,6 +19,7 @@ namespace veltrane {
 namespace {
 
 constexpr char kFileName[] = "order_registry.json";
+constexpr char kArea[] = "order registry";
 constexpr int kRegistryFormatVersion = 1;
 
 constexpr char kVersionKey[] = "version";
@@ -142,6 +144,11 @@ OrderRegistryStore::~OrderRegistryStore()
     flush();
 }
 
+QString OrderRegistryStore::markerPath(const QString& path)
+{
+    return storedNumberMarker(path);
+}
+
 QString OrderRegistryStore::defaultPath()
 {
     return QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation) + QLatin1Char('/')
@@ -195,6 +202,8 @@ OrderRegistryStore::Restore OrderRegistryStore::restore()
     if (std::exchange(restored_, true))
         return Restore::Fresh;
     if (!QFileInfo::exists(path_)) {
+        if (QFileInfo::exists(markerPath(path_)))
+            return reportMissing();
         follow();
         return Restore::Fresh;
     }
@@ -233,12 +242,26 @@ OrderRegistryStore::Restore OrderRegistryStore::refuseDamaged(const QString& rea
         return Restore::Locked;
     }
     setAsidePath_ = aside;
+    // The next start finds no file, and that was told now.
+    QFile::remove(markerPath(path_));
     logFormat(LogLevel::Error,
               "order registry: {} cannot be read ({}) — set aside as {}; the working broker orders of the last run "
               "are NOT known",
               path_.toStdString(), reason.toStdString(), aside.toStdString());
     follow();
     return Restore::Damaged;
+}
+
+OrderRegistryStore::Restore OrderRegistryStore::reportMissing()
+{
+    logFormat(LogLevel::Warn,
+              "order registry: {} is missing although working broker orders were stored there before — the working "
+              "broker orders of the last run are NOT known",
+              path_.toStdString());
+    // Told once: the marker comes back with this run's first list.
+    QFile::remove(markerPath(path_));
+    follow();
+    return Restore::Missing;
 }
 
 void OrderRegistryStore::follow()
@@ -263,9 +286,17 @@ void OrderRegistryStore::save()
         return;
     if (!writer_) {
         const auto report = [this](const StateFileWriter::Outcome& outcome) { onWritten(outcome); };
-        writer_ = std::make_unique<StateFileWriter>(this, "order registry", report);
+        writer_ = std::make_unique<StateFileWriter>(this, kArea, report);
         // Every change is handed over at once; the writer keeps only the newest list waiting.
         writer_->setSpacingMs(0);
+        // From the first landed list on, a missing file is a lost one, not a first start.
+        writer_->setCommit([marker = markerPath(path_)](const QString& path, const QByteArray& document,
+                                                        StateFileWriter::Stage* stage) {
+            const QString reason = StateFileWriter::writeNow(kArea, path, document, stage);
+            if (reason.isEmpty() && !QFileInfo::exists(marker))
+                StateFileWriter::writeNow(kArea, marker, QByteArrayLiteral("started\n"));
+            return reason;
+        });
     }
     writer_->write(path_, documentOf(registry_.rows()));
 }

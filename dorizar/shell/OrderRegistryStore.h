@@ -2,8 +2,9 @@
 // the orders it sent: the caps count them and the lockout cancels them as before. Every
 // change of the registry hands the whole list to a writer thread; the start reads it back
 // before anything else asks the registry, and the broker's own book, once it has answered
-// after logon, confirms or ends what was read. A file that cannot be read is set aside
-// and reported, never taken for an empty book.
+// after logon, confirms or ends what was read. A file that cannot be read is set aside and
+// reported, and one that is gone after a list was written is reported: neither is taken
+// for an empty book, which is a file with no rows.
 #pragma once
 
 #include "fix/FixSession.h"
@@ -27,8 +28,9 @@ class OrderRegistryStore : public QObject {
     Q_OBJECT
 public:
     enum class Restore : uint8_t {
-        Fresh,     // no file: nothing was stored yet
+        Fresh,     // no file, and none was written here before: nothing was stored yet
         Restored,  // the file was read; its rows are in the registry (maybe none)
+        Missing,   // no file although a list was written here before; the registry starts empty
         Damaged,   // the file could not be read; it was set aside, the registry starts empty
         Locked,    // damaged and it could not be set aside: nothing in this run writes over it
     };
@@ -62,6 +64,9 @@ public:
     // Waits until the newest list handed over is on disk (or failed).
     void flush();
 
+    // "order_registry.started" beside the file, written once after the first list landed.
+    static QString markerPath(const QString& path);
+
     // "order_registry.json" in the application's data folder.
     static QString defaultPath();
     static QByteArray documentOf(const QList<OrderRow>& rows);
@@ -77,6 +82,7 @@ private:
     void save();
     void onWritten(const StateFileWriter::Outcome& outcome);
     Restore refuseDamaged(const QString& reason);
+    Restore reportMissing();
 
     OrderRegistry& registry_;
     QString path_;

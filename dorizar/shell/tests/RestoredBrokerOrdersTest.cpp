@@ -101,6 +101,16 @@ protected:
 
     const OrderRow* row(const char* id) const { return orderRegistry(shell.get()).find(QString::fromLatin1(id)); }
 
+    // The start's one alarm that the orders of the last run are not known, and why.
+    void expectTheLastRunsOrdersUnknown(const QString& because) const
+    {
+        ASSERT_EQ(toasts.size(), 1);
+        EXPECT_TRUE(toasts[0].startsWith(QStringLiteral("Broker orders — The stored list of working broker orders (")))
+            << toasts[0].toStdString();
+        EXPECT_TRUE(toasts[0].contains(because)) << toasts[0].toStdString();
+        EXPECT_TRUE(toasts[0].contains(QStringLiteral("are not counted by the caps nor cancelled by the lockout")));
+    }
+
     QStringList cancelsSent() const
     {
         QStringList ids;
@@ -220,15 +230,28 @@ TEST_F(RestoredBrokerOrdersTest, AnUnreadableStoreIsReportedAndSetAside)
 
     EXPECT_EQ(orderRegistry(shell.get()).count(), 0);
 
-    ASSERT_EQ(toasts.size(), 1);
-    EXPECT_TRUE(toasts[0].startsWith(QStringLiteral("Broker orders — The stored list of working broker orders (")))
-        << toasts[0].toStdString();
-    EXPECT_TRUE(toasts[0].contains(QStringLiteral("are not counted by the caps nor cancelled by the lockout")));
+    ASSERT_NO_FATAL_FAILURE(expectTheLastRunsOrdersUnknown(QStringLiteral("could not be read and was set aside")));
     EXPECT_TRUE(logged("ERROR"));
     EXPECT_FALSE(QFileInfo::exists(path));
     const QStringList aside =
         QFileInfo(path).absoluteDir().entryList({QStringLiteral("order_registry.json.damaged-*")});
     EXPECT_EQ(aside.size(), 1);
+}
+
+// The file gone after a run stored its orders: the next start says the orders of the last
+// run are not known, as for a file it cannot read, instead of starting on an empty book.
+TEST_F(RestoredBrokerOrdersTest, AStoreGoneAfterARunIsReportedAndNotTakenForAnEmptyBook)
+{
+    ASSERT_NO_FATAL_FAILURE(firstRunLeavesTwoWorkingBuys());
+    shell.reset();
+    ASSERT_TRUE(QFile::remove(OrderRegistryStore::defaultPath()));
+    startShell();
+    toasts.clear();
+
+    EXPECT_EQ(orderRegistry(shell.get()).count(), 0);
+
+    ASSERT_NO_FATAL_FAILURE(expectTheLastRunsOrdersUnknown(QStringLiteral("is missing although it was written before")));
+    EXPECT_TRUE(logged("WARN"));
 }
 
 } // namespace
