@@ -12,6 +12,7 @@
 #include <QJsonObject>
 #include <QStandardPaths>
 
+#include <algorithm>
 #include <cmath>
 #include <utility>
 
@@ -141,6 +142,10 @@ OrderRegistryStore::OrderRegistryStore(OrderRegistry& registry, QString path, QO
 
 OrderRegistryStore::~OrderRegistryStore()
 {
+    // The window that would send the orders waiting for their row, or tell a failed write,
+    // is going: what lands now is only logged.
+    waiters_.clear();
+    blockSignals(true);
     flush();
 }
 
@@ -298,13 +303,46 @@ void OrderRegistryStore::save()
             return reason;
         });
     }
-    writer_->write(path_, documentOf(registry_.rows()));
+    handedSerial_ = writer_->write(path_, documentOf(registry_.rows()));
 }
 
 void OrderRegistryStore::onWritten(const StateFileWriter::Outcome& outcome)
 {
+    answeredSerial_ = std::max(answeredSerial_, outcome.serial);
+    lastLanded_ = outcome.landed();
+    const Landing landing = lastLanded_ ? Landing::Landed : Landing::Failed;
+    // A list replaced before its turn has no outcome: the newer one that took its place answers for it.
+    QList<Waiter> due;
+    for (auto it = waiters_.begin(); it != waiters_.end();) {
+        if (it->serial <= outcome.serial) {
+            due.append(std::move(*it));
+            it = waiters_.erase(it);
+        } else {
+            ++it;
+        }
+    }
     if (!outcome.landed())
         emit writeFailed(outcome.path, outcome.reason);
+    for (const Waiter& waiter : std::as_const(due))
+        waiter.then(landing);
+}
+
+void OrderRegistryStore::whenStored(LandingReport then)
+{
+    if (locked_) {
+        tellLater(then, Landing::NotKept);
+        return;
+    }
+    if (handedSerial_ <= answeredSerial_) {
+        tellLater(then, lastLanded_ ? Landing::Landed : Landing::Failed);
+        return;
+    }
+    waiters_.append(Waiter{handedSerial_, std::move(then)});
+}
+
+void OrderRegistryStore::tellLater(const LandingReport& then, Landing landing)
+{
+    QMetaObject::invokeMethod(this, [then, landing] { then(landing); }, Qt::QueuedConnection);
 }
 
 void OrderRegistryStore::flush()

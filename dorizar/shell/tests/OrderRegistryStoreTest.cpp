@@ -239,6 +239,49 @@ TEST_F(OrderRegistryStoreTest, AFileGoneAfterAListWasWrittenIsToldApartFromAFirs
     }
 }
 
+// A new order's frame waits for its row: the answer comes from the writer's completion, when
+// the file holds the row, and says so when it does not.
+TEST_F(OrderRegistryStoreTest, TheListAsItStandsIsReportedOnDiskOnlyOnceItLanded)
+{
+    struct Case {
+        std::string name;
+        std::function<void()> before;
+        OrderRegistryStore::Landing landing;
+        bool rowOnDisk;
+    };
+    const std::vector<Case> cases = {
+        {"written", [] {}, OrderRegistryStore::Landing::Landed, true},
+        {"the folder is a file",
+         [&] {
+             writeFile("not a folder");
+             path += QStringLiteral("/order_registry.json");
+         },
+         OrderRegistryStore::Landing::Failed, false},
+    };
+    const QString folder = QFileInfo(path).absolutePath();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QDir(folder).removeRecursively();
+        path = folder + QStringLiteral("/order_registry.json");
+        ASSERT_NO_FATAL_FAILURE(c.before());
+        Run run = start();
+        std::vector<OrderRegistryStore::Landing> told;
+        bool rowOnDisk = false;
+
+        run.registry->append(limitRow("veltrane-000001", "ES", 0, 1, 5000));
+        run.store->whenStored([&](OrderRegistryStore::Landing landing) {
+            told.push_back(landing);
+            QFile file(path);
+            rowOnDisk = file.open(QIODevice::ReadOnly) && file.readAll().contains("veltrane-000001");
+        });
+        EXPECT_TRUE(told.empty()) << "told from the writer's completion, not from the call";
+        ASSERT_TRUE(testing_support::waitFor([&] { return !told.empty(); }));
+
+        EXPECT_EQ(told, std::vector<OrderRegistryStore::Landing>{c.landing});
+        EXPECT_EQ(rowOnDisk, c.rowOnDisk);
+    }
+}
+
 TEST_F(OrderRegistryStoreTest, TheBrokersListConfirmsEndsAndRekeysTheOrdersOfTheLastRun)
 {
     {
