@@ -1,7 +1,9 @@
 // A ticket order on the live route, from the ticket's orderSubmitted to the session's
-// socket write: both receivers, the guards, the ClOrdID counter, the engine's encode,
-// the session's MsgSeqNum and write, and the PENDING NEW row. The session has no socket
-// seam, so its peer is a loopback server that answers the Logon and swallows the rest.
+// socket write: both receivers, the guards, the ClOrdID counter, the engine's encode, the
+// PENDING NEW row and its landing in the order registry's file (the frame waits for it, the
+// GUI thread does not), the session's MsgSeqNum and write. The registry's file is in the
+// data folder whatever the stores' label says. The session has no socket seam, so its peer
+// is a loopback server that answers the Logon and swallows the rest.
 #include "fix/FixSession.h"
 #include "fix/FixWire.h"
 #include "shell/OrderRegistry.h"
@@ -62,19 +64,21 @@ void BM_ShellTicketToSocketWrite(benchmark::State& state)
     const QString tif = QStringLiteral("DAY");
     const int rowsBefore = orderRegistry(shell.get()).count();
     int64_t sent = 0;
-    // The target is a median per order: the disk syncs (the session's sequence store on
-    // every order, the ClOrdID counter once a block) land in the tail, not the middle.
+    // The target is a median per order: the disk syncs (the registry's file and the
+    // session's sequence store on every order, the ClOrdID counter once a block) land in
+    // the tail, not the middle.
     std::vector<double> orderMicros;
     orderMicros.reserve(1 << 16);
     for (auto _ : state) {
+        const QByteArray before = shell->fixSession->lastOrderFrame();
         const auto start = std::chrono::steady_clock::now();
         emit ticket.orderSubmitted(symbol, side, 2, 5000.0, 0.0, type, tif, 0.0, 0.0);
-        orderMicros.push_back(std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count());
-        if (++sent % 256 == 0) {
-            state.PauseTiming();
-            QCoreApplication::processEvents();
-            state.ResumeTiming();
+        if (!veltrane::bench::waitUntil([&] { return shell->fixSession->lastOrderFrame() != before; })) {
+            state.SkipWithError("an order was not sent");
+            return;
         }
+        orderMicros.push_back(std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count());
+        ++sent;
     }
     if (orderRegistry(shell.get()).count() - rowsBefore != sent)
         state.SkipWithError("an order was not sent");

@@ -4,6 +4,7 @@
 #include "shell/MainShellWindow.h"
 
 #include "shell/OrderRegistry.h"
+#include "shell/OrderRegistryStore.h"
 #include "shell/ShellHelpers.h"
 
 #include "audio/SoundEngine.h"
@@ -64,11 +65,14 @@ constexpr char kBracketToastBody[] =
 constexpr char kBracketStatus[] =
     "Order NOT sent — the attached broker route cannot carry a bracket; nothing was routed";
 constexpr char kSubmitted[] = "Order submitted: %1";
+constexpr char kBrokerOrderSubject[] = "Broker order";
 constexpr char kSessionOfflineRefusal[] = "Broker session offline — order not sent";
 constexpr char kEngineUnavailable[] = "Broker connection unavailable, retry shortly";
 constexpr char kPaperTicketRefused[] = "Order NOT placed — the quantity or price is not valid";
 constexpr char kBadSymbol[] = "Order NOT sent — the symbol %1 holds control characters; nothing was routed";
 constexpr char kBadSide[] = "Order NOT sent — \"%1\" is not a buy or a sell; nothing was routed";
+constexpr char kRegistryUnsaved[] =
+    "Order NOT sent — I could not save the working broker orders to %1; nothing was routed";
 constexpr char kCounterUnwritable[] =
     "Order NOT sent — I could not save the order-number counter (%1); nothing was routed";
 constexpr char kCounterDamaged[] =
@@ -196,6 +200,61 @@ QJsonObject rithmicSubmitRecord(const RithmicSessionConfig& config, const QStrin
     if (!config.trade_route.isEmpty())
         record.insert(QStringLiteral("trade_route"), config.trade_route);
     return record;
+}
+
+// A broker order whose registry row is on its way to the disk; its frame waits for it.
+struct BrokerTicket {
+    QString clOrdId;
+    QByteArray frame;
+    QString symbol;
+    uint8_t side = 0;
+    int qty = 0;
+    double limitPrice = 0;
+    double stopPrice = 0;
+    uint8_t type = 0;
+    uint8_t timeInForce = 0;
+};
+
+// Sends the ticket once its row landed (or this run keeps no file); a row that did not
+// reach the disk, or that something ended meanwhile, sends nothing.
+void sendStoredTicket(MainShellWindow* win, const BrokerTicket& ticket, OrderRegistryStore::Landing landing)
+{
+    OrderRegistry& registry = orderRegistry(win);
+    const OrderRow* row = registry.find(ticket.clOrdId);
+    if (!row || row->status != OrdersModel::PendingNew) {
+        logFormat(LogLevel::Warn, "Broker order {} ended before it was sent — nothing was routed",
+                  ticket.clOrdId.toStdString());
+        registry.updateOrder(ticket.clOrdId, OrdersModel::Cancelled, -1.0, 0.0);
+        return;
+    }
+    if (landing == OrderRegistryStore::Landing::Failed) {
+        const QString path = registry.findChild<OrderRegistryStore*>()->path();
+        logFormat(LogLevel::Error, "Broker order {} NOT sent: its row did not reach {}", ticket.clOrdId.toStdString(),
+                  path.toStdString());
+        registry.updateOrder(ticket.clOrdId, OrdersModel::Rejected, -1.0, 0.0);
+        refuseOnStatusLine(*win, translate(utf8(kRegistryUnsaved)).arg(QDir::toNativeSeparators(path)), kRefusedMs);
+        return;
+    }
+    // The lockout may have engaged while the row was on its way: the ticket's gate holds at the send too.
+    if (win->refuseIfRiskLocked(utf8(kBrokerOrderSubject))) {
+        registry.updateOrder(ticket.clOrdId, OrdersModel::Rejected, -1.0, 0.0);
+        return;
+    }
+    const bool viaRithmic = rithmicOrderPlantUp(win->rithmicSession) && rithmicIdentityComplete(win->rithmicSession);
+    const bool sent = viaRithmic ? submitTicketOnRithmic(win, ticket.symbol, ticket.side, ticket.qty, ticket.limitPrice,
+                                                         ticket.stopPrice, ticket.type, ticket.timeInForce,
+                                                         ticket.clOrdId)
+                                 : win->fixSession && win->fixSession->sendOrderFrame(ticket.frame, ticket.clOrdId.toUtf8());
+    if (!sent) {
+        registry.updateOrder(ticket.clOrdId, OrdersModel::Rejected, -1.0, 0.0);
+        showStatus(*win, translate(utf8(kSessionOfflineRefusal)), kRefusedMs);
+        return;
+    }
+    // The ticket logs the frame as it went out: the stored counter's ClOrdID, the session's
+    // comp ids and MsgSeqNum.
+    if (!viaRithmic && win->tradeDockState->orderEntryWindow)
+        win->tradeDockState->orderEntryWindow->noteOrderSent(win->fixSession->lastOrderFrame());
+    showStatus(*win, translate(utf8(kSubmitted)).arg(ticket.clOrdId), kSubmittedMs);
 }
 
 } // namespace
@@ -367,7 +426,7 @@ bool MainShellWindow::routeTicketToBroker(const QString& symbol, const QString& 
     if (!route.live)
         return false;
     const std::optional<uint8_t> sideValue = sideCode(side);
-    const QString subject = QStringLiteral("Broker order");
+    const QString subject = utf8(kBrokerOrderSubject);
     if (sideValue ? refuseEntry(this, subject, symbol, *sideValue == 0, qty) : refuseIfRiskLocked(subject))
         return true;
     if (!sideValue) {
@@ -417,24 +476,18 @@ bool MainShellWindow::routeTicketToBroker(const QString& symbol, const QString& 
     default:
         return true;
     }
-    const QString clOrdId = result.cl_ord_id ? QString::fromUtf8(result.cl_ord_id, qsizetype(result.cl_ord_id_len))
-                                             : QString();
-    const QByteArray frame(reinterpret_cast<const char*>(result.message), qsizetype(result.message_len));
-    const bool viaRithmic = rithmicOrderPlantUp(rithmicSession) && rithmicIdentityComplete(rithmicSession);
-    const bool sent = viaRithmic
-                          ? submitTicketOnRithmic(this, symbol, *sideValue, qty, limitPrice, stopPrice, type, timeInForce,
-                                                  clOrdId)
-                          : fixSession && fixSession->sendOrderFrame(frame, clOrdId.toUtf8());
-    if (!sent) {
-        showStatus(*this, translate(utf8(kSessionOfflineRefusal)), kRefusedMs);
-        return true;
-    }
-    // The ticket logs the frame as it went out: the stored counter's ClOrdID, the session's
-    // comp ids and MsgSeqNum.
-    if (!viaRithmic && tradeDockState->orderEntryWindow)
-        tradeDockState->orderEntryWindow->noteOrderSent(fixSession->lastOrderFrame());
+    BrokerTicket ticket;
+    ticket.clOrdId = result.cl_ord_id ? QString::fromUtf8(result.cl_ord_id, qsizetype(result.cl_ord_id_len)) : QString();
+    ticket.frame = QByteArray(reinterpret_cast<const char*>(result.message), qsizetype(result.message_len));
+    ticket.symbol = symbol;
+    ticket.side = *sideValue;
+    ticket.qty = qty;
+    ticket.limitPrice = limitPrice;
+    ticket.stopPrice = stopPrice;
+    ticket.type = type;
+    ticket.timeInForce = timeInForce;
     OrderRow row;
-    row.orderId = clOrdId;
+    row.orderId = ticket.clOrdId;
     row.symbol = symbol.toUpper();
     row.side = *sideValue;
     row.status = OrdersModel::PendingNew;
@@ -444,8 +497,16 @@ bool MainShellWindow::routeTicketToBroker(const QString& symbol, const QString& 
     row.limitPrice = limitPrice;
     row.stopPrice = stopPrice;
     row.placedMs = QDateTime::currentMSecsSinceEpoch();
-    orderRegistry(this).append(row);
-    showStatus(*this, translate(utf8(kSubmitted)).arg(clOrdId), kSubmittedMs);
+    // The row reaches the disk before the frame goes out: a kill in between leaves a row the
+    // broker's list ends after the restart, never a working order the terminal forgot.
+    OrderRegistry& registry = orderRegistry(this);
+    registry.append(row);
+    auto* store = registry.findChild<OrderRegistryStore*>();
+    if (!store) {
+        sendStoredTicket(this, ticket, OrderRegistryStore::Landing::NotKept);
+        return true;
+    }
+    store->whenStored([this, ticket](OrderRegistryStore::Landing landing) { sendStoredTicket(this, ticket, landing); });
     return true;
 }
 

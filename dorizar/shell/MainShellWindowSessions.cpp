@@ -68,6 +68,10 @@ constexpr char kRegistryLocked[] =
     "The stored list of working broker orders (%1) could not be read — orders still working at the broker from before "
     "the restart are not counted by the caps nor cancelled by the lockout, and nothing is stored until the file is "
     "put right. Check the broker's own screen.";
+constexpr char kRegistryMissing[] =
+    "The stored list of working broker orders (%1) is missing although it was written before — orders still working "
+    "at the broker from before the restart are not counted by the caps nor cancelled by the lockout. Check the "
+    "broker's own screen.";
 constexpr char kRegistryUnwritten[] =
     "The working broker orders could not be saved to %1 — after a restart they may not be known";
 constexpr char kFixConfigSaved[] = "Broker configuration saved — reconnecting with new settings";
@@ -169,6 +173,9 @@ OrderRegistry* makeRestoredOrderRegistry(MainShellWindow* win)
         break;
     case OrderRegistryStore::Restore::Locked:
         reportRegistryAlarm(*win, kRegistryLocked, store->path());
+        break;
+    case OrderRegistryStore::Restore::Missing:
+        reportRegistryAlarm(*win, kRegistryMissing, store->path());
         break;
     case OrderRegistryStore::Restore::Fresh:
     case OrderRegistryStore::Restore::Restored:

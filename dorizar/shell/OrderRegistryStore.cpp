@@ -1,5 +1,6 @@
 #include "shell/OrderRegistryStore.h"
 
+#include "fix/StoredNumberFile.h"
 #include "services/Logger.h"
 #include "shell/OrderRegistry.h"
 
@@ -11,6 +12,7 @@
 #include <QJsonObject>
 #include <QStandardPaths>
 
+#include <algorithm>
 #include <cmath>
 #include <utility>
 
@@ -18,6 +20,7 @@ namespace veltrane {
 namespace {
 
 constexpr char kFileName[] = "order_registry.json";
+constexpr char kArea[] = "order registry";
 constexpr int kRegistryFormatVersion = 1;
 
 constexpr char kVersionKey[] = "version";
@@ -139,7 +142,16 @@ OrderRegistryStore::OrderRegistryStore(OrderRegistry& registry, QString path, QO
 
 OrderRegistryStore::~OrderRegistryStore()
 {
+    // The window that would send the orders waiting for their row, or tell a failed write,
+    // is going: what lands now is only logged.
+    waiters_.clear();
+    blockSignals(true);
     flush();
+}
+
+QString OrderRegistryStore::markerPath(const QString& path)
+{
+    return storedNumberMarker(path);
 }
 
 QString OrderRegistryStore::defaultPath()
@@ -195,6 +207,8 @@ OrderRegistryStore::Restore OrderRegistryStore::restore()
     if (std::exchange(restored_, true))
         return Restore::Fresh;
     if (!QFileInfo::exists(path_)) {
+        if (QFileInfo::exists(markerPath(path_)))
+            return reportMissing();
         follow();
         return Restore::Fresh;
     }
@@ -233,12 +247,26 @@ OrderRegistryStore::Restore OrderRegistryStore::refuseDamaged(const QString& rea
         return Restore::Locked;
     }
     setAsidePath_ = aside;
+    // The next start finds no file, and that was told now.
+    QFile::remove(markerPath(path_));
     logFormat(LogLevel::Error,
               "order registry: {} cannot be read ({}) — set aside as {}; the working broker orders of the last run "
               "are NOT known",
               path_.toStdString(), reason.toStdString(), aside.toStdString());
     follow();
     return Restore::Damaged;
+}
+
+OrderRegistryStore::Restore OrderRegistryStore::reportMissing()
+{
+    logFormat(LogLevel::Warn,
+              "order registry: {} is missing although working broker orders were stored there before — the working "
+              "broker orders of the last run are NOT known",
+              path_.toStdString());
+    // Told once: the marker comes back with this run's first list.
+    QFile::remove(markerPath(path_));
+    follow();
+    return Restore::Missing;
 }
 
 void OrderRegistryStore::follow()
@@ -263,17 +291,58 @@ void OrderRegistryStore::save()
         return;
     if (!writer_) {
         const auto report = [this](const StateFileWriter::Outcome& outcome) { onWritten(outcome); };
-        writer_ = std::make_unique<StateFileWriter>(this, "order registry", report);
+        writer_ = std::make_unique<StateFileWriter>(this, kArea, report);
         // Every change is handed over at once; the writer keeps only the newest list waiting.
         writer_->setSpacingMs(0);
+        // From the first landed list on, a missing file is a lost one, not a first start.
+        writer_->setCommit([marker = markerPath(path_)](const QString& path, const QByteArray& document,
+                                                        StateFileWriter::Stage* stage) {
+            const QString reason = StateFileWriter::writeNow(kArea, path, document, stage);
+            if (reason.isEmpty() && !QFileInfo::exists(marker))
+                StateFileWriter::writeNow(kArea, marker, QByteArrayLiteral("started\n"));
+            return reason;
+        });
     }
-    writer_->write(path_, documentOf(registry_.rows()));
+    handedSerial_ = writer_->write(path_, documentOf(registry_.rows()));
 }
 
 void OrderRegistryStore::onWritten(const StateFileWriter::Outcome& outcome)
 {
+    answeredSerial_ = std::max(answeredSerial_, outcome.serial);
+    lastLanded_ = outcome.landed();
+    const Landing landing = lastLanded_ ? Landing::Landed : Landing::Failed;
+    // A list replaced before its turn has no outcome: the newer one that took its place answers for it.
+    QList<Waiter> due;
+    for (auto it = waiters_.begin(); it != waiters_.end();) {
+        if (it->serial <= outcome.serial) {
+            due.append(std::move(*it));
+            it = waiters_.erase(it);
+        } else {
+            ++it;
+        }
+    }
     if (!outcome.landed())
         emit writeFailed(outcome.path, outcome.reason);
+    for (const Waiter& waiter : std::as_const(due))
+        waiter.then(landing);
+}
+
+void OrderRegistryStore::whenStored(LandingReport then)
+{
+    if (locked_) {
+        tellLater(then, Landing::NotKept);
+        return;
+    }
+    if (handedSerial_ <= answeredSerial_) {
+        tellLater(then, lastLanded_ ? Landing::Landed : Landing::Failed);
+        return;
+    }
+    waiters_.append(Waiter{handedSerial_, std::move(then)});
+}
+
+void OrderRegistryStore::tellLater(const LandingReport& then, Landing landing)
+{
+    QMetaObject::invokeMethod(this, [then, landing] { then(landing); }, Qt::QueuedConnection);
 }
 
 void OrderRegistryStore::flush()

@@ -55,51 +55,69 @@ QString liveFillKey(const QByteArray& clOrdId, const QByteArray& execId)
     return QString::fromUtf8(clOrdId) + QLatin1Char('|') + QString::fromUtf8(execId);
 }
 
+bool LiveFillKeys::contains(const QString& key) const
+{
+    return std::any_of(keysOfDay.cbegin(), keysOfDay.cend(), [&key](const QSet<QString>& keys) {
+        return keys.contains(key);
+    });
+}
+
+qsizetype LiveFillKeys::size() const
+{
+    qsizetype count = 0;
+    for (const QSet<QString>& keys : keysOfDay)
+        count += keys.size();
+    return count;
+}
+
 void LiveFillKeys::remember(const QString& key, const QDate& tradeDate)
 {
     if (key.isEmpty() || !tradeDate.isValid())
         return;
-    if (!dayOfKey.contains(key))
-        dayOfKey.insert(key, tradeDate);
+    if (!contains(key))
+        keysOfDay[tradeDate].insert(key);
     forgetBefore(tradeDate);
 }
 
 void LiveFillKeys::forgetBefore(const QDate& tradeDate)
 {
-    QDate lastEarlierDay;
-    for (const QDate& day : std::as_const(dayOfKey)) {
-        if (day < tradeDate && (!lastEarlierDay.isValid() || day > lastEarlierDay))
-            lastEarlierDay = day;
-    }
-    const QDate keptFrom = lastEarlierDay.isValid() ? lastEarlierDay : tradeDate;
-    dayOfKey.removeIf([&keptFrom](const auto& entry) { return entry.value() < keptFrom; });
+    // The last day before `tradeDate` that has keys stays; every earlier one goes.
+    auto keptFrom = keysOfDay.lowerBound(tradeDate);
+    if (keptFrom != keysOfDay.begin())
+        --keptFrom;
+    while (keysOfDay.begin() != keptFrom)
+        keysOfDay.erase(keysOfDay.begin());
 }
 
 QJsonObject LiveFillKeys::toJson() const
 {
-    QMap<QDate, QStringList> keysOfDay;
-    for (auto it = dayOfKey.cbegin(); it != dayOfKey.cend(); ++it)
-        keysOfDay[it.value()].append(it.key());
     QJsonObject days;
-    for (auto it = keysOfDay.begin(); it != keysOfDay.end(); ++it) {
-        it->sort();
-        days.insert(it.key().toString(Qt::ISODate), QJsonArray::fromStringList(*it));
+    for (auto it = keysOfDay.cbegin(); it != keysOfDay.cend(); ++it) {
+        QStringList keys(it->cbegin(), it->cend());
+        keys.sort();
+        days.insert(it.key().toString(Qt::ISODate), QJsonArray::fromStringList(keys));
     }
     return days;
 }
 
 void LiveFillKeys::readJson(const QJsonObject& days, const QDate& tradeDate)
 {
-    dayOfKey.clear();
+    keysOfDay.clear();
+    // Days come in date order; a key listed under two days is kept under the later one.
     for (auto it = days.constBegin(); it != days.constEnd(); ++it) {
         const QDate day = QDate::fromString(it.key(), Qt::ISODate);
         if (!day.isValid())
             continue;
-        for (const QJsonValue& key : it->toArray()) {
-            if (!key.toString().isEmpty())
-                dayOfKey.insert(key.toString(), day);
+        for (const QJsonValue& value : it->toArray()) {
+            const QString key = value.toString();
+            if (key.isEmpty())
+                continue;
+            for (QSet<QString>& keys : keysOfDay)
+                keys.remove(key);
+            keysOfDay[day].insert(key);
         }
     }
+    keysOfDay.removeIf([](const auto& entry) { return entry.value().isEmpty(); });
     forgetBefore(tradeDate);
 }
 

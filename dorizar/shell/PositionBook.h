@@ -8,6 +8,8 @@
 #include <QDateTime>
 #include <QHash>
 #include <QJsonObject>
+#include <QMap>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -40,10 +42,10 @@ QString liveFillKey(const QByteArray& clOrdId, const QByteArray& execId);
 // anything older is forgotten.
 class LiveFillKeys {
 public:
-    bool contains(const QString& key) const { return dayOfKey.contains(key); }
-    bool isEmpty() const { return dayOfKey.isEmpty(); }
-    qsizetype size() const { return dayOfKey.size(); }
-    void clear() { dayOfKey.clear(); }
+    bool contains(const QString& key) const;
+    bool isEmpty() const { return keysOfDay.isEmpty(); }
+    qsizetype size() const;
+    void clear() { keysOfDay.clear(); }
     // Keeps the key under `tradeDate` (a key held already keeps its first day), then
     // forgets every day before the last kept one before `tradeDate`.
     void remember(const QString& key, const QDate& tradeDate);
@@ -54,7 +56,9 @@ public:
 
 private:
     void forgetBefore(const QDate& tradeDate);
-    QHash<QString, QDate> dayOfKey;
+    // Two days are kept (more only while the clock runs back): a fill asks a set per day,
+    // never every key of the day.
+    QMap<QDate, QSet<QString>> keysOfDay;
 };
 
 // Remembers the key under the trade day of the trade-day clock; an empty key is ignored.

@@ -15,6 +15,7 @@
 #include "ShellTestSupport.h"
 
 #include <QDateTime>
+#include <QJsonDocument>
 #include <QStatusBar>
 #include <QTimeZone>
 
@@ -261,6 +262,51 @@ TEST_F(LiveFillKeysByDayTest, TheCurrentTradeDayAndTheLastOneBeforeItWithFillsAr
         for (std::size_t i = 0; i < c.known.size(); ++i)
             EXPECT_EQ(read.contains(QStringLiteral("o|%1").arg(i)), c.known[i]) << "key " << i;
         EXPECT_EQ(read.size(), std::count(c.known.begin(), c.known.end(), true));
+    }
+}
+
+// Each fill of a day asks whether its key was taken: one is taken once, keeps the day it
+// was first taken on, and goes with that day once two later days have fills. The stored
+// list reads as every earlier run wrote it: the keys of each day, sorted.
+TEST_F(LiveFillKeysByDayTest, AKeyTakenAgainIsHeldOnceUnderItsFirstDayAndGoesWithIt)
+{
+    const QDate mon(2027, 1, 4);
+    struct Take {
+        QDate day;
+        const char* key;
+    };
+    struct Case {
+        std::string name;
+        std::vector<Take> takes;
+        std::string stored;
+        qsizetype held;
+        std::vector<const char*> forgotten;
+    };
+    const std::vector<Case> cases = {
+        {"the same key twice in a day", {{mon, "o|b"}, {mon, "o|a"}, {mon, "o|b"}},
+         R"({"2027-01-04":["o|a","o|b"]})", 2, {}},
+        {"taken again the next day, it stays under its first", {{mon, "o|a"}, {mon.addDays(1), "o|b"},
+                                                                {mon.addDays(1), "o|a"}},
+         R"({"2027-01-04":["o|a"],"2027-01-05":["o|b"]})", 2, {}},
+        {"a third day with fills drops the first",
+         {{mon, "o|a"}, {mon.addDays(1), "o|b"}, {mon.addDays(1), "o|a"}, {mon.addDays(2), "o|c"}},
+         R"({"2027-01-05":["o|b"],"2027-01-06":["o|c"]})", 2, {"o|a"}},
+        {"a week without fills in between keeps the last day with fills",
+         {{mon, "o|a"}, {mon.addDays(1), "o|b"}, {mon.addDays(7), "o|c"}, {mon.addDays(7), "o|b"}},
+         R"({"2027-01-05":["o|b"],"2027-01-11":["o|c"]})", 2, {"o|a"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        LiveFillKeys keys;
+        for (const Take& take : c.takes) {
+            pinTradeDay(take.day);
+            rememberLiveFillKey(&keys, QString::fromLatin1(take.key));
+            EXPECT_TRUE(keys.contains(QString::fromLatin1(take.key)));
+        }
+        EXPECT_EQ(QJsonDocument(keys.toJson()).toJson(QJsonDocument::Compact).toStdString(), c.stored);
+        for (const char* key : c.forgotten)
+            EXPECT_FALSE(keys.contains(QString::fromLatin1(key))) << key;
+        EXPECT_EQ(keys.size(), c.held);
     }
 }
 

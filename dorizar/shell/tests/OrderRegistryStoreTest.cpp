@@ -13,6 +13,7 @@
 #include <QFileInfo>
 #include <QSignalSpy>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -177,6 +178,108 @@ TEST_F(OrderRegistryStoreTest, AListThatCannotBeWrittenIsReported)
     ASSERT_EQ(failed.count(), 1);
     EXPECT_EQ(failed.first().at(0).toString(), path);
     EXPECT_FALSE(failed.first().at(1).toString().isEmpty());
+}
+
+// No file is a first start only until a list was written: an empty book is a file with no
+// rows, and a file gone after that is reported once, never read as an empty book.
+TEST_F(OrderRegistryStoreTest, AFileGoneAfterAListWasWrittenIsToldApartFromAFirstStartAndAnEmptyBook)
+{
+    struct Case {
+        std::string name;
+        std::function<void()> before; // what the runs before left
+        OrderRegistryStore::Restore restored;
+        bool warned;
+    };
+    const auto runWithAnOrder = [this] {
+        Run run = start();
+        run.registry->append(limitRow("veltrane-000001", "ES", 0, 1, 5000));
+    };
+    const std::vector<Case> cases = {
+        {"a first start", [] {}, OrderRegistryStore::Restore::Fresh, false},
+        {"an empty book",
+         [&] {
+             runWithAnOrder();
+             Run run = start();
+             run.registry->updateOrder(QStringLiteral("veltrane-000001"), OrdersModel::Cancelled, -1, 0);
+         },
+         OrderRegistryStore::Restore::Restored, false},
+        {"gone after a run stored an order",
+         [&] {
+             runWithAnOrder();
+             ASSERT_TRUE(QFile::remove(path));
+         },
+         OrderRegistryStore::Restore::Missing, true},
+        {"gone, and told at the start before",
+         [&] {
+             runWithAnOrder();
+             ASSERT_TRUE(QFile::remove(path));
+             EXPECT_EQ(start().restored, OrderRegistryStore::Restore::Missing);
+         },
+         OrderRegistryStore::Restore::Fresh, false},
+        {"set aside as damaged at the start before",
+         [&] {
+             runWithAnOrder();
+             writeFile("garbage");
+             EXPECT_EQ(start().restored, OrderRegistryStore::Restore::Damaged);
+         },
+         OrderRegistryStore::Restore::Fresh, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QDir(QFileInfo(path).absolutePath()).removeRecursively();
+        ASSERT_NO_FATAL_FAILURE(c.before());
+        const std::size_t logFrom = logText().size();
+
+        const Run run = start();
+
+        EXPECT_EQ(run.restored, c.restored);
+        EXPECT_EQ(run.registry->count(), 0);
+        EXPECT_EQ(logged("WARN", logFrom) && logged("is missing although", logFrom), c.warned)
+            << logText().substr(logFrom);
+    }
+}
+
+// A new order's frame waits for its row: the answer comes from the writer's completion, when
+// the file holds the row, and says so when it does not.
+TEST_F(OrderRegistryStoreTest, TheListAsItStandsIsReportedOnDiskOnlyOnceItLanded)
+{
+    struct Case {
+        std::string name;
+        std::function<void()> before;
+        OrderRegistryStore::Landing landing;
+        bool rowOnDisk;
+    };
+    const std::vector<Case> cases = {
+        {"written", [] {}, OrderRegistryStore::Landing::Landed, true},
+        {"the folder is a file",
+         [&] {
+             writeFile("not a folder");
+             path += QStringLiteral("/order_registry.json");
+         },
+         OrderRegistryStore::Landing::Failed, false},
+    };
+    const QString folder = QFileInfo(path).absolutePath();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QDir(folder).removeRecursively();
+        path = folder + QStringLiteral("/order_registry.json");
+        ASSERT_NO_FATAL_FAILURE(c.before());
+        Run run = start();
+        std::vector<OrderRegistryStore::Landing> told;
+        bool rowOnDisk = false;
+
+        run.registry->append(limitRow("veltrane-000001", "ES", 0, 1, 5000));
+        run.store->whenStored([&](OrderRegistryStore::Landing landing) {
+            told.push_back(landing);
+            QFile file(path);
+            rowOnDisk = file.open(QIODevice::ReadOnly) && file.readAll().contains("veltrane-000001");
+        });
+        EXPECT_TRUE(told.empty()) << "told from the writer's completion, not from the call";
+        ASSERT_TRUE(testing_support::waitFor([&] { return !told.empty(); }));
+
+        EXPECT_EQ(told, std::vector<OrderRegistryStore::Landing>{c.landing});
+        EXPECT_EQ(rowOnDisk, c.rowOnDisk);
+    }
 }
 
 TEST_F(OrderRegistryStoreTest, TheBrokersListConfirmsEndsAndRekeysTheOrdersOfTheLastRun)

@@ -232,7 +232,10 @@ TEST_F(OrderRoutingTest, OrderTheSessionRefusesLeavesNoRowAndSaysSo)
     // Reported Online, but the session itself never logged on: it refuses the frame.
     reportOnline();
     EXPECT_TRUE(routeToBroker(QStringLiteral("ESZ5")));
-    EXPECT_EQ(statusLine(), QStringLiteral("Broker session offline — order not sent"));
+    // The session is asked once the order's row is on disk.
+    EXPECT_TRUE(testing_support::waitFor(
+        [&] { return statusLine() == QStringLiteral("Broker session offline — order not sent"); }))
+        << statusLine().toStdString();
     EXPECT_EQ(orderRegistry(shell.get()).count(), 0);
     EXPECT_EQ(takeClOrdNumber(shell.get()), 2) << "the refused order's number stays consumed";
 }

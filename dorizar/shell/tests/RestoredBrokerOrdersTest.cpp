@@ -101,6 +101,16 @@ protected:
 
     const OrderRow* row(const char* id) const { return orderRegistry(shell.get()).find(QString::fromLatin1(id)); }
 
+    // The start's one alarm that the orders of the last run are not known, and why.
+    void expectTheLastRunsOrdersUnknown(const QString& because) const
+    {
+        ASSERT_EQ(toasts.size(), 1);
+        EXPECT_TRUE(toasts[0].startsWith(QStringLiteral("Broker orders — The stored list of working broker orders (")))
+            << toasts[0].toStdString();
+        EXPECT_TRUE(toasts[0].contains(because)) << toasts[0].toStdString();
+        EXPECT_TRUE(toasts[0].contains(QStringLiteral("are not counted by the caps nor cancelled by the lockout")));
+    }
+
     QStringList cancelsSent() const
     {
         QStringList ids;
@@ -220,15 +230,84 @@ TEST_F(RestoredBrokerOrdersTest, AnUnreadableStoreIsReportedAndSetAside)
 
     EXPECT_EQ(orderRegistry(shell.get()).count(), 0);
 
-    ASSERT_EQ(toasts.size(), 1);
-    EXPECT_TRUE(toasts[0].startsWith(QStringLiteral("Broker orders — The stored list of working broker orders (")))
-        << toasts[0].toStdString();
-    EXPECT_TRUE(toasts[0].contains(QStringLiteral("are not counted by the caps nor cancelled by the lockout")));
+    ASSERT_NO_FATAL_FAILURE(expectTheLastRunsOrdersUnknown(QStringLiteral("could not be read and was set aside")));
     EXPECT_TRUE(logged("ERROR"));
     EXPECT_FALSE(QFileInfo::exists(path));
     const QStringList aside =
         QFileInfo(path).absoluteDir().entryList({QStringLiteral("order_registry.json.damaged-*")});
     EXPECT_EQ(aside.size(), 1);
+}
+
+// The file gone after a run stored its orders: the next start says the orders of the last
+// run are not known, as for a file it cannot read, instead of starting on an empty book.
+TEST_F(RestoredBrokerOrdersTest, AStoreGoneAfterARunIsReportedAndNotTakenForAnEmptyBook)
+{
+    ASSERT_NO_FATAL_FAILURE(firstRunLeavesTwoWorkingBuys());
+    shell.reset();
+    ASSERT_TRUE(QFile::remove(OrderRegistryStore::defaultPath()));
+    startShell();
+    toasts.clear();
+
+    EXPECT_EQ(orderRegistry(shell.get()).count(), 0);
+
+    ASSERT_NO_FATAL_FAILURE(expectTheLastRunsOrdersUnknown(QStringLiteral("is missing although it was written before")));
+    EXPECT_TRUE(logged("WARN"));
+}
+
+// An order whose row does not reach the disk is not sent: the broker never gets it, and
+// the trader is told where the save failed.
+TEST_F(RestoredBrokerOrdersTest, AnOrderWhoseRowCannotBeSavedIsNotSent)
+{
+    ASSERT_NO_FATAL_FAILURE(goOnline(false));
+    ASSERT_EQ(orderRegistry(shell.get()).count(), 0);
+    // A folder where the file goes: every write of the list fails from here on.
+    ASSERT_TRUE(QDir().mkpath(OrderRegistryStore::defaultPath()));
+
+    ASSERT_TRUE(shell->routeTicketToBroker(QStringLiteral("ES"), QStringLiteral("BUY"), 1, 4990, 0,
+                                           QStringLiteral("LIMIT"), QStringLiteral("GTC"), 0, 0));
+    const QString refusal = QStringLiteral("Order NOT sent — I could not save the working broker orders to ");
+    ASSERT_TRUE(testing_support::waitFor([&] { return shell->statusBar()->currentMessage().startsWith(refusal); }))
+        << shell->statusBar()->currentMessage().toStdString();
+
+    EXPECT_EQ(acceptor.count("D"), 0) << "the broker got an order the terminal could not store";
+    EXPECT_EQ(orderRegistry(shell.get()).count(), 0);
+    EXPECT_TRUE(logged("NOT sent: its row did not reach"));
+}
+
+// The lockout engages while a new order's row is still on its way to the disk: the frame
+// that waits for it never goes out, whether the lockout's cancel ends the order (it adds to
+// the position) or not (it reduces it, and the ticket's gate refuses it at the send).
+TEST_F(RestoredBrokerOrdersTest, AnOrderTheLockoutCatchesBeforeItsFrameGoesOutIsNeverSent)
+{
+    struct Case {
+        std::string name;
+        const char* side;
+        bool refusedAtTheSend;
+    };
+    const std::vector<Case> cases = {
+        {"a buy that adds to the long", "BUY", false},
+        {"a sell that reduces it", "SELL", true},
+    };
+    const QString refusal = QStringLiteral("Broker order refused — daily loss limit hit");
+    ASSERT_NO_FATAL_FAILURE(goOnline(false));
+    shell->liveFillBook.insert(QStringLiteral("ES"), LiveBookEntry{2, 5000.0});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        shell->releaseRiskLockout();
+        toasts.clear();
+        const std::size_t logFrom = logText().size();
+
+        ASSERT_TRUE(shell->routeTicketToBroker(QStringLiteral("ES"), QString::fromLatin1(c.side), 1, 4990, 0,
+                                               QStringLiteral("LIMIT"), QStringLiteral("GTC"), 0, 0));
+        ASSERT_EQ(orderRegistry(shell.get()).count(), 1) << "the row waits for the disk";
+        // No turn of the event loop yet: the row's landing has not come back to the window.
+        shell->engageRiskLockout(-600.0, 500.0, false);
+
+        ASSERT_TRUE(testing_support::waitFor([&] { return orderRegistry(shell.get()).count() == 0; }));
+        EXPECT_EQ(acceptor.count("D"), 0) << "an order went out under the lockout";
+        EXPECT_EQ(logged("ended before it was sent", logFrom), !c.refusedAtTheSend) << logText().substr(logFrom);
+        EXPECT_EQ(toasts.filter(refusal).size(), c.refusedAtTheSend ? 1 : 0) << toasts.join('\n').toStdString();
+    }
 }
 
 } // namespace

@@ -62,6 +62,7 @@ inline void forgetSavedPaperBooks()
 inline void forgetStoredBrokerOrders()
 {
     QFile::remove(OrderRegistryStore::defaultPath());
+    QFile::remove(OrderRegistryStore::markerPath(OrderRegistryStore::defaultPath()));
 }
 
 inline void deliverQueuedCalls()

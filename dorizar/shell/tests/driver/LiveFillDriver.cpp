@@ -21,7 +21,8 @@
 //        "fill <key> <signed qty>" per journal fill, "trips <closed> <open>", "journal 1"
 //        when journal.db opened,
 //        "live <symbol> <qty>" per live position, "position <symbol> <qty>" per positions
-//        row, then "done".
+//        row, "order <ClOrdID> <symbol> <side> <status> <qty> <limit>" per broker order of the
+//        order registry, then "done".
 
 #include "fix/FillBookingSteps.h"
 #include "fix/FixSession.h"
@@ -29,6 +30,8 @@
 #include "journal/TradeStore.h"
 #include "services/Logger.h"
 #include "shell/MainShellWindow.h"
+#include "shell/OrderRegistry.h"
+#include "shell/ShellOrderHelpers.h"
 #include "shell/ShellOrderState.h"
 #include "shell/ShellTradeDockState.h"
 #include "shell/ShellPromptState.h"
@@ -100,6 +103,10 @@ int report()
     for (auto it = shell->liveFillBook.cbegin(); it != shell->liveFillBook.cend(); ++it)
         say(QStringLiteral("live %1 %2").arg(it.key()).arg(it->qty));
     sayPositions(*shell);
+    for (const OrderRow& row : orderRegistry(shell.get()).rows())
+        say(QStringLiteral("order %1 %2 %3 %4 %5 %6")
+                .arg(row.orderId, row.symbol, QString::number(row.side), QString::number(row.status),
+                     QString::number(row.quantity), QString::number(row.limitPrice)));
     say(QStringLiteral("done"));
     return 0;
 }

@@ -50,6 +50,7 @@ struct StoredBook {
     int openTrips = 0;
     std::map<QString, int> live;
     std::map<QString, int> positions;
+    std::map<std::string, std::string> orders; // the order registry: ClOrdID to "<symbol> <side> <status> <qty> <limit>"
 };
 
 // The journal key of the fill a driver's "report <ClOrdID> <ExecID> F" line names.
@@ -195,6 +196,8 @@ protected:
                 book.live[name] = number;
             } else if (parts.value(0) == "position") {
                 book.positions[name] = number;
+            } else if (parts.value(0) == "order") {
+                book.orders[name.toStdString()] = parts.mid(2).join(' ').toStdString();
             }
         }
         return book;
@@ -261,6 +264,39 @@ TEST_F(LiveFillRestartTest, AClosingFillSaidBookedWhileTheJournalIsBusyIsInTheJo
 
     StoredBook book = readBack();
     expectOneBookedTrip(book, fillKeyOf(reports.at(0)), fillKeyOf(reports.at(1)));
+}
+
+// ---- a broker order killed on its way out ----
+
+// Killed the moment the broker holds the order's frame, run after run: every restart's
+// order registry still holds each order the broker was sent, so the caps count it and the
+// lockout cancels it. The broker never answers them; they stay working there.
+TEST_F(LiveFillRestartTest, ABrokerOrderKilledAsItsFrameReachesTheBrokerIsInTheRegistryAfterTheRestart)
+{
+    FixAcceptor acceptor;
+    ASSERT_TRUE(acceptor.listen());
+    QObject::connect(&acceptor, &FixAcceptor::messageReceived, &acceptor, [this](const testing::Inbound& message) {
+        if (message.msgType == "D")
+            ::kill(static_cast<pid_t>(driver.processId()), SIGKILL);
+    });
+    constexpr int kKills = 5;
+    constexpr int kPendingNew = 5; // the registry's status code of an order the broker has not answered
+    std::map<std::string, std::string> sent;
+    for (int kill = 0; kill < kKills; ++kill) {
+        SCOPED_TRACE("kill " + std::to_string(kill));
+        const int limit = 4990 - kill;
+        startLive(acceptor.port(), {QStringLiteral("BUY:%1").arg(limit)});
+        ASSERT_TRUE(spinUntil([&] { return driver.state() == QProcess::NotRunning; })) << output.toStdString();
+        ASSERT_EQ(driver.exitStatus(), QProcess::CrashExit) << output.toStdString();
+        ASSERT_EQ(acceptor.count("D"), kill + 1) << "the broker got this run's order";
+        const std::string clOrdId = acceptor.received("D").at(kill).value(11).toStdString();
+        sent[clOrdId] = "ES 0 " + std::to_string(kPendingNew) + " 1 " + std::to_string(limit);
+        ASSERT_TRUE(acceptor.waitForDisconnect());
+    }
+    ASSERT_EQ(sent.size(), std::size_t(kKills)) << "each run numbered its order anew";
+
+    const StoredBook book = readBack();
+    EXPECT_EQ(book.orders, sent);
 }
 
 // ---- killed inside the booking while fills of earlier orders stream in ----
