@@ -5400,6 +5400,9 @@ std::span<const PhraseRow> sharedRows_ar()
         {"Send crash reports without asking  (optional — off means I ask you first)", "ar", "إرسال تقارير الأعطال دون سؤال  (اختياري — عند الإيقاف أسألك أولاً)"},
         {"Welcome to Veltrane Dorizar", "ar", "مرحبًا بك في Veltrane Dorizar"},
         {"What a crash report carries: the error line, up to 14 stack frames, the app version and the OS version. Never your log file, your positions or a memory dump. Change this anytime in Settings.", "ar", "ما يحمله تقرير العطل: سطر الخطأ، وحتى 14 إطارًا من المكدس، وإصدار التطبيق وإصدار نظام التشغيل. لا يتضمن أبدًا ملف السجل أو مراكزك أو تفريغًا للذاكرة. يمكنك تغيير ذلك في أي وقت من الإعدادات."},
+        {"RISK LOCKED", "ar", "المخاطر مقفلة"},
+        {"The broker refused to cancel %1 (%2) — sent again under the loss limit, try %3 of %4", "ar", "رفض الوسيط إلغاء %1 (%2) — أُعيد الإرسال بموجب حد الخسارة، المحاولة %3 من %4"},
+        {"The broker refused to cancel %1: %2 %3 %4 still works and would add risk (%5). Cancel it with the broker.", "ar", "رفض الوسيط إلغاء %1: %2 %3 %4 لا يزال قائماً وسيزيد المخاطر (%5). ألغِه لدى الوسيط."},
     };
     return kRows;
 }

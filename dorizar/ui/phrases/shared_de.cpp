@@ -5405,6 +5405,9 @@ std::span<const PhraseRow> sharedRows_de()
         {"Send crash reports without asking  (optional — off means I ask you first)", "de", "Absturzberichte ohne Nachfrage senden  (optional — aus heißt: ich frage Sie vorher)"},
         {"Welcome to Veltrane Dorizar", "de", "Willkommen bei Veltrane Dorizar"},
         {"What a crash report carries: the error line, up to 14 stack frames, the app version and the OS version. Never your log file, your positions or a memory dump. Change this anytime in Settings.", "de", "Ein Absturzbericht enthält: die Fehlerzeile, bis zu 14 Stack-Frames, die App-Version und die Betriebssystemversion. Nie Ihre Logdatei, Ihre Positionen oder einen Speicherauszug. Jederzeit in den Einstellungen änderbar."},
+        {"RISK LOCKED", "de", "RISIKO GESPERRT"},
+        {"The broker refused to cancel %1 (%2) — sent again under the loss limit, try %3 of %4", "de", "Der Broker hat die Stornierung von %1 abgelehnt (%2) — unter dem Verlustlimit erneut gesendet, Versuch %3 von %4"},
+        {"The broker refused to cancel %1: %2 %3 %4 still works and would add risk (%5). Cancel it with the broker.", "de", "Der Broker hat die Stornierung von %1 abgelehnt: %2 %3 %4 arbeitet noch und würde das Risiko erhöhen (%5). Storniere die Order beim Broker."},
     };
     return kRows;
 }

@@ -5404,6 +5404,9 @@ std::span<const PhraseRow> sharedRows_es()
         {"Send crash reports without asking  (optional — off means I ask you first)", "es", "Enviar informes de fallos sin preguntar  (opcional — desactivado: le pregunto antes)"},
         {"Welcome to Veltrane Dorizar", "es", "Bienvenido a Veltrane Dorizar"},
         {"What a crash report carries: the error line, up to 14 stack frames, the app version and the OS version. Never your log file, your positions or a memory dump. Change this anytime in Settings.", "es", "Qué lleva un informe de fallo: la línea de error, hasta 14 marcos de pila, la versión de la app y la del sistema operativo. Nunca su archivo de registro, sus posiciones ni un volcado de memoria. Cámbielo cuando quiera en Ajustes."},
+        {"RISK LOCKED", "es", "RIESGO BLOQUEADO"},
+        {"The broker refused to cancel %1 (%2) — sent again under the loss limit, try %3 of %4", "es", "El bróker rechazó cancelar %1 (%2) — enviado de nuevo bajo el límite de pérdidas, intento %3 de %4"},
+        {"The broker refused to cancel %1: %2 %3 %4 still works and would add risk (%5). Cancel it with the broker.", "es", "El bróker rechazó cancelar %1: %2 %3 %4 sigue activa y añadiría riesgo (%5). Cancélala con el bróker."},
     };
     return kRows;
 }

@@ -5410,6 +5410,9 @@ std::span<const PhraseRow> sharedRows_fr()
         {"Send crash reports without asking  (optional — off means I ask you first)", "fr", "Envoyer les rapports de plantage sans demander  (facultatif — désactivé : je vous demande d’abord)"},
         {"Welcome to Veltrane Dorizar", "fr", "Bienvenue dans Veltrane Dorizar"},
         {"What a crash report carries: the error line, up to 14 stack frames, the app version and the OS version. Never your log file, your positions or a memory dump. Change this anytime in Settings.", "fr", "Ce que contient un rapport de plantage : la ligne d’erreur, jusqu’à 14 trames de pile, la version de l’application et celle du système. Jamais votre fichier journal, vos positions ni un vidage mémoire. Modifiable à tout moment dans les paramètres."},
+        {"RISK LOCKED", "fr", "RISQUE VERROUILLÉ"},
+        {"The broker refused to cancel %1 (%2) — sent again under the loss limit, try %3 of %4", "fr", "Le courtier a refusé d’annuler %1 (%2) — renvoyé sous la limite de perte, essai %3 sur %4"},
+        {"The broker refused to cancel %1: %2 %3 %4 still works and would add risk (%5). Cancel it with the broker.", "fr", "Le courtier a refusé d’annuler %1 : %2 %3 %4 est toujours en cours et ajouterait du risque (%5). Annulez-le auprès du courtier."},
     };
     return kRows;
 }

@@ -5408,6 +5408,9 @@ std::span<const PhraseRow> sharedRows_it()
         {"Send crash reports without asking  (optional — off means I ask you first)", "it", "Invia i rapporti di arresto senza chiedere  (facoltativo — disattivato: ti chiedo prima)"},
         {"Welcome to Veltrane Dorizar", "it", "Benvenuto in Veltrane Dorizar"},
         {"What a crash report carries: the error line, up to 14 stack frames, the app version and the OS version. Never your log file, your positions or a memory dump. Change this anytime in Settings.", "it", "Cosa contiene un rapporto di arresto: la riga d’errore, fino a 14 frame dello stack, la versione dell’app e del sistema operativo. Mai il tuo file di log, le tue posizioni o un dump della memoria. Modificabile in qualsiasi momento nelle Impostazioni."},
+        {"RISK LOCKED", "it", "RISCHIO BLOCCATO"},
+        {"The broker refused to cancel %1 (%2) — sent again under the loss limit, try %3 of %4", "it", "Il broker ha rifiutato di cancellare %1 (%2) — inviato di nuovo sotto il limite di perdita, tentativo %3 di %4"},
+        {"The broker refused to cancel %1: %2 %3 %4 still works and would add risk (%5). Cancel it with the broker.", "it", "Il broker ha rifiutato di cancellare %1: %2 %3 %4 è ancora attivo e aggiungerebbe rischio (%5). Cancellalo presso il broker."},
     };
     return kRows;
 }

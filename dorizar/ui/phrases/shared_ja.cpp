@@ -5403,6 +5403,9 @@ std::span<const PhraseRow> sharedRows_ja()
         {"What a crash report carries: the error line, up to 14 stack frames, the app version and the OS version. Never your log file, your positions or a memory dump. Change this anytime in Settings.", "ja", "クラッシュレポートの内容：エラー行、最大 14 個のスタックフレーム、アプリのバージョンと OS のバージョン。ログファイル、ポジション、メモリダンプは一切含みません。設定でいつでも変更できます。"},
         {"Agree && Continue", "ja", "同意 && 続行"},
         {"Decline && Quit", "ja", "拒否 && 終了"},
+        {"RISK LOCKED", "ja", "リスクロック中"},
+        {"The broker refused to cancel %1 (%2) — sent again under the loss limit, try %3 of %4", "ja", "ブローカーが %1 の取消を拒否しました（%2）— 損失上限により再送信、%4 回中 %3 回目"},
+        {"The broker refused to cancel %1: %2 %3 %4 still works and would add risk (%5). Cancel it with the broker.", "ja", "ブローカーが %1 の取消を拒否しました：%2 %3 %4 はまだ有効で、リスクを増やします（%5）。ブローカー側で取り消してください。"},
     };
     return kRows;
 }

@@ -5400,6 +5400,9 @@ std::span<const PhraseRow> sharedRows_ko()
         {"What a crash report carries: the error line, up to 14 stack frames, the app version and the OS version. Never your log file, your positions or a memory dump. Change this anytime in Settings.", "ko", "충돌 보고서에 담기는 내용: 오류 줄, 최대 14개의 스택 프레임, 앱 버전과 OS 버전. 로그 파일, 포지션, 메모리 덤프는 절대 포함되지 않습니다. 설정에서 언제든지 변경할 수 있습니다."},
         {"Agree && Continue", "ko", "동의 && 계속"},
         {"Decline && Quit", "ko", "거부 && 종료"},
+        {"RISK LOCKED", "ko", "리스크 잠금"},
+        {"The broker refused to cancel %1 (%2) — sent again under the loss limit, try %3 of %4", "ko", "브로커가 %1 취소를 거부했습니다(%2) — 손실 한도에 따라 다시 보냄, %4회 중 %3회째"},
+        {"The broker refused to cancel %1: %2 %3 %4 still works and would add risk (%5). Cancel it with the broker.", "ko", "브로커가 %1 취소를 거부했습니다: %2 %3 %4 주문이 아직 살아 있어 위험이 늘어납니다(%5). 브로커에서 취소하세요."},
     };
     return kRows;
 }

@@ -5409,6 +5409,9 @@ std::span<const PhraseRow> sharedRows_pt()
         {"Send crash reports without asking  (optional — off means I ask you first)", "pt", "Enviar relatórios de falha sem perguntar  (opcional — desligado: eu pergunto antes)"},
         {"Welcome to Veltrane Dorizar", "pt", "Bem-vindo ao Veltrane Dorizar"},
         {"What a crash report carries: the error line, up to 14 stack frames, the app version and the OS version. Never your log file, your positions or a memory dump. Change this anytime in Settings.", "pt", "O que um relatório de falha leva: a linha de erro, até 14 quadros da pilha, a versão do app e a do sistema operacional. Nunca seu arquivo de log, suas posições ou um despejo de memória. Altere quando quiser em Configurações."},
+        {"RISK LOCKED", "pt", "RISCO BLOQUEADO"},
+        {"The broker refused to cancel %1 (%2) — sent again under the loss limit, try %3 of %4", "pt", "A corretora recusou cancelar %1 (%2) — enviado de novo sob o limite de perda, tentativa %3 de %4"},
+        {"The broker refused to cancel %1: %2 %3 %4 still works and would add risk (%5). Cancel it with the broker.", "pt", "A corretora recusou cancelar %1: %2 %3 %4 ainda está ativa e aumentaria o risco (%5). Cancele-a na corretora."},
     };
     return kRows;
 }

@@ -5403,6 +5403,9 @@ std::span<const PhraseRow> sharedRows_zh()
         {"What a crash report carries: the error line, up to 14 stack frames, the app version and the OS version. Never your log file, your positions or a memory dump. Change this anytime in Settings.", "zh", "崩溃报告包含：错误行、最多 14 个堆栈帧、应用版本和操作系统版本。绝不包含您的日志文件、持仓或内存转储。可随时在设置中更改。"},
         {"Agree && Continue", "zh", "同意 && 继续"},
         {"Decline && Quit", "zh", "拒绝 && 退出"},
+        {"RISK LOCKED", "zh", "风控锁定"},
+        {"The broker refused to cancel %1 (%2) — sent again under the loss limit, try %3 of %4", "zh", "经纪商拒绝撤销 %1（%2）— 已在亏损限额下重新发送，第 %3 次，共 %4 次"},
+        {"The broker refused to cancel %1: %2 %3 %4 still works and would add risk (%5). Cancel it with the broker.", "zh", "经纪商拒绝撤销 %1：%2 %3 %4 仍在挂单，会增加风险（%5）。请在经纪商处撤销。"},
     };
     return kRows;
 }
