@@ -81,9 +81,11 @@ protected:
     void SetUp() override
     {
         setDepthClockMs(kPinnedNowMs);
+        // After the fixture's own set-up: the levels live in the journal it opens in the
+        // test's home, not in one opened before it, which the next test would inherit.
+        StreamSourcesShellFixture::SetUp();
         LevelTouchEngine::instance().clear();
         LevelsStore::instance().clearAll();
-        StreamSourcesShellFixture::SetUp();
     }
 
     void TearDown() override
