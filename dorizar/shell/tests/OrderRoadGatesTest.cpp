@@ -307,6 +307,8 @@ protected:
         PaperZorevavEngine* book = shell->ensurePaperEngine();
         testing_support::givePaperLast(*book, kEs, 5000.0);
         book->placeOrder(kEs, true, 1, 0.0, true, 0, 8, kTick, 0);
+        // The ladder hears of the bracket once the book's file holds it.
+        testing_support::landPaperBook(book);
         ASSERT_EQ(book->ordersFor(kEs).size(), 1);
         stopId = book->ordersFor(kEs).first().id;
         // 8 ticks under the fill, which the book's model takes a little over 5000.
