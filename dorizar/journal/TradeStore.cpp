@@ -814,6 +814,9 @@ void TradeStore::clearTradesForTests()
     failCloseWrites_ = false;
     resetLastClosed();
     wallClock_ = &wallClockNow;
+    // A fresh book writes as a started terminal's does, even after an earlier test's quit
+    // ended the writer.
+    startWriter();
 }
 
 void TradeStore::setWallClock(std::function<int64_t()> clock)
