@@ -263,12 +263,15 @@ TEST_F(MainShellWindowTest, VoiceDefaultsAreSeededOnceAndKeepTheUsersChoice)
     QSettings settings;
     settings.setValue(QStringLiteral("voice/enabled"), false);
     { MainShellWindow shell(nullptr, nullptr, nullptr, true); }
+    // The seeds are written behind: read once they are in the file.
+    waitForSettingsBehind();
     EXPECT_FALSE(settings.value(QStringLiteral("voice/enabled")).toBool());
     EXPECT_TRUE(settings.value(QStringLiteral("voice/assistant_enabled")).toBool());
     EXPECT_TRUE(settings.value(QStringLiteral("squawk/enabled")).toBool());
 
     settings.remove(QStringLiteral("squawk/enabled"));
     { MainShellWindow shell(nullptr, nullptr, nullptr, true); }
+    waitForSettingsBehind();
     EXPECT_FALSE(settings.contains(QStringLiteral("squawk/enabled"))); // seeded once per profile
 }
 
