@@ -139,6 +139,37 @@ TEST_F(DockStateRefusalTest, AMisshapenSavedLayoutKeepsThePanelsAndNamesWhatIsOu
     EXPECT_EQ(QSettings().value(QLatin1String(kDockStateKey)).toByteArray(), qCompress(misshapen, 9));
 }
 
+// One dock in every one of thousands of floating windows, a few KB compressed: the library
+// would build each window anew. Refused at the start, the panels stay and the toast says why.
+TEST_F(DockStateRefusalTest, TheStartRefusesFloatingWindowsPastTheBoundAndADockInTwoPlaces)
+{
+    using testing_support::floatingWindowsXml;
+    const auto mainWithFloats = [](const QByteArray& floats) {
+        return qCompress(testing_support::dockStateXml({{{QStringLiteral("alpha")}, QStringLiteral("alpha")}}, floats), 9);
+    };
+    const struct {
+        const char* name;
+        QByteArray state;
+        QString refusal;
+    } cases[] = {
+        {"16,000 floating windows of one dock", mainWithFloats(floatingWindowsXml(16000, "beta")),
+         QStringLiteral("it opens more than 32 floating windows")},
+        {"one dock in two floating windows", mainWithFloats(floatingWindowsXml(2, "beta")),
+         QStringLiteral("the Widget \"beta\" appears in two windows")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QSettings().setValue(QLatin1String(kDockStateKey), c.state);
+        const auto shell = makeShell();
+
+        shell->applyState();
+
+        expectArrangementKept(*shell);
+        EXPECT_EQ(toasts, QStringList{refusedToast(QStringLiteral("The saved panel layout"), c.refusal)});
+        toasts.clear();
+    }
+}
+
 TEST_F(DockStateRefusalTest, ChoosingASavedLayoutOrItsDeskLeavesTheArrangementAsItIs)
 {
     storeCraftedLayout(QStringLiteral("Deep"));
