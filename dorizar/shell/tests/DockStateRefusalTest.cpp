@@ -14,14 +14,13 @@
 
 #include "DockStateFixture.h"
 #include "ShellTestSupport.h"
+#include "WorkspaceFileFixture.h"
 
 #include <DockAreaWidget.h>
 #include <DockManager.h>
 #include <DockWidget.h>
 
 #include <QAction>
-#include <QFile>
-#include <QJsonDocument>
 #include <QLabel>
 #include <QMenu>
 #include <QSettings>
@@ -231,13 +230,7 @@ TEST_F(DockStateRefusalTest, AnImportKeepsThisMachinesLayoutsForEveryStateItRefu
         {QStringLiteral("wallLayouts/deep/dockState"), bytes(crafted)},
     };
     const QString path = dir.filePath(QStringLiteral("crafted.json"));
-    {
-        QFile file(path);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(QJsonDocument(QJsonObject{{QStringLiteral("_format"), QLatin1String(kWorkspaceFormatTag)},
-                                             {QStringLiteral("keys"), keys}})
-                       .toJson());
-    }
+    ASSERT_TRUE(testing_support::writeWorkspaceFile(path, keys));
     const auto shell = makeShell();
     shell->workspaceState->openFilePrompt = [&path](const QString&) { return path; };
 

@@ -14,10 +14,9 @@
 #include "ui/ToastManager.h"
 
 #include "ShellTestSupport.h"
+#include "WorkspaceFileFixture.h"
 #include "WindowStateFixture.h"
 
-#include <QFile>
-#include <QJsonDocument>
 #include <QJsonObject>
 #include <QSettings>
 #include <QStatusBar>
@@ -117,13 +116,7 @@ TEST_F(WindowStateRefusalTest, AnImportKeepsThisMachinesWindowStateAndSaysWhy)
         {QLatin1String(kChartTimeframeKey), encodeWorkspaceValue(QStringLiteral("5m"))},
     };
     const QString path = dir.filePath(QStringLiteral("crafted.json"));
-    {
-        QFile file(path);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(QJsonDocument(QJsonObject{{QStringLiteral("_format"), QLatin1String(kWorkspaceFormatTag)},
-                                             {QStringLiteral("keys"), keys}})
-                       .toJson());
-    }
+    ASSERT_TRUE(testing_support::writeWorkspaceFile(path, keys));
     MainShellWindow shell(nullptr, nullptr, nullptr, true);
     shell.workspaceState->openFilePrompt = [&path](const QString&) { return path; };
     QStringList toasts;
