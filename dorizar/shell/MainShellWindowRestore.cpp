@@ -64,7 +64,7 @@ constexpr char kExtraPanelsKey[] = "workspace/extra_panels";
 constexpr char kBusSymbolKey[] = "workspace/bus_symbol";
 constexpr char kFallbackPreset[] = "one-screen";
 constexpr char kSavedLayoutName[] = "The saved panel layout";
-constexpr char kSavedWindowStateName[] = "The saved arrangement of the window's tool bars";
+constexpr char kSavedWindowStateName[] = "The saved tool bar arrangement";
 
 constexpr char kRestoreClosedPanelsEnv[] = "VELTRANE_RESTORE_CLOSED_PANELS";
 constexpr char kSheetOffEnv[] = "VELTRANE_RESTORE_SHEETOFF";

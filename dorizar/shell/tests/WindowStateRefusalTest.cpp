@@ -84,7 +84,7 @@ TEST_F(WindowStateRefusalTest, TheStartSetsACraftedWindowStateAsideKeepsTheWindo
     } cases[] = {
         {"the window's own state", own, Qt::BottomToolBarArea, {}, true},
         {"its tool bars counted in billions", craftedWindowState(own), Qt::TopToolBarArea,
-         {QStringLiteral("Layout not restored — The saved arrangement of the window's tool bars was not restored: ")
+         {QStringLiteral("Layout not restored — The saved tool bar arrangement was not restored: ")
           + kCraftedRefusal + QStringLiteral(". The panels stay as they are.")},
          false},
     };
