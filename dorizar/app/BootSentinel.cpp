@@ -45,6 +45,17 @@ void logDirtyBoot(int streak)
                                    "loop would drop it on the next strike).");
 }
 
+// The window's own state is restored before the launch can reach a live window, and Qt
+// restores it without bounds: one that may have held the last launch up goes at once.
+bool dropsWindowState(const QSettings& settings, int streak)
+{
+    if (streak == 0 || !settings.contains(QLatin1String(kMainStateKey)))
+        return false;
+    logMessage(LogLevel::Warn, "DIRTY BOOT: the previous launch did not finish its restore — dropped the saved "
+                               "window state (tool bars) so this start cannot hang on it again.");
+    return true;
+}
+
 } // namespace
 
 int readBootSentinel(QSettings& settings)
@@ -70,6 +81,10 @@ int guardAgainstCrashLoop(QSettings& settings)
     if (streak == 0)
         return 0;
     logDirtyBoot(streak);
+    if (dropsWindowState(settings, streak)) {
+        settings.remove(QLatin1String(kMainStateKey));
+        settings.sync();
+    }
     if (streak == 1)
         return streak;
     backUpBeforeRepair(settings, settings.value(kWorkspaceVersionKey, 0).toInt());
@@ -96,6 +111,8 @@ int guardAgainstCrashLoopBehind(QObject* context, std::function<void()> marked)
     QList<SettingChange> changes{{QLatin1String(kBootInProgressKey), true}};
     if (streak == 1)
         changes.append({QLatin1String(kBootDirtyStreakKey), streak});
+    if (dropsWindowState(settings, streak))
+        changes.append({QLatin1String(kMainStateKey), {}});
     writeSettingsBehind(std::move(changes), [context, marked = std::move(marked)](bool) {
         QMetaObject::invokeMethod(context, marked, Qt::QueuedConnection);
     });

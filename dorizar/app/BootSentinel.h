@@ -1,8 +1,9 @@
 #pragma once
 
-// Counts launches that never reached a live window. The second such launch in a row backs
-// up the workspace and drops the saved dock layout, so a layout that crashes the start-up
-// cannot trap the user in a crash loop.
+// Counts launches that never reached a live window. The next launch drops the saved state
+// of the window itself (its tool bars), and the second such launch in a row backs up the
+// workspace and drops the saved dock layout, so a layout that crashes or holds up the
+// start-up cannot trap the user in a crash loop.
 
 #include <functional>
 
@@ -20,8 +21,9 @@ int readBootSentinel(QSettings& settings);
 // Removes both sentinel keys.
 void clearBootSentinel(QSettings& settings);
 
-// The start-up step: reads the sentinel, logs, and from a streak of 2 on backs up the
-// workspace and removes the saved dock layout. Returns the streak.
+// The start-up step: reads the sentinel, logs, from a streak of 1 on removes the saved
+// window state, and from a streak of 2 on backs up the workspace and removes the saved
+// dock layout. Returns the streak.
 int guardAgainstCrashLoop(QSettings& settings);
 
 // The start-up step of the terminal, without a write on the GUI thread: reads the sentinel

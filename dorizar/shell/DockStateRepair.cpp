@@ -4,6 +4,7 @@
 #include "services/Logger.h"
 
 #include <QtGlobal>
+#include <QHash>
 #include <QRegularExpression>
 #include <QStringList>
 #include <QXmlStreamAttributes>
@@ -76,6 +77,8 @@ constexpr char kDockStateRootElement[] = "QtAdvancedDockingSystem";
 constexpr int kMaxDockXmlDepth = 256;
 // A few elements per dock; a layout of every panel the terminal has stays far below.
 constexpr int kMaxDockXmlElements = 100000;
+// The library builds a window for each, and each costs it more than the one before.
+constexpr int kMaxFloatingWindows = 32;
 
 enum class DockXmlRead { Read, Damaged, TooDeep, TooMany };
 
@@ -363,7 +366,13 @@ QString sizesFault(const DockXmlNode& sizes, int panes)
     return {};
 }
 
-QString widgetFault(const DockXmlNode& widget, QSet<QString>& docksInWindow)
+// The window being read (0 the main one), and the window each named dock was met in.
+struct DockWalk {
+    qsizetype window = 0;
+    QHash<QString, qsizetype> places;
+};
+
+QString widgetFault(const DockXmlNode& widget, DockWalk& walk)
 {
     if (!widget.children.isEmpty())
         return misplacedFault(widget.children.first(), widget);
@@ -376,11 +385,14 @@ QString widgetFault(const DockXmlNode& widget, QSet<QString>& docksInWindow)
         return QStringLiteral("the Widget %1 is marked Closed=%2, not 0 or 1").arg(quoted(name), quoted(closed));
     if (name.isEmpty())
         return {};
-    // A dock moved out of an area the library has placed leaves that area dangling; a
-    // later floating window may take it again, as the library's own save shows.
-    if (docksInWindow.contains(name))
-        return QStringLiteral("the Widget %1 appears twice in one window").arg(quoted(name));
-    docksInWindow.insert(name);
+    // A dock has one place: moved out of an area the library has placed, it leaves that
+    // area dangling, and a dock in every floating window makes each of them anew.
+    if (const auto met = walk.places.constFind(name); met != walk.places.cend()) {
+        const QString where = *met == walk.window ? QStringLiteral("twice in one window")
+                                                  : QStringLiteral("in two windows");
+        return QStringLiteral("the Widget %1 appears %2").arg(quoted(name), where);
+    }
+    walk.places.insert(name, walk.window);
     return {};
 }
 
@@ -402,7 +414,7 @@ QString areaAttributeFault(const DockXmlNode& area, const QStringList& docks)
     return {};
 }
 
-QString areaFault(const DockXmlNode& area, QSet<QString>& docksInWindow)
+QString areaFault(const DockXmlNode& area, DockWalk& walk)
 {
     if (const QString fault = strayTextFault(area); !fault.isEmpty())
         return fault;
@@ -410,17 +422,17 @@ QString areaFault(const DockXmlNode& area, QSet<QString>& docksInWindow)
     for (const DockXmlNode& child : area.children) {
         if (child.name != u"Widget")
             return misplacedFault(child, area);
-        if (const QString fault = widgetFault(child, docksInWindow); !fault.isEmpty())
+        if (const QString fault = widgetFault(child, walk); !fault.isEmpty())
             return fault;
         docks.append(dockXmlAttribute(child, u"Name"));
     }
     return areaAttributeFault(area, docks);
 }
 
-QString paneFault(const DockXmlNode& pane, QSet<QString>& docksInWindow);
+QString paneFault(const DockXmlNode& pane, DockWalk& walk);
 
 // Its panes, then their sizes: the order the library writes.
-QString splitterFault(const DockXmlNode& splitter, QSet<QString>& docksInWindow)
+QString splitterFault(const DockXmlNode& splitter, DockWalk& walk)
 {
     if (const QString fault = strayTextFault(splitter); !fault.isEmpty())
         return fault;
@@ -433,7 +445,7 @@ QString splitterFault(const DockXmlNode& splitter, QSet<QString>& docksInWindow)
     for (qsizetype i = 0; i < panes; ++i) {
         if (!isDockPane(splitter.children[i]))
             return misplacedFault(splitter.children[i], splitter);
-        if (const QString fault = paneFault(splitter.children[i], docksInWindow); !fault.isEmpty())
+        if (const QString fault = paneFault(splitter.children[i], walk); !fault.isEmpty())
             return fault;
     }
     const QString count = dockXmlAttribute(splitter, u"Count");
@@ -442,9 +454,9 @@ QString splitterFault(const DockXmlNode& splitter, QSet<QString>& docksInWindow)
     return sizesFault(splitter.children.last(), int(panes));
 }
 
-QString paneFault(const DockXmlNode& pane, QSet<QString>& docksInWindow)
+QString paneFault(const DockXmlNode& pane, DockWalk& walk)
 {
-    return pane.name == u"Splitter" ? splitterFault(pane, docksInWindow) : areaFault(pane, docksInWindow);
+    return pane.name == u"Splitter" ? splitterFault(pane, walk) : areaFault(pane, walk);
 }
 
 QString geometryFault(const DockXmlNode& geometry)
@@ -460,8 +472,9 @@ QString geometryFault(const DockXmlNode& geometry)
 // The main window's container comes first; every later one is a floating window, which
 // leads with its Geometry. Each holds one Splitter, or none for an empty window; a
 // floating one with nothing at all the repair drops and the library declines.
-QString containerFault(const DockXmlNode& container, bool isMain)
+QString containerFault(const DockXmlNode& container, DockWalk& walk)
 {
+    const bool isMain = walk.window == 0;
     if (const QString fault = strayTextFault(container); !fault.isEmpty())
         return fault;
     const QString floating = dockXmlAttribute(container, u"Floating");
@@ -483,8 +496,7 @@ QString containerFault(const DockXmlNode& container, bool isMain)
         return {};
     if (container.children.size() > next + 1 || container.children[next].name != u"Splitter")
         return QStringLiteral("a Container holds more than its one Splitter");
-    QSet<QString> docksInWindow;
-    return splitterFault(container.children[next], docksInWindow);
+    return splitterFault(container.children[next], walk);
 }
 
 QString rootAttributeFault(const DockXmlNode& root)
@@ -511,11 +523,16 @@ QString dockLayoutFault(const DockXmlNode& root)
         return fault;
     if (root.children.isEmpty())
         return QStringLiteral("it holds no Container");
+    // Every Container after the main window's is a floating window.
+    if (root.children.size() - 1 > kMaxFloatingWindows)
+        return QStringLiteral("it opens more than %1 floating windows").arg(kMaxFloatingWindows);
+    DockWalk walk;
     for (qsizetype i = 0; i < root.children.size(); ++i) {
         const DockXmlNode& child = root.children[i];
         if (child.name != u"Container")
             return misplacedFault(child, root);
-        if (const QString fault = containerFault(child, i == 0); !fault.isEmpty())
+        walk.window = i;
+        if (const QString fault = containerFault(child, walk); !fault.isEmpty())
             return fault;
     }
     return {};
@@ -612,13 +629,18 @@ QByteArray dockXmlForLibrary(const QByteArray& state, QString* refusal)
         return refuse(QStringLiteral("it inflates past %1 MiB").arg(kMaxInflatedBytes >> 20));
     if (xml.isEmpty())
         return refuse(dockXmlRefusalText(DockXmlRead::Damaged));
+    if (const QString why = dockLayoutRefusal(xml); !why.isEmpty())
+        return refuse(why);
+    return xml;
+}
+
+QString dockLayoutRefusal(const QByteArray& xml)
+{
     DockXmlRead why = DockXmlRead::Damaged;
     const std::optional<DockXmlNode> root = readDockXmlDocument(xml, &why);
     if (!root)
-        return refuse(dockXmlRefusalText(why));
-    if (const QString fault = dockLayoutFault(*root); !fault.isEmpty())
-        return refuse(fault);
-    return xml;
+        return dockXmlRefusalText(why);
+    return dockLayoutFault(*root);
 }
 
 QSet<QString> dockNamesInState(const QByteArray& state)

@@ -40,13 +40,17 @@ QByteArray inflateDockState(const QByteArray& state);
 // The XML the docking library may be given for a stored state (plain or compressed). The
 // library restores recursively and without limits, and trusts the shape its own save
 // writes, so a state this reader does not read whole (damaged, inflating past 16 MiB,
-// nesting deeper than 256 levels, more than 100,000 elements) or not in that shape (an
-// element out of place, a count or size that is no number or disagrees with what is
-// there, one dock twice in a window) never reaches it: empty then, with the reason in
-// `refusal` as a phrase for the user ("its panels nest deeper than 256 levels") and a WARN
-// in the log. Every road that hands a state to the library takes it from here. An empty
-// state gives empty, no refusal.
+// nesting deeper than 256 levels, more than 100,000 elements, more than 32 floating
+// windows) or not in that shape (an element out of place, a count or size that is no
+// number or disagrees with what is there, one dock in two places) never reaches it: empty
+// then, with the reason in `refusal` as a phrase for the user ("its panels nest deeper
+// than 256 levels") and a WARN in the log. Every road that hands a state to the library
+// takes it from here. An empty state gives empty, no refusal.
 QByteArray dockXmlForLibrary(const QByteArray& state, QString* refusal = nullptr);
+
+// The same reading of XML already inflated (a rewrite of what dockXmlForLibrary gave): why
+// the library may not be given it, empty when it may.
+QString dockLayoutRefusal(const QByteArray& xml);
 
 // Every non-empty `Name` of a `Widget` element, closed and floating docks included;
 // names read up to the first XML error; empty for an empty or unreadable blob.

@@ -11,8 +11,10 @@
 #include "panels/briefings/MorningPacketWindow.h"
 #include "panels/framework/LinkGroupDock.h"
 #include "services/Logger.h"
+#include "services/SettingsBehind.h"
 #include "shell/DockStateRefusal.h"
 #include "shell/DockStateRepair.h"
+#include "shell/MainWindowState.h"
 #include "shell/PanelKeys.h"
 #include "shell/RestoreDockStaging.h"
 #include "shell/ShellHelpers.h"
@@ -55,7 +57,6 @@ namespace veltrane {
 namespace {
 
 constexpr char kMainGeometryKey[] = "shell/mainGeometry";
-constexpr char kMainStateKey[] = "shell/mainState";
 constexpr char kHandoverDoneKey[] = "shell/opening_handover_done";
 constexpr char kOpenPanelsKey[] = "workspace/open_panels";
 constexpr char kVisiblePanelsKey[] = "workspace/open_panels_visible";
@@ -63,6 +64,7 @@ constexpr char kExtraPanelsKey[] = "workspace/extra_panels";
 constexpr char kBusSymbolKey[] = "workspace/bus_symbol";
 constexpr char kFallbackPreset[] = "one-screen";
 constexpr char kSavedLayoutName[] = "The saved panel layout";
+constexpr char kSavedWindowStateName[] = "The saved tool bar arrangement";
 
 constexpr char kRestoreClosedPanelsEnv[] = "VELTRANE_RESTORE_CLOSED_PANELS";
 constexpr char kSheetOffEnv[] = "VELTRANE_RESTORE_SHEETOFF";
@@ -93,7 +95,9 @@ void fillPrimaryScreen(QMainWindow& window)
         window.setGeometry(screen->availableGeometry());
 }
 
-// Geometry and main-window state, each only when stored.
+// Geometry and main-window state, each only when stored. Qt restores a state without
+// bounds, so it gets only one the shell's own reader read whole; a refused one is set
+// aside, never to be read again, and the window stays as it is.
 void restoreMainWindowFrame(QMainWindow& window, QSettings& settings)
 {
     const QByteArray geometry = settings.value(QLatin1String(kMainGeometryKey)).toByteArray();
@@ -102,8 +106,15 @@ void restoreMainWindowFrame(QMainWindow& window, QSettings& settings)
     else
         fillPrimaryScreen(window);
     const QByteArray state = settings.value(QLatin1String(kMainStateKey)).toByteArray();
-    if (!state.isEmpty())
-        window.restoreState(state);
+    if (state.isEmpty())
+        return;
+    if (const QString refusal = mainWindowStateRefusal(state); !refusal.isEmpty()) {
+        announceDockStateRefused(translate(QLatin1String(kSavedWindowStateName)), refusal);
+        writeSettingBehind(QLatin1String(kMainStateKey), QVariant());
+        logFormat(LogLevel::Warn, "workspace: the saved window state ({} bytes) was set aside", state.size());
+        return;
+    }
+    window.restoreState(state, kMainWindowStateVersion);
 }
 
 void enableRestorePrevious(MainShellWindow& shell)

@@ -10,6 +10,7 @@
 #include "marketdata/LinkGroupManager.h"
 #include "marketdata/SymbolBus.h"
 #include "shell/DockStateRepair.h"
+#include "shell/MainWindowState.h"
 #include "shell/PanelKeys.h"
 #include "shell/ShellPanelState.h"
 #include "shell/WallScreen.h"
@@ -96,7 +97,7 @@ std::optional<WorkspaceCapture> captureShellWorkspace(const MainShellWindow& win
     QVariantMap keys;
     keys.insert(kWorkspaceVersionKey, ShellWorkspaceState::kWorkspaceVersion);
     keys.insert(QStringLiteral("shell/mainGeometry"), win.saveGeometry());
-    keys.insert(QStringLiteral("shell/mainState"), win.saveState(0));
+    keys.insert(QLatin1String(kMainStateKey), win.saveState(kMainWindowStateVersion));
     const QByteArray dockState = win.dockManager ? win.dockManager->saveState(0) : QByteArray();
     keys.insert(kDockStateKey, dockStateRepairDisabled() ? dockState : repairDockState(dockState));
     keys.insert(QStringLiteral("shell/floatScreens"), floatRecordsToJson(win.captureFloatingWindows()));

@@ -46,6 +46,8 @@ constexpr char kWsFileRefusedMore[] = "%1 and %2 more";
 constexpr char kWsFileUnreadableBody[] = "%1 setting(s) in the file could not be read and were skipped.";
 constexpr char kWsFileLayoutsRefusedBody[] =
     "These panel layouts were not imported, because %1; they keep their values here: %2";
+constexpr char kWsFileWindowStateRefusedBody[] =
+    "The arrangement of the window's tool bars was not imported, because %1; it keeps its value here.";
 // Keys named in the toast and in the log line; a file can hold many.
 constexpr qsizetype kWsFileRefusedShown = 12;
 constexpr qsizetype kWsFileRefusedLogged = 500;
@@ -81,6 +83,8 @@ QString workspaceImportSkippedText(const WorkspaceImportReport& report)
     if (!report.refusedLayouts.isEmpty())
         parts << QString::fromLatin1(kWsFileLayoutsRefusedBody)
                      .arg(report.layoutRefusal, namedWorkspaceKeys(report.refusedLayouts, kWsFileRefusedShown));
+    if (!report.windowStateRefusal.isEmpty())
+        parts << QString::fromLatin1(kWsFileWindowStateRefusedBody).arg(report.windowStateRefusal);
     return parts.join(QLatin1Char('\n'));
 }
 

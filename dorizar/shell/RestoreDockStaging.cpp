@@ -1,5 +1,8 @@
 #include "shell/RestoreDockStaging.h"
 
+#include "services/Logger.h"
+#include "shell/DockStateRepair.h"
+
 #include <DockAreaWidget.h>
 #include <DockManager.h>
 #include <DockWidget.h>
@@ -150,10 +153,23 @@ QByteArray RestoreDockStaging::stateWithoutHeld(const QByteArray& xml)
     if (!manager_ || held_.isEmpty())
         return xml;
     const QByteArray rewritten = rewrite(xml);
-    if (!rewritten.isEmpty())
-        return rewritten;
+    // The library is given only what the gate has read: the rewrite as well as the state.
+    if (!rewritten.isEmpty()) {
+        const QString refusal = dockLayoutRefusal(rewritten);
+        if (refusal.isEmpty())
+            return rewritten;
+        logFormat(LogLevel::Warn, "restore: the state without the held docks is refused ({}); the library places them",
+                  refusal.toStdString());
+        forgetRewrite();
+    }
     handToLibrary();
     return xml;
+}
+
+void RestoreDockStaging::forgetRewrite()
+{
+    dropStandIns();
+    savedAreas_.clear();
 }
 
 QByteArray RestoreDockStaging::rewrite(const QByteArray& xml)
@@ -167,8 +183,7 @@ QByteArray RestoreDockStaging::rewrite(const QByteArray& xml)
     QXmlStreamReader reader(xml);
     QXmlStreamWriter writer(&out);
     const auto fail = [this] {
-        dropStandIns();
-        savedAreas_.clear();
+        forgetRewrite();
         return QByteArray();
     };
     while (!reader.atEnd()) {

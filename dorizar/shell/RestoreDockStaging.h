@@ -49,10 +49,11 @@ public:
     // Takes a dock its opener would place with `place`.
     void hold(ads::CDockWidget* dock, Placer place);
     bool holds(const ads::CDockWidget* dock) const;
-    // The saved state (the XML the library reads) without the held docks: an area left
-    // with none of its own keeps a stand-in dock, registered here, so that the library
-    // lays it out. Empty when the state can't be read this way: then the held docks are
-    // handed to the library as docks of the window, and it places them itself.
+    // The saved state (the XML the gate gave for the library) without the held docks: an
+    // area left with none of its own keeps a stand-in dock, registered here, so that the
+    // library lays it out. The state itself when it can't be read this way or the gate
+    // refuses the rewrite: then the held docks are handed to the library as docks of the
+    // window, and it places them itself.
     QByteArray stateWithoutHeld(const QByteArray& xml);
     // The bodies of the held docks out of their docks, for the restore to put back.
     void detachHeldBodies(QList<DetachedDockBody>& into) const;
@@ -82,6 +83,7 @@ private:
     };
 
     QByteArray rewrite(const QByteArray& xml);
+    void forgetRewrite();
     void placeInArea(const SavedArea& saved);
     // Where the held dock's opener would have put it; false when it was placed already.
     bool placeAsItsOpener(const Held& entry);

@@ -16,6 +16,8 @@ inline constexpr char kWsWriteGenKey[] = "shell/wsWriteGen";
 inline constexpr char kWsCommitGenKey[] = "shell/wsCommitGen";
 inline constexpr char kWsCommittedSnapshotKey[] = "shell/wsCommittedSnapshot";
 inline constexpr char kDockStateKey[] = "shell/dockState";
+// The main window's own state (its tool bars), as QMainWindow saves it.
+inline constexpr char kMainStateKey[] = "shell/mainState";
 inline constexpr char kWorkspaceVersionKey[] = "shell/workspaceVersion";
 // Dock name to link group (docks of group 1 left out), and the docks that follow their group's interval.
 inline constexpr char kLinkGroupsKey[] = "workspace/linkGroups";

@@ -1,6 +1,7 @@
 #include "shell/WorkspaceJson.h"
 
 #include "shell/DockStateRepair.h"
+#include "shell/MainWindowState.h"
 #include "shell/WorkspaceCommit.h"
 
 #include <QDataStream>
@@ -187,7 +188,7 @@ constexpr char kWorkspaceDockStateKey[] = "shell/dockState";
 constexpr char kWorkspaceDockStateLeaf[] = "/dockState";
 constexpr std::array<std::string_view, 3> kDockStateGroups{"layouts/", "desks/", "wallLayouts/"};
 constexpr std::array<std::string_view, 15> kImportableKeys{
-    "shell/dockState",        "shell/mainGeometry",   "shell/mainState",      "shell/floatScreens",
+    kDockStateKey,            "shell/mainGeometry",   kMainStateKey,          "shell/floatScreens",
     "shell/opening_preset",   "shell/workspaceVersion", "gamma/zeroDteLens",  "prefs/language",
     "prefs/display_tz_iana",  "prefs/display_tz_mode", "prefs/stock_style",   "prefs/marquee_symbols",
     "prefs/board_region",     "prefs/board_watchlist", "prefs/auto_open_chart",
@@ -347,6 +348,14 @@ int importWorkspaceJson(QSettings& settings, const QJsonObject& document, Worksp
             counts.refusedLayouts.append(key);
             if (counts.layoutRefusal.isEmpty())
                 counts.layoutRefusal = refusal;
+            kept.insert(key);
+            return;
+        }
+        // Read as the start reads it; refused, it never reaches the window's restore.
+        const QString windowRefusal =
+            key == QLatin1String(kMainStateKey) ? mainWindowStateRefusal(value.toByteArray()) : QString();
+        if (!windowRefusal.isEmpty()) {
+            counts.windowStateRefusal = windowRefusal;
             kept.insert(key);
             return;
         }

@@ -51,6 +51,9 @@ struct WorkspaceImportReport {
     // this machine's values of those keys stay. `layoutRefusal` is the first one's reason.
     QStringList refusedLayouts;
     QString layoutRefusal;
+    // Why the window's own state (its tool bars) was refused, empty when it was not; this
+    // machine's value stays.
+    QString windowStateRefusal;
 };
 
 // True for the keys that hold a panel layout for the docking library: the workspace's own,
@@ -58,8 +61,8 @@ struct WorkspaceImportReport {
 bool isWorkspaceDockStateKey(const QString& key);
 
 // Replaces the importable keys of the store with those of the document and returns how
-// many were written; every other key keeps its value, and so does every dock state the
-// shell's own reader refuses. A document with nothing usable changes nothing and returns 0.
+// many were written; every other key keeps its value, and so does every dock state and
+// window state the shell's own readers refuse. A document with nothing usable changes nothing and returns 0.
 int importWorkspaceJson(QSettings& settings, const QJsonObject& document, WorkspaceImportReport* report = nullptr);
 
 } // namespace veltrane

@@ -22,23 +22,25 @@ struct SentinelCase {
     std::optional<QVariant> streak;
     int expectedStreak;
     bool layoutKept;
+    bool windowStateKept;
 };
 
 TEST_F(BootSentinelTest, StreakAndRepairFollowInterruptedBoots)
 {
     const SentinelCase cases[] = {
-        {"fresh store", std::nullopt, std::nullopt, 0, true},
-        {"clean previous launch", false, std::nullopt, 0, true},
-        {"one interrupted boot", true, std::nullopt, 1, true},
-        {"second interrupted boot", true, 1, 2, false},
-        {"still crashing", true, 4, 5, false},
-        {"unreadable streak reads 0", true, QStringLiteral("junk"), 1, true},
+        {"fresh store", std::nullopt, std::nullopt, 0, true, true},
+        {"clean previous launch", false, std::nullopt, 0, true, true},
+        {"one interrupted boot", true, std::nullopt, 1, true, false},
+        {"second interrupted boot", true, 1, 2, false, false},
+        {"still crashing", true, 4, 5, false, false},
+        {"unreadable streak reads 0", true, QStringLiteral("junk"), 1, true, false},
     };
     for (const SentinelCase& c : cases) {
         SCOPED_TRACE(c.name);
         QSettings store;
         store.clear();
-        const QVariantMap workspace{{kDockStateKey, QByteArray("dock")}, {kWorkspaceVersionKey, 3}};
+        const QVariantMap workspace{
+            {kDockStateKey, QByteArray("dock")}, {kMainStateKey, QByteArray("window")}, {kWorkspaceVersionKey, 3}};
         commitWorkspaceSettings(store, workspace, serializeWorkspaceSnapshot(workspace));
         if (c.inProgress)
             store.setValue(kBootInProgressKey, *c.inProgress);
@@ -48,6 +50,7 @@ TEST_F(BootSentinelTest, StreakAndRepairFollowInterruptedBoots)
         EXPECT_EQ(guardAgainstCrashLoop(store), c.expectedStreak);
         EXPECT_TRUE(store.value(kBootInProgressKey).toBool());
         EXPECT_EQ(store.contains(kDockStateKey), c.layoutKept);
+        EXPECT_EQ(store.contains(kMainStateKey), c.windowStateKept);
         EXPECT_EQ(hasWorkspaceBackup(store, kWorkspaceBackupGroup), !c.layoutKept);
         if (c.expectedStreak > 0) {
             EXPECT_EQ(store.value(kBootDirtyStreakKey).toInt(), c.expectedStreak);
@@ -71,6 +74,7 @@ TEST_F(BootSentinelTest, TheStartUpMarksTheLaunchInTheFileWithoutAFileCallOnTheG
             QSettings store;
             store.clear();
             store.setValue(kBootInProgressKey, c.previousInterrupted);
+            store.setValue(kMainStateKey, QByteArray("window"));
         }
         QObject context;
         bool marked = false;
@@ -88,6 +92,8 @@ TEST_F(BootSentinelTest, TheStartUpMarksTheLaunchInTheFileWithoutAFileCallOnTheG
         const QByteArray text = written.readAll();
         EXPECT_TRUE(text.contains("in_progress=true")) << text.toStdString();
         EXPECT_EQ(text.contains("dirty_streak=1"), c.expectedStreak == 1) << text.toStdString();
+        // A restore that did not finish may have been held up by the window's own state.
+        EXPECT_EQ(text.contains("mainState="), c.expectedStreak == 0) << text.toStdString();
     }
 }
 

@@ -63,6 +63,20 @@ inline QByteArray nestedSplitterLayout(int depth, const QByteArray& dock = "char
     return nestedSplitterXml(depth, dock, "<Sizes>0 </Sizes></Splitter>");
 }
 
+// `count` floating windows, each holding one dock: `dock` in every one of them, or a dock
+// of its own ("float-0", "float-1", ...) when none is named. To follow the main container.
+inline QByteArray floatingWindowsXml(int count, const QByteArray& dock = {})
+{
+    QByteArray xml;
+    for (int i = 0; i < count; ++i) {
+        const QByteArray name = dock.isEmpty() ? "float-" + QByteArray::number(i) : dock;
+        xml += " <Container Floating=\"1\"><Geometry>01 d9 d0 cb 00 03</Geometry>"
+               "<Splitter Orientation=\"-\" Count=\"1\"><Area Tabs=\"1\" Current=\""
+            + name + "\"><Widget Name=\"" + name + "\" Closed=\"0\"/></Area><Sizes>27 </Sizes></Splitter></Container>\n";
+    }
+    return xml;
+}
+
 // The saved layout of the old chart: the chart (current) with the tape, and a ladder.
 inline QByteArray chartClassicLayout()
 {

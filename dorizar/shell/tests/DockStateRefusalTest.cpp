@@ -14,14 +14,13 @@
 
 #include "DockStateFixture.h"
 #include "ShellTestSupport.h"
+#include "WorkspaceFileFixture.h"
 
 #include <DockAreaWidget.h>
 #include <DockManager.h>
 #include <DockWidget.h>
 
 #include <QAction>
-#include <QFile>
-#include <QJsonDocument>
 #include <QLabel>
 #include <QMenu>
 #include <QSettings>
@@ -139,6 +138,37 @@ TEST_F(DockStateRefusalTest, AMisshapenSavedLayoutKeepsThePanelsAndNamesWhatIsOu
     EXPECT_EQ(QSettings().value(QLatin1String(kDockStateKey)).toByteArray(), qCompress(misshapen, 9));
 }
 
+// One dock in every one of thousands of floating windows, a few KB compressed: the library
+// would build each window anew. Refused at the start, the panels stay and the toast says why.
+TEST_F(DockStateRefusalTest, TheStartRefusesFloatingWindowsPastTheBoundAndADockInTwoPlaces)
+{
+    using testing_support::floatingWindowsXml;
+    const auto mainWithFloats = [](const QByteArray& floats) {
+        return qCompress(testing_support::dockStateXml({{{QStringLiteral("alpha")}, QStringLiteral("alpha")}}, floats), 9);
+    };
+    const struct {
+        const char* name;
+        QByteArray state;
+        QString refusal;
+    } cases[] = {
+        {"16,000 floating windows of one dock", mainWithFloats(floatingWindowsXml(16000, "beta")),
+         QStringLiteral("it opens more than 32 floating windows")},
+        {"one dock in two floating windows", mainWithFloats(floatingWindowsXml(2, "beta")),
+         QStringLiteral("the Widget \"beta\" appears in two windows")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QSettings().setValue(QLatin1String(kDockStateKey), c.state);
+        const auto shell = makeShell();
+
+        shell->applyState();
+
+        expectArrangementKept(*shell);
+        EXPECT_EQ(toasts, QStringList{refusedToast(QStringLiteral("The saved panel layout"), c.refusal)});
+        toasts.clear();
+    }
+}
+
 TEST_F(DockStateRefusalTest, ChoosingASavedLayoutOrItsDeskLeavesTheArrangementAsItIs)
 {
     storeCraftedLayout(QStringLiteral("Deep"));
@@ -200,13 +230,7 @@ TEST_F(DockStateRefusalTest, AnImportKeepsThisMachinesLayoutsForEveryStateItRefu
         {QStringLiteral("wallLayouts/deep/dockState"), bytes(crafted)},
     };
     const QString path = dir.filePath(QStringLiteral("crafted.json"));
-    {
-        QFile file(path);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(QJsonDocument(QJsonObject{{QStringLiteral("_format"), QLatin1String(kWorkspaceFormatTag)},
-                                             {QStringLiteral("keys"), keys}})
-                       .toJson());
-    }
+    ASSERT_TRUE(testing_support::writeWorkspaceFile(path, keys));
     const auto shell = makeShell();
     shell->workspaceState->openFilePrompt = [&path](const QString&) { return path; };
 

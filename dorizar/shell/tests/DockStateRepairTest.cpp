@@ -19,6 +19,7 @@ namespace {
 
 using testing_support::chartClassicLayout;
 using testing_support::dockStateXml;
+using testing_support::floatingWindowsXml;
 using testing_support::nestedSplitterLayout;
 using testing_support::nestedSplitterState;
 
@@ -385,6 +386,16 @@ TEST(DockStateRepairTest, TheGateRefusesEveryShapeTheLibraryMisreadsAndNamesIt)
         {"a dock twice in one area",
          with("<Widget Name=\"orders\" Closed=\"1\"/>", "<Widget Name=\"chart\" Closed=\"1\"/>"),
          QStringLiteral("the Widget \"chart\" appears twice in one window")},
+        {"a dock in the main window and a floating one",
+         with("<Widget Name=\"tape\" Closed=\"0\"/>", "<Widget Name=\"chart\" Closed=\"0\"/>")
+             .replace("Current=\"tape\"", "Current=\"chart\""),
+         QStringLiteral("the Widget \"chart\" appears in two windows")},
+        {"a dock in two floating windows",
+         dockStateXml({{{QStringLiteral("chart")}, QStringLiteral("chart")}}, floatingWindowsXml(2, "tape")),
+         QStringLiteral("the Widget \"tape\" appears in two windows")},
+        {"floating windows past the bound",
+         dockStateXml({{{QStringLiteral("chart")}, QStringLiteral("chart")}}, floatingWindowsXml(33)),
+         QStringLiteral("it opens more than 32 floating windows")},
         {"a dock in two areas of one window",
          with("<Widget Name=\"dom\" Closed=\"0\"/>", "<Widget Name=\"orders\" Closed=\"0\"/>").replace("Current=\"dom\"", "Current=\"\""),
          QStringLiteral("the Widget \"orders\" appears twice in one window")},
@@ -434,14 +445,12 @@ TEST(DockStateRepairTest, TheGatePassesEveryLayoutTheLibraryWrites)
     const QByteArray emptyMain = "<?xml version=\"1.0\"?><QtAdvancedDockingSystem Version=\"1\" UserVersion=\"0\" "
                                  "Containers=\"1\"><Container Floating=\"0\"><Splitter Orientation=\"|\" Count=\"0\">"
                                  "<Sizes/></Splitter></Container></QtAdvancedDockingSystem>";
-    // The same dock in two floating windows and one without a name, as the library saves them.
-    QByteArray twiceFloating(kSoundLayout);
-    twiceFloating.replace("Containers=\"2\"", "Containers=\"3\"");
-    const QByteArray floatingWindow = twiceFloating.mid(twiceFloating.indexOf("<Container Floating=\"1\">"));
-    twiceFloating.insert(twiceFloating.indexOf("<Container Floating=\"1\">"),
-                         floatingWindow.left(floatingWindow.indexOf("</Container>") + 12));
+    // As many floating windows as a layout may open, each with a dock of its own, and a
+    // dock without a name, as the library saves them.
+    const QByteArray mostFloating =
+        dockStateXml({{{QStringLiteral("chart")}, QStringLiteral("chart")}}, floatingWindowsXml(32));
     const QByteArray nameless = dockStateXml({{{QString()}, QString()}});
-    const QByteArray states[] = {kSoundLayout, emptyMain, twiceFloating, nameless, chartClassicLayout(),
+    const QByteArray states[] = {kSoundLayout, emptyMain, mostFloating, nameless, chartClassicLayout(),
                                  dockStateXml({{{QStringLiteral("a")}, {}}, {{QStringLiteral("b")}, {}}, {{QStringLiteral("c")}, {}}})};
     for (const QByteArray& state : states) {
         SCOPED_TRACE(state.constData());

@@ -1,10 +1,13 @@
 #include "shell/MainShellWindow.h"
 
 #include "panels/briefings/MorningPacketWindow.h"
+#include "shell/DockStateRepair.h"
+#include "shell/RestoreDockStaging.h"
 #include "shell/ShellPanelState.h"
 #include "shell/ShellWorkspaceState.h"
 #include "shell/WorkspaceCommit.h"
 
+#include "DockStateFixture.h"
 #include "ShellTestSupport.h"
 
 #include <DockAreaWidget.h>
@@ -14,7 +17,9 @@
 
 #include <QCoreApplication>
 #include <QHash>
+#include <QLabel>
 #include <QLayout>
+#include <QMainWindow>
 #include <QSet>
 #include <QSettings>
 #include <QSplitter>
@@ -254,6 +259,30 @@ TEST_F(RestoreDockStagingTest, EachDockARestoreOpensGoesIntoItsSavedAreaOnce)
         EXPECT_LE(counts.restyled.value(name), 1) << "tab polished";
     }
     EXPECT_EQ(opened, 10) << "the panels, the catalog's two and the ladder";
+}
+
+// The library is given only XML the gate has read. Here the stand-in an area of held docks
+// keeps would take the name of a dock the state already places, so the rewrite names that
+// dock twice: the gate refuses it, and the library gets the state the gate read, with the
+// held docks handed to it as docks of the window.
+TEST_F(RestoreDockStagingTest, ARewriteTheGateRefusesIsNotWhatTheLibraryIsGiven)
+{
+    QMainWindow window;
+    auto* manager = new ads::CDockManager(&window);
+    auto* held = new ads::CDockWidget(QStringLiteral("held"));
+    held->setObjectName(QStringLiteral("held"));
+    held->setWidget(new QLabel(QStringLiteral("held")));
+    RestoreDockStaging staging(*manager);
+    staging.hold(held, {});
+    const QString taken = QStringLiteral("restore-stand-in-0");
+    const QByteArray xml = testing_support::dockStateXml({{{taken}, taken}, {{QStringLiteral("held")}, QStringLiteral("held")}});
+    ASSERT_EQ(dockXmlForLibrary(xml), xml);
+
+    const QByteArray given = staging.stateWithoutHeld(xml);
+
+    EXPECT_EQ(given, xml);
+    EXPECT_EQ(dockLayoutRefusal(given), QString());
+    EXPECT_EQ(held->dockManager(), manager);
 }
 
 } // namespace

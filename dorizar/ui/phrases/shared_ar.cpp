@@ -2382,6 +2382,7 @@ std::span<const PhraseRow> sharedRows_ar()
         {"The recorded tape for %1 stops at %2. Nothing is recorded at the moment you asked about.", "ar", "الشريط المسجّل لـ %1 يتوقف عند %2. لا يوجد تسجيل في اللحظة التي سألت عنها."},
         {"The saved layout you're on. Ctrl+1..9 switch desks; assign them under Presets ▸ My Layouts ▸ Assign Current to Duza.", "ar", "التخطيط المحفوظ الذي تستخدمه. Ctrl+1..9 للتبديل بين المكاتب؛ عيّنها من الإعدادات المسبقة ▸ تخطيطاتي ▸ تعيين الحالي إلى Duza."},
         {"The saved panel layout", "ar", "تخطيط اللوحات المحفوظ"},
+        {"The saved tool bar arrangement", "ar", "ترتيب أشرطة الأدوات المحفوظ"},
         {"The screen builds after the close (17:25) — tonight's read lands here.", "ar", "تُبنى الشاشة بعد الإغلاق (17:25) — وتظهر قراءة الليلة هنا."},
         {"The screen feed is unreachable — it retries on its own; the rest of your duza keeps working.", "ar", "تعذّر الوصول إلى مصدر الشاشة — يعيد المحاولة تلقائياً؛ وبقية الـ duza تعمل كالمعتاد."},
         {"The server clamped the window (15-min cap) or cut the tape at the tick cap — this film covers part of the requested range.", "ar", "قيّد الخادم النافذة (حد 15 دقيقة) أو قطع الشريط عند حد التكّات — هذا الشريط يغطي جزءاً من النطاق المطلوب."},

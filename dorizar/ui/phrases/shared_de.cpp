@@ -3770,6 +3770,7 @@ std::span<const PhraseRow> sharedRows_de()
         {"The recorded tape for %1 stops at %2. Nothing is recorded at the moment you asked about.", "de", "Das aufgezeichnete Tape für %1 endet um %2. Zum gefragten Zeitpunkt ist nichts aufgezeichnet."},
         {"The saved layout you're on. Ctrl+1..9 switch desks; assign them under Presets ▸ My Layouts ▸ Assign Current to Duza.", "de", "Das gespeicherte Layout, auf dem du bist. Ctrl+1..9 wechselt die Desks; zuweisen unter Vorlagen ▸ Meine Layouts ▸ Aktuelles der Duza zuweisen."},
         {"The saved panel layout", "de", "Das gespeicherte Panel-Layout"},
+        {"The saved tool bar arrangement", "de", "Die gespeicherte Anordnung der Symbolleisten"},
         {"The screen builds after the close (17:25) — tonight's read lands here.", "de", "Der Screen entsteht nach dem Schluss (17:25) — die Auswertung des Abends landet hier."},
         {"The screen feed is unreachable — it retries on its own; the rest of your duza keeps working.", "de", "Der Screen-Feed ist nicht erreichbar — er versucht es selbst erneut; der Rest deiner Duza läuft weiter."},
         {"The server clamped the window (15-min cap) or cut the tape at the tick cap — this film covers part of the requested range.", "de", "Der Server hat das Fenster begrenzt (15-Min.-Obergrenze) oder das Tape an der Tick-Obergrenze abgeschnitten — dieser Film deckt einen Teil des angefragten Bereichs ab."},

@@ -3772,6 +3772,7 @@ std::span<const PhraseRow> sharedRows_es()
         {"The recorded tape for %1 stops at %2. Nothing is recorded at the moment you asked about.", "es", "El tape grabado de %1 termina a las %2. No hay nada grabado en el momento que pediste."},
         {"The saved layout you're on. Ctrl+1..9 switch desks; assign them under Presets ▸ My Layouts ▸ Assign Current to Duza.", "es", "El diseño guardado en el que estás. Ctrl+1..9 cambia de escritorio; asígnalos en Plantillas ▸ Mis diseños ▸ Asignar el actual a la duza."},
         {"The saved panel layout", "es", "El diseño de paneles guardado"},
+        {"The saved tool bar arrangement", "es", "La disposición guardada de las barras de herramientas"},
         {"The screen builds after the close (17:25) — tonight's read lands here.", "es", "La pantalla se construye tras el cierre (17:25) — la lectura de esta noche aparece aquí."},
         {"The screen feed is unreachable — it retries on its own; the rest of your duza keeps working.", "es", "No se puede acceder al feed de la pantalla — reintenta por sí solo; el resto de tu duza sigue funcionando."},
         {"The server clamped the window (15-min cap) or cut the tape at the tick cap — this film covers part of the requested range.", "es", "El servidor limitó la ventana (tope de 15 min) o cortó el tape en el tope de ticks — esta película cubre parte del rango solicitado."},

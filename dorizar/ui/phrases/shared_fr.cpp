@@ -3777,6 +3777,7 @@ std::span<const PhraseRow> sharedRows_fr()
         {"The recorded tape for %1 stops at %2. Nothing is recorded at the moment you asked about.", "fr", "Le tape enregistré pour %1 s'arrête à %2. Rien n'est enregistré au moment demandé."},
         {"The saved layout you're on. Ctrl+1..9 switch desks; assign them under Presets ▸ My Layouts ▸ Assign Current to Duza.", "fr", "La disposition enregistrée que vous utilisez. Ctrl+1..9 change de bureau ; affectez-les via Préréglages ▸ Mes dispositions ▸ Affecter l'actuel à la duza."},
         {"The saved panel layout", "fr", "La disposition de panneaux enregistrée"},
+        {"The saved tool bar arrangement", "fr", "La disposition enregistrée des barres d'outils"},
         {"The screen builds after the close (17:25) — tonight's read lands here.", "fr", "L'écran se construit après la clôture (17:25) — la lecture du soir arrive ici."},
         {"The screen feed is unreachable — it retries on its own; the rest of your duza keeps working.", "fr", "Le flux de l'écran est injoignable — il réessaie de lui-même ; le reste de votre duza continue de fonctionner."},
         {"The server clamped the window (15-min cap) or cut the tape at the tick cap — this film covers part of the requested range.", "fr", "Le serveur a limité la fenêtre (plafond de 15 min) ou coupé le tape au plafond de ticks — ce film couvre une partie de la plage demandée."},

@@ -3775,6 +3775,7 @@ std::span<const PhraseRow> sharedRows_it()
         {"The recorded tape for %1 stops at %2. Nothing is recorded at the moment you asked about.", "it", "Il tape registrato per %1 si ferma alle %2. Non c'è nulla di registrato nel momento richiesto."},
         {"The saved layout you're on. Ctrl+1..9 switch desks; assign them under Presets ▸ My Layouts ▸ Assign Current to Duza.", "it", "Il layout salvato su cui sei. Ctrl+1..9 cambia desk; assegnali in Preset ▸ I miei layout ▸ Assegna l'attuale alla duza."},
         {"The saved panel layout", "it", "Il layout dei pannelli salvato"},
+        {"The saved tool bar arrangement", "it", "La disposizione salvata delle barre degli strumenti"},
         {"The screen builds after the close (17:25) — tonight's read lands here.", "it", "Lo screen si costruisce dopo la chiusura (17:25) — la lettura di stasera arriva qui."},
         {"The screen feed is unreachable — it retries on its own; the rest of your duza keeps working.", "it", "Il feed dello screen non è raggiungibile — riprova da solo; il resto della tua duza continua a funzionare."},
         {"The server clamped the window (15-min cap) or cut the tape at the tick cap — this film covers part of the requested range.", "it", "Il server ha limitato la finestra (tetto di 15 min) o tagliato il tape al tetto di tick — questo filmato copre parte dell'intervallo richiesto."},

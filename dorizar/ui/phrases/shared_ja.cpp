@@ -2385,6 +2385,7 @@ std::span<const PhraseRow> sharedRows_ja()
         {"The recorded tape for %1 stops at %2. Nothing is recorded at the moment you asked about.", "ja", "%1 の記録テープは %2 で終わっています。指定した時刻には何も記録されていません。"},
         {"The saved layout you're on. Ctrl+1..9 switch desks; assign them under Presets ▸ My Layouts ▸ Assign Current to Duza.", "ja", "現在使用中の保存済みレイアウト。Ctrl+1..9 でデスクを切り替えます。割り当てはプリセット ▸ マイレイアウト ▸ 現在の配置を Duza に割り当て から。"},
         {"The saved panel layout", "ja", "保存済みのパネルレイアウト"},
+        {"The saved tool bar arrangement", "ja", "保存済みのツールバー配置"},
         {"The screen builds after the close (17:25) — tonight's read lands here.", "ja", "スクリーンは引け後（17:25）に作成されます — 今夜の結果はここに表示されます。"},
         {"The screen feed is unreachable — it retries on its own; the rest of your duza keeps working.", "ja", "スクリーンのフィードに接続できません — 自動で再試行します。duza の他の部分はそのまま動作します。"},
         {"The server clamped the window (15-min cap) or cut the tape at the tick cap — this film covers part of the requested range.", "ja", "サーバーが時間帯を制限した（上限 15 分）か、ティック上限でテープを切りました — このフィルムは要求範囲の一部のみです。"},

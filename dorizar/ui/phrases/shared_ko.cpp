@@ -2382,6 +2382,7 @@ std::span<const PhraseRow> sharedRows_ko()
         {"The recorded tape for %1 stops at %2. Nothing is recorded at the moment you asked about.", "ko", "%1의 녹화 테이프는 %2에서 끝납니다. 요청한 시점에는 녹화된 것이 없습니다."},
         {"The saved layout you're on. Ctrl+1..9 switch desks; assign them under Presets ▸ My Layouts ▸ Assign Current to Duza.", "ko", "현재 사용 중인 저장된 레이아웃입니다. Ctrl+1..9로 데스크를 전환하며, 프리셋 ▸ 내 레이아웃 ▸ Assign Current to Duza에서 지정합니다."},
         {"The saved panel layout", "ko", "저장된 패널 레이아웃"},
+        {"The saved tool bar arrangement", "ko", "저장된 도구 모음 배치"},
         {"The screen builds after the close (17:25) — tonight's read lands here.", "ko", "스크린은 장 마감 후(17:25)에 생성됩니다 — 오늘 밤 결과가 여기에 표시됩니다."},
         {"The screen feed is unreachable — it retries on its own; the rest of your duza keeps working.", "ko", "스크린 피드에 연결할 수 없습니다 — 자동으로 재시도하며, duza의 나머지는 계속 작동합니다."},
         {"The server clamped the window (15-min cap) or cut the tape at the tick cap — this film covers part of the requested range.", "ko", "서버가 구간을 제한했거나(최대 15분) 틱 한도에서 테이프를 잘랐습니다 — 이 필름은 요청한 범위의 일부만 담고 있습니다."},

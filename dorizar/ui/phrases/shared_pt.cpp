@@ -3776,6 +3776,7 @@ std::span<const PhraseRow> sharedRows_pt()
         {"The recorded tape for %1 stops at %2. Nothing is recorded at the moment you asked about.", "pt", "O tape gravado de %1 para às %2. Não há nada gravado no momento que você pediu."},
         {"The saved layout you're on. Ctrl+1..9 switch desks; assign them under Presets ▸ My Layouts ▸ Assign Current to Duza.", "pt", "O layout salvo em que você está. Ctrl+1..9 troca de mesa; atribua em Predefinições ▸ Meus layouts ▸ Atribuir o atual à duza."},
         {"The saved panel layout", "pt", "O layout de painéis salvo"},
+        {"The saved tool bar arrangement", "pt", "A disposição salva das barras de ferramentas"},
         {"The screen builds after the close (17:25) — tonight's read lands here.", "pt", "A tela é montada depois do fechamento (17:25) — a leitura desta noite aparece aqui."},
         {"The screen feed is unreachable — it retries on its own; the rest of your duza keeps working.", "pt", "O feed da tela está inacessível — ele tenta de novo sozinho; o resto da sua duza continua funcionando."},
         {"The server clamped the window (15-min cap) or cut the tape at the tick cap — this film covers part of the requested range.", "pt", "O servidor limitou a janela (teto de 15 min) ou cortou o tape no teto de ticks — este filme cobre parte do intervalo solicitado."},

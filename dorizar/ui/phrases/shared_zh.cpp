@@ -2382,6 +2382,7 @@ std::span<const PhraseRow> sharedRows_zh()
         {"The recorded tape for %1 stops at %2. Nothing is recorded at the moment you asked about.", "zh", "%1 的录制行情止于 %2。你询问的时刻没有任何录制。"},
         {"The saved layout you're on. Ctrl+1..9 switch desks; assign them under Presets ▸ My Layouts ▸ Assign Current to Duza.", "zh", "你当前使用的已保存布局。Ctrl+1..9 切换工作台；在 预设 ▸ 我的布局 ▸ Assign Current to Duza 中分配。"},
         {"The saved panel layout", "zh", "已保存的面板布局"},
+        {"The saved tool bar arrangement", "zh", "已保存的工具栏布局"},
         {"The screen builds after the close (17:25) — tonight's read lands here.", "zh", "筛选在收盘后（17:25）生成 — 今晚的结果会显示在这里。"},
         {"The screen feed is unreachable — it retries on its own; the rest of your duza keeps working.", "zh", "筛选数据源无法连接 — 会自动重试；你的 duza 其余部分照常运行。"},
         {"The server clamped the window (15-min cap) or cut the tape at the tick cap — this film covers part of the requested range.", "zh", "服务器限制了时间窗（上限 15 分钟）或在 tick 上限处截断了行情 — 此录像仅覆盖所请求范围的一部分。"},
