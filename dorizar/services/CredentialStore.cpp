@@ -2,13 +2,16 @@
 
 #include "services/GuiThreadWork.h"
 #include "services/Logger.h"
+#include "services/SettingsBehind.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QEventLoop>
 #include <QFile>
 #include <QPointer>
 #include <QSettings>
 #include <QStandardPaths>
+#include <QThreadPool>
 #include <QTimer>
 
 #include <atomic>
@@ -192,13 +195,28 @@ bool fallbackWrite(const QString& name, const QString& value)
         logFormat(LogLevel::Error, "keychain: fallback store for '{}' could not be created", name.toStdString());
         return false;
     }
-    QSettings file(path, QSettings::IniFormat);
+    // By the writer's name of the file: a reader's QSettings made meanwhile on the GUI thread
+    // would otherwise write this change itself.
+    QSettings file(settingsWriterPath(path), QSettings::IniFormat);
     file.setValue(fallbackKey(name), scrambleFallbackValue(value.toUtf8(), name));
     if (!syncAndCheck(file)) {
         logFormat(LogLevel::Error, "keychain: fallback store for '{}' could not be written", name.toStdString());
         return false;
     }
     return true;
+}
+
+QThreadPool& fallbackFileThread()
+{
+    static QThreadPool pool;
+    static std::once_flag once;
+    std::call_once(once, [] {
+        pool.setMaxThreadCount(1);
+        // A value handed over must be in the file before the process ends.
+        if (auto* app = QCoreApplication::instance())
+            QObject::connect(app, &QCoreApplication::aboutToQuit, app, [] { pool.waitForDone(); });
+    });
+    return pool;
 }
 
 std::optional<QString> fallbackRead(const QString& name)
@@ -296,15 +314,37 @@ std::optional<QString> keychainValueOf(const QString& name, const KeychainResult
     return value;
 }
 
+// The fallback file is created, written and synced on the file thread; the caller hears
+// what it came to on the GUI thread once it has, while `context` lives.
+void settleOnFileThread(const QString& name, const QString& value, const KeychainResult& job,
+                        const QPointer<QObject>& context, KeychainWriteDone done)
+{
+    fallbackFileThread().start([name, value, job, context, done = std::move(done)] {
+        QString errorText;
+        const bool kept = settleKeychainWrite(name, value, job, &errorText);
+        // Posted to the application object, which outlives `context`; the guard is read on
+        // the GUI thread only.
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [context, done, kept, errorText] {
+                if (context)
+                    done(kept, errorText);
+            },
+            Qt::QueuedConnection);
+    });
+}
+
 } // namespace
 
 void keychainWriteAsync(const QString& name, const QString& value, QObject* context, KeychainWriteDone done)
 {
     startKeychainJobs(KeychainOperation::Write, {name}, value, context,
-                      [name, value, done = std::move(done)](const std::vector<KeychainResult>& jobs) {
-                          QString errorText;
-                          const bool kept = settleKeychainWrite(name, value, jobs.front(), &errorText);
-                          done(kept, errorText);
+                      [name, value, context = QPointer<QObject>(context),
+                       done = std::move(done)](const std::vector<KeychainResult>& jobs) {
+                          const KeychainResult& job = jobs.front();
+                          if (keychainWriteNeedsFallback(job))
+                              return settleOnFileThread(name, value, job, context, done);
+                          done(true, QString());
                       });
 }
 

@@ -11,6 +11,7 @@
 #include <vector>
 
 class QObject;
+class QThreadPool;
 
 namespace veltrane {
 
@@ -29,8 +30,9 @@ using KeychainWriteDone = std::function<void(bool kept, const QString& errorText
 using KeychainReadDone = std::function<void(const std::vector<std::optional<QString>>& values)>;
 
 // keychainWrite without waiting: `done` runs on the GUI thread once the keychain answered or
-// its job timed out, never after `context` is gone (and possibly before this returns, when
-// the keychain answers at once). GUI thread.
+// its job timed out and, when the fallback file is to take the value, the file thread has
+// written it or failed to; never after `context` is gone (and possibly before this returns,
+// when the keychain answers at once and no file is needed). GUI thread.
 void keychainWriteAsync(const QString& name, const QString& value, QObject* context, KeychainWriteDone done);
 // keychainReadAll without waiting, `done` as for keychainWriteAsync.
 void keychainReadAllAsync(const QStringList& names, QObject* context, KeychainReadDone done);
@@ -79,7 +81,12 @@ int keychainJobTimeoutMs();
 KeychainResult timedOutKeychainJob(const QString& name, int timeoutMs);
 QByteArray scrambleFallbackValue(const QByteArray& bytes, const QString& name);
 QString fallbackStorePath();
+// Creates the file (owner only) when missing, writes the value and syncs: disk work, for
+// the file thread when the caller is the GUI thread.
 bool fallbackWrite(const QString& name, const QString& value);
+// The one thread that writes the fallback file for every caller, so the writes land in the
+// order they were handed over; waited for at quit.
+QThreadPool& fallbackFileThread();
 std::optional<QString> fallbackRead(const QString& name);
 void fallbackRemove(const QString& name);
 // Detection itself, uncached; isWineHost keeps its first answer for the run.

@@ -7,6 +7,7 @@
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QPointer>
+#include <QThreadPool>
 #include <QTimer>
 
 #include <utility>
@@ -33,7 +34,6 @@ KeychainResult unansweredAtShutdown(const QString& name)
 
 KeychainWriter::KeychainWriter(QObject* parent) : QObject(parent)
 {
-    fileThread_.setMaxThreadCount(1);
     // The window is going away: a short wait with input held back is better than a lost token.
     if (auto* app = QCoreApplication::instance())
         connect(app, &QCoreApplication::aboutToQuit, this, [this] { finish(credential_detail::keychainJobTimeoutMs()); });
@@ -115,7 +115,7 @@ void KeychainWriter::settle(const QString& name, const Operation& operation, con
         return;
     }
     ++fileWorkPending_;
-    fileThread_.start([this, name, operation, result] {
+    credential_detail::fallbackFileThread().start([this, name, operation, result] {
         settleWriterJob(name, operation.kind, operation.value, result);
         if (--fileWorkPending_ == 0)
             QMetaObject::invokeMethod(this, &KeychainWriter::emitDrainedWhenIdle, Qt::QueuedConnection);
@@ -145,7 +145,7 @@ void KeychainWriter::finish(int timeoutMs)
 // What the file thread holds lands first, so the newest stays.
 void KeychainWriter::settleUnanswered()
 {
-    fileThread_.waitForDone();
+    credential_detail::fallbackFileThread().waitForDone();
     for (const auto& [name, entry] : std::exchange(entries_, {})) {
         const Operation& last = entry.waiting ? *entry.waiting : *entry.running;
         settleWriterJob(name, last.kind, last.value, unansweredAtShutdown(name));

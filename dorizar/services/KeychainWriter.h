@@ -4,7 +4,6 @@
 
 #include <QObject>
 #include <QString>
-#include <QThreadPool>
 
 #include <atomic>
 #include <cstdint>
@@ -18,8 +17,8 @@ namespace veltrane {
 // the job failed, hung or ran under Wine, with the same log lines). Per name one job runs at
 // a time, and the newest operation waiting behind it replaces an older one, so the last
 // write or delete of a name is what stays whatever order the keychain answers in.
-// What the fallback file must take is written by one worker thread, in the order the answers
-// came. At quit it waits a bounded time for what is still out. GUI thread.
+// What the fallback file must take is written by the fallback file's thread, in the order the
+// answers came. At quit it waits a bounded time for what is still out. GUI thread.
 class KeychainWriter final : public QObject {
     Q_OBJECT
 public:
@@ -63,7 +62,6 @@ private:
     uint64_t lastJob_ = 0;
     // Settlements handed to the file thread and not finished yet.
     std::atomic<int> fileWorkPending_{0};
-    QThreadPool fileThread_;
 };
 
 } // namespace veltrane

@@ -331,7 +331,7 @@ void MainShellWindow::closeEvent(QCloseEvent* event)
 {
     shellClosing = true;
     // The window still shows: the commit thread writes, and the quit's save waits for it.
-    saveWorkspaceInBackground(this, [](bool) {});
+    saveWorkspaceInBackground(this, false, [](bool) {});
     // A board left showing would keep the terminal running without its window.
     closeWallBoards(this);
     DiscordPresence::instance().stop();

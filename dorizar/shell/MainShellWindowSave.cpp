@@ -144,18 +144,31 @@ std::optional<WorkspaceCapture> captureShellWorkspace(const MainShellWindow& win
 
 namespace {
 
-// On this thread, after any commit still running on the commit thread.
+// What a commit came to, as the commit thread reports it.
+struct CommitLanding {
+    uint64_t serial = 0;
+    QByteArray hash;
+    bool committed = false;
+};
+
+// On the GUI thread. A failed commit keeps the old hash, so the next save tries again; one
+// that lands after a newer commit started leaves the newer hash.
+void noteCommitLanded(MainShellWindow& win, const CommitLanding& landing)
+{
+    if (landing.committed && landing.serial == win.workspaceState->commitSerial)
+        win.lastWorkspaceHash = landing.hash;
+}
+
+// On this thread, after any commit still running on the commit thread: at quit, with the
+// window gone, and where the store is read right after (an export).
 bool commitCapture(MainShellWindow& win, const WorkspaceCapture& capture)
 {
     win.workspaceState->commitThread.waitForDone();
     const uint64_t serial = ++win.workspaceState->commitSerial;
     QSettings settings;
-    // A failed commit keeps the old hash, so the next save tries again.
-    if (!commitWorkspaceSettings(settings, capture.keys, capture.blob))
-        return false;
-    if (serial == win.workspaceState->commitSerial)
-        win.lastWorkspaceHash = capture.hash;
-    return true;
+    const bool committed = commitWorkspaceSettings(settings, capture.keys, capture.blob);
+    noteCommitLanded(win, {serial, capture.hash, committed});
+    return committed;
 }
 
 } // namespace
@@ -173,9 +186,9 @@ bool saveWorkspaceAtQuit(MainShellWindow& win)
     return capture && commitCapture(win, *capture);
 }
 
-void saveWorkspaceInBackground(MainShellWindow* win, std::function<void(bool committed)> done)
+void saveWorkspaceInBackground(MainShellWindow* win, bool force, std::function<void(bool committed)> done)
 {
-    std::optional<WorkspaceCapture> capture = captureShellWorkspace(*win, false);
+    std::optional<WorkspaceCapture> capture = captureShellWorkspace(*win, force);
     if (!capture) {
         done(false);
         return;
@@ -187,17 +200,16 @@ void saveWorkspaceInBackground(MainShellWindow* win, std::function<void(bool com
     const QString file = settingsWriterPath(QSettings().fileName());
     win->workspaceState->commitThread.start([self, serial, file, capture = std::move(*capture), done = std::move(done)] {
         QSettings settings(file, QSettings::IniFormat);
-        const bool committed = commitWorkspaceSettings(settings, capture.keys, capture.blob);
+        const CommitLanding landing{serial, capture.hash, commitWorkspaceSettings(settings, capture.keys, capture.blob)};
         // Posted to the application object, which outlives the window; the guard is read on
         // the GUI thread only.
         QMetaObject::invokeMethod(
             QCoreApplication::instance(),
-            [self, serial, committed, hash = capture.hash, done] {
+            [self, landing, done] {
                 if (!self)
                     return;
-                if (committed && serial == self->workspaceState->commitSerial)
-                    self->lastWorkspaceHash = hash;
-                done(committed);
+                noteCommitLanded(*self, landing);
+                done(landing.committed);
             },
             Qt::QueuedConnection);
     });

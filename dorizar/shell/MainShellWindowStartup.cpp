@@ -196,7 +196,7 @@ void onWorkspaceAutoSaveTick(MainShellWindow* win)
     // three syncs are the commit thread's: on the GUI thread they held it 10-20 ms.
     if (!win->workspaceReady)
         return;
-    saveWorkspaceInBackground(win, [](bool committed) {
+    saveWorkspaceInBackground(win, false, [](bool committed) {
         if (committed)
             logMessage(LogLevel::Info, kStartupAutoSavedLog);
     });

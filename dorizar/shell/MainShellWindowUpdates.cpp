@@ -1,6 +1,7 @@
 #include "shell/MainShellWindow.h"
 #include "shell/ShellPromptState.h"
 #include "shell/ShellMenuHelpers.h"
+#include "shell/ShellWorkspaceSave.h"
 
 #include "services/AppVersion.h"
 #include "services/Logger.h"
@@ -137,7 +138,8 @@ void buildUpdateEntries(MainShellWindow* win, QMenu* helpMenu)
         win->updateChecker = new UpdateChecker(QString::fromLatin1(kAppVersion), win);
         QObject::connect(win->updateChecker, &UpdateChecker::aboutToApplyUpdate, win, [win] {
             logFormat(LogLevel::Info, "update: flushing workspace before relaunch");
-            win->saveWorkspace(true);
+            // The relaunch follows the quit, whose save waits for this commit to land.
+            saveWorkspaceInBackground(win, true, [](bool) {});
         });
         // The taskbar's bar follows every download, whoever started it.
         QObject::connect(win->updateChecker, &UpdateChecker::aboutToApplyUpdate, win, [] { WinShell::instance().setProgress(-1); });

@@ -3,6 +3,7 @@
 #include "services/AppVersion.h"
 #include "services/Logger.h"
 #include "services/SaveFileCommit.h"
+#include "shell/ShellWorkspaceSave.h"
 #include "shell/ShellWorkspaceState.h"
 #include "shell/WorkspaceCommit.h"
 #include "shell/WorkspaceJson.h"
@@ -30,6 +31,7 @@ constexpr int kWorkspaceSavedMessageMs = 3000;
 constexpr int kWorkspaceFileMessageMs = 5000;
 constexpr int kWorkspaceFileToastWarning = 2;
 constexpr char kWsFileWorkspaceSaved[] = "Workspace saved to user settings";
+constexpr char kWsFileWorkspaceNotSaved[] = "Workspace not saved — the settings store could not be written";
 constexpr char kWsFileExportTitle[] = "Export Workspace";
 constexpr char kWsFileImportTitle[] = "Import Workspace";
 constexpr char kWsFileWorkspaceFileName[] = "workspace.json";
@@ -112,10 +114,15 @@ void addWorkspaceWindowEntries(MainShellWindow* win, QMenu* windowMenu)
             &MainShellWindow::onResetWorkspace);
 }
 
+// The commit thread writes the store; the status bar speaks once it holds the workspace.
 void MainShellWindow::onSaveWorkspace()
 {
-    saveWorkspace(true);
-    statusBar()->showMessage(translate(QLatin1String(kWsFileWorkspaceSaved)), kWorkspaceSavedMessageMs);
+    if (!workspaceReady)
+        return;
+    saveWorkspaceInBackground(this, true, [this](bool committed) {
+        const char* text = committed ? kWsFileWorkspaceSaved : kWsFileWorkspaceNotSaved;
+        statusBar()->showMessage(translate(QString::fromUtf8(text)), kWorkspaceSavedMessageMs);
+    });
 }
 
 void MainShellWindow::onExportWorkspaceJson()

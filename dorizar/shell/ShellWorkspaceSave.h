@@ -15,9 +15,10 @@ class MainShellWindow;
 // ready or, unless forced, when nothing changed since the last commit.
 std::optional<WorkspaceCapture> captureShellWorkspace(const MainShellWindow& win, bool force);
 // saveWorkspace without waiting for the disk: the settings store is written by the
-// workspace's commit thread and `done` runs on the GUI thread with the outcome (false when
-// unchanged, never called when the window went first).
-void saveWorkspaceInBackground(MainShellWindow* win, std::function<void(bool committed)> done);
+// workspace's commit thread and `done` runs on the GUI thread with the outcome once the
+// store holds it (false when not ready or, unless forced, unchanged; false too when the
+// store could not be written; never called when the window went first).
+void saveWorkspaceInBackground(MainShellWindow* win, bool force, std::function<void(bool committed)> done);
 // The quit's save: the workspace is read while the window shows it, then the window goes
 // and the commit, which must be on disk before the process ends, waits for the disk here
 // with nothing left on screen to freeze.

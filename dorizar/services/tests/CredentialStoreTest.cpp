@@ -1,6 +1,7 @@
 #include "services/CredentialStore.h"
 
 #include "AuthTestSupport.h"
+#include "GuiThreadWorkRecorder.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -187,6 +188,50 @@ TEST_F(CredentialStoreTest, AsynchronousCallsAnswerFromTheEventLoopAndAHungKeych
     EXPECT_EQ((*read)[0], QString("from-the-file"));
     EXPECT_EQ((*read)[1], std::nullopt);
     EXPECT_TRUE(logged("WARN  keychain: job for 'kept-aside' timed out after 0s"));
+}
+
+// With the keychain failing, the fallback file is created, written and synced off the GUI
+// thread; the caller hears what came of it once the file holds the value, or could not.
+TEST_F(CredentialStoreTest, AsynchronousWriteFillsTheFallbackFileOffTheGuiThreadAndTellsWhatItCameTo)
+{
+    struct Case {
+        const char* name;
+        bool fileWritable;
+    };
+    const Case cases[] = {{"the file takes the value", true}, {"a folder where the file should be", false}};
+    keychain_.mode = Mode::Fails;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::size_t logStart = logText().size();
+        QFile::remove(fallbackStorePath());
+        if (!c.fileWritable) {
+            ASSERT_TRUE(QDir().mkpath(fallbackStorePath()));
+        }
+        QObject caller;
+        std::optional<std::pair<bool, QString>> told;
+        std::optional<QString> fileHeld;
+        const testing_support::FileCallRecorder calls;
+
+        keychainWriteAsync("entry", "value-1", &caller, [&](bool kept, const QString& errorText) {
+            told = std::make_pair(kept, errorText);
+            fileHeld = fallbackRead("entry");
+        });
+        ASSERT_TRUE(waitUntil([&] { return told.has_value(); }));
+
+        EXPECT_EQ(calls.callsOn("authfallback.ini"), 0);
+        EXPECT_EQ(told->first, c.fileWritable) << "a value kept nowhere is a failed write";
+        EXPECT_EQ(told->second, QString("No keyring daemon"));
+        EXPECT_EQ(fileHeld, c.fileWritable ? std::optional<QString>("value-1") : std::nullopt)
+            << "told only once the file holds it";
+        EXPECT_TRUE(logged("WARN  keychain: unavailable for 'entry'", logStart)) << logText();
+        if (c.fileWritable) {
+            struct stat info {};
+            ASSERT_EQ(::stat(QFile::encodeName(fallbackStorePath()).constData(), &info), 0);
+            EXPECT_EQ(info.st_mode & 0777, 0600u);
+        } else {
+            EXPECT_TRUE(QDir(fallbackStorePath()).removeRecursively());
+        }
+    }
 }
 
 TEST_F(CredentialStoreTest, FallbackFileIsPrivateAndHoldsNoPlainText)

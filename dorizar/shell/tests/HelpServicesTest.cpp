@@ -38,14 +38,7 @@ using testing_support::SkippedStartupShellFixture;
 
 QAction* helpServicesEntry(const MainShellWindow& shell, const QString& text)
 {
-    for (QAction* top : shell.menuBar()->actions()) {
-        if (!top->menu() || top->text() != QStringLiteral("&Help"))
-            continue;
-        for (QAction* action : top->menu()->actions())
-            if (action->text() == text)
-                return action;
-    }
-    return nullptr;
+    return testing_support::menuBarEntry(shell, QStringLiteral("&Help"), text);
 }
 
 class HelpServicesTest : public SkippedStartupShellFixture {

@@ -15,12 +15,15 @@
 
 #include "ShellTestApp.h"
 
+#include <QAction>
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
 #include <QEvent>
 #include <QFile>
 #include <QFileInfo>
+#include <QMenu>
+#include <QMenuBar>
 #include <QTest>
 
 #include <cstdint>
@@ -100,6 +103,19 @@ protected:
     TradeBus* tradeBus = nullptr;
     std::unique_ptr<WsStreamClient> client;
 };
+
+// The entry `text` of the menu bar's menu `menuTitle` ("&Help"); null when there is none.
+inline QAction* menuBarEntry(const MainShellWindow& shell, const QString& menuTitle, const QString& text)
+{
+    for (QAction* top : shell.menuBar()->actions()) {
+        if (!top->menu() || top->text() != menuTitle)
+            continue;
+        for (QAction* action : top->menu()->actions())
+            if (action->text() == text)
+                return action;
+    }
+    return nullptr;
+}
 
 // Stream timing for tests: no pings, round-trip checks or staleness while a test runs.
 inline WsStreamClient::Timing quietStreamTiming()

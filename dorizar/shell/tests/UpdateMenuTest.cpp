@@ -42,14 +42,7 @@ protected:
 
     QAction* helpEntry(const QString& text) const
     {
-        for (QAction* top : shell->menuBar()->actions()) {
-            if (!top->menu() || top->text() != QStringLiteral("&Help"))
-                continue;
-            for (QAction* action : top->menu()->actions())
-                if (action->text() == text)
-                    return action;
-        }
-        return nullptr;
+        return testing_support::menuBarEntry(*shell, QStringLiteral("&Help"), text);
     }
 
     void serveManifest(const QByteArray& json) { server.script(kUpdateManifestPath, {test::replyWithBody(json)}); }

@@ -4,14 +4,25 @@
 
 #include "marketdata/LinkGroupManager.h"
 #include "marketdata/SymbolBus.h"
+#include "services/SettingsBehind.h"
+#include "services/UpdateChecker.h"
 #include "shell/WallScreen.h"
 
+#include "GuiThreadWorkRecorder.h"
 #include "ShellTestSupport.h"
 
 #include <DockManager.h>
 #include <DockWidget.h>
 
+#include <QDir>
+#include <QFile>
 #include <QLabel>
+#include <QScopeGuard>
+#include <QStatusBar>
+
+#include <functional>
+#include <utility>
+#include <vector>
 
 namespace veltrane {
 namespace {
@@ -109,6 +120,89 @@ TEST_F(WorkspaceSaveTest, CloseSavesUnforced)
     // Written by the commit thread while the window closes.
     shell->workspaceState->commitThread.waitForDone();
     EXPECT_TRUE(QSettings().contains(kWsCommittedSnapshotKey));
+}
+
+QAction* windowMenuEntry(const MainShellWindow& shell, const QString& text)
+{
+    return testing_support::menuBarEntry(shell, QStringLiteral("&Window"), text);
+}
+
+// The settings file's three syncs are the commit thread's; the GUI thread is told when they
+// landed, and only then says the workspace is saved.
+TEST_F(WorkspaceSaveTest, SavesTheTraderAsksForWriteTheStoreOffTheGuiThreadAndSpeakOnceItHoldsThem)
+{
+    struct Case {
+        const char* name;
+        std::function<void(MainShellWindow&)> ask;
+        const char* notice; // nullptr: none
+    };
+    const Case cases[] = {
+        {"Save in the Window menu",
+         [](MainShellWindow& w) {
+             QAction* save = windowMenuEntry(w, QStringLiteral("&Save"));
+             ASSERT_NE(save, nullptr);
+             save->trigger();
+         },
+         "Workspace saved to user settings"},
+        {"the flush before an update relaunch", [](MainShellWindow& w) { emit w.updateChecker->aboutToApplyUpdate(); },
+         nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto shell = readyShell();
+        ASSERT_NE(shell->updateChecker, nullptr);
+        ASSERT_TRUE(shell->saveWorkspace(true));
+        const int before = QSettings().value(kWsCommitGenKey).toInt();
+        shell->lastWorkspaceHash.clear();
+        // Each notice with the commit the store held when it was shown.
+        std::vector<std::pair<QString, int>> notices;
+        QObject::connect(shell->statusBar(), &QStatusBar::messageChanged, shell.get(), [&](const QString& text) {
+            if (!text.isEmpty())
+                notices.emplace_back(text, QSettings().value(kWsCommitGenKey).toInt());
+        });
+
+        const int guiThreadCalls = testing_support::settingsFileCallsDuring([&] {
+            c.ask(*shell);
+            EXPECT_TRUE(notices.empty()) << "nothing is said before the commit landed";
+            shell->workspaceState->commitThread.waitForDone();
+        });
+        EXPECT_EQ(guiThreadCalls, 0);
+        testing_support::deliverQueuedCalls();
+
+        const QSettings settings;
+        EXPECT_EQ(settings.value(kWsCommitGenKey).toInt(), before + 1);
+        EXPECT_EQ(settings.value(kWsWriteGenKey), settings.value(kWsCommitGenKey));
+        EXPECT_FALSE(settings.value(kWsCommittedSnapshotKey).toByteArray().isEmpty());
+        EXPECT_FALSE(shell->lastWorkspaceHash.isEmpty()) << "the landing took the commit's hash";
+        if (c.notice) {
+            ASSERT_EQ(notices.size(), 1u);
+            EXPECT_EQ(notices.front().first.toStdString(), c.notice);
+            EXPECT_EQ(notices.front().second, before + 1) << "the notice came after the commit was in the file";
+        } else {
+            EXPECT_TRUE(notices.empty());
+        }
+    }
+}
+
+// A commit the store refuses is never shown as saved.
+TEST_F(WorkspaceSaveTest, ASaveTheStoreRefusesSaysItWasNotSaved)
+{
+    auto shell = readyShell();
+    waitForSettingsBehind();
+    const QString file = QSettings().fileName();
+    QFile::remove(file);
+    ASSERT_TRUE(QDir().mkpath(file)); // a folder where the settings file should be
+    const auto restore = qScopeGuard([&] { QDir(file).removeRecursively(); });
+    QAction* save = windowMenuEntry(*shell, QStringLiteral("&Save"));
+    ASSERT_NE(save, nullptr);
+
+    save->trigger();
+    shell->workspaceState->commitThread.waitForDone();
+    testing_support::deliverQueuedCalls();
+
+    EXPECT_EQ(shell->statusBar()->currentMessage().toStdString(),
+              "Workspace not saved — the settings store could not be written");
+    EXPECT_TRUE(shell->lastWorkspaceHash.isEmpty());
 }
 
 } // namespace

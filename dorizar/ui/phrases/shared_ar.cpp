@@ -2589,6 +2589,7 @@ std::span<const PhraseRow> sharedRows_ar()
         {"Workspace \"%1\" laid out nothing — could not open: %2", "ar", "لم تُرتّب مساحة العمل \"%1\" أي شيء — تعذّر فتح: %2"},
         {"Workspace exported to %1 (%2 settings)", "ar", "تم تصدير مساحة العمل إلى %1 (%2 إعدادات)"},
         {"Workspace imported from %1 (%2 settings)", "ar", "تم استيراد مساحة العمل من %1 (%2 إعدادات)"},
+        {"Workspace not saved — the settings store could not be written", "ar", "لم يتم حفظ مساحة العمل — تعذّرت الكتابة في مخزن الإعدادات"},
         {"Workspace reset — restart app to see defaults", "ar", "تمت إعادة ضبط مساحة العمل — أعد تشغيل التطبيق لرؤية الإعدادات الافتراضية"},
         {"Workspace restore", "ar", "استعادة مساحة العمل"},
         {"Workspace saved to user settings", "ar", "تم حفظ مساحة العمل في إعدادات المستخدم"},

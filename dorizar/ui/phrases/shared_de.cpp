@@ -2484,6 +2484,7 @@ std::span<const PhraseRow> sharedRows_de()
         {"Workspace \"%1\" laid out nothing — could not open: %2", "de", "Arbeitsbereich „%1“ hat nichts angeordnet — konnte nicht öffnen: %2"},
         {"Workspace exported to %1 (%2 settings)", "de", "Arbeitsbereich exportiert nach %1 (%2 Einstellungen)"},
         {"Workspace imported from %1 (%2 settings)", "de", "Arbeitsbereich importiert aus %1 (%2 Einstellungen)"},
+        {"Workspace not saved — the settings store could not be written", "de", "Arbeitsbereich nicht gespeichert — der Einstellungsspeicher konnte nicht geschrieben werden"},
         {"Workspace reset — restart app to see defaults", "de", "Arbeitsbereich zurückgesetzt — App neu starten, um die Standards zu sehen"},
         {"Workspace restore", "de", "Arbeitsbereich wiederherstellen"},
         {"Workspace saved to user settings", "de", "Arbeitsbereich in den Benutzereinstellungen gespeichert"},

@@ -2487,6 +2487,7 @@ std::span<const PhraseRow> sharedRows_es()
         {"Workspace \"%1\" laid out nothing — could not open: %2", "es", "El espacio de trabajo \"%1\" no colocó nada — no se pudo abrir: %2"},
         {"Workspace exported to %1 (%2 settings)", "es", "Espacio de trabajo exportado a %1 (%2 ajustes)"},
         {"Workspace imported from %1 (%2 settings)", "es", "Espacio de trabajo importado de %1 (%2 ajustes)"},
+        {"Workspace not saved — the settings store could not be written", "es", "Espacio de trabajo no guardado — no se pudo escribir el almacén de ajustes"},
         {"Workspace reset — restart app to see defaults", "es", "Espacio de trabajo restablecido — reinicia la app para ver los valores predeterminados"},
         {"Workspace restore", "es", "Restauración del espacio de trabajo"},
         {"Workspace saved to user settings", "es", "Espacio de trabajo guardado en los ajustes de usuario"},

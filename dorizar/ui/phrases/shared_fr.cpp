@@ -2484,6 +2484,7 @@ std::span<const PhraseRow> sharedRows_fr()
         {"Workspace \"%1\" laid out nothing — could not open: %2", "fr", "L'espace de travail « %1 » n'a rien disposé — impossible d'ouvrir : %2"},
         {"Workspace exported to %1 (%2 settings)", "fr", "Espace de travail exporté vers %1 (%2 paramètres)"},
         {"Workspace imported from %1 (%2 settings)", "fr", "Espace de travail importé depuis %1 (%2 paramètres)"},
+        {"Workspace not saved — the settings store could not be written", "fr", "Espace de travail non enregistré — le magasin de paramètres n'a pas pu être écrit"},
         {"Workspace reset — restart app to see defaults", "fr", "Espace de travail réinitialisé — redémarrez l'application pour voir les valeurs par défaut"},
         {"Workspace restore", "fr", "Restauration de l'espace de travail"},
         {"Workspace saved to user settings", "fr", "Espace de travail enregistré dans les paramètres utilisateur"},

@@ -2484,6 +2484,7 @@ std::span<const PhraseRow> sharedRows_it()
         {"Workspace \"%1\" laid out nothing — could not open: %2", "it", "L'area di lavoro \"%1\" non ha disposto nulla — impossibile aprire: %2"},
         {"Workspace exported to %1 (%2 settings)", "it", "Area di lavoro esportata in %1 (%2 impostazioni)"},
         {"Workspace imported from %1 (%2 settings)", "it", "Area di lavoro importata da %1 (%2 impostazioni)"},
+        {"Workspace not saved — the settings store could not be written", "it", "Area di lavoro non salvata — impossibile scrivere l'archivio delle impostazioni"},
         {"Workspace reset — restart app to see defaults", "it", "Area di lavoro reimpostata — riavvia l'app per vedere i valori predefiniti"},
         {"Workspace restore", "it", "Ripristino area di lavoro"},
         {"Workspace saved to user settings", "it", "Area di lavoro salvata nelle impostazioni utente"},

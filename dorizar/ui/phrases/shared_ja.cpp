@@ -2592,6 +2592,7 @@ std::span<const PhraseRow> sharedRows_ja()
         {"Workspace \"%1\" laid out nothing — could not open: %2", "ja", "ワークスペース「%1」は何も配置しませんでした — 開けません: %2"},
         {"Workspace exported to %1 (%2 settings)", "ja", "ワークスペースを %1 にエクスポート（設定 %2 件）"},
         {"Workspace imported from %1 (%2 settings)", "ja", "%1 からワークスペースをインポート（設定 %2 件）"},
+        {"Workspace not saved — the settings store could not be written", "ja", "ワークスペースは保存されていません — 設定ストアに書き込めませんでした"},
         {"Workspace reset — restart app to see defaults", "ja", "ワークスペースをリセット — 既定値を見るにはアプリを再起動"},
         {"Workspace restore", "ja", "ワークスペースの復元"},
         {"Workspace saved to user settings", "ja", "ワークスペースをユーザー設定に保存"},

@@ -2589,6 +2589,7 @@ std::span<const PhraseRow> sharedRows_ko()
         {"Workspace \"%1\" laid out nothing — could not open: %2", "ko", "작업공간 \"%1\"에 배치된 항목 없음 — 열 수 없음: %2"},
         {"Workspace exported to %1 (%2 settings)", "ko", "작업공간을 %1(으)로 내보냄 (설정 %2개)"},
         {"Workspace imported from %1 (%2 settings)", "ko", "%1에서 작업공간 가져옴 (설정 %2개)"},
+        {"Workspace not saved — the settings store could not be written", "ko", "작업공간이 저장되지 않음 — 설정 저장소에 쓸 수 없음"},
         {"Workspace reset — restart app to see defaults", "ko", "작업공간 초기화됨 — 기본값을 보려면 앱을 다시 시작하세요"},
         {"Workspace restore", "ko", "작업공간 복원"},
         {"Workspace saved to user settings", "ko", "작업공간을 사용자 설정에 저장함"},

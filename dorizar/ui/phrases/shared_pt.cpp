@@ -2485,6 +2485,7 @@ std::span<const PhraseRow> sharedRows_pt()
         {"Workspace \"%1\" laid out nothing — could not open: %2", "pt", "A área de trabalho \"%1\" não organizou nada — não foi possível abrir: %2"},
         {"Workspace exported to %1 (%2 settings)", "pt", "Área de trabalho exportada para %1 (%2 configurações)"},
         {"Workspace imported from %1 (%2 settings)", "pt", "Área de trabalho importada de %1 (%2 configurações)"},
+        {"Workspace not saved — the settings store could not be written", "pt", "Área de trabalho não salva — não foi possível gravar o armazenamento de configurações"},
         {"Workspace reset — restart app to see defaults", "pt", "Área de trabalho redefinida — reinicie o app para ver os padrões"},
         {"Workspace restore", "pt", "Restauração da área de trabalho"},
         {"Workspace saved to user settings", "pt", "Área de trabalho salva nas configurações do usuário"},

@@ -2589,6 +2589,7 @@ std::span<const PhraseRow> sharedRows_zh()
         {"Workspace \"%1\" laid out nothing — could not open: %2", "zh", "工作区“%1”未布置任何内容 — 无法打开：%2"},
         {"Workspace exported to %1 (%2 settings)", "zh", "工作区已导出到 %1（%2 项设置）"},
         {"Workspace imported from %1 (%2 settings)", "zh", "已从 %1 导入工作区（%2 项设置）"},
+        {"Workspace not saved — the settings store could not be written", "zh", "工作区未保存 — 无法写入设置存储"},
         {"Workspace reset — restart app to see defaults", "zh", "工作区已重置 — 重启应用以查看默认值"},
         {"Workspace restore", "zh", "恢复工作区"},
         {"Workspace saved to user settings", "zh", "工作区已保存到用户设置"},
