@@ -1182,6 +1182,35 @@ void JournalWriteStatements::deleteOpenTripOpenedAt(const QString& tripKey, int6
     deleteOpenTrip_.run();
 }
 
+bool JournalWriteStatements::insertHeldClose(const JournalTrade& trade, const QString& tripKey,
+                                             const QString& closeKey, bool* importKeyClash, QString* failure)
+{
+    *importKeyClash = false;
+    if (!groupSavepoint_.run()) {
+        *failure = insertTradeFailure(groupSavepoint_.error());
+        return false;
+    }
+    bool written = insertTrade(trade, importKeyClash, failure);
+    if (written && !tripKey.isEmpty())
+        deleteOpenTripOpenedAt(tripKey, trade.openMs);
+    // Without its mark a replay of the recovery file could write the close a second time.
+    if (written && !closeKey.isEmpty()) {
+        QSqlQuery mark(db_);
+        mark.prepare(QStringLiteral("INSERT OR REPLACE INTO journal_meta(key, value) VALUES(?, ?)"));
+        bindAll(mark, {kHeldCloseMarkPrefix + closeKey, QString::number(trade.id)});
+        written = mark.exec();
+        if (!written)
+            *failure = insertTradeFailure(mark.lastError());
+    }
+    if (written && groupRelease_.run())
+        return true;
+    if (written)
+        *failure = insertTradeFailure(groupRelease_.error());
+    groupRollbackTo_.run();
+    groupRelease_.run();
+    return false;
+}
+
 void JournalWriteStatements::deleteOpenTrip(const QString& tripKey)
 {
     deleteOpenTripKey_.bindText(1, tripKey);

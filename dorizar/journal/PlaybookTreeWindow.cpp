@@ -431,9 +431,9 @@ void PlaybookTreeWindow::chooseFirstDocument()
             return;
         }
     }
-    const PlaybookDoc example = examplePlaybook();
-    const int64_t id = storeAvailable_ ? savePlaybookSnapshot(-1, example.name, playbookToJsonText(example)) : -1;
-    setDocument(example, std::max<int64_t>(id, -1));
+    setDocument(examplePlaybook(), -1);
+    if (storeAvailable_)
+        saveDocument(-1, {});
 }
 
 // Edits a quit left unsaved come back over the first document, unless the user has
@@ -471,6 +471,7 @@ void PlaybookTreeWindow::onQuitting()
 
 void PlaybookTreeWindow::setDocument(const PlaybookDoc& doc, int64_t id)
 {
+    ++documents_;
     snapshotId_ = id;
     unsaved_ = false;
     canvas_->setDocument(doc);
@@ -488,6 +489,7 @@ void PlaybookTreeWindow::updateTitle()
 
 void PlaybookTreeWindow::markUnsaved()
 {
+    ++edits_;
     if (unsaved_)
         return;
     unsaved_ = true;
@@ -528,29 +530,49 @@ void PlaybookTreeWindow::onNew()
 
 void PlaybookTreeWindow::onSave()
 {
-    if (!storeAvailable_)
+    if (!storeAvailable_ || saving_)
         return;
     if (snapshotId_ < 0) {
         onSaveAs();
         return;
     }
+    saveDocument(snapshotId_, [this] { showInfo(kSaveTitle, kSaveFailed); });
+}
+
+void PlaybookTreeWindow::saveDocument(int64_t id, std::function<void()> failed)
+{
     const PlaybookDoc& doc = canvas_->document();
-    const int64_t id = savePlaybookSnapshot(snapshotId_, doc.name, playbookToJsonText(doc));
-    if (id < 1) {
-        showInfo(kSaveTitle, kSaveFailed);
-        return;
-    }
-    snapshotId_ = id;
-    canvas_->setSnapshotId(id);
-    if (unsaved_) {
-        unsaved_ = false;
-        updateTitle();
-    }
+    setSaving(true);
+    savePlaybookSnapshot(id, doc.name, playbookToJsonText(doc), this,
+                         [this, failed = std::move(failed), documents = documents_, edits = edits_](int64_t written) {
+                             setSaving(false);
+                             if (written < 1) {
+                                 if (failed)
+                                     failed();
+                                 return;
+                             }
+                             // Another document shown meanwhile keeps its own row.
+                             if (documents != documents_)
+                                 return;
+                             snapshotId_ = written;
+                             canvas_->setSnapshotId(written);
+                             // Edits made while it was on its way are not in the row.
+                             if (edits == edits_)
+                                 unsaved_ = false;
+                             updateTitle();
+                         });
+}
+
+void PlaybookTreeWindow::setSaving(bool saving)
+{
+    saving_ = saving;
+    for (QPushButton* button : {saveButton_, saveAsButton_})
+        button->setEnabled(storeAvailable_ && !saving);
 }
 
 void PlaybookTreeWindow::onSaveAs()
 {
-    if (!storeAvailable_)
+    if (!storeAvailable_ || saving_)
         return;
     PlaybookDoc& doc = canvas_->document();
     bool ok = false;
@@ -563,16 +585,14 @@ void PlaybookTreeWindow::onSaveAs()
         return;
     const QString oldName = doc.name;
     doc.name = answer;
-    const int64_t id = savePlaybookSnapshot(-1, doc.name, playbookToJsonText(doc));
-    if (id < 1) {
-        doc.name = oldName;
+    // The new name shows once the row is on disk; a refusal puts the old one back.
+    saveDocument(-1, [this, oldName, answer, documents = documents_] {
+        PlaybookDoc& shown = canvas_->document();
+        if (documents == documents_ && shown.name == answer)
+            shown.name = oldName;
+        updateTitle();
         showInfo(kSaveTitle, kSaveFailed);
-        return;
-    }
-    snapshotId_ = id;
-    canvas_->setSnapshotId(id);
-    unsaved_ = false;
-    updateTitle();
+    });
 }
 
 void PlaybookTreeWindow::fillSnapshotList(QListWidget* list)
@@ -621,30 +641,32 @@ void PlaybookTreeWindow::onLoad()
         if (!current)
             return;
         const int64_t id = current->data(kSnapshotIdRole).toLongLong();
-        if (!deletePlaybookSnapshot(id))
-            return;
-        if (id == snapshotId_) {
-            snapshotId_ = -1;
-            canvas_->setSnapshotId(-1);
-            markUnsaved();
-        }
-        fillSnapshotList(list);
+        deletePlaybookSnapshot(id, list, [this, list, id](bool deleted) {
+            if (!deleted)
+                return;
+            if (id == snapshotId_) {
+                snapshotId_ = -1;
+                canvas_->setSnapshotId(-1);
+                markUnsaved();
+            }
+            fillSnapshotList(list);
+        });
     });
     if (dialog.exec() != QDialog::Accepted || !list->currentItem())
         return;
     const int64_t id = list->currentItem()->data(kSnapshotIdRole).toLongLong();
     if (!confirmDiscard())
         return;
-    QString name;
-    QString json;
-    PlaybookDoc doc;
-    if (!loadPlaybookSnapshot(id, &name, &json) || !playbookFromJsonText(json, &doc)) {
-        showInfo(kLoadTitle, kLoadFailed);
-        return;
-    }
-    doc.name = name;
-    setDocument(doc, id);
-    zoomToFit();
+    readPlaybookSnapshot(id, this, [this, id](bool found, const QString& name, const QString& json) {
+        PlaybookDoc doc;
+        if (!found || !playbookFromJsonText(json, &doc)) {
+            showInfo(kLoadTitle, kLoadFailed);
+            return;
+        }
+        doc.name = name;
+        setDocument(doc, id);
+        zoomToFit();
+    });
 }
 
 void PlaybookTreeWindow::onImportJson()

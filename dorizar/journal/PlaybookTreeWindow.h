@@ -83,6 +83,10 @@ private:
     bool editSelectedNode(const std::function<void(PlaybookNode&)>& edit);
     void showInfo(const char* title, const char* text);
     void fillSnapshotList(QListWidget* list);
+    // Saves the document on the writer as `id` (a new row below 1); the window takes the
+    // row once it is on disk. `failed` runs when the write was refused.
+    void saveDocument(int64_t id, std::function<void()> failed);
+    void setSaving(bool saving);
 
     PlaybookCanvas* canvas_ = nullptr;
     QScrollArea* scrollArea_ = nullptr;
@@ -103,6 +107,11 @@ private:
     bool syncing_ = false;
     bool storeAvailable_ = false;
     bool fileWorkRunning_ = false;
+    bool saving_ = false; // a save is on its way to disk: the save buttons wait for it
+    // Counted up by each edit and each document shown, so a save that lands knows whether
+    // what it wrote is still what the window shows.
+    uint64_t edits_ = 0;
+    uint64_t documents_ = 0;
     int fitRetries_ = 0;
 };
 

@@ -1,6 +1,7 @@
 // The playbook editor window: its first document, the unsaved mark, the store, import and
 // export flows, the properties panel, the fit and the recovery copy at quit.
 #include "journal/PlaybookTreeWindow.h"
+#include "journal/TradeStore.h"
 
 #include "journal/JournalDb.h"
 #include "journal/PlaybookStore.h"
@@ -66,8 +67,11 @@ protected:
     static void settle()
     {
         QThreadPool::globalInstance()->waitForDone();
+        landed();
         QCoreApplication::processEvents();
     }
+    // The window's saves and deletes are made by the journal's writer: they land here.
+    static void landed() { TradeStore::instance().flushWrites(); }
 
     PlaybookTreeWindow& open()
     {
@@ -235,6 +239,7 @@ TEST_F(PlaybookTreeWindowTest, DeletingTheLoadedSnapshotKeepsTheDocumentUnsavedA
         for (QPushButton* b : dialog.findChildren<QPushButton*>())
             if (b->text() == QStringLiteral("DELETE"))
                 b->click();
+        landed();
         EXPECT_EQ(list->count(), 0);
     });
     EXPECT_EQ(rows(), 0);
@@ -245,6 +250,7 @@ TEST_F(PlaybookTreeWindowTest, DeletingTheLoadedSnapshotKeepsTheDocumentUnsavedA
 
     nameAnswer = QStringLiteral("  Breakout v2  ");
     window->onSave();
+    landed();
     EXPECT_EQ(proposals, QStringList{QStringLiteral("Breakout (example)")});
     EXPECT_EQ(rows(), 1);
     EXPECT_GT(window->snapshotId(), 0);
@@ -380,6 +386,7 @@ TEST_F(PlaybookTreeWindowTest, UnsavedEditsAtQuitComeBackAtTheNextStartAndAClean
     EXPECT_TRUE(title().endsWith(QString::fromUtf8("\u2022")));
 
     window->onSave();
+    landed();
     window->onQuitting();
     EXPECT_FALSE(QFile::exists(PlaybookTreeWindow::recoveryFilePath()));
     open();
