@@ -690,6 +690,7 @@ QList<OpenTripRow> JournalDb::loadOpenTrips()
 
 namespace {
 const QString kHeldCloseMarkPrefix = QStringLiteral("held_close:");
+const QString kMarkHeldCloseSql = QStringLiteral("INSERT OR REPLACE INTO journal_meta(key, value) VALUES(?, ?)");
 }
 
 bool JournalDb::markHeldCloseStored(const QString& closeKey, int64_t tradeId)
@@ -697,7 +698,7 @@ bool JournalDb::markHeldCloseStored(const QString& closeKey, int64_t tradeId)
     if (!open() || closeKey.isEmpty())
         return false;
     QSqlQuery query(db_);
-    query.prepare(QStringLiteral("INSERT OR REPLACE INTO journal_meta(key, value) VALUES(?, ?)"));
+    query.prepare(kMarkHeldCloseSql);
     bindAll(query, {kHeldCloseMarkPrefix + closeKey, QString::number(tradeId)});
     return query.exec();
 }
@@ -1196,7 +1197,7 @@ bool JournalWriteStatements::insertHeldClose(const JournalTrade& trade, const QS
     // Without its mark a replay of the recovery file could write the close a second time.
     if (written && !closeKey.isEmpty()) {
         QSqlQuery mark(db_);
-        mark.prepare(QStringLiteral("INSERT OR REPLACE INTO journal_meta(key, value) VALUES(?, ?)"));
+        mark.prepare(kMarkHeldCloseSql);
         bindAll(mark, {kHeldCloseMarkPrefix + closeKey, QString::number(trade.id)});
         written = mark.exec();
         if (!written)
