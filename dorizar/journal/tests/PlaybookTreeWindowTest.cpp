@@ -2,6 +2,7 @@
 // export flows, the properties panel, the fit and the recovery copy at quit.
 #include "journal/PlaybookTreeWindow.h"
 #include "journal/TradeStore.h"
+#include "journal/TradeStoreTestHooks.h"
 
 #include "journal/JournalDb.h"
 #include "journal/PlaybookStore.h"
@@ -392,6 +393,42 @@ TEST_F(PlaybookTreeWindowTest, UnsavedEditsAtQuitComeBackAtTheNextStartAndAClean
     open();
     EXPECT_FALSE(window->isUnsaved());
     EXPECT_EQ(canvas().document().findNode(2)->label, QStringLiteral("Edited before quit"));
+}
+
+TEST_F(PlaybookTreeWindowTest, ASaveShowsSavedOnlyOnceTheWriterHasItOnDiskAndKeepsLaterEditsUnsaved)
+{
+    open();
+    const int64_t id = window->snapshotId();
+    canvas().document().findNode(2)->label = QStringLiteral("Saved behind");
+    window->onModelEdited();
+    ASSERT_TRUE(window->isUnsaved());
+
+    TradeStoreTestHooks::holdWriter(*store, true);
+    window->onSave();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(window->isUnsaved()) << "not on disk yet";
+    EXPECT_FALSE(button("SAVE")->isEnabled());
+    window->onSave();
+    TradeStoreTestHooks::holdWriter(*store, false);
+    landed();
+    EXPECT_FALSE(window->isUnsaved());
+    EXPECT_TRUE(button("SAVE")->isEnabled());
+    EXPECT_EQ(window->snapshotId(), id);
+    EXPECT_EQ(rows(), 1);
+    QString json;
+    ASSERT_TRUE(loadPlaybookSnapshot(id, nullptr, &json));
+    EXPECT_TRUE(json.contains(QStringLiteral("Saved behind")));
+
+    // An edit made while the save is on its way is not in the row: the mark stays.
+    TradeStoreTestHooks::holdWriter(*store, true);
+    canvas().document().findNode(2)->label = QStringLiteral("Saved again");
+    window->onModelEdited();
+    window->onSave();
+    canvas().document().findNode(2)->label = QStringLiteral("Edited meanwhile");
+    window->onModelEdited();
+    TradeStoreTestHooks::holdWriter(*store, false);
+    landed();
+    EXPECT_TRUE(window->isUnsaved());
 }
 
 TEST_F(PlaybookTreeWindowTest, RendersTheToolbarThePropertiesAndTheGraph)
