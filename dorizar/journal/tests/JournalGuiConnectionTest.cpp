@@ -82,10 +82,8 @@ const WriteCase kWriteCases[] = {
                                   [&told](int64_t id) {
                                       told = id;
                                       // Told only once the row is on disk.
-                                      EXPECT_EQ(readJournalFile(QStringLiteral("SELECT name FROM playbook WHERE id = %1")
-                                                                    .arg(id))
-                                                    .toString(),
-                                                QStringLiteral("Gui save"));
+                                      const QString sql = QStringLiteral("SELECT name FROM playbook WHERE id = %1");
+                                      EXPECT_EQ(readJournalFile(sql.arg(id)).toString(), QStringLiteral("Gui save"));
                                   });
              TradeStore::instance().flushWrites();
              ASSERT_TRUE(told.has_value());
@@ -119,7 +117,8 @@ const WriteCase kWriteCases[] = {
              EXPECT_EQ(store.pendingCloseCount(), 0);
              ASSERT_EQ(store.closedTrades().size(), 1);
              EXPECT_GT(store.closedTrades().first().id, 0);
-             EXPECT_EQ(readJournalFile(QStringLiteral("SELECT COUNT(*) FROM trades WHERE symbol = 'GUIHELD'")).toInt(), 1);
+             const QString sql = QStringLiteral("SELECT COUNT(*) FROM trades WHERE symbol = 'GUIHELD'");
+             EXPECT_EQ(readJournalFile(sql).toInt(), 1);
          };
      }},
     {"an import's new tag",
