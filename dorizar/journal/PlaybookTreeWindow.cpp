@@ -420,20 +420,43 @@ QWidget* PlaybookTreeWindow::buildProperties()
 
 void PlaybookTreeWindow::chooseFirstDocument()
 {
-    if (storeAvailable_) {
-        const QList<PlaybookSnapshot> rows = listPlaybookSnapshots();
-        QString name;
-        QString json;
-        PlaybookDoc doc;
-        if (!rows.isEmpty() && loadPlaybookSnapshot(rows.first().id, &name, &json) && playbookFromJsonText(json, &doc)) {
-            doc.name = name;
-            setDocument(doc, rows.first().id);
+    if (!storeAvailable_) {
+        setDocument(examplePlaybook(), -1);
+        return;
+    }
+    // Read at once, unless another connection holds the file: then on a later turn, over
+    // nothing shown meanwhile.
+    const auto showExample = [this] {
+        setDocument(examplePlaybook(), -1);
+        saveDocument(-1, {});
+    };
+    readPlaybookSnapshots(this, [this, showExample, documents = documents_](const QList<PlaybookSnapshot>& rows,
+                                                                           bool read) {
+        if (documents != documents_)
+            return;
+        if (!read) {
+            // The rows could not be read: the example is shown, not saved as another row.
+            setDocument(examplePlaybook(), -1);
             return;
         }
-    }
-    setDocument(examplePlaybook(), -1);
-    if (storeAvailable_)
-        saveDocument(-1, {});
+        if (rows.isEmpty()) {
+            showExample();
+            return;
+        }
+        const int64_t id = rows.first().id;
+        readPlaybookSnapshot(id, this, [this, id, showExample, documents](bool found, const QString& name,
+                                                                          const QString& json) {
+            if (documents != documents_)
+                return;
+            PlaybookDoc doc;
+            if (!found || !playbookFromJsonText(json, &doc)) {
+                showExample();
+                return;
+            }
+            doc.name = name;
+            setDocument(doc, id);
+        });
+    });
 }
 
 // Edits a quit left unsaved come back over the first document, unless the user has
@@ -595,10 +618,10 @@ void PlaybookTreeWindow::onSaveAs()
     });
 }
 
-void PlaybookTreeWindow::fillSnapshotList(QListWidget* list)
+void PlaybookTreeWindow::fillSnapshotList(QListWidget* list, const QList<PlaybookSnapshot>& rows)
 {
     list->clear();
-    for (const PlaybookSnapshot& row : listPlaybookSnapshots()) {
+    for (const PlaybookSnapshot& row : rows) {
         const QString when =
             toDisplayTime(QDateTime::fromMSecsSinceEpoch(row.updatedMs, Qt::UTC)).toString(QStringLiteral("yyyy-MM-dd HH:mm"));
         auto* item = new QListWidgetItem(utf8(kSnapshotRowText).arg(row.name, when), list);
@@ -612,10 +635,18 @@ void PlaybookTreeWindow::onLoad()
 {
     if (!storeAvailable_)
         return;
-    if (listPlaybookSnapshots().isEmpty()) {
-        showInfo(kLoadTitle, kLoadEmpty);
-        return;
-    }
+    readPlaybookSnapshots(this, [this](const QList<PlaybookSnapshot>& rows, bool read) {
+        if (!read)
+            showInfo(kLoadTitle, kLoadFailed);
+        else if (rows.isEmpty())
+            showInfo(kLoadTitle, kLoadEmpty);
+        else
+            chooseSnapshot(rows);
+    });
+}
+
+void PlaybookTreeWindow::chooseSnapshot(const QList<PlaybookSnapshot>& rows)
+{
     QDialog dialog(this);
     dialog.setWindowTitle(translate(utf8(kLoadTitle)));
     dialog.resize(380, 320);
@@ -632,7 +663,7 @@ void PlaybookTreeWindow::onLoad()
     buttons->addStretch();
     buttons->addWidget(cancel);
     layout->addLayout(buttons);
-    fillSnapshotList(list);
+    fillSnapshotList(list, rows);
     connect(load, &QPushButton::clicked, &dialog, &QDialog::accept);
     connect(list, &QListWidget::itemDoubleClicked, &dialog, &QDialog::accept);
     connect(cancel, &QPushButton::clicked, &dialog, &QDialog::reject);
@@ -649,7 +680,9 @@ void PlaybookTreeWindow::onLoad()
                 canvas_->setSnapshotId(-1);
                 markUnsaved();
             }
-            fillSnapshotList(list);
+            readPlaybookSnapshots(list, [this, list](const QList<PlaybookSnapshot>& left, bool) {
+                fillSnapshotList(list, left);
+            });
         });
     });
     if (dialog.exec() != QDialog::Accepted || !list->currentItem())

@@ -7,6 +7,7 @@
 #include "journal/TradeStoreTestHooks.h"
 
 #include "GuiThreadStatements.h"
+#include "JournalFileLock.h"
 #include "JournalStoreFixture.h"
 
 #include <QCoreApplication>
@@ -24,6 +25,7 @@ namespace veltrane {
 namespace {
 
 using testing_support::GuiThreadStatements;
+using testing_support::JournalFileLock;
 using testing_support::readJournalFile;
 
 // The statements the GUI thread ran over the journal's connection that are no read.
@@ -35,11 +37,6 @@ QByteArrayList guiConnectionWrites(const GuiThreadStatements& gui)
             writes.append(statement);
     }
     return writes;
-}
-
-QSqlDatabase guiConnection()
-{
-    return QSqlDatabase::database(QLatin1String(JournalDb::kConnectionName), false);
 }
 
 ImportedFill importedFill(const char* side, double price, int64_t ms)
@@ -157,51 +154,32 @@ TEST_F(JournalGuiConnectionTest, AReadThatMeetsALockWaitsAFrameAtMostAndLandsOnc
     const int64_t id = savePlaybookSnapshot(-1, QStringLiteral("Read under a lock"), QStringLiteral("{}"));
     ASSERT_GT(id, 0);
 
-    // Readers pass a writer in WAL mode: a lock a read meets needs the rollback journal,
-    // which only a file no other connection holds can change to.
-    const WriterRunningForTest stopped(*store, false);
-    QSqlQuery mode(guiConnection());
-    ASSERT_TRUE(mode.exec(QStringLiteral("PRAGMA journal_mode=DELETE")) && mode.next());
-    ASSERT_EQ(mode.value(0).toString(), QStringLiteral("delete"));
-    mode.finish();
+    JournalFileLock lock(*store);
+    lock.hold();
+    const int64_t waitedBefore = JournalDb::readLockWaitMs();
+    bool landed = false;
+    bool read = false;
+    QList<PlaybookSnapshot> snapshots;
+    QObject receiver;
+    readPlaybookSnapshots(&receiver, [&](const QList<PlaybookSnapshot>& rows, bool ok) {
+        landed = true;
+        read = ok;
+        snapshots = rows;
+    });
+    const int64_t waited = JournalDb::readLockWaitMs() - waitedBefore;
+    // Back at once, the read still to come, having waited for the lock at most a frame.
+    EXPECT_FALSE(landed);
+    EXPECT_GT(waited, 0);
+    EXPECT_LE(waited, JournalDb::kReadBusyTimeoutMs);
 
-    const QString lockerName = QStringLiteral("gui-connection-locker");
-    {
-        QSqlDatabase locker = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), lockerName);
-        locker.setDatabaseName(JournalDb::instance().path());
-        ASSERT_TRUE(locker.open());
-        QSqlQuery hold(locker);
-        ASSERT_TRUE(hold.exec(QStringLiteral("BEGIN EXCLUSIVE")));
-
-        const int64_t waitedBefore = JournalDb::readLockWaitMs();
-        bool landed = false;
-        bool read = false;
-        QList<PlaybookSnapshot> snapshots;
-        QObject receiver;
-        readPlaybookSnapshots(&receiver, [&](const QList<PlaybookSnapshot>& rows, bool ok) {
-            landed = true;
-            read = ok;
-            snapshots = rows;
-        });
-        const int64_t waited = JournalDb::readLockWaitMs() - waitedBefore;
-        // Back at once, the read still to come, having waited for the lock at most a frame.
-        EXPECT_FALSE(landed);
-        EXPECT_GT(waited, 0);
-        EXPECT_LE(waited, JournalDb::kReadBusyTimeoutMs);
-
-        ASSERT_TRUE(hold.exec(QStringLiteral("ROLLBACK")));
-        QElapsedTimer bound;
-        bound.start();
-        while (!landed && bound.elapsed() < 10000)
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
-        EXPECT_TRUE(read);
-        ASSERT_EQ(snapshots.size(), 1);
-        EXPECT_EQ(snapshots.first().id, id);
-        locker.close();
-    }
-    QSqlDatabase::removeDatabase(lockerName);
-    ASSERT_TRUE(mode.exec(QStringLiteral("PRAGMA journal_mode=WAL")) && mode.next());
-    EXPECT_EQ(mode.value(0).toString(), QStringLiteral("wal"));
+    lock.release();
+    QElapsedTimer bound;
+    bound.start();
+    while (!landed && bound.elapsed() < 10000)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    EXPECT_TRUE(read);
+    ASSERT_EQ(snapshots.size(), 1);
+    EXPECT_EQ(snapshots.first().id, id);
 }
 
 } // namespace

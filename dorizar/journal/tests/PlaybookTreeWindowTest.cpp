@@ -8,11 +8,13 @@
 #include "journal/PlaybookStore.h"
 #include "ui/Prompt.h"
 
+#include "JournalFileLock.h"
 #include "JournalViewsTestSupport.h"
 
 #include <QApplication>
 #include <QComboBox>
 #include <QDialog>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -429,6 +431,28 @@ TEST_F(PlaybookTreeWindowTest, ASaveShowsSavedOnlyOnceTheWriterHasItOnDiskAndKee
     TradeStoreTestHooks::holdWriter(*store, false);
     landed();
     EXPECT_TRUE(window->isUnsaved());
+}
+
+TEST_F(PlaybookTreeWindowTest, AWindowOpenedWhileTheFileIsLockedShowsTheNewestSnapshotOnceItIsFree)
+{
+    const int64_t id =
+        savePlaybookSnapshot(-1, QStringLiteral("Fade"), QStringLiteral(R"({"name":"ignored","nodes":[{"id":4}]})"));
+    ASSERT_GT(id, 0);
+    {
+        testing_support::JournalFileLock lock(*store);
+        lock.hold();
+        open();
+        EXPECT_EQ(window->snapshotId(), -1) << "nothing read yet";
+        lock.release();
+        QElapsedTimer bound;
+        bound.start();
+        while (window->snapshotId() != id && bound.elapsed() < 10000)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    }
+    EXPECT_EQ(window->snapshotId(), id);
+    EXPECT_EQ(title(), QStringLiteral("· Fade"));
+    EXPECT_EQ(canvas().document().nodes.size(), 1);
+    EXPECT_EQ(rows(), 1) << "no example saved over a journal that could not be read";
 }
 
 TEST_F(PlaybookTreeWindowTest, RendersTheToolbarThePropertiesAndTheGraph)
