@@ -50,15 +50,18 @@ bool connectionWrites(sqlite3* connection)
 }
 
 std::atomic<int64_t> readLockWaited{0};
+// Set while a read that is tried again later runs on the GUI connection.
+bool inRetriedRead = false;
 
-// SQLite's own busy wait, in steps that grow, on the GUI connection: a read gives up after
-// a frame and is tried again later; a write keeps the driver's wait.
+// SQLite's own busy wait, in steps that grow, on the GUI connection: a read that is tried
+// again later gives up after a frame; anything else keeps the driver's wait, since a write
+// or a read that is not tried again would be lost.
 int waitForLock(void* connection, int count)
 {
     static constexpr int kDelays[] = {1, 2, 5, 10, 15, 20, 25, 25, 25, 50, 50, 100};
     constexpr int kSteps = int(std::size(kDelays));
-    const bool writes = connectionWrites(static_cast<sqlite3*>(connection));
-    const int limit = writes ? JournalDb::kWriteBusyTimeoutMs : JournalDb::kReadBusyTimeoutMs;
+    const bool framed = inRetriedRead && !connectionWrites(static_cast<sqlite3*>(connection));
+    const int limit = framed ? JournalDb::kReadBusyTimeoutMs : JournalDb::kWriteBusyTimeoutMs;
     int waited = 0;
     for (int i = 0; i < std::min(count, kSteps); ++i)
         waited += kDelays[i];
@@ -67,7 +70,7 @@ int waitForLock(void* connection, int count)
     const int delay = std::min(kDelays[std::min(count, kSteps - 1)], limit - waited);
     if (delay <= 0)
         return 0;
-    if (!writes)
+    if (framed)
         readLockWaited.fetch_add(delay, std::memory_order_relaxed);
     sqlite3_sleep(delay);
     return 1;
@@ -536,7 +539,9 @@ void JournalDb::readOffFrame(QObject* receiver, std::function<JournalRead(const 
         if (attempts->watched && !attempts->receiver)
             return;
         const bool readable = openAttempted_ ? isOpen_ : open();
+        inRetriedRead = true;
         const JournalRead outcome = readable ? attempts->read(db_) : JournalRead::Failed;
+        inRetriedRead = false;
         if (outcome == JournalRead::Locked && attempts->left-- > 0) {
             if (const auto again = weak.lock()) {
                 QObject* context = attempts->watched ? attempts->receiver.data() : QCoreApplication::instance();

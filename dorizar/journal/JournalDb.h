@@ -83,13 +83,14 @@ class JournalDb {
 public:
     static constexpr int kSchemaVersion = 11;
     static constexpr const char* kConnectionName = "veltrane_journal";
-    // A read over instance()'s connection waits this long at most for another connection's
-    // lock: a frame. A write still made over it waits as long as the driver's default.
+    // A read over instance()'s connection that readOffFrame tries again waits this long at
+    // most for another connection's lock: a frame. Any other statement over it, which would
+    // be lost, waits as long as the driver's default.
     static constexpr int kReadBusyTimeoutMs = 16;
     static constexpr int kWriteBusyTimeoutMs = 5000;
     // A locked read is tried again this often, a frame apart, before it gives up.
     static constexpr int kLockedReadRetries = 600;
-    // How long the reads over instance()'s connection waited for locks since the start, in ms.
+    // How long the reads readOffFrame tried waited for locks since the start, in ms.
     static int64_t readLockWaitMs();
 
     static JournalDb& instance();

@@ -25,14 +25,14 @@ struct PlaybookSnapshot {
 // opened or the table cannot be made (retried on the next call). A journal without the
 // table has it made by the writer, which this waits for, once per file.
 QSqlDatabase createPlaybookSchema();
-// Most recently updated first, then the highest id. A read that meets another connection's
-// lock gives up after a frame: empty.
+// Most recently updated first, then the highest id.
 QList<PlaybookSnapshot> listPlaybookSnapshots();
 // Fills the outputs that are not null when the row exists; untouched otherwise.
 bool loadPlaybookSnapshot(int64_t id, QString* name, QString* json);
 
-// The same reads tried again on later turns while they meet a lock: `done` gets them, and
-// whether they were read, while `receiver` lives.
+// The same reads waiting a frame at most for another connection's lock and tried again on
+// later turns while they meet one: `done` gets them, and whether they were read, while
+// `receiver` lives (at once when nothing held the file).
 void readPlaybookSnapshots(QObject* receiver, std::function<void(const QList<PlaybookSnapshot>&, bool)> done);
 void readPlaybookSnapshot(int64_t id, QObject* receiver,
                           std::function<void(bool found, const QString& name, const QString& json)> done);
