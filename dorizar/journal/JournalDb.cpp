@@ -5,19 +5,26 @@
 #include "services/GuiThreadWork.h"
 #include "services/Logger.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
 #include <QHash>
+#include <QPointer>
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QStandardPaths>
+#include <QTimer>
 
 #include <fmt/format.h>
+#include <sqlite3.h>
 
 #include <algorithm>
+#include <atomic>
 #include <initializer_list>
+#include <iterator>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -28,6 +35,46 @@ namespace {
 constexpr const char* kDriver = "QSQLITE";
 constexpr int64_t kFirstRetryDelayMs = 5'000;
 constexpr int64_t kMaxRetryDelayMs = 300'000;
+
+// Whether the connection is writing: inside a transaction, or running a statement that writes.
+bool connectionWrites(sqlite3* connection)
+{
+    if (!sqlite3_get_autocommit(connection))
+        return true;
+    for (sqlite3_stmt* statement = sqlite3_next_stmt(connection, nullptr); statement;
+         statement = sqlite3_next_stmt(connection, statement)) {
+        if (sqlite3_stmt_busy(statement) && !sqlite3_stmt_readonly(statement))
+            return true;
+    }
+    return false;
+}
+
+std::atomic<int64_t> readLockWaited{0};
+// Set while a read that is tried again later runs on the GUI connection.
+bool inRetriedRead = false;
+
+// SQLite's own busy wait, in steps that grow, on the GUI connection: a read that is tried
+// again later gives up after a frame; anything else keeps the driver's wait, since a write
+// or a read that is not tried again would be lost.
+int waitForLock(void* connection, int count)
+{
+    static constexpr int kDelays[] = {1, 2, 5, 10, 15, 20, 25, 25, 25, 50, 50, 100};
+    constexpr int kSteps = int(std::size(kDelays));
+    const bool framed = inRetriedRead && !connectionWrites(static_cast<sqlite3*>(connection));
+    const int limit = framed ? JournalDb::kReadBusyTimeoutMs : JournalDb::kWriteBusyTimeoutMs;
+    int waited = 0;
+    for (int i = 0; i < std::min(count, kSteps); ++i)
+        waited += kDelays[i];
+    if (count > kSteps)
+        waited += kDelays[kSteps - 1] * (count - kSteps);
+    const int delay = std::min(kDelays[std::min(count, kSteps - 1)], limit - waited);
+    if (delay <= 0)
+        return 0;
+    if (framed)
+        readLockWaited.fetch_add(delay, std::memory_order_relaxed);
+    sqlite3_sleep(delay);
+    return 1;
+}
 
 // How a step reports a failing statement.
 enum class StepWarning {
@@ -432,6 +479,10 @@ bool JournalDb::openConnection(const QString& path, QString* error, bool probe)
         return false;
     }
     watchDatabaseStatements(db_.driver()->handle(), "journal");
+    if (primary_) {
+        if (sqlite3* connection = sqliteConnectionOf(db_.driver()->handle()))
+            sqlite3_busy_handler(connection, &waitForLock, connection);
+    }
     if (!probe)
         return true;
 
@@ -453,6 +504,59 @@ bool JournalDb::openConnection(const QString& path, QString* error, bool probe)
         *error = problem;
     closeConnection();
     return false;
+}
+
+int64_t JournalDb::readLockWaitMs()
+{
+    return readLockWaited.load(std::memory_order_relaxed);
+}
+
+bool isLockedError(const QSqlError& error)
+{
+    bool known = false;
+    const int code = error.nativeErrorCode().toInt(&known) & 0xff;
+    return known && (code == SQLITE_BUSY || code == SQLITE_LOCKED);
+}
+
+void JournalDb::readOffFrame(QObject* receiver, std::function<JournalRead(const QSqlDatabase&)> read,
+                             std::function<void(bool)> done)
+{
+    struct Attempts {
+        QPointer<QObject> receiver;
+        bool watched = false;
+        std::function<JournalRead(const QSqlDatabase&)> read;
+        std::function<void(bool)> done;
+        int left = kLockedReadRetries;
+    };
+    auto attempts = std::make_shared<Attempts>();
+    attempts->receiver = receiver;
+    attempts->watched = receiver != nullptr;
+    attempts->read = std::move(read);
+    attempts->done = std::move(done);
+    // Each attempt asks open() nothing: that would wait for the writer's queue first.
+    auto attempt = std::make_shared<std::function<void()>>();
+    *attempt = [this, attempts, weak = std::weak_ptr<std::function<void()>>(attempt)] {
+        if (attempts->watched && !attempts->receiver)
+            return;
+        const bool readable = openAttempted_ ? isOpen_ : open();
+        inRetriedRead = true;
+        const JournalRead outcome = readable ? attempts->read(db_) : JournalRead::Failed;
+        inRetriedRead = false;
+        if (outcome == JournalRead::Locked && attempts->left-- > 0) {
+            if (const auto again = weak.lock()) {
+                QObject* context = attempts->watched ? attempts->receiver.data() : QCoreApplication::instance();
+                QTimer::singleShot(kReadBusyTimeoutMs, context, [again] { (*again)(); });
+                return;
+            }
+        }
+        if (outcome == JournalRead::Locked)
+            logFormat(LogLevel::Warn, "Journal DB read gave up — {} stayed locked by another connection",
+                      path_.toStdString());
+        if (attempts->done)
+            attempts->done(outcome == JournalRead::Read);
+    };
+    // Between turns the timer's copy keeps it alive.
+    (*attempt)();
 }
 
 void JournalDb::closeConnection()

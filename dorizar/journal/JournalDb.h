@@ -9,8 +9,10 @@
 #include "journal/SqliteStatement.h"
 
 #include <QList>
+#include <QObject>
 #include <QPair>
 #include <QSqlDatabase>
+#include <QSqlError>
 #include <QString>
 #include <QVariant>
 
@@ -71,10 +73,25 @@ struct JournalRows {
 
 class JournalWriteStatements;
 
+// How one read over the GUI connection went: read, refused, or it met another
+// connection's lock and is for a later turn.
+enum class JournalRead : uint8_t { Read, Failed, Locked };
+// SQLite's busy or locked refusal: the file was held by another connection.
+bool isLockedError(const QSqlError& error);
+
 class JournalDb {
 public:
     static constexpr int kSchemaVersion = 11;
     static constexpr const char* kConnectionName = "veltrane_journal";
+    // A read over instance()'s connection that readOffFrame tries again waits this long at
+    // most for another connection's lock: a frame. Any other statement over it, which would
+    // be lost, waits as long as the driver's default.
+    static constexpr int kReadBusyTimeoutMs = 16;
+    static constexpr int kWriteBusyTimeoutMs = 5000;
+    // A locked read is tried again this often, a frame apart, before it gives up.
+    static constexpr int kLockedReadRetries = 600;
+    // How long the reads readOffFrame tried waited for locks since the start, in ms.
+    static int64_t readLockWaitMs();
 
     static JournalDb& instance();
     // A journal of its own under `connectionName`, for one other thread: it opens the same
@@ -164,6 +181,13 @@ public:
     // The writer's work over this connection, through statements made for it, when no
     // writer takes it; false when the database is closed (`failure` says so) or `write` refused.
     bool runWrite(const std::function<bool(JournalWriteStatements&, QString*)>& write, QString* failure);
+
+    // Runs `read` over this connection now and, while it meets a lock, again on later turns of
+    // this thread's event loop, a frame apart, at most kLockedReadRetries times: no attempt
+    // waits longer than a frame. `done` gets whether it read (at once when the first attempt
+    // did), while `receiver` lives. Asks nothing of the trade store's writer first.
+    void readOffFrame(QObject* receiver, std::function<JournalRead(const QSqlDatabase&)> read,
+                      std::function<void(bool)> done);
 
     // -- whole database --
     // A self-contained copy of the live database at a new file; false with a reason.
@@ -260,6 +284,12 @@ public:
     // day's note in place of what it had. False with the log line in `failure`.
     DayNote loadDayNote(const QDate& date);
     bool saveDayNote(const DayNote& note, QString* failure);
+    // A held close with the delete of its trip's checkpoint and its mark, all or nothing.
+    // False with the log line in `failure`; `importKeyClash` when a fill's key is stored already.
+    bool insertHeldClose(const JournalTrade& trade, const QString& tripKey, const QString& closeKey,
+                         bool* importKeyClash, QString* failure);
+    // The connection, for the writes of the journal's other tables (the playbooks).
+    const QSqlDatabase& connection() const { return db_; }
     // The tag and every trade's link to it, all or nothing. False with the log line in `failure`.
     bool deleteTag(int32_t tagId, QString* failure);
     QString lastCommitError() const { return commitError_; }

@@ -690,6 +690,7 @@ QList<OpenTripRow> JournalDb::loadOpenTrips()
 
 namespace {
 const QString kHeldCloseMarkPrefix = QStringLiteral("held_close:");
+const QString kMarkHeldCloseSql = QStringLiteral("INSERT OR REPLACE INTO journal_meta(key, value) VALUES(?, ?)");
 }
 
 bool JournalDb::markHeldCloseStored(const QString& closeKey, int64_t tradeId)
@@ -697,7 +698,7 @@ bool JournalDb::markHeldCloseStored(const QString& closeKey, int64_t tradeId)
     if (!open() || closeKey.isEmpty())
         return false;
     QSqlQuery query(db_);
-    query.prepare(QStringLiteral("INSERT OR REPLACE INTO journal_meta(key, value) VALUES(?, ?)"));
+    query.prepare(kMarkHeldCloseSql);
     bindAll(query, {kHeldCloseMarkPrefix + closeKey, QString::number(tradeId)});
     return query.exec();
 }
@@ -1180,6 +1181,35 @@ void JournalWriteStatements::deleteOpenTripOpenedAt(const QString& tripKey, int6
     deleteOpenTrip_.bindText(1, tripKey);
     deleteOpenTrip_.bindInt(2, openMs);
     deleteOpenTrip_.run();
+}
+
+bool JournalWriteStatements::insertHeldClose(const JournalTrade& trade, const QString& tripKey,
+                                             const QString& closeKey, bool* importKeyClash, QString* failure)
+{
+    *importKeyClash = false;
+    if (!groupSavepoint_.run()) {
+        *failure = insertTradeFailure(groupSavepoint_.error());
+        return false;
+    }
+    bool written = insertTrade(trade, importKeyClash, failure);
+    if (written && !tripKey.isEmpty())
+        deleteOpenTripOpenedAt(tripKey, trade.openMs);
+    // Without its mark a replay of the recovery file could write the close a second time.
+    if (written && !closeKey.isEmpty()) {
+        QSqlQuery mark(db_);
+        mark.prepare(kMarkHeldCloseSql);
+        bindAll(mark, {kHeldCloseMarkPrefix + closeKey, QString::number(trade.id)});
+        written = mark.exec();
+        if (!written)
+            *failure = insertTradeFailure(mark.lastError());
+    }
+    if (written && groupRelease_.run())
+        return true;
+    if (written)
+        *failure = insertTradeFailure(groupRelease_.error());
+    groupRollbackTo_.run();
+    groupRelease_.run();
+    return false;
 }
 
 void JournalWriteStatements::deleteOpenTrip(const QString& tripKey)

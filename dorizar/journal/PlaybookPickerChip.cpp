@@ -16,6 +16,9 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <memory>
+#include <utility>
+
 namespace veltrane {
 
 namespace {
@@ -39,18 +42,13 @@ QListWidgetItem* pickerHintRow(QListWidget* list, const QString& text)
     return item;
 }
 
-void fillPickerNodes(QListWidget* nodes, qint64 snapshotId)
+bool pickerRowUsable(const QListWidgetItem* item)
 {
-    nodes->clear();
-    if (snapshotId < 0)
-        return;
-    QString name;
-    QString json;
-    if (!loadPlaybookSnapshot(snapshotId, &name, &json))
-        return;
-    PlaybookDoc doc;
-    if (!playbookFromJsonText(json, &doc))
-        return;
+    return item && item->flags().testFlag(Qt::ItemIsEnabled);
+}
+
+void showPickerNodes(QListWidget* nodes, const PlaybookDoc& doc)
+{
     for (const PlaybookNode& node : doc.nodes) {
         QString prefix;
         if (node.kind == int(PlaybookNodeKind::Decision))
@@ -69,9 +67,29 @@ void fillPickerNodes(QListWidget* nodes, qint64 snapshotId)
         pickerHintRow(nodes, translate(QStringLiteral("(no Decision/Outcome nodes in this playbook)")));
 }
 
-bool pickerRowUsable(const QListWidgetItem* item)
+// The nodes of the snapshot in `nodes`, read at once or once another connection's lock on
+// the journal is gone; `selected` is made current when it is among them. A read asked for
+// before the latest one (`asked`) answers nothing.
+void fillPickerNodes(QListWidget* nodes, qint64 snapshotId, int selected, const std::shared_ptr<uint64_t>& asked)
 {
-    return item && item->flags().testFlag(Qt::ItemIsEnabled);
+    nodes->clear();
+    const uint64_t mine = ++*asked;
+    if (snapshotId < 0)
+        return;
+    readPlaybookSnapshot(snapshotId, nodes, [nodes, selected, asked, mine](bool found, const QString&,
+                                                                          const QString& json) {
+        PlaybookDoc doc;
+        if (mine != *asked || !found || !playbookFromJsonText(json, &doc))
+            return;
+        showPickerNodes(nodes, doc);
+        for (int i = 0; selected != 0 && i < nodes->count(); ++i) {
+            QListWidgetItem* item = nodes->item(i);
+            if (pickerRowUsable(item) && item->data(kPickerNodeIdRole).toInt() == selected) {
+                nodes->setCurrentItem(item);
+                break;
+            }
+        }
+    });
 }
 
 } // namespace
@@ -158,36 +176,36 @@ bool PlaybookPickerChip::runLinkDialog()
     layout->addWidget(nodes, 2);
     layout->addWidget(buttons);
 
-    const QList<PlaybookSnapshot> saved = listPlaybookSnapshots();
-    for (const PlaybookSnapshot& snapshot : saved) {
-        auto* item = new QListWidgetItem(
-            snapshot.name.isEmpty() ? translate(QStringLiteral("(unnamed snapshot)")) : snapshot.name, snapshots);
-        item->setData(kPickerNodeIdRole, qlonglong(snapshot.id));
-    }
-    if (saved.isEmpty())
-        pickerHintRow(snapshots,
-                      QString::fromUtf8("No saved playbooks yet — build one in the Playbook window first."));
-    connect(snapshots, &QListWidget::currentItemChanged, dialog, [nodes](QListWidgetItem* current) {
-        if (pickerRowUsable(current))
-            fillPickerNodes(nodes, current->data(kPickerNodeIdRole).toLongLong());
-    });
-
-    if (snapshotId != -1) {
-        for (int i = 0; i < snapshots->count(); ++i) {
+    // The linked node is made current once, when the linked snapshot's nodes first show.
+    auto asked = std::make_shared<uint64_t>(0);
+    auto linkPending = std::make_shared<bool>(snapshotId != -1);
+    connect(snapshots, &QListWidget::currentItemChanged, dialog,
+            [nodes, asked, linkPending, linkedSnapshot = snapshotId, linkedNode = nodeId](QListWidgetItem* current) {
+                if (!pickerRowUsable(current))
+                    return;
+                const qint64 id = current->data(kPickerNodeIdRole).toLongLong();
+                const bool linked = std::exchange(*linkPending, false) && id == linkedSnapshot;
+                fillPickerNodes(nodes, id, linked ? linkedNode : 0, asked);
+            });
+    // Read at once, unless another connection holds the journal: then once it is free.
+    readPlaybookSnapshots(snapshots, [snapshots, linkedSnapshot = snapshotId](const QList<PlaybookSnapshot>& saved,
+                                                                             bool) {
+        for (const PlaybookSnapshot& snapshot : saved) {
+            auto* item = new QListWidgetItem(
+                snapshot.name.isEmpty() ? translate(QStringLiteral("(unnamed snapshot)")) : snapshot.name, snapshots);
+            item->setData(kPickerNodeIdRole, qlonglong(snapshot.id));
+        }
+        if (saved.isEmpty())
+            pickerHintRow(snapshots,
+                          QString::fromUtf8("No saved playbooks yet — build one in the Playbook window first."));
+        for (int i = 0; linkedSnapshot != -1 && i < snapshots->count(); ++i) {
             QListWidgetItem* item = snapshots->item(i);
-            if (pickerRowUsable(item) && item->data(kPickerNodeIdRole).toLongLong() == snapshotId) {
+            if (pickerRowUsable(item) && item->data(kPickerNodeIdRole).toLongLong() == linkedSnapshot) {
                 snapshots->setCurrentItem(item);
                 break;
             }
         }
-        for (int i = 0; i < nodes->count(); ++i) {
-            QListWidgetItem* item = nodes->item(i);
-            if (pickerRowUsable(item) && item->data(kPickerNodeIdRole).toInt() == nodeId) {
-                nodes->setCurrentItem(item);
-                break;
-            }
-        }
-    }
+    });
 
     connect(buttons->addButton(QStringLiteral("Link"), QDialogButtonBox::AcceptRole), &QPushButton::clicked, dialog,
             &QDialog::accept);

@@ -1,14 +1,17 @@
 // The saved playbook snapshots, each the JSON text of a document, in the journal database's
 // `playbook` table. The store keeps the text as given and never parses it. Failures come
 // back as -1, false or empty lists, with a "Playbook store: " warning where a write failed.
-// GUI thread: the journal connection belongs to it.
+// GUI thread. Writes are made by the trade store's writer, never over the journal's GUI
+// connection, which only reads.
 #pragma once
 
 #include <QList>
+#include <QObject>
 #include <QSqlDatabase>
 #include <QString>
 
 #include <cstdint>
+#include <functional>
 
 namespace veltrane {
 
@@ -19,16 +22,32 @@ struct PlaybookSnapshot {
 };
 
 // The journal's connection once the table exists; invalid when the journal cannot be
-// opened or the table cannot be made (retried on the next call).
+// opened or the table cannot be made (retried on the next call). A journal without the
+// table has it made by the writer, which this waits for, once per file.
 QSqlDatabase createPlaybookSchema();
 // Most recently updated first, then the highest id.
 QList<PlaybookSnapshot> listPlaybookSnapshots();
-// Updates the row `id` (above 0) or, when it is gone or `id` is 0 or less, inserts one;
-// the id written, -1 on failure.
-int64_t savePlaybookSnapshot(int64_t id, const QString& name, const QString& json);
 // Fills the outputs that are not null when the row exists; untouched otherwise.
 bool loadPlaybookSnapshot(int64_t id, QString* name, QString* json);
-// Whether the delete ran, not whether a row was there.
+
+// The same reads waiting a frame at most for another connection's lock and tried again on
+// later turns while they meet one: `done` gets them, and whether they were read, while
+// `receiver` lives (at once when nothing held the file).
+void readPlaybookSnapshots(QObject* receiver, std::function<void(const QList<PlaybookSnapshot>&, bool)> done);
+void readPlaybookSnapshot(int64_t id, QObject* receiver,
+                          std::function<void(bool found, const QString& name, const QString& json)> done);
+
+// Updates the row `id` (above 0) or, when it is gone or `id` is 0 or less, inserts one, on
+// the writer after what was posted before. Once it is on disk `done` gets the id written,
+// -1 on failure, while `receiver` lives (always without one).
+void savePlaybookSnapshot(int64_t id, const QString& name, const QString& json, QObject* receiver,
+                          std::function<void(int64_t)> done);
+// Deletes the row on the writer; `done` gets whether the delete ran, not whether a row was there.
+void deletePlaybookSnapshot(int64_t id, QObject* receiver, std::function<void(bool)> done);
+
+// The same writes waiting for the writer, for fixtures and the self-test modes: the
+// terminal's windows use the forms above.
+int64_t savePlaybookSnapshot(int64_t id, const QString& name, const QString& json);
 bool deletePlaybookSnapshot(int64_t id);
 
 } // namespace veltrane

@@ -420,20 +420,43 @@ QWidget* PlaybookTreeWindow::buildProperties()
 
 void PlaybookTreeWindow::chooseFirstDocument()
 {
-    if (storeAvailable_) {
-        const QList<PlaybookSnapshot> rows = listPlaybookSnapshots();
-        QString name;
-        QString json;
-        PlaybookDoc doc;
-        if (!rows.isEmpty() && loadPlaybookSnapshot(rows.first().id, &name, &json) && playbookFromJsonText(json, &doc)) {
-            doc.name = name;
-            setDocument(doc, rows.first().id);
+    if (!storeAvailable_) {
+        setDocument(examplePlaybook(), -1);
+        return;
+    }
+    // Read at once, unless another connection holds the file: then on a later turn, over
+    // nothing shown meanwhile.
+    const auto showExample = [this] {
+        setDocument(examplePlaybook(), -1);
+        saveDocument(-1, {});
+    };
+    readPlaybookSnapshots(this, [this, showExample, documents = documents_](const QList<PlaybookSnapshot>& rows,
+                                                                           bool read) {
+        if (documents != documents_)
+            return;
+        if (!read) {
+            // The rows could not be read: the example is shown, not saved as another row.
+            setDocument(examplePlaybook(), -1);
             return;
         }
-    }
-    const PlaybookDoc example = examplePlaybook();
-    const int64_t id = storeAvailable_ ? savePlaybookSnapshot(-1, example.name, playbookToJsonText(example)) : -1;
-    setDocument(example, std::max<int64_t>(id, -1));
+        if (rows.isEmpty()) {
+            showExample();
+            return;
+        }
+        const int64_t id = rows.first().id;
+        readPlaybookSnapshot(id, this, [this, id, showExample, documents](bool found, const QString& name,
+                                                                          const QString& json) {
+            if (documents != documents_)
+                return;
+            PlaybookDoc doc;
+            if (!found || !playbookFromJsonText(json, &doc)) {
+                showExample();
+                return;
+            }
+            doc.name = name;
+            setDocument(doc, id);
+        });
+    });
 }
 
 // Edits a quit left unsaved come back over the first document, unless the user has
@@ -471,6 +494,7 @@ void PlaybookTreeWindow::onQuitting()
 
 void PlaybookTreeWindow::setDocument(const PlaybookDoc& doc, int64_t id)
 {
+    ++documents_;
     snapshotId_ = id;
     unsaved_ = false;
     canvas_->setDocument(doc);
@@ -488,6 +512,7 @@ void PlaybookTreeWindow::updateTitle()
 
 void PlaybookTreeWindow::markUnsaved()
 {
+    ++edits_;
     if (unsaved_)
         return;
     unsaved_ = true;
@@ -528,29 +553,49 @@ void PlaybookTreeWindow::onNew()
 
 void PlaybookTreeWindow::onSave()
 {
-    if (!storeAvailable_)
+    if (!storeAvailable_ || saving_)
         return;
     if (snapshotId_ < 0) {
         onSaveAs();
         return;
     }
+    saveDocument(snapshotId_, [this] { showInfo(kSaveTitle, kSaveFailed); });
+}
+
+void PlaybookTreeWindow::saveDocument(int64_t id, std::function<void()> failed)
+{
     const PlaybookDoc& doc = canvas_->document();
-    const int64_t id = savePlaybookSnapshot(snapshotId_, doc.name, playbookToJsonText(doc));
-    if (id < 1) {
-        showInfo(kSaveTitle, kSaveFailed);
-        return;
-    }
-    snapshotId_ = id;
-    canvas_->setSnapshotId(id);
-    if (unsaved_) {
-        unsaved_ = false;
-        updateTitle();
-    }
+    setSaving(true);
+    savePlaybookSnapshot(id, doc.name, playbookToJsonText(doc), this,
+                         [this, failed = std::move(failed), documents = documents_, edits = edits_](int64_t written) {
+                             setSaving(false);
+                             if (written < 1) {
+                                 if (failed)
+                                     failed();
+                                 return;
+                             }
+                             // Another document shown meanwhile keeps its own row.
+                             if (documents != documents_)
+                                 return;
+                             snapshotId_ = written;
+                             canvas_->setSnapshotId(written);
+                             // Edits made while it was on its way are not in the row.
+                             if (edits == edits_)
+                                 unsaved_ = false;
+                             updateTitle();
+                         });
+}
+
+void PlaybookTreeWindow::setSaving(bool saving)
+{
+    saving_ = saving;
+    for (QPushButton* button : {saveButton_, saveAsButton_})
+        button->setEnabled(storeAvailable_ && !saving);
 }
 
 void PlaybookTreeWindow::onSaveAs()
 {
-    if (!storeAvailable_)
+    if (!storeAvailable_ || saving_)
         return;
     PlaybookDoc& doc = canvas_->document();
     bool ok = false;
@@ -563,22 +608,20 @@ void PlaybookTreeWindow::onSaveAs()
         return;
     const QString oldName = doc.name;
     doc.name = answer;
-    const int64_t id = savePlaybookSnapshot(-1, doc.name, playbookToJsonText(doc));
-    if (id < 1) {
-        doc.name = oldName;
+    // The new name shows once the row is on disk; a refusal puts the old one back.
+    saveDocument(-1, [this, oldName, answer, documents = documents_] {
+        PlaybookDoc& shown = canvas_->document();
+        if (documents == documents_ && shown.name == answer)
+            shown.name = oldName;
+        updateTitle();
         showInfo(kSaveTitle, kSaveFailed);
-        return;
-    }
-    snapshotId_ = id;
-    canvas_->setSnapshotId(id);
-    unsaved_ = false;
-    updateTitle();
+    });
 }
 
-void PlaybookTreeWindow::fillSnapshotList(QListWidget* list)
+void PlaybookTreeWindow::fillSnapshotList(QListWidget* list, const QList<PlaybookSnapshot>& rows)
 {
     list->clear();
-    for (const PlaybookSnapshot& row : listPlaybookSnapshots()) {
+    for (const PlaybookSnapshot& row : rows) {
         const QString when =
             toDisplayTime(QDateTime::fromMSecsSinceEpoch(row.updatedMs, Qt::UTC)).toString(QStringLiteral("yyyy-MM-dd HH:mm"));
         auto* item = new QListWidgetItem(utf8(kSnapshotRowText).arg(row.name, when), list);
@@ -592,10 +635,18 @@ void PlaybookTreeWindow::onLoad()
 {
     if (!storeAvailable_)
         return;
-    if (listPlaybookSnapshots().isEmpty()) {
-        showInfo(kLoadTitle, kLoadEmpty);
-        return;
-    }
+    readPlaybookSnapshots(this, [this](const QList<PlaybookSnapshot>& rows, bool read) {
+        if (!read)
+            showInfo(kLoadTitle, kLoadFailed);
+        else if (rows.isEmpty())
+            showInfo(kLoadTitle, kLoadEmpty);
+        else
+            chooseSnapshot(rows);
+    });
+}
+
+void PlaybookTreeWindow::chooseSnapshot(const QList<PlaybookSnapshot>& rows)
+{
     QDialog dialog(this);
     dialog.setWindowTitle(translate(utf8(kLoadTitle)));
     dialog.resize(380, 320);
@@ -612,7 +663,7 @@ void PlaybookTreeWindow::onLoad()
     buttons->addStretch();
     buttons->addWidget(cancel);
     layout->addLayout(buttons);
-    fillSnapshotList(list);
+    fillSnapshotList(list, rows);
     connect(load, &QPushButton::clicked, &dialog, &QDialog::accept);
     connect(list, &QListWidget::itemDoubleClicked, &dialog, &QDialog::accept);
     connect(cancel, &QPushButton::clicked, &dialog, &QDialog::reject);
@@ -621,30 +672,34 @@ void PlaybookTreeWindow::onLoad()
         if (!current)
             return;
         const int64_t id = current->data(kSnapshotIdRole).toLongLong();
-        if (!deletePlaybookSnapshot(id))
-            return;
-        if (id == snapshotId_) {
-            snapshotId_ = -1;
-            canvas_->setSnapshotId(-1);
-            markUnsaved();
-        }
-        fillSnapshotList(list);
+        deletePlaybookSnapshot(id, list, [this, list, id](bool deleted) {
+            if (!deleted)
+                return;
+            if (id == snapshotId_) {
+                snapshotId_ = -1;
+                canvas_->setSnapshotId(-1);
+                markUnsaved();
+            }
+            readPlaybookSnapshots(list, [this, list](const QList<PlaybookSnapshot>& left, bool) {
+                fillSnapshotList(list, left);
+            });
+        });
     });
     if (dialog.exec() != QDialog::Accepted || !list->currentItem())
         return;
     const int64_t id = list->currentItem()->data(kSnapshotIdRole).toLongLong();
     if (!confirmDiscard())
         return;
-    QString name;
-    QString json;
-    PlaybookDoc doc;
-    if (!loadPlaybookSnapshot(id, &name, &json) || !playbookFromJsonText(json, &doc)) {
-        showInfo(kLoadTitle, kLoadFailed);
-        return;
-    }
-    doc.name = name;
-    setDocument(doc, id);
-    zoomToFit();
+    readPlaybookSnapshot(id, this, [this, id](bool found, const QString& name, const QString& json) {
+        PlaybookDoc doc;
+        if (!found || !playbookFromJsonText(json, &doc)) {
+            showInfo(kLoadTitle, kLoadFailed);
+            return;
+        }
+        doc.name = name;
+        setDocument(doc, id);
+        zoomToFit();
+    });
 }
 
 void PlaybookTreeWindow::onImportJson()

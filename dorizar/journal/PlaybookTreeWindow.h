@@ -5,6 +5,7 @@
 
 #include "journal/PlaybookCanvas.h"
 #include "journal/PlaybookDoc.h"
+#include "journal/PlaybookStore.h"
 
 #include <QList>
 #include <QString>
@@ -82,7 +83,13 @@ private:
     // Runs `edit` on the selected node unless the panel is being filled; true when it ran.
     bool editSelectedNode(const std::function<void(PlaybookNode&)>& edit);
     void showInfo(const char* title, const char* text);
-    void fillSnapshotList(QListWidget* list);
+    void fillSnapshotList(QListWidget* list, const QList<PlaybookSnapshot>& rows);
+    // The load dialog over the saved rows, then the chosen one read and shown.
+    void chooseSnapshot(const QList<PlaybookSnapshot>& rows);
+    // Saves the document on the writer as `id` (a new row below 1); the window takes the
+    // row once it is on disk. `failed` runs when the write was refused.
+    void saveDocument(int64_t id, std::function<void()> failed);
+    void setSaving(bool saving);
 
     PlaybookCanvas* canvas_ = nullptr;
     QScrollArea* scrollArea_ = nullptr;
@@ -103,6 +110,11 @@ private:
     bool syncing_ = false;
     bool storeAvailable_ = false;
     bool fileWorkRunning_ = false;
+    bool saving_ = false; // a save is on its way to disk: the save buttons wait for it
+    // Counted up by each edit and each document shown, so a save that lands knows whether
+    // what it wrote is still what the window shows.
+    uint64_t edits_ = 0;
+    uint64_t documents_ = 0;
     int fitRetries_ = 0;
 };
 

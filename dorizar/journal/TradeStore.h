@@ -253,6 +253,11 @@ public:
     // waits for the disk on this thread.
     void whenBooked(std::function<void()> done);
 
+    // Work on the journal's other tables (the playbooks), on the writer after what was posted
+    // before it, or here when no writer takes writes; `landed` runs here, told whether it is
+    // on disk.
+    void writeBehind(TradeStoreWriter::Task&& task) { runWrite(std::move(task)); }
+
     int32_t pendingCloseCount() const { return int32_t(heldCloses_.size()); }
     // Returns once every checkpoint and close queued for the writer is committed or
     // refused and its result delivered here (ids of refused closes changed, held closes
@@ -491,6 +496,15 @@ private:
     void rememberImportKeys(const JournalTrade& trade);
     // The journal or this session holds a fill of that source and import key.
     bool importKeyTaken(const QString& source, const QString& importKey) const;
+    // The retry's pass on the writer: each held close written there with its checkpoint
+    // delete and its mark, the book told as each lands.
+    void retryHeldClosesOnWriter();
+    // A held close the retry wrote under `newId`, or that the journal refuses for good
+    // (`importKeyClash`): out of the held list, the book and listeners told. False when it
+    // stays held.
+    bool settleRetriedClose(int64_t oldId, const JournalTrade& trade, int64_t newId, bool importKeyClash);
+    // The end of a retry pass that settled `changed` held closes.
+    void finishRetryPass(int changed);
     // Holds the close for the retry; told of once it is in the recovery file.
     void holdFailedClose(const JournalTrade& trade, const QString& tripKey);
     // A close the journal refuses for good: its fills are stored already.
@@ -626,6 +640,7 @@ private:
     bool lastClosedEntryMissing_ = false;
     QList<JournalTrade> heldCloses_;
     QTimer retryTimer_;
+    bool retryOnWriter_ = false; // a pass is on the writer: the next tick waits for it
     bool failCloseWrites_ = false;
     bool refuseFills_ = false;
     QHash<int64_t, HeldCloseTag> heldCloseTags_;

@@ -703,6 +703,11 @@ void TradeStore::retryPendingCloses()
             return;
         adoptLateOpen();
     }
+    // The writer's transactions would keep this thread's connection waiting.
+    if (writerTakesWrites() && !failCloseWrites_) {
+        retryHeldClosesOnWriter();
+        return;
+    }
 
     int changed = 0;
     for (qsizetype i = heldCloses_.size() - 1; i >= 0; --i) {
@@ -710,38 +715,88 @@ void TradeStore::retryPendingCloses()
         const JournalTrade trade = currentCopyOfHeld(heldCloses_.at(i));
         bool importKeyClash = false;
         const int64_t newId = writeWithCheckpointDelete(trade, heldTagOf(trade), &importKeyClash);
-        if (newId <= 0 && importKeyClash) {
-            // Retrying forever would never store it.
-            heldCloses_.removeAt(i);
-            heldCloseTags_.remove(oldId);
+        if (settleRetriedClose(oldId, trade, newId, importKeyClash))
             ++changed;
-            logUnstorableClose(trade);
-            continue;
-        }
-        if (newId <= 0)
-            continue;
-        heldCloses_.removeAt(i);
-        heldCloseTags_.remove(oldId);
-        ++changed;
-        const auto inBook = std::find_if(closedList_.begin(), closedList_.end(),
-                                         [oldId](const JournalTrade& other) { return other.id == oldId; });
-        if (inBook != closedList_.end()) {
-            inBook->id = newId;
-        } else {
-            // Written from the held copy: the book shows what the database now holds.
-            JournalTrade stored = trade;
-            stored.id = newId;
-            insertClosed(stored);
-        }
-        rememberImportKeys(trade);
-        if (lastClosedId_ == oldId)
-            lastClosedId_ = newId;
-        logPersisted(trade, oldId, newId);
-        emit tradeIdChanged(oldId, newId);
-        emit tradeUpdated(newId);
         // A receiver may have changed the held list.
         i = std::min(i, heldCloses_.size());
     }
+    finishRetryPass(changed);
+}
+
+void TradeStore::retryHeldClosesOnWriter()
+{
+    if (retryOnWriter_)
+        return;
+    retryOnWriter_ = true;
+    struct Landing {
+        bool stored = false;
+        bool importKeyClash = false;
+    };
+    auto changed = std::make_shared<int>(0);
+    for (qsizetype i = heldCloses_.size() - 1; i >= 0; --i) {
+        const int64_t oldId = heldCloses_.at(i).id;
+        const JournalTrade trade = currentCopyOfHeld(heldCloses_.at(i));
+        const HeldCloseTag tag = heldTagOf(trade);
+        JournalTrade row = trade;
+        row.id = takeRowId();
+        auto landing = std::make_shared<Landing>();
+        runWrite({[row, tag, landing](JournalWriteStatements& statements, QString*) {
+                      QString refusal;
+                      landing->stored = statements.insertHeldClose(row, tag.tripKey, tag.closeKey,
+                                                                   &landing->importKeyClash, &refusal);
+                      // A refused close stays held for the next pass, without a line every tick.
+                      return true;
+                  },
+                  [this, oldId, trade, newId = row.id, landing, changed, last = i == 0](bool written) {
+                      // A commit that failed took the close with it.
+                      const bool stored = written && landing->stored;
+                      if (settleRetriedClose(oldId, trade, stored ? newId : -1,
+                                             written && !stored && landing->importKeyClash))
+                          ++*changed;
+                      if (!last)
+                          return;
+                      retryOnWriter_ = false;
+                      finishRetryPass(*changed);
+                  }});
+    }
+}
+
+bool TradeStore::settleRetriedClose(int64_t oldId, const JournalTrade& trade, int64_t newId, bool importKeyClash)
+{
+    if (newId <= 0 && !importKeyClash)
+        return false;
+    const auto held = std::find_if(heldCloses_.cbegin(), heldCloses_.cend(),
+                                   [oldId](const JournalTrade& other) { return other.id == oldId; });
+    if (held == heldCloses_.cend())
+        return false;
+    heldCloses_.erase(held);
+    heldCloseTags_.remove(oldId);
+    if (newId <= 0) {
+        // Retrying forever would never store it.
+        logUnstorableClose(trade);
+        return true;
+    }
+    const auto inBook = std::find_if(closedList_.begin(), closedList_.end(),
+                                     [oldId](const JournalTrade& other) { return other.id == oldId; });
+    if (inBook != closedList_.end()) {
+        inBook->id = newId;
+    } else {
+        // Written from the held copy: the book shows what the database now holds.
+        JournalTrade stored = trade;
+        stored.id = newId;
+        insertClosed(stored);
+    }
+    rememberImportKeys(trade);
+    if (lastClosedId_ == oldId)
+        lastClosedId_ = newId;
+    logPersisted(trade, oldId, newId);
+    emit tradeIdChanged(oldId, newId);
+    emit tradeUpdated(newId);
+    return true;
+}
+
+void TradeStore::finishRetryPass(int changed)
+{
     if (changed > 0) {
         emit journalPersistBacklogChanged(int(heldCloses_.size()));
         // The recovery file shrinks to what is still held.

@@ -104,8 +104,15 @@ int32_t TradeStore::knownImportTagId(const QString& name, Qt::CaseSensitivity cs
 
 int32_t TradeStore::importTagId(const QString& name, Qt::CaseSensitivity cs, int32_t kind)
 {
-    const int32_t known = knownImportTagId(name, cs);
-    return known != 0 ? known : createTag(name, kind, kImportTagColour, 0);
+    if (const int32_t known = knownImportTagId(name, cs); known != 0)
+        return known;
+    if (!writer_)
+        return createTag(name, kind, kImportTagColour, 0);
+    // Made by the writer, which this waits for: this thread's connection only reads.
+    auto made = std::make_shared<int32_t>(-1);
+    requestTag(name, kind, kImportTagColour, 0, this, [made](int32_t id) { *made = id; });
+    flushWrites();
+    return *made;
 }
 
 void TradeStore::finishImportedCloses(qsizetype firstNew, int32_t tagId)
@@ -162,7 +169,7 @@ std::unique_ptr<TradeStore::FillImportRun> TradeStore::beginImport(const QList<I
     if (run->fills.isEmpty())
         return run;
     run->tagId = knownImportTagId(tagName, Qt::CaseInsensitive);
-    if (run->tagId == 0 && (tagNow || !writerTakesWrites()))
+    if (run->tagId == 0 && (tagNow || !writer_))
         run->tagId = importTagId(tagName, Qt::CaseInsensitive, int32_t(TagKind::Context));
     return run;
 }

@@ -12,8 +12,12 @@ public:
     static void setFailCloseWrites(TradeStore& store, bool fail) { store.setFailCloseWrites(fail); }
     // Forgets the closes held for a retry.
     static void dropPendingCloses(TradeStore& store) { store.dropPendingCloses(); }
-    // The retry timer's tick, now.
-    static void retryHeldCloses(TradeStore& store) { store.retryPendingCloses(); }
+    // The retry timer's tick, now, and what it wrote landed.
+    static void retryHeldCloses(TradeStore& store)
+    {
+        store.retryPendingCloses();
+        store.flushWrites();
+    }
     // Returns once the writer has committed or refused everything posted, leaving its results
     // for the store's next delivery (flushWrites or the queued one): a benchmark times the
     // delivery apart from the wait.

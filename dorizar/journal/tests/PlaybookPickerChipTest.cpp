@@ -6,10 +6,12 @@
 #include "journal/TagPalette.h"
 #include "ui/UiPalette.h"
 
+#include "JournalFileLock.h"
 #include "JournalViewsTestSupport.h"
 
 #include <QApplication>
 #include <QDialog>
+#include <QElapsedTimer>
 #include <QJsonDocument>
 #include <QListWidget>
 #include <QMouseEvent>
@@ -139,6 +141,32 @@ TEST_F(PlaybookPickerChipTest, WithoutSavedPlaybooksOnlyTheHintShowsAndLinkChang
     });
     EXPECT_EQ(changed.count(), 0);
     EXPECT_FALSE(chip.isLinked());
+}
+
+TEST_F(PlaybookPickerChipTest, ADialogOpenedWhileTheJournalIsLockedFillsAndPreselectsOnceItIsFree)
+{
+    const qint64 id = savePlaybook(QStringLiteral("Breakout"),
+                                   nodesJson(QStringLiteral("{\"id\":2,\"label\":\"Breakout Setup\",\"kind\":1},"
+                                                            "{\"id\":4,\"label\":\"Enter Long\",\"kind\":3}")),
+                                   500);
+    PlaybookPickerChip chip;
+    chip.setLink(id, 4, QStringLiteral("Enter Long"), 0);
+    testing_support::JournalFileLock lock(*store);
+    lock.hold();
+    pressWithDialog(chip, [&](QDialog& dialog) {
+        QListWidget* snapshots = list(dialog, "playbookSnapshotList");
+        QListWidget* nodes = list(dialog, "playbookNodeList");
+        EXPECT_EQ(snapshots->count(), 0) << "nothing read yet";
+        lock.release();
+        QElapsedTimer bound;
+        bound.start();
+        while (nodes->count() == 0 && bound.elapsed() < 10000)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+        ASSERT_EQ(snapshots->count(), 1);
+        EXPECT_EQ(snapshots->currentRow(), 0);
+        ASSERT_EQ(nodes->count(), 2);
+        EXPECT_EQ(nodes->currentRow(), 1);
+    });
 }
 
 TEST_F(PlaybookPickerChipTest, LinkingADecisionNodeEmitsOnceWithTheBareLabel)

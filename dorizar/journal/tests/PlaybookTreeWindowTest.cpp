@@ -1,16 +1,20 @@
 // The playbook editor window: its first document, the unsaved mark, the store, import and
 // export flows, the properties panel, the fit and the recovery copy at quit.
 #include "journal/PlaybookTreeWindow.h"
+#include "journal/TradeStore.h"
+#include "journal/TradeStoreTestHooks.h"
 
 #include "journal/JournalDb.h"
 #include "journal/PlaybookStore.h"
 #include "ui/Prompt.h"
 
+#include "JournalFileLock.h"
 #include "JournalViewsTestSupport.h"
 
 #include <QApplication>
 #include <QComboBox>
 #include <QDialog>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -66,8 +70,11 @@ protected:
     static void settle()
     {
         QThreadPool::globalInstance()->waitForDone();
+        landed();
         QCoreApplication::processEvents();
     }
+    // The window's saves and deletes are made by the journal's writer: they land here.
+    static void landed() { TradeStore::instance().flushWrites(); }
 
     PlaybookTreeWindow& open()
     {
@@ -235,6 +242,7 @@ TEST_F(PlaybookTreeWindowTest, DeletingTheLoadedSnapshotKeepsTheDocumentUnsavedA
         for (QPushButton* b : dialog.findChildren<QPushButton*>())
             if (b->text() == QStringLiteral("DELETE"))
                 b->click();
+        landed();
         EXPECT_EQ(list->count(), 0);
     });
     EXPECT_EQ(rows(), 0);
@@ -245,6 +253,7 @@ TEST_F(PlaybookTreeWindowTest, DeletingTheLoadedSnapshotKeepsTheDocumentUnsavedA
 
     nameAnswer = QStringLiteral("  Breakout v2  ");
     window->onSave();
+    landed();
     EXPECT_EQ(proposals, QStringList{QStringLiteral("Breakout (example)")});
     EXPECT_EQ(rows(), 1);
     EXPECT_GT(window->snapshotId(), 0);
@@ -380,11 +389,70 @@ TEST_F(PlaybookTreeWindowTest, UnsavedEditsAtQuitComeBackAtTheNextStartAndAClean
     EXPECT_TRUE(title().endsWith(QString::fromUtf8("\u2022")));
 
     window->onSave();
+    landed();
     window->onQuitting();
     EXPECT_FALSE(QFile::exists(PlaybookTreeWindow::recoveryFilePath()));
     open();
     EXPECT_FALSE(window->isUnsaved());
     EXPECT_EQ(canvas().document().findNode(2)->label, QStringLiteral("Edited before quit"));
+}
+
+TEST_F(PlaybookTreeWindowTest, ASaveShowsSavedOnlyOnceTheWriterHasItOnDiskAndKeepsLaterEditsUnsaved)
+{
+    open();
+    const int64_t id = window->snapshotId();
+    canvas().document().findNode(2)->label = QStringLiteral("Saved behind");
+    window->onModelEdited();
+    ASSERT_TRUE(window->isUnsaved());
+
+    TradeStoreTestHooks::holdWriter(*store, true);
+    window->onSave();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(window->isUnsaved()) << "not on disk yet";
+    EXPECT_FALSE(button("SAVE")->isEnabled());
+    window->onSave();
+    TradeStoreTestHooks::holdWriter(*store, false);
+    landed();
+    EXPECT_FALSE(window->isUnsaved());
+    EXPECT_TRUE(button("SAVE")->isEnabled());
+    EXPECT_EQ(window->snapshotId(), id);
+    EXPECT_EQ(rows(), 1);
+    QString json;
+    ASSERT_TRUE(loadPlaybookSnapshot(id, nullptr, &json));
+    EXPECT_TRUE(json.contains(QStringLiteral("Saved behind")));
+
+    // An edit made while the save is on its way is not in the row: the mark stays.
+    TradeStoreTestHooks::holdWriter(*store, true);
+    canvas().document().findNode(2)->label = QStringLiteral("Saved again");
+    window->onModelEdited();
+    window->onSave();
+    canvas().document().findNode(2)->label = QStringLiteral("Edited meanwhile");
+    window->onModelEdited();
+    TradeStoreTestHooks::holdWriter(*store, false);
+    landed();
+    EXPECT_TRUE(window->isUnsaved());
+}
+
+TEST_F(PlaybookTreeWindowTest, AWindowOpenedWhileTheFileIsLockedShowsTheNewestSnapshotOnceItIsFree)
+{
+    const int64_t id =
+        savePlaybookSnapshot(-1, QStringLiteral("Fade"), QStringLiteral(R"({"name":"ignored","nodes":[{"id":4}]})"));
+    ASSERT_GT(id, 0);
+    {
+        testing_support::JournalFileLock lock(*store);
+        lock.hold();
+        open();
+        EXPECT_EQ(window->snapshotId(), -1) << "nothing read yet";
+        lock.release();
+        QElapsedTimer bound;
+        bound.start();
+        while (window->snapshotId() != id && bound.elapsed() < 10000)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    }
+    EXPECT_EQ(window->snapshotId(), id);
+    EXPECT_EQ(title(), QStringLiteral("· Fade"));
+    EXPECT_EQ(canvas().document().nodes.size(), 1);
+    EXPECT_EQ(rows(), 1) << "no example saved over a journal that could not be read";
 }
 
 TEST_F(PlaybookTreeWindowTest, RendersTheToolbarThePropertiesAndTheGraph)

@@ -294,6 +294,7 @@ TEST_F(SessionStatsBookTest, FiguresEqualAReadOfTheWholeBookAfterEachChange)
         {"the held close written",
          [&] {
              ASSERT_TRUE(QMetaObject::invokeMethod(store, "retryPendingCloses", Qt::DirectConnection));
+             store->flushWrites();
              ASSERT_EQ(store->pendingCloseCount(), 0);
          }},
         {"a close before the day", [&] { close("ES", kSince - 5000, 5000, 4000); }},

@@ -179,6 +179,8 @@ JournalTrade closedRoundTrip(const QString& symbol, int64_t closeMs, const QStri
 void retry(TradeStore& store)
 {
     ASSERT_TRUE(QMetaObject::invokeMethod(&store, "retryPendingCloses"));
+    // What the writer wrote lands here.
+    store.flushWrites();
 }
 
 std::string heldLine(const JournalTrade& trade, int pending)

@@ -186,6 +186,7 @@ TEST_F(TradeStoreOpenTripsTest, ALateCloseLeavesTheCheckpointOfTheNextTripUnderI
     TradeStoreTestHooks::setFailCloseWrites(*store, false);
     ASSERT_TRUE(fill(QStringLiteral("MANUAL"), "SELL", 2, 102.0, 3000));
     ASSERT_TRUE(QMetaObject::invokeMethod(store, "retryPendingCloses"));
+    store->flushWrites();
     EXPECT_EQ(store->pendingCloseCount(), 0);
     const std::optional<OpenTripRow> row = checkpointRow(key("MANUAL"));
     ASSERT_TRUE(row.has_value()) << "the short trip opened after the held close keeps its checkpoint";
