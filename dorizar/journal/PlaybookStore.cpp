@@ -100,6 +100,9 @@ JournalRead readOutcome(const QSqlQuery& query, bool ran)
 {
     if (isLockedError(query.lastError()))
         return JournalRead::Locked;
+    // A journal that never saved a playbook has no table: nothing to read, not a failure.
+    if (!ran && query.lastError().databaseText().startsWith(QLatin1String("no such table")))
+        return JournalRead::Read;
     return ran ? JournalRead::Read : JournalRead::Failed;
 }
 
@@ -197,7 +200,9 @@ bool loadPlaybookSnapshot(int64_t id, QString* name, QString* json)
 void readPlaybookSnapshots(QObject* receiver, std::function<void(const QList<PlaybookSnapshot>&, bool)> done)
 {
     const auto answer = whileReceiverLives(receiver, std::move(done));
-    if (!createPlaybookSchema().isValid()) {
+    // No table made for a read: asking whether it is there meets a lock like the read does,
+    // and the retried read tells a missing table from a held file itself.
+    if (!playbookConnection().isValid()) {
         answer({}, false);
         return;
     }
@@ -211,7 +216,7 @@ void readPlaybookSnapshot(int64_t id, QObject* receiver,
                           std::function<void(bool found, const QString& name, const QString& json)> done)
 {
     const auto answer = whileReceiverLives(receiver, std::move(done));
-    if (!createPlaybookSchema().isValid()) {
+    if (!playbookConnection().isValid()) {
         answer(false, QString(), QString());
         return;
     }

@@ -6,6 +6,7 @@
 #include "journal/TagPalette.h"
 #include "ui/UiPalette.h"
 
+#include "ChildTestProcess.h"
 #include "JournalFileLock.h"
 #include "JournalViewsTestSupport.h"
 
@@ -143,7 +144,34 @@ TEST_F(PlaybookPickerChipTest, WithoutSavedPlaybooksOnlyTheHintShowsAndLinkChang
     EXPECT_FALSE(chip.isLinked());
 }
 
-TEST_F(PlaybookPickerChipTest, ADialogOpenedWhileTheJournalIsLockedFillsAndPreselectsOnceItIsFree)
+// In a process of its own, as a trader's first look at the list in a session is: nothing of
+// the journal is known yet, not even whether it holds the playbook table.
+constexpr char kPickerLockChildVar[] = "VELTRANE_TEST_PICKER_LOCK_CHILD";
+
+class PlaybookPickerChipLockChild : public PlaybookPickerChipTest {
+protected:
+    void SetUp() override
+    {
+        if (!qEnvironmentVariableIsSet(kPickerLockChildVar))
+            GTEST_SKIP() << "runs only as the child of PlaybookPickerChipLock";
+        PlaybookPickerChipTest::SetUp();
+    }
+    void TearDown() override
+    {
+        if (qEnvironmentVariableIsSet(kPickerLockChildVar))
+            PlaybookPickerChipTest::TearDown();
+    }
+};
+
+TEST(PlaybookPickerChipLock, ADialogOpenedWhileTheJournalIsLockedFillsAndPreselectsOnceItIsFree)
+{
+    testing_support::journalApp();
+    testing_support::expectPassesInChild(
+        "PlaybookPickerChipLockChild.ADialogOpenedWhileTheJournalIsLockedFillsAndPreselectsOnceItIsFree",
+        {{QString::fromLatin1(kPickerLockChildVar), QStringLiteral("1")}});
+}
+
+TEST_F(PlaybookPickerChipLockChild, ADialogOpenedWhileTheJournalIsLockedFillsAndPreselectsOnceItIsFree)
 {
     const qint64 id = savePlaybook(QStringLiteral("Breakout"),
                                    nodesJson(QStringLiteral("{\"id\":2,\"label\":\"Breakout Setup\",\"kind\":1},"
