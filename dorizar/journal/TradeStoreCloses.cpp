@@ -998,6 +998,7 @@ void TradeStore::deliverWriterResults()
             logFormat(LogLevel::Warn, "{}", failure.toStdString());
         for (TradeStoreWriter::CloseResult& close : results.closes)
             applyCloseResult(close);
+        markUnsavedCheckpoints(results.refusedCheckpoints);
         for (TradeStoreWriter::TagResult& tag : results.tags)
             applyTagResult(tag);
         for (const TradeStoreWriter::TagsWriteAllResult& tags : results.tagsWrites)
@@ -1057,10 +1058,7 @@ void TradeStore::applyCloseResult(TradeStoreWriter::CloseResult& result)
     }
     // Its close is told after this, under the id it is held under.
     refusedRowIds_.insert(rowId, provisionalId);
-    if (result.importKeyClash)
-        logUnstorableClose(held);
-    else
-        holdFailedClose(held, result.tripKey);
+    holdFailedClose(held, result.tripKey);
 }
 
 } // namespace veltrane
