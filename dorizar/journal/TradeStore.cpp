@@ -370,8 +370,9 @@ void TradeStore::closeRoundTrip(OpenTrip& trip, int64_t closeMs)
         trade.tagIds.append(importTagId_);
     const bool queued = (writerTakesWrites() || importOnWriter_) && !failCloseWrites_;
     if (queued) {
-        // In the book under its row id at once, so the next fill books against it; told
-        // once the writer has committed it. A refused write gives it a provisional id.
+        // Under its row id; in the book and told once the writer has committed it, or held
+        // it under a provisional id. An import's closes are in the book at once, its
+        // summary counts them; the book is told of them once they are committed.
         trade.id = takeRowId();
         std::unique_ptr<JournalTrade> written = writer_->spareTrade();
         *written = trade;
@@ -380,8 +381,11 @@ void TradeStore::closeRoundTrip(OpenTrip& trip, int64_t closeMs)
         writeCloseHere(trade, trip.key);
     }
     closed.id = trade.id;
-    if (queued)
+    if (queued && importing_)
         insertClosed(std::move(trade));
+    else if (queued)
+        // Moved by assignment: a JournalTrade moved by construction is copied.
+        landing_.emplace_back() = std::move(trade);
     if (importing_)
         return;
     closed.entryJson = trip.entryJson;
@@ -657,6 +661,8 @@ std::optional<TradeStore::OrderFillFacts> TradeStore::fillFactsOfOrder(const QSt
     };
     for (const OpenTrip& trip : openTrips_)
         take(trip.trade);
+    for (const JournalTrade& trade : landing_)
+        take(trade);
     for (const JournalTrade& trade : closedList_)
         take(trade);
     if (latestMs == INT64_MIN)
@@ -827,6 +833,7 @@ void TradeStore::clearTradesForTests()
     openTrips_.clear();
     pendingPlans_.clear();
     closedList_.clear();
+    landing_.clear();
     openedUntold_.clear();
     heldCloses_.clear();
     heldCloseTags_.clear();

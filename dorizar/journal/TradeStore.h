@@ -265,7 +265,8 @@ public:
     // -- reading --
     const OpenTrip* openTrip(const QString& tripKey) const;
     const QHash<QString, OpenTrip>& openTrips() const { return openTrips_; }
-    // Closed round trips, ascending close time.
+    // Closed round trips, ascending close time: each once the journal holds it (committed,
+    // or held for its retry in the recovery file).
     const QList<JournalTrade>& closedTrades() const { return closedList_; }
     // True while a batch of imported fills is being booked.
     bool isImporting() const { return importing_; }
@@ -467,6 +468,9 @@ private:
     // The writer's part of flushWrites, which every row operation of JournalDb asks first.
     void flushDatabaseWrites();
     void applyCloseResult(TradeStoreWriter::CloseResult& result);
+    // A close of the terminal's that the writer answered joins the book: stored under its
+    // row id, or refused and held.
+    void landCloseInBook(JournalTrade& trade, const TradeStoreWriter::CloseResult& result);
     // A tag the writer made joins the taxonomy; what waited on it runs.
     void applyTagResult(TradeStoreWriter::TagResult& result);
     // The tag of that name and kind, ignoring case; 0 when there is none.
@@ -588,6 +592,8 @@ private:
     QHash<QString, OpenTrip> openTrips_;
     QHash<QString, std::pair<double, double>> pendingPlans_;
     QList<JournalTrade> closedList_;
+    // The terminal's closes with the writer, in the order posted: in the book once it answered.
+    std::deque<JournalTrade> landing_;
     // Trips whose opening was not told, their checkpoint refused: told once one is on disk.
     QSet<int64_t> openedUntold_;
     int64_t nextProvisionalId_ = -1;

@@ -408,6 +408,7 @@ void TradeStoreWriter::refuseBurst(std::vector<Job>& taken, std::size_t first, s
                 {std::move(task->landed), false, QStringLiteral("Journal DB write failed — ") + openFailure});
         if (auto* close = std::get_if<CloseWrite>(&taken[i])) {
             CloseResult& refused = results.closes.emplace_back();
+            refused.id = close->trade->id;
             refused.trade = std::move(close->trade);
             refused.tripKey = std::move(close->tripKey);
             refused.failure = QStringLiteral("Journal DB insertTrade failed — ") + openFailure;
@@ -472,6 +473,7 @@ void settleClose(const BurstWrite& burst, std::size_t i, TradeStoreWriter::Close
         burst.statements->deleteOpenTripOpenedAt(close.tripKey, close.trade->openMs);
     }
     result.fills = writerFillsOf(*close.trade);
+    result.id = close.trade->id;
     result.trade = std::move(close.trade);
     result.tripKey = std::move(close.tripKey);
 }

@@ -71,6 +71,7 @@ public:
     struct CloseResult {
         // Null for a stored close none of whose fills has an import key.
         std::unique_ptr<JournalTrade> trade;
+        int64_t id = 0; // the row id the store gave it
         int fills = 0;
         QString tripKey;
         bool stored = false;

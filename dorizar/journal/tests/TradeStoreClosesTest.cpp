@@ -483,8 +483,9 @@ TEST_F(TradeStoreClosesTest, ARefusedCloseIsHeldBeforeItsCloseIsAnnounced)
     EXPECT_EQ(onDiskAtSignal, QStringList({QStringLiteral("FIRST")}));
 }
 
-// A close the terminal books goes to the writer thread: it is told only once the writer
-// has stored it, or, refused there, once it is held in the recovery file.
+// A close the terminal books goes to the writer thread: it is in the book (and so in the
+// day's figures) and told only once the writer has stored it, or, refused there, once it
+// is held in the recovery file. Its fills count as booked meanwhile.
 TEST_F(TradeStoreClosesTest, AQueuedCloseIsToldOnlyOnceTheWriterStoredOrHeldIt)
 {
     // Another connection's trigger refuses every insert of a trade, as a database that
@@ -530,10 +531,18 @@ TEST_F(TradeStoreClosesTest, AQueuedCloseIsToldOnlyOnceTheWriterStoredOrHeldIt)
             at.storedRows = committedRowsOf(symbol);
             at.inBook = closedById(*store, id).has_value();
         });
+        const int tradesBefore = store->summary(TradeFilter{}).trades;
         TradeStoreTestHooks::holdWriter(*store, true);
         closeLong(*store, symbol, 1, QStringLiteral("exit-") + symbol);
         EXPECT_EQ(at.id, 0) << "told before the writer took it";
         EXPECT_FALSE(logged("Journal round trip closed — " + symbol.toStdString()));
+        EXPECT_TRUE(std::none_of(store->closedTrades().cbegin(), store->closedTrades().cend(),
+                                 [&](const JournalTrade& trade) { return trade.symbol == symbol; }))
+            << "in the book before the writer took it";
+        EXPECT_EQ(store->summary(TradeFilter{}).trades, tradesBefore);
+        const std::optional<TradeStore::OrderFillFacts> exit = store->fillFactsOfOrder(QStringLiteral("exit-") + symbol);
+        ASSERT_TRUE(exit.has_value()) << "its fills are booked";
+        EXPECT_DOUBLE_EQ(exit->bookedQty, 1.0);
         TradeStoreTestHooks::holdWriter(*store, false);
         store->flushWrites();
         QObject::disconnect(closed);
