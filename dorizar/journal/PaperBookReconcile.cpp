@@ -54,9 +54,16 @@ int journaledQty(const TradeStore& store, const QString& key)
 bool recordPart(TradeStore& store, const JournaledPaperBook& entry, const QString& account, const PaperFill& fill)
 {
     const bool booked = entry.record ? entry.record(fill) : recordWithoutFee(store, account, entry.source, fill);
-    logFormat(LogLevel::Warn, "paper: the journal lacked fill {} ({} {} {} @ {}) that the paper book holds — {}",
-              fill.key.toStdString(), sideOf(fill.buy), fill.qty, fill.symbol.toStdString(), fill.price,
-              booked ? "recorded now" : "the journal refused it");
+    const auto warn = [fill, booked] {
+        logFormat(LogLevel::Warn, "paper: the journal lacked fill {} ({} {} {} @ {}) that the paper book holds — {}",
+                  fill.key.toStdString(), sideOf(fill.buy), fill.qty, fill.symbol.toStdString(), fill.price,
+                  booked ? "recorded now" : "the journal refused it");
+    };
+    // Recorded is said once it is on disk.
+    if (booked)
+        store.whenBooked(warn);
+    else
+        warn();
     return booked;
 }
 

@@ -303,9 +303,7 @@ void TradeStore::openTripWith(const QString& key, const QString& account, const 
         pendingPlans_.erase(plan);
     }
 
-    const int64_t id = trade.id;
-    checkpoint(trip);
-    announceTrip(Announcement::Kind::Opened, id);
+    announceCheckpointed(Announcement::Kind::Opened, trip);
 }
 
 void TradeStore::scaleIn(OpenTrip& trip, const JournalFill& fill)
@@ -317,8 +315,7 @@ void TradeStore::scaleIn(OpenTrip& trip, const JournalFill& fill)
     trip.trade.qtyMax = std::max(trip.trade.qtyMax, double(std::abs(trip.posQty)));
     appendTripFill(trip.trade.entryFills, fill);
     trip.trade.fees += fill.fee;
-    checkpoint(trip);
-    announceTrip(Announcement::Kind::Updated, trip.trade.id);
+    announceCheckpointed(Announcement::Kind::Updated, trip);
 }
 
 void TradeStore::reduce(const QString& key, OpenTrip& trip, const JournalFill& fill)
@@ -328,8 +325,7 @@ void TradeStore::reduce(const QString& key, OpenTrip& trip, const JournalFill& f
     trip.realizedPts -= (fill.price - trip.avgOpenPx) * fill.qty;
     trip.posQty += fill.qty;
     if (trip.posQty != 0) {
-        checkpoint(trip);
-        announceTrip(Announcement::Kind::Updated, trip.trade.id);
+        announceCheckpointed(Announcement::Kind::Updated, trip);
         return;
     }
     // Moved by assignment, which takes the lists and texts without copying them.
@@ -374,8 +370,9 @@ void TradeStore::closeRoundTrip(OpenTrip& trip, int64_t closeMs)
         trade.tagIds.append(importTagId_);
     const bool queued = (writerTakesWrites() || importOnWriter_) && !failCloseWrites_;
     if (queued) {
-        // In the book under its row id at once, so the next fill books against it; told
-        // once the writer has committed it. A refused write gives it a provisional id.
+        // Under its row id; in the book and told once the writer has committed it, or held
+        // it under a provisional id. An import's closes are in the book at once, its
+        // summary counts them; the book is told of them once they are committed.
         trade.id = takeRowId();
         std::unique_ptr<JournalTrade> written = writer_->spareTrade();
         *written = trade;
@@ -384,8 +381,11 @@ void TradeStore::closeRoundTrip(OpenTrip& trip, int64_t closeMs)
         writeCloseHere(trade, trip.key);
     }
     closed.id = trade.id;
-    if (queued)
+    if (queued && importing_)
         insertClosed(std::move(trade));
+    else if (queued)
+        // Moved by assignment: a JournalTrade moved by construction is copied.
+        landing_.emplace_back() = std::move(trade);
     if (importing_)
         return;
     closed.entryJson = trip.entryJson;
@@ -401,6 +401,66 @@ void TradeStore::announceTrip(Announcement::Kind kind, int64_t id)
     trip.kind = kind;
     trip.id = id;
     announce(std::move(trip));
+}
+
+void TradeStore::announceCheckpointed(Announcement::Kind kind, const OpenTrip& trip)
+{
+    if (importing_)
+        return;
+    Announcement change;
+    change.kind = kind;
+    change.id = trip.trade.id;
+    if (checkpointDue(trip)) {
+        change.checkpointed = true;
+        change.unsaved = !checkpoint(trip, &change.checkpointJob);
+        if (change.unsaved)
+            reportUnsavedTrips({trip.key});
+    }
+    announce(std::move(change));
+}
+
+void TradeStore::markUnsavedCheckpoints(const std::vector<TradeStoreWriter::RefusedCheckpoint>& refused)
+{
+    if (refused.empty())
+        return;
+    QStringList tripKeys;
+    for (const TradeStoreWriter::RefusedCheckpoint& checkpoint : refused) {
+        // A trip closed since is held with its close, or stored.
+        if (openTrips_.contains(checkpoint.tripKey) && !tripKeys.contains(checkpoint.tripKey))
+            tripKeys.append(checkpoint.tripKey);
+        // Queued still: its job settles with these results.
+        const auto from = std::lower_bound(
+            announcements_.begin(), announcements_.end(), checkpoint.job,
+            [](const Announcement& announcement, uint64_t job) { return announcement.afterJob < job; });
+        for (auto it = from; it != announcements_.end() && it->afterJob == checkpoint.job; ++it) {
+            if (it->checkpointJob == checkpoint.job)
+                it->unsaved = true;
+        }
+    }
+    reportUnsavedTrips(tripKeys);
+}
+
+void TradeStore::sayTrip(const Announcement& announcement)
+{
+    const int64_t id = announcement.id;
+    // A restart would not bring that change back: it is not told.
+    if (announcement.unsaved) {
+        if (announcement.kind == Announcement::Kind::Opened)
+            openedUntold_.insert(id);
+        return;
+    }
+    if (openedUntold_.contains(id)) {
+        // Told as opened with the first of its checkpoints on disk; a mark before that tells nothing.
+        if (!announcement.checkpointed)
+            return;
+        openedUntold_.remove(id);
+        emit tradeOpened(id);
+        return;
+    }
+    if (announcement.kind == Announcement::Kind::Opened)
+        emit tradeOpened(id);
+    else
+        emit tradeUpdated(id);
 }
 
 bool TradeStore::settled(const Announcement& announcement) const
@@ -443,10 +503,8 @@ void TradeStore::say(Announcement& announcement)
 {
     switch (announcement.kind) {
     case Announcement::Kind::Opened:
-        emit tradeOpened(announcement.id);
-        return;
     case Announcement::Kind::Updated:
-        emit tradeUpdated(announcement.id);
+        sayTrip(announcement);
         return;
     case Announcement::Kind::Booked:
         announcement.booked();
@@ -464,6 +522,7 @@ void TradeStore::say(Announcement& announcement)
         logFormat(LogLevel::Info, "Journal round trip closed — {} {} x{} net ${:.2f} (id {})",
                   StoreLogText{trade->symbol}, directionText(*trade), trade->qtyMax, trade->netPnl, id);
     }
+    openedUntold_.remove(announcement.provisionalId);
     lastClosedId_ = id;
     lastClosedEntryJson_ = std::move(announcement.entryJson);
     lastClosedEntryMissing_ = announcement.entryMissing;
@@ -474,8 +533,7 @@ void TradeStore::say(Announcement& announcement)
 
 void TradeStore::writeCloseHere(JournalTrade& trade, const QString& key)
 {
-    bool importKeyClash = false;
-    const int64_t rowId = writeClose(trade, key, &importKeyClash);
+    const int64_t rowId = writeClose(trade, key, nullptr);
     if (rowId > 0) {
         trade.id = rowId;
         // Keys of a held trade stay in this session's set until its write succeeds.
@@ -483,14 +541,10 @@ void TradeStore::writeCloseHere(JournalTrade& trade, const QString& key)
     }
     insertClosed(trade);
     // Held before anyone hears of the close: a receiver that quits or crashes the run
-    // still finds it in the recovery file.
-    if (rowId <= 0) {
-        // No retry could store it: the journal holds those fills already.
-        if (importKeyClash)
-            logUnstorableClose(trade);
-        else
-            holdFailedClose(trade, key);
-    }
+    // still finds it in the recovery file. A close whose fills the journal holds already
+    // is held too; its retry tells whether they are still there.
+    if (rowId <= 0)
+        holdFailedClose(trade, key);
 }
 
 void TradeStore::setPlannedStopTarget(const QString& symbol, double stop, double target, const QString& account,
@@ -511,8 +565,7 @@ void TradeStore::setPlannedStopTarget(const QString& symbol, double stop, double
     }
     it->trade.plannedStop = stop;
     it->trade.plannedTarget = target;
-    checkpoint(*it);
-    announceTrip(Announcement::Kind::Updated, it->trade.id);
+    announceCheckpointed(Announcement::Kind::Updated, *it);
 }
 
 void TradeStore::clearPlannedStopTarget(const QString& symbol, const QString& book)
@@ -608,6 +661,8 @@ std::optional<TradeStore::OrderFillFacts> TradeStore::fillFactsOfOrder(const QSt
     };
     for (const OpenTrip& trip : openTrips_)
         take(trip.trade);
+    for (const JournalTrade& trade : landing_)
+        take(trade);
     for (const JournalTrade& trade : closedList_)
         take(trade);
     if (latestMs == INT64_MIN)
@@ -802,6 +857,8 @@ void TradeStore::clearTradesForTests()
     openTrips_.clear();
     pendingPlans_.clear();
     closedList_.clear();
+    landing_.clear();
+    openedUntold_.clear();
     heldCloses_.clear();
     heldCloseTags_.clear();
     heldOnTheirWay_.clear();

@@ -3,7 +3,8 @@
 // whole journal is kept in memory; the fills' checkpoints and closes are written by the
 // store's writer thread, edits on the calling thread after it, and a close whose write
 // fails is held and retried. Listeners hear of an opened, changed or closed trip only once
-// its writes are settled. One per process, GUI thread only.
+// its writes are on disk (a trip whose checkpoint was refused is reported instead). One per
+// process, GUI thread only.
 #pragma once
 
 #include "journal/ExitEfficiency.h"
@@ -160,7 +161,8 @@ public:
 
     // -- editing --
     // Capture paths and entry context of a trade; the gamma fields follow the context's
-    // "entry" when it names any. Null when the id names no trade.
+    // "entry" when it names any. A stored trade's row is written through (writeThrough).
+    // Null when the id names no trade.
     JournalTrade* setCaptureContext(int64_t tradeId, const QStringList& paths, const QString& contextJson);
     // Attaching an image to a stored trade, in two halves. The copy runs on any thread: a
     // readable image file of at most the black box's size limit, copied into the captures
@@ -273,7 +275,8 @@ public:
     // -- reading --
     const OpenTrip* openTrip(const QString& tripKey) const;
     const QHash<QString, OpenTrip>& openTrips() const { return openTrips_; }
-    // Closed round trips, ascending close time.
+    // Closed round trips, ascending close time: each once the journal holds it (committed,
+    // or held for its retry in the recovery file).
     const QList<JournalTrade>& closedTrades() const { return closedList_; }
     // True while a batch of imported fills is being booked.
     bool isImporting() const { return importing_; }
@@ -450,20 +453,34 @@ private:
         int64_t closeMs = 0;
         QString entryJson;
         bool entryMissing = false;
+        // A trip's change that wrote its checkpoint: the writer's job for it (0 when written
+        // here), and whether the checkpoint did not reach the disk.
+        bool checkpointed = false;
+        uint64_t checkpointJob = 0;
+        bool unsaved = false;
         std::function<void()> booked;
     };
     // Said at once when nothing waits before it, else queued behind what does.
     void announce(Announcement&& announcement);
     void announceTrip(Announcement::Kind kind, int64_t id);
+    // The trip's checkpoint, then its change told once that is on disk; a refused checkpoint
+    // tells nothing of the change but is reported.
+    void announceCheckpointed(Announcement::Kind kind, const OpenTrip& trip);
+    void sayTrip(const Announcement& announcement);
+    // The writer's refused checkpoints: their changes are not told, the refusal is.
+    void markUnsavedCheckpoints(const std::vector<TradeStoreWriter::RefusedCheckpoint>& refused);
+    // An ERROR for each trip whose checkpoint is not on disk, and a word to the trader.
+    static void reportUnsavedTrips(const QStringList& tripKeys);
     // Says, in order, every queued announcement whose writes are settled.
     void announceSettled();
     void say(Announcement& announcement);
     bool settled(const Announcement& announcement) const;
     // The writer's part of flushWrites, which every row operation of JournalDb asks first.
     void flushDatabaseWrites();
-    // tradeUpdated for the trade, once what was posted to the writer so far is on disk.
-    void announceEdit(int64_t tradeId);
     void applyCloseResult(TradeStoreWriter::CloseResult& result);
+    // A close of the terminal's that the writer answered joins the book: stored under its
+    // row id, or refused and held.
+    void landCloseInBook(JournalTrade& trade, const TradeStoreWriter::CloseResult& result);
     // A tag the writer made joins the taxonomy; what waited on it runs.
     void applyTagResult(TradeStoreWriter::TagResult& result);
     // The tag of that name and kind, ignoring case; 0 when there is none.
@@ -550,18 +567,24 @@ private:
     JournalTrade currentCopyOfHeld(const JournalTrade& held) const;
     // The recovery file an earlier run left, read once while this run's database is closed.
     const QList<JournalTrade>& earlierHeldCloses();
-    // Queues the checkpoint of an open trip for the writer (written here when none runs);
-    // false when it was written here and refused.
-    bool checkpoint(const OpenTrip& trip);
+    // Whether a change of the trip writes its checkpoint: not while importing, nor for a
+    // trip with a book or of an account that is not checkpointed.
+    bool checkpointDue(const OpenTrip& trip) const;
+    // Queues the checkpoint of an open trip for the writer, its job in `job` (written here
+    // when none runs); false when it was written here and refused.
+    bool checkpoint(const OpenTrip& trip, uint64_t* job = nullptr);
     // Writes it here, after the writer's queue; false when a checkpoint was due and refused.
     bool checkpointNow(const OpenTrip& trip);
     // Every field of the row from the trip: a spare row keeps nothing of its last use.
     static void fillCheckpointRow(OpenTripRow& row, const OpenTrip& trip);
     void restoreOpenTrips();
-    // After an edit in memory: the row of a stored trade, the checkpoint of an open trip,
-    // then tradeUpdated. False when the open trip's checkpoint failed; the stored trade's
-    // update reports its own result.
-    bool writeThrough(int64_t tradeId, const std::function<void(JournalDb&)>& update);
+    // After an edit in memory: the row of a stored trade by `update`, on the writer after
+    // what was posted before it, or the checkpoint of an open trip; tradeUpdated once that
+    // is on disk, never for a refused write (the edit then stays in memory only). A closed
+    // trade still held for its write has nothing written and is told at once.
+    using RowUpdate = std::function<bool(JournalWriteStatements& statements, QString* failure)>;
+    // `done` gets whether the edit is on disk.
+    void writeThrough(int64_t tradeId, RowUpdate update, std::function<void(bool)> done = {});
     void reloadTags();
     // The task on the writer after what was posted before it, or here over this thread's
     // connection when no writer takes writes; its `landed` runs here, at once when written
@@ -588,6 +611,10 @@ private:
     QHash<QString, OpenTrip> openTrips_;
     QHash<QString, std::pair<double, double>> pendingPlans_;
     QList<JournalTrade> closedList_;
+    // The terminal's closes with the writer, in the order posted: in the book once it answered.
+    std::deque<JournalTrade> landing_;
+    // Trips whose opening was not told, their checkpoint refused: told once one is on disk.
+    QSet<int64_t> openedUntold_;
     int64_t nextProvisionalId_ = -1;
     QList<JournalTag> tags_;
     QList<JournalTagGroup> tagGroups_;

@@ -1044,7 +1044,9 @@ void TradeStore::flushDatabaseWrites()
 void TradeStore::deliverWriterResults()
 {
     // A receiver of what is delivered may ask for a flush; the loop below delivers its results.
-    if (!writer_ || deliveringResults_)
+    // An import keeps the book's closes to itself until its slice is booked; the delivery
+    // each burst queued comes after it.
+    if (!writer_ || deliveringResults_ || importing_)
         return;
     deliveringResults_ = true;
     for (TradeStoreWriter::Results results = writer_->takeResults(); !results.empty();
@@ -1053,6 +1055,7 @@ void TradeStore::deliverWriterResults()
             logFormat(LogLevel::Warn, "{}", failure.toStdString());
         for (TradeStoreWriter::CloseResult& close : results.closes)
             applyCloseResult(close);
+        markUnsavedCheckpoints(results.refusedCheckpoints);
         for (TradeStoreWriter::TagResult& tag : results.tags)
             applyTagResult(tag);
         for (const TradeStoreWriter::TagsWriteAllResult& tags : results.tagsWrites)
@@ -1082,6 +1085,14 @@ JournalTrade* TradeStore::closedTradeAt(int64_t id, int64_t closeMs)
 
 void TradeStore::applyCloseResult(TradeStoreWriter::CloseResult& result)
 {
+    const auto landing = std::find_if(landing_.begin(), landing_.end(),
+                                      [id = result.id](const JournalTrade& trade) { return trade.id == id; });
+    if (landing != landing_.end()) {
+        landCloseInBook(*landing, result);
+        landing_.erase(landing);
+        return;
+    }
+    // An import's close, in the book since it was booked.
     if (result.stored) {
         // A trade deleted while its close was on its way keeps its fills' keys forgotten.
         if (result.trade && closedTradeAt(result.trade->id, result.trade->closeMs))
@@ -1112,10 +1123,27 @@ void TradeStore::applyCloseResult(TradeStoreWriter::CloseResult& result)
     }
     // Its close is told after this, under the id it is held under.
     refusedRowIds_.insert(rowId, provisionalId);
-    if (result.importKeyClash)
-        logUnstorableClose(held);
-    else
-        holdFailedClose(held, result.tripKey);
+    holdFailedClose(held, result.tripKey);
+}
+
+void TradeStore::landCloseInBook(JournalTrade& trade, const TradeStoreWriter::CloseResult& result)
+{
+    if (!result.stored) {
+        logFormat(LogLevel::Warn, "{}", result.failure.toStdString());
+        // Held under a provisional id, as a refused write on this thread holds it; its close
+        // is told after this under that id. One whose fills the journal holds already is
+        // held too: its retry tells whether they still are.
+        const int64_t provisionalId = nextProvisionalId_--;
+        refusedRowIds_.insert(trade.id, provisionalId);
+        trade.id = provisionalId;
+        holdFailedClose(trade, result.tripKey);
+    } else {
+        rememberImportKeys(trade);
+    }
+    // Moved by assignment, which takes the lists and texts without copying them.
+    JournalTrade landed;
+    landed = std::move(trade);
+    insertClosed(std::move(landed));
 }
 
 } // namespace veltrane

@@ -277,12 +277,13 @@ void TradeStore::endImport(FillImportRun& run)
         }
     }
 
-    const FillImportSummary& summary = run.summary;
-    logFormat(LogLevel::Info, "Journal CSV import — {} fills ({} applied, {} duplicates skipped) → {} round trips ({})",
-              run.fills.size(), summary.applied, summary.duplicates, summary.roundTrips,
-              run.defaultAccount.toStdString());
-    // Told once what the import booked is on disk.
-    whenBooked([this] { emit storeReset(); });
+    // Logged and told once what the import booked is on disk.
+    whenBooked([this, fills = run.fills.size(), summary = run.summary, account = run.defaultAccount] {
+        logFormat(LogLevel::Info,
+                  "Journal CSV import — {} fills ({} applied, {} duplicates skipped) → {} round trips ({})", fills,
+                  summary.applied, summary.duplicates, summary.roundTrips, account.toStdString());
+        emit storeReset();
+    });
 }
 
 FillImportSummary TradeStore::importFills(const QList<ImportedFill>& fills, const QString& defaultAccount,

@@ -31,16 +31,6 @@ QString joinedCaptures(const QStringList& paths)
     return paths.join(QLatin1Char('\n'));
 }
 
-// A refused write (a lock, a full disk) keeps the edit in memory; say so, or a restart
-// silently loses it.
-bool writeRatingNote(JournalDb& db, int64_t tradeId, int32_t rating, const QString& note)
-{
-    if (db.updateRatingNote(tradeId, rating, note))
-        return true;
-    logFormat(LogLevel::Warn, "Journal edit write FAILED — trade {} kept in memory only", tradeId);
-    return false;
-}
-
 bool sameDayNote(const DayNote& a, const DayNote& b)
 {
     return a.note == b.note && a.rating == b.rating && a.dayTagIds == b.dayTagIds && a.planBias == b.planBias
@@ -51,41 +41,36 @@ bool sameDayNote(const DayNote& a, const DayNote& b)
 
 } // namespace
 
-bool TradeStore::writeThrough(int64_t tradeId, const std::function<void(JournalDb&)>& update)
+void TradeStore::writeThrough(int64_t tradeId, RowUpdate update, std::function<void(bool)> done)
 {
-    bool checkpointed = true;
+    // A refused write (a lock, a full disk) is logged where it was refused; the edit stays
+    // in memory and nobody is told of it.
+    auto landed = [this, tradeId, done = std::move(done)](bool written) {
+        if (written)
+            emit tradeUpdated(tradeId);
+        if (done)
+            done(written);
+    };
     if (tradeId > 0)
-        update(JournalDb::instance());
+        runWrite({std::move(update), std::move(landed)});
     else
-        checkpointed = recheckpointOpenTrip(tradeId);
-    emit tradeUpdated(tradeId);
-    return checkpointed;
+        recheckpointOnWriter(tradeId, std::move(landed));
 }
 
 void TradeStore::setTradeNote(int64_t tradeId, const QString& note, QObject* receiver, std::function<void(bool)> done)
 {
-    const auto answer = whileAlive(receiver, std::move(done));
+    auto answer = whileAlive(receiver, std::move(done));
     JournalTrade* trade = findTrade(tradeId);
     if (!trade)
         return answer(false);
     if (trade->note == note)
         return answer(true);
     trade->note = note;
-    if (tradeId < 0) {
-        recheckpointOnWriter(tradeId, [this, tradeId, answer](bool written) {
-            emit tradeUpdated(tradeId);
-            answer(written);
-        });
-        return;
-    }
-    const int32_t rating = trade->rating;
-    runWrite({[tradeId, rating, note](JournalWriteStatements& statements, QString* failure) {
-                  return statements.updateRatingNote(tradeId, rating, note, failure);
-              },
-              [this, tradeId, answer](bool written) {
-                  emit tradeUpdated(tradeId);
-                  answer(written);
-              }});
+    writeThrough(tradeId,
+                 [tradeId, rating = trade->rating, note](JournalWriteStatements& statements, QString* failure) {
+                     return statements.updateRatingNote(tradeId, rating, note, failure);
+                 },
+                 std::move(answer));
 }
 
 void TradeStore::setRating(int64_t tradeId, int32_t rating)
@@ -95,22 +80,9 @@ void TradeStore::setRating(int64_t tradeId, int32_t rating)
     if (!trade || trade->rating == rating)
         return;
     trade->rating = rating;
-    const QString note = trade->note;
-    if (tradeId > 0 && writerTakesWrites()) {
-        writer_->post(TradeStoreWriter::RatingNoteWrite{tradeId, rating, note});
-        announceEdit(tradeId);
-        return;
-    }
-    writeThrough(tradeId, [&](JournalDb& db) { writeRatingNote(db, tradeId, rating, note); });
-}
-
-void TradeStore::announceEdit(int64_t tradeId)
-{
-    // Told once the edit is on disk.
-    Announcement edited;
-    edited.kind = Announcement::Kind::Updated;
-    edited.id = tradeId;
-    announce(std::move(edited));
+    writeThrough(tradeId, [tradeId, rating, note = trade->note](JournalWriteStatements& statements, QString* failure) {
+        return statements.updateRatingNote(tradeId, rating, note, failure);
+    });
 }
 
 JournalTrade* TradeStore::setCaptureContext(int64_t tradeId, const QStringList& paths, const QString& contextJson)
@@ -130,18 +102,18 @@ JournalTrade* TradeStore::setCaptureContext(int64_t tradeId, const QStringList& 
         trade->gammaZeroDtePct = gamma.zeroDtePct;
         trade->gammaWallDistPts = gamma.wallDistPts;
     }
-    if (tradeId > 0 && writerTakesWrites()) {
-        // A trade closes with its black box: this connection would first wait for the close's
-        // commit on the writer, then commit again on its own.
-        writer_->post(TradeStoreWriter::ContextWrite{tradeId, joinedCaptures(paths), contextJson,
-                                                     gammaCaptured ? std::optional(gamma) : std::nullopt});
-    } else if (tradeId > 0) {
-        JournalDb& db = JournalDb::instance();
-        db.updateContext(tradeId, joinedCaptures(paths), contextJson);
-        if (gammaCaptured)
-            db.updateGamma(tradeId, gamma.sign, gamma.zeroDtePct, gamma.wallDistPts);
+    if (tradeId > 0) {
+        // On the writer when one takes writes: this connection would first wait for what it
+        // holds, then commit again on its own.
+        writeThrough(tradeId, [tradeId, screenshots = joinedCaptures(paths), contextJson,
+                               gamma = gammaCaptured ? std::optional(gamma) : std::nullopt](
+                                  JournalWriteStatements& statements, QString* failure) {
+            return statements.updateContext(tradeId, screenshots, contextJson, gamma, failure);
+        });
+    } else {
+        // An open trip's checkpoint does not keep its context: nothing to write.
+        emit tradeUpdated(tradeId);
     }
-    emit tradeUpdated(tradeId);
     // A receiver may have changed the book; the pointer is looked up again.
     return findTrade(tradeId);
 }
@@ -218,14 +190,9 @@ void TradeStore::toggleTradeTag(int64_t tradeId, int32_t tagId)
         trade->tagIds.removeAll(tagId);
     else
         applyExclusiveGroup(trade->tagIds, tagId);
-    const QList<int32_t> tagIds = trade->tagIds;
-    if (tradeId > 0 && writerTakesWrites()) {
-        // After the close it may follow on the writer's queue; this connection would wait for it.
-        writer_->post(TradeStoreWriter::TagsWrite{tradeId, tagIds});
-        emit tradeUpdated(tradeId);
-        return;
-    }
-    writeThrough(tradeId, [&](JournalDb& db) { db.setTradeTags(tradeId, tagIds); });
+    writeThrough(tradeId, [tradeId, tagIds = trade->tagIds](JournalWriteStatements& statements, QString* failure) {
+        return statements.setTradeTags(tradeId, tagIds, failure);
+    });
 }
 
 void TradeStore::applyExclusiveGroup(QList<int32_t>& tagIds, int32_t tagId) const
@@ -260,13 +227,10 @@ void TradeStore::setPlaybookLink(int64_t tradeId, int64_t snapshotId, int32_t no
     trade->playbookNodeId = nodeId;
     trade->playbookLabel = label;
     trade->playbookColorIndex = colorIndex;
-    if (tradeId > 0 && writerTakesWrites()) {
-        writer_->post(TradeStoreWriter::PlaybookLinkWrite{tradeId, snapshotId, nodeId, label, colorIndex});
-        announceEdit(tradeId);
-        return;
-    }
-    writeThrough(tradeId,
-                 [&](JournalDb& db) { db.updatePlaybookLink(tradeId, snapshotId, nodeId, label, colorIndex); });
+    writeThrough(tradeId, [tradeId, snapshotId, nodeId, label, colorIndex](JournalWriteStatements& statements,
+                                                                           QString* failure) {
+        return statements.updatePlaybookLink(tradeId, snapshotId, nodeId, label, colorIndex, failure);
+    });
 }
 
 void TradeStore::loadDayNote(const QDate& date, QObject* receiver, std::function<void(const DayNote&)> done)

@@ -4,6 +4,8 @@
 
 #include "journal/JournalDb.h"
 #include "services/Logger.h"
+#include "ui/ToastManager.h"
+#include "ui/Translate.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -18,6 +20,8 @@ namespace veltrane {
 namespace {
 
 const QString kCheckpointSimAccount = QStringLiteral("SIM");
+constexpr char kJournalToastTitle[] = "Journal";
+constexpr char kUnsavedTripText[] = "An open trade could not be saved to the journal; a restart before its next save loses it";
 
 QJsonObject checkpointFillJson(const JournalFill& fill, bool exit)
 {
@@ -101,14 +105,21 @@ void TradeStore::fillCheckpointRow(OpenTripRow& row, const OpenTrip& trip)
     row.entryJson = trip.entryJson;
 }
 
-bool TradeStore::checkpoint(const OpenTrip& trip)
+bool TradeStore::checkpointDue(const OpenTrip& trip) const
 {
-    if (importing_ || !isCheckpointedAccount(trip.trade.account) || !trip.book.isEmpty())
+    return !importing_ && isCheckpointedAccount(trip.trade.account) && trip.book.isEmpty();
+}
+
+bool TradeStore::checkpoint(const OpenTrip& trip, uint64_t* job)
+{
+    if (!checkpointDue(trip))
         return true;
     if (writerTakesWrites()) {
         std::unique_ptr<OpenTripRow> row = writer_->spareRow();
         fillCheckpointRow(*row, trip);
         writer_->post(TradeStoreWriter::CheckpointSave{std::move(row)});
+        if (job)
+            *job = writer_->postedJobs();
         return true;
     }
     return checkpointNow(trip);
@@ -116,7 +127,7 @@ bool TradeStore::checkpoint(const OpenTrip& trip)
 
 bool TradeStore::checkpointNow(const OpenTrip& trip)
 {
-    if (importing_ || !isCheckpointedAccount(trip.trade.account) || !trip.book.isEmpty())
+    if (!checkpointDue(trip))
         return true;
     OpenTripRow row;
     fillCheckpointRow(row, trip);
@@ -144,8 +155,7 @@ void TradeStore::recheckpointOnWriter(int64_t tradeId, std::function<void(bool)>
 {
     const auto trip = std::find_if(openTrips_.cbegin(), openTrips_.cend(),
                                    [tradeId](const OpenTrip& open) { return open.trade.id == tradeId; });
-    if (trip == openTrips_.cend() || importing_ || !isCheckpointedAccount(trip->trade.account)
-        || !trip->book.isEmpty())
+    if (trip == openTrips_.cend() || !checkpointDue(*trip))
         return landed(true);
     auto row = std::make_shared<OpenTripRow>();
     fillCheckpointRow(*row, *trip);
@@ -153,6 +163,20 @@ void TradeStore::recheckpointOnWriter(int64_t tradeId, std::function<void(bool)>
                   return statements.saveOpenTrip(*row, checkpointFillsJson(row->trade), failure);
               },
               std::move(landed)});
+}
+
+void TradeStore::reportUnsavedTrips(const QStringList& tripKeys)
+{
+    if (tripKeys.isEmpty())
+        return;
+    for (const QString& key : tripKeys) {
+        logFormat(LogLevel::Error,
+                  "Journal open trip NOT saved — {}: its checkpoint was refused, so the trip is in memory only and a "
+                  "restart before its next save loses it",
+                  key.toStdString());
+    }
+    ToastManager::instance().showToast(ToastManager::Warning, translate(QString::fromLatin1(kJournalToastTitle)),
+                                       translate(QString::fromLatin1(kUnsavedTripText)));
 }
 
 void TradeStore::setOpenTripEntryJson(int64_t tradeId, const QString& json)

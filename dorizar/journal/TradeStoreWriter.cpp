@@ -58,12 +58,14 @@ constexpr std::size_t kWriterNoPartner = std::size_t(-1);
 // written should the close be refused (it then keeps the trip).
 struct WriterBurstPlan {
     std::vector<bool> superseded;
-    std::vector<std::size_t> partner; // a checkpoint's close, a close's checkpoint
+    std::vector<std::size_t> supersedes; // the checkpoint of the same trip a checkpoint writes for
+    std::vector<std::size_t> partner;    // a checkpoint's close, a close's checkpoint
 };
 
 WriterBurstPlan planWriterBurst(const std::vector<TradeStoreWriter::Job>& jobs, std::size_t first, std::size_t last)
 {
     WriterBurstPlan plan{std::vector<bool>(last - first, false),
+                         std::vector<std::size_t>(last - first, kWriterNoPartner),
                          std::vector<std::size_t>(last - first, kWriterNoPartner)};
     QHash<QString, std::size_t> lastSave;
     for (std::size_t i = first; i < last; ++i) {
@@ -88,17 +90,30 @@ WriterBurstPlan planWriterBurst(const std::vector<TradeStoreWriter::Job>& jobs, 
             continue;
         }
         plan.superseded[at.value()] = true;
+        plan.supersedes[i - first] = at.value();
         at.value() = i - first;
     }
     return plan;
 }
 
-void writeCheckpoint(const OpenTripRow& row, JournalWriteStatements* statements,
+bool writeCheckpoint(const OpenTripRow& row, JournalWriteStatements* statements,
                      TradeStoreWriter::Results& results)
 {
     QString failure;
-    if (!statements->saveOpenTrip(row, checkpointFillsJson(row.trade), &failure))
-        results.failures.append(failure);
+    if (statements->saveOpenTrip(row, checkpointFillsJson(row.trade), &failure))
+        return true;
+    results.failures.append(failure);
+    return false;
+}
+
+// Every checkpoint of jobs [first, last) as not on disk: their burst wrote nothing.
+void refuseEveryCheckpoint(const std::vector<TradeStoreWriter::Job>& jobs, std::size_t first, std::size_t last,
+                           uint64_t firstJob, TradeStoreWriter::Results& results)
+{
+    for (std::size_t i = first; i < last; ++i) {
+        if (const auto* save = std::get_if<TradeStoreWriter::CheckpointSave>(&jobs[i]))
+            results.refusedCheckpoints.push_back({firstJob + (i - first), save->row->tripKey});
+    }
 }
 
 bool writerHasImportKey(const JournalTrade& trade)
@@ -228,11 +243,6 @@ void TradeStoreWriter::post(CloseWrite&& close)
     enqueue(std::move(close));
 }
 
-void TradeStoreWriter::post(ContextWrite&& context)
-{
-    enqueue(std::move(context));
-}
-
 void TradeStoreWriter::post(TagsWrite&& tags)
 {
     enqueue(std::move(tags));
@@ -251,16 +261,6 @@ void TradeStoreWriter::post(TradeDelete&& deletion)
 void TradeStoreWriter::post(TagsWriteAll&& tags)
 {
     enqueue(std::move(tags));
-}
-
-void TradeStoreWriter::post(RatingNoteWrite&& ratingNote)
-{
-    enqueue(std::move(ratingNote));
-}
-
-void TradeStoreWriter::post(PlaybookLinkWrite&& link)
-{
-    enqueue(std::move(link));
 }
 
 void TradeStoreWriter::post(Task&& task)
@@ -325,7 +325,7 @@ void TradeStoreWriter::run(const QString& databasePath)
                 if (statements)
                     writeBurst(taken, first, last, statements.get(), results);
                 else
-                    refuseBurst(taken, first, last, openFailure, results);
+                    refuseBurst(taken, first, last, settled_ + 1, openFailure, results);
                 settled_ += last - first;
                 results.settledJobs = settled_;
                 publish(results);
@@ -360,6 +360,8 @@ void TradeStoreWriter::publish(Results& results)
         std::move(results.tagsWrites.begin(), results.tagsWrites.end(), std::back_inserter(results_.tagsWrites));
         std::move(results.tasks.begin(), results.tasks.end(), std::back_inserter(results_.tasks));
         results_.failures.append(results.failures);
+        std::move(results.refusedCheckpoints.begin(), results.refusedCheckpoints.end(),
+                  std::back_inserter(results_.refusedCheckpoints));
         results_.settledJobs = results.settledJobs;
     }
     if (resultsReady_)
@@ -385,15 +387,11 @@ void TradeStoreWriter::recycle(std::vector<Job>& taken)
     spareTrades_.emptied.clear();
 }
 
-void TradeStoreWriter::refuseBurst(std::vector<Job>& taken, std::size_t first, std::size_t last,
+void TradeStoreWriter::refuseBurst(std::vector<Job>& taken, std::size_t first, std::size_t last, uint64_t firstJob,
                                    const QString& openFailure, Results& results)
 {
     // No connection: every close is refused as a closed database refuses it.
     for (std::size_t i = first; i < last; ++i) {
-        if (const auto* context = std::get_if<ContextWrite>(&taken[i]))
-            results.failures.append(
-                QStringLiteral("Journal DB updateContext failed — trade %1: %2").arg(QString::number(context->tradeId),
-                                                                                     openFailure));
         if (const auto* tags = std::get_if<TagsWrite>(&taken[i]))
             results.failures.append(
                 QStringLiteral("Journal DB setTradeTags failed — trade %1: %2").arg(QString::number(tags->tradeId),
@@ -403,10 +401,6 @@ void TradeStoreWriter::refuseBurst(std::vector<Job>& taken, std::size_t first, s
                                                            .arg(create->tag.name, openFailure)));
         if (const auto* deletion = std::get_if<TradeDelete>(&taken[i]))
             results.failures.append(tradeDeleteFailure(deletion->tradeId, openFailure));
-        if (const auto* edit = std::get_if<RatingNoteWrite>(&taken[i]))
-            results.failures.append(ratingNoteFailure(edit->tradeId, openFailure));
-        if (const auto* link = std::get_if<PlaybookLinkWrite>(&taken[i]))
-            results.failures.append(playbookLinkFailure(link->tradeId, openFailure));
         if (const auto* all = std::get_if<TagsWriteAll>(&taken[i]))
             results.tagsWrites.push_back({all->request, QStringLiteral("Journal DB setTradeTags failed — %1").arg(openFailure)});
         if (auto* task = std::get_if<Task>(&taken[i]))
@@ -414,11 +408,13 @@ void TradeStoreWriter::refuseBurst(std::vector<Job>& taken, std::size_t first, s
                 {std::move(task->landed), false, QStringLiteral("Journal DB write failed — ") + openFailure});
         if (auto* close = std::get_if<CloseWrite>(&taken[i])) {
             CloseResult& refused = results.closes.emplace_back();
+            refused.id = close->trade->id;
             refused.trade = std::move(close->trade);
             refused.tripKey = std::move(close->tripKey);
             refused.failure = QStringLiteral("Journal DB insertTrade failed — ") + openFailure;
         }
     }
+    refuseEveryCheckpoint(taken, first, last, firstJob, results);
     results.failures.append(QStringLiteral("Journal DB saveOpenTrip failed — ") + openFailure);
 }
 
@@ -432,6 +428,7 @@ constexpr std::size_t kMostGroupCloses = 128;
 struct BurstWrite {
     std::vector<TradeStoreWriter::Job>& taken;
     std::size_t first;
+    uint64_t firstJob; // the job number of taken[first]
     const WriterBurstPlan& plan;
     bool began;
     JournalWriteStatements* statements;
@@ -448,6 +445,18 @@ struct BurstWrite {
             return nullptr;
         return std::get<TradeStoreWriter::CheckpointSave>(taken[first + partner]).row.get();
     }
+    // The checkpoint at `i` is not on disk, nor are those of its trip it wrote for.
+    void refuseCheckpoint(std::size_t i) const
+    {
+        const QString& tripKey = std::get<TradeStoreWriter::CheckpointSave>(taken[i]).row->tripKey;
+        for (std::size_t at = i - first; at != kWriterNoPartner; at = plan.supersedes[at])
+            results.refusedCheckpoints.push_back({firstJob + at, tripKey});
+    }
+    void writeCheckpointAt(std::size_t i) const
+    {
+        if (!writeCheckpoint(*std::get<TradeStoreWriter::CheckpointSave>(taken[i]).row, statements, results))
+            refuseCheckpoint(i);
+    }
 };
 
 // A close stored or refused, and its trip's checkpoint settled with it: either way the key
@@ -455,15 +464,16 @@ struct BurstWrite {
 void settleClose(const BurstWrite& burst, std::size_t i, TradeStoreWriter::CloseResult& result)
 {
     auto& close = std::get<TradeStoreWriter::CloseWrite>(burst.taken[i]);
-    if (const OpenTripRow* partner = burst.partnerRow(i)) {
+    if (burst.partnerRow(i)) {
         if (result.stored)
             burst.statements->deleteOpenTrip(close.tripKey);
         else
-            writeCheckpoint(*partner, burst.statements, burst.results);
+            burst.writeCheckpointAt(burst.first + burst.partnerOf(i));
     } else if (result.stored) {
         burst.statements->deleteOpenTripOpenedAt(close.tripKey, close.trade->openMs);
     }
     result.fills = writerFillsOf(*close.trade);
+    result.id = close.trade->id;
     result.trade = std::move(close.trade);
     result.tripKey = std::move(close.tripKey);
 }
@@ -473,16 +483,9 @@ void writeJob(const BurstWrite& burst, std::size_t i)
     JournalWriteStatements* statements = burst.statements;
     TradeStoreWriter::Results& results = burst.results;
     auto& job = burst.taken[i];
-    if (const auto* save = std::get_if<TradeStoreWriter::CheckpointSave>(&job)) {
+    if (std::holds_alternative<TradeStoreWriter::CheckpointSave>(job)) {
         if (!burst.silent(i))
-            writeCheckpoint(*save->row, statements, results);
-        return;
-    }
-    if (const auto* context = std::get_if<TradeStoreWriter::ContextWrite>(&job)) {
-        QString failure;
-        if (!statements->updateContext(context->tradeId, context->screenshots, context->contextJson, context->gamma,
-                                       &failure))
-            results.failures.append(failure);
+            burst.writeCheckpointAt(i);
         return;
     }
     if (const auto* tags = std::get_if<TradeStoreWriter::TagsWrite>(&job)) {
@@ -498,19 +501,6 @@ void writeJob(const BurstWrite& burst, std::size_t i)
     if (const auto* deletion = std::get_if<TradeStoreWriter::TradeDelete>(&job)) {
         QString failure;
         if (!statements->deleteTrade(deletion->tradeId, &failure))
-            results.failures.append(failure);
-        return;
-    }
-    if (const auto* edit = std::get_if<TradeStoreWriter::RatingNoteWrite>(&job)) {
-        QString failure;
-        if (!statements->updateRatingNote(edit->tradeId, edit->rating, edit->note, &failure))
-            results.failures.append(failure);
-        return;
-    }
-    if (const auto* link = std::get_if<TradeStoreWriter::PlaybookLinkWrite>(&job)) {
-        QString failure;
-        if (!statements->updatePlaybookLink(link->tradeId, link->snapshotId, link->nodeId, link->label,
-                                            link->colorIndex, &failure))
             results.failures.append(failure);
         return;
     }
@@ -582,7 +572,8 @@ void TradeStoreWriter::writeBurst(std::vector<Job>& taken, std::size_t first, st
     // connection, and no checkpoint waits for its close: a kill between them would lose the trip.
     const bool began = statements->begin();
     results.closes.reserve(last - first);
-    const BurstWrite burst{taken, first, plan, began, statements, results, groupTrades_};
+    const uint64_t firstJob = settled_ + 1;
+    const BurstWrite burst{taken, first, firstJob, plan, began, statements, results, groupTrades_};
     for (std::size_t i = first; i < last;) {
         if (began && std::holds_alternative<CloseWrite>(taken[i])) {
             const std::size_t end = closeGroupEnd(burst, i, last);
@@ -621,6 +612,8 @@ void TradeStoreWriter::writeBurst(std::vector<Job>& taken, std::size_t first, st
             task.failure = failure;
         task.written = false;
     }
+    results.refusedCheckpoints.clear();
+    refuseEveryCheckpoint(taken, first, last, firstJob, results);
     results.failures.append(failure);
 }
 

@@ -36,14 +36,6 @@ public:
         std::unique_ptr<JournalTrade> trade;
         QString tripKey;
     };
-    // A stored trade's captures and their context, with the gamma read from it when it
-    // names any; written after what was posted before it, its close included.
-    struct ContextWrite {
-        int64_t tradeId = 0;
-        QString screenshots;
-        QString contextJson;
-        std::optional<EntryGamma> gamma;
-    };
     // A stored trade's tags, replaced whole; written after what was posted before it.
     struct TagsWrite {
         int64_t tradeId = 0;
@@ -66,20 +58,6 @@ public:
         uint64_t request = 0;
         std::vector<std::pair<int64_t, QList<int32_t>>> tradeTags;
     };
-    // A stored trade's rating and note; written after what was posted before it.
-    struct RatingNoteWrite {
-        int64_t tradeId = 0;
-        int32_t rating = 0;
-        QString note;
-    };
-    // A stored trade's playbook link; written after what was posted before it.
-    struct PlaybookLinkWrite {
-        int64_t tradeId = 0;
-        int64_t snapshotId = -1;
-        int32_t nodeId = 0;
-        QString label;
-        int32_t colorIndex = -1;
-    };
     // The store's own work on the writer's connection, in order with what was posted around
     // it: `write` runs inside its burst's transaction (false refuses it, the log line in
     // `failure`), reading as well as writing; `landed` then runs on the store's thread,
@@ -88,12 +66,12 @@ public:
         std::function<bool(JournalWriteStatements& statements, QString* failure)> write;
         std::function<void(bool written)> landed;
     };
-    using Job = std::variant<CheckpointSave, CloseWrite, ContextWrite, TagsWrite, TagCreate, TradeDelete, TagsWriteAll,
-                             RatingNoteWrite, PlaybookLinkWrite, Task>;
+    using Job = std::variant<CheckpointSave, CloseWrite, TagsWrite, TagCreate, TradeDelete, TagsWriteAll, Task>;
 
     struct CloseResult {
         // Null for a stored close none of whose fills has an import key.
         std::unique_ptr<JournalTrade> trade;
+        int64_t id = 0; // the row id the store gave it
         int fills = 0;
         QString tripKey;
         bool stored = false;
@@ -110,6 +88,10 @@ public:
         uint64_t request = 0;
         QString failure; // the log line of the refusal; empty once committed
     };
+    struct RefusedCheckpoint {
+        uint64_t job = 0; // counted as postedJobs counts it
+        QString tripKey;
+    };
     struct TaskResult {
         std::function<void(bool written)> landed;
         bool written = false;
@@ -121,13 +103,16 @@ public:
         std::vector<TagsWriteAllResult> tagsWrites;
         std::vector<TaskResult> tasks;
         QStringList failures; // log lines of refused checkpoints and commits
+        // Checkpoints whose trip state is not on disk: refused, rolled back with their burst,
+        // or left to a later checkpoint of the same trip that was. By job, in the order posted.
+        std::vector<RefusedCheckpoint> refusedCheckpoints;
         // Jobs committed or refused since the start, counted in the order they were posted:
         // what was posted up to there is settled once these results are read.
         uint64_t settledJobs = 0;
         bool empty() const
         {
             return closes.empty() && tags.empty() && tagsWrites.empty() && tasks.empty() && failures.isEmpty()
-                && settledJobs == 0;
+                && refusedCheckpoints.empty() && settledJobs == 0;
         }
     };
 
@@ -152,13 +137,10 @@ public:
     std::unique_ptr<JournalTrade> spareTrade();
     void post(CheckpointSave&& save);
     void post(CloseWrite&& close);
-    void post(ContextWrite&& context);
     void post(TagsWrite&& tags);
     void post(TagCreate&& create);
     void post(TradeDelete&& deletion);
     void post(TagsWriteAll&& tags);
-    void post(RatingNoteWrite&& ratingNote);
-    void post(PlaybookLinkWrite&& link);
     void post(Task&& task);
     // Jobs posted since the start; a job is settled once a result's settledJobs reaches
     // the count it was posted at. Calling thread only, as posts are.
@@ -180,8 +162,8 @@ private:
     void writeBurst(std::vector<Job>& taken, std::size_t first, std::size_t last,
                     class JournalWriteStatements* statements, Results& results);
     // Refuses the closes of jobs [first, last): the writer has no connection.
-    static void refuseBurst(std::vector<Job>& taken, std::size_t first, std::size_t last, const QString& openFailure,
-                            Results& results);
+    static void refuseBurst(std::vector<Job>& taken, std::size_t first, std::size_t last, uint64_t firstJob,
+                            const QString& openFailure, Results& results);
     // Hands a burst's results and committed fills to the store's side.
     void publish(Results& results);
     // Empties the rows and trades of written jobs into the spares; `taken` is left empty.

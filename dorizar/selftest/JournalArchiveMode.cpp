@@ -57,6 +57,8 @@ int runJournalArchiveChecks(QCoreApplication* app, std::FILE* out)
     const auto fill = [&store](const char* side, double price) {
         store.recordFill(QStringLiteral("ZZAR"), QString::fromLatin1(side), 1, price, 0.0, QString(), 0.0,
                          QStringLiteral("PAPER"), 0, QString());
+        // A closed trip is in the journal's book once it is stored.
+        store.flushWrites();
     };
     fill("BUY", 100.0);
     fill("SELL", 101.0);

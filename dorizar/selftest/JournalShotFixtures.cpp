@@ -47,8 +47,11 @@ int64_t utcMs(const QDate& day, int hour, int minute, int second)
 bool recordFillFixture(TradeStore& store, const QString& symbol, const QString& side, int32_t qty, double price,
                        const QString& account, int64_t timeMs, double fee)
 {
-    return store.recordFill(symbol, side, qty, price, fee, QString(), 0.0, account, timeMs, QString(), QString(), 0,
-                            QString());
+    const bool booked = store.recordFill(symbol, side, qty, price, fee, QString(), 0.0, account, timeMs, QString(),
+                                         QString(), 0, QString());
+    // A closed trip is in the journal's book once it is stored.
+    store.flushWrites();
+    return booked;
 }
 
 QString pictureWithSuffix(const QString& path, const QString& suffix)

@@ -52,6 +52,8 @@ void seedJournalShotBook(TradeStore& store, const QList<QDate>& days)
         store.recordFill(t.symbol, close, t.qty, t.exit, t.fee, QString(), 0.0, account, t.exitMs, QString(),
                          QString(), t.feeSource, QString());
     }
+    // A closed trip is in the journal's book once it is stored.
+    store.flushWrites();
 }
 
 void tagJournalShotTrades(TradeStore& store)

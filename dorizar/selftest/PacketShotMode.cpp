@@ -90,6 +90,8 @@ void recordJournalFixture(TradeStore& store, int64_t nowMs)
     const auto fill = [&store, &paper](const QString& symbol, bool buy, int32_t qty, double price, int64_t atMs) {
         store.recordFill(symbol, buy ? QStringLiteral("BUY") : QStringLiteral("SELL"), qty, price, kFee, QString(),
                          0.0, paper, atMs, QString(), QString(), 0, QString());
+        // A closed trip is in the journal's book once it is stored.
+        store.flushWrites();
     };
     const double rMultiples[] = {1.0, -1.0, 0.5, -0.8, 2.0, -1.2, -0.6, 1.4, 0.9};
     const QList<QDate> days = lastWeekdays(QDateTime::fromMSecsSinceEpoch(nowMs, Qt::UTC).date());

@@ -64,8 +64,12 @@ void retradeCheckWindows(CheckReporter& report)
 
 bool retradeFill(TradeStore& store, const char* side, int qty, double price, int64_t timeMs)
 {
-    return store.recordFill(QStringLiteral("ES"), QString::fromLatin1(side), qty, price, 0.0, QString(), 0.0,
-                            QString::fromLatin1(kRetradeAccount), timeMs, QString(), QString(), 0, QString());
+    const bool booked = store.recordFill(QStringLiteral("ES"), QString::fromLatin1(side), qty, price, 0.0, QString(),
+                                         0.0, QString::fromLatin1(kRetradeAccount), timeMs, QString(), QString(), 0,
+                                         QString());
+    // A closed trip is in the journal's book once it is stored.
+    store.flushWrites();
+    return booked;
 }
 
 // The bracketed trade entered at T + 2 s; 0 when the journal holds none.

@@ -90,8 +90,11 @@ struct VitalsWireHook {
 
 bool fill(TradeStore& store, const char* account, const char* side, int qty, double price, int64_t timeMs)
 {
-    return store.recordFill(QStringLiteral("ES"), QString::fromLatin1(side), qty, price, 0.0, QString(), 0.0,
-                            QString::fromLatin1(account), timeMs, QString(), QString(), 0, QString());
+    const bool booked = store.recordFill(QStringLiteral("ES"), QString::fromLatin1(side), qty, price, 0.0, QString(),
+                                         0.0, QString::fromLatin1(account), timeMs, QString(), QString(), 0, QString());
+    // A closed trip is in the journal's book once it is stored.
+    store.flushWrites();
+    return booked;
 }
 
 QString joined(const QStringList& lines)

@@ -189,6 +189,8 @@ TEST_F(AddTradeDialogChild, EqualEntryAndExitTimesAreAccepted)
     fillEsTrade();
     dialog->exitTimeEdit->setDateTime(dialog->entryTimeEdit->dateTime());
     pressOk();
+    // In the book once the writer has committed it.
+    store->flushWrites();
     EXPECT_EQ(store->closedTrades().size(), 1);
 }
 

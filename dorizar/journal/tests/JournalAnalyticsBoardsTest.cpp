@@ -162,6 +162,8 @@ protected:
                                       closeMs - 60000, QString(), QString(), 1, QString()));
         EXPECT_TRUE(store->recordFill(symbol, QStringLiteral("SELL"), 1, entry + net / 50.0, 0.0, QString(), 0.0,
                                       account, closeMs, QString(), QString(), 1, QString()));
+        // In the book once it is stored.
+        store->flushWrites();
     }
 
     // Whether `region` of the view shows exactly what `draw` paints over `fill`.

@@ -158,6 +158,8 @@ protected:
             store->setPlannedStopTarget(symbol, stop, target, account, QString());
         EXPECT_TRUE(store->recordFill(symbol, out, std::abs(qty), exit, 0.0, QString(), 0.0, account, openMs + 60000,
                                       QString(), QString(), 1, QString()));
+        // In the book once it is stored.
+        store->flushWrites();
         return store->closedTrades().last().id;
     }
 

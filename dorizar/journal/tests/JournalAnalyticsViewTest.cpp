@@ -105,6 +105,8 @@ protected:
                                       QStringLiteral("MANUAL"), openMs, QString(), QString(), 1, QString()));
         EXPECT_TRUE(store->recordFill(symbol, QStringLiteral("SELL"), 1, exit, 0.0, QString(), 0.0,
                                       QStringLiteral("MANUAL"), openMs + 60000, QString(), QString(), 1, QString()));
+        // In the book once it is stored.
+        store->flushWrites();
         return store->closedTrades().last().id;
     }
     int32_t tag(const char* name, TagKind kind, int32_t colorIndex)

@@ -674,6 +674,8 @@ TEST_F(JournalDbRowsTest, CountRowsTakesOnlyKnownTablesAndConditions)
     for (const auto& c : refused)
         EXPECT_EQ(db->countRows(c.table, c.condition), 0) << c.name;
     EXPECT_GT(rowCount("trades"), 0);
+    // The shared journal.db outlives the case: later cases count the levels they find.
+    QSqlQuery(connection()).exec(QStringLiteral("DELETE FROM levels WHERE symbol = 'CNT'"));
 }
 
 // -- a database that never opened --

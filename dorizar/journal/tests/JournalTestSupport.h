@@ -21,6 +21,7 @@
 
 #include <cstdlib>
 #include <optional>
+#include <string>
 
 namespace veltrane::testing_support {
 
@@ -145,6 +146,19 @@ inline QString attachedCapture(TradeStore& store, int64_t tradeId, const QString
     return storeAnswer<QString>(store, [&](auto done) {
         store.fileCapture(tradeId, TradeStore::copyCaptureIntoBlackBox(tradeId, imagePath), nullptr, done);
     });
+}
+
+// A line of the log at that level ("WARN", "ERROR") that contains the text.
+inline bool loggedAtLevel(const std::string& log, const char* level, const std::string& text)
+{
+    for (std::size_t at = log.find(text); at != std::string::npos; at = log.find(text, at + 1)) {
+        const std::size_t lineStart = log.rfind('\n', at);
+        const std::string head = log.substr(lineStart == std::string::npos ? 0 : lineStart + 1,
+                                            at - (lineStart == std::string::npos ? 0 : lineStart + 1));
+        if (head.find(level) != std::string::npos)
+            return true;
+    }
+    return false;
 }
 
 } // namespace veltrane::testing_support

@@ -64,6 +64,7 @@ TEST_F(JournalWindowPaneTest, AThreeMinuteTradeGoesToTheReplayAndTheDrillWithIts
                                   QStringLiteral("PAPER"), open, QString(), QString(), 1, QString()));
     ASSERT_TRUE(store->recordFill(QStringLiteral("ES"), QStringLiteral("SELL"), 1, 5010.0, 0.0, QString(), 0.0,
                                   QStringLiteral("PAPER"), close, QString(), QString(), 1, QString()));
+    store->flushWrites();
     const int64_t id = store->closedTrades().last().id;
     auto window = allTimeWindow();
     QSignalSpy replays(window.get(), &JournalWindow::replayRequested);

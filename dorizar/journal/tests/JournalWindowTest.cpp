@@ -40,6 +40,8 @@ protected:
                                       QStringLiteral("MANUAL"), openMs, QString(), QString(), 1, QString()));
         EXPECT_TRUE(store->recordFill(symbol, QStringLiteral("SELL"), 1, 5010.0, 0.0, QString(), 0.0,
                                       QStringLiteral("MANUAL"), openMs + step / 2, QString(), QString(), 1, QString()));
+        // In the book once it is stored.
+        store->flushWrites();
         return store->closedTrades().last().id;
     }
     static std::unique_ptr<JournalWindow> shownWindow()

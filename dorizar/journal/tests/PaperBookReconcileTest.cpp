@@ -5,6 +5,7 @@
 #include "journal/AddTradeDialog.h"
 #include "journal/JournalDb.h"
 #include "journal/TradeStore.h"
+#include "journal/TradeStoreTestHooks.h"
 #include "marketdata/DepthBook.h"
 #include "paper/PaperZorevavEngine.h"
 
@@ -109,6 +110,8 @@ TEST_F(PaperBookReconcileTest, AFillTheBookSavedButTheJournalNeverGotIsRecordedO
     ASSERT_NE(store->openTrip(kTrip), nullptr);
     EXPECT_DOUBLE_EQ(store->openTrip(kTrip)->avgOpenPx, book->positionFor(QStringLiteral("ES")).avg);
     EXPECT_EQ(protectionOf(*book), 4) << "the position keeps its stop and target";
+    // Logged once the fill is on disk.
+    store->flushWrites();
     EXPECT_TRUE(logged("WARN  paper: the journal lacked fill paper-")) << logText();
 
     const PaperReconcileCounts again = reconcile(*book);
@@ -126,6 +129,27 @@ TEST_F(PaperBookReconcileTest, AFillTheBookSavedButTheJournalNeverGotIsRecordedO
     book->flushState();
     EXPECT_EQ(book->positionFor(QStringLiteral("ES")).qty, 0);
     EXPECT_EQ(store->openTrip(kTrip), nullptr) << "a phantom trip was opened";
+}
+
+// The fill the journal lacked is said recorded only once the writer has it on disk.
+TEST_F(PaperBookReconcileTest, ARecordedFillIsLoggedOnlyOnceItIsOnDisk)
+{
+    const QList<PaperFill> fills = tradeUnjournaled([](PaperZorevavEngine& book) {
+        book.placeOrder(QStringLiteral("ES"), true, 2, 0.0, true, 8, 4, 0.25, 0);
+    });
+    ASSERT_FALSE(fills.isEmpty());
+    const std::string line = "WARN  paper: the journal lacked fill " + fills.last().key.toStdString();
+    const auto book = restartedBook();
+    WriterRunningForTest writer(*store);
+    const std::size_t from = logText().size();
+    TradeStoreTestHooks::holdWriter(*store, true);
+    const PaperReconcileCounts counts = reconcile(*book);
+    EXPECT_FALSE(logged(line, from)) << "logged while the writer holds the fill";
+    TradeStoreTestHooks::holdWriter(*store, false);
+    store->flushWrites();
+    EXPECT_EQ(counts.fillsRecorded, 1);
+    EXPECT_TRUE(logged(line, from)) << logText().substr(from);
+    EXPECT_TRUE(logged("that the paper book holds — recorded now", from));
 }
 
 // Which of the book's three fills the journal held: only those after the newest it holds
@@ -180,6 +204,7 @@ TEST_F(PaperBookReconcileTest, TheRestOfATurningFillWhoseCloseAloneWasWrittenIsR
     PaperFill closePart = fills.at(1);
     closePart.qty = 1;
     journalFill(closePart);
+    store->flushWrites();
     ASSERT_EQ(store->openTrip(kTrip), nullptr);
 
     const auto book = restartedBook();
@@ -202,6 +227,7 @@ TEST_F(PaperBookReconcileTest, APositionWhoseCloseTheJournalHoldsIsClosedInTheBo
     close.buy = false;
     close.price = 5001.0;
     journalFill(close);
+    store->flushWrites();
     ASSERT_EQ(store->openTrip(kTrip), nullptr);
 
     const auto book = restartedBook();

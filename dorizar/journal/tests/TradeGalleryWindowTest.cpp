@@ -469,6 +469,8 @@ protected:
                                       QStringLiteral("MANUAL"), closeMs - 500, QString(), QString(), 1, QString()));
         EXPECT_TRUE(store->recordFill(symbol, QStringLiteral("SELL"), 1, exitPrice, 0.0, QString(), 0.0,
                                       QStringLiteral("MANUAL"), closeMs, QString(), QString(), 1, QString()));
+        // In the book once it is stored.
+        store->flushWrites();
         for (const JournalTrade& trade : store->closedTrades()) {
             if (trade.symbol == symbol && trade.closeMs == closeMs)
                 return trade.id;

@@ -265,8 +265,8 @@ TEST_F(SessionStatsBookTest, FiguresEqualAReadOfTheWholeBookAfterEachChange)
         {"a close earlier than the last", [&] { close("ES", kSince + 15'000, 5002, 4990); }},
         {"a read while a close is written",
          [&] {
-             // Figures first asked while the writer still holds the close: its announcement
-             // must not add it a second time.
+             // Figures first asked while the writer still holds the close leave it out; its
+             // announcement adds it, once.
              SymbolSessionQuery everyBook;
              everyBook.symbol = QStringLiteral("ES");
              everyBook.sinceMs = kSince;
@@ -282,7 +282,7 @@ TEST_F(SessionStatsBookTest, FiguresEqualAReadOfTheWholeBookAfterEachChange)
              TradeStoreTestHooks::holdWriter(*store, false);
              store->flushWrites();
              EXPECT_EQ(book.stats(everyBook), tradeStatsFor(everyBook));
-             EXPECT_EQ(book.stats(everyBook).trades, before);
+             EXPECT_EQ(book.stats(everyBook).trades, before + 1);
          }},
         {"a close the journal holds for a retry",
          [&] {

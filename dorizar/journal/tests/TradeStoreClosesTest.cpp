@@ -42,6 +42,7 @@ using testing_support::expectPassesInChild;
 using testing_support::journalApp;
 using testing_support::startJournalChild;
 using testing_support::journalTestStore;
+using testing_support::loggedAtLevel;
 
 bool recordFill(TradeStore& store, const QString& symbol, const char* side, int qty, double price,
                 const QString& orderId = QString(), const QString& source = QString(),
@@ -128,19 +129,6 @@ QStringList heldFileSymbols(const QString& path)
     for (const QJsonObject& close : heldFileCloses(path))
         symbols << close.value(QStringLiteral("symbol")).toString();
     return symbols;
-}
-
-// A line of the log at that level ("WARN", "ERROR") that contains the text.
-bool loggedAtLevel(const std::string& log, const char* level, const std::string& text)
-{
-    for (std::size_t at = log.find(text); at != std::string::npos; at = log.find(text, at + 1)) {
-        const std::size_t lineStart = log.rfind('\n', at);
-        const std::string head = log.substr(lineStart == std::string::npos ? 0 : lineStart + 1,
-                                            at - (lineStart == std::string::npos ? 0 : lineStart + 1));
-        if (head.find(level) != std::string::npos)
-            return true;
-    }
-    return false;
 }
 
 // A closed round trip of PAPER, long 1 at 100 out at 101, its exit fill carrying an
@@ -497,8 +485,9 @@ TEST_F(TradeStoreClosesTest, ARefusedCloseIsHeldBeforeItsCloseIsAnnounced)
     EXPECT_EQ(onDiskAtSignal, QStringList({QStringLiteral("FIRST")}));
 }
 
-// A close the terminal books goes to the writer thread: it is told only once the writer
-// has stored it, or, refused there, once it is held in the recovery file.
+// A close the terminal books goes to the writer thread: it is in the book (and so in the
+// day's figures) and told only once the writer has stored it, or, refused there, once it
+// is held in the recovery file. Its fills count as booked meanwhile.
 TEST_F(TradeStoreClosesTest, AQueuedCloseIsToldOnlyOnceTheWriterStoredOrHeldIt)
 {
     // Another connection's trigger refuses every insert of a trade, as a database that
@@ -522,6 +511,7 @@ TEST_F(TradeStoreClosesTest, AQueuedCloseIsToldOnlyOnceTheWriterStoredOrHeldIt)
         int pending = -1;
         QStringList held;
         int storedRows = -1;
+        bool inBook = false;
     };
     struct Case {
         const char* symbol;
@@ -541,11 +531,20 @@ TEST_F(TradeStoreClosesTest, AQueuedCloseIsToldOnlyOnceTheWriterStoredOrHeldIt)
             at.pending = store->pendingCloseCount();
             at.held = heldFileSymbols(path);
             at.storedRows = committedRowsOf(symbol);
+            at.inBook = closedById(*store, id).has_value();
         });
+        const int tradesBefore = store->summary(TradeFilter{}).trades;
         TradeStoreTestHooks::holdWriter(*store, true);
-        closeLong(*store, symbol);
+        closeLong(*store, symbol, 1, QStringLiteral("exit-") + symbol);
         EXPECT_EQ(at.id, 0) << "told before the writer took it";
         EXPECT_FALSE(logged("Journal round trip closed — " + symbol.toStdString()));
+        EXPECT_TRUE(std::none_of(store->closedTrades().cbegin(), store->closedTrades().cend(),
+                                 [&](const JournalTrade& trade) { return trade.symbol == symbol; }))
+            << "in the book before the writer took it";
+        EXPECT_EQ(store->summary(TradeFilter{}).trades, tradesBefore);
+        const std::optional<TradeStore::OrderFillFacts> exit = store->fillFactsOfOrder(QStringLiteral("exit-") + symbol);
+        ASSERT_TRUE(exit.has_value()) << "its fills are booked";
+        EXPECT_DOUBLE_EQ(exit->bookedQty, 1.0);
         TradeStoreTestHooks::holdWriter(*store, false);
         store->flushWrites();
         QObject::disconnect(closed);
@@ -554,6 +553,7 @@ TEST_F(TradeStoreClosesTest, AQueuedCloseIsToldOnlyOnceTheWriterStoredOrHeldIt)
 
         ASSERT_FALSE(store->closedTrades().isEmpty());
         EXPECT_EQ(at.id, store->closedTrades().last().id) << "told under the id the book holds it by";
+        EXPECT_TRUE(at.inBook);
         if (c.refused) {
             EXPECT_LT(at.id, 0);
             EXPECT_EQ(at.pending, 1);
@@ -569,30 +569,57 @@ TEST_F(TradeStoreClosesTest, AQueuedCloseIsToldOnlyOnceTheWriterStoredOrHeldIt)
     }
 }
 
-// The journal holds the fill under its import key already: a retry could never succeed.
-TEST_F(TradeStoreClosesTest, ALiveCloseWhoseImportKeyIsStoredIsNotHeld)
+// The journal holds the fill under its import key already: the close is held like any
+// refused close, in the recovery file before it is told, and its retry, finding the key
+// still stored, leaves it to this session's book.
+TEST_F(TradeStoreClosesTest, ALiveCloseWhoseImportKeyIsStoredIsHeldUntilItsRetryFindsItStored)
 {
-    const QString key = QStringLiteral("live-clash-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
-    ASSERT_GT(JournalDb::instance().insertTrade(closedRoundTrip(QStringLiteral("OTHER"), 5000, key)), 0);
-    const int rowsBefore = storedRowsOf(QStringLiteral("CLASH"));
+    struct Case {
+        const char* symbol;
+        bool writerRunning;
+    };
+    const QString path = TradeStore::heldClosesPath();
+    for (const Case& c : {Case{"CLASHW", true}, Case{"CLASHH", false}}) {
+        SCOPED_TRACE(c.symbol);
+        const QString symbol = QString::fromLatin1(c.symbol);
+        const QString key = QStringLiteral("live-clash-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
+        ASSERT_GT(JournalDb::instance().insertTrade(closedRoundTrip(QStringLiteral("OTHER"), 5000, key)), 0);
+        TradeStoreTestHooks::setWriterRunning(*store, c.writerRunning);
+        qint64 told = 0;
+        int pendingAtSignal = -1;
+        QStringList heldAtSignal;
+        const QMetaObject::Connection closed = QObject::connect(store, &TradeStore::tradeClosed, store, [&](qint64 id) {
+            told = id;
+            pendingAtSignal = store->pendingCloseCount();
+            heldAtSignal = heldFileSymbols(path);
+        });
+        ASSERT_TRUE(recordFill(*store, symbol, "BUY", 1, 100.0, QStringLiteral("in")));
+        ASSERT_TRUE(recordFill(*store, symbol, "SELL", 1, 101.0, QStringLiteral("out"), QStringLiteral("closes-test"),
+                               key, 2000));
+        store->flushWrites();
+        QObject::disconnect(closed);
 
-    ASSERT_TRUE(recordFill(*store, QStringLiteral("CLASH"), "BUY", 1, 100.0, QStringLiteral("in")));
-    ASSERT_TRUE(recordFill(*store, QStringLiteral("CLASH"), "SELL", 1, 101.0, QStringLiteral("out"),
-                           QStringLiteral("closes-test"), key, 2000));
+        EXPECT_LT(told, 0);
+        EXPECT_EQ(pendingAtSignal, 1);
+        EXPECT_EQ(heldAtSignal, QStringList({symbol}));
+        EXPECT_TRUE(store->retryingHeldCloses());
+        EXPECT_TRUE(logged("Journal close write FAILED (DB locked/full) — " + symbol.toStdString()));
 
-    EXPECT_EQ(store->pendingCloseCount(), 0);
-    EXPECT_FALSE(store->retryingHeldCloses());
-    EXPECT_FALSE(QFile::exists(TradeStore::heldClosesPath()));
-    EXPECT_EQ(storedRowsOf(QStringLiteral("CLASH")), rowsBefore);
-    ASSERT_EQ(store->closedTrades().size(), 1);
-    const JournalTrade refused = store->closedTrades().first();
-    EXPECT_LT(refused.id, 0);
-    EXPECT_TRUE(loggedAtLevel(logText(), "ERROR",
-                              fmt::format("Journal close NOT written — PAPER CLASH LONG net ${:.2f} (id {}, opened "
-                                          "1970-01-01T00:00:01.000Z, closed 1970-01-01T00:00:02.000Z)",
-                                          refused.netPnl, refused.id)))
-        << logText();
-    EXPECT_FALSE(logged("Journal close write FAILED"));
+        retry(*store);
+        store->flushWrites();
+        EXPECT_EQ(store->pendingCloseCount(), 0);
+        EXPECT_FALSE(store->retryingHeldCloses());
+        EXPECT_FALSE(QFile::exists(path));
+        EXPECT_EQ(storedRowsOf(symbol), 0);
+        const std::optional<JournalTrade> refused = closedById(*store, told);
+        ASSERT_TRUE(refused.has_value()) << "in this session's book only";
+        EXPECT_TRUE(loggedAtLevel(logText(), "ERROR",
+                                  fmt::format("Journal close NOT written — PAPER {} LONG net ${:.2f} (id {}, opened "
+                                              "1970-01-01T00:00:01.000Z, closed 1970-01-01T00:00:02.000Z)",
+                                              c.symbol, refused->netPnl, told)))
+            << logText();
+    }
+    TradeStoreTestHooks::setWriterRunning(*store, true);
 }
 
 TEST_F(TradeStoreClosesTest, AHeldCloseWhoseImportKeyGetsStoredLeavesTheRetry)

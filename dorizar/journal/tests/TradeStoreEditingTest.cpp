@@ -74,6 +74,8 @@ protected:
     {
         EXPECT_TRUE(fill("BUY", 100.0, closeMs - 500));
         EXPECT_TRUE(fill("SELL", 101.0, closeMs, QStringLiteral("MANUAL"), importKey));
+        // In the book once it is stored.
+        store->flushWrites();
         return store->closedTrades().isEmpty() ? 0 : store->closedTrades().last().id;
     }
     int64_t openTripId()
@@ -165,8 +167,9 @@ TEST_F(TradeStoreEditingTest, ATagOnAStoredTradeIsWrittenByTheWriterWithNoStatem
         store->toggleTradeTag(id, tag);
         EXPECT_TRUE(gui.statements.isEmpty()) << gui.names();
     }
-    EXPECT_EQ(updated.size(), 1);
+    EXPECT_EQ(updated.size(), 0) << "told before the writer stored it";
     store->flushWrites();
+    EXPECT_EQ(updated.size(), 1);
     ASSERT_TRUE(storedTrade(id).has_value());
     EXPECT_TRUE(storedTrade(id)->tagIds.contains(tag));
 

@@ -88,6 +88,8 @@ protected:
 // GUI thread runs no statement of it, and the window hears of it once it is on disk.
 TEST_F(TradeStoreImportsTest, ALargeExportIsWrittenByTheWriterAndToldOnceCommitted)
 {
+    // A quit earlier in the process stopped the writer; the terminal imports through it.
+    WriterRunningForTest writer(*store);
     const QString symbol = importUniqueName("BULK");
     const QString tag = importUniqueName("Bulk import ");
     import({importFill(symbol, "BUY", 1, 100.0, 500), importFill(symbol, "SELL", 1, 101.0, 600)}, tag);
@@ -98,6 +100,9 @@ TEST_F(TradeStoreImportsTest, ALargeExportIsWrittenByTheWriterAndToldOnceCommitt
         fills.append(importFill(symbol, "SELL", 1, 101.0 + i % 5, 1050 + i * 100));
     }
     QSignalSpy resets(store, &TradeStore::storeReset);
+    const std::size_t logFrom = logText().size();
+    const std::string summaryLine = "Journal CSV import — 10000 fills (10000 applied, 0 duplicates skipped) → 5000 "
+                                    "round trips (IMPORT)";
 
     TradeStoreTestHooks::holdWriter(*store, true);
     FillImportSummary summary;
@@ -112,11 +117,13 @@ TEST_F(TradeStoreImportsTest, ALargeExportIsWrittenByTheWriterAndToldOnceCommitt
     EXPECT_EQ(closedOf(symbol).size(), 5001);
     QCoreApplication::processEvents();
     EXPECT_EQ(resets.size(), 0) << "nothing is told while the writer holds the closes";
+    EXPECT_FALSE(logged(summaryLine, logFrom)) << "logged while the writer holds the closes";
     EXPECT_EQ(import(fills.mid(0, 2), tag).duplicates, 2) << "fills on their way to disk are held already";
 
     TradeStoreTestHooks::holdWriter(*store, false);
     store->flushWrites();
     EXPECT_GE(resets.size(), 1);
+    EXPECT_TRUE(logged(summaryLine, logFrom)) << logText().substr(logFrom);
     const int32_t tagId = tagIdNamed(tag);
     int stored = 0;
     for (const JournalTrade& trade : JournalDb::instance().loadTrades()) {
@@ -130,6 +137,8 @@ TEST_F(TradeStoreImportsTest, ALargeExportIsWrittenByTheWriterAndToldOnceCommitt
 
 TEST_F(TradeStoreImportsTest, AnExportOfOneRoundTripIsBookedOnceTaggedAndAnnouncedOnce)
 {
+    // A quit earlier in the process stopped the writer; the terminal imports through it.
+    WriterRunningForTest writer(*store);
     const QString symbol = importUniqueName("RT");
     const QList<ImportedFill> fills = {importFill(symbol, "BUY", 1, 100.0, 1000), importFill(symbol, "SELL", 1, 102.0, 2000)};
     QSignalSpy resets(store, &TradeStore::storeReset);

@@ -6,6 +6,7 @@
 #include "IsolatedHomeFixture.h"
 #include "JournalStoreFixture.h"
 
+#include <QSignalSpy>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 
@@ -27,6 +28,15 @@ protected:
     {
         ASSERT_TRUE(store->recordFill(QStringLiteral("NOTEZ"), QString::fromLatin1(side), 1, price, 0.0, QString(),
                                       0.0, QStringLiteral("PAPER"), 1000, QString(), QString(), 0, QString()));
+    }
+
+    // A round trip of NOTEZ, in the book once stored: its id, 0 when none.
+    int64_t storedRoundTrip()
+    {
+        fill("BUY", 100.0);
+        fill("SELL", 101.0);
+        store->flushWrites();
+        return store->closedTrades().isEmpty() ? 0 : store->closedTrades().last().id;
     }
 
     QString storedNote(int64_t id)
@@ -51,6 +61,7 @@ TEST_F(TradeStoreNotesTest, TheNoteOfAClosedTradeIsWrittenThroughAndAnOpenTripKe
     EXPECT_EQ(trip->trade.note, QStringLiteral("scaling in"));
 
     fill("SELL", 101.0);
+    store->flushWrites();
     ASSERT_FALSE(store->closedTrades().isEmpty());
     const int64_t closedId = store->closedTrades().last().id;
     ASSERT_GT(closedId, 0);
@@ -66,9 +77,7 @@ TEST_F(TradeStoreNotesTest, TheNoteOfAClosedTradeIsWrittenThroughAndAnOpenTripKe
 
 TEST_F(TradeStoreNotesTest, RatingsAreClampedWrittenThroughAndARefusedWriteIsLogged)
 {
-    fill("BUY", 100.0);
-    fill("SELL", 101.0);
-    const int64_t id = store->closedTrades().last().id;
+    const int64_t id = storedRoundTrip();
     ASSERT_GT(id, 0);
     const auto storedRating = [id] {
         for (const JournalTrade& trade : JournalDb::instance().loadTrades())
@@ -186,6 +195,62 @@ TEST_F(TradeStoreNotesTest, NoteWritesReportWhetherTheJournalTookThem)
     }
     EXPECT_EQ(storedNote(closedId), QStringLiteral("a"));
     EXPECT_EQ(JournalDb::instance().loadDayNote(day).note, QStringLiteral("f"));
+}
+
+// Every edit of a stored trade is told once its row is on disk, on the writer or on the
+// store's own connection, and never when the journal refused it (the edit then stays in
+// memory only).
+TEST_F(TradeStoreNotesTest, AnEditIsToldOnlyOnceItIsOnDiskNeverWhenRefused)
+{
+    struct Edit {
+        const char* name;
+        std::function<void(TradeStore&, int64_t id, int round)> apply;
+    };
+    const int32_t tagId = store->tags().isEmpty() ? 0 : store->tags().first().id;
+    ASSERT_GT(tagId, 0);
+    const Edit edits[] = {
+        {"a rating", [](TradeStore& s, int64_t id, int round) { s.setRating(id, 1 + round); }},
+        {"a note", [](TradeStore& s, int64_t id, int round) { s.setTradeNote(id, QString::number(round)); }},
+        {"a tag", [tagId](TradeStore& s, int64_t id, int) { s.toggleTradeTag(id, tagId); }},
+        {"a playbook link",
+         [](TradeStore& s, int64_t id, int round) { s.setPlaybookLink(id, 7, 3, QString::number(round), 2); }},
+        {"a capture context",
+         [](TradeStore& s, int64_t id, int round) {
+             s.setCaptureContext(id, {QStringLiteral("/shot%1.png").arg(round)}, QStringLiteral("{}"));
+         }},
+    };
+    // In the file, so that the writer's connection meets it as well as the store's.
+    QSqlDatabase db = QSqlDatabase::database(QLatin1String(JournalDb::kConnectionName), false);
+    const auto refuseEdits = [&db](bool refuse) {
+        QSqlQuery query(db);
+        for (const char* table : {"trades", "trade_tags"}) {
+            const char* event = QLatin1String(table) == QLatin1String("trades") ? "UPDATE" : "INSERT";
+            const QString sql = refuse ? QStringLiteral("CREATE TRIGGER refuse_edit_%1 BEFORE %2 ON %1 BEGIN "
+                                                        "SELECT RAISE(ABORT, 'locked'); END")
+                                             .arg(QLatin1String(table), QLatin1String(event))
+                                       : QStringLiteral("DROP TRIGGER refuse_edit_%1").arg(QLatin1String(table));
+            ASSERT_TRUE(query.exec(sql)) << sql.toStdString();
+        }
+    };
+    for (const bool writerRunning : {true, false}) {
+        const WriterRunningForTest writer(*store, writerRunning);
+        const int64_t id = storedRoundTrip();
+        ASSERT_GT(id, 0);
+        for (const Edit& edit : edits) {
+            SCOPED_TRACE(std::string(edit.name) + (writerRunning ? " on the writer" : " on the store's connection"));
+            QSignalSpy updated(store, &TradeStore::tradeUpdated);
+            refuseEdits(true);
+            edit.apply(*store, id, 1);
+            store->flushWrites();
+            refuseEdits(false);
+            EXPECT_EQ(updated.size(), 0) << "told of a refused edit";
+
+            edit.apply(*store, id, 2);
+            store->flushWrites();
+            ASSERT_EQ(updated.size(), 1);
+            EXPECT_EQ(updated.at(0).at(0).toLongLong(), id);
+        }
+    }
 }
 
 } // namespace

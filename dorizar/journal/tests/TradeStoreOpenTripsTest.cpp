@@ -6,6 +6,7 @@
 #include "journal/JournalDb.h"
 #include "journal/PaperBookReconcile.h"
 #include "services/Logger.h"
+#include "ui/ToastManager.h"
 
 #include "ChildTestProcess.h"
 #include "IsolatedHomeFixture.h"
@@ -16,6 +17,9 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSignalSpy>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QUuid>
 
@@ -171,6 +175,7 @@ TEST_F(TradeStoreOpenTripsTest, ABookedTripsCloseLeavesTheCheckpointOfTheTripWit
     ASSERT_TRUE(fill(QStringLiteral("MANUAL"), "BUY", 1, 100.0, 1000));
     ASSERT_TRUE(fill(QStringLiteral("MANUAL"), "BUY", 1, 100.0, 1500, QStringLiteral("Drill")));
     ASSERT_TRUE(fill(QStringLiteral("MANUAL"), "SELL", 1, 101.0, 2000, QStringLiteral("Drill")));
+    store->flushWrites();
     ASSERT_EQ(store->closedTrades().size(), 1);
     EXPECT_TRUE(checkpointRow(key("MANUAL")).has_value());
     ASSERT_TRUE(fill(QStringLiteral("MANUAL"), "SELL", 1, 101.0, 3000));
@@ -194,6 +199,86 @@ TEST_F(TradeStoreOpenTripsTest, ALateCloseLeavesTheCheckpointOfTheNextTripUnderI
     ASSERT_TRUE(fill(QStringLiteral("MANUAL"), "BUY", 2, 101.0, 4000));
     QFile::remove(TradeStore::heldClosesPath());
 }
+
+// Every checkpoint write refused in the file, for the writer's connection and the store's own.
+void refuseCheckpoints(bool refuse)
+{
+    const QString name = QStringLiteral("open-trips-test-refuser");
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        db.setDatabaseName(JournalDb::instance().path());
+        ASSERT_TRUE(db.open());
+        QSqlQuery query(db);
+        for (const char* event : {"INSERT", "UPDATE"}) {
+            const QString sql = refuse ? QStringLiteral("CREATE TRIGGER refuse_checkpoint_%1 BEFORE %1 ON open_trips "
+                                                        "BEGIN SELECT RAISE(ABORT, 'refused by the test'); END")
+                                       : QStringLiteral("DROP TRIGGER refuse_checkpoint_%1");
+            ASSERT_TRUE(query.exec(sql.arg(QLatin1String(event)))) << query.lastError().text().toStdString();
+        }
+    }
+    QSqlDatabase::removeDatabase(name);
+}
+
+struct RefusedCheckpointCase {
+    const char* name;
+    bool writerRunning;
+};
+
+class TradeStoreRefusedCheckpointTest : public TradeStoreOpenTripsTest,
+                                        public ::testing::WithParamInterface<RefusedCheckpointCase> {
+protected:
+    void TearDown() override
+    {
+        ToastManager::instance().setRecorder({});
+        TradeStoreTestHooks::setWriterRunning(*store, true);
+        TradeStoreOpenTripsTest::TearDown();
+    }
+};
+
+// A trip whose checkpoint the journal refused would not come back after a restart: it is
+// not told as opened, nor its changes, until a checkpoint of it is on disk; the refusal is
+// logged as an ERROR and the trader is told.
+TEST_P(TradeStoreRefusedCheckpointTest, ATripIsToldOpenedOnlyOnceACheckpointOfItIsOnDisk)
+{
+    TradeStoreTestHooks::setWriterRunning(*store, GetParam().writerRunning);
+    QStringList toasts;
+    ToastManager::instance().setRecorder([&toasts](int, const QString& text) { toasts << text; });
+    QSignalSpy opened(store, &TradeStore::tradeOpened);
+    QSignalSpy updated(store, &TradeStore::tradeUpdated);
+
+    refuseCheckpoints(true);
+    ASSERT_TRUE(fill(QStringLiteral("MANUAL"), "BUY", 1, 100.0, 1000));
+    ASSERT_TRUE(fill(QStringLiteral("MANUAL"), "BUY", 1, 101.0, 1500));
+    store->flushWrites();
+    refuseCheckpoints(false);
+    EXPECT_EQ(opened.size(), 0);
+    EXPECT_EQ(updated.size(), 0);
+    EXPECT_FALSE(checkpointRow(key("MANUAL")).has_value());
+    EXPECT_TRUE(testing_support::loggedAtLevel(logText(), "ERROR",
+                                               "Journal open trip NOT saved — " + key("MANUAL").toStdString()))
+        << logText();
+    ASSERT_FALSE(toasts.isEmpty());
+    EXPECT_TRUE(toasts.last().contains(QStringLiteral("could not be saved to the journal"))) << toasts.last().toStdString();
+
+    ASSERT_TRUE(fill(QStringLiteral("MANUAL"), "BUY", 1, 102.0, 2000));
+    store->flushWrites();
+    const TradeStore::OpenTrip* trip = store->openTrip(key("MANUAL"));
+    ASSERT_NE(trip, nullptr);
+    ASSERT_EQ(opened.size(), 1) << "told with its first checkpoint on disk";
+    EXPECT_EQ(opened.at(0).at(0).toLongLong(), trip->trade.id);
+    EXPECT_EQ(updated.size(), 0);
+    const std::optional<OpenTripRow> row = checkpointRow(key("MANUAL"));
+    ASSERT_TRUE(row.has_value());
+    EXPECT_EQ(row->posQty, 3);
+
+    ASSERT_TRUE(fill(QStringLiteral("MANUAL"), "SELL", 3, 103.0, 3000));
+    store->flushWrites();
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, TradeStoreRefusedCheckpointTest,
+                         ::testing::Values(RefusedCheckpointCase{"OnTheWriter", true},
+                                           RefusedCheckpointCase{"OnTheStoresConnection", false}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 struct FillsTextCase {
     const char* name;

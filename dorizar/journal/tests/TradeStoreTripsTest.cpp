@@ -137,6 +137,7 @@ TEST_F(TradeStoreTripsTest, AClosedTripIsPricedWithItsRiskToThePlannedStop)
         store->setPlannedStopTarget(QStringLiteral("ES"), c.stop, 110.0, QStringLiteral("PAPER"), QString());
         for (const Fill& f : c.fills)
             ASSERT_TRUE(record(f)) << c.name;
+        store->flushWrites();
         ASSERT_TRUE(store->openTrips().isEmpty()) << c.name;
         ASSERT_EQ(store->closedTrades().size(), 1) << c.name;
         const JournalTrade& trade = lastClosed();

@@ -10,6 +10,7 @@
 #include "JournalViewsTestSupport.h"
 
 #include <QSet>
+#include <QSignalSpy>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -105,6 +106,12 @@ int committedCount(const QString& sql, const QString& bound)
 
 class TradeStoreWriterTest : public testing_support::JournalStoreFixture {
 protected:
+    // A quit earlier in the process stopped the writer; these cases are about it.
+    void SetUp() override
+    {
+        JournalStoreFixture::SetUp();
+        TradeStoreTestHooks::setWriterRunning(*store, true);
+    }
     void TearDown() override
     {
         TradeStoreTestHooks::setWriterRunning(*store, true);
@@ -156,11 +163,11 @@ TEST_F(TradeStoreWriterTest, ABurstLandsInTheDatabaseOnceEachWithTheRowsTheCalli
     TradeStoreTestHooks::setWriterRunning(*store, true);
     const int64_t committedBefore = store->writerCommittedFills();
     recordBurst(writer, kTrips, 10'000'000);
-    // Booked under their row ids before anything is committed.
+    store->flushWrites();
+    // In the book under their row ids once committed.
     ASSERT_EQ(store->closedTrades().size(), kTrips - 1);
     for (const JournalTrade& trade : store->closedTrades())
         ASSERT_GT(trade.id, 0);
-    store->flushWrites();
 
     EXPECT_EQ(store->pendingCloseCount(), 0);
     EXPECT_EQ(store->writerCommittedFills() - committedBefore, 4 * (kTrips - 1));
@@ -202,6 +209,33 @@ TEST_F(TradeStoreWriterTest, ABurstLandsInTheDatabaseOnceEachWithTheRowsTheCalli
 
 // The writer hands the rows and trades it wrote back for the next posts: a trip booked
 // on them, after one with a plan, a note, a tag and an entry snapshot, carries none of those.
+// One round trip of a broker export, long 1 at 100 out at 101, booked with the writer held:
+// an import's closes are in the book at once, their writes still with the writer. The
+// import's tag is made before, so that nothing of the import waits for the writer.
+void importHeldRoundTrip(TradeStore& store, const QString& symbol, const QString& source, const QString& inKey,
+                         const QString& outKey)
+{
+    const QString tag = QStringLiteral("Writer test import");
+    const QList<JournalTag>& tags = store.tags();
+    if (std::none_of(tags.cbegin(), tags.cend(), [&tag](const JournalTag& known) { return known.name == tag; }))
+        store.createTag(tag, int32_t(TagKind::Context), 3, 0);
+    ImportedFill in;
+    in.unixMs = 1'000;
+    in.symbol = symbol;
+    in.side = QStringLiteral("BUY");
+    in.qty = 1;
+    in.price = 100.0;
+    in.account = QStringLiteral("ACCT");
+    in.importKey = inKey;
+    ImportedFill out = in;
+    out.unixMs = 2'000;
+    out.side = QStringLiteral("SELL");
+    out.price = 101.0;
+    out.importKey = outKey;
+    TradeStoreTestHooks::holdWriter(store, true);
+    store.importFills({in, out}, QStringLiteral("ACCT"), tag, source);
+}
+
 // A trade deleted while its close is still with the writer keeps its fills' import keys
 // forgotten once the close lands, without the delete waiting for it: the same broker fills
 // may be imported again. Its undo knows them again.
@@ -212,11 +246,7 @@ TEST_F(TradeStoreWriterTest, ATradeDeletedWhileItsCloseIsWithTheWriterKeepsItsKe
     const QString in = stem + QStringLiteral("-in");
     const QString out = stem + QStringLiteral("-out");
     const QString symbol = QStringLiteral("KEYZ");
-    TradeStoreTestHooks::holdWriter(*store, true);
-    ASSERT_TRUE(store->recordFill(symbol, QStringLiteral("BUY"), 1, 100.0, 0.0, QString(), 0.0, QStringLiteral("ACCT"),
-                                  1'000, source, in, 1, QString()));
-    ASSERT_TRUE(store->recordFill(symbol, QStringLiteral("SELL"), 1, 101.0, 0.0, QString(), 0.0,
-                                  QStringLiteral("ACCT"), 2'000, source, out, 1, QString()));
+    importHeldRoundTrip(*store, symbol, source, in, out);
     int64_t id = 0;
     for (const JournalTrade& trade : store->closedTrades())
         if (trade.symbol == symbol)
@@ -252,11 +282,9 @@ TEST_F(TradeStoreWriterTest, AnUndoAfterTheWriterRefusedTheDeletedTradesCloseBri
                 ids.append(trade.id);
         return ids;
     };
-    TradeStoreTestHooks::holdWriter(*store, true);
-    ASSERT_TRUE(store->recordFill(symbol, QStringLiteral("BUY"), 1, 100.0, 0.0, QString(), 0.0, QStringLiteral("ACCT"),
-                                  1'000, QString(), QString(), 1, QString()));
-    ASSERT_TRUE(store->recordFill(symbol, QStringLiteral("SELL"), 1, 101.0, 0.0, QString(), 0.0,
-                                  QStringLiteral("ACCT"), 2'000, QString(), QString(), 1, QString()));
+    const QString stem = QUuid::createUuid().toString(QUuid::Id128).left(8);
+    importHeldRoundTrip(*store, symbol, QStringLiteral("broker-held"), stem + QStringLiteral("-in"),
+                        stem + QStringLiteral("-out"));
     ASSERT_EQ(inBook().size(), 1);
     ASSERT_TRUE(store->deleteTrade(inBook().first()));
     ASSERT_TRUE(refuseTradeInserts(true));
@@ -346,20 +374,23 @@ TEST_F(TradeStoreWriterTest, ATripBookedOnTheWritersSparesCarriesNothingOfTheTri
     EXPECT_EQ(committedCount(QStringLiteral("SELECT COUNT(*) FROM open_trips WHERE symbol = ?"), next), 0);
 }
 
-// A trade closes with its black box: the capture context goes to the writer behind the
-// close, never through the store's own connection, whose first use waits for the writer.
-TEST_F(TradeStoreWriterTest, ACaptureContextIsWrittenBehindItsCloseNotOnTheCallingThread)
+// A trade closes with its black box: the capture context goes to the writer, never through
+// the store's own connection, whose first use waits for the writer; the trade is told
+// changed once the context is on disk.
+TEST_F(TradeStoreWriterTest, ACaptureContextIsWrittenOnTheWriterAndToldOnceOnDisk)
 {
     const QString symbol = QStringLiteral("WCTX");
     const QString context = QStringLiteral(R"({"entry":{"gamma":{"regime":"negative"}}})");
-    TradeStoreTestHooks::holdWriter(*store, true);
     ASSERT_TRUE(store->recordFill(symbol, QStringLiteral("BUY"), 1, 100.0, 0.0, QString(), 0.0, QStringLiteral("PAPER"),
                                   1000, QString(), QString(), int32_t(FeeSource::Reported), QString()));
     ASSERT_TRUE(store->recordFill(symbol, QStringLiteral("SELL"), 1, 101.0, 0.0, QString(), 0.0, QStringLiteral("PAPER"),
                                   2000, QString(), QString(), int32_t(FeeSource::Reported), QString()));
+    store->flushWrites();
     ASSERT_FALSE(store->closedTrades().isEmpty());
     const int64_t id = store->closedTrades().last().id;
 
+    QSignalSpy updated(store, &TradeStore::tradeUpdated);
+    TradeStoreTestHooks::holdWriter(*store, true);
     int connectionUses = 0;
     JournalDb::instance().setBeforeUse([&connectionUses] { ++connectionUses; });
     const JournalTrade* trade = store->setCaptureContext(id, {QStringLiteral("/shot.png")}, context);
@@ -368,6 +399,7 @@ TEST_F(TradeStoreWriterTest, ACaptureContextIsWrittenBehindItsCloseNotOnTheCalli
     ASSERT_NE(trade, nullptr);
     EXPECT_EQ(trade->gammaSign, -1);
     EXPECT_EQ(connectionUses, 0);
+    EXPECT_EQ(updated.size(), 0) << "told while the writer still holds it";
 
     TradeStoreTestHooks::holdWriter(*store, false);
     store->flushWrites();
@@ -375,6 +407,8 @@ TEST_F(TradeStoreWriterTest, ACaptureContextIsWrittenBehindItsCloseNotOnTheCalli
                                             "AND context_json LIKE '%negative%' AND gamma_sign = -1"),
                              symbol),
               1);
+    ASSERT_EQ(updated.size(), 1);
+    EXPECT_EQ(updated.at(0).at(0).toLongLong(), id);
 }
 
 struct OneBurstClose {
@@ -561,7 +595,8 @@ TEST_P(TradeStoreWriterRefusedAmongManyTest, OnlyTheRefusedCloseIsLeftOutAndNoth
 INSTANTIATE_TEST_SUITE_P(
     Refusals, TradeStoreWriterRefusedAmongManyTest,
     ::testing::Values(
-        RefusedAmongMany{"AStoredExitImportKeyMidBurst", "WRA", 77, nullptr, 0},
+        // Held like any refused close: its retry finds whether the key is still stored.
+        RefusedAmongMany{"AStoredExitImportKeyMidBurst", "WRA", 77, nullptr, 1},
         RefusedAmongMany{"ATradeRowFirstOfTheBurst", "WRB", 0,
                          "CREATE TRIGGER writer_test_refuse BEFORE INSERT ON trades WHEN NEW.symbol = '%1' "
                          "BEGIN SELECT RAISE(ABORT, 'refused by the test'); END",
@@ -626,6 +661,7 @@ TEST_P(TradeStoreWriterShapesTest, RoundTripsAndStatisticsOfEachShapeOfFills)
                                       int32_t(FeeSource::Reported), QString()));
         ms += 1000;
     }
+    store->flushWrites();
     const QList<JournalTrade>& closed = store->closedTrades();
     ASSERT_EQ(closed.size(), qsizetype(shape.closed.size()));
     double net = 0.0;

@@ -189,6 +189,8 @@ protected:
                                      QStringLiteral("PAPER"), openMs, QString(), QString(), 0, QString()));
         EXPECT_TRUE(store.recordFill(QStringLiteral("ES"), QStringLiteral("SELL"), 1, exit, 0.0, QString(), 0.0,
                                      QStringLiteral("PAPER"), closeMs, QString(), QString(), 0, QString()));
+        // In the journal's book once it is stored.
+        store.flushWrites();
         qint64 id = 0;
         for (const JournalTrade& trade : store.closedTrades(TradeFilter{}))
             if (trade.openMs == openMs)

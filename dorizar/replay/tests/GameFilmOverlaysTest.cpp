@@ -38,6 +38,8 @@ void laneFill(const char* symbol, const char* side, double price, const char* ac
                                           ? QString()
                                           : QStringLiteral("k%1").arg(tMs),
                                       0, QString());
+    // A closed trip is in the journal's book once it is stored.
+    TradeStore::instance().flushWrites();
 }
 
 void writeLaneFile(const QString& path, const QByteArray& bytes)

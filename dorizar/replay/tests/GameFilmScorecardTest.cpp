@@ -134,6 +134,8 @@ TEST_F(GameFilmScorecardTest, AReTradeShowsItsTradeAsTheOrigRow)
     store.setPlannedStopTarget(QStringLiteral("ES"), 4996.0, 5010.0, QStringLiteral("PAPER"), QString());
     ASSERT_TRUE(store.recordFill(QStringLiteral("ES"), QStringLiteral("SELL"), 1, 5002.0, 0.0, QString(), 0.0,
                                  QStringLiteral("PAPER"), from + 2'000, QString(), QString(), 0, QString()));
+    // In the journal's book once it is stored.
+    store.flushWrites();
     const QList<JournalTrade> closed = store.closedTrades(TradeFilter{});
     ASSERT_EQ(closed.size(), 1);
     GameFilmWindow film(nullptr, true);
@@ -157,6 +159,8 @@ TEST_F(GameFilmScorecardTest, TheHarnessNamesReachTheSameReTradeAndScorecard)
                                  QStringLiteral("PAPER"), from + 1'000, QString(), QString(), 0, QString()));
     ASSERT_TRUE(store.recordFill(QStringLiteral("ES"), QStringLiteral("SELL"), 1, 5002.0, 0.0, QString(), 0.0,
                                  QStringLiteral("PAPER"), from + 2'000, QString(), QString(), 0, QString()));
+    // In the journal's book once it is stored.
+    store.flushWrites();
     const qint64 id = store.closedTrades(TradeFilter{}).first().id;
     GameFilmWindow review(nullptr, false);
     EXPECT_FALSE(review.setReferenceTrade(id));

@@ -3201,6 +3201,7 @@ std::span<const PhraseRow> sharedRows_ar()
         {"%1 has no SEC filings — pick a US-listed stock (the megacaps, any chain name)", "ar", "لا توجد إيداعات SEC لـ %1 — اختر سهمًا مدرجًا في الولايات المتحدة (الشركات العملاقة، أي اسم في السلسلة)"},
         {"%1 has no per-symbol intraday series — its bare ticker resolves to a different instrument on the chart route, so only %2 can be evaluated honestly.", "ar", "لا توجد سلسلة يومية خاصة بـ %1 — رمزه المجرد يشير إلى أداة مختلفة في مسار الرسم البياني، لذا لا يمكن تقييم إلا %2 بأمانة."},
         {"%1 held closes could not be read", "ar", "تعذّرت قراءة %1 من أسعار الإغلاق المحتفظ بها"},
+        {"An open trade could not be saved to the journal; a restart before its next save loses it", "ar", "تعذّر حفظ صفقة مفتوحة في اليومية؛ إعادة التشغيل قبل حفظها التالي تُفقدها"},
         {"%1 hours", "ar", "%1 ساعات"},
         {"%1 ideas ranked", "ar", "رُتّبت %1 أفكار"},
         {"%1 is a futures contract — 10-Ks are filed by companies", "ar", "%1 عقد آجل — نماذج 10-K تقدّمها الشركات"},

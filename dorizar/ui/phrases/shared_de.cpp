@@ -817,6 +817,7 @@ std::span<const PhraseRow> sharedRows_de()
         {"%1 has no SEC filings — pick a US-listed stock (the megacaps, any chain name)", "de", "%1 hat keine SEC-Meldungen — wähle eine in den USA gelistete Aktie (die Megacaps, jeder Name aus der Kette)"},
         {"%1 has no per-symbol intraday series — its bare ticker resolves to a different instrument on the chart route, so only %2 can be evaluated honestly.", "de", "%1 hat keine Intraday-Serie je Symbol — sein bloßer Ticker verweist auf der Chart-Route auf ein anderes Instrument, daher kann nur %2 ehrlich ausgewertet werden."},
         {"%1 held closes could not be read", "de", "%1 gehaltene Schlusskurse konnten nicht gelesen werden"},
+        {"An open trade could not be saved to the journal; a restart before its next save loses it", "de", "Ein offener Trade konnte nicht im Journal gespeichert werden; ein Neustart vor dem nächsten Speichern verliert ihn"},
         {"%1 hours", "de", "%1 Stunden"},
         {"%1 ideas ranked", "de", "%1 Ideen gerankt"},
         {"%1 is a futures contract — 10-Ks are filed by companies", "de", "%1 ist ein Futures-Kontrakt — 10-Ks reichen Unternehmen ein"},

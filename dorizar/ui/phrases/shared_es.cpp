@@ -823,6 +823,7 @@ std::span<const PhraseRow> sharedRows_es()
         {"%1 has no SEC filings — pick a US-listed stock (the megacaps, any chain name)", "es", "%1 no tiene documentos en la SEC — elige una acción cotizada en EE. UU. (las megacaps, cualquier nombre de la cadena)"},
         {"%1 has no per-symbol intraday series — its bare ticker resolves to a different instrument on the chart route, so only %2 can be evaluated honestly.", "es", "%1 no tiene serie intradía por símbolo — su ticker a secas apunta a otro instrumento en la ruta del gráfico, así que solo %2 se puede evaluar con honestidad."},
         {"%1 held closes could not be read", "es", "no se pudieron leer %1 cierres guardados"},
+        {"An open trade could not be saved to the journal; a restart before its next save loses it", "es", "No se pudo guardar una operación abierta en el diario; un reinicio antes de su próximo guardado la pierde"},
         {"%1 hours", "es", "%1 horas"},
         {"%1 ideas ranked", "es", "%1 ideas clasificadas"},
         {"%1 is a futures contract — 10-Ks are filed by companies", "es", "%1 es un contrato de futuros — los 10-K los presentan empresas"},

@@ -812,6 +812,7 @@ std::span<const PhraseRow> sharedRows_fr()
         {"%1 has no SEC filings — pick a US-listed stock (the megacaps, any chain name)", "fr", "%1 n'a aucun dépôt SEC — choisissez une action cotée aux États-Unis (les mégacaps, tout nom de la chaîne)"},
         {"%1 has no per-symbol intraday series — its bare ticker resolves to a different instrument on the chart route, so only %2 can be evaluated honestly.", "fr", "%1 n'a pas de série intraday par symbole — son ticker seul renvoie à un autre instrument sur la route du graphique, donc seul %2 peut être évalué honnêtement."},
         {"%1 held closes could not be read", "fr", "%1 clôtures conservées n'ont pas pu être lues"},
+        {"An open trade could not be saved to the journal; a restart before its next save loses it", "fr", "Un trade ouvert n'a pas pu être enregistré dans le journal ; un redémarrage avant son prochain enregistrement le perd"},
         {"%1 hours", "fr", "%1 heures"},
         {"%1 ideas ranked", "fr", "%1 idées classées"},
         {"%1 is a futures contract — 10-Ks are filed by companies", "fr", "%1 est un contrat à terme — les 10-K sont déposés par des sociétés"},

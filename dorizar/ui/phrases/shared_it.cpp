@@ -818,6 +818,7 @@ std::span<const PhraseRow> sharedRows_it()
         {"%1 has no SEC filings — pick a US-listed stock (the megacaps, any chain name)", "it", "%1 non ha documenti SEC — scegli un titolo quotato negli USA (le megacap, qualsiasi nome della catena)"},
         {"%1 has no per-symbol intraday series — its bare ticker resolves to a different instrument on the chart route, so only %2 can be evaluated honestly.", "it", "%1 non ha una serie intraday per simbolo — il suo ticker nudo punta a un altro strumento sulla rotta del grafico, quindi solo %2 può essere valutato onestamente."},
         {"%1 held closes could not be read", "it", "impossibile leggere %1 chiusure conservate"},
+        {"An open trade could not be saved to the journal; a restart before its next save loses it", "it", "Impossibile salvare un trade aperto nel diario; un riavvio prima del prossimo salvataggio lo perde"},
         {"%1 hours", "it", "%1 ore"},
         {"%1 ideas ranked", "it", "%1 idee in classifica"},
         {"%1 is a futures contract — 10-Ks are filed by companies", "it", "%1 è un contratto future — i 10-K li depositano le società"},

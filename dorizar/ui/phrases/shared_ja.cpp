@@ -3204,6 +3204,7 @@ std::span<const PhraseRow> sharedRows_ja()
         {"%1 has no SEC filings — pick a US-listed stock (the megacaps, any chain name)", "ja", "%1 には SEC 提出書類がありません — 米国上場株を選んでください（超大型株、チェーン内の任意の銘柄）"},
         {"%1 has no per-symbol intraday series — its bare ticker resolves to a different instrument on the chart route, so only %2 can be evaluated honestly.", "ja", "%1 には銘柄別の日中系列がありません — 単独のティッカーはチャート経路で別の銘柄に解決されるため、正しく評価できるのは %2 のみです。"},
         {"%1 held closes could not be read", "ja", "保有中の終値 %1 件を読み込めませんでした"},
+        {"An open trade could not be saved to the journal; a restart before its next save loses it", "ja", "未決済のトレードを日誌に保存できませんでした。次の保存より前に再起動すると失われます"},
         {"%1 hours", "ja", "%1 時間"},
         {"%1 ideas ranked", "ja", "%1 件のアイデアをランク付け"},
         {"%1 is a futures contract — 10-Ks are filed by companies", "ja", "%1 は先物契約です — 10-K は企業が提出するものです"},

@@ -3201,6 +3201,7 @@ std::span<const PhraseRow> sharedRows_ko()
         {"%1 has no SEC filings — pick a US-listed stock (the megacaps, any chain name)", "ko", "%1에는 SEC 공시가 없습니다 — 미국 상장 주식을 선택하세요 (초대형주, 체인 내 모든 종목)"},
         {"%1 has no per-symbol intraday series — its bare ticker resolves to a different instrument on the chart route, so only %2 can be evaluated honestly.", "ko", "%1에는 종목별 일중 시계열이 없습니다 — 단순 티커가 차트 경로에서 다른 상품으로 해석되므로 %2만 정직하게 평가할 수 있습니다."},
         {"%1 held closes could not be read", "ko", "보유 종가 %1개를 읽을 수 없습니다"},
+        {"An open trade could not be saved to the journal; a restart before its next save loses it", "ko", "미청산 거래를 매매일지에 저장할 수 없습니다. 다음 저장 전에 다시 시작하면 사라집니다"},
         {"%1 hours", "ko", "%1시간"},
         {"%1 ideas ranked", "ko", "아이디어 %1개 순위"},
         {"%1 is a futures contract — 10-Ks are filed by companies", "ko", "%1은(는) 선물 계약입니다 — 10-K는 기업이 제출합니다"},

@@ -818,6 +818,7 @@ std::span<const PhraseRow> sharedRows_pt()
         {"%1 has no SEC filings — pick a US-listed stock (the megacaps, any chain name)", "pt", "%1 não tem registros na SEC — escolha uma ação listada nos EUA (as megacaps, qualquer nome da cadeia)"},
         {"%1 has no per-symbol intraday series — its bare ticker resolves to a different instrument on the chart route, so only %2 can be evaluated honestly.", "pt", "%1 não tem série intradiária por símbolo — o ticker puro aponta para outro instrumento na rota do gráfico, então só %2 pode ser avaliado com honestidade."},
         {"%1 held closes could not be read", "pt", "não foi possível ler %1 fechamentos guardados"},
+        {"An open trade could not be saved to the journal; a restart before its next save loses it", "pt", "Não foi possível salvar uma operação aberta no diário; reiniciar antes do próximo salvamento a perde"},
         {"%1 hours", "pt", "%1 horas"},
         {"%1 ideas ranked", "pt", "%1 ideias classificadas"},
         {"%1 is a futures contract — 10-Ks are filed by companies", "pt", "%1 é um contrato futuro — 10-Ks são entregues por empresas"},

@@ -3201,6 +3201,7 @@ std::span<const PhraseRow> sharedRows_zh()
         {"%1 has no SEC filings — pick a US-listed stock (the megacaps, any chain name)", "zh", "%1 没有 SEC 文件 — 请选择美国上市股票（超大市值股、任意产业链名称）"},
         {"%1 has no per-symbol intraday series — its bare ticker resolves to a different instrument on the chart route, so only %2 can be evaluated honestly.", "zh", "%1 没有单独的日内序列 — 其裸代码在图表路由中对应另一品种，因此只能如实评估 %2。"},
         {"%1 held closes could not be read", "zh", "无法读取 %1 个持有期收盘价"},
+        {"An open trade could not be saved to the journal; a restart before its next save loses it", "zh", "无法将未平仓交易保存到交易日志；在下次保存前重启将丢失该交易"},
         {"%1 hours", "zh", "%1 小时"},
         {"%1 ideas ranked", "zh", "已排名 %1 个想法"},
         {"%1 is a futures contract — 10-Ks are filed by companies", "zh", "%1 是期货合约 — 10-K 由公司提交"},

@@ -141,6 +141,8 @@ int deleteThenQuit(QCoreApplication& app)
                      QStringLiteral("PAPER"), 2'000'000, QString(), QString(), 1, QString());
     store.recordFill(QStringLiteral("GONE"), QStringLiteral("SELL"), 1, 101.0, 0.5, QStringLiteral("gone-out"), 0.0,
                      QStringLiteral("PAPER"), 2'000'005, QString(), QString(), 1, QString());
+    // In the book, and so to be deleted, once it is stored.
+    store.flushWrites();
     if (store.closedTrades().size() != 1 || !store.deleteTrade(store.closedTrades().first().id))
         return 3;
     say("ready");

@@ -127,6 +127,8 @@ int trade(quint32 seed, int ops)
     for (const PaperFill& fill : book.recentFills())
         say("bkey " + fill.key.toStdString());
     reconcilePaperBooks(store, {veltrane::JournaledPaperBook{&book, QString(), {}}}, kAccount);
+    // What the reconcile recorded is in the journal's book once it is on disk.
+    store.flushWrites();
     reportStart(book, store);
     say("ready");
 
