@@ -784,6 +784,8 @@ TEST_F(FillPathRestartChild, CloseTheRestoredTrip)
     shell->orderState->inBackgroundProbe = [] { return false; };
     wireJournalStore(shell.get());
     shell->showFillToast(QStringLiteral("ES"), false, 1, 5002.0, 0, QString(), 0, QStringLiteral("LIVE"), false);
+    // The close joins the book once the writer stored it.
+    store.flushWrites();
     ASSERT_EQ(store.closedTrades().size(), 1);
     JournalTrade closed;
     const int64_t id = store.closedTrades().first().id;

@@ -85,11 +85,13 @@ protected:
         store->flushWrites();
     }
 
+    // Booked and its close in the book: a close joins the book once the writer stored it.
     void fill(const DictationFill& f)
     {
         ASSERT_TRUE(store->recordFill(QString::fromLatin1(f.symbol), QString::fromLatin1(f.side), f.qty, 5000.0, 0.0,
                                       QString(), 0.0, QString::fromLatin1(f.account), msAt(f.atSec), QString(),
                                       QString(), 0, QString()));
+        store->flushWrites();
     }
 
     // The closed trade of that symbol, as the store holds it.

@@ -595,6 +595,8 @@ TEST_F(MenuHandlersTest, AddTradeOpensOneModelessEntryDialogAndItsOkJournalsTheT
     dialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(dialog.isNull());
+    // The typed trade joins the book once the writer stored it.
+    TradeStore::instance().flushWrites();
     const QList<JournalTrade>& closed = TradeStore::instance().closedTrades();
     EXPECT_EQ(std::count_if(closed.cbegin(), closed.cend(),
                             [&](const JournalTrade& trade) { return trade.account == account; }),

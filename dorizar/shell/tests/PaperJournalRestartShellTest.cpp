@@ -129,6 +129,8 @@ TEST_F(PaperJournalRestartShellTest, AtStartTheSavedBookAndTheJournalAreMadeToAg
                                               entry.ms, QString(), buy ? entry.key : QStringLiteral("close"), 0,
                                               QString()));
             }
+            // The close is on disk before the kill the restart stands for.
+            store->flushWrites();
         }
         restartShell();
         ASSERT_NE(shell->paperEngine, nullptr);

@@ -381,6 +381,8 @@ TEST_F(PositionBookShellTest, TodaysSimResultCountsOnlySimulatedTradesClosedThis
     const auto trip = [&](const char* book, double exit) {
         shell->showFillToast(QStringLiteral("ES"), true, 1, 5000.0, 0, QString(), 0, QString::fromLatin1(book), false);
         shell->showFillToast(QStringLiteral("ES"), false, 1, exit, 0, QString(), 0, QString::fromLatin1(book), false);
+        // The close counts once the writer stored it.
+        TradeStore::instance().flushWrites();
     };
     trip("PAPER", 5001.0);  // closed before the trade day began
     setDepthClockMs(today);
@@ -397,6 +399,7 @@ TEST_F(PositionBookShellTest, LaddersGetTheirSymbolsSessionFigures)
     setDepthClockMs(now);
     shell->showFillToast(QStringLiteral("ES"), true, 2, 5000.0, 0, QString(), 0, QStringLiteral("PAPER"), false);
     shell->showFillToast(QStringLiteral("ES"), false, 2, 5001.0, 0, QString(), 0, QStringLiteral("PAPER"), false);
+    TradeStore::instance().flushWrites();
     shell->liveFillBook.insert(QStringLiteral("ES"), LiveBookEntry{1, 5000.0, 25.0, true, false});
 
     shell->tradeDockState->domV2Window = new DomV2Window(nullptr, shell.get());
