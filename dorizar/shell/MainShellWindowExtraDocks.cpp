@@ -7,6 +7,7 @@
 #include "charts/ChartCanvasV3.h"
 #include "dom/DomV2Window.h"
 #include "marketdata/BarFeed.h"
+#include "marketdata/LinkGroupManager.h"
 #include "marketdata/LiveChartFetcher.h"
 #include "marketdata/MarketRoot.h"
 #include "marketdata/SymbolBus.h"
@@ -631,6 +632,20 @@ int recreateExtraPanels(MainShellWindow* win, const QString& json)
     if (refused > 0)
         announceRefusedExtras(refused);
     return made;
+}
+
+void rejoinSavedExtrasToGroupOne(MainShellWindow* win, const QString& json, const QJsonObject& groups)
+{
+    if (!win->linkGroupManager || !win->dockManager || json.isEmpty())
+        return;
+    for (const QJsonValue& value : QJsonDocument::fromJson(json.toUtf8()).array()) {
+        const QString name = value.toObject().value(QLatin1String(kObjNameField)).toString();
+        if (name.isEmpty() || groups.contains(name)
+            || win->linkGroupManager->groupOf(name) == LinkGroupManager::kGlobalGroup)
+            continue;
+        if (ads::CDockWidget* dock = win->dockManager->findDockWidget(name))
+            setDockLinkGroup(win->linkGroupManager, dock, LinkGroupManager::kGlobalGroup);
+    }
 }
 
 } // namespace veltrane
