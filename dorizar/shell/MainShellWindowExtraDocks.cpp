@@ -1,6 +1,5 @@
 #include "shell/MainShellWindow.h"
 #include "shell/ChartStreamHolds.h"
-#include "shell/ShellGammaState.h"
 #include "shell/ShellPanelHelpers.h"
 #include "shell/ShellPanelState.h"
 
@@ -342,15 +341,8 @@ ads::CDockWidget* MainShellWindow::createExtraDomV2Dock(const QString& symbol, c
     auto* dock = new ads::CDockWidget(title);
     dock->setObjectName(key);
     auto* ladder = new DomV2Window(engine_, dock);
-    ladder->setTheme(chartTheme);
     ladder->setZorevavEnabled(!minimal);
-    applyMenuLadderSwitches(this, ladder);
-    wireLadderRequests(this, ladder);
-    ladder->setSymbol(sym);
-    // It opens on what the book and the gamma feed already hold, as the main ladder does.
-    seedLadderPaperBook(this, ladder, sym);
-    ladder->setGexLevels(gammaState->gexLevelCache.value(canonicalMarketSymbol(sym)));
-    ladder->setGexStatus(translate(gexStatusText));
+    prepareLadder(this, ladder, sym);
     dock->setWidget(ladder);
     dock->setFeature(ads::CDockWidget::DockWidgetDeleteOnClose, true);
     // Pinned to its own symbol, as another chart is, until the user puts it into a group.
@@ -406,8 +398,7 @@ void MainShellWindow::retargetDomWindow(DomV2Window* ladder, const QString& symb
         return;
     invokeStreamSymbol(this, "subscribeDepth", sym);
     const QString newKey = acquireRithmicTicker(sym);
-    ladder->setSymbol(sym);
-    seedLadderPaperBook(this, ladder, sym);
+    showLadderMarket(this, *ladder, sym);
     invokeStreamSymbol(this, "unsubscribeDepth", old);
     bool registered = false;
     for (ExtraPanel& entry : extraPanels) {
