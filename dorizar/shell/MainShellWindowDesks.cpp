@@ -282,6 +282,7 @@ void MainShellWindow::loadLayout(const QString& name)
                 setDockLinkGroup(linkGroupManager, dock, std::clamp(group, 0, 7));
             }
         }
+        rejoinSavedExtrasToGroupOne(this, extras, groups);
     }
 
     if (updates)

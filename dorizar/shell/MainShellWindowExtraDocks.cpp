@@ -1,12 +1,12 @@
 #include "shell/MainShellWindow.h"
 #include "shell/ChartStreamHolds.h"
-#include "shell/ShellGammaState.h"
 #include "shell/ShellPanelHelpers.h"
 #include "shell/ShellPanelState.h"
 
 #include "charts/ChartCanvasV3.h"
 #include "dom/DomV2Window.h"
 #include "marketdata/BarFeed.h"
+#include "marketdata/LinkGroupManager.h"
 #include "marketdata/LiveChartFetcher.h"
 #include "marketdata/MarketRoot.h"
 #include "marketdata/SymbolBus.h"
@@ -341,15 +341,8 @@ ads::CDockWidget* MainShellWindow::createExtraDomV2Dock(const QString& symbol, c
     auto* dock = new ads::CDockWidget(title);
     dock->setObjectName(key);
     auto* ladder = new DomV2Window(engine_, dock);
-    ladder->setTheme(chartTheme);
     ladder->setZorevavEnabled(!minimal);
-    applyMenuLadderSwitches(this, ladder);
-    wireLadderRequests(this, ladder);
-    ladder->setSymbol(sym);
-    // It opens on what the book and the gamma feed already hold, as the main ladder does.
-    seedLadderPaperBook(this, ladder, sym);
-    ladder->setGexLevels(gammaState->gexLevelCache.value(canonicalMarketSymbol(sym)));
-    ladder->setGexStatus(translate(gexStatusText));
+    prepareLadder(this, ladder, sym);
     dock->setWidget(ladder);
     dock->setFeature(ads::CDockWidget::DockWidgetDeleteOnClose, true);
     // Pinned to its own symbol, as another chart is, until the user puts it into a group.
@@ -405,8 +398,7 @@ void MainShellWindow::retargetDomWindow(DomV2Window* ladder, const QString& symb
         return;
     invokeStreamSymbol(this, "subscribeDepth", sym);
     const QString newKey = acquireRithmicTicker(sym);
-    ladder->setSymbol(sym);
-    seedLadderPaperBook(this, ladder, sym);
+    showLadderMarket(this, *ladder, sym);
     invokeStreamSymbol(this, "unsubscribeDepth", old);
     bool registered = false;
     for (ExtraPanel& entry : extraPanels) {
@@ -631,6 +623,20 @@ int recreateExtraPanels(MainShellWindow* win, const QString& json)
     if (refused > 0)
         announceRefusedExtras(refused);
     return made;
+}
+
+void rejoinSavedExtrasToGroupOne(MainShellWindow* win, const QString& json, const QJsonObject& groups)
+{
+    if (!win->linkGroupManager || !win->dockManager || json.isEmpty())
+        return;
+    for (const QJsonValue& value : QJsonDocument::fromJson(json.toUtf8()).array()) {
+        const QString name = value.toObject().value(QLatin1String(kObjNameField)).toString();
+        if (name.isEmpty() || groups.contains(name)
+            || win->linkGroupManager->groupOf(name) == LinkGroupManager::kGlobalGroup)
+            continue;
+        if (ads::CDockWidget* dock = win->dockManager->findDockWidget(name))
+            setDockLinkGroup(win->linkGroupManager, dock, LinkGroupManager::kGlobalGroup);
+    }
 }
 
 } // namespace veltrane

@@ -1,11 +1,13 @@
 #include "shell/MainShellWindow.h"
 #include "shell/ShellPanelState.h"
+#include "shell/ShellGammaState.h"
 #include "shell/ShellTradeDockState.h"
 
 #include "audio/SoundEngine.h"
 #include "dom/DomV2Window.h"
 #include "marketdata/LinkGroupManager.h"
 #include "marketdata/ListedFutures.h"
+#include "marketdata/MarketRoot.h"
 #include "marketdata/SymbolBus.h"
 #include "marketdata/SymbolSearchDialog.h"
 #include "marketdata/Symbols.h"
@@ -55,8 +57,6 @@ void requestDepth(WsStreamClient* client, const char* method, const QString& sym
 
 namespace {
 
-// The main ladder's paper orders and position for the symbol the bus moved to.
-void applyLadderPaperState(MainShellWindow* win, const QString& symbol);
 // The link group a ladder's own picks go to: its dock's; without link groups the bus's
 // for the main ladder and none for another.
 int ladderPickGroup(const MainShellWindow* win, const DomV2Window* ladder);
@@ -88,9 +88,8 @@ ads::CDockWidget* MainShellWindow::createDomV2Dock()
     DomV2Window* ladder = nullptr;
     ads::CDockWidget* dock = makeSingletonDock(this, kLadderDock, [&](ads::CDockWidget* parent) {
         ladder = new DomV2Window(engine_, parent);
-        ladder->setTheme(chartTheme);
         tradeDockState->domV2Window = ladder;
-        wireLadderRequests(this, ladder);
+        prepareLadder(this, ladder, QString());
         return ladder;
     });
     dock->setWindowTitle(ladderTitle(ladder->symbol()));
@@ -173,11 +172,6 @@ void MainShellWindow::flipLadderSession(DomV2Window* ladder)
 
 namespace {
 
-void applyLadderPaperState(MainShellWindow* win, const QString& symbol)
-{
-    seedLadderPaperBook(win, win->tradeDockState->domV2Window, symbol);
-}
-
 ads::CDockWidget* dockOfLadder(const DomV2Window* ladder)
 {
     for (QObject* parent = ladder ? ladder->parent() : nullptr; parent; parent = parent->parent()) {
@@ -188,17 +182,19 @@ ads::CDockWidget* dockOfLadder(const DomV2Window* ladder)
 }
 
 // The main ladder shares the bus's depth subscription while it shows the bus's symbol and
-// holds its own otherwise, so a release never drops the bus's.
+// holds its own otherwise, so a release never drops the bus's. On the bus's symbol the bus
+// refreshes the context; moved by another group, the ladder asks for its market's gamma.
 void moveMainLadder(MainShellWindow* win, DomV2Window& ladder, const QString& symbol)
 {
-    ladder.setSymbol(symbol);
-    applyLadderPaperState(win, symbol);
+    showLadderMarket(win, ladder, symbol);
     if (ads::CDockWidget* dock = dockOfLadder(&ladder))
         dock->setWindowTitle(ladderTitle(symbol));
-    if (win->symbolBus && symbolsMatch(symbol, win->symbolBus->symbol()))
+    if (win->symbolBus && symbolsMatch(symbol, win->symbolBus->symbol())) {
         releaseSymbolStream(win, &ladder);
-    else
-        holdSymbolStream(win, &ladder, symbol);
+        return;
+    }
+    holdSymbolStream(win, &ladder, symbol);
+    win->refreshSymbolContext();
 }
 
 int ladderPickGroup(const MainShellWindow* win, const DomV2Window* ladder)
@@ -232,6 +228,24 @@ void sendLadderSymbol(MainShellWindow* win, DomV2Window* ladder, const QString& 
         win->linkGroupManager->publish(group, symbol);
     else if (win->symbolBus)
         win->symbolBus->setSymbol(symbol);
+}
+
+void prepareLadder(MainShellWindow* win, DomV2Window* ladder, const QString& symbol)
+{
+    ladder->setTheme(win->chartTheme);
+    applyMenuLadderSwitches(win, ladder);
+    wireLadderRequests(win, ladder);
+    showLadderMarket(win, *ladder, symbol);
+}
+
+void showLadderMarket(MainShellWindow* win, DomV2Window& ladder, const QString& symbol)
+{
+    if (!symbol.isEmpty())
+        ladder.setSymbol(symbol);
+    const QString shown = ladder.symbol();
+    seedLadderPaperBook(win, &ladder, shown);
+    ladder.setGexLevels(win->gammaState->gexLevelCache.value(canonicalMarketSymbol(shown)));
+    ladder.setGexStatus(translate(win->gexStatusText));
 }
 
 void wireLadderRequests(MainShellWindow* win, DomV2Window* ladder)

@@ -17,6 +17,7 @@
 #include "shell/MainWindowState.h"
 #include "shell/PanelKeys.h"
 #include "shell/RestoreDockStaging.h"
+#include "shell/ShellChartHelpers.h"
 #include "shell/ShellHelpers.h"
 #include "shell/ShellInvoke.h"
 #include "shell/ShellWorkspaceState.h"
@@ -430,6 +431,9 @@ void restoreLinkGroups(MainShellWindow& shell, QSettings& settings)
         if (ads::CDockWidget* dock = shell.dockManager->findDockWidget(it.key()))
             setDockLinkGroup(shell.linkGroupManager, dock, it.value().toInt(LinkGroupManager::kGlobalGroup));
     }
+    // A save from before link groups were kept says nothing about them: its extras stay pinned.
+    if (settings.contains(QLatin1String(kLinkGroupsKey)))
+        rejoinSavedExtrasToGroupOne(&shell, settings.value(QLatin1String(kExtraPanelsKey)).toString(), groups);
     const QJsonArray synced =
         QJsonDocument::fromJson(settings.value(QLatin1String(kLinkGroupSyncTfKey)).toString().toUtf8()).array();
     for (const QJsonValue& value : synced) {

@@ -42,6 +42,7 @@
 #include <DockWidget.h>
 
 #include <QComboBox>
+#include <QDoubleSpinBox>
 #include <QRadioButton>
 #include <QStatusBar>
 
@@ -65,6 +66,8 @@ constexpr char kSizingSource[] = "Sizing";
 constexpr char kBracketSource[] = "Bracket template";
 // Said after the template's line when the ticket has no stop to measure one R by.
 constexpr char kBracketWaitsForStopText[] = "%1 — the R multiples wait for a stop on the ticket";
+// Said when the ticket has a stop but no price to take an R from.
+constexpr char kBracketWaitsForPriceText[] = "%1 — the R multiples wait for a price on the ticket";
 constexpr char kPositionCalcSource[] = "Position Calc";
 constexpr char kCalcCountNotSent[] = "Position Calc: %1 contract(s) — nothing sent to the order ticket";
 constexpr int kCalcCountNoticeMs = 4000;
@@ -74,36 +77,60 @@ constexpr char kTrailMoveDetail[] = "trail #%1 -> %2";
 
 using TradeDock = PanelDockSpec;
 
-// The ticket's entry (its limit, else the last print) with the template's offset on the
-// limit of a limit order; 0 when the ticket has no price yet.
-double bracketEntry(OrderEntryWindow& ticket, double entryOffsetPct)
+// The price the trader gave a box: what it shows, unless it still shows what the last
+// template wrote there.
+double ownPrice(const QDoubleSpinBox& box, double written, double own)
 {
-    const double limit = ticket.limitBox()->value();
-    const double reference = limit > 0 ? limit : ticket.lastTradePrice();
-    if (!std::isfinite(reference) || reference <= 0)
-        return 0;
-    const int type = ticket.orderTypeBox()->currentIndex();
-    if (type != 1 && type != 3)
-        return reference;
-    const double entry = reference * (1.0 + entryOffsetPct / 100.0);
-    ticket.limitBox()->setValue(entry);
-    return entry;
+    return written > 0 && box.value() == written ? own : box.value();
 }
 
-// One R is the distance from the entry to the stop the ticket already has; the target and
-// stop sit the template's multiples of it away on the side's profit and loss sides.
-// False, with target and stop untouched, when the ticket has no price or no stop.
-bool applyBracketPrices(OrderEntryWindow& ticket, double entryOffsetPct, double tpR, double slR)
+bool isLimitOrder(const OrderEntryWindow& ticket)
 {
-    const double entry = bracketEntry(ticket, entryOffsetPct);
-    const double stop = ticket.stopLossBox()->value();
+    const int type = ticket.orderTypeBox()->currentIndex();
+    return type == 1 || type == 3;
+}
+
+// The entry a template prices against: a limit order's own limit with the template's
+// offset on it, once; any other order's limit, else the last print. 0 while there is none.
+double bracketEntry(const OrderEntryWindow& ticket, double ownLimit, double entryOffsetPct)
+{
+    const bool limitOrder = isLimitOrder(ticket);
+    const double reference = limitOrder || ownLimit > 0 ? ownLimit : ticket.lastTradePrice();
+    if (!std::isfinite(reference) || reference <= 0)
+        return 0;
+    return limitOrder ? reference * (1.0 + entryOffsetPct / 100.0) : reference;
+}
+
+enum class BracketPricing { Priced, WaitsForStop, WaitsForPrice };
+
+// One R is the distance from the entry to the stop the ticket already has; the target and
+// stop sit the template's multiples of it away on the side's profit and loss sides. Target
+// and stop stay untouched while the ticket has no price or no stop.
+BracketPricing applyBracketPrices(ShellTradeDockState::BracketBase& base, OrderEntryWindow& ticket,
+                                  double entryOffsetPct, double tpR, double slR)
+{
+    if (base.ticket != &ticket)
+        base = {&ticket};
+    base.ownLimit = ownPrice(*ticket.limitBox(), base.writtenLimit, base.ownLimit);
+    base.ownStop = ownPrice(*ticket.stopLossBox(), base.writtenStop, base.ownStop);
+    const double entry = bracketEntry(ticket, base.ownLimit, entryOffsetPct);
+    if (entry > 0 && isLimitOrder(ticket)) {
+        ticket.limitBox()->setValue(entry);
+        base.writtenLimit = ticket.limitBox()->value();
+    }
+    const double stop = base.ownStop;
+    if (stop <= 0)
+        return BracketPricing::WaitsForStop;
+    if (entry <= 0)
+        return BracketPricing::WaitsForPrice;
     const double risk = std::abs(entry - stop);
-    if (entry <= 0 || stop <= 0 || !std::isfinite(risk) || risk <= 0)
-        return false;
+    if (!std::isfinite(risk) || risk <= 0)
+        return BracketPricing::WaitsForStop;
     const double sign = ticket.buyButton()->isChecked() ? 1.0 : -1.0;
     ticket.takeProfitBox()->setValue(entry + sign * tpR * risk);
     ticket.stopLossBox()->setValue(entry - sign * slR * risk);
-    return true;
+    base.writtenStop = ticket.stopLossBox()->value();
+    return BracketPricing::Priced;
 }
 
 constexpr TradeDock kTrailStopDock{"trailStop", "trail-stop-panel", "Trail Stop"};
@@ -424,9 +451,13 @@ void MainShellWindow::onBracketTemplateApplied(const QString& name, int qty, dou
                                   QString::number(tpR, 'f', 1), QString::number(slR, 'f', 1));
     sendSizedQuantityToTicket(this, qty, QString::fromLatin1(kBracketSource));
     OrderEntryWindow* ticket = qty > 0 ? tradeDockState->orderEntryWindow.data() : nullptr;
-    const bool priced = ticket && applyBracketPrices(*ticket, entryOffsetPct, tpR, slR);
-    ToastManager::instance().showToast(ToastManager::Info, QString::fromLatin1(kBracketToastTitle),
-                                       priced || !ticket ? text : utf8(kBracketWaitsForStopText).arg(text));
+    const BracketPricing pricing = ticket ? applyBracketPrices(tradeDockState->bracketBase, *ticket, entryOffsetPct,
+                                                               tpR, slR)
+                                          : BracketPricing::Priced;
+    const QString shown = pricing == BracketPricing::WaitsForStop    ? utf8(kBracketWaitsForStopText).arg(text)
+                          : pricing == BracketPricing::WaitsForPrice ? utf8(kBracketWaitsForPriceText).arg(text)
+                                                                     : text;
+    ToastManager::instance().showToast(ToastManager::Info, QString::fromLatin1(kBracketToastTitle), shown);
 }
 
 namespace {

@@ -6,6 +6,8 @@
 
 #include "shell/MainShellWindow.h"
 
+class QJsonObject;
+
 namespace veltrane {
 
 // The main chart's studies and view settings, as the next start's chart dock reads them back.
@@ -64,6 +66,10 @@ void retargetDepthSubscription(MainShellWindow* win, QString& storedSymbol, cons
 // The same without the log line; the number of docks re-created. At most 24 of each kind
 // are made; the rows past that are refused with one warning toast.
 int recreateExtraPanels(MainShellWindow* win, const QString& json);
+// The saved groups leave group 1 out, where every dock but an extra starts: each extra dock
+// of `json` (saved as above) that `groups` (dock name to group) does not name goes back to
+// group 1.
+void rejoinSavedExtrasToGroupOne(MainShellWindow* win, const QString& json, const QJsonObject& groups);
 // The TPO window's gamma levels: the cached levels of its market.
 void pushTpoGexLevels(MainShellWindow* win);
 

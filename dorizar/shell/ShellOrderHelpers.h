@@ -31,6 +31,13 @@ void seedLadderPaperBook(MainShellWindow* win, DomV2Window* ladder, const QStrin
 bool anyLadderArmed(const MainShellWindow* win);
 // `wireDomToPaper` plus the ladder's own symbol-pick and session-flip requests.
 void wireLadderRequests(MainShellWindow* win, DomV2Window* ladder);
+// What every ladder the shell makes starts with, the main one and the extra ones alike: the
+// chart theme, the menu's ladder switches, the shell's requests, and its symbol (its own
+// when `symbol` is empty) with what the shell holds for it.
+void prepareLadder(MainShellWindow* win, DomV2Window* ladder, const QString& symbol);
+// The ladder on `symbol` (its own when empty) with the paper book and the cached gamma
+// levels of that market.
+void showLadderMarket(MainShellWindow* win, DomV2Window& ladder, const QString& symbol);
 // Moves this ladder alone: its symbol, title, paper book and depth subscription.
 void moveLadderToSymbol(MainShellWindow* win, DomV2Window* ladder, const QString& symbol);
 // A symbol the ladder itself asks for goes to its link group, so the group follows; a

@@ -47,6 +47,17 @@ struct ShellTradeDockState {
     QString orderflowGaugeTradeSymbol;
     // The watchlist's sign-in connection is made once.
     bool watchlistSignInConnected = false;
+    // The ticket's own limit and stop before a bracket template last priced it, and what the
+    // template wrote there: while a box still shows the template's price, the next template
+    // starts again from the trader's, so offsets and R multiples never compound.
+    struct BracketBase {
+        QPointer<OrderEntryWindow> ticket;
+        double ownLimit = 0;
+        double ownStop = 0;
+        double writtenLimit = 0;
+        double writtenStop = 0;
+    };
+    BracketBase bracketBase;
 };
 
 } // namespace veltrane

@@ -671,6 +671,88 @@ TEST_F(LazyDockTest, AProfileDockLinkedBeforeItIsBuiltShowsItsGroupsSymbolWhenFi
     EXPECT_TRUE(titleBarShowsLinkMenu(footprint));
 }
 
+// -- extra docks across a restart --
+
+// Extra ladders and charts come back from a restart in the group their link menu was set
+// to, group 1 too, and follow it; a save from before link groups were kept leaves them
+// pinned, as it always did.
+TEST_F(LinkGroupsShellTest, ExtraDocksComeBackFromARestartInTheGroupTheirMenuWasSetTo)
+{
+    struct Case {
+        const char* name;
+        std::function<ads::CDockWidget*(MainShellWindow&)> open;
+        const char* entry;
+        int group;
+    };
+    const auto ladder = [](bool minimal) {
+        return [minimal](MainShellWindow& s) {
+            ads::CDockWidget* dock = s.createExtraDomV2Dock(QStringLiteral("ES"), QString(), minimal);
+            s.dockManager->addDockWidget(ads::RightDockWidgetArea, dock);
+            return dock;
+        };
+    };
+    const auto chart = [](MainShellWindow& s) {
+        ads::CDockWidget* dock = s.openExtraChartDock(QStringLiteral("ES"), QString());
+        s.dockManager->addDockWidget(ads::RightDockWidgetArea, dock);
+        return dock;
+    };
+    const std::vector<Case> cases = {
+        {"ladder in None", ladder(false), "None", 0},
+        {"ladder in Amber", ladder(false), "Amber", 1},
+        {"minimal ladder in Amber", ladder(true), "Amber", 1},
+        {"ladder in Blue", ladder(false), "Blue", 4},
+        {"chart in None", chart, "None", 0},
+        {"chart in Amber", chart, "Amber", 1},
+        {"chart in Blue", chart, "Blue", 4},
+    };
+    shell->buildDefaultDocks();
+    QStringList names;
+    for (const Case& c : cases) {
+        ads::CDockWidget* dock = c.open(*shell);
+        pickFromLinkMenu(dock, c.entry);
+        names << dock->objectName();
+    }
+    shell->workspaceReady = true;
+    ASSERT_TRUE(shell->saveWorkspace(true));
+
+    const auto restart = [this] {
+        shell.reset();
+        shell = std::make_unique<MainShellWindow>(nullptr, nullptr, nullptr, true);
+        shell->buildDefaultDocks();
+        shell->restoreWorkspace();
+        showShell(*shell);
+    };
+    const auto symbolOf = [](const ads::CDockWidget* dock) {
+        if (const auto* ladder = qobject_cast<const DomV2Window*>(dock->widget()))
+            return ladder->symbol();
+        const auto* chart = qobject_cast<const ChartCanvasV3*>(dock->widget());
+        return chart ? chart->symbol() : QString();
+    };
+    restart();
+    shell->symbolBus->setSymbol(QStringLiteral("NQ"));
+    shell->linkGroupManager->publish(4, QStringLiteral("CL"));
+    for (qsizetype i = 0; i < names.size(); ++i) {
+        const Case& c = cases[size_t(i)];
+        SCOPED_TRACE(c.name);
+        const ads::CDockWidget* dock = shell->dockManager->findDockWidget(names[i]);
+        ASSERT_NE(dock, nullptr) << names[i].toStdString();
+        EXPECT_EQ(shell->linkGroupManager->groupOf(names[i]), c.group);
+        EXPECT_EQ(dock->tabWidget()->property("linkGroup").toInt(), c.group);
+        const QAction* checked = linkEntry(dock, QString::fromLatin1(c.entry));
+        ASSERT_NE(checked, nullptr);
+        EXPECT_TRUE(checked->isChecked());
+        EXPECT_EQ(symbolOf(dock), QLatin1String(c.group == 1 ? "NQ" : c.group == 4 ? "CL" : "ES"));
+    }
+
+    // The same save as a build that kept no link groups left it.
+    QSettings().remove(QStringLiteral("workspace/linkGroups"));
+    restart();
+    for (qsizetype i = 0; i < names.size(); ++i) {
+        SCOPED_TRACE(cases[size_t(i)].name);
+        EXPECT_EQ(shell->linkGroupManager->groupOf(names[i]), 0);
+    }
+}
+
 // -- a saved workspace with lazy docks --
 
 TEST_F(LinkGroupsShellTest, SavedWorkspaceBringsLazyDocksBackUnbuiltUntilShownAndInTheirGroups)

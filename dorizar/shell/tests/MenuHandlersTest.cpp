@@ -16,6 +16,7 @@
 #include "journal/ViewTabButton.h"
 #include "journal/TradeStore.h"
 #include "journal/WatchedFolderImport.h"
+#include "marketdata/LinkGroupManager.h"
 #include "marketdata/SnapshotStore.h"
 #include "marketdata/SymbolBus.h"
 #include "marketdata/SymbolSearchDialog.h"
@@ -29,12 +30,14 @@
 #include "studies/StudyRegistry.h"
 #include "shell/MessageMonitorLog.h"
 #include "shell/ShellContextState.h"
+#include "shell/ShellGammaState.h"
 #include "shell/TemplateWireframe.h"
 #include "shell/WorkspaceBackup.h"
 #include "shell/WorkspacePresets.h"
 #include "shell/ShellPromptState.h"
 #include "shell/ShellReplayDockState.h"
 #include "shell/ShellMenuHelpers.h"
+#include "panels/framework/LinkGroupDock.h"
 #include "voice/ShipWatch.h"
 
 #include "ShellTestSupport.h"
@@ -69,6 +72,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUuid>
+
+#include <functional>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -1228,6 +1234,62 @@ TEST_F(MenuHandlersStudyToolsTest, ManagePluginsRunsModallyOverTheBlockedPlugins
 
 namespace veltrane {
 namespace {
+
+// The main ladder is made and moved as another one is: it opens with the menu's switches,
+// the stored "GEX Levels" off among them, and moved by a group other than the bus's it shows
+// that market's gamma levels at once and asks for fresh ones.
+TEST_F(MenuHandlersStudyToolsTest, EveryLadderOpensWithTheMenusSwitchesAndTakesItsGroupsGammaLevels)
+{
+    struct Case {
+        const char* name;
+        std::function<DomV2Window*(MainShellWindow&)> open;
+    };
+    const std::vector<Case> cases = {
+        {"main ladder",
+         [](MainShellWindow& s) {
+             s.onAddDomV2Panel();
+             return s.tradeDockState->domV2Window.data();
+         }},
+        {"another ladder",
+         [](MainShellWindow& s) {
+             return qobject_cast<DomV2Window*>(s.createExtraDomV2Dock(QStringLiteral("ES"), QString(), false)->widget());
+         }},
+        {"minimal ladder",
+         [](MainShellWindow& s) {
+             return qobject_cast<DomV2Window*>(s.createExtraDomV2Dock(QStringLiteral("ES"), QString(), true)->widget());
+         }},
+    };
+    const QList<DorizarGexLevel> nqLevels{{21000.0, QStringLiteral("Call Wall"), DorizarGexLevel::CallWall}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        shell.reset();
+        QSettings().setValue(QStringLiteral("overlays/gex"), false);
+        shell = std::make_unique<MainShellWindow>(nullptr, nullptr, nullptr, true);
+        ASSERT_FALSE(shell->gexLevelsAction->isChecked());
+        studiesEntry(QStringLiteral("&MTF Value Area"))->trigger();
+        studiesEntry(QStringLiteral("1-Min &Footprint"))->trigger();
+        shell->symbolBus->setSymbol(QStringLiteral("ES"));
+
+        DomV2Window* ladder = c.open(*shell);
+        ASSERT_NE(ladder, nullptr);
+        EXPECT_FALSE(ladder->isGexEnabled()) << "the stored GEX Levels off";
+        EXPECT_TRUE(ladder->isMtfVaEnabled());
+        EXPECT_FALSE(ladder->isFootprintEnabled());
+
+        shell->gammaState->gexLevelCache.insert(QStringLiteral("NQ"), nqLevels);
+        ads::CDockWidget* dock = qobject_cast<ads::CDockWidget*>(ladder->parentWidget());
+        for (QWidget* up = ladder->parentWidget(); up && !dock; up = up->parentWidget())
+            dock = qobject_cast<ads::CDockWidget*>(up);
+        ASSERT_NE(dock, nullptr);
+        setDockLinkGroup(shell->linkGroupManager, dock, 3);
+        const int refreshes = shell->marketDockState->symbolContextRefreshes;
+        shell->linkGroupManager->publish(3, QStringLiteral("NQ"));
+        EXPECT_EQ(ladder->symbol(), QStringLiteral("NQ"));
+        EXPECT_EQ(ladder->gexLevels(), nqLevels) << "the cached levels of its new market, not the next cycle's";
+        EXPECT_GT(shell->marketDockState->symbolContextRefreshes, refreshes) << "its market joins the gamma cycle";
+        EXPECT_EQ(shell->symbolBus->symbol(), QStringLiteral("ES"));
+    }
+}
 
 TEST_F(MenuHandlersStudyToolsTest, ALadderOpenedLaterTakesTheOrderFlowAndGexChecks)
 {

@@ -378,16 +378,18 @@ TEST_F(TradeDocksTest, BracketTemplateMeasuresRByTheTicketsOwnStop)
         double expectLimit;
         double expectTp;
         double expectSl;
-        bool waits;
+        const char* waitsFor;  // nullptr: priced
     };
     // The template: offset -1 %, target 3R, stop 1R.
     const Case cases[] = {
-        {"buy limit, stop 2 below the offset entry", true, 1, 100.0, 0.0, 97.0, 99.0, 99.0 + 3 * 2.0, 97.0, false},
-        {"sell market at the last print, stop above", false, 0, 0.0, 200.0, 204.0, 0.0, 200.0 - 3 * 4.0, 204.0, false},
-        {"buy limit without a stop", true, 1, 100.0, 0.0, 0.0, 99.0, 0.0, 0.0, true},
-        {"sell market without a stop", false, 0, 0.0, 200.0, 0.0, 0.0, 0.0, 0.0, true},
-        {"a stop but no price", true, 0, 0.0, 0.0, 95.0, 0.0, 0.0, 95.0, true},
-        {"a stop at the entry", true, 1, 100.0, 0.0, 99.0, 99.0, 0.0, 99.0, true},
+        {"buy limit, stop 2 below the offset entry", true, 1, 100.0, 0.0, 97.0, 99.0, 99.0 + 3 * 2.0, 97.0, nullptr},
+        {"sell market at the last print, stop above", false, 0, 0.0, 200.0, 204.0, 0.0, 200.0 - 3 * 4.0, 204.0, nullptr},
+        {"buy limit without a stop", true, 1, 100.0, 0.0, 0.0, 99.0, 0.0, 0.0, "stop"},
+        {"sell market without a stop", false, 0, 0.0, 200.0, 0.0, 0.0, 0.0, 0.0, "stop"},
+        {"a stop but no price", true, 0, 0.0, 0.0, 95.0, 0.0, 0.0, 95.0, "price"},
+        {"a stop at the entry", true, 1, 100.0, 0.0, 99.0, 99.0, 0.0, 99.0, "stop"},
+        // A limit order's price is the trader's: the last print never becomes one.
+        {"buy limit without a limit, a print and a stop", true, 1, 0.0, 101.0, 95.0, 0.0, 0.0, 95.0, "price"},
     };
     QList<QPair<int, QString>> toasts;
     ToastManager::instance().setRecorder([&toasts](int level, const QString& text) { toasts.append({level, text}); });
@@ -409,9 +411,48 @@ TEST_F(TradeDocksTest, BracketTemplateMeasuresRByTheTicketsOwnStop)
         EXPECT_NEAR(ticket->takeProfitBox()->value(), c.expectTp, 0.01);
         EXPECT_NEAR(ticket->stopLossBox()->value(), c.expectSl, 0.01);
         ASSERT_EQ(toasts.size(), 1);
-        EXPECT_EQ(toasts[0].second.contains(QStringLiteral("the R multiples wait for a stop on the ticket")), c.waits);
+        for (const char* waited : {"stop", "price"}) {
+            const QString phrase = QStringLiteral("the R multiples wait for a %1 on the ticket").arg(QLatin1String(waited));
+            EXPECT_EQ(toasts[0].second.contains(phrase), c.waitsFor && QLatin1String(c.waitsFor) == QLatin1String(waited))
+                << waited;
+        }
     }
     ToastManager::instance().setRecorder({});
+}
+
+// A template applied again, or another one after it, starts from the trader's own limit and
+// stop while the ticket still shows the template's prices; a price the trader types is his.
+TEST_F(TradeDocksTest, ABracketTemplatePricesFromTheTradersOwnLimitAndStopHoweverOftenItIsApplied)
+{
+    shell->onAddBracketTemplatePanel();
+    shell->onAddOrderEntryPanel();
+    OrderEntryWindow* ticket = shell->tradeDockState->orderEntryWindow;
+    BracketTemplateWindow* templates = shell->tradeDockState->bracketTemplateWindow;
+    ticket->buyButton()->setChecked(true);
+    ticket->orderTypeBox()->setCurrentIndex(1);
+    ticket->limitBox()->setValue(100.0);
+    ticket->stopLossBox()->setValue(98.0);
+    const auto expectTicket = [ticket](double limit, double tp, double sl) {
+        EXPECT_NEAR(ticket->limitBox()->value(), limit, 0.001);
+        EXPECT_NEAR(ticket->takeProfitBox()->value(), tp, 0.001);
+        EXPECT_NEAR(ticket->stopLossBox()->value(), sl, 0.001);
+    };
+
+    // Offset -1 % on 100 is 99; one R is 99 - 98 = 1, the target 2R and the stop 1.5R away.
+    for (int apply = 1; apply <= 3; ++apply) {
+        SCOPED_TRACE(apply);
+        emit templates->templateApplied(QStringLiteral("T"), 1, -1.0, 2, 1.5);
+        expectTicket(99.0, 101.0, 97.5);
+    }
+    // Another template over the first one's prices: from 100 and 98 again, not from 99 and 97.5.
+    emit templates->templateApplied(QStringLiteral("U"), 1, 2.0, 1, 1);
+    expectTicket(102.0, 106.0, 98.0);
+
+    // What the trader types is the new ground.
+    ticket->limitBox()->setValue(200.0);
+    ticket->stopLossBox()->setValue(190.0);
+    emit templates->templateApplied(QStringLiteral("T"), 1, -1.0, 2, 1.5);
+    expectTicket(198.0, 214.0, 186.0);
 }
 
 // -- orders and positions --

@@ -1,6 +1,7 @@
 #include "alerts/AlertsModel.h"
 #include "alerts/AlertsWindow.h"
 #include "marketdata/LinkGroupManager.h"
+#include "panels/framework/LinkGroupDock.h"
 #include "panels/framework/WallBoardWindow.h"
 #include "shell/DockStateRepair.h"
 #include "shell/DuzaDesks.h"
@@ -610,6 +611,34 @@ TEST_F(WallLayoutsShellTest, LoadingALayoutPutsBackTheLinkGroupsItSavedAndLeaves
     shell->loadLayout(QStringLiteral("Linked"));
     EXPECT_EQ(groups.groupOf(QStringLiteral("grouped")), 4);
     EXPECT_EQ(shell->statusBar()->currentMessage(), QStringLiteral("Layout \"Linked\" loaded"));
+}
+
+// Group 1 is left out of a layout's groups as everywhere; an extra ladder saved in it comes
+// back in it, not pinned as a new extra starts.
+TEST_F(WallLayoutsShellTest, ExtraLaddersComeBackThroughALayoutInTheirGroupGroupOneToo)
+{
+    const auto shell = makeShell();
+    LinkGroupManager& groups = *shell->linkGroupManager;
+    const struct {
+        const char* name;
+        int group;
+    } ladders[] = {{"domV2#3", 1}, {"domV2#4", 0}, {"domV2#5", 6}};
+    for (const auto& ladder : ladders) {
+        ads::CDockWidget* dock = shell->createExtraDomV2Dock(QStringLiteral("NQ"), QLatin1String(ladder.name), false);
+        shell->dockManager->addDockWidget(ads::RightDockWidgetArea, dock);
+        setDockLinkGroup(shell->linkGroupManager, dock, ladder.group);
+    }
+    shell->saveLayoutAs(QStringLiteral("Ladders"));
+    for (const auto& ladder : ladders)
+        shell->dockManager->findDockWidget(QLatin1String(ladder.name))->deleteDockWidget();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+    shell->loadLayout(QStringLiteral("Ladders"));
+    for (const auto& ladder : ladders) {
+        SCOPED_TRACE(ladder.name);
+        ASSERT_NE(shell->dockManager->findDockWidget(QLatin1String(ladder.name)), nullptr);
+        EXPECT_EQ(groups.groupOf(QLatin1String(ladder.name)), ladder.group);
+    }
 }
 
 TEST_F(WallLayoutsShellTest, AnExtraLadderComesBackThroughALayoutUnderItsNameAndNumbersGoOnAboveIt)
