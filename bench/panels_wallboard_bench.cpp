@@ -1,6 +1,6 @@
 // The wall board's print intake: one drained batch of 1024 prints of mixed symbols
 // (contracts, pairs, names no tile holds) against a full board of 12 tiles, crypto ones
-// among them. The cost is one comparison per print and tile.
+// among them. Each tile meets each instrument of the batch once.
 #include "panels/framework/WallBoardWindow.h"
 
 #include "BenchQtApp.h"

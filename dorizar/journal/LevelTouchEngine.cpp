@@ -60,21 +60,35 @@ void LevelTouchEngine::setLevels(const QString& symbol, const QList<LevelObject>
 
 void LevelTouchEngine::onTick(const QString& symbol, double price)
 {
-    const auto found = states_.find(symbol.toUpper());
+    // A root and its contracts are one market: an ESZ5 print touches the levels of ES and of
+    // ESZ5, not those of ESH6. The keys are taken first, as storing a touch may re-arm levels.
+    QStringList keys;
+    for (auto it = states_.cbegin(); it != states_.cend(); ++it) {
+        if (symbolsMatch(it.key(), symbol))
+            keys.append(it.key());
+    }
+    if (keys.isEmpty())
+        return;
+    const int64_t now = QDateTime::currentMSecsSinceEpoch();
+    for (const QString& key : std::as_const(keys))
+        feedLevels(key, now, price);
+}
+
+void LevelTouchEngine::feedLevels(const QString& key, int64_t nowMs, double price)
+{
+    const auto found = states_.find(key);
     if (found == states_.end())
         return;
-    const QString key = found.key();
     SymbolState& state = found.value();
-    const int64_t now = QDateTime::currentMSecsSinceEpoch();
     LevelsStore& store = LevelsStore::instance();
     bool changed = false;
     for (auto it = state.classifiers.begin(); it != state.classifiers.end(); ++it) {
         const int64_t id = it.key();
         if (state.mutedById.value(id)) {
-            it->feed(now, price, int32_t(LevelTouchSource::Live), [](const LevelTouchRow&) {});
+            it->feed(nowMs, price, int32_t(LevelTouchSource::Live), [](const LevelTouchRow&) {});
             continue;
         }
-        it->feed(now, price, int32_t(LevelTouchSource::Live), [&](const LevelTouchRow& row) {
+        it->feed(nowMs, price, int32_t(LevelTouchSource::Live), [&](const LevelTouchRow& row) {
             if (store.recordTouch(id, state.symbolById.value(id, key), row))
                 changed = true;
         });

@@ -33,7 +33,8 @@ public:
     // Replaces the tracked levels of a symbol; an unchanged level keeps its visit in
     // progress. No level of nonzero id stops tracking the symbol.
     void setLevels(const QString& symbol, const QList<LevelObject>& levels);
-    // One print; prices of 0 or below change nothing.
+    // One print, for the levels of its own symbol and of its root (an ESZ5 print for ESZ5
+    // and ES); prices of 0 or below change nothing.
     void onTick(const QString& symbol, double price);
 
     // `feed` with source Backfill, each decided row appended to `out`.
@@ -49,11 +50,13 @@ public:
     LevelTouchEngine& operator=(const LevelTouchEngine&) = delete;
 
 signals:
-    // At most once per print, with the upper-cased symbol, when a row was newly stored.
+    // At most once per print and tracked symbol, with that upper-cased symbol, when a row of
+    // its levels was newly stored.
     void touchesChanged(const QString& symbol);
 
 private:
     LevelTouchEngine() = default;
+    void feedLevels(const QString& key, int64_t nowMs, double price);
 
     QHash<QString, SymbolState> states_;
 };

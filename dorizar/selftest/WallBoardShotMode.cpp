@@ -26,7 +26,7 @@ int runWallBoardShotMode(QApplication* app, const QString& path, std::FILE* out)
                         TradeTick{QStringLiteral("NQZ6"), 21404.5, 1, false, 0},
                         TradeTick{QStringLiteral("CL"), 71.84, 2, true, 0},
                         TradeTick{QStringLiteral("GC"), 2655.3, 1, false, 0},
-                        TradeTick{QStringLiteral("BTCUSDT"), 97010.5, 1, true, 0}});
+                        TradeTick{QStringLiteral("BTC-PERP"), 97010.5, 1, true, 0}});
     board.setStreamConnected(true);
     board.setDataFlowing(false);
     board.setAlertsAvailable(true);

@@ -3,6 +3,7 @@
 #include "marketdata/PanelDataFetcher.h"
 #include "marketdata/PriceFormat.h"
 #include "marketdata/Symbols.h"
+#include "marketdata/TradeBatchSymbols.h"
 #include "ui/Translate.h"
 #include "ui/UiPalette.h"
 
@@ -14,12 +15,10 @@
 #include <QPainter>
 #include <QScreen>
 #include <QTimer>
-#include <QVarLengthArray>
 #include <QWindow>
 
 #include <algorithm>
 #include <cmath>
-#include <optional>
 
 namespace veltrane {
 
@@ -38,78 +37,6 @@ constexpr char kWallAlertsClosed[] = "ALERTS PANEL CLOSED —\nOPEN IT TO ARM";
 constexpr char kWallNoFires[] = "NO FIRES THIS SESSION";
 constexpr char kWallStaleDetail[] = "STALE — last known";
 constexpr char kWallClockOnly[] = "EST — clock only";
-
-// Month code and year after a root: an optional letter, then one or more digits, 3 at most.
-bool wallContractSuffix(QStringView rest)
-{
-    if (rest.isEmpty() || rest.size() > 3)
-        return false;
-    const qsizetype start = rest.at(0).isLetter() ? 1 : 0;
-    if (start >= rest.size())
-        return false;
-    for (qsizetype i = start; i < rest.size(); ++i) {
-        if (!rest.at(i).isDigit())
-            return false;
-    }
-    return true;
-}
-
-// The first two matching rules: equal, or a root followed by a contract suffix. A root
-// whose rest is no suffix decides "no match" and the crypto rule is not tried.
-enum class WallRootRule { Match, NoMatch, Undecided };
-
-WallRootRule wallRootRule(const QString& tile, const QString& delivered)
-{
-    if (tile.isEmpty() || delivered.isEmpty())
-        return WallRootRule::NoMatch;
-    if (tile.compare(delivered, Qt::CaseInsensitive) == 0)
-        return WallRootRule::Match;
-    if (tile.size() < delivered.size() && delivered.startsWith(tile, Qt::CaseInsensitive))
-        return wallContractSuffix(QStringView(delivered).mid(tile.size())) ? WallRootRule::Match
-                                                                          : WallRootRule::NoMatch;
-    return WallRootRule::Undecided;
-}
-
-QString wallCryptoBase(const QString& symbol)
-{
-    return isCryptoSymbol(symbol) ? cryptoBaseAsset(symbol) : QString();
-}
-
-// One delivered symbol against every tile. The crypto rule's base assets are worked out
-// once: the tiles' when the matcher is made, the delivered one's only when a crypto tile
-// asks for it, so a print batch costs one comparison per print and tile.
-class WallTileMatcher {
-public:
-    explicit WallTileMatcher(const QList<WallTile>& tiles) : tiles(tiles)
-    {
-        for (const WallTile& tile : tiles)
-            tileBases.append(wallCryptoBase(tile.symbol));
-    }
-
-    void deliver(const QString& symbol)
-    {
-        delivered = &symbol;
-        deliveredBase.reset();
-    }
-
-    bool matches(qsizetype tile)
-    {
-        const WallRootRule rule = wallRootRule(tiles[tile].symbol, *delivered);
-        if (rule != WallRootRule::Undecided)
-            return rule == WallRootRule::Match;
-        if (tileBases[tile].isEmpty())
-            return false;
-        if (!deliveredBase)
-            deliveredBase = wallCryptoBase(*delivered);
-        return *deliveredBase == tileBases[tile];
-    }
-
-private:
-    const QList<WallTile>& tiles;
-    QVarLengthArray<QString, WallBoardWindow::kMaxTiles> tileBases;
-    const QString* delivered = nullptr;
-    std::optional<QString> deliveredBase;
-};
 
 QString wallPriceText(double price, const QString& symbol)
 {
@@ -143,11 +70,7 @@ constexpr double kWallTitleSpacing = 118.0;
 
 bool WallBoardWindow::tileMatches(const QString& tileSymbol, const QString& delivered)
 {
-    const WallRootRule rule = wallRootRule(tileSymbol, delivered);
-    if (rule != WallRootRule::Undecided)
-        return rule == WallRootRule::Match;
-    const QString base = wallCryptoBase(tileSymbol);
-    return !base.isEmpty() && wallCryptoBase(delivered) == base;
+    return symbolsMatch(tileSymbol, delivered);
 }
 
 QString formatCountdown(int64_t ms)
@@ -259,18 +182,16 @@ void WallBoardWindow::setAlertsAvailable(bool available)
 void WallBoardWindow::applyQuotes(const QByteArray& body)
 {
     const QJsonArray quotes = QJsonDocument::fromJson(body).object().value(QStringLiteral("quotes")).toArray();
-    WallTileMatcher matcher(tiles);
     for (const QJsonValue& value : quotes) {
         const QJsonObject quote = value.toObject();
         const QString symbol = quote.value(QStringLiteral("symbol")).toString();
         const double last = quote.value(QStringLiteral("last")).toDouble(0.0);
         const double prevClose = quote.value(QStringLiteral("prev_close")).toDouble(0.0);
-        matcher.deliver(symbol);
-        for (qsizetype i = 0; i < tiles.size(); ++i) {
-            if (!matcher.matches(i))
+        for (WallTile& tile : tiles) {
+            if (!tileMatches(tile.symbol, symbol))
                 continue;
-            tiles[i].last = std::isfinite(last) ? last : 0.0;
-            tiles[i].prevClose = std::isfinite(prevClose) ? prevClose : 0.0;
+            tile.last = std::isfinite(last) ? last : 0.0;
+            tile.prevClose = std::isfinite(prevClose) ? prevClose : 0.0;
         }
     }
     update();
@@ -298,18 +219,20 @@ void WallBoardWindow::onTrades(const QList<TradeTick>& batch)
 {
     const int64_t arrived = nowMs();
     bool changed = false;
-    WallTileMatcher matcher(tiles);
-    for (const TradeTick& tick : batch) {
-        if (!tick.readable() || !(tick.price > 0.0))
+    // A batch holds few instruments: each tile meets each of them once, not every print.
+    const TradeBatchSymbols grouped(batch);
+    for (WallTile& tile : tiles) {
+        const std::vector<qsizetype> prints =
+            grouped.printsWhere([&tile](const QString& symbol) { return tileMatches(tile.symbol, symbol); });
+        // The tile shows the batch's last readable print of its instrument.
+        const auto last = std::find_if(prints.rbegin(), prints.rend(), [&batch](qsizetype i) {
+            return batch.at(i).readable() && batch.at(i).price > 0.0;
+        });
+        if (last == prints.rend())
             continue;
-        matcher.deliver(tick.symbol);
-        for (qsizetype i = 0; i < tiles.size(); ++i) {
-            if (!matcher.matches(i))
-                continue;
-            tiles[i].tradePrice = tick.price;
-            tiles[i].tradeAtMs = arrived;
-            changed = true;
-        }
+        tile.tradePrice = batch.at(*last).price;
+        tile.tradeAtMs = arrived;
+        changed = true;
     }
     if (changed)
         repaintIfVisible();

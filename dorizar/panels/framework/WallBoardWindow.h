@@ -53,7 +53,8 @@ public:
 
     explicit WallBoardWindow(QWidget* parent = nullptr);
 
-    // Whether a delivered symbol (a contract, a pair) belongs to a tile's root or base asset.
+    // Whether a delivered symbol is the tile's market: the tile itself, one of its contracts,
+    // or the same crypto pair (base and quote alike).
     static bool tileMatches(const QString& tileSymbol, const QString& delivered);
     // The line an alert fire shows: "ES >= 6000.25  @ 6001.50" for a price rule, else the
     // symbol and the fire's label (or the rule's description when it has none).

@@ -20,6 +20,8 @@
 #include "ShellTestSupport.h"
 #include "TestNumbers.h"
 
+#include <DockManager.h>
+#include <DockWidget.h>
 #include <QCoreApplication>
 #include <QLabel>
 
@@ -267,6 +269,62 @@ TEST_F(ShellFeedsTest, ClosedAlertsPanelLeavesTheLevelTouchesFed)
     onTradesForAlerts(shell.get(), batch);
     onTradesForLevelTouches(batch);
     EXPECT_EQ(LevelsStore::instance().touchesFor(level, 10).size(), 1);
+}
+
+// A root and its contracts are one market: the prints of a month touch the levels of the
+// root's chart and of that month's, never another month's.
+TEST_F(ShellFeedsTest, APrintTouchesTheLevelsOfItsRootAndOfItsOwnMonth)
+{
+    giveShellItsSources();
+    LevelsStore& store = LevelsStore::instance();
+    LevelTouchEngine& engine = LevelTouchEngine::instance();
+    const QStringList charted{QStringLiteral("ES"), QStringLiteral("ESZ5"), QStringLiteral("ESH6")};
+    // Each chart, as the shell makes it, has the engine watch its own symbol's levels.
+    shell->symbolBus->setSymbol(charted[0]);
+    shell->onAddChartCanvasV3Panel();
+    ASSERT_NE(shell->chartCanvas, nullptr);
+    for (const QString& symbol : charted.mid(1))
+        shell->dockManager->addDockWidget(ads::CenterDockWidgetArea, shell->openExtraChartDock(symbol, QString()));
+    QObject::connect(tradeBus, &TradeBus::tradesReceived, shell.get(), &onTradesForLevelTouches, Qt::QueuedConnection);
+
+    struct Case {
+        const char* print;
+        bool touches[3];  // the levels of ES, ESZ5, ESH6
+    };
+    const Case cases[] = {
+        {"ESZ5", {true, true, false}},   {"ES", {true, false, false}},      {"ESH6", {true, false, true}},
+        {"esz5", {true, true, false}},   {"ESZ2025", {false, false, false}}, {"ESTX50", {false, false, false}},
+        {"NQZ5", {false, false, false}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.print);
+        // Fresh levels each time, stored in the journal and taken up by the charts' watch.
+        QList<int64_t> levels;
+        for (const QString& symbol : charted) {
+            levels.append(store.upsert(testing_support::plainLevel(symbol, 5000)));
+            ASSERT_GT(levels.last(), 0);
+            ASSERT_NE(engine.stateOf(symbol), nullptr) << symbol.toStdString();
+            ASSERT_TRUE(engine.stateOf(symbol)->classifiers.contains(levels.last())) << symbol.toStdString();
+        }
+        // A respected visit of 5000: from above, into the band and back up four ticks.
+        std::vector<TradeTick> visit;
+        for (const double price : {5002.0, 5000.25, 4999.75, 5001.0})
+            visit.push_back(print(c.print, price));
+        drainThroughBus(visit);
+        for (qsizetype i = 0; i < levels.size(); ++i) {
+            SCOPED_TRACE(charted[i].toStdString());
+            const QList<LevelTouchRow> touches = store.touchesFor(levels[i], 10);
+            ASSERT_EQ(touches.size(), c.touches[i] ? 1 : 0);
+            if (c.touches[i])
+                EXPECT_EQ(LevelTouchKind(touches[0].kind), LevelTouchKind::Respected);
+            // In the journal file, and on the card of that symbol's chart as its level's own.
+            EXPECT_EQ(testing_support::readJournalFile(
+                          QStringLiteral("SELECT COUNT(*) FROM level_touches WHERE level_id = %1").arg(levels[i]))
+                          .toInt(),
+                      c.touches[i] ? 1 : 0);
+            EXPECT_EQ(store.summariesForSymbol(charted[i]).value(levels[i]).touchCount, c.touches[i] ? 1 : 0);
+        }
+    }
 }
 
 // -- market ticker --

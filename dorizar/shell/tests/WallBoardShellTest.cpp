@@ -145,6 +145,40 @@ TEST_F(WallBoardShellTest, ABoardShowsBusPrintsStandinQuotesAndStatusAndTheLiveS
     EXPECT_EQ(wallShellRender(*board).pixelColor(image.width() - int(4.4 * u), int(1.4 * u) / 2), colors.statusWarn);
 }
 
+// A tile takes the prints of its own market only: a root its contracts, a crypto pair the
+// prints of that pair, never those of the same coin quoted in another currency.
+TEST_F(WallBoardShellTest, BusPrintsReachTheTilesOfTheirOwnMarketOnly)
+{
+    QSettings().setValue(QStringLiteral("watchlist/list/Main"), QStringList{"ES", "btc", "ETH-PERP"});
+    giveShellItsSources();
+    shell->startWallMode(screen());
+    ASSERT_EQ(shell->wallBoards.size(), 1);
+    WallBoardWindow* board = shell->wallBoards.first();
+    ASSERT_EQ(board->tileList().size(), 3);
+    ASSERT_EQ(board->tileList()[1].symbol, QStringLiteral("BTC-PERP"));
+
+    struct Case {
+        const char* print;
+        int tile;  // the tile it reaches, -1 for none
+    };
+    const Case cases[] = {
+        {"ESZ5", 0},     {"ESH6", 0},          {"ESTX50", -1}, {"BTC", 1},      {"BTC-PERPETUAL", 1},
+        {"BTCUSDT", -1}, {"BTC-USD", -1},      {"BTC-EUR", -1}, {"XBTUSD", -1}, {"ETH", 2},
+        {"ETHUSDT", -1}, {"ETH-BTC", -1},      {"eth-perp", 2},
+    };
+    QList<double> expected(board->tileList().size(), 0.0);
+    double price = 100.0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.print);
+        price += 1.0;
+        drainThroughBus({TradeTick{QString::fromLatin1(c.print), price, 1, true, 0}});
+        if (c.tile >= 0)
+            expected[c.tile] = price;
+        for (qsizetype i = 0; i < expected.size(); ++i)
+            EXPECT_DOUBLE_EQ(board->tileList()[i].tradePrice, expected[i]) << board->tileList()[i].symbol.toStdString();
+    }
+}
+
 TEST_F(WallBoardShellTest, AFiredAlertReachesTheBoardThroughTheAlertsModel)
 {
     shell->onAddAlertsPanel();

@@ -196,7 +196,7 @@ protected:
     std::optional<ScopedEnv> backendUrl;
 };
 
-TEST_F(WallBoardWindowTest, DeliveredSymbolsMatchRootsAndBases)
+TEST_F(WallBoardWindowTest, DeliveredSymbolsMatchRootsAndPairs)
 {
     struct Case {
         const char* tile;
@@ -204,9 +204,36 @@ TEST_F(WallBoardWindowTest, DeliveredSymbolsMatchRootsAndBases)
         bool matches;
     };
     const Case cases[] = {
-        {"ES", "es", true},        {"ES", "ESZ5", true},     {"ES", "ESZ25", true},   {"ES", "ES25", true},
-        {"ES", "ESZ", false},      {"ES", "ESH2025", false}, {"ES", "ESTX50", false}, {"BTC-PERP", "BTCUSDT", true},
-        {"BTC-PERP", "ETHUSDT", false}, {"", "ES", false},   {"NQ", "ES", false},     {"ESZ5", "ES", false},
+        {"ES", "es", true},
+        {"ES", "ESZ5", true},
+        {"ES", "ESZ25", true},
+        {"ES", "ES25", true},
+        {"ES", "ESZ", false},
+        {"ES", "ESH2025", false},
+        {"ES", "ESTX50", false},
+        {"", "ES", false},
+        {"NQ", "ES", false},
+        {"ESZ5", "ES", false},
+        {"ESZ5", "ESH6", false},
+        // A crypto tile takes its own pair only: the same base with another quote is
+        // another market, priced in another currency.
+        {"BTC-PERP", "BTC", true},
+        {"BTC-PERP", "btc-perp", true},
+        {"BTC-PERP", "BTC-PERPETUAL", true},
+        {"BTC-PERP", "BTCUSDT", false},
+        {"BTC-PERP", "BTC-USD", false},
+        {"BTC-PERP", "ETHUSDT", false},
+        {"BTC-PERP", "ETH-PERP", false},
+        {"BTC", "BTC-PERP", true},
+        {"BTC", "BTC-USD", false},
+        {"BTC-USD", "BTCUSD", true},
+        {"BTC-USD", "XBTUSD", true},
+        {"BTC-USD", "BTC-EUR", false},
+        {"BTC-USD", "BTC-USDT", false},
+        {"BTC-USD", "BTC", false},
+        {"BTC-USD", "ETH-USD", false},
+        {"BTCUSDT", "BTC-USDT", true},
+        {"BTCUSDT", "BTC-USD", false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.tile) + " / " + c.delivered);
@@ -238,7 +265,8 @@ TEST_F(WallBoardWindowTest, PrintsUpdateMatchingTilesAndUnreadableOnesAreDropped
 {
     const auto board = makeBoard({QStringLiteral("ES"), QStringLiteral("NQ"), QStringLiteral("BTC-PERP")});
     board->onTrades({wallPrint("ESZ5", 6001.25), wallPrint("NQ", std::numeric_limits<double>::quiet_NaN()),
-                     wallPrint("ESZ", 6100.0), wallPrint("BTCUSDT", 97000.5), wallPrint("CL", 70.0)});
+                     wallPrint("ESZ", 6100.0), wallPrint("BTC", 97000.5), wallPrint("BTCUSDT", 97100.0),
+                     wallPrint("CL", 70.0)});
     EXPECT_DOUBLE_EQ(board->tileList()[0].tradePrice, 6001.25);
     EXPECT_EQ(board->tileList()[0].tradeAtMs, kWallT0);
     EXPECT_EQ(board->tileList()[1].tradeAtMs, 0);
