@@ -38,7 +38,7 @@ void drawForwardLine(QPainter& painter, const DeribitBook& book, int y, int heig
     const QString line = book.frontForward > 0.0
                              ? translate(QStringLiteral("%1 FWD %2"))
                                    .arg(book.currency, formatForwardDollars(book.frontForward))
-                             : translate(QStringLiteral("%1 —").arg(book.currency));
+                             : translate(QStringLiteral("%1 —")).arg(book.currency);
     painter.setPen(colour);
     painter.drawText(QRect(12, y, 170, height), Qt::AlignLeft | Qt::AlignVCenter, line);
     if (book.hasTerm) {

@@ -107,8 +107,8 @@ QColor BacktestStatsPanel::statusColour() const
 QString BacktestStatsPanel::messageText() const
 {
     if (running && !runningSymbol.isEmpty())
-        return translate(QStringLiteral("Running %1 on the backtest runner. The result lands here when it returns.")
-                             .arg(runningSymbol));
+        return translate(QStringLiteral("Running %1 on the backtest runner. The result lands here when it returns."))
+            .arg(runningSymbol);
     if (running)
         return translate(QStringLiteral("Running on the backtest runner. The result lands here when it returns."));
     if (errorText.isEmpty())
@@ -117,8 +117,8 @@ QString BacktestStatsPanel::messageText() const
             "Run. It goes to the backtest runner and the result lands here.\n\nI never fill this in with a sample "
             "run."));
     return translate(QStringLiteral("The last backtest did not produce a result.\n\n%1\n\nNothing is shown until a "
-                                    "run returns real numbers.")
-                         .arg(errorText));
+                                    "run returns real numbers."))
+        .arg(errorText);
 }
 
 void BacktestStatsPanel::paintEvent(QPaintEvent*)

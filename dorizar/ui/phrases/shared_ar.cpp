@@ -5406,6 +5406,8 @@ std::span<const PhraseRow> sharedRows_ar()
         {"RISK LOCKED", "ar", "المخاطر مقفلة"},
         {"The broker refused to cancel %1 (%2) — sent again under the loss limit, try %3 of %4", "ar", "رفض الوسيط إلغاء %1 (%2) — أُعيد الإرسال بموجب حد الخسارة، المحاولة %3 من %4"},
         {"The broker refused to cancel %1: %2 %3 %4 still works and would add risk (%5). Cancel it with the broker.", "ar", "رفض الوسيط إلغاء %1: %2 %3 %4 لا يزال قائماً وسيزيد المخاطر (%5). ألغِه لدى الوسيط."},
+        {"Running %1 on the backtest runner. The result lands here when it returns.", "ar", "قيد تشغيل %1 على منفّذ الاختبار الرجعي. ستظهر النتيجة هنا عند عودتها."},
+        {"The last backtest did not produce a result.\n\n%1\n\nNothing is shown until a run returns real numbers.", "ar", "لم ينتج آخر اختبار رجعي أي نتيجة.\n\n%1\n\nلا يُعرض شيء حتى يعيد تشغيلٌ أرقامًا حقيقية."},
     };
     return kRows;
 }

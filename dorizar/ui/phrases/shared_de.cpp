@@ -5411,6 +5411,8 @@ std::span<const PhraseRow> sharedRows_de()
         {"RISK LOCKED", "de", "RISIKO GESPERRT"},
         {"The broker refused to cancel %1 (%2) — sent again under the loss limit, try %3 of %4", "de", "Der Broker hat die Stornierung von %1 abgelehnt (%2) — unter dem Verlustlimit erneut gesendet, Versuch %3 von %4"},
         {"The broker refused to cancel %1: %2 %3 %4 still works and would add risk (%5). Cancel it with the broker.", "de", "Der Broker hat die Stornierung von %1 abgelehnt: %2 %3 %4 arbeitet noch und würde das Risiko erhöhen (%5). Storniere die Order beim Broker."},
+        {"Running %1 on the backtest runner. The result lands here when it returns.", "de", "Backtest für %1 läuft auf dem Backtest-Runner. Das Ergebnis landet hier, sobald es zurückkommt."},
+        {"The last backtest did not produce a result.\n\n%1\n\nNothing is shown until a run returns real numbers.", "de", "Der letzte Backtest hat kein Ergebnis geliefert.\n\n%1\n\nHier wird nichts angezeigt, bis ein Lauf echte Zahlen liefert."},
     };
     return kRows;
 }

@@ -5410,6 +5410,8 @@ std::span<const PhraseRow> sharedRows_es()
         {"RISK LOCKED", "es", "RIESGO BLOQUEADO"},
         {"The broker refused to cancel %1 (%2) — sent again under the loss limit, try %3 of %4", "es", "El bróker rechazó cancelar %1 (%2) — enviado de nuevo bajo el límite de pérdidas, intento %3 de %4"},
         {"The broker refused to cancel %1: %2 %3 %4 still works and would add risk (%5). Cancel it with the broker.", "es", "El bróker rechazó cancelar %1: %2 %3 %4 sigue activa y añadiría riesgo (%5). Cancélala con el bróker."},
+        {"Running %1 on the backtest runner. The result lands here when it returns.", "es", "Backtest de %1 ejecutándose en el motor de backtest. El resultado aparece aquí cuando vuelva."},
+        {"The last backtest did not produce a result.\n\n%1\n\nNothing is shown until a run returns real numbers.", "es", "El último backtest no produjo ningún resultado.\n\n%1\n\nNo se muestra nada hasta que una ejecución devuelva números reales."},
     };
     return kRows;
 }

@@ -5416,6 +5416,8 @@ std::span<const PhraseRow> sharedRows_fr()
         {"RISK LOCKED", "fr", "RISQUE VERROUILLÉ"},
         {"The broker refused to cancel %1 (%2) — sent again under the loss limit, try %3 of %4", "fr", "Le courtier a refusé d’annuler %1 (%2) — renvoyé sous la limite de perte, essai %3 sur %4"},
         {"The broker refused to cancel %1: %2 %3 %4 still works and would add risk (%5). Cancel it with the broker.", "fr", "Le courtier a refusé d’annuler %1 : %2 %3 %4 est toujours en cours et ajouterait du risque (%5). Annulez-le auprès du courtier."},
+        {"Running %1 on the backtest runner. The result lands here when it returns.", "fr", "Backtest de %1 en cours sur le moteur de backtest. Le résultat arrive ici à son retour."},
+        {"The last backtest did not produce a result.\n\n%1\n\nNothing is shown until a run returns real numbers.", "fr", "Le dernier backtest n'a produit aucun résultat.\n\n%1\n\nRien n'est affiché tant qu'un lancement ne renvoie pas de vrais chiffres."},
     };
     return kRows;
 }

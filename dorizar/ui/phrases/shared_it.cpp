@@ -5414,6 +5414,8 @@ std::span<const PhraseRow> sharedRows_it()
         {"RISK LOCKED", "it", "RISCHIO BLOCCATO"},
         {"The broker refused to cancel %1 (%2) — sent again under the loss limit, try %3 of %4", "it", "Il broker ha rifiutato di cancellare %1 (%2) — inviato di nuovo sotto il limite di perdita, tentativo %3 di %4"},
         {"The broker refused to cancel %1: %2 %3 %4 still works and would add risk (%5). Cancel it with the broker.", "it", "Il broker ha rifiutato di cancellare %1: %2 %3 %4 è ancora attivo e aggiungerebbe rischio (%5). Cancellalo presso il broker."},
+        {"Running %1 on the backtest runner. The result lands here when it returns.", "it", "Backtest di %1 in esecuzione sul motore di backtest. Il risultato arriva qui quando torna."},
+        {"The last backtest did not produce a result.\n\n%1\n\nNothing is shown until a run returns real numbers.", "it", "L'ultimo backtest non ha prodotto alcun risultato.\n\n%1\n\nNon viene mostrato nulla finché un'esecuzione non restituisce numeri reali."},
     };
     return kRows;
 }

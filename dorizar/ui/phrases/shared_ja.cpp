@@ -5409,6 +5409,8 @@ std::span<const PhraseRow> sharedRows_ja()
         {"RISK LOCKED", "ja", "リスクロック中"},
         {"The broker refused to cancel %1 (%2) — sent again under the loss limit, try %3 of %4", "ja", "ブローカーが %1 の取消を拒否しました（%2）— 損失上限により再送信、%4 回中 %3 回目"},
         {"The broker refused to cancel %1: %2 %3 %4 still works and would add risk (%5). Cancel it with the broker.", "ja", "ブローカーが %1 の取消を拒否しました：%2 %3 %4 はまだ有効で、リスクを増やします（%5）。ブローカー側で取り消してください。"},
+        {"Running %1 on the backtest runner. The result lands here when it returns.", "ja", "バックテスト・ランナーで %1 を実行中。結果が返るとここに表示されます。"},
+        {"The last backtest did not produce a result.\n\n%1\n\nNothing is shown until a run returns real numbers.", "ja", "前回のバックテストは結果を返しませんでした。\n\n%1\n\n実際の数値が返るまで、ここには何も表示しません。"},
     };
     return kRows;
 }

@@ -5406,6 +5406,8 @@ std::span<const PhraseRow> sharedRows_ko()
         {"RISK LOCKED", "ko", "리스크 잠금"},
         {"The broker refused to cancel %1 (%2) — sent again under the loss limit, try %3 of %4", "ko", "브로커가 %1 취소를 거부했습니다(%2) — 손실 한도에 따라 다시 보냄, %4회 중 %3회째"},
         {"The broker refused to cancel %1: %2 %3 %4 still works and would add risk (%5). Cancel it with the broker.", "ko", "브로커가 %1 취소를 거부했습니다: %2 %3 %4 주문이 아직 살아 있어 위험이 늘어납니다(%5). 브로커에서 취소하세요."},
+        {"Running %1 on the backtest runner. The result lands here when it returns.", "ko", "백테스트 실행기에서 %1 백테스트를 실행 중입니다. 결과가 돌아오면 여기에 표시됩니다."},
+        {"The last backtest did not produce a result.\n\n%1\n\nNothing is shown until a run returns real numbers.", "ko", "마지막 백테스트에서 결과가 나오지 않았습니다.\n\n%1\n\n실제 수치를 반환하는 실행이 있을 때까지 아무것도 표시하지 않습니다."},
     };
     return kRows;
 }

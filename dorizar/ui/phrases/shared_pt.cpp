@@ -5415,6 +5415,8 @@ std::span<const PhraseRow> sharedRows_pt()
         {"RISK LOCKED", "pt", "RISCO BLOQUEADO"},
         {"The broker refused to cancel %1 (%2) — sent again under the loss limit, try %3 of %4", "pt", "A corretora recusou cancelar %1 (%2) — enviado de novo sob o limite de perda, tentativa %3 de %4"},
         {"The broker refused to cancel %1: %2 %3 %4 still works and would add risk (%5). Cancel it with the broker.", "pt", "A corretora recusou cancelar %1: %2 %3 %4 ainda está ativa e aumentaria o risco (%5). Cancele-a na corretora."},
+        {"Running %1 on the backtest runner. The result lands here when it returns.", "pt", "Backtest de %1 rodando no executor de backtest. O resultado aparece aqui quando voltar."},
+        {"The last backtest did not produce a result.\n\n%1\n\nNothing is shown until a run returns real numbers.", "pt", "O último backtest não produziu resultado.\n\n%1\n\nNada é exibido até que uma execução retorne números reais."},
     };
     return kRows;
 }

@@ -5409,6 +5409,8 @@ std::span<const PhraseRow> sharedRows_zh()
         {"RISK LOCKED", "zh", "风控锁定"},
         {"The broker refused to cancel %1 (%2) — sent again under the loss limit, try %3 of %4", "zh", "经纪商拒绝撤销 %1（%2）— 已在亏损限额下重新发送，第 %3 次，共 %4 次"},
         {"The broker refused to cancel %1: %2 %3 %4 still works and would add risk (%5). Cancel it with the broker.", "zh", "经纪商拒绝撤销 %1：%2 %3 %4 仍在挂单，会增加风险（%5）。请在经纪商处撤销。"},
+        {"Running %1 on the backtest runner. The result lands here when it returns.", "zh", "正在回测执行器上运行 %1 的回测。结果返回后会显示在这里。"},
+        {"The last backtest did not produce a result.\n\n%1\n\nNothing is shown until a run returns real numbers.", "zh", "上一次回测没有产生结果。\n\n%1\n\n在某次运行返回真实数据之前，这里不显示任何内容。"},
     };
     return kRows;
 }

@@ -1,12 +1,15 @@
 #include "panels/quant/BacktestResultsWindow.h"
 
 #include "marketdata/SymbolBus.h"
+#include "ui/Translate.h"
 #include "ui/UiPalette.h"
 
 #include "PairPanelsTestSupport.h"
 #include "QuantTestSupport.h"
+#include "ScopedSettingsStore.h"
 
 #include <QDateTime>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -129,6 +132,36 @@ TEST_F(BacktestResultsTest, FollowsTheBusThroughRunFailureAndResult)
     bus.publishFailure(QStringLiteral("Backtest failed (HTTP 500)."));
     EXPECT_FALSE(panel.hasResult) << "a failure drops the held result";
     EXPECT_EQ(panel.result.tradeCount, 0);
+}
+
+// The notices are looked up before the symbol or the runner's error goes in: filled first,
+// they would match no row and show in English.
+TEST_F(BacktestResultsTest, RunAndFailureNoticesReadInTheTradersLanguage)
+{
+    const QTemporaryDir folder;
+    const testing_support::ScopedSettingsStore settings(folder.filePath(QStringLiteral("config")));
+    SymbolBus symbols;
+    BacktestResultsWindow window(nullptr, &symbols);
+    const BacktestStatsPanel& panel = window.stats();
+    BacktestResultBus& bus = BacktestResultBus::instance();
+    struct Case {
+        const char* language;
+        const char* running;
+        const char* failed;
+    };
+    for (const Case& c :
+         {Case{"de", "Backtest für ES läuft auf dem Backtest-Runner. Das Ergebnis landet hier, sobald es zurückkommt.",
+               "Der letzte Backtest hat kein Ergebnis geliefert.\n\nHTTP 500\n\nHier wird nichts angezeigt, bis ein Lauf "
+               "echte Zahlen liefert."},
+          Case{"ja", "バックテスト・ランナーで ES を実行中。結果が返るとここに表示されます。",
+               "前回のバックテストは結果を返しませんでした。\n\nHTTP 500\n\n実際の数値が返るまで、ここには何も表示しません。"}}) {
+        setLanguage(QString::fromLatin1(c.language));
+        bus.publishRunStarted(QStringLiteral("ES"));
+        EXPECT_EQ(panel.messageText(), QString::fromUtf8(c.running)) << c.language;
+        bus.publishFailure(QStringLiteral("HTTP 500"));
+        EXPECT_EQ(panel.messageText(), QString::fromUtf8(c.failed)) << c.language;
+    }
+    setLanguage(QStringLiteral("en"));
 }
 
 TEST_F(BacktestResultsTest, OpenedAfterARunShowsItsTilesAndCurve)
