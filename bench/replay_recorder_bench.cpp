@@ -38,6 +38,8 @@ const QTemporaryDir& recorderBenchFolder()
                 recorder.append(event);
             }
         }
+        // The lines are written by the recorder's own thread: counted once they landed.
+        recorder.flush();
         return recorder.eventCount() == kRecorderBenchLines;
     }();
     if (!written)
