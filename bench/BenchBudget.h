@@ -66,11 +66,17 @@ inline void reportRateBudget(benchmark::State& state, const char* name, double r
     noteBudget(state, rate < floor);
 }
 
+// Heap allocations per item (a batch, a query) that must stay at or under budget.
+inline void reportAllocationBudget(benchmark::State& state, double allocationsPerItem, double budget)
+{
+    state.counters["budget_allocs"] = budget;
+    noteBudget(state, allocationsPerItem > budget);
+}
+
 // A path that must not allocate once warm: any heap allocation in the timed loop misses.
 inline void reportNoAllocations(benchmark::State& state, long allocations)
 {
-    state.counters["budget_allocs"] = 0;
-    noteBudget(state, allocations > 0);
+    reportAllocationBudget(state, double(allocations), 0);
 }
 
 // A speed-up against a peer (their time over ours), printed as `name` with its mark as

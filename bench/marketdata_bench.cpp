@@ -33,6 +33,8 @@ constexpr double kDepthParseBudgetUs = 30.0;
 constexpr double kStampsPerSecondBudget = 20'000'000.0;
 constexpr double kRingPushesPerSecondBudget = 20'000'000.0;
 constexpr double kDrainTurnBudgetMs = 3.0;
+// A drain hands its consumers one list, whatever the prints in it.
+constexpr double kDrainAllocationsPerBatchBudget = 1.0;
 
 using veltrane::bench::ensureCoreApp;
 
@@ -141,15 +143,21 @@ void BM_TradeBusDrainBatch(benchmark::State& state)
     qsizetype delivered = 0;
     QObject::connect(&bus, &veltrane::TradeBus::tradesReceived,
                      [&](const QList<veltrane::TradeTick>& batch) { delivered += batch.size(); });
+    long drainAllocations = 0;
     for (auto _ : state) {
         state.PauseTiming();
         for (int i = 0; i < veltrane::TradeBus::kMaxTradesPerDrain; ++i)
             bus.publish(symbols[i % 4], 5000.0 + i, 1.0, i % 2 == 0, 0);
         state.ResumeTiming();
+        const long before = veltrane::bench::heapAllocations();
         bus.drain();
+        drainAllocations += veltrane::bench::heapAllocations() - before;
     }
     benchmark::DoNotOptimize(delivered);
     state.SetItemsProcessed(state.iterations() * veltrane::TradeBus::kMaxTradesPerDrain);
+    const double perBatch = double(drainAllocations) / double(std::max<int64_t>(1, state.iterations()));
+    state.counters["allocs_per_batch"] = perBatch;
+    veltrane::bench::reportAllocationBudget(state, perBatch, kDrainAllocationsPerBatchBudget);
 }
 BENCHMARK(BM_TradeBusDrainBatch);
 
