@@ -1,4 +1,5 @@
 // The alerts table: one full read of its cells, and the saved list written and read.
+#include "BenchBudget.h"
 #include "BenchQtApp.h"
 
 #include "alerts/AlertsModel.h"
@@ -116,6 +117,8 @@ void alertsBenchFarAlerts(AlertsModel& model, int symbols, int perSymbol)
 }
 
 // Budget: at least 500,000 prints/s with 200 alerts over 20 symbols, nothing firing.
+constexpr double kAlertPrintsPerSecondBudget = 500'000.0;
+
 void BM_AlertsOnLiveTrade200Alerts20Symbols(benchmark::State& state)
 {
     alertsBenchEnvironment();
@@ -125,15 +128,22 @@ void BM_AlertsOnLiveTrade200Alerts20Symbols(benchmark::State& state)
     for (int s = 0; s < 20; ++s)
         symbols.push_back(QStringLiteral("SYM%1").arg(s));
     int i = 0;
+    bench::BudgetClock clock;
+    clock.start();
     for (auto _ : state) {
         window.onLiveTrade(symbols[std::size_t(i % 20)], 100.0 + (i % 7) * 0.25);
         ++i;
     }
+    clock.stop();
     state.SetItemsProcessed(state.iterations());
+    bench::reportRateBudget(state, "budget_prints_per_s", clock.rate(double(state.iterations())),
+                            kAlertPrintsPerSecondBudget);
 }
 BENCHMARK(BM_AlertsOnLiveTrade200Alerts20Symbols);
 
 // Budget: the GUI part of one pass under 2 ms for 500 alerts over 50 symbols.
+constexpr double kAlertPassBudgetMs = 2.0;
+
 void BM_AlertsEvaluatePass500Alerts50Symbols(benchmark::State& state)
 {
     alertsBenchEnvironment();
@@ -148,8 +158,12 @@ void BM_AlertsEvaluatePass500Alerts50Symbols(benchmark::State& state)
         }
         engine.ingestBars(fnv1a64(QStringLiteral("SYM%1").arg(s)), bars);
     }
+    bench::BudgetClock clock;
+    clock.start();
     for (auto _ : state)
         window.evaluateAlerts();
+    clock.stop();
+    bench::reportBudgetMs(state, clock.meanMs(double(state.iterations())), kAlertPassBudgetMs);
     for (int s = 0; s < 50; ++s)
         engine.ingestBars(fnv1a64(QStringLiteral("SYM%1").arg(s)), {});
 }

@@ -4,6 +4,7 @@
 
 #include "audio/PcmRingSource.h"
 
+#include "BenchBudget.h"
 #include "BenchQtApp.h"
 
 #include <QDir>
@@ -51,6 +52,8 @@ void isolateSettings()
 }
 
 // Budget: well under a 16 ms frame for the GUI thread, whatever the bed's length.
+constexpr double kBedStartBudgetMs = 16.0;
+
 void BM_AmbientBedStartOnAnHourLongFile(benchmark::State& state)
 {
     bench::ensureCoreApp();
@@ -62,13 +65,17 @@ void BM_AmbientBedStartOnAnHourLongFile(benchmark::State& state)
     QSettings().setValue(QStringLiteral("audio/ambient/file"), bed);
     QSettings().setValue(QStringLiteral("audio/ambient/enabled"), true);
     sound.reloadSettings();
+    bench::BudgetClock clock;
     for (auto _ : state) {
+        clock.start();
         sound.startAmbient();
         benchmark::DoNotOptimize(sound.isAmbientPlaying());
+        clock.stop();
         state.PauseTiming();
         sound.stopAmbient();
         state.ResumeTiming();
     }
+    bench::reportBudgetMs(state, clock.meanMs(double(state.iterations())), kBedStartBudgetMs);
     QSettings().remove(QStringLiteral("audio/ambient"));
     sound.reloadSettings();
     sound.setDevicelessMix(false);

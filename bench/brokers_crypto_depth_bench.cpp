@@ -1,6 +1,7 @@
 // One crypto book frame from text to emitted depth: JSON parse, venue handler,
 // book update and the 40-a-side emission. Target: >= 20,000 messages/s per core,
 // no slower when the book already holds 10,000 levels.
+#include "BenchBudget.h"
 #include "BenchQtApp.h"
 
 #include "brokers/CryptoDepthSession.h"
@@ -15,6 +16,8 @@
 
 namespace veltrane {
 namespace {
+
+constexpr double kCryptoDepthMessagesPerSecondBudget = 20'000.0;
 
 QJsonArray levelPairs(double best, double step, int count, double size)
 {
@@ -77,10 +80,15 @@ void BM_CryptoDepthBinanceSnapshot20(benchmark::State& state)
 {
     DepthBench bench;
     const QByteArray frame = binanceSnapshotFrame();
+    bench::BudgetClock clock;
+    clock.start();
     for (auto _ : state)
         bench.session->handleBinanceMessage(QJsonDocument::fromJson(frame).object());
+    clock.stop();
     benchmark::DoNotOptimize(bench.received);
     state.SetItemsProcessed(state.iterations());
+    bench::reportRateBudget(state, "budget_messages_per_s", clock.rate(double(state.iterations())),
+                            kCryptoDepthMessagesPerSecondBudget);
 }
 BENCHMARK(BM_CryptoDepthBinanceSnapshot20)->Unit(benchmark::kMicrosecond);
 
@@ -92,12 +100,17 @@ void BM_CryptoDepthBybitDelta50(benchmark::State& state)
         bench.storeLevels(stored / 2);
     const QByteArray frames[2] = {bybitDeltaFrame(1.0), bybitDeltaFrame(2.0)};
     int next = 0;
+    bench::BudgetClock clock;
+    clock.start();
     for (auto _ : state) {
         bench.session->handleBybitMessage(QJsonDocument::fromJson(frames[next]).object());
         next ^= 1;
     }
+    clock.stop();
     benchmark::DoNotOptimize(bench.received);
     state.SetItemsProcessed(state.iterations());
+    bench::reportRateBudget(state, "budget_messages_per_s", clock.rate(double(state.iterations())),
+                            kCryptoDepthMessagesPerSecondBudget);
 }
 BENCHMARK(BM_CryptoDepthBybitDelta50)->Arg(0)->Arg(10000)->Unit(benchmark::kMicrosecond);
 

@@ -3,6 +3,7 @@
 // Target: at least 20k lines/s, with the rate the same at every batch size (linear).
 #include "brokers/MtBridgeSession.h"
 
+#include "BenchBudget.h"
 #include "BenchQtApp.h"
 
 #include <QCoreApplication>
@@ -28,6 +29,8 @@ QByteArray depthLine(int i)
                               {"bids", bids}, {"asks", asks}};
     return QJsonDocument(message).toJson(QJsonDocument::Compact) + '\n';
 }
+
+constexpr double kMtBridgeLinesPerSecondBudget = 20'000.0;
 
 void BM_MtBridgeDepthLines(benchmark::State& state)
 {
@@ -55,14 +58,19 @@ void BM_MtBridgeDepthLines(benchmark::State& state)
     while (fromSession.count('\n') < 2)
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
 
+    bench::BudgetClock clock;
+    clock.start();
     for (auto _ : state) {
         const qint64 target = received + lines;
         ea.write(batch);
         while (received < target)
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     }
+    clock.stop();
     state.SetItemsProcessed(state.iterations() * lines);
     state.SetBytesProcessed(state.iterations() * batch.size());
+    bench::reportRateBudget(state, "budget_lines_per_s", clock.rate(double(state.iterations() * lines)),
+                            kMtBridgeLinesPerSecondBudget);
 }
 BENCHMARK(BM_MtBridgeDepthLines)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 

@@ -4,6 +4,8 @@
 #include "charts/ChartBuildJob.h"
 #include "charts/CompareSeriesData.h"
 
+#include "BenchBudget.h"
+
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -42,11 +44,19 @@ veltrane::ChartBuildRequest buildRequest(int bars)
 }
 
 // Budget: 3 ms for 2,000 bars, 30 ms for 20,000.
+constexpr double kBuild2000BarsBudgetMs = 3.0;
+constexpr double kBuild20000BarsBudgetMs = 30.0;
+
 void BM_ChartBuildJobNoStudies(benchmark::State& state)
 {
     const veltrane::ChartBuildRequest request = buildRequest(static_cast<int>(state.range(0)));
+    veltrane::bench::BudgetClock clock;
+    clock.start();
     for (auto _ : state)
         benchmark::DoNotOptimize(veltrane::runChartBuildJob(request));
+    clock.stop();
+    veltrane::bench::reportBudgetMs(state, clock.meanMs(double(state.iterations())),
+                                    state.range(0) <= 2000 ? kBuild2000BarsBudgetMs : kBuild20000BarsBudgetMs);
 }
 BENCHMARK(BM_ChartBuildJobNoStudies)->Arg(2000)->Arg(20000)->Unit(benchmark::kMillisecond);
 
@@ -60,12 +70,18 @@ void BM_DataTailHash20000Bars(benchmark::State& state)
 BENCHMARK(BM_DataTailHash20000Bars);
 
 // Budget: 0.5 ms. Two separate buffers, so the comparison cannot stop at a shared pointer.
+constexpr double kIdenticalBytesBudgetMs = 0.5;
+
 void BM_IdenticalHistoryBytes2MB(benchmark::State& state)
 {
     const QByteArray stored = chartHistory(20000).leftJustified(2 * 1024 * 1024, ' ', true);
     const QByteArray fetched(stored.constData(), stored.size());
+    veltrane::bench::BudgetClock clock;
+    clock.start();
     for (auto _ : state)
         benchmark::DoNotOptimize(stored == fetched);
+    clock.stop();
+    veltrane::bench::reportBudgetMs(state, clock.meanMs(double(state.iterations())), kIdenticalBytesBudgetMs);
 }
 BENCHMARK(BM_IdenticalHistoryBytes2MB)->Unit(benchmark::kMicrosecond);
 

@@ -1,5 +1,6 @@
 // The chart's per-frame preparation with 20,000 bars loaded: animations, layout, range
 // easing, hover and the redraw keys. Budget: 100 µs a frame.
+#include "BenchBudget.h"
 #include "BenchQtApp.h"
 #include "ChartBenchBars.h"
 
@@ -16,6 +17,7 @@ namespace veltrane {
 namespace {
 
 constexpr int kFrameBars = 20'000;
+constexpr double kPrepareFrameBudgetUs = 100.0;
 
 // Frames 16 ms apart on a live chart with the pointer moving across the plot: the
 // common frame, whose layers stay as recorded.
@@ -37,6 +39,8 @@ void BM_ChartPrepareFrame20k(benchmark::State& state)
     QCoreApplication::sendEvent(&chart, &event);
     chart.prepareFrame();
     int x = 100;
+    bench::BudgetClock clock;
+    clock.start();
     for (auto _ : state) {
         steady += 16;
         x = x >= 1800 ? 100 : x + 7;
@@ -45,8 +49,10 @@ void BM_ChartPrepareFrame20k(benchmark::State& state)
         QCoreApplication::sendEvent(&chart, &move);
         benchmark::DoNotOptimize(chart.prepareFrame());
     }
+    clock.stop();
     state.counters["bars"] = double(chart.loadedBars());
     state.counters["hoverBar"] = double(chart.hoverBar());
+    bench::reportBudgetUs(state, clock.meanUs(double(state.iterations())), kPrepareFrameBudgetUs);
     store.clear();
 }
 BENCHMARK(BM_ChartPrepareFrame20k)->Unit(benchmark::kMicrosecond);

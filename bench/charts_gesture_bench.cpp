@@ -1,6 +1,7 @@
 // One frame of the chart while the user pans it or it scrolls on after a flick: the
 // pointer move (or the kinetic step) and the whole scene, 1920 x 1080, 20,000 bars.
 // Budget: 6 ms a frame.
+#include "BenchBudget.h"
 #include "BenchQtApp.h"
 #include "ChartBenchBars.h"
 
@@ -22,6 +23,7 @@ namespace {
 constexpr int kGestureBars = 20000;
 constexpr int kGestureWidth = 1920;
 constexpr int kGestureHeight = 1080;
+constexpr double kGestureFrameBudgetMs = 6.0;
 
 // A sized 1-minute chart of 20,000 bars on pinned clocks.
 struct GestureBench {
@@ -67,6 +69,8 @@ void BM_ChartPanFrame(benchmark::State& state)
     b.mouse(QEvent::MouseButtonPress, start, Qt::LeftButton, Qt::LeftButton);
     int dx = 0;
     int step = 7;
+    bench::BudgetClock clock;
+    clock.start();
     for (auto _ : state) {
         b.steady += 16;
         dx += step;
@@ -75,6 +79,8 @@ void BM_ChartPanFrame(benchmark::State& state)
         b.mouse(QEvent::MouseMove, start + QPoint(dx, dx / 20), Qt::NoButton, Qt::LeftButton);
         b.renderOnce();
     }
+    clock.stop();
+    bench::reportBudgetMs(state, clock.meanMs(double(state.iterations())), kGestureFrameBudgetMs);
     b.mouse(QEvent::MouseButtonRelease, start + QPoint(dx, 0), Qt::LeftButton, Qt::NoButton);
     state.counters["bars"] = double(b.chart.loadedBars());
     // Layer recordings per frame: a pan or scroll should mostly replay the cached layers.
@@ -90,6 +96,8 @@ void BM_ChartKineticFrame(benchmark::State& state)
     SnapshotStore::instance().clear();
     GestureBench b;
     double velocity = 60.0;
+    bench::BudgetClock clock;
+    clock.start();
     for (auto _ : state) {
         b.steady += 16;
         if (!b.chart.isKineticActive()) {
@@ -98,6 +106,8 @@ void BM_ChartKineticFrame(benchmark::State& state)
         }
         b.renderOnce();
     }
+    clock.stop();
+    bench::reportBudgetMs(state, clock.meanMs(double(state.iterations())), kGestureFrameBudgetMs);
     state.counters["bars"] = double(b.chart.loadedBars());
     // Layer recordings per frame: a pan or scroll should mostly replay the cached layers.
     state.counters["layerRec"] =

@@ -4,6 +4,8 @@
 #include "charts/ChartPrintRing.h"
 #include "charts/DepthHeatStore.h"
 
+#include "BenchBudget.h"
+
 #include <benchmark/benchmark.h>
 
 #include <QJsonArray>
@@ -18,6 +20,10 @@ namespace {
 
 constexpr int64_t kLiveStartMs = 1'700'000'000'000;
 constexpr int kBookSide = 500;
+constexpr double kThousandPrintsBudgetUs = 100.0;
+constexpr double kHeatBookBudgetUs = 150.0;
+constexpr double kHeatEvictBudgetMs = 2.0;
+constexpr double kHeatSeedBudgetMs = 2.0;
 
 ChartLiveBar runningBar()
 {
@@ -47,6 +53,8 @@ void BM_ChartLive1000PrintsIntoRingAndBar(benchmark::State& state)
     ChartLiveBar bar = runningBar();
     double lastPrice = 5000.0;
     int64_t now = kLiveStartMs;
+    bench::BudgetClock clock;
+    clock.start();
     for (auto _ : state) {
         ++now;
         for (int i = 0; i < 1000; ++i) {
@@ -56,7 +64,9 @@ void BM_ChartLive1000PrintsIntoRingAndBar(benchmark::State& state)
             benchmark::DoNotOptimize(applyLivePrintTo(bar, lastPrice, price, 2.0, buy, 0.25, true));
         }
     }
+    clock.stop();
     benchmark::DoNotOptimize(bar);
+    bench::reportBudgetUs(state, clock.meanUs(double(state.iterations())), kThousandPrintsBudgetUs);
 }
 BENCHMARK(BM_ChartLive1000PrintsIntoRingAndBar)
     ->Unit(benchmark::kMicrosecond)
@@ -71,6 +81,8 @@ void BM_DepthHeatIngestBookIntoFullStore(benchmark::State& state)
     uint32_t size = kMaxHeatLevels;
     int64_t now = kLiveStartMs;
     int64_t block = 0;
+    bench::BudgetClock clock;
+    clock.start();
     for (auto _ : state) {
         ++size;
         now += 250;
@@ -80,6 +92,8 @@ void BM_DepthHeatIngestBookIntoFullStore(benchmark::State& state)
             benchmark::DoNotOptimize(store.record(base + i, size, now));
         benchmark::DoNotOptimize(store.evictToCap());
     }
+    clock.stop();
+    bench::reportBudgetUs(state, clock.meanUs(double(state.iterations())), kHeatBookBudgetUs);
 }
 BENCHMARK(BM_DepthHeatIngestBookIntoFullStore)
     ->Unit(benchmark::kMicrosecond)
@@ -90,14 +104,18 @@ BENCHMARK(BM_DepthHeatIngestBookIntoFullStore)
 void BM_DepthHeatEvictFor500NewLevels(benchmark::State& state)
 {
     const DepthHeatStore full = fullHeatStore();
+    bench::BudgetClock clock;
     for (auto _ : state) {
         state.PauseTiming();
         DepthHeatStore store = full;
         for (int i = 0; i < kBookSide; ++i)
             store.record(1'000'000 + i, uint32_t(kMaxHeatLevels / 2), kLiveStartMs);
         state.ResumeTiming();
+        clock.start();
         benchmark::DoNotOptimize(store.evictToCap());
+        clock.stop();
     }
+    bench::reportBudgetMs(state, clock.meanMs(double(state.iterations())), kHeatEvictBudgetMs);
 }
 BENCHMARK(BM_DepthHeatEvictFor500NewLevels)
     ->Unit(benchmark::kMicrosecond)
@@ -148,10 +166,14 @@ BENCHMARK(BM_DepthHeatDayReplyReadOnWorker)
 void BM_DepthHeatDaySeededOnGui(benchmark::State& state)
 {
     const std::vector<HeatSeedEpisode> prepared = DepthHeatStore::prepareSeed(episodesOf(dayOfHeatReply()));
+    bench::BudgetClock clock;
+    clock.start();
     for (auto _ : state) {
         DepthHeatStore store;
         benchmark::DoNotOptimize(store.seed(prepared, kLiveStartMs));
     }
+    clock.stop();
+    bench::reportBudgetMs(state, clock.meanMs(double(state.iterations())), kHeatSeedBudgetMs);
 }
 BENCHMARK(BM_DepthHeatDaySeededOnGui)
     ->Unit(benchmark::kMicrosecond)

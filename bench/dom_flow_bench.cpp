@@ -3,6 +3,8 @@
 // absent-level pass, sweeps and marks), and a whole frame fed level by level.
 #include "dom/DomFlowDetector.h"
 
+#include "BenchBudget.h"
+
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -16,6 +18,7 @@ constexpr int kLevelsPerSide = 1024;
 constexpr double kFlowTick = 0.25;
 constexpr double kMid = 5000.0;
 constexpr int64_t kFlowStartMs = 1'000'000'000;
+constexpr double kOnBookBudgetUs = 50.0;
 
 int64_t keyOf(double price)
 {
@@ -39,11 +42,15 @@ void BM_DomFlowOnBookAllLevelsAbsent(benchmark::State& state)
     feedBook(detector, kFlowStartMs, 0);
     detector.onBook(kMid, kMid + kFlowTick, kFlowTick, kFlowStartMs);
     // The clock stands still so nothing ages out while timing.
+    veltrane::bench::BudgetClock clock;
+    clock.start();
     for (auto _ : state) {
         detector.beginBook();
         detector.onBook(kMid, kMid + kFlowTick, kFlowTick, kFlowStartMs);
     }
+    clock.stop();
     state.counters["levels"] = double(detector.levelCount());
+    veltrane::bench::reportBudgetUs(state, clock.meanUs(double(state.iterations())), kOnBookBudgetUs);
 }
 BENCHMARK(BM_DomFlowOnBookAllLevelsAbsent)->Unit(benchmark::kMicrosecond);
 
@@ -52,13 +59,20 @@ void BM_DomFlowWholeBook2048(benchmark::State& state)
     DomFlowDetector detector;
     int64_t now = kFlowStartMs;
     int round = 0;
+    // The budget is onBook's: the levels fed before it are timed by the loop only.
+    veltrane::bench::BudgetClock onBookClock;
     for (auto _ : state) {
         feedBook(detector, now, round);
+        onBookClock.start();
         detector.onBook(kMid, kMid + kFlowTick, kFlowTick, now);
+        onBookClock.stop();
         ++round;
         now += (round % 100 == 0) ? 1 : 0;
     }
     state.counters["levels"] = double(detector.levelCount());
+    const double onBookUs = onBookClock.meanUs(double(state.iterations()));
+    state.counters["on_book_us"] = onBookUs;
+    veltrane::bench::reportBudgetUs(state, onBookUs, kOnBookBudgetUs);
 }
 BENCHMARK(BM_DomFlowWholeBook2048)->Unit(benchmark::kMicrosecond);
 

@@ -3,6 +3,7 @@
 #include "dom/DomV2Window.h"
 #include "marketdata/DepthBook.h"
 
+#include "BenchBudget.h"
 #include "BenchClock.h"
 #include "BenchQtApp.h"
 
@@ -18,6 +19,9 @@ namespace {
 
 constexpr int kBookVariants = 64;
 constexpr int kPrintsPerSweep = 256;
+constexpr int kBudgetedBookLevels = 50;
+constexpr double kLadderBooksPerSecondBudget = 10'000.0;
+constexpr double kLadderPrintsPerSecondBudget = 300'000.0;
 using bench::kBenchNowMs;
 
 // A ladder on a pinned clock with its default 60 rows.
@@ -77,6 +81,8 @@ void BM_DomIngestDepthBook(benchmark::State& state)
     int64_t seq = 1;
     int64_t now = kBenchNowMs;
     std::size_t i = 0;
+    bench::BudgetClock clock;
+    clock.start();
     for (auto _ : state) {
         // The stamp moves on so that every frame passes the ordering guard.
         books[i]->stamp = seq++;
@@ -84,8 +90,13 @@ void BM_DomIngestDepthBook(benchmark::State& state)
         window->ingestDepthBook(symbol, books[i]);
         i = (i + 1) % books.size();
     }
+    clock.stop();
     state.SetItemsProcessed(state.iterations());
     state.counters["rows"] = window->visibleRows();
+    // The rate is stated for books of 50 levels a side.
+    if (levels == kBudgetedBookLevels)
+        bench::reportRateBudget(state, "budget_books_per_s", clock.rate(double(state.iterations())),
+                                kLadderBooksPerSecondBudget);
     setDepthClockMs(0);
 }
 BENCHMARK(BM_DomIngestDepthBook)
@@ -105,6 +116,8 @@ void BM_DomIngestTradeAtTime(benchmark::State& state)
     window->ingestDepthBook(symbol, makeBooks(10).front());
     int64_t now = kBenchNowMs;
     int n = 0;
+    bench::BudgetClock clock;
+    clock.start();
     for (auto _ : state) {
         setDepthClockMs(now += 4);
         for (int k = 0; k < kPrintsPerSweep; ++k, ++n) {
@@ -112,7 +125,10 @@ void BM_DomIngestTradeAtTime(benchmark::State& state)
             window->ingestTradeAtTime(symbol, price, 1 + n % 9, n % 3 != 0, now - 100);
         }
     }
+    clock.stop();
     state.SetItemsProcessed(state.iterations() * kPrintsPerSweep);
+    bench::reportRateBudget(state, "budget_prints_per_s", clock.rate(double(state.iterations() * kPrintsPerSweep)),
+                            kLadderPrintsPerSecondBudget);
     setDepthClockMs(0);
 }
 BENCHMARK(BM_DomIngestTradeAtTime)->Unit(benchmark::kMicrosecond);

@@ -2,6 +2,8 @@
 #include "veltrane/fix.h"
 #include "veltrane/orders.h"
 
+#include "BenchBudget.h"
+
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -12,26 +14,35 @@ constexpr const char* kTime = "20260807-12:00:00.000";
 constexpr const char* kCurrentOrders =
     R"({"orders":[{"id":"veltrane-000041","status":"Filled"},{"id":"veltrane-000042","status":"Working"},)"
     R"({"id":"veltrane-000043","status":"Working"},{"id":"veltrane-000044","status":"Cancelled"}]})";
+constexpr double kSubmitBudgetUs = 2.0;
 
 void BM_FixSubmitLimitOrder(benchmark::State& state) {
     uint64_t seq = 1;
+    veltrane::bench::BudgetClock clock;
+    clock.start();
     for (auto _ : state) {
         SubmitResultRecord* record =
             veltrane_submit_order("ESZ6", 0, 2.0, 5000.25, 0.0, 1, 0, seq++, "VELTRANE", "BROKER", kTime, kTime);
         benchmark::DoNotOptimize(record->message);
         veltrane_free_submit_result(record);
     }
+    clock.stop();
+    veltrane::bench::reportBudgetUs(state, clock.meanUs(double(state.iterations())), kSubmitBudgetUs);
 }
 BENCHMARK(BM_FixSubmitLimitOrder);
 
 void BM_FixSubmitStopLimitOrder(benchmark::State& state) {
     uint64_t seq = 1;
+    veltrane::bench::BudgetClock clock;
+    clock.start();
     for (auto _ : state) {
         SubmitResultRecord* record =
             veltrane_submit_order("NQZ6", 1, 3.0, 21000.5, 21001.0, 3, 1, seq++, "VELTRANE", "BROKER", kTime, kTime);
         benchmark::DoNotOptimize(record->message);
         veltrane_free_submit_result(record);
     }
+    clock.stop();
+    veltrane::bench::reportBudgetUs(state, clock.meanUs(double(state.iterations())), kSubmitBudgetUs);
 }
 BENCHMARK(BM_FixSubmitStopLimitOrder);
 

@@ -4,6 +4,8 @@
 #include "veltrane/ibkr/GatewayMessage.h"
 #include "veltrane/ibkr/IbkrOrderBook.h"
 
+#include "BenchBudget.h"
+
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -13,6 +15,7 @@ namespace veltrane::ibkr {
 namespace {
 
 constexpr int kDepthRows = 200;
+constexpr double kDepthMessagesPerSecondBudget = 20'000.0;
 
 // Rows 0..99 are bids below 100, rows 100..199 asks above it, in the
 // gateway's text forms ("12@101.25", "1.5K", "1,200").
@@ -66,11 +69,16 @@ void runMessages(benchmark::State& state, int rowsPerMessage) {
         messages.push_back(frame(rows, m + 1));
     }
     std::size_t next = 0;
+    veltrane::bench::BudgetClock clock;
+    clock.start();
     for (auto _ : state) {
         benchmark::DoNotOptimize(road.run(messages[next]));
         next = (next + 1) % messages.size();
     }
+    clock.stop();
     state.SetItemsProcessed(state.iterations());
+    veltrane::bench::reportRateBudget(state, "budget_messages_per_s", clock.rate(double(state.iterations())),
+                                      kDepthMessagesPerSecondBudget);
 }
 
 void BM_IbkrDepthMessageFewRows(benchmark::State& state) { runMessages(state, 4); }

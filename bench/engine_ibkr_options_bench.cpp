@@ -3,6 +3,8 @@
 // written. Budget: at most 200 us per payload.
 #include "ibkr_options/OptionChainPublisher.h"
 
+#include "BenchBudget.h"
+
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -34,12 +36,18 @@ struct ChainFixture {
     }
 };
 
+constexpr double kOptionChainPayloadBudgetUs = 200.0;
+
 void BM_BuildOptionChainPayload17Rows(benchmark::State& state) {
     const ChainFixture fixture;
+    veltrane::bench::BudgetClock clock;
+    clock.start();
     for (auto _ : state) {
         benchmark::DoNotOptimize(
             veltrane::ffi::build_option_chain_payload(fixture.snapshot, fixture.chain, 1736899200123));
     }
+    clock.stop();
+    veltrane::bench::reportBudgetUs(state, clock.meanUs(double(state.iterations())), kOptionChainPayloadBudgetUs);
 }
 BENCHMARK(BM_BuildOptionChainPayload17Rows)->Unit(benchmark::kMicrosecond);
 

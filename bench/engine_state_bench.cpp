@@ -1,5 +1,7 @@
 // The largest workspace document through its setter (one UTF-8 check and one
 // copy) against a bare memcpy of the same bytes; budget: at most 3x.
+#include "BenchBudget.h"
+
 #include <veltrane/state.h>
 
 #include <benchmark/benchmark.h>
@@ -10,6 +12,8 @@
 namespace {
 
 constexpr std::size_t kDocumentBytes = 32'000'000;
+constexpr double kSetterOverMemcpyBudget = 3.0;
+constexpr int kMemcpyReferenceCopies = 10;
 
 // JSON-shaped text, mostly ASCII with a multi-byte title in every 16th
 // panel, as the desktop's workspace documents are.
@@ -31,9 +35,21 @@ void BM_SetWorkspaceJson32MB(benchmark::State& state)
 {
     const std::string& doc = workspaceDocument();
     const auto* bytes = reinterpret_cast<const uint8_t*>(doc.data());
+    veltrane::bench::BudgetClock clock;
+    clock.start();
     for (auto _ : state)
         benchmark::DoNotOptimize(veltrane_set_workspace_json(bytes, doc.size()));
+    clock.stop();
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * doc.size()));
+    // The reference copies run after the timed loop, on the same bytes.
+    std::string target(doc.size(), '\0');
+    const double memcpyMs = veltrane::bench::meanMsOf(kMemcpyReferenceCopies, [&] {
+        std::memcpy(target.data(), doc.data(), doc.size());
+        benchmark::ClobberMemory();
+    });
+    const double ratio = clock.meanMs(double(state.iterations())) / memcpyMs;
+    state.counters["memcpy_ratio"] = ratio;
+    veltrane::bench::reportBudgetRatio(state, ratio, kSetterOverMemcpyBudget);
 }
 BENCHMARK(BM_SetWorkspaceJson32MB)->Unit(benchmark::kMillisecond);
 

@@ -1,6 +1,8 @@
 // TPO build of eight New York sessions of one-minute bars with 30 footprint
 // levels each, reading included: budget 30 ms. Volume rows of a session whose
 // levels all sit at different prices.
+#include "BenchBudget.h"
+
 #include <veltrane/tpo_v2.h>
 
 #include "ChartJsonFixture.h"
@@ -23,6 +25,7 @@ constexpr int kSessions = 8;
 constexpr std::size_t kBarsPerSession = 390;  // 09:30 to 16:00
 constexpr int64_t kFirstOpen = 1'719'840'600; // 2024-07-01 13:30 UTC, 09:30 New York
 constexpr int64_t kDay = 86'400;
+constexpr double kTpoComputeBudgetMs = 30.0;
 
 const std::string& tpoDocument()
 {
@@ -45,6 +48,8 @@ const std::string& tpoDocument()
 void BM_TpoV2Compute(benchmark::State& state)
 {
     const std::string& document = tpoDocument();
+    veltrane::bench::BudgetClock clock;
+    clock.start();
     for (auto _ : state) {
         TpoV2Result* result = veltrane_tpo_v2_compute("ES", document.c_str(), 0.25, kSessions, 600.0f, 8.0f,
                                                       VELTRANE_TPO_SESSION_NEW_YORK);
@@ -55,7 +60,9 @@ void BM_TpoV2Compute(benchmark::State& state)
         }
         veltrane_tpo_v2_free(result);
     }
+    clock.stop();
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * document.size()));
+    veltrane::bench::reportBudgetMs(state, clock.meanMs(double(state.iterations())), kTpoComputeBudgetMs);
 }
 BENCHMARK(BM_TpoV2Compute)->Unit(benchmark::kMillisecond);
 

@@ -5,6 +5,7 @@
 #include "fix/FixSession.h"
 #include "fix/FixWire.h"
 
+#include "BenchBudget.h"
 #include "BenchQtApp.h"
 
 #include <QByteArray>
@@ -18,6 +19,8 @@
 namespace {
 
 using veltrane::FixSession;
+
+constexpr double kInboundFramesPerSecondBudget = 200'000.0;
 
 std::unique_ptr<FixSession> makeSession()
 {
@@ -54,16 +57,21 @@ void runBurst(benchmark::State& state)
     const int64_t perRead = state.range(0);
     uint64_t seq = 1;
     QByteArray read;
+    veltrane::bench::BudgetClock clock;
     for (auto _ : state) {
         state.PauseTiming();
         read.clear();
         for (int64_t i = 0; i < perRead; ++i)
             read.append(Frame(seq++));
         state.ResumeTiming();
+        clock.start();
         session->receiveInboundBytes(read);
+        clock.stop();
     }
     state.SetItemsProcessed(state.iterations() * perRead);
     state.SetBytesProcessed(state.iterations() * read.size());
+    veltrane::bench::reportRateBudget(state, "budget_frames_per_s", clock.rate(double(state.iterations() * perRead)),
+                                      kInboundFramesPerSecondBudget);
 }
 
 void BM_FixInboundHeartbeatBurst(benchmark::State& state)

@@ -11,6 +11,7 @@
 
 #include "journal/tests/JournalTestSupport.h"
 
+#include "BenchBudget.h"
 #include "BenchQtApp.h"
 
 #include <QCoreApplication>
@@ -26,6 +27,10 @@ using veltrane::JournalAnalyticsView;
 using veltrane::JournalTrade;
 using veltrane::TradeFilter;
 using veltrane::TradeStore;
+
+constexpr double kAnalyticsRebuildBudgetMs = 15.0;
+constexpr double kAnalyticsWarmPaintBudgetMs = 8.0;
+constexpr double kAnalyticsLevelsOpenBudgetMs = 5.0;
 
 // The shared benchmark journal holding the analytics book: 5,000 closed trades, each
 // with one or two of 40 tags (every fifth tag a Mistake).
@@ -68,12 +73,16 @@ void BM_JournalAnalyticsRefresh(benchmark::State& state)
     view.resize(1280, 800);
     view.setBoard(3);
     QPixmap target(view.size());
+    veltrane::bench::BudgetClock clock;
+    clock.start();
     for (auto _ : state) {
         view.setFilter(TradeFilter(), QStringLiteral("All accounts"));
         view.render(&target);
         benchmark::DoNotOptimize(view.equity.equity.size());
     }
+    clock.stop();
     TradeStore::instance().clearTradesForTests();
+    veltrane::bench::reportBudgetMs(state, clock.meanMs(double(state.iterations())), kAnalyticsRebuildBudgetMs);
 }
 BENCHMARK(BM_JournalAnalyticsRefresh)->Unit(benchmark::kMillisecond);
 
@@ -84,11 +93,15 @@ void BM_JournalAnalyticsOverviewWarmPaint(benchmark::State& state)
     view.resize(1280, 800);
     QPixmap target(view.size());
     view.render(&target);
+    veltrane::bench::BudgetClock clock;
+    clock.start();
     for (auto _ : state) {
         view.render(&target);
         benchmark::DoNotOptimize(view.hits.size());
     }
+    clock.stop();
     TradeStore::instance().clearTradesForTests();
+    veltrane::bench::reportBudgetMs(state, clock.meanMs(double(state.iterations())), kAnalyticsWarmPaintBudgetMs);
 }
 BENCHMARK(BM_JournalAnalyticsOverviewWarmPaint)->Unit(benchmark::kMillisecond);
 
@@ -127,10 +140,13 @@ void BM_JournalAnalyticsLevelsRefresh(benchmark::State& state)
     JournalAnalyticsView view;
     view.resize(1280, 800);
     QPixmap target(view.size());
+    veltrane::bench::BudgetClock clock;
     for (auto _ : state) {
+        clock.start();
         view.setBoard(0);
         view.setBoard(2);
         view.render(&target);
+        clock.stop();
         // The worker's answer is not the GUI thread's time.
         state.PauseTiming();
         while (view.levelsPending)
@@ -140,6 +156,7 @@ void BM_JournalAnalyticsLevelsRefresh(benchmark::State& state)
     }
     veltrane::LevelsStore::instance().clearAll();
     TradeStore::instance().clearTradesForTests();
+    veltrane::bench::reportBudgetMs(state, clock.meanMs(double(state.iterations())), kAnalyticsLevelsOpenBudgetMs);
 }
 BENCHMARK(BM_JournalAnalyticsLevelsRefresh)->Unit(benchmark::kMillisecond);
 

@@ -86,6 +86,8 @@ int loadedJournal()
 }
 
 // Budget: the whole journal (50,000 trades, 150,000 fills) loads in 2 s or less.
+constexpr double kLoadTradesBudgetMs = 2'000.0;
+
 void BM_JournalLoadTrades(benchmark::State& state)
 {
     const int written = loadedJournal();
@@ -94,11 +96,15 @@ void BM_JournalLoadTrades(benchmark::State& state)
         return;
     }
     JournalDb& db = journalBenchDb();
+    veltrane::bench::BudgetClock clock;
+    clock.start();
     for (auto _ : state) {
         const QList<JournalTrade> trades = db.loadTrades();
         benchmark::DoNotOptimize(trades.size());
     }
+    clock.stop();
     state.counters["trades"] = written;
+    veltrane::bench::reportBudgetMs(state, clock.meanMs(double(state.iterations())), kLoadTradesBudgetMs);
 }
 BENCHMARK(BM_JournalLoadTrades)->Unit(benchmark::kMillisecond)->Iterations(3);
 
@@ -252,6 +258,8 @@ BENCHMARK(BM_JournalWriterThroughput)->Unit(benchmark::kMillisecond)->Iterations
 
 // Budget: 1,000,000 marks/s or more, each walking 20 open trips of the marked symbol;
 // a mark never touches the database.
+constexpr double kMarksPerSecondBudget = 1'000'000.0;
+
 void BM_JournalMarkPrice20OpenTrips(benchmark::State& state)
 {
     constexpr int kOpenTrips = 20;
@@ -263,10 +271,14 @@ void BM_JournalMarkPrice20OpenTrips(benchmark::State& state)
                          1, QString());
     }
     int64_t n = 0;
+    veltrane::bench::BudgetClock clock;
+    clock.start();
     for (auto _ : state)
         store.markPrice(symbol, 4995.0 + double(n++ % 40) * 0.25);
+    clock.stop();
     benchmark::DoNotOptimize(store.openTrips().size());
     state.SetItemsProcessed(n);
+    veltrane::bench::reportRateBudget(state, "budget_marks_per_s", clock.rate(double(n)), kMarksPerSecondBudget);
     store.clearTradesForTests();
 }
 BENCHMARK(BM_JournalMarkPrice20OpenTrips);
@@ -279,6 +291,8 @@ namespace {
 
 // Budget: 1,000 closes/s or more (wall clock), each close recorded and then committed by
 // the writer before the next: the trade, its two fills and the delete of the trip's checkpoint.
+constexpr double kClosesPerSecondBudget = 1'000.0;
+
 void BM_JournalCloseWrites(benchmark::State& state)
 {
     TradeStore& store = benchStore();
@@ -287,6 +301,8 @@ void BM_JournalCloseWrites(benchmark::State& state)
     const QString buy = QStringLiteral("BUY");
     const QString sell = QStringLiteral("SELL");
     int64_t ms = 1'750'000'000'000LL;
+    veltrane::bench::BudgetClock clock;
+    clock.start();
     for (auto _ : state) {
         store.recordFill(symbol, buy, 2, 5000.0, 2.48, QString(), 0.0, account, ms, QString(), QString(), 1,
                          QString());
@@ -295,9 +311,12 @@ void BM_JournalCloseWrites(benchmark::State& state)
         store.flushWrites();
         ms += 60'000;
     }
+    clock.stop();
     if (store.pendingCloseCount() > 0)
         state.SkipWithError("a close write failed");
     state.SetItemsProcessed(state.iterations());
+    veltrane::bench::reportRateBudget(state, "budget_closes_per_s", clock.rate(double(state.iterations())),
+                                      kClosesPerSecondBudget);
     store.clearTradesForTests();
 }
 BENCHMARK(BM_JournalCloseWrites)->Unit(benchmark::kMicrosecond)->UseRealTime();
@@ -339,6 +358,8 @@ BENCHMARK(BM_JournalImportWritesAutocommit5000)->Unit(benchmark::kMillisecond)->
 // Budget: the archive export's part on the GUI thread (the refusals that read the live
 // book and the manifest begun) stays under 16 ms on the 50,000-trade journal; the
 // snapshot, the zip, the proof and the move run on a worker.
+constexpr double kArchiveSnapshotBudgetMs = 16.0;
+
 void BM_JournalArchiveSnapshotOnGuiThread(benchmark::State& state)
 {
     if (loadedJournal() != kLoadTrades) {
@@ -348,8 +369,11 @@ void BM_JournalArchiveSnapshotOnGuiThread(benchmark::State& state)
     // The terminal's store is up long before anyone exports.
     veltrane::TradeStore::instance();
     const QString destination = veltrane::testing_support::journalHome().path() + QStringLiteral("/bench/book.zip");
+    veltrane::bench::BudgetClock clock;
     for (auto _ : state) {
+        clock.start();
         const veltrane::JournalArchiveSnapshot snapshot = veltrane::snapshotJournalForArchive(destination, {});
+        clock.stop();
         state.PauseTiming();
         snapshot.work.discard();
         state.ResumeTiming();
@@ -358,6 +382,9 @@ void BM_JournalArchiveSnapshotOnGuiThread(benchmark::State& state)
             break;
         }
     }
+    // Each export holds the GUI thread once: none may take a frame.
+    state.counters["slowest_ms"] = clock.slowestMs();
+    veltrane::bench::reportBudgetMs(state, clock.slowestMs(), kArchiveSnapshotBudgetMs);
 }
 BENCHMARK(BM_JournalArchiveSnapshotOnGuiThread)->Unit(benchmark::kMicrosecond)->Iterations(20)->UseRealTime();
 

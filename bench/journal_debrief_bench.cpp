@@ -6,6 +6,7 @@
 
 #include "journal/tests/JournalTestSupport.h"
 
+#include "BenchBudget.h"
 #include "BenchQtApp.h"
 
 #include <QDateTime>
@@ -22,6 +23,10 @@ using veltrane::TradeStore;
 
 constexpr int kDebriefBenchTrades = 20'000;
 constexpr int kDebriefBenchDays = 250;
+// The rebuild and the paint together.
+constexpr double kDebriefFrameBudgetMs = 16.0;
+// Runs of the other half, timed beside each benchmark's own loop.
+constexpr int kDebriefOtherHalfRuns = 5;
 
 // The shown day: the last day of the book, in the middle of its month's trading.
 QDate debriefBenchDay()
@@ -65,15 +70,36 @@ TradeStore& debriefBenchStore()
     return *store;
 }
 
+void refreshDebrief(veltrane::JournalDebriefView& view)
+{
+    view.refreshData();
+    benchmark::DoNotOptimize(view.mirror.lines.size());
+}
+
+void paintDebriefAfterAChange(veltrane::JournalDebriefView& view, QImage& image)
+{
+    view.dirty = true;
+    view.render(&image);
+    benchmark::DoNotOptimize(image.constBits());
+}
+
 void BM_JournalDebriefRefresh(benchmark::State& state)
 {
     debriefBenchStore();
     veltrane::JournalDebriefView view;
     view.day = debriefBenchDay();
-    for (auto _ : state) {
-        view.refreshData();
-        benchmark::DoNotOptimize(view.mirror.lines.size());
-    }
+    veltrane::bench::BudgetClock clock;
+    clock.start();
+    for (auto _ : state)
+        refreshDebrief(view);
+    clock.stop();
+    view.resize(760, 620);
+    QImage image(view.size(), QImage::Format_ARGB32_Premultiplied);
+    const double paintMs =
+        veltrane::bench::meanMsOf(kDebriefOtherHalfRuns, [&] { paintDebriefAfterAChange(view, image); });
+    const double frameMs = clock.meanMs(double(state.iterations())) + paintMs;
+    state.counters["refresh_and_paint_ms"] = frameMs;
+    veltrane::bench::reportBudgetMs(state, frameMs, kDebriefFrameBudgetMs);
 }
 BENCHMARK(BM_JournalDebriefRefresh)->Unit(benchmark::kMillisecond);
 
@@ -84,11 +110,15 @@ void BM_JournalDebriefPaintAfterAChange(benchmark::State& state)
     view.day = debriefBenchDay();
     view.resize(760, 620);
     QImage image(view.size(), QImage::Format_ARGB32_Premultiplied);
-    for (auto _ : state) {
-        view.dirty = true;
-        view.render(&image);
-        benchmark::DoNotOptimize(image.constBits());
-    }
+    veltrane::bench::BudgetClock clock;
+    clock.start();
+    for (auto _ : state)
+        paintDebriefAfterAChange(view, image);
+    clock.stop();
+    const double refreshMs = veltrane::bench::meanMsOf(kDebriefOtherHalfRuns, [&] { refreshDebrief(view); });
+    const double frameMs = clock.meanMs(double(state.iterations())) + refreshMs;
+    state.counters["refresh_and_paint_ms"] = frameMs;
+    veltrane::bench::reportBudgetMs(state, frameMs, kDebriefFrameBudgetMs);
 }
 BENCHMARK(BM_JournalDebriefPaintAfterAChange)->Unit(benchmark::kMillisecond);
 

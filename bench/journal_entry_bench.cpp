@@ -6,6 +6,7 @@
 
 #include "journal/tests/JournalTestSupport.h"
 
+#include "BenchBudget.h"
 #include "BenchQtApp.h"
 
 #include <QDoubleSpinBox>
@@ -28,6 +29,8 @@ void entryBenchJournal()
 }
 
 // Budget: 1 ms per keystroke.
+constexpr double kKeystrokePreviewBudgetMs = 1.0;
+
 void BM_JournalAddTradePreview(benchmark::State& state)
 {
     entryBenchJournal();
@@ -36,14 +39,20 @@ void BM_JournalAddTradePreview(benchmark::State& state)
     dialog.entryPriceSpin->setValue(5000);
     dialog.exitPriceSpin->setValue(5010);
     dialog.stopSpin->setValue(4995);
+    veltrane::bench::BudgetClock clock;
+    clock.start();
     for (auto _ : state) {
         dialog.updatePreview();
         benchmark::DoNotOptimize(dialog.previewLabel->text().size());
     }
+    clock.stop();
+    veltrane::bench::reportBudgetMs(state, clock.meanMs(double(state.iterations())), kKeystrokePreviewBudgetMs);
 }
 BENCHMARK(BM_JournalAddTradePreview)->Unit(benchmark::kMicrosecond);
 
 // Budget: 300 ms for 50,000 generic rows of US dates under auto-detect.
+constexpr double kCsvReparseBudgetMs = 300.0;
+
 void BM_JournalCsvReparse50kUsRows(benchmark::State& state)
 {
     entryBenchJournal();
@@ -69,10 +78,14 @@ void BM_JournalCsvReparse50kUsRows(benchmark::State& state)
     }
     veltrane::CsvImportDialog dialog;
     dialog.loadFile(path);
+    veltrane::bench::BudgetClock clock;
+    clock.start();
     for (auto _ : state) {
         dialog.onMappingChanged();
         benchmark::DoNotOptimize(dialog.rows.size());
     }
+    clock.stop();
+    veltrane::bench::reportBudgetMs(state, clock.meanMs(double(state.iterations())), kCsvReparseBudgetMs);
 }
 BENCHMARK(BM_JournalCsvReparse50kUsRows)->Unit(benchmark::kMillisecond)->Iterations(5);
 

@@ -9,6 +9,7 @@
 
 #include "journal/tests/JournalTestSupport.h"
 
+#include "BenchBudget.h"
 #include "BenchQtApp.h"
 
 #include <QImage>
@@ -22,6 +23,7 @@
 namespace {
 
 constexpr int64_t kPlaybookBenchSnapshot = 41;
+constexpr double kPlaybookFrameBudgetMs = 16.0;
 
 void fillPlaybookBenchBook()
 {
@@ -51,10 +53,14 @@ void BM_PlaybookCanvasPaint(benchmark::State& state)
     canvas.setSnapshotId(kPlaybookBenchSnapshot);
     QImage image(1000, 700, QImage::Format_ARGB32_Premultiplied);
     const QRegion visible(150, 20, 1000, 700);
+    veltrane::bench::BudgetClock clock;
+    clock.start();
     for (auto _ : state) {
         canvas.render(&image, QPoint(), visible);
         benchmark::DoNotOptimize(image.constBits());
     }
+    clock.stop();
+    veltrane::bench::reportBudgetMs(state, clock.meanMs(double(state.iterations())), kPlaybookFrameBudgetMs);
 }
 BENCHMARK(BM_PlaybookCanvasPaint)->Unit(benchmark::kMillisecond);
 
@@ -75,12 +81,16 @@ QByteArray largestBoundedPlaybook()
 void BM_PlaybookReadLargestBounded(benchmark::State& state)
 {
     const QByteArray json = largestBoundedPlaybook();
+    veltrane::bench::BudgetClock clock;
+    clock.start();
     for (auto _ : state) {
         veltrane::PlaybookDoc doc;
         if (!veltrane::playbookFromJsonBytes(json, &doc))
             std::abort();
         benchmark::DoNotOptimize(doc.edges.size());
     }
+    clock.stop();
+    veltrane::bench::reportBudgetMs(state, clock.meanMs(double(state.iterations())), kPlaybookFrameBudgetMs);
 }
 BENCHMARK(BM_PlaybookReadLargestBounded)->Unit(benchmark::kMillisecond);
 

@@ -17,6 +17,7 @@
 
 #include "journal/tests/JournalTestSupport.h"
 
+#include "BenchBudget.h"
 #include "BenchQtApp.h"
 
 #include <QDateTime>
@@ -32,6 +33,14 @@ namespace {
 
 using veltrane::JournalTrade;
 using veltrane::TradeStore;
+
+constexpr double kBlotterRefreshBudgetMs = 5.0;
+constexpr double kBlotterSortBudgetMs = 10.0;
+constexpr double kBlotterPaintBudgetMs = 8.0;
+constexpr double kTagWallPaintBudgetMs = 1.0;
+constexpr double kWindowStoreRefreshBudgetMs = 5.0;
+constexpr double kSharedFrameBudgetMs = 16.0;
+constexpr double kDeskOfLaddersBudgetMs = 0.1;
 
 // The book of these benchmarks, built once in the shared benchmark journal.
 TradeStore& journalViewsBenchStore()
@@ -80,9 +89,13 @@ void BM_JournalBlotterRefresh(benchmark::State& state)
     veltrane::JournalBlotterProxy proxy;
     proxy.setSourceModel(&model);
     proxy.sort(veltrane::BlotterTime, Qt::DescendingOrder);
+    veltrane::bench::BudgetClock clock;
+    clock.start();
     for (auto _ : state)
         model.refresh();
+    clock.stop();
     state.counters["rows"] = model.rowCount();
+    veltrane::bench::reportBudgetMs(state, clock.meanMs(double(state.iterations())), kBlotterRefreshBudgetMs);
 }
 BENCHMARK(BM_JournalBlotterRefresh)->Unit(benchmark::kMillisecond);
 
@@ -93,10 +106,14 @@ void journalBlotterSortBench(benchmark::State& state, int column)
     veltrane::JournalBlotterProxy proxy;
     proxy.setSourceModel(&model);
     bool ascending = true;
+    veltrane::bench::BudgetClock clock;
+    clock.start();
     for (auto _ : state) {
         proxy.sort(column, ascending ? Qt::AscendingOrder : Qt::DescendingOrder);
         ascending = !ascending;
     }
+    clock.stop();
+    veltrane::bench::reportBudgetMs(state, clock.meanMs(double(state.iterations())), kBlotterSortBudgetMs);
 }
 
 void BM_JournalBlotterSortByNet(benchmark::State& state)
@@ -124,10 +141,14 @@ void BM_JournalBlotterPaintFortyRows(benchmark::State& state)
     view.verticalHeader()->setDefaultSectionSize(20);
     view.resize(1280, 40 * 20 + view.horizontalHeader()->sizeHint().height() + 4);
     QImage image(view.size(), QImage::Format_ARGB32_Premultiplied);
+    veltrane::bench::BudgetClock clock;
+    clock.start();
     for (auto _ : state) {
         view.render(&image);
         benchmark::DoNotOptimize(image.constBits());
     }
+    clock.stop();
+    veltrane::bench::reportBudgetMs(state, clock.meanMs(double(state.iterations())), kBlotterPaintBudgetMs);
 }
 BENCHMARK(BM_JournalBlotterPaintFortyRows)->Unit(benchmark::kMillisecond);
 
@@ -139,11 +160,15 @@ void BM_JournalWindowStoreRefresh(benchmark::State& state)
     veltrane::JournalWindow window;
     window.resize(1280, 800);
     window.selectAllRange();
+    veltrane::bench::BudgetClock clock;
+    clock.start();
     for (auto _ : state) {
         window.blotterModel->refresh();
         QMetaObject::invokeMethod(&window, "refreshAll", Qt::DirectConnection);
     }
+    clock.stop();
     state.counters["rows"] = window.blotterModel->rowCount();
+    veltrane::bench::reportBudgetMs(state, clock.meanMs(double(state.iterations())), kWindowStoreRefreshBudgetMs);
 }
 BENCHMARK(BM_JournalWindowStoreRefresh)->Unit(benchmark::kMillisecond);
 
@@ -154,21 +179,29 @@ void BM_JournalTagWallPaint(benchmark::State& state)
     wall.resize(1280, 200);
     wall.relayout();
     QImage image(wall.size(), QImage::Format_ARGB32_Premultiplied);
+    veltrane::bench::BudgetClock clock;
+    clock.start();
     for (auto _ : state) {
         wall.render(&image);
         benchmark::DoNotOptimize(image.constBits());
     }
+    clock.stop();
     state.counters["tags"] = double(TradeStore::instance().tags().size());
+    veltrane::bench::reportBudgetMs(state, clock.meanMs(double(state.iterations())), kTagWallPaintBudgetMs);
 }
 BENCHMARK(BM_JournalTagWallPaint)->Unit(benchmark::kMicrosecond);
 
 void reportCardBench(benchmark::State& state, const veltrane::ReportCardRequest& request)
 {
     journalViewsBenchStore();
+    veltrane::bench::BudgetClock clock;
+    clock.start();
     for (auto _ : state) {
         const QImage card = veltrane::ReportCardRenderer::render(request);
         benchmark::DoNotOptimize(card.constBits());
     }
+    clock.stop();
+    veltrane::bench::reportBudgetMs(state, clock.meanMs(double(state.iterations())), kSharedFrameBudgetMs);
 }
 
 void BM_ReportCardRenderWholeBook(benchmark::State& state)
@@ -197,8 +230,12 @@ void BM_TradeStatsForOneLadder(benchmark::State& state)
     journalViewsBenchStore();
     veltrane::SymbolSessionQuery query;
     query.symbol = QStringLiteral("ES");
+    veltrane::bench::BudgetClock clock;
+    clock.start();
     for (auto _ : state)
         benchmark::DoNotOptimize(veltrane::tradeStatsFor(query).trades);
+    clock.stop();
+    veltrane::bench::reportBudgetMs(state, clock.meanMs(double(state.iterations())), kSharedFrameBudgetMs);
 }
 BENCHMARK(BM_TradeStatsForOneLadder)->Unit(benchmark::kMillisecond);
 
@@ -216,16 +253,22 @@ void BM_SessionStatsDeskOfLadders(benchmark::State& state)
     }
     for (const veltrane::SymbolSessionQuery& query : std::as_const(ladders))
         book.stats(query);
+    veltrane::bench::BudgetClock clock;
+    clock.start();
     for (auto _ : state) {
         for (const veltrane::SymbolSessionQuery& query : std::as_const(ladders))
             benchmark::DoNotOptimize(book.stats(query).trades);
     }
+    clock.stop();
+    veltrane::bench::reportBudgetMs(state, clock.meanMs(double(state.iterations())), kDeskOfLaddersBudgetMs);
 }
 BENCHMARK(BM_SessionStatsDeskOfLadders)->Unit(benchmark::kMicrosecond);
 
 void BM_JournalCsvExportCopies(benchmark::State& state)
 {
     TradeStore& store = journalViewsBenchStore();
+    veltrane::bench::BudgetClock clock;
+    clock.start();
     for (auto _ : state) {
         const QList<JournalTrade> trades = store.trades(veltrane::TradeFilter());
         QHash<int, QString> names;
@@ -233,6 +276,8 @@ void BM_JournalCsvExportCopies(benchmark::State& state)
             names.insert(tag.id, tag.name);
         benchmark::DoNotOptimize(trades.size() + names.size());
     }
+    clock.stop();
+    veltrane::bench::reportBudgetMs(state, clock.meanMs(double(state.iterations())), kSharedFrameBudgetMs);
 }
 BENCHMARK(BM_JournalCsvExportCopies)->Unit(benchmark::kMillisecond);
 

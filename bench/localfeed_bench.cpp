@@ -2,6 +2,7 @@
 // in-order book (budget 2 µs) in the order-flow tracker, the "quotes" envelope of 128
 // symbols built and serialised (budget 2 ms), and the redaction of a 1 MB payload
 // (budget 20 ms).
+#include "BenchBudget.h"
 #include "BenchQtApp.h"
 
 #include "localfeed/LocalDataServer.h"
@@ -17,6 +18,11 @@
 
 namespace veltrane {
 namespace {
+
+constexpr double kNotePrintBudgetNs = 200.0;
+constexpr double kNoteBookBudgetUs = 2.0;
+constexpr double kQuotesEnvelopeBudgetMs = 2.0;
+constexpr double kRedactPayloadBudgetMs = 20.0;
 
 const char* const kLocalFeedBenchSymbols[] = {"ES", "NQ", "CL", "GC", "ESM6", "NQM6", "BTC-PERP", "AAPL"};
 
@@ -41,11 +47,15 @@ void BM_OrderFlowNotePrint(benchmark::State& state)
     for (const char* symbol : kLocalFeedBenchSymbols)
         symbols.append(QString::fromLatin1(symbol));
     int i = 0;
+    bench::BudgetClock clock;
+    clock.start();
     for (auto _ : state) {
         tracker.notePrint(symbols.at(i & 7), 5000.0 + (i & 15) * 0.25, 1 + (i & 3), (i & 1) != 0, 1'790'000'000'000);
         ++i;
     }
+    clock.stop();
     tracker.setCollecting(false);
+    bench::reportBudgetNs(state, clock.meanNs(double(state.iterations())), kNotePrintBudgetNs);
 }
 BENCHMARK(BM_OrderFlowNotePrint);
 
@@ -57,9 +67,13 @@ void BM_OrderFlowNoteBook40InOrder(benchmark::State& state)
     tracker.setCollecting(true);
     const DepthBook book = localFeedBenchBook(40);
     const QString symbol = QStringLiteral("ES");
+    bench::BudgetClock clock;
+    clock.start();
     for (auto _ : state)
         tracker.noteBook(symbol, book, 1'790'000'000'000);
+    clock.stop();
     tracker.setCollecting(false);
+    bench::reportBudgetUs(state, clock.meanUs(double(state.iterations())), kNoteBookBudgetUs);
 }
 BENCHMARK(BM_OrderFlowNoteBook40InOrder);
 
@@ -78,13 +92,17 @@ void BM_QuotesEnvelope128Symbols(benchmark::State& state)
     }
     LocalDataServer& server = LocalDataServer::instance();
     const LocalDataServer::FeedEntry entry = *server.feed(QStringLiteral("quotes"));
+    bench::BudgetClock clock;
+    clock.start();
     for (auto _ : state) {
         bool available = false;
         const QByteArray body = QJsonDocument(buildFeedEnvelope(server, QStringLiteral("quotes"), entry, &available))
                                     .toJson(QJsonDocument::Compact);
         benchmark::DoNotOptimize(body.size());
     }
+    clock.stop();
     tracker.setCollecting(false);
+    bench::reportBudgetMs(state, clock.meanMs(double(state.iterations())), kQuotesEnvelopeBudgetMs);
 }
 BENCHMARK(BM_QuotesEnvelope128Symbols)->Unit(benchmark::kMicrosecond);
 
@@ -108,10 +126,14 @@ void BM_RedactJson1MB(benchmark::State& state)
     }
     const QJsonValue payload = rows;
     state.counters["bytes"] = double(bytes);
+    bench::BudgetClock clock;
+    clock.start();
     for (auto _ : state) {
         int removed = 0;
         benchmark::DoNotOptimize(redactJson(payload, &removed));
     }
+    clock.stop();
+    bench::reportBudgetMs(state, clock.meanMs(double(state.iterations())), kRedactPayloadBudgetMs);
 }
 BENCHMARK(BM_RedactJson1MB)->Unit(benchmark::kMillisecond);
 

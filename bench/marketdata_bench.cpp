@@ -16,6 +16,7 @@
 #include "marketdata/TradeBus.h"
 
 #include "BenchAllocations.h"
+#include "BenchBudget.h"
 #include "BenchQtApp.h"
 
 #include <QCoreApplication>
@@ -27,6 +28,13 @@
 #include <vector>
 
 namespace {
+
+constexpr double kDepthParseBudgetUs = 30.0;
+constexpr double kStampsPerSecondBudget = 20'000'000.0;
+constexpr double kRingPushesPerSecondBudget = 20'000'000.0;
+constexpr double kDrainTurnBudgetMs = 3.0;
+// A drain hands its consumers one list, whatever the prints in it.
+constexpr double kDrainAllocationsPerBatchBudget = 1.0;
 
 using veltrane::bench::ensureCoreApp;
 
@@ -48,17 +56,26 @@ QJsonObject depthData()
 void BM_ParseDepthBook2x50(benchmark::State& state)
 {
     const QJsonObject data = depthData();
+    veltrane::bench::BudgetClock clock;
+    clock.start();
     for (auto _ : state)
         benchmark::DoNotOptimize(veltrane::parseDepthBook(data));
+    clock.stop();
+    veltrane::bench::reportBudgetUs(state, clock.meanUs(double(state.iterations())), kDepthParseBudgetUs);
 }
 BENCHMARK(BM_ParseDepthBook2x50)->Unit(benchmark::kMicrosecond);
 
 void BM_ParseRfc3339Micros(benchmark::State& state)
 {
     const QString text = QStringLiteral("2026-09-30T18:26:21.129004Z");
+    veltrane::bench::BudgetClock clock;
+    clock.start();
     for (auto _ : state)
         benchmark::DoNotOptimize(veltrane::parseRfc3339Micros(text));
+    clock.stop();
     state.SetItemsProcessed(state.iterations());
+    veltrane::bench::reportRateBudget(state, "budget_stamps_per_s", clock.rate(double(state.iterations())),
+                                      kStampsPerSecondBudget);
 }
 BENCHMARK(BM_ParseRfc3339Micros);
 
@@ -81,10 +98,11 @@ void BM_SymbolsMatchOtherMarket(benchmark::State& state)
     for (auto _ : state)
         for (const QString& print : prints)
             benchmark::DoNotOptimize(veltrane::symbolsMatch(chart, print));
+    const long allocations = veltrane::bench::heapAllocations() - before;
     state.SetItemsProcessed(state.iterations() * int64_t(prints.size()));
     state.counters["allocsPerMatch"] =
-        double(veltrane::bench::heapAllocations() - before) / double(std::max<int64_t>(1, state.iterations()))
-        / double(prints.size());
+        double(allocations) / double(std::max<int64_t>(1, state.iterations())) / double(prints.size());
+    veltrane::bench::reportNoAllocations(state, allocations);
 }
 BENCHMARK(BM_SymbolsMatchOtherMarket);
 
@@ -95,16 +113,24 @@ void BM_TradeBusPublish(benchmark::State& state)
     veltrane::TradeBus bus(60, 131072);
     const QString symbol = QStringLiteral("ESZ6");
     double price = 5000.0;
+    // The clock stops with the benchmark's for the drains of a full ring.
+    veltrane::bench::BudgetClock clock;
+    clock.start();
     for (auto _ : state) {
         if (!bus.publish(symbol, price, 2.0, true, 1790792781129000)) {
+            clock.stop();
             state.PauseTiming();
             while (bus.delivered() < bus.pushed())
                 bus.drain();
             state.ResumeTiming();
+            clock.start();
         }
         price += 0.25;
     }
+    clock.stop();
     state.SetItemsProcessed(state.iterations());
+    veltrane::bench::reportRateBudget(state, "budget_publishes_per_s", clock.rate(double(state.iterations())),
+                                      kRingPushesPerSecondBudget);
 }
 BENCHMARK(BM_TradeBusPublish);
 
@@ -117,15 +143,21 @@ void BM_TradeBusDrainBatch(benchmark::State& state)
     qsizetype delivered = 0;
     QObject::connect(&bus, &veltrane::TradeBus::tradesReceived,
                      [&](const QList<veltrane::TradeTick>& batch) { delivered += batch.size(); });
+    long drainAllocations = 0;
     for (auto _ : state) {
         state.PauseTiming();
         for (int i = 0; i < veltrane::TradeBus::kMaxTradesPerDrain; ++i)
             bus.publish(symbols[i % 4], 5000.0 + i, 1.0, i % 2 == 0, 0);
         state.ResumeTiming();
+        const long before = veltrane::bench::heapAllocations();
         bus.drain();
+        drainAllocations += veltrane::bench::heapAllocations() - before;
     }
     benchmark::DoNotOptimize(delivered);
     state.SetItemsProcessed(state.iterations() * veltrane::TradeBus::kMaxTradesPerDrain);
+    const double perBatch = double(drainAllocations) / double(std::max<int64_t>(1, state.iterations()));
+    state.counters["allocs_per_batch"] = perBatch;
+    veltrane::bench::reportAllocationBudget(state, perBatch, kDrainAllocationsPerBatchBudget);
 }
 BENCHMARK(BM_TradeBusDrainBatch);
 
@@ -147,17 +179,25 @@ void BM_TickCoalescerPush(benchmark::State& state)
     veltrane::TickCoalescer coalescer;
     veltrane::TickEvent event = tradeEvent();
     uint64_t pushed = 0;
+    // The clock stops with the benchmark's for the drains of a full ring.
+    veltrane::bench::BudgetClock clock;
+    clock.start();
     for (auto _ : state) {
         if (pushed - coalescer.drained() == veltrane::TickCoalescer::kCapacity) {
+            clock.stop();
             state.PauseTiming();
             while (coalescer.drained() < pushed)
                 coalescer.onDrainTimer();
             state.ResumeTiming();
+            clock.start();
         }
         coalescer.push(event);
         ++pushed;
         event.price += 0.25;
     }
+    clock.stop();
+    veltrane::bench::reportRateBudget(state, "budget_pushes_per_s", clock.rate(double(pushed)),
+                                      kRingPushesPerSecondBudget);
     state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_TickCoalescerPush);
@@ -192,13 +232,16 @@ void BM_TickCoalescerDrainTurnOf8192Backlog(benchmark::State& state)
     });
     veltrane::TickEvent event = tradeEvent();
     uint64_t turnEvents = 0;
+    veltrane::bench::BudgetClock clock;
     for (auto _ : state) {
         state.PauseTiming();
         for (int i = 0; i < veltrane::TickCoalescer::kMaxEventsPerDrain; ++i)
             coalescer.push(event);
         const uint64_t before = coalescer.drained();
         state.ResumeTiming();
+        clock.start();
         coalescer.onDrainTimer();
+        clock.stop();
         state.PauseTiming();
         turnEvents += coalescer.drained() - before;
         while (coalescer.drained() - before < uint64_t(veltrane::TickCoalescer::kMaxEventsPerDrain))
@@ -207,6 +250,9 @@ void BM_TickCoalescerDrainTurnOf8192Backlog(benchmark::State& state)
         state.ResumeTiming();
     }
     state.counters["eventsPerTurn"] = double(turnEvents) / double(state.iterations());
+    // No turn may go over, whatever the backlog.
+    state.counters["slowest_turn_ms"] = clock.slowestMs();
+    veltrane::bench::reportBudgetMs(state, clock.slowestMs(), kDrainTurnBudgetMs);
 }
 BENCHMARK(BM_TickCoalescerDrainTurnOf8192Backlog)->Unit(benchmark::kMillisecond);
 

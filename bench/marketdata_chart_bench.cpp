@@ -2,6 +2,8 @@
 #include "marketdata/ChartIngestWorker.h"
 #include "marketdata/SnapshotStore.h"
 
+#include "BenchBudget.h"
+
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -28,6 +30,8 @@ QByteArray chartReply(int bars)
 }
 
 // Budget: under 20 ms for 2000 bars.
+constexpr double kIngest2000BarsBudgetMs = 20.0;
+
 void BM_ChartIngestWorkerIngest2000Bars(benchmark::State& state)
 {
     // The disk cache goes to a throw-away folder, never the user's own.
@@ -36,19 +40,29 @@ void BM_ChartIngestWorkerIngest2000Bars(benchmark::State& state)
     QStandardPaths::setTestModeEnabled(true);
     veltrane::ChartIngestWorker worker;
     const QByteArray body = chartReply(2000);
+    veltrane::bench::BudgetClock clock;
+    clock.start();
     for (auto _ : state)
         worker.ingest("BENCH", "5m", body);
+    clock.stop();
+    veltrane::bench::reportBudgetMs(state, clock.meanMs(double(state.iterations())), kIngest2000BarsBudgetMs);
     veltrane::SnapshotStore::instance().clear();
 }
 BENCHMARK(BM_ChartIngestWorkerIngest2000Bars)->Unit(benchmark::kMillisecond);
 
 // Budget: under 5 ms for 1500 bars.
+constexpr double kHistory1500BarsBudgetMs = 5.0;
+
 void BM_SnapshotStoreIngestHistory1500Bars(benchmark::State& state)
 {
     veltrane::SnapshotStore& store = veltrane::SnapshotStore::instance();
     const QByteArray body = chartReply(1500);
+    veltrane::bench::BudgetClock clock;
+    clock.start();
     for (auto _ : state)
         benchmark::DoNotOptimize(store.ingestHistory("BENCH", "5m", body));
+    clock.stop();
+    veltrane::bench::reportBudgetMs(state, clock.meanMs(double(state.iterations())), kHistory1500BarsBudgetMs);
     store.clear();
 }
 BENCHMARK(BM_SnapshotStoreIngestHistory1500Bars)->Unit(benchmark::kMillisecond);

@@ -3,6 +3,7 @@
 // step with its repaint 3 ms.
 #include "panels/economy/FredIndicatorWindow.h"
 
+#include "BenchBudget.h"
 #include "BenchQtApp.h"
 
 #include <QImage>
@@ -18,6 +19,10 @@
 #include <memory>
 
 namespace {
+
+constexpr double kIndicatorPaintBudgetMs = 3.0;
+constexpr double kIndicatorReadBudgetMs = 10.0;
+constexpr double kIndicatorWheelStepBudgetMs = 3.0;
 
 QJsonArray indicatorBenchSeries(int count, double phase)
 {
@@ -67,10 +72,14 @@ void BM_IndicatorPaintWideWithCompanions(benchmark::State& state)
     panel->onFetched(indicatorBenchAnswer(600, 3));
     QImage image(panel->size(), QImage::Format_ARGB32_Premultiplied);
     indicatorBenchPaint(*panel, image);
+    veltrane::bench::BudgetClock clock;
+    clock.start();
     for (auto _ : state)
         indicatorBenchPaint(*panel, image);
+    clock.stop();
     if (panel->chartRect().isNull())
         state.SkipWithError("no chart was painted");
+    veltrane::bench::reportBudgetMs(state, clock.meanMs(double(state.iterations())), kIndicatorPaintBudgetMs);
 }
 BENCHMARK(BM_IndicatorPaintWideWithCompanions)->Unit(benchmark::kMillisecond);
 
@@ -78,10 +87,14 @@ void BM_IndicatorReadDatedAnswer(benchmark::State& state)
 {
     auto panel = indicatorBenchPanel({700, 300});
     const QByteArray body = indicatorBenchAnswer(2000, 0);
+    veltrane::bench::BudgetClock clock;
+    clock.start();
     for (auto _ : state)
         panel->onFetched(body);
+    clock.stop();
     if (panel->model().dayLabels.size() != 2000)
         state.SkipWithError("the dates were not read");
+    veltrane::bench::reportBudgetMs(state, clock.meanMs(double(state.iterations())), kIndicatorReadBudgetMs);
 }
 BENCHMARK(BM_IndicatorReadDatedAnswer)->Unit(benchmark::kMillisecond);
 
@@ -93,6 +106,8 @@ void BM_IndicatorWheelStepAndRepaint(benchmark::State& state)
     indicatorBenchPaint(*panel, image);
     const QPointF at = QRectF(panel->chartRect()).center();
     int steps = 0;
+    veltrane::bench::BudgetClock clock;
+    clock.start();
     for (auto _ : state) {
         // Four steps in, four out, so the window stays within the history.
         const int delta = (steps++ / 4) % 2 ? -120 : 120;
@@ -100,8 +115,10 @@ void BM_IndicatorWheelStepAndRepaint(benchmark::State& state)
         QCoreApplication::sendEvent(panel.get(), &event);
         indicatorBenchPaint(*panel, image);
     }
+    clock.stop();
     if (panel->chartRect().isNull())
         state.SkipWithError("no chart was painted");
+    veltrane::bench::reportBudgetMs(state, clock.meanMs(double(state.iterations())), kIndicatorWheelStepBudgetMs);
 }
 BENCHMARK(BM_IndicatorWheelStepAndRepaint)->Unit(benchmark::kMillisecond);
 

@@ -2,6 +2,7 @@
 // histories 4 ms; reading a 200-row, 120-point table reply into the rows 5 ms.
 #include "panels/economy/MacroSheetWindow.h"
 
+#include "BenchBudget.h"
 #include "BenchQtApp.h"
 
 #include <QDate>
@@ -19,6 +20,8 @@ namespace {
 
 constexpr int kMacroBenchRows = 200;
 constexpr int kMacroBenchPoints = 120;
+constexpr double kMacroSheetRepaintBudgetMs = 4.0;
+constexpr double kMacroSheetReadBudgetMs = 5.0;
 
 // Ten sections of twenty rows, monthly histories, every optional column's data.
 QJsonObject macroBenchTable()
@@ -74,14 +77,18 @@ void macroBenchPaint(benchmark::State& state, QSize size)
         sheet->paintContent(painter, sheet->rect());
     };
     paint();
+    veltrane::bench::BudgetClock clock;
+    clock.start();
     for (auto _ : state)
         paint();
+    clock.stop();
     int painted = 0;
     for (const QRect& row : sheet->rowRects())
         painted += row.isNull() ? 0 : 1;
     state.counters["rows_painted"] = painted;
     if (painted == 0)
         state.SkipWithError("no row was painted");
+    veltrane::bench::reportBudgetMs(state, clock.meanMs(double(state.iterations())), kMacroSheetRepaintBudgetMs);
 }
 
 // A large dock: every row measured, the rows that fit painted.
@@ -102,10 +109,14 @@ void BM_MacroSheetApplyTableReply(benchmark::State& state)
 {
     auto sheet = macroBenchSheet({1400, 1000});
     const QJsonObject table = macroBenchTable();
+    veltrane::bench::BudgetClock clock;
+    clock.start();
     for (auto _ : state)
         sheet->applySheetRows(table);
+    clock.stop();
     if (sheet->series().size() != kMacroBenchRows || sheet->series().front().sparkDays.size() != kMacroBenchPoints)
         state.SkipWithError("the rows were not read");
+    veltrane::bench::reportBudgetMs(state, clock.meanMs(double(state.iterations())), kMacroSheetReadBudgetMs);
 }
 BENCHMARK(BM_MacroSheetApplyTableReply)->Unit(benchmark::kMillisecond);
 

@@ -4,6 +4,7 @@
 #include "panels/economy/InflationMonitorWindow.h"
 #include "panels/economy/JoblessClaimsWindow.h"
 
+#include "BenchBudget.h"
 #include "BenchQtApp.h"
 
 #include <QImage>
@@ -17,6 +18,8 @@
 #include <cmath>
 
 namespace {
+
+constexpr double kEconomyPaintBudgetMs = 16.0;
 
 QByteArray economyBenchBody(const QJsonObject& object)
 {
@@ -44,10 +47,14 @@ void BM_InflationMonitorPaint(benchmark::State& state)
     }
     panel.onFetched(economyBenchBody({{"target_yoy", 2.0}, {"series", series}}));
     QImage image(panel.size(), QImage::Format_ARGB32_Premultiplied);
+    veltrane::bench::BudgetClock clock;
+    clock.start();
     for (auto _ : state) {
         QPainter painter(&image);
         panel.paintContent(painter, panel.rect());
     }
+    clock.stop();
+    veltrane::bench::reportBudgetMs(state, clock.meanMs(double(state.iterations())), kEconomyPaintBudgetMs);
 }
 BENCHMARK(BM_InflationMonitorPaint)->Unit(benchmark::kMillisecond);
 
@@ -63,8 +70,12 @@ void BM_ChokepointDashboardPaint(benchmark::State& state)
                                 {"tanker", 0.4}, {"container", 0.35}, {"dry_bulk", 0.25}});
     panel.onFetched(economyBenchBody({{"as_of_date", "2026-01-01"}, {"chokepoints", rows}}));
     QImage image(panel.size(), QImage::Format_ARGB32_Premultiplied);
+    veltrane::bench::BudgetClock clock;
+    clock.start();
     for (auto _ : state)
         panel.render(&image);
+    clock.stop();
+    veltrane::bench::reportBudgetMs(state, clock.meanMs(double(state.iterations())), kEconomyPaintBudgetMs);
 }
 BENCHMARK(BM_ChokepointDashboardPaint)->Unit(benchmark::kMillisecond);
 
@@ -79,12 +90,16 @@ void BM_JoblessClaimsCardPaint(benchmark::State& state)
     card.onFetched(economyBenchBody({{"initial", QJsonObject{{"value", 225000.0}, {"wow_chg", -4000.0}}},
                                      {"initial_spark", spark}, {"data_state", "live"}}));
     QImage image(card.size(), QImage::Format_ARGB32_Premultiplied);
+    veltrane::bench::BudgetClock clock;
+    clock.start();
     for (auto _ : state) {
         QPainter painter(&image);
         card.paintContent(painter, card.rect());
     }
+    clock.stop();
     if (!card.chartRect().isValid())
         state.SkipWithError("no chart was painted");
+    veltrane::bench::reportBudgetMs(state, clock.meanMs(double(state.iterations())), kEconomyPaintBudgetMs);
 }
 BENCHMARK(BM_JoblessClaimsCardPaint)->Unit(benchmark::kMillisecond);
 

@@ -9,6 +9,7 @@
 #include "panels/fundamentals/SecurityMasterWindow.h"
 #include "panels/fundamentals/StockScreenerWindow.h"
 
+#include "BenchBudget.h"
 #include "BenchQtApp.h"
 
 #include <QCoreApplication>
@@ -22,6 +23,14 @@
 #include <benchmark/benchmark.h>
 
 namespace {
+
+constexpr double kFundamentalsFullPaintBudgetMs = 2.0;
+constexpr double kSecurityMasterPaintBudgetMs = 1.0;
+// A clean repaint costs at most a twentieth of a full one.
+constexpr double kCleanOverFullPaintBudget = 1.0 / 20.0;
+constexpr int kFullPaintReferenceRuns = 20;
+constexpr double kFundamentalsReadBudgetUs = 50.0;
+constexpr double kFundamentalsFrameBudgetMs = 16.0;
 
 QByteArray fullFundamentalsAnswer()
 {
@@ -54,13 +63,22 @@ void loadAnswer(Panel& panel, const QByteArray& body)
 }
 
 template <class Panel>
-void paintInto(benchmark::State& state, Panel& panel, QSize size)
+void paintOnce(Panel& panel, QImage& image)
+{
+    QPainter painter(&image);
+    panel.paintContent(painter, QRect(QPoint(0, 0), image.size()));
+}
+
+template <class Panel>
+void paintInto(benchmark::State& state, Panel& panel, QSize size, double budgetMs)
 {
     QImage image(size, QImage::Format_ARGB32_Premultiplied);
-    for (auto _ : state) {
-        QPainter painter(&image);
-        panel.paintContent(painter, QRect(QPoint(0, 0), size));
-    }
+    veltrane::bench::BudgetClock clock;
+    clock.start();
+    for (auto _ : state)
+        paintOnce(panel, image);
+    clock.stop();
+    veltrane::bench::reportBudgetMs(state, clock.meanMs(double(state.iterations())), budgetMs);
 }
 
 void BM_FundamentalsFullPaint(benchmark::State& state)
@@ -70,7 +88,7 @@ void BM_FundamentalsFullPaint(benchmark::State& state)
     loadAnswer(card, fullFundamentalsAnswer());
     if (!card.hasData)
         state.SkipWithError("the answer was not taken");
-    paintInto(state, card, QSize(800, 470));
+    paintInto(state, card, QSize(800, 470), kFundamentalsFullPaintBudgetMs);
 }
 BENCHMARK(BM_FundamentalsFullPaint)->Unit(benchmark::kMicrosecond);
 
@@ -86,7 +104,7 @@ void BM_SecurityMasterFullPaint(benchmark::State& state)
                              {"security_type", "Common Stock"}, {"exchange", "NASDAQ"}, {"jurisdiction", "US-CA"},
                              {"incorporated", "1977"}, {"hq", "Cupertino"}, {"former_names", formerNames}};
     loadAnswer(master, QJsonDocument(answer).toJson(QJsonDocument::Compact));
-    paintInto(state, master, QSize(360, 320));
+    paintInto(state, master, QSize(360, 320), kSecurityMasterPaintBudgetMs);
 }
 BENCHMARK(BM_SecurityMasterFullPaint)->Unit(benchmark::kMicrosecond);
 
@@ -103,10 +121,19 @@ void BM_FundamentalsCleanRepaint(benchmark::State& state)
     card.render(&target);
     const int regenerated = card.regenCount();
     // Rendered into an image, as a repaint would, without the window system's flush.
+    veltrane::bench::BudgetClock clock;
+    clock.start();
     for (auto _ : state)
         card.render(&target);
+    clock.stop();
     if (card.regenCount() != regenerated)
         state.SkipWithError("the cache was regenerated during clean repaints");
+    // Full paints of the same card after the timed loop, for the ratio.
+    QImage full(card.size(), QImage::Format_ARGB32_Premultiplied);
+    const double fullMs = veltrane::bench::meanMsOf(kFullPaintReferenceRuns, [&] { paintOnce(card, full); });
+    const double ratio = clock.meanMs(double(state.iterations())) / fullMs;
+    state.counters["clean_over_full"] = ratio;
+    veltrane::bench::reportBudgetRatio(state, ratio, kCleanOverFullPaintBudget);
 }
 BENCHMARK(BM_FundamentalsCleanRepaint)->Unit(benchmark::kMicrosecond);
 
@@ -117,8 +144,12 @@ void BM_FundamentalsReadAnswer(benchmark::State& state)
     const QByteArray body = fullFundamentalsAnswer();
     card.symbol = QStringLiteral("AAPL");
     card.requestedSymbol = card.symbol;
+    veltrane::bench::BudgetClock clock;
+    clock.start();
     for (auto _ : state)
         card.onFetched(body);
+    clock.stop();
+    veltrane::bench::reportBudgetUs(state, clock.meanUs(double(state.iterations())), kFundamentalsReadBudgetUs);
 }
 BENCHMARK(BM_FundamentalsReadAnswer)->Unit(benchmark::kMicrosecond);
 
@@ -156,7 +187,7 @@ void BM_CorporateBlueprintRevealFrame(benchmark::State& state)
     blueprint.revealT = 0.5;
     if (!blueprint.loaded)
         state.SkipWithError("the answer was not taken");
-    paintInto(state, blueprint, QSize(1100, 650));
+    paintInto(state, blueprint, QSize(1100, 650), kFundamentalsFrameBudgetMs);
 }
 BENCHMARK(BM_CorporateBlueprintRevealFrame)->Unit(benchmark::kMicrosecond);
 
@@ -175,7 +206,7 @@ void BM_StockScreenerFullPaint(benchmark::State& state)
                         .toJson(QJsonDocument::Compact));
     if (screener.rows.size() != 120)
         state.SkipWithError("the answer was not taken");
-    paintInto(state, screener, QSize(1000, 1400));
+    paintInto(state, screener, QSize(1000, 1400), kFundamentalsFrameBudgetMs);
 }
 BENCHMARK(BM_StockScreenerFullPaint)->Unit(benchmark::kMicrosecond);
 

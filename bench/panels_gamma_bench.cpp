@@ -2,6 +2,8 @@
 // 600 strikes, 5 prior windows and a 30 x 200 projection in <= 5 ms.
 #include "panels/gamma/GexAnswer.h"
 
+#include "BenchBudget.h"
+
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -52,12 +54,18 @@ QByteArray largeGexAnswer()
     return QJsonDocument(answer).toJson(QJsonDocument::Compact);
 }
 
+constexpr double kGexAnswerBudgetMs = 5.0;
+
 void BM_ParseGexAnswerLarge(benchmark::State& state)
 {
     const QByteArray body = largeGexAnswer();
+    veltrane::bench::BudgetClock clock;
+    clock.start();
     for (auto _ : state)
         benchmark::DoNotOptimize(veltrane::parseGexAnswer(body));
+    clock.stop();
     state.SetBytesProcessed(int64_t(state.iterations()) * body.size());
+    veltrane::bench::reportBudgetMs(state, clock.meanMs(double(state.iterations())), kGexAnswerBudgetMs);
 }
 BENCHMARK(BM_ParseGexAnswerLarge)->Unit(benchmark::kMillisecond);
 

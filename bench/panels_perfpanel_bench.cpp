@@ -2,6 +2,7 @@
 // copy of the 3840 x 2160 cache, never the panel's own drawing. Budget: 2 ms.
 #include "panels/framework/PerfPanel.h"
 
+#include "BenchBudget.h"
 #include "BenchQtApp.h"
 
 #include <QCoreApplication>
@@ -15,6 +16,7 @@ namespace {
 
 constexpr int kDevicePixelsWide = 3840;
 constexpr int kDevicePixelsHigh = 2160;
+constexpr double kCleanRepaintBudgetMs = 2.0;
 
 class StripedPanel : public veltrane::PerfPanel {
 protected:
@@ -38,11 +40,15 @@ void BM_PerfPanelCleanRepaint(benchmark::State& state)
     panel.show();
     QCoreApplication::processEvents(); // exposes the window, so repaint() paints
     panel.repaint();
+    veltrane::bench::BudgetClock clock;
+    clock.start();
     for (auto _ : state)
         panel.repaint();
+    clock.stop();
     if (panel.regenCount() != 1)
         state.SkipWithError("the cache was regenerated during clean repaints");
     state.counters["dpr"] = dpr;
+    veltrane::bench::reportBudgetMs(state, clock.meanMs(double(state.iterations())), kCleanRepaintBudgetMs);
 }
 BENCHMARK(BM_PerfPanelCleanRepaint)->Unit(benchmark::kMillisecond);
 

@@ -7,6 +7,7 @@
 #include "panels/quant/WalkForwardWindow.h"
 #include "ui/Fnv1a64.h"
 
+#include "BenchBudget.h"
 #include "BenchQtApp.h"
 
 #include <QCoreApplication>
@@ -41,6 +42,8 @@ BENCHMARK(BM_MonteCarloSimulate)->Args({200, 30})->Args({5000, 365})->Unit(bench
 // A frame of the panel holding a fan, as a hover or a resize repaints it (the panel's
 // picture drawn anew, its strip of inputs included): under 8 ms at the largest inputs. The
 // fan's image is drawn on the pool once, before the frames; a frame only shows it.
+constexpr double kMonteCarloFrameBudgetMs = 8.0;
+
 void BM_MonteCarloPaint(benchmark::State& state)
 {
     bench::ensureCoreApp();
@@ -57,13 +60,16 @@ void BM_MonteCarloPaint(benchmark::State& state)
         return;
     }
     const int drawn = window.fanImagesDrawn();
+    bench::BudgetClock clock;
+    clock.start();
     for (auto _ : state) {
         window.markContentDirty();
         benchmark::DoNotOptimize(window.grab().width());
     }
+    clock.stop();
     if (window.fanImagesDrawn() != drawn || window.isDrawingFan())
         state.SkipWithError("a frame asked for the fan again");
-    state.counters["budget_ms"] = 8;
+    bench::reportBudgetMs(state, clock.meanMs(double(state.iterations())), kMonteCarloFrameBudgetMs);
 }
 BENCHMARK(BM_MonteCarloPaint)->Args({200, 30})->Args({5000, 365})->Unit(benchmark::kMillisecond);
 

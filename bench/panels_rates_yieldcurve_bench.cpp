@@ -4,6 +4,7 @@
 // stays put through the run comes from kept layers, so a frame paints what moves.
 #include "panels/rates/YieldCurveWindow.h"
 
+#include "BenchBudget.h"
 #include "BenchQtApp.h"
 
 #include <QImage>
@@ -44,6 +45,8 @@ QByteArray yieldCurveBenchBody()
            history + R"(],"history":[)" + curves + "]}";
 }
 
+constexpr double kYieldCurveLargePaintBudgetMs = 8.0;
+
 void BM_YieldCurvePaintMidRun(benchmark::State& state)
 {
     veltrane::bench::ensureCoreApp();
@@ -65,12 +68,18 @@ void BM_YieldCurvePaintMidRun(benchmark::State& state)
                       Qt::NoModifier);
     QCoreApplication::sendEvent(&panel, &hover);
     QImage image(size, QImage::Format_ARGB32_Premultiplied);
+    veltrane::bench::BudgetClock clock;
+    clock.start();
     for (auto _ : state) {
         QPainter painter(&image);
         painter.setRenderHint(QPainter::Antialiasing);
         panel.paintContent(painter, QRect(QPoint(0, 0), size));
         benchmark::DoNotOptimize(image.constBits());
     }
+    clock.stop();
+    // The budget is stated for the large dock.
+    if (size.width() == 1280)
+        veltrane::bench::reportBudgetMs(state, clock.meanMs(double(state.iterations())), kYieldCurveLargePaintBudgetMs);
     qunsetenv("VELTRANE_PANELSHOT");
     qunsetenv("VELTRANE_PANELSHOT_ANIM_T");
 }

@@ -3,6 +3,8 @@
 #include "panels/statistics/FftPeriodogramWindow.h"
 #include "panels/statistics/RiskOfRuinWindow.h"
 
+#include "BenchBudget.h"
+
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -19,13 +21,19 @@ void BM_RiskOfRuinSimulation(benchmark::State& state)
 }
 BENCHMARK(BM_RiskOfRuinSimulation)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 
+constexpr double kPeriodogramBudgetMs = 16.0;
+
 void BM_PeriodogramOf256(benchmark::State& state)
 {
     std::vector<double> closes;
     for (int i = 0; i < 261; ++i)
         closes.push_back(100.0 + std::sin(i / 3.0) + 0.01 * i);
+    bench::BudgetClock clock;
+    clock.start();
     for (auto _ : state)
         benchmark::DoNotOptimize(periodogramOf(closes, 256));
+    clock.stop();
+    bench::reportBudgetMs(state, clock.meanMs(double(state.iterations())), kPeriodogramBudgetMs);
 }
 BENCHMARK(BM_PeriodogramOf256)->Unit(benchmark::kMicrosecond);
 

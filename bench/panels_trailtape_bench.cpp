@@ -9,6 +9,7 @@
 #include "panels/planning/TrailStopWindow.h"
 #include "ui/Fnv1a64.h"
 
+#include "BenchBudget.h"
 #include "BenchQtApp.h"
 
 #include <QDateTime>
@@ -21,6 +22,11 @@
 
 namespace veltrane {
 namespace {
+
+constexpr double kTrailGateCallsPerSecondBudget = 5'000'000.0;
+constexpr double kTrailSeriesBudgetUs = 50.0;
+constexpr double kTrailRecomputeBudgetMs = 1.0;
+constexpr double kReconTapeBatchBudgetMs = 10.0;
 
 // Passes every step: the slowest path through the gate.
 TrailGateInput trailBenchOpenGate()
@@ -53,11 +59,16 @@ TrailGateInput trailBenchOpenGate()
 void BM_TrailGateReason(benchmark::State& state)
 {
     TrailGateInput in = trailBenchOpenGate();
+    bench::BudgetClock clock;
+    clock.start();
     for (auto _ : state) {
         benchmark::DoNotOptimize(trailGateReason(in));
         benchmark::ClobberMemory();
     }
+    clock.stop();
     state.SetItemsProcessed(state.iterations());
+    bench::reportRateBudget(state, "budget_calls_per_s", clock.rate(double(state.iterations())),
+                            kTrailGateCallsPerSecondBudget);
 }
 BENCHMARK(BM_TrailGateReason);
 
@@ -80,8 +91,12 @@ void BM_TrailSeries200Bars(benchmark::State& state)
         lows.push_back(bar.low);
     }
     const int method = int(state.range(0));
+    bench::BudgetClock clock;
+    clock.start();
     for (auto _ : state)
         benchmark::DoNotOptimize(computeTrailSeries(closes, highs, lows, atr, method, 3.0, 14, true));
+    clock.stop();
+    bench::reportBudgetUs(state, clock.meanUs(double(state.iterations())), kTrailSeriesBudgetUs);
 }
 BENCHMARK(BM_TrailSeries200Bars)->DenseRange(0, 4)->Unit(benchmark::kMicrosecond);
 
@@ -94,10 +109,14 @@ void BM_TrailRecomputeOnCachedBars(benchmark::State& state)
     TrailStopWindow window(&engine, nullptr);
     window.resize(700, 600);
     window.switchSymbol(symbol);
+    bench::BudgetClock clock;
+    clock.start();
     for (auto _ : state)
         window.recompute();
+    clock.stop();
     if (!window.trailValid())
         state.SkipWithError("no trail was computed");
+    bench::reportBudgetMs(state, clock.meanMs(double(state.iterations())), kTrailRecomputeBudgetMs);
 }
 BENCHMARK(BM_TrailRecomputeOnCachedBars)->Unit(benchmark::kMicrosecond);
 
@@ -110,12 +129,16 @@ void BM_TapeBatchOf1000AtTheCapBehindAFilter(benchmark::State& state)
     const QString symbol = QStringLiteral("ES");
     for (int i = 0; i < TapeModel::kMaxRows; ++i)
         tape->ingestTrade(symbol, 5000.0 + 0.25 * (i % 40), 1 + i % 30, i % 2 == 0);
+    bench::BudgetClock clock;
+    clock.start();
     for (auto _ : state)
         for (int i = 0; i < 1000; ++i)
             tape->ingestTrade(symbol, 5000.0 + 0.25 * (i % 40), 1 + i % 30, i % 2 == 0);
+    clock.stop();
     if (tape->model()->rowCount() != TapeModel::kMaxRows)
         state.SkipWithError("the tape did not stay at its cap");
     state.SetItemsProcessed(state.iterations() * 1000);
+    bench::reportBudgetMs(state, clock.meanMs(double(state.iterations())), kReconTapeBatchBudgetMs);
 }
 BENCHMARK(BM_TapeBatchOf1000AtTheCapBehindAFilter)->Unit(benchmark::kMillisecond);
 

@@ -7,6 +7,7 @@
 // its view changed, and the hover test a mouse move runs over all of it.
 #include "panels/worldmap/WorldMapWindow.h"
 
+#include "BenchBudget.h"
 #include "BenchQtApp.h"
 
 #include <QCoreApplication>
@@ -20,6 +21,12 @@
 #include <memory>
 
 namespace {
+
+constexpr double kFlatFrameBudgetMs = 8.0;
+constexpr double kBaseReplayBudgetMs = 2.0;
+constexpr double kBaseRecordBudgetMs = 200.0;
+// A frame with the painters' layers, or with everything on and fed, and a hover over it.
+constexpr double kLayeredFrameBudgetMs = 16.0;
 
 // The process's outlines, read on the pool as the first map asks for them.
 void awaitWorldGeometry()
@@ -112,10 +119,14 @@ void BM_WorldMapFlatScene1080p(benchmark::State& state)
 {
     auto map = benchWorldMap(false);
     QImage target = warmedSceneTarget(*map);
+    veltrane::bench::BudgetClock clock;
+    clock.start();
     for (auto _ : state) {
         QPainter painter(&target);
         map->renderScene(painter);
     }
+    clock.stop();
+    veltrane::bench::reportBudgetMs(state, clock.meanMs(double(state.iterations())), kFlatFrameBudgetMs);
 }
 BENCHMARK(BM_WorldMapFlatScene1080p)->Unit(benchmark::kMillisecond);
 
@@ -150,10 +161,14 @@ void BM_WorldMapBasePictureReplay(benchmark::State& state)
     auto map = benchWorldMap(false);
     QImage target = warmedSceneTarget(*map);
     const QColor background(0x02, 0x02, 0x02);
+    veltrane::bench::BudgetClock clock;
+    clock.start();
     for (auto _ : state) {
         QPainter painter(&target);
         map->paintFlatBase(painter, background);
     }
+    clock.stop();
+    veltrane::bench::reportBudgetMs(state, clock.meanMs(double(state.iterations())), kBaseReplayBudgetMs);
 }
 BENCHMARK(BM_WorldMapBasePictureReplay)->Unit(benchmark::kMillisecond);
 
@@ -176,12 +191,16 @@ void BM_WorldMapFlatSceneViewChanged1080p(benchmark::State& state)
     auto map = benchWorldMap(false);
     QImage target = warmedSceneTarget(*map);
     double nudge = 0.25;
+    veltrane::bench::BudgetClock clock;
+    clock.start();
     for (auto _ : state) {
         map->panX = -nudge;
         nudge = 0.75 - nudge;
         QPainter painter(&target);
         map->renderScene(painter);
     }
+    clock.stop();
+    veltrane::bench::reportBudgetMs(state, clock.meanMs(double(state.iterations())), kFlatFrameBudgetMs);
 }
 BENCHMARK(BM_WorldMapFlatSceneViewChanged1080p)->Unit(benchmark::kMillisecond);
 
@@ -194,6 +213,8 @@ void BM_WorldMapFirstFrameAfterResize1080p(benchmark::State& state)
     QImage full = warmedSceneTarget(*map);
     QImage smaller(1900, 1060, QImage::Format_ARGB32_Premultiplied);
     bool toSmaller = true;
+    veltrane::bench::BudgetClock clock;
+    clock.start();
     for (auto _ : state) {
         QImage& target = toSmaller ? smaller : full;
         QResizeEvent resize(target.size(), QSize(map->viewWidth, map->viewHeight));
@@ -202,6 +223,8 @@ void BM_WorldMapFirstFrameAfterResize1080p(benchmark::State& state)
         map->renderScene(painter);
         toSmaller = !toSmaller;
     }
+    clock.stop();
+    veltrane::bench::reportBudgetMs(state, clock.meanMs(double(state.iterations())), kFlatFrameBudgetMs);
 }
 BENCHMARK(BM_WorldMapFirstFrameAfterResize1080p)->Unit(benchmark::kMillisecond);
 
@@ -217,10 +240,14 @@ BENCHMARK(BM_WorldGeometryRead)->Unit(benchmark::kMillisecond);
 void BM_WorldMapRebuildBasePicture(benchmark::State& state)
 {
     auto map = benchWorldMap(false);
+    veltrane::bench::BudgetClock clock;
+    clock.start();
     for (auto _ : state) {
         map->rebuildBasePicture();
         benchmark::DoNotOptimize(map->basePicture.get());
     }
+    clock.stop();
+    veltrane::bench::reportBudgetMs(state, clock.meanMs(double(state.iterations())), kBaseRecordBudgetMs);
 }
 BENCHMARK(BM_WorldMapRebuildBasePicture)->Unit(benchmark::kMillisecond);
 
@@ -261,10 +288,14 @@ void BM_WorldMapFlatSceneFed1080p(benchmark::State& state)
         map->pushSignal(QStringLiteral("k%1").arg(i), QStringLiteral("signal"), QStringLiteral("detail"),
                         i % 2 ? QStringLiteral("CL") : QString(), 0xFFFF6B35);
     QImage target = warmedSceneTarget(*map);
+    veltrane::bench::BudgetClock clock;
+    clock.start();
     for (auto _ : state) {
         QPainter painter(&target);
         map->renderScene(painter);
     }
+    clock.stop();
+    veltrane::bench::reportBudgetMs(state, clock.meanMs(double(state.iterations())), kLayeredFrameBudgetMs);
 }
 BENCHMARK(BM_WorldMapFlatSceneFed1080p)->Unit(benchmark::kMillisecond);
 
@@ -310,10 +341,14 @@ void BM_WorldMapFlatSceneLayersOn1080p(benchmark::State& state)
     auto map = benchWorldMap(false);
     feedPainterLayers(*map);
     QImage target = warmedSceneTarget(*map);
+    veltrane::bench::BudgetClock clock;
+    clock.start();
     for (auto _ : state) {
         QPainter painter(&target);
         map->renderScene(painter);
     }
+    clock.stop();
+    veltrane::bench::reportBudgetMs(state, clock.meanMs(double(state.iterations())), kLayeredFrameBudgetMs);
 }
 BENCHMARK(BM_WorldMapFlatSceneLayersOn1080p)->Unit(benchmark::kMillisecond);
 
@@ -328,10 +363,14 @@ void BM_WorldMapFlatSceneNamesOn1080p(benchmark::State& state)
     map->panY = -500.0;
     map->clampPan();
     settleScene(*map, target);
+    veltrane::bench::BudgetClock clock;
+    clock.start();
     for (auto _ : state) {
         QPainter painter(&target);
         map->renderScene(painter);
     }
+    clock.stop();
+    veltrane::bench::reportBudgetMs(state, clock.meanMs(double(state.iterations())), kLayeredFrameBudgetMs);
 }
 BENCHMARK(BM_WorldMapFlatSceneNamesOn1080p)->Unit(benchmark::kMillisecond);
 
@@ -341,10 +380,14 @@ void BM_WorldMapGlobeSceneLayersOn1080p(benchmark::State& state)
     feedPainterLayers(*map);
     map->globeCenterLon = 100.0;
     QImage target = warmedSceneTarget(*map);
+    veltrane::bench::BudgetClock clock;
+    clock.start();
     for (auto _ : state) {
         QPainter painter(&target);
         map->renderScene(painter);
     }
+    clock.stop();
+    veltrane::bench::reportBudgetMs(state, clock.meanMs(double(state.iterations())), kLayeredFrameBudgetMs);
 }
 BENCHMARK(BM_WorldMapGlobeSceneLayersOn1080p)->Unit(benchmark::kMillisecond);
 
@@ -356,6 +399,8 @@ void BM_WorldMapGlobeSceneDragged1080p(benchmark::State& state)
     feedPainterLayers(*map);
     QImage target = warmedSceneTarget(*map);
     double lon = 0.0;
+    veltrane::bench::BudgetClock clock;
+    clock.start();
     for (auto _ : state) {
         lon += 0.5;
         map->globeCenterLon = lon;
@@ -363,6 +408,8 @@ void BM_WorldMapGlobeSceneDragged1080p(benchmark::State& state)
         map->renderScene(painter);
         QCoreApplication::processEvents();
     }
+    clock.stop();
+    veltrane::bench::reportBudgetMs(state, clock.meanMs(double(state.iterations())), kLayeredFrameBudgetMs);
 }
 BENCHMARK(BM_WorldMapGlobeSceneDragged1080p)->Unit(benchmark::kMillisecond);
 
@@ -461,10 +508,14 @@ void feedEveryLayer(veltrane::WorldMapWindow& map)
 void renderStillFrames(benchmark::State& state, veltrane::WorldMapWindow& map)
 {
     QImage target = warmedSceneTarget(map);
+    veltrane::bench::BudgetClock clock;
+    clock.start();
     for (auto _ : state) {
         QPainter painter(&target);
         map.renderScene(painter);
     }
+    clock.stop();
+    veltrane::bench::reportBudgetMs(state, clock.meanMs(double(state.iterations())), kLayeredFrameBudgetMs);
 }
 
 void BM_WorldMapFlatSceneEverythingOn1080p(benchmark::State& state)
@@ -482,12 +533,16 @@ void BM_WorldMapFlatSceneEverythingOnViewChanged1080p(benchmark::State& state)
     feedEveryLayer(*map);
     QImage target = warmedSceneTarget(*map);
     double nudge = 0.25;
+    veltrane::bench::BudgetClock clock;
+    clock.start();
     for (auto _ : state) {
         map->panX = -nudge;
         nudge = 0.75 - nudge;
         QPainter painter(&target);
         map->renderScene(painter);
     }
+    clock.stop();
+    veltrane::bench::reportBudgetMs(state, clock.meanMs(double(state.iterations())), kLayeredFrameBudgetMs);
 }
 BENCHMARK(BM_WorldMapFlatSceneEverythingOnViewChanged1080p)->Unit(benchmark::kMillisecond);
 
@@ -529,12 +584,16 @@ void BM_WorldMapHoverEverythingOn(benchmark::State& state)
     feedEveryLayer(*map);
     QImage target = warmedSceneTarget(*map);
     float x = 700.0f;
+    veltrane::bench::BudgetClock clock;
+    clock.start();
     for (auto _ : state) {
         x = x > 1200.0f ? 700.0f : x + 3.0f;
         map->hoveredCountry = map->countryAt(x, 520.0f);
         map->updateHover(x, 520.0f);
         benchmark::DoNotOptimize(map->hoverCard.visible);
     }
+    clock.stop();
+    veltrane::bench::reportBudgetMs(state, clock.meanMs(double(state.iterations())), kLayeredFrameBudgetMs);
 }
 BENCHMARK(BM_WorldMapHoverEverythingOn)->Unit(benchmark::kMillisecond);
 

@@ -4,6 +4,8 @@
 #include "marketdata/DepthBook.h"
 #include "marketdata/TradeTick.h"
 
+#include "BenchBudget.h"
+
 #include <QList>
 #include <QObject>
 #include <QStringList>
@@ -16,6 +18,9 @@ using veltrane::PaperZorevavEngine;
 
 const QString kBookSymbol = QStringLiteral("ES");
 constexpr double kPaperTick = 0.25;
+constexpr double kBracketedFillsPerSecondBudget = 50'000.0;
+constexpr double kUntriggeredPrintsPerSecondBudget = 500'000.0;
+constexpr double kLiveBatchBudgetMs = 16.0;
 
 // A market entry at a fresh last price that fills at once and arms an 8/8 tick bracket
 // (target 50,000 fills/s), netting on. A flatten between entries keeps the book at one
@@ -31,16 +36,21 @@ void BM_PaperFillWithBracketArming(benchmark::State& state)
     engine.flatten(kBookSymbol, kPaperTick);
 
     int64_t fills = 0;
+    veltrane::bench::BudgetClock clock;
+    clock.start();
     for (auto _ : state) {
         engine.placeOrder(kBookSymbol, true, 2, 0.0, true, 8, 8, kPaperTick, 0);
         engine.flatten(kBookSymbol, kPaperTick);
         ++fills;
     }
+    clock.stop();
     benchmark::DoNotOptimize(engine.positionFor(kBookSymbol).realized);
     if (engine.positionFor(kBookSymbol).qty != 0 || !engine.ordersFor(kBookSymbol).isEmpty())
         state.SkipWithError("the book did not return to flat");
     // Counts the bracketed entries only; each also pays for its closing fill.
     state.SetItemsProcessed(fills);
+    veltrane::bench::reportRateBudget(state, "budget_fills_per_s", clock.rate(double(fills)),
+                                      kBracketedFillsPerSecondBudget);
     veltrane::setDepthClockMs(0);
 }
 BENCHMARK(BM_PaperFillWithBracketArming);
@@ -65,16 +75,21 @@ void BM_PaperProcessPrintNothingTriggered(benchmark::State& state)
         mids.append(mid);
     }
     int64_t n = 0;
+    veltrane::bench::BudgetClock clock;
+    clock.start();
     for (auto _ : state) {
         const int book = int(n % 20);
         // Every print moves the book's last price.
         engine.onLiveTrade(prints.at(book), mids.at(book) + ((n / 20) % 2 ? 0.25 : 0.0));
         ++n;
     }
+    clock.stop();
     benchmark::DoNotOptimize(engine.positionFor(QStringLiteral("ES")).last);
     if (engine.ordersFor(QStringLiteral("ES")).size() != 20)
         state.SkipWithError("a print filled an order");
     state.SetItemsProcessed(n);
+    veltrane::bench::reportRateBudget(state, "budget_prints_per_s", clock.rate(double(n)),
+                                      kUntriggeredPrintsPerSecondBudget);
 }
 BENCHMARK(BM_PaperProcessPrintNothingTriggered);
 
@@ -112,6 +127,8 @@ void BM_PaperLiveBatchOneOpenPosition(benchmark::State& state)
                                          true, 0});
     }
     const bool whole = state.range(0) == 1;
+    veltrane::bench::BudgetClock clock;
+    clock.start();
     for (auto _ : state) {
         if (whole) {
             engine.onLiveTrades(batch);
@@ -120,6 +137,8 @@ void BM_PaperLiveBatchOneOpenPosition(benchmark::State& state)
                 engine.onLiveTrade(print.symbol, print.price);
         }
     }
+    clock.stop();
+    veltrane::bench::reportBudgetMs(state, clock.meanMs(double(state.iterations())), kLiveBatchBudgetMs);
     benchmark::DoNotOptimize(marks);
     if (engine.positionFor(kBookSymbol).qty != 1 || engine.ordersFor(kBookSymbol).size() != 2)
         state.SkipWithError("a print filled an order");

@@ -7,6 +7,7 @@
 #include "marketdata/SnapshotStore.h"
 #include "profiles/FootprintV2Window.h"
 
+#include "BenchBudget.h"
 #include "BenchClock.h"
 #include "BenchQtApp.h"
 
@@ -26,6 +27,9 @@ namespace {
 using bench::kBenchNowMs;
 constexpr int kLevelsPerBar = 16;
 constexpr int kPriceVariants = 64;
+constexpr double kFootprintPrintsPerSecondBudget = 1'000'000.0;
+constexpr double kFootprintInstallBudgetMs = 1.0;
+constexpr double kFootprintBuildBudgetMs = 50.0;
 
 // `bars` one-minute bars around 5000 with 16 levels each; `seed` shifts the newest bar so
 // two bodies of the same length still differ.
@@ -71,13 +75,18 @@ void BM_FootprintIngestTrade(benchmark::State& state)
     }
     const QString symbol = QStringLiteral("ES");
     int64_t i = 0;
+    bench::BudgetClock clock;
+    clock.start();
     for (auto _ : state) {
         const double price = 5000.0 + 0.25 * double(i % kPriceVariants);
         window->ingestTrade(symbol, price, double(1 + i % 7), (i & 1) == 0);
         ++i;
     }
+    clock.stop();
     benchmark::DoNotOptimize(window->liveVolume());
     state.SetItemsProcessed(state.iterations());
+    bench::reportRateBudget(state, "budget_prints_per_s", clock.rate(double(state.iterations())),
+                            kFootprintPrintsPerSecondBudget);
 }
 BENCHMARK(BM_FootprintIngestTrade);
 
@@ -88,15 +97,19 @@ void BM_FootprintInstallOnGuiThread(benchmark::State& state)
     auto window = makeWindowWithBars();
     const QByteArray bodies[2] = {historyBody(500, 1), historyBody(500, 2)};
     int flip = 0;
+    bench::BudgetClock clock;
     for (auto _ : state) {
         state.PauseTiming();
         SnapshotStore::instance().ingestHistory(QStringLiteral("ES"), QStringLiteral("tpo"), bodies[flip]);
         flip ^= 1;
         state.ResumeTiming();
+        clock.start();
         QCoreApplication::processEvents();
+        clock.stop();
     }
     if (window->feedState().installedJson != bodies[flip ^ 1])
         state.SkipWithError("the last build was not installed");
+    bench::reportBudgetMs(state, clock.meanMs(double(state.iterations())), kFootprintInstallBudgetMs);
     SnapshotStore::instance().clear();
 }
 // Each round runs a paused 500-bar build first, so the count is fixed.
@@ -127,10 +140,14 @@ void BM_FootprintWorkspaceBuild500Bars(benchmark::State& state)
 {
     const QByteArray body = historyBody(500);
     const QString symbol = QStringLiteral("ES");
+    bench::BudgetClock clock;
+    clock.start();
     for (auto _ : state) {
         FootprintV2Workspace workspace = FootprintV2Workspace::computeFromJson(symbol, body, 0.25);
         benchmark::DoNotOptimize(workspace.result());
     }
+    clock.stop();
+    bench::reportBudgetMs(state, clock.meanMs(double(state.iterations())), kFootprintBuildBudgetMs);
 }
 BENCHMARK(BM_FootprintWorkspaceBuild500Bars)->Unit(benchmark::kMillisecond);
 

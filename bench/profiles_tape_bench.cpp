@@ -6,6 +6,7 @@
 #include "marketdata/TradeTick.h"
 #include "profiles/TimeSalesWindow.h"
 
+#include "BenchBudget.h"
 #include "BenchQtApp.h"
 
 #include <QCoreApplication>
@@ -23,6 +24,9 @@ namespace {
 
 constexpr int kTapeRows = 1000;
 constexpr int kMinSize = 5;
+constexpr double kTapeBatchOf2000BudgetMs = 2.0;
+constexpr double kTapeIntakePrintsPerSecondBudget = 50'000.0;
+constexpr double kTapeEngineLoadBudgetMs = 5.0;
 
 // Sizes 1..40, so the filter hides some prints and keeps others.
 QList<TradeTick> ownBatch(int count)
@@ -49,29 +53,37 @@ std::unique_ptr<TimeSalesWindow> fullWindow()
     return window;
 }
 
-void runBatches(benchmark::State& state, int batchSize)
+// The wall time of the batches, each with its flush.
+bench::BudgetClock runBatches(benchmark::State& state, int batchSize)
 {
     const auto window = fullWindow();
     const QList<TradeTick> batch = ownBatch(batchSize);
+    bench::BudgetClock clock;
+    clock.start();
     for (auto _ : state) {
         window->ingestTrades(batch);
         window->model()->flushPending();
     }
+    clock.stop();
     if (window->model()->rowCount() != kTapeRows)
         state.SkipWithError("the tape did not stay at its cap");
     state.SetItemsProcessed(state.iterations() * batchSize);
+    return clock;
 }
 
 void BM_TapeBatchOf2000AndFlushBehindTheFilter(benchmark::State& state)
 {
-    runBatches(state, 2000);
+    const bench::BudgetClock clock = runBatches(state, 2000);
+    bench::reportBudgetMs(state, clock.meanMs(double(state.iterations())), kTapeBatchOf2000BudgetMs);
 }
 BENCHMARK(BM_TapeBatchOf2000AndFlushBehindTheFilter)->Unit(benchmark::kMicrosecond);
 
 // Sustained intake: the trade bus hands over small batches, each followed by a flush.
 void BM_TapeSustainedIntake(benchmark::State& state)
 {
-    runBatches(state, static_cast<int>(state.range(0)));
+    const bench::BudgetClock clock = runBatches(state, static_cast<int>(state.range(0)));
+    bench::reportRateBudget(state, "budget_prints_per_s", clock.rate(double(state.iterations() * state.range(0))),
+                            kTapeIntakePrintsPerSecondBudget);
 }
 BENCHMARK(BM_TapeSustainedIntake)->Arg(50)->Arg(250)->Unit(benchmark::kMicrosecond);
 
@@ -91,13 +103,17 @@ void BM_TapeEngineLoadOf1000Prints(benchmark::State& state)
     const auto window = fullWindow();
     const QByteArray body = cachedTape(kTapeRows);
     const QString symbol = QStringLiteral("ES");
+    bench::BudgetClock clock;
+    clock.start();
     for (auto _ : state) {
         const TimeSalesV2Workspace workspace = TimeSalesV2Workspace::computeFromJson(symbol, body);
         window->model()->setWorkspace(*workspace.result());
     }
+    clock.stop();
     if (window->model()->rowCount() != kTapeRows)
         state.SkipWithError("the tape was not loaded");
     state.SetItemsProcessed(state.iterations() * kTapeRows);
+    bench::reportBudgetMs(state, clock.meanMs(double(state.iterations())), kTapeEngineLoadBudgetMs);
 }
 BENCHMARK(BM_TapeEngineLoadOf1000Prints)->Unit(benchmark::kMicrosecond);
 

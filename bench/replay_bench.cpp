@@ -1,6 +1,8 @@
 // Replay payload parsing: the tape off the GUI thread, the book on it.
 #include "replay/ReplayFeed.h"
 
+#include "BenchBudget.h"
+
 #include <QByteArray>
 
 #include <benchmark/benchmark.h>
@@ -52,29 +54,43 @@ QByteArray replayBenchBook(int count)
 }
 
 // 1,000,000 prints (target: at least 30 MB/s).
+constexpr double kParseTicksMegabytesPerSecondBudget = 30.0;
+
 void BM_ReplayParseTicksMillionPrints(benchmark::State& state)
 {
     static const QByteArray body = replayBenchTape(1'000'000);
+    veltrane::bench::BudgetClock clock;
+    clock.start();
     for (auto _ : state) {
         const ReplayFeed::ParsedTape tape = ReplayFeed::parseTicks(QStringLiteral("ES"), body);
         if (tape.ticks.size() != 1'000'000)
             state.SkipWithError("prints were lost");
         benchmark::DoNotOptimize(tape.ticks.constData());
     }
+    clock.stop();
     state.SetBytesProcessed(int64_t(state.iterations()) * body.size());
+    const double megabytes = double(state.iterations()) * double(body.size()) / 1e6;
+    veltrane::bench::reportRateBudget(state, "budget_mb_per_s", clock.rate(megabytes),
+                                      kParseTicksMegabytesPerSecondBudget);
 }
 BENCHMARK(BM_ReplayParseTicksMillionPrints)->Unit(benchmark::kMillisecond);
 
 // 9,000 snapshots on the GUI thread (target: at most 50 ms).
+constexpr double kParseBookBudgetMs = 50.0;
+
 void BM_ReplayParseBookNineThousandSnapshots(benchmark::State& state)
 {
     static const QByteArray body = replayBenchBook(9'000);
+    veltrane::bench::BudgetClock clock;
+    clock.start();
     for (auto _ : state) {
         const std::optional<ReplayFeed::ParsedBook> book = ReplayFeed::parseBookDocument(QStringLiteral("ES"), body);
         if (!book || book->snapshots.size() != 9'000)
             state.SkipWithError("snapshots were lost");
         benchmark::DoNotOptimize(book);
     }
+    clock.stop();
+    veltrane::bench::reportBudgetMs(state, clock.meanMs(double(state.iterations())), kParseBookBudgetMs);
 }
 BENCHMARK(BM_ReplayParseBookNineThousandSnapshots)->Unit(benchmark::kMillisecond);
 

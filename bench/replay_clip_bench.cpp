@@ -51,11 +51,15 @@ const QList<veltrane::VoiceNoteMark>& clipBenchNotes()
 }
 
 // Target: 30 ms or less for 120 s at 48 kHz with 20 notes, the notes' files read each time.
+constexpr double kClipAudioMixBudgetMs = 30.0;
+
 void BM_MixClipAudioTwoMinutes(benchmark::State& state)
 {
     const QList<veltrane::VoiceNoteMark>& notes = clipBenchNotes();
     if (notes.size() != kClipBenchNotes)
         state.SkipWithError("the notes were not written");
+    veltrane::bench::BudgetClock clock;
+    clock.start();
     for (auto _ : state) {
         int mixed = 0;
         const std::vector<int16_t> mix = veltrane::mixClipAudio(notes, kClipBenchStartMs, 1.0, 120000, 48000, &mixed);
@@ -63,10 +67,14 @@ void BM_MixClipAudioTwoMinutes(benchmark::State& state)
         if (mixed != kClipBenchNotes)
             state.SkipWithError("a note was left out");
     }
+    clock.stop();
+    veltrane::bench::reportBudgetMs(state, clock.meanMs(double(state.iterations())), kClipAudioMixBudgetMs);
 }
 BENCHMARK(BM_MixClipAudioTwoMinutes)->Unit(benchmark::kMillisecond);
 
 // Target: at least 60 frames/s at 1280x720 (items_per_second), the grab converted and encoded.
+constexpr double kClipEncodeFramesPerSecondBudget = 60.0;
+
 void BM_ClipEncoderWriteFrame720p(benchmark::State& state)
 {
     QTemporaryDir folder;
@@ -92,6 +100,8 @@ void BM_ClipEncoderWriteFrame720p(benchmark::State& state)
         frames.push_back(frame);
     }
     int64_t written = 0;
+    veltrane::bench::BudgetClock clock;
+    clock.start();
     for (auto _ : state) {
         if (!encoder->writeFrame(frames[size_t(written % 30)])) {
             state.SkipWithError(encoder->errorText.toStdString().c_str());
@@ -99,8 +109,11 @@ void BM_ClipEncoderWriteFrame720p(benchmark::State& state)
         }
         ++written;
     }
+    clock.stop();
     state.SetItemsProcessed(written);
     encoder->finish();
+    veltrane::bench::reportRateBudget(state, "budget_frames_per_s", clock.rate(double(written)),
+                                      kClipEncodeFramesPerSecondBudget);
 }
 BENCHMARK(BM_ClipEncoderWriteFrame720p)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
@@ -123,6 +136,8 @@ QByteArray clipBenchTape()
 
 // Target: 5 ms or less per frame of a 30 fps clip at 2x: the window's replay advanced by
 // 67 ms of tape (about 13 prints here) and the window repainted at 1280x720.
+constexpr double kClipFrameAdvanceBudgetMs = 5.0;
+
 void BM_FilmClipFrameAdvanceAndRepaint(benchmark::State& state)
 {
     veltrane::bench::ensureCoreApp();
@@ -139,6 +154,7 @@ void BM_FilmClipFrameAdvanceAndRepaint(benchmark::State& state)
     QCoreApplication::processEvents();
     constexpr qint64 stepMs = 67;
     qint64 target = fromMs;
+    veltrane::bench::BudgetClock clock;
     for (auto _ : state) {
         target += stepMs;
         if (target >= toMs) {
@@ -147,10 +163,13 @@ void BM_FilmClipFrameAdvanceAndRepaint(benchmark::State& state)
             target = fromMs + stepMs;
             state.ResumeTiming();
         }
+        clock.start();
         film.feed()->advanceTo(target);
         QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
         film.repaint();
+        clock.stop();
     }
+    veltrane::bench::reportBudgetMs(state, clock.meanMs(double(state.iterations())), kClipFrameAdvanceBudgetMs);
 }
 BENCHMARK(BM_FilmClipFrameAdvanceAndRepaint)->Unit(benchmark::kMillisecond);
 

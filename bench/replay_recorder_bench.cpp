@@ -1,6 +1,8 @@
 // Reading the session logs back: the replay's MY MOVES and voice-note lookups.
 #include "replay/SessionRecorder.h"
 
+#include "BenchBudget.h"
+
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
@@ -36,6 +38,8 @@ const QTemporaryDir& recorderBenchFolder()
                 recorder.append(event);
             }
         }
+        // The lines are written by the recorder's own thread: counted once they landed.
+        recorder.flush();
         return recorder.eventCount() == kRecorderBenchLines;
     }();
     if (!written)
@@ -44,10 +48,14 @@ const QTemporaryDir& recorderBenchFolder()
 }
 
 // Target: 61 files x 5,000 lines in 250 ms or less, every line in the window.
+constexpr double kFullFolderBudgetMs = 250.0;
+
 void BM_LoadSessionEventsFullFolder(benchmark::State& state)
 {
     const QString folder = recorderBenchFolder().path();
     int64_t lines = 0;
+    veltrane::bench::BudgetClock clock;
+    clock.start();
     for (auto _ : state) {
         const QList<veltrane::SessionEvent> events =
             veltrane::loadSessionEvents(folder, 0, std::numeric_limits<int64_t>::max(), QString());
@@ -56,7 +64,9 @@ void BM_LoadSessionEventsFullFolder(benchmark::State& state)
         if (events.size() != kRecorderBenchFiles * kRecorderBenchLines)
             state.SkipWithError("not every line was read");
     }
+    clock.stop();
     state.SetItemsProcessed(lines);
+    veltrane::bench::reportBudgetMs(state, clock.meanMs(double(state.iterations())), kFullFolderBudgetMs);
 }
 BENCHMARK(BM_LoadSessionEventsFullFolder)->Unit(benchmark::kMillisecond);
 

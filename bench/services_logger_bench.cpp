@@ -5,6 +5,8 @@
 #include "services/Logger.h"
 #include "services/Redaction.h"
 
+#include "BenchBudget.h"
+
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -38,11 +40,22 @@ void BM_RedactInto176Bytes(benchmark::State& state)
 BENCHMARK(BM_RedactInto176Bytes);
 
 // Budget: at least 1 M pushes a second across the four threads.
+constexpr double kRingPushesPerSecondBudget = 1'000'000.0;
+
 void BM_LogRingPush(benchmark::State& state)
 {
+    veltrane::bench::BudgetClock clock;
+    clock.start();
     for (auto _ : state)
         veltrane::logRingPush("WsStreamClient: connected (2 symbols)");
+    clock.stop();
     state.SetItemsProcessed(static_cast<int64_t>(state.iterations()));
+    // Every thread runs as many pushes in about the same wall time; the first reports them
+    // all, since the counters are summed over the threads.
+    if (state.thread_index() == 0)
+        veltrane::bench::reportRateBudget(state, "budget_pushes_per_s",
+                                          clock.rate(double(state.iterations()) * state.threads()),
+                                          kRingPushesPerSecondBudget);
 }
 BENCHMARK(BM_LogRingPush)->Threads(4)->UseRealTime();
 
@@ -61,11 +74,23 @@ void BM_EmptyCall(benchmark::State& state)
 }
 BENCHMARK(BM_EmptyCall);
 
+constexpr double kFilteredOverEmptyCallBudget = 2.0;
+
 // The logger is never opened here and DEBUG is below the default minimum.
 void BM_LogFormatFilteredOut(benchmark::State& state)
 {
+    veltrane::bench::BudgetClock clock;
+    clock.start();
     for (auto _ : state)
         veltrane::logFormat(LogLevel::Debug, "WsStreamClient: frame {} at {:.2f}", 7, 5000.25);
+    clock.stop();
+    // As many empty calls after the timed loop, for the ratio.
+    const double emptyMs = veltrane::bench::meanMsOf(int64_t(state.iterations()), [] {
+        emptyCall(LogLevel::Debug, "WsStreamClient: frame {} at {:.2f}", 7, 5000.25);
+    });
+    const double ratio = clock.meanMs(double(state.iterations())) / emptyMs;
+    state.counters["empty_call_ratio"] = ratio;
+    veltrane::bench::reportBudgetRatio(state, ratio, kFilteredOverEmptyCallBudget);
 }
 BENCHMARK(BM_LogFormatFilteredOut);
 

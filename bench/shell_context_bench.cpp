@@ -17,6 +17,7 @@
 #include "shell/ShellTradeDockState.h"
 #include "zorevav/OrderEntryWindow.h"
 
+#include "BenchBudget.h"
 #include "BenchQtApp.h"
 #include "BenchShell.h"
 
@@ -31,6 +32,9 @@ namespace veltrane {
 namespace {
 
 constexpr int kContextBenchStrikes = 600;
+constexpr double kGammaDecodeBudgetMs = 3.0;
+constexpr double kGammaFanOutBudgetMs = 0.2;
+constexpr double kPrintFanOutBudgetMs = 0.3;
 
 QJsonArray contextBenchStrikes(int count, double first)
 {
@@ -82,9 +86,13 @@ void BM_ShellGammaReplyOf600StrikesDecoded(benchmark::State& state)
     bench::ensureCoreApp();
     auto shell = bench::makeBenchShell();
     const QByteArray body = contextBenchGammaReply();
+    bench::BudgetClock clock;
+    clock.start();
     for (auto _ : state)
         shell->onGexFetched(body);
+    clock.stop();
     state.SetItemsProcessed(state.iterations());
+    bench::reportBudgetMs(state, clock.meanMs(double(state.iterations())), kGammaDecodeBudgetMs);
 }
 BENCHMARK(BM_ShellGammaReplyOf600StrikesDecoded)->Unit(benchmark::kMillisecond);
 
@@ -135,9 +143,13 @@ void BM_ShellGammaFanOutToTwelveDocks(benchmark::State& state)
         shell->createExtraDomV2Dock(QString::fromLatin1(symbol), QString(), false);
         shell->openExtraGexDock(QString::fromLatin1(symbol), QString());
     }
+    bench::BudgetClock clock;
+    clock.start();
     for (auto _ : state)
         shell->fanOutGexLevels();
+    clock.stop();
     state.SetItemsProcessed(state.iterations() * 12);
+    bench::reportBudgetMs(state, clock.meanMs(double(state.iterations())), kGammaFanOutBudgetMs);
 }
 BENCHMARK(BM_ShellGammaFanOutToTwelveDocks)->Unit(benchmark::kMicrosecond);
 
@@ -164,9 +176,13 @@ void BM_ShellPrintFanOutOf200PrintsOver20Symbols(benchmark::State& state)
     QList<TradeTick> batch;
     for (int i = 0; i < 200; ++i)
         batch.append(TradeTick{symbols.at(i % symbols.size()), 100.0 + (i % 9) * 0.25, double(1 + i % 5), i % 2 == 0, 0});
+    bench::BudgetClock clock;
+    clock.start();
     for (auto _ : state)
         shell->onTradeTickContext(batch);
+    clock.stop();
     state.SetItemsProcessed(state.iterations() * batch.size());
+    bench::reportBudgetMs(state, clock.meanMs(double(state.iterations())), kPrintFanOutBudgetMs);
     store.clearTradesForTests();
 }
 BENCHMARK(BM_ShellPrintFanOutOf200PrintsOver20Symbols)->Unit(benchmark::kMicrosecond);

@@ -10,6 +10,7 @@
 #include "shell/ShellMarketDockState.h"
 #include "shell/ShellFeedHelpers.h"
 
+#include "BenchBudget.h"
 #include "BenchQtApp.h"
 #include "BenchShell.h"
 
@@ -24,6 +25,8 @@ namespace veltrane {
 namespace {
 
 constexpr int kBooksPerRound = 4096;
+constexpr double kQuoteTileBookBudgetUs = 2.0;
+constexpr double kLadderBookBudgetUs = 1.0;
 // The tile's symbol, a contract of it and another instrument, as the stream mixes them.
 const char* const kBookSymbols[] = {"ES", "ESM6", "NQ", "ES", "CL", "ESZ5"};
 
@@ -52,11 +55,17 @@ void BM_QuoteTileDepthHandler(benchmark::State& state)
     auto shell = bench::makeBenchShell();
     shell->marketDockState->symbolQuoteWindow = new SymbolQuoteWindow(nullptr, shell.get());
     const DepthRound round = makeRound();
+    bench::BudgetClock clock;
+    clock.start();
     for (auto _ : state) {
         for (int i = 0; i < kBooksPerRound; ++i)
             onQuoteDepthBook(shell.get(), round.symbols[std::size_t(i)], round.books[std::size_t(i)]);
     }
+    clock.stop();
     state.SetItemsProcessed(state.iterations() * kBooksPerRound);
+    const double perBookUs = clock.meanUs(double(state.iterations() * kBooksPerRound));
+    state.counters["per_book_us"] = perBookUs;
+    bench::reportBudgetUs(state, perBookUs, kQuoteTileBookBudgetUs);
 }
 BENCHMARK(BM_QuoteTileDepthHandler)->Unit(benchmark::kMicrosecond);
 
@@ -78,15 +87,21 @@ void BM_LadderDepthFanOutToFourLadders(benchmark::State& state)
     if (!shell->domFeedsConnected)
         state.SkipWithError("the ladders' feed is not connected");
     const DepthRound round = makeRound();
+    bench::BudgetClock clock;
     for (auto _ : state) {
         // The stream thread's side, outside the measurement.
         state.PauseTiming();
         for (int i = 0; i < kBooksPerRound; ++i)
             emit client.depthBookReceived(round.symbols[std::size_t(i)], round.books[std::size_t(i)]);
         state.ResumeTiming();
+        clock.start();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
+        clock.stop();
     }
     state.SetItemsProcessed(state.iterations() * kBooksPerRound * kLadders);
+    const double perBookPerLadderUs = clock.meanUs(double(state.iterations() * kBooksPerRound * kLadders));
+    state.counters["per_book_per_ladder_us"] = perBookPerLadderUs;
+    bench::reportBudgetUs(state, perBookPerLadderUs, kLadderBookBudgetUs);
 }
 BENCHMARK(BM_LadderDepthFanOutToFourLadders)->Unit(benchmark::kMicrosecond);
 

@@ -6,6 +6,7 @@
 #include "shell/ShellPanelState.h"
 #include "ui/Translate.h"
 
+#include "BenchBudget.h"
 #include "BenchQtApp.h"
 #include "BenchShell.h"
 
@@ -26,6 +27,7 @@ namespace {
 
 constexpr int kRetranslateDocks = 200;
 constexpr int kWidgetsPerDock = 20;
+constexpr double kRetranslateWalkBudgetMs = 30.0;
 
 QWidget* makePlaceholderPanel(ads::CDockWidget* dock, int index)
 {
@@ -61,13 +63,17 @@ void BM_ShellRetranslateWalkAfterRestore(benchmark::State& state)
     qputenv("VELTRANE_LOCALE", "de");
     veltrane::detail::resetTranslationStateForTesting();
     const std::unique_ptr<MainShellWindow> shell = makeRestoredShell();
+    bench::BudgetClock clock;
+    clock.start();
     for (auto _ : state)
         shell->retranslateTopLevels();
+    clock.stop();
     qunsetenv("VELTRANE_LOCALE");
     veltrane::detail::resetTranslationStateForTesting();
     state.counters["docks"] = kRetranslateDocks;
     state.counters["widgets"] = kRetranslateDocks * kWidgetsPerDock;
     state.counters["walks"] = shell->panelState->retranslateWalkCount;
+    bench::reportBudgetMs(state, clock.meanMs(double(state.iterations())), kRetranslateWalkBudgetMs);
 }
 BENCHMARK(BM_ShellRetranslateWalkAfterRestore)->Unit(benchmark::kMillisecond);
 

@@ -21,6 +21,7 @@
 #include "zorevav/PositionsWindow.h"
 #include "zorevav/WatchlistWindow.h"
 
+#include "BenchBudget.h"
 #include "BenchQtApp.h"
 
 #include "BenchShell.h"
@@ -41,6 +42,9 @@ namespace {
 
 constexpr int kPrintsPerDrain = 2000;
 constexpr int kTicksPerDrain = TickCoalescer::kMaxEventsPerDrain;
+constexpr double kPrintDrainBudgetMs = 4.0;
+constexpr double kTickDrainBudgetMs = 2.0;
+
 const char* const kFeedSymbols[] = {"ES", "NQ", "ESZ5", "CL", "BTC-PERP", "GC", "NQZ5", "AAPL"};
 
 double priceOf(int i)
@@ -82,17 +86,21 @@ void BM_ShellDrainOf2000PrintsThroughConsumersAndFourLadders(benchmark::State& s
     std::vector<QString> symbols;
     for (const char* symbol : kFeedSymbols)
         symbols.push_back(QString::fromLatin1(symbol));
+    bench::BudgetClock clock;
     for (auto _ : state) {
         // The stream thread's side, outside the measurement.
         state.PauseTiming();
         for (int i = 0; i < kPrintsPerDrain; ++i)
             bus->publish(symbols[std::size_t(i) % symbols.size()], priceOf(i), 1 + i % 9, i % 2 == 0, 0);
         state.ResumeTiming();
+        clock.start();
         while (bus->delivered() < bus->pushed())
             bus->drain();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
+        clock.stop();
     }
     state.SetItemsProcessed(state.iterations() * kPrintsPerDrain);
+    bench::reportBudgetMs(state, clock.meanMs(double(state.iterations())), kPrintDrainBudgetMs);
     SoundEngine::instance().setMarketTickerEnabled(false);
     SoundEngine::instance().setDevicelessMix(false);
     SoundEngine::instance().clearMarketTicks();
@@ -122,11 +130,15 @@ void BM_ShellTickHandlerOn8192Events(benchmark::State& state)
         const char* symbol = kFeedSymbols[std::size_t(i) % std::size(kFeedSymbols)];
         setTickSymbol(events[std::size_t(i)], QString::fromLatin1(symbol));
     }
+    bench::BudgetClock clock;
+    clock.start();
     for (auto _ : state) {
         for (const TickEvent& event : events)
             onCoalescedTick(shell.get(), event);
     }
+    clock.stop();
     state.SetItemsProcessed(state.iterations() * kTicksPerDrain);
+    bench::reportBudgetMs(state, clock.meanMs(double(state.iterations())), kTickDrainBudgetMs);
 }
 BENCHMARK(BM_ShellTickHandlerOn8192Events)->Unit(benchmark::kMillisecond);
 

@@ -8,6 +8,7 @@
 #include "shell/MainShellWindow.h"
 #include "shell/PaletteSearch.h"
 
+#include "BenchBudget.h"
 #include "BenchQtApp.h"
 
 #include "BenchShell.h"
@@ -25,6 +26,9 @@ namespace {
 
 constexpr int kCommandCount = 700;
 constexpr int kStoreEntries = 500;
+constexpr double kPaletteSearchBudgetMs = 5.0;
+constexpr double kPaletteBrowseBudgetMs = 10.0;
+constexpr double kRecordUseMedianBudgetMs = 2.0;
 const char* const kCategories[] = {"View", "Chart", "DOM", "Trade", "Workspace", "TPO", "Journal", "Replay",
                                    "Alerts", "Tools", "Window", "App", "Studies", "Presets"};
 const char* const kWords[] = {"Watchlist", "Order Flow", "Market Clock", "Depth", "Footprint", "Volume Profile",
@@ -80,12 +84,16 @@ void BM_PaletteSearch700Commands10CharQuery(benchmark::State& state)
     fillStore(commands.ids(), 200);
     const QString query = QStringLiteral("order flow");
     qsizetype matches = 0;
+    bench::BudgetClock clock;
+    clock.start();
     for (auto _ : state) {
         const QList<PaletteMatch> result = CommandRegistry::instance()->search(query, false);
         matches = result.size();
         benchmark::DoNotOptimize(result.data());
     }
+    clock.stop();
     state.counters["matches"] = double(matches);
+    bench::reportBudgetMs(state, clock.meanMs(double(state.iterations())), kPaletteSearchBudgetMs);
     frecencyStore().clear();
 }
 BENCHMARK(BM_PaletteSearch700Commands10CharQuery)->Unit(benchmark::kMillisecond);
@@ -98,9 +106,13 @@ void BM_PaletteBrowseRebuild700Commands(benchmark::State& state)
     const SyntheticCommands commands;
     fillStore(commands.ids(), 20);
     CommandPalette palette(nullptr, shell.get());
+    bench::BudgetClock clock;
+    clock.start();
     for (auto _ : state)
         palette.onQueryChanged(QString());
+    clock.stop();
     state.counters["rows"] = double(palette.resultList()->count());
+    bench::reportBudgetMs(state, clock.meanMs(double(state.iterations())), kPaletteBrowseBudgetMs);
     frecencyStore().clear();
 }
 BENCHMARK(BM_PaletteBrowseRebuild700Commands)->Unit(benchmark::kMillisecond);
@@ -114,8 +126,15 @@ void BM_RecordCommandUseWith500Entries(benchmark::State& state)
     const SyntheticCommands commands;
     fillStore(commands.ids(), kStoreEntries);
     const QString id = commands.ids().first();
-    for (auto _ : state)
+    bench::BudgetClock clock(true);
+    for (auto _ : state) {
+        clock.start();
         recordCommandUse(id);
+        clock.stop();
+    }
+    const double medianMs = clock.percentileMs(0.5);
+    state.counters["median_us"] = medianMs * 1e3;
+    bench::reportBudgetMs(state, medianMs, kRecordUseMedianBudgetMs);
     flushCommandFrecency();
     frecencyStore().clear();
 }

@@ -9,6 +9,7 @@
 #include "zorevav/PositionsModel.h"
 #include "zorevav/PositionsWindow.h"
 
+#include "BenchBudget.h"
 #include "BenchQtApp.h"
 
 #include "BenchShell.h"
@@ -22,6 +23,7 @@ namespace {
 
 constexpr int kRiskSymbols = 50;
 constexpr int kLadders = 4;
+constexpr double kRiskTickBudgetMs = 0.5;
 
 QString symbolOf(int i)
 {
@@ -68,11 +70,15 @@ std::unique_ptr<MainShellWindow> heldShell()
 void BM_RiskTickOpenPnlAndLadderStats(benchmark::State& state)
 {
     const std::unique_ptr<MainShellWindow> shell = heldShell();
+    bench::BudgetClock clock;
+    clock.start();
     for (auto _ : state) {
         benchmark::DoNotOptimize(shell->aggregateOpenPnl());
         shell->pushDomSessionStats();
     }
+    clock.stop();
     TradeStore::instance().clearTradesForTests();
+    bench::reportBudgetMs(state, clock.meanMs(double(state.iterations())), kRiskTickBudgetMs);
 }
 BENCHMARK(BM_RiskTickOpenPnlAndLadderStats)->Unit(benchmark::kMicrosecond);
 

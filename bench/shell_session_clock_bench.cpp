@@ -6,6 +6,7 @@
 #include "shell/PositionBook.h"
 #include "shell/ShellStatusStripState.h"
 
+#include "BenchBudget.h"
 #include "BenchQtApp.h"
 
 #include "BenchShell.h"
@@ -23,6 +24,7 @@ namespace {
 
 constexpr int kClosedTrades = 20000;
 constexpr int kTodaysTrades = 40;
+constexpr double kSessionClockTickBudgetMs = 2.0;
 
 void BM_SessionClockTickWithALongJournal(benchmark::State& state)
 {
@@ -55,9 +57,13 @@ void BM_SessionClockTickWithALongJournal(benchmark::State& state)
         trade.netPnl = (i % 3 == 0 ? -1 : 1) * 12.5 * (i % 7);
         store.storeTrade(trade);
     }
+    bench::BudgetClock clock;
+    clock.start();
     for (auto _ : state)
         shell->tickSessionClock();
+    clock.stop();
     store.clearTradesForTests();
+    bench::reportBudgetMs(state, clock.meanMs(double(state.iterations())), kSessionClockTickBudgetMs);
 }
 BENCHMARK(BM_SessionClockTickWithALongJournal)->Unit(benchmark::kMicrosecond);
 

@@ -8,6 +8,7 @@
 #include "shell/ShellMarketDockState.h"
 #include "shell/ShellFeedHelpers.h"
 
+#include "BenchBudget.h"
 #include "BenchQtApp.h"
 
 #include "BenchShell.h"
@@ -36,6 +37,8 @@ QList<TradeTick> mixedBatch()
 }
 
 // Budget: under 1 ms per batch.
+constexpr double kTapeBatchBudgetMs = 1.0;
+
 void BM_TimeSalesHandlerOn10000PrintBatchOneInTenMatching(benchmark::State& state)
 {
     bench::ensureCoreApp();
@@ -51,11 +54,15 @@ void BM_TimeSalesHandlerOn10000PrintBatchOneInTenMatching(benchmark::State& stat
     }
 
     // Each batch with the flush that would follow it, so the queue never grows.
+    bench::BudgetClock clock;
+    clock.start();
     for (auto _ : state) {
         onTimeSalesTrades(shell.get(), batch);
         window->model()->flushPending();
     }
+    clock.stop();
     state.SetItemsProcessed(state.iterations() * kPrintsPerBatch);
+    bench::reportBudgetMs(state, clock.meanMs(double(state.iterations())), kTapeBatchBudgetMs);
 }
 BENCHMARK(BM_TimeSalesHandlerOn10000PrintBatchOneInTenMatching)->Unit(benchmark::kMicrosecond);
 

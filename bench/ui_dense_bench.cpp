@@ -3,6 +3,7 @@
 // sparkline whose points stand close enough to take the curved path. Budget: 2 ms.
 #include "ui/dense/DenseKit.h"
 
+#include "BenchBudget.h"
 #include "BenchQtApp.h"
 #include "ui/UiPalette.h"
 
@@ -23,6 +24,7 @@ constexpr int kDenseWidth = 800;
 constexpr int kDenseHeight = 600;
 constexpr int kDenseRows = 30;
 constexpr int kRowHeight = 16;
+constexpr double kDenseRepaintBudgetMs = 2.0;
 
 struct PanelFixture {
     std::vector<dense::StatItem> stats;
@@ -91,12 +93,16 @@ void BM_DensePanelRepaint(benchmark::State& state)
     }
     const PanelFixture fixture = makeFixture();
     QImage image(kDenseWidth, kDenseHeight, QImage::Format_ARGB32_Premultiplied);
+    veltrane::bench::BudgetClock clock;
+    clock.start();
     for (auto _ : state) {
         QPainter painter(&image);
         paintPanel(painter, fixture, 1'000'000);
         painter.end();
         benchmark::DoNotOptimize(image.constBits());
     }
+    clock.stop();
+    veltrane::bench::reportBudgetMs(state, clock.meanMs(double(state.iterations())), kDenseRepaintBudgetMs);
 }
 BENCHMARK(BM_DensePanelRepaint)->Unit(benchmark::kMicrosecond);
 

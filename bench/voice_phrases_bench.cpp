@@ -8,6 +8,7 @@
 #include "voice/TranscriptRouter.h"
 #include "voice/VoiceEngine.h"
 
+#include "BenchBudget.h"
 #include "BenchQtApp.h"
 #include "BenchShell.h"
 
@@ -17,6 +18,9 @@
 
 namespace veltrane {
 namespace {
+
+constexpr double kPhraseTableBudgetMs = 20.0;
+constexpr double kParseMissBudgetMs = 10.0;
 
 MainShellWindow& voiceBenchShell()
 {
@@ -36,41 +40,52 @@ void BM_VoiceBuildPhraseTable(benchmark::State& state)
 {
     VoiceEngine* engine = voiceBenchShell().voiceEngine;
     qsizetype phrases = 0;
+    bench::BudgetClock clock;
+    clock.start();
     for (auto _ : state) {
         engine->rebuildGrammarLive();
         phrases = engine->phrases().size();
         benchmark::DoNotOptimize(phrases);
     }
+    clock.stop();
+    bench::reportBudgetMs(state, clock.meanMs(double(state.iterations())), kPhraseTableBudgetMs);
     state.counters["phrases"] = double(phrases);
     state.counters["commands"] = double(CommandRegistry::instance()->commands().size());
     state.counters["symbols"] = double(engine->symbols().size());
 }
 BENCHMARK(BM_VoiceBuildPhraseTable)->Unit(benchmark::kMillisecond);
 
-void routerParse(benchmark::State& state, const char* transcript)
+// The wall time of the timed parses.
+bench::BudgetClock routerParse(benchmark::State& state, const char* transcript)
 {
     MainShellWindow& shell = voiceBenchShell();
     TranscriptRouter* router = shell.transcriptRouter;
     const QString heard = QString::fromUtf8(transcript);
     router->parse(heard);
+    bench::BudgetClock clock;
+    clock.start();
     for (auto _ : state) {
         const TranscriptMatch match = router->parse(heard);
         benchmark::DoNotOptimize(match.score);
     }
+    clock.stop();
     state.counters["phrases"] = double(shell.voiceEngine->phrases().size());
+    return clock;
 }
 
 // A question: no market, so the whole table is scored.
 void BM_VoiceRouterParseMiss(benchmark::State& state)
 {
-    routerParse(state, "what is the weather going to do today");
+    const bench::BudgetClock clock = routerParse(state, "what is the weather going to do today");
+    bench::reportBudgetMs(state, clock.meanMs(double(state.iterations())), kParseMissBudgetMs);
 }
 BENCHMARK(BM_VoiceRouterParseMiss)->Unit(benchmark::kMillisecond);
 
 // A market heard: phrases naming a market of their own are skipped first.
 void BM_VoiceRouterParseMissWithMarket(benchmark::State& state)
 {
-    routerParse(state, "how is the nasdaq holding up against the lows");
+    const bench::BudgetClock clock = routerParse(state, "how is the nasdaq holding up against the lows");
+    bench::reportBudgetMs(state, clock.meanMs(double(state.iterations())), kParseMissBudgetMs);
 }
 BENCHMARK(BM_VoiceRouterParseMissWithMarket)->Unit(benchmark::kMillisecond);
 

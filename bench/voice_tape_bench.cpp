@@ -3,6 +3,7 @@
 #include "voice/TapeLane.h"
 
 #include "BenchAllocations.h"
+#include "BenchBudget.h"
 
 #include <benchmark/benchmark.h>
 
@@ -45,6 +46,8 @@ std::vector<TapeBenchPrint> tapeBenchPrints()
     return prints;
 }
 
+constexpr double kTapeLanePrintsPerSecondBudget = 3'000'000.0;
+
 void BM_TapeLaneOnPrint(benchmark::State& state)
 {
     const std::vector<TapeBenchPrint> prints = tapeBenchPrints();
@@ -71,15 +74,21 @@ void BM_TapeLaneOnPrint(benchmark::State& state)
     };
     feedPass(); // every price level of the band is met once
     int64_t fed = 0;
+    veltrane::bench::BudgetClock clock;
     const long before = veltrane::bench::heapAllocations();
+    clock.start();
     for (auto _ : state) {
         feedPass();
         fed += int64_t(prints.size());
     }
+    clock.stop();
     const long allocations = veltrane::bench::heapAllocations() - before;
     state.counters["events_per_pass"] = double(detected) / double(pass);
     state.SetItemsProcessed(fed);
     state.counters["allocs_per_print"] = double(allocations) / double(std::max<int64_t>(1, fed));
+    veltrane::bench::reportRateBudget(state, "budget_prints_per_s", clock.rate(double(fed)),
+                                      kTapeLanePrintsPerSecondBudget);
+    veltrane::bench::reportNoAllocations(state, allocations);
 }
 BENCHMARK(BM_TapeLaneOnPrint)->Unit(benchmark::kMillisecond);
 
