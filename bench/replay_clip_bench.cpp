@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -134,39 +135,54 @@ QByteArray clipBenchTape()
         .toJson(QJsonDocument::Compact);
 }
 
+// A game film of the bench tape, shown at `size`; null (the benchmark skipped) when the tape
+// did not load.
+std::unique_ptr<veltrane::GameFilmWindow> shownBenchFilm(benchmark::State& state, QSize size)
+{
+    veltrane::bench::ensureCoreApp();
+    auto film = std::make_unique<veltrane::GameFilmWindow>(nullptr, false);
+    if (!film->loadFromJson(QStringLiteral("ES"), clipBenchTape(), {}, {})) {
+        state.SkipWithError("the tape did not load");
+        return nullptr;
+    }
+    film->setMinimumSize(1, 1);
+    film->resize(size);
+    film->show();
+    QCoreApplication::processEvents();
+    return film;
+}
+
+// The tape's time of the next frame of a 30 fps clip at 2x (67 ms of tape), back to the start
+// before the tape's end, outside the timing.
+qint64 nextFrameTarget(benchmark::State& state, veltrane::GameFilmWindow& film, qint64 target)
+{
+    constexpr qint64 stepMs = 67;
+    target += stepMs;
+    if (target < kClipBenchTapeEndMs)
+        return target;
+    state.PauseTiming();
+    film.seekTo(kClipBenchStartMs);
+    state.ResumeTiming();
+    return kClipBenchStartMs + stepMs;
+}
+
 // Target: 5 ms or less per frame of a 30 fps clip at 2x: the window's replay advanced by
 // 67 ms of tape (about 13 prints here) and the window repainted at 1280x720.
 constexpr double kClipFrameAdvanceBudgetMs = 5.0;
 
 void BM_FilmClipFrameAdvanceAndRepaint(benchmark::State& state)
 {
-    veltrane::bench::ensureCoreApp();
-    constexpr qint64 fromMs = kClipBenchStartMs;
-    constexpr qint64 toMs = kClipBenchTapeEndMs;
-    veltrane::GameFilmWindow film(nullptr, false);
-    if (!film.loadFromJson(QStringLiteral("ES"), clipBenchTape(), {}, {})) {
-        state.SkipWithError("the tape did not load");
+    const std::unique_ptr<veltrane::GameFilmWindow> film = shownBenchFilm(state, QSize(1280, 720));
+    if (!film)
         return;
-    }
-    film.setMinimumSize(1, 1);
-    film.resize(1280, 720);
-    film.show();
-    QCoreApplication::processEvents();
-    constexpr qint64 stepMs = 67;
-    qint64 target = fromMs;
+    qint64 target = kClipBenchStartMs;
     veltrane::bench::BudgetClock clock;
     for (auto _ : state) {
-        target += stepMs;
-        if (target >= toMs) {
-            state.PauseTiming();
-            film.seekTo(fromMs);
-            target = fromMs + stepMs;
-            state.ResumeTiming();
-        }
+        target = nextFrameTarget(state, *film, target);
         clock.start();
-        film.feed()->advanceTo(target);
+        film->feed()->advanceTo(target);
         QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-        film.repaint();
+        film->repaint();
         clock.stop();
     }
     veltrane::bench::reportBudgetMs(state, clock.meanMs(double(state.iterations())), kClipFrameAdvanceBudgetMs);
@@ -178,33 +194,17 @@ BENCHMARK(BM_FilmClipFrameAdvanceAndRepaint)->Unit(benchmark::kMillisecond);
 // scaling, the watermark and the encoding are the worker's.
 void BM_FilmClipGuiThreadFrame1080p(benchmark::State& state)
 {
-    veltrane::bench::ensureCoreApp();
-    constexpr qint64 fromMs = kClipBenchStartMs;
-    constexpr qint64 toMs = kClipBenchTapeEndMs;
-    veltrane::GameFilmWindow film(nullptr, false);
-    if (!film.loadFromJson(QStringLiteral("ES"), clipBenchTape(), {}, {})) {
-        state.SkipWithError("the tape did not load");
+    const std::unique_ptr<veltrane::GameFilmWindow> film = shownBenchFilm(state, QSize(1920, 1080));
+    if (!film)
         return;
-    }
-    film.setMinimumSize(1, 1);
-    film.resize(1920, 1080);
-    film.show();
-    QCoreApplication::processEvents();
-    constexpr qint64 stepMs = 67;
-    qint64 target = fromMs;
+    qint64 target = kClipBenchStartMs;
     double slowestMs = 0;
     for (auto _ : state) {
-        target += stepMs;
-        if (target >= toMs) {
-            state.PauseTiming();
-            film.seekTo(fromMs);
-            target = fromMs + stepMs;
-            state.ResumeTiming();
-        }
+        target = nextFrameTarget(state, *film, target);
         const auto start = std::chrono::steady_clock::now();
-        film.feed()->advanceTo(target);
+        film->feed()->advanceTo(target);
         QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-        QImage frame = film.grab().toImage();
+        QImage frame = film->grab().toImage();
         benchmark::DoNotOptimize(frame.constBits());
         slowestMs = std::max(slowestMs, std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
     }
