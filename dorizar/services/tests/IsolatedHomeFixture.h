@@ -28,6 +28,9 @@ class IsolatedHomeFixture : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        // A change an earlier test of the process handed to the settings writer lands first,
+        // in that test's store: none is read here as on its way.
+        waitForSettingsBehind();
         ASSERT_TRUE(temp_.isValid());
         QStandardPaths::setTestModeEnabled(true);
         QCoreApplication::setOrganizationName(QStringLiteral("Veltrane Zorevav"));
