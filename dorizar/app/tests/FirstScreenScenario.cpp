@@ -459,7 +459,7 @@ protected:
                 last.grabbedAtMs = clock.elapsed();
                 last.candles = candlesDrawn(chartImage, chartImage.rect());
                 last.price = priceRowDrawn(ladderImage, ladderImage.rect());
-                return last.candles && last.price;
+                return layoutUp(last);
             },
             timeoutMs));
         // The last look's areas, for a failure's message.
@@ -491,6 +491,11 @@ protected:
     }
 
     static QString locale() { return qEnvironmentVariable("VELTRANE_FIRST_SCREEN_LOCALE", QStringLiteral("en")); }
+    // A run that records another language's misses needs the layout up, not its candles:
+    // the English run holds the painting to account, and a language whose longer texts
+    // cover the sampled plot (the trend card in Arabic) is a question of fit of its own.
+    static bool recordingMisses() { return qEnvironmentVariableIsSet("VELTRANE_I18N_MISSES"); }
+    static bool layoutUp(const Painted& painted) { return painted.price && (painted.candles || recordingMisses()); }
 
     static constexpr char kGateTitle[] = "Sign in to Veltrane";
     static constexpr char kMainTitle[] = "^Veltrane Dorizar$";
@@ -557,7 +562,8 @@ TEST_F(FirstScreenScenario, BrowserSignInLandsOnAPaintedOpeningLayoutThatComesBa
     const Painted painted = signInToThePaintedLayout();
     if (HasFatalFailure())
         return;
-    EXPECT_TRUE(painted.candles) << "no candles in the chart's plot; grabs in " << home_.path().toStdString();
+    EXPECT_TRUE(painted.candles || recordingMisses())
+        << "no candles in the chart's plot; grabs in " << home_.path().toStdString();
     EXPECT_TRUE(painted.price) << "no price in the ladder's rows; grabs in " << home_.path().toStdString();
     const QSize window = mainWindowSize();
     EXPECT_EQ(window, kScreen) << "the main window is " << window.width() << "x" << window.height()
@@ -584,7 +590,7 @@ TEST_F(FirstScreenScenario, BrowserSignInLandsOnAPaintedOpeningLayoutThatComesBa
         << logText().toStdString();
     const Painted again = waitForPaintedLayout(30000, sinceStart);
     const qint64 paintedAfterMs = again.grabbedAtMs;
-    EXPECT_TRUE(again.candles) << "grabs in " << home_.path().toStdString();
+    EXPECT_TRUE(again.candles || recordingMisses()) << "grabs in " << home_.path().toStdString();
     EXPECT_TRUE(again.price) << "grabs in " << home_.path().toStdString();
     EXPECT_FALSE(windowShown(gate));
     std::printf("first-screen: opening layout painted %lld ms after the process started (signed in)\n",
@@ -601,7 +607,7 @@ TEST_F(FirstScreenScenario, TheWindowsATraderOpensFirstOpenByTheirKeys)
     const Painted painted = signInToThePaintedLayout();
     if (HasFatalFailure())
         return;
-    ASSERT_TRUE(painted.candles && painted.price) << "grabs in " << home_.path().toStdString();
+    ASSERT_TRUE(layoutUp(painted)) << "grabs in " << home_.path().toStdString();
     const QString main = QString::fromLatin1(kMainTitle);
 
     const QString preferences = shownTitlePattern("Preferences");
