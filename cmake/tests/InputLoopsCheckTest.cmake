@@ -17,12 +17,9 @@ file(WRITE ${WORK}/dorizar/services/Keys.cpp
 file(WRITE ${WORK}/dorizar/shell/tests/ShellTest.cpp "TEST(A, B)\n{\n    QCoreApplication::processEvents();\n}\n")
 
 # check(<status out> <output out>): runs the check over the scratch tree.
-function(check status_out output_out)
-  execute_process(COMMAND bash ${VELTRANE_SOURCE}/scripts/check-input-loops ${WORK}
-    RESULT_VARIABLE status OUTPUT_VARIABLE output ERROR_VARIABLE errors)
-  set(${status_out} ${status} PARENT_SCOPE)
-  set(${output_out} "${output}" PARENT_SCOPE)
-endfunction()
+macro(check status_out output_out)
+  run_check(${VELTRANE_SOURCE}/scripts/check-input-loops ${WORK} ${status_out} ${output_out})
+endmacro()
 
 check(status output)
 set(nothing "")

@@ -12,12 +12,9 @@ file(WRITE ${WORK}/dorizar/marketdata/Clean.cpp
 file(WRITE ${WORK}/dorizar/marketdata/tests/CleanTest.cpp "EXPECT_EQ(reply->readAll(), \"x\");\n")
 
 # check(<status out> <output out>): runs the check over the scratch tree.
-function(check status_out output_out)
-  execute_process(COMMAND bash ${VELTRANE_SOURCE}/scripts/check-reply-reads ${WORK}
-    RESULT_VARIABLE status OUTPUT_VARIABLE output ERROR_VARIABLE errors)
-  set(${status_out} ${status} PARENT_SCOPE)
-  set(${output_out} "${output}" PARENT_SCOPE)
-endfunction()
+macro(check status_out output_out)
+  run_check(${VELTRANE_SOURCE}/scripts/check-reply-reads ${WORK} ${status_out} ${output_out})
+endmacro()
 
 check(status output)
 set(nothing "")

@@ -18,3 +18,10 @@ function(line_count out file)
   list(LENGTH lines count)
   set(${out} ${count} PARENT_SCOPE)
 endfunction()
+
+# run_check(<script> <tree> <status_out> <output_out>): runs a source check over a scratch tree.
+function(run_check script tree status_out output_out)
+  execute_process(COMMAND bash ${script} ${tree} RESULT_VARIABLE status OUTPUT_VARIABLE output ERROR_VARIABLE errors)
+  set(${status_out} ${status} PARENT_SCOPE)
+  set(${output_out} "${output}" PARENT_SCOPE)
+endfunction()

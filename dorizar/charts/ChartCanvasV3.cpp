@@ -13,6 +13,7 @@
 #include "services/SettingsBehind.h"
 #include "studies/ChartStudyList.h"
 #include "studies/StudyRegistry.h"
+#include "ui/GpuCrashFlag.h"
 #include "ui/GpuProbeNotifier.h"
 #include "ui/PaintPacer.h"
 
@@ -366,22 +367,9 @@ void ChartCanvasV3::chooseRenderBackend()
 
 void ChartCanvasV3::switchGpuOn(const QString& reason)
 {
-    // Left set if the GL start takes the process down: it is on disk before GL is touched,
-    // written by the settings writer while the chart paints on.
-    gpuFlagPending_ = true;
-    writeSettingsBehindThen(this, {{QLatin1String(kRenderGpuInitCrashedKey), true}}, [this, reason](bool written) {
-        gpuFlagPending_ = false;
-        if (!written) {
-            logFormat(LogLevel::Warn, "chartv3 [{}]: GL start not recorded -> CPU raster", symbol_.toStdString());
-            return;
-        }
-        if (!isVisible() || glCanvas_ != nullptr || glActive_) {
-            // Hidden meanwhile: nothing touched GL; the next show decides again.
-            writeSettingBehind(QLatin1String(kRenderGpuInitCrashedKey), false);
-            return;
-        }
-        startGpu(reason);
-    });
+    adoptGpuOnceCrashFlagLands(
+        this, QLatin1String(kRenderGpuInitCrashedKey), "chartv3 [" + symbol_.toStdString() + "]", gpuFlagPending_,
+        [this] { return isVisible() && glCanvas_ == nullptr && !glActive_; }, [this, reason] { startGpu(reason); });
 }
 
 void ChartCanvasV3::startGpu(const QString& reason)

@@ -3,6 +3,7 @@
 
 #include "services/Logger.h"
 #include "services/SettingsBehind.h"
+#include "ui/GpuCrashFlag.h"
 #include "ui/PaintPacer.h"
 
 #include <QPushButton>
@@ -76,22 +77,9 @@ void DomV2Window::retryGpuAdoption()
         return;
     }
 
-    // On disk before the driver is touched, written by the settings writer while the ladder
-    // paints on: a crash inside GL start-up must leave the flag behind for the next run.
-    gpuFlagPending_ = true;
-    writeSettingsBehindThen(this, {{QLatin1String(kGpuInitCrashedKey), true}}, [this, reason](bool written) {
-        gpuFlagPending_ = false;
-        if (!written) {
-            logFormat(LogLevel::Warn, "dom v2 [{}]: GL start not recorded -> CPU raster", symbol_.toStdString());
-            return;
-        }
-        if (!isVisible() || glCanvas_ || gpuOn_) {
-            // Hidden meanwhile: nothing touched GL; the next show decides again.
-            writeSettingBehind(QLatin1String(kGpuInitCrashedKey), false);
-            return;
-        }
-        startGpu(reason);
-    });
+    adoptGpuOnceCrashFlagLands(
+        this, QLatin1String(kGpuInitCrashedKey), "dom v2 [" + symbol_.toStdString() + "]", gpuFlagPending_,
+        [this] { return isVisible() && !glCanvas_ && !gpuOn_; }, [this, reason] { startGpu(reason); });
 }
 
 void DomV2Window::startGpu(const QString& reason)

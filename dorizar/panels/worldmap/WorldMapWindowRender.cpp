@@ -2,6 +2,7 @@
 
 #include "services/Logger.h"
 #include "services/SettingsBehind.h"
+#include "ui/GpuCrashFlag.h"
 
 #include <QPainter>
 #include <QResizeEvent>
@@ -38,22 +39,9 @@ void WorldMapWindow::tryGpuAdoption()
         logFormat(LogLevel::Info, "world map: GPU not used -> CPU raster ({})", verdict.detail.toStdString());
         return;
     }
-    // Left set if the GL start takes the process down, so the next start stays on raster: on
-    // disk before GL is touched, written by the settings writer while the map paints on.
-    gpuFlagPending_ = true;
-    writeSettingsBehindThen(this, {{QLatin1String(kWorldMapGpuCrashKey), true}}, [this, policy](bool written) {
-        gpuFlagPending_ = false;
-        if (!written) {
-            logMessage(LogLevel::Warn, "world map: GL start not recorded -> CPU raster");
-            return;
-        }
-        if (!isVisible() || glCanvas != nullptr || gpuActive) {
-            // Hidden meanwhile: nothing touched GL; the next show decides again.
-            writeSettingBehind(QLatin1String(kWorldMapGpuCrashKey), false);
-            return;
-        }
-        startGpu(policy);
-    });
+    adoptGpuOnceCrashFlagLands(
+        this, QLatin1String(kWorldMapGpuCrashKey), "world map", gpuFlagPending_,
+        [this] { return isVisible() && glCanvas == nullptr && !gpuActive; }, [this, policy] { startGpu(policy); });
 }
 
 void WorldMapWindow::startGpu(const GpuRenderPolicy& policy)
