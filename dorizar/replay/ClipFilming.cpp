@@ -8,7 +8,6 @@
 
 #include <QFile>
 
-#include <algorithm>
 #include <cmath>
 #include <utility>
 
@@ -106,7 +105,6 @@ void ClipFilming::turn()
             return;  // the worker's next completion turns again
         queued_.push_back(window_->grab().toImage());
         ++grabbed_;
-        mostGrabsInOneTurn_ = std::max(mostGrabsInOneTurn_, 1);
         encodeNext();
     }
     if (stepped_ < plan_.frames) {

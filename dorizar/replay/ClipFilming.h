@@ -56,11 +56,6 @@ public:
     // Ends at the next turn; what was written is removed.
     void stop();
 
-    int grabbedFrames() const { return grabbed_; }
-    int encodedFrames() const { return encoded_; }
-    // The most grabs one turn of the event loop took: one, by design.
-    int mostGrabsInOneTurn() const { return mostGrabsInOneTurn_; }
-
 private:
     struct Sink;
 
@@ -85,7 +80,6 @@ private:
     int grabbed_ = 0;
     int encoded_ = 0;
     int tapeWaits_ = 0;
-    int mostGrabsInOneTurn_ = 0;
     bool encoding_ = false;
     bool stopping_ = false;
     bool ended_ = false;
