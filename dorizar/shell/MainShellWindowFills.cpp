@@ -32,7 +32,6 @@
 #include "zorevav/PositionsWindow.h"
 
 #include <QDateTime>
-#include <QJsonObject>
 #include <QLocale>
 #include <QPointer>
 #include <QSystemTrayIcon>
@@ -151,13 +150,7 @@ bool liveFillKeyMayBeForgotten(const LiveFillKeys& keys, const QString& fillKey)
     if (!bookedMs || keys.isEmpty())
         return false;
     const QDate today = newYorkTradeDate(QDateTime::fromMSecsSinceEpoch(tradeDayNowMs(), Qt::UTC));
-    QDate lastEarlierDay;
-    const QJsonObject days = keys.toJson();
-    for (auto it = days.constBegin(); it != days.constEnd(); ++it) {
-        const QDate day = QDate::fromString(it.key(), Qt::ISODate);
-        if (day < today && (!lastEarlierDay.isValid() || day > lastEarlierDay))
-            lastEarlierDay = day;
-    }
+    const QDate lastEarlierDay = keys.lastDayBefore(today);
     const QDate bookedDay = newYorkTradeDate(QDateTime::fromMSecsSinceEpoch(*bookedMs, Qt::UTC));
     return lastEarlierDay.isValid() && bookedDay < lastEarlierDay;
 }

@@ -15,7 +15,9 @@
 #include <QTimeZone>
 
 #include <algorithm>
+#include <iterator>
 #include <cmath>
+#include <iterator>
 #include <utility>
 #include <cstdlib>
 #include <limits>
@@ -87,6 +89,12 @@ void LiveFillKeys::forgetBefore(const QDate& tradeDate)
         --keptFrom;
     while (keysOfDay.begin() != keptFrom)
         keysOfDay.erase(keysOfDay.begin());
+}
+
+QDate LiveFillKeys::lastDayBefore(const QDate& tradeDate) const
+{
+    const auto after = keysOfDay.lowerBound(tradeDate);
+    return after == keysOfDay.cbegin() ? QDate() : std::prev(after).key();
 }
 
 QJsonObject LiveFillKeys::toJson() const

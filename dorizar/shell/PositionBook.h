@@ -53,6 +53,8 @@ public:
     QJsonObject toJson() const;
     // Reads what toJson wrote; a key or day that does not read cleanly is left out.
     void readJson(const QJsonObject& days, const QDate& tradeDate);
+    // The last day before `tradeDate` with keys, the earliest kept; invalid when none.
+    QDate lastDayBefore(const QDate& tradeDate) const;
 
 private:
     void forgetBefore(const QDate& tradeDate);
