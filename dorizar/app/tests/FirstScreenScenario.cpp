@@ -479,15 +479,31 @@ protected:
         return waitForPaintedLayout(30000, sinceSignIn);
     }
 
-    // The main window's size as the X server has it; empty when it cannot be read.
+    // The main window's size as the X server has it; empty when it cannot be read. Every
+    // untitled top-level (a toast, a popup) carries the application's name too, and one that
+    // closes during the search fails it: the largest of the shown windows is the main one.
     QSize mainWindowSize()
     {
         const auto geometry = x11(QStringLiteral("xdotool"),
                                   {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
-                                   QLatin1String(kMainTitle), QStringLiteral("getwindowgeometry")});
+                                   QLatin1String(kMainTitle), QStringLiteral("getwindowgeometry"), QStringLiteral("%@")});
         static const QRegularExpression size(QStringLiteral("Geometry: (\\d+)x(\\d+)"));
-        const QRegularExpressionMatch match = size.match(geometry ? QString::fromUtf8(*geometry) : QString());
-        return match.hasMatch() ? QSize(match.captured(1).toInt(), match.captured(2).toInt()) : QSize();
+        QSize largest;
+        auto matches = size.globalMatch(geometry ? QString::fromUtf8(*geometry) : QString());
+        while (matches.hasNext()) {
+            const QRegularExpressionMatch match = matches.next();
+            const QSize found(match.captured(1).toInt(), match.captured(2).toInt());
+            if (!largest.isValid() || found.width() * found.height() > largest.width() * largest.height())
+                largest = found;
+        }
+        return largest;
+    }
+    // The main window's size once a read succeeds and matches, or the last one read.
+    QSize mainWindowSizeSettled(const QSize& expected)
+    {
+        QSize window;
+        static_cast<void>(QTest::qWaitFor([&] { return (window = mainWindowSize()) == expected; }, 10000));
+        return window;
     }
 
     static QString locale() { return qEnvironmentVariable("VELTRANE_FIRST_SCREEN_LOCALE", QStringLiteral("en")); }
@@ -565,7 +581,7 @@ TEST_F(FirstScreenScenario, BrowserSignInLandsOnAPaintedOpeningLayoutThatComesBa
     EXPECT_TRUE(painted.candles || recordingMisses())
         << "no candles in the chart's plot; grabs in " << home_.path().toStdString();
     EXPECT_TRUE(painted.price) << "no price in the ladder's rows; grabs in " << home_.path().toStdString();
-    const QSize window = mainWindowSize();
+    const QSize window = mainWindowSizeSettled(kScreen);
     EXPECT_EQ(window, kScreen) << "the main window is " << window.width() << "x" << window.height()
                                << ", not the whole screen";
 
