@@ -389,6 +389,14 @@ bool holdsPlainLevelAt(const QList<LevelObject>& levels, const LevelObject& want
 // Runs on a pool thread: each plain level inserted in one transaction over a connection of
 // its own unless its symbol holds a plain level at its price by then, a level drawn
 // meanwhile included; nothing when the commit failed.
+// A write that reads first takes the write lock as it begins: a deferred one whose read
+// another connection has written past since fails at its first insert, without the wait.
+bool beginWriting(QSqlDatabase& db)
+{
+    QSqlQuery begin(db);
+    return begin.exec(QStringLiteral("BEGIN IMMEDIATE"));
+}
+
 std::optional<PlainLevelsAdded> addPlainLevelsOnOwnConnection(const QString& path, const QList<LevelObject>& wanted,
                                                              int64_t now)
 {
@@ -398,7 +406,7 @@ std::optional<PlainLevelsAdded> addPlainLevelsOnOwnConnection(const QString& pat
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
         db.setDatabaseName(path);
         db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=10000"));
-        if (db.open() && db.transaction()) {
+        if (db.open() && beginWriting(db)) {
             PlainLevelsAdded added;
             QSqlQuery read(db);
             read.prepare(selectLevelsSql(kSymbolLevelsTail));
