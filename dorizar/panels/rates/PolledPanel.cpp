@@ -1,9 +1,9 @@
 #include "panels/rates/PolledPanel.h"
 
+#include "marketdata/DepthBook.h"
 #include "marketdata/PanelDataFetcher.h"
 #include "panels/rates/RatesCards.h"
 
-#include <QDateTime>
 #include <QJsonObject>
 #include <QTimer>
 
@@ -21,7 +21,7 @@ PolledPanel::PolledPanel(EngineHandle* engine, const Poll& poll, QWidget* parent
 void PolledPanel::refresh()
 {
     if (!poll_.onlyWhileVisible || isVisible())
-        fetcher_->fetch(QString::fromLatin1(poll_.path), kRatesFetchTimeoutMs);
+        fetcher_->fetch(poll_.path, kRatesFetchTimeoutMs);
 }
 
 void PolledPanel::onFetched(const QByteArray& body)
@@ -33,7 +33,7 @@ void PolledPanel::onFetched(const QByteArray& body)
     const bool holdsData = readAnswer(*answer);
     if (!refusal_.isEmpty())
         return onFetchFailed(std::exchange(refusal_, QString()));
-    frame_.accept(holdsData, QDateTime::currentMSecsSinceEpoch());
+    frame_.accept(holdsData, depthClockMs());
     afterAnswer();
     markContentDirty();
 }

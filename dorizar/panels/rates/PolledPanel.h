@@ -18,7 +18,7 @@ class PolledPanel : public PerfPanel {
     Q_OBJECT
 public:
     struct Poll {
-        const char* path = "";
+        QString path;
         int refreshIntervalMs = 0;
         PanelGeneration generation = PanelGeneration::Second;
         FailureWording wording = FailureWording::Bare;
@@ -26,6 +26,7 @@ public:
         bool onlyWhileVisible = false;
     };
 
+    PanelDataState dataState() const override { return frame_.dataState(); }
     EngineHandle* engine() const { return engine_; }
     const PanelFrameStatus& frame() const { return frame_; }
 
