@@ -30,10 +30,7 @@ ads::CDockWidget* createNewsPanelDock(MainShellWindow* win)
 
 } // namespace
 
-NewsPanelDock::NewsPanelDock(MainShellWindow& shell) : QObject(&shell), shell_(shell)
-{
-    setObjectName(QLatin1String(kAddPanelSlotHostName));
-}
+NewsPanelDock::NewsPanelDock(MainShellWindow& shell) : shell_(shell) {}
 
 void NewsPanelDock::onAddHeadlinesPanel()
 {

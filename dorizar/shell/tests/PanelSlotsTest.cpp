@@ -81,7 +81,7 @@ protected:
     // The log written since `from`, the size of the log before a call.
     static std::string loggedSince(std::size_t from) { return logText().substr(std::min(from, logText().size())); }
 
-    static bool callSlot(MainShellWindow* target, const char* slot) { return callAddPanelSlot(target, slot); }
+    static bool callSlot(MainShellWindow* target, const char* slot) { return callAddPanelSlot(target->addPanelSlotHosts(), slot); }
 };
 
 // -- the slots of the panels built in the slot --
@@ -525,7 +525,7 @@ TEST_F(PanelSlotsTest, OnlyAddPanelSlotsOfTheFixedTableRunByName)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(isAddPanelSlot(c.slot), c.runs);
-        EXPECT_EQ(callAddPanelSlot(shell.get(), c.slot), c.runs);
+        EXPECT_EQ(callAddPanelSlot(shell->addPanelSlotHosts(), c.slot), c.runs);
         EXPECT_EQ(runPanelOpener(shell.get(), c.slot), c.runs);
     }
     QPointer<MainShellWindow> alive(shell.get());
