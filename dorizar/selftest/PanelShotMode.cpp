@@ -505,7 +505,8 @@ void reportPanelShotState(const std::shared_ptr<PanelShotRun>& run, const QImage
     else if (state == ShotPanelState::Offline || state == ShotPanelState::NotBuilt)
         detail = QStringLiteral(" says: %1").arg(inputs.texts.join(QStringLiteral(" | ")).left(300));
     else if (state == ShotPanelState::Impossible)
-        detail = QStringLiteral(" holds: %1").arg(inputs.impossible.mid(0, kPanelShotImpossibleNamed).join(QStringLiteral(" | ")));
+        detail = QStringLiteral(" holds: %1")
+                     .arg(inputs.impossible.mid(0, kPanelShotImpossibleNamed).join(QStringLiteral(" | ")));
     else if (state == ShotPanelState::Pending)
         detail = QStringLiteral(" no answer within %1 ms").arg(run->fetchWaitMs);
     else if (state == ShotPanelState::NoData)

@@ -110,8 +110,8 @@ QString impossiblePrice(const QString& text)
 {
     // A change after "Close" is written with its unit; a price is not.
     static const QRegularExpression pattern(
-        QStringLiteral("\\b(?:price|last|close|open|high|low|bid|ask|settle|mark)\\b\\s*[:=]?\\s*\\$?([\\-\\x{2212}]\\$?"
-                       "(?:\\d{1,3}(?:,\\d{3})+|\\d+)(?:\\.\\d+)?)(?![\\d.,]|\\s*(?:%|bp|pts?\\b))"),
+        QStringLiteral("\\b(?:price|last|close|open|high|low|bid|ask|settle|mark)\\b\\s*[:=]?\\s*\\$?"
+                       "([\\-\\x{2212}]\\$?(?:\\d{1,3}(?:,\\d{3})+|\\d+)(?:\\.\\d+)?)(?![\\d.,]|\\s*(?:%|bp|pts?\\b))"),
         QRegularExpression::CaseInsensitiveOption);
     if (const QRegularExpressionMatch match = pattern.match(text); match.hasMatch())
         return QStringLiteral("\"%1\": a negative price").arg(match.captured(0));
@@ -180,7 +180,8 @@ void judgeReplyValue(const QString& where, const QString& name, const QJsonValue
     } else if (value.isArray()) {
         const QJsonArray array = value.toArray();
         for (qsizetype i = 0; i < array.size(); ++i)
-            judgeReplyValue(QStringLiteral("%1[%2]").arg(where).arg(i), name, array.at(i), thisYear, found);
+            judgeReplyValue(QStringLiteral("%1[%2]").arg(where, QString::number(i)), name, array.at(i), thisYear,
+                            found);
     } else if (value.isString()) {
         const QString why = impossibleValueInText(value.toString(), thisYear);
         if (!why.isEmpty())
@@ -188,7 +189,8 @@ void judgeReplyValue(const QString& where, const QString& name, const QJsonValue
     } else if (value.isDouble()) {
         const QString why = impossibleNumber(name, value.toDouble(), thisYear);
         if (!why.isEmpty())
-            found.append(QStringLiteral("%1=%2: %3").arg(where, QString::number(value.toDouble(), 'f', QLocale::FloatingPointShortest), why));
+            found.append(QStringLiteral("%1=%2: %3")
+                             .arg(where, QString::number(value.toDouble(), 'f', QLocale::FloatingPointShortest), why));
     }
 }
 
