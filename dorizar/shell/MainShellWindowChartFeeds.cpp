@@ -21,6 +21,10 @@
 
 #include <DockWidget.h>
 
+#include <QScopedValueRollback>
+
+#include <memory>
+
 namespace veltrane {
 
 namespace {
@@ -46,8 +50,21 @@ void wireChartDock(MainShellWindow* win, ads::CDockWidget* dock, ChartCanvasV3* 
 {
     if (!chart)
         return;
-    win->joinLinkGroup(dock, onLinkSymbol);
+    // The group answers a symbol the chart gives it in its own spelling (BTC-USDT comes back
+    // as BTC-PERP): that answer is the chart's own market and leaves the chart as it is.
+    const auto publishing = std::make_shared<bool>(false);
+    win->joinLinkGroup(dock, [onLinkSymbol, publishing](const QString& symbol) {
+        if (!*publishing)
+            onLinkSymbol(symbol);
+    });
     installLinkGroupMenu(win->linkGroupManager, dock);
+    // The trader's symbol moves the chart's group, as a grid cell's does; a symbol the group
+    // gave it is the group's already.
+    const QString name = dock->objectName();
+    QObject::connect(chart, &ChartCanvasV3::symbolChanged, win, [win, name, publishing](const QString& symbol) {
+        const QScopedValueRollback<bool> echo(*publishing, true);
+        publishToLinkGroup(win->linkGroupManager, name, symbol);
+    });
     shareChartCrosshairAndInterval(win, dock, chart);
     // After the group gave the chart its symbol, so the overlays are that market's.
     connectChartInputs(win, chart);
