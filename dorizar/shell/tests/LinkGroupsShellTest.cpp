@@ -14,6 +14,7 @@
 #include "marketdata/SymbolBus.h"
 #include "marketdata/Symbols.h"
 #include "marketdata/TimeframeBus.h"
+#include "panels/framework/BreadthScannerWindow.h"
 #include "panels/framework/EconCalendarModel.h"
 #include "panels/framework/EconCalendarWindow.h"
 #include "panels/framework/NewsModel.h"
@@ -36,6 +37,7 @@
 #include "panels/planning/TrailStopWindow.h"
 #include "panels/quant/MultiChartWindow.h"
 #include "panels/technicals/OrderflowGaugeWindow.h"
+#include "panels/worldmap/WorldMapWindow.h"
 #include "profiles/FootprintV2Window.h"
 #include "profiles/TimeSalesWindow.h"
 #include "profiles/TpoV2Window.h"
@@ -754,6 +756,38 @@ TEST_F(LinkGroupsShellTest, ASymbolPickedInADockMovesItsGroupAndNotTheActiveSymb
              heatmap->grab();
              QTest::mouseClick(heatmap, Qt::LeftButton, {}, heatmap->tileRects().at(size_t(which)).center());
              return heatmap->tileList().at(size_t(which)).symbol;
+         }},
+        {"world map",
+         [](MainShellWindow& s) {
+             s.onAddWorldMapPanel();
+             return s.panelState->singletonDocks.value(QStringLiteral("worldMap"));
+         },
+         // A market the map names, loaded from its list or a hot spot.
+         [](MainShellWindow& s, ads::CDockWidget*, int which) {
+             const QString symbol = QLatin1String(which == 0 ? "CL" : "GC");
+             return s.panelState->worldMapWindow->loadSymbol(symbol) ? symbol : QString();
+         }},
+        {"market breadth",
+         [](MainShellWindow& s) {
+             s.onAddBreadthScannerPanel();
+             return s.panelState->singletonDocks.value(QStringLiteral("breadth"));
+         },
+         // A click on one of the new highs it lists.
+         [](MainShellWindow& s, ads::CDockWidget*, int which) {
+             BreadthScannerWindow* breadth = s.panelState->breadthScannerWindow;
+             QJsonArray stocks;
+             for (const char* symbol : {"NVDA", "AMD"}) {
+                 stocks.append(QJsonObject{{"symbol", symbol}, {"sector", "Technology"}, {"price", 100.0},
+                                           {"fiftyTwoWeekHigh", 100.0}, {"fiftyTwoWeekLow", 10.0},
+                                           {"changePercent", 1.0}});
+             }
+             breadth->onScreenerFetched(QJsonDocument(QJsonObject{{"stocks", stocks}}).toJson());
+             breadth->resize(940, 620);
+             breadth->grab();
+             const std::vector<HitRegion>& regions = breadth->regions();
+             const HitRegion& row = regions.at(regions.size() - 2 + size_t(which));
+             QTest::mouseClick(breadth, Qt::LeftButton, {}, QPoint(row.left + 2, row.top + 2));
+             return row.symbol;
          }},
         {"watchlist filter",
          [](MainShellWindow& s) {
