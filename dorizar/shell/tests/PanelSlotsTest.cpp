@@ -3,6 +3,7 @@
 
 #include "journal/PlaybookTreeWindow.h"
 #include "journal/TradeGalleryWindow.h"
+#include "marketdata/DockSymbolBus.h"
 #include "panels/duzatools/BacktestWindow.h"
 #include "panels/duzatools/CodexWindow.h"
 #include "panels/framework/BreadthScannerWindow.h"
@@ -146,8 +147,9 @@ TEST_F(PanelSlotsTest, EachSlotBuildsOneDockByTheBuilderContractAndSurfacesItAft
     EXPECT_EQ(shell->panelState->breadthScannerWindow, kept("breadth")->widget());
     EXPECT_EQ(shell->panelState->replayWindow, kept("replay")->widget());
     EXPECT_EQ(shell->panelState->backtestWindow, kept("backtest")->widget());
-    EXPECT_EQ(shell->panelState->worldMapWindow->symbolBus, shell->symbolBus);
-    EXPECT_EQ(shell->panelState->breadthScannerWindow->symbolBus(), shell->symbolBus);
+    // Each on its dock's bus, which moves the dock's link group.
+    EXPECT_NE(qobject_cast<DockSymbolBus*>(shell->panelState->worldMapWindow->symbolBus), nullptr);
+    EXPECT_NE(qobject_cast<DockSymbolBus*>(shell->panelState->breadthScannerWindow->symbolBus()), nullptr);
 }
 
 TEST_F(PanelSlotsTest, FirstPlacementFollowsTheAnchorDocksOrFallsBack)
