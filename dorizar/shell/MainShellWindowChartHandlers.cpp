@@ -348,9 +348,36 @@ void watchChartedLevels(MainShellWindow* win)
 
 void MainShellWindow::refreshLevelSummaries()
 {
-    chartState->levelSummarySymbol = chartCanvas ? chartCanvas->symbol() : QString();
-    if (chartCanvas)
-        chartCanvas->setLevelSummaries(LevelsStore::instance().summariesForSymbol(chartState->levelSummarySymbol));
+    for (ChartCanvasV3* chart : everyChart(this))
+        showChartLevelSummaries(this, *chart);
+}
+
+void refreshLevelSummariesOf(MainShellWindow* win, const QString& symbol)
+{
+    for (ChartCanvasV3* chart : everyChart(win)) {
+        if (chart->symbol().compare(symbol, Qt::CaseInsensitive) == 0)
+            showChartLevelSummaries(win, *chart);
+    }
+}
+
+void showChartLevelSummaries(MainShellWindow* win, ChartCanvasV3& chart)
+{
+    if (&chart == win->chartCanvas)
+        win->chartState->levelSummarySymbol = chart.symbol();
+    chart.setLevelSummaries(LevelsStore::instance().summariesForSymbol(chart.symbol()));
+}
+
+void showChartLevelTouches(MainShellWindow* win, ChartCanvasV3& chart)
+{
+    QStringList charted;
+    for (const ChartCanvasV3* open : everyChart(win))
+        charted.append(open->symbol());
+    LevelBackfiller& backfiller = LevelBackfiller::instance();
+    // A symbol no chart shows any more would hold the shown ones' history back.
+    backfiller.cancelExcept(charted);
+    showChartLevelSummaries(win, chart);
+    for (const LevelObject& level : LevelsStore::instance().forSymbol(chart.symbol()))
+        backfiller.backfillLevel(level);
 }
 
 bool MainShellWindow::chartAddNote(const LevelObject& obj)
