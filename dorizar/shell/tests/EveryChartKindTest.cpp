@@ -1,7 +1,7 @@
 // What every kind of chart the shell opens (the main chart, another chart dock, a grid cell
 // and the film chart) takes from the shell as a user drives it: the studies menu's overlay
 // switches and the gamma ladder's place, the undo and redo keys of its drawings, its levels'
-// touch counts and backfill.
+// touch counts and backfill, and a chart preset chosen from its own menu.
 #include "shell/MainShellWindow.h"
 
 #include "charts/ChartCanvasV3.h"
@@ -27,6 +27,7 @@
 #include <QAction>
 #include <QDateTime>
 #include <QHash>
+#include <QJsonObject>
 #include <QMenu>
 #include <QScopeGuard>
 #include <QSignalBlocker>
@@ -156,6 +157,13 @@ protected:
         const double tick = tickSizeForSymbol(symbol);
         for (const double ticks : {8.0, 1.0, -1.0, 4.0})
             LevelTouchEngine::instance().onTick(symbol, price + ticks * tick);
+    }
+
+    // The "Chart Presets" entry of that text, as the studies menu lists it.
+    QAction* presetEntry(const char* text) const
+    {
+        const QAction* presets = menuEntry(shell->addStudyMenu, "Chart &Presets");
+        return presets && presets->menu() ? menuEntry(presets->menu(), text) : nullptr;
     }
 
     QAction* overlayEntry(const char* text) const { return menuEntry(shell->customStudiesMenu, text); }
@@ -328,6 +336,54 @@ TEST_F(EveryChartKindTest, EveryKindOfChartCountsAndBackfillsItsOwnSymbolsLevels
         const LevelObject moved = levels.value(movedTo);
         EXPECT_EQ(touchesShown(moved), 1);
         EXPECT_TRUE(testing_support::waitFor([&] { return askedFor(moved); })) << "the new symbol's history";
+    }
+}
+
+// Chosen from the chart's own studies menu, a preset, gamma levels included, goes to that
+// chart and leaves the main chart as it was.
+TEST_F(EveryChartKindTest, APresetChosenFromAChartsMenuGoesWholeToThatChart)
+{
+    struct Preset {
+        const char* name;
+        std::function<void()> apply;
+    };
+    const std::vector<Preset> presets = {
+        {"built-in Gamma Lens",
+         [this] {
+             QAction* entry = presetEntry("Gamma Lens");
+             ASSERT_NE(entry, nullptr);
+             entry->trigger();
+         }},
+        {"user preset",
+         [this] {
+             shell->applyChartPreset(QJsonObject{
+                 {"label", "Mine"}, {"timeframe", "15m"}, {"overlays", QJsonObject{{"gex", true}, {"heatmap", false}}}});
+         }},
+    };
+    for (const Preset& preset : presets) {
+        for (const ChartKind& kind : chartKinds()) {
+            SCOPED_TRACE(std::string(preset.name) + " on the " + kind.name);
+            restartShell();
+            shell->onAddChartCanvasV3Panel();
+            ChartCanvasV3* mainChart = shell->chartCanvas;
+            ChartCanvasV3* chart = kind.open(*shell);
+            ASSERT_TRUE(mainChart && chart);
+            for (ChartCanvasV3* each : {mainChart, chart}) {
+                each->setGexEnabled(false);
+                each->setTimeframe(QStringLiteral("5m"));
+            }
+
+            emit chart->studiesMenuRequested(QPoint(40, 40));
+            shell->customStudiesMenu->hide();
+            preset.apply();
+
+            EXPECT_TRUE(chart->isGexEnabled());
+            EXPECT_EQ(chart->timeframe(), QStringLiteral("15m"));
+            if (chart != mainChart) {
+                EXPECT_FALSE(mainChart->isGexEnabled()) << "the main chart keeps its own switch";
+                EXPECT_EQ(mainChart->timeframe(), QStringLiteral("5m"));
+            }
+        }
     }
 }
 
