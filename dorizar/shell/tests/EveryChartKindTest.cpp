@@ -18,6 +18,7 @@
 #include "shell/ShellChartState.h"
 
 #include "BackendStandin.h"
+#include "HeldReplayTicks.h"
 #include "LogTestSupport.h"
 #include "ShellTestSupport.h"
 
@@ -295,14 +296,7 @@ TEST_F(EveryChartKindTest, EveryKindOfChartCountsAndBackfillsItsOwnSymbolsLevels
     refused.status = LevelBackfiller::kNoRetryStatus;
     backend.setFault(QLatin1String(HistoricalTickFetcher::kTicksPath), refused);
     const testing_support::ScopedEnv url("VELTRANE_BACKEND_URL", backend.httpUrl().toString().toStdString());
-    const auto asked = [&backend] {
-        QList<QPair<QString, qint64>> windows;
-        for (const standin::HttpRequest& request :
-             backend.recorder().requests(QLatin1String(HistoricalTickFetcher::kTicksPath)))
-            windows.append({request.queryItem(QStringLiteral("symbol")),
-                            request.queryItem(QStringLiteral("from")).toLongLong()});
-        return windows;
-    };
+    const auto asked = [&backend] { return testing_support::replayWindowsAsked(backend); };
     const auto dropJobs = qScopeGuard([] { LevelBackfiller::instance().cancelAll(); });
     const QString movedTo = QStringLiteral("GC");
     for (const ChartKind& kind : chartKinds()) {
