@@ -234,7 +234,8 @@ void WorldMapWindow::drawLayerPanel(QPainter& canvas)
     canvas.save();
     const QRectF panel(kMenuLeft, y0 - 6.0f, kMenuWidth, kMenuRowHeight * shown + 8.0f);
     canvas.fillRect(panel, withAlpha(palette.panelBackground, 244));
-    canvas.setClipRect(panel);
+    // A row scrolled half out shows none of itself in the top margin.
+    canvas.setClipRect(QRectF(kMenuLeft, y0 - 1.0f, kMenuWidth, y1 - y0 + 3.0f));
     // Only a row in sight takes a click.
     const auto offerRow = [this, y0, y1](float top, std::function<void()> action) {
         if (top >= y0 - 0.5f && top + kMenuRowHeight <= y1 + 0.5f)
