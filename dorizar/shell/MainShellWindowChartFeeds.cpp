@@ -4,6 +4,7 @@
 #include "shell/MainShellWindow.h"
 
 #include "charts/ChartCanvasV3.h"
+#include "journal/LevelBackfiller.h"
 #include "journal/LevelObject.h"
 #include "journal/LevelsStore.h"
 #include "marketdata/CrosshairBus.h"
@@ -38,6 +39,9 @@ void forEachFedChart(QList<QPointer<ChartCanvasV3>>& charts, Feed feed)
 }
 
 void shareChartCrosshairAndInterval(MainShellWindow* win, ads::CDockWidget* dock, ChartCanvasV3* chart);
+// The store's and the backfiller's news reach the summaries of the charts they concern;
+// made once, with the first chart.
+void connectLevelSummaries(MainShellWindow* win);
 // The paper orders, position and armed price alerts of each chart's own symbol, pushed
 // when the chart joins, when its symbol changes and whenever the book or alerts change.
 void connectChartTrading(MainShellWindow* win, ChartCanvasV3* chart);
@@ -148,14 +152,17 @@ void connectChartDrawingsAndStudies(MainShellWindow* win, ChartCanvasV3* chart)
     // Any symbol's change re-pushes every chart's own levels: a batch may name another symbol.
     QObject::connect(&LevelsStore::instance(), &LevelsStore::levelsChanged, win, &MainShellWindow::pushChartLevels,
             Qt::UniqueConnection);
+    connectLevelSummaries(win);
     QObject::connect(chart, &ChartCanvasV3::symbolChanged, win, [win, guard] {
         if (!guard)
             return;
         guard->setLevels(LevelsStore::instance().forSymbol(guard->symbol()));
         watchChartedLevels(win);
+        showChartLevelTouches(win, *guard);
     });
     chart->setLevels(LevelsStore::instance().forSymbol(chart->symbol()));
     watchChartedLevels(win);
+    showChartLevelTouches(win, *chart);
 
     QObject::connect(chart, &ChartCanvasV3::studiesMenuRequested, win, [win, guard](const QPoint& globalPos) {
         if (guard)
@@ -167,6 +174,26 @@ void connectChartDrawingsAndStudies(MainShellWindow* win, ChartCanvasV3* chart)
             runStudyConfigDialog(win, new StudyConfigDialog(guard, id, win));
     });
 }
+
+namespace {
+
+void connectLevelSummaries(MainShellWindow* win)
+{
+    if (win->chartState->levelSummariesConnected)
+        return;
+    win->chartState->levelSummariesConnected = true;
+    // The stores outlive the shell and the charts may too: the shell is the receiver.
+    LevelsStore& store = LevelsStore::instance();
+    QObject::connect(&store, &LevelsStore::levelsChanged, win, &MainShellWindow::refreshLevelSummaries);
+    QObject::connect(&store, &LevelsStore::touchesChanged, win,
+                     [win](const QString& symbol) { refreshLevelSummariesOf(win, symbol); });
+    QObject::connect(&LevelBackfiller::instance(), &LevelBackfiller::backfillDone, win,
+                     [win](qint64 /*levelId*/, const QString& symbol, int /*rowsInserted*/) {
+                         refreshLevelSummariesOf(win, symbol);
+                     });
+}
+
+} // namespace
 
 // -- paper orders, position and alert lines --
 

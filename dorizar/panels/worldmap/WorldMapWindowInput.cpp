@@ -486,6 +486,11 @@ void WorldMapWindow::wheelEvent(QWheelEvent* event)
         requestRepaint();
         return;
     }
+    if (layerPanelScrolls && at.x() <= 156.0 && at.y() > layerPanelTop) {
+        layerScroll = std::max(0, layerScroll - steps);
+        requestRepaint();
+        return;
+    }
     const double f = std::pow(1.2, steps);
     if (globeMode) {
         const double z = std::clamp(globeZoom * f, 0.6, 14.0);
