@@ -697,11 +697,11 @@ TEST_F(LinkGroupsShellTest, ASymbolPickedInADockMovesItsGroupAndNotTheActiveSymb
              gamma->grab();
              QTest::mouseClick(gamma, Qt::LeftButton, {}, gamma->symbolMenuRect.center().toPoint());
              QMenu* menu = nullptr;
-             QTest::qWaitFor([gamma, &menu] {
+             static_cast<void>(QTest::qWaitFor([gamma, &menu] {
                  for (QMenu* shown : gamma->findChildren<QMenu*>())
                      menu = shown->isVisible() ? shown : menu;
                  return menu != nullptr;
-             });
+             }));
              const QString symbol = QLatin1String(which == 0 ? "NQ" : "GC");
              for (QAction* action : menu ? menu->actions() : QList<QAction*>()) {
                  if (action->text() == symbol)
