@@ -127,8 +127,9 @@ TEST_F(InstrumentsTest, EveryOfferedSymbolIsListedAsItsKindOnItsTick)
         const QString type = entity.value(QStringLiteral("security_type")).toString();
         EXPECT_FALSE(type.isEmpty()) << "the stand-in lists it";
         EXPECT_FALSE(entity.value(QStringLiteral("name")).toString().isEmpty());
-        if (const QString expected = expectedType(symbol); !expected.isEmpty())
+        if (const QString expected = expectedType(symbol); !expected.isEmpty()) {
             EXPECT_EQ(type, expected);
+        }
         const double tick = entity.value(QStringLiteral("tick_size")).toDouble();
         ASSERT_GT(tick, 0.0);
         if (type == QLatin1String("Future")) {
@@ -137,8 +138,9 @@ TEST_F(InstrumentsTest, EveryOfferedSymbolIsListedAsItsKindOnItsTick)
             EXPECT_EQ(contract.value(QStringLiteral("security_type")).toString(), type);
             EXPECT_DOUBLE_EQ(contract.value(QStringLiteral("tick_size")).toDouble(), tick);
         }
-        if (type == QLatin1String("Common Stock") || type == QLatin1String("ETF"))
+        if (type == QLatin1String("Common Stock") || type == QLatin1String("ETF")) {
             EXPECT_DOUBLE_EQ(tick, 0.01);
+        }
 
         const QJsonObject quoted = quote(symbol);
         for (const char* field : {"last", "high", "low", "prev_close"}) {
