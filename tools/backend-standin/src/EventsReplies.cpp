@@ -82,7 +82,8 @@ enum class Days { Every, Open };
 // time and content while the clock moves on and new ones arrive on top. What only happens
 // on business days skips the slots of New York's closed days.
 template <typename Fill>
-QJsonArray slottedRows(uint32_t seed, const QString& key, int64_t nowMs, int64_t slotMs, int count, Days days, Fill fill)
+QJsonArray slottedRows(uint32_t seed, const QString& key, int64_t nowMs, int64_t slotMs, int count, Days days,
+                       Fill fill)
 {
     QJsonArray rows;
     for (int64_t slot = nowMs / slotMs - 1; rows.size() < count; --slot) {

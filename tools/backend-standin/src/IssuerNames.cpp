@@ -39,7 +39,7 @@ constexpr const char* kIssuerIndustry[] = {
 static_assert(std::size(kIssuerIndustry) <= 26 && std::size(kIssuerSecond) + 1 <= 13);
 constexpr const char* kIssuerForm[] = {"Inc", "Corp", "Co", "Ltd", "plc", "Inc"};
 
-constexpr const char* kInvestorFirst[] = {"Northgate", "Stonebridge", "Elmhurst", "Blackfen", "Corvane", "Tarrow",
+constexpr const char* kInvestorFirst[] = {"Northgate", "Stonebridge", "Elmhurst", "Blackfen", "Carvenholt", "Tarrow",
                                           "Halden", "Marlowe", "Quillon", "Ravensmoor", "Sable Point", "Whitcombe"};
 constexpr const char* kInvestorSecond[] = {"Capital Partners", "Value Fund", "Asset Management", "Opportunity Fund",
                                            "Investors LP", "Advisors", "Equity Partners", "Global Master Fund"};

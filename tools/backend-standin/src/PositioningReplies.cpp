@@ -22,7 +22,7 @@ struct HoldingsManager {
 // Invented managers, one of each kind a 13F roster shows.
 constexpr HoldingsManager kHoldingsManagers[] = {
     {"Stonebridge Index Trust", "PASSIVE"},         {"Northgate Index Advisors", "PASSIVE"},
-    {"Elmhurst Market Portfolios", "PASSIVE"},      {"Corvane Fund Research", "ACTIVEMUTUAL"},
+    {"Elmhurst Market Portfolios", "PASSIVE"},      {"Carvenholt Fund Research", "ACTIVEMUTUAL"},
     {"Whitcombe Investors Group", "ACTIVEMUTUAL"},  {"Tarrow Macro Partners", "HEDGEFUND"},
     {"Blackfen Multi-Strategy", "HEDGEFUND"},       {"Quillon Systematic Fund", "HEDGEFUND"},
     {"Halden & Marsh Value Fund", "VALUE"},         {"Ravensmoor Capital Holdings", "VALUE"},

@@ -328,6 +328,9 @@ TEST(InventedNamesTest, EveryNameIsMadeOfTheStandinsOwnLists)
                 EXPECT_FALSE(names.isEmpty()) << path.toStdString() << " names someone";
                 for (const QString& name : names) {
                     ++checked;
+                    // The public figure whose statements the stand-in posts lends no firm a name.
+                    EXPECT_FALSE(name.contains(QLatin1String("Corvane"), Qt::CaseInsensitive))
+                        << path.toStdString() << " sends " << name.toStdString();
                     const QString stray = strayWordOf(name, registered);
                     EXPECT_TRUE(stray.isEmpty()) << path.toStdString() << " sends " << name.toStdString() << ": "
                                                  << stray.toStdString() << " is on none of the stand-in's lists";
