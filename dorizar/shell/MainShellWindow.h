@@ -1617,6 +1617,8 @@ public:
         QString title;
     };
     static const QList<ScannerPreset>& scannerPresets();
+    // Every symbol a layout preset opens or treats as its own.
+    static QStringList presetSymbols();
     // Shows, raises and selects the preset's dock; made first when missing, even a closed one
     // is only shown again.
     ads::CDockWidget* openScannerPreset(const QString& id, const QString& title);
