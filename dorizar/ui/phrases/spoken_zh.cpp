@@ -35,7 +35,7 @@ std::span<const PhraseRow> spokenRows_zh()
         {"Second", "zh", "第二"},
         {"Sellers are taking over.", "zh", "卖方正在占据上风。"},
         {"Sixth", "zh", "第六"},
-        {"Size is on.", "zh", "数量已开启。"},
+        {"Size is on.", "zh", "数量已成交。"},
         {"Stop — %1, %2 at %3.", "zh", "止损 — %1，%2 于 %3。"},
         {"Target — %1, %2 at %3.", "zh", "目标 — %1，%2 于 %3。"},
         {"Target — flat %1, %2.", "zh", "目标 — 平仓 %1，%2。"},
