@@ -149,6 +149,22 @@ TEST_F(DomStatsBoxTest, TheCommissionRowSaysCommissionInTheLanguage)
     }
 }
 
+// The ladder's "OPEN" is the open trade's P&L, in every language.
+TEST_F(DomStatsBoxTest, TheOpenRowSaysOpenProfitAndLossInTheLanguage)
+{
+    const struct {
+        const char* language;
+        const char* label;
+    } cases[] = {{"ja", "評価損益"}, {"zh", "持仓盈亏"}, {"ko", "평가손익"}, {"de", "OFFENE P&L"}, {"fr", "P&L OUVERT"}};
+    for (const auto& c : cases) {
+        setLanguage(QString::fromLatin1(c.language));
+        const QStringList labels = labelsOf(DomV2Window::statsBoxContentFor(tradedSession(), {}, QStringLiteral("ES")));
+        setLanguage(QStringLiteral("en"));
+        ASSERT_GE(labels.size(), 1) << c.language;
+        EXPECT_EQ(labels.at(0), QString::fromUtf8(c.label)) << c.language;
+    }
+}
+
 TEST_F(DomStatsBoxTest, EdgeRowsNeedFiveTripsToShowAnExpectancy)
 {
     EdgeHint edge;
