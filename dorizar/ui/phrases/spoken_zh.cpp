@@ -47,7 +47,7 @@ std::span<const PhraseRow> spokenRows_zh()
         {"Two hours to the cash open.", "zh", "距现货开盘还有两小时。"},
         {"US pre-market is open.", "zh", "美股盘前已开始。"},
         {"Yesterday, in her voice", "zh", "昨天，用她的声音"},
-        {"You're out. Stop — %1.", "zh", "你出局了。止损 — %1。"},
+        {"You're out. Stop — %1.", "zh", "您出局了。止损 — %1。"},
         {"above", "zh", "上方"},
         {"below", "zh", "下方"},
         {"bid resting at", "zh", "买单挂在"},
