@@ -181,7 +181,7 @@ constexpr GlossaryTerm kGlossary[] = {
     {"paper trading",
      R"((?<!commercial )(?<!commercial &)\bpaper\b)",
      {{
-       {"de", "Papierhandel", R"(papier|paper|simul)"},
+       {"de", "Demo / simuliert", R"(demo|simul)"},
        {"es", "trading simulado", R"(simulad|demo)"},
        {"fr", "trading simulé", R"(simul|démo)"},
        {"it", "trading simulato", R"(simulat|demo)"},
