@@ -11,33 +11,38 @@ namespace veltrane {
 namespace {
 
 // Each language addresses the trader one way, the way its trading software does: du in
-// German, tú in Spanish, 您 in Chinese, vous in French. A pattern below names the other way.
+// German, tú in Spanish, 您 in Chinese, vous in French, tu in Italian, você in Portuguese. A
+// pattern below names the other way.
 struct OtherRegister {
     const char* code;
     const char* pattern;
+    // The formal words of German and Italian are told apart by their capital.
+    bool caseSensitive;
 };
 
 constexpr OtherRegister kOtherRegisters[] = {
     // Sie, Ihnen, Ihr(e) in the middle of a sentence are the formal you; "Sie" opening a
     // sentence may be "they".
-    {"de", R"((?<=\p{Ll} |\p{Ll}, )(Sie|Ihnen|Ihre?[mnrs]?)\b)"},
-    {"es", R"(\b(usted|ustedes|elija|pulse|revise|cámbielo|inténtelo|asegúrese|le pregunto|con su usuario)\b)"},
-    {"zh", R"(你)"},
-    {"fr", R"(\b(tu|toi|ton|ta|tes)\b)"},
+    {"de", R"((?<=\p{Ll} |\p{Ll}, )(Sie|Ihnen|Ihre?[mnrs]?)\b)", true},
+    {"es", R"(\b(usted|ustedes|elija|pulse|revise|cámbielo|inténtelo|asegúrese|le pregunto|con su usuario)\b)", false},
+    {"zh", R"(你)", false},
+    {"fr", R"(\b(tu|toi|ton|ta|tes)\b)", false},
+    {"it", R"((?<=\p{Ll} )(Lei|Suo|Sua|Suoi|Sue)\b)", true},
+    {"pt", R"(\b(tu|teu|tua|teus|tuas|contigo)\b)", false},
 };
 
-QRegularExpression registerPattern(const char* pattern)
+QRegularExpression registerPattern(const OtherRegister& language)
 {
-    return QRegularExpression(QString::fromUtf8(pattern), QRegularExpression::UseUnicodePropertiesOption |
-                                                               (QByteArray(pattern).contains("usted")
-                                                                    ? QRegularExpression::CaseInsensitiveOption
-                                                                    : QRegularExpression::NoPatternOption));
+    return QRegularExpression(QString::fromUtf8(language.pattern),
+                              language.caseSensitive ? QRegularExpression::UseUnicodePropertiesOption
+                                                     : QRegularExpression::UseUnicodePropertiesOption |
+                                                           QRegularExpression::CaseInsensitiveOption);
 }
 
-QStringList rowsInTheOtherRegister(const PhraseTable& table, const char* pattern)
+QStringList rowsInTheOtherRegister(const PhraseTable& table, const OtherRegister& language)
 {
-    const QRegularExpression other = registerPattern(pattern);
-    EXPECT_TRUE(other.isValid()) << pattern << ": " << other.errorString().toStdString();
+    const QRegularExpression other = registerPattern(language);
+    EXPECT_TRUE(other.isValid()) << language.pattern << ": " << other.errorString().toStdString();
     QStringList rows;
     for (auto it = table.cbegin(); it != table.cend(); ++it) {
         if (other.match(it.value()).hasMatch())
@@ -51,7 +56,7 @@ TEST(PhraseRegisterTest, EveryRowOfALanguageAddressesTheTraderOneWay)
     for (const OtherRegister& language : kOtherRegisters) {
         const PhraseTable* table = phraseTable(QString::fromLatin1(language.code));
         ASSERT_NE(table, nullptr);
-        const QStringList rows = rowsInTheOtherRegister(*table, language.pattern);
+        const QStringList rows = rowsInTheOtherRegister(*table, language);
         EXPECT_TRUE(rows.isEmpty()) << language.code << ": " << rows.size() << " rows in the other register\n  "
                                     << rows.join(QStringLiteral("\n  ")).toStdString();
     }
@@ -74,17 +79,22 @@ TEST(PhraseRegisterTest, ARowOfTheOtherRegisterIsNamed)
         {"zh", "你的中位间隔", true},
         {"zh", "您的中位间隔", false},
         {"fr", "ton écart médian %3 min", true},
+        {"fr", "Tu peux fermer ce panneau.", true},
         {"fr", "votre écart médian %3 min", false},
+        {"it", "Se vuole, La aiuto: il Suo ultimo trade", true},
+        {"it", "il tuo ultimo trade", false},
+        {"pt", "o teu último trade", true},
+        {"pt", "o seu último trade", false},
     };
     for (const auto& c : cases) {
-        const char* pattern = nullptr;
-        for (const OtherRegister& language : kOtherRegisters) {
-            if (QLatin1String(language.code) == QLatin1String(c.code))
-                pattern = language.pattern;
+        const OtherRegister* language = nullptr;
+        for (const OtherRegister& candidate : kOtherRegisters) {
+            if (QLatin1String(candidate.code) == QLatin1String(c.code))
+                language = &candidate;
         }
-        ASSERT_NE(pattern, nullptr);
+        ASSERT_NE(language, nullptr);
         const PhraseTable table{{QStringLiteral("English"), QString::fromUtf8(c.translation)}};
-        EXPECT_EQ(rowsInTheOtherRegister(table, pattern).size(), c.other ? 1 : 0) << c.code << ": " << c.translation;
+        EXPECT_EQ(rowsInTheOtherRegister(table, *language).size(), c.other ? 1 : 0) << c.code << ": " << c.translation;
     }
 }
 
