@@ -23,7 +23,7 @@ constexpr GlossaryTerm kGlossary[] = {
        {"zh", "买价", R"(买价|买单|买盘)"},
        {"ar", "الطلب", R"(الطلب|طلب)"}}}},
     {"ask",
-     R"(\b(bid[/ ]ask|bid and ask|^ask$)\b)",
+     R"(\b(bid[/ ]ask|bid and ask|^ask$|the ask|ask side|ask size|ask price)\b(?! (the|her|you|me|about|for)))",
      {{
        {"de", "Ask", R"(ask)"},
        {"es", "ask", R"(ask)"},
@@ -35,7 +35,7 @@ constexpr GlossaryTerm kGlossary[] = {
        {"zh", "卖价", R"(卖价|卖单|卖盘)"},
        {"ar", "العرض", R"(العرض|عرض)"}}}},
     {"last",
-     R"(^last$|\blast( trade)? price\b|\bthe last trade \()",
+     R"(^last$|\blast( trade)? price\b|\bthe last trade \(|\blast print\b|\blast traded\b)",
      {{
        {"de", "Letzter", R"(letzte|last)"},
        {"es", "Último", R"(últim)"},
@@ -59,7 +59,7 @@ constexpr GlossaryTerm kGlossary[] = {
        {"zh", "开盘价", R"(开盘)"},
        {"ar", "الافتتاح", R"(الافتتاح|افتتاح)"}}}},
     {"high",
-     R"((?-i:^High$|^HIGH$)|\b(session|yesterday\'s|globex|asia-session|half hour\'s) high\b|\bhigh and low\b|\bnew highs\b|\brange high\b)",
+     R"((?-i:^High$|^HIGH$)|\b(session|yesterday's|globex|asia-session|half hour's) high\b|\bhigh and low\b|\bnew highs\b|\brange high\b|\bday's high\b|\bhigh of (the )?day\b|\bprior (day )?high\b)",
      {{
        {"de", "Hoch", R"(hoch)"},
        {"es", "Máximo", R"(máxim)"},
@@ -71,7 +71,7 @@ constexpr GlossaryTerm kGlossary[] = {
        {"zh", "最高价", R"(最高|高点|新高)"},
        {"ar", "الأعلى", R"(الأعلى|أعلى|قمة|قمم)"}}}},
     {"low",
-     R"((?-i:^Low$|^LOW$)|\b(session|london) low\b|\bhigh and low\b|\bnew lows\b)",
+     R"((?-i:^Low$|^LOW$)|\b(session|london) low\b|\bhigh and low\b|\bnew lows\b|\bday's low\b|\blow of (the )?day\b|\bprior (day )?low\b)",
      {{
        {"de", "Tief", R"(tief)"},
        {"es", "Mínimo", R"(mínim)"},
@@ -83,7 +83,7 @@ constexpr GlossaryTerm kGlossary[] = {
        {"zh", "最低价", R"(最低|低点|新低)"},
        {"ar", "الأدنى", R"(الأدنى|أدنى|قاع|قيعان)"}}}},
     {"close",
-     R"(\b(prior|prev|previous|yesterday\'s|session\'s|last) close\b|\bthe close of the bar\b|\bclose (white|muted|grey)\b|(?-i:^close$|^CLOSE( [+·]| VS)))",
+     R"(\b(prior|prev|previous|yesterday's|session's|last) close\b|\bthe close of the bar\b|\bclose (white|muted|grey)\b|(?-i:^close$|^CLOSE( [+·]| VS)))",
      {{
        {"de", "Schluss", R"(schluss)"},
        {"es", "Cierre", R"(cierre)"},
