@@ -109,7 +109,7 @@ constexpr GlossaryTerm kGlossary[] = {
     {"working order",
      R"(\bworking (orders?|stop|broker orders)\b|^working$|\b%2 working\b|\bstill working\b)",
      {{
-       {"de", "aktive Order", R"(aktiv|arbeitend|offen)"},
+       {"de", "aktive Order", R"(aktiv|offen)"},
        {"es", "orden activa", R"(activ|pendiente|en curso)"},
        {"fr", "ordre en cours", R"(en cours|actif|active)"},
        {"it", "ordine attivo", R"(attiv)"},
@@ -260,7 +260,7 @@ constexpr GlossaryTerm kGlossary[] = {
        {"pt", "tamanho", R"(tamanho|lote|quantidade|size)"},
        {"ja", "サイズ", R"(サイズ|数量|枚数)"},
        {"ko", "수량", R"(수량|사이즈|규모|계약|크기|잔량)"},
-       {"zh", "数量", R"(数量|手数|仓|规模|量)"},
+       {"zh", "数量", R"(数量|手数|手|仓位|半仓|规模|挂单量)"},
        {"ar", "الحجم", R"(الحجم|حجم|أحجام|الكمي|كمي)"}}}},
 };
 
