@@ -5,6 +5,7 @@
 #include "marketdata/PanelDataFetcher.h"
 #include "ui/UiPalette.h"
 
+#include "InventedNames.h"
 #include "OwnershipTestSupport.h"
 #include "PaintRecording.h"
 
@@ -102,7 +103,7 @@ TEST_F(FundBrowserWindowTest, NothingIsAskedBeforeTheFirstShowThenRosterAndFirst
     const PaintRecord shot = paintOf(*panel, QSize(900, 400));
     EXPECT_TRUE(shot.has(QStringLiteral("BOOK VALUE")));
     EXPECT_TRUE(shot.has(panel->roster().first().name));
-    EXPECT_TRUE(shot.hasContaining(QStringLiteral("not reporting: Late Filer Partners")));
+    EXPECT_TRUE(shot.hasContaining(QStringLiteral("not reporting: ") + standin::lateFilerName()));
 }
 
 TEST_F(FundBrowserWindowTest, OnlyDigitKeysOfOneToTenDigitsJoinTheRoster)
