@@ -1,7 +1,9 @@
 // The engine's JSON reader against simdjson On-Demand and nlohmann-json on chart documents
-// of footprint bars, every reader producing the same records. The three run interleaved in
-// one loop; the benchmark prints simdjson's and nlohmann's time over ours (the reader is to
-// read at least 1.2 times as fast as simdjson, and ten times as fast as nlohmann).
+// of footprint bars, every reader producing the records the document was written from. The
+// simdjson side does the reader's work and no more: keys compared on their raw bytes, each
+// bar's levels reserved as the reader reserves them. The three run interleaved in one loop;
+// the benchmark prints simdjson's and nlohmann's time over ours (the reader is to read at
+// least 1.2 times as fast as simdjson, and ten times as fast as nlohmann).
 #include "BenchBudget.h"
 #include "ChartJsonFixture.h"
 #include "records/ChartJson.h"
@@ -25,23 +27,53 @@ using veltrane::ffi::ChartJsonRoot;
 using PeerClock = std::chrono::steady_clock;
 namespace ondemand = simdjson::ondemand;
 
+veltrane::testing::ChartFixtureOptions peerChartOptions(int64_t barCount, int64_t levelsPerBar)
+{
+    return {.seed = 2024, .barCount = std::size_t(barCount), .levelsPerBar = std::size_t(levelsPerBar)};
+}
+
 // The chart document of `barCount` bars with `levelsPerBar` footprint levels each, made once.
 const std::string& peerChartDocument(int64_t barCount, int64_t levelsPerBar)
 {
     static std::map<std::pair<int64_t, int64_t>, std::string> documents;
     std::string& document = documents[{barCount, levelsPerBar}];
     if (document.empty())
-        document = veltrane::testing::generateChartJson(veltrane::testing::ChartFixtureOptions{
-            .seed = 2024, .barCount = std::size_t(barCount), .levelsPerBar = std::size_t(levelsPerBar)});
+        document = veltrane::testing::generateChartJson(peerChartOptions(barCount, levelsPerBar));
     return document;
 }
 
-// simdjson's reading of the same records; false on any error.
+// The records the document was written from, which every reader must give back.
+ChartJsonRoot writtenRecords(int64_t barCount, int64_t levelsPerBar)
+{
+    ChartJsonRoot root;
+    root.symbol = "ES";
+    for (const veltrane::testing::FixtureBar& written :
+         veltrane::testing::generateBars(peerChartOptions(barCount, levelsPerBar))) {
+        ChartJsonBar& bar = root.ohlc.emplace_back();
+        bar.time = written.time;
+        bar.open = written.open;
+        bar.high = written.high;
+        bar.low = written.low;
+        bar.close = written.close;
+        bar.volume = written.volume;
+        bar.buyVolume = written.buyVolume.value_or(0.0);
+        bar.sellVolume = written.sellVolume.value_or(0.0);
+        if (!written.levels)
+            continue;
+        for (const veltrane::testing::FixtureLevel& level : *written.levels)
+            bar.levels.push_back({level.price, level.buyVolume, level.sellVolume, level.tradeCount});
+    }
+    return root;
+}
+
+// simdjson's reading of the same records on the same terms as the engine's reader: each
+// key compared on the document's raw bytes, as the reader matches its keys, and each bar's
+// levels reserved to the count the bar before held, as the reader reserves; false on any error.
 bool readLevel(ondemand::object object, ChartJsonLevel& level)
 {
     for (auto field : object) {
-        std::string_view key;
-        if (field.unescaped_key().get(key))
+        ondemand::raw_json_string key;
+        if (field.key().get(key))
             return false;
         ondemand::value value = field.value();
         if (key == "p") {
@@ -63,11 +95,11 @@ bool readLevel(ondemand::object object, ChartJsonLevel& level)
     return true;
 }
 
-bool readBar(ondemand::object object, ChartJsonBar& bar)
+bool readBar(ondemand::object object, ChartJsonBar& bar, std::size_t& levelsBefore)
 {
     for (auto field : object) {
-        std::string_view key;
-        if (field.unescaped_key().get(key))
+        ondemand::raw_json_string key;
+        if (field.key().get(key))
             return false;
         ondemand::value value = field.value();
         double* number = nullptr;
@@ -80,6 +112,7 @@ bool readBar(ondemand::object object, ChartJsonBar& bar)
             ondemand::array levels;
             if (value.get_array().get(levels))
                 return false;
+            bar.levels.reserve(levelsBefore);
             for (auto element : levels) {
                 ondemand::object levelObject;
                 if (element.get_object().get(levelObject))
@@ -87,6 +120,7 @@ bool readBar(ondemand::object object, ChartJsonBar& bar)
                 if (!readLevel(levelObject, bar.levels.emplace_back()))
                     return false;
             }
+            levelsBefore = bar.levels.size();
             continue;
         }
         if (key == "open")
@@ -117,9 +151,10 @@ bool readWithSimdjson(ondemand::parser& parser, const simdjson::padded_string& d
     ondemand::object object;
     if (parsed.get_object().get(object))
         return false;
+    std::size_t levelsBefore = 0;
     for (auto field : object) {
-        std::string_view key;
-        if (field.unescaped_key().get(key))
+        ondemand::raw_json_string key;
+        if (field.key().get(key))
             return false;
         ondemand::value value = field.value();
         if (key == "symbol") {
@@ -137,7 +172,7 @@ bool readWithSimdjson(ondemand::parser& parser, const simdjson::padded_string& d
                 ondemand::object barObject;
                 if (element.get_object().get(barObject))
                     return false;
-                if (!readBar(barObject, root.ohlc.emplace_back()))
+                if (!readBar(barObject, root.ohlc.emplace_back(), levelsBefore))
                     return false;
             }
         }
@@ -198,11 +233,13 @@ void BM_ChartJsonReadAgainstPeers(benchmark::State& state)
     const simdjson::padded_string padded(document);
     ondemand::parser parser;
 
-    // The comparison only counts when all three read the same records.
-    const ChartJsonRoot ours = veltrane::json::read<ChartJsonRoot>(document);
+    // The comparison only counts when all three read the records the document was written from.
+    const ChartJsonRoot written = writtenRecords(state.range(0), state.range(1));
     ChartJsonRoot bySimdjson;
-    if (!readWithSimdjson(parser, padded, bySimdjson) || !(bySimdjson == ours) || !(readWithNlohmann(document) == ours)) {
-        state.SkipWithError("the readers disagree on the chart document");
+    const bool simdjsonRead = readWithSimdjson(parser, padded, bySimdjson);
+    if (!(veltrane::json::read<ChartJsonRoot>(document) == written) || !simdjsonRead || !(bySimdjson == written) ||
+        !(readWithNlohmann(document) == written)) {
+        state.SkipWithError("a reader misread the chart document");
         return;
     }
 

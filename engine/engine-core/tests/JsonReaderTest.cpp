@@ -352,6 +352,97 @@ TEST(JsonReaderTest, ArrayElementsReadAsAloneWhateverOrderCameBefore) {
               "missing field `time` at line 1 column 39");
 }
 
+// A key repeated just where the order learned expects it is matched with its comma and colon
+// in one compare; the failure is still placed at the end of the key, before its colon.
+TEST(JsonReaderTest, KeyRepeatedWhereTheOrderExpectsItIsADuplicateAtItsEnd) {
+    struct Case {
+        const char* name;
+        std::string document;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"a number", R"({"rows":[{"time":1,"last":2},{"last":3,"time":4,"last":5}]})",
+         "duplicate field `last` at line 1 column 54"},
+        {"a text", R"({"rows":[{"time":1,"last":2,"name":"a"},{"time":1,"name":"a","last":2,"name":"b"}]})",
+         "duplicate field `name` at line 1 column 76"},
+        {"a list", R"({"rows":[{"time":1,"last":2,"levels":[]},{"time":1,"levels":[],"last":2,"levels":[]}]})",
+         "duplicate field `levels` at line 1 column 80"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(readError([&] { read<Root>(c.document); }), c.expected) << c.name;
+}
+
+// Fields in order are read on a quicker road while they are numbers in the short form; a
+// value that is not (white space, another form, another kind, out of range) is read, or
+// refused, from its own start as anywhere else, and reading goes on as before.
+TEST(JsonReaderTest, InOrderValueTheQuickRoadDoesNotTakeReadsAsAnywhere) {
+    struct Case {
+        const char* name;
+        std::string document;
+        std::string expected;  // the failure, or the row's time, open, count and last
+    };
+    const Case cases[] = {
+        {"negative count", R"({"rows":[{"time":1,"open":2,"count":-1,"last":3}]})",
+         "invalid value: integer `-1`, expected u32 at line 1 column 38"},
+        {"fraction for a time", R"({"rows":[{"time":1.5,"last":3}]})",
+         "invalid type: floating point `1.5`, expected i64 at line 1 column 20"},
+        {"text for a price", R"({"rows":[{"time":1,"open":"2","last":3}]})",
+         "invalid type: string \"2\", expected f64 at line 1 column 29"},
+        {"out of range", R"({"rows":[{"time":1,"open":1e999,"last":3}]})", "number out of range at line 1 column 31"},
+        {"count past u32", R"({"rows":[{"time":1,"open":2,"count":4294967296,"last":3}]})",
+         "invalid value: integer `4294967296`, expected u32 at line 1 column 46"},
+        {"space after the colon", R"({"rows":[{"time":1,"open": 2.5,"count":3,"last":4}]})", "1 2.5 3 4"},
+        {"space before the comma", R"({"rows":[{"time":1 ,"open":2.5,"count":3,"last":4}]})", "1 2.5 3 4"},
+        {"exponent", R"({"rows":[{"time":1,"open":25e-1,"count":3,"last":4}]})", "1 2.5 3 4"},
+        {"long time", R"({"rows":[{"time":1700000000123,"open":2.5,"count":3,"last":4}]})", "1700000000123 2.5 3 4"},
+        {"negative price", R"({"rows":[{"time":1,"open":-2.5,"count":3,"last":4}]})", "1 -2.5 3 4"},
+        {"escaped key", R"({"rows":[{"time":1,"\u006fpen":2.5,"count":3,"last":4}]})", "1 2.5 3 4"},
+        {"unknown key between", R"({"rows":[{"time":1,"x":[1,2],"open":2.5,"count":3,"last":4}]})", "1 2.5 3 4"},
+        {"document ends after", R"({"rows":[{"time":1,"open":2.5,"count":3,"last":4}]})", "1 2.5 3 4"},
+    };
+    for (const Case& c : cases) {
+        const std::string got = readError([&] {
+            const Root root = read<Root>(c.document);
+            const Row& row = root.rows.at(0);
+            std::string open = formatPlainDouble(row.open);
+            throw ReadError(std::to_string(row.time) + " " + open + " " + std::to_string(row.count) + " " +
+                            std::to_string(row.last));
+        });
+        EXPECT_EQ(got, c.expected) << c.name;
+    }
+}
+
+struct Wide {
+    double first = 0.0;
+    double aKeyMuchTooLongToCompareAtOnce = 0.0;
+    double last = 0.0;
+    static constexpr std::string_view kJsonName = "TestWide";
+    static constexpr auto jsonFields() {
+        return std::tuple{field("first", &Wide::first),
+                          field("a_key_much_too_long_to_compare_at_once", &Wide::aKeyMuchTooLongToCompareAtOnce),
+                          field("last", &Wide::last)};
+    }
+};
+struct Wides {
+    std::vector<Wide> items;
+    static constexpr std::string_view kJsonName = "TestWides";
+    static constexpr auto jsonFields() { return std::tuple{field("items", &Wides::items)}; }
+};
+
+// A key too long for the one compare is read by its bytes like any other, in order or not.
+TEST(JsonReaderTest, LongKeysReadAsShortOnes) {
+    const Wides wides = read<Wides>(
+        R"({"items":[{"first":1,"a_key_much_too_long_to_compare_at_once":2,"last":3},)"
+        R"({"first":4,"a_key_much_too_long_to_compare_at_onc":9,"last":6},)"
+        R"({"first":7,"a_key_much_too_long_to_compare_at_once":8,"last":9}]})");
+    ASSERT_EQ(wides.items.size(), 3u);
+    const double expected[3][3] = {{1, 2, 3}, {4, 0, 6}, {7, 8, 9}};
+    for (std::size_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(wides.items[i].first, expected[i][0]) << i;
+        EXPECT_EQ(wides.items[i].aKeyMuchTooLongToCompareAtOnce, expected[i][1]) << i;
+        EXPECT_EQ(wides.items[i].last, expected[i][2]) << i;
+    }
+}
+
 TEST(JsonReaderTest, StringEscapesAndSurrogatePairsDecode) {
     const auto l = read<Level>(R"({"price":1,"label":"a\n\u00e9\ud83d\ude00\/"})");
     EXPECT_EQ(*l.label, "a\n\xc3\xa9\xf0\x9f\x98\x80/");

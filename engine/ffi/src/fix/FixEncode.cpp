@@ -74,22 +74,32 @@ template <std::size_t N>
     return views;
 }
 
+// The texts' lengths (0 for a null one) once they passed the checks.
 template <std::size_t N>
-std::array<std::string_view, N> checkTexts(const EncoderNames& names, const std::array<NamedText, N>& texts) {
+std::array<std::size_t, N> checkTextLengths(const EncoderNames& names, const std::array<NamedText, N>& texts) {
     for (const NamedText& t : texts) {
         if (!t.text && t.need != Need::MayBeNull) ffi::fail(ffi::kNullPointer, std::string(names.nullInput));
     }
     // Printable ASCII, the usual case, is proven UTF-8 and free of control bytes in one pass;
-    // anything else, or an empty text that must not be, is checked in full. The lengths are
-    // gathered first so the views are made once, not cleared and then written.
+    // anything else, or an empty text that must not be, is checked in full.
     std::array<std::size_t, N> lengths;
     for (std::size_t i = 0; i < N; ++i) {
         std::string_view view;
         if (texts[i].text && (!ffi::readPrintableAscii(texts[i].text, view) ||
-                              (view.empty() && texts[i].need == Need::NonEmpty)))
-            return checkTextsInFull(names, texts);
+                              (view.empty() && texts[i].need == Need::NonEmpty))) {
+            const std::array<std::string_view, N> views = checkTextsInFull(names, texts);
+            for (std::size_t k = 0; k < N; ++k) lengths[k] = views[k].size();
+            return lengths;
+        }
         lengths[i] = view.size();
     }
+    return lengths;
+}
+
+// The texts themselves, made once from their checked lengths.
+template <std::size_t N>
+std::array<std::string_view, N> checkTexts(const EncoderNames& names, const std::array<NamedText, N>& texts) {
+    const std::array<std::size_t, N> lengths = checkTextLengths(names, texts);
     return [&]<std::size_t... I>(std::index_sequence<I...>) {
         return std::array<std::string_view, N>{std::string_view(texts[I].text, lengths[I])...};
     }(std::make_index_sequence<N>{});
@@ -107,27 +117,40 @@ FixHeader headerOf(const std::array<std::string_view, N>& views, uint64_t msgSeq
     return FixHeader{views[0], views[1], msgSeqNum, views[2]};
 }
 
-// Out-pointers first, then the outs are cleared, then `build` checks its texts and
-// returns the message (a FixMessage or a frame of its own kind), which lands in one
-// buffer of exact size.
+// Out-pointers first, then the outs are cleared, then `build` checks its texts and hands
+// the message (a FixMessage or a frame of its own kind) to the `write` it is given, which
+// lands it in one buffer of exact size; a message that views what `build` holds is
+// written before that goes.
 template <class Build>
-int32_t encodeFrame(const EncoderNames& names, uint8_t** outMessage, size_t* outLen, Build&& build) {
+int32_t encodeFrameFrom(const EncoderNames& names, uint8_t** outMessage, size_t* outLen, Build&& build) {
     return ffi::guarded(ffi::kInternalError, [&] {
         if (!outMessage || !outLen) ffi::fail(ffi::kNullPointer, std::string(names.nullOutPointer));
         *outMessage = nullptr;
         *outLen = 0;
-        const auto message = build();
-        const std::size_t size = message.frameSize();
-        auto* bytes = static_cast<uint8_t*>(ffi::engineAlloc(size));
-        message.writeFrame(reinterpret_cast<char*>(bytes));
-        *outMessage = bytes;
-        *outLen = size;
+        build([&](const auto& message) {
+            const std::size_t size = message.frameSize();
+            auto* bytes = static_cast<uint8_t*>(ffi::engineAlloc(size));
+            message.writeFrame(reinterpret_cast<char*>(bytes));
+            *outMessage = bytes;
+            *outLen = size;
+        });
         return ffi::kOk;
     });
 }
 
-void checkCode(std::string_view name, uint8_t code) {
-    if (code <= 0x20 || code >= 0x7F) refuse(kNewOrderSingle, std::string(name) + " is not a printable character");
+// The same for a `build` that returns the message.
+template <class Build>
+int32_t encodeFrame(const EncoderNames& names, uint8_t** outMessage, size_t* outLen, Build&& build) {
+    return encodeFrameFrom(names, outMessage, outLen, [&](const auto& write) { write(build()); });
+}
+
+[[noreturn]] void refuseCode(std::string_view name) {
+    refuse(kNewOrderSingle, std::string(name) + " is not a printable character");
+}
+
+// Inline: three run for every order, and they nearly never refuse.
+inline void checkCode(std::string_view name, uint8_t code) {
+    if (code <= 0x20 || code >= 0x7F) refuseCode(name);
 }
 
 void checkUsedPrice(std::string_view name, double value) {
@@ -206,16 +229,15 @@ extern "C" int32_t fix_encode_new_order_single(const char* sender_comp_id, const
                                                double stop_price, uint8_t time_in_force,
                                                const char* transact_time, uint8_t** out_message,
                                                size_t* out_len) {
-    return encodeFrame(kNewOrderSingle, out_message, out_len, [&] {
-        const auto views = checkTexts(
-            kNewOrderSingle,
+    return encodeFrameFrom(kNewOrderSingle, out_message, out_len, [&](const auto& write) {
+        const std::array<NamedText, 6> texts =
             withHeaderTexts(sender_comp_id, target_comp_id, sending_time,
                             NamedText{"cl_ord_id", cl_ord_id, Need::NonEmpty},
                             NamedText{"symbol", symbol, Need::NonEmpty},
-                            NamedText{"transact_time", transact_time, Need::AnyText}));
-        const std::string_view clOrdId = views[3];
-        const std::string_view sym = views[4];
-        const std::string_view transactTime = views[5];
+                            NamedText{"transact_time", transact_time, Need::AnyText});
+        // The texts are viewed straight from their lengths, each part written once where the
+        // frame reads it.
+        const std::array<std::size_t, 6> lengths = checkTextLengths(kNewOrderSingle, texts);
         checkCode("side", side);
         checkCode("order_type", order_type);
         checkCode("time_in_force", time_in_force);
@@ -227,17 +249,20 @@ extern "C" int32_t fix_encode_new_order_single(const char* sender_comp_id, const
         if (carriesPrice) checkUsedPrice("price", price);
         if (carriesStop) checkUsedPrice("stop_price", stop_price);
 
-        return NewOrderSingleFrame(NewOrderSingleFields{.header = headerOf(views, msg_seq_num),
-                                                        .clOrdId = clOrdId,
-                                                        .symbol = sym,
-                                                        .side = static_cast<char>(side),
-                                                        .orderQty = order_qty,
-                                                        .orderType = static_cast<char>(order_type),
-                                                        .carriesPrice = carriesPrice,
-                                                        .price = price,
-                                                        .carriesStopPrice = carriesStop,
-                                                        .stopPrice = stop_price,
-                                                        .timeInForce = static_cast<char>(time_in_force),
-                                                        .transactTime = transactTime});
+        const NewOrderSingleFields fields{
+            .header = FixHeader{std::string_view(sender_comp_id, lengths[0]), std::string_view(target_comp_id, lengths[1]),
+                                msg_seq_num, std::string_view(sending_time, lengths[2])},
+            .clOrdId = std::string_view(cl_ord_id, lengths[3]),
+            .symbol = std::string_view(symbol, lengths[4]),
+            .side = static_cast<char>(side),
+            .orderQty = order_qty,
+            .orderType = static_cast<char>(order_type),
+            .carriesPrice = carriesPrice,
+            .price = price,
+            .carriesStopPrice = carriesStop,
+            .stopPrice = stop_price,
+            .timeInForce = static_cast<char>(time_in_force),
+            .transactTime = std::string_view(transact_time, lengths[5])};
+        write(NewOrderSingleFrame(fields));
     });
 }

@@ -70,6 +70,27 @@ void putPair(char* out, uint64_t pair) { std::memcpy(out, kDigitPairs + 2 * pair
 }  // namespace
 
 char* writeDecimal(char* out, uint64_t value) {
+    // Quantities, body lengths and whole prices are mostly under 10,000: their digits by
+    // pairs, without the digit count.
+    if (value < 100) {
+        if (value < 10) {
+            *out = static_cast<char>('0' + value);
+            return out + 1;
+        }
+        putPair(out, value);
+        return out + 2;
+    }
+    if (value < 10000) {
+        const uint64_t high = value / 100;
+        if (high < 10) {
+            *out = static_cast<char>('0' + high);
+            putPair(out + 1, value % 100);
+            return out + 3;
+        }
+        putPair(out, high);
+        putPair(out + 2, value % 100);
+        return out + 4;
+    }
     // The bit width gives the digit count or one less (1233 / 4096 is just under log10 2);
     // the power of ten settles which. The first entry is 0 so that 0 takes one digit.
     static constexpr uint64_t kPowers[20] = {0,
@@ -233,10 +254,10 @@ char* putFixed(char* out, const char (&bytes)[N]) {
 
 }  // namespace
 
-NewOrderSingleFrame::Number NewOrderSingleFrame::decimal(uint64_t value) {
-    Number number;
-    number.size = toDecimal(value, number.text).size();
-    return number;
+// Written where the frame keeps it: a number returned and copied in would be read back
+// wider than its digits were written, and wait for them to land.
+void NewOrderSingleFrame::setDecimal(Number& number, uint64_t value) {
+    number.size = static_cast<std::size_t>(writeDecimal(number.text.data(), value) - number.text.data());
 }
 
 void NewOrderSingleFrame::PriceText::set(double value) {
@@ -249,9 +270,9 @@ void NewOrderSingleFrame::PriceText::set(double value) {
 }
 
 NewOrderSingleFrame::NewOrderSingleFrame(const NewOrderSingleFields& fields)
-    : fields_(fields)
-    , seqNum_(decimal(fields.header.msgSeqNum))
-    , orderQty_(decimal(fields.orderQty)) {
+    : fields_(fields) {
+    setDecimal(seqNum_, fields.header.msgSeqNum);
+    setDecimal(orderQty_, fields.orderQty);
     if (fields.carriesPrice) price_.set(fields.price);
     if (fields.carriesStopPrice) stopPrice_.set(fields.stopPrice);
     // "35=D|49=|56=|34=|52=|11=|55=|54=x|38=|40=x|59=x|60=|": the tags, '=' and SOH of every field.
@@ -262,7 +283,7 @@ NewOrderSingleFrame::NewOrderSingleFrame(const NewOrderSingleFields& fields)
                        fields.transactTime.size();
     if (fields.carriesPrice) body += 4 + price_.text.size();
     if (fields.carriesStopPrice) body += 4 + stopPrice_.text.size();
-    bodyLength_ = decimal(body);
+    setDecimal(bodyLength_, body);
     frameSize_ = kBeginString.size() + kBodyLengthTag.size() + bodyLength_.size + 1 + body + kCheckSumFieldSize;
 }
 

@@ -81,8 +81,10 @@ struct NewOrderSingleFields {
 
 class NewOrderSingleFrame {
 public:
-    // The texts `fields` views must outlive the frame.
+    // `fields`, and the texts it views, must outlive the frame: it is read where it lies, as
+    // a copy of a record just written would wait for the writes to land.
     explicit NewOrderSingleFrame(const NewOrderSingleFields& fields);
+    explicit NewOrderSingleFrame(NewOrderSingleFields&&) = delete;
     NewOrderSingleFrame(const NewOrderSingleFrame&) = delete;
     NewOrderSingleFrame& operator=(const NewOrderSingleFrame&) = delete;
 
@@ -103,9 +105,9 @@ private:
         std::string_view text;
         void set(double value);
     };
-    static Number decimal(uint64_t value);
+    static void setDecimal(Number& number, uint64_t value);
 
-    NewOrderSingleFields fields_;
+    const NewOrderSingleFields& fields_;
     Number seqNum_;
     Number orderQty_;
     PriceText price_;

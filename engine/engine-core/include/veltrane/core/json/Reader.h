@@ -24,6 +24,7 @@
 #include "veltrane/core/json/ShortNumber.h"
 
 #include <array>
+#include <concepts>
 #include <cstdint>
 #include <cstring>
 #include <limits>
@@ -102,6 +103,59 @@ void appendPlainDouble(std::string& out, double value);
 inline constexpr std::size_t kShortDecimalChars = 24;
 char* writeShortDecimal(char* out, double value);
 
+// A field's key as the compact form writes it, quoted and with its colon, after the comma
+// that parts it from the field before (or alone, for an object's first field): up to sixteen
+// bytes as two words, with masks over the bytes the token holds.
+struct FieldToken {
+    uint64_t low = 0;
+    uint64_t high = 0;
+    uint64_t lowMask = 0;
+    uint64_t highMask = 0;
+    std::size_t size = 0;  // 0 for a key too long to fit
+};
+
+constexpr FieldToken makeFieldToken(std::string_view key, bool afterComma) {
+    FieldToken token;
+    std::array<char, 16> bytes{};
+    std::size_t size = 0;
+    if (key.size() + 4 > bytes.size()) return token;
+    if (afterComma) bytes[size++] = ',';
+    bytes[size++] = '"';
+    for (const char c : key) bytes[size++] = c;
+    bytes[size++] = '"';
+    bytes[size++] = ':';
+    for (std::size_t i = 0; i < size; ++i) {
+        const uint64_t byte = uint64_t{static_cast<unsigned char>(bytes[i])} << (8 * (i % 8));
+        const uint64_t mask = uint64_t{0xFF} << (8 * (i % 8));
+        if (i < 8) {
+            token.low |= byte;
+            token.lowMask |= mask;
+        } else {
+            token.high |= byte;
+            token.highMask |= mask;
+        }
+    }
+    token.size = size;
+    return token;
+}
+
+// Whether the `available` bytes at `at` open with `token`.
+[[gnu::always_inline]] inline bool tokenAt(const char* at, std::size_t available, const FieldToken& token) {
+    uint64_t low;
+    uint64_t high;
+    if (available >= 16) {
+        std::memcpy(&low, at, 8);
+        std::memcpy(&high, at + 8, 8);
+    } else {
+        // Zeros past the end match no token byte (a key holds no control byte).
+        std::array<char, 16> tail{};
+        std::memcpy(tail.data(), at, available);
+        std::memcpy(&low, tail.data(), 8);
+        std::memcpy(&high, tail.data() + 8, 8);
+    }
+    return token.size != 0 && (((low ^ token.low) & token.lowMask) | ((high ^ token.high) & token.highMask)) == 0;
+}
+
 // Cursor over one document. Positions in failure texts are the bytes
 // consumed so far on the current line.
 class Reader {
@@ -113,8 +167,9 @@ public:
     // every peek, and a compact document has no white space to skip.
     [[gnu::always_inline]] int peek() {
         if (pos_ < doc_.size()) {
-            const char c = doc_[pos_];
-            if (!isSpace(c)) return static_cast<unsigned char>(c);
+            // Every byte above the space is no white space; the rest is sorted out past here.
+            const auto c = static_cast<unsigned char>(doc_[pos_]);
+            if (c > ' ') return c;
         }
         return peekPastWhitespace();
     }
@@ -122,7 +177,7 @@ public:
     std::size_t position() const { return pos_; }
     // What is not consumed yet, for a caller's own scan of a well-known
     // form; skip(n) then consumes the n bytes it took.
-    std::string_view rest() const { return doc_.substr(pos_); }
+    std::string_view rest() const { return {doc_.data() + pos_, doc_.size() - pos_}; }
     void skip(std::size_t count) { pos_ += count; }
 
     [[noreturn]] void errorHere(std::string_view description) const;  // after what was consumed
@@ -199,6 +254,16 @@ public:
         pos_ = close + 1;
         return true;
     }
+    // At the end of a field's value, or just inside an object's '{': consumes the next field's
+    // comma, key and colon when the document holds exactly `token` there, as hasNextKey,
+    // consumeKey and parseColon would one after the other; otherwise consumes nothing.
+    [[gnu::always_inline]] bool consumeToken(const FieldToken& token) {
+        if (!tokenAt(doc_.data() + pos_, doc_.size() - pos_, token)) return false;
+        pos_ += token.size;
+        return true;
+    }
+    // Gives back the colon consumeToken took, for a failure placed after the key.
+    void unreadColon() { --pos_; }
     [[gnu::always_inline]] void parseColon() {
         if (pos_ < doc_.size() && doc_[pos_] == ':') {
             ++pos_;
@@ -256,11 +321,12 @@ void readNumberSlow(Reader& r, int64_t& out);
 void readNumberSlow(Reader& r, uint32_t& out);
 void readNumberSlow(Reader& r, int32_t& out);
 
-// Numbers in the short form are read inline, in the record readers' own loops.
-[[gnu::always_inline]] inline void readInto(Reader& r, double& out) {
-    r.peek();
+// A number in the short form at the start of `text` read into `out`: the bytes it took, or 0,
+// `out` untouched, for anything else (signs, fractions or bounds an integer does not take,
+// other forms, errors), which the general path then reads from the start.
+[[gnu::always_inline]] inline std::size_t readShortNumber(std::string_view text, double& out) {
     detail::JsonShortNumber quick;
-    if (!detail::jsonScanShortNumber(r.rest(), quick)) return readNumberSlow(r, out);
+    if (!detail::jsonScanShortNumber(text, quick)) return 0;
     // A whole number (a volume, a count) converts exactly without the division.
     if (quick.fractionCount == 0) {
         const double magnitude = static_cast<double>(quick.digits);
@@ -268,27 +334,39 @@ void readNumberSlow(Reader& r, int32_t& out);
     } else {
         out = quick.value();
     }
-    r.skip(quick.length);
+    return quick.length;
 }
 
-// A plain count or time in range; anything else (signs, fractions, bounds, errors) is read
-// again from the start by the general path.
+// A plain count or time in range.
 template <class Int>
-[[gnu::always_inline]] inline void readShortInteger(Reader& r, Int& out) {
-    r.peek();
+[[gnu::always_inline]] inline std::size_t readShortNumber(std::string_view text, Int& out) {
     detail::JsonShortNumber quick;
-    if (detail::jsonScanShortNumber(r.rest(), quick) && !quick.hasFraction && !quick.negative &&
-        quick.digits <= static_cast<uint64_t>(std::numeric_limits<Int>::max())) {
-        out = static_cast<Int>(quick.digits);
-        r.skip(quick.length);
+    if (!detail::jsonScanShortNumber(text, quick) || quick.hasFraction || quick.negative ||
+        quick.digits > static_cast<uint64_t>(std::numeric_limits<Int>::max()))
+        return 0;
+    out = static_cast<Int>(quick.digits);
+    return quick.length;
+}
+
+template <class T>
+concept ShortNumberKind =
+    std::same_as<T, double> || std::same_as<T, int64_t> || std::same_as<T, uint32_t> || std::same_as<T, int32_t>;
+
+// Numbers in the short form are read inline, in the record readers' own loops.
+template <ShortNumberKind Number>
+[[gnu::always_inline]] inline void readShortOrSlow(Reader& r, Number& out) {
+    r.peek();
+    if (const std::size_t used = readShortNumber(r.rest(), out)) {
+        r.skip(used);
         return;
     }
     readNumberSlow(r, out);
 }
 
-[[gnu::always_inline]] inline void readInto(Reader& r, int64_t& out) { readShortInteger(r, out); }
-[[gnu::always_inline]] inline void readInto(Reader& r, uint32_t& out) { readShortInteger(r, out); }
-[[gnu::always_inline]] inline void readInto(Reader& r, int32_t& out) { readShortInteger(r, out); }
+[[gnu::always_inline]] inline void readInto(Reader& r, double& out) { readShortOrSlow(r, out); }
+[[gnu::always_inline]] inline void readInto(Reader& r, int64_t& out) { readShortOrSlow(r, out); }
+[[gnu::always_inline]] inline void readInto(Reader& r, uint32_t& out) { readShortOrSlow(r, out); }
+[[gnu::always_inline]] inline void readInto(Reader& r, int32_t& out) { readShortOrSlow(r, out); }
 void readInto(Reader& r, std::string& out);
 void readInto(Reader& r, bool& out);
 void readInto(Reader& r, RawValue& out);
@@ -450,33 +528,130 @@ constexpr bool keysArePlainAndDistinct(const Fields& fields) {
         fields);
 }
 
+// Each field's token, for an object's first field and for every later one.
+template <class Fields>
+constexpr auto fieldTokens(const Fields& fields) {
+    return std::apply(
+        [](const auto&... spec) {
+            return std::array<std::array<FieldToken, sizeof...(spec)>, 2>{
+                std::array<FieldToken, sizeof...(spec)>{makeFieldToken(spec.key, false)...},
+                std::array<FieldToken, sizeof...(spec)>{makeFieldToken(spec.key, true)...}};
+        },
+        fields);
+}
+
+template <class Fields>
+constexpr uint64_t requiredFields(const Fields& fields) {
+    return std::apply(
+        [](const auto&... spec) {
+            uint64_t mask = 0;
+            std::size_t index = 0;
+            ((mask |= spec.isRequired ? uint64_t{1} << index : 0, ++index), ...);
+            return mask;
+        },
+        fields);
+}
+
+// Calls fn with std::integral_constant<std::size_t, I> for a run-time index below Count.
+template <std::size_t Count, class Fn>
+[[gnu::always_inline]] inline bool withFieldIndex(std::size_t index, Fn&& fn) {
+    return [&]<std::size_t... I>(std::index_sequence<I...>) __attribute__((always_inline)) {
+        bool result = false;
+        (void)((index == I && (result = fn(std::integral_constant<std::size_t, I>{}), true)) || ...);
+        return result;
+    }(std::make_index_sequence<Count>{});
+}
+
+// The fields that come in the compact form and in the order learned, each a number in the
+// short form, read on a cursor of its own: the position stays in a register from one field
+// to the next instead of going through the reader, and each field's token is a constant of
+// the code. Stops, consuming nothing of it, at the first field that is not so (white space,
+// another kind of value, another key, a field seen already, the object's end), which the
+// general path then reads as it would have.
 template <JsonRecord T>
-void readRecordObject(Reader& r, T& out, KeyOrder<T>& order) {
+[[gnu::always_inline]] inline void readCompactFields(Reader& r, T& out, KeyOrder<T>& order, uint64_t& seen,
+                                                     bool& first, std::size_t& previous) {
+    static constexpr auto fields = T::jsonFields();
+    constexpr std::size_t n = std::tuple_size_v<decltype(fields)>;
+    [[maybe_unused]] static constexpr auto tokens = fieldTokens(fields);
+    const std::string_view rest = r.rest();
+    const char* const start = rest.data();
+    const char* const end = start + rest.size();
+    const char* at = start;
+    // One field: its token (the first field's has no comma) and its value.
+    auto step = [&](auto isFirst) __attribute__((always_inline)) {
+        return withFieldIndex<n>(order.after(previous), [&](auto index) __attribute__((always_inline)) {
+            constexpr std::size_t I = decltype(index)::value;
+            constexpr FieldToken token = tokens[decltype(isFirst)::value ? 0 : 1][I];
+            using Member = std::remove_cvref_t<decltype(out.*(std::get<I>(fields).member))>;
+            if constexpr (token.size == 0 || !ShortNumberKind<Member>) {
+                return false;
+            } else {
+                constexpr uint64_t bit = uint64_t{1} << I;
+                if (seen & bit) return false;
+                if (!tokenAt(at, static_cast<std::size_t>(end - at), token)) return false;
+                const char* value = at + token.size;
+                const std::size_t length = readShortNumber(
+                    std::string_view(value, static_cast<std::size_t>(end - value)), out.*(std::get<I>(fields).member));
+                if (length == 0) return false;
+                at = value + length;
+                seen |= bit;
+                order.learn(previous, I);
+                previous = I;
+                return true;
+            }
+        });
+    };
+    if (first) {
+        if (!step(std::true_type{})) return;
+        first = false;
+    }
+    while (step(std::false_type{})) {
+    }
+    r.skip(static_cast<std::size_t>(at - start));
+}
+
+template <JsonRecord T>
+[[gnu::always_inline]] inline void readRecordObject(Reader& r, T& out, KeyOrder<T>& order) {
     constexpr auto fields = T::jsonFields();
     constexpr std::size_t n = std::tuple_size_v<decltype(fields)>;
     static_assert(n <= 64, "a record reads at most 64 fields");
     static_assert(keysArePlainAndDistinct(fields), "a record names each key once, in plain bytes");
+    static constexpr auto tokens = fieldTokens(fields);
     uint64_t seen = 0;
     bool first = true;
     std::string scratch;
     std::size_t previous = KeyOrder<T>::kStart;
     // The lambdas are always inlined: as calls (a unity batch leaves a record's many fields
     // so) each key's comparison is a call to memcmp of a length known only at run time.
-    while (r.hasNextKey(first)) {
+    while (true) {
+        readCompactFields(r, out, order, seen, first, previous);
         const std::size_t expected = order.after(previous);
-        const bool inOrder = withField(fields, expected, [&](const auto& spec) __attribute__((always_inline)) {
-            return r.consumeKey(spec.key);
-        });
-        const std::size_t index = inOrder ? expected : fieldIndex(fields, r.parseKey(scratch));
-        if (index == n) {
-            r.parseColon();
-            r.skipValue();
-            continue;
+        std::size_t index = expected;
+        // The field that came next last time, comma, key and colon together in one compare;
+        // then the same one on its own, past white space; then any key, looked up.
+        const bool tokenRead = expected < n && r.consumeToken(tokens[first ? 0 : 1][expected]);
+        if (tokenRead) {
+            first = false;
+        } else {
+            if (!r.hasNextKey(first)) break;
+            const bool inOrder = withField(fields, expected, [&](const auto& spec) __attribute__((always_inline)) {
+                return r.consumeKey(spec.key);
+            });
+            if (!inOrder) index = fieldIndex(fields, r.parseKey(scratch));
+            if (index == n) {
+                r.parseColon();
+                r.skipValue();
+                continue;
+            }
         }
         withField(fields, index, [&](const auto& spec) __attribute__((always_inline)) {
-            if (seen & (uint64_t{1} << index)) failDuplicateField(r, spec.key);
+            if (seen & (uint64_t{1} << index)) {
+                if (tokenRead) r.unreadColon();
+                failDuplicateField(r, spec.key);
+            }
             seen |= uint64_t{1} << index;
-            r.parseColon();
+            if (!tokenRead) r.parseColon();
             readInto(r, out.*(spec.member));
             return true;
         });
@@ -484,6 +659,8 @@ void readRecordObject(Reader& r, T& out, KeyOrder<T>& order) {
         previous = index;
     }
     r.endMap();
+    constexpr uint64_t required = requiredFields(fields);
+    if ((seen & required) == required) return;
     std::size_t index = 0;
     auto checkPresent = [&](const auto& spec) {
         if (spec.isRequired && !(seen & (uint64_t{1} << index))) failMissingField(r, spec.key);
@@ -493,7 +670,7 @@ void readRecordObject(Reader& r, T& out, KeyOrder<T>& order) {
 }
 
 template <JsonRecord T>
-void readRecord(Reader& r, T& out, KeyOrder<T>& order) {
+[[gnu::always_inline]] inline void readRecord(Reader& r, T& out, KeyOrder<T>& order) {
     const int c = r.peek();
     if (c == '[') {
         r.enterNested();
