@@ -3,6 +3,7 @@
 #include "ExchangeDays.h"
 #include "Market.h"
 #include "MarketClass.h"
+#include "MarketState.h"
 #include "PriceWalk.h"
 
 #include <QJsonArray>
@@ -186,8 +187,15 @@ std::vector<Bar> firstDayBars(const MarketTape& tape, qint64 fromS, qint64 toS, 
     const FirstDay first = firstDayOf(tape);
     std::vector<Bar> bars;
     if (fromS < first.dayS) {
-        const int64_t previousRow = closeRowBefore(tape, first.previousCloseS);
-        bars = PriceWalk(tape.instrument(), tape.seed(), kDayS, first.dayS, previousRow).bars(fromS, std::min(toS, first.dayS));
+        if (marketClassOf(tape.instrument()).weekends) {
+            const int64_t previousRow = closeRowBefore(tape, first.previousCloseS);
+            bars = PriceWalk(tape.instrument(), tape.seed(), kDayS, first.dayS, previousRow).bars(fromS, std::min(toS, first.dayS));
+        } else {
+            // The market state's days, the last of them the close the tape opened from.
+            const auto dayOf = [](qint64 s) { return QDate(1970, 1, 1).addDays(floorDiv(s, kDayS)); };
+            bars = stateDailyBars(tape.instrument(), tape.seed(), dayOf(fromS + kDayS - 1),
+                                  dayOf(std::min(toS, first.dayS) - 1).addDays(1), tape.usualDayVolume());
+        }
     }
     if (fromS <= first.dayS && toS > first.dayS) {
         Bar session;

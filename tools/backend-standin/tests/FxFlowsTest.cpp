@@ -36,10 +36,10 @@ TEST(FxFlowsReplyTest, FxSeriesAnswerAtTheirCadenceNearTheirUsualLevel)
         double hi;
         int decimals;
     };
-    for (const Case& c : {Case{"/api/panels/eur-usd", "2024-06-27", kDailyPoints, 0.95, 1.25, 4},
-                          Case{"/api/panels/eur-jpy", "2024-06-27", kDailyPoints, 130, 190, 2},
-                          Case{"/api/panels/eur-try", "2024-06-27", kDailyPoints, 25, 50, 4},
-                          Case{"/api/panels/eur-gbp", "2024-06-27", kDailyPoints, 0.78, 0.93, 4},
+    for (const Case& c : {Case{"/api/panels/eur-usd", "2024-06-28", kDailyPoints, 0.95, 1.25, 4},
+                          Case{"/api/panels/eur-jpy", "2024-06-28", kDailyPoints, 130, 190, 2},
+                          Case{"/api/panels/eur-try", "2024-06-28", kDailyPoints, 25, 50, 4},
+                          Case{"/api/panels/eur-gbp", "2024-06-28", kDailyPoints, 0.78, 0.93, 4},
                           Case{"/api/panels/reer-usd", "2024-05", kMonthlyPoints, 95, 130, 2},
                           Case{"/api/panels/reer-cny", "2024-05", kMonthlyPoints, 80, 120, 2}}) {
         SCOPED_TRACE(c.path);
