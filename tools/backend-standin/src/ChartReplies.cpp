@@ -4,6 +4,7 @@
 #include "Market.h"
 #include "MarketClass.h"
 #include "MarketState.h"
+#include "PanelReplies.h"
 #include "PriceWalk.h"
 
 #include <QJsonArray>
@@ -206,6 +207,16 @@ std::vector<Bar> firstDayBars(const MarketTape& tape, qint64 fromS, qint64 toS, 
             if (!minute.isEmpty())
                 session.merge(minute, withLevels);
         }
+        // What keeps the New York session shows the quote's day: opened at the regular open,
+        // its range and volume from the pre-market on.
+        if (!session.isEmpty() && keepsRegularClose(tape.instrument())) {
+            const SessionRows day = sessionRows(tape, lastS - 60);
+            session.open = day.open;
+            session.high = day.high;
+            session.low = day.low;
+            session.close = day.last;
+            session.volume = day.volume;
+        }
         if (!session.isEmpty())
             bars.push_back(std::move(session));
     }
@@ -233,6 +244,21 @@ std::vector<Bar> timeBars(const MarketTape& tape, qint64 resolutionS, qint64 fro
         bars.insert(bars.end(), std::make_move_iterator(session.begin()), std::make_move_iterator(session.end()));
     }
     return bars;
+}
+
+YearRange yearRangeOf(const MarketTape& tape, qint64 nowS)
+{
+    const qint64 todayS = floorDiv(nowS, kDayS) * kDayS;
+    YearRange range;
+    for (const Bar& bar : timeBars(tape, kDayS, todayS - 365 * kDayS, todayS + kDayS, false)) {
+        if (bar.isEmpty())
+            continue;
+        range.high = std::max(range.high, bar.high);
+        range.low = range.low == 0 ? bar.low : std::min(range.low, bar.low);
+    }
+    if (range.high == 0)
+        range.high = range.low = tape.lastPrint().row;
+    return range;
 }
 
 namespace {
