@@ -654,6 +654,11 @@ double instrumentCloseOn(const Instrument& instrument, uint32_t seed, const QDat
     return instrumentFor(instrument.key).basePrice * std::exp(moved);
 }
 
+double lastCloseOf(const QString& symbol, uint32_t seed, int64_t nowMs)
+{
+    return instrumentCloseOn(instrumentFor(symbol), seed, marketDayAt(nowMs));
+}
+
 std::vector<Bar> stateDailyBars(const Instrument& instrument, uint32_t seed, const QDate& from, const QDate& to,
                                 double usualVolume)
 {

@@ -133,6 +133,10 @@ double notePrice(double coupon, double years, double yieldPct);
 // factor and a slow walk of their own took them from their level on this seed.
 double instrumentCloseOn(const Instrument& instrument, uint32_t seed, const QDate& day);
 
+// The market's last close of a symbol's instrument at `nowMs`: where a reply that prices a
+// symbol without its tape stands.
+double lastCloseOf(const QString& symbol, uint32_t seed, int64_t nowMs);
+
 // The daily bars of an instrument on the trading days in [from, to), oldest first: each
 // closes at instrumentCloseOn, opens near the close before, with a range of its usual day and
 // `usualVolume` times a day's swing of activity.
