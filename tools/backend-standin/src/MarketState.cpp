@@ -478,35 +478,42 @@ const IndexLevel* indexLevelOf(const QString& key)
 
 struct HeldTape {
     const char* key;
-    double (*opening)(const MarketState&);
+    double (*opening)(const MarketState&, const QDate&);
 };
+
+// A currency future over spot, in dollars per unit, by the carry of dollar rates over the
+// currency's own to its quarterly expiry.
+double currencyFuture(double spot, const MarketState& s, double foreignRate, const QDate& day)
+{
+    return futureOverCash(spot, s.curve.bill3m, foreignRate, day);
+}
 
 // The VIX future between the spot VIX and its three-month point; the currency futures at
 // dollars per unit; the note futures priced off their yields.
 const HeldTape kHeldTapes[] = {
-    {"VIX", [](const MarketState& s) { return s.volatility.vix; }},
-    {"VX", [](const MarketState& s) { return 0.5 * (s.volatility.vix + s.volatility.vix3m); }},
-    {"5Y", [](const MarketState& s) { return s.curve.y5; }},
-    {"10Y", [](const MarketState& s) { return s.curve.y10; }},
-    {"30Y", [](const MarketState& s) { return s.curve.y30; }},
-    {"ZF", [](const MarketState& s) { return notePrice(6.0, 5.0, s.curve.y5); }},
-    {"ZN", [](const MarketState& s) { return notePrice(6.0, 10.0, s.curve.y10); }},
-    {"ZB", [](const MarketState& s) { return notePrice(6.0, 25.0, s.curve.y30); }},
-    {"EUR", [](const MarketState& s) { return s.currencies.eurUsd; }},
-    {"6E", [](const MarketState& s) { return s.currencies.eurUsd; }},
-    {"GBP", [](const MarketState& s) { return s.currencies.gbpUsd; }},
-    {"6B", [](const MarketState& s) { return s.currencies.gbpUsd; }},
-    {"JPY", [](const MarketState& s) { return s.currencies.usdJpy; }},
-    {"6J", [](const MarketState& s) { return 1.0 / s.currencies.usdJpy; }},
-    {"6A", [](const MarketState& s) { return s.currencies.audUsd; }},
-    {"6C", [](const MarketState& s) { return 1.0 / s.currencies.usdCad; }},
-    {"DXY", [](const MarketState& s) { return s.dollarIndex; }},
-    {"DX", [](const MarketState& s) { return s.dollarIndex; }},
-    {"CL", [](const MarketState& s) { return s.crude.frontMonth; }},
-    {"WTI", [](const MarketState& s) { return s.crude.wtiSpot; }},
-    {"BZ", [](const MarketState& s) { return s.crude.brentSpot; }},
-    {"GC", [](const MarketState& s) { return s.gold + 18.0; }},
-    {"XAU", [](const MarketState& s) { return s.gold; }},
+    {"VIX", [](const MarketState& s, const QDate&) { return s.volatility.vix; }},
+    {"VX", [](const MarketState& s, const QDate&) { return 0.5 * (s.volatility.vix + s.volatility.vix3m); }},
+    {"5Y", [](const MarketState& s, const QDate&) { return s.curve.y5; }},
+    {"10Y", [](const MarketState& s, const QDate&) { return s.curve.y10; }},
+    {"30Y", [](const MarketState& s, const QDate&) { return s.curve.y30; }},
+    {"ZF", [](const MarketState& s, const QDate&) { return notePrice(6.0, 5.0, s.curve.y5); }},
+    {"ZN", [](const MarketState& s, const QDate&) { return notePrice(6.0, 10.0, s.curve.y10); }},
+    {"ZB", [](const MarketState& s, const QDate&) { return notePrice(6.0, 25.0, s.curve.y30); }},
+    {"EUR", [](const MarketState& s, const QDate&) { return s.currencies.eurUsd; }},
+    {"6E", [](const MarketState& s, const QDate& d) { return currencyFuture(s.currencies.eurUsd, s, s.policy.estr, d); }},
+    {"GBP", [](const MarketState& s, const QDate&) { return s.currencies.gbpUsd; }},
+    {"6B", [](const MarketState& s, const QDate& d) { return currencyFuture(s.currencies.gbpUsd, s, s.policy.bankRate, d); }},
+    {"JPY", [](const MarketState& s, const QDate&) { return s.currencies.usdJpy; }},
+    {"6J", [](const MarketState& s, const QDate& d) { return currencyFuture(1.0 / s.currencies.usdJpy, s, 0.25, d); }},
+    {"6A", [](const MarketState& s, const QDate&) { return s.currencies.audUsd; }},
+    {"6C", [](const MarketState& s, const QDate&) { return 1.0 / s.currencies.usdCad; }},
+    {"DXY", [](const MarketState& s, const QDate&) { return s.dollarIndex; }},
+    {"DX", [](const MarketState& s, const QDate&) { return s.dollarIndex; }},
+    {"CL", [](const MarketState& s, const QDate&) { return s.crude.frontMonth; }},
+    {"WTI", [](const MarketState& s, const QDate&) { return s.crude.wtiSpot; }},
+    {"BZ", [](const MarketState& s, const QDate&) { return s.crude.brentSpot; }},
+    {"GC", [](const MarketState& s, const QDate&) { return s.gold + 18.0; }},
+    {"XAU", [](const MarketState& s, const QDate&) { return s.gold; }},
 };
 
 // The factor an instrument outside the state moves with, as a log move from its usual level
@@ -599,11 +606,11 @@ std::optional<double> heldClose(const char* path, const char* walk, double usual
     return std::nullopt;
 }
 
-std::optional<double> heldOpening(const QString& key, const MarketState& state)
+std::optional<double> heldOpening(const QString& key, const MarketState& state, const QDate& day)
 {
     for (const HeldTape& held : kHeldTapes) {
         if (key == QLatin1String(held.key))
-            return held.opening(state);
+            return held.opening(state, day);
     }
     return std::nullopt;
 }
@@ -626,7 +633,7 @@ double notePrice(double coupon, double years, double yieldPct)
 double instrumentCloseOn(const Instrument& instrument, uint32_t seed, const QDate& day)
 {
     const MarketState state = marketStateOn(seed, day);
-    if (const std::optional<double> held = heldOpening(instrument.key, state))
+    if (const std::optional<double> held = heldOpening(instrument.key, state, day))
         return *held;
     const MarketClass market = marketClassOf(instrument);
     const IndexLevel* index = indexLevelOf(instrument.key);

@@ -118,9 +118,9 @@ bool isBoeDecisionDay(const QDate& day);
 // moved as far as that walk's close moved from its usual level. None for any other series.
 std::optional<double> heldClose(const char* path, const char* walk, double usualLevel, const MarketState& state);
 
-// Where the tape of an instrument the state holds opens (the VIX, the Treasury yields and
-// notes, the currencies and their futures, crude, gold); none for the rest.
-std::optional<double> heldOpening(const QString& key, const MarketState& state);
+// Where the tape of an instrument the state holds closes on `day` (the VIX, the Treasury
+// yields and notes, the currencies and their futures, crude, gold); none for the rest.
+std::optional<double> heldOpening(const QString& key, const MarketState& state, const QDate& day);
 
 // An index future over its cash index by the carry to its quarterly expiry: the bill rate
 // less the dividend yield.

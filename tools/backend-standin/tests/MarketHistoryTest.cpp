@@ -228,7 +228,7 @@ struct PairCase {
 const PairCase kPairs[] = {
     {"Brent over WTI", {Source::Chart, "BZ"}, {Source::Chart, "WTI"}, true, 1.5, 7.0},
     {"WTI spot near the front month", {Source::Chart, "WTI"}, {Source::Chart, "CL"}, true, -0.45, 0.45},
-    {"6E at the euro", {Source::Chart, "6E"}, {Source::Chart, "EUR"}, true, -0.0002, 0.0002},
+    {"6E over the euro by the carry of dollar over euro rates", {Source::Chart, "6E"}, {Source::Chart, "EUR"}, true, -0.012, 0.018},
     {"ES over the S&P by its carry", {Source::Chart, "ES"}, {Source::Chart, "SPX"}, true, -40.0, 80.0},
     {"VIX against ES", {Source::Chart, "VIX"}, {Source::Chart, "ES"}, false, -0.95, -0.6, true, true},
     {"ZN against the 10-year", {Source::Chart, "ZN"}, {Source::Chart, "10Y"}, false, -1.0, -0.95},
@@ -305,6 +305,31 @@ TEST(MarketHistoryTest, TheVixHasOneCloseADayAndItsCurveStaysInOrder)
         return std::sqrt(sum / n);
     };
     EXPECT_LT(spread(curve[4]), 0.8 * spread(curve[1])) << "the year moves less than the month";
+}
+
+// A currency future stands over spot when dollar rates stand over the currency's own, and
+// under it when they stand under.
+TEST(MarketHistoryTest, TheEuroFutureStandsOverSpotByTheRateDifference)
+{
+    for (const quint32 seed : {20240817u, 7u}) {
+        MarketHistory market(kWednesdayMs, seed);
+        const Dated future = market.chart(QStringLiteral("6E"));
+        const Dated spot = market.chart(QStringLiteral("EUR"));
+        const Dated bill = market.series(QStringLiteral("/api/panels/fred-rates-table"), QStringLiteral("CURVE/3M bill"));
+        const Dated estr = market.series(QStringLiteral("/api/panels/ecb-euro-table"), QStringLiteral("MONEY MARKET/€STR"));
+        int judged = 0;
+        for (const QDate& day : commonDays(bill, estr)) {
+            const double carry = bill.at(day) - estr.at(day);
+            if (!future.count(day) || !spot.count(day) || std::abs(carry) < 0.25)
+                continue;
+            // A week before its expiry a future has no carry left to speak of.
+            if (day.month() % 3 == 0 && day.day() > 10 && day.day() < 22)
+                continue;
+            ++judged;
+            EXPECT_GT((future.at(day) - spot.at(day)) * carry, 0.0) << day.toString(Qt::ISODate).toStdString();
+        }
+        EXPECT_GT(judged, 100) << "seed " << seed;
+    }
 }
 
 // Policy rates step at their banks' meetings only; the overnight rates sit in their corridors.
