@@ -219,10 +219,12 @@ TEST_F(ChartOptionsChainTest, AGreeksStudyFetchesTheMappedUnderlyingFromTheBacke
     const QJsonArray entries = reply.value(QStringLiteral("entries")).toArray();
     ASSERT_EQ(c.chainPoints().size(), entries.size());
     EXPECT_EQ(c.chainStatus(), QStringLiteral("%1 strikes (SPY)").arg(entries.size()));
-    // The stand-in's SPY opens at 530: one SPY point is ten ES points.
-    ASSERT_EQ(reply.value(QStringLiteral("underlying_price")).toDouble(), 530.0);
+    // The chain's strikes land on the chart's prices in the ratio of the chart's ES to SPY.
+    const double underlying = reply.value(QStringLiteral("underlying_price")).toDouble();
+    ASSERT_GT(underlying, 0.0);
     EXPECT_NEAR(c.chainSpot(), 5300.0, 1e-9);
-    EXPECT_NEAR(c.chainPoints().first().strike, entries.first().toObject().value("strike").toDouble() * 10, 1e-9);
+    EXPECT_NEAR(c.chainPoints().first().strike, entries.first().toObject().value("strike").toDouble() * 5300.0 / underlying,
+                1e-6);
     EXPECT_EQ(c.chainExpirySec(), kFridaySec + 72000);
 }
 

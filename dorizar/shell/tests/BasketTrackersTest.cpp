@@ -18,6 +18,7 @@
 #include "shell/ShellFeedHelpers.h"
 
 #include "BackendStandin.h"
+#include "MarketState.h"
 #include "LogTestSupport.h"
 #include "ShellTestSupport.h"
 
@@ -318,8 +319,10 @@ TEST_F(WeekendBackfillTest, ALadderSeedsTheVwapOfFridaysFuturesSession)
             continue;  // the ladder's own recent-tick backfill reads up to the clock
         EXPECT_GE(request.queryItem(QStringLiteral("from")).toLongLong(), newYorkMs(4, 18));
     }
-    EXPECT_LE(ladder->sessionVwap(), 1.05 * 5300);
-    EXPECT_GE(ladder->sessionVwap(), 0.95 * 5300);
+    // Near where the stand-in's market closed that week.
+    const double close = standin::lastCloseOf(QStringLiteral("ES"), standin::StandinOptions{}.seed, kSaturdayMs);
+    EXPECT_LE(ladder->sessionVwap(), 1.05 * close);
+    EXPECT_GE(ladder->sessionVwap(), 0.95 * close);
 }
 
 TEST_F(BasketBackfillTest, SwitchingToAEurexSymbolFetchesFdaxOnlyWhenSignedIn)

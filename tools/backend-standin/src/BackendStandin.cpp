@@ -420,7 +420,7 @@ HttpReply BackendStandin::route(const HttpRequest& request, Market& market)
         {QStringLiteral("/api/panels/symbol-search"), "GET", [](const HttpRequest& r) { return symbolSearchReply(r); }},
         {QStringLiteral("/api/panels/security-master"), "GET",
          [](const HttpRequest& r) { return securityMasterReply(r); }},
-        {QStringLiteral("/api/panels/fundamentals"), "GET", [](const HttpRequest& r) { return fundamentalsReply(r); }},
+        {QStringLiteral("/api/panels/fundamentals"), "GET", [&market](const HttpRequest& r) { return fundamentalsReply(r, market); }},
         {QStringLiteral("/api/news"), "GET", [this, &market](const HttpRequest&) { return newsReply(market); }},
         // With a fixtures folder the recorded answers stand in for these two.
         {QStringLiteral("/api/panels/halts"), "GET",

@@ -1,5 +1,6 @@
 #include "BoardReplies.h"
 
+#include "ExchangeDays.h"
 #include "Instrument.h"
 #include "IssuerNames.h"
 #include "Market.h"
@@ -8,8 +9,10 @@
 
 #include <QDateTime>
 #include <QJsonArray>
+#include <QTimeZone>
 #include <QRegularExpression>
 
+#include <algorithm>
 #include <iterator>
 #include <vector>
 
@@ -52,37 +55,65 @@ QJsonObject boardRow(Market& market, const BoardEntry& entry, int64_t nowS)
 
 }  // namespace
 
-// Three stocks halted in the first forty minutes of every hour, drawn for the hour from the
-// listed stocks and invented ones by the seed.
+// The regular session's halts on the exchange's clock: each quarter hour since the open
+// draws up to two, from the listed stocks and invented ones by the seed; a volatility pause
+// lasts five minutes, a news or regulatory halt half an hour and more. The table shows the
+// halts of the last hour and any still in force, newest first.
 HttpReply haltsReply(Market& market)
 {
-    const QDateTime now = QDateTime::fromMSecsSinceEpoch(market.nowMs(), Qt::UTC);
+    constexpr int64_t kBlockMs = 15 * 60'000;
+    constexpr int64_t kShownMs = 60 * 60'000;
+    constexpr int kShown = 5;
+    const int64_t nowMs = market.nowMs() + market.sessionShift();
     QJsonArray halts;
-    if (now.time().minute() >= 40)
+    if (equitySessionAt(nowMs) != EquitySession::Regular)
         return HttpReply::json(200, {{QStringLiteral("halts"), halts}});
     QStringList stocks;
     for (const Instrument& instrument : listedInstruments()) {
         if (instrument.kind == InstrumentClass::Equity)
             stocks.append(instrument.key);
     }
-    TapeRandom random(tapeSeed(market.seed(), QStringLiteral("halts"), uint64_t(market.nowMs() / 3'600'000)));
-    QStringList halted;
-    while (halted.size() < 3) {
-        const QString symbol =
-            random.uniform() < 0.3 ? stocks.at(int(random.below(stocks.size()))) : inventedIssuer(random).ticker;
-        if (!halted.contains(symbol))
-            halted.append(symbol);
+    struct Halt {
+        int64_t atMs;
+        int64_t resumesMs;
+        QString symbol;
+        int kind;
+    };
+    std::vector<Halt> drawn;
+    for (int64_t blockMs = newYorkMs(newYorkDate(nowMs), 9, 30); blockMs <= nowMs; blockMs += kBlockMs) {
+        TapeRandom random(tapeSeed(market.seed(), QStringLiteral("halts"), uint64_t(blockMs / 60'000)));
+        const int count = int(random.below(3));
+        for (int k = 0; k < count; ++k) {
+            const int64_t atMs = blockMs + random.below(kBlockMs) / 1000 * 1000;
+            const double pick = random.uniform();
+            // Mostly volatility pauses; news now and then; a regulatory halt rarely.
+            const int kind = pick < 0.6 ? 1 : pick < 0.92 ? 0 : 2;
+            const int64_t lastsMs = kind == 1 ? 5 * 60'000 : (30 + random.below(60)) * 60'000;
+            const QString symbol =
+                random.uniform() < 0.3 ? stocks.at(int(random.below(stocks.size()))) : inventedIssuer(random).ticker;
+            if (atMs <= nowMs)
+                drawn.push_back({atMs, atMs + lastsMs, symbol, kind});
+        }
     }
-    for (int i = 0; i < int(halted.size()); ++i) {
-        const int kind = int(random.below(int64_t(std::size(kHaltKinds))));
-        const QDateTime haltedAt = now.addSecs(-60 * (i + 2) - random.below(60));
-        QJsonObject halt{{QStringLiteral("symbol"), halted.at(i)},
-                         {QStringLiteral("reason"), QLatin1String(kHaltReasons[kind])},
-                         {QStringLiteral("kind"), QLatin1String(kHaltKinds[kind])},
-                         {QStringLiteral("halt_time"), haltedAt.toString(QStringLiteral("HH:mm:ss"))}};
-        if (i == 1)
-            halt.insert(QStringLiteral("resume_time"), haltedAt.addSecs(600).toString(QStringLiteral("HH:mm:ss")));
-        halts.append(halt);
+    std::sort(drawn.begin(), drawn.end(), [](const Halt& a, const Halt& b) { return a.atMs > b.atMs; });
+    const QTimeZone newYork(QByteArrayLiteral("America/New_York"));
+    const auto clock = [&newYork](int64_t ms) {
+        return QDateTime::fromMSecsSinceEpoch(ms, newYork).toString(QStringLiteral("HH:mm:ss"));
+    };
+    QStringList listed;
+    for (const Halt& halt : drawn) {
+        if (halts.size() >= kShown)
+            break;
+        if ((nowMs - halt.atMs > kShownMs && halt.resumesMs <= nowMs) || listed.contains(halt.symbol))
+            continue;
+        listed.append(halt.symbol);
+        QJsonObject row{{QStringLiteral("symbol"), halt.symbol},
+                        {QStringLiteral("reason"), QLatin1String(kHaltReasons[halt.kind])},
+                        {QStringLiteral("kind"), QLatin1String(kHaltKinds[halt.kind])},
+                        {QStringLiteral("halt_time"), clock(halt.atMs)}};
+        if (halt.resumesMs <= nowMs)
+            row.insert(QStringLiteral("resume_time"), clock(halt.resumesMs));
+        halts.append(row);
     }
     return HttpReply::json(200, {{QStringLiteral("halts"), halts}});
 }

@@ -15,10 +15,6 @@
 namespace veltrane::standin {
 namespace {
 
-constexpr uint64_t kBreadthRangeSalt = 0x5c5e;
-constexpr double kBreadthMinWidth = 0.3;
-constexpr double kBreadthMaxWidth = 0.9;
-
 struct ScreenerStock {
     const char* symbol;
     const char* sector;
@@ -83,9 +79,9 @@ struct MacroIndex {
 
 // The first five are the index strip's; the rest are the world map's markets.
 constexpr MacroIndex kMacroIndices[] = {
-    {"SPX", "ES", "S&P 500", "EQUITY", "US", 0.0, 6},
-    {"NDX", "NQ", "Nasdaq 100", "EQUITY", "US", 0.0, 6},
-    {"RUT", "RTY", "Russell 2000", "EQUITY", "US", 0.0, 6},
+    {"SPX", "SPX", "S&P 500", "EQUITY", "US", 0.0, 6},
+    {"NDX", "NDX", "Nasdaq 100", "EQUITY", "US", 0.0, 6},
+    {"RUT", "RUT", "Russell 2000", "EQUITY", "US", 0.0, 6},
     {"VIX", "VIX", "CBOE Volatility", "VOLATILITY", "US", 0.0, 6},
     {"DXY", "DXY", "US Dollar Index", "FX", "US", 0.0, 6},
     {"FTSE", "WORLD-FTSE", "FTSE 100", "EQUITY", "GB", 8250.0, 2},
@@ -97,7 +93,7 @@ constexpr MacroIndex kMacroIndices[] = {
     {"SHCOMP", "WORLD-SHCOMP", "Shanghai Composite", "EQUITY", "CN", 3050.0, 2},
     {"KOSPI", "WORLD-KOSPI", "KOSPI", "EQUITY", "KR", 2650.0, 2},
     {"NIFTY", "WORLD-NIFTY", "Nifty 50", "EQUITY", "IN", 23200.0, 2},
-    {"US10Y", "WORLD-US10Y", "US 10Y Yield", "RATES", "US", 4.25, 4},
+    {"US10Y", "10Y", "US 10Y Yield", "RATES", "US", 0.0, 6},
     {"GOLD", "GC", "Gold", "COMMODITY", "GLOBAL", 0.0, 6},
     {"WTI", "CL", "WTI Crude", "COMMODITY", "GLOBAL", 0.0, 6},
     {"BTC", "BTC-USD", "Bitcoin", "CRYPTO", "GLOBAL", 0.0, 6},
@@ -116,24 +112,6 @@ TapeDay tapeDay(const MarketTape& tape, int64_t nowS)
 {
     const SessionRows rows = sessionRows(tape, nowS);
     return {rows.last, rows.previousClose, rows.high, rows.low, rows.volume};
-}
-
-// The year's range of a stock, drawn once per seed around where its tape began: a width of
-// 30 to 90 % with the first price anywhere inside, so some stocks trade near their high,
-// some near their low and most in between. Today's prices widen it.
-struct YearRange {
-    int64_t high = 0;
-    int64_t low = 0;
-};
-
-YearRange yearRange(const MarketTape& tape, uint32_t seed, const TapeDay& day)
-{
-    TapeRandom random(tapeSeed(seed, tape.instrument().key, kBreadthRangeSalt));
-    const double width = kBreadthMinWidth + random.uniform() * (kBreadthMaxWidth - kBreadthMinWidth);
-    const double position = random.uniform();
-    const double low = double(tape.startRow()) / (1.0 + position * width);
-    return {std::max(day.high, roundHalfAway(low * (1.0 + width))),
-            std::max<int64_t>(1, std::min(day.low, roundHalfAway(low)))};
 }
 
 double breadthRounded(double value, int decimals)
@@ -167,7 +145,7 @@ HttpReply screenerReply(Market& market)
             continue;
         const Instrument& instrument = tapes[i]->instrument();
         const TapeDay day = tapeDay(*tapes[i], nowS);
-        const YearRange year = yearRange(*tapes[i], market.seed(), day);
+        const YearRange year = yearRangeOf(*tapes[i], nowS);
         const double last = instrument.priceOfRow(day.last);
         const double previous = instrument.priceOfRow(day.previousClose);
         stocks.append(QJsonObject{

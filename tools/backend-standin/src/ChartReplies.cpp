@@ -3,6 +3,8 @@
 #include "ExchangeDays.h"
 #include "Market.h"
 #include "MarketClass.h"
+#include "MarketState.h"
+#include "PanelReplies.h"
 #include "PriceWalk.h"
 
 #include <QJsonArray>
@@ -186,8 +188,15 @@ std::vector<Bar> firstDayBars(const MarketTape& tape, qint64 fromS, qint64 toS, 
     const FirstDay first = firstDayOf(tape);
     std::vector<Bar> bars;
     if (fromS < first.dayS) {
-        const int64_t previousRow = closeRowBefore(tape, first.previousCloseS);
-        bars = PriceWalk(tape.instrument(), tape.seed(), kDayS, first.dayS, previousRow).bars(fromS, std::min(toS, first.dayS));
+        if (marketClassOf(tape.instrument()).weekends) {
+            const int64_t previousRow = closeRowBefore(tape, first.previousCloseS);
+            bars = PriceWalk(tape.instrument(), tape.seed(), kDayS, first.dayS, previousRow).bars(fromS, std::min(toS, first.dayS));
+        } else {
+            // The market state's days, the last of them the close the tape opened from.
+            const auto dayOf = [](qint64 s) { return QDate(1970, 1, 1).addDays(floorDiv(s, kDayS)); };
+            bars = stateDailyBars(tape.instrument(), tape.seed(), dayOf(fromS + kDayS - 1),
+                                  dayOf(std::min(toS, first.dayS) - 1).addDays(1), tape.usualDayVolume());
+        }
     }
     if (fromS <= first.dayS && toS > first.dayS) {
         Bar session;
@@ -197,6 +206,16 @@ std::vector<Bar> firstDayBars(const MarketTape& tape, qint64 fromS, qint64 toS, 
         for (const Bar& minute : timeBars(tape, 60, first.previousCloseS, endS, withLevels)) {
             if (!minute.isEmpty())
                 session.merge(minute, withLevels);
+        }
+        // What keeps the New York session shows the quote's day: opened at the regular open,
+        // its range and volume from the pre-market on.
+        if (!session.isEmpty() && keepsRegularClose(tape.instrument())) {
+            const SessionRows day = sessionRows(tape, lastS - 60);
+            session.open = day.open;
+            session.high = day.high;
+            session.low = day.low;
+            session.close = day.last;
+            session.volume = day.volume;
         }
         if (!session.isEmpty())
             bars.push_back(std::move(session));
@@ -225,6 +244,21 @@ std::vector<Bar> timeBars(const MarketTape& tape, qint64 resolutionS, qint64 fro
         bars.insert(bars.end(), std::make_move_iterator(session.begin()), std::make_move_iterator(session.end()));
     }
     return bars;
+}
+
+YearRange yearRangeOf(const MarketTape& tape, qint64 nowS)
+{
+    const qint64 todayS = floorDiv(nowS, kDayS) * kDayS;
+    YearRange range;
+    for (const Bar& bar : timeBars(tape, kDayS, todayS - 365 * kDayS, todayS + kDayS, false)) {
+        if (bar.isEmpty())
+            continue;
+        range.high = std::max(range.high, bar.high);
+        range.low = range.low == 0 ? bar.low : std::min(range.low, bar.low);
+    }
+    if (range.high == 0)
+        range.high = range.low = tape.lastPrint().row;
+    return range;
 }
 
 namespace {

@@ -23,6 +23,14 @@ HttpReply periodLevelsReply(Market& market, const HttpRequest& request);
 // Bars of one resolution opening in [fromS, toS): the walk before the tape, the prints after.
 std::vector<Bar> timeBars(const MarketTape& tape, qint64 resolutionS, qint64 fromS, qint64 toS, bool withLevels);
 
+// The highest high and the lowest low of the daily chart's last year, today's bar included,
+// as rows: the one 52-week range every reply shows.
+struct YearRange {
+    int64_t high = 0;
+    int64_t low = 0;
+};
+YearRange yearRangeOf(const MarketTape& tape, qint64 nowS);
+
 // "1m", "15m", "4h", "1D", "1W" in seconds; nothing for any other id.
 std::optional<qint64> resolutionSeconds(const QString& id);
 

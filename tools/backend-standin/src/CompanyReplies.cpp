@@ -1,6 +1,8 @@
 #include "CompanyReplies.h"
 
+#include "ChartReplies.h"
 #include "Instrument.h"
+#include "Market.h"
 
 #include <QJsonArray>
 #include <QJsonObject>
@@ -167,7 +169,7 @@ HttpReply securityMasterReply(const HttpRequest& request)
                                 });
 }
 
-HttpReply fundamentalsReply(const HttpRequest& request)
+HttpReply fundamentalsReply(const HttpRequest& request, Market& market)
 {
     HttpReply refusal;
     const QString symbol = companySymbolOf(request, &refusal);
@@ -176,7 +178,13 @@ HttpReply fundamentalsReply(const HttpRequest& request)
     const StandinCompany* company = standinCompanyFor(symbol);
     if (!company)
         return HttpReply::json(200, {{QStringLiteral("overview"), QJsonObject{{QStringLiteral("name"), symbol}}}});
-    const double price = instrumentFor(symbol).basePrice;
+    // The tape's price and the daily chart's year.
+    market.tape(symbol);
+    market.advance();
+    const MarketTape* tape = market.tape(symbol);
+    const double price = tape ? tape->instrument().priceOfRow(tape->lastPrint().row) : instrumentFor(symbol).basePrice;
+    const YearRange year = tape ? yearRangeOf(*tape, market.nowMs() / 1000) : YearRange{};
+    const auto yearPrice = [&](int64_t row, double fallback) { return tape ? tape->instrument().priceOfRow(row) : fallback; };
     const double eps = price / company->peTtm;
     const QJsonObject overview{
         {QStringLiteral("name"), QString::fromUtf8(company->name)},
@@ -188,8 +196,8 @@ HttpReply fundamentalsReply(const HttpRequest& request)
         {QStringLiteral("avg_volume_30d"), company->marketCap / price / 300.0},
         {QStringLiteral("beta"), 1.0 + company->revenueGrowthPct / 200.0},
         {QStringLiteral("short_interest_pct"), company->targetOverPrice < 1.0 ? 11.2 : 1.1},
-        {QStringLiteral("week_52_high"), price * 1.21},
-        {QStringLiteral("week_52_low"), price * 0.74},
+        {QStringLiteral("week_52_high"), yearPrice(year.high, price)},
+        {QStringLiteral("week_52_low"), yearPrice(year.low, price)},
         {QStringLiteral("employees"), company->employees},
     };
     const QJsonObject valuation{

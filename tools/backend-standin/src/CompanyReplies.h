@@ -9,6 +9,8 @@
 
 namespace veltrane::standin {
 
+class Market;
+
 // A company the stand-in lists, with figures of the right size, fixed so screens repeat.
 struct StandinCompany {
     const char* symbol;
@@ -41,6 +43,6 @@ const StandinCompany* standinCompanyFor(const QString& symbol);
 QString companySymbolOf(const HttpRequest& request, HttpReply* refusal);
 
 HttpReply securityMasterReply(const HttpRequest& request);
-HttpReply fundamentalsReply(const HttpRequest& request);
+HttpReply fundamentalsReply(const HttpRequest& request, Market& market);
 
 }  // namespace veltrane::standin

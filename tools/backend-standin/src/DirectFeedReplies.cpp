@@ -3,6 +3,7 @@
 #include "AsrModelReplies.h"
 #include "Market.h"
 #include "MarketClass.h"
+#include "ExchangeDays.h"
 #include "MarketState.h"
 #include "PanelReplies.h"
 #include "TapeRandom.h"
@@ -168,54 +169,58 @@ struct CboeIndex {
     const char* symbol;
     double level;  // where the index sits on the stand-in's days
     bool ohlc;     // a DATE,OPEN,HIGH,LOW,CLOSE file, else DATE,<symbol>
+    double VolatilityCloses::*held = nullptr;  // the VIX family closes where the market state has it
 };
 
-// The VIX family closes where the market state has it, its curve rising from 9 days to a
-// year; the others keep their usual levels.
-std::vector<CboeIndex> cboeIndices(uint32_t seed, int64_t nowMs)
-{
-    const VolatilityCloses vol = marketStateAt(seed, nowMs).volatility;
-    return {{"VIX9D", vol.vix9d, true}, {"VIX", vol.vix, true},     {"VIX3M", vol.vix3m, true},
-            {"VIX6M", vol.vix6m, true}, {"VIX1Y", vol.vix1y, true}, {"VVIX", 86.0, false},
-            {"SKEW", 141.0, false},     {"DSPX", 22.5, false}};
-}
+// The VIX family closes where the market state has it on each day, its curve rising from 9
+// days to a year; the others keep their usual levels.
+constexpr CboeIndex kCboeIndices[] = {
+    {"VIX9D", 0.0, true, &VolatilityCloses::vix9d}, {"VIX", 0.0, true, &VolatilityCloses::vix},
+    {"VIX3M", 0.0, true, &VolatilityCloses::vix3m}, {"VIX6M", 0.0, true, &VolatilityCloses::vix6m},
+    {"VIX1Y", 0.0, true, &VolatilityCloses::vix1y}, {"VVIX", 86.0, false},
+    {"SKEW", 141.0, false},                         {"DSPX", 22.5, false},
+};
 
 HttpReply cboeHistoryReply(Market& market, const QString& symbol)
 {
-    const std::vector<CboeIndex> indices = cboeIndices(market.seed(), market.nowMs());
     const auto named = [&symbol](const CboeIndex& candidate) { return symbol == QLatin1String(candidate.symbol); };
-    const auto found = std::find_if(indices.begin(), indices.end(), named);
-    if (found == indices.end())
+    const auto found = std::find_if(std::begin(kCboeIndices), std::end(kCboeIndices), named);
+    if (found == std::end(kCboeIndices))
         return HttpReply::error(404, QStringLiteral("no such file"));
     const CboeIndex& index = *found;
-    const QDate today = QDateTime::fromMSecsSinceEpoch(market.nowMs(), QTimeZone::utc()).date();
     QByteArray csv = index.ohlc ? QByteArray("DATE,OPEN,HIGH,LOW,CLOSE\n") : QByteArray("DATE,") + index.symbol + '\n';
-    // Sixty trading days up to yesterday, one close each, a slow walk that ends at the index's level.
+    // Sixty trading days up to the market's last close, one close each.
     QList<QDate> days;
-    for (QDate day = today.addDays(-1); days.size() < 60; day = day.addDays(-1)) {
-        if (tradingDay(MarketClass{}, day))
-            days.prepend(day);
-    }
-    const auto closeOf = [&](const QDate& day) {
+    for (QDate day = marketDayAt(market.nowMs()); days.size() < 60; day = openDayBefore(day))
+        days.prepend(day);
+    const auto walkedClose = [&](const QDate& day) {
         TapeRandom draw(tapeSeed(market.seed(), QString::fromLatin1(index.symbol), uint64_t(day.toJulianDay())));
         TapeRandom shared(tapeSeed(market.seed(), QStringLiteral("cboe vol day"), uint64_t(day.toJulianDay())));
         return index.level * (1.0 + shared.normal() * 0.06 + draw.normal() * 0.015);
     };
-    const double scale = index.level / closeOf(days.last());
+    const double scale = index.held ? 1.0 : index.level / walkedClose(days.last());
+    QDate previousDay = openDayBefore(days.first());
     for (const QDate& day : days) {
+        const auto closeOn = [&](const QDate& on) {
+            return index.held ? marketStateOn(market.seed(), on).volatility.*index.held : walkedClose(on) * scale;
+        };
         TapeRandom draw(tapeSeed(market.seed(), QString::fromLatin1(index.symbol) + QStringLiteral(" open"),
                                  uint64_t(day.toJulianDay())));
-        const double close = closeOf(day) * scale;
+        const double close = closeOn(day);
         const QString date = day.toString(QStringLiteral("MM/dd/yyyy"));
         if (index.ohlc) {
-            const double open = close * (1.0 + draw.normal() * 0.02);
+            // The day opens near the close before and ranges a little past both.
+            const double open = closeOn(previousDay) * (1.0 + draw.normal() * 0.02);
             csv += QStringLiteral("%1,%2,%3,%4,%5\n")
-                       .arg(date, QString::number(open, 'f', 2), QString::number(std::max(open, close) * 1.03, 'f', 2),
-                            QString::number(std::min(open, close) * 0.97, 'f', 2), QString::number(close, 'f', 2))
+                       .arg(date, QString::number(open, 'f', 2),
+                            QString::number(std::max(open, close) * (1.0 + 0.02 * std::abs(draw.normal())), 'f', 2),
+                            QString::number(std::min(open, close) * (1.0 - 0.02 * std::abs(draw.normal())), 'f', 2),
+                            QString::number(close, 'f', 2))
                        .toUtf8();
         } else {
             csv += QStringLiteral("%1,%2\n").arg(date, QString::number(close, 'f', 2)).toUtf8();
         }
+        previousDay = day;
     }
     return textReply(csv, "text/csv");
 }

@@ -83,8 +83,7 @@ HttpReply pinRiskReply(const HttpRequest& request, Market& market)
     const QString symbol = request.queryItem(QStringLiteral("symbol")).trimmed().toUpper();
     if (symbol.isEmpty() || !isAcceptableSymbol(symbol))
         return HttpReply::error(400, QStringLiteral("symbol required"));
-    const Instrument instrument = instrumentFor(symbol);
-    const double spot = instrument.basePrice;
+    const double spot = lastCloseOf(symbol, market.seed(), market.nowMs());
     // Strikes are dollars on most underlyings, five dollars above 1000.
     const double strikeStep = spot >= 1000.0 ? 5.0 : spot >= 50.0 ? 1.0 : 0.5;
     const int decimals = strikeStep < 1.0 ? 1 : 0;

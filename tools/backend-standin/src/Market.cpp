@@ -44,24 +44,41 @@ int64_t walkCloseBefore(const MarketTape& tape, int64_t closeS)
     return tape.startRow();
 }
 
-// A tape of `key`. What the market state holds is at the state's close where its last
-// trading day ended (or at the tape's start when that came first), so the day's change is
-// measured from the close every other reply shows.
+// The close a tape's day is measured from: what keeps the New York session from the last
+// regular close, the rest from the end of the last trading day before the UTC day.
+struct DayClose {
+    int64_t closeS;
+    QDate day;
+};
+
+DayClose dayCloseOf(const Instrument& instrument, int64_t startUs)
+{
+    if (keepsRegularClose(instrument)) {
+        const QDate day = openDayBefore(equityQuoteDay(startUs / 1000));
+        return {newYorkMs(day, 16, 0) / 1000, day};
+    }
+    return {utcDayBeginsS(marketClassOf(instrument), floorDiv(startUs, int64_t(kDayS) * 1'000'000) * kDayS),
+            marketDayAt(startUs / 1000)};
+}
+
+// A tape of `key`, at the market state's close of its last trading day (at the tape's start
+// when that came first), so the day's change is measured from the close every other reply
+// and the daily chart show. What trades every day of the week keeps a walk of its own.
 std::shared_ptr<MarketTape> openTape(const QString& key, uint32_t seed, double rate, int64_t startUs,
                                      int64_t sessionShiftUs)
 {
     Instrument instrument = instrumentFor(key);
-    const std::optional<double> opening = heldOpening(instrument.key, marketStateAt(seed, startUs / 1000));
-    if (opening)
-        instrument.basePrice = instrument.priceOfRow(instrument.rowOfPrice(*opening));
+    if (marketClassOf(instrument).weekends)
+        return std::make_shared<MarketTape>(instrument, seed, rate, startUs, sessionShiftUs);
+    const DayClose close = dayCloseOf(instrument, startUs);
+    const double opening = instrumentCloseOn(instrument, seed, close.day);
+    instrument.basePrice = instrument.priceOfRow(instrument.rowOfPrice(opening));
     auto tape = std::make_shared<MarketTape>(instrument, seed, rate, startUs, sessionShiftUs);
-    if (!opening || keepsRegularClose(instrument))
-        return tape;
-    const int64_t closeS = utcDayBeginsS(marketClassOf(instrument), floorDiv(startUs, int64_t(kDayS) * 1'000'000) * kDayS);
+    const int64_t closeS = close.closeS;
     if (closeS * 1'000'000 >= tape->startUs())
         return tape;
     // The walk back from the first print shifts with it nearly tick for tick.
-    const int64_t closeRow = instrument.rowOfPrice(*opening);
+    const int64_t closeRow = instrument.rowOfPrice(opening);
     const auto openAt = [&](int64_t row) {
         instrument.basePrice = instrument.priceOfRow(std::max<int64_t>(1, row));
         return std::make_shared<MarketTape>(instrument, seed, rate, startUs, sessionShiftUs);

@@ -119,7 +119,8 @@ constexpr int64_t kFxWeekMinute = 17 * 60;  // the currency week opens Sunday an
 // Longer than any market stays shut: a holiday weekend of the Globex week.
 constexpr int64_t kLongestShutS = 8 * kDayS;
 
-// The hours a market moves on one of its days, for the size of its intraday moves.
+}  // namespace
+
 double sessionDayS(TradingHours hours)
 {
     switch (hours) {
@@ -130,8 +131,6 @@ double sessionDayS(TradingHours hours)
     }
     return double(kDayS);
 }
-
-}  // namespace
 
 SessionClock::SessionClock(TradingHours hours) : hours(hours) {}
 

@@ -66,6 +66,9 @@ private:
 
 MarketClass marketClassOf(const Instrument& instrument);
 
+// The seconds a market trades on one of its days.
+double sessionDayS(TradingHours hours);
+
 // Stocks, funds and what tracks a US stock index (a future, its cash index) keep the New York
 // session: their day runs from the last regular close, in quotes and in daily bars alike.
 bool keepsRegularClose(const Instrument& instrument);

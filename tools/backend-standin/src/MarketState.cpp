@@ -1,36 +1,30 @@
 #include "MarketState.h"
 
+#include "EconCalendarReplies.h"
 #include "ExchangeDays.h"
 #include "MarketClass.h"
 #include "MarketData.h"
 
-#include <QDate>
 #include <QDateTime>
+#include <QHash>
 #include <QLatin1String>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <set>
 
 namespace veltrane::standin {
 namespace {
 
-// A standard normal walk over whole periods (days or months), persistent by `persistence`
-// from one period to the next: the sum of the draws of the last `span` periods, each weighed
-// down by its age. Hashed draws, so any period is reached without walking up to it.
-double periodWalk(uint32_t seed, const char* name, int64_t period, double persistence, int span)
-{
-    double sum = 0.0;
-    double weight = 1.0;
-    for (int k = 0; k < span; ++k) {
-        sum += weight * commonMove(seed, name, -1, period - k);
-        weight *= persistence;
-    }
-    return sum * std::sqrt(1.0 - persistence * persistence);
-}
+constexpr int64_t kHistoryDraws = -1;  // the draws of the daily state, apart from any bar's
 
-double dailyWalk(uint32_t seed, const char* name, int64_t day, double persistence = 0.98)
+double draw(uint32_t seed, const char* name, int64_t julian)
 {
-    return periodWalk(seed, name, day, persistence, 360);
+    return commonMove(seed, name, kHistoryDraws, julian);
 }
 
 double roundedTo(double value, int decimals)
@@ -39,60 +33,74 @@ double roundedTo(double value, int decimals)
     return std::round(value * scale) / scale;
 }
 
-VolatilityCloses volatilityOn(uint32_t seed, int64_t day)
+// The five markets' daily moves and how they go together: stocks up with yields and crude,
+// against the dollar and hard against volatility; the dollar up with yields, crude against it.
+enum Factor { Equity, Rates, Dollar, Crude, Volatility, kFactors };
+
+constexpr double kCorrelation[kFactors][kFactors] = {
+    {1.00, 0.25, -0.20, 0.10, -0.80},
+    {0.25, 1.00, 0.30, 0.15, -0.20},
+    {-0.20, 0.30, 1.00, -0.25, 0.15},
+    {0.10, 0.15, -0.25, 1.00, -0.10},
+    {-0.80, -0.20, 0.15, -0.10, 1.00},
+};
+
+using Shocks = std::array<double, kFactors>;
+
+std::array<Shocks, kFactors> choleskyOf(const double (&c)[kFactors][kFactors])
 {
-    const double vix = roundedTo(std::clamp(kUsualMarket.volatility.vix * std::exp(0.22 * dailyWalk(seed, "state/vix", day, 0.97)), 10.5, 38.0), 2);
-    // The curve rises less the higher the VIX stands, and never more than a few points.
-    const double rise = std::max(0.25, std::min(0.22 * (24.0 - vix), 0.14 * vix));
-    return {roundedTo(vix - 0.8 * rise, 2), vix, roundedTo(vix + 0.9 * rise, 2), roundedTo(vix + 1.7 * rise, 2),
-            roundedTo(vix + 2.3 * rise, 2)};
+    std::array<Shocks, kFactors> l{};
+    for (int i = 0; i < kFactors; ++i) {
+        for (int j = 0; j <= i; ++j) {
+            double sum = c[i][j];
+            for (int k = 0; k < j; ++k)
+                sum -= l[i][k] * l[j][k];
+            l[i][j] = i == j ? std::sqrt(std::max(sum, 1e-9)) : sum / l[j][j];
+        }
+    }
+    return l;
 }
 
-CurveCloses curveOn(uint32_t seed, const QDate& day)
+Shocks factorShocks(uint32_t seed, int64_t julian)
 {
-    const int64_t julian = day.toJulianDay();
-    // The target range moves in quarter points from month to month; the effective rate sits
-    // eight basis points over its floor.
-    const int64_t month = int64_t(day.year()) * 12 + day.month();
-    const double floorRate = std::clamp(4.25 + 0.25 * std::round(2.2 * periodWalk(seed, "state/policy", month, 0.93, 80)), 2.5, 5.25);
-    const double policy = floorRate + 0.08;
-    const double bill = policy - 0.03 + 0.04 * dailyWalk(seed, "state/bill", julian, 0.9);
-    const double two = policy - 0.38 + 0.30 * dailyWalk(seed, "state/2y", julian);
-    const double ten = two + 0.30 + 0.30 * dailyWalk(seed, "state/2s10s", julian);
-    const double five = two + 0.33 * (ten - two) + 0.04 * dailyWalk(seed, "state/5y", julian);
-    const double thirty = ten + 0.20 + 0.08 * dailyWalk(seed, "state/10s30s", julian);
-    const auto yield = [](double value) { return roundedTo(std::max(0.05, value), 2); };
-    return {roundedTo(policy, 2), yield(bill), yield(two), yield(five), yield(ten), yield(thirty)};
+    static const std::array<Shocks, kFactors> lower = choleskyOf(kCorrelation);
+    static constexpr const char* kNames[kFactors] = {"state/equity", "state/rates", "state/dollar", "state/crude",
+                                                     "state/vol"};
+    Shocks independent{};
+    for (int i = 0; i < kFactors; ++i)
+        independent[i] = draw(seed, kNames[i], julian);
+    Shocks shocks{};
+    for (int i = 0; i < kFactors; ++i) {
+        for (int k = 0; k <= i; ++k)
+            shocks[i] += lower[i][k] * independent[k];
+    }
+    return shocks;
 }
 
-struct CurrencyDraw {
+// A level that reverts to `mean` by `pull` a day and moves by `step` times its shock.
+struct Reverting {
+    double value;
+    void move(double mean, double pull, double step, double shock) { value += pull * (mean - value) + step * shock; }
+};
+
+struct CurrencyLeg {
     double CurrencyCloses::*field;
     const char* name;
-    double swing;     // how far the rate strays, in log terms
-    double dollarSign;  // +1: units per dollar, which rise with the dollar; -1: dollars per unit
+    double dollarLoading;  // how much of the dollar's move it takes
+    double ownStep;        // its own daily move, in log terms
+    double dollarSign;     // +1: units per dollar, which rise with the dollar; -1: dollars per unit
     int decimals;
 };
 
-constexpr CurrencyDraw kCurrencyDraws[] = {
-    {&CurrencyCloses::eurUsd, "state/eur", 0.040, -1, 4}, {&CurrencyCloses::gbpUsd, "state/gbp", 0.040, -1, 4},
-    {&CurrencyCloses::usdJpy, "state/jpy", 0.050, 1, 2},  {&CurrencyCloses::usdChf, "state/chf", 0.040, 1, 4},
-    {&CurrencyCloses::audUsd, "state/aud", 0.045, -1, 4}, {&CurrencyCloses::usdCad, "state/cad", 0.030, 1, 4},
-    {&CurrencyCloses::usdCny, "state/cny", 0.020, 1, 4},  {&CurrencyCloses::usdSek, "state/sek", 0.045, 1, 4},
-    {&CurrencyCloses::usdNok, "state/nok", 0.045, 1, 4},  {&CurrencyCloses::usdMxn, "state/mxn", 0.060, 1, 4},
-    {&CurrencyCloses::usdZar, "state/zar", 0.060, 1, 4},  {&CurrencyCloses::usdTry, "state/try", 0.080, 1, 4},
+constexpr CurrencyLeg kCurrencyLegs[] = {
+    {&CurrencyCloses::eurUsd, "state/eur", 1.00, 0.0015, -1, 4}, {&CurrencyCloses::gbpUsd, "state/gbp", 0.85, 0.0025, -1, 4},
+    {&CurrencyCloses::usdJpy, "state/jpy", 0.80, 0.0040, 1, 2},  {&CurrencyCloses::usdChf, "state/chf", 0.90, 0.0025, 1, 4},
+    {&CurrencyCloses::audUsd, "state/aud", 0.90, 0.0040, -1, 4}, {&CurrencyCloses::usdCad, "state/cad", 0.50, 0.0025, 1, 4},
+    {&CurrencyCloses::usdCny, "state/cny", 0.30, 0.0012, 1, 4},  {&CurrencyCloses::usdSek, "state/sek", 1.10, 0.0030, 1, 4},
+    {&CurrencyCloses::usdNok, "state/nok", 1.00, 0.0040, 1, 4},  {&CurrencyCloses::usdMxn, "state/mxn", 0.60, 0.0060, 1, 4},
+    {&CurrencyCloses::usdZar, "state/zar", 0.80, 0.0070, 1, 4},  {&CurrencyCloses::usdTry, "state/try", 0.50, 0.0040, 1, 4},
 };
-
-// Every currency moves partly with the dollar and partly on its own.
-CurrencyCloses currenciesOn(uint32_t seed, int64_t day)
-{
-    const double dollar = dailyWalk(seed, "state/dollar", day, 0.985);
-    CurrencyCloses closes = kUsualMarket.currencies;
-    for (const CurrencyDraw& draw : kCurrencyDraws) {
-        const double move = 0.6 * dollar + 0.8 * dailyWalk(seed, draw.name, day, 0.985);
-        closes.*draw.field = roundedTo(kUsualMarket.currencies.*draw.field * std::exp(draw.dollarSign * draw.swing * move), draw.decimals);
-    }
-    return closes;
-}
+constexpr int kCurrencyCount = int(std::size(kCurrencyLegs));
 
 // ICE's weights of the six currencies in the dollar index.
 double dollarIndexOf(const CurrencyCloses& fx)
@@ -102,22 +110,270 @@ double dollarIndexOf(const CurrencyCloses& fx)
                      2);
 }
 
-// The front month moves about 2 % a day; spot at Cushing stays within cents of it and Brent
-// a few dollars over.
-CrudeCloses crudeOn(uint32_t seed, int64_t day)
+// A bank's policy rate: at each of its decisions it moves a quarter point towards where the
+// market expects it, when that lies more than `band` away, half a point when far off.
+double decided(double rate, double expected, double band, double floorRate, double ceilingRate)
 {
-    const double front = roundedTo(std::clamp(kUsualMarket.crude.frontMonth * std::exp(0.13 * dailyWalk(seed, "state/crude", day)), 52.0, 98.0), 2);
-    const double spot = roundedTo(front + std::clamp(0.15 * dailyWalk(seed, "state/basis", day, 0.8), -0.4, 0.4), 2);
-    const double spread = std::clamp(3.85 + 0.8 * dailyWalk(seed, "state/brent", day, 0.97), 2.5, 6.0);
-    return {front, spot, roundedTo(spot + spread, 2)};
+    const double gap = expected - rate;
+    double step = 0.0;
+    if (gap > band)
+        step = 0.25;
+    else if (gap < -3.0 * band)
+        step = -0.50;
+    else if (gap < -band)
+        step = -0.25;
+    return std::clamp(rate + step, floorRate, ceilingRate);
 }
 
-MarketState drawState(uint32_t seed, const QDate& day)
+double quarterPoints(double rate)
 {
-    const int64_t julian = day.toJulianDay();
-    MarketState state{volatilityOn(seed, julian), curveOn(seed, day), currenciesOn(seed, julian), 0.0, crudeOn(seed, julian)};
-    state.dollarIndex = dollarIndexOf(state.currencies);
-    return state;
+    return std::round(rate * 4.0) / 4.0;
+}
+
+// The day the market state of a seed is walked forward on: every latent level and the
+// closes drawn from them.
+struct Latent {
+    Reverting logSpx;
+    Reverting logVix;
+    Reverting expected;  // where the market expects the fed funds rate over two years
+    Reverting front;     // the 2-year's own distance from that
+    Reverting term;      // 10-year over 2-year
+    Reverting belly;     // 5-year off its place between them
+    Reverting longEnd;   // 30-year over 10-year
+    Reverting billGap;
+    Reverting ecbExpected;
+    Reverting boeExpected;
+    Reverting logDollar;
+    std::array<Reverting, kCurrencyCount> ownFx;
+    Reverting logCrude;
+    Reverting cushing;
+    Reverting brentSpread;
+    Reverting logGold;
+    double fedHigh = 0.0;
+    double ecbDeposit = 0.0;
+    double bankRate = 0.0;
+};
+
+// Years from the middle of 2026, where the usual levels stand.
+double yearsFromUsual(int64_t julian)
+{
+    return double(julian - QDate(2026, 7, 1).toJulianDay()) / 365.25;
+}
+
+constexpr double kEquityGrowth = 0.05;  // a year, in log terms
+
+// Stocks and gold grow over the years: their levels revert to a trend, not to one price.
+double spxAnchor(uint32_t seed, int64_t julian)
+{
+    return std::log(kUsualMarket.spx) + kEquityGrowth * yearsFromUsual(julian) + 0.06 * draw(seed, "state/spx-level", 0);
+}
+
+double goldAnchor(int64_t julian)
+{
+    return std::log(kUsualMarket.gold) + 0.06 * yearsFromUsual(julian);
+}
+
+Latent startingLatent(uint32_t seed)
+{
+    Latent at{};
+    const auto spread = [seed](const char* name, double sd) { return sd * draw(seed, name, 1); };
+    const int64_t first = firstMarketDay().toJulianDay();
+    at.logSpx.value = spxAnchor(seed, first);
+    at.logVix.value = std::log(kUsualMarket.volatility.vix) + spread("state/vix0", 0.2);
+    at.expected.value = std::clamp(3.4 + spread("state/expected0", 0.9), 0.4, 5.6);
+    at.term.value = 0.45 + spread("state/term0", 0.25);
+    at.ecbExpected.value = std::clamp(2.1 + spread("state/ecb0", 0.8), -0.4, 4.2);
+    at.boeExpected.value = std::clamp(3.9 + spread("state/boe0", 0.8), 0.3, 5.5);
+    at.logDollar.value = spread("state/dollar0", 0.04);
+    at.logCrude.value = std::log(kUsualMarket.crude.frontMonth) + spread("state/crude0", 0.15);
+    at.brentSpread.value = 3.85 + spread("state/brent0", 0.4);
+    at.logGold.value = goldAnchor(first) + spread("state/gold0", 0.08);
+    at.fedHigh = std::clamp(quarterPoints(at.expected.value + 0.125), 0.25, 6.0);
+    at.ecbDeposit = std::clamp(quarterPoints(at.ecbExpected.value), -0.5, 4.5);
+    at.bankRate = std::clamp(quarterPoints(at.boeExpected.value), 0.25, 6.0);
+    return at;
+}
+
+void stepLatent(Latent& at, uint32_t seed, int64_t julian, const QDate& previous)
+{
+    const Shocks f = factorShocks(seed, julian);
+    const auto own = [&](const char* name) { return draw(seed, name, julian); };
+    // A day's stock move is a sixteenth of the VIX in percent: calm and busy spells.
+    const double equityStep = std::clamp(std::exp(at.logVix.value), 11.0, 45.0) / 100.0 / std::sqrt(252.0);
+    at.logSpx.move(spxAnchor(seed, julian), 0.012, equityStep, f[Equity]);
+    at.logVix.move(std::log(kUsualMarket.volatility.vix), 0.035, 0.062, f[Volatility]);
+    at.expected.move(3.4, 0.003, 0.040, f[Rates]);
+    at.expected.value = std::clamp(at.expected.value, 0.1, 6.5);
+    at.front.move(0.0, 0.03, 0.012, own("state/front"));
+    at.term.move(0.45, 0.004, 0.022, 0.5 * f[Rates] + std::sqrt(0.75) * own("state/term"));
+    at.belly.move(0.0, 0.05, 0.008, own("state/belly"));
+    at.longEnd.move(0.20, 0.02, 0.012, own("state/longend"));
+    at.billGap.move(0.0, 0.1, 0.01, own("state/bill"));
+    at.ecbExpected.move(2.1, 0.003, 0.035, 0.6 * f[Rates] + 0.8 * own("state/ecb"));
+    at.boeExpected.move(3.9, 0.003, 0.035, 0.6 * f[Rates] + 0.8 * own("state/boe"));
+    at.logDollar.move(0.0, 0.010, 0.0042, f[Dollar]);
+    for (int i = 0; i < kCurrencyCount; ++i)
+        at.ownFx[size_t(i)].move(0.0, 0.006, kCurrencyLegs[i].ownStep, own(kCurrencyLegs[i].name));
+    at.logCrude.move(std::log(kUsualMarket.crude.frontMonth), 0.004, 0.019, f[Crude]);
+    at.cushing.move(0.0, 0.2, 0.06, own("state/cushing"));
+    at.brentSpread.move(3.85, 0.03, 0.12, own("state/brent"));
+    at.logGold.move(goldAnchor(julian), 0.006, 0.009, -0.35 * f[Dollar] + std::sqrt(1 - 0.35 * 0.35) * own("state/gold"));
+    // A decision holds from the trading day after it.
+    if (isFomcDecisionDay(previous))
+        at.fedHigh = decided(at.fedHigh, at.expected.value + 0.125, 0.30, 0.25, 6.0);
+    if (isEcbDecisionDay(previous))
+        at.ecbDeposit = decided(at.ecbDeposit, at.ecbExpected.value, 0.30, -0.5, 4.5);
+    if (isBoeDecisionDay(previous))
+        at.bankRate = decided(at.bankRate, at.boeExpected.value, 0.30, 0.25, 6.0);
+}
+
+// The VIX curve pulled towards its long-run level the further out it reaches, so the long end
+// moves least; it rises from nine days to a year, flattening as the VIX climbs.
+VolatilityCloses volatilityOf(double vix)
+{
+    constexpr double kLongRun = 20.5;
+    const auto toward = [vix](double weight) { return kLongRun + (vix - kLongRun) * weight; };
+    const double nine = std::min(vix - 0.2, toward(1.12));
+    const double three = std::max(vix + 0.15, toward(0.80));
+    const double six = std::max(three + 0.1, toward(0.65));
+    const double year = std::max(six + 0.1, toward(0.55));
+    return {roundedTo(nine, 2), roundedTo(vix, 2), roundedTo(three, 2), roundedTo(six, 2), roundedTo(year, 2)};
+}
+
+MarketState stateOf(const Latent& at)
+{
+    MarketState s{};
+    s.volatility = volatilityOf(std::clamp(std::exp(at.logVix.value), 11.0, 45.0));
+    const double fedLow = at.fedHigh - 0.25;
+    const double effr = fedLow + 0.08;
+    const double mid = fedLow + 0.125;
+    const auto yield = [](double value) { return roundedTo(std::max(0.05, value), 2); };
+    const double two = at.expected.value - 0.05 + at.front.value;
+    const double ten = two + at.term.value;
+    s.curve = {roundedTo(effr, 2),
+               yield(mid + 0.35 * (at.expected.value - mid) - 0.05 + at.billGap.value),
+               yield(two),
+               yield(two + 0.45 * (ten - two) + at.belly.value),
+               yield(ten),
+               yield(ten + at.longEnd.value)};
+    for (int i = 0; i < kCurrencyCount; ++i) {
+        const CurrencyLeg& leg = kCurrencyLegs[i];
+        const double move = leg.dollarLoading * at.logDollar.value + at.ownFx[size_t(i)].value;
+        s.currencies.*leg.field = roundedTo(kUsualMarket.currencies.*leg.field * std::exp(leg.dollarSign * move), leg.decimals);
+    }
+    s.dollarIndex = dollarIndexOf(s.currencies);
+    const double front = roundedTo(std::clamp(std::exp(at.logCrude.value), 40.0, 125.0), 2);
+    const double spot = roundedTo(front + std::clamp(at.cushing.value, -0.4, 0.4), 2);
+    s.crude = {front, spot, roundedTo(spot + std::clamp(at.brentSpread.value, 1.8, 6.5), 2)};
+    const double ecb = at.ecbDeposit;
+    s.policy = {fedLow, at.fedHigh, at.fedHigh + 3.0, ecb, roundedTo(ecb - 0.085, 3), at.bankRate};
+    s.spx = roundedTo(std::exp(at.logSpx.value), 2);
+    s.gold = roundedTo(std::exp(at.logGold.value), 1);
+    return s;
+}
+
+// One seed's states, one per trading day from the first day on, walked forward as far as
+// anyone has asked.
+class StatePath {
+public:
+    explicit StatePath(uint32_t seed) : seed(seed), latent(startingLatent(seed))
+    {
+        days.push_back(firstMarketDay().toJulianDay());
+        states.push_back(stateOf(latent));
+    }
+
+    MarketState on(const QDate& day)
+    {
+        const int64_t julian = day.toJulianDay();
+        if (julian <= days.front())
+            return states.front();
+        extendTo(day);
+        const auto at = std::upper_bound(days.begin(), days.end(), julian) - 1;
+        return states[size_t(at - days.begin())];
+    }
+
+    // The closes of `day` and of the trading day before it.
+    int64_t indexOf(const QDate& day)
+    {
+        const int64_t julian = day.toJulianDay();
+        if (julian <= days.front())
+            return 0;
+        extendTo(day);
+        return int64_t(std::upper_bound(days.begin(), days.end(), julian) - days.begin()) - 1;
+    }
+    int64_t julianAt(int64_t index) const { return days[size_t(index)]; }
+
+    // The slow walk of an instrument's own, one value a trading day, in units of its daily
+    // move: it strays about sixteen days' moves from its level.
+    const std::vector<double>& ownWalk(const QString& key, int64_t upTo)
+    {
+        std::vector<double>& walk = own[key];
+        while (int64_t(walk.size()) <= upTo) {
+            const double last = walk.empty() ? 15.8 * draw(seed, "state/own0", int64_t(qHash(key) & 0xffffff)) : walk.back();
+            const int64_t julian = days[walk.size()];
+            walk.push_back(0.998 * last + commonMove(seed, key.toLatin1().constData(), kHistoryDraws, julian));
+        }
+        return walk;
+    }
+
+private:
+    void extendTo(const QDate& day)
+    {
+        const int64_t julian = day.toJulianDay();
+        QDate last = QDate::fromJulianDay(days.back());
+        while (days.back() < julian) {
+            QDate next = last.addDays(1);
+            while (isExchangeClosed(next))
+                next = next.addDays(1);
+            if (next.toJulianDay() > julian)
+                return;
+            stepLatent(latent, seed, next.toJulianDay(), last);
+            days.push_back(next.toJulianDay());
+            states.push_back(stateOf(latent));
+            last = next;
+        }
+    }
+
+    uint32_t seed;
+    Latent latent;
+    std::vector<int64_t> days;
+    std::vector<MarketState> states;
+    QHash<QString, std::vector<double>> own;
+};
+
+std::mutex& pathsMutex()
+{
+    static std::mutex mutex;
+    return mutex;
+}
+
+StatePath& pathOf(uint32_t seed)
+{
+    static std::map<uint32_t, std::unique_ptr<StatePath>> paths;
+    std::unique_ptr<StatePath>& path = paths[seed];
+    if (!path)
+        path = std::make_unique<StatePath>(seed);
+    return *path;
+}
+
+struct DecisionRule {
+    int month;
+    int week;  // the n-th of its weekday, 0 for the last
+};
+
+bool decidesOn(const QDate& day, int weekday, std::initializer_list<DecisionRule> rules)
+{
+    if (day.dayOfWeek() != weekday || isExchangeClosed(day))
+        return false;
+    for (const DecisionRule& rule : rules) {
+        if (rule.month != day.month())
+            continue;
+        const QDate on = rule.week == 0 ? lastWeekdayOf(day.year(), day.month(), weekday)
+                                        : nthWeekdayOf(day.year(), day.month(), weekday, rule.week);
+        if (on == day)
+            return true;
+    }
+    return false;
 }
 
 struct HeldSeries {
@@ -128,6 +384,14 @@ struct HeldSeries {
 const HeldSeries kHeldSeries[] = {
     {"liquidity/vix", [](const MarketState& s) { return s.volatility.vix; }},
     {kPolicyWalk, [](const MarketState& s) { return s.curve.policy; }},
+    {"/api/panels/sofr", [](const MarketState& s) { return std::min(s.policy.fedHigh, s.curve.policy - 0.01); }},
+    {"/api/panels/iorb", [](const MarketState& s) { return s.policy.fedHigh - 0.10; }},
+    {"/api/panels/rrp-award-rate", [](const MarketState& s) { return s.policy.fedLow; }},
+    {"/api/panels/corporate-yield", [](const MarketState& s) { return s.policy.prime; }},
+    {"/api/panels/euro-area-rate", [](const MarketState& s) { return s.policy.ecbDeposit; }},
+    {"ecb/deposit-facility", [](const MarketState& s) { return s.policy.ecbDeposit; }},
+    {"ecb/estr", [](const MarketState& s) { return s.policy.estr; }},
+    {"/api/panels/uk-rate", [](const MarketState& s) { return s.policy.bankRate; }},
     {"rates/curve-3m", [](const MarketState& s) { return s.curve.bill3m; }},
     {"rates/curve-2y", [](const MarketState& s) { return s.curve.y2; }},
     {"rates/curve-5y", [](const MarketState& s) { return s.curve.y5; }},
@@ -164,50 +428,173 @@ const HeldSeries* heldSeries(const char* path)
     return nullptr;
 }
 
-struct HeldTape {
+// The third Friday of the quarter's last month on or after `day`: where an index future expires.
+QDate quarterlyExpiry(const QDate& day)
+{
+    for (int k = 0; k < 5; ++k) {
+        const QDate month = QDate(day.year(), day.month(), 1).addMonths(k);
+        if (month.month() % 3 != 0)
+            continue;
+        const QDate expiry = nthWeekdayOf(month.year(), month.month(), Qt::Friday, 3);
+        if (expiry >= day)
+            return expiry;
+    }
+    return day;
+}
+
+struct IndexLevel {
     const char* key;
-    double (*opening)(const MarketState&);
+    double usual;      // where it stands when the S&P stands at its usual level
+    double beta;       // how far it moves for a move of the S&P
+    const char* own;   // the walk of its own, shared by the index, its future and its fund
+    double ownStep;    // that walk's daily move
+    bool future;
 };
 
-// The VIX future between the spot VIX and its three-month point; the currency futures at
-// dollars per unit.
-const HeldTape kHeldTapes[] = {
-    {"VIX", [](const MarketState& s) { return s.volatility.vix; }},
-    {"VX", [](const MarketState& s) { return 0.5 * (s.volatility.vix + s.volatility.vix3m); }},
-    {"5Y", [](const MarketState& s) { return s.curve.y5; }},
-    {"10Y", [](const MarketState& s) { return s.curve.y10; }},
-    {"30Y", [](const MarketState& s) { return s.curve.y30; }},
-    {"EUR", [](const MarketState& s) { return s.currencies.eurUsd; }},
-    {"6E", [](const MarketState& s) { return s.currencies.eurUsd; }},
-    {"GBP", [](const MarketState& s) { return s.currencies.gbpUsd; }},
-    {"6B", [](const MarketState& s) { return s.currencies.gbpUsd; }},
-    {"JPY", [](const MarketState& s) { return s.currencies.usdJpy; }},
-    {"6J", [](const MarketState& s) { return 1.0 / s.currencies.usdJpy; }},
-    {"6A", [](const MarketState& s) { return s.currencies.audUsd; }},
-    {"6C", [](const MarketState& s) { return 1.0 / s.currencies.usdCad; }},
-    {"DXY", [](const MarketState& s) { return s.dollarIndex; }},
-    {"DX", [](const MarketState& s) { return s.dollarIndex; }},
-    {"CL", [](const MarketState& s) { return s.crude.frontMonth; }},
-    {"WTI", [](const MarketState& s) { return s.crude.wtiSpot; }},
-    {"BZ", [](const MarketState& s) { return s.crude.brentSpot; }},
+// The stock indices, their futures and funds, on the S&P's path.
+constexpr IndexLevel kIndexLevels[] = {
+    {"SPX", kUsualMarket.spx, 1.0, nullptr, 0.0, false},
+    {"ES", kUsualMarket.spx, 1.0, nullptr, 0.0, true},
+    {"SPY", kUsualMarket.spx / 10.02, 1.0, nullptr, 0.0, false},
+    {"NDX", 19650.0, 1.18, "state/nasdaq100", 0.0055, false},
+    {"NQ", 19650.0, 1.18, "state/nasdaq100", 0.0055, true},
+    {"QQQ", 19650.0 / 40.9, 1.18, "state/nasdaq100", 0.0055, false},
+    {"DJI", 42100.0, 0.88, "state/dow", 0.0040, false},
+    {"YM", 42100.0, 0.88, "state/dow", 0.0040, true},
+    {"DIA", 421.0, 0.88, "state/dow", 0.0040, false},
+    {"RUT", 2210.0, 1.15, "state/russell2000", 0.0075, false},
+    {"RTY", 2210.0, 1.15, "state/russell2000", 0.0075, true},
+    {"IWM", 219.0, 1.15, "state/russell2000", 0.0075, false},
 };
+
+const IndexLevel* indexLevelOf(const QString& key)
+{
+    for (const IndexLevel& index : kIndexLevels) {
+        if (key == QLatin1String(index.key))
+            return &index;
+    }
+    return nullptr;
+}
+
+struct HeldTape {
+    const char* key;
+    double (*opening)(const MarketState&, const QDate&);
+};
+
+// A currency future over spot, in dollars per unit, by the carry of dollar rates over the
+// currency's own to its quarterly expiry.
+double currencyFuture(double spot, const MarketState& s, double foreignRate, const QDate& day)
+{
+    return futureOverCash(spot, s.curve.bill3m, foreignRate, day);
+}
+
+// The VIX future between the spot VIX and its three-month point; the currency futures at
+// dollars per unit; the note futures priced off their yields.
+const HeldTape kHeldTapes[] = {
+    {"VIX", [](const MarketState& s, const QDate&) { return s.volatility.vix; }},
+    {"VX", [](const MarketState& s, const QDate&) { return 0.5 * (s.volatility.vix + s.volatility.vix3m); }},
+    {"5Y", [](const MarketState& s, const QDate&) { return s.curve.y5; }},
+    {"10Y", [](const MarketState& s, const QDate&) { return s.curve.y10; }},
+    {"30Y", [](const MarketState& s, const QDate&) { return s.curve.y30; }},
+    {"ZF", [](const MarketState& s, const QDate&) { return notePrice(6.0, 5.0, s.curve.y5); }},
+    {"ZN", [](const MarketState& s, const QDate&) { return notePrice(6.0, 10.0, s.curve.y10); }},
+    {"ZB", [](const MarketState& s, const QDate&) { return notePrice(6.0, 25.0, s.curve.y30); }},
+    {"EUR", [](const MarketState& s, const QDate&) { return s.currencies.eurUsd; }},
+    {"6E", [](const MarketState& s, const QDate& d) { return currencyFuture(s.currencies.eurUsd, s, s.policy.estr, d); }},
+    {"GBP", [](const MarketState& s, const QDate&) { return s.currencies.gbpUsd; }},
+    {"6B", [](const MarketState& s, const QDate& d) { return currencyFuture(s.currencies.gbpUsd, s, s.policy.bankRate, d); }},
+    {"JPY", [](const MarketState& s, const QDate&) { return s.currencies.usdJpy; }},
+    {"6J", [](const MarketState& s, const QDate& d) { return currencyFuture(1.0 / s.currencies.usdJpy, s, 0.25, d); }},
+    {"6A", [](const MarketState& s, const QDate&) { return s.currencies.audUsd; }},
+    {"6C", [](const MarketState& s, const QDate&) { return 1.0 / s.currencies.usdCad; }},
+    {"DXY", [](const MarketState& s, const QDate&) { return s.dollarIndex; }},
+    {"DX", [](const MarketState& s, const QDate&) { return s.dollarIndex; }},
+    {"CL", [](const MarketState& s, const QDate&) { return s.crude.frontMonth; }},
+    {"WTI", [](const MarketState& s, const QDate&) { return s.crude.wtiSpot; }},
+    {"BZ", [](const MarketState& s, const QDate&) { return s.crude.brentSpot; }},
+    {"GC", [](const MarketState& s, const QDate&) { return s.gold + 18.0; }},
+    {"XAU", [](const MarketState& s, const QDate&) { return s.gold; }},
+};
+
+// The factor an instrument outside the state moves with, as a log move from its usual level
+// in units of a day's move of that factor.
+double factorLevel(const char* factor, const MarketState& s, uint32_t seed, const QDate& day)
+{
+    const QLatin1String name(factor ? factor : "");
+    if (name == QLatin1String("equity"))
+        return std::log(s.spx) - spxAnchor(seed, day.toJulianDay()) + kEquityGrowth * yearsFromUsual(day.toJulianDay());
+    if (name == QLatin1String("dollar"))
+        return std::log(s.dollarIndex / kUsualMarket.dollarIndex);
+    if (name == QLatin1String("energy"))
+        return std::log(s.crude.frontMonth / kUsualMarket.crude.frontMonth);
+    if (name == QLatin1String("metals"))
+        return std::log(s.gold) - goldAnchor(day.toJulianDay()) + 0.06 * yearsFromUsual(day.toJulianDay());
+    if (name == QLatin1String("rates"))
+        return (s.curve.y10 - kUsualMarket.curve.y10) / 10.0;
+    return 0.0;
+}
+
+// A day's usual move of each factor's level above.
+double factorDailyMove(const char* factor)
+{
+    const QLatin1String name(factor ? factor : "");
+    if (name == QLatin1String("dollar"))
+        return 0.0045;
+    if (name == QLatin1String("energy"))
+        return 0.019;
+    if (name == QLatin1String("metals"))
+        return 0.009;
+    if (name == QLatin1String("rates"))
+        return 0.006;
+    return 0.010;
+}
 
 }  // namespace
 
-MarketState marketStateAt(uint32_t seed, int64_t nowMs)
+QDate firstMarketDay()
+{
+    return QDate(2014, 1, 2);
+}
+
+QDate marketDayAt(int64_t nowMs)
 {
     // Weekends and holidays keep the last trading day's closes.
-    const QDate day = openDayBefore(QDateTime::fromMSecsSinceEpoch(nowMs, Qt::UTC).date());
-    // Every reply asks again; a thread keeps the last day it drew.
-    thread_local uint32_t cachedSeed = 0;
-    thread_local int64_t cachedDay = 0;
-    thread_local MarketState cached = kUsualMarket;
-    if (cachedDay != day.toJulianDay() || cachedSeed != seed) {
-        cached = drawState(seed, day);
-        cachedSeed = seed;
-        cachedDay = day.toJulianDay();
-    }
-    return cached;
+    return openDayBefore(QDateTime::fromMSecsSinceEpoch(nowMs, Qt::UTC).date());
+}
+
+MarketState marketStateOn(uint32_t seed, const QDate& day)
+{
+    const std::lock_guard lock(pathsMutex());
+    return pathOf(seed).on(day);
+}
+
+MarketState marketStateAt(uint32_t seed, int64_t nowMs)
+{
+    return marketStateOn(seed, marketDayAt(nowMs));
+}
+
+bool isFomcDecisionDay(const QDate& day)
+{
+    // The calendar's own meetings.
+    static const std::set<int64_t> decisions = [] {
+        std::set<int64_t> days;
+        for (const EconCalendarEntry& entry : econReleasesBetween(QDate(2013, 12, 1), QDate(2040, 12, 31))) {
+            if (entry.name == QLatin1String("FOMC Rate Decision"))
+                days.insert(entry.day.toJulianDay());
+        }
+        return days;
+    }();
+    return decisions.count(day.toJulianDay()) > 0;
+}
+
+bool isEcbDecisionDay(const QDate& day)
+{
+    return decidesOn(day, Qt::Thursday, {{1, 0}, {3, 1}, {4, 3}, {6, 1}, {7, 0}, {9, 2}, {10, 0}, {12, 2}});
+}
+
+bool isBoeDecisionDay(const QDate& day)
+{
+    return decidesOn(day, Qt::Thursday, {{2, 1}, {3, 3}, {5, 1}, {6, 3}, {8, 1}, {9, 3}, {11, 1}, {12, 3}});
 }
 
 std::optional<double> heldClose(const char* path, const char* walk, double usualLevel, const MarketState& state)
@@ -219,13 +606,107 @@ std::optional<double> heldClose(const char* path, const char* walk, double usual
     return std::nullopt;
 }
 
-std::optional<double> heldOpening(const QString& key, const MarketState& state)
+std::optional<double> heldOpening(const QString& key, const MarketState& state, const QDate& day)
 {
     for (const HeldTape& held : kHeldTapes) {
         if (key == QLatin1String(held.key))
-            return held.opening(state);
+            return held.opening(state, day);
     }
     return std::nullopt;
+}
+
+double futureOverCash(double cash, double billRate, double dividendYield, const QDate& day)
+{
+    const double years = double(day.daysTo(quarterlyExpiry(day))) / 365.0;
+    return cash * (1.0 + (billRate - dividendYield) / 100.0 * years);
+}
+
+double notePrice(double coupon, double years, double yieldPct)
+{
+    const double y = yieldPct / 200.0;
+    const int periods = int(std::lround(years * 2.0));
+    const double discount = std::pow(1.0 + y, -periods);
+    const double annuity = y > 1e-9 ? (1.0 - discount) / y : double(periods);
+    return coupon / 2.0 * annuity + 100.0 * discount;
+}
+
+double instrumentCloseOn(const Instrument& instrument, uint32_t seed, const QDate& day)
+{
+    const MarketState state = marketStateOn(seed, day);
+    if (const std::optional<double> held = heldOpening(instrument.key, state, day))
+        return *held;
+    const MarketClass market = marketClassOf(instrument);
+    const IndexLevel* index = indexLevelOf(instrument.key);
+    double own = 0.0;
+    {
+        const std::lock_guard lock(pathsMutex());
+        StatePath& path = pathOf(seed);
+        const int64_t at = path.indexOf(day);
+        const QString walk = index ? QString::fromLatin1(index->own ? index->own : "") : instrument.key;
+        if (!walk.isEmpty())
+            own = path.ownWalk(walk, at)[size_t(at)];
+    }
+    if (index) {
+        const double cash = index->usual * std::pow(state.spx / kUsualMarket.spx, index->beta) * std::exp(index->ownStep * own);
+        return index->future ? futureOverCash(cash, state.curve.bill3m, 1.35, day) : cash;
+    }
+    // Its market's move scaled to its own day, and the rest its own: no two seeds share a level.
+    const double loading = std::abs(market.loading);
+    const double sign = market.loading < 0 ? -1.0 : 1.0;
+    const double scale = market.dailyMove / factorDailyMove(market.factor);
+    const double moved = market.absoluteMove ? 0.0
+                                             : sign * loading * scale * factorLevel(market.factor, state, seed, day) +
+                                                   std::sqrt(1.0 - loading * loading) * market.dailyMove * own;
+    // From the catalogue's level, not the tape's opening.
+    return instrumentFor(instrument.key).basePrice * std::exp(moved);
+}
+
+double lastCloseOf(const QString& symbol, uint32_t seed, int64_t nowMs)
+{
+    return instrumentCloseOn(instrumentFor(symbol), seed, marketDayAt(nowMs));
+}
+
+std::vector<Bar> stateDailyBars(const Instrument& instrument, uint32_t seed, const QDate& from, const QDate& to,
+                                double usualVolume)
+{
+    std::vector<Bar> bars;
+    const MarketClass market = marketClassOf(instrument);
+    const double tick = instrument.tick;
+    const auto row = [tick](double price) { return std::max<int64_t>(1, int64_t(std::llround(price / tick))); };
+    QDate day = std::max(from, firstMarketDay().addDays(1));
+    while (day.isValid() && day < to && isExchangeClosed(day))
+        day = day.addDays(1);
+    if (!day.isValid() || day >= to)
+        return bars;
+    double previous = instrumentCloseOn(instrument, seed, openDayBefore(day));
+    for (; day < to; day = day.addDays(1)) {
+        if (isExchangeClosed(day))
+            continue;
+        const double close = instrumentCloseOn(instrument, seed, day);
+        const uint64_t salt = uint64_t(day.toJulianDay());
+        const auto shock = [&](const char* name) { return commonMove(seed, name, -3 - int64_t(qHash(instrument.key) & 0xffff), int64_t(salt)); };
+        const double usual = market.absoluteMove ? market.dailyMove : market.dailyMove * close;
+        // The night's gap is a share of the day's move; the range reaches past open and close.
+        const double open = previous + 0.25 * usual * shock("bar/gap");
+        const double high = std::max(open, close) + 0.35 * usual * std::abs(shock("bar/high"));
+        const double low = std::min(open, close) - 0.35 * usual * std::abs(shock("bar/low"));
+        Bar bar;
+        bar.timeS = QDateTime(day, QTime(0, 0), Qt::UTC).toSecsSinceEpoch();
+        bar.open = row(open);
+        bar.close = row(close);
+        bar.high = std::max({row(high), bar.open, bar.close});
+        bar.low = std::min({row(low), bar.open, bar.close});
+        // Busier on a wide day.
+        const double width = usual > 0 ? std::abs(close - previous) / usual : 0.0;
+        bar.volume = std::round(usualVolume * std::exp(0.2 * shock("bar/volume")) * (0.8 + 0.2 * width));
+        const double span = double(bar.high - bar.low);
+        const double position = span > 0 ? double(bar.close - bar.low) / span : 0.5;
+        bar.buyVolume = std::round(bar.volume * (0.15 + 0.7 * position));
+        bar.sellVolume = bar.volume - bar.buyVolume;
+        bars.push_back(bar);
+        previous = close;
+    }
+    return bars;
 }
 
 }  // namespace veltrane::standin

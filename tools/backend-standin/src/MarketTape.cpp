@@ -70,6 +70,13 @@ MarketTape::MarketTape(const Instrument& instrument, uint32_t seed, double print
     scheduleNext();
 }
 
+double MarketTape::usualDayVolume() const
+{
+    // A print's size is one plus a rounded-down exponential of mean 2.5: about 3.03 on average.
+    constexpr double kMeanPrintSize = 3.03;
+    return rate * sessionDayS(marketClassOf(instr).hours) * kMeanPrintSize;
+}
+
 PriceWalk MarketTape::walk(int64_t resolutionS, int64_t anchorS) const
 {
     // The bars before the tape keep the hours its prints keep.

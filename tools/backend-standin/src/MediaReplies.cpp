@@ -2,6 +2,7 @@
 
 #include "ExchangeDays.h"
 #include "Instrument.h"
+#include "MarketState.h"
 #include "Market.h"
 #include "TapeRandom.h"
 #include "VoiceReplies.h"
@@ -112,8 +113,9 @@ HttpReply personaTodayReply(const HttpRequest& request, Market& market)
     const Instrument es = instrumentFor(QStringLiteral("ES"));
     const bool put = random.uniform() < 0.5;
     const bool held = random.uniform() < 0.6;
-    // A wall a percent or so from where ES usually trades, on its 5-point strikes.
-    const double price = std::round(es.basePrice * (1.0 + (put ? -1.0 : 1.0) * (0.004 + 0.01 * random.uniform())) / 5.0) * 5.0;
+    // A wall a percent or so from where ES last closed, on its 5-point strikes.
+    const double close = lastCloseOf(es.key, market.seed(), market.nowMs());
+    const double price = std::round(close * (1.0 + (put ? -1.0 : 1.0) * (0.004 + 0.01 * random.uniform())) / 5.0) * 5.0;
     const int minute = 9 * 60 + 45 + int(random.below(6 * 60));
     const QString priceText = QString::number(price, 'f', 2);
     QJsonObject lines;

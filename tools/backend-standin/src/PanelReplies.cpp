@@ -147,12 +147,12 @@ QJsonObject sessionQuote(const QString& symbol, const MarketTape& tape, qint64 n
 
 namespace {
 
-// The mean volume of the tape's last 63 whole days (about three months); today's running
-// volume when the tape has no whole day yet.
+// The mean volume of the last 63 whole days of the daily chart (about three months); today's
+// running volume when it has no whole day yet.
 double averageDailyVolume(const MarketTape& tape, qint64 nowS)
 {
     const qint64 todayS = nowS / kDayS * kDayS;
-    const std::vector<Bar> days = tape.sessionBars(kDayS, todayS - 63 * kDayS, todayS + kDayS, false);
+    const std::vector<Bar> days = timeBars(tape, kDayS, todayS - 63 * kDayS, todayS, false);
     double sum = 0.0;
     int count = 0;
     double today = 0.0;

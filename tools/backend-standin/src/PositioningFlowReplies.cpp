@@ -1,6 +1,7 @@
 #include "PositioningFlowReplies.h"
 
 #include "Instrument.h"
+#include "MarketState.h"
 #include "IssuerNames.h"
 #include "Market.h"
 #include "TapeRandom.h"
@@ -220,7 +221,7 @@ HttpReply darkPoolReply(const HttpRequest& request, Market& market)
     QDate week = flowToday(market).addDays(-14);
     week = week.addDays(1 - week.dayOfWeek());
     TapeRandom random = requestRandom(market.seed(), request, uint64_t(week.toJulianDay()));
-    const double price = instrumentFor(symbol).basePrice;
+    const double price = lastCloseOf(symbol, market.seed(), market.nowMs());
     // A week's ATS volume: a tenth of a usual week's, more for cheaper names.
     const double weekShares = 5.0 * 2e8 / std::max(price, 1.0) * std::exp(0.4 * random.normal()) * 0.12;
     std::vector<double> weights;

@@ -1,6 +1,8 @@
 #include "ScannerQuantReplies.h"
 
 #include "ChartReplies.h"
+#include "ExchangeDays.h"
+#include "MarketState.h"
 #include "Instrument.h"
 #include "Market.h"
 #include "ReplayReplies.h"
@@ -50,7 +52,8 @@ std::vector<QDate> monitorSessions(int64_t nowMs)
 
 double monitorOpen(uint32_t seed, const QDate& session, int name)
 {
-    const double base = instrumentFor(QLatin1String(kMonitorNames[name])).basePrice;
+    // The session opens near the close before it.
+    const double base = instrumentCloseOn(instrumentFor(QLatin1String(kMonitorNames[name])), seed, openDayBefore(session));
     TapeRandom random(tapeSeed(seed, QStringLiteral("monitor-open/%1/%2").arg(QString::number(session.toJulianDay()),
                                                                               QString::number(name))));
     return roundCents(base * std::exp(0.02 * random.normal()));

@@ -1,5 +1,7 @@
 #include "SeriesDocument.h"
 
+#include "EconCalendarReplies.h"
+#include "ExchangeDays.h"
 #include "MarketClass.h"
 #include "MarketState.h"
 #include "TapeRandom.h"
@@ -113,27 +115,126 @@ int pointsOf(Cadence cadence)
     return kMonthlyPoints;
 }
 
+namespace {
+
+// The calendar's releases of a month's figures, by the series they carry; the rest of a
+// month's figures come out by the middle of the month after.
+struct ReleaseOf {
+    const char* pathPart;
+    const char* release;
+};
+
+constexpr ReleaseOf kReleases[] = {
+    {"payrolls", "Nonfarm Payrolls"},        {"unemployment", "Unemployment Rate"},
+    {"underemployment", "Unemployment Rate"}, {"participation", "Unemployment Rate"},
+    {"employment-population", "Unemployment Rate"}, {"hourly-earnings", "Nonfarm Payrolls"},
+    {"weekly-hours", "Nonfarm Payrolls"},    {"temp-employment", "Nonfarm Payrolls"},
+    {"cpi", "CPI"},                          {"ppi", "PPI"},
+    {"retail-sales", "Retail Sales"},        {"indpro", "Industrial Production"},
+    {"capacity-utilization", "Industrial Production"}, {"manufacturing-yoy", "Industrial Production"},
+    {"mining-yoy", "Industrial Production"}, {"pce", "Core PCE Price Index"},
+    {"consumer-spending", "Core PCE Price Index"}, {"disposable-income", "Core PCE Price Index"},
+    {"saving-rate", "Core PCE Price Index"}, {"consumer-sentiment", "Michigan Consumer Sentiment"},
+    {"consumer-confidence", "Consumer Confidence"}, {"housing-starts", "Housing Starts"},
+    {"new-home-sales", "New Home Sales"},    {"existing-home-sales", "Existing Home Sales"},
+    {"durable", "Durable Goods Orders"},     {"ism", "ISM Manufacturing PMI"},
+};
+
+QDate releaseInMonth(const char* release, const QDate& month)
+{
+    const QDate last = month.addMonths(1).addDays(-1);
+    for (const EconCalendarEntry& entry : econReleasesBetween(month, last)) {
+        if (entry.name == QLatin1String(release))
+            return entry.day;
+    }
+    return {};
+}
+
+// The day the figures of `period` come out.
+QDate releaseDayOf(const char* path, Cadence cadence, const QDate& period)
+{
+    if (cadence == Cadence::Quarterly) {
+        // With the advance estimate of GDP, late in the month after the quarter.
+        const QDate month = period.addMonths(3);
+        return lastWeekdayOf(month.year(), month.month(), Qt::Thursday);
+    }
+    const QDate month = period.addMonths(1);
+    const QLatin1String name(path ? path : "");
+    for (const ReleaseOf& release : kReleases) {
+        if (name.contains(QLatin1String(release.pathPart))) {
+            const QDate day = releaseInMonth(release.release, month);
+            if (day.isValid())
+                return day;
+        }
+    }
+    return QDate(month.year(), month.month(), 15);
+}
+
+// The period the series' value of `date` is read from the market at: its last day, or the
+// market's day when that period is still running.
+QDate stateDayOf(Cadence cadence, const QDate& period, const QDate& marketDay)
+{
+    QDate end = period;
+    switch (cadence) {
+    case Cadence::Daily: end = period; break;
+    case Cadence::Weekly: end = period.addDays(6); break;
+    case Cadence::Monthly: end = period.addMonths(1).addDays(-1); break;
+    case Cadence::Quarterly: end = period.addMonths(3).addDays(-1); break;
+    case Cadence::Annual: end = period.addYears(1).addDays(-1); break;
+    }
+    return std::min(end, marketDay);
+}
+
+}  // namespace
+
 QDate lastObservation(Cadence cadence, const QDate& today)
 {
     switch (cadence) {
     case Cadence::Daily:
-        return periodBefore(cadence, today, 2);
+        return periodBefore(cadence, today, 1);
     case Cadence::Weekly:
         return today.addDays(-((today.dayOfWeek() + 2) % 7) - 7);
     case Cadence::Monthly:
-        return QDate(today.year(), today.month(), 1).addMonths(-1);
-    case Cadence::Quarterly:
-        return QDate(today.year(), (today.month() - 1) / 3 * 3 + 1, 1).addMonths(-3);
+    case Cadence::Quarterly: {
+        SeriesShape shape{};
+        shape.cadence = cadence;
+        return lastObservation(shape, today);
+    }
     case Cadence::Annual:
         return QDate(today.year() - 1, 1, 1);
     }
     return today;
 }
 
+QDate lastObservation(const SeriesShape& shape, const QDate& today)
+{
+    if (shape.cadence != Cadence::Monthly && shape.cadence != Cadence::Quarterly)
+        return lastObservation(shape.cadence, today);
+    const int months = shape.cadence == Cadence::Monthly ? 1 : 3;
+    const QDate running = shape.cadence == Cadence::Monthly ? QDate(today.year(), today.month(), 1)
+                                                            : QDate(today.year(), (today.month() - 1) / 3 * 3 + 1, 1);
+    // The period before the running one once it is out (shown from the day after its release),
+    // else the one before that.
+    const QDate previous = running.addMonths(-months);
+    return today > releaseDayOf(shape.path, shape.cadence, previous) ? previous : previous.addMonths(-months);
+}
+
+std::vector<QDate> seriesPeriods(const SeriesShape& shape, const QDate& today, int count)
+{
+    std::vector<QDate> periods(static_cast<std::size_t>(std::max(count, 0)));
+    QDate period = lastObservation(shape, today);
+    for (int i = count - 1; i >= 0; --i) {
+        periods[static_cast<std::size_t>(i)] = period;
+        period = periodBefore(shape.cadence, period, 1);
+    }
+    return periods;
+}
+
 std::vector<double> seriesValues(const SeriesShape& shape, uint32_t seed, int64_t nowMs, int count)
 {
     const std::size_t n = static_cast<std::size_t>(std::max(count, 0));
     std::vector<double> raw(n, 0.0);
+    const bool held = shape.parts.empty() && heldClose(shape.path, shape.walk, shape.level, kUsualMarket).has_value();
     if (!shape.parts.empty()) {
         double total = 0.0;
         for (const SeriesPart& part : shape.parts) {
@@ -144,6 +245,14 @@ std::vector<double> seriesValues(const SeriesShape& shape, uint32_t seed, int64_
         }
         for (double& value : raw)
             value /= total;
+    } else if (held) {
+        // The market's own series read the state of each period's day.
+        const QDate today = QDateTime::fromMSecsSinceEpoch(nowMs, Qt::UTC).date();
+        const QDate marketDay = marketDayAt(nowMs);
+        const std::vector<QDate> periods = seriesPeriods(shape, today, count);
+        for (std::size_t i = 0; i < n; ++i)
+            raw[i] = *heldClose(shape.path, shape.walk, shape.level,
+                                marketStateOn(seed, stateDayOf(shape.cadence, periods[i], marketDay)));
     } else {
         TapeRandom random(tapeSeed(seed, QString::fromLatin1(shape.walk ? shape.walk : shape.path)));
         const double persistence = persistenceOf(shape.cadence);
@@ -155,32 +264,23 @@ std::vector<double> seriesValues(const SeriesShape& shape, uint32_t seed, int64_
             value = shape.level + distance;
         }
     }
-    // The market's own series end at its close; the walk keeps its shape behind it.
-    const std::optional<double> close = shape.parts.empty() && n > 0
-                                            ? heldClose(shape.path, shape.walk, shape.level, marketStateAt(seed, nowMs))
-                                            : std::nullopt;
-    const double shift = close ? *close - raw.back() : 0.0;
     std::vector<double> values;
     values.reserve(n);
     for (const double value : raw)
-        values.push_back(seriesRounded(std::clamp(value + shift, shape.floor, shape.ceiling), shape.decimals));
+        values.push_back(seriesRounded(std::clamp(value, shape.floor, shape.ceiling), shape.decimals));
     return values;
 }
 
 QJsonObject seriesDocument(const SeriesShape& shape, uint32_t seed, int64_t nowMs)
 {
     const Cadence cadence = shape.cadence;
-    const QDate last = lastObservation(cadence, QDateTime::fromMSecsSinceEpoch(nowMs, Qt::UTC).date());
+    const QDate today = QDateTime::fromMSecsSinceEpoch(nowMs, Qt::UTC).date();
+    const QDate last = lastObservation(shape, today);
     const int count = pointsOf(cadence);
     const std::vector<double> values = seriesValues(shape, seed, nowMs, count);
-    // Walked back one period at a time: a daily history counted from its end each time
-    // would step over every weekday again for every point.
-    std::vector<QString> dateTexts(static_cast<std::size_t>(count));
-    QDate period = last;
-    for (int i = count - 1; i >= 0; --i) {
-        dateTexts[static_cast<std::size_t>(i)] = dateText(cadence, period);
-        period = periodBefore(cadence, period, 1);
-    }
+    std::vector<QString> dateTexts;
+    for (const QDate& period : seriesPeriods(shape, today, count))
+        dateTexts.push_back(dateText(cadence, period));
     QJsonArray spark;
     QJsonArray dates;
     for (int i = 0; i < count; ++i) {

@@ -54,11 +54,16 @@ inline constexpr int kQuarterlyPoints = 40;
 inline constexpr int kAnnualPoints = 20;
 
 int pointsOf(Cadence cadence);
-// The period of the newest print before `today`: the last weekday but one, the Friday of
-// the week before last, last month, last quarter, last year.
+// The period of the newest print before `today`: the last trading day, the Friday of the
+// week before last, the newest month or quarter out by the day before (a month's figures on
+// the calendar's day for their release, the rest by the middle of the month after; a
+// quarter's with the advance estimate of GDP), last year.
 QDate lastObservation(Cadence cadence, const QDate& today);
+QDate lastObservation(const SeriesShape& shape, const QDate& today);
+// The newest `count` periods of a series before `today`, oldest first.
+std::vector<QDate> seriesPeriods(const SeriesShape& shape, const QDate& today, int count);
 // The newest `count` values, oldest first; the same for one path and seed. A series the
-// market state holds ends at the market's close at `nowMs`.
+// market state holds reads each period's value from the state of that period's day.
 std::vector<double> seriesValues(const SeriesShape& shape, uint32_t seed, int64_t nowMs, int count);
 
 QJsonObject seriesDocument(const SeriesShape& shape, uint32_t seed, int64_t nowMs);

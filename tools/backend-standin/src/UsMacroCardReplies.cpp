@@ -84,7 +84,7 @@ CardWalk cardWalk(const SeriesShape& shape, uint32_t seed, int64_t nowMs, int co
     const int points = std::max(count, pointsOf(shape.cadence));
     std::vector<double> values = seriesValues(shape, seed, nowMs, points);
     values.erase(values.begin(), values.end() - count);
-    return {std::move(values), lastObservation(shape.cadence, cardToday(nowMs)), shape.cadence};
+    return {std::move(values), lastObservation(shape, cardToday(nowMs)), shape.cadence};
 }
 
 QJsonArray cardArray(const std::vector<double>& values, double scale = 1.0)

@@ -1,6 +1,8 @@
 #include "VixReplies.h"
 
+#include "ExchangeDays.h"
 #include "Market.h"
+#include "MarketState.h"
 #include "PanelReplies.h"
 
 #include <QDateTime>
@@ -8,41 +10,46 @@
 #include <QJsonArray>
 #include <QJsonObject>
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace veltrane::standin {
 namespace {
 
 constexpr int kChartDays = 5;
-constexpr int64_t kDaySeconds = 86'400;
 
 double cents(double value)
 {
     return std::round(value * 100.0) / 100.0;
 }
 
-// Earlier daily closes drift back from the previous close, a fixed pattern per day.
-double earlierClose(double previousClose, int daysBack)
-{
-    return cents(previousClose * (1.0 + 0.018 * std::sin(daysBack * 1.7)));
-}
-
-HttpReply chartReply(const QJsonObject& quote, int64_t nowS)
+// The chart service's daily bars: one for each of the last trading days, stamped at New
+// York's open, each closing where the market state closed it; today's, while it trades, at
+// the live price.
+HttpReply chartReply(const QJsonObject& quote, uint32_t seed, int64_t nowMs)
 {
     const double last = quote.value(QStringLiteral("last")).toDouble();
-    const double previous = quote.value(QStringLiteral("prev_close")).toDouble();
+    const QDate marketDay = marketDayAt(nowMs);
+    const QDate today = QDateTime::fromMSecsSinceEpoch(nowMs, Qt::UTC).date();
+    std::vector<QDate> days;
+    if (!isExchangeClosed(today))
+        days.push_back(today);
+    for (QDate day = marketDay; int(days.size()) < kChartDays; day = openDayBefore(day))
+        days.push_back(day);
+    std::reverse(days.begin(), days.end());
+    const auto closeOn = [seed](const QDate& day) { return cents(marketStateOn(seed, day).volatility.vix); };
     QJsonArray timestamps;
     QJsonArray closes;
-    const int64_t todayOpen = nowS / kDaySeconds * kDaySeconds + 13 * 3600 + 30 * 60;
-    for (int back = kChartDays - 1; back >= 0; --back) {
-        timestamps.append(qint64(todayOpen - back * kDaySeconds));
-        closes.append(back == 0 ? cents(last) : back == 1 ? cents(previous) : earlierClose(previous, back));
+    for (const QDate& day : days) {
+        timestamps.append(qint64(newYorkMs(day, 9, 30) / 1000));
+        closes.append(day > marketDay ? cents(last) : closeOn(day));
     }
     const QJsonObject meta{{QStringLiteral("symbol"), QStringLiteral("^VIX")},
                            {QStringLiteral("regularMarketPrice"), cents(last)},
-                           {QStringLiteral("regularMarketTime"), qint64(nowS)},
-                           {QStringLiteral("previousClose"), cents(previous)},
-                           {QStringLiteral("chartPreviousClose"), earlierClose(previous, kChartDays)}};
+                           {QStringLiteral("regularMarketTime"), qint64(nowMs / 1000)},
+                           {QStringLiteral("previousClose"), closeOn(marketDay)},
+                           {QStringLiteral("chartPreviousClose"), closeOn(openDayBefore(days.front()))}};
     const QJsonObject result{
         {QStringLiteral("meta"), meta},
         {QStringLiteral("timestamp"), timestamps},
@@ -83,7 +90,7 @@ std::optional<HttpReply> vixReply(const HttpRequest& request, Market& market)
         return HttpReply::error(404, QStringLiteral("no VIX tape"));
     const int64_t nowS = market.nowMs() / 1000;
     const QJsonObject quote = sessionQuote(symbol, *tape, nowS);
-    return chart ? chartReply(quote, nowS) : csvQuoteReply(quote, nowS);
+    return chart ? chartReply(quote, market.seed(), market.nowMs()) : csvQuoteReply(quote, nowS);
 }
 
 }  // namespace veltrane::standin

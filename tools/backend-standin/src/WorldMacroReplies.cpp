@@ -12,6 +12,7 @@
 #include <array>
 #include <cmath>
 #include <limits>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -410,16 +411,47 @@ constexpr WorldEuMember kWorldEuMembers[] = {
     {"Slovenia", 2.3, 2.6, 3.7},   {"Spain", 2.5, 2.3, 10.8},        {"Sweden", 2.0, 2.4, 8.7},
 };
 
+// The members whose HICP Eurostat's own series carry, and the euro area of them.
+struct WorldHicpSeries {
+    const char* name;
+    const SeriesShape* shape;
+};
+
+const WorldHicpSeries kWorldHicpSeries[] = {
+    {"Euro area", &kWorldHicp[0]},         {"Germany", &kWorldHicpMembers[0]}, {"France", &kWorldHicpMembers[1]},
+    {"Italy", &kWorldHicpMembers[2]},      {"Spain", &kWorldHicpMembers[3]},
+};
+
+// A member's HICP for the month: Eurostat's series where it carries one, so one country has
+// one figure a month; the EU as a whole a little over the euro area.
+std::optional<double> worldHicpOf(const char* name, const Market& market)
+{
+    const QLatin1String wanted(name);
+    const QLatin1String lookup(wanted == QLatin1String("EU27") ? "Euro area" : name);
+    for (const WorldHicpSeries& series : kWorldHicpSeries) {
+        if (lookup != QLatin1String(series.name))
+            continue;
+        const double value = seriesValues(*series.shape, market.seed(), market.nowMs(), pointsOf(Cadence::Monthly)).back();
+        return wanted == QLatin1String("EU27") ? value + 0.2 : value;
+    }
+    return std::nullopt;
+}
+
 QJsonObject worldEuMacro(const HttpRequest& request, const Market& market)
 {
     TapeRandom random = requestRandom(market.seed(), request);
-    const QDate month = lastObservation(Cadence::Monthly, worldToday(market.nowMs()));
+    const QDate month = lastObservation(kWorldHicp[0], worldToday(market.nowMs()));
     QJsonArray rows;
     for (const WorldEuMember& m : kWorldEuMembers) {
-        const double move = 0.4 * random.normal();
+        double move = 0.4 * random.normal();
+        double hicp = m.hicp + move + 0.3 * random.normal();
+        if (const std::optional<double> published = worldHicpOf(m.name, market)) {
+            hicp = *published;
+            move = hicp - m.hicp;
+        }
         rows.append(QJsonObject{
             {QStringLiteral("name"), QString::fromLatin1(m.name)},
-            {QStringLiteral("hicp"), worldRounded(m.hicp + move + 0.3 * random.normal(), 1)},
+            {QStringLiteral("hicp"), worldRounded(hicp, 1)},
             {QStringLiteral("core"), worldRounded(m.core + 0.5 * move + 0.2 * random.normal(), 1)},
             {QStringLiteral("unemp"), worldRounded(std::max(m.unemp + 0.3 * random.normal(), 1.0), 1)},
             {QStringLiteral("agg"), m.agg},

@@ -911,10 +911,8 @@ QJsonObject ratesFeed(uint32_t seed, int64_t nowMs)
     const std::vector<double> twos = ratesCreditHistory("rates/curve-2y", seed, nowMs);
     const double ten = tens.back();
     const double two = twos.back();
-    // A week of repricing: the move over five days is never under 8 bp.
-    double fiveDayBps = (ten - tens[tens.size() - 6]) * 100.0;
-    if (std::fabs(fiveDayBps) < 8.0)
-        fiveDayBps = std::copysign(8.0 + std::fabs(fiveDayBps), fiveDayBps);
+    // The move over five trading days, as the curve made it.
+    const double fiveDayBps = (ten - tens[tens.size() - 6]) * 100.0;
     return {{QStringLiteral("us"),
              QJsonObject{{QStringLiteral("yld_10y_pct"), ten},
                          {QStringLiteral("yld_10y_5d_change_bps"), rounded(fiveDayBps, 1)},

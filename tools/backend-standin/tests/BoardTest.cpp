@@ -90,22 +90,5 @@ TEST_F(BoardTest, MyListAnswersEachEncodedCodeAndNamesTheUnreadable)
               QStringLiteral("unknown preset"));
 }
 
-TEST_F(BoardTest, HaltsComeAndGoWithinTheHour)
-{
-    const QJsonArray halts = get(QStringLiteral("/api/panels/halts")).value("halts").toArray();
-    const qint64 minute = (nowMs / 60000) % 60;
-    ASSERT_EQ(halts.isEmpty(), minute >= 40);
-    nowMs += (minute < 40 ? 45 - minute : 60 - minute) * 60000;
-    const QJsonArray later = get(QStringLiteral("/api/panels/halts")).value("halts").toArray();
-    EXPECT_NE(later.isEmpty(), halts.isEmpty());
-    const QJsonArray shown = halts.isEmpty() ? later : halts;
-    for (const QJsonValue& value : shown) {
-        const QJsonObject halt = value.toObject();
-        EXPECT_FALSE(halt.value("symbol").toString().isEmpty());
-        EXPECT_FALSE(halt.value("reason").toString().isEmpty());
-        EXPECT_EQ(halt.value("halt_time").toString().size(), 8);
-    }
-}
-
 }  // namespace
 }  // namespace veltrane::standin

@@ -85,7 +85,8 @@ TEST_F(BreadthRepliesTest, IndicesFollowTheirTapesAndTheirPreviousClose)
     nowMs += 30 * 60'000;
     const QJsonArray indices = getJson(*first, "/api/panels/macro-indices").value(QStringLiteral("indices")).toArray();
     ASSERT_GE(indices.size(), 5);
-    const char* const expected[][2] = {{"SPX", "ES"}, {"NDX", "NQ"}, {"RUT", "RTY"}, {"VIX", "VIX"}, {"DXY", "DXY"}};
+    // The cash indices, not their futures, which stand over them by their carry.
+    const char* const expected[][2] = {{"SPX", "SPX"}, {"NDX", "NDX"}, {"RUT", "RUT"}, {"VIX", "VIX"}, {"DXY", "DXY"}};
     QStringList tapes;
     for (const auto& pair : expected)
         tapes.append(QString::fromLatin1(pair[1]));

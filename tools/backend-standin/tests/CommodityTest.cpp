@@ -46,9 +46,9 @@ TEST(CommodityReplyTest, EverySeriesIsLiveInItsUnitAtItsUsualLevelAndDatedForIts
         double hi;
     };
     const Case cases[] = {
-        {"/api/panels/wti-spot", "2024-06-27", kDailyPoints, "/bbl", 40, 130},
-        {"/api/panels/brent-spot", "2024-06-27", kDailyPoints, "/bbl", 40, 130},
-        {"/api/panels/gasoline-crack", "2024-06-27", kDailyPoints, "/bbl", -8, 60},
+        {"/api/panels/wti-spot", "2024-06-28", kDailyPoints, "/bbl", 40, 130},
+        {"/api/panels/brent-spot", "2024-06-28", kDailyPoints, "/bbl", 40, 130},
+        {"/api/panels/gasoline-crack", "2024-06-28", kDailyPoints, "/bbl", -8, 60},
         {"/api/panels/gas-price", "2024-06-21", kWeeklyPoints, "/gal", 2, 5},
         {"/api/panels/ethanol-production", "2024-06-21", kWeeklyPoints, "mb/d", 0.8, 1.3},
         {"/api/panels/electricity-generation", "2024-05", kMonthlyPoints, "TWh", 250, 450},

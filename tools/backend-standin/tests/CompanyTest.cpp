@@ -49,8 +49,10 @@ TEST_F(CompanyTest, FundamentalsCarryTheFourGroupsWithNumbersAndAPriceFromTheTap
     for (const char* group : {"overview", "valuation", "profitability", "consensus"})
         EXPECT_TRUE(answer.value(group).isObject()) << group;
     const QJsonObject consensus = answer.value("consensus").toObject();
-    EXPECT_DOUBLE_EQ(consensus.value("current_price").toDouble(), 140.0);
-    EXPECT_GT(consensus.value("target_price").toDouble(), 140.0);
+    const double last = get(QStringLiteral("/api/panels/batch-quote?symbols=NVDA")).json().value("quotes").toArray()
+                            .first().toObject().value("last").toDouble();
+    EXPECT_DOUBLE_EQ(consensus.value("current_price").toDouble(), last);
+    EXPECT_GT(consensus.value("target_price").toDouble(), last);
     EXPECT_TRUE(answer.value("overview").toObject().value("market_cap").isDouble());
 
     const QJsonObject unknown = get(QStringLiteral("/api/panels/fundamentals?symbol=ZZZZ")).json();

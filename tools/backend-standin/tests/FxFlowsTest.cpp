@@ -36,10 +36,10 @@ TEST(FxFlowsReplyTest, FxSeriesAnswerAtTheirCadenceNearTheirUsualLevel)
         double hi;
         int decimals;
     };
-    for (const Case& c : {Case{"/api/panels/eur-usd", "2024-06-27", kDailyPoints, 0.95, 1.25, 4},
-                          Case{"/api/panels/eur-jpy", "2024-06-27", kDailyPoints, 130, 190, 2},
-                          Case{"/api/panels/eur-try", "2024-06-27", kDailyPoints, 25, 50, 4},
-                          Case{"/api/panels/eur-gbp", "2024-06-27", kDailyPoints, 0.78, 0.93, 4},
+    for (const Case& c : {Case{"/api/panels/eur-usd", "2024-06-28", kDailyPoints, 0.95, 1.25, 4},
+                          Case{"/api/panels/eur-jpy", "2024-06-28", kDailyPoints, 130, 190, 2},
+                          Case{"/api/panels/eur-try", "2024-06-28", kDailyPoints, 25, 50, 4},
+                          Case{"/api/panels/eur-gbp", "2024-06-28", kDailyPoints, 0.78, 0.93, 4},
                           Case{"/api/panels/reer-usd", "2024-05", kMonthlyPoints, 95, 130, 2},
                           Case{"/api/panels/reer-cny", "2024-05", kMonthlyPoints, 80, 120, 2}}) {
         SCOPED_TRACE(c.path);
@@ -99,11 +99,15 @@ TEST(FxFlowsReplyTest, ThePinRiskCalendarListsTheSymbolsNextFridaysNearItsPrice)
     HttpClient http;
     struct Case {
         const char* query;
-        double spot;
+        const char* symbol;
     };
-    for (const Case& c : {Case{"/api/panels/pin-risk-table?symbol=SPY", 530.0},
-                          Case{"/api/panels/pin-risk-table?symbol=ES", 5300.0}}) {
+    for (const Case& c : {Case{"/api/panels/pin-risk-table?symbol=SPY", "SPY"},
+                          Case{"/api/panels/pin-risk-table?symbol=ES", "ES"}}) {
         SCOPED_TRACE(c.query);
+        // Near the market's last close.
+        const double spot = testing::getJson(*standin, QStringLiteral("/api/panels/batch-quote?symbols=%1").arg(QLatin1String(c.symbol)))
+                                .value("quotes").toArray().first().toObject().value("prev_close").toDouble();
+        ASSERT_GT(spot, 0.0);
         const testing::Response response = http.get(endpoint(*standin, QString::fromLatin1(c.query)));
         ASSERT_EQ(response.status, 200);
         const QJsonArray rows = response.json().value("rows").toArray();
@@ -121,7 +125,7 @@ TEST(FxFlowsReplyTest, ThePinRiskCalendarListsTheSymbolsNextFridaysNearItsPrice)
             EXPECT_EQ(expiry.dayOfWeek(), Qt::Friday);
             EXPECT_EQ(parts[0], expiry.toString(QStringLiteral("MMM dd")));
             EXPECT_EQ(row.value("group").toString(), expiry.toString(QStringLiteral("MMMM yyyy")).toUpper());
-            EXPECT_NEAR(row.value("value").toDouble(), c.spot, c.spot * 0.06);
+            EXPECT_NEAR(row.value("value").toDouble(), spot, spot * 0.06);
             EXPECT_EQ(row.value("prefix").toString(), QStringLiteral("$"));
         }
         // 2024-07-19 is the July monthly, 2024-09-20 the quarterly.

@@ -59,7 +59,10 @@ TEST(StandinMediaTest, ThePersonaReceiptSpeaksEveryLanguageAboutTheLastSession)
     EXPECT_EQ(receipt.value("date").toString(), QStringLiteral("2024-06-28"));
     EXPECT_EQ(receipt.value("symbol").toString(), QStringLiteral("ES"));
     EXPECT_TRUE(receipt.value("wall") == QStringLiteral("put") || receipt.value("wall") == QStringLiteral("call"));
-    EXPECT_NEAR(receipt.value("price").toDouble(), 5300.0, 5300.0 * 0.02);
+    // A wall near Friday's close.
+    const double close = testing::getJson(*first, QStringLiteral("/api/panels/batch-quote?symbols=ES"))
+                             .value("quotes").toArray().first().toObject().value("prev_close").toDouble();
+    EXPECT_NEAR(receipt.value("price").toDouble(), close, close * 0.02);
     EXPECT_EQ(receipt.value("time_et").toString().size(), 5);
     const QJsonObject lines = receipt.value("lines").toObject();
     for (const char* lang : {"en", "de", "fr", "es", "it", "pt", "ja", "zh", "ko", "ar"}) {

@@ -192,9 +192,10 @@ TEST_P(OneMarketTest, TheEcbFixingsAreTheCrossesOfTheDollarTable)
 {
     const QHash<QString, QJsonObject> tapes = quotes(QStringLiteral("EUR,GBP,JPY,6E,6B"));
     const double eurUsd = number(tapes.value(QStringLiteral("EUR")), "prev_close");
-    EXPECT_NEAR(number(tapes.value(QStringLiteral("6E")), "prev_close"), eurUsd, 0.0001);
-    EXPECT_NEAR(number(tapes.value(QStringLiteral("6B")), "prev_close"),
-                number(tapes.value(QStringLiteral("GBP")), "prev_close"), 0.0001);
+    // The futures stand over spot by no more than a quarter's carry.
+    EXPECT_NEAR(number(tapes.value(QStringLiteral("6E")), "prev_close") / eurUsd, 1.0, 0.015);
+    EXPECT_NEAR(number(tapes.value(QStringLiteral("6B")), "prev_close") / number(tapes.value(QStringLiteral("GBP")), "prev_close"),
+                1.0, 0.015);
     for (const CrossCase& c : kCrosses) {
         const QString leg = QString::fromLatin1(c.dollarLeg);
         const double other = leg.isEmpty() ? 1.0 : number(tapes.value(leg), "prev_close");

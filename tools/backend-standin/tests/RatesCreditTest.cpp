@@ -45,13 +45,13 @@ TEST(RatesCreditReplyTest, SeriesAnswerLiveWithHistoriesEndingBeforeTheClock)
         double hi;
     };
     const Case cases[] = {
-        {"/api/panels/sofr", "2024-06-27", kDailyPoints, 0.0, 10.0},
+        {"/api/panels/sofr", "2024-06-28", kDailyPoints, 0.0, 10.0},
         {"/api/panels/japan-rate", "2024-05", kMonthlyPoints, -0.1, 2.0},
         {"/api/panels/turkey-rate", "2024-05", kMonthlyPoints, 0.0, 90.0},
         {"/api/panels/mortgage-rate", "2024-06-21", kWeeklyPoints, 3.0, 10.0},
         {"/api/panels/cp-outstanding", "2024-06-21", kWeeklyPoints, 900.0, 1600.0},
         {"/api/panels/credit-card-delinquency", "2024-01", kQuarterlyPoints, 0.0, 7.0},
-        {"/api/panels/dollar-index", "2024-06-27", kDailyPoints, 100.0, 145.0},
+        {"/api/panels/dollar-index", "2024-06-28", kDailyPoints, 100.0, 145.0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path);
@@ -222,7 +222,7 @@ TEST_F(RatesPanelAnswerTest, EveryPanelGetsTheListItShowsFilled)
     EXPECT_FALSE(answer("/api/panels/fx-swap-lines").value("regime").toString().isEmpty());
 }
 
-// The clock is Sunday 2024-06-30: daily figures are for the days just before it.
+// The clock is Sunday 2024-06-30: daily figures are for the last trading day before it.
 TEST_F(RatesPanelAnswerTest, DatesAreTheLatestBeforeTheClock)
 {
     struct Case {
@@ -231,11 +231,11 @@ TEST_F(RatesPanelAnswerTest, DatesAreTheLatestBeforeTheClock)
         const char* expected;
     };
     const Case cases[] = {
-        {"/api/panels/yield-curve", "as_of", "2024-06-27"},
-        {"/api/panels/yield-spreads", "as_of", "2024-06-27"},
-        {"/api/panels/tips-breakeven", "date", "2024-06-27"},
-        {"/api/panels/ofr-fsi", "entries/0/date", "2024-06-27"},
-        {"/api/panels/nyfed-rrp", "operations/0/op_date", "2024-06-27"},
+        {"/api/panels/yield-curve", "as_of", "2024-06-28"},
+        {"/api/panels/yield-spreads", "as_of", "2024-06-28"},
+        {"/api/panels/tips-breakeven", "date", "2024-06-28"},
+        {"/api/panels/ofr-fsi", "entries/0/date", "2024-06-28"},
+        {"/api/panels/nyfed-rrp", "operations/0/op_date", "2024-06-28"},
         // Within the three days the funding panel still calls live.
         {"/api/panels/fed-funding", "rates/0/effective_date", "2024-06-28"},
         {"/api/panels/treasury-fiscal", "debt_record_date", "2024-06-28"},

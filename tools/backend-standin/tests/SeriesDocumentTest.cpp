@@ -26,10 +26,12 @@ TEST(SeriesDocumentTest, EachCadenceEndsOnItsLastPublishedPeriodAndStepsBackByIt
         const char* code;
         int points;
     };
-    for (const Case& c : {Case{Cadence::Daily, "2024-07-01", "2024-06-28", "dod", kDailyPoints},
+    // Wednesday 3 July: Tuesday's close; June's figures come out in the middle of July and the
+    // second quarter's at its end.
+    for (const Case& c : {Case{Cadence::Daily, "2024-07-02", "2024-07-01", "dod", kDailyPoints},
                           Case{Cadence::Weekly, "2024-06-21", "2024-06-14", "wow", kWeeklyPoints},
-                          Case{Cadence::Monthly, "2024-06", "2024-05", "mom", kMonthlyPoints},
-                          Case{Cadence::Quarterly, "2024-04", "2024-01", "qoq", kQuarterlyPoints},
+                          Case{Cadence::Monthly, "2024-05", "2024-04", "mom", kMonthlyPoints},
+                          Case{Cadence::Quarterly, "2024-01", "2023-10", "qoq", kQuarterlyPoints},
                           Case{Cadence::Annual, "2023-12", "2022-12", "yoy", kAnnualPoints}}) {
         SCOPED_TRACE(c.code);
         const SeriesShape shape{"/api/panels/some-series", 50.0, 2.0, 1, c.cadence};

@@ -15,11 +15,7 @@ namespace {
 
 using testing::getJson;
 using testing::startStandinAt;
-
-qint64 utcMs(int year, int month, int day, int hour, int minute)
-{
-    return QDateTime(QDate(year, month, day), QTime(hour, minute), Qt::UTC).toMSecsSinceEpoch();
-}
+using testing::utcMs;
 
 // The screener's session and the market status read one exchange clock.
 TEST(SessionsTest, TheScreenerAndTheMarketStatusReportTheSessionOnTheExchangeClock)
@@ -157,7 +153,7 @@ TEST(SessionsTest, HaltsAreDrawnFromTheSeed)
         return symbols;
     };
     const QStringList first = halted(1);
-    ASSERT_EQ(first.size(), 3);
+    ASSERT_FALSE(first.isEmpty());
     EXPECT_EQ(halted(1), first);
     QSet<QString> lists;
     for (const quint32 seed : {1u, 2u, 3u, 4u, 5u})

@@ -9,11 +9,7 @@ namespace veltrane::standin {
 namespace {
 
 using testing::getJson;
-
-qint64 utcMs(int year, int month, int day, int hour, int minute)
-{
-    return QDateTime(QDate(year, month, day), QTime(hour, minute), Qt::UTC).toMSecsSinceEpoch();
-}
+using testing::utcMs;
 
 constexpr qint64 kMinuteMs = 60'000;
 

@@ -1,5 +1,7 @@
 #include "StandinTestSupport.h"
 
+#include <QDateTime>
+
 #include <QCoreApplication>
 #include <QJsonDocument>
 #include <QNetworkRequest>
@@ -36,6 +38,11 @@ std::unique_ptr<BackendStandin> startStandin(StandinOptions options)
     auto standin = std::make_unique<BackendStandin>(std::move(options));
     EXPECT_TRUE(standin->start()) << standin->errorString().toStdString();
     return standin;
+}
+
+qint64 utcMs(int year, int month, int day, int hour, int minute)
+{
+    return QDateTime(QDate(year, month, day), QTime(hour, minute), Qt::UTC).toMSecsSinceEpoch();
 }
 
 std::unique_ptr<BackendStandin> startStandinAt(qint64 clockMs, quint32 seed)

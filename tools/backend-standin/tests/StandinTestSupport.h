@@ -23,6 +23,9 @@ constexpr int kWaitMs = 5000;
 // Where the clock of a clock-driven test starts: 2024-06-30 13:30:07.123 UTC.
 inline constexpr qint64 kStartMs = 1'719'754'207'123;
 
+// The UTC milliseconds of a UTC wall-clock time.
+qint64 utcMs(int year, int month, int day, int hour, int minute);
+
 // A stand-in listening on free loopback ports; the test fails at once when it cannot start.
 std::unique_ptr<BackendStandin> startStandin(StandinOptions options = {});
 // The same with its clock standing still at `clockMs`, the market hours read there too.

@@ -156,9 +156,11 @@ TEST(StreamDeterminismTest, SameSeedGivesTheSameFirstThousandPrints)
 {
     const QList<PrintText> first = firstEsPrints(20240817, 1000);
     ASSERT_EQ(first.size(), 1000);
-    EXPECT_EQ(first.front().price, 5300.0);
     EXPECT_EQ(firstEsPrints(20240817, 1000), first);
-    EXPECT_NE(firstEsPrints(7, 1000), first);
+    // Another seed is another market: it opens at another close.
+    const QList<PrintText> other = firstEsPrints(7, 1000);
+    ASSERT_EQ(other.size(), 1000);
+    EXPECT_GT(std::abs(other.front().price - first.front().price), 10.0);
 }
 
 TEST_F(StreamTest, SymbolIsEchoedAsSubscribed)

@@ -51,7 +51,7 @@ TEST(UsMacroTest, SeriesAndTablesEndAtTheLastPeriodBeforeTheClock)
         const char* mom;
     };
     for (const Case& c : {Case{"/api/panels/nonfarm-payrolls", "2024-05", "mom"},
-                          Case{"/api/panels/daily-sentiment", "2024-06-27", "dod"},
+                          Case{"/api/panels/daily-sentiment", "2024-06-28", "dod"},
                           Case{"/api/panels/weekly-activity", "2024-06-21", "wow"},
                           Case{"/api/panels/corporate-profits", "2024-01", "qoq"},
                           Case{"/api/panels/state-tax-receipts", "2024-01", "qoq"}}) {
@@ -147,8 +147,8 @@ TEST(UsMacroTest, DashboardReadingsAreAllText)
         const char* path;
         const char* asOf;  // the newest reading's period
     };
-    for (const Case& c : {Case{"/api/panels/energy", "2024-06-21"}, Case{"/api/panels/recession", "2024-06-27"},
-                          Case{"/api/panels/mmf-monitor", "2024-06-27"},
+    for (const Case& c : {Case{"/api/panels/energy", "2024-06-21"}, Case{"/api/panels/recession", "2024-06-28"},
+                          Case{"/api/panels/mmf-monitor", "2024-06-28"},
                           Case{"/api/panels/federal-debt-cost", "2024-05"}, Case{"/api/panels/housing", "2024-06-21"}}) {
         SCOPED_TRACE(c.path);
         const QJsonObject answer = http.get(endpoint(*standin, QString::fromLatin1(c.path))).json();

@@ -50,7 +50,7 @@ TEST(WorldMacroReplyTest, SeriesAnswerLiveInTheirUnitsWithHistoriesEndingBeforeT
                           Case{"/api/panels/ea-retail-sales", "2024-05", kMonthlyPoints, 95, 108},
                           Case{"/api/panels/em-gdp-india", "2024-01", kQuarterlyPoints, 2, 12},
                           Case{"/api/panels/em-unemployment-south-africa", "2024-01", kQuarterlyPoints, 26, 40},
-                          Case{"/api/panels/em-credit-spread", "2024-06-27", kDailyPoints, 0.5, 4}}) {
+                          Case{"/api/panels/em-credit-spread", "2024-06-28", kDailyPoints, 0.5, 4}}) {
         SCOPED_TRACE(c.path);
         const QJsonObject answer = worldGet(http, *standin, c.path);
         EXPECT_EQ(answer.value("data_state").toString(), QStringLiteral("live"));
