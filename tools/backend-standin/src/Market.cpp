@@ -6,6 +6,8 @@
 #include "PriceWalk.h"
 
 #include <QDateTime>
+#include <QHash>
+#include <QMutex>
 
 namespace veltrane::standin {
 
@@ -64,15 +66,64 @@ DayClose dayCloseOf(const Instrument& instrument, int64_t startUs)
 // A tape of `key`, at the market state's close of its last trading day (at the tape's start
 // when that came first), so the day's change is measured from the close every other reply
 // and the daily chart show. What trades every day of the week keeps a walk of its own.
+// Where a pinned tape starts and by how much its history is pinned, found once: the request
+// that starts a tape on a pool thread and the market that adopts it after walk the same
+// minutes otherwise, the second time on the thread that paces the stream.
+struct TapeOpening {
+    double basePrice = 0;
+    int64_t closeS = 0;
+    int64_t miss = 0;
+};
+
+QMutex& openingsMutex()
+{
+    static QMutex mutex;
+    return mutex;
+}
+
+QHash<QString, TapeOpening>& openings()
+{
+    static QHash<QString, TapeOpening> known;
+    return known;
+}
+
+std::shared_ptr<MarketTape> walkTapeOpen(Instrument instrument, uint32_t seed, double rate, int64_t startUs,
+                                         int64_t sessionShiftUs, TapeOpening& opened);
+
 std::shared_ptr<MarketTape> openTape(const QString& key, uint32_t seed, double rate, int64_t startUs,
                                      int64_t sessionShiftUs)
 {
     Instrument instrument = instrumentFor(key);
     if (marketClassOf(instrument).weekends)
         return std::make_shared<MarketTape>(instrument, seed, rate, startUs, sessionShiftUs);
+    const QString name = QStringLiteral("%1|%2|%3|%4|%5")
+                             .arg(key, QString::number(seed), QString::number(rate), QString::number(startUs),
+                                  QString::number(sessionShiftUs));
+    {
+        const QMutexLocker locker(&openingsMutex());
+        const auto known = openings().constFind(name);
+        if (known != openings().constEnd()) {
+            instrument.basePrice = known->basePrice;
+            auto tape = std::make_shared<MarketTape>(instrument, seed, rate, startUs, sessionShiftUs);
+            if (known->closeS != 0)
+                tape->pinHistory(known->closeS, known->miss);
+            return tape;
+        }
+    }
+    TapeOpening opened;
+    auto tape = walkTapeOpen(instrument, seed, rate, startUs, sessionShiftUs, opened);
+    const QMutexLocker locker(&openingsMutex());
+    openings().insert(name, opened);
+    return tape;
+}
+
+std::shared_ptr<MarketTape> walkTapeOpen(Instrument instrument, uint32_t seed, double rate, int64_t startUs,
+                                         int64_t sessionShiftUs, TapeOpening& opened)
+{
     const DayClose close = dayCloseOf(instrument, startUs);
     const double opening = instrumentCloseOn(instrument, seed, close.day);
     instrument.basePrice = instrument.priceOfRow(instrument.rowOfPrice(opening));
+    opened.basePrice = instrument.basePrice;
     auto tape = std::make_shared<MarketTape>(instrument, seed, rate, startUs, sessionShiftUs);
     const int64_t closeS = close.closeS;
     if (closeS * 1'000'000 >= tape->startUs())
@@ -85,7 +136,7 @@ std::shared_ptr<MarketTape> openTape(const QString& key, uint32_t seed, double r
     };
     std::shared_ptr<MarketTape> best = tape;
     int64_t bestMiss = closeRow - walkCloseBefore(*tape, closeS);
-    for (int tries = 0; tries < 4 && bestMiss != 0; ++tries) {
+    for (int tries = 0; tries < 2 && bestMiss != 0; ++tries) {
         tape = openAt(tape->startRow() + closeRow - walkCloseBefore(*tape, closeS));
         const int64_t miss = closeRow - walkCloseBefore(*tape, closeS);
         if (std::abs(miss) < std::abs(bestMiss)) {
@@ -96,6 +147,7 @@ std::shared_ptr<MarketTape> openTape(const QString& key, uint32_t seed, double r
     // Rounded on the grid the walk may step past it by a tick or two: its bars before the
     // close then lie that much higher or lower.
     best->pinHistory(closeS, bestMiss);
+    opened = {best->instrument().basePrice, closeS, bestMiss};
     return best;
 }
 

@@ -6,6 +6,7 @@
 #include "ui/Fnv1a64.h"
 
 #include <QDate>
+#include <QHash>
 
 #include <cmath>
 #include <numbers>
@@ -204,11 +205,27 @@ int64_t SessionClock::nextOpenS(int64_t timeS)
     return openS;
 }
 
+namespace {
+
+// The table by key: a market's class is read for every day a history walks.
+const Usual* usualOf(const QString& key)
+{
+    static const QHash<QString, const Usual*> byKey = [] {
+        QHash<QString, const Usual*> table;
+        for (const Usual& usual : kUsual)
+            table.insert(QString::fromLatin1(usual.key), &usual);
+        return table;
+    }();
+    return byKey.value(key, nullptr);
+}
+
+}  // namespace
+
 MarketClass marketClassOf(const Instrument& instrument)
 {
-    for (const Usual& usual : kUsual) {
-        if (instrument.key == QLatin1String(usual.key))
-            return {usual.dailyMove, usual.absoluteMove, usual.weekends, usual.factor, usual.loading, usual.index, hoursOf(instrument), movesOf(instrument)};
+    if (const Usual* usual = usualOf(instrument.key)) {
+        return {usual->dailyMove, usual->absoluteMove, usual->weekends, usual->factor, usual->loading, usual->index,
+                hoursOf(instrument), movesOf(instrument)};
     }
     MarketClass market;
     market.hours = hoursOf(instrument);
