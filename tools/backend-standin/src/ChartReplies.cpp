@@ -215,7 +215,12 @@ std::vector<Bar> firstDayBars(const MarketTape& tape, qint64 fromS, qint64 toS, 
             session.high = day.high;
             session.low = day.low;
             session.close = day.last;
+            // The day's buying and selling keep the minutes' split of it.
+            const double traded = session.buyVolume + session.sellVolume;
+            const double buyShare = traded > 0 ? session.buyVolume / traded : 0.5;
             session.volume = day.volume;
+            session.buyVolume = std::round(day.volume * buyShare);
+            session.sellVolume = day.volume - session.buyVolume;
         }
         if (!session.isEmpty())
             bars.push_back(std::move(session));

@@ -192,7 +192,8 @@ TEST_F(WorldMapFeedsTest, StoredLayersAndFeedsFillFromTheStandin)
     EXPECT_EQ(map->sanctionedVesselCount, int(marked));
 }
 
-// The stand-in's data are seeded so the signals panel has something under each rule.
+// The stand-in's data are seeded so the signals panel has something under each rule; the 10Y
+// rule fires as the curve moved, which on a quiet week is not at all.
 TEST_F(WorldMapFeedsTest, TheStandinsDataFireTheSignalRules)
 {
     testing_support::ScopedEnv net("VELTRANE_SHOT_NO_NET", std::nullopt);
@@ -212,9 +213,12 @@ TEST_F(WorldMapFeedsTest, TheStandinsDataFireTheSignalRules)
         });
     };
     for (const char* rule : {"positioning net-", "geopolitical risk elevated", "seismic near fab cluster",
-                             "threatens energy infra", "Vessels massing at chokepoints", "10Y yield",
+                             "threatens energy infra", "Vessels massing at chokepoints",
                              "Geomagnetic storm", "EU gas storage low"})
         EXPECT_TRUE(fired(rule)) << rule;
+    ASSERT_FALSE(std::isnan(map->us10y5dChangeBps));
+    EXPECT_LT(std::fabs(map->us10y5dChangeBps), 40.0) << "a week's move of the 10-year";
+    EXPECT_EQ(fired("10Y yield"), std::fabs(map->us10y5dChangeBps) >= 8.0) << map->us10y5dChangeBps;
     EXPECT_GT(map->vesselsNearChokepoints, 350);
     EXPECT_EQ(map->signalCandidates().size(), 9u) << "the panel shows its nine best";
 }
