@@ -8,7 +8,9 @@
 #include "marketdata/DorizarGexLevel.h"
 #include "marketdata/GexRecords.h"
 #include "marketdata/Mag7Tracker.h"
+#include "shell/ChartDockState.h"
 #include "shell/CockpitVitals.h"
+#include "shell/OrderRoute.h"
 #include "shell/PanelCatalogEntry.h"
 #include "shell/PositionBook.h"
 #include "shell/WorkspaceCommit.h"
@@ -116,16 +118,6 @@ class EngineLivenessWiring;
 class NewsPanelDock;
 class PanelKindDocks;
 class PerfOverlayInstaller;
-
-// The built-in FIX settings used when broker.json has none: the test broker on this machine.
-struct FixSessionConfig makeDefaultFixConfig();
-
-// The narration's words for a market symbol ("Nvidia", "the S and P"); else the upper-cased symbol.
-QString spokenMarketName(const QString& symbol);
-// The New York time of a calendar release by its name: FOMC at 14:00, surveys at 10:00, else 08:30.
-QTime econReleaseTime(const QString& name);
-// How the narration says a release ("the C P I", "payrolls"); else the name itself.
-QString spokenEconName(const QString& name);
 
 class MainShellWindow : public QMainWindow {
     Q_OBJECT
@@ -781,16 +773,8 @@ public:
     class PaperZorevavEngine* ensurePaperEngine();
 
     // -- order routing of the ticket and the FIX session's wiring --
-    // The live route attached to the ticket, as the ticket and both receivers see it.
-    struct OrderRoute {
-        bool live = false;
-        bool canBracket = true;
-        bool routesEntries = false;
-        QString name;  // "Rithmic", "FIX" or empty
-        QString bracketReason;
-        QString entryReason;
-    };
-    static OrderRoute describeOrderRoute(bool rithmicOrderPlantUp, bool rithmicIdentityComplete, bool fixOnline);
+    // The live route attached to the ticket (shell/OrderRoute.h).
+    using OrderRoute = veltrane::OrderRoute;
     OrderRoute currentOrderRoute() const;
     // Never made in this terminal; `setupRithmicSession` only drops one.
     QPointer<class RithmicSession> rithmicSession;
@@ -1135,18 +1119,8 @@ public:
     // (end of fresh-window duza and simple singleton docks)
 
     // -- add-panel slots and surfacing --
-    // How a dock sits, as the self-test reads it of the main chart dock; the defaults are
-    // the reading when there is no dock.
-    struct ChartDockState {
-        bool dockNull = true;
-        bool areaNull = true;
-        bool closed = true;
-        bool floating = false;
-        bool autoHide = false;
-        bool dockVisible = false;
-        bool currentTab = false;
-        bool areaVisible = false;
-    };
+    // How a dock sits, as the self-test reads it of the main chart dock (shell/ChartDockState.h).
+    using ChartDockState = veltrane::ChartDockState;
     Q_INVOKABLE void onAddSoundLabPanel();
     Q_INVOKABLE void onAddCommanderProfilePanel();
     Q_INVOKABLE void onAddCodexPanel();

@@ -93,8 +93,7 @@ bool narrationRegularHours(const EasternTime& clock)
     return clock.weekday >= 1 && clock.weekday <= 5 && clock.minuteOfDay >= 570 && clock.minuteOfDay <= 959;
 }
 
-} // namespace
-
+// The narration's words for a market symbol ("Nvidia", "the S and P"); else the upper-cased symbol.
 QString spokenMarketName(const QString& symbol)
 {
     const QString upper = symbol.toUpper();
@@ -105,6 +104,7 @@ QString spokenMarketName(const QString& symbol)
     return upper;
 }
 
+// The New York time of a calendar release by its name: FOMC at 14:00, surveys at 10:00, else 08:30.
 QTime econReleaseTime(const QString& name)
 {
     if (name.contains(QLatin1String("FOMC")))
@@ -116,6 +116,7 @@ QTime econReleaseTime(const QString& name)
     return QTime(8, 30);
 }
 
+// How the narration says a release ("the C P I", "payrolls"); else the name itself.
 QString spokenEconName(const QString& name)
 {
     for (const EconSpokenName& row : kEconSpokenNames) {
@@ -124,6 +125,8 @@ QString spokenEconName(const QString& name)
     }
     return name;
 }
+
+} // namespace
 
 std::optional<double> MainShellWindow::dayChangePercent(const QString& symbol) const
 {
