@@ -14,7 +14,6 @@
 #include "shell/PanelCatalogEntry.h"
 #include "shell/PositionBook.h"
 #include "shell/WorkspaceCommit.h"
-#include "replay/VoiceNoteWriter.h"
 #include "studies/LoadedPlugin.h"
 #include "ui/ChartTheme.h"
 #include "voice/OrderMoveVitals.h"
@@ -96,6 +95,7 @@ struct ShellBasketState;
 struct ShellBrokerState;
 struct ShellChartState;
 struct ShellContextState;
+struct ShellFilmNoteState;
 struct ShellGammaState;
 struct ShellMarketDockState;
 struct ShellMenuState;
@@ -138,6 +138,7 @@ public:
     std::unique_ptr<ShellBrokerState> brokerState;
     std::unique_ptr<ShellChartState> chartState;
     std::unique_ptr<ShellContextState> contextState;
+    std::unique_ptr<ShellFilmNoteState> filmNoteState;
     std::unique_ptr<ShellGammaState> gammaState;
     std::unique_ptr<ShellMarketDockState> marketDockState;
     std::unique_ptr<ShellMenuState> menuState;
@@ -1466,9 +1467,6 @@ public:
     void stopFilmNote();
     // Queued by stopFilmNote, after the capture's last chunks: keeps the note and logs it.
     void saveFilmNote();
-    qint64 filmNoteStartMs = 0;
-    QString filmNoteSymbol;
-    VoiceNoteWriter filmNoteWriter;
     bool pushToTalkDown();
     void pushToTalkUp();
     // (end of keyboard shortcuts and the event filter)
