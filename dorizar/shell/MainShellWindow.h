@@ -7,7 +7,6 @@
 
 #include "marketdata/DorizarGexLevel.h"
 #include "marketdata/GexRecords.h"
-#include "marketdata/Mag7Tracker.h"
 #include "shell/ChartDockState.h"
 #include "shell/CockpitVitals.h"
 #include "shell/OrderRoute.h"
@@ -967,14 +966,7 @@ public:
     // The number of level alerts retired.
     int reconcileLevelAlerts();
 
-    // -- basket trackers of the ladder strip --
-    // The mega-cap basket and the Eurex futures basket, fed from every print batch and
-    // pushed to every ladder's strip.
-    std::unique_ptr<Mag7Tracker> mag7Tracker;
-    std::unique_ptr<Mag7Tracker> eurexTracker;
-    // The windows of the running mega-cap backfill by symbol, and the requests still out.
-    Mag7History mag7Backfill;
-    int mag7BackfillPending = 0;
+    // -- basket trackers of the ladder strip (the trackers are in ShellBasketState) --
     // Every 300 ms: each ladder gets the Eurex basket on a Eurex symbol, else the mega-cap one.
     void pushBasketStrips();
     void prefetchFdaxTicks();

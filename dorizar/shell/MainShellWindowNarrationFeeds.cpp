@@ -10,6 +10,7 @@
 #include "marketdata/PanelDataFetcher.h"
 #include "panels/framework/NewsPanelWindow.h"
 #include "services/Logger.h"
+#include "shell/ShellBasketState.h"
 #include "shell/ShellContextState.h"
 #include "shell/ShellFeedHelpers.h"
 #include "shell/ShellChartHelpers.h"
@@ -280,9 +281,9 @@ void MainShellWindow::pollMarketNarration()
         if (const std::optional<double> change = dayChangePercent(symbol))
             megacaps.append(NarrationLeg{spokenMarketName(symbol), *change});
     }
-    if (mag7Tracker && mag7Tracker->hasPrints()) {
+    if (basketState->mag7Tracker && basketState->mag7Tracker->hasPrints()) {
         QList<NarrationLeg> flow;
-        for (const Mag7Leg& leg : mag7Tracker->legs())
+        for (const Mag7Leg& leg : basketState->mag7Tracker->legs())
             flow.append(NarrationLeg{spokenMarketName(leg.text), leg.value});
         contextState->shipWatch->onLeadership(flow);
     }
