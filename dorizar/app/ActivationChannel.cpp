@@ -2,12 +2,12 @@
 
 #include "services/Logger.h"
 #include "services/RunFiles.h"
-#include "shell/MainShellWindow.h"
 
 #include <QCoreApplication>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QTimer>
+#include <QWidget>
 
 #include <memory>
 
@@ -23,7 +23,7 @@ constexpr char kPanelPrefix[] = "panel:";
 constexpr char kPanelArgument[] = "--panel=";
 constexpr char kQuitRequestedProperty[] = "veltraneQuitRequested";
 
-void bringForward(MainShellWindow* window)
+void bringForward(QWidget* window)
 {
     window->setWindowState((window->windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
     window->show();
@@ -32,7 +32,7 @@ void bringForward(MainShellWindow* window)
 }
 
 // One line of the channel. False once the instance is quitting: nothing after that counts.
-bool actOnActivationLine(QLocalServer* server, const QByteArray& line, MainShellWindow* window)
+bool actOnActivationLine(QLocalServer* server, const QByteArray& line, QWidget* window)
 {
     if (server->property(kQuitRequestedProperty).toBool())
         return false;
@@ -58,7 +58,7 @@ bool actOnActivationLine(QLocalServer* server, const QByteArray& line, MainShell
 
 // Reads the connection as it arrives, never waiting on the GUI thread: one message per
 // line, and an unterminated last line when the sender hangs up.
-void readActivationLines(QLocalServer* server, QLocalSocket* socket, MainShellWindow* window)
+void readActivationLines(QLocalServer* server, QLocalSocket* socket, QWidget* window)
 {
     auto buffer = std::make_shared<QByteArray>();
     auto* idle = new QTimer(socket);
@@ -136,7 +136,7 @@ bool signalRunningInstance(const QString& serverName, const QByteArray& message,
     return written;
 }
 
-QLocalServer* startActivationServer(const QString& serverName, MainShellWindow* window)
+QLocalServer* startActivationServer(const QString& serverName, QWidget* window)
 {
     if (serverName.isEmpty() || !window)
         return nullptr;
@@ -152,7 +152,7 @@ QLocalServer* startActivationServer(const QString& serverName, MainShellWindow* 
     return server;
 }
 
-void handleActivationConnection(QLocalServer* server, MainShellWindow* window)
+void handleActivationConnection(QLocalServer* server, QWidget* window)
 {
     if (!server || !window)
         return;

@@ -8,10 +8,12 @@
 #include <QStringList>
 
 class QLocalServer;
+class QWidget;
 
 namespace veltrane {
 
-class MainShellWindow;
+// `window` below is the main window: raised, closed, and asked for a panel through the slot
+// panelRequestSlot names.
 
 // The socket's full path in the run folder; empty when there is no safe run folder.
 QString activationServerName();
@@ -27,10 +29,10 @@ bool signalRunningInstance(const QString& serverName, const QByteArray& message,
 
 // Listens on `serverName` (a stale socket is removed first) with user-only access and
 // connects new connections to handleActivationConnection. Null when listening fails.
-QLocalServer* startActivationServer(const QString& serverName, MainShellWindow* window);
+QLocalServer* startActivationServer(const QString& serverName, QWidget* window);
 
 // Takes every pending connection and acts on each line it sends as it arrives (an
 // unterminated last line counts when the sender hangs up); never waits for data.
-void handleActivationConnection(QLocalServer* server, MainShellWindow* window);
+void handleActivationConnection(QLocalServer* server, QWidget* window);
 
 } // namespace veltrane

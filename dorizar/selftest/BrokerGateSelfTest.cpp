@@ -6,7 +6,7 @@
 #include "marketdata/Symbols.h"
 #include "selftest/CheckReporter.h"
 #include "selftest/HarnessSandbox.h"
-#include "shell/MainShellWindow.h"
+#include "shell/OrderRoute.h"
 #include "shell/PositionBook.h"
 #include "zorevav/BracketTicks.h"
 #include "zorevav/OrderEntryWindow.h"
@@ -27,7 +27,7 @@ bool namesTheSession(const QString& reason)
 
 void routeNotice(CheckReporter& r, const OrderRouteRule& describeOrderRoute)
 {
-    using Route = MainShellWindow::OrderRoute;
+    using Route = OrderRoute;
     const Route none = describeOrderRoute(false, false, false);
     r.check(!none.live && none.canBracket, QStringLiteral("no broker: ticket routes paper, brackets stay ON"));
     r.check(none.bracketReason.isEmpty() && none.entryReason.isEmpty(),
@@ -236,7 +236,7 @@ void commissions(CheckReporter& r)
 
 int brokerGateSelfTest(QCoreApplication* app, const QString& selectorValue, std::FILE* out)
 {
-    return brokerGateSelfTest(app, &MainShellWindow::describeOrderRoute, selectorValue, out);
+    return brokerGateSelfTest(app, &describeOrderRoute, selectorValue, out);
 }
 
 int brokerGateSelfTest(QCoreApplication* app, const OrderRouteRule& describeOrderRoute, const QString& selectorValue,

@@ -5,7 +5,7 @@
 // commissions that never pass an unknown fee off as free. Built in the harness sandbox on
 // a throw-away settings store.
 
-#include "shell/MainShellWindow.h"
+#include "shell/OrderRoute.h"
 
 #include <QString>
 
@@ -21,8 +21,8 @@ namespace veltrane {
 int brokerGateSelfTest(QCoreApplication* app, const QString& selectorValue, std::FILE* out = stderr);
 // The same checks on another route rule (describeOrderRoute's signature): one that lets a
 // route do what it cannot fails the checks of that route.
-using OrderRouteRule = std::function<MainShellWindow::OrderRoute(bool rithmicOrderPlantUp,
-                                                                 bool rithmicIdentityComplete, bool fixOnline)>;
+using OrderRouteRule =
+    std::function<OrderRoute(bool rithmicOrderPlantUp, bool rithmicIdentityComplete, bool fixOnline)>;
 int brokerGateSelfTest(QCoreApplication* app, const OrderRouteRule& describeOrderRoute, const QString& selectorValue,
                        std::FILE* out = stderr);
 

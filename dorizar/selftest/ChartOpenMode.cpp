@@ -9,6 +9,7 @@
 #include "selftest/CheckReporter.h"
 #include "selftest/HarnessSandbox.h"
 #include "selftest/PresetWorkspaceMode.h"
+#include "shell/MainShellWindow.h"
 #include "shell/PhraseParsing.h"
 #include "shell/WorkspaceCommit.h"
 #include "ui/ApplicationStyle.h"

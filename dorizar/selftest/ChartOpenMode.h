@@ -8,7 +8,7 @@
 // only). A value other than empty or "1" names a file that receives the log. Exit code:
 // 1 when a check failed, else 0.
 
-#include "shell/MainShellWindow.h"
+#include "shell/ChartDockState.h"
 #include "shell/PhraseParsing.h"
 
 #include <QString>
@@ -25,9 +25,9 @@ inline constexpr char kChartOpenSelector[] = "VELTRANE_CHARTOPENTEST";
 
 // Dock in an area, open, the current tab of a visible area and not collapsed to a side
 // tab; floating and the dock's own visibility do not count.
-bool chartDockSurfaced(const MainShellWindow::ChartDockState& probe);
+bool chartDockSurfaced(const ChartDockState& probe);
 // Open and in a visible area, whichever tab is current.
-bool chartDockAlive(const MainShellWindow::ChartDockState& probe);
+bool chartDockAlive(const ChartDockState& probe);
 
 // The parser and timeframe cases; each prints its line and counts its failure.
 void runChartOpenParserChecks(CheckReporter& report);

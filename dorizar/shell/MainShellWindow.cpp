@@ -33,6 +33,7 @@
 #include "shell/ShellBrokerState.h"
 #include "shell/ShellChartState.h"
 #include "shell/ShellContextState.h"
+#include "shell/ShellFilmNoteState.h"
 #include "shell/ShellGammaState.h"
 #include "shell/ShellMarketDockState.h"
 #include "shell/ShellMenuState.h"
@@ -147,6 +148,7 @@ MainShellWindow::MainShellWindow(EngineHandle* engine, EventDispatcher* dispatch
       brokerState(std::make_unique<ShellBrokerState>()),
       chartState(std::make_unique<ShellChartState>()),
       contextState(std::make_unique<ShellContextState>()),
+      filmNoteState(std::make_unique<ShellFilmNoteState>()),
       gammaState(std::make_unique<ShellGammaState>()),
       marketDockState(std::make_unique<ShellMarketDockState>()),
       menuState(std::make_unique<ShellMenuState>()),

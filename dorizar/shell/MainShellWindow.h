@@ -7,12 +7,12 @@
 
 #include "marketdata/DorizarGexLevel.h"
 #include "marketdata/GexRecords.h"
-#include "marketdata/Mag7Tracker.h"
+#include "shell/ChartDockState.h"
 #include "shell/CockpitVitals.h"
+#include "shell/OrderRoute.h"
 #include "shell/PanelCatalogEntry.h"
 #include "shell/PositionBook.h"
 #include "shell/WorkspaceCommit.h"
-#include "replay/VoiceNoteWriter.h"
 #include "studies/LoadedPlugin.h"
 #include "ui/ChartTheme.h"
 #include "voice/OrderMoveVitals.h"
@@ -94,6 +94,7 @@ struct ShellBasketState;
 struct ShellBrokerState;
 struct ShellChartState;
 struct ShellContextState;
+struct ShellFilmNoteState;
 struct ShellGammaState;
 struct ShellMarketDockState;
 struct ShellMenuState;
@@ -117,16 +118,6 @@ class NewsPanelDock;
 class PanelKindDocks;
 class PerfOverlayInstaller;
 
-// The built-in FIX settings used when broker.json has none: the test broker on this machine.
-struct FixSessionConfig makeDefaultFixConfig();
-
-// The narration's words for a market symbol ("Nvidia", "the S and P"); else the upper-cased symbol.
-QString spokenMarketName(const QString& symbol);
-// The New York time of a calendar release by its name: FOMC at 14:00, surveys at 10:00, else 08:30.
-QTime econReleaseTime(const QString& name);
-// How the narration says a release ("the C P I", "payrolls"); else the name itself.
-QString spokenEconName(const QString& name);
-
 class MainShellWindow : public QMainWindow {
     Q_OBJECT
 public:
@@ -146,6 +137,7 @@ public:
     std::unique_ptr<ShellBrokerState> brokerState;
     std::unique_ptr<ShellChartState> chartState;
     std::unique_ptr<ShellContextState> contextState;
+    std::unique_ptr<ShellFilmNoteState> filmNoteState;
     std::unique_ptr<ShellGammaState> gammaState;
     std::unique_ptr<ShellMarketDockState> marketDockState;
     std::unique_ptr<ShellMenuState> menuState;
@@ -781,16 +773,8 @@ public:
     class PaperZorevavEngine* ensurePaperEngine();
 
     // -- order routing of the ticket and the FIX session's wiring --
-    // The live route attached to the ticket, as the ticket and both receivers see it.
-    struct OrderRoute {
-        bool live = false;
-        bool canBracket = true;
-        bool routesEntries = false;
-        QString name;  // "Rithmic", "FIX" or empty
-        QString bracketReason;
-        QString entryReason;
-    };
-    static OrderRoute describeOrderRoute(bool rithmicOrderPlantUp, bool rithmicIdentityComplete, bool fixOnline);
+    // The live route attached to the ticket (shell/OrderRoute.h).
+    using OrderRoute = veltrane::OrderRoute;
     OrderRoute currentOrderRoute() const;
     // Never made in this terminal; `setupRithmicSession` only drops one.
     QPointer<class RithmicSession> rithmicSession;
@@ -982,14 +966,7 @@ public:
     // The number of level alerts retired.
     int reconcileLevelAlerts();
 
-    // -- basket trackers of the ladder strip --
-    // The mega-cap basket and the Eurex futures basket, fed from every print batch and
-    // pushed to every ladder's strip.
-    std::unique_ptr<Mag7Tracker> mag7Tracker;
-    std::unique_ptr<Mag7Tracker> eurexTracker;
-    // The windows of the running mega-cap backfill by symbol, and the requests still out.
-    Mag7History mag7Backfill;
-    int mag7BackfillPending = 0;
+    // -- basket trackers of the ladder strip (the trackers are in ShellBasketState) --
     // Every 300 ms: each ladder gets the Eurex basket on a Eurex symbol, else the mega-cap one.
     void pushBasketStrips();
     void prefetchFdaxTicks();
@@ -1135,18 +1112,8 @@ public:
     // (end of fresh-window duza and simple singleton docks)
 
     // -- add-panel slots and surfacing --
-    // How a dock sits, as the self-test reads it of the main chart dock; the defaults are
-    // the reading when there is no dock.
-    struct ChartDockState {
-        bool dockNull = true;
-        bool areaNull = true;
-        bool closed = true;
-        bool floating = false;
-        bool autoHide = false;
-        bool dockVisible = false;
-        bool currentTab = false;
-        bool areaVisible = false;
-    };
+    // How a dock sits, as the self-test reads it of the main chart dock (shell/ChartDockState.h).
+    using ChartDockState = veltrane::ChartDockState;
     Q_INVOKABLE void onAddSoundLabPanel();
     Q_INVOKABLE void onAddCommanderProfilePanel();
     Q_INVOKABLE void onAddCodexPanel();
@@ -1492,9 +1459,6 @@ public:
     void stopFilmNote();
     // Queued by stopFilmNote, after the capture's last chunks: keeps the note and logs it.
     void saveFilmNote();
-    qint64 filmNoteStartMs = 0;
-    QString filmNoteSymbol;
-    VoiceNoteWriter filmNoteWriter;
     bool pushToTalkDown();
     void pushToTalkUp();
     // (end of keyboard shortcuts and the event filter)

@@ -61,7 +61,7 @@ void onBasketTrades(MainShellWindow* win, const QList<TradeTick>& batch)
     for (const TradeTick& print : batch) {
         if (!print.readable())
             continue;
-        for (Mag7Tracker* tracker : {win->mag7Tracker.get(), win->eurexTracker.get()}) {
+        for (Mag7Tracker* tracker : {win->basketState->mag7Tracker.get(), win->basketState->eurexTracker.get()}) {
             if (tracker && tracker->hasLeg(print.symbol))
                 tracker->ingestTrade(print.symbol, print.price, print.size, print.isBuy);
         }
@@ -72,8 +72,8 @@ void onBasketTrades(MainShellWindow* win, const QList<TradeTick>& batch)
 
 void wireBasketTrackers(MainShellWindow* win)
 {
-    win->mag7Tracker = std::make_unique<Mag7Tracker>();
-    for (qsizetype i = 0; i < win->mag7Tracker->legSpecs().size(); ++i) {
+    win->basketState->mag7Tracker = std::make_unique<Mag7Tracker>();
+    for (qsizetype i = 0; i < win->basketState->mag7Tracker->legSpecs().size(); ++i) {
         auto* fetcher = new HistoricalTickFetcher(win);
         win->basketState->mag7Fetchers.append(fetcher);
         QObject::connect(fetcher, &HistoricalTickFetcher::windowReady, win,
@@ -83,9 +83,9 @@ void wireBasketTrackers(MainShellWindow* win)
         QObject::connect(fetcher, &HistoricalTickFetcher::windowFailed, win, [win] { onBasketWindowFailed(win); });
     }
 
-    win->eurexTracker = std::make_unique<Mag7Tracker>(eurexBasketLegs());
-    win->eurexTracker->setAnchorSymbol(QString::fromLatin1(kFdaxSymbol));
-    win->eurexTracker->setCandleVolume(kEurexCandleVolume);
+    win->basketState->eurexTracker = std::make_unique<Mag7Tracker>(eurexBasketLegs());
+    win->basketState->eurexTracker->setAnchorSymbol(QString::fromLatin1(kFdaxSymbol));
+    win->basketState->eurexTracker->setCandleVolume(kEurexCandleVolume);
     win->basketState->fdaxFetcher = new HistoricalTickFetcher(win);
     QObject::connect(win->basketState->fdaxFetcher, &HistoricalTickFetcher::windowReady, win,
             [win](const QString& symbol, qint64, qint64, const QList<HistoricalTick>& ticks, bool, bool) {
@@ -108,7 +108,7 @@ void wireBasketTrackers(MainShellWindow* win)
     // Followed rather than subscribed bare, so a leg stays subscribed when the bus or a
     // watchlist that shares the symbol lets go of it.
     if (win->streamClient) {
-        for (const Mag7Tracker* tracker : {win->mag7Tracker.get(), win->eurexTracker.get()}) {
+        for (const Mag7Tracker* tracker : {win->basketState->mag7Tracker.get(), win->basketState->eurexTracker.get()}) {
             for (const QString& symbol : tracker->symbols())
                 followStreamSymbol(win, QLatin1String(kBasketFollowerPrefix) + symbol, symbol);
         }
@@ -127,7 +127,7 @@ void MainShellWindow::pushBasketStrips()
             continue;
         }
         const bool onEurex = isEurexSymbol(ladder->symbol());
-        Mag7Tracker* tracker = onEurex ? eurexTracker.get() : mag7Tracker.get();
+        Mag7Tracker* tracker = onEurex ? basketState->eurexTracker.get() : basketState->mag7Tracker.get();
         if (!tracker)
             continue;
         std::optional<BasketStripState>& state = onEurex ? eurex : mag7;
@@ -147,14 +147,14 @@ void MainShellWindow::prefetchFdaxTicks()
 
 void startBasketBackfill(MainShellWindow* win)
 {
-    if (!win->mag7Tracker || currentSessionToken().isEmpty())
+    if (!win->basketState->mag7Tracker || currentSessionToken().isEmpty())
         return;
-    const QStringList symbols = win->mag7Tracker->symbols();
+    const QStringList symbols = win->basketState->mag7Tracker->symbols();
     const qsizetype count = std::min(symbols.size(), win->basketState->mag7Fetchers.size());
     if (count < 1)
         return;
-    win->mag7Backfill.clear();
-    win->mag7BackfillPending = int(count);
+    win->basketState->mag7Backfill.clear();
+    win->basketState->mag7BackfillPending = int(count);
     // Closed, the stocks' last minutes are those before their last session ended.
     const qint64 now = lastSessionEndMs(depthClockMs(), false, &isExchangeHoliday);
     for (qsizetype i = 0; i < count; ++i)
@@ -165,14 +165,14 @@ namespace {
 
 void onBasketWindowReady(MainShellWindow* win, const QString& symbol, const QList<HistoricalTick>& ticks)
 {
-    win->mag7Backfill.insert(symbol, ticks);
-    if (--win->mag7BackfillPending <= 0)
+    win->basketState->mag7Backfill.insert(symbol, ticks);
+    if (--win->basketState->mag7BackfillPending <= 0)
         win->onMag7BackfillSettled();
 }
 
 void onBasketWindowFailed(MainShellWindow* win)
 {
-    if (--win->mag7BackfillPending <= 0)
+    if (--win->basketState->mag7BackfillPending <= 0)
         win->onMag7BackfillSettled();
 }
 
@@ -180,26 +180,26 @@ void onBasketWindowFailed(MainShellWindow* win)
 
 void MainShellWindow::onMag7BackfillSettled()
 {
-    mag7BackfillPending = 0;
-    const auto withTicks = std::count_if(mag7Backfill.cbegin(), mag7Backfill.cend(),
+    basketState->mag7BackfillPending = 0;
+    const auto withTicks = std::count_if(basketState->mag7Backfill.cbegin(), basketState->mag7Backfill.cend(),
                                          [](const QList<HistoricalTick>& window) { return !window.isEmpty(); });
-    if (mag7Tracker && withTicks > kMinSeededWindows) {
+    if (basketState->mag7Tracker && withTicks > kMinSeededWindows) {
         // The replay rebuilds the basket's candles only, so the stocks' live state stays.
-        mag7Tracker->resetProfile();
-        mag7Tracker->seedProfile(mag7Backfill);
+        basketState->mag7Tracker->resetProfile();
+        basketState->mag7Tracker->seedProfile(basketState->mag7Backfill);
     }
-    mag7Backfill.clear();
+    basketState->mag7Backfill.clear();
 }
 
 namespace {
 
 void onFdaxWindowReady(MainShellWindow* win, const QString& symbol, const QList<HistoricalTick>& ticks)
 {
-    if (!win->eurexTracker || symbol != QLatin1String(kFdaxSymbol) || ticks.isEmpty())
+    if (!win->basketState->eurexTracker || symbol != QLatin1String(kFdaxSymbol) || ticks.isEmpty())
         return;
-    win->eurexTracker->resetProfile();
+    win->basketState->eurexTracker->resetProfile();
     for (const HistoricalTick& tick : ticks)
-        win->eurexTracker->addProfilePrint(tick.price, tick.size, tick.isBuy);
+        win->basketState->eurexTracker->addProfilePrint(tick.price, tick.size, tick.isBuy);
 }
 
 } // namespace

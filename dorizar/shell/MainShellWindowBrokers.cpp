@@ -26,6 +26,7 @@
 #include "marketdata/Symbols.h"
 #include "panels/gamma/OptionsChainWindow.h"
 #include "services/CredentialStore.h"
+#include "shell/DefaultFixConfig.h"
 #include "shell/ShellBrokerState.h"
 #include "shell/ShellChartState.h"
 #include "shell/ShellHelpers.h"

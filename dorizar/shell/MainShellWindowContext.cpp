@@ -36,6 +36,7 @@
 #include "services/SettingsBehind.h"
 #include "settings/Preferences.h"
 #include "shell/FlowLegsJson.h"
+#include "shell/ShellBasketState.h"
 #include "shell/ShellChartState.h"
 #include "shell/ShellContextState.h"
 #include "shell/ShellHelpers.h"
@@ -717,10 +718,10 @@ QJsonObject tradeContextWithoutLevels(MainShellWindow* win, const JournalTrade& 
             walls.append(QJsonObject{{"label", level.label}, {"price", level.price}, {"kind", int(level.type)}});
         ctx.insert(QStringLiteral("gex"), QJsonObject{{"symbol", root}, {"walls", walls}});
     }
-    if (win->mag7Tracker && win->mag7Tracker->hasPrints())
-        ctx.insert(QStringLiteral("mag7"), flowLegsJson(*win->mag7Tracker));
-    if (win->eurexTracker && win->eurexTracker->hasPrints())
-        ctx.insert(QStringLiteral("eurex"), flowLegsJson(*win->eurexTracker));
+    if (win->basketState->mag7Tracker && win->basketState->mag7Tracker->hasPrints())
+        ctx.insert(QStringLiteral("mag7"), flowLegsJson(*win->basketState->mag7Tracker));
+    if (win->basketState->eurexTracker && win->basketState->eurexTracker->hasPrints())
+        ctx.insert(QStringLiteral("eurex"), flowLegsJson(*win->basketState->eurexTracker));
     return ctx;
 }
 

@@ -5,6 +5,7 @@
 
 #include "audio/SoundEngine.h"
 #include "replay/SessionRecorder.h"
+#include "shell/ShellFilmNoteState.h"
 #include "ui/Translate.h"
 #include "voice/SquawkEngine.h"
 #include "voice/VoiceCapture.h"
@@ -29,18 +30,18 @@ bool beginFilmNoteRecording(MainShellWindow& shell)
     const SessionRecorder& recorder = SessionRecorder::instance();
     if (recorder.dir().isEmpty() || recorder.sessionStartMs() <= 0)
         return false;
-    shell.filmNoteStartMs = QDateTime::currentMSecsSinceEpoch();
+    shell.filmNoteState->startMs = QDateTime::currentMSecsSinceEpoch();
     const QString path = QStringLiteral("%1/session-%2-note-%3.wav")
                              .arg(recorder.dir(), QString::number(recorder.sessionStartMs()),
-                                  QString::number(shell.filmNoteStartMs));
-    if (!shell.filmNoteWriter.open(path))
+                                  QString::number(shell.filmNoteState->startMs));
+    if (!shell.filmNoteState->writer.open(path))
         return false;
     if (!shell.voiceCapture->start()) {
         // Too short to keep: the empty file goes again.
-        shell.filmNoteWriter.finish();
+        shell.filmNoteState->writer.finish();
         return false;
     }
-    shell.filmNoteSymbol = shell.activeSymbol();
+    shell.filmNoteState->symbol = shell.activeSymbol();
     SquawkEngine::instance().silence();
     SoundEngine::instance().play(SoundEvent::voice_listen_on);
     shell.statusBar()->showMessage(translateUtf8(kFilmNoteRecordingText));
@@ -76,18 +77,18 @@ void MainShellWindow::stopFilmNote()
 
 void MainShellWindow::saveFilmNote()
 {
-    if (!filmNoteWriter.isOpen())
+    if (!filmNoteState->writer.isOpen())
         return;
-    const QString path = filmNoteWriter.fileName();
-    if (filmNoteWriter.finish()) {
-        const QuoteSnapshot quote = lastQuote(filmNoteSymbol);
-        const qint64 at = filmNoteStartMs >= 1 ? filmNoteStartMs : QDateTime::currentMSecsSinceEpoch();
-        SessionRecorder::instance().append(SessionEvent{at, SessionEventType::note, filmNoteSymbol,
+    const QString path = filmNoteState->writer.fileName();
+    if (filmNoteState->writer.finish()) {
+        const QuoteSnapshot quote = lastQuote(filmNoteState->symbol);
+        const qint64 at = filmNoteState->startMs >= 1 ? filmNoteState->startMs : QDateTime::currentMSecsSinceEpoch();
+        SessionRecorder::instance().append(SessionEvent{at, SessionEventType::note, filmNoteState->symbol,
                                                         QFileInfo(path).fileName(), quote.last, quote.bid, quote.ask});
         statusBar()->showMessage(translateUtf8(kFilmNoteSavedText), kFilmNoteSavedMessageMs);
     }
-    filmNoteStartMs = 0;
-    filmNoteSymbol.clear();
+    filmNoteState->startMs = 0;
+    filmNoteState->symbol.clear();
 }
 
 } // namespace veltrane

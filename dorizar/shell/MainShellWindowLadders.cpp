@@ -19,6 +19,7 @@
 #include "replay/SessionRecorder.h"
 #include "services/Logger.h"
 #include "shell/PositionBook.h"
+#include "shell/ShellBasketState.h"
 #include "shell/ShellChartHelpers.h"
 #include "shell/ShellHelpers.h"
 #include "shell/ShellPromptState.h"
@@ -153,7 +154,7 @@ void restartLadderSessionsAtBoundary(MainShellWindow* win, int64_t nowMs)
         }
         for (DomV2Window* ladder : std::as_const(ladders))
             ladder->startNewSession();
-        for (Mag7Tracker* tracker : {win->mag7Tracker.get(), win->eurexTracker.get()})
+        for (Mag7Tracker* tracker : {win->basketState->mag7Tracker.get(), win->basketState->eurexTracker.get()})
             if (tracker)
                 tracker->reset();
         logFormat(LogLevel::Info, "DOM day-roll: session stats reset at the 18:00-ET reopen (trade day {})",

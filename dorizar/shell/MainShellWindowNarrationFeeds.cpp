@@ -10,6 +10,7 @@
 #include "marketdata/PanelDataFetcher.h"
 #include "panels/framework/NewsPanelWindow.h"
 #include "services/Logger.h"
+#include "shell/ShellBasketState.h"
 #include "shell/ShellContextState.h"
 #include "shell/ShellFeedHelpers.h"
 #include "shell/ShellChartHelpers.h"
@@ -93,8 +94,7 @@ bool narrationRegularHours(const EasternTime& clock)
     return clock.weekday >= 1 && clock.weekday <= 5 && clock.minuteOfDay >= 570 && clock.minuteOfDay <= 959;
 }
 
-} // namespace
-
+// The narration's words for a market symbol ("Nvidia", "the S and P"); else the upper-cased symbol.
 QString spokenMarketName(const QString& symbol)
 {
     const QString upper = symbol.toUpper();
@@ -105,6 +105,7 @@ QString spokenMarketName(const QString& symbol)
     return upper;
 }
 
+// The New York time of a calendar release by its name: FOMC at 14:00, surveys at 10:00, else 08:30.
 QTime econReleaseTime(const QString& name)
 {
     if (name.contains(QLatin1String("FOMC")))
@@ -116,6 +117,7 @@ QTime econReleaseTime(const QString& name)
     return QTime(8, 30);
 }
 
+// How the narration says a release ("the C P I", "payrolls"); else the name itself.
 QString spokenEconName(const QString& name)
 {
     for (const EconSpokenName& row : kEconSpokenNames) {
@@ -124,6 +126,8 @@ QString spokenEconName(const QString& name)
     }
     return name;
 }
+
+} // namespace
 
 std::optional<double> MainShellWindow::dayChangePercent(const QString& symbol) const
 {
@@ -277,9 +281,9 @@ void MainShellWindow::pollMarketNarration()
         if (const std::optional<double> change = dayChangePercent(symbol))
             megacaps.append(NarrationLeg{spokenMarketName(symbol), *change});
     }
-    if (mag7Tracker && mag7Tracker->hasPrints()) {
+    if (basketState->mag7Tracker && basketState->mag7Tracker->hasPrints()) {
         QList<NarrationLeg> flow;
-        for (const Mag7Leg& leg : mag7Tracker->legs())
+        for (const Mag7Leg& leg : basketState->mag7Tracker->legs())
             flow.append(NarrationLeg{spokenMarketName(leg.text), leg.value});
         contextState->shipWatch->onLeadership(flow);
     }

@@ -5,6 +5,7 @@
 
 #include "shell/OrderRegistry.h"
 #include "shell/OrderRegistryStore.h"
+#include "shell/OrderRoute.h"
 #include "shell/ShellHelpers.h"
 
 #include "audio/SoundEngine.h"
@@ -259,8 +260,7 @@ void sendStoredTicket(MainShellWindow* win, const BrokerTicket& ticket, OrderReg
 
 } // namespace
 
-MainShellWindow::OrderRoute MainShellWindow::describeOrderRoute(bool rithmicOrderPlantUp, bool rithmicIdentityComplete,
-                                                                bool fixOnline)
+OrderRoute describeOrderRoute(bool rithmicOrderPlantUp, bool rithmicIdentityComplete, bool fixOnline)
 {
     OrderRoute route;
     if (rithmicOrderPlantUp && rithmicIdentityComplete) {

@@ -7,6 +7,7 @@
 #include "marketdata/Symbols.h"
 #include "marketdata/TradeBus.h"
 #include "marketdata/WsStreamClient.h"
+#include "shell/DefaultFixConfig.h"
 #include "shell/OrderRegistry.h"
 #include "shell/OrderRegistryStore.h"
 #include "shell/ShellHelpers.h"

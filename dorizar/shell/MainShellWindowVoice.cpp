@@ -14,6 +14,7 @@
 #include "shell/PanelOpenKeys.h"
 #include "shell/PhraseParsing.h"
 #include "shell/ShellContextState.h"
+#include "shell/ShellFilmNoteState.h"
 #include "shell/ShellPanelState.h"
 #include "shell/VoicePhraseCommands.h"
 #include "shell/ShellVoiceState.h"
@@ -399,8 +400,8 @@ void MainShellWindow::setupVoiceEngine()
     connect(voiceCapture, &VoiceCapture::pcmChunk, asrEngine, &AsrEngine::pushPcm);
     // A film note being held takes the same chunks into its file.
     connect(voiceCapture, &VoiceCapture::pcmChunk, this, [this](const QByteArray& samples) {
-        if (filmNoteWriter.isOpen())
-            filmNoteWriter.appendSamples(samples);
+        if (filmNoteState->writer.isOpen())
+            filmNoteState->writer.appendSamples(samples);
     });
     connect(voiceCapture, &VoiceCapture::level, this, [this](float level) {
         talkLevel = std::isfinite(level) ? std::clamp(level, 0.0f, 1.0f) : 0.0f;

@@ -8,7 +8,7 @@
 namespace veltrane {
 namespace {
 
-using Probe = MainShellWindow::ChartDockState;
+using Probe = ChartDockState;
 
 Probe surfacedProbe()
 {

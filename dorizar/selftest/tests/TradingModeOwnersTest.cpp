@@ -18,6 +18,7 @@
 #include "marketdata/TradeBus.h"
 #include "paper/AutoDuzaRules.h"
 #include "paper/PaperZorevavEngine.h"
+#include "shell/OrderRoute.h"
 #include "shell/PositionBook.h"
 
 #include "CapturedStream.h"
@@ -81,7 +82,7 @@ TEST(TradingModeOwnersTest, AnExcursionConversionThatFakesOrMisplacesABandFailsT
 
 TEST(TradingModeOwnersTest, ARouteRuleThatLetsARouteDoWhatItCannotFailsBrokerGate)
 {
-    using Route = MainShellWindow::OrderRoute;
+    using Route = OrderRoute;
     const ModeSandboxGuard guard;
     struct Case {
         const char* name;
@@ -91,20 +92,20 @@ TEST(TradingModeOwnersTest, ARouteRuleThatLetsARouteDoWhatItCannotFailsBrokerGat
     const Case cases[] = {
         {"FIX brackets",
          [](bool plantUp, bool identity, bool fix) {
-             Route route = MainShellWindow::describeOrderRoute(plantUp, identity, fix);
+             Route route = describeOrderRoute(plantUp, identity, fix);
              route.canBracket = route.canBracket || fix;
              return route;
          },
          "brokergate: FAIL FIX online: brackets OFF (NewOrderSingle carries no leg)\n"},
         {"the futures session routes entries",
          [](bool plantUp, bool identity, bool fix) {
-             Route route = MainShellWindow::describeOrderRoute(plantUp, identity, fix);
+             Route route = describeOrderRoute(plantUp, identity, fix);
              route.routesEntries = route.routesEntries || (plantUp && identity);
              return route;
          },
          "brokergate: FAIL futures session online: ticket does not route entries\n"},
         {"a session without identity taken as live",
-         [](bool plantUp, bool, bool fix) { return MainShellWindow::describeOrderRoute(plantUp, plantUp, fix); },
+         [](bool plantUp, bool, bool fix) { return describeOrderRoute(plantUp, plantUp, fix); },
          "brokergate: FAIL online without routing identity is not a live route\n"},
     };
     for (const Case& c : cases) {

@@ -139,11 +139,11 @@ TEST_F(BasketTrackersTest, MegaCapCandlesAreRebuiltOnlyFromMoreThanThreeWindowsW
                           {"three with ticks", 3, 2, 2, false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        shell->mag7Tracker->resetProfile();
-        shell->mag7Tracker->addProfilePrint(123.45, 7, true);
-        const QList<Mag7Candle> live = shell->mag7Tracker->candles();
-        shell->mag7BackfillPending = 7;
-        const QStringList symbols = shell->mag7Tracker->symbols();
+        shell->basketState->mag7Tracker->resetProfile();
+        shell->basketState->mag7Tracker->addProfilePrint(123.45, 7, true);
+        const QList<Mag7Candle> live = shell->basketState->mag7Tracker->candles();
+        shell->basketState->mag7BackfillPending = 7;
+        const QStringList symbols = shell->basketState->mag7Tracker->symbols();
         int i = 0;
         for (; i < c.withTicks; ++i)
             emit shell->basketState->mag7Fetchers[i]->windowReady(symbols[i], 1, 2, someTicks(100 + i), false, false);
@@ -151,9 +151,9 @@ TEST_F(BasketTrackersTest, MegaCapCandlesAreRebuiltOnlyFromMoreThanThreeWindowsW
             emit shell->basketState->mag7Fetchers[i]->windowReady(symbols[i], 1, 2, {}, false, false);
         for (int f = 0; f < c.failed; ++f, ++i)
             emit shell->basketState->mag7Fetchers[i]->windowFailed(symbols[i], 1, 2, 503, QStringLiteral("down"));
-        EXPECT_EQ(shell->mag7BackfillPending, 0);
-        EXPECT_TRUE(shell->mag7Backfill.isEmpty()) << "the windows are dropped either way";
-        EXPECT_EQ(shell->mag7Tracker->candles() != live, c.rebuilt);
+        EXPECT_EQ(shell->basketState->mag7BackfillPending, 0);
+        EXPECT_TRUE(shell->basketState->mag7Backfill.isEmpty()) << "the windows are dropped either way";
+        EXPECT_EQ(shell->basketState->mag7Tracker->candles() != live, c.rebuilt);
     }
 }
 
@@ -187,7 +187,7 @@ TEST_F(BasketBackfillTest, SignedInRefetchSeedsTheMegaCapCandlesFromSevenWindows
 {
     signIn();
     shell->refetchSymbolSurfaces();
-    ASSERT_TRUE(waitFor([&] { return shell->mag7BackfillPending == 0; }));
+    ASSERT_TRUE(waitFor([&] { return shell->basketState->mag7BackfillPending == 0; }));
 
     const QList<standin::HttpRequest> requests = tickRequests();
     QStringList asked;
@@ -200,12 +200,12 @@ TEST_F(BasketBackfillTest, SignedInRefetchSeedsTheMegaCapCandlesFromSevenWindows
                   898000);
     }
     // Seven requests in flight at once arrive in any order.
-    QStringList legs = shell->mag7Tracker->symbols();
+    QStringList legs = shell->basketState->mag7Tracker->symbols();
     legs.sort();
     asked.sort();
     EXPECT_EQ(asked, legs);
-    EXPECT_FALSE(shell->mag7Tracker->candles().isEmpty());
-    EXPECT_TRUE(shell->mag7Tracker->basketTickSet());
+    EXPECT_FALSE(shell->basketState->mag7Tracker->candles().isEmpty());
+    EXPECT_TRUE(shell->basketState->mag7Tracker->basketTickSet());
 }
 
 // Ladders opened signed out could ask for nothing; the sign-in's refetch seeds them.
@@ -294,11 +294,11 @@ TEST_F(WeekendBackfillTest, MegaCapCandlesComeFromTheLastMinutesOfFridaysSession
     setDepthClockMs(kSaturdayMs);
     signIn();
     startBasketBackfill(shell.get());
-    ASSERT_TRUE(waitFor([&] { return shell->mag7BackfillPending == 0; }));
+    ASSERT_TRUE(waitFor([&] { return shell->basketState->mag7BackfillPending == 0; }));
     const QList<standin::HttpRequest> requests = tickRequests("AAPL");
     ASSERT_EQ(requests.size(), 1);
     EXPECT_EQ(requests[0].queryItem(QStringLiteral("to")).toLongLong(), newYorkMs(5, 20));
-    EXPECT_FALSE(shell->mag7Tracker->candles().isEmpty());
+    EXPECT_FALSE(shell->basketState->mag7Tracker->candles().isEmpty());
 }
 
 TEST_F(WeekendBackfillTest, ALadderSeedsTheVwapOfFridaysFuturesSession)
@@ -336,14 +336,14 @@ TEST_F(BasketBackfillTest, SwitchingToAEurexSymbolFetchesFdaxOnlyWhenSignedIn)
     shell->symbolBus->setSymbol(QStringLiteral("ES"));
     EXPECT_TRUE(tickRequests().isEmpty());
     shell->symbolBus->setSymbol(QStringLiteral("FDAXZ5"));
-    ASSERT_TRUE(waitFor([&] { return !shell->eurexTracker->candles().isEmpty(); }));
+    ASSERT_TRUE(waitFor([&] { return !shell->basketState->eurexTracker->candles().isEmpty(); }));
     const QList<standin::HttpRequest> requests = tickRequests();
     ASSERT_EQ(requests.size(), 1);
     EXPECT_EQ(requests[0].queryItem(QStringLiteral("symbol")), QStringLiteral("FDAX"));
     EXPECT_EQ(requests[0].queryItem(QStringLiteral("to")).toLongLong() - requests[0].queryItem(QStringLiteral("from")).toLongLong(),
               898000);
     // Candles of 1000 contracts, at most 14 closed ones and the current one.
-    EXPECT_LE(shell->eurexTracker->candles().size(), 15);
+    EXPECT_LE(shell->basketState->eurexTracker->candles().size(), 15);
 }
 
 

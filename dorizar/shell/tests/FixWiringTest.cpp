@@ -10,6 +10,7 @@
 #include "fix/FixSession.h"
 #include "journal/TradeStore.h"
 #include "services/KeychainBackend.h"
+#include "shell/DefaultFixConfig.h"
 #include "shell/OrderRegistry.h"
 #include "shell/ShellOrderState.h"
 #include "shell/ShellTradeDockState.h"

@@ -7,6 +7,7 @@
 #include "brokers/RithmicSession.h"
 #include "fix/FixSession.h"
 #include "shell/OrderRegistry.h"
+#include "shell/OrderRoute.h"
 #include "shell/ShellOrderState.h"
 #include "shell/ShellTradeDockState.h"
 #include "shell/ShellOrderHelpers.h"
@@ -91,7 +92,7 @@ TEST_F(OrderRoutingTest, RouteFollowsTheSessionsThatAreUp)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const MainShellWindow::OrderRoute route =
-            MainShellWindow::describeOrderRoute(c.rithmicPlant, c.rithmicIdentity, c.fix);
+            describeOrderRoute(c.rithmicPlant, c.rithmicIdentity, c.fix);
         EXPECT_EQ(route.live, c.live);
         EXPECT_EQ(route.canBracket, c.canBracket);
         EXPECT_EQ(route.routesEntries, c.routesEntries);
@@ -114,7 +115,7 @@ TEST_F(OrderRoutingTest, TicketLosesItsBracketFieldsWhileTheFixRouteIsAttached)
 
     reportOnline();
     EXPECT_FALSE(ticket->bracketFieldsEnabled());
-    EXPECT_EQ(ticket->takeProfitBox()->toolTip(), MainShellWindow::describeOrderRoute(false, false, true).bracketReason);
+    EXPECT_EQ(ticket->takeProfitBox()->toolTip(), describeOrderRoute(false, false, true).bracketReason);
     EXPECT_FALSE(ticket->liveAccountAttached()) << "the FIX route carries the ticket's entries";
 
     emit shell->fixSession->stateChanged(FixSession::Reconnecting);

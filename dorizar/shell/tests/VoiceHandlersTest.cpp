@@ -3,6 +3,7 @@
 // the first-launch greeting's callbacks.
 #include "shell/MainShellWindow.h"
 #include "services/SettingsBehind.h"
+#include "shell/ShellFilmNoteState.h"
 #include "shell/ShellVoiceState.h"
 
 #include "audio/SoundEngine.h"
@@ -121,7 +122,7 @@ TEST_F(VoiceHandlersTest, HeldFilmNoteIsWrittenLoggedAndListedByTheReplay)
     ASSERT_FALSE(symbol.isEmpty());
     const qint64 before = QDateTime::currentMSecsSinceEpoch();
     ASSERT_TRUE(shell->startFilmNote());
-    const QString name = QStringLiteral("session-42-note-%1.wav").arg(shell->filmNoteStartMs);
+    const QString name = QStringLiteral("session-42-note-%1.wav").arg(shell->filmNoteState->startMs);
     EXPECT_EQ(shell->statusBar()->currentMessage(), QStringLiteral("● FILM NOTE — recording (release to save)"));
     for (int round = 0; round < 500 && !script.delivered; ++round) {
         QCoreApplication::processEvents();
@@ -132,7 +133,7 @@ TEST_F(VoiceHandlersTest, HeldFilmNoteIsWrittenLoggedAndListedByTheReplay)
     QCoreApplication::processEvents();
     QCoreApplication::processEvents();
 
-    EXPECT_FALSE(shell->filmNoteWriter.isOpen());
+    EXPECT_FALSE(shell->filmNoteState->writer.isOpen());
     const QFileInfo note(folder.filePath(name));
     ASSERT_TRUE(note.isFile()) << name.toStdString();
     EXPECT_GT(note.size(), 44 + 4800);
@@ -269,7 +270,7 @@ TEST_F(VoiceHandlersTest, AFilmNoteThatCannotStartGivesTheWakeWordBack)
         EXPECT_FALSE(shell->startFilmNote());
         shell->voiceCapture = capture;
         EXPECT_EQ(shell->wakeWord->isSuspended(), c.suspendedBefore);
-        EXPECT_FALSE(shell->filmNoteWriter.isOpen());
+        EXPECT_FALSE(shell->filmNoteState->writer.isOpen());
     }
     shell->wakeWord->setSuspended(false);
     recorder.begin(startBefore, folderBefore);
