@@ -71,13 +71,13 @@ QString TurretStrip::channelName(int channel)
 {
     switch (channel) {
     case Ship:
-        return QStringLiteral("SHIP");
+        return translate(QStringLiteral("SHIP"));
     case Alerts:
-        return QStringLiteral("ALERTS");
+        return translate(QStringLiteral("ALERTS"));
     case Brief:
-        return QStringLiteral("BRIEF");
+        return translate(QStringLiteral("BRIEF"));
     case Econ:
-        return QStringLiteral("ECON");
+        return translate(QStringLiteral("ECON"));
     default:
         return {};
     }
@@ -88,16 +88,16 @@ QString TurretStrip::formatAgo(int64_t ms)
     if (ms < 0)
         return {};
     if (ms < 1000)
-        return QStringLiteral("just now");
+        return translate(QStringLiteral("just now"));
     const int64_t seconds = ms / 1000;
     if (seconds <= 59)
-        return QStringLiteral("%1s ago").arg(seconds);
+        return translate(QStringLiteral("%1s ago")).arg(seconds);
     const int64_t minutes = seconds / 60;
     if (minutes <= 59)
-        return QStringLiteral("%1m ago").arg(minutes);
+        return translate(QStringLiteral("%1m ago")).arg(minutes);
     if (minutes / 60 <= 23)
-        return QStringLiteral("%1h ago").arg(minutes / 60);
-    return QStringLiteral("%1d ago").arg(minutes / 1440);
+        return translate(QStringLiteral("%1h ago")).arg(minutes / 60);
+    return translate(QStringLiteral("%1d ago")).arg(minutes / 1440);
 }
 
 QString TurretStrip::litBySource(const QString& text)

@@ -50,8 +50,9 @@ const TickerRow* tickerRowAt(const Rows& rows, float y)
 QString sessionText(const SessionStatus& status)
 {
     if (status.valid && status.minutesToNext >= 0)
-        return QString::fromUtf8(status.open ? "OPEN · closes " : "closed · opens ") + formatCountdown(status.minutesToNext);
-    return QLatin1String(status.open ? "OPEN" : "closed");
+        return translate(status.open ? QStringLiteral("OPEN · closes %1") : QStringLiteral("closed · opens %1"))
+            .arg(formatCountdown(status.minutesToNext));
+    return translate(status.open ? QStringLiteral("OPEN") : QStringLiteral("closed"));
 }
 
 QString vesselDetail(const VesselMarker& vessel)

@@ -1,9 +1,11 @@
 #include "ui/TurretStrip.h"
 
 #include "StyleTestSupport.h"
+#include "ui/Translate.h"
 #include "ui/UiPalette.h"
 
 #include <QImage>
+#include <QSettings>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -48,6 +50,26 @@ TEST(TurretStripTextTest, FormatAgoStepsFromSecondsToDays)
     };
     for (const Case& c : cases)
         EXPECT_EQ(TurretStrip::formatAgo(c.ms), QLatin1String(c.text)) << c.ms;
+}
+
+// The lamps' names and their tooltips' ages are read in the language shown.
+TEST_F(TurretStripTest, NamesAndAgesAreReadInTheLanguageShown)
+{
+    struct Case {
+        const char* language;
+        const char* ship;
+        const char* secondsAgo;
+    };
+    const std::vector<Case> cases{{"en", "SHIP", "5s ago"}, {"de", "SCHIFFE", "vor 5 s"}, {"ar", "السفن", "منذ 5 ث"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.language);
+        QSettings().setValue(QLatin1String(kLanguageSettingKey), QString::fromLatin1(c.language));
+        detail::resetTranslationStateForTesting();
+        EXPECT_EQ(TurretStrip::channelName(TurretStrip::Ship), QString::fromUtf8(c.ship));
+        EXPECT_EQ(TurretStrip::formatAgo(5000), QString::fromUtf8(c.secondsAgo));
+    }
+    QSettings().remove(QLatin1String(kLanguageSettingKey));
+    detail::resetTranslationStateForTesting();
 }
 
 TEST(TurretStripTextTest, LitBySourceKeepsPlainWordsAndDropsCodeLikeText)
