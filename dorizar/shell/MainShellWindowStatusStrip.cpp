@@ -317,6 +317,10 @@ void MainShellWindow::buildStatusStrip()
 
     engineVersionLabel = new QLabel(QStringLiteral("Engine %1").arg(EngineHandle().engineVersion()), bar);
     engineVersionLabel->setContentsMargins(4, 0, 12, 0);
+    // The build's version gives way first when a language's longer words fill the strip, so
+    // the lamps and readings keep their width; the whole version stays in the tooltip.
+    engineVersionLabel->setMinimumWidth(1);
+    engineVersionLabel->setToolTip(engineVersionLabel->text());
     bar->addWidget(engineVersionLabel, 0);
     QLabel* feedCaption = nullptr;
     QLabel* engineCaption = nullptr;

@@ -14,6 +14,7 @@
 #include "shell/StatusChip.h"
 #include "ui/ConnectionStatusBar.h"
 #include "ui/ToastManager.h"
+#include "ui/Translate.h"
 #include "ui/TurretStrip.h"
 #include "ui/UiPalette.h"
 #include "voice/SquawkEngine.h"
@@ -25,6 +26,7 @@
 #include <QDialog>
 #include <QFrame>
 #include <QLabel>
+#include <QLayout>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -198,6 +200,39 @@ TEST_F(StatusStripTest, TheRenderedStripShowsAPillDotAndALitLamp)
     ASSERT_TRUE(shell->turretStrip->isVisible());
     const QPoint lamp = shell->turretStrip->mapTo(bar, QPoint(9, shell->turretStrip->height() / 2));
     EXPECT_EQ(image.pixelColor(lamp).name(), uiPalette().accent.name());
+}
+
+// On a full-HD desk in each language the strip holds every reading whole: the turret shows
+// its four lamps, and each label is as wide as its text and covers none of its neighbours.
+TEST_F(StatusStripTest, EveryReadingFitsTheStripInEachLanguage)
+{
+    for (const char* code : {"en", "de", "fr", "ar", "es", "it", "pt", "ja", "ko", "zh"}) {
+        SCOPED_TRACE(code);
+        QSettings().setValue(QLatin1String(kLanguageSettingKey), QString::fromLatin1(code));
+        detail::resetTranslationStateForTesting();
+        const auto shell = makeShell();
+        shell->resize(1920, 1080);
+        shell->show();
+        shell->tickSessionClock();
+        QStatusBar* bar = shell->statusBar();
+        bar->layout()->activate();
+        EXPECT_GE(shell->turretStrip->width(), shell->turretStrip->sizeHint().width()) << "a lamp is cut off";
+        QList<QWidget*> shown;
+        for (QWidget* widget : bar->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+            if (widget->isVisible() && widget != shell->engineVersionLabel)
+                shown.append(widget);
+        for (QWidget* widget : shown) {
+            if (auto* label = qobject_cast<QLabel*>(widget); label && label->pixmap().isNull())
+                EXPECT_GE(label->contentsRect().width(), label->fontMetrics().horizontalAdvance(label->text()))
+                    << label->text().toStdString();
+            for (QWidget* other : shown)
+                if (other != widget && !other->geometry().contains(widget->geometry()) && !widget->geometry().contains(other->geometry()))
+                    EXPECT_FALSE(widget->geometry().intersects(other->geometry()))
+                        << widget->metaObject()->className() << " over " << other->metaObject()->className();
+        }
+    }
+    QSettings().remove(QLatin1String(kLanguageSettingKey));
+    detail::resetTranslationStateForTesting();
 }
 
 TEST_F(StatusStripTest, TemporaryMessageCoversLeftGroupAndIsLogged)
