@@ -209,7 +209,7 @@ QFont TurretStrip::stripFont() const
     return font;
 }
 
-int TurretStrip::cellWidth() const
+int TurretStrip::naturalCellWidth() const
 {
     const QFontMetrics metrics(stripFont());
     int widest = 0;
@@ -218,9 +218,17 @@ int TurretStrip::cellWidth() const
     return std::max(kTurretMinCellWidth, widest + kTurretCellPadding);
 }
 
+int TurretStrip::cellWidth() const
+{
+    const int natural = naturalCellWidth();
+    if (width() > 0 && width() < kTurretChannelCount * natural)
+        return std::max(1, width() / kTurretChannelCount);
+    return natural;
+}
+
 QSize TurretStrip::sizeHint() const
 {
-    return {kTurretChannelCount * cellWidth(), kTurretHeight};
+    return {kTurretChannelCount * naturalCellWidth(), kTurretHeight};
 }
 
 QSize TurretStrip::minimumSizeHint() const
@@ -303,7 +311,7 @@ void TurretStrip::paintEvent(QPaintEvent*)
         }
         const QRect nameBox(box.left() + 18, box.top(), cell - 24, h);
         const int flags = Qt::AlignLeft | Qt::AlignVCenter;
-        const QString name = channelName(i);
+        const QString name = painter.fontMetrics().elidedText(channelName(i), Qt::ElideRight, nameBox.width());
         QColor colour = palette.textMuted;
         if (!state.wired)
             colour = palette.textDisabled;
