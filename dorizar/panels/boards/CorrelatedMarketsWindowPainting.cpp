@@ -300,7 +300,7 @@ void CorrelatedMarketsWindow::paintContent(QPainter& painter, const QRect& rect)
     painter.setPen(palette.accentPressed);
     for (size_t i = 0; i < columns.size(); ++i) {
         const Column& column = columns[i];
-        const QString label = QString::fromUtf8(column.label);
+        const QString label = translateUtf8(column.label);
         if (i == 0)
             painter.drawText(QRect(column.x, y, column.width, 15), Qt::AlignLeft | Qt::AlignVCenter, label);
         else

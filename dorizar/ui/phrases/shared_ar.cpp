@@ -323,6 +323,7 @@ std::span<const PhraseRow> sharedRows_ar()
         {"Qty", "ar", "الكمية"},
         {"Quant Duza", "ar", "Duza الكمّي"},
         {"R:R Planner", "ar", "مخطط العائد إلى المخاطرة"},
+        {"REL", "ar", "نسبي"},
         {"RSI (Wilder)", "ar", "RSI (وايلدر)"},
         {"RTH AM", "ar", "RTH صباحًا"},
         {"RTH PM", "ar", "RTH مساءً"},

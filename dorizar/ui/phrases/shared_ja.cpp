@@ -321,6 +321,7 @@ std::span<const PhraseRow> sharedRows_ja()
         {"Qty", "ja", "数量"},
         {"Quant Duza", "ja", "クオンツ Duza"},
         {"R:R Planner", "ja", "リスクリワード・プランナー"},
+        {"REL", "ja", "相対"},
         {"RSI (Wilder)", "ja", "RSI（ワイルダー）"},
         {"RTH AM", "ja", "RTH 午前"},
         {"RTH PM", "ja", "RTH 午後"},

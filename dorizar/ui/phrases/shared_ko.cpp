@@ -236,6 +236,7 @@ std::span<const PhraseRow> sharedRows_ko()
         {"Producer Prices (Final Demand)", "ko", "생산자물가 (최종수요)"},
         {"Propane Stocks", "ko", "프로판 재고"},
         {"RE", "ko", "부동산"},
+        {"REL", "ko", "상대"},
         {"RTH AM", "ko", "RTH 오전"},
         {"RTH PM", "ko", "RTH 오후"},
         {"Rates & Curve Table", "ko", "금리·곡선 표"},

@@ -237,6 +237,7 @@ std::span<const PhraseRow> sharedRows_zh()
         {"Producer Prices (Final Demand)", "zh", "生产者价格（最终需求）"},
         {"Propane Stocks", "zh", "丙烷库存"},
         {"RE", "zh", "房地产"},
+        {"REL", "zh", "相对"},
         {"RTH AM", "zh", "RTH 上午"},
         {"RTH PM", "zh", "RTH 下午"},
         {"Rates & Curve Table", "zh", "利率与曲线表"},
