@@ -1101,7 +1101,7 @@ std::span<const PhraseRow> sharedRows_es()
         {"Account size:", "es", "Tamaño de la cuenta:"},
         {"Action", "es", "Acción"},
         {"Active voice:", "es", "Voz activa:"},
-        {"Actual", "es", "Actual"},
+        {"Actual", "es", "Dato real"},
         {"Add", "es", "Añadir"},
         {"Add %1 to MY LIST", "es", "Añadir %1 a MI LISTA"},
         {"Add Tag", "es", "Añadir etiqueta"},
