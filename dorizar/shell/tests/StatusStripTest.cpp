@@ -426,6 +426,37 @@ TEST_F(StatusStripTest, TheClockTickGivesTheAliveLayerTheSessionOfTheMainChartsM
     }
 }
 
+// In another language the alive layer's session and the money chips read in that language;
+// the dollars stay as they are.
+TEST_F(StatusStripTest, TheSessionAndTheMoneyChipsReadInTheLanguageShown)
+{
+    const struct {
+        const char* language;
+        QDateTime at;
+        const char* phase;
+        const char* open;
+        const char* day;
+    } cases[] = {
+        {"de", testing_support::newYork(2026, 7, 10, 15, 0), "LETZTE STUNDE", "OFFEN +$0.00", "TAG +$0.00"},
+        {"fr", testing_support::newYork(2026, 7, 10, 12, 30), "DÉJEUNER", "OUVERT +$0.00", "JOUR +$0.00"},
+        {"ar", testing_support::newYork(2026, 7, 10, 10, 0), "RTH صباحًا", "مفتوح +$0.00", "اليوم +$0.00"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.language);
+        QSettings().setValue(QLatin1String(kLanguageSettingKey), QString::fromLatin1(c.language));
+        detail::resetTranslationStateForTesting();
+        const auto shell = makeShell();
+        const int64_t nowMs = c.at.toMSecsSinceEpoch();
+        shell->stripState->livenessClock = [nowMs] { return nowMs; };
+        shell->tickSessionClock();
+        EXPECT_EQ(shell->aliveLayer->phase, QString::fromUtf8(c.phase));
+        EXPECT_EQ(shell->openPnlLabel->text(), QString::fromUtf8(c.open));
+        EXPECT_EQ(shell->dayPnlLabel->text(), QString::fromUtf8(c.day));
+    }
+    QSettings().remove(QLatin1String(kLanguageSettingKey));
+    detail::resetTranslationStateForTesting();
+}
+
 TEST_F(StatusStripTest, ValueLabelsAreSemiBoldInThePermanentGroup)
 {
     const auto shell = makeShell();
