@@ -13,13 +13,16 @@ file(REMOVE_RECURSE ${WORK})
 # What breaks each row: "ROW|VARIABLE=VALUE ...|FIXTURE ...[|PICTURE ...]" (fixtures replace
 # the row's own, "" keeps them; the pictures, by file name, are those the input breaks, all
 # with a condition when none are named); a variable replaces the row's own of that name. Charts get an empty
-# history (a payload, or no synthetic bars), journals no trades or levels, the answer-fed
-# panels an answer with no rows, the dialogs and strips the modes fill themselves nothing
-# of their fixture, the order ticket no order, the splash no version and the source page
-# too little height.
+# history (a payload, or no synthetic bars), one stamped at a single time or one of negative
+# prices, journals no trades or levels, the answer-fed panels an answer with no rows, the
+# dialogs, strips, cards and the chat the modes fill themselves nothing of their fixture,
+# the order ticket no order, the splash no version, the source page too little height, the
+# macro sheet one series short, the preset workspace another preset, and the rows beside a
+# stand-in its faults on the paths they read.
 set(book "VELTRANE_SHOT_EMPTY_BOOK=1")
 set(history "VELTRANE_SHOT_EMPTY_HISTORY=1")
 set(fixture "VELTRANE_SHOT_EMPTY_FIXTURE=1")
+set(one_time "VELTRANE_SHOT_ONE_TIME_HISTORY=1")
 set(breakers
   "CHARTV3SHOT|VELTRANE_CHARTV3SHOT_JSON=empty-chart.json|${fixtures_dir}/empty-chart.json"
   "LEVELSSHOT|VELTRANE_CHARTV3SHOT_JSON=empty-chart.json|${fixtures_dir}/empty-chart.json"
@@ -72,8 +75,25 @@ set(breakers
   "DIALOGSHOT_TWAP_SLICER|${fixture}|"
   "DIALOGSHOT_WALKFORWARD|${history}|"
   "DIALOGSHOT_DATA_SOURCES|VELTRANE_DIALOGSHOT_SIZE=600x300|"
+  "CHARTV3SHOT|VELTRANE_CHARTV3SHOT_JSON=negative-price-chart.json|${fixtures_dir}/negative-price-chart.json"
+  "CHARTV3SHOT|VELTRANE_CHARTV3SHOT_JSON=one-time-chart.json|${fixtures_dir}/one-time-chart.json"
+  "CHARTOPENTEST|${fixture}|"
+  "CHATSHOT|${fixture}|"
+  "CHATSHOT_LIGHT|${fixture}|"
+  "CODEXSHOT|${fixture}|"
+  "CONTRACTSPECSSHOT|${fixture}|"
+  "EDGARSHEETTEST_RENDER|VELTRANE_STANDIN_FAULTS=/api/panels/buyback-filings=404,/api/panels/spinoff-filings=404,/api/panels/bond-issuance=404,/api/panels/bankruptcy-filings=404,/api/panels/restatement-filings=404,/api/panels/going-concern=404,/api/panels/material-weakness=404|"
+  "MACDSHOT|${history}|"
+  "MACROSHEETSHOT|VELTRANE_MACROSHEET_DIR=@OUT@/work|${fixtures_dir}/macrosheet/crude-exports.json ${fixtures_dir}/macrosheet/crude-imports.json ${fixtures_dir}/macrosheet/crude-production.json ${fixtures_dir}/macrosheet/cushing-stocks.json ${fixtures_dir}/macrosheet/diesel-price.json ${fixtures_dir}/macrosheet/distillate-production.json ${fixtures_dir}/macrosheet/electricity-retail-price.json ${fixtures_dir}/macrosheet/gasoline-production.json ${fixtures_dir}/macrosheet/natgas-price.json ${fixtures_dir}/macrosheet/propane-stocks.json"
+  "PRESETSHOT|${one_time}|"
+  "PRESETWS|VELTRANE_PRESETWS=launch|"
+  "RISKLOCKSHOT|${fixture}|"
+  "SOUNDLABSHOT|${fixture}|"
+  "TRENDARCHITECTSHOT|${history}|"
+  "VOLTERMSHOT|VELTRANE_STANDIN_FAULTS=/api/global/us_indices/daily_prices/VIX6M_History.csv=404,/api/global/us_indices/daily_prices/VIX1Y_History.csv=404|"
+  "WINDTUNNELSHOT|VELTRANE_STANDIN_FAULTS=/api/chart=404|"
 )
-set(expected_pictures 83)
+set(expected_pictures 102)
 
 set(tried 0)
 foreach(breaker IN LISTS breakers)

@@ -947,7 +947,6 @@ public:
     // The chart rendered off-screen at scale x the current ratio; null without a size or
     // for a scale that is not positive. The on-screen state is restored either way.
     QImage grabImage(float scale);
-    void grabImageInto(QImage& image, float scale) { image = grabImage(scale); }
     // The next paint renders every layer anew (the export check's control render).
     void resetFrameCaches();
     // A new frame of the GPU canvas, caches untouched.
@@ -2472,7 +2471,6 @@ public:
     void resetPerfCounters();
     // 0 without recorded frames.
     double frameTimePercentile(double p) const;
-    double frameTimeP95() const { return frameTimePercentile(95); }
     // The standard deviation of the frame intervals; -1 under 20 recorded frames.
     double frameJitterMs() const;
     bool isReadyForMeasurement() const;

@@ -8,6 +8,7 @@
 #include "settings/DisplayZone.h"
 #include "ui/Fnv1a64.h"
 #include "ui/ParentedModal.h"
+#include "ui/Translate.h"
 
 #include <QDateTime>
 #include <QTimeZone>
@@ -44,12 +45,19 @@ QString autopsyPriceText(double price, const QString& symbol)
     return formatPriceForSymbol(price, symbol);
 }
 
-// Adds the line and its LABEL=value to the fingerprint's input, exactly as shown.
+// Shows the line with its label translated; the fingerprint's input takes the English LABEL=value,
+// so a bar fingerprints alike in every language.
+void addAutopsyField(ChartReadoutDialog& dialog, QStringList& fields, const QString& label, const QString& shown,
+                     const QString& value, ReadoutTone tone)
+{
+    dialog.addField(shown, value, tone);
+    fields.append(label + QLatin1Char('=') + value);
+}
+
 void addAutopsyField(ChartReadoutDialog& dialog, QStringList& fields, const QString& label, const QString& value,
                      ReadoutTone tone)
 {
-    dialog.addField(label, value, tone);
-    fields.append(label + QLatin1Char('=') + value);
+    addAutopsyField(dialog, fields, label, label, value, tone);
 }
 
 QString autopsyFingerprintHex(uint64_t fingerprint)
@@ -174,11 +182,17 @@ std::unique_ptr<ChartReadoutDialog> ChartCanvasV3::buildCandleAutopsy(int64_t ba
 
     QStringList fields;
     ChartReadoutDialog& d = *dialog;
-    addAutopsyField(d, fields, QStringLiteral("OPEN"), autopsyPriceText(v.open, symbol_), ReadoutTone::Plain);
-    addAutopsyField(d, fields, QStringLiteral("HIGH"), autopsyPriceText(v.high, symbol_), ReadoutTone::Plain);
-    addAutopsyField(d, fields, QStringLiteral("LOW"), autopsyPriceText(v.low, symbol_), ReadoutTone::Plain);
-    addAutopsyField(d, fields, QStringLiteral("CLOSE"), autopsyPriceText(v.close, symbol_),
-                    v.close >= v.open ? ReadoutTone::Up : ReadoutTone::Down);
+    // The bar's prices: the open and close of the bar, not the verbs of a button.
+    addAutopsyField(d, fields, QStringLiteral("OPEN"),
+                    translateKeyed(QStringLiteral("OPEN"), QStringLiteral("OPEN (opening price)")),
+                    autopsyPriceText(v.open, symbol_), ReadoutTone::Plain);
+    addAutopsyField(d, fields, QStringLiteral("HIGH"), translate(QStringLiteral("HIGH")),
+                    autopsyPriceText(v.high, symbol_), ReadoutTone::Plain);
+    addAutopsyField(d, fields, QStringLiteral("LOW"), translate(QStringLiteral("LOW")),
+                    autopsyPriceText(v.low, symbol_), ReadoutTone::Plain);
+    addAutopsyField(d, fields, QStringLiteral("CLOSE"),
+                    translateKeyed(QStringLiteral("CLOSE"), QStringLiteral("CLOSE (closing price)")),
+                    autopsyPriceText(v.close, symbol_), v.close >= v.open ? ReadoutTone::Up : ReadoutTone::Down);
     const double tick = cachedTickSize_;
     const int decimals = decimalsForTick(tick);
     const double range = v.high - v.low;

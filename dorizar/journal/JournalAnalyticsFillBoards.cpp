@@ -55,8 +55,16 @@ void drawCell(QPainter& painter, const QRect& rect, Qt::Alignment align, const Q
 
 QString planOutcomeLabel(int32_t outcome)
 {
-    static const char* const labels[] = {"NO PLAN", "NO TAPE", "TARGET", "STOP", "AMBIGUOUS", "OPEN"};
-    return outcome >= 0 && outcome < 6 ? QString::fromLatin1(labels[outcome]) : QString();
+    switch (PlanOutcome(outcome)) {
+    case PlanOutcome::NoPlan: return translate(QStringLiteral("NO PLAN"));
+    case PlanOutcome::NoTape: return translate(QStringLiteral("NO TAPE"));
+    case PlanOutcome::Target: return translate(QStringLiteral("TARGET"));
+    case PlanOutcome::Stop: return translate(QStringLiteral("STOP"));
+    case PlanOutcome::Ambiguous: return translate(QStringLiteral("AMBIGUOUS"));
+    // The trade was still open when the recorded tape ended.
+    case PlanOutcome::OpenAtEnd: return translateKeyed(QStringLiteral("OPEN"), QStringLiteral("OPEN (trade still open)"));
+    }
+    return {};
 }
 
 bool isDecidedOutcome(int32_t outcome)

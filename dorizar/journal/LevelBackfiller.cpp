@@ -80,6 +80,9 @@ void LevelBackfiller::backfillLevel(const LevelObject& level)
 {
     if (level.id == 0 || level.symbol.isEmpty())
         return;
+    const auto sameLevel = [&level](const BackfillJob& job) { return job.level.id == level.id; };
+    if ((busy && sameLevel(current)) || std::any_of(queue.cbegin(), queue.cend(), sameLevel))
+        return;
     BackfillJob job;
     job.level = level;
     job.windows = windowsFor(level, clock_());
@@ -99,6 +102,21 @@ void LevelBackfiller::cancelAll()
     ++jobSerial_;
     busy = false;
     current = BackfillJob();
+}
+
+void LevelBackfiller::cancelExcept(const QStringList& kept)
+{
+    const auto dropped = [&kept](const BackfillJob& job) {
+        return !kept.contains(job.level.symbol, Qt::CaseInsensitive);
+    };
+    queue.removeIf(dropped);
+    if (!busy || !dropped(current))
+        return;
+    fetcher->cancel();
+    ++jobSerial_;
+    busy = false;
+    current = BackfillJob();
+    startNextJob();
 }
 
 void LevelBackfiller::startNextJob()

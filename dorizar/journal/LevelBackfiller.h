@@ -14,6 +14,7 @@
 #include <QObject>
 #include <QPair>
 #include <QString>
+#include <QStringList>
 
 #include <cstdint>
 #include <functional>
@@ -53,11 +54,15 @@ public:
 
     static LevelBackfiller& instance();
 
-    // Queues the level's recent history and starts the queue when idle.
+    // Queues the level's recent history and starts the queue when idle; a level already
+    // queued or in flight is not queued twice.
     void backfillLevel(const LevelObject& level);
     // Drops the fetch in flight and every queued job; none of them is told, and nothing of
     // them is stored but a store already handed to its worker.
     void cancelAll();
+    // The same for the jobs of every symbol but `kept` (compared in any case); the jobs of
+    // those symbols go on where they were.
+    void cancelExcept(const QStringList& kept);
     // Classifies time-ordered ticks from fromMs on and stores the new rows; the rows added.
     int32_t backfillFromTicks(const LevelObject& level, const QList<HistoricalTick>& ticks, int64_t fromMs);
 

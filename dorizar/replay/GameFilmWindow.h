@@ -294,7 +294,6 @@ public:
     QStringList setupConditions(qint64 snapshotId, int nodeId);
     // The text of the grid cell; empty when there is none.
     QString scorecardCellText(int row, int column) const;
-    int attemptNumber() const { return attempt_; }
     // Top right of the window, under the Sim banner when it shows; never left of the window.
     void placeScorecard();
     int headerRefreshes = 0;

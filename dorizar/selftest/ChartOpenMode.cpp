@@ -5,6 +5,7 @@
 #include "marketdata/DorizarGexLevel.h"
 #include "marketdata/TimeframeBus.h"
 #include "marketdata/TimeframeIds.h"
+#include "selftest/ChartShotSupport.h"
 #include "selftest/CheckReporter.h"
 #include "selftest/HarnessSandbox.h"
 #include "selftest/PresetWorkspaceMode.h"
@@ -93,8 +94,11 @@ void writeSavedWorkspace(const SavedWorkspace& saved)
     settings.sync();
 }
 
+// None with the fixture left empty: the ES charts then have no walls to show.
 QList<DorizarGexLevel> esTestLevels()
 {
+    if (shotFixtureLeftEmpty())
+        return {};
     return {{5320.0, QStringLiteral("CALL WALL"), DorizarGexLevel::CallWall},
             {5285.0, QStringLiteral("PUT WALL"), DorizarGexLevel::PutWall}};
 }

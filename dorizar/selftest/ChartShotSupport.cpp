@@ -1,5 +1,7 @@
 #include "selftest/ChartShotSupport.h"
 
+#include "charts/ChartBuildJob.h"
+#include "charts/ChartCanvasV3.h"
 #include "selftest/ShotImageCheck.h"
 #include "studies/Study.h"
 #include "ui/Fnv1a64.h"
@@ -9,6 +11,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QSet>
 
 #include <algorithm>
 #include <cmath>
@@ -54,7 +57,8 @@ TapeBar drawPrices(TapeDraws& draws, double prev, double base, double tick, doub
 QJsonObject barJson(int index, const TapeBar& bar)
 {
     return QJsonObject{
-        {QStringLiteral("time"), double(kChartShotTapeStartMs + index * kChartShotTapeStepMs)},
+        {QStringLiteral("time"),
+         double(kChartShotTapeStartMs + (shotHistoryAtOneTime() ? 0 : index) * kChartShotTapeStepMs)},
         {QStringLiteral("open"), bar.open},
         {QStringLiteral("high"), bar.high},
         {QStringLiteral("low"), bar.low},
@@ -83,6 +87,11 @@ uint32_t symbolWalkSeed(const QString& symbol)
 bool shotHistoryLeftEmpty()
 {
     return qEnvironmentVariableIsSet("VELTRANE_SHOT_EMPTY_HISTORY");
+}
+
+bool shotHistoryAtOneTime()
+{
+    return qEnvironmentVariableIsSet("VELTRANE_SHOT_ONE_TIME_HISTORY");
 }
 
 bool shotFixtureLeftEmpty()
@@ -140,6 +149,8 @@ QByteArray esBarWalkJson(bool withBuyVolume)
 
 std::vector<studies::Bar> randomWalkBars(int count, double startPrice, int64_t startTime, int64_t step)
 {
+    if (shotHistoryLeftEmpty())
+        return {};
     std::mt19937 engine(kTapeSeed);
     std::normal_distribution<double> normal(0.0, 1.0);
     double price = startPrice;
@@ -152,7 +163,7 @@ std::vector<studies::Bar> randomWalkBars(int count, double startPrice, int64_t s
         price = std::max(price + normal(engine) * vol, 5.0);
         bar.close = price;
         bar.altClose = price;
-        bar.time = startTime + step * int64_t(i);
+        bar.time = startTime + (shotHistoryAtOneTime() ? 0 : step * int64_t(i));
         bar.high = std::max(bar.open, bar.close) + std::abs(normal(engine)) * vol * 0.5;
         bar.low = std::min(bar.open, bar.close) - std::abs(normal(engine)) * vol * 0.5;
         bar.volume = std::abs(normal(engine)) * 600 + 1000;
@@ -174,6 +185,51 @@ QByteArray ohlcBarsJson(const std::vector<studies::Bar>& bars)
         });
     }
     return ohlcJson(array);
+}
+
+namespace {
+
+bool visibleBarsPriced(const ChartCanvasV3& chart, const QRectF& plot)
+{
+    const int64_t first = int64_t(chart.firstVisibleBar());
+    const int64_t end = std::min(first + chart.visibleBarCount(), chart.loadedBars());
+    if (first >= end || plot.height() <= 0)
+        return false;
+    // The price one pixel of the scale spans, and a tick's rounding of what it reads.
+    const double pixel = std::abs(chart.priceAtY(float(plot.top() + 1)) - chart.priceAtY(float(plot.bottom() - 1)))
+                         / std::max(1.0, plot.height() - 2);
+    const double slack = pixel + std::max(chart.tickSize(), 0.0);
+    for (int64_t i = first; i < end; ++i) {
+        const std::array<double, kChartBarSlots> bar = chart.barAt(i);
+        const double high = bar[chart_slot::kHigh];
+        const double low = bar[chart_slot::kLow];
+        const double close = bar[chart_slot::kClose];
+        if (!(low >= 0) || !(high >= low))
+            return false;
+        const float highY = chart.priceToYNow(high);
+        const float lowY = chart.priceToYNow(low);
+        if (std::min(highY, lowY) < plot.top() - 1 || std::max(highY, lowY) > plot.bottom() + 1)
+            return false;
+        if (std::abs(chart.priceAtY(chart.priceToYNow(close)) - close) > slack)
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+QList<QPair<QString, QString>> chartDrawnContent(const ChartCanvasV3& chart)
+{
+    const QRectF plot = chart.plotRectAsDrawn();
+    QSet<int64_t> times;
+    if (chart.visibleBarCount() > 0) {
+        for (int x = int(std::ceil(plot.left())); x < int(std::floor(plot.right())); ++x) {
+            if (const int64_t time = chart.barTimeAtX(float(x)))
+                times.insert(time);
+        }
+    }
+    return {{QStringLiteral("placed"), QString::number(times.size())},
+            {QStringLiteral("priced"), visibleBarsPriced(chart, plot) ? QStringLiteral("yes") : QStringLiteral("no")}};
 }
 
 void runEventPasses(int passes)

@@ -5,6 +5,8 @@
 
 #include <QByteArray>
 #include <QImage>
+#include <QList>
+#include <QPair>
 #include <QString>
 
 #include <cstdint>
@@ -16,6 +18,8 @@ struct Bar;
 }
 
 namespace veltrane {
+
+class ChartCanvasV3;
 
 inline constexpr int kChartShotTapeBars = 140;
 inline constexpr int64_t kChartShotTapeStartMs = 1700000000000;
@@ -33,8 +37,13 @@ uint32_t symbolWalkSeed(const QString& symbol);
 // chart picture must hold is seen missing.
 bool shotHistoryLeftEmpty();
 
-// VELTRANE_SHOT_EMPTY_FIXTURE set: the mode leaves out what it fills its dialog or strip
-// with (the marks, the form's fields, the rows it seeds), so that the content its
+// VELTRANE_SHOT_ONE_TIME_HISTORY set: every bar of the walks below is stamped at the walk's
+// first time, so that a chart of such a history is seen failing on what it draws.
+bool shotHistoryAtOneTime();
+
+// VELTRANE_SHOT_EMPTY_FIXTURE set: the mode leaves out what it fills its dialog, strip or
+// card with (the marks, the form's fields, the rows it seeds, the chat's lines, the card's
+// symbol, the sound files, the charts' walls, the databank file), so that the content its
 // picture must hold is seen missing.
 bool shotFixtureLeftEmpty();
 
@@ -47,11 +56,18 @@ QByteArray esBarWalkJson(bool withBuyVolume);
 
 // The studies' random walk: `count` bars `step` apart from `startTime` (in the caller's
 // unit), the price from `startPrice` and never below 5, the volatility from 1.2. Volumes
-// only; buy and sell volumes stay 0.
+// only; buy and sell volumes stay 0. None with the history left empty.
 std::vector<studies::Bar> randomWalkBars(int count, double startPrice, int64_t startTime, int64_t step);
 
 // Bars as {"ohlc": [...]} compact JSON, times as they are.
 QByteArray ohlcBarsJson(const std::vector<studies::Bar>& bars);
+
+// What the chart's frame drew, for its picture's content line, read through the chart's own
+// mapping rather than counted from its data: "placed", the distinct bar times along the
+// plot's pixel columns (a history stamped at one time places one), and "priced", "yes" when
+// every bar in view lies at or above zero and inside the plot, where the price scale reads
+// its close back within a pixel, else "no".
+QList<QPair<QString, QString>> chartDrawnContent(const ChartCanvasV3& chart);
 
 // Processes pending events `passes` times.
 void runEventPasses(int passes);

@@ -39,7 +39,7 @@ int runChatShotMode(QApplication*, const QString& path, std::FILE* out)
 
     // The transcript's times read 00:00:00 on every run.
     setDepthClockMs(1719705600000);
-    if (transcript) {
+    if (transcript && !shotFixtureLeftEmpty()) {
         transcript->append(chatLineHtml(QStringLiteral("Ask me about any panel, feature, or concept."), true));
         transcript->append(chatLineHtml(QStringLiteral("What is a footprint chart?"), false));
         transcript->append(chatLineHtml(

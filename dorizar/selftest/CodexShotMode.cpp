@@ -31,6 +31,9 @@ int runCodexShotMode(QApplication* app, const QString& path, std::FILE* out)
     check.check(codexSectionTitle(panel) == QLatin1String("Panels"), QStringLiteral("a set panelKey files under Panels"));
 
     app->setStyleSheet(tableStyleSheet());
+    // Without its databank file the codex has only the seed facts to list.
+    if (shotFixtureLeftEmpty())
+        KnowledgeDatabank::instance().loadFrom(QString());
     CodexWindow codex;
     codex.resize(kCodexShotSize);
     codex.show();

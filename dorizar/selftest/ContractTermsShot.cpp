@@ -34,7 +34,7 @@ bool contractSpecsShot(const QString& symbol, QSize size, int passes, const QStr
 {
     ContractSpecsWindow card;
     card.resize(size);
-    card.setSymbol(symbol);
+    card.setSymbol(shotFixtureLeftEmpty() ? QString() : symbol);
     card.show();
     runEventPasses(passes);
     const bool saved = !path.isEmpty() && grabShot(&card).save(path);

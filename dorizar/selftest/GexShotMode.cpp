@@ -62,9 +62,11 @@ int runGexShotMode(QApplication* app, const QString& path, const QString& status
 
     const bool saved = !path.isEmpty() && chart.grab().toImage().save(path);
     std::fprintf(stderr, "gexshot: %s -> %s (5 GEX levels)\n", saved ? "saved" : "FAILED", path.toLocal8Bit().constData());
-    reportShotContent(path, {{QStringLiteral("bars"), QString::number(chart.loadedBars())},
-                             {QStringLiteral("walls"), QString::number(chart.gexLevels().size())},
-                             {QStringLiteral("status"), chart.gexStatus().isEmpty() ? QStringLiteral("-") : chart.gexStatus()}});
+    QList<QPair<QString, QString>> facts{{QStringLiteral("bars"), QString::number(chart.loadedBars())},
+                                         {QStringLiteral("walls"), QString::number(chart.gexLevels().size())},
+                                         {QStringLiteral("status"), chart.gexStatus().isEmpty() ? QStringLiteral("-") : chart.gexStatus()}};
+    facts += chartDrawnContent(chart);
+    reportShotContent(path, facts);
     return saved ? 0 : 1;
 }
 

@@ -79,20 +79,22 @@ double driftRatio(const std::vector<double>& series)
     return early > 0.0 ? late / early : 1.0;
 }
 
-qint64 privateKbFromSmapsRollup(const QByteArray& text)
+qint64 anonymousKbFromSmapsRollup(const QByteArray& text)
 {
-    qint64 total = 0;
+    qint64 anonymous = 0;
+    qint64 swapped = 0;
     for (const QByteArray& line : text.split('\n')) {
-        // "Private_Clean:      1234 kB", "Private_Dirty: …", "Private_Hugetlb: …"
-        if (!line.startsWith("Private_"))
+        // "Anonymous:      1234 kB", "Swap:     56 kB"
+        const bool anonymousLine = line.startsWith("Anonymous:");
+        if (!anonymousLine && !line.startsWith("Swap:"))
             continue;
         const QList<QByteArray> fields = line.simplified().split(' ');
         bool ok = false;
         const qint64 kb = fields.value(1).toLongLong(&ok);
         if (ok && kb > 0 && fields.value(2) == "kB")
-            total += kb;
+            (anonymousLine ? anonymous : swapped) += kb;
     }
-    return total;
+    return anonymous > 0 ? anonymous + swapped : 0;
 }
 
 void giveFreedMemoryBackAtOnce()
@@ -105,7 +107,7 @@ void giveFreedMemoryBackAtOnce()
 #endif
 }
 
-qint64 processPrivateKb()
+qint64 processAnonymousKb()
 {
     // What the allocator holds freed for reuse counts as the process's own; given back first,
     // a measure is of live memory, and a leak cannot hide in memory an earlier stage freed.
@@ -113,7 +115,7 @@ qint64 processPrivateKb()
     QFile file(QStringLiteral("/proc/self/smaps_rollup"));
     if (!file.open(QIODevice::ReadOnly))
         return 0;
-    return privateKbFromSmapsRollup(file.readAll());
+    return anonymousKbFromSmapsRollup(file.readAll());
 }
 
 bool leakSoakCheck(QStringList& lines, int& failures, const QString& label, qint64 baseKb, qint64 endKb,

@@ -36,13 +36,15 @@ double driftRatio(const std::vector<double>& series);
 // From now on the allocator gives memory back as it is freed, and gives back what it holds
 // freed: what is freed before a measure's base is no longer the process's.
 void giveFreedMemoryBackAtOnce();
-// The process's private memory in KiB (the Private_ lines of /proc/self/smaps_rollup);
-// 0 when it cannot be read. A mode treats 0 as "memory not measurable", a failure.
-qint64 processPrivateKb();
-// The same sum over a smaps_rollup text; 0 when it holds no Private_ line.
-qint64 privateKbFromSmapsRollup(const QByteArray& text);
+// The process's anonymous memory in KiB, swapped out or not (the Anonymous and Swap lines of
+// /proc/self/smaps_rollup); 0 when it cannot be read. A mode treats 0 as "memory not
+// measurable", a failure. Pages of the program's files are left out: the kernel drops and
+// reloads them as the machine's other work asks, and no leak lives in them.
+qint64 processAnonymousKb();
+// The same sum over a smaps_rollup text; 0 when it holds no Anonymous line.
+qint64 anonymousKbFromSmapsRollup(const QByteArray& text);
 
-// The memory soak's stage verdict: with a leak expected it holds when the private memory
+// The memory soak's stage verdict: with a leak expected it holds when the anonymous memory
 // grew by more than 16384 KB, without one when it grew by at most that. Appends
 // "PASS|FAIL <label>: base=…KB end=…KB grow=…KB (want LEAK-DETECTED|no-leak)" to `lines`;
 // a base of 0 measured nothing and fails as "FAIL <label>: memory not measurable".

@@ -39,14 +39,14 @@ int repaintResize(QStringList& lines, int rounds, int warmup)
         grab(panel);
         panel.resize(440 + i % 8, 360 + (i / 8) % 8);
     }
-    const qint64 base = processPrivateKb();
+    const qint64 base = processAnonymousKb();
     for (int i = 0; i < rounds; ++i) {
         panel.markContentDirty();
         grab(panel);
         panel.resize(440 + i % 16, 360 + (i / 16) % 16);
     }
     int failures = 0;
-    return leakSoakCheck(lines, failures, QStringLiteral("L-B repaint/resize"), base, processPrivateKb(), false) ? 0 : 1;
+    return leakSoakCheck(lines, failures, QStringLiteral("L-B repaint/resize"), base, processAnonymousKb(), false) ? 0 : 1;
 }
 
 void constructDestroyRound()
@@ -61,7 +61,7 @@ int constructDestroy(QStringList& lines, int rounds, int warmup)
     for (int i = 0; i < warmup; ++i)
         constructDestroyRound();
     flushDeletes();
-    const qint64 base = processPrivateKb();
+    const qint64 base = processAnonymousKb();
     for (int i = 0; i < rounds; ++i) {
         constructDestroyRound();
         if ((i + 1) % 32 == 0)
@@ -69,12 +69,12 @@ int constructDestroy(QStringList& lines, int rounds, int warmup)
     }
     flushDeletes();
     int failures = 0;
-    return leakSoakCheck(lines, failures, QStringLiteral("L-A construct/destroy"), base, processPrivateKb(), false) ? 0 : 1;
+    return leakSoakCheck(lines, failures, QStringLiteral("L-A construct/destroy"), base, processAnonymousKb(), false) ? 0 : 1;
 }
 
 int deliberateLeak(QStringList& lines, int rounds)
 {
-    const qint64 base = processPrivateKb();
+    const qint64 base = processAnonymousKb();
     QList<QPixmap> kept;
     for (int i = 0; i < std::min(rounds, 80); ++i) {
         QPixmap pixmap(440, 360);
@@ -82,7 +82,7 @@ int deliberateLeak(QStringList& lines, int rounds)
         kept.append(pixmap);
     }
     int failures = 0;
-    return leakSoakCheck(lines, failures, QStringLiteral("L-C deliberate-leak"), base, processPrivateKb(), true) ? 0 : 1;
+    return leakSoakCheck(lines, failures, QStringLiteral("L-C deliberate-leak"), base, processAnonymousKb(), true) ? 0 : 1;
 }
 
 int snapshotEviction(QStringList& lines)

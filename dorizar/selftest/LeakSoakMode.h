@@ -1,6 +1,6 @@
 #pragma once
 
-// Repeated panel work against the process's private memory: repaint and resize, construct
+// Repeated panel work against the process's anonymous memory: repaint and resize, construct
 // and destroy, a deliberate leak that the probe must see, and the snapshot store's
 // eviction. The result lines go to "leaksoak_result.txt" in the working folder.
 

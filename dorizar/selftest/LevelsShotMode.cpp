@@ -140,8 +140,10 @@ int runLevelsShotMode(QApplication* app, const QString& path)
     const bool saved = !path.isEmpty() && chart.grab().toImage().save(path);
     std::fprintf(stderr, "levelsshot: %s -> %s (H+Zone+Trend+mutedH+new+badges+card)\n", saved ? "saved" : "FAILED",
                  path.toLocal8Bit().constData());
-    reportShotContent(path, {{QStringLiteral("bars"), QString::number(chart.loadedBars())},
-                             {QStringLiteral("levels"), QString::number(chart.levels().size())}});
+    QList<QPair<QString, QString>> facts{{QStringLiteral("bars"), QString::number(chart.loadedBars())},
+                                         {QStringLiteral("levels"), QString::number(chart.levels().size())}};
+    facts += chartDrawnContent(chart);
+    reportShotContent(path, facts);
     return saved ? 0 : 1;
 }
 

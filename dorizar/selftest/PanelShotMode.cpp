@@ -9,6 +9,7 @@
 #include "selftest/OrderTicketShot.h"
 #include "selftest/ShotImageCheck.h"
 #include "selftest/ShotTextCensus.h"
+#include "selftest/ShotValueRules.h"
 #include "services/SessionToken.h"
 #include "shell/MainShellWindow.h"
 #include "shell/ShellMenuHelpers.h"
@@ -55,6 +56,8 @@ constexpr int kPanelShotWatchdogSlackSeconds = 45;
 constexpr int kPanelShotBarsNeeded = 20;
 constexpr int kPanelShotTracedDescendants = 15;
 constexpr int kPanelShotMinGrabSide = 4;
+// Values named on an impossible panel's state line: enough to mend it by, short enough to read.
+constexpr int kPanelShotImpossibleNamed = 4;
 
 QString panelShotEnv(const char* suffix)
 {
@@ -206,6 +209,8 @@ struct PanelShotRun {
     bool quitRetrying = false;
     // The last outcome of each source that failed: a fetcher, a fetcher's tag or an address.
     QHash<QString, QString> failures;
+    // What the fetchers' answers held that no market shows, as each answer landed.
+    QStringList impossibleAnswers;
 
     void trace(const char* stage) const { panelshotTrace(tracePath, QString::fromLatin1(stage)); }
 };
@@ -313,8 +318,10 @@ void watchPanelShotFetchers(const std::shared_ptr<PanelShotRun>& run, const QLis
 {
     for (PanelDataFetcher* fetcher : fetchers) {
         const QString key = panelShotSourceKey(fetcher);
-        QObject::connect(fetcher, &PanelDataFetcher::fetched, [run, key] {
+        QObject::connect(fetcher, &PanelDataFetcher::fetched, [run, key](const QByteArray& body) {
             run->failures.remove(key);
+            for (const QString& why : impossibleValuesInReply(body, QDate::currentDate().year()))
+                run->impossibleAnswers.append(QStringLiteral("answer %1").arg(why));
             landOnePanelShotSource(run);
         });
         QObject::connect(fetcher, &PanelDataFetcher::failed, [run, key](const QString& reason) {
@@ -489,12 +496,17 @@ void reportPanelShotState(const std::shared_ptr<PanelShotRun>& run, const QImage
     inputs.fetchesPending = !panelShotSettled(run);
     inputs.texts = shotPanelTexts(run->panel);
     inputs.reported = findReportedPanelDataState(run->panel);
+    inputs.impossible = shotImpossibleTexts(inputs.texts, QDate::currentDate().year()) + run->impossibleAnswers;
+    inputs.impossible.removeDuplicates();
     const ShotPanelState state = judgePanelState(inputs);
     QString detail;
     if (!run->failures.isEmpty())
         detail = QStringLiteral(" failed: %1").arg(run->failures.values().join(QStringLiteral("; ")));
     else if (state == ShotPanelState::Offline || state == ShotPanelState::NotBuilt)
         detail = QStringLiteral(" says: %1").arg(inputs.texts.join(QStringLiteral(" | ")).left(300));
+    else if (state == ShotPanelState::Impossible)
+        detail = QStringLiteral(" holds: %1")
+                     .arg(inputs.impossible.mid(0, kPanelShotImpossibleNamed).join(QStringLiteral(" | ")));
     else if (state == ShotPanelState::Pending)
         detail = QStringLiteral(" no answer within %1 ms").arg(run->fetchWaitMs);
     else if (state == ShotPanelState::NoData)

@@ -1,5 +1,6 @@
 #include "selftest/PanelDialogShots.h"
 
+#include "selftest/ChartShotSupport.h"
 #include "selftest/ShotImageCheck.h"
 #include "zorevav/RiskLockoutOverlay.h"
 
@@ -27,7 +28,8 @@ int runRiskLockShotMode(QApplication*, const QString& path, std::FILE* out)
     layout->setContentsMargins(24, 24, 24, 24);
     QWidget* card = buildRiskLockoutCard(&host, {}, {}, {});
     layout->addWidget(card);
-    updateRiskLockoutCard(card, -500.0, 500.0, 1785378420000);
+    if (!shotFixtureLeftEmpty())
+        updateRiskLockoutCard(card, -500.0, 500.0, 1785378420000);
     host.resize(620, 300);
     layout->activate();
     const bool saved = !path.isEmpty() && renderOffscreen(&host).save(path);

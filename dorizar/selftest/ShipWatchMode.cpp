@@ -232,7 +232,7 @@ void statementsAndMoves(ShipWatchReport& r)
         const QString speak = QStringLiteral("SPEAK");
         const QString tariff = QStringLiteral("I am announcing a 100% tariff on all Chinese semiconductors.");
         const QString fired = feed.statementMarker(QStringLiteral("p1"), tariff, speak, kNow - 60000, kNow);
-        r.check(hasAll(fired, {"Corvane on Truth Social", "tariff"}), "dunmorr-speak-fires", fired);
+        r.check(hasAll(fired, {"Corvane on Harkline", "tariff"}), "dunmorr-speak-fires", fired);
         const QString again = feed.statementMarker(QStringLiteral("p1"), tariff, speak, kNow - 60000, kNow);
         r.check(again.isEmpty(), "dunmorr-deduped", again);
         const QString scroll = feed.statementMarker(QStringLiteral("p2"), QStringLiteral("Great day for golf!"),

@@ -1,5 +1,6 @@
 #include "selftest/ShotTextCensus.h"
 
+#include "selftest/ShotValueRules.h"
 #include "ui/PaintedTexts.h"
 
 #include <QRegularExpression>
@@ -63,6 +64,17 @@ QString shotPlaceholderText(const QStringList& texts)
     return {};
 }
 
+QStringList shotImpossibleTexts(const QStringList& texts, int thisYear)
+{
+    QStringList found;
+    for (const QString& text : texts) {
+        const QString why = impossibleValueInText(text, thisYear);
+        if (!why.isEmpty())
+            found.append(why);
+    }
+    return found;
+}
+
 const char* shotPanelStateName(ShotPanelState state)
 {
     switch (state) {
@@ -72,6 +84,7 @@ const char* shotPanelStateName(ShotPanelState state)
     case ShotPanelState::Pending: return "pending";
     case ShotPanelState::Blank: return "blank";
     case ShotPanelState::NoData: return "no-data";
+    case ShotPanelState::Impossible: return "impossible";
     }
     return "content";
 }
@@ -90,6 +103,8 @@ ShotPanelState judgePanelState(const ShotStateInputs& inputs)
     }
     if (inputs.fetchesPending)
         return ShotPanelState::Pending;
+    if (!inputs.impossible.isEmpty())
+        return ShotPanelState::Impossible;
     // A panel that reports no state at all has not said it holds data.
     if (inputs.reported != PanelDataState::Live || !shotPlaceholderText(inputs.texts).isEmpty())
         return ShotPanelState::NoData;

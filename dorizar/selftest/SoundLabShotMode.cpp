@@ -196,10 +196,12 @@ int runSoundLabShotMode(QApplication* app, const QString& path, std::FILE* out)
     CheckReporter check(QStringLiteral("soundlabshot"), out);
     const QString library = settings.path() + QStringLiteral("/lib");
     QDir().mkpath(library + QStringLiteral("/cues"));
-    writeWavFixture(library + QStringLiteral("/cues/loud.wav"), 0.9, 300);
-    writeWavFixture(library + QStringLiteral("/cues/quiet.wav"), 0.05, 300);
-    writeWavFixture(library + QStringLiteral("/mid.wav"), 0.3, 200);
-    writeWavFixture(library + QStringLiteral("/bed.wav"), 0.3, 500);
+    if (!shotFixtureLeftEmpty()) {
+        writeWavFixture(library + QStringLiteral("/cues/loud.wav"), 0.9, 300);
+        writeWavFixture(library + QStringLiteral("/cues/quiet.wav"), 0.05, 300);
+        writeWavFixture(library + QStringLiteral("/mid.wav"), 0.3, 200);
+        writeWavFixture(library + QStringLiteral("/bed.wav"), 0.3, 500);
+    }
 
     checkHeadless(check, library);
     checkTaxonomy(check);

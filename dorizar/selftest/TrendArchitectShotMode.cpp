@@ -79,8 +79,9 @@ int runTrendArchitectShotMode(const QString& path)
     const QByteArray readout = trendArchitectReadout(state, bars.size());
     std::fwrite(readout.constData(), 1, size_t(readout.size()), stderr);
 
+    // Pictured warming too: the picture's content line, not its absence, says it is not ready.
     bool saved = false;
-    if (state.ready) {
+    {
         const QSize size = shotSizeParameter("VELTRANE_TRENDARCHITECTSHOT", kTrendPanelSize);
         QImage image(size, QImage::Format_ARGB32_Premultiplied);
         if (!image.isNull()) {
@@ -98,7 +99,7 @@ int runTrendArchitectShotMode(const QString& path)
                  path.toLocal8Bit().constData(), state.ready ? 1 : 0);
     reportShotContent(path, {{QStringLiteral("bars"), QString::number(bars.size())},
                              {QStringLiteral("state"), state.ready ? QStringLiteral("ready") : QStringLiteral("warming")}});
-    return saved ? 0 : 1;
+    return saved && state.ready ? 0 : 1;
 }
 
 } // namespace veltrane

@@ -167,7 +167,7 @@ public:
     std::unique_ptr<AssistantReadTools> readTools;
     std::unique_ptr<ChartStreamHolds> streamHolds;
     std::unique_ptr<EngineLivenessWiring> engineLiveness;
-    // Also a child of the window: the host of the news panel's add-panel slot.
+    // The host of the news panel's add-panel slot.
     std::unique_ptr<NewsPanelDock> newsPanelDock;
     std::unique_ptr<PanelKindDocks> panelKindDocks;
     std::unique_ptr<PerfOverlayInstaller> perfOverlayInstaller;
@@ -1173,6 +1173,9 @@ public:
     // Calls an add-panel slot from the fixed slot table and takes out the panel it opened
     // or surfaced; null for any other name, or when no dock answers.
     QWidget* invokeAddPanelSlot(const QString& slotName);
+    // Where add-panel slots are looked for: the window, then the concerns it keeps in
+    // objects of their own.
+    QList<QObject*> addPanelSlotHosts();
 
     // -- market, ladder and options docks --
     // Each builds its dock and window, wired, unplaced; the caller keeps and places it.
@@ -1614,6 +1617,8 @@ public:
         QString title;
     };
     static const QList<ScannerPreset>& scannerPresets();
+    // Every symbol a layout preset opens or treats as its own.
+    static QStringList presetSymbols();
     // Shows, raises and selects the preset's dock; made first when missing, even a closed one
     // is only shown again.
     ads::CDockWidget* openScannerPreset(const QString& id, const QString& title);

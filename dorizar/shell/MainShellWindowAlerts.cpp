@@ -14,6 +14,7 @@
 #include "services/Logger.h"
 #include "services/WinShell.h"
 #include "shell/ShellHelpers.h"
+#include "shell/ShellPanelHelpers.h"
 #include "shell/ShellPanelState.h"
 #include "shell/ShellTrayState.h"
 #include "shell/ShellFeedHelpers.h"
@@ -140,7 +141,7 @@ ads::CDockWidget* MainShellWindow::createAlertsDock()
 {
     ads::CDockWidget* dock = makePanelDock(QString::fromLatin1(kAlertsTitle));
     dock->setObjectName(QLatin1String(kAlertsDockName));
-    auto* window = new AlertsWindow(engine_, symbolBus, dock);
+    auto* window = new AlertsWindow(engine_, groupSymbolBusFor(*this, dock), dock);
     marketDockState->alertsWindow = window;
     window->setConditionalAlertEditor(openConditionalAlertDialog);
     window->setBookAlertEditor(openBookAlertDialog);

@@ -7,7 +7,6 @@
 
 #include "charts/ChartCanvasV3.h"
 #include "charts/ChartGridPanel.h"
-#include "journal/LevelBackfiller.h"
 #include "journal/LevelTouchEngine.h"
 #include "journal/LevelUndoStack.h"
 #include "journal/LevelsStore.h"
@@ -155,8 +154,8 @@ int linkGroupOf(const LinkGroupManager& manager, const QObject* dock)
     return manager.groupOf(dock->objectName());
 }
 
-// The main chart's pieces of wiring: the store's changes for its touches and summaries,
-// the object tree's requests, a symbol pushed by its link group.
+// The main chart's pieces of wiring: the store's changes for the touches of a symbol no
+// chart shows any more, the object tree's requests, a symbol pushed by its link group.
 void wireMainChartLevels(MainShellWindow* win, class ChartCanvasV3* chart);
 void bindObjectTreeToChart(MainShellWindow* win, class ChartCanvasV3* chart);
 void onMainChartLinkSymbol(MainShellWindow* win, const QString& symbol);
@@ -168,26 +167,21 @@ void onMainChartLinkSymbol(MainShellWindow* win, const QString& symbol);
 namespace {
 
 // Every symbol change of the main chart, whoever made it (link group, "Set Symbol…",
-// a command): its levels, alert lines, touches, backfills and context follow the new
-// symbol. Every change drops the pending backfills; a move to another symbol also
-// drops the undo entries.
+// a command): its levels, alert lines and context follow the new symbol; its touches
+// and backfills come with every chart's (connectChartDrawingsAndStudies). A move to
+// another symbol drops the undo entries.
 void onMainChartSymbolChanged(MainShellWindow* win, const QString& symbol)
 {
     ChartCanvasV3* chart = win->chartCanvas;
     if (!chart || chart->symbol() != symbol)
         return;
-    // The old symbol's history jobs would hold the new one's back (the same symbol's are
-    // queued again below), and its undo entries cannot be applied to another one. The
-    // summaries shown are still the old symbol's.
-    LevelBackfiller::instance().cancelAll();
+    // Its undo entries cannot be applied to another symbol. The summaries shown are still
+    // the old symbol's.
     if (win->chartState->levelSummarySymbol.compare(symbol, Qt::CaseInsensitive) != 0)
         levelUndoStack(win).clear();
     win->syncChartAlertLines();
     win->pushChartLevels();
     watchChartedLevels(win);
-    win->refreshLevelSummaries();
-    for (const LevelObject& level : LevelsStore::instance().forSymbol(symbol))
-        LevelBackfiller::instance().backfillLevel(level);
     win->fetchDepthHeatHistory(chart, symbol);
     win->fetchPeriodLevels(chart, symbol);
     // Moved by its own symbol chip the chart leaves the bus: it holds its market itself.
@@ -268,24 +262,8 @@ ads::CDockWidget* MainShellWindow::createChartCanvasV3Dock()
     wireMainChartLevels(this, chart);
     bindObjectTreeToChart(this, chart);
 
-    const QList<LevelObject> levels = LevelsStore::instance().forSymbol(chart->symbol());
     pushChartLevels();
     watchChartedLevels(this);
-
-    LevelsStore& store = LevelsStore::instance();
-    const auto refreshForChartSymbol = [this](const QString& symbol) {
-        if (chartCanvas && chartCanvas->symbol().compare(symbol, Qt::CaseInsensitive) == 0)
-            refreshLevelSummaries();
-    };
-    // The stores outlive the shell and the chart may too: the shell is the receiver.
-    connect(&store, &LevelsStore::touchesChanged, this, refreshForChartSymbol);
-    connect(&LevelBackfiller::instance(), &LevelBackfiller::backfillDone, this,
-            [refreshForChartSymbol](qint64 /*levelId*/, const QString& symbol, int /*rowsInserted*/) {
-                refreshForChartSymbol(symbol);
-            });
-    refreshLevelSummaries();
-    for (const LevelObject& level : levels)
-        LevelBackfiller::instance().backfillLevel(level);
     return dock;
 }
 
@@ -293,14 +271,13 @@ namespace {
 
 void wireMainChartLevels(MainShellWindow* win, ChartCanvasV3* /*chart*/)
 {
-    // The drawings themselves come with every chart's inputs (connectChartDrawingsAndStudies).
-    // The charted symbols' levels are read again with every chart's (pushChartLevels); a
-    // symbol watched since a chart left it is read here.
+    // The drawings, touch counts and cards come with every chart's inputs
+    // (connectChartDrawingsAndStudies). The charted symbols' levels are read again with
+    // every chart's (pushChartLevels); a symbol watched since a chart left it is read here.
     QObject::connect(&LevelsStore::instance(), &LevelsStore::levelsChanged, win, [win](const QString& symbol) {
         LevelTouchEngine& touches = LevelTouchEngine::instance();
         if (touches.stateOf(symbol))
             touches.setLevels(symbol, LevelsStore::instance().forSymbol(symbol));
-        win->refreshLevelSummaries();
     });
 }
 

@@ -4,6 +4,7 @@
 #include "shell/MainShellWindow.h"
 
 #include "charts/ChartCanvasV3.h"
+#include "journal/LevelBackfiller.h"
 #include "journal/LevelObject.h"
 #include "journal/LevelsStore.h"
 #include "marketdata/CrosshairBus.h"
@@ -21,6 +22,10 @@
 
 #include <DockWidget.h>
 
+#include <QScopedValueRollback>
+
+#include <memory>
+
 namespace veltrane {
 
 namespace {
@@ -34,6 +39,9 @@ void forEachFedChart(QList<QPointer<ChartCanvasV3>>& charts, Feed feed)
 }
 
 void shareChartCrosshairAndInterval(MainShellWindow* win, ads::CDockWidget* dock, ChartCanvasV3* chart);
+// The store's and the backfiller's news reach the summaries of the charts they concern;
+// made once, with the first chart.
+void connectLevelSummaries(MainShellWindow* win);
 // The paper orders, position and armed price alerts of each chart's own symbol, pushed
 // when the chart joins, when its symbol changes and whenever the book or alerts change.
 void connectChartTrading(MainShellWindow* win, ChartCanvasV3* chart);
@@ -46,8 +54,21 @@ void wireChartDock(MainShellWindow* win, ads::CDockWidget* dock, ChartCanvasV3* 
 {
     if (!chart)
         return;
-    win->joinLinkGroup(dock, onLinkSymbol);
+    // The group answers a symbol the chart gives it in its own spelling (BTC-USDT comes back
+    // as BTC-PERP): that answer is the chart's own market and leaves the chart as it is.
+    const auto publishing = std::make_shared<bool>(false);
+    win->joinLinkGroup(dock, [onLinkSymbol, publishing](const QString& symbol) {
+        if (!*publishing)
+            onLinkSymbol(symbol);
+    });
     installLinkGroupMenu(win->linkGroupManager, dock);
+    // The trader's symbol moves the chart's group, as a grid cell's does; a symbol the group
+    // gave it is the group's already.
+    const QString name = dock->objectName();
+    QObject::connect(chart, &ChartCanvasV3::symbolChanged, win, [win, name, publishing](const QString& symbol) {
+        const QScopedValueRollback<bool> echo(*publishing, true);
+        publishToLinkGroup(win->linkGroupManager, name, symbol);
+    });
     shareChartCrosshairAndInterval(win, dock, chart);
     // After the group gave the chart its symbol, so the overlays are that market's.
     connectChartInputs(win, chart);
@@ -131,14 +152,17 @@ void connectChartDrawingsAndStudies(MainShellWindow* win, ChartCanvasV3* chart)
     // Any symbol's change re-pushes every chart's own levels: a batch may name another symbol.
     QObject::connect(&LevelsStore::instance(), &LevelsStore::levelsChanged, win, &MainShellWindow::pushChartLevels,
             Qt::UniqueConnection);
+    connectLevelSummaries(win);
     QObject::connect(chart, &ChartCanvasV3::symbolChanged, win, [win, guard] {
         if (!guard)
             return;
         guard->setLevels(LevelsStore::instance().forSymbol(guard->symbol()));
         watchChartedLevels(win);
+        showChartLevelTouches(win, *guard);
     });
     chart->setLevels(LevelsStore::instance().forSymbol(chart->symbol()));
     watchChartedLevels(win);
+    showChartLevelTouches(win, *chart);
 
     QObject::connect(chart, &ChartCanvasV3::studiesMenuRequested, win, [win, guard](const QPoint& globalPos) {
         if (guard)
@@ -150,6 +174,26 @@ void connectChartDrawingsAndStudies(MainShellWindow* win, ChartCanvasV3* chart)
             runStudyConfigDialog(win, new StudyConfigDialog(guard, id, win));
     });
 }
+
+namespace {
+
+void connectLevelSummaries(MainShellWindow* win)
+{
+    if (win->chartState->levelSummariesConnected)
+        return;
+    win->chartState->levelSummariesConnected = true;
+    // The stores outlive the shell and the charts may too: the shell is the receiver.
+    LevelsStore& store = LevelsStore::instance();
+    QObject::connect(&store, &LevelsStore::levelsChanged, win, &MainShellWindow::refreshLevelSummaries);
+    QObject::connect(&store, &LevelsStore::touchesChanged, win,
+                     [win](const QString& symbol) { refreshLevelSummariesOf(win, symbol); });
+    QObject::connect(&LevelBackfiller::instance(), &LevelBackfiller::backfillDone, win,
+                     [win](qint64 /*levelId*/, const QString& symbol, int /*rowsInserted*/) {
+                         refreshLevelSummariesOf(win, symbol);
+                     });
+}
+
+} // namespace
 
 // -- paper orders, position and alert lines --
 

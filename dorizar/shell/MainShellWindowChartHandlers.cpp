@@ -30,6 +30,7 @@
 #include "ui/Translate.h"
 #include "voice/SquawkEngine.h"
 
+#include <QHash>
 #include <QSet>
 
 #include <algorithm>
@@ -346,11 +347,50 @@ void watchChartedLevels(MainShellWindow* win)
     }
 }
 
+namespace {
+
+// Each symbol's summaries are read once, however many of the charts show it.
+void showLevelSummariesOf(MainShellWindow* win, const QList<ChartCanvasV3*>& charts)
+{
+    QHash<QString, QHash<int64_t, LevelTouchSummary>> read;
+    for (ChartCanvasV3* chart : charts) {
+        const QString& symbol = chart->symbol();
+        auto summaries = read.find(symbol);
+        if (summaries == read.end())
+            summaries = read.insert(symbol, LevelsStore::instance().summariesForSymbol(symbol));
+        if (chart == win->chartCanvas)
+            win->chartState->levelSummarySymbol = symbol;
+        chart->setLevelSummaries(*summaries);
+    }
+}
+
+} // namespace
+
 void MainShellWindow::refreshLevelSummaries()
 {
-    chartState->levelSummarySymbol = chartCanvas ? chartCanvas->symbol() : QString();
-    if (chartCanvas)
-        chartCanvas->setLevelSummaries(LevelsStore::instance().summariesForSymbol(chartState->levelSummarySymbol));
+    showLevelSummariesOf(this, everyChart(this));
+}
+
+void refreshLevelSummariesOf(MainShellWindow* win, const QString& symbol)
+{
+    QList<ChartCanvasV3*> charts = everyChart(win);
+    charts.removeIf([&symbol](const ChartCanvasV3* chart) {
+        return chart->symbol().compare(symbol, Qt::CaseInsensitive) != 0;
+    });
+    showLevelSummariesOf(win, charts);
+}
+
+void showChartLevelTouches(MainShellWindow* win, ChartCanvasV3& chart)
+{
+    QStringList charted;
+    for (const ChartCanvasV3* open : everyChart(win))
+        charted.append(open->symbol());
+    LevelBackfiller& backfiller = LevelBackfiller::instance();
+    // A symbol no chart shows any more would hold the shown ones' history back.
+    backfiller.cancelExcept(charted);
+    showLevelSummariesOf(win, {&chart});
+    for (const LevelObject& level : LevelsStore::instance().forSymbol(chart.symbol()))
+        backfiller.backfillLevel(level);
 }
 
 bool MainShellWindow::chartAddNote(const LevelObject& obj)

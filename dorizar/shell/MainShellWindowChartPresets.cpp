@@ -1,4 +1,5 @@
-// Chart presets: built-in recipes and the user's saved charts, applied to the main chart.
+// Chart presets: built-in recipes and the user's saved charts, applied whole to the chart
+// whose studies menu was opened (the main chart from the menu bar).
 // The overlay settings keys stay as they are: a preset changes the live charts only.
 
 #include "shell/MainShellWindow.h"
@@ -59,12 +60,11 @@ QString chartPresetText(const char* text)
     return QString::fromUtf8(text);
 }
 
-// The GEX level switch of the chart, the main ladder and the extra ladders; with
+// The GEX level switch of the preset's chart, the main ladder and the extra ladders; with
 // `everyChart` the footprint and the extra charts too.
-void setChartPresetGex(MainShellWindow* win, bool on, bool everyChart)
+void setChartPresetGex(MainShellWindow* win, ChartCanvasV3& chart, bool on, bool everyChart)
 {
-    if (win->chartCanvas)
-        win->chartCanvas->setGexEnabled(on);
+    chart.setGexEnabled(on);
     if (win->tradeDockState->domV2Window)
         win->tradeDockState->domV2Window->setGexEnabled(on);
     for (const MainShellWindow::ExtraPanel& entry : std::as_const(win->extraPanels)) {
@@ -113,7 +113,7 @@ void MainShellWindow::applyStockChartPreset(const ChartPreset& preset)
     if (preset.volumeProfile >= 0)
         chart->setVolumeProfileEnabled(preset.volumeProfile != 0);
     if (preset.gexLevels >= 0)
-        setChartPresetGex(this, preset.gexLevels != 0, true);
+        setChartPresetGex(this, *chart, preset.gexLevels != 0, true);
     if (preset.heatmap >= 0)
         chart->setHeatmapEnabled(preset.heatmap != 0);
     syncChartMenuChecks();
@@ -142,7 +142,7 @@ void MainShellWindow::applyChartPreset(const QJsonObject& preset)
     if (overlays.contains(QLatin1String(kUserPresetVpField)))
         chart->setVolumeProfileEnabled(overlays.value(QLatin1String(kUserPresetVpField)).toBool());
     if (overlays.contains(QLatin1String(kUserPresetGexField)))
-        setChartPresetGex(this, overlays.value(QLatin1String(kUserPresetGexField)).toBool(), false);
+        setChartPresetGex(this, *chart, overlays.value(QLatin1String(kUserPresetGexField)).toBool(), false);
     if (overlays.contains(QLatin1String(kUserPresetHeatmapField)))
         chart->setHeatmapEnabled(overlays.value(QLatin1String(kUserPresetHeatmapField)).toBool());
     syncChartMenuChecks();

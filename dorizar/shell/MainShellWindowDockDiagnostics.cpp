@@ -1,5 +1,6 @@
 #include "shell/DockDiagnostics.h"
 #include "shell/MainShellWindow.h"
+#include "shell/NewsPanelDock.h"
 #include "shell/ShellInvoke.h"
 
 #include <DockManager.h>
@@ -20,13 +21,18 @@ void MainShellWindow::dumpDockLayoutTree()
         std::fclose(file);
 }
 
+QList<QObject*> MainShellWindow::addPanelSlotHosts()
+{
+    return {this, newsPanelDock.get()};
+}
+
 QWidget* MainShellWindow::invokeAddPanelSlot(const QString& slotName)
 {
     if (!dockManager)
         return nullptr;
     const QMap<QString, ads::CDockWidget*> before = dockManager->dockWidgetsMap();
     // Only names of the slot table reach the meta-object system.
-    if (!callAddPanelSlot(this, slotName.toUtf8()))
+    if (!callAddPanelSlot(addPanelSlotHosts(), slotName.toUtf8()))
         return nullptr;
     const QMap<QString, ads::CDockWidget*> after = dockManager->dockWidgetsMap();
     for (auto it = after.cbegin(); it != after.cend(); ++it) {

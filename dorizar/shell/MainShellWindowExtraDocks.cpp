@@ -233,6 +233,10 @@ ads::CDockWidget* MainShellWindow::openExtraChartDock(const QString& symbol, con
         if (guard)
             guard->setSymbol(linked);
     });
+    followLinkGroupTimeframe(linkGroupManager, timeframeBus, dock, [guard](const QString& timeframe) {
+        if (guard)
+            guard->setTimeframe(timeframe);
+    });
     invokeStreamSymbol(this, "subscribeDepth", sym);
 
     QTimer::singleShot(0, this, [this, guard, sym] {
@@ -430,7 +434,8 @@ ads::CDockWidget* MainShellWindow::openExtraGexDock(const QString& symbol, const
     const QString title = untranslatedTitle(kExtraGammaTitle, sym);
     auto* dock = new ads::CDockWidget(title);
     dock->setObjectName(key);
-    // No symbol bus: an extra gamma dock never follows the global symbol.
+    // No symbol bus: an extra gamma dock follows its link group only, pinned to its own
+    // symbol, as another chart is, until the user puts it into a group.
     auto* window = new GexProfileWindow(engine_, nullptr, dock);
     window->theme = chartTheme;
     window->setPinnedSymbol(sym);
@@ -451,8 +456,19 @@ ads::CDockWidget* MainShellWindow::openExtraGexDock(const QString& symbol, const
         barFeed->watchSymbol(sym);
 
     const QPointer<ads::CDockWidget> guard = dock;
-    connect(window, &GexProfileWindow::pinnedSymbolChanged, this,
-            [this, guard](const QString& pinned) { retitleExtraGexDock(guard, pinned); });
+    setDockLinkGroup(linkGroupManager, dock, 0);
+    const QPointer<GexProfileWindow> follower = window;
+    joinLinkGroup(dock, [this, guard, follower](const QString& linked) {
+        if (!follower || linked == follower->symbol())
+            return;
+        follower->setPinnedSymbol(linked);
+        retitleExtraGexDock(guard, follower->symbol());
+    });
+    installLinkGroupMenu(linkGroupManager, dock);
+    connect(window, &GexProfileWindow::pinnedSymbolChanged, this, [this, guard, key](const QString& pinned) {
+        retitleExtraGexDock(guard, pinned);
+        publishToLinkGroup(linkGroupManager, key, pinned);
+    });
     connect(window, &GexProfileWindow::gammaAlertsToggled, this, &MainShellWindow::setGammaAlertsArmed);
 
     loadGammaArmedSymbols();

@@ -162,7 +162,7 @@ ads::CDockWidget* MainShellWindow::createEconCalendarDock()
 {
     EconCalendarWindow* window = nullptr;
     ads::CDockWidget* dock = makeSingletonDock(this, kCalendarDock, [&](ads::CDockWidget* parent) {
-        return window = new EconCalendarWindow(symbolBus, parent);
+        return window = new EconCalendarWindow(groupSymbolBusFor(*this, parent), parent);
     });
     marketDockState->econCalendarWindow = window;
     connect(window->model(), &QAbstractItemModel::modelReset, this, &MainShellWindow::pushEconEventsToDocks);
@@ -179,7 +179,7 @@ ads::CDockWidget* MainShellWindow::createScannerDock()
 {
     ScannerWindow* window = nullptr;
     ads::CDockWidget* dock = makeSingletonDock(this, kScannerDock, [&](ads::CDockWidget* parent) {
-        return window = new ScannerWindow(symbolBus, parent);
+        return window = new ScannerWindow(groupSymbolBusFor(*this, parent), parent);
     });
     marketDockState->scannerWindow = window;
     connect(window, &ScannerWindow::scanHit, this,
@@ -190,7 +190,7 @@ ads::CDockWidget* MainShellWindow::createScannerDock()
 ads::CDockWidget* MainShellWindow::createSectorHeatmapDock()
 {
     ads::CDockWidget* dock = makeSingletonDock(this, kHeatmapDock, [this](ads::CDockWidget* parent) {
-        auto* window = new SectorHeatmapWindow(engine_, symbolBus, parent);
+        auto* window = new SectorHeatmapWindow(engine_, groupSymbolBusFor(*this, parent), parent);
         panelState->sectorHeatmapWindow = window;
         return window;
     });
@@ -238,7 +238,7 @@ ads::CDockWidget* MainShellWindow::createStrategyBuilderDock()
 {
     StrategyBuilderWindow* window = nullptr;
     ads::CDockWidget* dock = makeSingletonDock(this, kStrategyDock, [&](ads::CDockWidget* parent) {
-        return window = new StrategyBuilderWindow(engine_, symbolBus, parent);
+        return window = new StrategyBuilderWindow(engine_, groupSymbolBusFor(*this, parent), parent);
     });
     panelState->strategyBuilderWindow = window;
     connect(window, &StrategyBuilderWindow::legSubmitted, this,
@@ -267,7 +267,7 @@ ads::CDockWidget* MainShellWindow::createMultiChartDock()
 {
     MultiChartWindow* window = nullptr;
     ads::CDockWidget* dock = makeSingletonDock(this, kQuadDock, [&](ads::CDockWidget* parent) {
-        return window = new MultiChartWindow(engine_, symbolBus, parent);
+        return window = new MultiChartWindow(engine_, groupSymbolBusFor(*this, parent), parent);
     });
     panelState->multiChartWindow = window;
     if (crosshairBus)

@@ -149,6 +149,7 @@
 #include "profiles/VolumeProfileWindow.h"
 #include "shell/ShellPanelState.h"
 #include "shell/ShellPanelHelpers.h"
+#include "shell/TypedSymbolBars.h"
 #include <DockAreaWidget.h>
 #include <DockManager.h>
 #include <DockWidget.h>
@@ -216,24 +217,16 @@ QWidget* buildBetaTracker(MainShellWindow& shell, const KindInputs& in, ads::CDo
     return window;
 }
 
-// A bar panel that ticks on its own timer recomputes as soon as the feed lands bars of its
-// symbol, so one opened (or restored) before they arrive does not wait a whole tick; the
-// feed drops the bar cache's copies of the series before it says so. A symbol typed into
-// the panel is watched like a bus symbol.
+// A bar panel that ticks on its own timer, fed its typed symbol's bars.
 template <class Window>
 QWidget* buildBarPanel(MainShellWindow& shell, const KindInputs& in, ads::CDockWidget* dock)
 {
     auto* window = new Window(in.engine, in.symbolBus, dock);
-    if (!shell.barFeed)
-        return window;
-    QObject::connect(window, &Window::symbolEdited, shell.barFeed, &BarFeed::watchSymbol);
-    QObject::connect(shell.barFeed, &BarFeed::barsIngested, window, [window](const QString& symbol) {
-        if (!symbolsMatch(symbol, window->symbol()))
-            return;
-        if constexpr (requires { window->analyseSwings(); })
-            window->analyseSwings();
+    feedTypedSymbolBars(shell, window, [](Window& panel) {
+        if constexpr (requires { panel.analyseSwings(); })
+            panel.analyseSwings();
         else
-            window->onTick();
+            panel.onTick();
     });
     return window;
 }

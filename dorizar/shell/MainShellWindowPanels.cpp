@@ -293,7 +293,7 @@ ads::CDockWidget* openSingletonPanel(MainShellWindow* win, const QString& dockKe
 
 bool runPanelOpener(MainShellWindow* win, const QByteArray& opener)
 {
-    if (callAddPanelSlot(win, opener))
+    if (callAddPanelSlot(win->addPanelSlotHosts(), opener))
         return true;
     // Panels whose own slot comes later still open, as a placeholder under their key.
     for (const SingletonPanelKey& row : singletonPanelKeys()) {

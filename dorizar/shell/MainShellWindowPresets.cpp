@@ -750,6 +750,22 @@ private:
 
 } // namespace
 
+QStringList MainShellWindow::presetSymbols()
+{
+    QStringList symbols;
+    const auto add = [&symbols](std::string_view symbol) {
+        if (!symbols.contains(text(symbol)))
+            symbols.append(text(symbol));
+    };
+    for (const std::string_view root : kEquityFuturesRoots)
+        add(root);
+    for (const std::string_view symbol : kMultiDomSymbols)
+        add(symbol);
+    for (const GexBoardCell& cell : kGexBoardCells)
+        add(cell.symbol);
+    return symbols;
+}
+
 bool MainShellWindow::applyPreset(const QString& id)
 {
     // The cue answers the request itself, so an unknown id hears it too.

@@ -157,7 +157,7 @@ void MainShellWindow::onAddTavrinYesterdayPanel()
 void MainShellWindow::onAddWorldMapPanel()
 {
     const PanelFactory make = [this](ads::CDockWidget* dock) {
-        auto* map = new WorldMapWindow(symbolBus, dock);
+        auto* map = new WorldMapWindow(groupSymbolBusFor(*this, dock), dock);
         // An armed ladder follows the symbol bus, so the map's clicks must not move it.
         map->symbolLoadRefused = [this] { return anyLadderArmed(this); };
         panelState->worldMapWindow = map;
@@ -168,8 +168,12 @@ void MainShellWindow::onAddWorldMapPanel()
 
 void MainShellWindow::onAddBreadthScannerPanel()
 {
-    openSlotDock(*this, kBreadthScannerDock, keptWindow(panelState->breadthScannerWindow, symbolBus),
-                 inDockArea(this, ads::CenterDockWidgetArea));
+    const PanelFactory make = [this](ads::CDockWidget* dock) {
+        auto* window = new BreadthScannerWindow(groupSymbolBusFor(*this, dock), dock);
+        panelState->breadthScannerWindow = window;
+        return window;
+    };
+    openSlotDock(*this, kBreadthScannerDock, make, inDockArea(this, ads::CenterDockWidgetArea));
 }
 
 void MainShellWindow::onAddReplayPanel()

@@ -30,6 +30,7 @@
 #include "shell/ShellTradeDockState.h"
 #include "shell/ShellWorkspaceState.h"
 #include "shell/ShellPanelHelpers.h"
+#include "shell/TypedSymbolBars.h"
 #include "shell/ShellOrderHelpers.h"
 #include "ui/ToastManager.h"
 #include "ui/Translate.h"
@@ -183,9 +184,8 @@ QWidget* buildTrailStopWindow(MainShellWindow& shell, EngineHandle* engine, QWid
     QObject::connect(window, &TrailStopWindow::modifyOrderRequested, &shell,
                      &MainShellWindow::onTrailStopModifyRequested);
     window->setRiskLockout(shell.riskLocked);
-    // The panel opens on the active symbol when there is one.
-    if (shell.symbolBus && !shell.symbolBus->symbol().isEmpty())
-        window->switchSymbol(shell.symbolBus->symbol());
+    feedTypedSymbolBars(shell, window, [](TrailStopWindow& panel) { panel.recompute(); });
+    // It opened on its link group's symbol.
     shell.syncTrailStopWindow(window->symbol());
     return window;
 }

@@ -56,7 +56,7 @@ ads::CDockWidget* MainShellWindow::createRiskParityDock()
 ads::CDockWidget* MainShellWindow::createWatchlistFilterDock()
 {
     return makeTradeToolDock(*this, kWatchlistFilterStem, [this](ads::CDockWidget* dock) -> QWidget* {
-        auto* window = new WatchlistFilterWindow(engine_, symbolBus, dock);
+        auto* window = new WatchlistFilterWindow(engine_, groupSymbolBusFor(*this, dock), dock);
         panelState->watchlistFilterWindow = window;
         // A scan reads the registry's bars: the bar feed keeps the universe loaded.
         watchOverviewSymbols(this, watchlistFilterUniverse());

@@ -20,7 +20,7 @@ ads::CDockWidget* createNewsPanelDock(MainShellWindow* win)
 {
     NewsPanelWindow* window = nullptr;
     ads::CDockWidget* dock = makeSingletonDock(win, kNewsPanelDock, [&](ads::CDockWidget* parent) {
-        return window = new NewsPanelWindow(win->symbolBus, parent);
+        return window = new NewsPanelWindow(groupSymbolBusFor(*win, parent), parent);
     });
     win->contextState->newsPanelWindow = window;
     // The panel shows headlines at once rather than after the next poll.
@@ -30,10 +30,7 @@ ads::CDockWidget* createNewsPanelDock(MainShellWindow* win)
 
 } // namespace
 
-NewsPanelDock::NewsPanelDock(MainShellWindow& shell) : QObject(&shell), shell_(shell)
-{
-    setObjectName(QLatin1String(kAddPanelSlotHostName));
-}
+NewsPanelDock::NewsPanelDock(MainShellWindow& shell) : shell_(shell) {}
 
 void NewsPanelDock::onAddHeadlinesPanel()
 {

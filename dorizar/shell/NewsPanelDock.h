@@ -14,7 +14,6 @@ class MainShellWindow;
 class NewsPanelDock : public QObject {
     Q_OBJECT
 public:
-    // A child of the window under the add-panel host name.
     explicit NewsPanelDock(MainShellWindow& shell);
 
     // Opens the dock, or brings it forward.

@@ -31,6 +31,12 @@ void connectChartFeeds(MainShellWindow* win);
 // its symbol, its undo and mute act on its symbol, its studies button opens the studies
 // menu on it, its legend's gear that study's settings.
 void connectChartDrawingsAndStudies(MainShellWindow* win, ChartCanvasV3* chart);
+// A chart's level cards and touch counts, read for its own symbol, and the backfill of its
+// symbol's levels; the backfills of symbols no chart shows are dropped. Every chart takes
+// them when it joins and at each symbol change.
+void showChartLevelTouches(MainShellWindow* win, ChartCanvasV3& chart);
+// The level summaries of every chart showing `symbol` (in any case).
+void refreshLevelSummariesOf(MainShellWindow* win, const QString& symbol);
 // The touch engine watches the levels of every open chart's symbol (main, extra, grid
 // cells, the film chart), whichever chart drew them.
 void watchChartedLevels(MainShellWindow* win);

@@ -29,8 +29,10 @@ struct ShellChartState {
     QList<QPointer<ChartCanvasV3>> drawingCharts;
     // Made on first use by levelUndoStack(), a child of the window.
     QPointer<LevelUndoStack> levelUndoHistory;
-    // The symbol whose level-touch summaries were cached last.
+    // The symbol whose level-touch summaries the main chart was given last.
     QString levelSummarySymbol;
+    // Whether the level store's changes reach the charts' summaries yet.
+    bool levelSummariesConnected = false;
     // The chart note's text prompt (true in *ok when accepted); unset, the styled prompt runs.
     std::function<QString(const QString& title, const QString& label, bool* ok)> chartNotePrompt;
     // The stored user chart presets as last loaded or written; the menu lists them.

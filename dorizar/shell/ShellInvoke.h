@@ -95,29 +95,21 @@ inline bool isAddPanelSlot(const QByteArray& slot)
     return addPanelSlotNames().contains(slot);
 }
 
-// A concern of the shell held in an object of its own keeps its add-panel slots there:
-// the object is a child of the shell under this name and is searched after the shell.
-inline constexpr char kAddPanelSlotHostName[] = "add-panel-slot-host";
-
-// The object holding the no-argument method `signature`: the shell, else one of its slot
-// hosts; null when nobody has it.
-inline QObject* addPanelSlotOwner(QObject* shell, const QByteArray& signature)
+// The first of `hosts` (the shell, then the concerns it keeps in objects of their own)
+// holding the no-argument method `signature`; null when nobody has it.
+inline QObject* addPanelSlotOwner(const QList<QObject*>& hosts, const QByteArray& signature)
 {
-    if (shell->metaObject()->indexOfMethod(signature.constData()) >= 0)
-        return shell;
-    const QList<QObject*> hosts =
-        shell->findChildren<QObject*>(QLatin1String(kAddPanelSlotHostName), Qt::FindDirectChildrenOnly);
     for (QObject* host : hosts) {
-        if (host->metaObject()->indexOfMethod(signature.constData()) >= 0)
+        if (host && host->metaObject()->indexOfMethod(signature.constData()) >= 0)
             return host;
     }
     return nullptr;
 }
 
 // Runs the add-panel slot `slot` ("onAddWatchlistPanel", no parentheses) directly, on the
-// shell or on one of its slot hosts. False for a name outside the table, which is logged
-// and never looked up, and for a slot nobody has yet.
-inline bool callAddPanelSlot(QObject* shell, const QByteArray& slot)
+// first of `hosts` that has it. False for a name outside the table, which is logged and
+// never looked up, and for a slot nobody has yet.
+inline bool callAddPanelSlot(const QList<QObject*>& hosts, const QByteArray& slot)
 {
     if (!isAddPanelSlot(slot)) {
         logFormat(LogLevel::Warn, "shell: refused to call '{}' by name: not an add-panel slot",
@@ -125,7 +117,7 @@ inline bool callAddPanelSlot(QObject* shell, const QByteArray& slot)
         return false;
     }
     const QByteArray signature = slot + "()";
-    QObject* owner = addPanelSlotOwner(shell, signature);
+    QObject* owner = addPanelSlotOwner(hosts, signature);
     if (!owner)
         return false;
     const QMetaObject* meta = owner->metaObject();

@@ -192,7 +192,7 @@ QString ShipWatch::statementTopicLine(const QString& text, int maxLength)
 
 QString ShipWatch::statementLine(const QString& sentence)
 {
-    QString line = QStringLiteral("Corvane on Truth Social. %1").arg(sentence);
+    QString line = QStringLiteral("Corvane on Harkline. %1").arg(sentence);
     if (!line.isEmpty() && !isSentenceEnd(line.back()))
         line += QLatin1Char('.');
     return line;

@@ -72,6 +72,9 @@ public:
 
     explicit OrderEntryWindow(EngineHandle* engine = nullptr, QWidget* parent = nullptr);
 
+    // The symbols the ticket's symbol box offers.
+    static const QStringList& symbolChoices();
+
     // Route state, written by the shell's route sync.
     void setRoute(bool carriesBrackets, const QString& note);
     void setLiveAccount(bool attached, const QString& note);

@@ -50,13 +50,6 @@ const char* const kLogPlaceholder = "Each placed order is logged here: its detai
 const char* const kResetLine = "[reset] form cleared";
 const char* const kSizedNotApplied = "[SIZED] %1 sent %2 — not applied";
 
-const QStringList& symbolChoices()
-{
-    static const QStringList symbols{"ES",   "NQ",   "RTY",  "YM",  "CL",  "GC",  "ZB",
-                                     "AAPL", "MSFT", "NVDA", "TSLA", "SPY", "QQQ", "IWM"};
-    return symbols;
-}
-
 constexpr TicketChoice kOrderTypes[] = {
     {"Market", "MARKET"}, {"Limit", "LIMIT"}, {"Stop", "STOP"}, {"Stop Limit", "STOP_LIMIT"}};
 constexpr TicketChoice kTimesInForce[] = {{"DAY", "DAY"}, {"GTC", "GTC"}, {"IOC", "IOC"}, {"FOK", "FOK"}};
@@ -108,6 +101,13 @@ QLabel* makeHiddenLine(QWidget* parent, const QMargins& margins)
 }
 
 } // namespace
+
+const QStringList& OrderEntryWindow::symbolChoices()
+{
+    static const QStringList symbols{"ES",   "NQ",   "RTY",  "YM",  "CL",  "GC",  "ZB",
+                                     "AAPL", "MSFT", "NVDA", "TSLA", "SPY", "QQQ", "IWM"};
+    return symbols;
+}
 
 std::span<const TicketChoice> orderTypeChoices()
 {

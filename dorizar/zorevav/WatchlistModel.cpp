@@ -324,7 +324,10 @@ QVariant WatchlistModel::headerData(int section, Qt::Orientation orientation, in
     if (orientation != Qt::Horizontal || role != Qt::DisplayRole || section < 0 || section >= ColumnCount)
         return {};
     const QString title = QString::fromLatin1(kWatchlistHeaders.at(size_t(section)));
-    return section == LastColumn ? title : translate(title);
+    if (section == LastColumn)
+        return title;
+    // The opening price, not the verb a button says.
+    return section == OpenColumn ? translateKeyed(title, QStringLiteral("Open (opening price)")) : translate(title);
 }
 
 Qt::ItemFlags WatchlistModel::flags(const QModelIndex& index) const

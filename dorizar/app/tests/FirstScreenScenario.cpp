@@ -38,6 +38,8 @@ namespace veltrane {
 namespace {
 
 constexpr int kStartTimeoutMs = 60000;
+// The layout paints once the stand-in has answered its history; a loaded machine takes its time.
+constexpr int kPaintedTimeoutMs = 60000;
 constexpr QSize kScreen{1920, 1080};
 
 // Filled 2 x 2 blocks of `colour` in `region`: candle bodies are blocks, text and one-pixel
@@ -476,7 +478,7 @@ protected:
             return {};
         QElapsedTimer sinceSignIn;
         sinceSignIn.start();
-        return waitForPaintedLayout(30000, sinceSignIn);
+        return waitForPaintedLayout(kPaintedTimeoutMs, sinceSignIn);
     }
 
     // The main window's size as the X server has it; empty when it cannot be read. Every
@@ -604,7 +606,7 @@ TEST_F(FirstScreenScenario, BrowserSignInLandsOnAPaintedOpeningLayoutThatComesBa
     startTerminal();
     ASSERT_TRUE(waitForLog(QStringLiteral("AuthManager: Veltrane token loaded from keychain")))
         << logText().toStdString();
-    const Painted again = waitForPaintedLayout(30000, sinceStart);
+    const Painted again = waitForPaintedLayout(kPaintedTimeoutMs, sinceStart);
     const qint64 paintedAfterMs = again.grabbedAtMs;
     EXPECT_TRUE(again.candles || recordingMisses()) << "grabs in " << home_.path().toStdString();
     EXPECT_TRUE(again.price) << "grabs in " << home_.path().toStdString();

@@ -216,9 +216,6 @@ TEST_F(ChartOverlayFeedsTest, GrabRendersAtTheScaleAndTheScreenFrameReturnsToIts
     const QImage image = c.grabImage(2.0f);
     ASSERT_FALSE(image.isNull());
     EXPECT_EQ(image.size(), QSize(800, 600));
-    QImage into(QSize(4, 4), QImage::Format_ARGB32);
-    c.grabImageInto(into, 2.0f);
-    EXPECT_EQ(into.size(), QSize(800, 600)) << "the caller's image takes the grab";
     EXPECT_GT(colourCount(image), 5) << "bars, grid and the level, not a blank fill";
     int levelPixels = 0;
     for (int y = 0; y < image.height(); ++y)

@@ -168,7 +168,6 @@ TEST_F(ChartPerfCountersTest, PercentilesOfTheKeptFrames)
         recordFrames(c, k.times, 16);
         EXPECT_DOUBLE_EQ(c.frameTimePercentile(50), k.p50);
         EXPECT_DOUBLE_EQ(c.frameTimePercentile(95), k.p95);
-        EXPECT_DOUBLE_EQ(c.frameTimeP95(), k.p95);
     }
 }
 

@@ -21,6 +21,7 @@
 #include <QThreadPool>
 
 #include <algorithm>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -685,7 +686,10 @@ TEST_F(DomPresentationTest, AFirstShownLadderShowsItsBackgroundUntilItsImagesLan
     EXPECT_TRUE(QTest::qWaitFor([&] { return window->framePaintCount() > 0; }, 2000));
 }
 
-// Every thread of the global pool busy with jobs that do not end until release().
+// Every thread of the global pool busy with jobs that do not end until release(). Their
+// semaphores outlive this object, and it goes only once every job has ended: a job still
+// waking in a freed semaphore would hold its pool thread for ever, and Qt's own raster
+// fills, which run on that pool, would wait for it.
 class BusyGlobalPool {
 public:
     BusyGlobalPool()
@@ -693,24 +697,35 @@ public:
         QThreadPool* pool = QThreadPool::globalInstance();
         threads_ = pool->maxThreadCount();
         for (int i = 0; i < threads_; ++i) {
-            pool->start([this] {
-                started_.release();
-                gate_.acquire();
+            pool->start([gates = gates_] {
+                gates->started.release();
+                gates->gate.acquire();
+                gates->ended.release();
             });
         }
-        started_.acquire(threads_);
+        gates_->started.acquire(threads_);
     }
-    ~BusyGlobalPool() { release(); }
+    ~BusyGlobalPool()
+    {
+        const int jobs = threads_;
+        release();
+        gates_->ended.acquire(jobs);
+    }
     void release()
     {
-        gate_.release(threads_);
-        threads_ = 0;
+        gates_->gate.release(threads_ - released_);
+        released_ = threads_;
     }
 
 private:
-    QSemaphore started_;
-    QSemaphore gate_;
+    struct Gates {
+        QSemaphore started;
+        QSemaphore gate;
+        QSemaphore ended;
+    };
+    std::shared_ptr<Gates> gates_ = std::make_shared<Gates>();
     int threads_ = 0;
+    int released_ = 0;
 };
 
 TEST_F(DomPresentationTest, ALaddersImagesLandWhileTheGlobalPoolIsBusy)

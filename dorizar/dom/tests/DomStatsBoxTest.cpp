@@ -134,18 +134,22 @@ TEST_F(DomStatsBoxTest, JournalFiguresOfOneTradeShowNoCurveAndTheirCommissionNot
 }
 
 // "COMM" names the communications sector elsewhere; the ladder's row is the commission paid.
+// "OPEN" is a verb, a market's state and a price elsewhere; the ladder's row is the open P&L.
 TEST_F(DomStatsBoxTest, TheCommissionRowSaysCommissionInTheLanguage)
 {
     const struct {
         const char* language;
+        int row;
         const char* label;
-    } cases[] = {{"ja", "手数料"}, {"zh", "佣金"}, {"ko", "수수료"}, {"ar", "العمولة"}, {"de", "GEB."}};
+    } cases[] = {{"ja", 3, "手数料"},     {"zh", 3, "佣金"},     {"ko", 3, "수수료"},     {"ar", 3, "العمولة"},
+                 {"de", 3, "GEB."},       {"ja", 0, "評価損益"}, {"zh", 0, "持仓盈亏"}, {"ko", 0, "평가손익"},
+                 {"de", 0, "OFFENE P&L"}, {"fr", 0, "P&L OUVERT"}};
     for (const auto& c : cases) {
         setLanguage(QString::fromLatin1(c.language));
         const QStringList labels = labelsOf(DomV2Window::statsBoxContentFor(tradedSession(), {}, QStringLiteral("ES")));
         setLanguage(QStringLiteral("en"));
         ASSERT_GE(labels.size(), 4) << c.language;
-        EXPECT_EQ(labels.at(3), QString::fromUtf8(c.label)) << c.language;
+        EXPECT_EQ(labels.at(c.row), QString::fromUtf8(c.label)) << c.language;
     }
 }
 

@@ -7,6 +7,7 @@
 #include <QDateTime>
 #include <QJsonArray>
 #include <QSignalSpy>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -305,6 +306,32 @@ TEST_F(LevelBackfillerTest, CancelledJobsReportAndStoreNothing)
         EXPECT_TRUE(step[0].toLongLong() == other.id || step[1].toInt() == 1) << "nothing after the cancel";
     EXPECT_TRUE(store().touchesFor(first.id, 10).isEmpty());
     EXPECT_EQ(store().summariesForSymbol(QStringLiteral("ES")).value(first.id).backfilledFromMs, 0);
+}
+
+// Symbols a chart still shows keep their jobs through a cancel of the others, and a level
+// already in flight is not queued again.
+TEST_F(LevelBackfillerTest, ACancelOfOtherSymbolsKeepsTheShownOnesJobsAndALevelRunsOnce)
+{
+    const auto levelOf = [](const char* symbol, int64_t id, double price) {
+        LevelObject level = createdAgo(20 * kMinute, price);
+        level.symbol = QLatin1String(symbol);
+        level.id = id;
+        return stored(level);
+    };
+    const LevelObject shown = levelOf("NQ", 9, 18000);
+    const LevelObject gone = levelOf("ES", 10, 5400);
+    const LevelObject later = levelOf("NQ", 11, 18100);
+    QSignalSpy done(&backfiller(), &LevelBackfiller::backfillDone);
+    backfiller().backfillLevel(shown);
+    backfiller().backfillLevel(gone);
+    backfiller().backfillLevel(shown);
+
+    backfiller().cancelExcept({QStringLiteral("nq")});
+    backfiller().backfillLevel(later);
+
+    ASSERT_TRUE(QTest::qWaitFor([&done] { return done.size() >= 2; }, 20'000));
+    EXPECT_EQ(done[0][0].toLongLong(), shown.id) << "the shown symbol's job went on";
+    EXPECT_EQ(done[1][0].toLongLong(), later.id) << "the other symbol's job was dropped, the repeat never queued";
 }
 
 } // namespace

@@ -66,6 +66,14 @@ void TradeIdeaWindow::rankIdeas()
         ideas.resize(kRankedIdeas);
 }
 
+QStringList TradeIdeaWindow::pairSymbols()
+{
+    QStringList symbols;
+    for (const IdeaPair& pair : kIdeaPairs)
+        symbols << QString::fromLatin1(pair.first) << QString::fromLatin1(pair.second);
+    return symbols;
+}
+
 void TradeIdeaWindow::addStatArbIdeas()
 {
     for (const IdeaPair& pair : kIdeaPairs) {

@@ -6,6 +6,7 @@
 #include "panels/framework/PerfPanel.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <cstdint>
 #include <vector>
@@ -42,6 +43,8 @@ public:
     SymbolBus* symbolBus() const { return symbolBus_; }
 
     void rankIdeas();
+    // The pairs whose spread the ranking watches, first and second legs in turn.
+    static QStringList pairSymbols();
 
     const std::vector<TradeIdea>& rankedIdeas() const { return ideas; }
     const std::vector<TradeIdea>& gapperCandidates() const { return gapperIdeas; }

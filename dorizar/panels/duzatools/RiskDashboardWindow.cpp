@@ -168,7 +168,7 @@ void RiskDashboardWindow::paintEvent(QPaintEvent*)
     const dense::ColoredText severity = riskSeverity(hasData, realizedToday, dailyLossLimit);
     std::vector<dense::StatItem> stats;
     if (hasData) {
-        stats.push_back({QStringLiteral("OPEN"), riskMoneyText(openPnl), signedValueColor(openPnl)});
+        stats.push_back({translateKeyed(QStringLiteral("OPEN"), QStringLiteral("OPEN P&L")), riskMoneyText(openPnl), signedValueColor(openPnl)});
         stats.push_back({QStringLiteral("REALIZED"), riskMoneyText(realizedToday), signedValueColor(realizedToday)});
     }
     const int headerBottom = dense::drawPanelHeaderWithStats(painter, width(), QStringLiteral("Risk Dashboard"), {},

@@ -22,7 +22,7 @@ BusinessPulseWindow::BusinessPulseWindow(EngineHandle* engine, QWidget* parent)
 {
 }
 
-bool BusinessPulseWindow::readAnswer(const QJsonObject& answer)
+bool BusinessPulseWindow::readCard(const QJsonObject& answer)
 {
     salesExp_ = readCardFigure(answer.value(QLatin1String("sales_exp")).toObject().value(QLatin1String("value")));
     salesExpMom_ = readCardFigure(answer.value(QLatin1String("sales_exp")).toObject().value(QLatin1String("mom")));

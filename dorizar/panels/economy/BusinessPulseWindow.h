@@ -23,7 +23,7 @@ public:
     void paintContent(QPainter& painter, const QRect& rect) override;
 
 protected:
-    bool readAnswer(const QJsonObject& answer) override;
+    bool readCard(const QJsonObject& answer) override;
     std::size_t hoverPoints() const override { return salesExpSpark_.size(); }
 
 private:

@@ -28,7 +28,7 @@ ConfidenceHeatmapWindow::ConfidenceHeatmapWindow(EngineHandle* engine, QWidget* 
 {
 }
 
-bool ConfidenceHeatmapWindow::readAnswer(const QJsonObject& answer)
+bool ConfidenceHeatmapWindow::readCard(const QJsonObject& answer)
 {
     rows_.clear();
     for (const QJsonValue& element : answer.value(QLatin1String("rows")).toArray()) {

@@ -40,7 +40,7 @@ public:
     void paintContent(QPainter& painter, const QRect& rect) override;
 
 protected:
-    bool readAnswer(const QJsonObject& answer) override;
+    bool readCard(const QJsonObject& answer) override;
 
 private:
     std::vector<ConfidenceRow> rows_;

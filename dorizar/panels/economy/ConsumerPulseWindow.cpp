@@ -22,7 +22,7 @@ ConsumerPulseWindow::ConsumerPulseWindow(EngineHandle* engine, QWidget* parent)
 {
 }
 
-bool ConsumerPulseWindow::readAnswer(const QJsonObject& answer)
+bool ConsumerPulseWindow::readCard(const QJsonObject& answer)
 {
     retailYoy_ = readCardFigure(answer.value(QLatin1String("retail")).toObject().value(QLatin1String("yoy_pct")));
     retailMom_ = readCardFigure(answer.value(QLatin1String("retail")).toObject().value(QLatin1String("mom_pct")));

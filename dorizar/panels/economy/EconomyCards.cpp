@@ -27,40 +27,18 @@ constexpr int kCardFooterRoom = 17;
 
 EconomyCardWindow::EconomyCardWindow(EngineHandle* engine, const char* path, QSize minimumSize, bool hover,
                                      QWidget* parent)
-    : PerfPanel(parent), engine_(engine), path_(path)
+    : PolledPanel(engine, {QString::fromLatin1(path), kRefreshIntervalMs}, parent)
 {
     setMinimumSize(minimumSize);
     setAttribute(Qt::WA_OpaquePaintEvent);
     if (hover)
         setAttribute(Qt::WA_MouseTracking);
-    fetcher_ = new PanelDataFetcher(this);
-    connect(fetcher_, &PanelDataFetcher::fetched, this, &EconomyCardWindow::onFetched);
-    connect(fetcher_, &PanelDataFetcher::failed, this, &EconomyCardWindow::onFetchFailed);
-    refreshTimer_ = new QTimer(this);
-    connect(refreshTimer_, &QTimer::timeout, this, &EconomyCardWindow::refresh);
-    refreshTimer_->start(kRefreshIntervalMs);
-    refresh();
 }
 
-void EconomyCardWindow::refresh()
+bool EconomyCardWindow::readAnswer(const QJsonObject& answer)
 {
-    fetcher_->fetch(QString::fromLatin1(path_), kFetchTimeoutMs);
-}
-
-void EconomyCardWindow::onFetched(const QByteArray& body)
-{
-    const std::optional<QJsonObject> answer = readPanelAnswer(body, PanelGeneration::Second);
-    if (!answer)
-        return onFetchFailed(QString::fromUtf8(kFrameBadJson));
-    asOf_ = answer->value(QLatin1String("as_of")).toString();
-    frame_.accept(readAnswer(*answer), depthClockMs());
-    markContentDirty();
-}
-
-void EconomyCardWindow::onFetchFailed(const QString& reason)
-{
-    frame_.fail(FailureWording::Bare, reason);
-    markContentDirty();
+    asOf_ = answer.value(QLatin1String("as_of")).toString();
+    return readCard(answer);
 }
 
 void EconomyCardWindow::mouseMoveEvent(QMouseEvent* event)

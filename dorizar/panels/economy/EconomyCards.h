@@ -3,8 +3,7 @@
 // footer. Plain functions, so each card stays a direct child of PerfPanel.
 #pragma once
 
-#include "panels/framework/PerfPanel.h"
-#include "panels/rates/PanelFrame.h"
+#include "panels/rates/PolledPanel.h"
 
 #include <QColor>
 #include <QJsonObject>
@@ -17,12 +16,10 @@
 
 class QPainter;
 class QPointF;
-class QTimer;
 
 namespace veltrane {
 
 class EngineHandle;
-class PanelDataFetcher;
 
 namespace dense {
 struct ProChartOpts;
@@ -31,46 +28,33 @@ struct ProChartOpts;
 // The lifecycle every economy card shares (second generation, bare failure wording): one
 // path fetched from construction and every six hours, the answer handed to the card's own
 // reader, and the pointer over its chart.
-class EconomyCardWindow : public PerfPanel {
+class EconomyCardWindow : public PolledPanel {
     Q_OBJECT
 public:
-    PanelDataState dataState() const override { return frame_.dataState(); }
-    static constexpr int kFetchTimeoutMs = 9000;
     static constexpr int kRefreshIntervalMs = 21600000;
 
-    EngineHandle* engine() const { return engine_; }
-    const PanelFrameStatus& frame() const { return frame_; }
     const QString& asOf() const { return asOf_; }
     QRect chartRect() const { return chartRect_; }
     int hoverIndex() const { return hoverIndex_; }
-
-public slots:
-    void refresh();
-    void onFetched(const QByteArray& body);
-    void onFetchFailed(const QString& reason);
 
 protected:
     // `hover` turns on mouse tracking for a card whose chart answers the pointer.
     EconomyCardWindow(EngineHandle* engine, const char* path, QSize minimumSize, bool hover, QWidget* parent);
 
     // Replaces the card's model from an accepted answer; true when the card now holds data.
-    virtual bool readAnswer(const QJsonObject& answer) = 0;
+    virtual bool readCard(const QJsonObject& answer) = 0;
     // The number of points of the chart the pointer moves over.
     virtual std::size_t hoverPoints() const { return 0; }
 
     void mouseMoveEvent(QMouseEvent* event) override;
     void leaveEvent(QEvent* event) override;
 
-    PanelFrameStatus frame_{PanelGeneration::Second};
     QString asOf_;
     QRect chartRect_;
     int hoverIndex_ = -1;
 
 private:
-    EngineHandle* engine_;
-    const char* path_;
-    PanelDataFetcher* fetcher_ = nullptr;
-    QTimer* refreshTimer_ = nullptr;
+    bool readAnswer(const QJsonObject& answer) final;
 };
 
 // A figure that counts only when the answer held a JSON number.

@@ -181,40 +181,18 @@ std::vector<T> indicatorSlice(const std::vector<T>& list, std::size_t whole, int
 
 FredIndicatorWindow::FredIndicatorWindow(EngineHandle* engine, const QString& endpoint, const QString& bigTitle,
                                          QWidget* parent)
-    : PerfPanel(parent), engine_(engine), endpoint_(endpoint), title_(bigTitle)
+    : PolledPanel(engine, {endpoint, kRefreshIntervalMs}, parent), endpoint_(endpoint), title_(bigTitle)
 {
     setMinimumSize(kIndicatorMinWidth, kIndicatorMinHeight);
     setAttribute(Qt::WA_OpaquePaintEvent);
     setAttribute(Qt::WA_MouseTracking);
-    fetcher_ = new PanelDataFetcher(this);
-    connect(fetcher_, &PanelDataFetcher::fetched, this, &FredIndicatorWindow::onFetched);
-    connect(fetcher_, &PanelDataFetcher::failed, this, &FredIndicatorWindow::onFetchFailed);
-    refreshTimer_ = new QTimer(this);
-    connect(refreshTimer_, &QTimer::timeout, this, &FredIndicatorWindow::refresh);
-    refreshTimer_->start(kRefreshIntervalMs);
-    refresh();
 }
 
-void FredIndicatorWindow::refresh()
+bool FredIndicatorWindow::readAnswer(const QJsonObject& answer)
 {
-    fetcher_->fetch(endpoint_, kFetchTimeoutMs);
-}
-
-void FredIndicatorWindow::onFetched(const QByteArray& body)
-{
-    const std::optional<QJsonObject> answer = readPanelAnswer(body, PanelGeneration::Second);
-    if (!answer)
-        return onFetchFailed(QString::fromUtf8(kFrameBadJson));
-    model_ = readIndicatorModel(*answer);
+    model_ = readIndicatorModel(answer);
     ++answerSerial_;
-    frame_.accept(model_.live, depthClockMs());
-    repaintContent();
-}
-
-void FredIndicatorWindow::onFetchFailed(const QString& reason)
-{
-    frame_.fail(FailureWording::Bare, reason);
-    repaintContent();
+    return model_.live;
 }
 
 void FredIndicatorWindow::repaintContent()

@@ -4,8 +4,7 @@
 // its latest value and change, statistics, a zoomable history with companion series and,
 // when wide, a table of the newest prints.
 
-#include "panels/framework/PerfPanel.h"
-#include "panels/rates/PanelFrame.h"
+#include "panels/rates/PolledPanel.h"
 #include "ui/UiPalette.h"
 
 #include <QColor>
@@ -18,12 +17,10 @@
 #include <optional>
 #include <vector>
 
-class QTimer;
 
 namespace veltrane {
 
 class EngineHandle;
-class PanelDataFetcher;
 
 namespace dense {
 struct ProChartOpts;
@@ -64,10 +61,9 @@ struct IndicatorModel {
     bool live = false;
 };
 
-class FredIndicatorWindow : public PerfPanel {
+class FredIndicatorWindow : public PolledPanel {
     Q_OBJECT
 public:
-    PanelDataState dataState() const override { return frame_.dataState(); }
     static constexpr int kFetchTimeoutMs = 9000;
     static constexpr int kRefreshIntervalMs = 21600000;
 
@@ -78,11 +74,9 @@ public:
     void setZoomWindow(int start, int count);
 
     const IndicatorModel& model() const { return model_; }
-    const PanelFrameStatus& frame() const { return frame_; }
     const QString& endpoint() const { return endpoint_; }
     // The entry's big title, shown in the header.
     const QString& bigTitle() const { return title_; }
-    EngineHandle* engine() const { return engine_; }
     QRect chartRect() const { return chartRect_; }
     int hoverIndex() const { return hoverIndex_; }
     int viewStart() const { return viewStart_; }
@@ -91,11 +85,6 @@ public:
     bool footerNamedRecession() const { return footerNamedRecession_; }
 
     void paintContent(QPainter& painter, const QRect& rect) override;
-
-public slots:
-    void refresh();
-    void onFetched(const QByteArray& body);
-    void onFetchFailed(const QString& reason);
 
 protected:
     void mouseMoveEvent(QMouseEvent* event) override;
@@ -106,6 +95,8 @@ protected:
     void drawRecentPrints(QPainter& painter, const QRect& rect);
 
 private:
+    bool readAnswer(const QJsonObject& answer) override;
+
     struct ZoomWindow {
         int start = 0;
         int count = 0;
@@ -121,15 +112,11 @@ private:
     int drawHeroBand(QPainter& painter, const QRect& rect, int headerBottom, bool draw);
     int drawKeptHeroBand(QPainter& painter, const QRect& rect, int headerBottom);
 
-    EngineHandle* engine_;
-    PanelDataFetcher* fetcher_ = nullptr;
-    QTimer* refreshTimer_ = nullptr;
     QString endpoint_;
     QString title_;
     IndicatorModel model_;
     int viewStart_ = 0;
     int viewCount_ = 0;
-    PanelFrameStatus frame_{PanelGeneration::Second};
     QRect chartRect_;
     int hoverIndex_ = -1;
     int wheelRemainder_ = 0;

@@ -22,7 +22,7 @@ IndustrialProductionWindow::IndustrialProductionWindow(EngineHandle* engine, QWi
 {
 }
 
-bool IndustrialProductionWindow::readAnswer(const QJsonObject& answer)
+bool IndustrialProductionWindow::readCard(const QJsonObject& answer)
 {
     indproYoy_ = readCardFigure(answer.value(QLatin1String("indpro")).toObject().value(QLatin1String("yoy_pct")));
     indproMom_ = readCardFigure(answer.value(QLatin1String("indpro")).toObject().value(QLatin1String("mom_pct")));

@@ -32,7 +32,7 @@ JoltsWindow::JoltsWindow(EngineHandle* engine, QWidget* parent)
 {
 }
 
-bool JoltsWindow::readAnswer(const QJsonObject& answer)
+bool JoltsWindow::readCard(const QJsonObject& answer)
 {
     vuRatio_ = readJoltsSeries(answer.value(QLatin1String("vu_ratio")));
     openings_ = readJoltsSeries(answer.value(QLatin1String("openings")));

@@ -381,6 +381,18 @@ QDate MacroSheetWindow::parseObservationDate(const QString& text)
     return {};
 }
 
+bool MacroSheetWindow::percentChangeReadable(const MacroSeriesRow& row, double base, double current)
+{
+    if (std::abs(base) < 1e-9 || (current > 0) != (base > 0))
+        return false;
+    // A base near zero beside the size the series has had (a net position passing through
+    // it) makes a percentage of thousands that says nothing.
+    double largest = 0;
+    for (const double value : row.spark)
+        largest = std::max(largest, std::abs(value));
+    return std::abs(base) >= largest * kReadablePercentBase;
+}
+
 MacroSheetWindow::MonthChange MacroSheetWindow::changeOverMonths(const MacroSeriesRow& row, int months)
 {
     const std::size_t n = row.spark.size();
@@ -419,7 +431,7 @@ MacroSheetWindow::MonthChange MacroSheetWindow::changeOverMonths(const MacroSeri
     const double current = row.value;
     if (row.suffix == QLatin1String("%"))
         return {current - base, true, true};
-    if (std::abs(base) < 1e-9 || (current > 0) != (base > 0))
+    if (!percentChangeReadable(row, base, current))
         return {};
     return {(current / base - 1.0) * 100.0, false, true};
 }

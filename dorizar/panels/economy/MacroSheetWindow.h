@@ -34,6 +34,13 @@ public:
     static constexpr int kSeriesTimeoutMs = 12000;
     static constexpr int kSheetTimeoutMs = 25000;
 
+    // The smallest base a percentage is read from, as a share of the largest size the
+    // series' history shows.
+    static constexpr double kReadablePercentBase = 0.1;
+    // Whether a move from `base` to `current` reads as a percentage: a base of the same sign,
+    // not near zero beside the series' history.
+    static bool percentChangeReadable(const MacroSeriesRow& row, double base, double current);
+
     struct MonthChange {
         double change = 0;
         bool inPoints = false;

@@ -250,8 +250,8 @@ MacroSheetWindow::PaintCache& MacroSheetWindow::paintCacheFor(const QPainter& pa
         if (row.hasYoy)
             texts.yoy = sheetNumber(cache.metrics, formatSignedFixed(row.yoyPct, 1) + u'%', cache.yoyAlign, true);
         const double prior = row.value - row.mom;
-        texts.hasPct = row.hasMom && row.suffix != QLatin1String("%") && std::abs(prior) > 1e-9 &&
-                       (row.value > 0) == (prior > 0);
+        texts.hasPct =
+            row.hasMom && row.suffix != QLatin1String("%") && percentChangeReadable(row, prior, row.value);
         if (texts.hasPct) {
             texts.pct = row.mom / prior * 100.0;
             texts.pctText = QString::asprintf("%+.1f%%", texts.pct).replace(u'-', u'\u2212');

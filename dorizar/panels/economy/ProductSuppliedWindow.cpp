@@ -29,7 +29,7 @@ ProductSuppliedWindow::ProductSuppliedWindow(EngineHandle* engine, QWidget* pare
 {
 }
 
-bool ProductSuppliedWindow::readAnswer(const QJsonObject& answer)
+bool ProductSuppliedWindow::readCard(const QJsonObject& answer)
 {
     const QJsonObject total = answer.value(QLatin1String("total")).toObject();
     total_ = readCardFigure(total.value(QLatin1String("value")));

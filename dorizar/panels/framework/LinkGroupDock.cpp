@@ -2,6 +2,7 @@
 
 #include "marketdata/LinkGroupManager.h"
 #include "marketdata/SymbolBus.h"
+#include "marketdata/TimeframeBus.h"
 
 #include <DockAreaTitleBar.h>
 #include <DockAreaWidget.h>
@@ -224,6 +225,30 @@ void followLinkGroupInterval(LinkGroupManager* manager, QObject* dock, std::func
                          if (!interval.isEmpty())
                              onInterval(interval);
                      });
+}
+
+void followLinkGroupTimeframe(LinkGroupManager* manager, TimeframeBus* timeframes, QObject* dock,
+                              std::function<void(const QString&)> onTimeframe)
+{
+    if (!manager || !timeframes || !dock || !onTimeframe)
+        return;
+    const QString name = dock->objectName();
+    QObject::connect(timeframes, &TimeframeBus::timeframeChanged, dock,
+                     [manager, name, onTimeframe](const QString& timeframe) {
+                         if (manager->groupOf(name) == LinkGroupManager::kGlobalGroup)
+                             onTimeframe(timeframe);
+                     });
+    QObject::connect(manager, &LinkGroupManager::dockGroupChanged, dock,
+                     [timeframes, name, onTimeframe](const QString& dockName, int group) {
+                         if (dockName == name && group == LinkGroupManager::kGlobalGroup)
+                             onTimeframe(timeframes->timeframe());
+                     });
+}
+
+void publishToLinkGroup(LinkGroupManager* manager, const QString& dockName, const QString& symbol)
+{
+    if (manager)
+        manager->publish(manager->groupOf(dockName), symbol);
 }
 
 } // namespace veltrane

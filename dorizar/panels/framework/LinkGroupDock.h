@@ -19,6 +19,7 @@ class CDockWidget;
 namespace veltrane {
 
 class LinkGroupManager;
+class TimeframeBus;
 
 // Group 0 "None" to 7 "Cyan"; the names are shown as they stand.
 QString linkGroupName(int group);
@@ -34,5 +35,12 @@ void installLinkGroupMenu(LinkGroupManager* manager, ads::CDockWidget* dock);
 void followLinkGroupSymbol(LinkGroupManager* manager, QObject* dock, std::function<void(const QString&)> onSymbol);
 void followLinkGroupCrosshair(LinkGroupManager* manager, QObject* dock, std::function<void(qint64)> onCrosshair);
 void followLinkGroupInterval(LinkGroupManager* manager, QObject* dock, std::function<void(const QString&)> onInterval);
+// Group 1's timeframe is the terminal's (the toolbar's picker): the callback gets it while
+// the dock is in group 1, and at once when the dock joins that group.
+void followLinkGroupTimeframe(LinkGroupManager* manager, TimeframeBus* timeframes, QObject* dock,
+                              std::function<void(const QString&)> onTimeframe);
+
+// A symbol the panel of `dockName` picked moves the dock's group; "None" moves nothing.
+void publishToLinkGroup(LinkGroupManager* manager, const QString& dockName, const QString& symbol);
 
 } // namespace veltrane

@@ -64,11 +64,15 @@ TrailStopWindow::TrailStopWindow(EngineHandle* engine, SymbolBus* bus, QWidget* 
     pal.setColor(QPalette::Window, uiPalette().appBackground);
     setPalette(pal);
     buildUi();
-    if (bus)
+    if (bus) {
         connect(bus, &SymbolBus::symbolChanged, this, [this](const QString& s) {
             if (!s.isEmpty())
                 switchSymbol(s);
         });
+        // It opens on the symbol its bus (its link group) already shows.
+        if (!bus->symbol().isEmpty())
+            switchSymbol(bus->symbol());
+    }
     setTick(kTrailTickMs, [this] { onTick(); });
     recompute();
 }
@@ -333,6 +337,7 @@ void TrailStopWindow::onParamsChanged()
         recompute();
     } else {
         switchSymbol(text);
+        emit symbolEdited(symbol_);
     }
 }
 

@@ -86,6 +86,8 @@ public:
 signals:
     void modifyOrderRequested(quint64 orderId, double newPrice);
     void bookRefreshRequested(const QString& symbol);
+    // The symbol field took a symbol other than the one before, for the bar feed to watch.
+    void symbolEdited(const QString& symbol);
 
 public slots:
     void setWorkingOrders(const QString& symbol, const QList<PaperOrder>& orders);

@@ -23,27 +23,18 @@ QColor uninsuredRatioColor(double percent)
     return palette.textPrimary;
 }
 
-BankFinancialsWindow::BankFinancialsWindow(EngineHandle* engine, QWidget* parent) : PerfPanel(parent), engine_(engine)
+BankFinancialsWindow::BankFinancialsWindow(EngineHandle* engine, QWidget* parent)
+    : PolledPanel(engine, {kBankFinancialsPath, kRefreshIntervalMs}, parent)
 {
     setMinimumSize(360, 290);
     setAttribute(Qt::WA_OpaquePaintEvent);
-    wireRatesPanel(this, fetcher_, refreshTimer_, kRefreshIntervalMs);
-    refresh();
 }
 
-void BankFinancialsWindow::refresh()
+bool BankFinancialsWindow::readAnswer(const QJsonObject& answer)
 {
-    fetcher_->fetch(QString::fromLatin1(kBankFinancialsPath), kRatesFetchTimeoutMs);
-}
-
-void BankFinancialsWindow::onFetched(const QByteArray& body)
-{
-    const std::optional<QJsonObject> answer = readPanelAnswer(body, PanelGeneration::Second);
-    if (!answer)
-        return onFetchFailed(QString::fromUtf8(kFrameBadJson));
-    systemRatio_ = readNumber(answer->value(QStringLiteral("system_uninsured_pct")), &systemRatioKnown_);
+    systemRatio_ = readNumber(answer.value(QStringLiteral("system_uninsured_pct")), &systemRatioKnown_);
     banks_.clear();
-    for (const QJsonValue& element : answer->value(QStringLiteral("banks")).toArray()) {
+    for (const QJsonValue& element : answer.value(QStringLiteral("banks")).toArray()) {
         const QJsonObject object = element.toObject();
         BankFinancialsRow bank;
         bank.name = object.value(QStringLiteral("name")).toString();
@@ -54,14 +45,7 @@ void BankFinancialsWindow::onFetched(const QByteArray& body)
         bank.roa = readNumber(object.value(QStringLiteral("roa")), &bank.roaKnown);
         banks_.push_back(bank);
     }
-    frame_.accept(!banks_.empty(), QDateTime::currentMSecsSinceEpoch());
-    markContentDirty();
-}
-
-void BankFinancialsWindow::onFetchFailed(const QString& reason)
-{
-    frame_.fail(FailureWording::Bare, reason);
-    markContentDirty();
+    return !banks_.empty();
 }
 
 void BankFinancialsWindow::paintContent(QPainter& painter, const QRect& rect)

@@ -2,19 +2,15 @@
 // and a table of those banks with assets, uninsured ratio and return on assets.
 #pragma once
 
-#include "panels/framework/PerfPanel.h"
-#include "panels/rates/PanelFrame.h"
+#include "panels/rates/PolledPanel.h"
 
 #include <QColor>
 
 #include <vector>
 
-class QTimer;
-
 namespace veltrane {
 
 class EngineHandle;
-class PanelDataFetcher;
 
 inline constexpr char kBankFinancialsPath[] = "/api/panels/bank-financials";
 
@@ -30,32 +26,22 @@ struct BankFinancialsRow {
 // At least 55 red, at least 40 orange, else the text colour.
 QColor uninsuredRatioColor(double percent);
 
-class BankFinancialsWindow : public PerfPanel {
+class BankFinancialsWindow : public PolledPanel {
     Q_OBJECT
 public:
     static constexpr int kRefreshIntervalMs = 21600000;
 
     explicit BankFinancialsWindow(EngineHandle* engine, QWidget* parent = nullptr);
 
-    EngineHandle* engine() const { return engine_; }
-    const PanelFrameStatus& frame() const { return frame_; }
     const std::vector<BankFinancialsRow>& banks() const { return banks_; }
 
     void paintContent(QPainter& painter, const QRect& rect) override;
 
-public slots:
-    void refresh();
-    void onFetched(const QByteArray& body);
-    void onFetchFailed(const QString& reason);
-
 private:
-    EngineHandle* engine_;
-    PanelDataFetcher* fetcher_ = nullptr;
-    QTimer* refreshTimer_ = nullptr;
+    bool readAnswer(const QJsonObject& answer) override;
     double systemRatio_ = 0;
     bool systemRatioKnown_ = false;
     std::vector<BankFinancialsRow> banks_;
-    PanelFrameStatus frame_{PanelGeneration::Second};
 };
 
 } // namespace veltrane

@@ -27,26 +27,17 @@ QColor failureCostColor(const BankStressRow& row)
 
 } // namespace
 
-BankStressWindow::BankStressWindow(EngineHandle* engine, QWidget* parent) : PerfPanel(parent), engine_(engine)
+BankStressWindow::BankStressWindow(EngineHandle* engine, QWidget* parent)
+    : PolledPanel(engine, {kBankStressPath, kRefreshIntervalMs, PanelGeneration::First, FailureWording::EmDash}, parent)
 {
     setMinimumSize(420, 240);
     setAttribute(Qt::WA_OpaquePaintEvent);
-    wireRatesPanel(this, fetcher_, refreshTimer_, kRefreshIntervalMs);
-    refresh();
 }
 
-void BankStressWindow::refresh()
+bool BankStressWindow::readAnswer(const QJsonObject& answer)
 {
-    fetcher_->fetch(QString::fromLatin1(kBankStressPath), kRatesFetchTimeoutMs);
-}
-
-void BankStressWindow::onFetched(const QByteArray& body)
-{
-    const std::optional<QJsonObject> answer = readPanelAnswer(body, PanelGeneration::First);
-    if (!answer)
-        return onFetchFailed(QString::fromUtf8(kFrameBadJson));
     std::vector<BankStressRow> rows;
-    for (const QJsonValue& element : answer->value(QStringLiteral("rows")).toArray()) {
+    for (const QJsonValue& element : answer.value(QStringLiteral("rows")).toArray()) {
         const QJsonObject object = element.toObject();
         BankStressRow row;
         row.name = object.value(QStringLiteral("name")).toString();
@@ -59,14 +50,7 @@ void BankStressWindow::onFetched(const QByteArray& body)
         rows.push_back(row);
     }
     rows_ = std::move(rows);
-    frame_.accept(!rows_.empty(), QDateTime::currentMSecsSinceEpoch());
-    markContentDirty();
-}
-
-void BankStressWindow::onFetchFailed(const QString& reason)
-{
-    frame_.fail(FailureWording::EmDash, reason);
-    markContentDirty();
+    return !rows_.empty();
 }
 
 void BankStressWindow::paintContent(QPainter& painter, const QRect& rect)

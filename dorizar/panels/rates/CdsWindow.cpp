@@ -29,27 +29,18 @@ QColor cdsActionColor(const QString& action)
 
 } // namespace
 
-CdsWindow::CdsWindow(EngineHandle* engine, QWidget* parent) : PerfPanel(parent), engine_(engine)
+CdsWindow::CdsWindow(EngineHandle* engine, QWidget* parent)
+    : PolledPanel(engine, {kCdsPath, kRefreshIntervalMs, PanelGeneration::First, FailureWording::EmDash}, parent)
 {
     setMinimumSize(380, 240);
     setAttribute(Qt::WA_OpaquePaintEvent);
-    wireRatesPanel(this, fetcher_, refreshTimer_, kRefreshIntervalMs);
-    refresh();
 }
 
-void CdsWindow::refresh()
+bool CdsWindow::readAnswer(const QJsonObject& answer)
 {
-    fetcher_->fetch(QString::fromLatin1(kCdsPath), kRatesFetchTimeoutMs);
-}
-
-void CdsWindow::onFetched(const QByteArray& body)
-{
-    const std::optional<QJsonObject> answer = readPanelAnswer(body, PanelGeneration::First);
-    if (!answer)
-        return onFetchFailed(QString::fromUtf8(kFrameBadJson));
-    date_ = answer->value(QStringLiteral("date")).toString();
+    date_ = answer.value(QStringLiteral("date")).toString();
     std::vector<CdsTrade> trades;
-    for (const QJsonValue& element : answer->value(QStringLiteral("trades")).toArray()) {
+    for (const QJsonValue& element : answer.value(QStringLiteral("trades")).toArray()) {
         const QJsonObject object = element.toObject();
         CdsTrade trade;
         trade.reference = object.value(QStringLiteral("reference")).toString();
@@ -63,14 +54,7 @@ void CdsWindow::onFetched(const QByteArray& body)
         trades.push_back(trade);
     }
     trades_ = std::move(trades);
-    frame_.accept(!trades_.empty(), QDateTime::currentMSecsSinceEpoch());
-    markContentDirty();
-}
-
-void CdsWindow::onFetchFailed(const QString& reason)
-{
-    frame_.fail(FailureWording::EmDash, reason);
-    markContentDirty();
+    return !trades_.empty();
 }
 
 void CdsWindow::paintContent(QPainter& painter, const QRect& rect)

@@ -24,33 +24,19 @@ double creditChangeScale(const std::vector<CreditSubindexRow>& rows)
     return scale;
 }
 
-CreditSpreadsWindow::CreditSpreadsWindow(EngineHandle* engine, QWidget* parent) : PerfPanel(parent), engine_(engine)
+CreditSpreadsWindow::CreditSpreadsWindow(EngineHandle* engine, QWidget* parent)
+    : PolledPanel(engine,
+                  {kCreditSpreadsPath, kRefreshIntervalMs, PanelGeneration::First, FailureWording::EmDash, true},
+                  parent)
 {
     setMinimumSize(620, 240);
     setAttribute(Qt::WA_OpaquePaintEvent);
-    wireRatesPanel(this, fetcher_, refreshTimer_, kRefreshIntervalMs);
-    refresh();
 }
 
-void CreditSpreadsWindow::refresh()
+bool CreditSpreadsWindow::readAnswer(const QJsonObject& answer)
 {
-    if (isVisible())
-        fetcher_->fetch(QString::fromLatin1(kCreditSpreadsPath), kRatesFetchTimeoutMs);
-}
-
-void CreditSpreadsWindow::showEvent(QShowEvent* event)
-{
-    PerfPanel::showEvent(event);
-    refresh();
-}
-
-void CreditSpreadsWindow::onFetched(const QByteArray& body)
-{
-    const std::optional<QJsonObject> answer = readPanelAnswer(body, PanelGeneration::First);
-    if (!answer)
-        return onFetchFailed(QString::fromUtf8(kFrameBadJson));
     std::vector<CreditSubindexRow> rows;
-    for (const QJsonValue& element : answer->value(QStringLiteral("rows")).toArray()) {
+    for (const QJsonValue& element : answer.value(QStringLiteral("rows")).toArray()) {
         const QJsonObject object = element.toObject();
         CreditSubindexRow row;
         row.series = object.value(QStringLiteral("series")).toString();
@@ -64,14 +50,7 @@ void CreditSpreadsWindow::onFetched(const QByteArray& body)
         rows.push_back(row);
     }
     rows_ = std::move(rows);
-    frame_.accept(!rows_.empty(), QDateTime::currentMSecsSinceEpoch());
-    markContentDirty();
-}
-
-void CreditSpreadsWindow::onFetchFailed(const QString& reason)
-{
-    frame_.fail(FailureWording::EmDash, reason);
-    markContentDirty();
+    return !rows_.empty();
 }
 
 void CreditSpreadsWindow::paintContent(QPainter& painter, const QRect& rect)

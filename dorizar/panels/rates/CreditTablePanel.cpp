@@ -151,36 +151,19 @@ CreditTableRow readCreditTableRow(const QJsonObject& object, const std::array<co
 } // namespace
 
 CreditTablePanel::CreditTablePanel(CreditCard card, EngineHandle* engine, QWidget* parent)
-    : PerfPanel(parent), look_(lookOf(card)), engine_(engine)
+    : PolledPanel(engine, {lookOf(card).route.path, lookOf(card).route.refreshIntervalMs}, parent), look_(lookOf(card))
 {
     setMinimumSize(380, 300);
     setAttribute(Qt::WA_OpaquePaintEvent);
     setMouseTracking(true);
-    wireRatesPanel(this, fetcher_, refreshTimer_, look_.route.refreshIntervalMs);
-    refresh();
 }
 
-void CreditTablePanel::refresh()
+bool CreditTablePanel::readAnswer(const QJsonObject& answer)
 {
-    fetcher_->fetch(QString::fromLatin1(look_.route.path), kRatesFetchTimeoutMs);
-}
-
-void CreditTablePanel::onFetched(const QByteArray& body)
-{
-    const std::optional<QJsonObject> answer = readPanelAnswer(body, PanelGeneration::Second);
-    if (!answer)
-        return onFetchFailed(QString::fromUtf8(kFrameBadJson));
     const auto readRow = [this](const QJsonObject& object) { return readCreditTableRow(object, look_.rowKeys); };
-    const bool answerLive = readCreditAnswer(*answer, readRow, headline_, rows_, spark_, asOf_);
+    const bool answerLive = readCreditAnswer(answer, readRow, headline_, rows_, spark_, asOf_);
     live_ = answerLive && headline_.hasLevel;
-    frame_.accept(live_, QDateTime::currentMSecsSinceEpoch());
-    markContentDirty();
-}
-
-void CreditTablePanel::onFetchFailed(const QString& reason)
-{
-    frame_.fail(FailureWording::Bare, reason);
-    markContentDirty();
+    return live_;
 }
 
 void CreditTablePanel::paintContent(QPainter& painter, const QRect& rect)

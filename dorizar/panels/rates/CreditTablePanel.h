@@ -4,9 +4,8 @@
 // texts, formats and whether a rise is good news.
 #pragma once
 
-#include "panels/framework/PerfPanel.h"
+#include "panels/rates/PolledPanel.h"
 #include "panels/rates/CreditTableCard.h"
-#include "panels/rates/PanelFrame.h"
 #include "panels/rates/RatesCards.h"
 
 #include <QJsonObject>
@@ -14,12 +13,9 @@
 
 #include <vector>
 
-class QTimer;
-
 namespace veltrane {
 
 class EngineHandle;
-class PanelDataFetcher;
 
 // The members of the family; the frame holds each one's route, row keys, texts and formats.
 enum class CreditCard { BankCredit, LoanDelinquency };
@@ -38,24 +34,17 @@ struct CreditTableRow {
 
 struct CreditTableLook;
 
-class CreditTablePanel : public PerfPanel {
+class CreditTablePanel : public PolledPanel {
     Q_OBJECT
 public:
     void paintContent(QPainter& painter, const QRect& rect) override;
 
-    EngineHandle* engine() const { return engine_; }
-    const PanelFrameStatus& frame() const { return frame_; }
     const CreditTableRow& headline() const { return headline_; }
     const std::vector<CreditTableRow>& rows() const { return rows_; }
     const std::vector<double>& spark() const { return spark_; }
     bool live() const { return live_; }
     QRect chartRect() const { return hover_.chartRect; }
     int hoverIndex() const { return hover_.hoverIndex; }
-
-public slots:
-    void refresh();
-    void onFetched(const QByteArray& body);
-    void onFetchFailed(const QString& reason);
 
 protected:
     CreditTablePanel(CreditCard card, EngineHandle* engine, QWidget* parent);
@@ -64,17 +53,14 @@ protected:
     void leaveEvent(QEvent* event) override;
 
 private:
+    bool readAnswer(const QJsonObject& answer) override;
     const CreditTableLook& look_;
-    EngineHandle* engine_;
     CreditTableRow headline_;
     std::vector<CreditTableRow> rows_;
     std::vector<double> spark_;
     QString asOf_;
     bool live_ = false;
     ChartHover hover_;
-    PanelFrameStatus frame_{PanelGeneration::Second};
-    PanelDataFetcher* fetcher_ = nullptr;
-    QTimer* refreshTimer_ = nullptr;
 };
 
 } // namespace veltrane

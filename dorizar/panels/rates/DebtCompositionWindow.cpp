@@ -44,31 +44,21 @@ std::vector<int> debtSegmentWidths(const std::vector<DebtClass>& classes, int ba
 }
 
 DebtCompositionWindow::DebtCompositionWindow(EngineHandle* engine, QWidget* parent)
-    : PerfPanel(parent), engine_(engine)
+    : PolledPanel(engine, {kDebtCompositionPath, kRefreshIntervalMs}, parent)
 {
     setMinimumSize(360, 300);
     setAttribute(Qt::WA_OpaquePaintEvent);
-    wireRatesPanel(this, fetcher_, refreshTimer_, kRefreshIntervalMs);
-    refresh();
 }
 
-void DebtCompositionWindow::refresh()
+bool DebtCompositionWindow::readAnswer(const QJsonObject& answer)
 {
-    fetcher_->fetch(QString::fromLatin1(kDebtCompositionPath), kRatesFetchTimeoutMs);
-}
-
-void DebtCompositionWindow::onFetched(const QByteArray& body)
-{
-    const std::optional<QJsonObject> answer = readPanelAnswer(body, PanelGeneration::Second);
-    if (!answer)
-        return onFetchFailed(QString::fromUtf8(kFrameBadJson));
-    totalB_ = readNumber(answer->value(QStringLiteral("total_b")), &hasTotal_);
-    marketableB_ = readNumber(answer->value(QStringLiteral("marketable_b")));
-    nonmarketableB_ = readNumber(answer->value(QStringLiteral("nonmarketable_b")));
-    billSharePct_ = readNumber(answer->value(QStringLiteral("bill_share_pct")), &hasBillShare_);
-    momTotalChgB_ = readNumber(answer->value(QStringLiteral("mom_total_chg_b")), &hasMom_);
+    totalB_ = readNumber(answer.value(QStringLiteral("total_b")), &hasTotal_);
+    marketableB_ = readNumber(answer.value(QStringLiteral("marketable_b")));
+    nonmarketableB_ = readNumber(answer.value(QStringLiteral("nonmarketable_b")));
+    billSharePct_ = readNumber(answer.value(QStringLiteral("bill_share_pct")), &hasBillShare_);
+    momTotalChgB_ = readNumber(answer.value(QStringLiteral("mom_total_chg_b")), &hasMom_);
     classes_.clear();
-    for (const QJsonValue& element : answer->value(QStringLiteral("classes")).toArray()) {
+    for (const QJsonValue& element : answer.value(QStringLiteral("classes")).toArray()) {
         const QJsonObject object = element.toObject();
         const QString label = object.value(QStringLiteral("label")).toString();
         if (label.isEmpty())
@@ -76,16 +66,9 @@ void DebtCompositionWindow::onFetched(const QByteArray& body)
         classes_.push_back({label, readNumber(object.value(QStringLiteral("total_b"))),
                             readNumber(object.value(QStringLiteral("share_pct")))});
     }
-    asOf_ = answer->value(QStringLiteral("as_of")).toString();
-    live_ = answer->value(QStringLiteral("data_state")).toString() == QLatin1String("live") && hasTotal_;
-    frame_.accept(live_, QDateTime::currentMSecsSinceEpoch());
-    markContentDirty();
-}
-
-void DebtCompositionWindow::onFetchFailed(const QString& reason)
-{
-    frame_.fail(FailureWording::Bare, reason);
-    markContentDirty();
+    asOf_ = answer.value(QStringLiteral("as_of")).toString();
+    live_ = answer.value(QStringLiteral("data_state")).toString() == QLatin1String("live") && hasTotal_;
+    return live_;
 }
 
 void DebtCompositionWindow::paintContent(QPainter& painter, const QRect& rect)

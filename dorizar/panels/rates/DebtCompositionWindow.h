@@ -2,19 +2,15 @@
 // non-marketable parts, a stacked bar of the marketable debt by instrument and their table.
 #pragma once
 
-#include "panels/framework/PerfPanel.h"
-#include "panels/rates/PanelFrame.h"
+#include "panels/rates/PolledPanel.h"
 
 #include <QColor>
 
 #include <vector>
 
-class QTimer;
-
 namespace veltrane {
 
 class EngineHandle;
-class PanelDataFetcher;
 
 inline constexpr char kDebtCompositionPath[] = "/api/panels/debt-composition";
 
@@ -31,29 +27,20 @@ QColor debtClassColor(const QString& label);
 // add up to more than 100, so the segments never run past the bar.
 std::vector<int> debtSegmentWidths(const std::vector<DebtClass>& classes, int barWidth);
 
-class DebtCompositionWindow : public PerfPanel {
+class DebtCompositionWindow : public PolledPanel {
     Q_OBJECT
 public:
     static constexpr int kRefreshIntervalMs = 21600000;
 
     explicit DebtCompositionWindow(EngineHandle* engine, QWidget* parent = nullptr);
 
-    EngineHandle* engine() const { return engine_; }
-    const PanelFrameStatus& frame() const { return frame_; }
     const std::vector<DebtClass>& classes() const { return classes_; }
     bool live() const { return live_; }
 
     void paintContent(QPainter& painter, const QRect& rect) override;
 
-public slots:
-    void refresh();
-    void onFetched(const QByteArray& body);
-    void onFetchFailed(const QString& reason);
-
 private:
-    EngineHandle* engine_;
-    PanelDataFetcher* fetcher_ = nullptr;
-    QTimer* refreshTimer_ = nullptr;
+    bool readAnswer(const QJsonObject& answer) override;
     double totalB_ = 0;
     bool hasTotal_ = false;
     double marketableB_ = 0;
@@ -65,7 +52,6 @@ private:
     std::vector<DebtClass> classes_;
     QString asOf_;
     bool live_ = false;
-    PanelFrameStatus frame_{PanelGeneration::Second};
 };
 
 } // namespace veltrane

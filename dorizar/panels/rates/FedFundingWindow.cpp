@@ -44,27 +44,18 @@ QString fundingDateStatus(const QString& date, const QDate& today)
     return QStringLiteral("AS OF %1").arg(date);
 }
 
-FedFundingWindow::FedFundingWindow(EngineHandle* engine, QWidget* parent) : PerfPanel(parent), engine_(engine)
+FedFundingWindow::FedFundingWindow(EngineHandle* engine, QWidget* parent)
+    : PolledPanel(engine, {kFedFundingPath, kRefreshIntervalMs, PanelGeneration::First, FailureWording::Hyphen}, parent)
 {
     setMinimumSize(620, 380);
     setAttribute(Qt::WA_OpaquePaintEvent);
-    wireRatesPanel(this, fetcher_, refreshTimer_, kRefreshIntervalMs);
-    refresh();
 }
 
-void FedFundingWindow::refresh()
+bool FedFundingWindow::readAnswer(const QJsonObject& answer)
 {
-    fetcher_->fetch(QString::fromLatin1(kFedFundingPath), kRatesFetchTimeoutMs);
-}
-
-void FedFundingWindow::onFetched(const QByteArray& body)
-{
-    const std::optional<QJsonObject> answer = readPanelAnswer(body, PanelGeneration::First);
-    if (!answer)
-        return onFetchFailed(QString::fromUtf8(kFrameBadJson));
     std::vector<FundingRateRow> rows;
     QString latest;
-    for (const QJsonValue& element : answer->value(QStringLiteral("rates")).toArray()) {
+    for (const QJsonValue& element : answer.value(QStringLiteral("rates")).toArray()) {
         const QJsonObject object = element.toObject();
         FundingRateRow row;
         row.label = object.value(QStringLiteral("label")).toString();
@@ -85,7 +76,7 @@ void FedFundingWindow::onFetched(const QByteArray& body)
     rows_ = std::move(rows);
     latestDate_ = latest;
 
-    const QJsonValue somaValue = answer->value(QStringLiteral("soma"));
+    const QJsonValue somaValue = answer.value(QStringLiteral("soma"));
     soma_ = SomaHoldings{};
     if (somaValue.isObject()) {
         const QJsonObject soma = somaValue.toObject();
@@ -97,19 +88,16 @@ void FedFundingWindow::onFetched(const QByteArray& body)
         soma_.wowChangeB = readNumber(soma.value(QStringLiteral("wow_change_b")), &soma_.hasWow);
         soma_.qtrChangeB = readNumber(soma.value(QStringLiteral("qtr_change_b")), &soma_.hasQtr);
     }
-    triPartyRate_ = readNumber(answer->value(QStringLiteral("repo_tri_rate")), &hasTriParty_);
-    triPartyDate_ = answer->value(QStringLiteral("repo_tri_date")).toString();
+    triPartyRate_ = readNumber(answer.value(QStringLiteral("repo_tri_rate")), &hasTriParty_);
+    triPartyDate_ = answer.value(QStringLiteral("repo_tri_date")).toString();
 
-    frame_.accept(!rows_.empty(), QDateTime::currentMSecsSinceEpoch());
-    if (!rows_.empty())
-        frame_.status = fundingDateStatus(latestDate_);
-    markContentDirty();
+    return !rows_.empty();
 }
 
-void FedFundingWindow::onFetchFailed(const QString& reason)
+void FedFundingWindow::afterAnswer()
 {
-    frame_.fail(FailureWording::Hyphen, reason);
-    markContentDirty();
+    if (!rows_.empty())
+        frame_.status = fundingDateStatus(latestDate_);
 }
 
 int FedFundingWindow::paintRates(QPainter& painter, const QRect& rect) const

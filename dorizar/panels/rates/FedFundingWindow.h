@@ -2,19 +2,15 @@
 // the tri-party repo rate, and the Fed's SOMA holdings with their weekly and quarterly change.
 #pragma once
 
-#include "panels/framework/PerfPanel.h"
-#include "panels/rates/PanelFrame.h"
+#include "panels/rates/PolledPanel.h"
 
 #include <QDate>
 
 #include <vector>
 
-class QTimer;
-
 namespace veltrane {
 
 class EngineHandle;
-class PanelDataFetcher;
 
 inline constexpr char kFedFundingPath[] = "/api/panels/fed-funding";
 // The status of a table whose date cannot be read: never "LIVE", which would call it fresh.
@@ -47,39 +43,30 @@ struct SomaHoldings {
 // "AS OF —" for an empty or unreadable one.
 QString fundingDateStatus(const QString& date, const QDate& today = QDate::currentDate());
 
-class FedFundingWindow : public PerfPanel {
+class FedFundingWindow : public PolledPanel {
     Q_OBJECT
 public:
     static constexpr int kRefreshIntervalMs = 900000;
 
     explicit FedFundingWindow(EngineHandle* engine, QWidget* parent = nullptr);
 
-    EngineHandle* engine() const { return engine_; }
-    const PanelFrameStatus& frame() const { return frame_; }
     const std::vector<FundingRateRow>& rows() const { return rows_; }
     const QString& latestEffectiveDate() const { return latestDate_; }
     const SomaHoldings& soma() const { return soma_; }
 
     void paintContent(QPainter& painter, const QRect& rect) override;
 
-public slots:
-    void refresh();
-    void onFetched(const QByteArray& body);
-    void onFetchFailed(const QString& reason);
-
 private:
+    bool readAnswer(const QJsonObject& answer) override;
+    void afterAnswer() override;
     int paintRates(QPainter& painter, const QRect& rect) const;
 
-    EngineHandle* engine_;
-    PanelDataFetcher* fetcher_ = nullptr;
-    QTimer* refreshTimer_ = nullptr;
     std::vector<FundingRateRow> rows_;
     QString latestDate_;
     SomaHoldings soma_;
     double triPartyRate_ = 0;
     bool hasTriParty_ = false;
     QString triPartyDate_;
-    PanelFrameStatus frame_{PanelGeneration::First};
 };
 
 } // namespace veltrane

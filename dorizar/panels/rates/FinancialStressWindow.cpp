@@ -48,27 +48,20 @@ QString stressRegimeWord(double composite)
     return QStringLiteral("NORMAL");
 }
 
-FinancialStressWindow::FinancialStressWindow(EngineHandle* engine, QWidget* parent) : PerfPanel(parent), engine_(engine)
+FinancialStressWindow::FinancialStressWindow(EngineHandle* engine, QWidget* parent)
+    : PolledPanel(engine,
+                  {kFinancialStressPath, kRefreshIntervalMs, PanelGeneration::First, FailureWording::EmDash},
+                  parent)
 {
     setMinimumSize(340, 260);
     setAttribute(Qt::WA_OpaquePaintEvent);
-    wireRatesPanel(this, fetcher_, refreshTimer_, kRefreshIntervalMs);
-    refresh();
 }
 
-void FinancialStressWindow::refresh()
+bool FinancialStressWindow::readAnswer(const QJsonObject& answer)
 {
-    fetcher_->fetch(QString::fromLatin1(kFinancialStressPath), kRatesFetchTimeoutMs);
-}
-
-void FinancialStressWindow::onFetched(const QByteArray& body)
-{
-    const std::optional<QJsonObject> answer = readPanelAnswer(body, PanelGeneration::First);
-    if (!answer)
-        return onFetchFailed(QString::fromUtf8(kFrameBadJson));
-    const QJsonArray entries = answer->value(QStringLiteral("entries")).toArray();
+    const QJsonArray entries = answer.value(QStringLiteral("entries")).toArray();
     if (entries.isEmpty())
-        return onFetchFailed(QString::fromLatin1(kFinancialStressNoEntries));
+        return refuseAnswer(QString::fromLatin1(kFinancialStressNoEntries));
     history_.clear();
     for (qsizetype i = entries.size() - 1; i >= 0; --i)
         history_.push_back(readNumber(entries.at(i).toObject().value(QStringLiteral("composite"))));
@@ -79,14 +72,7 @@ void FinancialStressWindow::onFetched(const QByteArray& body)
     subIndices_.clear();
     for (const auto& [label, key] : kStressSubIndices)
         subIndices_.push_back({QString::fromLatin1(label), readNumber(newest.value(QLatin1String(key)))});
-    frame_.accept(true, QDateTime::currentMSecsSinceEpoch());
-    markContentDirty();
-}
-
-void FinancialStressWindow::onFetchFailed(const QString& reason)
-{
-    frame_.fail(FailureWording::EmDash, reason);
-    markContentDirty();
+    return true;
 }
 
 void FinancialStressWindow::paintHistory(QPainter& painter, const QRect& rect) const

@@ -38,29 +38,20 @@ SwapChartUnit swapChartUnit(double largest)
     return {"$", 1};
 }
 
-FxSwapLinesWindow::FxSwapLinesWindow(EngineHandle* engine, QWidget* parent) : PerfPanel(parent), engine_(engine)
+FxSwapLinesWindow::FxSwapLinesWindow(EngineHandle* engine, QWidget* parent)
+    : PolledPanel(engine, {kFxSwapLinesPath, kRefreshIntervalMs}, parent)
 {
     setMinimumSize(360, 300);
     setAttribute(Qt::WA_OpaquePaintEvent);
-    wireRatesPanel(this, fetcher_, refreshTimer_, kRefreshIntervalMs);
-    refresh();
 }
 
-void FxSwapLinesWindow::refresh()
+bool FxSwapLinesWindow::readAnswer(const QJsonObject& answer)
 {
-    fetcher_->fetch(QString::fromLatin1(kFxSwapLinesPath), kRatesFetchTimeoutMs);
-}
-
-void FxSwapLinesWindow::onFetched(const QByteArray& body)
-{
-    const std::optional<QJsonObject> answer = readPanelAnswer(body, PanelGeneration::Second);
-    if (!answer)
-        return onFetchFailed(QString::fromUtf8(kFrameBadJson));
-    totalOutstanding_ = readNumber(answer->value(QStringLiteral("total_outstanding")));
-    regime_ = answer->value(QStringLiteral("regime")).toString();
-    asOf_ = answer->value(QStringLiteral("as_of")).toString();
+    totalOutstanding_ = readNumber(answer.value(QStringLiteral("total_outstanding")));
+    regime_ = answer.value(QStringLiteral("regime")).toString();
+    asOf_ = answer.value(QStringLiteral("as_of")).toString();
     rows_.clear();
-    for (const QJsonValue& element : answer->value(QStringLiteral("counterparties")).toArray()) {
+    for (const QJsonValue& element : answer.value(QStringLiteral("counterparties")).toArray()) {
         const QJsonObject object = element.toObject();
         SwapLineRow row;
         row.shortName = object.value(QStringLiteral("short")).toString();
@@ -77,16 +68,9 @@ void FxSwapLinesWindow::onFetched(const QByteArray& body)
         rows_.push_back(row);
     }
     history_.clear();
-    for (const QJsonValue& element : answer->value(QStringLiteral("history")).toArray())
+    for (const QJsonValue& element : answer.value(QStringLiteral("history")).toArray())
         history_.push_back(readNumber(element.toObject().value(QStringLiteral("amount"))));
-    frame_.accept(!regime_.isEmpty() && !rows_.empty(), QDateTime::currentMSecsSinceEpoch());
-    markContentDirty();
-}
-
-void FxSwapLinesWindow::onFetchFailed(const QString& reason)
-{
-    frame_.fail(FailureWording::Bare, reason);
-    markContentDirty();
+    return !regime_.isEmpty() && !rows_.empty();
 }
 
 QColor FxSwapLinesWindow::regimeColor() const

@@ -2,19 +2,15 @@
 // regime, one row per counterparty, and the weekly amounts with the peak week marked.
 #pragma once
 
-#include "panels/framework/PerfPanel.h"
-#include "panels/rates/PanelFrame.h"
+#include "panels/rates/PolledPanel.h"
 
 #include <QColor>
 
 #include <vector>
 
-class QTimer;
-
 namespace veltrane {
 
 class EngineHandle;
-class PanelDataFetcher;
 
 inline constexpr char kFxSwapLinesPath[] = "/api/panels/fx-swap-lines";
 
@@ -40,39 +36,29 @@ struct SwapChartUnit {
 };
 SwapChartUnit swapChartUnit(double largest);
 
-class FxSwapLinesWindow : public PerfPanel {
+class FxSwapLinesWindow : public PolledPanel {
     Q_OBJECT
 public:
     static constexpr int kRefreshIntervalMs = 3600000;
 
     explicit FxSwapLinesWindow(EngineHandle* engine, QWidget* parent = nullptr);
 
-    EngineHandle* engine() const { return engine_; }
-    const PanelFrameStatus& frame() const { return frame_; }
     const std::vector<SwapLineRow>& rows() const { return rows_; }
     const std::vector<double>& history() const { return history_; }
     bool hasData() const { return frame_.hasData; }
 
     void paintContent(QPainter& painter, const QRect& rect) override;
 
-public slots:
-    void refresh();
-    void onFetched(const QByteArray& body);
-    void onFetchFailed(const QString& reason);
-
 private:
+    bool readAnswer(const QJsonObject& answer) override;
     QColor regimeColor() const;
     void paintWeekly(QPainter& painter, const QRect& rect, int y) const;
 
-    EngineHandle* engine_;
-    PanelDataFetcher* fetcher_ = nullptr;
-    QTimer* refreshTimer_ = nullptr;
     double totalOutstanding_ = 0;
     QString regime_;
     QString asOf_;
     std::vector<SwapLineRow> rows_;
     std::vector<double> history_;
-    PanelFrameStatus frame_{PanelGeneration::Second};
 };
 
 } // namespace veltrane

@@ -35,44 +35,28 @@ QString growthText(double percent)
 
 } // namespace
 
-MoneySupplyWindow::MoneySupplyWindow(EngineHandle* engine, QWidget* parent) : PerfPanel(parent), engine_(engine)
+MoneySupplyWindow::MoneySupplyWindow(EngineHandle* engine, QWidget* parent)
+    : PolledPanel(engine, {kMoneySupplyPath, kRefreshIntervalMs}, parent)
 {
     setMinimumSize(360, 300);
     setAttribute(Qt::WA_OpaquePaintEvent);
     setMouseTracking(true);
-    wireRatesPanel(this, fetcher_, refreshTimer_, kRefreshIntervalMs);
-    refresh();
 }
 
-void MoneySupplyWindow::refresh()
+bool MoneySupplyWindow::readAnswer(const QJsonObject& answer)
 {
-    fetcher_->fetch(QString::fromLatin1(kMoneySupplyPath), kRatesFetchTimeoutMs);
-}
-
-void MoneySupplyWindow::onFetched(const QByteArray& body)
-{
-    const std::optional<QJsonObject> answer = readPanelAnswer(body, PanelGeneration::Second);
-    if (!answer)
-        return onFetchFailed(QString::fromUtf8(kFrameBadJson));
-    const QJsonValue m2 = answer->value(QStringLiteral("m2"));
+    const QJsonValue m2 = answer.value(QStringLiteral("m2"));
     m2_ = readFigure(m2, "value_b");
     m2Yoy_ = readFigure(m2, "yoy_pct");
     m2Ann3m_ = readFigure(m2, "ann3m_pct");
-    m1_ = readFigure(answer->value(QStringLiteral("m1")), "value_b");
-    const QJsonValue velocity = answer->value(QStringLiteral("velocity"));
+    m1_ = readFigure(answer.value(QStringLiteral("m1")), "value_b");
+    const QJsonValue velocity = answer.value(QStringLiteral("velocity"));
     velocity_ = readFigure(velocity, "value");
     velocityQoq_ = readFigure(velocity, "qoq");
-    spark_ = readNumberArray(answer->value(QStringLiteral("yoy_spark")));
-    asOf_ = answer->value(QStringLiteral("as_of")).toString();
-    live_ = answer->value(QStringLiteral("data_state")).toString() == QLatin1String("live") && m2_.has;
-    frame_.accept(live_, QDateTime::currentMSecsSinceEpoch());
-    markContentDirty();
-}
-
-void MoneySupplyWindow::onFetchFailed(const QString& reason)
-{
-    frame_.fail(FailureWording::Bare, reason);
-    markContentDirty();
+    spark_ = readNumberArray(answer.value(QStringLiteral("yoy_spark")));
+    asOf_ = answer.value(QStringLiteral("as_of")).toString();
+    live_ = answer.value(QStringLiteral("data_state")).toString() == QLatin1String("live") && m2_.has;
+    return live_;
 }
 
 void MoneySupplyWindow::paintContent(QPainter& painter, const QRect& rect)

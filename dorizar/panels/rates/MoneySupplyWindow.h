@@ -2,18 +2,14 @@
 // and M2's yearly growth by month.
 #pragma once
 
-#include "panels/framework/PerfPanel.h"
-#include "panels/rates/PanelFrame.h"
+#include "panels/rates/PolledPanel.h"
 #include "panels/rates/RatesCards.h"
 
 #include <vector>
 
-class QTimer;
-
 namespace veltrane {
 
 class EngineHandle;
-class PanelDataFetcher;
 
 inline constexpr char kMoneySupplyPath[] = "/api/panels/money-supply";
 
@@ -23,15 +19,13 @@ struct MoneyFigure {
     bool has = false;
 };
 
-class MoneySupplyWindow : public PerfPanel {
+class MoneySupplyWindow : public PolledPanel {
     Q_OBJECT
 public:
     static constexpr int kRefreshIntervalMs = 3600000;
 
     explicit MoneySupplyWindow(EngineHandle* engine, QWidget* parent = nullptr);
 
-    EngineHandle* engine() const { return engine_; }
-    const PanelFrameStatus& frame() const { return frame_; }
     const MoneyFigure& m2() const { return m2_; }
     const MoneyFigure& velocity() const { return velocity_; }
     const std::vector<double>& spark() const { return spark_; }
@@ -41,19 +35,12 @@ public:
 
     void paintContent(QPainter& painter, const QRect& rect) override;
 
-public slots:
-    void refresh();
-    void onFetched(const QByteArray& body);
-    void onFetchFailed(const QString& reason);
-
 protected:
     void mouseMoveEvent(QMouseEvent* event) override;
     void leaveEvent(QEvent* event) override;
 
 private:
-    EngineHandle* engine_;
-    PanelDataFetcher* fetcher_ = nullptr;
-    QTimer* refreshTimer_ = nullptr;
+    bool readAnswer(const QJsonObject& answer) override;
     MoneyFigure m2_;
     MoneyFigure m2Yoy_;
     MoneyFigure m2Ann3m_;
@@ -64,7 +51,6 @@ private:
     QString asOf_;
     bool live_ = false;
     ChartHover hover_;
-    PanelFrameStatus frame_{PanelGeneration::Second};
 };
 
 } // namespace veltrane

@@ -50,45 +50,33 @@ QString formatLiquidityMoney(double billions)
     return formatBillionsMoney(billions);
 }
 
-NetLiquidityWindow::NetLiquidityWindow(EngineHandle* engine, QWidget* parent) : PerfPanel(parent), engine_(engine)
+NetLiquidityWindow::NetLiquidityWindow(EngineHandle* engine, QWidget* parent)
+    : PolledPanel(engine, {kNetLiquidityPath, kRefreshIntervalMs}, parent)
 {
     setMinimumSize(360, 300);
     setAttribute(Qt::WA_OpaquePaintEvent);
     setMouseTracking(true);
-    wireRatesPanel(this, fetcher_, refreshTimer_, kRefreshIntervalMs);
-    refresh();
 }
 
-void NetLiquidityWindow::refresh()
+bool NetLiquidityWindow::readAnswer(const QJsonObject& answer)
 {
-    fetcher_->fetch(QString::fromLatin1(kNetLiquidityPath), kRatesFetchTimeoutMs);
-}
-
-void NetLiquidityWindow::onFetched(const QByteArray& body)
-{
-    const std::optional<QJsonObject> answer = readPanelAnswer(body, PanelGeneration::Second);
-    if (!answer)
-        return onFetchFailed(QString::fromUtf8(kFrameBadJson));
-    components_[BalanceSheet] = readComponent(answer->value(QStringLiteral("balance_sheet")));
-    components_[Tga] = readComponent(answer->value(QStringLiteral("tga")));
-    components_[Rrp] = readComponent(answer->value(QStringLiteral("rrp")));
-    total_ = readNumber(answer->value(QStringLiteral("net_liquidity_b")), &hasTotal_);
-    totalWow_ = readNumber(answer->value(QStringLiteral("net_liquidity_wow_b")));
-    spark_ = readNumberArray(answer->value(QStringLiteral("spark")));
-    asOf_ = answer->value(QStringLiteral("as_of")).toString();
-    const QString state = answer->value(QStringLiteral("data_state")).toString();
+    components_[BalanceSheet] = readComponent(answer.value(QStringLiteral("balance_sheet")));
+    components_[Tga] = readComponent(answer.value(QStringLiteral("tga")));
+    components_[Rrp] = readComponent(answer.value(QStringLiteral("rrp")));
+    total_ = readNumber(answer.value(QStringLiteral("net_liquidity_b")), &hasTotal_);
+    totalWow_ = readNumber(answer.value(QStringLiteral("net_liquidity_wow_b")));
+    spark_ = readNumberArray(answer.value(QStringLiteral("spark")));
+    asOf_ = answer.value(QStringLiteral("as_of")).toString();
+    const QString state = answer.value(QStringLiteral("data_state")).toString();
     live_ = state == QLatin1String("live") && hasTotal_;
     partial_ = state == QLatin1String("partial");
-    frame_.accept(live_, QDateTime::currentMSecsSinceEpoch());
-    if (!live_ && partial_)
-        frame_.status = QString::fromLatin1(kNetLiquidityPartial);
-    markContentDirty();
+    return live_;
 }
 
-void NetLiquidityWindow::onFetchFailed(const QString& reason)
+void NetLiquidityWindow::afterAnswer()
 {
-    frame_.fail(FailureWording::Bare, reason);
-    markContentDirty();
+    if (!live_ && partial_)
+        frame_.status = QString::fromLatin1(kNetLiquidityPartial);
 }
 
 QString NetLiquidityWindow::notice() const

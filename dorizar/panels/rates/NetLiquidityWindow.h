@@ -2,19 +2,15 @@
 // the reverse repo, its three parts with their weekly impact, and the recent weekly totals.
 #pragma once
 
-#include "panels/framework/PerfPanel.h"
-#include "panels/rates/PanelFrame.h"
+#include "panels/rates/PolledPanel.h"
 #include "panels/rates/RatesCards.h"
 
 #include <array>
 #include <vector>
 
-class QTimer;
-
 namespace veltrane {
 
 class EngineHandle;
-class PanelDataFetcher;
 
 inline constexpr char kNetLiquidityPath[] = "/api/panels/net-liquidity";
 inline constexpr char kNetLiquidityPartial[] = "PARTIAL";
@@ -28,7 +24,7 @@ struct LiquidityComponent {
 // "$%.0fB" below 1000 in magnitude, else "$%.2fT".
 QString formatLiquidityMoney(double billions);
 
-class NetLiquidityWindow : public PerfPanel {
+class NetLiquidityWindow : public PolledPanel {
     Q_OBJECT
 public:
     static constexpr int kRefreshIntervalMs = 1800000;
@@ -36,8 +32,6 @@ public:
 
     explicit NetLiquidityWindow(EngineHandle* engine, QWidget* parent = nullptr);
 
-    EngineHandle* engine() const { return engine_; }
-    const PanelFrameStatus& frame() const { return frame_; }
     double total() const { return total_; }
     bool hasTotal() const { return hasTotal_; }
     const LiquidityComponent& component(Component which) const { return components_[which]; }
@@ -49,21 +43,15 @@ public:
 
     void paintContent(QPainter& painter, const QRect& rect) override;
 
-public slots:
-    void refresh();
-    void onFetched(const QByteArray& body);
-    void onFetchFailed(const QString& reason);
-
 protected:
     void mouseMoveEvent(QMouseEvent* event) override;
     void leaveEvent(QEvent* event) override;
 
 private:
+    bool readAnswer(const QJsonObject& answer) override;
+    void afterAnswer() override;
     QString notice() const;
 
-    EngineHandle* engine_;
-    PanelDataFetcher* fetcher_ = nullptr;
-    QTimer* refreshTimer_ = nullptr;
     double total_ = 0;
     double totalWow_ = 0;
     bool hasTotal_ = false;
@@ -73,7 +61,6 @@ private:
     bool live_ = false;
     bool partial_ = false;
     ChartHover hover_;
-    PanelFrameStatus frame_{PanelGeneration::Second};
 };
 
 } // namespace veltrane

@@ -15,27 +15,18 @@
 
 namespace veltrane {
 
-NyFedRrpWindow::NyFedRrpWindow(EngineHandle* engine, QWidget* parent) : PerfPanel(parent), engine_(engine)
+NyFedRrpWindow::NyFedRrpWindow(EngineHandle* engine, QWidget* parent)
+    : PolledPanel(engine, {kNyFedRrpPath, kRefreshIntervalMs, PanelGeneration::First, FailureWording::EmDash}, parent)
 {
     setMinimumSize(320, 220);
     setAttribute(Qt::WA_OpaquePaintEvent);
-    wireRatesPanel(this, fetcher_, refreshTimer_, kRefreshIntervalMs);
-    refresh();
 }
 
-void NyFedRrpWindow::refresh()
+bool NyFedRrpWindow::readAnswer(const QJsonObject& answer)
 {
-    fetcher_->fetch(QString::fromLatin1(kNyFedRrpPath), kRatesFetchTimeoutMs);
-}
-
-void NyFedRrpWindow::onFetched(const QByteArray& body)
-{
-    const std::optional<QJsonObject> answer = readPanelAnswer(body, PanelGeneration::First);
-    if (!answer)
-        return onFetchFailed(QString::fromUtf8(kFrameBadJson));
-    const QJsonArray operations = answer->value(QStringLiteral("operations")).toArray();
+    const QJsonArray operations = answer.value(QStringLiteral("operations")).toArray();
     if (operations.isEmpty())
-        return onFetchFailed(QString::fromLatin1(kNyFedRrpNoOperations));
+        return refuseAnswer(QString::fromLatin1(kNyFedRrpNoOperations));
     history_.clear();
     for (qsizetype i = operations.size() - 1; i >= 0; --i)
         history_.push_back(readNumber(operations.at(i).toObject().value(QStringLiteral("accepted_usd_billions"))));
@@ -45,14 +36,7 @@ void NyFedRrpWindow::onFetched(const QByteArray& body)
     latest_.counterparties = first.value(QStringLiteral("counterparty_count")).toInt();
     latest_.date = first.value(QStringLiteral("op_date")).toString();
     hasData_ = true;
-    frame_.accept(true, QDateTime::currentMSecsSinceEpoch());
-    markContentDirty();
-}
-
-void NyFedRrpWindow::onFetchFailed(const QString& reason)
-{
-    frame_.fail(FailureWording::EmDash, reason);
-    markContentDirty();
+    return true;
 }
 
 void NyFedRrpWindow::paintHistory(QPainter& painter, const QRect& rect, const QColor& trend) const

@@ -28,29 +28,19 @@ QColor bidToCoverColor(double ratio)
 }
 
 TreasuryAuctionsWindow::TreasuryAuctionsWindow(EngineHandle* engine, QWidget* parent)
-    : PerfPanel(parent), engine_(engine)
+    : PolledPanel(engine, {kTreasuryAuctionsPath, kRefreshIntervalMs, PanelGeneration::First, FailureWording::EmDash}, parent)
 {
     setMinimumSize(360, 260);
     setAttribute(Qt::WA_OpaquePaintEvent);
-    wireRatesPanel(this, fetcher_, refreshTimer_, kRefreshIntervalMs);
-    refresh();
 }
 
-void TreasuryAuctionsWindow::refresh()
+bool TreasuryAuctionsWindow::readAnswer(const QJsonObject& answer)
 {
-    fetcher_->fetch(QString::fromLatin1(kTreasuryAuctionsPath), kRatesFetchTimeoutMs);
-}
-
-void TreasuryAuctionsWindow::onFetched(const QByteArray& body)
-{
-    const std::optional<QJsonObject> answer = readPanelAnswer(body, PanelGeneration::First);
-    if (!answer)
-        return onFetchFailed(QString::fromUtf8(kFrameBadJson));
-    avgBidToCover_ = readNumber(answer->value(QStringLiteral("avg_bid_to_cover")), &hasAvgBidToCover_);
-    totalIssuedB_ = readNumber(answer->value(QStringLiteral("total_issued_b")));
-    auctionCount_ = answer->value(QStringLiteral("auction_count")).toInt();
+    avgBidToCover_ = readNumber(answer.value(QStringLiteral("avg_bid_to_cover")), &hasAvgBidToCover_);
+    totalIssuedB_ = readNumber(answer.value(QStringLiteral("total_issued_b")));
+    auctionCount_ = answer.value(QStringLiteral("auction_count")).toInt();
     std::vector<TreasuryAuctionRow> rows;
-    for (const QJsonValue& element : answer->value(QStringLiteral("auctions")).toArray()) {
+    for (const QJsonValue& element : answer.value(QStringLiteral("auctions")).toArray()) {
         const QJsonObject object = element.toObject();
         TreasuryAuctionRow row;
         row.auctionDate = object.value(QStringLiteral("auction_date")).toString();
@@ -65,14 +55,7 @@ void TreasuryAuctionsWindow::onFetched(const QByteArray& body)
         rows.push_back(row);
     }
     rows_ = std::move(rows);
-    frame_.accept(!rows_.empty(), QDateTime::currentMSecsSinceEpoch());
-    markContentDirty();
-}
-
-void TreasuryAuctionsWindow::onFetchFailed(const QString& reason)
-{
-    frame_.fail(FailureWording::EmDash, reason);
-    markContentDirty();
+    return !rows_.empty();
 }
 
 void TreasuryAuctionsWindow::paintContent(QPainter& painter, const QRect& rect)

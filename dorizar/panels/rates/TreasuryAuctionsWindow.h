@@ -2,19 +2,15 @@
 // the period's average bid-to-cover and 90-day issuance.
 #pragma once
 
-#include "panels/framework/PerfPanel.h"
-#include "panels/rates/PanelFrame.h"
+#include "panels/rates/PolledPanel.h"
 
 #include <QColor>
 
 #include <vector>
 
-class QTimer;
-
 namespace veltrane {
 
 class EngineHandle;
-class PanelDataFetcher;
 
 inline constexpr char kTreasuryAuctionsPath[] = "/api/panels/treasury-auctions";
 
@@ -31,35 +27,25 @@ struct TreasuryAuctionRow {
 // At least 2.6 strong (positive), below 2.2 soft (negative), else the text colour.
 QColor bidToCoverColor(double ratio);
 
-class TreasuryAuctionsWindow : public PerfPanel {
+class TreasuryAuctionsWindow : public PolledPanel {
     Q_OBJECT
 public:
     static constexpr int kRefreshIntervalMs = 900000;
 
     explicit TreasuryAuctionsWindow(EngineHandle* engine, QWidget* parent = nullptr);
 
-    EngineHandle* engine() const { return engine_; }
-    const PanelFrameStatus& frame() const { return frame_; }
     const std::vector<TreasuryAuctionRow>& rows() const { return rows_; }
     bool hasAvgBidToCover() const { return hasAvgBidToCover_; }
 
     void paintContent(QPainter& painter, const QRect& rect) override;
 
-public slots:
-    void refresh();
-    void onFetched(const QByteArray& body);
-    void onFetchFailed(const QString& reason);
-
 private:
-    EngineHandle* engine_;
-    PanelDataFetcher* fetcher_ = nullptr;
-    QTimer* refreshTimer_ = nullptr;
+    bool readAnswer(const QJsonObject& answer) override;
     std::vector<TreasuryAuctionRow> rows_;
     double avgBidToCover_ = 0;
     bool hasAvgBidToCover_ = false;
     double totalIssuedB_ = 0;
     int auctionCount_ = 0;
-    PanelFrameStatus frame_{PanelGeneration::First};
 };
 
 } // namespace veltrane

@@ -29,17 +29,10 @@ QColor buybackDemandColor(double ratio)
 }
 
 TreasuryBuybacksWindow::TreasuryBuybacksWindow(EngineHandle* engine, QWidget* parent)
-    : PerfPanel(parent), engine_(engine)
+    : PolledPanel(engine, {kTreasuryBuybacksPath, kRefreshIntervalMs}, parent)
 {
     setMinimumSize(380, 280);
     setAttribute(Qt::WA_OpaquePaintEvent);
-    wireRatesPanel(this, fetcher_, refreshTimer_, kRefreshIntervalMs);
-    refresh();
-}
-
-void TreasuryBuybacksWindow::refresh()
-{
-    fetcher_->fetch(QString::fromLatin1(kTreasuryBuybacksPath), kRatesFetchTimeoutMs);
 }
 
 double TreasuryBuybacksWindow::demandRatio() const
@@ -47,13 +40,10 @@ double TreasuryBuybacksWindow::demandRatio() const
     return totalRedeemedB_ > 0 ? totalOfferedB_ / totalRedeemedB_ : 0.0;
 }
 
-void TreasuryBuybacksWindow::onFetched(const QByteArray& body)
+bool TreasuryBuybacksWindow::readAnswer(const QJsonObject& answer)
 {
-    const std::optional<QJsonObject> answer = readPanelAnswer(body, PanelGeneration::Second);
-    if (!answer)
-        return onFetchFailed(QString::fromUtf8(kFrameBadJson));
     operations_.clear();
-    for (const QJsonValue& element : answer->value(QStringLiteral("operations")).toArray()) {
+    for (const QJsonValue& element : answer.value(QStringLiteral("operations")).toArray()) {
         const QJsonObject object = element.toObject();
         BuybackOp op;
         op.date = object.value(QStringLiteral("date")).toString();
@@ -66,18 +56,11 @@ void TreasuryBuybacksWindow::onFetched(const QByteArray& body)
         op.ratio = readNumber(object.value(QStringLiteral("ratio")), &op.hasRatio);
         operations_.push_back(op);
     }
-    latestDate_ = answer->value(QStringLiteral("latest_date")).toString();
-    totalOfferedB_ = readNumber(answer->value(QStringLiteral("total_offered_b")));
-    totalRedeemedB_ = readNumber(answer->value(QStringLiteral("total_redeemed_b")));
-    live_ = answer->value(QStringLiteral("data_state")).toString() == QLatin1String("live") && !operations_.empty();
-    frame_.accept(live_, QDateTime::currentMSecsSinceEpoch());
-    markContentDirty();
-}
-
-void TreasuryBuybacksWindow::onFetchFailed(const QString& reason)
-{
-    frame_.fail(FailureWording::Bare, reason);
-    markContentDirty();
+    latestDate_ = answer.value(QStringLiteral("latest_date")).toString();
+    totalOfferedB_ = readNumber(answer.value(QStringLiteral("total_offered_b")));
+    totalRedeemedB_ = readNumber(answer.value(QStringLiteral("total_redeemed_b")));
+    live_ = answer.value(QStringLiteral("data_state")).toString() == QLatin1String("live") && !operations_.empty();
+    return live_;
 }
 
 void TreasuryBuybacksWindow::paintContent(QPainter& painter, const QRect& rect)

@@ -84,29 +84,22 @@ std::pair<double, double> yieldSpreadScale(const std::vector<double>& a, const s
     return {lo, hi};
 }
 
-YieldSpreadWindow::YieldSpreadWindow(EngineHandle* engine, QWidget* parent) : PerfPanel(parent), engine_(engine)
+YieldSpreadWindow::YieldSpreadWindow(EngineHandle* engine, QWidget* parent)
+    : PolledPanel(engine,
+                  {kYieldSpreadsPath, kRefreshIntervalMs, PanelGeneration::First, FailureWording::EmDash},
+                  parent)
 {
     setMinimumSize(720, 380);
     setAttribute(Qt::WA_OpaquePaintEvent);
-    wireRatesPanel(this, fetcher_, refreshTimer_, kRefreshIntervalMs);
-    refresh();
 }
 
-void YieldSpreadWindow::refresh()
+bool YieldSpreadWindow::readAnswer(const QJsonObject& answer)
 {
-    fetcher_->fetch(QString::fromLatin1(kYieldSpreadsPath), kRatesFetchTimeoutMs);
-}
-
-void YieldSpreadWindow::onFetched(const QByteArray& body)
-{
-    const std::optional<QJsonObject> answer = readPanelAnswer(body, PanelGeneration::First);
-    if (!answer)
-        return onFetchFailed(QString::fromUtf8(kFrameBadJson));
-    asOf_ = answer->value(QStringLiteral("as_of")).toString();
+    asOf_ = answer.value(QStringLiteral("as_of")).toString();
     std::vector<double> a;
     std::vector<double> b;
     std::vector<double> c;
-    for (const QJsonValue& element : answer->value(QStringLiteral("points")).toArray()) {
+    for (const QJsonValue& element : answer.value(QStringLiteral("points")).toArray()) {
         const QJsonObject point = element.toObject();
         a.push_back(readNumberOrNaN(point.value(QStringLiteral("s10y2y"))));
         b.push_back(readNumberOrNaN(point.value(QStringLiteral("s10y3m"))));
@@ -115,14 +108,7 @@ void YieldSpreadWindow::onFetched(const QByteArray& body)
     s10y2y_ = std::move(a);
     s10y3m_ = std::move(b);
     s30y10y_ = std::move(c);
-    frame_.accept(holdsData(), QDateTime::currentMSecsSinceEpoch());
-    markContentDirty();
-}
-
-void YieldSpreadWindow::onFetchFailed(const QString& reason)
-{
-    frame_.fail(FailureWording::EmDash, reason);
-    markContentDirty();
+    return holdsData();
 }
 
 int YieldSpreadWindow::paintChips(QPainter& painter, int top) const

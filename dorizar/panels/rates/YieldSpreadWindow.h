@@ -2,18 +2,14 @@
 // the latest of each as a chip and the inverted region below zero shaded.
 #pragma once
 
-#include "panels/framework/PerfPanel.h"
-#include "panels/rates/PanelFrame.h"
+#include "panels/rates/PolledPanel.h"
 
 #include <utility>
 #include <vector>
 
-class QTimer;
-
 namespace veltrane {
 
 class EngineHandle;
-class PanelDataFetcher;
 
 inline constexpr char kYieldSpreadsPath[] = "/api/panels/yield-spreads";
 
@@ -21,15 +17,13 @@ inline constexpr char kYieldSpreadsPath[] = "/api/panels/yield-spreads";
 std::pair<double, double> yieldSpreadScale(const std::vector<double>& a, const std::vector<double>& b,
                                            const std::vector<double>& c);
 
-class YieldSpreadWindow : public PerfPanel {
+class YieldSpreadWindow : public PolledPanel {
     Q_OBJECT
 public:
     static constexpr int kRefreshIntervalMs = 14400000;
 
     explicit YieldSpreadWindow(EngineHandle* engine, QWidget* parent = nullptr);
 
-    EngineHandle* engine() const { return engine_; }
-    const PanelFrameStatus& frame() const { return frame_; }
     // A point without a number holds NaN there: a gap in the line, never a false 0 bp.
     const std::vector<double>& s10y2y() const { return s10y2y_; }
     const std::vector<double>& s10y3m() const { return s10y3m_; }
@@ -37,24 +31,16 @@ public:
 
     void paintContent(QPainter& painter, const QRect& rect) override;
 
-public slots:
-    void refresh();
-    void onFetched(const QByteArray& body);
-    void onFetchFailed(const QString& reason);
-
 private:
+    bool readAnswer(const QJsonObject& answer) override;
     bool holdsData() const { return !s10y2y_.empty(); }
     int paintChips(QPainter& painter, int top) const;
     void paintChart(QPainter& painter, const QRect& rect, int chipTop) const;
 
-    EngineHandle* engine_;
-    PanelDataFetcher* fetcher_ = nullptr;
-    QTimer* refreshTimer_ = nullptr;
     std::vector<double> s10y2y_;
     std::vector<double> s10y3m_;
     std::vector<double> s30y10y_;
     QString asOf_;
-    PanelFrameStatus frame_{PanelGeneration::First};
 };
 
 } // namespace veltrane

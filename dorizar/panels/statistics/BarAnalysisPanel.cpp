@@ -153,8 +153,14 @@ void BarAnalysisPanel::finishFrame(SymbolBus* bus, int tickMs, int bodyMinimumHe
     if (symbolField_)
         connect(symbolField_, &QLineEdit::editingFinished, this,
                 hasParams_ ? &BarAnalysisPanel::onParamsChanged : &BarAnalysisPanel::onSymbolEdited);
-    if (bus && symbolField_)
+    if (bus && symbolField_) {
         connect(bus, &SymbolBus::symbolChanged, this, &BarAnalysisPanel::followBusSymbol);
+        // It opens on the symbol its bus (its link group) already shows.
+        if (!bus->symbol().isEmpty()) {
+            symbol_ = bus->symbol();
+            symbolField_->setText(symbol_);
+        }
+    }
     if (tickMs > 0)
         setTick(tickMs, [this] { onTick(); });
     recompute();

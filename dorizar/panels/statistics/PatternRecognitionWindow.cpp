@@ -150,8 +150,14 @@ PatternRecognitionWindow::PatternRecognitionWindow(EngineHandle* engine, SymbolB
     connect(pivotBox_, &QSpinBox::valueChanged, this, &PatternRecognitionWindow::onParamsChanged);
     connect(proximityBox_, &QDoubleSpinBox::valueChanged, this, &PatternRecognitionWindow::onParamsChanged);
     connect(windowBox_, &QSpinBox::valueChanged, this, &PatternRecognitionWindow::onParamsChanged);
-    if (symbolBus)
+    if (symbolBus) {
         connect(symbolBus, &SymbolBus::symbolChanged, this, &PatternRecognitionWindow::onBusSymbol);
+        // It opens on the symbol its bus (its link group) already shows.
+        if (!symbolBus->symbol().isEmpty()) {
+            symbol_ = symbolBus->symbol();
+            symbolField_->setText(symbol_);
+        }
+    }
 
     refreshTimer_ = new QTimer(this);
     refreshTimer_->setInterval(kRefreshMs);

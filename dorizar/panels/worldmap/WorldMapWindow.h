@@ -454,6 +454,9 @@ public:
     // Rewritten by the layer panel every frame.
     std::vector<MenuRowHit> menuRows;
     float layerPanelTop = 0.0f;
+    // Rows of the layer panel scrolled out over its top, when not all of them fit.
+    int layerScroll = 0;
+    bool layerPanelScrolls = false;
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -216,17 +216,33 @@ void WorldMapWindow::drawLayerPanel(QPainter& canvas)
     int rows = 1 + int(groups.size());
     for (std::size_t g = 0; g < groups.size(); ++g)
         rows += groupCollapsed[g] ? 0 : int(groups[g].items.size());
-    const float y0 = viewHeight - 8.0f - kMenuRowHeight * rows;
+    // The panel stays under the macro brief (its usual place until a frame measured it); the
+    // rows that do not fit scroll under the wheel.
+    const float ceiling = (showMacroBrief ? (briefHeight > 0.0f ? briefTop + briefHeight : 322.0f)
+                                          : float(kMapTopBarHeight)) + 8.0f;
+    const int fitting = std::max(1, int((viewHeight - 8.0f - 6.0f - ceiling) / kMenuRowHeight));
+    const int shown = std::min(rows, fitting);
+    layerScroll = std::clamp(layerScroll, 0, rows - shown);
+    layerPanelScrolls = shown < rows;
+    const float y0 = viewHeight - 8.0f - kMenuRowHeight * shown;
     layerPanelTop = y0 - 6.0f;
+    const float y1 = y0 + kMenuRowHeight * shown;
 
     const UiPalette& palette = uiPalette();
     const SkFont small = mapFont(8.5f);
     const SkFont label = mapFont(9.5f);
     canvas.save();
-    canvas.fillRect(QRectF(kMenuLeft, y0 - 6.0f, kMenuWidth, kMenuRowHeight * rows + 8.0f),
-                    withAlpha(palette.panelBackground, 244));
+    const QRectF panel(kMenuLeft, y0 - 6.0f, kMenuWidth, kMenuRowHeight * shown + 8.0f);
+    canvas.fillRect(panel, withAlpha(palette.panelBackground, 244));
+    // A row scrolled half out shows none of itself in the top margin.
+    canvas.setClipRect(QRectF(kMenuLeft, y0 - 1.0f, kMenuWidth, y1 - y0 + 3.0f));
+    // Only a row in sight takes a click.
+    const auto offerRow = [this, y0, y1](float top, std::function<void()> action) {
+        if (top >= y0 - 0.5f && top + kMenuRowHeight <= y1 + 0.5f)
+            menuRows.push_back({top, top + kMenuRowHeight, std::move(action)});
+    };
 
-    float y = y0;
+    float y = y0 - kMenuRowHeight * layerScroll;
     const bool anyOn = anyLayerOn();
     canvas.setRenderHint(QPainter::Antialiasing, false);
     if (anyOn) {
@@ -238,7 +254,7 @@ void WorldMapWindow::drawLayerPanel(QPainter& canvas)
     }
     drawMapText(canvas, translate(anyOn ? QStringLiteral("ALL LAYERS OFF") : QStringLiteral("ALL LAYERS ON")), 22.0f,
                 y + 9.0f, small, palette.accent);
-    menuRows.push_back({y, y + kMenuRowHeight, [this, anyOn] { setAllLayers(!anyOn); }});
+    offerRow(y, [this, anyOn] { setAllLayers(!anyOn); });
     y += kMenuRowHeight;
 
     canvas.setRenderHint(QPainter::Antialiasing, true);
@@ -257,7 +273,7 @@ void WorldMapWindow::drawLayerPanel(QPainter& canvas)
         drawMapText(canvas, QStringLiteral("%1/%2").arg(QString::number(ticked),
                                                         QString::number(group.items.size())), 120.0f, y + 9.0f, small,
                     palette.textDim);
-        menuRows.push_back({y, y + kMenuRowHeight, [this, g] { groupCollapsed[g] = !groupCollapsed[g]; }});
+        offerRow(y, [this, g] { groupCollapsed[g] = !groupCollapsed[g]; });
         y += kMenuRowHeight;
         if (collapsed)
             continue;
@@ -268,7 +284,7 @@ void WorldMapWindow::drawLayerPanel(QPainter& canvas)
             if (item.count >= 0)
                 text += QStringLiteral("  %1").arg(item.count);
             drawMapText(canvas, text, 30.0f, y + 9.0f, label, QColor::fromRgba(item.ticked ? kRowOn : kRowOff));
-            menuRows.push_back({y, y + kMenuRowHeight, item.action});
+            offerRow(y, item.action);
             y += kMenuRowHeight;
         }
     }

@@ -52,7 +52,9 @@ QString sessionText(const SessionStatus& status)
     if (status.valid && status.minutesToNext >= 0)
         return translate(status.open ? QStringLiteral("OPEN · closes %1") : QStringLiteral("closed · opens %1"))
             .arg(formatCountdown(status.minutesToNext));
-    return translate(status.open ? QStringLiteral("OPEN") : QStringLiteral("closed"));
+    if (status.open)
+        return translateKeyed(QStringLiteral("OPEN"), QStringLiteral("OPEN (market open)"));
+    return translate(QStringLiteral("closed"));
 }
 
 QString vesselDetail(const VesselMarker& vessel)
@@ -484,6 +486,11 @@ void WorldMapWindow::wheelEvent(QWheelEvent* event)
     const QPointF at = event->position();
     if (sessionsPanelRect.width() > 0 && sessionsPanelRect.contains(at)) {
         sessionScroll = std::max(0, sessionScroll - steps);
+        requestRepaint();
+        return;
+    }
+    if (layerPanelScrolls && at.x() <= 156.0 && at.y() > layerPanelTop) {
+        layerScroll = std::max(0, layerScroll - steps);
         requestRepaint();
         return;
     }

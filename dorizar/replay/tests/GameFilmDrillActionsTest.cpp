@@ -77,7 +77,6 @@ TEST_F(GameFilmDrillActionsTest, RunItAgainTurnsTheAttemptIntoTheGhostLaneAndRes
 
     film.runItAgain();
     EXPECT_EQ(film.attempt(), 2);
-    EXPECT_EQ(film.attemptNumber(), 2);
     EXPECT_TRUE(film.simFills().isEmpty());
     // The film chart carries the same ghost track, under an id of its own.
     EXPECT_EQ(film.ghostCount(), 3);

@@ -163,19 +163,33 @@ TEST(HarnessMeasuresTest, PercentileAndDrift)
     EXPECT_EQ(driftRatio({1, 0, 0, 0, 7}), 1.0); // early mean 0
 }
 
-// A pass that measured nothing is no pass: a text without Private_ lines reads 0.
-TEST(HarnessMeasuresTest, PrivateMemorySumsThePrivateLines)
+// The measure is the heap's: the program's own file pages, which the kernel drops and reads
+// back under other work, leave it unchanged, and a swapped-out page still counts. A pass that
+// measured nothing is no pass: a text without an Anonymous line reads 0.
+TEST(HarnessMeasuresTest, MemoryIsTheAnonymousPagesSwappedOrNot)
 {
-    const QByteArray rollup = "55d0c0a00000-7ffd1a5f3000 ---p 00000000 00:00 0  [rollup]\n"
-                              "Rss:               51200 kB\n"
-                              "Private_Clean:      1024 kB\n"
-                              "Private_Dirty:      3072 kB\n"
-                              "Private_Hugetlb:       0 kB\n"
-                              "Shared_Clean:      9000 kB\n";
-    EXPECT_EQ(privateKbFromSmapsRollup(rollup), 4096);
-    EXPECT_EQ(privateKbFromSmapsRollup("Rss: 100 kB\n"), 0);
-    EXPECT_EQ(privateKbFromSmapsRollup(""), 0);
-    EXPECT_GT(processPrivateKb(), 0);
+    const auto rollup = [](int privateClean, int anonymous, int swap) {
+        return QByteArray("55d0c0a00000-7ffd1a5f3000 ---p 00000000 00:00 0  [rollup]\n"
+                          "Rss:               51200 kB\n"
+                          "Private_Clean:      ") +
+               QByteArray::number(privateClean) + " kB\nPrivate_Dirty:      3072 kB\nAnonymous:      " +
+               QByteArray::number(anonymous) + " kB\nShared_Clean:      9000 kB\nSwap:      " +
+               QByteArray::number(swap) + " kB\n";
+    };
+    struct Case {
+        const char* name;
+        QByteArray text;
+        qint64 kb;
+    } cases[] = {
+        {"file pages resident", rollup(20480, 3000, 0), 3000},
+        {"file pages dropped", rollup(40, 3000, 0), 3000},
+        {"part swapped out", rollup(40, 2000, 1000), 3000},
+        {"no anonymous line", "Rss: 100 kB\nSwap: 12 kB\n", 0},
+        {"empty", "", 0},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(anonymousKbFromSmapsRollup(c.text), c.kb) << c.name;
+    EXPECT_GT(processAnonymousKb(), 0);
 }
 
 // A soak whose memory could not be read measured nothing: it fails, never passes.

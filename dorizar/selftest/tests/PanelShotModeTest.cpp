@@ -246,6 +246,7 @@ TEST(ShotTextCensusTest, StateFollowsWhatThePanelSaysReportsHowItsFetchesEndedAn
         ShotPanelState expected;
         bool pending = false;
         Reported reported = Reported::Unreported;
+        QStringList impossible = {};
     };
     const Case cases[] = {
         {"live data", {QStringLiteral("CRUDE EXPORTS"), QStringLiteral("LIVE")}, 0, false, ShotPanelState::Content,
@@ -287,12 +288,21 @@ TEST(ShotTextCensusTest, StateFollowsWhatThePanelSaysReportsHowItsFetchesEndedAn
         {"a loading screen while a fetch is out", {QStringLiteral("Loading…")}, 0, false, ShotPanelState::Pending,
          true},
         {"a failure among the pending", {QStringLiteral("Loading…")}, 1, false, ShotPanelState::Offline, true},
+        {"live data holding a sentinel", {QStringLiteral("RBA CASH RATE")}, 0, false, ShotPanelState::Impossible, false,
+         Reported::Live, {QStringLiteral("\"-9999.00%\": a sentinel, not a figure")}},
+        {"a placeholder beside an impossible value", {QStringLiteral("NO DATA")}, 0, false,
+         ShotPanelState::Impossible, false, Reported::Live, {QStringLiteral("answer as_of=\"1970-01\": a date in 1970")}},
+        {"offline before its values", {}, 1, false, ShotPanelState::Offline, false, Reported::Live,
+         {QStringLiteral("answer value=-9999: a sentinel, not a figure")}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(judgePanelState({c.blank, c.failed, c.pending, c.texts, c.reported}), c.expected);
+        EXPECT_EQ(judgePanelState({c.blank, c.failed, c.pending, c.texts, c.reported, c.impossible}), c.expected);
     }
     EXPECT_STREQ(shotPanelStateName(ShotPanelState::NoData), "no-data");
+    EXPECT_STREQ(shotPanelStateName(ShotPanelState::Impossible), "impossible");
+    EXPECT_EQ(shotImpossibleTexts({QStringLiteral("RBA"), QStringLiteral("JAN 1970 · OVERDUE"), QStringLiteral("4.10%")}, 2027),
+              QStringList{QStringLiteral("\"JAN 1970\": a date in 1970")});
     EXPECT_EQ(shotPlaceholderText({QStringLiteral("ES"), QStringLiteral("NO DATA · 12s")}),
               QStringLiteral("NO DATA · 12s"));
 }

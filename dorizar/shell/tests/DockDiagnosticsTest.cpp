@@ -201,7 +201,7 @@ TEST_F(InvokeAddPanelSlotTest, NewDockGivesItsPanelAndAnExistingOneIsFoundByName
     ASSERT_NE(opened, nullptr);
     EXPECT_EQ(opened->parent(), nullptr);
 
-    ASSERT_TRUE(callAddPanelSlot(shell.get(), "onAddWatchlistPanel"));
+    ASSERT_TRUE(callAddPanelSlot(shell->addPanelSlotHosts(), "onAddWatchlistPanel"));
     ads::CDockWidget* watchlist = shell->dockManager->findDockWidget(QStringLiteral("watchlist-panel"));
     ASSERT_NE(watchlist, nullptr);
     QWidget* panel = watchlist->widget();

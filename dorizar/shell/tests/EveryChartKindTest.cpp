@@ -1,22 +1,37 @@
 // What every kind of chart the shell opens (the main chart, another chart dock, a grid cell
 // and the film chart) takes from the shell as a user drives it: the studies menu's overlay
-// switches and the gamma ladder's place, and the undo and redo keys of its drawings.
+// switches and the gamma ladder's place, the undo and redo keys of its drawings, its levels'
+// touch counts and backfill, and a chart preset chosen from its own menu.
 #include "shell/MainShellWindow.h"
 
 #include "charts/ChartCanvasV3.h"
 #include "charts/ChartGridPanel.h"
+#include "journal/HistoricalTickFetcher.h"
+#include "journal/LevelBackfiller.h"
 #include "journal/LevelObject.h"
+#include "journal/LevelTouchEngine.h"
+#include "journal/LevelTouchRow.h"
 #include "journal/LevelsStore.h"
+#include "marketdata/Symbols.h"
+#include "marketdata/SymbolBus.h"
 #include "replay/GameFilmWindow.h"
 #include "shell/ShellChartState.h"
 
+#include "BackendStandin.h"
+#include "HeldReplayTicks.h"
+#include "LogTestSupport.h"
 #include "ShellTestSupport.h"
 
 #include <DockManager.h>
 #include <DockWidget.h>
 
 #include <QAction>
+#include <QDateTime>
+#include <QHash>
+#include <QJsonObject>
 #include <QMenu>
+#include <QScopeGuard>
+#include <QSignalBlocker>
 #include <QTest>
 
 #include <functional>
@@ -108,6 +123,48 @@ protected:
     {
         SkippedStartupShellFixture::TearDown();
         LevelsStore::instance().clearAll();
+    }
+
+    // A fresh shell with nothing queued or watched from an earlier one.
+    void restartShell()
+    {
+        shell.reset();
+        LevelBackfiller::instance().cancelAll();
+        LevelsStore::instance().clearAll();
+        LevelTouchEngine::instance().clear();
+        shell = std::make_unique<MainShellWindow>(nullptr, nullptr, nullptr, true);
+    }
+
+    // Drawn an hour ago, so its backfill has windows to ask for, with one touch on record;
+    // recorded silently, so only what a chart reads afterwards shows it.
+    static LevelObject touchedAnHourAgo(const QString& symbol, double price)
+    {
+        LevelsStore& store = LevelsStore::instance();
+        LevelObject level = testing_support::plainLevel(symbol, price);
+        level.created_ms = QDateTime::currentMSecsSinceEpoch() - 3'600'000;
+        const int64_t id = store.upsert(level);
+        EXPECT_GT(id, 0) << symbol.toStdString();
+        LevelTouchRow row;
+        row.tsMs = level.created_ms + 60'000;
+        row.price = price;
+        const QSignalBlocker silent(&store);
+        EXPECT_TRUE(store.recordTouch(id, symbol, row));
+        return store.byId(id);
+    }
+
+    // Prints that make a respected touch of a level at `price`, in the symbol's own ticks.
+    static void respectedVisit(const QString& symbol, double price)
+    {
+        const double tick = tickSizeForSymbol(symbol);
+        for (const double ticks : {8.0, 1.0, -1.0, 4.0})
+            LevelTouchEngine::instance().onTick(symbol, price + ticks * tick);
+    }
+
+    // The "Chart Presets" entry of that text, as the studies menu lists it.
+    QAction* presetEntry(const char* text) const
+    {
+        const QAction* presets = menuEntry(shell->addStudyMenu, "Chart &Presets");
+        return presets && presets->menu() ? menuEntry(presets->menu(), text) : nullptr;
     }
 
     QAction* overlayEntry(const char* text) const { return menuEntry(shell->customStudiesMenu, text); }
@@ -223,6 +280,104 @@ TEST_F(EveryChartKindTest, TheUndoAndRedoKeysOfEveryChartTakeItsDrawingBackAndBr
         }
         // Leaves nothing for the next chart's first undo to take.
         QTest::keyClick(chart, Qt::Key_Z, Qt::ControlModifier);
+    }
+}
+
+// Each kind alone in a fresh shell: its level shows the touch counted before it opened, its
+// symbol's history is asked for, a new touch is counted at once, and a move to another
+// symbol brings that symbol's counts and history instead.
+TEST_F(EveryChartKindTest, EveryKindOfChartCountsAndBackfillsItsOwnSymbolsLevels)
+{
+    // Each window asked for is refused for good, so every job queued is asked for in turn.
+    standin::BackendStandin backend;
+    ASSERT_TRUE(backend.start());
+    standin::Fault refused;
+    refused.kind = standin::Fault::Kind::Status;
+    refused.status = LevelBackfiller::kNoRetryStatus;
+    backend.setFault(QLatin1String(HistoricalTickFetcher::kTicksPath), refused);
+    const testing_support::ScopedEnv url("VELTRANE_BACKEND_URL", backend.httpUrl().toString().toStdString());
+    const auto asked = [&backend] { return testing_support::replayWindowsAsked(backend); };
+    const auto dropJobs = qScopeGuard([] { LevelBackfiller::instance().cancelAll(); });
+    const QString movedTo = QStringLiteral("GC");
+    for (const ChartKind& kind : chartKinds()) {
+        SCOPED_TRACE(kind.name);
+        restartShell();
+        shell->symbolBus->setSymbol(QStringLiteral("ES"));
+        QHash<QString, LevelObject> levels;
+        // Every symbol a kind opens on (the film chart files its drawings under a key of its
+        // own), and the one each is moved to.
+        for (const auto& [symbol, price] : {std::pair{"ES", 5000.0}, {"NQ", 18000.0}, {"AAPL", 190.0}, {"SPY", 500.0},
+                                            {"CL.GF", 70.0}, {"GC", 2000.0}})
+            levels.insert(QLatin1String(symbol), touchedAnHourAgo(QLatin1String(symbol), price));
+        const qsizetype askedBefore = asked().size();
+        const auto askedFor = [&](const LevelObject& level) {
+            return asked().mid(askedBefore).contains(QPair<QString, qint64>{level.symbol, level.created_ms});
+        };
+
+        ChartCanvasV3* chart = kind.open(*shell);
+        ASSERT_NE(chart, nullptr);
+        ASSERT_TRUE(levels.contains(chart->symbol())) << chart->symbol().toStdString();
+        const LevelObject own = levels.value(chart->symbol());
+        const auto touchesShown = [chart](const LevelObject& level) {
+            return chart->levelSummaries().value(level.id).touchCount;
+        };
+        EXPECT_EQ(touchesShown(own), 1) << "the touch on record before it opened";
+        EXPECT_TRUE(testing_support::waitFor([&] { return askedFor(own); })) << "its own symbol's history";
+        respectedVisit(own.symbol, own.price1);
+        EXPECT_EQ(touchesShown(own), 2) << "a live touch counts at once";
+
+        chart->setSymbol(movedTo);
+        const LevelObject moved = levels.value(movedTo);
+        EXPECT_EQ(touchesShown(moved), 1);
+        EXPECT_TRUE(testing_support::waitFor([&] { return askedFor(moved); })) << "the new symbol's history";
+    }
+}
+
+// Chosen from the chart's own studies menu, a preset, gamma levels included, goes to that
+// chart and leaves the main chart as it was.
+TEST_F(EveryChartKindTest, APresetChosenFromAChartsMenuGoesWholeToThatChart)
+{
+    struct Preset {
+        const char* name;
+        std::function<void()> apply;
+    };
+    const std::vector<Preset> presets = {
+        {"built-in Gamma Lens",
+         [this] {
+             QAction* entry = presetEntry("Gamma Lens");
+             ASSERT_NE(entry, nullptr);
+             entry->trigger();
+         }},
+        {"user preset",
+         [this] {
+             shell->applyChartPreset(QJsonObject{
+                 {"label", "Mine"}, {"timeframe", "15m"}, {"overlays", QJsonObject{{"gex", true}, {"heatmap", false}}}});
+         }},
+    };
+    for (const Preset& preset : presets) {
+        for (const ChartKind& kind : chartKinds()) {
+            SCOPED_TRACE(std::string(preset.name) + " on the " + kind.name);
+            restartShell();
+            shell->onAddChartCanvasV3Panel();
+            ChartCanvasV3* mainChart = shell->chartCanvas;
+            ChartCanvasV3* chart = kind.open(*shell);
+            ASSERT_TRUE(mainChart && chart);
+            for (ChartCanvasV3* each : {mainChart, chart}) {
+                each->setGexEnabled(false);
+                each->setTimeframe(QStringLiteral("5m"));
+            }
+
+            emit chart->studiesMenuRequested(QPoint(40, 40));
+            shell->customStudiesMenu->hide();
+            preset.apply();
+
+            EXPECT_TRUE(chart->isGexEnabled());
+            EXPECT_EQ(chart->timeframe(), QStringLiteral("15m"));
+            if (chart != mainChart) {
+                EXPECT_FALSE(mainChart->isGexEnabled()) << "the main chart keeps its own switch";
+                EXPECT_EQ(mainChart->timeframe(), QStringLiteral("5m"));
+            }
+        }
     }
 }
 

@@ -17,6 +17,17 @@
 
 namespace veltrane::testing_support {
 
+// (symbol, from) of every replay window the backfiller asked `backend` for, oldest first.
+inline QList<QPair<QString, qint64>> replayWindowsAsked(standin::BackendStandin& backend)
+{
+    QList<QPair<QString, qint64>> windows;
+    for (const standin::HttpRequest& request :
+         backend.recorder().requests(QLatin1String(HistoricalTickFetcher::kTicksPath)))
+        windows.append({request.queryItem(QStringLiteral("symbol")),
+                        request.queryItem(QStringLiteral("from")).toLongLong()});
+    return windows;
+}
+
 class HeldReplayTicks {
 public:
     bool start()
@@ -34,15 +45,7 @@ public:
     ~HeldReplayTicks() { LevelBackfiller::instance().cancelAll(); }
 
     // (symbol, from) of every window asked for, oldest first.
-    QList<QPair<QString, qint64>> asked()
-    {
-        QList<QPair<QString, qint64>> windows;
-        for (const standin::HttpRequest& request :
-             backend.recorder().requests(QLatin1String(HistoricalTickFetcher::kTicksPath)))
-            windows.append({request.queryItem(QStringLiteral("symbol")),
-                            request.queryItem(QStringLiteral("from")).toLongLong()});
-        return windows;
-    }
+    QList<QPair<QString, qint64>> asked() { return replayWindowsAsked(backend); }
 
     standin::BackendStandin backend;
 

@@ -3,12 +3,28 @@
 #include "shell/MainShellWindow.h"
 #include "shell/ShellTradeDockState.h"
 
+#include "alerts/AlertsWindow.h"
 #include "charts/ChartCanvasV3.h"
+#include "charts/ChartGridPanel.h"
 #include "dom/DomV2Window.h"
+#include "engine/EngineHandle.h"
 #include "marketdata/CrosshairBus.h"
 #include "marketdata/LinkGroupManager.h"
 #include "marketdata/SnapshotStore.h"
 #include "marketdata/SymbolBus.h"
+#include "marketdata/Symbols.h"
+#include "marketdata/TimeframeBus.h"
+#include "panels/framework/BreadthScannerWindow.h"
+#include "panels/framework/EconCalendarModel.h"
+#include "panels/framework/EconCalendarWindow.h"
+#include "panels/framework/NewsModel.h"
+#include "panels/framework/NewsPanelWindow.h"
+#include "panels/framework/ScannerModel.h"
+#include "panels/framework/ScannerWindow.h"
+#include "panels/framework/SectorHeatmapWindow.h"
+#include "panels/framework/SectorProxySymbols.h"
+#include "panels/options/StrategyBuilderWindow.h"
+#include "panels/planning/WatchlistFilterWindow.h"
 #include "panels/duzatools/ContractTermsWindow.h"
 #include "panels/duzatools/NotesWindow.h"
 #include "panels/duzatools/ReconTapeWindow.h"
@@ -21,15 +37,20 @@
 #include "panels/planning/TrailStopWindow.h"
 #include "panels/quant/MultiChartWindow.h"
 #include "panels/technicals/OrderflowGaugeWindow.h"
+#include "panels/worldmap/WorldMapWindow.h"
 #include "profiles/FootprintV2Window.h"
 #include "profiles/TimeSalesWindow.h"
 #include "profiles/TpoV2Window.h"
 #include "profiles/VolumeProfileWindow.h"
+#include "shell/NewsPanelDock.h"
 #include "shell/PanelKeys.h"
+#include "shell/ShellChartState.h"
+#include "shell/ShellContextState.h"
 #include "shell/ShellMarketDockState.h"
 #include "shell/ShellPanelHelpers.h"
 #include "shell/ShellPanelState.h"
 #include "shell/ShellPromptState.h"
+#include "ui/Fnv1a64.h"
 #include "zorevav/WatchlistWindow.h"
 
 #include "ShellTestSupport.h"
@@ -49,8 +70,12 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPointingDevice>
+#include <QPushButton>
+#include <QScopeGuard>
 #include <QSettings>
 #include <QSignalSpy>
+#include <QTableView>
+#include <QTableWidget>
 #include <QTest>
 #include <QToolButton>
 
@@ -62,6 +87,8 @@ namespace veltrane {
 namespace {
 
 constexpr qint64 kCrosshairMs = 1'790'000'000'000;
+// The economic calendar's column of the release's name.
+constexpr int kEventNameColumn = 2;
 
 QMenu* linkMenuOf(const ads::CDockWidget* dock)
 {
@@ -518,6 +545,64 @@ TEST_F(LinkGroupsShellTest, SymbolDocksShowTheSymbolOfTheGroupTheyArePutInNotThe
              return qobject_cast<SessionStatsWindow*>(dock->widget())->symbol();
          },
          nullptr},
+        {"quad chart",
+         [](MainShellWindow& s) {
+             s.onAddMultiChartPanel();
+             return s.panelState->singletonDocks.value(QStringLiteral("multiChart"));
+         },
+         [](MainShellWindow& s, ads::CDockWidget*) { return s.panelState->multiChartWindow->shownSymbol(); }, nullptr},
+        {"strategy builder",
+         [](MainShellWindow& s) {
+             s.onAddStrategyBuilderPanel();
+             return s.panelState->singletonDocks.value(QStringLiteral("strategyBuilder"));
+         },
+         [](MainShellWindow& s, ads::CDockWidget*) { return s.panelState->strategyBuilderWindow->symbol(); }, nullptr},
+        // The headlines of the shown symbol, with "Active sym only" on.
+        {"news",
+         [](MainShellWindow& s) {
+             s.newsPanelDock->onAddHeadlinesPanel();
+             NewsPanelWindow* news = s.contextState->newsPanelWindow;
+             std::vector<NewsItem> items;
+             for (const char* symbol : {"ES", "NQ", "GC", "YM"})
+                 items.push_back({QDateTime::currentDateTimeUtc(), QStringLiteral("Wire"), 1,
+                                  QStringLiteral("%1 moves").arg(QLatin1String(symbol)), QString(),
+                                  {QLatin1String(symbol)}});
+             news->newsModel()->setItems(std::move(items));
+             for (QPushButton* button : news->findChildren<QPushButton*>()) {
+                 if (button->text() == QLatin1String("Active sym only"))
+                     button->click();
+             }
+             return s.panelState->singletonDocks.value(QStringLiteral("headlines"));
+         },
+         [](MainShellWindow& s, ads::CDockWidget*) {
+             const QAbstractItemModel* shown = s.contextState->newsPanelWindow->tableView()->model();
+             return shown->rowCount() == 1 ? shown->index(0, 3).data().toString() : QString();
+         },
+         nullptr},
+        // The symbol a new alert starts on.
+        {"alerts",
+         [](MainShellWindow& s) {
+             s.onAddAlertsPanel();
+             return s.panelState->singletonDocks.value(QStringLiteral("alerts"));
+         },
+         [](MainShellWindow& s, ads::CDockWidget*) {
+             QString offered;
+             s.marketDockState->alertsWindow->setBookAlertEditor(
+                 [&offered](QWidget*, const AlertEntry*, const QString& symbol, const AlertsWindow::AlertAccepted&) {
+                     offered = symbol;
+                 });
+             s.marketDockState->alertsWindow->onNewBookAlert();
+             return offered;
+         },
+         nullptr},
+        {"another gamma board",
+         [](MainShellWindow& s) {
+             ads::CDockWidget* dock = s.openExtraGexDock(QStringLiteral("ES"), QString());
+             s.dockManager->addDockWidget(ads::RightDockWidgetArea, dock);
+             return dock;
+         },
+         [](MainShellWindow&, ads::CDockWidget* dock) { return qobject_cast<GexProfileWindow*>(dock->widget())->symbol(); },
+         "Gamma Stream"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -541,6 +626,261 @@ TEST_F(LinkGroupsShellTest, SymbolDocksShowTheSymbolOfTheGroupTheyArePutInNotThe
         }
         shell->linkGroupManager->publish(3, QStringLiteral("YM"));
         EXPECT_EQ(c.shown(*shell, dock), QStringLiteral("GC"));
+    }
+}
+
+// A symbol the trader picks in a dock of group 3 moves group 3, and so the ladder of that
+// group, never the active symbol; out of any group a pick moves nothing else. The charts
+// lead as the grid's cells do, the list panels publish the row or tile picked.
+TEST_F(LinkGroupsShellTest, ASymbolPickedInADockMovesItsGroupAndNotTheActiveSymbol)
+{
+    // Bars in the engine for the filter's scan.
+    EngineHandle engine;
+    shell.reset();
+    shell = std::make_unique<MainShellWindow>(&engine, nullptr, nullptr, true);
+    const auto closeFirst = qScopeGuard([this] { shell.reset(); });
+    std::vector<EngineBar> bars;
+    for (int i = 0; i < 60; ++i)
+        bars.push_back({1'790'000'000 + i * 86'400, 100.0 + i, 101.0 + i, 99.0 + i, 100.0 + i, 1000, 0, 0});
+    for (const char* symbol : {"AAPL", "MSFT"})
+        engine.ingestBars(fnv1a64(QLatin1String(symbol)), bars);
+    // And for the heatmap's tiles, which it draws only for markets with bars.
+    for (const QString& proxy : sectorProxySymbols())
+        engine.ingestBars(fnv1a64(proxy), bars);
+
+    struct Case {
+        const char* name;
+        std::function<ads::CDockWidget*(MainShellWindow&)> open;
+        // Picks the first or the second of two symbols the way the trader does; returns it.
+        std::function<QString(MainShellWindow&, ads::CDockWidget*, int which)> pick;
+    };
+    const auto setChartSymbol = [](MainShellWindow&, ads::CDockWidget* dock, int which) {
+        const QString symbol = QLatin1String(which == 0 ? "CL" : "GC");
+        qobject_cast<ChartCanvasV3*>(dock->widget())->setSymbol(symbol);
+        return symbol;
+    };
+    const std::vector<Case> cases = {
+        {"main chart",
+         [](MainShellWindow& s) {
+             s.onAddChartCanvasV3Panel();
+             return s.panelState->singletonDocks.value(QStringLiteral("chartCanvas"));
+         },
+         setChartSymbol},
+        {"another chart",
+         [](MainShellWindow& s) {
+             ads::CDockWidget* dock = s.openExtraChartDock(QStringLiteral("ES"), QString());
+             s.dockManager->addDockWidget(ads::RightDockWidgetArea, dock);
+             return dock;
+         },
+         setChartSymbol},
+        {"grid cell",
+         [](MainShellWindow& s) {
+             s.onAddChartGridPanel();
+             return s.panelState->singletonDocks.value(QStringLiteral("chartGrid"));
+         },
+         [](MainShellWindow& s, ads::CDockWidget*, int which) {
+             ChartGridPanel* grid = s.chartState->chartGridPanel;
+             grid->setActiveCell(grid->cellAt(0));
+             const QString symbol = QLatin1String(which == 0 ? "CL" : "GC");
+             grid->cellAt(0)->setSymbol(symbol);
+             return symbol;
+         }},
+        {"another gamma board",
+         [](MainShellWindow& s) {
+             ads::CDockWidget* dock = s.openExtraGexDock(QStringLiteral("ES"), QString());
+             s.dockManager->addDockWidget(ads::RightDockWidgetArea, dock);
+             return dock;
+         },
+         // Its symbol menu under the title: NQ, then GC.
+         [](MainShellWindow&, ads::CDockWidget* dock, int which) {
+             auto* gamma = qobject_cast<GexProfileWindow*>(dock->widget());
+             gamma->grab();
+             QTest::mouseClick(gamma, Qt::LeftButton, {}, gamma->symbolMenuRect.center().toPoint());
+             QMenu* menu = nullptr;
+             static_cast<void>(QTest::qWaitFor([gamma, &menu] {
+                 for (QMenu* shown : gamma->findChildren<QMenu*>())
+                     menu = shown->isVisible() ? shown : menu;
+                 return menu != nullptr;
+             }));
+             const QString symbol = QLatin1String(which == 0 ? "NQ" : "GC");
+             for (QAction* action : menu ? menu->actions() : QList<QAction*>()) {
+                 if (action->text() == symbol)
+                     action->trigger();
+             }
+             if (menu)
+                 menu->close();
+             return symbol;
+         }},
+        {"scanner",
+         [](MainShellWindow& s) {
+             s.onAddScannerPanel();
+             return s.panelState->singletonDocks.value(QStringLiteral("scanner"));
+         },
+         [](MainShellWindow& s, ads::CDockWidget*, int which) {
+             ScannerWindow* scanner = s.marketDockState->scannerWindow;
+             std::vector<ScannerRow> rows;
+             for (const char* symbol : {"AMD", "TSLA"})
+                 rows.push_back({QLatin1String(symbol), QStringLiteral("Tech"), 100.0, 5.0, 5.0, 9e7, 3.0, 60.0, 0.0});
+             scanner->scannerModel()->setRows(std::move(rows));
+             auto* table = scanner->findChild<QTableView*>();
+             const QModelIndex row = table->model()->index(which, 0);
+             emit table->clicked(row);
+             return row.data().toString();
+         }},
+        {"economic calendar",
+         [](MainShellWindow& s) {
+             s.onAddEconCalendarPanel();
+             return s.panelState->singletonDocks.value(QStringLiteral("econCalendar"));
+         },
+         // Each release names its market; a double click moves to it.
+         [](MainShellWindow& s, ads::CDockWidget*, int which) {
+             EconCalendarWindow* calendar = s.marketDockState->econCalendarWindow;
+             std::vector<EconEvent> events;
+             for (const char* symbol : {"ZN", "6E"})
+                 events.push_back({QDateTime::currentDateTime().addSecs(3600), QStringLiteral("US"),
+                                   QLatin1String(symbol), 3, {QLatin1String(symbol)}, QString()});
+             calendar->model()->setEvents(std::move(events));
+             auto* table = calendar->findChild<QTableView*>();
+             const QModelIndex row = table->model()->index(which, kEventNameColumn);
+             emit table->doubleClicked(row);
+             return row.data().toString();
+         }},
+        {"sector heatmap",
+         [](MainShellWindow& s) {
+             s.onAddSectorHeatmapPanel();
+             return s.panelState->singletonDocks.value(QStringLiteral("sectorHeatmap"));
+         },
+         [](MainShellWindow& s, ads::CDockWidget*, int which) {
+             SectorHeatmapWindow* heatmap = s.panelState->sectorHeatmapWindow;
+             heatmap->resize(600, 400);
+             heatmap->grab();
+             QTest::mouseClick(heatmap, Qt::LeftButton, {}, heatmap->tileRects().at(size_t(which)).center());
+             return heatmap->tileList().at(size_t(which)).symbol;
+         }},
+        {"world map",
+         [](MainShellWindow& s) {
+             s.onAddWorldMapPanel();
+             return s.panelState->singletonDocks.value(QStringLiteral("worldMap"));
+         },
+         // A market the map names, loaded from its list or a hot spot.
+         [](MainShellWindow& s, ads::CDockWidget*, int which) {
+             const QString symbol = QLatin1String(which == 0 ? "CL" : "GC");
+             return s.panelState->worldMapWindow->loadSymbol(symbol) ? symbol : QString();
+         }},
+        {"market breadth",
+         [](MainShellWindow& s) {
+             s.onAddBreadthScannerPanel();
+             return s.panelState->singletonDocks.value(QStringLiteral("breadth"));
+         },
+         // A click on one of the new highs it lists.
+         [](MainShellWindow& s, ads::CDockWidget*, int which) {
+             BreadthScannerWindow* breadth = s.panelState->breadthScannerWindow;
+             QJsonArray stocks;
+             for (const char* symbol : {"NVDA", "AMD"}) {
+                 stocks.append(QJsonObject{{"symbol", symbol}, {"sector", "Technology"}, {"price", 100.0},
+                                           {"fiftyTwoWeekHigh", 100.0}, {"fiftyTwoWeekLow", 10.0},
+                                           {"changePercent", 1.0}});
+             }
+             breadth->onScreenerFetched(QJsonDocument(QJsonObject{{"stocks", stocks}}).toJson());
+             breadth->resize(940, 620);
+             breadth->grab();
+             const std::vector<HitRegion>& regions = breadth->regions();
+             const HitRegion& row = regions.at(regions.size() - 2 + size_t(which));
+             QTest::mouseClick(breadth, Qt::LeftButton, {}, QPoint(row.left + 2, row.top + 2));
+             return row.symbol;
+         }},
+        {"watchlist filter",
+         [](MainShellWindow& s) {
+             s.onAddWatchlistFilterPanel();
+             return s.panelState->singletonDocks.value(QStringLiteral("watchlistFilter"));
+         },
+         [](MainShellWindow& s, ads::CDockWidget*, int which) {
+             WatchlistFilterWindow* filter = s.panelState->watchlistFilterWindow;
+             filter->onScan();
+             emit filter->resultsTable()->cellDoubleClicked(which, 0);
+             const QTableWidgetItem* item = filter->resultsTable()->item(which, 0);
+             return item ? item->text() : QString();
+         }},
+    };
+    showShell(*shell);
+    ads::CDockWidget* ladderDock = shell->openExtraDomV2(false);
+    auto* ladder = qobject_cast<DomV2Window*>(ladderDock->widget());
+    ASSERT_NE(ladder, nullptr);
+    pickFromLinkMenu(ladderDock, "Red");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        shell->symbolBus->setSymbol(QStringLiteral("ES"));
+        shell->linkGroupManager->publish(3, QStringLiteral("YM"));
+        ads::CDockWidget* dock = c.open(*shell);
+        ASSERT_NE(dock, nullptr);
+        pickFromLinkMenu(dock, "Red");
+
+        const QString first = canonicalSymbol(c.pick(*shell, dock, 0));
+        ASSERT_FALSE(first.isEmpty());
+        ASSERT_NE(first, QStringLiteral("YM"));
+        EXPECT_EQ(shell->linkGroupManager->groupSymbol(3), first);
+        EXPECT_EQ(ladder->symbol(), first) << "the group's ladder follows the pick";
+        EXPECT_EQ(shell->symbolBus->symbol(), QStringLiteral("ES")) << "the Red channel is not the active symbol";
+
+        pickFromLinkMenu(dock, "None");
+        const QString second = canonicalSymbol(c.pick(*shell, dock, 1));
+        ASSERT_FALSE(second.isEmpty());
+        ASSERT_NE(second, first);
+        EXPECT_EQ(shell->linkGroupManager->groupSymbol(3), first) << "out of any group, the pick moves none";
+        EXPECT_EQ(shell->symbolBus->symbol(), QStringLiteral("ES"));
+    }
+}
+
+// The toolbar's timeframe is the one of the active symbol's group: a chart of that group
+// takes it whenever it changes, and at once when it joins the group; a chart of another
+// group, or of none, keeps its own.
+TEST_F(LinkGroupsShellTest, ChartsOfTheActiveSymbolsGroupTakeTheToolbarsTimeframe)
+{
+    struct Case {
+        const char* name;
+        std::function<std::pair<ads::CDockWidget*, ChartCanvasV3*>(MainShellWindow&)> open;
+        const char* entry;
+        bool follows;
+    };
+    const auto extraChart = [](MainShellWindow& s) {
+        ads::CDockWidget* dock = s.openExtraChartDock(QStringLiteral("NQ"), QString());
+        s.dockManager->addDockWidget(ads::RightDockWidgetArea, dock);
+        return std::make_pair(dock, qobject_cast<ChartCanvasV3*>(dock->widget()));
+    };
+    const std::vector<Case> cases = {
+        {"main chart",
+         [](MainShellWindow& s) {
+             s.onAddChartCanvasV3Panel();
+             return std::make_pair(s.panelState->singletonDocks.value(QStringLiteral("chartCanvas")), s.chartCanvas.data());
+         },
+         "Amber", true},
+        {"grid cell",
+         [](MainShellWindow& s) {
+             s.onAddChartGridPanel();
+             return std::make_pair(s.panelState->singletonDocks.value(QStringLiteral("chartGrid")),
+                                   s.chartState->chartGridPanel->cellAt(0));
+         },
+         "Amber", true},
+        {"another chart in Amber", extraChart, "Amber", true},
+        {"another chart in None", extraChart, "None", false},
+        {"another chart in Blue", extraChart, "Blue", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        shell->timeframeBus->setTimeframe(QStringLiteral("5m"));
+        auto [dock, chart] = c.open(*shell);
+        ASSERT_TRUE(dock && chart);
+        pickFromLinkMenu(dock, c.entry);
+        ASSERT_EQ(chart->timeframe(), QStringLiteral("5m"));
+
+        shell->timeframeBus->setTimeframe(QStringLiteral("15m"));
+        EXPECT_EQ(chart->timeframe(), QLatin1String(c.follows ? "15m" : "5m"));
+        if (c.follows)
+            continue;
+        pickFromLinkMenu(dock, "Amber");
+        EXPECT_EQ(chart->timeframe(), QStringLiteral("15m")) << "joining the group takes its timeframe";
+        shell->timeframeBus->setTimeframe(QStringLiteral("1h"));
+        EXPECT_EQ(chart->timeframe(), QStringLiteral("1h"));
     }
 }
 

@@ -232,8 +232,9 @@ TEST_F(LockoutBrokerOrdersTest, ACancelTheBrokerRefusesUnderTheLockIsSentAgainTh
             holdLive("ES", c.held);
         const QByteArray id = working("ES", true, 2, 4990.0);
         caughtUp();
-        if (c.tradersCancel)
+        if (c.tradersCancel) {
             ASSERT_TRUE(shell->onOrderCancelRequested(QString::fromUtf8(id)));
+        }
         if (c.locked)
             lock();
         ASSERT_TRUE(acceptor->waitFor("F", 1));
@@ -263,8 +264,9 @@ TEST_F(LockoutBrokerOrdersTest, ACancelTheBrokerRefusesUnderTheLockIsSentAgainTh
             EXPECT_EQ(cancel.value(41), id);
         const QString flag = QString::fromUtf8(kCancelFlagToast).arg(QString::fromUtf8(id));
         EXPECT_EQ(toasts.count(flag), c.flagged ? 1 : 0) << toasts.join(" | ").toStdString();
-        if (c.flagged)
+        if (c.flagged) {
             EXPECT_EQ(shell->statusBar()->currentMessage(), flag.mid(flag.indexOf(QStringLiteral("The broker"))));
+        }
     }
 }
 

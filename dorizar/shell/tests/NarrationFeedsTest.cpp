@@ -177,7 +177,7 @@ TEST_F(NarrationFeedsTest, HeadlinesAndStatementsWithTheirStringsReachTheNarrati
     for (int i = logged; i < CalloutLog::instance().count(); ++i)
         said.append(CalloutLog::instance().entry(i).text);
     EXPECT_EQ(said, (QStringList{QStringLiteral("Headline. CPI runs hot."),
-                                 QStringLiteral("Corvane on Truth Social. Tariffs on steel start Monday.")}))
+                                 QStringLiteral("Corvane on Harkline. Tariffs on steel start Monday.")}))
         << "a numeric id and a statement without its time are passed over";
 
     // A statement posted with a plain ISO time reaches the lane too, once its gap has passed.
@@ -187,7 +187,7 @@ TEST_F(NarrationFeedsTest, HeadlinesAndStatementsWithTheirStringsReachTheNarrati
     const QJsonObject later{{"statements", QJsonArray{plainTime}}};
     shell->onStatementsFetched(QJsonDocument(later).toJson());
     EXPECT_EQ(CalloutLog::instance().entries().back().text,
-              QStringLiteral("Corvane on Truth Social. The dollar is too strong."));
+              QStringLiteral("Corvane on Harkline. The dollar is too strong."));
 }
 
 TEST_F(NarrationFeedsTest, TheQuietLineWaitsItsIntervalAndNeverComesWhileTheMarketIsShut)

@@ -129,7 +129,7 @@ TEST_F(NewsPanelShellTest, TheWorkspaceKeyAndTheSlotNameReachTheNewsDock)
 
     dock->closeDockWidget();
     ASSERT_TRUE(dock->isClosed());
-    EXPECT_TRUE(callAddPanelSlot(shell.get(), "onAddHeadlinesPanel"));
+    EXPECT_TRUE(callAddPanelSlot(shell->addPanelSlotHosts(), "onAddHeadlinesPanel"));
     EXPECT_FALSE(dock->isClosed()) << "the closed dock comes back";
     EXPECT_EQ(shell->panelState->singletonDocks.value(QStringLiteral("headlines")), dock);
 }

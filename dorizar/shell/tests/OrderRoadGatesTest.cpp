@@ -637,8 +637,10 @@ TEST_F(OrderRoadGatesTest, EveryRoadPassesTheLockoutAndEachCap)
                                                   [&notice](const QString& text) { return text.contains(notice); });
             EXPECT_EQ(times, refuses ? road.orders : 0) << told.join(QStringLiteral(" | ")).toStdString();
             // A move the lockout lets through is no entry: nothing else refuses it either.
-            if (!road.lockoutRefuses)
-                EXPECT_FALSE(told.join(QLatin1Char(' ')).contains(QStringLiteral("RISK"))) << told.join(QStringLiteral(" | ")).toStdString();
+            if (!road.lockoutRefuses) {
+                EXPECT_FALSE(told.join(QLatin1Char(' ')).contains(QStringLiteral("RISK")))
+                    << told.join(QStringLiteral(" | ")).toStdString();
+            }
         }
     }
 }

@@ -59,7 +59,7 @@ protected:
     {
         shell->buildDefaultDocks();
         for (const SingletonPanelKey& row : singletonPanelKeys())
-            callAddPanelSlot(shell.get(), row.opener);
+            callAddPanelSlot(shell->addPanelSlotHosts(), row.opener);
         for (const PanelCatalogEntry& entry : shell->panelState->panelCatalog)
             shell->ensureCatalogDock(entry.id);
         shell->openExtraChartDock(QStringLiteral("ES"), QString());

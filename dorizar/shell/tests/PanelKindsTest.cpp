@@ -24,6 +24,7 @@
 #include "panels/fundamentals/CompanyPanelFrame.h"
 #include "panels/fundamentals/PeerComparisonWindow.h"
 #include "panels/planning/SymbolSwitcherDialog.h"
+#include "panels/planning/TrailStopWindow.h"
 #include "panels/sectors/CotReportWindow.h"
 #include "panels/statistics/BarAnalysisPanel.h"
 #include "panels/statistics/GrangerCausalityWindow.h"
@@ -490,6 +491,32 @@ TEST_F(BarPanelTypedSymbolTest, EveryBarPanelHasItsTypedSymbolFedAndRecomputesWh
         ASSERT_TRUE(QTest::qWaitFor(symbolLanded, 15000)) << c.typed << " never landed";
         EXPECT_TRUE(fed(widget)) << c.typed << " landed but the panel did not read it";
     }
+}
+
+// The trailing stop reads the bars of whatever symbol is typed into it: the feed asks the
+// backend for them and the panel reads them as they land, instead of awaiting them for ever.
+TEST_F(BarPanelTypedSymbolTest, TheTrailStopHasItsTypedSymbolFedAndReadsItsBarsWhenTheyLand)
+{
+    showShell();
+    QSignalSpy landed(shell->barFeed, &BarFeed::barsIngested);
+    shell->onAddTrailStopPanel();
+    TrailStopWindow* trail = shell->tradeDockState->trailStopWindow;
+    ASSERT_NE(trail, nullptr);
+    const QString typed = QStringLiteral("MCD");
+    ASSERT_FALSE(BarFeed::defaultSymbols().contains(typed));
+
+    trail->symbolField()->setText(typed.toLower());
+    emit trail->symbolField()->editingFinished();
+
+    EXPECT_EQ(trail->symbol(), typed);
+    EXPECT_FALSE(trail->hasBars()) << "nothing of MCD is in the engine yet";
+    EXPECT_TRUE(shell->barFeed->watchedSymbols().contains(typed));
+    const auto symbolLanded = [&] {
+        return std::any_of(landed.cbegin(), landed.cend(),
+                           [&](const QList<QVariant>& signal) { return signal.at(0).toString() == typed; });
+    };
+    ASSERT_TRUE(QTest::qWaitFor(symbolLanded, 15000)) << "MCD never landed";
+    EXPECT_TRUE(trail->hasBars()) << "MCD landed but the panel did not read it";
 }
 
 TEST_F(PanelKindsTest, PatternRecognitionFollowsTheShellsBus)

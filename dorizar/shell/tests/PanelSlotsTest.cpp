@@ -3,6 +3,7 @@
 
 #include "journal/PlaybookTreeWindow.h"
 #include "journal/TradeGalleryWindow.h"
+#include "marketdata/DockSymbolBus.h"
 #include "panels/duzatools/BacktestWindow.h"
 #include "panels/duzatools/CodexWindow.h"
 #include "panels/framework/BreadthScannerWindow.h"
@@ -81,7 +82,7 @@ protected:
     // The log written since `from`, the size of the log before a call.
     static std::string loggedSince(std::size_t from) { return logText().substr(std::min(from, logText().size())); }
 
-    static bool callSlot(MainShellWindow* target, const char* slot) { return callAddPanelSlot(target, slot); }
+    static bool callSlot(MainShellWindow* target, const char* slot) { return callAddPanelSlot(target->addPanelSlotHosts(), slot); }
 };
 
 // -- the slots of the panels built in the slot --
@@ -146,8 +147,9 @@ TEST_F(PanelSlotsTest, EachSlotBuildsOneDockByTheBuilderContractAndSurfacesItAft
     EXPECT_EQ(shell->panelState->breadthScannerWindow, kept("breadth")->widget());
     EXPECT_EQ(shell->panelState->replayWindow, kept("replay")->widget());
     EXPECT_EQ(shell->panelState->backtestWindow, kept("backtest")->widget());
-    EXPECT_EQ(shell->panelState->worldMapWindow->symbolBus, shell->symbolBus);
-    EXPECT_EQ(shell->panelState->breadthScannerWindow->symbolBus(), shell->symbolBus);
+    // Each on its dock's bus, which moves the dock's link group.
+    EXPECT_NE(qobject_cast<DockSymbolBus*>(shell->panelState->worldMapWindow->symbolBus), nullptr);
+    EXPECT_NE(qobject_cast<DockSymbolBus*>(shell->panelState->breadthScannerWindow->symbolBus()), nullptr);
 }
 
 TEST_F(PanelSlotsTest, FirstPlacementFollowsTheAnchorDocksOrFallsBack)
@@ -525,7 +527,7 @@ TEST_F(PanelSlotsTest, OnlyAddPanelSlotsOfTheFixedTableRunByName)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(isAddPanelSlot(c.slot), c.runs);
-        EXPECT_EQ(callAddPanelSlot(shell.get(), c.slot), c.runs);
+        EXPECT_EQ(callAddPanelSlot(shell->addPanelSlotHosts(), c.slot), c.runs);
         EXPECT_EQ(runPanelOpener(shell.get(), c.slot), c.runs);
     }
     QPointer<MainShellWindow> alive(shell.get());

@@ -315,8 +315,9 @@ TEST_F(ShellFeedsTest, APrintTouchesTheLevelsOfItsRootAndOfItsOwnMonth)
             SCOPED_TRACE(charted[i].toStdString());
             const QList<LevelTouchRow> touches = store.touchesFor(levels[i], 10);
             ASSERT_EQ(touches.size(), c.touches[i] ? 1 : 0);
-            if (c.touches[i])
+            if (c.touches[i]) {
                 EXPECT_EQ(LevelTouchKind(touches[0].kind), LevelTouchKind::Respected);
+            }
             // In the journal file, and on the card of that symbol's chart as its level's own.
             EXPECT_EQ(testing_support::readJournalFile(
                           QStringLiteral("SELECT COUNT(*) FROM level_touches WHERE level_id = %1").arg(levels[i]))

@@ -4,6 +4,7 @@
 #include "engine/EngineHandle.h"
 #include "marketdata/BarFeed.h"
 #include "marketdata/DepthBook.h"
+#include "marketdata/DockSymbolBus.h"
 #include "marketdata/LinkGroupManager.h"
 #include "marketdata/SymbolBus.h"
 #include "marketdata/TickCoalescer.h"
@@ -927,7 +928,7 @@ TEST_F(TradeDocksTest, WatchlistFilterIsBuiltInPlaceWithItsInputs)
     WatchlistFilterWindow* window = shell->panelState->watchlistFilterWindow;
     ASSERT_NE(window, nullptr);
     EXPECT_EQ(window->minimumSize(), QSize(720, 480));
-    EXPECT_EQ(window->symbolBus(), shell->symbolBus);
+    EXPECT_NE(qobject_cast<DockSymbolBus*>(window->symbolBus()), nullptr) << "its dock's bus, on the dock's link group";
     EXPECT_EQ(window->engine(), &engine);
     ASSERT_NE(shell->barFeed, nullptr);
     for (const QString& symbol : watchlistFilterUniverse())

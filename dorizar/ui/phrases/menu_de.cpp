@@ -218,7 +218,7 @@ std::span<const PhraseRow> menuRows_de()
         {"An&omaly Detector", "de", "An&omalie-Detektor"},
         {"Analyst &Ratings (ANR — follows symbol)", "de", "Analysten-&Ratings (ANR — folgt dem Symbol)"},
         {"Au&to S/R (pivot-cluster detector)", "de", "Au&to-U/W (Pivot-Cluster-Detektor)"},
-        {"Auto &Duza — Tavrin trades her call-outs, on paper", "de", "Auto-&Duza — Tavrin handelt ihre Ansagen auf Papier"},
+        {"Auto &Duza — Tavrin trades her call-outs, on paper", "de", "Auto-&Duza — Tavrin handelt ihre Ansagen simuliert"},
         {"Auto-Import &Folder…", "de", "Auto-Import-&Ordner…"},
         {"Average &Hourly Earnings", "de", "Durchschnittliche &Stundenlöhne"},
         {"Avg Weekly H&ours", "de", "Durchschn. Wochenar&beitszeit"},

@@ -225,7 +225,7 @@ std::span<const PhraseRow> menuRows_es()
         {"An&omaly Detector", "es", "Detector de an&omalías"},
         {"Analyst &Ratings (ANR — follows symbol)", "es", "&Recomendaciones de analistas (ANR — sigue al símbolo)"},
         {"Au&to S/R (pivot-cluster detector)", "es", "Sopor&tes/resistencias auto (detector de clústeres de pivotes)"},
-        {"Auto &Duza — Tavrin trades her call-outs, on paper", "es", "Auto &Duza — Tavrin opera sus avisos, en papel"},
+        {"Auto &Duza — Tavrin trades her call-outs, on paper", "es", "Auto &Duza — Tavrin opera sus avisos, en simulado"},
         {"Auto-Import &Folder…", "es", "&Carpeta de importación automática…"},
         {"Average &Hourly Earnings", "es", "Salario medio por &hora"},
         {"Avg Weekly H&ours", "es", "H&oras semanales medias"},

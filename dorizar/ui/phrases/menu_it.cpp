@@ -221,7 +221,7 @@ std::span<const PhraseRow> menuRows_it()
         {"An&omaly Detector", "it", "Rilevatore di an&omalie"},
         {"Analyst &Ratings (ANR — follows symbol)", "it", "&Rating degli analisti (ANR — segue il simbolo)"},
         {"Au&to S/R (pivot-cluster detector)", "it", "Suppor&ti/resistenze auto (rilevatore di cluster di pivot)"},
-        {"Auto &Duza — Tavrin trades her call-outs, on paper", "it", "Auto &Duza — Tavrin opera i suoi annunci, su carta"},
+        {"Auto &Duza — Tavrin trades her call-outs, on paper", "it", "Auto &Duza — Tavrin opera i suoi annunci, in simulato"},
         {"Auto-Import &Folder…", "it", "&Cartella di importazione automatica…"},
         {"Average &Hourly Earnings", "it", "Retribuzione oraria &media"},
         {"Avg Weekly H&ours", "it", "&Ore settimanali medie"},

@@ -225,7 +225,7 @@ std::span<const PhraseRow> menuRows_pt()
         {"An&omaly Detector", "pt", "Detector de an&omalias"},
         {"Analyst &Ratings (ANR — follows symbol)", "pt", "&Recomendações de analistas (ANR — segue o símbolo)"},
         {"Au&to S/R (pivot-cluster detector)", "pt", "Supor&tes/resistências automáticos (detector de clusters de pivôs)"},
-        {"Auto &Duza — Tavrin trades her call-outs, on paper", "pt", "Auto &Duza — Tavrin opera seus avisos, no papel"},
+        {"Auto &Duza — Tavrin trades her call-outs, on paper", "pt", "Auto &Duza — Tavrin opera seus avisos, no simulado"},
         {"Auto-Import &Folder…", "pt", "&Pasta de importação automática…"},
         {"Average &Hourly Earnings", "pt", "Ganho médio por &hora"},
         {"Avg Weekly H&ours", "pt", "H&oras semanais médias"},

@@ -203,7 +203,7 @@ std::span<const PhraseRow> menuRows_zh()
         {"&Watchlist", "zh", "自选列表(&W)"},
         {"&Watchlist Filter (predicate scanner)", "zh", "自选筛选（条件扫描）(&W)"},
         {"&Weekly Economic Activity", "zh", "每周经济活动(&W)"},
-        {"&Welcome — choose your duza…", "zh", "欢迎 — 选择你的 duza…(&W)"},
+        {"&Welcome — choose your duza…", "zh", "欢迎 — 选择您的 duza…(&W)"},
         {"&Wikipedia Buzz (attention signal — follows symbol)", "zh", "维基百科热度（关注度信号 — 跟随代码）(&W)"},
         {"&Wind Generation", "zh", "风力发电量(&W)"},
         {"&Wind Tunnel — Test a Study on Recorded Tape...", "zh", "风洞 — 在录制行情上测试指标...(&W)"},

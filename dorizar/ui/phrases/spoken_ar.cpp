@@ -35,7 +35,7 @@ std::span<const PhraseRow> spokenRows_ar()
         {"Second", "ar", "الثاني"},
         {"Sellers are taking over.", "ar", "البائعون يسيطرون."},
         {"Sixth", "ar", "السادس"},
-        {"Size is on.", "ar", "الحجم مفعّل."},
+        {"Size is on.", "ar", "الحجم نُفّذ."},
         {"Stop — %1, %2 at %3.", "ar", "الوقف — %1، %2 عند %3."},
         {"Target — %1, %2 at %3.", "ar", "الهدف — %1، %2 عند %3."},
         {"Target — flat %1, %2.", "ar", "الهدف — تصفية %1، %2."},

@@ -35,7 +35,7 @@ std::span<const PhraseRow> spokenRows_ja()
         {"Second", "ja", "第2"},
         {"Sellers are taking over.", "ja", "売り手が主導権を握りつつあります。"},
         {"Sixth", "ja", "第6"},
-        {"Size is on.", "ja", "数量オン。"},
+        {"Size is on.", "ja", "数量、約定しました。"},
         {"Stop — %1, %2 at %3.", "ja", "ストップ — %1、%2 @ %3。"},
         {"Target — %1, %2 at %3.", "ja", "ターゲット — %1、%2 @ %3。"},
         {"Target — flat %1, %2.", "ja", "ターゲット — 手仕舞い %1、%2。"},

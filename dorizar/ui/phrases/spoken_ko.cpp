@@ -35,7 +35,7 @@ std::span<const PhraseRow> spokenRows_ko()
         {"Second", "ko", "두 번째"},
         {"Sellers are taking over.", "ko", "매도세가 주도권을 잡고 있습니다."},
         {"Sixth", "ko", "여섯 번째"},
-        {"Size is on.", "ko", "수량 켜짐."},
+        {"Size is on.", "ko", "수량 체결됐습니다."},
         {"Stop — %1, %2 at %3.", "ko", "스톱 — %1, %2 @ %3."},
         {"Target — %1, %2 at %3.", "ko", "목표 — %1, %2 @ %3."},
         {"Target — flat %1, %2.", "ko", "목표 — 청산 %1, %2."},

@@ -8,6 +8,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRegularExpression>
 #include <QSet>
 #include <QTemporaryDir>
 
@@ -158,6 +159,30 @@ TEST_F(KnowledgeDatabankTest, EveryShippedEntryCarriesEveryFieldUnderItsOwnIdAnd
         EXPECT_FALSE(keys.contains(entry.panelKey)) << "panel key used twice: " << entry.panelKey.toStdString();
         keys.insert(entry.panelKey);
     }
+}
+
+// Each fact says what its own series or panel is and how a trader reads it: a sentence two
+// facts share says nothing of either, and a panel's help reads like every other panel's.
+TEST_F(KnowledgeDatabankTest, NoSentenceOfAShippedFactStandsInAnotherFact)
+{
+    ASSERT_GE(databank.loadFrom(testing_support::besideTestProgram("databank.json")), 25);
+    static const QRegularExpression sentenceEnd(QStringLiteral("(?<=[.!?])\\s+"));
+    QHash<QString, QString> factOfSentence;
+    int shared = 0;
+    for (const KnowledgeEntry& entry : databank.entries()) {
+        const QStringList sentences = entry.fact.trimmed().split(sentenceEnd, Qt::SkipEmptyParts);
+        for (const QString& sentence : QSet<QString>(sentences.cbegin(), sentences.cend())) {
+            const auto first = factOfSentence.constFind(sentence);
+            if (first == factOfSentence.cend()) {
+                factOfSentence.insert(sentence, entry.id);
+                continue;
+            }
+            ++shared;
+            ADD_FAILURE() << first->toStdString() << " and " << entry.id.toStdString() << " both say: "
+                          << sentence.toStdString();
+        }
+    }
+    EXPECT_EQ(shared, 0);
 }
 
 TEST_F(KnowledgeDatabankTest, TheShippedFileBesideTheProgramAnswersTheSelfTestQueries)

@@ -98,14 +98,14 @@ TEST_F(ShipWatchCommsLanesTest, AStatementIsSpokenOnlyWhenMarkedRecentAndNew)
         QString line;
     } cases[] = {
         {"a short statement is read whole", "s1", text150, "SPEAK", 60000,
-         QStringLiteral("Corvane on Truth Social. ") + text150},
+         QStringLiteral("Corvane on Harkline. ") + text150},
         {"an id seen before", "s1", text150, "SPEAK", 60000, QString()},
         {"another marker", "s2", text150, "SCROLL", 60000, QString()},
         {"posted 16 minutes ago", "s3", text150, "SPEAK", 960000, QString()},
         {"posted 6 minutes ahead", "s4", text150, "SPEAK", -360000, QString()},
         {"no posted time", "s5", text150, "SPEAK", kCommsWallMs, QString()},
         {"a long one says its most market-relevant sentence", "s6", tariffStatement(), "SPEAK", 0,
-         QStringLiteral("Corvane on Truth Social. We will put a 25 percent tariff on steel from China starting Monday, "
+         QStringLiteral("Corvane on Harkline. We will put a 25 percent tariff on steel from China starting Monday, "
                         "and the Fed must cut interest rates now.")},
     };
     for (const auto& c : cases) {
@@ -114,8 +114,8 @@ TEST_F(ShipWatchCommsLanesTest, AStatementIsSpokenOnlyWhenMarkedRecentAndNew)
                                         wallMs),
                   c.line);
     }
-    EXPECT_EQ(ShipWatch::statementLine(QStringLiteral("Big news!")), QStringLiteral("Corvane on Truth Social. Big news!"));
-    EXPECT_EQ(ShipWatch::statementLine(QStringLiteral("Big news")), QStringLiteral("Corvane on Truth Social. Big news."));
+    EXPECT_EQ(ShipWatch::statementLine(QStringLiteral("Big news!")), QStringLiteral("Corvane on Harkline. Big news!"));
+    EXPECT_EQ(ShipWatch::statementLine(QStringLiteral("Big news")), QStringLiteral("Corvane on Harkline. Big news."));
 }
 
 TEST_F(ShipWatchCommsLanesTest, OnlyAnAnswerCopiedWordForWordIsTaken)
@@ -151,7 +151,7 @@ TEST_F(ShipWatchCommsLanesTest, TheCommsLanesSpeakThroughTheCallOutLogUnderTheir
         logged.append(CalloutLog::instance().entry(i).lane + QLatin1Char(':') + CalloutLog::instance().entry(i).text);
     EXPECT_EQ(logged, (QStringList{QStringLiteral("econ:Payrolls in sixty seconds."),
                                    QStringLiteral("news:Headline. Fed holds rates steady."),
-                                   QStringLiteral("news:Corvane on Truth Social. Oil is too high.")}));
+                                   QStringLiteral("news:Corvane on Harkline. Oil is too high.")}));
 }
 
 // The statements lane against the language-model helper stand-in.
@@ -183,7 +183,7 @@ TEST_F(ShipWatchStatementsChild, TheModelPicksTheSentenceAndOnlyAVerbatimPickIsS
     watch.onStatement(QStringLiteral("t1"), tariffStatement(), QStringLiteral("SPEAK"), now);
     EXPECT_EQ(watch.pendingStatementCount(), 1);
     ASSERT_TRUE(waitUntilTrue([&] { return watch.pendingStatementCount() == 0; }));
-    const QString picked = QStringLiteral("Corvane on Truth Social. We will put a 25 percent tariff on steel from China "
+    const QString picked = QStringLiteral("Corvane on Harkline. We will put a 25 percent tariff on steel from China "
                                           "starting Monday, and the Fed must cut interest rates now.");
     EXPECT_EQ(statementsSaid(before), QStringList{picked});
     const QList<QJsonObject> sent = recordedRequests();

@@ -1,5 +1,6 @@
 #include "zorevav/WatchlistModel.h"
 
+#include "ui/Translate.h"
 #include "ui/UiPalette.h"
 
 #include "IsolatedHomeFixture.h"
@@ -7,6 +8,7 @@
 #include <QApplication>
 #include <QColor>
 #include <QFont>
+#include <QScopeGuard>
 #include <QSignalSpy>
 
 #include <gtest/gtest.h>
@@ -274,6 +276,25 @@ TEST_F(WatchlistModelTest, SetRowsRecomputesTheChangeAndHeadersTranslateAllButLa
     EXPECT_FALSE(model.headerData(1, Qt::Vertical).isValid());
     EXPECT_FALSE(model.headerData(1, Qt::Horizontal, Qt::ToolTipRole).isValid());
     EXPECT_EQ(model.flags(QModelIndex()), Qt::NoItemFlags);
+}
+
+// The "Open" column is the day's opening price, never the verb a button says.
+TEST_F(WatchlistModelTest, TheOpenColumnReadsAsTheOpeningPriceInEveryLanguage)
+{
+    const struct {
+        const char* language;
+        const char* header;
+    } cases[] = {{"de", "Eröffnung"}, {"es", "Apertura"}, {"fr", "Ouverture"}, {"it", "Apertura"}, {"pt", "Abertura"},
+                 {"ja", "始値"},      {"ko", "시가"},      {"zh", "开盘价"},     {"ar", "الافتتاح"},  {"en", "Open"}};
+    const auto restoreEnglish = qScopeGuard([] { setLanguage(QStringLiteral("en")); });
+    for (const auto& c : cases) {
+        setLanguage(QString::fromLatin1(c.language));
+        const QString header = model.headerData(WatchlistModel::OpenColumn, Qt::Horizontal).toString();
+        EXPECT_EQ(header, QString::fromUtf8(c.header)) << c.language;
+        if (QLatin1String(c.language) != QLatin1String("en")) {
+            EXPECT_NE(header, translate(QStringLiteral("Open"))) << c.language << ": the verb";
+        }
+    }
 }
 
 } // namespace

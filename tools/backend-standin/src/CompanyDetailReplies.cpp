@@ -2,6 +2,7 @@
 
 #include "CompanyReplies.h"
 #include "Instrument.h"
+#include "InventedNames.h"
 #include "IssuerNames.h"
 #include "TapeRandom.h"
 
@@ -492,10 +493,17 @@ QJsonObject peerComparisonDocument(const StandinCompany& company, TapeRandom& ra
 {
     const FilerFigures subject = listedFigures(company);
     const IndustryCode industry{company.sic, company.industry, false};
+    // The listed companies of its industry, then of its sector, fill half the table; filers
+    // that list no stock, the rest.
     std::vector<FilerFigures> peers;
-    for (const StandinCompany& other : standinCompanies())
-        if (&other != &company && QLatin1String(other.sector) == QLatin1String(company.sector))
+    for (const bool sameIndustry : {true, false}) {
+        for (const StandinCompany& other : standinCompanies()) {
+            if (&other == &company || QLatin1String(other.sector) != QLatin1String(company.sector) ||
+                (QLatin1String(other.sic) == QLatin1String(company.sic)) != sameIndustry || int(peers.size()) >= limit / 2)
+                continue;
             peers.push_back(listedFigures(other));
+        }
+    }
     while (int(peers.size()) < limit)
         peers.push_back(inventedFigures(random, &industry));
     peers.resize(size_t(limit));
@@ -752,6 +760,11 @@ std::optional<HttpReply> companyDetailReply(const HttpRequest& request, Market& 
             return refusalOf(QStringLiteral("limit must be 1 to 50"));
         return HttpReply::json(200, peerComparisonDocument(*company, random, limit));
     });
+}
+
+QStringList subsidiaryNameParts()
+{
+    return namesOf(kSubsidiaryStems) + namesOf(kSubsidiaryForms, &SubsidiaryForm::suffix);
 }
 
 }  // namespace veltrane::standin

@@ -2,7 +2,9 @@
 
 #include "CompanyReplies.h"
 #include "EconCalendarReplies.h"
+#include "ExchangeDays.h"
 #include "Instrument.h"
+#include "InventedNames.h"
 #include "IssuerNames.h"
 #include "TapeRandom.h"
 
@@ -12,6 +14,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string_view>
 #include <vector>
 
 namespace veltrane::standin {
@@ -72,17 +75,22 @@ Issuer anyIssuer(TapeRandom& random, double listedShare = 0.3)
     return inventedIssuer(random);
 }
 
+enum class Days { Every, Open };
+
 // Events that happened at their own times: one in each slot of `slotMs` before the clock's
 // slot, newest first, each drawn from its slot's own generator, so that a row keeps its
-// time and content while the clock moves on and new ones arrive on top.
+// time and content while the clock moves on and new ones arrive on top. What only happens
+// on business days skips the slots of New York's closed days.
 template <typename Fill>
-QJsonArray slottedRows(uint32_t seed, const QString& key, int64_t nowMs, int64_t slotMs, int count, Fill fill)
+QJsonArray slottedRows(uint32_t seed, const QString& key, int64_t nowMs, int64_t slotMs, int count, Days days,
+                       Fill fill)
 {
     QJsonArray rows;
-    const int64_t current = nowMs / slotMs;
-    for (int64_t slot = current - 1; slot >= current - count; --slot) {
+    for (int64_t slot = nowMs / slotMs - 1; rows.size() < count; --slot) {
         TapeRandom random(tapeSeed(seed, key, uint64_t(slot)));
         const int64_t atMs = (slot * slotMs + random.below(slotMs)) / 1000 * 1000;
+        if (days == Days::Open && isExchangeClosed(newYorkDate(atMs)))
+            continue;
         rows.append(fill(random, QDateTime::fromMSecsSinceEpoch(atMs, Qt::UTC)));
     }
     return rows;
@@ -106,10 +114,10 @@ constexpr CatalystForm kCatalystForms[] = {
     {"10-Q", "PERIODIC", "quarterly report"},
 };
 
-// A filing every 72 minutes on average, over the last day and a half.
+// A filing every 72 minutes on average, over the last day and a half of business days.
 QJsonObject catalystsDocument(uint32_t seed, int64_t nowMs)
 {
-    const QJsonArray events = slottedRows(seed, QStringLiteral("catalysts"), nowMs, 72 * 60'000, 30,
+    const QJsonArray events = slottedRows(seed, QStringLiteral("catalysts"), nowMs, 72 * 60'000, 30, Days::Open,
                                           [](TapeRandom& random, const QDateTime& time) {
         const Issuer issuer = anyIssuer(random, 0.15);
         const CatalystForm& form = pickOf(random, kCatalystForms);
@@ -123,19 +131,28 @@ QJsonObject catalystsDocument(uint32_t seed, int64_t nowMs)
     return {{QStringLiteral("events"), events}};
 }
 
-struct Speaker {
-    const char* bank;  // the bank's short name: the wires' speaker column is narrow
+struct SpeechIndex {
+    const char* bank;
     const char* link;  // the bank's own index of speeches
 };
 
-// The speakers are invented members of these banks; none holds a seat only one person holds.
-constexpr Speaker kSpeakers[] = {
+constexpr SpeechIndex kSpeechIndexes[] = {
     {"Fed", "https://www.federalreserve.gov/newsevents/speeches.htm"},
     {"ECB", "https://www.ecb.europa.eu/press/key/html/index.en.html"},
     {"BoE", "https://www.bankofengland.co.uk/news/speeches"},
     {"BoJ", "https://www.boj.or.jp/en/about/press/index.htm"},
     {"BoC", "https://www.bankofcanada.ca/press/speeches/"},
 };
+
+QLatin1String speechIndexOf(const char* bank)
+{
+    for (const SpeechIndex& index : kSpeechIndexes) {
+        if (std::string_view(index.bank) == bank)
+            return QLatin1String(index.link);
+    }
+    return {};
+}
+
 constexpr const char* kSpeechTopics[] = {
     "The economic outlook and monetary policy",       "Inflation expectations and the path of rates",
     "Balance sheet normalisation: where we stand",    "Labour market tightness and wage growth",
@@ -148,13 +165,14 @@ QJsonObject centralBanksDocument(TapeRandom& random, int64_t nowMs)
 {
     QJsonArray speeches;
     for (const QDate& day : recentBusinessDays(random, nowMs, 22, 30)) {
-        const Speaker& speaker = pickOf(random, kSpeakers);
-        const QString surname = inventedPerson(random).section(QLatin1Char(' '), 1);
-        speeches.append(QJsonObject{{QStringLiteral("speaker"), QStringLiteral("%1, %2").arg(surname, QLatin1String(speaker.bank))},
+        const std::span<const Official> officials = centralBankOfficials();
+        const Official& speaker = officials[size_t(random.below(int64_t(officials.size())))];
+        const QString name = QStringLiteral("%1, %2").arg(QLatin1String(speaker.surname), QLatin1String(speaker.bank));
+        speeches.append(QJsonObject{{QStringLiteral("speaker"), name},
                                     {QStringLiteral("topic"), QString::fromUtf8(pickOf(random, kSpeechTopics))},
                                     // Month and day: the wires' date column is narrow.
                                     {QStringLiteral("date"), day.toString(QStringLiteral("MM-dd"))},
-                                    {QStringLiteral("link"), QString::fromLatin1(speaker.link)}});
+                                    {QStringLiteral("link"), speechIndexOf(speaker.bank)}});
     }
     return {{QStringLiteral("speeches"), speeches}};
 }
@@ -308,12 +326,12 @@ constexpr const char* kIntelRatings[] = {"STRONG", "BUY", "WATCH", "NEUTRAL"};
 constexpr const char* kIntelComponents[] = {"trend", "momentum", "volume", "breadth", "insider", "options flow",
                                             "short interest", "earnings drift"};
 
-// The New York day of the newest screen: it builds at 17:25 after each weekday's close.
+// The New York day of the newest screen: it builds at 17:25 after each session's close.
 QDate intelScreenDay(int64_t nowMs)
 {
     const QDateTime newYork = QDateTime::fromMSecsSinceEpoch(nowMs, QTimeZone(QByteArrayLiteral("America/New_York")));
     QDate day = newYork.date();
-    if (newYork.time() < QTime(17, 25) || day.dayOfWeek() > 5)
+    if (newYork.time() < QTime(17, 25) || isExchangeClosed(day))
         day = businessDayBefore(day.addDays(-1), 0);
     return day;
 }
@@ -401,7 +419,7 @@ constexpr CorpAction kCorpActions[] = {
 // An action every half hour on average, over the last twelve hours.
 QJsonObject corpActionsDocument(uint32_t seed, int64_t nowMs)
 {
-    const QJsonArray rows = slottedRows(seed, QStringLiteral("corp-actions-feed"), nowMs, 30 * 60'000, 24,
+    const QJsonArray rows = slottedRows(seed, QStringLiteral("corp-actions-feed"), nowMs, 30 * 60'000, 24, Days::Every,
                                         [](TapeRandom& random, const QDateTime& time) {
         const Issuer issuer = inventedIssuer(random);
         const CorpAction& action = pickOf(random, kCorpActions);
@@ -499,6 +517,11 @@ std::optional<HttpReply> eventsReply(const HttpRequest& request, Market& market)
     return symbolTableReply(request, market, [&market](const QString& symbol, TapeRandom& random) {
         return HttpReply::json(200, wikiBuzzDocument(symbol, random, market.nowMs()));
     });
+}
+
+QStringList predictionVenueNames()
+{
+    return namesOf(kPredictionVenues);
 }
 
 }  // namespace veltrane::standin

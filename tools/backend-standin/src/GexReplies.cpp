@@ -1,5 +1,6 @@
 #include "GexReplies.h"
 
+#include "ExchangeDays.h"
 #include "Market.h"
 #include "TapeRandom.h"
 
@@ -227,7 +228,7 @@ QJsonArray gexExpiries(uint32_t seed, const Instrument& instrument, double callW
     std::vector<QDate> days;
     double total = 0.0;
     for (int i = 0; int(days.size()) < kGexExpiryRows; day = day.addDays(1)) {
-        if (day.dayOfWeek() > 5)
+        if (isExchangeClosed(day))
             continue;
         days.push_back(day);
         weights.push_back(std::exp(-0.45 * i) * (0.8 + 0.4 * random.uniform()));

@@ -118,18 +118,83 @@ const QList<Instrument>& table()
         fund(QStringLiteral("SLV"), "iShares Silver Trust", 28.0),
         fund(QStringLiteral("TLT"), "iShares 20+ Year Treasury Bond ETF", 92.0, "NASDAQ"),
         make(QStringLiteral("SOL-USD"), "Solana", 150.0, 0.01, InstrumentClass::Crypto),
+        // The rest of the listed roots the ticket takes.
+        future(QStringLiteral("PA"), "Palladium futures", 1000.0, 0.5, "NYMEX"),
+        future(QStringLiteral("ZL"), "Soybean oil futures", 45.0, 0.01, "CBOT"),
+        future(QStringLiteral("ZM"), "Soybean meal futures", 340.0, 0.1, "CBOT"),
+        future(QStringLiteral("ZO"), "Oat futures", 350.0, 0.25, "CBOT"),
+        future(QStringLiteral("HE"), "Lean hog futures", 90.0, 0.025),
+        future(QStringLiteral("LE"), "Live cattle futures", 185.0, 0.025),
+        future(QStringLiteral("GF"), "Feeder cattle futures", 255.0, 0.025),
+        future(QStringLiteral("6S"), "Swiss franc futures", 1.12, 0.00005),
+        future(QStringLiteral("6M"), "Mexican peso futures", 0.055, 0.00001),
+        future(QStringLiteral("6N"), "New Zealand dollar futures", 0.61, 0.00005),
+        future(QStringLiteral("FSMI"), "SMI futures", 12000.0, 1.0, "EUREX"),
+        future(QStringLiteral("FTDX"), "TecDAX futures", 3400.0, 0.5, "EUREX"),
+        // The catalogue's and the symbol switcher's stocks, near their own price levels.
+        stock(QStringLiteral("AMD"), "Advanced Micro Devices Inc", 160.0),
+        stock(QStringLiteral("INTC"), "Intel Corp", 31.0),
+        stock(QStringLiteral("AVGO"), "Broadcom Inc", 165.0),
+        stock(QStringLiteral("QCOM"), "Qualcomm Inc", 190.0),
+        stock(QStringLiteral("ORCL"), "Oracle Corp", 140.0, "NYSE"),
+        stock(QStringLiteral("CSCO"), "Cisco Systems Inc", 48.0),
+        stock(QStringLiteral("IBM"), "International Business Machines Corp", 185.0, "NYSE"),
+        stock(QStringLiteral("CRM"), "Salesforce Inc", 270.0, "NYSE"),
+        stock(QStringLiteral("ADBE"), "Adobe Inc", 520.0),
+        stock(QStringLiteral("PLTR"), "Palantir Technologies Inc", 30.0),
+        stock(QStringLiteral("COIN"), "Coinbase Global Inc", 240.0),
+        stock(QStringLiteral("MSTR"), "MicroStrategy Inc", 160.0),
+        stock(QStringLiteral("MARA"), "Marathon Digital Holdings Inc", 20.0),
+        stock(QStringLiteral("RIOT"), "Riot Platforms Inc", 10.0),
+        stock(QStringLiteral("BRK.B"), "Berkshire Hathaway Inc Class B", 450.0, "NYSE"),
+        stock(QStringLiteral("JPM"), "JPMorgan Chase & Co", 210.0, "NYSE"),
+        stock(QStringLiteral("BAC"), "Bank of America Corp", 40.0, "NYSE"),
+        stock(QStringLiteral("GS"), "Goldman Sachs Group Inc", 470.0, "NYSE"),
+        stock(QStringLiteral("V"), "Visa Inc", 280.0, "NYSE"),
+        stock(QStringLiteral("MA"), "Mastercard Inc", 470.0, "NYSE"),
+        stock(QStringLiteral("WMT"), "Walmart Inc", 70.0, "NYSE"),
+        stock(QStringLiteral("COST"), "Costco Wholesale Corp", 850.0),
+        stock(QStringLiteral("HD"), "Home Depot Inc", 380.0, "NYSE"),
+        stock(QStringLiteral("KO"), "Coca-Cola Co", 63.0, "NYSE"),
+        stock(QStringLiteral("PEP"), "PepsiCo Inc", 170.0),
+        stock(QStringLiteral("PG"), "Procter & Gamble Co", 165.0, "NYSE"),
+        stock(QStringLiteral("JNJ"), "Johnson & Johnson", 155.0, "NYSE"),
+        stock(QStringLiteral("DIS"), "Walt Disney Co", 95.0, "NYSE"),
+        stock(QStringLiteral("XOM"), "Exxon Mobil Corp", 115.0, "NYSE"),
+        stock(QStringLiteral("CVX"), "Chevron Corp", 155.0, "NYSE"),
+        stock(QStringLiteral("PFE"), "Pfizer Inc", 29.0, "NYSE"),
+        stock(QStringLiteral("UNH"), "UnitedHealth Group Inc", 540.0, "NYSE"),
+        // The funds: the sector funds near their own levels, a fraction of the index's.
+        fund(QStringLiteral("XLF"), "Financial Select Sector SPDR", 42.0),
+        fund(QStringLiteral("XLV"), "Health Care Select Sector SPDR", 145.0),
+        fund(QStringLiteral("XLI"), "Industrial Select Sector SPDR", 125.0),
+        fund(QStringLiteral("XLY"), "Consumer Discretionary Select Sector SPDR", 185.0),
+        fund(QStringLiteral("XLP"), "Consumer Staples Select Sector SPDR", 78.0),
+        fund(QStringLiteral("XLU"), "Utilities Select Sector SPDR", 70.0),
+        fund(QStringLiteral("XLB"), "Materials Select Sector SPDR", 90.0),
+        fund(QStringLiteral("XLRE"), "Real Estate Select Sector SPDR", 41.0),
+        fund(QStringLiteral("XLC"), "Communication Services Select Sector SPDR", 85.0),
+        fund(QStringLiteral("USO"), "United States Oil Fund", 78.0),
+        fund(QStringLiteral("HYG"), "iShares iBoxx High Yield Corporate Bond ETF", 78.0),
+        fund(QStringLiteral("EEM"), "iShares MSCI Emerging Markets ETF", 42.0),
+        fund(QStringLiteral("UVXY"), "ProShares Ultra VIX Short-Term Futures ETF", 28.0, "Cboe BZX"),
+        fund(QStringLiteral("FXE"), "Invesco CurrencyShares Euro Trust", 100.0),
+        fund(QStringLiteral("UUP"), "Invesco DB US Dollar Index Bullish Fund", 28.5),
+        fund(QStringLiteral("IBIT"), "iShares Bitcoin Trust ETF", 37.0, "NASDAQ"),
     };
     return instruments;
 }
 
-// Micro contracts trade on their full-size contract's tape.
+// Micro and mini contracts trade on their full-size contract's tape.
 QString fullSizeRoot(const QString& root)
 {
     static const QHash<QString, QString> micros = {
         {QStringLiteral("MES"), QStringLiteral("ES")}, {QStringLiteral("MNQ"), QStringLiteral("NQ")},
         {QStringLiteral("MYM"), QStringLiteral("YM")}, {QStringLiteral("M2K"), QStringLiteral("RTY")},
         {QStringLiteral("MCL"), QStringLiteral("CL")}, {QStringLiteral("MGC"), QStringLiteral("GC")},
-        {QStringLiteral("SIL"), QStringLiteral("SI")},
+        {QStringLiteral("SIL"), QStringLiteral("SI")}, {QStringLiteral("QM"), QStringLiteral("CL")},
+        {QStringLiteral("QG"), QStringLiteral("NG")},  {QStringLiteral("FDXM"), QStringLiteral("FDAX")},
+        {QStringLiteral("FDXS"), QStringLiteral("FDAX")},
     };
     return micros.value(root, root);
 }
@@ -210,76 +275,10 @@ const QList<Instrument>& listedInstruments()
     return table();
 }
 
-const QList<Listing>& directoryListings()
-{
-    static const QList<Listing> entries = [] {
-        const char* const rows[][2] = {
-            {"MSFT", "Microsoft Corp"},
-            {"PLTR", "Palantir Technologies Inc"},
-            {"NFLX", "Netflix Inc"},
-            {"AMD", "Advanced Micro Devices Inc"},
-            {"INTC", "Intel Corp"},
-            {"AVGO", "Broadcom Inc"},
-            {"QCOM", "Qualcomm Inc"},
-            {"ORCL", "Oracle Corp"},
-            {"CSCO", "Cisco Systems Inc"},
-            {"IBM", "International Business Machines Corp"},
-            {"CRM", "Salesforce Inc"},
-            {"ADBE", "Adobe Inc"},
-            {"COIN", "Coinbase Global Inc"},
-            {"MSTR", "MicroStrategy Inc"},
-            {"MARA", "Marathon Digital Holdings Inc"},
-            {"RIOT", "Riot Platforms Inc"},
-            {"JPM", "JPMorgan Chase & Co"},
-            {"BAC", "Bank of America Corp"},
-            {"GS", "Goldman Sachs Group Inc"},
-            {"V", "Visa Inc"},
-            {"MA", "Mastercard Inc"},
-            {"WMT", "Walmart Inc"},
-            {"COST", "Costco Wholesale Corp"},
-            {"HD", "Home Depot Inc"},
-            {"KO", "Coca-Cola Co"},
-            {"PEP", "PepsiCo Inc"},
-            {"PG", "Procter & Gamble Co"},
-            {"JNJ", "Johnson & Johnson"},
-            {"DIS", "Walt Disney Co"},
-            {"XOM", "Exxon Mobil Corp"},
-            {"CVX", "Chevron Corp"},
-            {"PFE", "Pfizer Inc"},
-            {"UNH", "UnitedHealth Group Inc"},
-            {"BRK.B", "Berkshire Hathaway Inc Class B"},
-            {"IBIT", "iShares Bitcoin Trust ETF"},
-            {"USO", "United States Oil Fund"},
-            {"HYG", "iShares iBoxx High Yield Corporate Bond ETF"},
-            {"EEM", "iShares MSCI Emerging Markets ETF"},
-            {"XLF", "Financial Select Sector SPDR"},
-            {"XLV", "Health Care Select Sector SPDR"},
-            {"XLI", "Industrial Select Sector SPDR"},
-            {"XLY", "Consumer Discretionary Select Sector SPDR"},
-            {"XLP", "Consumer Staples Select Sector SPDR"},
-            {"XLU", "Utilities Select Sector SPDR"},
-            {"XLB", "Materials Select Sector SPDR"},
-            {"UVXY", "ProShares Ultra VIX Short-Term Futures ETF"},
-            {"FXE", "Invesco CurrencyShares Euro Trust"},
-            {"UUP", "Invesco DB US Dollar Index Bullish Fund"},
-        };
-        QList<Listing> list;
-        for (const auto& row : rows)
-            list.append({QString::fromUtf8(row[0]), QString::fromUtf8(row[1])});
-        return list;
-    }();
-    return entries;
-}
-
 QString listingNameOf(const QString& ticker)
 {
-    if (const Instrument* instrument = listed(ticker))
-        return instrument->name;
-    for (const Listing& listing : directoryListings()) {
-        if (listing.ticker == ticker)
-            return listing.name;
-    }
-    return {};
+    const Instrument* instrument = listed(ticker);
+    return instrument ? instrument->name : QString();
 }
 
 bool isListedTicker(const QString& ticker)

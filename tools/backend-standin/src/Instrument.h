@@ -36,16 +36,7 @@ QString securityTypeOf(InstrumentClass kind);
 // The instruments with a fixed base price, in table order (for symbol search).
 const QList<Instrument>& listedInstruments();
 
-struct Listing {
-    QString ticker;
-    QString name;
-};
-
-// Listed companies and funds the terminal offers beyond the traded instruments, under
-// their registered names.
-const QList<Listing>& directoryListings();
-
-// The registered name of a traded instrument or a directory listing; empty for others.
+// The registered name of a traded instrument; empty for others.
 QString listingNameOf(const QString& ticker);
 
 // Whether a real listing holds the ticker, so no invented company may take it.

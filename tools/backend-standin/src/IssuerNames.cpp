@@ -1,6 +1,8 @@
 #include "IssuerNames.h"
 
+#include "ExchangeDays.h"
 #include "Instrument.h"
+#include "InventedNames.h"
 
 #include <QDateTime>
 
@@ -37,7 +39,7 @@ constexpr const char* kIssuerIndustry[] = {
 static_assert(std::size(kIssuerIndustry) <= 26 && std::size(kIssuerSecond) + 1 <= 13);
 constexpr const char* kIssuerForm[] = {"Inc", "Corp", "Co", "Ltd", "plc", "Inc"};
 
-constexpr const char* kInvestorFirst[] = {"Northgate", "Stonebridge", "Elmhurst", "Blackfen", "Corvane", "Tarrow",
+constexpr const char* kInvestorFirst[] = {"Northgate", "Stonebridge", "Elmhurst", "Blackfen", "Carvenholt", "Tarrow",
                                           "Halden", "Marlowe", "Quillon", "Ravensmoor", "Sable Point", "Whitcombe"};
 constexpr const char* kInvestorSecond[] = {"Capital Partners", "Value Fund", "Asset Management", "Opportunity Fund",
                                            "Investors LP", "Advisors", "Equity Partners", "Global Master Fund"};
@@ -46,6 +48,14 @@ constexpr const char* kGivenNames[] = {"Avery", "Jordan", "Morgan", "Elena", "Ma
                                       "Rafael", "Naomi", "Declan", "Sofia", "Hugo", "Leona", "Felix", "Maren"};
 constexpr const char* kSurnames[] = {"Vasquelle", "Orrinvale", "Brantmoor", "Castevorne", "Whitlowen", "Varrimond",
                                      "Lindquessa", "Ashdarrow", "Morravine", "Takemoryn", "Pellavoro", "Strandquill"};
+
+// Surnames of their own, so no official shares a name with an insider.
+constexpr Official kOfficials[] = {
+    {"Harwendel", "Fed"},  {"Quillamar", "Fed"},   {"Desmorrow", "Fed"},    {"Fennivale", "Fed"},
+    {"Lautermoss", "ECB"}, {"Corbequin", "ECB"},   {"Valdrenne", "ECB"},    {"Oskavel", "ECB"},
+    {"Pemberwick", "BoE"}, {"Thistlecombe", "BoE"}, {"Ashtonvire", "BoE"},
+    {"Ishivaro", "BoJ"},   {"Okavashi", "BoJ"},    {"Tremblaine", "BoC"},   {"Beaumarque", "BoC"},
+};
 
 struct IndustryRun {
     int first;
@@ -107,6 +117,11 @@ QString inventedPerson(TapeRandom& random)
     return QString::fromLatin1(pickOf(random, kGivenNames)) + QLatin1Char(' ') + QString::fromLatin1(pickOf(random, kSurnames));
 }
 
+std::span<const Official> centralBankOfficials()
+{
+    return kOfficials;
+}
+
 QDate standinToday(int64_t nowMs)
 {
     return QDateTime::fromMSecsSinceEpoch(nowMs, Qt::UTC).date();
@@ -115,24 +130,21 @@ QDate standinToday(int64_t nowMs)
 QDate businessDayBefore(const QDate& today, int back)
 {
     QDate day = today;
-    while (day.dayOfWeek() > 5)
+    while (isExchangeClosed(day))
         day = day.addDays(-1);
-    for (int step = 0; step < back;) {
-        day = day.addDays(-1);
-        if (day.dayOfWeek() <= 5)
-            ++step;
-    }
+    for (int step = 0; step < back; ++step)
+        day = openDayBefore(day);
     return day;
 }
 
 QDate businessDayAfter(const QDate& today, int ahead)
 {
     QDate day = today;
-    while (day.dayOfWeek() > 5)
+    while (isExchangeClosed(day))
         day = day.addDays(1);
     for (int step = 0; step < ahead;) {
         day = day.addDays(1);
-        if (day.dayOfWeek() <= 5)
+        if (!isExchangeClosed(day))
             ++step;
     }
     return day;
@@ -167,6 +179,16 @@ QString compactDollars(double amount)
     if (size >= 1e6)
         return sign + QStringLiteral("$%1M").arg(size / 1e6, 0, 'f', size >= 1e8 ? 0 : 1);
     return sign + QStringLiteral("$%1K").arg(size / 1e3, 0, 'f', 1);
+}
+
+QStringList issuerNameParts()
+{
+    QStringList parts = namesOf(kIssuerFirst, &FirstWord::word) + namesOf(kIssuerSecond) + namesOf(kIssuerIndustry) +
+                        namesOf(kIssuerForm) + namesOf(kInvestorFirst) + namesOf(kInvestorSecond) +
+                        namesOf(kGivenNames) + namesOf(kSurnames);
+    for (const Official& official : kOfficials)
+        parts << QString::fromUtf8(official.surname) << QString::fromUtf8(official.bank);
+    return parts;
 }
 
 }  // namespace veltrane::standin

@@ -12,6 +12,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <span>
 #include <vector>
 
 namespace veltrane::standin {
@@ -29,11 +30,21 @@ QString inventedInvestor(TapeRandom& random);
 // An invented person: a given name and a surname no family bears ("Elena Vasquelle").
 QString inventedPerson(TapeRandom& random);
 
+// An invented member of a central bank's board, who speaks for that bank alone.
+struct Official {
+    const char* surname;
+    const char* bank;  // the bank's short name: the wires' speaker column is narrow
+};
+std::span<const Official> centralBankOfficials();
+
 // The stand-in's calendar day (UTC) at `nowMs`.
 QDate standinToday(int64_t nowMs);
-// The business day `back` business days before `today` (0: today, or the Friday before a weekend).
+// Business days are the days the New York exchanges open: no weekend, no holiday.
+// The business day `back` business days before `today` (0: today, or the open day before a
+// closed one).
 QDate businessDayBefore(const QDate& today, int back);
-// The business day `ahead` business days after `today` (0: today, or the Monday after a weekend).
+// The business day `ahead` business days after `today` (0: today, or the open day after a
+// closed one).
 QDate businessDayAfter(const QDate& today, int ahead);
 
 // The generator of a request's table for the stand-in's current day: the same answer all

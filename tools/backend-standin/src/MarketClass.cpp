@@ -56,6 +56,31 @@ constexpr Usual kUsual[] = {
     {"XLU", 0.011, "equity", 0.45},    {"XLRE", 0.012, "equity", 0.65},
     {"BTC-USD", 0.030, "crypto", 0.90, false, true}, {"ETH-USD", 0.038, "crypto", 0.85, false, true},
     {"SOL-USD", 0.045, "crypto", 0.80, false, true},
+    // Treasury futures and the long bond fund: prices fall as yields rise, the long end most.
+    {"ZT", 0.0012, "rates", -0.90},    {"ZF", 0.0025, "rates", -0.95},    {"ZN", 0.0035, "rates", -0.95},
+    {"ZB", 0.0075, "rates", -0.90},    {"UB", 0.0095, "rates", -0.88},    {"TLT", 0.0090, "rates", -0.90},
+    // Brent and the refined products move with crude; gas mostly on its own weather.
+    {"BZ", 0.019, "energy", 0.95},     {"HO", 0.021, "energy", 0.85},     {"RB", 0.022, "energy", 0.80},
+    {"USO", 0.020, "energy", 0.95},
+    {"PL", 0.016, "metals", 0.60},     {"PA", 0.022, "metals", 0.50},     {"GLD", 0.009, "metals", 0.90},
+    {"SLV", 0.017, "metals", 0.80},
+    // Currency futures are priced in dollars, so they fall as the dollar rises.
+    {"DX", 0.0040, "dollar", 0.95},    {"6J", 0.0060, "dollar", -0.60},   {"6A", 0.0065, "dollar", -0.70},
+    {"6C", 0.0040, "dollar", -0.60},   {"6S", 0.0050, "dollar", -0.75},   {"6M", 0.0070, "dollar", -0.50},
+    {"6N", 0.0070, "dollar", -0.70},   {"FXE", 0.0045, "dollar", -0.93},  {"UUP", 0.0040, "dollar", 0.95},
+    {"ZC", 0.015, "grains", 0.80},     {"ZS", 0.012, "grains", 0.80},     {"ZW", 0.020, "grains", 0.70},
+    {"ZL", 0.016, "grains", 0.60},     {"ZM", 0.015, "grains", 0.60},     {"ZO", 0.020, "grains", 0.50},
+    {"HE", 0.015, "livestock", 0.50},  {"LE", 0.008, "livestock", 0.70},  {"GF", 0.010, "livestock", 0.70},
+    {"VX", 0.045, "equity", -0.75},    {"UVXY", 0.070, "equity", -0.75},  {"NKD", 0.012, "equity", 0.60},
+    {"FSMI", 0.008, "equity", 0.50},   {"FTDX", 0.012, "equity", 0.60},   {"EEM", 0.012, "equity", 0.60},
+    {"HYG", 0.004, "equity", 0.45},    {"IBIT", 0.030, "crypto", 0.90},
+    // Stocks whose day is well away from the usual two per cent.
+    {"INTC", 0.025, "equity", 0.55},   {"AVGO", 0.025, "equity", 0.65},   {"AMD", 0.030, "equity", 0.60},
+    {"COIN", 0.045, "crypto", 0.60},   {"MSTR", 0.055, "crypto", 0.70},   {"MARA", 0.060, "crypto", 0.65},
+    {"RIOT", 0.060, "crypto", 0.65},   {"PLTR", 0.035, "equity", 0.55},   {"KO", 0.009, "equity", 0.40},
+    {"PEP", 0.009, "equity", 0.40},    {"PG", 0.009, "equity", 0.40},     {"JNJ", 0.009, "equity", 0.40},
+    {"WMT", 0.011, "equity", 0.45},    {"BRK.B", 0.010, "equity", 0.70},  {"JPM", 0.014, "equity", 0.65},
+    {"XOM", 0.015, "energy", 0.55},    {"CVX", 0.015, "energy", 0.55},
 };
 
 uint64_t splitMix(uint64_t x)

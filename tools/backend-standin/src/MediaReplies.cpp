@@ -1,5 +1,6 @@
 #include "MediaReplies.h"
 
+#include "ExchangeDays.h"
 #include "Instrument.h"
 #include "Market.h"
 #include "TapeRandom.h"
@@ -85,15 +86,6 @@ HttpReply sfxManifestReply()
 constexpr char kPersonaTodayPath[] = "/live/tavrin/today";
 constexpr char kPersonaStatementsPath[] = "/live/corvane";
 
-// The last weekday before `day`: the session the receipt is about.
-QDate sessionBefore(QDate day)
-{
-    do {
-        day = day.addDays(-1);
-    } while (day.dayOfWeek() > 5);
-    return day;
-}
-
 struct PersonaLine {
     const char* lang;
     const char* held;   // %1 symbol, %2 price
@@ -115,7 +107,7 @@ constexpr PersonaLine kPersonaLines[] = {
 
 HttpReply personaTodayReply(const HttpRequest& request, Market& market)
 {
-    const QDate session = sessionBefore(QDateTime::fromMSecsSinceEpoch(market.nowMs(), Qt::UTC).date());
+    const QDate session = openDayBefore(QDateTime::fromMSecsSinceEpoch(market.nowMs(), Qt::UTC).date());
     TapeRandom random = requestRandom(market.seed(), request, uint64_t(session.toJulianDay()));
     const Instrument es = instrumentFor(QStringLiteral("ES"));
     const bool put = random.uniform() < 0.5;

@@ -2,6 +2,7 @@
 
 #include "CompanyReplies.h"
 #include "Instrument.h"
+#include "InventedNames.h"
 #include "IssuerNames.h"
 #include "TapeRandom.h"
 
@@ -256,7 +257,7 @@ HttpReply fundHoldingsReply(const HttpRequest& request, const Market& market)
             funds.append(QJsonObject{{QStringLiteral("cik"), fund.cik},
                                      {QStringLiteral("name"), fund.name},
                                      {QStringLiteral("book_value_usd"), fund.bookValue}});
-        const QJsonArray excluded{QJsonObject{{QStringLiteral("name"), QStringLiteral("Late Filer Partners")}}};
+        const QJsonArray excluded{QJsonObject{{QStringLiteral("name"), lateFilerName()}}};
         return HttpReply::json(200, {{QStringLiteral("funds"), funds}, {QStringLiteral("excluded"), excluded}});
     }
     const QString cik = request.queryItem(QStringLiteral("cik")).trimmed();
@@ -283,6 +284,11 @@ std::optional<HttpReply> ownershipReply(const HttpRequest& request, Market& mark
         return HttpReply::json(200, insiders ? insiderDocument(symbol, random, market.nowMs())
                                              : analystDocument(symbol, random, market.nowMs()));
     });
+}
+
+QStringList researchFirmNames()
+{
+    return namesOf(kResearchFirms);
 }
 
 }  // namespace veltrane::standin

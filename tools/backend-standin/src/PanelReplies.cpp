@@ -26,6 +26,11 @@ double rounded(double value, int decimals)
 
 namespace {
 
+struct Listing {
+    QString ticker;
+    QString name;
+};
+
 // The window a quote's day covers, in seconds: where its prints begin, where the day's open
 // is taken, the close it is measured from and where its prints end.
 struct QuoteDay {
@@ -249,12 +254,11 @@ HttpReply symbolSearchReply(const HttpRequest& request)
         limit = 25;
     limit = std::min(limit, 100);
 
-    // The traded instruments, then the directory; tickers that start with the text first,
-    // then names that contain it.
+    // The traded instruments: tickers that start with the text first, then names that
+    // contain it.
     QList<Listing> candidates;
     for (const Instrument& instrument : listedInstruments())
         candidates.append({instrument.key, instrument.name});
-    candidates.append(directoryListings());
     QJsonArray rows;
     QStringList taken;
     const auto addMatches = [&](auto matches) {

@@ -1,5 +1,6 @@
 #include "PositioningReplies.h"
 
+#include "InventedNames.h"
 #include "Market.h"
 
 #include <QDate>
@@ -21,13 +22,16 @@ struct HoldingsManager {
 // Invented managers, one of each kind a 13F roster shows.
 constexpr HoldingsManager kHoldingsManagers[] = {
     {"Stonebridge Index Trust", "PASSIVE"},         {"Northgate Index Advisors", "PASSIVE"},
-    {"Elmhurst Market Portfolios", "PASSIVE"},      {"Corvane Fund Research", "ACTIVEMUTUAL"},
+    {"Elmhurst Market Portfolios", "PASSIVE"},      {"Carvenholt Fund Research", "ACTIVEMUTUAL"},
     {"Whitcombe Investors Group", "ACTIVEMUTUAL"},  {"Tarrow Macro Partners", "HEDGEFUND"},
     {"Blackfen Multi-Strategy", "HEDGEFUND"},       {"Quillon Systematic Fund", "HEDGEFUND"},
     {"Halden & Marsh Value Fund", "VALUE"},         {"Ravensmoor Capital Holdings", "VALUE"},
     {"Sable Point Public Pension", "SOVEREIGNPENSION"}, {"Marlowe State Retirement Fund", "SOVEREIGNPENSION"},
     {"Orrinford Quant Research", "QUANT"},          {"Kessgrove Asset Management", "ACTIVEMUTUAL"},
 };
+
+// The manager whose quarter's filing is still missing from every roster.
+constexpr const char* kLateFiler = "Tollerby Crest Partners";
 
 struct RotationFund {
     const char* ticker;
@@ -97,7 +101,7 @@ HttpReply institutionalHoldingsReply(const Market& market, const HttpRequest& re
                                    {QStringLiteral("portfolio_pct"), roundedTo(unit(random) * 14.0, 0.01)},
                                    {QStringLiteral("float_pct"), roundedTo(shares / floatShares * 100.0, 0.01)}});
     }
-    const QJsonArray excluded = {QJsonObject{{QStringLiteral("name"), QStringLiteral("Late Filer Partners")},
+    const QJsonArray excluded = {QJsonObject{{QStringLiteral("name"), lateFilerName()},
                                              {QStringLiteral("reason"), QStringLiteral("13F not yet filed")},
                                              {QStringLiteral("as_of"), prior}}};
     const QJsonObject summary{{QStringLiteral("total_holders"), holders.size()},
@@ -155,6 +159,16 @@ HttpReply sectorRotationReply(const Market& market)
                                  {QStringLiteral("spy_change_3mo_pct"), spy3mo},
                                  {QStringLiteral("data_state"), QStringLiteral("live")},
                                  {QStringLiteral("as_of_ms"), static_cast<double>(nowMs)}});
+}
+
+QString lateFilerName()
+{
+    return QString::fromUtf8(kLateFiler);
+}
+
+QStringList holdingsManagerNames()
+{
+    return namesOf(kHoldingsManagers, &HoldingsManager::name) << lateFilerName();
 }
 
 }  // namespace veltrane::standin

@@ -1,5 +1,6 @@
 #include "RatesPanelReplies.h"
 
+#include "InventedNames.h"
 #include "IssuerNames.h"
 #include "RatesCreditReplies.h"
 #include "SeriesDocument.h"
@@ -797,12 +798,13 @@ QJsonObject bankStressAnswer(const PanelInputs& in)
 
 // The credit indices, then single names from the stand-in's invented issuers, the same
 // companies its screener and filings list.
+constexpr const char* kCreditIndices[] = {"CDX.NA.IG.42", "CDX.NA.HY.42", "ITRAXX EUROPE S41", "ITRAXX CROSSOVER S41",
+                                          "CDX.EM.41"};
+
 const QStringList& cdsReferences()
 {
     static const QStringList references = [] {
-        QStringList names{QStringLiteral("CDX.NA.IG.42"), QStringLiteral("CDX.NA.HY.42"),
-                          QStringLiteral("ITRAXX EUROPE S41"), QStringLiteral("ITRAXX CROSSOVER S41"),
-                          QStringLiteral("CDX.EM.41")};
+        QStringList names = namesOf(kCreditIndices);
         TapeRandom random(tapeSeed(0, QStringLiteral("cds single names")));
         while (names.size() < 14) {
             const QString name = inventedIssuer(random).name;
@@ -826,7 +828,7 @@ QJsonObject cdsAnswer(const PanelInputs& in)
     for (int i = 0; i < 40; ++i) {
         secondsOfDay -= 60 + static_cast<int>(in.random.below(900));
         const std::size_t index = static_cast<std::size_t>(in.random.below(static_cast<int64_t>(references.size())));
-        const bool isIndex = index < 5;
+        const bool isIndex = index < std::size(kCreditIndices);
         double notional = std::round(std::exp(std::log(isIndex ? 25e6 : 5e6) + 1.6 * in.random.uniform()) / 1e6) * 1e6;
         const bool capped = notional >= kCap;
         notional = std::min(notional, kCap);
@@ -871,14 +873,15 @@ QJsonObject ofrFsiAnswer(const PanelInputs& in)
     return {{QStringLiteral("entries"), entries}};
 }
 
+constexpr const char* kBanks[] = {
+    "Marrowgate National Bank", "Ellsbrand Financial",  "Caskerby Bancorp",     "Vollinshaw Union Bank",
+    "Denmoral Trust",           "Ruthervane Bank Group", "Quillmarsh Bancorp",  "Sarrowden Financial",
+    "Hethermoor Bank",          "Tarnwick Bancorp",     "Obbleston Holdings",   "Brackenvoss Bank",
+    "Yarrowcliff Financial",    "Glenvassey Bancorp",   "Lorrimund Bank",
+};
+
 QJsonObject bankFinancialsAnswer(const PanelInputs& in)
 {
-    constexpr const char* kBanks[] = {
-        "Marrowgate National Bank", "Ellsbrand Financial",  "Caskerby Bancorp",     "Vollinshaw Union Bank",
-        "Denmoral Trust",           "Ruthervane Bank Group", "Quillmarsh Bancorp",  "Sarrowden Financial",
-        "Hethermoor Bank",          "Tarnwick Bancorp",     "Obbleston Holdings",   "Brackenvoss Bank",
-        "Yarrowcliff Financial",    "Glenvassey Bancorp",   "Lorrimund Bank",
-    };
     QJsonArray banks;
     double assets = 3.9;
     double uninsuredWeighted = 0;
@@ -947,6 +950,13 @@ std::optional<HttpReply> ratesPanelReply(const HttpRequest& request, Market& mar
         return HttpReply::json(200, panel.answer(inputs));
     }
     return std::nullopt;
+}
+
+QStringList bankNameParts()
+{
+    // The credit indices trade beside the banks' and issuers' names.
+    using namespace rates_panels;
+    return namesOf(kBankNames) + namesOf(kBankKinds) + namesOf(kBanks) + namesOf(kCreditIndices);
 }
 
 }  // namespace veltrane::standin

@@ -1,6 +1,7 @@
 #include "WorldMapReplies.h"
 
 #include "CommodityReplies.h"
+#include "InventedNames.h"
 #include "MacroSheetReplies.h"
 #include "Market.h"
 #include "RatesCreditReplies.h"
@@ -1440,6 +1441,13 @@ std::optional<HttpReply> worldMapReply(const HttpRequest& request, Market& marke
     if (!answer)
         return std::nullopt;
     return HttpReply::json(200, *answer);
+}
+
+QStringList worldMapNameParts()
+{
+    return namesOf(kFabOperators, &Operator::name) + namesOf(kRefiningOperators, &Operator::name) +
+           namesOf(kLngOperators, &Operator::name) + namesOf(kFabs, &Site::name) + namesOf(kRefineries, &Site::name) +
+           namesOf(kLngTerminals, &Site::name) + namesOf(kEntityStems) + namesOf(kEntityKinds);
 }
 
 }  // namespace veltrane::standin

@@ -2,7 +2,9 @@
 
 #include <QDate>
 #include <QDateTime>
+#include <QHash>
 #include <QJsonArray>
+#include <QSet>
 #include <QTimeZone>
 
 #include <gtest/gtest.h>
@@ -71,10 +73,14 @@ TEST(EventsReplyTest, EventTimesAndReportDatesSitWhereTheClockPutsThem)
     const QJsonArray filings =
         http.get(endpoint(*standin, QStringLiteral("/api/panels/catalysts"))).json().value("events").toArray();
     qint64 newer = testing::kStartMs;
+    const QTimeZone newYork(QByteArrayLiteral("America/New_York"));
     for (const QJsonValue& value : filings) {
-        const qint64 at = QDateTime::fromString(value.toObject().value("time").toString(), Qt::ISODate).toMSecsSinceEpoch();
+        const QDateTime time = QDateTime::fromString(value.toObject().value("time").toString(), Qt::ISODate);
+        const qint64 at = time.toMSecsSinceEpoch();
         EXPECT_LE(at, newer);
-        EXPECT_GT(at, testing::kStartMs - 36 * 3'600'000LL);
+        // A day and a half of business days: on a Sunday clock they reach back over the weekend.
+        EXPECT_GT(at, testing::kStartMs - (36 + 48) * 3'600'000LL);
+        EXPECT_LE(time.toTimeZone(newYork).date().dayOfWeek(), 5) << time.toString(Qt::ISODate).toStdString();
         newer = at;
     }
     const QJsonArray entries =
@@ -126,8 +132,10 @@ TEST(EventsReplyTest, WireRowsKeepTheirTimesAsTheClockMovesOn)
 {
     for (const char* path : {"/api/panels/catalysts", "/api/panels/corp-actions-feed"}) {
         SCOPED_TRACE(path);
-        const std::unique_ptr<BackendStandin> earlier = testing::startStandinAt(testing::kStartMs);
-        const std::unique_ptr<BackendStandin> later = testing::startStandinAt(testing::kStartMs + 2 * 3'600'000);
+        // A Monday morning, when filings arrive too.
+        const qint64 mondayMs = testing::kStartMs + 86'400'000;
+        const std::unique_ptr<BackendStandin> earlier = testing::startStandinAt(mondayMs);
+        const std::unique_ptr<BackendStandin> later = testing::startStandinAt(mondayMs + 2 * 3'600'000);
         HttpClient http;
         const QJsonObject before = http.get(endpoint(*earlier, QString::fromLatin1(path))).json();
         const QJsonObject after = http.get(endpoint(*later, QString::fromLatin1(path))).json();
@@ -144,6 +152,42 @@ TEST(EventsReplyTest, WireRowsKeepTheirTimesAsTheClockMovesOn)
         for (qsizetype i = 0; i + shift < fresh.size(); ++i)
             EXPECT_EQ(fresh.at(i + shift), old.at(i));
     }
+}
+
+TEST(EventsReplyTest, EachOfficialSpeaksForOneBankUnderANameNoInsiderBears)
+{
+    QHash<QString, QSet<QString>> banksOf;
+    QSet<QString> insiderSurnames;
+    HttpClient http;
+    for (const quint32 seed : {StandinOptions{}.seed, 7u, 11u}) {
+        for (int day = 0; day < 8; ++day) {
+            const std::unique_ptr<BackendStandin> standin =
+                testing::startStandinAt(testing::kStartMs + day * 86'400'000LL, seed);
+            const QJsonArray speeches =
+                http.get(endpoint(*standin, QStringLiteral("/api/panels/central-banks"))).json().value("speeches").toArray();
+            for (const QJsonValue& speech : speeches) {
+                const QStringList parts = speech.toObject().value("speaker").toString().split(QStringLiteral(", "));
+                ASSERT_EQ(parts.size(), 2) << "surname, bank";
+                banksOf[parts.at(0)].insert(parts.at(1));
+            }
+            const QJsonArray trades = http.get(endpoint(*standin, QStringLiteral("/api/panels/insider-activity?symbol=AAPL")))
+                                          .json()
+                                          .value("events")
+                                          .toArray();
+            for (const QJsonValue& trade : trades)
+                insiderSurnames.insert(trade.toObject().value("insider_name").toString().section(u' ', -1));
+        }
+    }
+    QSet<QString> banks;
+    for (auto it = banksOf.cbegin(); it != banksOf.cend(); ++it) {
+        EXPECT_EQ(it.value().size(), 1) << it.key().toStdString() << " speaks for "
+                                        << it.value().values().join(QStringLiteral(", ")).toStdString();
+        EXPECT_FALSE(insiderSurnames.contains(it.key())) << it.key().toStdString() << " is an insider too";
+        banks.unite(it.value());
+    }
+    EXPECT_EQ(banks.size(), 5) << "every bank speaks";
+    EXPECT_GE(banksOf.size(), 10);
+    EXPECT_GE(insiderSurnames.size(), 5);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <QDate>
 #include <QDateTime>
 #include <QJsonArray>
+#include <QTimeZone>
 
 #include <gtest/gtest.h>
 
@@ -215,6 +216,76 @@ TEST(FilingsReplyTest, TheLargestAwardsComeFirst)
             EXPECT_GE(dollars(rows.at(i - 1).toObject().value("amount_str").toString()) * 1.001,
                       dollars(rows.at(i).toObject().value("amount_str").toString()));
     }
+}
+
+// Every day an answer dates a row to: ISO days, month-and-day columns (in the year that puts
+// them on or before today) and the New York day of a filing's time.
+void collectEventDays(const QJsonValue& value, const QDate& today, QList<QDate>& days)
+{
+    if (value.isArray()) {
+        for (const QJsonValue& element : value.toArray())
+            collectEventDays(element, today, days);
+        return;
+    }
+    const QJsonObject object = value.toObject();
+    for (auto it = object.begin(); it != object.end(); ++it) {
+        const QString text = it.value().toString();
+        if (it.key() == QLatin1String("time") && text.contains(u'T')) {
+            days.append(QDateTime::fromString(text, Qt::ISODate)
+                            .toTimeZone(QTimeZone(QByteArrayLiteral("America/New_York")))
+                            .date());
+        } else if (it.key() == QLatin1String("date") || it.key() == QLatin1String("tx_date") ||
+                   it.key() == QLatin1String("report_date")) {
+            QDate day = QDate::fromString(text, Qt::ISODate);
+            if (!day.isValid() && text.size() == 5) {
+                day = QDate::fromString(QStringLiteral("%1-%2").arg(QString::number(today.year()), text), Qt::ISODate);
+                if (day > today)
+                    day = day.addYears(-1);
+            }
+            if (day.isValid())
+                days.append(day);
+        }
+        collectEventDays(it.value(), today, days);
+    }
+}
+
+TEST(FilingsReplyTest, NoSpeechFilingOrEventFallsOnAWeekendOrAnExchangeHoliday)
+{
+    // The New York exchanges' holidays around the turn of 2027.
+    const QList<QDate> holidays = {QDate(2026, 6, 19), QDate(2026, 7, 3),  QDate(2026, 9, 7),  QDate(2026, 11, 26),
+                                   QDate(2026, 12, 25), QDate(2027, 1, 1), QDate(2027, 1, 18), QDate(2027, 2, 15)};
+    QStringList paths;
+    for (const TablePath& c : kTablePaths) {
+        if (c.table != Table::Awards)
+            paths.append(QString::fromLatin1(c.path));
+    }
+    for (const char* path : {"/api/panels/catalysts", "/api/panels/central-banks", "/api/panels/regulatory",
+                             "/api/panels/fda-catalysts", "/api/panels/ipo-pipeline", "/api/panels/earnings-calendar",
+                             "/api/panels/insider-activity?symbol=AAPL", "/api/panels/analyst-ratings?symbol=NVDA"})
+        paths.append(QString::fromLatin1(path));
+    HttpClient http;
+    int onHolidayWeeks = 0;
+    // The Monday after Christmas, New Year's Day itself and the Tuesday after it.
+    for (const QDateTime& clock : {QDateTime(QDate(2026, 12, 28), QTime(15, 0), Qt::UTC),
+                                   QDateTime(QDate(2027, 1, 1), QTime(18, 0), Qt::UTC),
+                                   QDateTime(QDate(2027, 1, 5), QTime(15, 0), Qt::UTC)}) {
+        for (const quint32 seed : {StandinOptions{}.seed, 7u, 11u}) {
+            const std::unique_ptr<BackendStandin> standin = testing::startStandinAt(clock.toMSecsSinceEpoch(), seed);
+            for (const QString& path : paths) {
+                QList<QDate> days;
+                collectEventDays(tableAnswer(http, *standin, path), clock.date(), days);
+                EXPECT_FALSE(days.isEmpty()) << path.toStdString();
+                for (const QDate& day : days) {
+                    EXPECT_LE(day.dayOfWeek(), 5) << path.toStdString() << " " << day.toString(Qt::ISODate).toStdString();
+                    EXPECT_FALSE(holidays.contains(day))
+                        << path.toStdString() << " " << day.toString(Qt::ISODate).toStdString();
+                    onHolidayWeeks += std::abs(day.daysTo(QDate(2026, 12, 25))) <= 3 ||
+                                      std::abs(day.daysTo(QDate(2027, 1, 1))) <= 3;
+                }
+            }
+        }
+    }
+    EXPECT_GT(onHolidayWeeks, 200) << "rows around the holidays";
 }
 
 }  // namespace

@@ -1,5 +1,8 @@
 #include "StandinTestSupport.h"
 
+#include "Instrument.h"
+#include "InventedNames.h"
+
 #include "marketdata/SymbolCatalog.h"
 
 #include <QJsonArray>
@@ -253,6 +256,89 @@ TEST(InventedNamesTest, NoReplySendsARealNameTheStandinOnceSent)
                 EXPECT_FALSE(text.contains(QLatin1String(former), Qt::CaseInsensitive)) << path << " sends " << former;
         }
     }
+}
+
+// The fields that carry the name of a company, fund, firm, bank, person, venue or facility
+// ("samples": a sanctions list's entities).
+constexpr const char* kNameFields[] = {"name",  "company",   "operator",  "firm",         "insider_name", "manager_name",
+                                       "venue", "reference", "activist",  "display_name", "speaker"};
+
+// Every name of an answer, wherever its rows sit: the values of the name fields and the
+// keys of a table of operators.
+void collectNames(const QJsonValue& value, QStringList& names)
+{
+    if (value.isArray()) {
+        for (const QJsonValue& element : value.toArray())
+            collectNames(element, names);
+        return;
+    }
+    const QJsonObject object = value.toObject();
+    for (auto it = object.begin(); it != object.end(); ++it) {
+        if (it.key() == QLatin1String("operators"))
+            names.append(it.value().toObject().keys());
+        if (it.key() == QLatin1String("samples")) {
+            for (const QJsonValue& sample : it.value().toArray())
+                names.append(sample.toString());
+        }
+        for (const char* field : kNameFields) {
+            if (it.key() == QLatin1String(field) && it.value().isString() && !it.value().toString().isEmpty())
+                names.append(it.value().toString());
+        }
+        collectNames(it.value(), names);
+    }
+}
+
+// A name is a listed instrument's registered name, or made only of the words of the
+// stand-in's own lists of invented names.
+QString strayWordOf(const QString& name, const QSet<QString>& registered)
+{
+    if (registered.contains(name))
+        return {};
+    static const QRegularExpression blanks(QStringLiteral("[\\s,]+"));
+    for (const QString& word : name.split(blanks, Qt::SkipEmptyParts)) {
+        if (!inventedNameWords().contains(word))
+            return word;
+    }
+    return {};
+}
+
+TEST(InventedNamesTest, EveryNameIsMadeOfTheStandinsOwnLists)
+{
+    QSet<QString> registered;
+    for (const Instrument& instrument : listedInstruments())
+        registered.insert(instrument.name);
+    QStringList paths;
+    for (const char* path : kNamingReplies) {
+        // The statements are prose, and name no one in a field.
+        if (QLatin1String(path) != QLatin1String("/live/corvane"))
+            paths.append(QString::fromLatin1(path));
+    }
+    for (const char* path : kCompanyTables)
+        paths.append(QString::fromLatin1(path));
+    for (const char* symbol : {"AAPL", "MSFT", "ZZZZ"})
+        paths.append(QStringLiteral("/api/panels/institutional-holdings?symbol=%1").arg(QLatin1String(symbol)));
+    paths.append(QStringLiteral("/api/panels/fund-holdings"));
+    int checked = 0;
+    for (const quint32 seed : {StandinOptions{}.seed, 7u}) {
+        for (const qint64 dayMs : {qint64(0), qint64(86'400'000), qint64(3 * 86'400'000)}) {
+            const std::unique_ptr<BackendStandin> standin = startStandinAt(testing::kStartMs + dayMs, seed);
+            for (const QString& path : paths) {
+                QStringList names;
+                collectNames(getJson(*standin, path), names);
+                EXPECT_FALSE(names.isEmpty()) << path.toStdString() << " names someone";
+                for (const QString& name : names) {
+                    ++checked;
+                    // The public figure whose statements the stand-in posts lends no firm a name.
+                    EXPECT_FALSE(name.contains(QLatin1String("Corvane"), Qt::CaseInsensitive))
+                        << path.toStdString() << " sends " << name.toStdString();
+                    const QString stray = strayWordOf(name, registered);
+                    EXPECT_TRUE(stray.isEmpty()) << path.toStdString() << " sends " << name.toStdString() << ": "
+                                                 << stray.toStdString() << " is on none of the stand-in's lists";
+                }
+            }
+        }
+    }
+    EXPECT_GT(checked, 5000);
 }
 
 // Every string under `key`, wherever it sits in an answer.

@@ -86,6 +86,9 @@ const MoveCase kMoveCases[] = {
     {"technology fund", "XLK", false, 0.004, 0.011, 0.5, 1.8, false},
     {"health care fund", "XLV", false, 0.003, 0.008, 0.5, 1.8, false},
     {"staples fund", "XLP", false, 0.003, 0.008, 0.5, 1.8, false},
+    {"10-year note future", "ZN", false, 0.0012, 0.0040, 0.8, 1.25, false},
+    {"bond future", "ZB", false, 0.0030, 0.0080, 0.6, 1.5, false},
+    {"brent", "BZ", false, 0.009, 0.020, 0.45, 1.8, false},
 };
 
 TEST_F(MarketMovesTest, DailyBarsMoveTheirMarketsUsualDayOnTradingDaysOnly)
@@ -174,7 +177,10 @@ const PairCase kPairs[] = {
     {"CL", "WTI", 0.85, 1.0},  {"10Y", "30Y", 0.75, 1.0}, {"ES", "CL", -0.25, 0.25},  {"GC", "ES", -0.25, 0.25},
     // Sector funds mostly move with the market, the defensive and the energy ones least.
     {"XLK", "SPY", 0.75, 0.95}, {"XLC", "SPY", 0.65, 0.92}, {"XLF", "SPY", 0.65, 0.92}, {"XLE", "SPY", 0.3, 0.7},
-    {"XLU", "SPY", 0.25, 0.65},
+    {"XLU", "SPY", 0.25, 0.65}, {"XLV", "SPY", 0.45, 0.85}, {"INTC", "SPY", 0.3, 0.75}, {"AVGO", "SPY", 0.4, 0.8},
+    // Treasury futures fall as their yields rise; Brent and the products move with crude.
+    {"ZN", "10Y", -1.0, -0.8}, {"ZB", "30Y", -1.0, -0.75}, {"ZN", "ZB", 0.75, 1.0}, {"ZN", "ES", -0.25, 0.25},
+    {"BZ", "CL", 0.85, 1.0},   {"HO", "CL", 0.7, 1.0},    {"RB", "CL", 0.65, 1.0},  {"BZ", "ES", -0.25, 0.25},
 };
 
 std::vector<double> dailyReturns(const QJsonArray& bars, bool absolute)

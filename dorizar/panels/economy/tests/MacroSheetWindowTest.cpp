@@ -283,6 +283,9 @@ TEST_F(MacroSheetHarnessTest, ChangesOverMonthsMatchTheNearestHistoryPoint)
         sheetLiveSeries(5.0, {{"spark", sheetValues({0, 2, 5})}, {"spark_dates", sheetDates(3, last, 1)}});
     const QJsonObject otherSign =
         sheetLiveSeries(5.0, {{"spark", sheetValues({-4, 2, 5})}, {"spark_dates", sheetDates(3, last, 1)}});
+    // A net position that passed close to zero: 2 three months back, 30 and 24 around it.
+    const QJsonObject nearZero =
+        sheetLiveSeries(24.0, {{"spark", sheetValues({30, 2, 24})}, {"spark_dates", sheetDates(3, last, 1)}});
     const std::vector<Case> cases = {
         {"quarterly has no 1M", quarterly, 1, false, 0, false},
         {"quarterly 3M", quarterly, 3, true, (104.0 / 102.0 - 1) * 100, false},
@@ -292,6 +295,8 @@ TEST_F(MacroSheetHarnessTest, ChangesOverMonthsMatchTheNearestHistoryPoint)
         {"monthly 6M", rate, 6, true, 0.6, true},
         {"a zero base", zeroBase, 2, false, 0, false},
         {"a base of the other sign", otherSign, 2, false, 0, false},
+        {"a base near zero beside the history", nearZero, 1, false, 0, false},
+        {"a base of the history's size", nearZero, 2, true, (24.0 / 30.0 - 1) * 100, false},
         {"beyond the history", level, 6, false, 0, false},
     };
     for (const Case& c : cases) {

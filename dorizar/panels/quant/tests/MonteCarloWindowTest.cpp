@@ -179,6 +179,9 @@ TEST_F(MonteCarloTest, PaintsTheFanAndFollowsTheMouse)
     window.resize(700, 500);
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    // The first paint asks the pool for the fan; the picture is judged once it landed.
+    window.grab();
+    landFan();
     const QImage image = window.grab().toImage();
     const QRect plot(40, 90, 560, 380);
     EXPECT_GT(testing_support::countNear(image, plot, uiPalette().magenta), 30) << "the median";

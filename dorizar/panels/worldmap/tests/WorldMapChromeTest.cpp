@@ -5,6 +5,7 @@
 #include "marketdata/DepthBook.h"
 
 #include <QMouseEvent>
+#include <QWheelEvent>
 
 namespace veltrane {
 namespace {
@@ -97,7 +98,8 @@ TEST_F(WorldMapChromeTest, MasterSwitchTurnsItsSetOffAndOnAndLeavesTheRest)
 
 TEST_F(WorldMapChromeTest, RowsToggleTheirLayerAndAFoldedGroupHidesItsRows)
 {
-    auto map = makeMap(1000, 900);
+    // Tall enough for every row under the macro brief.
+    auto map = makeMap(1000, 1200);
     renderFrame(*map);
     const std::size_t rows = map->menuRows.size();
     click(*map, QPointF(60, rowY(*map, QStringLiteral("WILDFIRES"))));
@@ -119,6 +121,41 @@ TEST_F(WorldMapChromeTest, RowsToggleTheirLayerAndAFoldedGroupHidesItsRows)
     renderFrame(*map);
     EXPECT_EQ(map->menuRows.size(), rows - map->layerMenuGroups()[1].items.size());
     EXPECT_GT(map->layerPanelTop, panelTop) << "the panel shrinks from the top";
+}
+
+// A map too short for every row keeps the panel under the macro brief; the wheel over the
+// panel brings the rows that did not fit, and they take clicks.
+TEST_F(WorldMapChromeTest, AShortMapKeepsTheLayerPanelUnderTheBriefAndScrollsItsRows)
+{
+    auto map = makeMap(1000, 560);
+    ASSERT_TRUE(map->showMacroBrief);
+    renderFrame(*map);
+    ASSERT_GT(map->briefHeight, 0.0f);
+    renderFrame(*map);
+    EXPECT_GE(map->layerPanelTop, map->briefTop + map->briefHeight) << "the panel runs under the brief";
+    const std::vector<LayerMenuGroup> groups = map->layerMenuGroups();
+    std::size_t rows = 1 + groups.size();
+    for (std::size_t g = 0; g < groups.size(); ++g)
+        rows += map->groupCollapsed[g] ? 0 : groups[g].items.size();
+    const std::size_t shown = map->menuRows.size();
+    ASSERT_LT(shown, rows) << "a short map does not fit every row";
+    ASSERT_FALSE(map->searchOpen);
+
+    const QPointF overPanel(60, map->viewHeight - 20);
+    QWheelEvent down(overPanel, overPanel, QPoint(), QPoint(0, -120 * int(rows)), Qt::NoButton, Qt::NoModifier,
+                     Qt::NoScrollPhase, false);
+    QCoreApplication::sendEvent(map.get(), &down);
+    renderFrame(*map);
+    EXPECT_EQ(map->layerScroll, int(rows - shown)) << "the scroll stops at the last row";
+    EXPECT_EQ(map->menuRows.size(), shown);
+    click(*map, QPointF(60, map->menuRows.back().top + 6));
+    EXPECT_TRUE(map->searchOpen) << "the last row, SEARCH, is in sight and takes its click";
+
+    // Tall enough, every row shows again from the top.
+    resizeMap(*map, 1000, 1200);
+    renderFrame(*map);
+    EXPECT_EQ(map->menuRows.size(), rows);
+    EXPECT_EQ(map->layerScroll, 0);
 }
 
 TEST_F(WorldMapChromeTest, HoverBoxSaysTheRiskAndTheLoadAndGivesWayToAMarkerCard)

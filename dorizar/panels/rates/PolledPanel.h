@@ -1,0 +1,65 @@
+// A backend data panel that asks one route on a timer: its fetcher and timer, the answer
+// read or refused, and the frame's words through answers and failures. A panel keeps only
+// what it reads from an answer and paints.
+#pragma once
+
+#include "panels/framework/PerfPanel.h"
+#include "panels/rates/PanelFrame.h"
+
+class QJsonObject;
+class QTimer;
+
+namespace veltrane {
+
+class EngineHandle;
+class PanelDataFetcher;
+
+class PolledPanel : public PerfPanel {
+    Q_OBJECT
+public:
+    struct Poll {
+        QString path;
+        int refreshIntervalMs = 0;
+        PanelGeneration generation = PanelGeneration::Second;
+        FailureWording wording = FailureWording::Bare;
+        // A panel drawn from a costly answer asks only while shown, and again when shown.
+        bool onlyWhileVisible = false;
+    };
+
+    PanelDataState dataState() const override { return frame_.dataState(); }
+    EngineHandle* engine() const { return engine_; }
+    const PanelFrameStatus& frame() const { return frame_; }
+
+public slots:
+    void refresh();
+    void onFetched(const QByteArray& body);
+    void onFetchFailed(const QString& reason);
+
+protected:
+    // Asks at once and then every interval.
+    PolledPanel(EngineHandle* engine, const Poll& poll, QWidget* parent);
+
+    // Reads an accepted answer into what the panel shows; whether it now holds data.
+    virtual bool readAnswer(const QJsonObject& answer) = 0;
+    // Words of the panel's own over the frame's, after an accepted answer.
+    virtual void afterAnswer() {}
+    // From readAnswer: the answer counts as a failure for `reason`; what the panel held stays.
+    bool refuseAnswer(const QString& reason)
+    {
+        refusal_ = reason;
+        return false;
+    }
+
+    void showEvent(QShowEvent* event) override;
+
+    PanelFrameStatus frame_;
+
+private:
+    EngineHandle* engine_;
+    Poll poll_;
+    PanelDataFetcher* fetcher_ = nullptr;
+    QTimer* refreshTimer_ = nullptr;
+    QString refusal_;
+};
+
+} // namespace veltrane

@@ -1,0 +1,344 @@
+#include "ui/TradeGlossary.h"
+
+#include <QRegularExpression>
+
+#include <vector>
+
+namespace veltrane {
+
+namespace {
+
+// Each term gives its words in the order de es fr it pt ja ko zh ar.
+constexpr GlossaryTerm kGlossary[] = {
+    {"bid",
+     R"(\bbids?\b(?!-to-cover))",
+     {{
+       {"de", "Bid", R"(bid)"},
+       {"es", "bid", R"(bid)"},
+       {"fr", "bid", R"(bid)"},
+       {"it", "bid", R"(bid)"},
+       {"pt", "bid", R"(bid)"},
+       {"ja", "買い気配", R"(買い気配|買い)"},
+       {"ko", "매수호가", R"(매수\s*호가|매수)"},
+       {"zh", "买价", R"(买价|买单|买盘)"},
+       {"ar", "الطلب", R"(الطلب|طلب)"}}}},
+    {"ask",
+     R"(\b(bid[/ ]ask|bid and ask|^ask$|the ask|ask side|ask size|ask price)\b(?! (the|her|you|me|about|for)))",
+     {{
+       {"de", "Ask", R"(ask)"},
+       {"es", "ask", R"(ask)"},
+       {"fr", "ask", R"(ask)"},
+       {"it", "ask", R"(ask)"},
+       {"pt", "ask", R"(ask)"},
+       {"ja", "売り気配", R"(売り気配|売り)"},
+       {"ko", "매도호가", R"(매도\s*호가|매도)"},
+       {"zh", "卖价", R"(卖价|卖单|卖盘)"},
+       {"ar", "العرض", R"(العرض|عرض)"}}}},
+    {"last",
+     R"(^last$|\blast( trade)? price\b|\bthe last trade \(|\blast print\b|\blast traded\b)",
+     {{
+       {"de", "Letzter", R"(letzte|last)"},
+       {"es", "Último", R"(últim)"},
+       {"fr", "Dernier", R"(dernier)"},
+       {"it", "Ultimo", R"(ultim)"},
+       {"pt", "Último", R"(últim)"},
+       {"ja", "現在値", R"(現在値|直近)"},
+       {"ko", "현재가", R"(현재가|최근)"},
+       {"zh", "最新价", R"(最新)"},
+       {"ar", "الأخير", R"(الأخير|آخر|أخير)"}}}},
+    {"open",
+     R"(\bopening price\b|^open: %1$|^open \(opening price\)$)",
+     {{
+       {"de", "Eröffnung", R"(Eröffnung)"},
+       {"es", "Apertura", R"(apertura)"},
+       {"fr", "Ouverture", R"(ouverture)"},
+       {"it", "Apertura", R"(apertura)"},
+       {"pt", "Abertura", R"(abertura)"},
+       {"ja", "始値", R"(始値)"},
+       {"ko", "시가", R"(시가)"},
+       {"zh", "开盘价", R"(开盘)"},
+       {"ar", "الافتتاح", R"(الافتتاح|افتتاح)"}}}},
+    {"high",
+     R"((?-i:^High$|^HIGH$)|\b(session|yesterday's|globex|asia-session|half hour's) high\b|\bhigh and low\b|\bnew highs\b|\brange high\b|\bday's high\b|\bhigh of (the )?day\b|\bprior (day )?high\b)",
+     {{
+       {"de", "Hoch", R"(hoch)"},
+       {"es", "Máximo", R"(máxim)"},
+       {"fr", "Plus haut", R"(haut)"},
+       {"it", "Massimo", R"(massim)"},
+       {"pt", "Máxima", R"(máxim)"},
+       {"ja", "高値", R"(高値)"},
+       {"ko", "고가", R"(고가|고점)"},
+       {"zh", "最高价", R"(最高|高点|新高)"},
+       {"ar", "الأعلى", R"(الأعلى|أعلى|قمة|قمم)"}}}},
+    {"low",
+     R"((?-i:^Low$|^LOW$)|\b(session|london) low\b|\bhigh and low\b|\bnew lows\b|\bday's low\b|\blow of (the )?day\b|\bprior (day )?low\b)",
+     {{
+       {"de", "Tief", R"(tief)"},
+       {"es", "Mínimo", R"(mínim)"},
+       {"fr", "Plus bas", R"(bas)"},
+       {"it", "Minimo", R"(minim)"},
+       {"pt", "Mínima", R"(mínim)"},
+       {"ja", "安値", R"(安値)"},
+       {"ko", "저가", R"(저가|저점)"},
+       {"zh", "最低价", R"(最低|低点|新低)"},
+       {"ar", "الأدنى", R"(الأدنى|أدنى|قاع|قيعان)"}}}},
+    {"close",
+     R"(\b(prior|prev|previous|yesterday's|session's|last) close\b|\bthe close of the bar\b|\bclose (white|muted|grey)\b|(?-i:^close$|^CLOSE( [+·]| VS)))",
+     {{
+       {"de", "Schluss", R"(schluss)"},
+       {"es", "Cierre", R"(cierre)"},
+       {"fr", "Clôture", R"(clôture)"},
+       {"it", "Chiusura", R"(chiusura)"},
+       {"pt", "Fechamento", R"(fechamento|fech)"},
+       {"ja", "終値", R"(終値)"},
+       {"ko", "종가", R"(종가)"},
+       {"zh", "收盘价", R"(收盘|前收)"},
+       {"ar", "الإغلاق", R"(الإغلاق|إغلاق)"}}}},
+    {"fill",
+     R"((?<!area )(?<!buy )(?<!sell )(?<!down )(?<!up )(?<!pre-)(?<!pre)(?<!back-)(?<!sheet )\bfill(s|ed)?\b(?!-ins| some| the| only when| in\b| this)(?! it )|\bfirst-fill\b)",
+     {{
+       {"de", "Fill / Ausführung", R"(fill|ausgeführt|ausführung)"},
+       {"es", "ejecución", R"(ejec)"},
+       {"fr", "exécution", R"(exéc)"},
+       {"it", "esecuzione", R"(esegu|esec)"},
+       {"pt", "execução", R"(exec)"},
+       {"ja", "約定", R"(約定)"},
+       {"ko", "체결", R"(체결)"},
+       {"zh", "成交", R"(成交)"},
+       {"ar", "تنفيذ", R"(تنفيذ|نفذ|منفذ)"}}}},
+    {"working order",
+     R"(\bworking (orders?|stop|broker orders)\b|^working$|\b%2 working\b|\bstill working\b)",
+     {{
+       {"de", "aktive Order", R"(aktiv|offen)"},
+       {"es", "orden activa", R"(activ|pendiente|en curso)"},
+       {"fr", "ordre en cours", R"(en cours|actif|active)"},
+       {"it", "ordine attivo", R"(attiv)"},
+       {"pt", "ordem ativa", R"(ativ|pendente|em aberto)"},
+       {"ja", "有効注文", R"(有効|待機|未約定|執行待ち)"},
+       {"ko", "대기 주문", R"(대기|미체결|유효)"},
+       {"zh", "挂单", R"(挂单|未成交|在途)"},
+       {"ar", "أمر قائم", R"(العاملة|عامل|قائم|معلق)"}}}},
+    {"stop",
+     R"((?<!to )(?<!■ )(?<!heat )(?<!I )(?<!it )\bstop(s)?\b(?! (the|at the start|at %2|asking))(?!-run)|\bstop-out\b|\bstop loss\b)",
+     {{
+       {"de", "Stop", R"(stop)"},
+       {"es", "stop", R"(stop)"},
+       {"fr", "stop", R"(stop)"},
+       {"it", "stop", R"(stop)"},
+       {"pt", "stop", R"(stop)"},
+       {"ja", "ストップ", R"(ストップ|逆指値|損切り)"},
+       {"ko", "스톱", R"(스톱|손절|청산)"},
+       {"zh", "止损", R"(止损|强平)"},
+       {"ar", "وقف", R"(وقف|إيقاف)"}}}},
+    {"target",
+     R"((?<!% )\b(profit )?targets?\b(?! daily vol)(?! rail)|\btarget rail)",
+     {{
+       {"de", "Ziel", R"(ziel|target)"},
+       {"es", "objetivo", R"(objetivo)"},
+       {"fr", "objectif", R"(objectif|cible)"},
+       {"it", "target", R"(obiettivo|target)"},
+       {"pt", "alvo", R"(alvo|meta)"},
+       {"ja", "利確目標", R"(利確|目標|ターゲット)"},
+       {"ko", "목표가", R"(목표|익절)"},
+       {"zh", "止盈", R"(止盈|目标)"},
+       {"ar", "الهدف", R"(الهدف|هدف|أهداف|الأهداف)"}}}},
+    {"bracket",
+     R"(\bbracket(s|ed)?\b)",
+     {{
+       {"de", "Bracket", R"(bracket)"},
+       {"es", "bracket", R"(bracket)"},
+       {"fr", "bracket", R"(bracket)"},
+       {"it", "bracket", R"(bracket)"},
+       {"pt", "bracket", R"(bracket)"},
+       {"ja", "ブラケット", R"(ブラケット)"},
+       {"ko", "브래킷", R"(브래킷)"},
+       {"zh", "括号订单", R"(括号)"},
+       {"ar", "الأوامر المرفقة", R"(المرفقة|مرفق)"}}}},
+    {"ladder",
+     R"((?<!per-price )(?<!volume )(?<!missing )\bladders?\b(?!-))",
+     {{
+       {"de", "Leiter", R"(leiter)"},
+       {"es", "escalera", R"(escalera)"},
+       {"fr", "échelle", R"(échelle)"},
+       {"it", "scala", R"(scal)"},
+       {"pt", "escada", R"(escada)"},
+       {"ja", "ラダー", R"(ラダー)"},
+       {"ko", "래더", R"(래더|호가창)"},
+       {"zh", "价格阶梯", R"(价格梯|阶梯)"},
+       {"ar", "السلّم", R"(سلم|سلالم)"}}}},
+    {"footprint",
+     R"(\bfootprints?\b)",
+     {{
+       {"de", "Footprint", R"(footprint)"},
+       {"es", "footprint", R"(footprint)"},
+       {"fr", "footprint", R"(footprint)"},
+       {"it", "footprint", R"(footprint)"},
+       {"pt", "footprint", R"(footprint)"},
+       {"ja", "フットプリント", R"(フットプリント)"},
+       {"ko", "풋프린트", R"(풋프린트)"},
+       {"zh", "足迹图", R"(足迹)"},
+       {"ar", "البصمة", R"(البصمة|بصمة)"}}}},
+    {"paper trading",
+     R"((?<!commercial )(?<!commercial &)\bpaper\b)",
+     {{
+       {"de", "Demo / simuliert", R"(demo|simul)"},
+       {"es", "trading simulado", R"(simulad|demo)"},
+       {"fr", "trading simulé", R"(simul|démo)"},
+       {"it", "trading simulato", R"(simulat|demo)"},
+       {"pt", "trading simulado", R"(simulad|demo)"},
+       {"ja", "ペーパートレード", R"(ペーパー|模擬|シミュレーション)"},
+       {"ko", "모의투자", R"(모의)"},
+       {"zh", "模拟交易", R"(模拟)"},
+       {"ar", "التداول الورقي", R"(الورقي|ورقي|تجريبي|محاكاة)"}}}},
+    {"call",
+     R"(\bcalls?\b(?![- ]out)(?! report)(?! to point)(?!')(?<!she calls)(?<!rin calls))",
+     {{
+       {"de", "Call", R"(call)"},
+       {"es", "call", R"(call)"},
+       {"fr", "call", R"(call)"},
+       {"it", "call", R"(call)"},
+       {"pt", "call", R"(call)"},
+       {"ja", "コール", R"(コール)"},
+       {"ko", "콜", R"(콜)"},
+       {"zh", "认购", R"(认购|看涨)"},
+       {"ar", "خيار الشراء", R"(خيار(ات)? (ال)?شراء|خيار(ات)? (ال)?بيع ?/ ?(ال)?شراء|كول)"}}}},
+    {"put",
+     R"(\bputs?\b(?! (the|her|it|them|a|in|on|to|back|your|this|right))(?=[ /]|$|s))",
+     {{
+       {"de", "Put", R"(put)"},
+       {"es", "put", R"(put)"},
+       {"fr", "put", R"(put)"},
+       {"it", "put", R"(put)"},
+       {"pt", "put", R"(put)"},
+       {"ja", "プット", R"(プット)"},
+       {"ko", "풋", R"(풋)"},
+       {"zh", "认沽", R"(认沽|看跌)"},
+       {"ar", "خيار البيع", R"(خيار(ات)? (ال)?بيع|بوت)"}}}},
+    {"position",
+     R"(\bpositions?\b(?! in that range)(?<!new position)(?<!ladder position))",
+     {{
+       {"de", "Position", R"(position)"},
+       {"es", "posición", R"(posici)"},
+       {"fr", "position", R"(position)"},
+       {"it", "posizione", R"(posizion)"},
+       {"pt", "posição", R"(posiç)"},
+       {"ja", "ポジション", R"(ポジション|建玉)"},
+       {"ko", "포지션", R"(포지션)"},
+       {"zh", "持仓", R"(持仓|仓位|头寸|仓)"},
+       {"ar", "المركز", R"(المراكز|مركز|مراكز|المركز)"}}}},
+    {"P&L",
+     R"(P&&?L)",
+     {{
+       {"de", "P&L / G&V", R"(G&&?V|GuV|P&&?L|Gewinn)"},
+       {"es", "P&L", R"(P&&?L|ganancias|resultado|PyG|G/P)"},
+       {"fr", "P&L", R"(P&&?L|résultat|gains)"},
+       {"it", "P&L", R"(P&&?L|utile|risultato)"},
+       {"pt", "P&L", R"(P&&?L|resultado|lucro)"},
+       {"ja", "損益", R"(損益|P&&?L)"},
+       {"ko", "손익", R"(손익|P&&?L)"},
+       {"zh", "盈亏", R"(盈亏|P&&?L)"},
+       {"ar", "الربح والخسارة", R"(ربح.{0,5}خسار|أرباح.{0,5}خسائر|P&&?L)"}}}},
+    {"scratch",
+     R"(\bscratch(ed|es)?\b)",
+     {{
+       {"de", "plus minus null", R"(plus minus null|glattgestellt|null)"},
+       {"es", "sin ganar ni perder", R"(tablas|sin ganar ni perder|en cero|nula)"},
+       {"fr", "à zéro", R"(à zéro|sans gain|nul)"},
+       {"it", "in pari", R"(pari|in pari|a zero|nullo)"},
+       {"pt", "zero a zero", R"(no zero|zerad|zero)"},
+       {"ja", "建値", R"(建値|トントン|分)"},
+       {"ko", "본전", R"(본전|보합)"},
+       {"zh", "保本", R"(保本|打平|平)"},
+       {"ar", "التعادل", R"(التعادل|تعادل|دون ربح)"}}}},
+    {"size",
+     R"((?<!text )(?<!tick )(?<!box )(?<!brick )(?<!cell )(?<!account )(?<!lag )(?<!reaction )(?<!pre-)\bsize\b(?! emphasis))",
+     {{
+       {"de", "Größe", R"(größe|grösse|menge|stück|size|umfang)"},
+       {"es", "tamaño", R"(tamaño|cantidad|size)"},
+       {"fr", "taille", R"(taille|quantité|size)"},
+       {"it", "size", R"(dimension|quantit|size)"},
+       {"pt", "tamanho", R"(tamanho|lote|quantidade|size)"},
+       {"ja", "サイズ", R"(サイズ|数量|枚数)"},
+       {"ko", "수량", R"(수량|사이즈|규모|계약|크기|잔량)"},
+       {"zh", "数量", R"(数量|手数|手|仓位|半仓|规模|挂单量)"},
+       {"ar", "الحجم", R"(الحجم|حجم|أحجام|الكمي|كمي)"}}}},
+};
+
+// Reviewed: each phrase below uses the word in another sense, or quotes it as English.
+constexpr GlossaryException kExceptions[] = {
+    {"bid", "Language. Panels, menus and the chrome are translated"},  // quotes the English word
+    {"fill", "<small style='color:%1'>Terse duza-squawk speech:"},     // quotes the English voice
+    {"fill", "Awaiting paired SUBMITTED -> FILLED"},                   // the broker's status words
+    {"fill", "first-fill"},                                             // a setting's key
+    {"ladder", "semantic-depth-ladder"},                                // a panel's key
+    {"footprint", "<small style='color:%1'>Theme change applies"},      // panel names as they are
+    {"call", "%1 calls"},                                               // the assistant's call-outs
+    {"call", "1 call"},
+    {"call", "Nothing has been sent, and nothing will be"},            // "call it anonymous"
+    {"call", "Awaiting bank call-report data"},                        // a bank's regulatory report
+};
+
+// Arabic vowel marks and the stretching stroke say nothing of the word.
+QString comparable(const QString& translation)
+{
+    static const QRegularExpression marks(QStringLiteral("[\\x{064B}-\\x{0652}\\x{0670}\\x{0640}]"));
+    QString text = translation;
+    text.remove(marks);
+    return text;
+}
+
+QRegularExpression caseless(const char* pattern)
+{
+    return QRegularExpression(QString::fromUtf8(pattern), QRegularExpression::CaseInsensitiveOption |
+                                                              QRegularExpression::UseUnicodePropertiesOption);
+}
+
+bool excepted(const char* term, const QString& english)
+{
+    for (const GlossaryException& exception : kExceptions) {
+        if (qstrcmp(exception.term, term) == 0 &&
+            english.startsWith(QString::fromUtf8(exception.english), Qt::CaseInsensitive))
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+std::span<const GlossaryTerm> tradeGlossary()
+{
+    return kGlossary;
+}
+
+std::span<const GlossaryException> tradeGlossaryExceptions()
+{
+    return kExceptions;
+}
+
+QList<GlossaryMiss> glossaryMisses(const PhraseTable& table, const QString& code)
+{
+    struct Compiled {
+        const char* term;
+        QRegularExpression english;
+        QRegularExpression forms;
+    };
+    std::vector<Compiled> terms;
+    for (const GlossaryTerm& term : kGlossary) {
+        for (const GlossaryWord& word : term.words) {
+            if (code == QLatin1String(word.code))
+                terms.push_back({term.term, caseless(term.english), caseless(word.forms)});
+        }
+    }
+    QList<GlossaryMiss> misses;
+    for (auto it = table.cbegin(); it != table.cend(); ++it) {
+        for (const Compiled& term : terms) {
+            if (!term.english.match(it.key()).hasMatch() || excepted(term.term, it.key()))
+                continue;
+            if (!term.forms.match(comparable(it.value())).hasMatch())
+                misses.push_back({QString::fromUtf8(term.term), it.key(), it.value()});
+        }
+    }
+    return misses;
+}
+
+} // namespace veltrane
