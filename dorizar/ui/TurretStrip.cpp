@@ -205,7 +205,9 @@ void TurretStrip::onAnimationTick()
 QFont TurretStrip::stripFont() const
 {
     QFont font = panelFont(8, 700);
-    font.setLetterSpacing(QFont::PercentageSpacing, 108);
+    // Spaced letters would break Arabic's joined script apart.
+    if (!isArabic(currentLanguage()))
+        font.setLetterSpacing(QFont::PercentageSpacing, 108);
     return font;
 }
 
