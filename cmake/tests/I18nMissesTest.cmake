@@ -57,6 +57,12 @@ set(ENV{FIRST_SCREEN_WINDOWS} "")
 misses(--first-screen --gate de)
 expect("only exempt phrases pass the gate" status EQUAL 0 AND out MATCHES "de 0 misses")
 
+# German writes "Symbol" as English does: exempt in German only, a miss in Japanese.
+set(ENV{FIRST_SCREEN_OPENING} "Symbol")
+misses(--first-screen --gate de ja)
+expect("a phrase exempt in one language is a miss in the others"
+  status EQUAL 1 AND out MATCHES "de 0 misses" AND out MATCHES "ja miss: Symbol" AND NOT out MATCHES "de miss")
+
 set(ENV{FIRST_SCREEN_FAILS} 1)
 misses(--first-screen --gate de)
 expect("a scenario that fails fails the gate though it recorded no miss"

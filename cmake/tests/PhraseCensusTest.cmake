@@ -170,6 +170,27 @@ execute_process(COMMAND ${tool} --root ${WORK} check RESULT_VARIABLE status OUTP
 set(want "+ shared: A new phrase\n")
 expect("a phrase added to the code fails the check and is named" status EQUAL 1 AND out STREQUAL want)
 
+# A painter's literal drawn without translate is listed as painted, one drawn through
+# translate as a phrase; a new one fails the check.
+file(WRITE ${WORK}/dorizar/area/Strip.cpp [=[
+void Strip::paintEvent(QPaintEvent*) {
+    painter.drawText(rect(), Qt::AlignLeft, QStringLiteral("CLOSED"));
+    painter.drawText(rect(), Qt::AlignLeft, translate(QStringLiteral("Through translate")));
+    painter.drawText(QPointF(4, 9), live ? QStringLiteral("LIVE") : QStringLiteral("−"));
+    images.drawShaped(painter, QStringLiteral("BID %1"), 8, 9, font, colour);
+    drawSkText(&painter, "ASK", 8, 9, font, colour);
+}
+]=])
+execute_process(COMMAND ${tool} --root ${WORK} list)
+file(READ ${WORK}/resources/i18n/phrases-painted.txt painted)
+expect("painted: the literals drawn without translate, sorted, no mark" painted STREQUAL "ASK\nBID %1\nCLOSED\nLIVE\n")
+file(READ ${WORK}/resources/i18n/phrases-shared.txt shared)
+expect("a text painted through translate is a phrase" shared MATCHES "\nThrough translate\n")
+file(APPEND ${WORK}/dorizar/area/Strip.cpp "void Strip::more() { painter.drawText(r, 0, QStringLiteral(\"SHIP\")); }\n")
+execute_process(COMMAND ${tool} --root ${WORK} check RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
+expect("a painted literal added to the code fails the check and is named" status EQUAL 1 AND out STREQUAL "+ painted: SHIP\n")
+file(REMOVE ${WORK}/dorizar/area/Strip.cpp)
+
 file(WRITE ${WORK}/resources/i18n/phrases-exempt.txt "# names\nNVIDIA\nES\nNVIDIA\n")
 file(WRITE ${WORK}/dorizar/area/Panel.cpp "")
 execute_process(COMMAND ${tool} --root ${WORK} list)

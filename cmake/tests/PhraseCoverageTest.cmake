@@ -1,6 +1,7 @@
 # Runs veltrane-phrase-coverage on small lists of its own: with the gate on, a phrase no
 # table holds fails the run and is named for each language, and passes once exempt; phrases
-# with a row in all nine languages pass; with the gate off the same lists only report.
+# with a row in all nine languages pass; a row that only copies the English fails unless the
+# exemption file says its language writes it so; with the gate off the same lists only report.
 #   cmake -DPROGRAM=<veltrane-phrase-coverage> -DWORK=<folder> -P PhraseCoverageTest.cmake
 cmake_minimum_required(VERSION 3.25)
 set(failures 0)
@@ -49,6 +50,24 @@ expect("the missing list names what has no row and only that"
 file(APPEND ${WORK}/exempt.txt "A phrase no table holds\n")
 coverage(--gate)
 expect("an exempt phrase needs no row" status EQUAL 0)
+
+# German, French, Italian, Japanese and Portuguese keep "OK" as it is written in English.
+file(WRITE ${WORK}/exempt.txt "# names\nNVIDIA\n")
+write_lists("Group rows\nOK\n")
+coverage(--gate)
+expect("a row that only copies the English fails the gate"
+  status EQUAL 1 AND out MATCHES "FAILED \\(5 phrase" AND err MATCHES "the de row only copies the English: OK"
+  AND err MATCHES "the ja row only copies the English: OK" AND NOT err MATCHES "es row")
+expect("the report counts the copy" out MATCHES "de +shared +2 +0 +1 +1 +1 +[0-9]+ +1\n")
+
+file(WRITE ${WORK}/exempt.txt "# names\nNVIDIA\nde,fr,it,ja,pt\tOK\n")
+coverage(--gate)
+expect("a copy exempt in its languages passes" status EQUAL 0 AND out MATCHES "de +shared +2 +1 +1 +1 +0")
+
+file(WRITE ${WORK}/exempt.txt "# names\nNVIDIA\nde\tOK\n")
+coverage(--gate)
+expect("exempt in one language, the copies of the others still fail"
+  status EQUAL 1 AND err MATCHES "the fr row only copies the English: OK" AND NOT err MATCHES "the de row")
 
 if(failures GREATER 0)
   message(FATAL_ERROR "${failures} check(s) failed")

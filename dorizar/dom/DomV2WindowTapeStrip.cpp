@@ -6,6 +6,7 @@
 #include "dom/DomPaintKey.h"
 #include "dom/DomPalette.h"
 #include "ui/ArgbColor.h"
+#include "ui/Translate.h"
 #include "ui/UiPalette.h"
 
 #include <QPainter>
@@ -323,9 +324,10 @@ void DomV2Window::paintBookTotalsLine(QPainter& painter)
     const UiPalette& palette = uiPalette();
     const SkFont font = makeMonoSkFont(9, false);
     const double baseline = surfaceH_ - 4;
-    const QString bidText = QString::asprintf("BID %llu · %.0f%%", static_cast<unsigned long long>(bids), share);
-    const QString askText =
-        QString::asprintf("%.0f%% · ASK %llu", 100.0 - share, static_cast<unsigned long long>(asks));
+    const QString bidText = translate(QStringLiteral("BID %1 · %2%"))
+                                .arg(QString::number(static_cast<unsigned long long>(bids)), QString::number(share, 'f', 0));
+    const QString askText = translate(QStringLiteral("%1% · ASK %2"))
+                                .arg(QString::number(100.0 - share, 'f', 0), QString::number(static_cast<unsigned long long>(asks)));
     textImages_.drawShaped(painter, bidText, 8, baseline, font, palette.positive.rgba());
     const double e = 8 + textImages_.shapedAdvance(bidText, font);
     textImages_.drawShaped(painter, QStringLiteral("|"), e + 6, baseline, font, kFooterDivider);

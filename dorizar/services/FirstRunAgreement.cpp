@@ -234,8 +234,9 @@ QHBoxLayout* buildActionRow(QDialog* dialog, const Texts& translated, QCheckBox*
     QPushButton* agree = actionButton(translated(kAgreeText), "agreeBtn", dialog);
     agree->setEnabled(false);
     agree->setDefault(true);
-    row->addWidget(hint);
-    row->addStretch();
+    // A language's longer hint wraps onto a second line rather than being cut by the buttons.
+    hint->setWordWrap(true);
+    row->addWidget(hint, 1);
     row->addWidget(decline);
     row->addWidget(agree);
 

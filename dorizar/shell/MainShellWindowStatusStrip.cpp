@@ -278,9 +278,10 @@ int64_t secondsToNextPhase(int64_t nowSec, bool futures, SessionPhase current)
     return -1;
 }
 
+// "OPEN %1" with the signed dollars put in, the word in the language shown.
 QString stripSignedMoney(const char* pattern, double value)
 {
-    return QString::asprintf(pattern, value < 0 ? "-" : "+", std::abs(value));
+    return translateUtf8(pattern).arg(QString::asprintf("%s$%.2f", value < 0 ? "-" : "+", std::abs(value)));
 }
 
 void paintStripMoneyLabel(QLabel* label, const QString& text, const QColor& color)
@@ -316,6 +317,10 @@ void MainShellWindow::buildStatusStrip()
 
     engineVersionLabel = new QLabel(QStringLiteral("Engine %1").arg(EngineHandle().engineVersion()), bar);
     engineVersionLabel->setContentsMargins(4, 0, 12, 0);
+    // The build's version gives way first when a language's longer words fill the strip, so
+    // the lamps and readings keep their width; the whole version stays in the tooltip.
+    engineVersionLabel->setMinimumWidth(1);
+    engineVersionLabel->setToolTip(engineVersionLabel->text());
     bar->addWidget(engineVersionLabel, 0);
     QLabel* feedCaption = nullptr;
     QLabel* engineCaption = nullptr;
@@ -411,7 +416,7 @@ void showSessionPhaseOnStrip(MainShellWindow* win, int64_t nowMs)
     const QString subPhase = sessionSubPhaseName(phase, eastern.minuteOfDay);
     if (win->aliveLayer) {
         QString shown = subPhase;
-        win->aliveLayer->setSessionPhase(shown.replace(QLatin1Char('_'), QLatin1Char(' ')));
+        win->aliveLayer->setSessionPhase(translate(shown.replace(QLatin1Char('_'), QLatin1Char(' '))));
     }
     SoundEngine::instance().setDamping(sessionDamping(phase));
 
@@ -458,7 +463,7 @@ void showDayFigures(MainShellWindow* win, int64_t nowMs)
 
     const QColor openColor = open >= 0 ? palette.positive : palette.negative;
     if (win->openPnlLabel)
-        paintStripMoneyLabel(win->openPnlLabel, stripSignedMoney("OPEN %s$%.2f", open), openColor);
+        paintStripMoneyLabel(win->openPnlLabel, stripSignedMoney("OPEN %1", open), openColor);
     if (win->drawdownLabel) {
         const QList<JournalTrade>& trades = TradeStore::instance().closedTrades();
         const int64_t midnightMs =
@@ -466,12 +471,12 @@ void showDayFigures(MainShellWindow* win, int64_t nowMs)
         const auto first = std::lower_bound(trades.cbegin(), trades.cend(), midnightMs,
                                             [](const JournalTrade& t, int64_t ms) { return t.closeMs < ms; });
         const double drop = stripDayDrawdown(trades, first - trades.cbegin(), excludeSimTradeFilter());
-        paintStripMoneyLabel(win->drawdownLabel, QString::asprintf("DD -$%.2f", drop),
+        paintStripMoneyLabel(win->drawdownLabel, translate(QStringLiteral("DD %1")).arg(QString::asprintf("-$%.2f", drop)),
                         drop > 1e-9 ? palette.negative : palette.textMuted);
     }
     const double day = closed + open;
     if (win->dayPnlLabel)
-        paintStripMoneyLabel(win->dayPnlLabel, stripSignedMoney("DAY %s$%.2f", day), day >= 0 ? palette.positive : palette.negative);
+        paintStripMoneyLabel(win->dayPnlLabel, stripSignedMoney("DAY %1", day), day >= 0 ? palette.positive : palette.negative);
     win->checkDailyLossLimit(closed, open);
 }
 

@@ -231,8 +231,9 @@ QString translate(const QString& phrase)
     const QString found = lookUp(*table, phrase);
     if (!found.isEmpty())
         return found;
-    if (hasLetter(phrase) && missFileWanted() && !translationsOf(*table).contains(phrase)
-        && !phrasesKeptAsIs(currentLanguage()).contains(phrase))
+    // A row that only repeats the English is no translation: the miss census weighs it
+    // against the exemption file like any other miss.
+    if (hasLetter(phrase) && missFileWanted() && !translationsOf(*table).contains(phrase))
         recordTranslationMiss(phrase);
     return phrase;
 }

@@ -71,13 +71,13 @@ QString TurretStrip::channelName(int channel)
 {
     switch (channel) {
     case Ship:
-        return QStringLiteral("SHIP");
+        return translate(QStringLiteral("SHIP"));
     case Alerts:
-        return QStringLiteral("ALERTS");
+        return translate(QStringLiteral("ALERTS"));
     case Brief:
-        return QStringLiteral("BRIEF");
+        return translate(QStringLiteral("BRIEF"));
     case Econ:
-        return QStringLiteral("ECON");
+        return translate(QStringLiteral("ECON"));
     default:
         return {};
     }
@@ -88,16 +88,16 @@ QString TurretStrip::formatAgo(int64_t ms)
     if (ms < 0)
         return {};
     if (ms < 1000)
-        return QStringLiteral("just now");
+        return translate(QStringLiteral("just now"));
     const int64_t seconds = ms / 1000;
     if (seconds <= 59)
-        return QStringLiteral("%1s ago").arg(seconds);
+        return translate(QStringLiteral("%1s ago")).arg(seconds);
     const int64_t minutes = seconds / 60;
     if (minutes <= 59)
-        return QStringLiteral("%1m ago").arg(minutes);
+        return translate(QStringLiteral("%1m ago")).arg(minutes);
     if (minutes / 60 <= 23)
-        return QStringLiteral("%1h ago").arg(minutes / 60);
-    return QStringLiteral("%1d ago").arg(minutes / 1440);
+        return translate(QStringLiteral("%1h ago")).arg(minutes / 60);
+    return translate(QStringLiteral("%1d ago")).arg(minutes / 1440);
 }
 
 QString TurretStrip::litBySource(const QString& text)
@@ -205,11 +205,13 @@ void TurretStrip::onAnimationTick()
 QFont TurretStrip::stripFont() const
 {
     QFont font = panelFont(8, 700);
-    font.setLetterSpacing(QFont::PercentageSpacing, 108);
+    // Spaced letters would break Arabic's joined script apart.
+    if (!isArabic(currentLanguage()))
+        font.setLetterSpacing(QFont::PercentageSpacing, 108);
     return font;
 }
 
-int TurretStrip::cellWidth() const
+int TurretStrip::naturalCellWidth() const
 {
     const QFontMetrics metrics(stripFont());
     int widest = 0;
@@ -218,9 +220,17 @@ int TurretStrip::cellWidth() const
     return std::max(kTurretMinCellWidth, widest + kTurretCellPadding);
 }
 
+int TurretStrip::cellWidth() const
+{
+    const int natural = naturalCellWidth();
+    if (width() > 0 && width() < kTurretChannelCount * natural)
+        return std::max(1, width() / kTurretChannelCount);
+    return natural;
+}
+
 QSize TurretStrip::sizeHint() const
 {
-    return {kTurretChannelCount * cellWidth(), kTurretHeight};
+    return {kTurretChannelCount * naturalCellWidth(), kTurretHeight};
 }
 
 QSize TurretStrip::minimumSizeHint() const
@@ -303,7 +313,7 @@ void TurretStrip::paintEvent(QPaintEvent*)
         }
         const QRect nameBox(box.left() + 18, box.top(), cell - 24, h);
         const int flags = Qt::AlignLeft | Qt::AlignVCenter;
-        const QString name = channelName(i);
+        const QString name = painter.fontMetrics().elidedText(channelName(i), Qt::ElideRight, nameBox.width());
         QColor colour = palette.textMuted;
         if (!state.wired)
             colour = palette.textDisabled;

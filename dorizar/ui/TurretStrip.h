@@ -55,6 +55,8 @@ public:
     QString toolTipFor(Channel channel) const;
 
     void setClock(Clock clock);
+    // A cell as wide as the longest name needs, narrower when the strip is given less room:
+    // the four lamps always show, a name that no longer fits ends in an ellipsis.
     int cellWidth() const;
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
@@ -87,6 +89,7 @@ private:
     int64_t nowMs() const;
     int cellAt(const QPoint& pos) const;
     void updateAnimation();
+    int naturalCellWidth() const;
     QFont stripFont() const;
 
     std::array<ChannelState, 4> channels_{};

@@ -1,6 +1,7 @@
 // For each language and dictionary: how many of the listed phrases have a row, and how many
 // the language's table does not hold. Report only, unless asked to gate: then it fails when a
-// listed phrase that is not exempt has no row in one of the nine languages.
+// listed phrase that is not exempt has no row in one of the nine languages, or a row that only
+// copies the English: a text reads as its English only when the exemption file says so.
 //   veltrane-phrase-coverage --lists DIR [--exempt FILE] [--gate] [--missing OUT]
 // With --missing, OUT/missing-<lang>-<dictionary>.txt lists each language's phrases without a
 // row, written as the lists are, so translators work from exactly what is left.
@@ -9,6 +10,7 @@
 #include "ui/PhraseTables.h"
 
 #include <QFile>
+#include <QHash>
 #include <QSet>
 #include <QString>
 #include <QStringList>
@@ -93,6 +95,35 @@ bool writeMissing(const QString& folder, const char* code, const char* dictionar
     return true;
 }
 
+// The exemption file: a phrase alone reads the same in every language (a name, a symbol, a
+// unit, a code); "codes<TAB>phrase" only in the languages named (comma-separated), which
+// write the word as English does.
+struct Exemptions {
+    QSet<QString> everywhere;
+    QHash<QString, QSet<QString>> byLanguage;
+
+    bool contains(const QString& code, const QString& phrase) const
+    {
+        return everywhere.contains(phrase) || byLanguage.value(code).contains(phrase);
+    }
+};
+
+Exemptions exemptionsOf(const QStringList& lines)
+{
+    Exemptions exemptions;
+    for (const QString& line : lines) {
+        const qsizetype tab = line.indexOf(u'\t');
+        if (tab < 0) {
+            exemptions.everywhere.insert(line);
+            continue;
+        }
+        const QString phrase = line.mid(tab + 1);
+        for (const QString& code : line.left(tab).split(u',', Qt::SkipEmptyParts))
+            exemptions.byLanguage[code.trimmed()].insert(phrase);
+    }
+    return exemptions;
+}
+
 struct Options {
     QString lists;
     QString exempt;
@@ -132,7 +163,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "phrase coverage: cannot read %s\n", qPrintable(options.exempt));
         return 2;
     }
-    const QSet<QString> exempt(exemptList.cbegin(), exemptList.cend());
+    const Exemptions exempt = exemptionsOf(exemptList);
 
     std::array<QStringList, 4> listed;
     for (std::size_t d = 0; d < dictionaries().size(); ++d) {
@@ -143,28 +174,37 @@ int main(int argc, char** argv)
         }
     }
 
-    std::printf("%-4s %-15s %7s %7s %7s %8s %8s %8s\n", "lang", "dictionary", "listed", "exempt", "rows", "in-table",
-                "missing", "entries");
+    std::printf("%-4s %-15s %7s %7s %7s %8s %8s %8s %7s\n", "lang", "dictionary", "listed", "exempt", "rows", "in-table",
+                "missing", "entries", "copies");
     int gateFailures = 0;
     for (const char* code : kLanguages) {
         const QString language = QLatin1String(code);
         const PhraseTable* table = veltrane::phraseTable(language);
         QStringList missing;
+        QStringList copies;
         for (std::size_t d = 0; d < dictionaries().size(); ++d) {
             const PhraseTable rows = dictionaries()[d].rows(language);
             int exempted = 0;
             int present = 0;
             int found = 0;
+            int copied = 0;
             QStringList missingHere;
             for (const QString& phrase : listed[d]) {
-                if (exempt.contains(phrase)) {
+                if (exempt.contains(language, phrase)) {
                     ++exempted;
                     continue;
                 }
                 present += rows.contains(phrase) ? 1 : 0;
-                if (table && (table->contains(phrase) || veltrane::phrasesKeptAsIs(language).contains(phrase))) {
+                const auto entry = table ? table->constFind(phrase) : PhraseTable::const_iterator();
+                if (table && entry != table->cend() && *entry != phrase) {
                     ++found;
                     continue;
+                }
+                // A row that repeats the English covers nothing: the trader reads English.
+                if (table && (entry != table->cend() || veltrane::phrasesKeptAsIs(language).contains(phrase))) {
+                    ++copied;
+                    if (!copies.contains(phrase))
+                        copies.append(phrase);
                 }
                 missingHere.append(phrase);
                 if (!missing.contains(phrase))
@@ -175,15 +215,18 @@ int main(int argc, char** argv)
                 return 2;
             }
             const auto counted = static_cast<int>(listed[d].size()) - exempted;
-            std::printf("%-4s %-15s %7d %7d %7d %8d %8d %8d\n", code, dictionaries()[d].name,
+            std::printf("%-4s %-15s %7d %7d %7d %8d %8d %8d %7d\n", code, dictionaries()[d].name,
                         static_cast<int>(listed[d].size()), exempted, present, found, counted - found,
-                        static_cast<int>(rows.size()));
+                        static_cast<int>(rows.size()), copied);
         }
         if (!options.gate || missing.isEmpty())
             continue;
         gateFailures += static_cast<int>(missing.size());
-        for (qsizetype i = 0; i < missing.size() && i < kNamedMisses; ++i)
-            std::fprintf(stderr, "phrase coverage: no %s row: %s\n", code, qPrintable(missing[i]));
+        for (qsizetype i = 0; i < missing.size() && i < kNamedMisses; ++i) {
+            const char* form = copies.contains(missing[i]) ? "phrase coverage: the %s row only copies the English: %s\n"
+                                                           : "phrase coverage: no %s row: %s\n";
+            std::fprintf(stderr, form, code, qPrintable(missing[i]));
+        }
         if (missing.size() > kNamedMisses)
             std::fprintf(stderr, "phrase coverage: ... and %d more without a %s row\n",
                          static_cast<int>(missing.size()) - kNamedMisses, code);

@@ -124,7 +124,7 @@ int CorrelatedMarketsWindow::paintHeadline(QPainter& painter, int y0, int cw)
     for (const Chip& chip : chips) {
         if (chip.value.isEmpty() || x >= 10 + cw - 30)
             continue;
-        x += drawRun(painter, x, baseline, QString::fromUtf8(chip.label), dense::painterFont(painter, 8, QFont::Normal), palette.textMuted) + 4;
+        x += drawRun(painter, x, baseline, translateUtf8(chip.label), dense::painterFont(painter, 8, QFont::Normal), palette.textMuted) + 4;
         x += drawRun(painter, x, baseline, chip.value, dense::painterFont(painter, 8, QFont::Bold), chip.colour) + 10;
     }
     painter.setFont(base);
@@ -193,7 +193,7 @@ void CorrelatedMarketsWindow::paintContext(QPainter& painter, int y0, int cw)
             drawRun(painter, x, baseline, QStringLiteral("·"), dense::painterFont(painter, 8, QFont::Normal), palette.textDim);
             x += 8;
         }
-        x += drawRun(painter, x, baseline, QString::fromUtf8(chip.label), dense::painterFont(painter, 8, QFont::Normal), palette.textMuted) + 4;
+        x += drawRun(painter, x, baseline, translateUtf8(chip.label), dense::painterFont(painter, 8, QFont::Normal), palette.textMuted) + 4;
         x += drawRun(painter, x, baseline, chip.value, dense::painterFont(painter, 8, QFont::Bold), chip.colour) + 6;
     }
     painter.setFont(base);
@@ -300,7 +300,7 @@ void CorrelatedMarketsWindow::paintContent(QPainter& painter, const QRect& rect)
     painter.setPen(palette.accentPressed);
     for (size_t i = 0; i < columns.size(); ++i) {
         const Column& column = columns[i];
-        const QString label = QString::fromUtf8(column.label);
+        const QString label = translateUtf8(column.label);
         if (i == 0)
             painter.drawText(QRect(column.x, y, column.width, 15), Qt::AlignLeft | Qt::AlignVCenter, label);
         else

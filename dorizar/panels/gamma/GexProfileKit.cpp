@@ -293,6 +293,12 @@ void drawToggleChip(QPainter& painter, const QRect& rect, const QString& text, b
     painter.drawText(rect, Qt::AlignCenter, text);
 }
 
+int toggleChipWidth(const QPainter& painter, const QString& text, int least)
+{
+    constexpr int kChipPadding = 8;
+    return std::max(least, QFontMetrics(painter.font()).horizontalAdvance(text) + kChipPadding);
+}
+
 void drawStatsBox(QPainter& painter, const GexPlotFrame& frame, const QList<GexCardRow>& rows, int minimumWidth, int offset,
                   const QColor& outline)
 {

@@ -130,6 +130,9 @@ void drawLabelledLevelLine(QPainter& painter, const GexPlotFrame& frame, double 
                            const QString& label, bool solid, QList<QPair<QRectF, QString>>& zones);
 // On: amber with dark text; off: the raised surface with `offText`. The caller sets the font.
 void drawToggleChip(QPainter& painter, const QRect& rect, const QString& text, bool on, const QColor& offText);
+// How wide a toggle chip is for its text in the painter's font: its drawn width, wider when a
+// language's word needs it, so that no chip cuts its word.
+int toggleChipWidth(const QPainter& painter, const QString& text, int least);
 // The key/value box at the plot's top left, `offset` below its top; nothing for no rows.
 void drawStatsBox(QPainter& painter, const GexPlotFrame& frame, const QList<GexCardRow>& rows, int minimumWidth, int offset,
                   const QColor& outline);

@@ -1277,30 +1277,41 @@ void GexProfileWindow::paintContent(QPainter& painter, const QRect& rect)
                     {"LEVELS", 46, Levels, 2}, {"POS", 30, Positioning, 3}};
     if (projection.present || viewMode == Projection)
         tabs.append({"PROJ", 34, Projection, 5});
+    QStringList tabTexts;
     int tabsWidth = -1;
-    for (const Tab& tab : std::as_const(tabs))
+    for (Tab& tab : tabs) {
+        tabTexts.append(translateUtf8(tab.text));
+        tab.width = toggleChipWidth(painter, tabTexts.last(), tab.width);
         tabsWidth += tab.width + 1;
+    }
     int x = right - 8 - tabsWidth;
-    for (const Tab& tab : std::as_const(tabs)) {
+    for (qsizetype i = 0; i < tabs.size(); ++i) {
+        const Tab& tab = tabs.at(i);
         const QRect chip(x, top + 27, tab.width, 14);
         viewTabRects[size_t(tab.slot)] = chip;
-        drawToggleChip(painter, chip, QString::fromUtf8(tab.text), viewMode == tab.view, argb(theme.fgDimmed));
+        drawToggleChip(painter, chip, tabTexts.at(i), viewMode == tab.view, argb(theme.fgDimmed));
         x += tab.width + 1;
     }
     const bool lensRow = hasZeroDteLegs && (viewMode == Spot || viewMode == Full);
     if (lensRow) {
-        lensOffRect = QRect(right - 76, top + 44, 34, 14);
-        lensOnRect = QRect(right - 41, top + 44, 34, 14);
-        drawToggleChip(painter, lensOffRect, QStringLiteral("ALL"), !lensActive, argb(theme.fgDimmed));
-        drawToggleChip(painter, lensOnRect, QStringLiteral("0DTE"), lensActive, argb(theme.fgDimmed));
+        const QString all = translate(QStringLiteral("ALL"));
+        const QString zeroDte = translate(QStringLiteral("0DTE"));
+        const int onWidth = toggleChipWidth(painter, zeroDte, 34);
+        const int offWidth = toggleChipWidth(painter, all, 34);
+        lensOnRect = QRect(right - 7 - onWidth, top + 44, onWidth, 14);
+        lensOffRect = QRect(lensOnRect.left() - 1 - offWidth, top + 44, offWidth, 14);
+        drawToggleChip(painter, lensOffRect, all, !lensActive, argb(theme.fgDimmed));
+        drawToggleChip(painter, lensOnRect, zeroDte, lensActive, argb(theme.fgDimmed));
     }
     const int z = top + (lensRow ? 61 : 44);
     zoomOutRect = QRect(right - 53, z, 22, 14);
     zoomInRect = QRect(right - 30, z, 22, 14);
     drawToggleChip(painter, zoomOutRect, QStringLiteral("−"), false, argb(theme.fgDimmed));
     drawToggleChip(painter, zoomInRect, QStringLiteral("+"), false, argb(theme.fgDimmed));
-    alertsChipRect = QRect(right - 76, z + 17, 68, 14);
-    drawToggleChip(painter, alertsChipRect, translate(alertsArmed ? QStringLiteral("ARMED") : QStringLiteral("ARM ALERTS")), alertsArmed, argb(theme.fgDimmed));
+    const QString alertsText = translate(alertsArmed ? QStringLiteral("ARMED") : QStringLiteral("ARM ALERTS"));
+    const int alertsWidth = toggleChipWidth(painter, alertsText, 68);
+    alertsChipRect = QRect(right - 8 - alertsWidth, z + 17, alertsWidth, 14);
+    drawToggleChip(painter, alertsChipRect, alertsText, alertsArmed, argb(theme.fgDimmed));
     if (viewAdjusted) {
         resetViewRect = QRect(right - 60, z + 34, 52, 14);
         drawToggleChip(painter, resetViewRect, QStringLiteral("⟲ AUTO"), false, argb(theme.fgDimmed));

@@ -50,8 +50,11 @@ const TickerRow* tickerRowAt(const Rows& rows, float y)
 QString sessionText(const SessionStatus& status)
 {
     if (status.valid && status.minutesToNext >= 0)
-        return QString::fromUtf8(status.open ? "OPEN · closes " : "closed · opens ") + formatCountdown(status.minutesToNext);
-    return QLatin1String(status.open ? "OPEN" : "closed");
+        return translate(status.open ? QStringLiteral("OPEN · closes %1") : QStringLiteral("closed · opens %1"))
+            .arg(formatCountdown(status.minutesToNext));
+    if (status.open)
+        return translateKeyed(QStringLiteral("OPEN"), QStringLiteral("OPEN (market open)"));
+    return translate(QStringLiteral("closed"));
 }
 
 QString vesselDetail(const VesselMarker& vessel)

@@ -4,8 +4,10 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QDialog>
+#include <QFontMetrics>
 #include <QImage>
 #include <QLabel>
+#include <QLayout>
 #include <QPushButton>
 #include <QSettings>
 #include <QTest>
@@ -199,6 +201,66 @@ TEST_F(FirstRunAgreementTest, TranslatorReachesTheMarkedTextsOnly)
             dialog.reject();
         },
         &bracketed);
+}
+
+// The action row's texts as the German, French and Arabic tables give them.
+struct ActionRowTexts {
+    const char* language;
+    const char* hint;
+    const char* decline;
+    const char* agree;
+};
+constexpr ActionRowTexts kActionRows[] = {
+    {"de", "Setzen Sie oben das Häkchen bei „Ich stimme zu“, um fortzufahren.", "Ablehnen && beenden",
+     "Zustimmen && fortfahren"},
+    {"fr", "Cochez « J’accepte » ci-dessus pour continuer.", "Refuser && quitter", "Accepter && continuer"},
+    {"ar", "حدد «أوافق» أعلاه للمتابعة.", "رفض && خروج", "موافقة && متابعة"},
+};
+const ActionRowTexts* gActionRow = nullptr;
+
+QString inActionRowLanguage(const QString& text)
+{
+    if (text == QString::fromUtf8("Check “I agree” above to continue."))
+        return QString::fromUtf8(gActionRow->hint);
+    if (text == QLatin1String("Decline && Quit"))
+        return QString::fromUtf8(gActionRow->decline);
+    if (text == QLatin1String("Agree && Continue"))
+        return QString::fromUtf8(gActionRow->agree);
+    return text;
+}
+
+// At the dialog's narrowest, the hint beside the two buttons shows every word of it in each
+// language: the text laid out in the label's width fits the label.
+TEST_F(FirstRunAgreementTest, TheHintFitsBesideTheButtonsInEachLanguage)
+{
+    for (const ActionRowTexts& row : kActionRows) {
+        SCOPED_TRACE(row.language);
+        gActionRow = &row;
+        runAgreement(
+            [](QDialog& dialog) {
+                dialog.resize(dialog.minimumSize());
+                dialog.layout()->activate();
+                auto* hint = named<QLabel>(dialog, "hint");
+                ASSERT_NE(hint, nullptr);
+                const QRect room = hint->contentsRect();
+                // Laid out as the label lays it out: on one line unless it wraps.
+                const int wrap = hint->wordWrap() ? int(Qt::TextWordWrap) : 0;
+                const QRect needed = QFontMetrics(hint->font()).boundingRect(
+                    QRect(0, 0, room.width(), 10000), wrap | int(hint->alignment()), hint->text());
+                EXPECT_LE(needed.width(), room.width()) << hint->text().toStdString();
+                EXPECT_LE(needed.height(), room.height()) << hint->text().toStdString();
+                for (const char* name : {"declineBtn", "agreeBtn"}) {
+                    auto* button = named<QPushButton>(dialog, name);
+                    EXPECT_GE(button->width(), QFontMetrics(button->font()).horizontalAdvance(button->text().replace(
+                                                   QStringLiteral("&&"), QStringLiteral("&"))))
+                        << name;
+                    EXPECT_GE(button->geometry().left(), hint->geometry().right()) << name << " lies over the hint";
+                }
+                dialog.reject();
+            },
+            &inActionRowLanguage);
+    }
+    gActionRow = nullptr;
 }
 
 TEST_F(FirstRunAgreementTest, ScreenshotModeRendersWithoutStoringAndOnlyOneTicksTheBox)

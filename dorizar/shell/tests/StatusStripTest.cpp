@@ -14,6 +14,7 @@
 #include "shell/StatusChip.h"
 #include "ui/ConnectionStatusBar.h"
 #include "ui/ToastManager.h"
+#include "ui/Translate.h"
 #include "ui/TurretStrip.h"
 #include "ui/UiPalette.h"
 #include "voice/SquawkEngine.h"
@@ -25,6 +26,7 @@
 #include <QDialog>
 #include <QFrame>
 #include <QLabel>
+#include <QLayout>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -198,6 +200,41 @@ TEST_F(StatusStripTest, TheRenderedStripShowsAPillDotAndALitLamp)
     ASSERT_TRUE(shell->turretStrip->isVisible());
     const QPoint lamp = shell->turretStrip->mapTo(bar, QPoint(9, shell->turretStrip->height() / 2));
     EXPECT_EQ(image.pixelColor(lamp).name(), uiPalette().accent.name());
+}
+
+// On a full-HD desk in each language the strip holds every reading: the turret shows its four
+// lamps, and each label is as wide as its text and covers none of its neighbours.
+TEST_F(StatusStripTest, EveryReadingFitsTheStripInEachLanguage)
+{
+    for (const char* code : {"en", "de", "fr", "ar", "es", "it", "pt", "ja", "ko", "zh"}) {
+        SCOPED_TRACE(code);
+        QSettings().setValue(QLatin1String(kLanguageSettingKey), QString::fromLatin1(code));
+        detail::resetTranslationStateForTesting();
+        const auto shell = makeShell();
+        shell->resize(1920, 1080);
+        shell->show();
+        shell->tickSessionClock();
+        QStatusBar* bar = shell->statusBar();
+        bar->layout()->activate();
+        // Every lamp shows, each in a cell that holds at least its lamp.
+        EXPECT_LE(4 * shell->turretStrip->cellWidth(), shell->turretStrip->width()) << "a lamp is cut off";
+        EXPECT_GE(shell->turretStrip->cellWidth(), 24);
+        QList<QWidget*> shown;
+        for (QWidget* widget : bar->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+            if (widget->isVisible() && widget != shell->engineVersionLabel)
+                shown.append(widget);
+        for (QWidget* widget : shown) {
+            if (auto* label = qobject_cast<QLabel*>(widget); label && label->pixmap().isNull())
+                EXPECT_GE(label->contentsRect().width(), label->fontMetrics().horizontalAdvance(label->text()))
+                    << label->text().toStdString();
+            for (QWidget* other : shown)
+                if (other != widget && !other->geometry().contains(widget->geometry()) && !widget->geometry().contains(other->geometry()))
+                    EXPECT_FALSE(widget->geometry().intersects(other->geometry()))
+                        << widget->metaObject()->className() << " over " << other->metaObject()->className();
+        }
+    }
+    QSettings().remove(QLatin1String(kLanguageSettingKey));
+    detail::resetTranslationStateForTesting();
 }
 
 TEST_F(StatusStripTest, TemporaryMessageCoversLeftGroupAndIsLogged)
@@ -389,6 +426,37 @@ TEST_F(StatusStripTest, TheClockTickGivesTheAliveLayerTheSessionOfTheMainChartsM
         shell->tickSessionClock();
         EXPECT_EQ(shell->aliveLayer->phase, QString::fromLatin1(c.phase));
     }
+}
+
+// In another language the alive layer's session and the money chips read in that language;
+// the dollars stay as they are.
+TEST_F(StatusStripTest, TheSessionAndTheMoneyChipsReadInTheLanguageShown)
+{
+    const struct {
+        const char* language;
+        QDateTime at;
+        const char* phase;
+        const char* open;
+        const char* day;
+    } cases[] = {
+        {"de", testing_support::newYork(2026, 7, 10, 15, 0), "LETZTE STUNDE", "OFFEN +$0.00", "TAG +$0.00"},
+        {"fr", testing_support::newYork(2026, 7, 10, 12, 30), "DÉJEUNER", "OUVERT +$0.00", "JOUR +$0.00"},
+        {"ar", testing_support::newYork(2026, 7, 10, 10, 0), "RTH صباحًا", "مفتوح +$0.00", "اليوم +$0.00"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.language);
+        QSettings().setValue(QLatin1String(kLanguageSettingKey), QString::fromLatin1(c.language));
+        detail::resetTranslationStateForTesting();
+        const auto shell = makeShell();
+        const int64_t nowMs = c.at.toMSecsSinceEpoch();
+        shell->stripState->livenessClock = [nowMs] { return nowMs; };
+        shell->tickSessionClock();
+        EXPECT_EQ(shell->aliveLayer->phase, QString::fromUtf8(c.phase));
+        EXPECT_EQ(shell->openPnlLabel->text(), QString::fromUtf8(c.open));
+        EXPECT_EQ(shell->dayPnlLabel->text(), QString::fromUtf8(c.day));
+    }
+    QSettings().remove(QLatin1String(kLanguageSettingKey));
+    detail::resetTranslationStateForTesting();
 }
 
 TEST_F(StatusStripTest, ValueLabelsAreSemiBoldInThePermanentGroup)

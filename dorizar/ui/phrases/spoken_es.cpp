@@ -82,7 +82,7 @@ std::span<const PhraseRow> spokenRows_es()
         {"ninety", "es", "noventa"},
         {"off", "es", "baja"},
         {"offer resting at", "es", "offer en espera en"},
-        {"offers", "es", "offers"},
+        {"offers", "es", "ofertas"},
         {"one", "es", "uno"},
         {"one minute", "es", "un minuto"},
         {"over the last half hour.", "es", "durante la última media hora."},

@@ -82,7 +82,7 @@ std::span<const PhraseRow> spokenRows_pt()
         {"ninety", "pt", "noventa"},
         {"off", "pt", "em queda"},
         {"offer resting at", "pt", "offer parado em"},
-        {"offers", "pt", "offers"},
+        {"offers", "pt", "ofertas"},
         {"one", "pt", "um"},
         {"one minute", "pt", "um minuto"},
         {"over the last half hour.", "pt", "na última meia hora."},

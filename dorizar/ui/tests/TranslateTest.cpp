@@ -1,5 +1,7 @@
 #include "ui/Translate.h"
 
+#include "ui/PhraseTables.h"
+
 #include "ScopedSettingsStore.h"
 #include "StyleTestSupport.h"
 #include "services/tests/LogTestSupport.h"
@@ -277,7 +279,6 @@ TEST_F(TranslateTest, MissesAreWrittenOncePerRunOnOneLine)
     translate(q("Not a phrase"));
     translate(q("Zeilen gruppieren"));  // already German: no miss
     translate(q("Group rows"));         // a hit
-    translate(q("OK"));                 // stays "OK" in German: known, no miss
     translate(QString());
     translateOrEmpty(q("Only asked, never recorded"));
     translateWithNumber(q("3 apples"));
@@ -298,16 +299,17 @@ TEST_F(TranslateTest, ATextWithoutALetterIsNoMiss)
     EXPECT_EQ(readAll(missFile()), q("%1 lots\n"));
 }
 
-// A phrase whose row keeps the English keeps it in its upper-case heading too, and neither
-// is a miss; a heading whose phrase has no row still is.
-TEST_F(TranslateTest, TheHeadingOfAPhraseKeptAsItIsIsNoMiss)
+// A row that repeats the English (German writes "OK" as English does) is no translation:
+// the phrase and its upper-case heading are recorded, and the miss census weighs them
+// against the exemption file.
+TEST_F(TranslateTest, ARowThatRepeatsTheEnglishIsStillAMiss)
 {
     const ScopedEnv misses(kMissFileEnvVar, missFile().toStdString());
     runIn("de");
-    EXPECT_EQ(translate(q("Transport Services Index")), q("Transport Services Index"));
-    EXPECT_EQ(translate(q("TRANSPORT SERVICES INDEX")), q("TRANSPORT SERVICES INDEX"));
-    translate(q("NOT A PHRASE HEADING"));
-    EXPECT_EQ(readAll(missFile()), q("NOT A PHRASE HEADING\n"));
+    ASSERT_TRUE(phrasesKeptAsIs(q("de")).contains(q("OK")));
+    EXPECT_EQ(translate(q("OK")), q("OK"));
+    EXPECT_EQ(translate(q("Group rows")), q("Zeilen gruppieren"));
+    EXPECT_EQ(readAll(missFile()), q("OK\n"));
 }
 
 TEST_F(TranslateTest, NoMissesInEnglishOrWithoutTheVariable)

@@ -1,9 +1,11 @@
 #include "ui/TurretStrip.h"
 
 #include "StyleTestSupport.h"
+#include "ui/Translate.h"
 #include "ui/UiPalette.h"
 
 #include <QImage>
+#include <QSettings>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -48,6 +50,26 @@ TEST(TurretStripTextTest, FormatAgoStepsFromSecondsToDays)
     };
     for (const Case& c : cases)
         EXPECT_EQ(TurretStrip::formatAgo(c.ms), QLatin1String(c.text)) << c.ms;
+}
+
+// The lamps' names and their tooltips' ages are read in the language shown.
+TEST_F(TurretStripTest, NamesAndAgesAreReadInTheLanguageShown)
+{
+    struct Case {
+        const char* language;
+        const char* ship;
+        const char* secondsAgo;
+    };
+    const std::vector<Case> cases{{"en", "SHIP", "5s ago"}, {"de", "SCHIFFE", "vor 5 s"}, {"ar", "سفن", "منذ 5 ث"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.language);
+        QSettings().setValue(QLatin1String(kLanguageSettingKey), QString::fromLatin1(c.language));
+        detail::resetTranslationStateForTesting();
+        EXPECT_EQ(TurretStrip::channelName(TurretStrip::Ship), QString::fromUtf8(c.ship));
+        EXPECT_EQ(TurretStrip::formatAgo(5000), QString::fromUtf8(c.secondsAgo));
+    }
+    QSettings().remove(QLatin1String(kLanguageSettingKey));
+    detail::resetTranslationStateForTesting();
 }
 
 TEST(TurretStripTextTest, LitBySourceKeepsPlainWordsAndDropsCodeLikeText)
@@ -160,6 +182,23 @@ TEST_F(TurretStripTest, RenderShowsALitLampInAccentADimLampAndAnOutlinedDarkOne)
     EXPECT_EQ(image.pixelColor(lampCentre(TurretStrip::Alerts)), QColor(Qt::black)) << "unwired: outline only";
     EXPECT_EQ(image.pixelColor(QPoint(TurretStrip::Alerts * strip.cellWidth() + 7, 8)).name(),
               palette.textDisabled.name());
+}
+
+// Given less room than its names want, the strip narrows its cells and still shows all four
+// lamps.
+TEST_F(TurretStripTest, ANarrowStripKeepsAllFourLamps)
+{
+    const int natural = strip.cellWidth();
+    strip.resize(strip.sizeHint().width() * 3 / 5, strip.sizeHint().height());
+    const int cell = strip.cellWidth();
+    EXPECT_LT(cell, natural);
+    EXPECT_LE(4 * cell, strip.width());
+    QImage image(strip.size(), QImage::Format_ARGB32);
+    image.fill(Qt::black);
+    strip.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+    EXPECT_EQ(image.pixelColor(QPoint(TurretStrip::Econ * cell + 7, 8)).name(), uiPalette().textDisabled.name())
+        << "the last lamp's outline is drawn";
+    EXPECT_EQ(strip.sizeHint().width(), 4 * natural) << "the strip still asks for the room its names want";
 }
 
 } // namespace

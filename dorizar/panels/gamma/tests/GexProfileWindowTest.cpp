@@ -5,6 +5,7 @@
 #include "marketdata/DepthBook.h"
 
 #include "panels/gamma/GexProfileKit.h"
+#include "ui/Translate.h"
 #include "ui/UiPalette.h"
 
 #include "GammaTestApp.h"
@@ -357,6 +358,42 @@ TEST_F(PaintedGammaWindow, ChipsSwitchTheViewAndAQuickChipOfTheShownSymbolPinsNo
     QTest::mouseClick(window.get(), Qt::LeftButton, {}, window->symbolChipRects[1].center());
     ASSERT_EQ(pinned.count(), 1);
     EXPECT_EQ(window->symbol(), QStringLiteral("NQ"));
+}
+
+// In every language each chip is as wide as its word in the chips' font, and the chips of a
+// row stand side by side without covering one another.
+TEST_F(PaintedGammaWindow, EveryChipHoldsItsWordInEachLanguage)
+{
+    // The panel paints into a picture of its own, whose painter starts from the application's font.
+    QFont chipFont = QGuiApplication::font();
+    chipFont.setPointSizeF(6.6);
+    chipFont.setWeight(QFont::Bold);
+    const QFontMetrics metrics(chipFont);
+    struct Chip {
+        const char* english;
+        std::size_t slot;
+    };
+    const Chip tabs[] = {{"SPOT", 0}, {"FULL", 1}, {"LEVELS", 2}, {"POS", 3}};
+    for (const char* code : {"en", "es", "zh", "ko", "de", "fr", "ja", "pt", "it", "ar"}) {
+        SCOPED_TRACE(code);
+        QSettings().setValue(QLatin1String(kLanguageSettingKey), QString::fromLatin1(code));
+        detail::resetTranslationStateForTesting();
+        window->markContentDirty();
+        render();
+        for (const Chip& tab : tabs) {
+            const QString shown = translateUtf8(tab.english);
+            EXPECT_LE(metrics.horizontalAdvance(shown), window->viewTabRects[tab.slot].width()) << shown.toStdString();
+        }
+        // Left to right: SPOT, FULL, the delta view, LEVELS, POS.
+        const std::size_t order[] = {0, 1, 4, 2, 3};
+        for (std::size_t i = 0; i + 1 < std::size(order); ++i)
+            EXPECT_LT(window->viewTabRects[order[i]].right(), window->viewTabRects[order[i + 1]].left());
+        const QString alerts = translate(QStringLiteral("ARM ALERTS"));
+        EXPECT_LE(metrics.horizontalAdvance(alerts), window->alertsChipRect.width()) << alerts.toStdString();
+        EXPECT_LE(window->alertsChipRect.right(), window->width()) << "the chip stays on the panel";
+    }
+    QSettings().remove(QLatin1String(kLanguageSettingKey));
+    detail::resetTranslationStateForTesting();
 }
 
 // Both menus are up when their handler returns: no nested loop runs behind the live plot.

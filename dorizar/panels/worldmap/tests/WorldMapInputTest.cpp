@@ -5,10 +5,12 @@
 
 #include "marketdata/DepthBook.h"
 #include "marketdata/SymbolBus.h"
+#include "ui/Translate.h"
 
 #include <QDateTime>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QSettings>
 #include <QSignalSpy>
 #include <QTimeZone>
 #include <QWheelEvent>
@@ -333,6 +335,24 @@ TEST_F(WorldMapInputTest, AnExchangesCardSaysItsStateAndWhetherItsHolidaysAreKno
         EXPECT_EQ(map->hoverCard.line1, QString::fromUtf8(c.detail));
         EXPECT_EQ(map->hoverCard.line2, QString::fromUtf8(c.extra));
     }
+    // In German the state reads in German, the countdown as it is.
+    const struct {
+        double lon;
+        double lat;
+        const char* detail;
+    } german[] = {{-74.0113, 40.7069, "geschlossen · öffnet in 70h30m"}, {-79.3818, 43.6481, "GEÖFFNET · schließt in 5h00m"}};
+    QSettings().setValue(QLatin1String(kLanguageSettingKey), QStringLiteral("de"));
+    detail::resetTranslationStateForTesting();
+    for (const auto& c : german) {
+        SCOPED_TRACE(c.detail);
+        float x = 0.0f;
+        float y = 0.0f;
+        ASSERT_TRUE(map->project(c.lon, c.lat, x, y));
+        map->updateHover(x, y);
+        EXPECT_EQ(map->hoverCard.line1, QString::fromUtf8(c.detail));
+    }
+    QSettings().remove(QLatin1String(kLanguageSettingKey));
+    detail::resetTranslationStateForTesting();
 }
 
 TEST_F(WorldMapInputTest, SignalRowsLoadTheirInstrumentAndTheTimeMachineBarTakesItsPresses)
