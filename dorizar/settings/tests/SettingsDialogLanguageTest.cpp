@@ -29,6 +29,25 @@ protected:
     SettingsDialogLanguageTest() { testing_support::settingsTestApp(); }
 };
 
+// The phrases the exemption file keeps as they stand in `language`: a phrase alone in every
+// language, "codes<TAB>phrase" in those it names.
+QStringList exemptIn(const QString& language)
+{
+    QFile file(QStringLiteral(VELTRANE_PHRASE_LISTS_DIR "/phrases-exempt.txt"));
+    EXPECT_TRUE(file.open(QIODevice::ReadOnly | QIODevice::Text));
+    QStringList exempt;
+    for (const QString& line : QString::fromUtf8(file.readAll()).split(u'\n')) {
+        if (line.isEmpty() || line.startsWith(u'#'))
+            continue;
+        const qsizetype tab = line.indexOf(u'\t');
+        if (tab < 0)
+            exempt << line;
+        else if (line.left(tab).split(u',').contains(language))
+            exempt << line.mid(tab + 1);
+    }
+    return exempt;
+}
+
 QString missesOf(const QString& path)
 {
     QFile file(path);
@@ -78,9 +97,10 @@ TEST_F(SettingsDialogLanguageTest, PreferencesInGermanShowTheirJoinedTextsInGerm
     EXPECT_TRUE(labels.contains(QStringLiteral("Klimax-Stufe 1"))) << "the theme editor's numbered rows";
     EXPECT_TRUE(labels.contains(QStringLiteral("Aus. Nichts lauscht."))) << "the local feed's status";
     EXPECT_EQ(prompt, QStringLiteral("Tastenkürzel drücken"));
-    // The product's name and a sample address read the same in every language; anything
-    // else recorded is a text no table knows.
-    const QStringList keptAsIs{QStringLiteral("Veltrane"), QStringLiteral("http://127.0.0.1:9000/veltrane")};
+    // The product's name, a sample address and what the exemption file keeps as it stands
+    // in German read as they are; anything else recorded is a text no table knows.
+    const QStringList keptAsIs = QStringList{QStringLiteral("Veltrane"), QStringLiteral("http://127.0.0.1:9000/veltrane")}
+                                 + exemptIn(QStringLiteral("de"));
     for (const QString& missed : missesOf(missFile).split(u'\n', Qt::SkipEmptyParts))
         EXPECT_TRUE(keptAsIs.contains(missed)) << missed.toStdString();
 }
