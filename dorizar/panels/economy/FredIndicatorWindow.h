@@ -64,7 +64,6 @@ struct IndicatorModel {
 class FredIndicatorWindow : public PolledPanel {
     Q_OBJECT
 public:
-    static constexpr int kFetchTimeoutMs = 9000;
     static constexpr int kRefreshIntervalMs = 21600000;
 
     FredIndicatorWindow(EngineHandle* engine, const QString& endpoint, const QString& bigTitle,

@@ -63,9 +63,6 @@ DayClose dayCloseOf(const Instrument& instrument, int64_t startUs)
             marketDayAt(startUs / 1000)};
 }
 
-// A tape of `key`, at the market state's close of its last trading day (at the tape's start
-// when that came first), so the day's change is measured from the close every other reply
-// and the daily chart show. What trades every day of the week keeps a walk of its own.
 // Where a pinned tape starts and by how much its history is pinned, found once: the request
 // that starts a tape on a pool thread and the market that adopts it after walk the same
 // minutes otherwise, the second time on the thread that paces the stream.
@@ -87,36 +84,7 @@ QHash<QString, TapeOpening>& openings()
     return known;
 }
 
-std::shared_ptr<MarketTape> walkTapeOpen(Instrument instrument, uint32_t seed, double rate, int64_t startUs,
-                                         int64_t sessionShiftUs, TapeOpening& opened);
-
-std::shared_ptr<MarketTape> openTape(const QString& key, uint32_t seed, double rate, int64_t startUs,
-                                     int64_t sessionShiftUs)
-{
-    Instrument instrument = instrumentFor(key);
-    if (marketClassOf(instrument).weekends)
-        return std::make_shared<MarketTape>(instrument, seed, rate, startUs, sessionShiftUs);
-    const QString name = QStringLiteral("%1|%2|%3|%4|%5")
-                             .arg(key, QString::number(seed), QString::number(rate), QString::number(startUs),
-                                  QString::number(sessionShiftUs));
-    {
-        const QMutexLocker locker(&openingsMutex());
-        const auto known = openings().constFind(name);
-        if (known != openings().constEnd()) {
-            instrument.basePrice = known->basePrice;
-            auto tape = std::make_shared<MarketTape>(instrument, seed, rate, startUs, sessionShiftUs);
-            if (known->closeS != 0)
-                tape->pinHistory(known->closeS, known->miss);
-            return tape;
-        }
-    }
-    TapeOpening opened;
-    auto tape = walkTapeOpen(instrument, seed, rate, startUs, sessionShiftUs, opened);
-    const QMutexLocker locker(&openingsMutex());
-    openings().insert(name, opened);
-    return tape;
-}
-
+// The tape opened at the state's close, its history pinned to meet it; `opened` says how.
 std::shared_ptr<MarketTape> walkTapeOpen(Instrument instrument, uint32_t seed, double rate, int64_t startUs,
                                          int64_t sessionShiftUs, TapeOpening& opened)
 {
@@ -149,6 +117,36 @@ std::shared_ptr<MarketTape> walkTapeOpen(Instrument instrument, uint32_t seed, d
     best->pinHistory(closeS, bestMiss);
     opened = {best->instrument().basePrice, closeS, bestMiss};
     return best;
+}
+
+// A tape of `key`, at the market state's close of its last trading day (at the tape's start
+// when that came first), so the day's change is measured from the close every other reply
+// and the daily chart show. What trades every day of the week keeps a walk of its own.
+std::shared_ptr<MarketTape> openTape(const QString& key, uint32_t seed, double rate, int64_t startUs,
+                                     int64_t sessionShiftUs)
+{
+    Instrument instrument = instrumentFor(key);
+    if (marketClassOf(instrument).weekends)
+        return std::make_shared<MarketTape>(instrument, seed, rate, startUs, sessionShiftUs);
+    const QString name = QStringLiteral("%1|%2|%3|%4|%5")
+                             .arg(key, QString::number(seed), QString::number(rate), QString::number(startUs),
+                                  QString::number(sessionShiftUs));
+    {
+        const QMutexLocker locker(&openingsMutex());
+        const auto known = openings().constFind(name);
+        if (known != openings().constEnd()) {
+            instrument.basePrice = known->basePrice;
+            auto tape = std::make_shared<MarketTape>(instrument, seed, rate, startUs, sessionShiftUs);
+            if (known->closeS != 0)
+                tape->pinHistory(known->closeS, known->miss);
+            return tape;
+        }
+    }
+    TapeOpening opened;
+    auto tape = walkTapeOpen(instrument, seed, rate, startUs, sessionShiftUs, opened);
+    const QMutexLocker locker(&openingsMutex());
+    openings().insert(name, opened);
+    return tape;
 }
 
 }  // namespace
