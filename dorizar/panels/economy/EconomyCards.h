@@ -3,7 +3,7 @@
 // footer. Plain functions, so each card stays a direct child of PerfPanel.
 #pragma once
 
-#include "panels/rates/PolledPanel.h"
+#include "panels/framework/PolledPanel.h"
 
 #include <QColor>
 #include <QJsonObject>

@@ -4,7 +4,7 @@
 // its latest value and change, statistics, a zoomable history with companion series and,
 // when wide, a table of the newest prints.
 
-#include "panels/rates/PolledPanel.h"
+#include "panels/framework/PolledPanel.h"
 #include "ui/UiPalette.h"
 
 #include <QColor>

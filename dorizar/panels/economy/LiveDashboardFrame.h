@@ -5,7 +5,7 @@
 // 120 ms when its value changes between two answers. A dashboard gives its texts, reads
 // its rows, says what flashes and paints its body between the frame's header and footer.
 
-#include "panels/rates/PanelFrame.h"
+#include "panels/framework/PanelFrame.h"
 #include "ui/dense/DenseFormats.h"
 #include "ui/dense/DenseKit.h"
 

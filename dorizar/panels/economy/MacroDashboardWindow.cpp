@@ -2,7 +2,7 @@
 
 #include "marketdata/PanelDataFetcher.h"
 #include "marketdata/SymbolBus.h"
-#include "panels/rates/PanelFrame.h"
+#include "panels/framework/PanelFrame.h"
 #include "ui/Translate.h"
 #include "ui/UiPalette.h"
 

@@ -6,7 +6,7 @@
 // gives its own fetch rhythm and wording through its options.
 
 #include "panels/framework/PerfPanel.h"
-#include "panels/rates/PanelFrame.h"
+#include "panels/framework/PanelFrame.h"
 #include "ui/dense/DenseFormats.h"
 
 #include <QJsonObject>

@@ -2,7 +2,7 @@
 // and a table of those banks with assets, uninsured ratio and return on assets.
 #pragma once
 
-#include "panels/rates/PolledPanel.h"
+#include "panels/framework/PolledPanel.h"
 
 #include <QColor>
 

@@ -2,7 +2,7 @@
 // Insurance Fund, the cost coloured by size.
 #pragma once
 
-#include "panels/rates/PolledPanel.h"
+#include "panels/framework/PolledPanel.h"
 
 #include <QColor>
 

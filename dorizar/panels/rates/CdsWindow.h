@@ -2,7 +2,7 @@
 // reference, notional (flagged when capped) and the action.
 #pragma once
 
-#include "panels/rates/PolledPanel.h"
+#include "panels/framework/PolledPanel.h"
 
 #include <vector>
 

@@ -2,7 +2,7 @@
 // bars on one scale, and the level's five-year percentile on a loose-to-tight heat scale.
 #pragma once
 
-#include "panels/rates/PolledPanel.h"
+#include "panels/framework/PolledPanel.h"
 
 #include <array>
 #include <vector>

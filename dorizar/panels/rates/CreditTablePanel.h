@@ -4,7 +4,7 @@
 // texts, formats and whether a rise is good news.
 #pragma once
 
-#include "panels/rates/PolledPanel.h"
+#include "panels/framework/PolledPanel.h"
 #include "panels/rates/CreditTableCard.h"
 #include "panels/rates/RatesCards.h"
 

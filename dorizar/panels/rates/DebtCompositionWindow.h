@@ -2,7 +2,7 @@
 // non-marketable parts, a stacked bar of the marketable debt by instrument and their table.
 #pragma once
 
-#include "panels/rates/PolledPanel.h"
+#include "panels/framework/PolledPanel.h"
 
 #include <QColor>
 

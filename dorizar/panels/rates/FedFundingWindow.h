@@ -2,7 +2,7 @@
 // the tri-party repo rate, and the Fed's SOMA holdings with their weekly and quarterly change.
 #pragma once
 
-#include "panels/rates/PolledPanel.h"
+#include "panels/framework/PolledPanel.h"
 
 #include <QDate>
 

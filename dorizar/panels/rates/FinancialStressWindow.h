@@ -2,7 +2,7 @@
 // history, and the five subindices as signed bars.
 #pragma once
 
-#include "panels/rates/PolledPanel.h"
+#include "panels/framework/PolledPanel.h"
 
 #include <QColor>
 

@@ -2,7 +2,7 @@
 // regime, one row per counterparty, and the weekly amounts with the peak week marked.
 #pragma once
 
-#include "panels/rates/PolledPanel.h"
+#include "panels/framework/PolledPanel.h"
 
 #include <QColor>
 

@@ -2,7 +2,7 @@
 // and M2's yearly growth by month.
 #pragma once
 
-#include "panels/rates/PolledPanel.h"
+#include "panels/framework/PolledPanel.h"
 #include "panels/rates/RatesCards.h"
 
 #include <vector>

@@ -2,7 +2,7 @@
 // the reverse repo, its three parts with their weekly impact, and the recent weekly totals.
 #pragma once
 
-#include "panels/rates/PolledPanel.h"
+#include "panels/framework/PolledPanel.h"
 #include "panels/rates/RatesCards.h"
 
 #include <array>

@@ -2,7 +2,7 @@
 // rate and counterparties, and the amounts over recent operations.
 #pragma once
 
-#include "panels/rates/PolledPanel.h"
+#include "panels/framework/PolledPanel.h"
 
 #include <vector>
 

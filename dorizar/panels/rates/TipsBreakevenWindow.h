@@ -2,7 +2,7 @@
 // and a bar placing each tenor's two yields; a tenor whose breakeven moved flashes.
 #pragma once
 
-#include "panels/rates/PanelFrame.h"
+#include "panels/framework/PanelFrame.h"
 
 #include <QHash>
 #include <QWidget>

@@ -2,7 +2,7 @@
 // the period's average bid-to-cover and 90-day issuance.
 #pragma once
 
-#include "panels/rates/PolledPanel.h"
+#include "panels/framework/PolledPanel.h"
 
 #include <QColor>
 

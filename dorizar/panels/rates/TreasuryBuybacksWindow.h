@@ -2,7 +2,7 @@
 // recent operations with their demand ratio.
 #pragma once
 
-#include "panels/rates/PolledPanel.h"
+#include "panels/framework/PolledPanel.h"
 
 #include <QColor>
 

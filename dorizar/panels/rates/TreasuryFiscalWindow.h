@@ -3,7 +3,7 @@
 // the answers seen and flash when a figure moves.
 #pragma once
 
-#include "panels/rates/PanelFrame.h"
+#include "panels/framework/PanelFrame.h"
 
 #include <QWidget>
 

@@ -2,7 +2,7 @@
 
 #include "marketdata/DepthBook.h"
 #include "marketdata/PanelDataFetcher.h"
-#include "panels/rates/PanelFrame.h"
+#include "panels/framework/PanelFrame.h"
 #include "panels/sectors/PanelAnimationHooks.h"
 
 #include <QFile>

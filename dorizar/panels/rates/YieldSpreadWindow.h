@@ -2,7 +2,7 @@
 // the latest of each as a chip and the inverted region below zero shaded.
 #pragma once
 
-#include "panels/rates/PolledPanel.h"
+#include "panels/framework/PolledPanel.h"
 
 #include <utility>
 #include <vector>

@@ -1,7 +1,7 @@
 // The backend panel frame, through a small panel built the way every panel of the family is:
 // answers and failures from the backend stand-in over a real socket, the status words of
 // both generations, the title band's body line and the stat cells' geometry.
-#include "panels/rates/PanelFrame.h"
+#include "panels/framework/PanelFrame.h"
 
 #include "marketdata/PanelDataFetcher.h"
 #include "panels/framework/PerfPanel.h"

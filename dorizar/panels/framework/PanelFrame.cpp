@@ -1,4 +1,4 @@
-#include "panels/rates/PanelFrame.h"
+#include "panels/framework/PanelFrame.h"
 
 #include "ui/Translate.h"
 #include "ui/UiPalette.h"

@@ -3,8 +3,8 @@
 // what it reads from an answer and paints.
 #pragma once
 
+#include "panels/framework/PanelFrame.h"
 #include "panels/framework/PerfPanel.h"
-#include "panels/rates/PanelFrame.h"
 
 class QJsonObject;
 class QTimer;
@@ -13,6 +13,8 @@ namespace veltrane {
 
 class EngineHandle;
 class PanelDataFetcher;
+
+inline constexpr int kPolledFetchTimeoutMs = 9000;
 
 class PolledPanel : public PerfPanel {
     Q_OBJECT
@@ -24,11 +26,13 @@ public:
         FailureWording wording = FailureWording::Bare;
         // A panel drawn from a costly answer asks only while shown, and again when shown.
         bool onlyWhileVisible = false;
+        int timeoutMs = kPolledFetchTimeoutMs;
     };
 
     PanelDataState dataState() const override { return frame_.dataState(); }
     EngineHandle* engine() const { return engine_; }
     const PanelFrameStatus& frame() const { return frame_; }
+    QTimer* refreshTimer() const { return refreshTimer_; }
 
 public slots:
     void refresh();
@@ -36,13 +40,19 @@ public slots:
     void onFetchFailed(const QString& reason);
 
 protected:
-    // Asks at once and then every interval.
+    // Asks at once and then every interval. The base's requestPath answers during
+    // construction, so a panel with its own path asks again from its constructor.
     PolledPanel(EngineHandle* engine, const Poll& poll, QWidget* parent);
 
+    // The route asked now; a panel that follows a symbol builds it, and asks nothing while
+    // it has none (an empty path).
+    virtual QString requestPath() const { return poll_.path; }
     // Reads an accepted answer into what the panel shows; whether it now holds data.
     virtual bool readAnswer(const QJsonObject& answer) = 0;
     // Words of the panel's own over the frame's, after an accepted answer.
     virtual void afterAnswer() {}
+    // Words of the panel's own over the frame's, after a failure.
+    virtual void afterFailure(const QString& reason) { (void)reason; }
     // From readAnswer: the answer counts as a failure for `reason`; what the panel held stays.
     bool refuseAnswer(const QString& reason)
     {

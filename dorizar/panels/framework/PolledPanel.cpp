@@ -1,8 +1,7 @@
-#include "panels/rates/PolledPanel.h"
+#include "panels/framework/PolledPanel.h"
 
 #include "marketdata/DepthBook.h"
 #include "marketdata/PanelDataFetcher.h"
-#include "panels/rates/RatesCards.h"
 
 #include <QJsonObject>
 #include <QTimer>
@@ -14,14 +13,22 @@ namespace veltrane {
 PolledPanel::PolledPanel(EngineHandle* engine, const Poll& poll, QWidget* parent)
     : PerfPanel(parent), frame_(poll.generation), engine_(engine), poll_(poll)
 {
-    wireRatesPanel(this, fetcher_, refreshTimer_, poll_.refreshIntervalMs);
+    fetcher_ = new PanelDataFetcher(this);
+    connect(fetcher_, &PanelDataFetcher::fetched, this, &PolledPanel::onFetched);
+    connect(fetcher_, &PanelDataFetcher::failed, this, &PolledPanel::onFetchFailed);
+    refreshTimer_ = new QTimer(this);
+    connect(refreshTimer_, &QTimer::timeout, this, &PolledPanel::refresh);
+    refreshTimer_->start(poll_.refreshIntervalMs);
     refresh();
 }
 
 void PolledPanel::refresh()
 {
-    if (!poll_.onlyWhileVisible || isVisible())
-        fetcher_->fetch(poll_.path, kRatesFetchTimeoutMs);
+    if (poll_.onlyWhileVisible && !isVisible())
+        return;
+    const QString path = requestPath();
+    if (!path.isEmpty())
+        fetcher_->fetch(path, poll_.timeoutMs);
 }
 
 void PolledPanel::onFetched(const QByteArray& body)
@@ -41,6 +48,7 @@ void PolledPanel::onFetched(const QByteArray& body)
 void PolledPanel::onFetchFailed(const QString& reason)
 {
     frame_.fail(poll_.wording, reason);
+    afterFailure(reason);
     markContentDirty();
 }
 
