@@ -61,6 +61,8 @@ protected:
     }
 
     void showEvent(QShowEvent* event) override;
+    // The fetcher of the route: what it last heard back (an HTTP status) and its retry seam.
+    PanelDataFetcher* fetcher() const { return fetcher_; }
 
     PanelFrameStatus frame_;
 
