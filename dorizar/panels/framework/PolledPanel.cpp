@@ -16,9 +16,11 @@ PolledPanel::PolledPanel(EngineHandle* engine, const Poll& poll, QWidget* parent
     fetcher_ = new PanelDataFetcher(this);
     connect(fetcher_, &PanelDataFetcher::fetched, this, &PolledPanel::onFetched);
     connect(fetcher_, &PanelDataFetcher::failed, this, &PolledPanel::onFetchFailed);
-    refreshTimer_ = new QTimer(this);
-    connect(refreshTimer_, &QTimer::timeout, this, &PolledPanel::refresh);
-    refreshTimer_->start(poll_.refreshIntervalMs);
+    if (poll_.refreshIntervalMs > 0) {
+        refreshTimer_ = new QTimer(this);
+        connect(refreshTimer_, &QTimer::timeout, this, &PolledPanel::refresh);
+        refreshTimer_->start(poll_.refreshIntervalMs);
+    }
     refresh();
 }
 
