@@ -3,6 +3,7 @@
 #pragma once
 
 #include "marketdata/PanelDataFetcher.h"
+#include "ui/PanelDataState.h"
 #include "ui/dense/DenseFormats.h"
 
 #include "BackendStandin.h"
@@ -73,6 +74,14 @@ inline QImage grabbed(QWidget& widget)
     image.fill(Qt::transparent);
     widget.render(&image);
     return image;
+}
+
+// The panel's word on its data, as the panel shot's census reads it off the widget once a
+// new picture of it is drawn.
+inline std::string reportedState(QWidget& panel)
+{
+    panel.grab();
+    return panelDataStateName(reportedPanelDataState(&panel));
 }
 
 // How many distinct colours the region holds: a blank region holds one.

@@ -121,6 +121,34 @@ TEST_F(DashboardTest, ChokepointFailuresKeepTheRowsAndBodiesThatAreNoObjectAreBa
     EXPECT_EQ(panel.statusText(), QStringLiteral("NO DATA"));
 }
 
+TEST_F(DashboardTest, ReportsItsDataStateWithEachNewPicture)
+{
+    using Step = std::function<void(LiveDashboardFrame&)>;
+    const Step rows = [](LiveDashboardFrame& p) {
+        p.onFetched(body({{"as_of_date", dayBefore(0)}, {"chokepoints", QJsonArray{chokepoint("Suez", 36.0)}}}));
+    };
+    const Step none = [](LiveDashboardFrame& p) { p.onFetched(body({{"as_of_date", dayBefore(0)}})); };
+    const Step timeout = [](LiveDashboardFrame& p) { p.onFetchFailed(QStringLiteral("timeout")); };
+    const struct {
+        const char* name;
+        std::vector<Step> steps;
+        const char* state;
+    } cases[] = {
+        {"before any answer", {}, "loading"},
+        {"rows", {rows}, "live"},
+        {"no rows", {none}, "empty"},
+        {"a failure with rows held", {rows, timeout}, "stale"},
+        {"a failure with none", {timeout}, "offline"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ChokepointMonitorWindow& panel = make<ChokepointMonitorWindow>({720, 320});
+        for (const Step& step : c.steps)
+            step(panel);
+        EXPECT_EQ(economy_test::reportedState(panel), c.state);
+    }
+}
+
 TEST_F(DashboardTest, ChokepointRowsDrawTheirFiguresHeatAndCargoMix)
 {
     ChokepointMonitorWindow& panel = make<ChokepointMonitorWindow>({720, 320});
