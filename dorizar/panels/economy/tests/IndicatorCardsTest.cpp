@@ -135,28 +135,9 @@ TEST_F(CardTest, FailuresGoOfflineBeforeDataAndStaleAfterItKeepingTheFigures)
 
 TEST_F(CardTest, ReportsItsDataStateWithEachNewPicture)
 {
-    using Step = std::function<void(IndicatorCardFrame&)>;
-    const Step live = [](IndicatorCardFrame& c) { c.onFetched(body(liveClaims())); };
-    const Step partial = [](IndicatorCardFrame& c) { c.onFetched(body(liveClaims({{"data_state", "partial"}}))); };
-    const Step timeout = [](IndicatorCardFrame& c) { c.onFetchFailed(QStringLiteral("timeout")); };
-    const struct {
-        const char* name;
-        std::vector<Step> steps;
-        const char* state;
-    } cases[] = {
-        {"before any answer", {}, "loading"},
-        {"a live answer", {live}, "live"},
-        {"an answer not live", {partial}, "empty"},
-        {"a failure with data held", {live, timeout}, "stale"},
-        {"a failure with none", {timeout}, "offline"},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        JoblessClaimsWindow& card = make<JoblessClaimsWindow>();
-        for (const Step& step : c.steps)
-            step(card);
-        EXPECT_EQ(economy_test::reportedState(card), c.state);
-    }
+    economy_test::expectReportedStates<IndicatorCardFrame>(
+        [&]() -> IndicatorCardFrame& { return make<JoblessClaimsWindow>(); }, body(liveClaims()),
+        body(liveClaims({{"data_state", "partial"}})));
 }
 
 TEST_F(CardTest, ALiveClaimsCardDrawsItsHeadlineStatRowChartAndDataDate)

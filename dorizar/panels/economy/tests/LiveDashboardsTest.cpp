@@ -123,30 +123,10 @@ TEST_F(DashboardTest, ChokepointFailuresKeepTheRowsAndBodiesThatAreNoObjectAreBa
 
 TEST_F(DashboardTest, ReportsItsDataStateWithEachNewPicture)
 {
-    using Step = std::function<void(LiveDashboardFrame&)>;
-    const Step rows = [](LiveDashboardFrame& p) {
-        p.onFetched(body({{"as_of_date", dayBefore(0)}, {"chokepoints", QJsonArray{chokepoint("Suez", 36.0)}}}));
-    };
-    const Step none = [](LiveDashboardFrame& p) { p.onFetched(body({{"as_of_date", dayBefore(0)}})); };
-    const Step timeout = [](LiveDashboardFrame& p) { p.onFetchFailed(QStringLiteral("timeout")); };
-    const struct {
-        const char* name;
-        std::vector<Step> steps;
-        const char* state;
-    } cases[] = {
-        {"before any answer", {}, "loading"},
-        {"rows", {rows}, "live"},
-        {"no rows", {none}, "empty"},
-        {"a failure with rows held", {rows, timeout}, "stale"},
-        {"a failure with none", {timeout}, "offline"},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        ChokepointMonitorWindow& panel = make<ChokepointMonitorWindow>({720, 320});
-        for (const Step& step : c.steps)
-            step(panel);
-        EXPECT_EQ(economy_test::reportedState(panel), c.state);
-    }
+    economy_test::expectReportedStates<LiveDashboardFrame>(
+        [&]() -> LiveDashboardFrame& { return make<ChokepointMonitorWindow>({720, 320}); },
+        body({{"as_of_date", dayBefore(0)}, {"chokepoints", QJsonArray{chokepoint("Suez", 36.0)}}}),
+        body({{"as_of_date", dayBefore(0)}}));
 }
 
 TEST_F(DashboardTest, ChokepointRowsDrawTheirFiguresHeatAndCargoMix)

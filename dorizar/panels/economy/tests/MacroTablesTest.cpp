@@ -67,28 +67,9 @@ TEST_F(TableTest, MatrixRowsReadWithPresenceAndDropRowsWithoutACountry)
 
 TEST_F(TableTest, ReportsItsDataStateWithEachNewPicture)
 {
-    using Step = std::function<void(MacroTableFrame&)>;
-    const Step rows = [](MacroTableFrame& p) { p.onFetched(body({{"rows", QJsonArray{intlRow("A", 1.0, 2.0, 3.0)}}})); };
-    const Step none = [](MacroTableFrame& p) { p.onFetched(body({{"rows", QJsonArray{}}})); };
-    const Step timeout = [](MacroTableFrame& p) { p.onFetchFailed(QStringLiteral("timeout")); };
-    const struct {
-        const char* name;
-        std::vector<Step> steps;
-        const char* state;
-    } cases[] = {
-        {"before any answer", {}, "loading"},
-        {"rows", {rows}, "live"},
-        {"no rows", {none}, "empty"},
-        {"a failure with rows held", {rows, timeout}, "stale"},
-        {"a failure with none", {timeout}, "offline"},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        IntlMacroWindow& panel = make<IntlMacroWindow>({340, 240});
-        for (const Step& step : c.steps)
-            step(panel);
-        EXPECT_EQ(economy_test::reportedState(panel), c.state);
-    }
+    economy_test::expectReportedStates<MacroTableFrame>(
+        [&]() -> MacroTableFrame& { return make<IntlMacroWindow>({340, 240}); },
+        body({{"rows", QJsonArray{intlRow("A", 1.0, 2.0, 3.0)}}}), body({{"rows", QJsonArray{}}}));
 }
 
 TEST_F(TableTest, MatrixFailureWordsSayOfflineOrStaleAndNameTheUpstreamOnA502)
