@@ -2,8 +2,8 @@
 
 // The frame of the four live dashboards (chokepoints, housing, Brazil focus, metrics):
 // polled panels of one backend path that flash a row or cell for 120 ms when its value
-// changes between two answers. A dashboard gives its texts, reads
-// its rows, says what flashes and paints its body between the frame's header and footer.
+// changes between two answers. A dashboard gives its texts, reads its rows, says what
+// flashes and paints its body between the frame's header and footer.
 
 #include "panels/framework/PolledPanel.h"
 #include "ui/dense/DenseFormats.h"
