@@ -3,6 +3,8 @@
 // compares against the last value seen for it.
 #pragma once
 
+#include "panels/framework/PerfPanel.h"
+
 #include <QHash>
 #include <QTimer>
 #include <QWidget>
@@ -43,6 +45,14 @@ public:
     {
         const bool pending = anyPending(nowMs);
         widget->update();
+        if (!pending)
+            timer->stop();
+    }
+    // The same for a panel drawn from its cached picture: the frame is drawn anew.
+    void frame(PerfPanel* panel, QTimer* timer, std::int64_t nowMs) const
+    {
+        const bool pending = anyPending(nowMs);
+        panel->markContentDirty();
         if (!pending)
             timer->stop();
     }

@@ -46,8 +46,6 @@ bool SymbolFlashTable::readAnswer(const QJsonObject& answer)
 
 void SymbolFlashTable::onFlashTick()
 {
-    // Each flash frame is drawn anew, not copied from the cached picture.
-    dirty = true;
     flashes_.frame(this, flashTimer_, dense::nowMs());
 }
 
