@@ -62,9 +62,9 @@ std::vector<CurrencyStrengthWindow::Score> CurrencyStrengthWindow::scoresOf(cons
 }
 
 CurrencyStrengthWindow::CurrencyStrengthWindow(EngineHandle* engine, QWidget* parent)
-    : PolledPanel(engine,
-                  {QString::fromLatin1(kStrengthPath), kStrengthRefreshMs, PanelGeneration::First, FailureWording::Bare},
-                  parent)
+    : PolledPanel(
+          engine, {QString::fromLatin1(kStrengthPath), kStrengthRefreshMs, PanelGeneration::First, FailureWording::Bare},
+          parent)
 {
     setMinimumSize(420, 360);
     setAttribute(Qt::WA_OpaquePaintEvent);
@@ -110,8 +110,9 @@ void CurrencyStrengthWindow::paintContent(QPainter& painter, const QRect& area)
     const int hb = dense::drawPanelHeader(painter, width, title, pill.text, pill.color, QString(), true);
 
     if (scores_.empty()) {
-        const QString text = frame_.errorText.isEmpty() ? QString::fromLatin1(kStrengthAwaiting)
-                                                    : translate(QString::fromLatin1(kStrengthNoFeed)).arg(frame_.errorText);
+        const QString& failure = frame_.errorText;
+        const QString text = failure.isEmpty() ? QString::fromLatin1(kStrengthAwaiting)
+                                               : translate(QString::fromLatin1(kStrengthNoFeed)).arg(failure);
         painter.setFont(dense::painterFont(painter, 9.5, 400));
         painter.setPen(palette.textMuted);
         painter.drawText(QRect(16, hb, width - 32, height - hb), Qt::AlignCenter | Qt::TextWordWrap, translate(text));

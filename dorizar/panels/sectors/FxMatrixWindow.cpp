@@ -135,7 +135,8 @@ void FxMatrixWindow::paintContent(QPainter& painter, const QRect& area)
     const int n = static_cast<int>(labels_.size());
     const QString& status = frame_.status;
     const bool hasData = n >= 1 && status == QLatin1String(kFrameLive);
-    const bool failed = status.startsWith(QLatin1String(kFrameOffline)) || status.startsWith(QLatin1String(kFrameStale));
+    const bool failed =
+        status.startsWith(QLatin1String(kFrameOffline)) || status.startsWith(QLatin1String(kFrameStale));
     const auto pill = panelStatusPill(frame_.lastOkMs, hasData, failed ? status : QString(), now);
     const QString title = windowLabel_.isEmpty() ? translate(QString::fromUtf8(kFxMatrixTitle))
                                                  : translate(QString::fromUtf8(kFxMatrixTitleWindow)).arg(windowLabel_);

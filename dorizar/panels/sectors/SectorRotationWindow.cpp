@@ -191,8 +191,9 @@ void SectorRotationWindow::paintContent(QPainter& painter, const QRect& rect)
     const int top = dense::drawPanelHeader(painter, width, QString::fromUtf8(kRotationTitle), status, statusColour);
 
     if (rows_.empty()) {
+        // Without rows the header's word is the frame's own.
         const QString notice =
-            frame_.status.startsWith(QLatin1String(kFrameOffline)) ? frame_.status : QString::fromUtf8(kRotationAwaiting);
+            status.startsWith(QLatin1String(kFrameOffline)) ? status : QString::fromUtf8(kRotationAwaiting);
         dense::drawEmptyState(painter, QRect(16, top, width - 32, height - top), notice);
         return;
     }
