@@ -1,5 +1,6 @@
 #include "panels/sectors/RankedRowsPanel.h"
 
+#include "panels/sectors/RowsFeedStatus.h"
 #include "ui/Translate.h"
 #include "ui/UiPalette.h"
 #include "ui/dense/DenseFormats.h"

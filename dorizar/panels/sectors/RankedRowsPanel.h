@@ -5,7 +5,6 @@
 #pragma once
 
 #include "panels/framework/PolledPanel.h"
-#include "panels/sectors/RowsFeedStatus.h"
 
 #include <QJsonArray>
 #include <QJsonObject>
