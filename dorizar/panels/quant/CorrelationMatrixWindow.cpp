@@ -1,18 +1,15 @@
 #include "panels/quant/CorrelationMatrixWindow.h"
 
-#include "marketdata/PanelDataFetcher.h"
+#include "marketdata/DepthBook.h"
 #include "marketdata/SymbolBus.h"
 #include "ui/Translate.h"
 #include "ui/UiPalette.h"
 #include "ui/dense/DenseKit.h"
 
-#include <QDateTime>
 #include <QJsonArray>
-#include <QJsonDocument>
 #include <QJsonObject>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QTimer>
 
 #include <algorithm>
 #include <cmath>
@@ -22,12 +19,9 @@ namespace veltrane {
 
 namespace {
 
-const QString kMatrixPath = QStringLiteral("/api/panels/correlation-matrix");
+constexpr char kMatrixPath[] = "/api/panels/correlation-matrix";
 constexpr int kRefreshMs = 60'000;
-constexpr int kFetchTimeoutMs = 9'000;
 constexpr int kMinCell = 9;
-const QString kLive = QStringLiteral("LIVE");
-const QString kNoData = QStringLiteral("NO DATA");
 
 // A missing coefficient is not "no correlation": it stays NaN and is painted as a dash.
 double readRho(const QJsonObject& cell)
@@ -52,41 +46,19 @@ int32_t readCount(const QJsonObject& cell)
 } // namespace
 
 CorrelationMatrixWindow::CorrelationMatrixWindow(EngineHandle* engineHandle, SymbolBus* bus, QWidget* parent)
-    : PerfPanel(parent), engine(engineHandle), symbolBus(bus), status(QStringLiteral("Connecting…"))
+    : PolledPanel(engineHandle,
+                  {QString::fromLatin1(kMatrixPath), kRefreshMs, PanelGeneration::First, FailureWording::EmDash, true},
+                  parent),
+      symbolBus(bus)
 {
     setMinimumSize(540, 540);
     setAttribute(Qt::WA_OpaquePaintEvent);
-    fetcher = new PanelDataFetcher(this);
-    connect(fetcher, &PanelDataFetcher::fetched, this, &CorrelationMatrixWindow::onFetched);
-    connect(fetcher, &PanelDataFetcher::failed, this, &CorrelationMatrixWindow::onFetchFailed);
-    refreshTimer = new QTimer(this);
-    connect(refreshTimer, &QTimer::timeout, this, &CorrelationMatrixWindow::refresh);
-    refreshTimer->start(kRefreshMs);
-    refresh();
 }
 
 CorrelationMatrixWindow::~CorrelationMatrixWindow() = default;
 
-void CorrelationMatrixWindow::refresh()
+bool CorrelationMatrixWindow::readAnswer(const QJsonObject& root)
 {
-    if (isVisible())
-        fetcher->fetch(kMatrixPath, kFetchTimeoutMs);
-}
-
-void CorrelationMatrixWindow::showEvent(QShowEvent* event)
-{
-    PerfPanel::showEvent(event);
-    refresh();
-}
-
-void CorrelationMatrixWindow::onFetched(const QByteArray& body)
-{
-    const QJsonDocument document = QJsonDocument::fromJson(body);
-    if (!document.isObject()) {
-        onFetchFailed(QStringLiteral("bad json"));
-        return;
-    }
-    const QJsonObject root = document.object();
     windowLabel = root.value(QLatin1String("window_label")).toString();
     std::vector<QString> names;
     for (const QJsonValue& entry : root.value(QLatin1String("symbols")).toArray())
@@ -98,41 +70,30 @@ void CorrelationMatrixWindow::onFetched(const QByteArray& body)
         rho.clear();
         nObs.clear();
         avgAbsRho = -1.0;
-        status = kNoData;
-    } else {
-        std::vector<std::vector<double>> coefficients(n, std::vector<double>(n, 0.0));
-        std::vector<std::vector<int32_t>> counts(n, std::vector<int32_t>(n, 0));
-        for (std::size_t i = 0; i < n; ++i) {
-            for (std::size_t j = 0; j < n; ++j) {
-                const QJsonObject cell = cells.at(qsizetype(i * n + j)).toObject();
-                coefficients[i][j] = readRho(cell);
-                counts[i][j] = readCount(cell);
-            }
-        }
-        symbols = std::move(names);
-        rho = std::move(coefficients);
-        nObs = std::move(counts);
-        const QJsonObject summary = root.value(QLatin1String("summary")).toObject();
-        const QJsonValue average = summary.value(QLatin1String("avg_abs_rho"));
-        avgAbsRho = average.isDouble() ? average.toDouble() : -1.0;
-        strongestPosA = summary.value(QLatin1String("strongest_pos_a")).toString();
-        strongestPosB = summary.value(QLatin1String("strongest_pos_b")).toString();
-        strongestPosRho = summary.value(QLatin1String("strongest_pos_rho")).toDouble(0);
-        strongestNegA = summary.value(QLatin1String("strongest_neg_a")).toString();
-        strongestNegB = summary.value(QLatin1String("strongest_neg_b")).toString();
-        strongestNegRho = summary.value(QLatin1String("strongest_neg_rho")).toDouble(0);
-        status = kLive;
+        return false;
     }
-    lastAnswerMs = QDateTime::currentMSecsSinceEpoch();
-    lastError.clear();
-    markContentDirty();
-}
-
-void CorrelationMatrixWindow::onFetchFailed(const QString& reason)
-{
-    lastError = reason;
-    status = (rho.empty() ? QStringLiteral("OFFLINE — %1") : QStringLiteral("STALE — %1")).arg(reason);
-    markContentDirty();
+    std::vector<std::vector<double>> coefficients(n, std::vector<double>(n, 0.0));
+    std::vector<std::vector<int32_t>> counts(n, std::vector<int32_t>(n, 0));
+    for (std::size_t i = 0; i < n; ++i) {
+        for (std::size_t j = 0; j < n; ++j) {
+            const QJsonObject cell = cells.at(qsizetype(i * n + j)).toObject();
+            coefficients[i][j] = readRho(cell);
+            counts[i][j] = readCount(cell);
+        }
+    }
+    symbols = std::move(names);
+    rho = std::move(coefficients);
+    nObs = std::move(counts);
+    const QJsonObject summary = root.value(QLatin1String("summary")).toObject();
+    const QJsonValue average = summary.value(QLatin1String("avg_abs_rho"));
+    avgAbsRho = average.isDouble() ? average.toDouble() : -1.0;
+    strongestPosA = summary.value(QLatin1String("strongest_pos_a")).toString();
+    strongestPosB = summary.value(QLatin1String("strongest_pos_b")).toString();
+    strongestPosRho = summary.value(QLatin1String("strongest_pos_rho")).toDouble(0);
+    strongestNegA = summary.value(QLatin1String("strongest_neg_a")).toString();
+    strongestNegB = summary.value(QLatin1String("strongest_neg_b")).toString();
+    strongestNegRho = summary.value(QLatin1String("strongest_neg_rho")).toDouble(0);
+    return true;
 }
 
 void CorrelationMatrixWindow::mousePressEvent(QMouseEvent* event)
@@ -157,11 +118,11 @@ void CorrelationMatrixWindow::paintContent(QPainter& painter, const QRect& rect)
     painter.fillRect(rect, palette.appBackground);
     const bool hasMatrix = !symbols.empty() && !rho.empty();
 
+    const QString& status = frame_.status;
     QString statusText = status;
     QColor statusColour = palette.textMuted;
-    if (status == kLive && hasMatrix) {
-        const dense::ColoredText pill =
-            panelStatusPill(lastAnswerMs, true, lastError, QDateTime::currentMSecsSinceEpoch());
+    if (status == QLatin1String(kFrameLive) && hasMatrix) {
+        const dense::ColoredText pill = panelStatusPill(frame_.lastOkMs, true, frame_.errorText, depthClockMs());
         statusText = pill.text;
         statusColour = pill.color;
     }
@@ -177,7 +138,7 @@ void CorrelationMatrixWindow::paintContent(QPainter& painter, const QRect& rect)
     cellHeight = 0;
     caption.clear();
     const QString message =
-        status.startsWith(QLatin1String("OFFLINE")) ? status : QStringLiteral("Awaiting correlation data...");
+        status.startsWith(QLatin1String(kFrameOffline)) ? status : QStringLiteral("Awaiting correlation data...");
     dense::drawEmptyState(painter, rect.adjusted(16, h, -16, 0), message);
 }
 

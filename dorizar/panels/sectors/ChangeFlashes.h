@@ -3,9 +3,10 @@
 // compares against the last value seen for it.
 #pragma once
 
+#include "panels/framework/PerfPanel.h"
+
 #include <QHash>
 #include <QTimer>
-#include <QWidget>
 
 #include <algorithm>
 #include <cmath>
@@ -38,11 +39,12 @@ public:
         return std::any_of(end_.cbegin(), end_.cend(), [nowMs](std::int64_t end) { return end > nowMs; });
     }
     bool everFlashed() const { return !end_.isEmpty(); }
-    // One frame of the flash timer: repaints, and stops the timer once no flash is pending.
-    void frame(QWidget* widget, QTimer* timer, std::int64_t nowMs) const
+    // One frame of the flash timer: the panel's picture is drawn anew, and the timer stops
+    // once no flash is pending.
+    void frame(PerfPanel* panel, QTimer* timer, std::int64_t nowMs) const
     {
         const bool pending = anyPending(nowMs);
-        widget->update();
+        panel->markContentDirty();
         if (!pending)
             timer->stop();
     }

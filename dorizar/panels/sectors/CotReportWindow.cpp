@@ -89,7 +89,7 @@ void CotReportWindow::setSymbol(const QString& symbol)
     if (root == linkedRoot_)
         return;
     linkedRoot_ = root;
-    repaintContent();
+    markContentDirty();
 }
 
 // Every good reply names its own week, on its first entry with a symbol: a date kept from

@@ -1,13 +1,11 @@
 #include "panels/sectors/CurrencyStrengthWindow.h"
 
-#include "marketdata/PanelDataFetcher.h"
 #include "ui/Translate.h"
 #include "ui/UiPalette.h"
 #include "ui/dense/DenseFormats.h"
 #include "ui/dense/DenseKit.h"
 
 #include <QJsonArray>
-#include <QJsonDocument>
 #include <QPainter>
 #include <QTimer>
 
@@ -20,9 +18,9 @@ namespace veltrane {
 namespace {
 
 constexpr char kStrengthPath[] = "/api/panels/fx-matrix";
-constexpr int kStrengthTimeoutMs = 9000;
-constexpr int kStrengthTickMs = 1000;
-constexpr int kStrengthTicksPerRefresh = 60;
+constexpr int kStrengthRefreshMs = 60000;
+// The age in the header moves on each second.
+constexpr int kStrengthAgeMs = 1000;
 constexpr int kStrengthFlashFrameMs = 33;
 constexpr double kStrengthFlashMove = 0.5;
 constexpr double kStrengthMinMean = 0.000000001;
@@ -63,34 +61,17 @@ std::vector<CurrencyStrengthWindow::Score> CurrencyStrengthWindow::scoresOf(cons
     return scores;
 }
 
-CurrencyStrengthWindow::CurrencyStrengthWindow(EngineHandle* engine, QWidget* parent) : QWidget(parent), engine_(engine)
+CurrencyStrengthWindow::CurrencyStrengthWindow(EngineHandle* engine, QWidget* parent)
+    : PolledPanel(
+          engine, {QString::fromLatin1(kStrengthPath), kStrengthRefreshMs, PanelGeneration::First, FailureWording::Bare},
+          parent)
 {
     setMinimumSize(420, 360);
     setAttribute(Qt::WA_OpaquePaintEvent);
-    fetcher_ = new PanelDataFetcher(this);
-    connect(fetcher_, &PanelDataFetcher::fetched, this, &CurrencyStrengthWindow::onFetched);
-    connect(fetcher_, &PanelDataFetcher::failed, this, &CurrencyStrengthWindow::onFetchFailed);
-    tickTimer_ = new QTimer(this);
-    connect(tickTimer_, &QTimer::timeout, this, &CurrencyStrengthWindow::onTick);
-    tickTimer_->start(kStrengthTickMs);
+    setTick(kStrengthAgeMs, [this] { markContentDirty(); });
     flashTimer_ = new QTimer(this);
     flashTimer_->setInterval(kStrengthFlashFrameMs);
     connect(flashTimer_, &QTimer::timeout, this, &CurrencyStrengthWindow::onFlashTick);
-    refresh();
-}
-
-void CurrencyStrengthWindow::refresh()
-{
-    fetcher_->fetch(QString::fromLatin1(kStrengthPath), kStrengthTimeoutMs);
-}
-
-void CurrencyStrengthWindow::onTick()
-{
-    if (++ticks_ >= kStrengthTicksPerRefresh) {
-        ticks_ = 0;
-        refresh();
-    }
-    update();
 }
 
 void CurrencyStrengthWindow::onFlashTick()
@@ -98,54 +79,40 @@ void CurrencyStrengthWindow::onFlashTick()
     flashes_.frame(this, flashTimer_, dense::nowMs());
 }
 
-void CurrencyStrengthWindow::onFetched(const QByteArray& body)
+bool CurrencyStrengthWindow::readAnswer(const QJsonObject& answer)
 {
-    const QJsonDocument parsed = QJsonDocument::fromJson(body);
-    if (!parsed.isObject()) {
-        onFetchFailed(QStringLiteral("bad json"));
-        return;
-    }
-    const QJsonObject root = parsed.object();
-    windowLabel_ = root.value(QLatin1String("window_label")).toString();
-    std::vector<Score> scores = scoresOf(root);
+    windowLabel_ = answer.value(QLatin1String("window_label")).toString();
+    std::vector<Score> scores = scoresOf(answer);
     const std::int64_t now = dense::nowMs();
     for (const Score& entry : scores)
         flashes_.note(entry.currency, entry.score, kStrengthFlashMove, now);
     scores_ = std::move(scores);
-    const double asOf = root.value(QLatin1String("as_of_ms")).toDouble(0.0);
+    const double asOf = answer.value(QLatin1String("as_of_ms")).toDouble(0.0);
     dataTimeMs_ = std::isfinite(asOf) && std::abs(asOf) < 9.2e18 ? static_cast<std::int64_t>(asOf) : 0;
-    lastFailure_.clear();
     if (flashes_.everFlashed() && !flashTimer_->isActive())
         flashTimer_->start();
-    update();
+    return !scores_.empty();
 }
 
-void CurrencyStrengthWindow::onFetchFailed(const QString& reason)
+void CurrencyStrengthWindow::paintContent(QPainter& painter, const QRect& area)
 {
-    lastFailure_ = reason;
-    update();
-}
-
-void CurrencyStrengthWindow::paintEvent(QPaintEvent*)
-{
-    QPainter painter(this);
     const UiPalette& palette = uiPalette();
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::TextAntialiasing);
-    const QRect area = rect();
     painter.fillRect(area, palette.panelBackground);
     const int width = area.width();
     const int height = area.height();
     const std::int64_t now = dense::nowMs();
 
-    const auto pill = panelStatusPill(dataTimeMs_, !scores_.empty(), lastFailure_, now);
+    const auto pill = panelStatusPill(dataTimeMs_, !scores_.empty(), frame_.errorText, now);
     const QString title = translate(QString::fromLatin1(kStrengthTitle))
                               .arg(windowLabel_.isEmpty() ? QString() : QStringLiteral(" - %1").arg(windowLabel_));
     const int hb = dense::drawPanelHeader(painter, width, title, pill.text, pill.color, QString(), true);
 
     if (scores_.empty()) {
-        const QString text = lastFailure_.isEmpty() ? QString::fromLatin1(kStrengthAwaiting)
-                                                    : translate(QString::fromLatin1(kStrengthNoFeed)).arg(lastFailure_);
+        const QString& failure = frame_.errorText;
+        const QString text = failure.isEmpty() ? QString::fromLatin1(kStrengthAwaiting)
+                                               : translate(QString::fromLatin1(kStrengthNoFeed)).arg(failure);
         painter.setFont(dense::painterFont(painter, 9.5, 400));
         painter.setPen(palette.textMuted);
         painter.drawText(QRect(16, hb, width - 32, height - hb), Qt::AlignCenter | Qt::TextWordWrap, translate(text));

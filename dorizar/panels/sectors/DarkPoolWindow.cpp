@@ -1,7 +1,6 @@
 #include "panels/sectors/DarkPoolWindow.h"
 
 #include "marketdata/CryptoBackendSymbol.h"
-#include "marketdata/PanelDataFetcher.h"
 #include "marketdata/SymbolBus.h"
 #include "services/BackendAddress.h"
 #include "ui/PanelFont.h"
@@ -11,10 +10,8 @@
 #include "ui/dense/DenseKit.h"
 
 #include <QJsonArray>
-#include <QJsonDocument>
 #include <QJsonObject>
 #include <QPainter>
-#include <QTimer>
 
 #include <algorithm>
 #include <cmath>
@@ -24,10 +21,12 @@ namespace veltrane {
 namespace {
 
 constexpr char kDarkPoolPath[] = "/api/panels/dark-pool?symbol=%1";
-constexpr int kDarkPoolTimeoutMs = 9000;
 constexpr int kDarkPoolRefreshMs = 1800000;
 constexpr int kDarkPoolRowHeight = 17;
 constexpr char kDarkPoolLoading[] = "LOADING";
+constexpr char kDarkPoolNoPrints[] = "NO ATS PRINTS";
+// An error answer without a text of its own.
+constexpr char kDarkPoolError[] = "error";
 constexpr char kDarkPoolSymbolRefused[] = "REFUSED - the symbol holds control characters";
 constexpr char kDarkPoolTitle[] = "Dark Pool Venues";
 constexpr char kDarkPoolAwaiting[] = "Awaiting the weekly ATS report…";
@@ -77,21 +76,17 @@ QString DarkPoolWindow::atsWeekLabel(const QString& week)
 }
 
 DarkPoolWindow::DarkPoolWindow(EngineHandle* engine, SymbolBus* symbolBus, QWidget* parent)
-    : PerfPanel(parent), engine_(engine), symbolBus_(symbolBus), status_(QString::fromLatin1(kDarkPoolLoading))
+    : PolledPanel(engine, {QString(), kDarkPoolRefreshMs, PanelGeneration::First, FailureWording::Bare, true}, parent),
+      symbolBus_(symbolBus)
 {
+    frame_.status = QString::fromLatin1(kDarkPoolLoading);
     setMinimumSize(620, 220);
     setAttribute(Qt::WA_OpaquePaintEvent);
-    fetcher_ = new PanelDataFetcher(this);
-    connect(fetcher_, &PanelDataFetcher::fetched, this, &DarkPoolWindow::onFetched);
-    connect(fetcher_, &PanelDataFetcher::failed, this, &DarkPoolWindow::onFetchFailed);
     // The bus gives the first symbol; later ones come through the dock's link group, which
     // is the bus only while the dock is in group 1.
     if (symbolBus_)
         symbol_ = symbolBus_->symbol();
-    refreshTimer_ = new QTimer(this);
-    connect(refreshTimer_, &QTimer::timeout, this, &DarkPoolWindow::refresh);
-    refreshTimer_->start(kDarkPoolRefreshMs);
-    refresh();
+    askForSymbol();
 }
 
 void DarkPoolWindow::setSymbol(const QString& symbol)
@@ -106,45 +101,35 @@ void DarkPoolWindow::setSymbol(const QString& symbol)
     topFirm_.clear();
     blockFirm_.clear();
     // The previous symbol's "LIVE" would stand over the new symbol's empty table.
-    status_ = QString::fromLatin1(kDarkPoolLoading);
-    repaintContent();
-    refresh();
+    frame_.status = QString::fromLatin1(kDarkPoolLoading);
+    frame_.hasData = false;
+    markContentDirty();
+    askForSymbol();
 }
 
-void DarkPoolWindow::refresh()
+void DarkPoolWindow::askForSymbol()
 {
-    if (symbol_.isEmpty())
-        return;
     // The symbol goes into the request's address: control bytes are refused, not encoded.
     if (hasControlChar(symbol_)) {
-        status_ = QString::fromLatin1(kDarkPoolSymbolRefused);
-        repaintContent();
-        return;
+        frame_.status = QString::fromLatin1(kDarkPoolSymbolRefused);
+        markContentDirty();
     }
-    if (isVisible())
-        fetcher_->fetch(QString::fromLatin1(kDarkPoolPath).arg(encodedQueryValue(symbol_)), kDarkPoolTimeoutMs);
-}
-
-void DarkPoolWindow::showEvent(QShowEvent* event)
-{
-    PerfPanel::showEvent(event);
     refresh();
 }
 
-void DarkPoolWindow::onFetched(const QByteArray& body)
+QString DarkPoolWindow::requestPath() const
 {
-    const QJsonDocument parsed = QJsonDocument::fromJson(body);
-    if (!parsed.isObject()) {
-        status_ = QStringLiteral("bad json");
-        repaintContent();
-        return;
-    }
-    const QJsonObject root = parsed.object();
+    if (symbol_.isEmpty() || hasControlChar(symbol_))
+        return {};
+    return QString::fromLatin1(kDarkPoolPath).arg(encodedQueryValue(symbol_));
+}
+
+bool DarkPoolWindow::readAnswer(const QJsonObject& root)
+{
     if (root.contains(QLatin1String("error"))) {
         const QJsonValue error = root.value(QLatin1String("error"));
-        status_ = error.isString() ? error.toString() : error.toVariant().toString();
-        repaintContent();
-        return;
+        const QString text = error.isString() ? error.toString() : error.toVariant().toString();
+        return refuseAnswer(text.isEmpty() ? QString::fromLatin1(kDarkPoolError) : text);
     }
     const QString state = root.value(QLatin1String("state")).toString();
     venues_.clear();
@@ -163,20 +148,19 @@ void DarkPoolWindow::onFetched(const QByteArray& body)
         venues_.push_back(readVenue(element.toObject()));
     if (state == QLatin1String("no_data"))
         note_ = root.value(QLatin1String("note")).toString();
-    status_ = venues_.empty() ? QStringLiteral("NO ATS PRINTS") : QStringLiteral("LIVE");
-    repaintContent();
+    return !venues_.empty();
 }
 
-void DarkPoolWindow::onFetchFailed(const QString& reason)
+void DarkPoolWindow::afterAnswer()
 {
-    status_ = reason;
-    repaintContent();
+    if (!frame_.hasData)
+        frame_.status = QString::fromLatin1(kDarkPoolNoPrints);
 }
 
-void DarkPoolWindow::repaintContent()
+void DarkPoolWindow::afterFailure(const QString& reason)
 {
-    dirty = true;
-    update();
+    // The header names the failure itself, over whatever venues stay shown.
+    frame_.status = reason;
 }
 
 void DarkPoolWindow::paintContent(QPainter& painter, const QRect& rect)
@@ -199,8 +183,8 @@ void DarkPoolWindow::paintContent(QPainter& painter, const QRect& rect)
                                                                   QString::number(blockAvgTradeSize_, 'f', 0)),
          palette.accent}};
     const int hb = dense::drawPanelHeaderWithStats(
-        painter, width, QString::fromLatin1(kDarkPoolTitle), symbol_, stats, status_,
-        status_ == QLatin1String("LIVE") ? palette.statusOk : palette.accent, QStringLiteral("darkPool"));
+        painter, width, QString::fromLatin1(kDarkPoolTitle), symbol_, stats, frame_.status,
+        frame_.status == QLatin1String(kFrameLive) ? palette.statusOk : palette.accent, QStringLiteral("darkPool"));
 
     if (venues_.empty()) {
         dense::drawEmptyState(painter, QRect(8, hb + 12, width - 16, 40),

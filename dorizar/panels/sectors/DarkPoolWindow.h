@@ -2,21 +2,18 @@
 // ATS report: the week, total ATS shares, top and block venue, and one row per venue.
 #pragma once
 
-#include "panels/framework/PerfPanel.h"
+#include "panels/framework/PolledPanel.h"
 
 #include <QString>
 
 #include <vector>
 
-class QTimer;
-
 namespace veltrane {
 
 class EngineHandle;
-class PanelDataFetcher;
 class SymbolBus;
 
-class DarkPoolWindow : public PerfPanel {
+class DarkPoolWindow : public PolledPanel {
     Q_OBJECT
 public:
     struct Venue {
@@ -41,35 +38,27 @@ public:
 
     // The symbol the venues are shown for; empty until one is given.
     const QString& symbol() const { return symbol_; }
-    const QString& status() const { return status_; }
+    const QString& status() const { return frame_.status; }
     const std::vector<Venue>& venues() const { return venues_; }
     const QString& week() const { return week_; }
     const QString& note() const { return note_; }
-    EngineHandle* engine() const { return engine_; }
     SymbolBus* symbolBus() const { return symbolBus_; }
-    QTimer* refreshTimer() const { return refreshTimer_; }
 
     void paintContent(QPainter& painter, const QRect& rect) override;
 
 public slots:
     void setSymbol(const QString& symbol);
-    void refresh();
-    void onFetched(const QByteArray& body);
-    void onFetchFailed(const QString& reason);
-
-protected:
-    void showEvent(QShowEvent* event) override;
 
 private:
-    void repaintContent();
+    QString requestPath() const override;
+    bool readAnswer(const QJsonObject& answer) override;
+    void afterAnswer() override;
+    void afterFailure(const QString& reason) override;
+    void askForSymbol();
 
-    EngineHandle* engine_;
     SymbolBus* symbolBus_;
-    PanelDataFetcher* fetcher_ = nullptr;
-    QTimer* refreshTimer_ = nullptr;
 
     QString symbol_;
-    QString status_;
     std::vector<Venue> venues_;
     QString week_;
     QString note_;

@@ -34,7 +34,7 @@ public:
     explicit EtfFlowsWindow(EngineHandle* engine, QWidget* parent = nullptr);
 
     const std::vector<FlowRow>& rows() const { return rows_; }
-    std::int64_t lastGoodMs() const { return status_.lastGoodMs; }
+    std::int64_t lastGoodMs() const { return frame_.lastOkMs; }
 
     void paintContent(QPainter& painter, const QRect& rect) override;
 };

@@ -1,13 +1,11 @@
 #include "panels/sectors/FxMatrixWindow.h"
 
-#include "marketdata/PanelDataFetcher.h"
 #include "ui/Translate.h"
 #include "ui/UiPalette.h"
 #include "ui/dense/DenseFormats.h"
 #include "ui/dense/DenseKit.h"
 
 #include <QJsonArray>
-#include <QJsonDocument>
 #include <QJsonObject>
 #include <QPainter>
 #include <QTimer>
@@ -21,14 +19,12 @@ namespace veltrane {
 namespace {
 
 constexpr char kFxMatrixPath[] = "/api/panels/fx-matrix";
-constexpr int kFxMatrixTimeoutMs = 9000;
 constexpr int kFxMatrixRefreshMs = 60000;
 constexpr int kFxMatrixAgeMs = 1000;
 constexpr int kFxMatrixFlashFrameMs = 33;
 constexpr double kFxMatrixFlashFadeMs = 400.0;
 constexpr double kFxMatrixFlashMove = 0.000001;
 constexpr double kFxMatrixMinScale = 0.001;
-constexpr char kFxMatrixConnecting[] = "Connecting…";
 constexpr char kFxMatrixTitle[] = "FX MATRIX - G8 CROSS STRENGTH";
 constexpr char kFxMatrixTitleWindow[] = "FX MATRIX - G8 CROSS STRENGTH  -  %1";
 constexpr char kFxMatrixAwaiting[] = "Awaiting FX data...";
@@ -41,23 +37,17 @@ constexpr double kFxMatrixNoValue = std::numeric_limits<double>::quiet_NaN();
 } // namespace
 
 FxMatrixWindow::FxMatrixWindow(EngineHandle* engine, QWidget* parent)
-    : QWidget(parent), engine_(engine), status_(QString::fromUtf8(kFxMatrixConnecting))
+    : PolledPanel(engine,
+                  {QString::fromLatin1(kFxMatrixPath), kFxMatrixRefreshMs, PanelGeneration::First,
+                   FailureWording::EmDash, true},
+                  parent)
 {
     setMinimumSize(720, 440);
     setAttribute(Qt::WA_OpaquePaintEvent);
-    fetcher_ = new PanelDataFetcher(this);
-    connect(fetcher_, &PanelDataFetcher::fetched, this, &FxMatrixWindow::onFetched);
-    connect(fetcher_, &PanelDataFetcher::failed, this, &FxMatrixWindow::onFetchFailed);
-    refreshTimer_ = new QTimer(this);
-    connect(refreshTimer_, &QTimer::timeout, this, &FxMatrixWindow::refresh);
-    refreshTimer_->start(kFxMatrixRefreshMs);
-    ageTimer_ = new QTimer(this);
-    connect(ageTimer_, &QTimer::timeout, this, qOverload<>(&QWidget::update));
-    ageTimer_->start(kFxMatrixAgeMs);
+    setTick(kFxMatrixAgeMs, [this] { markContentDirty(); });
     flashTimer_ = new QTimer(this);
     flashTimer_->setInterval(kFxMatrixFlashFrameMs);
     connect(flashTimer_, &QTimer::timeout, this, &FxMatrixWindow::onFlashTick);
-    refresh();
 }
 
 double FxMatrixWindow::fullScale() const
@@ -70,26 +60,8 @@ double FxMatrixWindow::fullScale() const
     return scale;
 }
 
-void FxMatrixWindow::refresh()
+bool FxMatrixWindow::readAnswer(const QJsonObject& root)
 {
-    if (isVisible())
-        fetcher_->fetch(QString::fromLatin1(kFxMatrixPath), kFxMatrixTimeoutMs);
-}
-
-void FxMatrixWindow::showEvent(QShowEvent* event)
-{
-    QWidget::showEvent(event);
-    refresh();
-}
-
-void FxMatrixWindow::onFetched(const QByteArray& body)
-{
-    const QJsonDocument parsed = QJsonDocument::fromJson(body);
-    if (!parsed.isObject()) {
-        onFetchFailed(QStringLiteral("bad json"));
-        return;
-    }
-    const QJsonObject root = parsed.object();
     const QJsonArray cells = root.value(QLatin1String("cells")).toArray();
     const QJsonArray strengths = root.value(QLatin1String("strengths")).toArray();
     windowLabel_ = root.value(QLatin1String("window_label")).toString();
@@ -142,15 +114,7 @@ void FxMatrixWindow::onFetched(const QByteArray& body)
     }
     if (flashed && !flashTimer_->isActive())
         flashTimer_->start();
-    lastGoodMs_ = now;
-    status_ = strengths_.empty() ? QStringLiteral("NO DATA") : QStringLiteral("LIVE");
-    update();
-}
-
-void FxMatrixWindow::onFetchFailed(const QString& reason)
-{
-    status_ = dense::fetchFailureStatus(!strengths_.empty(), reason);
-    update();
+    return !strengths_.empty();
 }
 
 void FxMatrixWindow::onFlashTick()
@@ -158,29 +122,29 @@ void FxMatrixWindow::onFlashTick()
     flashes_.frame(this, flashTimer_, dense::nowMs());
 }
 
-void FxMatrixWindow::paintEvent(QPaintEvent*)
+void FxMatrixWindow::paintContent(QPainter& painter, const QRect& area)
 {
-    QPainter painter(this);
     const UiPalette& palette = uiPalette();
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::TextAntialiasing);
-    const QRect area = rect();
     painter.fillRect(area, palette.panelBackground);
     const int width = area.width();
     const int height = area.height();
     const std::int64_t now = dense::nowMs();
 
     const int n = static_cast<int>(labels_.size());
-    const bool hasData = n >= 1 && status_ == QLatin1String("LIVE");
-    const bool failed = status_.startsWith(QLatin1String("OFFLINE")) || status_.startsWith(QLatin1String("STALE"));
-    const auto pill = panelStatusPill(lastGoodMs_, hasData, failed ? status_ : QString(), now);
+    const QString& status = frame_.status;
+    const bool hasData = n >= 1 && status == QLatin1String(kFrameLive);
+    const bool failed =
+        status.startsWith(QLatin1String(kFrameOffline)) || status.startsWith(QLatin1String(kFrameStale));
+    const auto pill = panelStatusPill(frame_.lastOkMs, hasData, failed ? status : QString(), now);
     const QString title = windowLabel_.isEmpty() ? translate(QString::fromUtf8(kFxMatrixTitle))
                                                  : translate(QString::fromUtf8(kFxMatrixTitleWindow)).arg(windowLabel_);
     const int hb = dense::drawPanelHeader(painter, width, title, pill.text, pill.color, QString(), true);
 
     if (n == 0) {
         const QString text =
-            status_.startsWith(QLatin1String("OFFLINE")) ? status_ : QString::fromLatin1(kFxMatrixAwaiting);
+            status.startsWith(QLatin1String(kFrameOffline)) ? status : QString::fromLatin1(kFxMatrixAwaiting);
         painter.setFont(dense::painterFont(painter, 9.5, 400));
         painter.setPen(palette.textMuted);
         painter.drawText(QRect(16, hb, width - 32, height - hb), Qt::AlignCenter | Qt::TextWordWrap, translate(text));

@@ -4,8 +4,7 @@
 // figure, and paints its own table.
 #pragma once
 
-#include "panels/framework/PerfPanel.h"
-#include "panels/sectors/RowsFeedStatus.h"
+#include "panels/framework/PolledPanel.h"
 
 #include <QJsonArray>
 #include <QJsonObject>
@@ -17,12 +16,10 @@
 #include <vector>
 
 class QPainter;
-class QTimer;
 
 namespace veltrane {
 
 class EngineHandle;
-class PanelDataFetcher;
 
 struct RankedRowsSpec {
     const char* path;
@@ -32,41 +29,19 @@ struct RankedRowsSpec {
     QSize minimumSize;
 };
 
-class RankedRowsPanel : public PerfPanel {
+class RankedRowsPanel : public PolledPanel {
     Q_OBJECT
 public:
-    EngineHandle* engine() const { return engine_; }
-    const QString& statusText() const { return status_.text; }
-    QTimer* refreshTimer() const { return refreshTimer_; }
-
-public slots:
-    void refresh();
-    void onFetched(const QByteArray& body);
-    void onFetchFailed(const QString& reason);
+    const QString& statusText() const { return frame_.status; }
 
 protected:
     RankedRowsPanel(const RankedRowsSpec& spec, EngineHandle* engine, QWidget* parent);
-
-    // Takes an answer; true when it held rows.
-    virtual bool takeAnswer(const QJsonObject& root) = 0;
-    virtual bool holdsRows() const = 0;
-    void repaintContent();
 
     // Background, the header with the feed status, and while no rows are held the empty
     // state (`unavailable` with the failure, else `awaiting`); the table's top below the
     // header, or -1 when the empty state was drawn.
     int paintTableFrame(QPainter& painter, const QRect& rect, const char* title, const char* unavailable,
                         const char* awaiting);
-
-    void showEvent(QShowEvent* event) override;
-
-    RowsFeedStatus status_;
-
-private:
-    RankedRowsSpec spec_;
-    EngineHandle* engine_;
-    PanelDataFetcher* fetcher_ = nullptr;
-    QTimer* refreshTimer_ = nullptr;
 };
 
 // A member's rows: the answer's array `member`, each element with a symbol read by `read`,
@@ -89,7 +64,7 @@ protected:
     // The answer's fields beside its rows, once the rows are taken.
     virtual void takeAnswerFields(const QJsonObject& root) { (void)root; }
 
-    bool takeAnswer(const QJsonObject& root) override
+    bool readAnswer(const QJsonObject& root) override
     {
         std::vector<Row> rows;
         for (const QJsonValue& element : root.value(QLatin1String(reader_.member)).toArray()) {
@@ -108,7 +83,6 @@ protected:
         takeAnswerFields(root);
         return !rows_.empty();
     }
-    bool holdsRows() const override { return !rows_.empty(); }
 
     std::vector<Row> rows_;
 

@@ -1,26 +1,22 @@
 #include "panels/sectors/RegShoWindow.h"
 
-#include "marketdata/PanelDataFetcher.h"
 #include "ui/Translate.h"
 #include "ui/UiPalette.h"
 #include "ui/dense/DenseFormats.h"
 #include "ui/dense/DenseKit.h"
 
-#include <QJsonDocument>
 #include <QJsonObject>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QTimer>
 
 namespace veltrane {
 
 namespace {
 
 constexpr char kRegShoPath[] = "/api/panels/regsho";
-constexpr int kRegShoTimeoutMs = 9000;
 constexpr int kRegShoRefreshMs = 300000;
 constexpr int kRegShoRowHeight = 17;
-constexpr char kRegShoConnecting[] = "Connecting…";
+constexpr char kRegShoNone[] = "NONE";
 constexpr char kRegShoTitle[] = "REG SHO STATUS";
 constexpr char kRegShoEmpty[] = "No threshold / SSR names today";
 constexpr char kRegShoThreshold[] = "THRESHOLD · forced buy-in";
@@ -66,49 +62,27 @@ QString RegShoWindow::formatTrigger(const QString& text)
 }
 
 RegShoWindow::RegShoWindow(EngineHandle* engine, QWidget* parent)
-    : PerfPanel(parent), engine_(engine), status_(QString::fromUtf8(kRegShoConnecting))
+    : PolledPanel(engine,
+                  {QString::fromLatin1(kRegShoPath), kRegShoRefreshMs, PanelGeneration::First, FailureWording::EmDash},
+                  parent)
 {
     setMinimumSize(320, 280);
     setAttribute(Qt::WA_OpaquePaintEvent);
     setCursor(Qt::PointingHandCursor);
-    fetcher_ = new PanelDataFetcher(this);
-    connect(fetcher_, &PanelDataFetcher::fetched, this, &RegShoWindow::onFetched);
-    connect(fetcher_, &PanelDataFetcher::failed, this, &RegShoWindow::onFetchFailed);
-    refreshTimer_ = new QTimer(this);
-    connect(refreshTimer_, &QTimer::timeout, this, &RegShoWindow::refresh);
-    refreshTimer_->start(kRegShoRefreshMs);
-    refresh();
 }
 
-void RegShoWindow::refresh()
+bool RegShoWindow::readAnswer(const QJsonObject& answer)
 {
-    fetcher_->fetch(QString::fromLatin1(kRegShoPath), kRegShoTimeoutMs);
+    threshold_ = parseRows(answer.value(QLatin1String("threshold")).toArray());
+    ssr_ = parseRows(answer.value(QLatin1String("ssr")).toArray());
+    return !threshold_.empty() || !ssr_.empty();
 }
 
-void RegShoWindow::onFetched(const QByteArray& body)
+void RegShoWindow::afterAnswer()
 {
-    const QJsonDocument parsed = QJsonDocument::fromJson(body);
-    if (!parsed.isObject()) {
-        onFetchFailed(QStringLiteral("bad json"));
-        return;
-    }
-    const QJsonObject root = parsed.object();
-    threshold_ = parseRows(root.value(QLatin1String("threshold")).toArray());
-    ssr_ = parseRows(root.value(QLatin1String("ssr")).toArray());
-    status_ = threshold_.empty() && ssr_.empty() ? QStringLiteral("NONE") : QStringLiteral("LIVE");
-    repaintContent();
-}
-
-void RegShoWindow::onFetchFailed(const QString& reason)
-{
-    status_ = dense::fetchFailureStatus(!threshold_.empty() || !ssr_.empty(), reason);
-    repaintContent();
-}
-
-void RegShoWindow::repaintContent()
-{
-    dirty = true;
-    update();
+    // A day without names is an answer of its own, not missing data.
+    if (!frame_.hasData)
+        frame_.status = QString::fromLatin1(kRegShoNone);
 }
 
 void RegShoWindow::paintContent(QPainter& painter, const QRect& rect)
@@ -126,14 +100,15 @@ void RegShoWindow::paintContent(QPainter& painter, const QRect& rect)
     painter.drawText(QRect(10, 0, width - 20, 26), Qt::AlignLeft | Qt::AlignVCenter,
                      translate(QString::fromLatin1(kRegShoTitle)));
     painter.setFont(regShoFont(painter, 8.5, 400));
-    painter.setPen(status_ == QLatin1String("LIVE") ? palette.statusOk : palette.textMuted);
-    painter.drawText(QRect(0, 0, width - 10, 26), Qt::AlignRight | Qt::AlignVCenter, translateDashPair(status_));
+    const QString& status = frame_.status;
+    painter.setPen(status == QLatin1String(kFrameLive) ? palette.statusOk : palette.textMuted);
+    painter.drawText(QRect(0, 0, width - 10, 26), Qt::AlignRight | Qt::AlignVCenter, translateDashPair(status));
 
     if (threshold_.empty() && ssr_.empty()) {
         painter.setPen(palette.textMuted);
         painter.setFont(regShoFont(painter, 9.5, 400));
         const QString text =
-            status_.startsWith(QLatin1String("OFFLINE")) ? status_ : QString::fromLatin1(kRegShoEmpty);
+            status.startsWith(QLatin1String(kFrameOffline)) ? status : QString::fromLatin1(kRegShoEmpty);
         painter.drawText(rect, Qt::AlignCenter, text);
         return;
     }

@@ -3,7 +3,7 @@
 // hands its symbol to the dock's link group.
 #pragma once
 
-#include "panels/framework/PerfPanel.h"
+#include "panels/framework/PolledPanel.h"
 #include "panels/sectors/SymbolRowHits.h"
 
 #include <QJsonArray>
@@ -12,14 +12,11 @@
 
 #include <vector>
 
-class QTimer;
-
 namespace veltrane {
 
 class EngineHandle;
-class PanelDataFetcher;
 
-class RegShoWindow : public PerfPanel {
+class RegShoWindow : public PolledPanel {
     Q_OBJECT
 public:
     struct Row {
@@ -36,12 +33,10 @@ public:
 
     explicit RegShoWindow(EngineHandle* engine = nullptr, QWidget* parent = nullptr);
 
-    EngineHandle* engine() const { return engine_; }
     const std::vector<Row>& thresholdRows() const { return threshold_; }
     const std::vector<Row>& ssrRows() const { return ssr_; }
     const std::vector<RowHit>& rowHits() const { return hits_; }
-    const QString& statusText() const { return status_; }
-    QTimer* refreshTimer() const { return refreshTimer_; }
+    const QString& statusText() const { return frame_.status; }
 
     void paintContent(QPainter& painter, const QRect& rect) override;
 
@@ -49,26 +44,18 @@ signals:
     // The user picked a row's ticker.
     void symbolActivated(const QString& symbol);
 
-public slots:
-    void refresh();
-    void onFetched(const QByteArray& body);
-    void onFetchFailed(const QString& reason);
-
 protected:
     void mousePressEvent(QMouseEvent* event) override;
 
 private:
-    void repaintContent();
+    bool readAnswer(const QJsonObject& answer) override;
+    void afterAnswer() override;
     void paintList(QPainter& painter, int width, int top, int bottom, const QColor& colour, const QString& title,
                    const std::vector<Row>& rows, bool withTrigger);
 
-    EngineHandle* engine_;
-    PanelDataFetcher* fetcher_ = nullptr;
-    QTimer* refreshTimer_ = nullptr;
     std::vector<Row> threshold_;
     std::vector<Row> ssr_;
     std::vector<RowHit> hits_;
-    QString status_;
 };
 
 } // namespace veltrane

@@ -4,24 +4,12 @@
 
 namespace veltrane {
 
-void RowsFeedStatus::answered(bool hasRows, std::int64_t nowMs)
+dense::ColoredText rowsFeedHeader(const PanelFrameStatus& frame, bool pillAfterFailure, std::int64_t nowMs)
 {
-    text = hasRows ? QStringLiteral("LIVE") : QStringLiteral("NO DATA");
-    lastGoodMs = nowMs;
-    lastError.clear();
-}
-
-void RowsFeedStatus::failed(bool hasRows, const QString& reason)
-{
-    lastError = reason;
-    text = dense::fetchFailureStatus(hasRows, reason);
-}
-
-dense::ColoredText RowsFeedStatus::header(bool hasRows, bool pillAfterFailure, std::int64_t nowMs) const
-{
-    if (hasRows && (isLive() || pillAfterFailure))
-        return panelStatusPill(lastGoodMs, isLive(), lastError, nowMs);
-    return {text, uiPalette().textMuted};
+    const bool live = frame.status == QLatin1String(kFrameLive);
+    if (frame.hasData && (live || pillAfterFailure))
+        return panelStatusPill(frame.lastOkMs, live, frame.errorText, nowMs);
+    return {frame.status, uiPalette().textMuted};
 }
 
 } // namespace veltrane

@@ -1,16 +1,13 @@
 #include "panels/sectors/SectorRotationWindow.h"
 
-#include "marketdata/PanelDataFetcher.h"
 #include "panels/sectors/PanelAnimationHooks.h"
 #include "ui/Translate.h"
 #include "ui/UiPalette.h"
 #include "ui/dense/DenseKit.h"
 
 #include <QJsonArray>
-#include <QJsonDocument>
 #include <QJsonObject>
 #include <QPainter>
-#include <QTimer>
 
 #include <algorithm>
 #include <cmath>
@@ -20,13 +17,9 @@ namespace veltrane {
 namespace {
 
 constexpr char kRotationPath[] = "/api/panels/sector-rotation";
-constexpr int kRotationTimeoutMs = 9000;
 constexpr int kRotationRefreshMs = 60000;
 constexpr int kRotationFrameMs = 16;
 constexpr char kRotationTitle[] = "SECTOR ROTATION — RS vs SPY";
-constexpr char kRotationConnecting[] = "Connecting…";
-constexpr char kRotationLive[] = "LIVE";
-constexpr char kRotationNoData[] = "NO DATA";
 constexpr char kRotationNoDataState[] = "no_data";
 constexpr char kRotationAwaiting[] = "Awaiting sector rotation data…";
 constexpr char kRotationCaption[] = "SPY 1M %1 · %2 · RS = sector − SPY · heat normalised per column";
@@ -59,12 +52,8 @@ double rotationCube(double v)
 
 } // namespace
 
-std::optional<SectorRotationWindow::Document> SectorRotationWindow::readDocument(const QByteArray& body)
+SectorRotationWindow::Document SectorRotationWindow::readDocument(const QJsonObject& root)
 {
-    const QJsonDocument parsed = QJsonDocument::fromJson(body);
-    if (!parsed.isObject())
-        return std::nullopt;
-    const QJsonObject root = parsed.object();
     Document document;
     const QJsonArray sectors = root.value(QLatin1String("sectors")).toArray();
     document.sectors.reserve(static_cast<std::size_t>(sectors.size()));
@@ -118,21 +107,14 @@ double SectorRotationWindow::heatPosition(double value, double scale)
 }
 
 SectorRotationWindow::SectorRotationWindow(EngineHandle* engine, QWidget* parent)
-    : PerfPanel(parent),
-      engine_(engine),
-      status_(QString::fromUtf8(kRotationConnecting)),
-      animation_(this, kRotationFrameMs, [this] { repaintContent(); })
+    : PolledPanel(engine,
+                  {QString::fromLatin1(kRotationPath), kRotationRefreshMs, PanelGeneration::First,
+                   FailureWording::EmDash, true},
+                  parent),
+      animation_(this, kRotationFrameMs, [this] { markContentDirty(); })
 {
     setMinimumSize(760, 360);
     setAttribute(Qt::WA_OpaquePaintEvent);
-    fetcher_ = new PanelDataFetcher(this);
-    connect(fetcher_, &PanelDataFetcher::fetched, this, &SectorRotationWindow::onFetched);
-    connect(fetcher_, &PanelDataFetcher::failed, this, &SectorRotationWindow::onFetchFailed);
-    refreshTimer_ = new QTimer(this);
-    refreshTimer_->setInterval(kRotationRefreshMs);
-    connect(refreshTimer_, &QTimer::timeout, this, &SectorRotationWindow::refresh);
-    refreshTimer_->start();
-    refresh();
 }
 
 QStringList SectorRotationWindow::tickerOrder() const
@@ -148,32 +130,13 @@ QStringList SectorRotationWindow::tickerOrder() const
     return order;
 }
 
-void SectorRotationWindow::refresh()
+bool SectorRotationWindow::readAnswer(const QJsonObject& answer)
 {
-    if (isVisible())
-        fetcher_->fetch(QString::fromLatin1(kRotationPath), kRotationTimeoutMs);
-}
-
-void SectorRotationWindow::showEvent(QShowEvent* event)
-{
-    PerfPanel::showEvent(event);
-    refresh();
-}
-
-void SectorRotationWindow::onFetched(const QByteArray& body)
-{
-    std::optional<Document> document = readDocument(body);
-    if (!document) {
-        onFetchFailed(QStringLiteral("bad json"));
-        return;
-    }
-    rows_ = std::move(document->sectors);
-    regime_ = document->regime;
-    spyChange1mo_ = document->spyChange1mo;
-    const bool live = !rows_.empty() && document->dataState != QLatin1String(kRotationNoDataState);
-    status_ = QString::fromUtf8(live ? kRotationLive : kRotationNoData);
-    lastGoodMs_ = dense::nowMs();
-    lastError_.clear();
+    Document document = readDocument(answer);
+    rows_ = std::move(document.sectors);
+    regime_ = document.regime;
+    spyChange1mo_ = document.spyChange1mo;
+    answerNoData_ = document.dataState == QLatin1String(kRotationNoDataState);
 
     const QStringList newOrder = tickerOrder();
     if (!newOrder.isEmpty()) {
@@ -187,14 +150,14 @@ void SectorRotationWindow::onFetched(const QByteArray& body)
         }
         tickerOrder_ = newOrder;
     }
-    repaintContent();
+    return !rows_.empty();
 }
 
-void SectorRotationWindow::onFetchFailed(const QString& reason)
+void SectorRotationWindow::afterAnswer()
 {
-    lastError_ = reason;
-    status_ = (rows_.empty() ? QStringLiteral("OFFLINE — %1") : QStringLiteral("STALE — %1")).arg(reason);
-    repaintContent();
+    // Rows the answer itself calls not current stay shown, under "NO DATA".
+    if (answerNoData_)
+        frame_.status = QString::fromUtf8(kFrameNoData);
 }
 
 void SectorRotationWindow::startAnimation(int mode)
@@ -208,12 +171,6 @@ void SectorRotationWindow::setAnimT(double t)
     animation_.pin(t);
 }
 
-void SectorRotationWindow::repaintContent()
-{
-    dirty = true;
-    update();
-}
-
 void SectorRotationWindow::paintContent(QPainter& painter, const QRect& rect)
 {
     const UiPalette& palette = uiPalette();
@@ -223,19 +180,20 @@ void SectorRotationWindow::paintContent(QPainter& painter, const QRect& rect)
     const int width = rect.width();
     const int height = rect.height();
 
-    QString status = status_;
+    QString status = frame_.status;
     QColor statusColour = palette.textMuted;
     if (!rows_.empty()) {
-        const dense::ColoredText pill =
-            panelStatusPill(lastGoodMs_, status_ == QLatin1String(kRotationLive), lastError_, dense::nowMs());
+        const dense::ColoredText pill = panelStatusPill(frame_.lastOkMs, frame_.status == QLatin1String(kFrameLive),
+                                                        frame_.errorText, dense::nowMs());
         status = pill.text;
         statusColour = pill.color;
     }
     const int top = dense::drawPanelHeader(painter, width, QString::fromUtf8(kRotationTitle), status, statusColour);
 
     if (rows_.empty()) {
+        // Without rows the header's word is the frame's own.
         const QString notice =
-            status_.startsWith(QLatin1String("OFFLINE")) ? status_ : QString::fromUtf8(kRotationAwaiting);
+            status.startsWith(QLatin1String(kFrameOffline)) ? status : QString::fromUtf8(kRotationAwaiting);
         dense::drawEmptyState(painter, QRect(16, top, width - 32, height - top), notice);
         return;
     }

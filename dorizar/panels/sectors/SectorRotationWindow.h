@@ -3,7 +3,7 @@
 // first answer reveals the rows one after another; a reordering answer slides them.
 #pragma once
 
-#include "panels/framework/PerfPanel.h"
+#include "panels/framework/PolledPanel.h"
 #include "panels/sectors/PanelAnimationHooks.h"
 
 #include <QHash>
@@ -11,18 +11,13 @@
 #include <QStringList>
 
 #include <array>
-#include <cstdint>
-#include <optional>
 #include <vector>
-
-class QTimer;
 
 namespace veltrane {
 
 class EngineHandle;
-class PanelDataFetcher;
 
-class SectorRotationWindow : public PerfPanel {
+class SectorRotationWindow : public PolledPanel {
     Q_OBJECT
 public:
     struct Sector {
@@ -48,8 +43,7 @@ public:
 
     static constexpr int kShownColumns = 6;
 
-    // Empty when the body is not a JSON object.
-    static std::optional<Document> readDocument(const QByteArray& body);
+    static Document readDocument(const QJsonObject& answer);
     // The six shown values of a row: 1-day to 6-month change, then one-month RS.
     static std::array<double, kShownColumns> shownValues(const Sector& sector);
     // Per shown column, the largest absolute value, at least 0.001.
@@ -65,40 +59,26 @@ public:
     // Cyclical rows, then the others, each in row order.
     QStringList tickerOrder() const;
 
-    EngineHandle* engine() const { return engine_; }
     const std::vector<Sector>& sectors() const { return rows_; }
-    const QString& statusText() const { return status_; }
+    const QString& statusText() const { return frame_.status; }
     const QString& regime() const { return regime_; }
     int animationMode() const { return animation_.mode(); }
     double animationProgress() const { return animation_.progress(); }
     double animationDurationMs() const { return animation_.durationMs(); }
     bool animationRunning() const { return animation_.running(); }
-    QTimer* refreshTimer() const { return refreshTimer_; }
 
     void paintContent(QPainter& painter, const QRect& rect) override;
 
-public slots:
-    void refresh();
-    void onFetched(const QByteArray& body);
-    void onFetchFailed(const QString& reason);
-
-protected:
-    void showEvent(QShowEvent* event) override;
-
 private:
-    void repaintContent();
+    bool readAnswer(const QJsonObject& answer) override;
+    void afterAnswer() override;
     void paintGroup(QPainter& painter, bool cyclical, int& y, int& position, int& stripe);
-
-    EngineHandle* engine_;
-    PanelDataFetcher* fetcher_ = nullptr;
-    QTimer* refreshTimer_ = nullptr;
 
     std::vector<Sector> rows_;
     QString regime_;
     double spyChange1mo_ = 0.0;
-    QString status_;
-    std::int64_t lastGoodMs_ = 0;
-    QString lastError_;
+    // The answer's own word that its sectors are not current.
+    bool answerNoData_ = false;
 
     QStringList tickerOrder_;
     QHash<QString, int> previousPositions_;

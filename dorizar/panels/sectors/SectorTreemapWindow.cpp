@@ -1,6 +1,5 @@
 #include "panels/sectors/SectorTreemapWindow.h"
 
-#include "marketdata/PanelDataFetcher.h"
 #include "marketdata/SymbolBus.h"
 #include "panels/sectors/PanelAnimationHooks.h"
 #include "ui/PanelFont.h"
@@ -11,7 +10,6 @@
 
 #include <QHash>
 #include <QJsonArray>
-#include <QJsonDocument>
 #include <QJsonObject>
 #include <QMouseEvent>
 #include <QPainter>
@@ -26,9 +24,9 @@ namespace {
 
 constexpr double kTreemapMinScale = 0.001;
 constexpr char kTreemapPath[] = "/api/panels/sector-rotation";
-constexpr int kTreemapTimeoutMs = 9000;
-constexpr int kTreemapSecondMs = 1000;
-constexpr int kTreemapSecondsPerRefresh = 60;
+// The age in the header moves on each second.
+constexpr int kTreemapAgeMs = 1000;
+constexpr int kTreemapRefreshMs = 60000;
 constexpr int kTreemapFlashFrameMs = 33;
 constexpr int kTreemapFrameMs = 16;
 constexpr double kTreemapFlashMove = 1e-9;
@@ -85,10 +83,15 @@ std::vector<SectorTreemapWindow::Sector> SectorTreemapWindow::fixedSectors()
 
 bool SectorTreemapWindow::readDocument(const QByteArray& body, std::vector<Sector>& rows, Summary& summary)
 {
-    const QJsonDocument parsed = QJsonDocument::fromJson(body);
-    if (!parsed.isObject())
+    const std::optional<QJsonObject> answer = readPanelAnswer(body, PanelGeneration::First);
+    if (!answer)
         return false;
-    const QJsonObject root = parsed.object();
+    readDocument(*answer, rows, summary);
+    return true;
+}
+
+void SectorTreemapWindow::readDocument(const QJsonObject& root, std::vector<Sector>& rows, Summary& summary)
+{
     summary.dataState = root.value(QLatin1String("data_state")).toString();
     summary.regime = root.value(QLatin1String("regime")).toString();
     summary.spyChange1mo = treemapNumber(root, "spy_change_1mo_pct");
@@ -123,7 +126,6 @@ bool SectorTreemapWindow::readDocument(const QByteArray& body, std::vector<Secto
     const double asOf = root.value(QLatin1String("as_of_ms")).toDouble(0.0);
     // Saturates rather than overflowing on an absurd time.
     summary.asOfMs = std::isfinite(asOf) && std::abs(asOf) < 9.2e18 ? static_cast<std::int64_t>(asOf) : 0;
-    return true;
 }
 
 bool SectorTreemapWindow::isValidRow(const Sector& sector)
@@ -194,47 +196,42 @@ double SectorTreemapWindow::barFraction(double value, double scale)
 }
 
 SectorTreemapWindow::SectorTreemapWindow(SymbolBus* symbolBus, QWidget* parent)
-    : QWidget(parent),
+    : PolledPanel(nullptr, {QString(), kTreemapRefreshMs, PanelGeneration::First, FailureWording::Hyphen}, parent),
       symbolBus_(symbolBus),
       rows_(fixedSectors()),
-      status_(QString::fromLatin1(kTreemapLoading)),
-      animation_(this, kTreemapFrameMs, [this] { update(); })
+      animation_(this, kTreemapFrameMs, [this] { markContentDirty(); })
 {
+    frame_.status = QString::fromLatin1(kTreemapLoading);
     setMinimumSize(640, 300);
     setAttribute(Qt::WA_OpaquePaintEvent);
-    fetcher_ = new PanelDataFetcher(this);
-    connect(fetcher_, &PanelDataFetcher::fetched, this, &SectorTreemapWindow::onFetched);
-    connect(fetcher_, &PanelDataFetcher::failed, this, &SectorTreemapWindow::onFetchFailed);
-    secondsTimer_ = new QTimer(this);
-    connect(secondsTimer_, &QTimer::timeout, this, &SectorTreemapWindow::onSecondsTick);
-    secondsTimer_->start(kTreemapSecondMs);
+    // Asked once at construction, hidden; again on each showing, and then each minute while shown.
+    refreshTimer()->stop();
+    setTick(kTreemapAgeMs, [this] { markContentDirty(); });
     flashTimer_ = new QTimer(this);
     flashTimer_->setInterval(kTreemapFlashFrameMs);
     connect(flashTimer_, &QTimer::timeout, this, &SectorTreemapWindow::onFlashTick);
     refresh();
 }
 
-void SectorTreemapWindow::refresh()
+QString SectorTreemapWindow::requestPath() const
 {
-    if (!qEnvironmentVariableIsSet("VELTRANE_SECTORSHOT"))
-        fetcher_->fetch(QString::fromLatin1(kTreemapPath), kTreemapTimeoutMs);
+    // A sector shot draws its fixture alone: the panel asks nothing while the switch is set.
+    if (qEnvironmentVariableIsSet("VELTRANE_SECTORSHOT"))
+        return {};
+    return QString::fromLatin1(kTreemapPath);
 }
 
 void SectorTreemapWindow::showEvent(QShowEvent* event)
 {
-    QWidget::showEvent(event);
-    seconds_ = 0;
+    PolledPanel::showEvent(event);
+    refreshTimer()->start();
     refresh();
 }
 
-void SectorTreemapWindow::onSecondsTick()
+void SectorTreemapWindow::hideEvent(QHideEvent* event)
 {
-    if (++seconds_ >= kTreemapSecondsPerRefresh) {
-        seconds_ = 0;
-        if (isVisible())
-            refresh();
-    }
-    update();
+    PolledPanel::hideEvent(event);
+    refreshTimer()->stop();
 }
 
 void SectorTreemapWindow::onFlashTick()
@@ -247,13 +244,10 @@ bool SectorTreemapWindow::anyLiveRow() const
     return std::any_of(rows_.cbegin(), rows_.cend(), [](const Sector& sector) { return sector.live; });
 }
 
-void SectorTreemapWindow::onFetched(const QByteArray& body)
+bool SectorTreemapWindow::readAnswer(const QJsonObject& answer)
 {
     const std::int64_t now = dense::nowMs();
-    if (!readDocument(body, rows_, summary_)) {
-        onFetchFailed(QStringLiteral("bad json"));
-        return;
-    }
+    readDocument(answer, rows_, summary_);
     for (const Sector& sector : rows_) {
         if (sector.live && std::isfinite(sector.change1d))
             flashes_.note(sector.ticker, sector.change1d, kTreemapFlashMove, now);
@@ -276,15 +270,19 @@ void SectorTreemapWindow::onFetched(const QByteArray& body)
         tickerOrder_ = order;
     }
     live_ = summary_.dataState == QLatin1String("live");
-    status_ = live_ ? QStringLiteral("LIVE") : QStringLiteral("NO DATA");
-    update();
+    return anyLiveRow();
 }
 
-void SectorTreemapWindow::onFetchFailed(const QString& reason)
+void SectorTreemapWindow::afterAnswer()
 {
+    // The answer's own state says whether it is live; funds it held stay shown either way.
+    frame_.status = QString::fromUtf8(live_ ? kFrameLive : kFrameNoData);
+}
+
+void SectorTreemapWindow::afterFailure(const QString& reason)
+{
+    Q_UNUSED(reason);
     live_ = false;
-    status_ = (anyLiveRow() ? QStringLiteral("STALE - %1") : QStringLiteral("OFFLINE - %1")).arg(reason);
-    update();
 }
 
 void SectorTreemapWindow::startAnimation(int mode)
@@ -312,19 +310,19 @@ void SectorTreemapWindow::mousePressEvent(QMouseEvent* event)
     }
 }
 
-void SectorTreemapWindow::paintEvent(QPaintEvent*)
+void SectorTreemapWindow::paintContent(QPainter& painter, const QRect& rect)
 {
-    QPainter painter(this);
     const UiPalette& palette = uiPalette();
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::TextAntialiasing);
     const int width = this->width();
     const int right = width - 8;
-    painter.fillRect(rect(), palette.appBackground);
+    painter.fillRect(rect, palette.appBackground);
     const std::int64_t now = dense::nowMs();
     const bool anyLive = anyLiveRow();
 
-    QString statusText = status_;
+    const QString& status = frame_.status;
+    QString statusText = status;
     QColor statusColour = palette.textMuted;
     if (anyLive && live_) {
         const auto pill = panelStatusPill(summary_.asOfMs, true, QString(), now);
@@ -333,8 +331,8 @@ void SectorTreemapWindow::paintEvent(QPaintEvent*)
     }
     const int t = dense::drawPanelHeader(painter, width, QString::fromLatin1(kTreemapTitle), statusText, statusColour);
     if (!anyLive) {
-        dense::drawEmptyState(painter, rect().adjusted(16, t, -16, 0),
-                              status_.startsWith(QLatin1String("OFFLINE")) ? status_
+        dense::drawEmptyState(painter, rect.adjusted(16, t, -16, 0),
+                              status.startsWith(QLatin1String(kFrameOffline)) ? status
                                                                            : QString::fromLatin1(kTreemapAwaiting));
         return;
     }
@@ -375,7 +373,7 @@ void SectorTreemapWindow::paintEvent(QPaintEvent*)
     if (std::isfinite(summary_.spyChange1mo) && std::isfinite(summary_.spyChange3mo))
         caption += QString::asprintf(" - SPY 1M %+.1f%% / 3M %+.1f%%", summary_.spyChange1mo, summary_.spyChange3mo);
     const int footerTop = dense::drawLegendFooter(
-        painter, rect(), caption,
+        painter, rect, caption,
         {{translate(QStringLiteral("gain")), palette.positive}, {translate(QStringLiteral("loss")), palette.negative}},
         true);
 

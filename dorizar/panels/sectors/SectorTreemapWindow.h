@@ -3,6 +3,7 @@
 // sorted by the 1-day change. A clicked row becomes the active symbol.
 #pragma once
 
+#include "panels/framework/PolledPanel.h"
 #include "panels/sectors/ChangeFlashes.h"
 #include "panels/sectors/PanelAnimationHooks.h"
 
@@ -11,7 +12,6 @@
 #include <QRectF>
 #include <QString>
 #include <QStringList>
-#include <QWidget>
 
 #include <algorithm>
 #include <array>
@@ -23,10 +23,9 @@ class QTimer;
 
 namespace veltrane {
 
-class PanelDataFetcher;
 class SymbolBus;
 
-class SectorTreemapWindow : public QWidget {
+class SectorTreemapWindow : public PolledPanel {
     Q_OBJECT
 public:
     struct Sector {
@@ -62,6 +61,7 @@ public:
     // Folds one answer into `rows`; false (and nothing changed) when the body is not a JSON
     // object. A fund missing from the answer keeps its numbers and is no longer live.
     static bool readDocument(const QByteArray& body, std::vector<Sector>& rows, Summary& summary);
+    static void readDocument(const QJsonObject& answer, std::vector<Sector>& rows, Summary& summary);
     static bool isValidRow(const Sector& sector);
     // Row indices: valid rows by 1-day change, largest first, then by weight.
     static std::vector<int> displayOrder(const std::vector<Sector>& rows);
@@ -83,7 +83,7 @@ public:
 
     SymbolBus* symbolBus() const { return symbolBus_; }
     const std::vector<Sector>& sectors() const { return rows_; }
-    const QString& statusText() const { return status_; }
+    const QString& statusText() const { return frame_.status; }
     const QString& regime() const { return summary_.regime; }
     bool isLive() const { return live_; }
     // The funds the last answers held live.
@@ -95,32 +95,26 @@ public:
     double animationProgress() const { return animation_.progress(); }
     std::int64_t flashEndMs(const QString& ticker) const { return flashes_.endMs(ticker); }
     int flashDirection(const QString& ticker) const { return flashes_.direction(ticker); }
-    QTimer* secondsTimer() const { return secondsTimer_; }
-
-public slots:
-    void refresh();
-    void onFetched(const QByteArray& body);
-    void onFetchFailed(const QString& reason);
 
 protected:
     void showEvent(QShowEvent* event) override;
-    void paintEvent(QPaintEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+    void paintContent(QPainter& painter, const QRect& rect) override;
     void mousePressEvent(QMouseEvent* event) override;
 
 private:
-    void onSecondsTick();
+    QString requestPath() const override;
+    bool readAnswer(const QJsonObject& answer) override;
+    void afterAnswer() override;
+    void afterFailure(const QString& reason) override;
     void onFlashTick();
     bool anyLiveRow() const;
 
     SymbolBus* symbolBus_;
-    PanelDataFetcher* fetcher_ = nullptr;
-    QTimer* secondsTimer_ = nullptr;
     QTimer* flashTimer_ = nullptr;
-    int seconds_ = 0;
 
     std::vector<Sector> rows_;
     Summary summary_;
-    QString status_;
     bool live_ = false;
     ChangeFlashes<QString> flashes_;
     QStringList tickerOrder_;

@@ -1,29 +1,19 @@
 #include "panels/sectors/ShortInterestWindow.h"
 
-#include "marketdata/PanelDataFetcher.h"
 #include "ui/Translate.h"
 #include "ui/UiPalette.h"
 #include "ui/dense/DenseFormats.h"
 #include "ui/dense/DenseKit.h"
 
-#include <QJsonArray>
-#include <QJsonDocument>
 #include <QJsonObject>
 #include <QPainter>
-#include <QTimer>
-
-#include <algorithm>
 
 namespace veltrane {
 
 namespace {
 
-constexpr char kShortInterestPath[] = "/api/panels/short-interest";
-constexpr int kShortInterestTimeoutMs = 9000;
-constexpr int kShortInterestRefreshMs = 60000;
 constexpr int kShortInterestRowHeight = 26;
 constexpr int kShortInterestTableWidth = 660;
-constexpr char kShortInterestConnecting[] = "Connecting…";
 constexpr char kShortInterestTitle[] = "SHORT INTEREST — SQUEEZE RISK";
 constexpr char kShortInterestAwaiting[] = "Awaiting short-interest data…";
 constexpr char kShortInterestFooter[] = "Top float-short: %1  ·  Top days-to-cover: %2";
@@ -33,61 +23,37 @@ double shortInterestNumber(const QJsonObject& object, const char* key)
     return object.value(QLatin1String(key)).toDouble(0.0);
 }
 
+void readShortInterestRow(const QJsonObject& object, ShortInterestRow& row)
+{
+    row.sharesShort = shortInterestNumber(object, "shares_short");
+    const double floatShares = shortInterestNumber(object, "float_shares");
+    const double volume = shortInterestNumber(object, "avg_daily_volume");
+    row.lastPrice = shortInterestNumber(object, "last_price");
+    row.change = shortInterestNumber(object, "change_pct");
+    row.shortPctFloat = floatShares > 0.0 ? row.sharesShort / floatShares * 100.0 : 0.0;
+    row.daysToCover = volume > 0.0 ? row.sharesShort / volume : 0.0;
+}
+
+double shortInterestRank(const ShortInterestRow& row)
+{
+    return row.shortPctFloat;
+}
+
+const RankedRowsSpec kShortInterestSpec{.path = "/api/panels/short-interest",
+                                        .timeoutMs = 9000,
+                                        .refreshMs = 60000,
+                                        .fetchOnlyWhileShown = true,
+                                        .minimumSize = {640, 280}};
+
 } // namespace
 
 ShortInterestWindow::ShortInterestWindow(EngineHandle* engine, QWidget* parent)
-    : PerfPanel(parent), engine_(engine), status_(QString::fromUtf8(kShortInterestConnecting))
+    : RankedRowsPanelOf(kShortInterestSpec, {"rows", &readShortInterestRow, &shortInterestRank}, engine, parent)
 {
-    setMinimumSize(640, 280);
-    setAttribute(Qt::WA_OpaquePaintEvent);
-    fetcher_ = new PanelDataFetcher(this);
-    connect(fetcher_, &PanelDataFetcher::fetched, this, &ShortInterestWindow::onFetched);
-    connect(fetcher_, &PanelDataFetcher::failed, this, &ShortInterestWindow::onFetchFailed);
-    refreshTimer_ = new QTimer(this);
-    connect(refreshTimer_, &QTimer::timeout, this, &ShortInterestWindow::refresh);
-    refreshTimer_->start(kShortInterestRefreshMs);
-    refresh();
 }
 
-void ShortInterestWindow::refresh()
+void ShortInterestWindow::takeAnswerFields(const QJsonObject& root)
 {
-    if (isVisible())
-        fetcher_->fetch(QString::fromLatin1(kShortInterestPath), kShortInterestTimeoutMs);
-}
-
-void ShortInterestWindow::showEvent(QShowEvent* event)
-{
-    PerfPanel::showEvent(event);
-    refresh();
-}
-
-void ShortInterestWindow::onFetched(const QByteArray& body)
-{
-    const QJsonDocument parsed = QJsonDocument::fromJson(body);
-    if (!parsed.isObject()) {
-        onFetchFailed(QStringLiteral("bad json"));
-        return;
-    }
-    const QJsonObject root = parsed.object();
-    std::vector<Row> rows;
-    for (const QJsonValue& element : root.value(QLatin1String("rows")).toArray()) {
-        const QJsonObject object = element.toObject();
-        Row row;
-        row.symbol = object.value(QLatin1String("symbol")).toString();
-        if (row.symbol.isEmpty())
-            continue;
-        row.sharesShort = shortInterestNumber(object, "shares_short");
-        const double floatShares = shortInterestNumber(object, "float_shares");
-        const double volume = shortInterestNumber(object, "avg_daily_volume");
-        row.lastPrice = shortInterestNumber(object, "last_price");
-        row.change = shortInterestNumber(object, "change_pct");
-        row.shortPctFloat = floatShares > 0.0 ? row.sharesShort / floatShares * 100.0 : 0.0;
-        row.daysToCover = volume > 0.0 ? row.sharesShort / volume : 0.0;
-        rows.push_back(std::move(row));
-    }
-    // Unstable on purpose: equal shares of float have no fixed order.
-    std::sort(rows.begin(), rows.end(), [](const Row& a, const Row& b) { return a.shortPctFloat > b.shortPctFloat; });
-    rows_ = std::move(rows);
     const QJsonObject summary = root.value(QLatin1String("summary")).toObject();
     topFloatShort_ = QStringLiteral("%1 %2%")
                          .arg(summary.value(QLatin1String("top_float_short_symbol")).toString(),
@@ -95,20 +61,6 @@ void ShortInterestWindow::onFetched(const QByteArray& body)
     topDaysToCover_ = QStringLiteral("%1 %2d")
                           .arg(summary.value(QLatin1String("top_dtc_symbol")).toString(),
                                QString::number(shortInterestNumber(summary, "top_dtc_days"), 'f', 1));
-    status_ = rows_.empty() ? QStringLiteral("NO DATA") : QStringLiteral("LIVE");
-    repaintContent();
-}
-
-void ShortInterestWindow::onFetchFailed(const QString& reason)
-{
-    status_ = dense::fetchFailureStatus(!rows_.empty(), reason);
-    repaintContent();
-}
-
-void ShortInterestWindow::repaintContent()
-{
-    dirty = true;
-    update();
 }
 
 void ShortInterestWindow::paintContent(QPainter& painter, const QRect& rect)
@@ -127,14 +79,15 @@ void ShortInterestWindow::paintContent(QPainter& painter, const QRect& rect)
     painter.drawText(QRect(10, 0, width - 20, 32), Qt::AlignLeft | Qt::AlignVCenter,
                      translate(QString::fromUtf8(kShortInterestTitle)));
     painter.setFont(dense::painterFont(painter, 9, 400));
-    painter.setPen(status_ == QLatin1String("LIVE") ? palette.statusOk : palette.textMuted);
-    painter.drawText(QRect(0, 0, width - 12, 32), Qt::AlignRight | Qt::AlignVCenter, translateDashPair(status_));
+    const QString& status = frame_.status;
+    painter.setPen(status == QLatin1String(kFrameLive) ? palette.statusOk : palette.textMuted);
+    painter.drawText(QRect(0, 0, width - 12, 32), Qt::AlignRight | Qt::AlignVCenter, translateDashPair(status));
 
     if (rows_.empty()) {
         painter.setPen(palette.textMuted);
         painter.setFont(dense::painterFont(painter, 10, 400));
         painter.drawText(rect, Qt::AlignCenter,
-                         status_.startsWith(QLatin1String("OFFLINE")) ? status_
+                         status.startsWith(QLatin1String(kFrameOffline)) ? status
                                                                       : QString::fromUtf8(kShortInterestAwaiting));
         return;
     }

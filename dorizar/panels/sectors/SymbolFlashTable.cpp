@@ -1,12 +1,11 @@
 #include "panels/sectors/SymbolFlashTable.h"
 
-#include "marketdata/PanelDataFetcher.h"
+#include "panels/sectors/RowsFeedStatus.h"
 #include "ui/Translate.h"
 #include "ui/UiPalette.h"
 #include "ui/dense/DenseFormats.h"
 #include "ui/dense/DenseKit.h"
 
-#include <QJsonDocument>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QTimer>
@@ -15,55 +14,34 @@ namespace veltrane {
 namespace {
 
 constexpr int kFlashFrameMs = 33;
-constexpr char kConnecting[] = "Connecting…";
 
 } // namespace
 
 SymbolFlashTable::SymbolFlashTable(const SymbolFlashTableSpec& spec, EngineHandle* engine, QWidget* parent)
-    : QWidget(parent), status_(QString::fromUtf8(kConnecting)), spec_(spec), engine_(engine)
+    : PolledPanel(engine,
+                  {QString::fromLatin1(spec.path), spec.refreshMs, PanelGeneration::First, FailureWording::EmDash,
+                   false, spec.timeoutMs},
+                  parent),
+      spec_(spec)
 {
     setMinimumSize(380, 240);
     setAttribute(Qt::WA_OpaquePaintEvent);
     setCursor(Qt::PointingHandCursor);
-    fetcher_ = new PanelDataFetcher(this);
-    connect(fetcher_, &PanelDataFetcher::fetched, this, &SymbolFlashTable::onFetched);
-    connect(fetcher_, &PanelDataFetcher::failed, this, &SymbolFlashTable::onFetchFailed);
-    refreshTimer_ = new QTimer(this);
-    connect(refreshTimer_, &QTimer::timeout, this, &SymbolFlashTable::refresh);
-    refreshTimer_->start(spec_.refreshMs);
     flashTimer_ = new QTimer(this);
     flashTimer_->setInterval(kFlashFrameMs);
     connect(flashTimer_, &QTimer::timeout, this, &SymbolFlashTable::onFlashTick);
-    refresh();
 }
 
-void SymbolFlashTable::refresh()
+bool SymbolFlashTable::readAnswer(const QJsonObject& answer)
 {
-    fetcher_->fetch(QString::fromLatin1(spec_.path), spec_.timeoutMs);
-}
-
-void SymbolFlashTable::onFetched(const QByteArray& body)
-{
-    const QJsonDocument parsed = QJsonDocument::fromJson(body);
-    if (!parsed.isObject()) {
-        onFetchFailed(QStringLiteral("bad json"));
-        return;
-    }
-    answerDate_ = parsed.object().value(QLatin1String(spec_.dateKey)).toString();
-    const std::vector<std::pair<QString, double>> figures = takeAnswer(parsed.object());
+    answerDate_ = answer.value(QLatin1String(spec_.dateKey)).toString();
+    const std::vector<std::pair<QString, double>> figures = takeAnswer(answer);
     const std::int64_t now = dense::nowMs();
     for (const auto& [symbol, figure] : figures)
         flashes_.note(symbol, figure, spec_.flashMove, now, -1);
     if (flashes_.everFlashed() && !flashTimer_->isActive())
         flashTimer_->start();
-    status_.answered(holdsRows(), now);
-    update();
-}
-
-void SymbolFlashTable::onFetchFailed(const QString& reason)
-{
-    status_.failed(holdsRows(), reason);
-    update();
+    return !figures.empty();
 }
 
 void SymbolFlashTable::onFlashTick()
@@ -80,11 +58,11 @@ int SymbolFlashTable::paintTableOpening(QPainter& painter)
     const int width = area.width();
     painter.fillRect(area, palette.appBackground);
     hits_.clear();
-    const auto header = status_.header(holdsRows(), false, dense::nowMs());
+    const auto header = rowsFeedHeader(frame_, false, dense::nowMs());
     const int top = dense::drawPanelHeader(painter, width, QString::fromLatin1(spec_.title), header.text, header.color);
-    if (!holdsRows()) {
+    if (!frame_.hasData) {
         dense::drawEmptyState(painter, area.adjusted(16, top, -16, 0),
-                              status_.text.startsWith(QLatin1String("OFFLINE")) ? status_.text
+                              frame_.status.startsWith(QLatin1String(kFrameOffline)) ? frame_.status
                                                                                 : QString::fromLatin1(spec_.awaiting));
         return -1;
     }

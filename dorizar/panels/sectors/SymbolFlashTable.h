@@ -5,8 +5,8 @@
 // and columns as data, its answer's own fields and its row reader, and paints its own cells.
 #pragma once
 
+#include "panels/framework/PolledPanel.h"
 #include "panels/sectors/ChangeFlashes.h"
-#include "panels/sectors/RowsFeedStatus.h"
 #include "panels/sectors/SymbolRowHits.h"
 
 #include "ui/dense/DenseFormats.h"
@@ -17,7 +17,6 @@
 #include <QJsonObject>
 #include <QPainter>
 #include <QString>
-#include <QWidget>
 
 #include <algorithm>
 #include <array>
@@ -28,13 +27,11 @@
 
 class QColor;
 class QPainter;
-class QPaintEvent;
 class QTimer;
 
 namespace veltrane {
 
 class EngineHandle;
-class PanelDataFetcher;
 struct UiPalette;
 
 // A column of the table: its left edge, its width (0: up to 14 px short of the right edge),
@@ -73,34 +70,26 @@ struct SymbolFlashPaint {
     QFont bold;
 };
 
-class SymbolFlashTable : public QWidget {
+class SymbolFlashTable : public PolledPanel {
     Q_OBJECT
 public:
     using RowHit = SymbolRowHit;
 
-    EngineHandle* engine() const { return engine_; }
     const std::vector<RowHit>& rowHits() const { return hits_; }
-    const QString& statusText() const { return status_.text; }
+    const QString& statusText() const { return frame_.status; }
     const QString& answerDate() const { return answerDate_; }
     std::int64_t flashEndMs(const QString& symbol) const { return flashes_.endMs(symbol); }
     int flashDirection(const QString& symbol) const { return flashes_.direction(symbol); }
-    QTimer* refreshTimer() const { return refreshTimer_; }
 
 signals:
     // The user picked a row's ticker.
     void symbolActivated(const QString& symbol);
-
-public slots:
-    void refresh();
-    void onFetched(const QByteArray& body);
-    void onFetchFailed(const QString& reason);
 
 protected:
     SymbolFlashTable(const SymbolFlashTableSpec& spec, EngineHandle* engine, QWidget* parent);
 
     // Takes an answer's own fields and its rows; gives each row's symbol and flashed figure.
     virtual std::vector<std::pair<QString, double>> takeAnswer(const QJsonObject& root) = 0;
-    virtual bool holdsRows() const = 0;
 
     void mousePressEvent(QMouseEvent* event) override;
 
@@ -116,17 +105,14 @@ protected:
     void paintRowOpening(QPainter& painter, int index, int y, const QString& symbol, const SymbolFlashPaint& paint);
 
     std::vector<RowHit> hits_;
-    RowsFeedStatus status_;
     QString answerDate_;
     ChangeFlashes<QString> flashes_;
 
 private:
+    bool readAnswer(const QJsonObject& answer) override;
     void onFlashTick();
 
     SymbolFlashTableSpec spec_;
-    EngineHandle* engine_;
-    PanelDataFetcher* fetcher_ = nullptr;
-    QTimer* refreshTimer_ = nullptr;
     QTimer* flashTimer_ = nullptr;
 };
 
@@ -164,9 +150,8 @@ protected:
     virtual void paintRowCells(QPainter& painter, const Row& row, int y, const SymbolFlashPaint& paint) = 0;
     virtual void paintFooter(QPainter& painter, const SymbolFlashPaint& paint) = 0;
 
-    void paintEvent(QPaintEvent*) override
+    void paintContent(QPainter& painter, const QRect& /*rect*/) override
     {
-        QPainter painter(this);
         const int top = paintTableOpening(painter);
         if (top < 0)
             return;
@@ -212,7 +197,6 @@ protected:
         rows_ = std::move(rows);
         return figures;
     }
-    bool holdsRows() const override { return !rows_.empty(); }
 
     std::vector<Row> rows_;
 

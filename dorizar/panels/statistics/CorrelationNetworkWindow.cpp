@@ -1,6 +1,6 @@
 #include "panels/statistics/CorrelationNetworkWindow.h"
 
-#include "marketdata/PanelDataFetcher.h"
+#include "marketdata/DepthBook.h"
 #include "panels/statistics/AnalysisColours.h"
 #include "panels/statistics/SheetPainter.h"
 #include "ui/Translate.h"
@@ -8,7 +8,6 @@
 
 #include <QDateTime>
 #include <QJsonArray>
-#include <QJsonDocument>
 #include <QJsonObject>
 #include <QMouseEvent>
 #include <QPainter>
@@ -22,8 +21,8 @@ namespace veltrane {
 namespace {
 
 constexpr char kPath[] = "/api/panels/correlation-matrix";
-constexpr int kTimeoutMs = 9000;
 constexpr int kRefreshMs = 60000;
+constexpr char kLoading[] = "LOADING";
 constexpr uint64_t kFnvBasis = 0xcbf29ce484222325ull;
 constexpr uint64_t kFnvPrime = 0x100000001b3ull;
 constexpr double kNotAvailable = std::numeric_limits<double>::quiet_NaN();
@@ -67,43 +66,20 @@ std::vector<double> numbersOf(const QJsonArray& array)
 } // namespace
 
 CorrelationNetworkWindow::CorrelationNetworkWindow(EngineHandle* engine, QWidget* parent)
-    : PerfPanel(parent), engineHandle(engine)
+    : PolledPanel(engine, {QString::fromLatin1(kPath), kRefreshMs, PanelGeneration::First, FailureWording::Bare, true},
+                  parent)
 {
+    frame_.status = QString::fromLatin1(kLoading);
     setMinimumSize(560, 340);
     setAttribute(Qt::WA_OpaquePaintEvent);
     setMouseTracking(true);
-    fetcher = new PanelDataFetcher(this);
-    connect(fetcher, &PanelDataFetcher::fetched, this, &CorrelationNetworkWindow::onFetched);
-    connect(fetcher, &PanelDataFetcher::failed, this, &CorrelationNetworkWindow::onFetchFailed);
     revealTimer = new QTimer(this);
     revealTimer->setInterval(16);
     connect(revealTimer, &QTimer::timeout, this, &CorrelationNetworkWindow::stepReveal);
-    refreshTimer = new QTimer(this);
-    connect(refreshTimer, &QTimer::timeout, this, &CorrelationNetworkWindow::refresh);
-    refreshTimer->start(kRefreshMs);
-    refresh();
 }
 
-void CorrelationNetworkWindow::refresh()
+bool CorrelationNetworkWindow::readAnswer(const QJsonObject& root)
 {
-    if (isVisible())
-        fetcher->fetch(QString::fromLatin1(kPath), kTimeoutMs);
-}
-
-void CorrelationNetworkWindow::showEvent(QShowEvent* event)
-{
-    PerfPanel::showEvent(event);
-    refresh();
-}
-
-void CorrelationNetworkWindow::onFetched(const QByteArray& body)
-{
-    const QJsonDocument document = QJsonDocument::fromJson(body);
-    if (!document.isObject()) {
-        onFetchFailed(QStringLiteral("bad json"));
-        return;
-    }
-    const QJsonObject root = document.object();
     QStringList newSymbols, newNames, newGroups;
     for (const QJsonValue& value : root.value(QStringLiteral("symbols")).toArray()) {
         const QJsonObject entry = value.toObject();
@@ -118,9 +94,7 @@ void CorrelationNetworkWindow::onFetched(const QByteArray& body)
         rho.clear();
         observations.clear();
         order.clear();
-        status = QStringLiteral("NO DATA");
-        markContentDirty();
-        return;
+        return false;
     }
     const size_t count = static_cast<size_t>(n);
     rho.assign(count, std::vector<double>(count, 0.0));
@@ -143,23 +117,20 @@ void CorrelationNetworkWindow::onFetched(const QByteArray& body)
     displayNames = newNames;
     groups = newGroups;
     windowLabel = root.value(QStringLiteral("window_label")).toString();
-    status = QStringLiteral("LIVE");
-    lastGoodMs = nowMs();
 
     const uint64_t previous = layoutSig;
     rankRows();
     layoutSig = layoutSignature();
     if (layoutSig != previous)
         restartReveal();
-    markContentDirty();
+    return true;
 }
 
-void CorrelationNetworkWindow::onFetchFailed(const QString& reason)
+void CorrelationNetworkWindow::afterFailure(const QString& reason)
 {
     Q_UNUSED(reason);
-    if (symbols.isEmpty())
-        status = QStringLiteral("NO DATA");
-    markContentDirty();
+    // The sheet stays live through a failure; the age in the header tells how old it is.
+    frame_.status = QString::fromUtf8(symbols.isEmpty() ? kFrameNoData : kFrameLive);
 }
 
 void CorrelationNetworkWindow::rankRows()
@@ -309,9 +280,9 @@ void CorrelationNetworkWindow::paintContent(QPainter& painter, const QRect& rect
     rowRects.clear();
     const QColor muted = analysisColour(AnalysisRole::Muted);
 
-    const bool live = status == QLatin1String("LIVE") && !symbols.isEmpty();
-    const dense::ColoredText pill =
-        live ? panelStatusPill(lastGoodMs, true, QString(), nowMs()) : dense::ColoredText{status, muted};
+    const bool live = frame_.status == QLatin1String(kFrameLive) && !symbols.isEmpty();
+    const dense::ColoredText pill = live ? panelStatusPill(frame_.lastOkMs, true, QString(), depthClockMs())
+                                         : dense::ColoredText{frame_.status, muted};
     const int headerHeight = dense::drawPanelHeader(painter, rect.width(), QStringLiteral("CORRELATION NETWORK"),
                                                     pill.text, live ? analysisColour(AnalysisRole::Green) : muted);
     const int n = static_cast<int>(symbols.size());

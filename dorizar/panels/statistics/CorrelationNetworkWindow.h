@@ -4,7 +4,7 @@
 // a row re-anchors. A band above shows the market coupling then and now.
 #pragma once
 
-#include "panels/framework/PerfPanel.h"
+#include "panels/framework/PolledPanel.h"
 
 #include <QRectF>
 #include <QString>
@@ -18,16 +18,14 @@ class QTimer;
 namespace veltrane {
 
 class EngineHandle;
-class PanelDataFetcher;
 
-class CorrelationNetworkWindow : public PerfPanel {
+class CorrelationNetworkWindow : public PolledPanel {
     Q_OBJECT
 public:
     explicit CorrelationNetworkWindow(EngineHandle* engine, QWidget* parent = nullptr);
 
-    EngineHandle* engine() const { return engineHandle; }
     const QStringList& symbolList() const { return symbols; }
-    const QString& statusText() const { return status; }
+    const QString& statusText() const { return frame_.status; }
     int anchorIndex() const { return anchor; }
     const std::vector<int>& rowOrder() const { return order; }
     const std::vector<QRectF>& rowRectangles() const { return rowRects; }
@@ -36,19 +34,15 @@ public:
     // The footer caption as last painted.
     const QString& footerCaption() const { return caption; }
 
-public slots:
-    void refresh();
-    void onFetched(const QByteArray& body);
-    void onFetchFailed(const QString& reason);
-
 protected:
-    void showEvent(QShowEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void leaveEvent(QEvent* event) override;
     void paintContent(QPainter& painter, const QRect& rect) override;
 
 private:
+    bool readAnswer(const QJsonObject& answer) override;
+    void afterFailure(const QString& reason) override;
     void rankRows();
     uint64_t layoutSignature() const;
     void restartReveal();
@@ -58,9 +52,6 @@ private:
     const std::vector<double>* rollingOf(int a, int b) const;
     QString hoverCaption() const;
 
-    EngineHandle* engineHandle = nullptr;
-    PanelDataFetcher* fetcher = nullptr;
-    QTimer* refreshTimer = nullptr;
     QTimer* revealTimer = nullptr;
 
     QStringList symbols;
@@ -73,8 +64,6 @@ private:
     std::vector<std::vector<double>> rolling;
     std::vector<double> coupling;
     QString windowLabel;
-    QString status = QStringLiteral("LOADING");
-    int64_t lastGoodMs = 0;
 
     int anchor = -1;
     bool anchorPinned = false;

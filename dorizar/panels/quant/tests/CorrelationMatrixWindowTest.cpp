@@ -1,6 +1,7 @@
 #include "panels/quant/CorrelationMatrixWindow.h"
 
 #include "marketdata/SymbolBus.h"
+#include "ui/PanelDataState.h"
 #include "ui/UiPalette.h"
 
 #include "PairPanelsTestSupport.h"
@@ -94,6 +95,37 @@ TEST_F(CorrelationMatrixTest, AnswersOfTheWrongShapeAndFailures)
     EXPECT_TRUE(window.coefficients().empty());
     window.onFetched("[1, 2]");
     EXPECT_EQ(window.statusText(), QStringLiteral("OFFLINE — bad json")) << "no matrix held after NO DATA";
+}
+
+// What the panel census reads of the matrix: live with a good answer, stale when a failure
+// follows, empty after an answer of the wrong shape, and offline when a failure finds
+// nothing held.
+TEST_F(CorrelationMatrixTest, TheCensusReadsWhatTheMatrixHolds)
+{
+    CorrelationMatrixWindow window(nullptr, nullptr);
+    window.resize(640, 640);
+    const QStringList three{QStringLiteral("ES"), QStringLiteral("NQ"), QStringLiteral("GC")};
+    struct Step {
+        const char* name;
+        std::function<void()> act;
+        PanelDataState reported;
+    };
+    const Step steps[] = {
+        {"a good answer", [&] { window.onFetched(answer(three, 9, [](int, int) { return rhoCell(0.5); })); },
+         PanelDataState::Live},
+        {"a failure", [&] { window.onFetchFailed(QStringLiteral("HTTP 502")); }, PanelDataState::Stale},
+        {"the wrong shape", [&] { window.onFetched(answer(three, 8, [](int, int) { return rhoCell(0.5); })); },
+         PanelDataState::Empty},
+        {"a failure with nothing held", [&] { window.onFetchFailed(QStringLiteral("timeout")); },
+         PanelDataState::Offline},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        step.act();
+        window.grab();
+        EXPECT_EQ(reportedPanelDataState(&window), step.reported)
+            << panelDataStateName(reportedPanelDataState(&window));
+    }
 }
 
 TEST_F(CorrelationMatrixTest, AMissingCoefficientIsADashNotZero)

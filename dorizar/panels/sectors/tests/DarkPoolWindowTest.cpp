@@ -141,6 +141,35 @@ TEST_F(DarkPoolWindowTest, PaintsVenuesBlocksAndChanges)
     EXPECT_EQ(panel.venues().size(), 4u);
 }
 
+// An error answer never reads as data: the venues stay and the header names the error, in
+// a word of its own when the answer gives none.
+TEST_F(DarkPoolWindowTest, AnErrorAnswerKeepsTheVenuesAndNamesTheError)
+{
+    struct Case {
+        const char* name;
+        QJsonValue error;
+        const char* shown;
+    };
+    const Case cases[] = {
+        {"a text", QStringLiteral("rate limited"), "rate limited"},
+        {"a number", 429, "429"},
+        {"an empty text", QStringLiteral(""), "error"},
+        {"null", QJsonValue(QJsonValue::Null), "error"},
+    };
+    DarkPoolWindow panel(nullptr, nullptr);
+    panel.resize(900, 300);
+    panel.show();
+    answer(panel, standin::HttpReply::json(200, weekAnswer()), QStringLiteral("AAPL"));
+    ASSERT_EQ(panel.status(), QStringLiteral("LIVE"));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        answer(panel, standin::HttpReply::json(200, {{"error", c.error}}));
+        EXPECT_EQ(panel.status(), QString::fromLatin1(c.shown));
+        EXPECT_EQ(panel.venues().size(), 4u);
+        EXPECT_TRUE(testing_support::paintOf(panel, panel.size()).has(QString::fromLatin1(c.shown)));
+    }
+}
+
 // A new symbol's empty table must not sit under the previous symbol's "LIVE".
 TEST_F(DarkPoolWindowTest, ANewSymbolShowsLoadingUntilItsAnswer)
 {

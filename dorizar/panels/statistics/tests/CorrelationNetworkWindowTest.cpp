@@ -2,6 +2,7 @@
 
 #include "StatisticsTestSupport.h"
 #include "panels/quant/tests/QuantTestSupport.h"
+#include "ui/PanelDataState.h"
 
 #include <QImage>
 #include <QJsonArray>
@@ -99,6 +100,33 @@ TEST(CorrelationNetworkWindowTest, InvalidMatricesShowNoDataUntilAGoodReply)
         EXPECT_TRUE(network.panel.rowRectangles().empty());
         network.panel.onFetched(reply(4, hub));
         EXPECT_EQ(network.panel.statusText(), QStringLiteral("LIVE"));
+    }
+}
+
+// What the panel census reads of the sheet: live with a good reply, stale when a failure
+// follows (the header keeps its live word and age), empty after a reply of no matrix, and
+// offline when a failure finds nothing held.
+TEST(CorrelationNetworkWindowTest, TheCensusReadsWhatTheSheetHolds)
+{
+    NetworkPanel network;
+    struct Step {
+        const char* name;
+        std::function<void()> act;
+        PanelDataState reported;
+    };
+    const Step steps[] = {
+        {"a good reply", [&] { network.panel.onFetched(reply(4, hub)); }, PanelDataState::Live},
+        {"a failure", [&] { network.panel.onFetchFailed(QStringLiteral("timeout")); }, PanelDataState::Stale},
+        {"one symbol", [&] { network.panel.onFetched(reply(1, hub)); }, PanelDataState::Empty},
+        {"a failure with nothing held", [&] { network.panel.onFetchFailed(QStringLiteral("timeout")); },
+         PanelDataState::Offline},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        step.act();
+        network.paint();
+        EXPECT_EQ(reportedPanelDataState(&network.panel), step.reported)
+            << panelDataStateName(reportedPanelDataState(&network.panel));
     }
 }
 
