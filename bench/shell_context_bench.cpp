@@ -12,6 +12,7 @@
 #include "marketdata/SymbolBus.h"
 #include "panels/gamma/GexProfileWindow.h"
 #include "shell/MainShellWindow.h"
+#include "shell/ShellFeedHelpers.h"
 #include "shell/ShellMarketDockState.h"
 #include "shell/ShellStatusStripState.h"
 #include "shell/ShellTradeDockState.h"
@@ -89,7 +90,7 @@ void BM_ShellGammaReplyOf600StrikesDecoded(benchmark::State& state)
     bench::BudgetClock clock;
     clock.start();
     for (auto _ : state)
-        shell->onGexFetched(body);
+        onGexFetched(shell.get(), body);
     clock.stop();
     state.SetItemsProcessed(state.iterations());
     bench::reportBudgetMs(state, clock.meanMs(double(state.iterations())), kGammaDecodeBudgetMs);
@@ -111,7 +112,7 @@ void BM_ShellGammaReplyOf600StrikesWithABookRuleArmed(benchmark::State& state)
     alerts.addAlert(rule);
     const QByteArray body = contextBenchGammaReply();
     for (auto _ : state)
-        shell->onGexFetched(body);
+        onGexFetched(shell.get(), body);
     state.SetItemsProcessed(state.iterations());
     alerts.clearAlerts();
 }
@@ -134,7 +135,7 @@ void BM_ShellGammaFanOutToTwelveDocks(benchmark::State& state)
     bench::ensureCoreApp();
     auto shell = bench::makeBenchShell();
     shell->symbolBus->setSymbol(QStringLiteral("ES"));
-    shell->onGexFetched(contextBenchGammaReply());
+    onGexFetched(shell.get(), contextBenchGammaReply());
     shell->onAddChartCanvasV3Panel();
     shell->onAddDomV2Panel();
     shell->onAddGexProfilePanel();

@@ -11,6 +11,7 @@
 #include "selftest/PresetWorkspaceMode.h"
 #include "shell/MainShellWindow.h"
 #include "shell/PhraseParsing.h"
+#include "shell/ShellProbes.h"
 #include "shell/WorkspaceCommit.h"
 #include "ui/ApplicationStyle.h"
 
@@ -145,7 +146,7 @@ void checkTimeframeMinutes(CheckReporter& report, const char* input, int wantMin
                           QString::number(wantMinutes), QString::number(wantCustom)));
 }
 
-void chartOpenDockReport(CheckReporter& report, const QString& step, const MainShellWindow::ChartDockState& probe)
+void chartOpenDockReport(CheckReporter& report, const QString& step, const ChartDockState& probe)
 {
     report.note(QStringLiteral("chartopentest:   [%1] dockNull=%2 areaNull=%3 closed=%4 floating=%5 autoHide=%6 "
                                "dockVisible=%7 currentTab=%8 areaVisible=%9 surfaced=%10")
@@ -159,9 +160,9 @@ class ChartOpenRun {
 public:
     ChartOpenRun(MainShellWindow& shell, CheckReporter& report) : shell_(shell), report_(report) {}
 
-    MainShellWindow::ChartDockState probe(const QString& step)
+    ChartDockState probe(const QString& step)
     {
-        const MainShellWindow::ChartDockState state = shell_.chartDockProbe();
+        const ChartDockState state = shell_.probes->chartDockProbe();
         chartOpenDockReport(report_, step, state);
         return state;
     }
@@ -182,7 +183,7 @@ public:
             const QString name = QLatin1String(scenario);
             shell_.exerciseChartDock(name);
             pump(8);
-            const MainShellWindow::ChartDockState state = shell_.chartDockProbe();
+            const ChartDockState state = shell_.probes->chartDockProbe();
             report_.note(QStringLiteral("chartopentest: --- scenario '%1' ---").arg(name));
             chartOpenDockReport(report_, QStringLiteral("after-simulated-loss"), state);
             if (chartDockSurfaced(state)) {
@@ -202,9 +203,9 @@ public:
     {
         const bool handled = shell_.dispatchChatIntent(QStringLiteral("open a 1 minute ES chart"));
         pump(12);
-        const bool surfaced = chartDockSurfaced(shell_.chartDockProbe());
-        const QString symbol = shell_.busSymbol();
-        const QString timeframe = shell_.primaryChartTimeframe();
+        const bool surfaced = chartDockSurfaced(shell_.probes->chartDockProbe());
+        const QString symbol = shell_.probes->busSymbol();
+        const QString timeframe = shell_.probes->primaryChartTimeframe();
         report_.note(QStringLiteral("chartopentest: chat 'open a 1 minute ES chart' -> handled=%1 sym='%2' tf='%3' surfaced=%4")
                          .arg(flag(handled), symbol, timeframe, flag(surfaced)));
         report_.check(handled, QStringLiteral("chat: chart-open intent HANDLED the line"));
@@ -217,19 +218,19 @@ public:
     {
         report_.note(QStringLiteral("chartopentest: multi-chart BEFORE add: visibleChartDocks=%1 extras=%2 "
                                     "(OLD code: 'add another' is a no-op → stays 1 dock)")
-                         .arg(QString::number(shell_.visibleChartDockCount()),
-                              QString::number(shell_.extraChartCount())));
-        report_.check(shell_.visibleChartDockCount() == 1,
+                         .arg(QString::number(shell_.probes->visibleChartDockCount()),
+                              QString::number(shell_.probes->extraChartCount())));
+        report_.check(shell_.probes->visibleChartDockCount() == 1,
                       QStringLiteral("multi-chart: exactly 1 chart dock before adds (the singleton)"));
-        report_.check(shell_.extraChartCount() == 0, QStringLiteral("multi-chart: 0 chartV3 extras before adds"));
+        report_.check(shell_.probes->extraChartCount() == 0, QStringLiteral("multi-chart: 0 chartV3 extras before adds"));
         for (int add = 0; add < 3; ++add) {
             shell_.onAddChartCanvasV3Panel();
             pump(8);
         }
         report_.note(QStringLiteral("chartopentest: multi-chart OLD singleton slot ×3: visibleChartDocks=%1 "
                                     "(proves 'add another' on the old wiring = no-op)")
-                         .arg(shell_.visibleChartDockCount()));
-        report_.check(shell_.visibleChartDockCount() == 1,
+                         .arg(shell_.probes->visibleChartDockCount()));
+        report_.check(shell_.probes->visibleChartDockCount() == 1,
                       QStringLiteral("multi-chart: OLD singleton slot ×3 stays at 1 dock (the founder's 'can't add charts' bug)"));
         for (int add = 0; add < 3; ++add) {
             shell_.onAddAnotherChartV3();
@@ -237,13 +238,13 @@ public:
         }
         report_.note(QStringLiteral("chartopentest: multi-chart AFTER 3 adds: visibleChartDocks=%1 extras=%2 "
                                     "(want 4 docks / 3 extras)")
-                         .arg(QString::number(shell_.visibleChartDockCount()),
-                              QString::number(shell_.extraChartCount())));
-        report_.check(shell_.visibleChartDockCount() == 4,
+                         .arg(QString::number(shell_.probes->visibleChartDockCount()),
+                              QString::number(shell_.probes->extraChartCount())));
+        report_.check(shell_.probes->visibleChartDockCount() == 4,
                       QStringLiteral("multi-chart: singleton + 3 extras = 4 VISIBLE chart docks after 3 'add another' "
                                      "clicks (OLD code = 1 = FAIL)"));
-        report_.check(shell_.extraChartCount() == 3, QStringLiteral("multi-chart: 3 chartV3 ExtraPanel rows tracked"));
-        const MainShellWindow::ChartDockState state = shell_.chartDockProbe();
+        report_.check(shell_.probes->extraChartCount() == 3, QStringLiteral("multi-chart: 3 chartV3 ExtraPanel rows tracked"));
+        const ChartDockState state = shell_.probes->chartDockProbe();
         report_.note(QStringLiteral("chartopentest: singleton after adds: dockNull=%1 areaNull=%2 closed=%3 autoHide=%4 "
                                     "areaVisible=%5 currentTab=%6 (alive=%7)")
                          .arg(flag(state.dockNull), flag(state.areaNull), flag(state.closed), flag(state.autoHide),
@@ -254,13 +255,13 @@ public:
 
     void independence()
     {
-        const QString before0 = shell_.extraChartSymbol(0);
-        const QString before1 = shell_.extraChartSymbol(1);
-        shell_.setExtraChartSymbol(0, QStringLiteral("NQ"));
+        const QString before0 = shell_.probes->extraChartSymbol(0);
+        const QString before1 = shell_.probes->extraChartSymbol(1);
+        shell_.probes->setExtraChartSymbol(0, QStringLiteral("NQ"));
         pump(10);
-        const QString after0 = shell_.extraChartSymbol(0);
-        const QString after1 = shell_.extraChartSymbol(1);
-        const QString singleton = shell_.primaryChartSymbol();
+        const QString after0 = shell_.probes->extraChartSymbol(0);
+        const QString after1 = shell_.probes->extraChartSymbol(1);
+        const QString singleton = shell_.probes->primaryChartSymbol();
         report_.note(QStringLiteral("chartopentest: independence: extra0 '%1'->'%2', extra1 '%3'->'%4', singleton sym='%5'")
                          .arg(before0, after0, before1, after1, singleton));
         report_.check(after0 == QLatin1String("NQ"), QStringLiteral("independence: extra #0 repointed to NQ"));
@@ -272,10 +273,10 @@ public:
 
     void selfFilter()
     {
-        shell_.injectTrade(QStringLiteral("NQ"), kTestTradePrice);
+        shell_.probes->injectTrade(QStringLiteral("NQ"), kTestTradePrice);
         pump(12);
-        const double last0 = shell_.extraChartLastPrice(0);
-        const double last1 = shell_.extraChartLastPrice(1);
+        const double last0 = shell_.probes->extraChartLastPrice(0);
+        const double last1 = shell_.probes->extraChartLastPrice(1);
         report_.note(QStringLiteral("chartopentest: self-filter: NQ trade %1 -> extra0(NQ) last=%2 extra1(ES) last=%3")
                          .arg(shortestNumber(kTestTradePrice), shortestNumber(last0), shortestNumber(last1)));
         report_.check(relativelyEqual(last0, kTestTradePrice), QStringLiteral("self-filter: extra #0 (NQ) RECEIVED the NQ trade"));
@@ -285,12 +286,12 @@ public:
 
     void gammaFanOut()
     {
-        shell_.injectGammaLevels(QStringLiteral("ES"), esTestLevels());
-        shell_.injectGammaLevels(QStringLiteral("NQ"), nqTestLevels());
+        shell_.probes->injectGammaLevels(QStringLiteral("ES"), esTestLevels());
+        shell_.probes->injectGammaLevels(QStringLiteral("NQ"), nqTestLevels());
         pump(8);
-        const int primary = shell_.primaryChartGammaWalls();
-        const int esExtra = shell_.extraChartGammaWalls(QStringLiteral("ES"));
-        const int nqExtra = shell_.extraChartGammaWalls(QStringLiteral("NQ"));
+        const int primary = shell_.probes->primaryChartGammaWalls();
+        const int esExtra = shell_.probes->extraChartGammaWalls(QStringLiteral("ES"));
+        const int nqExtra = shell_.probes->extraChartGammaWalls(QStringLiteral("NQ"));
         report_.note(QStringLiteral("chartopentest: GEX fan-out: primaryChart=%1 esExtra=%2 nqExtra=%3 "
                                     "(want 2 / 2 / 3 — OLD code feeds extras 0)")
                          .arg(QString::number(primary), QString::number(esExtra), QString::number(nqExtra)));
@@ -298,7 +299,7 @@ public:
         report_.check(esExtra == 2, QStringLiteral("GEX: an ES extra chart RECEIVED 2 walls (OLD code = 0 = the reported gap)"));
         report_.check(nqExtra == 3,
                       QStringLiteral("GEX: the NQ extra chart RECEIVED its 3 NQ walls (per-symbol fan-out, OLD code = 0)"));
-        report_.check(shell_.extraChartGammaOverlayOn(QStringLiteral("NQ")),
+        report_.check(shell_.probes->extraChartGammaOverlayOn(QStringLiteral("NQ")),
                       QStringLiteral("GEX: the NQ extra chart has the overlay ENABLED"));
     }
 
@@ -306,11 +307,11 @@ public:
     {
         shell_.applyPreset(QStringLiteral("flight-deck"));
         pump(24);
-        shell_.injectGammaLevels(QStringLiteral("ES"), esTestLevels());
+        shell_.probes->injectGammaLevels(QStringLiteral("ES"), esTestLevels());
         pump(8);
-        const int extras = shell_.extraChartCount();
-        const int deckWalls = shell_.extraChartGammaWallsByDock(QStringLiteral("chartV3-deck-ES"));
-        const bool domSurfaced = shell_.isDomDockSurfaced();
+        const int extras = shell_.probes->extraChartCount();
+        const int deckWalls = shell_.probes->extraChartGammaWallsByDock(QStringLiteral("chartV3-deck-ES"));
+        const bool domSurfaced = shell_.probes->isDomDockSurfaced();
         report_.note(QStringLiteral("chartopentest: flight-deck: extraCharts=%1 deckEsWalls=%2 domSurfaced=%3 "
                                     "(want >=5 / 2 / true)")
                          .arg(QString::number(extras), QString::number(deckWalls), trueFalse(domSurfaced)));
@@ -333,10 +334,10 @@ public:
     {
         shell_.onAddFootprintV2Panel();
         pump(12);
-        shell_.injectGammaLevels(QStringLiteral("ES"), esTestLevels());
+        shell_.probes->injectGammaLevels(QStringLiteral("ES"), esTestLevels());
         pump(6);
-        const int walls = shell_.footprintGammaWalls();
-        const bool enabled = shell_.footprintGammaOverlayOn();
+        const int walls = shell_.probes->footprintGammaWalls();
+        const bool enabled = shell_.probes->footprintGammaOverlayOn();
         report_.note(QStringLiteral("chartopentest: footprint GEX: walls=%1 enabled=%2 (want 2 / true)")
                          .arg(QString::number(walls), trueFalse(enabled)));
         report_.check(walls == 2,
@@ -348,13 +349,13 @@ public:
     {
         shell_.onAddTpoV2Panel();
         pump(12);
-        shell_.injectGammaLevels(QStringLiteral("ES"), esTestLevels());
+        shell_.probes->injectGammaLevels(QStringLiteral("ES"), esTestLevels());
         pump(6);
-        const int walls = shell_.tpoGammaWalls();
-        const bool enabled = shell_.tpoGammaOverlayOn();
-        const QString symbol = shell_.tpoSymbol();
-        const int cached = shell_.cachedGammaWallCount(QStringLiteral("ES"));
-        const int primary = shell_.primaryChartGammaWalls();
+        const int walls = shell_.probes->tpoGammaWalls();
+        const bool enabled = shell_.probes->tpoGammaOverlayOn();
+        const QString symbol = shell_.probes->tpoSymbol();
+        const int cached = shell_.probes->cachedGammaWallCount(QStringLiteral("ES"));
+        const int primary = shell_.probes->primaryChartGammaWalls();
         report_.note(QStringLiteral("chartopentest: TPO GEX: walls=%1 enabled=%2 sym=%3 realCachedES=%4 primaryChartES=%5 "
                                     "(want 2/true/ES/2/2)")
                          .arg(QString::number(walls), trueFalse(enabled), symbol, QString::number(cached),
@@ -366,13 +367,13 @@ public:
                       QStringLiteral("TPO: wall count == the REAL cached ES walls == the chart's ES walls "
                                      "(identical per-symbol feed, not a hash)"));
 
-        shell_.injectGammaLevels(QStringLiteral("ES"), {});
+        shell_.probes->injectGammaLevels(QStringLiteral("ES"), {});
         pump(6);
-        const int noGamma = shell_.tpoGammaWalls();
+        const int noGamma = shell_.probes->tpoGammaWalls();
         report_.note(QStringLiteral("chartopentest: TPO GEX no-gamma: walls=%1 (want 0 — never a fake wall)").arg(noGamma));
         report_.check(noGamma == 0, QStringLiteral("TPO: a symbol with NO gamma data draws ZERO walls "
                                                    "(no FNV fabrication — no-fake-data contract)"));
-        shell_.injectGammaLevels(QStringLiteral("ES"), esTestLevels());
+        shell_.probes->injectGammaLevels(QStringLiteral("ES"), esTestLevels());
         pump(4);
     }
 
@@ -381,9 +382,9 @@ public:
         bool handled = shell_.dispatchChatIntent(QStringLiteral("give me a forcast for XLK"));
         pump(12);
         report_.note(QStringLiteral("chartopentest: chat 'give me a forcast for XLK' -> handled=%1 sym='%2'")
-                         .arg(flag(handled), shell_.busSymbol()));
+                         .arg(flag(handled), shell_.probes->busSymbol()));
         report_.check(handled, QStringLiteral("chat: forecast fast-lane HANDLED the typo'd line"));
-        report_.check(shell_.busSymbol() == QLatin1String("XLK"), QStringLiteral("chat: forecast linked the board to XLK"));
+        report_.check(shell_.probes->busSymbol() == QLatin1String("XLK"), QStringLiteral("chat: forecast linked the board to XLK"));
 
         handled = shell_.dispatchChatIntent(QStringLiteral("give me an overview of macro oil"));
         pump(12);
@@ -391,14 +392,14 @@ public:
 
         handled = shell_.dispatchChatIntent(QStringLiteral("forecast ES"));
         pump(12);
-        report_.check(handled && shell_.busSymbol() == QLatin1String("ES"),
+        report_.check(handled && shell_.probes->busSymbol() == QLatin1String("ES"),
                       QStringLiteral("chat: futures forecast laid out ES prep board"));
-        report_.check(shell_.overviewSymbols() == QStringList{"ES", "NQ", "YM", "RTY", "VIX"},
+        report_.check(shell_.probes->overviewSymbols() == QStringList{"ES", "NQ", "YM", "RTY", "VIX"},
                       QStringLiteral("chat: ES prep Overview = index complex"));
 
         shell_.dispatchChatIntent(QStringLiteral("forecast CL"));
         pump(12);
-        report_.check(shell_.overviewSymbols() == QStringList{"CL", "NG", "RB", "HO"},
+        report_.check(shell_.probes->overviewSymbols() == QStringList{"CL", "NG", "RB", "HO"},
                       QStringLiteral("chat: CL prep Overview = energy complex"));
     }
 
@@ -421,13 +422,13 @@ void writeChartOpenLog(const QString& selectorValue, const QStringList& log)
 
 } // namespace
 
-bool chartDockSurfaced(const MainShellWindow::ChartDockState& probe)
+bool chartDockSurfaced(const ChartDockState& probe)
 {
     return !probe.dockNull && !probe.areaNull && !probe.closed && probe.currentTab && probe.areaVisible &&
            !probe.autoHide;
 }
 
-bool chartDockAlive(const MainShellWindow::ChartDockState& probe)
+bool chartDockAlive(const ChartDockState& probe)
 {
     return !probe.dockNull && !probe.areaNull && !probe.closed && !probe.autoHide && probe.areaVisible;
 }
@@ -514,7 +515,7 @@ int runChartOpenMode(QApplication* app, const QString& selectorValue)
         pump(20);
 
         ChartOpenRun run(shell, report);
-        const MainShellWindow::ChartDockState baseline = run.probe(QStringLiteral("baseline-after-launch"));
+        const ChartDockState baseline = run.probe(QStringLiteral("baseline-after-launch"));
         if (realWorkspace) {
             run.realWorkspace(chartDockSurfaced(baseline));
         } else {

@@ -4,7 +4,7 @@
 #include "selftest/ChartShotSupport.h"
 #include "selftest/ShotImageCheck.h"
 #include "shell/ChatLineHtml.h"
-#include "shell/MainShellWindow.h"
+#include "shell/ShellFeedHelpers.h"
 #include "ui/UiPalette.h"
 
 #include <QApplication>
@@ -35,7 +35,7 @@ int runChatShotMode(QApplication*, const QString& path, std::FILE* out)
     auto* layout = new QVBoxLayout(&host);
     layout->setContentsMargins(0, 0, 0, 0);
     QTextBrowser* transcript = nullptr;
-    layout->addWidget(MainShellWindow::buildChatBody(nullptr, &transcript, nullptr, nullptr, nullptr));
+    layout->addWidget(buildChatBody(nullptr, &transcript, nullptr, nullptr, nullptr));
 
     // The transcript's times read 00:00:00 on every run.
     setDepthClockMs(1719705600000);

@@ -5,8 +5,8 @@
 #include "marketdata/MarketHours.h"
 #include "marketdata/Symbols.h"
 #include "shell/IntentMatching.h"
-#include "shell/MainShellWindow.h"
 #include "shell/PhraseParsing.h"
+#include "shell/ShellFeedHelpers.h"
 #include "voice/AssistantToolAnswers.h"
 #include "voice/AssistantToolCatalog.h"
 #include "voice/ExchangeCalendar.h"
@@ -409,7 +409,7 @@ void requestsAndHours(ChatReport& r)
     r.check(level("5 lots at 5300", 5300), "alertlevel-cue-beats-leading-number");
     r.check(isAssistantTool(QStringLiteral("set_alert")), "set_alert-in-catalog");
 
-    const auto forecast = [](const char* text) { return MainShellWindow::matchForecastIntent(QString::fromUtf8(text)); };
+    const auto forecast = [](const char* text) { return matchForecastIntent(QString::fromUtf8(text)); };
     r.check(isWithinEditDistance(QStringLiteral("forcast"), QStringLiteral("forecast"), 2), "lev-forcast-forecast");
     r.check(!isWithinEditDistance(QStringLiteral("footprint"), QStringLiteral("forecast"), 2), "lev-rejects-distant");
     r.check(forecast("give me a forcast for XLK"), "forecast-intent-typo-forcast");
@@ -422,7 +422,7 @@ void requestsAndHours(ChatReport& r)
     r.check(!forecast("price of NQ"), "forecast-intent-not-price");
     r.check(!forecast("open the GEX panel"), "forecast-intent-not-open");
     r.check(!forecast("what is a footprint"), "forecast-intent-not-definition");
-    const auto topic = [](const char* phrase) { return MainShellWindow::duzaPresetForPhrase(QString::fromUtf8(phrase)); };
+    const auto topic = [](const char* phrase) { return duzaPresetForPhrase(QString::fromUtf8(phrase)); };
     r.check(topic("give me an overview of macro oil") == QLatin1String("oil-duza"), "topic-oil");
     r.check(topic("macro energy") == QLatin1String("energy-duza"), "topic-energy");
     r.check(topic("show me rates") == QLatin1String("rates-duza"), "topic-rates");
@@ -436,9 +436,9 @@ void requestsAndHours(ChatReport& r)
     r.check(isListedFuturesRoot(QStringLiteral("FDAX")), "futures-eurex-FDAX");
     r.check(!isListedFuturesRoot(QStringLiteral("XLK")), "futures-not-XLK");
     r.check(!isListedFuturesRoot(QStringLiteral("AAPL")), "futures-not-AAPL");
-    r.check(MainShellWindow::matchOpenIntent(QStringLiteral("overview of oil")), "overview-cue-overview");
-    r.check(MainShellWindow::matchOpenIntent(QStringLiteral("macro oil")), "overview-cue-macro");
-    r.check(!MainShellWindow::matchOpenIntent(QStringLiteral("price of oil")), "overview-cue-not-price");
+    r.check(matchOpenIntent(QStringLiteral("overview of oil")), "overview-cue-overview");
+    r.check(matchOpenIntent(QStringLiteral("macro oil")), "overview-cue-macro");
+    r.check(!matchOpenIntent(QStringLiteral("price of oil")), "overview-cue-not-price");
 
     const auto basket = [](const char* symbol) { return relatedBasket(QString::fromLatin1(symbol)); };
     r.check(basket("ES") == QStringList({"ES", "NQ", "YM", "RTY", "VIX"}), "basket-ES-index");
@@ -447,13 +447,13 @@ void requestsAndHours(ChatReport& r)
     r.check(basket("GC") == QStringList({"GC", "SI", "HG", "PL"}), "basket-GC-metals");
     r.check(basket("ZN") == QStringList({"ZN", "ZB", "ZF", "ZT"}), "basket-ZN-rates");
 
-    r.check(MainShellWindow::styleAssistantButton(1, false).contains(QLatin1String("#c75329")),
+    r.check(styleAssistantButton(1, false).contains(QLatin1String("#c75329")),
             "tavrin-tile-thinking-dim-tier");
-    r.check(MainShellWindow::styleAssistantButton(2, false).contains(QLatin1String("#ff6b35")),
+    r.check(styleAssistantButton(2, false).contains(QLatin1String("#ff6b35")),
             "tavrin-tile-speaking-amber");
-    r.check(MainShellWindow::styleAssistantButton(0, false).contains(QLatin1String("#9a5a30")),
+    r.check(styleAssistantButton(0, false).contains(QLatin1String("#9a5a30")),
             "tavrin-tile-idle-ember-tier");
-    r.check(MainShellWindow::styleAssistantButton(1, true).contains(QLatin1String("#9a5a30")),
+    r.check(styleAssistantButton(1, true).contains(QLatin1String("#9a5a30")),
             "tavrin-tile-minimal-stays-dim");
     r.check(isHeadlessAudioRun(), "headless-guard-active");
     r.check(firstGgufIn({QStringLiteral(".tmp-1781611404286.gguf"), QStringLiteral("qwen3.gguf")})

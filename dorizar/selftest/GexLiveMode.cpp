@@ -6,6 +6,7 @@
 #include "services/BackendAddress.h"
 #include "services/SessionToken.h"
 #include "shell/MainShellWindow.h"
+#include "shell/ShellProbes.h"
 #include "ui/ApplicationStyle.h"
 
 #include <QApplication>
@@ -55,7 +56,7 @@ int runGexLiveMode(QApplication* app)
     std::fflush(stderr);
 
     shell.refreshSymbolContext();
-    const auto walls = [&shell](const char* symbol) { return shell.cachedGammaWallCount(QLatin1String(symbol)); };
+    const auto walls = [&shell](const char* symbol) { return shell.probes->cachedGammaWallCount(QLatin1String(symbol)); };
     QElapsedTimer waited;
     waited.start();
     while (walls("ES") < 1 && waited.elapsed() < kWaitLimitMs) {

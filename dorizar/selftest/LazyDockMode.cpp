@@ -5,6 +5,7 @@
 #include "selftest/CheckReporter.h"
 #include "selftest/HarnessSandbox.h"
 #include "shell/MainShellWindow.h"
+#include "shell/ShellProbes.h"
 #include "ui/ApplicationStyle.h"
 
 #include <QApplication>
@@ -70,12 +71,12 @@ public:
         shell_.show();
         processEvents(kLazyDockLaunchPasses);
     }
-    bool footprintBodyBuilt() const override { return shell_.footprintBodyBuilt(); }
-    bool tpoBodyBuilt() const override { return shell_.tpoBodyBuilt(); }
-    QString footprintSymbol() const override { return shell_.footprintSymbol(); }
+    bool footprintBodyBuilt() const override { return shell_.probes->footprintBodyBuilt(); }
+    bool tpoBodyBuilt() const override { return shell_.probes->tpoBodyBuilt(); }
+    QString footprintSymbol() const override { return shell_.probes->footprintSymbol(); }
     void revealFootprintDock() override
     {
-        shell_.revealFootprintDock();
+        shell_.probes->revealFootprintDock();
         processEvents(kLazyDockRevealPasses);
     }
 

@@ -5,6 +5,7 @@
 #include "selftest/HarnessSandbox.h"
 #include "selftest/ShotImageCheck.h"
 #include "shell/MainShellWindow.h"
+#include "shell/ShellProbes.h"
 #include "shell/WorkspacePresets.h"
 #include "ui/ApplicationStyle.h"
 
@@ -58,9 +59,9 @@ QString presetWorkspacePicture(const QString& presetId, const QString& requested
 
 void reportWorkspaceContent(const MainShellWindow& shell, const QString& path)
 {
-    reportShotContent(path, {{QStringLiteral("charts"), QString::number(shell.extraChartCount())},
-                             {QStringLiteral("walls"), QString::number(shell.extraChartGammaWallsByDock(QStringLiteral("chartV3-deck-ES")))},
-                             {QStringLiteral("ladder"), shell.isDomDockSurfaced() ? QStringLiteral("yes") : QStringLiteral("no")}});
+    reportShotContent(path, {{QStringLiteral("charts"), QString::number(shell.probes->extraChartCount())},
+                             {QStringLiteral("walls"), QString::number(shell.probes->extraChartGammaWallsByDock(QStringLiteral("chartV3-deck-ES")))},
+                             {QStringLiteral("ladder"), shell.probes->isDomDockSurfaced() ? QStringLiteral("yes") : QStringLiteral("no")}});
 }
 
 int runPresetWorkspaceMode(QApplication* app, const QString& presetId)

@@ -5,6 +5,7 @@
 #include "selftest/CheckReporter.h"
 #include "selftest/HarnessSandbox.h"
 #include "shell/MainShellWindow.h"
+#include "shell/ShellProbes.h"
 #include "shell/WorkspaceCommit.h"
 #include "ui/ApplicationStyle.h"
 
@@ -41,9 +42,9 @@ void seedRetiredPanelWorkspace()
 RestoredShellReadout readRestoredShell(const MainShellWindow& shell)
 {
     RestoredShellReadout readout;
-    readout.visibleChartDocks = shell.visibleChartDockCount();
-    readout.retiredDockOpen = shell.hasDockNamed(QLatin1String(kRetiredChartDock));
-    readout.chartArea = shell.chartAreaDockNames();
+    readout.visibleChartDocks = shell.probes->visibleChartDockCount();
+    readout.retiredDockOpen = shell.probes->hasDockNamed(QLatin1String(kRetiredChartDock));
+    readout.chartArea = shell.probes->chartAreaDockNames();
     return readout;
 }
 

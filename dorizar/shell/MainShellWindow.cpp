@@ -40,6 +40,7 @@
 #include "shell/ShellOrderState.h"
 #include "shell/ShellPanelState.h"
 #include "shell/ShellPrintState.h"
+#include "shell/ShellProbes.h"
 #include "shell/ShellPromptState.h"
 #include "shell/ShellReplayDockState.h"
 #include "shell/ShellStartupState.h"
@@ -170,6 +171,7 @@ MainShellWindow::MainShellWindow(EngineHandle* engine, EventDispatcher* dispatch
       newsPanelDock(std::make_unique<NewsPanelDock>(*this)),
       panelKindDocks(std::make_unique<PanelKindDocks>(*this, engine)),
       perfOverlayInstaller(std::make_unique<PerfOverlayInstaller>(*this, engine, dispatcher)),
+      probes(std::make_unique<ShellProbes>(*this)),
       engine_(engine), dispatcher_(dispatcher)
 {
     SessionRecorder::instance().begin(QDateTime::currentMSecsSinceEpoch(), QString());

@@ -5,10 +5,8 @@
 // panels, the timers. Its methods live in several sources, one per concern
 // (MainShellWindow*.cpp); this header gathers them by concern too.
 
-#include "marketdata/DorizarGexLevel.h"
-#include "marketdata/GexRecords.h"
-#include "shell/ChartDockState.h"
 #include "shell/CockpitVitals.h"
+#include "shell/ExtraPanel.h"
 #include "shell/OrderRoute.h"
 #include "shell/PanelCatalogEntry.h"
 #include "shell/PositionBook.h"
@@ -81,6 +79,7 @@ struct QuoteSnapshot;
 struct TickEvent;
 struct TradeTick;
 struct DaySnapshot;
+struct DorizarGexLevel;
 struct DuzaTrade;
 class TradeBus;
 class TurretStrip;
@@ -117,6 +116,7 @@ class EngineLivenessWiring;
 class NewsPanelDock;
 class PanelKindDocks;
 class PerfOverlayInstaller;
+class ShellProbes;
 
 class MainShellWindow : public QMainWindow {
     Q_OBJECT
@@ -163,6 +163,8 @@ public:
     std::unique_ptr<NewsPanelDock> newsPanelDock;
     std::unique_ptr<PanelKindDocks> panelKindDocks;
     std::unique_ptr<PerfOverlayInstaller> perfOverlayInstaller;
+    // What the self-test modes read from and feed to the shell.
+    std::unique_ptr<ShellProbes> probes;
 
     // -- shell state read by the handlers (GUI thread only) --
     bool workspaceReady = false;
@@ -306,9 +308,6 @@ public:
     int replyAnchor = -1;
     // The assistant turn in flight came from the chat window.
     bool chatTurnPending = false;
-    // Without a shell (the screenshot mode) the body is built and nothing is wired.
-    static QWidget* buildChatBody(MainShellWindow* shell, QTextBrowser** transcript, QLineEdit** input,
-                                  QToolButton** voiceToggle, QLabel** status);
     // Shows the chat window, making it on first use; closing it only hides it.
     Q_INVOKABLE void showChatWindow();
     void appendChatTranscriptLine(bool assistant, const QString& text);
@@ -317,20 +316,13 @@ public:
     void updatePendingReply(const QString& text);
     // Runs a streamed answer through a scratch transcript; true when every case passed.
     bool chatStreamSelfCheck(QString* report = nullptr);
-    static void refreshChatVoiceToggle(QToolButton* toggle);
     void answerChatQuestion();
-    // Fixed intents tried before the assistant; true when one took the request, with its
-    // reply in `reply`.
+    // Fixed intents tried before the assistant (their matchers in shell/IntentMatching.h);
+    // true when one took the request, with its reply in `reply`.
     bool openChartFromPhrase(const QString& text, QString* reply = nullptr);
     bool runDuzaOrForecastIntent(const QString& text, QString* reply = nullptr);
-    // A request for the market's next move ("forecast ES", "where is it going"), misspelt too.
-    static bool matchForecastIntent(const QString& text);
-    // A request that asks to see something ("show me", "overview", "duza").
-    static bool matchOpenIntent(const QString& text);
     // The instrument a request names (ticker, catalogue symbol or spoken name); empty for none.
     QString symbolFromPhrase(const QString& text) const;
-    // The workspace preset a request names, with its title in `title`; empty for none.
-    static QString duzaPresetForPhrase(const QString& text, QString* title = nullptr);
     // The preset a forecast for that instrument opens.
     static QString forecastPresetFor(const QString& symbol);
     // Lays out the preset (an unknown id gives "analysis") and links it to the symbol.
@@ -376,17 +368,11 @@ public:
     void refreshTapeAudioToggle();
     void refreshSquawkToggle();
     void refreshAssistantButton();
-    // The persona button's sheet for an assistant state (0 idle, 1 thinking, 2 speaking).
-    static QString styleAssistantButton(int assistantState, bool minimal);
     QPointer<ConnectionStatusBar> connectionPills;
     QPointer<QLabel> positionLabel;
     QPointer<QLabel> openPnlLabel;
     QPointer<QLabel> dayPnlLabel;
     QPointer<QLabel> drawdownLabel;
-    // The dealer-gamma poll as the OPT chip reads it: the last error word (empty while
-    // healthy) and whether any poll has answered with levels.
-    QString gexStatusText;
-    bool gexLiveSeen = false;
     // Builds the whole strip and starts the session clock; called once by the build step.
     void buildStatusStrip();
     // The top strip: command line, index ticker and timeframe picker; the VIX fetcher too.
@@ -673,48 +659,10 @@ public:
     QString marketOverviewText() const;
     // Logs the briefing and queues it as a session call-out unless the rail blocks it.
     void speakMarketOverview();
-    // -- what the self-test modes read from and feed to the shell (MainShellWindowSelfTestProbes.cpp) --
-    // Each answers a neutral value (empty, -1, false or 0) when its panel is missing.
-    QString primaryChartSymbol() const;
-    QString primaryChartTimeframe() const;
-    QString busSymbol() const;
-    QStringList overviewSymbols() const;
-    int visibleChartDockCount() const;
-    QStringList chartAreaDockNames() const;
-    bool hasDockNamed(const QString& objectName) const;
-    int extraChartCount() const;
-    QString extraChartSymbol(int n) const;
-    void setExtraChartSymbol(int n, const QString& symbol);
-    double extraChartLastPrice(int n) const;
-    int primaryChartGammaWalls() const;
-    int extraChartGammaWalls(const QString& symbol) const;
-    int extraChartGammaWallsByDock(const QString& objectName) const;
-    bool extraChartGammaOverlayOn(const QString& symbol) const;
-    int footprintGammaWalls() const;
-    bool footprintGammaOverlayOn() const;
-    QString footprintSymbol() const;
-    void revealFootprintDock();
-    // Whether the lazy docks' panels exist yet (they are built when first looked at).
-    bool footprintBodyBuilt() const;
-    bool tpoBodyBuilt() const;
-    int tpoGammaWalls() const;
-    bool tpoGammaOverlayOn() const;
-    QString tpoSymbol() const;
-    bool isDomDockSurfaced() const;
-    int cachedGammaWallCount(const QString& symbol) const;
-    void injectGammaLevels(const QString& symbol, const QList<DorizarGexLevel>& levels);
-    void injectTrade(const QString& symbol, double price);
-    // The dealer-gamma answer of one root: stored, fanned out to every chart, then the next
-    // root (also known as decodeGexPayload).
-    void onGexFetched(const QByteArray& body);
     // One fetcher per request, parented to the chart; a chart's guard properties keep the
     // request from repeating and are cleared by a failure so the next refresh asks again.
     void fetchDepthHeatHistory(QObject* chartOrLadder, const QString& symbol);
     void fetchPeriodLevels(class ChartCanvasV3* chart, const QString& symbol);
-    // Last 1-minute preload request per market root; a failed one drops its root.
-    QHash<QString, qint64> spotPreloadMs;
-    // Preloaded spot history per root (x: time in ms, y: close).
-    QHash<QString, QList<QPointF>> gexSpotHistoryByRoot;
     // The order-move habit in force, the trade date it was fitted for, and a fit in flight.
     VitalsMoveBaseline moveBaseline;
     QDate moveBaselineDate;
@@ -931,8 +879,6 @@ public:
 
     // -- market docks --
     // The market windows are in ShellMarketDockState.
-    // Canonical symbols whose gamma alerts are armed.
-    QStringList gammaArmedSymbols;
     // Each builds its dock and window, wired, unplaced; the caller keeps and places it.
     ads::CDockWidget* createGexProfileDock();
     Q_INVOKABLE ads::CDockWidget* createTpoV2Dock();
@@ -1073,8 +1019,6 @@ public:
     // The Overlays menu's "&GEX Levels" entry once the menu bar made it; without it the
     // footprint shows its gamma levels.
     QPointer<QAction> gexLevelsAction;
-    // The latest dealer-gamma projection per market root; the hedge tape reads it.
-    QHash<QString, GexProjection> gexProjections;
     // Each builds its dock and window, wired, unplaced; the caller keeps and places it.
     Q_INVOKABLE ads::CDockWidget* createAccountDock();
     Q_INVOKABLE ads::CDockWidget* createJournalBoardDock();
@@ -1112,8 +1056,6 @@ public:
     // (end of fresh-window duza and simple singleton docks)
 
     // -- add-panel slots and surfacing --
-    // How a dock sits, as the self-test reads it of the main chart dock (shell/ChartDockState.h).
-    using ChartDockState = veltrane::ChartDockState;
     Q_INVOKABLE void onAddSoundLabPanel();
     Q_INVOKABLE void onAddCommanderProfilePanel();
     Q_INVOKABLE void onAddCodexPanel();
@@ -1127,8 +1069,6 @@ public:
     Q_INVOKABLE void onAddBacktestPanel();
     // A floating voice dock is docked at the bottom again; a docked one is only shown.
     Q_INVOKABLE void onAddVoicePanel();
-    // The main chart dock as it sits now; reads only.
-    ChartDockState chartDockProbe() const;
     // Self-test moves on the main chart dock (built and centred when missing): "restore",
     // "close", "autohide"; any other name removes it from the dock manager.
     Q_INVOKABLE void exerciseChartDock(const QString& action);
@@ -1162,12 +1102,7 @@ public:
     void preloadChartBars(const QString& symbol);
     // Once per shell: the gamma-armed roots saved under "gamma/armedSymbols".
     void loadGammaArmedSymbols();
-    bool gammaArmedLoaded = false;
     // -- automatic gamma-level alerts (MainShellWindowGammaAlerts.cpp) --
-    // The price each automatic alert was last placed at, by root and level kind.
-    QHash<QString, QHash<int, double>> gammaAutoLevels;
-    // Fresh payloads in a row that lacked a kind's level while its alert existed.
-    QHash<QString, QHash<int, int>> gammaMissCounts;
     // Places or moves the root's automatic alerts at its latest levels; armed roots only.
     void syncGammaAutoAlerts(const QString& root);
     // Counts the levels a fresh payload lacks and retires their alerts at the third miss.
@@ -1175,15 +1110,8 @@ public:
     // (end of automatic gamma-level alerts)
     // Hands the gamma feed's latest data and the market context's levels and events to
     // every chart and the TPO window, whole lists each time: they ignore what did not change.
+    // The feed's fetch cycle and its alerts keep their state in ShellGammaState.
     void fanOutGexLevels();
-    // One request at a time: the next queued root, or the end of the cycle.
-    void fetchNextGexRoot();
-    QStringList gexQueue;
-    bool gexFetchInFlight = false;
-    QString gexCurrentRoot;
-    QHash<QString, int> gexFailuresByRoot;
-    QHash<QString, qint64> gexLastOkMsByRoot;
-    QHash<QString, double> gexLastFlipByRoot;
     // Upper-cased option symbols placed on the options book.
     QStringList optionsPaperSymbols;
     // One strategy-builder leg to the options paper book; a leg carrying a take-profit or
@@ -1464,17 +1392,8 @@ public:
     // (end of keyboard shortcuts and the event filter)
 
     // -- extra docks and replay docks --
-    // One more chart, ladder, gamma or replay instance beyond the singleton panels.
-    struct ExtraPanel {
-        QPointer<ads::CDockWidget> dock;
-        QPointer<QWidget> window;
-        QString kind;  // "chartV3", "domV2", "gexProfile", "gameFilm"
-        QString symbol;
-        QString title;
-        int number = 0;     // the counter value taken when the entry was made
-        QString tickerKey{};  // ladders: the Rithmic contract reference held; empty otherwise
-        bool minimal = false;
-    };
+    // One more chart, ladder, gamma or replay instance (shell/ExtraPanel.h).
+    using ExtraPanel = veltrane::ExtraPanel;
     QList<ExtraPanel> extraPanels;
     // Shared by every kind; only grows, up to a ceiling, so no running window reuses a number.
     int extraCounter = 0;
@@ -1581,8 +1500,6 @@ public:
         QString title;
     };
     static const QList<ScannerPreset>& scannerPresets();
-    // Every symbol a layout preset opens or treats as its own.
-    static QStringList presetSymbols();
     // Shows, raises and selects the preset's dock; made first when missing, even a closed one
     // is only shown again.
     ads::CDockWidget* openScannerPreset(const QString& id, const QString& title);

@@ -223,7 +223,7 @@ void refreshUiSoundToggle(QPushButton* button)
     button->setStyleSheet(audioToggleStyle(on ? kAudioToggleOnColor : kAudioToggleOffColor));
 }
 
-QString MainShellWindow::styleAssistantButton(int assistantState, bool minimal)
+QString styleAssistantButton(int assistantState, bool minimal)
 {
     // Minimal mode mutes the tint whatever the assistant does; idle shares its colour.
     const char* color = kAudioToggleArmedColor;
@@ -483,7 +483,7 @@ void MainShellWindow::refreshSquawkToggle()
 void restylePersonaButton(MainShellWindow* win, int assistantState)
 {
     if (win->assistantButton)
-        win->assistantButton->setStyleSheet(MainShellWindow::styleAssistantButton(assistantState, minimalModeEnabled()));
+        win->assistantButton->setStyleSheet(styleAssistantButton(assistantState, minimalModeEnabled()));
 }
 
 void MainShellWindow::refreshAssistantButton()

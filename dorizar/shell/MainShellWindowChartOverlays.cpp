@@ -24,7 +24,7 @@ void pushMarketOverlays(MainShellWindow* win, ChartCanvasV3& chart)
     const ShellGammaState::GexFeedState feed = win->gammaState->gexFeedByRoot.value(root);
     const QList<DorizarGexLevel> levels = win->gammaState->gexLevelCache.value(root);
     chart.setGexLevels(levels);
-    chart.setGexStatus(translate(win->gexStatusText));
+    chart.setGexStatus(translate(win->gammaState->gexStatusText));
     chart.setGexStrikes(feed.strikes);
     chart.setGexPriors(feed.priors);
     chart.setGexTopStrikes(feed.topStrikes);

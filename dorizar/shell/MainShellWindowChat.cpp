@@ -84,6 +84,24 @@ void scrollChatBrowserToEnd(QTextBrowser* browser)
         bar->setValue(bar->maximum());
 }
 
+void refreshChatVoiceToggle(QToolButton* toggle)
+{
+    if (!toggle)
+        return;
+    const UiPalette& palette = uiPalette();
+    if (toggle->isChecked()) {
+        toggle->setText(translate(QStringLiteral("Voice: on")));
+        toggle->setStyleSheet(
+            QStringLiteral("QToolButton { color:%1; border:1px solid %1; border-radius:0; padding:3px 8px; background:%2; }")
+                .arg(palette.accent.name(), palette.raisedBackground.name()));
+    } else {
+        toggle->setText(translate(QStringLiteral("Voice: off")));
+        toggle->setStyleSheet(
+            QStringLiteral("QToolButton { color:%1; border:1px solid %2; border-radius:0; padding:3px 8px; background:%3; }")
+                .arg(palette.textMuted.name(), palette.border.name(), palette.raisedBackground.name()));
+    }
+}
+
 } // namespace
 
 QString chatLineHtml(const QString& text, bool assistant)
@@ -94,8 +112,8 @@ QString chatLineHtml(const QString& text, bool assistant)
 
 // -- the chat body and window --
 
-QWidget* MainShellWindow::buildChatBody(MainShellWindow* shell, QTextBrowser** transcript, QLineEdit** input,
-                                        QToolButton** voiceToggle, QLabel** status)
+QWidget* buildChatBody(MainShellWindow* shell, QTextBrowser** transcript, QLineEdit** input, QToolButton** voiceToggle,
+                       QLabel** status)
 {
     const UiPalette& palette = uiPalette();
     auto* body = new QWidget;
@@ -149,9 +167,9 @@ QWidget* MainShellWindow::buildChatBody(MainShellWindow* shell, QTextBrowser** t
 
     refreshChatVoiceToggle(toggle);
     if (shell) {
-        connect(send, &QPushButton::clicked, shell, &MainShellWindow::answerChatQuestion);
-        connect(line, &QLineEdit::returnPressed, shell, &MainShellWindow::answerChatQuestion);
-        connect(toggle, &QToolButton::toggled, shell, [toggle](bool checked) {
+        QObject::connect(send, &QPushButton::clicked, shell, &MainShellWindow::answerChatQuestion);
+        QObject::connect(line, &QLineEdit::returnPressed, shell, &MainShellWindow::answerChatQuestion);
+        QObject::connect(toggle, &QToolButton::toggled, shell, [toggle](bool checked) {
             QSettings().setValue(QLatin1String(kChatSpeakKey), checked);
             refreshChatVoiceToggle(toggle);
         });
@@ -165,24 +183,6 @@ QWidget* MainShellWindow::buildChatBody(MainShellWindow* shell, QTextBrowser** t
     if (status)
         *status = statusLine;
     return body;
-}
-
-void MainShellWindow::refreshChatVoiceToggle(QToolButton* toggle)
-{
-    if (!toggle)
-        return;
-    const UiPalette& palette = uiPalette();
-    if (toggle->isChecked()) {
-        toggle->setText(translate(QStringLiteral("Voice: on")));
-        toggle->setStyleSheet(
-            QStringLiteral("QToolButton { color:%1; border:1px solid %1; border-radius:0; padding:3px 8px; background:%2; }")
-                .arg(palette.accent.name(), palette.raisedBackground.name()));
-    } else {
-        toggle->setText(translate(QStringLiteral("Voice: off")));
-        toggle->setStyleSheet(
-            QStringLiteral("QToolButton { color:%1; border:1px solid %2; border-radius:0; padding:3px 8px; background:%3; }")
-                .arg(palette.textMuted.name(), palette.border.name(), palette.raisedBackground.name()));
-    }
 }
 
 void MainShellWindow::showChatWindow()

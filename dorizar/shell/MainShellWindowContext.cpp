@@ -646,7 +646,8 @@ void onGammaSeedReply(MainShellWindow* win, const QByteArray& /*body*/)
 void wireContextKicks(MainShellWindow* win)
 {
     win->contextState->gammaLevelsFetcher = new PanelDataFetcher(win);
-    QObject::connect(win->contextState->gammaLevelsFetcher, &PanelDataFetcher::fetched, win, &MainShellWindow::onGexFetched);
+    QObject::connect(win->contextState->gammaLevelsFetcher, &PanelDataFetcher::fetched, win,
+                     [win](const QByteArray& body) { onGexFetched(win, body); });
     QObject::connect(win->contextState->gammaLevelsFetcher, &PanelDataFetcher::failed, win,
                      [win](const QString& reason) { onGammaLevelsFailed(win, reason); });
     win->contextState->gammaSeedFetcher = new PanelDataFetcher(win);
@@ -1203,9 +1204,9 @@ void decodePeriodLevelsReply(ChartCanvasV3* chart, const QString& symbol, const 
 void MainShellWindow::preloadChartBars(const QString& symbol)
 {
     const qint64 now = contextNowMs(this);
-    if (symbol.isEmpty() || now - spotPreloadMs.value(symbol, 0) < kSpotPreloadSpacingMs)
+    if (symbol.isEmpty() || now - gammaState->spotPreloadMs.value(symbol, 0) < kSpotPreloadSpacingMs)
         return;
-    spotPreloadMs.insert(symbol, now);
+    gammaState->spotPreloadMs.insert(symbol, now);
     // Query values are encoded, so no symbol can add a parameter of its own.
     QUrlQuery query;
     query.addQueryItem(QStringLiteral("symbol"), symbol);
@@ -1219,7 +1220,7 @@ void MainShellWindow::preloadChartBars(const QString& symbol)
     connect(fetcher, &PanelDataFetcher::failed, this, [this, fetcher, symbol](const QString& reason) {
         qDebug().noquote() << "gex session-path fetch failed" << symbol << fetcher->lastStatus() << reason;
         // A later call may preload the root again at once.
-        spotPreloadMs.remove(symbol);
+        gammaState->spotPreloadMs.remove(symbol);
         fetcher->deleteLater();
     });
     fetcher->fetch(QStringLiteral("/api/chart?") + query.query(QUrl::FullyEncoded), kContextFetchTimeoutMs);
@@ -1231,7 +1232,7 @@ void adoptSpotPreload(MainShellWindow* win, const QString& root, const QList<QPo
 {
     if (points.isEmpty())
         return;
-    win->gexSpotHistoryByRoot.insert(root, points);
+    win->gammaState->gexSpotHistoryByRoot.insert(root, points);
     if (win->marketDockState->gexProfileWindow && canonicalMarketSymbol(win->marketDockState->gexProfileWindow->symbol()) == root)
         win->marketDockState->gexProfileWindow->adoptSpotHistory(points);
     for (const MainShellWindow::ExtraPanel& entry : win->extraPanels) {

@@ -30,6 +30,7 @@
 #include "panels/sectors/ShortVolumeWindow.h"
 #include "shell/PanelKindDocks.h"
 #include "shell/PanelKinds.h"
+#include "shell/ShellGammaState.h"
 #include "shell/ShellPanelState.h"
 #include "shell/ShellWorkspaceState.h"
 #include "shell/ShellChartHelpers.h"
@@ -420,7 +421,7 @@ QWidget* makeHedgeTapePanel(MainShellWindow* win, ads::CDockWidget* dock)
     // Gamma is stored per market root; a root nothing has answered for reads empty.
     const QPointer<MainShellWindow> self(win);
     window->projectionProvider = [self](const QString& symbol) {
-        return self ? self->gexProjections.value(canonicalMarketSymbol(symbol)) : GexProjection{};
+        return self ? self->gammaState->gexProjections.value(canonicalMarketSymbol(symbol)) : GexProjection{};
     };
     if (!window->rootSymbol().isEmpty())
         window->setProjection(window->projectionProvider(window->rootSymbol()));

@@ -1,5 +1,6 @@
 #include "shell/MainShellWindow.h"
 #include "shell/ChartStreamHolds.h"
+#include "shell/ShellGammaState.h"
 #include "shell/ShellPanelHelpers.h"
 #include "shell/ShellPanelState.h"
 
@@ -472,7 +473,7 @@ ads::CDockWidget* MainShellWindow::openExtraGexDock(const QString& symbol, const
     connect(window, &GexProfileWindow::gammaAlertsToggled, this, &MainShellWindow::setGammaAlertsArmed);
 
     loadGammaArmedSymbols();
-    window->alertsArmed = gammaArmedSymbols.contains(canonicalMarketSymbol(sym));
+    window->alertsArmed = gammaState->gammaArmedSymbols.contains(canonicalMarketSymbol(sym));
     window->update();
 
     refreshSymbolContext();
@@ -500,7 +501,7 @@ void MainShellWindow::retitleExtraGexDock(ads::CDockWidget* dock, const QString&
     const QString root = canonicalMarketSymbol(symbol);
     preloadChartBars(root);
     if (window) {
-        window->alertsArmed = gammaArmedSymbols.contains(root);
+        window->alertsArmed = gammaState->gammaArmedSymbols.contains(root);
         window->markContentDirty();
     }
 }

@@ -50,13 +50,13 @@ AlertsModel* gammaAlertsModelOf(const MainShellWindow& shell)
 
 void MainShellWindow::loadGammaArmedSymbols()
 {
-    if (gammaArmedLoaded)
+    if (gammaState->gammaArmedLoaded)
         return;
-    gammaArmedLoaded = true;
+    gammaState->gammaArmedLoaded = true;
     const QStringList saved = settingValue(QLatin1String(kGammaArmedSettingKey)).toStringList();
     for (const QString& root : saved) {
-        if (!root.isEmpty() && !gammaArmedSymbols.contains(root))
-            gammaArmedSymbols.append(root);
+        if (!root.isEmpty() && !gammaState->gammaArmedSymbols.contains(root))
+            gammaState->gammaArmedSymbols.append(root);
     }
 }
 
@@ -66,17 +66,17 @@ void MainShellWindow::setGammaAlertsArmed(const QString& symbol, bool armed)
     const QString root = canonicalMarketSymbol(symbol);
     if (root.isEmpty())
         return;
-    if (armed && !gammaArmedSymbols.contains(root))
-        gammaArmedSymbols.append(root);
+    if (armed && !gammaState->gammaArmedSymbols.contains(root))
+        gammaState->gammaArmedSymbols.append(root);
     if (!armed)
-        gammaArmedSymbols.removeAll(root);
-    writeSettingBehind(QLatin1String(kGammaArmedSettingKey), gammaArmedSymbols);
+        gammaState->gammaArmedSymbols.removeAll(root);
+    writeSettingBehind(QLatin1String(kGammaArmedSettingKey), gammaState->gammaArmedSymbols);
     if (armed) {
         showStatus(*this, translate(QString::fromUtf8(kGammaAlertsArmedText)).arg(root), kGammaAlertsArmedMs);
         syncGammaAutoAlerts(root);
         return;
     }
-    gammaAutoLevels.remove(root);
+    gammaState->gammaAutoLevels.remove(root);
     if (AlertsModel* model = gammaAlertsModelOf(*this)) {
         const QString prefix = gammaAutoAlertPrefix();
         for (int row = model->rowCount() - 1; row >= 0; --row) {
@@ -91,7 +91,7 @@ void MainShellWindow::setGammaAlertsArmed(const QString& symbol, bool armed)
 
 void MainShellWindow::syncGammaAutoAlerts(const QString& root)
 {
-    if (!gammaArmedSymbols.contains(root))
+    if (!gammaState->gammaArmedSymbols.contains(root))
         return;
     const QList<DorizarGexLevel> levels = gammaState->gexLevelCache.value(root);
     if (levels.isEmpty())
@@ -104,7 +104,7 @@ void MainShellWindow::syncGammaAutoAlerts(const QString& root)
     AlertsModel* model = gammaAlertsModelOf(*this);
     if (!model)
         return;
-    QHash<int, double>& placed = gammaAutoLevels[root];
+    QHash<int, double>& placed = gammaState->gammaAutoLevels[root];
     bool changed = false;
     for (const GammaAutoAlertKind& kind : kGammaAutoAlertKinds) {
         const auto level = std::find_if(levels.cbegin(), levels.cend(),
@@ -137,7 +137,7 @@ void MainShellWindow::syncGammaAutoAlerts(const QString& root)
 void MainShellWindow::retireStaleGammaAlerts(const QString& root, const QList<DorizarGexLevel>& levels)
 {
     loadGammaArmedSymbols();
-    if (!gammaArmedSymbols.contains(root) && !gammaMissCounts.contains(root))
+    if (!gammaState->gammaArmedSymbols.contains(root) && !gammaState->gammaMissCounts.contains(root))
         return;
     AlertsModel* model = gammaAlertsModelOf(*this);
     if (!model)
@@ -147,7 +147,7 @@ void MainShellWindow::retireStaleGammaAlerts(const QString& root, const QList<Do
         if (level.price > 0)
             present.insert(level.type);
     }
-    QHash<int, int>& counts = gammaMissCounts[root];
+    QHash<int, int>& counts = gammaState->gammaMissCounts[root];
     bool changed = false;
     for (const GammaAutoAlertKind& kind : kGammaAutoAlertKinds) {
         if (present.contains(kind.kind)) {
@@ -174,7 +174,7 @@ void MainShellWindow::retireStaleGammaAlerts(const QString& root, const QList<Do
             counts.insert(kind.kind, misses);
             continue;
         }
-        if (auto placed = gammaAutoLevels.find(root); placed != gammaAutoLevels.end())
+        if (auto placed = gammaState->gammaAutoLevels.find(root); placed != gammaState->gammaAutoLevels.end())
             placed->remove(kind.kind);
         counts.remove(kind.kind);
         showStatus(*this, translate(QString::fromUtf8(kGammaAlertRetiredText)).arg(name, root), kGammaAlertRetiredMs);
@@ -183,7 +183,7 @@ void MainShellWindow::retireStaleGammaAlerts(const QString& root, const QList<Do
         changed = true;
     }
     if (counts.isEmpty())
-        gammaMissCounts.remove(root);
+        gammaState->gammaMissCounts.remove(root);
     if (changed)
         syncChartAlertLines();
 }

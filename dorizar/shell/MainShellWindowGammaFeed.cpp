@@ -83,6 +83,21 @@ void addGexRoot(QStringList& roots, const QString& symbol)
         roots.append(root);
 }
 
+// Asks for the next queued root; the cycle ends when none is left.
+void fetchNextGexRoot(MainShellWindow* win)
+{
+    ShellGammaState& gamma = *win->gammaState;
+    if (!win->contextState->gammaLevelsFetcher || gamma.gexQueue.isEmpty()) {
+        gamma.gexFetchInFlight = false;
+        return;
+    }
+    gamma.gexFetchInFlight = true;
+    gamma.gexCurrentRoot = gamma.gexQueue.takeFirst();
+    QUrlQuery query;
+    query.addQueryItem(QStringLiteral("symbol"), gamma.gexCurrentRoot);
+    win->contextState->gammaLevelsFetcher->fetch(QLatin1String(kGexPublicPath) + query.query(QUrl::FullyEncoded), kGexFetchTimeoutMs);
+}
+
 } // namespace
 
 QStringList gexRootSet(MainShellWindow* win)
@@ -117,7 +132,7 @@ QStringList gexRootSet(MainShellWindow* win)
         if (chart)
             addGexRoot(roots, chart->symbol());
     win->loadGammaArmedSymbols();
-    for (const QString& armed : std::as_const(win->gammaArmedSymbols))
+    for (const QString& armed : std::as_const(win->gammaState->gammaArmedSymbols))
         addGexRoot(roots, armed);
     // A dealer-book alert is judged on its market's picture, shown or not.
     if (win->marketDockState->alertsWindow && win->marketDockState->alertsWindow->model())
@@ -128,12 +143,13 @@ QStringList gexRootSet(MainShellWindow* win)
 
 void startGexCycle(MainShellWindow* win, const QStringList& roots)
 {
-    win->gexQueue = roots;
+    ShellGammaState& gamma = *win->gammaState;
+    gamma.gexQueue = roots;
     // The priors and top levels of a root that left stay cached; the rest goes.
-    for (const QString& root : win->gammaState->gexLevelCache.keys())
+    for (const QString& root : gamma.gexLevelCache.keys())
         if (!roots.contains(root))
-            win->gammaState->gexLevelCache.remove(root);
-    for (auto feed = win->gammaState->gexFeedByRoot.begin(); feed != win->gammaState->gexFeedByRoot.end(); ++feed) {
+            gamma.gexLevelCache.remove(root);
+    for (auto feed = gamma.gexFeedByRoot.begin(); feed != gamma.gexFeedByRoot.end(); ++feed) {
         if (roots.contains(feed.key()))
             continue;
         feed->strikes.clear();
@@ -143,57 +159,45 @@ void startGexCycle(MainShellWindow* win, const QStringList& roots)
         feed->summary = GexSummary{};
     }
     // The hedge tape would go on projecting a market nobody asks about.
-    win->gexProjections.removeIf([&roots](const auto& entry) { return !roots.contains(entry.key()); });
-    if (!win->gexFetchInFlight)
-        win->fetchNextGexRoot();
+    gamma.gexProjections.removeIf([&roots](const auto& entry) { return !roots.contains(entry.key()); });
+    if (!gamma.gexFetchInFlight)
+        fetchNextGexRoot(win);
 }
 
-void MainShellWindow::fetchNextGexRoot()
+void onGexFetched(MainShellWindow* win, const QByteArray& body)
 {
-    if (!contextState->gammaLevelsFetcher || gexQueue.isEmpty()) {
-        gexFetchInFlight = false;
-        return;
-    }
-    gexFetchInFlight = true;
-    gexCurrentRoot = gexQueue.takeFirst();
-    QUrlQuery query;
-    query.addQueryItem(QStringLiteral("symbol"), gexCurrentRoot);
-    contextState->gammaLevelsFetcher->fetch(QLatin1String(kGexPublicPath) + query.query(QUrl::FullyEncoded), kGexFetchTimeoutMs);
-}
-
-void MainShellWindow::onGexFetched(const QByteArray& body)
-{
-    ++contextState->gammaLevelReplies;
+    ShellGammaState& gamma = *win->gammaState;
+    ++win->contextState->gammaLevelReplies;
     std::optional<GexAnswer> reply = parseGexAnswer(body);
     if (!reply) {
         logFormat(LogLevel::Warn, "gex {}: unreadable reply ({} bytes) — keeping the cached levels",
-                  gexCurrentRoot.toStdString(), body.size());
-        fetchNextGexRoot();
+                  gamma.gexCurrentRoot.toStdString(), body.size());
+        fetchNextGexRoot(win);
         return;
     }
     const QString& root = reply->root;
     const std::string rootText = root.toStdString();
     // The dealer-book rules read the answer as an object: a large picture costs most in that
     // parse, so it is made only for a root whose rules are armed.
-    if (gexRootHasArmedBookRule(marketDockState->alertsWindow, root))
-        marketDockState->alertsWindow->evaluateGammaPayload(QJsonDocument::fromJson(body).object(), depthClockMs());
-    gammaState->gexLevelCache.insert(root, reply->levels);
-    gexLastOkMsByRoot.insert(root, contextNowMs(this));
-    if (const int failures = gexFailuresByRoot.value(root); failures > 0) {
+    if (gexRootHasArmedBookRule(win->marketDockState->alertsWindow, root))
+        win->marketDockState->alertsWindow->evaluateGammaPayload(QJsonDocument::fromJson(body).object(), depthClockMs());
+    gamma.gexLevelCache.insert(root, reply->levels);
+    gamma.gexLastOkMsByRoot.insert(root, contextNowMs(win));
+    if (const int failures = gamma.gexFailuresByRoot.value(root); failures > 0) {
         logFormat(LogLevel::Info, "gex {}: fetch recovered after {} failure(s)", rootText, failures);
-        gexFailuresByRoot.remove(root);
+        gamma.gexFailuresByRoot.remove(root);
     }
     const std::optional<double> flipLevel = gexLevelPrice(reply->levels, DorizarGexLevel::GammaFlip);
     const double flip = flipLevel.value_or(0.0);
-    if (!gexLastFlipByRoot.contains(root) || std::abs(gexLastFlipByRoot.value(root) - flip) > kGexFlipTolerance) {
-        gexLastFlipByRoot.insert(root, flip);
+    if (!gamma.gexLastFlipByRoot.contains(root) || std::abs(gamma.gexLastFlipByRoot.value(root) - flip) > kGexFlipTolerance) {
+        gamma.gexLastFlipByRoot.insert(root, flip);
         logFormat(LogLevel::Info, "gex {}: flip {} · regime {} · walls {}/{} · updatedAt {}", rootText,
                   gexLogNumber(flipLevel), reply->summary.regime.toStdString(),
                   gexLogNumber(gexLevelPrice(reply->levels, DorizarGexLevel::CallWall)),
                   gexLogNumber(gexLevelPrice(reply->levels, DorizarGexLevel::PutWall)),
                   reply->summary.updatedAt.toStdString());
     }
-    ShellGammaState::GexFeedState& feed = gammaState->gexFeedByRoot[root];
+    ShellGammaState::GexFeedState& feed = gamma.gexFeedByRoot[root];
     // Each record is this answer's whole: what it lacks is empty, not the last value.
     feed.strikes = std::move(reply->strikes);
     feed.priors = std::move(reply->priors);
@@ -202,43 +206,44 @@ void MainShellWindow::onGexFetched(const QByteArray& body)
     feed.wallTrail = std::move(reply->wallTrail);
     feed.topStrikes = std::move(reply->topStrikes);
     feed.summary = reply->summary;
-    gexProjections.insert(root, std::move(reply->projection));
+    gamma.gexProjections.insert(root, std::move(reply->projection));
     // Only a payload with levels and a spot counts as fresh for the automatic alerts.
     if (!reply->levels.isEmpty() && reply->summary.spot > 0)
-        retireStaleGammaAlerts(root, reply->levels);
+        win->retireStaleGammaAlerts(root, reply->levels);
     // Only a reply with levels says the feed is healthy again.
     if (!reply->levels.isEmpty()) {
-        gexStatusText.clear();
-        contextState->gammaRefreshAsked = false;
-        gexLiveSeen = true;
+        gamma.gexStatusText.clear();
+        win->contextState->gammaRefreshAsked = false;
+        gamma.gexLiveSeen = true;
     }
-    fanOutGexLevels();
-    fetchNextGexRoot();
+    win->fanOutGexLevels();
+    fetchNextGexRoot(win);
 }
 
 void onGammaLevelsFailed(MainShellWindow* win, const QString& /*reason*/)
 {
+    ShellGammaState& gamma = *win->gammaState;
     const int status = win->contextState->gammaLevelsFetcher ? win->contextState->gammaLevelsFetcher->lastStatus() : 0;
-    if (!win->gexCurrentRoot.isEmpty()) {
-        const int failures = ++win->gexFailuresByRoot[win->gexCurrentRoot];
+    if (!gamma.gexCurrentRoot.isEmpty()) {
+        const int failures = ++gamma.gexFailuresByRoot[gamma.gexCurrentRoot];
         if (failures == 1 || failures % kGexFailureLogEvery == 0) {
-            const auto lastOk = win->gexLastOkMsByRoot.constFind(win->gexCurrentRoot);
-            const qint64 ageMs = lastOk == win->gexLastOkMsByRoot.constEnd() ? -1 : contextNowMs(win) - *lastOk;
+            const auto lastOk = gamma.gexLastOkMsByRoot.constFind(gamma.gexCurrentRoot);
+            const qint64 ageMs = lastOk == gamma.gexLastOkMsByRoot.constEnd() ? -1 : contextNowMs(win) - *lastOk;
             const std::string since = ageMs < 0 ? std::string("no earlier fetch")
                                                 : fmt::format("{} min ago", ageMs / kGexMinuteMs);
             logFormat(LogLevel::Warn, "gex {}: fetch failed (status {}, cap {} s, {} in a row) — keeping the levels from {}",
-                      win->gexCurrentRoot.toStdString(), status, kGexFetchTimeoutMs / 1000, failures, since);
+                      gamma.gexCurrentRoot.toStdString(), status, kGexFetchTimeoutMs / 1000, failures, since);
         }
     }
     if (status == 401 || status == 403) {
-        win->gexStatusText = QLatin1String(kGexSignInWord);
+        gamma.gexStatusText = QLatin1String(kGexSignInWord);
         // One token refresh per episode; a reply with levels or a new token ends it.
         if (!win->contextState->gammaRefreshAsked && win->authManager) {
             win->contextState->gammaRefreshAsked = true;
             win->authManager->refreshNow();
         }
     } else if (status == 0 || status >= 500) {
-        win->gexStatusText = QLatin1String(kGexOfflineWord);
+        gamma.gexStatusText = QLatin1String(kGexOfflineWord);
     }
     const QString seedRoot = canonicalSymbol(win->symbolBus ? win->symbolBus->symbol() : QString());
     // One seed per market until it fails; its own failure clears the symbol.
@@ -247,7 +252,7 @@ void onGammaLevelsFailed(MainShellWindow* win, const QString& /*reason*/)
         ++win->contextState->gammaSeedRequests;
     }
     win->fanOutGexLevels();
-    win->fetchNextGexRoot();
+    fetchNextGexRoot(win);
 }
 
 } // namespace veltrane

@@ -55,101 +55,7 @@ constexpr auto kIntentWorkingStatus = "WORKING";
 constexpr auto kIntentModelLoadingStatus =
     "LOADING MODEL — first answer after launch is slow while the on-device model warms";
 
-constexpr std::array<const char*, 9> kForecastPhrases{
-    "set me up", "set up my", "where is it going", "where's it going", "where is it headed",
-    "what's next", "whats next", "break it down", "break down"};
-
-constexpr std::array<const char*, 7> kForecastKeywords{"forecast", "outlook",    "analysis", "analyze",
-                                                       "analyse",  "prediction", "setup"};
-
-constexpr std::array<const char*, 11> kOpenCues{"overview", "show me", "pull up", "bring up",
-                                                "duza",     "board",   "dashboard", "macro",
-                                                "look at",  "give me an overview", "set me up"};
-
 constexpr std::array<const char*, 3> kSymbolCueWords{"for", "on", "of"};
-
-struct DuzaRow {
-    const char* phrase;
-    const char* presetId;
-    const char* title;
-};
-
-// Tried in order: the first row that matches wins, so "macro oil" is the oil duza.
-constexpr std::array<DuzaRow, 51> kDuzaRows{{
-    {"yield curve", "rates-duza", "Rates duza"},
-    {"central bank", "policydesk", "Policy duza"},
-    {"smart money", "smart-money", "Smart Money duza"},
-    {"pre market", "morning-brief", "Morning Brief prep board"},
-    {"pre-market", "morning-brief", "Morning Brief prep board"},
-    {"market pulse", "market-pulse", "Market Pulse board"},
-    {"natural gas", "energy-duza", "Energy duza"},
-    {"emerging markets", "em-duza", "EM Macro duza"},
-    {"crude", "oil-duza", "Oil & Energy duza"},
-    {"brent", "oil-duza", "Oil & Energy duza"},
-    {"gasoline", "oil-duza", "Oil & Energy duza"},
-    {"petroleum", "oil-duza", "Oil & Energy duza"},
-    {"oil", "oil-duza", "Oil & Energy duza"},
-    {"natgas", "energy-duza", "Energy duza"},
-    {"electricity", "energy-duza", "Energy duza"},
-    {"power", "energy-duza", "Energy duza"},
-    {"energy", "energy-duza", "Energy duza"},
-    {"treasuries", "rates-duza", "Rates duza"},
-    {"yields", "rates-duza", "Rates duza"},
-    {"rates", "rates-duza", "Rates duza"},
-    {"bonds", "rates-duza", "Rates duza"},
-    {"credit", "credit-duza", "Credit duza"},
-    {"spreads", "credit-duza", "Credit duza"},
-    {"currencies", "fx-duza", "FX duza"},
-    {"currency", "fx-duza", "FX duza"},
-    {"forex", "fx-duza", "FX duza"},
-    {"dollar", "fx-duza", "FX duza"},
-    {"liquidity", "liquidity-duza", "Liquidity duza"},
-    {"volatility", "voldesk", "Volatility duza"},
-    {"options", "options-duza", "Options duza"},
-    {"greeks", "options-duza", "Options duza"},
-    {"payrolls", "labor-duza", "Labor duza"},
-    {"employment", "labor-duza", "Labor duza"},
-    {"labor", "labor-duza", "Labor duza"},
-    {"jobs", "labor-duza", "Labor duza"},
-    {"earnings", "earnings-duza", "Earnings duza"},
-    {"crypto", "crypto-duza", "Crypto duza"},
-    {"bitcoin", "crypto-duza", "Crypto duza"},
-    {"inflation", "inflation-board", "Inflation board"},
-    {"consumer", "consumer-duza", "Consumer Health duza"},
-    {"policy", "policydesk", "Policy duza"},
-    {"systemic", "systemic-risk", "Systemic Risk board"},
-    {"positioning", "smart-money", "Smart Money duza"},
-    {"insider", "smart-money", "Smart Money duza"},
-    {"sovereign", "sovereign-duza", "Sovereign Debt board"},
-    {"fiscal", "fiscal-duza", "Federal Money duza"},
-    {"grains", "ag-duza", "Ag Balance duza"},
-    {"soybean", "ag-duza", "Ag Balance duza"},
-    {"geopolitical", "geo-risk-duza", "Geo Risk duza"},
-    {"sanctions", "geo-risk-duza", "Geo Risk duza"},
-    {"macro", "global-macro", "Global Macro board"},
-}};
-
-bool intentContainsAnyOf(const QString& lowered, const auto& phrases)
-{
-    return std::any_of(phrases.cbegin(), phrases.cend(),
-                       [&](const char* phrase) { return lowered.contains(QLatin1String(phrase)); });
-}
-
-// Lower-case letter runs: words never hold digits, hyphens or apostrophes.
-QStringList intentLetterWords(const QString& lowered)
-{
-    static const QRegularExpression separators(QStringLiteral("[^a-z]+"));
-    return lowered.split(separators, Qt::SkipEmptyParts);
-}
-
-// Edit bound of a single-word duza phrase: longer words tolerate more mishearing, and
-// short ones ("oil") must be exact or everything would match them.
-int duzaWordBound(qsizetype length)
-{
-    if (length >= 6)
-        return 2;
-    return length >= 4 ? 1 : 0;
-}
 
 const QSet<QString>& intentCatalogueSymbols()
 {
@@ -174,28 +80,6 @@ bool chatRepliesAreSpoken()
 }
 
 } // namespace
-
-bool MainShellWindow::matchForecastIntent(const QString& text)
-{
-    const QString lowered = text.toLower();
-    if (intentContainsAnyOf(lowered, kForecastPhrases))
-        return true;
-    for (const QString& word : intentLetterWords(lowered)) {
-        if (word.size() < 4)
-            continue;
-        for (const char* keyword : kForecastKeywords) {
-            const QString key = QLatin1String(keyword);
-            if (isWithinEditDistance(word, key, key.size() >= 7 ? 2 : 1))
-                return true;
-        }
-    }
-    return false;
-}
-
-bool MainShellWindow::matchOpenIntent(const QString& text)
-{
-    return intentContainsAnyOf(text.toLower(), kOpenCues);
-}
 
 QString MainShellWindow::symbolFromPhrase(const QString& text) const
 {
@@ -222,29 +106,6 @@ QString MainShellWindow::symbolFromPhrase(const QString& text) const
             break;
     }
     return result;
-}
-
-QString MainShellWindow::duzaPresetForPhrase(const QString& text, QString* title)
-{
-    const QString lowered = text.toLower();
-    const QStringList words = intentLetterWords(lowered);
-    for (const DuzaRow& row : kDuzaRows) {
-        const QString phrase = QLatin1String(row.phrase);
-        bool matched = false;
-        if (phrase.contains(QLatin1Char(' '))) {
-            matched = lowered.contains(phrase);
-        } else {
-            const int bound = duzaWordBound(phrase.size());
-            matched = std::any_of(words.cbegin(), words.cend(),
-                                  [&](const QString& word) { return isWithinEditDistance(word, phrase, bound); });
-        }
-        if (!matched)
-            continue;
-        if (title)
-            *title = QString::fromUtf8(row.title);
-        return QLatin1String(row.presetId);
-    }
-    return {};
 }
 
 QString MainShellWindow::forecastPresetFor(const QString& symbol)

@@ -246,7 +246,7 @@ void showLadderMarket(MainShellWindow* win, DomV2Window& ladder, const QString& 
     const QString shown = ladder.symbol();
     seedLadderPaperBook(win, &ladder, shown);
     ladder.setGexLevels(win->gammaState->gexLevelCache.value(canonicalMarketSymbol(shown)));
-    ladder.setGexStatus(translate(win->gexStatusText));
+    ladder.setGexStatus(translate(win->gammaState->gexStatusText));
 }
 
 void wireLadderRequests(MainShellWindow* win, DomV2Window* ladder)

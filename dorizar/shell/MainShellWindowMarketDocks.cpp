@@ -223,7 +223,7 @@ ads::CDockWidget* MainShellWindow::createGexProfileDock()
     connect(window, &GexProfileWindow::pinnedSymbolChanged, this, &MainShellWindow::retitleGexDock);
     connect(window, &GexProfileWindow::gammaAlertsToggled, this, &MainShellWindow::setGammaAlertsArmed);
     loadGammaArmedSymbols();
-    window->alertsArmed = gammaArmedSymbols.contains(canonicalMarketSymbol(window->symbol()));
+    window->alertsArmed = gammaState->gammaArmedSymbols.contains(canonicalMarketSymbol(window->symbol()));
     window->update();
     fanOutGexLevels();
     refreshSymbolContext();
@@ -340,7 +340,7 @@ void MainShellWindow::retitleGexDock(const QString& symbol)
     const QString root = canonicalMarketSymbol(symbol);
     preloadChartBars(root);
     if (marketDockState->gexProfileWindow) {
-        marketDockState->gexProfileWindow->alertsArmed = gammaArmedSymbols.contains(root);
+        marketDockState->gexProfileWindow->alertsArmed = gammaState->gammaArmedSymbols.contains(root);
         marketDockState->gexProfileWindow->markContentDirty();
     }
 }
@@ -376,7 +376,7 @@ void MainShellWindow::refreshSymbolContext()
 void MainShellWindow::fanOutGexLevels()
 {
     ++marketDockState->gexFanOuts;
-    const QString status = translate(gexStatusText);
+    const QString status = translate(gammaState->gexStatusText);
     const auto levelsOf = [this](const QString& symbol) {
         return gammaState->gexLevelCache.value(canonicalMarketSymbol(symbol));
     };
@@ -408,7 +408,7 @@ void MainShellWindow::fanOutGexLevels()
     feedShipWatchLevels(activeSymbol());
     loadGammaArmedSymbols();
     // A copy: arming from a sync would change the list under the walk.
-    const QStringList armed = gammaArmedSymbols;
+    const QStringList armed = gammaState->gammaArmedSymbols;
     for (const QString& root : armed)
         syncGammaAutoAlerts(root);
 }
@@ -426,8 +426,8 @@ void pushGammaPicture(MainShellWindow* win, GexProfileWindow& window, const QStr
     window.setMaxChange(feed.maxChanges);
     window.setTopStrikes(feed.topStrikes);
     window.setPositioning(feed.positioning);
-    window.setProjection(win->gexProjections.value(root));
-    window.adoptSpotHistory(win->gexSpotHistoryByRoot.value(root));
+    window.setProjection(win->gammaState->gexProjections.value(root));
+    window.adoptSpotHistory(win->gammaState->gexSpotHistoryByRoot.value(root));
 }
 
 } // namespace

@@ -222,7 +222,7 @@ template <class Window>
 QWidget* buildBarPanel(MainShellWindow& shell, const KindInputs& in, ads::CDockWidget* dock)
 {
     auto* window = new Window(in.engine, in.symbolBus, dock);
-    feedTypedSymbolBars(shell, window, [](Window& panel) {
+    feedTypedSymbolBars(shell.barFeed, window, [](Window& panel) {
         if constexpr (requires { panel.analyseSwings(); })
             panel.analyseSwings();
         else

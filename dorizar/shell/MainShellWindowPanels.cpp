@@ -109,12 +109,12 @@ ads::CDockAreaWidget* reattachAnchor(const MainShellWindow& shell, const ads::CD
 
 } // namespace
 
-MainShellWindow::ChartDockState probeDock(const ads::CDockWidget* dock)
+ChartDockState probeDock(const ads::CDockWidget* dock)
 {
     if (!dock)
         return {};
     const ads::CDockAreaWidget* area = dock->dockAreaWidget();
-    MainShellWindow::ChartDockState state;
+    ChartDockState state;
     state.dockNull = false;
     state.areaNull = area == nullptr;
     state.closed = dock->isClosed();

@@ -750,7 +750,7 @@ private:
 
 } // namespace
 
-QStringList MainShellWindow::presetSymbols()
+QStringList presetSymbols()
 {
     QStringList symbols;
     const auto add = [&symbols](std::string_view symbol) {

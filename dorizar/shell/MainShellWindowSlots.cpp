@@ -204,11 +204,6 @@ void MainShellWindow::onAddVoicePanel()
         dock->setAsCurrentTab();
 }
 
-MainShellWindow::ChartDockState MainShellWindow::chartDockProbe() const
-{
-    return probeDock(keptDock(*this, kChartDockKey));
-}
-
 void MainShellWindow::exerciseChartDock(const QString& action)
 {
     if (!dockManager)

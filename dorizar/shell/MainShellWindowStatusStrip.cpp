@@ -4,6 +4,7 @@
 
 #include "shell/MainShellWindow.h"
 #include "shell/ShellChartHelpers.h"
+#include "shell/ShellGammaState.h"
 #include "shell/ShellTradeDockState.h"
 
 #include "audio/SoundEngine.h"
@@ -506,9 +507,9 @@ void MainShellWindow::tickSessionClock()
     refreshSquawkToggle();
     refreshTapeAudioToggle();
     if (stripState->optChip) {
-        const ChipReading options = readOptionsPoll(gexStatusText, gexLiveSeen);
+        const ChipReading options = readOptionsPoll(gammaState->gexStatusText, gammaState->gexLiveSeen);
         paintChip(stripState->optChip, options.state, "OPTIONS STREAM - %1",
-                  options.word ? QString::fromLatin1(options.word) : gexStatusText);
+                  options.word ? QString::fromLatin1(options.word) : gammaState->gexStatusText);
     }
     if (stripState->routeChip && connectionPills) {
         const ChipReading route = readOrderRoute(*connectionPills);

@@ -184,7 +184,7 @@ QWidget* buildTrailStopWindow(MainShellWindow& shell, EngineHandle* engine, QWid
     QObject::connect(window, &TrailStopWindow::modifyOrderRequested, &shell,
                      &MainShellWindow::onTrailStopModifyRequested);
     window->setRiskLockout(shell.riskLocked);
-    feedTypedSymbolBars(shell, window, [](TrailStopWindow& panel) { panel.recompute(); });
+    feedTypedSymbolBars(shell.barFeed, window, [](TrailStopWindow& panel) { panel.recompute(); });
     // It opened on its link group's symbol.
     shell.syncTrailStopWindow(window->symbol());
     return window;

@@ -4,11 +4,29 @@
 // the start-up wiring of the trade context (journal, sign-in, narration) and the replays.
 // Each takes the window whose state it reads; none of them is named on the window itself.
 
-#include "shell/MainShellWindow.h"
+#include "shell/ExtraPanel.h"
+
+#include <QList>
+#include <QString>
+#include <QVariantMap>
+
+#include <functional>
+#include <optional>
 
 class QJsonObject;
+class QObject;
+class QPoint;
+
+namespace ads {
+class CDockWidget;
+} // namespace ads
 
 namespace veltrane {
+
+class ChartCanvasV3;
+class DomV2Window;
+class DorizarSignIn;
+class MainShellWindow;
 
 // The main chart's studies and view settings, as the next start's chart dock reads them back.
 void collectMainChartSettings(const MainShellWindow* win, QVariantMap& keys);
@@ -66,7 +84,7 @@ void releaseSymbolStream(MainShellWindow* win, QObject* holder);
 // spent, the lowest number no dock of this window carries.
 int nextExtraPanelNumber(MainShellWindow* win);
 // Drops the first entry of the kind whose dock is gone (or is `gone`); returns it.
-std::optional<MainShellWindow::ExtraPanel> forgetExtraPanel(MainShellWindow* win, const QString& kind, QObject* gone);
+std::optional<ExtraPanel> forgetExtraPanel(MainShellWindow* win, const QString& kind, QObject* gone);
 // The same for a panel's depth subscription.
 void retargetDepthSubscription(MainShellWindow* win, QString& storedSymbol, const QString& symbol);
 // The same without the log line; the number of docks re-created. At most 24 of each kind

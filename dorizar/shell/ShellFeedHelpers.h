@@ -4,9 +4,29 @@
 // the print consumers and the market docks' inputs.
 // Each takes the window whose state it reads; none of them is named on the window itself.
 
-#include "shell/MainShellWindow.h"
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <cstdint>
+#include <memory>
+
+class QByteArray;
+class QJsonObject;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QTextBrowser;
+class QToolButton;
+class QWidget;
 
 namespace veltrane {
+
+class MainShellWindow;
+class WsStreamClient;
+struct DepthBook;
+struct TickEvent;
+struct TradeTick;
 
 // The fallback of a notification the desktop refused; icon as QSystemTrayIcon::MessageIcon.
 void showTrayBalloon(MainShellWindow* win, const QString& title, const QString& body, int icon, int ms);
@@ -17,6 +37,8 @@ void startHeadlessAlertsEvaluator(MainShellWindow* win);
 // The persona button of the status strip is `assistantButton` (the strip's name for it).
 // Restyles it for an assistant state (0 idle, 1 thinking, 2 speaking) and minimal mode.
 void restylePersonaButton(MainShellWindow* win, int assistantState);
+// The persona button's sheet for an assistant state (0 idle, 1 thinking, 2 speaking).
+QString styleAssistantButton(int assistantState, bool minimal);
 // Clicks and right-click menus of the sound and persona buttons; each starts painted.
 void wireAudioToggles(MainShellWindow* win);
 // The audio buttons' right-click menus, built afresh each time; the caller owns and shows them.
@@ -25,9 +47,15 @@ QMenu* buildTapeAudioMenu(MainShellWindow* win);
 QMenu* buildAssistantMenu(MainShellWindow* win);
 void startBasketBackfill(MainShellWindow* win);
 QWidget* buildVoiceDockBody(MainShellWindow* win, QWidget* parent);
+// The chat window's body; without a shell (the screenshot mode) it is built and nothing is wired.
+QWidget* buildChatBody(MainShellWindow* shell, QTextBrowser** transcript, QLineEdit** input, QToolButton** voiceToggle,
+                       QLabel** status);
 // Replaces the queue with `roots`, drops the pictures of roots that left, and fetches
 // unless a request is out; that request's end goes on with the new queue.
 void startGexCycle(MainShellWindow* win, const QStringList& roots);
+// The dealer-gamma answer of one root: stored, fanned out to every chart, then the next
+// root (also known as decodeGexPayload).
+void onGexFetched(MainShellWindow* win, const QByteArray& body);
 void wireStreamLiveness(MainShellWindow* win, WsStreamClient* client);
 // One live price on a gamma window: its trail, then its displayed spot when it moved.
 void followGammaSpot(class GexProfileWindow& window, double price);

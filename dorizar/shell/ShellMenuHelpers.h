@@ -4,9 +4,15 @@
 // the commands and the deck.
 // Each takes the window whose state it reads; none of them is named on the window itself.
 
-#include "shell/MainShellWindow.h"
+#include <QString>
+
+class QMenu;
+class QUrl;
+class QWidget;
 
 namespace veltrane {
+
+class MainShellWindow;
 
 void buildHelpMenu(MainShellWindow* win, class QMenuBar& bar);
 // Entries of the Add Panel submenus without a tooltip of their own explain themselves

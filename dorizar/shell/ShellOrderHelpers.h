@@ -3,11 +3,20 @@
 // The window's helpers of orders and positions: the paper books, fills, routing and risk.
 // Each takes the window whose state it reads; none of them is named on the window itself.
 
-#include "shell/MainShellWindow.h"
+#include <QString>
+
+#include <cstdint>
+#include <functional>
+#include <optional>
 
 #include "paper/PaperOrder.h"
 
 namespace veltrane {
+
+class DomV2Window;
+class MainShellWindow;
+struct FixExecutionFacts;
+struct OrderRow;
 
 // The order a fill report concerns when the registry no longer holds it (placed before
 // a restart, or finished): by the report's symbol and side, else by what the journal

@@ -4,9 +4,30 @@
 // commands and the wall.
 // Each takes the window whose state it reads; none of them is named on the window itself.
 
-#include "shell/MainShellWindow.h"
+#include "shell/ChartDockState.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+class QByteArray;
+class QMenu;
+class QRect;
+class QScreen;
+class QWidget;
+
+namespace ads {
+class CDockWidget;
+} // namespace ads
 
 namespace veltrane {
+
+class EngineHandle;
+class MainShellWindow;
+class SymbolBus;
+struct MacroSheetSeries;
 
 // The window a singleton dock holds, made with the dock as parent, and a dock's first place.
 using PanelFactory = std::function<QWidget*(ads::CDockWidget* dock)>;
@@ -35,7 +56,7 @@ ads::CDockWidget* makeSingletonDock(MainShellWindow* win, const PanelDockSpec& s
 ads::CDockWidget* makeRestoredPanelDock(MainShellWindow* win, const QString& objectName, const QString& englishTitle,
                                         PanelFactory factory);
 // How the dock sits now, as the self-test reads it; the defaults when there is no dock.
-MainShellWindow::ChartDockState probeDock(const ads::CDockWidget* dock);
+ChartDockState probeDock(const ads::CDockWidget* dock);
 // Dock object name and saved panel key of a scanner preset: "scanner-" and the preset id.
 QString scannerPresetKey(const QString& id);
 

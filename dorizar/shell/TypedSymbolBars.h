@@ -7,20 +7,20 @@
 
 #include "marketdata/BarFeed.h"
 #include "marketdata/Symbols.h"
-#include "shell/MainShellWindow.h"
 
 #include <QObject>
 
 namespace veltrane {
 
-// `Window` announces a typed symbol with `symbolEdited` and names its own with `symbol`.
+// `Window` announces a typed symbol with `symbolEdited` and names its own with `symbol`;
+// `barFeed` is the shell's.
 template <class Window, class OnBars>
-void feedTypedSymbolBars(MainShellWindow& shell, Window* window, OnBars onBars)
+void feedTypedSymbolBars(BarFeed* barFeed, Window* window, OnBars onBars)
 {
-    if (!shell.barFeed || !window)
+    if (!barFeed || !window)
         return;
-    QObject::connect(window, &Window::symbolEdited, shell.barFeed, &BarFeed::watchSymbol);
-    QObject::connect(shell.barFeed, &BarFeed::barsIngested, window, [window, onBars](const QString& symbol) {
+    QObject::connect(window, &Window::symbolEdited, barFeed, &BarFeed::watchSymbol);
+    QObject::connect(barFeed, &BarFeed::barsIngested, window, [window, onBars](const QString& symbol) {
         if (symbolsMatch(symbol, window->symbol()))
             onBars(*window);
     });

@@ -7,6 +7,7 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 class QSettings;
 
@@ -50,5 +51,8 @@ void setOpeningPreset(QSettings& settings, const QString& id);
 
 // The terminal opens on a fixed duza this launch.
 bool fixedLayoutActive(QSettings& settings);
+// Every symbol a layout preset opens or treats as its own; made beside the presets' steps
+// (MainShellWindowPresets.cpp).
+QStringList presetSymbols();
 
 } // namespace veltrane

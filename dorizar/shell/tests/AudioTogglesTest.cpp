@@ -465,7 +465,7 @@ TEST_F(AudioTogglesTest, ThePersonaIsTintedByTheAssistantUnlessMinimal)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.state * 10 + int(c.minimal));
-        EXPECT_EQ(MainShellWindow::styleAssistantButton(c.state, c.minimal),
+        EXPECT_EQ(styleAssistantButton(c.state, c.minimal),
                   QStringLiteral("QPushButton { color:%1; border:none; background:transparent; padding:0 7px; "
                                  "margin:0; font-weight:bold; }QPushButton:hover { color:#ff6b35; }")
                       .arg(QLatin1String(c.color)));

@@ -1023,7 +1023,7 @@ TEST_F(ChartDockTest, MarketOverlaysReachTheMainAndEveryExtraChartEachForItsOwnM
                                 {DorizarGexLevel{18000.0, QStringLiteral("CW"), DorizarGexLevel::CallWall}});
     shell->gammaState->gexFeedByRoot[es].strikes = {GexStrike{5000.0, 1.0e9}};
     shell->gammaState->gexFeedByRoot[es].summary.regime = QStringLiteral("negative");
-    shell->gexStatusText = QStringLiteral("stale");
+    shell->gammaState->gexStatusText = QStringLiteral("stale");
 
     // A chart opened now starts with its market's overlays.
     ads::CDockWidget* nqDock = shell->openExtraChartDock(QStringLiteral("NQ"), QString());

@@ -119,7 +119,7 @@ TEST(ChatIntentPhrases, ForecastRequestsIncludingMisspellings)
         {"set", false},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(MainShellWindow::matchForecastIntent(QString::fromUtf8(c.text)), c.forecast) << c.text;
+        EXPECT_EQ(matchForecastIntent(QString::fromUtf8(c.text)), c.forecast) << c.text;
 }
 
 TEST(ChatIntentPhrases, OpenCues)
@@ -136,7 +136,7 @@ TEST(ChatIntentPhrases, OpenCues)
         {"tell me about credit", false},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(MainShellWindow::matchOpenIntent(QString::fromUtf8(c.text)), c.open) << c.text;
+        EXPECT_EQ(matchOpenIntent(QString::fromUtf8(c.text)), c.open) << c.text;
 }
 
 TEST(ChatIntentPhrases, DuzaTableFirstMatchingRowWins)
@@ -167,11 +167,11 @@ TEST(ChatIntentPhrases, DuzaTableFirstMatchingRowWins)
     };
     for (const auto& c : cases) {
         QString title = QStringLiteral("untouched");
-        const QString preset = MainShellWindow::duzaPresetForPhrase(QString::fromUtf8(c.text), &title);
+        const QString preset = duzaPresetForPhrase(QString::fromUtf8(c.text), &title);
         EXPECT_EQ(preset, QString::fromUtf8(c.preset)) << c.text;
         EXPECT_EQ(title, *c.preset ? QString::fromUtf8(c.title) : QStringLiteral("untouched")) << c.text;
     }
-    EXPECT_EQ(MainShellWindow::duzaPresetForPhrase(QStringLiteral("show me rates")), QStringLiteral("rates-duza"))
+    EXPECT_EQ(duzaPresetForPhrase(QStringLiteral("show me rates")), QStringLiteral("rates-duza"))
         << "the title is optional";
 }
 

@@ -294,7 +294,7 @@ TEST_F(ChatWindowTest, TheBodyWearsTheDarkThemeRolesAndStandsAloneWithoutAShell)
     QLineEdit* input = nullptr;
     QToolButton* toggle = nullptr;
     QLabel* status = nullptr;
-    std::unique_ptr<QWidget> body(MainShellWindow::buildChatBody(nullptr, &chat, &input, &toggle, &status));
+    std::unique_ptr<QWidget> body(buildChatBody(nullptr, &chat, &input, &toggle, &status));
     ASSERT_TRUE(chat && input && toggle && status);
     auto* send = body->findChild<QPushButton*>();
     ASSERT_NE(send, nullptr);

@@ -6,6 +6,7 @@
 #include "marketdata/PanelDataFetcher.h"
 #include "panels/gamma/GexProfileWindow.h"
 #include "shell/ShellContextState.h"
+#include "shell/ShellGammaState.h"
 #include "shell/ShellMarketDockState.h"
 #include "ui/ToastManager.h"
 #include "RecordedSession.h"
@@ -157,7 +158,7 @@ TEST_F(ContextRequestsTest, APreloadFailureLetsTheNextRequestFetchAgain)
     shell->preloadChartBars(QStringLiteral("ES"));
     ASSERT_TRUE(chartRequestsReach(2)) << "a failed preload does not hold the root";
     ASSERT_TRUE(settles());
-    const QList<QPointF> history = shell->gexSpotHistoryByRoot.value(QStringLiteral("ES"));
+    const QList<QPointF> history = shell->gammaState->gexSpotHistoryByRoot.value(QStringLiteral("ES"));
     ASSERT_EQ(history.size(), 2) << "bars without a positive time and close are left out";
     EXPECT_EQ(history[0], QPointF(1772462940000.0, 5000.5));
     EXPECT_EQ(history[1], QPointF(1772463000000.0, 5001.25));

@@ -372,7 +372,7 @@ TEST_F(ExtraDocksTest, ExtraLadderOpensOnTheBookAndTheGammaFeedAndSumsRootAndCon
     wall.price = 5050.0;
     wall.label = QStringLiteral("Call wall");
     shell->gammaState->gexLevelCache.insert(QStringLiteral("ES"), {wall});
-    shell->gexStatusText = QStringLiteral("GEX offline");
+    shell->gammaState->gexStatusText = QStringLiteral("GEX offline");
 
     auto* ladder = qobject_cast<DomV2Window*>(shell->createExtraDomV2Dock(QStringLiteral("ES"), QString(), false)->widget());
     ASSERT_NE(ladder, nullptr);
@@ -389,7 +389,7 @@ TEST_F(ExtraDocksTest, ExtraLadderOpensOnTheBookAndTheGammaFeedAndSumsRootAndCon
     book->cancelAllFor(QStringLiteral("ESZ5"));
     EXPECT_EQ(ladder->workingOrders().size(), 1) << "the root's order stays on the ladder";
 
-    shell->gexStatusText = QStringLiteral("Sign in for GEX");
+    shell->gammaState->gexStatusText = QStringLiteral("Sign in for GEX");
     shell->fanOutGexLevels();
     EXPECT_EQ(ladder->gexStatus(), QStringLiteral("Sign in for GEX")) << "every ladder hears the gamma status";
     setDepthClockMs(0);

@@ -90,7 +90,7 @@ protected:
         ShellFixture::TearDown();
     }
 
-    bool settle() { return waitFor([this] { return !shell->gexFetchInFlight; }); }
+    bool settle() { return waitFor([this] { return !shell->gammaState->gexFetchInFlight; }); }
 
     // One fresh payload through the feed, over the socket.
     bool publish(const GammaAutoPayload& payload)
@@ -196,9 +196,9 @@ TEST_F(GammaAutoAlertsTest, ALevelMissingFromThreeFreshPayloadsRetiresItsAlertUn
     // Two misses, then the wall is back: the alert stays and the count starts over.
     ASSERT_TRUE(publish(withoutWall));
     ASSERT_TRUE(publish(withoutWall));
-    EXPECT_EQ(shell->gammaMissCounts.value(QStringLiteral("ES")).value(DorizarGexLevel::CallWall), 2);
+    EXPECT_EQ(shell->gammaState->gammaMissCounts.value(QStringLiteral("ES")).value(DorizarGexLevel::CallWall), 2);
     ASSERT_TRUE(publish(GammaAutoPayload{}));
-    EXPECT_FALSE(shell->gammaMissCounts.contains(QStringLiteral("ES")));
+    EXPECT_FALSE(shell->gammaState->gammaMissCounts.contains(QStringLiteral("ES")));
     ASSERT_EQ(autoAlerts("CALL WALL").size(), 1);
     EXPECT_EQ(autoAlerts("CALL WALL").first().id, placed);
 
@@ -206,7 +206,7 @@ TEST_F(GammaAutoAlertsTest, ALevelMissingFromThreeFreshPayloadsRetiresItsAlertUn
     GammaAutoPayload noSpot = withoutWall;
     noSpot.spot = 0;
     ASSERT_TRUE(publish(noSpot));
-    EXPECT_FALSE(shell->gammaMissCounts.contains(QStringLiteral("ES")));
+    EXPECT_FALSE(shell->gammaState->gammaMissCounts.contains(QStringLiteral("ES")));
 
     testing_support::clearLogRing();
     for (int i = 0; i < 3; ++i)
@@ -235,7 +235,7 @@ TEST_F(GammaAutoAlertsTest, ALevelWhoseAlertTheTraderDeletedCountsNoMisses)
     GammaAutoPayload withoutWall;
     withoutWall.callWall.reset();
     ASSERT_TRUE(publish(withoutWall));
-    EXPECT_FALSE(shell->gammaMissCounts.value(QStringLiteral("ES")).contains(DorizarGexLevel::CallWall));
+    EXPECT_FALSE(shell->gammaState->gammaMissCounts.value(QStringLiteral("ES")).contains(DorizarGexLevel::CallWall));
 }
 
 TEST_F(GammaAutoAlertsTest, DisarmingRemovesOnlyTheRootsAutomaticAlerts)

@@ -104,7 +104,7 @@ struct GexFeedStateProbe {
         return {feed.strikes.size(),        feed.priors.size(),
                 feed.maxChanges.size(),     feed.positioning.strikes.size(),
                 feed.positioning.delayedMin, feed.wallTrail.size(),
-                shell.gexProjections.value(QString::fromLatin1(root)).present};
+                shell.gammaState->gexProjections.value(QString::fromLatin1(root)).present};
     }
 };
 
@@ -177,7 +177,7 @@ protected:
         shell->refreshSymbolContext();
         return cycleEnds();
     }
-    bool cycleEnds() { return waitFor([this] { return !shell->gexFetchInFlight; }); }
+    bool cycleEnds() { return waitFor([this] { return !shell->gammaState->gexFetchInFlight; }); }
 
     ChartCanvasV3* openMainChart(const char* symbol)
     {
@@ -270,7 +270,7 @@ TEST_F(GammaFeedTest, EachRefreshBringsTheStandInsLevelsToTheMainChartAnExtraCha
     expectChartShowsStandinReply(*mainChart, standinGammaReply(backend, "ES"), "main chart");
     expectChartShowsStandinReply(*extra, standinGammaReply(backend, "NQ"), "extra chart");
     expectChartShowsStandinReply(*cell, standinGammaReply(backend, "GC"), "grid cell");
-    EXPECT_TRUE(shell->gexLiveSeen);
+    EXPECT_TRUE(shell->gammaState->gexLiveSeen);
     EXPECT_FALSE(backend.recorder().requests(QStringLiteral("/replay/depth/episodes")).isEmpty());
     bool cellHeatAsked = false;
     for (const standin::HttpRequest& request : backend.recorder().requests(QStringLiteral("/replay/depth/episodes")))
@@ -379,12 +379,12 @@ TEST_F(GammaFeedTest, FailuresKeepTheLevelsAndSayWhyUntilAReplyWithLevelsComes)
         SCOPED_TRACE(c.name);
         backend.script(kGammaPath, {test::replyWithBody("{}", c.status)});
         ASSERT_TRUE(refreshAndSettle());
-        ASSERT_TRUE(waitFor([&] { return shell->gexStatusText == QLatin1String(c.word); }));
+        ASSERT_TRUE(waitFor([&] { return shell->gammaState->gexStatusText == QLatin1String(c.word); }));
         EXPECT_EQ(shell->contextState->gammaRefreshAsked, c.refreshAsked);
         EXPECT_EQ(chart->gexLevels(), levels) << "the last good levels stay on screen";
         EXPECT_EQ(chart->gexStatus(), QLatin1String(c.word));
     }
-    EXPECT_EQ(shell->gexFailuresByRoot.value(QStringLiteral("ES")), 4);
+    EXPECT_EQ(shell->gammaState->gexFailuresByRoot.value(QStringLiteral("ES")), 4);
     const QString log = gammaFeedLog();
     EXPECT_TRUE(log.contains(QStringLiteral("gex ES: fetch failed (status 500, cap 45 s, 1 in a row) — keeping the "
                                             "levels from 0 min ago")))
@@ -394,7 +394,7 @@ TEST_F(GammaFeedTest, FailuresKeepTheLevelsAndSayWhyUntilAReplyWithLevelsComes)
     backend.script(kGammaPath, {test::replyWithBody(esGammaReply(5075.0))});
     ASSERT_TRUE(refreshAndSettle());
     ASSERT_TRUE(waitFor([&] { return chart->gexLevels().value(0).price == 5075.0; }));
-    EXPECT_TRUE(shell->gexStatusText.isEmpty());
+    EXPECT_TRUE(shell->gammaState->gexStatusText.isEmpty());
     EXPECT_TRUE(chart->gexStatus().isEmpty());
     EXPECT_FALSE(shell->contextState->gammaRefreshAsked);
     EXPECT_TRUE(gammaFeedLog().contains(QStringLiteral("gex ES: fetch recovered after 4 failure(s)")));
@@ -424,7 +424,7 @@ TEST_F(GammaFeedTest, AMarketNoWindowShowsAnyMoreLosesItsLevelsStrikesTrailPosit
     EXPECT_TRUE(shell->gammaState->gexFeedByRoot.value(QStringLiteral("ES")).strikes.isEmpty());
     EXPECT_EQ(shell->gammaState->gexFeedByRoot.value(QStringLiteral("ES")).priors.size(), 1);
     EXPECT_EQ(shell->gammaState->gexFeedByRoot.value(QStringLiteral("ES")).topStrikes.size(), 1);
-    EXPECT_FALSE(shell->gexProjections.contains(QStringLiteral("ES")));
+    EXPECT_FALSE(shell->gammaState->gexProjections.contains(QStringLiteral("ES")));
     EXPECT_EQ(GexFeedStateProbe::of(*shell, "ES").wallTrail, 0);
     EXPECT_EQ(GexFeedStateProbe::of(*shell, "ES").positioningStrikes, 0);
     ASSERT_TRUE(waitFor([&] { return chart->gexLevelCountForTest() == 1; }));
@@ -651,7 +651,7 @@ TEST_F(GammaFeedTest, TwoRefusedTokensAskForOneRefreshAndNoAnswerSaysOfflineWhil
         SCOPED_TRACE(refused);
         ASSERT_TRUE(refreshAndSettle());
         ASSERT_TRUE(waitFor([&] { return !auth->refreshInFlight(); }));
-        EXPECT_EQ(shell->gexStatusText, QStringLiteral("Sign in for GEX"));
+        EXPECT_EQ(shell->gammaState->gexStatusText, QStringLiteral("Sign in for GEX"));
         EXPECT_EQ(chart->gexStatus(), QStringLiteral("Sign in for GEX"));
     }
     EXPECT_EQ(backend->requestsTo("/api/auth/refresh").size(), 1) << "one refresh per episode";
@@ -660,7 +660,7 @@ TEST_F(GammaFeedTest, TwoRefusedTokensAskForOneRefreshAndNoAnswerSaysOfflineWhil
     // Nobody answers any more: the network error carries no status.
     backend.reset();
     ASSERT_TRUE(refreshAndSettle());
-    EXPECT_EQ(shell->gexStatusText, QStringLiteral("GEX offline"));
+    EXPECT_EQ(shell->gammaState->gexStatusText, QStringLiteral("GEX offline"));
     EXPECT_EQ(chart->gexStatus(), QStringLiteral("GEX offline"));
     EXPECT_EQ(chart->gexLevels(), levels) << "the last good levels stay";
     EXPECT_EQ(shell->gammaState->gexLevelCache.value(QStringLiteral("ES")), levels);

@@ -1,4 +1,5 @@
 #include "shell/MainShellWindow.h"
+#include "shell/ShellGammaState.h"
 #include "shell/ShellPanelState.h"
 
 #include "alerts/AlertsWindow.h"
@@ -199,9 +200,9 @@ TEST_F(MarketDockHandlersTest, ExtraGammaDocksShareTheCounterAndLeaveTheRegistry
     emit window->pinnedSymbolChanged(QStringLiteral("QQQ"));
     EXPECT_EQ(named->windowTitle(), translate(QStringLiteral("Gamma Stream · %1")).arg(QStringLiteral("QQQ")));
     emit window->gammaAlertsToggled(QStringLiteral("qqq"), true);
-    EXPECT_TRUE(shell->gammaArmedSymbols.contains(QStringLiteral("QQQ")));
+    EXPECT_TRUE(shell->gammaState->gammaArmedSymbols.contains(QStringLiteral("QQQ")));
     emit window->gammaAlertsToggled(QStringLiteral("QQQ"), false);
-    EXPECT_FALSE(shell->gammaArmedSymbols.contains(QStringLiteral("QQQ")));
+    EXPECT_FALSE(shell->gammaState->gammaArmedSymbols.contains(QStringLiteral("QQQ")));
 
     delete first;
     ASSERT_EQ(shell->extraPanels.size(), 1);

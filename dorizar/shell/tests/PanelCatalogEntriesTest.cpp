@@ -12,6 +12,7 @@
 #include "panels/ownership/EdgarSheetWindow.h"
 #include "panels/ownership/EdgarTapeWindow.h"
 #include "shell/CommandRegistry.h"
+#include "shell/ShellGammaState.h"
 #include "shell/ShellPanelState.h"
 #include "voice/CalloutLogWindow.h"
 
@@ -462,7 +463,7 @@ TEST_F(PanelCatalogEntriesTest, HedgeTapeReadsTheShellsProjectionOfItsRoot)
     es.spotAxis = {6000.0, 6020.0};
     es.horizonsMin = {0};
     es.netGex = {{1.0e9, 2.0e9}};
-    shell->gexProjections.insert(QStringLiteral("ES"), es);
+    shell->gammaState->gexProjections.insert(QStringLiteral("ES"), es);
 
     std::unique_ptr<QWidget> widget(shell->instantiateCatalogPanel(QStringLiteral("hedgeTape"), &engine));
     auto* tape = qobject_cast<HedgeTapeWindow*>(widget.get());

@@ -1,4 +1,5 @@
 #include "shell/MainShellWindow.h"
+#include "shell/ShellProbes.h"
 #include "shell/ShellWorkspaceState.h"
 
 #include "journal/PlaybookTreeWindow.h"
@@ -437,7 +438,7 @@ TEST_F(PanelSlotsTest, SurfacingAndTheSlotsDoNothingWithoutADockOrADockManager)
     shell->onAddVoicePanel();
     shell->exerciseChartDock(QStringLiteral("close"));
     EXPECT_TRUE(shell->panelState->singletonDocks.isEmpty());
-    EXPECT_TRUE(shell->chartDockProbe().dockNull);
+    EXPECT_TRUE(shell->probes->chartDockProbe().dockNull);
     EXPECT_EQ(loggedSince(before).find("surfaceSingletonDock["), std::string::npos);
 }
 
@@ -463,14 +464,14 @@ TEST_F(PanelSlotsTest, ChartMovesLeaveTheProbeAsTheHarnessReadsItAndTheSlotBring
         freshShell();
         showShell();
         shell->workspaceReady = true;
-        const MainShellWindow::ChartDockState none = shell->chartDockProbe();
+        const ChartDockState none = shell->probes->chartDockProbe();
         EXPECT_TRUE(none.dockNull);
         EXPECT_TRUE(none.areaNull);
         EXPECT_TRUE(none.closed);
 
         shell->exerciseChartDock(QLatin1String(c.action));
         QCoreApplication::processEvents();
-        const MainShellWindow::ChartDockState after = shell->chartDockProbe();
+        const ChartDockState after = shell->probes->chartDockProbe();
         EXPECT_FALSE(after.dockNull);
         EXPECT_EQ(after.areaNull, c.areaNull);
         EXPECT_EQ(after.closed, c.closed);
@@ -478,7 +479,7 @@ TEST_F(PanelSlotsTest, ChartMovesLeaveTheProbeAsTheHarnessReadsItAndTheSlotBring
         EXPECT_FALSE(after.dockVisible);
 
         shell->onAddChartCanvasV3Panel();
-        const MainShellWindow::ChartDockState back = shell->chartDockProbe();
+        const ChartDockState back = shell->probes->chartDockProbe();
         EXPECT_FALSE(back.areaNull);
         EXPECT_FALSE(back.closed);
         EXPECT_FALSE(back.autoHide);

@@ -3,6 +3,7 @@
 #include "shell/MainShellWindow.h"
 #include "shell/ShellMarketDockState.h"
 #include "shell/ShellPanelState.h"
+#include "shell/ShellProbes.h"
 
 #include "charts/ChartCanvasV3.h"
 #include "marketdata/SymbolBus.h"
@@ -46,31 +47,31 @@ protected:
 
 TEST_F(SelfTestProbesTest, WithoutPanelsEveryProbeAnswersItsNeutralValue)
 {
-    EXPECT_TRUE(shell->primaryChartSymbol().isEmpty());
-    EXPECT_TRUE(shell->primaryChartTimeframe().isEmpty());
-    EXPECT_TRUE(shell->overviewSymbols().isEmpty());
-    EXPECT_EQ(shell->visibleChartDockCount(), 0);
-    EXPECT_TRUE(shell->chartAreaDockNames().isEmpty());
-    EXPECT_FALSE(shell->hasDockNamed(QStringLiteral("no-such-dock")));
-    EXPECT_EQ(shell->extraChartCount(), 0);
-    EXPECT_TRUE(shell->extraChartSymbol(0).isEmpty());
-    EXPECT_EQ(shell->extraChartLastPrice(0), 0.0);
-    EXPECT_EQ(shell->extraChartLastPrice(-1), 0.0);
-    shell->setExtraChartSymbol(0, QStringLiteral("NQ"));
-    EXPECT_EQ(shell->primaryChartGammaWalls(), -1);
-    EXPECT_EQ(shell->extraChartGammaWalls(QStringLiteral("NQ")), -1);
-    EXPECT_EQ(shell->extraChartGammaWallsByDock(QStringLiteral("chartV3extra#1")), -1);
-    EXPECT_FALSE(shell->extraChartGammaOverlayOn(QStringLiteral("NQ")));
-    EXPECT_EQ(shell->footprintGammaWalls(), -1);
-    EXPECT_FALSE(shell->footprintGammaOverlayOn());
-    EXPECT_TRUE(shell->footprintSymbol().isEmpty());
-    shell->revealFootprintDock();
-    EXPECT_EQ(shell->tpoGammaWalls(), -1);
-    EXPECT_FALSE(shell->tpoGammaOverlayOn());
-    EXPECT_TRUE(shell->tpoSymbol().isEmpty());
-    EXPECT_FALSE(shell->isDomDockSurfaced());
-    EXPECT_EQ(shell->cachedGammaWallCount(QStringLiteral("not a market")), -1);
-    EXPECT_EQ(shell->cachedGammaWallCount(QStringLiteral("NQ")), 0);
+    EXPECT_TRUE(shell->probes->primaryChartSymbol().isEmpty());
+    EXPECT_TRUE(shell->probes->primaryChartTimeframe().isEmpty());
+    EXPECT_TRUE(shell->probes->overviewSymbols().isEmpty());
+    EXPECT_EQ(shell->probes->visibleChartDockCount(), 0);
+    EXPECT_TRUE(shell->probes->chartAreaDockNames().isEmpty());
+    EXPECT_FALSE(shell->probes->hasDockNamed(QStringLiteral("no-such-dock")));
+    EXPECT_EQ(shell->probes->extraChartCount(), 0);
+    EXPECT_TRUE(shell->probes->extraChartSymbol(0).isEmpty());
+    EXPECT_EQ(shell->probes->extraChartLastPrice(0), 0.0);
+    EXPECT_EQ(shell->probes->extraChartLastPrice(-1), 0.0);
+    shell->probes->setExtraChartSymbol(0, QStringLiteral("NQ"));
+    EXPECT_EQ(shell->probes->primaryChartGammaWalls(), -1);
+    EXPECT_EQ(shell->probes->extraChartGammaWalls(QStringLiteral("NQ")), -1);
+    EXPECT_EQ(shell->probes->extraChartGammaWallsByDock(QStringLiteral("chartV3extra#1")), -1);
+    EXPECT_FALSE(shell->probes->extraChartGammaOverlayOn(QStringLiteral("NQ")));
+    EXPECT_EQ(shell->probes->footprintGammaWalls(), -1);
+    EXPECT_FALSE(shell->probes->footprintGammaOverlayOn());
+    EXPECT_TRUE(shell->probes->footprintSymbol().isEmpty());
+    shell->probes->revealFootprintDock();
+    EXPECT_EQ(shell->probes->tpoGammaWalls(), -1);
+    EXPECT_FALSE(shell->probes->tpoGammaOverlayOn());
+    EXPECT_TRUE(shell->probes->tpoSymbol().isEmpty());
+    EXPECT_FALSE(shell->probes->isDomDockSurfaced());
+    EXPECT_EQ(shell->probes->cachedGammaWallCount(QStringLiteral("not a market")), -1);
+    EXPECT_EQ(shell->probes->cachedGammaWallCount(QStringLiteral("NQ")), 0);
 }
 
 TEST_F(SelfTestProbesTest, ChartsAndGammaLevelsAreReadFromTheLivePanels)
@@ -85,37 +86,37 @@ TEST_F(SelfTestProbesTest, ChartsAndGammaLevelsAreReadFromTheLivePanels)
     ads::CDockWidget* extraDock = shell->extraPanels.last().dock;
     ASSERT_NE(extraDock, nullptr);
 
-    EXPECT_EQ(shell->primaryChartSymbol(), shell->chartCanvas->symbol());
-    EXPECT_EQ(shell->primaryChartTimeframe(), shell->chartCanvas->timeframe());
-    EXPECT_TRUE(shell->hasDockNamed(chartDock->objectName()));
-    EXPECT_EQ(shell->extraChartCount(), 1);
-    EXPECT_EQ(shell->extraChartSymbol(0), QStringLiteral("NQ"));
-    EXPECT_TRUE(shell->extraChartSymbol(1).isEmpty());
-    EXPECT_EQ(shell->visibleChartDockCount(), 2);
-    EXPECT_EQ(shell->chartAreaDockNames(), (QStringList{chartDock->objectName(), extraDock->objectName()}));
+    EXPECT_EQ(shell->probes->primaryChartSymbol(), shell->chartCanvas->symbol());
+    EXPECT_EQ(shell->probes->primaryChartTimeframe(), shell->chartCanvas->timeframe());
+    EXPECT_TRUE(shell->probes->hasDockNamed(chartDock->objectName()));
+    EXPECT_EQ(shell->probes->extraChartCount(), 1);
+    EXPECT_EQ(shell->probes->extraChartSymbol(0), QStringLiteral("NQ"));
+    EXPECT_TRUE(shell->probes->extraChartSymbol(1).isEmpty());
+    EXPECT_EQ(shell->probes->visibleChartDockCount(), 2);
+    EXPECT_EQ(shell->probes->chartAreaDockNames(), (QStringList{chartDock->objectName(), extraDock->objectName()}));
 
-    shell->injectGammaLevels(QStringLiteral("NQ"), threeWalls());
-    EXPECT_EQ(shell->cachedGammaWallCount(QStringLiteral("NQZ5")), 3) << "a contract reads its root's cache";
-    EXPECT_EQ(shell->extraChartGammaWalls(QStringLiteral("NQ")), 3);
-    EXPECT_EQ(shell->extraChartGammaWallsByDock(extraDock->objectName()), 3);
-    EXPECT_EQ(shell->extraChartGammaOverlayOn(QStringLiteral("NQ")),
+    shell->probes->injectGammaLevels(QStringLiteral("NQ"), threeWalls());
+    EXPECT_EQ(shell->probes->cachedGammaWallCount(QStringLiteral("NQZ5")), 3) << "a contract reads its root's cache";
+    EXPECT_EQ(shell->probes->extraChartGammaWalls(QStringLiteral("NQ")), 3);
+    EXPECT_EQ(shell->probes->extraChartGammaWallsByDock(extraDock->objectName()), 3);
+    EXPECT_EQ(shell->probes->extraChartGammaOverlayOn(QStringLiteral("NQ")),
               qobject_cast<ChartCanvasV3*>(extraDock->widget())->isGexEnabled());
 
-    shell->setExtraChartSymbol(0, QStringLiteral("cl"));
+    shell->probes->setExtraChartSymbol(0, QStringLiteral("cl"));
     EXPECT_EQ(qobject_cast<ChartCanvasV3*>(extraDock->widget())->symbol(), QStringLiteral("CL"));
 
     extraDock->toggleView(false);
-    EXPECT_EQ(shell->visibleChartDockCount(), 1) << "a closed extra chart is not visible";
+    EXPECT_EQ(shell->probes->visibleChartDockCount(), 1) << "a closed extra chart is not visible";
 }
 
 TEST_F(SelfTestProbesTest, AnInjectedPrintTakesTheBusOrElseTheStreamSignal)
 {
-    shell->injectTrade(QStringLiteral("ES"), 5000.25);  // neither source: nothing to reach
+    shell->probes->injectTrade(QStringLiteral("ES"), 5000.25);  // neither source: nothing to reach
 
     client = std::make_unique<WsStreamClient>(shell->tickCoalescer);
     shell->streamClient = client.get();
     QSignalSpy streamed(client.get(), &WsStreamClient::tradeReceived);
-    shell->injectTrade(QStringLiteral("ES"), 5000.25);
+    shell->probes->injectTrade(QStringLiteral("ES"), 5000.25);
     ASSERT_EQ(streamed.count(), 1);
     EXPECT_EQ(streamed.first().at(0).toString(), QStringLiteral("ES"));
     EXPECT_EQ(streamed.first().at(1).toDouble(), 5000.25);
@@ -125,7 +126,7 @@ TEST_F(SelfTestProbesTest, AnInjectedPrintTakesTheBusOrElseTheStreamSignal)
     giveShellItsSources();
     QSignalSpy batches(tradeBus, &TradeBus::tradesReceived);
     QSignalSpy newStream(client.get(), &WsStreamClient::tradeReceived);
-    shell->injectTrade(QStringLiteral("NQ"), 21000.0);
+    shell->probes->injectTrade(QStringLiteral("NQ"), 21000.0);
     deliverQueuedCalls();
     ASSERT_EQ(batches.count(), 1);
     const auto batch = batches.first().first().value<QList<TradeTick>>();
@@ -145,18 +146,18 @@ TEST_F(SelfTestProbesTest, FootprintAndTpoAnswerTheirSymbolWallsAndSwitch)
     ASSERT_TRUE(testing_support::waitFor([&] { return shell->marketDockState->footprintV2Window && shell->marketDockState->tpoV2Window; }));
     shell->marketDockState->footprintV2Window->setSymbol(QStringLiteral("NQ"));
     shell->marketDockState->tpoV2Window->setSymbol(QStringLiteral("NQ"));
-    shell->injectGammaLevels(QStringLiteral("NQ"), threeWalls());
+    shell->probes->injectGammaLevels(QStringLiteral("NQ"), threeWalls());
 
-    EXPECT_EQ(shell->footprintSymbol(), QStringLiteral("NQ"));
-    EXPECT_EQ(shell->tpoSymbol(), QStringLiteral("NQ"));
-    EXPECT_EQ(shell->footprintGammaWalls(), 3);
-    EXPECT_EQ(shell->tpoGammaWalls(), 3);
-    EXPECT_TRUE(shell->footprintGammaOverlayOn());
+    EXPECT_EQ(shell->probes->footprintSymbol(), QStringLiteral("NQ"));
+    EXPECT_EQ(shell->probes->tpoSymbol(), QStringLiteral("NQ"));
+    EXPECT_EQ(shell->probes->footprintGammaWalls(), 3);
+    EXPECT_EQ(shell->probes->tpoGammaWalls(), 3);
+    EXPECT_TRUE(shell->probes->footprintGammaOverlayOn());
     shell->marketDockState->footprintV2Window->setGexEnabled(false);
-    EXPECT_FALSE(shell->footprintGammaOverlayOn());
-    EXPECT_EQ(shell->tpoGammaOverlayOn(), shell->marketDockState->tpoV2Window->showLevels);
+    EXPECT_FALSE(shell->probes->footprintGammaOverlayOn());
+    EXPECT_EQ(shell->probes->tpoGammaOverlayOn(), shell->marketDockState->tpoV2Window->showLevels);
 
-    shell->revealFootprintDock();
+    shell->probes->revealFootprintDock();
     ads::CDockWidget* footprint = shell->panelState->singletonDocks.value(QStringLiteral("footprintV2"));
     ASSERT_NE(footprint, nullptr);
     EXPECT_FALSE(footprint->isClosed());

@@ -554,7 +554,7 @@ TEST_F(StartupHandlersTest, GammaFailuresWithoutAnAnswerSayOfflineAndAskOneSeedU
     // No HTTP answer (status 0): the feed is offline, which no token refresh mends.
     emit shell->contextState->gammaLevelsFetcher->failed(QStringLiteral("connection refused"));
     EXPECT_FALSE(shell->contextState->gammaRefreshAsked);
-    EXPECT_EQ(shell->gexStatusText, QStringLiteral("GEX offline"));
+    EXPECT_EQ(shell->gammaState->gexStatusText, QStringLiteral("GEX offline"));
     EXPECT_FALSE(shell->contextState->gammaSeedSymbol.isEmpty());
     EXPECT_EQ(shell->contextState->gammaSeedRequests, 1);
 

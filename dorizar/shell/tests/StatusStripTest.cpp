@@ -1,4 +1,5 @@
 #include "shell/MainShellWindow.h"
+#include "shell/ShellGammaState.h"
 #include "shell/ShellPanelState.h"
 
 #include "audio/SoundEngine.h"
@@ -344,8 +345,8 @@ TEST_F(StatusStripTest, OptChipReadsTheGammaPoll)
     };
     const auto shell = makeShell();
     for (const Case& c : cases) {
-        shell->gexStatusText = QLatin1String(c.status);
-        shell->gexLiveSeen = c.liveSeen;
+        shell->gammaState->gexStatusText = QLatin1String(c.status);
+        shell->gammaState->gexLiveSeen = c.liveSeen;
         shell->tickSessionClock();
         EXPECT_EQ(shell->stripState->optChip->styleSheet(), chipStyle(c.color)) << c.status;
         EXPECT_EQ(shell->stripState->optChip->toolTip(), QStringLiteral("OPTIONS STREAM - ") + QLatin1String(c.word));

@@ -9,7 +9,7 @@
 #include "panels/briefings/TradeIdeaWindow.h"
 #include "panels/framework/OverviewWindow.h"
 #include "panels/planning/SymbolSwitcherDialog.h"
-#include "shell/MainShellWindow.h"
+#include "shell/WorkspacePresets.h"
 #include "zorevav/OrderEntryWindow.h"
 #include "zorevav/WatchlistWindow.h"
 
@@ -43,7 +43,7 @@ QStringList offeredSymbols()
     add(SymbolSwitcherDialog::defaultSymbols());
     add(OverviewWindow::defaultSymbols());
     add(BarFeed::defaultSymbols());
-    add(MainShellWindow::presetSymbols());
+    add(presetSymbols());
     add(TradeIdeaWindow::pairSymbols());
     add(DeskSoak::gridSymbols());
     add(correlatedSectorSymbols());
