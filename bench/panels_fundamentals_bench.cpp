@@ -86,7 +86,7 @@ void BM_FundamentalsFullPaint(benchmark::State& state)
     veltrane::bench::ensureCoreApp();
     veltrane::FundamentalsWindow card(nullptr);
     loadAnswer(card, fullFundamentalsAnswer());
-    if (!card.hasData)
+    if (!card.frame().hasData)
         state.SkipWithError("the answer was not taken");
     paintInto(state, card, QSize(800, 470), kFundamentalsFullPaintBudgetMs);
 }
@@ -175,7 +175,7 @@ void BM_CorporateBlueprintRevealFrame(benchmark::State& state)
                              {"subsidiaries", subsidiaries}};
     blueprint.symbol = QStringLiteral("ACME");
     blueprint.requestedSymbol = blueprint.symbol;
-    blueprint.onBlueprint(QJsonDocument(answer).toJson(QJsonDocument::Compact));
+    blueprint.onFetched(QJsonDocument(answer).toJson(QJsonDocument::Compact));
     for (int i = 0; i < 12; ++i)
         blueprint.holders.append({QStringLiteral("Manager %1").arg(i), 1e6, 9e5, 1.5});
     for (int i = 0; i < 9; ++i)
@@ -202,7 +202,7 @@ void BM_StockScreenerFullPaint(benchmark::State& state)
                                 {"opMargin", 20.0}, {"netMargin", i % 3 - 1.0}, {"roe", 15.0}, {"fcf", 1e8 * (i % 7 - 3)},
                                 {"fcfMargin", 8.0}, {"debtToEquity", 0.6}, {"currentRatio", 1.4}, {"fScore", 6},
                                 {"zDoublePrime", 3.2}});
-    screener.onRows(QJsonDocument(QJsonObject{{"rows", rows}, {"matched", 120}, {"universe", 4100}})
+    screener.onFetched(QJsonDocument(QJsonObject{{"rows", rows}, {"matched", 120}, {"universe", 4100}})
                         .toJson(QJsonDocument::Compact));
     if (screener.rows.size() != 120)
         state.SkipWithError("the answer was not taken");

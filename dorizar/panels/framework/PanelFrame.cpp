@@ -24,6 +24,7 @@ QString frameFailureText(FailureWording wording, bool holdsData, const QString& 
     case FailureWording::Hyphen:
         return (holdsData ? QStringLiteral("STALE - %1") : QStringLiteral("OFFLINE - %1")).arg(reason);
     case FailureWording::Bare:
+    case FailureWording::ErrorOnly:
         break;
     }
     return QString::fromUtf8(holdsData ? kFrameStale : kFrameOffline);
@@ -78,7 +79,8 @@ void PanelFrameStatus::accept(bool holdsData, qint64 nowMs)
 
 void PanelFrameStatus::fail(FailureWording wording, const QString& reason)
 {
-    status = frameFailureText(wording, hasData, reason);
+    if (wording != FailureWording::ErrorOnly)
+        status = frameFailureText(wording, hasData, reason);
     errorText = reason;
 }
 

@@ -34,6 +34,8 @@ enum class FailureWording {
     EmDash,  // "OFFLINE — %1" / "STALE — %1"
     Hyphen,  // "OFFLINE - %1" / "STALE - %1"
     Bare,    // "OFFLINE" / "STALE"
+    // The words stay as the panel set them; only the error text takes the reason.
+    ErrorOnly,
 };
 
 // The object of an answer the generation accepts; empty for "bad json".

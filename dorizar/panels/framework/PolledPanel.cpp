@@ -31,23 +31,37 @@ void PolledPanel::refresh()
     const QString path = requestPath();
     if (!path.isEmpty())
         fetcher_->fetch(path, poll_.timeoutMs);
+    afterAsking(path);
 }
 
 void PolledPanel::onFetched(const QByteArray& body)
 {
+    if (!replyIsCurrent())
+        return;
     const std::optional<QJsonObject> answer = readPanelAnswer(body, poll_.generation);
     if (!answer)
-        return onFetchFailed(QString::fromUtf8(kFrameBadJson));
-    refusal_.clear();
+        return recordFailure(QString::fromUtf8(kFrameBadJson));
     const bool holdsData = readAnswer(*answer);
-    if (!refusal_.isEmpty())
-        return onFetchFailed(std::exchange(refusal_, QString()));
+    switch (std::exchange(verdict_, Verdict::Taken)) {
+    case Verdict::Refused:
+        return recordFailure(std::exchange(refusal_, QString()));
+    case Verdict::Dropped:
+        return;
+    case Verdict::Taken:
+        break;
+    }
     frame_.accept(holdsData, depthClockMs());
     afterAnswer();
     markContentDirty();
 }
 
 void PolledPanel::onFetchFailed(const QString& reason)
+{
+    if (replyIsCurrent())
+        recordFailure(reason);
+}
+
+void PolledPanel::recordFailure(const QString& reason)
 {
     frame_.fail(poll_.wording, reason);
     afterFailure(reason);

@@ -49,6 +49,12 @@ protected:
     // The route asked now; a panel that follows a symbol builds it, and asks nothing while
     // it has none (an empty path).
     virtual QString requestPath() const { return poll_.path; }
+    // After each ask the visibility rule let through: the path sent, or empty when
+    // requestPath asked nothing.
+    virtual void afterAsking(const QString& path) { (void)path; }
+    // False drops a reply, answer or failure, without any change: one meant for a request
+    // the panel no longer stands by.
+    virtual bool replyIsCurrent() const { return true; }
     // Reads an accepted answer into what the panel shows; whether it now holds data.
     virtual bool readAnswer(const QJsonObject& answer) = 0;
     // Words of the panel's own over the frame's, after an accepted answer.
@@ -58,9 +64,18 @@ protected:
     // From readAnswer: the answer counts as a failure for `reason`; what the panel held stays.
     bool refuseAnswer(const QString& reason)
     {
+        verdict_ = Verdict::Refused;
         refusal_ = reason;
         return false;
     }
+    // From readAnswer: the answer leaves no trace, neither taken nor a failure.
+    bool dropAnswer()
+    {
+        verdict_ = Verdict::Dropped;
+        return false;
+    }
+    // A failure the panel found itself, recorded as a failed fetch would be.
+    void recordFailure(const QString& reason);
 
     void showEvent(QShowEvent* event) override;
     // The fetcher of the route: what it last heard back (an HTTP status) and its retry seam.
@@ -73,6 +88,8 @@ private:
     Poll poll_;
     PanelDataFetcher* fetcher_ = nullptr;
     QTimer* refreshTimer_ = nullptr;
+    enum class Verdict { Taken, Refused, Dropped };
+    Verdict verdict_ = Verdict::Taken;
     QString refusal_;
 };
 

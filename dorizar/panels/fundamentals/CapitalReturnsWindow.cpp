@@ -16,7 +16,7 @@ namespace veltrane {
 namespace {
 
 const CompanyPanelSpec kCapitalReturnsSpec{"/api/panels/capital-returns", 9000, "Select a symbol", "Loading %1\u2026",
-                                           " \u2014 "};
+                                           " \u2014 ", 0, "", false, false, true};
 
 constexpr char kCapitalReturnsCommand[] = "view.panel.capitalReturns";
 constexpr char kCapitalReturnsFooter[] = "per fiscal quarter \u00b7 bar = vs range \u00b7 click chart to change symbol";
@@ -73,13 +73,13 @@ CapitalReturnsWindow::CapitalReturnsWindow(EngineHandle* engineHandle, QWidget* 
     repaintTimer->setInterval(1000);
     // The header's age counts on while data is shown.
     connect(repaintTimer, &QTimer::timeout, this, [this] {
-        if (hasData)
+        if (frame_.hasData)
             changed();
     });
     repaintTimer->start();
 }
 
-void CapitalReturnsWindow::applyAnswer(const QJsonObject& root)
+bool CapitalReturnsWindow::takeAnswer(const QJsonObject& root)
 {
     notFound = false;
     hasTtmDividend = root.value(QLatin1String("ttm_div")).isDouble();
@@ -88,22 +88,25 @@ void CapitalReturnsWindow::applyAnswer(const QJsonObject& root)
     ttmBuyback = companyNumber(root, "ttm_buyback", 0.0);
     dividendRows = capitalRowsOf(root, "dividends");
     buybackRows = capitalRowsOf(root, "buybacks");
-    hasData = !dividendRows.isEmpty() || !buybackRows.isEmpty();
-    lastOkMs = QDateTime::currentMSecsSinceEpoch();
     lastError.clear();
-    status = QString::fromLatin1(hasData ? kCompanyLive : kCompanyNoData);
-    emit buybackMarksReady(symbol, buybackSpans(buybackRows));
-    changed();
+    return !dividendRows.isEmpty() || !buybackRows.isEmpty();
 }
 
-void CapitalReturnsWindow::takeFailure(const QString& reason)
+void CapitalReturnsWindow::afterAnswer()
+{
+    emit buybackMarksReady(symbol, buybackSpans(buybackRows));
+}
+
+void CapitalReturnsWindow::afterFailure(const QString& reason)
 {
     notFound = reason.contains(QLatin1String("404"));
-    if (hasData)
-        lastError = reason;  // the rows stay; the pill turns STALE
-    else
-        status = QString::fromLatin1(notFound ? kCapitalReturnsNotFound : kCapitalReturnsOffline);
-    changed();
+    if (frame_.hasData) {
+        // The rows stay under their LIVE word; the pill turns STALE.
+        lastError = reason;
+        frame_.status = QString::fromLatin1(kCompanyLive);
+    } else {
+        frame_.status = QString::fromLatin1(notFound ? kCapitalReturnsNotFound : kCapitalReturnsOffline);
+    }
 }
 
 CapitalReturnsWindow::BuybackSpans CapitalReturnsWindow::buybackSpans(const QList<CapitalReturnRow>& rows)
@@ -123,9 +126,9 @@ CapitalReturnsWindow::BuybackSpans CapitalReturnsWindow::buybackSpans(const QLis
 
 dense::ColoredText CapitalReturnsWindow::pill(qint64 nowMs) const
 {
-    if (hasData)
-        return panelStatusPill(lastOkMs, true, lastError, nowMs);
-    return {notFound ? QString::fromLatin1(kCapitalReturnsNotFound) : status, uiPalette().textMuted};
+    if (frame_.hasData)
+        return panelStatusPill(frame_.lastOkMs, true, lastError, nowMs);
+    return {notFound ? QString::fromLatin1(kCapitalReturnsNotFound) : frame_.status, uiPalette().textMuted};
 }
 
 void CapitalReturnsWindow::paintContent(QPainter& painter, const QRect& rect)
@@ -135,7 +138,7 @@ void CapitalReturnsWindow::paintContent(QPainter& painter, const QRect& rect)
     painter.setRenderHint(QPainter::TextAntialiasing, true);
     painter.fillRect(rect, palette.appBackground);
     std::vector<dense::StatItem> chips;
-    if (hasData)
+    if (frame_.hasData)
         chips = {{translate(QStringLiteral("TTM DIVIDEND / SHARE")),
                   hasTtmDividend ? capitalPerShare(ttmDividend) : QString(), capitalTrendColour(dividendRows)},
                  {translate(QStringLiteral("TTM BUYBACK")), hasTtmBuyback ? dense::formatMoney(ttmBuyback) : QString(),
@@ -144,12 +147,12 @@ void CapitalReturnsWindow::paintContent(QPainter& painter, const QRect& rect)
     const int hb = dense::drawPanelHeaderWithStats(painter, rect.width(), QStringLiteral("CAPITAL RETURNS"), symbol,
                                                    chips, shown.text, shown.color,
                                                    QLatin1String(kCapitalReturnsCommand));
-    if (!hasData) {
+    if (!frame_.hasData) {
         QString notice = commonNotice();
         if (notice.isEmpty()) {
             if (notFound)
                 notice = QString::fromUtf8(kCapitalReturnsNoFilings).arg(symbol);
-            else if (status == QLatin1String(kCapitalReturnsOffline))
+            else if (frame_.status == QLatin1String(kCapitalReturnsOffline))
                 notice = translate(QString::fromLatin1(kCapitalReturnsUnreachable)).arg(symbol);
             else
                 notice = translate(QString::fromLatin1(kCapitalReturnsNone)).arg(symbol);

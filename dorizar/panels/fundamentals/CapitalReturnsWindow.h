@@ -49,8 +49,9 @@ signals:
     void buybackMarksReady(const QString& symbol, const veltrane::CapitalReturnsWindow::BuybackSpans& spans);
 
 protected:
-    void applyAnswer(const QJsonObject& answer) override;
-    void takeFailure(const QString& reason) override;
+    bool takeAnswer(const QJsonObject& answer) override;
+    void afterAnswer() override;
+    void afterFailure(const QString& reason) override;
 
 private:
     void paintColumn(QPainter& painter, int x, int top, int width, int height, const char* title,

@@ -1,7 +1,5 @@
 #include "panels/fundamentals/CompanyCardPanel.h"
 
-#include "marketdata/PanelDataFetcher.h"
-
 namespace veltrane {
 
 CompanyCardPanel::CompanyCardPanel(const CompanyPanelSpec& spec, QSize minimumSize, EngineHandle* engineHandle,
@@ -9,37 +7,11 @@ CompanyCardPanel::CompanyCardPanel(const CompanyPanelSpec& spec, QSize minimumSi
     : CompanyPanelFrame(spec, engineHandle, parent)
 {
     setMinimumSize(minimumSize);
-    connect(fetcher, &PanelDataFetcher::fetched, this, &CompanyCardPanel::onFetched);
-    connect(fetcher, &PanelDataFetcher::failed, this, &CompanyCardPanel::onFetchFailed);
 }
 
 void CompanyCardPanel::setSymbol(const QString& text)
 {
-    if (takeSymbol(text))
-        refresh();
-}
-
-void CompanyCardPanel::refresh()
-{
-    startFetch();
-}
-
-void CompanyCardPanel::onFetched(const QByteArray& body)
-{
-    if (!replyIsCurrent())
-        return;
-    const CompanyAnswer answer = readCompanyAnswer(body);
-    if (answer.failed) {
-        takeFailure(answer.reason);
-        return;
-    }
-    applyAnswer(answer.object);
-}
-
-void CompanyCardPanel::onFetchFailed(const QString& reason)
-{
-    if (replyIsCurrent())
-        takeFailure(reason);
+    onSymbolChanged(text);
 }
 
 } // namespace veltrane

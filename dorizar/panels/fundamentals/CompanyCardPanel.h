@@ -15,18 +15,9 @@ class CompanyCardPanel : public CompanyPanelFrame {
     Q_OBJECT
 public slots:
     void setSymbol(const QString& text);
-    void refresh();
-    void onFetched(const QByteArray& body);
-    void onFetchFailed(const QString& reason);
 
 protected:
     CompanyCardPanel(const CompanyPanelSpec& spec, QSize minimumSize, EngineHandle* engine, QWidget* parent);
-
-    // A current answer that is not a failure.
-    virtual void applyAnswer(const QJsonObject& answer) = 0;
-    // A current failure, a failed fetch or an answer that fails; by default the company
-    // frame's failure rule.
-    virtual void takeFailure(const QString& reason) { recordFailure(reason); }
 };
 
 } // namespace veltrane

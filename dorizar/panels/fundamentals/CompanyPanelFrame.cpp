@@ -1,16 +1,13 @@
 #include "panels/fundamentals/CompanyPanelFrame.h"
 
 #include "charts/SessionTemplates.h"
-#include "marketdata/PanelDataFetcher.h"
 #include "marketdata/SymbolBus.h"
 #include "services/BackendAddress.h"
 #include "ui/dense/DenseKit.h"
 
-#include <QDateTime>
 #include <QJsonArray>
 #include <QPainter>
 #include <QJsonDocument>
-#include <QTimer>
 #include <QUrl>
 #include <QUrlQuery>
 
@@ -23,6 +20,22 @@ namespace veltrane {
 namespace {
 
 constexpr qsizetype kClickableTickerLength = 15;
+
+// Any JSON object is an answer; a bus-following panel's failure keeps its own words.
+PolledPanel::Poll companyPoll(const CompanyPanelSpec& spec, bool followsBus)
+{
+    PolledPanel::Poll poll;
+    poll.generation = PanelGeneration::First;
+    poll.timeoutMs = spec.timeoutMs;
+    if (followsBus) {
+        poll.refreshIntervalMs = spec.refreshMs;
+        poll.onlyWhileVisible = !spec.fetchWhileHidden;
+        poll.wording = FailureWording::ErrorOnly;
+    } else {
+        poll.wording = qstrcmp(spec.failureDash, " - ") == 0 ? FailureWording::Hyphen : FailureWording::EmDash;
+    }
+    return poll;
+}
 
 } // namespace
 
@@ -81,6 +94,12 @@ bool companyShotMode()
     return qEnvironmentVariableIsSet("VELTRANE_PANELSHOT") || qEnvironmentVariableIsSet("VELTRANE_PRESETWS");
 }
 
+// No answer yet shows the waiting word, not LIVE.
+dense::ColoredText companyStatusPill(const PanelFrameStatus& frame, qint64 nowMs)
+{
+    return panelStatusPill(frame.lastOkMs, frame.lastOkMs > 0, frame.errorText, nowMs);
+}
+
 QString companyText(const QJsonObject& object, const char* key)
 {
     return object.value(QLatin1String(key)).toString();
@@ -110,37 +129,21 @@ QStringList companyTextList(const QJsonObject& object, const char* key)
 }
 
 CompanyPanelFrame::CompanyPanelFrame(const CompanyPanelSpec& spec, EngineHandle* engineHandle, QWidget* parent)
-    : PerfPanel(parent)
-    , engine(engineHandle)
-    , fetcher(new PanelDataFetcher(this))
-    , status(QString::fromUtf8(spec.initialStatus))
-    , spec_(spec)
+    : PolledPanel(engineHandle, companyPoll(spec, false), parent), spec_(spec)
 {
+    frame_.status = QString::fromUtf8(spec.initialStatus);
     setAttribute(Qt::WA_OpaquePaintEvent);
 }
 
 CompanyPanelFrame::CompanyPanelFrame(const CompanyPanelSpec& spec, EngineHandle* engineHandle, SymbolBus* symbolBus,
                                      QWidget* parent)
-    : CompanyPanelFrame(spec, engineHandle, parent)
+    : PolledPanel(engineHandle, companyPoll(spec, true), parent), bus(symbolBus), spec_(spec), followsBus_(true)
 {
-    bus = symbolBus;
-    followsBus_ = true;
-    status.clear();
-    connect(fetcher, &PanelDataFetcher::fetched, this, &CompanyPanelFrame::onBusFetched);
-    connect(fetcher, &PanelDataFetcher::failed, this, &CompanyPanelFrame::onBusFetchFailed);
-    if (spec.refreshMs > 0) {
-        refreshTimer = new QTimer(this);
-        refreshTimer->setInterval(spec.refreshMs);
-        connect(refreshTimer, &QTimer::timeout, this, &CompanyPanelFrame::fetchForBus);
-        refreshTimer->start();
-    }
+    frame_.status.clear();
+    setAttribute(Qt::WA_OpaquePaintEvent);
     symbol = bus && !bus->symbol().isEmpty() ? bus->symbol() : QString::fromUtf8(spec.defaultSymbol);
     if (bus)
         connect(bus, &SymbolBus::symbolChanged, this, &CompanyPanelFrame::onSymbolChanged);
-    // A panel that asks while hidden asks at the end of its own constructor, once its own
-    // state exists; the others wait here for their first show.
-    if (!spec.fetchWhileHidden)
-        fetchForBus();
 }
 
 CompanyPanelFrame::~CompanyPanelFrame() = default;
@@ -149,8 +152,8 @@ void CompanyPanelFrame::onSymbolChanged(const QString& text)
 {
     // A shell-fed panel handed a symbol this way takes it as its link group would.
     if (!followsBus_) {
-        if (takeSymbol(text) && !QMetaObject::invokeMethod(this, "refresh", Qt::DirectConnection))
-            startFetch();
+        if (takeSymbol(text))
+            refresh();
         return;
     }
     if (text.isEmpty() || text == symbol)
@@ -158,55 +161,79 @@ void CompanyPanelFrame::onSymbolChanged(const QString& text)
     symbol = text;
     requestedSymbol.clear();
     // The old company's failure is not the new one's.
-    errorText.clear();
+    frame_.errorText.clear();
     dropBusData();
-    fetchForBus();
+    refresh();
     changed();
 }
 
-void CompanyPanelFrame::showEvent(QShowEvent* event)
+QString CompanyPanelFrame::symbolAskedNow() const
 {
-    PerfPanel::showEvent(event);
-    // A hidden panel asked for nothing: it catches up now.
-    if (followsBus_ && !spec_.fetchWhileHidden)
-        fetchForBus();
+    return followsBus_ ? busAskedSymbol() : symbol;
 }
 
-void CompanyPanelFrame::fetchForBus()
+QString CompanyPanelFrame::askableSymbol() const
 {
-    if (!spec_.fetchWhileHidden && !isVisible())
-        return;
-    const QString asked = busAskedSymbol();
-    if (asked.isEmpty())
-        return;
+    const QString asked = symbolAskedNow();
     // Control bytes would split the query or a header; nothing is sent for them.
-    if (hasControlChar(asked)) {
-        requestedSymbol.clear();
-        takeBusFailure(QString::fromLatin1(kCompanyInvalidSymbol));
-        changed();
-        return;
-    }
-    requestedSymbol = asked;
+    if (asked.isEmpty() || hasControlChar(asked) || (!followsBus_ && isFuturesSymbol(asked)))
+        return {};
+    return asked;
+}
+
+QString CompanyPanelFrame::requestPath() const
+{
+    const QString asked = askableSymbol();
+    if (asked.isEmpty())
+        return {};
     QString path = companySymbolPath(QString::fromLatin1(spec_.route), asked);
     if (*spec_.fixedQuery)
         path += QLatin1Char('&') + QLatin1String(spec_.fixedQuery);
-    fetcher->fetch(path, spec_.timeoutMs);
-    fetchCompanionFeeds(asked);
+    return path;
 }
 
-void CompanyPanelFrame::takeBusAnswer(const QJsonObject& /*answer*/) {}
-
-bool CompanyPanelFrame::acceptsBusAnswer(const QJsonObject& /*answer*/) const
+void CompanyPanelFrame::afterAsking(const QString& path)
 {
-    return true;
+    if (!path.isEmpty()) {
+        requestedSymbol = symbolAskedNow();
+        fetchCompanionFeeds(requestedSymbol);
+        return;
+    }
+    requestedSymbol.clear();
+    const QString asked = symbolAskedNow();
+    if (asked.isEmpty())
+        return;
+    if (!followsBus_ && isFuturesSymbol(asked)) {
+        frame_.hasData = false;
+        frame_.status = QString::fromLatin1(kCompanyEquityOnly);
+        changed();
+        return;
+    }
+    // A refused symbol: a shell-fed panel shows the frame's failure words, a bus-following
+    // one takes it as a failure of its feed.
+    if (followsBus_)
+        return recordFailure(QString::fromLatin1(kCompanyInvalidSymbol));
+    frame_.status = failureStatus(QString::fromLatin1(kCompanyInvalidSymbol));
+    changed();
+}
+
+// The fetcher drops superseded replies only when a newer request went out; a future, a
+// refused symbol or a hidden panel that changed symbol sends none, so a reply, a waiting
+// retry or a queued fixture of the previous company would otherwise land under the new
+// symbol.
+bool CompanyPanelFrame::replyIsCurrent() const
+{
+    return !requestedSymbol.isEmpty() && requestedSymbol == symbolAskedNow();
+}
+
+bool CompanyPanelFrame::readAnswer(const QJsonObject& answer)
+{
+    if (spec_.errorMemberFails && answer.contains(QLatin1String("error")))
+        return refuseAnswer(companyText(answer, "error"));
+    return takeAnswer(answer);
 }
 
 void CompanyPanelFrame::fetchCompanionFeeds(const QString& /*requestSymbol*/) {}
-
-void CompanyPanelFrame::takeBusFailure(const QString& reason)
-{
-    errorText = reason;
-}
 
 QString CompanyPanelFrame::busAskedSymbol() const
 {
@@ -215,47 +242,9 @@ QString CompanyPanelFrame::busAskedSymbol() const
 
 void CompanyPanelFrame::dropBusData() {}
 
-// No answer yet shows the waiting word, not LIVE.
 dense::ColoredText CompanyPanelFrame::busStatusPill(qint64 nowMs) const
 {
-    return panelStatusPill(lastOkMs, lastOkMs > 0, errorText, nowMs);
-}
-
-// A hidden panel that changed symbol sent nothing, so a reply or retry of the previous
-// company may still come.
-bool CompanyPanelFrame::busReplyIsCurrent() const
-{
-    return !requestedSymbol.isEmpty() && requestedSymbol == busAskedSymbol();
-}
-
-void CompanyPanelFrame::onBusFetched(const QByteArray& body)
-{
-    if (!busReplyIsCurrent())
-        return;
-    const QJsonDocument document = QJsonDocument::fromJson(body);
-    if (!document.isObject()) {
-        onBusFetchFailed(QString::fromLatin1(kCompanyBadJson));
-        return;
-    }
-    const QJsonObject object = document.object();
-    if (spec_.errorMemberFails && object.contains(QLatin1String("error"))) {
-        onBusFetchFailed(companyText(object, "error"));
-        return;
-    }
-    if (!acceptsBusAnswer(object))
-        return;
-    takeBusAnswer(object);
-    lastOkMs = QDateTime::currentMSecsSinceEpoch();
-    errorText.clear();
-    changed();
-}
-
-void CompanyPanelFrame::onBusFetchFailed(const QString& reason)
-{
-    if (!busReplyIsCurrent())
-        return;
-    takeBusFailure(reason);
-    changed();
+    return companyStatusPill(frame_, nowMs);
 }
 
 bool CompanyPanelFrame::takeSymbol(const QString& text)
@@ -264,50 +253,16 @@ bool CompanyPanelFrame::takeSymbol(const QString& text)
     if (next.isEmpty() || next == symbol)
         return false;
     symbol = next;
-    hasData = false;
-    status = QString::fromUtf8(spec_.loadingFormat).arg(symbol);
+    frame_.hasData = false;
+    frame_.status = QString::fromUtf8(spec_.loadingFormat).arg(symbol);
     changed();
     return true;
 }
 
-void CompanyPanelFrame::startFetch()
-{
-    requestedSymbol.clear();
-    if (symbol.isEmpty())
-        return;
-    if (isFuturesSymbol(symbol)) {
-        hasData = false;
-        status = QString::fromLatin1(kCompanyEquityOnly);
-        changed();
-        return;
-    }
-    // Control bytes would split the query or a header; nothing is sent for them.
-    if (hasControlChar(symbol)) {
-        recordFailure(QString::fromLatin1(kCompanyInvalidSymbol));
-        return;
-    }
-    requestedSymbol = symbol;
-    fetcher->fetch(companySymbolPath(QString::fromLatin1(spec_.route), symbol), spec_.timeoutMs);
-}
-
-// The fetcher drops superseded replies only when a newer request went out; a future or a
-// refused symbol sends none, so a reply, a waiting retry or a queued fixture of the
-// previous company would otherwise land under the new symbol.
-bool CompanyPanelFrame::replyIsCurrent() const
-{
-    return !requestedSymbol.isEmpty() && requestedSymbol == symbol;
-}
-
 QString CompanyPanelFrame::failureStatus(const QString& reason) const
 {
-    const char* word = hasData ? "STALE" : "OFFLINE";
+    const char* word = frame_.hasData ? "STALE" : "OFFLINE";
     return QString::fromLatin1(word) + QString::fromUtf8(spec_.failureDash) + reason;
-}
-
-void CompanyPanelFrame::recordFailure(const QString& reason)
-{
-    status = failureStatus(reason);
-    changed();
 }
 
 QString CompanyPanelFrame::commonNotice() const

@@ -4,7 +4,7 @@
 // thread only.
 #pragma once
 
-#include "panels/framework/PerfPanel.h"
+#include "panels/framework/PolledPanel.h"
 #include "ui/dense/DenseFormats.h"
 
 #include <QByteArray>
@@ -13,12 +13,8 @@
 #include <QString>
 #include <QStringList>
 
-class QTimer;
-
 namespace veltrane {
 
-class EngineHandle;
-class PanelDataFetcher;
 class SymbolBus;
 
 inline constexpr char kCompanyNoSymbolNotice[] = "Select a symbol (links to the active chart group)";
@@ -62,6 +58,10 @@ QFont companyFont(const QPainter& painter, double pointSize, QFont::Weight weigh
 // The panel shot or preset-workspace mode: animated panels show a fixed frame.
 bool companyShotMode();
 
+// The header pill of a panel whose words are its own: the last good answer's age, turned
+// STALE by an error since; the waiting word before any answer.
+dense::ColoredText companyStatusPill(const PanelFrameStatus& frame, qint64 nowMs);
+
 // A member's text; empty when it is missing or not a string.
 QString companyText(const QJsonObject& object, const char* key);
 // A member's finite number, else `fallback`.
@@ -91,25 +91,24 @@ struct CompanyPanelSpec {
     const char* fixedQuery = "";
 };
 
-class CompanyPanelFrame : public PerfPanel {
+// A polled panel asking its route for one company. Shell-fed panels ask when their symbol
+// is set and fail with the frame's words; bus-following ones ask on their timer too, and a
+// failure only records its reason beside the panel's own words.
+class CompanyPanelFrame : public PolledPanel {
     Q_OBJECT
 public:
     ~CompanyPanelFrame() override;
 
-    EngineHandle* engine = nullptr;
-    PanelDataFetcher* fetcher = nullptr;
+    using PolledPanel::fetcher;
+    // The company panels report no data state.
+    PanelDataState dataState() const override { return PerfPanel::dataState(); }
+
     QString symbol;
-    QString status;
-    bool hasData = false;
     // The symbol of the last request sent; empty while none may answer (no symbol, a
     // future, a refused symbol). Replies meant for any other symbol are dropped.
     QString requestedSymbol;
-    // Bus-following panels: the bus (may be null), the timer that asks again, the reason
-    // of the last failure (cleared by the next good answer) and the time of that answer.
+    // Bus-following panels: the bus (may be null).
     SymbolBus* bus = nullptr;
-    QTimer* refreshTimer = nullptr;
-    QString errorText;
-    qint64 lastOkMs = 0;
 
     // The header pill of a bus-following panel, from its last good answer and last error.
     dense::ColoredText busStatusPill(qint64 nowMs) const;
@@ -123,21 +122,15 @@ protected:
     // Shell-fed: sends nothing until the creator calls setSymbol.
     CompanyPanelFrame(const CompanyPanelSpec& spec, EngineHandle* engine, QWidget* parent);
     // Bus-following: starts on the bus's symbol (else the panel's default symbol), follows
-    // the bus, runs the refresh timer and asks once; a hidden panel waits for its first
-    // show unless its panel record lets it fetch while hidden.
+    // the bus and runs the refresh timer; a hidden panel waits for its first show. A panel
+    // that asks while hidden asks at the end of its own constructor, once its state exists.
     CompanyPanelFrame(const CompanyPanelSpec& spec, EngineHandle* engine, SymbolBus* bus, QWidget* parent);
 
-    void showEvent(QShowEvent* event) override;
-    // The request of a bus-following panel: the share-class root of the symbol.
-    void fetchForBus();
-    // A good answer of a bus-following panel; the frame then stamps it and clears the error.
-    virtual void takeBusAnswer(const QJsonObject& answer);
-    // False drops an answer without any change (one that names another company).
-    virtual bool acceptsBusAnswer(const QJsonObject& answer) const;
+    // A current answer that is not a failure, read into what the panel shows; whether it
+    // now holds data. dropAnswer() leaves one that names another company without a trace.
+    virtual bool takeAnswer(const QJsonObject& answer) = 0;
     // Panels with more than one feed send the others here, after the main request.
     virtual void fetchCompanionFeeds(const QString& requestSymbol);
-    // A failure of the main feed (or a refused symbol); by default it becomes errorText.
-    virtual void takeBusFailure(const QString& reason);
     // The symbol a bus-following panel's request carries.
     QString busAskedSymbol() const;
     // Forgets the old company's parsed data when a bus-following panel takes a new symbol.
@@ -145,21 +138,21 @@ protected:
 
     // Trimmed and upper-cased; true when it is a new symbol, now loading.
     bool takeSymbol(const QString& text);
-    // The request for the current symbol, or the state that stands for it.
-    void startFetch();
-    bool replyIsCurrent() const;
+    // STALE with data on screen, OFFLINE without, then the panel's dash and the reason.
     QString failureStatus(const QString& reason) const;
-    // STALE with data on screen, OFFLINE without; the data stays either way.
-    virtual void recordFailure(const QString& reason);
     // The no-symbol and futures texts, or empty when the panel's own text applies.
     QString commonNotice() const;
     void changed();
-    // The main feed's answer and failure of a bus-following panel.
-    void onBusFetched(const QByteArray& body);
-    void onBusFetchFailed(const QString& reason);
 
 private:
-    bool busReplyIsCurrent() const;
+    QString requestPath() const override;
+    void afterAsking(const QString& path) override;
+    bool replyIsCurrent() const override;
+    bool readAnswer(const QJsonObject& answer) final;
+    // The symbol the panel would ask for now, before the refusal rules.
+    QString symbolAskedNow() const;
+    // The symbol a request may carry now; empty when none may go out.
+    QString askableSymbol() const;
 
     const CompanyPanelSpec& spec_;
     bool followsBus_ = false;

@@ -127,15 +127,10 @@ CorporateBlueprintWindow::CorporateBlueprintWindow(EngineHandle* engineHandle, S
     connect(relationshipsFetcher, &PanelDataFetcher::fetched, this, &CorporateBlueprintWindow::onRelationships);
 
     focusName = qEnvironmentVariable(kBlueprintFocusEnv);
-    fetchAll();
+    refresh();
 }
 
 CorporateBlueprintWindow::~CorporateBlueprintWindow() = default;
-
-void CorporateBlueprintWindow::fetchAll()
-{
-    fetchForBus();
-}
 
 void CorporateBlueprintWindow::fetchCompanionFeeds(const QString& requestSymbol)
 {
@@ -185,23 +180,11 @@ bool CorporateBlueprintWindow::answerIsForUs(const QJsonObject& answer) const
     return blueprintSymbolMatches(companyText(answer, "symbol"), symbol);
 }
 
-bool CorporateBlueprintWindow::acceptsBusAnswer(const QJsonObject& answer) const
+bool CorporateBlueprintWindow::takeAnswer(const QJsonObject& root)
 {
-    return answerIsForUs(answer);
-}
-
-void CorporateBlueprintWindow::onBlueprint(const QByteArray& body)
-{
-    onBusFetched(body);
-}
-
-void CorporateBlueprintWindow::onBlueprintFailed(const QString& reason)
-{
-    onBusFetchFailed(reason);
-}
-
-void CorporateBlueprintWindow::takeBusAnswer(const QJsonObject& root)
-{
+    // An answer naming another company changes nothing.
+    if (!answerIsForUs(root))
+        return dropAnswer();
     noFiler = companyText(root, "data_state") == QLatin1String("no_filer");
 
     const QJsonObject identity = root.value(QLatin1String("identity")).toObject();
@@ -247,6 +230,7 @@ void CorporateBlueprintWindow::takeBusAnswer(const QJsonObject& root)
     loaded = !noFiler;
     if (revealDue)
         startReveal(QRect());
+    return true;
 }
 
 std::optional<QJsonObject> CorporateBlueprintWindow::companionAnswer(const QByteArray& body) const
@@ -478,9 +462,9 @@ void CorporateBlueprintWindow::paintContent(QPainter& painter, const QRect& rect
     }
     if (!loaded) {
         const QString text =
-            errorText.isEmpty()
+            frame_.errorText.isEmpty()
                 ? translate(QStringLiteral("Reading the filings\u2026"))
-                : translate(QStringLiteral("Blueprint unavailable \u2014 %1")).arg(translateOrKeep(errorText));
+                : translate(QStringLiteral("Blueprint unavailable \u2014 %1")).arg(translateOrKeep(frame_.errorText));
         dense::drawEmptyState(painter, emptyArea, text);
         return;
     }

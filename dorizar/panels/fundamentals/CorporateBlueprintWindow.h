@@ -157,12 +157,9 @@ public:
     void startReveal(const QRect& origin);
 
 public slots:
-    void onBlueprint(const QByteArray& body);
-    void onBlueprintFailed(const QString& reason);
     void onHolders(const QByteArray& body);
     void onQuote(const QByteArray& body);
     void onRelationships(const QByteArray& body);
-    void fetchAll();
     void onRevealTick();
 
 protected:
@@ -171,8 +168,7 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
     void leaveEvent(QEvent* event) override;
 
-    bool acceptsBusAnswer(const QJsonObject& answer) const override;
-    void takeBusAnswer(const QJsonObject& answer) override;
+    bool takeAnswer(const QJsonObject& answer) override;
     void dropBusData() override;
     void fetchCompanionFeeds(const QString& requestSymbol) override;
 

@@ -1,6 +1,5 @@
 #include "panels/fundamentals/FilingDiffWindow.h"
 
-#include "marketdata/PanelDataFetcher.h"
 #include "ui/Translate.h"
 #include "ui/UiPalette.h"
 
@@ -39,8 +38,6 @@ FilingDiffWindow::FilingDiffWindow(EngineHandle* engineHandle, QWidget* parent)
     : CompanyPanelFrame(kFilingDiffSpec, engineHandle, parent)
 {
     setAttribute(Qt::WA_OpaquePaintEvent, false);
-    connect(fetcher, &PanelDataFetcher::fetched, this, &FilingDiffWindow::onFetched);
-    connect(fetcher, &PanelDataFetcher::failed, this, &FilingDiffWindow::onFetchFailed);
 }
 
 FilingDiffWindow::~FilingDiffWindow() = default;
@@ -51,38 +48,24 @@ void FilingDiffWindow::setSymbol(const QString& text)
     if (next == symbol)
         return;
     symbol = next;
-    hasData = false;
+    frame_.hasData = false;
     paragraphs.clear();
     sectionReason.clear();
-    status = QString::fromUtf8(next.isEmpty() ? kFilingDiffSpec.initialStatus : kFilingDiffSpec.loadingFormat);
+    frame_.status = QString::fromUtf8(next.isEmpty() ? kFilingDiffSpec.initialStatus : kFilingDiffSpec.loadingFormat);
     changed();
     refresh();
 }
 
-void FilingDiffWindow::refresh()
+bool FilingDiffWindow::takeAnswer(const QJsonObject& answer)
 {
-    startFetch();
-}
-
-void FilingDiffWindow::onFetched(const QByteArray& body)
-{
-    if (!replyIsCurrent())
-        return;
-    const QJsonDocument document = QJsonDocument::fromJson(body);
-    if (!document.isObject()) {
-        status = QStringLiteral("BAD PAYLOAD");
-        changed();
-        return;
-    }
-    const QJsonObject answer = document.object();
     paragraphs.clear();
     sectionReason.clear();
-    hasData = false;
+    bool holdsDiff = false;
     added = removed = rewritten = edited = unchanged = churnPct = 0;
     suspectHighChurn = false;
     const QString state = companyText(answer, "data_state");
     if (state == QLatin1String("insufficient_history")) {
-        status = QString::fromLatin1(kDiffOnlyOne);
+        answerWord = QString::fromLatin1(kDiffOnlyOne);
     } else if (state == QLatin1String("live")) {
         const QJsonObject periods = answer.value(QLatin1String("periods")).toObject();
         priorLabel = companyText(periods, "prior");
@@ -104,25 +87,30 @@ void FilingDiffWindow::onFetched(const QByteArray& body)
                         paragraphs.append({change, lede});
                 }
             }
-            hasData = true;
-            status = QString::fromLatin1(kDiffLive);
+            holdsDiff = true;
+            answerWord = QString::fromLatin1(kDiffLive);
         } else {
             sectionReason = companyText(risk, "reason");
-            status = QString::fromLatin1(kDiffNoSection);
+            answerWord = QString::fromLatin1(kDiffNoSection);
         }
     } else if (state == QLatin1String("no_filer")) {
-        status = QStringLiteral("NOT AN SEC FILER");
+        answerWord = QStringLiteral("NOT AN SEC FILER");
     } else {
-        status = QStringLiteral("UPSTREAM ERROR");
+        answerWord = QStringLiteral("UPSTREAM ERROR");
     }
-    changed();
+    return holdsDiff;
 }
 
-void FilingDiffWindow::onFetchFailed(const QString& reason)
+void FilingDiffWindow::afterAnswer()
 {
-    if (!replyIsCurrent())
-        return;
-    recordFailure(reason);
+    frame_.status = answerWord;
+}
+
+void FilingDiffWindow::afterFailure(const QString& reason)
+{
+    // A body that is no JSON object changes only the word.
+    if (reason == QLatin1String(kFrameBadJson))
+        frame_.status = QStringLiteral("BAD PAYLOAD");
 }
 
 QString FilingDiffWindow::bodyNotice() const
@@ -137,12 +125,12 @@ QString FilingDiffWindow::bodyNotice() const
             .arg(priorLabel);
     if (!sectionReason.isEmpty())
         return translate(QStringLiteral("Neither filing prints a risk-factors section \u2014\ncommonly incorporated by reference"));
-    if (status == QLatin1String(kDiffOnlyOne))
+    if (frame_.status == QLatin1String(kDiffOnlyOne))
         return translate(QStringLiteral("%1 has filed one 10-K \u2014 a year-over-year diff\nneeds two")).arg(symbol);
-    if (status == QLatin1String(kDiffEquityOnly))
+    if (frame_.status == QLatin1String(kDiffEquityOnly))
         return translate(QStringLiteral("%1 is a futures contract \u2014 10-Ks are filed by companies")).arg(symbol);
-    const QString translated = translateOrEmpty(status);
-    return translated.isEmpty() ? status : translated;
+    const QString translated = translateOrEmpty(frame_.status);
+    return translated.isEmpty() ? frame_.status : translated;
 }
 
 void FilingDiffWindow::paintContent(QPainter& painter, const QRect& rect)
@@ -160,10 +148,10 @@ void FilingDiffWindow::paintContent(QPainter& painter, const QRect& rect)
                      symbol.isEmpty() ? translate(QStringLiteral("10-K DIFF"))
                                       : translate(QStringLiteral("10-K DIFF \u00b7 %1")).arg(symbol));
     painter.setFont(diffFont(base, QFont::Normal, 9));
-    painter.setPen(status == QLatin1String(kDiffLive) ? palette.statusOk : palette.textMuted);
+    painter.setPen(frame_.status == QLatin1String(kDiffLive) ? palette.statusOk : palette.textMuted);
     painter.drawText(QRect(0, 0, rect.width() - 12, kDiffBandHeight), Qt::AlignRight | Qt::AlignVCenter,
-                     translateDashPair(status));
-    if (!hasData) {
+                     translateDashPair(frame_.status));
+    if (!frame_.hasData) {
         painter.setFont(diffFont(base, QFont::Normal, 10));
         painter.setPen(palette.textMuted);
         painter.drawText(rect.adjusted(16, kDiffBandHeight, -16, 0), Qt::AlignCenter | Qt::TextWordWrap, bodyNotice());

@@ -39,12 +39,17 @@ public:
 
 public slots:
     void setSymbol(const QString& symbol);
-    void refresh();
-    void onFetched(const QByteArray& body);
-    void onFetchFailed(const QString& reason);
+
+protected:
+    bool takeAnswer(const QJsonObject& answer) override;
+    void afterAnswer() override;
+    void afterFailure(const QString& reason) override;
 
 private:
     void paintDiff(QPainter& painter, const QRect& rect, const QFont& base);
+
+    // The word of the last answer's data state.
+    QString answerWord;
 };
 
 } // namespace veltrane

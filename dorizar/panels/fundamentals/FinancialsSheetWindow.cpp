@@ -150,21 +150,6 @@ FinancialsSheetWindow::FinancialsSheetWindow(EngineHandle* engineHandle, SymbolB
 
 FinancialsSheetWindow::~FinancialsSheetWindow() = default;
 
-void FinancialsSheetWindow::fetch()
-{
-    fetchForBus();
-}
-
-void FinancialsSheetWindow::onSheet(const QByteArray& body)
-{
-    onBusFetched(body);
-}
-
-void FinancialsSheetWindow::onSheetFailed(const QString& reason)
-{
-    onBusFetchFailed(reason);
-}
-
 void FinancialsSheetWindow::dropBusData()
 {
     periodLabels.clear();
@@ -172,7 +157,7 @@ void FinancialsSheetWindow::dropBusData()
     noFiler = false;
 }
 
-void FinancialsSheetWindow::takeBusAnswer(const QJsonObject& answer)
+bool FinancialsSheetWindow::takeAnswer(const QJsonObject& answer)
 {
     noFiler = companyText(answer, "data_state") == QLatin1String("no_filer");
     periodLabels.clear();
@@ -182,6 +167,7 @@ void FinancialsSheetWindow::takeBusAnswer(const QJsonObject& answer)
     for (const QJsonValue& row : answer.value(QLatin1String("rows")).toArray())
         sheetRows.append(readSheetRow(row.toObject(), periodLabels.size()));
     addComputedRows(sheetRows);
+    return true;
 }
 
 void FinancialsSheetWindow::paintContent(QPainter& painter, const QRect& rect)
@@ -201,9 +187,9 @@ void FinancialsSheetWindow::paintContent(QPainter& painter, const QRect& rect)
     }
     if (sheetRows.isEmpty() || periodLabels.isEmpty()) {
         drawCompanyEmptyState(painter, rect, hb,
-                              errorText.isEmpty()
+                              frame_.errorText.isEmpty()
                                   ? translate(QString::fromUtf8(kFinancialsLoading))
-                                  : translate(QString::fromUtf8(kFinancialsUnavailable)).arg(errorText));
+                                  : translate(QString::fromUtf8(kFinancialsUnavailable)).arg(frame_.errorText));
         return;
     }
 

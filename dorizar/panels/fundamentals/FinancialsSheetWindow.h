@@ -38,13 +38,8 @@ public:
     QList<SheetRow> sheetRows;
     bool noFiler = false;
 
-public slots:
-    void fetch();
-    void onSheet(const QByteArray& body);
-    void onSheetFailed(const QString& reason);
-
 protected:
-    void takeBusAnswer(const QJsonObject& answer) override;
+    bool takeAnswer(const QJsonObject& answer) override;
     void dropBusData() override;
 
 private:

@@ -14,7 +14,7 @@ namespace veltrane {
 namespace {
 
 const CompanyPanelSpec kFundamentalsSpec{"/api/panels/fundamentals", 9000, "No symbol", "Loading %1\u2026",
-                                         " \u2014 "};
+                                         " \u2014 ", 0, "", false, false, true};
 
 constexpr char kFundamentalsCommand[] = "view.panel.fundamentals";
 constexpr char kFundamentalsFooter[] = "Fundamentals \u00b7 follows the active chart symbol";
@@ -194,7 +194,7 @@ FundamentalsWindow::FundamentalsWindow(EngineHandle* engineHandle, QWidget* pare
 {
 }
 
-void FundamentalsWindow::applyAnswer(const QJsonObject& answer)
+bool FundamentalsWindow::takeAnswer(const QJsonObject& answer)
 {
     const QJsonObject overview = answer.value(QLatin1String("overview")).toObject();
     const QJsonObject consensus = answer.value(QLatin1String("consensus")).toObject();
@@ -208,9 +208,7 @@ void FundamentalsWindow::applyAnswer(const QJsonObject& answer)
 
     const bool anyHeadline =
         fundaIsFigure(market_cap) || fundaIsFigure(current_price) || fundaIsFigure(pe_ttm) || fundaIsFigure(revenue_ttm);
-    hasData = anyHeadline || (!name.isEmpty() && name != symbol);
-    status = QString::fromLatin1(hasData ? kCompanyLive : kCompanyNoData);
-    changed();
+    return anyHeadline || (!name.isEmpty() && name != symbol);
 }
 
 FundamentalsWindow::Figure FundamentalsWindow::upside() const
@@ -239,9 +237,9 @@ void FundamentalsWindow::paintContent(QPainter& painter, const QRect& rect)
     const UiPalette& palette = uiPalette();
     painter.fillRect(rect, palette.panelBackground);
 
-    const bool live = status == QLatin1String(kCompanyLive);
+    const bool live = frame_.status == QLatin1String(kCompanyLive);
     std::vector<StatChip> chips;
-    if (hasData) {
+    if (frame_.hasData) {
         const QString range = fundaIsFigure(week_52_low) && fundaIsFigure(week_52_high)
                                   ? QString::asprintf("%.2f-%.2f", week_52_low, week_52_high)
                                   : QString();
@@ -256,9 +254,9 @@ void FundamentalsWindow::paintContent(QPainter& painter, const QRect& rect)
                  {QStringLiteral("FLOAT"), fundaCell(float_shares, &fundaCountText), {}}};
     }
     const int top = dense::drawPanelHeaderWithStats(painter, rect.width(), QStringLiteral("FUNDAMENTALS"), symbol, chips,
-                                                    status, live ? palette.statusOk : palette.textMuted,
+                                                    frame_.status, live ? palette.statusOk : palette.textMuted,
                                                     QLatin1String(kFundamentalsCommand));
-    if (hasData) {
+    if (frame_.hasData) {
         paintCard(painter, rect, top);
         return;
     }
@@ -266,7 +264,7 @@ void FundamentalsWindow::paintContent(QPainter& painter, const QRect& rect)
     painter.save();
     painter.setFont(fundaCardFont(painter, 10, 400));
     painter.setPen(palette.textMuted);
-    painter.drawText(rect, Qt::AlignCenter, common.isEmpty() ? status : translate(common));
+    painter.drawText(rect, Qt::AlignCenter, common.isEmpty() ? frame_.status : translate(common));
     painter.restore();
 }
 

@@ -67,7 +67,7 @@ public:
     double analyst_count = 0;
 
 protected:
-    void applyAnswer(const QJsonObject& answer) override;
+    bool takeAnswer(const QJsonObject& answer) override;
 
 private:
     void paintCard(QPainter& painter, const QRect& rect, int top);

@@ -106,21 +106,6 @@ void PeerComparisonWindow::setSymbol(const QString& text)
     onSymbolChanged(text.trimmed().toUpper());
 }
 
-void PeerComparisonWindow::refresh()
-{
-    fetchForBus();
-}
-
-void PeerComparisonWindow::onFetched(const QByteArray& body)
-{
-    onBusFetched(body);
-}
-
-void PeerComparisonWindow::onFetchFailed(const QString& reason)
-{
-    onBusFetchFailed(reason);
-}
-
 void PeerComparisonWindow::dropBusData()
 {
     rows.clear();
@@ -128,7 +113,7 @@ void PeerComparisonWindow::dropBusData()
     notice.clear();
 }
 
-void PeerComparisonWindow::takeBusAnswer(const QJsonObject& answer)
+bool PeerComparisonWindow::takeAnswer(const QJsonObject& answer)
 {
     rows.clear();
     notice.clear();
@@ -157,6 +142,7 @@ void PeerComparisonWindow::takeBusAnswer(const QJsonObject& answer)
     }
     for (const QJsonValue& peer : answer.value(QLatin1String("peers")).toArray())
         rows.append(readPeerRow(peer.toObject(), false));
+    return true;
 }
 
 void PeerComparisonWindow::paintContent(QPainter& painter, const QRect& rect)

@@ -41,12 +41,9 @@ public:
 
 public slots:
     void setSymbol(const QString& symbol);
-    void refresh();
-    void onFetched(const QByteArray& body);
-    void onFetchFailed(const QString& reason);
 
 protected:
-    void takeBusAnswer(const QJsonObject& answer) override;
+    bool takeAnswer(const QJsonObject& answer) override;
     void dropBusData() override;
 
 private:

@@ -14,7 +14,7 @@ namespace veltrane {
 namespace {
 
 const CompanyPanelSpec kSecurityMasterSpec{"/api/panels/security-master", 20000, "Select a symbol", "Loading %1...",
-                                           " - "};
+                                           " - ", 0, "", false, false, true};
 
 constexpr char kSecurityMasterCommand[] = "view.panel.securityMaster";
 constexpr char kSecurityMasterFooter[] = "per-symbol entity master - identity / identifiers / legal";
@@ -59,7 +59,7 @@ SecurityMasterWindow::SecurityMasterWindow(EngineHandle* engineHandle, QWidget* 
 {
 }
 
-void SecurityMasterWindow::applyAnswer(const QJsonObject& answer)
+bool SecurityMasterWindow::takeAnswer(const QJsonObject& answer)
 {
     name = companyText(answer, "name");
     cik = companyText(answer, "cik");
@@ -78,17 +78,13 @@ void SecurityMasterWindow::applyAnswer(const QJsonObject& answer)
         if (!text.isEmpty())
             formerNames.append(text);
     }
-    hasData = !name.isEmpty();
-    status = QString::fromLatin1(hasData ? kCompanyLive : kCompanyNoData);
-    lastOkMs = QDateTime::currentMSecsSinceEpoch();
     lastError.clear();
-    changed();
+    return !name.isEmpty();
 }
 
-void SecurityMasterWindow::recordFailure(const QString& reason)
+void SecurityMasterWindow::afterFailure(const QString& reason)
 {
     lastError = reason;
-    CompanyPanelFrame::recordFailure(reason);
 }
 
 void SecurityMasterWindow::paintContent(QPainter& painter, const QRect& rect)
@@ -98,11 +94,11 @@ void SecurityMasterWindow::paintContent(QPainter& painter, const QRect& rect)
     const UiPalette& palette = uiPalette();
     painter.fillRect(rect, palette.appBackground);
 
-    dense::ColoredText pill{status, palette.textMuted};
-    if (hasData && status == QLatin1String(kCompanyLive))
-        pill = panelStatusPill(lastOkMs, true, lastError, QDateTime::currentMSecsSinceEpoch());
+    dense::ColoredText pill{frame_.status, palette.textMuted};
+    if (frame_.hasData && frame_.status == QLatin1String(kCompanyLive))
+        pill = panelStatusPill(frame_.lastOkMs, true, lastError, QDateTime::currentMSecsSinceEpoch());
     std::vector<StatChip> chips;
-    if (hasData)
+    if (frame_.hasData)
         chips = {{QStringLiteral("TYPE"), securityType.trimmed(), {}},
                  {QStringLiteral("EXCH"), exchange.trimmed(), {}},
                  {QStringLiteral("SIC"), sicCode.trimmed(), {}},
@@ -110,9 +106,9 @@ void SecurityMasterWindow::paintContent(QPainter& painter, const QRect& rect)
     const int bottom = dense::drawPanelHeaderWithStats(painter, rect.width(), QStringLiteral("SECURITY MASTER"), symbol,
                                                        chips, pill.text, pill.color,
                                                        QLatin1String(kSecurityMasterCommand));
-    if (!hasData) {
+    if (!frame_.hasData) {
         const QString notice = commonNotice();
-        drawCompanyEmptyState(painter, rect, bottom, notice.isEmpty() ? status : notice);
+        drawCompanyEmptyState(painter, rect, bottom, notice.isEmpty() ? frame_.status : notice);
         return;
     }
     paintCard(painter, rect, bottom);

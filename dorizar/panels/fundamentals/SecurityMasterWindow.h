@@ -30,8 +30,8 @@ public:
     QString lastError;
 
 protected:
-    void applyAnswer(const QJsonObject& answer) override;
-    void recordFailure(const QString& reason) override;
+    bool takeAnswer(const QJsonObject& answer) override;
+    void afterFailure(const QString& reason) override;
 
 private:
     void paintCard(QPainter& painter, const QRect& rect, int top);

@@ -61,21 +61,6 @@ StockScorecardWindow::StockScorecardWindow(EngineHandle* engineHandle, SymbolBus
 
 StockScorecardWindow::~StockScorecardWindow() = default;
 
-void StockScorecardWindow::refresh()
-{
-    fetchForBus();
-}
-
-void StockScorecardWindow::onCard(const QByteArray& body)
-{
-    onBusFetched(body);
-}
-
-void StockScorecardWindow::onFailed(const QString& reason)
-{
-    onBusFetchFailed(reason);
-}
-
 void StockScorecardWindow::dropBusData()
 {
     tests.clear();
@@ -88,7 +73,7 @@ void StockScorecardWindow::dropBusData()
     fiscalCurrent.clear();
 }
 
-void StockScorecardWindow::takeBusAnswer(const QJsonObject& answer)
+bool StockScorecardWindow::takeAnswer(const QJsonObject& answer)
 {
     dataState = companyText(answer, "data_state");
     companyName = companyText(answer, "name");
@@ -122,12 +107,13 @@ void StockScorecardWindow::takeBusAnswer(const QJsonObject& answer)
     }
     if (companyShotMode()) {
         revealT = 1.0;
-        return;
+        return true;
     }
     revealStartMs = QDateTime::currentMSecsSinceEpoch();
     revealT = 0.0;
     if (!revealTimer->isActive())
         revealTimer->start();
+    return true;
 }
 
 void StockScorecardWindow::onRevealTick()
@@ -168,10 +154,10 @@ void StockScorecardWindow::paintContent(QPainter& painter, const QRect& rect)
         QString notice;
         if (dataState == QLatin1String("insufficient_history"))
             notice = translate(QStringLiteral("Not enough annual filings yet to score %1")).arg(symbol);
-        else if (errorText.isEmpty())
+        else if (frame_.errorText.isEmpty())
             notice = translate(QStringLiteral("Reading the filings\u2026"));
         else
-            notice = translate(QStringLiteral("Scorecard unavailable \u2014 %1")).arg(errorText);
+            notice = translate(QStringLiteral("Scorecard unavailable \u2014 %1")).arg(frame_.errorText);
         drawCompanyEmptyState(painter, rect, hb, notice);
         return;
     }

@@ -56,13 +56,8 @@ public:
     double dilutionPct = 0.0;
     QList<ScorecardHistoryPoint> history;
 
-public slots:
-    void refresh();
-    void onCard(const QByteArray& body);
-    void onFailed(const QString& reason);
-
 protected:
-    void takeBusAnswer(const QJsonObject& answer) override;
+    bool takeAnswer(const QJsonObject& answer) override;
     void dropBusData() override;
 
 private:

@@ -1,6 +1,5 @@
 #include "panels/fundamentals/StockScreenerWindow.h"
 
-#include "marketdata/PanelDataFetcher.h"
 #include "marketdata/SymbolBus.h"
 #include "ui/Translate.h"
 #include "ui/UiPalette.h"
@@ -8,10 +7,8 @@
 
 #include <QDateTime>
 #include <QJsonArray>
-#include <QJsonDocument>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QTimer>
 #include <QUrl>
 #include <QUrlQuery>
 
@@ -23,7 +20,8 @@ namespace veltrane {
 
 namespace {
 
-const CompanyPanelSpec kScreenerSpec{"/api/panels/stock-screener", 60000, "", "", " \u2014 "};
+constexpr char kScreenerRoute[] = "/api/panels/stock-screener";
+constexpr int kScreenerTimeoutMs = 60000;
 
 constexpr char kScreenerCommand[] = "view.panel.stockScreener";
 constexpr char kScreenerFooter[] = "SEC XBRL frames, as filed \u00b7 margins omitted where the filer reports no "
@@ -90,48 +88,31 @@ QString stockScreenerPath(const QString& screenKey, const QString& sortKey, bool
                        isScreenerSortKey(sortKey) ? sortKey : QString::fromLatin1(kScreenerColumns[0].key));
     query.addQueryItem(QStringLiteral("dir"), descending ? QStringLiteral("desc") : QStringLiteral("asc"));
     query.addQueryItem(QStringLiteral("limit"), QStringLiteral("120"));
-    return QString::fromLatin1(kScreenerSpec.route) + QLatin1Char('?') + query.toString(QUrl::FullyEncoded);
+    return QString::fromLatin1(kScreenerRoute) + QLatin1Char('?') + query.toString(QUrl::FullyEncoded);
 }
 
 StockScreenerWindow::StockScreenerWindow(EngineHandle* engineHandle, SymbolBus* symbolBus, QWidget* parent)
-    : CompanyPanelFrame(kScreenerSpec, engineHandle, parent)
+    : PolledPanel(engineHandle,
+                  {QString(), kScreenerRefreshMs, PanelGeneration::First, FailureWording::ErrorOnly, true,
+                   kScreenerTimeoutMs},
+                  parent)
+    , bus(symbolBus)
 {
-    bus = symbolBus;
-    status.clear();
+    frame_.status.clear();
+    setAttribute(Qt::WA_OpaquePaintEvent);
     setMinimumSize(820, 360);
     setMouseTracking(true);
-    connect(fetcher, &PanelDataFetcher::fetched, this, &StockScreenerWindow::onRows);
-    connect(fetcher, &PanelDataFetcher::failed, this, &StockScreenerWindow::onFailed);
-    refreshTimer = new QTimer(this);
-    refreshTimer->setInterval(kScreenerRefreshMs);
-    connect(refreshTimer, &QTimer::timeout, this, &StockScreenerWindow::refresh);
-    refreshTimer->start();
-    refresh();
 }
 
 StockScreenerWindow::~StockScreenerWindow() = default;
 
-void StockScreenerWindow::showEvent(QShowEvent* event)
+QString StockScreenerWindow::requestPath() const
 {
-    PerfPanel::showEvent(event);
-    refresh();
+    return stockScreenerPath(screenKey, sortKey, sortDescending);
 }
 
-void StockScreenerWindow::refresh()
+bool StockScreenerWindow::readAnswer(const QJsonObject& answer)
 {
-    if (!isVisible())
-        return;
-    fetcher->fetch(stockScreenerPath(screenKey, sortKey, sortDescending), kScreenerSpec.timeoutMs);
-}
-
-void StockScreenerWindow::onRows(const QByteArray& body)
-{
-    const QJsonDocument document = QJsonDocument::fromJson(body);
-    if (!document.isObject()) {
-        onFailed(QString::fromLatin1(kCompanyBadJson));
-        return;
-    }
-    const QJsonObject answer = document.object();
     rows.clear();
     for (const QJsonValue& element : answer.value(QLatin1String("rows")).toArray()) {
         const QJsonObject entry = element.toObject();
@@ -155,15 +136,7 @@ void StockScreenerWindow::onRows(const QByteArray& body)
     periodText = QStringLiteral("%1 vs %2 \u00b7 balance sheet %3")
                      .arg(companyText(period, "durations"), companyText(period, "prior"),
                           companyText(period, "instants"));
-    lastOkMs = QDateTime::currentMSecsSinceEpoch();
-    errorText.clear();
-    changed();
-}
-
-void StockScreenerWindow::onFailed(const QString& reason)
-{
-    errorText = reason;
-    changed();
+    return !rows.isEmpty();
 }
 
 dense::ColoredText StockScreenerWindow::cellText(const ScreenerColumn& column, double value)
@@ -190,7 +163,7 @@ void StockScreenerWindow::paintContent(QPainter& painter, const QRect& rect)
     rowRects.clear();
     const int width = rect.width() - 20;
     const int height = rect.height();
-    const dense::ColoredText pill = busStatusPill(QDateTime::currentMSecsSinceEpoch());
+    const dense::ColoredText pill = companyStatusPill(frame_, QDateTime::currentMSecsSinceEpoch());
     const int hb = dense::drawPanelHeader(painter, rect.width(), QStringLiteral("SCREENER \u2014 as filed"), pill.text,
                                           pill.color, QLatin1String(kScreenerCommand));
     const QFont small = companyFont(painter, 8, QFont::Normal);
@@ -219,9 +192,9 @@ void StockScreenerWindow::paintContent(QPainter& painter, const QRect& rect)
     const int hy = hb + 37;
     if (rows.isEmpty()) {
         drawCompanyEmptyState(painter, rect, hy,
-                              errorText.isEmpty()
+                              frame_.errorText.isEmpty()
                                   ? translate(QString::fromUtf8(kScreenerBuilding))
-                                  : translate(QStringLiteral("Screener unavailable \u2014 %1")).arg(errorText));
+                                  : translate(QStringLiteral("Screener unavailable \u2014 %1")).arg(frame_.errorText));
         return;
     }
 
@@ -292,7 +265,7 @@ void StockScreenerWindow::mouseMoveEvent(QMouseEvent* event)
     if (index == hoveredRow)
         return;
     hoveredRow = index;
-    changed();
+    markContentDirty();
 }
 
 void StockScreenerWindow::leaveEvent(QEvent* event)
@@ -300,7 +273,7 @@ void StockScreenerWindow::leaveEvent(QEvent* event)
     setCursor(Qt::ArrowCursor);
     if (hoveredRow != -1) {
         hoveredRow = -1;
-        changed();
+        markContentDirty();
     }
     QWidget::leaveEvent(event);
 }

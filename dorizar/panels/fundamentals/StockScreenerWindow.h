@@ -48,11 +48,15 @@ struct ScreenerColumn {
 // The request of a screen, sort and direction, every value encoded.
 QString stockScreenerPath(const QString& screenKey, const QString& sortKey, bool descending);
 
-class StockScreenerWindow : public CompanyPanelFrame {
+class StockScreenerWindow : public PolledPanel {
     Q_OBJECT
 public:
     explicit StockScreenerWindow(EngineHandle* engine, SymbolBus* symbolBus, QWidget* parent = nullptr);
     ~StockScreenerWindow() override;
+
+    using PolledPanel::fetcher;
+    // The screener reports no data state.
+    PanelDataState dataState() const override { return PerfPanel::dataState(); }
 
     void paintContent(QPainter& painter, const QRect& rect) override;
     // A cell's text and colour.
@@ -72,14 +76,12 @@ public:
     QList<QRect> rowRects;
     QRect chipRect;
     int hoveredRow = -1;
-
-public slots:
-    void refresh();
-    void onRows(const QByteArray& body);
-    void onFailed(const QString& reason);
+    // The bus a row click moves (may be null).
+    SymbolBus* bus = nullptr;
 
 protected:
-    void showEvent(QShowEvent* event) override;
+    QString requestPath() const override;
+    bool readAnswer(const QJsonObject& answer) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void leaveEvent(QEvent* event) override;

@@ -94,35 +94,20 @@ int drawProfileCard(QPainter& painter, int x, int y, int width, const char* titl
 SymbolProfileWindow::SymbolProfileWindow(EngineHandle* engineHandle, SymbolBus* symbolBus, QWidget* parent)
     : CompanyPanelFrame(kSymbolProfileSpec, engineHandle, symbolBus, parent)
 {
-    status = QString::fromUtf8(kSymbolProfileSpec.initialStatus);
+    frame_.status = QString::fromUtf8(kSymbolProfileSpec.initialStatus);
     setMinimumSize(640, 460);
     refresh();
 }
 
 SymbolProfileWindow::~SymbolProfileWindow() = default;
 
-void SymbolProfileWindow::refresh()
-{
-    fetchForBus();
-}
-
-void SymbolProfileWindow::onFetched(const QByteArray& body)
-{
-    onBusFetched(body);
-}
-
-void SymbolProfileWindow::onFetchFailed(const QString& reason)
-{
-    onBusFetchFailed(reason);
-}
-
 void SymbolProfileWindow::dropBusData()
 {
-    hasData = false;
-    status = QString::fromLatin1(kProfileConnecting);
+    frame_.hasData = false;
+    frame_.status = QString::fromLatin1(kProfileConnecting);
 }
 
-void SymbolProfileWindow::takeBusAnswer(const QJsonObject& answer)
+bool SymbolProfileWindow::takeAnswer(const QJsonObject& answer)
 {
     const QJsonObject overview = answer.value(QLatin1String("overview")).toObject();
     name = companyText(overview, "name");
@@ -133,23 +118,22 @@ void SymbolProfileWindow::takeBusAnswer(const QJsonObject& answer)
         const double value = fundamentalsFigure(answer, figure.key);
         this->*figure.member = std::isnan(value) ? std::nullopt : std::optional<double>(value);
     }
-    // Revenue or a name alone make no profile.
-    hasData = current_price || market_cap || pe_ttm;
-    status = QString::fromLatin1(hasData ? kCompanyLive : kCompanyNoData);
     lastError.clear();
+    // Revenue or a name alone make no profile.
+    return current_price || market_cap || pe_ttm;
 }
 
-void SymbolProfileWindow::takeBusFailure(const QString& reason)
+void SymbolProfileWindow::afterFailure(const QString& reason)
 {
     lastError = reason;
-    status = failureStatus(reason);
+    frame_.status = failureStatus(reason);
 }
 
 dense::ColoredText SymbolProfileWindow::pill(qint64 nowMs) const
 {
-    if (hasData && status == QLatin1String(kCompanyLive))
-        return panelStatusPill(lastOkMs, true, lastError, nowMs);
-    return {status, uiPalette().textMuted};
+    if (frame_.hasData && frame_.status == QLatin1String(kCompanyLive))
+        return panelStatusPill(frame_.lastOkMs, true, lastError, nowMs);
+    return {frame_.status, uiPalette().textMuted};
 }
 
 void SymbolProfileWindow::paintContent(QPainter& painter, const QRect& rect)
@@ -162,15 +146,15 @@ void SymbolProfileWindow::paintContent(QPainter& painter, const QRect& rect)
     const int h = rect.height();
 
     std::vector<dense::StatItem> chips;
-    if (hasData)
+    if (frame_.hasData)
         chips = {{QStringLiteral("LAST"), current_price ? QString::number(*current_price, 'f', 2) : QString(), {}},
                  {QStringLiteral("MKT CAP"), market_cap ? dense::formatMoney(*market_cap) : QString(), {}}};
     const dense::ColoredText shown = pill(QDateTime::currentMSecsSinceEpoch());
     const int y0 = dense::drawPanelHeaderWithStats(painter, w, QStringLiteral("SYMBOL PROFILE"), symbol, chips,
                                                    shown.text, shown.color, QString());
-    if (!hasData) {
-        const QString notice = status.startsWith(QLatin1String("OFFLINE"))
-                                   ? status
+    if (!frame_.hasData) {
+        const QString notice = frame_.status.startsWith(QLatin1String("OFFLINE"))
+                                   ? frame_.status
                                    : translate(QString::fromLatin1(kProfileAwaiting)).arg(symbol);
         drawCompanyEmptyState(painter, rect, y0, notice);
         return;

@@ -44,15 +44,10 @@ public:
     std::optional<double> analyst_count;
     QString lastError;
 
-public slots:
-    void refresh();
-    void onFetched(const QByteArray& body);
-    void onFetchFailed(const QString& reason);
-
 protected:
-    void takeBusAnswer(const QJsonObject& answer) override;
+    bool takeAnswer(const QJsonObject& answer) override;
     void dropBusData() override;
-    void takeBusFailure(const QString& reason) override;
+    void afterFailure(const QString& reason) override;
 };
 
 } // namespace veltrane

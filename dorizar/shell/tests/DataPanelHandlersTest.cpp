@@ -628,7 +628,7 @@ EngineHandle* researchDockEngine(QWidget* window)
     if (auto* metrics = qobject_cast<MetricsPanelWindow*>(window))
         return metrics->context();
     if (auto* company = qobject_cast<CompanyPanelFrame*>(window))
-        return company->engine;
+        return company->engine();
     if (auto* venues = qobject_cast<DarkPoolWindow*>(window))
         return venues->engine();
     if (auto* shorts = qobject_cast<ShortVolumeWindow*>(window))

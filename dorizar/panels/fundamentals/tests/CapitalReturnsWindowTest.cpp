@@ -33,7 +33,7 @@ protected:
     }
     bool settled(const std::function<void()>& act)
     {
-        return settledBy(panel.fetcher, act);
+        return settledBy(panel.fetcher(), act);
     }
     PaintRecord painted(QSize size = {340, 300}) { return testing_support::paintOf(panel, size); }
 
@@ -42,20 +42,20 @@ protected:
 
 TEST_F(CapitalReturnsWindowTest, TheStandInsQuartersFillBothListsAndTheBuybackSpansReachTheShell)
 {
-    EXPECT_EQ(panel.status, QStringLiteral("Select a symbol"));
+    EXPECT_EQ(panel.frame().status, QStringLiteral("Select a symbol"));
     QSignalSpy marks(&panel, &CapitalReturnsWindow::buybackMarksReady);
     ASSERT_TRUE(settled([&] { panel.setSymbol(QStringLiteral("aapl ")); }));
     panel.setSymbol(QStringLiteral("AAPL"));
     QTest::qWait(30);
     EXPECT_EQ(askedSymbols(), QStringList{QStringLiteral("AAPL")});
-    EXPECT_TRUE(panel.hasData);
+    EXPECT_TRUE(panel.frame().hasData);
     EXPECT_FALSE(panel.dividendRows.isEmpty());
     EXPECT_FALSE(panel.buybackRows.isEmpty());
     EXPECT_TRUE(panel.hasTtmDividend && panel.hasTtmBuyback);
     ASSERT_EQ(marks.size(), 1);
     EXPECT_EQ(marks.first().at(0).toString(), QStringLiteral("AAPL"));
     EXPECT_FALSE(marks.first().at(1).value<CapitalReturnsWindow::BuybackSpans>().isEmpty());
-    EXPECT_TRUE(panel.pill(panel.lastOkMs).text.startsWith(QStringLiteral("LIVE")));
+    EXPECT_TRUE(panel.pill(panel.frame().lastOkMs).text.startsWith(QStringLiteral("LIVE")));
 }
 
 TEST(CapitalReturnsSpanTest, OnlyMoneySpentOverARealDateSpanBecomesAMark)
@@ -101,7 +101,7 @@ TEST_F(CapitalReturnsWindowTest, FailuresWithoutDataNameTheFeedAndWithDataTurnTh
     QSignalSpy marks(&panel, &CapitalReturnsWindow::buybackMarksReady);
     answerWith(R"({"error":"HTTP 404 not found","dividends":[{"period":"Q1","val":1}]})");
     ASSERT_TRUE(settled([&] { panel.setSymbol(QStringLiteral("ZZZZ")); }));
-    EXPECT_FALSE(panel.hasData) << "an error answer is not read further";
+    EXPECT_FALSE(panel.frame().hasData) << "an error answer is not read further";
     EXPECT_EQ(panel.pill(0).text, QStringLiteral("N/A"));
     EXPECT_NE(painted().find(QStringLiteral("No dividend or buyback filings for ZZZZ")), nullptr);
 
@@ -117,8 +117,8 @@ TEST_F(CapitalReturnsWindowTest, FailuresWithoutDataNameTheFeedAndWithDataTurnTh
     answerWith("{}", 404);
     ASSERT_TRUE(settled([&] { panel.refresh(); }));
     EXPECT_FALSE(panel.lastError.isEmpty());
-    EXPECT_TRUE(panel.hasData) << "the rows stay";
-    EXPECT_EQ(panel.pill(panel.lastOkMs).text, QStringLiteral("STALE")) << "a failure is not reported as live";
+    EXPECT_TRUE(panel.frame().hasData) << "the rows stay";
+    EXPECT_EQ(panel.pill(panel.frame().lastOkMs).text, QStringLiteral("STALE")) << "a failure is not reported as live";
 }
 
 TEST_F(CapitalReturnsWindowTest, AFutureIsRefusedBeforeAnyRequest)

@@ -35,7 +35,11 @@ public:
     void paintContent(QPainter&, const QRect&) override {}
 
 protected:
-    void takeBusAnswer(const QJsonObject& answer) override { company = companyText(answer, "name"); }
+    bool takeAnswer(const QJsonObject& answer) override
+    {
+        company = companyText(answer, "name");
+        return true;
+    }
     void dropBusData() override
     {
         company.clear();
@@ -56,13 +60,13 @@ protected:
     // Waits for the panel's next answer or failure.
     static bool settled(BusFollowingPanel& panel, const std::function<void()>& act)
     {
-        return settledBy(panel.fetcher, act);
+        return settledBy(panel.fetcher(), act);
     }
 
     // The timer's tick, without waiting six hours for it.
     static void fireRefresh(BusFollowingPanel& panel)
     {
-        ASSERT_TRUE(QMetaObject::invokeMethod(panel.refreshTimer, "timeout", Qt::DirectConnection));
+        ASSERT_TRUE(QMetaObject::invokeMethod(panel.refreshTimer(), "timeout", Qt::DirectConnection));
     }
 
     SymbolBus symbolBus;
@@ -80,8 +84,8 @@ TEST_F(CompanyBusPanelTest, AHiddenPanelAsksAtItsFirstShowForTheBusSymbolsShareC
     ASSERT_TRUE(settled(panel, [&] { panel.show(); }));
     EXPECT_EQ(askedSymbols(), QStringList{QStringLiteral("BRK")});
     EXPECT_EQ(panel.company, QStringLiteral("Berkshire Hathaway"));
-    EXPECT_GT(panel.lastOkMs, 0);
-    EXPECT_TRUE(panel.busStatusPill(panel.lastOkMs).text.startsWith(QStringLiteral("LIVE")));
+    EXPECT_GT(panel.frame().lastOkMs, 0);
+    EXPECT_TRUE(panel.busStatusPill(panel.frame().lastOkMs).text.startsWith(QStringLiteral("LIVE")));
 }
 
 TEST_F(CompanyBusPanelTest, AnEmptyBusGivesTheDefaultSymbol)
@@ -134,9 +138,9 @@ TEST_F(CompanyBusPanelTest, AHiddenPanelCatchesUpWhenShownAgain)
 TEST_F(CompanyBusPanelTest, TheRefreshTimerAsksAgain)
 {
     BusFollowingPanel panel(&symbolBus);
-    ASSERT_NE(panel.refreshTimer, nullptr);
-    EXPECT_TRUE(panel.refreshTimer->isActive());
-    EXPECT_EQ(panel.refreshTimer->interval(), 21'600'000);
+    ASSERT_NE(panel.refreshTimer(), nullptr);
+    EXPECT_TRUE(panel.refreshTimer()->isActive());
+    EXPECT_EQ(panel.refreshTimer()->interval(), 21'600'000);
     answerWith(R"({"name":"NVIDIA"})");
     ASSERT_TRUE(settled(panel, [&] { panel.show(); }));
 
@@ -153,18 +157,18 @@ TEST_F(CompanyBusPanelTest, FailuresGoToTheErrorTextAndThePill)
     BusFollowingPanel panel(&symbolBus);
     answerWith("[1]");
     ASSERT_TRUE(settled(panel, [&] { panel.show(); }));
-    EXPECT_EQ(panel.errorText, QStringLiteral("bad json"));
+    EXPECT_EQ(panel.frame().errorText, QStringLiteral("bad json"));
     EXPECT_EQ(panel.busStatusPill(0).text, QStringLiteral("OFFLINE"));
 
     answerWith(R"({"name":"NVIDIA"})");
     ASSERT_TRUE(settled(panel, [&] { fireRefresh(panel); }));
-    EXPECT_TRUE(panel.errorText.isEmpty());
+    EXPECT_TRUE(panel.frame().errorText.isEmpty());
 
     backend->queueReply(QLatin1String(kBusPanelPath), jsonBody("{}", 0, 404));
     ASSERT_TRUE(settled(panel, [&] { fireRefresh(panel); }));
-    EXPECT_FALSE(panel.errorText.isEmpty());
+    EXPECT_FALSE(panel.frame().errorText.isEmpty());
     EXPECT_EQ(panel.company, QStringLiteral("NVIDIA")) << "the data stays";
-    EXPECT_EQ(panel.busStatusPill(panel.lastOkMs).text, QStringLiteral("STALE"));
+    EXPECT_EQ(panel.busStatusPill(panel.frame().lastOkMs).text, QStringLiteral("STALE"));
 }
 
 } // namespace

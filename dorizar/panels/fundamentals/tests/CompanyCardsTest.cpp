@@ -44,22 +44,22 @@ TEST_F(CompanyCardsTest, EachCardAsksItsRouteForTheHandedSymbolAndSaysItsOwnWord
         SCOPED_TRACE(c.name);
         const std::unique_ptr<CompanyCardPanel> panel = c.make();
         EXPECT_EQ(panel->minimumSize(), c.minimumSize);
-        EXPECT_EQ(panel->status, QString::fromUtf8(c.initialStatus));
+        EXPECT_EQ(panel->frame().status, QString::fromUtf8(c.initialStatus));
 
         backend->queueReply(QLatin1String(c.route), jsonBody(c.answer));
-        ASSERT_TRUE(settledBy(panel->fetcher, [&] {
+        ASSERT_TRUE(settledBy(panel->fetcher(), [&] {
             panel->setSymbol(QStringLiteral(" aapl "));
-            EXPECT_EQ(panel->status, QString::fromUtf8(c.loading));
+            EXPECT_EQ(panel->frame().status, QString::fromUtf8(c.loading));
         }));
         const auto sent = requestsTo(c.route);
         ASSERT_EQ(sent.size(), 1);
         EXPECT_EQ(QString::fromUtf8(sent.front().target), QStringLiteral("%1?symbol=AAPL").arg(QLatin1String(c.route)));
-        EXPECT_TRUE(panel->hasData);
-        EXPECT_EQ(panel->status, QStringLiteral("LIVE"));
+        EXPECT_TRUE(panel->frame().hasData);
+        EXPECT_EQ(panel->frame().status, QStringLiteral("LIVE"));
 
         backend->queueReply(QLatin1String(c.route), jsonBody(R"({"error":"no such company"})"));
-        ASSERT_TRUE(settledBy(panel->fetcher, [&] { panel->setSymbol(QStringLiteral("MSFT")); }));
-        EXPECT_EQ(panel->status, QString::fromUtf8(c.failure));
+        ASSERT_TRUE(settledBy(panel->fetcher(), [&] { panel->setSymbol(QStringLiteral("MSFT")); }));
+        EXPECT_EQ(panel->frame().status, QString::fromUtf8(c.failure));
     }
 }
 

@@ -56,7 +56,7 @@ protected:
     // Shows the panel and waits for its blueprint answer or failure.
     static bool settled(CorporateBlueprintWindow& panel, const std::function<void()>& act)
     {
-        return settledBy(panel.fetcher, act);
+        return settledBy(panel.fetcher(), act);
     }
     static bool fed(PanelDataFetcher* feed, const std::function<void()>& act)
     {
@@ -66,7 +66,7 @@ protected:
     }
     static void fireRefresh(CorporateBlueprintWindow& panel)
     {
-        ASSERT_TRUE(QMetaObject::invokeMethod(panel.refreshTimer, "timeout", Qt::DirectConnection));
+        ASSERT_TRUE(QMetaObject::invokeMethod(panel.refreshTimer(), "timeout", Qt::DirectConnection));
     }
     static const BlueprintCluster* clusterTitled(const QList<BlueprintCluster>& clusters, const QString& prefix)
     {
@@ -97,7 +97,7 @@ TEST_F(CorporateBlueprintWindowTest, AShownPanelReadsItsFourFeedsFromTheStandIn)
     panel.resize(900, 560);
     EXPECT_EQ(panel.minimumSize(), QSize(760, 420));
     EXPECT_EQ(panel.focusPolicy(), Qt::StrongFocus);
-    EXPECT_EQ(panel.refreshTimer->interval(), 21'600'000);
+    EXPECT_EQ(panel.refreshTimer()->interval(), 21'600'000);
     QTest::qWait(30);
     EXPECT_TRUE(askedSymbols(kBlueprintPath).isEmpty()) << "nothing while hidden";
 
@@ -132,13 +132,13 @@ TEST_F(CorporateBlueprintWindowTest, AnAnswerCountsOnlyForTheShareClassRootItWas
     ASSERT_TRUE(settled(panel, [&] { panel.show(); }));
     EXPECT_EQ(askedSymbols(kBlueprintPath), QStringList{QStringLiteral("BRK")});
     EXPECT_TRUE(panel.name.isEmpty()) << "an answer for another symbol text is dropped";
-    EXPECT_EQ(panel.lastOkMs, 0);
+    EXPECT_EQ(panel.frame().lastOkMs, 0);
 
     answerBlueprint(R"({"symbol":"brk","identity":{"name":"Berkshire Hathaway"}})");
     ASSERT_TRUE(settled(panel, [&] { fireRefresh(panel); }));
     EXPECT_EQ(panel.name, QStringLiteral("Berkshire Hathaway"));
     EXPECT_TRUE(panel.loaded);
-    EXPECT_GT(panel.lastOkMs, 0);
+    EXPECT_GT(panel.frame().lastOkMs, 0);
 }
 
 TEST_F(CorporateBlueprintWindowTest, TheBlueprintAnswerFillsTheModelWithItsDefaults)
@@ -209,7 +209,7 @@ TEST_F(CorporateBlueprintWindowTest, TheCompanionFeedsReplaceOnlyTheirOwnFields)
     EXPECT_DOUBLE_EQ(panel.last, 12.5);
     EXPECT_FALSE(panel.hasChangePct);
     EXPECT_DOUBLE_EQ(panel.change_pct, 0.0);
-    ASSERT_TRUE(waitFor([&] { return panel.holders.size() == 12 && panel.errorText.isEmpty() && panel.loaded; }));
+    ASSERT_TRUE(waitFor([&] { return panel.holders.size() == 12 && panel.frame().errorText.isEmpty() && panel.loaded; }));
 }
 
 TEST_F(CorporateBlueprintWindowTest, AFirstLoadRevealsTheMapAndARefreshOrANoFilerAnswerDoesNot)
@@ -228,12 +228,12 @@ TEST_F(CorporateBlueprintWindowTest, AFirstLoadRevealsTheMapAndARefreshOrANoFile
     ASSERT_TRUE(settled(panel, [&] { fireRefresh(panel); }));
     EXPECT_DOUBLE_EQ(panel.revealT, 1.0) << "a refresh only repaints";
 
-    const qint64 before = panel.lastOkMs;
+    const qint64 before = panel.frame().lastOkMs;
     answerBlueprint(R"({"symbol":"ACME","data_state":"no_filer"})");
     ASSERT_TRUE(settled(panel, [&] { fireRefresh(panel); }));
     EXPECT_TRUE(panel.noFiler);
     EXPECT_FALSE(panel.loaded);
-    EXPECT_GE(panel.lastOkMs, before);
+    EXPECT_GE(panel.frame().lastOkMs, before);
     EXPECT_DOUBLE_EQ(panel.revealT, 1.0);
 }
 
@@ -243,15 +243,15 @@ TEST_F(CorporateBlueprintWindowTest, FailuresSetOnlyTheErrorTextAndTheDataStays)
     CorporateBlueprintWindow panel(nullptr, &symbolBus);
     answerBlueprint("[1]");
     ASSERT_TRUE(settled(panel, [&] { panel.show(); }));
-    EXPECT_EQ(panel.errorText, QStringLiteral("bad json"));
+    EXPECT_EQ(panel.frame().errorText, QStringLiteral("bad json"));
     EXPECT_FALSE(panel.loaded);
 
     answerBlueprint(kAcmeBlueprint);
     ASSERT_TRUE(settled(panel, [&] { fireRefresh(panel); }));
-    EXPECT_TRUE(panel.errorText.isEmpty());
+    EXPECT_TRUE(panel.frame().errorText.isEmpty());
     backend->queueReply(QLatin1String(kBlueprintPath), jsonBody("{}", 0, 404));
     ASSERT_TRUE(settled(panel, [&] { fireRefresh(panel); }));
-    EXPECT_FALSE(panel.errorText.isEmpty());
+    EXPECT_FALSE(panel.frame().errorText.isEmpty());
     EXPECT_TRUE(panel.loaded);
     EXPECT_EQ(panel.name, QStringLiteral("Acme Corp"));
 }
@@ -291,7 +291,7 @@ TEST_F(CorporateBlueprintWindowTest, OddSymbolsAreEncodedAndControlBytesRefused)
 
     panel.onSymbolChanged(QStringLiteral("AB\nC"));
     QTest::qWait(30);
-    EXPECT_EQ(panel.errorText, QStringLiteral("invalid symbol"));
+    EXPECT_EQ(panel.frame().errorText, QStringLiteral("invalid symbol"));
     EXPECT_EQ(requestsTo(kBlueprintPath).size(), 1);
     EXPECT_EQ(requestsTo(kHoldingsPath).size(), 1);
 }

@@ -32,7 +32,7 @@ class FilingDiffWindowTest : public testing_support::CompanyPanelFixture {
 protected:
     bool settled(const std::function<void()>& act)
     {
-        return settledBy(panel.fetcher, act);
+        return settledBy(panel.fetcher(), act);
     }
     void answerWith(const QByteArray& body, int status = 200)
     {
@@ -45,15 +45,15 @@ protected:
 
 TEST_F(FilingDiffWindowTest, TheStandInsDiffLoadsForTheLinkedSymbolOnce)
 {
-    EXPECT_EQ(panel.status, QStringLiteral("No symbol"));
+    EXPECT_EQ(panel.frame().status, QStringLiteral("No symbol"));
     EXPECT_FALSE(panel.testAttribute(Qt::WA_OpaquePaintEvent));
     ASSERT_TRUE(settled([&] { panel.setSymbol(QStringLiteral(" aapl")); }));
     panel.setSymbol(QStringLiteral("AAPL"));
     QTest::qWait(30);
     ASSERT_EQ(requestsTo(kDiffPath).size(), 1);
     EXPECT_EQ(requestsTo(kDiffPath).first().queryItem(QStringLiteral("symbol")), QStringLiteral("AAPL"));
-    EXPECT_EQ(panel.status, QStringLiteral("LIVE"));
-    EXPECT_TRUE(panel.hasData);
+    EXPECT_EQ(panel.frame().status, QStringLiteral("LIVE"));
+    EXPECT_TRUE(panel.frame().hasData);
     EXPECT_FALSE(panel.paragraphs.isEmpty());
     EXPECT_EQ(painted().find(QStringLiteral("LIVE"))->pen, uiPalette().statusOk);
 }
@@ -80,7 +80,7 @@ TEST_F(FilingDiffWindowTest, EachAnswerStateHasItsStatusAndSentence)
         SCOPED_TRACE(row.status);
         answerWith(row.body);
         ASSERT_TRUE(settled([&] { panel.refresh(); }));
-        EXPECT_EQ(panel.status, QString::fromUtf8(row.status));
+        EXPECT_EQ(panel.frame().status, QString::fromUtf8(row.status));
         EXPECT_EQ(panel.bodyNotice(), QString::fromUtf8(row.sentence));
     }
 }
@@ -106,7 +106,7 @@ TEST_F(FilingDiffWindowTest, TheDiffShowsItsCountsChurnWarningAndAtMostFortyPara
 
     answerWith("{}", 404);
     ASSERT_TRUE(settled([&] { panel.refresh(); }));
-    EXPECT_TRUE(panel.status.startsWith(QStringLiteral("STALE \u2014 ")));
+    EXPECT_TRUE(panel.frame().status.startsWith(QStringLiteral("STALE \u2014 ")));
     EXPECT_NE(painted().find(QStringLiteral("Risk 0")), nullptr) << "the diff stays";
 }
 
@@ -115,10 +115,10 @@ TEST_F(FilingDiffWindowTest, AFutureIsRefusedAndAnEmptySymbolClearsTheDiff)
     panel.setSymbol(QStringLiteral("ESZ5"));
     QTest::qWait(30);
     EXPECT_TRUE(requestsTo(kDiffPath).isEmpty());
-    EXPECT_EQ(panel.status, QStringLiteral("EQUITY ONLY"));
+    EXPECT_EQ(panel.frame().status, QStringLiteral("EQUITY ONLY"));
     EXPECT_EQ(panel.bodyNotice(), QStringLiteral("ESZ5 is a futures contract \u2014 10-Ks are filed by companies"));
     panel.setSymbol(QString());
-    EXPECT_EQ(panel.status, QStringLiteral("No symbol"));
+    EXPECT_EQ(panel.frame().status, QStringLiteral("No symbol"));
     EXPECT_EQ(panel.bodyNotice(), QStringLiteral("Select a symbol (links to the active chart group)"));
 }
 

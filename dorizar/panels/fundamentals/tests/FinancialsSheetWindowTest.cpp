@@ -52,7 +52,7 @@ protected:
     }
     static bool settled(FinancialsSheetWindow& panel, const std::function<void()>& act)
     {
-        return settledBy(panel.fetcher, act);
+        return settledBy(panel.fetcher(), act);
     }
     void answerWith(const QByteArray& body, int status = 200)
     {
@@ -160,21 +160,21 @@ TEST_F(FinancialsSheetWindowTest, FailuresKeepTheSheetAndANewSymbolDropsTheOldRe
     FinancialsSheetWindow panel(nullptr, &symbolBus);
     answerWith("[1]");
     ASSERT_TRUE(settled(panel, [&] { panel.show(); }));
-    EXPECT_EQ(panel.errorText, QStringLiteral("bad json"));
+    EXPECT_EQ(panel.frame().errorText, QStringLiteral("bad json"));
     EXPECT_NE(testing_support::paintOf(panel, QSize(640, 360)).find(QStringLiteral("Statements unavailable \u2014 bad json")),
               nullptr);
 
     answerWith(twelveQuarterSheet());
-    ASSERT_TRUE(settled(panel, [&] { panel.fetch(); }));
+    ASSERT_TRUE(settled(panel, [&] { panel.refresh(); }));
     answerWith("{}", 404);
-    ASSERT_TRUE(settled(panel, [&] { panel.fetch(); }));
+    ASSERT_TRUE(settled(panel, [&] { panel.refresh(); }));
     EXPECT_FALSE(panel.sheetRows.isEmpty());
-    EXPECT_EQ(panel.busStatusPill(panel.lastOkMs).text, QStringLiteral("STALE"));
+    EXPECT_EQ(panel.busStatusPill(panel.frame().lastOkMs).text, QStringLiteral("STALE"));
 
     answerWith(R"({"data_state":"no_filer","periods":[{"label":"Q1"}],"rows":[{"section":"income"}]})");
     ASSERT_TRUE(settled(panel, [&] {
         symbolBus.setSymbol(QStringLiteral("ZZZZ"));
-        EXPECT_TRUE(panel.errorText.isEmpty()) << "the new company does not wear the old reason";
+        EXPECT_TRUE(panel.frame().errorText.isEmpty()) << "the new company does not wear the old reason";
         EXPECT_NE(testing_support::paintOf(panel, QSize(640, 360)).find(QStringLiteral("Loading statements\u2026")),
                   nullptr);
     }));

@@ -33,7 +33,7 @@ protected:
     void loadAnswer(const QString& symbol, const QByteArray& body)
     {
         backend->queueReply(QLatin1String(kFundamentalsPath), jsonBody(body));
-        QSignalSpy answered(card.fetcher, &PanelDataFetcher::fetched);
+        QSignalSpy answered(card.fetcher(), &PanelDataFetcher::fetched);
         card.setSymbol(symbol);
         ASSERT_TRUE(answered.wait(testing_support::kCompanyWaitMs)) << symbol.toStdString();
     }
@@ -54,8 +54,8 @@ TEST_F(FundamentalsWindowTest, AFullAnswerShowsItsChipsConsensusAndDashesForWhat
     loadAnswer(QStringLiteral("aapl"), kAppleFundamentals);
     ASSERT_EQ(requestsTo(kFundamentalsPath).size(), 1);
     EXPECT_EQ(requestsTo(kFundamentalsPath).first().target, QByteArray("/api/panels/fundamentals?symbol=AAPL"));
-    EXPECT_TRUE(card.hasData);
-    EXPECT_EQ(card.status, QStringLiteral("LIVE"));
+    EXPECT_TRUE(card.frame().hasData);
+    EXPECT_EQ(card.frame().status, QStringLiteral("LIVE"));
 
     const UiPalette& palette = uiPalette();
     const PaintRecord shown = painted();
@@ -111,8 +111,8 @@ TEST_F(FundamentalsWindowTest, DataIsAHeadlineFigureOrANameOtherThanTheSymbol)
         SCOPED_TRACE(c.name);
         const QString symbol = QStringLiteral("SYM%1").arg(index++);
         loadAnswer(symbol, c.body);
-        EXPECT_EQ(card.hasData, c.hasData);
-        EXPECT_EQ(card.status, QLatin1String(c.hasData ? "LIVE" : "NO DATA"));
+        EXPECT_EQ(card.frame().hasData, c.hasData);
+        EXPECT_EQ(card.frame().status, QLatin1String(c.hasData ? "LIVE" : "NO DATA"));
         const PaintRecord shown = painted();
         EXPECT_EQ(shown.has(QStringLiteral("VALUATION")), c.hasData);
         if (!c.hasData)
@@ -164,7 +164,7 @@ TEST_F(FundamentalsWindowTest, ValueColoursFollowTheirThresholds)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         loadAnswer(QStringLiteral("COL%1").arg(index++), c.body);
-        ASSERT_TRUE(card.hasData);
+        ASSERT_TRUE(card.frame().hasData);
         const auto value = painted().after(QLatin1String(c.label));
         ASSERT_TRUE(value);
         EXPECT_EQ(value->text, c.text);
@@ -176,11 +176,11 @@ TEST_F(FundamentalsWindowTest, FailuresUseAnEmDashAndNeverDropFiguresOnScreen)
 {
     const UiPalette& palette = uiPalette();
     loadAnswer(QStringLiteral("MSFT"), R"({"error":"upstream down"})");
-    EXPECT_EQ(card.status, QStringLiteral("OFFLINE \u2014 upstream down"));
+    EXPECT_EQ(card.frame().status, QStringLiteral("OFFLINE \u2014 upstream down"));
     PaintRecord shown = painted();
     const testing_support::PaintedText* notice = nullptr;
     for (const testing_support::PaintedText& drawn : shown.texts)
-        if (drawn.text == card.status && drawn.at.y() > 100)
+        if (drawn.text == card.frame().status && drawn.at.y() > 100)
             notice = &drawn;
     ASSERT_NE(notice, nullptr) << "the centred notice, below the header";
     EXPECT_EQ(notice->pen, palette.textMuted);
@@ -199,16 +199,16 @@ TEST_F(FundamentalsWindowTest, FailuresUseAnEmDashAndNeverDropFiguresOnScreen)
     for (const Step& step : steps) {
         SCOPED_TRACE(step.body);
         backend->queueReply(QLatin1String(kFundamentalsPath), jsonBody(step.body));
-        QSignalSpy answered(card.fetcher, &PanelDataFetcher::fetched);
+        QSignalSpy answered(card.fetcher(), &PanelDataFetcher::fetched);
         card.refresh();
         ASSERT_TRUE(answered.wait(testing_support::kCompanyWaitMs));
-        EXPECT_EQ(card.status, QString::fromUtf8(step.status));
+        EXPECT_EQ(card.frame().status, QString::fromUtf8(step.status));
     }
-    EXPECT_TRUE(card.hasData);
+    EXPECT_TRUE(card.frame().hasData);
     EXPECT_DOUBLE_EQ(card.market_cap, 3.2e12);
     shown = painted();
-    ASSERT_TRUE(shown.has(card.status));
-    EXPECT_EQ(shown.find(card.status)->pen, palette.textMuted);
+    ASSERT_TRUE(shown.has(card.frame().status));
+    EXPECT_EQ(shown.find(card.frame().status)->pen, palette.textMuted);
     EXPECT_EQ(shown.after(QStringLiteral("MCAP"))->text, QStringLiteral("$3.20T")) << "figures stay under STALE";
     EXPECT_EQ(shown.after(QStringLiteral("Upside"))->text, QStringLiteral("+10.0%"));
 }
@@ -217,15 +217,15 @@ TEST_F(FundamentalsWindowTest, AFutureSendsNothingAndAnEquityAfterItFetchesAgain
 {
     loadAnswer(QStringLiteral("AAPL"), kAppleFundamentals);
     card.setSymbol(QStringLiteral("esz5"));
-    EXPECT_EQ(card.status, QStringLiteral("EQUITY ONLY"));
-    EXPECT_FALSE(card.hasData);
+    EXPECT_EQ(card.frame().status, QStringLiteral("EQUITY ONLY"));
+    EXPECT_FALSE(card.frame().hasData);
     EXPECT_TRUE(card.requestedSymbol.isEmpty());
     const PaintRecord shown = painted();
     EXPECT_TRUE(shown.has(QStringLiteral("Equity symbol required \u2014 ESZ5 is a future")));
     EXPECT_FALSE(shown.has(QStringLiteral("VALUATION")));
 
     card.setSymbol(QStringLiteral("MSFT"));
-    EXPECT_EQ(card.status, QStringLiteral("Loading MSFT\u2026"));
+    EXPECT_EQ(card.frame().status, QStringLiteral("Loading MSFT\u2026"));
     EXPECT_TRUE(painted().has(QStringLiteral("Loading MSFT\u2026")));
     QNetworkReply* inFlight = replyInFlight(card);
     ASSERT_NE(inFlight, nullptr);
@@ -246,9 +246,9 @@ TEST_F(FundamentalsWindowTest, FixtureFilesAnswerWithoutASocketAndNoNetSendsNoth
     {
         ScopedEnv replay("VELTRANE_PANEL_FIXTURES", folder.path().toStdString());
         card.setSymbol(QStringLiteral("AAPL"));
-        EXPECT_EQ(card.status, QStringLiteral("Loading AAPL\u2026")) << "the answer waits for the event loop";
+        EXPECT_EQ(card.frame().status, QStringLiteral("Loading AAPL\u2026")) << "the answer waits for the event loop";
         QCoreApplication::processEvents();
-        EXPECT_EQ(card.status, QStringLiteral("LIVE"));
+        EXPECT_EQ(card.frame().status, QStringLiteral("LIVE"));
         EXPECT_EQ(replyInFlight(card), nullptr);
     }
     FundamentalsWindow quiet(nullptr);
@@ -256,7 +256,7 @@ TEST_F(FundamentalsWindowTest, FixtureFilesAnswerWithoutASocketAndNoNetSendsNoth
         ScopedEnv noNet("VELTRANE_SHOT_NO_NET", "1");
         quiet.setSymbol(QStringLiteral("AAPL"));
         QTest::qWait(50);
-        EXPECT_EQ(quiet.status, QStringLiteral("Loading AAPL\u2026"));
+        EXPECT_EQ(quiet.frame().status, QStringLiteral("Loading AAPL\u2026"));
         EXPECT_EQ(replyInFlight(quiet), nullptr);
     }
     EXPECT_TRUE(backend->recorder().requests().isEmpty());
@@ -266,7 +266,7 @@ TEST_F(FundamentalsWindowTest, ANewCardWaitsForASymbol)
 {
     EXPECT_EQ(card.minimumSize(), QSize(800, 470));
     EXPECT_TRUE(card.testAttribute(Qt::WA_OpaquePaintEvent));
-    EXPECT_EQ(card.status, QStringLiteral("No symbol"));
+    EXPECT_EQ(card.frame().status, QStringLiteral("No symbol"));
     const PaintRecord shown = painted();
     EXPECT_TRUE(shown.has(QStringLiteral("Select a symbol (links to the active chart group)")));
     EXPECT_TRUE(shown.has(QStringLiteral("No symbol")));
@@ -281,12 +281,12 @@ void expectLateReplyIgnored(testing_support::CompanyPanelFixture& fixture, stand
 {
     Panel panel(nullptr);
     backend.queueReply(QLatin1String(path), jsonBody(body, 300));
-    QSignalSpy answered(panel.fetcher, &PanelDataFetcher::fetched);
+    QSignalSpy answered(panel.fetcher(), &PanelDataFetcher::fetched);
     panel.setSymbol(QStringLiteral("AAPL"));
     panel.setSymbol(QStringLiteral("ESZ5"));
     ASSERT_TRUE(answered.wait(testing_support::kCompanyWaitMs)) << "the late reply did arrive";
-    EXPECT_EQ(panel.status, QStringLiteral("EQUITY ONLY"));
-    EXPECT_FALSE(panel.hasData);
+    EXPECT_EQ(panel.frame().status, QStringLiteral("EQUITY ONLY"));
+    EXPECT_FALSE(panel.frame().hasData);
     EXPECT_TRUE(paintOf(panel, QSize(800, 470)).has(QStringLiteral("EQUITY ONLY")));
     (void)fixture;
 }

@@ -22,7 +22,7 @@ class PeerComparisonWindowTest : public testing_support::CompanyPanelFixture {
 protected:
     bool settled(PeerComparisonWindow& panel, const std::function<void()>& act)
     {
-        return settledBy(panel.fetcher, act);
+        return settledBy(panel.fetcher(), act);
     }
     void answerWith(const QByteArray& body, int status = 200)
     {
@@ -44,7 +44,7 @@ TEST_F(PeerComparisonWindowTest, TheStandInsPeersFollowTheSubjectAndItsMedian)
     symbolBus.setSymbol(QStringLiteral("AAPL"));
     PeerComparisonWindow panel(nullptr, &symbolBus);
     EXPECT_EQ(panel.busStatusPill(0).text, QStringLiteral("\u2026")) << "waiting, not OFFLINE, before any request";
-    EXPECT_EQ(panel.refreshTimer->interval(), 900'000);
+    EXPECT_EQ(panel.refreshTimer()->interval(), 900'000);
     QTest::qWait(30);
     EXPECT_TRUE(requestsTo(kPeerPath).isEmpty()) << "nothing while hidden";
     ASSERT_TRUE(settled(panel, [&] { panel.show(); }));
@@ -118,7 +118,7 @@ TEST_F(PeerComparisonWindowTest, AnEmptyTableShowsTheStatesNoticeAndAFailureKeep
     answerWith("{}", 404);
     ASSERT_TRUE(settled(panel, [&] { panel.refresh(); }));
     EXPECT_EQ(panel.rows.size(), 1);
-    EXPECT_EQ(panel.busStatusPill(panel.lastOkMs).text, QStringLiteral("STALE"));
+    EXPECT_EQ(panel.busStatusPill(panel.frame().lastOkMs).text, QStringLiteral("STALE"));
 }
 
 } // namespace

@@ -35,7 +35,7 @@ protected:
     void loadAnswer(const char* symbol, const QByteArray& body)
     {
         answerWith(body);
-        QSignalSpy answered(panel.fetcher, &PanelDataFetcher::fetched);
+        QSignalSpy answered(panel.fetcher(), &PanelDataFetcher::fetched);
         panel.setSymbol(QLatin1String(symbol));
         ASSERT_TRUE(answered.wait(testing_support::kCompanyWaitMs)) << symbol;
     }
@@ -54,11 +54,11 @@ TEST_F(SecurityMasterWindowTest, TheHeaderShowsThePanelsShortCode)
 TEST_F(SecurityMasterWindowTest, ANewSymbolIsNormalisedAndAskedForOnceWithTheFetchersHeaders)
 {
     ASSERT_FALSE(panel.isVisible());
-    EXPECT_EQ(panel.status, QStringLiteral("Select a symbol"));
+    EXPECT_EQ(panel.frame().status, QStringLiteral("Select a symbol"));
     answerWith(kAppleAnswer);
     panel.setSymbol(QStringLiteral(" aapl "));
     EXPECT_EQ(panel.symbol, QStringLiteral("AAPL"));
-    EXPECT_EQ(panel.status, QStringLiteral("Loading AAPL..."));
+    EXPECT_EQ(panel.frame().status, QStringLiteral("Loading AAPL..."));
     QNetworkReply* inFlight = replyInFlight(panel);
     ASSERT_NE(inFlight, nullptr);
     EXPECT_EQ(inFlight->request().transferTimeout(), 20000);
@@ -70,7 +70,7 @@ TEST_F(SecurityMasterWindowTest, ANewSymbolIsNormalisedAndAskedForOnceWithTheFet
     EXPECT_EQ(request.header("User-Agent"), QByteArray("veltrane-desktop"));
     EXPECT_EQ(request.header("Accept"), QByteArray("application/json"));
     EXPECT_TRUE(request.header("Authorization").isEmpty()) << "no session, no token";
-    ASSERT_TRUE(waitFor([&] { return panel.hasData; }));
+    ASSERT_TRUE(waitFor([&] { return panel.frame().hasData; }));
 
     panel.setSymbol(QStringLiteral("AAPL"));
     panel.setSymbol(QStringLiteral("aapl "));
@@ -106,7 +106,7 @@ TEST_F(SecurityMasterWindowTest, SymbolsThatWouldChangeTheQueryArePercentEncoded
     for (const Case& c : cases) {
         SCOPED_TRACE(c.given);
         panel.setSymbol(QString::fromLatin1(c.given));
-        EXPECT_EQ(panel.status, QString::fromLatin1(c.status));
+        EXPECT_EQ(panel.frame().status, QString::fromLatin1(c.status));
         if (!*c.target) {
             EXPECT_EQ(panel.requestedSymbol, QString());
             continue;
@@ -121,8 +121,8 @@ TEST_F(SecurityMasterWindowTest, SymbolsThatWouldChangeTheQueryArePercentEncoded
 TEST_F(SecurityMasterWindowTest, AFutureIsRefusedBeforeAnyRequest)
 {
     panel.setSymbol(QStringLiteral("ESZ5"));
-    EXPECT_EQ(panel.status, QStringLiteral("EQUITY ONLY"));
-    EXPECT_FALSE(panel.hasData);
+    EXPECT_EQ(panel.frame().status, QStringLiteral("EQUITY ONLY"));
+    EXPECT_FALSE(panel.frame().hasData);
     EXPECT_EQ(replyInFlight(panel), nullptr);
     const PaintRecord shown = painted();
     EXPECT_TRUE(shown.has(QStringLiteral("EQUITY ONLY")));
@@ -135,10 +135,10 @@ TEST_F(SecurityMasterWindowTest, AFutureIsRefusedBeforeAnyRequest)
 TEST_F(SecurityMasterWindowTest, AnAnswerWithANameFillsTheCardWithItsSectionsChipsAndFooter)
 {
     loadAnswer("AAPL", kAppleAnswer);
-    EXPECT_TRUE(panel.hasData);
-    EXPECT_EQ(panel.status, QStringLiteral("LIVE"));
+    EXPECT_TRUE(panel.frame().hasData);
+    EXPECT_EQ(panel.frame().status, QStringLiteral("LIVE"));
     EXPECT_EQ(panel.formerNames, QStringList{QStringLiteral("Apple Computer Inc")}) << "7 and \"\" are skipped";
-    EXPECT_GT(panel.lastOkMs, 0);
+    EXPECT_GT(panel.frame().lastOkMs, 0);
 
     // Wide enough for all four chips and the whole footer caption.
     const PaintRecord shown = paintOf(panel, QSize(520, 320));
@@ -195,9 +195,9 @@ TEST_F(SecurityMasterWindowTest, WhatAnAnswerHoldsDecidesTheCardAndItsRows)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         loadAnswer(QStringLiteral("CASE%1").arg(index++).toLatin1().constData(), c.body);
-        EXPECT_EQ(panel.status, QLatin1String(c.status));
-        EXPECT_EQ(panel.hasData, c.card);
-        EXPECT_GT(panel.lastOkMs, 0) << "an answer without a name still counts as an answer";
+        EXPECT_EQ(panel.frame().status, QLatin1String(c.status));
+        EXPECT_EQ(panel.frame().hasData, c.card);
+        EXPECT_GT(panel.frame().lastOkMs, 0) << "an answer without a name still counts as an answer";
         const PaintRecord shown = painted();
         for (const QString& text : c.shown)
             EXPECT_TRUE(shown.has(text)) << text.toStdString();
@@ -227,20 +227,20 @@ TEST_F(SecurityMasterWindowTest, FailuresSayOfflineOrStaleWithAPlainHyphenAndKee
     for (const Step& step : steps) {
         SCOPED_TRACE(step.body);
         backend->queueReply(QLatin1String(kSecMasterPath), jsonBody(step.body, 0, step.httpStatus));
-        QSignalSpy answered(panel.fetcher, &PanelDataFetcher::fetched);
+        QSignalSpy answered(panel.fetcher(), &PanelDataFetcher::fetched);
         if (std::exchange(first, false))
             panel.setSymbol(QStringLiteral("AAPL"));
         else
             panel.refresh();
         ASSERT_TRUE(answered.wait(testing_support::kCompanyWaitMs));
-        EXPECT_EQ(panel.status, QString::fromLatin1(step.status));
-        EXPECT_EQ(panel.hasData, step.card);
+        EXPECT_EQ(panel.frame().status, QString::fromLatin1(step.status));
+        EXPECT_EQ(panel.frame().hasData, step.card);
         const PaintRecord shown = painted();
         EXPECT_EQ(shown.has(QStringLiteral("Apple Inc.")), step.card);
-        if (step.card && panel.status.startsWith(QLatin1String("STALE"))) {
+        if (step.card && panel.frame().status.startsWith(QLatin1String("STALE"))) {
             EXPECT_EQ(panel.name, QStringLiteral("Apple Inc."));
-            ASSERT_TRUE(shown.has(panel.status));
-            EXPECT_EQ(shown.find(panel.status)->pen, uiPalette().textMuted);
+            ASSERT_TRUE(shown.has(panel.frame().status));
+            EXPECT_EQ(shown.find(panel.frame().status)->pen, uiPalette().textMuted);
         }
     }
     EXPECT_TRUE(panel.lastError.isEmpty()) << "the good answer clears the reason";
@@ -250,9 +250,9 @@ TEST_F(SecurityMasterWindowTest, AnHttpFailureBeforeDataIsOfflineWithTheNetworkR
 {
     backend->queueReply(QLatin1String(kSecMasterPath), jsonBody(R"({"detail":"nope"})", 0, 404));
     panel.setSymbol(QStringLiteral("ZZZZ"));
-    ASSERT_TRUE(waitFor([&] { return panel.status.startsWith(QLatin1String("OFFLINE - ")); })) << panel.status.toStdString();
-    EXPECT_GT(panel.status.size(), QStringLiteral("OFFLINE - ").size()) << "the reason follows the word";
-    EXPECT_EQ(panel.lastError, panel.status.mid(10));
+    ASSERT_TRUE(waitFor([&] { return panel.frame().status.startsWith(QLatin1String("OFFLINE - ")); })) << panel.frame().status.toStdString();
+    EXPECT_GT(panel.frame().status.size(), QStringLiteral("OFFLINE - ").size()) << "the reason follows the word";
+    EXPECT_EQ(panel.lastError, panel.frame().status.mid(10));
     EXPECT_TRUE(painted().joined().contains(QStringLiteral("OFFLINE - ")));
 }
 

@@ -28,7 +28,7 @@ class StockScorecardWindowTest : public testing_support::CompanyPanelFixture {
 protected:
     bool settled(StockScorecardWindow& panel, const std::function<void()>& act)
     {
-        return settledBy(panel.fetcher, act);
+        return settledBy(panel.fetcher(), act);
     }
     void answerWith(const QByteArray& body, int status = 200)
     {
@@ -114,9 +114,9 @@ TEST_F(StockScorecardWindowTest, EmptyStatesFollowTheAnswersStateAndANewSymbolSt
 
     answerWith("[1]");
     ASSERT_TRUE(settled(panel, [&] { panel.refresh(); }));
-    EXPECT_EQ(panel.errorText, QStringLiteral("bad json"));
+    EXPECT_EQ(panel.frame().errorText, QStringLiteral("bad json"));
     symbolBus.setSymbol(QStringLiteral("NEWCO"));
-    EXPECT_TRUE(panel.errorText.isEmpty()) << "the new company does not wear the old reason";
+    EXPECT_TRUE(panel.frame().errorText.isEmpty()) << "the new company does not wear the old reason";
     EXPECT_TRUE(panel.fiscalCurrent.isEmpty()) << "nor the old fiscal year";
     const PaintRecord waiting = testing_support::paintOf(panel, QSize(760, 420));
     EXPECT_NE(waiting.find(QStringLiteral("Reading the filings\u2026")), nullptr);

@@ -41,7 +41,7 @@ protected:
     }
     bool settled(const std::function<void()>& act)
     {
-        return settledBy(panel->fetcher, act);
+        return settledBy(panel->fetcher(), act);
     }
     void answerWith(const QByteArray& body) { backend->queueReply(QLatin1String(kScreenerPath), jsonBody(body)); }
     standin::HttpRequest lastRequest() const { return requestsTo(kScreenerPath).last(); }
@@ -60,7 +60,7 @@ protected:
 
 TEST_F(StockScreenerWindowTest, TheStandInsUniverseArrivesSortedByRevenueWhenFirstShown)
 {
-    EXPECT_EQ(panel->busStatusPill(0).text, QStringLiteral("\u2026")) << "no LIVE before any answer";
+    EXPECT_EQ(companyStatusPill(panel->frame(), 0).text, QStringLiteral("\u2026")) << "no LIVE before any answer";
     QTest::qWait(30);
     EXPECT_TRUE(requestsTo(kScreenerPath).isEmpty()) << "nothing while hidden";
     ASSERT_TRUE(settled([&] { panel->show(); }));
@@ -177,7 +177,7 @@ TEST_F(StockScreenerWindowTest, AnEmptyAnswerShowsAllFilersAndABadOneTheFailure)
 
     answerWith("[]");
     ASSERT_TRUE(settled([&] { panel->refresh(); }));
-    EXPECT_EQ(panel->errorText, QStringLiteral("bad json"));
+    EXPECT_EQ(panel->frame().errorText, QStringLiteral("bad json"));
     EXPECT_NE(testing_support::paintOf(*panel, QSize(900, 400)).find(QStringLiteral("Screener unavailable \u2014 bad json")),
               nullptr);
 }

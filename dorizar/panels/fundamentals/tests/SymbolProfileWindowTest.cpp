@@ -36,7 +36,7 @@ protected:
     }
     static bool settled(SymbolProfileWindow& panel, const std::function<void()>& act)
     {
-        return settledBy(panel.fetcher, act);
+        return settledBy(panel.fetcher(), act);
     }
     void answerWith(const QByteArray& body, int status = 200)
     {
@@ -54,18 +54,18 @@ protected:
 TEST_F(SymbolProfileWindowTest, WithoutABusItAsksForAaplAtOnceAndAgainOnItsTimerWhileHidden)
 {
     SymbolProfileWindow panel(nullptr, nullptr);
-    EXPECT_EQ(panel.status, QStringLiteral("Connecting\u2026"));
+    EXPECT_EQ(panel.frame().status, QStringLiteral("Connecting\u2026"));
     EXPECT_EQ(panel.minimumSize(), QSize(640, 460));
-    ASSERT_TRUE(waitFor([&] { return panel.hasData; })) << "the stand-in's Apple";
+    ASSERT_TRUE(waitFor([&] { return panel.frame().hasData; })) << "the stand-in's Apple";
     EXPECT_EQ(targets(), QList<QByteArray>{"/api/panels/fundamentals?symbol=AAPL"});
-    EXPECT_EQ(panel.status, QStringLiteral("LIVE"));
+    EXPECT_EQ(panel.frame().status, QStringLiteral("LIVE"));
     EXPECT_EQ(panel.name, QStringLiteral("Apple Inc"));
     EXPECT_TRUE(panel.current_price.has_value());
-    EXPECT_GT(panel.lastOkMs, 0);
+    EXPECT_GT(panel.frame().lastOkMs, 0);
 
-    ASSERT_EQ(panel.refreshTimer->interval(), 1'800'000);
+    ASSERT_EQ(panel.refreshTimer()->interval(), 1'800'000);
     ASSERT_TRUE(settled(panel, [&] {
-        ASSERT_TRUE(QMetaObject::invokeMethod(panel.refreshTimer, "timeout", Qt::DirectConnection));
+        ASSERT_TRUE(QMetaObject::invokeMethod(panel.refreshTimer(), "timeout", Qt::DirectConnection));
     }));
     EXPECT_EQ(targets().size(), 2) << "hidden, and still asking";
 }
@@ -80,38 +80,38 @@ TEST_F(SymbolProfileWindowTest, ABusSymbolIsSentWholeAndPercentEncoded)
 
     ASSERT_TRUE(settled(panel, [&] { symbolBus.setSymbol(QStringLiteral("A/B=C^D.E")); }));
     EXPECT_EQ(targets().last(), QByteArray("/api/panels/fundamentals?symbol=A%2FB%3DC%5ED.E"));
-    EXPECT_FALSE(panel.hasData);
+    EXPECT_FALSE(panel.frame().hasData);
 }
 
 TEST_F(SymbolProfileWindowTest, FailuresAreOfflineBeforeDataAndStaleAfterWithTheReasonKept)
 {
     answerWith(R"({"error":"upstream down"})");
     SymbolProfileWindow panel(nullptr, nullptr);
-    ASSERT_TRUE(waitFor([&] { return panel.status.startsWith(QLatin1String("OFFLINE")); }));
-    EXPECT_EQ(panel.status, QStringLiteral("OFFLINE - upstream down"));
+    ASSERT_TRUE(waitFor([&] { return panel.frame().status.startsWith(QLatin1String("OFFLINE")); }));
+    EXPECT_EQ(panel.frame().status, QStringLiteral("OFFLINE - upstream down"));
     EXPECT_EQ(panel.lastError, QStringLiteral("upstream down"));
     panel.resize(640, 460);
     EXPECT_NE(testing_support::paintOf(panel, panel.size()).find(QStringLiteral("OFFLINE - upstream down")), nullptr);
 
     answerWith(kHoldAnswer);
     ASSERT_TRUE(settled(panel, [&] { panel.refresh(); }));
-    EXPECT_EQ(panel.status, QStringLiteral("LIVE"));
+    EXPECT_EQ(panel.frame().status, QStringLiteral("LIVE"));
     EXPECT_TRUE(panel.lastError.isEmpty());
 
     answerWith("[1]");
     ASSERT_TRUE(settled(panel, [&] { panel.refresh(); }));
-    EXPECT_EQ(panel.status, QStringLiteral("STALE - bad json"));
-    EXPECT_TRUE(panel.hasData) << "the card stays";
-    EXPECT_EQ(panel.pill(panel.lastOkMs).color, uiPalette().textMuted);
+    EXPECT_EQ(panel.frame().status, QStringLiteral("STALE - bad json"));
+    EXPECT_TRUE(panel.frame().hasData) << "the card stays";
+    EXPECT_EQ(panel.pill(panel.frame().lastOkMs).color, uiPalette().textMuted);
 }
 
 TEST_F(SymbolProfileWindowTest, AnAnswerWithoutPriceValueOrEarningsIsNoData)
 {
     answerWith(R"({"overview":{"name":"Shell Co"},"profitability":{"revenue_ttm":5e6}})");
     SymbolProfileWindow panel(nullptr, nullptr);
-    ASSERT_TRUE(waitFor([&] { return !panel.status.startsWith(QLatin1String("Conn")); }));
-    EXPECT_EQ(panel.status, QStringLiteral("NO DATA"));
-    EXPECT_GT(panel.lastOkMs, 0);
+    ASSERT_TRUE(waitFor([&] { return !panel.frame().status.startsWith(QLatin1String("Conn")); }));
+    EXPECT_EQ(panel.frame().status, QStringLiteral("NO DATA"));
+    EXPECT_GT(panel.frame().lastOkMs, 0);
     panel.resize(640, 460);
     EXPECT_NE(testing_support::paintOf(panel, panel.size()).find(QStringLiteral("Awaiting fundamentals for AAPL...")),
               nullptr);
@@ -121,7 +121,7 @@ TEST_F(SymbolProfileWindowTest, TheCardColoursItsFiguresAndLeavesOutWhatDoesNotF
 {
     answerWith(kHoldAnswer);
     SymbolProfileWindow panel(nullptr, nullptr);
-    ASSERT_TRUE(waitFor([&] { return panel.hasData; }));
+    ASSERT_TRUE(waitFor([&] { return panel.frame().hasData; }));
     const UiPalette& palette = uiPalette();
     const PaintRecord card = testing_support::paintOf(panel, QSize(640, 460));
 
