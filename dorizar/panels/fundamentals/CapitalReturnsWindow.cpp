@@ -15,8 +15,13 @@ namespace veltrane {
 
 namespace {
 
-const CompanyPanelSpec kCapitalReturnsSpec{"/api/panels/capital-returns", 9000, "Select a symbol", "Loading %1\u2026",
-                                           " \u2014 ", 0, "", false, false, true};
+const CompanyPanelSpec kCapitalReturnsSpec{.route = "/api/panels/capital-returns",
+                                           .timeoutMs = 9000,
+                                           .initialStatus = "Select a symbol",
+                                           .loadingFormat = "Loading %1\u2026",
+                                           .failureDash = " \u2014 ",
+                                           .errorMemberFails = true,
+                                           .failureKeepsWords = true};
 
 constexpr char kCapitalReturnsCommand[] = "view.panel.capitalReturns";
 constexpr char kCapitalReturnsFooter[] = "per fiscal quarter \u00b7 bar = vs range \u00b7 click chart to change symbol";
@@ -100,13 +105,10 @@ void CapitalReturnsWindow::afterAnswer()
 void CapitalReturnsWindow::afterFailure(const QString& reason)
 {
     notFound = reason.contains(QLatin1String("404"));
-    if (frame_.hasData) {
-        // The rows stay under their LIVE word; the pill turns STALE.
-        lastError = reason;
-        frame_.status = QString::fromLatin1(kCompanyLive);
-    } else {
+    if (frame_.hasData)
+        lastError = reason;  // the rows stay; the pill turns STALE
+    else
         frame_.status = QString::fromLatin1(notFound ? kCapitalReturnsNotFound : kCapitalReturnsOffline);
-    }
 }
 
 CapitalReturnsWindow::BuybackSpans CapitalReturnsWindow::buybackSpans(const QList<CapitalReturnRow>& rows)

@@ -31,6 +31,8 @@ PolledPanel::Poll companyPoll(const CompanyPanelSpec& spec, bool followsBus)
         poll.refreshIntervalMs = spec.refreshMs;
         poll.onlyWhileVisible = !spec.fetchWhileHidden;
         poll.wording = FailureWording::ErrorOnly;
+    } else if (spec.failureKeepsWords) {
+        poll.wording = FailureWording::ErrorOnly;
     } else {
         poll.wording = qstrcmp(spec.failureDash, " - ") == 0 ? FailureWording::Hyphen : FailureWording::EmDash;
     }

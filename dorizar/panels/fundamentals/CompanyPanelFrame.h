@@ -89,6 +89,8 @@ struct CompanyPanelSpec {
     bool errorMemberFails = false;
     // Fixed query items after the symbol ("limit=10"); written here, never from outside.
     const char* fixedQuery = "";
+    // Shell-fed: a failed fetch leaves the words to the panel and records only its reason.
+    bool failureKeepsWords = false;
 };
 
 // A polled panel asking its route for one company. Shell-fed panels ask when their symbol

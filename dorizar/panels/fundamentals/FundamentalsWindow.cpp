@@ -13,8 +13,12 @@
 namespace veltrane {
 namespace {
 
-const CompanyPanelSpec kFundamentalsSpec{"/api/panels/fundamentals", 9000, "No symbol", "Loading %1\u2026",
-                                         " \u2014 ", 0, "", false, false, true};
+const CompanyPanelSpec kFundamentalsSpec{.route = "/api/panels/fundamentals",
+                                         .timeoutMs = 9000,
+                                         .initialStatus = "No symbol",
+                                         .loadingFormat = "Loading %1\u2026",
+                                         .failureDash = " \u2014 ",
+                                         .errorMemberFails = true};
 
 constexpr char kFundamentalsCommand[] = "view.panel.fundamentals";
 constexpr char kFundamentalsFooter[] = "Fundamentals \u00b7 follows the active chart symbol";

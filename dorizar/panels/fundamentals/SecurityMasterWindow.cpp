@@ -13,8 +13,12 @@
 namespace veltrane {
 namespace {
 
-const CompanyPanelSpec kSecurityMasterSpec{"/api/panels/security-master", 20000, "Select a symbol", "Loading %1...",
-                                           " - ", 0, "", false, false, true};
+const CompanyPanelSpec kSecurityMasterSpec{.route = "/api/panels/security-master",
+                                           .timeoutMs = 20000,
+                                           .initialStatus = "Select a symbol",
+                                           .loadingFormat = "Loading %1...",
+                                           .failureDash = " - ",
+                                           .errorMemberFails = true};
 
 constexpr char kSecurityMasterCommand[] = "view.panel.securityMaster";
 constexpr char kSecurityMasterFooter[] = "per-symbol entity master - identity / identifiers / legal";

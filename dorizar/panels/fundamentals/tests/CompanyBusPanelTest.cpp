@@ -171,5 +171,33 @@ TEST_F(CompanyBusPanelTest, FailuresGoToTheErrorTextAndThePill)
     EXPECT_EQ(panel.busStatusPill(panel.frame().lastOkMs).text, QStringLiteral("STALE"));
 }
 
+// A hidden panel that changed symbol sent nothing, so the previous company's reply, answer
+// or failure, that lands afterwards changes nothing under the new symbol.
+TEST_F(CompanyBusPanelTest, ThePreviousCompanysLateReplyChangesNothingOnAHiddenPanel)
+{
+    struct LateReply {
+        const char* what;
+        int status;
+    };
+    for (const LateReply& late : {LateReply{"answer", 200}, LateReply{"failure", 404}}) {
+        SCOPED_TRACE(late.what);
+        SymbolBus bus;
+        BusFollowingPanel panel(&bus);
+        answerWith(R"({"name":"NVIDIA"})");
+        ASSERT_TRUE(settled(panel, [&] { panel.show(); }));
+        const qint64 answeredAt = panel.frame().lastOkMs;
+
+        backend->queueReply(QLatin1String(kBusPanelPath), jsonBody(R"({"name":"NVIDIA Corp"})", 300, late.status));
+        ASSERT_TRUE(settled(panel, [&] {
+            fireRefresh(panel);
+            panel.hide();
+            bus.setSymbol(QStringLiteral("AMZN"));
+        }));
+        EXPECT_TRUE(panel.company.isEmpty());
+        EXPECT_EQ(panel.frame().lastOkMs, answeredAt);
+        EXPECT_TRUE(panel.frame().errorText.isEmpty());
+    }
+}
+
 } // namespace
 } // namespace veltrane
