@@ -6,6 +6,8 @@
 #include "panels/framework/PanelFrame.h"
 #include "panels/framework/PerfPanel.h"
 
+#include <optional>
+
 class QJsonObject;
 class QTimer;
 
@@ -21,6 +23,7 @@ class PolledPanel : public PerfPanel {
 public:
     struct Poll {
         QString path;
+        // 0: asked only when the panel says so (a new symbol), never on a timer.
         int refreshIntervalMs = 0;
         PanelGeneration generation = PanelGeneration::Second;
         FailureWording wording = FailureWording::Bare;
@@ -45,7 +48,8 @@ protected:
     PolledPanel(EngineHandle* engine, const Poll& poll, QWidget* parent);
 
     // The route asked now; a panel that follows a symbol builds it, and asks nothing while
-    // it has none (an empty path).
+    // it has none (an empty path). An answer arriving then was asked for an earlier symbol
+    // and is dropped.
     virtual QString requestPath() const { return poll_.path; }
     // Reads an accepted answer into what the panel shows; whether it now holds data.
     virtual bool readAnswer(const QJsonObject& answer) = 0;
@@ -69,7 +73,7 @@ private:
     Poll poll_;
     PanelDataFetcher* fetcher_ = nullptr;
     QTimer* refreshTimer_ = nullptr;
-    QString refusal_;
+    std::optional<QString> refusal_;
 };
 
 } // namespace veltrane
