@@ -96,7 +96,7 @@ bool InsiderActivityWindow::isSale(const QString& txType)
            txType.startsWith(QLatin1Char('S'), Qt::CaseInsensitive);
 }
 
-bool InsiderActivityWindow::readAnswer(const QJsonObject& root)
+bool InsiderActivityWindow::readSymbolAnswer(const QJsonObject& root)
 {
     std::vector<Transaction> rows;
     const QJsonArray events = root.value(QLatin1String("events")).toArray();
