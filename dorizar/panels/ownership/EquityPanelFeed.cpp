@@ -63,7 +63,9 @@ void EquitySymbolPanel::setSymbol(const QString& symbol)
         break;
     case EquityRequest::Nothing:
     case EquityRequest::Fetch:
-        frame_.status = translate(QString::fromUtf8(words_.loading)).arg(symbol_);
+        frame_.status = (words_.loading ? translate(QString::fromUtf8(words_.loading))
+                                        : translate(QStringLiteral("Loading %1…")))
+                            .arg(symbol_);
         break;
     }
     markContentDirty();

@@ -37,10 +37,10 @@ class EquitySymbolPanel : public PolledPanel {
     Q_OBJECT
 public:
     struct Words {
-        const char* path;     // the request, asked with ?symbol=
-        const char* loading;  // with %1, translated
-        const char* noData;   // the status of a good answer without data
-        const char* notice;   // the centred text without data, with %1, translated
+        const char* path = nullptr;     // the request, asked with ?symbol=
+        const char* loading = nullptr;  // with %1, translated; none: "Loading %1…"
+        const char* noData = nullptr;   // the status of a good answer without data
+        const char* notice = nullptr;   // the centred text without data, with %1, translated
         int timeoutMs = kPolledFetchTimeoutMs;
     };
 

@@ -34,7 +34,6 @@ constexpr char kOwnershipPath[] = "/api/panels/institutional-holdings";
 constexpr int kOwnershipTimeoutMs = 45000;
 constexpr char kOwnershipTitle[] = "INSTITUTIONAL OWNERSHIP";
 constexpr char kOwnershipCommandId[] = "view.panel.institutionalOwnership";
-constexpr char kOwnershipLoading[] = "Loading %1…";
 constexpr char kOwnershipNoData[] = "NO 13F DATA";
 constexpr char kOwnershipNoHoldings[] = "No 13F holdings found for %1";
 constexpr char kOwnershipSelectSymbol[] = "SELECT SYMBOL";
@@ -170,7 +169,10 @@ OwnershipTextCache* InstitutionalOwnershipWindow::rasterTexts(QPainter& painter)
 
 InstitutionalOwnershipWindow::InstitutionalOwnershipWindow(EngineHandle* engine, QWidget* parent)
     : EquitySymbolPanel(engine,
-                        {kOwnershipPath, kOwnershipLoading, kOwnershipNoData, kOwnershipNoHoldings, kOwnershipTimeoutMs},
+                        {.path = kOwnershipPath,
+                         .noData = kOwnershipNoData,
+                         .notice = kOwnershipNoHoldings,
+                         .timeoutMs = kOwnershipTimeoutMs},
                         parent)
 {
     setFocusPolicy(Qt::StrongFocus);
@@ -331,9 +333,11 @@ QString InstitutionalOwnershipWindow::emptyNotice() const
 {
     if (symbol().isEmpty())
         return QStringLiteral("Select a symbol (links to the active chart group)");
-    if (!isFuturesSymbol(symbol()) && frame_.status.startsWith(QLatin1String("OFFLINE")))
+    if (isFuturesSymbol(symbol()))
+        return EquitySymbolPanel::emptyNotice();
+    if (frame_.status.startsWith(QLatin1String("OFFLINE")))
         return translate(QStringLiteral("Couldn't reach the institutional-holdings feed for %1")).arg(symbol());
-    return EquitySymbolPanel::emptyNotice();
+    return translate(QString::fromUtf8(kOwnershipNoHoldings)).arg(symbol());
 }
 
 int InstitutionalOwnershipWindow::tableRowCapacity(int firstRowTop, int height, bool hasExcludedFilers)
