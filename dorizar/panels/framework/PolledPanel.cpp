@@ -16,11 +16,10 @@ PolledPanel::PolledPanel(EngineHandle* engine, const Poll& poll, QWidget* parent
     fetcher_ = new PanelDataFetcher(this);
     connect(fetcher_, &PanelDataFetcher::fetched, this, &PolledPanel::onFetched);
     connect(fetcher_, &PanelDataFetcher::failed, this, &PolledPanel::onFetchFailed);
-    if (poll_.refreshIntervalMs > 0) {
-        refreshTimer_ = new QTimer(this);
-        connect(refreshTimer_, &QTimer::timeout, this, &PolledPanel::refresh);
+    refreshTimer_ = new QTimer(this);
+    connect(refreshTimer_, &QTimer::timeout, this, &PolledPanel::refresh);
+    if (poll_.refreshIntervalMs > 0)
         refreshTimer_->start(poll_.refreshIntervalMs);
-    }
     refresh();
 }
 
@@ -35,13 +34,15 @@ void PolledPanel::refresh()
 
 void PolledPanel::onFetched(const QByteArray& body)
 {
+    if (requestPath().isEmpty())
+        return;
     const std::optional<QJsonObject> answer = readPanelAnswer(body, poll_.generation);
     if (!answer)
         return onFetchFailed(QString::fromUtf8(kFrameBadJson));
-    refusal_.clear();
+    refusal_.reset();
     const bool holdsData = readAnswer(*answer);
-    if (!refusal_.isEmpty())
-        return onFetchFailed(std::exchange(refusal_, QString()));
+    if (refusal_)
+        return onFetchFailed(*std::exchange(refusal_, std::nullopt));
     frame_.accept(holdsData, depthClockMs());
     afterAnswer();
     markContentDirty();
@@ -49,6 +50,8 @@ void PolledPanel::onFetched(const QByteArray& body)
 
 void PolledPanel::onFetchFailed(const QString& reason)
 {
+    if (requestPath().isEmpty())
+        return;
     frame_.fail(poll_.wording, reason);
     afterFailure(reason);
     markContentDirty();

@@ -6,6 +6,8 @@
 #include "panels/framework/PanelFrame.h"
 #include "panels/framework/PerfPanel.h"
 
+#include <optional>
+
 class QJsonObject;
 class QTimer;
 
@@ -21,7 +23,8 @@ class PolledPanel : public PerfPanel {
 public:
     struct Poll {
         QString path;
-        // 0 or less: no refresh timer, the panel asks again some other way.
+        // 0 or less: asked only when the panel says so (a new symbol, its own clock), never
+        // on the timer, which stays stopped.
         int refreshIntervalMs = 0;
         PanelGeneration generation = PanelGeneration::Second;
         FailureWording wording = FailureWording::Bare;
@@ -33,7 +36,6 @@ public:
     PanelDataState dataState() const override { return frame_.dataState(); }
     EngineHandle* engine() const { return engine_; }
     const PanelFrameStatus& frame() const { return frame_; }
-    // Null for a panel without a refresh interval.
     QTimer* refreshTimer() const { return refreshTimer_; }
 
 public slots:
@@ -47,7 +49,8 @@ protected:
     PolledPanel(EngineHandle* engine, const Poll& poll, QWidget* parent);
 
     // The route asked now; a panel that follows a symbol builds it, and asks nothing while
-    // it has none (an empty path).
+    // it has none (an empty path). An answer arriving then was asked for an earlier symbol
+    // and is dropped.
     virtual QString requestPath() const { return poll_.path; }
     // Reads an accepted answer into what the panel shows; whether it now holds data.
     virtual bool readAnswer(const QJsonObject& answer) = 0;
@@ -73,7 +76,7 @@ private:
     Poll poll_;
     PanelDataFetcher* fetcher_ = nullptr;
     QTimer* refreshTimer_ = nullptr;
-    QString refusal_;
+    std::optional<QString> refusal_;
 };
 
 } // namespace veltrane
