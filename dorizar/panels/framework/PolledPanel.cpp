@@ -17,7 +17,10 @@ PolledPanel::PolledPanel(EngineHandle* engine, const Poll& poll, QWidget* parent
     connect(fetcher_, &PanelDataFetcher::fetched, this, &PolledPanel::onFetched);
     connect(fetcher_, &PanelDataFetcher::failed, this, &PolledPanel::onFetchFailed);
     refreshTimer_ = new QTimer(this);
-    connect(refreshTimer_, &QTimer::timeout, this, &PolledPanel::refresh);
+    connect(refreshTimer_, &QTimer::timeout, this, [this] {
+        if (pollsWhileHidden() || isVisible())
+            refresh();
+    });
     refreshTimer_->start(poll_.refreshIntervalMs);
     refresh();
 }
@@ -55,8 +58,12 @@ void PolledPanel::onFetchFailed(const QString& reason)
 void PolledPanel::showEvent(QShowEvent* event)
 {
     PerfPanel::showEvent(event);
-    if (poll_.onlyWhileVisible)
+    if (!pollsWhileHidden()) {
+        refreshTimer_->start();
         refresh();
+    } else if (poll_.onlyWhileVisible) {
+        refresh();
+    }
 }
 
 } // namespace veltrane
