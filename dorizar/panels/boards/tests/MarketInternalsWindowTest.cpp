@@ -3,6 +3,7 @@
 // and what the table paints.
 #include "panels/boards/MarketInternalsWindow.h"
 
+#include "ui/PanelDataState.h"
 #include "ui/ToastManager.h"
 #include "ui/UiPalette.h"
 
@@ -260,6 +261,30 @@ TEST_F(MarketInternalsTest, ZoneAndFlipToastsPrimeThenHonourTheCooldown)
     panel.onFetched(internalsScreener(60, 140, 0, 2e7, 2e7));
     ASSERT_EQ(toastBodies().size(), 2);
     EXPECT_EQ(toastBodies().back(), QStringLiteral("Breadth — A/D flipped negative — 60 adv / 140 decl of 200"));
+}
+
+// What the panel shot reads to tell a reading from a placeholder: a thin sample holds none.
+TEST_F(MarketInternalsTest, ItReportsWhatItHoldsAfterEachAnswerAndFailure)
+{
+    struct Step {
+        const char* name;
+        QByteArray body;
+        PanelDataState state;
+    };
+    const Step steps[] = {
+        {"bad json before any reading", "not json", PanelDataState::Offline},
+        {"a thin sample", internalsScreener(60, 20), PanelDataState::Empty},
+        {"a full screener", internalsScreener(150, 50), PanelDataState::Live},
+        {"bad json over it", "[]", PanelDataState::Stale},
+        {"a thin sample over it", internalsScreener(60, 20), PanelDataState::Live},
+    };
+    MarketInternalsWindow& panel = make();
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        panel.onFetched(step.body);
+        panel.grab();
+        EXPECT_EQ(reportedPanelDataState(&panel), step.state);
+    }
 }
 
 } // namespace
