@@ -72,8 +72,11 @@ void BM_ChokepointDashboardPaint(benchmark::State& state)
     QImage image(panel.size(), QImage::Format_ARGB32_Premultiplied);
     veltrane::bench::BudgetClock clock;
     clock.start();
-    for (auto _ : state)
-        panel.render(&image);
+    // The paint itself: a render of the unchanged dashboard only copies its cached picture.
+    for (auto _ : state) {
+        QPainter painter(&image);
+        panel.paintContent(painter, panel.rect());
+    }
     clock.stop();
     veltrane::bench::reportBudgetMs(state, clock.meanMs(double(state.iterations())), kEconomyPaintBudgetMs);
 }

@@ -48,7 +48,7 @@ int BrazilFocusWindow::shownYears(int width, int count)
     return std::min(count, std::max(1, (width - kBrazilFixedWidth) / kMinYearColumn));
 }
 
-int BrazilFocusWindow::readAnswer(const QJsonObject& answer, std::int64_t nowMs)
+int BrazilFocusWindow::readRows(const QJsonObject& answer, std::int64_t nowMs)
 {
     years_.clear();
     for (const QJsonValue& year : answer.value(QLatin1String("years")).toArray())

@@ -41,7 +41,7 @@ public:
     static QString flashKey(const QString& label, const QString& year);
 
 protected:
-    int readAnswer(const QJsonObject& answer, std::int64_t nowMs) override;
+    int readRows(const QJsonObject& answer, std::int64_t nowMs) override;
     void noteFailure(const QString& reason) override { lastError_ = reason; }
     bool holdsRows() const override { return !rows_.empty(); }
     bool hasBody() const override { return !rows_.empty() && !years_.isEmpty(); }

@@ -41,7 +41,7 @@ ChokepointMonitorWindow::ChokepointMonitorWindow(EngineHandle* context, QWidget*
 
 ChokepointMonitorWindow::~ChokepointMonitorWindow() = default;
 
-int ChokepointMonitorWindow::readAnswer(const QJsonObject& answer, std::int64_t nowMs)
+int ChokepointMonitorWindow::readRows(const QJsonObject& answer, std::int64_t nowMs)
 {
     asOfDate_ = jsonText(answer.value(QLatin1String("as_of_date")));
     rows_ = readNamedRows<ChokepointRow>(answer.value(QLatin1String("chokepoints")), "name",

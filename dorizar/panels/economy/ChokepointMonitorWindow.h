@@ -43,7 +43,7 @@ public:
     static CargoMixWidths cargoMix(const ChokepointRow& row, int width);
 
 protected:
-    int readAnswer(const QJsonObject& answer, std::int64_t nowMs) override;
+    int readRows(const QJsonObject& answer, std::int64_t nowMs) override;
     bool holdsRows() const override { return !rows_.empty(); }
     QString liveWord() const override;
     void paintBody(QPainter& painter, int top, std::int64_t nowMs) override;

@@ -33,7 +33,7 @@ EconSurpriseWindow::EconSurpriseWindow(EngineHandle* engine, QWidget* parent)
 
 EconSurpriseWindow::~EconSurpriseWindow() = default;
 
-bool EconSurpriseWindow::readRows(const QJsonObject& answer)
+bool EconSurpriseWindow::readAnswer(const QJsonObject& answer)
 {
     aggregateZ_ = jsonNumber(answer.value(QLatin1String("aggregate_z")), &aggregatePresent_);
     regime_ = jsonText(answer.value(QLatin1String("regime")));

@@ -65,7 +65,7 @@ EuMacroWindow::EuMacroWindow(EngineHandle* engine, QWidget* parent)
     setMinimumSize(300, 220);
 }
 
-bool EuMacroWindow::readRows(const QJsonObject& answer)
+bool EuMacroWindow::readAnswer(const QJsonObject& answer)
 {
     hicpPeriod_ = jsonText(answer.value(QLatin1String("hicp_period")));
     unempPeriod_ = jsonText(answer.value(QLatin1String("unemp_period")));

@@ -51,7 +51,7 @@ public:
     void paintContent(QPainter& painter, const QRect& rect) override;
 
 protected:
-    bool readRows(const QJsonObject& answer) override;
+    bool readAnswer(const QJsonObject& answer) override;
     bool holdsRows() const override { return !rows_.empty(); }
 
 private:

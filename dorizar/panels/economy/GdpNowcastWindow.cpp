@@ -41,7 +41,7 @@ QColor GdpNowcastWindow::growthTone(double rate)
     return rate >= kTrendGrowth ? palette.positive : palette.textPrimary;
 }
 
-bool GdpNowcastWindow::readAnswer(const QJsonObject& answer)
+bool GdpNowcastWindow::readCard(const QJsonObject& answer)
 {
     GdpNowcastFields& f = fields_;
     f.nowcastValue = jsonNumber(answer.value(QLatin1String("nowcast_pct")), &f.hasNowcastValue);

@@ -30,7 +30,7 @@ public:
     static QColor growthTone(double rate);
 
 protected:
-    bool readAnswer(const QJsonObject& answer) override;
+    bool readCard(const QJsonObject& answer) override;
     IndicatorCardContent content() const override;
 
 private:

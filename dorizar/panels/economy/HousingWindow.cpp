@@ -40,7 +40,7 @@ void HousingWindow::onClockTick()
         clockTicks_ = 0;
         refresh();
     }
-    update();
+    markContentDirty();
 }
 
 int HousingWindow::housingSectionOf(const QString& label)
@@ -75,7 +75,7 @@ bool HousingWindow::leadingNumber(const QString& text, double* number)
     return true;
 }
 
-int HousingWindow::readAnswer(const QJsonObject& answer, std::int64_t nowMs)
+int HousingWindow::readRows(const QJsonObject& answer, std::int64_t nowMs)
 {
     asOfText_ = jsonText(answer.value(QLatin1String("as_of")));
     asOfMs_ = saturatedMs(jsonNumber(answer.value(QLatin1String("as_of_ms"))));

@@ -39,7 +39,7 @@ public:
     static bool leadingNumber(const QString& text, double* number);
 
 protected:
-    int readAnswer(const QJsonObject& answer, std::int64_t nowMs) override;
+    int readRows(const QJsonObject& answer, std::int64_t nowMs) override;
     bool holdsRows() const override { return !rows_.empty(); }
     dense::ColoredText headerStatus(std::int64_t nowMs) const override;
     void paintBody(QPainter& painter, int top, std::int64_t nowMs) override;

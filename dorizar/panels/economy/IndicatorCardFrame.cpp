@@ -1,15 +1,12 @@
 #include "panels/economy/IndicatorCardFrame.h"
 
-#include "marketdata/PanelDataFetcher.h"
 #include "panels/economy/EconomyPanelParts.h"
-#include "panels/framework/PanelFrame.h"
 #include "ui/Translate.h"
 #include "ui/UiPalette.h"
 #include "ui/dense/DenseFormats.h"
 
 #include <QMouseEvent>
 #include <QPainter>
-#include <QTimer>
 
 #include <algorithm>
 #include <cmath>
@@ -32,52 +29,18 @@ void drawCardText(QPainter& painter, const QRect& box, int flags, const QString&
 } // namespace
 
 IndicatorCardFrame::IndicatorCardFrame(EngineHandle* engine, const IndicatorCardTexts& texts, QWidget* parent)
-    : PerfPanel(parent), engine_(engine), texts_(texts), status_(QString::fromUtf8(kFrameLoading))
+    : PolledPanel(engine, {texts.path, kRefreshIntervalMs}, parent), texts_(texts)
 {
     setMinimumSize(kMinWidth, kMinHeight);
     setAttribute(Qt::WA_OpaquePaintEvent);
     setAttribute(Qt::WA_MouseTracking);
-    fetcher_ = new PanelDataFetcher(this);
-    connect(fetcher_, &PanelDataFetcher::fetched, this, &IndicatorCardFrame::onFetched);
-    connect(fetcher_, &PanelDataFetcher::failed, this, &IndicatorCardFrame::onFetchFailed);
-    refreshTimer_ = new QTimer(this);
-    connect(refreshTimer_, &QTimer::timeout, this, &IndicatorCardFrame::refresh);
-    refreshTimer_->start(kRefreshIntervalMs);
-    refresh();
 }
 
-void IndicatorCardFrame::refresh()
+bool IndicatorCardFrame::readAnswer(const QJsonObject& answer)
 {
-    fetcher_->fetch(QString::fromLatin1(texts_.path), kFetchTimeoutMs);
-}
-
-void IndicatorCardFrame::onFetched(const QByteArray& body)
-{
-    const std::optional<QJsonObject> answer = readPanelAnswer(body, PanelGeneration::Second);
-    if (!answer) {
-        onFetchFailed(QString::fromLatin1(kFrameBadJson));
-        return;
-    }
-    const bool hasHeadline = readAnswer(*answer);
-    asOf_ = jsonText(answer->value(QLatin1String("as_of")));
-    live_ = answer->value(QLatin1String("data_state")).toString() == QLatin1String("live") && hasHeadline;
-    status_ = QString::fromLatin1(live_ ? kFrameLive : kFrameNoData);
-    lastOkMs_ = dense::nowMs();
-    errorText_.clear();
-    repaintContent();
-}
-
-void IndicatorCardFrame::onFetchFailed(const QString& reason)
-{
-    errorText_ = reason;
-    status_ = QString::fromLatin1(live_ ? kFrameStale : kFrameOffline);
-    repaintContent();
-}
-
-void IndicatorCardFrame::repaintContent()
-{
-    dirty = true;
-    update();
+    const bool hasHeadline = readCard(answer);
+    asOf_ = jsonText(answer.value(QLatin1String("as_of")));
+    return answer.value(QLatin1String("data_state")).toString() == QLatin1String("live") && hasHeadline;
 }
 
 QString IndicatorCardFrame::asOfSuffix() const
@@ -94,15 +57,16 @@ void IndicatorCardFrame::paintContent(QPainter& painter, const QRect& rect)
     painter.setRenderHint(QPainter::TextAntialiasing);
     painter.fillRect(rect, palette.appBackground);
 
-    dense::ColoredText header{status_, palette.textMuted};
-    if (live_)
-        header = panelStatusPill(lastOkMs_, true, errorText_, dense::nowMs());
+    const bool live = frame_.hasData;
+    dense::ColoredText header{frame_.status, palette.textMuted};
+    if (live)
+        header = panelStatusPill(frame_.lastOkMs, true, frame_.errorText, dense::nowMs());
     const int h = dense::drawPanelHeader(painter, rect.width(), QString::fromUtf8(texts_.title), header.text,
                                          header.color);
-    if (!live_) {
+    if (!live) {
         chartRect_ = QRect();
         shownSeries_.clear();
-        const bool offline = status_ == QLatin1String(kFrameOffline);
+        const bool offline = frame_.status == QLatin1String(kFrameOffline);
         dense::drawEmptyState(painter, rect.adjusted(16, h, -16, 0),
                               QString::fromUtf8(offline ? texts_.offlineText : texts_.awaitingText));
         return;
@@ -158,7 +122,7 @@ void IndicatorCardFrame::mouseMoveEvent(QMouseEvent* event)
     if (index == hoverIndex_)
         return;
     hoverIndex_ = index;
-    repaintContent();
+    markContentDirty();
 }
 
 void IndicatorCardFrame::leaveEvent(QEvent* event)
@@ -167,7 +131,7 @@ void IndicatorCardFrame::leaveEvent(QEvent* event)
     if (hoverIndex_ == -1)
         return;
     hoverIndex_ = -1;
-    repaintContent();
+    markContentDirty();
 }
 
 } // namespace veltrane

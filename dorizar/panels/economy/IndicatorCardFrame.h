@@ -5,7 +5,7 @@
 // empty states, the header, the headline line, the stat row, the chart with its hover and
 // the legend footer. A card says only what it reads and what the frame draws for it.
 
-#include "panels/framework/PerfPanel.h"
+#include "panels/framework/PolledPanel.h"
 #include "ui/dense/DenseChart.h"
 #include "ui/dense/DenseKit.h"
 
@@ -17,12 +17,9 @@
 #include <array>
 #include <vector>
 
-class QTimer;
-
 namespace veltrane {
 
 class EngineHandle;
-class PanelDataFetcher;
 
 // The fixed texts of one card; the titles and messages are translated when drawn.
 struct IndicatorCardTexts {
@@ -58,38 +55,30 @@ struct IndicatorCardContent {
     bool footerVerbatim = false;
 };
 
-class IndicatorCardFrame : public PerfPanel {
+class IndicatorCardFrame : public PolledPanel {
     Q_OBJECT
 public:
-    static constexpr int kFetchTimeoutMs = 9000;
     static constexpr int kRefreshIntervalMs = 3600000;
     static constexpr int kMinWidth = 360;
     static constexpr int kMinHeight = 290;
 
-    EngineHandle* engine() const { return engine_; }
-    const QString& status() const { return status_; }
+    const QString& status() const { return frame_.status; }
     const QString& asOf() const { return asOf_; }
-    qint64 lastOkMs() const { return lastOkMs_; }
-    const QString& errorText() const { return errorText_; }
-    bool isLive() const { return live_; }
+    qint64 lastOkMs() const { return frame_.lastOkMs; }
+    const QString& errorText() const { return frame_.errorText; }
+    bool isLive() const { return frame_.hasData; }
     QRect chartRect() const { return chartRect_; }
     int hoverIndex() const { return hoverIndex_; }
     // The values the last paint charted; empty when it drew no chart.
     const std::vector<double>& shownSeries() const { return shownSeries_; }
-    const QTimer* refreshTimer() const { return refreshTimer_; }
 
     void paintContent(QPainter& painter, const QRect& rect) override;
-
-public slots:
-    void refresh();
-    void onFetched(const QByteArray& body);
-    void onFetchFailed(const QString& reason);
 
 protected:
     IndicatorCardFrame(EngineHandle* engine, const IndicatorCardTexts& texts, QWidget* parent);
 
     // Stores the answer's fields; returns whether its headline value was a number.
-    virtual bool readAnswer(const QJsonObject& answer) = 0;
+    virtual bool readCard(const QJsonObject& answer) = 0;
     virtual IndicatorCardContent content() const = 0;
 
     void mouseMoveEvent(QMouseEvent* event) override;
@@ -99,17 +88,11 @@ protected:
     QString asOfSuffix() const;
 
 private:
-    void repaintContent();
+    // Live only when the backend says so and the headline is a number.
+    bool readAnswer(const QJsonObject& answer) final;
 
-    EngineHandle* engine_;
     IndicatorCardTexts texts_;
-    PanelDataFetcher* fetcher_ = nullptr;
-    QTimer* refreshTimer_ = nullptr;
     QString asOf_;
-    QString status_;
-    qint64 lastOkMs_ = 0;
-    QString errorText_;
-    bool live_ = false;
     QRect chartRect_;
     int hoverIndex_ = -1;
     std::vector<double> shownSeries_;

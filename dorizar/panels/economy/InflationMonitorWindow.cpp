@@ -73,7 +73,7 @@ InflationMonitorWindow::InflationMonitorWindow(EngineHandle* engine, QWidget* pa
 
 InflationMonitorWindow::~InflationMonitorWindow() = default;
 
-bool InflationMonitorWindow::readRows(const QJsonObject& answer)
+bool InflationMonitorWindow::readAnswer(const QJsonObject& answer)
 {
     if (answer.contains(QLatin1String("target_yoy"))) {
         const QJsonValue target = answer.value(QLatin1String("target_yoy"));

@@ -63,7 +63,7 @@ IntlMacroWindow::IntlMacroWindow(EngineHandle* engine, QWidget* parent)
     setMinimumSize(340, 240);
 }
 
-bool IntlMacroWindow::readRows(const QJsonObject& answer)
+bool IntlMacroWindow::readAnswer(const QJsonObject& answer)
 {
     const auto read = [](const QJsonObject& object, const QString& country) {
         IntlMacroRow row;

@@ -44,7 +44,7 @@ public:
     static QString vintageOf(const std::vector<IntlMacroRow>& rows);
 
 protected:
-    bool readRows(const QJsonObject& answer) override;
+    bool readAnswer(const QJsonObject& answer) override;
     bool holdsRows() const override { return !rows_.empty(); }
 
 private:

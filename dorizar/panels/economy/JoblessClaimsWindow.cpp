@@ -36,7 +36,7 @@ JoblessClaimsWindow::JoblessClaimsWindow(EngineHandle* engine, QWidget* parent)
 {
 }
 
-bool JoblessClaimsWindow::readAnswer(const QJsonObject& answer)
+bool JoblessClaimsWindow::readCard(const QJsonObject& answer)
 {
     const QJsonObject initial = answer.value(QLatin1String("initial")).toObject();
     const QJsonObject ma4 = answer.value(QLatin1String("ma4")).toObject();

@@ -29,7 +29,7 @@ public:
     const JoblessClaimsFields& fields() const { return fields_; }
 
 protected:
-    bool readAnswer(const QJsonObject& answer) override;
+    bool readCard(const QJsonObject& answer) override;
     IndicatorCardContent content() const override;
 
 private:

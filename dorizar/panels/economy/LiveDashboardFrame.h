@@ -1,18 +1,17 @@
 #pragma once
 
 // The frame of the four live dashboards (chokepoints, housing, Brazil focus, metrics):
-// plain widgets that paint directly, fetch one backend path, and flash a row or cell for
-// 120 ms when its value changes between two answers. A dashboard gives its texts, reads
-// its rows, says what flashes and paints its body between the frame's header and footer.
+// polled panels of one backend path that flash a row or cell for 120 ms when its value
+// changes between two answers. A dashboard gives its texts, reads its rows, says what
+// flashes and paints its body between the frame's header and footer.
 
-#include "panels/framework/PanelFrame.h"
+#include "panels/framework/PolledPanel.h"
 #include "ui/dense/DenseFormats.h"
 #include "ui/dense/DenseKit.h"
 
 #include <QHash>
 #include <QJsonObject>
 #include <QString>
-#include <QWidget>
 
 #include <cstdint>
 #include <vector>
@@ -22,7 +21,6 @@ class QTimer;
 namespace veltrane {
 
 class EngineHandle;
-class PanelDataFetcher;
 
 struct LiveDashboardFooter {
     QString caption;
@@ -37,27 +35,22 @@ struct LiveDashboardTexts {
     FailureWording wording;
 };
 
-class LiveDashboardFrame : public QWidget {
+class LiveDashboardFrame : public PolledPanel {
     Q_OBJECT
 public:
-    static constexpr int kFetchTimeoutMs = 9000;
     static constexpr int kFlashMs = 120;
     static constexpr int kFlashTickMs = 33;
 
     ~LiveDashboardFrame() override;
 
-    EngineHandle* context() const { return context_; }
-    const QString& statusText() const { return statusText_; }
+    EngineHandle* context() const { return engine(); }
+    const QString& statusText() const { return frame_.status; }
     const QString& path() const { return path_; }
-    const QTimer* refreshTimer() const { return refreshTimer_; }
     const QTimer* flashTimer() const { return flashTimer_; }
     const QHash<QString, std::int64_t>& flashUntil() const { return flashUntil_; }
     const QHash<QString, int>& flashDir() const { return flashDir_; }
 
-public slots:
-    void refresh();
-    void onFetched(const QByteArray& body);
-    void onFetchFailed(const QString& reason);
+    void paintContent(QPainter& painter, const QRect& rect) override;
 
 protected:
     // refreshIntervalMs of 0 or less: no refresh timer (the dashboard polls some other way).
@@ -65,7 +58,7 @@ protected:
                        int refreshIntervalMs, QWidget* parent);
 
     // Replaces the rows with the answer's and marks the changes to flash; returns the row count.
-    virtual int readAnswer(const QJsonObject& answer, std::int64_t nowMs) = 0;
+    virtual int readRows(const QJsonObject& answer, std::int64_t nowMs) = 0;
     virtual void noteFailure(const QString& reason) { Q_UNUSED(reason); }
     virtual bool holdsRows() const = 0;
     // Whether the body has what it needs to draw; else the empty state shows.
@@ -84,18 +77,16 @@ protected:
 
     void flash(const QString& key, int direction, std::int64_t nowMs);
     std::int64_t flashDeadline(const QString& key) const { return flashUntil_.value(key, 0); }
-    void paintEvent(QPaintEvent* event) override;
 
 private:
+    bool readAnswer(const QJsonObject& answer) final;
+    void afterAnswer() override;
+    void afterFailure(const QString& reason) override;
     void onFlashTick();
 
-    EngineHandle* context_;
     LiveDashboardTexts texts_;
     QString path_;
-    PanelDataFetcher* fetcher_ = nullptr;
-    QTimer* refreshTimer_ = nullptr;
     QTimer* flashTimer_ = nullptr;
-    QString statusText_;
     QHash<QString, std::int64_t> flashUntil_;
     QHash<QString, int> flashDir_;
 };

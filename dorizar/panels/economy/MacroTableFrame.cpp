@@ -38,15 +38,13 @@ QString macroShowingPrefix(const MacroRowFit& fit, int rowCount)
 }
 
 MacroTableFrame::MacroTableFrame(EngineHandle* engine, const MacroTableOptions& options, QWidget* parent)
-    : PerfPanel(parent), engine_(engine), options_(options), status_(QString::fromUtf8(kFrameConnecting))
+    : PolledPanel(engine,
+                  {options.path, options.refreshIntervalMs, PanelGeneration::First, options.wording,
+                   options.fetchWhileShown, options.timeoutMs},
+                  parent),
+      options_(options)
 {
     setAttribute(Qt::WA_OpaquePaintEvent);
-    fetcher_ = new PanelDataFetcher(this);
-    connect(fetcher_, &PanelDataFetcher::fetched, this, &MacroTableFrame::onFetched);
-    connect(fetcher_, &PanelDataFetcher::failed, this, &MacroTableFrame::onFetchFailed);
-    refreshTimer_ = new QTimer(this);
-    connect(refreshTimer_, &QTimer::timeout, this, &MacroTableFrame::refresh);
-    refreshTimer_->start(options_.refreshIntervalMs);
     if (options_.retryAndClock) {
         retryTimer_ = new QTimer(this);
         retryTimer_->setSingleShot(true);
@@ -56,51 +54,29 @@ MacroTableFrame::MacroTableFrame(EngineHandle* engine, const MacroTableOptions& 
         connect(clockTimer_, &QTimer::timeout, this, &MacroTableFrame::repaintContent);
         clockTimer_->start(kClockIntervalMs);
     }
-    refresh();
 }
 
-void MacroTableFrame::refresh()
+void MacroTableFrame::afterAnswer()
 {
-    if (options_.fetchWhileShown && !isVisible())
-        return;
-    fetcher_->fetch(QString::fromLatin1(options_.path), options_.timeoutMs);
-}
-
-void MacroTableFrame::onFetched(const QByteArray& body)
-{
-    const std::optional<QJsonObject> answer = readPanelAnswer(body, PanelGeneration::First);
-    if (!answer) {
-        onFetchFailed(QString::fromLatin1(kFrameBadJson));
-        return;
-    }
-    const bool hasRows = readRows(*answer);
-    status_ = QString::fromLatin1(hasRows ? kFrameLive : kFrameNoData);
     if (retryTimer_)
         retryTimer_->stop();
-    if (hasRows)
+    if (frame_.hasData)
         onRowsShown(true);
-    repaintContent();
 }
 
-void MacroTableFrame::onFetchFailed(const QString& reason)
+void MacroTableFrame::afterFailure(const QString& /*reason*/)
 {
-    const bool upstream = options_.upstreamDown && fetcher_->lastStatus() == kUpstreamDownStatus;
-    PanelFrameStatus words;
-    words.hasData = holdsRows();
-    words.fail(options_.wording, upstream ? QString::fromUtf8(options_.upstreamDown) : reason);
-    status_ = words.status;
+    if (options_.upstreamDown && fetcher()->lastStatus() == kUpstreamDownStatus)
+        frame_.fail(options_.wording, QString::fromUtf8(options_.upstreamDown));
     if (retryTimer_ && !retryTimer_->isActive())
         retryTimer_->start();
-    repaintContent();
 }
 
 void MacroTableFrame::showEvent(QShowEvent* event)
 {
-    PerfPanel::showEvent(event);
+    PolledPanel::showEvent(event);
     if (holdsRows())
         onRowsShown(false);
-    if (options_.fetchWhileShown)
-        refresh();
 }
 
 void MacroTableFrame::repaintContent()
@@ -111,14 +87,14 @@ void MacroTableFrame::repaintContent()
 
 dense::ColoredText MacroTableFrame::headerStatus(qint64 asOfMs) const
 {
-    if (holdsRows() && status_ == QLatin1String(kFrameLive))
+    if (holdsRows() && frame_.status == QLatin1String(kFrameLive))
         return panelStatusPill(asOfMs, true, QString(), dense::nowMs());
-    return {status_, uiPalette().textMuted};
+    return {frame_.status, uiPalette().textMuted};
 }
 
 QString MacroTableFrame::emptyMessage(const QString& waitingText) const
 {
-    return status_.startsWith(QLatin1String(kFrameOffline)) ? status_ : waitingText;
+    return frame_.status.startsWith(QLatin1String(kFrameOffline)) ? frame_.status : waitingText;
 }
 
 } // namespace veltrane

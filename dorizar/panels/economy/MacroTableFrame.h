@@ -5,8 +5,7 @@
 // a status word, rows replaced by every good answer and kept through failures. Each panel
 // gives its own fetch rhythm and wording through its options.
 
-#include "panels/framework/PerfPanel.h"
-#include "panels/framework/PanelFrame.h"
+#include "panels/framework/PolledPanel.h"
 #include "ui/dense/DenseFormats.h"
 
 #include <QJsonObject>
@@ -17,7 +16,6 @@ class QTimer;
 namespace veltrane {
 
 class EngineHandle;
-class PanelDataFetcher;
 
 struct MacroTableOptions {
     const char* path;
@@ -43,32 +41,25 @@ MacroRowFit fitMacroRows(int y0, int height, int rowCount);
 // "showing %d/%d - " when rows were left out, else nothing.
 QString macroShowingPrefix(const MacroRowFit& fit, int rowCount);
 
-class MacroTableFrame : public PerfPanel {
+class MacroTableFrame : public PolledPanel {
     Q_OBJECT
 public:
     static constexpr int kRetryIntervalMs = 60000;
     static constexpr int kClockIntervalMs = 1000;
 
-    EngineHandle* engine() const { return engine_; }
-    const QString& status() const { return status_; }
-    const QTimer* refreshTimer() const { return refreshTimer_; }
+    const QString& status() const { return frame_.status; }
     // Null for the panels without a retry or a clock.
     const QTimer* retryTimer() const { return retryTimer_; }
     const QTimer* clockTimer() const { return clockTimer_; }
-    PanelDataFetcher* fetcher() const { return fetcher_; }
+    using PolledPanel::fetcher;
 
     void paintContent(QPainter& painter, const QRect& rect) override = 0;
 
-public slots:
-    void refresh();
-    void onFetched(const QByteArray& body);
-    void onFetchFailed(const QString& reason);
-
 protected:
+    // A panel's readAnswer replaces the rows with the answer's and returns whether any row
+    // was kept.
     MacroTableFrame(EngineHandle* engine, const MacroTableOptions& options, QWidget* parent);
 
-    // Replaces the rows with the answer's; returns whether any row was kept.
-    virtual bool readRows(const QJsonObject& answer) = 0;
     virtual bool holdsRows() const = 0;
     // After every good answer with rows (true) and at every show with rows (false).
     virtual void onRowsShown(bool firstAnswer) { Q_UNUSED(firstAnswer); }
@@ -82,13 +73,12 @@ protected:
     dense::ColoredText headerStatus(qint64 asOfMs) const;
 
 private:
-    EngineHandle* engine_;
+    void afterAnswer() override;
+    void afterFailure(const QString& reason) override;
+
     MacroTableOptions options_;
-    PanelDataFetcher* fetcher_ = nullptr;
-    QTimer* refreshTimer_ = nullptr;
     QTimer* clockTimer_ = nullptr;
     QTimer* retryTimer_ = nullptr;
-    QString status_;
 };
 
 } // namespace veltrane

@@ -33,7 +33,7 @@ MetricsPanelWindow::MetricsPanelWindow(EngineHandle* context, const QString& pat
 
 MetricsPanelWindow::~MetricsPanelWindow() = default;
 
-int MetricsPanelWindow::readAnswer(const QJsonObject& answer, std::int64_t nowMs)
+int MetricsPanelWindow::readRows(const QJsonObject& answer, std::int64_t nowMs)
 {
     asOfText_ = jsonText(answer.value(QLatin1String("as_of")));
     sourceText_ = jsonText(answer.value(QLatin1String("source")));

@@ -33,7 +33,7 @@ public:
     const QString& lastError() const { return lastError_; }
 
 protected:
-    int readAnswer(const QJsonObject& answer, std::int64_t nowMs) override;
+    int readRows(const QJsonObject& answer, std::int64_t nowMs) override;
     void noteFailure(const QString& reason) override { lastError_ = reason; }
     bool holdsRows() const override { return !rows_.empty(); }
     dense::ColoredText headerStatus(std::int64_t nowMs) const override;

@@ -35,7 +35,7 @@ QColor NationalActivityWindow::activityTone(double value)
     return value < kActivityExpansion ? palette.positive : palette.accent;
 }
 
-bool NationalActivityWindow::readAnswer(const QJsonObject& answer)
+bool NationalActivityWindow::readCard(const QJsonObject& answer)
 {
     NationalActivityFields& f = fields_;
     f.ma3Value = jsonNumber(answer.value(QLatin1String("ma3")), &f.hasMa3Value);

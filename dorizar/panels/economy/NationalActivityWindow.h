@@ -29,7 +29,7 @@ public:
     static QColor activityTone(double value);
 
 protected:
-    bool readAnswer(const QJsonObject& answer) override;
+    bool readCard(const QJsonObject& answer) override;
     IndicatorCardContent content() const override;
 
 private:

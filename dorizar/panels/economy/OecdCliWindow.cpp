@@ -22,7 +22,7 @@ OecdCliWindow::OecdCliWindow(EngineHandle* engine, QWidget* parent) : MacroTable
     setMinimumSize(320, 240);
 }
 
-bool OecdCliWindow::readRows(const QJsonObject& answer)
+bool OecdCliWindow::readAnswer(const QJsonObject& answer)
 {
     dataDate_.clear();
     rows_ = readNamedRows<CliRow>(answer.value(QLatin1String("rows")), "country",

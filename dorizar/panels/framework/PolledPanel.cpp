@@ -16,12 +16,14 @@ PolledPanel::PolledPanel(EngineHandle* engine, const Poll& poll, QWidget* parent
     fetcher_ = new PanelDataFetcher(this);
     connect(fetcher_, &PanelDataFetcher::fetched, this, &PolledPanel::onFetched);
     connect(fetcher_, &PanelDataFetcher::failed, this, &PolledPanel::onFetchFailed);
-    refreshTimer_ = new QTimer(this);
-    connect(refreshTimer_, &QTimer::timeout, this, [this] {
-        if (pollsWhileHidden() || isVisible())
-            refresh();
-    });
-    refreshTimer_->start(poll_.refreshIntervalMs);
+    if (poll_.refreshIntervalMs > 0) {
+        refreshTimer_ = new QTimer(this);
+        connect(refreshTimer_, &QTimer::timeout, this, [this] {
+            if (pollsWhileHidden() || isVisible())
+                refresh();
+        });
+        refreshTimer_->start(poll_.refreshIntervalMs);
+    }
     refresh();
 }
 
@@ -59,7 +61,8 @@ void PolledPanel::showEvent(QShowEvent* event)
 {
     PerfPanel::showEvent(event);
     if (!pollsWhileHidden()) {
-        refreshTimer_->start();
+        if (refreshTimer_)
+            refreshTimer_->start();
         refresh();
     } else if (poll_.onlyWhileVisible) {
         refresh();

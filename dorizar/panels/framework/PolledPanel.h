@@ -21,6 +21,7 @@ class PolledPanel : public PerfPanel {
 public:
     struct Poll {
         QString path;
+        // 0 or less: no refresh timer, the panel asks again some other way.
         int refreshIntervalMs = 0;
         PanelGeneration generation = PanelGeneration::Second;
         FailureWording wording = FailureWording::Bare;
@@ -32,6 +33,7 @@ public:
     PanelDataState dataState() const override { return frame_.dataState(); }
     EngineHandle* engine() const { return engine_; }
     const PanelFrameStatus& frame() const { return frame_; }
+    // Null for a panel without a refresh interval.
     QTimer* refreshTimer() const { return refreshTimer_; }
 
 public slots:
@@ -64,6 +66,8 @@ protected:
     }
 
     void showEvent(QShowEvent* event) override;
+    // The fetcher of the route: what it last heard back (an HTTP status) and its retry seam.
+    PanelDataFetcher* fetcher() const { return fetcher_; }
 
     PanelFrameStatus frame_;
 

@@ -1,16 +1,14 @@
-// What the rates, credit and liquidity panels share beyond the frame: their wiring to the
-// backend, reading numbers that may be absent, the money texts, the header status, the
-// headline block and trend chart of the cards, and the hover over that chart.
+// What the rates, credit and liquidity panels share beyond the frame: reading numbers that
+// may be absent, the money texts, the header status, the headline block and trend chart of
+// the cards, and the hover over that chart.
 #pragma once
 
-#include "marketdata/PanelDataFetcher.h"
 #include "ui/dense/DenseFormats.h"
 
 #include <QColor>
 #include <QFont>
 #include <QRect>
 #include <QString>
-#include <QTimer>
 
 #include <functional>
 #include <limits>
@@ -22,22 +20,8 @@ class QPoint;
 
 namespace veltrane {
 
-inline constexpr int kRatesFetchTimeoutMs = 9000;
 // The column headings of the title-band tables, a fixed amber in both themes.
 inline const QColor kTitleBandHeadingColor{0xcf, 0x92, 0x2a};
-
-// Makes the panel's fetcher and refresh timer as children of the panel, connects them to its
-// slots and starts the timer; the panel then calls refresh() itself.
-template <typename Panel>
-void wireRatesPanel(Panel* panel, PanelDataFetcher*& fetcher, QTimer*& refreshTimer, int intervalMs)
-{
-    fetcher = new PanelDataFetcher(panel);
-    QObject::connect(fetcher, &PanelDataFetcher::fetched, panel, &Panel::onFetched);
-    QObject::connect(fetcher, &PanelDataFetcher::failed, panel, &Panel::onFetchFailed);
-    refreshTimer = new QTimer(panel);
-    QObject::connect(refreshTimer, &QTimer::timeout, panel, &Panel::refresh);
-    refreshTimer->start(intervalMs);
-}
 
 // The value when it is a finite JSON number, else 0 with `present` false.
 double readNumber(const QJsonValue& value, bool* present = nullptr);

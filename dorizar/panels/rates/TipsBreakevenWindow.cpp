@@ -9,6 +9,7 @@
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QPainter>
+#include <QTimer>
 
 #include <algorithm>
 #include <cmath>
@@ -25,20 +26,15 @@ int readChangeBps(const QJsonValue& value)
 }
 
 TipsBreakevenWindow::TipsBreakevenWindow(EngineHandle* engine, QWidget* parent)
-    : QWidget(parent), engine_(engine), clock_([] { return QDateTime::currentMSecsSinceEpoch(); })
+    : PolledPanel(engine, {kTipsBreakevenPath, kRefreshIntervalMs, PanelGeneration::First, FailureWording::EmDash},
+                  parent),
+      clock_([] { return QDateTime::currentMSecsSinceEpoch(); })
 {
     setMinimumSize(360, 240);
     setAttribute(Qt::WA_OpaquePaintEvent);
-    wireRatesPanel(this, fetcher_, refreshTimer_, kRefreshIntervalMs);
     flashTimer_ = new QTimer(this);
     flashTimer_->setInterval(kFlashIntervalMs);
     connect(flashTimer_, &QTimer::timeout, this, &TipsBreakevenWindow::onFlashTick);
-    refresh();
-}
-
-void TipsBreakevenWindow::refresh()
-{
-    fetcher_->fetch(QString::fromLatin1(kTipsBreakevenPath), kRatesFetchTimeoutMs);
 }
 
 bool TipsBreakevenWindow::flashTimerActive() const
@@ -46,19 +42,16 @@ bool TipsBreakevenWindow::flashTimerActive() const
     return flashTimer_->isActive();
 }
 
-void TipsBreakevenWindow::onFetched(const QByteArray& body)
+bool TipsBreakevenWindow::readAnswer(const QJsonObject& answer)
 {
-    const std::optional<QJsonObject> answer = readPanelAnswer(body, PanelGeneration::First);
-    if (!answer)
-        return onFetchFailed(QString::fromUtf8(kFrameBadJson));
-    date_ = answer->value(QStringLiteral("date")).toString();
+    date_ = answer.value(QStringLiteral("date")).toString();
     bool hasBreakeven = false;
     bool hasReal = false;
-    heroBreakeven_ = readNumber(answer->value(QStringLiteral("hero_breakeven")), &hasBreakeven);
-    heroReal_ = readNumber(answer->value(QStringLiteral("hero_real")), &hasReal);
+    heroBreakeven_ = readNumber(answer.value(QStringLiteral("hero_breakeven")), &hasBreakeven);
+    heroReal_ = readNumber(answer.value(QStringLiteral("hero_real")), &hasReal);
     hasHero_ = hasBreakeven && hasReal;
     std::vector<TipsTenorRow> rows;
-    for (const QJsonValue& element : answer->value(QStringLiteral("rows")).toArray()) {
+    for (const QJsonValue& element : answer.value(QStringLiteral("rows")).toArray()) {
         const QJsonObject object = element.toObject();
         TipsTenorRow row;
         row.tenor = object.value(QStringLiteral("tenor")).toString();
@@ -84,28 +77,15 @@ void TipsBreakevenWindow::onFetched(const QByteArray& body)
     if (flashed && !flashTimer_->isActive())
         flashTimer_->start();
     rows_ = std::move(rows);
-    frame_.accept(!rows_.empty(), now);
-    update();
-}
-
-void TipsBreakevenWindow::onFetchFailed(const QString& reason)
-{
-    frame_.fail(FailureWording::EmDash, reason);
-    update();
+    return !rows_.empty();
 }
 
 void TipsBreakevenWindow::onFlashTick()
 {
-    update();
+    markContentDirty();
     const qint64 now = clock_();
     if (std::none_of(flashDeadlines_.cbegin(), flashDeadlines_.cend(), [now](qint64 deadline) { return deadline > now; }))
         flashTimer_->stop();
-}
-
-void TipsBreakevenWindow::paintEvent(QPaintEvent* /*event*/)
-{
-    QPainter painter(this);
-    paintPanel(painter, rect());
 }
 
 void TipsBreakevenWindow::paintPanel(QPainter& painter, const QRect& rect) const

@@ -2,10 +2,9 @@
 // and a bar placing each tenor's two yields; a tenor whose breakeven moved flashes.
 #pragma once
 
-#include "panels/framework/PanelFrame.h"
+#include "panels/framework/PolledPanel.h"
 
 #include <QHash>
-#include <QWidget>
 
 #include <functional>
 #include <vector>
@@ -16,7 +15,6 @@ class QTimer;
 namespace veltrane {
 
 class EngineHandle;
-class PanelDataFetcher;
 
 inline constexpr char kTipsBreakevenPath[] = "/api/panels/tips-breakeven";
 
@@ -31,7 +29,7 @@ struct TipsTenorRow {
 // A change in basis points as the nearest whole number, held to the int range; 0 when not a number.
 int readChangeBps(const QJsonValue& value);
 
-class TipsBreakevenWindow : public QWidget {
+class TipsBreakevenWindow : public PolledPanel {
     Q_OBJECT
 public:
     static constexpr int kRefreshIntervalMs = 900000;
@@ -40,8 +38,6 @@ public:
 
     explicit TipsBreakevenWindow(EngineHandle* engine, QWidget* parent = nullptr);
 
-    EngineHandle* engine() const { return engine_; }
-    const PanelFrameStatus& frame() const { return frame_; }
     const std::vector<TipsTenorRow>& rows() const { return rows_; }
     qint64 flashDeadline(const QString& tenor) const { return flashDeadlines_.value(tenor, 0); }
     int flashDirection(const QString& tenor) const { return flashDirections_.value(tenor, 0); }
@@ -49,21 +45,12 @@ public:
     void setClock(std::function<qint64()> clock) { clock_ = std::move(clock); }
 
     void paintPanel(QPainter& painter, const QRect& rect) const;
-
-public slots:
-    void refresh();
-    void onFetched(const QByteArray& body);
-    void onFetchFailed(const QString& reason);
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
+    void paintContent(QPainter& painter, const QRect& rect) override { paintPanel(painter, rect); }
 
 private:
+    bool readAnswer(const QJsonObject& answer) override;
     void onFlashTick();
 
-    EngineHandle* engine_;
-    PanelDataFetcher* fetcher_ = nullptr;
-    QTimer* refreshTimer_ = nullptr;
     QTimer* flashTimer_ = nullptr;
     std::vector<TipsTenorRow> rows_;
     double heroBreakeven_ = 0;
@@ -74,7 +61,6 @@ private:
     QHash<QString, qint64> flashDeadlines_;
     QHash<QString, int> flashDirections_;
     std::function<qint64()> clock_;
-    PanelFrameStatus frame_{PanelGeneration::First};
 };
 
 } // namespace veltrane

@@ -8,6 +8,7 @@
 #include <QDateTime>
 #include <QJsonObject>
 #include <QPainter>
+#include <QTimer>
 
 #include <algorithm>
 #include <cmath>
@@ -15,23 +16,19 @@
 namespace veltrane {
 
 TreasuryFiscalWindow::TreasuryFiscalWindow(EngineHandle* engine, QWidget* parent)
-    : QWidget(parent), engine_(engine), clock_([] { return QDateTime::currentMSecsSinceEpoch(); })
+    : PolledPanel(engine, {kTreasuryFiscalPath, kRefreshIntervalMs, PanelGeneration::First, FailureWording::Hyphen},
+                  parent),
+      clock_([] { return QDateTime::currentMSecsSinceEpoch(); })
 {
     setMinimumSize(520, 320);
     setAttribute(Qt::WA_OpaquePaintEvent);
-    wireRatesPanel(this, fetcher_, refreshTimer_, kRefreshIntervalMs);
     flashTimer_ = new QTimer(this);
     flashTimer_->setInterval(kFlashIntervalMs);
     connect(flashTimer_, &QTimer::timeout, this, &TreasuryFiscalWindow::onFlashTick);
     clockTimer_ = new QTimer(this);
-    connect(clockTimer_, &QTimer::timeout, this, qOverload<>(&QWidget::update));
+    // The status pill ages with the clock.
+    connect(clockTimer_, &QTimer::timeout, this, &PerfPanel::markContentDirty);
     clockTimer_->start(kClockIntervalMs);
-    refresh();
-}
-
-void TreasuryFiscalWindow::refresh()
-{
-    fetcher_->fetch(QString::fromLatin1(kTreasuryFiscalPath), kRatesFetchTimeoutMs);
 }
 
 bool TreasuryFiscalWindow::flashTimerActive() const
@@ -58,25 +55,22 @@ void TreasuryFiscalWindow::pushHistory(Headline which, double value)
         history.erase(history.begin());
 }
 
-void TreasuryFiscalWindow::onFetched(const QByteArray& body)
+bool TreasuryFiscalWindow::readAnswer(const QJsonObject& answer)
 {
-    const std::optional<QJsonObject> answer = readPanelAnswer(body, PanelGeneration::First);
-    if (!answer)
-        return onFetchFailed(QString::fromUtf8(kFrameBadJson));
-    totalDebt_ = readNumber(answer->value(QStringLiteral("total_debt_usd")), &hasTotalDebt_);
+    totalDebt_ = readNumber(answer.value(QStringLiteral("total_debt_usd")), &hasTotalDebt_);
     bool hasPublic = false;
     bool hasIntragov = false;
-    heldByPublic_ = readNumber(answer->value(QStringLiteral("debt_held_public_usd")), &hasPublic);
-    intragov_ = readNumber(answer->value(QStringLiteral("intragov_usd")), &hasIntragov);
+    heldByPublic_ = readNumber(answer.value(QStringLiteral("debt_held_public_usd")), &hasPublic);
+    intragov_ = readNumber(answer.value(QStringLiteral("intragov_usd")), &hasIntragov);
     hasComposition_ = hasPublic && hasIntragov;
-    debtRecordDate_ = answer->value(QStringLiteral("debt_record_date")).toString();
-    tgaBalance_ = readNumber(answer->value(QStringLiteral("tga_balance_b")), &hasTga_);
-    tgaPrev_ = readNumber(answer->value(QStringLiteral("tga_prev_b")), &hasTgaPrev_);
-    tgaChange_ = readNumber(answer->value(QStringLiteral("tga_change_b")), &hasTgaChange_);
-    tgaDate_ = answer->value(QStringLiteral("tga_date")).toString();
-    avgRate_ = readNumber(answer->value(QStringLiteral("avg_rate_total_pct")), &hasAvgRate_);
-    avgRateDate_ = answer->value(QStringLiteral("avg_rate_date")).toString();
-    asOfMs_ = static_cast<qint64>(readNumber(answer->value(QStringLiteral("as_of_ms"))));
+    debtRecordDate_ = answer.value(QStringLiteral("debt_record_date")).toString();
+    tgaBalance_ = readNumber(answer.value(QStringLiteral("tga_balance_b")), &hasTga_);
+    tgaPrev_ = readNumber(answer.value(QStringLiteral("tga_prev_b")), &hasTgaPrev_);
+    tgaChange_ = readNumber(answer.value(QStringLiteral("tga_change_b")), &hasTgaChange_);
+    tgaDate_ = answer.value(QStringLiteral("tga_date")).toString();
+    avgRate_ = readNumber(answer.value(QStringLiteral("avg_rate_total_pct")), &hasAvgRate_);
+    avgRateDate_ = answer.value(QStringLiteral("avg_rate_date")).toString();
+    asOfMs_ = static_cast<qint64>(readNumber(answer.value(QStringLiteral("as_of_ms"))));
     const qint64 now = clock_();
 
     noteChange(TotalDebt, hasTotalDebt_, totalDebt_, now);
@@ -98,19 +92,12 @@ void TreasuryFiscalWindow::onFetched(const QByteArray& body)
                                         [now](qint64 deadline) { return now < deadline; });
     if (flashAhead && !flashTimer_->isActive())
         flashTimer_->start();
-    frame_.accept(anyHeadline(), now);
-    update();
-}
-
-void TreasuryFiscalWindow::onFetchFailed(const QString& reason)
-{
-    frame_.fail(FailureWording::Hyphen, reason);
-    update();
+    return anyHeadline();
 }
 
 void TreasuryFiscalWindow::onFlashTick()
 {
-    update();
+    markContentDirty();
     const qint64 now = clock_();
     if (std::all_of(flashDeadlines_.begin(), flashDeadlines_.end(), [now](qint64 deadline) { return now >= deadline; }))
         flashTimer_->stop();
@@ -121,12 +108,6 @@ QColor TreasuryFiscalWindow::tileColor(Headline which, const QColor& rest, qint6
     if (!flashing(which, nowMs))
         return rest;
     return flashDirections_[which] > 0 ? uiPalette().positive : uiPalette().negative;
-}
-
-void TreasuryFiscalWindow::paintEvent(QPaintEvent* /*event*/)
-{
-    QPainter painter(this);
-    paintPanel(painter, rect());
 }
 
 void TreasuryFiscalWindow::paintPanel(QPainter& painter, const QRect& rect) const

@@ -3,9 +3,7 @@
 // the answers seen and flash when a figure moves.
 #pragma once
 
-#include "panels/framework/PanelFrame.h"
-
-#include <QWidget>
+#include "panels/framework/PolledPanel.h"
 
 #include <array>
 #include <functional>
@@ -16,11 +14,10 @@ class QTimer;
 namespace veltrane {
 
 class EngineHandle;
-class PanelDataFetcher;
 
 inline constexpr char kTreasuryFiscalPath[] = "/api/panels/treasury-fiscal";
 
-class TreasuryFiscalWindow : public QWidget {
+class TreasuryFiscalWindow : public PolledPanel {
     Q_OBJECT
 public:
     static constexpr int kRefreshIntervalMs = 3600000;
@@ -32,8 +29,6 @@ public:
 
     explicit TreasuryFiscalWindow(EngineHandle* engine, QWidget* parent = nullptr);
 
-    EngineHandle* engine() const { return engine_; }
-    const PanelFrameStatus& frame() const { return frame_; }
     bool anyHeadline() const { return hasTotalDebt_ || hasTga_ || hasAvgRate_; }
     const std::vector<double>& history(Headline which) const { return histories_[which]; }
     // Whether the tile's value shows its change colour at `nowMs`.
@@ -44,22 +39,15 @@ public:
     void setClock(std::function<qint64()> clock) { clock_ = std::move(clock); }
 
     void paintPanel(QPainter& painter, const QRect& rect) const;
-
-public slots:
-    void refresh();
-    void onFetched(const QByteArray& body);
-    void onFetchFailed(const QString& reason);
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
+    void paintContent(QPainter& painter, const QRect& rect) override { paintPanel(painter, rect); }
 
 private:
+    bool readAnswer(const QJsonObject& answer) override;
     void onFlashTick();
     void noteChange(Headline which, bool present, double value, qint64 nowMs);
     void pushHistory(Headline which, double value);
     QColor tileColor(Headline which, const QColor& rest, qint64 nowMs) const;
 
-    EngineHandle* engine_;
     double totalDebt_ = 0;
     bool hasTotalDebt_ = false;
     double heldByPublic_ = 0;
@@ -82,12 +70,9 @@ private:
     std::array<double, 3> previous_{};
     std::array<qint64, 3> flashDeadlines_{};
     std::array<int, 3> flashDirections_{};
-    PanelDataFetcher* fetcher_ = nullptr;
-    QTimer* refreshTimer_ = nullptr;
     QTimer* flashTimer_ = nullptr;
     QTimer* clockTimer_ = nullptr;
     std::function<qint64()> clock_;
-    PanelFrameStatus frame_{PanelGeneration::First};
 };
 
 } // namespace veltrane

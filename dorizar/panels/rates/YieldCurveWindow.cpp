@@ -1,8 +1,6 @@
 #include "panels/rates/YieldCurveWindow.h"
 
 #include "marketdata/DepthBook.h"
-#include "marketdata/PanelDataFetcher.h"
-#include "panels/framework/PanelFrame.h"
 #include "panels/sectors/PanelAnimationHooks.h"
 
 #include <QFile>
@@ -57,20 +55,16 @@ double yieldCurveChangeAt(const std::vector<YieldPoint>& points, double months)
 } // namespace
 
 YieldCurveWindow::YieldCurveWindow(EngineHandle* engine, QWidget* parent)
-    : PerfPanel(parent), engine_(engine), status_(QString::fromUtf8(kFrameConnecting)),
+    : PolledPanel(engine,
+                  {kYieldCurvePath, kRefreshIntervalMs, PanelGeneration::First, FailureWording::EmDash,
+                   /*onlyWhileVisible=*/true},
+                  parent),
       forward1y1y_(std::numeric_limits<double>::quiet_NaN()), forward5y5y_(forward1y1y_), spread2s10s_(forward1y1y_),
       spread3m10y_(forward1y1y_), spread5s30s_(forward1y1y_), spread2s10sChange1d_(forward1y1y_)
 {
     setMinimumSize(kYieldCurveMinWidth, kYieldCurveMinHeight);
     setAttribute(Qt::WA_OpaquePaintEvent);
     setAttribute(Qt::WA_MouseTracking);
-    fetcher_ = new PanelDataFetcher(this);
-    connect(fetcher_, &PanelDataFetcher::fetched, this, &YieldCurveWindow::onFetched);
-    connect(fetcher_, &PanelDataFetcher::failed, this, &YieldCurveWindow::onFetchFailed);
-    refreshTimer_ = new QTimer(this);
-    connect(refreshTimer_, &QTimer::timeout, this, &YieldCurveWindow::refresh);
-    refreshTimer_->start(kRefreshIntervalMs);
-    refresh();
 }
 
 std::optional<ParsedTenor> YieldCurveWindow::parseTenor(const QString& text)
@@ -112,22 +106,13 @@ QString YieldCurveWindow::regimeFor(double d2, double d10)
     return QStringLiteral("Stable");
 }
 
-void YieldCurveWindow::refresh()
+bool YieldCurveWindow::readAnswer(const QJsonObject& answer)
 {
-    if (isVisible())
-        fetcher_->fetch(QString::fromLatin1(kYieldCurvePath), kFetchTimeoutMs);
-}
-
-void YieldCurveWindow::onFetched(const QByteArray& body)
-{
-    const std::optional<QJsonObject> answer = readPanelAnswer(body, PanelGeneration::First);
-    if (!answer)
-        return onFetchFailed(QString::fromUtf8(kFrameBadJson));
-    const QJsonValue country = answer->value(QLatin1String("country"));
+    const QJsonValue country = answer.value(QLatin1String("country"));
     country_ = country.isString() ? country.toString() : QString();
 
     std::vector<YieldPoint> points;
-    for (const QJsonValue& element : answer->value(QLatin1String("points")).toArray()) {
+    for (const QJsonValue& element : answer.value(QLatin1String("points")).toArray()) {
         const QJsonObject object = element.toObject();
         const std::optional<ParsedTenor> tenor = parseTenor(object.value(QLatin1String("tenor")).toString());
         if (!tenor)
@@ -140,21 +125,21 @@ void YieldCurveWindow::onFetched(const QByteArray& body)
               [](const YieldPoint& a, const YieldPoint& b) { return a.months < b.months; });
     points_ = std::move(points);
 
-    const QJsonObject spreads = answer->value(QLatin1String("spreads")).toObject();
+    const QJsonObject spreads = answer.value(QLatin1String("spreads")).toObject();
     spread2s10s_ = yieldCurveNumberOrNaN(spreads, "two_ten");
     spread3m10y_ = yieldCurveNumberOrNaN(spreads, "three_month_ten");
     spread5s30s_ = yieldCurveNumberOrNaN(spreads, "five_thirty");
     spread2s10sChange1d_ = yieldCurveNumberOrNaN(spreads, "two_ten_change_1d");
-    const QJsonObject forwards = answer->value(QLatin1String("forwards")).toObject();
+    const QJsonObject forwards = answer.value(QLatin1String("forwards")).toObject();
     forward1y1y_ = yieldCurveNumberOrNaN(forwards, "one_one");
     forward5y5y_ = yieldCurveNumberOrNaN(forwards, "five_five");
 
     spreadHistory_.clear();
-    for (const QJsonValue& element : answer->value(QLatin1String("spread_history")).toArray())
+    for (const QJsonValue& element : answer.value(QLatin1String("spread_history")).toArray())
         spreadHistory_.push_back(element.isDouble() ? element.toDouble() : 0.0);
 
     history_.clear();
-    for (const QJsonValue& element : answer->value(QLatin1String("history")).toArray()) {
+    for (const QJsonValue& element : answer.value(QLatin1String("history")).toArray()) {
         const QJsonObject object = element.toObject();
         YieldHistoryCurve curve;
         curve.label = object.value(QLatin1String("label")).toString();
@@ -169,20 +154,21 @@ void YieldCurveWindow::onFetched(const QByteArray& body)
     }
     std::reverse(history_.begin(), history_.end());
 
-    status_ = QString::fromUtf8(points_.empty() ? kFrameNoData : kFrameLive);
+    return !points_.empty();
+}
+
+void YieldCurveWindow::afterAnswer()
+{
     ++layerGeneration_;
     if (!hasAnswer_) {
         hasAnswer_ = true;
         startEntryAnimation();
     }
-    markContentDirty();
 }
 
-void YieldCurveWindow::onFetchFailed(const QString& reason)
+void YieldCurveWindow::afterFailure(const QString& /*reason*/)
 {
-    status_ = (points_.empty() ? QStringLiteral("OFFLINE — %1") : QStringLiteral("STALE — %1")).arg(reason);
     ++layerGeneration_;
-    markContentDirty();
 }
 
 QString YieldCurveWindow::modeWord() const
@@ -283,8 +269,7 @@ void YieldCurveWindow::showEvent(QShowEvent* event)
 {
     if (!points_.empty())
         startEntryAnimation();
-    PerfPanel::showEvent(event);
-    refresh();
+    PolledPanel::showEvent(event);
 }
 
 } // namespace veltrane

@@ -4,7 +4,7 @@
 // comparison and replays the staged entry.
 #pragma once
 
-#include "panels/framework/PerfPanel.h"
+#include "panels/framework/PolledPanel.h"
 #include "ui/dense/DenseFormats.h"
 
 #include <QImage>
@@ -21,7 +21,6 @@ class QTimer;
 namespace veltrane {
 
 class EngineHandle;
-class PanelDataFetcher;
 
 struct YieldPoint {
     QString label;
@@ -49,10 +48,9 @@ struct ParsedTenor {
     QString label;
 };
 
-class YieldCurveWindow : public PerfPanel {
+class YieldCurveWindow : public PolledPanel {
     Q_OBJECT
 public:
-    static constexpr int kFetchTimeoutMs = 9000;
     static constexpr int kRefreshIntervalMs = 60000;
     static constexpr int kAnimIntervalMs = 16;
 
@@ -64,10 +62,9 @@ public:
     // The regime word from the 2-year and 10-year one-day changes.
     static QString regimeFor(double d2, double d10);
 
-    EngineHandle* engine() const { return engine_; }
     const std::vector<YieldPoint>& points() const { return points_; }
     const QString& country() const { return country_; }
-    const QString& status() const { return status_; }
+    const QString& status() const { return frame_.status; }
     const std::vector<YieldHistoryCurve>& history() const { return history_; }
     const std::vector<double>& spreadHistory() const { return spreadHistory_; }
     double forward1y1y() const { return forward1y1y_; }
@@ -98,11 +95,6 @@ public:
 
     void paintContent(QPainter& painter, const QRect& rect) override;
 
-public slots:
-    void refresh();
-    void onFetched(const QByteArray& body);
-    void onFetchFailed(const QString& reason);
-
 protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
@@ -110,6 +102,9 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    bool readAnswer(const QJsonObject& answer) override;
+    void afterAnswer() override;
+    void afterFailure(const QString& reason) override;
     static void ycTrace(const QString& line);
     double tenorX(double months, double width) const;
     void paintRunFrame(QPainter& painter, const QRect& rect, bool charted);
@@ -131,12 +126,8 @@ private:
     void paintRegime(QPainter& painter, int width, int height);
     double reveal(double delayMs, double durationMs) const;
 
-    EngineHandle* engine_;
-    PanelDataFetcher* fetcher_ = nullptr;
-    QTimer* refreshTimer_ = nullptr;
     std::vector<YieldPoint> points_;
     QString country_;
-    QString status_;
     double hoverX_ = -1;
     std::vector<YieldHistoryCurve> history_;
     std::vector<double> spreadHistory_;

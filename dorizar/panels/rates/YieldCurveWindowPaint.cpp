@@ -114,8 +114,8 @@ void YieldCurveWindow::paintContent(QPainter& painter, const QRect& rect)
     painter.setRenderHint(QPainter::TextAntialiasing);
     if (points_.empty()) {
         paintHeader(painter, rect);
-        const bool offline = status_.startsWith(QLatin1String("OFFLINE"));
-        drawPlotTitle(painter, QRectF(rect), offline ? status_ : QString::fromUtf8(kYcWaiting));
+        const bool offline = frame_.status.startsWith(QLatin1String("OFFLINE"));
+        drawPlotTitle(painter, QRectF(rect), offline ? frame_.status : QString::fromUtf8(kYcWaiting));
         return;
     }
     dense::startReveal(reveal_, animT_, animRunMs_);
@@ -199,9 +199,9 @@ void YieldCurveWindow::paintHeader(QPainter& painter, const QRect& rect)
 
     const QRect statusRect(0, 0, W - 12, kYcHeaderHeight);
     painter.setFont(panelFont(9, 400));
-    const bool live = !points_.empty() && status_ == QLatin1String("LIVE");
+    const bool live = !points_.empty() && frame_.status == QLatin1String("LIVE");
     painter.setPen(live ? palette.statusOk : palette.textMuted);
-    painter.drawText(statusRect, Qt::AlignRight | Qt::AlignVCenter, status_);
+    painter.drawText(statusRect, Qt::AlignRight | Qt::AlignVCenter, frame_.status);
 }
 
 void YieldCurveWindow::paintTiles(QPainter& painter, int width)

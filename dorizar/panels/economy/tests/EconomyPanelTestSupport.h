@@ -3,6 +3,7 @@
 #pragma once
 
 #include "marketdata/PanelDataFetcher.h"
+#include "ui/PanelDataState.h"
 #include "ui/dense/DenseFormats.h"
 
 #include "BackendStandin.h"
@@ -18,8 +19,10 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace veltrane::economy_test {
 
@@ -73,6 +76,43 @@ inline QImage grabbed(QWidget& widget)
     image.fill(Qt::transparent);
     widget.render(&image);
     return image;
+}
+
+// The panel's word on its data, as the panel shot's census reads it off the widget once a
+// new picture of it is drawn.
+inline std::string reportedState(QWidget& panel)
+{
+    panel.grab();
+    return panelDataStateName(reportedPanelDataState(&panel));
+}
+
+// What a fresh panel from `make` reports before any answer, after an answer with data and
+// one without, and after a failure with data held and without.
+template <class Panel, class Make>
+void expectReportedStates(const Make& make, const QByteArray& withData, const QByteArray& withoutData)
+{
+    using Step = std::function<void(Panel&)>;
+    const Step data = [&](Panel& p) { p.onFetched(withData); };
+    const Step none = [&](Panel& p) { p.onFetched(withoutData); };
+    const Step timeout = [](Panel& p) { p.onFetchFailed(QStringLiteral("timeout")); };
+    const struct {
+        const char* name;
+        std::vector<Step> steps;
+        const char* state;
+    } cases[] = {
+        {"before any answer", {}, "loading"},
+        {"an answer with data", {data}, "live"},
+        {"an answer without", {none}, "empty"},
+        {"a failure with data held", {data, timeout}, "stale"},
+        {"a failure with none", {timeout}, "offline"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Panel& panel = make();
+        for (const Step& step : c.steps)
+            step(panel);
+        EXPECT_EQ(reportedState(panel), c.state);
+    }
 }
 
 // How many distinct colours the region holds: a blank region holds one.

@@ -133,6 +133,13 @@ TEST_F(CardTest, FailuresGoOfflineBeforeDataAndStaleAfterItKeepingTheFigures)
     EXPECT_TRUE(card.errorText().isEmpty());
 }
 
+TEST_F(CardTest, ReportsItsDataStateWithEachNewPicture)
+{
+    economy_test::expectReportedStates<IndicatorCardFrame>(
+        [&]() -> IndicatorCardFrame& { return make<JoblessClaimsWindow>(); }, body(liveClaims()),
+        body(liveClaims({{"data_state", "partial"}})));
+}
+
 TEST_F(CardTest, ALiveClaimsCardDrawsItsHeadlineStatRowChartAndDataDate)
 {
     answered<JoblessClaimsWindow>(liveClaims());

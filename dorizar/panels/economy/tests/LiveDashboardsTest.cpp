@@ -121,6 +121,14 @@ TEST_F(DashboardTest, ChokepointFailuresKeepTheRowsAndBodiesThatAreNoObjectAreBa
     EXPECT_EQ(panel.statusText(), QStringLiteral("NO DATA"));
 }
 
+TEST_F(DashboardTest, ReportsItsDataStateWithEachNewPicture)
+{
+    economy_test::expectReportedStates<LiveDashboardFrame>(
+        [&]() -> LiveDashboardFrame& { return make<ChokepointMonitorWindow>({720, 320}); },
+        body({{"as_of_date", dayBefore(0)}, {"chokepoints", QJsonArray{chokepoint("Suez", 36.0)}}}),
+        body({{"as_of_date", dayBefore(0)}}));
+}
+
 TEST_F(DashboardTest, ChokepointRowsDrawTheirFiguresHeatAndCargoMix)
 {
     ChokepointMonitorWindow& panel = make<ChokepointMonitorWindow>({720, 320});

@@ -65,6 +65,13 @@ TEST_F(TableTest, MatrixRowsReadWithPresenceAndDropRowsWithoutACountry)
     EXPECT_TRUE(painted().has(QStringLiteral("Awaiting data...")));
 }
 
+TEST_F(TableTest, ReportsItsDataStateWithEachNewPicture)
+{
+    economy_test::expectReportedStates<MacroTableFrame>(
+        [&]() -> MacroTableFrame& { return make<IntlMacroWindow>({340, 240}); },
+        body({{"rows", QJsonArray{intlRow("A", 1.0, 2.0, 3.0)}}}), body({{"rows", QJsonArray{}}}));
+}
+
 TEST_F(TableTest, MatrixFailureWordsSayOfflineOrStaleAndNameTheUpstreamOnA502)
 {
     for (const QByteArray& bad : economy_test::badBodies()) {

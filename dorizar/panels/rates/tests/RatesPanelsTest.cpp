@@ -13,6 +13,7 @@
 #include "panels/rates/TreasuryAuctionsWindow.h"
 #include "panels/rates/TreasuryBuybacksWindow.h"
 #include "panels/rates/TreasuryFiscalWindow.h"
+#include "panels/rates/YieldCurveWindow.h"
 #include "panels/rates/YieldSpreadWindow.h"
 #include "ui/UiPalette.h"
 
@@ -449,6 +450,40 @@ TEST_F(RatesPanelRules, FiscalFlashesOnlyAfterTheFirstAnswerAndCapsItsHistories)
         panel.onFetched(answer(36e12 + i));
     EXPECT_EQ(panel.history(TreasuryFiscalWindow::TotalDebt).size(), TreasuryFiscalWindow::kHistoryLimit);
     EXPECT_EQ(panel.history(TreasuryFiscalWindow::TotalDebt).back(), 36e12 + 69);
+}
+
+// The panel shot feeds a panel by its slots and its census reads the panel's word on its data
+// off the widget whenever the picture is drawn anew: waiting, live on an answer, stale once
+// a fetch fails after it.
+TEST_F(RatesPanelRules, TheCurveBreakevenAndFiscalPanelsReportTheirDataStateWithEachPicture)
+{
+    struct Case {
+        const char* name;
+        std::function<std::unique_ptr<QWidget>()> make;
+        QJsonObject answer;
+    };
+    const Case cases[] = {
+        {"yield curve", [] { return std::make_unique<YieldCurveWindow>(nullptr); },
+         {{"points", QJsonArray{QJsonObject{{"tenor", "Y10"}, {"yield_pct", 4.2}}}}}},
+        {"tips breakeven", [] { return std::make_unique<TipsBreakevenWindow>(nullptr); },
+         {{"rows", QJsonArray{QJsonObject{{"tenor", "10Y"}, {"nominal", 4.2}, {"real", 1.9}, {"breakeven", 2.3}}}}}},
+        {"treasury fiscal", [] { return std::make_unique<TreasuryFiscalWindow>(nullptr); },
+         {{"total_debt_usd", 36e12}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::unique_ptr<QWidget> panel = c.make();
+        panel->resize(560, 380);
+        const auto reported = [&] {
+            panel->grab();
+            return std::string(panelDataStateName(reportedPanelDataState(panel.get())));
+        };
+        EXPECT_EQ(reported(), "loading");
+        ASSERT_TRUE(QMetaObject::invokeMethod(panel.get(), "onFetched", Q_ARG(QByteArray, jsonBody(c.answer))));
+        EXPECT_EQ(reported(), "live");
+        ASSERT_TRUE(QMetaObject::invokeMethod(panel.get(), "onFetchFailed", Q_ARG(QString, QStringLiteral("timeout"))));
+        EXPECT_EQ(reported(), "stale");
+    }
 }
 
 TEST_F(RatesPanelRules, CreditSpreadsHeadEachChangeColumnWithItsOwnPeriod)
