@@ -17,9 +17,13 @@ PolledPanel::PolledPanel(EngineHandle* engine, const Poll& poll, QWidget* parent
     connect(fetcher_, &PanelDataFetcher::fetched, this, &PolledPanel::onFetched);
     connect(fetcher_, &PanelDataFetcher::failed, this, &PolledPanel::onFetchFailed);
     refreshTimer_ = new QTimer(this);
-    connect(refreshTimer_, &QTimer::timeout, this, &PolledPanel::refresh);
+    refreshTimer_->setInterval(poll_.refreshIntervalMs);
+    connect(refreshTimer_, &QTimer::timeout, this, [this] {
+        if (pollsWhileHidden() || isVisible())
+            refresh();
+    });
     if (poll_.refreshIntervalMs > 0)
-        refreshTimer_->start(poll_.refreshIntervalMs);
+        refreshTimer_->start();
     refresh();
 }
 
@@ -60,8 +64,13 @@ void PolledPanel::onFetchFailed(const QString& reason)
 void PolledPanel::showEvent(QShowEvent* event)
 {
     PerfPanel::showEvent(event);
-    if (poll_.onlyWhileVisible)
+    if (!pollsWhileHidden()) {
+        if (poll_.refreshIntervalMs > 0)
+            refreshTimer_->start();
         refresh();
+    } else if (poll_.onlyWhileVisible) {
+        refresh();
+    }
 }
 
 } // namespace veltrane

@@ -58,6 +58,9 @@ protected:
     virtual void afterAnswer() {}
     // Words of the panel's own over the frame's, after a failure.
     virtual void afterFailure(const QString& reason) { (void)reason; }
+    // False for a panel that asks at once even while hidden but on its timer only while
+    // shown; it asks again when shown, and the timer starts its interval over.
+    virtual bool pollsWhileHidden() const { return true; }
     // From readAnswer: the answer counts as a failure for `reason`; what the panel held stays.
     bool refuseAnswer(const QString& reason)
     {
