@@ -14,8 +14,15 @@ PolledPanel::PolledPanel(EngineHandle* engine, const Poll& poll, QWidget* parent
     : PerfPanel(parent), frame_(poll.generation), engine_(engine), poll_(poll)
 {
     fetcher_ = new PanelDataFetcher(this);
-    connect(fetcher_, &PanelDataFetcher::fetched, this, &PolledPanel::onFetched);
-    connect(fetcher_, &PanelDataFetcher::failed, this, &PolledPanel::onFetchFailed);
+    // An answer arriving while the panel asks nothing was asked for an earlier symbol.
+    connect(fetcher_, &PanelDataFetcher::fetched, this, [this](const QByteArray& body) {
+        if (!requestPath().isEmpty())
+            onFetched(body);
+    });
+    connect(fetcher_, &PanelDataFetcher::failed, this, [this](const QString& reason) {
+        if (!requestPath().isEmpty())
+            onFetchFailed(reason);
+    });
     refreshTimer_ = new QTimer(this);
     refreshTimer_->setInterval(poll_.refreshIntervalMs);
     connect(refreshTimer_, &QTimer::timeout, this, [this] {
@@ -38,8 +45,6 @@ void PolledPanel::refresh()
 
 void PolledPanel::onFetched(const QByteArray& body)
 {
-    if (requestPath().isEmpty())
-        return;
     const std::optional<QJsonObject> answer = readPanelAnswer(body, poll_.generation);
     if (!answer)
         return onFetchFailed(QString::fromUtf8(kFrameBadJson));
@@ -54,8 +59,6 @@ void PolledPanel::onFetched(const QByteArray& body)
 
 void PolledPanel::onFetchFailed(const QString& reason)
 {
-    if (requestPath().isEmpty())
-        return;
     frame_.fail(poll_.wording, reason);
     afterFailure(reason);
     markContentDirty();

@@ -49,8 +49,8 @@ protected:
     PolledPanel(EngineHandle* engine, const Poll& poll, QWidget* parent);
 
     // The route asked now; a panel that follows a symbol builds it, and asks nothing while
-    // it has none (an empty path). An answer arriving then was asked for an earlier symbol
-    // and is dropped.
+    // it has none (an empty path). What the fetcher hears back then was asked for an
+    // earlier symbol and is dropped; a panel's own onFetchFailed (a refused symbol) stands.
     virtual QString requestPath() const { return poll_.path; }
     // Reads an accepted answer into what the panel shows; whether it now holds data.
     virtual bool readAnswer(const QJsonObject& answer) = 0;
