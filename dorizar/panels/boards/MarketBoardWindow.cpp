@@ -1,13 +1,11 @@
 #include "panels/boards/MarketBoardWindow.h"
 
-#include "marketdata/PanelDataFetcher.h"
 #include "services/Logger.h"
 #include "ui/Translate.h"
 
 #include <QDateTime>
 #include <QHash>
 #include <QJsonArray>
-#include <QJsonDocument>
 #include <QJsonObject>
 #include <QSettings>
 #include <QTimer>
@@ -21,7 +19,6 @@ namespace veltrane {
 namespace {
 
 constexpr char kBoardPath[] = "/api/panels/board";
-constexpr int kBoardTimeoutMs = 9000;
 constexpr int kBoardMinPollMs = 500;
 constexpr int kBoardMaxPollMs = 60000;
 constexpr double kBoardPriceEpsilon = 1e-9;
@@ -86,26 +83,21 @@ void saveBoardWatchlist(const QStringList& codes)
 }
 
 MarketBoardWindow::MarketBoardWindow(EngineHandle* engine, QWidget* parent)
-    : PerfPanel(parent), engine_(engine), status_(QStringLiteral("Loading…")), noPriceLabel_(QStringLiteral("NO PRINT"))
+    : PolledPanel(engine, {QString(), kDefaultPollMs, PanelGeneration::First, FailureWording::EmDash}, parent)
+    , noPriceLabel_(QStringLiteral("NO PRINT"))
 {
+    // Any JSON object is an answer here, yet the board opens on "Loading…".
+    frame_.status = QString::fromUtf8(kFrameLoading);
     setMinimumSize(kMinimumWidth, kMinimumHeight);
     setAttribute(Qt::WA_OpaquePaintEvent);
     setFocusPolicy(Qt::StrongFocus);
     setMouseTracking(true);
 
-    fetcher_ = new PanelDataFetcher(this);
-    connect(fetcher_, &PanelDataFetcher::fetched, this, &MarketBoardWindow::onFetched);
-    connect(fetcher_, &PanelDataFetcher::failed, this, &MarketBoardWindow::onFetchFailed);
-
-    pollTimer_ = new QTimer(this);
-    connect(pollTimer_, &QTimer::timeout, this, &MarketBoardWindow::refresh);
-    pollTimer_->start(kDefaultPollMs);
-
     flashTimer_ = new QTimer(this);
     flashTimer_->setInterval(33);
     connect(flashTimer_, &QTimer::timeout, this, &MarketBoardWindow::onFlashTick);
 
-    fetchCatalogue();
+    refresh();
 }
 
 MarketBoardWindow::~MarketBoardWindow() = default;
@@ -116,15 +108,14 @@ std::int64_t MarketBoardWindow::now() const
 }
 
 // The board keeps polling while hidden.
-void MarketBoardWindow::refresh()
+QString MarketBoardWindow::requestPath() const
 {
-    if (catalogueLoaded_)
-        fetchBoard();
-    else
-        fetchCatalogue();
+    if (!catalogueLoaded_)
+        return cataloguePath();
+    return boardRefusal().isEmpty() ? boardPath() : QString();
 }
 
-void MarketBoardWindow::fetchCatalogue()
+QString MarketBoardWindow::cataloguePath() const
 {
     QString path = QStringLiteral("%1?list=1").arg(QLatin1String(kBoardPath));
     const QString profile = QSettings().value(QLatin1String(kStockStyleKey)).toString();
@@ -132,17 +123,27 @@ void MarketBoardWindow::fetchCatalogue()
         logMessage(LogLevel::Warn, "market board: stock style with control bytes left out of the catalogue request");
     else if (!profile.isEmpty())
         path += QStringLiteral("&profile=") + boardEncoded(profile);
-    fetcher_->fetch(path, kBoardTimeoutMs);
+    return path;
+}
+
+QString MarketBoardWindow::boardRefusal() const
+{
+    return boardHasControlBytes(presetId_) ? QStringLiteral("invalid preset id") : QString();
 }
 
 void MarketBoardWindow::fetchBoard()
 {
     if (presetId_.isEmpty())
         return;
-    if (boardHasControlBytes(presetId_)) {
-        onFetchFailed(QStringLiteral("invalid preset id"));
-        return;
-    }
+    if (const QString refusal = boardRefusal(); !refusal.isEmpty())
+        return onFetchFailed(refusal);
+    refresh();
+}
+
+QString MarketBoardWindow::boardPath() const
+{
+    if (presetId_.isEmpty())
+        return {};
     QUrlQuery query;
     query.addQueryItem(QStringLiteral("preset"), boardEncoded(presetId_));
     if (isMyList()) {
@@ -158,7 +159,7 @@ void MarketBoardWindow::fetchBoard()
         if (!codes.isEmpty())
             query.addQueryItem(QStringLiteral("codes"), codes.join(u','));
     }
-    fetcher_->fetch(QLatin1String(kBoardPath) + u'?' + query.query(QUrl::FullyEncoded), kBoardTimeoutMs);
+    return QLatin1String(kBoardPath) + u'?' + query.query(QUrl::FullyEncoded);
 }
 
 std::vector<BoardPreset> MarketBoardWindow::presetsInRegion() const
@@ -179,8 +180,8 @@ void MarketBoardWindow::loadPreset(const BoardPreset& preset)
     presetId_ = preset.id;
     presetLabel_ = preset.label;
     rows_.clear();
-    hasRows_ = false;
-    status_ = QStringLiteral("Loading %1…").arg(presetLabel_);
+    frame_.hasData = false;
+    frame_.status = QStringLiteral("Loading %1…").arg(presetLabel_);
     markContentDirty();
     fetchBoard();
 }
@@ -200,26 +201,34 @@ void MarketBoardWindow::selectPreset(const QString& id)
     pendingPresetId_ = id;
 }
 
-void MarketBoardWindow::onFetched(const QByteArray& body)
+bool MarketBoardWindow::readAnswer(const QJsonObject& reply)
 {
-    const QJsonDocument document = QJsonDocument::fromJson(body);
-    if (!document.isObject()) {
-        onFetchFailed(QStringLiteral("bad json"));
-        return;
-    }
-    const QJsonObject reply = document.object();
+    answerStatus_.clear();
     if (reply.contains(QLatin1String("presets"))) {
-        takeCatalogue(reply);
-        return;
+        if (!takeCatalogue(reply))
+            return refuseAnswer(QStringLiteral("empty preset catalogue"));
+        // Unlike loadPreset the held rows stay until the board reply replaces them.
+        if (const QString refusal = boardRefusal(); !refusal.isEmpty())
+            return refuseAnswer(refusal);
+        answerStatus_ = QStringLiteral("Loading %1…").arg(presetLabel_);
+        refresh();
+        return frame_.hasData;
     }
-    if (reply.contains(QLatin1String("error")) && !reply.contains(QLatin1String("rows"))) {
-        onFetchFailed(reply.value(QLatin1String("error")).toString());
-        return;
-    }
+    if (reply.contains(QLatin1String("error")) && !reply.contains(QLatin1String("rows")))
+        return refuseAnswer(reply.value(QLatin1String("error")).toString());
     takeBoard(reply);
+    if (reply.contains(QLatin1String("degraded")))
+        answerStatus_ = QString::fromUtf8(kFrameStale);
+    return !rows_.empty();
 }
 
-void MarketBoardWindow::takeCatalogue(const QJsonObject& reply)
+void MarketBoardWindow::afterAnswer()
+{
+    if (!answerStatus_.isEmpty())
+        frame_.status = answerStatus_;
+}
+
+bool MarketBoardWindow::takeCatalogue(const QJsonObject& reply)
 {
     presets_.clear();
     regions_.clear();
@@ -234,10 +243,8 @@ void MarketBoardWindow::takeCatalogue(const QJsonObject& reply)
         presets_.push_back(std::move(preset));
     }
     catalogueLoaded_ = !presets_.empty();
-    if (!catalogueLoaded_) {
-        onFetchFailed(QStringLiteral("empty preset catalogue"));
-        return;
-    }
+    if (!catalogueLoaded_)
+        return false;
 
     int choice = 0;
     if (presets_[0].id == QLatin1String(kMyListPresetId) && boardWatchlist().isEmpty() && presets_.size() >= 2)
@@ -260,18 +267,15 @@ void MarketBoardWindow::takeCatalogue(const QJsonObject& reply)
         if (const int index = boardPresetIndex(presets_, fromEnvironment); index >= 0)
             choice = index;
     }
-    applyPreset(presets_[size_t(choice)]);
+    choosePreset(presets_[size_t(choice)]);
+    return true;
 }
 
-// Unlike loadPreset the held rows stay until the board reply replaces them.
-void MarketBoardWindow::applyPreset(const BoardPreset& preset)
+void MarketBoardWindow::choosePreset(const BoardPreset& preset)
 {
     presetId_ = preset.id;
     presetLabel_ = preset.label;
     regionIndex_ = std::max(0, int(regions_.indexOf(preset.region)));
-    status_ = QStringLiteral("Loading %1…").arg(presetLabel_);
-    markContentDirty();
-    fetchBoard();
 }
 
 void MarketBoardWindow::takeBoard(const QJsonObject& reply)
@@ -318,8 +322,8 @@ void MarketBoardWindow::takeBoard(const QJsonObject& reply)
     noPrice_ = boardWholeNumber(breadth.value(QLatin1String("no_price")), 0);
     const int pollMs =
         std::clamp(boardWholeNumber(reply.value(QLatin1String("poll_ms")), kDefaultPollMs), kBoardMinPollMs, kBoardMaxPollMs);
-    if (pollTimer_->interval() != pollMs)
-        pollTimer_->setInterval(pollMs);
+    if (refreshTimer()->interval() != pollMs)
+        refreshTimer()->setInterval(pollMs);
     noPriceLabel_ = reply.value(QLatin1String("no_change_label")).toString(QStringLiteral("NO PRINT"));
     emptyHint_ = reply.value(QLatin1String("empty_hint")).toString();
     exchangeStamp_ = reply.value(QLatin1String("exchange_stamp")).toString();
@@ -332,18 +336,6 @@ void MarketBoardWindow::takeBoard(const QJsonObject& reply)
     }
     total_ = boardWholeNumber(reply.value(QLatin1String("total")), 0);
 
-    hasRows_ = !rows_.empty();
-    if (reply.contains(QLatin1String("degraded")))
-        status_ = QStringLiteral("STALE");
-    else
-        status_ = hasRows_ ? QStringLiteral("LIVE") : QStringLiteral("NO DATA");
-    markContentDirty();
-}
-
-void MarketBoardWindow::onFetchFailed(const QString& reason)
-{
-    status_ = (hasRows_ ? QStringLiteral("STALE — %1") : QStringLiteral("OFFLINE — %1")).arg(reason);
-    markContentDirty();
 }
 
 bool MarketBoardWindow::flashRunning(std::int64_t at) const
@@ -367,7 +359,7 @@ bool MarketBoardWindow::addToWatchlist(const QString& code)
 {
     // The list is stored and sent joined by ",": such a code would come back as two.
     if (code.contains(u',')) {
-        status_ = translate(QString::fromLatin1(kBoardCommaRefused));
+        frame_.status = translate(QString::fromLatin1(kBoardCommaRefused));
         return false;
     }
     QStringList codes = boardWatchlist();

@@ -4,7 +4,7 @@
 #pragma once
 
 #include "panels/boards/BoardTextCache.h"
-#include "panels/framework/PerfPanel.h"
+#include "panels/framework/PolledPanel.h"
 
 #include <QRect>
 #include <QString>
@@ -20,7 +20,6 @@ class QTimer;
 namespace veltrane {
 
 class EngineHandle;
-class PanelDataFetcher;
 
 inline constexpr char kBoardWatchlistKey[] = "prefs/board_watchlist";
 inline constexpr char kBoardRegionKey[] = "prefs/board_region";
@@ -70,7 +69,7 @@ QFont cjkFallbackFont(const QFont& font);
 QStringList boardWatchlist();
 void saveBoardWatchlist(const QStringList& codes);
 
-class MarketBoardWindow : public PerfPanel {
+class MarketBoardWindow : public PolledPanel {
     Q_OBJECT
 public:
     static constexpr int kMinimumWidth = 820;
@@ -90,6 +89,7 @@ public:
 
     std::vector<BoardPreset> presetsInRegion() const;
     void loadPreset(const BoardPreset& preset);
+    // Asks for the shown preset's board, or says why it cannot.
     void fetchBoard();
     bool isMyList() const { return presetId_ == QLatin1String(kMyListPresetId); }
 
@@ -98,14 +98,13 @@ public:
     // Wall-clock milliseconds for the change flashes; tests set their own.
     void setClock(std::function<std::int64_t()> clock) { clock_ = std::move(clock); }
 
-    EngineHandle* engine() const { return engine_; }
     const std::vector<BoardRow>& rows() const { return rows_; }
     const std::vector<BoardPreset>& presets() const { return presets_; }
     const QStringList& regions() const { return regions_; }
     int regionIndex() const { return regionIndex_; }
     const QString& presetId() const { return presetId_; }
     const QString& presetLabel() const { return presetLabel_; }
-    const QString& status() const { return status_; }
+    const QString& status() const { return frame_.status; }
     const QString& filter() const { return filter_; }
     bool tileView() const { return tileView_; }
     bool catalogueLoaded() const { return catalogueLoaded_; }
@@ -118,13 +117,8 @@ public:
     const std::vector<BoardHitArea>& hitAreas() const { return hitAreas_; }
     const std::array<QRect, kMaxTabs>& tabRects() const { return tabRects_; }
     const std::array<QRect, kMaxChips>& chipRects() const { return chipRects_; }
-    QTimer* pollTimer() const { return pollTimer_; }
+    QTimer* pollTimer() const { return refreshTimer(); }
     QTimer* flashTimer() const { return flashTimer_; }
-
-public slots:
-    void refresh();
-    void onFetched(const QByteArray& body);
-    void onFetchFailed(const QString& reason);
 
 signals:
     void symbolActivated(const QString& ticker);
@@ -137,11 +131,20 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
-    void fetchCatalogue();
+    // The catalogue until it is loaded, then the shown preset's board; nothing for a
+    // preset id the request cannot carry.
+    QString requestPath() const override;
+    bool readAnswer(const QJsonObject& reply) override;
+    void afterAnswer() override;
+    QString cataloguePath() const;
+    QString boardPath() const;
+    // Why the shown preset's board cannot be asked for; empty when it can.
+    QString boardRefusal() const;
     void onFlashTick();
-    void takeCatalogue(const QJsonObject& reply);
+    // False, with nothing chosen, for a catalogue without presets.
+    bool takeCatalogue(const QJsonObject& reply);
     void takeBoard(const QJsonObject& reply);
-    void applyPreset(const BoardPreset& preset);
+    void choosePreset(const BoardPreset& preset);
     bool flashRunning(std::int64_t now) const;
     std::int64_t now() const;
     // False, with the reason in the status, for a code holding ",".
@@ -153,12 +156,11 @@ private:
     void paintTiles(QPainter& painter, const QRect& rect, int top);
     void paintTable(QPainter& painter, const QRect& rect, int top);
 
-    EngineHandle* engine_;
-    PanelDataFetcher* fetcher_ = nullptr;
-    QTimer* pollTimer_ = nullptr;
     QTimer* flashTimer_ = nullptr;
     std::vector<BoardRow> rows_;
-    QString status_;
+    // The word an answer leaves over the frame's ("Loading …" after the catalogue,
+    // "STALE" for a degraded board); empty for the frame's own.
+    QString answerStatus_;
     QString exchangeStamp_;
     QString sortedBy_;
     QString emptyHint_;
@@ -168,7 +170,6 @@ private:
     int noPrice_ = 0;
     QString noPriceLabel_;
     int total_ = 0;
-    bool hasRows_ = false;
     std::vector<BoardPreset> presets_;
     QStringList regions_;
     int regionIndex_ = 0;

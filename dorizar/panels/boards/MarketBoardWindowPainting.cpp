@@ -208,7 +208,7 @@ void MarketBoardWindow::paintContent(QPainter& painter, const QRect& rect)
     chipRects_.fill(QRect());
 
     std::vector<dense::StatItem> stats;
-    if (hasRows_) {
+    if (frame_.hasData) {
         stats.push_back({QStringLiteral("NAMES"), QString::number(rows_.size()), QColor()});
         stats.push_back({QStringLiteral("ADV"), QString::number(advancing_), palette.positive});
         stats.push_back({QStringLiteral("DEC"), QString::number(declining_), palette.negative});
@@ -216,8 +216,8 @@ void MarketBoardWindow::paintContent(QPainter& painter, const QRect& rect)
             stats.push_back({noPriceLabel_, QString::number(noPrice_), palette.textMuted});
     }
     const int top = dense::drawPanelHeaderWithStats(
-        painter, width, QStringLiteral("MARKET BOARD"), presetLabel_, stats, status_,
-        status_ == QLatin1String("LIVE") ? palette.statusOk : palette.textMuted, QStringLiteral("view.panel.marketBoard"));
+        painter, width, QStringLiteral("MARKET BOARD"), presetLabel_, stats, frame_.status,
+        frame_.status == QLatin1String("LIVE") ? palette.statusOk : palette.textMuted, QStringLiteral("view.panel.marketBoard"));
 
     QFont small = painter.font();
     small.setBold(true);
@@ -260,11 +260,11 @@ void MarketBoardWindow::paintContent(QPainter& painter, const QRect& rect)
         x = chip.right() + 1 + 4;
     }
 
-    if (!hasRows_) {
+    if (!frame_.hasData) {
         QString message = emptyHint_;
         if (message.isEmpty())
-            message = status_.startsWith(QLatin1String("OFFLINE"))
-                          ? status_
+            message = frame_.status.startsWith(QLatin1String("OFFLINE"))
+                          ? frame_.status
                           : translate(QStringLiteral("No prices for %1 yet")).arg(presetLabel_);
         QRect area = rect.adjusted(16, 0, -16, 0);
         area.setTop(top + 40);
@@ -562,7 +562,7 @@ const BoardHitArea* MarketBoardWindow::hitAt(const QPoint& point) const
 
 void MarketBoardWindow::setFeedback(const QString& text)
 {
-    status_ = text;
+    frame_.status = text;
     markContentDirty();
 }
 
@@ -647,7 +647,7 @@ void MarketBoardWindow::contextMenuEvent(QContextMenuEvent* event)
             markContentDirty();
             return;
         }
-        status_ = translate(listed ? QStringLiteral("Removed from MY LIST") : QStringLiteral("Added to MY LIST"));
+        frame_.status = translate(listed ? QStringLiteral("Removed from MY LIST") : QStringLiteral("Added to MY LIST"));
         if (isMyList())
             fetchBoard();
         markContentDirty();
@@ -671,7 +671,7 @@ void MarketBoardWindow::keyPressEvent(QKeyEvent* event)
             return;
         }
         filter_.clear();
-        status_ = QStringLiteral("Added to MY LIST");
+        frame_.status = QStringLiteral("Added to MY LIST");
         if (isMyList())
             fetchBoard();
         markContentDirty();
@@ -683,7 +683,7 @@ void MarketBoardWindow::keyPressEvent(QKeyEvent* event)
             return;
         }
         filter_.clear();
-        status_ = QStringLiteral("Removed from MY LIST");
+        frame_.status = QStringLiteral("Removed from MY LIST");
         if (isMyList())
             fetchBoard();
         markContentDirty();

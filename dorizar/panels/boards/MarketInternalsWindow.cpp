@@ -1,6 +1,5 @@
 #include "panels/boards/MarketInternalsWindow.h"
 
-#include "marketdata/PanelDataFetcher.h"
 #include "ui/ToastManager.h"
 #include "ui/Translate.h"
 #include "ui/UiPalette.h"
@@ -9,7 +8,6 @@
 
 #include <QDateTime>
 #include <QJsonArray>
-#include <QJsonDocument>
 #include <QJsonObject>
 #include <QPainter>
 #include <QTimer>
@@ -21,7 +19,6 @@ namespace veltrane {
 namespace {
 
 constexpr char kScreenerPath[] = "/api/stocks/screener";
-constexpr int kScreenerTimeoutMs = 9000;
 constexpr std::int64_t kInternalsFlashMs = 120;
 constexpr double kInternalsEpsilon = 1e-9;
 constexpr double kRiskOnArms = 0.8;
@@ -67,26 +64,18 @@ QString formatQuoteAge(std::int64_t ms)
     return QStringLiteral("%1d %2h").arg(QString::number(h / 24), QString::number(h - 24 * (h / 24)));
 }
 
-MarketInternalsWindow::MarketInternalsWindow(QWidget* parent) : QWidget(parent), status_(QStringLiteral("Loading…"))
+MarketInternalsWindow::MarketInternalsWindow(QWidget* parent)
+    : PolledPanel(nullptr, {kScreenerPath, kRefreshMs, PanelGeneration::First, FailureWording::EmDash}, parent)
 {
+    // Any JSON object is an answer here (an empty one is a thin sample), yet the panel
+    // opens on "Loading…".
+    frame_.status = QString::fromUtf8(kFrameLoading);
     setMinimumSize(kMinimumWidth, kMinimumHeight);
     setAttribute(Qt::WA_OpaquePaintEvent);
-
-    fetcher_ = new PanelDataFetcher(this);
-    connect(fetcher_, &PanelDataFetcher::fetched, this, &MarketInternalsWindow::onScreenerFetched);
-    connect(fetcher_, &PanelDataFetcher::failed, this, &MarketInternalsWindow::onFetchFailed);
-
-    refreshTimer_ = new QTimer(this);
-    connect(refreshTimer_, &QTimer::timeout, this, [this] {
-        if (isVisible())
-            refresh();
-    });
-    refreshTimer_->start(kRefreshMs);
 
     flashTimer_ = new QTimer(this);
     flashTimer_->setInterval(33);
     connect(flashTimer_, &QTimer::timeout, this, &MarketInternalsWindow::onFlashTick);
-    refresh();
 }
 
 MarketInternalsWindow::~MarketInternalsWindow() = default;
@@ -96,33 +85,21 @@ std::int64_t MarketInternalsWindow::now() const
     return clock_ ? clock_() : QDateTime::currentMSecsSinceEpoch();
 }
 
-void MarketInternalsWindow::refresh()
+// Once it holds a reading the word stays "LIVE"; the header says "STALE" from the error.
+void MarketInternalsWindow::afterFailure(const QString& /*reason*/)
 {
-    fetcher_->fetch(QLatin1String(kScreenerPath), kScreenerTimeoutMs);
+    if (frame_.hasData)
+        frame_.status = QString::fromUtf8(kFrameLive);
 }
 
-void MarketInternalsWindow::showEvent(QShowEvent* event)
+void MarketInternalsWindow::afterAnswer()
 {
-    QWidget::showEvent(event);
-    refresh();
+    if (!frame_.hasData)
+        frame_.status = QStringLiteral("THIN SAMPLE");
 }
 
-void MarketInternalsWindow::onFetchFailed(const QString& reason)
+bool MarketInternalsWindow::readAnswer(const QJsonObject& root)
 {
-    lastError_ = reason;
-    if (!hasData_)
-        status_ = QStringLiteral("OFFLINE — %1").arg(reason);
-    update();
-}
-
-void MarketInternalsWindow::onScreenerFetched(const QByteArray& body)
-{
-    const QJsonDocument document = QJsonDocument::fromJson(body);
-    if (!document.isObject()) {
-        onFetchFailed(QStringLiteral("bad json"));
-        return;
-    }
-    const QJsonObject root = document.object();
     int advancers = 0;
     int decliners = 0;
     int priced = 0;
@@ -146,13 +123,10 @@ void MarketInternalsWindow::onScreenerFetched(const QByteArray& body)
         }
     }
 
+    // A thin sample keeps the last reading, if any.
     if (priced < kSampleFloor) {
         thinCount_ = priced;
-        lastError_.clear();
-        if (!hasData_)
-            status_ = QStringLiteral("THIN SAMPLE");
-        update();
-        return;
+        return frame_.hasData;
     }
 
     thinCount_ = -1;
@@ -172,7 +146,7 @@ void MarketInternalsWindow::onScreenerFetched(const QByteArray& body)
     const double netNow = double(advancers - decliners);
 
     const std::int64_t nowMs = now();
-    if (hasData_) {
+    if (frame_.hasData) {
         const std::int64_t deadline = nowMs + kInternalsFlashMs;
         if (armsNowValid && armsValid_ && std::abs(armsNow - arms_) > kInternalsEpsilon) {
             armsFlashUntil_ = deadline;
@@ -191,11 +165,8 @@ void MarketInternalsWindow::onScreenerFetched(const QByteArray& body)
         flashTimer_->start();
 
     appendHistories();
-    hasData_ = true;
-    status_ = QStringLiteral("LIVE");
-    lastError_.clear();
     checkToasts(nowMs);
-    update();
+    return true;
 }
 
 void MarketInternalsWindow::appendHistories()
@@ -270,7 +241,7 @@ void MarketInternalsWindow::checkToasts(std::int64_t nowMs)
 
 void MarketInternalsWindow::onFlashTick()
 {
-    update();
+    markContentDirty();
     const std::int64_t nowMs = now();
     if (armsFlashUntil_ <= nowMs && netFlashUntil_ <= nowMs)
         flashTimer_->stop();
@@ -279,9 +250,9 @@ void MarketInternalsWindow::onFlashTick()
 std::pair<QString, QColor> MarketInternalsWindow::headerStatus() const
 {
     const UiPalette& palette = uiPalette();
-    if (!hasData_)
-        return {status_, palette.textMuted};
-    if (!lastError_.isEmpty())
+    if (!frame_.hasData)
+        return {frame_.status, palette.textMuted};
+    if (!frame_.errorText.isEmpty())
         return {QStringLiteral("STALE"), palette.statusWarn};
     if (thinCount_ >= 0)
         return {QStringLiteral("THIN FETCH · %1 of %2").arg(QString::number(thinCount_),
@@ -305,13 +276,7 @@ std::pair<QString, QColor> MarketInternalsWindow::headerStatus() const
     return {QStringLiteral("SESSION UNKNOWN"), palette.textMuted};
 }
 
-void MarketInternalsWindow::paintEvent(QPaintEvent*)
-{
-    QPainter painter(this);
-    paintPanel(painter, rect());
-}
-
-void MarketInternalsWindow::paintPanel(QPainter& painter, const QRect& rect)
+void MarketInternalsWindow::paintContent(QPainter& painter, const QRect& rect)
 {
     const UiPalette& palette = uiPalette();
     const std::int64_t nowMs = now();
@@ -322,10 +287,10 @@ void MarketInternalsWindow::paintPanel(QPainter& painter, const QRect& rect)
     const int headerBottom = dense::drawPanelHeader(painter, rect.width(), QStringLiteral("MARKET INTERNALS"), statusText,
                                                     statusColour);
 
-    if (!hasData_) {
+    if (!frame_.hasData) {
         QString notice;
         if (thinCount_ < 0) {
-            notice = status_.startsWith(QLatin1String("OFFLINE")) ? status_ : QStringLiteral("Awaiting breadth data...");
+            notice = frame_.status.startsWith(QLatin1String(kFrameOffline)) ? frame_.status : QStringLiteral("Awaiting breadth data...");
             notice = translate(notice);
         } else {
             notice = translate(QStringLiteral("Only %1 symbols priced — below the %2-symbol floor this panel prints a "

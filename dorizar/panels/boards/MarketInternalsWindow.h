@@ -3,8 +3,9 @@
 // regular session. Fewer than 100 priced stocks give no number at all.
 #pragma once
 
+#include "panels/framework/PolledPanel.h"
+
 #include <QString>
-#include <QWidget>
 
 #include <cstdint>
 #include <functional>
@@ -16,12 +17,10 @@ class QTimer;
 
 namespace veltrane {
 
-class PanelDataFetcher;
-
 // "--" below 0, else seconds under 90, minutes under 90, "%1h %2m" under 48 hours, "%1d %2h".
 QString formatQuoteAge(std::int64_t ms);
 
-class MarketInternalsWindow : public QWidget {
+class MarketInternalsWindow : public PolledPanel {
     Q_OBJECT
 public:
     static constexpr int kMinimumWidth = 880;
@@ -34,17 +33,15 @@ public:
     explicit MarketInternalsWindow(QWidget* parent = nullptr);
     ~MarketInternalsWindow() override;
 
-    void refresh();
     // Wall-clock milliseconds for flashes, quote ages and toast cool-downs; tests set their own.
     void setClock(std::function<std::int64_t()> clock) { clock_ = std::move(clock); }
-    // The whole panel into `painter` over `rect`; paintEvent draws through it.
-    void paintPanel(QPainter& painter, const QRect& rect);
+    void paintContent(QPainter& painter, const QRect& rect) override;
     // The header's status text and colour as the next paint draws them.
     std::pair<QString, QColor> headerStatus() const;
 
-    const QString& status() const { return status_; }
-    const QString& lastError() const { return lastError_; }
-    bool hasData() const { return hasData_; }
+    const QString& status() const { return frame_.status; }
+    const QString& lastError() const { return frame_.errorText; }
+    bool hasData() const { return frame_.hasData; }
     int thinCount() const { return thinCount_; }
     bool isRegular() const { return isRegular_; }
     int advancers() const { return advancers_; }
@@ -58,29 +55,19 @@ public:
     const std::vector<double>& netHistory() const { return netHistory_; }
     std::int64_t armsFlashUntil() const { return armsFlashUntil_; }
     std::int64_t netFlashUntil() const { return netFlashUntil_; }
-    QTimer* refreshTimer() const { return refreshTimer_; }
     QTimer* flashTimer() const { return flashTimer_; }
 
-public slots:
-    void onScreenerFetched(const QByteArray& body);
-
-protected:
-    void showEvent(QShowEvent* event) override;
-    void paintEvent(QPaintEvent* event) override;
-
 private:
-    void onFetchFailed(const QString& reason);
+    bool readAnswer(const QJsonObject& answer) override;
+    void afterAnswer() override;
+    void afterFailure(const QString& reason) override;
+    bool pollsWhileHidden() const override { return false; }
     void onFlashTick();
     void checkToasts(std::int64_t nowMs);
     void appendHistories();
     std::int64_t now() const;
 
-    PanelDataFetcher* fetcher_ = nullptr;
-    QTimer* refreshTimer_ = nullptr;
     QTimer* flashTimer_ = nullptr;
-    QString status_;
-    QString lastError_;
-    bool hasData_ = false;
     int thinCount_ = -1;
     QString marketState_;
     bool hasState_ = false;

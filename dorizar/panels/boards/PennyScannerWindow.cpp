@@ -1,6 +1,5 @@
 #include "panels/boards/PennyScannerWindow.h"
 
-#include "marketdata/PanelDataFetcher.h"
 #include "ui/Translate.h"
 #include "ui/UiPalette.h"
 #include "ui/dense/DenseFormats.h"
@@ -8,7 +7,6 @@
 
 #include <QDateTime>
 #include <QJsonArray>
-#include <QJsonDocument>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QTimer>
@@ -18,7 +16,6 @@
 namespace veltrane {
 namespace {
 
-constexpr int kPennyTimeoutMs = 9000;
 constexpr double kPennyPriceEpsilon = 1e-9;
 constexpr double kSqueezeFloat = 20'000'000;
 constexpr double kInPlayRvol = 3;
@@ -136,25 +133,18 @@ QString pennyHitSymbol(const std::vector<PennyHit>& hits, const QPoint& point)
 }
 
 PennyScannerWindow::PennyScannerWindow(EngineHandle* engine, QWidget* parent)
-    : QWidget(parent), engine_(engine), status_(QStringLiteral("Connecting…"))
+    : PolledPanel(engine, {kPennyScannerPath, kRefetchTicks * 1000, PanelGeneration::First, FailureWording::EmDash},
+                  parent)
 {
     setMinimumSize(kMinimumWidth, kMinimumHeight);
     setAttribute(Qt::WA_OpaquePaintEvent);
     setCursor(Qt::PointingHandCursor);
-
-    fetcher_ = new PanelDataFetcher(this);
-    connect(fetcher_, &PanelDataFetcher::fetched, this, &PennyScannerWindow::onFetched);
-    connect(fetcher_, &PanelDataFetcher::failed, this, &PennyScannerWindow::onFetchFailed);
-
-    refreshTimer_ = new QTimer(this);
-    connect(refreshTimer_, &QTimer::timeout, this, &PennyScannerWindow::onSecondTick);
-    refreshTimer_->start(1000);
+    // The age label moves on every second.
+    setTick(1000, [this] { markContentDirty(); });
 
     flashTimer_ = new QTimer(this);
     flashTimer_->setInterval(33);
     connect(flashTimer_, &QTimer::timeout, this, &PennyScannerWindow::onFlashTick);
-
-    refresh();
 }
 
 PennyScannerWindow::~PennyScannerWindow() = default;
@@ -162,30 +152,6 @@ PennyScannerWindow::~PennyScannerWindow() = default;
 std::int64_t PennyScannerWindow::now() const
 {
     return clock_ ? clock_() : QDateTime::currentMSecsSinceEpoch();
-}
-
-void PennyScannerWindow::refresh()
-{
-    fetcher_->fetch(QLatin1String(kPennyScannerPath), kPennyTimeoutMs);
-}
-
-// Every second the age label moves on; every fifteenth the lists are fetched, while shown.
-void PennyScannerWindow::onSecondTick()
-{
-    ++ticks_;
-    update();
-    if (ticks_ < kRefetchTicks)
-        return;
-    ticks_ = 0;
-    if (isVisible())
-        refresh();
-}
-
-void PennyScannerWindow::showEvent(QShowEvent* event)
-{
-    QWidget::showEvent(event);
-    ticks_ = 0;
-    refresh();
 }
 
 bool PennyScannerWindow::allEmpty() const
@@ -197,14 +163,8 @@ bool PennyScannerWindow::allEmpty() const
     return true;
 }
 
-void PennyScannerWindow::onFetched(const QByteArray& body)
+bool PennyScannerWindow::readAnswer(const QJsonObject& root)
 {
-    const QJsonDocument document = QJsonDocument::fromJson(body);
-    if (!document.isObject()) {
-        onFetchFailed(QStringLiteral("bad json"));
-        return;
-    }
-    const QJsonObject root = document.object();
     for (size_t i = 0; i < kPennyListKeys.size(); ++i)
         lists_[i] = pennyRows(root, QLatin1String(kPennyListKeys[i]));
 
@@ -226,20 +186,19 @@ void PennyScannerWindow::onFetched(const QByteArray& body)
     asOfMs_ = stamp.isDouble() && std::isfinite(stamp.toDouble()) ? std::int64_t(stamp.toDouble()) : 0;
     if (!flashUntil_.isEmpty() && !flashTimer_->isActive())
         flashTimer_->start();
-    status_ = allEmpty() ? QStringLiteral("NO MOVERS") : QStringLiteral("LIVE");
-    update();
+    return !allEmpty();
 }
 
-void PennyScannerWindow::onFetchFailed(const QString& reason)
+void PennyScannerWindow::afterAnswer()
 {
-    status_ = dense::fetchFailureStatus(!allEmpty(), reason);
-    update();
+    if (!frame_.hasData)
+        frame_.status = QStringLiteral("NO MOVERS");
 }
 
 void PennyScannerWindow::onFlashTick()
 {
     const std::int64_t nowMs = now();
-    update();
+    markContentDirty();
     for (const std::int64_t until : std::as_const(flashUntil_)) {
         if (until > nowMs)
             return;
@@ -247,13 +206,7 @@ void PennyScannerWindow::onFlashTick()
     flashTimer_->stop();
 }
 
-void PennyScannerWindow::paintEvent(QPaintEvent*)
-{
-    QPainter painter(this);
-    paintPanel(painter, rect());
-}
-
-void PennyScannerWindow::paintPanel(QPainter& painter, const QRect& rect)
+void PennyScannerWindow::paintContent(QPainter& painter, const QRect& rect)
 {
     const UiPalette& palette = uiPalette();
     const std::int64_t nowMs = now();
@@ -272,8 +225,8 @@ void PennyScannerWindow::paintPanel(QPainter& painter, const QRect& rect)
     painter.drawText(QRect(10, 0, width - 20, 30), Qt::AlignLeft | Qt::AlignVCenter,
                      translate(QStringLiteral("PENNY SCANNER · <$10 MOMENTUM")));
 
-    const bool live = status_ == QLatin1String("LIVE");
-    QString statusText = status_;
+    const bool live = frame_.status == QLatin1String(kFrameLive);
+    QString statusText = frame_.status;
     if (live && asOfMs_ > 0) {
         const std::int64_t ageS = (nowMs - asOfMs_) / 1000;
         if (ageS >= 0 && ageS < 86400)
@@ -287,7 +240,7 @@ void PennyScannerWindow::paintPanel(QPainter& painter, const QRect& rect)
         painter.setFont(dense::painterFont(painter, 10, QFont::Normal));
         painter.setPen(palette.textMuted);
         painter.drawText(rect, Qt::AlignCenter,
-                         status_.startsWith(QLatin1String("OFFLINE")) ? status_ : QStringLiteral("Awaiting scanner data…"));
+                         frame_.status.startsWith(QLatin1String(kFrameOffline)) ? frame_.status : QStringLiteral("Awaiting scanner data…"));
         return;
     }
 

@@ -3,12 +3,13 @@
 // goes out through symbolActivated. The document's rows feed the single-list panels too.
 #pragma once
 
+#include "panels/framework/PolledPanel.h"
+
 #include <QColor>
 #include <QJsonObject>
 #include <QHash>
 #include <QRect>
 #include <QString>
-#include <QWidget>
 
 #include <array>
 #include <cstdint>
@@ -22,7 +23,6 @@ class QTimer;
 namespace veltrane {
 
 class EngineHandle;
-class PanelDataFetcher;
 
 struct PennyRow {
     QString symbol;
@@ -71,7 +71,7 @@ std::array<PennyCell, 6> pennyCells(const PennyRow& row);
 // The symbol of the first hit rectangle holding the point; empty when none does.
 QString pennyHitSymbol(const std::vector<PennyHit>& hits, const QPoint& point);
 
-class PennyScannerWindow : public QWidget {
+class PennyScannerWindow : public PolledPanel {
     Q_OBJECT
 public:
     static constexpr int kMinimumWidth = 840;
@@ -82,56 +82,42 @@ public:
     explicit PennyScannerWindow(EngineHandle* engine = nullptr, QWidget* parent = nullptr);
     ~PennyScannerWindow() override;
 
-    EngineHandle* engine() const { return engine_; }
     const std::vector<PennyRow>& list(int index) const { return lists_[size_t(index)]; }
-    const QString& status() const { return status_; }
+    const QString& status() const { return frame_.status; }
     std::int64_t asOfMs() const { return asOfMs_; }
     const std::vector<PennyHit>& hits() const { return hits_; }
     std::int64_t flashUntil(const QString& symbol) const { return flashUntil_.value(symbol, 0); }
     int flashDir(const QString& symbol) const { return flashDir_.value(symbol, 0); }
-    QTimer* refreshTimer() const { return refreshTimer_; }
     QTimer* flashTimer() const { return flashTimer_; }
-    int tickCount() const { return ticks_; }
 
     // Wall-clock milliseconds for flashes and the age label; tests set their own.
     void setClock(std::function<std::int64_t()> clock) { clock_ = std::move(clock); }
-    // The whole panel into `painter` over `rect`; paintEvent draws through it.
-    void paintPanel(QPainter& painter, const QRect& rect);
-
-public slots:
-    void refresh();
-    void onFetched(const QByteArray& body);
-    void onFetchFailed(const QString& reason);
+    void paintContent(QPainter& painter, const QRect& rect) override;
 
 signals:
     // The user picked a row's ticker.
     void symbolActivated(const QString& symbol);
 
 protected:
-    void showEvent(QShowEvent* event) override;
-    void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
 
 private:
-    void onSecondTick();
+    bool readAnswer(const QJsonObject& answer) override;
+    void afterAnswer() override;
+    bool pollsWhileHidden() const override { return false; }
     void onFlashTick();
     bool allEmpty() const;
     std::int64_t now() const;
     void paintSection(QPainter& painter, const QRect& section, const QString& title, const std::vector<PennyRow>& rows,
                       std::int64_t nowMs);
 
-    EngineHandle* engine_;
-    PanelDataFetcher* fetcher_ = nullptr;
-    QTimer* refreshTimer_ = nullptr;
     QTimer* flashTimer_ = nullptr;
     std::array<std::vector<PennyRow>, 6> lists_;
     std::int64_t asOfMs_ = 0;
-    QString status_;
     QHash<QString, double> lastPrice_;
     QHash<QString, std::int64_t> flashUntil_;
     QHash<QString, int> flashDir_;
     std::vector<PennyHit> hits_;
-    int ticks_ = 0;
     std::function<std::int64_t()> clock_;
 };
 

@@ -1,6 +1,5 @@
 #include "panels/boards/PreMarketScannerWindow.h"
 
-#include "marketdata/PanelDataFetcher.h"
 #include "marketdata/SymbolBus.h"
 #include "ui/Translate.h"
 #include "ui/UiPalette.h"
@@ -10,12 +9,10 @@
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QJsonArray>
-#include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -25,7 +22,6 @@ namespace veltrane {
 namespace {
 
 constexpr char kMoversPath[] = "/api/panels/market-movers";
-constexpr int kMoversTimeoutMs = 9000;
 constexpr int kFilterBarHeight = 28;
 constexpr double kGapRule = 0.02;
 constexpr double kUnusualRvol = 3;
@@ -112,20 +108,15 @@ bool moverPassesFilter(const MoverRow& row, int filterIndex)
 }
 
 PreMarketScannerWindow::PreMarketScannerWindow(SymbolBus* symbolBus, QWidget* parent)
-    : PerfPanel(parent), symbolBus_(symbolBus), statusText_(QStringLiteral("Loading…"))
+    : PolledPanel(nullptr, {kMoversPath, kRefreshSeconds * 1000, PanelGeneration::First, FailureWording::EmDash},
+                  parent)
+    , symbolBus_(symbolBus)
 {
+    // Any JSON object is an answer here, yet the panel opens on "Loading…".
+    frame_.status = QString::fromUtf8(kFrameLoading);
     setMinimumSize(kMinimumWidth, kMinimumHeight);
     setAttribute(Qt::WA_OpaquePaintEvent);
     buildFilterBar();
-
-    fetcher_ = new PanelDataFetcher(this);
-    connect(fetcher_, &PanelDataFetcher::fetched, this, &PreMarketScannerWindow::onFetched);
-    connect(fetcher_, &PanelDataFetcher::failed, this, &PreMarketScannerWindow::onFetchFailed);
-
-    refreshTimer_ = new QTimer(this);
-    connect(refreshTimer_, &QTimer::timeout, this, &PreMarketScannerWindow::onSecondTick);
-    refreshTimer_->start(1000);
-    fetchMovers();
 }
 
 PreMarketScannerWindow::~PreMarketScannerWindow() = default;
@@ -157,41 +148,15 @@ void PreMarketScannerWindow::buildFilterBar()
     connect(filterBox_, &QComboBox::currentIndexChanged, this, &PreMarketScannerWindow::onFilterChanged);
 }
 
-void PreMarketScannerWindow::fetchMovers()
-{
-    fetcher_->fetch(QLatin1String(kMoversPath), kMoversTimeoutMs);
-}
-
-void PreMarketScannerWindow::onSecondTick()
-{
-    if (++refreshCount_ < kRefreshSeconds)
-        return;
-    refreshCount_ = 0;
-    if (isVisible())
-        fetchMovers();
-}
-
-void PreMarketScannerWindow::showEvent(QShowEvent* event)
-{
-    QWidget::showEvent(event);
-    refreshCount_ = 0;
-    fetchMovers();
-}
-
 void PreMarketScannerWindow::onFilterChanged()
 {
     markContentDirty();
 }
 
-void PreMarketScannerWindow::onFetched(const QByteArray& body)
+bool PreMarketScannerWindow::readAnswer(const QJsonObject& answer)
 {
-    const QJsonDocument document = QJsonDocument::fromJson(body);
-    if (!document.isObject()) {
-        onFetchFailed(QStringLiteral("bad json"));
-        return;
-    }
     std::vector<MoverRow> rows;
-    for (const QJsonValue& value : document.object().value(QStringLiteral("rows")).toArray()) {
+    for (const QJsonValue& value : answer.value(QStringLiteral("rows")).toArray()) {
         const QJsonObject item = value.toObject();
         MoverRow row;
         row.symbol = item.value(QStringLiteral("symbol")).toString();
@@ -210,16 +175,13 @@ void PreMarketScannerWindow::onFetched(const QByteArray& body)
     std::sort(rows.begin(), rows.end(),
               [](const MoverRow& a, const MoverRow& b) { return std::abs(a.gap) > std::abs(b.gap); });
     rows_ = std::move(rows);
-    live_ = !rows_.empty();
-    statusText_ = live_ ? QStringLiteral("LIVE") : QStringLiteral("NO MOVERS");
-    markContentDirty();
+    return !rows_.empty();
 }
 
-void PreMarketScannerWindow::onFetchFailed(const QString& reason)
+void PreMarketScannerWindow::afterAnswer()
 {
-    live_ = false;
-    statusText_ = dense::fetchFailureStatus(!rows_.empty(), reason);
-    markContentDirty();
+    if (!frame_.hasData)
+        frame_.status = QStringLiteral("NO MOVERS");
 }
 
 void PreMarketScannerWindow::paintContent(QPainter& painter, const QRect& rect)
@@ -228,7 +190,7 @@ void PreMarketScannerWindow::paintContent(QPainter& painter, const QRect& rect)
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::TextAntialiasing);
     painter.fillRect(rect, palette.panelBackground);
-    const QColor statusColour = live_ ? palette.statusOk : palette.textMuted;
+    const QColor statusColour = isLive() ? palette.statusOk : palette.textMuted;
 
     const int filter = filterBox_ ? filterBox_->currentIndex() : 0;
     visibleRows_.clear();
@@ -258,14 +220,14 @@ void PreMarketScannerWindow::paintContent(QPainter& painter, const QRect& rect)
     painter.save();
     painter.translate(0, kFilterBarHeight);
     const int headerBottom = dense::drawPanelHeaderWithStats(painter, rect.width(), QStringLiteral("PRE-MARKET SCANNER"),
-                                                             QString(), stats, statusText_, statusColour) +
+                                                             QString(), stats, frame_.status, statusColour) +
                              kFilterBarHeight;
     painter.restore();
 
     if (rows_.empty()) {
         drawnRows_ = 0;
         dense::drawEmptyState(painter, QRect(0, headerBottom, rect.width(), rect.height() - headerBottom),
-                              statusText_.startsWith(QLatin1String("OFFLINE")) ? statusText_
+                              frame_.status.startsWith(QLatin1String("OFFLINE")) ? frame_.status
                                                                                : QStringLiteral("Awaiting market movers..."));
         return;
     }

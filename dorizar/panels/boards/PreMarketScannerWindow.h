@@ -2,18 +2,16 @@
 // narrowed by a filter; a press on a row makes its symbol the workspace symbol.
 #pragma once
 
-#include "panels/framework/PerfPanel.h"
+#include "panels/framework/PolledPanel.h"
 
 #include <QString>
 
 #include <vector>
 
 class QComboBox;
-class QTimer;
 
 namespace veltrane {
 
-class PanelDataFetcher;
 class SymbolBus;
 
 struct MoverRow {
@@ -34,7 +32,7 @@ QString moverTag(const MoverRow& row);
 // Whether a row passes the filter box's index (0 all, 1 gap up, 2 gap down, 3 RVOL, 4 highs).
 bool moverPassesFilter(const MoverRow& row, int filterIndex);
 
-class PreMarketScannerWindow : public PerfPanel {
+class PreMarketScannerWindow : public PolledPanel {
     Q_OBJECT
 public:
     static constexpr int kMinimumWidth = 760;
@@ -49,37 +47,29 @@ public:
     const std::vector<MoverRow>& rows() const { return rows_; }
     const std::vector<int>& visibleRows() const { return visibleRows_; }
     int drawnRows() const { return drawnRows_; }
-    const QString& statusText() const { return statusText_; }
-    bool isLive() const { return live_; }
+    const QString& statusText() const { return frame_.status; }
+    bool isLive() const { return frame_.status == QLatin1String(kFrameLive); }
     QComboBox* filterBox() const { return filterBox_; }
-    QTimer* refreshTimer() const { return refreshTimer_; }
     int firstRowTop() const { return firstRowTop_; }
 
     void paintContent(QPainter& painter, const QRect& rect) override;
 
 public slots:
     void onFilterChanged();
-    void onFetched(const QByteArray& body);
-    void onFetchFailed(const QString& reason);
 
 protected:
-    void showEvent(QShowEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
 
 private:
+    bool readAnswer(const QJsonObject& answer) override;
+    void afterAnswer() override;
+    bool pollsWhileHidden() const override { return false; }
     void buildFilterBar();
-    void fetchMovers();
-    void onSecondTick();
 
     SymbolBus* symbolBus_;
-    PanelDataFetcher* fetcher_ = nullptr;
-    QTimer* refreshTimer_ = nullptr;
     QComboBox* filterBox_ = nullptr;
     std::vector<MoverRow> rows_;
     std::vector<int> visibleRows_;
-    QString statusText_;
-    bool live_ = false;
-    int refreshCount_ = 0;
     int firstRowTop_ = 0;
     int rowHeight_ = 0;
     // Rows the last paint drew above the footer: a press below them picks nothing.

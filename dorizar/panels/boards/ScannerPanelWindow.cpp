@@ -1,20 +1,16 @@
 #include "panels/boards/ScannerPanelWindow.h"
 
-#include "marketdata/PanelDataFetcher.h"
 #include "ui/Translate.h"
 #include "ui/UiPalette.h"
 #include "ui/dense/DenseFormats.h"
 #include "ui/dense/DenseKit.h"
 
-#include <QJsonDocument>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QTimer>
 
 namespace veltrane {
 namespace {
 
-constexpr int kScannerTimeoutMs = 9000;
 constexpr int kScannerTableWidth = 310;
 const QColor kScannerHeadColour(0xcf, 0x92, 0x2a);
 
@@ -33,54 +29,21 @@ constexpr ScannerColumn kScannerColumns[] = {
 
 ScannerPanelWindow::ScannerPanelWindow(EngineHandle* engine, const QString& presetId, const QString& title,
                                        QWidget* parent)
-    : PerfPanel(parent), engine_(engine), presetId_(presetId), title_(title), status_(QStringLiteral("Connecting…"))
+    : PolledPanel(engine, {kPennyScannerPath, kRefreshMs, PanelGeneration::First, FailureWording::EmDash}, parent)
+    , presetId_(presetId)
+    , title_(title)
 {
     setMinimumSize(kMinimumWidth, kMinimumHeight);
     setAttribute(Qt::WA_OpaquePaintEvent);
     setCursor(Qt::PointingHandCursor);
-
-    fetcher_ = new PanelDataFetcher(this);
-    connect(fetcher_, &PanelDataFetcher::fetched, this, &ScannerPanelWindow::onFetched);
-    connect(fetcher_, &PanelDataFetcher::failed, this, &ScannerPanelWindow::onFetchFailed);
-
-    refreshTimer_ = new QTimer(this);
-    connect(refreshTimer_, &QTimer::timeout, this, [this] {
-        if (isVisible())
-            refresh();
-    });
-    refreshTimer_->start(kRefreshMs);
-    refresh();
 }
 
 ScannerPanelWindow::~ScannerPanelWindow() = default;
 
-void ScannerPanelWindow::refresh()
+bool ScannerPanelWindow::readAnswer(const QJsonObject& answer)
 {
-    fetcher_->fetch(QLatin1String(kPennyScannerPath), kScannerTimeoutMs);
-}
-
-void ScannerPanelWindow::showEvent(QShowEvent* event)
-{
-    PerfPanel::showEvent(event);
-    refresh();
-}
-
-void ScannerPanelWindow::onFetched(const QByteArray& body)
-{
-    const QJsonDocument document = QJsonDocument::fromJson(body);
-    if (!document.isObject()) {
-        onFetchFailed(QStringLiteral("bad json"));
-        return;
-    }
-    rows_ = pennyRows(document.object(), presetId_);
-    status_ = rows_.empty() ? QStringLiteral("NO DATA") : QStringLiteral("LIVE");
-    markContentDirty();
-}
-
-void ScannerPanelWindow::onFetchFailed(const QString& reason)
-{
-    status_ = dense::fetchFailureStatus(!rows_.empty(), reason);
-    markContentDirty();
+    rows_ = pennyRows(answer, presetId_);
+    return !rows_.empty();
 }
 
 void ScannerPanelWindow::paintContent(QPainter& painter, const QRect& rect)
@@ -99,14 +62,14 @@ void ScannerPanelWindow::paintContent(QPainter& painter, const QRect& rect)
     painter.drawText(QRect(8, 0, width - 16, 24), Qt::AlignLeft | Qt::AlignVCenter, title_.toUpper());
 
     painter.setFont(dense::painterFont(painter, 8, QFont::Normal));
-    painter.setPen(status_ == QLatin1String("LIVE") ? palette.statusOk : palette.textMuted);
-    painter.drawText(QRect(0, 0, width - 8, 24), Qt::AlignRight | Qt::AlignVCenter, translateDashPair(status_));
+    painter.setPen(frame_.status == QLatin1String(kFrameLive) ? palette.statusOk : palette.textMuted);
+    painter.drawText(QRect(0, 0, width - 8, 24), Qt::AlignRight | Qt::AlignVCenter, translateDashPair(frame_.status));
 
     if (rows_.empty()) {
         painter.setFont(dense::painterFont(painter, 9, QFont::Normal));
         painter.setPen(palette.textMuted);
         painter.drawText(rect, Qt::AlignCenter,
-                         status_.startsWith(QLatin1String("OFFLINE")) ? translateDashPair(status_)
+                         frame_.status.startsWith(QLatin1String(kFrameOffline)) ? translateDashPair(frame_.status)
                                                                        : translate(QStringLiteral("Awaiting…")));
         return;
     }

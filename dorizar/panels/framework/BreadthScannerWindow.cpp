@@ -25,12 +25,8 @@ namespace veltrane {
 
 namespace {
 
-const QString kBreadthScreenerPath = QStringLiteral("/api/stocks/screener");
+constexpr char kBreadthScreenerPath[] = "/api/stocks/screener";
 const QString kBreadthIndicesPath = QStringLiteral("/api/panels/macro-indices");
-const QString kBreadthLive = QStringLiteral("LIVE");
-const QString kBreadthNoData = QStringLiteral("NO DATA");
-const QString kBreadthOffline = QStringLiteral("OFFLINE");
-const QString kBreadthBadJson = QStringLiteral("bad json");
 
 // The near bands: up to 10 % short of the extreme, or up to 5 % beyond a stale one.
 constexpr double kBreadthNearBelow = 0.1;
@@ -132,27 +128,21 @@ int proximityBucket(double dist)
 }
 
 BreadthScannerWindow::BreadthScannerWindow(SymbolBus* symbolBus, QWidget* parent)
-    : QWidget(parent), clock(&breadthSystemClock), symbolBus_(symbolBus)
+    : PolledPanel(nullptr,
+                  {kBreadthScreenerPath, kScreenerEverySeconds * 1000, PanelGeneration::First, FailureWording::EmDash},
+                  parent)
+    , clock(&breadthSystemClock)
+    , symbolBus_(symbolBus)
 {
-    status = QString::fromUtf8("Connecting…");
     setMinimumSize(940, 620);
     setAttribute(Qt::WA_OpaquePaintEvent);
     setMouseTracking(false);
-    screenerFetcher = new PanelDataFetcher(this);
     indicesFetcher = new PanelDataFetcher(this);
-    connect(screenerFetcher, &PanelDataFetcher::fetched, this, &BreadthScannerWindow::onScreenerFetched);
-    connect(screenerFetcher, &PanelDataFetcher::failed, this, &BreadthScannerWindow::onFetchFailed);
     connect(indicesFetcher, &PanelDataFetcher::fetched, this, &BreadthScannerWindow::onIndicesFetched);
     secondTimer = new QTimer(this);
     connect(secondTimer, &QTimer::timeout, this, &BreadthScannerWindow::onSecondTick);
     secondTimer->start(1000);
-    refreshScreener();
     refreshIndices();
-}
-
-void BreadthScannerWindow::refreshScreener()
-{
-    screenerFetcher->fetch(kBreadthScreenerPath, kFetchTimeoutMs);
 }
 
 void BreadthScannerWindow::refreshIndices()
@@ -160,39 +150,27 @@ void BreadthScannerWindow::refreshIndices()
     indicesFetcher->fetch(kBreadthIndicesPath, kFetchTimeoutMs);
 }
 
+// Every second the header clock moves on; every thirtieth the index strip is asked, while shown.
 void BreadthScannerWindow::onSecondTick()
 {
-    const bool visible = isVisible();
-    if (++screenerTicks >= kScreenerEverySeconds) {
-        screenerTicks = 0;
-        if (visible)
-            refreshScreener();
-    }
     if (++indicesTicks >= kIndicesEverySeconds) {
         indicesTicks = 0;
-        if (visible)
+        if (isVisible())
             refreshIndices();
     }
-    update();
+    markContentDirty();
 }
 
 void BreadthScannerWindow::showEvent(QShowEvent* event)
 {
-    QWidget::showEvent(event);
-    screenerTicks = 0;
+    PolledPanel::showEvent(event);
     indicesTicks = 0;
-    refreshScreener();
     refreshIndices();
 }
 
-void BreadthScannerWindow::onScreenerFetched(const QByteArray& body)
+bool BreadthScannerWindow::readAnswer(const QJsonObject& answer)
 {
-    const QJsonDocument document = QJsonDocument::fromJson(body);
-    if (!document.isObject()) {
-        onFetchFailed(kBreadthBadJson);
-        return;
-    }
-    const QJsonArray stocks = document.object().value(QLatin1String("stocks")).toArray();
+    const QJsonArray stocks = answer.value(QLatin1String("stocks")).toArray();
     std::vector<BreadthRow> highs;
     std::vector<BreadthRow> lows;
     std::array<int, kBuckets> highCounts{};
@@ -254,8 +232,7 @@ void BreadthScannerWindow::onScreenerFetched(const QByteArray& body)
     highBuckets = highCounts;
     lowBuckets = lowCounts;
     universe = count;
-    status = universe < 1 ? kBreadthNoData : kBreadthLive;
-    update();
+    return universe >= 1;
 }
 
 void BreadthScannerWindow::onIndicesFetched(const QByteArray& body)
@@ -287,13 +264,7 @@ void BreadthScannerWindow::onIndicesFetched(const QByteArray& body)
         strip.push_back({symbol, found->last, found->changePct, level});
     }
     indexStrip = std::move(strip);
-    update();
-}
-
-void BreadthScannerWindow::onFetchFailed(const QString& reason)
-{
-    status = QString::fromUtf8(universe != 0 ? "STALE — %1" : "OFFLINE — %1").arg(reason);
-    update();
+    markContentDirty();
 }
 
 void BreadthScannerWindow::mousePressEvent(QMouseEvent* event)
@@ -311,17 +282,16 @@ void BreadthScannerWindow::mousePressEvent(QMouseEvent* event)
     QWidget::mousePressEvent(event);
 }
 
-void BreadthScannerWindow::paintEvent(QPaintEvent*)
+void BreadthScannerWindow::paintContent(QPainter& painter, const QRect& rect)
 {
-    QPainter painter(this);
     painter.setRenderHint(QPainter::TextAntialiasing);
     const UiPalette& palette = uiPalette();
-    const int w = width();
-    const int h = height();
+    const int w = rect.width();
+    const int h = rect.height();
     const int mid = w / 2;
     const QColor band = isLightTheme() ? palette.alternateRow : QColor(12, 12, 16);
     hitRegions.clear();
-    painter.fillRect(rect(), palette.panelBackground);
+    painter.fillRect(rect, palette.panelBackground);
 
     paintHeader(painter, w);
     paintIndexStrip(painter, w, band);
@@ -350,9 +320,10 @@ void BreadthScannerWindow::paintHeader(QPainter& painter, int w)
     painter.drawText(QRect(0, 0, w - 96, kBreadthHeaderHeight), Qt::AlignRight | Qt::AlignVCenter,
                      toDisplayTime(now).toString(QStringLiteral("hh:mm:ss AP")));
     QColor statusColour = palette.accent;
-    if (status == kBreadthLive)
+    const QString& status = frame_.status;
+    if (status == QLatin1String(kFrameLive))
         statusColour = palette.statusOk;
-    else if (status.startsWith(kBreadthOffline))
+    else if (status.startsWith(QLatin1String(kFrameOffline)))
         statusColour = palette.negative;
     painter.setPen(statusColour);
     painter.drawText(QRect(0, 0, w - 12, kBreadthHeaderHeight), Qt::AlignRight | Qt::AlignVCenter,
@@ -513,7 +484,9 @@ void BreadthScannerWindow::drawBreadthList(QPainter& painter, int x, int width, 
     if (rows.empty()) {
         painter.setPen(palette.textMuted);
         painter.drawText(QRect(lx, firstY, iw, kBreadthRowHeight), Qt::AlignLeft | Qt::AlignVCenter,
-                         status.startsWith(kBreadthOffline) ? status : translate(QString::fromUtf8("— none —")));
+                         frame_.status.startsWith(QLatin1String(kFrameOffline))
+                             ? frame_.status
+                             : translate(QString::fromUtf8("— none —")));
         return;
     }
     const int fitting = std::max(0, (height() - kBreadthFooterHeight - firstY) / kBreadthRowHeight);

@@ -5,10 +5,11 @@
 // row makes its symbol the active one.
 #pragma once
 
+#include "panels/framework/PolledPanel.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
-#include <QWidget>
 
 #include <array>
 #include <cstdint>
@@ -67,7 +68,7 @@ const QStringList& indexStripSymbols();
 // 0 AT (up to 0.005), 1 NEAR (up to 0.02), 2 APPR (up to 0.05), 3 FAR.
 int proximityBucket(double dist);
 
-class BreadthScannerWindow : public QWidget {
+class BreadthScannerWindow : public PolledPanel {
     Q_OBJECT
 public:
     static constexpr int kFetchTimeoutMs = 9000;
@@ -85,25 +86,26 @@ public:
     const std::array<int, kBuckets>& highBucketCounts() const { return highBuckets; }
     const std::array<int, kBuckets>& lowBucketCounts() const { return lowBuckets; }
     int universeCount() const { return universe; }
-    const QString& statusText() const { return status; }
+    const QString& statusText() const { return frame_.status; }
     const std::vector<HitRegion>& regions() const { return hitRegions; }
 
     // Epoch ms for the header clock; the system clock unless a test pins it.
     std::function<int64_t()> clock;
 
+    void paintContent(QPainter& painter, const QRect& rect) override;
+
 public slots:
-    void refreshScreener();
     void refreshIndices();
-    void onScreenerFetched(const QByteArray& body);
     void onIndicesFetched(const QByteArray& body);
-    void onFetchFailed(const QString& reason);
 
 protected:
     void mousePressEvent(QMouseEvent* event) override;
-    void paintEvent(QPaintEvent* event) override;
     void showEvent(QShowEvent* event) override;
 
 private:
+    // The screener; the index strip has a fetcher of its own.
+    bool readAnswer(const QJsonObject& answer) override;
+    bool pollsWhileHidden() const override { return false; }
     void onSecondTick();
     void paintHeader(QPainter& painter, int width);
     void paintIndexStrip(QPainter& painter, int width, const QColor& band);
@@ -114,10 +116,8 @@ private:
     void paintFooter(QPainter& painter, int width, int height, const QColor& band);
 
     SymbolBus* symbolBus_ = nullptr;
-    PanelDataFetcher* screenerFetcher = nullptr;
     PanelDataFetcher* indicesFetcher = nullptr;
     QTimer* secondTimer = nullptr;
-    int screenerTicks = 0;
     int indicesTicks = 0;
     std::vector<BreadthRow> nearHighs;
     std::vector<BreadthRow> nearLows;
@@ -126,7 +126,6 @@ private:
     std::array<int, kBuckets> highBuckets{};
     std::array<int, kBuckets> lowBuckets{};
     int universe = 0;
-    QString status;
     std::vector<HitRegion> hitRegions;
 };
 

@@ -1,6 +1,5 @@
 #include "panels/framework/EconCalendarWindow.h"
 
-#include "marketdata/PanelDataFetcher.h"
 #include "marketdata/SymbolBus.h"
 #include "ui/RetranslateWidget.h"
 #include "ui/Translate.h"
@@ -8,14 +7,12 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QJsonArray>
-#include <QJsonDocument>
 #include <QLabel>
 #include <QPushButton>
 #include <QSortFilterProxyModel>
 #include <QStackedLayout>
 #include <QTableView>
 #include <QTimeZone>
-#include <QTimer>
 #include <QVBoxLayout>
 
 #include <iterator>
@@ -63,7 +60,6 @@ namespace {
 constexpr char kEconTitle[] = "Economic Calendar";
 constexpr char kEconNoRowsInWindow[] = "No calendar data in this window";
 constexpr char kEconFetching[] = "Fetching economic calendar\u2026";
-constexpr char kEconBadJson[] = "bad json";
 constexpr char kEconZone[] = "America/New_York";
 constexpr char kEconCountry[] = "US";
 constexpr char kEconHigh[] = "high";
@@ -150,7 +146,9 @@ std::vector<EconEvent> econEventsFromJson(const QJsonObject& reply)
 }
 
 EconCalendarWindow::EconCalendarWindow(SymbolBus* bus, QWidget* parent)
-    : QWidget(parent), model_(new EconCalendarModel(this)), bus_(bus)
+    : PolledPanel(nullptr, {kEconCalendarPath, kEconCalendarRefreshMs, PanelGeneration::First}, parent)
+    , model_(new EconCalendarModel(this))
+    , bus_(bus)
 {
     setWindowTitle(translate(QString::fromLatin1(kEconTitle)));
 
@@ -202,15 +200,6 @@ EconCalendarWindow::EconCalendarWindow(SymbolBus* bus, QWidget* parent)
 
     connect(table_, &QTableView::doubleClicked, this, &EconCalendarWindow::onRowDoubleClicked);
     applyFilters();
-
-    fetcher_ = new PanelDataFetcher(this);
-    connect(fetcher_, &PanelDataFetcher::fetched, this, &EconCalendarWindow::onFetched);
-    connect(fetcher_, &PanelDataFetcher::failed, this, &EconCalendarWindow::onFetchFailed);
-    timer_ = new QTimer(this);
-    timer_->setInterval(kEconCalendarRefreshMs);
-    connect(timer_, &QTimer::timeout, this, &EconCalendarWindow::refresh);
-    timer_->start();
-    refresh();
 }
 
 QPushButton* EconCalendarWindow::addFilterButton(FilterButton which, const QString& text)
@@ -264,26 +253,10 @@ void EconCalendarWindow::onRowDoubleClicked(const QModelIndex& index)
         bus_->setSymbol(event.symbols.first());
 }
 
-void EconCalendarWindow::refresh()
+bool EconCalendarWindow::readAnswer(const QJsonObject& reply)
 {
-    if (fetcher_)
-        fetcher_->fetch(QString::fromLatin1(kEconCalendarPath), kEconCalendarTimeoutMs);
-}
-
-void EconCalendarWindow::onFetched(const QByteArray& body)
-{
-    const QJsonDocument document = QJsonDocument::fromJson(body);
-    if (!document.isObject()) {
-        onFetchFailed(QString::fromLatin1(kEconBadJson));
-        return;
-    }
-    model_->setEvents(econEventsFromJson(document.object()));
-    applyFilters();
-}
-
-void EconCalendarWindow::onFetchFailed(const QString& /*reason*/)
-{
-    applyFilters();
+    model_->setEvents(econEventsFromJson(reply));
+    return !model_->events().empty();
 }
 
 } // namespace veltrane

@@ -4,29 +4,26 @@
 #pragma once
 
 #include "panels/framework/EconCalendarModel.h"
+#include "panels/framework/PolledPanel.h"
 
 #include <QByteArray>
 #include <QJsonObject>
 #include <QModelIndex>
 #include <QString>
 #include <QTime>
-#include <QWidget>
 
 #include <vector>
 
 class QLabel;
 class QPushButton;
 class QTableView;
-class QTimer;
 
 namespace veltrane {
 
 class EconFilterProxy;
-class PanelDataFetcher;
 class SymbolBus;
 
 inline constexpr char kEconCalendarPath[] = "/api/panels/econ-calendar";
-inline constexpr int kEconCalendarTimeoutMs = 9000;
 inline constexpr int kEconCalendarRefreshMs = 3'600'000;
 // Filter values of the time window: days ahead of today; this or more shows everything.
 inline constexpr int kEconAllDays = 999;
@@ -38,7 +35,7 @@ QTime releaseTimeFor(const QString& name);
 // yyyy-MM-dd date are skipped.
 std::vector<EconEvent> econEventsFromJson(const QJsonObject& reply);
 
-class EconCalendarWindow : public QWidget {
+class EconCalendarWindow : public PolledPanel {
     Q_OBJECT
 public:
     enum FilterButton { TodayButton, WeekButton, AllButton, AnyImportanceButton, MediumUpButton, HighButton };
@@ -54,7 +51,6 @@ public:
     QTableView* table() const { return table_; }
     QLabel* overlay() const { return overlay_; }
     QPushButton* button(FilterButton which) const { return buttons_[which]; }
-    QTimer* refreshTimer() const { return timer_; }
     int daysAhead() const { return daysAhead_; }
     int minImportance() const { return minImportance_; }
 
@@ -62,16 +58,19 @@ public slots:
     void onTimeFilterChanged();
     void onImportanceFilterChanged();
     void onRowDoubleClicked(const QModelIndex& index);
-    void refresh();
-    void onFetched(const QByteArray& body);
-    void onFetchFailed(const QString& reason);
+
+protected:
+    // The table and its overlay draw themselves.
+    void paintContent(QPainter& /*painter*/, const QRect& /*rect*/) override {}
 
 private:
+    bool readAnswer(const QJsonObject& reply) override;
+    // An answer or a failure leaves the overlay's text to what the panel holds.
+    void afterAnswer() override { applyFilters(); }
+    void afterFailure(const QString& /*reason*/) override { applyFilters(); }
     QPushButton* addFilterButton(FilterButton which, const QString& text);
 
     EconCalendarModel* model_ = nullptr;
-    PanelDataFetcher* fetcher_ = nullptr;
-    QTimer* timer_ = nullptr;
     EconFilterProxy* proxy_ = nullptr;
     QTableView* table_ = nullptr;
     QLabel* overlay_ = nullptr;

@@ -14,13 +14,23 @@ PolledPanel::PolledPanel(EngineHandle* engine, const Poll& poll, QWidget* parent
     : PerfPanel(parent), frame_(poll.generation), engine_(engine), poll_(poll)
 {
     fetcher_ = new PanelDataFetcher(this);
-    connect(fetcher_, &PanelDataFetcher::fetched, this, &PolledPanel::onFetched);
-    connect(fetcher_, &PanelDataFetcher::failed, this, &PolledPanel::onFetchFailed);
-    if (poll_.refreshIntervalMs > 0) {
-        refreshTimer_ = new QTimer(this);
-        connect(refreshTimer_, &QTimer::timeout, this, &PolledPanel::refresh);
-        refreshTimer_->start(poll_.refreshIntervalMs);
-    }
+    // An answer arriving while the panel asks nothing was asked for an earlier symbol.
+    connect(fetcher_, &PanelDataFetcher::fetched, this, [this](const QByteArray& body) {
+        if (!requestPath().isEmpty() && replyIsCurrent())
+            onFetched(body);
+    });
+    connect(fetcher_, &PanelDataFetcher::failed, this, [this](const QString& reason) {
+        if (!requestPath().isEmpty() && replyIsCurrent())
+            onFetchFailed(reason);
+    });
+    refreshTimer_ = new QTimer(this);
+    refreshTimer_->setInterval(poll_.refreshIntervalMs);
+    connect(refreshTimer_, &QTimer::timeout, this, [this] {
+        if (pollsWhileHidden() || isVisible())
+            refresh();
+    });
+    if (poll_.refreshIntervalMs > 0)
+        refreshTimer_->start();
     refresh();
 }
 
@@ -36,32 +46,21 @@ void PolledPanel::refresh()
 
 void PolledPanel::onFetched(const QByteArray& body)
 {
-    if (!replyIsCurrent())
-        return;
     const std::optional<QJsonObject> answer = readPanelAnswer(body, poll_.generation);
     if (!answer)
-        return recordFailure(QString::fromUtf8(kFrameBadJson));
+        return onFetchFailed(QString::fromUtf8(kFrameBadJson));
+    refusal_.reset();
     const bool holdsData = readAnswer(*answer);
-    switch (std::exchange(verdict_, Verdict::Taken)) {
-    case Verdict::Refused:
-        return recordFailure(std::exchange(refusal_, QString()));
-    case Verdict::Dropped:
+    if (std::exchange(dropped_, false))
         return;
-    case Verdict::Taken:
-        break;
-    }
+    if (refusal_)
+        return onFetchFailed(*std::exchange(refusal_, std::nullopt));
     frame_.accept(holdsData, depthClockMs());
     afterAnswer();
     markContentDirty();
 }
 
 void PolledPanel::onFetchFailed(const QString& reason)
-{
-    if (replyIsCurrent())
-        recordFailure(reason);
-}
-
-void PolledPanel::recordFailure(const QString& reason)
 {
     frame_.fail(poll_.wording, reason);
     afterFailure(reason);
@@ -71,8 +70,13 @@ void PolledPanel::recordFailure(const QString& reason)
 void PolledPanel::showEvent(QShowEvent* event)
 {
     PerfPanel::showEvent(event);
-    if (poll_.onlyWhileVisible)
+    if (!pollsWhileHidden()) {
+        if (poll_.refreshIntervalMs > 0)
+            refreshTimer_->start();
         refresh();
+    } else if (poll_.onlyWhileVisible) {
+        refresh();
+    }
 }
 
 } // namespace veltrane

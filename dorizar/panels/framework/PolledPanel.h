@@ -6,6 +6,8 @@
 #include "panels/framework/PanelFrame.h"
 #include "panels/framework/PerfPanel.h"
 
+#include <optional>
+
 class QJsonObject;
 class QTimer;
 
@@ -21,7 +23,8 @@ class PolledPanel : public PerfPanel {
 public:
     struct Poll {
         QString path;
-        // 0 or less: no refresh timer, the panel asks again some other way.
+        // 0 or less: asked only when the panel says so (a new symbol, its own clock), never
+        // on the timer, which stays stopped.
         int refreshIntervalMs = 0;
         PanelGeneration generation = PanelGeneration::Second;
         FailureWording wording = FailureWording::Bare;
@@ -33,7 +36,6 @@ public:
     PanelDataState dataState() const override { return frame_.dataState(); }
     EngineHandle* engine() const { return engine_; }
     const PanelFrameStatus& frame() const { return frame_; }
-    // Null for a panel without a refresh interval.
     QTimer* refreshTimer() const { return refreshTimer_; }
 
 public slots:
@@ -47,13 +49,14 @@ protected:
     PolledPanel(EngineHandle* engine, const Poll& poll, QWidget* parent);
 
     // The route asked now; a panel that follows a symbol builds it, and asks nothing while
-    // it has none (an empty path).
+    // it has none (an empty path). What the fetcher hears back then was asked for an
+    // earlier symbol and is dropped; a panel's own onFetchFailed (a refused symbol) stands.
     virtual QString requestPath() const { return poll_.path; }
     // After each ask the visibility rule let through: the path sent, or empty when
     // requestPath asked nothing.
     virtual void afterAsking(const QString& path) { (void)path; }
-    // False drops a reply, answer or failure, without any change: one meant for a request
-    // the panel no longer stands by.
+    // False drops what the fetcher hears back, answer or failure, without any change: a
+    // reply to a request the panel no longer stands by.
     virtual bool replyIsCurrent() const { return true; }
     // Reads an accepted answer into what the panel shows; whether it now holds data.
     virtual bool readAnswer(const QJsonObject& answer) = 0;
@@ -61,21 +64,21 @@ protected:
     virtual void afterAnswer() {}
     // Words of the panel's own over the frame's, after a failure.
     virtual void afterFailure(const QString& reason) { (void)reason; }
+    // False for a panel that asks at once even while hidden but on its timer only while
+    // shown; it asks again when shown, and the timer starts its interval over.
+    virtual bool pollsWhileHidden() const { return true; }
     // From readAnswer: the answer counts as a failure for `reason`; what the panel held stays.
     bool refuseAnswer(const QString& reason)
     {
-        verdict_ = Verdict::Refused;
         refusal_ = reason;
         return false;
     }
     // From readAnswer: the answer leaves no trace, neither taken nor a failure.
     bool dropAnswer()
     {
-        verdict_ = Verdict::Dropped;
+        dropped_ = true;
         return false;
     }
-    // A failure the panel found itself, recorded as a failed fetch would be.
-    void recordFailure(const QString& reason);
 
     void showEvent(QShowEvent* event) override;
     // The fetcher of the route: what it last heard back (an HTTP status) and its retry seam.
@@ -88,9 +91,8 @@ private:
     Poll poll_;
     PanelDataFetcher* fetcher_ = nullptr;
     QTimer* refreshTimer_ = nullptr;
-    enum class Verdict { Taken, Refused, Dropped };
-    Verdict verdict_ = Verdict::Taken;
-    QString refusal_;
+    std::optional<QString> refusal_;
+    bool dropped_ = false;
 };
 
 } // namespace veltrane

@@ -214,7 +214,7 @@ void CompanyPanelFrame::afterAsking(const QString& path)
     // A refused symbol: a shell-fed panel shows the frame's failure words, a bus-following
     // one takes it as a failure of its feed.
     if (followsBus_)
-        return recordFailure(QString::fromLatin1(kCompanyInvalidSymbol));
+        return onFetchFailed(QString::fromLatin1(kCompanyInvalidSymbol));
     frame_.status = failureStatus(QString::fromLatin1(kCompanyInvalidSymbol));
     changed();
 }

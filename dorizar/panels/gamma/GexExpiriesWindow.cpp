@@ -1,6 +1,5 @@
 #include "panels/gamma/GexExpiriesWindow.h"
 
-#include "marketdata/PanelDataFetcher.h"
 #include "marketdata/PriceFormat.h"
 #include "services/BackendAddress.h"
 #include "ui/Translate.h"
@@ -15,7 +14,6 @@
 #include <QLocale>
 #include <QPainter>
 #include <QTimeZone>
-#include <QTimer>
 #include <QUrlQuery>
 
 #include <algorithm>
@@ -41,36 +39,15 @@ constexpr const char* kGexExpiriesNegative = "−γ";
 constexpr const char* kGexExpiriesNoPrice = "—";
 constexpr int kGexExpiryRowHeight = 17;
 
-QJsonObject gexExpiriesTopObject(const QByteArray& body)
-{
-    return QJsonDocument::fromJson(body).object();
-}
-
 double gexExpiryNumber(const QJsonObject& row, const char* key)
 {
     const QJsonValue value = row.value(QLatin1String(key));
     return value.isDouble() ? value.toDouble() : 0.0;
 }
 
-QFont gexExpiriesFont(const QPainter& painter, double pointSize, int weight)
+QList<GexExpiryRow> gexExpiryRowsOf(const QJsonObject& answer)
 {
-    QFont font = painter.font();
-    font.setPointSizeF(pointSize);
-    font.setWeight(QFont::Weight(weight));
-    return font;
-}
-
-// The em dash in the table and the hyphen in the row text stand for an absent price.
-QString gexExpiryPrice(double price, const QString& symbol, const QString& none)
-{
-    return price > 0.0 ? formatPriceForSymbol(price, symbol) : none;
-}
-
-} // namespace
-
-QList<GexExpiryRow> parseGexExpiries(const QByteArray& body)
-{
-    const QJsonArray array = gexExpiriesTopObject(body).value(QStringLiteral("expiries")).toArray();
+    const QJsonArray array = answer.value(QStringLiteral("expiries")).toArray();
     QList<GexExpiryRow> rows;
     rows.reserve(array.size());
     for (const QJsonValue& element : array) {
@@ -90,6 +67,19 @@ QList<GexExpiryRow> parseGexExpiries(const QByteArray& body)
     std::sort(rows.begin(), rows.end(),
               [](const GexExpiryRow& a, const GexExpiryRow& b) { return a.expMs < b.expMs; });
     return rows;
+}
+
+// The em dash in the table and the hyphen in the row text stand for an absent price.
+QString gexExpiryPrice(double price, const QString& symbol, const QString& none)
+{
+    return price > 0.0 ? formatPriceForSymbol(price, symbol) : none;
+}
+
+} // namespace
+
+QList<GexExpiryRow> parseGexExpiries(const QByteArray& body)
+{
+    return gexExpiryRowsOf(QJsonDocument::fromJson(body).object());
 }
 
 QString formatExpiryLabel(std::int64_t expiryMs, std::int64_t nowMs)
@@ -128,16 +118,13 @@ QStringList gexExpiryRowsText(const GexExpiriesWindow& panel)
     return lines;
 }
 
-GexExpiriesWindow::GexExpiriesWindow(QWidget* parent) : PerfPanel(parent)
+GexExpiriesWindow::GexExpiriesWindow(QWidget* parent)
+    : PolledPanel(nullptr, {{}, kGexExpiriesRefreshMs, PanelGeneration::Second, FailureWording::Bare, false,
+                            kGexExpiriesTimeoutMs},
+                  parent)
 {
     setMinimumSize(kGexExpiriesMinWidth, kGexExpiriesMinHeight);
     setAttribute(Qt::WA_OpaquePaintEvent);
-    fetcher_ = new PanelDataFetcher(this);
-    connect(fetcher_, &PanelDataFetcher::fetched, this, &GexExpiriesWindow::onFetched);
-    connect(fetcher_, &PanelDataFetcher::failed, this, &GexExpiriesWindow::onFetchFailed);
-    refreshTimer_ = new QTimer(this);
-    connect(refreshTimer_, &QTimer::timeout, this, &GexExpiriesWindow::refresh);
-    refreshTimer_->start(kGexExpiriesRefreshMs);
     refresh();
 }
 
@@ -149,41 +136,16 @@ void GexExpiriesWindow::setSymbol(const QString& symbol)
         return;
     symbol_ = clean;
     rows_.clear();
-    hasData_ = false;
-    statusText_ = QString::fromUtf8(kGexExpiriesLoading);
+    frame_.hasData = false;
+    frame_.status = QString::fromUtf8(kFrameLoading);
     markContentDirty();
     refresh();
 }
 
-void GexExpiriesWindow::refresh()
+bool GexExpiriesWindow::readAnswer(const QJsonObject& answer)
 {
-    const QString path = gexExpiriesPath(symbol_);
-    if (path.isEmpty()) {
-        onFetchFailed(QString::fromLatin1(kControlCharInSymbol));
-        return;
-    }
-    fetcher_->fetch(path, kGexExpiriesTimeoutMs);
-}
-
-void GexExpiriesWindow::onFetched(const QByteArray& body)
-{
-    if (gexExpiriesTopObject(body).isEmpty()) {
-        onFetchFailed(QString::fromLatin1(kGexExpiriesBadJson));
-        return;
-    }
-    rows_ = parseGexExpiries(body);
-    hasData_ = !rows_.isEmpty();
-    statusText_ = QString::fromUtf8(hasData_ ? dense::kStatusLive : kGexExpiriesNoData);
-    lastOkMs_ = dense::nowMs();
-    lastError_.clear();
-    markContentDirty();
-}
-
-void GexExpiriesWindow::onFetchFailed(const QString& reason)
-{
-    lastError_ = reason;
-    statusText_ = QString::fromUtf8(hasData_ ? dense::kStatusStale : dense::kStatusOffline);
-    markContentDirty();
+    rows_ = gexExpiryRowsOf(answer);
+    return !rows_.isEmpty();
 }
 
 void GexExpiriesWindow::paintContent(QPainter& painter, const QRect& r)
@@ -195,21 +157,21 @@ void GexExpiriesWindow::paintContent(QPainter& painter, const QRect& r)
     const int H = r.height();
     const std::int64_t now = dense::nowMs();
 
-    QString status = statusText_;
+    QString status = frame_.status;
     QColor statusColor = palette.textMuted;
-    if (hasData_) {
-        const dense::ColoredText pill = dense::panelStatusPill(lastOkMs_, true, lastError_, now);
+    if (frame_.hasData) {
+        const dense::ColoredText pill = dense::panelStatusPill(frame_.lastOkMs, true, frame_.errorText, now);
         status = pill.text;
         statusColor = pill.color;
     }
     const QString title = translate(QLatin1String(kGexExpiriesTitle)) + QStringLiteral(" · ") + symbol_;
     const int h = dense::drawPanelHeader(painter, W, title, status, statusColor, {}, true);
 
-    if (!hasData_) {
+    if (!frame_.hasData) {
         const char* notice = kGexExpiriesAwaitingNotice;
-        if (statusText_ == QLatin1String(dense::kStatusOffline))
+        if (frame_.status == QLatin1String(kFrameOffline))
             notice = kGexExpiriesOfflineNotice;
-        else if (statusText_ == QLatin1String(kGexExpiriesNoData))
+        else if (frame_.status == QLatin1String(kFrameNoData))
             notice = kGexExpiriesNoDataNotice;
         dense::drawEmptyState(painter, r.adjusted(16, h, -16, 0), translateUtf8(notice));
         return;
@@ -221,20 +183,20 @@ void GexExpiriesWindow::paintContent(QPainter& painter, const QRect& r)
         if (row.sharePct > headline->sharePct)
             headline = &row;
     }
-    const QFont headlineFont = gexExpiriesFont(painter, 12, 700);
+    const QFont headlineFont = panelFrameFont(painter, 12, 700);
     const QString headlineText = QString::number(headline->sharePct, 'f', 0) + QLatin1Char('%');
     painter.setFont(headlineFont);
     painter.setPen(palette.accent);
     painter.drawText(QRect(10, h + 6, R, 26), Qt::AlignLeft | Qt::AlignVCenter, headlineText);
     const int A = QFontMetrics(headlineFont).horizontalAdvance(headlineText);
-    painter.setFont(gexExpiriesFont(painter, 8.5, 400));
+    painter.setFont(panelFrameFont(painter, 8.5, 400));
     painter.setPen(palette.textMuted);
     painter.drawText(QRect(A + 18, h + 6, R - A - 8, 26), Qt::AlignLeft | Qt::AlignVCenter,
                      translateUtf8(kGexExpiriesHeadlineTail).arg(formatExpiryLabel(headline->expMs, now)));
 
     const int V = dense::drawSectionHeader(painter, 10, h + 36, R, translateUtf8(kGexExpiriesSection), 15);
     const int C = std::max(60, (R - 222) / 3);
-    painter.setFont(gexExpiriesFont(painter, 8, 700));
+    painter.setFont(panelFrameFont(painter, 8, 700));
     painter.setPen(palette.textDim);
     const int left = Qt::AlignLeft | Qt::AlignVCenter;
     const int right = Qt::AlignRight | Qt::AlignVCenter;
@@ -245,8 +207,8 @@ void GexExpiriesWindow::paintContent(QPainter& painter, const QRect& r)
     painter.drawText(QRect(234 + C, V + 1, C - 4, 13), right, translate(QStringLiteral("PUT WALL")));
     painter.drawText(QRect(234 + 2 * C, V + 1, C - 4, 13), right, translate(QStringLiteral("FLIP")));
 
-    const QFont rowFont = gexExpiriesFont(painter, 8, 400);
-    const QFont signFont = gexExpiriesFont(painter, 8, 700);
+    const QFont rowFont = panelFrameFont(painter, 8, 400);
+    const QFont signFont = panelFrameFont(painter, 8, 700);
     const QString none = QString::fromUtf8(kGexExpiriesNoPrice);
     int y = V + 15;
     for (int k = 0; k < rows_.size() && y <= H - 47; ++k, y += kGexExpiryRowHeight) {

@@ -2,7 +2,7 @@
 // expiries of one market, with each expiry's own walls and flip.
 #pragma once
 
-#include "panels/framework/PerfPanel.h"
+#include "panels/framework/PolledPanel.h"
 
 #include <QByteArray>
 #include <QList>
@@ -11,11 +11,7 @@
 
 #include <cstdint>
 
-class QTimer;
-
 namespace veltrane {
-
-class PanelDataFetcher;
 
 // One expiry of the answer's "expiries" array; walls and flip are 0 when absent.
 struct GexExpiryRow {
@@ -34,10 +30,6 @@ inline constexpr int kGexExpiriesTimeoutMs = 9000;
 inline constexpr int kGexExpiriesMinWidth = 420;
 inline constexpr int kGexExpiriesMinHeight = 220;
 
-inline constexpr const char* kGexExpiriesLoading = "Loading…";
-inline constexpr const char* kGexExpiriesNoData = "NO DATA";
-inline constexpr const char* kGexExpiriesBadJson = "bad json";
-
 // Rows with a positive expiry and a finite share, ascending by expiry.
 QList<GexExpiryRow> parseGexExpiries(const QByteArray& body);
 // "MMM d" in New York, with " · 0DTE" when the expiry falls on today's New York date.
@@ -45,37 +37,30 @@ QString formatExpiryLabel(std::int64_t expiryMs, std::int64_t nowMs);
 // The request path for a market; empty for a symbol with control bytes or none at all.
 QString gexExpiriesPath(const QString& symbol);
 
-class GexExpiriesWindow : public PerfPanel {
+class GexExpiriesWindow : public PolledPanel {
     Q_OBJECT
 public:
-    PanelDataState dataState() const override { return panelDataStateOf(lastOkMs_ > 0, hasData_, !lastError_.isEmpty()); }
     explicit GexExpiriesWindow(QWidget* parent = nullptr);
 
     const QString& symbol() const { return symbol_; }
     const QList<GexExpiryRow>& rows() const { return rows_; }
-    bool hasData() const { return hasData_; }
-    std::int64_t lastOkMs() const { return lastOkMs_; }
-    const QString& lastError() const { return lastError_; }
-    const QString& statusText() const { return statusText_; }
+    bool hasData() const { return frame_.hasData; }
+    std::int64_t lastOkMs() const { return frame_.lastOkMs; }
+    const QString& lastError() const { return frame_.errorText; }
+    const QString& statusText() const { return frame_.status; }
 
 public slots:
     void setSymbol(const QString& symbol);
-    void refresh();
-    void onFetched(const QByteArray& body);
-    void onFetchFailed(const QString& reason);
 
 protected:
     void paintContent(QPainter& painter, const QRect& rect) override;
 
 private:
-    PanelDataFetcher* fetcher_ = nullptr;
-    QTimer* refreshTimer_ = nullptr;
+    QString requestPath() const override { return gexExpiriesPath(symbol_); }
+    bool readAnswer(const QJsonObject& answer) override;
+
     QString symbol_ = QString::fromLatin1(kGexExpiriesDefaultSymbol);
     QList<GexExpiryRow> rows_;
-    bool hasData_ = false;
-    std::int64_t lastOkMs_ = 0;
-    QString lastError_;
-    QString statusText_ = QString::fromUtf8(kGexExpiriesLoading);
 };
 
 // One line per row, "EXPIRY | SHARE% | SIGN | CW .. | PW .. | FLIP ..", for the self-test mode.

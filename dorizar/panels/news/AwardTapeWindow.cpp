@@ -26,7 +26,7 @@ AwardTapeWindow::AwardTapeWindow(EngineHandle* engine, const QString& endpoint, 
 {
 }
 
-bool AwardTapeWindow::takeAnswer(const QJsonObject& answer)
+bool AwardTapeWindow::readAnswer(const QJsonObject& answer)
 {
     rows_.clear();
     for (const QJsonValue& element : answer.value(QLatin1String("rows")).toArray()) {

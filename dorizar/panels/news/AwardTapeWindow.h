@@ -35,7 +35,7 @@ public:
     const QString& footerCaption() const { return footer_; }
 
 protected:
-    bool takeAnswer(const QJsonObject& answer) override;
+    bool readAnswer(const QJsonObject& answer) override;
     QString waitingText() const override;
     TapeHeadline headline() const override;
     int rowCount() const override { return int(rows_.size()); }

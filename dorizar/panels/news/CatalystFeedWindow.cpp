@@ -59,10 +59,10 @@ void CatalystFeedWindow::paintContent(QPainter& painter, const QRect& rect)
         {translate(QStringLiteral("Form")), 112, 52, false},
         {QStringLiteral("Filing"), 168, filingWidth, false},
     };
-    const QString emptyText = statusText_.startsWith(QLatin1String("OFFLINE"))
+    const QString emptyText = statusText().startsWith(QLatin1String("OFFLINE"))
                                   ? QString::fromUtf8(kUnreachableText)
                                   : translate(QStringLiteral("Awaiting filings…"));
-    if (!drawFeedTableFrame(painter, rect, QStringLiteral("CATALYST FEED"), statusText_, !rows_.empty(), emptyText,
+    if (!drawFeedTableFrame(painter, rect, QStringLiteral("CATALYST FEED"), statusText(), !rows_.empty(), emptyText,
                             columns, FeedEmptyText::WrappedAsGiven))
         return;
 

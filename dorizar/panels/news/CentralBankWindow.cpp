@@ -37,17 +37,6 @@ CentralBankWindow::CentralBankWindow(EngineHandle* engine, QWidget* parent)
 {
 }
 
-void CentralBankWindow::answerTaken()
-{
-    lastSuccessMs_ = QDateTime::currentMSecsSinceEpoch();
-    lastError_.clear();
-}
-
-void CentralBankWindow::fetchFailed(const QString& reason)
-{
-    lastError_ = reason;
-}
-
 void CentralBankWindow::paintContent(QPainter& painter, const QRect& rect)
 {
     const UiPalette& palette = uiPalette();
@@ -58,12 +47,12 @@ void CentralBankWindow::paintContent(QPainter& painter, const QRect& rect)
     rowHits_.clear();
 
     const dense::ColoredText pill =
-        panelStatusPill(lastSuccessMs_, !rows_.empty(), lastError_, QDateTime::currentMSecsSinceEpoch());
+        panelStatusPill(frame_.lastOkMs, !rows_.empty(), frame_.errorText, QDateTime::currentMSecsSinceEpoch());
     const int headerBottom =
         dense::drawPanelHeader(painter, w, QStringLiteral("CENTRAL BANK MONITOR"), pill.text, pill.color);
     if (rows_.empty()) {
-        const QString text = statusText_.startsWith(QLatin1String("OFFLINE"))
-                                 ? statusText_
+        const QString text = statusText().startsWith(QLatin1String("OFFLINE"))
+                                 ? statusText()
                                  : QStringLiteral("Awaiting central-bank feed…");
         dense::drawEmptyState(painter, rect.adjusted(16, headerBottom, -16, 0), text);
         return;

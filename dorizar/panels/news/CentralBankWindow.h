@@ -27,17 +27,10 @@ public:
 
     explicit CentralBankWindow(EngineHandle* engine, QWidget* parent = nullptr);
 
-    std::int64_t lastSuccessMs() const { return lastSuccessMs_; }
-    const QString& lastError() const { return lastError_; }
+    std::int64_t lastSuccessMs() const { return frame_.lastOkMs; }
+    const QString& lastError() const { return frame_.errorText; }
 
     void paintContent(QPainter& painter, const QRect& rect) override;
-
-private:
-    void answerTaken() override;
-    void fetchFailed(const QString& reason) override;
-
-    std::int64_t lastSuccessMs_ = 0;
-    QString lastError_;
 };
 
 } // namespace veltrane

@@ -57,7 +57,7 @@ void CorpActionsFeedWindow::paintContent(QPainter& painter, const QRect& rect)
         {QStringLiteral("Action"), 120, 74, false},
         {QStringLiteral("Company"), 198, w - 212, false},
     };
-    if (!drawFeedTableFrame(painter, rect, QStringLiteral("CORPORATE ACTIONS"), statusText_, !rows_.empty(),
+    if (!drawFeedTableFrame(painter, rect, QStringLiteral("CORPORATE ACTIONS"), statusText(), !rows_.empty(),
                             QStringLiteral("No corporate actions today"), columns))
         return;
     std::vector<FeedKindRow> drawn;

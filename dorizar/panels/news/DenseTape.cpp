@@ -3,38 +3,15 @@
 #include "ui/UiPalette.h"
 #include "ui/dense/DenseKit.h"
 
-#include <QJsonDocument>
 #include <QPainter>
 
 namespace veltrane {
 
-void DenseTapeState::answered(bool holdsRows, std::int64_t nowMs)
+dense::ColoredText tapeHeaderStatus(const PanelFrameStatus& frame, std::int64_t nowMs)
 {
-    hasData = holdsRows;
-    status = holdsRows ? QStringLiteral("LIVE") : QStringLiteral("NO DATA");
-    lastGoodMs = nowMs;
-    errorText.clear();
-}
-
-void DenseTapeState::failed(const QString& reason)
-{
-    errorText = reason;
-    status = hasData ? QStringLiteral("STALE") : QStringLiteral("OFFLINE");
-}
-
-dense::ColoredText DenseTapeState::headerStatus(std::int64_t nowMs) const
-{
-    if (hasData)
-        return panelStatusPill(lastGoodMs, true, errorText, nowMs);
-    return {status, uiPalette().textMuted};
-}
-
-std::optional<QJsonObject> denseTapeReply(const QByteArray& body)
-{
-    const QJsonDocument document = QJsonDocument::fromJson(body);
-    if (!document.isObject() || document.object().isEmpty())
-        return std::nullopt;
-    return document.object();
+    if (frame.hasData)
+        return panelStatusPill(frame.lastOkMs, true, frame.errorText, nowMs);
+    return {frame.status, uiPalette().textMuted};
 }
 
 int drawTapeHeadline(QPainter& painter, int headerBottom, int width, const TapeHeadline& headline)

@@ -1,8 +1,8 @@
-// What the dense tapes (clinical-trial setbacks, award tapes) share: the status kept across
-// answers and failures, the reading of a reply, and the headline block above their table.
+// What the dense tapes (clinical-trial setbacks, award tapes) share: the header's status and
+// the headline block above their table.
 #pragma once
 
-#include "ui/PanelDataState.h"
+#include "panels/framework/PanelFrame.h"
 #include "ui/dense/DenseFormats.h"
 
 #include <QColor>
@@ -10,29 +10,13 @@
 #include <QString>
 
 #include <cstdint>
-#include <optional>
 
 class QPainter;
 
 namespace veltrane {
 
-struct DenseTapeState {
-    QString status = QStringLiteral("Loading…");
-    std::int64_t lastGoodMs = 0;
-    QString errorText;
-    bool hasData = false;
-
-    // A parsed answer: "LIVE" with rows, else "NO DATA"; the error is cleared.
-    void answered(bool holdsRows, std::int64_t nowMs);
-    // "STALE" while data is shown, else "OFFLINE"; the data stays.
-    void failed(const QString& reason);
-    // The pill while data is shown, else the status word in secondary text.
-    dense::ColoredText headerStatus(std::int64_t nowMs) const;
-    PanelDataState dataState() const { return panelDataStateOf(lastGoodMs > 0, hasData, !errorText.isEmpty()); }
-};
-
-// The reply's object; none for a body that is not an object or is an empty one.
-std::optional<QJsonObject> denseTapeReply(const QByteArray& body);
+// The pill while data is shown, else the status word in secondary text.
+dense::ColoredText tapeHeaderStatus(const PanelFrameStatus& frame, std::int64_t nowMs);
 
 struct TapeHeadline {
     QString hero;

@@ -1,13 +1,11 @@
 #include "panels/news/DenseTapePanel.h"
 
-#include "marketdata/PanelDataFetcher.h"
 #include "panels/news/FeedTable.h"
 #include "ui/Translate.h"
 #include "ui/UiPalette.h"
 
 #include <QDateTime>
 #include <QPainter>
-#include <QTimer>
 
 namespace veltrane {
 namespace {
@@ -19,37 +17,13 @@ constexpr int kFooterHeight = 17;
 
 DenseTapePanel::DenseTapePanel(const DenseTapeSpec& spec, const QString& path, const QString& title,
                                EngineHandle* engine, QWidget* parent)
-    : PerfPanel(parent), spec_(spec), path_(path), title_(title), engine_(engine)
+    : PolledPanel(engine, {path, spec.refetchIntervalMs, PanelGeneration::Second, FailureWording::Bare, false,
+                           kFeedTransferTimeoutMs},
+                  parent),
+      spec_(spec), path_(path), title_(title)
 {
     setMinimumSize(spec_.minimumSize);
     setAttribute(Qt::WA_OpaquePaintEvent);
-
-    wireFeedPolling(this, fetcher_, refetchTimer_, spec_.refetchIntervalMs);
-    refresh();
-}
-
-DenseTapePanel::~DenseTapePanel() = default;
-
-void DenseTapePanel::refresh()
-{
-    fetcher_->fetch(path_, kFeedTransferTimeoutMs);
-}
-
-void DenseTapePanel::onFetched(const QByteArray& body)
-{
-    const std::optional<QJsonObject> reply = denseTapeReply(body);
-    if (!reply) {
-        onFetchFailed(QString::fromLatin1(kFeedBadJson));
-        return;
-    }
-    state_.answered(takeAnswer(*reply), QDateTime::currentMSecsSinceEpoch());
-    markContentDirty();
-}
-
-void DenseTapePanel::onFetchFailed(const QString& reason)
-{
-    state_.failed(reason);
-    markContentDirty();
 }
 
 QString DenseTapePanel::waitingText() const
@@ -62,10 +36,10 @@ void DenseTapePanel::paintContent(QPainter& painter, const QRect& rect)
     const int w = rect.width();
     const int h = rect.height();
     painter.fillRect(rect, uiPalette().appBackground);
-    const dense::ColoredText status = state_.headerStatus(QDateTime::currentMSecsSinceEpoch());
+    const dense::ColoredText status = tapeHeaderStatus(frame_, QDateTime::currentMSecsSinceEpoch());
     const int headerBottom = dense::drawPanelHeader(painter, w, title_, status.text, status.color);
-    if (!state_.hasData) {
-        const QString text = state_.status == QLatin1String("OFFLINE") ? translate(QString::fromUtf8(spec_.offlineText))
+    if (!frame_.hasData) {
+        const QString text = frame_.status == QLatin1String(kFrameOffline) ? translate(QString::fromUtf8(spec_.offlineText))
                                                                         : waitingText();
         dense::drawEmptyState(painter, QRect(16, headerBottom, w - 32, h - headerBottom), text);
         return;

@@ -1,11 +1,11 @@
 // The frame of the dense tapes: one route polled on a timer whether shown or not, an answer
-// object the member reads, the status kept across answers and failures, and the page: the
+// object the member reads (readAnswer: true when it holds rows), and the page: the
 // header with its pill, the waiting text, the headline, the rows that fit above the footer
 // and the footer. A member gives its timings, size, words and row height as data, reads
 // its own answer and paints its own row's cells.
 #pragma once
 
-#include "panels/framework/PerfPanel.h"
+#include "panels/framework/PolledPanel.h"
 #include "panels/news/DenseTape.h"
 #include "ui/dense/DenseKit.h"
 
@@ -20,7 +20,6 @@ class QTimer;
 namespace veltrane {
 
 class EngineHandle;
-class PanelDataFetcher;
 
 struct DenseTapeSpec {
     int refetchIntervalMs;
@@ -36,32 +35,20 @@ struct TapeFooter {
     std::vector<dense::LegendItem> legend;
 };
 
-class DenseTapePanel : public PerfPanel {
+class DenseTapePanel : public PolledPanel {
     Q_OBJECT
 public:
-    ~DenseTapePanel() override;
-
-    PanelDataState dataState() const override { return state_.dataState(); }
-
-    EngineHandle* engine() const { return engine_; }
     const QString& path() const { return path_; }
     const QString& title() const { return title_; }
-    const DenseTapeState& state() const { return state_; }
-    const QString& statusText() const { return state_.status; }
-    QTimer* refetchTimer() const { return refetchTimer_; }
+    const PanelFrameStatus& state() const { return frame_; }
+    const QString& statusText() const { return frame_.status; }
+    QTimer* refetchTimer() const { return refreshTimer(); }
 
     void paintContent(QPainter& painter, const QRect& rect) final;
-
-public slots:
-    void refresh();
-    void onFetched(const QByteArray& body);
-    void onFetchFailed(const QString& reason);
 
 protected:
     DenseTapePanel(const DenseTapeSpec& spec, const QString& path, const QString& title, EngineHandle* engine,
                    QWidget* parent);
-    // Replaces what is held with the answer's; true when it holds rows.
-    virtual bool takeAnswer(const QJsonObject& answer) = 0;
     // Shown while there are no rows and the feed was reached.
     virtual QString waitingText() const;
     virtual TapeHeadline headline() const = 0;
@@ -74,10 +61,6 @@ private:
     DenseTapeSpec spec_;
     QString path_;
     QString title_;
-    EngineHandle* engine_;
-    PanelDataFetcher* fetcher_ = nullptr;
-    QTimer* refetchTimer_ = nullptr;
-    DenseTapeState state_;
 };
 
 } // namespace veltrane

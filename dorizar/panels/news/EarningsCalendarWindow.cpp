@@ -1,6 +1,5 @@
 #include "panels/news/EarningsCalendarWindow.h"
 
-#include "marketdata/PanelDataFetcher.h"
 #include "marketdata/SymbolBus.h"
 #include "panels/news/FeedTable.h"
 #include "ui/Translate.h"
@@ -115,7 +114,11 @@ QString earningsDateText(const EarningsRow& row)
 }
 
 EarningsCalendarWindow::EarningsCalendarWindow(SymbolBus* symbolBus, QWidget* parent)
-    : PerfPanel(parent), symbolBus_(symbolBus), statusText_(QString::fromUtf8(kFeedConnecting))
+    : PolledPanel(nullptr,
+                  {QString::fromLatin1(kEarningsPath), kRefetchIntervalMs, PanelGeneration::First, FailureWording::EmDash,
+                   true, kFeedTransferTimeoutMs},
+                  parent),
+      symbolBus_(symbolBus)
 {
     setMinimumSize(kMinimumWidth, kMinimumHeight);
     setAttribute(Qt::WA_OpaquePaintEvent);
@@ -124,8 +127,6 @@ EarningsCalendarWindow::EarningsCalendarWindow(SymbolBus* symbolBus, QWidget* pa
     tickTimer_ = new QTimer(this);
     connect(tickTimer_, &QTimer::timeout, this, &EarningsCalendarWindow::onTick);
     tickTimer_->start(kTickIntervalMs);
-    wireFeedPolling(this, fetcher_, refetchTimer_, kRefetchIntervalMs);
-    refresh();
 }
 
 EarningsCalendarWindow::~EarningsCalendarWindow() = default;
@@ -165,28 +166,11 @@ void EarningsCalendarWindow::onFilterChanged()
     markContentDirty();
 }
 
-void EarningsCalendarWindow::refresh()
+bool EarningsCalendarWindow::readAnswer(const QJsonObject& answer)
 {
-    if (isVisible())
-        fetcher_->fetch(QString::fromLatin1(kEarningsPath), kFeedTransferTimeoutMs);
-}
-
-void EarningsCalendarWindow::showEvent(QShowEvent* event)
-{
-    PerfPanel::showEvent(event);
-    refresh();
-}
-
-void EarningsCalendarWindow::onFetched(const QByteArray& body)
-{
-    const std::optional<QJsonArray> elements = feedReplyArray(body, "entries");
-    if (!elements) {
-        onFetchFailed(QString::fromLatin1(kFeedBadJson));
-        return;
-    }
     const QDate today = QDate::currentDate();
     std::vector<EarningsRow> rows;
-    for (const QJsonValue& element : *elements) {
+    for (const QJsonValue& element : answer.value(QLatin1String("entries")).toArray()) {
         EarningsRow row = parseEarningsEntry(element.toObject(), today);
         if (!row.symbol.isEmpty())
             rows.push_back(std::move(row));
@@ -198,14 +182,7 @@ void EarningsCalendarWindow::onFetched(const QByteArray& body)
         return a.daysToReport < b.daysToReport;
     });
     rows_ = std::move(rows);
-    statusText_ = rows_.empty() ? QStringLiteral("NO DATA") : QString::fromLatin1(kFeedLive);
-    markContentDirty();
-}
-
-void EarningsCalendarWindow::onFetchFailed(const QString& reason)
-{
-    statusText_ = feedFailureStatus(!rows_.empty(), reason);
-    markContentDirty();
+    return !rows_.empty();
 }
 
 void EarningsCalendarWindow::mousePressEvent(QMouseEvent* event)
@@ -230,11 +207,11 @@ void EarningsCalendarWindow::paintContent(QPainter& painter, const QRect& rect)
     painter.fillRect(rect, palette.appBackground);
 
     QColor statusColor = palette.textMuted;
-    if (statusText_ == QLatin1String(kFeedLive))
+    if (frame_.status == QLatin1String(kFrameLive))
         statusColor = palette.statusOk;
-    else if (statusText_.startsWith(QLatin1String("OFFLINE")))
+    else if (frame_.status.startsWith(QLatin1String("OFFLINE")))
         statusColor = palette.negative;
-    else if (statusText_.startsWith(QLatin1String("STALE")))
+    else if (frame_.status.startsWith(QLatin1String("STALE")))
         statusColor = palette.accent;
 
     std::vector<dense::HeaderStat> stats;
@@ -247,11 +224,11 @@ void EarningsCalendarWindow::paintContent(QPainter& painter, const QRect& rect)
     painter.save();
     painter.translate(0, kFilterBarHeight);
     const int headerBottom = kFilterBarHeight + dense::drawPanelHeaderWithStats(painter, w, QStringLiteral("Earnings Calendar"),
-                                                                                {}, stats, statusText_, statusColor);
+                                                                                {}, stats, frame_.status, statusColor);
     painter.restore();
 
     if (rows_.empty()) {
-        const QString text = statusText_.startsWith(QLatin1String("OFFLINE"))
+        const QString text = frame_.status.startsWith(QLatin1String("OFFLINE"))
                                  ? QStringLiteral("Couldn't reach the earnings feed")
                                  : QStringLiteral("Awaiting earnings data…");
         dense::drawEmptyState(painter, QRect(0, headerBottom, w, h - headerBottom), text);

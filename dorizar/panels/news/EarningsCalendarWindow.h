@@ -3,7 +3,7 @@
 // symbol the workspace symbol.
 #pragma once
 
-#include "panels/framework/PerfPanel.h"
+#include "panels/framework/PolledPanel.h"
 
 #include <QString>
 
@@ -15,7 +15,6 @@ class QTimer;
 
 namespace veltrane {
 
-class PanelDataFetcher;
 class SymbolBus;
 
 struct EarningsRow {
@@ -41,7 +40,7 @@ QString earningsNextText(const std::vector<EarningsRow>& rows, std::int64_t nowM
 // The DATE cell: "reported", "TODAY", "—" for an unknown day, else the localized day.
 QString earningsDateText(const EarningsRow& row);
 
-class EarningsCalendarWindow : public PerfPanel {
+class EarningsCalendarWindow : public PolledPanel {
     Q_OBJECT
 public:
     static constexpr int kTickIntervalMs = 1000;
@@ -59,10 +58,10 @@ public:
     const std::vector<int>& visibleRows() const { return visibleRows_; }
     int drawnRowCount() const { return drawnRows_; }
     int firstRowTop() const { return firstRowTop_; }
-    const QString& statusText() const { return statusText_; }
+    const QString& statusText() const { return frame_.status; }
     const QString& nextText() const { return nextText_; }
     QComboBox* filterBox() const { return filterBox_; }
-    QTimer* refetchTimer() const { return refetchTimer_; }
+    QTimer* refetchTimer() const { return refreshTimer(); }
     QTimer* tickTimer() const { return tickTimer_; }
 
     void paintContent(QPainter& painter, const QRect& rect) override;
@@ -70,23 +69,17 @@ public:
 public slots:
     void onTick();
     void onFilterChanged();
-    void refresh();
-    void onFetched(const QByteArray& body);
-    void onFetchFailed(const QString& reason);
 
 protected:
-    void showEvent(QShowEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
 
 private:
+    bool readAnswer(const QJsonObject& answer) override;
     void buildFilterBar();
 
     SymbolBus* symbolBus_;
-    PanelDataFetcher* fetcher_ = nullptr;
     QTimer* tickTimer_ = nullptr;
-    QTimer* refetchTimer_ = nullptr;
     QComboBox* filterBox_ = nullptr;
-    QString statusText_;
     QString nextText_;
     std::vector<EarningsRow> rows_;
     int firstRowTop_ = 0;

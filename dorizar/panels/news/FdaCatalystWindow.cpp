@@ -86,14 +86,14 @@ void FdaCatalystWindow::paintContent(QPainter& painter, const QRect& rect)
     painter.drawText(QRect(10, 0, w - 20, 32), left, translate(QStringLiteral("FDA CATALYST RAIL")));
 
     painter.setFont(font(9, false));
-    painter.setPen(statusText_ == QLatin1String(kFeedLive) ? palette.statusOk : palette.textMuted);
-    painter.drawText(QRect(0, 0, w - 12, 32), Qt::AlignRight | Qt::AlignVCenter, translateDashPair(statusText_));
+    painter.setPen(statusText() == QLatin1String(kFeedLive) ? palette.statusOk : palette.textMuted);
+    painter.drawText(QRect(0, 0, w - 12, 32), Qt::AlignRight | Qt::AlignVCenter, translateDashPair(statusText()));
 
     if (rows_.empty()) {
         painter.setFont(font(10, false));
         painter.setPen(palette.textMuted);
         painter.drawText(rect, Qt::AlignCenter,
-                         statusText_.startsWith(QLatin1String("OFFLINE")) ? statusText_
+                         statusText().startsWith(QLatin1String("OFFLINE")) ? statusText()
                                                                           : QStringLiteral("Awaiting FDA action data…"));
         return;
     }

@@ -4,7 +4,7 @@
 // its row type, and paints its own columns.
 #pragma once
 
-#include "panels/framework/PerfPanel.h"
+#include "panels/framework/PolledPanel.h"
 #include "panels/news/FeedTable.h"
 
 #include <QJsonArray>
@@ -21,7 +21,6 @@ class QTimer;
 namespace veltrane {
 
 class EngineHandle;
-class PanelDataFetcher;
 
 enum class FeedRowPress {
     PicksSymbol,  // a row's key is a ticker, handed on by symbolActivated
@@ -41,21 +40,15 @@ struct FeedListSpec {
     const char* retryingLogName = nullptr;
 };
 
-class FeedListPanel : public PerfPanel {
+class FeedListPanel : public PolledPanel {
     Q_OBJECT
 public:
-    EngineHandle* engine() const { return engine_; }
     const std::vector<RowHit>& rowHits() const { return rowHits_; }
-    const QString& statusText() const { return statusText_; }
-    QTimer* refetchTimer() const { return refetchTimer_; }
+    const QString& statusText() const { return frame_.status; }
+    QTimer* refetchTimer() const { return refreshTimer(); }
 
     // Each member paints its own columns.
     void paintContent(QPainter& painter, const QRect& rect) override = 0;
-
-public slots:
-    void refresh();
-    void onFetched(const QByteArray& body);
-    void onFetchFailed(const QString& reason);
 
 signals:
     // The user picked a row's ticker.
@@ -69,21 +62,19 @@ protected:
     virtual bool holdsRows() const = 0;
     // The answer's fields beside its array, read after the rows.
     virtual void takeAnswerFields(const QJsonObject& answer) { (void)answer; }
-    // After an answer was taken, and before a failure is said.
+    // After an answer was taken and its status set.
     virtual void answerTaken() {}
-    virtual void fetchFailed(const QString& reason) { (void)reason; }
 
     void mousePressEvent(QMouseEvent* event) override;
-    void showEvent(QShowEvent* event) override;
 
     std::vector<RowHit> rowHits_;
-    QString statusText_;
 
 private:
+    bool readAnswer(const QJsonObject& answer) final;
+    void afterAnswer() final;
+    void afterFailure(const QString& reason) final;
+
     FeedListSpec spec_;
-    EngineHandle* engine_;
-    PanelDataFetcher* fetcher_ = nullptr;
-    QTimer* refetchTimer_ = nullptr;
 };
 
 // The text fields of a member's row: which answer key fills which field, and the fields of

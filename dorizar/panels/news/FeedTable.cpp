@@ -1,24 +1,13 @@
 #include "panels/news/FeedTable.h"
 
-#include "panels/framework/PerfPanel.h"
 #include "ui/Translate.h"
 #include "ui/UiPalette.h"
 
 #include <QDesktopServices>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QPainter>
 #include <QUrl>
 
 namespace veltrane {
-
-std::optional<QJsonArray> feedReplyArray(const QByteArray& body, const char* member)
-{
-    const QJsonDocument document = QJsonDocument::fromJson(body);
-    if (!document.isObject())
-        return std::nullopt;
-    return document.object().value(QLatin1String(member)).toArray();
-}
 
 FeedRowFonts feedRowFonts(const QPainter& painter)
 {
@@ -33,12 +22,6 @@ FeedRowFonts feedRowFonts(const QPainter& painter)
 QString feedFailureStatus(bool holdsRows, const QString& reason)
 {
     return (holdsRows ? QStringLiteral("STALE — %1") : QStringLiteral("OFFLINE — %1")).arg(reason);
-}
-
-void panelFetchFailed(PerfPanel& panel, QString& statusText, bool holdsRows, const QString& reason)
-{
-    statusText = feedFailureStatus(holdsRows, reason);
-    panel.markContentDirty();
 }
 
 bool drawFeedTableFrame(QPainter& painter, const QRect& rect, const QString& title, const QString& statusText,

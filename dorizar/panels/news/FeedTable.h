@@ -1,26 +1,19 @@
-// What the painted feed tables share: the clickable rows of a paint, the failure routine
-// that keeps held rows, and the header-band table layout.
+// What the painted feed tables share: the clickable rows of a paint, the failure words
+// that keep held rows, and the header-band table layout.
 #pragma once
-
-#include "marketdata/PanelDataFetcher.h"
 
 #include <QColor>
 #include <QFont>
-#include <QJsonArray>
 #include <QRect>
 #include <QString>
-#include <QTimer>
 
 #include <functional>
-#include <optional>
 #include <vector>
 
 class QPainter;
 class QUrl;
 
 namespace veltrane {
-
-class PerfPanel;
 
 // One clickable row of the last paint.
 struct RowHit {
@@ -33,23 +26,6 @@ inline constexpr char kFeedLive[] = "LIVE";
 inline constexpr char kFeedBadJson[] = "bad json";
 inline constexpr int kFeedTransferTimeoutMs = 9000;
 
-// The fetcher and refetch timer of a polled panel, children of it, wired to its
-// onFetched, onFetchFailed and refresh; the timer runs from here on.
-template <class Panel>
-void wireFeedPolling(Panel* panel, PanelDataFetcher*& fetcher, QTimer*& timer, int intervalMs)
-{
-    fetcher = new PanelDataFetcher(panel);
-    QObject::connect(fetcher, &PanelDataFetcher::fetched, panel, &Panel::onFetched);
-    QObject::connect(fetcher, &PanelDataFetcher::failed, panel, &Panel::onFetchFailed);
-    timer = new QTimer(panel);
-    QObject::connect(timer, &QTimer::timeout, panel, &Panel::refresh);
-    timer->start(intervalMs);
-}
-
-// The array member of a reply that is a JSON object (missing or not an array: empty);
-// none when the body is not a JSON object.
-std::optional<QJsonArray> feedReplyArray(const QByteArray& body, const char* member);
-
 // The row fonts of the header-band tables: the painter's font at 9 pt, normal and bold.
 struct FeedRowFonts {
     QFont regular;
@@ -59,9 +35,6 @@ FeedRowFonts feedRowFonts(const QPainter& painter);
 
 // "OFFLINE — reason" while nothing is held, else "STALE — reason".
 QString feedFailureStatus(bool holdsRows, const QString& reason);
-
-// A failed fetch: the status says so, the held rows stay, the panel repaints.
-void panelFetchFailed(PerfPanel& panel, QString& statusText, bool holdsRows, const QString& reason);
 
 struct FeedColumn {
     QString header;  // as drawn

@@ -57,7 +57,7 @@ void HaltsWindow::paintContent(QPainter& painter, const QRect& rect)
         {translate(QStringLiteral("Reason")), 146, w - 224, false},
         {translate(QStringLiteral("Resume")), w - 74, 60, true},
     };
-    if (!drawFeedTableFrame(painter, rect, QStringLiteral("ZOREVAV HALTS"), statusText_, !rows_.empty(),
+    if (!drawFeedTableFrame(painter, rect, QStringLiteral("ZOREVAV HALTS"), statusText(), !rows_.empty(),
                             QStringLiteral("No active halts"), columns))
         return;
 

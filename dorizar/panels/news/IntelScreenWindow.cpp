@@ -99,8 +99,8 @@ void IntelScreenWindow::paintContent(QPainter& painter, const QRect& rect)
     plain.setWeight(QFont::Normal);
     plain.setPointSizeF(8.5);
     painter.setFont(plain);
-    painter.setPen(statusText_ == QLatin1String(kFeedLive) ? palette.statusOk : palette.textMuted);
-    painter.drawText(QRect(0, 0, w - 10, 26), Qt::AlignRight | Qt::AlignVCenter, translateDashPair(statusText_));
+    painter.setPen(statusText() == QLatin1String(kFeedLive) ? palette.statusOk : palette.textMuted);
+    painter.drawText(QRect(0, 0, w - 10, 26), Qt::AlignRight | Qt::AlignVCenter, translateDashPair(statusText()));
 
     if (rows_.empty()) {
         QFont empty = plain;
@@ -108,7 +108,7 @@ void IntelScreenWindow::paintContent(QPainter& painter, const QRect& rect)
         painter.setFont(empty);
         painter.setPen(palette.textMuted);
         const QString text =
-            statusText_.startsWith(QLatin1String("OFFLINE"))
+            statusText().startsWith(QLatin1String("OFFLINE"))
                 ? translate(QStringLiteral(
                       "The screen feed is unreachable — it retries on its own; the rest of your duza keeps working."))
                 : translate(QStringLiteral("The screen builds after the close (17:25) — tonight's read lands here."));

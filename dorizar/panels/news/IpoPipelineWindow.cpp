@@ -64,7 +64,7 @@ void IpoPipelineWindow::paintContent(QPainter& painter, const QRect& rect)
         {QStringLiteral("Event"), 122, 88, false},
         {QStringLiteral("Company"), 214, w - 228, false},
     };
-    if (!drawFeedTableFrame(painter, rect, QStringLiteral("IPO / M&A PIPELINE"), statusText_, !rows_.empty(),
+    if (!drawFeedTableFrame(painter, rect, QStringLiteral("IPO / M&A PIPELINE"), statusText(), !rows_.empty(),
                             QStringLiteral("No filings in window"), columns))
         return;
     std::vector<FeedKindRow> drawn;

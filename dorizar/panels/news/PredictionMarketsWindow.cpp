@@ -1,6 +1,5 @@
 #include "panels/news/PredictionMarketsWindow.h"
 
-#include "marketdata/PanelDataFetcher.h"
 #include "panels/news/FeedTable.h"
 #include "ui/Translate.h"
 #include "ui/UiPalette.h"
@@ -8,10 +7,8 @@
 
 #include <QDateTime>
 #include <QJsonArray>
-#include <QJsonDocument>
 #include <QJsonObject>
 #include <QPainter>
-#include <QTimer>
 
 #include <algorithm>
 #include <cmath>
@@ -30,39 +27,19 @@ double finiteNumber(const QJsonObject& item, const char* key)
 } // namespace
 
 PredictionMarketsWindow::PredictionMarketsWindow(EngineHandle* engine, QWidget* parent)
-    : PerfPanel(parent), engine_(engine), statusText_(QString::fromUtf8(kFeedConnecting))
+    : PolledPanel(engine,
+                  {QString::fromLatin1(kPredictionMarketsPath), kRefetchIntervalMs, PanelGeneration::First,
+                   FailureWording::EmDash, true, kFeedTransferTimeoutMs},
+                  parent)
 {
     setMinimumSize(kMinimumWidth, kMinimumHeight);
     setAttribute(Qt::WA_OpaquePaintEvent);
-
-    wireFeedPolling(this, fetcher_, refetchTimer_, kRefetchIntervalMs);
-    refresh();
 }
 
-PredictionMarketsWindow::~PredictionMarketsWindow() = default;
-
-void PredictionMarketsWindow::refresh()
+bool PredictionMarketsWindow::readAnswer(const QJsonObject& answer)
 {
-    if (isVisible())
-        fetcher_->fetch(QString::fromLatin1(kPredictionMarketsPath), kFeedTransferTimeoutMs);
-}
-
-void PredictionMarketsWindow::showEvent(QShowEvent* event)
-{
-    PerfPanel::showEvent(event);
-    refresh();
-}
-
-void PredictionMarketsWindow::onFetched(const QByteArray& body)
-{
-    const QJsonDocument document = QJsonDocument::fromJson(body);
-    if (!document.isObject()) {
-        onFetchFailed(QString::fromLatin1(kFeedBadJson));
-        return;
-    }
-    const QJsonObject object = document.object();
     std::vector<PredictionContract> contracts;
-    for (const QJsonValue& element : object.value(QLatin1String("contracts")).toArray()) {
+    for (const QJsonValue& element : answer.value(QLatin1String("contracts")).toArray()) {
         const QJsonObject item = element.toObject();
         PredictionContract contract{item.value(QLatin1String("venue")).toString(),
                                     item.value(QLatin1String("title")).toString(),
@@ -77,18 +54,15 @@ void PredictionMarketsWindow::onFetched(const QByteArray& body)
         return a.volume24hUsd > b.volume24hUsd;
     });
     contracts_ = std::move(contracts);
-    const bool live = !contracts_.empty() && object.value(QLatin1String("data_state")).toString() != QLatin1String("no_data");
-    statusText_ = live ? QString::fromLatin1(kFeedLive) : QStringLiteral("NO DATA");
-    lastSuccessMs_ = QDateTime::currentMSecsSinceEpoch();
-    lastError_.clear();
-    markContentDirty();
+    feedSaysNoData_ = answer.value(QLatin1String("data_state")).toString() == QLatin1String("no_data");
+    // Contracts held stay shown and turn stale on a failure, whatever the feed said of them.
+    return !contracts_.empty();
 }
 
-void PredictionMarketsWindow::onFetchFailed(const QString& reason)
+void PredictionMarketsWindow::afterAnswer()
 {
-    lastError_ = reason;
-    statusText_ = feedFailureStatus(!contracts_.empty(), reason);
-    markContentDirty();
+    if (feedSaysNoData_)
+        frame_.status = QString::fromLatin1(kFrameNoData);
 }
 
 void PredictionMarketsWindow::paintContent(QPainter& painter, const QRect& rect)
@@ -99,9 +73,9 @@ void PredictionMarketsWindow::paintContent(QPainter& painter, const QRect& rect)
     painter.setRenderHint(QPainter::TextAntialiasing, true);
     painter.fillRect(rect, palette.appBackground);
 
-    dense::ColoredText status{statusText_, palette.textMuted};
+    dense::ColoredText status{frame_.status, palette.textMuted};
     if (!contracts_.empty())
-        status = panelStatusPill(lastSuccessMs_, statusText_ == QLatin1String(kFeedLive), lastError_,
+        status = panelStatusPill(frame_.lastOkMs, frame_.status == QLatin1String(kFrameLive), frame_.errorText,
                                  QDateTime::currentMSecsSinceEpoch());
     const int headerBottom =
         dense::drawPanelHeader(painter, rect.width(), QStringLiteral("PREDICTION MARKETS"), status.text, status.color);

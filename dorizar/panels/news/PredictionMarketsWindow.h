@@ -2,7 +2,7 @@
 // ordered by 24-hour volume, with the implied "yes" probability and a volume bar per row.
 #pragma once
 
-#include "panels/framework/PerfPanel.h"
+#include "panels/framework/PolledPanel.h"
 
 #include <QString>
 
@@ -14,7 +14,6 @@ class QTimer;
 namespace veltrane {
 
 class EngineHandle;
-class PanelDataFetcher;
 
 struct PredictionContract {
     QString venue;
@@ -25,7 +24,7 @@ struct PredictionContract {
     double liquidityUsd = 0;
 };
 
-class PredictionMarketsWindow : public PerfPanel {
+class PredictionMarketsWindow : public PolledPanel {
     Q_OBJECT
 public:
     static constexpr int kRefetchIntervalMs = 60000;
@@ -33,33 +32,22 @@ public:
     static constexpr int kMinimumHeight = 380;
 
     explicit PredictionMarketsWindow(EngineHandle* engine, QWidget* parent = nullptr);
-    ~PredictionMarketsWindow() override;
 
-    EngineHandle* engine() const { return engine_; }
     const std::vector<PredictionContract>& contracts() const { return contracts_; }
-    const QString& statusText() const { return statusText_; }
-    std::int64_t lastSuccessMs() const { return lastSuccessMs_; }
-    const QString& lastError() const { return lastError_; }
-    QTimer* refetchTimer() const { return refetchTimer_; }
+    const QString& statusText() const { return frame_.status; }
+    std::int64_t lastSuccessMs() const { return frame_.lastOkMs; }
+    const QString& lastError() const { return frame_.errorText; }
+    QTimer* refetchTimer() const { return refreshTimer(); }
 
     void paintContent(QPainter& painter, const QRect& rect) override;
 
-public slots:
-    void refresh();
-    void onFetched(const QByteArray& body);
-    void onFetchFailed(const QString& reason);
-
-protected:
-    void showEvent(QShowEvent* event) override;
-
 private:
-    EngineHandle* engine_;
-    PanelDataFetcher* fetcher_ = nullptr;
-    QTimer* refetchTimer_ = nullptr;
+    bool readAnswer(const QJsonObject& answer) override;
+    void afterAnswer() override;
+
     std::vector<PredictionContract> contracts_;
-    QString statusText_;
-    std::int64_t lastSuccessMs_ = 0;
-    QString lastError_;
+    // The feed said it holds no current data, though contracts came.
+    bool feedSaysNoData_ = false;
 };
 
 } // namespace veltrane

@@ -57,7 +57,7 @@ void RegulatoryWindow::paintContent(QPainter& painter, const QRect& rect)
         {translate(QStringLiteral("Agency")), 60, 48, false},
         {translate(QStringLiteral("Document")), 112, w - 122, false},
     };
-    if (!drawFeedTableFrame(painter, rect, QStringLiteral("REGULATORY WIRE"), statusText_, !rows_.empty(),
+    if (!drawFeedTableFrame(painter, rect, QStringLiteral("REGULATORY WIRE"), statusText(), !rows_.empty(),
                             QStringLiteral("Awaiting regulatory feed…"), columns))
         return;
 

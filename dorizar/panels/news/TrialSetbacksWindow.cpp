@@ -42,7 +42,7 @@ TrialSetbacksWindow::TrialSetbacksWindow(EngineHandle* engine, QWidget* parent)
 {
 }
 
-bool TrialSetbacksWindow::takeAnswer(const QJsonObject& answer)
+bool TrialSetbacksWindow::readAnswer(const QJsonObject& answer)
 {
     rows_.clear();
     for (const QJsonValue& element : answer.value(QLatin1String("rows")).toArray()) {

@@ -37,7 +37,7 @@ public:
     int midLateCount() const { return midLateCount_; }
 
 protected:
-    bool takeAnswer(const QJsonObject& answer) override;
+    bool readAnswer(const QJsonObject& answer) override;
     TapeHeadline headline() const override;
     int rowCount() const override { return int(rows_.size()); }
     void paintRow(QPainter& painter, int index, int top, int contentWidth) const override;

@@ -2,7 +2,6 @@
 
 #include "charts/SessionTemplates.h"
 #include "marketdata/CryptoBackendSymbol.h"
-#include "marketdata/PanelDataFetcher.h"
 #include "services/BackendAddress.h"
 #include "ui/Translate.h"
 #include "ui/UiPalette.h"
@@ -10,7 +9,6 @@
 
 #include <QDateTime>
 #include <QJsonArray>
-#include <QJsonDocument>
 #include <QJsonObject>
 #include <QPainter>
 
@@ -51,16 +49,13 @@ QColor wikiBuzzLineColor(double ratio)
 }
 
 WikiBuzzWindow::WikiBuzzWindow(EngineHandle* engine, QWidget* parent)
-    : PerfPanel(parent), engine_(engine), statusText_(QStringLiteral("Select a symbol"))
+    : PolledPanel(engine, {QString(), 0, PanelGeneration::First, FailureWording::Hyphen, false, kTransferTimeoutMs},
+                  parent)
 {
+    frame_.status = QStringLiteral("Select a symbol");
     setMinimumSize(kMinimumWidth, kMinimumHeight);
     setAttribute(Qt::WA_OpaquePaintEvent);
-    fetcher_ = new PanelDataFetcher(this);
-    connect(fetcher_, &PanelDataFetcher::fetched, this, &WikiBuzzWindow::onFetched);
-    connect(fetcher_, &PanelDataFetcher::failed, this, &WikiBuzzWindow::onFetchFailed);
 }
-
-WikiBuzzWindow::~WikiBuzzWindow() = default;
 
 void WikiBuzzWindow::setSymbol(const QString& symbol)
 {
@@ -68,63 +63,37 @@ void WikiBuzzWindow::setSymbol(const QString& symbol)
     if (s.isEmpty() || s == symbol_)
         return;
     symbol_ = s;
-    hasData_ = false;
-    statusText_ = QStringLiteral("Loading %1...").arg(s);
+    frame_.hasData = false;
+    if (isFuturesSymbol(s))
+        frame_.status = QStringLiteral("EQUITY ONLY");
+    // The symbol goes into the request's address: control bytes are refused, not encoded.
+    else if (hasControlChar(s))
+        frame_.status = QStringLiteral("REFUSED - the symbol holds control characters");
+    else
+        frame_.status = QStringLiteral("Loading %1...").arg(s);
     markContentDirty();
     refresh();
 }
 
-void WikiBuzzWindow::refresh()
+QString WikiBuzzWindow::requestPath() const
 {
-    if (symbol_.isEmpty())
-        return;
-    if (isFuturesSymbol(symbol_)) {
-        hasData_ = false;
-        statusText_ = QStringLiteral("EQUITY ONLY");
-        markContentDirty();
-        return;
-    }
-    // The symbol goes into the request's address: control bytes are refused, not encoded.
-    if (hasControlChar(symbol_)) {
-        hasData_ = false;
-        statusText_ = QStringLiteral("REFUSED - the symbol holds control characters");
-        markContentDirty();
-        return;
-    }
-    fetcher_->fetch(QStringLiteral("/api/panels/wiki-buzz?symbol=%1").arg(encodedQueryValue(symbol_)), kTransferTimeoutMs);
+    if (symbol_.isEmpty() || isFuturesSymbol(symbol_) || hasControlChar(symbol_))
+        return {};
+    return QStringLiteral("/api/panels/wiki-buzz?symbol=%1").arg(encodedQueryValue(symbol_));
 }
 
-void WikiBuzzWindow::onFetched(const QByteArray& body)
+bool WikiBuzzWindow::readAnswer(const QJsonObject& answer)
 {
-    const QJsonDocument document = QJsonDocument::fromJson(body);
-    if (!document.isObject()) {
-        onFetchFailed(QStringLiteral("bad json"));
-        return;
-    }
-    const QJsonObject object = document.object();
-    if (object.contains(QLatin1String("error"))) {
-        onFetchFailed(object.value(QLatin1String("error")).toString());
-        return;
-    }
-    article_ = object.value(QLatin1String("article")).toString();
-    latest_ = finiteValue(object.value(QLatin1String("latest")));
-    baseline_ = finiteValue(object.value(QLatin1String("baseline")));
-    ratio_ = finiteValue(object.value(QLatin1String("ratio")));
+    if (answer.contains(QLatin1String("error")))
+        return refuseAnswer(answer.value(QLatin1String("error")).toString());
+    article_ = answer.value(QLatin1String("article")).toString();
+    latest_ = finiteValue(answer.value(QLatin1String("latest")));
+    baseline_ = finiteValue(answer.value(QLatin1String("baseline")));
+    ratio_ = finiteValue(answer.value(QLatin1String("ratio")));
     views_.clear();
-    for (const QJsonValue& day : object.value(QLatin1String("series")).toArray())
+    for (const QJsonValue& day : answer.value(QLatin1String("series")).toArray())
         views_.push_back(finiteValue(day.toObject().value(QLatin1String("views"))));
-    hasData_ = !views_.empty();
-    statusText_ = hasData_ ? QStringLiteral("LIVE") : QStringLiteral("NO DATA");
-    lastSuccessMs_ = QDateTime::currentMSecsSinceEpoch();
-    lastError_.clear();
-    markContentDirty();
-}
-
-void WikiBuzzWindow::onFetchFailed(const QString& reason)
-{
-    lastError_ = reason;
-    statusText_ = (hasData_ ? QStringLiteral("STALE - %1") : QStringLiteral("OFFLINE - %1")).arg(reason);
-    markContentDirty();
+    return !views_.empty();
 }
 
 void WikiBuzzWindow::paintContent(QPainter& painter, const QRect& rect)
@@ -135,27 +104,27 @@ void WikiBuzzWindow::paintContent(QPainter& painter, const QRect& rect)
     painter.setRenderHint(QPainter::TextAntialiasing, true);
     painter.fillRect(rect, palette.appBackground);
 
-    dense::ColoredText status{statusText_, palette.textMuted};
-    if (hasData_ && statusText_ == QLatin1String("LIVE"))
-        status = panelStatusPill(lastSuccessMs_, true, lastError_, QDateTime::currentMSecsSinceEpoch());
+    dense::ColoredText status{frame_.status, palette.textMuted};
+    if (frame_.hasData && frame_.status == QLatin1String(kFrameLive))
+        status = panelStatusPill(frame_.lastOkMs, true, frame_.errorText, QDateTime::currentMSecsSinceEpoch());
     const QString title = symbol_.isEmpty() ? QStringLiteral("ATTENTION BUZZ")
                                             : translate(QStringLiteral("ATTENTION BUZZ - %1")).arg(symbol_);
     std::vector<dense::HeaderStat> stats{
-        {QStringLiteral("LATEST"), hasData_ ? dense::formatCount(latest_) : QString(), QColor()},
-        {QStringLiteral("BASE"), hasData_ ? dense::formatCount(baseline_) : QString(), QColor()},
-        {QStringLiteral("RATIO"), hasData_ ? QString::asprintf("%.2fx", ratio_) : QString(), wikiBuzzRatioColor(ratio_)},
+        {QStringLiteral("LATEST"), frame_.hasData ? dense::formatCount(latest_) : QString(), QColor()},
+        {QStringLiteral("BASE"), frame_.hasData ? dense::formatCount(baseline_) : QString(), QColor()},
+        {QStringLiteral("RATIO"), frame_.hasData ? QString::asprintf("%.2fx", ratio_) : QString(), wikiBuzzRatioColor(ratio_)},
     };
     const int headerBottom =
         dense::drawPanelHeaderWithStats(painter, rect.width(), title, {}, stats, status.text, status.color);
 
-    if (!hasData_) {
+    if (!frame_.hasData) {
         QString text = translate(QStringLiteral("Awaiting attention data..."));
         if (symbol_.isEmpty())
             text = QStringLiteral("Select a symbol (links to the active chart group)");
         else if (isFuturesSymbol(symbol_))
             text = QStringLiteral("Equity symbol required — %1 is a future").arg(symbol_);
-        else if (statusText_.startsWith(QLatin1String("OFFLINE")))
-            text = statusText_;
+        else if (frame_.status.startsWith(QLatin1String("OFFLINE")))
+            text = frame_.status;
         dense::drawEmptyState(painter, QRect(16, headerBottom, rect.width() - 32, h - headerBottom), text);
         return;
     }

@@ -3,7 +3,7 @@
 // futures are refused without a request.
 #pragma once
 
-#include "panels/framework/PerfPanel.h"
+#include "panels/framework/PolledPanel.h"
 
 #include <QColor>
 #include <QString>
@@ -14,14 +14,13 @@
 namespace veltrane {
 
 class EngineHandle;
-class PanelDataFetcher;
 
 // The ratio value's colour: spike, elevated, fading, else neutral.
 QColor wikiBuzzRatioColor(double ratio);
 // The trend line's colour: spike, fading, else the up colour.
 QColor wikiBuzzLineColor(double ratio);
 
-class WikiBuzzWindow : public PerfPanel {
+class WikiBuzzWindow : public PolledPanel {
     Q_OBJECT
 public:
     static constexpr int kMinimumWidth = 320;
@@ -29,42 +28,32 @@ public:
     static constexpr int kTransferTimeoutMs = 20000;
 
     explicit WikiBuzzWindow(EngineHandle* engine, QWidget* parent = nullptr);
-    ~WikiBuzzWindow() override;
 
     // Called by the shell's link-group wiring with the group's symbol.
     void setSymbol(const QString& symbol);
 
-    EngineHandle* engine() const { return engine_; }
     const QString& symbol() const { return symbol_; }
     const QString& article() const { return article_; }
     double latest() const { return latest_; }
     double baseline() const { return baseline_; }
     double ratio() const { return ratio_; }
     const std::vector<double>& views() const { return views_; }
-    bool hasData() const { return hasData_; }
-    const QString& statusText() const { return statusText_; }
-    const QString& lastError() const { return lastError_; }
+    bool hasData() const { return frame_.hasData; }
+    const QString& statusText() const { return frame_.status; }
+    const QString& lastError() const { return frame_.errorText; }
 
     void paintContent(QPainter& painter, const QRect& rect) override;
 
-public slots:
-    void refresh();
-    void onFetched(const QByteArray& body);
-    void onFetchFailed(const QString& reason);
-
 private:
-    EngineHandle* engine_;
-    PanelDataFetcher* fetcher_ = nullptr;
+    QString requestPath() const override;
+    bool readAnswer(const QJsonObject& answer) override;
+
     QString symbol_;
     QString article_;
     double latest_ = 0;
     double baseline_ = 0;
     double ratio_ = 0;
     std::vector<double> views_;
-    bool hasData_ = false;
-    QString statusText_;
-    std::int64_t lastSuccessMs_ = 0;
-    QString lastError_;
 };
 
 } // namespace veltrane

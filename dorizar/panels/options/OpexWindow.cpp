@@ -1,6 +1,5 @@
 #include "panels/options/OpexWindow.h"
 
-#include "marketdata/PanelDataFetcher.h"
 #include "ui/Translate.h"
 #include "ui/UiPalette.h"
 #include "ui/dense/DenseKit.h"
@@ -8,11 +7,9 @@
 #include <QDate>
 #include <QDateTime>
 #include <QJsonArray>
-#include <QJsonDocument>
 #include <QJsonObject>
 #include <QPainter>
 #include <QTimeZone>
-#include <QTimer>
 
 #include <algorithm>
 #include <cmath>
@@ -22,8 +19,6 @@ namespace veltrane {
 namespace {
 
 constexpr const char* kOpexTitle = "EXPIRATION CALENDAR";
-constexpr const char* kOpexConnecting = "Connecting…";
-constexpr const char* kOpexNoData = "NO DATA";
 constexpr const char* kOpexAwaiting = "Awaiting calendar…";
 constexpr const char* kOpexSection = "UPCOMING EXPIRATIONS";
 constexpr const char* kOpexCaption = "options-expiration calendar · computed";
@@ -62,33 +57,17 @@ int opexDaysLeft(const OpexEvent& event, qint64 nowMs)
 }
 
 OpexWindow::OpexWindow(EngineHandle* engine, QWidget* parent)
-    : PerfPanel(parent), engine_(engine), status_(QString::fromUtf8(kOpexConnecting))
+    : PolledPanel(engine, {kOpexPath, kRefreshMs, PanelGeneration::First, FailureWording::EmDash, false, kTimeoutMs},
+                  parent)
 {
     setMinimumSize(320, 220);
     setAttribute(Qt::WA_OpaquePaintEvent);
-    fetcher_ = new PanelDataFetcher(this);
-    connect(fetcher_, &PanelDataFetcher::fetched, this, &OpexWindow::onFetched);
-    connect(fetcher_, &PanelDataFetcher::failed, this, &OpexWindow::onFetchFailed);
-    refreshTimer_ = new QTimer(this);
-    connect(refreshTimer_, &QTimer::timeout, this, &OpexWindow::refresh);
-    refreshTimer_->start(kRefreshMs);
-    refresh();
 }
 
-void OpexWindow::refresh()
+bool OpexWindow::readAnswer(const QJsonObject& answer)
 {
-    fetcher_->fetch(QString::fromLatin1(kOpexPath), kTimeoutMs);
-}
-
-void OpexWindow::onFetched(const QByteArray& body)
-{
-    const QJsonDocument document = QJsonDocument::fromJson(body);
-    if (!document.isObject()) {
-        onFetchFailed(QStringLiteral("bad json"));
-        return;
-    }
     std::vector<OpexEvent> events;
-    for (const QJsonValue& element : document.object().value(QStringLiteral("events")).toArray()) {
+    for (const QJsonValue& element : answer.value(QStringLiteral("events")).toArray()) {
         const QJsonObject event = element.toObject();
         const QString date = event.value(QStringLiteral("date")).toString();
         if (date.isEmpty())
@@ -97,18 +76,7 @@ void OpexWindow::onFetched(const QByteArray& body)
                           event.value(QStringLiteral("kind")).toString(), opexInt(event.value(QStringLiteral("days")))});
     }
     events_ = std::move(events);
-    status_ = events_.empty() ? QString::fromLatin1(kOpexNoData) : QString::fromLatin1(dense::kStatusLive);
-    lastOkMs_ = dense::nowMs();
-    error_.clear();
-    markContentDirty();
-}
-
-// The sector panels' failure slot: the rows stay, the status says why.
-void OpexWindow::onFetchFailed(const QString& reason)
-{
-    error_ = reason;
-    status_ = dense::fetchFailureStatus(!events_.empty(), reason);
-    markContentDirty();
+    return !events_.empty();
 }
 
 void OpexWindow::paintContent(QPainter& painter, const QRect& rect)
@@ -118,17 +86,18 @@ void OpexWindow::paintContent(QPainter& painter, const QRect& rect)
     painter.fillRect(rect, palette.appBackground);
     const qint64 now = dense::nowMs();
 
-    QString statusText = status_;
+    const QString& status = frame_.status;
+    QString statusText = status;
     QColor statusColor = palette.textMuted;
-    if (!events_.empty() && status_ == QLatin1String(dense::kStatusLive)) {
-        const dense::ColoredText pill = dense::panelStatusPill(lastOkMs_, true, error_, now);
+    if (!events_.empty() && status == QLatin1String(dense::kStatusLive)) {
+        const dense::ColoredText pill = dense::panelStatusPill(frame_.lastOkMs, true, frame_.errorText, now);
         statusText = pill.text;
         statusColor = pill.color;
     }
     const int H = dense::drawPanelHeader(painter, rect.width(), QString::fromLatin1(kOpexTitle), statusText, statusColor);
     if (events_.empty()) {
-        const bool offline = status_.startsWith(QLatin1String(dense::kStatusOffline));
-        dense::drawEmptyState(painter, rect.adjusted(16, H, -16, 0), offline ? status_ : QString::fromUtf8(kOpexAwaiting));
+        const bool offline = status.startsWith(QLatin1String(dense::kStatusOffline));
+        dense::drawEmptyState(painter, rect.adjusted(16, H, -16, 0), offline ? status : QString::fromUtf8(kOpexAwaiting));
         return;
     }
 

@@ -2,19 +2,15 @@
 // others) as one dated row each, with the days left worked out at paint in New York time.
 #pragma once
 
-#include "panels/framework/PerfPanel.h"
+#include "panels/framework/PolledPanel.h"
 
-#include <QByteArray>
 #include <QString>
 
 #include <vector>
 
-class QTimer;
-
 namespace veltrane {
 
 class EngineHandle;
-class PanelDataFetcher;
 
 struct OpexEvent {
     QString date;  // "yyyy-MM-dd" as received
@@ -31,7 +27,7 @@ QString opexDateLabel(const QString& date);
 // when the date does not parse.
 int opexDaysLeft(const OpexEvent& event, qint64 nowMs);
 
-class OpexWindow : public PerfPanel {
+class OpexWindow : public PolledPanel {
     Q_OBJECT
 public:
     static constexpr int kRefreshMs = 21600000;
@@ -39,27 +35,17 @@ public:
 
     explicit OpexWindow(EngineHandle* engine, QWidget* parent = nullptr);
 
-    EngineHandle* engine() const { return engine_; }
     const std::vector<OpexEvent>& events() const { return events_; }
-    const QString& status() const { return status_; }
-    const QString& error() const { return error_; }
-
-public slots:
-    void refresh();
-    void onFetched(const QByteArray& body);
-    void onFetchFailed(const QString& reason);
+    const QString& status() const { return frame_.status; }
+    const QString& error() const { return frame_.errorText; }
 
 protected:
     void paintContent(QPainter& painter, const QRect& rect) override;
 
 private:
-    EngineHandle* engine_;
-    PanelDataFetcher* fetcher_ = nullptr;
-    QTimer* refreshTimer_ = nullptr;
+    bool readAnswer(const QJsonObject& answer) override;
+
     std::vector<OpexEvent> events_;
-    QString status_;
-    qint64 lastOkMs_ = 0;
-    QString error_;
 };
 
 } // namespace veltrane

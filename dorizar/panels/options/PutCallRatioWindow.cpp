@@ -1,15 +1,12 @@
 #include "panels/options/PutCallRatioWindow.h"
 
-#include "marketdata/PanelDataFetcher.h"
 #include "ui/Translate.h"
 #include "ui/UiPalette.h"
 #include "ui/dense/DenseKit.h"
 
 #include <QJsonArray>
-#include <QJsonDocument>
 #include <QJsonObject>
 #include <QPainter>
-#include <QTimer>
 
 #include <algorithm>
 #include <cmath>
@@ -18,8 +15,6 @@ namespace veltrane {
 namespace {
 
 constexpr const char* kPcrTitle = "PUT / CALL RATIO";
-constexpr const char* kPcrConnecting = "Connecting…";
-constexpr const char* kPcrNoData = "NO DATA";
 constexpr const char* kPcrUnavailable = "Put/call data unavailable: %1";
 constexpr const char* kPcrAwaiting = "Awaiting put/call ratio data from options chains…";
 constexpr const char* kPcrSummary = "SPX PCR %1  ·  Most put-heavy: %2 (%3)  ·  Most call-heavy: %4 (%5)";
@@ -46,39 +41,15 @@ QString twoDecimals(double value)
 } // namespace
 
 PutCallRatioWindow::PutCallRatioWindow(EngineHandle* engine, QWidget* parent)
-    : PerfPanel(parent), engine_(engine), status_(QString::fromUtf8(kPcrConnecting))
+    : PolledPanel(engine, {kPutCallRatioPath, kRefreshMs, PanelGeneration::First, FailureWording::EmDash, true, kTimeoutMs},
+                  parent)
 {
     setMinimumSize(560, 280);
     setAttribute(Qt::WA_OpaquePaintEvent);
-    fetcher_ = new PanelDataFetcher(this);
-    connect(fetcher_, &PanelDataFetcher::fetched, this, &PutCallRatioWindow::onFetched);
-    connect(fetcher_, &PanelDataFetcher::failed, this, &PutCallRatioWindow::onFetchFailed);
-    refreshTimer_ = new QTimer(this);
-    connect(refreshTimer_, &QTimer::timeout, this, &PutCallRatioWindow::refresh);
-    refreshTimer_->start(kRefreshMs);
-    refresh();
 }
 
-void PutCallRatioWindow::refresh()
+bool PutCallRatioWindow::readAnswer(const QJsonObject& answer)
 {
-    if (isVisible())
-        fetcher_->fetch(QString::fromLatin1(kPutCallRatioPath), kTimeoutMs);
-}
-
-void PutCallRatioWindow::showEvent(QShowEvent* event)
-{
-    PerfPanel::showEvent(event);
-    refresh();
-}
-
-void PutCallRatioWindow::onFetched(const QByteArray& body)
-{
-    const QJsonDocument document = QJsonDocument::fromJson(body);
-    if (!document.isObject()) {
-        onFetchFailed(QStringLiteral("bad json"));
-        return;
-    }
-    const QJsonObject answer = document.object();
     std::vector<PcrRow> rows;
     for (const QJsonValue& element : answer.value(QStringLiteral("rows")).toArray()) {
         const QJsonObject row = element.toObject();
@@ -96,17 +67,7 @@ void PutCallRatioWindow::onFetched(const QByteArray& body)
                             twoDecimals(pcrNumber(summary, "most_put_heavy_ratio")),
                             pcrText(summary, "most_call_heavy"),
                             twoDecimals(pcrNumber(summary, "most_call_heavy_ratio")));
-    status_ = rows_.empty() ? QString::fromLatin1(kPcrNoData) : QString::fromLatin1(dense::kStatusLive);
-    lastOkMs_ = dense::nowMs();
-    errorText_.clear();
-    markContentDirty();
-}
-
-void PutCallRatioWindow::onFetchFailed(const QString& reason)
-{
-    errorText_ = reason;
-    status_ = dense::fetchFailureStatus(!rows_.empty(), reason);
-    markContentDirty();
+    return !rows_.empty();
 }
 
 void PutCallRatioWindow::paintContent(QPainter& painter, const QRect& rect)
@@ -116,11 +77,12 @@ void PutCallRatioWindow::paintContent(QPainter& painter, const QRect& rect)
     painter.fillRect(rect, palette.appBackground);
     const int height = rect.height();
 
-    QString statusText = status_;
-    QColor statusColor = status_ == QLatin1String(dense::kStatusLive) ? palette.statusOk : palette.textMuted;
+    const QString& status = frame_.status;
+    QString statusText = status;
+    QColor statusColor = status == QLatin1String(dense::kStatusLive) ? palette.statusOk : palette.textMuted;
     if (!rows_.empty()) {
         const dense::ColoredText pill = dense::panelStatusPill(
-            lastOkMs_, status_ == QLatin1String(dense::kStatusLive), errorText_, dense::nowMs());
+            frame_.lastOkMs, status == QLatin1String(dense::kStatusLive), frame_.errorText, dense::nowMs());
         statusText = pill.text;
         statusColor = pill.color;
     }
@@ -128,8 +90,8 @@ void PutCallRatioWindow::paintContent(QPainter& painter, const QRect& rect)
 
     if (rows_.empty()) {
         // The reason follows "OFFLINE — " (ten characters).
-        const QString notice = status_.startsWith(QLatin1String(dense::kStatusOffline))
-                                   ? QString::fromUtf8(kPcrUnavailable).arg(status_.mid(10))
+        const QString notice = status.startsWith(QLatin1String(dense::kStatusOffline))
+                                   ? QString::fromUtf8(kPcrUnavailable).arg(status.mid(10))
                                    : QString::fromUtf8(kPcrAwaiting);
         dense::drawEmptyState(painter, rect.adjusted(16, h, -16, 0), notice);
         return;

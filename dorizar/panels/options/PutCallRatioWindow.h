@@ -2,19 +2,15 @@
 // put-heavy to the most call-heavy by volume, with a bar per ratio and a market summary.
 #pragma once
 
-#include "panels/framework/PerfPanel.h"
+#include "panels/framework/PolledPanel.h"
 
-#include <QByteArray>
 #include <QString>
 
 #include <vector>
 
-class QTimer;
-
 namespace veltrane {
 
 class EngineHandle;
-class PanelDataFetcher;
 
 struct PcrRow {
     QString symbol;
@@ -26,7 +22,7 @@ struct PcrRow {
 
 inline constexpr const char* kPutCallRatioPath = "/api/panels/put-call-ratio";
 
-class PutCallRatioWindow : public PerfPanel {
+class PutCallRatioWindow : public PolledPanel {
     Q_OBJECT
 public:
     static constexpr int kRefreshMs = 60000;
@@ -34,30 +30,19 @@ public:
 
     explicit PutCallRatioWindow(EngineHandle* engine, QWidget* parent = nullptr);
 
-    EngineHandle* engine() const { return engine_; }
     const std::vector<PcrRow>& rows() const { return rows_; }
     const QString& summaryLine() const { return summaryLine_; }
-    const QString& status() const { return status_; }
-    const QString& errorText() const { return errorText_; }
-
-public slots:
-    void refresh();
-    void onFetched(const QByteArray& body);
-    void onFetchFailed(const QString& reason);
+    const QString& status() const { return frame_.status; }
+    const QString& errorText() const { return frame_.errorText; }
 
 protected:
-    void showEvent(QShowEvent* event) override;
     void paintContent(QPainter& painter, const QRect& rect) override;
 
 private:
-    EngineHandle* engine_;
-    PanelDataFetcher* fetcher_ = nullptr;
-    QTimer* refreshTimer_ = nullptr;
+    bool readAnswer(const QJsonObject& answer) override;
+
     std::vector<PcrRow> rows_;
     QString summaryLine_;
-    QString status_;
-    qint64 lastOkMs_ = 0;
-    QString errorText_;
 };
 
 } // namespace veltrane

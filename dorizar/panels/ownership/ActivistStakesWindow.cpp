@@ -23,7 +23,7 @@ void ActivistStakesWindow::paintContent(QPainter& painter, const QRect& rect)
     texts.emptyText = status() == QLatin1String(dense::kStatusOffline)
                           ? QStringLiteral("Couldn't reach the 13D-filings feed")
                           : QStringLiteral("Awaiting activist 13D filings…");
-    paintFilingsTape(painter, rect, tape(), texts);
+    paintFilingsTape(painter, rect, tape(), frame(), texts);
 }
 
 } // namespace veltrane

@@ -90,7 +90,7 @@ QString AnalystRatingsWindow::actionLabel(const QString& code)
     return codeLabel(kActions, code, code);
 }
 
-bool AnalystRatingsWindow::readAnswer(const QJsonObject& root)
+bool AnalystRatingsWindow::readSymbolAnswer(const QJsonObject& root)
 {
     const QJsonObject consensus = root.value(QLatin1String("consensus")).toObject();
     consensus_ = readCounts(consensus);

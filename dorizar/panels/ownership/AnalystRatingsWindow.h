@@ -54,7 +54,7 @@ public:
     void paintContent(QPainter& painter, const QRect& rect) override;
 
 protected:
-    bool readAnswer(const QJsonObject& root) override;
+    bool readSymbolAnswer(const QJsonObject& root) override;
 
 private:
     const TrendPeriod* threeMonthsAgo(int barWidth) const;

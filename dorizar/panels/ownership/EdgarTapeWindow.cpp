@@ -23,7 +23,7 @@ void EdgarTapeWindow::paintContent(QPainter& painter, const QRect& rect)
         texts.emptyText = QStringLiteral("Couldn't reach the filings feed");
     else
         texts.emptyText = sub().isEmpty() ? QStringLiteral("Awaiting filings…") : sub();
-    paintFilingsTape(painter, rect, tape(), texts);
+    paintFilingsTape(painter, rect, tape(), frame(), texts);
 }
 
 } // namespace veltrane

@@ -1,12 +1,8 @@
 #include "panels/ownership/EquityPanelFeed.h"
 
 #include "charts/SessionTemplates.h"
-#include "marketdata/PanelDataFetcher.h"
 #include "panels/framework/PanelJson.h"
 #include "ui/Translate.h"
-#include "ui/dense/DenseFormats.h"
-
-#include <QJsonDocument>
 
 namespace veltrane {
 
@@ -27,39 +23,6 @@ EquityRequest equityRequestFor(const QString& symbol)
     return EquityRequest::Fetch;
 }
 
-bool mayFetchEquity(const QString& symbol, bool* hasData, QString* status)
-{
-    const EquityRequest request = equityRequestFor(symbol);
-    if (request == EquityRequest::Fetch)
-        return true;
-    if (request == EquityRequest::Nothing)
-        return false;
-    *hasData = false;
-    *status = request == EquityRequest::EquityOnly ? QString::fromLatin1(kEquityOnly)
-                                                   : panelFailureStatus(false, QString::fromLatin1(kInvalidSymbol));
-    return false;
-}
-
-std::optional<QJsonObject> panelAnswer(const QByteArray& body, QString* reason)
-{
-    const QJsonDocument parsed = QJsonDocument::fromJson(body);
-    if (!parsed.isObject()) {
-        *reason = QStringLiteral("bad json");
-        return std::nullopt;
-    }
-    QJsonObject root = parsed.object();
-    if (root.contains(QLatin1String("error"))) {
-        *reason = root.value(QLatin1String("error")).toString();
-        return std::nullopt;
-    }
-    return root;
-}
-
-QString panelFailureStatus(bool hasData, const QString& reason)
-{
-    return (hasData ? QStringLiteral("STALE — %1") : QStringLiteral("OFFLINE — %1")).arg(reason);
-}
-
 QString equityEmptyNotice(const QString& symbol, const QString& status, const char* noData)
 {
     if (symbol.isEmpty())
@@ -71,22 +34,17 @@ QString equityEmptyNotice(const QString& symbol, const QString& status, const ch
     return translate(QString::fromUtf8(noData)).arg(symbol);
 }
 
-namespace {
-constexpr int kEquityTimeoutMs = 9000;
-} // namespace
-
 EquitySymbolPanel::EquitySymbolPanel(EngineHandle* engine, const Words& words, QWidget* parent)
-    : PerfPanel(parent), engine_(engine), words_(words), status_(QStringLiteral("No symbol"))
+    : PolledPanel(engine, {QString(), 0, PanelGeneration::First, FailureWording::EmDash, false, words.timeoutMs}, parent),
+      words_(words)
 {
+    frame_.status = QStringLiteral("No symbol");
     setAttribute(Qt::WA_OpaquePaintEvent);
-    fetcher_ = new PanelDataFetcher(this);
-    connect(fetcher_, &PanelDataFetcher::fetched, this, &EquitySymbolPanel::onFetched);
-    connect(fetcher_, &PanelDataFetcher::failed, this, &EquitySymbolPanel::onFetchFailed);
 }
 
 QString EquitySymbolPanel::emptyNotice() const
 {
-    return equityEmptyNotice(symbol_, status_, words_.notice);
+    return equityEmptyNotice(symbol_, frame_.status, words_.notice);
 }
 
 void EquitySymbolPanel::setSymbol(const QString& symbol)
@@ -95,40 +53,44 @@ void EquitySymbolPanel::setSymbol(const QString& symbol)
     if (canonical.isEmpty())
         return;
     symbol_ = canonical;
-    hasData_ = false;
-    status_ = translate(QString::fromUtf8(words_.loading)).arg(symbol_);
+    frame_.hasData = false;
+    switch (equityRequestFor(symbol_)) {
+    case EquityRequest::EquityOnly:
+        frame_.status = QString::fromLatin1(kEquityOnly);
+        break;
+    case EquityRequest::InvalidSymbol:
+        frame_.fail(FailureWording::EmDash, QString::fromLatin1(kInvalidSymbol));
+        break;
+    case EquityRequest::Nothing:
+    case EquityRequest::Fetch:
+        frame_.status = (words_.loading ? translate(QString::fromUtf8(words_.loading))
+                                        : translate(QStringLiteral("Loading %1…")))
+                            .arg(symbol_);
+        break;
+    }
     markContentDirty();
     refresh();
 }
 
-void EquitySymbolPanel::refresh()
+QString EquitySymbolPanel::requestPath() const
 {
-    if (symbol_.isEmpty())
-        return;
-    if (mayFetchEquity(symbol_, &hasData_, &status_))
-        fetcher_->fetch(panelQueryPath(words_.path, "symbol", symbol_), kEquityTimeoutMs);
-    else
-        markContentDirty();
+    if (equityRequestFor(symbol_) != EquityRequest::Fetch)
+        return {};
+    return panelQueryPath(words_.path, "symbol", symbol_);
 }
 
-void EquitySymbolPanel::onFetched(const QByteArray& body)
+bool EquitySymbolPanel::readAnswer(const QJsonObject& root)
 {
-    QString reason;
-    const std::optional<QJsonObject> answer = panelAnswer(body, &reason);
-    if (!answer) {
-        onFetchFailed(reason);
-        return;
-    }
-    hasData_ = readAnswer(*answer);
-    status_ = QString::fromUtf8(hasData_ ? dense::kStatusLive : words_.noData);
+    if (root.contains(QLatin1String("error")))
+        return refuseAnswer(root.value(QLatin1String("error")).toString());
+    return readSymbolAnswer(root);
+}
+
+void EquitySymbolPanel::afterAnswer()
+{
+    if (!frame_.hasData)
+        frame_.status = QString::fromUtf8(words_.noData);
     answerTaken();
-    markContentDirty();
-}
-
-void EquitySymbolPanel::onFetchFailed(const QString& reason)
-{
-    status_ = panelFailureStatus(hasData_, reason);
-    markContentDirty();
 }
 
 } // namespace veltrane

@@ -1,16 +1,14 @@
 // What the per-symbol equity panels (ownership, insiders, analyst ratings) share in
 // following a symbol and taking an answer: the canonical symbol, whether it may be asked
-// for, the answer's object or why it failed, and the failure status word.
+// for, and the words from a new symbol to its answer or failure.
 #pragma once
 
-#include "panels/framework/PerfPanel.h"
+#include "panels/framework/PolledPanel.h"
 
-#include <QByteArray>
 #include <QJsonObject>
 #include <QString>
 
 #include <cstddef>
-#include <optional>
 #include <utility>
 
 namespace veltrane {
@@ -25,64 +23,50 @@ enum class EquityRequest { Nothing, EquityOnly, InvalidSymbol, Fetch };
 // Nothing for no symbol, EquityOnly for a futures symbol, InvalidSymbol for control bytes.
 EquityRequest equityRequestFor(const QString& symbol);
 
-// True when `symbol` is to be fetched. Otherwise, for a futures symbol or one with control
-// bytes, data is dropped and `status` says why; nothing changes without a symbol.
-bool mayFetchEquity(const QString& symbol, bool* hasData, QString* status);
-
-// The answer's root object; empty with `reason` "bad json" for a body that is not an
-// object, or the "error" text when the object carries that key.
-std::optional<QJsonObject> panelAnswer(const QByteArray& body, QString* reason);
-
-// "STALE — %1" while data is shown, else "OFFLINE — %1".
-QString panelFailureStatus(bool hasData, const QString& reason);
-
 // The centred notice without data: select a symbol, equity required, the OFFLINE status
 // itself, else `noData` (translated) filled with the symbol.
 QString equityEmptyNotice(const QString& symbol, const QString& status, const char* noData);
 
 class EngineHandle;
-class PanelDataFetcher;
 
-// A panel of one equity symbol from its link group: "No symbol" at start, the loading
-// word on a new symbol, "EQUITY ONLY" for a future, the live or no-data word on a good
-// answer and the failure word after a failed one. Subclasses read the answer and paint.
-class EquitySymbolPanel : public PerfPanel {
+// A panel of one equity symbol from its link group, asked once per new symbol: "No symbol"
+// at start, the loading word on a new symbol, "EQUITY ONLY" for a future, the live or
+// no-data word on a good answer, "OFFLINE — …" / "STALE — …" after a failed one; an
+// answer carrying "error" fails with its text. Subclasses read the answer and paint.
+class EquitySymbolPanel : public PolledPanel {
     Q_OBJECT
 public:
     struct Words {
-        const char* path;     // the request, asked with ?symbol=
-        const char* loading;  // with %1, translated
-        const char* noData;   // the status of a good answer without data
-        const char* notice;   // the centred text without data, with %1, translated
+        const char* path = nullptr;     // the request, asked with ?symbol=
+        const char* loading = nullptr;  // with %1, translated; none: "Loading %1…"
+        const char* noData = nullptr;   // the status of a good answer without data
+        const char* notice = nullptr;   // the centred text without data, with %1, translated
+        int timeoutMs = kPolledFetchTimeoutMs;
     };
 
-    EngineHandle* engine() const { return engine_; }
     const QString& symbol() const { return symbol_; }
-    const QString& status() const { return status_; }
-    bool hasData() const { return hasData_; }
+    const QString& status() const { return frame_.status; }
+    bool hasData() const { return frame_.hasData; }
     // The centred notice shown while no data is held.
     QString emptyNotice() const;
 
 public slots:
     void setSymbol(const QString& symbol);
-    void refresh();
-    void onFetched(const QByteArray& body);
-    void onFetchFailed(const QString& reason);
 
 protected:
     EquitySymbolPanel(EngineHandle* engine, const Words& words, QWidget* parent);
     // Takes a good answer; true when it holds something to show.
-    virtual bool readAnswer(const QJsonObject& root) = 0;
+    virtual bool readSymbolAnswer(const QJsonObject& root) = 0;
     // After a good answer's status is set, before the repaint.
     virtual void answerTaken() {}
 
 private:
-    EngineHandle* engine_;
+    QString requestPath() const final;
+    bool readAnswer(const QJsonObject& root) final;
+    void afterAnswer() final;
+
     Words words_;
     QString symbol_;
-    QString status_;
-    bool hasData_ = false;
-    PanelDataFetcher* fetcher_ = nullptr;
 };
 
 // The label of a feed code by exact, case-sensitive match; `otherwise` for any other code.

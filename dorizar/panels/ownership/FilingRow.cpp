@@ -38,7 +38,11 @@ FilingRow readRow(const QJsonObject& object, FilingsReader reader, bool* keep)
 
 std::optional<FilingsDocument> readFilingsDocument(const QByteArray& body, FilingsReader reader)
 {
-    const QJsonObject root = QJsonDocument::fromJson(body).object();
+    return readFilingsDocument(QJsonDocument::fromJson(body).object(), reader);
+}
+
+std::optional<FilingsDocument> readFilingsDocument(const QJsonObject& root, FilingsReader reader)
+{
     if (root.isEmpty())
         return std::nullopt;
     const QJsonValue rowsValue = root.value(QLatin1String("rows"));

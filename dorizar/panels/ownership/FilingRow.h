@@ -9,6 +9,8 @@
 
 #include <optional>
 
+class QJsonObject;
+
 namespace veltrane {
 
 struct FilingRow {
@@ -38,6 +40,7 @@ inline constexpr char kFilingsBadJson[] = "bad json";
 
 // Empty for a bad document: not a JSON object, "{}", or for the sheet "rows" not an array.
 std::optional<FilingsDocument> readFilingsDocument(const QByteArray& body, FilingsReader reader);
+std::optional<FilingsDocument> readFilingsDocument(const QJsonObject& root, FilingsReader reader);
 
 // "09-21" of "2026-09-21"; a date shorter than ten characters is shown whole.
 QString filingShortDate(const QString& date);

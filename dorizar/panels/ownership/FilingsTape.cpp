@@ -52,36 +52,7 @@ QFont filingsFont(const QPainter& painter, double points, bool bold)
     return font;
 }
 
-void FilingsTapeState::take(FilingsDocument document, std::int64_t nowMs)
-{
-    rows = std::move(document.rows);
-    newCount = document.newCount;
-    totalCount = document.totalCount;
-    heroLabel = std::move(document.heroLabel);
-    sub = std::move(document.sub);
-    footer = std::move(document.footer);
-    hasData = !rows.isEmpty();
-    status = QString::fromLatin1(hasData ? dense::kStatusLive : kFilingsNoData);
-    lastOkMs = nowMs;
-    lastError.clear();
-}
-
-void FilingsTapeState::fail(const QString& reason)
-{
-    lastError = reason;
-    status = QString::fromLatin1(hasData ? dense::kStatusStale : dense::kStatusOffline);
-}
-
-void FilingsTapeState::read(const QByteArray& body, FilingsReader reader, std::int64_t nowMs)
-{
-    std::optional<FilingsDocument> document = readFilingsDocument(body, reader);
-    if (document)
-        take(std::move(*document), nowMs);
-    else
-        fail(QString::fromLatin1(kFilingsBadJson));
-}
-
-void paintFilingsTape(QPainter& painter, const QRect& rect, const FilingsTapeState& state,
+void paintFilingsTape(QPainter& painter, const QRect& rect, const FilingsDocument& tape, const PanelFrameStatus& frame,
                       const FilingsTapeTexts& texts)
 {
     const UiPalette& palette = uiPalette();
@@ -89,15 +60,15 @@ void paintFilingsTape(QPainter& painter, const QRect& rect, const FilingsTapeSta
     painter.setRenderHint(QPainter::TextAntialiasing);
     painter.fillRect(rect, palette.appBackground);
 
-    QString statusText = state.status;
+    QString statusText = frame.status;
     QColor statusColor = palette.textMuted;
-    if (state.hasData) {
-        const dense::ColoredText pill = panelStatusPill(state.lastOkMs, true, state.lastError, dense::nowMs());
+    if (frame.hasData) {
+        const dense::ColoredText pill = panelStatusPill(frame.lastOkMs, true, frame.errorText, dense::nowMs());
         statusText = pill.text;
         statusColor = pill.color;
     }
     const int top = dense::drawPanelHeader(painter, rect.width(), texts.title, statusText, statusColor);
-    if (!state.hasData) {
+    if (!frame.hasData) {
         dense::drawEmptyState(painter, QRect(rect.left() + 16, top, rect.width() - 32, rect.height() - top),
                               texts.emptyText);
         return;
@@ -105,9 +76,9 @@ void paintFilingsTape(QPainter& painter, const QRect& rect, const FilingsTapeSta
 
     const int c = rect.width() - 20;
     painter.save();
-    const QString number = QString::number(state.newCount);
+    const QString number = QString::number(tape.newCount);
     painter.setFont(filingsFont(painter, 12.0, true));
-    painter.setPen(state.newCount > 0 ? palette.positive : palette.textPrimary);
+    painter.setPen(tape.newCount > 0 ? palette.positive : palette.textPrimary);
     painter.drawText(QRect(10, top + 8, c, 32), Qt::AlignLeft | Qt::AlignVCenter, number);
     const int numberWidth = painter.fontMetrics().horizontalAdvance(number);
 
@@ -123,7 +94,7 @@ void paintFilingsTape(QPainter& painter, const QRect& rect, const FilingsTapeSta
 
     const int firstRowTop = dense::drawSectionHeader(painter, 10, top + 58, c, texts.sectionTitle, 15) + 1;
     const int lastTop = rect.height() - 34;
-    const QList<FilingRow>& rows = state.rows;
+    const QList<FilingRow>& rows = tape.rows;
     for (int i = 0; i < rows.size(); ++i) {
         const int rowTop = firstRowTop + i * kTapeRowHeight;
         if (rowTop > lastTop)

@@ -25,7 +25,6 @@ namespace {
 constexpr char kInsiderPath[] = "/api/panels/insider-activity";
 constexpr char kInsiderTitle[] = "INSIDER ACTIVITY";
 constexpr char kInsiderCommandId[] = "view.panel.insiderActivity";
-constexpr char kInsiderLoading[] = "Loading %1…";
 constexpr char kInsiderNoData[] = "NO FORM-4 DATA";
 constexpr char kInsiderNotice[] = "No recent Form-4 activity for %1";
 constexpr int kInsiderRowHeight = 23;
@@ -61,7 +60,7 @@ QFont pointFont(const QPainter& painter, double points)
 } // namespace
 
 InsiderActivityWindow::InsiderActivityWindow(EngineHandle* engine, QWidget* parent)
-    : EquitySymbolPanel(engine, {kInsiderPath, kInsiderLoading, kInsiderNoData, kInsiderNotice}, parent)
+    : EquitySymbolPanel(engine, {.path = kInsiderPath, .noData = kInsiderNoData, .notice = kInsiderNotice}, parent)
 {
     setMinimumSize(740, 320);
 }
@@ -96,7 +95,7 @@ bool InsiderActivityWindow::isSale(const QString& txType)
            txType.startsWith(QLatin1Char('S'), Qt::CaseInsensitive);
 }
 
-bool InsiderActivityWindow::readAnswer(const QJsonObject& root)
+bool InsiderActivityWindow::readSymbolAnswer(const QJsonObject& root)
 {
     std::vector<Transaction> rows;
     const QJsonArray events = root.value(QLatin1String("events")).toArray();

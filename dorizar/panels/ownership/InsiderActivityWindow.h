@@ -57,7 +57,7 @@ signals:
     void insiderMarksReady(const QString& symbol, const veltrane::InsiderActivityWindow::InsiderMarks& marks);
 
 protected:
-    bool readAnswer(const QJsonObject& root) override;
+    bool readSymbolAnswer(const QJsonObject& root) override;
     void answerTaken() override;
 
 private:

@@ -1,9 +1,7 @@
 #include "panels/ownership/InstitutionalOwnershipWindow.h"
 
 #include "charts/SessionTemplates.h"
-#include "marketdata/PanelDataFetcher.h"
 #include "panels/framework/PanelJson.h"
-#include "panels/ownership/EquityPanelFeed.h"
 #include "ui/PanelFont.h"
 #include "ui/Translate.h"
 #include "ui/UiPalette.h"
@@ -36,9 +34,8 @@ constexpr char kOwnershipPath[] = "/api/panels/institutional-holdings";
 constexpr int kOwnershipTimeoutMs = 45000;
 constexpr char kOwnershipTitle[] = "INSTITUTIONAL OWNERSHIP";
 constexpr char kOwnershipCommandId[] = "view.panel.institutionalOwnership";
-constexpr char kOwnershipLoading[] = "Loading %1…";
-constexpr char kOwnershipLive[] = "LIVE";
 constexpr char kOwnershipNoData[] = "NO 13F DATA";
+constexpr char kOwnershipNoHoldings[] = "No 13F holdings found for %1";
 constexpr char kOwnershipSelectSymbol[] = "SELECT SYMBOL";
 constexpr char kOwnershipViewEnv[] = "VELTRANE_OWNERSHIP_VIEW";
 constexpr int kOwnershipRowHeight = 20;
@@ -171,18 +168,19 @@ OwnershipTextCache* InstitutionalOwnershipWindow::rasterTexts(QPainter& painter)
 }
 
 InstitutionalOwnershipWindow::InstitutionalOwnershipWindow(EngineHandle* engine, QWidget* parent)
-    : PerfPanel(parent), engine_(engine)
+    : EquitySymbolPanel(engine,
+                        {.path = kOwnershipPath,
+                         .noData = kOwnershipNoData,
+                         .notice = kOwnershipNoHoldings,
+                         .timeoutMs = kOwnershipTimeoutMs},
+                        parent)
 {
     setFocusPolicy(Qt::StrongFocus);
     setMinimumSize(720, 320);
-    setAttribute(Qt::WA_OpaquePaintEvent);
     bool ok = false;
     const int startView = qEnvironmentVariable(kOwnershipViewEnv).trimmed().toInt(&ok);
     if (ok && startView >= 1 && startView <= 4)
         view_ = static_cast<View>(startView - 1);
-    fetcher_ = new PanelDataFetcher(this);
-    connect(fetcher_, &PanelDataFetcher::fetched, this, &InstitutionalOwnershipWindow::onFetched);
-    connect(fetcher_, &PanelDataFetcher::failed, this, &InstitutionalOwnershipWindow::onFetchFailed);
 }
 
 InstitutionalOwnershipWindow::~InstitutionalOwnershipWindow() = default;
@@ -247,53 +245,8 @@ std::vector<const InstitutionalOwnershipWindow::Holder*> InstitutionalOwnershipW
     return rows;
 }
 
-void InstitutionalOwnershipWindow::setSymbol(const QString& symbol)
+bool InstitutionalOwnershipWindow::readSymbolAnswer(const QJsonObject& root)
 {
-    const QString canonical = nextEquitySymbol(symbol_, symbol);
-    if (canonical.isEmpty())
-        return;
-    symbol_ = canonical;
-    hasData_ = false;
-    status_ = translate(QString::fromUtf8(kOwnershipLoading)).arg(symbol_);
-    repaintContent();
-    refresh();
-}
-
-void InstitutionalOwnershipWindow::refresh()
-{
-    const EquityRequest request = equityRequestFor(symbol_);
-    if (request == EquityRequest::Nothing)
-        return;
-    requestSymbol_.clear();
-    if (request == EquityRequest::EquityOnly) {
-        hasData_ = false;
-        status_ = QString::fromLatin1(kEquityOnly);
-        repaintContent();
-        return;
-    }
-    if (request == EquityRequest::InvalidSymbol) {
-        hasData_ = false;
-        lastError_ = QString::fromLatin1(kInvalidSymbol);
-        status_ = panelFailureStatus(false, lastError_);
-        repaintContent();
-        return;
-    }
-    requestSymbol_ = symbol_;
-    fetcher_->fetch(panelQueryPath(kOwnershipPath, "symbol", symbol_), kOwnershipTimeoutMs);
-}
-
-void InstitutionalOwnershipWindow::onFetched(const QByteArray& body)
-{
-    // A reply still in flight from an earlier symbol must not land under the new one.
-    if (requestSymbol_.isEmpty() || requestSymbol_ != symbol_)
-        return;
-    QString reason;
-    const std::optional<QJsonObject> answer = panelAnswer(body, &reason);
-    if (!answer) {
-        onFetchFailed(reason);
-        return;
-    }
-    const QJsonObject& root = *answer;
     reportQuarter_ = root.value(QLatin1String("quarter")).toString();
     priorQuarter_ = root.value(QLatin1String("quarter_prior")).toString();
 
@@ -352,21 +305,12 @@ void InstitutionalOwnershipWindow::onFetched(const QByteArray& body)
     netShareChange_ = panelJsonNumber(summary, "net_shares_change", 0.0);
     netChangePresent_ = summary.contains(QLatin1String("net_shares_change"));
 
-    hasData_ = !holders_.isEmpty();
-    status_ = QString::fromLatin1(hasData_ ? kOwnershipLive : kOwnershipNoData);
-    lastGoodMs_ = dense::nowMs();
-    lastError_.clear();
-    emitOwnershipMark();
-    repaintContent();
+    return !holders_.isEmpty();
 }
 
-void InstitutionalOwnershipWindow::onFetchFailed(const QString& reason)
+void InstitutionalOwnershipWindow::answerTaken()
 {
-    if (requestSymbol_.isEmpty() || requestSymbol_ != symbol_)
-        return;
-    lastError_ = reason;
-    status_ = panelFailureStatus(hasData_, reason);
-    repaintContent();
+    emitOwnershipMark();
 }
 
 void InstitutionalOwnershipWindow::emitOwnershipMark()
@@ -378,22 +322,22 @@ void InstitutionalOwnershipWindow::emitOwnershipMark()
         const QDate start = quarterEndDate(priorQuarter_);
         const QDate end = quarterEndDate(endQuarter);
         if (start.isValid() && end.isValid() && end > start) {
-            emit ownershipMarkReady(requestSymbol_, utcMidnightMs(start), utcMidnightMs(end), netShareChange_);
+            emit ownershipMarkReady(symbol(), utcMidnightMs(start), utcMidnightMs(end), netShareChange_);
             return;
         }
     }
-    emit ownershipMarkReady(requestSymbol_, 0, 0, 0.0);
+    emit ownershipMarkReady(symbol(), 0, 0, 0.0);
 }
 
 QString InstitutionalOwnershipWindow::emptyNotice() const
 {
-    if (symbol_.isEmpty())
+    if (symbol().isEmpty())
         return QStringLiteral("Select a symbol (links to the active chart group)");
-    if (isFuturesSymbol(symbol_))
-        return translate(QStringLiteral("Equity symbol required — %1 is a future")).arg(symbol_);
-    if (status_.startsWith(QLatin1String("OFFLINE")))
-        return translate(QStringLiteral("Couldn't reach the institutional-holdings feed for %1")).arg(symbol_);
-    return translate(QStringLiteral("No 13F holdings found for %1")).arg(symbol_);
+    if (isFuturesSymbol(symbol()))
+        return EquitySymbolPanel::emptyNotice();
+    if (frame_.status.startsWith(QLatin1String("OFFLINE")))
+        return translate(QStringLiteral("Couldn't reach the institutional-holdings feed for %1")).arg(symbol());
+    return translate(QString::fromUtf8(kOwnershipNoHoldings)).arg(symbol());
 }
 
 int InstitutionalOwnershipWindow::tableRowCapacity(int firstRowTop, int height, bool hasExcludedFilers)
@@ -451,11 +395,11 @@ void InstitutionalOwnershipWindow::paintContent(QPainter& painter, const QRect& 
     const int width = rect.width();
     const int height = rect.height();
 
-    QString status = status_;
+    QString status = frame_.status;
     QColor statusColour = palette.textMuted;
     std::vector<dense::StatItem> stats;
-    if (hasData_) {
-        const dense::ColoredText pill = panelStatusPill(lastGoodMs_, true, lastError_, dense::nowMs());
+    if (frame_.hasData) {
+        const dense::ColoredText pill = panelStatusPill(frame_.lastOkMs, true, frame_.errorText, dense::nowMs());
         status = pill.text;
         statusColour = pill.color;
         const auto plain = [](int n) { return QString::number(n); };
@@ -468,13 +412,13 @@ void InstitutionalOwnershipWindow::paintContent(QPainter& painter, const QRect& 
             {QStringLiteral("VALUE"), totalValue_ > 0.0 ? dense::formatMoney(totalValue_) : QString(), QColor()},
             {QStringLiteral("Q"), mixedPeriods_ ? QStringLiteral("mixed") : reportQuarter_, QColor()},
         };
-    } else if (symbol_.isEmpty()) {
+    } else if (symbol().isEmpty()) {
         status = QString::fromLatin1(kOwnershipSelectSymbol);
     }
     const int headerBottom =
-        dense::drawPanelHeaderWithStats(painter, width, QString::fromLatin1(kOwnershipTitle), symbol_, stats, status,
+        dense::drawPanelHeaderWithStats(painter, width, QString::fromLatin1(kOwnershipTitle), symbol(), stats, status,
                                         statusColour, QString::fromLatin1(kOwnershipCommandId));
-    if (!hasData_) {
+    if (!frame_.hasData) {
         dense::drawEmptyState(painter, QRect(16, headerBottom, width - 32, height - headerBottom), emptyNotice());
         return;
     }

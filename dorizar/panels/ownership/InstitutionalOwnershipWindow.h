@@ -3,7 +3,7 @@
 // did not report, and the span of the latest net change, handed to the chart as a mark.
 #pragma once
 
-#include "panels/framework/PerfPanel.h"
+#include "panels/ownership/EquityPanelFeed.h"
 
 #include <QDate>
 #include <QList>
@@ -20,10 +20,9 @@ class QMouseEvent;
 namespace veltrane {
 
 class EngineHandle;
-class PanelDataFetcher;
 struct OwnershipTextCache;
 
-class InstitutionalOwnershipWindow : public PerfPanel {
+class InstitutionalOwnershipWindow : public EquitySymbolPanel {
     Q_OBJECT
 public:
     struct Holder {
@@ -65,13 +64,10 @@ public:
     // The rows of the selected view in its order; valid until the holders change.
     std::vector<const Holder*> viewRows() const;
 
-    EngineHandle* engine() const { return engine_; }
-    const QString& symbol() const { return symbol_; }
-    const QString& statusText() const { return status_; }
-    const QString& lastError() const { return lastError_; }
+    const QString& statusText() const { return frame_.status; }
+    const QString& lastError() const { return frame_.errorText; }
     const QList<Holder>& holders() const { return holders_; }
     const QList<ExcludedFiler>& excludedFilers() const { return excluded_; }
-    bool hasData() const { return hasData_; }
     int soldOutPositions() const { return soldOutPositions_; }
     bool mixedPeriods() const { return mixedPeriods_; }
     View view() const { return view_; }
@@ -84,12 +80,6 @@ public:
 
     void paintContent(QPainter& painter, const QRect& rect) override;
 
-public slots:
-    void setSymbol(const QString& symbol);
-    void refresh();
-    void onFetched(const QByteArray& body);
-    void onFetchFailed(const QString& reason);
-
 signals:
     void ownershipMarkReady(const QString& symbol, qint64 startMs, qint64 endMs, double netShares);
 
@@ -98,6 +88,8 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
+    bool readSymbolAnswer(const QJsonObject& root) override;
+    void answerTaken() override;
     void emitOwnershipMark();
     void selectView(View view);
     void repaintContent();
@@ -106,17 +98,8 @@ private:
     void paintNotReporting(QPainter& painter, int width, int height);
     OwnershipTextCache* rasterTexts(QPainter& painter);
 
-    EngineHandle* engine_;
-    PanelDataFetcher* fetcher_ = nullptr;
-
-    QString symbol_;
-    // The symbol the running request was sent for: replies for any other are not ours.
-    QString requestSymbol_;
-    QString status_;
     QString reportQuarter_;
     QString priorQuarter_;
-    std::int64_t lastGoodMs_ = 0;
-    QString lastError_;
     QList<Holder> holders_;
     QList<ExcludedFiler> excluded_;
     int totalHolders_ = 0;
@@ -130,7 +113,6 @@ private:
     QString earliestQuarter_;
     QString latestQuarter_;
     bool mixedPeriods_ = false;
-    bool hasData_ = false;
     View view_ = Holders;
     // The table's rows in the order of `shownView_` and their scales, kept between
     // repaints until the holders or the view change; `shownView_` < 0 when not made yet.

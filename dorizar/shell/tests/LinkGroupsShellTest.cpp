@@ -781,7 +781,7 @@ TEST_F(LinkGroupsShellTest, ASymbolPickedInADockMovesItsGroupAndNotTheActiveSymb
                                            {"fiftyTwoWeekHigh", 100.0}, {"fiftyTwoWeekLow", 10.0},
                                            {"changePercent", 1.0}});
              }
-             breadth->onScreenerFetched(QJsonDocument(QJsonObject{{"stocks", stocks}}).toJson());
+             breadth->onFetched(QJsonDocument(QJsonObject{{"stocks", stocks}}).toJson());
              breadth->resize(940, 620);
              breadth->grab();
              const std::vector<HitRegion>& regions = breadth->regions();

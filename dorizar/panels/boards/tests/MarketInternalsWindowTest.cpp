@@ -3,6 +3,7 @@
 // and what the table paints.
 #include "panels/boards/MarketInternalsWindow.h"
 
+#include "ui/PanelDataState.h"
 #include "ui/ToastManager.h"
 #include "ui/UiPalette.h"
 
@@ -69,7 +70,7 @@ protected:
 
     PaintRecord paint()
     {
-        return recordPaint(window->size(), [&](QPainter& p, const QRect& r) { window->paintPanel(p, r); });
+        return recordPaint(window->size(), [&](QPainter& p, const QRect& r) { window->paintContent(p, r); });
     }
 
     QStringList toastBodies() const
@@ -101,16 +102,16 @@ TEST_F(MarketInternalsTest, StandinScreenerClearsTheFloorAndGoesLive)
 TEST_F(MarketInternalsTest, BelowTheFloorNothingIsComputed)
 {
     MarketInternalsWindow& panel = make();
-    panel.onScreenerFetched(internalsScreener(60, 20, 19));
+    panel.onFetched(internalsScreener(60, 20, 19));
     EXPECT_EQ(panel.status(), QStringLiteral("THIN SAMPLE"));
     EXPECT_EQ(panel.thinCount(), 99);
     EXPECT_FALSE(panel.hasData());
     EXPECT_TRUE(paint().joined().contains(QStringLiteral("Only 99 symbols priced — below the 100-symbol floor")));
 
-    panel.onScreenerFetched(internalsScreener(150, 50, 0, 2e7, 1e7));
+    panel.onFetched(internalsScreener(150, 50, 0, 2e7, 1e7));
     ASSERT_TRUE(panel.hasData());
     const double net = panel.net();
-    panel.onScreenerFetched(internalsScreener(10, 89));
+    panel.onFetched(internalsScreener(10, 89));
     EXPECT_EQ(panel.headerStatus().first, QStringLiteral("THIN FETCH · 99 of 100"));
     EXPECT_EQ(panel.headerStatus().second, uiPalette().statusWarn);
     EXPECT_EQ(panel.net(), net) << "the table keeps its last values";
@@ -120,7 +121,7 @@ TEST_F(MarketInternalsTest, ArmsAndNetFromTheSampleWithTheirBiasColours)
 {
     MarketInternalsWindow& panel = make();
     // Unchanged stocks count toward the floor only.
-    panel.onScreenerFetched(internalsScreener(150, 50, 7, 1e6, 1e6));
+    panel.onFetched(internalsScreener(150, 50, 7, 1e6, 1e6));
     EXPECT_EQ(panel.priced(), 207);
     EXPECT_EQ(panel.volumeCount(), 200);
     ASSERT_TRUE(panel.armsValid());
@@ -147,7 +148,7 @@ TEST_F(MarketInternalsTest, ArmsAndNetFromTheSampleWithTheirBiasColours)
     };
     for (const Case& row : cases) {
         SCOPED_TRACE(row.name);
-        panel.onScreenerFetched(internalsScreener(150, 50, 0, 1e6, row.downVolume));
+        panel.onFetched(internalsScreener(150, 50, 0, 1e6, row.downVolume));
         record = paint();
         const testing_support::PaintedText* value = record.find(QLatin1String(row.value));
         ASSERT_NE(value, nullptr);
@@ -155,7 +156,7 @@ TEST_F(MarketInternalsTest, ArmsAndNetFromTheSampleWithTheirBiasColours)
         EXPECT_EQ(record.after(QLatin1String(row.value))->text, QLatin1String(row.bias));
     }
 
-    panel.onScreenerFetched(internalsScreener(150, 50, 0, 1e6, 1e6).replace("\"volume\":1000000", "\"volume\":0"));
+    panel.onFetched(internalsScreener(150, 50, 0, 1e6, 1e6).replace("\"volume\":1000000", "\"volume\":0"));
     EXPECT_FALSE(panel.armsValid());
     EXPECT_FALSE(paint().has(QStringLiteral("ARMS"))) << "no row without a valid reading";
 }
@@ -163,10 +164,10 @@ TEST_F(MarketInternalsTest, ArmsAndNetFromTheSampleWithTheirBiasColours)
 TEST_F(MarketInternalsTest, ChangedReadingsFlashAfterTheFirstSample)
 {
     MarketInternalsWindow& panel = make();
-    panel.onScreenerFetched(internalsScreener(150, 50, 0, 2e7, 1e7));
+    panel.onFetched(internalsScreener(150, 50, 0, 2e7, 1e7));
     EXPECT_EQ(panel.netFlashUntil(), 0);
     EXPECT_FALSE(panel.flashTimer()->isActive());
-    panel.onScreenerFetched(internalsScreener(140, 60, 0, 2e7, 1.5e7));
+    panel.onFetched(internalsScreener(140, 60, 0, 2e7, 1.5e7));
     EXPECT_EQ(panel.netFlashUntil(), kInternalsNowMs + 120);
     EXPECT_EQ(panel.armsFlashUntil(), kInternalsNowMs + 120);
     EXPECT_TRUE(panel.flashTimer()->isActive());
@@ -179,15 +180,15 @@ TEST_F(MarketInternalsTest, HistoriesGrowByStampOrChangeAndStayShort)
 {
     MarketInternalsWindow& panel = make();
     const QString stamped = QStringLiteral(R"("marketState":"regular","quoteAsOfMs":%1)");
-    panel.onScreenerFetched(internalsScreener(150, 50, 0, 2e7, 1e7, stamped.arg(kInternalsNowMs)));
+    panel.onFetched(internalsScreener(150, 50, 0, 2e7, 1e7, stamped.arg(kInternalsNowMs)));
     EXPECT_TRUE(panel.isRegular()) << "compared without case";
-    panel.onScreenerFetched(internalsScreener(140, 60, 0, 2e7, 1e7, stamped.arg(kInternalsNowMs)));
+    panel.onFetched(internalsScreener(140, 60, 0, 2e7, 1e7, stamped.arg(kInternalsNowMs)));
     EXPECT_EQ(panel.netHistory().size(), 1u) << "a repeated stamp adds nothing";
-    panel.onScreenerFetched(internalsScreener(140, 60, 0, 2e7, 1e7));
-    panel.onScreenerFetched(internalsScreener(140, 60, 0, 2e7, 1e7));
+    panel.onFetched(internalsScreener(140, 60, 0, 2e7, 1e7));
+    panel.onFetched(internalsScreener(140, 60, 0, 2e7, 1e7));
     EXPECT_EQ(panel.netHistory().size(), 2u) << "without a stamp only a changed value";
     for (int i = 0; i < 80; ++i)
-        panel.onScreenerFetched(internalsScreener(100 + i, 60, 0, 2e7, 1e7, stamped.arg(kInternalsNowMs + 1000 + i)));
+        panel.onFetched(internalsScreener(100 + i, 60, 0, 2e7, 1e7, stamped.arg(kInternalsNowMs + 1000 + i)));
     EXPECT_EQ(panel.netHistory().size(), 60u);
     EXPECT_EQ(panel.armsHistory().size(), 60u);
     EXPECT_EQ(panel.netHistory().back(), 179 - 60);
@@ -212,7 +213,7 @@ TEST_F(MarketInternalsTest, HeaderStatusBySessionAndQuoteAge)
     for (const Case& row : cases) {
         SCOPED_TRACE(row.name);
         MarketInternalsWindow& panel = make();
-        panel.onScreenerFetched(internalsScreener(150, 50, 0, 2e7, 1e7, row.extra));
+        panel.onFetched(internalsScreener(150, 50, 0, 2e7, 1e7, row.extra));
         EXPECT_EQ(panel.headerStatus().first, QString::fromUtf8(row.text));
     }
     EXPECT_EQ(formatQuoteAge(89'999), QStringLiteral("89s"));
@@ -221,19 +222,19 @@ TEST_F(MarketInternalsTest, HeaderStatusBySessionAndQuoteAge)
     EXPECT_EQ(formatQuoteAge(50LL * 3600 * 1000), QStringLiteral("2d 2h"));
 
     MarketInternalsWindow& panel = make();
-    panel.onScreenerFetched(internalsScreener(150, 50, 0, 2e7, 1e7));
-    panel.onScreenerFetched("[]");
+    panel.onFetched(internalsScreener(150, 50, 0, 2e7, 1e7));
+    panel.onFetched("[]");
     EXPECT_EQ(panel.headerStatus().first, QStringLiteral("STALE"));
     EXPECT_EQ(panel.headerStatus().second, uiPalette().statusWarn);
     EXPECT_TRUE(paint().has(QStringLiteral("A/D")));
-    panel.onScreenerFetched(internalsScreener(150, 50, 0, 2e7, 1e7));
+    panel.onFetched(internalsScreener(150, 50, 0, 2e7, 1e7));
     EXPECT_NE(panel.headerStatus().first, QStringLiteral("STALE"));
 }
 
 TEST_F(MarketInternalsTest, FailureBeforeDataIsOfflineInHeaderAndBody)
 {
     MarketInternalsWindow& panel = make();
-    panel.onScreenerFetched("not json");
+    panel.onFetched("not json");
     EXPECT_EQ(panel.status(), QStringLiteral("OFFLINE — bad json"));
     EXPECT_EQ(paint().count(QStringLiteral("OFFLINE — bad json")), 2);
 }
@@ -242,24 +243,48 @@ TEST_F(MarketInternalsTest, ZoneAndFlipToastsPrimeThenHonourTheCooldown)
 {
     MarketInternalsWindow& panel = make();
     // Arms 1.0 (neutral), net positive: the priming sample.
-    panel.onScreenerFetched(internalsScreener(150, 50, 0, 1e6, 1e6));
+    panel.onFetched(internalsScreener(150, 50, 0, 1e6, 1e6));
     EXPECT_TRUE(toastBodies().isEmpty());
     clockMs += 121'000;
     // Arms 3 / 4 = 0.75: buying breadth.
-    panel.onScreenerFetched(internalsScreener(150, 50, 0, 1e6, 7.5e5));
+    panel.onFetched(internalsScreener(150, 50, 0, 1e6, 7.5e5));
     ASSERT_EQ(toastBodies().size(), 1);
     EXPECT_EQ(toastBodies().back(), QStringLiteral("Breadth — Arms 0.75 — buying breadth (200 large caps, not the NYSE-wide index)"));
     clockMs += 60'000;
-    panel.onScreenerFetched(internalsScreener(150, 50, 0, 1e6, 1e6));
+    panel.onFetched(internalsScreener(150, 50, 0, 1e6, 1e6));
     EXPECT_EQ(toasts.front().first, 2);
     EXPECT_EQ(toastBodies().size(), 1) << "inside the cool-down the turn is absorbed";
     clockMs += 121'000;
     // Net to 0 changes nothing; then negative flips once.
-    panel.onScreenerFetched(internalsScreener(100, 100, 0, 2e7, 2e7));
+    panel.onFetched(internalsScreener(100, 100, 0, 2e7, 2e7));
     EXPECT_EQ(toastBodies().size(), 1);
-    panel.onScreenerFetched(internalsScreener(60, 140, 0, 2e7, 2e7));
+    panel.onFetched(internalsScreener(60, 140, 0, 2e7, 2e7));
     ASSERT_EQ(toastBodies().size(), 2);
     EXPECT_EQ(toastBodies().back(), QStringLiteral("Breadth — A/D flipped negative — 60 adv / 140 decl of 200"));
+}
+
+// What the panel shot reads to tell a reading from a placeholder: a thin sample holds none.
+TEST_F(MarketInternalsTest, ItReportsWhatItHoldsAfterEachAnswerAndFailure)
+{
+    struct Step {
+        const char* name;
+        QByteArray body;
+        PanelDataState state;
+    };
+    const Step steps[] = {
+        {"bad json before any reading", "not json", PanelDataState::Offline},
+        {"a thin sample", internalsScreener(60, 20), PanelDataState::Empty},
+        {"a full screener", internalsScreener(150, 50), PanelDataState::Live},
+        {"bad json over it", "[]", PanelDataState::Stale},
+        {"a thin sample over it", internalsScreener(60, 20), PanelDataState::Live},
+    };
+    MarketInternalsWindow& panel = make();
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        panel.onFetched(step.body);
+        panel.grab();
+        EXPECT_EQ(reportedPanelDataState(&panel), step.state);
+    }
 }
 
 } // namespace

@@ -61,7 +61,7 @@ protected:
 
     PaintRecord paintPenny()
     {
-        return recordPaint(penny->size(), [&](QPainter& p, const QRect& r) { penny->paintPanel(p, r); });
+        return recordPaint(penny->size(), [&](QPainter& p, const QRect& r) { penny->paintContent(p, r); });
     }
 
     PaintRecord paintSingle(QSize size)
@@ -238,7 +238,7 @@ TEST_F(PennyScannerTest, SectionsPaintTheirCellsInTheRuleColours)
 
     QImage image(window.size(), QImage::Format_ARGB32);
     QPainter painter(&image);
-    window.paintPanel(painter, window.rect());
+    window.paintContent(painter, window.rect());
     painter.end();
     EXPECT_EQ(QColor(image.pixel(5, 5)), palette.raisedBackground) << "header band";
 }
@@ -264,13 +264,11 @@ TEST_F(PennyScannerTest, TheFifteenthSecondRefetchesOnlyWhileShown)
 {
     PennyScannerWindow& window = makePenny();
     ASSERT_TRUE(QTest::qWaitFor([&] { return targets(kPennyPath).size() == 1; }, kPennyWaitMs));
-    for (int i = 0; i < PennyScannerWindow::kRefetchTicks; ++i)
-        QMetaObject::invokeMethod(window.refreshTimer(), "timeout", Qt::DirectConnection);
-    EXPECT_EQ(window.tickCount(), 0);
+    EXPECT_EQ(window.refreshTimer()->interval(), PennyScannerWindow::kRefetchTicks * 1000);
+    QMetaObject::invokeMethod(window.refreshTimer(), "timeout", Qt::DirectConnection);
     window.show();
     ASSERT_TRUE(QTest::qWaitFor([&] { return targets(kPennyPath).size() == 2; }, kPennyWaitMs)) << "showing fetches";
-    for (int i = 0; i < PennyScannerWindow::kRefetchTicks; ++i)
-        QMetaObject::invokeMethod(window.refreshTimer(), "timeout", Qt::DirectConnection);
+    QMetaObject::invokeMethod(window.refreshTimer(), "timeout", Qt::DirectConnection);
     EXPECT_TRUE(QTest::qWaitFor([&] { return targets(kPennyPath).size() == 3; }, kPennyWaitMs));
 }
 

@@ -188,12 +188,11 @@ TEST_F(PreMarketScannerTest, ThirtiethSecondFetchesOnlyWhileShown)
 {
     PreMarketScannerWindow& panel = make();
     ASSERT_TRUE(QTest::qWaitFor([&] { return targets(kPremarketMoversPath).size() == 1; }, 5000));
-    for (int i = 0; i < PreMarketScannerWindow::kRefreshSeconds; ++i)
-        testing_support::fireTimer(panel.refreshTimer());
+    EXPECT_EQ(panel.refreshTimer()->interval(), PreMarketScannerWindow::kRefreshSeconds * 1000);
+    testing_support::fireTimer(panel.refreshTimer());
     panel.show();
     ASSERT_TRUE(QTest::qWaitFor([&] { return targets(kPremarketMoversPath).size() == 2; }, 5000)) << "the show fetches";
-    for (int i = 0; i < PreMarketScannerWindow::kRefreshSeconds; ++i)
-        testing_support::fireTimer(panel.refreshTimer());
+    testing_support::fireTimer(panel.refreshTimer());
     EXPECT_TRUE(QTest::qWaitFor([&] { return targets(kPremarketMoversPath).size() == 3; }, 5000));
 }
 

@@ -202,7 +202,7 @@ TEST_F(DashboardTest, HousingSectionsChangeNumbersAndFlashFollowTheirRules)
 
     HousingWindow& panel = make<HousingWindow>({360, 280});
     EXPECT_EQ(panel.statusText(), QStringLiteral("Connecting..."));
-    EXPECT_EQ(panel.refreshTimer(), nullptr);
+    EXPECT_FALSE(panel.refreshTimer()->isActive()) << "the housing dashboard asks on its own clock";
     EXPECT_EQ(panel.clockTimer()->interval(), 1000);
     const auto answer = [&](const char* value, const char* dir) {
         panel.onFetched(body({{"as_of_ms", double(kNoonMs - 90000)},

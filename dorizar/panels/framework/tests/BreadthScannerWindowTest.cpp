@@ -108,7 +108,7 @@ protected:
 TEST_F(BreadthScannerWindowTest, ScreenerAnswerFillsTheBandsBucketsAndSectorNets)
 {
     auto window = makeOffline();
-    window->onScreenerFetched(screenerBody({
+    window->onFetched(screenerBody({
         {"TENLOW", "Technology", 90.0, 100.0, 0.0},        // 10 % short of its high: listed, FAR
         {"TOOFAR", "Technology", 89.99, 100.0, 0.0},       // 10.01 %: not listed
         {"ABOVE", "Healthcare", 105.0, 100.0, 0.0},        // 5 % above a stale high: AT, dist 0
@@ -175,7 +175,7 @@ TEST_F(BreadthScannerWindowTest, TheRegimeWordFollowsNetNewHighs)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.pill + std::string(" ") + std::to_string(c.highs) + "/" + std::to_string(c.lows));
         auto window = makeOffline();
-        window->onScreenerFetched(screenerBody(nearStocks(c.highs, c.lows)));
+        window->onFetched(screenerBody(nearStocks(c.highs, c.lows)));
         const QStringList texts = paintedTexts(*window);
         EXPECT_TRUE(texts.contains(QString::fromUtf8(c.pill))) << texts.join(" | ").toStdString();
         EXPECT_TRUE(texts.contains(QString::fromUtf8(c.footer))) << texts.join(" | ").toStdString();
@@ -229,27 +229,27 @@ TEST_F(BreadthScannerWindowTest, FailuresChangeOnlyTheStatus)
     texts = paintedTexts(*window);
     EXPECT_EQ(texts.count(QString::fromUtf8("OFFLINE — timeout")), 3) << "header and both empty lists";
 
-    window->onScreenerFetched(screenerBody({{"ONE", "Energy", 10.0, 10.0, 9.0}}));
+    window->onFetched(screenerBody({{"ONE", "Energy", 10.0, 10.0, 9.0}}));
     window->onFetchFailed(QStringLiteral("HTTP 503"));
     EXPECT_EQ(window->statusText(), QString::fromUtf8("STALE — HTTP 503"));
     EXPECT_EQ(window->nearHighList().size(), 1u) << "the lists stay";
 
-    window->onScreenerFetched("{not json");
+    window->onFetched("{not json");
     EXPECT_EQ(window->statusText(), QString::fromUtf8("STALE — bad json"));
     EXPECT_EQ(window->universeCount(), 1);
 
-    window->onScreenerFetched(screenerBody({{"ZERO", "Energy", 0.0, 10.0, 9.0}}));
+    window->onFetched(screenerBody({{"ZERO", "Energy", 0.0, 10.0, 9.0}}));
     EXPECT_EQ(window->statusText(), QStringLiteral("NO DATA"));
     EXPECT_EQ(window->universeCount(), 0);
     EXPECT_TRUE(window->nearHighList().empty());
-    window->onScreenerFetched("{}");
+    window->onFetched("{}");
     EXPECT_EQ(window->statusText(), QStringLiteral("NO DATA")) << "no stocks array is an empty one";
 }
 
 TEST_F(BreadthScannerWindowTest, PaintsTilesBarsAndRowsAndClicksLoadTheirSymbols)
 {
     auto window = makeOffline(&bus);
-    window->onScreenerFetched(screenerBody({
+    window->onFetched(screenerBody({
         {"NVDA", "Technology", 100.0, 100.0, 0.0, 2.5},
         {"AMD", "Technology", 98.0, 100.0, 0.0, -1.25},
         {"XOM", "Energy", 51.5, 0.0, 50.0, 0.01},
@@ -312,7 +312,7 @@ TEST_F(BreadthScannerWindowTest, ListsStopAboveTheFooter)
     for (const QByteArray& name : names)
         stocks.push_back({name.constData(), "Energy", 100.0, 100.0, 0.0});
     auto window = makeOffline(&bus);
-    window->onScreenerFetched(screenerBody(stocks));
+    window->onFetched(screenerBody(stocks));
     paintedTexts(*window);
     // (620 - 22 - 266) / 18 rows fit under the tiles.
     EXPECT_EQ(window->regions().size(), 11u + 18u);

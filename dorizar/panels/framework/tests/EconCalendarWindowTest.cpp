@@ -6,6 +6,7 @@
 #include "marketdata/PanelDataFetcher.h"
 #include "marketdata/SymbolBus.h"
 #include "settings/DisplayZone.h"
+#include "ui/PanelDataState.h"
 #include "ui/UiPalette.h"
 
 #include "BackendStandin.h"
@@ -359,6 +360,36 @@ TEST_F(EconCalendarWindowTest, BadBodiesKeepTheRowsAnEmptyObjectEmptiesThem)
         EXPECT_EQ(overlayShown(), step.rows == 0) << step.name;
     }
     EXPECT_EQ(failures->size(), 1) << "only the server errors are a failure of the fetch";
+}
+
+// What the panel shot reads to tell a calendar holding releases from its overlay alone.
+TEST_F(EconCalendarWindowTest, ItReportsWhatItHoldsAfterEachAnswerAndFailure)
+{
+    const QString path = QString::fromLatin1(kEconCalendarPath);
+    struct Step {
+        const char* name;
+        standin::HttpReply reply;
+        PanelDataState state;
+    };
+    const Step steps[] = {
+        {"releases", calendarReply({calendarEvent("2024-07-02", "CPI")}), PanelDataState::Live},
+        {"a JSON array over them", rawReply("[1]"), PanelDataState::Stale},
+        {"an empty object", rawReply("{}"), PanelDataState::Empty},
+        {"a JSON array over nothing", rawReply("[1]"), PanelDataState::Offline},
+    };
+    for (const Step& step : steps)
+        backend->queueReply(path, step.reply);
+    EconCalendarWindow& w = makeWindow();
+    w.resize(480, 320);
+    qsizetype seen = 0;
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        if (seen > 0)
+            w.refresh();
+        ASSERT_TRUE(waitForAnswers(++seen));
+        w.grab();
+        EXPECT_EQ(reportedPanelDataState(&w), step.state);
+    }
 }
 
 TEST_F(EconCalendarWindowTest, OverlaySaysWhetherRowsAreMissingOrFilteredAway)

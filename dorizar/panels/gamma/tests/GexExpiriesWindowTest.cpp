@@ -1,5 +1,6 @@
 #include "panels/gamma/GexExpiriesWindow.h"
 
+#include "marketdata/DepthBook.h"
 #include "services/BackendAddress.h"
 #include "ui/UiPalette.h"
 #include "ui/dense/DenseFormats.h"
@@ -52,10 +53,15 @@ protected:
     void SetUp() override
     {
         testing_support::gammaTestApp();
-        dense::setClockSource(&fixedNow);
+        // The frame stamps answers by the depth clock, which the dense panels' paint follows.
+        setDepthClockMs(fixedNow());
         window = std::make_unique<GexExpiriesWindow>();
     }
-    void TearDown() override { dense::setClockSource(nullptr); }
+    void TearDown() override
+    {
+        setDepthClockMs(0);
+        dense::setClockSource(nullptr);
+    }
 
     static std::int64_t fixedNow() { return newYorkMs(2026, 3, 2, 10, 30); }
     QImage render(const QSize& size)

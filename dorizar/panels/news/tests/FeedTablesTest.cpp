@@ -4,8 +4,10 @@
 #include "panels/news/CatalystFeedWindow.h"
 #include "panels/news/CentralBankWindow.h"
 #include "panels/news/CorpActionsFeedWindow.h"
+#include "panels/news/EarningsCalendarWindow.h"
 #include "panels/news/HaltsWindow.h"
 #include "panels/news/IpoPipelineWindow.h"
+#include "panels/news/PredictionMarketsWindow.h"
 #include "panels/news/RegulatoryWindow.h"
 
 #include "marketdata/PanelDataFetcher.h"
@@ -350,6 +352,45 @@ TEST_F(FeedTablesTest, At240PixelsTenActionRowsAreDrawn)
     EXPECT_TRUE(picture.has(QStringLiteral("S9")));
     EXPECT_FALSE(picture.has(QStringLiteral("S10")));
     EXPECT_EQ(actions.rowHits().size(), 10u);
+}
+
+// The panel shot tells a panel showing data from a placeholder by the state it reports.
+TEST_F(FeedTablesTest, EachPanelReportsWhatItHoldsThroughAnswersAndFailures)
+{
+    struct Case {
+        const char* name;
+        std::function<std::unique_ptr<PerfPanel>()> make;
+        QByteArray empty;
+        QByteArray rows;
+    };
+    const Case cases[] = {
+        {"halts", [] { return std::make_unique<HaltsWindow>(nullptr); }, R"({"halts":[]})",
+         R"({"halts":[{"symbol":"AAPL","reason":"News pending","kind":"NEWS"}]})"},
+        {"central banks", [] { return std::make_unique<CentralBankWindow>(nullptr); }, R"({"speeches":[]})",
+         R"({"speeches":[{"speaker":"Chair","topic":"Outlook","date":"2025-03-04"}]})"},
+        {"earnings", [] { return std::make_unique<EarningsCalendarWindow>(nullptr); }, R"({"entries":[]})",
+         R"({"entries":[{"symbol":"W7","days_to_report":7}]})"},
+        {"prediction markets", [] { return std::make_unique<PredictionMarketsWindow>(nullptr); },
+         R"({"contracts":[]})", R"({"contracts":[{"venue":"V","title":"Rate cut","category":"Fed"}]})"},
+    };
+    for (const Case& c : cases) {
+        const std::unique_ptr<PerfPanel> panel = c.make();
+        const auto answer = [&](const QByteArray& body) {
+            ASSERT_TRUE(QMetaObject::invokeMethod(panel.get(), "onFetched", Q_ARG(QByteArray, body)));
+        };
+        const auto fail = [&](const char* reason) {
+            ASSERT_TRUE(QMetaObject::invokeMethod(panel.get(), "onFetchFailed", Q_ARG(QString, QLatin1String(reason))));
+        };
+        EXPECT_EQ(panel->dataState(), PanelDataState::Loading) << c.name;
+        fail("refused");
+        EXPECT_EQ(panel->dataState(), PanelDataState::Offline) << c.name;
+        answer(c.empty);
+        EXPECT_EQ(panel->dataState(), PanelDataState::Empty) << c.name;
+        answer(c.rows);
+        EXPECT_EQ(panel->dataState(), PanelDataState::Live) << c.name;
+        fail("timeout");
+        EXPECT_EQ(panel->dataState(), PanelDataState::Stale) << c.name;
+    }
 }
 
 } // namespace

@@ -2,6 +2,8 @@
 // transactions, hands the chart its marks, fails, and paints its table.
 #include "panels/ownership/InsiderActivityWindow.h"
 
+#include "panels/ownership/AnalystRatingsWindow.h"
+
 #include "marketdata/PanelDataFetcher.h"
 #include "ui/UiPalette.h"
 
@@ -9,11 +11,13 @@
 #include "OwnershipTestSupport.h"
 
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QJsonObject>
 #include <QSignalSpy>
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 
 namespace veltrane {
@@ -176,6 +180,31 @@ TEST_F(InsiderActivityWindowTest, TheStandInAnswersFollowTheSymbol)
     EXPECT_TRUE(panel->hasData()) << panel->status().toStdString();
     EXPECT_EQ(marks->last().at(0).toString(), QStringLiteral("MSFT"));
     EXPECT_FALSE(lastMarks().isEmpty());
+}
+
+TEST_F(InsiderActivityWindowTest, AReplyForAnEarlierSymbolNeverLandsUnderAFuture)
+{
+    struct Case {
+        QString route;
+        std::function<std::unique_ptr<EquitySymbolPanel>()> make;
+    };
+    const Case cases[] = {
+        {kInsiderRoute, [] { return std::make_unique<InsiderActivityWindow>(); }},
+        {QStringLiteral("/api/panels/analyst-ratings"), [] { return std::make_unique<AnalystRatingsWindow>(); }},
+    };
+    const QJsonObject body{{"events", QJsonArray{trade("A", "OPENMARKETBUY", "2024-05-02")}}};
+    for (const Case& c : cases) {
+        const std::unique_ptr<EquitySymbolPanel> late = c.make();
+        QSignalSpy arrived(late->findChild<PanelDataFetcher*>(), &PanelDataFetcher::fetched);
+        backend->queueReply(c.route, standin::HttpReply{200, {{"Content-Type", "application/json"}},
+                                                        QJsonDocument(body).toJson(), 300});
+        late->setSymbol(QStringLiteral("AAPL"));
+        ASSERT_TRUE(waitForRequests(c.route, 1)) << c.route.toStdString();
+        late->setSymbol(QStringLiteral("ESZ5"));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return arrived.size() == 1; }, 5000)) << c.route.toStdString();
+        EXPECT_EQ(late->status(), QStringLiteral("EQUITY ONLY")) << c.route.toStdString();
+        EXPECT_FALSE(late->hasData()) << c.route.toStdString();
+    }
 }
 
 } // namespace
