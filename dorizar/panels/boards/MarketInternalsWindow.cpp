@@ -65,7 +65,8 @@ QString formatQuoteAge(std::int64_t ms)
 }
 
 MarketInternalsWindow::MarketInternalsWindow(QWidget* parent)
-    : PolledPanel(nullptr, {kScreenerPath, kRefreshMs, PanelGeneration::First, FailureWording::EmDash}, parent)
+    : PolledPanel(nullptr, {kScreenerPath, kRefreshMs, PanelGeneration::First,
+                            FailureWording::EmDash, Hidden::AsksOnceThenWaits}, parent)
 {
     // Any JSON object is an answer here (an empty one is a thin sample), yet the panel
     // opens on "Loading…".

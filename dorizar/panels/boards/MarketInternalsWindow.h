@@ -61,7 +61,6 @@ private:
     bool readAnswer(const QJsonObject& answer) override;
     void afterAnswer() override;
     void afterFailure(const QString& reason) override;
-    bool pollsWhileHidden() const override { return false; }
     void onFlashTick();
     void checkToasts(std::int64_t nowMs);
     void appendHistories();

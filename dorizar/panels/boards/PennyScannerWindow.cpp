@@ -133,7 +133,8 @@ QString pennyHitSymbol(const std::vector<PennyHit>& hits, const QPoint& point)
 }
 
 PennyScannerWindow::PennyScannerWindow(EngineHandle* engine, QWidget* parent)
-    : PolledPanel(engine, {kPennyScannerPath, kRefetchTicks * 1000, PanelGeneration::First, FailureWording::EmDash},
+    : PolledPanel(engine, {kPennyScannerPath, kRefetchTicks * 1000, PanelGeneration::First,
+                           FailureWording::EmDash, Hidden::AsksOnceThenWaits},
                   parent)
 {
     setMinimumSize(kMinimumWidth, kMinimumHeight);

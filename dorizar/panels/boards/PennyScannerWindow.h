@@ -104,7 +104,6 @@ protected:
 private:
     bool readAnswer(const QJsonObject& answer) override;
     void afterAnswer() override;
-    bool pollsWhileHidden() const override { return false; }
     void onFlashTick();
     bool allEmpty() const;
     std::int64_t now() const;

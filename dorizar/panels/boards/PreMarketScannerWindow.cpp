@@ -108,7 +108,8 @@ bool moverPassesFilter(const MoverRow& row, int filterIndex)
 }
 
 PreMarketScannerWindow::PreMarketScannerWindow(SymbolBus* symbolBus, QWidget* parent)
-    : PolledPanel(nullptr, {kMoversPath, kRefreshSeconds * 1000, PanelGeneration::First, FailureWording::EmDash},
+    : PolledPanel(nullptr, {kMoversPath, kRefreshSeconds * 1000, PanelGeneration::First,
+                            FailureWording::EmDash, Hidden::AsksOnceThenWaits},
                   parent)
     , symbolBus_(symbolBus)
 {

@@ -63,7 +63,6 @@ protected:
 private:
     bool readAnswer(const QJsonObject& answer) override;
     void afterAnswer() override;
-    bool pollsWhileHidden() const override { return false; }
     void buildFilterBar();
 
     SymbolBus* symbolBus_;

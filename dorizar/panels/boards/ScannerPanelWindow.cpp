@@ -29,7 +29,8 @@ constexpr ScannerColumn kScannerColumns[] = {
 
 ScannerPanelWindow::ScannerPanelWindow(EngineHandle* engine, const QString& presetId, const QString& title,
                                        QWidget* parent)
-    : PolledPanel(engine, {kPennyScannerPath, kRefreshMs, PanelGeneration::First, FailureWording::EmDash}, parent)
+    : PolledPanel(engine, {kPennyScannerPath, kRefreshMs, PanelGeneration::First,
+                           FailureWording::EmDash, Hidden::AsksOnceThenWaits}, parent)
     , presetId_(presetId)
     , title_(title)
 {

@@ -41,7 +41,6 @@ protected:
 
 private:
     bool readAnswer(const QJsonObject& answer) override;
-    bool pollsWhileHidden() const override { return false; }
 
     QString presetId_;
     QString title_;

@@ -40,7 +40,7 @@ QString macroShowingPrefix(const MacroRowFit& fit, int rowCount)
 MacroTableFrame::MacroTableFrame(EngineHandle* engine, const MacroTableOptions& options, QWidget* parent)
     : PolledPanel(engine,
                   {options.path, options.refreshIntervalMs, PanelGeneration::First, options.wording,
-                   options.fetchWhileShown, options.timeoutMs},
+                   options.fetchWhileShown ? Hidden::Waits : Hidden::Polls, options.timeoutMs},
                   parent),
       options_(options)
 {

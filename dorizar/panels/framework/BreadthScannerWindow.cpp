@@ -129,7 +129,8 @@ int proximityBucket(double dist)
 
 BreadthScannerWindow::BreadthScannerWindow(SymbolBus* symbolBus, QWidget* parent)
     : PolledPanel(nullptr,
-                  {kBreadthScreenerPath, kScreenerEverySeconds * 1000, PanelGeneration::First, FailureWording::EmDash},
+                  {kBreadthScreenerPath, kScreenerEverySeconds * 1000, PanelGeneration::First,
+                   FailureWording::EmDash, Hidden::AsksOnceThenWaits},
                   parent)
     , clock(&breadthSystemClock)
     , symbolBus_(symbolBus)

@@ -105,7 +105,6 @@ protected:
 private:
     // The screener; the index strip has a fetcher of its own.
     bool readAnswer(const QJsonObject& answer) override;
-    bool pollsWhileHidden() const override { return false; }
     void onSecondTick();
     void paintHeader(QPainter& painter, int width);
     void paintIndexStrip(QPainter& painter, int width, const QColor& band);

@@ -26,7 +26,7 @@ PolledPanel::PolledPanel(EngineHandle* engine, const Poll& poll, QWidget* parent
     refreshTimer_ = new QTimer(this);
     refreshTimer_->setInterval(poll_.refreshIntervalMs);
     connect(refreshTimer_, &QTimer::timeout, this, [this] {
-        if (pollsWhileHidden() || isVisible())
+        if (poll_.hidden == Hidden::Polls || isVisible())
             refresh();
     });
     if (poll_.refreshIntervalMs > 0)
@@ -36,7 +36,7 @@ PolledPanel::PolledPanel(EngineHandle* engine, const Poll& poll, QWidget* parent
 
 void PolledPanel::refresh()
 {
-    if (poll_.onlyWhileVisible && !isVisible())
+    if (poll_.hidden == Hidden::Waits && !isVisible())
         return;
     const QString path = requestPath();
     if (!path.isEmpty())
@@ -70,13 +70,11 @@ void PolledPanel::onFetchFailed(const QString& reason)
 void PolledPanel::showEvent(QShowEvent* event)
 {
     PerfPanel::showEvent(event);
-    if (!pollsWhileHidden()) {
-        if (poll_.refreshIntervalMs > 0)
-            refreshTimer_->start();
-        refresh();
-    } else if (poll_.onlyWhileVisible) {
-        refresh();
-    }
+    if (poll_.hidden == Hidden::Polls)
+        return;
+    if (poll_.hidden == Hidden::AsksOnceThenWaits && poll_.refreshIntervalMs > 0)
+        refreshTimer_->start();
+    refresh();
 }
 
 } // namespace veltrane

@@ -21,6 +21,16 @@ inline constexpr int kPolledFetchTimeoutMs = 9000;
 class PolledPanel : public PerfPanel {
     Q_OBJECT
 public:
+    // What a panel asks while hidden.
+    enum class Hidden {
+        Polls,  // on its timer, shown or not
+        // Nothing: a panel drawn from a costly answer asks again when shown.
+        Waits,
+        // At once and when told, but on its timer only while shown; when shown it asks
+        // again and its interval starts over.
+        AsksOnceThenWaits,
+    };
+
     struct Poll {
         QString path;
         // 0 or less: asked only when the panel says so (a new symbol, its own clock), never
@@ -28,8 +38,7 @@ public:
         int refreshIntervalMs = 0;
         PanelGeneration generation = PanelGeneration::Second;
         FailureWording wording = FailureWording::Bare;
-        // A panel drawn from a costly answer asks only while shown, and again when shown.
-        bool onlyWhileVisible = false;
+        Hidden hidden = Hidden::Polls;
         int timeoutMs = kPolledFetchTimeoutMs;
     };
 
@@ -64,9 +73,6 @@ protected:
     virtual void afterAnswer() {}
     // Words of the panel's own over the frame's, after a failure.
     virtual void afterFailure(const QString& reason) { (void)reason; }
-    // False for a panel that asks at once even while hidden but on its timer only while
-    // shown; it asks again when shown, and the timer starts its interval over.
-    virtual bool pollsWhileHidden() const { return true; }
     // From readAnswer: the answer counts as a failure for `reason`; what the panel held stays.
     bool refuseAnswer(const QString& reason)
     {

@@ -29,7 +29,7 @@ PolledPanel::Poll companyPoll(const CompanyPanelSpec& spec, bool followsBus)
     poll.timeoutMs = spec.timeoutMs;
     if (followsBus) {
         poll.refreshIntervalMs = spec.refreshMs;
-        poll.onlyWhileVisible = !spec.fetchWhileHidden;
+        poll.hidden = spec.fetchWhileHidden ? PolledPanel::Hidden::Polls : PolledPanel::Hidden::Waits;
         poll.wording = FailureWording::ErrorOnly;
     } else if (spec.failureKeepsWords) {
         poll.wording = FailureWording::ErrorOnly;

@@ -93,7 +93,7 @@ QString stockScreenerPath(const QString& screenKey, const QString& sortKey, bool
 
 StockScreenerWindow::StockScreenerWindow(EngineHandle* engineHandle, SymbolBus* symbolBus, QWidget* parent)
     : PolledPanel(engineHandle,
-                  {QString(), kScreenerRefreshMs, PanelGeneration::First, FailureWording::ErrorOnly, true,
+                  {QString(), kScreenerRefreshMs, PanelGeneration::First, FailureWording::ErrorOnly, Hidden::Waits,
                    kScreenerTimeoutMs},
                   parent)
     , bus(symbolBus)

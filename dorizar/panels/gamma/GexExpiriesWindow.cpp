@@ -119,7 +119,7 @@ QStringList gexExpiryRowsText(const GexExpiriesWindow& panel)
 }
 
 GexExpiriesWindow::GexExpiriesWindow(QWidget* parent)
-    : PolledPanel(nullptr, {{}, kGexExpiriesRefreshMs, PanelGeneration::Second, FailureWording::Bare, false,
+    : PolledPanel(nullptr, {{}, kGexExpiriesRefreshMs, PanelGeneration::Second, FailureWording::Bare, Hidden::Polls,
                             kGexExpiriesTimeoutMs},
                   parent)
 {

@@ -17,7 +17,7 @@ constexpr int kFooterHeight = 17;
 
 DenseTapePanel::DenseTapePanel(const DenseTapeSpec& spec, const QString& path, const QString& title,
                                EngineHandle* engine, QWidget* parent)
-    : PolledPanel(engine, {path, spec.refetchIntervalMs, PanelGeneration::Second, FailureWording::Bare, false,
+    : PolledPanel(engine, {path, spec.refetchIntervalMs, PanelGeneration::Second, FailureWording::Bare, Hidden::Polls,
                            kFeedTransferTimeoutMs},
                   parent),
       spec_(spec), path_(path), title_(title)

@@ -115,8 +115,9 @@ QString earningsDateText(const EarningsRow& row)
 
 EarningsCalendarWindow::EarningsCalendarWindow(SymbolBus* symbolBus, QWidget* parent)
     : PolledPanel(nullptr,
-                  {QString::fromLatin1(kEarningsPath), kRefetchIntervalMs, PanelGeneration::First, FailureWording::EmDash,
-                   true, kFeedTransferTimeoutMs},
+                  {QString::fromLatin1(kEarningsPath), kRefetchIntervalMs, PanelGeneration::First,
+                   FailureWording::EmDash,
+                   Hidden::Waits, kFeedTransferTimeoutMs},
                   parent),
       symbolBus_(symbolBus)
 {

@@ -6,8 +6,9 @@ namespace veltrane {
 
 FeedListPanel::FeedListPanel(const FeedListSpec& spec, EngineHandle* engine, QWidget* parent)
     : PolledPanel(engine,
-                  {QString::fromLatin1(spec.path), spec.refetchIntervalMs, PanelGeneration::First, FailureWording::EmDash,
-                   spec.fetchOnlyWhileShown, kFeedTransferTimeoutMs},
+                  {QString::fromLatin1(spec.path), spec.refetchIntervalMs, PanelGeneration::First,
+                   FailureWording::EmDash,
+                   spec.fetchOnlyWhileShown ? Hidden::Waits : Hidden::Polls, kFeedTransferTimeoutMs},
                   parent),
       spec_(spec)
 {

@@ -29,7 +29,7 @@ double finiteNumber(const QJsonObject& item, const char* key)
 PredictionMarketsWindow::PredictionMarketsWindow(EngineHandle* engine, QWidget* parent)
     : PolledPanel(engine,
                   {QString::fromLatin1(kPredictionMarketsPath), kRefetchIntervalMs, PanelGeneration::First,
-                   FailureWording::EmDash, true, kFeedTransferTimeoutMs},
+                   FailureWording::EmDash, Hidden::Waits, kFeedTransferTimeoutMs},
                   parent)
 {
     setMinimumSize(kMinimumWidth, kMinimumHeight);

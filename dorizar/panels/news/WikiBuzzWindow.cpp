@@ -49,7 +49,8 @@ QColor wikiBuzzLineColor(double ratio)
 }
 
 WikiBuzzWindow::WikiBuzzWindow(EngineHandle* engine, QWidget* parent)
-    : PolledPanel(engine, {QString(), 0, PanelGeneration::First, FailureWording::Hyphen, false, kTransferTimeoutMs},
+    : PolledPanel(engine, {QString(), 0, PanelGeneration::First,
+                           FailureWording::Hyphen, Hidden::Polls, kTransferTimeoutMs},
                   parent)
 {
     frame_.status = QStringLiteral("Select a symbol");

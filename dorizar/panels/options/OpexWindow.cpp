@@ -57,7 +57,8 @@ int opexDaysLeft(const OpexEvent& event, qint64 nowMs)
 }
 
 OpexWindow::OpexWindow(EngineHandle* engine, QWidget* parent)
-    : PolledPanel(engine, {kOpexPath, kRefreshMs, PanelGeneration::First, FailureWording::EmDash, false, kTimeoutMs},
+    : PolledPanel(engine, {kOpexPath, kRefreshMs, PanelGeneration::First,
+                           FailureWording::EmDash, Hidden::Polls, kTimeoutMs},
                   parent)
 {
     setMinimumSize(320, 220);

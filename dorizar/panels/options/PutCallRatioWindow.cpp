@@ -41,7 +41,8 @@ QString twoDecimals(double value)
 } // namespace
 
 PutCallRatioWindow::PutCallRatioWindow(EngineHandle* engine, QWidget* parent)
-    : PolledPanel(engine, {kPutCallRatioPath, kRefreshMs, PanelGeneration::First, FailureWording::EmDash, true, kTimeoutMs},
+    : PolledPanel(engine, {kPutCallRatioPath, kRefreshMs, PanelGeneration::First,
+                           FailureWording::EmDash, Hidden::Waits, kTimeoutMs},
                   parent)
 {
     setMinimumSize(560, 280);

@@ -35,7 +35,8 @@ QString equityEmptyNotice(const QString& symbol, const QString& status, const ch
 }
 
 EquitySymbolPanel::EquitySymbolPanel(EngineHandle* engine, const Words& words, QWidget* parent)
-    : PolledPanel(engine, {QString(), 0, PanelGeneration::First, FailureWording::EmDash, false, words.timeoutMs}, parent),
+    : PolledPanel(engine, {QString(), 0, PanelGeneration::First,
+                           FailureWording::EmDash, Hidden::Polls, words.timeoutMs}, parent),
       words_(words)
 {
     frame_.status = QStringLiteral("No symbol");

@@ -10,7 +10,8 @@ constexpr int kTapeRefreshMs = 600000;
 } // namespace
 
 FilingsTapePanel::FilingsTapePanel(EngineHandle* engine, const QString& path, FilingsReader reader, QWidget* parent)
-    : PolledPanel(engine, {path, kTapeRefreshMs, PanelGeneration::Second, FailureWording::Bare, false, kTapeTimeoutMs},
+    : PolledPanel(engine, {path, kTapeRefreshMs, PanelGeneration::Second,
+                           FailureWording::Bare, Hidden::Polls, kTapeTimeoutMs},
                   parent),
       path_(path), reader_(reader)
 {

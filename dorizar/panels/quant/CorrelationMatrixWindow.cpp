@@ -47,7 +47,8 @@ int32_t readCount(const QJsonObject& cell)
 
 CorrelationMatrixWindow::CorrelationMatrixWindow(EngineHandle* engineHandle, SymbolBus* bus, QWidget* parent)
     : PolledPanel(engineHandle,
-                  {QString::fromLatin1(kMatrixPath), kRefreshMs, PanelGeneration::First, FailureWording::EmDash, true},
+                  {QString::fromLatin1(kMatrixPath), kRefreshMs, PanelGeneration::First,
+                   FailureWording::EmDash, Hidden::Waits},
                   parent),
       symbolBus(bus)
 {

@@ -26,7 +26,8 @@ double creditChangeScale(const std::vector<CreditSubindexRow>& rows)
 
 CreditSpreadsWindow::CreditSpreadsWindow(EngineHandle* engine, QWidget* parent)
     : PolledPanel(engine,
-                  {kCreditSpreadsPath, kRefreshIntervalMs, PanelGeneration::First, FailureWording::EmDash, true},
+                  {kCreditSpreadsPath, kRefreshIntervalMs, PanelGeneration::First,
+                   FailureWording::EmDash, Hidden::Waits},
                   parent)
 {
     setMinimumSize(620, 240);

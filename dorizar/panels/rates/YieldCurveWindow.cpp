@@ -57,7 +57,7 @@ double yieldCurveChangeAt(const std::vector<YieldPoint>& points, double months)
 YieldCurveWindow::YieldCurveWindow(EngineHandle* engine, QWidget* parent)
     : PolledPanel(engine,
                   {kYieldCurvePath, kRefreshIntervalMs, PanelGeneration::First, FailureWording::EmDash,
-                   /*onlyWhileVisible=*/true},
+                   Hidden::Waits},
                   parent),
       forward1y1y_(std::numeric_limits<double>::quiet_NaN()), forward5y5y_(forward1y1y_), spread2s10s_(forward1y1y_),
       spread3m10y_(forward1y1y_), spread5s30s_(forward1y1y_), spread2s10sChange1d_(forward1y1y_)

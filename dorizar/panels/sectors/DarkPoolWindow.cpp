@@ -76,7 +76,8 @@ QString DarkPoolWindow::atsWeekLabel(const QString& week)
 }
 
 DarkPoolWindow::DarkPoolWindow(EngineHandle* engine, SymbolBus* symbolBus, QWidget* parent)
-    : PolledPanel(engine, {QString(), kDarkPoolRefreshMs, PanelGeneration::First, FailureWording::Bare, true}, parent),
+    : PolledPanel(engine, {QString(), kDarkPoolRefreshMs, PanelGeneration::First,
+                           FailureWording::Bare, Hidden::Waits}, parent),
       symbolBus_(symbolBus)
 {
     frame_.status = QString::fromLatin1(kDarkPoolLoading);

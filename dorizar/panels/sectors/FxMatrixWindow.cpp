@@ -39,7 +39,7 @@ constexpr double kFxMatrixNoValue = std::numeric_limits<double>::quiet_NaN();
 FxMatrixWindow::FxMatrixWindow(EngineHandle* engine, QWidget* parent)
     : PolledPanel(engine,
                   {QString::fromLatin1(kFxMatrixPath), kFxMatrixRefreshMs, PanelGeneration::First,
-                   FailureWording::EmDash, true},
+                   FailureWording::EmDash, Hidden::Waits},
                   parent)
 {
     setMinimumSize(720, 440);

@@ -13,7 +13,7 @@ namespace veltrane {
 RankedRowsPanel::RankedRowsPanel(const RankedRowsSpec& spec, EngineHandle* engine, QWidget* parent)
     : PolledPanel(engine,
                   {QString::fromLatin1(spec.path), spec.refreshMs, PanelGeneration::First, FailureWording::EmDash,
-                   spec.fetchOnlyWhileShown, spec.timeoutMs},
+                   spec.fetchOnlyWhileShown ? Hidden::Waits : Hidden::Polls, spec.timeoutMs},
                   parent)
 {
     setMinimumSize(spec.minimumSize);

@@ -109,7 +109,7 @@ double SectorRotationWindow::heatPosition(double value, double scale)
 SectorRotationWindow::SectorRotationWindow(EngineHandle* engine, QWidget* parent)
     : PolledPanel(engine,
                   {QString::fromLatin1(kRotationPath), kRotationRefreshMs, PanelGeneration::First,
-                   FailureWording::EmDash, true},
+                   FailureWording::EmDash, Hidden::Waits},
                   parent),
       animation_(this, kRotationFrameMs, [this] { markContentDirty(); })
 {

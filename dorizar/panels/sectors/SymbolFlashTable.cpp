@@ -20,7 +20,7 @@ constexpr int kFlashFrameMs = 33;
 SymbolFlashTable::SymbolFlashTable(const SymbolFlashTableSpec& spec, EngineHandle* engine, QWidget* parent)
     : PolledPanel(engine,
                   {QString::fromLatin1(spec.path), spec.refreshMs, PanelGeneration::First, FailureWording::EmDash,
-                   false, spec.timeoutMs},
+                   Hidden::Polls, spec.timeoutMs},
                   parent),
       spec_(spec)
 {

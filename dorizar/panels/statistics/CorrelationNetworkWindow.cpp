@@ -66,7 +66,8 @@ std::vector<double> numbersOf(const QJsonArray& array)
 } // namespace
 
 CorrelationNetworkWindow::CorrelationNetworkWindow(EngineHandle* engine, QWidget* parent)
-    : PolledPanel(engine, {QString::fromLatin1(kPath), kRefreshMs, PanelGeneration::First, FailureWording::Bare, true},
+    : PolledPanel(engine, {QString::fromLatin1(kPath), kRefreshMs, PanelGeneration::First,
+                           FailureWording::Bare, Hidden::Waits},
                   parent)
 {
     frame_.status = QString::fromLatin1(kLoading);
