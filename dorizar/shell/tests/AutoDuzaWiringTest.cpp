@@ -230,7 +230,12 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(AutoDuzaWiringTest, TheArmedDuzaFetchesItsSessionRangesFromTheBackend)
 {
-    standin::BackendStandin backend;
+    // The stand-in's market stands at the duza's morning, so the day's ranges have traded
+    // whatever the wall clock says.
+    standin::StandinOptions options;
+    options.clockMs = [] { return kCashMorningMs; };
+    options.sessionClockMs = kCashMorningMs;
+    standin::BackendStandin backend(options);
     ASSERT_TRUE(backend.start()) << backend.errorString().toStdString();
     const testing_support::ScopedEnv backendUrl("VELTRANE_BACKEND_URL", backend.httpUrl().toString().toStdString());
     setDepthClockMs(kCashMorningMs);

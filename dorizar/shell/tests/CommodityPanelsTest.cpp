@@ -5,12 +5,14 @@
 
 #include "panels/economy/FredIndicatorWindow.h"
 #include "panels/economy/MacroSheetWindow.h"
+#include "marketdata/PanelDataFetcher.h"
 
 #include "CommodityReplies.h"
 #include "StandinShellFixture.h"
 
 #include <QStringList>
 #include <QTest>
+#include <QTimer>
 
 #include <algorithm>
 #include <memory>
@@ -80,12 +82,20 @@ TEST_F(CommodityPanelsTest, EveryCatalogPanelOfTheFamilyEndsLiveOnTheStandInsAns
             continue;
         found.append(id);
         SCOPED_TRACE(id.toStdString() + " " + endpoint.toStdString());
+        // A transfer the fetcher tries again (a busy machine's dropped connection) is a
+        // second request of the same ask; the panel itself asks once.
+        int transferRetries = 0;
+        for (PanelDataFetcher* fetcher : panel->findChildren<PanelDataFetcher*>())
+            fetcher->setRetryScheduler([&transferRetries, fetcher](int delayMs, std::function<void()> action) {
+                ++transferRetries;
+                QTimer::singleShot(delayMs, fetcher, std::move(action));
+            });
         // A sheet fetches when it is shown; a series panel already asked at construction.
         panel->resize(900, 520);
         panel->show();
         ASSERT_TRUE(QTest::qWaitFor([&] { return showsLiveData(panel.get()) || reportedFailure(panel.get()); }, 15000));
         EXPECT_TRUE(showsLiveData(panel.get()));
-        EXPECT_EQ(backend->recorder().requests(endpoint).size(), 1);
+        EXPECT_EQ(backend->recorder().requests(endpoint).size(), 1 + transferRetries);
     }
     std::sort(found.begin(), found.end());
     QStringList expected = kCommodityIds;
