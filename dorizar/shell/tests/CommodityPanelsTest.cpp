@@ -74,13 +74,22 @@ protected:
 
 TEST_F(CommodityPanelsTest, EveryCatalogPanelOfTheFamilyEndsLiveOnTheStandInsAnswer)
 {
+    // The family is found with the backend out of reach: every other panel asks at
+    // construction and is closed at once, and a request closed in flight can be sent again
+    // by the network stack on a new connection, which the stand-in would count twice.
     QStringList found;
-    for (const QString& id : shell->catalogIds()) {
+    {
+        const testing_support::ScopedEnv unreachable("VELTRANE_BACKEND_URL", "http://127.0.0.1:9");
+        for (const QString& id : shell->catalogIds()) {
+            std::unique_ptr<QWidget> panel(shell->instantiateCatalogPanel(id, &engine));
+            const QString endpoint = endpointOf(panel.get());
+            if (!endpoint.isEmpty() && answeredByCommodities(endpoint))
+                found.append(id);
+        }
+    }
+    for (const QString& id : std::as_const(found)) {
         std::unique_ptr<QWidget> panel(shell->instantiateCatalogPanel(id, &engine));
         const QString endpoint = endpointOf(panel.get());
-        if (endpoint.isEmpty() || !answeredByCommodities(endpoint))
-            continue;
-        found.append(id);
         SCOPED_TRACE(id.toStdString() + " " + endpoint.toStdString());
         // A transfer the fetcher tries again (a busy machine's dropped connection) is a
         // second request of the same ask; the panel itself asks once.

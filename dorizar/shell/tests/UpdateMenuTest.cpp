@@ -195,6 +195,9 @@ TEST_F(UpdateMenuTest, TheNoticeAppearsOnlyOnAVersionChangeAndClearsNotesOfAnyVe
             settings.setValue(QLatin1String(kUpdatePendingNotesKey), QStringLiteral("  \n "));
             settings.setValue(QLatin1String(kUpdatePendingNotesVersionKey), versionOf(c.notesVersion));
         }
+        // On disk before the notice runs: a removal flushed later would take out what the
+        // settings writer wrote behind it.
+        settings.sync();
         QStringList toasts;
         ToastManager::instance().setRecorder([&](int, const QString& text) { toasts << text; });
         showUpdatedNotice();
