@@ -2,6 +2,8 @@
 
 #include "services/Logger.h"
 #include "services/RunFiles.h"
+#include "shell/MainShellWindow.h"
+#include "shell/ShellInvoke.h"
 
 #include <QCoreApplication>
 #include <QLocalServer>
@@ -32,7 +34,7 @@ void bringForward(QWidget* window)
 }
 
 // One line of the channel. False once the instance is quitting: nothing after that counts.
-bool actOnActivationLine(QLocalServer* server, const QByteArray& line, QWidget* window)
+bool actOnActivationLine(QLocalServer* server, const QByteArray& line, MainShellWindow* window)
 {
     if (server->property(kQuitRequestedProperty).toBool())
         return false;
@@ -50,7 +52,7 @@ bool actOnActivationLine(QLocalServer* server, const QByteArray& line, QWidget* 
     // Any other text is taken as "activate": an older launcher's greeting still raises the window.
     if (message.startsWith(kPanelPrefix)) {
         const QString panel = QString::fromUtf8(message.mid(int(sizeof kPanelPrefix) - 1));
-        QMetaObject::invokeMethod(window, panelRequestSlot(panel), Qt::QueuedConnection);
+        requestPanel(*window, panel);
     }
     bringForward(window);
     return true;
@@ -58,7 +60,7 @@ bool actOnActivationLine(QLocalServer* server, const QByteArray& line, QWidget* 
 
 // Reads the connection as it arrives, never waiting on the GUI thread: one message per
 // line, and an unterminated last line when the sender hangs up.
-void readActivationLines(QLocalServer* server, QLocalSocket* socket, QWidget* window)
+void readActivationLines(QLocalServer* server, QLocalSocket* socket, MainShellWindow* window)
 {
     auto buffer = std::make_shared<QByteArray>();
     auto* idle = new QTimer(socket);
@@ -113,6 +115,14 @@ const char* panelRequestSlot(const QString& panelName)
     return "onAddChartCanvasV3Panel";
 }
 
+void requestPanel(MainShellWindow& window, const QString& panelName)
+{
+    const QByteArray slot = panelRequestSlot(panelName);
+    QMetaObject::invokeMethod(
+        &window, [shell = &window, slot] { callAddPanelSlot(shell->addPanelSlotHosts(), slot); },
+        Qt::QueuedConnection);
+}
+
 QByteArray activationMessage(const QStringList& arguments)
 {
     for (const QString& argument : arguments) {
@@ -136,7 +146,7 @@ bool signalRunningInstance(const QString& serverName, const QByteArray& message,
     return written;
 }
 
-QLocalServer* startActivationServer(const QString& serverName, QWidget* window)
+QLocalServer* startActivationServer(const QString& serverName, MainShellWindow* window)
 {
     if (serverName.isEmpty() || !window)
         return nullptr;
@@ -152,7 +162,7 @@ QLocalServer* startActivationServer(const QString& serverName, QWidget* window)
     return server;
 }
 
-void handleActivationConnection(QLocalServer* server, QWidget* window)
+void handleActivationConnection(QLocalServer* server, MainShellWindow* window)
 {
     if (!server || !window)
         return;

@@ -8,9 +8,10 @@
 #include <QStringList>
 
 class QLocalServer;
-class QWidget;
 
 namespace veltrane {
+
+class MainShellWindow;
 
 // `window` below is the main window: raised, closed, and asked for a panel through the slot
 // panelRequestSlot names.
@@ -18,8 +19,11 @@ namespace veltrane {
 // The socket's full path in the run folder; empty when there is no safe run folder.
 QString activationServerName();
 
-// The slot of the main window that opens the named panel.
+// The add-panel slot that opens the named panel.
 const char* panelRequestSlot(const QString& panelName);
+
+// Opens the named panel once the current event is done, through the window's slot hosts.
+void requestPanel(MainShellWindow& window, const QString& panelName);
 
 // "panel:<name>\n" for the first "--panel=" argument, else "activate\n".
 QByteArray activationMessage(const QStringList& arguments);
@@ -29,10 +33,10 @@ bool signalRunningInstance(const QString& serverName, const QByteArray& message,
 
 // Listens on `serverName` (a stale socket is removed first) with user-only access and
 // connects new connections to handleActivationConnection. Null when listening fails.
-QLocalServer* startActivationServer(const QString& serverName, QWidget* window);
+QLocalServer* startActivationServer(const QString& serverName, MainShellWindow* window);
 
 // Takes every pending connection and acts on each line it sends as it arrives (an
 // unterminated last line counts when the sender hangs up); never waits for data.
-void handleActivationConnection(QLocalServer* server, QWidget* window);
+void handleActivationConnection(QLocalServer* server, MainShellWindow* window);
 
 } // namespace veltrane

@@ -272,7 +272,7 @@ std::unique_ptr<ISplash> startSplash(const QString& readyFile)
 void requestPanelFromArguments(MainShellWindow& window)
 {
     if (const auto panel = requestedPanel(QCoreApplication::arguments().mid(1)))
-        QMetaObject::invokeMethod(&window, panelRequestSlot(*panel), Qt::QueuedConnection);
+        requestPanel(window, *panel);
 }
 
 void armSessionTimers(TimedApplication& app, MainShellWindow& window)

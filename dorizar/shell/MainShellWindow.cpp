@@ -27,6 +27,7 @@
 #include "shell/NewsPanelDock.h"
 #include "shell/FillsFeed.h"
 #include "shell/PanelKindDocks.h"
+#include "shell/PanelKindSlots.h"
 #include "shell/PerfOverlayInstaller.h"
 #include "shell/ShellAutoDuzaState.h"
 #include "shell/ShellBasketState.h"
@@ -170,6 +171,7 @@ MainShellWindow::MainShellWindow(EngineHandle* engine, EventDispatcher* dispatch
       engineLiveness(std::make_unique<EngineLivenessWiring>(*this, dispatcher)),
       newsPanelDock(std::make_unique<NewsPanelDock>(*this)),
       panelKindDocks(std::make_unique<PanelKindDocks>(*this, engine)),
+      panelKindSlots(std::make_unique<PanelKindSlots>(*this)),
       perfOverlayInstaller(std::make_unique<PerfOverlayInstaller>(*this, engine, dispatcher)),
       probes(std::make_unique<ShellProbes>(*this)),
       engine_(engine), dispatcher_(dispatcher)

@@ -384,6 +384,18 @@ const QList<MainShellWindow::ScannerPreset>& MainShellWindow::scannerPresets()
     return presets;
 }
 
+QList<QByteArray> addPanelMenuSlots()
+{
+    QList<QByteArray> names;
+    for (const Section& section : kSections) {
+        for (const Entry& entry : section.entries) {
+            if (entry.opens == Opens::Slot)
+                names.append(QByteArray(entry.slot));
+        }
+    }
+    return names;
+}
+
 void buildAddPanelMenu(MainShellWindow* win)
 {
     QMenu* addPanel = win->menuBar()->addMenu(utf8(kAddPanelTitle));

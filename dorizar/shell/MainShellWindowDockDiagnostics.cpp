@@ -1,6 +1,7 @@
 #include "shell/DockDiagnostics.h"
 #include "shell/MainShellWindow.h"
 #include "shell/NewsPanelDock.h"
+#include "shell/PanelKindSlots.h"
 #include "shell/ShellInvoke.h"
 
 #include <DockManager.h>
@@ -23,7 +24,7 @@ void MainShellWindow::dumpDockLayoutTree()
 
 QList<QObject*> MainShellWindow::addPanelSlotHosts()
 {
-    return {this, newsPanelDock.get()};
+    return {this, newsPanelDock.get(), panelKindSlots.get()};
 }
 
 QWidget* MainShellWindow::invokeAddPanelSlot(const QString& slotName)

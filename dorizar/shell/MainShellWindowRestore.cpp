@@ -665,7 +665,7 @@ void MainShellWindow::finalizeRestore()
     QTimer::singleShot(0, this, [this] { invokeShellStage(this, kDeferStartupKicksStage); });
 
     if (!openingLayoutActive && MorningPacketWindow::shouldShowToday()
-        && invokeShellStage(this, kMorningPacketStage))
+        && callAddPanelSlot(addPanelSlotHosts(), QByteArrayLiteral("onAddMorningPacketPanel")))
         MorningPacketWindow::markShownToday();
 
     if (presetApplied && !(openingLayoutActive && savedLayoutKept))

@@ -228,11 +228,6 @@ bool toggleRegistered(RegistrationGate gate, bool devPanels)
     return true;
 }
 
-int shellMethodIndex(const QObject* shell, const char* signature)
-{
-    return shell->metaObject()->indexOfMethod(QMetaObject::normalizedSignature(signature).constData());
-}
-
 // The key the slot keeps the dock under, which is not always the command's key
 // ("insiderActivity" opens the dock the slot keeps as "insider"): one dock either way.
 QString toggleDockKey(const QString& key, const QByteArray& slot)
@@ -282,13 +277,13 @@ void registerPanelToggleCommands(MainShellWindow* win)
     }
 }
 
-QStringList missingPanelToggleTargets(const MainShellWindow* win)
+QStringList missingPanelToggleTargets(MainShellWindow* win)
 {
     QStringList missing;
     for (const ToggleFamily& family : kToggleFamilies) {
         for (const PanelToggle& toggle : family.toggles) {
             const QByteArray target = toggle.creator ? QByteArray(toggle.creator) : toggleSlot(toggle) + "()";
-            if (shellMethodIndex(win, target.constData()) < 0)
+            if (!hostedMethod(win->addPanelSlotHosts(), target.constData()).owner)
                 missing << QString::fromLatin1(target);
         }
     }
@@ -301,9 +296,9 @@ void openToggledPanel(MainShellWindow* win, const QString& key, const QByteArray
 {
     if (creator && openCreatedSingleton(win, toggleDockKey(key, slot), creator))
         return;
-    const int index = shellMethodIndex(win, (slot + "()").constData());
-    if (index >= 0) {
-        win->metaObject()->method(index).invoke(win, Qt::DirectConnection);
+    const HostedMethod opener = hostedMethod(win->addPanelSlotHosts(), (slot + "()").constData());
+    if (opener.owner) {
+        opener.method().invoke(opener.owner, Qt::DirectConnection);
         return;
     }
     // A panel whose own slot is not built yet still opens, as a placeholder.
@@ -313,12 +308,12 @@ void openToggledPanel(MainShellWindow* win, const QString& key, const QByteArray
 
 bool openCreatedSingleton(MainShellWindow* win, const QString& key, const char* creator)
 {
-    const int index = shellMethodIndex(win, creator);
-    if (index < 0)
+    const HostedMethod create = hostedMethod(win->addPanelSlotHosts(), creator);
+    if (!create.owner)
         return false;
     ads::CDockWidget* dock = win->panelState->singletonDocks.value(key);
     if (!dock) {
-        win->metaObject()->method(index).invoke(win, Qt::DirectConnection, Q_RETURN_ARG(ads::CDockWidget*, dock));
+        create.method().invoke(create.owner, Qt::DirectConnection, Q_RETURN_ARG(ads::CDockWidget*, dock));
         if (!dock)
             return true;
         win->panelState->singletonDocks.insert(key, dock);

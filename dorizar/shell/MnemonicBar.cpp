@@ -8,6 +8,7 @@
 #include "shell/CommandRegistry.h"
 #include "shell/MainShellWindow.h"
 #include "shell/MnemonicTable.h"
+#include "shell/ShellInvoke.h"
 #include "ui/Translate.h"
 #include "ui/UiPalette.h"
 
@@ -224,7 +225,7 @@ bool MnemonicBar::runSymbolLine(const QStringList& tokens)
     const QString word = tokens.at(1).toUpper();
     for (const MnemonicFunctionWordSlot& entry : kMnemonicFunctionWords) {
         if (word == QLatin1String(entry.word)) {
-            QMetaObject::invokeMethod(shell, entry.slot, Qt::DirectConnection);
+            callAddPanelSlot(shell->addPanelSlotHosts(), entry.slot);
             break;
         }
     }

@@ -50,9 +50,8 @@ inline constexpr char kApplyPresetStage[] = "applyPreset(QString)";
 inline constexpr char kRestoreExtraPanelsStage[] = "restoreExtraPanels(QString)";
 inline constexpr char kSweepSliverDocksStage[] = "sweepSliverDocks(QString)";
 inline constexpr char kDeferStartupKicksStage[] = "deferStartupKicks()";
-inline constexpr char kMorningPacketStage[] = "onAddMorningPacketPanel()";
-inline constexpr std::array<const char*, 5> kRestoreStageMethods{
-    kApplyPresetStage, kRestoreExtraPanelsStage, kSweepSliverDocksStage, kDeferStartupKicksStage, kMorningPacketStage,
+inline constexpr std::array<const char*, 4> kRestoreStageMethods{
+    kApplyPresetStage, kRestoreExtraPanelsStage, kSweepSliverDocksStage, kDeferStartupKicksStage,
 };
 
 // A stage the caller counts on: true when the method exists and ran; a name that finds no
@@ -95,15 +94,25 @@ inline bool isAddPanelSlot(const QByteArray& slot)
     return addPanelSlotNames().contains(slot);
 }
 
+// A method found on one of the shell's hosts: its owner and its index there.
+struct HostedMethod {
+    QObject* owner = nullptr;
+    int index = -1;
+
+    QMetaMethod method() const { return owner->metaObject()->method(index); }
+};
+
 // The first of `hosts` (the shell, then the concerns it keeps in objects of their own)
-// holding the no-argument method `signature`; null when nobody has it.
-inline QObject* addPanelSlotOwner(const QList<QObject*>& hosts, const QByteArray& signature)
+// holding the method `signature` (normalised first); no owner when nobody has it.
+inline HostedMethod hostedMethod(const QList<QObject*>& hosts, const char* signature)
 {
+    const QByteArray normalized = QMetaObject::normalizedSignature(signature);
     for (QObject* host : hosts) {
-        if (host && host->metaObject()->indexOfMethod(signature.constData()) >= 0)
-            return host;
+        const int index = host ? host->metaObject()->indexOfMethod(normalized.constData()) : -1;
+        if (index >= 0)
+            return {host, index};
     }
-    return nullptr;
+    return {};
 }
 
 // Runs the add-panel slot `slot` ("onAddWatchlistPanel", no parentheses) directly, on the
@@ -116,12 +125,8 @@ inline bool callAddPanelSlot(const QList<QObject*>& hosts, const QByteArray& slo
                   QString::fromUtf8(slot.left(80)).toStdString());
         return false;
     }
-    const QByteArray signature = slot + "()";
-    QObject* owner = addPanelSlotOwner(hosts, signature);
-    if (!owner)
-        return false;
-    const QMetaObject* meta = owner->metaObject();
-    return meta->method(meta->indexOfMethod(signature.constData())).invoke(owner, Qt::DirectConnection);
+    const HostedMethod found = hostedMethod(hosts, (slot + "()").constData());
+    return found.owner && found.method().invoke(found.owner, Qt::DirectConnection);
 }
 
 } // namespace veltrane

@@ -4,6 +4,8 @@
 // the commands and the deck.
 // Each takes the window whose state it reads; none of them is named on the window itself.
 
+#include <QByteArray>
+#include <QList>
 #include <QString>
 
 class QMenu;
@@ -53,6 +55,8 @@ void buildBrokerMenu(MainShellWindow* win, class QMenuBar& bar);
 // The Add Panel menu: its submenus, the catalog entries first, the direct entries and
 // the scanner presets; built once by the menu bar.
 void buildAddPanelMenu(MainShellWindow* win);
+// The add-panel slots the menu's own entries run by name, every gate included.
+QList<QByteArray> addPanelMenuSlots();
 // The "Updated to" toast when this run's version is not the one last seen (none on a first
 // run); this version becomes the one seen.
 void showUpdatedNotice();

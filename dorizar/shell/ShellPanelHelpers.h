@@ -103,7 +103,7 @@ QWidget* makeSeriesSheetPanel(MainShellWindow* win, EngineHandle* engine, const 
 // The "view.panel." commands of the singleton panels.
 void registerPanelToggleCommands(MainShellWindow* win);
 // The slots and builders the toggle commands name that the shell does not have.
-QStringList missingPanelToggleTargets(const MainShellWindow* win);
+QStringList missingPanelToggleTargets(MainShellWindow* win);
 // Shows every hidden splitter between a shown dock and the manager.
 void repairHiddenSplitters(MainShellWindow* win, ads::CDockWidget* dock);
 // On sign-in every symbol of the active watchlist is subscribed again.

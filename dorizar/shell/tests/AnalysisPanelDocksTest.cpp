@@ -1,4 +1,5 @@
 #include "shell/MainShellWindow.h"
+#include "shell/ShellInvoke.h"
 
 #include "ShellTestSupport.h"
 #include "engine/EngineHandle.h"
@@ -31,7 +32,7 @@ protected:
     }
     QWidget* open(const char* slot, const char* className)
     {
-        if (!QMetaObject::invokeMethod(shell.get(), slot))
+        if (!callAddPanelSlot(shell->addPanelSlotHosts(), slot))
             return nullptr;
         for (ads::CDockWidget* dock : shell->dockManager->findChildren<ads::CDockWidget*>()) {
             QWidget* content = dock->widget();

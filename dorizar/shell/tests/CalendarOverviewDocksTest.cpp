@@ -2,6 +2,7 @@
 // stand-in: the calendar's releases become markers on every chart, a change of display
 // zone moves its day window, and opening the overview has the bar feed fill its tiles.
 #include "shell/MainShellWindow.h"
+#include "shell/PanelKindSlots.h"
 
 #include "charts/ChartCanvasV3.h"
 #include "engine/EngineHandle.h"
@@ -128,7 +129,7 @@ TEST_F(CalendarOverviewDocksTest, TheWalkForwardRunsWhenItsLinkedSymbolsHistoryL
 {
     const QString symbol = QStringLiteral("QQQ");
     engine.ingestBars(fnv1a64(symbol), {});
-    shell->onAddWalkForwardPanel();
+    shell->panelKindSlots->onAddWalkForwardPanel();
     auto* window = qobject_cast<WalkForwardWindow*>(shell->panelState->panelKindWindows.value(QStringLiteral("WalkForward")));
     ASSERT_NE(window, nullptr);
     shell->symbolBus->setSymbol(symbol);
@@ -143,7 +144,7 @@ TEST_F(CalendarOverviewDocksTest, OpeningTheOverviewHasTheBarFeedFillItsTiles)
     backend->market().tape(QStringLiteral("VIX"));
     clockMs += 3'600'000;
     backend->market().advance();
-    shell->onAddOverviewPanel();
+    shell->panelKindSlots->onAddOverviewPanel();
     auto* overview = qobject_cast<OverviewWindow*>(shell->panelState->panelKindWindows.value(QStringLiteral("Overview")));
     ASSERT_NE(overview, nullptr);
     EXPECT_EQ(overview->engine(), &engine);

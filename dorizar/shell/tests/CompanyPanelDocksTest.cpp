@@ -1,6 +1,7 @@
 // The company panels as the shell docks them: fed by their dock's link group, asking the
 // backend stand-in over a real socket even while their dock is hidden.
 #include "shell/MainShellWindow.h"
+#include "shell/PanelKindSlots.h"
 
 #include "marketdata/LinkGroupManager.h"
 #include "marketdata/SymbolBus.h"
@@ -41,21 +42,21 @@ TEST_F(CompanyPanelDocksTest, DocksFollowGroupOneUntilMovedAndTakeTheirNewGroups
 {
     struct DockCase {
         const char* name;
-        ads::CDockWidget* (MainShellWindow::*create)();
+        ads::CDockWidget* (PanelKindSlots::*create)();
         const char* objectName;
         const char* path;
     };
     const DockCase cases[] = {
-        {"Sec Master", &MainShellWindow::createSecurityMasterDock, "security-master-panel",
+        {"Sec Master", &PanelKindSlots::createSecurityMasterDock, "security-master-panel",
          "/api/panels/security-master"},
-        {"Fundamentals", &MainShellWindow::createFundamentalsDock, "fundamentals-panel", "/api/panels/fundamentals"},
+        {"Fundamentals", &PanelKindSlots::createFundamentalsDock, "fundamentals-panel", "/api/panels/fundamentals"},
     };
     LinkGroupManager* groups = shell->linkGroupManager;
     ASSERT_NE(groups, nullptr);
     int round = 0;
     for (const DockCase& c : cases) {
         SCOPED_TRACE(c.name);
-        ads::CDockWidget* dock = (shell.get()->*c.create)();
+        ads::CDockWidget* dock = (shell->panelKindSlots.get()->*c.create)();
         ASSERT_NE(dock, nullptr);
         EXPECT_EQ(dock->objectName(), QLatin1String(c.objectName));
         EXPECT_EQ(dock->windowTitle(), QLatin1String(c.name));

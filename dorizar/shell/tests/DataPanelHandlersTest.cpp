@@ -1,4 +1,5 @@
 #include "shell/MainShellWindow.h"
+#include "shell/ShellInvoke.h"
 
 #include "charts/ChartCanvasV3.h"
 #include "marketdata/BarFeed.h"
@@ -578,7 +579,7 @@ protected:
 
     ads::CDockWidget* openBySlot(const char* slot, const char* dockKey)
     {
-        if (!QMetaObject::invokeMethod(shell.get(), slot))
+        if (!callAddPanelSlot(shell->addPanelSlotHosts(), slot))
             return nullptr;
         return shell->panelState->singletonDocks.value(QLatin1String(dockKey));
     }

@@ -1,6 +1,7 @@
 // The interface language picked from the menu bar's corner: the caption, its menu, the
 // switch over a workspace of a chart, a ladder and a data panel, and the menu walk.
 #include "ShellTestSupport.h"
+#include "shell/PanelKindSlots.h"
 #include "shell/ShellMenuHelpers.h"
 #include "shell/ShellPanelState.h"
 #include "shell/ShellTradeDockState.h"
@@ -199,7 +200,7 @@ TEST_F(LanguageSwitchTest, WorkspaceOfChartLadderAndDataPanelSwitchesToGermanAnd
     shell->symbolBus->setSymbol(QStringLiteral("ES"));
     shell->onAddChartCanvasV3Panel();
     shell->onAddDomV2Panel();
-    shell->onAddYieldCurvePanel();
+    shell->panelKindSlots->onAddYieldCurvePanel();
     auto* untitled = new ads::CDockWidget(QStringLiteral("Chart"));
     untitled->setObjectName(QStringLiteral("no-english-dock"));
     untitled->setWidget(new QLabel(QStringLiteral("plain"), untitled));

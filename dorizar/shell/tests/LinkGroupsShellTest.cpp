@@ -1,6 +1,7 @@
 // Docks joined through their title-bar link menus as a user joins them, and docks whose
 // panel is built when first looked at, in the shell that creates them.
 #include "shell/MainShellWindow.h"
+#include "shell/PanelKindSlots.h"
 #include "shell/ShellTradeDockState.h"
 
 #include "alerts/AlertsWindow.h"
@@ -791,7 +792,7 @@ TEST_F(LinkGroupsShellTest, ASymbolPickedInADockMovesItsGroupAndNotTheActiveSymb
          }},
         {"watchlist filter",
          [](MainShellWindow& s) {
-             s.onAddWatchlistFilterPanel();
+             s.panelKindSlots->onAddWatchlistFilterPanel();
              return s.panelState->singletonDocks.value(QStringLiteral("watchlistFilter"));
          },
          [](MainShellWindow& s, ads::CDockWidget*, int which) {

@@ -1,4 +1,5 @@
 #include "shell/MainShellWindow.h"
+#include "shell/ShellInvoke.h"
 #include "shell/ShellOrderState.h"
 #include "shell/ShellPanelHelpers.h"
 
@@ -171,7 +172,7 @@ TEST_F(MarketLadderDocksTest, AddSlotsBuildOnceByNameAndShowTheSameDockAgain)
         {"onAddMultiChartPanel", "multiChart", "multi-chart-panel"},
     };
     for (const Case& c : cases) {
-        ASSERT_TRUE(QMetaObject::invokeMethod(shell.get(), c.slot)) << c.slot;
+        ASSERT_TRUE(callAddPanelSlot(shell->addPanelSlotHosts(), c.slot)) << c.slot;
         ads::CDockWidget* first = dock(c.key);
         ASSERT_NE(first, nullptr) << c.slot;
         EXPECT_EQ(first->objectName(), QLatin1String(c.objectName));
@@ -181,7 +182,7 @@ TEST_F(MarketLadderDocksTest, AddSlotsBuildOnceByNameAndShowTheSameDockAgain)
 
         first->closeDockWidget();
         ASSERT_TRUE(first->isClosed()) << c.slot;
-        ASSERT_TRUE(QMetaObject::invokeMethod(shell.get(), c.slot)) << c.slot;
+        ASSERT_TRUE(callAddPanelSlot(shell->addPanelSlotHosts(), c.slot)) << c.slot;
         EXPECT_EQ(dock(c.key), first) << c.slot << ": built once";
         EXPECT_EQ(first->widget(), window) << c.slot;
         EXPECT_FALSE(first->isClosed()) << c.slot << ": shown again";
@@ -255,7 +256,7 @@ TEST_F(MarketLadderDocksTest, EveryDockIsBuiltWithoutItsOptionalServices)
          {"onAddSymbolQuotePanel", "onAddEconCalendarPanel", "onAddScannerPanel", "onAddSectorHeatmapPanel",
           "onAddDomV2Panel", "onAddReconTapePanel", "onAddPositionCalcPanel", "onAddGexProfilePanel",
           "onAddStrategyBuilderPanel", "onAddSpreadChartPanel", "onAddMultiChartPanel"}) {
-        ASSERT_TRUE(QMetaObject::invokeMethod(shell.get(), slot)) << slot;
+        ASSERT_TRUE(callAddPanelSlot(shell->addPanelSlotHosts(), slot)) << slot;
     }
     EXPECT_EQ(shell->panelState->singletonDocks.size(), 11);
     EXPECT_EQ(dock("domV2")->windowTitle(), QStringLiteral("DOM · ES")) << "a new ladder starts on ES";

@@ -114,8 +114,7 @@ TEST_F(PanelHelpCoverageTest, TheHelpButtonShowsThePanelsOwnWriteUp)
 {
     shell->resize(1200, 800);
     shell->show();
-    QMetaObject::invokeMethod(shell.get(), findSingletonPanelKey(QStringLiteral("cvd"))->opener.constData(),
-                              Qt::DirectConnection);
+    callAddPanelSlot(shell->addPanelSlotHosts(), findSingletonPanelKey(QStringLiteral("cvd"))->opener);
     const struct {
         const char* name;
         ads::CDockWidget* dock;

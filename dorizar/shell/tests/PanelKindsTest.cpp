@@ -1,4 +1,5 @@
 #include "shell/MainShellWindow.h"
+#include "shell/ShellInvoke.h"
 #include "shell/ShellPanelHelpers.h"
 #include "shell/ShellTradeDockState.h"
 
@@ -89,7 +90,7 @@ protected:
 
     bool open(const PanelKind& k)
     {
-        return QMetaObject::invokeMethod(shell.get(), panelKindSlot(k).constData(), Qt::DirectConnection);
+        return callAddPanelSlot(shell->addPanelSlotHosts(), panelKindSlot(k));
     }
     bool open(const char* stem) { return open(kind(stem)); }
 
@@ -150,7 +151,7 @@ TEST_F(PanelKindsTest, TableHoldsEveryKindOnceWithItsOwnNameAndDockKey)
         names.insert(panelKindObjectName(k));
         dockKeys.insert(panelKindDockKey(k));
         creators += k.has(kKindCreator) ? 1 : 0;
-        EXPECT_TRUE(shell->metaObject()->indexOfMethod(panelKindSlot(k) + "()") >= 0) << "no slot";
+        EXPECT_TRUE(hostedMethod(shell->addPanelSlotHosts(), panelKindSlot(k) + "()").owner) << "no slot";
     }
     EXPECT_EQ(creators, 33);
     // Two kinds, one title.

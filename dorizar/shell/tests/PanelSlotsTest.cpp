@@ -11,7 +11,9 @@
 #include "panels/worldmap/WorldMapWindow.h"
 #include "panels/duzatools/ReplayWindow.h"
 #include "shell/DockAutoHide.h"
+#include "shell/PanelKinds.h"
 #include "shell/ShellInvoke.h"
+#include "shell/ShellMenuHelpers.h"
 #include "shell/ShellPanelState.h"
 #include "shell/WorkspaceCommit.h"
 #include "shell/ShellPanelHelpers.h"
@@ -535,6 +537,24 @@ TEST_F(PanelSlotsTest, OnlyAddPanelSlotsOfTheFixedTableRunByName)
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_FALSE(alive.isNull()) << "a refused name never reaches the meta-object system";
     EXPECT_TRUE(logged("shell: refused to call 'deleteLater' by name: not an add-panel slot"));
+}
+
+// The menu and the kind table name their slots as text; each must be found on one of the
+// window's hosts, whichever object now keeps it.
+TEST_F(PanelSlotsTest, EverySlotTheMenuAndTheKindTableNameIsFoundOnTheHosts)
+{
+    std::vector<std::pair<std::string, QByteArray>> named;
+    for (const QByteArray& slot : addPanelMenuSlots())
+        named.emplace_back("menu", slot);
+    ASSERT_GT(named.size(), 100u);
+    for (const PanelKind& kind : panelKinds())
+        named.emplace_back("kind", panelKindSlot(kind));
+    const QList<QObject*> hosts = shell->addPanelSlotHosts();
+    for (const auto& [table, name] : named) {
+        SCOPED_TRACE(table + ": " + name.toStdString());
+        EXPECT_TRUE(isAddPanelSlot(name));
+        EXPECT_NE(hostedMethod(hosts, (name + "()").constData()).owner, nullptr);
+    }
 }
 
 } // namespace

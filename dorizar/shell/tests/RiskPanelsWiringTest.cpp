@@ -1,4 +1,5 @@
 #include "shell/MainShellWindow.h"
+#include "shell/ShellInvoke.h"
 #include "shell/ShellPanelState.h"
 #include "shell/ShellTradeDockState.h"
 
@@ -27,7 +28,7 @@ template <class Window>
 Window* openKind(MainShellWindow& shell, const char* stem)
 {
     const PanelKind* kind = findPanelKind(QLatin1String(stem));
-    if (!kind || !QMetaObject::invokeMethod(&shell, panelKindSlot(*kind).constData(), Qt::DirectConnection))
+    if (!kind || !callAddPanelSlot(shell.addPanelSlotHosts(), panelKindSlot(*kind)))
         return nullptr;
     ads::CDockWidget* dock = shell.panelState->singletonDocks.value(panelKindDockKey(*kind));
     return dock ? qobject_cast<Window*>(dock->widget()) : nullptr;

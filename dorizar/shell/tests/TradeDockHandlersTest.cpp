@@ -1,4 +1,5 @@
 #include "shell/MainShellWindow.h"
+#include "shell/PanelKindSlots.h"
 
 #include "dom/DomV2Window.h"
 #include "engine/EngineHandle.h"
@@ -859,12 +860,12 @@ TEST_F(TradeDocksTest, TradeToolsTakeTheirFirstPlaceInTheirArea)
 TEST_F(TradeDocksTest, StatArbJoinsTheCorrelationDocksAreaAsATab)
 {
     showWithAnchorDock();
-    shell->onAddCorrelationMatrixPanel();
+    shell->panelKindSlots->onAddCorrelationMatrixPanel();
     ads::CDockWidget* correlation = dock("correlation");
     ASSERT_NE(correlation, nullptr);
     ASSERT_NE(correlation->dockAreaWidget(), nullptr);
 
-    shell->onAddStatArbScannerPanel();
+    shell->panelKindSlots->onAddStatArbScannerPanel();
     ads::CDockWidget* statArb = dock("statArb");
     ASSERT_NE(statArb, nullptr);
     EXPECT_EQ(statArb->dockAreaWidget(), correlation->dockAreaWidget());
@@ -874,7 +875,7 @@ TEST_F(TradeDocksTest, StatArbJoinsTheCorrelationDocksAreaAsATab)
 
 TEST_F(TradeDocksTest, SecondStatArbPairOpensNoSecondSpreadChart)
 {
-    shell->onAddStatArbScannerPanel();
+    shell->panelKindSlots->onAddStatArbScannerPanel();
     StatArbScannerWindow* scanner = shell->panelState->statArbScannerWindow;
     ASSERT_NE(scanner, nullptr);
     const auto spreadCharts = [this] { return shell->findChildren<SpreadChartWindow*>().size(); };
@@ -890,7 +891,7 @@ TEST_F(TradeDocksTest, SecondStatArbPairOpensNoSecondSpreadChart)
 
 TEST_F(TradeDocksTest, RiskParityIsBuiltInPlaceAndTicksOnlyWhileShown)
 {
-    shell->onAddRiskParityPanel();
+    shell->panelKindSlots->onAddRiskParityPanel();
     RiskParityWindow* window = shell->panelState->riskParityWindow;
     ASSERT_NE(window, nullptr);
     EXPECT_EQ(window->minimumSize(), QSize(720, 420));
@@ -924,7 +925,7 @@ TEST_F(TradeDocksTest, WatchlistFilterIsBuiltInPlaceWithItsInputs)
     EngineHandle engine;
     shell.reset();
     shell = std::make_unique<MainShellWindow>(&engine, nullptr, nullptr, true);
-    shell->onAddWatchlistFilterPanel();
+    shell->panelKindSlots->onAddWatchlistFilterPanel();
     WatchlistFilterWindow* window = shell->panelState->watchlistFilterWindow;
     ASSERT_NE(window, nullptr);
     EXPECT_EQ(window->minimumSize(), QSize(720, 480));

@@ -1,4 +1,5 @@
 #include "shell/MainShellWindow.h"
+#include "shell/ShellInvoke.h"
 #include "shell/ShellPanelState.h"
 
 #include "engine/EngineHandle.h"
@@ -50,7 +51,7 @@ TEST_F(VolumeProfileDockTest, AddPanelOpensTheProfileOnTheShellsEngineAndBus)
     storeBars(QStringLiteral("NQ"), 18000, 30);
     storeBars(QStringLiteral("CL"), 70, 5);
     shell->symbolBus->setSymbol(QStringLiteral("NQ"));
-    ASSERT_TRUE(QMetaObject::invokeMethod(shell.get(), "onAddVolumeProfilePanel", Qt::DirectConnection));
+    ASSERT_TRUE(callAddPanelSlot(shell->addPanelSlotHosts(), "onAddVolumeProfilePanel"));
 
     const PanelKind* kind = findPanelKind(QStringLiteral("VolumeProfile"));
     ASSERT_NE(kind, nullptr);

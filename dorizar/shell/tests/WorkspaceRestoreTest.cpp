@@ -1,4 +1,5 @@
 #include "shell/MainShellWindow.h"
+#include "shell/PanelKindSlots.h"
 #include "shell/ShellPanelState.h"
 
 #include "marketdata/LinkGroupManager.h"
@@ -751,7 +752,8 @@ TEST(ShellStageNamesTest, EveryNameTheRestoreAndThePresetsCallIsAnInvokableShell
     ASSERT_GT(names.size(), 200u);
 
     // A stage is the window's own; an add-panel slot may sit on one of its slot hosts.
-    const QMetaObject* const slotOwners[] = {&MainShellWindow::staticMetaObject, &NewsPanelDock::staticMetaObject};
+    const QMetaObject* const slotOwners[] = {&MainShellWindow::staticMetaObject, &NewsPanelDock::staticMetaObject,
+                                             &PanelKindSlots::staticMetaObject};
     for (const Named& named : names) {
         SCOPED_TRACE(named.table + ": " + named.signature.toStdString());
         const QByteArray signature = QMetaObject::normalizedSignature(named.signature.constData());
