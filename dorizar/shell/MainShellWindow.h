@@ -1157,7 +1157,7 @@ public:
     QWidget* instantiateCatalogPanel(const QString& id, EngineHandle* engine) const;
     // (end of panel catalog)
 
-    // -- panel kinds and their add-panel slots (their docks: PanelKindDocks) --
+    // -- panel kinds (their docks: PanelKindDocks; their add-panel slots: PanelKindSlots) --
     // Chart bands from the data panels; a finding for another symbol changes nothing.
     void onBuybackMarksReady(const QString& symbol, const QList<QPair<qint64, qint64>>& spans);
     void onInsiderMarksReady(const QString& symbol, const QList<QPair<qint64, int>>& marks);
@@ -1175,7 +1175,7 @@ public:
     // The modal "Go to symbol" and hotkey cheat-sheet dialogs.
     Q_INVOKABLE void onShowSymbolSwitcher();
     Q_INVOKABLE void onShowHotkeyCheatSheet();
-    // (end of panel kinds and their add-panel slots)
+    // (end of panel kinds)
 
     // -- keyboard shortcuts and the event filter --
     // Portable key text ("Ctrl+Shift+W", "G") to the command it runs; rebuilt whole by
