@@ -117,7 +117,6 @@ public:
     const std::vector<BoardHitArea>& hitAreas() const { return hitAreas_; }
     const std::array<QRect, kMaxTabs>& tabRects() const { return tabRects_; }
     const std::array<QRect, kMaxChips>& chipRects() const { return chipRects_; }
-    QTimer* pollTimer() const { return refreshTimer(); }
     QTimer* flashTimer() const { return flashTimer_; }
 
 signals:

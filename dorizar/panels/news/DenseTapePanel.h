@@ -42,7 +42,6 @@ public:
     const QString& title() const { return title_; }
     const PanelFrameStatus& state() const { return frame_; }
     const QString& statusText() const { return frame_.status; }
-    QTimer* refetchTimer() const { return refreshTimer(); }
 
     void paintContent(QPainter& painter, const QRect& rect) final;
 

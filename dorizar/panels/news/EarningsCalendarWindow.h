@@ -61,7 +61,6 @@ public:
     const QString& statusText() const { return frame_.status; }
     const QString& nextText() const { return nextText_; }
     QComboBox* filterBox() const { return filterBox_; }
-    QTimer* refetchTimer() const { return refreshTimer(); }
     QTimer* tickTimer() const { return tickTimer_; }
 
     void paintContent(QPainter& painter, const QRect& rect) override;

@@ -45,7 +45,6 @@ class FeedListPanel : public PolledPanel {
 public:
     const std::vector<RowHit>& rowHits() const { return rowHits_; }
     const QString& statusText() const { return frame_.status; }
-    QTimer* refetchTimer() const { return refreshTimer(); }
 
     // Each member paints its own columns.
     void paintContent(QPainter& painter, const QRect& rect) override = 0;

@@ -37,7 +37,6 @@ public:
     const QString& statusText() const { return frame_.status; }
     std::int64_t lastSuccessMs() const { return frame_.lastOkMs; }
     const QString& lastError() const { return frame_.errorText; }
-    QTimer* refetchTimer() const { return refreshTimer(); }
 
     void paintContent(QPainter& painter, const QRect& rect) override;
 

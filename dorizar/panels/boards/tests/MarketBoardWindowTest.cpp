@@ -106,8 +106,8 @@ TEST_F(MarketBoardWindowTest, CatalogueFirstThenTheChosenPresetsBoard)
     EXPECT_EQ(window->status(), QStringLiteral("LIVE"));
     EXPECT_EQ(window->regions(), (QStringList{QStringLiteral("Mine"), QStringLiteral("Americas"), QStringLiteral("Europe")}));
     EXPECT_EQ(window->regionIndex(), 1);
-    EXPECT_EQ(window->pollTimer()->interval(), 20000);
-    EXPECT_TRUE(window->pollTimer()->isActive());
+    EXPECT_EQ(window->refreshTimer()->interval(), 20000);
+    EXPECT_TRUE(window->refreshTimer()->isActive());
 }
 
 TEST_F(MarketBoardWindowTest, PresetChoiceBySettingsPendingIdAndEnvironment)
@@ -172,7 +172,7 @@ TEST_F(MarketBoardWindowTest, AnEmptyCatalogueIsOfflineAndAskedForAgainAtTheNext
     window->onFetched(R"({"presets":[{"label":"no id"},{"id":""},7]})");
     EXPECT_FALSE(window->catalogueLoaded());
     EXPECT_EQ(window->status(), QStringLiteral("OFFLINE — empty preset catalogue"));
-    testing_support::fireTimer(window->pollTimer());
+    testing_support::fireTimer(window->refreshTimer());
     EXPECT_EQ(waitForRequests(2).value(1), QStringLiteral("/api/panels/board?list=1"));
 }
 
@@ -209,10 +209,10 @@ TEST_F(MarketBoardWindowTest, PollIntervalFromTheReplyIsClampedOrDefaulted)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.pollMs);
         window->onFetched(QStringLiteral(R"({"rows":[],"poll_ms":%1})").arg(QLatin1String(c.pollMs)).toUtf8());
-        EXPECT_EQ(window->pollTimer()->interval(), c.interval);
+        EXPECT_EQ(window->refreshTimer()->interval(), c.interval);
     }
     window->onFetched(R"({"rows":[]})");
-    EXPECT_EQ(window->pollTimer()->interval(), 20000);
+    EXPECT_EQ(window->refreshTimer()->interval(), 20000);
 }
 
 TEST_F(MarketBoardWindowTest, StatusWordsOfRepliesAndFailures)

@@ -127,7 +127,7 @@ TEST_F(EventPanelsTest, EachEventListAsksItsRouteOnItsTermsAndKeepsItsRows)
         const QString path = QString::fromLatin1(c.path);
         queueJson(path, c.body);
         const std::unique_ptr<FeedListPanel> panel = c.make();
-        EXPECT_EQ(panel->refetchTimer()->interval(), c.intervalMs);
+        EXPECT_EQ(panel->refreshTimer()->interval(), c.intervalMs);
         EXPECT_EQ(panel->minimumSize(), c.minimumSize);
         EXPECT_EQ(panel->cursor().shape() == Qt::PointingHandCursor, c.pointsAtRows);
         const auto inFlight = [&] {
@@ -135,7 +135,7 @@ TEST_F(EventPanelsTest, EachEventListAsksItsRouteOnItsTermsAndKeepsItsRows)
         };
         EXPECT_EQ(inFlight() > 0, c.asksWhileHidden);
         if (!c.asksWhileHidden) {
-            testing_support::fireTimer(panel->refetchTimer());
+            testing_support::fireTimer(panel->refreshTimer());
             EXPECT_EQ(inFlight(), 0);
         }
         panel->resize(c.minimumSize);
@@ -333,7 +333,7 @@ TEST_F(EventPanelsTest, EachTapeAsksItsRouteAndFitsItsRowsAboveTheFooter)
             rows.append(QJsonObject{{QLatin1String(c.rowKey), QStringLiteral("Row %1").arg(i)}});
         queueJson(path, QJsonDocument(QJsonObject{{"rows", rows}}).toJson());
         const std::unique_ptr<DenseTapePanel> panel = c.make();
-        EXPECT_EQ(panel->refetchTimer()->interval(), c.intervalMs);
+        EXPECT_EQ(panel->refreshTimer()->interval(), c.intervalMs);
         EXPECT_EQ(panel->minimumSize(), c.minimumSize);
         EXPECT_TRUE(picturesWaiting(*panel, c.title, c.awaiting));
         ASSERT_TRUE(QTest::qWaitFor([&] { return panel->statusText() == QStringLiteral("LIVE"); }, kEventWaitMs))

@@ -151,10 +151,10 @@ TEST_F(FeedTablesTest, VisibleGatedTablesFetchOnlyWhileShownAndTheOthersAlways)
 {
     CatalystFeedWindow catalysts;
     CorpActionsFeedWindow actions;
-    EXPECT_EQ(catalysts.refetchTimer()->interval(), 30000);
-    EXPECT_EQ(actions.refetchTimer()->interval(), 30000);
-    testing_support::fireTimer(catalysts.refetchTimer());
-    testing_support::fireTimer(actions.refetchTimer());
+    EXPECT_EQ(catalysts.refreshTimer()->interval(), 30000);
+    EXPECT_EQ(actions.refreshTimer()->interval(), 30000);
+    testing_support::fireTimer(catalysts.refreshTimer());
+    testing_support::fireTimer(actions.refreshTimer());
     EXPECT_EQ(requestsUnderWay(&catalysts), 0);
     EXPECT_EQ(requestsUnderWay(&actions), 0);
 
@@ -162,9 +162,9 @@ TEST_F(FeedTablesTest, VisibleGatedTablesFetchOnlyWhileShownAndTheOthersAlways)
     CentralBankWindow banks(nullptr);
     RegulatoryWindow regulatory(nullptr);
     IpoPipelineWindow ipo;
-    EXPECT_EQ(banks.refetchTimer()->interval(), 1800000);
-    EXPECT_EQ(regulatory.refetchTimer()->interval(), 1800000);
-    EXPECT_EQ(ipo.refetchTimer()->interval(), 300000);
+    EXPECT_EQ(banks.refreshTimer()->interval(), 1800000);
+    EXPECT_EQ(regulatory.refreshTimer()->interval(), 1800000);
+    EXPECT_EQ(ipo.refreshTimer()->interval(), 300000);
     EXPECT_EQ(requestsUnderWay(&banks), 1);
     EXPECT_EQ(requestsUnderWay(&regulatory), 1);
     EXPECT_EQ(requestsUnderWay(&ipo), 1);

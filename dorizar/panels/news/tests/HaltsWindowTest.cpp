@@ -74,8 +74,8 @@ protected:
 TEST_F(HaltsWindowTest, FetchesOnFirstShowThenOnTheTimerOnlyWhileVisible)
 {
     make();
-    EXPECT_EQ(window->refetchTimer()->interval(), 30000);
-    EXPECT_TRUE(window->refetchTimer()->isActive());
+    EXPECT_EQ(window->refreshTimer()->interval(), 30000);
+    EXPECT_TRUE(window->refreshTimer()->isActive());
     window->refresh();  // the timer firing while hidden
     EXPECT_EQ(requestsUnderWay(), 0);
 
@@ -84,13 +84,13 @@ TEST_F(HaltsWindowTest, FetchesOnFirstShowThenOnTheTimerOnlyWhileVisible)
     EXPECT_EQ(window->statusText(), QStringLiteral("LIVE"));
 
     queueJson(kHaltsPath, kOneHalt);
-    testing_support::fireTimer(window->refetchTimer());
+    testing_support::fireTimer(window->refreshTimer());
     ASSERT_TRUE(waitForReplies(2));
     EXPECT_EQ(targets(kHaltsPath).size(), 2);
 
     window->hide();
     const qsizetype underWay = requestsUnderWay();
-    testing_support::fireTimer(window->refetchTimer());
+    testing_support::fireTimer(window->refreshTimer());
     EXPECT_EQ(requestsUnderWay(), underWay) << "no request while hidden";
     EXPECT_EQ(targets(kHaltsPath).size(), 2);
 }
