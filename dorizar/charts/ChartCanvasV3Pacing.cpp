@@ -1,0 +1,266 @@
+#include "charts/ChartCanvasV3.h"
+
+// How a chart paints: on the GPU or in raster, and when a frame is due and what it claims of
+// the window's paint budget.
+#include "marketdata/SnapshotStore.h"
+#include "services/Logger.h"
+#include "services/SettingsBehind.h"
+#include "ui/GpuCrashFlag.h"
+#include "ui/PaintPacer.h"
+
+#include <QRegion>
+#include <QScreen>
+#include <QTimer>
+
+#include <algorithm>
+#include <cmath>
+
+namespace veltrane {
+
+namespace {
+
+constexpr int kMinFrameMs = 6;
+constexpr int kMaxFrameMs = 32;
+constexpr int kDefaultFrameMs = 16;
+constexpr int64_t kLiveCheckMs = 1000;
+constexpr int64_t kAnimationFrameMs = 16;
+// What a chart that never recorded its layers claims for its first recording: claiming
+// nothing, a desk's charts all painted their first bars in one pass, 10-20 ms at start-up.
+constexpr double kFirstRecordingFrameMs = 2.0;
+constexpr int64_t kPerfLogMs = 2000;
+constexpr int64_t kLastIntradayBarMs = 86'399'999;
+
+// Environment switches read once per process.
+bool envIsOne(const char* name)
+{
+    return qEnvironmentVariable(name) == QLatin1String("1");
+}
+bool fullPresentForced()
+{
+    static const bool on = qEnvironmentVariableIsSet("VELTRANE_FULL_PRESENT");
+    return on;
+}
+
+} // namespace
+
+void ChartCanvasV3::chooseRenderBackend()
+{
+    if (glCanvas_ != nullptr || glActive_ || gpuFlagPending_ || !isVisible())
+        return;
+    const int mode = settingValue(QLatin1String(kRenderGpuModeKey), 2).toInt();
+    const bool forced = envIsOne("VELTRANE_GPU");
+    if (!forced && mode == 0)
+        return;
+    if (!forced && settingValue(QLatin1String(kRenderGpuInitCrashedKey), false).toBool()) {
+        logFormat(LogLevel::Warn, "chartv3: prior GL-init crash flag set -> CPU raster");
+        return;
+    }
+    const GpuRenderPolicy policy = gpu_.policy();
+    QString reason;
+    bool use = false;
+    if (forced) {
+        use = policy.glCandidate;
+        reason = QStringLiteral("VELTRANE_GPU=1 force");
+    } else if (!policy.glCandidate) {
+        reason = policy.summary;
+    } else {
+        const GpuProbeVerdict verdict = gpu_.persistedVerdict();
+        use = verdict.verdict == kGpuVerdictSafe;
+        reason = verdict.detail;
+        // The self-test's verdictReady runs this decision again.
+        if (verdict.verdict == kGpuVerdictPending)
+            gpu_.scheduleSelfTest();
+    }
+    if (use) {
+        switchGpuOn(reason);
+        return;
+    }
+    logFormat(LogLevel::Info, "chartv3 [{}]: GPU not used -> CPU raster ({})", symbol_.toStdString(),
+              reason.toStdString());
+}
+
+void ChartCanvasV3::switchGpuOn(const QString& reason)
+{
+    adoptGpuOnceCrashFlagLands(
+        this, QLatin1String(kRenderGpuInitCrashedKey), "chartv3 [" + symbol_.toStdString() + "]", gpuFlagPending_,
+        [this] { return isVisible() && glCanvas_ == nullptr && !glActive_; }, [this, reason] { startGpu(reason); });
+}
+
+void ChartCanvasV3::startGpu(const QString& reason)
+{
+    glCanvas_ = gpu_.createCanvas ? gpu_.createCanvas(this, this) : nullptr;
+    if (glCanvas_ == nullptr) {
+        // No canvas, no GL start: nothing risked the process, so the flag goes again.
+        writeSettingBehind(QLatin1String(kRenderGpuInitCrashedKey), false);
+        logFormat(LogLevel::Warn, "chartv3 [{}]: no GL canvas -> CPU raster", symbol_.toStdString());
+        return;
+    }
+    glCanvas_->setGeometry(rect());
+    gpu_.startGl(glCanvas_);
+    // A failed GL start has dropped the canvas through onGpuPathLost.
+    if (glCanvas_ == nullptr)
+        return;
+    glActive_ = true;
+    glCanvas_->show();
+    logFormat(LogLevel::Info, "chartv3 [{}]: GPU render ON ({})", symbol_.toStdString(), reason.toStdString());
+    QTimer::singleShot(gpu_.firstFrameBudgetMs, this, &ChartCanvasV3::firstFrameWatchdog);
+}
+
+int ChartCanvasV3::frameIntervalForRate(double hz)
+{
+    const int interval = hz > 1.0 ? int(std::floor(1000.0 / hz)) : kDefaultFrameMs;
+    return std::clamp(interval, kMinFrameMs, kMaxFrameMs);
+}
+
+void ChartCanvasV3::adaptFrameInterval()
+{
+    if (frameTimer_ == nullptr || frameTimerStopped_)
+        return;
+    const QScreen* display = screen();
+    const int interval = frameIntervalForRate(display != nullptr ? display->refreshRate() : 0.0);
+    if (interval == frameInterval_)
+        return;
+    frameInterval_ = interval;
+    frameTimer_->start(interval);
+}
+
+void ChartCanvasV3::frameTick()
+{
+    const int64_t now = nowMs();
+    if (now - lastLiveCheckMs_ >= kLiveCheckMs) {
+        lastLiveCheckMs_ = now;
+        refreshLiveState();
+        SnapshotStore::HistoryStatus status;
+        if (SnapshotStore::instance().historyStatus(symbol_, storeTimeframeKey(timeframe_), status)) {
+            statusLive_ = status.live;
+            statusLastUpdateSec_ = status.lastUpdateSec;
+            statusStale_ = status.stale;
+        }
+        // The running bar's clock advances.
+        if (!replayMode_ && liveFlag_ && cachedTimeframeMs_ >= 1 && cachedTimeframeMs_ <= kLastIntradayBarMs)
+            markFrameDirty();
+        if (econCountdownDue())
+            markFrameDirty();
+    }
+    if (now / 60000 != currentMinute_) {
+        currentMinute_ = now / 60000;
+        markFrameDirty();
+    }
+    if (perfHudEnabled() && now - lastPerfLogMs >= kPerfLogMs) {
+        lastPerfLogMs = now;
+        logPerfCounters();
+    }
+    if (!dirty_ && !crosshairRepaintPending_ && !animationRunning_) {
+        ++perf.idleTicks;
+        return;
+    }
+    const bool dragging = viewInMotion();
+    if (dragging) {
+        if (now - lastThrottledFrameMs_ < kAnimationFrameMs)
+            return;
+        lastThrottledFrameMs_ = now;
+    }
+    const bool partial = crosshairRepaintPending_ && !dirty_ && !animationRunning_ && !dragging && !glActive_
+        && !fullPresentForced() && !frameImage_.isNull();
+    // Frames the data moved share the window's paint budget with the other live charts,
+    // and so does the range easing after them: a new bar eases every chart of a desk at
+    // once. What the trader is doing on this chart paints at once.
+    const bool dataEasing = rangeAnimating_ && !recentInteraction_ && !kineticActive_ && !spacingAnimActive_;
+    const bool paced = (dirty_ || animationRunning_) && (!animationRunning_ || dataEasing) && !crosshairRepaintPending_
+        && !dragging && !hadRecentInteraction() && isVisible();
+    // The data moved this frame, or the range still eases after it did.
+    dataFramePending_ = !crosshairRepaintPending_ && !dragging && !hadRecentInteraction() && isVisible();
+    dirty_ = false;
+    crosshairRepaintPending_ = false;
+    if (paced
+        && !PaintPacer::instance().claim(this, expectedNextFrameMs(), [this] { presentPacedFrame(); })) {
+        ++perf.pacedWaits;
+        return;
+    }
+    ++perf.updates;
+    pacedPaintPending_ = paced;
+    unpacedTickPaint_ = !paced;
+    if (partial)
+        partialRepaint();
+    else
+        update();
+}
+
+void ChartCanvasV3::presentPacedFrame()
+{
+    dataFramePending_ = true;
+    pacedPaintPending_ = true;
+    ++perf.updates;
+    update();
+}
+
+double ChartCanvasV3::expectedNextFrameMs() const
+{
+    // A live frame costs what the last few cost, give or take how far they strayed: claimed
+    // at their mean alone, the charts painting in one pass overran the window's budget.
+    double ms = perf.expectedFrameMs + perf.frameSpreadMs;
+    if (sceneKey() != lastSceneKey_ || layerImageChanged_ || !surfacePresented_ || !barsRendered_)
+        ms = std::max(ms, fullRenderEstimateMs());
+    // Recording costs what this chart's recordings have cost, not a whole render: the
+    // start-up's renders would hold it back for many windows. What recording costs varies
+    // with what changed, and a desk's charts record together: their spread counts too.
+    if (layersRecordNextFrame())
+        ms = std::max(ms, perf.expectedRecordingFrameMs > 0
+                              ? perf.expectedRecordingFrameMs + perf.recordingFrameSpreadMs
+                              : kFirstRecordingFrameMs);
+    return ms;
+}
+
+double ChartCanvasV3::fullRenderEstimateMs() const
+{
+    if (perf.expectedFullRenderMs > 0 && barsRendered_)
+        return perf.expectedFullRenderMs;
+    return hasBarsToRender() ? firstBarsRenderEstimateMs() : 0.0;
+}
+
+double ChartCanvasV3::firstBarsRenderEstimateMs() const
+{
+    const double rate = firstBarsRenderMsPerMegapixel();
+    // The first chart to render its bars claims the whole window: it paints alone, and
+    // what it took tells the others.
+    if (rate <= 0)
+        return PaintPacer::kBudgetMs;
+    return std::max(kFirstRecordingFrameMs, rate * surfaceMegapixels());
+}
+
+double ChartCanvasV3::surfaceMegapixels() const
+{
+    if (!surface_.isNull())
+        return double(surface_.width()) * double(surface_.height()) / 1e6;
+    const double dpr = devicePixelRatioF();
+    return double(width()) * double(height()) * dpr * dpr / 1e6;
+}
+
+bool ChartCanvasV3::layersRecordNextFrame() const
+{
+    return visibleBarCount() > 0 && (!mainPicture_ || layerKey() != layerKey_);
+}
+
+void ChartCanvasV3::partialRepaint()
+{
+    const int w = width();
+    const int h = height();
+    QRegion region(0, 0, w, 30);
+    region += QRect(w - 74, 0, 74, h);
+    region += QRect(0, 24, 420, h);
+    const int half = int(std::ceil(std::max(8.0f, barWidthOf(view_, plot_.width)))) + 30;
+    const auto addBands = [&](int x, int y) {
+        if (x < 0 && y < 0)
+            return;
+        region += QRect(x - half, 0, 2 * half, h);
+        region += QRect(0, y - 20, w, 40);
+        region += QRect(x - 60, y - 60, 420, 340);
+    };
+    addBands(crosshairX_, crosshairY_);
+    addBands(prevCrosshairX_, prevCrosshairY_);
+    prevCrosshairX_ = crosshairX_;
+    prevCrosshairY_ = crosshairY_;
+    update(region.intersected(rect()));
+}
+
+} // namespace veltrane
