@@ -1,6 +1,7 @@
 #include "voice/VoicePacks.h"
 
 #include "services/BackendAddress.h"
+#include "services/CappedNetworkAccessManager.h"
 #include "services/Logger.h"
 #include "services/PoolTask.h"
 #include "services/ReplyBodyCap.h"
@@ -225,7 +226,7 @@ Manager& Manager::instance()
     return *manager;
 }
 
-Manager::Manager(QObject* parent) : QObject(parent), network_(new QNetworkAccessManager(this)) {}
+Manager::Manager(QObject* parent) : QObject(parent), network_(new CappedNetworkAccessManager(this)) {}
 
 void Manager::ensurePack(const QString& lang)
 {
