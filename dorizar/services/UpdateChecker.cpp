@@ -345,7 +345,7 @@ void UpdateChecker::onFileOpened(bool opened, const UpdateInfo& info, const QStr
     QNetworkRequest request = updateRequest(QUrl(info.url), currentVersion_);
     request.setTransferTimeout(kDownloadStallTimeoutMs);
     QNetworkReply* reply = network_->get(request);
-    capReplyBody(reply, kInstallerReplyCap);
+    capReplyBody(reply, kInstallerReplyCap, kStreamedReadBufferBytes);
     connect(reply, &QNetworkReply::downloadProgress, this, &UpdateChecker::downloadProgress);
     connect(reply, &QNetworkReply::readyRead, this, [this, reply] { writeChunk(readCappedReply(*reply)); });
     connect(reply, &QNetworkReply::finished, this,

@@ -110,8 +110,7 @@ void startModelFetch(QObject* worker, const ModelFetchSpec& spec, const std::sha
 {
     auto* network = new CappedNetworkAccessManager(worker);
     QNetworkReply* reply = network->get(spec.request);
-    capReplyBody(reply, spec.ceilingBytes);
-    reply->setReadBufferSize(spec.readChunkBytes);
+    capReplyBody(reply, spec.ceilingBytes, spec.readChunkBytes);
     auto result = std::make_shared<ModelFetchResult>();
     auto* idle = new QTimer(reply);
     idle->setSingleShot(true);

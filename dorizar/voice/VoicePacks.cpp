@@ -313,7 +313,7 @@ void Manager::download(const QString& lang, const QString& url)
     QNetworkRequest request = packRequest(absolute);
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
     QNetworkReply* reply = network_->get(request);
-    capReplyBody(reply, packCeilingBytes_);
+    capReplyBody(reply, packCeilingBytes_, kStreamedReadBufferBytes);
     // No overall limit: a pack may take long on a slow line, but it must keep arriving.
     auto* idle = new QTimer(reply);
     idle->setSingleShot(true);

@@ -1,4 +1,5 @@
 #include "AuthTestSupport.h"
+#include "ThreadedBodyServer.h"
 #include "services/ReplyBodyCap.h"
 #include "services/UpdateChecker.h"
 #include "services/UpdateSignature.h"
@@ -6,6 +7,7 @@
 #include "UpdateTestSigner.h"
 
 #include <QCryptographicHash>
+#include <QElapsedTimer>
 #include <QDir>
 #include <QJsonArray>
 #include <QSignalSpy>
@@ -579,6 +581,41 @@ TEST_F(UpdateFlowTest, FileStepsRunOffTheGuiThreadAndTheirOutcomeIsReportedOnIt)
         EXPECT_TRUE(failures_.isEmpty()) << failures_.join(';').toStdString();
         EXPECT_EQ(started_.size(), 1);
     }
+}
+
+// A busy GUI thread lets the installer's download take in no more than its small read
+// buffer: the body goes to disk piece by piece, never gathered in memory up to its cap.
+TEST_F(UpdateFlowTest, ABusyThreadHoldsNoMoreOfTheInstallerThanItsReadBuffer)
+{
+    // Past what the kernel's socket buffers hold (32 MiB here), so that what a busy thread
+    // lets in can only be in the process.
+    constexpr qint64 kBody = 256 * kMiB;
+    constexpr qint64 kLetIn = 96 * kMiB;
+    // The socket buffers and Qt's own pieces on the way in, beside the read buffer.
+    constexpr qint64 kSlack = 2 * kMiB;
+    QCryptographicHash digest(QCryptographicHash::Sha256);
+    const QByteArray piece(kMiB, 'x');
+    for (qint64 at = 0; at < kBody; at += kMiB)
+        digest.addData(piece);
+    test::ThreadedBodyServer server(kBody);
+    UpdateInfo info = offer("unused");
+    info.url = server.url().toString();
+    info.sha256 = QString::fromLatin1(digest.result().toHex());
+    checker_.downloadAndApply(info);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return server.sent() > 0; }, 10000));
+
+    const qint64 before = test::processHeapBytes();
+    qint64 most = before;
+    QElapsedTimer busy;
+    busy.start();
+    // Busy, its events unserved, until the line has brought far more than a read buffer,
+    // or for 3 s.
+    while (server.sent() < kLetIn && busy.elapsed() < 3000)
+        most = std::max(most, test::processHeapBytes());
+
+    EXPECT_LE(most - before, kStreamedReadBufferBytes + kSlack) << "of " << server.sent() << " bytes sent";
+    ASSERT_TRUE(auth_test::waitUntil([&] { return !checker_.isDownloading(); }, 30000));
+    EXPECT_EQ(server.sent(), kBody) << "the download went on to its end";
 }
 
 TEST_F(UpdateFlowTest, UpperCaseDigestWithBlanksStillMatches)
