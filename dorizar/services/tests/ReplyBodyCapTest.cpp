@@ -143,27 +143,35 @@ TEST_F(ReplyBodyCapTest, AnErrorAnswersBodyIsStillReadUnderTheCap)
     EXPECT_EQ(readCappedReply(*reply), QByteArray(100, 'x'));
 }
 
-// Keeps this thread computing, its events unserved, until `enough` holds or a bounded
-// amount of work is done.
+// Keeps this thread computing, its events unserved, until `enough` holds (or 20 s, should
+// it never).
 template <typename Enough>
 void computeWithoutServingEvents(Enough enough)
 {
     QByteArray digest(32, '\0');
     QElapsedTimer bound;
     bound.start();
-    while (!enough() && bound.elapsed() < 2000)
-        digest = QCryptographicHash::hash(digest, QCryptographicHash::Sha256);
+    while (!enough() && bound.elapsed() < 20000) {
+        for (int round = 0; round < 64; ++round)
+            digest = QCryptographicHash::hash(digest, QCryptographicHash::Sha256);
+    }
 }
 
 // Over HTTP/1.1, and from a host that offers HTTP/2 as any HTTPS host may: what the whole
-// process holds, not what reached the reply object, stays within the cap while the
-// reply's thread is busy.
-TEST(ReplyBodyCapAtTheSocket, ABusyReplyThreadBuffersNoMoreThanTheCapOnEitherProtocol)
+// process holds, not what reached the reply object, stays within the reply's read buffers
+// while its thread is busy and the server sends all that the client lets it, far past the
+// cap, until the client takes no more.
+TEST(ReplyBodyCapAtTheSocket, ABusyReplyThreadHoldsItsReadBuffersNotTheBodyOnEitherProtocol)
 {
     auth_test::coreApp();
-    constexpr qint64 kBody = 64 * kMiB;
-    // The TLS and socket buffers and Qt's own pieces on the way in, beside the cap.
-    constexpr qint64 kSlack = 2 * kMiB;
+    // Past the cap and the kernel's socket buffers (32 MiB here) together.
+    constexpr qint64 kBody = 256 * kMiB;
+    // What the process may hold: the reply's read buffer (the cap) in Qt's connection, as
+    // much again on its way to the reply, and the socket, TLS and allocator slack beside
+    // them, however much the server sends.
+    constexpr qint64 kHeld = 2 * kCap + 3 * kMiB;
+    // Held by the process: the cap has not held, and the busy thread need not go on.
+    constexpr qint64 kPiledUp = 32 * kMiB;
     const struct {
         const char* name;
         test::BodyProtocol protocol;
@@ -174,7 +182,7 @@ TEST(ReplyBodyCapAtTheSocket, ABusyReplyThreadBuffersNoMoreThanTheCapOnEitherPro
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        test::ThreadedBodyServer server(kBody, c.protocol);
+        test::ThreadedBodyServer server(kBody, c.protocol, test::BodyStart::Held);
         CappedNetworkAccessManager network;
         QNetworkRequest request(server.url());
         if (c.protocol == test::BodyProtocol::TlsOfferingHttp2)
@@ -182,21 +190,24 @@ TEST(ReplyBodyCapAtTheSocket, ABusyReplyThreadBuffersNoMoreThanTheCapOnEitherPro
         QNetworkReply* reply = network.get(request);
         std::unique_ptr<QNetworkReply> owned(reply);
         capReplyBody(reply, kCap);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return server.sent() > 0 || reply->isFinished(); }, 10000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return server.requested() || reply->isFinished(); }, 10000));
+        ASSERT_FALSE(reply->isFinished()) << reply->errorString().toStdString();
 
+        // The body starts only once this thread is busy, so none of it is read before.
         const qint64 before = test::processHeapBytes();
         qint64 most = before;
-        const auto sample = [&] { most = std::max(most, test::processHeapBytes()); };
-        QObject::connect(reply, &QNetworkReply::readyRead, reply, sample);
+        server.resume();
         computeWithoutServingEvents([&] {
-            sample();
-            return server.sent() >= 16 * kCap;
+            most = std::max(most, test::processHeapBytes());
+            return most - before > kPiledUp || server.stalled() || server.sent() == kBody;
         });
+        const qint64 sentWhileBusy = server.sent();
         ASSERT_TRUE(QTest::qWaitFor([&] { return reply->isFinished(); }, 10000));
-        sample();
+        most = std::max(most, test::processHeapBytes());
 
         EXPECT_EQ(server.negotiated(), c.negotiated) << "a capped reply is never read over HTTP/2";
-        EXPECT_LE(most - before, kCap + kSlack) << "of " << server.sent() << " bytes sent";
+        EXPECT_GT(sentWhileBusy, 2 * kCap) << "the body went well past the cap while the thread was busy";
+        EXPECT_LE(most - before, kHeld) << "of " << sentWhileBusy << " bytes sent while busy";
         EXPECT_TRUE(replyTooLarge(*reply));
         EXPECT_EQ(replyErrorText(*reply), QStringLiteral("reply larger than 1 MiB"));
     }

@@ -4,8 +4,10 @@
 // as fast as the client takes it, so that it goes on sending while the client's thread is
 // busy. Over plain HTTP/1.1, or over TLS offering HTTP/2 and HTTP/1.1 as an HTTPS host
 // does (a certificate for 127.0.0.1 that the test makes; the client trusts it through
-// clientTls()), speaking whichever the client picks. With `pauseAfter` the body stops
-// there until the test calls resume(), so a test sees what arrived before the end.
+// clientTls()), speaking whichever the client picks. Over HTTP/2 it sends all that the
+// client's flow-control windows allow, taking every WINDOW_UPDATE as it comes. Held, the
+// head goes out at once and the body waits for resume(), so a test can make its thread
+// busy first; stalled() tells when the client takes no more.
 
 #include <QByteArray>
 #include <QHostAddress>
@@ -27,7 +29,6 @@
 #include <algorithm>
 #include <atomic>
 #include <future>
-#include <chrono>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -91,11 +92,13 @@ private:
 };
 
 enum class BodyProtocol { Http1, TlsOfferingHttp2 };
+enum class BodyStart { AtOnce, Held };
 
 class ThreadedBodyServer {
 public:
-    explicit ThreadedBodyServer(qint64 size, BodyProtocol protocol = BodyProtocol::Http1, qint64 pauseAfter = 0)
-        : protocol_(protocol), pauseAfter_(pauseAfter)
+    explicit ThreadedBodyServer(qint64 size, BodyProtocol protocol = BodyProtocol::Http1,
+                                BodyStart start = BodyStart::AtOnce)
+        : protocol_(protocol), held_(start == BodyStart::Held)
     {
         if (protocol_ == BodyProtocol::TlsOfferingHttp2)
             identity_ = TestTlsIdentity::make();
@@ -136,7 +139,12 @@ public:
         std::lock_guard<std::mutex> lock(negotiatedMutex_);
         return negotiated_;
     }
-    void resume() { paused_ = false; }
+    // The request has come and its head is answered.
+    bool requested() const { return requested_; }
+    // With body left to send, neither the kernel nor the client's window has taken any of it
+    // for the server's last kStalledWaits waits: the client reads no more.
+    bool stalled() const { return idleWaits_ >= kStalledWaits; }
+    void resume() { held_ = false; }
 
 private:
     // Hands the connection's descriptor over, for a TLS socket to take it.
@@ -179,33 +187,35 @@ private:
             serveHttp1(socket, size);
     }
 
-    bool mayQueue(qint64 queued) const { return !(pauseAfter_ > 0 && paused_ && queued >= pauseAfter_); }
-    qint64 pieceAt(qint64 queued, qint64 size, qint64 most) const
+    // Counts one wait of the body's loop: one that let bytes out, or one that did not.
+    void noteWait(bool progressed)
     {
-        const qint64 end = pauseAfter_ > 0 && paused_ ? std::min(size, pauseAfter_) : size;
-        return std::min(most, end - queued);
+        idleWaits_ = held_ || progressed ? 0 : idleWaits_ + 1;
     }
 
     void serveHttp1(QTcpSocket& socket, qint64 size)
     {
         QByteArray head;
-        while (!head.contains("\r\n\r\n") && socket.waitForReadyRead(10000))
+        while (!head.contains("\r\n\r\n") && !stop_ && socket.waitForReadyRead(10000))
             head += socket.readAll();
         socket.write("HTTP/1.1 200 OK\r\nContent-Type: application/octet-stream\r\nContent-Length: " +
                      QByteArray::number(size) + "\r\n\r\n");
-        const QByteArray chunk(64 * 1024, 'x');
+        requested_ = true;
+        const QByteArray chunk(kPiece, 'x');
         qint64 queued = 0;
         while (!stop_ && socket.state() == QAbstractSocket::ConnectedState && sent_ < size) {
-            if (socket.bytesToWrite() < chunk.size() && queued < size && mayQueue(queued)) {
-                const qint64 piece = pieceAt(queued, size, chunk.size());
+            while (!held_ && queued < size && queuedOn(socket) < kQueued) {
+                const qint64 piece = std::min<qint64>(chunk.size(), size - queued);
                 socket.write(chunk.constData(), piece);
                 queued += piece;
             }
-            if (socket.bytesToWrite() > 0)
-                socket.waitForBytesWritten(50);
+            const qint64 before = sent_;
+            if (queuedOn(socket) > 0)
+                socket.waitForBytesWritten(kWaitMs);
             else
-                std::this_thread::sleep_for(std::chrono::milliseconds(5));
-            sent_ = queued - socket.bytesToWrite();
+                socket.waitForReadyRead(kWaitMs);
+            sent_ = queued - queuedOn(socket);
+            noteWait(sent_ > before);
         }
     }
 
@@ -256,27 +266,35 @@ private:
                 } else if (type == 1) {
                     stream = id;
                     writeFrame(socket, 1, 0x4, stream, QByteArray(1, char(0x88)));
+                    requested_ = true;
                 } else if (type == 6 && !(flags & 1)) {
                     writeFrame(socket, 6, 1, 0, payload);
                 } else if (type == 3 || type == 7) {
                     ended = true;
                 }
             }
-            if (stream != 0 && queued < size && mayQueue(queued) && socket.bytesToWrite() < 4 * kMaxFrame) {
-                const qint64 piece = pieceAt(queued, size, std::min({kMaxFrame, connectionWindow, streamWindow}));
-                if (piece > 0) {
-                    const bool last = queued + piece == size;
-                    writeFrame(socket, 0, last ? 1 : 0, stream, QByteArray::fromRawData(chunk.constData(), piece));
-                    queued += piece;
-                    connectionWindow -= piece;
-                    streamWindow -= piece;
-                }
+            // As many frames as the windows allow, up to what the socket may hold queued.
+            QByteArray out;
+            while (!held_ && stream != 0 && queued < size && queuedOn(socket) + out.size() < kQueued) {
+                const qint64 piece = std::min({kMaxFrame, connectionWindow, streamWindow, size - queued});
+                if (piece <= 0)
+                    break;
+                const bool last = queued + piece == size;
+                out += frame(0, last ? 1 : 0, stream, QByteArray::fromRawData(chunk.constData(), piece));
+                queued += piece;
+                connectionWindow -= piece;
+                streamWindow -= piece;
             }
-            if (socket.bytesToWrite() > 0)
-                socket.waitForBytesWritten(5);
+            if (!out.isEmpty())
+                socket.write(out);
+            const qint64 before = sent_;
+            if (queuedOn(socket) > 0)
+                socket.waitForBytesWritten(kWaitMs);
             else
-                socket.waitForReadyRead(5);
-            sent_ = std::max<qint64>(0, queued - socket.bytesToWrite());
+                socket.waitForReadyRead(kWaitMs);
+            sent_ = std::max<qint64>(0, queued - queuedOn(socket));
+            if (stream != 0)
+                noteWait(sent_ > before);
         }
     }
 
@@ -286,22 +304,42 @@ private:
                quint32(quint8(at[3]));
     }
 
-    static void writeFrame(QSslSocket& socket, quint8 type, quint8 flags, quint32 stream, const QByteArray& payload)
+    // What waits on `socket` for the kernel, before and after encryption: this process holds
+    // it, so the body's loop keeps it small.
+    static qint64 queuedOn(QTcpSocket& socket)
+    {
+        const auto* tls = qobject_cast<QSslSocket*>(&socket);
+        return socket.bytesToWrite() + (tls ? tls->encryptedBytesToWrite() : 0);
+    }
+
+    static QByteArray frame(quint8 type, quint8 flags, quint32 stream, const QByteArray& payload)
     {
         const qint64 length = payload.size();
         const char head[9] = {char(length >> 16), char(length >> 8), char(length), char(type), char(flags),
                               char(stream >> 24), char(stream >> 16), char(stream >> 8), char(stream)};
-        socket.write(head, 9);
-        socket.write(payload);
+        return QByteArray(head, 9) + payload;
     }
 
+    static void writeFrame(QSslSocket& socket, quint8 type, quint8 flags, quint32 stream, const QByteArray& payload)
+    {
+        socket.write(frame(type, flags, stream, payload));
+    }
+
+    // What the body's loop keeps queued on its socket, in pieces of kPiece, waiting at most
+    // kWaitMs at a time for the kernel or the client.
+    static constexpr qint64 kQueued = 64 * 1024;
+    static constexpr qint64 kPiece = 16 * 1024;
+    static constexpr int kWaitMs = 20;
+    static constexpr int kStalledWaits = 10;
+
     const BodyProtocol protocol_;
-    const qint64 pauseAfter_;
     TestTlsIdentity identity_;
     std::shared_future<quint16> port_;
     std::atomic<qint64> sent_{0};
     std::atomic<bool> stop_{false};
-    std::atomic<bool> paused_{true};
+    std::atomic<bool> held_;
+    std::atomic<bool> requested_{false};
+    std::atomic<int> idleWaits_{0};
     mutable std::mutex negotiatedMutex_;
     std::string negotiated_;
     std::thread thread_;
