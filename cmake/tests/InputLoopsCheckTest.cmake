@@ -58,7 +58,7 @@ file(WRITE ${WORK}/dorizar/replay/Planted.cpp
   "void progress()\n{\n    auto tick = [] { QCoreApplication::processEvents(); };\n}\n")
 # Flags on the next line (4), in a variable (11), processEvents handed to a timer under a
 # marked block (16), a pump in a lambda that runs after the marked block (22), the flag handed
-# to a helper that runs the loop (27).
+# to a helper that runs the loop (27), processEvents handed to a timer (32).
 file(WRITE ${WORK}/dorizar/replay/Forms.cpp
   "void nextLine()\n{\n    QEventLoop loop;\n    loop.exec(\n        QEventLoop::ExcludeUserInputEvents);\n}\n"
   "void held()\n{\n    const auto flags = QEventLoop::ExcludeUserInputEvents;\n    QEventLoop loop;\n"
@@ -67,7 +67,8 @@ file(WRITE ${WORK}/dorizar/replay/Forms.cpp
   "    QObject::connect(timer, &QTimer::timeout, qApp, &QCoreApplication::processEvents);\n}\n"
   "void later(QTimer* timer)\n{\n    const InputShutOut shutOut;\n    QObject::connect(timer, &QTimer::timeout, [] {\n"
   "        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);\n    });\n}\n"
-  "void passed()\n{\n    runNested(QEventLoop::ExcludeUserInputEvents);\n}\n")
+  "void passed()\n{\n    runNested(QEventLoop::ExcludeUserInputEvents);\n}\n"
+  "void timer()\n{\n    const InputShutOut shutOut;\n    QTimer::singleShot(0, qApp, qOverload<>(&QCoreApplication::processEvents));\n}\n")
 # Product code onto the road: a trader's slot calling the modes' settle (3), a mode function
 # invoked by name (7), a product helper on the pump (11, not its caller at 15), the pump handed
 # to a timer (19), the entry's function called from a second, unlisted caller (23).
@@ -89,6 +90,7 @@ set(expected
   "dorizar/replay/Forms.cpp:16: hands processEvents on to run later\n"
   "dorizar/replay/Forms.cpp:22: pumps the event loop outside InputShutOut\n"
   "dorizar/replay/Forms.cpp:27: takes ExcludeUserInputEvents outside InputShutOut\n"
+  "dorizar/replay/Forms.cpp:32: hands processEvents on to run later\n"
   "dorizar/replay/Planted.cpp:6: pumps the event loop outside InputShutOut\n"
   "dorizar/replay/Planted.cpp:11: pumps the event loop outside InputShutOut\n"
   "dorizar/replay/Planted.cpp:15: pumps the event loop outside InputShutOut\n"
