@@ -1,5 +1,6 @@
 # scripts/check-reply-reads over a small tree: the capped reader, tests and reads of files
-# pass; a reply read anywhere else in product code fails, named by file and line.
+# pass; a reply read anywhere else in product code fails, named by file and line, and so
+# does a plain network manager, which offers HTTP/2.
 #   cmake -DVELTRANE_SOURCE=<clone> -DWORK=<scratch folder> -P ReplyReadsCheckTest.cmake
 cmake_minimum_required(VERSION 3.25)
 include(${CMAKE_CURRENT_LIST_DIR}/ScriptChecks.cmake)
@@ -9,7 +10,10 @@ file(WRITE ${WORK}/dorizar/services/ReplyBodyCap.cpp "QByteArray readCappedReply
 file(WRITE ${WORK}/dorizar/marketdata/Clean.cpp
   "const QByteArray body = readCappedReply(*reply);\nconst QByteArray fixture = file.readAll();\nsocket->read(4);\n"
   "QFile answer(path);\nanswer.readAll();\n")
-file(WRITE ${WORK}/dorizar/marketdata/tests/CleanTest.cpp "EXPECT_EQ(reply->readAll(), \"x\");\n")
+file(WRITE ${WORK}/dorizar/marketdata/tests/CleanTest.cpp "EXPECT_EQ(reply->readAll(), \"x\");\nQNetworkAccessManager network;\n")
+file(WRITE ${WORK}/dorizar/marketdata/Managers.cpp
+  "network_ = new CappedNetworkAccessManager(this);\nQNetworkAccessManager* network();\n"
+  "void use(QNetworkAccessManager& network);\nstd::unique_ptr<QNetworkAccessManager> network_;\n")
 
 # check(<status out> <output out>): runs the check over the scratch tree.
 macro(check status_out output_out)
@@ -31,6 +35,20 @@ set(expected "dorizar/marketdata/Planted.cpp:3: reads a network reply outside th
   "dorizar/marketdata/Planted.cpp:9: reads a network reply outside the capped reader\n")
 string(JOIN "" expected ${expected})
 expect("a planted reply read fails, by name, cast or declaration, each named by file and line" status EQUAL 1 AND output STREQUAL expected)
+
+# A manager that offers HTTP/2, however it is made.
+file(REMOVE ${WORK}/dorizar/marketdata/Planted.cpp)
+file(WRITE ${WORK}/dorizar/voice/Fetch.cpp
+  "void fetch()\n{\n    auto* network = new QNetworkAccessManager(worker);\n"
+  "    auto held = std::make_unique<QNetworkAccessManager>();\n    QNetworkAccessManager local;\n"
+  "    QNetworkAccessManager owned(this);\n}\n")
+check(status output)
+set(expected "dorizar/voice/Fetch.cpp:3: makes a network manager that offers HTTP/2\n"
+  "dorizar/voice/Fetch.cpp:4: makes a network manager that offers HTTP/2\n"
+  "dorizar/voice/Fetch.cpp:5: makes a network manager that offers HTTP/2\n"
+  "dorizar/voice/Fetch.cpp:6: makes a network manager that offers HTTP/2\n")
+string(JOIN "" expected ${expected})
+expect("a plain network manager fails, each named by file and line" status EQUAL 1 AND output STREQUAL expected)
 
 if(failures)
   message(FATAL_ERROR "${failures} check(s) failed")

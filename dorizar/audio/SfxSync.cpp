@@ -1,6 +1,7 @@
 #include "audio/SfxSync.h"
 
 #include "services/BackendAddress.h"
+#include "services/CappedNetworkAccessManager.h"
 #include "services/Logger.h"
 #include "services/PoolTask.h"
 #include "services/ReplyBodyCap.h"
@@ -79,7 +80,7 @@ QNetworkRequest sfxRequest(const QString& path, int timeoutMs)
 
 } // namespace
 
-SfxSync::SfxSync(QObject* parent) : QObject(parent), network_(new QNetworkAccessManager(this)) {}
+SfxSync::SfxSync(QObject* parent) : QObject(parent), network_(new CappedNetworkAccessManager(this)) {}
 
 QString SfxSync::hostedDir()
 {

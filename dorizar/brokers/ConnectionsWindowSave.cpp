@@ -4,6 +4,7 @@
 #include "brokers/ConnectionsWindow.h"
 
 #include "fix/BrokerConfig.h"
+#include "services/CappedNetworkAccessManager.h"
 #include "services/CredentialStore.h"
 #include "services/Logger.h"
 #include "services/ReplyBodyCap.h"
@@ -492,7 +493,7 @@ void ConnectionsWindow::probeGateway()
     if (!url.isValid() || url.host().isEmpty())
         return showTestResult(QStringLiteral("Gateway URL invalid"), false);
     if (!probeNetwork_)
-        probeNetwork_ = new QNetworkAccessManager(this);
+        probeNetwork_ = new CappedNetworkAccessManager(this);
     QNetworkRequest request(url);
     request.setTransferTimeout(gatewayProbeTimeoutMs_);
     testButton->setEnabled(false);

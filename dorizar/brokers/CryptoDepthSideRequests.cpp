@@ -4,6 +4,7 @@
 #include "brokers/CryptoDepthSession.h"
 #include "brokers/RequestTextChecks.h"
 
+#include "services/CappedNetworkAccessManager.h"
 #include "services/Logger.h"
 #include "services/ReplyBodyCap.h"
 
@@ -105,7 +106,7 @@ void CryptoDepthSession::setRestHostOverride(const QString& authority) { restHos
 QNetworkReply* CryptoDepthSession::sendRestRequest(const QByteArray& verb, const QString& path, const QString& query)
 {
     if (!network)
-        network = new QNetworkAccessManager(this);
+        network = new CappedNetworkAccessManager(this);
     QUrl url;
     url.setScheme(QStringLiteral("https"));
     const QString authority = !restHostOverride.isEmpty() ? restHostOverride : hostOverride;

@@ -2,6 +2,7 @@
 
 #include "brokers/RequestTextChecks.h"
 #include "brokers/SecretWipe.h"
+#include "services/CappedNetworkAccessManager.h"
 #include "services/ReplyBodyCap.h"
 
 #include <QDateTime>
@@ -363,7 +364,7 @@ void CryptoTradeSession::setClock(std::function<qint64()> nowMsClock)
 QNetworkAccessManager* CryptoTradeSession::networkManager()
 {
     if (!network)
-        network = new QNetworkAccessManager(this);
+        network = new CappedNetworkAccessManager(this);
     return network;
 }
 

@@ -2,6 +2,7 @@
 
 #include "brokers/RequestTextChecks.h"
 #include "marketdata/Symbols.h"
+#include "services/CappedNetworkAccessManager.h"
 #include "services/ReplyBodyCap.h"
 
 #include <QJsonDocument>
@@ -54,7 +55,7 @@ double ironbeamNumber(const QJsonValue& value)
 
 } // namespace
 
-IronbeamSession::IronbeamSession(QObject* parent) : QObject(parent), network(new QNetworkAccessManager(this))
+IronbeamSession::IronbeamSession(QObject* parent) : QObject(parent), network(new CappedNetworkAccessManager(this))
 {
     qRegisterMetaType<QJsonObject>("QJsonObject");
 }

@@ -1,5 +1,6 @@
 #include "brokers/RestSessionFrame.h"
 
+#include "services/CappedNetworkAccessManager.h"
 #include "services/ReplyBodyCap.h"
 
 #include <QNetworkAccessManager>
@@ -30,7 +31,7 @@ QNetworkRequest RestSessionFrame::jsonRequest(const QUrl& url) const
 QNetworkAccessManager* RestSessionFrame::network()
 {
     if (!network_)
-        network_ = new QNetworkAccessManager(owner_);
+        network_ = new CappedNetworkAccessManager(owner_);
     return network_;
 }
 

@@ -2,6 +2,7 @@
 
 #include "marketdata/NetworkWorker.h"
 #include "services/BackendAddress.h"
+#include "services/CappedNetworkAccessManager.h"
 #include "services/PoolTask.h"
 #include "services/ReplyBodyCap.h"
 
@@ -99,7 +100,7 @@ void HistoricalTickFetcher::fetchWindow(const QString& symbol, qint64 fromMs, qi
         return;
     }
     if (!network_)
-        network_ = new QNetworkAccessManager(this);
+        network_ = new CappedNetworkAccessManager(this);
     reply_ = network_->get(request);
     capReplyBody(reply_, kDocumentReplyCap);
     connect(reply_, &QNetworkReply::finished, this, &HistoricalTickFetcher::onReplyFinished);

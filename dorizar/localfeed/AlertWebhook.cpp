@@ -3,6 +3,7 @@
 #include "alerts/AlertVocabulary.h"
 #include "localfeed/OrderFlowAttachment.h"
 #include "localfeed/OrderFlowTracker.h"
+#include "services/CappedNetworkAccessManager.h"
 #include "services/ReplyBodyCap.h"
 
 #include <QCoreApplication>
@@ -191,7 +192,7 @@ void AlertWebhook::post(const QByteArray& body, const QString& url)
         return;
     }
     if (!network_) {
-        network_ = std::make_unique<QNetworkAccessManager>();
+        network_ = std::make_unique<CappedNetworkAccessManager>();
         network_->setProxy(QNetworkProxy::NoProxy);
     }
     QNetworkRequest request(QUrl(url.trimmed()));

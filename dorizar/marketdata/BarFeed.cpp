@@ -5,6 +5,7 @@
 #include "marketdata/BarCache.h"
 #include "marketdata/CryptoBackendSymbol.h"
 #include "services/BackendAddress.h"
+#include "services/CappedNetworkAccessManager.h"
 #include "services/Logger.h"
 #include "services/PoolTask.h"
 #include "services/ReplyBodyCap.h"
@@ -162,7 +163,7 @@ QStringList BarFeed::defaultSymbols()
 BarFeed::BarFeed(const EngineHandle* engine, QObject* parent)
     : QObject(parent)
     , engine_(engine)
-    , network_(new QNetworkAccessManager(this))
+    , network_(new CappedNetworkAccessManager(this))
     , refreshTimer_(new QTimer(this))
     , token_(currentSessionToken)
     , baseUrl_(backendBaseUrl)

@@ -2,6 +2,7 @@
 
 #include "marketdata/PanelDataFetcher.h"
 #include "services/BackendAddress.h"
+#include "services/CappedNetworkAccessManager.h"
 #include "services/ReplyBodyCap.h"
 
 #include <QDateTime>
@@ -69,7 +70,7 @@ bool isByodWebAddress(const QUrl& url)
 
 ByodFetcher::ByodFetcher(QObject* parent)
     : QObject(parent)
-    , network_(new QNetworkAccessManager(this))
+    , network_(new CappedNetworkAccessManager(this))
     , nowMs_([] { return QDateTime::currentMSecsSinceEpoch(); })
 {
 }

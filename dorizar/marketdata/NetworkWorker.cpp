@@ -1,5 +1,7 @@
 #include "marketdata/NetworkWorker.h"
 
+#include "services/CappedNetworkAccessManager.h"
+
 #include <QCoreApplication>
 #include <QNetworkAccessManager>
 #include <QNetworkCookieJar>
@@ -81,7 +83,7 @@ void NetworkWorker::abortLater(quint64 id)
 void NetworkWorker::get(quint64 id, const QNetworkRequest& request, Done done)
 {
     if (!network_) {
-        network_ = new QNetworkAccessManager(this);
+        network_ = new CappedNetworkAccessManager(this);
         if (!keepCookies_)
             network_->setCookieJar(new NoCookies);
     }

@@ -3,6 +3,7 @@
 #include "marketdata/NetworkReaper.h"
 #include "marketdata/NetworkWorker.h"
 #include "services/BackendAddress.h"
+#include "services/CappedNetworkAccessManager.h"
 #include "services/ReplyBodyCap.h"
 #include "services/SaveFileCommit.h"
 
@@ -104,7 +105,7 @@ QNetworkAccessManager* takeNetwork(QObject* owner)
             }
         }
     }
-    return new QNetworkAccessManager(owner);
+    return new CappedNetworkAccessManager(owner);
 }
 
 // The manager leaves as a fresh one would come: no replies, no cookies.

@@ -3,6 +3,7 @@
 #include "engine/EngineError.h"
 #include "engine/EngineHandle.h"
 #include "services/BackendAddress.h"
+#include "services/CappedNetworkAccessManager.h"
 #include "services/Logger.h"
 #include "services/ReplyBodyCap.h"
 #include "ui/Fnv1a64.h"
@@ -79,7 +80,7 @@ QNetworkReply* finishedVixReply(QObject* sender)
 VixFetcher::VixFetcher(const EngineHandle* engine, QObject* parent)
     : QObject(parent)
     , engine_(engine)
-    , network_(new QNetworkAccessManager(this))
+    , network_(new CappedNetworkAccessManager(this))
     , refreshTimer_(new QTimer(this))
     , nowSeconds_([] { return QDateTime::currentSecsSinceEpoch(); })
 {

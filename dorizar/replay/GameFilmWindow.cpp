@@ -5,19 +5,20 @@
 #include "dom/DomV2Window.h"
 #include "journal/NormalizedSymbol.h"
 #include "journal/TradeStore.h"
+#include "marketdata/DepthBook.h"
+#include "marketdata/PriceFormat.h"
+#include "marketdata/SnapshotStore.h"
+#include "marketdata/Symbols.h"
+#include "marketdata/WorkspaceBuildService.h"
+#include "paper/PaperZorevavEngine.h"
 #include "replay/ClipAudio.h"
 #include "replay/ClipEncoder.h"
 #include "replay/ClipFilming.h"
 #include "replay/DrillScenario.h"
 #include "replay/SessionRecorder.h"
-#include "marketdata/DepthBook.h"
-#include "marketdata/PriceFormat.h"
-#include "marketdata/SnapshotStore.h"
-#include "marketdata/Symbols.h"
-#include "paper/PaperZorevavEngine.h"
 #include "replay/SimOrders.h"
-#include "marketdata/WorkspaceBuildService.h"
 #include "services/BackendAddress.h"
+#include "services/CappedNetworkAccessManager.h"
 #include "services/GuiThreadWork.h"
 #include "services/Logger.h"
 #include "services/PoolTask.h"
@@ -423,7 +424,7 @@ GameFilmWindow::GameFilmWindow(EngineHandle* engine, bool drill, QWidget* parent
     : QWidget(parent), mode_(drill ? 1 : 0), engine_(engine)
 {
     feed_ = new ReplayFeed(this);
-    net_ = new QNetworkAccessManager(this);
+    net_ = new CappedNetworkAccessManager(this);
     connect(&WorkspaceBuildService::instance(), &WorkspaceBuildService::built, this,
             [this](qulonglong token, std::shared_ptr<void> result) { onReplyParsed(token, result); });
     if (mode_ == 1) {

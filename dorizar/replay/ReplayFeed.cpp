@@ -2,6 +2,7 @@
 
 #include "marketdata/WorkspaceBuildService.h"
 #include "services/BackendAddress.h"
+#include "services/CappedNetworkAccessManager.h"
 #include "services/Logger.h"
 #include "services/ReplyBodyCap.h"
 
@@ -590,7 +591,7 @@ qint64 replayMonotonicUs()
 } // namespace
 
 ReplayFeed::ReplayFeed(QObject* parent)
-    : QObject(parent), network_(new QNetworkAccessManager(this)), paceTimer_(new QTimer(this)),
+    : QObject(parent), network_(new CappedNetworkAccessManager(this)), paceTimer_(new QTimer(this)),
       paceClock_(replayMonotonicUs), retryClock_([] { return QDateTime::currentMSecsSinceEpoch(); })
 {
     paceTimer_->setSingleShot(true);

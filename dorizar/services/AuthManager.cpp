@@ -2,6 +2,7 @@
 
 #include "services/BackendAddress.h"
 #include "services/BackendService.h"
+#include "services/CappedNetworkAccessManager.h"
 #include "services/CredentialStore.h"
 #include "services/KeychainWriter.h"
 #include "services/Logger.h"
@@ -365,7 +366,7 @@ void AuthManager::refreshNow()
         return;
     }
     if (!network_) {
-        network_ = new QNetworkAccessManager(this);
+        network_ = new CappedNetworkAccessManager(this);
         network_->setCookieJar(new NoopCookieJar(network_));
     }
     QNetworkRequest request(url);

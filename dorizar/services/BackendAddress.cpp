@@ -1,5 +1,6 @@
 #include "services/BackendAddress.h"
 
+#include "services/CappedNetworkAccessManager.h"
 #include "services/Logger.h"
 #include "services/ReplyBodyCap.h"
 #include "services/SessionToken.h"
@@ -260,7 +261,7 @@ QNetworkAccessManager* pingNetwork()
 {
     static QPointer<QNetworkAccessManager> network;
     if (!network)
-        network = new QNetworkAccessManager(QCoreApplication::instance());
+        network = new CappedNetworkAccessManager(QCoreApplication::instance());
     return network;
 }
 

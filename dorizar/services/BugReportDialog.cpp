@@ -2,6 +2,7 @@
 
 #include "services/AppVersion.h"
 #include "services/BackendAddress.h"
+#include "services/CappedNetworkAccessManager.h"
 #include "services/Logger.h"
 #include "services/PoolTask.h"
 #include "services/ReplyBodyCap.h"
@@ -278,7 +279,7 @@ void BugReportDialog::onSendReport()
     request.setTransferTimeout(kBugReportTimeoutMs);
 
     if (!network_)
-        network_ = new QNetworkAccessManager(this);
+        network_ = new CappedNetworkAccessManager(this);
     send_->setEnabled(false);
     QNetworkReply* reply = network_->post(request, QJsonDocument(body).toJson(QJsonDocument::Compact));
     // Its answer is never read: past a small cap it is not even downloaded.

@@ -1,6 +1,7 @@
 #include "services/CrashUploader.h"
 
 #include "services/BackendAddress.h"
+#include "services/CappedNetworkAccessManager.h"
 #include "services/CrashLogger.h"
 #include "services/ReplyBodyCap.h"
 
@@ -318,7 +319,7 @@ int askCrashUploadConsent(const QList<PendingCrashReport>& reports, const QStrin
 }
 
 CrashUploader::CrashUploader(const QString& appVersion, QObject* parent, CrashTextTranslator translator)
-    : QObject(parent), appVersion_(appVersion), translator_(translator), network_(new QNetworkAccessManager(this))
+    : QObject(parent), appVersion_(appVersion), translator_(translator), network_(new CappedNetworkAccessManager(this))
 {
 }
 

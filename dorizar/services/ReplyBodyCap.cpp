@@ -69,13 +69,13 @@ bool admit(QNetworkReply& reply, qint64 available)
 
 } // namespace
 
-void capReplyBody(QNetworkReply* reply, qint64 capBytes)
+void capReplyBody(QNetworkReply* reply, qint64 capBytes, qint64 readBufferBytes)
 {
     reply->setProperty(kReplyCapProperty, capBytes);
     // Bounded at the socket: past a full buffer the reply reads no more from the line, so a
     // busy thread cannot let it pile up. One byte over the cap tells a reply that outgrew
     // it from one that fills it exactly.
-    reply->setReadBufferSize(capBytes + 1);
+    reply->setReadBufferSize(readBufferBytes > 0 ? std::min(readBufferBytes, capBytes + 1) : capBytes + 1);
     // Watched at every piece, not at the progress reports: those come at most every 100 ms,
     // and a fast line brings far more than a cap in that time.
     QObject::connect(reply, &QNetworkReply::readyRead, reply, [reply] {

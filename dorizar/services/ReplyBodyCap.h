@@ -32,11 +32,15 @@ inline constexpr qint64 kFeedReplyCap = 32 * kMiB;
 inline constexpr qint64 kMediaReplyCap = 16 * kMiB;
 // An installer, written to disk as it arrives.
 inline constexpr qint64 kInstallerReplyCap = 1024 * kMiB;
+// The read buffer of a reply written to disk as it arrives: its cap bounds what it may
+// grow to on disk, this what it holds in memory while the thread that reads it is busy.
+inline constexpr qint64 kStreamedReadBufferBytes = kMiB;
 
 // Sets `reply`'s cap, before any of it arrives, and aborts the reply as soon as more than
 // `capBytes` of its body have arrived. A reply read here without a cap set has
-// kDocumentReplyCap.
-void capReplyBody(QNetworkReply* reply, qint64 capBytes);
+// kDocumentReplyCap. The socket takes in no more than `readBufferBytes` ahead of the
+// reader, the whole cap (and one byte) when 0.
+void capReplyBody(QNetworkReply* reply, qint64 capBytes, qint64 readBufferBytes = 0);
 
 // Whether `reply`'s body outgrew its cap, whether or not the download was stopped in time.
 bool replyTooLarge(const QNetworkReply& reply);

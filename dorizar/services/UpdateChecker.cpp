@@ -1,6 +1,7 @@
 #include "services/UpdateChecker.h"
 
 #include "services/BackendAddress.h"
+#include "services/CappedNetworkAccessManager.h"
 #include "services/Logger.h"
 #include "services/ReplyBodyCap.h"
 #include "services/SaveFileCommit.h"
@@ -240,7 +241,7 @@ bool selfUpdateDisabled()
 UpdateChecker::UpdateChecker(const QString& currentVersion, QObject* parent)
     : QObject(parent),
       currentVersion_(currentVersion),
-      network_(new QNetworkAccessManager(this)),
+      network_(new CappedNetworkAccessManager(this)),
       manifestUrl_(updateManifestUrl()),
       publicKey_(builtInUpdatePublicKey())
 {
@@ -344,7 +345,7 @@ void UpdateChecker::onFileOpened(bool opened, const UpdateInfo& info, const QStr
     QNetworkRequest request = updateRequest(QUrl(info.url), currentVersion_);
     request.setTransferTimeout(kDownloadStallTimeoutMs);
     QNetworkReply* reply = network_->get(request);
-    capReplyBody(reply, kInstallerReplyCap);
+    capReplyBody(reply, kInstallerReplyCap, kStreamedReadBufferBytes);
     connect(reply, &QNetworkReply::downloadProgress, this, &UpdateChecker::downloadProgress);
     connect(reply, &QNetworkReply::readyRead, this, [this, reply] { writeChunk(readCappedReply(*reply)); });
     connect(reply, &QNetworkReply::finished, this,

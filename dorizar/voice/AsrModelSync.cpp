@@ -1,6 +1,7 @@
 #include "voice/AsrModelSync.h"
 
 #include "services/BackendAddress.h"
+#include "services/CappedNetworkAccessManager.h"
 #include "services/Logger.h"
 #include "services/ReplyBodyCap.h"
 #include "services/SaveFileCommit.h"
@@ -132,7 +133,7 @@ bool asrCancelled(const std::atomic_bool* cancel)
 
 } // namespace
 
-AsrModelSync::AsrModelSync(QObject* parent) : QObject(parent), network(new QNetworkAccessManager(this))
+AsrModelSync::AsrModelSync(QObject* parent) : QObject(parent), network(new CappedNetworkAccessManager(this))
 {
     if (auto* app = QCoreApplication::instance())
         connect(app, &QCoreApplication::aboutToQuit, this, &AsrModelSync::onAboutToQuit);

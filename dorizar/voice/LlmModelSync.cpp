@@ -1,6 +1,7 @@
 #include "voice/LlmModelSync.h"
 
 #include "services/BackendAddress.h"
+#include "services/CappedNetworkAccessManager.h"
 #include "services/Logger.h"
 #include "services/ReplyBodyCap.h"
 #include "services/SaveFileCommit.h"
@@ -93,7 +94,7 @@ QString llmNowMs()
 LlmModelSync::LlmModelSync(QObject* parent)
     : QObject(parent),
       renameFile([](const QString& from, const QString& to) { return QFile::rename(from, to); }),
-      network_(new QNetworkAccessManager(this))
+      network_(new CappedNetworkAccessManager(this))
 {
 }
 

@@ -1,5 +1,6 @@
 #include "voice/ModelFileSink.h"
 
+#include "services/CappedNetworkAccessManager.h"
 #include "services/ReplyBodyCap.h"
 #include "services/SaveFileCommit.h"
 
@@ -107,10 +108,9 @@ void startModelFetch(QObject* worker, const ModelFetchSpec& spec, const std::sha
                      QObject* receiver, const std::function<void(qint64, qint64)>& progress,
                      const std::function<void(const ModelFetchResult&)>& done)
 {
-    auto* network = new QNetworkAccessManager(worker);
+    auto* network = new CappedNetworkAccessManager(worker);
     QNetworkReply* reply = network->get(spec.request);
-    capReplyBody(reply, spec.ceilingBytes);
-    reply->setReadBufferSize(spec.readChunkBytes);
+    capReplyBody(reply, spec.ceilingBytes, spec.readChunkBytes);
     auto result = std::make_shared<ModelFetchResult>();
     auto* idle = new QTimer(reply);
     idle->setSingleShot(true);

@@ -2,6 +2,7 @@
 
 #include "audio/SoundEngine.h"
 #include "services/BackendAddress.h"
+#include "services/CappedNetworkAccessManager.h"
 #include "services/Logger.h"
 #include "services/PoolTask.h"
 #include "services/ReplyBodyCap.h"
@@ -97,7 +98,7 @@ QFont yesterdayLineFont(const QString& language)
 }
 
 TavrinYesterdayCard::TavrinYesterdayCard(QWidget* parent)
-    : QWidget(parent), network(new QNetworkAccessManager(this))
+    : QWidget(parent), network(new CappedNetworkAccessManager(this))
 {
     setMouseTracking(true);
     setMinimumHeight(150);

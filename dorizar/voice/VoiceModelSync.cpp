@@ -1,6 +1,7 @@
 #include "voice/VoiceModelSync.h"
 
 #include "services/BackendAddress.h"
+#include "services/CappedNetworkAccessManager.h"
 #include "services/Logger.h"
 #include "services/ReplyBodyCap.h"
 #include "services/SaveFileCommit.h"
@@ -45,7 +46,7 @@ bool isCancelled(const std::shared_ptr<std::atomic<bool>>& cancel)
 
 } // namespace
 
-VoiceModelSync::VoiceModelSync(QObject* parent) : QObject(parent), network(new QNetworkAccessManager(this))
+VoiceModelSync::VoiceModelSync(QObject* parent) : QObject(parent), network(new CappedNetworkAccessManager(this))
 {
     if (QCoreApplication* app = QCoreApplication::instance())
         connect(app, &QCoreApplication::aboutToQuit, this, &VoiceModelSync::stopWorker);

@@ -1,6 +1,7 @@
 #include "voice/VoicePacks.h"
 
 #include "services/BackendAddress.h"
+#include "services/CappedNetworkAccessManager.h"
 #include "services/Logger.h"
 #include "services/PoolTask.h"
 #include "services/ReplyBodyCap.h"
@@ -225,7 +226,7 @@ Manager& Manager::instance()
     return *manager;
 }
 
-Manager::Manager(QObject* parent) : QObject(parent), network_(new QNetworkAccessManager(this)) {}
+Manager::Manager(QObject* parent) : QObject(parent), network_(new CappedNetworkAccessManager(this)) {}
 
 void Manager::ensurePack(const QString& lang)
 {
@@ -312,7 +313,7 @@ void Manager::download(const QString& lang, const QString& url)
     QNetworkRequest request = packRequest(absolute);
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
     QNetworkReply* reply = network_->get(request);
-    capReplyBody(reply, packCeilingBytes_);
+    capReplyBody(reply, packCeilingBytes_, kStreamedReadBufferBytes);
     // No overall limit: a pack may take long on a slow line, but it must keep arriving.
     auto* idle = new QTimer(reply);
     idle->setSingleShot(true);

@@ -2,6 +2,7 @@
 
 #include "panels/duzatools/BacktestResultBus.h"
 #include "services/BackendAddress.h"
+#include "services/CappedNetworkAccessManager.h"
 #include "services/PoolTask.h"
 #include "services/ReplyBodyCap.h"
 #include "ui/SkiaText.h"
@@ -168,7 +169,7 @@ std::vector<QDate> walkForwardBoundaries(const QDate& from, const QDate& to, int
 }
 
 BacktestWindow::BacktestWindow(EngineHandle* engine, QWidget* parent)
-    : QWidget(parent), engine_(engine), network_(new QNetworkAccessManager(this))
+    : QWidget(parent), engine_(engine), network_(new CappedNetworkAccessManager(this))
 {
     buildUi();
     reloadTemplate();

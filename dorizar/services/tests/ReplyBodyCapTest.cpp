@@ -1,7 +1,10 @@
 #include "services/ReplyBodyCap.h"
 
+#include "services/CappedNetworkAccessManager.h"
+
 #include "AuthTestSupport.h"
 #include "TestHttpServer.h"
+#include "ThreadedBodyServer.h"
 
 #include <QCryptographicHash>
 #include <QElapsedTimer>
@@ -140,92 +143,74 @@ TEST_F(ReplyBodyCapTest, AnErrorAnswersBodyIsStillReadUnderTheCap)
     EXPECT_EQ(readCappedReply(*reply), QByteArray(100, 'x'));
 }
 
-// Answers one GET on 127.0.0.1 from a thread of its own with a body of `size` bytes, sent as
-// fast as the client takes it, so it goes on sending while the client's thread is busy.
-class ThreadedBodyServer {
-public:
-    explicit ThreadedBodyServer(qint64 size)
-    {
-        std::promise<quint16> listening;
-        port_ = listening.get_future();
-        thread_ = std::thread([this, size, listening = std::move(listening)]() mutable {
-            QTcpServer server;
-            listening.set_value(server.listen(QHostAddress::LocalHost) ? server.serverPort() : 0);
-            if (server.waitForNewConnection(10000))
-                serve(*server.nextPendingConnection(), size);
-        });
-    }
-    ~ThreadedBodyServer()
-    {
-        stop_ = true;
-        thread_.join();
-    }
-    ThreadedBodyServer(const ThreadedBodyServer&) = delete;
-    ThreadedBodyServer& operator=(const ThreadedBodyServer&) = delete;
-
-    QUrl url() { return QUrl(QStringLiteral("http://127.0.0.1:%1/body").arg(port_.get())); }
-    // Body bytes handed to the kernel so far.
-    qint64 sent() const { return sent_; }
-
-private:
-    void serve(QTcpSocket& socket, qint64 size)
-    {
-        QByteArray head;
-        while (!head.contains("\r\n\r\n") && socket.waitForReadyRead(10000))
-            head += socket.readAll();
-        socket.write("HTTP/1.1 200 OK\r\nContent-Type: application/octet-stream\r\nContent-Length: " +
-                     QByteArray::number(size) + "\r\n\r\n");
-        const QByteArray chunk(64 * 1024, 'x');
-        qint64 queued = 0;
-        while (!stop_ && socket.state() == QAbstractSocket::ConnectedState && sent_ < size) {
-            if (socket.bytesToWrite() < chunk.size() && queued < size) {
-                socket.write(chunk.constData(), std::min<qint64>(chunk.size(), size - queued));
-                queued += std::min<qint64>(chunk.size(), size - queued);
-            }
-            socket.waitForBytesWritten(50);
-            sent_ = queued - socket.bytesToWrite();
-        }
-    }
-
-    std::future<quint16> port_;
-    std::atomic<qint64> sent_{0};
-    std::atomic<bool> stop_{false};
-    std::thread thread_;
-};
-
-// Keeps this thread computing, its events unserved, until `enough` holds or a bounded
-// amount of work is done.
+// Keeps this thread computing, its events unserved, until `enough` holds (or 20 s, should
+// it never).
 template <typename Enough>
 void computeWithoutServingEvents(Enough enough)
 {
     QByteArray digest(32, '\0');
     QElapsedTimer bound;
     bound.start();
-    while (!enough() && bound.elapsed() < 2000)
-        digest = QCryptographicHash::hash(digest, QCryptographicHash::Sha256);
+    while (!enough() && bound.elapsed() < 20000) {
+        for (int round = 0; round < 64; ++round)
+            digest = QCryptographicHash::hash(digest, QCryptographicHash::Sha256);
+    }
 }
 
-TEST(ReplyBodyCapAtTheSocket, ABusyReplyThreadBuffersNoMoreThanTheCap)
+// Over HTTP/1.1, and from a host that offers HTTP/2 as any HTTPS host may: what the whole
+// process holds, not what reached the reply object, stays within the reply's read buffers
+// while its thread is busy and the server sends all that the client lets it, far past the
+// cap, until the client takes no more.
+TEST(ReplyBodyCapAtTheSocket, ABusyReplyThreadHoldsItsReadBuffersNotTheBodyOnEitherProtocol)
 {
     auth_test::coreApp();
-    constexpr qint64 kBody = 64 * kMiB;
-    ThreadedBodyServer server(kBody);
-    QNetworkAccessManager network;
-    QNetworkReply* reply = network.get(QNetworkRequest(server.url()));
-    // Watched ahead of the cap, which closes the reply as soon as it fires.
-    qint64 mostBuffered = 0;
-    QObject::connect(reply, &QNetworkReply::readyRead, reply,
-                     [&] { mostBuffered = std::max(mostBuffered, reply->bytesAvailable()); });
-    capReplyBody(reply, kCap);
-    std::unique_ptr<QNetworkReply> owned(reply);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return server.sent() > 0; }, 10000));
+    // Past the cap and the kernel's socket buffers (32 MiB here) together.
+    constexpr qint64 kBody = 256 * kMiB;
+    // What the process may hold: the reply's read buffer (the cap) in Qt's connection, as
+    // much again on its way to the reply, and the socket, TLS and allocator slack beside
+    // them, however much the server sends.
+    constexpr qint64 kHeld = 2 * kCap + 3 * kMiB;
+    // Held by the process: the cap has not held, and the busy thread need not go on.
+    constexpr qint64 kPiledUp = 32 * kMiB;
+    const struct {
+        const char* name;
+        test::BodyProtocol protocol;
+        const char* negotiated;
+    } cases[] = {
+        {"HTTP/1.1", test::BodyProtocol::Http1, ""},
+        {"HTTPS offering HTTP/2", test::BodyProtocol::TlsOfferingHttp2, "http/1.1"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::ThreadedBodyServer server(kBody, c.protocol, test::BodyStart::Held);
+        CappedNetworkAccessManager network;
+        QNetworkRequest request(server.url());
+        if (c.protocol == test::BodyProtocol::TlsOfferingHttp2)
+            request.setSslConfiguration(server.clientTls());
+        QNetworkReply* reply = network.get(request);
+        std::unique_ptr<QNetworkReply> owned(reply);
+        capReplyBody(reply, kCap);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return server.requested() || reply->isFinished(); }, 10000));
+        ASSERT_FALSE(reply->isFinished()) << reply->errorString().toStdString();
 
-    computeWithoutServingEvents([&] { return server.sent() >= 16 * kCap; });
+        // The body starts only once this thread is busy, so none of it is read before.
+        const qint64 before = test::processHeapBytes();
+        qint64 most = before;
+        server.resume();
+        computeWithoutServingEvents([&] {
+            most = std::max(most, test::processHeapBytes());
+            return most - before > kPiledUp || server.stalled() || server.sent() == kBody;
+        });
+        const qint64 sentWhileBusy = server.sent();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return reply->isFinished(); }, 10000));
+        most = std::max(most, test::processHeapBytes());
 
-    ASSERT_TRUE(QTest::qWaitFor([&] { return reply->isFinished(); }, 10000));
-    EXPECT_LE(mostBuffered, kCap + 64 * 1024) << "of " << server.sent() << " bytes sent";
-    EXPECT_TRUE(replyTooLarge(*reply));
-    EXPECT_EQ(replyErrorText(*reply), QStringLiteral("reply larger than 1 MiB"));
+        EXPECT_EQ(server.negotiated(), c.negotiated) << "a capped reply is never read over HTTP/2";
+        EXPECT_GT(sentWhileBusy, 2 * kCap) << "the body went well past the cap while the thread was busy";
+        EXPECT_LE(most - before, kHeld) << "of " << sentWhileBusy << " bytes sent while busy";
+        EXPECT_TRUE(replyTooLarge(*reply));
+        EXPECT_EQ(replyErrorText(*reply), QStringLiteral("reply larger than 1 MiB"));
+    }
 }
 
 } // namespace

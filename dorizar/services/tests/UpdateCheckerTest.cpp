@@ -1,4 +1,5 @@
 #include "AuthTestSupport.h"
+#include "ThreadedBodyServer.h"
 #include "services/ReplyBodyCap.h"
 #include "services/UpdateChecker.h"
 #include "services/UpdateSignature.h"
@@ -6,6 +7,7 @@
 #include "UpdateTestSigner.h"
 
 #include <QCryptographicHash>
+#include <QElapsedTimer>
 #include <QDir>
 #include <QJsonArray>
 #include <QSignalSpy>
@@ -579,6 +581,45 @@ TEST_F(UpdateFlowTest, FileStepsRunOffTheGuiThreadAndTheirOutcomeIsReportedOnIt)
         EXPECT_TRUE(failures_.isEmpty()) << failures_.join(';').toStdString();
         EXPECT_EQ(started_.size(), 1);
     }
+}
+
+// A busy GUI thread lets the installer's download take in no more than its small read
+// buffer: the body goes to disk piece by piece, never gathered in memory up to its cap.
+TEST_F(UpdateFlowTest, ABusyThreadHoldsNoMoreOfTheInstallerThanItsReadBuffer)
+{
+    // Past what the kernel's socket buffers hold (32 MiB here), so that what a busy thread
+    // lets in can only be in the process.
+    constexpr qint64 kBody = 256 * kMiB;
+    constexpr qint64 kLetIn = 96 * kMiB;
+    // What the process may hold: the read buffer in Qt's connection, as much again on its
+    // way to the reply, and the socket and allocator slack beside them.
+    constexpr qint64 kHeld = 2 * kStreamedReadBufferBytes + 3 * kMiB;
+    QCryptographicHash digest(QCryptographicHash::Sha256);
+    const QByteArray piece(kMiB, 'x');
+    for (qint64 at = 0; at < kBody; at += kMiB)
+        digest.addData(piece);
+    test::ThreadedBodyServer server(kBody, test::BodyProtocol::Http1, test::BodyStart::Held);
+    UpdateInfo info = offer("unused");
+    info.url = server.url().toString();
+    info.sha256 = QString::fromLatin1(digest.result().toHex());
+    checker_.downloadAndApply(info);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return server.requested(); }, 10000));
+
+    // The body starts only once this thread is busy, so none of it is read before.
+    const qint64 before = test::processHeapBytes();
+    qint64 most = before;
+    server.resume();
+    QElapsedTimer busy;
+    busy.start();
+    // Busy, its events unserved, until the line has brought far more than a read buffer or
+    // the client takes no more (or 20 s, should neither come).
+    while (server.sent() < kLetIn && !server.stalled() && busy.elapsed() < 20000)
+        most = std::max(most, test::processHeapBytes());
+    EXPECT_GT(server.sent(), 2 * kStreamedReadBufferBytes) << "the body went well past the read buffer while busy";
+
+    EXPECT_LE(most - before, kHeld) << "of " << server.sent() << " bytes sent";
+    ASSERT_TRUE(auth_test::waitUntil([&] { return !checker_.isDownloading(); }, 30000));
+    EXPECT_EQ(server.sent(), kBody) << "the download went on to its end";
 }
 
 TEST_F(UpdateFlowTest, UpperCaseDigestWithBlanksStillMatches)

@@ -204,7 +204,9 @@ TEST_F(LlmBuiltinHelperProcessTest, AMissingModelFileExitsWithTwoAndABadHeaderEn
 
 } // namespace
 
-TEST(LlmBuiltinHelperTest, ATurnIsAnsweredWithTheFiguresOfItsContext) { runLlmChild("LlmBuiltinHelperChild.ATurnIsAnsweredWithTheFiguresOfItsContext"); }
-TEST(LlmBuiltinHelperTest, RoutingOutputIsOneToolCallTheGrammarTakes) { runLlmChild("LlmBuiltinHelperChild.RoutingOutputIsOneToolCallTheGrammarTakes"); }
+class LlmBuiltinHelperParent : public testing_support::LlmChildParent {};
+TEST_P(LlmBuiltinHelperParent, PassesInAChild) { runLlmChild(GetParam().c_str()); }
+INSTANTIATE_TEST_SUITE_P(Cases, LlmBuiltinHelperParent, testing_support::llmChildCases("LlmBuiltinHelperChild"),
+                         testing_support::llmChildCaseName);
 
 } // namespace veltrane

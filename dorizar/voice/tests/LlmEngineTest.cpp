@@ -30,6 +30,8 @@ using testing_support::waitUntilTrue;
 QString llmFailText(const QSignalSpy& spy, int at) { return spy.at(at).first().toString(); }
 
 class LlmEngineChild : public testing_support::LlmStandinFixture {};
+// On the offscreen platform, where no helper may start.
+class LlmEngineHeadlessChild : public testing_support::LlmStandinFixture {};
 
 // -- the child cases --
 
@@ -288,7 +290,7 @@ TEST_F(LlmEngineChild, AvailabilityNamesWhatIsMissing)
     EXPECT_TRUE(logged("LlmEngine: generate refused — LLM model (.gguf) not found"));
 }
 
-TEST_F(LlmEngineChild, HeadlessRunSpawnsNoHelper)
+TEST_F(LlmEngineHeadlessChild, HeadlessRunSpawnsNoHelper)
 {
     QString reason;
     EXPECT_FALSE(LlmEngine::isAvailable(&reason));
@@ -302,16 +304,17 @@ TEST_F(LlmEngineChild, HeadlessRunSpawnsNoHelper)
 
 // -- the parents --
 
-TEST(LlmEngineTest, RequestsGetIdsFromOneAndTheirPiecesInOrder) { runLlmChild("LlmEngineChild.RequestsGetIdsFromOneAndTheirPiecesInOrder"); }
-TEST(LlmEngineTest, EightMebibytesPassAndOneByteMoreResetsTheHelper) { runLlmChild("LlmEngineChild.EightMebibytesPassAndOneByteMoreResetsTheHelper"); }
-TEST(LlmEngineTest, BadMagicResetsTheStream) { runLlmChild("LlmEngineChild.BadMagicResetsTheStream"); }
-TEST(LlmEngineTest, PiecesCutAcrossReadsAndSplitCharactersArriveWhole) { runLlmChild("LlmEngineChild.PiecesCutAcrossReadsAndSplitCharactersArriveWhole"); }
-TEST(LlmEngineTest, ExitCodeTwoRefusesRequestsUntilRestart) { runLlmChild("LlmEngineChild.ExitCodeTwoRefusesRequestsUntilRestart"); }
-TEST(LlmEngineTest, OtherExitsAreReportedAndTheNextRequestStartsAfresh) { runLlmChild("LlmEngineChild.OtherExitsAreReportedAndTheNextRequestStartsAfresh"); }
-TEST(LlmEngineTest, WarmUpWhileLoadingStartsNothingMore) { runLlmChild("LlmEngineChild.WarmUpWhileLoadingStartsNothingMore"); }
-TEST(LlmEngineTest, AStartFailureIsNotReportedAsAnExit) { runLlmChild("LlmEngineChild.AStartFailureIsNotReportedAsAnExit"); }
-TEST(LlmEngineTest, AvailabilityNamesWhatIsMissing) { runLlmChild("LlmEngineChild.AvailabilityNamesWhatIsMissing"); }
-TEST(LlmEngineTest, HeadlessRunSpawnsNoHelper) { runLlmChild("LlmEngineChild.HeadlessRunSpawnsNoHelper", "offscreen"); }
+using testing_support::LlmChildParent;
+using testing_support::llmChildCaseName;
+using testing_support::llmChildCases;
+
+class LlmEngineParent : public LlmChildParent {};
+TEST_P(LlmEngineParent, PassesInAChild) { runLlmChild(GetParam().c_str()); }
+INSTANTIATE_TEST_SUITE_P(Cases, LlmEngineParent, llmChildCases("LlmEngineChild"), llmChildCaseName);
+
+class LlmEngineHeadlessParent : public LlmChildParent {};
+TEST_P(LlmEngineHeadlessParent, PassesInAChild) { runLlmChild(GetParam().c_str(), "offscreen"); }
+INSTANTIATE_TEST_SUITE_P(Cases, LlmEngineHeadlessParent, llmChildCases("LlmEngineHeadlessChild"), llmChildCaseName);
 
 // Model files of a folder: by name, temporary download names skipped. No helper starts.
 TEST(LlmEngineTest, ModelFolderSkipsTemporaryNames)

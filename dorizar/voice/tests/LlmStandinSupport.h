@@ -20,6 +20,8 @@
 
 #include <functional>
 #include <memory>
+#include <string>
+#include <vector>
 
 namespace veltrane::testing_support {
 
@@ -46,6 +48,27 @@ inline void runLlmChild(const char* testName, const char* platform = "minimal")
                                    {QStringLiteral("VELTRANE_SILENT"), std::nullopt},
                                    {QStringLiteral("VELTRANE_LLM_MODEL"), std::nullopt},
                                    {QStringLiteral("VELTRANE_LLM_STANDIN_SCRIPT"), std::nullopt}});
+}
+
+// A parent per child case of an LLM suite, the cases found in the program (childTestNames),
+// so that a case added to the suite runs without a list to add it to:
+//   class XParent : public LlmChildParent {};
+//   TEST_P(XParent, PassesInAChild) { runLlmChild(GetParam().c_str()); }
+//   INSTANTIATE_TEST_SUITE_P(Cases, XParent, llmChildCases("XChild"), llmChildCaseName);
+class LlmChildParent : public ::testing::TestWithParam<std::string> {};
+
+// "Suite.Case" for every case of `suite`.
+inline auto llmChildCases(const char* suite)
+{
+    std::vector<std::string> names;
+    for (const std::string& name : childTestNames(suite))
+        names.push_back(std::string(suite) + "." + name);
+    return ::testing::ValuesIn(names);
+}
+
+inline std::string llmChildCaseName(const ::testing::TestParamInfo<std::string>& info)
+{
+    return info.param.substr(info.param.find('.') + 1);
 }
 
 inline bool waitUntilTrue(const std::function<bool()>& done)

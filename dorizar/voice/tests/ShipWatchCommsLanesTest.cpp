@@ -221,15 +221,10 @@ TEST_F(ShipWatchStatementsChild, AnOversizedStatementReachesThePromptCutTo4000Ch
     EXPECT_TRUE(user.startsWith(QStringLiteral("Statement:\n") + huge.left(kStatementPromptMaxChars) + "\n\nCopy the ONE"));
 }
 
-TEST(ShipWatchStatementsTest, TheModelPicksTheSentenceAndOnlyAVerbatimPickIsSpoken)
-{
-    runLlmChild("ShipWatchStatementsChild.TheModelPicksTheSentenceAndOnlyAVerbatimPickIsSpoken");
-}
-
-TEST(ShipWatchStatementsTest, AnOversizedStatementReachesThePromptCutTo4000Characters)
-{
-    runLlmChild("ShipWatchStatementsChild.AnOversizedStatementReachesThePromptCutTo4000Characters");
-}
+class ShipWatchStatementsParent : public testing_support::LlmChildParent {};
+TEST_P(ShipWatchStatementsParent, PassesInAChild) { runLlmChild(GetParam().c_str()); }
+INSTANTIATE_TEST_SUITE_P(Cases, ShipWatchStatementsParent, testing_support::llmChildCases("ShipWatchStatementsChild"),
+                         testing_support::llmChildCaseName);
 
 } // namespace
 } // namespace veltrane

@@ -279,30 +279,10 @@ TEST_F(VoiceAssistantDispatchChild, ASpokenFeatureAnswerReadsTheDatabanksLine)
     EXPECT_EQ(squawk.drain(), QStringList{QStringLiteral("ES is at 5300.25.")});
 }
 
-TEST(VoiceAssistantDispatchTest, AnUnusableRoutingOutputEndsTheTurnWithoutATool)
-{
-    runLlmChild("VoiceAssistantDispatchChild.AnUnusableRoutingOutputEndsTheTurnWithoutATool");
-}
-TEST(VoiceAssistantDispatchTest, EachToolsResultIsDeliveredAsItsLineOrFallback)
-{
-    runLlmChild("VoiceAssistantDispatchChild.EachToolsResultIsDeliveredAsItsLineOrFallback");
-}
-TEST(VoiceAssistantDispatchTest, AClarifyResultAsksForTheInstrumentAndTheNextRequestCompletesIt)
-{
-    runLlmChild("VoiceAssistantDispatchChild.AClarifyResultAsksForTheInstrumentAndTheNextRequestCompletesIt");
-}
-TEST(VoiceAssistantDispatchTest, AFactIsPhrasedGuardedShownSpokenAndRemembered)
-{
-    runLlmChild("VoiceAssistantDispatchChild.AFactIsPhrasedGuardedShownSpokenAndRemembered");
-}
-TEST(VoiceAssistantDispatchTest, AnEmptyPhrasingIsTheNoCleanReadLine)
-{
-    runLlmChild("VoiceAssistantDispatchChild.AnEmptyPhrasingIsTheNoCleanReadLine");
-}
-TEST(VoiceAssistantDispatchTest, ASpokenFeatureAnswerReadsTheDatabanksLine)
-{
-    runLlmChild("VoiceAssistantDispatchChild.ASpokenFeatureAnswerReadsTheDatabanksLine");
-}
+class VoiceAssistantDispatchParent : public testing_support::LlmChildParent {};
+TEST_P(VoiceAssistantDispatchParent, PassesInAChild) { runLlmChild(GetParam().c_str()); }
+INSTANTIATE_TEST_SUITE_P(Cases, VoiceAssistantDispatchParent, testing_support::llmChildCases("VoiceAssistantDispatchChild"),
+                         testing_support::llmChildCaseName);
 
 } // namespace
 } // namespace veltrane

@@ -187,13 +187,10 @@ TEST_F(VoiceAssistantChild, AHelperStuckLoadingMeetsTheLoadCeiling)
     EXPECT_EQ(unavailable.first().first().toString(), QStringLiteral("The ship's mind stalled on that one — say it again."));
 }
 
-TEST(VoiceAssistantTurnTest, TheRoutingRequestCarriesTheRouterPromptAndGrammar) { runLlmChild("VoiceAssistantChild.TheRoutingRequestCarriesTheRouterPromptAndGrammar"); }
-TEST(VoiceAssistantTurnTest, ShipStateAndRecentTurnsLeadTheUserPrompt) { runLlmChild("VoiceAssistantChild.ShipStateAndRecentTurnsLeadTheUserPrompt"); }
-TEST(VoiceAssistantTurnTest, EngineFailureEndsThePendingTurnWithItsReason) { runLlmChild("VoiceAssistantChild.EngineFailureEndsThePendingTurnWithItsReason"); }
-TEST(VoiceAssistantTurnTest, RefusedRoutingRequestIsUnavailable) { runLlmChild("VoiceAssistantChild.RefusedRoutingRequestIsUnavailable"); }
-TEST(VoiceAssistantTurnTest, BackgroundOutputsAndStaleTurnsDoNotDisturbTheTurn) { runLlmChild("VoiceAssistantChild.BackgroundOutputsAndStaleTurnsDoNotDisturbTheTurn"); }
-TEST(VoiceAssistantTurnTest, WatchdogCancelsAWedgedTurnAndRespawnsTheHelper) { runLlmChild("VoiceAssistantChild.WatchdogCancelsAWedgedTurnAndRespawnsTheHelper"); }
-TEST(VoiceAssistantTurnTest, AHelperStuckLoadingMeetsTheLoadCeiling) { runLlmChild("VoiceAssistantChild.AHelperStuckLoadingMeetsTheLoadCeiling"); }
+class VoiceAssistantTurnParent : public testing_support::LlmChildParent {};
+TEST_P(VoiceAssistantTurnParent, PassesInAChild) { runLlmChild(GetParam().c_str()); }
+INSTANTIATE_TEST_SUITE_P(Cases, VoiceAssistantTurnParent, testing_support::llmChildCases("VoiceAssistantChild"),
+                         testing_support::llmChildCaseName);
 
 } // namespace
 } // namespace veltrane

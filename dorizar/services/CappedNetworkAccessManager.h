@@ -1,0 +1,22 @@
+#pragma once
+
+// The network access manager of every request product code makes. Each of its replies is
+// read under a cap (ReplyBodyCap.h), which holds at the socket only over HTTP/1.1: over
+// HTTP/2 Qt takes in what the peer sends whatever the reply's read buffer, so a busy GUI
+// thread would let a reply pile up in memory past its cap. HTTP/2 is therefore never
+// offered; every server speaks HTTP/1.1 as well. scripts/check-reply-reads fails on any
+// other manager in product code.
+
+#include <QNetworkAccessManager>
+
+namespace veltrane {
+
+class CappedNetworkAccessManager : public QNetworkAccessManager {
+public:
+    explicit CappedNetworkAccessManager(QObject* parent = nullptr);
+
+protected:
+    QNetworkReply* createRequest(Operation operation, const QNetworkRequest& request, QIODevice* outgoingData) override;
+};
+
+} // namespace veltrane
