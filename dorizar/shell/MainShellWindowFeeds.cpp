@@ -18,6 +18,7 @@
 #include "marketdata/TradeBus.h"
 #include "marketdata/TradeTick.h"
 #include "marketdata/WsStreamClient.h"
+#include "paper/PaperZorevavEngine.h"
 #include "zorevav/PositionsWindow.h"
 #include "zorevav/WatchlistWindow.h"
 
@@ -163,7 +164,24 @@ void onCoalescedTick(MainShellWindow* win, const TickEvent& event)
     const QString symbol = tickSymbol(event);
     noteLastTradePrice(win, symbol, event.price);
     markWatchlistRow(win->tradeDockState->watchlistWindow.data(), symbol, event.price);
-    markPositionsRow(win->tradeDockState->positionsWindow.data(), symbol, event.price);
+    // A paper position has one mark, its book's: the book marks its row (markPaperPositionRow).
+    if (!(paperPositionMark(win, symbol) > 0))
+        markPositionsRow(win->tradeDockState->positionsWindow.data(), symbol, event.price);
+}
+
+double paperPositionMark(const MainShellWindow* win, const QString& symbol)
+{
+    if (!win->paperEngine || symbol.isEmpty())
+        return 0.0;
+    const PaperPosition position = win->paperEngine->positionFor(symbol.toUpper());
+    return position.qty != 0 && position.last > 0 ? position.last : 0.0;
+}
+
+void markPaperPositionRow(MainShellWindow* win, const QString& symbol)
+{
+    const double mark = paperPositionMark(win, symbol);
+    if (mark > 0)
+        markPositionsRow(win->tradeDockState->positionsWindow.data(), symbol, mark);
 }
 
 void MainShellWindow::onDepthBook(const QString& symbol, std::shared_ptr<const DepthBook> book)

@@ -1,15 +1,21 @@
 // One instrument, one set of numbers, for a listed future, a crypto perpetual and an
 // unlisted stock whose ticks come from their feeds: one tick on every road that prices or
 // fills (the ladder's buttons, its flatten and reverse, the ticket, the command line, the
-// chart's menu and flatten-all).
+// chart's menu and flatten-all), and one mark shared by every figure of a position (the
+// ladder's tag and session box, the positions table, the status strip's OPEN, the lockout).
 #include "shell/MainShellWindow.h"
+#include "shell/ShellTradeDockState.h"
 
 #include "dom/DomV2Window.h"
 #include "journal/TradeStore.h"
 #include "marketdata/DepthBook.h"
 #include "marketdata/InstrumentTicks.h"
 #include "marketdata/Symbols.h"
+#include "marketdata/TickEvent.h"
 #include "paper/PaperZorevavEngine.h"
+#include "shell/ShellFeedHelpers.h"
+#include "zorevav/PositionsModel.h"
+#include "zorevav/PositionsWindow.h"
 
 #include "ShellTestSupport.h"
 
@@ -81,6 +87,18 @@ protected:
         if (!ladder->isArmed())
             ladder->toggleArmedFromChip();
         return ladder;
+    }
+
+    // A print reaches the paper book (through the trade bus) and the coalesced tick the
+    // tables and the last-price map, as the stream delivers both.
+    void print(const char* symbol, double price)
+    {
+        shell->paperEngine->onLiveTrade(QString::fromLatin1(symbol), price);
+        TickEvent event;
+        event.kind = TickEvent::kTradeKind;
+        event.price = price;
+        setTickSymbol(event, QString::fromLatin1(symbol));
+        onCoalescedTick(shell.get(), event);
     }
 
     static QPushButton* button(const DomV2Window& ladder, const char* text)
@@ -160,6 +178,56 @@ TEST_F(InstrumentNumbersTest, TheChartMenuRestsTheOrderOnTheInstrumentsTick)
         EXPECT_NEAR(resting.first().price, instrument.last - 4 * instrument.tick, 1e-9) << instrument.name;
         EXPECT_NEAR(resting.first().tick, instrument.tick, 1e-12) << instrument.name;
         book->cancelOrder(resting.first().id);
+    }
+}
+
+TEST_F(InstrumentNumbersTest, EveryFigureOfAPositionMovesWithItsOneMark)
+{
+    struct Case {
+        const char* name;
+        const Instrument& instrument;
+        // Prints after the fill, in order: the position's own, then another spelling of its market.
+        const char* firstPrint;
+        double firstPrice;
+        const char* secondPrint;
+        double secondPrice;
+    };
+    const Case cases[] = {
+        {"crypto perpetual, the spot ticker printing last", kInstruments[1], "BTC-PERP", 64712.5, "BTC", 64690.0},
+        {"listed future, its contract printing last", kInstruments[0], "ES", 5003.0, "ESZ5", 4998.5},
+        {"unlisted stock", kInstruments[2], "ACME", 45.3, "ACME", 45.25},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString symbol = QString::fromLatin1(c.instrument.symbol);
+        shell->tradeDockState->positionsWindow = new PositionsWindow(nullptr, shell.get());
+        DomV2Window* ladder = armedLadderOn(c.instrument);
+        ASSERT_NE(ladder, nullptr);
+        PaperZorevavEngine* book = shell->ensurePaperEngine();
+        testing_support::givePaperLast(*book, symbol, c.instrument.last);
+        book->placeOrder(symbol, true, 3, 0.0, true, 0, 0, tickSizeForSymbol(symbol), 0);
+        book->flushState();
+        ASSERT_EQ(book->positionFor(symbol).qty, 3);
+        const double average = book->positionFor(symbol).avg;
+
+        print(c.firstPrint, c.firstPrice);
+        print(c.secondPrint, c.secondPrice);
+        const double mark = book->positionFor(symbol).last;
+        const double open = 3 * (mark - average) * pointValueFor(symbol);
+
+        EXPECT_DOUBLE_EQ(ladder->paperPosition().last, mark) << "the ladder's tag";
+        shell->pushDomSessionStats();
+        EXPECT_TRUE(ladder->sessionStats().unrealizedKnown);
+        EXPECT_NEAR(ladder->sessionStats().unrealizedPnl, open, 1e-6) << "the ladder's session box";
+        PositionsModel* model = shell->tradeDockState->positionsWindow->model();
+        const int row = model->rowForSymbol(symbol);
+        ASSERT_GE(row, 0);
+        EXPECT_NEAR(model->row(row).openPnl, open, 1e-6) << "the positions table";
+        EXPECT_NEAR(shell->aggregateOpenPnl(), open, 1e-6) << "the strip's OPEN and the lockout";
+
+        book->flatten(symbol, tickSizeForSymbol(symbol));
+        book->flushState();
+        delete shell->tradeDockState->positionsWindow.data();
     }
 }
 
