@@ -11,6 +11,7 @@
 #include "charts/ChartCanvasV3.h"
 #include "dom/DomV2Window.h"
 #include "journal/LevelTouchEngine.h"
+#include "journal/TradeStore.h"
 #include "localfeed/OrderFlowTracker.h"
 #include "marketdata/DepthBook.h"
 #include "marketdata/Symbols.h"
@@ -180,8 +181,11 @@ double paperPositionMark(const MainShellWindow* win, const QString& symbol)
 void markPaperPositionRow(MainShellWindow* win, const QString& symbol)
 {
     const double mark = paperPositionMark(win, symbol);
-    if (mark > 0)
-        markPositionsRow(win->tradeDockState->positionsWindow.data(), symbol, mark);
+    if (!(mark > 0))
+        return;
+    markPositionsRow(win->tradeDockState->positionsWindow.data(), symbol, mark);
+    // The journal's live row ends on the same mark as the book, whatever print came last.
+    TradeStore::instance().markPrice(symbol.toUpper(), mark, QStringLiteral("PAPER"));
 }
 
 void MainShellWindow::onDepthBook(const QString& symbol, std::shared_ptr<const DepthBook> book)

@@ -224,6 +224,10 @@ TEST_F(InstrumentNumbersTest, EveryFigureOfAPositionMovesWithItsOneMark)
         ASSERT_GE(row, 0);
         EXPECT_NEAR(model->row(row).openPnl, open, 1e-6) << "the positions table";
         EXPECT_NEAR(shell->aggregateOpenPnl(), open, 1e-6) << "the strip's OPEN and the lockout";
+        // The journal's live row is net of its fees, as its NET column says.
+        const QList<TradeStore::OpenTrip> trips = TradeStore::instance().openTrips().values();
+        ASSERT_EQ(trips.size(), 1);
+        EXPECT_NEAR(trips.first().trade.netPnl, open - trips.first().trade.fees, 1e-6) << "the journal's live row";
 
         book->flatten(symbol, tickSizeForSymbol(symbol));
         book->flushState();
