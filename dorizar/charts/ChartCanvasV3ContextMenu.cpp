@@ -149,10 +149,12 @@ void ChartCanvasV3::addOrderEntries(QMenu& menu, float y)
     const double last = lastPrice_;
     if (!chartTrading_ || filmMode_ || !(last > 0))
         return;
-    const double p = priceAtY(y);
+    // The price offered is the one placed: on the instrument's tick, written with its decimals.
+    const double tick = tickSizeForSymbol(symbol_);
+    const double p = std::round(priceAtY(y) / tick) * tick;
     if (!(p > 0) || !(std::abs(p - last) > 1e-9))
         return;
-    const QString price = QString::number(p, 'f', p < 10 ? 4 : 2);
+    const QString price = formatPriceForSymbol(p, symbol_);
     const bool below = p < last;
     const QString buyText = translate(ctxMenuText(below ? "Buy limit @ %1" : "Buy stop @ %1")).arg(price);
     const QString sellText = translate(ctxMenuText(below ? "Sell stop @ %1" : "Sell limit @ %1")).arg(price);

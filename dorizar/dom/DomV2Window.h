@@ -858,6 +858,8 @@ private:
     bool passDepthGuards(const DepthBook& book, bool brokerDirect, int64_t now, bool& rebase);
     int64_t domshotStaleAgeMs();
     double bookTickFor(const DepthBook& book, double bid, double ask) const;
+    // The instrument's one tick, or the book's own estimate while nothing knows the instrument.
+    double instrumentBookTick(const QString& bookSymbol, const DepthBook& book, double bid, double ask);
     void placeAnchor(double reference, double step, double t, int64_t now);
     void addSideToRows(const std::vector<DepthLevel>& levels, bool bidSide, bool rebase, std::vector<DomRow>& rows);
     void raiseRowPeaks(std::vector<DomRow>& rows) const;

@@ -3,6 +3,7 @@
 // events and the liquidity gauges, and installs the book.
 #include "dom/DomV2Window.h"
 
+#include "marketdata/InstrumentTicks.h"
 #include "marketdata/Symbols.h"
 #include "services/Logger.h"
 
@@ -193,6 +194,15 @@ double DomV2Window::bookTickFor(const DepthBook& book, double bid, double ask) c
     return t > 0 ? t : fallback;
 }
 
+double DomV2Window::instrumentBookTick(const QString& bookSymbol, const DepthBook& book, double bid, double ask)
+{
+    const QString& instrument = symbol_.isEmpty() ? bookSymbol : symbol_;
+    if (instrument.isEmpty() || !hasInstrumentTick(instrument))
+        return bookTickFor(book, bid, ask);
+    baseTick_ = tickSizeForSymbol(instrument);
+    return baseTick_;
+}
+
 void DomV2Window::placeAnchor(double reference, double step, double t, int64_t now)
 {
     double anchor = anchorPrice_;
@@ -378,7 +388,7 @@ void DomV2Window::ingestDepthBook(const QString& symbol, std::shared_ptr<const D
     const double bid = finiteOrZero(book->bestBid);
     const double ask = finiteOrZero(book->bestAsk);
     const double mid = finiteOrZero(book->mid);
-    const double t = bookTickFor(*book, bid, ask);
+    const double t = instrumentBookTick(symbol, *book, bid, ask);
     const double reference = bid > 0 ? bid : (ask > 0 ? ask : mid);
     const double step = std::max(tickGroup_, 1) * t;
 

@@ -112,7 +112,7 @@ void DomV2Window::paintLevelLines(QPainter& painter)
         return;
     }
 
-    const int decimals = decimalsForTick(baseTick_);
+    const int decimals = decimalsForTick(tickInUse());
     const bool light = isLightTheme();
     int above = 0;
     int below = 0;

@@ -99,7 +99,7 @@ std::unique_ptr<QMenu> DomV2Window::buildContextMenu(const QPointF& pos)
     if (price > 0) {
         const QString priceText = priceFormatForSymbol(symbol_) == 1
                                       ? formatPrice32nds(price, baseTick_)
-                                      : QString::number(price, 'f', decimalsForTick(baseTick_));
+                                      : QString::number(price, 'f', decimalsForTick(tickInUse()));
         const double reference = bestBid_ > 0 ? bestBid_ : refPrice_;
         const bool above = reference <= 0 || price >= reference;
         connect(menu->addAction(translate(QStringLiteral("Alert at %1")).arg(priceText)), &QAction::triggered, this,

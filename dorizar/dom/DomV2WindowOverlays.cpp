@@ -5,8 +5,10 @@
 #include "dom/DomV2Window.h"
 
 #include "dom/DomFrameLayout.h"
+#include "marketdata/PriceFormat.h"
 #include "ui/ArgbColor.h"
 #include "ui/UiPalette.h"
+#include "ui/dense/DenseFormats.h"
 
 #include <QFontMetricsF>
 #include <QPainter>
@@ -478,11 +480,13 @@ void paintPosition(const OverlayFrame& f, BadgePass& pass)
                       order.kind);
         }
     }
-    const double points = position.last > 0 ? position.qty * (position.last - position.avg) : 0;
+    // Rounded as shown, so a position a hair under its average never reads "-0.00pt".
+    const double points = position.last > 0 ? dense::wholeCents(position.qty * (position.last - position.avg)) : 0;
     const uint32_t background = withAlpha(DomPalette::positionBadgeBg, 240);
     std::array<Segment, 3> segments{{
         {offScreenText(isLong ? QStringLiteral("L") : QStringLiteral("S"), direction, beyond), color, kNearWhite},
-        {QString::asprintf("%+d @ %.2f", position.qty, position.avg), background, DomPalette::badgeText},
+        {QString::asprintf("%+d @ ", position.qty) + formatPriceForSymbol(position.avg, f.w.symbol()), background,
+         DomPalette::badgeText},
         {QString::asprintf("%+.2fpt", points), background, points >= 0 ? DomPalette::gainText : DomPalette::lossText},
     }};
     const QFont font = f.badgeFont();

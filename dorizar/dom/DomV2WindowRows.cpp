@@ -206,7 +206,7 @@ void DomV2Window::computeRowScales()
             quantileScratch_.push_back(row.askSize);
     s.askScale = quantileOfScratch(q);
 
-    s.decimals = decimalsForTick(baseTick_);
+    s.decimals = decimalsForTick(tickInUse());
     s.is32nds = priceFormatForSymbol(symbol_) == 1;
 
     for (int i = 0; i < int(rows_.size()); ++i) {

@@ -2,8 +2,10 @@
 
 #include "journal/TradeStore.h"
 #include "marketdata/AverageFillPrice.h"
+#include "marketdata/PriceFormat.h"
 #include "ui/Translate.h"
 #include "ui/UiPalette.h"
+#include "ui/dense/DenseFormats.h"
 
 #include <QBrush>
 #include <QDateTime>
@@ -132,14 +134,16 @@ QVariant JournalBlotterModel::displayText(const JournalTrade& trade, int column)
     case BlotterQty:
         return blotterFixed(trade.qtyMax, 0);
     case BlotterEntry:
-        return blotterFixed(averageFillPrice(trade.entryFills), 2);
+        return formatPriceForSymbol(averageFillPrice(trade.entryFills), trade.symbol);
     case BlotterExit:
-        return trade.exitFills.isEmpty() ? QString::fromUtf8("—") : blotterFixed(averageFillPrice(trade.exitFills), 2);
+        return trade.exitFills.isEmpty() ? QString::fromUtf8("—")
+                                         : formatPriceForSymbol(averageFillPrice(trade.exitFills), trade.symbol);
     case BlotterHold:
         return trade.isOpen() ? translate(QStringLiteral("LIVE")) : formatHoldDuration(blotterHoldMs(trade));
     case BlotterNet: {
-        const QString sign = trade.netPnl > 0.0 ? QStringLiteral("+") : trade.netPnl < 0.0 ? QStringLiteral("-") : QString();
-        return QStringLiteral("%1$%2").arg(sign, blotterFixed(std::abs(trade.netPnl), 2));
+        const double net = dense::wholeCents(trade.netPnl);
+        const QString sign = net > 0.0 ? QStringLiteral("+") : net < 0.0 ? QStringLiteral("-") : QString();
+        return QStringLiteral("%1$%2").arg(sign, blotterFixed(std::abs(net), 2));
     }
     case BlotterFee: {
         static const char* const kMarks[3] = {"·", "≈", "?"};

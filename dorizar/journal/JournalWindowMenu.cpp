@@ -9,6 +9,7 @@
 #include "journal/JournalBlotterView.h"
 #include "journal/JournalRecords.h"
 #include "journal/TradeStore.h"
+#include "ui/LiteralMenuText.h"
 #include "ui/Translate.h"
 
 #include <QHash>
@@ -99,7 +100,7 @@ void JournalWindow::onBlotterContextMenu(const QPoint& pos)
             if (!std::exchange(sectioned, true))
                 tagMenu->addSection(translate(QString::fromLatin1(kBlotterMenuSections[kind])));
             const int count = counts.value(tag.id);
-            QString label = QString(tag.name).replace(QLatin1Char('&'), QStringLiteral("&&"));
+            QString label = literalMenuText(tag.name);
             if (count > 0 && count < n)
                 label += QStringLiteral("   (%1 of %2)").arg(QString::number(count), QString::number(n));
             QAction* action = tagMenu->addAction(label);

@@ -98,7 +98,22 @@ QString formatPriceForSymbol(double price, const QString& symbol)
     const double tick = tickSizeForSymbol(symbol);
     if (priceFormatForSymbol(symbol) == ThirtySeconds)
         return formatPrice32nds(price, tick);
-    return QString::number(price, 'f', decimalsForTick(tick));
+    return QString::number(price, 'f', priceDecimals(price, tick));
+}
+
+int priceDecimals(double price, double tick)
+{
+    const int decimals = decimalsForTick(tick);
+    if (!(tick > 0) || !std::isfinite(price) || decimals >= int(kPowersOfTen.size()) - 1)
+        return decimals;
+    // A market fill at last ± half a tick is shown as booked, never rounded onto the grid.
+    const double scaled = price * kPowersOfTen[size_t(decimals)];
+    if (std::abs(scaled - std::round(scaled)) < 1e-6)
+        return decimals;
+    const double halves = price / (tick / 2.0);
+    if (std::abs(halves - std::round(halves)) < 1e-6)
+        return std::max(decimals, decimalsForTick(tick / 2.0));
+    return decimals;
 }
 
 } // namespace veltrane

@@ -18,7 +18,12 @@ int priceFormatForSymbol(const QString& symbol);
 // least a quarter of a 32nd and "-" in front of a negative price.
 QString formatPrice32nds(double price, double tick);
 
-// 32nds for the bond futures, else fixed notation with the tick's decimals.
+// The tick's decimals, and those of half a tick for a price that lies between two ticks
+// on the half tick (a market fill at last ± half a tick).
+int priceDecimals(double price, double tick);
+
+// 32nds for the bond futures, else fixed notation with `priceDecimals` of the
+// instrument's one tick (`tickSizeForSymbol`).
 QString formatPriceForSymbol(double price, const QString& symbol);
 
 } // namespace veltrane

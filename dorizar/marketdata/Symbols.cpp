@@ -1,5 +1,7 @@
 #include "marketdata/Symbols.h"
 
+#include "marketdata/InstrumentTicks.h"
+
 #include <QHash>
 #include <QLatin1String>
 #include <QStringList>
@@ -46,6 +48,7 @@ const PriceTable& tickSizeTable() {
         {QStringLiteral("ZB"), 1.0 / 32},  {QStringLiteral("ZN"), 1.0 / 64}, {QStringLiteral("6E"), 0.00005},
         {QStringLiteral("6B"), 0.0001},    {QStringLiteral("6J"), 0.0000005}, {QStringLiteral("NKD"), 5.0},
         {QStringLiteral("FDAX"), 1.0},     {QStringLiteral("FESX"), 1.0},    {QStringLiteral("FGBL"), 0.01},
+        {QStringLiteral("SIL"), 0.005},
     };
     return table;
 }
@@ -295,8 +298,15 @@ double tickSizeForSymbol(const QString& symbol) {
     const QString upper = normalized(symbol);
     if (upper.isEmpty())
         return kDefaultTick;
-    const double* tick = findContractValue(tickSizeTable(), upper);
-    return tick ? *tick : kDefaultTick;
+    if (const double* tick = findContractValue(tickSizeTable(), upper))
+        return *tick;
+    const double fed = feedTickFor(upper);
+    return fed > 0 ? fed : kDefaultTick;
+}
+
+bool hasInstrumentTick(const QString& symbol) {
+    const QString upper = normalized(symbol);
+    return !upper.isEmpty() && (findContractValue(tickSizeTable(), upper) || feedTickFor(upper) > 0);
 }
 
 double pointValueFor(const QString& symbol) {

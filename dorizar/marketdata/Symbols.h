@@ -1,6 +1,6 @@
 // Symbol text shared by every panel: canonical form, matching of incoming data
 // against a view's symbol, dated futures roots, tick sizes and point values.
-// Pure functions over constant tables; safe on any thread.
+// Functions over constant tables and the feeds' ticks; safe on any thread.
 #pragma once
 
 #include <QSet>
@@ -32,6 +32,8 @@ QString cryptoPairKey(const QString& symbol);
 bool isCryptoSymbol(const QString& symbol);
 const QSet<QString>& knownCryptoAssets();
 QString stripFuturesMonthCode(const QString& symbol);
+// The instrument's one tick: the table's, else the feed's or venue's answer
+// (`noteFeedTick`), else 0.01.
 double tickSizeForSymbol(const QString& symbol);
 double pointValueFor(const QString& symbol);
 // `reference` is the symbol a view or rule holds, `candidate` the one carried by

@@ -2,6 +2,7 @@
 
 #include "services/BackendAddress.h"
 
+#include "marketdata/InstrumentTicks.h"
 #include "marketdata/MarketHours.h"
 #include "marketdata/Rfc3339.h"
 #include "marketdata/StreamMessage.h"
@@ -470,7 +471,9 @@ void WsStreamClient::handleDepth(const QJsonObject& frame) {
                   data.value(QLatin1String("bids")).toArray().size(), data.value(QLatin1String("asks")).toArray().size());
     }
     emit depthReceived(symbol, data);
-    emit depthBookReceived(symbol, sharedBooks_.keep(std::make_shared<const DepthBook>(parseDepthBook(data))));
+    auto book = std::make_shared<const DepthBook>(parseDepthBook(data));
+    noteFeedTick(symbol, book->tickSize);
+    emit depthBookReceived(symbol, sharedBooks_.keep(std::move(book)));
 }
 
 void WsStreamClient::handleTrade(const QJsonObject& frame) {

@@ -6,6 +6,7 @@
 #include "journal/NormalizedSymbol.h"
 #include "journal/TradeStore.h"
 #include "marketdata/DepthBook.h"
+#include "marketdata/InstrumentTicks.h"
 #include "marketdata/PriceFormat.h"
 #include "marketdata/SnapshotStore.h"
 #include "marketdata/Symbols.h"
@@ -171,7 +172,6 @@ constexpr char kFilmRetradeLegendLine[] = "\nORIG = the trade as I took it · GR
 constexpr int kFilmEvalBannerMs = 250;
 constexpr int kFilmScorecardTop = 36;
 constexpr int kFilmScorecardRightMargin = 14;
-constexpr double kFilmDefaultTick = 0.25;
 constexpr char kFilmSaveDrillPromptTitle[] = "Save Drill — Vir Ado Library";
 constexpr char kFilmSaveDrillTitle[] = "Save Drill";
 constexpr char kFilmSaveDrillDone[] =
@@ -1346,7 +1346,11 @@ void GameFilmWindow::onFeedError(const QString& message)
 
 void GameFilmWindow::onDepthSnapshot(const QString& /*symbol*/, const QJsonObject& payload, qint64 tMs)
 {
-    ladder_->ingestDepthSnapshot(symbol_, payload, false);
+    // The recorded book is the feed's answer for the tick; the film's own placeholder is not.
+    auto book = std::make_shared<const DepthBook>(parseDepthBook(payload));
+    noteFeedTick(symbol_, book->tickSize);
+    tickSize_ = tickSizeForSymbol(symbol_);
+    ladder_->ingestDepthBook(symbol_, std::move(book), false);
     ++bookSnapshotCount_;
     if (bookFirstIngest_ || lastBookStampMs_ <= 0 || tMs <= lastBookStampMs_) {
         bookFirstIngest_ = false;
@@ -1939,7 +1943,7 @@ void GameFilmWindow::finishEvalSession()
         return;
     // The closing fill reaches the run through onSimFill while the day is still open.
     if (paper_)
-        paper_->flattenAtLast(symbol_, tickSize_ > 0.0 ? tickSize_ : kFilmDefaultTick);
+        paper_->flattenAtLast(symbol_, tickSize_ > 0.0 ? tickSize_ : tickSizeForSymbol(symbol_));
     EvalRun& run = *evalRun;
     run.clearFlattenRequest();
     run.endSession(depthClockMs());
@@ -1961,7 +1965,7 @@ void GameFilmWindow::onEvalCheck()
         paper_->cancelAllFor(symbol_);
         // The symbol's own tick, not a fixed quarter: a cent-tick close must not slip 12 ticks.
         if (paper_->positionFor(symbol_.toUpper()).qty != 0)
-            paper_->flatten(symbol_, tickSize_ > 0.0 ? tickSize_ : kFilmDefaultTick);
+            paper_->flatten(symbol_, tickSize_ > 0.0 ? tickSize_ : tickSizeForSymbol(symbol_));
         run.clearFlattenRequest();
     }
     if (run.status() == EvalStatus::Failed) {

@@ -777,8 +777,8 @@ public:
     int netPositionQty(const QString& symbol) const;
     // Open P&L: the positions table's paper rows plus the live fill book marked to market.
     double aggregateOpenPnl() const;
-    // The net P&L of the simulated books' trades closed since the trade day began.
-    // `tradeCount`, when given, takes the number of those trades.
+    // The realised P&L since the trade day began, drills left out (`sessionRealizedSince`).
+    // `tradeCount`, when given, takes the number of trades closed since.
     double todaySimPnl(int* tradeCount = nullptr) const;
     struct OpenPositionSnapshot {
         bool hasPosition = false;

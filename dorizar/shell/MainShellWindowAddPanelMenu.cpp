@@ -5,6 +5,7 @@
 #include "shell/ShellInvoke.h"
 #include "shell/ShellPanelHelpers.h"
 #include "shell/ShellMenuHelpers.h"
+#include "ui/LiteralMenuText.h"
 
 #include <DockWidget.h>
 
@@ -457,7 +458,7 @@ void buildAddPanelMenu(MainShellWindow* win)
 
     QMenu* presets = menus.value(utf8(kCatalystsTitle))->addMenu(utf8(kPennyPresetsTitle));
     for (const MainShellWindow::ScannerPreset& preset : MainShellWindow::scannerPresets()) {
-        QAction* action = presets->addAction(preset.title);
+        QAction* action = presets->addAction(literalMenuText(preset.title));
         QObject::connect(action, &QAction::triggered, win, [win, preset] { win->openScannerPreset(preset.id, preset.title); });
     }
 }

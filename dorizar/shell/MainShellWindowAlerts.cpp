@@ -8,6 +8,7 @@
 #include "journal/LevelsStore.h"
 #include "localfeed/AlertWebhook.h"
 #include "marketdata/DemoDataLoader.h"
+#include "marketdata/PriceFormat.h"
 #include "marketdata/SnapshotStore.h"
 #include "panels/briefings/MorningPacketWindow.h"
 #include "panels/duzatools/ConditionalAlertDialog.h"
@@ -66,7 +67,8 @@ QString alertLine(const AlertEntry& entry, double price)
         return QStringLiteral("ALERT  %1  %2").arg(entry.symbol, entry.firedDetail);
     }
     return QStringLiteral("ALERT  %1  %2 %3  @  %4")
-        .arg(entry.symbol, alertOpSymbol(entry.op), price2(entry.threshold), price2(price));
+        .arg(entry.symbol, alertOpSymbol(entry.op), formatPriceForSymbol(entry.threshold, entry.symbol),
+             formatPriceForSymbol(price, entry.symbol));
 }
 
 QString turretAlertText(const AlertEntry& entry, double price)
@@ -76,15 +78,17 @@ QString turretAlertText(const AlertEntry& entry, double price)
             return describeAlert(entry);
         return QStringLiteral("%1  %2").arg(entry.symbol, entry.firedDetail);
     }
-    return QStringLiteral("%1 %2 %3 @ %4").arg(entry.symbol, alertOpSymbol(entry.op), price2(entry.threshold),
-                                                price2(price));
+    return QStringLiteral("%1 %2 %3 @ %4").arg(entry.symbol, alertOpSymbol(entry.op),
+                                                formatPriceForSymbol(entry.threshold, entry.symbol),
+                                                formatPriceForSymbol(price, entry.symbol));
 }
 
 QString chipText(const AlertEntry& entry, double price, int armed)
 {
     if (entry.isBookAlert())
         return translate(QString::fromUtf8(kChipBookFormat)).arg(QString::number(armed), entry.symbol);
-    return translate(QString::fromUtf8(kChipPriceFormat)).arg(QString::number(armed), entry.symbol, price2(price));
+    return translate(QString::fromUtf8(kChipPriceFormat)).arg(QString::number(armed), entry.symbol,
+                                                                  formatPriceForSymbol(price, entry.symbol));
 }
 
 // One more unseen alert on the taskbar badge; false while the window is in front.

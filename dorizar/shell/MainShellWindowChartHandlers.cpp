@@ -15,6 +15,7 @@
 #include "journal/LevelTouchEngine.h"
 #include "journal/LevelUndoStack.h"
 #include "journal/LevelsStore.h"
+#include "marketdata/PriceFormat.h"
 #include "marketdata/Symbols.h"
 #include "paper/PaperZorevavEngine.h"
 #include "replay/SessionRecorder.h"
@@ -57,7 +58,6 @@ constexpr int kAlertArmedStatusMs = 4000;
 constexpr char kCrossSymbolUndoLog[] =
     "drawing undo/redo: op symbol '{}' != chart symbol '{}' — refusing cross-symbol apply (stack kept intact)";
 // A ladder that knows no tick of its own trades index futures in quarters.
-constexpr double kFallbackTick = 0.25;
 
 void toast(int level, const QString& title, const QString& body)
 {
@@ -97,14 +97,21 @@ private:
     LevelUndoStack& stack_;
 };
 
-double ladderTick(const DomV2Window& ladder)
+// Floating ladders are no children of the window; the shell's list of ladders holds them.
+DomV2Window* armedLadderFor(MainShellWindow& shell, const QString& symbol)
 {
-    const auto usable = [](double tick) { return std::isfinite(tick) && tick > 0; };
-    if (usable(ladder.bookTick()))
-        return ladder.bookTick();
-    if (usable(ladder.baseTick()))
-        return ladder.baseTick();
-    return kFallbackTick;
+    const auto trades = [&symbol](const DomV2Window* ladder) {
+        return ladder && ladder->isArmed() && symbolsMatch(symbol, ladder->symbol());
+    };
+    for (DomV2Window* candidate : shell.findChildren<DomV2Window*>()) {
+        if (trades(candidate))
+            return candidate;
+    }
+    for (const QPointer<DomV2Window>& candidate : std::as_const(shell.domWindows)) {
+        if (trades(candidate.data()))
+            return candidate.data();
+    }
+    return nullptr;
 }
 
 // std::round takes halves away from zero.
@@ -133,18 +140,13 @@ void MainShellWindow::chartPlaceOrder(const QString& symbol, bool buy, double pr
 {
     if (!std::isfinite(price))
         return;
-    DomV2Window* ladder = nullptr;
-    for (DomV2Window* candidate : findChildren<DomV2Window*>()) {
-        if (candidate->isArmed() && symbolsMatch(symbol, candidate->symbol())) {
-            ladder = candidate;
-            break;
-        }
-    }
+    DomV2Window* ladder = armedLadderFor(*this, symbol);
     if (!ladder) {
         toast(ToastManager::Info, translate(utf8(kChartToastTitle)), translate(utf8(kNoArmedLadderBody)).arg(symbol));
         return;
     }
-    const double tick = ladderTick(*ladder);
+    // The contract's one tick, the one the ladder, the ticket and the flatten use.
+    const double tick = tickSizeForSymbol(ladder->symbol());
     const double rounded = roundToTick(price, tick);
     // The ladder's symbol, not the chart's text: the order goes to the contract it trades.
     if (stop)
@@ -198,7 +200,8 @@ void MainShellWindow::chartMoveAlert(const QString& alertId, double price)
         model->rowChanged(row);
     }
     syncChartAlertLines();
-    toast(ToastManager::Info, translate(utf8(kAlertMovedTitle)).arg(price2(price)), translate(utf8(kAlertMovedBody)));
+    toast(ToastManager::Info, translate(utf8(kAlertMovedTitle)).arg(formatPriceForSymbol(price, entry->symbol)),
+          translate(utf8(kAlertMovedBody)));
 }
 
 void MainShellWindow::chartDisarmAlert(const QString& alertId)
@@ -208,9 +211,10 @@ void MainShellWindow::chartDisarmAlert(const QString& alertId)
     if (row < 0)
         return;
     const double threshold = model->entryAt(row)->threshold;
+    const QString symbol = model->entryAt(row)->symbol;
     model->setArmed(row, false);
     syncChartAlertLines();
-    toast(ToastManager::Info, translate(utf8(kAlertDisarmedTitle)).arg(price2(threshold)),
+    toast(ToastManager::Info, translate(utf8(kAlertDisarmedTitle)).arg(formatPriceForSymbol(threshold, symbol)),
           translate(utf8(kAlertDisarmedBody)));
 }
 
@@ -229,7 +233,7 @@ bool MainShellWindow::armPriceAlert(const QString& symbol, double price, bool ab
     entry.op = above ? AlertEntry::Above : AlertEntry::Below;
     entry.threshold = price;
     model->addAlert(entry);
-    showStatus(*this, translate(utf8(kAlertArmedStatus)).arg(symbol, alertOpSymbol(entry.op), price2(price)),
+    showStatus(*this, translate(utf8(kAlertArmedStatus)).arg(symbol, alertOpSymbol(entry.op), formatPriceForSymbol(price, symbol)),
                kAlertArmedStatusMs);
     SquawkEngine::instance().announceAlertSet(symbol, price, above, 0.0);
     return true;

@@ -20,6 +20,7 @@
 #include "studies/StudyEditorWindow.h"
 #include "studies/StudyPluginsDialog.h"
 #include "studies/StudyRegistry.h"
+#include "ui/LiteralMenuText.h"
 #include "ui/Prompt.h"
 #include "ui/Translate.h"
 
@@ -282,7 +283,8 @@ void MainShellWindow::rebuildChartPresetsMenu()
         presets->addSeparator();
     for (const QJsonObject& preset : listedUserChartPresets(stored)) {
         const QString label = preset.value(QLatin1String(kChartPresetMenuLabelField)).toString();
-        connect(presets->addAction(label), &QAction::triggered, this, [this, preset] { applyChartPreset(preset); });
+        connect(presets->addAction(literalMenuText(label)), &QAction::triggered, this,
+                [this, preset] { applyChartPreset(preset); });
     }
     presets->addSeparator();
     connect(presets->addAction(QString::fromUtf8(kSaveChartPresetText)), &QAction::triggered, this,
@@ -296,12 +298,12 @@ void MainShellWindow::rebuildChartPresetsMenu()
         const QString group = studyGroupOf(entry);
         QMenu*& groupMenu = groups[group];
         if (!groupMenu)
-            groupMenu = menu->addMenu(group);
+            groupMenu = menu->addMenu(literalMenuText(group));
         QString title = QString::fromStdString(entry.title);
         if (entry.plugin)
             title += QLatin1String(kPluginStudySuffix);
         const QString typeId = QString::fromStdString(entry.id);
-        connect(groupMenu->addAction(title), &QAction::triggered, this,
+        connect(groupMenu->addAction(literalMenuText(title)), &QAction::triggered, this,
                 [this, typeId] { addStudyToActiveChart(this, typeId); });
     }
 }

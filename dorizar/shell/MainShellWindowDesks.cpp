@@ -16,6 +16,7 @@
 #include "shell/ShellChartHelpers.h"
 #include "shell/ShellMenuHelpers.h"
 #include "shell/ShellPanelHelpers.h"
+#include "ui/LiteralMenuText.h"
 #include "ui/Prompt.h"
 #include "ui/ToastManager.h"
 #include "ui/Translate.h"
@@ -440,7 +441,7 @@ void MainShellWindow::rebuildDesksMenu()
     if (!names.isEmpty()) {
         desksMenu->addSeparator();
         for (const QString& name : names) {
-            QAction* entry = desksMenu->addAction(name);
+            QAction* entry = desksMenu->addAction(literalMenuText(name));
             entry->setProperty("i18nDynamic", true);
             const QByteArray state =
                 QSettings().value(QStringLiteral("%1/%2/%3").arg(QLatin1String(kDeskLayoutsGroup), name,
@@ -460,7 +461,7 @@ void MainShellWindow::rebuildDesksMenu()
         const QString layout = duzaLayoutName(duza);
         const QString text = layout.isEmpty() ? translate(QString::fromUtf8(kDeskDuzaEmptyEntry)).arg(duza)
                                               : translate(QString::fromUtf8(kDeskDuzaEntry)).arg(QString::number(duza),
-                                                                                                 layout);
+                                                                                                 literalMenuText(layout));
         QAction* entry = assign->addAction(text);
         entry->setProperty("i18nDynamic", true);
         connect(entry, &QAction::triggered, this, [this, duza] { assignCurrentLayoutToDuza(duza); });

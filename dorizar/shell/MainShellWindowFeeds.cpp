@@ -11,6 +11,7 @@
 #include "charts/ChartCanvasV3.h"
 #include "dom/DomV2Window.h"
 #include "journal/LevelTouchEngine.h"
+#include "journal/TradeStore.h"
 #include "localfeed/OrderFlowTracker.h"
 #include "marketdata/DepthBook.h"
 #include "marketdata/Symbols.h"
@@ -18,6 +19,7 @@
 #include "marketdata/TradeBus.h"
 #include "marketdata/TradeTick.h"
 #include "marketdata/WsStreamClient.h"
+#include "paper/PaperZorevavEngine.h"
 #include "zorevav/PositionsWindow.h"
 #include "zorevav/WatchlistWindow.h"
 
@@ -163,7 +165,27 @@ void onCoalescedTick(MainShellWindow* win, const TickEvent& event)
     const QString symbol = tickSymbol(event);
     noteLastTradePrice(win, symbol, event.price);
     markWatchlistRow(win->tradeDockState->watchlistWindow.data(), symbol, event.price);
-    markPositionsRow(win->tradeDockState->positionsWindow.data(), symbol, event.price);
+    // A paper position has one mark, its book's: the book marks its row (markPaperPositionRow).
+    if (!(paperPositionMark(win, symbol) > 0))
+        markPositionsRow(win->tradeDockState->positionsWindow.data(), symbol, event.price);
+}
+
+double paperPositionMark(const MainShellWindow* win, const QString& symbol)
+{
+    if (!win->paperEngine || symbol.isEmpty())
+        return 0.0;
+    const PaperPosition position = win->paperEngine->positionFor(symbol.toUpper());
+    return position.qty != 0 && position.last > 0 ? position.last : 0.0;
+}
+
+void markPaperPositionRow(MainShellWindow* win, const QString& symbol)
+{
+    const double mark = paperPositionMark(win, symbol);
+    if (!(mark > 0))
+        return;
+    markPositionsRow(win->tradeDockState->positionsWindow.data(), symbol, mark);
+    // The journal's live row ends on the same mark as the book, whatever print came last.
+    TradeStore::instance().markPrice(symbol.toUpper(), mark, QStringLiteral("PAPER"));
 }
 
 void MainShellWindow::onDepthBook(const QString& symbol, std::shared_ptr<const DepthBook> book)

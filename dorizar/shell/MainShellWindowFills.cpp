@@ -12,6 +12,7 @@
 #include "fix/FixSession.h"
 #include "journal/TradeStore.h"
 #include "marketdata/DepthBook.h"
+#include "marketdata/PriceFormat.h"
 #include "marketdata/Symbols.h"
 #include "panels/options/StrategyBuilderWindow.h"
 #include "paper/PaperZorevavEngine.h"
@@ -64,14 +65,10 @@ QString sideText(bool buy)
     return buy ? QStringLiteral("BUY") : QStringLiteral("SELL");
 }
 
-QString priceText(double price)
-{
-    return QString::number(price, 'f', 2);
-}
 
 QString fillBody(const QString& side, int qty, const QString& symbol, double price)
 {
-    return QString::fromLatin1(kFillBody).arg(side, QString::number(qty), symbol, priceText(price));
+    return QString::fromLatin1(kFillBody).arg(side, QString::number(qty), symbol, formatPriceForSymbol(price, symbol));
 }
 
 // The schedule is read afresh so an edit in the preferences applies to the next fill.
@@ -86,7 +83,7 @@ void showFillStatus(MainShellWindow& shell, const char* pattern, const QString& 
     const QString mode = hideTradeModeLabels() ? QString() : translate(QStringLiteral("PAPER")) + QLatin1Char(' ');
     showStatus(shell,
                translate(QString::fromLatin1(pattern))
-                   .arg(mode, translate(side), QString::number(qty), symbol, priceText(price)),
+                   .arg(mode, translate(side), QString::number(qty), symbol, formatPriceForSymbol(price, symbol)),
                kFillStatusMs);
 }
 

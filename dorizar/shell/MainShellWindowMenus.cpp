@@ -18,6 +18,7 @@
 #include "shell/ShellChartHelpers.h"
 #include "shell/ShellMenuHelpers.h"
 #include "shell/ShellPanelHelpers.h"
+#include "ui/LiteralMenuText.h"
 #include "ui/PopupMenuTranslator.h"
 #include "ui/Prompt.h"
 #include "ui/Translate.h"
@@ -185,7 +186,7 @@ void MainShellWindow::buildMenuBar()
                 otherMenu = presetsMenu->addMenu(QString::fromLatin1(kOtherPresetMenuTitle));
             menu = otherMenu;
         }
-        QAction* action = menu->addAction(preset.title);
+        QAction* action = menu->addAction(literalMenuText(preset.title));
         action->setToolTip(preset.description);
         action->setCheckable(true);
         const QString id = preset.id;
@@ -205,7 +206,7 @@ void MainShellWindow::buildMenuBar()
     connect(detachAll, &QAction::triggered, this, &MainShellWindow::onDetachAllPanels);
     multiMonitorMenu->addSeparator();
     for (const MultiMonitorLayout& layout : multiMonitorLayouts()) {
-        QAction* action = multiMonitorMenu->addAction(layout.title);
+        QAction* action = multiMonitorMenu->addAction(literalMenuText(layout.title));
         action->setToolTip(layout.description);
         const QString id = layout.id;
         connect(action, &QAction::triggered, this, [this, id] { applyMultiMonitorLayout(id); });

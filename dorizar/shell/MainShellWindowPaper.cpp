@@ -11,6 +11,7 @@
 #include "panels/planning/TrailStopWindow.h"
 #include "paper/PaperZorevavEngine.h"
 #include "services/SettingsBehind.h"
+#include "shell/ShellFeedHelpers.h"
 #include "shell/ShellHelpers.h"
 #include "shell/ShellTradeDockState.h"
 #include "shell/SymbolClassification.h"
@@ -130,6 +131,8 @@ PaperZorevavEngine* MainShellWindow::ensurePaperEngine()
             [this](const QString& symbol) { onPaperBookForCharts(this, symbol); });
     connect(engine, &PaperZorevavEngine::positionChanged, this,
             [this](const QString& symbol) { onPaperPositionForCharts(this, symbol); });
+    connect(engine, &PaperZorevavEngine::positionChanged, this,
+            [this](const QString& symbol) { markPaperPositionRow(this, symbol); });
     watchPaperStateRejections(this, engine);
     engine->restoreState(QStringLiteral("paper"));
     return engine;

@@ -12,6 +12,7 @@
 #include "services/Logger.h"
 #include "shell/LiveFillBookSaver.h"
 #include "shell/PaperInstrument.h"
+#include "shell/ShellFeedHelpers.h"
 #include "shell/ShellHelpers.h"
 #include "shell/ShellOrderState.h"
 #include "shell/ShellOrderHelpers.h"
@@ -29,14 +30,6 @@
 namespace veltrane {
 
 namespace {
-
-// The simulated books: accounts beginning "SIM" or "PAPER", letter case ignored. Paper
-// fills are journaled under "PAPER", so the simulated day's P&L takes both.
-bool isSimulatedAccount(const QString& account)
-{
-    return account.startsWith(QLatin1String("SIM"), Qt::CaseInsensitive)
-           || account.startsWith(QLatin1String("PAPER"), Qt::CaseInsensitive);
-}
 
 constexpr char kLiveBookUnsaved[] =
     "I could not save the live positions to %1 (%2). If the terminal restarts now, it will not remember them "
@@ -203,20 +196,8 @@ double MainShellWindow::aggregateOpenPnl() const
 
 double MainShellWindow::todaySimPnl(int* tradeCount) const
 {
-    const int64_t since = tradeDayStartMs();
-    TradeFilter filter;
-    filter.includeOpen = false;
-    double total = 0.0;
-    int count = 0;
-    for (const JournalTrade& trade : TradeStore::instance().trades(filter)) {
-        if (trade.closeMs >= since && isSimulatedAccount(trade.account)) {
-            total += finiteOrZero(trade.netPnl);
-            ++count;
-        }
-    }
-    if (tradeCount)
-        *tradeCount = count;
-    return total;
+    // The session's one realised figure: the lockout, the strip and the dashboard agree on it.
+    return todayPnlExcludingSim(tradeCount);
 }
 
 MainShellWindow::OpenPositionSnapshot MainShellWindow::openPositionSnapshot(const QString& symbol) const
@@ -252,7 +233,9 @@ MainShellWindow::OpenPositionSnapshot MainShellWindow::openPositionSnapshot(cons
         return snapshot;
     snapshot.hasPnl = row.hasPnl;
     snapshot.pnl = row.hasPnl ? row.openPnl : 0.0;
-    const double last = orderState->lastTradePrices.value(key);
+    // The paper book's mark where it holds the position: the ladder's tag reads the same.
+    const double paperMark = paperPositionMark(this, key);
+    const double last = paperMark > 0 ? paperMark : orderState->lastTradePrices.value(key);
     if (row.optionKind == 0 && row.averagePrice > 0 && row.pointValue > 0 && last > 0) {
         snapshot.pnl = (last - row.averagePrice) * row.quantity * row.pointValue;
         snapshot.hasPnl = true;
@@ -295,7 +278,7 @@ void noteLastTradePrice(MainShellWindow* win, const QString& symbol, double pric
 
 double paperTickSize(const QString& symbol)
 {
-    return futuresTickSize(symbol);
+    return tickSizeForSymbol(symbol);
 }
 
 } // namespace veltrane

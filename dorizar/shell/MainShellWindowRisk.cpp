@@ -371,7 +371,7 @@ void restoreRiskLockout(MainShellWindow* win)
         return;
     const QDate day = QDate::fromString(stored, Qt::ISODate);
     if (day.isValid() && day == newYorkTradeDate(riskNow(win))) {
-        win->engageRiskLockout(win->todaySimPnl(), storedDailyLossLimit(), true);
+        win->engageRiskLockout(win->todaySimPnl() + win->aggregateOpenPnl(), storedDailyLossLimit(), true);
         return;
     }
     settings.remove(QLatin1String(kLockoutTradeDayKey));

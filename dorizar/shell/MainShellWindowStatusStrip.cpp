@@ -11,6 +11,7 @@
 #include "charts/ChartCanvasV3.h"
 #include "engine/EngineHandle.h"
 #include "marketdata/ListedFutures.h"
+#include "journal/SessionRealized.h"
 #include "journal/TradeStore.h"
 #include "panels/framework/AliveLayerWidget.h"
 #include "services/Logger.h"
@@ -28,6 +29,7 @@
 #include "shell/ShellMenuHelpers.h"
 #include "ui/ConnectionStatusBar.h"
 #include "ui/Translate.h"
+#include "ui/dense/DenseFormats.h"
 #include "ui/TurretStrip.h"
 #include "ui/UiPalette.h"
 #include "ui/UiPrefs.h"
@@ -282,7 +284,8 @@ int64_t secondsToNextPhase(int64_t nowSec, bool futures, SessionPhase current)
 // "OPEN %1" with the signed dollars put in, the word in the language shown.
 QString stripSignedMoney(const char* pattern, double value)
 {
-    return translateUtf8(pattern).arg(QString::asprintf("%s$%.2f", value < 0 ? "-" : "+", std::abs(value)));
+    const double cents = dense::wholeCents(value);
+    return translateUtf8(pattern).arg(QString::asprintf("%s$%.2f", cents < 0 ? "-" : "+", std::abs(cents)));
 }
 
 void paintStripMoneyLabel(QLabel* label, const QString& text, const QColor& color)
@@ -291,23 +294,6 @@ void paintStripMoneyLabel(QLabel* label, const QString& text, const QColor& colo
     QPalette palette = label->palette();
     palette.setColor(QPalette::WindowText, color);
     label->setPalette(palette);
-}
-
-// The largest drop of the running sum of net P&L below its peak (which starts at 0).
-double stripDayDrawdown(const QList<JournalTrade>& closed, qsizetype from, const TradeFilter& filter)
-{
-    double running = 0.0;
-    double peak = 0.0;
-    double drop = 0.0;
-    for (qsizetype i = from; i < closed.size(); ++i) {
-        const JournalTrade& trade = closed[i];
-        if (!filter.matches(trade) || !std::isfinite(trade.netPnl))
-            continue;
-        running += trade.netPnl;
-        peak = std::max(peak, running);
-        drop = std::max(drop, peak - running);
-    }
-    return drop;
 }
 
 } // namespace
@@ -460,20 +446,19 @@ void showDayFigures(MainShellWindow* win, int64_t nowMs)
     win->positionLabel->setText(translate(QStringLiteral("Pos %1")).arg(model ? model->rowCount() : 0));
     const UiPalette& palette = uiPalette();
     const double open = win->aggregateOpenPnl();
-    const double closed = pnlExcludingSimSince(tradeDayStartMs(nowMs));
+    // One figure since the session began, drills left out, for DAY, DD and the lockout alike.
+    const SessionRealized session = sessionRealizedSince(tradeDayStartMs(nowMs));
+    const double closed = session.realized;
 
     const QColor openColor = open >= 0 ? palette.positive : palette.negative;
     if (win->openPnlLabel)
         paintStripMoneyLabel(win->openPnlLabel, stripSignedMoney("OPEN %1", open), openColor);
     if (win->drawdownLabel) {
-        const QList<JournalTrade>& trades = TradeStore::instance().closedTrades();
-        const int64_t midnightMs =
-            QDateTime::fromMSecsSinceEpoch(nowMs).date().startOfDay().toMSecsSinceEpoch();
-        const auto first = std::lower_bound(trades.cbegin(), trades.cend(), midnightMs,
-                                            [](const JournalTrade& t, int64_t ms) { return t.closeMs < ms; });
-        const double drop = stripDayDrawdown(trades, first - trades.cbegin(), excludeSimTradeFilter());
-        paintStripMoneyLabel(win->drawdownLabel, translate(QStringLiteral("DD %1")).arg(QString::asprintf("-$%.2f", drop)),
-                        drop > 1e-9 ? palette.negative : palette.textMuted);
+        const double drop = dense::wholeCents(session.drawdown);
+        paintStripMoneyLabel(win->drawdownLabel,
+                             translate(QStringLiteral("DD %1")).arg(drop > 0 ? QString::asprintf("-$%.2f", drop)
+                                                                             : QStringLiteral("$0.00")),
+                             drop > 0 ? palette.negative : palette.textMuted);
     }
     const double day = closed + open;
     if (win->dayPnlLabel)

@@ -17,6 +17,7 @@
 #include "shell/WallScreenConfig.h"
 #include "shell/ShellMenuHelpers.h"
 #include "shell/ShellPanelHelpers.h"
+#include "ui/LiteralMenuText.h"
 #include "ui/Prompt.h"
 #include "ui/ToastManager.h"
 #include "ui/Translate.h"
@@ -231,7 +232,7 @@ void MainShellWindow::rebuildWallLayoutsMenu()
         return;
     wallLayoutsMenu->addSeparator();
     for (const QString& name : names) {
-        QAction* entry = wallLayoutsMenu->addAction(name);
+        QAction* entry = wallLayoutsMenu->addAction(literalMenuText(name));
         entry->setProperty("i18nDynamic", true);
         connect(entry, &QAction::triggered, this, [this, name] { applyWallLayoutFromMenu(this, name); });
     }

@@ -1,5 +1,6 @@
 #include "shell/PositionBook.h"
 
+#include "journal/SessionRealized.h"
 #include "journal/TradeStore.h"
 #include "services/SaveFileCommit.h"
 
@@ -35,12 +36,6 @@ std::function<int64_t()>& tradeDayClock()
 {
     static std::function<int64_t()> clock;
     return clock;
-}
-
-QTimeZone newYorkZone()
-{
-    static const QTimeZone zone(QByteArrayLiteral("America/New_York"));
-    return zone;
 }
 
 QDate currentTradeDate()
@@ -268,22 +263,6 @@ QString defaultLiveFillBookPath()
            + QStringLiteral("/live_fill_book.json");
 }
 
-QDate newYorkTradeDate(const QDateTime& moment)
-{
-    const QTimeZone zone = newYorkZone();
-    const QDateTime local = zone.isValid() ? moment.toTimeZone(zone) : moment.toLocalTime();
-    return local.time().hour() >= 18 ? local.date().addDays(1) : local.date();
-}
-
-int64_t tradeDayStartMs(int64_t nowMs)
-{
-    const QDate tradeDate = newYorkTradeDate(QDateTime::fromMSecsSinceEpoch(nowMs, Qt::UTC));
-    const QTimeZone zone = newYorkZone();
-    const QDateTime start = zone.isValid() ? QDateTime(tradeDate.addDays(-1), QTime(18, 0), zone)
-                                           : QDateTime(tradeDate.addDays(-1), QTime(18, 0));
-    return start.toMSecsSinceEpoch();
-}
-
 int64_t tradeDayStartMs()
 {
     return tradeDayStartMs(tradeDayNowMs());
@@ -300,34 +279,12 @@ int64_t tradeDayNowMs()
     return clock ? clock() : QDateTime::currentMSecsSinceEpoch();
 }
 
-TradeFilter excludeSimTradeFilter()
-{
-    TradeFilter filter;
-    filter.includeOpen = false;
-    filter.excludeAccount = QStringLiteral("SIM");
-    return filter;
-}
-
 double pnlExcludingSimSince(int64_t sinceMs, int* count)
 {
-    const TradeStore& store = TradeStore::instance();
-    const TradeFilter filter = excludeSimTradeFilter();
-    // Closed trips are kept in close order, so only the day's tail is read.
-    const QList<JournalTrade>& closed = store.closedTrades();
-    auto it = std::lower_bound(closed.cbegin(), closed.cend(), sinceMs,
-                               [](const JournalTrade& trade, int64_t ms) { return trade.closeMs < ms; });
-    double total = 0.0;
-    int summed = 0;
-    for (; it != closed.cend(); ++it) {
-        if (!filter.matches(*it) || !std::isfinite(it->netPnl))
-            continue;
-        total += it->netPnl;
-        ++summed;
-    }
+    const SessionRealized figure = sessionRealizedSince(sinceMs);
     if (count)
-        *count = summed;
-    const double open = store.openPnl(QStringLiteral("SIM"));
-    return total + (std::isfinite(open) ? open : 0.0);
+        *count = figure.closedCount;
+    return figure.realized;
 }
 
 double todayPnlExcludingSim(int* count)

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "journal/JournalRecords.h"
+#include "journal/SessionRealized.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -86,21 +87,13 @@ LiveFillBook readLiveFillBook(const QString& path, QString* error = nullptr, Liv
 // "live_fill_book.json" in the application's data folder.
 QString defaultLiveFillBookPath();
 
-// The trade date of a moment in "America/New_York": its calendar date before 18:00, the
-// next date from 18:00 on; local time when the zone is unavailable.
-QDate newYorkTradeDate(const QDateTime& moment);
-// 18:00 New York of the calendar day before the trade date of `nowMs`.
-int64_t tradeDayStartMs(int64_t nowMs);
 // The same for the current moment of the trade-day clock.
 int64_t tradeDayStartMs();
 // The trade-day clock's now (epoch ms); tests pin it, an empty function unpins it.
 void setTradeDayClock(std::function<int64_t()> clock);
 int64_t tradeDayNowMs();
 
-// Every closed round trip of every symbol and account but the drills' "SIM".
-TradeFilter excludeSimTradeFilter();
-// Net P&L of the trips of that filter closed from `sinceMs` on, plus the open P&L of every
-// account but "SIM"; the number of closed trips summed goes to `count`.
+// `sessionRealizedSince`'s realised figure; the number of closed trips summed goes to `count`.
 double pnlExcludingSimSince(int64_t sinceMs, int* count = nullptr);
 // The same from the start of the current trade day.
 double todayPnlExcludingSim(int* count = nullptr);

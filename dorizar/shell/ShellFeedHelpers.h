@@ -111,6 +111,12 @@ void onScanHit(MainShellWindow* win, const QString& symbols, const QString& labe
 void onEconCalendarReset(MainShellWindow* win);
 // TickCoalescer::tick: price ticks mark the watchlist and positions rows.
 void onCoalescedTick(MainShellWindow* win, const TickEvent& event);
+// The mark of the paper book's open position in `symbol` (its last print), shared by every
+// figure of that position; 0 when the book holds none there.
+double paperPositionMark(const MainShellWindow* win, const QString& symbol);
+// Marks the positions table's row and the journal's open paper trip of `symbol` with the
+// paper book's mark.
+void markPaperPositionRow(MainShellWindow* win, const QString& symbol);
 // TradeBus::tradesReceived: the alerts panel's and the level touch engine's checks.
 void onTradesForAlerts(MainShellWindow* win, const QList<TradeTick>& batch);
 void onTradesForLevelTouches(const QList<TradeTick>& batch);

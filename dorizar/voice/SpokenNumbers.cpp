@@ -1,5 +1,6 @@
 #include "voice/SpokenNumbers.h"
 
+#include "marketdata/Symbols.h"
 #include "ui/Translate.h"
 
 #include <QStringList>
@@ -64,18 +65,6 @@ constexpr SpokenDuzaName kSpokenDuzaNames[] = {
     {"NVDA", "Nvidia"},        {"TSLA", "Tesla"},            {"META", "Meta"},
     {"MSFT", "Microsoft"},     {"GOOGL", "Google"},          {"AMZN", "Amazon"},
     {"AMD", "A M D"},          {"COIN", "Coinbase"},         {"NFLX", "Netflix"},
-};
-
-struct SpokenTickRoot {
-    const char* root;
-    double tick;
-};
-// Tried in this order: the micros before the roots they begin with.
-constexpr SpokenTickRoot kSpokenTickRootes[] = {
-    {"MES", 0.25},   {"MNQ", 0.25},     {"ES", 0.25},        {"NQ", 0.25},       {"YM", 1.0},
-    {"RTY", 0.1},    {"GC", 0.1},       {"CL", 0.01},        {"NG", 0.001},      {"SI", 0.005},
-    {"SIL", 0.005},  {"HG", 0.0005},  {"ZB", 0.03125},   {"ZN", 0.015625},    {"ZF", 0.0078125},  {"ZT", 0.00390625},
-    {"6E", 0.00005}, {"6B", 0.0001},    {"6J", 0.0000005},
 };
 
 constexpr char kSpokenMonthCodes[] = "FGHJKMNQUVXZ";
@@ -241,12 +230,7 @@ QString spokenSymbolName(const QString& symbol)
 double futuresTickSize(const QString& symbol)
 {
     // The whole root, not a prefix: ESTC is a share, not an ES contract.
-    const QByteArray root = spokenContractRoot(symbol.toUpper().trimmed()).toLatin1();
-    for (const SpokenTickRoot& row : kSpokenTickRootes) {
-        if (root == row.root)
-            return row.tick;
-    }
-    return 0.01;
+    return tickSizeForSymbol(spokenContractRoot(symbol.toUpper().trimmed()));
 }
 
 QString fillCalloutLine(const QString& symbolWords, const QString& quantityWords, const QString& priceWords,

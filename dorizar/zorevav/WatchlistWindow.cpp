@@ -8,6 +8,7 @@
 #include "services/SettingsBehind.h"
 #include "settings/DisplayZone.h"
 #include "ui/Fnv1a64.h"
+#include "ui/LiteralMenuText.h"
 #include "ui/Prompt.h"
 #include "ui/Translate.h"
 #include "zorevav/ColoredPnlDelegate.h"
@@ -368,8 +369,8 @@ void WatchlistWindow::deleteActiveList()
 QMenu* WatchlistWindow::makeListMenu(QWidget* parent)
 {
     auto* menu = new QMenu(parent);
-    const QString rename = translate(QStringLiteral("Rename \"%1\"…")).arg(activeList_);
-    const QString remove = translate(QStringLiteral("Delete \"%1\"")).arg(activeList_);
+    const QString rename = translate(QStringLiteral("Rename \"%1\"…")).arg(literalMenuText(activeList_));
+    const QString remove = translate(QStringLiteral("Delete \"%1\"")).arg(literalMenuText(activeList_));
     connect(menu->addAction(rename), &QAction::triggered, this, &WatchlistWindow::renameActiveList);
     QAction* deleteAction = menu->addAction(remove);
     deleteAction->setEnabled(listNames().size() > 1);
@@ -449,7 +450,7 @@ void WatchlistWindow::showContextMenu(const QPoint& position)
     const int modelRow = proxy_->mapToSource(at).row();
     const QString symbol = model_->row(modelRow).symbol;
     QMenu menu(this);
-    QAction* remove = menu.addAction(translate(QStringLiteral("Remove %1")).arg(symbol));
+    QAction* remove = menu.addAction(translate(QStringLiteral("Remove %1")).arg(literalMenuText(symbol)));
     if (menu.exec(table_->viewport()->mapToGlobal(position)) == remove) {
         // The rows may have changed while the menu was open.
         removeModelRow(model_->rowForSymbol(symbol));

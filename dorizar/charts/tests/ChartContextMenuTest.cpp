@@ -7,6 +7,7 @@
 #include "charts/ChartCanvasV3.h"
 #include "marketdata/PriceFormat.h"
 #include "marketdata/SymbolSearchDialog.h"
+#include "marketdata/Symbols.h"
 #include "services/SettingsBehind.h"
 
 #include <QAction>
@@ -22,6 +23,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <cmath>
 
 #include <gtest/gtest.h>
 
@@ -174,9 +176,11 @@ TEST_F(ChartContextMenuTest, OrderEntriesFollowThePointerPriceAgainstTheLastTrad
     ChartCanvasV3& c = shownChart();
     c.setChartTradingEnabled(true);
     const QPoint at = plotCentre();
-    const double p = c.priceAtY(float(at.y()));
+    // The price offered is the one placed: the pointer's, on the instrument's tick.
+    const double tick = tickSizeForSymbol(c.symbol());
+    const double p = std::round(c.priceAtY(float(at.y())) / tick) * tick;
     ASSERT_GT(p, 10);
-    const QString text = QString::number(p, 'f', 2);
+    const QString text = formatPriceForSymbol(p, c.symbol());
     struct Case {
         const char* name;
         double last;
@@ -218,7 +222,7 @@ TEST_F(ChartContextMenuTest, OrderEntriesFollowThePointerPriceAgainstTheLastTrad
     EXPECT_EQ(menuTexts(*menuAt(at)).value(0), menuText("Set Symbol…")) << "a chart without trading offers no orders";
 }
 
-TEST_F(ChartContextMenuTest, OrderPricesUnderTenShowFourDecimals)
+TEST_F(ChartContextMenuTest, OrderEntriesOfferThePriceOnTheInstrumentsTickThatTheyPlace)
 {
     BarSeries cheap;
     cheap.firstClose = 9.0;
@@ -226,13 +230,25 @@ TEST_F(ChartContextMenuTest, OrderPricesUnderTenShowFourDecimals)
     c.setChartTradingEnabled(true);
     c.setLastTrade(c.symbol(), 15.0, 1, true);
     const struct {
-        double price;
+        const char* name;
+        double pointer;
+        double placed;
         const char* label;
-    } cases[] = {{9.5, "Buy limit @ 9.5000"}, {10.0, "Buy limit @ 10.00"}};
+    } cases[] = {
+        {"on the tick", 9.5, 9.5, "Buy limit @ 9.50"},
+        {"a third of a tick above", 9.5 + 0.25 / 3, 9.5, "Buy limit @ 9.50"},
+        {"two thirds of a tick above", 9.5 + 0.5 / 3, 9.75, "Buy limit @ 9.75"},
+        {"at ten", 10.0, 10.0, "Buy limit @ 10.00"},
+    };
     for (const auto& k : cases) {
-        const QPoint at(plotCentre().x(), int(std::lround(c.priceToYNow(k.price))));
-        ASSERT_DOUBLE_EQ(c.priceAtY(float(at.y())), k.price);
-        EXPECT_EQ(menuTexts(*menuAt(at)).value(0), menuText(k.label));
+        SCOPED_TRACE(k.name);
+        const QPoint at(plotCentre().x(), int(std::lround(c.priceToYNow(k.pointer))));
+        const auto menu = menuAt(at);
+        ASSERT_EQ(menuTexts(*menu).value(0), menuText(k.label));
+        QSignalSpy orders(&c, &ChartCanvasV3::chartOrderRequested);
+        menu->actions().at(0)->trigger();
+        ASSERT_EQ(orders.size(), 1);
+        EXPECT_DOUBLE_EQ(orders.at(0).at(2).toDouble(), k.placed);
     }
 }
 

@@ -338,25 +338,35 @@ TEST_F(DomBookIngestTest, AnchorFollowsOnlyBeyondTheDeadBand)
     }
 }
 
-TEST_F(DomBookIngestTest, TickComesFromTheBookThenTheSpreadThenTheSymbol)
+TEST_F(DomBookIngestTest, TickIsTheInstrumentsOwnElseTheBookThenTheSpreadThenTheSymbol)
 {
     struct Case {
         const char* name;
+        const char* symbol;
+        double fedTick;  // what the stream's books have answered for the instrument; 0 for none
         std::vector<DomLevel> bids;
         std::vector<DomLevel> asks;
         double tick;
     };
     const Case cases[] = {
-        {"step between levels", {{4500.0, 1}, {4499.5, 1}}, {{4501.0, 1}, {4502.0, 1}}, 0.5},
-        {"one level a side: the spread", {{4500.0, 1}}, {{4500.5, 1}}, 0.5},
-        {"bid only: the symbol's tick", {{4500.0, 1}}, {}, 0.25},
+        {"a listed future keeps its tick over a sparse book", "ES", 0, {{4500.0, 1}, {4499.5, 1}},
+         {{4501.0, 1}, {4502.0, 1}}, 0.25},
+        {"a listed future keeps its tick over a wide spread", "ES", 0, {{4500.0, 1}}, {{4500.5, 1}}, 0.25},
+        {"a perpetual takes its feed's tick", "BTC-PERP", 0.5, {{64848.0, 1}, {64846.0, 1}},
+         {{64850.0, 1}, {64851.0, 1}}, 0.5},
+        {"unknown: step between levels", "ACME", 0, {{45.0, 1}, {44.95, 1}}, {{45.1, 1}, {45.2, 1}}, 0.05},
+        {"unknown: one level a side gives the spread", "ACME", 0, {{45.0, 1}}, {{45.1, 1}}, 0.1},
+        {"unknown: bid only gives the symbol's fallback", "ACME", 0, {{45.0, 1}}, {}, 0.01},
     };
     for (const Case& c : cases) {
+        forgetFeedTicks();
+        if (c.fedTick > 0)
+            noteFeedTick(QString::fromLatin1(c.symbol), c.fedTick);
         auto window = makeWindow();
-        ASSERT_EQ(window->baseTick(), 0.25);
-        window->ingestDepthBook(kEs, makeBook(c.bids, c.asks));
-        EXPECT_EQ(window->bookTick(), c.tick) << c.name;
-        EXPECT_EQ(window->effectiveTickSize(), c.tick) << c.name;
+        window->setSymbol(QString::fromLatin1(c.symbol));
+        window->ingestDepthBook(QString::fromLatin1(c.symbol), makeBook(c.bids, c.asks));
+        EXPECT_NEAR(window->bookTick(), c.tick, 1e-9) << c.name;
+        EXPECT_NEAR(window->effectiveTickSize(), c.tick, 1e-9) << c.name;
     }
 }
 

@@ -46,7 +46,7 @@ TEST_P(DomSymbolConstantsTest, FollowTheSymbol)
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, DomSymbolConstantsTest,
-    ::testing::Values(ConstantsCase{"Nq", "NQ", 0.5, false, 4, 100, 35},
+    ::testing::Values(ConstantsCase{"NqTradesOnItsTableTick", "NQ", 0.25, false, 4, 100, 35},
                       ConstantsCase{"NqContractUsesTheTable", "NQZ5", tickSizeForSymbol(QStringLiteral("NQZ5")), false,
                                     4, 200, 25},
                       ConstantsCase{"Gold", "GC", tickSizeForSymbol(QStringLiteral("GC")), false, 4, 200, 25},

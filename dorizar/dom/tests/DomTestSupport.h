@@ -6,6 +6,7 @@
 #include "dom/DomV2Window.h"
 #include "journal/HistoricalTickFetcher.h"
 #include "marketdata/DepthBook.h"
+#include "marketdata/InstrumentTicks.h"
 #include "services/SessionToken.h"
 #include "services/SettingsBehind.h"
 
@@ -134,6 +135,7 @@ protected:
     {
         IsolatedHomeFixture::SetUp();
         setDepthClockMs(kDomNowMs);
+        forgetFeedTicks();
     }
     void TearDown() override
     {

@@ -1,6 +1,8 @@
 #include "marketdata/WsStreamClient.h"
 
+#include "marketdata/InstrumentTicks.h"
 #include "marketdata/StreamMessage.h"
+#include "marketdata/Symbols.h"
 #include "marketdata/TickCoalescer.h"
 #include "marketdata/TradeBus.h"
 #include "services/Logger.h"
@@ -524,6 +526,20 @@ TEST_F(WsStreamClientTest, DepthFramesBecomeSharedBooks) {
     EXPECT_EQ(raw.size(), 2);  // the empty symbol emits nothing
     EXPECT_EQ(logRingText().count(QStringLiteral("WsStreamClient: depth book flowing (ES: 2 bids / 2 asks)")), 1);
     EXPECT_EQ(logRingText().count(QStringLiteral("depth book flowing")), 1);
+}
+
+TEST_F(WsStreamClientTest, AStreamedBookGivesTheTickOfAnInstrumentTheTableDoesNotList) {
+    forgetFeedTicks();
+    makeClient();
+    startAndWaitConnected();
+    client_->setDepthSymbol(QStringLiteral("BTC-PERP"));
+    QSignalSpy books(client_.get(), &WsStreamClient::depthBookReceived);
+    pushAndSettle({
+        depthFrame("BTC-PERP", R"("symbol":"BTC-PERP","bids":[{"price":64848,"size":3},{"price":64847.5,"size":1}],"asks":[{"price":64848.5,"size":2},{"price":64850,"size":4}])"),
+    });
+    ASSERT_EQ(books.size(), 1);
+    EXPECT_DOUBLE_EQ(tickSizeForSymbol(QStringLiteral("BTC-PERP")), 0.5);
+    forgetFeedTicks();
 }
 
 TEST_F(WsStreamClientTest, ABookIsFreedByTheClientOnceItsReceiversLetGo) {

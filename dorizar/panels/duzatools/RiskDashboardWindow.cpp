@@ -1,7 +1,7 @@
 #include "panels/duzatools/RiskDashboardWindow.h"
 
+#include "journal/SessionRealized.h"
 #include "journal/TradeStore.h"
-#include "panels/duzatools/TodayStart.h"
 #include "settings/PreferenceKeys.h"
 #include "ui/PanelRefresh.h"
 #include "ui/Translate.h"
@@ -51,8 +51,9 @@ QList<JournalTrade> closedTrips()
 
 QString riskMoneyText(double value)
 {
-    const QString sign = value < 0 ? QStringLiteral("-") : QString();
-    return sign + u'$' + QString::number(std::abs(value), 'f', 2);
+    const double cents = dense::wholeCents(value);
+    const QString sign = cents < 0 ? QStringLiteral("-") : QString();
+    return sign + u'$' + QString::number(std::abs(cents), 'f', 2);
 }
 
 int rBucketIndex(double rMultiple)
@@ -112,25 +113,10 @@ void RiskDashboardWindow::readPositions()
 void RiskDashboardWindow::readJournal()
 {
     const QList<JournalTrade> closed = closedTrips();
-    const int64_t midnight = localMidnightMs(nowMs_());
-
-    std::vector<const JournalTrade*> today;
-    for (const JournalTrade& trade : closed) {
-        if (trade.closeMs >= midnight)
-            today.push_back(&trade);
-    }
-    std::stable_sort(today.begin(), today.end(),
-                     [](const JournalTrade* a, const JournalTrade* b) { return a->closeMs < b->closeMs; });
-    double cumulative = 0.0;
-    double peak = 0.0;
-    double drawdown = 0.0;
-    for (const JournalTrade* trade : today) {
-        cumulative += finiteOr(trade->netPnl, 0.0);
-        peak = std::max(peak, cumulative);
-        drawdown = std::max(drawdown, peak - cumulative);
-    }
-    realizedToday = cumulative;
-    sessionDrawdown = drawdown;
+    // The lockout's and the status strip's figure: since the trade day began, drills left out.
+    const SessionRealized session = sessionRealizedSince(tradeDayStartMs(nowMs_()));
+    realizedToday = session.realized;
+    sessionDrawdown = session.drawdown;
 
     rBuckets.clear();
     noStopCount = 0;

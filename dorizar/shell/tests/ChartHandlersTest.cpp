@@ -179,7 +179,7 @@ TEST_P(ChartOrderTest, GoesOutThroughTheArmedLadderAtItsTickWithItsSizeAndBracke
 INSTANTIATE_TEST_SUITE_P(
     Ticks, ChartOrderTest,
     ::testing::Values(ChartOrderCase{"DatedContractBookTick", "ESM6", 0.25, false, 5001.25, 0.25},
-                      ChartOrderCase{"TheBooksTickWins", "ESM6", 0.5, false, 5001.0, 0.5},
+                      ChartOrderCase{"TheContractsOwnTickOverASparseBook", "ESM6", 0.5, false, 5001.25, 0.25},
                       ChartOrderCase{"InstrumentTickWhenThereIsNoBook", "ESM6", 0.0, false, 5001.25, 0.25},
                       ChartOrderCase{"StopGoesThroughTheStopRoute", "ES", 0.25, true, 5001.25, 0.25}),
     [](const ::testing::TestParamInfo<ChartOrderCase>& info) { return std::string(info.param.name); });

@@ -1,4 +1,5 @@
 #include "shell/MainShellWindow.h"
+#include "shell/MenuText.h"
 #include "shell/ShellMenuState.h"
 
 #include "dom/DomV2Window.h"
@@ -149,10 +150,11 @@ TEST_F(MenusAndCommandsTest, PresetsMenuHoldsOneSubMenuPerGroupThenOtherWithEver
         EXPECT_FALSE(action->isChecked());
     }
     EXPECT_EQ(shell->presetActions.size(), openingPresetCatalog().size());
+    // As the menu shows them: a desk's "&" is no mnemonic.
     const auto titlesOf = [](const QMenu* menu) {
         QStringList titles;
         for (const QAction* action : menu->actions())
-            titles << action->text();
+            titles << plainMenuText(action->text());
         return titles;
     };
     for (int i = 0; i < groups.size(); ++i)

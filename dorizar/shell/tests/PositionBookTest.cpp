@@ -17,6 +17,7 @@
 
 #include <QDateTime>
 #include <QFile>
+#include <QLabel>
 #include <QSettings>
 #include <QSystemTrayIcon>
 #include <QStatusBar>
@@ -370,12 +371,15 @@ TEST_F(PositionBookShellTest, OpenPnlTakesPaperRowsAndTheLiveBookMarkedToMarket)
     EXPECT_FALSE(shell->openPositionSnapshot(QString()).hasPosition);
 }
 
-TEST_F(PositionBookShellTest, TodaysSimResultCountsOnlySimulatedTradesClosedThisTradeDay)
+TEST_F(PositionBookShellTest, TheSessionsRealisedFigureLeavesDrillsOutAndIsOneForTheLockoutAndTheStrip)
 {
     const int64_t now = newYork(2026, 8, 7, 12, 0).toMSecsSinceEpoch();
     setTradeDayClock([now] { return now; });
     const int64_t yesterday = newYork(2026, 8, 6, 17, 0).toMSecsSinceEpoch();
     const int64_t today = newYork(2026, 8, 6, 19, 0).toMSecsSinceEpoch();
+    // Nothing closed yet: no drawdown, and never a negative zero.
+    shell->tickSessionClock();
+    EXPECT_EQ(shell->drawdownLabel->text(), QStringLiteral("DD $0.00"));
     // Fills take their time from the depth clock.
     setDepthClockMs(yesterday);
     const auto trip = [&](const char* book, double exit) {
@@ -385,11 +389,14 @@ TEST_F(PositionBookShellTest, TodaysSimResultCountsOnlySimulatedTradesClosedThis
         TradeStore::instance().flushWrites();
     };
     trip("PAPER", 5001.0);  // closed before the trade day began
-    setDepthClockMs(today);
+    setDepthClockMs(today);  // 19:00 New York: the trade day, before midnight anywhere west of Asia
     trip("PAPER", 4990.0);  // -500
-    trip("SIM", 5002.0);    // +100
-    trip("LIVE", 4900.0);   // a live loss is not a simulated one
-    EXPECT_DOUBLE_EQ(shell->todaySimPnl(), -400.0);
+    trip("SIM", 5002.0);    // a replay drill's +100 is left out
+    trip("LIVE", 4900.0);   // -5000
+    EXPECT_DOUBLE_EQ(shell->todaySimPnl(), -5500.0) << "the lockout's figure at start and on its badge";
+    shell->tickSessionClock();
+    EXPECT_EQ(shell->dayPnlLabel->text(), QStringLiteral("DAY -$5500.00"));
+    EXPECT_EQ(shell->drawdownLabel->text(), QStringLiteral("DD -$5500.00"));
 }
 
 TEST_F(PositionBookShellTest, LaddersGetTheirSymbolsSessionFigures)

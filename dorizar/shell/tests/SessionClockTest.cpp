@@ -315,7 +315,7 @@ TEST_F(SessionClockTest, AQuietDayShowsAMutedZeroDrawdown)
 {
     makeShell("");
     tickAt(clockNewYorkAt(2024, 3, 5, 14, 0));
-    EXPECT_EQ(shell->drawdownLabel->text(), QStringLiteral("DD -$0.00"));
+    EXPECT_EQ(shell->drawdownLabel->text(), QStringLiteral("DD $0.00")) << "never a negative zero";
     EXPECT_EQ(shell->drawdownLabel->palette().color(QPalette::WindowText), uiPalette().textMuted);
     EXPECT_EQ(shell->dayPnlLabel->text(), QStringLiteral("DAY +$0.00"));
 }

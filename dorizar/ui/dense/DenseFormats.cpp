@@ -78,6 +78,14 @@ QString stripTrailingZero(const QString& text)
     return stripped;
 }
 
+double wholeCents(double value)
+{
+    if (!std::isfinite(value))
+        return value;
+    const double cents = std::round(value * 100.0) / 100.0;
+    return cents == 0.0 ? 0.0 : cents;
+}
+
 QString formatMoney(double value)
 {
     return formatShortened(value, kMoneyScales);

@@ -38,6 +38,9 @@ inline constexpr const char* kOverdueSuffix = " · OVERDUE";
 double niceStep(double rawStep, bool rounded);
 // Drops the last ".0" unless a digit follows it: "1.0B" -> "1B", "2.05M" stays.
 QString stripTrailingZero(const QString& text);
+// Money to whole cents, halves away from zero, and +0 for anything that rounds to nothing,
+// so no figure reads "-$0.00"; not-a-number stays.
+double wholeCents(double value);
 // "$2.5M", "-$1.00T", "$750K"; empty for NaN or infinity.
 QString formatMoney(double value);
 // "1K", "2.5M", "999"; empty for NaN or infinity.

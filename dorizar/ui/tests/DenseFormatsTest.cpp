@@ -64,6 +64,26 @@ TEST_F(DenseFormatsTest, MoneyIsShortenedByMagnitude)
         EXPECT_EQ(dense::formatMoney(c.value), QString::fromLatin1(c.text)) << c.name;
 }
 
+TEST_F(DenseFormatsTest, MoneyToWholeCentsNeverGivesANegativeZero)
+{
+    const struct {
+        const char* name;
+        double value;
+        double cents;
+    } cases[] = {
+        {"a loss under half a cent", -0.004, 0.0},
+        {"negative zero itself", -0.0, 0.0},
+        {"a loss over half a cent", -0.006, -0.01},
+        {"a round trip's points as booked", -184.5, -184.5},
+        {"a gain", 37.504, 37.5},
+    };
+    for (const auto& c : cases) {
+        EXPECT_DOUBLE_EQ(dense::wholeCents(c.value), c.cents) << c.name;
+        EXPECT_FALSE(dense::wholeCents(c.value) == 0.0 && std::signbit(dense::wholeCents(c.value))) << c.name;
+    }
+    EXPECT_TRUE(std::isnan(dense::wholeCents(std::numeric_limits<double>::quiet_NaN())));
+}
+
 TEST_F(DenseFormatsTest, CountIsShortenedByMagnitude)
 {
     const struct {

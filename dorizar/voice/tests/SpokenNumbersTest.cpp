@@ -72,8 +72,8 @@ TEST(SpokenNumbersTest, TicksSymbolsAndTickSizes)
     const struct {
         const char* symbol;
         double tick;
-    } tickSizes[] = {{"mgc", 0.01},   {"6JZ5", 0.0000005}, {"SIL", 0.005},   {"ESZ5", 0.25},
-                     {"MYM", 0.01},   {"YM", 1.0},         {"AAPL", 0.01},   {"ZN", 0.015625},
+    } tickSizes[] = {{"mgc", 0.1},   {"6JZ5", 0.0000005}, {"SIL", 0.005},   {"ESZ5", 0.25},
+                     {"MYM", 1.0},   {"YM", 1.0},         {"AAPL", 0.01},   {"ZN", 0.015625},
                      {"NGN6", 0.001}, {"ESTC", 0.01},      {"CLOV", 0.01},   {"GCZ25", 0.1},
                      {"SIH6", 0.005}, {"SILK5", 0.005},    {" esh26 ", 0.25}};
     for (const auto& c : tickSizes)

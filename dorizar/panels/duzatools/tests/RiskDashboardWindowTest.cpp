@@ -11,6 +11,7 @@
 #include <QDateTime>
 #include <QImage>
 #include <QSettings>
+#include <QTimeZone>
 
 #include <gtest/gtest.h>
 
@@ -22,8 +23,8 @@ namespace {
 
 using testing_support::closedTradeFixture;
 
-// Noon of a fixed day, so "today" never crosses midnight while a test runs.
-const QDateTime kNoon(QDate(2031, 6, 4), QTime(12, 0));
+// Noon in New York of a fixed day, so the trade day never turns while a test runs.
+const QDateTime kNoon(QDate(2031, 6, 4), QTime(12, 0), QTimeZone(QByteArrayLiteral("America/New_York")));
 
 TEST(RiskDashboardSeverity, FollowsHalfTheLimitThenTheSign)
 {
@@ -64,9 +65,11 @@ protected:
         QSettings().remove(QLatin1String(kRiskDailyLossLimitKey));
     }
     // A closed trip `minutes` after today's noon with its net and, when given, its R.
-    void close(int64_t id, double net, int minutes, double r = NAN, double risk = NAN)
+    void close(int64_t id, double net, int minutes, double r = NAN, double risk = NAN,
+               const QString& account = QStringLiteral("PAPER"))
     {
         JournalTrade trade = closedTradeFixture(id, net, kNoon.addSecs(60 * minutes).toMSecsSinceEpoch());
+        trade.account = account;
         trade.rMultiple = r;
         trade.initialRisk = risk;
         store->storeTrade(trade);
@@ -80,14 +83,16 @@ protected:
     }
 };
 
-TEST_F(RiskDashboardWindowTest, TodaysClosesGiveRealisedAndDrawdownInCloseOrder)
+TEST_F(RiskDashboardWindowTest, TheTradeDaysClosesButDrillsGiveRealisedAndDrawdownInCloseOrder)
 {
     close(1, +100, 10);
     close(2, -150, 20);
     close(3, +20, 30);
-    close(4, -900, -13 * 60);  // closed yesterday evening
+    close(4, -900, -19 * 60);  // closed at 17:00 New York, before the trade day began
+    close(5, -106.25, 25, NAN, NAN, QStringLiteral("SIM"));  // a replay drill's trade
+    close(6, -40, -17 * 60);   // 19:00 the evening before: already today's trade day
     auto window = make();
-    EXPECT_DOUBLE_EQ(window->realizedToday, -30);
+    EXPECT_DOUBLE_EQ(window->realizedToday, -70);
     EXPECT_DOUBLE_EQ(window->sessionDrawdown, 150);
     EXPECT_TRUE(window->hasData);
     EXPECT_EQ(riskSeverity(window->hasData, window->realizedToday, window->dailyLossLimit).text,

@@ -1,0 +1,239 @@
+// One instrument, one set of numbers, for a listed future, a crypto perpetual and an
+// unlisted stock whose ticks come from their feeds: one tick on every road that prices or
+// fills (the ladder's buttons, its flatten and reverse, the ticket, the command line, the
+// chart's menu and flatten-all), and one mark shared by every figure of a position (the
+// ladder's tag and session box, the positions table, the status strip's OPEN, the lockout).
+#include "shell/MainShellWindow.h"
+#include "shell/ShellTradeDockState.h"
+
+#include "dom/DomV2Window.h"
+#include "journal/TradeStore.h"
+#include "marketdata/DepthBook.h"
+#include "marketdata/InstrumentTicks.h"
+#include "marketdata/Symbols.h"
+#include "marketdata/TickEvent.h"
+#include "paper/PaperZorevavEngine.h"
+#include "shell/ShellFeedHelpers.h"
+#include "zorevav/PositionsModel.h"
+#include "zorevav/PositionsWindow.h"
+
+#include "ShellTestSupport.h"
+
+#include <QPushButton>
+#include <QSignalSpy>
+
+#include <DockWidget.h>
+
+#include <cmath>
+#include <functional>
+
+namespace veltrane {
+namespace {
+
+using testing_support::kPaperClockMs;
+
+struct Instrument {
+    const char* name;
+    const char* symbol;
+    double fedTick;  // the step the feed's books show; the table's tick wins where it lists one
+    double tick;     // the instrument's one tick
+    double last;
+};
+
+const Instrument kInstruments[] = {
+    {"listed future", "ES", 0.5, 0.25, 5000.0},
+    {"crypto perpetual", "BTC-PERP", 0.5, 0.5, 64694.5},
+    {"unlisted stock", "ACME", 0.05, 0.05, 45.1},
+};
+
+class InstrumentNumbersTest : public testing_support::SkippedStartupShellFixture {
+protected:
+    void SetUp() override
+    {
+        SkippedStartupShellFixture::SetUp();
+        setDepthClockMs(kPaperClockMs);
+        TradeStore::instance().clearTradesForTests();
+        forgetFeedTicks();
+    }
+    void TearDown() override
+    {
+        forgetFeedTicks();
+        TradeStore::instance().clearTradesForTests();
+        setDepthClockMs(0);
+        SkippedStartupShellFixture::TearDown();
+    }
+
+    // A feed book of the instrument around `last`, levels `step` apart, as the stream
+    // delivers it: the feed's answer is noted, then an armed ladder of the shell's own
+    // making takes the book.
+    DomV2Window* armedLadderOn(const Instrument& instrument)
+    {
+        const QString symbol = QString::fromLatin1(instrument.symbol);
+        noteFeedTick(symbol, instrument.fedTick);
+        ads::CDockWidget* dock = shell->createExtraDomV2Dock(symbol, QString(), false);
+        auto* ladder = dock ? qobject_cast<DomV2Window*>(dock->widget()) : nullptr;
+        if (!ladder)
+            return nullptr;
+        auto book = std::make_shared<DepthBook>();
+        for (int i = 0; i < 5; ++i) {
+            book->bids.push_back({instrument.last - i * instrument.fedTick, 5});
+            book->asks.push_back({instrument.last + (i + 1) * instrument.fedTick, 5});
+        }
+        book->bestBid = book->bids.front().price;
+        book->bestAsk = book->asks.front().price;
+        book->tickSize = instrument.fedTick;
+        ladder->ingestDepthBook(symbol, book);
+        ladder->setZorevavEnabled(true);
+        if (!ladder->isArmed())
+            ladder->toggleArmedFromChip();
+        return ladder;
+    }
+
+    // A print reaches the paper book (through the trade bus) and the coalesced tick the
+    // tables and the last-price map, as the stream delivers both.
+    void print(const char* symbol, double price)
+    {
+        shell->paperEngine->onLiveTrade(QString::fromLatin1(symbol), price);
+        TickEvent event;
+        event.kind = TickEvent::kTradeKind;
+        event.price = price;
+        setTickSymbol(event, QString::fromLatin1(symbol));
+        onCoalescedTick(shell.get(), event);
+    }
+
+    static QPushButton* button(const DomV2Window& ladder, const char* text)
+    {
+        for (QPushButton* candidate : ladder.orderBarButtons()) {
+            if (candidate && candidate->text() == QLatin1String(text))
+                return candidate;
+        }
+        return nullptr;
+    }
+};
+
+TEST_F(InstrumentNumbersTest, EveryRoadFillsAtLastAndHalfTheInstrumentsOwnTick)
+{
+    struct Road {
+        const char* name;
+        // Opens, turns or closes the instrument's position; the fills it makes are checked.
+        std::function<void(MainShellWindow&, DomV2Window&, const QString&)> act;
+    };
+    const Road roads[] = {
+        {"ladder BUY button", [](MainShellWindow&, DomV2Window& ladder, const QString&) {
+             button(ladder, "BUY")->click();
+         }},
+        {"ladder Flatten button", [](MainShellWindow&, DomV2Window& ladder, const QString&) {
+             button(ladder, "Flatten")->click();
+         }},
+        {"ticket market order", [](MainShellWindow& shell, DomV2Window&, const QString& symbol) {
+             shell.routeTicketToPaper(symbol, QStringLiteral("SELL"), 1, 0.0, 0.0, QStringLiteral("MARKET"), 0, 0);
+         }},
+        {"ladder Reverse button", [](MainShellWindow&, DomV2Window& ladder, const QString&) {
+             button(ladder, "Reverse")->click();
+         }},
+        {"command line", [](MainShellWindow& shell, DomV2Window&, const QString& symbol) {
+             shell.placeMarketOrder(QStringLiteral("BUY"), 1, symbol, false);
+         }},
+        {"flatten all", [](MainShellWindow& shell, DomV2Window&, const QString&) { shell.flattenAll(); }},
+    };
+    for (const Instrument& instrument : kInstruments) {
+        const QString symbol = QString::fromLatin1(instrument.symbol);
+        DomV2Window* ladder = armedLadderOn(instrument);
+        ASSERT_NE(ladder, nullptr) << instrument.name;
+        PaperZorevavEngine* book = shell->ensurePaperEngine();
+        testing_support::givePaperLast(*book, symbol, instrument.last);
+        QSignalSpy fills(book, &PaperZorevavEngine::filled);
+        for (const Road& road : roads) {
+            // A print at the last price fills nothing and marks the book afresh.
+            book->onLiveTrade(symbol, instrument.last);
+            fills.clear();
+            road.act(*shell, *ladder, symbol);
+            book->flushState();
+            ASSERT_FALSE(fills.isEmpty()) << instrument.name << ": " << road.name;
+            // Each fill marks the book: a second order of the road fills from the first's price.
+            double mark = instrument.last;
+            for (const QList<QVariant>& fill : fills) {
+                const bool buy = fill.at(1).toBool();
+                const double expected = mark + (buy ? 0.5 : -0.5) * instrument.tick;
+                EXPECT_NEAR(fill.at(3).toDouble(), expected, 1e-9) << instrument.name << ": " << road.name;
+                mark = fill.at(3).toDouble();
+            }
+        }
+        EXPECT_EQ(book->positionFor(symbol).qty, 0) << instrument.name;
+    }
+}
+
+TEST_F(InstrumentNumbersTest, TheChartMenuRestsTheOrderOnTheInstrumentsTick)
+{
+    for (const Instrument& instrument : kInstruments) {
+        const QString symbol = QString::fromLatin1(instrument.symbol);
+        ASSERT_NE(armedLadderOn(instrument), nullptr) << instrument.name;
+        PaperZorevavEngine* book = shell->ensurePaperEngine();
+        testing_support::givePaperLast(*book, symbol, instrument.last);
+        // A third of a tick off the grid, below the market: a resting buy limit.
+        const double asked = instrument.last - 4 * instrument.tick - instrument.tick / 3;
+        shell->chartPlaceOrder(symbol, true, asked, false);
+        const QList<PaperOrder> resting = book->ordersFor(symbol);
+        ASSERT_EQ(resting.size(), 1) << instrument.name;
+        EXPECT_NEAR(resting.first().price, instrument.last - 4 * instrument.tick, 1e-9) << instrument.name;
+        EXPECT_NEAR(resting.first().tick, instrument.tick, 1e-12) << instrument.name;
+        book->cancelOrder(resting.first().id);
+    }
+}
+
+TEST_F(InstrumentNumbersTest, EveryFigureOfAPositionMovesWithItsOneMark)
+{
+    struct Case {
+        const char* name;
+        const Instrument& instrument;
+        // Prints after the fill, in order: the position's own, then another spelling of its market.
+        const char* firstPrint;
+        double firstPrice;
+        const char* secondPrint;
+        double secondPrice;
+    };
+    const Case cases[] = {
+        {"crypto perpetual, the spot ticker printing last", kInstruments[1], "BTC-PERP", 64712.5, "BTC", 64690.0},
+        {"listed future, its contract printing last", kInstruments[0], "ES", 5003.0, "ESZ5", 4998.5},
+        {"unlisted stock", kInstruments[2], "ACME", 45.3, "ACME", 45.25},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString symbol = QString::fromLatin1(c.instrument.symbol);
+        shell->tradeDockState->positionsWindow = new PositionsWindow(nullptr, shell.get());
+        DomV2Window* ladder = armedLadderOn(c.instrument);
+        ASSERT_NE(ladder, nullptr);
+        PaperZorevavEngine* book = shell->ensurePaperEngine();
+        testing_support::givePaperLast(*book, symbol, c.instrument.last);
+        book->placeOrder(symbol, true, 3, 0.0, true, 0, 0, tickSizeForSymbol(symbol), 0);
+        book->flushState();
+        ASSERT_EQ(book->positionFor(symbol).qty, 3);
+        const double average = book->positionFor(symbol).avg;
+
+        print(c.firstPrint, c.firstPrice);
+        print(c.secondPrint, c.secondPrice);
+        const double mark = book->positionFor(symbol).last;
+        const double open = 3 * (mark - average) * pointValueFor(symbol);
+
+        EXPECT_DOUBLE_EQ(ladder->paperPosition().last, mark) << "the ladder's tag";
+        shell->pushDomSessionStats();
+        EXPECT_TRUE(ladder->sessionStats().unrealizedKnown);
+        EXPECT_NEAR(ladder->sessionStats().unrealizedPnl, open, 1e-6) << "the ladder's session box";
+        PositionsModel* model = shell->tradeDockState->positionsWindow->model();
+        const int row = model->rowForSymbol(symbol);
+        ASSERT_GE(row, 0);
+        EXPECT_NEAR(model->row(row).openPnl, open, 1e-6) << "the positions table";
+        EXPECT_NEAR(shell->aggregateOpenPnl(), open, 1e-6) << "the strip's OPEN and the lockout";
+        // The journal's live row is net of its fees, as its NET column says.
+        const QList<TradeStore::OpenTrip> trips = TradeStore::instance().openTrips().values();
+        ASSERT_EQ(trips.size(), 1);
+        EXPECT_NEAR(trips.first().trade.netPnl, open - trips.first().trade.fees, 1e-6) << "the journal's live row";
+
+        book->flatten(symbol, tickSizeForSymbol(symbol));
+        book->flushState();
+        delete shell->tradeDockState->positionsWindow.data();
+    }
+}
+
+} // namespace
+} // namespace veltrane
