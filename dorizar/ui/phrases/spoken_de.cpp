@@ -59,7 +59,7 @@ std::span<const PhraseRow> spokenRows_de()
         {"Second", "de", "Zweiter"},
         {"Sellers are taking over.", "de", "Die Verkäufer übernehmen."},
         {"Sixth", "de", "Sechster"},
-        {"Size is on.", "de", "Größe ist drin."},
+        {"Size is on.", "de", "Größe ausgeführt."},
         {"Stop — %1, %2 at %3.", "de", "Stop — %1, %2 bei %3."},
         {"Target — %1, %2 at %3.", "de", "Ziel — %1, %2 bei %3."},
         {"Target — flat %1, %2.", "de", "Ziel — flat %1, %2."},
