@@ -189,7 +189,7 @@ constexpr PhraseRow kSharedRows[] = {
     PhraseRow{"Measured against your own %1 trades over %2 sessions before today. Click to dismiss.", "es", "Medido frente a tus propias %1 operaciones en %2 sesiones antes de hoy. Haz clic para descartar."},
     PhraseRow{"Measured against your own %1 trades over %2 sessions before today. Click to dismiss.", "zh", "以您今天之前 %2 个交易时段的 %1 笔交易为基准。点击关闭。"},
     PhraseRow{"Measured against your own %1 trades over %2 sessions before today. Click to dismiss.", "ko", "오늘 이전 %2 세션의 본인 거래 %1건과 비교했습니다. 클릭하면 닫힙니다."},
-    PhraseRow{"Measured against your own %1 trades over %2 sessions before today. Click to dismiss.", "de", "Gemessen an deinen eigenen %1 Trades aus %2 Sitzungen vor heute. Zum Schließen klicken."},
+    PhraseRow{"Measured against your own %1 trades over %2 sessions before today. Click to dismiss.", "de", "Gemessen an deinen eigenen %1 Trades aus %2 Sessions vor heute. Zum Schließen klicken."},
     PhraseRow{"Measured against your own %1 trades over %2 sessions before today. Click to dismiss.", "fr", "Mesuré par rapport à vos propres %1 trades sur %2 séances avant aujourd'hui. Cliquer pour fermer."},
     PhraseRow{"Measured against your own %1 trades over %2 sessions before today. Click to dismiss.", "ja", "今日より前の %2 セッション、%1 件のご自身の取引と比較しています。クリックで閉じます。"},
     PhraseRow{"Measured against your own %1 trades over %2 sessions before today. Click to dismiss.", "pt", "Medido contra suas próprias %1 operações em %2 sessões antes de hoje. Clique para fechar."},

@@ -171,8 +171,44 @@ TEST(TradeGlossaryTest, AWordOfAnotherSenseOrInsideAnotherWordIsNamed)
         // Paper trading as made of paper.
         {"ar", "PAPER", "ورقي", "paper trading"},
         {"ar", "PAPER", "تجريبي", ""},
+        // The trading session as a meeting, a stop as an endowment, drawdown in two words.
+        {"de", "SESSION", "SITZUNG", "session"},
+        {"de", "Session Levels", "Sitzungs-Level", "session"},
+        {"de", "Session Levels", "Session-Level", ""},
+        {"de", "Broker session", "Broker-Sitzung", ""},  // the connection's session
+        {"zh", "Session Drawdown", "会话回撤", "session"},
+        {"zh", "Session Drawdown", "时段回撤", ""},
+        {"ar", "Stop", "الوقف", "stop"},
+        {"ar", "Stop", "وقف الخسارة", ""},
+        {"ar", "Buy stop @ %1", "وقف شراء @ %1", ""},
+        {"ko", "MAX DRAWDOWN", "최대 손실폭", "drawdown"},
+        {"ko", "MAX DRAWDOWN", "최대 낙폭", ""},
+        {"fr", "OPEN P&L", "P&L OUVERT", "open P&L"},
+        {"fr", "OPEN P&L", "P&L LATENT", ""},
+        {"zh", "BRACKET", "括号单", "bracket"},
     };
     expectGlossaryReading(cases);
+}
+
+// The paper book is the demo account's orders and positions: a trader calls it the demo
+// account, never a book of paper or a ledger.
+TEST(TradeGlossaryTest, ThePaperBookReadsAsTheDemoAccount)
+{
+    const struct {
+        const char* code;
+        const char* account;
+    } languages[] = {{"de", "Demokonto"}, {"es", "Cuenta simulada"}, {"fr", "Compte simulé"},
+                     {"it", "Conto simulato"}, {"pt", "Conta simulada"}, {"ja", "模擬口座"},
+                     {"ko", "모의 계좌"},      {"zh", "模拟账户"},      {"ar", "الحساب التجريبي"}};
+    for (const auto& language : languages) {
+        const PhraseTable* table = phraseTable(glossaryText(language.code));
+        ASSERT_NE(table, nullptr);
+        for (const char* english : {"Paper book", "Paper book not saved", "Paper book not attached"}) {
+            const QString shown = table->value(glossaryText(english));
+            EXPECT_TRUE(shown.contains(glossaryText(language.account), Qt::CaseInsensitive))
+                << language.code << ": " << english << " => " << shown.toStdString();
+        }
+    }
 }
 
 } // namespace
