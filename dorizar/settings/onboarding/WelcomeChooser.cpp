@@ -746,7 +746,7 @@ void WelcomeChooser::paintListTiles(QPainter& painter) const
             const bool lit = sets_[kExtrasSet].contains(k) || hovered_ == k;
             drawText(painter, tiles_[k].translated(0, d - 8), Qt::AlignCenter, spacedFont(12, 600, 0.8),
                      withAlpha(lit ? palette.textPrimary : palette.textSecondary, alpha),
-                     QString::fromLatin1(extra.id));
+                     translate(QString::fromLatin1(extra.id)));
             drawText(painter, tiles_[k].translated(0, d + 10), Qt::AlignCenter, panelFont(9, 400),
                      withAlpha(palette.textDim, alpha), translate(QString::fromLatin1(extra.subLabel)));
             continue;
@@ -774,7 +774,7 @@ void WelcomeChooser::paintReview(QPainter& painter) const
     const QRect strip(card.left(), card.top(), card.width(), 30);
     painter.fillRect(strip, palette.accent);
     const QRect stripText = strip.adjusted(12, 0, -12, 0);
-    drawText(painter, stripText, kLeft, spacedFont(11, 600, 1.4), palette.appBackground, duzaLabel(preset));
+    drawText(painter, stripText, kLeft, spacedFont(11, 600, 1.4), palette.appBackground, translate(duzaLabel(preset)));
     if (!symbol.isEmpty())
         drawText(painter, stripText, kRight, spacedFont(9, 600, 0.8), palette.appBackground,
                  translate(QStringLiteral("OPENS ON")) + QStringLiteral("  ") + symbol);
@@ -826,7 +826,7 @@ void WelcomeChooser::paintReview(QPainter& painter) const
         QStringList items;
         for (int j = 0; j < kWelcomeExtraCount; ++j) {
             if (sets_[kExtrasSet].contains(j))
-                items << QString::fromLatin1(welcomeExtras()[j].id);
+                items << translate(QString::fromLatin1(welcomeExtras()[j].id));
         }
         drawText(painter, QRect(32, y, 86, 14), kLeft, rowFont, palette.accent, translate(QStringLiteral("ON IT")));
         chipRow(y, items);

@@ -2,6 +2,7 @@
 // paints.
 #include "settings/onboarding/WelcomeChooser.h"
 
+#include "ui/PaintedTexts.h"
 #include "ui/Translate.h"
 #include "ui/UiPalette.h"
 #include "voice/ShipWatch.h"
@@ -342,6 +343,41 @@ TEST_F(WelcomeChooserTest, ReviewCardFollowsTheThemeInForce)
     EXPECT_EQ(pixelAt(image, inCard).rgb(), QColor(243, 239, 234).rgb());
     EXPECT_EQ(pixelAt(image, inStrip).rgb(), QColor(194, 65, 12).rgb());
     setThemeMode(0);
+}
+
+// The review card and the extras tiles are read in the language shown: the duza's name, the
+// extras row and the extras' names, never "OPENING DUZA" or "ON IT" on a German screen.
+TEST_F(WelcomeChooserTest, ReviewAndExtrasPaintTheirWordsInTheLanguageShown)
+{
+    const struct {
+        const char* language;
+        const char* preselect;
+        QStringList painted;
+        QStringList notPainted;
+    } cases[] = {
+        {"de", "futures,ES,gamma,footprint,review", {QStringLiteral("START-DUZA"), QStringLiteral("DAZU")},
+         {QStringLiteral("OPENING DUZA"), QStringLiteral("ON IT")}},
+        {"de", "options,SPX,review", {QStringLiteral("OPTIONS-DUZA")}, {QStringLiteral("OPTIONS DUZA")}},
+        {"ja", "futures,ES,gamma,footprint,review", {QStringLiteral("起動時の DUZA"), QStringLiteral("ガンマ"),
+                                                     QStringLiteral("フットプリント")},
+         {QStringLiteral("OPENING DUZA"), QStringLiteral("GAMMA"), QStringLiteral("FOOTPRINT")}},
+        {"ar", "futures,ES,gamma,extras", {QStringLiteral("غاما"), QStringLiteral("البصمة")},
+         {QStringLiteral("GAMMA"), QStringLiteral("FOOTPRINT")}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.language) + " " + c.preselect);
+        setLanguage(QString::fromLatin1(c.language));
+        testing_support::ScopedEnv preselect("VELTRANE_WELCOME_PRESELECT", c.preselect);
+        auto chooser = make();
+        // Runs of another script are painted as items of their own: read the texts as one line.
+        const QStringList items = paintedTexts(*chooser);
+        const QString texts = items.join(QString());
+        for (const QString& text : c.painted)
+            EXPECT_TRUE(texts.contains(text)) << text.toStdString() << " in " << items.join(u'|').toStdString();
+        for (const QString& text : c.notPainted)
+            EXPECT_FALSE(texts.contains(text)) << text.toStdString();
+    }
+    setLanguage(QStringLiteral("en"));
 }
 
 TEST_F(WelcomeChooserTest, TradeContinueIsSubduedAndTheGreetingDrawsItsRing)
