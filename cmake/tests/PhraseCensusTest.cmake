@@ -171,9 +171,26 @@ set(want "+ shared: A new phrase\n")
 expect("a phrase added to the code fails the check and is named" status EQUAL 1 AND out STREQUAL want)
 
 # A painter's literal drawn without translate is listed as painted, one drawn through
-# translate as a phrase; a new one fails the check.
+# translate as a phrase; a new one fails the check. So is what a helper returns (its literal,
+# its table's field), and a table's field drawn as it is.
 file(WRITE ${WORK}/dorizar/area/Strip.cpp [=[
+namespace {
+struct Preset { const char* key; const char* label; };
+constexpr Preset kPresets[] = {{"fx", "FX DESK"}};
+struct Extra { const char* id; const char* note; };
+constexpr Extra kExtras[] = {{"GAMMA", "dealer walls"}};
+}
+QString deskLabel(const QString& id)
+{
+    for (const Preset& preset : kPresets) {
+        if (id == QLatin1String(preset.key))
+            return QString::fromLatin1(preset.label);
+    }
+    return QStringLiteral("OPENING DESK");
+}
 void Strip::paintEvent(QPaintEvent*) {
+    drawText(painter, rect(), kLeft, font, colour, deskLabel(preset));
+    drawText(painter, rect(), kLeft, font, colour, QString::fromLatin1(kExtras[0].id));
     painter.drawText(rect(), Qt::AlignLeft, QStringLiteral("CLOSED"));
     painter.drawText(rect(), Qt::AlignLeft, translate(QStringLiteral("Through translate")));
     painter.drawText(QPointF(4, 9), live ? QStringLiteral("LIVE") : QStringLiteral("−"));
@@ -183,7 +200,8 @@ void Strip::paintEvent(QPaintEvent*) {
 ]=])
 execute_process(COMMAND ${tool} --root ${WORK} list)
 file(READ ${WORK}/resources/i18n/phrases-painted.txt painted)
-expect("painted: the literals drawn without translate, sorted, no mark" painted STREQUAL "ASK\nBID %1\nCLOSED\nLIVE\n")
+expect("painted: the literals drawn without translate, sorted, no mark" painted STREQUAL
+  "ASK\nBID %1\nCLOSED\nFX DESK\nGAMMA\nLIVE\nOPENING DESK\n")
 file(READ ${WORK}/resources/i18n/phrases-shared.txt shared)
 expect("a text painted through translate is a phrase" shared MATCHES "\nThrough translate\n")
 file(APPEND ${WORK}/dorizar/area/Strip.cpp "void Strip::more() { painter.drawText(r, 0, QStringLiteral(\"SHIP\")); }\n")

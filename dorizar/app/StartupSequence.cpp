@@ -29,6 +29,7 @@
 #include "journal/JournalPreparation.h"
 #include "shell/MainShellWindow.h"
 #include "ui/ApplicationStyle.h"
+#include "ui/ArabicLabelDirection.h"
 #include "ui/ChromeStyle.h"
 #include "ui/GpuProbe.h"
 #include "ui/GpuProbeChild.h"
@@ -373,6 +374,7 @@ int runApplication(TimedApplication& app)
 {
     app.setStyle(new ChromeStyle);
     app.installEventFilter(new DarkTitleBarFilter(&app));
+    app.installEventFilter(new ArabicLabelDirection(&app));
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
     setIdentity(app);
     connectWineCheck();

@@ -32,15 +32,15 @@ int64_t statusBarTimeSec(double rawTime)
     return barTimeMs(rawTime) / 1000;
 }
 
-// "66m", "2h", "3d".
+// "66m", "2h", "3d" in the language shown ("2 T", "2日").
 QString statusAgeText(int64_t ageSec)
 {
-    const long long age = std::max<int64_t>(ageSec, 0);
+    const int64_t age = std::max<int64_t>(ageSec, 0);
     if (age < kStatusMinutesBelowSec)
-        return QString::asprintf("%lldm", age / 60);
+        return shortAge(age / 60, 'm');
     if (age < kStatusHoursBelowSec)
-        return QString::asprintf("%lldh", age / 3600);
-    return QString::asprintf("%lldd", age / 86400);
+        return shortAge(age / 3600, 'h');
+    return shortAge(age / 86400, 'd');
 }
 
 QString statusCountdownText(int64_t secondsLeft)

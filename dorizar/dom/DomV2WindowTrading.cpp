@@ -4,6 +4,7 @@
 
 #include "audio/SoundEngine.h"
 #include "marketdata/DepthBook.h"
+#include "ui/RetranslateWidget.h"
 #include "ui/Translate.h"
 
 #include <QPushButton>
@@ -120,6 +121,7 @@ void DomV2Window::buildOrderBar()
     lmtButton_ = makeOrderBarButton(this, QStringLiteral("Lmt"), kGreyStyle);
     lmtButton_->setToolTip(orderModelTip);
     cancelButton_ = makeOrderBarButton(this, QStringLiteral("Cancel"), kGreyStyle);
+    setSenseText(cancelButton_, QStringLiteral("Cancel"), QStringLiteral("Cancel (cancel orders)"));
     cancelButton_->setToolTip(translate(QString::fromUtf8(kCancelTip)));
     flattenButton_ = makeOrderBarButton(this, QStringLiteral("Flatten"), kGreyStyle);
     reverseButton_ = makeOrderBarButton(this, QStringLiteral("Reverse"), kGreyStyle);

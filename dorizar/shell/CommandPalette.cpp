@@ -8,8 +8,11 @@
 #include "ui/Translate.h"
 #include "ui/UiPalette.h"
 
+#include <algorithm>
+
 #include <QApplication>
 #include <QCursor>
+#include <QFontMetrics>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QListWidget>
@@ -19,6 +22,8 @@
 #include <QStyledItemDelegate>
 #include <QTextLayout>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace veltrane {
 
@@ -229,12 +234,28 @@ void CommandPalette::popup()
         searchField_->clear();
     }
     onQueryChanged(QString());
+    fitPlaceholder();
     placeOnScreen();
     show();
     searchField_->setFocus();
     // Row 0 may be a header: current but not highlighted, so Return waits for a move.
     if (resultList_->count() > 0)
         resultList_->setCurrentRow(0);
+}
+
+// The hint in the search field is read whole in every language: the palette widens for it,
+// up to the screen's width.
+void CommandPalette::fitPlaceholder()
+{
+    const QString hint = translate(QString::fromUtf8(kPlaceholder));
+    // The style sheet's font is the field's once it is polished.
+    searchField_->ensurePolished();
+    // The field's frame and text margins, and the clear button's room.
+    const int needed = QFontMetrics(searchField_->font()).horizontalAdvance(hint) + 2 * 8 + 40;
+    int limit = needed;
+    if (const QScreen* shown = screen())
+        limit = shown->availableGeometry().width() - 40;
+    setFixedWidth(std::max(kWidth, std::min(needed, limit)));
 }
 
 void CommandPalette::placeOnScreen()

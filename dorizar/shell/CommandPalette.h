@@ -57,6 +57,7 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
+    void fitPlaceholder();
     void placeOnScreen();
 
     QLineEdit* searchField_ = nullptr;

@@ -189,7 +189,7 @@ constexpr PhraseRow kSharedRows[] = {
     PhraseRow{"Measured against your own %1 trades over %2 sessions before today. Click to dismiss.", "es", "Medido frente a tus propias %1 operaciones en %2 sesiones antes de hoy. Haz clic para descartar."},
     PhraseRow{"Measured against your own %1 trades over %2 sessions before today. Click to dismiss.", "zh", "以您今天之前 %2 个交易时段的 %1 笔交易为基准。点击关闭。"},
     PhraseRow{"Measured against your own %1 trades over %2 sessions before today. Click to dismiss.", "ko", "오늘 이전 %2 세션의 본인 거래 %1건과 비교했습니다. 클릭하면 닫힙니다."},
-    PhraseRow{"Measured against your own %1 trades over %2 sessions before today. Click to dismiss.", "de", "Gemessen an deinen eigenen %1 Trades aus %2 Sitzungen vor heute. Zum Schließen klicken."},
+    PhraseRow{"Measured against your own %1 trades over %2 sessions before today. Click to dismiss.", "de", "Gemessen an deinen eigenen %1 Trades aus %2 Sessions vor heute. Zum Schließen klicken."},
     PhraseRow{"Measured against your own %1 trades over %2 sessions before today. Click to dismiss.", "fr", "Mesuré par rapport à vos propres %1 trades sur %2 séances avant aujourd'hui. Cliquer pour fermer."},
     PhraseRow{"Measured against your own %1 trades over %2 sessions before today. Click to dismiss.", "ja", "今日より前の %2 セッション、%1 件のご自身の取引と比較しています。クリックで閉じます。"},
     PhraseRow{"Measured against your own %1 trades over %2 sessions before today. Click to dismiss.", "pt", "Medido contra suas próprias %1 operações em %2 sessões antes de hoje. Clique para fechar."},
@@ -324,13 +324,14 @@ PhraseTable dictionaryRowsOf(std::span<const PhraseRow> rows, PhraseDictionary d
     return table;
 }
 
-// Upper-case headings translate even when only their mixed-case phrase has a row.
-void addUpperCaseForms(PhraseTable& table)
+// Upper-case headings translate even when only their mixed-case phrase has a row. A heading the
+// translator kept as its English ("MKT" beside "Mkt" -> "Mch") is a choice and stays.
+void addUpperCaseForms(PhraseTable& table, const QSet<QString>& kept)
 {
     const PhraseTable snapshot = table;
     for (auto it = snapshot.cbegin(); it != snapshot.cend(); ++it) {
         const QString upper = it.key().toUpper();
-        if (upper != it.key() && !table.contains(upper))
+        if (upper != it.key() && !table.contains(upper) && !kept.contains(upper))
             table.insert(upper, it.value().toUpper());
     }
 }
@@ -389,10 +390,12 @@ void enterThreeLanguageRows(PhraseTable& table, std::span<const ThreeLanguageRow
     }
 }
 
-void mergeMissing(PhraseTable& table, const PhraseTable& source)
+void mergeMissing(PhraseTable& table, const PhraseTable& source, const QSet<QString>& kept)
 {
-    for (auto it = source.cbegin(); it != source.cend(); ++it)
-        addNew(table, it.key(), it.value());
+    for (auto it = source.cbegin(); it != source.cend(); ++it) {
+        if (!kept.contains(it.key()))
+            addNew(table, it.key(), it.value());
+    }
 }
 
 int tableIndex(const QString& code)
@@ -441,9 +444,13 @@ QSet<QString> buildKeptAsIs(const QString& code)
     QSet<QString> kept;
     collectKeptAsIs(kept, kSharedRows, wanted);
     collectKeptAsIs(kept, phraseFileRows(PhraseDictionary::Shared, name), wanted);
-    // A shared phrase's upper-case heading reads as the phrase does, here as it is.
-    for (const QString& phrase : QSet<QString>(kept))
-        kept.insert(phrase.toUpper());
+    // A shared phrase's upper-case heading reads as the phrase does, here as it is, unless the
+    // heading has a row of its own.
+    const PhraseTable shared = dictionaryRowsOf(kSharedRows, PhraseDictionary::Shared, code, Identical::Skip);
+    for (const QString& phrase : QSet<QString>(kept)) {
+        if (!shared.contains(phrase.toUpper()))
+            kept.insert(phrase.toUpper());
+    }
     collectKeptAsIs(kept, kMenuRows, wanted);
     collectKeptAsIs(kept, phraseFileRows(PhraseDictionary::Menu, name), wanted);
     return kept;
@@ -466,10 +473,13 @@ const QSet<QString>& phrasesKeptAsIs(const QString& code)
 
 PhraseTable mergePhraseTables(PhraseTable base, const QString& code)
 {
-    mergeMissing(base, spokenPhraseDictionary(code));
-    mergeMissing(base, sharedPhraseDictionary(code));
-    mergeMissing(base, menuPhraseDictionary(code));
-    mergeMissing(base, threeLanguageDictionary(code));
+    // A row the translator kept as its English has no entry, and no other dictionary's row or
+    // derived form fills that gap: the phrase shows as it stands.
+    const QSet<QString>& kept = phrasesKeptAsIs(code);
+    mergeMissing(base, spokenPhraseDictionary(code), {});
+    mergeMissing(base, sharedPhraseDictionary(code), {});
+    mergeMissing(base, menuPhraseDictionary(code), {});
+    mergeMissing(base, threeLanguageDictionary(code), kept);
     return base;
 }
 
@@ -483,7 +493,7 @@ PhraseTable spokenPhraseDictionary(const QString& code)
 PhraseTable sharedPhraseDictionary(const QString& code)
 {
     PhraseTable table = dictionaryRowsOf(kSharedRows, PhraseDictionary::Shared, code, Identical::Skip);
-    addUpperCaseForms(table);
+    addUpperCaseForms(table, phrasesKeptAsIs(code));
     return table;
 }
 
@@ -502,7 +512,7 @@ PhraseTable threeLanguageDictionary(const QString& code)
         return {};
     PhraseTable table;
     enterThreeLanguageRows(table, kCatalogTitleRows, column);
-    addUpperCaseForms(table);
+    addUpperCaseForms(table, phrasesKeptAsIs(code));
     enterThreeLanguageRows(table, kAssistantLineRows, column);
     enterThreeLanguageRows(table, kReportLabelRows, column);
     enterThreeLanguageRows(table, kMenuHelpRows, column);

@@ -18,21 +18,21 @@ constexpr GlossaryTerm kGlossary[] = {
        {"fr", "bid", R"(bid)"},
        {"it", "bid", R"(bid)"},
        {"pt", "bid", R"(bid)"},
-       {"ja", "買い気配", R"(買い気配|買い)"},
-       {"ko", "매수호가", R"(매수\s*호가|매수)"},
-       {"zh", "买价", R"(买价|买单|买盘)"},
+       {"ja", "買い気配", R"(買い気配|買気配|買い[/／・]売り気配|買い板)"},
+       {"ko", "매수호가", R"(매수\s*호가|매수\s*[/·]\s*매도\s*호가|매수\s*잔량)"},
+       {"zh", "买价", R"(买价|买盘)"},
        {"ar", "الطلب", R"(الطلب|طلب)"}}}},
     {"ask",
-     R"(\b(bid[/ ]ask|bid and ask|^ask$|the ask|ask side|ask size|ask price)\b(?! (the|her|you|me|about|for)))",
+     R"(\b(bid[/ ]ask|bid and ask|^ask$|the ask|ask side|ask size|ask price)\b(?! (the|her|you|me|about|for))|· ask %\d)",
      {{
        {"de", "Ask", R"(ask)"},
        {"es", "ask", R"(ask)"},
        {"fr", "ask", R"(ask)"},
        {"it", "ask", R"(ask)"},
        {"pt", "ask", R"(ask)"},
-       {"ja", "売り気配", R"(売り気配|売り)"},
-       {"ko", "매도호가", R"(매도\s*호가|매도)"},
-       {"zh", "卖价", R"(卖价|卖单|卖盘)"},
+       {"ja", "売り気配", R"(売り気配|売気配|売り板)"},
+       {"ko", "매도호가", R"(매도\s*호가|매도\s*잔량)"},
+       {"zh", "卖价", R"(卖价|卖盘)"},
        {"ar", "العرض", R"(العرض|عرض)"}}}},
     {"last",
      R"(^last$|\blast( trade)? price\b|\bthe last trade \(|\blast print\b|\blast traded\b)",
@@ -83,19 +83,19 @@ constexpr GlossaryTerm kGlossary[] = {
        {"zh", "最低价", R"(最低|低点|新低)"},
        {"ar", "الأدنى", R"(الأدنى|أدنى|قاع|قيعان)"}}}},
     {"close",
-     R"(\b(prior|prev|previous|yesterday's|session's|last) close\b|\bthe close of the bar\b|\bclose (white|muted|grey)\b|(?-i:^close$|^CLOSE( [+·]| VS)))",
+     R"(\b(prior|prev|previous|yesterday's|session's|last) close\b|\bthe close of the bar\b|\bclose (white|muted|grey)\b|(?-i:^close$|^CLOSE( [+·]| VS))|^close \(closing price\)$)",
      {{
        {"de", "Schluss", R"(schluss)"},
        {"es", "Cierre", R"(cierre)"},
        {"fr", "Clôture", R"(clôture)"},
        {"it", "Chiusura", R"(chiusura)"},
-       {"pt", "Fechamento", R"(fechamento|fech)"},
+       {"pt", "Fechamento", R"(fechamento|fech\.)"},
        {"ja", "終値", R"(終値)"},
        {"ko", "종가", R"(종가)"},
        {"zh", "收盘价", R"(收盘|前收)"},
        {"ar", "الإغلاق", R"(الإغلاق|إغلاق)"}}}},
     {"fill",
-     R"((?<!area )(?<!buy )(?<!sell )(?<!down )(?<!up )(?<!pre-)(?<!pre)(?<!back-)(?<!sheet )\bfill(s|ed)?\b(?!-ins| some| the| only when| in\b| this)(?! it )|\bfirst-fill\b)",
+     R"((?<!area )(?<!buy )(?<!sell )(?<!down )(?<!up )(?<!pre-)(?<!pre)(?<!back-)(?<!sheet )\bfill(s|ed)?\b(?!-ins| some| the| only when| in\b| this)(?! it )|\bfirst-fill\b|^size is on\.$)",
      {{
        {"de", "Fill / Ausführung", R"(fill|ausgeführt|ausführung)"},
        {"es", "ejecución", R"(ejec)"},
@@ -105,7 +105,7 @@ constexpr GlossaryTerm kGlossary[] = {
        {"ja", "約定", R"(約定)"},
        {"ko", "체결", R"(체결)"},
        {"zh", "成交", R"(成交)"},
-       {"ar", "تنفيذ", R"(تنفيذ|نفذ|منفذ)"}}}},
+       {"ar", "تنفيذ", R"(تنفيذ|[يتن]?نفذ|منفذ)"}}}},
     {"working order",
      R"(\bworking (orders?|stop|broker orders)\b|^working$|\b%2 working\b|\bstill working\b)",
      {{
@@ -116,20 +116,20 @@ constexpr GlossaryTerm kGlossary[] = {
        {"pt", "ordem ativa", R"(ativ|pendente|em aberto)"},
        {"ja", "有効注文", R"(有効|待機|未約定|執行待ち)"},
        {"ko", "대기 주문", R"(대기|미체결|유효)"},
-       {"zh", "挂单", R"(挂单|未成交|在途)"},
+       {"zh", "挂单", R"(挂单|未成交)"},
        {"ar", "أمر قائم", R"(العاملة|عامل|قائم|معلق)"}}}},
     {"stop",
      R"((?<!to )(?<!■ )(?<!heat )(?<!I )(?<!it )\bstop(s)?\b(?! (the|at the start|at %2|asking))(?!-run)|\bstop-out\b|\bstop loss\b)",
      {{
-       {"de", "Stop", R"(stop)"},
+       {"de", "Stop", R"(stop|ausstopp)"},
        {"es", "stop", R"(stop)"},
        {"fr", "stop", R"(stop)"},
        {"it", "stop", R"(stop)"},
        {"pt", "stop", R"(stop)"},
        {"ja", "ストップ", R"(ストップ|逆指値|損切り)"},
-       {"ko", "스톱", R"(스톱|손절|청산)"},
-       {"zh", "止损", R"(止损|强平)"},
-       {"ar", "وقف", R"(وقف|إيقاف)"}}}},
+       {"ko", "스톱", R"(스톱|손절)"},
+       {"zh", "止损", R"(止损)"},
+       {"ar", "وقف الخسارة", R"((?<!ال)وقف|(ال)?وقف (ال)?(خسار|متحرك|مرفق)|أوامر (ال)?وقف|إيقاف)"}}}},
     {"target",
      R"((?<!% )\b(profit )?targets?\b(?! daily vol)(?! rail)|\btarget rail)",
      {{
@@ -141,7 +141,7 @@ constexpr GlossaryTerm kGlossary[] = {
        {"ja", "利確目標", R"(利確|目標|ターゲット)"},
        {"ko", "목표가", R"(목표|익절)"},
        {"zh", "止盈", R"(止盈|目标)"},
-       {"ar", "الهدف", R"(الهدف|هدف|أهداف|الأهداف)"}}}},
+       {"ar", "الهدف", R"(الهدف|هدف|أهداف|الأهداف|مستهدف)"}}}},
     {"bracket",
      R"(\bbracket(s|ed)?\b)",
      {{
@@ -152,7 +152,7 @@ constexpr GlossaryTerm kGlossary[] = {
        {"pt", "bracket", R"(bracket)"},
        {"ja", "ブラケット", R"(ブラケット)"},
        {"ko", "브래킷", R"(브래킷)"},
-       {"zh", "括号订单", R"(括号)"},
+       {"zh", "括号订单", R"(括号订单)"},
        {"ar", "الأوامر المرفقة", R"(المرفقة|مرفق)"}}}},
     {"ladder",
      R"((?<!per-price )(?<!volume )(?<!missing )\bladders?\b(?!-))",
@@ -189,7 +189,7 @@ constexpr GlossaryTerm kGlossary[] = {
        {"ja", "ペーパートレード", R"(ペーパー|模擬|シミュレーション)"},
        {"ko", "모의투자", R"(모의)"},
        {"zh", "模拟交易", R"(模拟)"},
-       {"ar", "التداول الورقي", R"(الورقي|ورقي|تجريبي|محاكاة)"}}}},
+       {"ar", "التداول التجريبي", R"(تجريبي|محاكاة)"}}}},
     {"call",
      R"(\bcalls?\b(?![- ]out)(?! report)(?! to point)(?!')(?<!she calls)(?<!rin calls))",
      {{
@@ -215,17 +215,53 @@ constexpr GlossaryTerm kGlossary[] = {
        {"zh", "认沽", R"(认沽|看跌)"},
        {"ar", "خيار البيع", R"(خيار(ات)? (ال)?بيع|بوت)"}}}},
     {"position",
-     R"(\bpositions?\b(?! in that range)(?<!new position)(?<!ladder position))",
+     R"(\bpositions?\b(?! in that range)(?<!new position)(?<!ladder position)|^pos( %1| 0)?$)",
      {{
-       {"de", "Position", R"(position)"},
-       {"es", "posición", R"(posici)"},
-       {"fr", "position", R"(position)"},
-       {"it", "posizione", R"(posizion)"},
-       {"pt", "posição", R"(posiç)"},
+       {"de", "Position", R"(position|pos(it)?\.)"},
+       {"es", "posición", R"(posici|pos(ic)?\.)"},
+       {"fr", "position", R"(position|pos(it)?\.)"},
+       {"it", "posizione", R"(posizion|pos(iz)?\.)"},
+       {"pt", "posição", R"(posiç|pos\.)"},
        {"ja", "ポジション", R"(ポジション|建玉)"},
        {"ko", "포지션", R"(포지션)"},
        {"zh", "持仓", R"(持仓|仓位|头寸|仓)"},
        {"ar", "المركز", R"(المراكز|مركز|مراكز|المركز)"}}}},
+    {"session",
+     R"(^(?!.*\b(broker|reconnect|connections?|fix|data session|dropped)\b).*\bsessions?\b(?! signed))",
+     {{
+       {"de", "Session", R"(session|handelsbeginn|handelstag)"},
+       {"es", "sesión", R"(sesi[óo]n|sesiones|rueda)"},
+       {"fr", "séance", R"(séance|session)"},
+       {"it", "sessione", R"(session)"},
+       {"pt", "sessão", R"(sess[ãa]o|sessões|pregão)"},
+       {"ja", "セッション", R"(セッション|立会|場中|当日|日中|時間|寄り)"},
+       {"ko", "세션", R"(세션|장중|정규장|장전|장 마감|당일|거래일)"},
+       {"zh", "交易时段", R"(时段|盘中|盘前|夜盘|当日|交易日|当天|日内|开收盘)"},
+       {"ar", "الجلسة", R"(جلس|الجلسات)"}}}},
+    {"drawdown",
+     R"(\bdrawdowns?\b)",
+     {{
+       {"de", "Drawdown", R"(drawdown)"},
+       {"es", "drawdown", R"(drawdown|caída máxima)"},
+       {"fr", "drawdown", R"(drawdown|repli)"},
+       {"it", "drawdown", R"(drawdown)"},
+       {"pt", "drawdown", R"(drawdown|rebaixamento)"},
+       {"ja", "ドローダウン", R"(ドローダウン)"},
+       {"ko", "낙폭", R"(낙폭)"},
+       {"zh", "回撤", R"(回撤)"},
+       {"ar", "التراجع", R"(تراجع|انخفاض)"}}}},
+    {"open P&L",
+     R"((?-i:^OPEN %1$)|\bopen P&&?L\b|\bunreali[sz]ed\b)",
+     {{
+       {"de", "offen / unrealisiert", R"(offen|unrealisiert|nicht realisiert)"},
+       {"es", "abierto / latente", R"(abiert|latente|no realizad)"},
+       {"fr", "latent", R"(latent|non réalisé)"},
+       {"it", "aperto / latente", R"(apert|latente|non realizzat)"},
+       {"pt", "em aberto", R"(aberto|em aberto|não realizad)"},
+       {"ja", "含み損益", R"(含み|評価損益)"},
+       {"ko", "평가손익", R"(평가|미실현)"},
+       {"zh", "浮动盈亏", R"(浮动|持仓盈亏|未实现|持仓)"},
+       {"ar", "الربح العائم", R"(عائم|غير (ال)?محقق)"}}}},
     {"P&L",
      R"(P&&?L)",
      {{
@@ -241,14 +277,14 @@ constexpr GlossaryTerm kGlossary[] = {
     {"scratch",
      R"(\bscratch(ed|es)?\b)",
      {{
-       {"de", "plus minus null", R"(plus minus null|glattgestellt|null)"},
-       {"es", "sin ganar ni perder", R"(tablas|sin ganar ni perder|en cero|nula)"},
-       {"fr", "à zéro", R"(à zéro|sans gain|nul)"},
-       {"it", "in pari", R"(pari|in pari|a zero|nullo)"},
-       {"pt", "zero a zero", R"(no zero|zerad|zero)"},
-       {"ja", "建値", R"(建値|トントン|分)"},
+       {"de", "plus minus null", R"(plus minus null|glattgestellt|auf null)"},
+       {"es", "sin ganar ni perder", R"(tablas|sin ganar ni perder|en cero)"},
+       {"fr", "à zéro", R"(à zéro|sans gain)"},
+       {"it", "in pari", R"(in pari|a zero|pari)"},
+       {"pt", "zero a zero", R"(no zero|zerad|zero a zero)"},
+       {"ja", "建値", R"(建値|トントン|引き分け)"},
        {"ko", "본전", R"(본전|보합)"},
-       {"zh", "保本", R"(保本|打平|平)"},
+       {"zh", "保本", R"(保本|打平|持平)"},
        {"ar", "التعادل", R"(التعادل|تعادل|دون ربح)"}}}},
     {"size",
      R"((?<!text )(?<!tick )(?<!box )(?<!brick )(?<!cell )(?<!account )(?<!lag )(?<!reaction )(?<!pre-)\bsize\b(?! emphasis))",
@@ -276,6 +312,8 @@ constexpr GlossaryException kExceptions[] = {
     {"call", "1 call"},
     {"call", "Nothing has been sent, and nothing will be"},            // "call it anonymous"
     {"call", "Awaiting bank call-report data"},                        // a bank's regulatory report
+    {"scratch", "W-L-SCRATCH"},                                         // the letters of a tally
+    {"stop", "Critical / stop-out"},                                    // the account's forced close
 };
 
 // Arabic vowel marks and the stretching stroke say nothing of the word.
@@ -287,10 +325,35 @@ QString comparable(const QString& translation)
     return text;
 }
 
+QRegularExpression caseless(const QString& pattern)
+{
+    return QRegularExpression(pattern, QRegularExpression::CaseInsensitiveOption |
+                                           QRegularExpression::UseUnicodePropertiesOption);
+}
+
 QRegularExpression caseless(const char* pattern)
 {
-    return QRegularExpression(QString::fromUtf8(pattern), QRegularExpression::CaseInsensitiveOption |
-                                                              QRegularExpression::UseUnicodePropertiesOption);
+    return caseless(QString::fromUtf8(pattern));
+}
+
+// A form matches as a word, never inside another ("null" is not in "annulliert", "nula" not
+// in "anulada"): it starts a word, and may go on into its inflections. German also joins words
+// into one, so there a form may close a compound ("Ordergröße") with an inflection at most.
+// Arabic fastens a conjunction, a preposition and the article to the front of a word. Chinese
+// and Japanese write no spaces between words and Korean writes its compounds as one word
+// ("순손익"), so there a form is found where it stands; their forms hold no shorter word of
+// another sense ("매수" for the bid).
+QRegularExpression formsAsWords(const QString& code, const char* forms)
+{
+    const QString any = QStringLiteral("(?:%1)").arg(QString::fromUtf8(forms));
+    const QString start = QStringLiteral("(?<![\\p{L}\\p{M}\\p{N}])");
+    if (code == QLatin1String("zh") || code == QLatin1String("ja") || code == QLatin1String("ko"))
+        return caseless(any);
+    if (code == QLatin1String("ar"))
+        return caseless(start + QStringLiteral("(?:[وفبلك]|[وفبلك]?ال|لل)?") + any);
+    if (code == QLatin1String("de"))
+        return caseless(start + any + QStringLiteral("|") + any + QStringLiteral("\\p{L}{0,2}(?![\\p{L}\\p{N}])"));
+    return caseless(start + any);
 }
 
 bool excepted(const char* term, const QString& english)
@@ -326,7 +389,7 @@ QList<GlossaryMiss> glossaryMisses(const PhraseTable& table, const QString& code
     for (const GlossaryTerm& term : kGlossary) {
         for (const GlossaryWord& word : term.words) {
             if (code == QLatin1String(word.code))
-                terms.push_back({term.term, caseless(term.english), caseless(word.forms)});
+                terms.push_back({term.term, caseless(term.english), formsAsWords(code, word.forms)});
         }
     }
     QList<GlossaryMiss> misses;

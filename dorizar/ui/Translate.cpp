@@ -305,6 +305,12 @@ QString translateKeyed(const QString& text, const QString& senseKey)
     return translate(text);
 }
 
+QString shortAge(qint64 count, char unit)
+{
+    const QString english = QStringLiteral("%1") + QLatin1Char(unit);
+    return translateKeyed(english, english + QStringLiteral(" (age)")).arg(count);
+}
+
 void registerCaseFoldedAlias(const QString& displayString, const QString& englishPhrase)
 {
     if (displayString.isEmpty() || englishPhrase.isEmpty() || displayString == englishPhrase)

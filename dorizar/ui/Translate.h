@@ -44,6 +44,9 @@ QString translateOrKeep(const QString& phrase);
 QString translateWithNumber(const QString& text);
 QString translateDashPair(const QString& text);
 QString translateKeyed(const QString& text, const QString& senseKey);
+// An age in its unit (`unit` one of 's', 'm', 'h', 'd'): "12s", "3m" in English, "12 s", "3 min",
+// "12秒" in the language shown.
+QString shortAge(qint64 count, char unit);
 
 void registerCaseFoldedAlias(const QString& displayString, const QString& englishPhrase);
 QString translateCaseFolded(const PhraseTable& table, const QString& displayString);

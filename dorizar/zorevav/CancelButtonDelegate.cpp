@@ -13,6 +13,13 @@ namespace veltrane {
 namespace {
 
 const QString kCancelText = QStringLiteral("Cancel");
+// The order sense of the word: a trader cancels an order ("Stornieren", "撤单"), not a dialog.
+const QString kCancelSense = QStringLiteral("Cancel (cancel orders)");
+
+QString cancelText()
+{
+    return translateKeyed(kCancelText, kCancelSense);
+}
 
 struct ButtonColors {
     QColor fill;
@@ -56,14 +63,15 @@ void CancelButtonDelegate::paint(QPainter* painter, const QStyleOptionViewItem& 
     painter->drawRoundedRect(button, 3, 3);
     painter->setFont(buttonFont(option.font));
     painter->setPen(colors.text);
-    painter->drawText(button, Qt::AlignCenter, translate(kCancelText));
+    painter->drawText(button, Qt::AlignCenter, cancelText());
     painter->restore();
 }
 
 QSize CancelButtonDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& /*index*/) const
 {
-    const QFontMetrics metrics(option.font);
-    return {metrics.horizontalAdvance(kCancelText) + 28, metrics.height() + 10};
+    // Measured in the painted font and language, so that a longer word is not cut.
+    const QFontMetrics metrics(buttonFont(option.font));
+    return {metrics.horizontalAdvance(cancelText()) + 28, QFontMetrics(option.font).height() + 10};
 }
 
 QWidget* CancelButtonDelegate::createEditor(QWidget* /*parent*/, const QStyleOptionViewItem& /*option*/,

@@ -6,6 +6,7 @@
 #include "services/Logger.h"
 #include "ui/ApplicationStyle.h"
 #include "ui/TabularNumericDelegate.h"
+#include "ui/RetranslateWidget.h"
 #include "ui/Translate.h"
 #include "zorevav/CancelButtonDelegate.h"
 
@@ -156,7 +157,8 @@ void OrdersWindow::onContextMenuRequested(const QPoint& pos)
         return;
 
     QMenu menu(this);
-    QAction* cancel = menu.addAction(QStringLiteral("Cancel"));
+    QAction* cancel = menu.addAction(translateKeyed(QStringLiteral("Cancel"), QStringLiteral("Cancel (cancel orders)")));
+    cancel->setProperty(i18nprop::kDynamic, true);
     cancel->setEnabled(row.data(OrdersModel::CancellableRole).toBool());
     QAction* modify = menu.addAction(QStringLiteral("Modify..."));
     modify->setEnabled(row.data(OrdersModel::ModifiableRole).toBool());

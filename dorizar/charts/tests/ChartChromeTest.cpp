@@ -523,6 +523,24 @@ TEST_F(ChartChromeTest, StalePillSaysHowOldTheBarsAre)
     }
 }
 
+// The pill's age is in the language shown: a German trader reads "VERALTET 3 T", not "3d".
+TEST_F(ChartChromeTest, StalePillSaysTheAgeInTheLanguageShown)
+{
+    const struct {
+        const char* language;
+        const char* pill;
+    } cases[] = {{"de", "VERALTET 3 T"}, {"ja", "古い 3日"}};
+    const auto restoreEnglish = qScopeGuard([] { setLanguage(QStringLiteral("en")); });
+    for (const auto& k : cases) {
+        setLanguage(QLatin1String(k.language));
+        ChartCanvasV3& c = chartWith(QSize(800, 600), QStringLiteral("1D"), barsAged(kChromeDayMs, 3 * kChromeDayMs));
+        // Runs of another script are painted as items of their own: read the pill whole.
+        const QStringList texts = statusTexts(c);
+        ASSERT_GE(texts.size(), 3) << k.language;
+        EXPECT_EQ(texts.mid(2).join(QString()), QString::fromUtf8(k.pill)) << k.language;
+    }
+}
+
 TEST_F(ChartChromeTest, StaleSourceShowsThePillOnFreshLiveBars)
 {
     ChartCanvasV3& c = chartWith(QSize(800, 600));

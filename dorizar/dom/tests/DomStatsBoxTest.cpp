@@ -143,7 +143,7 @@ TEST_F(DomStatsBoxTest, TheCommissionRowSaysCommissionInTheLanguage)
         const char* label;
     } cases[] = {{"ja", 3, "手数料"},     {"zh", 3, "佣金"},     {"ko", 3, "수수료"},     {"ar", 3, "العمولة"},
                  {"de", 3, "GEB."},       {"ja", 0, "評価損益"}, {"zh", 0, "持仓盈亏"}, {"ko", 0, "평가손익"},
-                 {"de", 0, "OFFENE P&L"}, {"fr", 0, "P&L OUVERT"}};
+                 {"de", 0, "OFFENE P&L"}, {"fr", 0, "P&L LATENT"}};
     for (const auto& c : cases) {
         setLanguage(QString::fromLatin1(c.language));
         const QStringList labels = labelsOf(DomV2Window::statsBoxContentFor(tradedSession(), {}, QStringLiteral("ES")));

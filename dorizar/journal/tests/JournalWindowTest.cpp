@@ -17,6 +17,7 @@
 #include <QSignalSpy>
 #include <QStackedWidget>
 #include <QTest>
+#include <QFontMetrics>
 #include <QTextEdit>
 #include <QTimer>
 
@@ -96,6 +97,35 @@ TEST_F(JournalWindowTest, EmptyJournalShowsTheTabsTheEmptyPageAndTheDefaultColum
     };
     EXPECT_GT(accentPixels(image, tabRect(0)), 20);
     EXPECT_EQ(accentPixels(image, tabRect(1)), 0);
+}
+
+// At the desk's width the symbol and the prices a trader reads are whole: their columns
+// grow to the widest cell.
+TEST_F(JournalWindowTest, TheSymbolAndPriceColumnsHoldTheirWidestCell)
+{
+    const int64_t now = QDateTime::currentMSecsSinceEpoch();
+    const int64_t dayStart = QDateTime(QDate::currentDate(), QTime(0, 0)).toMSecsSinceEpoch();
+    const int64_t openMs = std::max<int64_t>(now - 600'000, dayStart + 1000);
+    ASSERT_TRUE(store->recordFill(QStringLiteral("EURUSD=X-PERP"), QStringLiteral("BUY"), 1, 164869.25, 0.0, QString(),
+                                  0.0, QStringLiteral("MANUAL"), openMs, QString(), QString(), 1, QString()));
+    ASSERT_TRUE(store->recordFill(QStringLiteral("EURUSD=X-PERP"), QStringLiteral("SELL"), 1, 164899.75, 0.0,
+                                  QString(), 0.0, QStringLiteral("MANUAL"), openMs + 1000, QString(), QString(), 1,
+                                  QString()));
+    store->flushWrites();
+    auto window = std::make_unique<JournalWindow>();
+    window->resize(870, 600);
+    window->show();
+    window->blotterModel->refresh();
+    ASSERT_EQ(window->blotterProxy->rowCount(), 1);
+    for (const int column : {int(BlotterSymbol), int(BlotterEntry), int(BlotterExit)}) {
+        const QModelIndex cell = window->blotterProxy->index(0, column);
+        const QString text = cell.data().toString();
+        QFont font = window->blotterView->font();
+        if (const QVariant own = cell.data(Qt::FontRole); own.isValid())
+            font = font.resolve(own.value<QFont>());
+        EXPECT_GE(window->blotterView->columnWidth(column), QFontMetrics(font).horizontalAdvance(text) + 6)
+            << column << ": " << text.toStdString();
+    }
 }
 
 TEST_F(JournalWindowTest, EveryTabClickChecksExactlyOneTabAndShowsItsPage)

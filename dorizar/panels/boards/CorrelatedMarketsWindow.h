@@ -137,7 +137,8 @@ private:
     std::int64_t now() const;
     // Paint helpers (the painting source).
     int paintHeadline(QPainter& painter, int y0, int cw);
-    void paintContext(QPainter& painter, int y0, int cw);
+    // Returns the height its lines take beyond the first.
+    int paintContext(QPainter& painter, int y0, int cw);
     void paintMatrix(QPainter& painter, int& y, int cw, int height);
 
     EngineHandle* engine_;

@@ -23,6 +23,7 @@ using MarketRow = CorrelatedMarketsWindow::MarketRow;
 constexpr int kFooterReserve = 17;
 constexpr int kTableRowHeight = 18;
 constexpr int kMatrixRowHeight = 14;
+constexpr int kContextLineStep = 14;
 
 QString signedText(const char* format, double value)
 {
@@ -131,7 +132,7 @@ int CorrelatedMarketsWindow::paintHeadline(QPainter& painter, int y0, int cw)
     return x;
 }
 
-void CorrelatedMarketsWindow::paintContext(QPainter& painter, int y0, int cw)
+int CorrelatedMarketsWindow::paintContext(QPainter& painter, int y0, int cw)
 {
     const UiPalette& palette = uiPalette();
     const QFont base = painter.font();
@@ -184,19 +185,31 @@ void CorrelatedMarketsWindow::paintContext(QPainter& painter, int y0, int cw)
             chips.push_back({"CONFIRM", QStringLiteral("%1/%2").arg(QString::number(agreeing), QString::number(total)),
                              2 * agreeing < total ? palette.accent : palette.textPrimary});
     }
-    const int baseline = y0 + 20 + 11;
+    // A chip that would pass the panel's edge starts the next line, so every chip reads whole.
+    const QFont labelFont = dense::painterFont(painter, 8, QFont::Normal);
+    const QFont valueFont = dense::painterFont(painter, 8, QFont::Bold);
+    int baseline = y0 + 20 + 11;
+    int lines = 1;
     int x = 10;
     for (const Chip& chip : chips) {
-        if (chip.value.isEmpty() || x >= 10 + cw - 20)
+        if (chip.value.isEmpty())
             continue;
+        const QString label = translateUtf8(chip.label);
+        const int width = QFontMetrics(labelFont).horizontalAdvance(label) + 4 + QFontMetrics(valueFont).horizontalAdvance(chip.value);
+        if (x > 10 && x + 8 + width > 10 + cw) {
+            baseline += kContextLineStep;
+            ++lines;
+            x = 10;
+        }
         if (x > 10) {
-            drawRun(painter, x, baseline, QStringLiteral("·"), dense::painterFont(painter, 8, QFont::Normal), palette.textDim);
+            drawRun(painter, x, baseline, QStringLiteral("·"), labelFont, palette.textDim);
             x += 8;
         }
-        x += drawRun(painter, x, baseline, translateUtf8(chip.label), dense::painterFont(painter, 8, QFont::Normal), palette.textMuted) + 4;
-        x += drawRun(painter, x, baseline, chip.value, dense::painterFont(painter, 8, QFont::Bold), chip.colour) + 6;
+        x += drawRun(painter, x, baseline, label, labelFont, palette.textMuted) + 4;
+        x += drawRun(painter, x, baseline, chip.value, valueFont, chip.colour) + 6;
     }
     painter.setFont(base);
+    return (lines - 1) * kContextLineStep;
 }
 
 void CorrelatedMarketsWindow::paintMatrix(QPainter& painter, int& y, int cw, int height)
@@ -261,9 +274,9 @@ void CorrelatedMarketsWindow::paintContent(QPainter& painter, const QRect& rect)
         return;
     }
     paintHeadline(painter, y0, cw);
-    paintContext(painter, y0, cw);
+    const int moreContext = paintContext(painter, y0, cw);
 
-    int y = y0 + 35;
+    int y = y0 + 35 + moreContext;
     QColor rule = palette.textDim;
     rule.setAlpha(70);
     painter.fillRect(QRect(10, y, cw, 1), rule);

@@ -1,5 +1,7 @@
 #include "panels/framework/FeedStatus.h"
 
+#include "ui/Translate.h"
+
 namespace veltrane {
 
 namespace {
@@ -55,20 +57,44 @@ QString ageText(int64_t ageMs)
         return QString::fromUtf8(kFeedStatusDash);
     const int64_t seconds = ageMs / 1000;
     if (seconds <= kFeedStatusLastMinuteSecond)
-        return QStringLiteral("%1s").arg(seconds);
+        return shortAge(seconds, 's');
     if (seconds <= kFeedStatusLastHourSecond)
-        return QStringLiteral("%1m").arg(seconds / kFeedStatusSecondsPerMinute);
+        return shortAge(seconds / kFeedStatusSecondsPerMinute, 'm');
     if (seconds >= kFeedStatusSecondsPerDay)
-        return QStringLiteral("%1d").arg(ageMs / kFeedStatusMsPerDay);
-    return QStringLiteral("%1h").arg(ageMs / kFeedStatusMsPerHour);
+        return shortAge(ageMs / kFeedStatusMsPerDay, 'd');
+    return shortAge(ageMs / kFeedStatusMsPerHour, 'h');
 }
+
+namespace {
+
+// The words as a trader of the language shown reads them; the source words have a sense of
+// their own ("BAR" is a bar of the series here).
+QString shownStateWord(FeedState state)
+{
+    const QString word = feedStateWord(state);
+    return translateKeyed(word, word + QStringLiteral(" (feed state)"));
+}
+
+QString shownSourceWord(FeedSource source)
+{
+    const QString word = feedSourceWord(source);
+    return translateKeyed(word, word + QStringLiteral(" (feed source)"));
+}
+
+} // namespace
 
 QString feedStatusText(const FeedStatus& status)
 {
     if (status.state == FeedState::NoData)
-        return feedStateWord(status.state);
-    return feedStateWord(status.state) + dotSeparator() + ageText(status.ageMs) + dotSeparator()
-           + feedSourceWord(status.source);
+        return shownStateWord(status.state);
+    return feedStatusShortText(status) + dotSeparator() + shownSourceWord(status.source);
+}
+
+QString feedStatusShortText(const FeedStatus& status)
+{
+    if (status.state == FeedState::NoData)
+        return shownStateWord(status.state);
+    return shownStateWord(status.state) + dotSeparator() + ageText(status.ageMs);
 }
 
 QString dotSeparator()

@@ -21,10 +21,12 @@ struct FeedStatus {
 QString feedStateWord(FeedState state);
 // "STREAM", "BOOK", "SNAPSHOT", "BAR"; an em dash for anything else.
 QString feedSourceWord(FeedSource source);
-// "12s", "3m", "5h", "2d"; an em dash for a negative age.
+// "12s", "3m", "5h", "2d" (in the language shown); an em dash for a negative age.
 QString ageText(int64_t ageMs);
-// "STALE · 12s · BOOK"; "NO DATA" alone for the no-data state.
+// "STALE · 12s · BOOK"; "NO DATA" alone for the no-data state. Ages and words are in the
+// language shown, as is the short form without the source.
 QString feedStatusText(const FeedStatus& status);
+QString feedStatusShortText(const FeedStatus& status);
 // " · ", between the parts of a status line.
 QString dotSeparator();
 

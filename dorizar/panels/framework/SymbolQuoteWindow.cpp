@@ -235,10 +235,7 @@ void SymbolQuoteWindow::paintSurface()
         QByteArray line = feedStatusText(status).toUtf8();
         float lineWidth = quoteTextWidth(small, line);
         if (lineWidth > room) {
-            line = (status.state == FeedState::NoData ? feedStateWord(status.state)
-                                                      : feedStateWord(status.state) + dotSeparator()
-                                                            + ageText(status.ageMs))
-                       .toUtf8();
+            line = feedStatusShortText(status).toUtf8();
             lineWidth = quoteTextWidth(small, line);
         }
         if (lineWidth > 0.0f && lineWidth <= room)

@@ -842,11 +842,11 @@ void GexProfileWindow::paintContent(QPainter& painter, const QRect& rect)
         chips.append({QStringLiteral("0DTE"), QString::asprintf("%.0f%%", summary.zeroDtePct), chipWhite});
     int plotShift = 0;
     if (!chips.isEmpty()) {
-        plotShift = 18;
-        const bool light = isLightTheme();
-        painter.fillRect(QRect(0, 23, f.width, 18), light ? uiPalette().raisedBackground : QColor(7, 9, 13));
-        painter.fillRect(QRect(0, 40, f.width, 1), light ? uiPalette().border : QColor(26, 31, 39));
+        const QFont regular = sized(baseFont, 7.8);
+        const QFont bold = sized(baseFont, 7.8, QFont::Bold);
+        const QFont asOfFont = sized(baseFont, 7.4);
         int limit = f.width - 8;
+        QString asOf;
         if (f.asOfValid || (viewMode == Positioning && positioning.asOfMs > 0)) {
             QString text;
             if (viewMode == Positioning) {
@@ -860,27 +860,62 @@ void GexProfileWindow::paintContent(QPainter& painter, const QRect& rect)
                 text = (f.wide ? translate(QStringLiteral("OI-derived · ~60s · as of %1 %2")) : translate(QStringLiteral("as of %1 %2")))
                            .arg(clockText(f.asOfMs), zone);
             }
-            painter.setFont(sized(baseFont, 7.4));
-            const int w = QFontMetrics(painter.font()).horizontalAdvance(text);
-            painter.setPen(argb(theme.fgDimmed));
-            painter.drawText(QRect(f.width - w - 9, 23, w, 18), Qt::AlignLeft | Qt::AlignVCenter, text);
-            limit = f.width - w - 18;
+            asOf = text;
+            limit = f.width - QFontMetrics(asOfFont).horizontalAdvance(text) - 18;
         }
-        const QFont regular = sized(baseFont, 7.8);
-        const QFont bold = sized(baseFont, 7.8, QFont::Bold);
+        // Chips that do not fit the first line go on a second one under it, so that every
+        // level a trader reads (the put wall, max pain) is shown; past the second line the
+        // last place says "…".
+        struct Placed {
+            const GexCardRow* chip;
+            int x;
+            int line;
+        };
+        QList<Placed> placed;
+        bool cut = false;
         int x = 9;
+        int line = 0;
         for (const GexCardRow& chip : std::as_const(chips)) {
-            const int lw = QFontMetrics(regular).horizontalAdvance(chip.label);
-            const int vw = QFontMetrics(bold).horizontalAdvance(chip.value);
-            if (x + lw + vw + 5 > limit)
+            const int w = QFontMetrics(regular).horizontalAdvance(chip.label) + 5 +
+                          QFontMetrics(bold).horizontalAdvance(chip.value);
+            if (x + w > limit && line == 0 && x > 9) {
+                line = 1;
+                x = 9;
+                limit = f.width - 8;
+            }
+            if (x + w > limit) {
+                cut = true;
                 break;
+            }
+            placed.append({&chip, x, line});
+            x += w + 14;
+        }
+        const int lines = placed.isEmpty() ? 1 : placed.last().line + 1;
+        plotShift = 18 * lines;
+        const bool light = isLightTheme();
+        painter.fillRect(QRect(0, 23, f.width, 18 * lines), light ? uiPalette().raisedBackground : QColor(7, 9, 13));
+        painter.fillRect(QRect(0, 22 + 18 * lines, f.width, 1), light ? uiPalette().border : QColor(26, 31, 39));
+        if (!asOf.isEmpty()) {
+            const int w = QFontMetrics(asOfFont).horizontalAdvance(asOf);
+            painter.setFont(asOfFont);
+            painter.setPen(argb(theme.fgDimmed));
+            painter.drawText(QRect(f.width - w - 9, 23, w, 18), Qt::AlignLeft | Qt::AlignVCenter, asOf);
+        }
+        for (const Placed& at : std::as_const(placed)) {
+            const int lw = QFontMetrics(regular).horizontalAdvance(at.chip->label);
+            const int top = 23 + 18 * at.line;
             painter.setFont(regular);
             painter.setPen(QColor(138, 146, 156));
-            painter.drawText(QRect(x, 23, 200, 18), Qt::AlignLeft | Qt::AlignVCenter, chip.label);
+            painter.drawText(QRect(at.x, top, 200, 18), Qt::AlignLeft | Qt::AlignVCenter, at.chip->label);
             painter.setFont(bold);
-            painter.setPen(chip.colour);
-            painter.drawText(QRect(x + lw + 5, 23, 200, 18), Qt::AlignLeft | Qt::AlignVCenter, chip.value);
-            x += lw + 5 + vw + 14;
+            painter.setPen(at.chip->colour);
+            painter.drawText(QRect(at.x + lw + 5, top, 200, 18), Qt::AlignLeft | Qt::AlignVCenter, at.chip->value);
+        }
+        if (cut) {
+            painter.setFont(regular);
+            painter.setPen(QColor(138, 146, 156));
+            painter.drawText(QRect(x, 23 + 18 * (lines - 1), 20, 18), Qt::AlignLeft | Qt::AlignVCenter,
+                             QStringLiteral("…"));
         }
     }
 

@@ -22,6 +22,20 @@
 
 namespace veltrane {
 
+QFont fontFittingWidth(QFont font, const QString& text, int width)
+{
+    if (QFontMetrics(font).horizontalAdvance(text) <= width)
+        return font;
+    font.setLetterSpacing(QFont::AbsoluteSpacing, 0.0);
+    for (double size = font.pointSizeF(); size >= 7.0; size -= 0.5) {
+        font.setPointSizeF(size);
+        if (QFontMetrics(font).horizontalAdvance(text) <= width)
+            return font;
+    }
+    font.setPointSizeF(7.0);
+    return font;
+}
+
 namespace {
 
 constexpr double kFadeAStep = 0.061538461538461535; // full after about 260 ms
@@ -98,6 +112,14 @@ void drawText(QPainter& painter, const QRect& rect, int flags, const QFont& font
     painter.setFont(font);
     painter.setPen(color);
     painter.drawText(rect, flags, text);
+}
+
+// A label in the room of its rectangle, whole: the font as given when the text fits, else
+// drawn smaller until it does.
+void drawFittedText(QPainter& painter, const QRect& rect, int flags, const QFont& font, const QColor& color,
+                    const QString& text, int margin = 4)
+{
+    drawText(painter, rect, flags, fontFittingWidth(font, text, rect.width() - 2 * margin), color, text);
 }
 
 constexpr int kLeft = Qt::AlignLeft | Qt::AlignVCenter;
@@ -552,7 +574,7 @@ void WelcomeChooser::relayout()
         dark_ = QRect(104, h - 126, 74, 20);
         light_ = QRect(184, h - 126, 74, 20);
         for (int k = 0; k < kLanguagePillCount; ++k)
-            languages_[k] = QRect(104 + (k % 5) * 64, h - 102 + (k / 5) * 24, 58, 20);
+            languages_[k] = QRect(104 + (k % 5) * 80, h - 102 + (k / 5) * 24, 74, 20);
     }
 
     const int skipWidth = skip_ ? std::max(62, QFontMetrics(skip_->font()).horizontalAdvance(skip_->text()) + 22) : 62;
@@ -704,7 +726,7 @@ void WelcomeChooser::paintTile(QPainter& painter, const QRect& rect, const QStri
         drawText(painter, r.adjusted(5, 2, -5, 0), Qt::AlignLeft | Qt::AlignTop, panelFont(7, 600),
                  faded(picked ? palette.accent : palette.textDim, fade), QString::number(number));
     if (!label.isEmpty())
-        drawText(painter, r, Qt::AlignCenter, spacedFont(10, 600, 0.6),
+        drawFittedText(painter, r, Qt::AlignCenter, spacedFont(10, 600, 0.6),
                  faded(picked ? palette.textPrimary : dense::lerpColor(palette.textSecondary, palette.textPrimary, glow),
                        fade),
                  label);
@@ -722,11 +744,11 @@ void WelcomeChooser::paintTradeTiles(QPainter& painter) const
         const int d = int((1.0 - e) * 10);
         const int alpha = int(255 * e);
         const bool lit = picked_[k] || hovered_ == k;
-        drawText(painter, tiles_[k].translated(0, d - 7), Qt::AlignCenter, spacedFont(12, 600, 0.8),
-                 withAlpha(lit ? palette.textPrimary : palette.textSecondary, alpha),
-                 translate(QString::fromLatin1(kinds[k].label)));
-        drawText(painter, tiles_[k].translated(0, d + 11), Qt::AlignCenter, panelFont(9, 400),
-                 withAlpha(palette.textDim, alpha), translate(QString::fromLatin1(kinds[k].subLabel)));
+        drawFittedText(painter, tiles_[k].translated(0, d - 7), Qt::AlignCenter, spacedFont(12, 600, 0.8),
+                       withAlpha(lit ? palette.textPrimary : palette.textSecondary, alpha),
+                       translate(QString::fromLatin1(kinds[k].label)));
+        drawFittedText(painter, tiles_[k].translated(0, d + 11), Qt::AlignCenter, panelFont(9, 400),
+                       withAlpha(palette.textDim, alpha), translate(QString::fromLatin1(kinds[k].subLabel)));
     }
 }
 
@@ -744,11 +766,11 @@ void WelcomeChooser::paintListTiles(QPainter& painter) const
             const int d = int((1.0 - e) * 10);
             const int alpha = int(255 * e);
             const bool lit = sets_[kExtrasSet].contains(k) || hovered_ == k;
-            drawText(painter, tiles_[k].translated(0, d - 8), Qt::AlignCenter, spacedFont(12, 600, 0.8),
-                     withAlpha(lit ? palette.textPrimary : palette.textSecondary, alpha),
-                     QString::fromLatin1(extra.id));
-            drawText(painter, tiles_[k].translated(0, d + 10), Qt::AlignCenter, panelFont(9, 400),
-                     withAlpha(palette.textDim, alpha), translate(QString::fromLatin1(extra.subLabel)));
+            drawFittedText(painter, tiles_[k].translated(0, d - 8), Qt::AlignCenter, spacedFont(12, 600, 0.8),
+                           withAlpha(lit ? palette.textPrimary : palette.textSecondary, alpha),
+                           translate(QString::fromLatin1(extra.id)));
+            drawFittedText(painter, tiles_[k].translated(0, d + 10), Qt::AlignCenter, panelFont(9, 400),
+                           withAlpha(palette.textDim, alpha), translate(QString::fromLatin1(extra.subLabel)));
             continue;
         }
         const InstrumentKind& kind = instrumentKinds()[kind_];
@@ -774,7 +796,7 @@ void WelcomeChooser::paintReview(QPainter& painter) const
     const QRect strip(card.left(), card.top(), card.width(), 30);
     painter.fillRect(strip, palette.accent);
     const QRect stripText = strip.adjusted(12, 0, -12, 0);
-    drawText(painter, stripText, kLeft, spacedFont(11, 600, 1.4), palette.appBackground, duzaLabel(preset));
+    drawText(painter, stripText, kLeft, spacedFont(11, 600, 1.4), palette.appBackground, translate(duzaLabel(preset)));
     if (!symbol.isEmpty())
         drawText(painter, stripText, kRight, spacedFont(9, 600, 0.8), palette.appBackground,
                  translate(QStringLiteral("OPENS ON")) + QStringLiteral("  ") + symbol);
@@ -813,8 +835,8 @@ void WelcomeChooser::paintReview(QPainter& painter) const
             if (sets_[kInstrumentKindCount + i].contains(j))
                 items << translate(QString::fromLatin1(kind.styles[j]));
         }
-        drawText(painter, QRect(32, y, 86, 14), kLeft, rowFont, palette.accent,
-                 translate(QString::fromLatin1(kind.label)));
+        drawFittedText(painter, QRect(32, y, 86, 14), kLeft, rowFont, palette.accent,
+                       translate(QString::fromLatin1(kind.label)), 0);
         if (items.isEmpty())
             drawText(painter, QRect(124, y, iw - 120, 14), kLeft, rowFont, palette.textMuted,
                      translate(QStringLiteral("everything")));
@@ -826,9 +848,9 @@ void WelcomeChooser::paintReview(QPainter& painter) const
         QStringList items;
         for (int j = 0; j < kWelcomeExtraCount; ++j) {
             if (sets_[kExtrasSet].contains(j))
-                items << QString::fromLatin1(welcomeExtras()[j].id);
+                items << translate(QString::fromLatin1(welcomeExtras()[j].id));
         }
-        drawText(painter, QRect(32, y, 86, 14), kLeft, rowFont, palette.accent, translate(QStringLiteral("ON IT")));
+        drawFittedText(painter, QRect(32, y, 86, 14), kLeft, rowFont, palette.accent, translate(QStringLiteral("ON IT")), 0);
         chipRow(y, items);
         y += 22;
     }

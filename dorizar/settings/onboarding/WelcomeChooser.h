@@ -8,6 +8,7 @@
 #include "settings/onboarding/WelcomePicks.h"
 
 #include <QList>
+#include <QFont>
 #include <QPixmap>
 #include <QPointer>
 #include <QRect>
@@ -24,6 +25,10 @@ class QTimer;
 class QToolButton;
 
 namespace veltrane {
+
+// `font` when `text` fits in `width` pixels; else the same font with no letter spacing and
+// smaller, down to 7 points, the largest that fits (7 points when none does).
+QFont fontFittingWidth(QFont font, const QString& text, int width);
 
 class WelcomeChooser : public QWidget {
 public:

@@ -40,7 +40,7 @@ struct InstrumentKind {
     bool hasStyles() const { return !styles.empty(); }
 };
 
-// One optional view of the Extras step; `id` is its tile label and never translated.
+// One optional view of the Extras step; `id` is its tile label, translated where it is shown.
 struct WelcomeExtra {
     const char* id;
     const char* subLabel;

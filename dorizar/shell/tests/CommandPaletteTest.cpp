@@ -3,20 +3,26 @@
 #include "marketdata/SymbolBus.h"
 #include "shell/CommandFrecency.h"
 #include "shell/CommandRegistry.h"
+#include "ui/Translate.h"
 #include "ui/UiPalette.h"
 
 #include "ShellTestApp.h"
 #include "TemporaryCommands.h"
 
 #include <QDateTime>
+#include <QFontMetrics>
 #include <QImage>
 #include <QLineEdit>
+#include <QLayout>
 #include <QListWidget>
+#include <QScreen>
 #include <QSettings>
+#include <QScopeGuard>
 #include <QTest>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
 #include <optional>
@@ -261,6 +267,25 @@ TEST_F(CommandPaletteTest, EscapeClosesWithoutRunningAndAVanishedCommandStillClo
 }
 
 // Matched letters are drawn in the accent colour on rows that are not selected.
+// The search field's hint is read whole in the longest language: the palette widens for it.
+TEST_F(CommandPaletteTest, TheHintFitsTheSearchFieldInEveryLanguage)
+{
+    const auto restoreEnglish = qScopeGuard([] { setLanguage(QStringLiteral("en")); });
+    for (const char* language : {"en", "fr", "de", "ar"}) {
+        SCOPED_TRACE(language);
+        setLanguage(QString::fromLatin1(language));
+        open();
+        const QString hint = translate(QStringLiteral("Search commands  —  > commands  # panels  @ symbols  —  Enter / Esc"));
+        palette->layout()->activate();
+        QLineEdit* field = palette->searchField();
+        // Up to the screen's width less a margin (the test screen is 800 pixels wide).
+        const int needed = QFontMetrics(field->font()).horizontalAdvance(hint) + 16;
+        const int room = palette->screen()->availableGeometry().width() - 40 - 16;
+        EXPECT_GE(field->width(), std::min(needed, room)) << hint.toStdString();
+        palette->hide();
+    }
+}
+
 TEST_F(CommandPaletteTest, MatchedLettersPaintInTheAccentColour)
 {
     commands.add(QStringLiteral("aaa.watchProbe"), QStringLiteral("AAA: Watch Probe"), QStringLiteral("AAA"));

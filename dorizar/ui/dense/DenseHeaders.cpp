@@ -9,6 +9,7 @@
 #include <QImage>
 #include <QPaintEngine>
 #include <QPainter>
+#include <QRegularExpression>
 #include <QStaticText>
 #include <QTextLayout>
 
@@ -36,6 +37,10 @@ const QString& mnemonicSeparator()
 
 QString statusWord(const QString& statusText)
 {
+    // The live pill carries its age ("LIVE · 5s"): the word and the age each in the language shown.
+    static const QRegularExpression liveAge(QStringLiteral("^(.+) \u00b7 (\\d+)s$"));
+    if (const QRegularExpressionMatch match = liveAge.match(statusText); match.hasMatch())
+        return statusWord(match.captured(1)) + QStringLiteral(" \u00b7 ") + shortAge(match.captured(2).toLongLong(), 's');
     const QString translated = translateOrEmpty(statusText);
     return translated.isEmpty() ? statusText : translated;
 }

@@ -230,7 +230,7 @@ std::span<const PhraseRow> menuRows_ar()
         {"An&omaly Detector", "ar", "كاشف الشذوذ(&O)"},
         {"Analyst &Ratings (ANR — follows symbol)", "ar", "تصنيفات المحللين (ANR — تتبع الرمز)(&R)"},
         {"Au&to S/R (pivot-cluster detector)", "ar", "دعم/مقاومة تلقائي (كاشف تجمعات المحاور)(&T)"},
-        {"Auto &Duza — Tavrin trades her call-outs, on paper", "ar", "Duza التلقائي — Tavrin تتداول نداءاتها في التداول الورقي(&D)"},
+        {"Auto &Duza — Tavrin trades her call-outs, on paper", "ar", "Duza التلقائي — Tavrin تتداول نداءاتها في التداول التجريبي(&D)"},
         {"Auto-Import &Folder…", "ar", "مجلد الاستيراد التلقائي…(&F)"},
         {"Average &Hourly Earnings", "ar", "متوسط الأجر بالساعة(&H)"},
         {"Avg Weekly H&ours", "ar", "متوسط ساعات العمل الأسبوعية(&O)"},

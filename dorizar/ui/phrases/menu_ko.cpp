@@ -424,7 +424,7 @@ std::span<const PhraseRow> menuRows_ko()
         {"Sector &Heatmap", "ko", "섹터 히트맵(&H)"},
         {"Sector &Treemap (S&&P 500 sectors)", "ko", "섹터 트리맵 (S&&P 500 섹터)(&T)"},
         {"Security Mas&ter (FIGI/LEI/SIC — follows symbol)", "ko", "종목 마스터 (FIGI/LEI/SIC — 종목 연동)(&T)"},
-        {"Session &P&&L (day P&&L, avg win/loss, drawdown)", "ko", "세션 P&&L (당일 P&&L, 평균 수익/손실, 드로다운)(&P)"},
+        {"Session &P&&L (day P&&L, avg win/loss, drawdown)", "ko", "세션 P&&L (당일 P&&L, 평균 수익/손실, 낙폭)(&P)"},
         {"Session &Stats (HOD/LOD/IB)", "ko", "세션 통계 (고가/저가/IB)(&S)"},
         {"Session S&tats", "ko", "세션 통계(&T)"},
         {"Ship's Code&x (databank)", "ko", "함선 코덱스 (데이터뱅크)(&X)"},

@@ -238,7 +238,7 @@ std::span<const PhraseRow> menuRows_zh()
         {"Bank &Financials Screener (uninsured deposits)", "zh", "银行财务筛选（无保险存款）(&F)"},
         {"Bank Stress &Monitor (bank failures)", "zh", "银行压力监控（银行倒闭）(&M)"},
         {"Bra&zil Focus (EM survey: Selic/IPCA/BRL/GDP)", "zh", "巴西 Focus（调查：Selic/IPCA/BRL/GDP）(&Z)"},
-        {"Brac&ket Templates", "zh", "括号单模板(&K)"},
+        {"Brac&ket Templates", "zh", "括号订单模板(&K)"},
         {"Brent Crude S&pot", "zh", "布伦特原油现货(&P)"},
         {"Broad &Dollar Index", "zh", "广义美元指数(&D)"},
         {"Business Loan C&harge-Offs", "zh", "企业贷款核销(&H)"},

@@ -36,7 +36,7 @@ std::span<const PhraseRow> spokenRows_ar()
         {"Sellers are taking over.", "ar", "البائعون يسيطرون."},
         {"Sixth", "ar", "السادس"},
         {"Size is on.", "ar", "الحجم نُفّذ."},
-        {"Stop — %1, %2 at %3.", "ar", "الوقف — %1، %2 عند %3."},
+        {"Stop — %1, %2 at %3.", "ar", "وقف الخسارة — %1، %2 عند %3."},
         {"Target — %1, %2 at %3.", "ar", "الهدف — %1، %2 عند %3."},
         {"Target — flat %1, %2.", "ar", "الهدف — تصفية %1، %2."},
         {"The cash session closes in five minutes.", "ar", "تُغلق الجلسة النقدية بعد خمس دقائق."},

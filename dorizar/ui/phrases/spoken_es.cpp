@@ -141,7 +141,7 @@ std::span<const PhraseRow> spokenRows_es()
         {"Second", "es", "Segundo"},
         {"Sellers are taking over.", "es", "Los vendedores están tomando el control."},
         {"Sixth", "es", "Sexto"},
-        {"Size is on.", "es", "Tamaño dentro."},
+        {"Size is on.", "es", "Tamaño ejecutado."},
         {"Stop — %1, %2 at %3.", "es", "Stop — %1, %2 a %3."},
         {"Target — %1, %2 at %3.", "es", "Objetivo — %1, %2 a %3."},
         {"Target — flat %1, %2.", "es", "Objetivo — plano %1, %2."},

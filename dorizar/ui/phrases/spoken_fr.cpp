@@ -59,7 +59,7 @@ std::span<const PhraseRow> spokenRows_fr()
         {"Second", "fr", "Deuxième"},
         {"Sellers are taking over.", "fr", "Les vendeurs prennent la main."},
         {"Sixth", "fr", "Sixième"},
-        {"Size is on.", "fr", "Taille en place."},
+        {"Size is on.", "fr", "Taille exécutée."},
         {"Stop — %1, %2 at %3.", "fr", "Stop — %1, %2 à %3."},
         {"Target — %1, %2 at %3.", "fr", "Objectif — %1, %2 à %3."},
         {"Target — flat %1, %2.", "fr", "Objectif — à plat %1, %2."},

@@ -141,7 +141,7 @@ std::span<const PhraseRow> spokenRows_it()
         {"Second", "it", "Secondo"},
         {"Sellers are taking over.", "it", "I venditori stanno prendendo il controllo."},
         {"Sixth", "it", "Sesto"},
-        {"Size is on.", "it", "Size dentro."},
+        {"Size is on.", "it", "Size eseguita."},
         {"Stop — %1, %2 at %3.", "it", "Stop — %1, %2 a %3."},
         {"Target — %1, %2 at %3.", "it", "Target — %1, %2 a %3."},
         {"Target — flat %1, %2.", "it", "Target — flat %1, %2."},

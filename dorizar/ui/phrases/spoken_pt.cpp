@@ -141,7 +141,7 @@ std::span<const PhraseRow> spokenRows_pt()
         {"Second", "pt", "Segundo"},
         {"Sellers are taking over.", "pt", "Os vendedores estão assumindo o controle."},
         {"Sixth", "pt", "Sexto"},
-        {"Size is on.", "pt", "Tamanho dentro."},
+        {"Size is on.", "pt", "Tamanho executado."},
         {"Stop — %1, %2 at %3.", "pt", "Stop — %1, %2 a %3."},
         {"Target — %1, %2 at %3.", "pt", "Alvo — %1, %2 a %3."},
         {"Target — flat %1, %2.", "pt", "Alvo — zerado %1, %2."},

@@ -2,6 +2,7 @@
 
 #include "InkTestSupport.h"
 #include "StyleTestSupport.h"
+#include "ui/PaintedTexts.h"
 #include "ui/Translate.h"
 #include "ui/UiPalette.h"
 
@@ -180,6 +181,26 @@ TEST_F(DenseKitTest, HeaderShowsTitleThenMnemonicThenStatus)
     EXPECT_GT(code.first, title.last) << "mnemonic follows the drawn title";
     EXPECT_GT(status.first, code.last);
     EXPECT_LT(status.last, 400 - 9 + 1) << "status ends 9 px inside the right edge";
+}
+
+// The live pill's age is in the language shown: no "LIVE · 0s" on a German or Japanese panel.
+TEST_F(DenseKitTest, TheLivePillSaysItsAgeInTheLanguageShown)
+{
+    const struct {
+        const char* language;
+        const char* shown;
+    } cases[] = {{"en", "LIVE · 5s"}, {"de", "LIVE · 5 s"}, {"es", "EN VIVO · 5 s"}, {"ja", "ライブ · 5秒"}};
+    for (const auto& c : cases) {
+        setLanguage(QString::fromLatin1(c.language));
+        TextKeepingDevice device(QSize(400, 30));
+        QPainter painter(&device);
+        dense::drawPanelHeader(painter, 400, QStringLiteral("Account"), QStringLiteral("LIVE · 5s"),
+                               QColor::fromRgb(kYellow), QString());
+        painter.end();
+        EXPECT_TRUE(device.texts().join(QString()).contains(QString::fromUtf8(c.shown)))
+            << c.language << ": " << device.texts().join(u'|').toStdString();
+    }
+    setLanguage(QStringLiteral("en"));
 }
 
 TEST_F(DenseKitTest, HeaderShowsNoMnemonicWithoutAShortCode)

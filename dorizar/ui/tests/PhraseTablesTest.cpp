@@ -138,6 +138,33 @@ TEST(PhraseTablesTest, DerivedEntries)
     EXPECT_TRUE(threeLanguageDictionary(q("ar")).isEmpty());
 }
 
+// A row the translator kept as its English stands: no upper-case form of another row ("Mkt" ->
+// "Mch" making "MKT" read "MCH") and no derived form of another dictionary fills it.
+TEST(PhraseTablesTest, ARowKeptAsItsEnglishIsNeverFilledByADerivedForm)
+{
+    const EntryCase cases[] = {
+        {"fr market heading", "fr", "MKT", "<absent>"},
+        {"es market heading", "es", "MKT", "<absent>"},
+        {"es limit heading", "es", "LMT", "<absent>"},
+        {"fr limit heading", "fr", "LMT", "<absent>"},
+        {"the mixed-case row stands too", "fr", "Mkt", "Mch"},
+    };
+    for (const EntryCase& c : cases)
+        EXPECT_EQ(entry(c.code, c.english), q(c.expected)) << c.name;
+    for (const char* code : {"es", "zh", "ko", "de", "fr", "ja", "pt", "it", "ar"}) {
+        const PhraseTable* table = phraseTable(q(code));
+        ASSERT_NE(table, nullptr);
+        const PhraseTable spoken = spokenPhraseDictionary(q(code));
+        QStringList filled;
+        for (const QString& kept : phrasesKeptAsIs(q(code))) {
+            // The voice's own rows come first and may say a shown phrase aloud otherwise.
+            if (table->contains(kept) && !spoken.contains(kept))
+                filled << kept + QStringLiteral(" => ") + table->value(kept);
+        }
+        EXPECT_TRUE(filled.isEmpty()) << code << ": " << filled.join(QStringLiteral("; ")).toStdString();
+    }
+}
+
 TEST(PhraseTablesTest, StripMnemonic)
 {
     const struct {

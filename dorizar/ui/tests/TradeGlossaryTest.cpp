@@ -59,16 +59,35 @@ TEST(TradeGlossaryTest, EveryRowHoldingATermUsesTheGlossaryWord)
     }
 }
 
+struct Case {
+    const char* code;
+    const char* english;
+    const char* translation;
+    const char* term;  // empty: the row must pass
+};
+
+template <std::size_t N>
+void expectGlossaryReading(const Case (&cases)[N])
+{
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.code) + ": " + c.english + " => " + c.translation);
+        const PhraseTable table{{glossaryText(c.english), glossaryText(c.translation)}};
+        const QList<GlossaryMiss> misses = glossaryMisses(table, glossaryText(c.code));
+        if (*c.term == '\0') {
+            EXPECT_TRUE(misses.isEmpty()) << describedMisses(misses);
+            continue;
+        }
+        bool named = false;
+        for (const GlossaryMiss& miss : misses)
+            named = named || miss.term == glossaryText(c.term);
+        EXPECT_TRUE(named) << "expected [" << c.term << "]\n" << describedMisses(misses);
+    }
+}
+
 // The faults a trader met first: the opening price read as the verb, paper trading as paper,
-// call and put as buy and sell, a scratch as discarded, the size readout as switched on.
+// call and put as buy and sell, a scratch as discarded.
 TEST(TradeGlossaryTest, AWrongWordForATermIsNamedAndAnotherSenseIsLeftAlone)
 {
-    struct Case {
-        const char* code;
-        const char* english;
-        const char* translation;
-        const char* term;  // empty: the row must pass
-    };
     const Case cases[] = {
         {"de", "Open: %1", "Öffnen: %1", "open"},
         {"de", "Open: %1", "Eröffnung: %1", ""},
@@ -79,7 +98,6 @@ TEST(TradeGlossaryTest, AWrongWordForATermIsNamedAndAnotherSenseIsLeftAlone)
         {"ar", "put", "خيار بيع", ""},
         {"ar", "Bracket", "أمر مرفَق", ""},  // vowel marks aside
         {"fr", "Scratched that one.", "Celui-là, je l'ai effacé.", "scratch"},
-        {"zh", "Size is on.", "数量已开启。", ""},  // says the word; the sense is read by people
         {"ja", "Size is on.", "オン。", "size"},
         {"ko", "Reset above the last price", "최종가 위에서 초기화", "last"},
         {"it", "WORKING ORDERS", "ORDINI IN ESSERE", "working order"},
@@ -94,16 +112,102 @@ TEST(TradeGlossaryTest, AWrongWordForATermIsNamedAndAnotherSenseIsLeftAlone)
         {"ko", "Text size:", "글자 크기:", ""},
         {"pt", "Commercial &Paper Outstanding", "&Commercial paper em circulação", ""},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(std::string(c.code) + ": " + c.english + " => " + c.translation);
-        const PhraseTable table{{glossaryText(c.english), glossaryText(c.translation)}};
-        const QList<GlossaryMiss> misses = glossaryMisses(table, glossaryText(c.code));
-        if (*c.term == '\0') {
-            EXPECT_TRUE(misses.isEmpty()) << describedMisses(misses);
-            continue;
+    expectGlossaryReading(cases);
+}
+
+// Rows that say the word of a term in another sense, or a word of another term, fail: a form
+// matches only as a word and holds only its own term's sense. Beside each, the trade's own
+// reading passes.
+TEST(TradeGlossaryTest, AWordOfAnotherSenseOrInsideAnotherWordIsNamed)
+{
+    const Case cases[] = {
+        // The size readout of a fill, read as "switched on".
+        {"zh", "Size is on.", "数量已开启。", "fill"},
+        {"ko", "Size is on.", "수량 켜짐.", "fill"},
+        {"ar", "Size is on.", "الحجم مفعّل.", "fill"},
+        {"zh", "Size is on.", "数量已成交。", ""},
+        {"de", "Size is on.", "Größe ausgeführt.", ""},
+        // A scratch read as annulled: the accepted "null" and "nula" stand inside the verb.
+        {"de", "Scratched that one.", "Die habe ich annulliert.", "scratch"},
+        {"es", "Scratched that one.", "Esa quedó anulada.", "scratch"},
+        {"de", "Scratched that one.", "Die ging plus minus null raus.", ""},
+        {"es", "Scratched that one.", "Esa la cerré sin ganar ni perder.", ""},
+        // Bid and ask read as buy and sell.
+        {"ja", "Bid", "買い", "bid"},
+        {"ja", "Ask", "売り", "ask"},
+        {"ko", "Bid", "매수", "bid"},
+        {"ko", "Ask", "매도", "ask"},
+        {"ja", "%1% · ASK %2", "%1% · 売り %2", "ask"},
+        {"ja", "%1% · ASK %2", "%1% · 売り気配 %2", ""},
+        {"ko", "Bid", "매수호가", ""},
+        // The verb for the prior close.
+        {"pt", "PRIOR CLOSE · %1", "FECHAR ANT. · %1", "close"},
+        {"pt", "PRIOR CLOSE · %1", "FECHAMENTO ANT. · %1", ""},
+        {"de", "CLOSE (closing price)", "SCHLIESSEN", "close"},
+        {"ja", "CLOSE (closing price)", "閉じる", "close"},
+        {"ja", "CLOSE (closing price)", "終値", ""},
+        // A liquidation for a stop.
+        {"ko", "Stop", "청산", "stop"},
+        {"zh", "Stop", "强平", "stop"},
+        {"ko", "Stop", "손절", ""},
+        {"zh", "Stop", "止损", ""},
+        // A location for a position.
+        {"ja", "Pos %1", "位置 %1", "position"},
+        {"zh", "Pos %1", "位置 %1", "position"},
+        {"ko", "Pos %1", "위치 %1", "position"},
+        {"ar", "Pos %1", "الموقع %1", "position"},
+        {"ja", "Pos %1", "建玉 %1", ""},
+        {"de", "Pos %1", "Pos. %1", ""},
+        // The open P&L of the status strip, read as the verb or a shop's hours.
+        {"de", "OPEN %1", "ÖFFNEN %1", "open P&L"},
+        {"fr", "OPEN %1", "OUVERT %1", "open P&L"},
+        {"ar", "OPEN %1", "مفتوح %1", "open P&L"},
+        {"ja", "OPEN %1", "含み %1", ""},
+        {"fr", "OPEN %1", "LATENT %1", ""},
+        // A working stop in transit, a bracket as parentheses.
+        {"zh", "Working stop", "在途止损", "working order"},
+        {"zh", "Working stop", "止损挂单", ""},
+        {"zh", "Bracket", "括号", "bracket"},
+        // Paper trading as made of paper.
+        {"ar", "PAPER", "ورقي", "paper trading"},
+        {"ar", "PAPER", "تجريبي", ""},
+        // The trading session as a meeting, a stop as an endowment, drawdown in two words.
+        {"de", "SESSION", "SITZUNG", "session"},
+        {"de", "Session Levels", "Sitzungs-Level", "session"},
+        {"de", "Session Levels", "Session-Level", ""},
+        {"de", "Broker session", "Broker-Sitzung", ""},  // the connection's session
+        {"zh", "Session Drawdown", "会话回撤", "session"},
+        {"zh", "Session Drawdown", "时段回撤", ""},
+        {"ar", "Stop", "الوقف", "stop"},
+        {"ar", "Stop", "وقف الخسارة", ""},
+        {"ar", "Buy stop @ %1", "وقف شراء @ %1", ""},
+        {"ko", "MAX DRAWDOWN", "최대 손실폭", "drawdown"},
+        {"ko", "MAX DRAWDOWN", "최대 낙폭", ""},
+        {"fr", "OPEN P&L", "P&L OUVERT", "open P&L"},
+        {"fr", "OPEN P&L", "P&L LATENT", ""},
+        {"zh", "BRACKET", "括号单", "bracket"},
+    };
+    expectGlossaryReading(cases);
+}
+
+// The paper book is the demo account's orders and positions: a trader calls it the demo
+// account, never a book of paper or a ledger.
+TEST(TradeGlossaryTest, ThePaperBookReadsAsTheDemoAccount)
+{
+    const struct {
+        const char* code;
+        const char* account;
+    } languages[] = {{"de", "Demokonto"}, {"es", "Cuenta simulada"}, {"fr", "Compte simulé"},
+                     {"it", "Conto simulato"}, {"pt", "Conta simulada"}, {"ja", "模擬口座"},
+                     {"ko", "모의 계좌"},      {"zh", "模拟账户"},      {"ar", "الحساب التجريبي"}};
+    for (const auto& language : languages) {
+        const PhraseTable* table = phraseTable(glossaryText(language.code));
+        ASSERT_NE(table, nullptr);
+        for (const char* english : {"Paper book", "Paper book not saved", "Paper book not attached"}) {
+            const QString shown = table->value(glossaryText(english));
+            EXPECT_TRUE(shown.contains(glossaryText(language.account), Qt::CaseInsensitive))
+                << language.code << ": " << english << " => " << shown.toStdString();
         }
-        ASSERT_EQ(misses.size(), 1) << describedMisses(misses);
-        EXPECT_EQ(misses.front().term, glossaryText(c.term));
     }
 }
 

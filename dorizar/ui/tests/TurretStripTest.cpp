@@ -1,6 +1,7 @@
 #include "ui/TurretStrip.h"
 
 #include "StyleTestSupport.h"
+#include "ui/PhraseTables.h"
 #include "ui/Translate.h"
 #include "ui/UiPalette.h"
 
@@ -60,7 +61,7 @@ TEST_F(TurretStripTest, NamesAndAgesAreReadInTheLanguageShown)
         const char* ship;
         const char* secondsAgo;
     };
-    const std::vector<Case> cases{{"en", "SHIP", "5s ago"}, {"de", "SCHIFFE", "vor 5 s"}, {"ar", "سفن", "منذ 5 ث"}};
+    const std::vector<Case> cases{{"en", "SHIP", "5s ago"}, {"de", "SCHIFF", "vor 5 s"}, {"ar", "السفينة", "منذ 5 ث"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.language);
         QSettings().setValue(QLatin1String(kLanguageSettingKey), QString::fromLatin1(c.language));
@@ -70,6 +71,23 @@ TEST_F(TurretStripTest, NamesAndAgesAreReadInTheLanguageShown)
     }
     QSettings().remove(QLatin1String(kLanguageSettingKey));
     detail::resetTranslationStateForTesting();
+}
+
+// The SHIP lamp carries the assistant's spoken answers: in every language it names the ship as
+// "Ask the Ship" does, never vessels at sea ("SCHIFFE", "BARCOS", "船舶").
+TEST(TurretStripTextTest, TheShipLampNamesTheAssistantAsItsChatDoes)
+{
+    for (const SupportedLanguage& language : supportedLanguages()) {
+        const QString code = QString::fromLatin1(language.code);
+        const PhraseTable* table = phraseTable(code);
+        if (table == nullptr)
+            continue;
+        const QString lamp = table->value(QStringLiteral("SHIP"));
+        const QString chat = table->value(QStringLiteral("Ask the Ship"));
+        SCOPED_TRACE(code.toStdString() + ": " + lamp.toStdString() + " / " + chat.toStdString());
+        ASSERT_FALSE(lamp.isEmpty());
+        EXPECT_TRUE(chat.contains(lamp, Qt::CaseInsensitive));
+    }
 }
 
 TEST(TurretStripTextTest, LitBySourceKeepsPlainWordsAndDropsCodeLikeText)

@@ -4,11 +4,14 @@
 
 #include "OrdersTestSupport.h"
 
+#include "ui/PaintedTexts.h"
+#include "ui/Translate.h"
 #include "ui/UiPalette.h"
 
 #include <QImage>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QSettings>
 #include <QSignalSpy>
 #include <QStandardItemModel>
 #include <QStyleOptionViewItem>
@@ -115,6 +118,40 @@ TEST_F(CancelButtonDelegateTest, ButtonColoursSayWhetherItWorks)
         EXPECT_EQ(image.pixelColor(8, 15), c.fill);
         EXPECT_EQ(image.pixelColor(2, 15), QColor(Qt::black));  // the inset stays the cell's
     }
+}
+
+// The button cancels an order: German reads "Stornieren" (not the dialog's "Abbrechen"), and
+// the column the delegate asks for holds the longer word in the bold font it is painted in.
+TEST_F(CancelButtonDelegateTest, SaysTheOrderSenseAndAsksForRoomForIt)
+{
+    struct Case {
+        const char* language;
+        const char* word;
+    };
+    const Case cases[] = {{"en", "Cancel"}, {"de", "Stornieren"}, {"zh", "撤单"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.language);
+        QSettings().setValue(QLatin1String(kLanguageSettingKey), QString::fromLatin1(c.language));
+        detail::resetTranslationStateForTesting();
+        QStyleOptionViewItem option = cellOption();
+        option.font.setPointSizeF(11);
+        QFont bold = option.font;
+        bold.setWeight(QFont::Bold);
+        bold.setPointSizeF(10);
+        const int wordWidth = QFontMetrics(bold).horizontalAdvance(QString::fromUtf8(c.word));
+        const QSize hint = delegate.sizeHint(option, actions(0));
+        // The painted button is the cell less 4 pixels each side; the word needs its width there.
+        EXPECT_GE(CancelButtonDelegate::buttonRect(QRect(QPoint(), hint)).width(), wordWidth + 8);
+
+        TextKeepingDevice device(hint);
+        QPainter painter(&device);
+        option.rect = QRect(QPoint(), hint);
+        delegate.paint(&painter, option, actions(0));
+        painter.end();
+        EXPECT_TRUE(device.texts().contains(QString::fromUtf8(c.word))) << device.texts().join(u'|').toStdString();
+    }
+    QSettings().remove(QLatin1String(kLanguageSettingKey));
+    detail::resetTranslationStateForTesting();
 }
 
 TEST_F(CancelButtonDelegateTest, OpensNoEditor)

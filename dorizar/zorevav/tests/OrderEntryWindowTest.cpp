@@ -613,7 +613,7 @@ TEST_F(OrderEntryWindowTest, EveryChoiceSendsTheSameOrderWhateverLanguageIsShown
     const struct {
         const char* wire;
         const char* german;
-    } tifs[] = {{"DAY", "TAG"}, {"GTC", "GTC"}, {"IOC", "IOC"}, {"FOK", "FOK"}};
+    } tifs[] = {{"DAY", "DAY"}, {"GTC", "GTC"}, {"IOC", "IOC"}, {"FOK", "FOK"}};  // German keeps the codes
     const auto restoreEnglish = qScopeGuard([] { setLanguage(QStringLiteral("en")); });
     for (const char* language : {"en", "de"}) {
         setLanguage(QString::fromLatin1(language));

@@ -6,6 +6,7 @@
 #include "engine/EngineHandle.h"
 #include "marketdata/SymbolBus.h"
 #include "ui/Fnv1a64.h"
+#include "ui/Translate.h"
 #include "ui/UiPalette.h"
 
 #include "panels/news/tests/NewsTestSupport.h"
@@ -16,6 +17,8 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QUrlQuery>
+
+#include <QScopeGuard>
 
 #include <gtest/gtest.h>
 
@@ -328,6 +331,27 @@ TEST_F(CorrelatedMarketsTest, BoardPaintsHeadlineChipsTableAndSections)
     panel.paintContent(painter, QRect(0, 0, 640, 720));
     painter.end();
     EXPECT_EQ(QColor(image.pixel(300, 700)).rgb() == QColor(Qt::white).rgb(), false);
+}
+
+// The context line's chips read whole in the longest language at a narrow board: a chip that
+// would pass the edge starts a line of its own, and the table moves down under it.
+TEST_F(CorrelatedMarketsTest, TheContextChipsWrapInsteadOfRunningPastTheEdge)
+{
+    const auto restoreEnglish = qScopeGuard([] { setLanguage(QStringLiteral("en")); });
+    setLanguage(QStringLiteral("de"));
+    CorrelatedMarketsWindow& panel = make(QStringLiteral("ES"));
+    panel.onQuotes(R"({"quotes":[
+        {"symbol":"ES","last":5000,"change_pct":1.0,"high":5010,"low":4950,"open":4990,"prev_close":4950,"volume":900000,"avg_volume":300000},
+        {"symbol":"SPY","last":500,"change_pct":0.8},{"symbol":"QQQ","last":400,"change_pct":-0.3},
+        {"symbol":"NQ","last":18000,"change_pct":-0.2},{"symbol":"XLK","last":200,"change_pct":1.5},
+        {"symbol":"XLE","last":90,"change_pct":-2.5},{"symbol":"DXY","last":104.2,"change_pct":-0.1}]})");
+    const QSize size(420, 720);
+    const PaintRecord record = paint(size);
+    for (const char* value : {"1/3", "XLE -2.50%"}) {
+        const auto* shown = record.find(QString::fromUtf8(value).replace(u'-', QChar(0x2212)));
+        ASSERT_NE(shown, nullptr) << value;
+        EXPECT_LE(shown->right, size.width() - 10) << value << " runs past the edge";
+    }
 }
 
 } // namespace

@@ -3,11 +3,14 @@
 #include "engine/EngineHandle.h"
 #include "marketdata/DepthBook.h"
 #include "ui/Fnv1a64.h"
+#include "ui/Translate.h"
 #include "ui/UiPalette.h"
 #include "zorevav/DataFreshness.h"
 
 #include "FrameworkTestSupport.h"
 #include "PaintedTextCheck.h"
+
+#include <QScopeGuard>
 
 #include <gtest/gtest.h>
 
@@ -104,6 +107,28 @@ TEST_F(SymbolQuoteWindowTest, FeedStatusWordsAgesAndLinesFollowTheirTables)
     for (const auto& c : lines)
         EXPECT_EQ(feedStatusText(c.status), QString::fromUtf8(c.line));
     EXPECT_EQ(dotSeparator(), QString::fromUtf8(" \xc2\xb7 "));
+}
+
+// The tile's status line is in the language shown: no "LIVE · 0s" on a German screen.
+TEST_F(SymbolQuoteWindowTest, FeedStatusLineIsInTheLanguageShown)
+{
+    const struct {
+        const char* language;
+        FeedStatus status;
+        const char* line;
+        const char* shortLine;
+    } cases[] = {
+        {"de", {FeedState::Live, 0, FeedSource::Stream}, "LIVE · 0 s · STREAM", "LIVE · 0 s"},
+        {"ja", {FeedState::Stale, 200'000'000, FeedSource::Bar}, "古い · 2日 · 足", "古い · 2日"},
+        {"es", {FeedState::Degraded, 180'000, FeedSource::Book}, "DEGRADADO · 3 min · LIBRO", "DEGRADADO · 3 min"},
+        {"zh", {FeedState::NoData, 5000, FeedSource::Book}, "无数据", "无数据"},
+    };
+    const auto restoreEnglish = qScopeGuard([] { setLanguage(QStringLiteral("en")); });
+    for (const auto& c : cases) {
+        setLanguage(QLatin1String(c.language));
+        EXPECT_EQ(feedStatusText(c.status), QString::fromUtf8(c.line)) << c.language;
+        EXPECT_EQ(feedStatusShortText(c.status), QString::fromUtf8(c.shortLine)) << c.language;
+    }
 }
 
 TEST_F(SymbolQuoteWindowTest, FeedStateFollowsTheAgeOfTheLastBook)

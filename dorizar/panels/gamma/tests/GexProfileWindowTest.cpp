@@ -26,6 +26,8 @@
 #include <QTest>
 #include <QWheelEvent>
 
+#include "ui/PaintedTexts.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -391,6 +393,47 @@ TEST_F(PaintedGammaWindow, EveryChipHoldsItsWordInEachLanguage)
         const QString alerts = translate(QStringLiteral("ARM ALERTS"));
         EXPECT_LE(metrics.horizontalAdvance(alerts), window->alertsChipRect.width()) << alerts.toStdString();
         EXPECT_LE(window->alertsChipRect.right(), window->width()) << "the chip stays on the panel";
+    }
+    QSettings().remove(QLatin1String(kLanguageSettingKey));
+    detail::resetTranslationStateForTesting();
+}
+
+// The header painted through the panel's own painter, as the frame calls it.
+class PaintingGammaWindow : public GexProfileWindow {
+public:
+    using GexProfileWindow::paintContent;
+};
+
+// The header's chips run onto a second line where the first is full: every level's price is
+// painted in every language at a narrow panel, the put wall and max pain included.
+TEST_F(PaintedGammaWindow, EveryLevelOfTheHeaderIsShownAtANarrowWidth)
+{
+    PaintingGammaWindow narrow;
+    narrow.resize(250, 400);
+    narrow.setStrikes(window->strikes, {DorizarGexLevel{5010.0, {}, DorizarGexLevel::CallWall},
+                                        DorizarGexLevel{4990.0, {}, DorizarGexLevel::PutWall},
+                                        DorizarGexLevel{4995.0, {}, DorizarGexLevel::MaxPain}},
+                      QString());
+    narrow.spot = 5000.0;
+    for (const char* code : {"en", "ar", "de", "fr"}) {
+        SCOPED_TRACE(code);
+        QSettings().setValue(QLatin1String(kLanguageSettingKey), QString::fromLatin1(code));
+        detail::resetTranslationStateForTesting();
+        TextKeepingDevice device(narrow.size());
+        QPainter painter(&device);
+        narrow.paintContent(painter, narrow.rect());
+        painter.end();
+        // Each chip is its label followed by its price.
+        const QStringList texts = device.texts();
+        const struct {
+            const char* label;
+            const char* value;
+        } chips[] = {{"spot", "5,000.00"}, {"call", "5,010.00"}, {"put", "4,990.00"}, {"max pain", "4,995.00"}};
+        for (const auto& chip : chips) {
+            const qsizetype at = texts.indexOf(translate(QString::fromLatin1(chip.label)));
+            EXPECT_TRUE(at >= 0 && texts.value(at + 1) == QLatin1String(chip.value))
+                << chip.label << " in " << texts.join(u'|').toStdString();
+        }
     }
     QSettings().remove(QLatin1String(kLanguageSettingKey));
     detail::resetTranslationStateForTesting();

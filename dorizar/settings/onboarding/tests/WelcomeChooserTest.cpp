@@ -2,12 +2,16 @@
 // paints.
 #include "settings/onboarding/WelcomeChooser.h"
 
+#include "ui/PaintedTexts.h"
+#include "ui/PanelFont.h"
 #include "ui/Translate.h"
 #include "ui/UiPalette.h"
 #include "voice/ShipWatch.h"
 
 #include "OnboardingTestSupport.h"
 
+#include <QFontMetrics>
+#include <QPaintEngine>
 #include <QSettings>
 #include <QTest>
 #include <QToolButton>
@@ -342,6 +346,112 @@ TEST_F(WelcomeChooserTest, ReviewCardFollowsTheThemeInForce)
     EXPECT_EQ(pixelAt(image, inCard).rgb(), QColor(243, 239, 234).rgb());
     EXPECT_EQ(pixelAt(image, inStrip).rgb(), QColor(194, 65, 12).rgb());
     setThemeMode(0);
+}
+
+// The review card and the extras tiles are read in the language shown: the duza's name, the
+// extras row and the extras' names, never "OPENING DUZA" or "ON IT" on a German screen.
+TEST_F(WelcomeChooserTest, ReviewAndExtrasPaintTheirWordsInTheLanguageShown)
+{
+    const struct {
+        const char* language;
+        const char* preselect;
+        QStringList painted;
+        QStringList notPainted;
+    } cases[] = {
+        {"de", "futures,ES,gamma,footprint,review", {QStringLiteral("START-DUZA"), QStringLiteral("DAZU")},
+         {QStringLiteral("OPENING DUZA"), QStringLiteral("ON IT")}},
+        {"de", "options,SPX,review", {QStringLiteral("OPTIONS-DUZA")}, {QStringLiteral("OPTIONS DUZA")}},
+        {"ja", "futures,ES,gamma,footprint,review", {QStringLiteral("起動時の DUZA"), QStringLiteral("ガンマ"),
+                                                     QStringLiteral("フットプリント")},
+         {QStringLiteral("OPENING DUZA"), QStringLiteral("GAMMA"), QStringLiteral("FOOTPRINT")}},
+        {"ar", "futures,ES,gamma,extras", {QStringLiteral("غاما"), QStringLiteral("البصمة")},
+         {QStringLiteral("GAMMA"), QStringLiteral("FOOTPRINT")}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.language) + " " + c.preselect);
+        setLanguage(QString::fromLatin1(c.language));
+        testing_support::ScopedEnv preselect("VELTRANE_WELCOME_PRESELECT", c.preselect);
+        auto chooser = make();
+        // Runs of another script are painted as items of their own: read the texts as one line.
+        const QStringList items = paintedTexts(*chooser);
+        const QString texts = items.join(QString());
+        for (const QString& text : c.painted)
+            EXPECT_TRUE(texts.contains(text)) << text.toStdString() << " in " << items.join(u'|').toStdString();
+        for (const QString& text : c.notPainted)
+            EXPECT_FALSE(texts.contains(text)) << text.toStdString();
+    }
+    setLanguage(QStringLiteral("en"));
+}
+
+// Where each painted text item stands: its baseline start and its width.
+class TextExtentEngine : public TextKeepingEngine {
+public:
+    void drawTextItem(const QPointF& at, const QTextItem& item) override
+    {
+        items.push_back({at, item.width(), item.text()});
+    }
+    struct Item {
+        QPointF at;
+        qreal width;
+        QString text;
+    };
+    std::vector<Item> items;
+};
+
+class TextExtentDevice : public FixedDpiPaintDevice {
+public:
+    explicit TextExtentDevice(QSize size) : FixedDpiPaintDevice(size) {}
+    QPaintEngine* paintEngine() const override { return &engine; }
+    mutable TextExtentEngine engine;
+};
+
+// The text items painted from inside `rect` that run past its sides.
+QStringList textsPastTheirRect(QWidget& widget, const QList<QRect>& rects)
+{
+    TextExtentDevice device(widget.size());
+    widget.render(&device);
+    QStringList past;
+    for (const TextExtentEngine::Item& item : device.engine.items) {
+        for (const QRect& rect : rects) {
+            const bool inside = rect.contains(QPoint(int(item.at.x()) + 1, int(item.at.y()) - 2));
+            if (inside && (item.at.x() < rect.left() || item.at.x() + item.width > rect.right() + 1))
+                past << item.text;
+        }
+    }
+    return past;
+}
+
+// Every label of the chooser is read whole in every language: the language pills
+// ("Français", "Português"), a kind's name and its line, an extra's name and its line stay
+// inside their tiles as they are painted.
+TEST_F(WelcomeChooserTest, EveryLabelStaysInsideItsTileInEveryLanguage)
+{
+    for (const SupportedLanguage& language : supportedLanguages()) {
+        SCOPED_TRACE(language.code);
+        setLanguage(QString::fromLatin1(language.code));
+        {
+            testing_support::ScopedEnv preselect("VELTRANE_WELCOME_PRESELECT", "futures,ES,review");
+            auto review = make();
+            QList<QRect> pills;
+            for (int k = 0; k < WelcomeChooser::kLanguagePillCount; ++k)
+                pills << review->languageRect(k);
+            EXPECT_EQ(textsPastTheirRect(*review, pills), QStringList());
+        }
+        auto trade = makeOnTrade();
+        trade->advanceAnimation(200);
+        QList<QRect> kinds;
+        for (int k = 0; k < kInstrumentKindCount; ++k)
+            kinds << trade->tileRect(k);
+        EXPECT_EQ(textsPastTheirRect(*trade, kinds), QStringList());
+        testing_support::ScopedEnv preselect("VELTRANE_WELCOME_PRESELECT", "futures,ES,extras");
+        auto extras = make();
+        extras->advanceAnimation(200);
+        QList<QRect> tiles;
+        for (int k = 0; k < kWelcomeExtraCount; ++k)
+            tiles << extras->tileRect(k);
+        EXPECT_EQ(textsPastTheirRect(*extras, tiles), QStringList());
+    }
+    setLanguage(QStringLiteral("en"));
 }
 
 TEST_F(WelcomeChooserTest, TradeContinueIsSubduedAndTheGreetingDrawsItsRing)

@@ -1,0 +1,66 @@
+#include "ui/ArabicLabelDirection.h"
+
+#include "ui/Translate.h"
+
+#include "StyleTestSupport.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QScopeGuard>
+#include <QVBoxLayout>
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+namespace veltrane {
+namespace {
+
+// In the Arabic interface an Arabic label or button is laid out right to left (its full stop
+// at its left end, "ES" after the Arabic words) inside a window that stays left to right; a
+// text that opens with a Latin letter or a number stays left to right, and nothing turns in
+// any other language.
+TEST(ArabicLabelDirectionTest, ArabicLabelsTurnRightToLeftInsideTheLeftToRightWindow)
+{
+    test::styleTestApp();
+    const auto restoreEnglish = qScopeGuard([] { setLanguage(QStringLiteral("en")); });
+    ArabicLabelDirection filter;
+    qApp->installEventFilter(&filter);
+    const auto removeFilter = qScopeGuard([&] { qApp->removeEventFilter(&filter); });
+    for (const char* language : {"ar", "de"}) {
+        SCOPED_TRACE(language);
+        setLanguage(QString::fromLatin1(language));
+        const bool arabic = QLatin1String(language) == QLatin1String("ar");
+        QWidget window;
+        auto* layout = new QVBoxLayout(&window);
+        auto* sentence = new QLabel(QStringLiteral("لم يُحفظ الدفتر التجريبي."));
+        auto* mixed = new QPushButton(QStringLiteral("إغلاق ES"));
+        auto* check = new QCheckBox(QStringLiteral("تفعيل التنبيهات"));
+        auto* latin = new QLabel(QStringLiteral("ES 5,000.25 · منذ 5 ث"));
+        auto* number = new QLabel(QStringLiteral("12:30"));
+        for (QWidget* widget : {static_cast<QWidget*>(sentence), static_cast<QWidget*>(mixed),
+                                static_cast<QWidget*>(check), static_cast<QWidget*>(latin),
+                                static_cast<QWidget*>(number)})
+            layout->addWidget(widget);
+        window.resize(300, 200);
+        window.show();
+        QApplication::sendPostedEvents();
+        (void)window.grab();
+        const Qt::LayoutDirection arabicText = arabic ? Qt::RightToLeft : Qt::LeftToRight;
+        EXPECT_EQ(sentence->layoutDirection(), arabicText);
+        EXPECT_EQ(mixed->layoutDirection(), arabicText);
+        EXPECT_EQ(check->layoutDirection(), arabicText);
+        EXPECT_EQ(latin->layoutDirection(), Qt::LeftToRight);
+        EXPECT_EQ(number->layoutDirection(), Qt::LeftToRight);
+        EXPECT_EQ(window.layoutDirection(), Qt::LeftToRight) << "the window stays left to right";
+
+        // A text set later is laid out anew when it is painted.
+        sentence->setText(QStringLiteral("NQ 18,000"));
+        (void)window.grab();
+        EXPECT_EQ(sentence->layoutDirection(), Qt::LeftToRight);
+    }
+}
+
+} // namespace
+} // namespace veltrane
