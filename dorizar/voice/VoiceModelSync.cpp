@@ -6,8 +6,8 @@
 #include "services/SaveFileCommit.h"
 #include "voice/HelperPaths.h"
 #include "voice/ModelArchive.h"
+#include "voice/ModelInstallStop.h"
 
-#include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDateTime>
 #include <QDir>
@@ -33,22 +33,11 @@ constexpr char kModelFolder[] = "vits-piper-en_US-libritts-high";
 constexpr char kSyncedFile[] = "/.synced-sha256";
 constexpr char kStagedArchive[] = "/.archive.zip";
 
-QString cancelledText()
-{
-    return QStringLiteral("install cancelled (quit)");
-}
-
-bool isCancelled(const std::shared_ptr<std::atomic<bool>>& cancel)
-{
-    return cancel && cancel->load();
-}
-
 } // namespace
 
 VoiceModelSync::VoiceModelSync(QObject* parent) : QObject(parent), network(new QNetworkAccessManager(this))
 {
-    if (QCoreApplication* app = QCoreApplication::instance())
-        connect(app, &QCoreApplication::aboutToQuit, this, &VoiceModelSync::stopWorker);
+    stopAtQuit(this, &VoiceModelSync::stopWorker);
 }
 
 VoiceModelSync::~VoiceModelSync()
@@ -212,9 +201,7 @@ void VoiceModelSync::onInstallFinished(QThread* thread, bool ok, const QString& 
 
 void VoiceModelSync::stopWorker()
 {
-    cancelFlag->store(true);
-    if (installThread)
-        installThread->wait();
+    stopModelInstall(cancelFlag, installThread.data());
 }
 
 bool VoiceModelSync::installArchive(const QByteArray& archiveBytes, const QString& expected, qint64 minTotalBytes,
@@ -238,8 +225,8 @@ bool VoiceModelSync::installArchive(const QByteArray& archiveBytes, const QStrin
     for (const QString& old : QDir(hosted).entryList({QStringLiteral(".tmp-extract-*")},
                                                      QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot))
         QDir(hosted + QLatin1Char('/') + old).removeRecursively();
-    if (isCancelled(cancel))
-        return fail(cancelledText());
+    if (installCancelled(cancel.get()))
+        return fail(QString::fromLatin1(kInstallCancelledReason));
 
     staging = hosted + QStringLiteral("/.tmp-extract-") + QString::number(QDateTime::currentMSecsSinceEpoch());
     QDir().mkpath(staging);
@@ -250,14 +237,14 @@ bool VoiceModelSync::installArchive(const QByteArray& archiveBytes, const QStrin
             || !commitSaveFile(file, "VoiceModelSync::installArchive"))
             return fail(QStringLiteral("cannot stage archive to disk"));
     }
-    if (isCancelled(cancel))
-        return fail(cancelledText());
+    if (installCancelled(cancel.get()))
+        return fail(QString::fromLatin1(kInstallCancelledReason));
 
     if (const QString problem = extractModelZip(staged, archiveBytes, staging, cancel.get()); !problem.isEmpty())
-        return fail(isCancelled(cancel) ? cancelledText() : problem);
+        return fail(installCancelled(cancel.get()) ? QString::fromLatin1(kInstallCancelledReason) : problem);
     QFile::remove(staged);
-    if (isCancelled(cancel))
-        return fail(cancelledText());
+    if (installCancelled(cancel.get()))
+        return fail(QString::fromLatin1(kInstallCancelledReason));
 
     QString root = staging + QLatin1Char('/') + QLatin1String(kModelFolder);
     if (!isValidModelDir(root))
