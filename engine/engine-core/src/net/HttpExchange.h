@@ -82,7 +82,7 @@ inline std::string describe(const beast::error_code& ec) {
     return ec.message();
 }
 
-// Resolves (names only; literals need no look-up) and connects; false with the failure kept.
+// Connects (connectTcp) and starts the request's own time-out; false with the failure kept.
 asio::awaitable<bool> connectTo(Exchange& x, tcp::resolver& resolver, beast::tcp_stream& socket);
 
 // Runs the exchange to its end, its deadline or a stop, over plain TCP.

@@ -1,28 +1,13 @@
 #include "HttpExchangeOf.h"
+#include "TcpConnect.h"
 
 #include <boost/asio/co_spawn.hpp>
 
 namespace veltrane::net::detail {
 
 asio::awaitable<bool> connectTo(Exchange& x, tcp::resolver& resolver, beast::tcp_stream& socket) {
-    beast::error_code ec;
-    const std::string where = detail::hostHeader(x.url);
-    if (x.url.hostIsAddress()) {
-        const tcp::endpoint endpoint(asio::ip::make_address(x.url.host), static_cast<unsigned short>(std::stoi(x.url.port)));
-        co_await socket.async_connect(endpoint, asio::redirect_error(asio::use_awaitable, ec));
-    } else {
-        auto endpoints =
-            co_await resolver.async_resolve(x.url.host, x.url.port, asio::redirect_error(asio::use_awaitable, ec));
-        if (ec) {
-            x.failure = "cannot resolve " + x.url.host + ": " + describe(ec);
-            co_return false;
-        }
-        co_await socket.async_connect(endpoints, asio::redirect_error(asio::use_awaitable, ec));
-    }
-    if (ec) {
-        x.failure = "connect to " + where + " failed: " + describe(ec);
-        co_return false;
-    }
+    x.failure = co_await connectTcp(x.url, resolver, socket);
+    if (!x.failure.empty()) co_return false;
     x.connected = true;
     x.deadline = Clock::now() + x.options.requestTimeout;
     co_return true;

@@ -4,6 +4,7 @@
 
 #include "LoopImpl.h"
 #include "NetCommon.h"
+#include "TcpConnect.h"
 #include "WsConnection.h"
 
 #include <boost/asio/co_spawn.hpp>
@@ -56,24 +57,9 @@ struct Opening {
 
 template <class Stream>
 asio::awaitable<void> open(Opening& o, tcp::resolver& resolver, Stream& ws, const std::vector<HttpHeader>& headers) {
+    o.failure = co_await connectTcp(o.url, resolver, beast::get_lowest_layer(ws));
+    if (!o.failure.empty()) co_return;
     beast::error_code ec;
-    auto& socket = beast::get_lowest_layer(ws);
-    if (o.url.hostIsAddress()) {
-        const tcp::endpoint endpoint(asio::ip::make_address(o.url.host), static_cast<unsigned short>(std::stoi(o.url.port)));
-        co_await socket.async_connect(endpoint, asio::redirect_error(asio::use_awaitable, ec));
-    } else {
-        auto endpoints =
-            co_await resolver.async_resolve(o.url.host, o.url.port, asio::redirect_error(asio::use_awaitable, ec));
-        if (ec) {
-            o.failure = "cannot resolve " + o.url.host + ": " + ec.message();
-            co_return;
-        }
-        co_await socket.async_connect(endpoints, asio::redirect_error(asio::use_awaitable, ec));
-    }
-    if (ec) {
-        o.failure = "connect to " + detail::hostHeader(o.url) + " failed: " + ec.message();
-        co_return;
-    }
     if constexpr (!std::is_same_v<Stream, websocket::stream<beast::tcp_stream>>) {
         co_await ws.next_layer().async_handshake(asio::ssl::stream_base::client,
                                                  asio::redirect_error(asio::use_awaitable, ec));
