@@ -1,5 +1,7 @@
 // The engine's JSON reader against simdjson On-Demand and nlohmann-json on chart documents
-// of footprint bars, every reader producing the records the document was written from. The
+// of footprint bars, every reader producing the records the document was written from. Each
+// document is read in three forms: compact, with a space after each separator (what most
+// servers' encoders write by default) and indented by one space. The
 // simdjson side does the reader's work and no more: keys compared on their raw bytes, each
 // bar's levels reserved as the reader reserves them. The three run interleaved in one loop;
 // the benchmark prints simdjson's and nlohmann's time over ours (the reader is to read at
@@ -18,6 +20,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <tuple>
 
 namespace {
 
@@ -32,13 +35,80 @@ veltrane::testing::ChartFixtureOptions peerChartOptions(int64_t barCount, int64_
     return {.seed = 2024, .barCount = std::size_t(barCount), .levelsPerBar = std::size_t(levelsPerBar)};
 }
 
-// The chart document of `barCount` bars with `levelsPerBar` footprint levels each, made once.
-const std::string& peerChartDocument(int64_t barCount, int64_t levelsPerBar)
+// How a document lays out its tokens.
+enum class DocumentForm : int64_t { Compact, Spaced, Indented };
+
+const char* formName(DocumentForm form)
 {
-    static std::map<std::pair<int64_t, int64_t>, std::string> documents;
-    std::string& document = documents[{barCount, levelsPerBar}];
+    switch (form) {
+    case DocumentForm::Compact: return "compact";
+    case DocumentForm::Spaced: return "spaced";
+    case DocumentForm::Indented: return "indented";
+    }
+    return "";
+}
+
+// The compact document laid out in `form`, its strings untouched: spaced puts a space after
+// each ',' and ':'; indented puts each element and member on a line of its own, one space
+// deeper than its container, with a space after each ':' (empty containers stay "[]", "{}").
+std::string laidOut(std::string_view compact, DocumentForm form)
+{
+    if (form == DocumentForm::Compact)
+        return std::string(compact);
+    const bool indented = form == DocumentForm::Indented;
+    std::string out;
+    out.reserve(compact.size() * 2);
+    std::size_t depth = 0;
+    bool inString = false;
+    auto newLine = [&] {
+        out += '\n';
+        out.append(depth, ' ');
+    };
+    for (std::size_t i = 0; i < compact.size(); ++i) {
+        const char c = compact[i];
+        const char next = i + 1 < compact.size() ? compact[i + 1] : '\0';
+        const bool closes = next == ']' || next == '}';
+        out += c;
+        if (inString) {
+            if (c == '\\')
+                out += compact[++i];
+            inString = c != '"';
+        } else if (c == '"') {
+            inString = true;
+            continue;
+        } else if (c == ':') {
+            out += ' ';
+        } else if (c == ',') {
+            if (indented)
+                newLine();
+            else
+                out += ' ';
+        } else if (c == '[' || c == '{') {
+            ++depth;
+            if (indented && !closes)
+                newLine();
+            continue;
+        } else if (c == ']' || c == '}') {
+            --depth;
+        }
+        // A closing bracket goes on a line of its own, at its container's depth.
+        if (indented && !inString && closes) {
+            --depth;
+            newLine();
+            ++depth;
+        }
+    }
+    return out;
+}
+
+// The chart document of `barCount` bars with `levelsPerBar` footprint levels each, in `form`,
+// made once.
+const std::string& peerChartDocument(int64_t barCount, int64_t levelsPerBar, DocumentForm form)
+{
+    static std::map<std::tuple<int64_t, int64_t, DocumentForm>, std::string> documents;
+    std::string& document = documents[{barCount, levelsPerBar, form}];
     if (document.empty())
-        document = veltrane::testing::generateChartJson(peerChartOptions(barCount, levelsPerBar));
+        document = laidOut(veltrane::testing::generateChartJson(peerChartOptions(barCount, levelsPerBar)), form);
     return document;
 }
 
@@ -229,7 +299,9 @@ constexpr double kNlohmannTarget = 10.0;
 
 void BM_ChartJsonReadAgainstPeers(benchmark::State& state)
 {
-    const std::string& document = peerChartDocument(state.range(0), state.range(1));
+    const auto form = static_cast<DocumentForm>(state.range(2));
+    state.SetLabel(formName(form));
+    const std::string& document = peerChartDocument(state.range(0), state.range(1), form);
     const simdjson::padded_string padded(document);
     ondemand::parser parser;
 
@@ -270,7 +342,11 @@ void BM_ChartJsonReadAgainstPeers(benchmark::State& state)
     veltrane::bench::reportTarget(state, "vs_simdjson", simdjsonNs / oursNs, kSimdjsonTarget);
     veltrane::bench::reportTarget(state, "vs_nlohmann", nlohmannNs / oursNs, kNlohmannTarget);
 }
-// The large chart document (5,100 bars of 24 levels, 5.4 MB) and a small one (96 bars, 100 KB).
-BENCHMARK(BM_ChartJsonReadAgainstPeers)->Args({5100, 24})->Args({96, 24})->Unit(benchmark::kMillisecond);
+// The large chart document (5,100 bars of 24 levels, 5.4 MB compact) and a small one (96 bars,
+// 100 KB compact), each in the three forms.
+BENCHMARK(BM_ChartJsonReadAgainstPeers)
+    ->ArgsProduct({{5100, 96}, {24}, {0, 1, 2}})
+    ->ArgNames({"bars", "levels", "form"})
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace

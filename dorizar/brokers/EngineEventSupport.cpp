@@ -1,5 +1,7 @@
 #include "brokers/EngineEventSupport.h"
 
+#include "services/Logger.h"
+
 #include "veltrane/engine.h"
 
 #include <QJsonDocument>
@@ -32,6 +34,24 @@ QString engineFailureText(const char* functionName)
     const QString detail = QString::fromUtf8(veltrane_last_error());
     const QString name = QString::fromUtf8(functionName);
     return detail.isEmpty() ? QStringLiteral("%1: <no error detail>").arg(name) : QStringLiteral("%1: %2").arg(name, detail);
+}
+
+void keepSessionFailure(QString& lastError, const char* broker, const QString& failure)
+{
+    lastError = failure;
+    logFormat(LogLevel::Warn, "{} FFI failure — {}", broker, lastError.toStdString());
+}
+
+void keepEngineFailure(QString& lastError, const char* broker, const char* functionName)
+{
+    keepSessionFailure(lastError, broker, engineFailureText(functionName));
+}
+
+std::optional<OwnEngineEvent> ownEngineEvent(const QString& eventType, const QByteArray& payload, QLatin1String prefix)
+{
+    if (!eventType.startsWith(prefix))
+        return std::nullopt;
+    return OwnEngineEvent{QStringView(eventType).mid(prefix.size()), enginePayloadObject(payload)};
 }
 
 } // namespace veltrane

@@ -5,6 +5,9 @@
 #include <QByteArray>
 #include <QJsonObject>
 #include <QString>
+#include <QStringView>
+
+#include <optional>
 
 namespace veltrane {
 
@@ -23,5 +26,21 @@ QString engineErrorReason(const QJsonObject& event);
 // "function: <engine's last error>", or "function: <no error detail>". Read right after
 // the failing call: the engine keeps one last error per thread and later calls replace it.
 QString engineFailureText(const char* functionName);
+
+// Keeps `failure` as a session's last error and logs it as `broker`'s ("IBKR FFI failure — …").
+void keepSessionFailure(QString& lastError, const char* broker, const QString& failure);
+// The same for the engine's reason, right after a non-zero result of `functionName`.
+void keepEngineFailure(QString& lastError, const char* broker, const char* functionName);
+
+// One session's engine event: its kind (the type after the session's prefix) and its payload.
+struct OwnEngineEvent {
+    QStringView kind;
+    QJsonObject event;
+};
+
+// The event when its type opens with `prefix` ("ibkr." for "ibkr.market_depth"); nothing
+// for another session's. Every session sees every engine event: others' are dropped before
+// any parse. The kind views `eventType`.
+std::optional<OwnEngineEvent> ownEngineEvent(const QString& eventType, const QByteArray& payload, QLatin1String prefix);
 
 } // namespace veltrane

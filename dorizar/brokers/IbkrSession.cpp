@@ -15,6 +15,7 @@ namespace veltrane {
 namespace {
 
 constexpr QLatin1String kIbkrEventPrefix("ibkr.");
+constexpr char kBroker[] = "IBKR";
 constexpr char kDisconnected[] = "disconnected";
 
 QByteArray compact(const QJsonObject& request)
@@ -74,7 +75,7 @@ bool IbkrSession::connectToBroker()
 void IbkrSession::onClientStarted(IbkrHandle* handle, const QString& failure)
 {
     if (!handle) {
-        keepFailure(failure);
+        keepSessionFailure(lastError_, kBroker, failure);
         emit connectFinished(false);
         return;
     }
@@ -175,22 +176,16 @@ int IbkrSession::connectionState() const
 
 void IbkrSession::reportFfiError(const char* functionName)
 {
-    keepFailure(engineFailureText(functionName));
-}
-
-void IbkrSession::keepFailure(const QString& failure)
-{
-    lastError_ = failure;
-    logFormat(LogLevel::Warn, "IBKR FFI failure — {}", lastError_.toStdString());
+    keepEngineFailure(lastError_, kBroker, functionName);
 }
 
 void IbkrSession::onUnknownEvent(const QString& eventType, const QByteArray& payload)
 {
-    // Every session sees every engine event: others' are dropped before any parse.
-    if (!eventType.startsWith(kIbkrEventPrefix))
+    const std::optional<OwnEngineEvent> own = ownEngineEvent(eventType, payload, kIbkrEventPrefix);
+    if (!own)
         return;
-    const QStringView kind = QStringView(eventType).mid(kIbkrEventPrefix.size());
-    const QJsonObject event = enginePayloadObject(payload);
+    const QStringView kind = own->kind;
+    const QJsonObject& event = own->event;
     if ((kind == QLatin1String("market_depth") || kind == QLatin1String("status") || kind == QLatin1String("account"))
         && fromAnotherClient(event, handle_))
         return;

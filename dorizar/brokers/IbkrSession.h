@@ -78,7 +78,6 @@ signals:
 
 private:
     void onClientStarted(IbkrHandle* handle, const QString& failure);
-    void keepFailure(const QString& failure);
     // The symbol trimmed; empty, with the reason as last error, when offline or blank.
     QString requestSymbol(const QString& symbol);
     IbkrSessionConfig config_;

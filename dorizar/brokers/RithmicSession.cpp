@@ -68,8 +68,7 @@ bool RithmicSession::orderPlantReady() const
 
 void RithmicSession::reportFfiError(const char* exportName)
 {
-    lastError_ = engineFailureText(exportName);
-    logFormat(LogLevel::Warn, "Rithmic FFI failure — {}", lastError_.toStdString());
+    keepEngineFailure(lastError_, "Rithmic", exportName);
 }
 
 bool RithmicSession::runCommand(HandleCommand command, const char* exportName)
@@ -136,10 +135,11 @@ bool RithmicSession::historyRequestBars(const QJsonObject& request)
 
 void RithmicSession::onUnknownEvent(const QString& eventType, const QByteArray& payload)
 {
-    if (!eventType.startsWith(kRithmicEventPrefix))
+    const std::optional<OwnEngineEvent> own = ownEngineEvent(eventType, payload, kRithmicEventPrefix);
+    if (!own)
         return;
-    const QString kind = eventType.mid(kRithmicEventPrefix.size());
-    const QJsonObject event = enginePayloadObject(payload);
+    const QStringView kind = own->kind;
+    const QJsonObject& event = own->event;
 
     if (kind == QLatin1String("plant_state")) {
         const QString plant = event.value(QLatin1String("plant")).toString();

@@ -18,6 +18,7 @@ namespace veltrane {
 namespace {
 
 constexpr QLatin1String kTastytradeEventPrefix("tastytrade.");
+constexpr char kBroker[] = "Tastytrade";
 
 // The sign-in request: `config` with a "password" member, escaped as JSON text, added
 // last. Every temporary that held the password is wiped.
@@ -107,7 +108,7 @@ bool TastytradeSession::connectToBroker()
 void TastytradeSession::onClientStarted(TastytradeHandle* handle, const QString& failure)
 {
     if (!handle) {
-        keepFailure(failure);
+        keepSessionFailure(lastError_, kBroker, failure);
         emit connectFinished(false);
         return;
     }
@@ -156,22 +157,16 @@ bool TastytradeSession::subscribeOptions(const QString& symbol)
 
 void TastytradeSession::reportFfiError(const char* functionName)
 {
-    keepFailure(engineFailureText(functionName));
-}
-
-void TastytradeSession::keepFailure(const QString& failure)
-{
-    lastError_ = failure;
-    logFormat(LogLevel::Warn, "Tastytrade FFI failure — {}", lastError_.toStdString());
+    keepEngineFailure(lastError_, kBroker, functionName);
 }
 
 void TastytradeSession::onUnknownEvent(const QString& eventType, const QByteArray& payload)
 {
-    // Every session sees every engine event: others' are dropped before any parse.
-    if (!eventType.startsWith(kTastytradeEventPrefix))
+    const std::optional<OwnEngineEvent> own = ownEngineEvent(eventType, payload, kTastytradeEventPrefix);
+    if (!own)
         return;
-    const QStringView kind = QStringView(eventType).mid(kTastytradeEventPrefix.size());
-    const QJsonObject event = enginePayloadObject(payload);
+    const QStringView kind = own->kind;
+    const QJsonObject& event = own->event;
 
     if (kind == QLatin1String("option_chain"))
         emit optionChainReceived(textMember(event, QLatin1String("underlying")), payload);

@@ -61,7 +61,6 @@ signals:
 
 private:
     void onClientStarted(TastytradeHandle* handle, const QString& failure);
-    void keepFailure(const QString& failure);
     QString login_;
     QString password_;
     QString baseUrl_;

@@ -8,8 +8,8 @@
 #include "voice/HelperPaths.h"
 #include "voice/ModelArchive.h"
 #include "voice/ModelFileSink.h"
+#include "voice/ModelInstallStop.h"
 
-#include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDateTime>
 #include <QDir>
@@ -122,21 +122,14 @@ bool asrWriteMarker(const char* marker, const QByteArray& bytes)
 
 constexpr char kAsrStagingPrefix[] = ".tmp-extract-";
 constexpr char kAsrStagedArchiveName[] = ".archive.zip";
-constexpr char kAsrCancelledReason[] = "install cancelled (quit)";
 constexpr qint64 kAsrArchiveCeilingBytes = 419430400;  // 400 MiB
 constexpr qint64 kAsrFileReadChunkBytes = 1 << 20;
-
-bool asrCancelled(const std::atomic_bool* cancel)
-{
-    return cancel && cancel->load();
-}
 
 } // namespace
 
 AsrModelSync::AsrModelSync(QObject* parent) : QObject(parent), network(new CappedNetworkAccessManager(this))
 {
-    if (auto* app = QCoreApplication::instance())
-        connect(app, &QCoreApplication::aboutToQuit, this, &AsrModelSync::onAboutToQuit);
+    stopAtQuit(this, &AsrModelSync::onAboutToQuit);
 }
 
 AsrModelSync::~AsrModelSync()
@@ -414,8 +407,8 @@ bool AsrModelSync::installArchive(const QByteArray& archive, const QString& expe
                                                QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot);
     for (const QString& folder : stale)
         QDir(hosted.filePath(folder)).removeRecursively();
-    if (asrCancelled(cancel))
-        return fail(QString::fromLatin1(kAsrCancelledReason));
+    if (installCancelled(cancel))
+        return fail(QString::fromLatin1(kInstallCancelledReason));
 
     staging = hostedPath + QLatin1Char('/') + QLatin1String(kAsrStagingPrefix) + asrNowMs();
     const QString stagedArchive = staging + QLatin1Char('/') + QLatin1String(kAsrStagedArchiveName);
@@ -423,14 +416,14 @@ bool AsrModelSync::installArchive(const QByteArray& archive, const QString& expe
     if (!QDir().mkpath(staging) || !staged.open(QIODevice::WriteOnly) || staged.write(archive) != archive.size()
         || !commitSaveFile(staged, "AsrModelSync::installArchive"))
         return fail(QStringLiteral("cannot stage archive to disk"));
-    if (asrCancelled(cancel))
-        return fail(QString::fromLatin1(kAsrCancelledReason));
+    if (installCancelled(cancel))
+        return fail(QString::fromLatin1(kInstallCancelledReason));
 
     if (const QString problem = extractModelZip(stagedArchive, archive, staging, cancel); !problem.isEmpty())
-        return fail(asrCancelled(cancel) ? QString::fromLatin1(kAsrCancelledReason) : problem);
+        return fail(installCancelled(cancel) ? QString::fromLatin1(kInstallCancelledReason) : problem);
     QFile::remove(stagedArchive);
-    if (asrCancelled(cancel))
-        return fail(QString::fromLatin1(kAsrCancelledReason));
+    if (installCancelled(cancel))
+        return fail(QString::fromLatin1(kInstallCancelledReason));
 
     const QString folderName = QString::fromLatin1(kAsrDefaultModelDirName);
     QString root = staging + QLatin1Char('/') + folderName;
@@ -687,12 +680,7 @@ void AsrModelSync::onAboutToQuit()
 {
     ++fileRound;
     stopFileWorker();
-    if (cancelFlag)
-        cancelFlag->store(true);
-    if (installThread) {
-        installThread->wait();
-        installThread = nullptr;
-    }
+    stopModelInstall(cancelFlag, std::exchange(installThread, nullptr));
 }
 
 } // namespace veltrane

@@ -1,5 +1,7 @@
 #include "voice/CrossMarketPartners.h"
 
+#include "marketdata/RelatedMarkets.h"
+
 #include <QHash>
 
 #include <initializer_list>
@@ -21,25 +23,6 @@ constexpr RootName kMicroRoots[] = {{"MES", "ES"}, {"MNQ", "NQ"}, {"MYM", "YM"},
                                     {"M2K", "RTY"}, {"MGC", "GC"}, {"MCL", "CL"}};
 constexpr const char* kCoinRoots[] = {"BTC", "ETH", "SOL"};
 constexpr char kMonthCodes[] = "FGHJKMNQUVXZ";
-
-// The root and its related symbols; root reduction reads the first column only.
-const RootList kComplexTable[] = {
-    {"NQ", {"QQQ", "XLK", "SPY", "NVDA", "AAPL", "MSFT"}},
-    {"ES", {"SPY", "QQQ", "NQ", "YM", "RTY", "VIX"}},
-    {"YM", {"DIA", "SPY", "ES", "RTY", "VIX"}},
-    {"RTY", {"IWM", "SPY", "ES", "VIX"}},
-    {"CL", {"XLE", "NG", "DXY", "6E", "SPY"}},
-    {"NG", {"CL", "XLE", "DXY"}},
-    {"GC", {"SI", "DXY", "6E", "GLD", "TLT"}},
-    {"SI", {"GC", "SLV", "DXY", "6E"}},
-    {"6E", {"DXY", "6B", "GC", "ES"}},
-    {"6B", {"DXY", "6E", "ES"}},
-    {"BTC", {"ETH-PERP", "SOL-PERP", "NQ", "QQQ"}},
-    {"ETH", {"BTC-PERP", "SOL-PERP", "NQ", "QQQ"}},
-    {"SOL", {"BTC-PERP", "ETH-PERP", "NQ"}},
-    {"FDAX", {"ES", "NQ", "6E", "FGBL"}},
-    {"FGBL", {"FDAX", "6E", "GC", "TLT"}},
-};
 
 const RootList kCashPartners[] = {
     {"NQ", {"ES", "RTY", "YM"}},  {"ES", {"NQ", "RTY", "YM"}},    {"YM", {"ES", "NQ", "RTY"}},
@@ -131,7 +114,7 @@ QString crossMarketRoot(const QString& symbol)
         if (isRootOrContract(text, QLatin1String(micro.root)))
             return QLatin1String(micro.name);
     }
-    for (const RootList& row : kComplexTable) {
+    for (const RelatedMarkets& row : relatedMarketsTable()) {
         if (isRootOrContract(text, QLatin1String(row.root)))
             return QLatin1String(row.root);
     }

@@ -1,6 +1,7 @@
 #include "voice/ModelArchive.h"
 
 #include "services/BackendAddress.h"
+#include "voice/ModelInstallStop.h"
 
 #include <QDir>
 #include <QFile>
@@ -20,11 +21,6 @@ constexpr uLong kUnixHost = 3;
 constexpr uLong kFileTypeMask = 0170000;
 constexpr uLong kSymlinkType = 0120000;
 constexpr uLong kUtf8NameFlag = 0x800;
-
-bool cancelled(const std::atomic_bool* cancel)
-{
-    return cancel && cancel->load();
-}
 
 // An archive on disk read through minizip: entry names and attributes first, bytes on demand.
 class ModelZipReader {
@@ -76,7 +72,7 @@ public:
         QByteArray chunk(kUnzipChunkBytes, Qt::Uninitialized);
         for (int at = unzGoToFirstFile(zip_); at != UNZ_END_OF_LIST_OF_FILE; at = unzGoToNextFile(zip_)) {
             Entry entry;
-            if (at != UNZ_OK || !currentEntry(&entry) || entry.symlink || cancelled(cancel))
+            if (at != UNZ_OK || !currentEntry(&entry) || entry.symlink || installCancelled(cancel))
                 return false;
             const QString target = root + QLatin1Char('/') + QDir::cleanPath(entry.name);
             if (entry.directory) {

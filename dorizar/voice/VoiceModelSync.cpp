@@ -7,8 +7,8 @@
 #include "services/SaveFileCommit.h"
 #include "voice/HelperPaths.h"
 #include "voice/ModelArchive.h"
+#include "voice/ModelInstallStop.h"
 
-#include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDateTime>
 #include <QDir>
@@ -34,22 +34,11 @@ constexpr char kModelFolder[] = "vits-piper-en_US-libritts-high";
 constexpr char kSyncedFile[] = "/.synced-sha256";
 constexpr char kStagedArchive[] = "/.archive.zip";
 
-QString cancelledText()
-{
-    return QStringLiteral("install cancelled (quit)");
-}
-
-bool isCancelled(const std::shared_ptr<std::atomic<bool>>& cancel)
-{
-    return cancel && cancel->load();
-}
-
 } // namespace
 
 VoiceModelSync::VoiceModelSync(QObject* parent) : QObject(parent), network(new CappedNetworkAccessManager(this))
 {
-    if (QCoreApplication* app = QCoreApplication::instance())
-        connect(app, &QCoreApplication::aboutToQuit, this, &VoiceModelSync::stopWorker);
+    stopAtQuit(this, &VoiceModelSync::stopWorker);
 }
 
 VoiceModelSync::~VoiceModelSync()
@@ -213,9 +202,7 @@ void VoiceModelSync::onInstallFinished(QThread* thread, bool ok, const QString& 
 
 void VoiceModelSync::stopWorker()
 {
-    cancelFlag->store(true);
-    if (installThread)
-        installThread->wait();
+    stopModelInstall(cancelFlag, installThread.data());
 }
 
 bool VoiceModelSync::installArchive(const QByteArray& archiveBytes, const QString& expected, qint64 minTotalBytes,
@@ -239,8 +226,8 @@ bool VoiceModelSync::installArchive(const QByteArray& archiveBytes, const QStrin
     for (const QString& old : QDir(hosted).entryList({QStringLiteral(".tmp-extract-*")},
                                                      QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot))
         QDir(hosted + QLatin1Char('/') + old).removeRecursively();
-    if (isCancelled(cancel))
-        return fail(cancelledText());
+    if (installCancelled(cancel.get()))
+        return fail(QString::fromLatin1(kInstallCancelledReason));
 
     staging = hosted + QStringLiteral("/.tmp-extract-") + QString::number(QDateTime::currentMSecsSinceEpoch());
     QDir().mkpath(staging);
@@ -251,14 +238,14 @@ bool VoiceModelSync::installArchive(const QByteArray& archiveBytes, const QStrin
             || !commitSaveFile(file, "VoiceModelSync::installArchive"))
             return fail(QStringLiteral("cannot stage archive to disk"));
     }
-    if (isCancelled(cancel))
-        return fail(cancelledText());
+    if (installCancelled(cancel.get()))
+        return fail(QString::fromLatin1(kInstallCancelledReason));
 
     if (const QString problem = extractModelZip(staged, archiveBytes, staging, cancel.get()); !problem.isEmpty())
-        return fail(isCancelled(cancel) ? cancelledText() : problem);
+        return fail(installCancelled(cancel.get()) ? QString::fromLatin1(kInstallCancelledReason) : problem);
     QFile::remove(staged);
-    if (isCancelled(cancel))
-        return fail(cancelledText());
+    if (installCancelled(cancel.get()))
+        return fail(QString::fromLatin1(kInstallCancelledReason));
 
     QString root = staging + QLatin1Char('/') + QLatin1String(kModelFolder);
     if (!isValidModelDir(root))

@@ -6,6 +6,7 @@
 #include "engine/EngineHandle.h"
 #include "marketdata/CryptoBackendSymbol.h"
 #include "marketdata/PanelDataFetcher.h"
+#include "marketdata/RelatedMarkets.h"
 #include "marketdata/SymbolBus.h"
 #include "marketdata/Symbols.h"
 #include "services/Logger.h"
@@ -31,29 +32,6 @@ constexpr size_t kEngineBarCount = 8192;
 constexpr std::int64_t kFlowFreshS = 5400;
 constexpr size_t kFlowBars = 240;
 constexpr std::int64_t kCorrFlashMs = 120;
-
-struct ComplexEntry {
-    const char* root;
-    const char* related[6];
-};
-
-constexpr ComplexEntry kComplexTable[] = {
-    {"NQ", {"QQQ", "XLK", "SPY", "NVDA", "AAPL", "MSFT"}},
-    {"ES", {"SPY", "QQQ", "NQ", "YM", "RTY", "VIX"}},
-    {"YM", {"DIA", "SPY", "ES", "RTY", "VIX"}},
-    {"RTY", {"IWM", "SPY", "ES", "VIX"}},
-    {"CL", {"XLE", "NG", "DXY", "6E", "SPY"}},
-    {"NG", {"CL", "XLE", "DXY"}},
-    {"GC", {"SI", "DXY", "6E", "GLD", "TLT"}},
-    {"SI", {"GC", "SLV", "DXY", "6E"}},
-    {"6E", {"DXY", "6B", "GC", "ES"}},
-    {"6B", {"DXY", "6E", "ES"}},
-    {"BTC", {"ETH-PERP", "SOL-PERP", "NQ", "QQQ"}},
-    {"ETH", {"BTC-PERP", "SOL-PERP", "NQ", "QQQ"}},
-    {"SOL", {"BTC-PERP", "ETH-PERP", "NQ"}},
-    {"FDAX", {"ES", "NQ", "6E", "FGBL"}},
-    {"FGBL", {"FDAX", "6E", "GC", "TLT"}},
-};
 
 double quoteNumber(const QJsonObject& quote, const char* key)
 {
@@ -87,16 +65,8 @@ std::int32_t pairCount(std::int64_t pairs)
 
 QStringList correlatedComplexFor(const QString& seed)
 {
-    for (const ComplexEntry& entry : kComplexTable) {
-        if (seed != QLatin1String(entry.root))
-            continue;
-        QStringList related;
-        for (const char* symbol : entry.related) {
-            if (symbol)
-                related << QLatin1String(symbol);
-        }
+    if (QStringList related = relatedMarketsOf(seed); !related.isEmpty())
         return related;
-    }
     return {QStringLiteral("SPY"), QStringLiteral("QQQ"), QStringLiteral("VIX"), QStringLiteral("NQ")};
 }
 

@@ -411,6 +411,96 @@ TEST(JsonReaderTest, InOrderValueTheQuickRoadDoesNotTakeReadsAsAnywhere) {
     }
 }
 
+// Every field of every row, for comparing two readings of one document (the raw meta value
+// keeps its own bytes, white space included).
+std::string rowsText(const Root& root) {
+    std::string text;
+    for (const Row& row : root.rows) {
+        text += std::to_string(row.time) + " " + formatPlainDouble(row.open) + " " + std::to_string(row.count) + " " +
+                std::to_string(row.small) + " " + (row.flag ? "t " : "f ") +
+                (row.extra ? formatPlainDouble(*row.extra) : "-") + " " + row.name + " " + std::to_string(row.last);
+        for (const Level& level : row.levels) text += " " + formatPlainDouble(level.price) + level.label.value_or("-");
+        text += ";";
+    }
+    return text;
+}
+
+// The white space encoders lay documents out with (a space after each separator, indents,
+// tabs, CRLF, a layout that changes from row to row) reads as the compact document does.
+TEST(JsonReaderTest, LaidOutDocumentsReadAsTheirCompactForm) {
+    const std::string compact =
+        R"({"rows":[{"time":1,"open":2.5,"count":3,"small":-4,"flag":true,"extra":null,"name":"a b","levels":[{"price":5,"label":"x"},{"price":6.25}],"last":7},)"
+        R"({"time":8,"open":9.5,"count":10,"small":11,"flag":false,"extra":12.5,"name":"c","levels":[],"last":13},)"
+        R"({"time":14,"open":15.5,"count":16,"small":17,"flag":false,"name":"d","levels":[{"price":18}],"last":19}],"meta":{"k":[1,2]}})";
+    struct Case {
+        const char* name;
+        std::string document;
+    };
+    const Case cases[] = {
+        {"a space after each separator",
+         R"({"rows": [{"time": 1, "open": 2.5, "count": 3, "small": -4, "flag": true, "extra": null, "name": "a b", "levels": [{"price": 5, "label": "x"}, {"price": 6.25}], "last": 7}, )"
+         R"({"time": 8, "open": 9.5, "count": 10, "small": 11, "flag": false, "extra": 12.5, "name": "c", "levels": [], "last": 13}, )"
+         R"({"time": 14, "open": 15.5, "count": 16, "small": 17, "flag": false, "name": "d", "levels": [{"price": 18}], "last": 19}], "meta": {"k": [1, 2]}})"},
+        {"indented by one space",
+         "{\n \"rows\": [\n  {\n   \"time\": 1,\n   \"open\": 2.5,\n   \"count\": 3,\n   \"small\": -4,\n   \"flag\": true,\n"
+         "   \"extra\": null,\n   \"name\": \"a b\",\n   \"levels\": [\n    {\n     \"price\": 5,\n     \"label\": \"x\"\n    },\n"
+         "    {\n     \"price\": 6.25\n    }\n   ],\n   \"last\": 7\n  },\n  {\n   \"time\": 8,\n   \"open\": 9.5,\n   \"count\": 10,\n"
+         "   \"small\": 11,\n   \"flag\": false,\n   \"extra\": 12.5,\n   \"name\": \"c\",\n   \"levels\": [],\n   \"last\": 13\n  },\n"
+         "  {\n   \"time\": 14,\n   \"open\": 15.5,\n   \"count\": 16,\n   \"small\": 17,\n   \"flag\": false,\n   \"name\": \"d\",\n"
+         "   \"levels\": [\n    {\n     \"price\": 18\n    }\n   ],\n   \"last\": 19\n  }\n ],\n \"meta\": {\n  \"k\": [\n   1,\n   2\n  ]\n }\n}"},
+        {"tabs and CRLF, indents past eight bytes",
+         "{\r\n\t\"rows\" :\t[ {\r\n\t\t\t\t\t\t\t\t\t\"time\":\t1 ,\r\n\t\t\t\t\t\t\t\t\t\"open\" : 2.5,\"count\":3,\"small\":-4,"
+         "\"flag\":true,\"extra\":null,\"name\":\"a b\",\"levels\":[ {\"price\":5,\"label\":\"x\"} , {\"price\":6.25} ],\"last\":7},\r\n"
+         "{\"time\":8,\"open\":9.5,\"count\":10,\"small\":11,\"flag\":false,\"extra\":12.5,\"name\":\"c\",\"levels\":[ ],\"last\":13},"
+         "{\"time\":14,\"open\":15.5,\"count\":16,\"small\":17,\"flag\":false,\"name\":\"d\",\"levels\":[{\"price\":18}],\"last\":19}\r\n]\r\n"
+         ",\"meta\":{\"k\":[1,2]}\r\n}\r\n"},
+        {"a layout that changes from row to row",
+         R"({"rows":[{"time": 1, "open": 2.5, "count": 3, "small": -4, "flag": true, "extra": null, "name": "a b", "levels": [{"price": 5, "label": "x"}, {"price": 6.25}], "last": 7},)"
+         "{\n    \"time\": 8,\n    \"open\": 9.5,\n    \"count\": 10,\n    \"small\": 11,\n    \"flag\": false,\n    \"extra\": 12.5,\n"
+         "    \"name\": \"c\",\n    \"levels\": [],\n    \"last\": 13\n},"
+         R"({"time":14,"open":15.5,"count":16,"small":17,"flag":false,"name":"d","levels":[{"price":18}],"last":19}],"meta":{"k":[1,2]}})"},
+    };
+    const std::string expected = rowsText(read<Root>(compact));
+    for (const Case& c : cases) EXPECT_EQ(rowsText(read<Root>(c.document)), expected) << c.name;
+}
+
+// A laid-out document fails with the text, line and column its failure has read byte by byte.
+TEST(JsonReaderTest, LaidOutDocumentsFailWhereTheyFail) {
+    const FailureCase cases[] = {
+        {"duplicate after a spaced token", R"({"rows": [{"time": 1, "last": 2}, {"last": 3, "time": 4, "last": 5}]})",
+         "duplicate field `last` at line 1 column 63"},
+        {"duplicate after an indented token",
+         "{\n \"rows\": [\n  {\n   \"time\": 1,\n   \"last\": 2\n  },\n  {\n   \"time\": 3,\n   \"time\": 4\n  }\n ]\n}",
+         "duplicate field `time` at line 9 column 9"},
+        {"missing after an indented object",
+         "{\n \"rows\": [\n  {\n   \"time\": 1,\n   \"last\": 2\n  },\n  {\n   \"time\": 3\n  }\n ]\n}",
+         "missing field `last` at line 9 column 3"},
+        {"trailing comma in a spaced array", R"({"rows": [{"time": 1, "last": 2}, ]})",
+         "trailing comma at line 1 column 35"},
+        {"trailing comma in a spaced object", R"({"rows": [{"time": 1, "last": 2, }]})",
+         "trailing comma at line 1 column 34"},
+        {"two points in an indented number",
+         "{\n \"rows\": [\n  {\n   \"time\": 1,\n   \"open\": 2.5.5,\n   \"last\": 2\n  }\n ]\n}",
+         "expected `,` or `}` at line 5 column 15"},
+        {"comma missing at an indent", "{\n \"rows\": [\n  {\n   \"time\": 1,\n   \"open\": 2.5\n   \"last\": 2\n  }\n ]\n}",
+         "expected `,` or `}` at line 6 column 4"},
+        {"line feed in a read string",
+         "{\n \"rows\": [\n  {\n   \"time\": 1,\n   \"name\": \"a\nb\",\n   \"last\": 2\n  }\n ]\n}",
+         "control character (\\u0000-\\u001F) found while parsing a string at line 6 column 0"},
+        {"line feed in a skipped string",
+         "{\n \"rows\": [\n  {\n   \"time\": 1,\n   \"zz\": \"a\nb\",\n   \"last\": 2\n  }\n ]\n}",
+         "control character (\\u0000-\\u001F) found while parsing a string at line 5 column 11"},
+        {"end inside an indented list", "{\n \"rows\": [\n  {\n   \"time\": 1,\n   \"last\": 2\n  }\n ",
+         "EOF while parsing a list at line 7 column 1"},
+        {"another byte for a comma where the order expects the key",
+         R"({"rows": [{"time": 1, "name": "a", "last": 2}, {"time": 1, "name": "a" ; "last": 2}]})",
+         "expected `,` or `}` at line 1 column 72"},
+        {"space before a colon", R"({"rows": [{"time": 1, "last" : 2}, {"time": 3, "last"  :4, "count": -1}]})",
+         "invalid value: integer `-1`, expected u32 at line 1 column 70"},
+    };
+    for (const FailureCase& c : cases) EXPECT_EQ(readError([&] { read<Root>(c.document); }), c.expected) << c.name;
+}
+
 struct Wide {
     double first = 0.0;
     double aKeyMuchTooLongToCompareAtOnce = 0.0;

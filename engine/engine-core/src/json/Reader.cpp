@@ -40,7 +40,6 @@ constexpr std::string_view kTrailingComma = "trailing comma";
 constexpr std::string_view kTrailingCharacters = "trailing characters";
 constexpr std::string_view kRecursionLimit = "recursion limit exceeded";
 
-inline bool isWhitespace(char c) { return c == ' ' || c == '\n' || c == '\t' || c == '\r'; }
 inline bool isDigit(int c) { return c >= '0' && c <= '9'; }
 
 int hexValue(char c) {
@@ -288,10 +287,8 @@ void Reader::invalidTypeFound(std::string_view found, std::string_view expected)
 // ---- lexing -------------------------------------------------------------------
 
 int Reader::peekPastWhitespace() {
-    const char* p = doc_.data();
-    const std::size_t n = doc_.size();
-    while (pos_ < n && isWhitespace(p[pos_])) ++pos_;
-    return pos_ < n ? static_cast<unsigned char>(p[pos_]) : -1;
+    pos_ = pastWhitespace(pos_);
+    return pos_ < doc_.size() ? static_cast<unsigned char>(doc_[pos_]) : -1;
 }
 
 void Reader::parseIdent(std::string_view rest) {
@@ -755,6 +752,19 @@ void readInto(Reader& r, bool& out) {
 void readInto(Reader& r, RawValue& out) { out = r.captureValue(); }
 
 namespace detail {
+
+const char* learnLaidOutToken(const char* at, const char* end, const FieldToken& bare, bool afterComma,
+                              FieldToken& laidOut) {
+    const char* key = jsonSkipWhitespace(at, end);
+    if (afterComma) {
+        if (key == end || *key != ',') return nullptr;
+        key = jsonSkipWhitespace(key + 1, end);
+    }
+    if (!tokenAt(key, static_cast<std::size_t>(end - key), bare)) return nullptr;
+    const char* value = jsonSkipWhitespace(key + bare.size, end);
+    laidOut = makeToken(std::string_view(at, static_cast<std::size_t>(value - at)));
+    return value;
+}
 
 std::string lengthText(std::string_view recordName, std::size_t fieldCount) {
     std::string t = "struct ";

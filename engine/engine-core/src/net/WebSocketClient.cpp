@@ -2,180 +2,26 @@
 
 #include "LoopImpl.h"
 #include "NetCommon.h"
-#include "Tls.h"
+#include "WsConnection.h"
 
-#include <boost/asio/co_spawn.hpp>
-#include <boost/asio/ip/tcp.hpp>
-#include <boost/asio/redirect_error.hpp>
-#include <boost/asio/use_awaitable.hpp>
-#include <boost/beast/core.hpp>
-#include <boost/beast/ssl.hpp>
-#include <boost/beast/websocket.hpp>
-#include <boost/beast/websocket/ssl.hpp>
+#include <boost/asio/error.hpp>
+#include <boost/asio/ssl/error.hpp>
+#include <boost/beast/core/buffers_to_string.hpp>
+#include <boost/beast/http/error.hpp>
+#include <boost/beast/websocket/error.hpp>
 
 namespace veltrane::net {
 
 namespace asio = boost::asio;
 namespace beast = boost::beast;
 namespace websocket = beast::websocket;
-using tcp = asio::ip::tcp;
 using Clock = std::chrono::steady_clock;
+using detail::WsConnection;
 
 namespace {
 
 constexpr std::chrono::seconds kSendTimeout{10};
 constexpr std::chrono::seconds kCloseTimeout{1};
-
-// One open socket. Handlers keep it alive through shared_from_this, so a
-// read left pending between receive calls never points at freed memory.
-struct Connection : std::enable_shared_from_this<Connection> {
-    virtual ~Connection() = default;
-    virtual void startRead() = 0;
-    virtual void startWrite() = 0;
-    virtual void startClose() = 0;
-    virtual void closeTransport() = 0;
-    virtual std::string closeDetails() const = 0;
-
-    beast::flat_buffer buffer;
-    bool reading = false;
-    bool readDone = false;
-    bool readBinary = false;
-    beast::error_code readError;
-
-    std::string outgoing;
-    bool writeDone = false;
-    beast::error_code writeError;
-
-    bool closeDone = false;
-    std::optional<WsReceived> ended;  // the outcome every later receive repeats
-};
-
-template <class Stream>
-struct ConnectionOf final : Connection {
-    template <class... Args>
-    explicit ConnectionOf(Args&&... args) : ws(std::forward<Args>(args)...) {}
-
-    void startRead() override {
-        reading = true;
-        ws.async_read(buffer, [self = shared_from_this(), this](beast::error_code ec, std::size_t) {
-            reading = false;
-            readDone = true;
-            readError = ec;
-            readBinary = ws.got_binary();
-        });
-    }
-    void startWrite() override {
-        writeDone = false;
-        ws.text(true);
-        ws.async_write(asio::buffer(outgoing), [self = shared_from_this(), this](beast::error_code ec, std::size_t) {
-            writeDone = true;
-            writeError = ec;
-        });
-    }
-    void startClose() override {
-        closeDone = false;
-        ws.async_close(websocket::close_code::normal,
-                       [self = shared_from_this(), this](beast::error_code) { closeDone = true; });
-    }
-    void closeTransport() override {
-        beast::error_code ignored;
-        beast::get_lowest_layer(ws).socket().close(ignored);
-    }
-    std::string closeDetails() const override {
-        const auto& reason = ws.reason();
-        std::string details = "code " + std::to_string(reason.code);
-        if (!reason.reason.empty()) details += ": " + std::string(reason.reason.c_str());
-        return details;
-    }
-
-    Stream ws;
-};
-
-using PlainConnection = ConnectionOf<websocket::stream<beast::tcp_stream>>;
-using TlsConnection = ConnectionOf<websocket::stream<beast::ssl_stream<beast::tcp_stream>>>;
-
-struct Opening {
-    explicit Opening(const Url& u) : url(u) {}
-
-    const Url& url;
-    std::string failure;
-    bool done = false;
-    websocket::response_type response;
-};
-
-template <class Stream>
-asio::awaitable<void> open(Opening& o, tcp::resolver& resolver, Stream& ws, const std::vector<HttpHeader>& headers) {
-    beast::error_code ec;
-    auto& socket = beast::get_lowest_layer(ws);
-    if (o.url.hostIsAddress()) {
-        const tcp::endpoint endpoint(asio::ip::make_address(o.url.host), static_cast<unsigned short>(std::stoi(o.url.port)));
-        co_await socket.async_connect(endpoint, asio::redirect_error(asio::use_awaitable, ec));
-    } else {
-        auto endpoints =
-            co_await resolver.async_resolve(o.url.host, o.url.port, asio::redirect_error(asio::use_awaitable, ec));
-        if (ec) {
-            o.failure = "cannot resolve " + o.url.host + ": " + ec.message();
-            co_return;
-        }
-        co_await socket.async_connect(endpoints, asio::redirect_error(asio::use_awaitable, ec));
-    }
-    if (ec) {
-        o.failure = "connect to " + detail::hostHeader(o.url) + " failed: " + ec.message();
-        co_return;
-    }
-    if constexpr (!std::is_same_v<Stream, websocket::stream<beast::tcp_stream>>) {
-        co_await ws.next_layer().async_handshake(asio::ssl::stream_base::client,
-                                                 asio::redirect_error(asio::use_awaitable, ec));
-        if (ec) {
-            o.failure = "TLS handshake with " + detail::hostHeader(o.url) + " failed: " + ec.message();
-            co_return;
-        }
-    }
-    ws.set_option(websocket::stream_base::decorator([headers](websocket::request_type& request) {
-        for (const HttpHeader& header : headers) request.set(header.name, header.value);
-    }));
-    // Our receive deadlines decide idleness; Beast answers pings itself.
-    ws.set_option(websocket::stream_base::timeout{std::chrono::seconds(30), websocket::stream_base::none(), false});
-    co_await ws.async_handshake(o.response, detail::hostHeader(o.url), o.url.target,
-                                asio::redirect_error(asio::use_awaitable, ec));
-    if (ec == websocket::error::upgrade_declined) {
-        o.failure = "upgrade declined: " + std::to_string(o.response.result_int()) + " " +
-                    std::string(o.response.reason());
-    } else if (ec) {
-        o.failure = "upgrade failed: " + ec.message();
-    }
-}
-
-template <class Conn>
-Expected<std::shared_ptr<Connection>, WsOpenError> openOn(EventLoop& loop, std::shared_ptr<Conn> conn, const Url& url,
-                                                           const std::vector<HttpHeader>& headers,
-                                                           std::chrono::milliseconds timeout) {
-    auto& impl = loop.impl();
-    Opening o(url);
-    tcp::resolver resolver(impl.ioc);
-    const auto deadline = Clock::now() + timeout;
-    asio::co_spawn(impl.ioc, open(o, resolver, conn->ws, headers), [&o](std::exception_ptr e) {
-        if (e && o.failure.empty()) o.failure = "upgrade failed";
-        o.done = true;
-    });
-    const auto outcome = impl.drive(o.done, deadline, [&] {
-        resolver.cancel();
-        conn->closeTransport();
-    });
-    if (outcome == EventLoop::Impl::Outcome::Stopped) {
-        return unexpected(WsOpenError{WsOpenError::Stage::Handshake, "cancelled"});
-    }
-    if (outcome == EventLoop::Impl::Outcome::TimedOut) {
-        conn->closeTransport();
-        return unexpected(WsOpenError{WsOpenError::Stage::Handshake,
-                                      "WebSocket open timed out after " + std::to_string(timeout.count()) + " ms"});
-    }
-    if (!o.failure.empty()) {
-        conn->closeTransport();
-        return unexpected(WsOpenError{WsOpenError::Stage::Handshake, o.failure});
-    }
-    return std::shared_ptr<Connection>(std::move(conn));
-}
 
 bool isEndOfStream(const beast::error_code& ec) {
     return ec == asio::error::eof || ec == beast::http::error::end_of_stream || ec == asio::ssl::error::stream_truncated;
@@ -185,7 +31,7 @@ bool isEndOfStream(const beast::error_code& ec) {
 
 struct WebSocketClient::Impl {
     EventLoop& loop;
-    std::shared_ptr<Connection> conn;
+    std::shared_ptr<WsConnection> conn;
 
     // Closes the transport and runs the loop until no handler of ours is left.
     void finish() {
@@ -219,21 +65,8 @@ Expected<std::unique_ptr<WebSocketClient>, WsOpenError> WebSocketClient::connect
     }
     if (loop.stopped()) return unexpected(WsOpenError{WsOpenError::Stage::Handshake, "cancelled"});
 
-    auto& ioc = loop.impl().ioc;
-    Expected<std::shared_ptr<Connection>, WsOpenError> opened = unexpected(WsOpenError{});
-    if (url->secure()) {
-        auto tls = detail::makeTls(error);
-        if (!tls) return unexpected(WsOpenError{WsOpenError::Stage::Tls, error});
-        // The context must outlive the stream: keep it in the deleter's capture.
-        auto conn = std::shared_ptr<TlsConnection>(new TlsConnection(ioc, tls->context),
-                                                   [tls](TlsConnection* c) { delete c; });
-        if (!detail::prepareTlsSession(conn->ws.next_layer().native_handle(), *url, error)) {
-            return unexpected(WsOpenError{WsOpenError::Stage::Tls, error});
-        }
-        opened = openOn(loop, conn, *url, headers, timeout);
-    } else {
-        opened = openOn(loop, std::make_shared<PlainConnection>(ioc), *url, headers, timeout);
-    }
+    detail::WsOpened opened = url->secure() ? detail::openTlsWsConnection(loop, *url, headers, timeout)
+                                            : detail::openPlainWsConnection(loop, *url, headers, timeout);
     if (!opened) return unexpected(std::move(opened).error());
     auto impl = std::make_unique<Impl>(Impl{loop, std::move(*opened)});
     return std::unique_ptr<WebSocketClient>(new WebSocketClient(std::move(impl)));
@@ -246,7 +79,7 @@ WebSocketClient::~WebSocketClient() {
 }
 
 Expected<Done, std::string> WebSocketClient::sendText(std::string_view text) {
-    Connection& conn = *impl_->conn;
+    WsConnection& conn = *impl_->conn;
     if (conn.ended) return unexpected(std::string("the socket is closed"));
     auto& loopImpl = impl_->loop.impl();
     conn.outgoing.assign(text);
@@ -261,7 +94,7 @@ Expected<Done, std::string> WebSocketClient::sendText(std::string_view text) {
 }
 
 WsReceived WebSocketClient::receive(Clock::time_point deadline) {
-    Connection& conn = *impl_->conn;
+    WsConnection& conn = *impl_->conn;
     if (conn.ended) return *conn.ended;
     auto& loopImpl = impl_->loop.impl();
     if (!conn.reading && !conn.readDone) conn.startRead();
@@ -297,7 +130,7 @@ WsReceived WebSocketClient::receive(Clock::time_point deadline) {
 }
 
 void WebSocketClient::close() {
-    Connection& conn = *impl_->conn;
+    WsConnection& conn = *impl_->conn;
     if (conn.ended) return;
     auto& loopImpl = impl_->loop.impl();
     if (!loopImpl.stopRequested.load()) {

@@ -24,6 +24,7 @@
 #include "veltrane/core/json/ShortNumber.h"
 
 #include <array>
+#include <bit>
 #include <concepts>
 #include <cstdint>
 #include <cstring>
@@ -103,9 +104,74 @@ void appendPlainDouble(std::string& out, double value);
 inline constexpr std::size_t kShortDecimalChars = 24;
 char* writeShortDecimal(char* out, double value);
 
+namespace detail {
+
+constexpr bool jsonIsWhitespace(char c) { return c == ' ' || c == '\n' || c == '\t' || c == '\r'; }
+
+// A byte's top bit set where `word` (eight bytes, first byte lowest) holds white space.
+[[gnu::always_inline]] inline uint64_t jsonWhitespaceBytes(uint64_t word) {
+    constexpr uint64_t low7 = 0x7F7F7F7F7F7F7F7Full;
+    // The top bit set exactly where a byte is zero; no carry crosses bytes.
+    const auto zeroBytes = [](uint64_t v) { return ~(((v & low7) + low7) | v); };
+    return (zeroBytes(word ^ 0x2020202020202020ull) | zeroBytes(word ^ 0x0A0A0A0A0A0A0A0Aull) |
+            zeroBytes(word ^ 0x0909090909090909ull) | zeroBytes(word ^ 0x0D0D0D0D0D0D0D0Dull)) &
+           0x8080808080808080ull;
+}
+
+// Past the white space that opens [at, end): a spaced document's single spaces and an
+// indented one's line breaks and indents are eight bytes a step, not a byte a step.
+[[gnu::always_inline]] inline const char* jsonSkipWhitespace(const char* at, const char* end) {
+    if (at < end && static_cast<unsigned char>(*at) > ' ') return at;  // none, as in a compact document
+    while (end - at >= 8) {
+        uint64_t word;
+        std::memcpy(&word, at, 8);
+        const uint64_t other = ~jsonWhitespaceBytes(word) & 0x8080808080808080ull;
+        if (other != 0) return at + std::countr_zero(other) / 8;
+        at += 8;
+    }
+    while (at < end && jsonIsWhitespace(*at)) ++at;
+    return at;
+}
+
+// The white space that stood last at one place of a document (after an element's comma,
+// before an object's next key or its end): the next object mostly repeats it byte for byte,
+// so comparing with the bytes learned replaces the scan, and the reading that follows need
+// not wait for a count. A run longer than eight bytes is scanned every time.
+class WhitespaceGuess {
+public:
+    [[gnu::always_inline]] const char* skip(const char* at, const char* end) {
+        if (at < end && static_cast<unsigned char>(*at) > ' ') return at;  // none
+        if (length_ <= 8 && end - at > 8) {
+            uint64_t word;
+            std::memcpy(&word, at, 8);
+            // Every byte above the space is no white space.
+            if (((word ^ bytes_) & mask_) == 0 && static_cast<unsigned char>(at[length_]) > ' ') return at + length_;
+        }
+        const char* past = jsonSkipWhitespace(at, end);
+        learn(at, static_cast<std::size_t>(past - at));
+        return past;
+    }
+
+private:
+    void learn(const char* run, std::size_t length) {
+        length_ = length;
+        if (length > 8) return;
+        bytes_ = 0;
+        std::memcpy(&bytes_, run, length);
+        mask_ = length == 8 ? ~uint64_t{0} : (uint64_t{1} << (8 * length)) - 1;
+    }
+
+    std::size_t length_ = 0;  // none, as in a compact document
+    uint64_t bytes_ = 0;
+    uint64_t mask_ = 0;
+};
+
+}  // namespace detail
+
 // A field's key as the compact form writes it, quoted and with its colon, after the comma
-// that parts it from the field before (or alone, for an object's first field): up to sixteen
-// bytes as two words, with masks over the bytes the token holds.
+// that parts it from the field before (or alone, for an object's first field); or as a
+// document laid it out, white space included: up to sixteen bytes as two words, with masks
+// over the bytes the token holds.
 struct FieldToken {
     uint64_t low = 0;
     uint64_t high = 0;
@@ -114,16 +180,11 @@ struct FieldToken {
     std::size_t size = 0;  // 0 for a key too long to fit
 };
 
-constexpr FieldToken makeFieldToken(std::string_view key, bool afterComma) {
+// A token of the bytes as they stand (an empty one, which matches nothing, for more than fit).
+constexpr FieldToken makeToken(std::string_view bytes) {
     FieldToken token;
-    std::array<char, 16> bytes{};
-    std::size_t size = 0;
-    if (key.size() + 4 > bytes.size()) return token;
-    if (afterComma) bytes[size++] = ',';
-    bytes[size++] = '"';
-    for (const char c : key) bytes[size++] = c;
-    bytes[size++] = '"';
-    bytes[size++] = ':';
+    const std::size_t size = bytes.size();
+    if (size > 16) return token;
     for (std::size_t i = 0; i < size; ++i) {
         const uint64_t byte = uint64_t{static_cast<unsigned char>(bytes[i])} << (8 * (i % 8));
         const uint64_t mask = uint64_t{0xFF} << (8 * (i % 8));
@@ -139,6 +200,18 @@ constexpr FieldToken makeFieldToken(std::string_view key, bool afterComma) {
     return token;
 }
 
+constexpr FieldToken makeFieldToken(std::string_view key, bool afterComma) {
+    std::array<char, 16> bytes{};
+    std::size_t size = 0;
+    if (key.size() + 4 > bytes.size()) return {};
+    if (afterComma) bytes[size++] = ',';
+    bytes[size++] = '"';
+    for (const char c : key) bytes[size++] = c;
+    bytes[size++] = '"';
+    bytes[size++] = ':';
+    return makeToken(std::string_view(bytes.data(), size));
+}
+
 // Whether the `available` bytes at `at` open with `token`.
 [[gnu::always_inline]] inline bool tokenAt(const char* at, std::size_t available, const FieldToken& token) {
     uint64_t low;
@@ -147,7 +220,7 @@ constexpr FieldToken makeFieldToken(std::string_view key, bool afterComma) {
         std::memcpy(&low, at, 8);
         std::memcpy(&high, at + 8, 8);
     } else {
-        // Zeros past the end match no token byte (a key holds no control byte).
+        // Zeros past the end match no token byte (a token holds no zero byte).
         std::array<char, 16> tail{};
         std::memcpy(tail.data(), at, available);
         std::memcpy(&low, tail.data(), 8);
@@ -214,7 +287,9 @@ public:
         arrayCounts_[static_cast<std::size_t>(remainingDepth_) % arrayCounts_.size()] = {&kArrayKind<Element>,
                                                                                          remainingDepth_, count};
     }
-    [[gnu::always_inline]] bool hasNextElement(bool& first) {
+    [[gnu::always_inline]] bool hasNextElement(bool& first) { return hasNextElement(first, elementSpace_); }
+    // The same, with the white space after an element's comma guessed as `space` last held.
+    [[gnu::always_inline]] bool hasNextElement(bool& first, detail::WhitespaceGuess& space) {
         if (pos_ + 1 < doc_.size()) {
             const char c = doc_[pos_];
             if (c == ']') return false;
@@ -228,9 +303,33 @@ public:
                 return true;
             }
         }
+        // The same answers past white space, placed where the general path places them.
+        const std::size_t at = pastWhitespace(pos_);
+        if (at < doc_.size()) {
+            const char c = doc_[at];
+            if (c == ']') {
+                pos_ = at;
+                return false;
+            }
+            if (first) {
+                pos_ = at;
+                first = false;
+                return true;
+            }
+            if (c == ',') {
+                const std::size_t value = pastWhitespace(space, at + 1);
+                if (value < doc_.size() && doc_[value] != ']') {
+                    pos_ = value;
+                    return true;
+                }
+            }
+        }
         return hasNextElementSlow(first);
     }
-    [[gnu::always_inline]] bool hasNextKey(bool& first) {
+    [[gnu::always_inline]] bool hasNextKey(bool& first) { return hasNextKey(first, keySpace_); }
+    // The same, with the white space before the key or the object's end guessed as `space`
+    // last held.
+    [[gnu::always_inline]] bool hasNextKey(bool& first, detail::WhitespaceGuess& space) {
         if (pos_ + 1 < doc_.size()) {
             const char c = doc_[pos_];
             if (c == '}') return false;
@@ -241,6 +340,26 @@ public:
             if (!first && c == ',' && doc_[pos_ + 1] == '"') {
                 ++pos_;
                 return true;
+            }
+        }
+        const std::size_t at = pastWhitespace(space, pos_);
+        if (at < doc_.size()) {
+            const char c = doc_[at];
+            if (c == '}') {
+                pos_ = at;
+                return false;
+            }
+            if (first && c == '"') {
+                pos_ = at;
+                first = false;
+                return true;
+            }
+            if (!first && c == ',') {
+                const std::size_t key = pastWhitespace(at + 1);
+                if (key < doc_.size() && doc_[key] == '"') {
+                    pos_ = key;
+                    return true;
+                }
             }
         }
         return hasNextKeySlow(first);
@@ -262,6 +381,18 @@ public:
         pos_ += token.size;
         return true;
     }
+    // The same with white space around the comma (when not `first`), the key and its colon
+    // still together: `bare` is the key's token without a comma.
+    [[gnu::always_inline]] bool consumeSpacedToken(const FieldToken& bare, bool first) {
+        std::size_t at = pastWhitespace(pos_);
+        if (!first) {
+            if (at >= doc_.size() || doc_[at] != ',') return false;
+            at = pastWhitespace(at + 1);
+        }
+        if (!tokenAt(doc_.data() + at, doc_.size() - at, bare)) return false;
+        pos_ = at + bare.size;
+        return true;
+    }
     // Gives back the colon consumeToken took, for a failure placed after the key.
     void unreadColon() { --pos_; }
     [[gnu::always_inline]] void parseColon() {
@@ -276,6 +407,11 @@ public:
             ++pos_;
             return;
         }
+        const std::size_t at = pastWhitespace(pos_);
+        if (at < doc_.size() && doc_[at] == ']') {
+            pos_ = at + 1;
+            return;
+        }
         endSeqSlow();
     }
     [[gnu::always_inline]] void endMap() {
@@ -283,12 +419,25 @@ public:
             ++pos_;
             return;
         }
+        const std::size_t at = pastWhitespace(pos_);
+        if (at < doc_.size() && doc_[at] == '}') {
+            pos_ = at + 1;
+            return;
+        }
         endMapSlow();
     }
     void finish();                                 // only whitespace may follow the root
 
 private:
-    static bool isSpace(char c) { return c == ' ' || c == '\n' || c == '\t' || c == '\r'; }
+    static bool isSpace(char c) { return detail::jsonIsWhitespace(c); }
+    [[gnu::always_inline]] std::size_t pastWhitespace(std::size_t at) const {
+        const char* begin = doc_.data();
+        return static_cast<std::size_t>(detail::jsonSkipWhitespace(begin + at, begin + doc_.size()) - begin);
+    }
+    [[gnu::always_inline]] std::size_t pastWhitespace(detail::WhitespaceGuess& guess, std::size_t at) {
+        const char* begin = doc_.data();
+        return static_cast<std::size_t>(guess.skip(begin + at, begin + doc_.size()) - begin);
+    }
     int peekPastWhitespace();
     // A string read for its text takes a raw control byte before failing; one skipped stops
     // in front of it.
@@ -304,6 +453,10 @@ private:
 
     std::string_view doc_;
     std::size_t pos_ = 0;
+    // The white space after an element's comma and where the next key or the object's end
+    // is looked for, as the document laid out the last ones.
+    detail::WhitespaceGuess elementSpace_;
+    detail::WhitespaceGuess keySpace_;
     int remainingDepth_ = 128;
     template <class Element>
     static constexpr char kArrayKind = 0;  // its address names Element
@@ -395,6 +548,14 @@ public:
     std::size_t after(std::size_t field) const { return next_[field]; }
     void learn(std::size_t field, std::size_t follower) { next_[field] = static_cast<uint8_t>(follower); }
 
+    // The white space before an object's next key or its end, and after the comma that
+    // parts it from the next object in an array.
+    WhitespaceGuess beforeKey;
+    WhitespaceGuess afterElementComma;
+    // A field's token as the objects lay it out with white space (around the comma, after
+    // the colon), learned the same way: for an object's first field and for every later one.
+    std::array<std::array<FieldToken, kFields>, 2> laidOut{};
+
 private:
     // Declared order until an object says otherwise.
     static constexpr std::array<uint8_t, kFields + 1> declared() {
@@ -432,8 +593,11 @@ void readInto(Reader& r, std::vector<T>& out) {
     out.reserve(r.lastArrayCount<T>());
     bool first = true;
     if constexpr (JsonRecord<T>) {
-        detail::KeyOrder<T> order;
-        while (r.hasNextElement(first)) detail::readRecord(r, out.emplace_back(), order);
+        // What the arrays of T before held (the order, the layout) is the first guess here:
+        // a bar's levels are laid out as the bar before's were. Only a guess, checked on use,
+        // so arrays of T inside one another may share it.
+        static thread_local detail::KeyOrder<T> order;
+        while (r.hasNextElement(first, order.afterElementComma)) detail::readRecord(r, out.emplace_back(), order);
     } else {
         while (r.hasNextElement(first)) readInto(r, out.emplace_back());
     }
@@ -552,6 +716,12 @@ constexpr uint64_t requiredFields(const Fields& fields) {
         fields);
 }
 
+// The field whose key's token is `bare` at `at` with white space around its comma (when
+// `afterComma`; after the '{' otherwise) and after its colon: where its value starts, with
+// the token as laid out here kept in `laidOut`; nullptr, nothing kept, when it is not there.
+const char* learnLaidOutToken(const char* at, const char* end, const FieldToken& bare, bool afterComma,
+                              FieldToken& laidOut);
+
 // Calls fn with std::integral_constant<std::size_t, I> for a run-time index below Count.
 template <std::size_t Count, class Fn>
 [[gnu::always_inline]] inline bool withFieldIndex(std::size_t index, Fn&& fn) {
@@ -562,12 +732,13 @@ template <std::size_t Count, class Fn>
     }(std::make_index_sequence<Count>{});
 }
 
-// The fields that come in the compact form and in the order learned, each a number in the
-// short form, read on a cursor of its own: the position stays in a register from one field
-// to the next instead of going through the reader, and each field's token is a constant of
-// the code. Stops, consuming nothing of it, at the first field that is not so (white space,
-// another kind of value, another key, a field seen already, the object's end), which the
-// general path then reads as it would have.
+// The fields that come in the order learned, each a number in the short form, read on a
+// cursor of its own: the position stays in a register from one field to the next instead of
+// going through the reader, and each field's token is a constant of the code. White space may
+// stand around the comma and after the colon, as encoders lay documents out. Stops, consuming
+// nothing of it, at the first field that is not so (white space inside the token, another
+// kind of value, another key, a field seen already, the object's end), which the general path
+// then reads as it would have.
 template <JsonRecord T>
 [[gnu::always_inline]] inline void readCompactFields(Reader& r, T& out, KeyOrder<T>& order, uint64_t& seen,
                                                      bool& first, std::size_t& previous) {
@@ -582,15 +753,27 @@ template <JsonRecord T>
     auto step = [&](auto isFirst) __attribute__((always_inline)) {
         return withFieldIndex<n>(order.after(previous), [&](auto index) __attribute__((always_inline)) {
             constexpr std::size_t I = decltype(index)::value;
-            constexpr FieldToken token = tokens[decltype(isFirst)::value ? 0 : 1][I];
+            constexpr bool afterComma = !decltype(isFirst)::value;
+            constexpr FieldToken token = tokens[afterComma ? 1 : 0][I];
             using Member = std::remove_cvref_t<decltype(out.*(std::get<I>(fields).member))>;
             if constexpr (token.size == 0 || !ShortNumberKind<Member>) {
                 return false;
             } else {
                 constexpr uint64_t bit = uint64_t{1} << I;
                 if (seen & bit) return false;
-                if (!tokenAt(at, static_cast<std::size_t>(end - at), token)) return false;
+                const std::size_t available = static_cast<std::size_t>(end - at);
+                FieldToken& laidOut = order.laidOut[afterComma ? 1 : 0][I];
                 const char* value = at + token.size;
+                // The token the objects before laid out with white space, when they did; else
+                // the compact token, with no white space after its colon; else the token part
+                // by part, learned.
+                if (laidOut.size != 0 && tokenAt(at, available, laidOut)) {
+                    value = at + laidOut.size;
+                } else if (!tokenAt(at, available, token) || value == end ||
+                           static_cast<unsigned char>(*value) <= ' ') {
+                    value = learnLaidOutToken(at, end, tokens[0][I], afterComma, laidOut);
+                    if (!value) return false;
+                }
                 const std::size_t length = readShortNumber(
                     std::string_view(value, static_cast<std::size_t>(end - value)), out.*(std::get<I>(fields).member));
                 if (length == 0) return false;
@@ -630,11 +813,12 @@ template <JsonRecord T>
         std::size_t index = expected;
         // The field that came next last time, comma, key and colon together in one compare;
         // then the same one on its own, past white space; then any key, looked up.
-        const bool tokenRead = expected < n && r.consumeToken(tokens[first ? 0 : 1][expected]);
+        const bool tokenRead = expected < n && (r.consumeToken(tokens[first ? 0 : 1][expected]) ||
+                                                r.consumeSpacedToken(tokens[0][expected], first));
         if (tokenRead) {
             first = false;
         } else {
-            if (!r.hasNextKey(first)) break;
+            if (!r.hasNextKey(first, order.beforeKey)) break;
             const bool inOrder = withField(fields, expected, [&](const auto& spec) __attribute__((always_inline)) {
                 return r.consumeKey(spec.key);
             });

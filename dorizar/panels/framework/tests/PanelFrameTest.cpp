@@ -1,22 +1,20 @@
-// The backend panel frame, through a small panel built the way every panel of the family is:
-// answers and failures from the backend stand-in over a real socket, the status words of
-// both generations, the title band's body line and the stat cells' geometry.
+// The backend panel frame, through a small panel on the polled frame every panel of the
+// family builds on: answers and failures from the backend stand-in over a real socket, the
+// status words of both generations, the title band's body line and the stat cells' geometry.
 #include "panels/framework/PanelFrame.h"
 
 #include "marketdata/PanelDataFetcher.h"
-#include "panels/framework/PerfPanel.h"
+#include "panels/framework/PolledPanel.h"
 #include "ui/UiPalette.h"
 
 #include "BackendStandin.h"
 #include "PaintRecording.h"
 #include "LogTestSupport.h"
 
-#include <QDateTime>
 #include <QJsonArray>
 #include <QPainter>
 #include <QSignalSpy>
 #include <QTest>
-#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -35,45 +33,17 @@ constexpr char kFrameTestTitle[] = "FRAME TEST";
 constexpr char kFrameTestWaiting[] = "Awaiting data…";
 constexpr int kFrameTestWaitMs = 5000;
 
-// The least panel of the family: a list of rows under a title band.
-class FrameTestPanel : public PerfPanel {
-    Q_OBJECT
+// The least panel of the family: a list of rows under a title band, on the real polled frame.
+class FrameTestPanel : public PolledPanel {
 public:
     FrameTestPanel(PanelGeneration generation, FailureWording wording, QWidget* parent = nullptr)
-        : PerfPanel(parent), generation_(generation), wording_(wording), frame_(generation)
+        : PolledPanel(nullptr, {QString::fromLatin1(kFrameTestPath), 60000, generation, wording}, parent)
     {
         setMinimumSize(300, 150);
         setAttribute(Qt::WA_OpaquePaintEvent);
-        fetcher_ = new PanelDataFetcher(this);
-        connect(fetcher_, &PanelDataFetcher::fetched, this, &FrameTestPanel::onFetched);
-        connect(fetcher_, &PanelDataFetcher::failed, this, &FrameTestPanel::onFetchFailed);
-        refreshTimer_ = new QTimer(this);
-        connect(refreshTimer_, &QTimer::timeout, this, &FrameTestPanel::refresh);
-        refreshTimer_->start(60000);
-        refresh();
     }
 
-    const PanelFrameStatus& frame() const { return frame_; }
     const QStringList& rows() const { return rows_; }
-
-public slots:
-    void refresh() { fetcher_->fetch(QString::fromLatin1(kFrameTestPath), 9000); }
-    void onFetched(const QByteArray& body)
-    {
-        const std::optional<QJsonObject> answer = readPanelAnswer(body, generation_);
-        if (!answer)
-            return onFetchFailed(QString::fromUtf8(kFrameBadJson));
-        rows_.clear();
-        for (const QJsonValue& row : answer->value(QStringLiteral("rows")).toArray())
-            rows_.append(row.toString());
-        frame_.accept(!rows_.isEmpty(), QDateTime::currentMSecsSinceEpoch());
-        markContentDirty();
-    }
-    void onFetchFailed(const QString& reason)
-    {
-        frame_.fail(wording_, reason);
-        markContentDirty();
-    }
 
     void paintContent(QPainter& painter, const QRect& rect) override
     {
@@ -86,13 +56,17 @@ public slots:
         }
     }
 
+protected:
+    bool readAnswer(const QJsonObject& answer) override
+    {
+        rows_.clear();
+        for (const QJsonValue& row : answer.value(QStringLiteral("rows")).toArray())
+            rows_.append(row.toString());
+        return !rows_.isEmpty();
+    }
+
 private:
-    PanelGeneration generation_;
-    FailureWording wording_;
-    PanelDataFetcher* fetcher_ = nullptr;
-    QTimer* refreshTimer_ = nullptr;
     QStringList rows_;
-    PanelFrameStatus frame_;
 };
 
 standin::HttpReply frameRawReply(const QByteArray& body)
@@ -339,5 +313,3 @@ TEST(PanelFrameCells, ColumnTwoOfThreeStartsAtTwoHundredAndEndsEightPixelsShort)
 
 } // namespace
 } // namespace veltrane
-
-#include "PanelFrameTest.moc"
