@@ -17,20 +17,18 @@ endif()
 # programs compiled in one clone are cache hits in the next.
 add_compile_options(-Wall -Wextra "-fmacro-prefix-map=${CMAKE_SOURCE_DIR}/=")
 
-# mold links the big test programs in a fraction of ld's time; lld where mold is missing.
-# VELTRANE_LINKER=lld picks lld even where mold is: mold 1.10 can start a program's
-# read-only-after-relocation range on a page no segment maps (a zero-fill-only thread-local
-# segment ending a page), and the loader then refuses to start the program.
-set(VELTRANE_LINKER "" CACHE STRING "lld to link with lld where mold is found too")
+# lld links every program, mold only where VELTRANE_LINKER=mold asks for it (or lld is
+# missing): mold 1.10 can start a program's read-only-after-relocation range on a page no
+# segment maps (a zero-fill-only thread-local segment ending a page), and the loader then
+# refuses to start the program ("cannot apply additional memory protection after
+# relocation"); which program it hits moves with any change of its code.
+set(VELTRANE_LINKER "" CACHE STRING "mold to link with mold where lld is found too")
 find_program(VELTRANE_MOLD mold)
 find_program(VELTRANE_LLD ld.lld)
-if(VELTRANE_LINKER STREQUAL "lld" AND NOT VELTRANE_LLD)
-  message(WARNING "VELTRANE_LINKER=lld, but no ld.lld is installed (scripts/setup installs it)")
-endif()
-if(VELTRANE_MOLD AND NOT (VELTRANE_LINKER STREQUAL "lld" AND VELTRANE_LLD))
-  add_link_options(-fuse-ld=mold)
-elseif(VELTRANE_LLD)
+if(VELTRANE_LLD AND NOT (VELTRANE_LINKER STREQUAL "mold" AND VELTRANE_MOLD))
   add_link_options(-fuse-ld=lld)
+elseif(VELTRANE_MOLD)
+  add_link_options(-fuse-ld=mold)
 endif()
 
 # Static libraries are thin archives: they name their objects instead of holding copies, so

@@ -102,7 +102,7 @@ void retranslateAction(QAction* action)
     const QString english = action->property(kEnglishProperty).toString();
     if (!action->property(kToolTipProperty).isValid() && isOwnToolTip(toolTip, action->text()))
         action->setProperty(kToolTipProperty, toolTip);
-    action->setText(translate(english));
+    action->setText(translateMenuText(english));
     if (!action->property(kTipProperty).isValid() && !action->statusTip().isEmpty())
         action->setProperty(kTipProperty, action->statusTip());
     if (action->property(kTipProperty).isValid())

@@ -13,4 +13,9 @@ inline QString literalMenuText(QString text)
     return text;
 }
 
+// The translation of a menu text that may hold a data text shown literally: the row of the
+// text as written when there is one ("&Backup && Export…"), else the row of its literal
+// form, shown literally again, so "Credit && Funding" reads "Kredit && Funding" in German.
+QString translateMenuText(const QString& text);
+
 } // namespace veltrane

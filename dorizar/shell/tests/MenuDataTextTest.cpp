@@ -4,6 +4,7 @@
 
 #include "shell/MenuText.h"
 #include "shell/WorkspacePresets.h"
+#include "ui/Translate.h"
 
 #include "ShellTestSupport.h"
 
@@ -41,6 +42,21 @@ TEST_F(MenuDataTextTest, EveryPresetTitleShowsItsAmpersandAsTyped)
         EXPECT_EQ(plainMenuText(action->text()), preset.title) << preset.id.toStdString();
     }
     EXPECT_GE(withAmpersand, 1) << "the catalogue holds titles such as \"Fiscal & Gov\"";
+}
+
+TEST_F(MenuDataTextTest, APresetTitleWithAnAmpersandTakesItsTranslationAndStillShowsItAsTyped)
+{
+    const QAction* action = nullptr;
+    for (const WorkspacePresetInfo& preset : openingPresetCatalog())
+        if (preset.title == QLatin1String("Credit & Funding"))
+            action = shell->presetActions.value(preset.id);
+    ASSERT_NE(action, nullptr);
+    setLanguage(QStringLiteral("de"));
+    shell->retranslateMenus();
+    EXPECT_EQ(plainMenuText(action->text()), QStringLiteral("Kredit & Funding"));
+    setLanguage(QStringLiteral("en"));
+    shell->retranslateMenus();
+    EXPECT_EQ(plainMenuText(action->text()), QStringLiteral("Credit & Funding"));
 }
 
 TEST_F(MenuDataTextTest, ALayoutNamedWithAnAmpersandShowsAsTypedInMyLayoutsAndItsDuzaEntry)
