@@ -159,11 +159,9 @@ bool PaperZorevavEngine::modifyOrder(uint64_t id, double price)
     PaperOrder& order = *std::find_if(list->begin(), list->end(), [id](const PaperOrder& o) { return o.id == id; });
     if (order.kind == kPaperMarketKind)
         return false;
-    if (order.tick > 0.0) {
-        price = std::round(price / order.tick) * order.tick;
-        if (!(price > 0.0))
-            return false;
-    }
+    price = movedPrice(order, price);
+    if (!(price > 0.0))
+        return false;
     if (std::abs(price - order.price) < kSamePriceEpsilon)
         return false;
     const SaveBatch batch(*this);
@@ -177,6 +175,16 @@ bool PaperZorevavEngine::modifyOrder(uint64_t id, double price)
     tellBookOnceSaved(key);
     saveState();
     return true;
+}
+
+double PaperZorevavEngine::movedPrice(const PaperOrder& order, double price)
+{
+    if (!isPrice(price))
+        return 0.0;
+    if (!(order.tick > 0.0))
+        return price;
+    const double snapped = std::round(price / order.tick) * order.tick;
+    return snapped > 0.0 ? snapped : 0.0;
 }
 
 bool PaperZorevavEngine::cancelOrder(uint64_t id)

@@ -50,6 +50,9 @@ public:
     // Moves a resting limit or stop order to the price snapped to its tick; false when
     // nothing changed.
     bool modifyOrder(uint64_t id, double price);
+    // The price modifyOrder gives the order when asked for `price`: snapped to the order's
+    // tick; 0 when that is no price.
+    static double movedPrice(const PaperOrder& order, double price);
     bool cancelOrder(uint64_t id);
     // Cancels every resting order of the symbol; the number removed.
     int cancelAllFor(const QString& symbol);

@@ -252,7 +252,8 @@ bool paperMoveLowersRisk(MainShellWindow* win, quint64 orderId, double newPrice)
                 continue;
             const WorkingTerms before = paperOrderTerms(order);
             WorkingTerms after = before;
-            after.price = newPrice;
+            // Judged at the price the book will apply, snapped to the order's tick.
+            after.price = PaperZorevavEngine::movedPrice(order, newPrice);
             return lockoutAllowsMove(win->netPositionQty(symbol), before, after);
         }
     }
