@@ -221,6 +221,7 @@ struct BrokerTicket {
 void sendStoredTicket(MainShellWindow* win, const BrokerTicket& ticket, OrderRegistryStore::Landing landing)
 {
     OrderRegistry& registry = orderRegistry(win);
+    win->orderState->ticketsAwaitingDisk.remove(ticket.clOrdId);
     const OrderRow* row = registry.find(ticket.clOrdId);
     if (!row || row->status != OrdersModel::PendingNew) {
         logFormat(LogLevel::Warn, "Broker order {} ended before it was sent — nothing was routed",
@@ -506,6 +507,7 @@ bool MainShellWindow::routeTicketToBroker(const QString& symbol, const QString& 
         sendStoredTicket(this, ticket, OrderRegistryStore::Landing::NotKept);
         return true;
     }
+    orderState->ticketsAwaitingDisk.insert(ticket.clOrdId);
     store->whenStored([this, ticket](OrderRegistryStore::Landing landing) { sendStoredTicket(this, ticket, landing); });
     return true;
 }

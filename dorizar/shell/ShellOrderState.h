@@ -12,6 +12,7 @@
 #include <QDateTime>
 #include <QHash>
 #include <QPointer>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -38,6 +39,8 @@ struct ShellOrderState {
     // Numbers below this one are covered by what the file holds.
     qint64 clOrdNumberStoredUpTo = 0;
     bool clOrdNumberLoaded = false;
+    // Broker orders whose registry row is on its way to the disk: their frame is not sent yet.
+    QSet<QString> ticketsAwaitingDisk;
     // The lockout's clock; unset means the system clock. Tests pin it.
     std::function<QDateTime()> riskClock;
     // Both made on first use and kept: the lockout's full-window overlay and its status-strip
