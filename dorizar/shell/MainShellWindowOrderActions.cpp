@@ -238,7 +238,7 @@ bool endUnsentTicket(MainShellWindow* win, const QString& orderId)
     if (!win->orderState->ticketsAwaitingDisk.remove(orderId))
         return false;
     orderRegistry(win).updateOrder(orderId, OrdersModel::Cancelled, -1.0, 0.0);
-    logFormat(LogLevel::Info, "Broker order {} ended before its frame was sent — nothing was routed",
+    logFormat(LogLevel::Warn, "Broker order {} ended before it was sent — nothing was routed",
               orderId.toStdString());
     showStatus(*win, tr8(kEndedNotSent).arg(orderId), kNoticeMs);
     return true;

@@ -221,7 +221,9 @@ struct BrokerTicket {
 void sendStoredTicket(MainShellWindow* win, const BrokerTicket& ticket, OrderRegistryStore::Landing landing)
 {
     OrderRegistry& registry = orderRegistry(win);
-    win->orderState->ticketsAwaitingDisk.remove(ticket.clOrdId);
+    // Not awaited any more: a cancel or the lockout ended it here meanwhile, and said so.
+    if (!win->orderState->ticketsAwaitingDisk.remove(ticket.clOrdId))
+        return;
     const OrderRow* row = registry.find(ticket.clOrdId);
     if (!row || row->status != OrdersModel::PendingNew) {
         logFormat(LogLevel::Warn, "Broker order {} ended before it was sent — nothing was routed",
@@ -503,11 +505,11 @@ bool MainShellWindow::routeTicketToBroker(const QString& symbol, const QString& 
     OrderRegistry& registry = orderRegistry(this);
     registry.append(row);
     auto* store = registry.findChild<OrderRegistryStore*>();
+    orderState->ticketsAwaitingDisk.insert(ticket.clOrdId);
     if (!store) {
         sendStoredTicket(this, ticket, OrderRegistryStore::Landing::NotKept);
         return true;
     }
-    orderState->ticketsAwaitingDisk.insert(ticket.clOrdId);
     store->whenStored([this, ticket](OrderRegistryStore::Landing landing) { sendStoredTicket(this, ticket, landing); });
     return true;
 }
