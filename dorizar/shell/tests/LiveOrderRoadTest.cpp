@@ -25,6 +25,7 @@
 #include "fix/StoredNumberFile.h"
 
 #include "FixAcceptor.h"
+#include "GuiThreadWorkRecorder.h"
 #include "ShellTestSupport.h"
 
 #include <QSqlDatabase>
@@ -158,6 +159,27 @@ TEST_F(LiveOrderRoadTest, RejectedOrderLeavesThePendingStateWithTheBrokersText)
     EXPECT_EQ(shell->statusBar()->currentMessage(),
               QStringLiteral("Order rejected for veltrane-000001 — price out of band"));
     EXPECT_EQ(squawk.drain(), QStringList{QStringLiteral("Rejected — the S and P.")});
+}
+
+// The live fill book with every kept fill key is turned into its file on the writer: the
+// GUI thread hands over the book and goes on.
+TEST_F(LiveOrderRoadTest, ALiveFillsSaveIsEncodedOffTheGuiThreadAndLandsWithItsKey)
+{
+    shell->orderState->liveFillBookPath = dir.filePath(QStringLiteral("live_fill_book.json"));
+    goOnline();
+    ASSERT_TRUE(shell->routeTicketToBroker(QStringLiteral("ES"), QStringLiteral("BUY"), 1, 5000, 0,
+                                           QStringLiteral("LIMIT"), QStringLiteral("DAY"), 0, 0));
+    ASSERT_TRUE(acceptor.waitFor("D"));
+    const testing_support::WorkRecorder recorder;
+    acceptor.sendExecutionReport("veltrane-000001", 'F', '2', 1, 5000, 1, 5000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shell->liveFillBook.value(QStringLiteral("ES")).qty == 1; }, 5000));
+    settleLiveFills(shell.get());
+    for (const testing_support::WorkRecorder::Told& told : recorder.told)
+        EXPECT_NE(told.caller, QByteArray("liveFillBookJson")) << "the book was encoded on the GUI thread";
+    LiveFillKeys keys;
+    const LiveFillBook saved = readLiveFillBook(shell->orderState->liveFillBookPath, nullptr, &keys);
+    EXPECT_EQ(saved.value(QStringLiteral("ES")).qty, 1);
+    EXPECT_EQ(keys.size(), 1) << "the fill's key is in the file";
 }
 
 // A ticket whose row is still on its way to the disk has sent no frame: the trader's cancel
