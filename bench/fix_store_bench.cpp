@@ -41,9 +41,9 @@ void BM_FixSequenceStoreWrittenOnTheGuiThread(benchmark::State& state)
 }
 BENCHMARK(BM_FixSequenceStoreWrittenOnTheGuiThread)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
-// One persistSequence as a message takes its number now: the number is put in place (temp
-// file, rename) and the writer thread flushes it to the disk while the GUI thread goes on;
-// its outcomes are taken in every 256.
+// One persistSequence as a message takes its number now: the number is handed to the
+// writer thread, which puts it in place and flushes it to the disk while the GUI thread goes
+// on; its outcomes are taken in every 256.
 void BM_FixSequenceStoreHandedToTheWriter(benchmark::State& state)
 {
     veltrane::bench::ensureCoreApp();

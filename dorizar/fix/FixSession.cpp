@@ -203,6 +203,7 @@ void FixSession::restoreSequence()
         return;
     }
     nextOutboundSeqNum = stored.value;
+    outboundLandedUpTo = std::max(outboundLandedUpTo, stored.value);
     logFormat(LogLevel::Info, "fix_session: restored msgSeqNum={} from {}", nextOutboundSeqNum, stdText(path));
 }
 
@@ -217,18 +218,14 @@ bool FixSession::persistSequence()
 
 void FixSession::handOverStoredNumber(const QString& path, uint64_t value)
 {
-    // The outbound number is put in place before the message that takes it is built, so
-    // that a killed terminal never sends a number twice; only the wait for the disk is the
-    // writer's. The inbound mark only ever lags what was handled: the writer puts it too.
+    // Both stores are put in place and synced by the writer: the outbound message waits for
+    // its number's store, the inbound mark only ever lags what was handled.
     const bool outbound = path == config_.sequenceFile;
-    QString error;
-    if (outbound && !putStoredNumber(path, value, &error)) {
-        reportStoreFailure(path, value, error.isEmpty() ? QStringLiteral("unknown error") : error);
-        return;
-    }
     ensureStoreWriter();
     const uint64_t serial = storeWriter->write(path, QByteArray::number(static_cast<qulonglong>(value)));
     (outbound ? outboundInWrite : inboundInWrite).insert(serial, value);
+    if (outbound)
+        outboundNeeded = std::max(outboundNeeded, value);
 }
 
 void FixSession::ensureStoreWriter()
@@ -239,10 +236,9 @@ void FixSession::ensureStoreWriter()
         this, "fix_session", [this](const StateFileWriter::Outcome& outcome) { onStoreWritten(outcome); });
     // A sequence number is not held back: the broker refuses a number it has seen.
     storeWriter->setSpacingMs(0);
-    storeWriter->setCommit([outbound = config_.sequenceFile](const QString& at, const QByteArray& document,
-                                                             StateFileWriter::Stage*) {
+    storeWriter->setCommit([](const QString& at, const QByteArray& document, StateFileWriter::Stage*) {
         QString error;
-        if (at != outbound && !putStoredNumber(at, document.toULongLong(), &error))
+        if (!putStoredNumber(at, document.toULongLong(), &error))
             return error.isEmpty() ? QStringLiteral("unknown error") : error;
         if (syncStoredNumber(at, &error))
             return QString();
@@ -265,9 +261,12 @@ void FixSession::onStoreWritten(const StateFileWriter::Outcome& outcome)
     inWrite.erase(inWrite.begin(), inWrite.upperBound(outcome.serial));
     if (outcome.landed()) {
         (outbound ? sequenceStoreWriteFailing : inboundStoreWriteFailing) = false;
-        return;
+    } else {
+        reportStoreFailure(outcome.path, value, outcome.reason);
     }
-    reportStoreFailure(outcome.path, value, outcome.reason);
+    // A failed store is alarmed first; its messages go on as they always have.
+    if (outbound)
+        sendFramesStored(value);
 }
 
 void FixSession::reportStoreFailure(const QString& path, uint64_t value, const QString& error)

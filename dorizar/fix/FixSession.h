@@ -362,10 +362,19 @@ private:
 
     int64_t nowMs() const;
     void restoreSequence();
-    // Puts nextOutboundSeqNum in the store (temp file, rename) and leaves the wait for the
-    // disk to the store writer; false when the store is not ours to write. A failed write
-    // is logged and alarmed.
+    // Hands nextOutboundSeqNum to the store writer, which puts it in place (temp file,
+    // rename) and waits for the disk; a message that took a number goes out once the store
+    // holds the one after it, so a killed terminal never sends a number twice and the GUI
+    // thread never waits for the file. False when the store is not ours to write. A failed
+    // write is logged and alarmed before the message goes out.
     bool persistSequence();
+    // Messages built under a number whose store is still on its way, each with the value the
+    // store must reach first, oldest first; sent as the store lands, dropped with the link.
+    QList<std::pair<uint64_t, QByteArray>> framesAwaitingStore;
+    uint64_t outboundNeeded = 0;
+    uint64_t outboundLandedUpTo = 0;
+    bool writeFrameNow(const QByteArray& frame);
+    void sendFramesStored(uint64_t upTo);
     // Both stores reach the disk through one writer thread, the newest number per file
     // first in line; anything that reads a store waits for it first.
     std::unique_ptr<StateFileWriter> storeWriter;

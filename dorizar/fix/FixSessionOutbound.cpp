@@ -72,6 +72,29 @@ bool FixSession::writeFrame(const QByteArray& frame)
         logFormat(LogLevel::Error, "fix_session: refused to write before the encrypted handshake completed");
         return false;
     }
+    // In number order, each once the store holds the number after its own.
+    if (outboundLandedUpTo < outboundNeeded || !framesAwaitingStore.isEmpty()) {
+        framesAwaitingStore.append({outboundNeeded, frame});
+        return true;
+    }
+    return writeFrameNow(frame);
+}
+
+void FixSession::sendFramesStored(uint64_t upTo)
+{
+    outboundLandedUpTo = std::max(outboundLandedUpTo, upTo);
+    while (!framesAwaitingStore.isEmpty() && framesAwaitingStore.first().first <= outboundLandedUpTo) {
+        const QByteArray frame = framesAwaitingStore.takeFirst().second;
+        if (!socket || socket->state() != QAbstractSocket::ConnectedState) {
+            logFormat(LogLevel::Warn, "fix_session: the link went down before a stored message could go out");
+            continue;
+        }
+        writeFrameNow(frame);
+    }
+}
+
+bool FixSession::writeFrameNow(const QByteArray& frame)
+{
     const qint64 written = socket->write(frame);
     if (written != frame.size()) {
         logFormat(LogLevel::Warn, "fix_session: socket took {} of {} bytes: {}", written, frame.size(),
@@ -265,6 +288,11 @@ void FixSession::onLogoutTimeout()
 void FixSession::onSocketDisconnected()
 {
     linkUp = false;
+    // Their numbers stay used; the next link's resend answer gap-fills them.
+    if (!framesAwaitingStore.isEmpty())
+        logFormat(LogLevel::Warn, "fix_session: {} message(s) waiting for their stored number dropped with the link",
+                  framesAwaitingStore.size());
+    framesAwaitingStore.clear();
     connectTimeoutTimer->stop();
     heartbeatTimer->stop();
     heartbeatWatchdogTimer->stop();

@@ -281,7 +281,9 @@ void FixSession::dropSession(QByteArrayView reason)
     if (state_ == Online)
         sendLogout(reason.toByteArray());
     if (socket && socket->state() != QAbstractSocket::UnconnectedState) {
-        // abort() throws away unwritten bytes: hand the Logout to the system first.
+        // abort() throws away unwritten bytes: the Logout waits for its number's store, then
+        // goes to the system first.
+        flushSequenceStores();
         socket->flush();
         socket->abort();
         return;

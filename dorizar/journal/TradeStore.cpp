@@ -862,6 +862,7 @@ void TradeStore::clearTradesForTests()
     heldCloses_.clear();
     heldCloseTags_.clear();
     heldOnTheirWay_.clear();
+    heldJoiningBook_.clear();
     restoredTripKeys_.clear();
     retryTimer_.stop();
     sessionImportKeys_.clear();

@@ -522,8 +522,10 @@ private:
     bool settleRetriedClose(int64_t oldId, const JournalTrade& trade, int64_t newId, bool importKeyClash);
     // The end of a retry pass that settled `changed` held closes.
     void finishRetryPass(int changed);
-    // Holds the close for the retry; told of once it is in the recovery file.
-    void holdFailedClose(const JournalTrade& trade, const QString& tripKey);
+    // Holds the close for the retry; told of once it is in the recovery file, whose append's
+    // write number it returns.
+    uint64_t holdFailedClose(const JournalTrade& trade, const QString& tripKey);
+    bool holdsClose(int64_t id) const;
     // A close the journal refuses for good: its fills are stored already.
     static void logUnstorableClose(const JournalTrade& trade);
     // The imports' tag: the first of that name (ignoring case when asked), created in its
@@ -581,7 +583,8 @@ private:
     // After an edit in memory: the row of a stored trade by `update`, on the writer after
     // what was posted before it, or the checkpoint of an open trip; tradeUpdated once that
     // is on disk, never for a refused write (the edit then stays in memory only). A closed
-    // trade still held for its write has nothing written and is told at once.
+    // trade still held for its write goes into the recovery file again, and is told once
+    // that landed.
     using RowUpdate = std::function<bool(JournalWriteStatements& statements, QString* failure)>;
     // `done` gets whether the edit is on disk.
     void writeThrough(int64_t tradeId, RowUpdate update, std::function<void(bool)> done = {});
@@ -673,6 +676,8 @@ private:
     QHash<int64_t, HeldCloseTag> heldCloseTags_;
     // Held closes whose append is on its way, by its write number: told once it lands.
     std::deque<std::pair<uint64_t, JournalTrade>> heldOnTheirWay_;
+    // Refused closes of the writer kept out of the book until their append lands, the same way.
+    std::deque<std::pair<uint64_t, JournalTrade>> heldJoiningBook_;
     std::unique_ptr<HeldClosesWriter> heldFile_;
     uint64_t heldFileSettled_ = 0;
     QList<JournalTrade> earlierHeld_;

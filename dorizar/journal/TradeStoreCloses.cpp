@@ -573,7 +573,7 @@ void TradeStore::rememberImportKeys(const JournalTrade& trade)
     }
 }
 
-void TradeStore::holdFailedClose(const JournalTrade& trade, const QString& tripKey)
+uint64_t TradeStore::holdFailedClose(const JournalTrade& trade, const QString& tripKey)
 {
     heldCloses_.append(trade);
     heldCloseTags_.insert(trade.id, HeldCloseTag{QUuid::createUuid().toString(QUuid::WithoutBraces), tripKey});
@@ -583,6 +583,12 @@ void TradeStore::holdFailedClose(const JournalTrade& trade, const QString& tripK
     heldOnTheirWay_.emplace_back(job, trade);
     for (Announcement& waiting : announcements_)
         waiting.afterHeldFile = std::max(waiting.afterHeldFile, job);
+    return job;
+}
+
+bool TradeStore::holdsClose(int64_t id) const
+{
+    return std::any_of(heldCloses_.cbegin(), heldCloses_.cend(), [id](const JournalTrade& held) { return held.id == id; });
 }
 
 void TradeStore::announceHeld(const JournalTrade& trade)
@@ -647,6 +653,10 @@ void TradeStore::deliverHeldFileResults()
         if (!write.failure.isEmpty())
             logUnsaved(heldClosesPath(), write.failure, heldCloses_.size());
         heldFileSettled_ = std::max(heldFileSettled_, write.job);
+    }
+    while (!heldJoiningBook_.empty() && heldJoiningBook_.front().first <= heldFileSettled_) {
+        insertClosed(std::move(heldJoiningBook_.front().second));
+        heldJoiningBook_.pop_front();
     }
     while (!heldOnTheirWay_.empty() && heldOnTheirWay_.front().first <= heldFileSettled_) {
         const JournalTrade trade = std::move(heldOnTheirWay_.front().second);
@@ -776,6 +786,11 @@ bool TradeStore::settleRetriedClose(int64_t oldId, const JournalTrade& trade, in
         logUnstorableClose(trade);
         return true;
     }
+    // Stored before its append landed: the book takes it under its row id, not once more later.
+    const auto joining = std::find_if(heldJoiningBook_.cbegin(), heldJoiningBook_.cend(),
+                                      [oldId](const auto& waiting) { return waiting.second.id == oldId; });
+    if (joining != heldJoiningBook_.cend())
+        heldJoiningBook_.erase(joining);
     const auto inBook = std::find_if(closedList_.begin(), closedList_.end(),
                                      [oldId](const JournalTrade& other) { return other.id == oldId; });
     if (inBook != closedList_.end()) {
@@ -1136,10 +1151,13 @@ void TradeStore::landCloseInBook(JournalTrade& trade, const TradeStoreWriter::Cl
         const int64_t provisionalId = nextProvisionalId_--;
         refusedRowIds_.insert(trade.id, provisionalId);
         trade.id = provisionalId;
-        holdFailedClose(trade, result.tripKey);
-    } else {
-        rememberImportKeys(trade);
+        // In the book once the recovery file holds it, as it is told.
+        const uint64_t job = holdFailedClose(trade, result.tripKey);
+        heldJoiningBook_.emplace_back(job, JournalTrade());
+        heldJoiningBook_.back().second = std::move(trade);
+        return;
     }
+    rememberImportKeys(trade);
     // Moved by assignment, which takes the lists and texts without copying them.
     JournalTrade landed;
     landed = std::move(trade);

@@ -51,10 +51,15 @@ void TradeStore::writeThrough(int64_t tradeId, RowUpdate update, std::function<v
         if (done)
             done(written);
     };
-    if (tradeId > 0)
+    if (tradeId > 0) {
         runWrite({std::move(update), std::move(landed)});
-    else
+    } else if (holdsClose(tradeId)) {
+        // The recovery file takes the edit; told once that and what was posted before landed.
+        saveHeldCloses();
+        whenBooked([landed = std::move(landed)] { landed(true); });
+    } else {
         recheckpointOnWriter(tradeId, std::move(landed));
+    }
 }
 
 void TradeStore::setTradeNote(int64_t tradeId, const QString& note, QObject* receiver, std::function<void(bool)> done)
@@ -110,10 +115,10 @@ JournalTrade* TradeStore::setCaptureContext(int64_t tradeId, const QStringList& 
                                   JournalWriteStatements& statements, QString* failure) {
             return statements.updateContext(tradeId, screenshots, contextJson, gamma, failure);
         });
-    } else {
-        // An open trip's checkpoint does not keep its context: nothing to write.
-        emit tradeUpdated(tradeId);
+    } else if (holdsClose(tradeId)) {
+        writeThrough(tradeId, {});
     }
+    // An open trip's checkpoint keeps no context: it is stored, and told, with the trip's close.
     // A receiver may have changed the book; the pointer is looked up again.
     return findTrade(tradeId);
 }

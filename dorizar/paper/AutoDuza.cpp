@@ -388,7 +388,7 @@ void AutoDuza::dayWinsLosses(const QString& date, int* wins, int* losses) const
 }
 
 void AutoDuza::onPaperFill(const QString& symbol, bool /*buy*/, int qty, double price, const QString& kind,
-                           bool wasBracketChild)
+                           bool wasBracketChild, const QString& fillKey)
 {
     if (!engine || !symbolMatches(symbol))
         return;
@@ -405,7 +405,7 @@ void AutoDuza::onPaperFill(const QString& symbol, bool /*buy*/, int qty, double 
         const QString result = !exit->child                   ? QStringLiteral("flat")
                                : exit->kind == kPaperLimitKind ? QStringLiteral("target")
                                                                : QStringLiteral("stop");
-        closeOwnTrade(exit->tradeIndex, price, now, result);
+        closeOwnTrade(exit->tradeIndex, price, now, result, fillKey);
         return;
     }
     if (wasBracketChild || kind != kPaperLimitKind)
@@ -449,7 +449,8 @@ void AutoDuza::announceEntry(int tradeIndex)
                    .arg(spokenPrice(target, rules.tick), spokenPrice(stop, rules.tick)));
 }
 
-void AutoDuza::closeOwnTrade(int tradeIndex, double price, int64_t atMs, const QString& result)
+void AutoDuza::closeOwnTrade(int tradeIndex, double price, int64_t atMs, const QString& result,
+                             const QString& exitFillKey)
 {
     exitOrders.removeIf([tradeIndex](const auto& entry) { return entry.value().tradeIndex == tradeIndex; });
     if (!model.onExitFilled(tradeIndex, price, atMs, result))
@@ -464,7 +465,7 @@ void AutoDuza::closeOwnTrade(int tradeIndex, double price, int64_t atMs, const Q
     emit logLine(QStringLiteral("%1 at %2: %3 pts (%4) · today %5 pts, %6W %7L.")
                      .arg(word, duzaPrice(t.exitPx), duzaPointsText(t.pts), duzaDollarsText(t.usd),
                           duzaPointsText(model.dayPoints(t.date)), QString::number(wins), QString::number(losses)));
-    emit tradeClosed(t);
+    emit tradeClosed(t, exitFillKey);
     noteChange();
 }
 

@@ -111,7 +111,7 @@ public:
     // (the book's fillingOrderId), never one of the user's at the same side and price. The
     // exit closes the trade at its own fill's price.
     void onPaperFill(const QString& symbol, bool buy, int qty, double price, const QString& kind,
-                     bool wasBracketChild);
+                     bool wasBracketChild, const QString& fillKey = QString());
     // The bracket its own entry armed becomes the trade's exit orders, whether the entry's
     // fill was told before the bracket (a book without a state file) or is told after it.
     void onPaperBracketArmed(const QString& symbol);
@@ -133,7 +133,9 @@ signals:
     void changed();
     void logLine(const QString& line);
     void speak(const QString& line);
-    void tradeClosed(const veltrane::DuzaTrade& t);
+    // `exitFillKey` names the paper fill of its own exit that closed it, as the journal books
+    // it; empty when the trade ended outside the duza.
+    void tradeClosed(const veltrane::DuzaTrade& t, const QString& exitFillKey);
 
 private:
     friend struct AutoDuzaTestPeer;
@@ -144,7 +146,8 @@ private:
     // After a change: save the state, mark the export, optionally tell the window.
     void noteChange(bool tellWindow = true);
     void dayWinsLosses(const QString& date, int* wins, int* losses) const;
-    void closeOwnTrade(int tradeIndex, double price, int64_t atMs, const QString& result);
+    void closeOwnTrade(int tradeIndex, double price, int64_t atMs, const QString& result,
+                       const QString& exitFillKey = QString());
     void announceEntry(int tradeIndex);
     void queueForgetGoneOrders();
 

@@ -123,8 +123,7 @@ uint64_t PaperZorevavEngine::placeTicketOrder(const QString& symbol, bool buy, i
 }
 
 // A market order fills at once, half a tick against the trader, while the last price is
-// fresh; otherwise it rests until the next print. Resting market orders are never saved.
-// Either way it takes an id, which its fill carries.
+// fresh; otherwise it rests until the next print, saved with the book. Either way it takes an id, which its fill carries.
 uint64_t PaperZorevavEngine::placeMarket(const QString& key, bool buy, int qty, const PaperPosition& position,
                                          const PaperBracketSpec& spec, bool bracketWanted)
 {
@@ -144,7 +143,8 @@ uint64_t PaperZorevavEngine::placeMarket(const QString& key, bool buy, int qty, 
     const uint64_t id = rest(key, buy, qty, 0.0, kPaperMarketKind, 0.0);
     if (bracketWanted)
         pendingBrackets_.insert(id, spec);
-    emit orderBookChanged(key);
+    tellBookOnceSaved(key);
+    saveState();
     return id;
 }
 
@@ -159,11 +159,9 @@ bool PaperZorevavEngine::modifyOrder(uint64_t id, double price)
     PaperOrder& order = *std::find_if(list->begin(), list->end(), [id](const PaperOrder& o) { return o.id == id; });
     if (order.kind == kPaperMarketKind)
         return false;
-    if (order.tick > 0.0) {
-        price = std::round(price / order.tick) * order.tick;
-        if (!(price > 0.0))
-            return false;
-    }
+    price = movedPrice(order, price);
+    if (!(price > 0.0))
+        return false;
     if (std::abs(price - order.price) < kSamePriceEpsilon)
         return false;
     const SaveBatch batch(*this);
@@ -174,9 +172,19 @@ bool PaperZorevavEngine::modifyOrder(uint64_t id, double price)
     order.tradedAtPrice = 0.0;
     order.queueAhead = 0.0;
     logFormat(LogLevel::Info, "paper: modify id {} {} -> {}", id, oldPrice, price);
+    tellBookOnceSaved(key);
     saveState();
-    emit orderBookChanged(key);
     return true;
+}
+
+double PaperZorevavEngine::movedPrice(const PaperOrder& order, double price)
+{
+    if (!isPrice(price))
+        return 0.0;
+    if (!(order.tick > 0.0))
+        return price;
+    const double snapped = std::round(price / order.tick) * order.tick;
+    return snapped > 0.0 ? snapped : 0.0;
 }
 
 bool PaperZorevavEngine::cancelOrder(uint64_t id)
@@ -193,8 +201,8 @@ bool PaperZorevavEngine::cancelOrder(uint64_t id)
     // The rest of a bracket keeps working: cancelling a stop leaves its targets.
     removeGroupIfUnused(key, groupId);
     logFormat(LogLevel::Info, "paper: cancel id {}", id);
+    tellBookOnceSaved(key);
     saveState();
-    emit orderBookChanged(key);
     return true;
 }
 
@@ -213,8 +221,8 @@ int PaperZorevavEngine::cancelAllFor(const QString& symbol)
     const int removed = int(it->size());
     // The key stays: the list is only emptied.
     it->clear();
+    tellBookOnceSaved(key);
     saveState();
-    emit orderBookChanged(key);
     return removed;
 }
 
@@ -360,9 +368,9 @@ void PaperZorevavEngine::correctPosition(const QString& symbol, int qty, double 
     }
     if (qty == 0)
         restoredSymbols_.removeAll(key);
+    tellBookOnceSaved(key);
+    tellPositionOnceSaved(key);
     saveState();
-    emit orderBookChanged(key);
-    emit positionChanged(key);
 }
 
 bool PaperZorevavEngine::reduceProtection(const QString& symbol, bool wasLong, int closed, bool flatOrFlipped)

@@ -2,9 +2,10 @@
 // against the prints its owner feeds it. A filled entry's bracket becomes protection
 // orders that cancel each other. Profit is counted in price units times contracts; the
 // caller passes every tick size. GUI thread only, no locks; handlers of the signals may
-// call back into the engine. With a state path, a fill (`filled`, then `positionChanged`),
-// the orders it changed and a placed resting order (`orderBookChanged`) are told only once
-// the document holding them landed on disk; order moves are saved coalesced and told at once.
+// call back into the engine. With a state path, every change the views hear of is told only
+// once the document holding it landed on disk: a fill (`filled`, then `positionChanged`), the
+// orders it changed, a placed, moved or cancelled order (`orderBookChanged`) and a corrected
+// position (both).
 #pragma once
 
 #include "marketdata/TradeTick.h"
@@ -49,6 +50,9 @@ public:
     // Moves a resting limit or stop order to the price snapped to its tick; false when
     // nothing changed.
     bool modifyOrder(uint64_t id, double price);
+    // The price modifyOrder gives the order when asked for `price`: snapped to the order's
+    // tick; 0 when that is no price.
+    static double movedPrice(const PaperOrder& order, double price);
     bool cancelOrder(uint64_t id);
     // Cancels every resting order of the symbol; the number removed.
     int cancelAllFor(const QString& symbol);
@@ -180,8 +184,15 @@ private:
     // The symbol's orders changed by a fill or a placed order: told at once without a state
     // path, else once the document holding the change is written.
     void tellBookOnceSaved(const QString& key);
+    // The same for a position changed other than by a fill.
+    void tellPositionOnceSaved(const QString& key);
     // A fill of the symbol is not told yet: its document is on its way.
     bool fillAwaitsDisk(const QString& key) const;
+    // Something the views hear of is not handed to the writer yet.
+    bool hasUntoldChanges() const
+    {
+        return !untoldFills_.isEmpty() || !untoldBooks_.isEmpty() || !untoldPositions_.isEmpty();
+    }
 
     // Every public change runs as one batch: the book is saved once, when the outermost
     // batch ends, so the file never holds a fill without the bracket it armed, even when a
@@ -192,7 +203,7 @@ private:
         ~SaveBatch()
         {
             if (--engine_.saveHold_ == 0
-                && (engine_.savePending_ || !engine_.untoldFills_.isEmpty() || !engine_.untoldBooks_.isEmpty())) {
+                && (engine_.savePending_ || engine_.hasUntoldChanges())) {
                 engine_.savePending_ = false;
                 engine_.saveState();
             }
@@ -228,6 +239,9 @@ private:
     // The same for the symbols whose orders a fill or a placement changed.
     QStringList untoldBooks_;
     QList<std::pair<uint64_t, QString>> unlandedBooks_;
+    // And for the symbols whose position a correction changed.
+    QStringList untoldPositions_;
+    QList<std::pair<uint64_t, QString>> unlandedPositions_;
     QList<PaperFill> recentFills_;
     QHash<QString, SymbolMatches> symbolMatches_;
     qsizetype matchedBookKeys_ = -1;

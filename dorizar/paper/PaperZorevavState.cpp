@@ -107,9 +107,6 @@ QByteArray PaperZorevavEngine::stateToJson() const
     QSet<uint64_t> written;
     for (auto it = orders_.cbegin(); it != orders_.cend(); ++it) {
         for (const PaperOrder& order : *it) {
-            // A resting market order waits for the next print of this run only.
-            if (order.kind == kPaperMarketKind)
-                continue;
             written.insert(order.id);
             orders.append(QJsonObject{{QStringLiteral("id"), double(order.id)},
                                       {QStringLiteral("sym"), order.symbol},
@@ -240,13 +237,12 @@ bool PaperZorevavEngine::stateFromJson(const QByteArray& bytes, QString& reason)
         order.tick = paperStateNumber(object, "tick");
         const bool knownKind =
             order.kind == kPaperLimitKind || order.kind == kPaperStopKind || order.kind == kPaperMarketKind;
-        if (order.id == 0 || order.symbol.isEmpty() || order.qty <= 0 || !knownKind || !std::isfinite(order.price)
-            || order.price <= 0.0 || !std::isfinite(order.tick) || order.tick < 0.0) {
+        // A resting market order has no price; every other order has one.
+        const bool market = order.kind == kPaperMarketKind;
+        const bool priced = market ? order.price == 0.0 : std::isfinite(order.price) && order.price > 0.0;
+        if (order.id == 0 || order.symbol.isEmpty() || order.qty <= 0 || !knownKind || !priced
+            || !std::isfinite(order.tick) || order.tick < 0.0) {
             reason = QStringLiteral("invalid working order (id %1)").arg(order.id);
-            return false;
-        }
-        if (order.kind == kPaperMarketKind) {
-            reason = QStringLiteral("resting market order in saved state");
             return false;
         }
         if (orderIds.contains(order.id) && duplicateId == 0)
@@ -358,13 +354,14 @@ void PaperZorevavEngine::saveState()
             onStateWritten(outcome.serial, outcome.landed(), outcome.path, outcome.reason);
         });
     }
-    if (untoldFills_.isEmpty() && untoldBooks_.isEmpty()) {
+    if (!hasUntoldChanges()) {
         writer_->write(statePath_, stateToJson());
         return;
     }
     const uint64_t serial = writer_->writeAtOnce(statePath_, stateToJson());
     awaitDocument(untoldFills_, unlandedFills_, serial);
     awaitDocument(untoldBooks_, unlandedBooks_, serial);
+    awaitDocument(untoldPositions_, unlandedPositions_, serial);
 }
 
 void PaperZorevavEngine::onStateWritten(uint64_t serial, bool landed, const QString& path, const QString& reason)
@@ -374,9 +371,12 @@ void PaperZorevavEngine::onStateWritten(uint64_t serial, bool landed, const QStr
     // What a failed document held is told as well: it happened, and the user hears the
     // book was not saved.
     const QStringList books = takeWritten(unlandedBooks_, serial);
+    const QStringList positions = takeWritten(unlandedPositions_, serial);
     const QList<PaperFill> due = takeWritten(unlandedFills_, serial);
     for (const QString& key : books)
         emit orderBookChanged(key);
+    for (const QString& key : positions)
+        emit positionChanged(key);
     for (const PaperFill& fill : due)
         tellFill(fill);
 }
@@ -408,6 +408,16 @@ void PaperZorevavEngine::tellBookOnceSaved(const QString& key)
     }
     if (!untoldBooks_.contains(key))
         untoldBooks_.append(key);
+}
+
+void PaperZorevavEngine::tellPositionOnceSaved(const QString& key)
+{
+    if (statePath_.isEmpty() || restoring_) {
+        emit positionChanged(key);
+        return;
+    }
+    if (!untoldPositions_.contains(key))
+        untoldPositions_.append(key);
 }
 
 bool PaperZorevavEngine::fillAwaitsDisk(const QString& key) const

@@ -9,11 +9,23 @@ LiveFillBookSaver::LiveFillBookSaver(QObject* context)
 {
     // Each fill's save is waited for by the fill's inbound mark: none is held back.
     writer_.setSpacingMs(0);
+    writer_.setCommit([latest = latest_](const QString& path, const QByteArray&, StateFileWriter::Stage* stage) {
+        std::pair<LiveFillBook, LiveFillKeys> newest;
+        {
+            const QMutexLocker lock(&latest->mutex);
+            newest = latest->byPath.value(path);
+        }
+        return StateFileWriter::writeNow("live fill book", path, liveFillBookJson(newest.first, newest.second), stage);
+    });
 }
 
-void LiveFillBookSaver::save(const QString& path, const QByteArray& document, Done done)
+void LiveFillBookSaver::save(const QString& path, const LiveFillBook& book, const LiveFillKeys& keys, Done done)
 {
-    const uint64_t serial = writer_.write(path, document);
+    {
+        const QMutexLocker lock(&latest_->mutex);
+        latest_->byPath.insert(path, {book, keys});
+    }
+    const uint64_t serial = writer_.write(path, QByteArray());
     waiting_.push_back(Waiting{serial, path, std::move(done)});
 }
 

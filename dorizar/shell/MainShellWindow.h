@@ -689,15 +689,13 @@ public:
     DaySnapshot daySnapshotFor(const QString& symbol) const;
     // The backend's reference ranges of one day; a reply for another day than the duza's is dropped.
     void onSessionRangeFetched(const QByteArray& body);
-    // Puts the duza's note on the journal trade its closing fill made, and a line in the day note.
-    void onAutoDuzaTradeClosed(const DuzaTrade& trade);
+    // Puts the duza's note on the journal trade its exit fill closed, once the journal tells
+    // that trade (never on another), and a line in the day note.
+    void onAutoDuzaTradeClosed(const DuzaTrade& trade, const QString& exitFillKey);
     // The Auto Duza dock ("auto-duza-panel"), made on first use as a tab beside the journal
     // (the bottom area without one), then brought forward.
     Q_INVOKABLE void onAddAutoDuzaPanel();
     QPointer<class PanelDataFetcher> autoDuzaFetcher;
-    // The journal's last closed trade and when it closed (wall-clock ms); 0 until one closes.
-    qint64 lastJournalTradeId = 0;
-    qint64 lastJournalTradeClosedMs = 0;
     // ---- end of the automated duza ----
 
     // -- sessions, orders and risk --

@@ -28,17 +28,35 @@
 #include <QJsonObject>
 #include <QUrl>
 
+#include <algorithm>
 #include <cmath>
+#include <optional>
 
 namespace veltrane {
 namespace {
 constexpr int kSessionRangeTimeoutMs = 12000;
-// A duza trade takes the journal's last close as its own within this time.
-constexpr qint64 kDuzaJournalMatchMs = 5000;
+// Notes kept for journal trades not told yet; a fill the journal refused leaves one behind.
+constexpr qsizetype kNotesAwaitingJournal = 32;
 
 constexpr char kAutoDuzaLane[] = "duza";
 constexpr char kSessionRangePath[] = "/api/live/session-range?symbol=%1&date=%2";
 constexpr char kAutoDuzaEntrySubject[] = "Auto Duza entry";
+
+bool closedByFill(const JournalTrade& trade, const QString& fillKey)
+{
+    return std::any_of(trade.exitFills.cbegin(), trade.exitFills.cend(),
+                       [&fillKey](const JournalFill& fill) { return fill.importKey == fillKey; });
+}
+
+// The note of the duza trade whose exit fill closed this journal trade, taken from those awaiting.
+std::optional<QString> takeNoteFor(QList<std::pair<QString, QString>>& awaiting, const JournalTrade& trade)
+{
+    for (qsizetype i = 0; i < awaiting.size(); ++i) {
+        if (closedByFill(trade, awaiting.at(i).first))
+            return awaiting.takeAt(i).second;
+    }
+    return std::nullopt;
+}
 
 } // namespace
 
@@ -88,8 +106,12 @@ AutoDuza* MainShellWindow::ensureAutoDuza()
         qInfo().noquote() << "autodesk:" << line;
     });
     connect(&TradeStore::instance(), &TradeStore::tradeClosed, this, [this](qint64 tradeId) {
-        lastJournalTradeId = tradeId;
-        lastJournalTradeClosedMs = QDateTime::currentMSecsSinceEpoch();
+        QList<std::pair<QString, QString>>& awaiting = autoDuzaState->notesAwaitingJournal;
+        JournalTrade trade;
+        if (awaiting.isEmpty() || !TradeStore::instance().tradeById(tradeId, trade))
+            return;
+        if (const std::optional<QString> note = takeNoteFor(awaiting, trade))
+            TradeStore::instance().setRatingNote(tradeId, *note);
     });
     connect(duza, &AutoDuza::tradeClosed, this, &MainShellWindow::onAutoDuzaTradeClosed);
     duza->attachPaperEngine(ensurePaperEngine());
@@ -155,13 +177,24 @@ void MainShellWindow::onSessionRangeFetched(const QByteArray& body)
     autoDuzaState->autoDuza->yesterdayClose = price(yesterday, "close");
 }
 
-void MainShellWindow::onAutoDuzaTradeClosed(const DuzaTrade& trade)
+void MainShellWindow::onAutoDuzaTradeClosed(const DuzaTrade& trade, const QString& exitFillKey)
 {
     TradeStore& store = TradeStore::instance();
-    // The duza's closing fill made the journal's latest round trip just before this.
-    if (lastJournalTradeId > 0
-        && QDateTime::currentMSecsSinceEpoch() - lastJournalTradeClosedMs < kDuzaJournalMatchMs)
-        store.setRatingNote(lastJournalTradeId, trade.note);
+    // The journal books the exit fill in the same turn and tells its trade once that is on
+    // disk; only the trade that fill closed takes the note.
+    if (!exitFillKey.isEmpty()) {
+        const QList<JournalTrade>& closed = store.closedTrades();
+        const auto told = std::find_if(closed.crbegin(), closed.crend(),
+                                       [&exitFillKey](const JournalTrade& t) { return closedByFill(t, exitFillKey); });
+        if (told != closed.crend()) {
+            store.setRatingNote(told->id, trade.note);
+        } else {
+            QList<std::pair<QString, QString>>& awaiting = autoDuzaState->notesAwaitingJournal;
+            awaiting.append({exitFillKey, trade.note});
+            if (awaiting.size() > kNotesAwaitingJournal)
+                awaiting.removeFirst();
+        }
+    }
     const QDate day = QDate::fromString(trade.date, Qt::ISODate);
     if (!day.isValid())
         return;

@@ -67,6 +67,8 @@ constexpr auto kModifySubject = "Modify of %1";
 constexpr auto kCancelNotFound = "Cancel requested for %1 — order not found";
 constexpr auto kCancelRequested = "Cancel requested for %1";
 constexpr auto kCancelNotSent = "Broker session offline — cancel not sent";
+constexpr auto kEndedNotSent = "Order %1 not sent — ended before it reached the broker";
+constexpr auto kModifyBeforeSent = "Modify of %1 refused — the order is not sent yet";
 // Indexed by the engine's status; 0 is success.
 constexpr const char* kModifyStatusTexts[] = {nullptr,
                                               "Modify rejected for %1 — order not found",
@@ -229,6 +231,19 @@ std::optional<double> askOrderPrice(MainShellWindow* win, const QString& orderId
 // A paper row of the panel moves and cancels on the paper book, never at the broker.
 namespace {
 
+// A broker order whose frame never went out (its row is still on its way to the disk) ends
+// here: the broker never heard of it, so no cancel goes to it. False for any other order.
+bool endUnsentTicket(MainShellWindow* win, const QString& orderId)
+{
+    if (!win->orderState->ticketsAwaitingDisk.remove(orderId))
+        return false;
+    orderRegistry(win).updateOrder(orderId, OrdersModel::Cancelled, -1.0, 0.0);
+    logFormat(LogLevel::Warn, "Broker order {} ended before it was sent — nothing was routed",
+              orderId.toStdString());
+    showStatus(*win, tr8(kEndedNotSent).arg(orderId), kNoticeMs);
+    return true;
+}
+
 void modifyPaperRow(MainShellWindow* win, const QString& orderId, uint64_t paperId)
 {
     const int at = win->tradeDockState->ordersWindow && win->tradeDockState->ordersWindow->model() ? win->tradeDockState->ordersWindow->model()->rowForOrderId(orderId) : -1;
@@ -311,6 +326,10 @@ void MainShellWindow::onOrderModifyRequested(const QString& orderId)
         modifyPaperRow(this, orderId, paperId);
         return;
     }
+    if (orderState->ticketsAwaitingDisk.contains(orderId)) {
+        showStatus(*this, tr8(kModifyBeforeSent).arg(orderId), kNoticeMs);
+        return;
+    }
     const std::optional<ActionRow> found = findBrokerRow(*this, orderId);
     if (!found) {
         if (hasOrdersTable(*this))
@@ -336,6 +355,8 @@ bool MainShellWindow::onOrderCancelRequested(const QString& orderId)
         showStatus(*this, tr8(kCancelNotFound).arg(orderId), kNoticeMs);
         return false;
     }
+    if (endUnsentTicket(this, orderId))
+        return true;
     const std::optional<ActionRow> found = findBrokerRow(*this, orderId);
     if (!found) {
         if (hasOrdersTable(*this))
@@ -587,8 +608,11 @@ int MainShellWindow::cancelRiskIncreasingOrders()
             collected.append(found.row.orderId);
     }
     int sent = 0;
-    for (const QString& id : std::as_const(collected))
-        sent += onOrderCancelRequested(id) ? 1 : 0;
+    for (const QString& id : std::as_const(collected)) {
+        // Ended here, never at the broker: not counted among the cancels sent.
+        if (!endUnsentTicket(this, id))
+            sent += onOrderCancelRequested(id) ? 1 : 0;
+    }
     return sent;
 }
 

@@ -17,6 +17,7 @@
 #include "fix/StoredNumberFile.h"
 #include "paper/PaperZorevavEngine.h"
 #include "services/Logger.h"
+#include "services/StateFileWriter.h"
 #include "shell/ShellOrderState.h"
 #include "shell/ShellTradeDockState.h"
 #include "shell/ShellOrderHelpers.h"
@@ -29,6 +30,7 @@
 #include <QDir>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QPointer>
 #include <QStandardPaths>
 
 #include <veltrane/orders.h>
@@ -86,8 +88,9 @@ constexpr char kCounterMissing[] =
     "file (or write 1 in it if your broker reset its order ids too); nothing was routed";
 
 constexpr char kClOrdNumberFileName[] = "clordid_seq.dat";
-// Numbers are stored ahead in blocks, so only one order in this many waits for the disk;
-// a crash skips the rest of a block and never reuses a number.
+// Numbers are stored ahead in blocks by a writer thread, the next block while half of the
+// one before is still unused, so no order waits for the disk; a crash skips the rest of a
+// block and never reuses a number.
 constexpr qint64 kClOrdNumberBlock = 32;
 
 // The engine's side codes: 0 buy, 1 sell, 2 sell short. Unknown texts are refused, never a buy.
@@ -221,6 +224,9 @@ struct BrokerTicket {
 void sendStoredTicket(MainShellWindow* win, const BrokerTicket& ticket, OrderRegistryStore::Landing landing)
 {
     OrderRegistry& registry = orderRegistry(win);
+    // Not awaited any more: a cancel or the lockout ended it here meanwhile, and said so.
+    if (!win->orderState->ticketsAwaitingDisk.remove(ticket.clOrdId))
+        return;
     const OrderRow* row = registry.find(ticket.clOrdId);
     if (!row || row->status != OrdersModel::PendingNew) {
         logFormat(LogLevel::Warn, "Broker order {} ended before it was sent — nothing was routed",
@@ -322,12 +328,86 @@ void mirrorOrdersPanel(MainShellWindow* win, OrdersWindow* window)
     QObject::connect(window->model(), &QAbstractItemModel::modelReset, win, [win] { mirrorPaperOrdersPanel(win); });
 }
 
-qint64 takeClOrdNumber(MainShellWindow* win)
+namespace {
+
+const QString& clOrdNumberPath(MainShellWindow* win)
 {
     if (win->orderState->clOrdNumberFile.isEmpty())
         win->orderState->clOrdNumberFile = QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation) + QLatin1Char('/')
                           + utf8(kClOrdNumberFileName);
-    const QString& path = win->orderState->clOrdNumberFile;
+    return win->orderState->clOrdNumberFile;
+}
+
+StateFileWriter& clOrdNumberWriterOf(MainShellWindow* win)
+{
+    std::shared_ptr<StateFileWriter>& writer = win->orderState->clOrdNumberWriter;
+    if (writer)
+        return *writer;
+    const QPointer<MainShellWindow> self(win);
+    writer = std::make_shared<StateFileWriter>(win, "clordid", [self](const StateFileWriter::Outcome& outcome) {
+        if (!self)
+            return;
+        QMap<uint64_t, qint64>& inWrite = self->orderState->clOrdBlocksInWrite;
+        const qint64 upTo = inWrite.value(outcome.serial);
+        // Blocks replaced by this one before their turn have no outcome of their own.
+        inWrite.erase(inWrite.begin(), inWrite.upperBound(outcome.serial));
+        if (!outcome.landed()) {
+            // The order that would need the block stores it itself, and refuses when it cannot.
+            logFormat(LogLevel::Warn, "ClOrdID counter: the block ahead did not reach {}: {}",
+                      outcome.path.toStdString(), outcome.reason.toStdString());
+            self->orderState->clOrdNumberAskedUpTo = self->orderState->clOrdNumberStoredUpTo;
+            return;
+        }
+        self->orderState->clOrdNumberStoredUpTo = std::max(self->orderState->clOrdNumberStoredUpTo, upTo);
+    });
+    writer->setSpacingMs(0);
+    writer->setCommit([](const QString& path, const QByteArray& document, StateFileWriter::Stage*) {
+        QString error;
+        if (writeStoredNumber(path, document.toULongLong(), &error))
+            return QString();
+        return error.isEmpty() ? QStringLiteral("unknown error") : error;
+    });
+    return *writer;
+}
+
+// Hands the next block to the writer while half of the stored one is left.
+void askForNextClOrdBlock(MainShellWindow* win)
+{
+    ShellOrderState& state = *win->orderState;
+    if (state.clOrdNumberAskedUpTo - win->nextClOrdNumber >= kClOrdNumberBlock)
+        return;
+    state.clOrdNumberAskedUpTo = win->nextClOrdNumber + 2 * kClOrdNumberBlock;
+    const uint64_t serial =
+        clOrdNumberWriterOf(win).write(clOrdNumberPath(win), QByteArray::number(state.clOrdNumberAskedUpTo));
+    state.clOrdBlocksInWrite.insert(serial, state.clOrdNumberAskedUpTo);
+}
+
+} // namespace
+
+void flushClOrdNumbers(MainShellWindow* win)
+{
+    if (win->orderState->clOrdNumberWriter)
+        win->orderState->clOrdNumberWriter->flush();
+}
+
+void reserveClOrdNumbers(MainShellWindow* win)
+{
+    if (!win->orderState->clOrdNumberLoaded) {
+        const StoredNumber stored = readStoredClOrdNumber(clOrdNumberPath(win));
+        if (stored.status == StoredNumberStatus::Damaged || stored.status == StoredNumberStatus::Missing)
+            return;
+        if (stored.status == StoredNumberStatus::Read)
+            win->nextClOrdNumber = std::max(win->nextClOrdNumber, static_cast<qint64>(stored.value));
+        win->orderState->clOrdNumberStoredUpTo = 0;
+        win->orderState->clOrdNumberAskedUpTo = 0;
+        win->orderState->clOrdNumberLoaded = true;
+    }
+    askForNextClOrdBlock(win);
+}
+
+qint64 takeClOrdNumber(MainShellWindow* win)
+{
+    const QString& path = clOrdNumberPath(win);
     if (!win->orderState->clOrdNumberLoaded) {
         const StoredNumber stored = readStoredClOrdNumber(path);
         if (stored.status == StoredNumberStatus::Damaged) {
@@ -346,10 +426,17 @@ qint64 takeClOrdNumber(MainShellWindow* win)
         if (stored.status == StoredNumberStatus::Read)
             win->nextClOrdNumber = std::max(win->nextClOrdNumber, static_cast<qint64>(stored.value));
         win->orderState->clOrdNumberStoredUpTo = 0;
+        win->orderState->clOrdNumberAskedUpTo = 0;
         win->orderState->clOrdNumberLoaded = true;
     }
+    // A block on its way may cover the number once it landed: the write in flight must not
+    // land over this one's either.
+    if (win->nextClOrdNumber >= win->orderState->clOrdNumberStoredUpTo && win->orderState->clOrdNumberAskedUpTo > 0)
+        flushClOrdNumbers(win);
     if (win->nextClOrdNumber >= win->orderState->clOrdNumberStoredUpTo) {
-        const qint64 upTo = win->nextClOrdNumber + kClOrdNumberBlock;
+        // Nothing stored ahead covers it (a burst, or the first order before any block
+        // landed): stored here before the number is used.
+        const qint64 upTo = win->nextClOrdNumber + 2 * kClOrdNumberBlock;
         QString error;
         if (!writeStoredNumber(path, static_cast<uint64_t>(upTo), &error)) {
             logFormat(LogLevel::Error, "ClOrdID counter: cannot write {}: {}", path.toStdString(),
@@ -358,8 +445,11 @@ qint64 takeClOrdNumber(MainShellWindow* win)
             return 0;
         }
         win->orderState->clOrdNumberStoredUpTo = upTo;
+        win->orderState->clOrdNumberAskedUpTo = std::max(win->orderState->clOrdNumberAskedUpTo, upTo);
     }
-    return win->nextClOrdNumber++;
+    const qint64 taken = win->nextClOrdNumber++;
+    askForNextClOrdBlock(win);
+    return taken;
 }
 
 bool MainShellWindow::routeTicketToPaper(const QString& symbol, const QString& side, int qty, double limitPrice,
@@ -502,6 +592,7 @@ bool MainShellWindow::routeTicketToBroker(const QString& symbol, const QString& 
     OrderRegistry& registry = orderRegistry(this);
     registry.append(row);
     auto* store = registry.findChild<OrderRegistryStore*>();
+    orderState->ticketsAwaitingDisk.insert(ticket.clOrdId);
     if (!store) {
         sendStoredTicket(this, ticket, OrderRegistryStore::Landing::NotKept);
         return true;

@@ -106,7 +106,7 @@ void saveLiveFillBookThen(MainShellWindow* win, std::function<void()> landed)
 {
     const QString path = resolvedLiveFillBookPath(win->orderState->liveFillBookPath);
     const QPointer<MainShellWindow> self(win);
-    liveFillBookSaverOf(win).save(path, liveFillBookJson(win->liveFillBook, win->orderState->liveFillKeys),
+    liveFillBookSaverOf(win).save(path, win->liveFillBook, win->orderState->liveFillKeys,
                                   [self, path, landed = std::move(landed)](const QString& failure) {
                                       if (self && !failure.isEmpty())
                                           tellLiveBookUnsaved(self, path, failure);

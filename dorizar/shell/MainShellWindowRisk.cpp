@@ -12,6 +12,7 @@
 #include "paper/PaperZorevavEngine.h"
 #include "replay/GameFilmWindow.h"
 #include "services/Logger.h"
+#include "services/SettingsBehind.h"
 #include "settings/PreferenceKeys.h"
 #include "shell/LockoutRules.h"
 #include "shell/OrderRegistry.h"
@@ -51,6 +52,12 @@ qint64 workingEntryQty(MainShellWindow* win, const QString& symbol, bool isBuy);
 
 constexpr auto kLockoutTradeDayKey = "risk/lockout_trade_day";
 constexpr auto kBreachedAtKey = "risk/lockout_breached_at_ms";
+
+// The stored lockout day and breach time go, through the settings writer.
+void forgetStoredLockout()
+{
+    writeSettingsBehind({{QLatin1String(kLockoutTradeDayKey), QVariant()}, {QLatin1String(kBreachedAtKey), QVariant()}});
+}
 
 constexpr auto kRiskLockedTitle = "RISK LOCKED";
 constexpr auto kRiskLockedBody = "%1 refused — daily loss limit hit. Exits, cancels and F2 flatten stay available; "
@@ -252,7 +259,8 @@ bool paperMoveLowersRisk(MainShellWindow* win, quint64 orderId, double newPrice)
                 continue;
             const WorkingTerms before = paperOrderTerms(order);
             WorkingTerms after = before;
-            after.price = newPrice;
+            // Judged at the price the book will apply, snapped to the order's tick.
+            after.price = PaperZorevavEngine::movedPrice(order, newPrice);
             return lockoutAllowsMove(win->netPositionQty(symbol), before, after);
         }
     }
@@ -297,9 +305,8 @@ void MainShellWindow::engageRiskLockout(double dayPnl, double limit, bool fromBo
     const QDateTime now = riskNow(this);
     riskLocked = true;
     lockoutTradeDay = newYorkTradeDate(now);
-    QSettings settings;
-    settings.setValue(QLatin1String(kLockoutTradeDayKey), lockoutTradeDay.toString(Qt::ISODate));
-    settings.setValue(QLatin1String(kBreachedAtKey), now.toMSecsSinceEpoch());
+    writeSettingsBehind({{QLatin1String(kLockoutTradeDayKey), lockoutTradeDay.toString(Qt::ISODate)},
+                         {QLatin1String(kBreachedAtKey), now.toMSecsSinceEpoch()}});
     applyRiskLockoutToPanels(true);
 
     const auto netOf = [this](const QString& symbol) { return netPositionQty(symbol); };
@@ -338,9 +345,7 @@ void MainShellWindow::releaseRiskLockout()
     riskLocked = false;
     lockoutTradeDay = QDate();
     orderState->lockoutCancelRefusals.clear();
-    QSettings settings;
-    settings.remove(QLatin1String(kLockoutTradeDayKey));
-    settings.remove(QLatin1String(kBreachedAtKey));
+    forgetStoredLockout();
     applyRiskLockoutToPanels(false);
     if (orderState->riskLockoutBadge)
         orderState->riskLockoutBadge->hide();
@@ -365,17 +370,15 @@ void MainShellWindow::applyRiskLockoutToPanels(bool locked)
 
 void restoreRiskLockout(MainShellWindow* win)
 {
-    QSettings settings;
-    const QString stored = settings.value(QLatin1String(kLockoutTradeDayKey)).toString();
-    if (stored.isEmpty() || !settings.value(QLatin1String(kRiskLockoutEnabledKey), true).toBool())
+    const QString stored = settingValue(QLatin1String(kLockoutTradeDayKey)).toString();
+    if (stored.isEmpty() || !settingValue(QLatin1String(kRiskLockoutEnabledKey), true).toBool())
         return;
     const QDate day = QDate::fromString(stored, Qt::ISODate);
     if (day.isValid() && day == newYorkTradeDate(riskNow(win))) {
         win->engageRiskLockout(win->todaySimPnl() + win->aggregateOpenPnl(), storedDailyLossLimit(), true);
         return;
     }
-    settings.remove(QLatin1String(kLockoutTradeDayKey));
-    settings.remove(QLatin1String(kBreachedAtKey));
+    forgetStoredLockout();
 }
 
 void MainShellWindow::showRiskLockoutOverlay(double sessionPnl, double limit)
@@ -392,7 +395,7 @@ void MainShellWindow::showRiskLockoutOverlay(double sessionPnl, double limit)
         });
     }
     orderState->riskLockoutOverlay->showFigures(sessionPnl, limit,
-                                    QSettings().value(QLatin1String(kBreachedAtKey), 0).toLongLong());
+                                    settingValue(QLatin1String(kBreachedAtKey), 0).toLongLong());
     orderState->riskLockoutOverlay->coverParent();
     if (const auto delay = unattendedHideDelayMs(qEnvironmentVariable(kUnattendedEnvVar)))
         orderState->riskLockoutOverlay->hideAfter(*delay);

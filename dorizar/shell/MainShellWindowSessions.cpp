@@ -196,6 +196,9 @@ void onFixStateChanged(MainShellWindow& shell, FixSession::State state)
 {
     showStatus(shell, FixSession::stateText(state), kStateMessageMs);
     shell.fixOnline = state == FixSession::Online;
+    // The counter's first block is on disk before the first order needs it.
+    if (shell.fixOnline)
+        reserveClOrdNumbers(&shell);
     // The window rebuilds its banner only when the flag really changes.
     if (shell.panelState->journalWindow)
         shell.panelState->journalWindow->setBrokerSessionLive(shell.fixOnline);

@@ -2,6 +2,7 @@
 
 #include "journal/SessionRealized.h"
 #include "journal/TradeStore.h"
+#include "services/GuiThreadWork.h"
 #include "services/SaveFileCommit.h"
 
 #include <QDir>
@@ -185,7 +186,10 @@ QByteArray liveFillBookJson(const LiveFillBook& book, const LiveFillKeys& fillKe
     const QJsonObject root{{QStringLiteral("version"), kFormatVersion},
                            {QStringLiteral("positions"), entries},
                            {QString::fromLatin1(kFillKeysByDay), fillKeys.toJson()}};
-    return QJsonDocument(root).toJson(QJsonDocument::Indented);
+    const QByteArray document = QJsonDocument(root).toJson(QJsonDocument::Indented);
+    // Every kept key, sorted: the writer's work, never the GUI thread's.
+    noteGuiThreadWork(BlockingWork::Encode, document.size(), "liveFillBookJson");
+    return document;
 }
 
 LiveFillBook liveFillBookFromJson(const QByteArray& json, bool* ok, LiveFillKeys* fillKeys)

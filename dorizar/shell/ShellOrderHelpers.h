@@ -98,6 +98,12 @@ void mirrorOrdersPanel(MainShellWindow* win, class OrdersWindow* window);
 // The number to use, or 0 when the counter could not be read or stored (the user is
 // told; nothing may be sent then).
 qint64 takeClOrdNumber(MainShellWindow* win);
+// Reads the counter when it was not read yet and has its next block stored ahead, off the
+// GUI thread, so that the first order of the run does not wait for the disk; a counter that
+// does not read is left to takeClOrdNumber to refuse.
+void reserveClOrdNumbers(MainShellWindow* win);
+// Waits until the counter's writer landed what it was handed. At quit, and in tests.
+void flushClOrdNumbers(MainShellWindow* win);
 // Run once by the deferred start-up: a lockout stored for this trade day comes back
 // (fromBoot); one of an earlier day is cleared; with the lockout off both keys stay.
 void restoreRiskLockout(MainShellWindow* win);

@@ -11,7 +11,9 @@
 
 #include <QDateTime>
 #include <QHash>
+#include <QMap>
 #include <QPointer>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -25,6 +27,7 @@ namespace veltrane {
 
 class LiveFillBookSaver;
 class OrderRegistry;
+class StateFileWriter;
 class PaperZorevavEngine;
 class RiskLockoutOverlay;
 
@@ -35,9 +38,16 @@ struct ShellOrderState {
     QPointer<OrderRegistry> orderRegistryObject;
     // The ClOrdID counter's file; empty: "clordid_seq.dat" in the writable local data folder.
     QString clOrdNumberFile;
-    // Numbers below this one are covered by what the file holds.
+    // Numbers below this one are covered by what the file holds on disk.
     qint64 clOrdNumberStoredUpTo = 0;
+    // The highest bound handed to the counter's writer; its landing moves the one above.
+    qint64 clOrdNumberAskedUpTo = 0;
     bool clOrdNumberLoaded = false;
+    // Stores the counter's blocks ahead of use off the GUI thread; made on first use.
+    std::shared_ptr<StateFileWriter> clOrdNumberWriter;
+    QMap<uint64_t, qint64> clOrdBlocksInWrite; // serial -> bound, until its outcome
+    // Broker orders whose registry row is on its way to the disk: their frame is not sent yet.
+    QSet<QString> ticketsAwaitingDisk;
     // The lockout's clock; unset means the system clock. Tests pin it.
     std::function<QDateTime()> riskClock;
     // Both made on first use and kept: the lockout's full-window overlay and its status-strip

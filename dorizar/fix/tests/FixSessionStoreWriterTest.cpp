@@ -6,6 +6,7 @@
 
 #include "FixSessionInboundProbe.h"
 #include "FixTestApp.h"
+#include "GuiThreadWorkRecorder.h"
 #include "IsolatedHomeFixture.h"
 
 #include <QCoreApplication>
@@ -61,17 +62,21 @@ TEST_F(FixSessionStoreWriterTest, TheNewestNumberLandsAndTheFileNeverGoesBack)
         ASSERT_LT(seen[i - 1], seen[i]) << "the store went back from " << seen[i - 1] << " to " << seen[i];
 }
 
-// A terminal killed right after a message went out must not send its number again: the
-// store already holds the next one when the number is taken, whatever the writer does.
-TEST_F(FixSessionStoreWriterTest, TheStoreHoldsTheNextNumberAsSoonAsOneIsTaken)
+// The GUI thread never touches the stores: the writer puts and syncs each number, and a
+// message waits for the store of the number after its own (the kill trials hold it to that).
+TEST_F(FixSessionStoreWriterTest, TheStoresAreWrittenOffTheGuiThreadAndHoldTheNextNumber)
 {
     FixSession session(config(outboundPath()));
-    for (uint64_t taken = 1; taken <= 50; ++taken) {
-        ASSERT_EQ(FixSessionInboundProbe::takeOutbound(session), taken);
-        const StoredNumber stored = readStoredNumber(outboundPath());
-        ASSERT_EQ(stored.status, StoredNumberStatus::Read);
-        ASSERT_EQ(stored.value, taken + 1);
+    {
+        const testing_support::FileCallRecorder calls;
+        for (uint64_t taken = 1; taken <= 50; ++taken)
+            ASSERT_EQ(FixSessionInboundProbe::takeOutbound(session), taken);
+        session.flushSequenceStores();
+        EXPECT_EQ(calls.callsOn("broker_seq"), 0) << "the GUI thread wrote a sequence store";
     }
+    const StoredNumber stored = readStoredNumber(outboundPath());
+    ASSERT_EQ(stored.status, StoredNumberStatus::Read);
+    EXPECT_EQ(stored.value, 51u);
     // The inbound mark only lags what was handled: the writer puts it in place.
     FixSessionInboundProbe::setExpected(session, 77);
     FixSessionInboundProbe::persistInbound(session);
@@ -129,9 +134,9 @@ TEST_F(FixSessionStoreWriterTest, AFailedWriteRaisesTheAlarmOnTheGuiThread)
                 FixSessionInboundProbe::takeOutbound(session);
             }
         }
-        // The outbound number is put in place on the GUI thread; the inbound mark on the writer.
-        if (c.inbound)
-            session.flushSequenceStores();
+        // Both stores are written by the writer; the message that took the outbound number
+        // waits for the store's outcome, which raises the alarm first.
+        session.flushSequenceStores();
         ASSERT_FALSE(texts.empty()) << "known before the message is sent";
         session.flushSequenceStores();
         EXPECT_EQ(texts.size(), 1u) << "once per run of failures";

@@ -9,12 +9,15 @@
 #include "JournalStoreFixture.h"
 #include "JournalViewsTestSupport.h"
 
+#include <QCoreApplication>
+#include <QFile>
 #include <QSet>
 #include <QSignalSpy>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QStringList>
+#include <QTest>
 #include <QUuid>
 
 #include <gtest/gtest.h>
@@ -102,6 +105,22 @@ int committedCount(const QString& sql, const QString& bound)
     }
     QSqlDatabase::removeDatabase(name);
     return count;
+}
+
+// While set, the database refuses every new trade row, as a full disk would.
+bool refuseTradeInserts(bool refuse)
+{
+    QSqlQuery query(QSqlDatabase::database(QLatin1String(JournalDb::kConnectionName), false));
+    return query.exec(refuse ? QStringLiteral("CREATE TRIGGER refuse_trades BEFORE INSERT ON trades "
+                                              "BEGIN SELECT RAISE(ABORT, 'refused by the test'); END")
+                             : QStringLiteral("DROP TRIGGER refuse_trades"));
+}
+
+// What the recovery file of held closes holds now, as bytes.
+QByteArray heldClosesFileBytes()
+{
+    QFile file(TradeStore::heldClosesPath());
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 class TradeStoreWriterTest : public testing_support::JournalStoreFixture {
@@ -268,12 +287,6 @@ TEST_F(TradeStoreWriterTest, ATradeDeletedWhileItsCloseIsWithTheWriterKeepsItsKe
 // by, and under its row's id once the retry stores it.
 TEST_F(TradeStoreWriterTest, AnUndoAfterTheWriterRefusedTheDeletedTradesCloseBringsBackTheHeldClose)
 {
-    const auto refuseTradeInserts = [](bool refuse) {
-        QSqlQuery query(QSqlDatabase::database(QLatin1String(JournalDb::kConnectionName), false));
-        return query.exec(refuse ? QStringLiteral("CREATE TRIGGER refuse_trades BEFORE INSERT ON trades "
-                                                  "BEGIN SELECT RAISE(ABORT, 'refused by the test'); END")
-                                 : QStringLiteral("DROP TRIGGER refuse_trades"));
-    };
     const QString symbol = QStringLiteral("HELDZ");
     const auto inBook = [&] {
         QList<int64_t> ids;
@@ -409,6 +422,49 @@ TEST_F(TradeStoreWriterTest, ACaptureContextIsWrittenOnTheWriterAndToldOnceOnDis
               1);
     ASSERT_EQ(updated.size(), 1);
     EXPECT_EQ(updated.at(0).at(0).toLongLong(), id);
+}
+
+// A close the writer refused joins the book once the recovery file holds it, and a capture
+// context put on it then is told once the file holds that too.
+TEST_F(TradeStoreWriterTest, ARefusedCloseAndItsCaptureContextAreToldFromTheRecoveryFile)
+{
+    const QString symbol = QStringLiteral("HELDCTX");
+    const auto heldId = [&]() -> int64_t {
+        for (const JournalTrade& trade : store->closedTrades())
+            if (trade.symbol == symbol)
+                return trade.id;
+        return 0;
+    };
+    ASSERT_TRUE(refuseTradeInserts(true));
+    ASSERT_TRUE(store->recordFill(symbol, QStringLiteral("BUY"), 1, 100.0, 0.0, QString(), 0.0, QStringLiteral("LIVE"),
+                                  1000, QString(), QString(), int32_t(FeeSource::Reported), QString()));
+    ASSERT_TRUE(store->recordFill(symbol, QStringLiteral("SELL"), 1, 101.0, 0.0, QString(), 0.0, QStringLiteral("LIVE"),
+                                  2000, QString(), QString(), int32_t(FeeSource::Reported), QString()));
+    TradeStoreTestHooks::holdHeldClosesFile(*store, true);
+    // Refused on the writer, the refusal delivered as the event loop delivers it: a flush
+    // would wait for the held file.
+    TradeStoreTestHooks::waitForWriter(*store);
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(refuseTradeInserts(false));
+    EXPECT_EQ(heldId(), 0) << "in the book before the recovery file holds it";
+
+    TradeStoreTestHooks::holdHeldClosesFile(*store, false);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return heldId() != 0; }, 5000));
+    ASSERT_EQ(store->pendingCloseCount(), 1) << "refused and held";
+    EXPECT_TRUE(heldClosesFileBytes().contains(symbol.toUtf8()));
+    const int64_t id = heldId();
+    ASSERT_LT(id, 0) << "held under a provisional id";
+
+    QSignalSpy updated(store, &TradeStore::tradeUpdated);
+    TradeStoreTestHooks::holdHeldClosesFile(*store, true);
+    ASSERT_NE(store->setCaptureContext(id, {}, QStringLiteral(R"({"entry":{"marker":"held-capture"}})")), nullptr);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(updated.size(), 0) << "told before the recovery file holds it";
+    TradeStoreTestHooks::holdHeldClosesFile(*store, false);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !updated.isEmpty(); }, 5000));
+    EXPECT_EQ(updated.at(0).at(0).toLongLong(), id);
+    EXPECT_TRUE(heldClosesFileBytes().contains("held-capture"));
+    TradeStoreTestHooks::dropPendingCloses(*store);
 }
 
 struct OneBurstClose {

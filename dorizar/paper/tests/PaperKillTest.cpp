@@ -86,5 +86,42 @@ TEST(PaperKillTest, EveryRestoredPositionCarriesItsStopAndTarget)
     EXPECT_GT(killedWhileTrading.load(), 0) << "every kill came after the last entry";
 }
 
+TEST(PaperKillTest, ACancelToldIsNeverUndoneByAKill)
+{
+    constexpr int kCancels = 60;
+    constexpr int kCancelKills = 40;
+    const QStringList cancel{QStringLiteral("cancel"), QString::number(kCancels)};
+    QTemporaryDir calibration(QDir::tempPath() + QStringLiteral("/paper-kill-XXXXXX"));
+    const KillDriverRun undisturbed = runPaperDriver(calibration.path(), cancel);
+    ASSERT_EQ(valuesOf(undisturbed, "cancelled").size(), kCancels);
+    ASSERT_TRUE(valuesOf(runPaperDriver(calibration.path(), {QStringLiteral("check")}), "order").isEmpty());
+
+    QRandomGenerator random(20270103);
+    std::vector<int> delays;
+    for (int i = 0; i < kCancelKills; ++i)
+        delays.push_back(int(random.bounded(int(undisturbed.afterReadyMs) + 2)));
+    std::atomic<int> killedWhileCancelling{0};
+    std::vector<std::thread> workers;
+    for (int worker = 0; worker < kParallel; ++worker) {
+        workers.emplace_back([&, worker] {
+            for (int trial = worker; trial < kCancelKills; trial += kParallel) {
+                QTemporaryDir home(QDir::tempPath() + QStringLiteral("/paper-kill-XXXXXX"));
+                const KillDriverRun killed = runPaperDriver(home.path(), cancel, delays[std::size_t(trial)]);
+                const QList<QByteArray> cancelled = valuesOf(killed, "cancelled");
+                if (killed.killed && cancelled.size() < kCancels)
+                    ++killedWhileCancelling;
+                const KillDriverRun check = runPaperDriver(home.path(), {QStringLiteral("check")});
+                EXPECT_TRUE(valuesOf(check, "rejected").isEmpty()) << "trial " << trial;
+                for (const QByteArray& back : valuesOf(check, "order"))
+                    EXPECT_FALSE(cancelled.contains(back))
+                        << "trial " << trial << ": the cancelled order on " << back.toStdString() << " came back";
+            }
+        });
+    }
+    for (std::thread& worker : workers)
+        worker.join();
+    EXPECT_GT(killedWhileCancelling.load(), 0) << "every kill came after the last cancel";
+}
+
 } // namespace
 } // namespace veltrane

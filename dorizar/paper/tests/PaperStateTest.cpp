@@ -241,9 +241,10 @@ INSTANTIATE_TEST_SUITE_P(
                      1, 1}),
     [](const auto& info) { return std::string(info.param.name); });
 
-// Each road by which the book tells its views of a change it took: a placed resting order
-// and the orders a fill changed (orderBookChanged), a fill's position and a mark moved after
-// it (positionChanged). The views hear of it only once the file holds the change.
+// Each road by which the book tells its views of a change it took: a placed, moved or
+// cancelled order, a cancel-all, a correction and the orders a fill changed
+// (orderBookChanged), a fill's position, a correction and a mark moved after it
+// (positionChanged). The views hear of it only once the file holds the change.
 struct ToldViewCase {
     const char* name;
     std::function<void(PaperZorevavEngine&)> before; // done and saved before the views listen
@@ -302,6 +303,12 @@ const auto kRestingBuyAt5000 = [](PaperZorevavEngine& book) {
 const auto kMarketSellWithBracket = [](PaperZorevavEngine& book) {
     book.placeTicketOrder(QStringLiteral("ES"), false, 3, 0.0, true, false, 4990.0, 5010.0, 0.25);
 };
+const auto kFirstEsOrderId = [](const PaperZorevavEngine& book) {
+    return book.ordersFor(QStringLiteral("ES")).value(0).id;
+};
+const auto kCorrectedToShortOne = [](PaperZorevavEngine& book) {
+    book.correctPosition(QStringLiteral("ES"), -1, 4999.875);
+};
 
 INSTANTIATE_TEST_SUITE_P(
     Roads, PaperToldViewTest,
@@ -318,6 +325,24 @@ INSTANTIATE_TEST_SUITE_P(
         ToldViewCase{"APositionFilledAtOnce", {}, kMarketSellWithBracket, true, -3, 2},
         ToldViewCase{"APositionFilledByAPrint", kRestingBuyAt5000,
                      [](PaperZorevavEngine& book) { book.onLiveTrade(QStringLiteral("ES"), 5000.0); }, true, 2, 2},
+        ToldViewCase{"ACancel", kRestingBuyAt5000,
+                     [](PaperZorevavEngine& book) { book.cancelOrder(kFirstEsOrderId(book)); }, false, 0, 0},
+        ToldViewCase{"AMove", kRestingBuyAt5000,
+                     [](PaperZorevavEngine& book) { book.modifyOrder(kFirstEsOrderId(book), 4990.0); }, false, 0, 1},
+        ToldViewCase{"ACancelAll",
+                     [](PaperZorevavEngine& book) {
+                         kRestingBuyAt5000(book);
+                         book.placeTicketOrder(QStringLiteral("ES"), true, 1, 5010.0, false, true, 0.0, 0.0, 0.25);
+                     },
+                     [](PaperZorevavEngine& book) { book.cancelAllFor(QStringLiteral("ES")); }, false, 0, 0},
+        ToldViewCase{"TheOrdersACorrectionShrank", kMarketSellWithBracket, kCorrectedToShortOne, false, -1, 2},
+        ToldViewCase{"APositionCorrected", kMarketSellWithBracket, kCorrectedToShortOne, true, -1, 2},
+        ToldViewCase{"AMarketOrderRestingWithoutAFreshPrice",
+                     [](PaperZorevavEngine&) { setDepthClockMs(kStateClockMs + 60'000); },
+                     [](PaperZorevavEngine& book) {
+                         book.placeOrder(QStringLiteral("ES"), true, 1, 0.0, true, 0, 0, 0.25, 0);
+                     },
+                     false, 0, 1},
         ToldViewCase{"AMarkMovedAfterTheFillInOneBatch", kRestingBuyAt5000,
                      [](PaperZorevavEngine& book) {
                          book.onLiveTrades({TradeTick{QStringLiteral("ES"), 5000.0, 1.0, false, 0},
@@ -354,18 +379,31 @@ TEST_F(PaperStateTest, TheRecentFillsComeBackWithTheBookAndACorrectionTakesItsPr
     EXPECT_TRUE(savedDocument().value(QStringLiteral("positions")).toArray().isEmpty());
 }
 
-TEST_F(PaperStateTest, ARestingMarketOrderAndItsBracketAreNotSaved)
+TEST_F(PaperStateTest, ARestingMarketOrderAndItsBracketAreSavedAndFillAfterARestart)
 {
-    PaperZorevavEngine book;
-    book.restoreState(QStringLiteral("paper"));
-    ASSERT_GT(book.placeOrder(QStringLiteral("CL"), true, 1, 0.0, true, 4, 4, 0.01, 0), 0u);
-    book.placeOrder(QStringLiteral("CL"), true, 1, 70.0, false, 0, 0, 0.01, 0);
-    book.flushState();
-    const QJsonObject saved = savedDocument();
-    const QJsonArray orders = saved.value(QStringLiteral("orders")).toArray();
-    ASSERT_EQ(orders.size(), 1);
-    EXPECT_EQ(orders.at(0).toObject().value(QStringLiteral("kind")).toString(), QStringLiteral("LMT"));
-    EXPECT_TRUE(saved.value(QStringLiteral("pending")).toArray().isEmpty());
+    uint64_t market = 0;
+    {
+        PaperZorevavEngine book;
+        book.restoreState(QStringLiteral("paper"));
+        market = book.placeOrder(QStringLiteral("CL"), true, 1, 0.0, true, 4, 4, 0.01, 0);
+        ASSERT_GT(market, 0u) << "no fresh price: it rests";
+        book.placeOrder(QStringLiteral("CL"), true, 1, 70.0, false, 0, 0, 0.01, 0);
+        book.flushState();
+        const QJsonObject saved = savedDocument();
+        ASSERT_EQ(saved.value(QStringLiteral("orders")).toArray().size(), 2);
+        ASSERT_EQ(saved.value(QStringLiteral("pending")).toArray().size(), 1);
+    }
+    PaperZorevavEngine restored;
+    ASSERT_TRUE(restored.restoreState(QStringLiteral("paper")));
+    const QList<PaperOrder> orders = restored.ordersFor(QStringLiteral("CL"));
+    ASSERT_EQ(orders.size(), 2);
+    EXPECT_EQ(orders.at(0).id, market);
+    EXPECT_EQ(orders.at(0).kind, QStringLiteral("MKT"));
+    EXPECT_EQ(orders.at(0).price, 0.0);
+
+    restored.onLiveTrade(QStringLiteral("CL"), 72.0);
+    EXPECT_EQ(restored.positionFor(QStringLiteral("CL")).qty, 1) << "the next print fills it";
+    EXPECT_EQ(testing_support::protectionOf(restored, QStringLiteral("CL")).size(), 2u) << "with its bracket";
 }
 
 TEST_F(PaperStateTest, ABracketOutsideTheReadersFormsIsSavedAsItWillArm)
@@ -450,11 +488,11 @@ const RejectCase kRejectCases[] = {
     {"DuplicateOrderId",
      R"({"fmt":"veltrane.paper.state","ver":1,"orders":[{"id":7,"sym":"ES","qty":1,"px":1,"kind":"LMT"},{"id":7,"sym":"NQ","qty":1,"px":1,"kind":"STP"}]})",
      "duplicate order id 7"},
-    {"RestingMarketOrder",
+    {"MarketOrderWithAPrice",
      R"({"fmt":"veltrane.paper.state","ver":1,"orders":[{"id":4,"sym":"ES","qty":1,"px":7500,"kind":"MKT"}]})",
-     "resting market order in saved state"},
-    {"MarketOrderWithoutPrice",
-     R"({"fmt":"veltrane.paper.state","ver":1,"orders":[{"id":4,"sym":"ES","qty":1,"px":0,"kind":"MKT"}]})",
+     "invalid working order (id 4)"},
+    {"LimitOrderWithoutPrice",
+     R"({"fmt":"veltrane.paper.state","ver":1,"orders":[{"id":4,"sym":"ES","qty":1,"px":0,"kind":"LMT"}]})",
      "invalid working order (id 4)"},
     {"NegativeTick",
      R"({"fmt":"veltrane.paper.state","ver":1,"orders":[{"id":5,"sym":"ES","qty":1,"px":1,"kind":"LMT","tick":-1}]})",

@@ -55,17 +55,14 @@ protected:
         StreamSourcesShellFixture::TearDown();
     }
 
-    // One closed ES round trip in the journal; its id as the journal announced it.
-    qint64 closeJournalTrip()
+    // The closed journal trade of the symbol, 0 when there is none.
+    static qint64 closedJournalTradeOf(const QString& symbol)
     {
-        TradeStore& store = TradeStore::instance();
-        store.recordFill(QStringLiteral("ES"), QStringLiteral("BUY"), 1, 5000.0, 0.0, QString(), 0.0,
-                         QStringLiteral("PAPER"), 0, QString());
-        store.recordFill(QStringLiteral("ES"), QStringLiteral("SELL"), 1, 5004.0, 0.0, QString(), 0.0,
-                         QStringLiteral("PAPER"), 0, QString());
-        // Told once it is on disk.
-        store.flushWrites();
-        return shell->lastJournalTradeId;
+        for (const JournalTrade& trade : TradeStore::instance().closedTrades()) {
+            if (trade.symbol.compare(symbol, Qt::CaseInsensitive) == 0)
+                return trade.id;
+        }
+        return 0;
     }
 
     QString journalNote(qint64 id)
@@ -293,40 +290,81 @@ TEST_F(AutoDuzaWiringTest, OnlyTheRangesOfTheDateTheDuzaAskedForAreTaken)
     }
 }
 
-TEST_F(AutoDuzaWiringTest, ClosedDuzaTradesNoteTheJournalTradeJustClosedAndAddLinesToTheDayNote)
+TEST_F(AutoDuzaWiringTest, TheDuzasNoteJoinsTheJournalTradeItsOwnExitClosedNotTheOneClosedJustBefore)
 {
+    setDepthClockMs(kCashMorningMs);
+    const QDate day(2026, 12, 18);
+    TradeStore& journal = TradeStore::instance();
+    journal.saveDayNoteText(day, QString());
+    shell->gammaState->gexLevelCache.insert(QStringLiteral("ES"),
+                                {DorizarGexLevel{4900.0, QStringLiteral("PW"), DorizarGexLevel::PutWall},
+                                 DorizarGexLevel{5100.0, QStringLiteral("CW"), DorizarGexLevel::CallWall}});
+    PaperZorevavEngine* book = shell->ensurePaperEngine();
+    ASSERT_FALSE(book->statePath().isEmpty()) << "the paper book keeps its state file";
     AutoDuza* duza = shell->ensureAutoDuza();
+    duza->setArmed(true);
+    duza->onClockTick();
+    const auto print = [&](const char* symbol, double price) {
+        emit tradeBus->tradesReceived({TradeTick{QString::fromLatin1(symbol), price, 1, true, 0}});
+        testing_support::deliverQueuedCalls();
+        book->flushState();
+        testing_support::deliverQueuedCalls();
+    };
+    print("ESZ6", 4950.0);
+    print("ESZ6", 4901.0);
+    ASSERT_EQ(duza->tradingModel().openTradeIndex(), 0) << "the put wall filled";
+
+    // The user's own NQ round trip on the same book closes and is told just before the duza's exit.
+    book->placeOrder(QStringLiteral("NQ"), true, 1, 21000.0, false, 0, 0, 0.25, 0);
+    print("NQZ6", 21000.0);
+    book->placeOrder(QStringLiteral("NQ"), false, 1, 21004.0, false, 0, 0, 0.25, 0);
+    print("NQZ6", 21004.0);
+    journal.flushWrites();
+    testing_support::deliverQueuedCalls();
+    const qint64 userTrade = closedJournalTradeOf(QStringLiteral("NQ"));
+    ASSERT_GT(userTrade, 0);
+
+    print("ESZ6", 4907.0);
+    ASSERT_EQ(duza->tradingModel().openTradeIndex(), -1) << "the target filled";
+    const QString note = duza->tradingModel().trades.first().note;
+    ASSERT_FALSE(note.isEmpty());
+    journal.flushWrites();
+    testing_support::deliverQueuedCalls();
+    journal.flushWrites();
+    const qint64 duzaTrade = closedJournalTradeOf(QStringLiteral("ES"));
+    ASSERT_GT(duzaTrade, 0);
+    EXPECT_EQ(journalNote(duzaTrade), note);
+    EXPECT_TRUE(journalNote(userTrade).isEmpty()) << "the user's trade keeps its own note";
+    EXPECT_TRUE(JournalDb::instance().loadDayNote(day).note.endsWith(QStringLiteral(" — ") + note))
+        << JournalDb::instance().loadDayNote(day).note.toStdString();
+}
+
+TEST_F(AutoDuzaWiringTest, ADuzaTradeEndedOutsideTheDuzaNotesNoJournalTradeAndAddsItsDayLine)
+{
     const QDate day(2031, 5, 6);
     TradeStore::instance().saveDayNoteText(day, QString());
+    TradeStore& store = TradeStore::instance();
+    store.recordFill(QStringLiteral("ES"), QStringLiteral("BUY"), 1, 5000.0, 0.0, QString(), 0.0,
+                     QStringLiteral("PAPER"), 0, QString());
+    store.recordFill(QStringLiteral("ES"), QStringLiteral("SELL"), 1, 5004.0, 0.0, QString(), 0.0,
+                     QStringLiteral("PAPER"), 0, QString());
+    store.flushWrites();
+    const qint64 justClosed = closedJournalTradeOf(QStringLiteral("ES"));
+    ASSERT_GT(justClosed, 0);
     const qint64 exitA = QDateTime(day, QTime(14, 5)).toMSecsSinceEpoch();
     const qint64 exitB = QDateTime(day, QTime(15, 40)).toMSecsSinceEpoch();
 
-    const qint64 first = closeJournalTrip();
-    ASSERT_GT(first, 0);
-    emit duza->tradeClosed(closedDuzaTrade(day, exitA, "put wall long, +4"));
-    EXPECT_EQ(journalNote(first), QStringLiteral("put wall long, +4"));
-    EXPECT_EQ(JournalDb::instance().loadDayNote(day).note, clockOf(exitA) + QStringLiteral(" — put wall long, +4"));
-
-    // The journal closed its trip 6 s before the duza's trade: not the same round trip.
-    const qint64 second = closeJournalTrip();
-    ASSERT_GT(second, 0);
-    ASSERT_NE(second, first);
-    shell->lastJournalTradeClosedMs = QDateTime::currentMSecsSinceEpoch() - 6000;
-    emit duza->tradeClosed(closedDuzaTrade(day, exitB, "flip short, -12"));
-    EXPECT_TRUE(journalNote(second).isEmpty());
-    EXPECT_EQ(journalNote(first), QStringLiteral("put wall long, +4"));
-    EXPECT_EQ(JournalDb::instance().loadDayNote(day).note,
-              clockOf(exitA) + QStringLiteral(" — put wall long, +4\n") + clockOf(exitB)
-                  + QStringLiteral(" — flip short, -12"))
-        << "two lines, in order";
-
-    // An invalid date adds no line, yet the note still reaches the trade just closed.
-    const qint64 third = closeJournalTrip();
+    shell->onAutoDuzaTradeClosed(closedDuzaTrade(day, exitA, "put wall long, flat"), QString());
     DuzaTrade late = closedDuzaTrade(day, exitB, "late");
     late.date = QStringLiteral("18/12/2026");
-    emit duza->tradeClosed(late);
-    EXPECT_EQ(journalNote(third), QStringLiteral("late"));
-    EXPECT_EQ(JournalDb::instance().loadDayNote(day).note.count(u'\n'), 1);
+    shell->onAutoDuzaTradeClosed(late, QString());
+    shell->onAutoDuzaTradeClosed(closedDuzaTrade(day, exitB, "flip short, -12"), QStringLiteral("PAPER-unbooked"));
+    store.flushWrites();
+    EXPECT_TRUE(journalNote(justClosed).isEmpty()) << "no fill of the duza's closed it";
+    EXPECT_EQ(JournalDb::instance().loadDayNote(day).note,
+              clockOf(exitA) + QStringLiteral(" — put wall long, flat\n") + clockOf(exitB)
+                  + QStringLiteral(" — flip short, -12"))
+        << "two lines, in order; an invalid date adds none";
 }
 
 TEST_F(AutoDuzaWiringTest, TheDockShowsTheDuzasStatusPlanLevelsAndLog)

@@ -387,6 +387,7 @@ TEST_F(ExtraDocksTest, ExtraLadderOpensOnTheBookAndTheGammaFeedAndSumsRootAndCon
     EXPECT_EQ(ladder->paperPosition().qty, 3);
     EXPECT_DOUBLE_EQ(ladder->paperPosition().last, 5004.0);
     book->cancelAllFor(QStringLiteral("ESZ5"));
+    book->flushState(); // told once the book holding it is on disk
     EXPECT_EQ(ladder->workingOrders().size(), 1) << "the root's order stays on the ladder";
 
     shell->gammaState->gexStatusText = QStringLiteral("Sign in for GEX");

@@ -163,12 +163,15 @@ TEST_F(LadderPaperRoundTripTest, APaperRowOfTheOrdersPanelCancelsAndMovesOnThePa
     shell->orderState->askModifyPrice = [](const QString&, double) { return std::optional<double>(4998.5); };
     emit shell->tradeDockState->ordersWindow->modifyRequested(paperOrderRowId(id));
     EXPECT_DOUBLE_EQ(book->ordersFor(kEs).first().price, 4998.5);
+    EXPECT_DOUBLE_EQ(ladder->workingOrders().first().price, 4999.0) << "shown once the book holding it is on disk";
+    book->flushState();
     ASSERT_NE(panelRow(id), nullptr);
     EXPECT_DOUBLE_EQ(panelRow(id)->limitPrice, 4998.5);
     EXPECT_DOUBLE_EQ(ladder->workingOrders().first().price, 4998.5);
 
     EXPECT_TRUE(shell->onOrderCancelRequested(paperOrderRowId(id)));
     EXPECT_TRUE(book->ordersFor(kEs).isEmpty());
+    book->flushState();
     EXPECT_EQ(panelRow(id), nullptr);
     EXPECT_TRUE(ladder->workingOrders().isEmpty());
     EXPECT_TRUE(orderRegistry(shell.get()).rows().isEmpty()) << "nothing went to a broker";

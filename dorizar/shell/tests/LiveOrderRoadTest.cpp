@@ -14,6 +14,7 @@
 #include "shell/OrderRegistry.h"
 #include "shell/ShellOrderState.h"
 #include "shell/ShellTradeDockState.h"
+#include "ui/ToastManager.h"
 #include "voice/SquawkEngine.h"
 #include "voice/tests/SquawkTestVoice.h"
 #include "zorevav/OrderEntryWindow.h"
@@ -24,6 +25,7 @@
 #include "fix/StoredNumberFile.h"
 
 #include "FixAcceptor.h"
+#include "GuiThreadWorkRecorder.h"
 #include "ShellTestSupport.h"
 
 #include <QSqlDatabase>
@@ -32,7 +34,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <functional>
 #include <memory>
+#include <ostream>
 
 namespace veltrane {
 namespace {
@@ -156,6 +160,85 @@ TEST_F(LiveOrderRoadTest, RejectedOrderLeavesThePendingStateWithTheBrokersText)
               QStringLiteral("Order rejected for veltrane-000001 — price out of band"));
     EXPECT_EQ(squawk.drain(), QStringList{QStringLiteral("Rejected — the S and P.")});
 }
+
+// The live fill book with every kept fill key is turned into its file on the writer: the
+// GUI thread hands over the book and goes on.
+TEST_F(LiveOrderRoadTest, ALiveFillsSaveIsEncodedOffTheGuiThreadAndLandsWithItsKey)
+{
+    shell->orderState->liveFillBookPath = dir.filePath(QStringLiteral("live_fill_book.json"));
+    goOnline();
+    ASSERT_TRUE(shell->routeTicketToBroker(QStringLiteral("ES"), QStringLiteral("BUY"), 1, 5000, 0,
+                                           QStringLiteral("LIMIT"), QStringLiteral("DAY"), 0, 0));
+    ASSERT_TRUE(acceptor.waitFor("D"));
+    const testing_support::WorkRecorder recorder;
+    acceptor.sendExecutionReport("veltrane-000001", 'F', '2', 1, 5000, 1, 5000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shell->liveFillBook.value(QStringLiteral("ES")).qty == 1; }, 5000));
+    settleLiveFills(shell.get());
+    for (const testing_support::WorkRecorder::Told& told : recorder.told)
+        EXPECT_NE(told.caller, QByteArray("liveFillBookJson")) << "the book was encoded on the GUI thread";
+    LiveFillKeys keys;
+    const LiveFillBook saved = readLiveFillBook(shell->orderState->liveFillBookPath, nullptr, &keys);
+    EXPECT_EQ(saved.value(QStringLiteral("ES")).qty, 1);
+    EXPECT_EQ(keys.size(), 1) << "the fill's key is in the file";
+}
+
+// A ticket whose row is still on its way to the disk has sent no frame: the trader's cancel
+// and the lockout's end it here, with no cancel to the broker and none counted as sent.
+struct UnsentEndCase {
+    const char* name;
+    std::function<void(MainShellWindow&)> end;
+    const char* status;
+};
+
+void PrintTo(const UnsentEndCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class UnsentTicketTest : public LiveOrderRoadTest, public ::testing::WithParamInterface<UnsentEndCase> {};
+
+TEST_P(UnsentTicketTest, AnOrderWhoseFrameWasNeverSentEndsWithNoFrameToTheBroker)
+{
+    const UnsentEndCase& c = GetParam();
+    QStringList toasts;
+    ToastManager::instance().setRecorder([&toasts](int, const QString& text) { toasts.append(text); });
+    goOnline();
+    ASSERT_TRUE(shell->routeTicketToBroker(QStringLiteral("ES"), QStringLiteral("BUY"), 1, 5000, 0,
+                                           QStringLiteral("LIMIT"), QStringLiteral("DAY"), 0, 0));
+    ASSERT_NE(row(), nullptr);
+    ASSERT_EQ(row()->status, OrdersModel::PendingNew) << "its row is on its way to the disk";
+
+    c.end(*shell);
+    EXPECT_EQ(row(), nullptr) << "ended here";
+    EXPECT_EQ(shell->statusBar()->currentMessage(), QString::fromUtf8(c.status));
+    // Whatever the session had to send is on the wire once it answers what the broker asks next.
+    acceptor.sendTestRequest("after-end");
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        const auto beat = acceptor.last("0");
+        return beat && beat->value(112) == "after-end";
+    }, 5000));
+    EXPECT_EQ(acceptor.count("F"), 0) << "no cancel for an order the broker never heard of";
+    EXPECT_EQ(acceptor.count("D"), 0) << "and the order itself never went out";
+    for (const QString& toast : std::as_const(toasts))
+        EXPECT_FALSE(toast.contains(QStringLiteral("live"))) << toast.toStdString();
+    ToastManager::instance().setRecorder({});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Roads, UnsentTicketTest,
+    ::testing::Values(
+        UnsentEndCase{"the_traders_cancel",
+                      [](MainShellWindow& shell) {
+                          EXPECT_TRUE(shell.onOrderCancelRequested(QStringLiteral("veltrane-000001")));
+                      },
+                      "Order veltrane-000001 not sent — ended before it reached the broker"},
+        UnsentEndCase{"the_lockout",
+                      [](MainShellWindow& shell) {
+                          shell.engageRiskLockout(-600.0, 500.0, false);
+                          EXPECT_EQ(shell.cancelRiskIncreasingOrders(), 0) << "nothing left to cancel";
+                      },
+                      "Order veltrane-000001 not sent — ended before it reached the broker"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // Another connection holds the journal's write lock, as a busy or slow disk would: the fill
 // waits on the journal's writer thread, the window goes on answering the broker meanwhile,

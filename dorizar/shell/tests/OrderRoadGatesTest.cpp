@@ -316,6 +316,18 @@ protected:
         ASSERT_LT(stopPrice(), 4999.0);
     }
 
+    // A long of 1 with a protective stop off its tick's grid, at 4998.05.
+    void holdLongWithOffGridStop()
+    {
+        PaperZorevavEngine* book = shell->ensurePaperEngine();
+        testing_support::givePaperLast(*book, kEs, 5000.0);
+        book->placeOrder(kEs, true, 1, 0.0, true, 0, 0, kTick, 0);
+        stopId = book->placeTicketOrder(kEs, false, 1, 4998.05, false, true, 0.0, 0.0, kTick);
+        testing_support::landPaperBook(book);
+        ASSERT_EQ(book->positionFor(kEs).qty, 1);
+        ASSERT_DOUBLE_EQ(stopPrice(), 4998.05);
+    }
+
     // The Orders panel's Modify prompt answers this price.
     void answerModifyWith(double price)
     {
@@ -569,6 +581,14 @@ std::vector<Road> OrderRoadGatesTest::roads()
              emit t.shell->chartCanvas->modifyOrderRequested(t.stopId, 4997.0);
          },
          stop, 1, "RISK LOCKED — Chart move refused", false},
+        {"chart drag of an off-grid stop up, which its tick snaps down",
+         [](OrderRoadGatesTest& t) {
+             t.shell->onAddChartCanvasV3Panel();
+             t.holdLongWithOffGridStop();
+         },
+         // 4998.10 looks tighter than 4998.05; the book applies 4998.00.
+         [](OrderRoadGatesTest& t) { emit t.shell->chartCanvas->modifyOrderRequested(t.stopId, 4998.1); }, stop, 1,
+         "RISK LOCKED — Chart move refused", false},
         {"Modify of the paper stop away from the market",
          [](OrderRoadGatesTest& t) {
              t.shell->createOrdersDock();

@@ -13,12 +13,14 @@
 #include "shell/ShellOrderHelpers.h"
 #include "zorevav/OrderEntryWindow.h"
 
+#include "GuiThreadWorkRecorder.h"
 #include "ShellTestSupport.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QDoubleSpinBox>
 #include <QFile>
+#include <QFileInfo>
 #include <QStandardPaths>
 #include <QStatusBar>
 #include <QTemporaryDir>
@@ -145,6 +147,28 @@ TEST_F(OrderRoutingTest, ClOrdIdCounterIsStoredBeforeUseAndNeverRestartsAcrossRu
     EXPECT_EQ(takeClOrdNumber(shell.get()), stored) << "the next run starts above every number the last one could use";
 }
 
+// Once the route is up the counter's blocks are stored ahead by its writer: no order waits
+// for the disk, and the file always covers every number handed out.
+TEST_F(OrderRoutingTest, ClOrdIdBlocksAreStoredAheadOffTheGuiThreadAndCoverEveryNumber)
+{
+    reportOnline();
+    flushClOrdNumbers(shell.get());
+    const QByteArray counterName = QFileInfo(shell->orderState->clOrdNumberFile).fileName().toUtf8();
+    const testing_support::FileCallRecorder calls;
+    for (qint64 expected = 1; expected <= 200; ++expected) {
+        ASSERT_EQ(takeClOrdNumber(shell.get()), expected);
+        ASSERT_GT(counterFile().trimmed().toLongLong(), expected) << "a number the file does not cover went out";
+        // The writer lands each block long before half of the one before is used.
+        if (expected % 8 == 0)
+            flushClOrdNumbers(shell.get());
+    }
+    EXPECT_EQ(calls.callsOn(counterName), 0) << "the GUI thread wrote the counter";
+    flushClOrdNumbers(shell.get());
+    const qint64 stored = counterFile().trimmed().toLongLong();
+    shell = makeShell();
+    EXPECT_EQ(takeClOrdNumber(shell.get()), stored) << "the next run starts above every number the last one could use";
+}
+
 TEST_F(OrderRoutingTest, UnreadableOrUnwritableCounterRefusesToNumberOrders)
 {
     struct Case {
@@ -224,7 +248,7 @@ TEST_F(OrderRoutingTest, ControlBytesInTheSymbolAreRefusedBeforeAnythingIsEncode
     EXPECT_TRUE(routeToBroker(QStringLiteral("ES\u0001" "54=2")));
     EXPECT_TRUE(statusLine().contains(QStringLiteral("control characters")));
     EXPECT_TRUE(SoundEngine::instance().raisedEvents().contains(SoundEvent::order_reject));
-    EXPECT_FALSE(QFile::exists(shell->orderState->clOrdNumberFile));
+    EXPECT_EQ(takeClOrdNumber(shell.get()), 1) << "no ClOrdID number was taken";
     EXPECT_EQ(orderRegistry(shell.get()).count(), 0);
 }
 
@@ -248,7 +272,7 @@ TEST_F(OrderRoutingTest, BracketOnTheLiveRouteIsRefusedWithAToastAndNothingIsNum
     EXPECT_EQ(statusLine(),
               QStringLiteral("Order NOT sent — the attached broker route cannot carry a bracket; nothing was routed"));
     EXPECT_TRUE(logged("Order ticket REFUSED (bracket unsupported by route FIX): BUY 2 ESZ5 tp=5010 sl=4990"));
-    EXPECT_FALSE(QFile::exists(shell->orderState->clOrdNumberFile));
+    EXPECT_EQ(takeClOrdNumber(shell.get()), 1) << "no ClOrdID number was taken";
 }
 
 TEST_F(OrderRoutingTest, RithmicSessionWithoutAHandleNeverAttachesAndIsDroppedBySetup)

@@ -1,3 +1,4 @@
+#include "services/SettingsBehind.h"
 #include "shell/MainShellWindow.h"
 
 #include "audio/SoundEngine.h"
@@ -126,6 +127,7 @@ TEST_F(RiskLockoutTest, LocksAtTheLimitAndNotBefore)
 
         shell->checkDailyLossLimit(c.realized, c.open);
         EXPECT_EQ(shell->riskLocked, c.locks) << c.name;
+        waitForSettingsBehind();
         EXPECT_EQ(QSettings().contains(QStringLiteral("risk/lockout_trade_day")), c.locks) << c.name;
     }
 }
@@ -136,6 +138,7 @@ TEST_F(RiskLockoutTest, EngagedLockoutShowsBadgeOverlayAndRefusesEntries)
 
     ASSERT_TRUE(shell->riskLocked);
     EXPECT_EQ(shell->lockoutTradeDay, QDate(2025, 3, 11));
+    waitForSettingsBehind();
     EXPECT_EQ(QSettings().value(QStringLiteral("risk/lockout_trade_day")).toString(), QStringLiteral("2025-03-11"));
     EXPECT_EQ(QSettings().value(QStringLiteral("risk/lockout_breached_at_ms")).toLongLong(), now.toMSecsSinceEpoch());
     ASSERT_NE(shell->orderState->riskLockoutBadge, nullptr);
@@ -193,6 +196,7 @@ TEST_F(RiskLockoutTest, ReleasesAtTheFirstCheckFrom1800NewYork)
         EXPECT_FALSE(shell->riskLocked) << c.name << ": the release check does not lock again at once";
         EXPECT_FALSE(shell->lockoutTradeDay.isValid()) << c.name;
         EXPECT_TRUE(toasted(QString::fromUtf8(kReleasedToast))) << c.name;
+        waitForSettingsBehind();
         EXPECT_FALSE(QSettings().contains(QStringLiteral("risk/lockout_trade_day"))) << c.name;
         EXPECT_FALSE(QSettings().contains(QStringLiteral("risk/lockout_breached_at_ms"))) << c.name;
         EXPECT_TRUE(shell->orderState->riskLockoutBadge->isHidden()) << c.name;
@@ -244,6 +248,7 @@ TEST_F(RiskLockoutTest, StartUpRestoresOnlyTheLockoutOfTheCurrentTradeDay)
         restoreRiskLockout(shell.get());
         EXPECT_EQ(shell->riskLocked, c.restored) << c.name;
         EXPECT_EQ(flattens(), 0) << c.name << ": a restore never flattens";
+        waitForSettingsBehind();
         EXPECT_EQ(QSettings().contains(QStringLiteral("risk/lockout_trade_day")), c.keysKept && *c.stored) << c.name;
         if (c.restored) {
             EXPECT_EQ(QSettings().value(QStringLiteral("risk/lockout_breached_at_ms")).toLongLong(),

@@ -13,6 +13,7 @@
 #include "ShellTestSupport.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPointer>
@@ -214,6 +215,9 @@ TEST_F(SessionHandlersTest, EachTicketIsTakenByExactlyOneRoute)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        // Each case starts from an empty paper book: a market order left resting is saved with it.
+        shell.reset();
+        QFile::remove(PaperZorevavEngine::paperStatePath(QStringLiteral("paper")));
         shell = std::make_unique<MainShellWindow>(nullptr, nullptr, nullptr, true);
         FixSession* session = freshSession();
         emit session->stateChanged(c.fixOnline ? FixSession::Online : FixSession::OffLine);

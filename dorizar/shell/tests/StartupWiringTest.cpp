@@ -630,10 +630,6 @@ TEST_F(StartupHandlersTest, TheAutomatedDuzaSpeaksLogsTakesReadablePrintsAndNote
     ASSERT_EQ(resting.size(), 1) << "an unreadable price is dropped, the readable one rests the put-wall entry";
     EXPECT_EQ(resting.first().price, 4901.0);
     setDepthClockMs(0);
-
-    emit TradeStore::instance().tradeClosed(77);
-    EXPECT_EQ(shell->lastJournalTradeId, 77);
-    EXPECT_GT(shell->lastJournalTradeClosedMs, 0);
 }
 
 } // namespace

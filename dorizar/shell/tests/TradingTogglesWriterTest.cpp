@@ -7,11 +7,13 @@
 #include "journal/DrawingStylePreset.h"
 #include "paper/AutoDuza.h"
 #include "services/SettingsBehind.h"
+#include "shell/ShellOrderState.h"
 #include "shell/SymbolClassification.h"
 
 #include "GuiThreadWorkRecorder.h"
 #include "ShellTestSupport.h"
 
+#include <QDateTime>
 #include <QSettings>
 
 #include <functional>
@@ -46,6 +48,14 @@ TEST_F(TradingTogglesWriterTest, EachSwitchIsWrittenOffTheGuiThreadAndLands)
          true},
         {"drawing style", [](MainShellWindow&) { setActiveDrawingStyle(QStringLiteral("Bold")); }, kDrawingActiveStyleKey,
          QStringLiteral("Bold")},
+        {"the daily-loss lockout engaged",
+         [](MainShellWindow& w) {
+             w.orderState->riskClock = [] { return QDateTime(QDate(2025, 3, 11), QTime(15, 0), Qt::UTC); };
+             w.engageRiskLockout(-600.0, 500.0, false);
+         },
+         "risk/lockout_trade_day", QStringLiteral("2025-03-11")},
+        {"the daily-loss lockout released", [](MainShellWindow& w) { w.releaseRiskLockout(); },
+         "risk/lockout_trade_day", QVariant()},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

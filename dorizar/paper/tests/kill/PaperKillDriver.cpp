@@ -7,10 +7,15 @@
 //              fresh last, and entries whose target is hit at once; "entry <i>" after each.
 //              They come one per timer tick from the event loop, as prints reach the
 //              terminal, so the book's writer lands a document every spacing while it trades.
+//   cancel <n> n resting orders, each on a symbol of its own, placed one per timer tick and
+//              cancelled at the next tick once the placement was told; "cancelled <symbol>"
+//              once the book tells the cancel.
 //   check      restores the book, then per symbol "book <symbol> <qty> <stop qty> <target qty>"
-//              and "rejected <reason>" when the file was refused
+//              and "order <symbol>" per restored working order, "rejected <reason>" when the
+//              file was refused
 // "ready" marks where the part under test begins, so the parent's kills land inside it: in
-// trade, once the file on disk holds a position, so that every kill has one to restore.
+// trade, once the file on disk holds a position, so that every kill has one to restore; in
+// cancel, once the first cancel was told.
 #include "paper/PaperZorevavEngine.h"
 #include "services/Logger.h"
 
@@ -18,6 +23,7 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QSet>
 #include <QTimer>
 
 #include <cstdio>
@@ -113,6 +119,47 @@ int trade(PaperZorevavEngine& book, int count)
     return QCoreApplication::exec();
 }
 
+// Runs the event loop until the last cancel is told.
+int cancel(PaperZorevavEngine& book, int count)
+{
+    QSet<QString> placed;
+    QSet<QString> toldPlaced;
+    QSet<QString> cancelling;
+    int told = 0;
+    QObject::connect(&book, &PaperZorevavEngine::orderBookChanged, [&](const QString& symbol) {
+        const bool resting = !book.ordersFor(symbol).isEmpty();
+        if (resting && placed.contains(symbol)) {
+            toldPlaced.insert(symbol);
+            return;
+        }
+        if (resting || !cancelling.remove(symbol))
+            return;
+        say("cancelled " + symbol.toStdString());
+        if (++told == 1)
+            say("ready");
+        if (told == count)
+            QCoreApplication::quit();
+    });
+    int next = 0;
+    QTimer ticks;
+    ticks.setInterval(kEntryIntervalMs);
+    QObject::connect(&ticks, &QTimer::timeout, [&] {
+        for (const QString& symbol : std::as_const(toldPlaced)) {
+            placed.remove(symbol);
+            cancelling.insert(symbol);
+            book.cancelOrder(book.ordersFor(symbol).first().id);
+        }
+        toldPlaced.clear();
+        if (next < count) {
+            const QString symbol = symbolOf(next++);
+            placed.insert(symbol);
+            book.placeOrder(symbol, true, 1, kEntry, false, 0, 0, kTick, 0);
+        }
+    });
+    ticks.start();
+    return QCoreApplication::exec();
+}
+
 void check(PaperZorevavEngine& book)
 {
     QObject::connect(&book, &PaperZorevavEngine::stateRejected,
@@ -131,6 +178,8 @@ void check(PaperZorevavEngine& book)
         }
         say("book " + symbol.toStdString() + ' ' + std::to_string(qty) + ' ' + std::to_string(stop) + ' '
             + std::to_string(target));
+        for (qsizetype i = 0; i < book.ordersFor(symbol).size(); ++i)
+            say("order " + symbol.toStdString());
     }
 }
 
@@ -148,6 +197,11 @@ int main(int argc, char** argv)
         book.restoreState(QStringLiteral("paper"));
         if (trade(book, args.value(2).toInt()) != 0)
             return 1;
+    } else if (mode == QLatin1String("cancel")) {
+        book.restoreState(QStringLiteral("paper"));
+        if (cancel(book, args.value(2).toInt()) != 0)
+            return 1;
+        book.flushState();
     } else if (mode == QLatin1String("check")) {
         check(book);
     } else {
