@@ -11,6 +11,7 @@
 #include <QSettings>
 #include <QThreadPool>
 
+#include <algorithm>
 #include <utility>
 
 namespace veltrane {
@@ -98,20 +99,65 @@ bool apply(const QString& file, const QList<SettingChange>& changes)
     return false;
 }
 
+// Batches handed over and not yet taken by the writer. A burst (a key per keystroke) is
+// taken whole: one write and one sync of the file for all of it, the last value of a key
+// winning, each batch told once the file holds it.
+struct Handover {
+    QString file;
+    quint64 serial = 0;
+    QList<SettingChange> changes;
+    std::function<void(bool written)> landed;
+};
+
+struct Handovers {
+    QMutex mutex;
+    QList<Handover> queued;
+};
+
+Handovers& handovers()
+{
+    static Handovers waiting;
+    return waiting;
+}
+
+void landQueued()
+{
+    QList<Handover> taken;
+    {
+        Handovers& waiting = handovers();
+        const QMutexLocker lock(&waiting.mutex);
+        taken.swap(waiting.queued);
+    }
+    for (qsizetype first = 0; first < taken.size();) {
+        qsizetype end = first;
+        QList<SettingChange> changes;
+        while (end < taken.size() && taken[end].file == taken[first].file)
+            changes.append(taken[end++].changes);
+        const bool written = apply(taken[first].file, changes);
+        for (qsizetype i = first; i < end; ++i) {
+            releaseLanded(taken[i].changes, taken[i].serial);
+            if (taken[i].landed)
+                taken[i].landed(written);
+        }
+        first = end;
+    }
+}
+
 } // namespace
 
 void writeSettingsBehind(QList<SettingChange> changes, std::function<void(bool written)> landed)
 {
-    if (changes.isEmpty())
+    if (changes.isEmpty() && !landed)
         return;
-    const QString file = QSettings().fileName();
+    QString file = QSettings().fileName();
     const quint64 serial = holdUntilLanded(changes);
-    settingsWriter().start([file, serial, changes = std::move(changes), landed = std::move(landed)] {
-        const bool written = apply(file, changes);
-        releaseLanded(changes, serial);
-        if (landed)
-            landed(written);
-    });
+    Handovers& waiting = handovers();
+    const QMutexLocker lock(&waiting.mutex);
+    // A writer task already waiting takes this batch with the ones before it.
+    const bool taskWaiting = !waiting.queued.isEmpty();
+    waiting.queued.append(Handover{std::move(file), serial, std::move(changes), std::move(landed)});
+    if (!taskWaiting)
+        settingsWriter().start(landQueued);
 }
 
 void writeSettingsBehindThen(QObject* receiver, QList<SettingChange> changes, std::function<void(bool written)> then)
@@ -130,16 +176,117 @@ void writeSettingsBehindThen(QObject* receiver, QList<SettingChange> changes, st
     });
 }
 
+bool settingOnItsWay(const QString& key, QVariant* value)
+{
+    OnTheirWay& pending = onTheirWay();
+    const QMutexLocker lock(&pending.mutex);
+    if (pending.values.isEmpty())
+        return false;
+    quint64 latest = 0;
+    const auto held = pending.values.constFind(key);
+    if (held != pending.values.cend()) {
+        latest = held->first;
+        *value = held->second;
+    }
+    // A removed group takes its keys with it, unless one was set again after.
+    for (auto group = pending.values.cbegin(); group != pending.values.cend(); ++group) {
+        if (group->first > latest && !group->second.isValid() && key.size() > group.key().size()
+            && key.startsWith(group.key()) && key.at(group.key().size()) == u'/') {
+            latest = group->first;
+            *value = QVariant();
+        }
+    }
+    return latest != 0;
+}
+
 QVariant settingValue(const QString& key, const QVariant& fallback)
 {
-    {
-        OnTheirWay& pending = onTheirWay();
-        const QMutexLocker lock(&pending.mutex);
-        const auto held = pending.values.constFind(key);
-        if (held != pending.values.cend())
-            return held->second.isValid() ? held->second : fallback;
-    }
+    QVariant held;
+    if (settingOnItsWay(key, &held))
+        return held.isValid() ? held : fallback;
     return QSettings().value(key, fallback);
+}
+
+SettingsBatch::~SettingsBatch()
+{
+    sync();
+}
+
+QString SettingsBatch::fullKey(const QString& key) const
+{
+    if (groups_.isEmpty())
+        return key;
+    return groups_.join(u'/') + u'/' + key;
+}
+
+void SettingsBatch::beginGroup(const QString& prefix)
+{
+    groups_.append(prefix);
+}
+
+void SettingsBatch::endGroup()
+{
+    if (!groups_.isEmpty())
+        groups_.removeLast();
+}
+
+void SettingsBatch::setValue(const QString& key, const QVariant& value)
+{
+    changes_.append({fullKey(key), value});
+}
+
+void SettingsBatch::remove(const QString& key)
+{
+    changes_.append({fullKey(key), QVariant()});
+}
+
+QVariant SettingsBatch::value(const QString& key, const QVariant& fallback) const
+{
+    const QString full = fullKey(key);
+    for (auto change = changes_.crbegin(); change != changes_.crend(); ++change) {
+        if (change->key == full)
+            return change->value.isValid() ? change->value : fallback;
+        if (!change->value.isValid() && full.startsWith(change->key + u'/'))
+            return fallback;
+    }
+    return settingValue(full, fallback);
+}
+
+bool SettingsBatch::contains(const QString& key) const
+{
+    return value(key).isValid();
+}
+
+void SettingsBatch::sync(std::function<void(bool written)> landed)
+{
+    writeSettingsBehind(std::exchange(changes_, {}), std::move(landed));
+}
+
+QStringList settingChildGroups(const QString& group)
+{
+    QSettings settings;
+    settings.beginGroup(group);
+    QStringList groups = settings.childGroups();
+    settings.endGroup();
+    const QString prefix = group + u'/';
+    QList<std::pair<quint64, QString>> changed;
+    OnTheirWay& pending = onTheirWay();
+    const QMutexLocker lock(&pending.mutex);
+    for (auto held = pending.values.cbegin(); held != pending.values.cend(); ++held) {
+        if (held.key().startsWith(prefix))
+            changed.append({held->first, held.key()});
+    }
+    std::sort(changed.begin(), changed.end());
+    for (const auto& [serial, key] : changed) {
+        const QString rest = key.mid(prefix.size());
+        const qsizetype slash = rest.indexOf(u'/');
+        const bool removal = !pending.values.value(key).second.isValid();
+        if (slash < 0 && removal)
+            groups.removeAll(rest);
+        else if (slash > 0 && !removal && !groups.contains(rest.left(slash)))
+            groups.append(rest.left(slash));
+    }
+    return groups;
 }
 
 QStringList settingKeysOnTheirWay(const QString& prefix)

@@ -1,4 +1,5 @@
 #include "shell/MainShellWindow.h"
+#include "services/SettingsBehind.h"
 #include "shell/ShellMenuState.h"
 
 #include "marketdata/SymbolBus.h"
@@ -151,9 +152,9 @@ void buildEditMenu(MainShellWindow& shell, QMenuBar& bar)
     QObject::connect(minimal, &QAction::toggled, &shell, &MainShellWindow::setMinimalMode);
     QAction* alive = menu->addAction(QStringLiteral("Ambient &alive layer (status bar)"));
     alive->setCheckable(true);
-    alive->setChecked(QSettings().value(QLatin1String(kAliveLayerKey), true).toBool());
+    alive->setChecked(settingValue(QLatin1String(kAliveLayerKey), true).toBool());
     QObject::connect(alive, &QAction::toggled, &shell, [&shell](bool on) {
-        QSettings().setValue(QLatin1String(kAliveLayerKey), on);
+        writeSettingBehind(QLatin1String(kAliveLayerKey), on);
         if (shell.aliveLayer)
             shell.aliveLayer->setVisible(on);
     });

@@ -1,5 +1,6 @@
 #include "panels/duzatools/RiskDashboardWindow.h"
 
+#include "services/SettingsBehind.h"
 #include "journal/TradeStore.h"
 #include "panels/duzatools/TodayStart.h"
 #include "settings/PreferenceKeys.h"
@@ -150,7 +151,7 @@ void RiskDashboardWindow::recompute()
 {
     readPositions();
     readJournal();
-    const double limit = QSettings().value(QLatin1String(kRiskDailyLossLimitKey), kRiskDefaultDailyLossLimit).toDouble();
+    const double limit = settingValue(QLatin1String(kRiskDailyLossLimitKey), kRiskDefaultDailyLossLimit).toDouble();
     dailyLossLimit = finiteOr(limit, kRiskDefaultDailyLossLimit);
     const TradeStore& store = TradeStore::instance();
     hasData = positionsModel_ || store.openTripCount() > 0 || store.closedTripCount() > 0;

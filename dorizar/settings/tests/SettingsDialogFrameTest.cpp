@@ -116,10 +116,11 @@ TEST_F(SettingsDialogFrameTest, OkWritesEverythingThenAnnouncesTheThemeAndThePre
     QStringList heard;
     bool storedWhenApplied = false;
     QObject::connect(&dialog, &SettingsDialog::chartThemeChanged, [&] { heard << "theme"; });
+    // Announced once handed to the settings writer: read back as set, on their way to the file.
     QObject::connect(&dialog, &SettingsDialog::preferencesApplied, [&] {
         heard << "applied";
-        storedWhenApplied = QSettings().value(QStringLiteral("risk/daily_loss_limit")).toDouble() == 750.0
-                            && QSettings().value(QStringLiteral("prefs/news_refresh_secs")).toInt() == 90;
+        storedWhenApplied = settingValue(QStringLiteral("risk/daily_loss_limit")).toDouble() == 750.0
+                            && settingValue(QStringLiteral("prefs/news_refresh_secs")).toInt() == 90;
     });
     dialog.setThemeName(QStringLiteral("light"));
     dialog.dailyLossLimitBox()->setValue(750);
@@ -159,6 +160,8 @@ TEST_F(SettingsDialogFrameTest, RestoringOneTabResetsItsKeysOnlyAndLeavesOtherTa
     int applied = 0;
     QObject::connect(&dialog, &SettingsDialog::preferencesApplied, [&] { ++applied; });
     dialog.restoreTabDefaults(SettingsDialog::RiskTab);
+    waitForSettingsBehind();
+    settings.sync();
     EXPECT_EQ(dialog.dailyLossLimitBox()->value(), 500.0);
     EXPECT_EQ(dialog.maxOrderQtyBox()->text(), QStringLiteral("off"));
     EXPECT_FALSE(settings.contains(QStringLiteral("risk/daily_loss_limit")));
@@ -168,6 +171,8 @@ TEST_F(SettingsDialogFrameTest, RestoringOneTabResetsItsKeysOnlyAndLeavesOtherTa
     EXPECT_EQ(applied, 0) << "only the Voice tab tells the shell at once";
 
     dialog.restoreTabDefaults(SettingsDialog::GeneralTab);
+    waitForSettingsBehind();
+    settings.sync();
     EXPECT_FALSE(settings.contains(QStringLiteral("prefs/news_refresh_secs")));
     EXPECT_TRUE(settings.value(QStringLiteral("telemetry/crashUploadEnabled")).toBool())
         << "the crash-report choice is not the General tab's to reset";
@@ -211,6 +216,7 @@ TEST_F(SettingsDialogFrameTest, RestoreAsksFirstAndCancelKeepsTheTab)
     EXPECT_TRUE(QSettings().contains(QStringLiteral("risk/max_order_qty")));
     answer = true;
     dialog.confirmRestoreTabDefaults(SettingsDialog::RiskTab, QStringLiteral("Risk"));
+    waitForSettingsBehind();
     EXPECT_FALSE(QSettings().contains(QStringLiteral("risk/max_order_qty")));
 }
 

@@ -1,4 +1,5 @@
 #include "alerts/AlertsModel.h"
+#include "services/SettingsBehind.h"
 #include "alerts/AlertsWindow.h"
 #include "marketdata/LinkGroupManager.h"
 #include "panels/framework/LinkGroupDock.h"
@@ -87,6 +88,7 @@ protected:
 
     static QSet<QString> storedDockNames(const QString& layout)
     {
+        waitForSettingsBehind();
         return dockNamesInState(QSettings().value(QStringLiteral("layouts/%1/dockState").arg(layout)).toByteArray());
     }
 
@@ -411,6 +413,7 @@ TEST_F(WallLayoutsShellTest, LoadingALayoutRepairsAClutteredCompressedState)
     const auto shell = makeShell();
     addDock(*shell, QStringLiteral("kept"));
     shell->saveLayoutAs(QStringLiteral("Cluttered"));
+    waitForSettingsBehind();
     const QString stateKey = QStringLiteral("layouts/Cluttered/dockState");
     QByteArray xml = inflateDockState(QSettings().value(stateKey).toByteArray());
     ASSERT_TRUE(xml.contains("Name=\"kept\""));
@@ -490,6 +493,7 @@ TEST_F(WallLayoutsShellTest, DeletingALayoutTakesItsStrayTwinAndItsDuza)
     // A rename moves every stored key; a duza that named the old one keeps the old name.
     QSettings().setValue(QStringLiteral("desks/1"), QStringLiteral("Swing"));
     shell->renameLayout(QStringLiteral("Swing"), QStringLiteral(" Position "));
+    waitForSettingsBehind();
     EXPECT_EQ(shell->layoutNames(), QStringList{QStringLiteral("Position")});
     EXPECT_TRUE(QSettings().contains(QStringLiteral("layouts/Position/dockState")));
     EXPECT_EQ(duzaLayoutName(1), QStringLiteral("Swing"));
@@ -536,6 +540,7 @@ TEST_F(WallLayoutsShellTest, ALayoutListsOnlyItsOpenPanelsSoLoadingBuildsNoClose
     ASSERT_TRUE(shell->paperEngine) << "the trail stop works on the paper book";
     shell->panelState->singletonDocks.value(QStringLiteral("trailStop"))->toggleView(false);
     shell->saveLayoutAs(QStringLiteral("Tape"));
+    waitForSettingsBehind();
     EXPECT_EQ(QSettings().value(QStringLiteral("layouts/Tape/openPanels")).toStringList(),
               QStringList{QStringLiteral("timeSales")});
 
