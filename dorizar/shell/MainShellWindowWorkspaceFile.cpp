@@ -22,6 +22,7 @@
 #include <QStatusBar>
 
 #include <algorithm>
+#include <memory>
 
 namespace veltrane {
 
@@ -127,28 +128,40 @@ void MainShellWindow::onSaveWorkspace()
 
 void MainShellWindow::onExportWorkspaceJson()
 {
-    saveWorkspace(true);
     const QString caption = translate(QLatin1String(kWsFileExportTitle));
     const QString path = workspaceState->saveFilePrompt ? workspaceState->saveFilePrompt(caption)
                                         : QFileDialog::getSaveFileName(this, caption, QLatin1String(kWsFileWorkspaceFileName),
                                                                        translate(QLatin1String(kWsFileWorkspaceFileFilter)));
     if (path.isEmpty())
         return;
-    QSettings settings;
-    const QJsonObject document = exportWorkspaceJson(settings, QString::fromLatin1(kAppVersion));
-    QSaveFile file(path);
-    const bool written = file.open(QIODevice::WriteOnly)
-                         && file.write(QJsonDocument(document).toJson(QJsonDocument::Indented)) >= 0
-                         && commitSaveFile(file, "MainShellWindow::onExportWorkspaceJson");
-    if (!written) {
-        logFormat(LogLevel::Error, "workspace: export to {} failed: {}", path.toStdString(),
-                  file.errorString().toStdString());
-        showInfoPrompt(this, caption, QString::fromLatin1(kWsFileCannotWrite).arg(path));
-        return;
-    }
-    const int count = int(document.value(QStringLiteral("keys")).toObject().size());
-    statusBar()->showMessage(translate(QLatin1String(kWsFileExported)).arg(path,
-                                                                           QString::number(count)), kWorkspaceFileMessageMs);
+    // The commit, the read of the store and the file's write run on the commit thread, in
+    // that order; the window hears once the file is on disk.
+    struct Exported {
+        bool written = false;
+        int count = 0;
+    };
+    const auto exported = std::make_shared<Exported>();
+    saveWorkspaceInBackgroundThen(
+        this, true,
+        [path, exported](QSettings& settings) {
+            const QJsonObject document = exportWorkspaceJson(settings, QString::fromLatin1(kAppVersion));
+            QSaveFile file(path);
+            exported->written = file.open(QIODevice::WriteOnly)
+                                && file.write(QJsonDocument(document).toJson(QJsonDocument::Indented)) >= 0
+                                && commitSaveFile(file, "MainShellWindow::onExportWorkspaceJson");
+            exported->count = int(document.value(QStringLiteral("keys")).toObject().size());
+            if (!exported->written)
+                logFormat(LogLevel::Error, "workspace: export to {} failed: {}", path.toStdString(),
+                          file.errorString().toStdString());
+        },
+        [this, path, caption, exported](bool) {
+            if (!exported->written) {
+                showInfoPrompt(this, caption, QString::fromLatin1(kWsFileCannotWrite).arg(path));
+                return;
+            }
+            statusBar()->showMessage(translate(QLatin1String(kWsFileExported)).arg(path, QString::number(exported->count)),
+                                     kWorkspaceFileMessageMs);
+        });
 }
 
 void MainShellWindow::onImportWorkspaceJson()

@@ -7,9 +7,11 @@
 #include "ui/Prompt.h"
 #include "ui/ToastManager.h"
 
+#include "GuiThreadWorkRecorder.h"
 #include "ShellTestSupport.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QMenu>
 #include <QMenuBar>
@@ -26,6 +28,23 @@ class WorkspaceFileCommandsTest : public testing_support::ShellFixture {
 protected:
     QTemporaryDir dir;
     QStringList told;
+
+    struct GuiThreadCalls {
+        int onSettings = 0;
+        int onExport = 0;
+    };
+
+    // The export's commit and file are the commit thread's; the window hears once both landed.
+    static GuiThreadCalls exportAndLand(MainShellWindow& shell, const QString& path)
+    {
+        const testing_support::FileCallRecorder recorder;
+        shell.onExportWorkspaceJson();
+        shell.workspaceState->commitThread.waitForDone();
+        const GuiThreadCalls calls{recorder.callsOn(QFileInfo(QSettings().fileName()).fileName().toUtf8()),
+                                   recorder.callsOn(QFileInfo(path).fileName().toUtf8())};
+        testing_support::deliverQueuedCalls();
+        return calls;
+    }
 
     std::unique_ptr<MainShellWindow> makeShell()
     {
@@ -54,7 +73,9 @@ TEST_F(WorkspaceFileCommandsTest, ExportWritesTheDocumentAndImportBringsItBack)
         EXPECT_EQ(caption, QStringLiteral("Export Workspace"));
         return path;
     };
-    shell->onExportWorkspaceJson();
+    const GuiThreadCalls calls = exportAndLand(*shell, path);
+    EXPECT_EQ(calls.onSettings, 0) << "the export's commit wrote the settings file on the GUI thread";
+    EXPECT_EQ(calls.onExport, 0) << "the export file was written on the GUI thread";
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const QByteArray text = file.readAll();
@@ -140,7 +161,7 @@ TEST_F(WorkspaceFileCommandsTest, UnwritableTargetIsReported)
     const auto shell = makeShell();
     const QString path = dir.filePath(QStringLiteral("no/such/folder/workspace.json"));
     shell->workspaceState->saveFilePrompt = [&](const QString&) { return path; };
-    shell->onExportWorkspaceJson();
+    exportAndLand(*shell, path);
     EXPECT_EQ(told, QStringList{QStringLiteral("Cannot write %1").arg(path)});
 }
 
