@@ -12,44 +12,72 @@
 #include <QThreadPool>
 
 #include <algorithm>
+#include <atomic>
+#include <cstdlib>
 #include <utility>
 
 namespace veltrane {
 namespace {
 
-// Changes handed over and not yet in the file, by key, with the serial of their batch.
+// Changes handed over and not yet in the file, by file and key, with the serial of their
+// batch: a change on its way to one store is never read from another (a test's, a profile's).
 struct OnTheirWay {
     QMutex mutex;
     quint64 lastSerial = 0;
     QHash<QString, std::pair<quint64, QVariant>> values;
 };
 
+// Kept for the process, like the writer: a change handed over at quit lands after the
+// statics of the program are gone.
 OnTheirWay& onTheirWay()
 {
-    static OnTheirWay pending;
-    return pending;
+    static OnTheirWay* pending = new OnTheirWay;
+    return *pending;
 }
 
-quint64 holdUntilLanded(const QList<SettingChange>& changes)
+QString heldKey(const QString& file, const QString& key)
+{
+    return file + QChar(0) + key;
+}
+
+// The store's file when any change is on its way, else empty: most reads find none.
+QString fileWithChangesOnTheirWay()
+{
+    {
+        OnTheirWay& pending = onTheirWay();
+        const QMutexLocker lock(&pending.mutex);
+        if (pending.values.isEmpty())
+            return {};
+    }
+    return QSettings().fileName();
+}
+
+quint64 holdUntilLanded(const QString& file, const QList<SettingChange>& changes)
 {
     OnTheirWay& pending = onTheirWay();
     const QMutexLocker lock(&pending.mutex);
     const quint64 serial = ++pending.lastSerial;
     for (const SettingChange& change : changes)
-        pending.values.insert(change.key, {serial, change.value});
+        pending.values.insert(heldKey(file, change.key), {serial, change.value});
     return serial;
 }
 
 // A key changed again by a later batch stays held for that one.
-void releaseLanded(const QList<SettingChange>& changes, quint64 serial)
+void releaseLanded(const QString& file, const QList<SettingChange>& changes, quint64 serial)
 {
     OnTheirWay& pending = onTheirWay();
     const QMutexLocker lock(&pending.mutex);
     for (const SettingChange& change : changes) {
-        const auto held = pending.values.constFind(change.key);
+        const auto held = pending.values.constFind(heldKey(file, change.key));
         if (held != pending.values.cend() && held->first == serial)
             pending.values.erase(held);
     }
+}
+
+std::atomic<bool>& writerClosed()
+{
+    static std::atomic<bool> closed{false};
+    return closed;
 }
 
 // One thread, so changes land in the order they were made.
@@ -59,8 +87,13 @@ QThreadPool& settingsWriter()
         auto* created = new QThreadPool;
         created->setMaxThreadCount(1);
         created->setObjectName(QStringLiteral("settings-writer"));
-        // Nothing handed over is lost to a quit.
+        // Nothing handed over is lost to a quit, and nothing lands while the program's
+        // statics are destroyed: past the exit, changes are written where they are made.
         qAddPostRoutine(waitForSettingsBehind);
+        std::atexit([] {
+            waitForSettingsBehind();
+            writerClosed().store(true);
+        });
         return created;
     }();
     return *pool;
@@ -116,8 +149,8 @@ struct Handovers {
 
 Handovers& handovers()
 {
-    static Handovers waiting;
-    return waiting;
+    static Handovers* waiting = new Handovers;
+    return *waiting;
 }
 
 void landQueued()
@@ -135,7 +168,7 @@ void landQueued()
             changes.append(taken[end++].changes);
         const bool written = apply(taken[first].file, changes);
         for (qsizetype i = first; i < end; ++i) {
-            releaseLanded(taken[i].changes, taken[i].serial);
+            releaseLanded(taken[i].file, taken[i].changes, taken[i].serial);
             if (taken[i].landed)
                 taken[i].landed(written);
         }
@@ -150,7 +183,13 @@ void writeSettingsBehind(QList<SettingChange> changes, std::function<void(bool w
     if (changes.isEmpty() && !landed)
         return;
     QString file = QSettings().fileName();
-    const quint64 serial = holdUntilLanded(changes);
+    if (writerClosed().load()) {
+        const bool written = apply(file, changes);
+        if (landed)
+            landed(written);
+        return;
+    }
+    const quint64 serial = holdUntilLanded(file, changes);
     Handovers& waiting = handovers();
     const QMutexLocker lock(&waiting.mutex);
     // A writer task already waiting takes this batch with the ones before it.
@@ -176,12 +215,14 @@ void writeSettingsBehindThen(QObject* receiver, QList<SettingChange> changes, st
     });
 }
 
-bool settingOnItsWay(const QString& key, QVariant* value)
+bool settingOnItsWay(const QString& plainKey, QVariant* value)
 {
+    const QString file = fileWithChangesOnTheirWay();
+    if (file.isEmpty())
+        return false;
+    const QString key = heldKey(file, plainKey);
     OnTheirWay& pending = onTheirWay();
     const QMutexLocker lock(&pending.mutex);
-    if (pending.values.isEmpty())
-        return false;
     quint64 latest = 0;
     const auto held = pending.values.constFind(key);
     if (held != pending.values.cend()) {
@@ -268,7 +309,7 @@ QStringList settingChildGroups(const QString& group)
     settings.beginGroup(group);
     QStringList groups = settings.childGroups();
     settings.endGroup();
-    const QString prefix = group + u'/';
+    const QString prefix = heldKey(settings.fileName(), group + u'/');
     QList<std::pair<quint64, QString>> changed;
     OnTheirWay& pending = onTheirWay();
     const QMutexLocker lock(&pending.mutex);
@@ -289,14 +330,19 @@ QStringList settingChildGroups(const QString& group)
     return groups;
 }
 
-QStringList settingKeysOnTheirWay(const QString& prefix)
+QStringList settingKeysOnTheirWay(const QString& plainPrefix)
 {
+    const QString file = fileWithChangesOnTheirWay();
+    if (file.isEmpty())
+        return {};
+    const QString fileKeys = heldKey(file, QString());
+    const QString prefix = fileKeys + plainPrefix;
     OnTheirWay& pending = onTheirWay();
     const QMutexLocker lock(&pending.mutex);
     QStringList keys;
     for (auto held = pending.values.cbegin(); held != pending.values.cend(); ++held) {
         if (held.key().startsWith(prefix))
-            keys.append(held.key());
+            keys.append(held.key().mid(fileKeys.size()));
     }
     return keys;
 }

@@ -191,6 +191,25 @@ void saveWorkspaceInBackground(MainShellWindow* win, bool force, std::function<v
     saveWorkspaceInBackgroundThen(win, force, {}, std::move(done));
 }
 
+void onWorkspaceStore(MainShellWindow* win, std::function<void(QSettings& settings)> work, std::function<void()> done)
+{
+    const QPointer<MainShellWindow> self(win);
+    const QString file = settingsWriterPath(QSettings().fileName());
+    win->workspaceState->commitThread.start([self, file, work = std::move(work), done = std::move(done)] {
+        {
+            QSettings settings(file, QSettings::IniFormat);
+            work(settings);
+        }
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [self, done] {
+                if (self)
+                    done();
+            },
+            Qt::QueuedConnection);
+    });
+}
+
 void saveWorkspaceInBackgroundThen(MainShellWindow* win, bool force, std::function<void(QSettings& settings)> write,
                                    std::function<void(bool committed)> done)
 {
@@ -205,17 +224,7 @@ void saveWorkspaceInBackgroundThen(MainShellWindow* win, bool force, std::functi
             return;
         }
         // Nothing to commit: the store is read as it stands, still off the GUI thread.
-        win->workspaceState->commitThread.start([self, file, write = std::move(write), done = std::move(done)] {
-            QSettings settings(file, QSettings::IniFormat);
-            write(settings);
-            QMetaObject::invokeMethod(
-                QCoreApplication::instance(),
-                [self, done] {
-                    if (self)
-                        done(false);
-                },
-                Qt::QueuedConnection);
-        });
+        onWorkspaceStore(win, std::move(write), [done = std::move(done)] { done(false); });
         return;
     }
     const uint64_t serial = ++win->workspaceState->commitSerial;

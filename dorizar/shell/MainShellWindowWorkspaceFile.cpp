@@ -191,9 +191,9 @@ void MainShellWindow::onImportWorkspaceJson()
         showInfoPrompt(this, caption, QLatin1String(kWsFileNotWorkspace));
         return;
     }
-    QSettings settings;
     WorkspaceImportReport report;
-    const int written = importWorkspaceJson(settings, parsed.object(), &report);
+    const auto import = std::make_shared<const WorkspaceImport>(decodeWorkspaceImport(parsed.object(), &report));
+    const int written = int(import->incoming.size());
     if (const QString skipped = workspaceImportSkippedText(report); !skipped.isEmpty()) {
         logFormat(LogLevel::Warn, "workspace: import of {} refused {} setting(s) [{}] and skipped {} unreadable",
                   path.toStdString(), report.refused.size(), namedWorkspaceKeys(report.refused, kWsFileRefusedLogged).toStdString(),
@@ -204,10 +204,16 @@ void MainShellWindow::onImportWorkspaceJson()
         showInfoPrompt(this, caption, QString::fromUtf8(kWsFileNothingUsable).arg(path));
         return;
     }
-    lastWorkspaceHash.clear();
-    restoreWorkspace();
-    statusBar()->showMessage(translate(QLatin1String(kWsFileImported)).arg(path,
-                                                                           QString::number(written)), kWorkspaceFileMessageMs);
+    // Stored on the commit thread after any commit on its way; the window restores from
+    // the keys once the store holds them.
+    onWorkspaceStore(
+        this, [import](QSettings& settings) { applyWorkspaceImport(settings, *import); },
+        [this, path, written] {
+            lastWorkspaceHash.clear();
+            restoreWorkspace();
+            statusBar()->showMessage(translate(QLatin1String(kWsFileImported)).arg(path, QString::number(written)),
+                                     kWorkspaceFileMessageMs);
+        });
 }
 
 // Only the stored layout goes; the running window stays as it is until the next start.
@@ -216,13 +222,19 @@ void MainShellWindow::onResetWorkspace()
     if (!askLayoutConfirm(this, QLatin1String(kWsFileResetTitle), QLatin1String(kWsFileResetText),
                           QLatin1String(kWsFileResetOk)))
         return;
-    QSettings settings;
-    for (const QString& key : workspaceKeysToReset())
-        settings.remove(key);
-    clearWorkspaceCommitMarkers(settings);
-    settings.sync();
-    lastWorkspaceHash.clear();
-    statusBar()->showMessage(translate(QString::fromUtf8(kWsFileResetDone)), kWorkspaceFileMessageMs);
+    // On the commit thread, after any commit on its way, which would otherwise write the
+    // keys back; told once the store no longer holds them.
+    onWorkspaceStore(
+        this,
+        [keys = workspaceKeysToReset()](QSettings& settings) {
+            for (const QString& key : keys)
+                settings.remove(key);
+            clearWorkspaceCommitMarkers(settings);
+        },
+        [this] {
+            lastWorkspaceHash.clear();
+            statusBar()->showMessage(translate(QString::fromUtf8(kWsFileResetDone)), kWorkspaceFileMessageMs);
+        });
 }
 
 } // namespace veltrane

@@ -570,7 +570,8 @@ void WorldMapWindow::saveViewState()
 
 void WorldMapWindow::restoreViewState()
 {
-    QSettings settings;
+    // As last saved: another map's close may still be on its way to the file.
+    SettingsBatch settings;
     settings.beginGroup(QLatin1String(kViewStateGroup));
     if (!settings.contains(QLatin1String(kViewGlobeKey))) {
         settings.endGroup();

@@ -159,5 +159,22 @@ TEST_F(SettingsBehindTest, ABurstHandedOverWhileTheWriterIsBusyLandsInOrder)
     EXPECT_EQ(QSettings().value(QStringLiteral("notes/ES")).toInt(), 50);
 }
 
+// A change on its way belongs to the store it was made for: another store (a test's, after
+// a switch) reads its own file.
+TEST_F(SettingsBehindTest, AChangeOnItsWayIsReadOnlyFromTheStoreItWasMadeFor)
+{
+    HeldWriter held;
+    writeSettingBehind(QStringLiteral("store/key"), 1);
+    const QString application = QCoreApplication::applicationName();
+    QCoreApplication::setApplicationName(application + QStringLiteral(" other"));
+    EXPECT_EQ(settingValue(QStringLiteral("store/key"), 7).toInt(), 7);
+    EXPECT_TRUE(settingKeysOnTheirWay(QStringLiteral("store/")).isEmpty());
+    QCoreApplication::setApplicationName(application);
+    EXPECT_EQ(settingValue(QStringLiteral("store/key"), 7).toInt(), 1);
+    held.release();
+    waitForSettingsBehind();
+    EXPECT_EQ(QSettings().value(QStringLiteral("store/key")).toInt(), 1);
+}
+
 } // namespace
 } // namespace veltrane

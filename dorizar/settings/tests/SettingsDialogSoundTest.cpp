@@ -290,10 +290,13 @@ TEST_F(SettingsDialogSoundTest, BuiltInSoundsClearEveryAssignmentAndOnlyAPreview
         settings.setValue(QStringLiteral("audio/event/dom_absorption/file"), QStringLiteral("/sounds/hidden.wav"));
         settings.setValue(QStringLiteral("audio/folder"), QStringLiteral("/sounds"));
         settings.setValue(QStringLiteral("audio/category/order/volume"), 0.4);
+        settings.sync();
         SettingsDialog dialog;
         if (c.previewFirst)
             dialog.previewSoundRow(rowOf(dialog.soundTable(), QStringLiteral("Alert triggered")));
         dialog.useBuiltInSounds();
+        waitForSettingsBehind();
+        settings.sync();
         EXPECT_FALSE(settings.contains(QStringLiteral("audio/event/order_fill/file")));
         EXPECT_FALSE(settings.contains(QStringLiteral("audio/event/order_fill/gain")));
         EXPECT_FALSE(settings.contains(QStringLiteral("audio/event/dom_absorption/file"))) << "unshown events too";
@@ -304,6 +307,7 @@ TEST_F(SettingsDialogSoundTest, BuiltInSoundsClearEveryAssignmentAndOnlyAPreview
                         .isEmpty());
         dialog.reject();
         waitForSettingsBehind();
+        settings.sync();
         EXPECT_EQ(settings.contains(QStringLiteral("audio/event/order_fill/file")), c.comesBack);
         EXPECT_EQ(settings.contains(QStringLiteral("audio/folder")), c.comesBack);
         settings.clear();

@@ -18,6 +18,7 @@
 #include "ui/ToastManager.h"
 #include "zorevav/WatchlistWindow.h"
 
+#include "GuiThreadWorkRecorder.h"
 #include "ShellTestSupport.h"
 
 #include <DockContainerWidget.h>
@@ -80,11 +81,8 @@ protected:
 
     static QScreen* screen() { return QGuiApplication::primaryScreen(); }
 
-    static QList<WallScreenConfig> rememberedScreens()
-    {
-        QSettings settings;
-        return loadWallModeScreens(settings);
-    }
+    // As last set: the writer may still have it on its way to the file.
+    static QList<WallScreenConfig> rememberedScreens() { return loadWallModeScreens(); }
 
     static QSet<QString> storedDockNames(const QString& layout)
     {
@@ -452,7 +450,12 @@ TEST_F(WallLayoutsShellTest, ApplyingAWallLayoutPutsChartLadderAndDataPanelBack)
     ASSERT_NE(floating, nullptr);
     const QRect ladderRect(screen()->geometry().topLeft() + QPoint(120, 80), QSize(500, 700));
     floating->setGeometry(ladderRect);
-    ASSERT_TRUE(shell->wallLayoutManager->captureLayout(QStringLiteral("Trading wall")));
+    bool captured = false;
+    EXPECT_EQ(testing_support::settingsFileCallsDuring(
+                  [&] { captured = shell->wallLayoutManager->captureLayout(QStringLiteral("Trading wall")); }),
+              0)
+        << "the capture wrote the settings file on the GUI thread";
+    ASSERT_TRUE(captured);
 
     // Every window moves away from the captured arrangement.
     shell->dockManager->addDockWidget(ads::CenterDockWidgetArea, ladder);
@@ -539,8 +542,8 @@ TEST_F(WallLayoutsShellTest, ALayoutListsOnlyItsOpenPanelsSoLoadingBuildsNoClose
     shell->onAddTrailStopPanel();
     ASSERT_TRUE(shell->paperEngine) << "the trail stop works on the paper book";
     shell->panelState->singletonDocks.value(QStringLiteral("trailStop"))->toggleView(false);
-    shell->saveLayoutAs(QStringLiteral("Tape"));
-    waitForSettingsBehind();
+    EXPECT_EQ(testing_support::settingsFileCallsDuring([&] { shell->saveLayoutAs(QStringLiteral("Tape")); }), 0)
+        << "the save wrote the settings file on the GUI thread";
     EXPECT_EQ(QSettings().value(QStringLiteral("layouts/Tape/openPanels")).toStringList(),
               QStringList{QStringLiteral("timeSales")});
 

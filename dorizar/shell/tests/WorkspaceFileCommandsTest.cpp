@@ -88,7 +88,13 @@ TEST_F(WorkspaceFileCommandsTest, ExportWritesTheDocumentAndImportBringsItBack)
 
     QSettings().setValue(QStringLiteral("workspace/open_panels"), QStringList{QStringLiteral("alerts")});
     shell->workspaceState->openFilePrompt = [&](const QString&) { return path; };
-    shell->onImportWorkspaceJson();
+    EXPECT_EQ(testing_support::settingsFileCallsDuring([&] {
+                  shell->onImportWorkspaceJson();
+                  shell->workspaceState->commitThread.waitForDone();
+              }),
+              0)
+        << "the import wrote the settings file on the GUI thread";
+    testing_support::deliverQueuedCalls();
     EXPECT_TRUE(told.isEmpty());
     EXPECT_EQ(QSettings().value(QStringLiteral("workspace/open_panels")).toStringList(),
               QStringList{QStringLiteral("timeSales")});
@@ -141,6 +147,7 @@ TEST_F(WorkspaceFileCommandsTest, ImportToastNamesEachRefusedKey)
         });
 
         shell->onImportWorkspaceJson();
+        testing_support::landWorkspaceStore(*shell);
 
         QString expected = QStringLiteral("Workspace import — Only layout and panel settings are taken from a file; "
                                           "these keep their values here: ")
@@ -195,6 +202,7 @@ TEST_F(WorkspaceFileCommandsTest, BadFilesAreRefusedAndNothingChanges)
                                                : writeFile(QStringLiteral("%1.json").arg(c.name), c.bytes);
         shell->workspaceState->openFilePrompt = [&](const QString&) { return path; };
         shell->onImportWorkspaceJson();
+        testing_support::landWorkspaceStore(*shell);
         const QString message = QString::fromUtf8(c.message);
         EXPECT_EQ(told, QStringList{message.contains(QLatin1String("%1")) ? message.arg(path) : message});
         EXPECT_EQ(QSettings().value(QStringLiteral("workspace/open_panels")).toStringList(),
@@ -228,7 +236,13 @@ TEST_F(WorkspaceFileCommandsTest, ResetRemovesOnlyTheLayoutKeysAndOnlyWhenConfir
         };
         shell->statusBar()->clearMessage();
 
-        ASSERT_TRUE(invokeShellMethod(shell.get(), "onResetWorkspace()"));
+        EXPECT_EQ(testing_support::settingsFileCallsDuring([&] {
+                      ASSERT_TRUE(invokeShellMethod(shell.get(), "onResetWorkspace()"));
+                      shell->workspaceState->commitThread.waitForDone();
+                  }),
+                  0)
+            << "the reset wrote the settings file on the GUI thread";
+        testing_support::deliverQueuedCalls();
 
         EXPECT_EQ(asked, (QStringList{QStringLiteral("Reset Workspace"),
                                       QStringLiteral("Discard current panel layout and restore defaults?"),
@@ -326,6 +340,7 @@ TEST_F(WorkspaceFileCommandsTest, RestorePreviousWorkspaceAsksThenWritesTheBacku
         const std::size_t logFrom = logText().size();
 
         shell->restorePreviousWorkspace();
+        testing_support::landWorkspaceStore(*shell);
 
         const QStringList expectAsked =
             c.asked ? QStringList{QStringLiteral("Restore Previous Workspace"), confirmText} : QStringList();
