@@ -40,8 +40,9 @@ protected:
         const testing_support::FileCallRecorder recorder;
         shell.onExportWorkspaceJson();
         shell.workspaceState->commitThread.waitForDone();
-        const GuiThreadCalls calls{recorder.callsOn(QFileInfo(QSettings().fileName()).fileName().toUtf8()),
-                                   recorder.callsOn(QFileInfo(path).fileName().toUtf8())};
+        // By folder: a save file's bytes go to an unnamed file there before it is linked in.
+        const GuiThreadCalls calls{recorder.callsOn(QFileInfo(QSettings().fileName()).absolutePath().toUtf8()),
+                                   recorder.callsOn(QFileInfo(path).absolutePath().toUtf8())};
         testing_support::deliverQueuedCalls();
         return calls;
     }
