@@ -10,6 +10,7 @@
 #include "ui/UiPalette.h"
 #include "voice/tests/SquawkTestVoice.h"
 
+#include "GuiThreadWorkRecorder.h"
 #include "IsolatedHomeFixture.h"
 #include "SettingsTestApp.h"
 #include "SettingsTestServices.h"
@@ -18,6 +19,7 @@
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QDoubleSpinBox>
+#include <QFileInfo>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QLabel>
@@ -131,6 +133,27 @@ TEST_F(SettingsDialogFrameTest, OkWritesEverythingThenAnnouncesTheThemeAndThePre
     EXPECT_EQ(dialog.selectedUiTheme(), QStringLiteral("Light"));
     EXPECT_EQ(dialog.result(), QDialog::Accepted);
     EXPECT_EQ(services->midiLearningStops, 1) << "closing leaves the MIDI learn mode";
+}
+
+// OK stores every tab by the settings writer: the file is written off the GUI thread and
+// holds the choices once the writer lands them.
+TEST_F(SettingsDialogFrameTest, OkWritesNoSettingsFileOnTheGuiThread)
+{
+    QSettings().setValue(QStringLiteral("risk/daily_loss_limit"), 100.0);
+    QSettings().sync();
+    SettingsDialog dialog;
+    dialog.dailyLossLimitBox()->setValue(750);
+    dialog.newsRefreshBox()->setValue(90);
+    {
+        const testing_support::FileCallRecorder recorder;
+        dialog.onAccept();
+        EXPECT_EQ(recorder.callsOn(QFileInfo(QSettings().fileName()).absolutePath().toUtf8()), 0)
+            << "OK wrote the settings file on the GUI thread";
+    }
+    waitForSettingsBehind();
+    const QSettings settings;
+    EXPECT_EQ(settings.value(QStringLiteral("risk/daily_loss_limit")).toDouble(), 750.0);
+    EXPECT_EQ(settings.value(QStringLiteral("prefs/news_refresh_secs")).toInt(), 90);
 }
 
 TEST_F(SettingsDialogFrameTest, CancelWritesNothingAndAnnouncesNothing)
