@@ -1,5 +1,6 @@
 #include "alerts/AlertsModel.h"
 
+#include "services/SettingsBehind.h"
 #include "engine/AlertsV2Workspace.h"
 #include "marketdata/DepthBook.h"
 #include "marketdata/PriceFormat.h"
@@ -346,7 +347,7 @@ QSet<QString> AlertsModel::armedBookSymbols() const
 void AlertsModel::loadFireLog()
 {
     fireLog_.clear();
-    const QByteArray stored = QSettings().value(QLatin1String(kAlertFireLogKey)).toByteArray();
+    const QByteArray stored = settingValue(QLatin1String(kAlertFireLogKey)).toByteArray();
     if (stored.isEmpty())
         return;
     const QJsonDocument document = QJsonDocument::fromJson(stored);
@@ -382,7 +383,7 @@ void AlertsModel::saveFireLog() const
             object.insert(QStringLiteral("detail"), record.detail);
         array.append(object);
     }
-    QSettings().setValue(QLatin1String(kAlertFireLogKey), QJsonDocument(array).toJson(QJsonDocument::Compact));
+    writeSettingBehind(QLatin1String(kAlertFireLogKey), QJsonDocument(array).toJson(QJsonDocument::Compact));
 }
 
 void AlertsModel::noteExternalFire(const QString& symbol, const QString& what)

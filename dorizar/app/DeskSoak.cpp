@@ -5,10 +5,14 @@
 #include "dom/DomV2Window.h"
 #include "marketdata/TickCoalescer.h"
 #include "marketdata/TradeBus.h"
+#include "replay/GameFilmWindow.h"
+#include "replay/ReplayFeed.h"
 #include "selftest/HarnessMeasures.h"
 #include "services/SaveFileCommit.h"
 #include "shell/MainShellWindow.h"
 #include "shell/PanelKeys.h"
+#include "shell/ShellChartHelpers.h"
+#include "shell/ShellWorkspaceState.h"
 #include "shell/ShellChartState.h"
 #include "shell/ShellTradeDockState.h"
 #include "services/LoginGate.h"
@@ -22,6 +26,12 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QFileInfo>
+#include <QMessageBox>
 #include <QElapsedTimer>
 #include <QPushButton>
 #include <QSaveFile>
@@ -49,6 +59,14 @@ constexpr int kSignInDelayMs = 2000;
 // Past the preset's second fit.
 constexpr int kSettleMs = 1000;
 constexpr double kGridShare = 0.58;
+// The clip dialog's title, the length asked (its third choice, a minute) and how long the
+// replay's tape may take to come.
+constexpr char kClipTitle[] = "Film a Clip";
+constexpr int kClipLengthIndex = 2;
+constexpr int kFilmPollMs = 500;
+constexpr int kFilmWaitPolls = 120;
+// A run this short has no room for the export and the clip.
+constexpr int kShortestWithClip = 120;
 
 QString ms(double value)
 {
@@ -77,6 +95,10 @@ DeskSoak::DeskSoak(MainShellWindow& window, QString reportPath, int seconds)
     orders_.setInterval(kOrderMs);
     connect(&sampler_, &QTimer::timeout, this, &DeskSoak::sampleFrames);
     connect(&orders_, &QTimer::timeout, this, &DeskSoak::sendLadderOrder);
+    filmWaits_.setInterval(kFilmPollMs);
+    dialogs_.setInterval(kFilmPollMs);
+    connect(&filmWaits_, &QTimer::timeout, this, &DeskSoak::filmClipOnceLoaded);
+    connect(&dialogs_, &QTimer::timeout, this, &DeskSoak::driveClipDialogs);
 }
 
 QStringList DeskSoak::gridSymbols()
@@ -221,7 +243,83 @@ void DeskSoak::start()
                 emit gate->signInRequested();
         }
     });
+    if (seconds_ >= kShortestWithClip) {
+        QTimer::singleShot(seconds_ * 1000 / 4, this, &DeskSoak::exportWorkspace);
+        QTimer::singleShot(seconds_ * 1000 / 3, this, &DeskSoak::openReplay);
+    }
     QTimer::singleShot(seconds_ * 1000, this, &DeskSoak::finish);
+}
+
+// File > Export Workspace, the file's name given as a trader types it.
+void DeskSoak::exportWorkspace()
+{
+    exportPath_ = QFileInfo(reportPath_).absolutePath() + QStringLiteral("/desk-soak-workspace.json");
+    window_.workspaceState->saveFilePrompt = [path = exportPath_](const QString&) { return path; };
+    window_.onExportWorkspaceJson();
+    logFormat(LogLevel::Info, "desk soak: workspace export asked to {}", exportPath_.toStdString());
+}
+
+// Instant replay of the ladder's symbol; the clip is asked once its tape is in.
+void DeskSoak::openReplay()
+{
+    openInstantReplay(&window_);
+    const QList<GameFilmWindow*> films = window_.findChildren<GameFilmWindow*>();
+    film_ = films.isEmpty() ? nullptr : films.last();
+    if (!film_) {
+        clipOutcome_ = QStringLiteral("no replay window");
+        return;
+    }
+    filmWaits_.start();
+}
+
+void DeskSoak::filmClipOnceLoaded()
+{
+    ReplayFeed* feed = film_ ? film_->replayFeed() : nullptr;
+    if (!feed || feed->tickCount() == 0) {
+        if (++filmPolls_ < kFilmWaitPolls)
+            return;
+        filmWaits_.stop();
+        clipOutcome_ = QStringLiteral("the replay's tape never came");
+        return;
+    }
+    filmWaits_.stop();
+    film_->seekTo(feed->fromMs());
+    dialogs_.start();
+    // From the event loop, as the CLIP button's click is: the dialog runs its own.
+    QTimer::singleShot(0, film_, &GameFilmWindow::onClipRequested);
+    logFormat(LogLevel::Info, "desk soak: clip asked on {} ticks of tape", feed->tickCount());
+}
+
+// The trader at the dialogs: a minute, Film it once the notes are counted, then the outcome
+// read and closed.
+void DeskSoak::driveClipDialogs()
+{
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (!widget->isVisible() || widget->windowTitle() != QLatin1String(kClipTitle))
+            continue;
+        if (auto* box = qobject_cast<QMessageBox*>(widget)) {
+            clipOutcome_ = box->text();
+            box->reject();
+            dialogs_.stop();
+            return;
+        }
+        auto* dialog = qobject_cast<QDialog*>(widget);
+        if (!dialog || clipAsked_)
+            continue;
+        const QList<QComboBox*> combos = dialog->findChildren<QComboBox*>();
+        auto* notes = dialog->findChild<QCheckBox*>();
+        if (combos.isEmpty() || !notes)
+            continue;
+        if (combos.first()->currentIndex() != kClipLengthIndex) {
+            combos.first()->setCurrentIndex(kClipLengthIndex);
+            return;
+        }
+        if (GameFilmWindow::voiceNotesCounting(notes))
+            return;
+        clipAsked_ = true;
+        dialog->accept();
+        return;
+    }
 }
 
 // The frames each chart recorded since the last sample, read off its ring.
@@ -299,6 +397,12 @@ QString DeskSoak::reportText() const
         lines << QStringLiteral("prints pushed=%1 delivered=%2 dropped=%3")
                      .arg(QString::number(bus->pushed()), QString::number(bus->delivered()),
                           QString::number(bus->dropped()));
+    if (!exportPath_.isEmpty())
+        lines << QStringLiteral("workspace export bytes=%1").arg(QString::number(QFileInfo(exportPath_).size()));
+    if (seconds_ >= kShortestWithClip)
+        lines << QStringLiteral("clip asked=%1 outcome=%2")
+                     .arg(clipAsked_ ? QStringLiteral("yes") : QStringLiteral("no"),
+                          clipOutcome_.isEmpty() ? QStringLiteral("not finished") : clipOutcome_);
     if (const TickCoalescer* ticks = window_.tickCoalescer)
         lines << QStringLiteral("ticks drained=%1 dropped=%2").arg(QString::number(ticks->drained()),
                                                                    QString::number(ticks->dropped()));

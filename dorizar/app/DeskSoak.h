@@ -3,8 +3,11 @@
 // A full trading desk held for a while, for the soak benchmark: the chart fleet (two
 // execution charts beside an 18-chart grid, twenty symbols) with the ladder, the studies the
 // opening desk gives its chart and the liquidity heat map on every chart, a paper market order through the ladder's order
-// bar once a second, and at the end a report of every chart's frame times and the print
-// rings' counters. The terminal quits when the time is up.
+// bar once a second, a workspace export a quarter of the way in and, from a third of the
+// way, a clip filmed from an instant replay of the session (the clip dialog opened, its
+// length changed to a minute, filmed), and at the end a report of every chart's frame times,
+// the print rings' counters and what came of the export and the clip. The terminal quits
+// when the time is up.
 // VELTRANE_DESK_SOAK=<report file>, VELTRANE_DESK_SOAK_SECONDS (default 600).
 
 #include <QObject>
@@ -24,6 +27,7 @@ class CDockWidget;
 namespace veltrane {
 
 class ChartCanvasV3;
+class GameFilmWindow;
 class MainShellWindow;
 
 class DeskSoak : public QObject {
@@ -74,6 +78,10 @@ private:
     void collectCharts();
     void sampleFrames();
     void sendLadderOrder();
+    void exportWorkspace();
+    void openReplay();
+    void filmClipOnceLoaded();
+    void driveClipDialogs();
     void finish();
 
     MainShellWindow& window_;
@@ -86,6 +94,13 @@ private:
     int ordersSent_ = 0;
     int ordersRefused_ = 0;
     std::vector<double> orderRoundMs_;
+    QString exportPath_;
+    QPointer<GameFilmWindow> film_;
+    QTimer filmWaits_;
+    int filmPolls_ = 0;
+    QTimer dialogs_;
+    bool clipAsked_ = false;
+    QString clipOutcome_;
 };
 
 } // namespace veltrane

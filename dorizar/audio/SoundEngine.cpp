@@ -1,5 +1,6 @@
 #include "audio/SoundEngine.h"
 
+#include "services/SettingsBehind.h"
 #include "audio/PcmRingSource.h"
 #include "audio/SoundManager.h"
 #include "audio/SoundSettingsKeys.h"
@@ -438,7 +439,7 @@ void SoundEngine::loadSettingsIfNeeded()
 
 void SoundEngine::reloadSettings()
 {
-    QSettings settings;
+    SettingsBatch settings;
     muted_ = !settings.value(QLatin1String(kAudioEnabledKey), true).toBool();
     outputDevice_ = settings.value(QLatin1String(kAudioOutputDeviceKey), QString()).toString();
     masterVolume_ = clampSoundVolume(settings.value(QLatin1String(kAudioMasterVolumeKey), 0.8).toFloat());
@@ -1055,7 +1056,7 @@ void SoundEngine::setEventGain(int event, float gain)
     if (!row)
         return;
     const float clamped = clampSoundGain(gain);
-    QSettings().setValue(soundEventSettingKey(row->key, "gain"), clamped);
+    writeSettingBehind(soundEventSettingKey(row->key, "gain"), clamped);
     eventGain_.insert(event, clamped);
 }
 
@@ -1074,7 +1075,7 @@ void SoundEngine::setDamping(float factor)
 void SoundEngine::setMuted(bool muted)
 {
     muted_ = muted;
-    QSettings().setValue(QLatin1String(kAudioEnabledKey), !muted);
+    writeSettingBehind(QLatin1String(kAudioEnabledKey), !muted);
     SoundManager::instance().setEnabled(!muted);
     if (muted) {
         stopBedsAndVoices();
@@ -1117,7 +1118,7 @@ void SoundEngine::stopBedsAndVoices()
 
 void SoundEngine::setOutputDevice(const QString& name)
 {
-    QSettings().setValue(QLatin1String(kAudioOutputDeviceKey), name);
+    writeSettingBehind(QLatin1String(kAudioOutputDeviceKey), name);
     if (name == outputDevice_)
         return;
     outputDevice_ = name;
@@ -1157,7 +1158,7 @@ QStringList SoundEngine::outputDeviceNames() const
 
 void SoundEngine::setUiSoundsEnabled(bool on)
 {
-    QSettings settings;
+    SettingsBatch settings;
     for (SoundEvent event : {SoundEvent::ui_click, SoundEvent::ui_tab, SoundEvent::ui_menu}) {
         settings.setValue(soundEventSettingKey(soundEventKey(soundEventIndex(event)), "enabled"), on);
         eventEnabled_.insert(soundEventIndex(event), on);
@@ -1176,7 +1177,7 @@ bool SoundEngine::uiClicksEnabled()
 
 void SoundEngine::setAmbientEnabled(bool on)
 {
-    QSettings().setValue(QLatin1String(kAudioAmbientEnabledKey), on);
+    writeSettingBehind(QLatin1String(kAudioAmbientEnabledKey), on);
     reloadSettings();
 }
 
@@ -1371,7 +1372,7 @@ bool SoundEngine::isEngineRoomPlaying() const
 
 void SoundEngine::setMarketTickerEnabled(bool on)
 {
-    QSettings().setValue(QLatin1String(kAudioMarketTickerKey), on);
+    writeSettingBehind(QLatin1String(kAudioMarketTickerKey), on);
     tickerEnabled_ = on;
     if (on)
         startMarketTicker();
@@ -1608,12 +1609,12 @@ int SoundEngine::speechStreamRate() const
 
 bool bootTheaterEnabled()
 {
-    return !minimalModeEnabled() && QSettings().value(QLatin1String(kAudioBootTheaterKey), true).toBool();
+    return !minimalModeEnabled() && settingValue(QLatin1String(kAudioBootTheaterKey), true).toBool();
 }
 
 bool bootTheaterFullEnabled()
 {
-    return !minimalModeEnabled() && QSettings().value(QLatin1String(kAudioBootTheaterFullKey), false).toBool();
+    return !minimalModeEnabled() && settingValue(QLatin1String(kAudioBootTheaterFullKey), false).toBool();
 }
 
 void playBootStageCue(int stage)

@@ -5,6 +5,7 @@
 #include "audio/AudioFileAnalysis.h"
 #include "audio/SoundEvent.h"
 #include "audio/SoundSettingsKeys.h"
+#include "services/SettingsBehind.h"
 #include "ui/UiPrefs.h"
 
 #include <QCoreApplication>
@@ -254,7 +255,7 @@ public:
     static constexpr int kTickerClickFrames = 1728;
     static constexpr int kTickerClickSamples = 2 * kTickerClickFrames;
     // The stored switch.
-    bool marketTickerEnabled() const { return QSettings().value(QLatin1String(kMarketTickerKey), false).toBool(); }
+    bool marketTickerEnabled() const { return settingValue(QLatin1String(kMarketTickerKey), false).toBool(); }
     float marketTickerVolume() const { return tickerVolume_; }
     // Stores the switch, then starts or stops the ticker.
     void setMarketTickerEnabled(bool on);

@@ -1,5 +1,6 @@
 #include "audio/SoundLabWindow.h"
 
+#include "services/SettingsBehind.h"
 #include "audio/AudioFileAnalysis.h"
 #include "audio/SoundEngine.h"
 #include "audio/SoundEvent.h"
@@ -304,10 +305,9 @@ SoundLabWindow::SoundLabWindow(QWidget* parent) : QWidget(parent)
     connect(normalize, &QPushButton::clicked, this, &SoundLabWindow::onNormalize);
     connect(import, &QPushButton::clicked, this, &SoundLabWindow::onImportManifest);
 
-    QSettings settings;
-    libraryFolder = settings.value(QLatin1String(kLibraryRootKey)).toString();
+    libraryFolder = settingValue(QLatin1String(kLibraryRootKey)).toString();
     if (libraryFolder.isEmpty())
-        libraryFolder = settings.value(QLatin1String(kAudioFolderKey)).toString();
+        libraryFolder = settingValue(QLatin1String(kAudioFolderKey)).toString();
     rootEdit->setText(libraryFolder);
     refreshEventTable();
 }
@@ -341,7 +341,7 @@ void SoundLabWindow::showEvent(QShowEvent* event)
 void SoundLabWindow::setLibraryRoot(const QString& dir)
 {
     libraryFolder = dir;
-    QSettings().setValue(QLatin1String(kLibraryRootKey), dir);
+    writeSettingBehind(QLatin1String(kLibraryRootKey), dir);
     rootEdit->setText(dir);
     rescanLibrary();
 }
@@ -547,7 +547,7 @@ bool SoundLabWindow::assignToEvent(int event, const QString& path)
     runOnPool(
         this, [path] { return loudnessMakeupGain(path); },
         [this, event, path](float gain) {
-            QSettings settings;
+            SettingsBatch settings;
             settings.setValue(soundEventSettingKey(soundEventKey(event), "file"), path);
             settings.setValue(soundEventSettingKey(soundEventKey(event), "gain"), gain);
             settings.sync();
@@ -561,7 +561,7 @@ bool SoundLabWindow::assignToEvent(int event, const QString& path)
 void SoundLabWindow::clearEventAssignment(int event)
 {
     const char* key = soundEventKey(event);
-    QSettings settings;
+    SettingsBatch settings;
     settings.remove(soundEventSettingKey(key, "file"));
     settings.remove(soundEventSettingKey(key, "gain"));
     SoundEngine::instance().reloadSettings();
@@ -780,7 +780,7 @@ int SoundLabWindow::applyStagedRows()
                 shown->close();
             const int written = int(gains.size());
             const int skipped = int(stagedRows.size()) - written;
-            QSettings settings;
+            SettingsBatch settings;
             for (qsizetype i = 0; i < gains.size(); ++i) {
                 const Pending& item = pending.at(i);
                 if (item.settingsPrefix.isEmpty()) {

@@ -1,5 +1,6 @@
 #include "audio/SoundManager.h"
 
+#include "services/SettingsBehind.h"
 #include "audio/SoundSettingsKeys.h"
 
 #include <QSettings>
@@ -87,7 +88,7 @@ QByteArray synthesizeToneWav(const SoundEventRow& row)
 
 SoundManager::SoundManager()
     : toneA_(makeToneWav(640, 880, 280)), toneB_(makeToneWav(740, 0, 140)), toneC_(makeToneWav(560, 360, 280)),
-      enabled_(QSettings().value(QLatin1String(kAudioEnabledKey), true).toBool())
+      enabled_(settingValue(QLatin1String(kAudioEnabledKey), true).toBool())
 {
 }
 
@@ -100,7 +101,7 @@ SoundManager& SoundManager::instance()
 void SoundManager::setEnabled(bool on)
 {
     enabled_ = on;
-    QSettings().setValue(QLatin1String(kAudioEnabledKey), on);
+    writeSettingBehind(QLatin1String(kAudioEnabledKey), on);
 }
 
 } // namespace veltrane

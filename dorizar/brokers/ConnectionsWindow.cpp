@@ -1,5 +1,7 @@
 #include "brokers/ConnectionsWindow.h"
 
+#include "services/SettingsBehind.h"
+
 #include "services/CredentialStore.h"
 #include "ui/ApplicationStyle.h"
 #include "ui/Translate.h"
@@ -127,39 +129,39 @@ QString bracketText(const char* text) { return bracketButtonText(QString::fromUt
 QString trimmedText(const QLineEdit* edit) { return edit->text().trimmed(); }
 
 // Only the widgets that exist are written.
-void writeText(QSettings& settings, const char* group, const char* key, const QLineEdit* edit)
+void writeText(SettingsBatch& settings, const char* group, const char* key, const QLineEdit* edit)
 {
     if (edit)
         ConnectionsWindow::writeConnectionSetting(settings, QLatin1String(group), QLatin1String(key),
                                                   trimmedText(edit));
 }
 
-void writeCheck(QSettings& settings, const char* group, const char* key, const QCheckBox* box)
+void writeCheck(SettingsBatch& settings, const char* group, const char* key, const QCheckBox* box)
 {
     if (box)
         ConnectionsWindow::writeConnectionSetting(settings, QLatin1String(group), QLatin1String(key),
                                                   box->isChecked());
 }
 
-void writeIndex(QSettings& settings, const char* group, const char* key, const QComboBox* combo)
+void writeIndex(SettingsBatch& settings, const char* group, const char* key, const QComboBox* combo)
 {
     if (combo)
         ConnectionsWindow::writeConnectionSetting(settings, QLatin1String(group), QLatin1String(key),
                                                   combo->currentIndex());
 }
 
-void loadText(QSettings& settings, QLineEdit* edit, const char* group, const char* key)
+void loadText(SettingsBatch& settings, QLineEdit* edit, const char* group, const char* key)
 {
     ConnectionsWindow::loadLineEditSetting(settings, edit, QLatin1String(group), QLatin1String(key));
 }
 
-void loadCheck(QSettings& settings, QCheckBox* box, const char* group, const char* key)
+void loadCheck(SettingsBatch& settings, QCheckBox* box, const char* group, const char* key)
 {
     ConnectionsWindow::loadCheckSetting(settings, box, QLatin1String(group), QLatin1String(key));
 }
 
 // A venue selector moves only when a value is stored.
-void loadVenue(QSettings& settings, QComboBox* combo, const char* group)
+void loadVenue(SettingsBatch& settings, QComboBox* combo, const char* group)
 {
     const QString key = ConnectionsWindow::connectionKey(QLatin1String(group), QLatin1String(cs::kVenue));
     if (combo && settings.contains(key))
@@ -207,7 +209,7 @@ QString ConnectionsWindow::connectionKey(const QString& group, const QString& ke
     return QLatin1String(cs::kKeyFormat).arg(group, key);
 }
 
-void ConnectionsWindow::loadLineEditSetting(QSettings& settings, QLineEdit* edit, const QString& group,
+void ConnectionsWindow::loadLineEditSetting(SettingsBatch& settings, QLineEdit* edit, const QString& group,
                                             const QString& key)
 {
     if (!edit)
@@ -217,7 +219,7 @@ void ConnectionsWindow::loadLineEditSetting(QSettings& settings, QLineEdit* edit
         edit->setText(text);
 }
 
-void ConnectionsWindow::loadCheckSetting(QSettings& settings, QCheckBox* box, const QString& group,
+void ConnectionsWindow::loadCheckSetting(SettingsBatch& settings, QCheckBox* box, const QString& group,
                                          const QString& key)
 {
     const QString fullKey = connectionKey(group, key);
@@ -225,7 +227,7 @@ void ConnectionsWindow::loadCheckSetting(QSettings& settings, QCheckBox* box, co
         box->setChecked(settings.value(fullKey).toBool());
 }
 
-void ConnectionsWindow::writeConnectionSetting(QSettings& settings, const QString& group, const QString& key,
+void ConnectionsWindow::writeConnectionSetting(SettingsBatch& settings, const QString& group, const QString& key,
                                                const QVariant& value)
 {
     settings.setValue(connectionKey(group, key), value);
@@ -233,7 +235,7 @@ void ConnectionsWindow::writeConnectionSetting(QSettings& settings, const QStrin
 
 void ConnectionsWindow::loadStoredSettings()
 {
-    QSettings settings;
+    SettingsBatch settings;
     loadText(settings, ironbeamUserEdit, cs::kIronbeam, cs::kUsername);
     loadCheck(settings, ironbeamDemoCheck, cs::kIronbeam, cs::kDemo);
     loadText(settings, ironbeamSymbolsEdit, cs::kIronbeam, cs::kSymbols);
@@ -255,7 +257,7 @@ void ConnectionsWindow::loadStoredSettings()
 }
 
 // The token is only looked for once a port was saved, i.e. the bridge was set up before.
-void ConnectionsWindow::loadBridgeToken(QSettings& settings)
+void ConnectionsWindow::loadBridgeToken(SettingsBatch& settings)
 {
     if (!mtTokenEdit || !mtTokenEdit->text().isEmpty())
         return;
@@ -280,7 +282,7 @@ void ConnectionsWindow::loadBridgeToken(QSettings& settings)
 
 void ConnectionsWindow::saveBrokerSettings(int index)
 {
-    QSettings settings;
+    SettingsBatch settings;
     switch (index) {
     case IbkrIndex:
         writeText(settings, cs::kIbkr, cs::kAccountId, ibkrAccountEdit);

@@ -40,6 +40,8 @@ class QVariant;
 
 namespace veltrane {
 
+class SettingsBatch;
+
 // Stored connection settings: "brokerConnections/<group>/<key>" in the default store.
 namespace connection_settings {
 inline constexpr char kKeyFormat[] = "brokerConnections/%1/%2";
@@ -169,9 +171,9 @@ public:
 
     // Stored-settings helpers; each opens nothing and keeps nothing open.
     static QString connectionKey(const QString& group, const QString& key);
-    static void loadLineEditSetting(QSettings& settings, QLineEdit* edit, const QString& group, const QString& key);
-    static void loadCheckSetting(QSettings& settings, QCheckBox* box, const QString& group, const QString& key);
-    static void writeConnectionSetting(QSettings& settings, const QString& group, const QString& key,
+    static void loadLineEditSetting(SettingsBatch& settings, QLineEdit* edit, const QString& group, const QString& key);
+    static void loadCheckSetting(SettingsBatch& settings, QCheckBox* box, const QString& group, const QString& key);
+    static void writeConnectionSetting(SettingsBatch& settings, const QString& group, const QString& key,
                                        const QVariant& value);
 
     // The settings the constructor loads over the pages' initial values, the bridge
@@ -340,7 +342,7 @@ private:
     static QWidget* makeCapabilityBadge(BadgeKind kind);
     void applyPageLock(int index);
     void updateFooterForBroker(int index);
-    void loadBridgeToken(QSettings& settings);
+    void loadBridgeToken(SettingsBatch& settings);
 
     // Page builders, in selector order.
     void buildIbkrInfoPage(QVBoxLayout* layout);

@@ -2,6 +2,8 @@
 // the small actions wired inside them, and the reading of the FIX and Rithmic forms.
 #include "brokers/ConnectionsWindow.h"
 
+#include "services/SettingsBehind.h"
+
 #include "brokers/AlpacaSession.h"
 #include "brokers/IronbeamSession.h"
 #include "brokers/OandaSession.h"
@@ -212,7 +214,7 @@ void ConnectionsWindow::buildIbkrInfoPage(QVBoxLayout* layout)
 void ConnectionsWindow::buildIbkrFormPage(QVBoxLayout* layout)
 {
     // Read with their defaults: a stored empty value shows empty.
-    QSettings settings;
+    SettingsBatch settings;
     const auto stored = [&settings](const char* key, const QString& fallback) {
         return settings.value(connectionKey(QLatin1String(cs::kIbkr), QLatin1String(key)), fallback).toString();
     };

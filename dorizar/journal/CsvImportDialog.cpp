@@ -1,5 +1,6 @@
 #include "journal/CsvImportDialog.h"
 
+#include "services/SettingsBehind.h"
 #include "journal/TradeStore.h"
 #include "ui/Translate.h"
 #include "ui/UiPalette.h"
@@ -372,7 +373,7 @@ void CsvImportDialog::applySource(bool detected, const QString& reason)
     fileTzCombo->setVisible(chooseZone);
     if (chooseZone) {
         const QString stored =
-            QSettings().value(QString::fromLatin1(kImportTzKey).arg(source->id), source->defaultTimeZone).toString();
+            settingValue(QString::fromLatin1(kImportTzKey).arg(source->id), source->defaultTimeZone).toString();
         const QSignalBlocker block(fileTzCombo);
         fileTzCombo->setCurrentIndex(std::max(fileTzCombo->findData(stored), 0));
     }
@@ -406,7 +407,7 @@ void CsvImportDialog::fillPreviewTable()
 void CsvImportDialog::saveFileTimeZone()
 {
     if (source)
-        QSettings().setValue(QString::fromLatin1(kImportTzKey).arg(source->id), fileTzCombo->currentData().toString());
+        writeSettingBehind(QString::fromLatin1(kImportTzKey).arg(source->id), fileTzCombo->currentData().toString());
     onMappingChanged();
 }
 

@@ -518,6 +518,20 @@ bool isLockedError(const QSqlError& error)
     return known && (code == SQLITE_BUSY || code == SQLITE_LOCKED);
 }
 
+JournalRead JournalDb::readWithinFrame(const std::function<JournalRead(const QSqlDatabase&)>& read)
+{
+    const bool readable = openAttempted_ ? isOpen_ : open();
+    if (!readable)
+        return JournalRead::Failed;
+    inRetriedRead = true;
+    const JournalRead outcome = read(db_);
+    inRetriedRead = false;
+    if (outcome == JournalRead::Locked)
+        logFormat(LogLevel::Warn, "Journal DB read skipped — {} was locked by another connection for a frame",
+                  path_.toStdString());
+    return outcome;
+}
+
 void JournalDb::readOffFrame(QObject* receiver, std::function<JournalRead(const QSqlDatabase&)> read,
                              std::function<void(bool)> done)
 {

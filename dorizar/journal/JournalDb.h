@@ -188,6 +188,10 @@ public:
     // did), while `receiver` lives. Asks nothing of the trade store's writer first.
     void readOffFrame(QObject* receiver, std::function<JournalRead(const QSqlDatabase&)> read,
                       std::function<void(bool)> done);
+    // Runs `read` over this connection once, waiting a frame at most for another connection's
+    // lock (Locked then, logged): for a caller that shows what it has now and reads again
+    // later. Asks nothing of the trade store's writer first.
+    JournalRead readWithinFrame(const std::function<JournalRead(const QSqlDatabase&)>& read);
 
     // -- whole database --
     // A self-contained copy of the live database at a new file; false with a reason.

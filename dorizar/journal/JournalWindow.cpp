@@ -1,5 +1,6 @@
 #include "journal/JournalWindow.h"
 
+#include "services/SettingsBehind.h"
 #include "journal/AddTradeDialog.h"
 #include "journal/BlotterSelection.h"
 #include "journal/CsvImportDialog.h"
@@ -327,7 +328,7 @@ QWidget* JournalWindow::buildBlotterPage()
     blotterView->setSortingEnabled(true);
     header->setSortIndicator(-1, Qt::AscendingOrder);
     header->setSortIndicatorClearable(true);
-    const QByteArray saved = QSettings().value(QLatin1String(kBlotterHeaderKey)).toByteArray();
+    const QByteArray saved = settingValue(QLatin1String(kBlotterHeaderKey)).toByteArray();
     if (!saved.isEmpty())
         header->restoreState(saved);
     // The symbol and the prices a trader reads are never cut: their columns grow to the
@@ -582,7 +583,7 @@ void JournalWindow::makeConnections()
 
 void JournalWindow::saveHeaderState()
 {
-    QSettings().setValue(QLatin1String(kBlotterHeaderKey), blotterView->horizontalHeader()->saveState());
+    writeSettingBehind(QLatin1String(kBlotterHeaderKey), blotterView->horizontalHeader()->saveState());
 }
 
 void JournalWindow::flushPendingNoteSaves()

@@ -38,13 +38,6 @@ QSqlDatabase playbookConnection()
     return db.isValid() && db.isOpen() ? db : QSqlDatabase();
 }
 
-bool playbookTableExists(const QSqlDatabase& db)
-{
-    QSqlQuery query(db);
-    return query.exec(QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'playbook'"))
-        && query.next();
-}
-
 // On the writer's connection, inside its transaction.
 bool ensurePlaybookTable(const QSqlDatabase& db, QString* failure)
 {
@@ -160,35 +153,37 @@ QSqlDatabase createPlaybookSchema()
         return {};
     if (playbookTableEnsured)
         return db;
-    if (!playbookTableExists(db)) {
-        auto made = std::make_shared<bool>(false);
-        TradeStore& store = TradeStore::instance();
-        store.writeBehind({[](JournalWriteStatements& statements, QString* failure) {
-                               return ensurePlaybookTable(statements.connection(), failure);
-                           },
-                           [made](bool written) { *made = written; }});
-        store.flushWrites();
-        if (!*made)
-            return {};
-    }
+    // Made by the writer after what was posted before it, never waited for: until then a
+    // read finds no table and reads nothing, and every save makes it first.
     playbookTableEnsured = true;
+    TradeStore::instance().writeBehind({[](JournalWriteStatements& statements, QString* failure) {
+                                            return ensurePlaybookTable(statements.connection(), failure);
+                                        },
+                                        [](bool written) {
+                                            if (!written)
+                                                playbookTableEnsured = false;
+                                        }});
     return db;
 }
 
 QList<PlaybookSnapshot> listPlaybookSnapshots()
 {
     QList<PlaybookSnapshot> snapshots;
-    const QSqlDatabase db = createPlaybookSchema();
-    if (!db.isValid() || readSnapshots(db, snapshots) != JournalRead::Read)
+    if (!createPlaybookSchema().isValid()
+        || JournalDb::instance().readWithinFrame(
+               [&snapshots](const QSqlDatabase& db) { return readSnapshots(db, snapshots); })
+               != JournalRead::Read)
         return {};
     return snapshots;
 }
 
 bool loadPlaybookSnapshot(int64_t id, QString* name, QString* json)
 {
-    const QSqlDatabase db = createPlaybookSchema();
     SnapshotText text;
-    if (!db.isValid() || readSnapshot(db, id, text) != JournalRead::Read || !text.found)
+    if (!createPlaybookSchema().isValid()
+        || JournalDb::instance().readWithinFrame([id, &text](const QSqlDatabase& db) { return readSnapshot(db, id, text); })
+               != JournalRead::Read
+        || !text.found)
         return false;
     if (name)
         *name = text.name;

@@ -21,13 +21,15 @@ struct PlaybookSnapshot {
     int64_t updatedMs = 0;
 };
 
-// The journal's connection once the table exists; invalid when the journal cannot be
-// opened or the table cannot be made (retried on the next call). A journal without the
-// table has it made by the writer, which this waits for, once per file.
+// The journal's connection, for reads; invalid when the journal cannot be opened. The
+// table is made by the writer, once, without waiting for it: a read before it is there
+// finds nothing, and a save makes it first.
 QSqlDatabase createPlaybookSchema();
-// Most recently updated first, then the highest id.
+// Most recently updated first, then the highest id. Waits a frame at most for another
+// connection's lock, and reads nothing when it stays held.
 QList<PlaybookSnapshot> listPlaybookSnapshots();
-// Fills the outputs that are not null when the row exists; untouched otherwise.
+// Fills the outputs that are not null when the row exists; untouched otherwise (or when the
+// file stayed held for a frame).
 bool loadPlaybookSnapshot(int64_t id, QString* name, QString* json);
 
 // The same reads waiting a frame at most for another connection's lock and tried again on

@@ -1,5 +1,6 @@
 #include "journal/ReportCardExport.h"
 
+#include "services/SettingsBehind.h"
 #include "journal/JournalCsv.h"
 #include "journal/JournalSaveFileName.h"
 #include "journal/ReportCardRenderer.h"
@@ -44,7 +45,7 @@ QString currentRangeTitle(int periodIndex)
 
 bool readShowDollars()
 {
-    return QSettings().value(QLatin1String(kReportCardShowDollarsKey), false).toBool();
+    return settingValue(QLatin1String(kReportCardShowDollarsKey), false).toBool();
 }
 
 } // namespace
@@ -165,7 +166,7 @@ ReportCardExportDialog::ReportCardExportDialog(const TradeFilter& current, const
 
 void ReportCardExportDialog::rememberMoneyChoice() const
 {
-    QSettings().setValue(QLatin1String(kReportCardShowDollarsKey), dollarsCheck->isChecked());
+    writeSettingBehind(QLatin1String(kReportCardShowDollarsKey), dollarsCheck->isChecked());
 }
 
 ReportCardRequest ReportCardExportDialog::request(const TradeFilter& current, int periodIndex,

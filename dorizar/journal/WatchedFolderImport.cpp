@@ -1,5 +1,6 @@
 #include "journal/WatchedFolderImport.h"
 
+#include "services/SettingsBehind.h"
 #include "journal/BrokerExportFormat.h"
 #include "journal/TradeStore.h"
 #include "services/Logger.h"
@@ -68,7 +69,7 @@ void WatchedFolderImport::setFolder(const QString& path)
         return;
     folder_ = trimmed;
     seen_.clear();
-    QSettings().setValue(QLatin1String(kFolderSettingsKey), folder_);
+    writeSettingBehind(QLatin1String(kFolderSettingsKey), folder_);
     rearmWatcher();
     emit folderChanged(folder_);
     if (!folder_.isEmpty())

@@ -1,5 +1,6 @@
 #include "localfeed/AlertWebhook.h"
 
+#include "services/SettingsBehind.h"
 #include "alerts/AlertVocabulary.h"
 #include "localfeed/OrderFlowAttachment.h"
 #include "localfeed/OrderFlowTracker.h"
@@ -60,12 +61,12 @@ QJsonObject webhookTriggerObject(const AlertEntry& alert, double firedPrice)
 
 bool webhookEnabled()
 {
-    return QSettings().value(QLatin1String(kWebhookEnabledKey), false).toBool();
+    return settingValue(QLatin1String(kWebhookEnabledKey), false).toBool();
 }
 
 QString webhookUrl()
 {
-    return QSettings().value(QLatin1String(kWebhookUrlKey)).toString();
+    return settingValue(QLatin1String(kWebhookUrlKey)).toString();
 }
 
 bool validateWebhookUrl(const QString& text, QString* reason)

@@ -1,5 +1,6 @@
 #include "localfeed/LocalDataServer.h"
 
+#include "services/SettingsBehind.h"
 #include "localfeed/OrderFlowTracker.h"
 #include "services/Logger.h"
 #include "ui/Translate.h"
@@ -78,12 +79,12 @@ TcpTableEnd tcpTableEnd(const QHostAddress& address, quint16 port)
 
 bool localFeedEnabled()
 {
-    return QSettings().value(QLatin1String(kLocalFeedEnabledKey), false).toBool();
+    return settingValue(QLatin1String(kLocalFeedEnabledKey), false).toBool();
 }
 
 int localFeedPort()
 {
-    return QSettings().value(QLatin1String(kLocalFeedPortKey), kLocalFeedDefaultPort).toInt();
+    return settingValue(QLatin1String(kLocalFeedPortKey), kLocalFeedDefaultPort).toInt();
 }
 
 bool tcpTableOwnerUid(const QByteArray& table, const QHostAddress& peer, quint16 peerPort, const QHostAddress& server,

@@ -1,5 +1,6 @@
 #include "marketdata/ByodFetcher.h"
 
+#include "services/SettingsBehind.h"
 #include "marketdata/PanelDataFetcher.h"
 #include "services/BackendAddress.h"
 #include "services/CappedNetworkAccessManager.h"
@@ -99,7 +100,7 @@ void ByodFetcher::rereadFixtureFolder()
 
 QUrl ByodFetcher::feedUrl(const char* hostKey, const char* defaultHost, const QString& pathAndQuery)
 {
-    QString host = QSettings().value(QLatin1String(hostKey)).toString().trimmed();
+    QString host = settingValue(QLatin1String(hostKey)).toString().trimmed();
     if (host.isEmpty())
         host = qEnvironmentVariable("VELTRANE_DIRECT_FEED_URL").trimmed();
     if (host.isEmpty())

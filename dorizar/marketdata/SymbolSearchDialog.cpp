@@ -1,5 +1,6 @@
 #include "marketdata/SymbolSearchDialog.h"
 
+#include "services/SettingsBehind.h"
 #include "marketdata/PanelDataFetcher.h"
 #include "marketdata/SymbolBus.h"
 #include "marketdata/SymbolCatalog.h"
@@ -79,7 +80,7 @@ QString rowText(const QString& symbol, bool isStarred)
 QStringList loadStarredSymbols()
 {
     QStringList symbols;
-    for (const QString& entry : QSettings().value(QLatin1String(kStarredSymbolsKey)).toStringList()) {
+    for (const QString& entry : settingValue(QLatin1String(kStarredSymbolsKey)).toStringList()) {
         const QString symbol = entry.trimmed().toUpper();
         if (!symbol.isEmpty() && !symbols.contains(symbol))
             symbols.append(symbol);
@@ -256,7 +257,7 @@ void SymbolSearchDialog::toggleStarOnCurrent()
         starred.removeAll(symbol);
     else
         starred.append(symbol);
-    QSettings().setValue(QLatin1String(kStarredSymbolsKey), starred);
+    writeSettingBehind(QLatin1String(kStarredSymbolsKey), starred);
     onFilterTextChanged(edit->text());
     for (int i = 0; i < list->count(); ++i) {
         if (list->item(i)->data(Qt::UserRole).toString() == symbol) {

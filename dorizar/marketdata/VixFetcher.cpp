@@ -1,5 +1,6 @@
 #include "marketdata/VixFetcher.h"
 
+#include "services/SettingsBehind.h"
 #include "engine/EngineError.h"
 #include "engine/EngineHandle.h"
 #include "services/BackendAddress.h"
@@ -100,7 +101,7 @@ QNetworkRequest VixFetcher::requestFor(const char* hostKey, const char* hostEnv,
     const QString overridden = qEnvironmentVariable(hostEnv);
     const QString host = !overridden.isEmpty()
                              ? overridden
-                             : QSettings().value(QLatin1String(hostKey), QLatin1String(defaultHost)).toString();
+                             : settingValue(QLatin1String(hostKey), QLatin1String(defaultHost)).toString();
     QNetworkRequest request(backendUrl(host, pathAndQuery));
     request.setTransferTimeout(kRequestTimeoutMs);
     return request;

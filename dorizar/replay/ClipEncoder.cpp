@@ -6,6 +6,9 @@
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QLibrary>
+#include <QThreadPool>
+
+#include <mutex>
 
 namespace veltrane {
 
@@ -35,6 +38,12 @@ ClipEncoderEntry clipEncoderEntry()
 }
 
 } // namespace
+
+void preloadClipEncoder()
+{
+    static std::once_flag asked;
+    std::call_once(asked, [] { QThreadPool::globalInstance()->start([] { clipEncoderEntry(); }); });
+}
 
 std::unique_ptr<ClipEncoder> createClipEncoder(const ClipEncoderOptions& options, QString* error)
 {

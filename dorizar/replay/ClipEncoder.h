@@ -42,7 +42,12 @@ public:
     void setAudio(std::vector<int16_t> pcm) { audioPcm = std::move(pcm); }
 };
 
-// Null when the file cannot be set up; the reason goes to `error` when given.
+// Loads the encoder's module on a worker, once per process, so that the first clip's open
+// finds it loaded. Any thread.
+void preloadClipEncoder();
+
+// Null when the file cannot be set up; the reason goes to `error` when given. Loads the
+// module the first time: call it on a worker.
 std::unique_ptr<ClipEncoder> createClipEncoder(const ClipEncoderOptions& options, QString* error);
 
 } // namespace veltrane

@@ -38,7 +38,7 @@ QString stoppedText()
 // The encoder and its file, held by the clip and by the worker's task in flight: whichever
 // lets go last closes the encoder and, for a clip not kept, deletes the file.
 struct ClipFilming::Sink {
-    std::unique_ptr<ClipEncoder> encoder;
+    std::shared_ptr<ClipEncoder> encoder;
     QString path;
     bool keep = false;
 
@@ -71,10 +71,35 @@ ClipFilming::ClipFilming(QWidget* window, ReplayFeed* feed, const ClipFilmingPla
     connect(&turns_, &QTimer::timeout, this, &ClipFilming::turn);
 }
 
+ClipFilming::ClipFilming(QWidget* window, ReplayFeed* feed, const ClipFilmingPlan& plan, Open open,
+                         const QString& path, Progress progress, Done done)
+    : ClipFilming(window, feed, plan, std::unique_ptr<ClipEncoder>(), path, std::move(progress), std::move(done))
+{
+    open_ = std::move(open);
+}
+
 ClipFilming::~ClipFilming() = default;
 
 void ClipFilming::start()
 {
+    if (!open_) {
+        turns_.start(0);
+        return;
+    }
+    runOnPool(this, std::exchange(open_, {}), [this](OpenedClipEncoder opened) { onOpened(std::move(opened)); });
+}
+
+void ClipFilming::onOpened(OpenedClipEncoder opened)
+{
+    if (!opened.encoder) {
+        // Nothing was opened, so no file to delete.
+        sink_->keep = true;
+        ended_ = true;
+        tell(QString(), opened.error);
+        return;
+    }
+    sink_->encoder = std::move(opened.encoder);
+    // A stop while it opened ends at the first turn, the file deleted.
     turns_.start(0);
 }
 

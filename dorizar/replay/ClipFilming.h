@@ -31,6 +31,12 @@ struct ClipFilmingPlan {
     bool resumePlay = false;  // play again once filmed
 };
 
+// An encoder opened by a worker, or the reason it could not be.
+struct OpenedClipEncoder {
+    std::shared_ptr<ClipEncoder> encoder;
+    QString error;
+};
+
 // A grab scaled to the clip's size, in the encoder's format, watermarked, then written.
 // Any thread. False with the encoder's reason when the write failed.
 bool encodeClipFrame(ClipEncoder& encoder, QImage frame, int width, int height);
@@ -47,9 +53,16 @@ public:
     // The written path, or an empty path and the reason. Told once, always.
     using Done = std::function<void(const QString& path, const QString& error)>;
 
+    // Runs on a worker before the first frame: opens the encoder (and fills its audio).
+    using Open = std::function<OpenedClipEncoder()>;
+
     // `window` is grabbed and `feed` stepped while both live; the encoder is open on `path`.
     ClipFilming(QWidget* window, ReplayFeed* feed, const ClipFilmingPlan& plan, std::unique_ptr<ClipEncoder> encoder,
                 const QString& path, Progress progress, Done done);
+    // The same, the encoder opened by `open` on a worker once started: the first frame waits
+    // for it, the GUI thread never does. A failed open is told to `done` with its reason.
+    ClipFilming(QWidget* window, ReplayFeed* feed, const ClipFilmingPlan& plan, Open open, const QString& path,
+                Progress progress, Done done);
     ~ClipFilming() override;
 
     void start();
@@ -59,6 +72,7 @@ public:
 private:
     struct Sink;
 
+    void onOpened(OpenedClipEncoder opened);
     void turn();
     bool waitingForTape(qint64 target) const;
     void encodeNext();
@@ -74,6 +88,7 @@ private:
     QString path_;
     Progress progress_;
     Done done_;
+    Open open_;
     QTimer turns_;
     std::deque<QImage> queued_;
     int stepped_ = 0;  // frames the feed was stepped to

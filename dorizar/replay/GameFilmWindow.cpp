@@ -303,6 +303,23 @@ void addFilmBookLevels(const QJsonArray& levels, qint64 now, QMap<qint64, FilmBo
     }
 }
 
+// The voice notes of a span in the recorder's folder, in time order. Reads the recorder's
+// file and every kept session log: a worker's, never the GUI thread's.
+QList<VoiceNoteMark> voiceNotesOf(const QString& folder, const QString& canonical, qint64 fromMs, qint64 toMs)
+{
+    QList<VoiceNoteMark> notes;
+    for (const SessionEvent& event : loadSessionEvents(folder, fromMs, toMs, canonical)) {
+        if (event.type != SessionEventType::note || !filmPlainNoteName(event.detail))
+            continue;
+        const QString path = folder + QLatin1Char('/') + event.detail;
+        if (QFileInfo(path).isFile())
+            notes.append(VoiceNoteMark{event.tMs, path});
+    }
+    std::stable_sort(notes.begin(), notes.end(),
+                     [](const VoiceNoteMark& a, const VoiceNoteMark& b) { return a.tMs < b.tMs; });
+    return notes;
+}
+
 } // namespace
 
 QPushButton* makeFilmButton(const QString& text, QWidget* parent, const char* color, const char* background)
@@ -2404,30 +2421,31 @@ QString GameFilmWindow::defaultClipPath() const
                               .arg(clipSymbolPart(symbol_), clock.toString(QStringLiteral("yyyyMMdd-HHmmss")));
 }
 
-QList<VoiceNoteMark> GameFilmWindow::voiceNotesInSpan(qint64 fromMs, qint64 toMs) const
+std::function<QList<VoiceNoteMark>()> GameFilmWindow::voiceNotesLookup(qint64 fromMs, qint64 toMs) const
 {
-    QList<VoiceNoteMark> notes;
     const QString folder = SessionRecorder::instance().dir();
     if (symbol_.isEmpty() || fromMs >= toMs || folder.isEmpty())
-        return notes;
+        return [] { return QList<VoiceNoteMark>(); };
     const QDate reference = QDateTime::fromMSecsSinceEpoch(fromMs).date();
     const QString canonical = normalizeImportSymbol(symbol_, 0, reference).symbol;
-    for (const SessionEvent& event : loadSessionEvents(folder, fromMs, toMs, canonical)) {
-        if (event.type != SessionEventType::note || !filmPlainNoteName(event.detail))
-            continue;
-        const QString path = folder + QLatin1Char('/') + event.detail;
-        if (QFileInfo(path).isFile())
-            notes.append(VoiceNoteMark{event.tMs, path});
-    }
-    std::stable_sort(notes.begin(), notes.end(),
-                     [](const VoiceNoteMark& a, const VoiceNoteMark& b) { return a.tMs < b.tMs; });
-    return notes;
+    return [folder, canonical, fromMs, toMs] { return voiceNotesOf(folder, canonical, fromMs, toMs); };
 }
 
-void GameFilmWindow::updateVoiceNoteChoice(QComboBox* length, QComboBox* speed, QCheckBox* notes, qint64 clock)
+QList<VoiceNoteMark> GameFilmWindow::voiceNotesInSpan(qint64 fromMs, qint64 toMs) const
 {
-    const qint64 spanMs = qint64(std::llround(length->currentData().toInt() * speed->currentData().toDouble() * 1000.0));
-    const qsizetype n = voiceNotesInSpan(clock, clock + spanMs).size();
+    return voiceNotesLookup(fromMs, toMs)();
+}
+
+namespace {
+
+// On the dialog's check box: the serial of the latest count asked for, and whether it is
+// still on its way.
+constexpr char kVoiceNotesAskedProperty[] = "voiceNotesAsked";
+constexpr char kVoiceNotesCountingProperty[] = "voiceNotesCounting";
+
+void showVoiceNoteCount(QCheckBox* notes, qsizetype n)
+{
+    notes->setProperty(kVoiceNotesCountingProperty, false);
     if (n == 0) {
         notes->setText(translate(QStringLiteral("My voice notes (none in this span)")));
         notes->setEnabled(false);
@@ -2439,6 +2457,37 @@ void GameFilmWindow::updateVoiceNoteChoice(QComboBox* length, QComboBox* speed, 
     }
 }
 
+} // namespace
+
+void GameFilmWindow::updateVoiceNoteChoice(QComboBox* length, QComboBox* speed, QCheckBox* notes, qint64 clock)
+{
+    const qint64 spanMs = qint64(std::llround(length->currentData().toInt() * speed->currentData().toDouble() * 1000.0));
+    // Counted on a worker: the box waits, disabled, and only the latest span's count shows.
+    const int asked = notes->property(kVoiceNotesAskedProperty).toInt() + 1;
+    notes->setProperty(kVoiceNotesAskedProperty, asked);
+    notes->setProperty(kVoiceNotesCountingProperty, true);
+    notes->setEnabled(false);
+    if (notes->text().isEmpty())
+        notes->setText(translate(QStringLiteral("My voice notes")));
+    runOnPool(notes, voiceNotesLookup(clock, clock + spanMs), [notes, asked](const QList<VoiceNoteMark>& found) {
+        if (notes->property(kVoiceNotesAskedProperty).toInt() == asked)
+            showVoiceNoteCount(notes, found.size());
+    });
+}
+
+bool GameFilmWindow::voiceNotesCounting(const QCheckBox* notes)
+{
+    return notes->property(kVoiceNotesCountingProperty).toBool();
+}
+
+bool GameFilmWindow::voiceNotesChosen(const QCheckBox* notes)
+{
+    // Filmed before the count came: the span's notes go in, as the count would have ticked.
+    if (voiceNotesCounting(notes))
+        return true;
+    return notes->isEnabled() && notes->isChecked();
+}
+
 void GameFilmWindow::onClipRequested()
 {
     if (filming || !feed_)
@@ -2447,6 +2496,8 @@ void GameFilmWindow::onClipRequested()
     feed_->pause();
     const qint64 clock = clockMs();
     const QString folder = clipFolder();
+    // The encoder's libraries load on a worker while the trader chooses.
+    preloadClipEncoder();
 
     // Dialogs are owned by the window and held by guards: the window can close while one is
     // open, and takes them with it.
@@ -2492,7 +2543,7 @@ void GameFilmWindow::onClipRequested()
     FilmClipOptions options;
     options.seconds = length->currentData().toInt();
     options.speed = speed->currentData().toDouble();
-    options.voiceNotes = notes->isEnabled() && notes->isChecked();
+    options.voiceNotes = voiceNotesChosen(notes);
     options.fps = 30;
     delete dialog.data();
     if (answer != QDialog::Accepted) {
@@ -2604,29 +2655,34 @@ ClipFilming* GameFilmWindow::startFilmClip(const FilmClipOptions& options, std::
     if (outW < kClipMinSide || outH < kClipMinSide)
         return refuse(translate(QStringLiteral("The window is too small to film.")));
 
-    std::vector<int16_t> track;
-    int mixed = 0;
-    if (options.voiceNotes) {
-        const QList<VoiceNoteMark> notes = voiceNotesInSpan(t0, t0 + qint64(double(durationMs) * speed));
-        if (!notes.isEmpty())
-            track = mixClipAudio(notes, t0, speed, durationMs, kClipSampleRate, &mixed);
-    }
-
     ClipEncoderOptions encoderOptions;
     encoderOptions.path = freeClipPath(options.path.isEmpty() ? defaultClipPath() : options.path);
     encoderOptions.width = outW;
     encoderOptions.height = outH;
     encoderOptions.fps = fps;
-    encoderOptions.withAudio = mixed > 0;
     encoderOptions.sampleRate = kClipSampleRate;
     encoderOptions.videoKbps = kClipVideoKbps;
     encoderOptions.totalFrames = frames;
-    QString openError;
-    std::unique_ptr<ClipEncoder> encoder = createClipEncoder(encoderOptions, &openError);
-    if (!encoder)
-        return refuse(openError);
-    if (mixed > 0)
-        encoder->audioPcm = std::move(track);
+    // The notes are looked up and mixed, and the encoder (its module loaded the first time)
+    // opened, on a worker before the first frame.
+    std::function<QList<VoiceNoteMark>()> lookup;
+    if (options.voiceNotes)
+        lookup = voiceNotesLookup(t0, t0 + qint64(double(durationMs) * speed));
+    ClipFilming::Open open = [lookup, encoderOptions, t0, speed, durationMs]() mutable {
+        std::vector<int16_t> track;
+        int mixed = 0;
+        if (lookup) {
+            if (const QList<VoiceNoteMark> notes = lookup(); !notes.isEmpty())
+                track = mixClipAudio(notes, t0, speed, durationMs, kClipSampleRate, &mixed);
+        }
+        encoderOptions.withAudio = mixed > 0;
+        OpenedClipEncoder opened;
+        std::unique_ptr<ClipEncoder> encoder = createClipEncoder(encoderOptions, &opened.error);
+        if (encoder && mixed > 0)
+            encoder->audioPcm = std::move(track);
+        opened.encoder = std::move(encoder);
+        return opened;
+    };
 
     SoundEngine& sound = SoundEngine::instance();
     const bool wasMuted = sound.isMuted();
@@ -2642,7 +2698,7 @@ ClipFilming* GameFilmWindow::startFilmClip(const FilmClipOptions& options, std::
     plan.height = outH;
     // The window may close while filming, and its feed with it.
     auto* clip = new ClipFilming(
-        this, feed_, plan, std::move(encoder), encoderOptions.path, std::move(progress),
+        this, feed_, plan, std::move(open), encoderOptions.path, std::move(progress),
         [self = QPointer<GameFilmWindow>(this), wasPlaying, wasMuted, done = std::move(done)](const QString& path,
                                                                                               const QString& reason) {
             SoundEngine::instance().setTransientMute(wasMuted);

@@ -278,7 +278,13 @@ public:
     // written path, or an empty path and the reason, once.
     ClipFilming* startFilmClip(const FilmClipOptions& options, std::function<bool(int, int)> progress,
                                std::function<void(const QString& path, const QString& error)> done);
+    // Reads the recorder's logs on the calling thread: for the modes and tests. The window
+    // runs voiceNotesLookup's work on a worker.
     QList<VoiceNoteMark> voiceNotesInSpan(qint64 fromMs, qint64 toMs) const;
+    // The lookup of a span's notes, to run on any thread (it holds no pointer to the window).
+    std::function<QList<VoiceNoteMark>()> voiceNotesLookup(qint64 fromMs, qint64 toMs) const;
+    // True while the clip dialog's count of the span's notes is on its way from the worker.
+    static bool voiceNotesCounting(const QCheckBox* notes);
     // "film-<symbol>-<clock in the display zone>.mp4" in the clip folder.
     QString defaultClipPath() const;
     bool filming = false;
@@ -434,6 +440,8 @@ private:
     void addOrigRow();
     void addAttemptRow(int n, int row);
     void updateVoiceNoteChoice(QComboBox* length, QComboBox* speed, QCheckBox* notes, qint64 clock);
+    // Whether the clip takes the span's notes: as ticked, or, while still counted, yes.
+    static bool voiceNotesChosen(const QCheckBox* notes);
     // The CLIP dialog's last word: the saved path with "Show in folder", or the reason.
     static void showFilmedClip(QPointer<GameFilmWindow> self, const QString& path, const QString& error);
     void connectFeed();

@@ -1,5 +1,6 @@
 #include "services/CrashUploader.h"
 
+#include "services/SettingsBehind.h"
 #include "services/BackendAddress.h"
 #include "services/CappedNetworkAccessManager.h"
 #include "services/CrashLogger.h"
@@ -104,7 +105,7 @@ QStringList pendingReportFileNames(const QList<PendingCrashReport>& reports)
 
 QSet<QString> rememberedReportNameSet(const char* key)
 {
-    const QStringList names = QSettings().value(QLatin1String(key)).toStringList();
+    const QStringList names = settingValue(QLatin1String(key)).toStringList();
     return {names.cbegin(), names.cend()};
 }
 
@@ -126,12 +127,12 @@ QString consentHeadline(const QList<PendingCrashReport>& reports, CrashTextTrans
 
 bool crashUploadEnabled()
 {
-    return QSettings().value(QLatin1String(kCrashUploadEnabledKey), false).toBool();
+    return settingValue(QLatin1String(kCrashUploadEnabledKey), false).toBool();
 }
 
 void setCrashUploadEnabled(bool enabled)
 {
-    QSettings settings;
+    SettingsBatch settings;
     settings.setValue(QLatin1String(kCrashUploadEnabledKey), enabled);
     settings.sync();
 }
@@ -233,7 +234,7 @@ void rememberCrashReportNames(const char* key, const QStringList& names)
 {
     if (names.isEmpty())
         return;
-    QSettings settings;
+    SettingsBatch settings;
     QStringList list = settings.value(QLatin1String(key)).toStringList();
     for (const QString& name : names) {
         if (!name.isEmpty() && !list.contains(name))

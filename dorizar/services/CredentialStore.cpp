@@ -35,7 +35,7 @@ QString fallbackKey(const QString& name)
 
 QString scrambleKeyPrefix()
 {
-    const QString configured = QSettings().value(QLatin1String(kScrambleKeySetting)).toString();
+    const QString configured = settingValue(QLatin1String(kScrambleKeySetting)).toString();
     return configured.isEmpty() ? QString::fromLatin1(kDefaultScrambleKeyPrefix) : configured;
 }
 

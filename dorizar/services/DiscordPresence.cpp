@@ -1,5 +1,6 @@
 #include "services/DiscordPresence.h"
 
+#include "services/SettingsBehind.h"
 #include "services/Logger.h"
 
 #include <QCoreApplication>
@@ -86,12 +87,12 @@ DiscordPresence::~DiscordPresence()
 
 bool DiscordPresence::isEnabled()
 {
-    return QSettings().value(QLatin1String(kEnabledKey), false).toBool();
+    return settingValue(QLatin1String(kEnabledKey), false).toBool();
 }
 
 bool DiscordPresence::shareContext()
 {
-    return QSettings().value(QLatin1String(kContextKey), false).toBool();
+    return settingValue(QLatin1String(kContextKey), false).toBool();
 }
 
 QString DiscordPresence::appId()

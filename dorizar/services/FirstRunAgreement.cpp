@@ -1,4 +1,5 @@
 #include "services/FirstRunAgreement.h"
+#include "services/SettingsBehind.h"
 #include "services/GuiThreadWork.h"
 
 #include <QApplication>
@@ -295,7 +296,7 @@ AgreementBoxes buildDialog(QDialog& dialog, const Texts& translated)
 int storedAgreementVersion()
 {
     bool isNumber = false;
-    const int version = QSettings().value(QLatin1String(kAcceptedAgreementKey)).toInt(&isNumber);
+    const int version = settingValue(QLatin1String(kAcceptedAgreementKey)).toInt(&isNumber);
     return isNumber ? version : 0;
 }
 

@@ -11,44 +11,73 @@
 #include <QSettings>
 #include <QThreadPool>
 
+#include <algorithm>
+#include <atomic>
+#include <cstdlib>
 #include <utility>
 
 namespace veltrane {
 namespace {
 
-// Changes handed over and not yet in the file, by key, with the serial of their batch.
+// Changes handed over and not yet in the file, by file and key, with the serial of their
+// batch: a change on its way to one store is never read from another (a test's, a profile's).
 struct OnTheirWay {
     QMutex mutex;
     quint64 lastSerial = 0;
     QHash<QString, std::pair<quint64, QVariant>> values;
 };
 
+// Kept for the process, like the writer: a change handed over at quit lands after the
+// statics of the program are gone.
 OnTheirWay& onTheirWay()
 {
-    static OnTheirWay pending;
-    return pending;
+    static OnTheirWay* pending = new OnTheirWay;
+    return *pending;
 }
 
-quint64 holdUntilLanded(const QList<SettingChange>& changes)
+QString heldKey(const QString& file, const QString& key)
+{
+    return file + QChar(0) + key;
+}
+
+// The store's file when any change is on its way, else empty: most reads find none.
+QString fileWithChangesOnTheirWay()
+{
+    {
+        OnTheirWay& pending = onTheirWay();
+        const QMutexLocker lock(&pending.mutex);
+        if (pending.values.isEmpty())
+            return {};
+    }
+    return QSettings().fileName();
+}
+
+quint64 holdUntilLanded(const QString& file, const QList<SettingChange>& changes)
 {
     OnTheirWay& pending = onTheirWay();
     const QMutexLocker lock(&pending.mutex);
     const quint64 serial = ++pending.lastSerial;
     for (const SettingChange& change : changes)
-        pending.values.insert(change.key, {serial, change.value});
+        pending.values.insert(heldKey(file, change.key), {serial, change.value});
     return serial;
 }
 
 // A key changed again by a later batch stays held for that one.
-void releaseLanded(const QList<SettingChange>& changes, quint64 serial)
+void releaseLanded(const QString& file, const QList<SettingChange>& changes, quint64 serial)
 {
     OnTheirWay& pending = onTheirWay();
     const QMutexLocker lock(&pending.mutex);
     for (const SettingChange& change : changes) {
-        const auto held = pending.values.constFind(change.key);
+        const auto held = pending.values.constFind(heldKey(file, change.key));
         if (held != pending.values.cend() && held->first == serial)
             pending.values.erase(held);
     }
+}
+
+std::atomic<bool>& writerClosed()
+{
+    static std::atomic<bool> closed{false};
+    return closed;
 }
 
 // One thread, so changes land in the order they were made.
@@ -58,8 +87,13 @@ QThreadPool& settingsWriter()
         auto* created = new QThreadPool;
         created->setMaxThreadCount(1);
         created->setObjectName(QStringLiteral("settings-writer"));
-        // Nothing handed over is lost to a quit.
+        // Nothing handed over is lost to a quit, and nothing lands while the program's
+        // statics are destroyed: past the exit, changes are written where they are made.
         qAddPostRoutine(waitForSettingsBehind);
+        std::atexit([] {
+            waitForSettingsBehind();
+            writerClosed().store(true);
+        });
         return created;
     }();
     return *pool;
@@ -98,20 +132,71 @@ bool apply(const QString& file, const QList<SettingChange>& changes)
     return false;
 }
 
+// Batches handed over and not yet taken by the writer. A burst (a key per keystroke) is
+// taken whole: one write and one sync of the file for all of it, the last value of a key
+// winning, each batch told once the file holds it.
+struct Handover {
+    QString file;
+    quint64 serial = 0;
+    QList<SettingChange> changes;
+    std::function<void(bool written)> landed;
+};
+
+struct Handovers {
+    QMutex mutex;
+    QList<Handover> queued;
+};
+
+Handovers& handovers()
+{
+    static Handovers* waiting = new Handovers;
+    return *waiting;
+}
+
+void landQueued()
+{
+    QList<Handover> taken;
+    {
+        Handovers& waiting = handovers();
+        const QMutexLocker lock(&waiting.mutex);
+        taken.swap(waiting.queued);
+    }
+    for (qsizetype first = 0; first < taken.size();) {
+        qsizetype end = first;
+        QList<SettingChange> changes;
+        while (end < taken.size() && taken[end].file == taken[first].file)
+            changes.append(taken[end++].changes);
+        const bool written = apply(taken[first].file, changes);
+        for (qsizetype i = first; i < end; ++i) {
+            releaseLanded(taken[i].file, taken[i].changes, taken[i].serial);
+            if (taken[i].landed)
+                taken[i].landed(written);
+        }
+        first = end;
+    }
+}
+
 } // namespace
 
 void writeSettingsBehind(QList<SettingChange> changes, std::function<void(bool written)> landed)
 {
-    if (changes.isEmpty())
+    if (changes.isEmpty() && !landed)
         return;
-    const QString file = QSettings().fileName();
-    const quint64 serial = holdUntilLanded(changes);
-    settingsWriter().start([file, serial, changes = std::move(changes), landed = std::move(landed)] {
+    QString file = QSettings().fileName();
+    if (writerClosed().load()) {
         const bool written = apply(file, changes);
-        releaseLanded(changes, serial);
         if (landed)
             landed(written);
-    });
+        return;
+    }
+    const quint64 serial = holdUntilLanded(file, changes);
+    Handovers& waiting = handovers();
+    const QMutexLocker lock(&waiting.mutex);
+    // A writer task already waiting takes this batch with the ones before it.
+    const bool taskWaiting = !waiting.queued.isEmpty();
+    waiting.queued.append(Handover{std::move(file), serial, std::move(changes), std::move(landed)});
+    if (!taskWaiting)
+        settingsWriter().start(landQueued);
 }
 
 void writeSettingsBehindThen(QObject* receiver, QList<SettingChange> changes, std::function<void(bool written)> then)
@@ -130,26 +215,134 @@ void writeSettingsBehindThen(QObject* receiver, QList<SettingChange> changes, st
     });
 }
 
+bool settingOnItsWay(const QString& plainKey, QVariant* value)
+{
+    const QString file = fileWithChangesOnTheirWay();
+    if (file.isEmpty())
+        return false;
+    const QString key = heldKey(file, plainKey);
+    OnTheirWay& pending = onTheirWay();
+    const QMutexLocker lock(&pending.mutex);
+    quint64 latest = 0;
+    const auto held = pending.values.constFind(key);
+    if (held != pending.values.cend()) {
+        latest = held->first;
+        *value = held->second;
+    }
+    // A removed group takes its keys with it, unless one was set again after.
+    for (auto group = pending.values.cbegin(); group != pending.values.cend(); ++group) {
+        if (group->first > latest && !group->second.isValid() && key.size() > group.key().size()
+            && key.startsWith(group.key()) && key.at(group.key().size()) == u'/') {
+            latest = group->first;
+            *value = QVariant();
+        }
+    }
+    return latest != 0;
+}
+
 QVariant settingValue(const QString& key, const QVariant& fallback)
 {
-    {
-        OnTheirWay& pending = onTheirWay();
-        const QMutexLocker lock(&pending.mutex);
-        const auto held = pending.values.constFind(key);
-        if (held != pending.values.cend())
-            return held->second.isValid() ? held->second : fallback;
-    }
+    QVariant held;
+    if (settingOnItsWay(key, &held))
+        return held.isValid() ? held : fallback;
     return QSettings().value(key, fallback);
 }
 
-QStringList settingKeysOnTheirWay(const QString& prefix)
+SettingsBatch::~SettingsBatch()
 {
+    sync();
+}
+
+QString SettingsBatch::fullKey(const QString& key) const
+{
+    if (groups_.isEmpty())
+        return key;
+    return groups_.join(u'/') + u'/' + key;
+}
+
+void SettingsBatch::beginGroup(const QString& prefix)
+{
+    groups_.append(prefix);
+}
+
+void SettingsBatch::endGroup()
+{
+    if (!groups_.isEmpty())
+        groups_.removeLast();
+}
+
+void SettingsBatch::setValue(const QString& key, const QVariant& value)
+{
+    changes_.append({fullKey(key), value});
+}
+
+void SettingsBatch::remove(const QString& key)
+{
+    changes_.append({fullKey(key), QVariant()});
+}
+
+QVariant SettingsBatch::value(const QString& key, const QVariant& fallback) const
+{
+    const QString full = fullKey(key);
+    for (auto change = changes_.crbegin(); change != changes_.crend(); ++change) {
+        if (change->key == full)
+            return change->value.isValid() ? change->value : fallback;
+        if (!change->value.isValid() && full.startsWith(change->key + u'/'))
+            return fallback;
+    }
+    return settingValue(full, fallback);
+}
+
+bool SettingsBatch::contains(const QString& key) const
+{
+    return value(key).isValid();
+}
+
+void SettingsBatch::sync(std::function<void(bool written)> landed)
+{
+    writeSettingsBehind(std::exchange(changes_, {}), std::move(landed));
+}
+
+QStringList settingChildGroups(const QString& group)
+{
+    QSettings settings;
+    settings.beginGroup(group);
+    QStringList groups = settings.childGroups();
+    settings.endGroup();
+    const QString prefix = heldKey(settings.fileName(), group + u'/');
+    QList<std::pair<quint64, QString>> changed;
+    OnTheirWay& pending = onTheirWay();
+    const QMutexLocker lock(&pending.mutex);
+    for (auto held = pending.values.cbegin(); held != pending.values.cend(); ++held) {
+        if (held.key().startsWith(prefix))
+            changed.append({held->first, held.key()});
+    }
+    std::sort(changed.begin(), changed.end());
+    for (const auto& [serial, key] : changed) {
+        const QString rest = key.mid(prefix.size());
+        const qsizetype slash = rest.indexOf(u'/');
+        const bool removal = !pending.values.value(key).second.isValid();
+        if (slash < 0 && removal)
+            groups.removeAll(rest);
+        else if (slash > 0 && !removal && !groups.contains(rest.left(slash)))
+            groups.append(rest.left(slash));
+    }
+    return groups;
+}
+
+QStringList settingKeysOnTheirWay(const QString& plainPrefix)
+{
+    const QString file = fileWithChangesOnTheirWay();
+    if (file.isEmpty())
+        return {};
+    const QString fileKeys = heldKey(file, QString());
+    const QString prefix = fileKeys + plainPrefix;
     OnTheirWay& pending = onTheirWay();
     const QMutexLocker lock(&pending.mutex);
     QStringList keys;
     for (auto held = pending.values.cbegin(); held != pending.values.cend(); ++held) {
         if (held.key().startsWith(prefix))
-            keys.append(held.key());
+            keys.append(held.key().mid(fileKeys.size()));
     }
     return keys;
 }

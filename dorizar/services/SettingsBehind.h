@@ -36,8 +36,42 @@ void writeSettingsBehindThen(QObject* receiver, QList<SettingChange> changes, st
 // file's (`fallback` when it has none, or the change removes it).
 QVariant settingValue(const QString& key, const QVariant& fallback = {});
 
+// The groups under `group` the file holds, with those that changes on their way add or
+// remove (a group is removed by removing its name).
+QStringList settingChildGroups(const QString& group);
+
 // The keys under `prefix` with a change still on its way, a removal among them.
 QStringList settingKeysOnTheirWay(const QString& prefix);
+
+// The value on its way for `key` (invalid: on its way out, itself or with its group), true
+// when one is; false when the file holds the last word.
+bool settingOnItsWay(const QString& key, QVariant* value);
+
+// Written like a QSettings by code that sets several keys at once, read back as set: the
+// changes go to the writer together when it is destroyed, or at sync().
+class SettingsBatch {
+public:
+    SettingsBatch() = default;
+    ~SettingsBatch();
+    SettingsBatch(const SettingsBatch&) = delete;
+    SettingsBatch& operator=(const SettingsBatch&) = delete;
+
+    void beginGroup(const QString& prefix);
+    void endGroup();
+    void setValue(const QString& key, const QVariant& value);
+    // A group's name removes the group.
+    void remove(const QString& key);
+    QVariant value(const QString& key, const QVariant& fallback = {}) const;
+    bool contains(const QString& key) const;
+    // Hands what was gathered to the writer now; `landed` as writeSettingsBehind's.
+    void sync(std::function<void(bool written)> landed = {});
+
+private:
+    QString fullKey(const QString& key) const;
+
+    QStringList groups_;
+    QList<SettingChange> changes_;
+};
 
 // Blocks until every change handed over so far is in the file. At quit, and in tests.
 void waitForSettingsBehind();

@@ -1,5 +1,6 @@
 #include "services/UpdateChecker.h"
 
+#include "services/SettingsBehind.h"
 #include "services/BackendAddress.h"
 #include "services/CappedNetworkAccessManager.h"
 #include "services/Logger.h"
@@ -442,7 +443,7 @@ void UpdateChecker::onDownloadVerified(Verdict verdict, const UpdateInfo& info, 
 void applyUpdate(UpdateChecker* checker, const UpdateInfo& info, const QString& downloadedPath)
 {
     emit checker->aboutToApplyUpdate();
-    QSettings settings;
+    SettingsBatch settings;
     settings.setValue(QLatin1String(kUpdatePendingNotesKey), info.notes);
     settings.setValue(QLatin1String(kUpdatePendingNotesVersionKey), info.version);
     const bool portable = info.kind == QLatin1String(kPortableKind);
@@ -466,11 +467,14 @@ void UpdateChecker::onUpdateInstalled(const UpdateInfo& info, const QString& dow
     if (info.kind == QLatin1String(kPortableKind)) {
         emit updateStatus(updateText(kRestartingText));
         const QString exe = executablePath();
+        // The new build reads what this one stored, so it is on disk first; the window goes next.
+        waitForSettingsBehind();
         startProgram(exe, {QString::fromLatin1(kRelaunchArgument)});
         quitApplication();
         return;
     }
     emit updateStatus(updateText(kLaunchingInstallerText));
+    waitForSettingsBehind();
     if (!startProgram(downloadedPath, {})) {
         emit applyFailed(updateText(kInstallerFailedText));
         return;
@@ -500,8 +504,9 @@ void UpdateChecker::rollbackToPrevious(std::function<void(const QString& error)>
                 failed(error);
                 return;
             }
-            QSettings().setValue(QLatin1String(kUpdatePrevVersionKey), currentVersion_);
+            writeSettingBehind(QLatin1String(kUpdatePrevVersionKey), currentVersion_);
             logFormat(LogLevel::Info, "update: rolled back from {}", currentVersion_.toStdString());
+            waitForSettingsBehind();
             startProgram(exe, {QString::fromLatin1(kRelaunchArgument)});
             quitApplication();
         });
@@ -553,7 +558,7 @@ void UpdateChecker::cleanupAfterUpdateFor(const QString& executablePath)
         return;
     // The version key would otherwise name a build that is no longer kept.
     QFile::remove(old);
-    QSettings().remove(QLatin1String(kUpdatePrevVersionKey));
+    writeSettingBehind(QLatin1String(kUpdatePrevVersionKey), QVariant());
 }
 
 bool UpdateChecker::rollbackAvailableFor(const QString& executablePath)
@@ -566,7 +571,7 @@ QString UpdateChecker::rollbackVersionFor(const QString& executablePath)
 {
     if (!rollbackAvailableFor(executablePath))
         return {};
-    return QSettings().value(QLatin1String(kUpdatePrevVersionKey)).toString();
+    return settingValue(QLatin1String(kUpdatePrevVersionKey)).toString();
 }
 
 } // namespace veltrane

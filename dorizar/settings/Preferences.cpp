@@ -16,6 +16,9 @@ QHash<QString, QVariant>& prefDefaultsRegistry()
 QVariant prefValue(const QSettings& settings, const QString& key, const QVariant& defaultValue)
 {
     prefDefaultsRegistry().insert(key, defaultValue);
+    // Preferences are written behind: the store's own file reads a change on its way.
+    if (QVariant held; settingOnItsWay(key, &held) && settings.fileName() == QSettings().fileName())
+        return held.isValid() ? held : defaultValue;
     return settings.value(key, defaultValue);
 }
 

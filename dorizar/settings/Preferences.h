@@ -21,7 +21,8 @@ inline constexpr char kCustomChartThemeId[] = "custom";
 // against it to mark changed tabs. GUI thread only.
 QHash<QString, QVariant>& prefDefaultsRegistry();
 
-// The one way to read a preference with a default: records the default, then reads.
+// The one way to read a preference with a default: records the default, then reads (from
+// the default store, a change on its way to it first).
 QVariant prefValue(const QSettings& settings, const QString& key, const QVariant& defaultValue);
 // The same for a key the settings writer also changes: sees a change still on its way.
 QVariant prefSettingValue(const QString& key, const QVariant& defaultValue);

@@ -193,26 +193,18 @@ const QIcon& changedTabMarker()
     return marker;
 }
 
-bool tabDiffersFromDefaults(const QSettings& settings, int tab)
+// As last set: a change on its way to the file counts.
+bool tabDiffersFromDefaults(int tab)
 {
     const QHash<QString, QVariant>& defaults = prefDefaultsRegistry();
     for (const QString& key : settingsKeysOfTab(tab)) {
         const auto found = defaults.constFind(key);
-        if (found != defaults.constEnd() && settings.contains(key)
-            && settings.value(key).toString() != found->toString())
+        if (found == defaults.constEnd())
+            continue;
+        if (const QVariant value = settingValue(key); value.isValid() && value.toString() != found->toString())
             return true;
     }
     return false;
-}
-
-// The keys the dialog stores or takes back that the shell or the speech engine change
-// through the settings writer; the dialog changes them the same way, so the changes land
-// in the order they were made.
-QStringList keysWrittenBehind()
-{
-    return {QLatin1String(kVoiceEnabledKey), QLatin1String(kVoiceEngineKey), QLatin1String(kAssistantEnabledKey),
-            QLatin1String(SquawkEngine::kEnabledKey), QLatin1String(SquawkEngine::kVoiceKey),
-            QLatin1String(SquawkEngine::kVoiceMigratedKey)};
 }
 
 // Stored under the prefix, or on its way there.
@@ -450,14 +442,14 @@ void SettingsDialog::loadGeneralTab()
 
     crashUpload_->setChecked(crashUploadEnabled());
 
-    localFeed_->setChecked(settings.value(QLatin1String(kLocalFeedEnabledKey), false).toBool());
-    localFeedPort_->setValue(settings.value(QLatin1String(kLocalFeedPortKey), kLocalFeedDefaultPort).toInt());
+    localFeed_->setChecked(settingValue(QLatin1String(kLocalFeedEnabledKey), false).toBool());
+    localFeedPort_->setValue(settingValue(QLatin1String(kLocalFeedPortKey), kLocalFeedDefaultPort).toInt());
     localFeedPort_->setEnabled(localFeed_->isChecked());
     if (const SettingsServices* services = settingsServices())
         localFeedStatus_->setText(services->localFeedStatusText());
 
-    webhook_->setChecked(settings.value(QLatin1String(kWebhookEnabledKey), false).toBool());
-    webhookUrl_->setText(settings.value(QLatin1String(kWebhookUrlKey)).toString());
+    webhook_->setChecked(settingValue(QLatin1String(kWebhookEnabledKey), false).toBool());
+    webhookUrl_->setText(settingValue(QLatin1String(kWebhookUrlKey)).toString());
     webhookUrl_->setEnabled(webhook_->isChecked());
     webhookMessage_->hide();
 
@@ -505,7 +497,7 @@ bool SettingsDialog::checkWebhook()
     return false;
 }
 
-void SettingsDialog::saveGeneralHead(QSettings& settings) const
+void SettingsDialog::saveGeneralHead(SettingsBatch& settings) const
 {
     const QString mode = zoneMode_->currentData().toString();
     settings.setValue(QLatin1String(kDisplayTzModeKey), mode);
@@ -523,7 +515,7 @@ void SettingsDialog::saveGeneralHead(QSettings& settings) const
     settings.setValue(QLatin1String(kNewsRefreshSecsKey), newsRefresh_->value());
 }
 
-void SettingsDialog::saveGeneralTail(QSettings& settings) const
+void SettingsDialog::saveGeneralTail(SettingsBatch& settings) const
 {
     setCrashUploadEnabled(crashUpload_->isChecked());
     settings.setValue(QLatin1String(kLocalFeedEnabledKey), localFeed_->isChecked());
@@ -588,7 +580,7 @@ void SettingsDialog::loadRiskTab()
         prefValue(settings, QLatin1String(kRiskCommissionScheduleKey), QString()).toString());
 }
 
-void SettingsDialog::saveRisk(QSettings& settings) const
+void SettingsDialog::saveRisk(SettingsBatch& settings) const
 {
     settings.setValue(QLatin1String(kRiskDailyLossLimitKey), dailyLossLimit_->value());
     settings.setValue(QLatin1String(kRiskLockoutEnabledKey), lockout_->isChecked());
@@ -617,25 +609,14 @@ bool SettingsDialog::writeSnapshotBack(SettingsSnapshot& snapshot, const char* p
     if (!snapshot.taken)
         return false;
     snapshot.taken = false;
-    QSettings settings;
-    const QStringList behindKeys = keysWrittenBehind();
-    QList<SettingChange> behind;
-    const auto store = [&](const QString& key, const QVariant& value) {
-        if (behindKeys.contains(key))
-            behind.append({key, value});
-        else if (value.isValid())
-            settings.setValue(key, value);
-        else
-            settings.remove(key);
-    };
+    QList<SettingChange> changes;
     for (const QString& key : keysUnder(prefix)) {
         if (!snapshot.values.contains(key))
-            store(key, {});
+            changes.append({key, QVariant()});
     }
     for (auto it = snapshot.values.cbegin(); it != snapshot.values.cend(); ++it)
-        store(it.key(), it.value());
-    settings.sync();
-    writeSettingsBehind(std::move(behind));
+        changes.append({it.key(), it.value()});
+    writeSettingsBehind(std::move(changes));
     snapshot.values.clear();
     return true;
 }
@@ -651,9 +632,8 @@ void SettingsDialog::loadAll()
 
 void SettingsDialog::updateTabMarkers()
 {
-    const QSettings settings;
     for (int tab = 0; tab < TabCount; ++tab)
-        tabs_->setTabIcon(tab, tabDiffersFromDefaults(settings, tab) ? changedTabMarker() : QIcon());
+        tabs_->setTabIcon(tab, tabDiffersFromDefaults(tab) ? changedTabMarker() : QIcon());
 }
 
 void SettingsDialog::confirmRestoreTabDefaults(int tab, const QString& title)
@@ -669,17 +649,10 @@ void SettingsDialog::restoreTabDefaults(int tab)
     if (keys.isEmpty())
         return;
     {
-        const QStringList behindKeys = keysWrittenBehind();
-        QList<SettingChange> behind;
-        QSettings settings;
-        for (const QString& key : keys) {
-            if (behindKeys.contains(key))
-                behind.append({key, QVariant()});
-            else
-                settings.remove(key);
-        }
-        settings.sync();
-        writeSettingsBehind(std::move(behind));
+        QList<SettingChange> removals;
+        for (const QString& key : keys)
+            removals.append({key, QVariant()});
+        writeSettingsBehind(std::move(removals));
     }
     switch (tab) {
     case GeneralTab:
@@ -780,8 +753,8 @@ void SettingsDialog::onAccept()
     if (!checkDisplayZone() || !checkWebhook())
         return;
     {
-        // One writer for the whole OK: each store object released writes the file again.
-        QSettings settings;
+        // One batch for the whole OK, handed to the settings writer as it goes.
+        SettingsBatch settings;
         saveGeneralHead(settings);
         saveRisk(settings);
         saveGeneralTail(settings);

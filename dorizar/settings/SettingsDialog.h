@@ -32,6 +32,8 @@ class QTableWidgetItem;
 
 namespace veltrane {
 
+class SettingsBatch;
+
 class ChartThemeEditor;
 
 // The keys a tab owns, in table order (0 General … 6 Hardware); empty for any other index.
@@ -179,12 +181,12 @@ private:
     bool checkWebhook();
     void showGeneralMessage(QLabel* line, const QString& text);
 
-    void saveGeneralHead(QSettings& settings) const;
-    void saveRisk(QSettings& settings) const;
-    void saveGeneralTail(QSettings& settings) const;
-    void saveVoiceKeys(QSettings& settings) const;
-    void saveAppearanceHead(QSettings& settings);
-    void saveChartTheme(QSettings& settings) const;
+    void saveGeneralHead(SettingsBatch& settings) const;
+    void saveRisk(SettingsBatch& settings) const;
+    void saveGeneralTail(SettingsBatch& settings) const;
+    void saveVoiceKeys(SettingsBatch& settings) const;
+    void saveAppearanceHead(SettingsBatch& settings);
+    void saveChartTheme(SettingsBatch& settings) const;
     void savePhosphorSettings();
     void finishChartThemeImport(const ChartThemeRead& read);
     void showThemeFileMessage(const char* title, const QString& text);
@@ -196,16 +198,16 @@ private:
 
     // Writes the tab and reloads the sound engine; gains of changed files are measured on
     // a worker and stored beside them, then `measured` runs (while the dialog lives).
-    void saveAudioTab(QSettings& settings, std::function<void()> measured = {});
+    void saveAudioTab(SettingsBatch& settings, std::function<void()> measured = {});
     void snapshotAudioSettings();
     void revertAudioSettings();
     void browseSoundFolder();
-    void saveSquawkSettings(QSettings& settings) const;
+    void saveSquawkSettings(SettingsBatch& settings) const;
     void snapshotSquawkSettings();
     void revertSquawkSettings();
     void revertChartThemePreview();
 
-    void saveHotkeys(QSettings& settings) const;
+    void saveHotkeys(SettingsBatch& settings) const;
     // Marks each shortcut that a command earlier in display order already takes.
     void markTakenShortcuts();
 

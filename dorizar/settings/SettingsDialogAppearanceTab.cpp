@@ -2,6 +2,7 @@
 // its editor, preview, default, reset and theme files.
 #include "settings/SettingsDialog.h"
 
+#include "services/SettingsBehind.h"
 #include "services/Logger.h"
 #include "services/PoolTask.h"
 #include "services/SaveFileCommit.h"
@@ -151,11 +152,11 @@ QWidget* SettingsDialog::buildAppearanceTab()
     // Read once here: Restore Defaults does not own the glow.
     const QSettings settings;
     phosphor_ = new QCheckBox(translateUtf8(kPhosphorCheckText), page);
-    phosphor_->setChecked(settings.value(QLatin1String(kPhosphorKey), kDefaultPhosphorOn).toBool());
+    phosphor_->setChecked(settingValue(QLatin1String(kPhosphorKey), kDefaultPhosphorOn).toBool());
     form->addRow(phosphor_);
     glowStrength_ = new QSlider(Qt::Horizontal, page);
     glowStrength_->setRange(0, kGlowPercent);
-    glowStrength_->setValue(settings.value(QLatin1String(kPhosphorIntensityKey), kDefaultPhosphorIntensity).toInt());
+    glowStrength_->setValue(settingValue(QLatin1String(kPhosphorIntensityKey), kDefaultPhosphorIntensity).toInt());
     glowStrength_->setEnabled(phosphor_->isChecked());
     connect(phosphor_, &QCheckBox::toggled, glowStrength_, &QWidget::setEnabled);
     form->addRow(translateUtf8(kGlowStrengthLabel), glowStrength_);
@@ -220,13 +221,13 @@ void SettingsDialog::setThemeName(const QString& name)
     }
 }
 
-void SettingsDialog::saveAppearanceHead(QSettings& settings)
+void SettingsDialog::saveAppearanceHead(SettingsBatch& settings)
 {
     selectedUiTheme_ = themeName();
     settings.setValue(QLatin1String(kTextScaleKey), textSize_->currentData().toDouble());
 }
 
-void SettingsDialog::saveChartTheme(QSettings& settings) const
+void SettingsDialog::saveChartTheme(SettingsBatch& settings) const
 {
     const ChartTheme& theme = chartThemeEditor_->theme();
     // Under the light look every preset shows as the light house theme; that is no choice
@@ -243,7 +244,7 @@ void SettingsDialog::saveChartTheme(QSettings& settings) const
 
 void SettingsDialog::savePhosphorSettings()
 {
-    QSettings settings;
+    SettingsBatch settings;
     settings.setValue(QLatin1String(kPhosphorKey), phosphor_->isChecked());
     resetPhosphorCaches();
     const double strength = std::clamp(double(glowStrength_->value()) / kGlowPercent, 0.0, 1.0);
@@ -264,7 +265,7 @@ void SettingsDialog::previewChartTheme()
 void SettingsDialog::saveChartThemeAsDefault()
 {
     {
-        QSettings settings;
+        SettingsBatch settings;
         saveChartTheme(settings);
     }
     themePreviewPending_ = false;

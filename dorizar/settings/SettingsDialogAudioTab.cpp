@@ -3,6 +3,7 @@
 // engine owns playback and reads these keys when it reloads; the tab only arranges them.
 #include "settings/SettingsDialog.h"
 
+#include "services/SettingsBehind.h"
 #include "audio/AudioFileAnalysis.h"
 #include "audio/SoundEngine.h"
 #include "audio/SoundEvent.h"
@@ -153,7 +154,7 @@ void measureGains(QList<PendingGain> pending, std::function<void()> landed)
         },
         [pending, landed = std::move(landed)](const QList<float>& gains) {
             {
-                QSettings settings;
+                SettingsBatch settings;
                 for (qsizetype i = 0; i < pending.size(); ++i) {
                     if (settings.value(pending[i].fileKey).toString() == pending[i].path)
                         settings.setValue(pending[i].gainKey, gains[i]);
@@ -225,7 +226,7 @@ QWidget* SettingsDialog::buildAudioTab()
         const int mixer = soundTable_->rowCount();
         soundTable_->insertRow(mixer);
         QTableWidgetItem* mixerCheck =
-            checkItem(settings.value(soundCategorySettingKey(categoryKey.constData(), kEnabledField), true).toBool());
+            checkItem(settingValue(soundCategorySettingKey(categoryKey.constData(), kEnabledField), true).toBool());
         mixerCheck->setData(kCategoryRole, category);
         soundTable_->setItem(mixer, kOnColumn, mixerCheck);
         const QString label = SoundEngine::categoryLabel(category);
@@ -240,7 +241,7 @@ QWidget* SettingsDialog::buildAudioTab()
         soundTable_->setItem(mixer, kFileColumn, volumeCell);
         QSlider* volume = percentSlider(soundTable_);
         volume->setValue(sliderPosition(
-            settings.value(soundCategorySettingKey(categoryKey.constData(), kVolumeField), 1.0).toDouble()));
+            settingValue(soundCategorySettingKey(categoryKey.constData(), kVolumeField), 1.0).toDouble()));
         volume->setToolTip(translateUtf8(kCategoryVolumeTip).arg(translate(label)));
         markComposedTip(volume);
         soundTable_->setCellWidget(mixer, kFileColumn, volume);
@@ -256,7 +257,7 @@ QWidget* SettingsDialog::buildAudioTab()
             const int row = soundTable_->rowCount();
             soundTable_->insertRow(row);
             QTableWidgetItem* check =
-                checkItem(settings.value(soundEventSettingKey(eventKey, kEnabledField), true).toBool());
+                checkItem(settingValue(soundEventSettingKey(eventKey, kEnabledField), true).toBool());
             check->setData(Qt::UserRole, event);
             soundTable_->setItem(row, kOnColumn, check);
             QTableWidgetItem* name =
@@ -265,7 +266,7 @@ QWidget* SettingsDialog::buildAudioTab()
                 name->setToolTip(translateUtf8(kNoBuiltInCueTip));
             soundTable_->setItem(row, kEventColumn, name);
             soundTable_->setItem(row, kFileColumn,
-                                 settingsReadOnlyItem(settings.value(soundEventSettingKey(eventKey, kFileField)).toString()));
+                                 settingsReadOnlyItem(settingValue(soundEventSettingKey(eventKey, kFileField)).toString()));
             auto* preview = new QPushButton(QString::fromUtf8(kPreviewText), soundTable_);
             preview->setFixedWidth(30);
             soundTable_->setCellWidget(row, kPreviewColumn, preview);
@@ -292,11 +293,11 @@ void SettingsDialog::loadAudioTab()
     soundsEnabled_->setChecked(prefValue(settings, QLatin1String(kAudioEnabledKey), true).toBool());
     masterVolume_->setValue(
         sliderPosition(prefValue(settings, QLatin1String(kAudioMasterVolumeKey), kDefaultMasterVolume).toDouble()));
-    soundFolder_->setText(settings.value(QLatin1String(kAudioFolderKey)).toString());
+    soundFolder_->setText(settingValue(QLatin1String(kAudioFolderKey)).toString());
     ambientPersist_->setChecked(prefValue(settings, QLatin1String(kAudioEngineRoomPersistKey), kDefaultEngineRoomPersist).toBool());
 }
 
-void SettingsDialog::saveAudioTab(QSettings& settings, std::function<void()> measured)
+void SettingsDialog::saveAudioTab(SettingsBatch& settings, std::function<void()> measured)
 {
     settings.setValue(QLatin1String(kAudioEnabledKey), soundsEnabled_->isChecked());
     settings.setValue(QLatin1String(kAudioMasterVolumeKey), sliderFraction(masterVolume_));
@@ -328,6 +329,8 @@ void SettingsDialog::saveAudioTab(QSettings& settings, std::function<void()> mea
         if (!newFile.isEmpty())
             pending.append({fileKey, gainKey, newFile});
     }
+    // Handed over first: the engine reads the tab's values on their way to the file.
+    settings.sync();
     SoundEngine::instance().reloadSettings();
     if (pending.isEmpty()) {
         if (measured)
@@ -347,7 +350,7 @@ void SettingsDialog::previewSoundRow(int row)
         return;
     const int event = eventOfRow(soundTable_, row);
     snapshotAudioSettings();
-    QSettings settings;
+    SettingsBatch settings;
     // The audition plays exactly what the tab shows, a new file at its measured loudness.
     saveAudioTab(settings, [event] { SoundEngine::instance().previewEvent(event); });
 }
@@ -395,7 +398,7 @@ void SettingsDialog::pickSoundFile(QTableWidgetItem* item)
 void SettingsDialog::useBuiltInSounds()
 {
     {
-        QSettings settings;
+        SettingsBatch settings;
         for (int event = 0; event < kSoundEventCount; ++event) {
             settings.remove(soundEventSettingKey(soundEventKey(event), kFileField));
             settings.remove(soundEventSettingKey(soundEventKey(event), kGainField));

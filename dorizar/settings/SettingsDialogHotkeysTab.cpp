@@ -2,6 +2,7 @@
 // stores one "hotkeys/<id>" per row; the shell then rebuilds its key map from them.
 #include "settings/SettingsDialog.h"
 
+#include "services/SettingsBehind.h"
 #include "settings/SettingsDialogKit.h"
 #include "settings/SettingsServices.h"
 #include "ui/KeyText.h"
@@ -64,7 +65,6 @@ QWidget* SettingsDialog::buildHotkeysTab()
 
     const SettingsServices* services = settingsServices();
     const QList<SettingsCommand> commands = services ? services->commands() : QList<SettingsCommand>();
-    const QSettings settings;
     hotkeysTable_->setRowCount(int(commands.size()));
     for (int row = 0; row < commands.size(); ++row) {
         const SettingsCommand& command = commands.at(row);
@@ -74,7 +74,7 @@ QWidget* SettingsDialog::buildHotkeysTab()
         hotkeysTable_->setItem(row, kCategoryColumn, settingsReadOnlyItem(command.category));
         const QString key = hotkeyKey(command.id);
         // Shown as stored: a hand-written form stays until the cell is edited.
-        const QString shown = settings.contains(key) ? settings.value(key).toString() : command.shortcut;
+        const QString shown = settingValue(key, command.shortcut).toString();
         auto* shortcut = new QTableWidgetItem(shown);
         shortcut->setData(Qt::UserRole, shown);
         shortcut->setData(kDefaultShortcutRole, command.shortcut);
@@ -125,7 +125,7 @@ void SettingsDialog::markTakenShortcuts()
     }
 }
 
-void SettingsDialog::saveHotkeys(QSettings& settings) const
+void SettingsDialog::saveHotkeys(SettingsBatch& settings) const
 {
     for (int row = 0; row < hotkeysTable_->rowCount(); ++row) {
         const QString key = hotkeyKey(hotkeysTable_->item(row, kCommandColumn)->data(Qt::UserRole).toString());

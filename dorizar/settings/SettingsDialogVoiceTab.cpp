@@ -211,7 +211,7 @@ QWidget* SettingsDialog::buildVoiceTab()
         microphone_->addItem(device.isDefault ? QString::fromUtf8(kDefaultMicText).arg(device.label) : device.label,
                              device.name);
     // Read once, here: a stored device that is gone shows "System default" and is stored so at OK.
-    const QString storedMic = QSettings().value(QLatin1String(kVoiceInputDeviceKey)).toString();
+    const QString storedMic = settingValue(QLatin1String(kVoiceInputDeviceKey)).toString();
     if (!storedMic.isEmpty()) {
         for (int i = microphone_->count() - 1; i > 0; --i) {
             if (microphone_->itemData(i).toString() == storedMic) {
@@ -325,12 +325,12 @@ void SettingsDialog::loadVoiceTab()
         prefValue(settings, QLatin1String(SquawkEngine::kVoiceVolumeKey), kDefaultVoiceVolume).toInt());
     selectComboData(speechEngine_,
                     prefSettingValue(QLatin1String(SquawkEngine::kVoiceKey), QLatin1String(kAutoSpeechEngine)));
-    modelDir_->setText(settings.value(QLatin1String(NeuralTtsVoice::kModelDirKey)).toString());
+    modelDir_->setText(settingValue(QLatin1String(NeuralTtsVoice::kModelDirKey)).toString());
     voiceStatus_->setText(SquawkEngine::instance().voiceStatus());
     setStatusColour(voiceStatus_, uiPalette().textMuted);
 }
 
-void SettingsDialog::saveVoiceKeys(QSettings& settings) const
+void SettingsDialog::saveVoiceKeys(SettingsBatch& settings) const
 {
     settings.setValue(QLatin1String(kVoiceConfirmSpokenKey), confirmSpoken_->isChecked());
     settings.setValue(QLatin1String(kVoiceInputDeviceKey), microphone_->currentData().toString());
@@ -348,7 +348,7 @@ void SettingsDialog::saveVoiceKeys(QSettings& settings) const
                          {QLatin1String(kAssistantEnabledKey), assistant_->isChecked()}});
 }
 
-void SettingsDialog::saveSquawkSettings(QSettings& settings) const
+void SettingsDialog::saveSquawkSettings(SettingsBatch& settings) const
 {
     settings.setValue(QLatin1String(SquawkEngine::kP0EnabledKey), squawkP0_->isChecked());
     settings.setValue(QLatin1String(SquawkEngine::kP1EnabledKey), squawkP1_->isChecked());
@@ -376,7 +376,7 @@ void SettingsDialog::onTestVoice()
 {
     snapshotSquawkSettings();
     {
-        QSettings settings;
+        SettingsBatch settings;
         saveSquawkSettings(settings);
     }
     SquawkEngine& squawk = SquawkEngine::instance();

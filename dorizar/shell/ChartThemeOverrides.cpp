@@ -2,19 +2,20 @@
 
 #include <QJsonDocument>
 #include <QSettings>
+#include "services/SettingsBehind.h"
 
 namespace veltrane {
 
 QJsonObject readChartThemeOverrides()
 {
-    const QByteArray bytes = QSettings().value(QLatin1String(kChartThemeOverridesKey)).toByteArray();
+    const QByteArray bytes = settingValue(QLatin1String(kChartThemeOverridesKey)).toByteArray();
     const QJsonDocument document = QJsonDocument::fromJson(bytes);
     return document.isObject() ? document.object() : QJsonObject();
 }
 
 void writeChartThemeOverrides(const QJsonObject& overrides)
 {
-    QSettings settings;
+    SettingsBatch settings;
     if (overrides.isEmpty()) {
         settings.remove(QLatin1String(kChartThemeOverridesKey));
         return;

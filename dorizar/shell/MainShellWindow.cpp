@@ -111,7 +111,7 @@ TornWriteOutcome checkTornWorkspaceWrite()
 // A new build gets one fresh attempt at every GPU surface.
 void clearGpuCrashFlagsOfNewBuild(const QString& stamp)
 {
-    QSettings settings;
+    SettingsBatch settings;
     if (settings.value(QStringLiteral("render/gpu_crash_flag_build")).toString() == stamp)
         return;
     const char* const flags[] = {"render/gpu_init_crashed", "render/dom_gpu_init_crashed",

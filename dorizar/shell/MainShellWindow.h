@@ -1272,6 +1272,7 @@ public:
     void openPreferences(const QString& tabName) { showPreferences(tabName); }
     // Applies what the dialog's OK stored; the interface theme from its selectedUiTheme.
     void applyPreferences(class SettingsDialog* dialog);
+    void applyPreferencesOfTheme(const QString& themeName);
     void onPreferencesApplied(class SettingsDialog* dialog) { applyPreferences(dialog); }
     Q_INVOKABLE void instantReplay();
     Q_INVOKABLE void exportFocusedTableCsv();

@@ -18,6 +18,7 @@
 #include "panels/framework/TerminalPolish.h"
 #include "services/DiscordPresence.h"
 #include "services/Logger.h"
+#include "services/SettingsBehind.h"
 #include "profiles/FootprintV2Window.h"
 #include "settings/DisplayZone.h"
 #include "settings/Preferences.h"
@@ -168,16 +169,24 @@ void MainShellWindow::showPreferences(const QString& tabName)
             }
         }
     }
-    connect(&dialog, &SettingsDialog::preferencesApplied, this, [this, &dialog] { applyPreferences(&dialog); });
+    // The services read what OK stored once the settings writer has it in the file.
+    connect(&dialog, &SettingsDialog::preferencesApplied, this, [this, &dialog] {
+        writeSettingsBehindThen(this, {}, [this, themeName = dialog.selectedUiTheme()](bool) {
+            applyPreferencesOfTheme(themeName);
+        });
+    });
     connect(&dialog, &SettingsDialog::chartThemeChanged, this, &MainShellWindow::applyChartThemeToAll);
     dialog.exec();
 }
 
 void MainShellWindow::applyPreferences(SettingsDialog* dialog)
 {
-    if (!dialog)
-        return;
-    const QString themeName = dialog->selectedUiTheme();
+    if (dialog)
+        applyPreferencesOfTheme(dialog->selectedUiTheme());
+}
+
+void MainShellWindow::applyPreferencesOfTheme(const QString& themeName)
+{
     if (!themeName.isEmpty()) {
         const bool light = themeName.compare(QLatin1String("Light"), Qt::CaseInsensitive) == 0;
         if (light != isLightTheme())

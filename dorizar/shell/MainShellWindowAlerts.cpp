@@ -1,4 +1,5 @@
 #include "shell/MainShellWindow.h"
+#include "services/SettingsBehind.h"
 #include "shell/ShellMarketDockState.h"
 
 #include "settings/AlertPrefs.h"
@@ -123,7 +124,7 @@ void playAlertSound(MainShellWindow& shell)
 // the trader has not seen.
 void reloadSavedAlerts()
 {
-    QSettings settings;
+    SettingsBatch settings;
     const QVariant stored = settings.value(QLatin1String(kAlertEntriesKey));
     const SavedAlerts saved = savedAlertsSnapshot(stored.toByteArray());
     if (saved.form == SavedAlerts::Snapshot && SnapshotStore::instance().ingestAlerts(saved.snapshot))
@@ -217,7 +218,7 @@ void loadDemoSnapshots()
 
 void startHeadlessAlertsEvaluator(MainShellWindow* win)
 {
-    const QByteArray saved = QSettings().value(QLatin1String(kAlertEntriesKey)).toByteArray();
+    const QByteArray saved = settingValue(QLatin1String(kAlertEntriesKey)).toByteArray();
     if (saved.isEmpty() || saved == "[]" || win->panelState->singletonDocks.value(QLatin1String(kAlertsKey)))
         return;
     // Saved alerts are evaluated from the start, without the panel in the trader's way.

@@ -312,7 +312,7 @@ QMenu* buildUiSoundMenu(MainShellWindow* win)
     SoundEngine& sound = loadedSoundEngine();
 
     const bool bedAssigned =
-        !QSettings().value(QLatin1String(SoundEngine::kAmbientFileKey), QString()).toString().isEmpty();
+        !settingValue(QLatin1String(SoundEngine::kAmbientFileKey), QString()).toString().isEmpty();
     QAction* ambient = addAudioToggleEntry(
         menu, audioToggleText(bedAssigned ? kAmbientBedEntry : kAmbientBedUnassignedEntry), sound.ambientEnabled());
     QObject::connect(ambient, &QAction::toggled, win, [win](bool on) {
@@ -514,7 +514,7 @@ QMenu* buildAssistantMenu(MainShellWindow* win)
 
 void MainShellWindow::setMinimalMode(bool on)
 {
-    QSettings().setValue(QLatin1String(kMinimalModeKey), on);
+    writeSettingBehind(QLatin1String(kMinimalModeKey), on);
     SquawkEngine::instance().reloadSettings();
     SoundEngine& sound = SoundEngine::instance();
     if (on) {

@@ -108,9 +108,10 @@ void applyChartSettings(const QSettings& settings, ChartCanvasV3* chart)
 }
 
 // The trend study comes on every main chart until the user first removes it.
-void seedTrendStudy(const QSettings& settings, ChartCanvasV3* chart)
+void seedTrendStudy(ChartCanvasV3* chart)
 {
-    if (settings.value(key(kSeedDismissedKey), false).toBool())
+    // As last set: a removal on its way to the file counts.
+    if (settingValue(key(kSeedDismissedKey), false).toBool())
         return;
     const QString study = key(kSeededStudy);
     if (!chart->hasStudy(study))
@@ -244,7 +245,7 @@ ads::CDockWidget* MainShellWindow::createChartCanvasV3Dock()
 
     connect(chart, &ChartCanvasV3::studyRemoved, this, [](const QString& typeId) {
         if (typeId == key(kSeededStudy))
-            QSettings().setValue(key(kSeedDismissedKey), true);
+            writeSettingBehind(key(kSeedDismissedKey), true);
     });
 
     if (timeframeBus) {
@@ -254,7 +255,7 @@ ads::CDockWidget* MainShellWindow::createChartCanvasV3Dock()
 
     const QSettings settings;
     applyChartSettings(settings, chart);
-    seedTrendStudy(settings, chart);
+    seedTrendStudy(chart);
 
     applyChartThemeOverride(chart, key(kChartDockName));
     connectChartThemeSignals(chart, key(kChartDockName));
@@ -336,7 +337,7 @@ void addStudyToActiveChart(MainShellWindow* win, const QString& typeId)
     chart->addStudy(typeId);
     // Asking for the trend study again undoes its earlier removal.
     if (typeId == key(kSeededStudy))
-        QSettings().setValue(key(kSeedDismissedKey), false);
+        writeSettingBehind(key(kSeedDismissedKey), false);
 }
 
 void runStudyConfigDialog(MainShellWindow* win, StudyConfigDialog* dialog)
@@ -384,7 +385,7 @@ ads::CDockWidget* MainShellWindow::createChartGridDock()
     });
     // After the group gave the grid its symbol and before the group hears the grid: the
     // saved symbols are no choice the user makes now.
-    restoreChartGridCells(*grid, QSettings().value(key(kChartGridCellsKey)).toByteArray());
+    restoreChartGridCells(*grid, settingValue(key(kChartGridCellsKey)).toByteArray());
     if (linkGroupManager) {
         connect(grid, &ChartGridPanel::activeSymbolChanged, this, [this, dock](const QString& symbol) {
             if (linkGroupManager)

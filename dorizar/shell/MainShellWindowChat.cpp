@@ -2,6 +2,7 @@
 // dictation and the panel help popover.
 #include "shell/MainShellWindow.h"
 
+#include "services/SettingsBehind.h"
 #include "shell/ChatLineHtml.h"
 #include "shell/ShellVoiceState.h"
 #include "shell/ShellFeedHelpers.h"
@@ -156,7 +157,7 @@ QWidget* buildChatBody(MainShellWindow* shell, QTextBrowser** transcript, QLineE
     toggle->setCheckable(true);
     toggle->setCursor(Qt::PointingHandCursor);
     toggle->setToolTip(QStringLiteral("Speak the ship's replies aloud (off = text only)"));
-    toggle->setChecked(QSettings().value(QLatin1String(kChatSpeakKey), false).toBool());
+    toggle->setChecked(settingValue(QLatin1String(kChatSpeakKey), false).toBool());
     rowLayout->addWidget(toggle, 0);
     layout->addWidget(row, 0);
 
@@ -170,7 +171,7 @@ QWidget* buildChatBody(MainShellWindow* shell, QTextBrowser** transcript, QLineE
         QObject::connect(send, &QPushButton::clicked, shell, &MainShellWindow::answerChatQuestion);
         QObject::connect(line, &QLineEdit::returnPressed, shell, &MainShellWindow::answerChatQuestion);
         QObject::connect(toggle, &QToolButton::toggled, shell, [toggle](bool checked) {
-            QSettings().setValue(QLatin1String(kChatSpeakKey), checked);
+            writeSettingBehind(QLatin1String(kChatSpeakKey), checked);
             refreshChatVoiceToggle(toggle);
         });
     }

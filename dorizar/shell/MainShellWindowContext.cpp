@@ -549,7 +549,7 @@ void wireJournalStore(MainShellWindow* win)
                                                    importToastBody(fills, roundTrips, fileName));
             });
     const QString folder =
-        QSettings().value(QLatin1String(WatchedFolderImport::kFolderSettingsKey), QString()).toString();
+        settingValue(QLatin1String(WatchedFolderImport::kFolderSettingsKey), QString()).toString();
     if (folder.isEmpty())
         return;
     importer->restoreFolder(folder);
@@ -872,7 +872,7 @@ QStringList MainShellWindow::evaluateCockpitVitals(qint64 tradeId, bool atEntry)
 {
     // The vitals only state: every refusal is silent.
     TradeStore& store = TradeStore::instance();
-    if (store.isImporting() || !QSettings().value(QLatin1String(kRiskVitalsEnabledKey), true).toBool())
+    if (store.isImporting() || !settingValue(QLatin1String(kRiskVitalsEnabledKey), true).toBool())
         return {};
     if (autoDuzaState->autoDuza && settingValue(QLatin1String(kAutoDuzaArmedSetting), false).toBool())
         return {};
@@ -1074,7 +1074,7 @@ void MainShellWindow::feedShipWatchLevels(const QString& symbol)
         contextState->shipWatch->setLevels(sym, {});
         return;
     }
-    if (!QSettings().value(QLatin1String(kNarrationEnabledKey), true).toBool())
+    if (!settingValue(QLatin1String(kNarrationEnabledKey), true).toBool())
         return;
     QList<ShipWatchLevel> levels;
     if (const QString root = canonicalMarketSymbol(sym); !root.isEmpty()) {
@@ -1249,7 +1249,7 @@ void adoptSpotPreload(MainShellWindow* win, const QString& root, const QList<QPo
 void MainShellWindow::noteVitalsMove(const QString& symbol)
 {
     // Imported fills, the automated duza's own trades and a switched-off vitals say nothing.
-    if (TradeStore::instance().isImporting() || !QSettings().value(QLatin1String(kRiskVitalsEnabledKey), true).toBool())
+    if (TradeStore::instance().isImporting() || !settingValue(QLatin1String(kRiskVitalsEnabledKey), true).toBool())
         return;
     if (autoDuzaState->autoDuza && settingValue(QLatin1String(kAutoDuzaArmedSetting), false).toBool())
         return;

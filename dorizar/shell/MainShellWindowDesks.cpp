@@ -1,4 +1,5 @@
 #include "shell/MainShellWindow.h"
+#include "services/SettingsBehind.h"
 #include "shell/ShellPanelState.h"
 
 #include "marketdata/LinkGroupManager.h"
@@ -123,7 +124,7 @@ QString duzaLayoutName(int duza)
 {
     if (duza < 1 || duza > kDeskDuzaCount)
         return {};
-    return QSettings().value(deskDuzaKey(duza)).toString();
+    return settingValue(deskDuzaKey(duza)).toString();
 }
 
 int duzaIndexForLayout(const QString& name)
@@ -141,16 +142,14 @@ int duzaIndexForLayout(const QString& name)
 
 QStringList MainShellWindow::layoutNames() const
 {
-    QSettings settings;
-    settings.beginGroup(QLatin1String(kDeskLayoutsGroup));
-    return settings.childGroups();
+    return settingChildGroups(QLatin1String(kDeskLayoutsGroup));
 }
 
 void MainShellWindow::saveLayoutAs(const QString& name)
 {
     if (name.isEmpty())
         return;
-    QSettings settings;
+    SettingsBatch settings;
     settings.beginGroup(QLatin1String(kDeskLayoutsGroup));
     settings.beginGroup(name);
     settings.setValue(QLatin1String(kDeskLayoutDockStateKey),
@@ -216,17 +215,14 @@ void MainShellWindow::onSaveLayoutAs()
 
 void MainShellWindow::loadLayout(const QString& name)
 {
-    QSettings settings;
-    settings.beginGroup(QLatin1String(kDeskLayoutsGroup));
-    if (!settings.childGroups().contains(name))
+    if (!layoutNames().contains(name))
         return;
-    settings.beginGroup(name);
-    const QString extras = settings.value(QLatin1String(kDeskLayoutExtraPanelsKey)).toString();
-    const QStringList keys = settings.value(QLatin1String(kDeskLayoutOpenPanelsKey)).toStringList();
-    const QByteArray saved = settings.value(QLatin1String(kDeskLayoutDockStateKey)).toByteArray();
-    const QString linkGroups = settings.value(QLatin1String(kDeskLayoutLinkGroupsKey)).toString();
-    settings.endGroup();
-    settings.endGroup();
+    // Read as last saved: a save may still be on its way to the file.
+    const QString group = QLatin1String(kDeskLayoutsGroup) + u'/' + name + u'/';
+    const QString extras = settingValue(group + QLatin1String(kDeskLayoutExtraPanelsKey)).toString();
+    const QStringList keys = settingValue(group + QLatin1String(kDeskLayoutOpenPanelsKey)).toStringList();
+    const QByteArray saved = settingValue(group + QLatin1String(kDeskLayoutDockStateKey)).toByteArray();
+    const QString linkGroups = settingValue(group + QLatin1String(kDeskLayoutLinkGroupsKey)).toString();
     // Refused before anything closes, so the arrangement on screen stays.
     if (QString refusal; !saved.isEmpty() && dockXmlForLibrary(saved, &refusal).isEmpty()) {
         announceDockStateRefused(QString::fromLatin1(kDeskLayoutNamed).arg(name), refusal);
@@ -347,41 +343,43 @@ void MainShellWindow::renameLayout(const QString& oldRaw, const QString& newRaw)
     const QString newName = newRaw.trimmed();
     if (oldName.isEmpty() || newName.isEmpty() || oldName == newName)
         return;
-    QSettings settings;
-    settings.beginGroup(QLatin1String(kDeskLayoutsGroup));
-    if (!settings.childGroups().contains(oldName)) {
+    if (!layoutNames().contains(oldName)) {
         logFormat(LogLevel::Warn, "renameLayout: \"{}\" not found", oldName.toStdString());
         return;
     }
-    settings.beginGroup(oldName);
-    const QStringList keys = settings.allKeys();
-    QList<QPair<QString, QVariant>> values;
-    for (const QString& key : keys)
-        values.append({key, settings.value(key)});
-    settings.endGroup();
-    settings.beginGroup(newName);
-    for (const auto& [key, value] : values)
-        settings.setValue(key, value);
-    settings.endGroup();
+    const QString group = QLatin1String(kDeskLayoutsGroup) + u'/';
+    QSettings stored;
+    stored.beginGroup(group + oldName);
+    QStringList keys = stored.allKeys();
+    stored.endGroup();
+    for (const QString& key : settingKeysOnTheirWay(group + oldName + u'/')) {
+        const QString inLayout = key.mid(group.size() + oldName.size() + 1);
+        if (!keys.contains(inLayout))
+            keys.append(inLayout);
+    }
+    // The copy lands before the old name goes, in one batch.
+    SettingsBatch settings;
+    for (const QString& key : keys) {
+        if (const QVariant value = settingValue(group + oldName + u'/' + key); value.isValid())
+            settings.setValue(group + newName + u'/' + key, value);
+    }
+    settings.remove(group + oldName);
     settings.sync();
-    settings.remove(oldName);
-    settings.endGroup();
     rebuildDesksMenu();
 }
 
 void MainShellWindow::deleteLayout(const QString& name)
 {
     {
-        QSettings settings;
+        const QString folded = name.trimmed();
+        const QStringList names = layoutNames();
+        SettingsBatch settings;
         settings.beginGroup(QLatin1String(kDeskLayoutsGroup));
         settings.remove(name);
-        const QString folded = name.trimmed();
-        for (const QString& group : settings.childGroups()) {
+        for (const QString& group : names) {
             if (group != name && group.trimmed().compare(folded, Qt::CaseInsensitive) == 0)
                 settings.remove(group);
         }
-        if (settings.childGroups().contains(name))
-            logFormat(LogLevel::Warn, "deleteLayout: \"{}\" SURVIVED remove()", name.toStdString());
         settings.endGroup();
         for (int duza = 1; duza <= kDeskDuzaCount; ++duza) {
             if (settings.value(deskDuzaKey(duza)).toString() == name)
@@ -444,7 +442,7 @@ void MainShellWindow::rebuildDesksMenu()
             QAction* entry = desksMenu->addAction(literalMenuText(name));
             entry->setProperty("i18nDynamic", true);
             const QByteArray state =
-                QSettings().value(QStringLiteral("%1/%2/%3").arg(QLatin1String(kDeskLayoutsGroup), name,
+                settingValue(QStringLiteral("%1/%2/%3").arg(QLatin1String(kDeskLayoutsGroup), name,
                                                                  QLatin1String(kDeskLayoutDockStateKey)))
                     .toByteArray();
             entry->setIcon(QIcon(renderTemplateWireframe(state, kDeskIconSize, devicePixelRatioF())));
@@ -478,7 +476,7 @@ void MainShellWindow::assignCurrentLayoutToDuza(int duza)
         return;
     }
     {
-        QSettings settings;
+        SettingsBatch settings;
         for (int other = 1; other <= kDeskDuzaCount; ++other) {
             if (other != duza && settings.value(deskDuzaKey(other)).toString() == currentLayoutName)
                 settings.remove(deskDuzaKey(other));

@@ -1,6 +1,7 @@
 // The first-launch greeting: the guided tour and the extras offer get the window and the
 // callbacks through which they act on it.
 #include "shell/MainShellWindow.h"
+#include "services/SettingsBehind.h"
 #include "shell/ShellMenuHelpers.h"
 
 #include "marketdata/SymbolBus.h"
@@ -50,7 +51,7 @@ void MainShellWindow::maybeGreetOnFirstLaunch()
 {
     FirstVoyage::maybeStart(this, voyageHostHooks(this));
     FirstVoyage::maybeAskExtrasOnce(this);
-    QSettings settings;
+    SettingsBatch settings;
     if (!settings.value(QLatin1String(FirstVoyage::kHasLaunchedBeforeKey), false).toBool())
         settings.setValue(QLatin1String(FirstVoyage::kHasLaunchedBeforeKey), true);
 }

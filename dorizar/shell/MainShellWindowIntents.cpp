@@ -3,6 +3,7 @@
 // lays out a preparation board linked to the instrument and says so.
 #include "shell/MainShellWindow.h"
 
+#include "services/SettingsBehind.h"
 #include "charts/ChartCanvasV3.h"
 #include "marketdata/BarFeed.h"
 #include "marketdata/ListedFutures.h"
@@ -76,7 +77,7 @@ QString chartOpenedReply(const QString& symbol, const QString& timeframe)
 
 bool chatRepliesAreSpoken()
 {
-    return QSettings().value(QLatin1String(kIntentChatSpeakKey), false).toBool();
+    return settingValue(QLatin1String(kIntentChatSpeakKey), false).toBool();
 }
 
 } // namespace
@@ -110,7 +111,7 @@ QString MainShellWindow::symbolFromPhrase(const QString& text) const
 
 QString MainShellWindow::forecastPresetFor(const QString& symbol)
 {
-    const QString chosen = QSettings().value(QLatin1String(kIntentForecastPresetKey)).toString();
+    const QString chosen = settingValue(QLatin1String(kIntentForecastPresetKey)).toString();
     if (isKnownOpeningPreset(chosen))
         return chosen;
     return QLatin1String(isListedFuturesRoot(symbol) ? kIntentPrepPreset : kIntentFallbackPreset);

@@ -126,7 +126,7 @@ bool matchesStoredKey(const QKeyEvent* key, int storedKey, Qt::KeyboardModifiers
 // The first key of a stored sequence; false when the text names none.
 bool readStoredKey(const char* settingKey, const char* fallback, int* key, Qt::KeyboardModifiers* modifiers)
 {
-    const QString text = QSettings().value(QLatin1String(settingKey), QLatin1String(fallback)).toString();
+    const QString text = settingValue(QLatin1String(settingKey), QLatin1String(fallback)).toString();
     const QKeySequence sequence(text.trimmed(), QKeySequence::PortableText);
     if (sequence.isEmpty())
         return false;

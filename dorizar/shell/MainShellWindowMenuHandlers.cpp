@@ -2,6 +2,7 @@
 // keyboard tips that watch how menu entries are reached.
 
 #include "shell/MainShellWindow.h"
+#include "services/SettingsBehind.h"
 #include "shell/ShellPanelState.h"
 
 #include "charts/ChartCanvasV3.h"
@@ -209,8 +210,7 @@ void buildToolsMenu(MainShellWindow* win, QMenuBar& bar)
     });
     QMenu* sonar = menu->addMenu(QString::fromLatin1(kSonarMenuTitle));
     auto* sonarGroup = new QActionGroup(win);
-    const QSettings settings;
-    const int storedMode = settings.value(QLatin1String(kNarrationSonarModeKey), 0).toInt();
+    const int storedMode = settingValue(QLatin1String(kNarrationSonarModeKey), 0).toInt();
     for (const MenuSonarMode& mode : kMenuSonarModes) {
         QAction* action = sonar->addAction(QString::fromLatin1(mode.text));
         action->setCheckable(true);
@@ -218,16 +218,16 @@ void buildToolsMenu(MainShellWindow* win, QMenuBar& bar)
         sonarGroup->addAction(action);
         const int value = mode.value;
         QObject::connect(action, &QAction::triggered, win,
-                [value] { QSettings().setValue(QLatin1String(kNarrationSonarModeKey), value); });
+                [value] { writeSettingBehind(QLatin1String(kNarrationSonarModeKey), value); });
     }
     for (const MenuNarrationSwitch& narration : kMenuNarrationSwitches) {
         QAction* action = menu->addAction(QString::fromLatin1(narration.text));
         action->setCheckable(true);
         const QString key = QLatin1String(narration.key);
-        action->setChecked(settings.value(key, narration.fallback).toBool());
+        action->setChecked(settingValue(key, narration.fallback).toBool());
         // The narration takes the switch at once rather than at its next poll.
         QObject::connect(action, &QAction::toggled, win, [win, key](bool on) {
-            QSettings().setValue(key, on);
+            writeSettingBehind(key, on);
             if (win->contextState->shipWatch)
                 win->contextState->shipWatch->reloadSettingsNow();
         });
@@ -284,7 +284,7 @@ void MainShellWindow::maybeShowKeyboardTip(QAction* action)
     const QString entry = keyboardTipEntryText(action->text());
     if (entry.isEmpty())
         return;
-    QSettings settings;
+    SettingsBatch settings;
     QStringList hinted = settings.value(QLatin1String(kKeyboardTipsHintedKey)).toStringList();
     if (hinted.contains(entry))
         return;

@@ -1,5 +1,7 @@
 #include "shell/MainShellWindow.h"
+#include "services/SettingsBehind.h"
 #include "shell/ShellMenuState.h"
+#include "shell/ShellWorkspaceSave.h"
 
 #include "marketdata/SymbolBus.h"
 #include "panels/framework/AliveLayerWidget.h"
@@ -152,9 +154,9 @@ void buildEditMenu(MainShellWindow& shell, QMenuBar& bar)
     QObject::connect(minimal, &QAction::toggled, &shell, &MainShellWindow::setMinimalMode);
     QAction* alive = menu->addAction(QStringLiteral("Ambient &alive layer (status bar)"));
     alive->setCheckable(true);
-    alive->setChecked(QSettings().value(QLatin1String(kAliveLayerKey), true).toBool());
+    alive->setChecked(settingValue(QLatin1String(kAliveLayerKey), true).toBool());
     QObject::connect(alive, &QAction::toggled, &shell, [&shell](bool on) {
-        QSettings().setValue(QLatin1String(kAliveLayerKey), on);
+        writeSettingBehind(QLatin1String(kAliveLayerKey), on);
         if (shell.aliveLayer)
             shell.aliveLayer->setVisible(on);
     });
@@ -337,20 +339,35 @@ void MainShellWindow::restorePreviousWorkspace()
         promptState->confirmPrompt ? promptState->confirmPrompt(title, confirmText, okText) : prompt::confirm(this, title, confirmText, okText);
     if (!confirmed)
         return;
-    const int keys = restoreWorkspaceBackup(settings, group);
-    if (keys <= 0) {
-        tell(kBackupUnreadableText);
-        return;
-    }
-    lastWorkspaceHash.clear();
-    if (!effectiveOpeningPreset(settings).isEmpty()) {
-        setOpeningPreset(settings, QString());
-        logMessage(LogLevel::Info,
-                   "workspace: opening layout switched to restore-last (the customer restored their previous "
-                   "workspace)");
-    }
-    logFormat(LogLevel::Info, "workspace: restored previous workspace backup ({} keys)", keys);
-    tell(kRestoredText);
+    // Written back on the commit thread, after any commit on its way; told once stored.
+    struct Restored {
+        int keys = 0;
+        bool openingCleared = false;
+    };
+    const auto restored = std::make_shared<Restored>();
+    onWorkspaceStore(
+        this,
+        [group, restored](QSettings& store) {
+            restored->keys = restoreWorkspaceBackup(store, group);
+            if (restored->keys > 0 && !effectiveOpeningPreset(store).isEmpty()) {
+                setOpeningPreset(store, QString());
+                restored->openingCleared = true;
+            }
+        },
+        [this, title, restored] {
+            const auto told = [&](const char* text) { showInfoPrompt(this, title, QString::fromUtf8(text)); };
+            if (restored->keys <= 0) {
+                told(kBackupUnreadableText);
+                return;
+            }
+            lastWorkspaceHash.clear();
+            if (restored->openingCleared)
+                logMessage(LogLevel::Info,
+                           "workspace: opening layout switched to restore-last (the customer restored their previous "
+                           "workspace)");
+            logFormat(LogLevel::Info, "workspace: restored previous workspace backup ({} keys)", restored->keys);
+            told(kRestoredText);
+        });
 }
 
 } // namespace veltrane

@@ -590,7 +590,7 @@ void MainShellWindow::applyState()
 void MainShellWindow::remapFloatingPanels()
 {
     const QList<WallFloatRecord> records =
-        floatRecordsFromJson(QSettings().value(QLatin1String(kFloatScreensKey)).toString());
+        floatRecordsFromJson(settingValue(QLatin1String(kFloatScreensKey)).toString());
     if (records.isEmpty() || !dockManager)
         return;
     const QList<WallScreenRecord> screens = connectedScreenRecords();

@@ -4,6 +4,7 @@
 
 #include "shell/MainShellWindow.h"
 
+#include "services/SettingsBehind.h"
 #include "audio/SoundEngine.h"
 #include "dom/DomV2Window.h"
 #include "marketdata/Symbols.h"
@@ -87,7 +88,7 @@ constexpr int kRefusalStatusMs = 6000;
 double storedDailyLossLimit()
 {
     bool ok = false;
-    const double limit = QSettings().value(QLatin1String(kRiskDailyLossLimitKey), kRiskDefaultDailyLossLimit).toDouble(&ok);
+    const double limit = settingValue(QLatin1String(kRiskDailyLossLimitKey), kRiskDefaultDailyLossLimit).toDouble(&ok);
     return ok && std::isfinite(limit) ? limit : kRiskDefaultDailyLossLimit;
 }
 
@@ -95,7 +96,7 @@ double storedDailyLossLimit()
 int storedCap(const char* key)
 {
     bool ok = false;
-    const int cap = QSettings().value(QLatin1String(key), 0).toInt(&ok);
+    const int cap = settingValue(QLatin1String(key), 0).toInt(&ok);
     return ok ? cap : 0;
 }
 
@@ -282,7 +283,7 @@ void MainShellWindow::checkDailyLossLimit(double realizedPnl, double openPnl)
         return;
     }
     const double dayPnl = realizedPnl + openPnl;
-    if (!QSettings().value(QLatin1String(kRiskLockoutEnabledKey), true).toBool())
+    if (!settingValue(QLatin1String(kRiskLockoutEnabledKey), true).toBool())
         return;
     const double limit = storedDailyLossLimit();
     // A NaN P&L compares false and never locks; an unreadable figure is no breach.
@@ -332,7 +333,7 @@ void MainShellWindow::engageRiskLockout(double dayPnl, double limit, bool fromBo
     }
     orderState->riskLockoutBadge->show();
     SoundEngine::instance().play(SoundEvent::alert_critical);
-    if (!fromBoot && QSettings().value(QLatin1String(kRiskLockoutAutoflattenKey), false).toBool())
+    if (!fromBoot && settingValue(QLatin1String(kRiskLockoutAutoflattenKey), false).toBool())
         flattenAll();
     logFormat(LogLevel::Warn,
               "RISK LOCKOUT engaged (dayPnl {:.2f} vs limit {:.2f}, fromBoot={}) - entries refused until trade day {}",

@@ -188,19 +188,52 @@ bool saveWorkspaceAtQuit(MainShellWindow& win)
 
 void saveWorkspaceInBackground(MainShellWindow* win, bool force, std::function<void(bool committed)> done)
 {
+    saveWorkspaceInBackgroundThen(win, force, {}, std::move(done));
+}
+
+void onWorkspaceStore(MainShellWindow* win, std::function<void(QSettings& settings)> work, std::function<void()> done)
+{
+    const QPointer<MainShellWindow> self(win);
+    const QString file = settingsWriterPath(QSettings().fileName());
+    win->workspaceState->commitThread.start([self, file, work = std::move(work), done = std::move(done)] {
+        {
+            QSettings settings(file, QSettings::IniFormat);
+            work(settings);
+        }
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [self, done] {
+                if (self)
+                    done();
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+void saveWorkspaceInBackgroundThen(MainShellWindow* win, bool force, std::function<void(QSettings& settings)> write,
+                                   std::function<void(bool committed)> done)
+{
     std::optional<WorkspaceCapture> capture = captureShellWorkspace(*win, force);
-    if (!capture) {
-        done(false);
-        return;
-    }
-    const uint64_t serial = ++win->workspaceState->commitSerial;
     const QPointer<MainShellWindow> self(win);
     // By the settings writer's name of the file: a QSettings the GUI thread makes meanwhile
     // would otherwise write this commit's keys itself.
     const QString file = settingsWriterPath(QSettings().fileName());
-    win->workspaceState->commitThread.start([self, serial, file, capture = std::move(*capture), done = std::move(done)] {
+    if (!capture) {
+        if (!write) {
+            done(false);
+            return;
+        }
+        // Nothing to commit: the store is read as it stands, still off the GUI thread.
+        onWorkspaceStore(win, std::move(write), [done = std::move(done)] { done(false); });
+        return;
+    }
+    const uint64_t serial = ++win->workspaceState->commitSerial;
+    win->workspaceState->commitThread.start([self, serial, file, capture = std::move(*capture), write = std::move(write),
+                                             done = std::move(done)] {
         QSettings settings(file, QSettings::IniFormat);
         const CommitLanding landing{serial, capture.hash, commitWorkspaceSettings(settings, capture.keys, capture.blob)};
+        if (write)
+            write(settings);
         // Posted to the application object, which outlives the window; the guard is read on
         // the GUI thread only.
         QMetaObject::invokeMethod(

@@ -290,7 +290,7 @@ void MainShellWindow::deferStartupKicks()
         engine.startEngineRoomBed();
         if (!engine.settingsLoaded())
             engine.reloadSettings();
-        const bool tickerOn = QSettings().value(QLatin1String(kStartupMarketTickerKey), false).toBool();
+        const bool tickerOn = settingValue(QLatin1String(kStartupMarketTickerKey), false).toBool();
         if (tickerOn && !engine.isMarketTickerRunning())
             engine.startMarketTicker();
     });

@@ -3,6 +3,7 @@
 // controls on the right; plus the one-second session clock that keeps them current.
 
 #include "shell/MainShellWindow.h"
+#include "services/SettingsBehind.h"
 #include "shell/ShellChartHelpers.h"
 #include "shell/ShellGammaState.h"
 #include "shell/ShellTradeDockState.h"
@@ -332,7 +333,7 @@ void MainShellWindow::buildStatusStrip()
     aliveLayer = new AliveLayerWidget(bar);
     aliveLayer->setQuiet(minimalModeEnabled());
     bar->addPermanentWidget(aliveLayer, 0);
-    aliveLayer->setVisible(QSettings().value(QLatin1String(kAliveLayerKey), true).toBool());
+    aliveLayer->setVisible(settingValue(QLatin1String(kAliveLayerKey), true).toBool());
 
     turretStrip = new TurretStrip(bar);
     wireTurretChannels(this, turretStrip);

@@ -444,7 +444,7 @@ void applyVoiceEnginePreferences(MainShellWindow* win)
     }
     win->voiceEngine->setTradeVerbsEnabled(voiceSetting(kVoiceTradeVerbsKey, false));
     bool ok = false;
-    double confidence = QSettings().value(QLatin1String(kVoiceConfidenceKey), 0.35).toDouble(&ok);
+    double confidence = settingValue(QLatin1String(kVoiceConfidenceKey), 0.35).toDouble(&ok);
     if (!ok || !std::isfinite(confidence))
         confidence = 0.35;
     const double clamped = std::clamp(confidence, 0.0, 1.0);

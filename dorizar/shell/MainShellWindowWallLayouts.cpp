@@ -444,15 +444,14 @@ void MainShellWindow::startWallMode(QScreen* screen)
     board->fetchQuotes();
     board->fetchMarketStatus();
 
-    QSettings settings;
-    QList<WallScreenConfig> saved = loadWallModeScreens(settings);
+    QList<WallScreenConfig> saved = loadWallModeScreens();
     const QList<WallScreenRecord> records = wallPlatformScreenRecords();
     const int position = int(QGuiApplication::screens().indexOf(screen));
     const bool known = std::any_of(saved.cbegin(), saved.cend(),
                                    [&](const WallScreenConfig& config) { return config.resolve(records) == position; });
     if (!known) {
         saved.append(WallScreenConfig{1, screenRecordFor(screen)});
-        saveWallModeScreens(settings, saved);
+        saveWallModeScreens(saved);
     }
     SoundEngine::instance().play(SoundEvent::wall_layout);
 }
@@ -464,12 +463,11 @@ void MainShellWindow::endWallModeOnScreenLoss(WallBoardWindow* board, const QStr
     const bool screenLost = reason == QLatin1String(kWallScreenLostReason);
     const QScreen* screen = wallWindowScreen(board);
     if (screen && !screenLost) {
-        QSettings settings;
-        const QList<WallScreenConfig> saved = loadWallModeScreens(settings);
+        const QList<WallScreenConfig> saved = loadWallModeScreens();
         const int position = int(QGuiApplication::screens().indexOf(const_cast<QScreen*>(screen)));
         const QList<WallScreenConfig> kept = withoutWallModeScreen(saved, wallPlatformScreenRecords(), position);
         if (kept.size() != saved.size())
-            saveWallModeScreens(settings, kept);
+            saveWallModeScreens(kept);
     }
     wallBoards.removeAll(QPointer<WallBoardWindow>(board));
     wallBoards.removeAll(QPointer<WallBoardWindow>());
@@ -489,8 +487,7 @@ void closeWallBoards(MainShellWindow* win)
 
 void MainShellWindow::restoreWallModeScreens()
 {
-    QSettings settings;
-    const QList<WallScreenConfig> saved = loadWallModeScreens(settings);
+    const QList<WallScreenConfig> saved = loadWallModeScreens();
     if (saved.isEmpty())
         return;
     const QList<QScreen*> screens = QGuiApplication::screens();

@@ -22,6 +22,7 @@
 #include <QStatusBar>
 
 #include <algorithm>
+#include <memory>
 
 namespace veltrane {
 
@@ -127,28 +128,40 @@ void MainShellWindow::onSaveWorkspace()
 
 void MainShellWindow::onExportWorkspaceJson()
 {
-    saveWorkspace(true);
     const QString caption = translate(QLatin1String(kWsFileExportTitle));
     const QString path = workspaceState->saveFilePrompt ? workspaceState->saveFilePrompt(caption)
                                         : QFileDialog::getSaveFileName(this, caption, QLatin1String(kWsFileWorkspaceFileName),
                                                                        translate(QLatin1String(kWsFileWorkspaceFileFilter)));
     if (path.isEmpty())
         return;
-    QSettings settings;
-    const QJsonObject document = exportWorkspaceJson(settings, QString::fromLatin1(kAppVersion));
-    QSaveFile file(path);
-    const bool written = file.open(QIODevice::WriteOnly)
-                         && file.write(QJsonDocument(document).toJson(QJsonDocument::Indented)) >= 0
-                         && commitSaveFile(file, "MainShellWindow::onExportWorkspaceJson");
-    if (!written) {
-        logFormat(LogLevel::Error, "workspace: export to {} failed: {}", path.toStdString(),
-                  file.errorString().toStdString());
-        showInfoPrompt(this, caption, QString::fromLatin1(kWsFileCannotWrite).arg(path));
-        return;
-    }
-    const int count = int(document.value(QStringLiteral("keys")).toObject().size());
-    statusBar()->showMessage(translate(QLatin1String(kWsFileExported)).arg(path,
-                                                                           QString::number(count)), kWorkspaceFileMessageMs);
+    // The commit, the read of the store and the file's write run on the commit thread, in
+    // that order; the window hears once the file is on disk.
+    struct Exported {
+        bool written = false;
+        int count = 0;
+    };
+    const auto exported = std::make_shared<Exported>();
+    saveWorkspaceInBackgroundThen(
+        this, true,
+        [path, exported](QSettings& settings) {
+            const QJsonObject document = exportWorkspaceJson(settings, QString::fromLatin1(kAppVersion));
+            QSaveFile file(path);
+            exported->written = file.open(QIODevice::WriteOnly)
+                                && file.write(QJsonDocument(document).toJson(QJsonDocument::Indented)) >= 0
+                                && commitSaveFile(file, "MainShellWindow::onExportWorkspaceJson");
+            exported->count = int(document.value(QStringLiteral("keys")).toObject().size());
+            if (!exported->written)
+                logFormat(LogLevel::Error, "workspace: export to {} failed: {}", path.toStdString(),
+                          file.errorString().toStdString());
+        },
+        [this, path, caption, exported](bool) {
+            if (!exported->written) {
+                showInfoPrompt(this, caption, QString::fromLatin1(kWsFileCannotWrite).arg(path));
+                return;
+            }
+            statusBar()->showMessage(translate(QLatin1String(kWsFileExported)).arg(path, QString::number(exported->count)),
+                                     kWorkspaceFileMessageMs);
+        });
 }
 
 void MainShellWindow::onImportWorkspaceJson()
@@ -178,9 +191,9 @@ void MainShellWindow::onImportWorkspaceJson()
         showInfoPrompt(this, caption, QLatin1String(kWsFileNotWorkspace));
         return;
     }
-    QSettings settings;
     WorkspaceImportReport report;
-    const int written = importWorkspaceJson(settings, parsed.object(), &report);
+    const auto import = std::make_shared<const WorkspaceImport>(decodeWorkspaceImport(parsed.object(), &report));
+    const int written = int(import->incoming.size());
     if (const QString skipped = workspaceImportSkippedText(report); !skipped.isEmpty()) {
         logFormat(LogLevel::Warn, "workspace: import of {} refused {} setting(s) [{}] and skipped {} unreadable",
                   path.toStdString(), report.refused.size(), namedWorkspaceKeys(report.refused, kWsFileRefusedLogged).toStdString(),
@@ -191,10 +204,16 @@ void MainShellWindow::onImportWorkspaceJson()
         showInfoPrompt(this, caption, QString::fromUtf8(kWsFileNothingUsable).arg(path));
         return;
     }
-    lastWorkspaceHash.clear();
-    restoreWorkspace();
-    statusBar()->showMessage(translate(QLatin1String(kWsFileImported)).arg(path,
-                                                                           QString::number(written)), kWorkspaceFileMessageMs);
+    // Stored on the commit thread after any commit on its way; the window restores from
+    // the keys once the store holds them.
+    onWorkspaceStore(
+        this, [import](QSettings& settings) { applyWorkspaceImport(settings, *import); },
+        [this, path, written] {
+            lastWorkspaceHash.clear();
+            restoreWorkspace();
+            statusBar()->showMessage(translate(QLatin1String(kWsFileImported)).arg(path, QString::number(written)),
+                                     kWorkspaceFileMessageMs);
+        });
 }
 
 // Only the stored layout goes; the running window stays as it is until the next start.
@@ -203,13 +222,19 @@ void MainShellWindow::onResetWorkspace()
     if (!askLayoutConfirm(this, QLatin1String(kWsFileResetTitle), QLatin1String(kWsFileResetText),
                           QLatin1String(kWsFileResetOk)))
         return;
-    QSettings settings;
-    for (const QString& key : workspaceKeysToReset())
-        settings.remove(key);
-    clearWorkspaceCommitMarkers(settings);
-    settings.sync();
-    lastWorkspaceHash.clear();
-    statusBar()->showMessage(translate(QString::fromUtf8(kWsFileResetDone)), kWorkspaceFileMessageMs);
+    // On the commit thread, after any commit on its way, which would otherwise write the
+    // keys back; told once the store no longer holds them.
+    onWorkspaceStore(
+        this,
+        [keys = workspaceKeysToReset()](QSettings& settings) {
+            for (const QString& key : keys)
+                settings.remove(key);
+            clearWorkspaceCommitMarkers(settings);
+        },
+        [this] {
+            lastWorkspaceHash.clear();
+            statusBar()->showMessage(translate(QString::fromUtf8(kWsFileResetDone)), kWorkspaceFileMessageMs);
+        });
 }
 
 } // namespace veltrane

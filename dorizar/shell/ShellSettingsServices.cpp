@@ -5,6 +5,7 @@
 #include "settings/SettingsServices.h"
 #include "shell/CommandRegistry.h"
 #include "shell/MidiDeck.h"
+#include "services/SettingsBehind.h"
 #include "shell/WorkspacePresets.h"
 
 #include <QObject>
@@ -112,11 +113,8 @@ public:
         return effectiveOpeningPreset(settings);
     }
 
-    void setOpeningLayout(const QString& id) const override
-    {
-        QSettings settings;
-        setOpeningPreset(settings, id);
-    }
+    // Preferences OK: handed to the settings writer with the dialog's other changes.
+    void setOpeningLayout(const QString& id) const override { writeSettingBehind(QLatin1String(kOpeningPresetKey), id); }
 
     QString localFeedStatusText() const override { return LocalDataServer::instance().statusText(); }
 

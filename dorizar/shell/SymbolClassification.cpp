@@ -31,7 +31,7 @@ const QString& commissionScheduleKey()
 
 CommissionSchedule loadCommissionSchedule()
 {
-    return parseCommissionSchedule(QSettings().value(commissionScheduleKey()).toString());
+    return parseCommissionSchedule(settingValue(commissionScheduleKey()).toString());
 }
 
 bool paperHedgingAllowed()

@@ -1,5 +1,7 @@
 #include "shell/WallLayoutManager.h"
 
+#include "services/SettingsBehind.h"
+
 #include "services/Logger.h"
 #include "shell/CommandRegistry.h"
 #include "shell/DockStateRepair.h"
@@ -135,6 +137,8 @@ std::unique_ptr<QSettings> WallLayoutManager::settingsStore() const
 
 QStringList WallLayoutManager::slugs() const
 {
+    if (!ownStore())
+        return settingChildGroups(QLatin1String(kWallLayoutsGroup));
     const std::unique_ptr<QSettings> store = settingsStore();
     store->beginGroup(QLatin1String(kWallLayoutsGroup));
     const QStringList groups = store->childGroups();
@@ -154,7 +158,14 @@ std::optional<StoredWallLayout> WallLayoutManager::readLayout(const QString& slu
         return fail(QStringLiteral("empty slug"));
     StoredWallLayout layout;
     QString metaText;
-    {
+    if (!ownStore()) {
+        const QString group = QLatin1String(kWallLayoutsGroup) + u'/' + slug + u'/';
+        metaText = settingValue(group + QLatin1String(kWallMetaKey)).toString();
+        if (withBytes) {
+            layout.dockState = settingValue(group + QLatin1String(kWallDockStateKey)).toByteArray();
+            layout.mainGeometry = settingValue(group + QLatin1String(kWallMainGeometryKey)).toByteArray();
+        }
+    } else {
         const std::unique_ptr<QSettings> store = settingsStore();
         store->beginGroup(QLatin1String(kWallLayoutsGroup));
         store->beginGroup(slug);
@@ -238,11 +249,20 @@ std::optional<StoredWallLayout> WallLayoutManager::readLayoutByName(const QStrin
 bool WallLayoutManager::writeLayout(const QString& slug, const StoredWallLayout& layout, const char* verb,
                                     const QString& name)
 {
+    const QString metaText =
+        QString::fromUtf8(QJsonDocument(wallLayoutMetaToJson(layout.meta)).toJson(QJsonDocument::Compact));
+    if (!ownStore()) {
+        // Read back as written from here on; the writer logs a file that refuses it.
+        const QString group = QLatin1String(kWallLayoutsGroup) + u'/' + slug + u'/';
+        writeSettingsBehind({{group + QLatin1String(kWallMetaKey), metaText},
+                             {group + QLatin1String(kWallDockStateKey), layout.dockState},
+                             {group + QLatin1String(kWallMainGeometryKey), layout.mainGeometry}});
+        return true;
+    }
     const std::unique_ptr<QSettings> store = settingsStore();
     store->beginGroup(QLatin1String(kWallLayoutsGroup));
     store->beginGroup(slug);
-    store->setValue(QLatin1String(kWallMetaKey),
-                    QString::fromUtf8(QJsonDocument(wallLayoutMetaToJson(layout.meta)).toJson(QJsonDocument::Compact)));
+    store->setValue(QLatin1String(kWallMetaKey), metaText);
     store->setValue(QLatin1String(kWallDockStateKey), layout.dockState);
     store->setValue(QLatin1String(kWallMainGeometryKey), layout.mainGeometry);
     store->endGroup();
@@ -390,11 +410,7 @@ bool WallLayoutManager::renameLayout(const QString& oldName, const QString& newN
     if (!writeLayout(newSlug, *layout, "rename", oldName))
         return false;
     if (newSlug != oldSlug) {
-        const std::unique_ptr<QSettings> store = settingsStore();
-        store->beginGroup(QLatin1String(kWallLayoutsGroup));
-        store->remove(oldSlug);
-        store->endGroup();
-        store->sync();
+        removeSlug(oldSlug, oldName);
         CommandRegistry::instance()->unregisterCommand(QLatin1String(kWallLayoutCommandPrefix) + oldSlug);
     }
     registerCommandFor(name, newSlug);
@@ -405,21 +421,29 @@ bool WallLayoutManager::renameLayout(const QString& oldName, const QString& newN
 bool WallLayoutManager::deleteLayout(const QString& name)
 {
     const QString slug = slugForName(name);
-    if (slug.isEmpty())
+    if (slug.isEmpty() || !removeSlug(slug, name))
         return false;
+    CommandRegistry::instance()->unregisterCommand(QLatin1String(kWallLayoutCommandPrefix) + slug);
+    emit layoutsChanged();
+    return true;
+}
+
+bool WallLayoutManager::removeSlug(const QString& slug, const QString& name)
+{
+    if (!ownStore()) {
+        writeSettingBehind(QLatin1String(kWallLayoutsGroup) + u'/' + slug, QVariant());
+        return true;
+    }
     const std::unique_ptr<QSettings> store = settingsStore();
     store->beginGroup(QLatin1String(kWallLayoutsGroup));
     store->remove(slug);
     store->endGroup();
     store->sync();
-    if (store->status() != QSettings::NoError) {
-        logFormat(LogLevel::Warn, "wallLayouts: delete \"{}\" failed: settings write error {}", wallStd(name),
-                  int(store->status()));
-        return false;
-    }
-    CommandRegistry::instance()->unregisterCommand(QLatin1String(kWallLayoutCommandPrefix) + slug);
-    emit layoutsChanged();
-    return true;
+    if (store->status() == QSettings::NoError)
+        return true;
+    logFormat(LogLevel::Warn, "wallLayouts: delete \"{}\" failed: settings write error {}", wallStd(name),
+              int(store->status()));
+    return false;
 }
 
 void WallLayoutManager::registerCommandFor(const QString& name, const QString& slug)

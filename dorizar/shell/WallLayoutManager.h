@@ -39,7 +39,8 @@ struct WallLayoutHooks {
     std::function<bool(const QStringList& docks, const QRect& rect)> placeFloat;
     std::function<int(const QStringList& docks)> foldIntoMain;
     std::function<bool()> isWorkspaceReady;
-    // Unset: the platform's screens, and the default settings store.
+    // Unset: the platform's screens, and the default settings store, read as last set and
+    // written by the settings writer (a store of its own is read and written here).
     std::function<QList<WallScreenRecord>()> currentScreens;
     std::function<std::unique_ptr<QSettings>()> makeSettings;
 };
@@ -95,6 +96,9 @@ signals:
 
 private:
     std::unique_ptr<QSettings> settingsStore() const;
+    // Changes for the default store go to the settings writer; a hooked store is written at once.
+    bool ownStore() const { return bool(hooks_.makeSettings); }
+    bool removeSlug(const QString& slug, const QString& name);
     QStringList slugs() const;
     std::optional<StoredWallLayout> readLayout(const QString& slug, QString* error, bool withBytes) const;
     QString slugForName(const QString& name) const;

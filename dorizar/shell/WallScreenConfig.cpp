@@ -1,5 +1,7 @@
 #include "shell/WallScreenConfig.h"
 
+#include "services/SettingsBehind.h"
+
 #include <QJsonArray>
 #include <QJsonDocument>
 
@@ -23,11 +25,12 @@ int WallScreenConfig::resolve(const QList<WallScreenRecord>& connected) const
     return screen.isEmpty() ? -1 : findMatchingScreen(screen, connected);
 }
 
-QList<WallScreenConfig> loadWallModeScreens(QSettings& settings)
+namespace {
+
+QList<WallScreenConfig> wallModeScreensFrom(const QByteArray& stored)
 {
     QList<WallScreenConfig> list;
-    const QJsonDocument document = QJsonDocument::fromJson(settings.value(QLatin1String(kWallModeScreensKey)).toByteArray());
-    for (const QJsonValue& value : document.array()) {
+    for (const QJsonValue& value : QJsonDocument::fromJson(stored).array()) {
         const WallScreenConfig config = WallScreenConfig::fromJson(value.toObject());
         if (config.version == 1 && !config.screen.isEmpty())
             list.append(config);
@@ -35,14 +38,36 @@ QList<WallScreenConfig> loadWallModeScreens(QSettings& settings)
     return list;
 }
 
-bool saveWallModeScreens(QSettings& settings, const QList<WallScreenConfig>& list)
+QByteArray wallModeScreensText(const QList<WallScreenConfig>& list)
 {
     QJsonArray array;
     for (const WallScreenConfig& config : list)
         array.append(config.toJson());
-    settings.setValue(QLatin1String(kWallModeScreensKey), QJsonDocument(array).toJson(QJsonDocument::Compact));
+    return QJsonDocument(array).toJson(QJsonDocument::Compact);
+}
+
+} // namespace
+
+QList<WallScreenConfig> loadWallModeScreens(QSettings& settings)
+{
+    return wallModeScreensFrom(settings.value(QLatin1String(kWallModeScreensKey)).toByteArray());
+}
+
+bool saveWallModeScreens(QSettings& settings, const QList<WallScreenConfig>& list)
+{
+    settings.setValue(QLatin1String(kWallModeScreensKey), wallModeScreensText(list));
     settings.sync();
     return settings.status() == QSettings::NoError;
+}
+
+QList<WallScreenConfig> loadWallModeScreens()
+{
+    return wallModeScreensFrom(settingValue(QLatin1String(kWallModeScreensKey)).toByteArray());
+}
+
+void saveWallModeScreens(const QList<WallScreenConfig>& list)
+{
+    writeSettingBehind(QLatin1String(kWallModeScreensKey), wallModeScreensText(list));
 }
 
 QList<WallScreenConfig> withoutWallModeScreen(const QList<WallScreenConfig>& list,

@@ -24,8 +24,12 @@ struct WallScreenConfig {
 
 // Version-1 entries that name a screen; anything unreadable gives none.
 QList<WallScreenConfig> loadWallModeScreens(QSettings& settings);
-// True when the store reports no error after the write.
+// True when the store reports no error after the write. For a store of its own (the wall
+// mode's self-test): the terminal's goes through the two below.
 bool saveWallModeScreens(QSettings& settings, const QList<WallScreenConfig>& list);
+// The terminal's store, read as last set and written by the settings writer.
+QList<WallScreenConfig> loadWallModeScreens();
+void saveWallModeScreens(const QList<WallScreenConfig>& list);
 // The list without the records that resolve to `connected[index]`; each is resolved among
 // all connected screens, so the record of an identical monitor beside it stays.
 QList<WallScreenConfig> withoutWallModeScreen(const QList<WallScreenConfig>& list,

@@ -321,17 +321,15 @@ QJsonObject exportWorkspaceJson(QSettings& settings, const QString& appVersion)
     };
 }
 
-int importWorkspaceJson(QSettings& settings, const QJsonObject& document, WorkspaceImportReport* report)
+WorkspaceImport decodeWorkspaceImport(const QJsonObject& document, WorkspaceImportReport* report)
 {
     WorkspaceImportReport local;
     WorkspaceImportReport& counts = report ? *report : local;
     counts = {};
 
-    // Everything is decoded before the store is touched, so a file with nothing usable
-    // cannot wipe the workspace.
-    QList<QPair<QString, QVariant>> incoming;
-    // Dock states that never reach the docking library keep this machine's value.
-    QSet<QString> kept;
+    WorkspaceImport decoded;
+    QList<QPair<QString, QVariant>>& incoming = decoded.incoming;
+    QSet<QString>& kept = decoded.kept;
     const auto take = [&](const QString& key, const QVariant& value) {
         if (key.isEmpty())
             return;
@@ -374,18 +372,27 @@ int importWorkspaceJson(QSettings& settings, const QJsonObject& document, Worksp
                 take(it.key(), workspaceFlatValue(it.value()));
         }
     }
-    if (incoming.isEmpty())
-        return 0;
+    counts.written = int(incoming.size());
+    return decoded;
+}
 
+int applyWorkspaceImport(QSettings& settings, const WorkspaceImport& import)
+{
+    if (import.incoming.isEmpty())
+        return 0;
     for (const QString& key : settings.allKeys()) {
-        if (isImportableWorkspaceKey(key) && !kept.contains(key))
+        if (isImportableWorkspaceKey(key) && !import.kept.contains(key))
             settings.remove(key);
     }
-    for (const auto& [key, value] : incoming)
+    for (const auto& [key, value] : import.incoming)
         settings.setValue(key, value);
     settings.sync();
-    counts.written = int(incoming.size());
-    return counts.written;
+    return int(import.incoming.size());
+}
+
+int importWorkspaceJson(QSettings& settings, const QJsonObject& document, WorkspaceImportReport* report)
+{
+    return applyWorkspaceImport(settings, decodeWorkspaceImport(document, report));
 }
 
 } // namespace veltrane

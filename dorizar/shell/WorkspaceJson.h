@@ -8,6 +8,9 @@
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QJsonObject>
+#include <QList>
+#include <QPair>
+#include <QSet>
 #include <QSettings>
 #include <QString>
 #include <QStringList>
@@ -60,9 +63,19 @@ struct WorkspaceImportReport {
 // a saved layout's, a desk's and a wall layout's "dockState".
 bool isWorkspaceDockStateKey(const QString& key);
 
-// Replaces the importable keys of the store with those of the document and returns how
-// many were written; every other key keeps its value, and so does every dock state and
-// window state the shell's own readers refuse. A document with nothing usable changes nothing and returns 0.
+// What a document brings, decoded and checked before any store is touched, so a file with
+// nothing usable cannot wipe the workspace: the values to write, and the keys that keep
+// this machine's value (the dock states and window state the shell's readers refuse).
+struct WorkspaceImport {
+    QList<QPair<QString, QVariant>> incoming;
+    QSet<QString> kept;
+};
+WorkspaceImport decodeWorkspaceImport(const QJsonObject& document, WorkspaceImportReport* report = nullptr);
+// Replaces the importable keys of `settings` but the kept ones with the incoming values and
+// returns how many were written; every other key keeps its value. Nothing incoming changes
+// nothing and returns 0.
+int applyWorkspaceImport(QSettings& settings, const WorkspaceImport& import);
+// Both at once.
 int importWorkspaceJson(QSettings& settings, const QJsonObject& document, WorkspaceImportReport* report = nullptr);
 
 } // namespace veltrane

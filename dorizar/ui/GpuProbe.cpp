@@ -1,5 +1,6 @@
 #include "ui/GpuProbe.h"
 
+#include "services/SettingsBehind.h"
 #include "services/Logger.h"
 #include "services/RunFiles.h"
 #include "ui/GpuProbeFiles.h"
@@ -67,17 +68,16 @@ GpuProbeVerdict makeVerdict(int verdict, const QString& detail, const QString& r
 
 std::optional<GpuProbeVerdict> storedVerdict()
 {
-    const QSettings settings;
-    const int verdict = settings.value(QLatin1String(kGpuProbeVerdictKey)).toInt();
-    const QString signature = settings.value(QLatin1String(kGpuProbeSigKey)).toString();
+    const int verdict = settingValue(QLatin1String(kGpuProbeVerdictKey)).toInt();
+    const QString signature = settingValue(QLatin1String(kGpuProbeSigKey)).toString();
     const bool current = signature == gpuDriverSignature(currentPolicy())
-        && settings.value(QLatin1String(kGpuProbeDefinitiveKey)).toBool()
+        && settingValue(QLatin1String(kGpuProbeDefinitiveKey)).toBool()
         && (verdict == kGpuVerdictSafe || verdict == kGpuVerdictUnsafe);
     if (!current)
         return std::nullopt;
-    const QString detail = settings.value(QLatin1String(kGpuProbeDetailKey)).toString();
+    const QString detail = settingValue(QLatin1String(kGpuProbeDetailKey)).toString();
     return makeVerdict(verdict, detail.isEmpty() ? QStringLiteral("cached") : detail + QStringLiteral(" (cached)"),
-                       settings.value(QLatin1String(kGpuProbeRendererKey)).toString());
+                       settingValue(QLatin1String(kGpuProbeRendererKey)).toString());
 }
 
 void markKnown(const GpuProbeVerdict& verdict)
@@ -89,7 +89,7 @@ void markKnown(const GpuProbeVerdict& verdict)
 
 void storeVerdict(const GpuProbeVerdict& verdict)
 {
-    QSettings settings;
+    SettingsBatch settings;
     settings.setValue(QLatin1String(kGpuProbeSigKey), gpuDriverSignature(currentPolicy()));
     settings.setValue(QLatin1String(kGpuProbeVerdictKey), verdict.verdict);
     settings.setValue(QLatin1String(kGpuProbeRendererKey), verdict.renderer);
@@ -264,7 +264,7 @@ void GpuProbe::scheduleAsyncSelfTest()
 
 void GpuProbe::runManualRetest()
 {
-    QSettings settings;
+    SettingsBatch settings;
     for (const char* key : kStoredKeys)
         settings.remove(QLatin1String(key));
     settings.sync();

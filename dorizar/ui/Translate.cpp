@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <array>
 #include <optional>
+#include "services/SettingsBehind.h"
 
 namespace veltrane {
 
@@ -170,7 +171,7 @@ QString storedLanguage()
 {
     std::optional<QString>& stored = state().stored;
     if (!stored)
-        stored = QSettings().value(QLatin1String(kLanguageSettingKey)).toString();
+        stored = settingValue(QLatin1String(kLanguageSettingKey)).toString();
     return *stored;
 }
 
@@ -179,7 +180,7 @@ void setLanguage(const QString& code)
     if (!isSupported(code))
         return;
     state().stored = code;
-    QSettings().setValue(QLatin1String(kLanguageSettingKey), code);
+    writeSettingBehind(QLatin1String(kLanguageSettingKey), code);
     applyFontStrategyForLanguage();
 }
 

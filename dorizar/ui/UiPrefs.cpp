@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include "services/SettingsBehind.h"
 
 namespace veltrane {
 
@@ -11,7 +12,7 @@ namespace {
 
 bool readFlag(const char* key)
 {
-    return QSettings().value(QLatin1String(key), false).toBool();
+    return settingValue(QLatin1String(key), false).toBool();
 }
 
 bool g_streamLiveLabelActive = false;
@@ -24,14 +25,14 @@ bool hideTradeModeLabels() { return readFlag(kHideTradeModeLabelsKey); }
 
 void setHideTradeModeLabels(bool hide)
 {
-    QSettings().setValue(QLatin1String(kHideTradeModeLabelsKey), hide);
+    writeSettingBehind(QLatin1String(kHideTradeModeLabelsKey), hide);
 }
 
 bool streamLiveLabelEnabled() { return readFlag(kStreamLiveLabelKey); }
 
 void setStreamLiveLabelEnabled(bool enabled)
 {
-    QSettings().setValue(QLatin1String(kStreamLiveLabelKey), enabled);
+    writeSettingBehind(QLatin1String(kStreamLiveLabelKey), enabled);
 }
 
 QString tradeModeLabel(const QString& text)
@@ -47,7 +48,7 @@ void setStreamLiveLabelActive(bool active) { g_streamLiveLabelActive = active; }
 
 double uiTextScale()
 {
-    const double scale = QSettings().value(QLatin1String(kTextScaleKey), 1.0).toDouble();
+    const double scale = settingValue(QLatin1String(kTextScaleKey), 1.0).toDouble();
     if (!std::isfinite(scale))
         return 1.0; // a hand-edited "nan" must not reach the style sheet
     return std::clamp(scale, 0.85, 1.6);

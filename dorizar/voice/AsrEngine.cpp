@@ -1,5 +1,6 @@
 #include "voice/AsrEngine.h"
 
+#include "services/SettingsBehind.h"
 #include "audio/SoundEngine.h"
 #include "services/HelperProcessReaper.h"
 #include "services/Logger.h"
@@ -67,7 +68,7 @@ QString AsrEngine::modelDir()
     const QString forced = qEnvironmentVariable("VELTRANE_ASR_MODEL_DIR");
     if (!forced.isEmpty())
         return asrUsableModelDir(forced) ? forced : QString();
-    const QString chosen = QSettings().value(QLatin1String(kAsrModelDirKey)).toString();
+    const QString chosen = settingValue(QLatin1String(kAsrModelDirKey)).toString();
     if (asrUsableModelDir(chosen))
         return chosen;
     const QString beside = QCoreApplication::applicationDirPath() + QLatin1String("/models/asr/")

@@ -1,5 +1,6 @@
 #include "voice/LlmEngine.h"
 
+#include "services/SettingsBehind.h"
 #include "audio/SoundEngine.h"
 #include "services/HelperProcessReaper.h"
 #include "services/Logger.h"
@@ -117,7 +118,7 @@ QString LlmEngine::modelPath()
     const QString fromEnv = qEnvironmentVariable(kLlmModelEnv);
     if (!fromEnv.isEmpty())
         return QFileInfo::exists(fromEnv) ? fromEnv : QString();
-    const QString fromSetting = QSettings().value(QLatin1String(kLlmModelPathKey)).toString();
+    const QString fromSetting = settingValue(QLatin1String(kLlmModelPathKey)).toString();
     if (!fromSetting.isEmpty() && QFileInfo::exists(fromSetting))
         return fromSetting;
     const QString bundled = firstGgufInFolder(QCoreApplication::applicationDirPath() + QStringLiteral("/models/llm"));

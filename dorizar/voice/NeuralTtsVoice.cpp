@@ -1,5 +1,6 @@
 #include "voice/NeuralTtsVoice.h"
 
+#include "services/SettingsBehind.h"
 #include "audio/SoundEngine.h"
 #include "services/HelperProcessReaper.h"
 #include "services/Logger.h"
@@ -43,7 +44,7 @@ QString squawkHelperPath()
 
 QString neuralVoiceModelDir()
 {
-    const QString configured = QSettings().value(QLatin1String(NeuralTtsVoice::kModelDirKey)).toString();
+    const QString configured = settingValue(QLatin1String(NeuralTtsVoice::kModelDirKey)).toString();
     if (isModelDirValid(configured))
         return configured;
     // A model folder named in the environment is the only one looked at.
@@ -212,7 +213,7 @@ bool NeuralTtsVoice::speak(const QString& text, int tier)
     }
     const int id = ++lastRequestId;
     requestTiers.insert(id, tier);
-    const int32_t speaker = QSettings().value(QLatin1String(kSpeakerKey), 0).toInt();
+    const int32_t speaker = settingValue(QLatin1String(kSpeakerKey), 0).toInt();
     const float speed = neuralSpeedFactor(rate);
     QByteArray payload(12, Qt::Uninitialized);
     qToLittleEndian<int32_t>(speaker, payload.data());

@@ -1,5 +1,6 @@
 #include "voice/ShipWatch.h"
 
+#include "services/SettingsBehind.h"
 #include "audio/SoundEngine.h"
 #include "services/Logger.h"
 #include "ui/Translate.h"
@@ -133,16 +134,15 @@ const ShipWatchSettings& ShipWatch::reloadSettings()
     if (lastReloadMs_ != 0 && now >= lastReloadMs_ && now - lastReloadMs_ < kNarrationReloadHoldMs)
         return settings_;
     lastReloadMs_ = now;
-    const QSettings stored;
-    const int mode = stored.value(QLatin1String(kNarrationSonarModeKey), 0).toInt();
+    const int mode = settingValue(QLatin1String(kNarrationSonarModeKey), 0).toInt();
     settings_.sonarMode = mode >= 0 && mode < kNarrationSonarModeCount ? mode : 0;
-    settings_.enabled = stored.value(QLatin1String(kNarrationEnabledKey), true).toBool();
-    settings_.dom = stored.value(QLatin1String(kNarrationDomCalloutsKey), true).toBool();
-    settings_.level = stored.value(QLatin1String(kNarrationLevelCalloutsKey), true).toBool();
-    settings_.absorption = stored.value(QLatin1String(kNarrationAbsorptionCalloutsKey), true).toBool();
-    settings_.extreme = stored.value(QLatin1String(kNarrationExtremeCalloutsKey), true).toBool();
-    settings_.flow = stored.value(QLatin1String(kNarrationFlowCalloutsKey), false).toBool();
-    settings_.tape = stored.value(QLatin1String(kNarrationTapeCalloutsKey), true).toBool();
+    settings_.enabled = settingValue(QLatin1String(kNarrationEnabledKey), true).toBool();
+    settings_.dom = settingValue(QLatin1String(kNarrationDomCalloutsKey), true).toBool();
+    settings_.level = settingValue(QLatin1String(kNarrationLevelCalloutsKey), true).toBool();
+    settings_.absorption = settingValue(QLatin1String(kNarrationAbsorptionCalloutsKey), true).toBool();
+    settings_.extreme = settingValue(QLatin1String(kNarrationExtremeCalloutsKey), true).toBool();
+    settings_.flow = settingValue(QLatin1String(kNarrationFlowCalloutsKey), false).toBool();
+    settings_.tape = settingValue(QLatin1String(kNarrationTapeCalloutsKey), true).toBool();
     if (!focusSymbol_.isEmpty())
         reloadTapeLane();
     return settings_;
@@ -382,7 +382,7 @@ void ShipWatch::speakComms(const QString& lane, const QString& symbol, const QSt
 {
     CalloutLog::instance().append(lane == QLatin1String("econ") ? QStringLiteral("econ") : QStringLiteral("news"), symbol,
                                   0.0, text);
-    if (QSettings().value(QLatin1String(kNarrationCommsSquelchKey), false).toBool()
+    if (settingValue(QLatin1String(kNarrationCommsSquelchKey), false).toBool()
         && SoundEngine::instance().play(SoundEvent::comms_incoming)) {
         QTimer::singleShot(kShipWatchSquelchLeadMs, this, [lane, symbol, text] {
             SquawkEngine::instance().announceShipWatch(lane, symbol, text, SquawkEngine::P1);

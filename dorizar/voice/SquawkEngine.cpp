@@ -45,10 +45,10 @@ constexpr char kSquawkMigrationLine[] =
     "in Settings to override)";
 constexpr char kSquawkReadyStatus[] = "Neural — sherpa-onnx + en_US-libritts (helper process, in-mixer EQ)";
 
-int squawkClampedInt(const QSettings& settings, const char* key, int fallback, int low, int high)
+int squawkClampedInt(const char* key, int fallback, int low, int high)
 {
-    // Unreadable numbers read 0 and are then clamped like any other.
-    const int value = settings.value(QLatin1String(key), fallback).toInt();
+    // Unreadable numbers read 0 and are then clamped like any other; a change on its way counts.
+    const int value = settingValue(QLatin1String(key), fallback).toInt();
     return std::clamp(value, low, high);
 }
 
@@ -160,7 +160,6 @@ void SquawkEngine::loadIfNeeded()
 void SquawkEngine::reloadSettings()
 {
     const bool wasOn = loaded_ && enabled_;
-    const QSettings settings;
     // The one-time migration is written by the settings writer; its keys are read back
     // through settingValue, which sees it on its way.
     if (!settingValue(QLatin1String(kVoiceMigratedKey), false).toBool()) {
@@ -174,16 +173,16 @@ void SquawkEngine::reloadSettings()
     }
     enabled_ = settingValue(QLatin1String(kEnabledKey), true).toBool();
     minimalMode_ = minimalModeEnabled();
-    tierEnabled_ = {settings.value(QLatin1String(kP0EnabledKey), true).toBool(),
-                    settings.value(QLatin1String(kP1EnabledKey), true).toBool(),
-                    settings.value(QLatin1String(kP2EnabledKey), true).toBool()};
-    rateCapMs_ = squawkClampedInt(settings, kRateCapKey, 2500, 50, 60000);
-    debounceMs_ = squawkClampedInt(settings, kDebounceKey, 220, 0, 5000);
-    maxAgeMs_ = squawkClampedInt(settings, kMaxAgeKey, 10000, 1000, 120000);
-    const double scale = settings.value(QLatin1String(kCooldownScaleKey), 1.0).toDouble();
+    tierEnabled_ = {settingValue(QLatin1String(kP0EnabledKey), true).toBool(),
+                    settingValue(QLatin1String(kP1EnabledKey), true).toBool(),
+                    settingValue(QLatin1String(kP2EnabledKey), true).toBool()};
+    rateCapMs_ = squawkClampedInt(kRateCapKey, 2500, 50, 60000);
+    debounceMs_ = squawkClampedInt(kDebounceKey, 220, 0, 5000);
+    maxAgeMs_ = squawkClampedInt(kMaxAgeKey, 10000, 1000, 120000);
+    const double scale = settingValue(QLatin1String(kCooldownScaleKey), 1.0).toDouble();
     cooldownScale_ = std::isfinite(scale) ? std::clamp(scale, 0.0, 10.0) : 0.0;
-    voiceRate_ = squawkClampedInt(settings, kVoiceRateKey, 0, -10, 10);
-    voiceVolume_ = squawkClampedInt(settings, kVoiceVolumeKey, 85, 0, 100);
+    voiceRate_ = squawkClampedInt(kVoiceRateKey, 0, -10, 10);
+    voiceVolume_ = squawkClampedInt(kVoiceVolumeKey, 85, 0, 100);
 
     QString mode = settingValue(QLatin1String(kVoiceKey), QStringLiteral("auto")).toString().toLower();
     if (mode != QLatin1String("neural") && mode != QLatin1String("sapi"))

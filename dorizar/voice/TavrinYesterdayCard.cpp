@@ -1,5 +1,6 @@
 #include "voice/TavrinYesterdayCard.h"
 
+#include "services/SettingsBehind.h"
 #include "audio/SoundEngine.h"
 #include "services/BackendAddress.h"
 #include "services/CappedNetworkAccessManager.h"
@@ -158,7 +159,7 @@ void TavrinYesterdayCard::onTodayReply(QNetworkReply* reply)
     if (!usable)
         return;
     fetchChart();
-    QSettings settings;
+    SettingsBatch settings;
     if (settings.value(QLatin1String(kAutoplayedKey), false).toBool())
         return;
     settings.setValue(QLatin1String(kAutoplayedKey), true);

@@ -1,5 +1,6 @@
 #include "voice/TradeMilestones.h"
 
+#include "services/SettingsBehind.h"
 #include "voice/SquawkEngine.h"
 
 #include <QSettings>
@@ -180,7 +181,7 @@ void TradeMilestones::announce(const QString& key)
         return;
     const qint64 now = clock_.elapsed();
     bool ok = false;
-    double scale = QSettings().value(QLatin1String(kMilestoneCooldownScaleKey), 1.0).toDouble(&ok);
+    double scale = settingValue(QLatin1String(kMilestoneCooldownScaleKey), 1.0).toDouble(&ok);
     if (!ok || !std::isfinite(scale) || scale < 0.0)
         scale = 1.0;
     const auto cooldown = qint64(scale * double(kMilestoneCooldownMs));

@@ -1,5 +1,6 @@
 #include "voice/VoiceCapture.h"
 
+#include "services/SettingsBehind.h"
 #include "services/Logger.h"
 
 #include <QSettings>
@@ -154,7 +155,7 @@ bool VoiceCapture::start()
         return false;
     }
 
-    const QString wanted = QSettings().value(QLatin1String(kVoiceInputDeviceKey)).toString();
+    const QString wanted = settingValue(QLatin1String(kVoiceInputDeviceKey)).toString();
     ma_device_id chosenId{};
     bool haveChosen = false;
     if (!wanted.isEmpty() && wanted != QLatin1String(kVoiceSystemDefaultDevice)) {

@@ -267,7 +267,7 @@ bool WakeWord::isAvailable(QString* reason) const
 void WakeWord::applyPreferences()
 {
     ++applications;
-    if (!QSettings().value(QLatin1String(kWakeWordEnabledKey), false).toBool()) {
+    if (!settingValue(QLatin1String(kWakeWordEnabledKey), false).toBool()) {
         disarm();
         return;
     }
@@ -285,7 +285,7 @@ bool WakeWord::arm()
 {
     if (armed && micLive)
         return true;
-    if (!QSettings().value(QLatin1String(kWakeWordEnabledKey), false).toBool())
+    if (!settingValue(QLatin1String(kWakeWordEnabledKey), false).toBool())
         return false;
     if (ladderArmed_) {
         logFormat(LogLevel::Info, "WakeWord: not arming — a live ladder is ARMED (hold the key instead)");
@@ -539,7 +539,7 @@ void WakeWord::setMicLive(bool live)
 
 void WakeWord::onKillRequested()
 {
-    QSettings().setValue(QLatin1String(kWakeWordEnabledKey), false);
+    writeSettingBehind(QLatin1String(kWakeWordEnabledKey), false);
     disarm();
     logFormat(LogLevel::Info, "WakeWord: stopped from the MIC LIVE indicator");
 }

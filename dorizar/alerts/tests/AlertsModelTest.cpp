@@ -2,6 +2,8 @@
 // across restarts and the row operations.
 #include "AlertsTestSupport.h"
 
+#include "services/SettingsBehind.h"
+
 #include "alerts/AlertsModel.h"
 
 #include <QColor>
@@ -315,6 +317,7 @@ TEST_F(AlertsModelTest, SummaryKeepsPercentSignsOfTheFireText)
 {
     AlertsModel model;
     model.noteExternalFire(QStringLiteral("TSLA"), QStringLiteral("RVOL %1 of %2"));
+    waitForSettingsBehind();
     EXPECT_EQ(model.lastFireSummary(), QStringLiteral("Last fire: RVOL %1 of %2 at 10:00:00  ·  1 logged"));
 }
 
@@ -352,6 +355,7 @@ TEST_F(AlertsModelTest, RowOperationsOutsideTheListDoNothing)
     model.markFired(-1, 1, {});
     EXPECT_EQ(changes.count(), 0);
     EXPECT_EQ(removals.count(), 0);
+    waitForSettingsBehind();
     EXPECT_TRUE(model.fireLog().isEmpty());
     EXPECT_FALSE(model.data(model.index(1, 0), Qt::DisplayRole).isValid());
 }

@@ -2,6 +2,8 @@
 // series; the fire sequence and its re-arm rule.
 #include "AlertsTestSupport.h"
 
+#include "services/SettingsBehind.h"
+
 #include "alerts/AlertsWindow.h"
 #include "engine/EngineHandle.h"
 #include "ui/Fnv1a64.h"
@@ -102,6 +104,7 @@ TEST_F(AlertsPricesTest, AFireIsLoggedAndCarriesTheEntryAsItWas)
     EXPECT_TRUE(row0().fired);
     EXPECT_EQ(row0().firedAtMs, kAlertsTenAm);
     EXPECT_TRUE(alertsLogContains("Alert FIRED (tick) — symbol=ES op=crosses ↑ threshold=100 price=100"));
+    waitForSettingsBehind();
     ASSERT_EQ(model().fireLog().size(), 1);
 }
 

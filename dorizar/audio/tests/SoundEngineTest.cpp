@@ -361,10 +361,13 @@ TEST_F(SoundEngineTest, WithNoKeysEverySettingTakesItsDefault)
     EXPECT_FLOAT_EQ(sound.marketTickerVolume(), 0.5f);
     EXPECT_FALSE(QSettings().contains(QStringLiteral("audio/enabled"))) << "reading writes no setting";
 
-    // The fallback tones follow the switch as it is read.
+    // The fallback tones follow the switch as it is read; what the engine handed the writer
+    // lands first, so the file's own value is the one read.
+    waitForSettingsBehind();
     QSettings().setValue(QStringLiteral("audio/enabled"), false);
     sound.reloadSettings();
     EXPECT_FALSE(SoundManager::instance().isEnabled());
+    waitForSettingsBehind();
     QSettings().setValue(QStringLiteral("audio/enabled"), true);
     sound.reloadSettings();
     EXPECT_TRUE(SoundManager::instance().isEnabled());
@@ -425,6 +428,7 @@ TEST_F(SoundEngineTest, LegacyDefaultCuesAreClearedAtReload)
         const QString key = QStringLiteral("audio/event/%1/file").arg(QLatin1String(c.event));
         QSettings().setValue(key, QString::fromLatin1(c.stored));
         sound.reloadSettings();
+        waitForSettingsBehind();
         EXPECT_EQ(QSettings().contains(key), !c.removed);
         QSettings().remove(key);
     }
@@ -459,6 +463,7 @@ TEST_F(SoundEngineTest, SetEventGainClampsAndStores)
     SoundEngine& sound = SoundEngine::instance();
     sound.setEventGain(soundEventIndex(SoundEvent::order_fill), 10.0f);
     EXPECT_FLOAT_EQ(sound.eventGain(soundEventIndex(SoundEvent::order_fill)), 4.0f);
+    waitForSettingsBehind();
     EXPECT_FLOAT_EQ(QSettings().value(QStringLiteral("audio/event/order_fill/gain")).toFloat(), 4.0f);
     sound.setEventGain(soundEventIndex(SoundEvent::order_fill), 0.0f);
     EXPECT_FLOAT_EQ(sound.eventGain(soundEventIndex(SoundEvent::order_fill)), 0.25f);
@@ -489,9 +494,11 @@ TEST_F(SoundEngineTest, MuteStoresTheSwitchAndTellsTheListener)
     QList<bool> told;
     sound.setMuteListener([&told](bool muted) { told.append(muted); });
     sound.setMuted(true);
+    waitForSettingsBehind();
     EXPECT_FALSE(QSettings().value(QStringLiteral("audio/enabled")).toBool());
     EXPECT_FALSE(SoundManager::instance().isEnabled());
     sound.setMuted(false);
+    waitForSettingsBehind();
     EXPECT_TRUE(QSettings().value(QStringLiteral("audio/enabled")).toBool());
     EXPECT_TRUE(SoundManager::instance().isEnabled());
     EXPECT_EQ(told, (QList<bool>{true, false}));
@@ -522,6 +529,7 @@ TEST_F(SoundEngineTest, TransientMuteSilencesWithoutStoringTheSwitch)
     sound.setTransientMute(true);
     sound.setTransientMute(true);
     EXPECT_TRUE(sound.isMuted());
+    waitForSettingsBehind();
     EXPECT_FALSE(QSettings().value(QStringLiteral("audio/enabled")).toBool());
     sound.setMuteListener({});
     sound.setMuted(false);

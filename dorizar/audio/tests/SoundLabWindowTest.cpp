@@ -1,4 +1,6 @@
 #include "audio/AudioFileAnalysis.h"
+
+#include "services/SettingsBehind.h"
 #include "audio/SoundEngine.h"
 #include "audio/SoundLabWindow.h"
 #include "AudioTestApp.h"
@@ -219,9 +221,9 @@ TEST_F(SoundLabWindowTest, AssignmentStoresTheFileAndItsMeasuredGain)
     SoundLabWindow lab;
     const int fill = soundEventIndex(SoundEvent::order_fill);
     ASSERT_TRUE(lab.assignToEvent(fill, loud));
-    QSettings settings;
-    ASSERT_TRUE(waitFor([&] { return settings.value(QStringLiteral("audio/event/order_fill/file")).toString() == loud; }));
-    EXPECT_NEAR(settings.value(QStringLiteral("audio/event/order_fill/gain")).toFloat(), loudnessMakeupGain(loud), 1e-4);
+    // As last stored: the settings writer may still have it on its way to the file.
+    ASSERT_TRUE(waitFor([&] { return settingValue(QStringLiteral("audio/event/order_fill/file")).toString() == loud; }));
+    EXPECT_NEAR(settingValue(QStringLiteral("audio/event/order_fill/gain")).toFloat(), loudnessMakeupGain(loud), 1e-4);
 }
 
 TEST_F(SoundLabWindowTest, AssignmentRefusesWhatTheDecoderCannotRead)
@@ -277,11 +279,21 @@ TEST_F(SoundManifestTest, StagesReviewsAndAppliesTheValidRows)
     EXPECT_EQ(lab.applyStagedRows(), 5);
     ASSERT_TRUE(waitFor([&] { return lab.statusText() == u8("Manifest applied: 5 mapping(s) written, 1 skipped/rejected."); }));
     QSettings settings;
+    waitForSettingsBehind();
+    settings.sync();
     EXPECT_TRUE(settings.value(QStringLiteral("audio/event/alert/file")).toString().endsWith(QStringLiteral("loud.wav")));
+    waitForSettingsBehind();
+    settings.sync();
     EXPECT_TRUE(settings.value(QStringLiteral("audio/event/boot_stage1/file")).toString().endsWith(QStringLiteral("mid.wav")));
+    waitForSettingsBehind();
+    settings.sync();
     EXPECT_TRUE(settings.value(QStringLiteral("audio/event/session_open/file")).toString().endsWith(QStringLiteral("loud.wav")));
+    waitForSettingsBehind();
+    settings.sync();
     EXPECT_TRUE(settings.value(QStringLiteral("audio/ambient/file")).toString().endsWith(QStringLiteral("bed.wav")));
     EXPECT_FALSE(settings.contains(QStringLiteral("audio/event/flatten/file")));
+    waitForSettingsBehind();
+    settings.sync();
     EXPECT_NEAR(settings.value(QStringLiteral("audio/event/alert/gain")).toFloat(),
                 loudnessMakeupGain(path(QStringLiteral("lib/cues/loud.wav"))), 1e-4);
 }
@@ -300,6 +312,7 @@ TEST_F(SoundManifestTest, StopKeepsWhatWasMeasuredAndSaysSo)
     progress->cancel();
     ASSERT_TRUE(waitFor([&] { return lab.statusText().startsWith(u8("Manifest applied: ")); }));
     // However many rows were measured before Stop, the line counts exactly those written.
+    waitForSettingsBehind();
     QSettings settings;
     int written = 0;
     for (const char* key : {"audio/event/alert/file", "audio/event/order_submit/file", "audio/event/boot_stage1/file",

@@ -1,4 +1,6 @@
 #include "audio/SoundManager.h"
+
+#include "services/SettingsBehind.h"
 #include "AudioTestApp.h"
 #include "audio/TonePlayer.h"
 
@@ -144,6 +146,7 @@ TEST_F(SoundManagerTest, SetEnabledStoresTheMasterSwitch)
     EXPECT_FALSE(QSettings().value(QStringLiteral("audio/enabled")).toBool());
     manager.setEnabled(true);
     EXPECT_TRUE(manager.isEnabled());
+    waitForSettingsBehind();
     EXPECT_TRUE(QSettings().value(QStringLiteral("audio/enabled")).toBool());
     EXPECT_EQ(manager.toneB().size(), 12392);
 }

@@ -2,6 +2,8 @@
 // settings, the keychain entries, broker.json, and the request the shell receives.
 #include "brokers/ConnectionsWindow.h"
 
+#include "services/SettingsBehind.h"
+
 #include "AuthTestSupport.h"
 #include "BrokersTestApp.h"
 #include "fix/BrokerConfig.h"
@@ -62,9 +64,10 @@ protected:
     bool accepted() const { return dialog->result() == QDialog::Accepted; }
     QString status() const { return dialog->statusLine->text(); }
     bool statusIsError() const { return dialog->statusLine->styleSheet() == QStringLiteral("color:#ef4444;"); }
+    // As last saved: the settings writer may still have it on its way to the file.
     static QString stored(const char* group, const char* name)
     {
-        return QSettings().value(ConnectionsWindow::connectionKey(QLatin1String(group), QLatin1String(name))).toString();
+        return settingValue(ConnectionsWindow::connectionKey(QLatin1String(group), QLatin1String(name))).toString();
     }
     QString entry(const char* name) const
     {
@@ -411,7 +414,7 @@ TEST_F(ConnectionsWindowSaveTest, IronbeamAndCryptoDataPassTheirCredentialsAndLi
     ASSERT_EQ(crypto.size(), 1);
     EXPECT_EQ(crypto.first().at(0).toInt(), 2);
     EXPECT_EQ(crypto.first().at(1).toStringList(), QStringList{QStringLiteral("BTC-USDT-SWAP")});
-    EXPECT_EQ(QSettings().value(ConnectionsWindow::connectionKey("cryptoMkt", "venue")).toInt(), 2);
+    EXPECT_EQ(settingValue(ConnectionsWindow::connectionKey("cryptoMkt", "venue")).toInt(), 2);
 }
 
 // The keychain may take seconds, while its wait turns the event loop: Save must not send

@@ -2,6 +2,8 @@
 // the stored connection settings.
 #include "brokers/ConnectionsWindow.h"
 
+#include "services/SettingsBehind.h"
+
 #include "AuthTestSupport.h"
 
 #include <QApplication>
@@ -309,6 +311,7 @@ TEST_F(ConnectionsWindowTest, SavedSettingsComeBackTrimmedOnTheNextOpening)
     for (int index = 0; index < ConnectionsWindow::BrokerCount; ++index)
         first->saveBrokerSettings(index);
 
+    waitForSettingsBehind();
     QSettings settings;
     EXPECT_EQ(settings.value(key("ibkr", "accountId")).toString(), QStringLiteral("DU42"));
     EXPECT_EQ(settings.value(key("ibkr", "exchange")), QVariant(QString())) << "an emptied exchange is stored empty";

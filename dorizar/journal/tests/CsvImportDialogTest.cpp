@@ -1,5 +1,7 @@
 #include "journal/CsvImportDialog.h"
 
+#include "services/SettingsBehind.h"
+
 #include "journal/JournalDb.h"
 #include "journal/TradeStore.h"
 
@@ -433,6 +435,7 @@ TEST_F(CsvImportDialogChild, APresetOfAChosenZoneRemembersTheZone)
     EXPECT_TRUE(dialog->statusLabel->text().endsWith(QStringLiteral("account labels from the file, \"Imported\" tag")));
 
     dialog->fileTzCombo->setCurrentIndex(dialog->fileTzCombo->findText(QStringLiteral("US/Central")));
+    waitForSettingsBehind();
     EXPECT_EQ(QSettings().value(QStringLiteral("journal/importTz/sierra-fills")).toString(),
               QStringLiteral("America/Chicago"));
     const ExportParseResult parsed = dialog->parseMappedFills();

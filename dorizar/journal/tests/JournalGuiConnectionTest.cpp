@@ -1,6 +1,7 @@
-// The journal's GUI connection only reads: playbook saves, the held-close retry and an
-// import's new tag are written by the store's writer, and a read that meets another
-// connection's lock gives up after a frame and lands on a later turn.
+// The journal's GUI connection only reads: playbook saves, the playbook table, the held-close
+// retry and an import's new tag are written by the store's writer, and a read that meets
+// another connection's lock gives up after a frame (and lands on a later turn, where it is
+// tried again).
 #include "journal/JournalDb.h"
 #include "journal/PlaybookStore.h"
 #include "journal/TradeStore.h"
@@ -180,6 +181,38 @@ TEST_F(JournalGuiConnectionTest, AReadThatMeetsALockWaitsAFrameAtMostAndLandsOnc
     EXPECT_TRUE(read);
     ASSERT_EQ(snapshots.size(), 1);
     EXPECT_EQ(snapshots.first().id, id);
+}
+
+// The playbook reads a replay window makes as it opens (the setup menu, the scorecard's
+// count) and the playbook window's store check meet a held file: each waits a frame at most
+// and gives what it has, none waits for the writer or writes over the GUI connection.
+TEST_F(JournalGuiConnectionTest, PlaybookReadsAndTheStoreCheckWaitAFrameAtMostForAHeldFile)
+{
+    const int64_t id = savePlaybookSnapshot(-1, QStringLiteral("Held"), QStringLiteral("{}"));
+    ASSERT_GT(id, 0);
+    struct Case {
+        const char* name;
+        std::function<bool()> read;  // true when it read the saved playbook
+    };
+    const Case cases[] = {
+        {"the list", [] { return listPlaybookSnapshots().size() == 1; }},
+        {"one playbook", [id] { return loadPlaybookSnapshot(id, nullptr, nullptr); }},
+        {"the store check", [] { return createPlaybookSchema().isValid(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        JournalFileLock lock(*store);
+        lock.hold();
+        QElapsedTimer took;
+        took.start();
+        const GuiThreadStatements gui;
+        c.read();
+        EXPECT_LT(took.elapsed(), 500) << "waited for the held file past a frame";
+        const QByteArrayList writes = guiConnectionWrites(gui);
+        EXPECT_TRUE(writes.isEmpty()) << writes.join('\n').toStdString();
+        lock.release();
+        EXPECT_TRUE(c.read()) << "read once the file is free";
+    }
 }
 
 } // namespace

@@ -1,5 +1,7 @@
 #include "journal/JournalWindow.h"
 
+#include "services/SettingsBehind.h"
+
 #include "journal/JournalAnalyticsView.h"
 #include "journal/JournalBlotterModel.h"
 #include "journal/JournalBlotterProxy.h"
@@ -202,6 +204,7 @@ TEST_F(JournalWindowTest, TheHeaderStateIsSavedAfterTheLastResize)
     EXPECT_TRUE(window->headerSaveTimer->isSingleShot());
     QSignalSpy saved(window->headerSaveTimer, &QTimer::timeout);
     ASSERT_TRUE(saved.wait(5000));
+    waitForSettingsBehind();
     EXPECT_EQ(QSettings().value(QLatin1String(kBlotterHeaderKey)).toByteArray(), header->saveState());
 }
 

@@ -1,5 +1,7 @@
 #include "journal/WatchedFolderImport.h"
 
+#include "services/SettingsBehind.h"
+
 #include "journal/TradeStore.h"
 
 #include "IsolatedHomeFixture.h"
@@ -234,6 +236,7 @@ TEST_F(WatchedFolderImportTest, ChoosingAFolderSavesItWatchesItAndSchedulesAScan
     importer->setFolder(QStringLiteral("  ") + folder.path() + QStringLiteral(" "));
     EXPECT_EQ(importer->folder(), folder.path());
     EXPECT_TRUE(importer->isActive());
+    waitForSettingsBehind();
     EXPECT_EQ(QSettings().value(QStringLiteral("journal/watchedImportFolder")).toString(), folder.path());
     EXPECT_EQ(importer->watchedDirectories(), QStringList{folder.path()});
     EXPECT_TRUE(importer->scanPending());
@@ -245,6 +248,7 @@ TEST_F(WatchedFolderImportTest, ChoosingAFolderSavesItWatchesItAndSchedulesAScan
     importer->setFolder(QString());
     EXPECT_FALSE(importer->isActive());
     EXPECT_TRUE(importer->watchedDirectories().isEmpty());
+    waitForSettingsBehind();
     EXPECT_EQ(QSettings().value(QStringLiteral("journal/watchedImportFolder")).toString(), QString());
     EXPECT_EQ(changed.size(), 2);
 

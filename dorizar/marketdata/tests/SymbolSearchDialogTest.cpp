@@ -1,5 +1,7 @@
 #include "marketdata/SymbolSearchDialog.h"
 
+#include "services/SettingsBehind.h"
+
 #include "marketdata/PanelDataFetcher.h"
 #include "marketdata/SymbolBus.h"
 #include "marketdata/SymbolCatalog.h"
@@ -93,7 +95,12 @@ protected:
     {
         QSettings().setValue(QLatin1String(kStarredSymbolsKey), symbols);
     }
-    static QStringList storedStarred() { return QSettings().value(QLatin1String(kStarredSymbolsKey)).toStringList(); }
+    // What the file holds once the settings writer landed what it was handed.
+    static QStringList storedStarred()
+    {
+        waitForSettingsBehind();
+        return QSettings().value(QLatin1String(kStarredSymbolsKey)).toStringList();
+    }
 
 private:
     QTemporaryDir settingsDir_;
@@ -208,6 +215,7 @@ TEST_F(SymbolSearchDialogTest, PinningIsStoredAtOnceAndKeepsThePinnedRowCurrent)
 
         dialog.list->setCurrentRow(gcRow);
         toggle();
+        waitForSettingsBehind();
         EXPECT_EQ(storedStarred(), (QStringList{"ES", "GC"})) << c.name;
         EXPECT_EQ(dialog.list->currentItem()->data(Qt::UserRole).toString(), QStringLiteral("GC")) << c.name;
         EXPECT_EQ(dialog.list->currentRow(), 1) << c.name << ": pins lead in pinning order";

@@ -1,5 +1,6 @@
 #include "panels/boards/MarketBoardWindow.h"
 
+#include "services/SettingsBehind.h"
 #include "services/Logger.h"
 #include "ui/Translate.h"
 
@@ -74,12 +75,12 @@ int boardPresetIndex(const std::vector<BoardPreset>& presets, const QString& id)
 
 QStringList boardWatchlist()
 {
-    return QSettings().value(QLatin1String(kBoardWatchlistKey)).toString().split(u',', Qt::SkipEmptyParts);
+    return settingValue(QLatin1String(kBoardWatchlistKey)).toString().split(u',', Qt::SkipEmptyParts);
 }
 
 void saveBoardWatchlist(const QStringList& codes)
 {
-    QSettings().setValue(QLatin1String(kBoardWatchlistKey), codes.join(u','));
+    writeSettingBehind(QLatin1String(kBoardWatchlistKey), codes.join(u','));
 }
 
 MarketBoardWindow::MarketBoardWindow(EngineHandle* engine, QWidget* parent)
@@ -118,7 +119,7 @@ QString MarketBoardWindow::requestPath() const
 QString MarketBoardWindow::cataloguePath() const
 {
     QString path = QStringLiteral("%1?list=1").arg(QLatin1String(kBoardPath));
-    const QString profile = QSettings().value(QLatin1String(kStockStyleKey)).toString();
+    const QString profile = settingValue(QLatin1String(kStockStyleKey)).toString();
     if (boardHasControlBytes(profile))
         logMessage(LogLevel::Warn, "market board: stock style with control bytes left out of the catalogue request");
     else if (!profile.isEmpty())
@@ -249,7 +250,7 @@ bool MarketBoardWindow::takeCatalogue(const QJsonObject& reply)
     int choice = 0;
     if (presets_[0].id == QLatin1String(kMyListPresetId) && boardWatchlist().isEmpty() && presets_.size() >= 2)
         choice = 1;
-    const QString region = QSettings().value(QLatin1String(kBoardRegionKey)).toString();
+    const QString region = settingValue(QLatin1String(kBoardRegionKey)).toString();
     if (!region.isEmpty() && presets_[size_t(choice)].id != QLatin1String(kMyListPresetId)) {
         for (size_t i = 0; i < presets_.size(); ++i) {
             if (presets_[i].region.compare(region, Qt::CaseInsensitive) == 0) {

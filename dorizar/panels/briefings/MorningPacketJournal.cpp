@@ -2,6 +2,7 @@
 // the resting paper orders of this morning's symbols, and the armed alerts nearest first.
 #include "panels/briefings/MorningPacketWindow.h"
 
+#include "services/SettingsBehind.h"
 #include "alerts/AlertVocabulary.h"
 #include "journal/TradeStore.h"
 #include "marketdata/AverageFillPrice.h"
@@ -128,7 +129,7 @@ void MorningPacketWindow::refreshArmedAlerts()
     const AlertsModel* model = alertsModel.data();
     if (!model) {
         saved = std::make_unique<AlertsModel>();
-        const QByteArray json = QSettings().value(QLatin1String(kAlertEntriesKey)).toByteArray();
+        const QByteArray json = settingValue(QLatin1String(kAlertEntriesKey)).toByteArray();
         if (!json.isEmpty())
             saved->alertEntriesFromJson(json);
         model = saved.get();

@@ -1,5 +1,6 @@
 #include "panels/briefings/MorningPacketWindow.h"
 
+#include "services/SettingsBehind.h"
 #include "engine/EngineError.h"
 #include "engine/EngineHandle.h"
 #include "marketdata/CryptoBackendSymbol.h"
@@ -103,7 +104,7 @@ bool MorningPacketWindow::shouldShowOn(const QDate& localDate)
 {
     if (!localDate.isValid() || localDate.dayOfWeek() > 5)
         return false;
-    return QSettings().value(QLatin1String(kLastShownDateKey)).toString() != localDate.toString(Qt::ISODate);
+    return settingValue(QLatin1String(kLastShownDateKey)).toString() != localDate.toString(Qt::ISODate);
 }
 
 bool MorningPacketWindow::shouldShowToday()
@@ -113,7 +114,7 @@ bool MorningPacketWindow::shouldShowToday()
 
 void MorningPacketWindow::markShownToday()
 {
-    QSettings().setValue(QLatin1String(kLastShownDateKey), QDate::currentDate().toString(Qt::ISODate));
+    writeSettingBehind(QLatin1String(kLastShownDateKey), QDate::currentDate().toString(Qt::ISODate));
 }
 
 QString MorningPacketWindow::headerNote() const

@@ -1,5 +1,6 @@
 #include "panels/duzatools/CommanderProfileWindow.h"
 
+#include "services/SettingsBehind.h"
 #include "journal/TradeStore.h"
 #include "ui/Translate.h"
 #include "ui/UiPalette.h"
@@ -60,12 +61,12 @@ QString normalisedCallsign(const QString& text)
 
 QString commanderCallsign()
 {
-    return QSettings().value(QLatin1String(kCommanderCallsignKey)).toString();
+    return settingValue(QLatin1String(kCommanderCallsignKey)).toString();
 }
 
 void setCommanderCallsign(const QString& text)
 {
-    QSettings().setValue(QLatin1String(kCommanderCallsignKey), normalisedCallsign(text));
+    writeSettingBehind(QLatin1String(kCommanderCallsignKey), normalisedCallsign(text));
 }
 
 QString commanderPercentText(int part, int whole)

@@ -1,5 +1,6 @@
 #include "panels/duzatools/NotesWindow.h"
 
+#include "services/SettingsBehind.h"
 #include "marketdata/SymbolBus.h"
 #include "ui/Translate.h"
 
@@ -91,12 +92,12 @@ void NotesWindow::saveNotes()
 {
     if (symbol_.isEmpty())
         return;
-    QSettings().setValue(notesKey(symbol_), editor_->toPlainText());
+    writeSettingBehind(notesKey(symbol_), editor_->toPlainText());
 }
 
 void NotesWindow::loadNotes(const QString& symbol)
 {
-    const QString text = QSettings().value(notesKey(symbol)).toString();
+    const QString text = settingValue(notesKey(symbol)).toString();
     loading = true;
     editor_->setPlainText(text);
     loading = false;

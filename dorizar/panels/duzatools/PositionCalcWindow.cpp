@@ -1,5 +1,6 @@
 #include "panels/duzatools/PositionCalcWindow.h"
 
+#include "services/SettingsBehind.h"
 #include "ui/Translate.h"
 
 #include <QDoubleSpinBox>
@@ -53,7 +54,6 @@ PositionCalcWindow::PositionCalcWindow(QWidget* parent) : QWidget(parent)
     auto* inputs = new QGroupBox(QStringLiteral("Inputs"), this);
     auto* inputForm = new QFormLayout(inputs);
     QDoubleSpinBox** boxes[] = {&account_, &riskPct_, &entry_, &stop_, &tickSize_, &tickValue_};
-    const QSettings settings;
     for (int i = 0; i < 6; ++i) {
         const PosCalcInput& in = kPosCalcInputs[i];
         auto* box = new QDoubleSpinBox(inputs);
@@ -63,7 +63,7 @@ PositionCalcWindow::PositionCalcWindow(QWidget* parent) : QWidget(parent)
         box->setDecimals(in.decimals);
         box->setSuffix(QString::fromLatin1(in.suffix));
         // A stored text that is no number reads 0, which the box clamps into its range.
-        box->setValue(settings.value(QString::fromLatin1(in.key), in.fallback).toDouble());
+        box->setValue(settingValue(QString::fromLatin1(in.key), in.fallback).toDouble());
         inputForm->addRow(QString::fromLatin1(in.label), box);
         *boxes[i] = box;
     }
@@ -100,7 +100,7 @@ PositionCalcWindow::PositionCalcWindow(QWidget* parent) : QWidget(parent)
 
 PositionCalcWindow::~PositionCalcWindow()
 {
-    QSettings settings;
+    SettingsBatch settings;
     const QDoubleSpinBox* boxes[] = {account_, riskPct_, entry_, stop_, tickSize_, tickValue_};
     for (int i = 0; i < 6; ++i)
         settings.setValue(QString::fromLatin1(kPosCalcInputs[i].key), boxes[i]->value());

@@ -1,5 +1,6 @@
 #include "panels/duzatools/PositionSizingWindow.h"
 
+#include "services/SettingsBehind.h"
 #include "panels/duzatools/PositionCalcWindow.h"
 
 #include <QComboBox>
@@ -174,19 +175,18 @@ PositionSizingWindow::~PositionSizingWindow()
 void PositionSizingWindow::restoreInputs()
 {
     // Every value is in its box before the first computation, so none overwrites another.
-    const QSettings settings;
     QDoubleSpinBox* const boxes[] = {account_, entry_, stop_, riskPct_, winRate_, avgWinR_, avgLossR_, atrPct_, targetVol_};
     for (int i = 0; i < kSizingInputCount; ++i) {
-        const double stored = settings.value(sizingKey(kSizingInputs[i].key), kSizingInputs[i].fallback).toDouble();
+        const double stored = settingValue(sizingKey(kSizingInputs[i].key), kSizingInputs[i].fallback).toDouble();
         boxes[i]->setValue(std::isfinite(stored) ? stored : kSizingInputs[i].fallback);
     }
-    const int mode = settings.value(sizingKey(kSizingModeKey), 0).toInt();
+    const int mode = settingValue(sizingKey(kSizingModeKey), 0).toInt();
     mode_->setCurrentIndex(mode >= FixedRisk && mode <= VolTargeted ? mode : FixedRisk);
 }
 
 void PositionSizingWindow::saveInputs() const
 {
-    QSettings settings;
+    SettingsBatch settings;
     const QDoubleSpinBox* const boxes[] = {account_, entry_, stop_, riskPct_, winRate_,
                                            avgWinR_, avgLossR_, atrPct_, targetVol_};
     settings.setValue(sizingKey(kSizingModeKey), mode_->currentIndex());

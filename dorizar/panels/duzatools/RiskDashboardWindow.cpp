@@ -2,6 +2,7 @@
 
 #include "journal/SessionRealized.h"
 #include "journal/TradeStore.h"
+#include "services/SettingsBehind.h"
 #include "settings/PreferenceKeys.h"
 #include "ui/PanelRefresh.h"
 #include "ui/Translate.h"
@@ -136,7 +137,7 @@ void RiskDashboardWindow::recompute()
 {
     readPositions();
     readJournal();
-    const double limit = QSettings().value(QLatin1String(kRiskDailyLossLimitKey), kRiskDefaultDailyLossLimit).toDouble();
+    const double limit = settingValue(QLatin1String(kRiskDailyLossLimitKey), kRiskDefaultDailyLossLimit).toDouble();
     dailyLossLimit = finiteOr(limit, kRiskDefaultDailyLossLimit);
     const TradeStore& store = TradeStore::instance();
     hasData = positionsModel_ || store.openTripCount() > 0 || store.closedTripCount() > 0;

@@ -1,5 +1,6 @@
 #include "panels/framework/ScannerWindow.h"
 
+#include "services/SettingsBehind.h"
 #include "settings/AlertPrefs.h"
 #include "audio/SoundEngine.h"
 #include "engine/EngineError.h"
@@ -471,7 +472,7 @@ void ScannerWindow::startData()
     connect(moversFetcher, &PanelDataFetcher::failed, this, &ScannerWindow::onFetchFailed);
     connect(quotesFetcher, &PanelDataFetcher::failed, this, &ScannerWindow::onFetchFailed);
 
-    universe = QSettings().value(QLatin1String(kScannerUniverseKey), 0).toInt() == 1 ? 1 : 0;
+    universe = settingValue(QLatin1String(kScannerUniverseKey), 0).toInt() == 1 ? 1 : 0;
     if (universe == 1) {
         const QSignalBlocker blockUniverse(universeBox);
         const QSignalBlocker blockSector(sectorBox);
@@ -613,7 +614,7 @@ void ScannerWindow::onUniverseChanged(int idx)
     if (next == universe)
         return;
     universe = next;
-    QSettings().setValue(QLatin1String(kScannerUniverseKey), universe);
+    writeSettingBehind(QLatin1String(kScannerUniverseKey), universe);
     model->setRows({});
     statusLabel->clear();
     previousMatches.clear();
@@ -772,15 +773,14 @@ void ScannerWindow::saveConditions()
         stored.append(QJsonObject{{QStringLiteral("field"), condition.field},
                                   {QStringLiteral("op"), condition.op},
                                   {QStringLiteral("value"), condition.value}});
-    QSettings().setValue(QLatin1String(kScannerConditionsKey), QJsonDocument(stored).toJson(QJsonDocument::Compact));
+    writeSettingBehind(QLatin1String(kScannerConditionsKey), QJsonDocument(stored).toJson(QJsonDocument::Compact));
 }
 
 void ScannerWindow::restoreScanSettings()
 {
     loading = true;
-    const QSettings settings;
-    alertOnHitBox->setChecked(settings.value(QLatin1String(kScannerAlertOnHitKey), false).toBool());
-    const QJsonDocument stored = QJsonDocument::fromJson(settings.value(QLatin1String(kScannerConditionsKey)).toByteArray());
+    alertOnHitBox->setChecked(settingValue(QLatin1String(kScannerAlertOnHitKey), false).toBool());
+    const QJsonDocument stored = QJsonDocument::fromJson(settingValue(QLatin1String(kScannerConditionsKey)).toByteArray());
     for (const QJsonValue& element : stored.array()) {
         const QJsonObject condition = element.toObject();
         if (!element.isObject() || !condition.contains(QStringLiteral("field")))
@@ -794,7 +794,7 @@ void ScannerWindow::restoreScanSettings()
 void ScannerWindow::onAlertToggled(bool on)
 {
     if (!loading)
-        QSettings().setValue(QLatin1String(kScannerAlertOnHitKey), on);
+        writeSettingBehind(QLatin1String(kScannerAlertOnHitKey), on);
 }
 
 QString ScannerWindow::describeConditions() const

@@ -1,6 +1,7 @@
 #include "panels/planning/BracketTemplateWindow.h"
 
-#include "panels/planning/SettingsWriteCheck.h"
+#include "services/SettingsBehind.h"
+
 #include "ui/Prompt.h"
 #include "ui/ToastManager.h"
 #include "ui/Translate.h"
@@ -132,9 +133,7 @@ void BracketTemplateWindow::buildUi()
 
 QStringList BracketTemplateWindow::templateNames() const
 {
-    QSettings settings;
-    settings.beginGroup(QLatin1String(kBracketsGroup));
-    QStringList names = settings.childGroups();
+    QStringList names = settingChildGroups(QLatin1String(kBracketsGroup));
     names.sort(Qt::CaseSensitive);
     return names;
 }
@@ -146,7 +145,7 @@ void BracketTemplateWindow::reloadTemplates()
     if (list_->count() > 0)
         return;
     {
-        QSettings settings;
+        SettingsBatch settings;
         settings.beginGroup(QLatin1String(kBracketsGroup));
         for (const StockTemplate& stock : kStockTemplates) {
             settings.beginGroup(QString::fromUtf8(stock.name));
@@ -173,7 +172,8 @@ void BracketTemplateWindow::onSelected(int row)
 void BracketTemplateWindow::loadTemplate(const QString& name)
 {
     name_->setText(name);
-    QSettings settings;
+    // As last saved: a save may still be on its way to the file.
+    SettingsBatch settings;
     settings.beginGroup(QLatin1String(kBracketsGroup));
     settings.beginGroup(name);
     qty_->setValue(settings.value(QLatin1String(kBracketQtyKey), 100).toInt());
@@ -183,20 +183,25 @@ void BracketTemplateWindow::loadTemplate(const QString& name)
     notes_->setPlainText(settings.value(QLatin1String(kBracketNotesKey)).toString());
 }
 
-bool BracketTemplateWindow::saveTemplate(const QString& name)
+void BracketTemplateWindow::saveTemplate(const QString& name)
 {
-    QSettings settings;
-    settings.beginGroup(QLatin1String(kBracketsGroup));
-    settings.beginGroup(name);
-    settings.setValue(QLatin1String(kBracketQtyKey), qty_->value());
-    settings.setValue(QLatin1String(kEntryOffKey), entryOff_->value());
-    settings.setValue(QLatin1String(kTpKey), tpR_->value());
-    settings.setValue(QLatin1String(kSlKey), slR_->value());
-    settings.setValue(QLatin1String(kBracketNotesKey), notes_->toPlainText());
-    if (settingsWritten(settings))
-        return true;
-    tellNotSaved(name);
-    return false;
+    const QString group = QLatin1String(kBracketsGroup) + u'/' + name + u'/';
+    writeSettingsBehindThen(this,
+                            {{group + QLatin1String(kBracketQtyKey), qty_->value()},
+                             {group + QLatin1String(kEntryOffKey), entryOff_->value()},
+                             {group + QLatin1String(kTpKey), tpR_->value()},
+                             {group + QLatin1String(kSlKey), slR_->value()},
+                             {group + QLatin1String(kBracketNotesKey), notes_->toPlainText()}},
+                            [this, name](bool written) {
+                                // A write that failed keeps the form as typed: reloading would
+                                // put the stored values back.
+                                if (!written) {
+                                    tellNotSaved(name);
+                                    return;
+                                }
+                                reloadTemplates();
+                                selectName(name);
+                            });
 }
 
 void BracketTemplateWindow::tellNotSaved(const QString& name)
@@ -223,11 +228,7 @@ void BracketTemplateWindow::onSave()
             prompt::info(this, QStringLiteral("Bracket"), QStringLiteral("Name cannot be empty."));
         return;
     }
-    // A write that failed keeps the form as typed: reloading would put the stored values back.
-    if (!saveTemplate(name))
-        return;
-    reloadTemplates();
-    selectName(name);
+    saveTemplate(name);
 }
 
 void BracketTemplateWindow::onDelete()
@@ -239,12 +240,8 @@ void BracketTemplateWindow::onDelete()
     if (!prompt::confirm(this, QStringLiteral("Delete"), QStringLiteral("Delete template \"%1\"?").arg(name),
                          QStringLiteral("DELETE")))
         return;
-    {
-        QSettings settings;
-        settings.beginGroup(QLatin1String(kBracketsGroup));
-        settings.remove(name);
-    }
-    reloadTemplates();
+    writeSettingsBehindThen(this, {{QLatin1String(kBracketsGroup) + u'/' + name, QVariant()}},
+                            [this](bool) { reloadTemplates(); });
 }
 
 void BracketTemplateWindow::onApply()
@@ -262,10 +259,7 @@ void BracketTemplateWindow::onNew()
     if (!ok || name.isEmpty())
         return;
     name_->setText(name);
-    if (!saveTemplate(name))
-        return;
-    reloadTemplates();
-    selectName(name);
+    saveTemplate(name);
 }
 
 } // namespace veltrane

@@ -52,8 +52,9 @@ private:
     QStringList templateNames() const;
     void reloadTemplates();
     void loadTemplate(const QString& name);
-    // False when the store could not be written; the user has been told.
-    bool saveTemplate(const QString& name);
+    // Handed to the settings writer; once it is in the file the list shows it, selected,
+    // and when the file refused it the user is told and the form stays as typed.
+    void saveTemplate(const QString& name);
     void selectName(const QString& name);
     void tellNotSaved(const QString& name);
 

@@ -1,5 +1,6 @@
 #include "panels/planning/NewsAlerterWindow.h"
 
+#include "services/SettingsBehind.h"
 #include "marketdata/PanelDataFetcher.h"
 #include "ui/ToastManager.h"
 #include "ui/Translate.h"
@@ -128,7 +129,7 @@ void NewsAlerterWindow::buildUi()
 
 QStringList NewsAlerterWindow::loadKeywords() const
 {
-    const QStringList stored = QSettings().value(QLatin1String(kKeywordsKey)).toStringList();
+    const QStringList stored = settingValue(QLatin1String(kKeywordsKey)).toStringList();
     return stored.isEmpty() ? defaultKeywords() : stored;
 }
 
@@ -143,7 +144,7 @@ void NewsAlerterWindow::saveKeywords() const
     QStringList keywords;
     for (int i = 0; i < keywordList->count(); ++i)
         keywords << keywordList->item(i)->text();
-    QSettings().setValue(QLatin1String(kKeywordsKey), keywords);
+    writeSettingBehind(QLatin1String(kKeywordsKey), keywords);
 }
 
 void NewsAlerterWindow::onAddKeyword()

@@ -1,6 +1,7 @@
 #include "panels/planning/TradePlanWindow.h"
 
-#include "panels/planning/SettingsWriteCheck.h"
+#include "services/SettingsBehind.h"
+
 #include "ui/ToastManager.h"
 #include "ui/Translate.h"
 #include "ui/UiPalette.h"
@@ -214,22 +215,19 @@ void TradePlanWindow::recompute()
     scoreLabel_->setText(translate(QStringLiteral("Score: %1")).arg(planFixed(score, 2)));
 }
 
-bool TradePlanWindow::writePlan(const QString& id, const QString& status)
+QList<SettingChange> TradePlanWindow::planChanges(const QString& id, const QString& status) const
 {
-    QSettings settings;
-    settings.beginGroup(QLatin1String(kPlansGroup));
-    settings.beginGroup(id);
-    settings.setValue(QStringLiteral("ts"), QDateTime::currentDateTime().toString(Qt::ISODate));
-    settings.setValue(QStringLiteral("symbol"), symbol_->text().trimmed().toUpper());
-    settings.setValue(QStringLiteral("setup"), setup_->currentText());
-    settings.setValue(QStringLiteral("entry"), entry_->value());
-    settings.setValue(QStringLiteral("stop"), stop_->value());
-    settings.setValue(QStringLiteral("target"), target_->value());
-    settings.setValue(QStringLiteral("qty"), qty_->value());
-    settings.setValue(QStringLiteral("confidence"), confidence_->value());
-    settings.setValue(QStringLiteral("notes"), notes_->toPlainText());
-    settings.setValue(QStringLiteral("status"), status);
-    return settingsWritten(settings);
+    const QString group = QLatin1String(kPlansGroup) + u'/' + id + u'/';
+    return {{group + QStringLiteral("ts"), QDateTime::currentDateTime().toString(Qt::ISODate)},
+            {group + QStringLiteral("symbol"), symbol_->text().trimmed().toUpper()},
+            {group + QStringLiteral("setup"), setup_->currentText()},
+            {group + QStringLiteral("entry"), entry_->value()},
+            {group + QStringLiteral("stop"), stop_->value()},
+            {group + QStringLiteral("target"), target_->value()},
+            {group + QStringLiteral("qty"), qty_->value()},
+            {group + QStringLiteral("confidence"), confidence_->value()},
+            {group + QStringLiteral("notes"), notes_->toPlainText()},
+            {group + QStringLiteral("status"), status}};
 }
 
 void TradePlanWindow::onCommit()
@@ -240,23 +238,27 @@ void TradePlanWindow::onCommit()
                                            QStringLiteral("Stop equals entry \u2014 undefined risk."));
         return;
     }
+    // A plan still on its way holds its id.
     int highest = 0;
-    {
-        QSettings settings;
-        settings.beginGroup(QLatin1String(kPlansGroup));
-        for (const QString& group : settings.childGroups())
-            highest = std::max(highest, group.toInt());
-    }
+    for (const QString& group : settingChildGroups(QLatin1String(kPlansGroup)))
+        highest = std::max(highest, group.toInt());
     const QString symbol = symbol_->text().trimmed().toUpper();
-    // A plan the store did not take is not shown as committed; the form stays for another try.
-    if (!writePlan(planIdFor(highest + 1), QStringLiteral("PENDING"))) {
-        ToastManager::instance().showToast(
-            ToastManager::Error, title,
-            QStringLiteral("Plan for %1 was not saved: the settings store could not be written.").arg(symbol));
-        return;
-    }
-    reloadPlans();
-    ToastManager::instance().showToast(ToastManager::Info, title, QStringLiteral("Plan committed for %1").arg(symbol));
+    // Committed once the file holds it; one the store did not take is not shown as committed,
+    // and the form stays for another try.
+    writeSettingsBehindThen(this, planChanges(planIdFor(highest + 1), QStringLiteral("PENDING")),
+                            [this, title, symbol](bool written) {
+                                if (!written) {
+                                    ToastManager::instance().showToast(
+                                        ToastManager::Error, title,
+                                        QStringLiteral("Plan for %1 was not saved: the settings store could not be "
+                                                       "written.")
+                                            .arg(symbol));
+                                    return;
+                                }
+                                reloadPlans();
+                                ToastManager::instance().showToast(ToastManager::Info, title,
+                                                                   QStringLiteral("Plan committed for %1").arg(symbol));
+                            });
 }
 
 void TradePlanWindow::reloadPlans()
@@ -309,13 +311,8 @@ void TradePlanWindow::markSelected(const char* status)
     const QListWidgetItem* item = list_->currentItem();
     if (!item)
         return;
-    {
-        QSettings settings;
-        settings.beginGroup(QLatin1String(kPlansGroup));
-        settings.beginGroup(item->data(Qt::UserRole).toString());
-        settings.setValue(QStringLiteral("status"), QString::fromLatin1(status));
-    }
-    reloadPlans();
+    const QString key = QLatin1String(kPlansGroup) + u'/' + item->data(Qt::UserRole).toString() + QStringLiteral("/status");
+    writeSettingsBehindThen(this, {{key, QString::fromLatin1(status)}}, [this](bool) { reloadPlans(); });
 }
 
 void TradePlanWindow::onMarkTaken()

@@ -3,6 +3,8 @@
 // or skipped. It places no orders.
 #pragma once
 
+#include "services/SettingsBehind.h"
+
 #include <QWidget>
 
 class QComboBox;
@@ -48,8 +50,8 @@ public slots:
 private:
     void buildUi();
     void reloadPlans();
-    // False when the store could not be written.
-    bool writePlan(const QString& id, const QString& status);
+    // The plan's keys, handed to the settings writer together.
+    QList<SettingChange> planChanges(const QString& id, const QString& status) const;
     void markSelected(const char* status);
 
     QLineEdit* symbol_ = nullptr;

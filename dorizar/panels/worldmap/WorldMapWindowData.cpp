@@ -2,6 +2,7 @@
 // readers of the live feeds, the static sets and the two market feeds.
 #include "panels/worldmap/WorldMapWindow.h"
 
+#include "services/SettingsBehind.h"
 #include "marketdata/DepthBook.h"
 #include "marketdata/PanelDataFetcher.h"
 #include "services/Logger.h"
@@ -552,7 +553,7 @@ constexpr ViewFlag kViewFlags[] = {
 
 void WorldMapWindow::saveViewState()
 {
-    QSettings settings;
+    SettingsBatch settings;
     settings.beginGroup(QLatin1String(kViewStateGroup));
     settings.setValue(QLatin1String(kViewGlobeKey), globeMode);
     for (const ViewFlag& flag : kViewFlags)
@@ -569,7 +570,8 @@ void WorldMapWindow::saveViewState()
 
 void WorldMapWindow::restoreViewState()
 {
-    QSettings settings;
+    // As last saved: another map's close may still be on its way to the file.
+    SettingsBatch settings;
     settings.beginGroup(QLatin1String(kViewStateGroup));
     if (!settings.contains(QLatin1String(kViewGlobeKey))) {
         settings.endGroup();

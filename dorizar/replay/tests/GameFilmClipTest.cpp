@@ -270,13 +270,21 @@ TEST_F(GameFilmClipTest, TheDialogCountsTheSpansNotesAndCancelResumesPlay)
         ASSERT_NE(notes, nullptr);
         EXPECT_EQ(combos.at(0)->currentText(), QStringLiteral("30 seconds"));
         EXPECT_EQ(combos.at(1)->currentText(), QStringLiteral("2x"));
-        texts.append(notes->text());
+        // Each count comes from a worker: the box waits for it, disabled, the dialog does not.
+        const auto counted = [&] {
+            EXPECT_TRUE(testing_support::replayWaitFor([&] { return !GameFilmWindow::voiceNotesCounting(notes); }));
+            texts.append(notes->text());
+        };
+        counted();
         enabled.append(notes->isEnabled() && notes->isChecked());
+        const QString before = notes->text();
         combos.at(0)->setCurrentIndex(3);  // 2 min at 2x reaches the far note
-        texts.append(notes->text());
+        EXPECT_EQ(notes->text(), before) << "the logs were read on the GUI thread";
+        EXPECT_FALSE(notes->isEnabled()) << "a count on its way leaves the box disabled";
+        counted();
         combos.at(0)->setCurrentIndex(0);
         combos.at(1)->setCurrentIndex(0);  // 15 s at 1x from the clock: neither
-        texts.append(notes->text());
+        counted();
         enabled.append(notes->isEnabled() || notes->isChecked());
         dialog->reject();
     });
@@ -361,14 +369,21 @@ public:
         if (kind == BlockingWork::Encode)
             ++encodes;
     }
+    void fileCallMade(BlockingWork, qint64, const QByteArray& path) override
+    {
+        if (path.endsWith(".mp4"))
+            ++clipFileCalls;
+    }
     void inputShutOutBegan() override { ++shutOuts; }
     void inputShutOutEnded() override {}
     int encodes = 0;
     int shutOuts = 0;
+    int clipFileCalls = 0;  // the encoder's open writes the file's header
 };
 
-// The grabs are the GUI thread's, a frame a turn of its event loop; scaling, the watermark
-// and the encoder are a worker's, and input is never shut out meanwhile.
+// The grabs are the GUI thread's, a frame a turn of its event loop; the encoder's open (its
+// module loaded the first time), scaling, the watermark and the encoding are a worker's,
+// and input is never shut out meanwhile.
 TEST_F(GameFilmClipTest, FramesAreEncodedOnAWorkerAndInputIsNeverShutOut)
 {
     GameFilmWindow film(nullptr, false);
@@ -399,6 +414,7 @@ TEST_F(GameFilmClipTest, FramesAreEncodedOnAWorkerAndInputIsNeverShutOut)
     ASSERT_EQ(path, out.filePath(QStringLiteral("film-worker.mp4"))) << error.toStdString();
     EXPECT_EQ(progressed, 60);
     EXPECT_EQ(watcher.encodes, 0);
+    EXPECT_EQ(watcher.clipFileCalls, 0) << "the clip's file was written on the GUI thread";
     EXPECT_EQ(watcher.shutOuts, 0);
     // Other work was served between the frames, not after the clip.
     EXPECT_GE(turnsWhileFilming, 60);

@@ -10,8 +10,38 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <utility>
+
 namespace veltrane {
 namespace {
+
+// Holds the writer in a first batch's report until released: what is handed over
+// meanwhile waits behind it, and is taken whole once the writer goes on.
+class HeldWriter {
+public:
+    HeldWriter()
+    {
+        writeSettingsBehind({{QStringLiteral("hold"), 1}}, [this](bool) {
+            entered_.release();
+            gate_.acquire();
+        });
+        entered_.acquire();
+    }
+    ~HeldWriter() { release(); }
+    HeldWriter(const HeldWriter&) = delete;
+    HeldWriter& operator=(const HeldWriter&) = delete;
+    void release()
+    {
+        if (!std::exchange(released_, true))
+            gate_.release();
+    }
+
+private:
+    QSemaphore entered_;
+    QSemaphore gate_;
+    bool released_ = false;
+};
 
 class SettingsBehindTest : public testing_support::IsolatedHomeFixture {
 protected:
@@ -62,9 +92,7 @@ TEST_F(SettingsBehindTest, AChangeOnItsWayIsReadBackBeforeItLands)
     QSettings().setValue(QStringLiteral("read/kept"), QStringLiteral("old"));
     QSettings().setValue(QStringLiteral("read/gone"), QStringLiteral("old"));
     QSettings().sync();
-    // The writer is held in a first batch's report until the reads are done.
-    QSemaphore gate;
-    writeSettingsBehind({{QStringLiteral("read/hold"), 1}}, [&gate](bool) { gate.acquire(); });
+    HeldWriter held;
     writeSettingsBehind({{QStringLiteral("read/kept"), QStringLiteral("new")}, {QStringLiteral("read/gone"), QVariant()}});
 
     EXPECT_EQ(settingValue(QStringLiteral("read/kept")).toString(), QStringLiteral("new"));
@@ -72,11 +100,80 @@ TEST_F(SettingsBehindTest, AChangeOnItsWayIsReadBackBeforeItLands)
               QStringLiteral("fallback"));
     EXPECT_EQ(settingValue(QStringLiteral("read/never"), 7).toInt(), 7);
     EXPECT_EQ(QSettings().value(QStringLiteral("read/kept")).toString(), QStringLiteral("old")) << "not yet landed";
-    gate.release();
+    held.release();
     waitForSettingsBehind();
     EXPECT_EQ(settingValue(QStringLiteral("read/kept")).toString(), QStringLiteral("new"));
     EXPECT_EQ(QSettings().value(QStringLiteral("read/kept")).toString(), QStringLiteral("new"));
     EXPECT_FALSE(QSettings().contains(QStringLiteral("read/gone")));
+}
+
+// A batch is read back as set, group removals included, before and after it lands; the
+// groups it adds or removes are listed as they will be.
+TEST_F(SettingsBehindTest, ABatchIsReadBackAsSetAndLandsWhole)
+{
+    QSettings().setValue(QStringLiteral("desks/old/state"), 1);
+    QSettings().setValue(QStringLiteral("desks/kept/state"), 2);
+    QSettings().sync();
+    HeldWriter held;
+    {
+        testing_support::FileCallRecorder recorder;
+        SettingsBatch batch;
+        batch.beginGroup(QStringLiteral("desks"));
+        batch.setValue(QStringLiteral("new/state"), 3);
+        batch.remove(QStringLiteral("old"));
+        EXPECT_EQ(batch.value(QStringLiteral("new/state")).toInt(), 3);
+        EXPECT_FALSE(batch.contains(QStringLiteral("old/state"))) << "the removed group takes its keys";
+        EXPECT_EQ(batch.value(QStringLiteral("kept/state")).toInt(), 2) << "the file's value under the batch's group";
+        batch.endGroup();
+        batch.sync();
+        EXPECT_EQ(recorder.callsOn(temp_.path().toUtf8()), 0) << "the batch wrote the file on the GUI thread";
+    }
+    EXPECT_EQ(settingValue(QStringLiteral("desks/new/state")).toInt(), 3);
+    EXPECT_EQ(settingValue(QStringLiteral("desks/old/state"), 9).toInt(), 9) << "a key of a group on its way out";
+    QStringList groups = settingChildGroups(QStringLiteral("desks"));
+    groups.sort();
+    EXPECT_EQ(groups, (QStringList{QStringLiteral("kept"), QStringLiteral("new")}));
+    EXPECT_TRUE(QSettings().contains(QStringLiteral("desks/old/state"))) << "not yet landed";
+    held.release();
+    waitForSettingsBehind();
+    const QSettings read;
+    EXPECT_EQ(read.value(QStringLiteral("desks/new/state")).toInt(), 3);
+    EXPECT_FALSE(read.contains(QStringLiteral("desks/old/state")));
+    groups = settingChildGroups(QStringLiteral("desks"));
+    groups.sort();
+    EXPECT_EQ(groups, (QStringList{QStringLiteral("kept"), QStringLiteral("new")}));
+}
+
+// Batches handed over while the writer is busy land together, in order, the last value of a
+// key winning, and each is told it landed.
+TEST_F(SettingsBehindTest, ABurstHandedOverWhileTheWriterIsBusyLandsInOrder)
+{
+    HeldWriter held;
+    std::atomic<int> told{0};
+    for (int keystroke = 1; keystroke <= 50; ++keystroke)
+        writeSettingsBehind({{QStringLiteral("notes/ES"), keystroke}}, [&told](bool written) { told += written ? 1 : 0; });
+    EXPECT_EQ(settingValue(QStringLiteral("notes/ES")).toInt(), 50);
+    held.release();
+    waitForSettingsBehind();
+    EXPECT_EQ(told.load(), 50);
+    EXPECT_EQ(QSettings().value(QStringLiteral("notes/ES")).toInt(), 50);
+}
+
+// A change on its way belongs to the store it was made for: another store (a test's, after
+// a switch) reads its own file.
+TEST_F(SettingsBehindTest, AChangeOnItsWayIsReadOnlyFromTheStoreItWasMadeFor)
+{
+    HeldWriter held;
+    writeSettingBehind(QStringLiteral("store/key"), 1);
+    const QString application = QCoreApplication::applicationName();
+    QCoreApplication::setApplicationName(application + QStringLiteral(" other"));
+    EXPECT_EQ(settingValue(QStringLiteral("store/key"), 7).toInt(), 7);
+    EXPECT_TRUE(settingKeysOnTheirWay(QStringLiteral("store/")).isEmpty());
+    QCoreApplication::setApplicationName(application);
+    EXPECT_EQ(settingValue(QStringLiteral("store/key"), 7).toInt(), 1);
+    held.release();
+    waitForSettingsBehind();
+    EXPECT_EQ(QSettings().value(QStringLiteral("store/key")).toInt(), 1);
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 #include "ThreadedBodyServer.h"
 #include "services/ReplyBodyCap.h"
 #include "services/UpdateChecker.h"
+#include "services/SettingsBehind.h"
 #include "services/UpdateSignature.h"
 #include "services/UpdateTemp.h"
 #include "UpdateTestSigner.h"
@@ -115,6 +116,7 @@ TEST_F(UpdateCheckerTest, CleanupThatCannotPromoteDropsTheBuildAndItsVersion)
     ASSERT_TRUE(QDir(folder_.path()).mkpath(prev_ + QStringLiteral("/keep")));
 
     UpdateChecker::cleanupAfterUpdateFor(exe_);
+    waitForSettingsBehind();
 
     EXPECT_FALSE(QFileInfo::exists(old_));
     EXPECT_FALSE(prevVersionSetting().isValid());

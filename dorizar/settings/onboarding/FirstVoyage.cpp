@@ -1,5 +1,6 @@
 #include "settings/onboarding/FirstVoyage.h"
 
+#include "services/SettingsBehind.h"
 #include "services/Logger.h"
 #include "settings/onboarding/VoyageCard.h"
 #include "settings/onboarding/VoyageRing.h"
@@ -148,7 +149,7 @@ FirstVoyage* FirstVoyage::maybeStart(QMainWindow* window, VoyageHooks hooks)
     }
     if (isHeadlessOrHarness() || minimalModeEnabled())
         return nullptr;
-    QSettings settings;
+    SettingsBatch settings;
     const QString mark = settings.value(QLatin1String(kVoyageMarkKey)).toString();
     if (mark == QLatin1String(kVoyageDone))
         return nullptr;
@@ -209,7 +210,7 @@ void FirstVoyage::applyPicks(const QStringList& instruments, const QStringList& 
         chooser_ = nullptr;
     }
     if (!forced_) {
-        QSettings().setValue(QLatin1String(kFirstRunArchetypeKey), instruments.join(QLatin1Char(',')));
+        writeSettingBehind(QLatin1String(kFirstRunArchetypeKey), instruments.join(QLatin1Char(',')));
         saveStockStyle(style);
         saveBoardAndMarquee(symbols);
     }
@@ -381,7 +382,7 @@ bool FirstVoyage::eventFilter(QObject* watched, QEvent* event)
 void FirstVoyage::finish()
 {
     if (!forced_)
-        QSettings().setValue(QLatin1String(kVoyageMarkKey), QLatin1String(kVoyageDone));
+        writeSettingBehind(QLatin1String(kVoyageMarkKey), QLatin1String(kVoyageDone));
     running_ = false;
     symbolTimer_.stop();
     startPoll_.stop();

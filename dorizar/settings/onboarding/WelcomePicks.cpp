@@ -1,5 +1,6 @@
 #include "settings/onboarding/WelcomePicks.h"
 
+#include "services/SettingsBehind.h"
 #include "settings/AlertPrefs.h"
 #include "voice/ShipWatch.h"
 
@@ -94,14 +95,14 @@ void savePickLists(const QStringList& instruments, const QStringList& symbols)
         if (!word.isEmpty() && !isRegionWord(word) && !isStyleWord(word))
             kept << word;
     }
-    QSettings settings;
+    SettingsBatch settings;
     settings.setValue(QLatin1String(kTraderMarketsKey), instruments.join(QLatin1Char(',')));
     settings.setValue(QLatin1String(kTraderSymbolsKey), kept.join(QLatin1Char(',')));
 }
 
 void saveExtras(const std::optional<QSet<int>>& extras)
 {
-    QSettings settings;
+    SettingsBatch settings;
     for (int i = 0; i < kWelcomeExtraCount; ++i)
         settings.setValue(QLatin1String(kWelcomeExtras[i].prefKey), extras && extras->contains(i));
     settings.setValue(QLatin1String(kExtrasAskedKey), true);
@@ -151,7 +152,7 @@ void saveBoardAndMarquee(const QStringList& symbols)
         else
             marquee << (symbol.contains(QLatin1Char('/')) ? forexQuoteSymbol(symbol) : symbol);
     }
-    QSettings settings;
+    SettingsBatch settings;
     if (!marquee.isEmpty())
         settings.setValue(QLatin1String(kMarqueeSymbolsKey), marquee.join(QLatin1Char(',')));
     if (!regions.isEmpty())
@@ -160,7 +161,7 @@ void saveBoardAndMarquee(const QStringList& symbols)
 
 void saveStockStyle(const QString& style)
 {
-    QSettings settings;
+    SettingsBatch settings;
     if (style.isEmpty())
         settings.remove(QLatin1String(kPickedStockStyleKey));
     else

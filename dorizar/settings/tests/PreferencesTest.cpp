@@ -1,4 +1,6 @@
 #include "settings/DisplayZone.h"
+
+#include "services/SettingsBehind.h"
 #include "settings/Preferences.h"
 #include "settings/ChartThemeEditor.h"
 #include "settings/SettingsDialog.h"
@@ -216,6 +218,7 @@ TEST_F(ChartThemePreferenceTest, PreferencesStoreAChangedChartThemeAndAnnounceIt
 
     dialog.chartThemeEditor()->choosePreset(QStringLiteral("crt"));
     dialog.onAccept();
+    waitForSettingsBehind();
     EXPECT_EQ(QSettings().value(QLatin1String(kChartThemeKey)).toString(), QStringLiteral("crt"));
     ASSERT_EQ(announced.size(), 1);
     EXPECT_EQ(announced.front().id, QStringLiteral("crt"));

@@ -2,6 +2,8 @@
 // theme previewed, stored, reset, exported and imported, with Cancel taking previews back.
 #include "settings/SettingsDialog.h"
 
+#include "services/SettingsBehind.h"
+
 #include "settings/ChartThemeEditor.h"
 #include "settings/Preferences.h"
 #include "ui/PhosphorGlow.h"
@@ -133,6 +135,7 @@ TEST_F(SettingsDialogAppearanceTest, TextSizeShowsTheNearestItemAndOkStoresItsFa
     auto dialog = openDialog();
     dialog->textSizeBox()->setCurrentIndex(dialog->textSizeBox()->findText(QStringLiteral("Large (115%)")));
     press(*dialog, QDialogButtonBox::Ok);
+    waitForSettingsBehind();
     EXPECT_DOUBLE_EQ(QSettings().value(QLatin1String(kTextScaleKey)).toDouble(), 1.15);
 }
 
@@ -167,6 +170,7 @@ TEST_F(SettingsDialogAppearanceTest, GlowIsWrittenWhenAcceptedEvenWithTheGlowOff
     dialog->phosphorBox()->setChecked(false);
     EXPECT_FALSE(dialog->glowStrengthSlider()->isEnabled());
     press(*dialog, QDialogButtonBox::Ok);
+    waitForSettingsBehind();
     EXPECT_FALSE(QSettings().value(QLatin1String(kPhosphorKey)).toBool());
     EXPECT_EQ(QSettings().value(QLatin1String(kPhosphorIntensityKey)).toInt(), 80);
     EXPECT_DOUBLE_EQ(phosphorSettings().intensity, 0.8) << "the glow reads the new strength at once";
@@ -201,6 +205,7 @@ TEST_F(SettingsDialogAppearanceTest, SaveAsDefaultStoresAndLeavesNothingForCance
     dialog->chartThemeEditor()->choosePreset(QStringLiteral("monochrome"));
     button(*dialog, "Apply")->click();
     button(*dialog, "Save as Default")->click();
+    waitForSettingsBehind();
     EXPECT_EQ(QSettings().value(QLatin1String(kChartThemeKey)).toString(), QStringLiteral("monochrome"));
     EXPECT_FALSE(QSettings().contains(QLatin1String(kChartThemeCustomKey)));
     ASSERT_EQ(announced.size(), 2);
@@ -226,6 +231,7 @@ TEST_F(SettingsDialogAppearanceTest, OkStoresAPresetByIdAndACustomThemeWhole)
     auto dialog = openDialog();
     dialog->chartThemeEditor()->choosePreset(QStringLiteral("classic"));
     press(*dialog, QDialogButtonBox::Ok);
+    waitForSettingsBehind();
     EXPECT_EQ(QSettings().value(QLatin1String(kChartThemeKey)).toString(), QStringLiteral("classic"));
     EXPECT_FALSE(QSettings().contains(QLatin1String(kChartThemeCustomKey)));
     ASSERT_EQ(announced.size(), 1);
@@ -234,6 +240,7 @@ TEST_F(SettingsDialogAppearanceTest, OkStoresAPresetByIdAndACustomThemeWhole)
     auto custom = openDialog();
     custom->chartThemeEditor()->setRowColor(0, 0xFF334455);
     press(*custom, QDialogButtonBox::Ok);
+    waitForSettingsBehind();
     EXPECT_EQ(QSettings().value(QLatin1String(kChartThemeKey)).toString(), QStringLiteral("custom"));
     const QJsonObject stored =
         QJsonDocument::fromJson(QSettings().value(QLatin1String(kChartThemeCustomKey)).toByteArray()).object();
@@ -267,6 +274,7 @@ TEST_F(SettingsDialogAppearanceTest, RestoreDefaultsResetsTextSizeButNotTheGlowO
     dialog->restoreTabDefaults(SettingsDialog::AppearanceTab);
     EXPECT_EQ(dialog->textSizeBox()->currentText(), QStringLiteral("Normal (100%)"));
     press(*dialog, QDialogButtonBox::Cancel);
+    waitForSettingsBehind();
     EXPECT_FALSE(QSettings().contains(QLatin1String(kTextScaleKey))) << "a restore is not taken back";
     EXPECT_DOUBLE_EQ(uiTextScale(), 1.0);
     EXPECT_EQ(QSettings().value(QLatin1String(kPhosphorIntensityKey)).toInt(), 20);
@@ -440,6 +448,7 @@ TEST_F(SettingsDialogAppearanceTest, ExportedPresetImportsAsThatPresetAndOkStore
     importAndWait(*dialog);
     EXPECT_EQ(dialog->chartThemeEditor()->theme().id, QStringLiteral("monochrome"));
     press(*dialog, QDialogButtonBox::Ok);
+    waitForSettingsBehind();
     EXPECT_EQ(QSettings().value(QLatin1String(kChartThemeKey)).toString(), QStringLiteral("monochrome"));
     EXPECT_FALSE(QSettings().contains(QLatin1String(kChartThemeCustomKey)));
 }

@@ -10,6 +10,7 @@
 #include "ui/UiPalette.h"
 #include "voice/tests/SquawkTestVoice.h"
 
+#include "GuiThreadWorkRecorder.h"
 #include "IsolatedHomeFixture.h"
 #include "SettingsTestApp.h"
 #include "SettingsTestServices.h"
@@ -18,6 +19,7 @@
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QDoubleSpinBox>
+#include <QFileInfo>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QLabel>
@@ -116,10 +118,11 @@ TEST_F(SettingsDialogFrameTest, OkWritesEverythingThenAnnouncesTheThemeAndThePre
     QStringList heard;
     bool storedWhenApplied = false;
     QObject::connect(&dialog, &SettingsDialog::chartThemeChanged, [&] { heard << "theme"; });
+    // Announced once handed to the settings writer: read back as set, on their way to the file.
     QObject::connect(&dialog, &SettingsDialog::preferencesApplied, [&] {
         heard << "applied";
-        storedWhenApplied = QSettings().value(QStringLiteral("risk/daily_loss_limit")).toDouble() == 750.0
-                            && QSettings().value(QStringLiteral("prefs/news_refresh_secs")).toInt() == 90;
+        storedWhenApplied = settingValue(QStringLiteral("risk/daily_loss_limit")).toDouble() == 750.0
+                            && settingValue(QStringLiteral("prefs/news_refresh_secs")).toInt() == 90;
     });
     dialog.setThemeName(QStringLiteral("light"));
     dialog.dailyLossLimitBox()->setValue(750);
@@ -130,6 +133,27 @@ TEST_F(SettingsDialogFrameTest, OkWritesEverythingThenAnnouncesTheThemeAndThePre
     EXPECT_EQ(dialog.selectedUiTheme(), QStringLiteral("Light"));
     EXPECT_EQ(dialog.result(), QDialog::Accepted);
     EXPECT_EQ(services->midiLearningStops, 1) << "closing leaves the MIDI learn mode";
+}
+
+// OK stores every tab by the settings writer: the file is written off the GUI thread and
+// holds the choices once the writer lands them.
+TEST_F(SettingsDialogFrameTest, OkWritesNoSettingsFileOnTheGuiThread)
+{
+    QSettings().setValue(QStringLiteral("risk/daily_loss_limit"), 100.0);
+    QSettings().sync();
+    SettingsDialog dialog;
+    dialog.dailyLossLimitBox()->setValue(750);
+    dialog.newsRefreshBox()->setValue(90);
+    {
+        const testing_support::FileCallRecorder recorder;
+        dialog.onAccept();
+        EXPECT_EQ(recorder.callsOn(QFileInfo(QSettings().fileName()).absolutePath().toUtf8()), 0)
+            << "OK wrote the settings file on the GUI thread";
+    }
+    waitForSettingsBehind();
+    const QSettings settings;
+    EXPECT_EQ(settings.value(QStringLiteral("risk/daily_loss_limit")).toDouble(), 750.0);
+    EXPECT_EQ(settings.value(QStringLiteral("prefs/news_refresh_secs")).toInt(), 90);
 }
 
 TEST_F(SettingsDialogFrameTest, CancelWritesNothingAndAnnouncesNothing)
@@ -159,6 +183,8 @@ TEST_F(SettingsDialogFrameTest, RestoringOneTabResetsItsKeysOnlyAndLeavesOtherTa
     int applied = 0;
     QObject::connect(&dialog, &SettingsDialog::preferencesApplied, [&] { ++applied; });
     dialog.restoreTabDefaults(SettingsDialog::RiskTab);
+    waitForSettingsBehind();
+    settings.sync();
     EXPECT_EQ(dialog.dailyLossLimitBox()->value(), 500.0);
     EXPECT_EQ(dialog.maxOrderQtyBox()->text(), QStringLiteral("off"));
     EXPECT_FALSE(settings.contains(QStringLiteral("risk/daily_loss_limit")));
@@ -168,6 +194,8 @@ TEST_F(SettingsDialogFrameTest, RestoringOneTabResetsItsKeysOnlyAndLeavesOtherTa
     EXPECT_EQ(applied, 0) << "only the Voice tab tells the shell at once";
 
     dialog.restoreTabDefaults(SettingsDialog::GeneralTab);
+    waitForSettingsBehind();
+    settings.sync();
     EXPECT_FALSE(settings.contains(QStringLiteral("prefs/news_refresh_secs")));
     EXPECT_TRUE(settings.value(QStringLiteral("telemetry/crashUploadEnabled")).toBool())
         << "the crash-report choice is not the General tab's to reset";
@@ -211,6 +239,7 @@ TEST_F(SettingsDialogFrameTest, RestoreAsksFirstAndCancelKeepsTheTab)
     EXPECT_TRUE(QSettings().contains(QStringLiteral("risk/max_order_qty")));
     answer = true;
     dialog.confirmRestoreTabDefaults(SettingsDialog::RiskTab, QStringLiteral("Risk"));
+    waitForSettingsBehind();
     EXPECT_FALSE(QSettings().contains(QStringLiteral("risk/max_order_qty")));
 }
 

@@ -1,6 +1,8 @@
 // The General and Risk tabs: what they load, the two checks that stop OK, what OK stores.
 #include "settings/SettingsDialog.h"
 
+#include "services/SettingsBehind.h"
+
 #include "settings/DisplayZone.h"
 
 #include "IsolatedHomeFixture.h"
@@ -33,7 +35,12 @@ protected:
         if (!zone.isNull())
             dialog.displayZoneIanaEdit()->setText(zone);
     }
-    static QVariant stored(const char* key) { return QSettings().value(QLatin1String(key)); }
+    // What the file holds once the settings writer has landed what was handed to it.
+    static QVariant stored(const char* key)
+    {
+        waitForSettingsBehind();
+        return QSettings().value(QLatin1String(key));
+    }
 
     testing_support::ScopedSettingsServices services;
 };

@@ -1,6 +1,8 @@
 // The Voice page's microphone picker over a scripted capture backend.
 #include "settings/SettingsDialog.h"
 
+#include "services/SettingsBehind.h"
+
 #include "voice/VoiceCapture.h"
 
 #include "IsolatedHomeFixture.h"
@@ -57,6 +59,7 @@ TEST_F(SettingsDialogMicrophoneTest, ListsSystemDefaultThenTheDevicesAndStoresTh
         SettingsDialog dialog;
         dialog.microphoneBox()->setCurrentIndex(c.index);
         dialog.onAccept();
+        waitForSettingsBehind();
         EXPECT_EQ(QSettings().value(QLatin1String(kVoiceInputDeviceKey)).toString(), QString::fromUtf8(c.stored));
     }
 }
@@ -70,6 +73,7 @@ TEST_F(SettingsDialogMicrophoneTest, AnUnpluggedStoredMicrophoneShowsSystemDefau
     EXPECT_EQ(dialog.microphoneBox()->findText(QStringLiteral("Desk Mic")), -1) << "a gone device is not offered";
     EXPECT_EQ(dialog.microphoneBox()->itemData(0).toString(), QString());
     dialog.onAccept();
+    waitForSettingsBehind();
     EXPECT_EQ(QSettings().value(QLatin1String(kVoiceInputDeviceKey)).toString(), QString());
 }
 

@@ -1,5 +1,7 @@
 #include "settings/SettingsDialog.h"
 
+#include "services/SettingsBehind.h"
+
 #include "settings/PreferenceKeys.h"
 
 #include "IsolatedHomeFixture.h"
@@ -32,6 +34,7 @@ TEST_F(SettingsDialogRiskTest, TheRiskTabSwitchesTheVitalsOnByDefaultAndStoresAC
 
     vitals->setChecked(false);
     dialog.onAccept();
+    waitForSettingsBehind();
     EXPECT_FALSE(QSettings().value(QLatin1String(kRiskVitalsEnabledKey), true).toBool());
     SettingsDialog again;
     EXPECT_FALSE(again.vitalsBox()->isChecked());

@@ -2,6 +2,8 @@
 // loudness measured off the GUI thread, the row preview and what Cancel takes back.
 #include "settings/SettingsDialog.h"
 
+#include "services/SettingsBehind.h"
+
 #include "audio/AudioFileAnalysis.h"
 #include "audio/SoundEngine.h"
 #include "audio/SoundEvent.h"
@@ -39,8 +41,17 @@ class SettingsDialogSoundTest : public testing_support::IsolatedHomeFixture {
 protected:
     SettingsDialogSoundTest() { testing_support::settingsTestApp(); }
 
-    static QString stored(const char* key) { return QSettings().value(QLatin1String(key)).toString(); }
-    static bool has(const char* key) { return QSettings().contains(QLatin1String(key)); }
+    // What the file holds once the settings writer has landed what was handed to it.
+    static QString stored(const char* key)
+    {
+        waitForSettingsBehind();
+        return QSettings().value(QLatin1String(key)).toString();
+    }
+    static bool has(const char* key)
+    {
+        waitForSettingsBehind();
+        return QSettings().contains(QLatin1String(key));
+    }
     static int rowOf(QTableWidget* table, const QString& label)
     {
         for (int r = 0; r < table->rowCount(); ++r) {
@@ -150,6 +161,7 @@ TEST_F(SettingsDialogSoundTest, OkOnAFreshProfileKeepsTheEngineRoomHumAsTheEngin
     ASSERT_FALSE(has("audio/ambient_persist"));
     SettingsDialog dialog;
     dialog.onAccept();
+    waitForSettingsBehind();
     EXPECT_EQ(QSettings().value(QStringLiteral("audio/ambient_persist"), !kDefaultEngineRoomPersist).toBool(),
               kDefaultEngineRoomPersist);
 }
@@ -184,6 +196,8 @@ TEST_F(SettingsDialogSoundTest, AnUnchangedFileKeepsItsGainAndABlankedOneDropsIt
     table->item(rowOf(table, QStringLiteral("Alert triggered")), kFile)->setText(QStringLiteral("   "));
     dialog.onAccept();
     landMeasurements();
+    waitForSettingsBehind();
+    settings.sync();
     EXPECT_EQ(settings.value(QStringLiteral("audio/event/order_fill/gain")).toDouble(), 2.5);
     EXPECT_TRUE(settings.contains(QStringLiteral("audio/event/alert/file")));
     EXPECT_EQ(stored("audio/event/alert/file"), QString());
@@ -255,6 +269,7 @@ TEST_F(SettingsDialogSoundTest, PreviewWithSoundsOffStoresTheSwitchAndCancelTurn
     EXPECT_EQ(stored("audio/enabled"), QStringLiteral("false"));
     EXPECT_TRUE(SoundEngine::instance().isMuted());
     dialog.reject();
+    waitForSettingsBehind();
     EXPECT_TRUE(QSettings().value(QStringLiteral("audio/enabled"), true).toBool());
     EXPECT_FALSE(SoundEngine::instance().isMuted());
 }
@@ -275,10 +290,13 @@ TEST_F(SettingsDialogSoundTest, BuiltInSoundsClearEveryAssignmentAndOnlyAPreview
         settings.setValue(QStringLiteral("audio/event/dom_absorption/file"), QStringLiteral("/sounds/hidden.wav"));
         settings.setValue(QStringLiteral("audio/folder"), QStringLiteral("/sounds"));
         settings.setValue(QStringLiteral("audio/category/order/volume"), 0.4);
+        settings.sync();
         SettingsDialog dialog;
         if (c.previewFirst)
             dialog.previewSoundRow(rowOf(dialog.soundTable(), QStringLiteral("Alert triggered")));
         dialog.useBuiltInSounds();
+        waitForSettingsBehind();
+        settings.sync();
         EXPECT_FALSE(settings.contains(QStringLiteral("audio/event/order_fill/file")));
         EXPECT_FALSE(settings.contains(QStringLiteral("audio/event/order_fill/gain")));
         EXPECT_FALSE(settings.contains(QStringLiteral("audio/event/dom_absorption/file"))) << "unshown events too";
@@ -288,6 +306,8 @@ TEST_F(SettingsDialogSoundTest, BuiltInSoundsClearEveryAssignmentAndOnlyAPreview
                         ->text()
                         .isEmpty());
         dialog.reject();
+        waitForSettingsBehind();
+        settings.sync();
         EXPECT_EQ(settings.contains(QStringLiteral("audio/event/order_fill/file")), c.comesBack);
         EXPECT_EQ(settings.contains(QStringLiteral("audio/folder")), c.comesBack);
         settings.clear();

@@ -3,6 +3,7 @@
 // What the shell would give the Preferences dialog, scripted: a small catalog, a status
 // line with its change signal, and a webhook rule that refuses any url without a port.
 
+#include "services/SettingsBehind.h"
 #include "settings/SettingsServices.h"
 #include "ui/Translate.h"
 
@@ -23,7 +24,7 @@ struct ScriptedSettingsServices : SettingsServices {
     QString effectiveOpeningLayout() const override { return effective; }
     void setOpeningLayout(const QString& id) const override
     {
-        QSettings().setValue(QStringLiteral("shell/opening_preset"), id);
+        writeSettingBehind(QStringLiteral("shell/opening_preset"), id);
     }
     // In the language in force, as the shell's own status is.
     QString localFeedStatusText() const override { return translate(status); }

@@ -300,8 +300,10 @@ TEST_F(ChartDockTest, TrendStudyIsSeededUntilTheTraderRemovesItOnce)
     EXPECT_EQ(chart->studyTypes(), QStringList{QStringLiteral("trendarchitect")});
 
     emit chart->studyRemoved(QStringLiteral("vwap"));
+    waitForSettingsBehind();
     EXPECT_FALSE(QSettings().value(QStringLiteral("studies/trendArchitectDismissed"), false).toBool());
     emit chart->studyRemoved(QStringLiteral("trendarchitect"));
+    waitForSettingsBehind();
     EXPECT_TRUE(QSettings().value(QStringLiteral("studies/trendArchitectDismissed"), false).toBool());
 
     chart = restartAndOpenMainChart();
@@ -743,6 +745,7 @@ TEST_F(ChartDockTest, AddingAStudyWithoutAChartOpensOneAndBringsTheTrendStudyBac
     ASSERT_NE(shell->chartCanvas, nullptr);
     EXPECT_NE(mainChartDock(), nullptr);
     EXPECT_EQ(shell->chartCanvas->studyTypes(), QStringList{QStringLiteral("trendarchitect")});
+    waitForSettingsBehind();
     EXPECT_FALSE(QSettings().value(QStringLiteral("studies/trendArchitectDismissed"), true).toBool());
 }
 

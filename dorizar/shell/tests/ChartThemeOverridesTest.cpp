@@ -1,6 +1,7 @@
 // Charts that keep a theme of their own: the stored overrides under each chart dock's
 // key, the chart's own choices, the Appearance dialog, and a restart.
 #include "ShellTestSupport.h"
+#include "services/SettingsBehind.h"
 
 #include "charts/ChartCanvasV3.h"
 #include "settings/ChartThemeEditor.h"
@@ -47,7 +48,11 @@ protected:
     }
 
     static QByteArray storedBytes() { return QSettings().value(QLatin1String(kChartThemeOverridesKey)).toByteArray(); }
-    static bool storeHasKey() { return QSettings().contains(QLatin1String(kChartThemeOverridesKey)); }
+    static bool storeHasKey()
+    {
+        waitForSettingsBehind();
+        return QSettings().contains(QLatin1String(kChartThemeOverridesKey));
+    }
 
     std::unique_ptr<MainShellWindow> shell;
 };

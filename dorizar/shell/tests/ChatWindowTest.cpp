@@ -2,6 +2,7 @@
 // transcript line format, the streamed reply that replaces its placeholder, the voice
 // toggle's setting and the button's text and tint.
 #include "shell/MainShellWindow.h"
+#include "services/SettingsBehind.h"
 #include "shell/ShellFeedHelpers.h"
 
 #include "marketdata/DepthBook.h"
@@ -371,6 +372,7 @@ TEST_F(ChatWindowTest, TheVoiceToggleIsStoredAtOnceAndALaterWindowStartsFromIt)
         EXPECT_EQ(later.chatVoiceToggle->toolTip(), QStringLiteral("Speak the ship's replies aloud (off = text only)"));
 
         later.chatVoiceToggle->click();
+        waitForSettingsBehind();
         EXPECT_EQ(QSettings().value(QStringLiteral("voice/chat_speak")).toBool(), !c.on) << "written at once";
         EXPECT_EQ(later.chatVoiceToggle->text(), QString::fromLatin1(c.on ? "Voice: off" : "Voice: on"));
         EXPECT_TRUE(later.chatVoiceToggle->styleSheet().startsWith(

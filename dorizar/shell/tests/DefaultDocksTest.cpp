@@ -713,6 +713,7 @@ TEST_F(DefaultDocksTest, ImportedStateThatInflatesPastTheLimitIsDroppedAndTheRes
     const std::size_t logFrom = logText().size();
 
     shell->onImportWorkspaceJson();
+    testing_support::landWorkspaceStore(*shell);
 
     EXPECT_TRUE(told.isEmpty());
     EXPECT_TRUE(logged("dock state: refused", logFrom));

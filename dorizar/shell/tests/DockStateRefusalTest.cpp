@@ -7,6 +7,7 @@
 #include "shell/DockStateRepair.h"
 #include "shell/ShellPromptState.h"
 #include "shell/ShellWorkspaceState.h"
+#include "services/SettingsBehind.h"
 #include "shell/WallLayoutManager.h"
 #include "shell/WorkspaceCommit.h"
 #include "shell/WorkspaceJson.h"
@@ -194,6 +195,8 @@ TEST_F(DockStateRefusalTest, AWallLayoutHoldingItOpensNoPanelAndSaysWhy)
     shell->workspaceReady = true;
     shell->setupWallLayouts();
     ASSERT_TRUE(shell->wallLayoutManager->captureLayout(QStringLiteral("Deep wall")));
+    // The capture lands before the file is tampered with.
+    waitForSettingsBehind();
     QSettings settings;
     settings.beginGroup(QLatin1String(kWallLayoutsGroup));
     const QStringList slugs = settings.childGroups();
@@ -235,6 +238,7 @@ TEST_F(DockStateRefusalTest, AnImportKeepsThisMachinesLayoutsForEveryStateItRefu
     shell->workspaceState->openFilePrompt = [&path](const QString&) { return path; };
 
     shell->onImportWorkspaceJson();
+    testing_support::landWorkspaceStore(*shell);
 
     QSettings settings;
     EXPECT_EQ(settings.value(QLatin1String(kDockStateKey)).toByteArray(), mine);

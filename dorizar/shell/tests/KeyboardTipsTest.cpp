@@ -1,4 +1,5 @@
 #include "shell/MainShellWindow.h"
+#include "services/SettingsBehind.h"
 
 #include "ShellTestSupport.h"
 
@@ -49,8 +50,10 @@ protected:
             .arg(entry, QKeySequence(QString::fromLatin1(kTipProbeKey)).toString(QKeySequence::NativeText));
     }
 
+    // As the file holds it once the settings writer landed what it was handed.
     static QVariant counter(const QString& entry)
     {
+        waitForSettingsBehind();
         return QSettings().value(QStringLiteral("kbdteach/n/") + entry);
     }
 

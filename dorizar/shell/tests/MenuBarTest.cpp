@@ -1,4 +1,5 @@
 #include "shell/MainShellWindow.h"
+#include "services/SettingsBehind.h"
 #include "shell/ShellMenuState.h"
 
 #include "marketdata/SymbolBus.h"
@@ -193,9 +194,11 @@ TEST_F(MenuBarTest, EditChecksComeFromTheSettingsAndEveryToggleIsWritten)
         shell->aliveLayer = layer;
         for (int click = 0; click < 2; ++click) {
             minimal->trigger();
+            waitForSettingsBehind();
             EXPECT_EQ(QSettings().value(QStringLiteral("ui/minimal_mode")).toBool(), minimal->isChecked());
             EXPECT_EQ(layer->quiet, minimal->isChecked());
             alive->trigger();
+            waitForSettingsBehind();
             EXPECT_EQ(QSettings().value(QStringLiteral("ui/alive_layer")).toBool(), alive->isChecked());
             EXPECT_EQ(layer->isVisibleTo(shell.get()), alive->isChecked());
         }

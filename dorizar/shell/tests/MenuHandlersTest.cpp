@@ -348,6 +348,7 @@ TEST_F(MenuHandlersTest, SonarModeAndNarrationChecksComeFromTheStoreAndChoicesAr
         }
         EXPECT_EQ(checked, c.checked ? QStringList{QString::fromLatin1(c.checked)} : QStringList()) << c.name;
         entry(sonar, QStringLiteral("&Tones"))->trigger();
+        waitForSettingsBehind();
         EXPECT_EQ(QSettings().value(QStringLiteral("squawk/sonar_mode")).toInt(), 1) << c.name;
     }
 
@@ -359,6 +360,7 @@ TEST_F(MenuHandlersTest, SonarModeAndNarrationChecksComeFromTheStoreAndChoicesAr
     EXPECT_FALSE(flow->isChecked());
     tape->trigger();
     flow->trigger();
+    waitForSettingsBehind();
     EXPECT_FALSE(QSettings().value(QStringLiteral("squawk/shipwatch_tape_enabled")).toBool());
     EXPECT_TRUE(QSettings().value(QStringLiteral("squawk/shipwatch_flow_enabled")).toBool());
 }
@@ -381,10 +383,12 @@ TEST_F(MenuHandlersTest, NarrationSwitchesReachTheNarrationAtOnceAndTheSonarAtIt
     EXPECT_FALSE(watch->tapeCalloutsEnabled());
     EXPECT_TRUE(watch->flowCalloutsEnabled());
     entry(tools, QStringLiteral("Flow &Regime Call-outs"))->trigger();
+    waitForSettingsBehind();
     EXPECT_FALSE(QSettings().value(QStringLiteral("squawk/shipwatch_flow_enabled")).toBool());
     EXPECT_FALSE(watch->flowCalloutsEnabled());
 
     entry(submenu(tools, QStringLiteral("DOM &Sonar")), QStringLiteral("Tones + &Voice"))->trigger();
+    waitForSettingsBehind();
     EXPECT_EQ(QSettings().value(QStringLiteral("squawk/sonar_mode")).toInt(), 2);
     EXPECT_EQ(watch->sonarMode(), 0) << "a sonar choice notifies nobody";
     now += kNarrationReloadHoldMs;  // the poll comes 30 s apart
@@ -520,6 +524,7 @@ TEST_F(MenuHandlersTest, AutoImportFolderChoosesChangesAndStopsTheWatchedFolder)
     watch->trigger();
     EXPECT_EQ(choicesAsked, 0) << "nothing watched yet: straight to the chooser";
     EXPECT_EQ(importer.folder(), first.path());
+    waitForSettingsBehind();
     EXPECT_EQ(QSettings().value(QStringLiteral("journal/watchedImportFolder")).toString(), first.path());
 
     choice = 0; // cancel
@@ -1071,15 +1076,19 @@ TEST_F(MenuHandlersTest, TheThirdMenuPickOfAnEntryTeachesItsShortcutOnce)
     const QString counterKey = QStringLiteral("kbdteach/n/Preferences");
 
     emit edit->triggered(preferences);
+    waitForSettingsBehind();
     EXPECT_FALSE(QSettings().contains(counterKey)) << "no menu was opened yet";
 
     emit edit->aboutToShow();
     emit edit->triggered(preferences);
+    waitForSettingsBehind();
     EXPECT_EQ(QSettings().value(counterKey).toInt(), 1) << "each menu is wired once";
     emit edit->aboutToHide();
     emit edit->triggered(preferences);
+    waitForSettingsBehind();
     EXPECT_EQ(QSettings().value(counterKey).toInt(), 2) << "a pick just after the close counts";
     emit edit->triggered(preferences);
+    waitForSettingsBehind();
     EXPECT_FALSE(QSettings().contains(counterKey));
     EXPECT_EQ(QSettings().value(QStringLiteral("kbdteach/hinted")).toStringList(), QStringList{"Preferences"});
     EXPECT_EQ(shell->statusBar()->currentMessage(),
@@ -1098,8 +1107,10 @@ TEST_F(MenuHandlersTest, TheThirdMenuPickOfAnEntryTeachesItsShortcutOnce)
     QSettings().setValue(QStringLiteral("kbdteach/n/Symbol Search"), -1);
     emit top(QStringLiteral("&Chart"))->triggered(entry(top(QStringLiteral("&Chart")), QStringLiteral("Sym&bol Search...")));
     EXPECT_EQ(QSettings().value(QStringLiteral("kbdteach/n/Symbol Search")).toInt(), -1) << "a shortcut press";
+    waitForSettingsBehind();
     emit top(QStringLiteral("&Chart"))->aboutToShow();
     emit top(QStringLiteral("&Chart"))->triggered(entry(top(QStringLiteral("&Chart")), QStringLiteral("Sym&bol Search...")));
+    waitForSettingsBehind();
     EXPECT_EQ(QSettings().value(QStringLiteral("kbdteach/n/Symbol Search")).toInt(), 0);
 }
 

@@ -293,6 +293,7 @@ TEST_F(MenusAndCommandsTest, RestorePreviousWorkspaceSaysWhatHappened)
             shell->restorePreviousAction->trigger();
         else
             shell->restorePreviousWorkspace();
+        testing_support::landWorkspaceStore(*shell);
 
         std::size_t next = 0;
         if (c.asksConfirmation) {

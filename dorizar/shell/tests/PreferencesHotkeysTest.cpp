@@ -3,6 +3,8 @@
 // from what OK stored.
 #include "ShellTestSupport.h"
 
+#include "services/SettingsBehind.h"
+
 #include "settings/SettingsDialog.h"
 #include "shell/CommandRegistry.h"
 #include "ui/UiPalette.h"
@@ -61,11 +63,17 @@ protected:
         const int row = rowOf(dialog.hotkeysTable(), id);
         return row < 0 ? nullptr : dialog.hotkeysTable()->item(row, 2);
     }
+    // What the file holds once the settings writer landed what OK handed it.
     static QString storedKey(const char* id)
     {
+        waitForSettingsBehind();
         return QSettings().value(QStringLiteral("hotkeys/%1").arg(QLatin1String(id))).toString();
     }
-    static bool hasKey(const char* id) { return QSettings().contains(QStringLiteral("hotkeys/%1").arg(QLatin1String(id))); }
+    static bool hasKey(const char* id)
+    {
+        waitForSettingsBehind();
+        return QSettings().contains(QStringLiteral("hotkeys/%1").arg(QLatin1String(id)));
+    }
 };
 
 TEST_F(PreferencesHotkeysTest, EveryCommandIsListedInDisplayOrderWithItsShortcutAsStored)

@@ -2,6 +2,7 @@
 // templates, the Renko switch and the ladder keyboard trading acts on.
 
 #include "ShellTestSupport.h"
+#include "services/SettingsBehind.h"
 
 #include "settings/AlertPrefs.h"
 #include "charts/ChartCanvasV3.h"
@@ -275,6 +276,9 @@ TEST_F(ShellActionsTest, ApplyFromTheDialogReachesTheShell)
             dialog->onAccept();
     });
     shell->showPreferences(QString());
+    // The shell applies what OK stored once the settings writer has it in the file.
+    waitForSettingsBehind();
+    testing_support::deliverQueuedCalls();
     EXPECT_EQ(QApplication::font().pointSize(), 13);
     QApplication::setFont(before);
 }

@@ -12,6 +12,7 @@
 #include "paper/PaperZorevavEngine.h"
 #include "shell/MainShellWindow.h"
 #include "shell/OrderRegistryStore.h"
+#include "shell/ShellWorkspaceState.h"
 
 #include "ShellTestApp.h"
 
@@ -71,6 +72,14 @@ inline void forgetStoredBrokerOrders()
 inline void deliverQueuedCalls()
 {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
+}
+
+// What the window handed to the workspace's commit thread is in the store, and the window
+// was told so.
+inline void landWorkspaceStore(MainShellWindow& shell)
+{
+    shell.workspaceState->commitThread.waitForDone();
+    deliverQueuedCalls();
 }
 
 // The same shell given the market stream's two sources, as the start-up wiring hands them

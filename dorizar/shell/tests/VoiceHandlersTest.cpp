@@ -665,6 +665,7 @@ TEST_F(VoiceHandlersTest, ChatSpeakToggleIsStoredAtOnce)
     ASSERT_TRUE(shell->chatVoiceToggle);
     EXPECT_EQ(shell->chatVoiceToggle->text(), QStringLiteral("Voice: off"));
     shell->chatVoiceToggle->click();
+    waitForSettingsBehind();
     EXPECT_TRUE(QSettings().value(QStringLiteral("voice/chat_speak")).toBool());
     EXPECT_EQ(shell->chatVoiceToggle->text(), QStringLiteral("Voice: on"));
 }
@@ -833,6 +834,7 @@ TEST_F(FirstLaunchGreetingTest, GreetingMarksTheProfileLaunchedAndStaysMarked)
 {
     EXPECT_FALSE(QSettings().value(QStringLiteral("prefs/has_launched_before"), false).toBool());
     shell->maybeGreetOnFirstLaunch();
+    waitForSettingsBehind();
     EXPECT_TRUE(QSettings().value(QStringLiteral("prefs/has_launched_before")).toBool());
     shell->maybeGreetOnFirstLaunch();
     EXPECT_TRUE(QSettings().value(QStringLiteral("prefs/has_launched_before")).toBool());
@@ -917,6 +919,7 @@ TEST_F(FirstLaunchGreetingTest, TourChooserHandsPicksToTheShellAndTheArcWalksIts
     const QPointer<VoyageCard> card = tour->card();
     const QPointer<VoyageRing> ring = tour->ring();
     tour->card()->advanceButton()->click();
+    waitForSettingsBehind();
     EXPECT_EQ(QSettings().value(QStringLiteral("prefs/first_voyage_v1")).toString(), QStringLiteral("done"));
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_FALSE(guarded) << "a finished tour goes";
@@ -942,6 +945,7 @@ TEST_F(FirstLaunchGreetingTest, TourWithoutAPresetHookGoesStraightToTheArcAndAFo
     ASSERT_NE(tour->card(), nullptr);
     EXPECT_EQ(tour->stepIndex(), 0);
     tour->card()->skipButton()->click();
+    waitForSettingsBehind();
     EXPECT_EQ(QSettings().value(QStringLiteral("prefs/first_voyage_v1")).toString(), QStringLiteral("done"))
         << "SKIP on the first card marks the profile like DONE on the last";
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

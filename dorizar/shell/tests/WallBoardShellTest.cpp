@@ -95,11 +95,8 @@ protected:
 
     static QScreen* screen() { return QGuiApplication::primaryScreen(); }
 
-    static QList<WallScreenConfig> remembered()
-    {
-        QSettings settings;
-        return loadWallModeScreens(settings);
-    }
+    // As last set: the writer may still have it on its way to the file.
+    static QList<WallScreenConfig> remembered() { return loadWallModeScreens(); }
 
     std::unique_ptr<standin::BackendStandin> backend;
     std::optional<ScopedEnv> backendUrl;

@@ -1,4 +1,5 @@
 #include "alerts/AlertsModel.h"
+#include "services/SettingsBehind.h"
 #include "alerts/AlertsWindow.h"
 #include "marketdata/LinkGroupManager.h"
 #include "panels/framework/LinkGroupDock.h"
@@ -17,6 +18,7 @@
 #include "ui/ToastManager.h"
 #include "zorevav/WatchlistWindow.h"
 
+#include "GuiThreadWorkRecorder.h"
 #include "ShellTestSupport.h"
 
 #include <DockContainerWidget.h>
@@ -79,14 +81,12 @@ protected:
 
     static QScreen* screen() { return QGuiApplication::primaryScreen(); }
 
-    static QList<WallScreenConfig> rememberedScreens()
-    {
-        QSettings settings;
-        return loadWallModeScreens(settings);
-    }
+    // As last set: the writer may still have it on its way to the file.
+    static QList<WallScreenConfig> rememberedScreens() { return loadWallModeScreens(); }
 
     static QSet<QString> storedDockNames(const QString& layout)
     {
+        waitForSettingsBehind();
         return dockNamesInState(QSettings().value(QStringLiteral("layouts/%1/dockState").arg(layout)).toByteArray());
     }
 
@@ -411,6 +411,7 @@ TEST_F(WallLayoutsShellTest, LoadingALayoutRepairsAClutteredCompressedState)
     const auto shell = makeShell();
     addDock(*shell, QStringLiteral("kept"));
     shell->saveLayoutAs(QStringLiteral("Cluttered"));
+    waitForSettingsBehind();
     const QString stateKey = QStringLiteral("layouts/Cluttered/dockState");
     QByteArray xml = inflateDockState(QSettings().value(stateKey).toByteArray());
     ASSERT_TRUE(xml.contains("Name=\"kept\""));
@@ -449,7 +450,12 @@ TEST_F(WallLayoutsShellTest, ApplyingAWallLayoutPutsChartLadderAndDataPanelBack)
     ASSERT_NE(floating, nullptr);
     const QRect ladderRect(screen()->geometry().topLeft() + QPoint(120, 80), QSize(500, 700));
     floating->setGeometry(ladderRect);
-    ASSERT_TRUE(shell->wallLayoutManager->captureLayout(QStringLiteral("Trading wall")));
+    bool captured = false;
+    EXPECT_EQ(testing_support::settingsFileCallsDuring(
+                  [&] { captured = shell->wallLayoutManager->captureLayout(QStringLiteral("Trading wall")); }),
+              0)
+        << "the capture wrote the settings file on the GUI thread";
+    ASSERT_TRUE(captured);
 
     // Every window moves away from the captured arrangement.
     shell->dockManager->addDockWidget(ads::CenterDockWidgetArea, ladder);
@@ -490,6 +496,7 @@ TEST_F(WallLayoutsShellTest, DeletingALayoutTakesItsStrayTwinAndItsDuza)
     // A rename moves every stored key; a duza that named the old one keeps the old name.
     QSettings().setValue(QStringLiteral("desks/1"), QStringLiteral("Swing"));
     shell->renameLayout(QStringLiteral("Swing"), QStringLiteral(" Position "));
+    waitForSettingsBehind();
     EXPECT_EQ(shell->layoutNames(), QStringList{QStringLiteral("Position")});
     EXPECT_TRUE(QSettings().contains(QStringLiteral("layouts/Position/dockState")));
     EXPECT_EQ(duzaLayoutName(1), QStringLiteral("Swing"));
@@ -535,7 +542,8 @@ TEST_F(WallLayoutsShellTest, ALayoutListsOnlyItsOpenPanelsSoLoadingBuildsNoClose
     shell->onAddTrailStopPanel();
     ASSERT_TRUE(shell->paperEngine) << "the trail stop works on the paper book";
     shell->panelState->singletonDocks.value(QStringLiteral("trailStop"))->toggleView(false);
-    shell->saveLayoutAs(QStringLiteral("Tape"));
+    EXPECT_EQ(testing_support::settingsFileCallsDuring([&] { shell->saveLayoutAs(QStringLiteral("Tape")); }), 0)
+        << "the save wrote the settings file on the GUI thread";
     EXPECT_EQ(QSettings().value(QStringLiteral("layouts/Tape/openPanels")).toStringList(),
               QStringList{QStringLiteral("timeSales")});
 

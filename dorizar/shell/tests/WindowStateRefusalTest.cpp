@@ -126,6 +126,7 @@ TEST_F(WindowStateRefusalTest, AnImportKeepsThisMachinesWindowStateAndSaysWhy)
     });
 
     shell.onImportWorkspaceJson();
+    testing_support::landWorkspaceStore(shell);
     ToastManager::instance().setRecorder({});
 
     QSettings settings;

@@ -7,9 +7,11 @@
 #include "ui/Prompt.h"
 #include "ui/ToastManager.h"
 
+#include "GuiThreadWorkRecorder.h"
 #include "ShellTestSupport.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QMenu>
 #include <QMenuBar>
@@ -26,6 +28,24 @@ class WorkspaceFileCommandsTest : public testing_support::ShellFixture {
 protected:
     QTemporaryDir dir;
     QStringList told;
+
+    struct GuiThreadCalls {
+        int onSettings = 0;
+        int onExport = 0;
+    };
+
+    // The export's commit and file are the commit thread's; the window hears once both landed.
+    static GuiThreadCalls exportAndLand(MainShellWindow& shell, const QString& path)
+    {
+        const testing_support::FileCallRecorder recorder;
+        shell.onExportWorkspaceJson();
+        shell.workspaceState->commitThread.waitForDone();
+        // By folder: a save file's bytes go to an unnamed file there before it is linked in.
+        const GuiThreadCalls calls{recorder.callsOn(QFileInfo(QSettings().fileName()).absolutePath().toUtf8()),
+                                   recorder.callsOn(QFileInfo(path).absolutePath().toUtf8())};
+        testing_support::deliverQueuedCalls();
+        return calls;
+    }
 
     std::unique_ptr<MainShellWindow> makeShell()
     {
@@ -54,7 +74,9 @@ TEST_F(WorkspaceFileCommandsTest, ExportWritesTheDocumentAndImportBringsItBack)
         EXPECT_EQ(caption, QStringLiteral("Export Workspace"));
         return path;
     };
-    shell->onExportWorkspaceJson();
+    const GuiThreadCalls calls = exportAndLand(*shell, path);
+    EXPECT_EQ(calls.onSettings, 0) << "the export's commit wrote the settings file on the GUI thread";
+    EXPECT_EQ(calls.onExport, 0) << "the export file was written on the GUI thread";
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const QByteArray text = file.readAll();
@@ -67,7 +89,13 @@ TEST_F(WorkspaceFileCommandsTest, ExportWritesTheDocumentAndImportBringsItBack)
 
     QSettings().setValue(QStringLiteral("workspace/open_panels"), QStringList{QStringLiteral("alerts")});
     shell->workspaceState->openFilePrompt = [&](const QString&) { return path; };
-    shell->onImportWorkspaceJson();
+    EXPECT_EQ(testing_support::settingsFileCallsDuring([&] {
+                  shell->onImportWorkspaceJson();
+                  shell->workspaceState->commitThread.waitForDone();
+              }),
+              0)
+        << "the import wrote the settings file on the GUI thread";
+    testing_support::deliverQueuedCalls();
     EXPECT_TRUE(told.isEmpty());
     EXPECT_EQ(QSettings().value(QStringLiteral("workspace/open_panels")).toStringList(),
               QStringList{QStringLiteral("timeSales")});
@@ -120,6 +148,7 @@ TEST_F(WorkspaceFileCommandsTest, ImportToastNamesEachRefusedKey)
         });
 
         shell->onImportWorkspaceJson();
+        testing_support::landWorkspaceStore(*shell);
 
         QString expected = QStringLiteral("Workspace import — Only layout and panel settings are taken from a file; "
                                           "these keep their values here: ")
@@ -140,7 +169,7 @@ TEST_F(WorkspaceFileCommandsTest, UnwritableTargetIsReported)
     const auto shell = makeShell();
     const QString path = dir.filePath(QStringLiteral("no/such/folder/workspace.json"));
     shell->workspaceState->saveFilePrompt = [&](const QString&) { return path; };
-    shell->onExportWorkspaceJson();
+    exportAndLand(*shell, path);
     EXPECT_EQ(told, QStringList{QStringLiteral("Cannot write %1").arg(path)});
 }
 
@@ -174,6 +203,7 @@ TEST_F(WorkspaceFileCommandsTest, BadFilesAreRefusedAndNothingChanges)
                                                : writeFile(QStringLiteral("%1.json").arg(c.name), c.bytes);
         shell->workspaceState->openFilePrompt = [&](const QString&) { return path; };
         shell->onImportWorkspaceJson();
+        testing_support::landWorkspaceStore(*shell);
         const QString message = QString::fromUtf8(c.message);
         EXPECT_EQ(told, QStringList{message.contains(QLatin1String("%1")) ? message.arg(path) : message});
         EXPECT_EQ(QSettings().value(QStringLiteral("workspace/open_panels")).toStringList(),
@@ -207,7 +237,13 @@ TEST_F(WorkspaceFileCommandsTest, ResetRemovesOnlyTheLayoutKeysAndOnlyWhenConfir
         };
         shell->statusBar()->clearMessage();
 
-        ASSERT_TRUE(invokeShellMethod(shell.get(), "onResetWorkspace()"));
+        EXPECT_EQ(testing_support::settingsFileCallsDuring([&] {
+                      ASSERT_TRUE(invokeShellMethod(shell.get(), "onResetWorkspace()"));
+                      shell->workspaceState->commitThread.waitForDone();
+                  }),
+                  0)
+            << "the reset wrote the settings file on the GUI thread";
+        testing_support::deliverQueuedCalls();
 
         EXPECT_EQ(asked, (QStringList{QStringLiteral("Reset Workspace"),
                                       QStringLiteral("Discard current panel layout and restore defaults?"),
@@ -305,6 +341,7 @@ TEST_F(WorkspaceFileCommandsTest, RestorePreviousWorkspaceAsksThenWritesTheBacku
         const std::size_t logFrom = logText().size();
 
         shell->restorePreviousWorkspace();
+        testing_support::landWorkspaceStore(*shell);
 
         const QStringList expectAsked =
             c.asked ? QStringList{QStringLiteral("Restore Previous Workspace"), confirmText} : QStringList();

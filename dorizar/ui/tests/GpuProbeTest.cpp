@@ -1,4 +1,6 @@
 #include "ui/GpuProbe.h"
+
+#include "services/SettingsBehind.h"
 #include "ui/GpuProbeFiles.h"
 #include "ui/GpuProbeNotifier.h"
 
@@ -203,6 +205,7 @@ TEST_F(GpuProbeTest, EveryChildEndingGivesAVerdictStoredOnlyWhenDefinitive)
         GpuProbe::configure(setup);
 
         const std::optional<bool> safe = awaitVerdict(&GpuProbe::scheduleAsyncSelfTest);
+        waitForSettingsBehind();
         ASSERT_TRUE(safe.has_value());
         EXPECT_EQ(*safe, c.verdict == kGpuVerdictSafe);
         EXPECT_EQ(rig.childRuns(), c.body ? 1 : 0);
@@ -217,10 +220,15 @@ TEST_F(GpuProbeTest, EveryChildEndingGivesAVerdictStoredOnlyWhenDefinitive)
 
         if (c.persisted) {
             const QSettings settings;
+            waitForSettingsBehind();
             EXPECT_EQ(settings.value(QLatin1String(kGpuProbeSigKey)).toString(), QLatin1String(kSignature));
+            waitForSettingsBehind();
             EXPECT_EQ(settings.value(QLatin1String(kGpuProbeVerdictKey)).toInt(), c.verdict);
+            waitForSettingsBehind();
             EXPECT_EQ(settings.value(QLatin1String(kGpuProbeRendererKey)).toString(), renderer);
+            waitForSettingsBehind();
             EXPECT_EQ(settings.value(QLatin1String(kGpuProbeDetailKey)).toString(), detail);
+            waitForSettingsBehind();
             EXPECT_TRUE(settings.value(QLatin1String(kGpuProbeDefinitiveKey)).toBool());
         } else {
             EXPECT_TRUE(storeIsEmpty());
@@ -364,11 +372,13 @@ TEST_F(GpuProbeTest, ManualRetestForgetsTheStoredVerdictAndTestsAgainEachTime)
 
     const std::optional<bool> first = awaitVerdict([] {
         GpuProbe::runManualRetest();
+        waitForSettingsBehind();
         EXPECT_TRUE(storeIsEmpty());
         EXPECT_EQ(GpuProbe::statusText(), QStringLiteral("CPU raster \u2014 GPU self-test running\u2026"));
     });
     EXPECT_EQ(first, std::optional<bool>(false));
     EXPECT_TRUE(log_.has("GpuProbe: manual re-test \u2014 running GL self-test now"));
+    waitForSettingsBehind();
     EXPECT_EQ(QSettings().value(QLatin1String(kGpuProbeVerdictKey)).toInt(), kGpuVerdictUnsafe);
 
     // A finished self-test does not block the next re-test.
@@ -385,9 +395,11 @@ TEST_F(GpuProbeTest, DefaultScheduleWaitsTwelveSecondsWithAThirtySecondBudget)
     GpuProbe::configure(setup);
 
     GpuProbe::scheduleAsyncSelfTest();
+    waitForSettingsBehind();
     EXPECT_TRUE(log_.has("GpuProbe: async GL self-test scheduled in 12s (30s budget, off the GUI thread)"));
     QTest::qWait(300);
     EXPECT_EQ(rig.childRuns(), 0);
+    waitForSettingsBehind();
     EXPECT_EQ(GpuProbe::statusText(), QStringLiteral("CPU raster \u2014 GPU self-test running\u2026"));
 }
 

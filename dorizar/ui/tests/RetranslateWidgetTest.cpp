@@ -1,5 +1,7 @@
 #include "ui/RetranslateWidget.h"
 
+#include "services/SettingsBehind.h"
+
 #include "ui/PopupMenuTranslator.h"
 #include "ui/Translate.h"
 
@@ -239,6 +241,7 @@ TEST_F(RetranslateWidgetTest, TextGivenAfterAnEmptyFirstWalkIsTakenAsEnglishLate
 
     label->setText(QStringLiteral("Alpaca error"));
     retranslateWidgetTree(&root);
+    waitForSettingsBehind();
     EXPECT_EQ(label->text(), QStringLiteral("Alpaca-Fehler"));
     EXPECT_EQ(label->property(i18nprop::kEnglish).toString(), QStringLiteral("Alpaca error"));
 }

@@ -1,5 +1,7 @@
 #include "ui/Translate.h"
 
+#include "services/SettingsBehind.h"
+
 #include "ui/PhraseTables.h"
 
 #include "ScopedSettingsStore.h"
@@ -149,15 +151,18 @@ TEST_F(TranslateTest, SetLanguageStoresOnlySupportedCodes)
         EXPECT_FALSE(QSettings().contains(QLatin1String(kLanguageSettingKey))) << ignored;
     }
     setLanguage(q("de"));
+    waitForSettingsBehind();
     EXPECT_EQ(storedSetting(), q("de"));
     EXPECT_EQ(storedLanguage(), q("de"));
     EXPECT_EQ(translate(q("Flatten")), q("Glattstellen"));
 
     setLanguage(q("Fr"));
+    waitForSettingsBehind();
     EXPECT_EQ(storedSetting(), q("de"));
     EXPECT_EQ(currentLanguage(), q("de"));
 
     setLanguage(q("en"));
+    waitForSettingsBehind();
     EXPECT_EQ(storedSetting(), q("en"));
     EXPECT_EQ(translate(q("Flatten")), q("Flatten"));
 }
@@ -207,6 +212,7 @@ TEST_F(TranslateTest, SeedLanguageFromTheFirstSystemLanguageOnFirstLaunch)
             QSettings().setValue(QLatin1String(c.presetKey), QStringLiteral("it"));
         detail::resetTranslationStateForTesting();
         EXPECT_EQ(detail::seedLanguageFrom(c.uiLanguages), q(c.expected)) << c.name;
+        waitForSettingsBehind();
         const QSettings settings;
         if (c.storedAfter == nullptr)
             EXPECT_FALSE(settings.contains(QLatin1String(kLanguageSettingKey))) << c.name;

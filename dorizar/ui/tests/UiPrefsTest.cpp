@@ -1,5 +1,7 @@
 #include "ui/UiPrefs.h"
 
+#include "services/SettingsBehind.h"
+
 #include "StyleTestSupport.h"
 
 #include <QSettings>
@@ -62,6 +64,7 @@ TEST_F(UiPrefsTest, HiddenTradeModeLabelsBecomeTwoEnDashes)
     EXPECT_EQ(tradeModeLabel(QStringLiteral("PAPER")), QStringLiteral("PAPER"));
 
     setHideTradeModeLabels(true);
+    waitForSettingsBehind();
     EXPECT_TRUE(QSettings().value(QLatin1String(kHideTradeModeLabelsKey)).toBool());
     EXPECT_EQ(tradeModeLabel(QStringLiteral("PAPER")), QStringLiteral("\u2013\u2013"));
 

@@ -4,6 +4,8 @@
 // The recognizer stays off in headless runs, so the probe cases run in a child process.
 #include "voice/WakeWord.h"
 
+#include "services/SettingsBehind.h"
+
 #include "audio/SoundEngine.h"
 #include "ui/UiPalette.h"
 #include "voice/WakeWordIndicator.h"
@@ -487,6 +489,7 @@ TEST_F(WakeWordChild, ClickingTheIndicatorTurnsHandsFreeOffForGood)
     ASSERT_TRUE(wake.indicatorWindow());
     QTest::mouseClick(wake.indicatorWindow(), Qt::LeftButton);
     EXPECT_FALSE(wake.isArmed());
+    waitForSettingsBehind();
     EXPECT_FALSE(QSettings().value(QLatin1String(kWakeWordEnabledKey)).toBool());
     EXPECT_FALSE(wake.indicatorWindow()->isVisible());
     EXPECT_TRUE(logged("WakeWord: stopped from the MIC LIVE indicator"));

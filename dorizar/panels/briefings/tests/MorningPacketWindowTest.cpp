@@ -1,5 +1,7 @@
 #include "BriefingsTestSupport.h"
 
+#include "services/SettingsBehind.h"
+
 #include "panels/briefings/MorningPacketWindow.h"
 
 #include "alerts/AlertEntry.h"
@@ -81,6 +83,7 @@ TEST_F(MorningPacketTest, ShowsOnWeekdaysUntilMarkedForTheLocalDay)
     const bool weekday = QDate::currentDate().dayOfWeek() <= 5;
     EXPECT_EQ(MorningPacketWindow::shouldShowToday(), weekday);
     MorningPacketWindow::markShownToday();
+    waitForSettingsBehind();
     EXPECT_EQ(QSettings().value(QLatin1String(MorningPacketWindow::kLastShownDateKey)).toString(),
               QDate::currentDate().toString(Qt::ISODate));
     EXPECT_FALSE(MorningPacketWindow::shouldShowToday());

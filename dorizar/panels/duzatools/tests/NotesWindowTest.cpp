@@ -2,6 +2,7 @@
 
 #include "marketdata/SymbolBus.h"
 
+#include "GuiThreadWorkRecorder.h"
 #include "IsolatedHomeFixture.h"
 #include "panels/framework/tests/FrameworkTestSupport.h"
 
@@ -22,7 +23,8 @@ class NotesWindowTest : public testing_support::IsolatedHomeFixture {
 protected:
     NotesWindowTest() { testing_support::frameworkTestApp(); }
 
-    static QVariant stored(const QString& symbol) { return QSettings().value(NotesWindow::notesKey(symbol)); }
+    // As last typed: the writer may still have it on its way to the file.
+    static QVariant stored(const QString& symbol) { return settingValue(NotesWindow::notesKey(symbol)); }
 
     SymbolBus bus;
 };
@@ -49,7 +51,7 @@ TEST_F(NotesWindowTest, TheSameSymbolKeepsTheEditorAndClearStoresAnEmptyText)
     NotesWindow window(nullptr);
     EXPECT_EQ(window.symbol(), QStringLiteral("ES")) << "no bus starts on ES";
     QTest::keyClicks(window.editor(), QStringLiteral("levels"));
-    EXPECT_EQ(QSettings().value(NotesWindow::notesKey(QStringLiteral("ES"))).toString(), QStringLiteral("levels"));
+    EXPECT_EQ(stored(QStringLiteral("ES")).toString(), QStringLiteral("levels"));
     const int cursor = window.editor()->textCursor().position();
     window.setSymbol(QStringLiteral("ES"));
     EXPECT_EQ(window.editor()->textCursor().position(), cursor);
@@ -62,6 +64,21 @@ TEST_F(NotesWindowTest, TheSameSymbolKeepsTheEditorAndClearStoresAnEmptyText)
     EXPECT_TRUE(value.toString().isEmpty());
 }
 
+// Every keystroke saves the note: the settings file is written by the writer, never on the
+// GUI thread, and the last keystroke is what lands.
+TEST_F(NotesWindowTest, TypingWritesNoSettingsFileOnTheGuiThread)
+{
+    NotesWindow window(nullptr);
+    {
+        testing_support::FileCallRecorder recorder;
+        QTest::keyClicks(window.editor(), QStringLiteral("fade the open"));
+        window.setSymbol(QStringLiteral("NQ"));
+        EXPECT_EQ(recorder.callsOn(temp_.path().toUtf8()), 0) << "a keystroke wrote the settings file on the GUI thread";
+    }
+    waitForSettingsBehind();
+    EXPECT_EQ(QSettings().value(NotesWindow::notesKey(QStringLiteral("ES"))).toString(), QStringLiteral("fade the open"));
+}
+
 TEST_F(NotesWindowTest, ANoteSurvivesTheWindowAndASlashNests)
 {
     {
@@ -69,6 +86,7 @@ TEST_F(NotesWindowTest, ANoteSurvivesTheWindowAndASlashNests)
         window.setSymbol(QStringLiteral("BTC/USD"));
         window.editor()->setPlainText(QStringLiteral("weekend gap"));
     }
+    waitForSettingsBehind();
     QSettings settings;
     settings.beginGroup(QStringLiteral("notes/BTC"));
     EXPECT_EQ(settings.value(QStringLiteral("USD")).toString(), QStringLiteral("weekend gap"));

@@ -1,6 +1,7 @@
 #include "panels/duzatools/PositionCalcWindow.h"
 
 #include "DuzaToolsTestKit.h"
+#include "services/SettingsBehind.h"
 
 #include <QApplication>
 #include <QDir>
@@ -119,6 +120,7 @@ TEST_F(PositionCalcWindowTest, InputsOutliveTheWindow)
         window.tickSizeBox()->setValue(0.01);
         window.tickValueBox()->setValue(1);
     }
+    waitForSettingsBehind();
     const QSettings settings;
     struct Case {
         const char* key;

@@ -2,6 +2,8 @@
 // refuses, its filters, its conditions with their storage, and the hit alerts.
 #include "panels/framework/ScannerWindow.h"
 
+#include "services/SettingsBehind.h"
+
 #include "audio/SoundEngine.h"
 #include "marketdata/SnapshotStore.h"
 #include "marketdata/SymbolBus.h"
@@ -374,6 +376,7 @@ TEST_F(ScannerWindowTest, SwitchingTheUniverseClearsTheTableAndTheSectorFilter)
 
     universe->setCurrentIndex(1);
     EXPECT_EQ(scanner.currentUniverse(), 1);
+    waitForSettingsBehind();
     EXPECT_EQ(QSettings().value(QLatin1String(kScannerUniverseKey)).toInt(), 1);
     EXPECT_EQ(scanner.scannerModel()->rowCount(), 0);
     EXPECT_EQ(scanner.statusText(), QString::fromUtf8("watchlist is empty — add symbols in Watchlist"));
@@ -520,6 +523,7 @@ TEST_F(ScannerWindowTest, StoredConditionsAreRestoredUpToSixAndResavedAsShown)
 
     // The next edit saves what the rows show: six, the unknown op as ">=".
     window->findChildren<QDoubleSpinBox*>(QStringLiteral("scannerConditionValue"))[0]->setValue(1.5);
+    waitForSettingsBehind();
     const QJsonArray saved =
         QJsonDocument::fromJson(QSettings().value(QLatin1String(kScannerConditionsKey)).toByteArray()).array();
     ASSERT_EQ(saved.size(), 6);
@@ -527,6 +531,7 @@ TEST_F(ScannerWindowTest, StoredConditionsAreRestoredUpToSixAndResavedAsShown)
     EXPECT_EQ(saved[1].toObject(), (QJsonObject{{"field", 0}, {"op", 0}, {"value", 5}}));
 
     child<QCheckBox>("scannerAlertOnHit")->setChecked(false);
+    waitForSettingsBehind();
     EXPECT_FALSE(QSettings().value(QLatin1String(kScannerAlertOnHitKey)).toBool());
 }
 
@@ -552,6 +557,7 @@ TEST_F(ScannerWindowTest, SixRowsDisableAddingAndRemovingOneEnablesIt)
     window->findChildren<QPushButton*>(QStringLiteral("scannerConditionRemove"))[2]->click();
     EXPECT_EQ(scanner.collectConditions().size(), 5u);
     EXPECT_TRUE(add->isEnabled());
+    waitForSettingsBehind();
     EXPECT_EQ(QJsonDocument::fromJson(QSettings().value(QLatin1String(kScannerConditionsKey)).toByteArray()).array().size(),
               5);
 }
@@ -569,6 +575,7 @@ TEST_F(ScannerWindowTest, ChangingTheFieldResetsTheThresholdAndSavesAtOnce)
     EXPECT_EQ(value->decimals(), 0);
     EXPECT_EQ(value->maximum(), 1e12);
     EXPECT_TRUE(value->isGroupSeparatorShown());
+    waitForSettingsBehind();
     EXPECT_EQ(QSettings().value(QLatin1String(kScannerConditionsKey)).toByteArray(),
               QByteArray(R"([{"field":2,"op":0,"value":1000000}])"));
     EXPECT_EQ(scanner.describeConditions(), QStringLiteral("Vol >= 1.0M"));

@@ -1,8 +1,11 @@
 #include "panels/planning/BracketTemplateWindow.h"
 
+#include "services/SettingsBehind.h"
+
 #include "ui/Prompt.h"
 #include "ui/ToastManager.h"
 
+#include "GuiThreadWorkRecorder.h"
 #include "IsolatedHomeFixture.h"
 #include "panels/framework/tests/FrameworkTestSupport.h"
 
@@ -11,6 +14,8 @@
 #include <QDoubleSpinBox>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QCoreApplication>
+#include <QEvent>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QSpinBox>
@@ -26,6 +31,13 @@ namespace {
 class BracketTemplateWindowTest : public testing_support::IsolatedHomeFixture {
 protected:
     BracketTemplateWindowTest() { testing_support::frameworkTestApp(); }
+
+    // The store's answer lands: the writer has the change in the file and the window heard.
+    static void land()
+    {
+        waitForSettingsBehind();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
+    }
 
     void SetUp() override
     {
@@ -95,13 +107,16 @@ TEST_F(BracketTemplateWindowTest, SaveTrimsTheNameAndRefusesAnEmptyOne)
     open();
     window->nameEdit()->setText(QStringLiteral("  Swing  "));
     window->qtyBox()->setValue(30);
-    window->onSave();
+    EXPECT_EQ(testing_support::settingsFileCallsDuring([&] { window->onSave(); }), 0)
+        << "the save wrote the settings file on the GUI thread";
+    land();
     EXPECT_EQ(rows(), (QStringList{"Breakout_3R", "Scalp_1R", "Swing"}));
     EXPECT_EQ(window->templateList()->currentItem()->text(), QStringLiteral("Swing"));
     EXPECT_EQ(QSettings().value(QStringLiteral("brackets/Swing/qty")).toInt(), 30);
 
     window->nameEdit()->setText(QStringLiteral("   "));
     window->onSave();
+    land();
     EXPECT_EQ(notices, QStringList{QStringLiteral("Name cannot be empty.")});
     EXPECT_EQ(rows().size(), 3);
 }
@@ -111,14 +126,17 @@ TEST_F(BracketTemplateWindowTest, DeletingEveryTemplateBringsTheStockOnesBack)
     open();
     window->templateList()->setCurrentRow(0);
     window->onDelete();
+    land();
     EXPECT_EQ(confirmTexts, QStringList{QStringLiteral("Delete template \"Breakout_3R\"?")});
     EXPECT_EQ(rows(), QStringList{QStringLiteral("Scalp_1R")});
     confirmAnswer = false;
     window->templateList()->setCurrentRow(0);
     window->onDelete();
+    land();
     EXPECT_EQ(rows(), QStringList{QStringLiteral("Scalp_1R")});
     confirmAnswer = true;
     window->onDelete();
+    land();
     EXPECT_EQ(rows(), (QStringList{"Breakout_3R", "Scalp_1R"}));
 }
 
@@ -131,6 +149,7 @@ TEST_F(BracketTemplateWindowTest, NewOverwritesAnExistingNameWithTheFormsValues)
         return QStringLiteral(" Scalp_1R ");
     });
     window->onNew();
+    land();
     EXPECT_EQ(QSettings().value(QStringLiteral("brackets/Scalp_1R/qty")).toInt(), 5);
     EXPECT_EQ(window->templateList()->currentItem()->text(), QStringLiteral("Scalp_1R"));
 
@@ -139,6 +158,7 @@ TEST_F(BracketTemplateWindowTest, NewOverwritesAnExistingNameWithTheFormsValues)
         return QString();
     });
     window->onNew();
+    land();
     EXPECT_EQ(rows().size(), 2);
 }
 
@@ -162,6 +182,7 @@ TEST_F(BracketTemplateWindowTest, ApplyHandsOnTheFormAsItStands)
 TEST_F(BracketTemplateWindowTest, ATemplateTheStoreCannotTakeKeepsTheFormAndSaysSo)
 {
     open();
+    land();  // the stock templates are in the file
     // The settings file's place is taken by a folder: nothing can be written there.
     const QString file = QSettings().fileName();
     ASSERT_TRUE(QFile::remove(file));
@@ -169,6 +190,7 @@ TEST_F(BracketTemplateWindowTest, ATemplateTheStoreCannotTakeKeepsTheFormAndSays
     window->nameEdit()->setText(QStringLiteral("Fade"));
     window->qtyBox()->setValue(44);
     window->onSave();
+    land();
     ASSERT_EQ(toasts.size(), 1);
     EXPECT_EQ(toasts[0].first, int(ToastManager::Error));
     EXPECT_TRUE(toasts[0].second.contains(QStringLiteral("Template \"Fade\" was not saved")));

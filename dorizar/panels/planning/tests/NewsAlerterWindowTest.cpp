@@ -1,5 +1,7 @@
 #include "panels/planning/NewsAlerterWindow.h"
 
+#include "services/SettingsBehind.h"
+
 #include "marketdata/PanelDataFetcher.h"
 #include "services/BackendAddress.h"
 #include "ui/ToastManager.h"
@@ -136,6 +138,7 @@ TEST_F(NewsAlerterWindowTest, KeywordEditsDropBlanksAndDuplicatesAndPersist)
     addKeyword(QStringLiteral("   "));
     EXPECT_EQ(window->keywordLineEdit()->text(), QStringLiteral("   ")) << "a blank keeps the field";
     addKeyword(QStringLiteral(" CPI "));
+    waitForSettingsBehind();
     EXPECT_EQ(QSettings().value(QLatin1String(NewsAlerterWindow::kKeywordsKey)).toStringList(),
               (QStringList{"FOMC", "rate cut", "NVDA", "earnings", "CPI"}));
 
@@ -143,6 +146,7 @@ TEST_F(NewsAlerterWindowTest, KeywordEditsDropBlanksAndDuplicatesAndPersist)
         window->keywordListWidget()->setCurrentRow(0);
         window->onRemoveKeyword();
     }
+    waitForSettingsBehind();
     EXPECT_TRUE(QSettings().value(QLatin1String(NewsAlerterWindow::kKeywordsKey)).toStringList().isEmpty());
     NewsAlerterWindow next;
     EXPECT_EQ(next.keywordListWidget()->count(), 4) << "an empty list shows the defaults again";

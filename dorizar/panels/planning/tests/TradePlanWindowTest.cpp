@@ -1,5 +1,7 @@
 #include "panels/planning/TradePlanWindow.h"
 
+#include "services/SettingsBehind.h"
+
 #include "ui/ToastManager.h"
 #include "ui/UiPalette.h"
 
@@ -12,6 +14,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QCoreApplication>
+#include <QEvent>
 #include <QSettings>
 #include <QSpinBox>
 #include <QTextEdit>
@@ -26,6 +30,13 @@ namespace {
 class TradePlanWindowTest : public testing_support::IsolatedHomeFixture {
 protected:
     TradePlanWindowTest() { testing_support::frameworkTestApp(); }
+
+    // The store's answer lands: the writer has the change in the file and the window heard.
+    static void land()
+    {
+        waitForSettingsBehind();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
+    }
 
     void SetUp() override
     {
@@ -125,6 +136,7 @@ TEST_F(TradePlanWindowTest, CommitStoresNumberedPlansAndMarksThem)
     window->symbolEdit()->setText(QStringLiteral("  msft "));
     window->notesEdit()->setPlainText(QStringLiteral("below 95 I am wrong"));
     window->onCommit();
+    land();
     ASSERT_EQ(toasts.size(), 1);
     EXPECT_EQ(toasts[0].first, int(ToastManager::Info));
     EXPECT_EQ(toasts[0].second, ToastManager::recordText(QStringLiteral("Trade Plan"), QStringLiteral("Plan committed for MSFT")));
@@ -140,6 +152,7 @@ TEST_F(TradePlanWindowTest, CommitStoresNumberedPlansAndMarksThem)
     EXPECT_EQ(window->symbolEdit()->text(), QStringLiteral("MSFT"));
     EXPECT_EQ(window->notesEdit()->toPlainText(), QStringLiteral("below 95 I am wrong"));
     window->onMarkTaken();
+    land();
     settings.sync();
     EXPECT_EQ(settings.value(QStringLiteral("plans/0013/status")).toString(), QStringLiteral("TAKEN"));
     EXPECT_EQ(window->planList()->item(2)->foreground().color(), uiPalette().positive);
@@ -152,6 +165,7 @@ TEST_F(TradePlanWindowTest, StopEqualToEntryIsRefused)
 {
     setForm(100, 100, 106, 3);
     window->onCommit();
+    land();
     ASSERT_EQ(toasts.size(), 1);
     EXPECT_EQ(toasts[0].first, int(ToastManager::Warning));
     EXPECT_TRUE(storedIds().isEmpty());
@@ -164,6 +178,7 @@ TEST_F(TradePlanWindowTest, APlanTheStoreCannotTakeIsNotAnnouncedAsCommitted)
     ASSERT_TRUE(QDir().mkpath(file));
     window->symbolEdit()->setText(QStringLiteral("NVDA"));
     window->onCommit();
+    land();
     ASSERT_EQ(toasts.size(), 1);
     EXPECT_EQ(toasts[0].first, int(ToastManager::Error));
     EXPECT_TRUE(toasts[0].second.contains(QStringLiteral("not saved")));
@@ -175,6 +190,7 @@ TEST_F(TradePlanWindowTest, IdsPastNineThousandNineHundredNinetyNineKeepTheirDig
 {
     QSettings().setValue(QStringLiteral("plans/9999/symbol"), QStringLiteral("A"));
     window->onCommit();
+    land();
     EXPECT_TRUE(storedIds().contains(QStringLiteral("10000")));
     ASSERT_EQ(window->planList()->count(), 2);
     EXPECT_TRUE(window->planList()->item(0)->text().startsWith(QStringLiteral("[10000]")));

@@ -2,6 +2,8 @@
 // point, polygon and line documents, and the view state kept in the settings.
 #include "WorldMapTestSupport.h"
 
+#include "services/SettingsBehind.h"
+
 #include "marketdata/PanelDataFetcher.h"
 
 #include <QSettings>
@@ -204,6 +206,7 @@ TEST_F(WorldMapOverlayTest, FirstStartReadsAndWritesNothing)
         EXPECT_FALSE(map->layerEnabled[LayerShipLanes]);
         EXPECT_FALSE(QSettings().contains(QStringLiteral("worldmap/globe")));
     }
+    waitForSettingsBehind();
     EXPECT_TRUE(QSettings().contains(QStringLiteral("worldmap/globe"))) << "closing the window stores the view";
 }
 
@@ -220,6 +223,7 @@ TEST_F(WorldMapOverlayTest, ViewStateRoundTripsThroughTheSettings)
         map->overlayLayers[1].enabled = true;
         map->setChoroplethMode(Equity);
     }
+    waitForSettingsBehind();
     QSettings settings;
     EXPECT_EQ(settings.value(QStringLiteral("worldmap/choro")).toInt(), 1);
     EXPECT_TRUE(settings.value(QStringLiteral("worldmap/gl_BUOYS")).toBool());

@@ -1,6 +1,8 @@
 // The guided tour: its card and ring, where it places them, how it walks its stops, what
 // it stores, and when it starts at all.
 #include "settings/onboarding/FirstVoyage.h"
+
+#include "services/SettingsBehind.h"
 #include "settings/onboarding/VoyageCard.h"
 #include "settings/onboarding/VoyageRing.h"
 
@@ -337,10 +339,16 @@ TEST_F(FirstVoyageTest, PicksBecomeThePresetTheSymbolAndTheStoredPreferences)
         EXPECT_EQ(presets, QStringList{QStringLiteral("fx-duza")});
         EXPECT_EQ(symbol, QStringLiteral("EURUSD=X"));
         QSettings settings;
+        waitForSettingsBehind();
+        settings.sync();
         EXPECT_EQ(settings.value(QLatin1String(kTraderSymbolsKey)).toString(), QStringLiteral("EUR/USD,USD/JPY"))
             << "the chooser stores its own keys in every run";
+        waitForSettingsBehind();
+        settings.sync();
         EXPECT_EQ(settings.value(QLatin1String(FirstVoyage::kFirstRunArchetypeKey)).toString(),
                   forced ? QString() : QStringLiteral("forex"));
+        waitForSettingsBehind();
+        settings.sync();
         EXPECT_EQ(settings.value(QStringLiteral("prefs/marquee_symbols")).toString(),
                   forced ? QString() : QStringLiteral("EURUSD=X,USDJPY=X"));
         QFile file(temp_.filePath(QStringLiteral("trace")));
@@ -349,6 +357,7 @@ TEST_F(FirstVoyageTest, PicksBecomeThePresetTheSymbolAndTheStoredPreferences)
         ASSERT_NE(tour->card(), nullptr) << "the arc follows the chooser";
         EXPECT_EQ(tour->stepIndex(), 0);
         tour->card()->skipButton()->click();
+        waitForSettingsBehind();
         EXPECT_EQ(mark(), forced ? QString() : QStringLiteral("done"));
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         EXPECT_EQ(chooser, nullptr);
@@ -363,6 +372,7 @@ TEST_F(FirstVoyageTest, SkippedChooserStillStartsTheArcAndAppliesNothing)
     tour->tourChooser()->finish(true);
     EXPECT_TRUE(presets.isEmpty());
     EXPECT_EQ(symbol, QStringLiteral("ES"));
+    waitForSettingsBehind();
     EXPECT_TRUE(QSettings().contains(QLatin1String(FirstVoyage::kFirstRunArchetypeKey)));
     EXPECT_EQ(QSettings().value(QLatin1String(FirstVoyage::kFirstRunArchetypeKey)).toString(), QString());
     ASSERT_NE(tour->card(), nullptr);
@@ -382,6 +392,7 @@ TEST_F(FirstVoyageTest, ACardDeletedByAnotherOwnerLeavesTheOverlayAloneUntilTheE
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_FALSE(guarded);
     EXPECT_EQ(ring, nullptr);
+    waitForSettingsBehind();
     EXPECT_EQ(mark(), QStringLiteral("done"));
 }
 
@@ -454,6 +465,7 @@ TEST_F(FirstVoyageStartChild, ANewProfileIsOwedTheTourAndAnOldOneIsAskedTheExtra
     window.resize(900, 600);
     FirstVoyage* tour = FirstVoyage::maybeStart(&window, {});
     ASSERT_NE(tour, nullptr);
+    waitForSettingsBehind();
     EXPECT_EQ(QSettings().value(QLatin1String(FirstVoyage::kVoyageMarkKey)).toString(), QStringLiteral("pending"));
     FirstVoyage::maybeAskExtrasOnce(&window);
     EXPECT_EQ(FirstVoyage::openChooser(), nullptr) << "a first launch is not asked the extras";
@@ -461,7 +473,9 @@ TEST_F(FirstVoyageStartChild, ANewProfileIsOwedTheTourAndAnOldOneIsAskedTheExtra
 
     QSettings().setValue(QLatin1String(FirstVoyage::kVoyageMarkKey), QString());
     QSettings().setValue(QLatin1String(FirstVoyage::kHasLaunchedBeforeKey), true);
+    waitForSettingsBehind();
     EXPECT_EQ(FirstVoyage::maybeStart(&window, {}), nullptr);
+    waitForSettingsBehind();
     EXPECT_EQ(QSettings().value(QLatin1String(FirstVoyage::kVoyageMarkKey)).toString(), QStringLiteral("done"))
         << "a profile from before the tour";
     FirstVoyage::maybeAskExtrasOnce(&window);
@@ -471,10 +485,12 @@ TEST_F(FirstVoyageStartChild, ANewProfileIsOwedTheTourAndAnOldOneIsAskedTheExtra
     EXPECT_TRUE(extras->extrasOnly());
     EXPECT_EQ(extras->pos(), QPoint(0, 0));
     extras->advance();
+    waitForSettingsBehind();
     EXPECT_TRUE(QSettings().value(QLatin1String(kExtrasAskedKey)).toBool());
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_EQ(extras, nullptr);
     FirstVoyage::maybeAskExtrasOnce(&window);
+    waitForSettingsBehind();
     EXPECT_EQ(FirstVoyage::openChooser(), nullptr) << "asked once";
 }
 

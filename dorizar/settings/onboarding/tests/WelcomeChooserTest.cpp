@@ -2,6 +2,7 @@
 // paints.
 #include "settings/onboarding/WelcomeChooser.h"
 
+#include "services/SettingsBehind.h"
 #include "ui/PaintedTexts.h"
 #include "ui/PanelFont.h"
 #include "ui/Translate.h"
@@ -174,10 +175,18 @@ TEST_F(WelcomeChooserTest, FinishingStoresThePicksAndReportsThem)
     EXPECT_EQ(reports.symbols, (QStringList{QStringLiteral("US"), QStringLiteral("EUROPE")})) << "in market order";
     EXPECT_EQ(reports.style, QStringLiteral("growth")) << "the latest style wins";
     QSettings settings;
+    waitForSettingsBehind();
+    settings.sync();
     EXPECT_EQ(settings.value(QLatin1String(kTraderMarketsKey)).toString(), QStringLiteral("stocks"));
     EXPECT_EQ(settings.value(QLatin1String(kTraderSymbolsKey)).toString(), QString());
+    waitForSettingsBehind();
+    settings.sync();
     EXPECT_TRUE(settings.value(QLatin1String(kWantGammaKey)).toBool());
+    waitForSettingsBehind();
+    settings.sync();
     EXPECT_TRUE(settings.value(QLatin1String(kNarrationEnabledKey)).toBool());
+    waitForSettingsBehind();
+    settings.sync();
     EXPECT_TRUE(settings.value(QLatin1String(kExtrasAskedKey)).toBool());
     EXPECT_EQ(reports.spoken.last(), QStringLiteral("That is your duza. Everything here is something you chose."));
 }
@@ -192,8 +201,14 @@ TEST_F(WelcomeChooserTest, SkipReportsNothingAndTurnsEveryExtraOff)
     EXPECT_TRUE(reports.instruments.isEmpty());
     EXPECT_TRUE(reports.symbols.isEmpty());
     QSettings settings;
+    waitForSettingsBehind();
+    settings.sync();
     EXPECT_FALSE(settings.value(QLatin1String(kNarrationEnabledKey), true).toBool()) << "skipping turns narration off";
+    waitForSettingsBehind();
+    settings.sync();
     EXPECT_TRUE(settings.value(QLatin1String(kExtrasAskedKey)).toBool());
+    waitForSettingsBehind();
+    settings.sync();
     EXPECT_TRUE(settings.contains(QLatin1String(kTraderMarketsKey)));
     EXPECT_EQ(settings.value(QLatin1String(kTraderMarketsKey)).toString(), QString());
     EXPECT_EQ(chooser->parentWidget(), &host) << "the chooser never deletes itself";
@@ -212,6 +227,8 @@ TEST_F(WelcomeChooserTest, ExtrasOnlyFinishesOnContinueAndLeavesThePickListsAlon
     chooser->pickTile(2);
     chooser->advance();
     ASSERT_EQ(reports.calls, 1);
+    waitForSettingsBehind();
+    settings.sync();
     EXPECT_TRUE(settings.value(QLatin1String(kWantTpoKey)).toBool());
     EXPECT_EQ(settings.value(QLatin1String(kTraderMarketsKey)).toString(), QStringLiteral("futures"));
     EXPECT_TRUE(reports.spoken.isEmpty());
@@ -229,6 +246,7 @@ TEST_F(WelcomeChooserTest, LanguagePillSetsTheLanguageAndSpeaksOnlyWithACallback
         reports.spoken.clear();
         press(*chooser, chooser->languageRect(0));
         EXPECT_EQ(currentLanguage(), QStringLiteral("en"));
+        waitForSettingsBehind();
         EXPECT_EQ(QSettings().value(QStringLiteral("prefs/language")).toString(), QStringLiteral("en"));
         EXPECT_EQ(reports.spoken, speech ? QStringList{QStringLiteral("English it is. I will speak it from here.")}
                                          : QStringList{});

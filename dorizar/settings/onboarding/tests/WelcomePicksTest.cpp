@@ -1,5 +1,7 @@
 // The first-launch picks: the tables, what picks turn into and what they store.
 #include "settings/onboarding/DuzaTileLabels.h"
+
+#include "services/SettingsBehind.h"
 #include "settings/onboarding/WelcomePicks.h"
 
 #include "settings/AlertPrefs.h"
@@ -101,7 +103,11 @@ TEST_F(WelcomePicksTest, PickListsKeepSymbolsButNotRegionsOrStyles)
     for (const Case& c : cases) {
         savePickLists(c.instruments, c.symbols);
         QSettings settings;
+        waitForSettingsBehind();
+        settings.sync();
         EXPECT_EQ(settings.value(QLatin1String(kTraderMarketsKey)).toString(), QLatin1String(c.markets));
+        waitForSettingsBehind();
+        settings.sync();
         EXPECT_EQ(settings.value(QLatin1String(kTraderSymbolsKey)).toString(), QLatin1String(c.stored));
     }
 }
@@ -111,16 +117,24 @@ TEST_F(WelcomePicksTest, BoardAndMarqueeStoreOnlyWhatThereIs)
     QSettings settings;
     settings.setValue(QLatin1String(kMarqueeSymbolsKey), QStringLiteral("OLD"));
     saveBoardAndMarquee({QStringLiteral("US"), QStringLiteral("EUROPE")});
+    waitForSettingsBehind();
+    settings.sync();
     EXPECT_EQ(settings.value(QLatin1String(kPickedBoardRegionKey)).toString(), QStringLiteral("US"));
     EXPECT_EQ(settings.value(QLatin1String(kMarqueeSymbolsKey)).toString(), QStringLiteral("OLD"))
         << "no marquee symbols: the old ones stay";
 
     saveBoardAndMarquee({QStringLiteral("EUR/USD"), QStringLiteral("USD/JPY")});
+    waitForSettingsBehind();
+    settings.sync();
     EXPECT_EQ(settings.value(QLatin1String(kMarqueeSymbolsKey)).toString(), QStringLiteral("EURUSD=X,USDJPY=X"));
+    waitForSettingsBehind();
+    settings.sync();
     EXPECT_EQ(settings.value(QLatin1String(kPickedBoardRegionKey)).toString(), QStringLiteral("US"))
         << "no region: the board keeps its region";
 
     saveBoardAndMarquee({QStringLiteral("ETH")});
+    waitForSettingsBehind();
+    settings.sync();
     EXPECT_EQ(settings.value(QLatin1String(kMarqueeSymbolsKey)).toString(), QStringLiteral("ETH"))
         << "a perpetual base stays bare on the marquee";
 }
@@ -129,8 +143,12 @@ TEST_F(WelcomePicksTest, StockStyleIsStoredOrRemoved)
 {
     QSettings settings;
     saveStockStyle(QStringLiteral("growth"));
+    waitForSettingsBehind();
+    settings.sync();
     EXPECT_EQ(settings.value(QLatin1String(kPickedStockStyleKey)).toString(), QStringLiteral("growth"));
     saveStockStyle(QString());
+    waitForSettingsBehind();
+    settings.sync();
     EXPECT_FALSE(settings.contains(QLatin1String(kPickedStockStyleKey)));
 }
 
@@ -138,15 +156,25 @@ TEST_F(WelcomePicksTest, ExtrasAreStoredAndAbsentExtrasAreAllOff)
 {
     QSettings settings;
     saveExtras(QSet<int>{0, 3});
+    waitForSettingsBehind();
+    settings.sync();
     EXPECT_TRUE(settings.value(QLatin1String(kWantGammaKey)).toBool());
     EXPECT_FALSE(settings.value(QLatin1String(kWantFootprintKey)).toBool());
     EXPECT_FALSE(settings.value(QLatin1String(kWantTpoKey)).toBool());
+    waitForSettingsBehind();
+    settings.sync();
     EXPECT_TRUE(settings.value(QLatin1String(kNarrationEnabledKey)).toBool());
+    waitForSettingsBehind();
+    settings.sync();
     EXPECT_TRUE(settings.value(QLatin1String(kExtrasAskedKey)).toBool());
 
     saveExtras(std::nullopt);
+    waitForSettingsBehind();
+    settings.sync();
     for (const char* key : {kWantGammaKey, kWantFootprintKey, kWantTpoKey, kNarrationEnabledKey})
         EXPECT_FALSE(settings.value(QLatin1String(key), true).toBool()) << key;
+    waitForSettingsBehind();
+    settings.sync();
     EXPECT_TRUE(settings.value(QLatin1String(kExtrasAskedKey)).toBool());
 }
 
