@@ -130,6 +130,68 @@ double quarterPoints(double rate)
     return std::round(rate * 4.0) / 4.0;
 }
 
+struct DecisionRule {
+    int month;
+    int week;  // the n-th of its weekday, 0 for the last
+};
+
+bool decidesOn(const QDate& day, int weekday, std::initializer_list<DecisionRule> rules)
+{
+    if (day.dayOfWeek() != weekday || isExchangeClosed(day))
+        return false;
+    for (const DecisionRule& rule : rules) {
+        if (rule.month != day.month())
+            continue;
+        const QDate on = rule.week == 0 ? lastWeekdayOf(day.year(), day.month(), weekday)
+                                        : nthWeekdayOf(day.year(), day.month(), weekday, rule.week);
+        if (on == day)
+            return true;
+    }
+    return false;
+}
+
+// A bank outside the three the curve follows: where its rate usually sits and how far it
+// strays, the steps it moves by, its bounds and its meetings.
+struct ForeignBankRule {
+    const char* path;
+    const char* walk;
+    double swing;
+    double step;
+    double floorRate;
+    double ceilingRate;
+    int weekday;
+    std::initializer_list<DecisionRule> meetings;
+};
+
+const ForeignBankRule kForeignBankRules[kForeignBanks] = {
+    {"/api/panels/japan-rate", "state/boj", 0.25, 0.25, 0.0, 1.50, Qt::Friday,
+     {{1, 4}, {3, 3}, {4, 0}, {6, 3}, {7, 0}, {9, 3}, {10, 0}, {12, 3}}},
+    {"/api/panels/canada-rate", "state/boc", 0.8, 0.25, 0.25, 6.0, Qt::Wednesday,
+     {{1, 4}, {3, 2}, {4, 3}, {6, 1}, {7, 0}, {9, 1}, {10, 0}, {12, 2}}},
+    {"/api/panels/australia-rate", "state/rba", 0.4, 0.25, 0.10, 6.0, Qt::Tuesday,
+     {{2, 3}, {4, 1}, {5, 3}, {7, 2}, {8, 2}, {9, 0}, {11, 1}, {12, 2}}},
+    {"/api/panels/switzerland-rate", "state/snb", 0.5, 0.25, -0.75, 3.0, Qt::Thursday, {{3, 3}, {6, 3}, {9, 3}, {12, 2}}},
+    {"/api/panels/china-rate", "state/pboc", 0.2, 0.10, 2.0, 5.0, Qt::Monday,
+     {{1, 3}, {2, 3}, {3, 3}, {4, 3}, {5, 3}, {6, 3}, {7, 3}, {8, 3}, {9, 3}, {10, 3}, {11, 3}, {12, 3}}},
+    {"/api/panels/india-rate", "state/rbi", 0.35, 0.25, 3.0, 9.0, Qt::Friday, {{2, 1}, {4, 1}, {6, 1}, {8, 1}, {10, 1}, {12, 1}}},
+    {"/api/panels/mexico-rate", "state/banxico", 1.0, 0.25, 3.0, 14.0, Qt::Thursday,
+     {{2, 2}, {3, 0}, {5, 2}, {6, 0}, {8, 2}, {9, 0}, {11, 2}, {12, 3}}},
+    {"/api/panels/turkey-rate", "state/cbrt", 6.0, 2.50, 8.0, 60.0, Qt::Thursday,
+     {{1, 3}, {3, 1}, {4, 3}, {6, 1}, {7, 0}, {9, 2}, {10, 0}, {12, 2}}},
+    {"/api/panels/indonesia-rate", "state/bi", 0.35, 0.25, 3.0, 9.0, Qt::Wednesday,
+     {{1, 3}, {2, 3}, {3, 3}, {4, 3}, {5, 3}, {6, 3}, {7, 3}, {8, 3}, {9, 3}, {10, 3}, {11, 3}, {12, 3}}},
+    {"/api/panels/south-africa-rate", "state/sarb", 0.5, 0.25, 3.0, 11.0, Qt::Thursday,
+     {{1, 0}, {3, 0}, {5, 0}, {7, 0}, {9, 3}, {11, 3}}},
+    {"/api/panels/south-korea-rate", "state/bok", 0.4, 0.25, 0.5, 5.0, Qt::Thursday,
+     {{1, 3}, {2, 0}, {4, 3}, {5, 0}, {7, 2}, {8, 0}, {10, 3}, {11, 0}}},
+};
+
+// A rate on its bank's grid of moves.
+double onStepGrid(double rate, double step)
+{
+    return std::round(rate / step) * step;
+}
+
 // The day the market state of a seed is walked forward on: every latent level and the
 // closes drawn from them.
 struct Latent {
@@ -152,6 +214,8 @@ struct Latent {
     double fedHigh = 0.0;
     double ecbDeposit = 0.0;
     double bankRate = 0.0;
+    std::array<Reverting, kForeignBanks> foreignExpected;
+    std::array<double, kForeignBanks> foreignRate{};
 };
 
 // Years from the middle of 2026, where the usual levels stand.
@@ -191,6 +255,15 @@ Latent startingLatent(uint32_t seed)
     at.fedHigh = std::clamp(quarterPoints(at.expected.value + 0.125), 0.25, 6.0);
     at.ecbDeposit = std::clamp(quarterPoints(at.ecbExpected.value), -0.5, 4.5);
     at.bankRate = std::clamp(quarterPoints(at.boeExpected.value), 0.25, 6.0);
+    for (int b = 0; b < kForeignBanks; ++b) {
+        const ForeignBankRule& bank = kForeignBankRules[b];
+        const double usual = kUsualMarket.foreignPolicy[size_t(b)];
+        at.foreignExpected[size_t(b)].value =
+            std::clamp(usual + bank.swing * draw(seed, bank.walk, 1), bank.floorRate, bank.ceilingRate);
+        // Its rate starts on the grid its bank moves on.
+        at.foreignRate[size_t(b)] =
+            std::clamp(onStepGrid(at.foreignExpected[size_t(b)].value, bank.step), bank.floorRate, bank.ceilingRate);
+    }
     return at;
 }
 
@@ -225,6 +298,20 @@ void stepLatent(Latent& at, uint32_t seed, int64_t julian, const QDate& previous
         at.ecbDeposit = decided(at.ecbDeposit, at.ecbExpected.value, 0.30, -0.5, 4.5);
     if (isBoeDecisionDay(previous))
         at.bankRate = decided(at.bankRate, at.boeExpected.value, 0.30, 0.25, 6.0);
+    for (int b = 0; b < kForeignBanks; ++b) {
+        const ForeignBankRule& bank = kForeignBankRules[b];
+        Reverting& expected = at.foreignExpected[size_t(b)];
+        // A stationary spread of its swing; each bank half with the world's rates, half its own.
+        expected.move(kUsualMarket.foreignPolicy[size_t(b)], 0.003, bank.swing * 0.0775,
+                      0.5 * f[Rates] + std::sqrt(0.75) * own(bank.walk));
+        if (decidesOn(previous, bank.weekday, bank.meetings)) {
+            double& rate = at.foreignRate[size_t(b)];
+            const double gap = expected.value - rate;
+            const double band = 1.2 * bank.step;
+            const double moves = std::abs(gap) > 3.0 * band ? 2.0 : std::abs(gap) > band ? 1.0 : 0.0;
+            rate = std::clamp(rate + std::copysign(moves * bank.step, gap), bank.floorRate, bank.ceilingRate);
+        }
+    }
 }
 
 // The VIX curve pulled towards its long-run level the further out it reaches, so the long end
@@ -266,7 +353,13 @@ MarketState stateOf(const Latent& at)
     const double spot = roundedTo(front + std::clamp(at.cushing.value, -0.4, 0.4), 2);
     s.crude = {front, spot, roundedTo(spot + std::clamp(at.brentSpread.value, 1.8, 6.5), 2)};
     const double ecb = at.ecbDeposit;
-    s.policy = {fedLow, at.fedHigh, at.fedHigh + 3.0, ecb, roundedTo(ecb - 0.085, 3), at.bankRate};
+    const double estr = roundedTo(ecb - 0.085, 3);
+    // Term money over the overnight rate by a premium and the moves the market expects.
+    const double ecbAhead = at.ecbExpected.value - ecb;
+    s.policy = {fedLow, at.fedHigh, at.fedHigh + 3.0, ecb, estr, at.bankRate,
+                roundedTo(estr + 0.10 + 0.25 * ecbAhead, 3), roundedTo(estr + 0.20 + 0.60 * ecbAhead, 3)};
+    for (int b = 0; b < kForeignBanks; ++b)
+        s.foreignPolicy[size_t(b)] = roundedTo(at.foreignRate[size_t(b)], 2);
     s.spx = roundedTo(std::exp(at.logSpx.value), 2);
     s.gold = roundedTo(std::exp(at.logGold.value), 1);
     return s;
@@ -356,26 +449,6 @@ StatePath& pathOf(uint32_t seed)
     return *path;
 }
 
-struct DecisionRule {
-    int month;
-    int week;  // the n-th of its weekday, 0 for the last
-};
-
-bool decidesOn(const QDate& day, int weekday, std::initializer_list<DecisionRule> rules)
-{
-    if (day.dayOfWeek() != weekday || isExchangeClosed(day))
-        return false;
-    for (const DecisionRule& rule : rules) {
-        if (rule.month != day.month())
-            continue;
-        const QDate on = rule.week == 0 ? lastWeekdayOf(day.year(), day.month(), weekday)
-                                        : nthWeekdayOf(day.year(), day.month(), weekday, rule.week);
-        if (on == day)
-            return true;
-    }
-    return false;
-}
-
 struct HeldSeries {
     const char* path;
     double (*close)(const MarketState&);
@@ -413,6 +486,19 @@ const HeldSeries kHeldSeries[] = {
     {"/api/panels/eur-mxn", [](const MarketState& s) { return s.currencies.eurUsd * s.currencies.usdMxn; }},
     {"/api/panels/eur-zar", [](const MarketState& s) { return s.currencies.eurUsd * s.currencies.usdZar; }},
     {"/api/panels/eur-try", [](const MarketState& s) { return s.currencies.eurUsd * s.currencies.usdTry; }},
+    {"ecb/euribor-3m", [](const MarketState& s) { return s.policy.euribor3m; }},
+    {"ecb/euribor-12m", [](const MarketState& s) { return s.policy.euribor12m; }},
+    {"/api/panels/japan-rate", [](const MarketState& s) { return s.foreignPolicy[BankOfJapan]; }},
+    {"/api/panels/canada-rate", [](const MarketState& s) { return s.foreignPolicy[BankOfCanada]; }},
+    {"/api/panels/australia-rate", [](const MarketState& s) { return s.foreignPolicy[ReserveBankOfAustralia]; }},
+    {"/api/panels/switzerland-rate", [](const MarketState& s) { return s.foreignPolicy[SwissNationalBank]; }},
+    {"/api/panels/china-rate", [](const MarketState& s) { return s.foreignPolicy[PeoplesBankOfChina]; }},
+    {"/api/panels/india-rate", [](const MarketState& s) { return s.foreignPolicy[ReserveBankOfIndia]; }},
+    {"/api/panels/mexico-rate", [](const MarketState& s) { return s.foreignPolicy[BankOfMexico]; }},
+    {"/api/panels/turkey-rate", [](const MarketState& s) { return s.foreignPolicy[TurkishCentralBank]; }},
+    {"/api/panels/indonesia-rate", [](const MarketState& s) { return s.foreignPolicy[BankIndonesia]; }},
+    {"/api/panels/south-africa-rate", [](const MarketState& s) { return s.foreignPolicy[SouthAfricanReserveBank]; }},
+    {"/api/panels/south-korea-rate", [](const MarketState& s) { return s.foreignPolicy[BankOfKorea]; }},
     {"/api/panels/wti-spot", [](const MarketState& s) { return s.crude.wtiSpot; }},
     {"/api/panels/brent-spot", [](const MarketState& s) { return s.crude.brentSpot; }},
 };
@@ -595,6 +681,21 @@ bool isEcbDecisionDay(const QDate& day)
 bool isBoeDecisionDay(const QDate& day)
 {
     return decidesOn(day, Qt::Thursday, {{2, 1}, {3, 3}, {5, 1}, {6, 3}, {8, 1}, {9, 3}, {11, 1}, {12, 3}});
+}
+
+const char* foreignBankPath(ForeignBank bank)
+{
+    return kForeignBankRules[bank].path;
+}
+
+bool isForeignDecisionDay(ForeignBank bank, const QDate& day)
+{
+    return decidesOn(day, kForeignBankRules[bank].weekday, kForeignBankRules[bank].meetings);
+}
+
+double foreignBankStep(ForeignBank bank)
+{
+    return kForeignBankRules[bank].step;
 }
 
 std::optional<double> heldClose(const char* path, const char* walk, double usualLevel, const MarketState& state)

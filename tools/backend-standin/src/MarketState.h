@@ -12,6 +12,7 @@
 #include "Instrument.h"
 #include "MarketData.h"
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <vector>
@@ -44,7 +45,32 @@ struct PolicyCloses {
     double ecbDeposit;  // the ECB's deposit facility, the floor of its corridor
     double estr;        // euro overnight, a few basis points under the deposit rate
     double bankRate;    // the Bank of England's
+    double euribor3m;   // euro term money: €STR and where the market expects the deposit rate
+    double euribor12m;
 };
+
+// The policy rates of the other banks the terminal shows, in this order.
+enum ForeignBank {
+    BankOfJapan,
+    BankOfCanada,
+    ReserveBankOfAustralia,
+    SwissNationalBank,
+    PeoplesBankOfChina,
+    ReserveBankOfIndia,
+    BankOfMexico,
+    TurkishCentralBank,
+    BankIndonesia,
+    SouthAfricanReserveBank,
+    BankOfKorea,
+    kForeignBanks
+};
+
+// The panel path of a foreign bank's policy rate.
+const char* foreignBankPath(ForeignBank bank);
+// Whether `bank` decides on `day`; its new rate holds from the next trading day.
+bool isForeignDecisionDay(ForeignBank bank, const QDate& day);
+// The sizes of its moves: its usual step, and the larger one when it is far behind.
+double foreignBankStep(ForeignBank bank);
 
 // Dollars per euro, pound and Australian dollar; units per dollar of the rest.
 struct CurrencyCloses {
@@ -78,6 +104,7 @@ struct MarketState {
     PolicyCloses policy;
     double spx;   // the S&P 500 cash index
     double gold;  // spot, dollars an ounce
+    std::array<double, kForeignBanks> foreignPolicy;
 };
 
 // A calm market, the one the series' shapes are written at: every day's market strays from it
@@ -88,9 +115,10 @@ inline constexpr MarketState kUsualMarket{
     {1.08, 1.27, 151.5, 0.875, 0.656, 1.37, 7.24, 10.60, 10.78, 18.33, 18.61, 33.80},
     104.37,
     {71.0, 71.0, 74.85},
-    {4.25, 4.50, 7.50, 2.00, 1.92, 4.00},
+    {4.25, 4.50, 7.50, 2.00, 1.92, 4.00, 2.05, 2.20},
     5600.0,
     2650.0,
+    {0.40, 3.25, 4.10, 0.75, 3.20, 6.25, 10.0, 45.0, 6.00, 7.75, 3.00},
 };
 
 // The walk the policy rate, the money rates and the Treasury curve share: the effective

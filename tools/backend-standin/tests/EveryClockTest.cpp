@@ -2,12 +2,15 @@
 // stand-in across 00:00 UTC: a date reads one number on every route at every clock.
 #include "StandinTestSupport.h"
 
+#include "ExchangeDays.h"
+#include "MarketState.h"
 #include "PanelFamilies.h"
 
 #include <QJsonArray>
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <map>
 
 namespace veltrane::standin {
@@ -76,6 +79,69 @@ TEST(EveryClockTest, EverySeriesReadsOneValueForADateAtEveryClock)
             }
         }
         EXPECT_GT(compared, 10000);
+    }
+}
+
+// Every bank's rate moves only on the trading day after one of its meetings, by whole steps of
+// the size it moves, and its monthly panel shows those steps.
+TEST(EveryClockTest, EveryPolicyRateStepsOnlyAfterItsBanksMeetings)
+{
+    const quint32 kSeed = StandinOptions{}.seed;
+    const QDate last = newYorkDate(kTuesdayMs);
+    for (int b = 0; b < kForeignBanks; ++b) {
+        const auto bank = ForeignBank(b);
+        SCOPED_TRACE(foreignBankPath(bank));
+        const double step = foreignBankStep(bank);
+        QDate previous = openDayBefore(QDate(2018, 1, 2));
+        double rate = marketStateOn(kSeed, previous).foreignPolicy[size_t(b)];
+        int moves = 0;
+        for (QDate day = previous.addDays(1); day <= last; day = day.addDays(1)) {
+            if (isExchangeClosed(day))
+                continue;
+            const double now = marketStateOn(kSeed, day).foreignPolicy[size_t(b)];
+            if (now != rate) {
+                ++moves;
+                EXPECT_TRUE(isForeignDecisionDay(bank, previous)) << "moved on " << day.toString(Qt::ISODate).toStdString();
+                const double steps = (now - rate) / step;
+                EXPECT_NEAR(steps, std::round(steps), 1e-6) << day.toString(Qt::ISODate).toStdString();
+                EXPECT_LE(std::abs(steps), 2.0 + 1e-9) << day.toString(Qt::ISODate).toStdString();
+            }
+            rate = now;
+            previous = day;
+        }
+        EXPECT_GT(moves, 2) << "a bank that never moves in nine years";
+        // The panel's months are the state's month ends.
+        const QJsonArray spark = getJson(*startStandinAt(kTuesdayMs), QString::fromLatin1(foreignBankPath(bank)))
+                                     .value(QStringLiteral("spark"))
+                                     .toArray();
+        ASSERT_GT(spark.size(), 24);
+        for (qsizetype i = 1; i < spark.size(); ++i) {
+            const double steps = (spark[i].toDouble() - spark[i - 1].toDouble()) / step;
+            EXPECT_NEAR(steps, std::round(steps), 1e-6) << "month " << i;
+        }
+    }
+}
+
+// The euro's money-market rates keep to their corridor on every day: €STR under the deposit
+// rate, Euribor over €STR by a term premium and the moves the market expects.
+TEST(EveryClockTest, EuroMoneyRatesKeepToTheirCorridor)
+{
+    const quint32 kSeed = StandinOptions{}.seed;
+    for (QDate day(2016, 1, 4); day <= QDate(2027, 1, 1); day = day.addDays(1)) {
+        if (isExchangeClosed(day))
+            continue;
+        const PolicyCloses p = marketStateOn(kSeed, day).policy;
+        SCOPED_TRACE(day.toString(Qt::ISODate).toStdString());
+        EXPECT_LT(p.estr, p.ecbDeposit);
+        EXPECT_GT(p.estr, p.ecbDeposit - 0.15);
+        EXPECT_NEAR(p.euribor3m - p.estr, 0.10, 0.5);
+        EXPECT_NEAR(p.euribor12m - p.estr, 0.20, 1.2);
+        // The longer term prices more of the same expected moves.
+        if (std::abs(p.euribor3m - p.estr - 0.10) > 0.01) {
+            EXPECT_EQ(p.euribor12m - p.estr - 0.20 > 0, p.euribor3m - p.estr - 0.10 > 0);
+        }
+        if (HasFailure())
+            return;
     }
 }
 
