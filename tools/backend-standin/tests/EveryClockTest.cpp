@@ -5,8 +5,12 @@
 #include "ExchangeDays.h"
 #include "MarketState.h"
 #include "PanelFamilies.h"
+#include "PositioningFlowReplies.h"
+#include "RatesPanelReplies.h"
 
+#include <QDateTime>
 #include <QJsonArray>
+#include <QTimeZone>
 
 #include <gtest/gtest.h>
 
@@ -142,6 +146,62 @@ TEST(EveryClockTest, EuroMoneyRatesKeepToTheirCorridor)
         }
         if (HasFailure())
             return;
+    }
+}
+
+// Every dated field of an answer ("date", "op_date", "trigger" ...) and its text.
+void collectDates(const QJsonValue& value, const QString& key, QList<QPair<QString, QString>>& out)
+{
+    if (value.isArray()) {
+        for (const QJsonValue& element : value.toArray())
+            collectDates(element, key, out);
+    } else if (value.isObject()) {
+        const QJsonObject object = value.toObject();
+        for (auto it = object.begin(); it != object.end(); ++it)
+            collectDates(it.value(), it.key(), out);
+    } else if (value.isString() && (key.endsWith(QLatin1String("date")) || key == QLatin1String("trigger"))) {
+        out.append({key, value.toString()});
+    }
+}
+
+// A settlement, an auction, an operation, a trigger or a fail falls on an open day of the one
+// calendar, never after the moment asked: at a session, the weekend after, the morning after
+// New Year's Day, and on Martin Luther King Day.
+TEST(EveryClockTest, NothingIsDatedOnAClosedDayOrInTheFuture)
+{
+    QStringList paths = ratesPanelPaths() + positioningFlowPaths();
+    for (QString& path : paths)
+        path += QStringLiteral("?symbol=AAPL");
+    paths.append(QStringLiteral("/api/panels/market-monitor?list=1"));
+    const QTimeZone newYork("America/New_York");
+    for (const qint64 nowMs : {kTuesdayMs, kSundayMs, utcMs(2027, 1, 4, 14, 0), utcMs(2027, 1, 18, 15, 0)}) {
+        const QDateTime now = QDateTime::fromMSecsSinceEpoch(nowMs, newYork);
+        const std::unique_ptr<BackendStandin> standin = startStandinAt(nowMs);
+        const QList<QJsonObject> answers = testing::getJsonAll(*standin, paths);
+        int checked = 0;
+        for (qsizetype i = 0; i < paths.size(); ++i) {
+            QList<QPair<QString, QString>> dates;
+            collectDates(answers[i], QString(), dates);
+            for (const QJsonValue& session : answers[i].value(QStringLiteral("sessions")).toArray())
+                dates.append({QStringLiteral("session"), session.toString()});
+            for (const auto& [key, text] : dates) {
+                QDate day = QDate::fromString(text.left(10), Qt::ISODate);
+                if (!day.isValid())
+                    day = QDate::fromString(text.left(8), QStringLiteral("yyyyMMdd"));
+                if (!day.isValid())
+                    continue;
+                ++checked;
+                const std::string where = paths[i].toStdString() + " " + key.toStdString() + " " + text.toStdString() +
+                                          " at " + now.toString(Qt::ISODate).toStdString();
+                EXPECT_FALSE(isExchangeClosed(day)) << where;
+                EXPECT_LE(day, now.date()) << where;
+                const QDateTime stamped(day, QTime::fromString(text.mid(11, 8), QStringLiteral("HH:mm:ss")), newYork);
+                if (key == QLatin1String("trigger")) {
+                    EXPECT_LE(stamped, now) << where;
+                }
+            }
+        }
+        EXPECT_GT(checked, 200);
     }
 }
 
