@@ -551,6 +551,15 @@ constexpr IndexLevel kIndexLevels[] = {
     {"RUT", 2210.0, 1.15, "state/russell2000", 0.0075, false},
     {"RTY", 2210.0, 1.15, "state/russell2000", 0.0075, true},
     {"IWM", 219.0, 1.15, "state/russell2000", 0.0075, false},
+    // The world's markets, each partly on the S&P's path and partly its own.
+    {"WORLD-FTSE", 8250.0, 0.55, "state/ftse", 0.0070, false},
+    {"WORLD-CAC", 7550.0, 0.70, "state/cac", 0.0075, false},
+    {"WORLD-SMI", 11900.0, 0.50, "state/smi", 0.0065, false},
+    {"WORLD-N225", 38500.0, 0.75, "state/nikkei", 0.0100, false},
+    {"WORLD-HSI", 17800.0, 0.60, "state/hangseng", 0.0120, false},
+    {"WORLD-SHCOMP", 3050.0, 0.35, "state/shanghai", 0.0110, false},
+    {"WORLD-KOSPI", 2650.0, 0.70, "state/kospi", 0.0100, false},
+    {"WORLD-NIFTY", 23200.0, 0.50, "state/nifty", 0.0080, false},
 };
 
 const IndexLevel* indexLevelOf(const QString& key)

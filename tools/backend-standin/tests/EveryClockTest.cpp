@@ -205,5 +205,96 @@ TEST(EveryClockTest, NothingIsDatedOnAClosedDayOrInTheFuture)
     }
 }
 
+// A symbol's daily bars by day, before the day its quote shows (those are the state's).
+std::map<QDate, QJsonObject> dailyBars(const BackendStandin& standin, const QString& symbol, qint64 nowMs)
+{
+    std::map<QDate, QJsonObject> out;
+    const QDate quoteDay = equityQuoteDay(nowMs);
+    for (const QJsonValue& bar :
+         getJson(standin, QStringLiteral("/api/chart?symbol=%1&resolution=1D&days=400").arg(symbol)).value("ohlc").toArray()) {
+        const QDate day = QDateTime::fromSecsSinceEpoch(bar.toObject().value("time").toInteger(), QTimeZone::utc()).date();
+        if (day < quoteDay)
+            out[day] = bar.toObject();
+    }
+    return out;
+}
+
+// Insider trades at their day's close, analysts' targets about the last close, the fundamentals'
+// volume the quote's, the monitor's opens the chart's: in session and at the weekend.
+TEST(EveryClockTest, EveryPriceTargetAndVolumeIsTheStatesForItsDate)
+{
+    std::map<QString, double> lastPriceAt[2];
+    for (const qint64 nowMs : {kTuesdayMs, kSundayMs}) {
+        const QString at = QDateTime::fromMSecsSinceEpoch(nowMs, QTimeZone::utc()).toString(Qt::ISODate);
+        const std::unique_ptr<BackendStandin> standin = startStandinAt(nowMs);
+        for (const QString symbol : {QStringLiteral("AAPL"), QStringLiteral("MSFT"), QStringLiteral("NVDA")}) {
+            SCOPED_TRACE(symbol.toStdString() + " at " + at.toStdString());
+            const std::map<QDate, QJsonObject> bars = dailyBars(*standin, symbol, nowMs);
+            ASSERT_GT(bars.size(), 200u);
+            int priced = 0;
+            const QJsonObject insiders = getJson(*standin, QStringLiteral("/api/panels/insider-activity?symbol=") + symbol);
+            for (const QJsonValue& value : insiders.value("events").toArray()) {
+                const QJsonObject event = value.toObject();
+                const auto bar = bars.find(QDate::fromString(event.value("tx_date").toString(), Qt::ISODate));
+                if (!event.contains("value_usd") || bar == bars.end())
+                    continue;
+                ++priced;
+                const double paid = event.value("value_usd").toDouble() / std::abs(event.value("shares").toDouble());
+                EXPECT_NEAR(paid / bar->second.value("close").toDouble(), 1.0, 0.012) << event.value("tx_date").toString().toStdString();
+            }
+            EXPECT_GT(priced, 5);
+            const QJsonObject consensus =
+                getJson(*standin, QStringLiteral("/api/panels/analyst-ratings?symbol=") + symbol).value("consensus").toObject();
+            const double last = consensus.value("last_price").toDouble();
+            lastPriceAt[nowMs == kSundayMs][symbol] = last;
+            EXPECT_NEAR(consensus.value("target_mean").toDouble() / last, 1.1, 0.45);
+            if (nowMs == kTuesdayMs) {
+                EXPECT_NEAR(last, bars.rbegin()->second.value("close").toDouble(), 0.011) << "Monday's close";
+            }
+            // One average volume, the quote's and the fundamentals'.
+            const double quoted = getJson(*standin, QStringLiteral("/api/panels/batch-quote?symbols=") + symbol)
+                                      .value("quotes").toArray().first().toObject().value("avg_volume").toDouble();
+            const QJsonObject overview =
+                getJson(*standin, QStringLiteral("/api/panels/fundamentals?symbol=") + symbol).value("overview").toObject();
+            EXPECT_EQ(overview.value("avg_volume_30d").toDouble(), quoted);
+        }
+        // The monitor's sessions open where the chart's days do.
+        const QJsonArray sessions = getJson(*standin, QStringLiteral("/api/panels/market-monitor?list=1")).value("sessions").toArray();
+        ASSERT_FALSE(sessions.isEmpty());
+        const QString session = sessions.last().toString();
+        const QDate sessionDay = QDate::fromString(session, QStringLiteral("yyyyMMdd"));
+        for (const QJsonValue& value : getJson(*standin, QStringLiteral("/api/panels/market-monitor?date=") + session)
+                                           .value("symbols").toArray()) {
+            const QString symbol = value.toObject().value("s").toString();
+            const std::map<QDate, QJsonObject> bars = dailyBars(*standin, symbol, nowMs);
+            ASSERT_TRUE(bars.count(sessionDay)) << symbol.toStdString();
+            EXPECT_NEAR(value.toObject().value("open").toDouble(), bars.at(sessionDay).value("open").toDouble(), 0.0051)
+                << symbol.toStdString() << " on " << session.toStdString();
+        }
+        // The world's indices stand where their markets took them, on a weekend as in session:
+        // one may close on a round level by chance, not all of them.
+        int round = 0;
+        for (const QJsonValue& value : getJson(*standin, QStringLiteral("/api/panels/macro-indices")).value("indices").toArray()) {
+            const QJsonObject index = value.toObject();
+            const double last = index.value("last_price").toDouble();
+            SCOPED_TRACE(index.value("symbol").toString().toStdString() + " at " + at.toStdString());
+            EXPECT_GT(last, 0.0);
+            if (index.value("category").toString() == QLatin1String("EQUITY")) {
+                round += std::fmod(last, 50.0) == 0.0 ? 1 : 0;
+                EXPECT_LT(std::abs(index.value("change").toDouble() / last), 0.05);
+            }
+        }
+        EXPECT_LE(round, 1) << "the world's indices on their round levels";
+    }
+    // The weekend reads Friday's close, as Monday morning will.
+    const std::unique_ptr<BackendStandin> monday = startStandinAt(utcMs(2027, 1, 4, 8, 0));
+    for (const auto& [symbol, last] : lastPriceAt[1]) {
+        EXPECT_EQ(getJson(*monday, QStringLiteral("/api/panels/analyst-ratings?symbol=") + symbol)
+                      .value("consensus").toObject().value("last_price").toDouble(),
+                  last)
+            << symbol.toStdString();
+    }
+}
+
 }  // namespace
 }  // namespace veltrane::standin
