@@ -126,27 +126,41 @@ TEST(EveryClockTest, EveryPolicyRateStepsOnlyAfterItsBanksMeetings)
     }
 }
 
-// The euro's money-market rates keep to their corridor on every day: €STR under the deposit
-// rate, Euribor over €STR by a term premium and the moves the market expects.
+// The euro's money-market rates keep to their corridor on every day of the ECB table: €STR
+// under the deposit rate, Euribor over €STR by a term premium and the moves the market
+// expects, the twelve-month rate pricing more of the same moves than the three-month.
 TEST(EveryClockTest, EuroMoneyRatesKeepToTheirCorridor)
 {
-    const quint32 kSeed = StandinOptions{}.seed;
-    for (QDate day(2016, 1, 4); day <= QDate(2027, 1, 1); day = day.addDays(1)) {
-        if (isExchangeClosed(day))
-            continue;
-        const PolicyCloses p = marketStateOn(kSeed, day).policy;
-        SCOPED_TRACE(day.toString(Qt::ISODate).toStdString());
-        EXPECT_LT(p.estr, p.ecbDeposit);
-        EXPECT_GT(p.estr, p.ecbDeposit - 0.15);
-        EXPECT_NEAR(p.euribor3m - p.estr, 0.10, 0.5);
-        EXPECT_NEAR(p.euribor12m - p.estr, 0.20, 1.2);
-        // The longer term prices more of the same expected moves.
-        if (std::abs(p.euribor3m - p.estr - 0.10) > 0.01) {
-            EXPECT_EQ(p.euribor12m - p.estr - 0.20 > 0, p.euribor3m - p.estr - 0.10 > 0);
+    DatedValues table;
+    collectSeries(QString(), getJson(*startStandinAt(kTuesdayMs), QStringLiteral("/api/panels/ecb-euro-table")), table);
+    const std::map<QString, double>& estr = table.at(QStringLiteral("/MONEY MARKET/€STR"));
+    const std::map<QString, double>& three = table.at(QStringLiteral("/MONEY MARKET/Euribor 3M"));
+    const std::map<QString, double>& twelve = table.at(QStringLiteral("/MONEY MARKET/Euribor 12M"));
+    const std::map<QString, double>& deposit = table.at(QStringLiteral("/POLICY RATES/Deposit facility"));
+    ASSERT_GT(estr.size(), 200u);
+    int signed_ = 0;
+    for (const auto& [date, overnight] : estr) {
+        SCOPED_TRACE(date.toStdString());
+        ASSERT_TRUE(three.count(date) && twelve.count(date));
+        const double gap3 = three.at(date) - overnight - 0.10;
+        const double gap12 = twelve.at(date) - overnight - 0.20;
+        EXPECT_NEAR(gap3, 0.0, 0.5);
+        if (std::abs(gap3) > 0.01) {
+            ++signed_;
+            EXPECT_EQ(gap12 > 0, gap3 > 0);
+            EXPECT_GT(std::abs(gap12), std::abs(gap3));
+        }
+        // The deposit rate of the month is its month-end's: the day's lies between the ends.
+        const QDate day = QDate::fromString(date, Qt::ISODate);
+        const auto month = deposit.find(date.left(7));
+        const auto before = deposit.find(day.addMonths(-1).toString(QStringLiteral("yyyy-MM")));
+        if (month != deposit.end() && before != deposit.end()) {
+            EXPECT_LT(overnight, std::max(month->second, before->second));
         }
         if (HasFailure())
             return;
     }
+    EXPECT_GT(signed_, 20);
 }
 
 // Every dated field of an answer ("date", "op_date", "trigger" ...) and its text.
