@@ -94,6 +94,18 @@ std::shared_ptr<MarketTape> walkTapeOpen(Instrument instrument, uint32_t seed, d
     opened.basePrice = instrument.basePrice;
     auto tape = std::make_shared<MarketTape>(instrument, seed, rate, startUs, sessionShiftUs);
     const int64_t closeS = close.closeS;
+    const QDate session = equityQuoteDay(startUs / 1000);
+    if (keepsRegularClose(instrument) && startUs / 1000 >= newYorkMs(session, 16, 0)) {
+        // Begun after a regular session's close (its evening, a weekend, Globex on a Sunday
+        // night): it opens at that session's close in the state, and the day before closes
+        // where the state closed it, the session opening with the night's gap between them.
+        instrument.basePrice = instrument.priceOfRow(instrument.rowOfPrice(instrumentCloseOn(instrument, seed, session)));
+        auto last = std::make_shared<MarketTape>(instrument, seed, rate, startUs, sessionShiftUs);
+        const int64_t miss = instrument.rowOfPrice(opening) - walkCloseBefore(*last, closeS);
+        last->pinHistory(closeS, miss);
+        opened = {instrument.basePrice, closeS, miss};
+        return last;
+    }
     if (closeS * 1'000'000 >= tape->startUs())
         return tape;
     // The walk back from the first print shifts with it nearly tick for tick.

@@ -1,6 +1,8 @@
 #include "MarketTape.h"
 
+#include "ExchangeDays.h"
 #include "MarketClass.h"
+#include "MarketState.h"
 
 #include <algorithm>
 #include <cmath>
@@ -123,8 +125,20 @@ void MarketTape::makePrint(int64_t timeUs)
     if (made == 0) {
         print.row = firstRow;
         print.buy = true;
+    } else if (closingDue && closeRow > 0) {
+        // The session's last print is the market state's close of its day, so every reply
+        // reads one close for the day whether it asks the tape or the state.
+        print.buy = closeRow >= row;
+        row = closeRow;
+        print.row = row;
     } else {
-        const double drift = -double(row - baseRow) * reversion;
+        aimAtClose(timeUs);
+        // A bridge to the state's close: the pull grows as the session's prints run out.
+        double drift = -double(row - baseRow) * reversion;
+        if (closeRow > 0) {
+            const double printsLeft = std::max(1.0, double(sessionEndUs - timeUs) * rate / 1e6);
+            drift = double(closeRow - row) / printsLeft;
+        }
         const int64_t step = tickStep(random, sigmaTicks, drift);
         row = std::max<int64_t>(1, row + step);
         print.row = row;
@@ -134,8 +148,32 @@ void MarketTape::makePrint(int64_t timeUs)
     record(print);
 }
 
+void MarketTape::aimAtClose(int64_t timeUs)
+{
+    if (timeUs < sessionEndUs)
+        return;
+    // The first minute the market is shut after timeUs; none within a week: it never shuts.
+    const int64_t firstMinuteUs = (floorDiv(timeUs, kMinuteUs) + 1) * kMinuteUs;
+    sessionEndUs = INT64_MAX;
+    closeRow = 0;
+    for (int64_t m = 0; m < 8 * 1440; ++m) {
+        const int64_t atUs = firstMinuteUs + m * kMinuteUs;
+        if (!trades(atUs)) {
+            sessionEndUs = atUs;
+            const QDate day = newYorkDate(floorDiv(atUs - 1, int64_t(1000)));
+            closeRow = std::max<int64_t>(1, instr.rowOfPrice(instrumentCloseOn(instr, tapeSeedBase, day)));
+            return;
+        }
+    }
+}
+
 void MarketTape::scheduleNext()
 {
+    if (closingDue) {
+        closingDue = false;
+        nextUs = afterCloseUs;
+        return;
+    }
     // Poisson arrivals at the rate, with now and then a burst of prints a millisecond or so apart.
     int64_t gapUs = 0;
     if (burstLeft > 0) {
@@ -146,12 +184,24 @@ void MarketTape::scheduleNext()
             burstLeft = 3 + int(random.below(10));
         gapUs = int64_t(-std::log(1.0 - random.uniform()) / rate * 1e6);
     }
+    const int64_t madeUs = nextUs;
     nextUs += std::max<int64_t>(1, gapUs);
-    // A print that would fall while the market is shut comes as long after its next open.
+    // A print that would fall while the market is shut comes as long after its next open,
+    // and the session closes first with its closing print.
+    const bool shuts = !trades(nextUs);
+    const int64_t closingUs = shuts ? lastSessionEndUs(nextUs) - 1 : 0;
     for (int hop = 0; hop < 8 && !trades(nextUs); ++hop) {
         const int64_t shutUs = lastSessionEndUs(nextUs);
         const int64_t opensUs = hours.nextOpenS(floorDiv(nextUs + sessionShiftUs, kSecondUs)) * kSecondUs - sessionShiftUs;
         nextUs = opensUs + (nextUs - shutUs);
+    }
+    if (shuts && closingUs > madeUs && made > 0) {
+        aimAtClose(madeUs);
+        if (closeRow > 0) {
+            closingDue = true;
+            afterCloseUs = nextUs;
+            nextUs = closingUs;
+        }
     }
 }
 

@@ -3,6 +3,8 @@
 #include "StandinTestSupport.h"
 
 #include "ExchangeDays.h"
+#include "Instrument.h"
+#include "MarketClass.h"
 #include "MarketState.h"
 #include "PanelFamilies.h"
 #include "PositioningFlowReplies.h"
@@ -11,6 +13,8 @@
 #include <QDateTime>
 #include <QJsonArray>
 #include <QTimeZone>
+
+#include "marketdata/SymbolCatalog.h"
 
 #include <gtest/gtest.h>
 
@@ -308,6 +312,120 @@ TEST(EveryClockTest, EveryPriceTargetAndVolumeIsTheStatesForItsDate)
                   last)
             << symbol.toStdString();
     }
+}
+
+// symbol -> batch quote, asked in lots the route takes.
+QHash<QString, QJsonObject> quotesOf(const BackendStandin& standin, const QStringList& symbols)
+{
+    QStringList lots;
+    for (qsizetype i = 0; i < symbols.size(); i += 150)
+        lots.append(QStringLiteral("/api/panels/batch-quote?symbols=") + symbols.mid(i, 150).join(u','));
+    QHash<QString, QJsonObject> out;
+    for (const QJsonObject& answer : testing::getJsonAll(standin, lots)) {
+        for (const QJsonValue& row : answer.value("quotes").toArray())
+            out.insert(row.toObject().value("symbol").toString(), row.toObject());
+    }
+    return out;
+}
+
+// The state's close of a symbol on `day`, on its tick.
+double stateClose(const QString& symbol, const QDate& day)
+{
+    const Instrument instrument = instrumentFor(symbol);
+    return instrument.priceOfRow(instrument.rowOfPrice(instrumentCloseOn(instrument, StandinOptions{}.seed, day)));
+}
+
+// Every symbol the terminal offers that keeps a week (crypto trades through it).
+QStringList weekdaySymbols()
+{
+    QStringList out;
+    for (const QString& symbol : symbolCatalog()) {
+        if (!marketClassOf(instrumentFor(symbol)).weekends)
+            out.append(symbol);
+    }
+    return out;
+}
+
+// At the weekend every quote's last is its last session's close in the state, and a stock's or
+// an index family's previous close the session's before: as Monday morning will measure them.
+TEST(EveryClockTest, AtTheWeekendEveryQuoteIsTheLastSessionOfTheState)
+{
+    const QStringList symbols = weekdaySymbols();
+    ASSERT_GT(symbols.size(), 50);
+    // New Year's Day is shut: the last session is Thursday's.
+    const QDate last(2026, 12, 31);
+    const QDate before(2026, 12, 30);
+    ASSERT_EQ(openDayBefore(newYorkDate(kSundayMs)), last);
+    const QHash<QString, QJsonObject> quotes = quotesOf(*startStandinAt(kSundayMs), symbols);
+    int checked = 0;
+    for (const QString& symbol : symbols) {
+        const QJsonObject quote = quotes.value(symbol);
+        if (quote.isEmpty())
+            continue;
+        ++checked;
+        const double tick = instrumentFor(symbol).tick;
+        EXPECT_NEAR(quote.value("last").toDouble(), stateClose(symbol, last), tick / 2) << symbol.toStdString();
+        if (keepsRegularClose(instrumentFor(symbol))) {
+            EXPECT_NEAR(quote.value("prev_close").toDouble(), stateClose(symbol, before), tick / 2) << symbol.toStdString();
+        }
+    }
+    EXPECT_GT(checked, 50);
+}
+
+// One stand-in kept running from Tuesday's session across 00:00 UTC: each market's Tuesday
+// closes at the state's close, the tape's last print of the session, the panel's date and the
+// quote of a shut market alike.
+TEST(EveryClockTest, ARunningStandinClosesEachSessionAtTheStatesClose)
+{
+    qint64 nowMs = kTuesdayMs;
+    StandinOptions options;
+    options.clockMs = [&nowMs] { return nowMs; };
+    options.sessionClockMs = nowMs;
+    options.printsPerSecond = 0.2;
+    const std::unique_ptr<BackendStandin> standin = testing::startStandin(options);
+    const QStringList symbols = weekdaySymbols().mid(0, 120) + QStringList{"CL", "WTI", "VIX", "10Y", "ES", "SPY", "AAPL"};
+    quotesOf(*standin, symbols);
+    for (const qint64 stepMs : {3'600'000LL * 3, 3'600'000LL * 3, 3'600'000LL * 4}) {
+        nowMs += stepMs;
+        quotesOf(*standin, symbols);
+    }
+    // Wednesday 02:00 UTC, 21:00 in New York.
+    ASSERT_EQ(nowMs, utcMs(2026, 12, 30, 2, 0));
+    const QDate tuesday(2026, 12, 29);
+    const QHash<QString, QJsonObject> quotes = quotesOf(*standin, symbols);
+    int shut = 0;
+    for (const QString& symbol : symbols) {
+        const Instrument instrument = instrumentFor(symbol);
+        const double tick = instrument.tick;
+        // The last minute of Tuesday's session on the chart.
+        const QJsonArray bars = getJson(*standin, QStringLiteral("/api/chart?symbol=%1&resolution=1m&from=%2&to=%3")
+                                                      .arg(symbol, QString::number(kTuesdayMs / 1000),
+                                                           QString::number(utcMs(2026, 12, 30, 1, 0) / 1000)))
+                                    .value("ohlc").toArray();
+        double sessionClose = 0;
+        qint64 previousS = 0;
+        for (const QJsonValue& bar : bars) {
+            const qint64 timeS = bar.toObject().value("time").toInteger();
+            if (previousS && timeS - previousS > 30 * 60)
+                break;  // the session's end: the market shut after the bar before
+            sessionClose = bar.toObject().value("close").toDouble();
+            previousS = timeS;
+        }
+        ASSERT_FALSE(bars.isEmpty()) << symbol.toStdString();
+        EXPECT_NEAR(sessionClose, stateClose(symbol, tuesday), tick / 2) << symbol.toStdString() << " on the chart";
+        // A stock's market is shut at 21:00: its quote holds the close.
+        const QJsonObject quote = quotes.value(symbol);
+        if (!quote.isEmpty() && marketClassOf(instrument).hours == TradingHours::Equity) {
+            ++shut;
+            EXPECT_NEAR(quote.value("last").toDouble(), stateClose(symbol, tuesday), tick / 2) << symbol.toStdString();
+        }
+    }
+    EXPECT_GT(shut, 20);
+    // The panel's Tuesday is the chart's.
+    const QJsonObject wti = getJson(*standin, QStringLiteral("/api/panels/wti-spot"));
+    const QJsonArray dates = wti.value("spark_dates").toArray();
+    ASSERT_EQ(dates.last().toString(), QStringLiteral("2026-12-29"));
+    EXPECT_NEAR(wti.value("spark").toArray().last().toDouble(), stateClose(QStringLiteral("WTI"), tuesday), 0.0051);
 }
 
 }  // namespace
