@@ -315,16 +315,18 @@ void stepLatent(Latent& at, uint32_t seed, int64_t julian, const QDate& previous
 }
 
 // The VIX curve pulled towards its long-run level the further out it reaches, so the long end
-// moves least; it rises from nine days to a year, flattening as the VIX climbs.
+// moves least, over a term premium that fades as fear rises: it rises from nine days to a year
+// in a calm market, flattens as the VIX climbs and inverts once spot stands well above the
+// long run.
 VolatilityCloses volatilityOf(double vix)
 {
     constexpr double kLongRun = 20.5;
-    const auto toward = [vix](double weight) { return kLongRun + (vix - kLongRun) * weight; };
-    const double nine = std::min(vix - 0.2, toward(1.12));
-    const double three = std::max(vix + 0.15, toward(0.80));
-    const double six = std::max(three + 0.1, toward(0.65));
-    const double year = std::max(six + 0.1, toward(0.55));
-    return {roundedTo(nine, 2), roundedTo(vix, 2), roundedTo(three, 2), roundedTo(six, 2), roundedTo(year, 2)};
+    const double premium = 1.2 * std::clamp((24.0 - vix) / 12.0, 0.0, 1.0);
+    const auto point = [vix, premium](double weight, double share) {
+        return kLongRun + (vix - kLongRun) * weight + premium * share;
+    };
+    return {roundedTo(point(1.15, -0.6), 2), roundedTo(vix, 2), roundedTo(point(0.80, 0.7), 2),
+            roundedTo(point(0.65, 0.9), 2), roundedTo(point(0.55, 1.0), 2)};
 }
 
 MarketState stateOf(const Latent& at)

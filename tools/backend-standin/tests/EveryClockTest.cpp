@@ -18,7 +18,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <functional>
 #include <map>
 
 namespace veltrane::standin {
@@ -426,6 +428,53 @@ TEST(EveryClockTest, ARunningStandinClosesEachSessionAtTheStatesClose)
     const QJsonArray dates = wti.value("spark_dates").toArray();
     ASSERT_EQ(dates.last().toString(), QStringLiteral("2026-12-29"));
     EXPECT_NEAR(wti.value("spark").toArray().last().toDouble(), stateClose(QStringLiteral("WTI"), tuesday), 0.0051);
+}
+
+// The VIX curve of every day of the history rises from nine days to a year while the VIX is
+// calm, flattens as it climbs and inverts in fear; the chart service has no bar for a session
+// before it opens, and its previous close is the quote's.
+TEST(EveryClockTest, TheVixCurveInvertsAsSpotRisesAndNoBarComesBeforeItsSession)
+{
+    int calm = 0;
+    int fearful = 0;
+    for (QDate day(2014, 1, 6); day <= QDate(2027, 1, 1); day = day.addDays(1)) {
+        if (isExchangeClosed(day))
+            continue;
+        const VolatilityCloses v = marketStateOn(StandinOptions{}.seed, day).volatility;
+        const double term[] = {v.vix9d, v.vix, v.vix3m, v.vix6m, v.vix1y};
+        SCOPED_TRACE(day.toString(Qt::ISODate).toStdString() + " VIX " + std::to_string(v.vix));
+        if (v.vix < 17.0) {
+            ++calm;
+            EXPECT_TRUE(std::is_sorted(std::begin(term), std::end(term)));
+        } else if (v.vix > 25.0) {
+            ++fearful;
+            EXPECT_TRUE(std::is_sorted(std::begin(term), std::end(term), std::greater<>()));
+        }
+        // Flatter the higher the VIX: a year's premium over nine days shrinks.
+        if (v.vix < 14.0) {
+            EXPECT_GT(v.vix1y - v.vix9d, 3.0);
+        }
+        if (HasFailure())
+            return;
+    }
+    EXPECT_GT(calm, 100);
+    EXPECT_GT(fearful, 20);
+    // Tuesday before New York's open and in its session; the Sunday after.
+    for (const auto& [nowMs, withToday] : {std::pair{utcMs(2026, 12, 29, 13, 0), false}, std::pair{kTuesdayMs, true},
+                                           std::pair{kSundayMs, false}}) {
+        const std::unique_ptr<BackendStandin> standin = startStandinAt(nowMs);
+        const QJsonObject result = getJson(*standin, QStringLiteral("/v8/finance/chart/%5EVIX?range=5d&interval=1d"))
+                                       .value("chart").toObject().value("result").toArray().first().toObject();
+        const QJsonArray stamps = result.value("timestamp").toArray();
+        ASSERT_FALSE(stamps.isEmpty());
+        const qint64 newestS = stamps.last().toInteger();
+        EXPECT_LE(newestS * 1000, nowMs) << "a bar stamped before its session opens, asked at " << nowMs;
+        EXPECT_EQ(newYorkDate(newestS * 1000) == newYorkDate(nowMs), withToday) << nowMs;
+        const QJsonObject quote = getJson(*standin, QStringLiteral("/api/panels/batch-quote?symbols=VIX"))
+                                      .value("quotes").toArray().first().toObject();
+        EXPECT_NEAR(result.value("meta").toObject().value("previousClose").toDouble(), quote.value("prev_close").toDouble(), 0.005)
+            << nowMs;
+    }
 }
 
 }  // namespace

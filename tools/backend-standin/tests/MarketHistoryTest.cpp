@@ -278,17 +278,23 @@ TEST(MarketHistoryTest, TheVixHasOneCloseADayAndItsCurveStaysInOrder)
         EXPECT_GT(close, 9.0);
     }
     EXPECT_EQ(service.rbegin()->first, QDate(2026, 12, 31));
-    // The curve from nine days to a year is in order on every day of the files, and its
-    // long end moves least.
+    // The curve from nine days to a year rises on every calm day of the files and falls on
+    // every fearful one, and its long end moves least.
     const char* tenors[] = {"VIX9D", "VIX", "VIX3M", "VIX6M", "VIX1Y"};
     std::vector<Dated> curve;
     for (const char* tenor : tenors)
         curve.push_back(market.cboe(QString::fromLatin1(tenor)));
     ASSERT_EQ(curve[0].size(), 60u);
     for (const auto& [day, nine] : curve[0]) {
+        const double spot = curve[1].at(day);
         for (std::size_t k = 1; k < curve.size(); ++k) {
             ASSERT_TRUE(curve[k].count(day));
-            EXPECT_LT(curve[k - 1].at(day), curve[k].at(day)) << tenors[k] << " on " << day.toString(Qt::ISODate).toStdString();
+            if (spot < 19.0) {
+                EXPECT_LT(curve[k - 1].at(day), curve[k].at(day)) << tenors[k] << " on " << day.toString(Qt::ISODate).toStdString();
+            }
+            if (spot > 23.0) {
+                EXPECT_GT(curve[k - 1].at(day), curve[k].at(day)) << tenors[k] << " on " << day.toString(Qt::ISODate).toStdString();
+            }
         }
     }
     const auto spread = [](const Dated& d) {
