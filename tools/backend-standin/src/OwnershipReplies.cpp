@@ -215,12 +215,16 @@ QJsonObject fundDocument(const RosterFund& fund, TapeRandom& random, int64_t now
         total += value;
     int counts[4] = {};  // new, added, reduced, exited
     double top10 = 0;
-    const std::span<const StandinCompany> listed = standinCompanies();
+    // Invented issuers only, each once: a filing of the listed names would put real holding
+    // companies (and the firms real funds are named after) in an invented fund's book.
+    QSet<QString> held;
     for (int i = 0; i < positions; ++i) {
         const double value = fund.bookValue * values[size_t(i)] / total;
         top10 += i < 10 ? value : 0.0;
-        const QString issuer = size_t(i) < listed.size() ? QString::fromUtf8(listed[size_t(i)].name).toUpper()
-                                                         : inventedIssuer(random).name.toUpper();
+        QString issuer = inventedIssuer(random).name.toUpper();
+        for (int tries = 0; tries < 20 && held.contains(issuer); ++tries)
+            issuer = inventedIssuer(random).name.toUpper();
+        held.insert(issuer);
         const double draw = random.uniform();
         const size_t state = draw < 0.1 ? 0 : draw < 0.4 ? 1 : draw < 0.65 ? 2 : draw < 0.7 ? 3 : 4;
         QJsonObject holding{{QStringLiteral("issuer"), issuer},
