@@ -138,8 +138,12 @@ std::shared_ptr<MarketTape> openTape(const QString& key, uint32_t seed, double r
                                      int64_t sessionShiftUs)
 {
     Instrument instrument = instrumentFor(key);
-    if (marketClassOf(instrument).weekends)
+    if (marketClassOf(instrument).weekends) {
+        // It opens at the crypto market's last close in the state and walks on from there.
+        instrument.basePrice =
+            instrument.priceOfRow(instrument.rowOfPrice(instrumentCloseOn(instrument, seed, marketDayAt(startUs / 1000))));
         return std::make_shared<MarketTape>(instrument, seed, rate, startUs, sessionShiftUs);
+    }
     const QString name = QStringLiteral("%1|%2|%3|%4|%5")
                              .arg(key, QString::number(seed), QString::number(rate), QString::number(startUs),
                                   QString::number(sessionShiftUs));

@@ -211,6 +211,8 @@ struct Latent {
     Reverting cushing;
     Reverting brentSpread;
     Reverting logGold;
+    Reverting crack;  // RBOB over crude, dollars a barrel
+    Reverting logBitcoin;
     double fedHigh = 0.0;
     double ecbDeposit = 0.0;
     double bankRate = 0.0;
@@ -225,6 +227,7 @@ double yearsFromUsual(int64_t julian)
 }
 
 constexpr double kEquityGrowth = 0.05;  // a year, in log terms
+constexpr double kBitcoinGrowth = 0.08;
 
 // Stocks and gold grow over the years: their levels revert to a trend, not to one price.
 double spxAnchor(uint32_t seed, int64_t julian)
@@ -235,6 +238,12 @@ double spxAnchor(uint32_t seed, int64_t julian)
 double goldAnchor(int64_t julian)
 {
     return std::log(kUsualMarket.gold) + 0.06 * yearsFromUsual(julian);
+}
+
+// Bitcoin grows faster and strays further than any other market.
+double bitcoinAnchor(int64_t julian)
+{
+    return std::log(kUsualMarket.bitcoin) + kBitcoinGrowth * yearsFromUsual(julian);
 }
 
 Latent startingLatent(uint32_t seed)
@@ -252,6 +261,8 @@ Latent startingLatent(uint32_t seed)
     at.logCrude.value = std::log(kUsualMarket.crude.frontMonth) + spread("state/crude0", 0.15);
     at.brentSpread.value = 3.85 + spread("state/brent0", 0.4);
     at.logGold.value = goldAnchor(first) + spread("state/gold0", 0.08);
+    at.crack.value = 24.0 + spread("state/crack0", 4.0);
+    at.logBitcoin.value = bitcoinAnchor(first) + spread("state/bitcoin0", 0.15);
     at.fedHigh = std::clamp(quarterPoints(at.expected.value + 0.125), 0.25, 6.0);
     at.ecbDeposit = std::clamp(quarterPoints(at.ecbExpected.value), -0.5, 4.5);
     at.bankRate = std::clamp(quarterPoints(at.boeExpected.value), 0.25, 6.0);
@@ -291,6 +302,9 @@ void stepLatent(Latent& at, uint32_t seed, int64_t julian, const QDate& previous
     at.cushing.move(0.0, 0.2, 0.06, own("state/cushing"));
     at.brentSpread.move(3.85, 0.03, 0.12, own("state/brent"));
     at.logGold.move(goldAnchor(julian), 0.006, 0.009, -0.35 * f[Dollar] + std::sqrt(1 - 0.35 * 0.35) * own("state/gold"));
+    // The gasoline crack's seasons and refinery news are its own; bitcoin leans on stocks.
+    at.crack.move(24.0, 0.01, 0.9, own("state/crack"));
+    at.logBitcoin.move(bitcoinAnchor(julian), 0.01, 0.032, 0.3 * f[Equity] + std::sqrt(1 - 0.09) * own("state/bitcoin"));
     // A decision holds from the trading day after it.
     if (isFomcDecisionDay(previous))
         at.fedHigh = decided(at.fedHigh, at.expected.value + 0.125, 0.30, 0.25, 6.0);
@@ -353,7 +367,8 @@ MarketState stateOf(const Latent& at)
     s.dollarIndex = dollarIndexOf(s.currencies);
     const double front = roundedTo(std::clamp(std::exp(at.logCrude.value), 40.0, 125.0), 2);
     const double spot = roundedTo(front + std::clamp(at.cushing.value, -0.4, 0.4), 2);
-    s.crude = {front, spot, roundedTo(spot + std::clamp(at.brentSpread.value, 1.8, 6.5), 2)};
+    s.crude = {front, spot, roundedTo(spot + std::clamp(at.brentSpread.value, 1.8, 6.5), 2),
+               roundedTo((front + std::clamp(at.crack.value, 2.0, 55.0)) / 42.0, 4)};
     const double ecb = at.ecbDeposit;
     const double estr = roundedTo(ecb - 0.085, 3);
     // Term money over the overnight rate by a premium and the moves the market expects.
@@ -364,6 +379,7 @@ MarketState stateOf(const Latent& at)
         s.foreignPolicy[size_t(b)] = roundedTo(at.foreignRate[size_t(b)], 2);
     s.spx = roundedTo(std::exp(at.logSpx.value), 2);
     s.gold = roundedTo(std::exp(at.logGold.value), 1);
+    s.bitcoin = roundedTo(std::exp(at.logBitcoin.value), 1);
     return s;
 }
 
@@ -503,6 +519,7 @@ const HeldSeries kHeldSeries[] = {
     {"/api/panels/south-korea-rate", [](const MarketState& s) { return s.foreignPolicy[BankOfKorea]; }},
     {"/api/panels/wti-spot", [](const MarketState& s) { return s.crude.wtiSpot; }},
     {"/api/panels/brent-spot", [](const MarketState& s) { return s.crude.brentSpot; }},
+    {"/api/panels/gasoline-crack", [](const MarketState& s) { return s.crude.gasoline * 42.0 - s.crude.frontMonth; }},
 };
 
 const HeldSeries* heldSeries(const char* path)
@@ -609,6 +626,8 @@ const HeldTape kHeldTapes[] = {
     {"CL", [](const MarketState& s, const QDate&) { return s.crude.frontMonth; }},
     {"WTI", [](const MarketState& s, const QDate&) { return s.crude.wtiSpot; }},
     {"BZ", [](const MarketState& s, const QDate&) { return s.crude.brentSpot; }},
+    {"RB", [](const MarketState& s, const QDate&) { return s.crude.gasoline; }},
+    {"BTC-USD", [](const MarketState& s, const QDate&) { return s.bitcoin; }},
     {"GC", [](const MarketState& s, const QDate&) { return s.gold + 18.0; }},
     {"XAU", [](const MarketState& s, const QDate&) { return s.gold; }},
 };
@@ -628,6 +647,8 @@ double factorLevel(const char* factor, const MarketState& s, uint32_t seed, cons
         return std::log(s.gold) - goldAnchor(day.toJulianDay()) + 0.06 * yearsFromUsual(day.toJulianDay());
     if (name == QLatin1String("rates"))
         return (s.curve.y10 - kUsualMarket.curve.y10) / 10.0;
+    if (name == QLatin1String("crypto"))
+        return std::log(s.bitcoin) - bitcoinAnchor(day.toJulianDay()) + kBitcoinGrowth * yearsFromUsual(day.toJulianDay());
     return 0.0;
 }
 
@@ -643,6 +664,8 @@ double factorDailyMove(const char* factor)
         return 0.009;
     if (name == QLatin1String("rates"))
         return 0.006;
+    if (name == QLatin1String("crypto"))
+        return 0.032;
     return 0.010;
 }
 
@@ -742,8 +765,39 @@ double notePrice(double coupon, double years, double yieldPct)
     return coupon / 2.0 * annuity + 100.0 * discount;
 }
 
+namespace {
+
+// The funds that hold their market: each stands at its market's close times its share of it.
+struct Tracker {
+    const char* fund;
+    const char* market;
+};
+
+constexpr Tracker kTrackers[] = {{"SLV", "SI"}, {"GLD", "XAU"}, {"IBIT", "BTC-USD"}, {"USO", "CL"}};
+
+const Tracker* trackerOf(const QString& key)
+{
+    for (const Tracker& tracker : kTrackers) {
+        if (key == QLatin1String(tracker.fund))
+            return &tracker;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+QString trackedMarketOf(const QString& key)
+{
+    const Tracker* tracker = trackerOf(key);
+    return tracker ? QString::fromLatin1(tracker->market) : QString();
+}
+
 double instrumentCloseOn(const Instrument& instrument, uint32_t seed, const QDate& day)
 {
+    if (const Tracker* tracker = trackerOf(instrument.key)) {
+        const Instrument market = instrumentFor(QString::fromLatin1(tracker->market));
+        return instrumentCloseOn(market, seed, day) * instrumentFor(instrument.key).basePrice / market.basePrice;
+    }
     const MarketState state = marketStateOn(seed, day);
     if (const std::optional<double> held = heldOpening(instrument.key, state, day))
         return *held;
@@ -791,12 +845,15 @@ std::vector<Bar> stateDailyBars(const Instrument& instrument, uint32_t seed, con
     if (!day.isValid() || day >= to)
         return bars;
     double previous = instrumentCloseOn(instrument, seed, openDayBefore(day));
+    const QString tracked = trackedMarketOf(instrument.key);
+    const QString barKey = market.index ? QString::fromLatin1(market.index) : tracked.isEmpty() ? instrument.key : tracked;
     for (; day < to; day = day.addDays(1)) {
         if (isExchangeClosed(day))
             continue;
         const double close = instrumentCloseOn(instrument, seed, day);
         const uint64_t salt = uint64_t(day.toJulianDay());
-        const auto shock = [&](const char* name) { return commonMove(seed, name, -3 - int64_t(qHash(instrument.key) & 0xffff), int64_t(salt)); };
+        // An index family, or a fund and the market it holds, draws one day's range.
+        const auto shock = [&](const char* name) { return commonMove(seed, name, -3 - int64_t(qHash(barKey) & 0xffff), int64_t(salt)); };
         const double usual = market.absoluteMove ? market.dailyMove : market.dailyMove * close;
         // The night's gap is a share of the day's move; the range reaches past open and close.
         const double open = previous + 0.25 * usual * shock("bar/gap");

@@ -477,5 +477,23 @@ TEST(EveryClockTest, TheVixCurveInvertsAsSpotRisesAndNoBarComesBeforeItsSession)
     }
 }
 
+// Related markets quote as real ones do: the Dow with its future and its fund, gold spot under
+// the front month by its usual basis, in session and at the weekend.
+TEST(EveryClockTest, RelatedMarketsQuoteTogether)
+{
+    const QStringList symbols{"DJI", "YM", "DIA", "XAU", "GC", "SPX", "SPY"};
+    for (const qint64 nowMs : {kTuesdayMs, kSundayMs}) {
+        const QHash<QString, QJsonObject> quotes = quotesOf(*startStandinAt(nowMs), symbols);
+        const auto change = [&quotes](const char* symbol) { return quotes.value(QLatin1String(symbol)).value("change_pct").toDouble(); };
+        for (const char* member : {"YM", "DIA"}) {
+            const double larger = std::max(std::abs(change("DJI")), std::abs(change(member)));
+            EXPECT_NEAR(change("DJI"), change(member), 0.2 * larger + 0.08) << member << " at " << nowMs;
+        }
+        EXPECT_NEAR(change("SPX"), change("SPY"), 0.2 * std::max(std::abs(change("SPX")), std::abs(change("SPY"))) + 0.08);
+        const double basis = quotes.value("GC").value("prev_close").toDouble() - quotes.value("XAU").value("prev_close").toDouble();
+        EXPECT_NEAR(basis, 18.0, 0.5) << "at " << nowMs;
+    }
+}
+
 }  // namespace
 }  // namespace veltrane::standin
