@@ -4,6 +4,8 @@
 #include "MarketClass.h"
 #include "MarketState.h"
 
+#include <QDateTime>
+
 #include <algorithm>
 #include <cmath>
 
@@ -156,15 +158,28 @@ void MarketTape::aimAtClose(int64_t timeUs)
     const int64_t firstMinuteUs = (floorDiv(timeUs, kMinuteUs) + 1) * kMinuteUs;
     sessionEndUs = INT64_MAX;
     closeRow = 0;
+    const MarketClass market = marketClassOf(instr);
+    if (market.weekends)
+        return;
+    QDate day;
     for (int64_t m = 0; m < 8 * 1440; ++m) {
         const int64_t atUs = firstMinuteUs + m * kMinuteUs;
         if (!trades(atUs)) {
             sessionEndUs = atUs;
-            const QDate day = newYorkDate(floorDiv(atUs - 1, int64_t(1000)));
-            closeRow = std::max<int64_t>(1, instr.rowOfPrice(instrumentCloseOn(instr, tapeSeedBase, day)));
-            return;
+            day = newYorkDate(floorDiv(atUs - 1, int64_t(1000)));
+            break;
         }
     }
+    // What quotes the UTC day also closes each UTC day where its daily bar does, its evening
+    // after the break included.
+    const int64_t dayUs = int64_t(kDayS) * kSecondUs;
+    const int64_t midnightUs = (floorDiv(timeUs, dayUs) + 1) * dayUs;
+    if (!keepsRegularClose(instr) && midnightUs < sessionEndUs) {
+        sessionEndUs = midnightUs;
+        day = QDateTime::fromMSecsSinceEpoch(floorDiv(midnightUs - 1, int64_t(1000)), Qt::UTC).date();
+    }
+    if (day.isValid())
+        closeRow = std::max<int64_t>(1, instr.rowOfPrice(instrumentCloseOn(instr, tapeSeedBase, day)));
 }
 
 void MarketTape::scheduleNext()
@@ -186,22 +201,21 @@ void MarketTape::scheduleNext()
     }
     const int64_t madeUs = nextUs;
     nextUs += std::max<int64_t>(1, gapUs);
-    // A print that would fall while the market is shut comes as long after its next open,
-    // and the session closes first with its closing print.
-    const bool shuts = !trades(nextUs);
-    const int64_t closingUs = shuts ? lastSessionEndUs(nextUs) - 1 : 0;
+    // A session (or a UTC day) that ends before the next print closes first with its closing
+    // print; a print that would fall while the market is shut comes as long after its next open.
+    if (made > 0)
+        aimAtClose(madeUs);
+    const int64_t closingUs = sessionEndUs == INT64_MAX ? INT64_MAX : sessionEndUs - 1;
+    const bool closes = closeRow > 0 && nextUs > closingUs && closingUs > madeUs;
     for (int hop = 0; hop < 8 && !trades(nextUs); ++hop) {
         const int64_t shutUs = lastSessionEndUs(nextUs);
         const int64_t opensUs = hours.nextOpenS(floorDiv(nextUs + sessionShiftUs, kSecondUs)) * kSecondUs - sessionShiftUs;
         nextUs = opensUs + (nextUs - shutUs);
     }
-    if (shuts && closingUs > madeUs && made > 0) {
-        aimAtClose(madeUs);
-        if (closeRow > 0) {
-            closingDue = true;
-            afterCloseUs = nextUs;
-            nextUs = closingUs;
-        }
+    if (closes) {
+        closingDue = true;
+        afterCloseUs = nextUs;
+        nextUs = closingUs;
     }
 }
 

@@ -415,6 +415,17 @@ TEST(EveryClockTest, ARunningStandinClosesEachSessionAtTheStatesClose)
         }
         ASSERT_FALSE(bars.isEmpty()) << symbol.toStdString();
         EXPECT_NEAR(sessionClose, stateClose(symbol, tuesday), tick / 2) << symbol.toStdString() << " on the chart";
+        // And Tuesday's daily bar, the UTC day's for what quotes the UTC day. (An index
+        // future's tape keeps one bar from its start: its evening joins the quote's day.)
+        const bool eveningJoinsDay = keepsRegularClose(instrument) && marketClassOf(instrument).hours != TradingHours::Equity;
+        for (const QJsonValue& bar : getJson(*standin, QStringLiteral("/api/chart?symbol=%1&resolution=1D&days=5").arg(symbol))
+                                         .value("ohlc").toArray()) {
+            if (!eveningJoinsDay &&
+                QDateTime::fromSecsSinceEpoch(bar.toObject().value("time").toInteger(), QTimeZone::utc()).date() == tuesday) {
+                EXPECT_NEAR(bar.toObject().value("close").toDouble(), stateClose(symbol, tuesday), tick / 2)
+                    << symbol.toStdString() << " on the daily chart";
+            }
+        }
         // A stock's market is shut at 21:00: its quote holds the close.
         const QJsonObject quote = quotes.value(symbol);
         if (!quote.isEmpty() && marketClassOf(instrument).hours == TradingHours::Equity) {
