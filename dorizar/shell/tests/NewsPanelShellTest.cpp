@@ -140,7 +140,7 @@ TEST_F(NewsPanelShellTest, TheFeedPollBringsNewHeadlinesAndAnUnreadableAnswerKee
     ASSERT_TRUE(answered(1));
     const QString first = topHeadline();
 
-    nowMs += standin::kNewsEveryMs;
+    nowMs = standin::nextNewsMs(standin::StandinOptions{}.seed, nowMs);
     shell->pollMarketNarration();
     ASSERT_TRUE(answered(2));
     EXPECT_EQ(headlineAnswers(), 2);

@@ -65,38 +65,37 @@ constexpr ScreenerStock kScreenerStocks[] = {
     {"VMC", "Basic Materials"},
 };
 
-// A world quote follows its tape; `level` 0 quotes the tape's own price, any other level
-// scales the tape to it, so a tape without a listed instrument still moves like an index.
+// A world quote follows its tape: a listed instrument's, or the market state's walk of a
+// world market (on its index's path, WORLD-...).
 struct MacroIndex {
     const char* symbol;
     const char* tape;
     const char* displayName;
     const char* category;
     const char* region;
-    double level;
-    int decimals;  // of a scaled quote
+    int decimals;
 };
 
 // The first five are the index strip's; the rest are the world map's markets.
 constexpr MacroIndex kMacroIndices[] = {
-    {"SPX", "SPX", "S&P 500", "EQUITY", "US", 0.0, 6},
-    {"NDX", "NDX", "Nasdaq 100", "EQUITY", "US", 0.0, 6},
-    {"RUT", "RUT", "Russell 2000", "EQUITY", "US", 0.0, 6},
-    {"VIX", "VIX", "CBOE Volatility", "VOLATILITY", "US", 0.0, 6},
-    {"DXY", "DXY", "US Dollar Index", "FX", "US", 0.0, 6},
-    {"FTSE", "WORLD-FTSE", "FTSE 100", "EQUITY", "GB", 8250.0, 2},
-    {"DAX", "FDAX", "DAX 40", "EQUITY", "DE", 0.0, 6},
-    {"CAC", "WORLD-CAC", "CAC 40", "EQUITY", "FR", 7550.0, 2},
-    {"SMI", "WORLD-SMI", "Swiss Market Index", "EQUITY", "CH", 11900.0, 2},
-    {"N225", "WORLD-N225", "Nikkei 225", "EQUITY", "JP", 38500.0, 2},
-    {"HSI", "WORLD-HSI", "Hang Seng", "EQUITY", "HK", 17800.0, 2},
-    {"SHCOMP", "WORLD-SHCOMP", "Shanghai Composite", "EQUITY", "CN", 3050.0, 2},
-    {"KOSPI", "WORLD-KOSPI", "KOSPI", "EQUITY", "KR", 2650.0, 2},
-    {"NIFTY", "WORLD-NIFTY", "Nifty 50", "EQUITY", "IN", 23200.0, 2},
-    {"US10Y", "10Y", "US 10Y Yield", "RATES", "US", 0.0, 6},
-    {"GOLD", "GC", "Gold", "COMMODITY", "GLOBAL", 0.0, 6},
-    {"WTI", "CL", "WTI Crude", "COMMODITY", "GLOBAL", 0.0, 6},
-    {"BTC", "BTC-USD", "Bitcoin", "CRYPTO", "GLOBAL", 0.0, 6},
+    {"SPX", "SPX", "S&P 500", "EQUITY", "US", 6},
+    {"NDX", "NDX", "Nasdaq 100", "EQUITY", "US", 6},
+    {"RUT", "RUT", "Russell 2000", "EQUITY", "US", 6},
+    {"VIX", "VIX", "CBOE Volatility", "VOLATILITY", "US", 6},
+    {"DXY", "DXY", "US Dollar Index", "FX", "US", 6},
+    {"FTSE", "WORLD-FTSE", "FTSE 100", "EQUITY", "GB", 2},
+    {"DAX", "FDAX", "DAX 40", "EQUITY", "DE", 6},
+    {"CAC", "WORLD-CAC", "CAC 40", "EQUITY", "FR", 2},
+    {"SMI", "WORLD-SMI", "Swiss Market Index", "EQUITY", "CH", 2},
+    {"N225", "WORLD-N225", "Nikkei 225", "EQUITY", "JP", 2},
+    {"HSI", "WORLD-HSI", "Hang Seng", "EQUITY", "HK", 2},
+    {"SHCOMP", "WORLD-SHCOMP", "Shanghai Composite", "EQUITY", "CN", 2},
+    {"KOSPI", "WORLD-KOSPI", "KOSPI", "EQUITY", "KR", 2},
+    {"NIFTY", "WORLD-NIFTY", "Nifty 50", "EQUITY", "IN", 2},
+    {"US10Y", "10Y", "US 10Y Yield", "RATES", "US", 6},
+    {"GOLD", "GC", "Gold", "COMMODITY", "GLOBAL", 6},
+    {"WTI", "CL", "WTI Crude", "COMMODITY", "GLOBAL", 6},
+    {"BTC", "BTC-USD", "Bitcoin", "CRYPTO", "GLOBAL", 6},
 };
 
 // A tape's day: the last print, the previous day's close and today's extremes, as rows.
@@ -177,13 +176,8 @@ HttpReply macroIndicesReply(Market& market)
         const MacroIndex& index = kMacroIndices[i];
         const Instrument& instrument = tapes[i]->instrument();
         const TapeDay day = tapeDay(*tapes[i], nowS);
-        double last = instrument.priceOfRow(day.last);
-        double previous = instrument.priceOfRow(day.previousClose);
-        if (index.level > 0.0) {
-            const double scale = index.level / instrument.basePrice;
-            last = breadthRounded(last * scale, index.decimals);
-            previous = breadthRounded(previous * scale, index.decimals);
-        }
+        const double last = breadthRounded(instrument.priceOfRow(day.last), index.decimals);
+        const double previous = breadthRounded(instrument.priceOfRow(day.previousClose), index.decimals);
         indices.append(QJsonObject{
             {QStringLiteral("symbol"), QString::fromLatin1(index.symbol)},
             {QStringLiteral("display_name"), QString::fromLatin1(index.displayName)},

@@ -238,6 +238,16 @@ double euGasFillPct(uint32_t seed, int64_t nowMs)
     return seriesValues(kEuFill, seed, nowMs, pointsOf(kEuFill.cadence)).back();
 }
 
+QStringList commoditySeriesPaths()
+{
+    QStringList paths;
+    for (const SeriesShape* shape : kCommoditySeries)
+        paths.append(QString::fromLatin1(shape->path));
+    for (const SheetTable& table : kCommodityTables)
+        paths.append(QString::fromLatin1(table.path));
+    return paths;
+}
+
 std::optional<HttpReply> commodityReply(const HttpRequest& request, Market& market)
 {
     const QString path = request.path();

@@ -4,6 +4,8 @@
 #pragma once
 
 #include "HttpMessage.h"
+
+#include <QStringList>
 #include "Market.h"
 
 #include <cstdint>
@@ -14,6 +16,8 @@ namespace veltrane::standin {
 // The EU storage fill the tables show today, in percent (the world map's gas readout).
 double euGasFillPct(uint32_t seed, int64_t nowMs);
 // Empty for any other path.
+// Every path of a series or sheet this family answers.
+QStringList commoditySeriesPaths();
 std::optional<HttpReply> commodityReply(const HttpRequest& request, Market& market);
 
 }  // namespace veltrane::standin

@@ -3,6 +3,8 @@
 #include "ChartReplies.h"
 #include "Instrument.h"
 #include "Market.h"
+#include "MarketState.h"
+#include "PanelReplies.h"
 
 #include <QJsonArray>
 #include <QJsonObject>
@@ -182,7 +184,8 @@ HttpReply fundamentalsReply(const HttpRequest& request, Market& market)
     market.tape(symbol);
     market.advance();
     const MarketTape* tape = market.tape(symbol);
-    const double price = tape ? tape->instrument().priceOfRow(tape->lastPrint().row) : instrumentFor(symbol).basePrice;
+    const double price = tape ? tape->instrument().priceOfRow(tape->lastPrint().row)
+                              : lastCloseOf(symbol, market.seed(), market.nowMs());
     const YearRange year = tape ? yearRangeOf(*tape, market.nowMs() / 1000) : YearRange{};
     const auto yearPrice = [&](int64_t row, double fallback) { return tape ? tape->instrument().priceOfRow(row) : fallback; };
     const double eps = price / company->peTtm;
@@ -193,7 +196,7 @@ HttpReply fundamentalsReply(const HttpRequest& request, Market& market)
         {QStringLiteral("exchange"), QString::fromLatin1(company->exchange)},
         {QStringLiteral("market_cap"), company->marketCap},
         {QStringLiteral("float_shares"), company->marketCap / price * 0.98},
-        {QStringLiteral("avg_volume_30d"), company->marketCap / price / 300.0},
+        {QStringLiteral("avg_volume_30d"), tape ? averageDailyVolume(*tape, market.nowMs() / 1000) : 0.0},
         {QStringLiteral("beta"), 1.0 + company->revenueGrowthPct / 200.0},
         {QStringLiteral("short_interest_pct"), company->targetOverPrice < 1.0 ? 11.2 : 1.1},
         {QStringLiteral("week_52_high"), yearPrice(year.high, price)},

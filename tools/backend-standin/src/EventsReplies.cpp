@@ -6,6 +6,7 @@
 #include "Instrument.h"
 #include "InventedNames.h"
 #include "IssuerNames.h"
+#include "MarketState.h"
 #include "TapeRandom.h"
 
 #include <QDateTime>
@@ -336,7 +337,7 @@ QDate intelScreenDay(int64_t nowMs)
     return day;
 }
 
-QJsonObject intelScreenDocument(TapeRandom& random, int64_t nowMs)
+QJsonObject intelScreenDocument(TapeRandom& random, int64_t nowMs, uint32_t seed)
 {
     std::vector<std::pair<int, QJsonObject>> screened;
     for (int i = 0; i < 25; ++i) {
@@ -353,7 +354,7 @@ QJsonObject intelScreenDocument(TapeRandom& random, int64_t nowMs)
         const char* rating = kIntelRatings[score >= 60 ? 0 : score >= 45 ? 1 : score >= 30 ? 2 : 3];
         screened.push_back({score, QJsonObject{{QStringLiteral("symbol"), issuer.ticker},
                                               {QStringLiteral("confluence"), score},
-                                              {QStringLiteral("close"), instrumentFor(issuer.ticker).basePrice},
+                                              {QStringLiteral("close"), std::round(lastCloseOf(issuer.ticker, seed, nowMs) * 100.0) / 100.0},
                                               {QStringLiteral("rating"), QString::fromLatin1(rating)},
                                               {QStringLiteral("why"), why.join(QStringLiteral(" · "))}}});
     }
@@ -366,7 +367,7 @@ QJsonObject intelScreenDocument(TapeRandom& random, int64_t nowMs)
 
 constexpr const char* kReportTimes[] = {"BMO", "AMC", "AMC", "BEFOREOPEN", "AFTERCLOSE", "DURINGDAY"};
 
-QJsonObject earningsCalendarDocument(TapeRandom& random, int64_t nowMs)
+QJsonObject earningsCalendarDocument(TapeRandom& random, int64_t nowMs, uint32_t seed)
 {
     const QDate today = standinToday(nowMs);
     QJsonArray entries;
@@ -395,11 +396,11 @@ QJsonObject earningsCalendarDocument(TapeRandom& random, int64_t nowMs)
     };
     for (const StandinCompany& company : standinCompanies())
         entry(QString::fromLatin1(company.symbol), company.marketCap, company.revenueTtm,
-              instrumentFor(QString::fromLatin1(company.symbol)).basePrice);
+              lastCloseOf(QString::fromLatin1(company.symbol), seed, nowMs));
     for (int i = 0; i < 34; ++i) {
         const QString ticker = inventedIssuer(random).ticker;
         const double marketCap = 5e8 * std::exp(random.uniform() * 6.0);
-        entry(ticker, marketCap, marketCap * (0.2 + random.uniform()), instrumentFor(ticker).basePrice);
+        entry(ticker, marketCap, marketCap * (0.2 + random.uniform()), lastCloseOf(ticker, seed, nowMs));
     }
     return {{QStringLiteral("entries"), entries}};
 }
@@ -477,7 +478,7 @@ QJsonObject ipoPipelineDocument(TapeRandom& random, int64_t nowMs)
     return {{QStringLiteral("rows"), rows}};
 }
 
-using EventsDocument = QJsonObject (*)(TapeRandom&, int64_t);
+using EventsDocument = QJsonObject (*)(TapeRandom&, int64_t nowMs, uint32_t seed);
 
 struct EventsPath {
     const char* path;
@@ -485,14 +486,14 @@ struct EventsPath {
 };
 
 constexpr EventsPath kEventsPaths[] = {
-    {"/api/panels/central-banks", centralBanksDocument},
+    {"/api/panels/central-banks", [](TapeRandom& r, int64_t now, uint32_t) { return centralBanksDocument(r, now); }},
     {"/api/panels/earnings-calendar", earningsCalendarDocument},
-    {"/api/panels/fda-catalysts", fdaCatalystsDocument},
+    {"/api/panels/fda-catalysts", [](TapeRandom& r, int64_t now, uint32_t) { return fdaCatalystsDocument(r, now); }},
     {"/api/panels/intel-screen", intelScreenDocument},
-    {"/api/panels/ipo-pipeline", ipoPipelineDocument},
-    {"/api/panels/prediction-markets", [](TapeRandom& random, int64_t) { return predictionMarketsDocument(random); }},
-    {"/api/panels/regulatory", regulatoryDocument},
-    {"/api/panels/trial-setbacks", trialSetbacksDocument},
+    {"/api/panels/ipo-pipeline", [](TapeRandom& r, int64_t now, uint32_t) { return ipoPipelineDocument(r, now); }},
+    {"/api/panels/prediction-markets", [](TapeRandom& random, int64_t, uint32_t) { return predictionMarketsDocument(random); }},
+    {"/api/panels/regulatory", [](TapeRandom& r, int64_t now, uint32_t) { return regulatoryDocument(r, now); }},
+    {"/api/panels/trial-setbacks", [](TapeRandom& r, int64_t now, uint32_t) { return trialSetbacksDocument(r, now); }},
 };
 
 }  // namespace
@@ -509,7 +510,7 @@ std::optional<HttpReply> eventsReply(const HttpRequest& request, Market& market)
     for (const EventsPath& candidate : kEventsPaths) {
         if (path == QLatin1String(candidate.path)) {
             TapeRandom random = dailyRandom(request, market);
-            return HttpReply::json(200, candidate.document(random, market.nowMs()));
+            return HttpReply::json(200, candidate.document(random, market.nowMs(), market.seed()));
         }
     }
     if (path != QLatin1String("/api/panels/wiki-buzz"))

@@ -175,6 +175,14 @@ HttpReply fxMatrixReply(const HttpRequest& request, Market& market)
 
 }  // namespace
 
+QStringList fxFlowsSeriesPaths()
+{
+    QStringList paths{QStringLiteral("/api/panels/cot-positioning-table")};
+    for (const SeriesShape& shape : kFxSeriesShapes)
+        paths.append(QString::fromLatin1(shape.path));
+    return paths;
+}
+
 std::optional<HttpReply> fxFlowsReply(const HttpRequest& request, Market& market)
 {
     const QString path = request.path();

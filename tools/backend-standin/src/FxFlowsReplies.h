@@ -5,12 +5,16 @@
 
 #include "HttpMessage.h"
 
+#include <QStringList>
+
 #include <optional>
 
 namespace veltrane::standin {
 
 class Market;
 
+// Every path of a series or sheet this family answers.
+QStringList fxFlowsSeriesPaths();
 std::optional<HttpReply> fxFlowsReply(const HttpRequest& request, Market& market);
 
 // Expiries the pin-risk calendar lists, nearest first.

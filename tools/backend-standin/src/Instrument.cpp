@@ -85,6 +85,8 @@ const QList<Instrument>& table()
         make(QStringLiteral("SPX"), "S&P 500 Index", 5300.0, 0.01, InstrumentClass::Index, "CBOE"),
         make(QStringLiteral("NDX"), "Nasdaq-100 Index", 18500.0, 0.01, InstrumentClass::Index, "NASDAQ"),
         make(QStringLiteral("RUT"), "Russell 2000 Index", 2200.0, 0.01, InstrumentClass::Index, "FTSE Russell"),
+        make(QStringLiteral("DJI"), "Dow Jones Industrial Average", 42100.0, 0.01, InstrumentClass::Index, "S&P Dow Jones Indices"),
+        make(QStringLiteral("XAU"), "Gold spot (XAU/USD)", 2650.0, 0.01, InstrumentClass::Spot),
         make(QStringLiteral("SI"), "Silver", 31.0, 0.005, InstrumentClass::Spot),
         future(QStringLiteral("HG"), "Copper futures", 4.3, 0.0005, "COMEX"),
         make(QStringLiteral("WTI"), "WTI crude oil", 71.0, 0.01, InstrumentClass::Spot),

@@ -41,6 +41,14 @@ std::optional<QJsonObject> macroSeriesAnswer(const QString& path, uint32_t seed,
     return std::nullopt;
 }
 
+QStringList macroSheetPaths()
+{
+    QStringList paths{QStringLiteral("/api/panels/eia-refining-table")};
+    for (const SeriesShape& shape : kMacroSeriesShapes)
+        paths.append(QString::fromLatin1(shape.path));
+    return paths;
+}
+
 QJsonObject refiningTableAnswer(uint32_t seed, int64_t nowMs)
 {
     return sheetDocument(kRefiningRows, seed, nowMs);

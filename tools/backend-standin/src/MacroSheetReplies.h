@@ -8,6 +8,8 @@
 
 #include <QJsonObject>
 
+#include <QStringList>
+
 #include <optional>
 
 namespace veltrane::standin {
@@ -16,6 +18,8 @@ namespace veltrane::standin {
 std::optional<QJsonObject> macroSeriesAnswer(const QString& path, uint32_t seed, int64_t nowMs);
 QJsonObject refiningTableAnswer(uint32_t seed, int64_t nowMs);
 // Either of the above for its path; empty for any other path.
+// Every path of a series or sheet this family answers.
+QStringList macroSheetPaths();
 std::optional<HttpReply> macroSheetReply(const HttpRequest& request, Market& market);
 
 }  // namespace veltrane::standin

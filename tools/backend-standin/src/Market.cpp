@@ -94,6 +94,18 @@ std::shared_ptr<MarketTape> walkTapeOpen(Instrument instrument, uint32_t seed, d
     opened.basePrice = instrument.basePrice;
     auto tape = std::make_shared<MarketTape>(instrument, seed, rate, startUs, sessionShiftUs);
     const int64_t closeS = close.closeS;
+    const QDate session = equityQuoteDay(startUs / 1000);
+    if (keepsRegularClose(instrument) && startUs / 1000 >= newYorkMs(session, 16, 0)) {
+        // Begun after a regular session's close (its evening, a weekend, Globex on a Sunday
+        // night): it opens at that session's close in the state, and the day before closes
+        // where the state closed it, the session opening with the night's gap between them.
+        instrument.basePrice = instrument.priceOfRow(instrument.rowOfPrice(instrumentCloseOn(instrument, seed, session)));
+        auto last = std::make_shared<MarketTape>(instrument, seed, rate, startUs, sessionShiftUs);
+        const int64_t miss = instrument.rowOfPrice(opening) - walkCloseBefore(*last, closeS);
+        last->pinHistory(closeS, miss);
+        opened = {instrument.basePrice, closeS, miss};
+        return last;
+    }
     if (closeS * 1'000'000 >= tape->startUs())
         return tape;
     // The walk back from the first print shifts with it nearly tick for tick.
@@ -126,8 +138,12 @@ std::shared_ptr<MarketTape> openTape(const QString& key, uint32_t seed, double r
                                      int64_t sessionShiftUs)
 {
     Instrument instrument = instrumentFor(key);
-    if (marketClassOf(instrument).weekends)
+    if (marketClassOf(instrument).weekends) {
+        // It opens at the crypto market's last close in the state and walks on from there.
+        instrument.basePrice =
+            instrument.priceOfRow(instrument.rowOfPrice(instrumentCloseOn(instrument, seed, marketDayAt(startUs / 1000))));
         return std::make_shared<MarketTape>(instrument, seed, rate, startUs, sessionShiftUs);
+    }
     const QString name = QStringLiteral("%1|%2|%3|%4|%5")
                              .arg(key, QString::number(seed), QString::number(rate), QString::number(startUs),
                                   QString::number(sessionShiftUs));

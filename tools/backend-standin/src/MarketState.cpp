@@ -130,6 +130,68 @@ double quarterPoints(double rate)
     return std::round(rate * 4.0) / 4.0;
 }
 
+struct DecisionRule {
+    int month;
+    int week;  // the n-th of its weekday, 0 for the last
+};
+
+bool decidesOn(const QDate& day, int weekday, std::initializer_list<DecisionRule> rules)
+{
+    if (day.dayOfWeek() != weekday || isExchangeClosed(day))
+        return false;
+    for (const DecisionRule& rule : rules) {
+        if (rule.month != day.month())
+            continue;
+        const QDate on = rule.week == 0 ? lastWeekdayOf(day.year(), day.month(), weekday)
+                                        : nthWeekdayOf(day.year(), day.month(), weekday, rule.week);
+        if (on == day)
+            return true;
+    }
+    return false;
+}
+
+// A bank outside the three the curve follows: where its rate usually sits and how far it
+// strays, the steps it moves by, its bounds and its meetings.
+struct ForeignBankRule {
+    const char* path;
+    const char* walk;
+    double swing;
+    double step;
+    double floorRate;
+    double ceilingRate;
+    int weekday;
+    std::initializer_list<DecisionRule> meetings;
+};
+
+const ForeignBankRule kForeignBankRules[kForeignBanks] = {
+    {"/api/panels/japan-rate", "state/boj", 0.25, 0.25, 0.0, 1.50, Qt::Friday,
+     {{1, 4}, {3, 3}, {4, 0}, {6, 3}, {7, 0}, {9, 3}, {10, 0}, {12, 3}}},
+    {"/api/panels/canada-rate", "state/boc", 0.8, 0.25, 0.25, 6.0, Qt::Wednesday,
+     {{1, 4}, {3, 2}, {4, 3}, {6, 1}, {7, 0}, {9, 1}, {10, 0}, {12, 2}}},
+    {"/api/panels/australia-rate", "state/rba", 0.4, 0.25, 0.10, 6.0, Qt::Tuesday,
+     {{2, 3}, {4, 1}, {5, 3}, {7, 2}, {8, 2}, {9, 0}, {11, 1}, {12, 2}}},
+    {"/api/panels/switzerland-rate", "state/snb", 0.5, 0.25, -0.75, 3.0, Qt::Thursday, {{3, 3}, {6, 3}, {9, 3}, {12, 2}}},
+    {"/api/panels/china-rate", "state/pboc", 0.2, 0.10, 2.0, 5.0, Qt::Monday,
+     {{1, 3}, {2, 3}, {3, 3}, {4, 3}, {5, 3}, {6, 3}, {7, 3}, {8, 3}, {9, 3}, {10, 3}, {11, 3}, {12, 3}}},
+    {"/api/panels/india-rate", "state/rbi", 0.35, 0.25, 3.0, 9.0, Qt::Friday, {{2, 1}, {4, 1}, {6, 1}, {8, 1}, {10, 1}, {12, 1}}},
+    {"/api/panels/mexico-rate", "state/banxico", 1.0, 0.25, 3.0, 14.0, Qt::Thursday,
+     {{2, 2}, {3, 0}, {5, 2}, {6, 0}, {8, 2}, {9, 0}, {11, 2}, {12, 3}}},
+    {"/api/panels/turkey-rate", "state/cbrt", 6.0, 2.50, 8.0, 60.0, Qt::Thursday,
+     {{1, 3}, {3, 1}, {4, 3}, {6, 1}, {7, 0}, {9, 2}, {10, 0}, {12, 2}}},
+    {"/api/panels/indonesia-rate", "state/bi", 0.35, 0.25, 3.0, 9.0, Qt::Wednesday,
+     {{1, 3}, {2, 3}, {3, 3}, {4, 3}, {5, 3}, {6, 3}, {7, 3}, {8, 3}, {9, 3}, {10, 3}, {11, 3}, {12, 3}}},
+    {"/api/panels/south-africa-rate", "state/sarb", 0.5, 0.25, 3.0, 11.0, Qt::Thursday,
+     {{1, 0}, {3, 0}, {5, 0}, {7, 0}, {9, 3}, {11, 3}}},
+    {"/api/panels/south-korea-rate", "state/bok", 0.4, 0.25, 0.5, 5.0, Qt::Thursday,
+     {{1, 3}, {2, 0}, {4, 3}, {5, 0}, {7, 2}, {8, 0}, {10, 3}, {11, 0}}},
+};
+
+// A rate on its bank's grid of moves.
+double onStepGrid(double rate, double step)
+{
+    return std::round(rate / step) * step;
+}
+
 // The day the market state of a seed is walked forward on: every latent level and the
 // closes drawn from them.
 struct Latent {
@@ -149,9 +211,13 @@ struct Latent {
     Reverting cushing;
     Reverting brentSpread;
     Reverting logGold;
+    Reverting crack;  // RBOB over crude, dollars a barrel
+    Reverting logBitcoin;
     double fedHigh = 0.0;
     double ecbDeposit = 0.0;
     double bankRate = 0.0;
+    std::array<Reverting, kForeignBanks> foreignExpected;
+    std::array<double, kForeignBanks> foreignRate{};
 };
 
 // Years from the middle of 2026, where the usual levels stand.
@@ -161,6 +227,7 @@ double yearsFromUsual(int64_t julian)
 }
 
 constexpr double kEquityGrowth = 0.05;  // a year, in log terms
+constexpr double kBitcoinGrowth = 0.08;
 
 // Stocks and gold grow over the years: their levels revert to a trend, not to one price.
 double spxAnchor(uint32_t seed, int64_t julian)
@@ -171,6 +238,12 @@ double spxAnchor(uint32_t seed, int64_t julian)
 double goldAnchor(int64_t julian)
 {
     return std::log(kUsualMarket.gold) + 0.06 * yearsFromUsual(julian);
+}
+
+// Bitcoin grows faster and strays further than any other market.
+double bitcoinAnchor(int64_t julian)
+{
+    return std::log(kUsualMarket.bitcoin) + kBitcoinGrowth * yearsFromUsual(julian);
 }
 
 Latent startingLatent(uint32_t seed)
@@ -188,9 +261,20 @@ Latent startingLatent(uint32_t seed)
     at.logCrude.value = std::log(kUsualMarket.crude.frontMonth) + spread("state/crude0", 0.15);
     at.brentSpread.value = 3.85 + spread("state/brent0", 0.4);
     at.logGold.value = goldAnchor(first) + spread("state/gold0", 0.08);
+    at.crack.value = 24.0 + spread("state/crack0", 4.0);
+    at.logBitcoin.value = bitcoinAnchor(first) + spread("state/bitcoin0", 0.15);
     at.fedHigh = std::clamp(quarterPoints(at.expected.value + 0.125), 0.25, 6.0);
     at.ecbDeposit = std::clamp(quarterPoints(at.ecbExpected.value), -0.5, 4.5);
     at.bankRate = std::clamp(quarterPoints(at.boeExpected.value), 0.25, 6.0);
+    for (int b = 0; b < kForeignBanks; ++b) {
+        const ForeignBankRule& bank = kForeignBankRules[b];
+        const double usual = kUsualMarket.foreignPolicy[size_t(b)];
+        at.foreignExpected[size_t(b)].value =
+            std::clamp(usual + bank.swing * draw(seed, bank.walk, 1), bank.floorRate, bank.ceilingRate);
+        // Its rate starts on the grid its bank moves on.
+        at.foreignRate[size_t(b)] =
+            std::clamp(onStepGrid(at.foreignExpected[size_t(b)].value, bank.step), bank.floorRate, bank.ceilingRate);
+    }
     return at;
 }
 
@@ -218,6 +302,9 @@ void stepLatent(Latent& at, uint32_t seed, int64_t julian, const QDate& previous
     at.cushing.move(0.0, 0.2, 0.06, own("state/cushing"));
     at.brentSpread.move(3.85, 0.03, 0.12, own("state/brent"));
     at.logGold.move(goldAnchor(julian), 0.006, 0.009, -0.35 * f[Dollar] + std::sqrt(1 - 0.35 * 0.35) * own("state/gold"));
+    // The gasoline crack's seasons and refinery news are its own; bitcoin leans on stocks.
+    at.crack.move(24.0, 0.01, 0.9, own("state/crack"));
+    at.logBitcoin.move(bitcoinAnchor(julian), 0.01, 0.032, 0.3 * f[Equity] + std::sqrt(1 - 0.09) * own("state/bitcoin"));
     // A decision holds from the trading day after it.
     if (isFomcDecisionDay(previous))
         at.fedHigh = decided(at.fedHigh, at.expected.value + 0.125, 0.30, 0.25, 6.0);
@@ -225,19 +312,35 @@ void stepLatent(Latent& at, uint32_t seed, int64_t julian, const QDate& previous
         at.ecbDeposit = decided(at.ecbDeposit, at.ecbExpected.value, 0.30, -0.5, 4.5);
     if (isBoeDecisionDay(previous))
         at.bankRate = decided(at.bankRate, at.boeExpected.value, 0.30, 0.25, 6.0);
+    for (int b = 0; b < kForeignBanks; ++b) {
+        const ForeignBankRule& bank = kForeignBankRules[b];
+        Reverting& expected = at.foreignExpected[size_t(b)];
+        // A stationary spread of its swing; each bank half with the world's rates, half its own.
+        expected.move(kUsualMarket.foreignPolicy[size_t(b)], 0.003, bank.swing * 0.0775,
+                      0.5 * f[Rates] + std::sqrt(0.75) * own(bank.walk));
+        if (decidesOn(previous, bank.weekday, bank.meetings)) {
+            double& rate = at.foreignRate[size_t(b)];
+            const double gap = expected.value - rate;
+            const double band = 1.2 * bank.step;
+            const double moves = std::abs(gap) > 3.0 * band ? 2.0 : std::abs(gap) > band ? 1.0 : 0.0;
+            rate = std::clamp(rate + std::copysign(moves * bank.step, gap), bank.floorRate, bank.ceilingRate);
+        }
+    }
 }
 
 // The VIX curve pulled towards its long-run level the further out it reaches, so the long end
-// moves least; it rises from nine days to a year, flattening as the VIX climbs.
+// moves least, over a term premium that fades as fear rises: it rises from nine days to a year
+// in a calm market, flattens as the VIX climbs and inverts once spot stands well above the
+// long run.
 VolatilityCloses volatilityOf(double vix)
 {
     constexpr double kLongRun = 20.5;
-    const auto toward = [vix](double weight) { return kLongRun + (vix - kLongRun) * weight; };
-    const double nine = std::min(vix - 0.2, toward(1.12));
-    const double three = std::max(vix + 0.15, toward(0.80));
-    const double six = std::max(three + 0.1, toward(0.65));
-    const double year = std::max(six + 0.1, toward(0.55));
-    return {roundedTo(nine, 2), roundedTo(vix, 2), roundedTo(three, 2), roundedTo(six, 2), roundedTo(year, 2)};
+    const double premium = 1.2 * std::clamp((24.0 - vix) / 12.0, 0.0, 1.0);
+    const auto point = [vix, premium](double weight, double share) {
+        return kLongRun + (vix - kLongRun) * weight + premium * share;
+    };
+    return {roundedTo(point(1.15, -0.6), 2), roundedTo(vix, 2), roundedTo(point(0.80, 0.7), 2),
+            roundedTo(point(0.65, 0.9), 2), roundedTo(point(0.55, 1.0), 2)};
 }
 
 MarketState stateOf(const Latent& at)
@@ -264,11 +367,19 @@ MarketState stateOf(const Latent& at)
     s.dollarIndex = dollarIndexOf(s.currencies);
     const double front = roundedTo(std::clamp(std::exp(at.logCrude.value), 40.0, 125.0), 2);
     const double spot = roundedTo(front + std::clamp(at.cushing.value, -0.4, 0.4), 2);
-    s.crude = {front, spot, roundedTo(spot + std::clamp(at.brentSpread.value, 1.8, 6.5), 2)};
+    s.crude = {front, spot, roundedTo(spot + std::clamp(at.brentSpread.value, 1.8, 6.5), 2),
+               roundedTo((front + std::clamp(at.crack.value, 2.0, 55.0)) / 42.0, 4)};
     const double ecb = at.ecbDeposit;
-    s.policy = {fedLow, at.fedHigh, at.fedHigh + 3.0, ecb, roundedTo(ecb - 0.085, 3), at.bankRate};
+    const double estr = roundedTo(ecb - 0.085, 3);
+    // Term money over the overnight rate by a premium and the moves the market expects.
+    const double ecbAhead = at.ecbExpected.value - ecb;
+    s.policy = {fedLow, at.fedHigh, at.fedHigh + 3.0, ecb, estr, at.bankRate,
+                roundedTo(estr + 0.10 + 0.25 * ecbAhead, 3), roundedTo(estr + 0.20 + 0.60 * ecbAhead, 3)};
+    for (int b = 0; b < kForeignBanks; ++b)
+        s.foreignPolicy[size_t(b)] = roundedTo(at.foreignRate[size_t(b)], 2);
     s.spx = roundedTo(std::exp(at.logSpx.value), 2);
     s.gold = roundedTo(std::exp(at.logGold.value), 1);
+    s.bitcoin = roundedTo(std::exp(at.logBitcoin.value), 1);
     return s;
 }
 
@@ -356,26 +467,6 @@ StatePath& pathOf(uint32_t seed)
     return *path;
 }
 
-struct DecisionRule {
-    int month;
-    int week;  // the n-th of its weekday, 0 for the last
-};
-
-bool decidesOn(const QDate& day, int weekday, std::initializer_list<DecisionRule> rules)
-{
-    if (day.dayOfWeek() != weekday || isExchangeClosed(day))
-        return false;
-    for (const DecisionRule& rule : rules) {
-        if (rule.month != day.month())
-            continue;
-        const QDate on = rule.week == 0 ? lastWeekdayOf(day.year(), day.month(), weekday)
-                                        : nthWeekdayOf(day.year(), day.month(), weekday, rule.week);
-        if (on == day)
-            return true;
-    }
-    return false;
-}
-
 struct HeldSeries {
     const char* path;
     double (*close)(const MarketState&);
@@ -413,8 +504,22 @@ const HeldSeries kHeldSeries[] = {
     {"/api/panels/eur-mxn", [](const MarketState& s) { return s.currencies.eurUsd * s.currencies.usdMxn; }},
     {"/api/panels/eur-zar", [](const MarketState& s) { return s.currencies.eurUsd * s.currencies.usdZar; }},
     {"/api/panels/eur-try", [](const MarketState& s) { return s.currencies.eurUsd * s.currencies.usdTry; }},
+    {"ecb/euribor-3m", [](const MarketState& s) { return s.policy.euribor3m; }},
+    {"ecb/euribor-12m", [](const MarketState& s) { return s.policy.euribor12m; }},
+    {"/api/panels/japan-rate", [](const MarketState& s) { return s.foreignPolicy[BankOfJapan]; }},
+    {"/api/panels/canada-rate", [](const MarketState& s) { return s.foreignPolicy[BankOfCanada]; }},
+    {"/api/panels/australia-rate", [](const MarketState& s) { return s.foreignPolicy[ReserveBankOfAustralia]; }},
+    {"/api/panels/switzerland-rate", [](const MarketState& s) { return s.foreignPolicy[SwissNationalBank]; }},
+    {"/api/panels/china-rate", [](const MarketState& s) { return s.foreignPolicy[PeoplesBankOfChina]; }},
+    {"/api/panels/india-rate", [](const MarketState& s) { return s.foreignPolicy[ReserveBankOfIndia]; }},
+    {"/api/panels/mexico-rate", [](const MarketState& s) { return s.foreignPolicy[BankOfMexico]; }},
+    {"/api/panels/turkey-rate", [](const MarketState& s) { return s.foreignPolicy[TurkishCentralBank]; }},
+    {"/api/panels/indonesia-rate", [](const MarketState& s) { return s.foreignPolicy[BankIndonesia]; }},
+    {"/api/panels/south-africa-rate", [](const MarketState& s) { return s.foreignPolicy[SouthAfricanReserveBank]; }},
+    {"/api/panels/south-korea-rate", [](const MarketState& s) { return s.foreignPolicy[BankOfKorea]; }},
     {"/api/panels/wti-spot", [](const MarketState& s) { return s.crude.wtiSpot; }},
     {"/api/panels/brent-spot", [](const MarketState& s) { return s.crude.brentSpot; }},
+    {"/api/panels/gasoline-crack", [](const MarketState& s) { return s.crude.gasoline * 42.0 - s.crude.frontMonth; }},
 };
 
 const HeldSeries* heldSeries(const char* path)
@@ -465,6 +570,15 @@ constexpr IndexLevel kIndexLevels[] = {
     {"RUT", 2210.0, 1.15, "state/russell2000", 0.0075, false},
     {"RTY", 2210.0, 1.15, "state/russell2000", 0.0075, true},
     {"IWM", 219.0, 1.15, "state/russell2000", 0.0075, false},
+    // The world's markets, each partly on the S&P's path and partly its own.
+    {"WORLD-FTSE", 8250.0, 0.55, "state/ftse", 0.0070, false},
+    {"WORLD-CAC", 7550.0, 0.70, "state/cac", 0.0075, false},
+    {"WORLD-SMI", 11900.0, 0.50, "state/smi", 0.0065, false},
+    {"WORLD-N225", 38500.0, 0.75, "state/nikkei", 0.0100, false},
+    {"WORLD-HSI", 17800.0, 0.60, "state/hangseng", 0.0120, false},
+    {"WORLD-SHCOMP", 3050.0, 0.35, "state/shanghai", 0.0110, false},
+    {"WORLD-KOSPI", 2650.0, 0.70, "state/kospi", 0.0100, false},
+    {"WORLD-NIFTY", 23200.0, 0.50, "state/nifty", 0.0080, false},
 };
 
 const IndexLevel* indexLevelOf(const QString& key)
@@ -512,6 +626,8 @@ const HeldTape kHeldTapes[] = {
     {"CL", [](const MarketState& s, const QDate&) { return s.crude.frontMonth; }},
     {"WTI", [](const MarketState& s, const QDate&) { return s.crude.wtiSpot; }},
     {"BZ", [](const MarketState& s, const QDate&) { return s.crude.brentSpot; }},
+    {"RB", [](const MarketState& s, const QDate&) { return s.crude.gasoline; }},
+    {"BTC-USD", [](const MarketState& s, const QDate&) { return s.bitcoin; }},
     {"GC", [](const MarketState& s, const QDate&) { return s.gold + 18.0; }},
     {"XAU", [](const MarketState& s, const QDate&) { return s.gold; }},
 };
@@ -531,6 +647,8 @@ double factorLevel(const char* factor, const MarketState& s, uint32_t seed, cons
         return std::log(s.gold) - goldAnchor(day.toJulianDay()) + 0.06 * yearsFromUsual(day.toJulianDay());
     if (name == QLatin1String("rates"))
         return (s.curve.y10 - kUsualMarket.curve.y10) / 10.0;
+    if (name == QLatin1String("crypto"))
+        return std::log(s.bitcoin) - bitcoinAnchor(day.toJulianDay()) + kBitcoinGrowth * yearsFromUsual(day.toJulianDay());
     return 0.0;
 }
 
@@ -546,6 +664,8 @@ double factorDailyMove(const char* factor)
         return 0.009;
     if (name == QLatin1String("rates"))
         return 0.006;
+    if (name == QLatin1String("crypto"))
+        return 0.032;
     return 0.010;
 }
 
@@ -597,6 +717,21 @@ bool isBoeDecisionDay(const QDate& day)
     return decidesOn(day, Qt::Thursday, {{2, 1}, {3, 3}, {5, 1}, {6, 3}, {8, 1}, {9, 3}, {11, 1}, {12, 3}});
 }
 
+const char* foreignBankPath(ForeignBank bank)
+{
+    return kForeignBankRules[bank].path;
+}
+
+bool isForeignDecisionDay(ForeignBank bank, const QDate& day)
+{
+    return decidesOn(day, kForeignBankRules[bank].weekday, kForeignBankRules[bank].meetings);
+}
+
+double foreignBankStep(ForeignBank bank)
+{
+    return kForeignBankRules[bank].step;
+}
+
 std::optional<double> heldClose(const char* path, const char* walk, double usualLevel, const MarketState& state)
 {
     if (const HeldSeries* own = heldSeries(path))
@@ -630,8 +765,39 @@ double notePrice(double coupon, double years, double yieldPct)
     return coupon / 2.0 * annuity + 100.0 * discount;
 }
 
+namespace {
+
+// The funds that hold their market: each stands at its market's close times its share of it.
+struct Tracker {
+    const char* fund;
+    const char* market;
+};
+
+constexpr Tracker kTrackers[] = {{"SLV", "SI"}, {"GLD", "XAU"}, {"IBIT", "BTC-USD"}, {"USO", "CL"}};
+
+const Tracker* trackerOf(const QString& key)
+{
+    for (const Tracker& tracker : kTrackers) {
+        if (key == QLatin1String(tracker.fund))
+            return &tracker;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+QString trackedMarketOf(const QString& key)
+{
+    const Tracker* tracker = trackerOf(key);
+    return tracker ? QString::fromLatin1(tracker->market) : QString();
+}
+
 double instrumentCloseOn(const Instrument& instrument, uint32_t seed, const QDate& day)
 {
+    if (const Tracker* tracker = trackerOf(instrument.key)) {
+        const Instrument market = instrumentFor(QString::fromLatin1(tracker->market));
+        return instrumentCloseOn(market, seed, day) * instrumentFor(instrument.key).basePrice / market.basePrice;
+    }
     const MarketState state = marketStateOn(seed, day);
     if (const std::optional<double> held = heldOpening(instrument.key, state, day))
         return *held;
@@ -679,12 +845,15 @@ std::vector<Bar> stateDailyBars(const Instrument& instrument, uint32_t seed, con
     if (!day.isValid() || day >= to)
         return bars;
     double previous = instrumentCloseOn(instrument, seed, openDayBefore(day));
+    const QString tracked = trackedMarketOf(instrument.key);
+    const QString barKey = market.index ? QString::fromLatin1(market.index) : tracked.isEmpty() ? instrument.key : tracked;
     for (; day < to; day = day.addDays(1)) {
         if (isExchangeClosed(day))
             continue;
         const double close = instrumentCloseOn(instrument, seed, day);
         const uint64_t salt = uint64_t(day.toJulianDay());
-        const auto shock = [&](const char* name) { return commonMove(seed, name, -3 - int64_t(qHash(instrument.key) & 0xffff), int64_t(salt)); };
+        // An index family, or a fund and the market it holds, draws one day's range.
+        const auto shock = [&](const char* name) { return commonMove(seed, name, -3 - int64_t(qHash(barKey) & 0xffff), int64_t(salt)); };
         const double usual = market.absoluteMove ? market.dailyMove : market.dailyMove * close;
         // The night's gap is a share of the day's move; the range reaches past open and close.
         const double open = previous + 0.25 * usual * shock("bar/gap");

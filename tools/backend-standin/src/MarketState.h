@@ -12,6 +12,7 @@
 #include "Instrument.h"
 #include "MarketData.h"
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <vector>
@@ -44,7 +45,32 @@ struct PolicyCloses {
     double ecbDeposit;  // the ECB's deposit facility, the floor of its corridor
     double estr;        // euro overnight, a few basis points under the deposit rate
     double bankRate;    // the Bank of England's
+    double euribor3m;   // euro term money: €STR and where the market expects the deposit rate
+    double euribor12m;
 };
+
+// The policy rates of the other banks the terminal shows, in this order.
+enum ForeignBank {
+    BankOfJapan,
+    BankOfCanada,
+    ReserveBankOfAustralia,
+    SwissNationalBank,
+    PeoplesBankOfChina,
+    ReserveBankOfIndia,
+    BankOfMexico,
+    TurkishCentralBank,
+    BankIndonesia,
+    SouthAfricanReserveBank,
+    BankOfKorea,
+    kForeignBanks
+};
+
+// The panel path of a foreign bank's policy rate.
+const char* foreignBankPath(ForeignBank bank);
+// Whether `bank` decides on `day`; its new rate holds from the next trading day.
+bool isForeignDecisionDay(ForeignBank bank, const QDate& day);
+// The sizes of its moves: its usual step, and the larger one when it is far behind.
+double foreignBankStep(ForeignBank bank);
 
 // Dollars per euro, pound and Australian dollar; units per dollar of the rest.
 struct CurrencyCloses {
@@ -66,6 +92,7 @@ struct CrudeCloses {
     double frontMonth;  // the CL tape
     double wtiSpot;     // Cushing, within cents of the front month
     double brentSpot;   // a few dollars over WTI
+    double gasoline;    // RBOB, dollars a gallon: the front month and the crack, over 42 gallons
 };
 
 // The whole market at one close.
@@ -78,6 +105,8 @@ struct MarketState {
     PolicyCloses policy;
     double spx;   // the S&P 500 cash index
     double gold;  // spot, dollars an ounce
+    std::array<double, kForeignBanks> foreignPolicy;
+    double bitcoin;  // dollars, the crypto market's factor
 };
 
 // A calm market, the one the series' shapes are written at: every day's market strays from it
@@ -87,10 +116,12 @@ inline constexpr MarketState kUsualMarket{
     {4.33, 4.30, 3.95, 4.05, 4.25, 4.45},
     {1.08, 1.27, 151.5, 0.875, 0.656, 1.37, 7.24, 10.60, 10.78, 18.33, 18.61, 33.80},
     104.37,
-    {71.0, 71.0, 74.85},
-    {4.25, 4.50, 7.50, 2.00, 1.92, 4.00},
+    {71.0, 71.0, 74.85, 2.26},
+    {4.25, 4.50, 7.50, 2.00, 1.92, 4.00, 2.05, 2.20},
     5600.0,
     2650.0,
+    {0.40, 3.25, 4.10, 0.75, 3.20, 6.25, 10.0, 45.0, 6.00, 7.75, 3.00},
+    65000.0,
 };
 
 // The walk the policy rate, the money rates and the Treasury curve share: the effective
@@ -127,6 +158,9 @@ std::optional<double> heldOpening(const QString& key, const MarketState& state, 
 double futureOverCash(double cash, double billRate, double dividendYield, const QDate& day);
 // The price of a note of `coupon` percent and `years` at `yieldPct`, per 100.
 double notePrice(double coupon, double years, double yieldPct);
+
+// The market a fund holds (SLV silver, GLD gold, IBIT bitcoin, USO crude); empty for the rest.
+QString trackedMarketOf(const QString& key);
 
 // The close of any instrument on `day` (the last trading day before it when it is none): what
 // the state holds at its close, the rest at their base price moved as far as their market's

@@ -1,6 +1,10 @@
 #include "MarketTape.h"
 
+#include "ExchangeDays.h"
 #include "MarketClass.h"
+#include "MarketState.h"
+
+#include <QDateTime>
 
 #include <algorithm>
 #include <cmath>
@@ -123,8 +127,20 @@ void MarketTape::makePrint(int64_t timeUs)
     if (made == 0) {
         print.row = firstRow;
         print.buy = true;
+    } else if (closingDue && closeRow > 0) {
+        // The session's last print is the market state's close of its day, so every reply
+        // reads one close for the day whether it asks the tape or the state.
+        print.buy = closeRow >= row;
+        row = closeRow;
+        print.row = row;
     } else {
-        const double drift = -double(row - baseRow) * reversion;
+        aimAtClose(timeUs);
+        // A bridge to the state's close: the pull grows as the session's prints run out.
+        double drift = -double(row - baseRow) * reversion;
+        if (closeRow > 0) {
+            const double printsLeft = std::max(1.0, double(sessionEndUs - timeUs) * rate / 1e6);
+            drift = double(closeRow - row) / printsLeft;
+        }
         const int64_t step = tickStep(random, sigmaTicks, drift);
         row = std::max<int64_t>(1, row + step);
         print.row = row;
@@ -134,8 +150,45 @@ void MarketTape::makePrint(int64_t timeUs)
     record(print);
 }
 
+void MarketTape::aimAtClose(int64_t timeUs)
+{
+    if (timeUs < sessionEndUs)
+        return;
+    // The first minute the market is shut after timeUs; none within a week: it never shuts.
+    const int64_t firstMinuteUs = (floorDiv(timeUs, kMinuteUs) + 1) * kMinuteUs;
+    sessionEndUs = INT64_MAX;
+    closeRow = 0;
+    const MarketClass market = marketClassOf(instr);
+    if (market.weekends)
+        return;
+    QDate day;
+    for (int64_t m = 0; m < 8 * 1440; ++m) {
+        const int64_t atUs = firstMinuteUs + m * kMinuteUs;
+        if (!trades(atUs)) {
+            sessionEndUs = atUs;
+            day = newYorkDate(floorDiv(atUs - 1, int64_t(1000)));
+            break;
+        }
+    }
+    // What quotes the UTC day also closes each UTC day where its daily bar does, its evening
+    // after the break included.
+    const int64_t dayUs = int64_t(kDayS) * kSecondUs;
+    const int64_t midnightUs = (floorDiv(timeUs, dayUs) + 1) * dayUs;
+    if (!keepsRegularClose(instr) && midnightUs < sessionEndUs) {
+        sessionEndUs = midnightUs;
+        day = QDateTime::fromMSecsSinceEpoch(floorDiv(midnightUs - 1, int64_t(1000)), Qt::UTC).date();
+    }
+    if (day.isValid())
+        closeRow = std::max<int64_t>(1, instr.rowOfPrice(instrumentCloseOn(instr, tapeSeedBase, day)));
+}
+
 void MarketTape::scheduleNext()
 {
+    if (closingDue) {
+        closingDue = false;
+        nextUs = afterCloseUs;
+        return;
+    }
     // Poisson arrivals at the rate, with now and then a burst of prints a millisecond or so apart.
     int64_t gapUs = 0;
     if (burstLeft > 0) {
@@ -146,12 +199,23 @@ void MarketTape::scheduleNext()
             burstLeft = 3 + int(random.below(10));
         gapUs = int64_t(-std::log(1.0 - random.uniform()) / rate * 1e6);
     }
+    const int64_t madeUs = nextUs;
     nextUs += std::max<int64_t>(1, gapUs);
-    // A print that would fall while the market is shut comes as long after its next open.
+    // A session (or a UTC day) that ends before the next print closes first with its closing
+    // print; a print that would fall while the market is shut comes as long after its next open.
+    if (made > 0)
+        aimAtClose(madeUs);
+    const int64_t closingUs = sessionEndUs == INT64_MAX ? INT64_MAX : sessionEndUs - 1;
+    const bool closes = closeRow > 0 && nextUs > closingUs && closingUs > madeUs;
     for (int hop = 0; hop < 8 && !trades(nextUs); ++hop) {
         const int64_t shutUs = lastSessionEndUs(nextUs);
         const int64_t opensUs = hours.nextOpenS(floorDiv(nextUs + sessionShiftUs, kSecondUs)) * kSecondUs - sessionShiftUs;
         nextUs = opensUs + (nextUs - shutUs);
+    }
+    if (closes) {
+        closingDue = true;
+        afterCloseUs = nextUs;
+        nextUs = closingUs;
     }
 }
 

@@ -72,6 +72,9 @@ private:
 
     void makePrint(int64_t timeUs);
     void scheduleNext();
+    // Finds the end of the session trading at timeUs and the row the market state closes it
+    // at, once a session.
+    void aimAtClose(int64_t timeUs);
     void record(const Print& print);
 
     Instrument instr;
@@ -92,6 +95,10 @@ private:
     int64_t pinBeforeS = INT64_MIN;
     int64_t pinRows = 0;
     int burstLeft = 0;
+    int64_t sessionEndUs = INT64_MIN;  // the session the tape walks towards the close of
+    int64_t closeRow = 0;              // the market state's close of it; 0: none (crypto)
+    bool closingDue = false;           // the next print is the session's closing print
+    int64_t afterCloseUs = 0;          // and the one after it, once the market reopens
     int64_t made = 0;
     int64_t depthSeq = 0;
     std::deque<Print> recent;

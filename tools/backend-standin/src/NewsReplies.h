@@ -1,16 +1,24 @@
-// GET /api/news: the latest headlines of a synthetic wire, newest first, one every five
-// minutes of the stand-in's clock. Each headline is drawn from its own slot of the wire,
-// so it keeps its id, text and time from one poll to the next while newer ones push the
-// oldest out. The same seed and clock give the same reply.
+// GET /api/news: the latest headlines of a synthetic wire, newest first. The wire runs on
+// five-minute slots of the stand-in's clock and follows the calendar and the market: busy in
+// the session, quiet at night and at the weekend, results in their season, CPI, inventories,
+// auctions and expiries on their days, each headline's direction its symbol's move that day,
+// and no template twice in one New York day. A headline keeps its id, text and time from one
+// poll to the next while newer ones push the oldest out. The same seed and clock give the
+// same reply.
 #pragma once
 
 #include "HttpMessage.h"
+
+#include <cstdint>
 
 namespace veltrane::standin {
 
 class Market;
 
 HttpReply newsReply(const Market& market);
+
+// The time of the wire's next headline after `nowMs`.
+int64_t nextNewsMs(uint32_t seed, int64_t nowMs);
 
 constexpr int kNewsHeadlineCount = 24;
 constexpr qint64 kNewsEveryMs = 300'000;

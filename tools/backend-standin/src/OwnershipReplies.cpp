@@ -4,6 +4,7 @@
 #include "Instrument.h"
 #include "InventedNames.h"
 #include "IssuerNames.h"
+#include "MarketState.h"
 #include "TapeRandom.h"
 
 #include <QJsonArray>
@@ -39,9 +40,9 @@ const char* drawTrade(TapeRandom& random)
     return kInsiderTrades[0].code;
 }
 
-QJsonObject insiderDocument(const QString& symbol, TapeRandom& random, int64_t nowMs)
+QJsonObject insiderDocument(const QString& symbol, TapeRandom& random, uint32_t seed, int64_t nowMs)
 {
-    const double price = instrumentFor(symbol).basePrice;
+    const Instrument instrument = instrumentFor(symbol);
     std::vector<QString> insiders;
     for (int i = 0; i < 8; ++i)
         insiders.push_back(inventedPerson(random));
@@ -58,7 +59,9 @@ QJsonObject insiderDocument(const QString& symbol, TapeRandom& random, int64_t n
         const QString code = QString::fromLatin1(drawTrade(random));
         const bool sale = code == QLatin1String("OPENMARKETSELL") || code == QLatin1String("GIFT");
         const double shares = std::round(500.0 * std::exp(random.uniform() * 5.0)) * (sale ? -1.0 : 1.0);
-        const double value = std::round(std::abs(shares) * price * (0.95 + 0.1 * random.uniform()));
+        // Traded within the day's range about its close.
+        const double price = instrumentCloseOn(instrument, seed, day);
+        const double value = std::round(std::abs(shares) * price * (0.99 + 0.02 * random.uniform()));
         const char* relationship = kRelationships[who % std::size(kRelationships)];
         const double holdingChangePct = shares / (2e5 + 1e5 * double(who)) * 100.0;
         QJsonObject event{{QStringLiteral("insider_name"), insiders[who]},
@@ -111,10 +114,11 @@ QJsonObject ratingCounts(TapeRandom& random, double tilt)
             {QStringLiteral("n_strong_sell"), count(0.8 - 0.6 * tilt)}};
 }
 
-QJsonObject analystDocument(const QString& symbol, TapeRandom& random, int64_t nowMs)
+QJsonObject analystDocument(const QString& symbol, TapeRandom& random, uint32_t seed, int64_t nowMs)
 {
     const StandinCompany* company = standinCompanyFor(symbol);
-    const double price = instrumentFor(symbol).basePrice;
+    const Instrument instrument = instrumentFor(symbol);
+    const double price = std::round(lastCloseOf(symbol, seed, nowMs) * 100.0) / 100.0;
     const double targetOverPrice = company ? company->targetOverPrice : 1.0 + random.normal() * 0.1;
     const double tilt = std::clamp((targetOverPrice - 1.0) * 5.0, -1.0, 1.0);
     QJsonObject consensus = ratingCounts(random, tilt);
@@ -129,7 +133,8 @@ QJsonObject analystDocument(const QString& symbol, TapeRandom& random, int64_t n
         const double draw = random.uniform();
         const int to = draw < 0.3 ? std::min(4, from + 1) : draw < 0.5 ? std::max(0, from - 1) : from;
         const char* action = to > from ? "UPGRADE" : to < from ? "DOWNGRADE" : draw < 0.85 ? "REITERATED" : "INITIATED";
-        const double prior = price * (targetOverPrice + random.normal() * 0.12);
+        // Each target set against the price of its day.
+        const double prior = instrumentCloseOn(instrument, seed, day) * (targetOverPrice + random.normal() * 0.12);
         const double next = prior * (1.0 + (to - from) * 0.08 + random.normal() * 0.04);
         QJsonObject change{{QStringLiteral("firm"), QString::fromLatin1(pickOf(random, kResearchFirms))},
                            {QStringLiteral("action"), QString::fromLatin1(action)},
@@ -210,12 +215,16 @@ QJsonObject fundDocument(const RosterFund& fund, TapeRandom& random, int64_t now
         total += value;
     int counts[4] = {};  // new, added, reduced, exited
     double top10 = 0;
-    const std::span<const StandinCompany> listed = standinCompanies();
+    // Invented issuers only, each once: a filing of the listed names would put real holding
+    // companies (and the firms real funds are named after) in an invented fund's book.
+    QSet<QString> held;
     for (int i = 0; i < positions; ++i) {
         const double value = fund.bookValue * values[size_t(i)] / total;
         top10 += i < 10 ? value : 0.0;
-        const QString issuer = size_t(i) < listed.size() ? QString::fromUtf8(listed[size_t(i)].name).toUpper()
-                                                         : inventedIssuer(random).name.toUpper();
+        QString issuer = inventedIssuer(random).name.toUpper();
+        for (int tries = 0; tries < 20 && held.contains(issuer); ++tries)
+            issuer = inventedIssuer(random).name.toUpper();
+        held.insert(issuer);
         const double draw = random.uniform();
         const size_t state = draw < 0.1 ? 0 : draw < 0.4 ? 1 : draw < 0.65 ? 2 : draw < 0.7 ? 3 : 4;
         QJsonObject holding{{QStringLiteral("issuer"), issuer},
@@ -281,8 +290,8 @@ std::optional<HttpReply> ownershipReply(const HttpRequest& request, Market& mark
     if (!insiders && path != QLatin1String("/api/panels/analyst-ratings"))
         return std::nullopt;
     return symbolTableReply(request, market, [insiders, &market](const QString& symbol, TapeRandom& random) {
-        return HttpReply::json(200, insiders ? insiderDocument(symbol, random, market.nowMs())
-                                             : analystDocument(symbol, random, market.nowMs()));
+        return HttpReply::json(200, insiders ? insiderDocument(symbol, random, market.seed(), market.nowMs())
+                                             : analystDocument(symbol, random, market.seed(), market.nowMs()));
     });
 }
 

@@ -43,4 +43,11 @@ inline constexpr FamilyReply kPanelFamilies[] = {
     vixReply,
 };
 
+// Every path whose answer is a series document or a sheet of them, across the families.
+inline QStringList seriesRoutePaths()
+{
+    return usMacroPaths() + ratesCreditSeriesPaths() + ratesCreditTablePaths() + macroSheetPaths() +
+           worldMacroSeriesPaths() + commoditySeriesPaths() + fxFlowsSeriesPaths();
+}
+
 }  // namespace veltrane::standin

@@ -145,10 +145,6 @@ QJsonObject sessionQuote(const QString& symbol, const MarketTape& tape, qint64 n
 }
 
 
-namespace {
-
-// The mean volume of the last 63 whole days of the daily chart (about three months); today's
-// running volume when it has no whole day yet.
 double averageDailyVolume(const MarketTape& tape, qint64 nowS)
 {
     const qint64 todayS = nowS / kDayS * kDayS;
@@ -166,8 +162,6 @@ double averageDailyVolume(const MarketTape& tape, qint64 nowS)
     }
     return count > 0 ? std::round(sum / count) : today;
 }
-
-}  // namespace
 
 HttpReply batchQuoteReply(Market& market, const HttpRequest& request)
 {

@@ -29,6 +29,9 @@ SessionRows sessionRows(const MarketTape& tape, qint64 nowS);
 // One symbol's quote of the day so far: last, previous close, open, high, low, volume,
 // change and change in percent.
 QJsonObject sessionQuote(const QString& symbol, const MarketTape& tape, qint64 nowS);
+// The mean volume of the last 63 whole days of the daily chart (about three months); today's
+// running volume when it has no whole day yet: the quote's and the fundamentals' one figure.
+double averageDailyVolume(const MarketTape& tape, qint64 nowS);
 
 HttpReply batchQuoteReply(Market& market, const HttpRequest& request);
 // The US equity session at `nowMs` and when it next changes.

@@ -10,6 +10,8 @@
 #include <QDateTime>
 #include <QJsonArray>
 
+#include "ExchangeDays.h"
+
 #include <algorithm>
 #include <cmath>
 #include <vector>
@@ -25,13 +27,10 @@ QDate flowToday(Market& market)
     return QDateTime::fromMSecsSinceEpoch(market.nowMs(), Qt::UTC).date();
 }
 
-// The last weekday before `day`.
+// The last trading day before `day`.
 QDate previousWeekday(QDate day)
 {
-    do {
-        day = day.addDays(-1);
-    } while (day.dayOfWeek() > 5);
-    return day;
+    return openDayBefore(day);
 }
 
 double roundTo(double value, double unit)
@@ -68,7 +67,17 @@ TapeRandom dailyRandom(const HttpRequest& request, Market& market)
 
 HttpReply regShoReply(const HttpRequest& request, Market& market)
 {
-    TapeRandom random = dailyRandom(request, market);
+    // The lists of the session now trading or the last one: a trigger only in its regular
+    // hours, and today's none later than now.
+    const int64_t nowMs = market.nowMs();
+    QDate session = newYorkDate(nowMs);
+    const int64_t sinceOpenMs = nowMs - newYorkMs(session, 9, 35);
+    int lastMinute = 16 * 60;
+    if (isExchangeClosed(session) || sinceOpenMs < 60'000)
+        session = openDayBefore(session);
+    else
+        lastMinute = std::min<int>(lastMinute, 9 * 60 + 35 + int(sinceOpenMs / 60'000));
+    TapeRandom random = requestRandom(market.seed(), request, uint64_t(session.toJulianDay()));
     const std::vector<SmallCap> caps = smallCaps(random, kSmallCapRows);
     QJsonArray threshold;
     QJsonArray ssr;
@@ -79,11 +88,11 @@ HttpReply regShoReply(const HttpRequest& request, Market& market)
             continue;
         }
         // Rule 201 trips on a 10 % drop; most trip in the first hours of the session.
-        const int minute = 9 * 60 + 35 + int(random.below(6 * 60 + 20));
+        const int earliest = 9 * 60 + 35;
+        const int minute = earliest + int(random.below(std::max(1, std::min(6 * 60 + 20, lastMinute - earliest))));
         const QTime tripped(minute / 60, minute % 60, int(random.below(60)));
-        row.insert(QStringLiteral("trigger"),
-                   QStringLiteral("%1 %2").arg(flowToday(market).toString(QStringLiteral("yyyy-MM-dd")),
-                                               tripped.toString(QStringLiteral("HH:mm:ss"))));
+        row.insert(QStringLiteral("trigger"), QStringLiteral("%1 %2").arg(session.toString(QStringLiteral("yyyy-MM-dd")),
+                                                                          tripped.toString(QStringLiteral("HH:mm:ss"))));
         ssr.append(row);
     }
     return HttpReply::json(200, QJsonObject{{QStringLiteral("threshold"), threshold}, {QStringLiteral("ssr"), ssr}});
@@ -179,7 +188,7 @@ HttpReply ftdReply(const HttpRequest& request, Market& market)
     for (const SmallCap& cap : smallCaps(random, kSmallCapRows)) {
         const double fails = roundTo(std::exp(std::log(2e4) + random.uniform() * std::log(200.0)), 1.0);
         QDate last = periodEnd.addDays(-int(random.below(5)));
-        while (last.dayOfWeek() > 5)
+        while (isExchangeClosed(last))
             last = last.addDays(-1);
         rows.append(QJsonObject{{QStringLiteral("symbol"), cap.symbol},
                                 {QStringLiteral("name"), cap.name},
@@ -361,25 +370,35 @@ HttpReply cotReportReply(const HttpRequest& request, Market& market)
     return HttpReply::json(200, QJsonObject{{QStringLiteral("entries"), entries}});
 }
 
+struct FlowRoute {
+    const char* path;
+    HttpReply (*reply)(const HttpRequest&, Market&);
+};
+
+constexpr FlowRoute kFlowRoutes[] = {
+    {"/api/panels/regsho", regShoReply},         {"/api/panels/short-interest", shortInterestReply},
+    {"/api/panels/short-volume", shortVolumeReply}, {"/api/panels/ftd", ftdReply},
+    {"/api/panels/dark-pool", darkPoolReply},    {"/api/panels/etf-flows", etfFlowsReply},
+    {"/api/panels/cot-report", cotReportReply},
+};
+
 }  // namespace
+
+QStringList positioningFlowPaths()
+{
+    QStringList paths;
+    for (const FlowRoute& route : kFlowRoutes)
+        paths.append(QString::fromLatin1(route.path));
+    return paths;
+}
 
 std::optional<HttpReply> positioningFlowReply(const HttpRequest& request, Market& market)
 {
     const QString path = request.path();
-    if (path == QLatin1String("/api/panels/regsho"))
-        return regShoReply(request, market);
-    if (path == QLatin1String("/api/panels/short-interest"))
-        return shortInterestReply(request, market);
-    if (path == QLatin1String("/api/panels/short-volume"))
-        return shortVolumeReply(request, market);
-    if (path == QLatin1String("/api/panels/ftd"))
-        return ftdReply(request, market);
-    if (path == QLatin1String("/api/panels/dark-pool"))
-        return darkPoolReply(request, market);
-    if (path == QLatin1String("/api/panels/etf-flows"))
-        return etfFlowsReply(request, market);
-    if (path == QLatin1String("/api/panels/cot-report"))
-        return cotReportReply(request, market);
+    for (const FlowRoute& route : kFlowRoutes) {
+        if (path == QLatin1String(route.path))
+            return route.reply(request, market);
+    }
     return std::nullopt;
 }
 

@@ -7,12 +7,16 @@
 
 #include "HttpMessage.h"
 
+#include <QStringList>
+
 #include <optional>
 
 namespace veltrane::standin {
 
 class Market;
 
+// Every path of the family.
+QStringList positioningFlowPaths();
 std::optional<HttpReply> positioningFlowReply(const HttpRequest& request, Market& market);
 
 inline constexpr int kSmallCapRows = 30;

@@ -11,6 +11,8 @@
 #include <QJsonArray>
 #include <QJsonObject>
 
+#include "ExchangeDays.h"
+
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -40,20 +42,21 @@ QString isoDay(const QDate& date)
     return date.toString(QStringLiteral("yyyy-MM-dd"));
 }
 
-// `count` weekdays before `date` (a weekday itself when count is 0 and date is one).
+// `count` settlement days before `date` (the day itself when count is 0 and it is one): the
+// exchanges' calendar, so nothing settles on a weekend or a holiday.
 QDate weekdaysBack(QDate date, int count)
 {
-    while (date.dayOfWeek() > 5)
+    while (isExchangeClosed(date))
         date = date.addDays(-1);
     for (int i = 0; i < count; ++i) {
         date = date.addDays(-1);
-        while (date.dayOfWeek() > 5)
+        while (isExchangeClosed(date))
             date = date.addDays(-1);
     }
     return date;
 }
 
-// The last weekday before today: the newest day a daily figure is published for.
+// The last settlement day before today: the newest day a daily figure is published for.
 QDate lastBusinessDay(const QDate& today)
 {
     return weekdaysBack(today.addDays(-1), 0);
@@ -578,7 +581,7 @@ QJsonObject treasuryAuctionsAnswer(const PanelInputs& in)
     double coverSum = 0;
     // Newest first, over the last 90 days, each auction priced on that day's curve.
     for (QDate day = in.today.addDays(-1); day > in.today.addDays(-90); day = day.addDays(-1)) {
-        if (day.dayOfWeek() > 5)
+        if (isExchangeClosed(day))
             continue;
         const int daysBack = std::max(0, static_cast<int>(weekdaysBack(day, 0).daysTo(newestPrint) * 5 / 7));
         std::vector<const AuctionTerm*> terms;
@@ -705,7 +708,7 @@ QJsonObject fxSwapLinesAnswer(const PanelInputs& in)
     };
     const double sofr = latest(ratesCreditHistory("/api/panels/sofr", in.seed, in.nowMs));
     // The weekly operations settle on Thursdays.
-    const QDate lastThursday = in.today.addDays(-((in.today.dayOfWeek() + 2) % 7 + 1));
+    const QDate lastThursday = weekdaysBack(in.today.addDays(-((in.today.dayOfWeek() + 2) % 7 + 1)), 0);
     QJsonArray counterparties;
     double total = 0;
     for (const Counterparty& counterparty : kCounterparties) {
@@ -785,7 +788,7 @@ QJsonObject bankStressAnswer(const PanelInputs& in)
         QJsonObject row{{QStringLiteral("name"), QStringLiteral("%1 %2").arg(QString::fromLatin1(pick(in.random, kBankNames)),
                                                                             QString::fromLatin1(pick(in.random, kBankKinds)))},
                         {QStringLiteral("location"), QString::fromLatin1(pick(in.random, kBankTowns))},
-                        {QStringLiteral("date"), isoDay(day)},
+                        {QStringLiteral("date"), isoDay(weekdaysBack(day, 0))},
                         {QStringLiteral("assets"), assets}};
         // The newest failures have no loss estimate yet.
         if (i > 1)

@@ -24,8 +24,6 @@ namespace veltrane::standin {
 namespace {
 
 constexpr int64_t kScanDayMs = 86'400'000;
-// Sessions open at 13:30 UTC (09:30 New York in summer time).
-constexpr int64_t kMonitorOpenUtcMs = 48'600'000;
 
 double roundCents(double value)
 {
@@ -38,13 +36,19 @@ constexpr const char* kMonitorNames[] = {"AAPL", "MSFT", "NVDA", "AMZN", "META",
                                          "JPM",  "BAC",  "XOM",  "CVX",  "UNH",  "LLY",   "WMT",  "COST", "HD",   "DIS",
                                          "BA",   "CAT",  "GE",   "INTC", "PLTR", "COIN",  "SPY",  "QQQ",  "IWM",  "SMCI"};
 
+// The regular open of a session, 09:30 in New York in summer and in winter.
+int64_t monitorStartMs(const QDate& session)
+{
+    return newYorkMs(session, 9, 30);
+}
+
 std::vector<QDate> monitorSessions(int64_t nowMs)
 {
-    // Today's session counts once it has closed.
-    QDate day = QDateTime::fromMSecsSinceEpoch(nowMs - kMonitorOpenUtcMs - kMonitorSessionMs, Qt::UTC).date();
+    // Today's session counts once it has closed, on the exchange's own clock and days.
+    QDate day = newYorkDate(nowMs);
     std::vector<QDate> sessions;
     for (; int(sessions.size()) < kMonitorSessions; day = day.addDays(-1)) {
-        if (day.dayOfWeek() <= 5)
+        if (!isExchangeClosed(day) && monitorStartMs(day) + kMonitorSessionMs <= nowMs)
             sessions.push_back(day);
     }
     return sessions;
@@ -52,11 +56,12 @@ std::vector<QDate> monitorSessions(int64_t nowMs)
 
 double monitorOpen(uint32_t seed, const QDate& session, int name)
 {
-    // The session opens near the close before it.
-    const double base = instrumentCloseOn(instrumentFor(QLatin1String(kMonitorNames[name])), seed, openDayBefore(session));
-    TapeRandom random(tapeSeed(seed, QStringLiteral("monitor-open/%1/%2").arg(QString::number(session.toJulianDay()),
-                                                                              QString::number(name))));
-    return roundCents(base * std::exp(0.02 * random.normal()));
+    // The session opens where its daily bar opens.
+    const Instrument instrument = instrumentFor(QLatin1String(kMonitorNames[name]));
+    const std::vector<Bar> bars = stateDailyBars(instrument, seed, session, session.addDays(1), 1.0);
+    if (bars.empty())
+        return roundCents(instrumentCloseOn(instrument, seed, openDayBefore(session)));
+    return roundCents(double(bars.front().open) * instrument.tick);
 }
 
 // A name's price through the session: two slow swings of its own, the same for any window.
@@ -82,7 +87,7 @@ HttpReply marketMonitorReply(const HttpRequest& request, Market& market)
         return HttpReply::json(404, QJsonObject{{QStringLiteral("error"), QStringLiteral("no recorded session")}});
     const int names = int(std::size(kMonitorNames));
     if (!request.query().hasQueryItem(QStringLiteral("from"))) {
-        const int64_t startMs = QDateTime(session, QTime(0, 0), Qt::UTC).toMSecsSinceEpoch() + kMonitorOpenUtcMs;
+        const int64_t startMs = monitorStartMs(session);
         QJsonArray symbols;
         for (int i = 0; i < names; ++i) {
             symbols.append(QJsonObject{{QStringLiteral("s"), QLatin1String(kMonitorNames[i])},

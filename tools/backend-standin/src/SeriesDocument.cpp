@@ -12,6 +12,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
+#include <mutex>
+#include <tuple>
 
 namespace veltrane::standin {
 
@@ -185,6 +188,72 @@ QDate stateDayOf(Cadence cadence, const QDate& period, const QDate& marketDay)
     return std::min(end, marketDay);
 }
 
+// The ordinal of the period holding `date`: its day, week, month, quarter or year.
+int64_t periodOrdinal(Cadence cadence, const QDate& date)
+{
+    const int64_t months = int64_t(date.year()) * 12 + date.month() - 1;
+    switch (cadence) {
+    case Cadence::Daily: return date.toJulianDay();
+    case Cadence::Weekly: return date.toJulianDay() / 7;
+    case Cadence::Monthly: return months;
+    case Cadence::Quarterly: return months / 3;
+    case Cadence::Annual: return date.year();
+    }
+    return months;
+}
+
+// Where every dated walk begins: far enough back that no history reaches before it.
+QDate walkEpoch(Cadence cadence)
+{
+    return cadence == Cadence::Daily ? QDate(2000, 1, 3) : QDate(1970, 1, 1);
+}
+
+// One seed's walk of one key and cadence, in units of its swing, one value per period from the
+// epoch: each step is hashed from the seed, the key and the period, so the walk is the same
+// whatever the clock, and it is kept as far as anyone has asked.
+class DatedWalks {
+public:
+    std::vector<double> at(uint32_t seed, const QString& key, Cadence cadence, const std::vector<QDate>& periods)
+    {
+        const std::lock_guard lock(mutex);
+        std::vector<double>& walk = walks[{seed, int(cadence), key}];
+        const int64_t first = periodOrdinal(cadence, walkEpoch(cadence));
+        const QByteArray name = key.toLatin1();
+        const double persistence = persistenceOf(cadence);
+        const double step = std::sqrt(1.0 - persistence * persistence);
+        std::vector<double> out;
+        out.reserve(periods.size());
+        for (const QDate& period : periods) {
+            const int64_t index = std::max<int64_t>(0, periodOrdinal(cadence, period) - first);
+            while (int64_t(walk.size()) <= index) {
+                const int64_t ordinal = first + int64_t(walk.size());
+                // Started at a draw from the series' own spread, so the first point is no
+                // special value; a daily walk holds over the days its market is shut.
+                if (walk.empty()) {
+                    walk.push_back(commonMove(seed, name.constData(), kSeriesDraws, ordinal));
+                    continue;
+                }
+                const bool holds = cadence == Cadence::Daily && isExchangeClosed(QDate::fromJulianDay(ordinal));
+                walk.push_back(holds ? walk.back()
+                                     : persistence * walk.back() + step * commonMove(seed, name.constData(), kSeriesDraws, ordinal));
+            }
+            out.push_back(walk[size_t(index)]);
+        }
+        return out;
+    }
+
+private:
+    static constexpr int64_t kSeriesDraws = -7;  // apart from any bar's or the state's draws
+    std::mutex mutex;
+    std::map<std::tuple<uint32_t, int, QString>, std::vector<double>> walks;
+};
+
+std::vector<double> datedDistances(uint32_t seed, const QString& key, Cadence cadence, const std::vector<QDate>& periods)
+{
+    static DatedWalks walks;
+    return walks.at(seed, key, cadence, periods);
+}
+
 }  // namespace
 
 QDate lastObservation(Cadence cadence, const QDate& today)
@@ -254,15 +323,14 @@ std::vector<double> seriesValues(const SeriesShape& shape, uint32_t seed, int64_
             raw[i] = *heldClose(shape.path, shape.walk, shape.level,
                                 marketStateOn(seed, stateDayOf(shape.cadence, periods[i], marketDay)));
     } else {
-        TapeRandom random(tapeSeed(seed, QString::fromLatin1(shape.walk ? shape.walk : shape.path)));
-        const double persistence = persistenceOf(shape.cadence);
-        // Started at a draw from the series' own spread, so the first point is no special value.
-        double distance = shape.swing * random.normal();
-        const double step = shape.swing * std::sqrt(1.0 - persistence * persistence);
-        for (double& value : raw) {
-            distance = persistence * distance + step * random.normal();
-            value = shape.level + distance;
-        }
+        // A walk of dated steps: each period's value is fixed by the seed and its date, so the
+        // same month reads the same figure whenever it is asked.
+        const QDate today = QDateTime::fromMSecsSinceEpoch(nowMs, Qt::UTC).date();
+        const std::vector<QDate> periods = seriesPeriods(shape, today, count);
+        const QString key = QString::fromLatin1(shape.walk ? shape.walk : shape.path);
+        const std::vector<double> distances = datedDistances(seed, key, shape.cadence, periods);
+        for (std::size_t i = 0; i < n; ++i)
+            raw[i] = shape.level + shape.swing * distances[i];
     }
     std::vector<double> values;
     values.reserve(n);

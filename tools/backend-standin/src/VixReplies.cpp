@@ -25,15 +25,15 @@ double cents(double value)
 }
 
 // The chart service's daily bars: one for each of the last trading days, stamped at New
-// York's open, each closing where the market state closed it; today's, while it trades, at
-// the live price.
+// York's open, each closing where the market state closed it; today's, once its session has
+// opened, at the live price.
 HttpReply chartReply(const QJsonObject& quote, uint32_t seed, int64_t nowMs)
 {
     const double last = quote.value(QStringLiteral("last")).toDouble();
     const QDate marketDay = marketDayAt(nowMs);
-    const QDate today = QDateTime::fromMSecsSinceEpoch(nowMs, Qt::UTC).date();
+    const QDate today = newYorkDate(nowMs);
     std::vector<QDate> days;
-    if (!isExchangeClosed(today))
+    if (!isExchangeClosed(today) && today > marketDay && nowMs >= newYorkMs(today, 9, 30))
         days.push_back(today);
     for (QDate day = marketDay; int(days.size()) < kChartDays; day = openDayBefore(day))
         days.push_back(day);
@@ -48,7 +48,7 @@ HttpReply chartReply(const QJsonObject& quote, uint32_t seed, int64_t nowMs)
     const QJsonObject meta{{QStringLiteral("symbol"), QStringLiteral("^VIX")},
                            {QStringLiteral("regularMarketPrice"), cents(last)},
                            {QStringLiteral("regularMarketTime"), qint64(nowMs / 1000)},
-                           {QStringLiteral("previousClose"), closeOn(marketDay)},
+                           {QStringLiteral("previousClose"), cents(quote.value(QStringLiteral("prev_close")).toDouble())},
                            {QStringLiteral("chartPreviousClose"), closeOn(openDayBefore(days.front()))}};
     const QJsonObject result{
         {QStringLiteral("meta"), meta},

@@ -536,14 +536,16 @@ QJsonObject worldBrazilFocus(const HttpRequest& request, const Market& market)
     };
 }
 
+const std::span<const SeriesShape> kWorldSeriesLists[] = {
+    std::span<const SeriesShape>(kWorldSovereignDebt), std::span<const SeriesShape>(kWorldFiscalBalance),
+    std::span<const SeriesShape>(kWorldCurrentAccount), std::span<const SeriesShape>(kWorldHicp),
+    std::span<const SeriesShape>(kWorldUnemployment), std::span<const SeriesShape>(kWorldIndustrialProduction),
+    std::span<const SeriesShape>(kWorldPpi), std::span<const SeriesShape>(kWorldEmSeries),
+    std::span<const SeriesShape>(&kWorldEaRetailSales, 1)};
+
 std::optional<QJsonObject> worldSeries(const QString& path, uint32_t seed, int64_t nowMs)
 {
-    for (const std::span<const SeriesShape> shapes :
-         {std::span<const SeriesShape>(kWorldSovereignDebt), std::span<const SeriesShape>(kWorldFiscalBalance),
-          std::span<const SeriesShape>(kWorldCurrentAccount), std::span<const SeriesShape>(kWorldHicp),
-          std::span<const SeriesShape>(kWorldUnemployment), std::span<const SeriesShape>(kWorldIndustrialProduction),
-          std::span<const SeriesShape>(kWorldPpi), std::span<const SeriesShape>(kWorldEmSeries),
-          std::span<const SeriesShape>(&kWorldEaRetailSales, 1)}) {
+    for (const std::span<const SeriesShape> shapes : kWorldSeriesLists) {
         for (const SeriesShape& shape : shapes) {
             if (path == QLatin1String(shape.path))
                 return seriesDocument(shape, seed, nowMs);
@@ -553,6 +555,19 @@ std::optional<QJsonObject> worldSeries(const QString& path, uint32_t seed, int64
 }
 
 }  // namespace
+
+QStringList worldMacroSeriesPaths()
+{
+    QStringList paths;
+    for (const std::span<const SeriesShape> shapes : kWorldSeriesLists) {
+        for (const SeriesShape& shape : shapes)
+            paths.append(QString::fromLatin1(shape.path));
+    }
+    for (const char* table : {"imf-sovereign-table", "imf-fiscal-table", "imf-current-table", "eurostat-euro-table",
+                              "em-macro-table", "ecb-euro-table"})
+        paths.append(QStringLiteral("/api/panels/") + QLatin1String(table));
+    return paths;
+}
 
 std::optional<HttpReply> worldMacroReply(const HttpRequest& request, Market& market)
 {

@@ -7,10 +7,14 @@
 #include "HttpMessage.h"
 #include "Market.h"
 
+#include <QStringList>
+
 #include <optional>
 
 namespace veltrane::standin {
 
+// Every path of a series or sheet among them.
+QStringList worldMacroSeriesPaths();
 // The answer for one of those paths; empty for any other path.
 std::optional<HttpReply> worldMacroReply(const HttpRequest& request, Market& market);
 

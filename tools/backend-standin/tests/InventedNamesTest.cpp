@@ -1,5 +1,6 @@
 #include "StandinTestSupport.h"
 
+#include "CompanyReplies.h"
 #include "Instrument.h"
 #include "InventedNames.h"
 
@@ -259,9 +260,9 @@ TEST(InventedNamesTest, NoReplySendsARealNameTheStandinOnceSent)
 }
 
 // The fields that carry the name of a company, fund, firm, bank, person, venue or facility
-// ("samples": a sanctions list's entities).
+// ("samples": a sanctions list's entities; "issuer": a fund's holding).
 constexpr const char* kNameFields[] = {"name",  "company",   "operator",  "firm",         "insider_name", "manager_name",
-                                       "venue", "reference", "activist",  "display_name", "speaker"};
+                                       "venue", "reference", "activist",  "display_name", "speaker",      "issuer"};
 
 // Every name of an answer, wherever its rows sit: the values of the name fields and the
 // keys of a table of operators.
@@ -384,6 +385,46 @@ TEST(InventedNamesTest, IdentifiersComeFromRangesNoRegistryHasIssued)
         for (const QString& value : values)
             EXPECT_TRUE(range.match(value).hasMatch()) << c.key << " " << value.toStdString();
     }
+}
+
+// Every holdings route, every fund's filing and every listed company's holders, at a session
+// and the weekend after: invented firms and issuers only, none a real firm's name.
+TEST(InventedNamesTest, EveryHoldingsRouteNamesOnlyInventedFirms)
+{
+    QSet<QString> lowerWords;
+    for (const QString& word : inventedNameWords())
+        lowerWords.insert(word.toLower());
+    int checked = 0;
+    for (const qint64 nowMs : {testing::utcMs(2026, 12, 29, 16, 0), testing::utcMs(2027, 1, 3, 3, 30)}) {
+        const std::unique_ptr<BackendStandin> standin = startStandinAt(nowMs);
+        QStringList paths{QStringLiteral("/api/panels/fund-holdings")};
+        for (const QJsonValue& fund : getJson(*standin, paths.first()).value(QStringLiteral("funds")).toArray())
+            paths.append(QStringLiteral("/api/panels/fund-holdings?cik=") + fund.toObject().value(QStringLiteral("cik")).toString());
+        for (const StandinCompany& company : standinCompanies())
+            paths.append(QStringLiteral("/api/panels/institutional-holdings?symbol=") + QString::fromLatin1(company.symbol));
+        ASSERT_GT(paths.size(), 20);
+        const QList<QJsonObject> answers = testing::getJsonAll(*standin, paths);
+        for (qsizetype i = 0; i < paths.size(); ++i) {
+            QStringList names;
+            collectNames(answers[i], names);
+            EXPECT_FALSE(names.isEmpty()) << paths[i].toStdString();
+            for (const QString& name : names) {
+                ++checked;
+                for (const char* real : kRealFirms)
+                    EXPECT_FALSE(name.contains(QLatin1String(real), Qt::CaseInsensitive))
+                        << paths[i].toStdString() << " sends " << name.toStdString();
+                // Issuers are upper-cased in a filing, as 13F tables print them.
+                QString stray;
+                for (const QString& word : name.split(QRegularExpression(QStringLiteral("[\\s,]+")), Qt::SkipEmptyParts)) {
+                    if (stray.isEmpty() && !lowerWords.contains(word.toLower()))
+                        stray = word;
+                }
+                EXPECT_TRUE(stray.isEmpty()) << paths[i].toStdString() << " sends " << name.toStdString() << ": "
+                                             << stray.toStdString() << " is on none of the stand-in's lists";
+            }
+        }
+    }
+    EXPECT_GT(checked, 1000);
 }
 
 }  // namespace

@@ -152,7 +152,9 @@ std::pair<std::vector<double>, std::vector<double>> changes(const Dated& a, cons
     return {da, db};
 }
 
-enum class Source { Chart, Series, Cboe, VixService };
+// Chart: a symbol's daily closes (its highs or lows where `row` says "high" or "low");
+// Crack: RBOB's daily closes in dollars a barrel over the front month's.
+enum class Source { Chart, Series, Cboe, VixService, Crack };
 
 struct HistoryRef {
     Source source;
@@ -163,7 +165,18 @@ struct HistoryRef {
 Dated read(MarketHistory& market, const HistoryRef& ref)
 {
     switch (ref.source) {
-    case Source::Chart: return market.chart(QString::fromLatin1(ref.name));
+    case Source::Chart:
+        return market.chart(QString::fromLatin1(ref.name), *ref.row ? ref.row : "close");
+    case Source::Crack: {
+        const Dated gasoline = market.chart(QStringLiteral("RB"));
+        const Dated crude = market.chart(QStringLiteral("CL"));
+        Dated out;
+        for (const auto& [day, rb] : gasoline) {
+            if (crude.count(day))
+                out[day] = rb * 42.0 - crude.at(day);
+        }
+        return out;
+    }
     case Source::Series: return market.series(QString::fromLatin1(ref.name), QString::fromUtf8(ref.row));
     case Source::Cboe: return market.cboe(QString::fromLatin1(ref.name));
     case Source::VixService: return market.vixService();
@@ -223,6 +236,7 @@ struct PairCase {
     double high;
     bool relativeA = false;
     bool relativeB = false;
+    bool ratio = false;  // a / b inside [low, high] every day
 };
 
 const PairCase kPairs[] = {
@@ -233,6 +247,15 @@ const PairCase kPairs[] = {
     {"VIX against ES", {Source::Chart, "VIX"}, {Source::Chart, "ES"}, false, -0.95, -0.6, true, true},
     {"ZN against the 10-year", {Source::Chart, "ZN"}, {Source::Chart, "10Y"}, false, -1.0, -0.95},
     {"gold against the dollar", {Source::Chart, "GC"}, {Source::Chart, "DXY"}, false, -0.6, -0.1, true, true},
+    {"SPY a tenth of the S&P", {Source::Chart, "SPY"}, {Source::Chart, "SPX"}, true, 0.0996, 0.1000, false, false, true},
+    {"SPY's highs the S&P's", {Source::Chart, "SPY", "high"}, {Source::Chart, "SPX", "high"}, true, 0.0996, 0.1000, false, false, true},
+    {"SPY's lows the S&P's", {Source::Chart, "SPY", "low"}, {Source::Chart, "SPX", "low"}, true, 0.0996, 0.1000, false, false, true},
+    {"the Dow with its future", {Source::Chart, "DJI"}, {Source::Chart, "YM"}, false, 0.97, 1.0, true, true},
+    {"gold spot under the front month", {Source::Chart, "XAU"}, {Source::Chart, "GC"}, true, -18.5, -17.5},
+    {"SLV holds silver", {Source::Chart, "SLV"}, {Source::Chart, "SI"}, true, 0.900, 0.906, false, false, true},
+    {"COIN with bitcoin", {Source::Chart, "COIN"}, {Source::Chart, "IBIT"}, false, 0.45, 0.8, true, true},
+    {"MSTR with bitcoin", {Source::Chart, "MSTR"}, {Source::Chart, "IBIT"}, false, 0.55, 0.85, true, true},
+    {"the gasoline crack is RBOB over crude", {Source::Series, "/api/panels/gasoline-crack"}, {Source::Crack, "RB"}, true, -0.02, 0.02},
 };
 
 TEST(MarketHistoryTest, RelatedMarketsHoldTheirBandsOverTheWholeHistory)
@@ -243,18 +266,19 @@ TEST(MarketHistoryTest, RelatedMarketsHoldTheirBandsOverTheWholeHistory)
         const Dated a = read(market, c.a);
         const Dated b = read(market, c.b);
         const std::vector<QDate> days = commonDays(a, b);
-        // Ten years of trading days.
-        ASSERT_GT(days.size(), 2400u);
+        // Ten years of trading days; a daily series' year.
+        ASSERT_GT(days.size(), c.a.source == Source::Series ? 250u : 2400u);
         if (c.spread) {
             double lo = INFINITY, hi = -INFINITY;
             for (const QDate& day : days) {
-                lo = std::min(lo, a.at(day) - b.at(day));
-                hi = std::max(hi, a.at(day) - b.at(day));
+                const double gap = c.ratio ? a.at(day) / b.at(day) : a.at(day) - b.at(day);
+                lo = std::min(lo, gap);
+                hi = std::max(hi, gap);
             }
             EXPECT_GE(lo, c.low);
             EXPECT_LE(hi, c.high);
             // A spread that never moves is no market.
-            if (c.high - c.low > 1.0) {
+            if (!c.ratio && c.high - c.low > 1.0) {
                 EXPECT_GT(hi - lo, 0.2 * (c.high - c.low));
             }
         } else {
@@ -278,17 +302,23 @@ TEST(MarketHistoryTest, TheVixHasOneCloseADayAndItsCurveStaysInOrder)
         EXPECT_GT(close, 9.0);
     }
     EXPECT_EQ(service.rbegin()->first, QDate(2026, 12, 31));
-    // The curve from nine days to a year is in order on every day of the files, and its
-    // long end moves least.
+    // The curve from nine days to a year rises on every calm day of the files and falls on
+    // every fearful one, and its long end moves least.
     const char* tenors[] = {"VIX9D", "VIX", "VIX3M", "VIX6M", "VIX1Y"};
     std::vector<Dated> curve;
     for (const char* tenor : tenors)
         curve.push_back(market.cboe(QString::fromLatin1(tenor)));
     ASSERT_EQ(curve[0].size(), 60u);
     for (const auto& [day, nine] : curve[0]) {
+        const double spot = curve[1].at(day);
         for (std::size_t k = 1; k < curve.size(); ++k) {
             ASSERT_TRUE(curve[k].count(day));
-            EXPECT_LT(curve[k - 1].at(day), curve[k].at(day)) << tenors[k] << " on " << day.toString(Qt::ISODate).toStdString();
+            if (spot < 19.0) {
+                EXPECT_LT(curve[k - 1].at(day), curve[k].at(day)) << tenors[k] << " on " << day.toString(Qt::ISODate).toStdString();
+            }
+            if (spot > 23.0) {
+                EXPECT_GT(curve[k - 1].at(day), curve[k].at(day)) << tenors[k] << " on " << day.toString(Qt::ISODate).toStdString();
+            }
         }
     }
     const auto spread = [](const Dated& d) {

@@ -1,3 +1,4 @@
+#include "MarketState.h"
 #include "StandinTestSupport.h"
 
 #include <QDate>
@@ -31,7 +32,9 @@ TEST_F(OwnershipTest, InsiderAndAnalystAnswersFollowTheSymbolAndRefuseNone)
     }
     const QJsonObject consensus =
         get(QStringLiteral("/api/panels/analyst-ratings?symbol=NVDA")).json().value("consensus").toObject();
-    EXPECT_DOUBLE_EQ(consensus.value("last_price").toDouble(), 140.0);
+    // The market's last close, not the catalogue's base.
+    EXPECT_NEAR(consensus.value("last_price").toDouble(), lastCloseOf(QStringLiteral("NVDA"), kDefaultSeed, testing::kStartMs),
+                0.005);
     EXPECT_LT(consensus.value("target_low").toDouble(), consensus.value("target_mean").toDouble());
     EXPECT_GT(consensus.value("target_high").toDouble(), consensus.value("target_mean").toDouble());
 }

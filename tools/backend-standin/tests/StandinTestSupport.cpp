@@ -1,5 +1,6 @@
 #include "StandinTestSupport.h"
 
+#include <algorithm>
 #include <QDateTime>
 
 #include <QCoreApplication>
@@ -177,6 +178,24 @@ QJsonObject getJson(const BackendStandin& standin, const QString& pathAndQuery, 
     EXPECT_EQ(response.status, expectedStatus)
         << pathAndQuery.toStdString() << ' ' << response.body.left(200).toStdString();
     return response.json();
+}
+
+QList<QJsonObject> getJsonAll(const BackendStandin& standin, const QStringList& pathsAndQueries)
+{
+    QNetworkAccessManager network;
+    QList<QNetworkReply*> replies;
+    for (const QString& path : pathsAndQueries)
+        replies.append(network.get(QNetworkRequest(endpoint(standin, path))));
+    waitFor([&replies] { return std::all_of(replies.begin(), replies.end(), [](QNetworkReply* r) { return r->isFinished(); }); },
+            kWaitMs * 4);
+    QList<QJsonObject> out;
+    for (qsizetype i = 0; i < replies.size(); ++i) {
+        EXPECT_EQ(replies[i]->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), 200)
+            << pathsAndQueries[i].toStdString();
+        out.append(QJsonDocument::fromJson(replies[i]->readAll()).object());
+        replies[i]->deleteLater();
+    }
+    return out;
 }
 
 bool onEsGrid(double price)

@@ -1,0 +1,510 @@
+// The stand-in asked as a trader's terminal asks it, at moments days apart and in one running
+// stand-in across 00:00 UTC: a date reads one number on every route at every clock.
+#include "StandinTestSupport.h"
+
+#include "ExchangeDays.h"
+#include "Instrument.h"
+#include "MarketClass.h"
+#include "MarketState.h"
+#include "PanelFamilies.h"
+#include "PositioningFlowReplies.h"
+#include "RatesPanelReplies.h"
+
+#include <QDateTime>
+#include <QJsonArray>
+#include <QTimeZone>
+
+#include "marketdata/SymbolCatalog.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <map>
+
+namespace veltrane::standin {
+namespace {
+
+using testing::getJson;
+using testing::startStandinAt;
+using testing::utcMs;
+
+// Tuesday 29 December 2026 in the regular session, the Sunday after, and two weeks on.
+const qint64 kTuesdayMs = utcMs(2026, 12, 29, 16, 0);
+const qint64 kSundayMs = utcMs(2027, 1, 3, 3, 30);
+const qint64 kTwoWeeksOnMs = utcMs(2027, 1, 12, 16, 0);
+
+// series name -> (date -> value) of every series document and sheet row of an answer.
+using DatedValues = std::map<QString, std::map<QString, double>>;
+
+void collectSeries(const QString& name, const QJsonObject& document, DatedValues& out)
+{
+    const QJsonArray spark = document.value(QStringLiteral("spark")).toArray();
+    const QJsonArray dates = document.value(QStringLiteral("spark_dates")).toArray();
+    if (!spark.isEmpty() && spark.size() == dates.size()) {
+        for (qsizetype i = 0; i < spark.size(); ++i)
+            out[name][dates[i].toString()] = spark[i].toDouble();
+    }
+    for (const QJsonValue& row : document.value(QStringLiteral("rows")).toArray()) {
+        const QJsonObject object = row.toObject();
+        collectSeries(name + u'/' + object.value(QStringLiteral("group")).toString() + u'/' +
+                          object.value(QStringLiteral("label")).toString(),
+                      object, out);
+    }
+}
+
+DatedValues everySeriesAt(qint64 nowMs)
+{
+    const std::unique_ptr<BackendStandin> standin = startStandinAt(nowMs);
+    // A member series without a panel of its own is read through its table.
+    QStringList paths = seriesRoutePaths();
+    paths.removeIf([](const QString& path) { return !path.startsWith(u'/'); });
+    const QList<QJsonObject> answers = testing::getJsonAll(*standin, paths);
+    DatedValues out;
+    for (qsizetype i = 0; i < paths.size(); ++i)
+        collectSeries(paths[i], answers[i], out);
+    return out;
+}
+
+// Every series of every family reads one value for one date: in session, at the weekend and
+// two weeks later, on every date the answers share.
+TEST(EveryClockTest, EverySeriesReadsOneValueForADateAtEveryClock)
+{
+    const DatedValues tuesday = everySeriesAt(kTuesdayMs);
+    ASSERT_GT(tuesday.size(), 300u) << "every family's series";
+    for (const qint64 laterMs : {kSundayMs, kTwoWeeksOnMs}) {
+        const DatedValues later = everySeriesAt(laterMs);
+        int compared = 0;
+        for (const auto& [name, dated] : tuesday) {
+            const auto other = later.find(name);
+            ASSERT_NE(other, later.end()) << name.toStdString();
+            for (const auto& [date, value] : dated) {
+                const auto at = other->second.find(date);
+                if (at == other->second.end())
+                    continue;
+                ++compared;
+                EXPECT_EQ(at->second, value) << name.toStdString() << " on " << date.toStdString() << " asked at "
+                                             << laterMs;
+            }
+        }
+        EXPECT_GT(compared, 10000);
+    }
+}
+
+// Every bank's rate moves only on the trading day after one of its meetings, by whole steps of
+// the size it moves, and its monthly panel shows those steps.
+TEST(EveryClockTest, EveryPolicyRateStepsOnlyAfterItsBanksMeetings)
+{
+    const quint32 kSeed = StandinOptions{}.seed;
+    const QDate last = newYorkDate(kTuesdayMs);
+    for (int b = 0; b < kForeignBanks; ++b) {
+        const auto bank = ForeignBank(b);
+        SCOPED_TRACE(foreignBankPath(bank));
+        const double step = foreignBankStep(bank);
+        QDate previous = openDayBefore(QDate(2018, 1, 2));
+        double rate = marketStateOn(kSeed, previous).foreignPolicy[size_t(b)];
+        int moves = 0;
+        for (QDate day = previous.addDays(1); day <= last; day = day.addDays(1)) {
+            if (isExchangeClosed(day))
+                continue;
+            const double now = marketStateOn(kSeed, day).foreignPolicy[size_t(b)];
+            if (now != rate) {
+                ++moves;
+                EXPECT_TRUE(isForeignDecisionDay(bank, previous)) << "moved on " << day.toString(Qt::ISODate).toStdString();
+                const double steps = (now - rate) / step;
+                EXPECT_NEAR(steps, std::round(steps), 1e-6) << day.toString(Qt::ISODate).toStdString();
+                EXPECT_LE(std::abs(steps), 2.0 + 1e-9) << day.toString(Qt::ISODate).toStdString();
+            }
+            rate = now;
+            previous = day;
+        }
+        EXPECT_GT(moves, 2) << "a bank that never moves in nine years";
+        // The panel's months are the state's month ends.
+        const QJsonArray spark = getJson(*startStandinAt(kTuesdayMs), QString::fromLatin1(foreignBankPath(bank)))
+                                     .value(QStringLiteral("spark"))
+                                     .toArray();
+        ASSERT_GT(spark.size(), 24);
+        for (qsizetype i = 1; i < spark.size(); ++i) {
+            const double steps = (spark[i].toDouble() - spark[i - 1].toDouble()) / step;
+            EXPECT_NEAR(steps, std::round(steps), 1e-6) << "month " << i;
+        }
+    }
+}
+
+// The euro's money-market rates keep to their corridor on every day of the ECB table: €STR
+// under the deposit rate, Euribor over €STR by a term premium and the moves the market
+// expects, the twelve-month rate pricing more of the same moves than the three-month.
+TEST(EveryClockTest, EuroMoneyRatesKeepToTheirCorridor)
+{
+    DatedValues table;
+    collectSeries(QString(), getJson(*startStandinAt(kTuesdayMs), QStringLiteral("/api/panels/ecb-euro-table")), table);
+    const std::map<QString, double>& estr = table.at(QStringLiteral("/MONEY MARKET/€STR"));
+    const std::map<QString, double>& three = table.at(QStringLiteral("/MONEY MARKET/Euribor 3M"));
+    const std::map<QString, double>& twelve = table.at(QStringLiteral("/MONEY MARKET/Euribor 12M"));
+    const std::map<QString, double>& deposit = table.at(QStringLiteral("/POLICY RATES/Deposit facility"));
+    ASSERT_GT(estr.size(), 200u);
+    int signed_ = 0;
+    for (const auto& [date, overnight] : estr) {
+        SCOPED_TRACE(date.toStdString());
+        ASSERT_TRUE(three.count(date) && twelve.count(date));
+        const double gap3 = three.at(date) - overnight - 0.10;
+        const double gap12 = twelve.at(date) - overnight - 0.20;
+        EXPECT_NEAR(gap3, 0.0, 0.5);
+        if (std::abs(gap3) > 0.01) {
+            ++signed_;
+            EXPECT_EQ(gap12 > 0, gap3 > 0);
+            EXPECT_GT(std::abs(gap12), std::abs(gap3));
+        }
+        // The deposit rate of the month is its month-end's: the day's lies between the ends.
+        const QDate day = QDate::fromString(date, Qt::ISODate);
+        const auto month = deposit.find(date.left(7));
+        const auto before = deposit.find(day.addMonths(-1).toString(QStringLiteral("yyyy-MM")));
+        if (month != deposit.end() && before != deposit.end()) {
+            EXPECT_LT(overnight, std::max(month->second, before->second));
+        }
+        if (HasFailure())
+            return;
+    }
+    EXPECT_GT(signed_, 20);
+}
+
+// Every dated field of an answer ("date", "op_date", "trigger" ...) and its text.
+void collectDates(const QJsonValue& value, const QString& key, QList<QPair<QString, QString>>& out)
+{
+    if (value.isArray()) {
+        for (const QJsonValue& element : value.toArray())
+            collectDates(element, key, out);
+    } else if (value.isObject()) {
+        const QJsonObject object = value.toObject();
+        for (auto it = object.begin(); it != object.end(); ++it)
+            collectDates(it.value(), it.key(), out);
+    } else if (value.isString() && (key.endsWith(QLatin1String("date")) || key == QLatin1String("trigger"))) {
+        out.append({key, value.toString()});
+    }
+}
+
+// A settlement, an auction, an operation, a trigger or a fail falls on an open day of the one
+// calendar, never after the moment asked: at a session, the weekend after, the morning after
+// New Year's Day, and on Martin Luther King Day.
+TEST(EveryClockTest, NothingIsDatedOnAClosedDayOrInTheFuture)
+{
+    QStringList paths = ratesPanelPaths() + positioningFlowPaths();
+    for (QString& path : paths)
+        path += QStringLiteral("?symbol=AAPL");
+    paths.append(QStringLiteral("/api/panels/market-monitor?list=1"));
+    const QTimeZone newYork("America/New_York");
+    for (const qint64 nowMs : {kTuesdayMs, kSundayMs, utcMs(2027, 1, 4, 14, 0), utcMs(2027, 1, 18, 15, 0)}) {
+        const QDateTime now = QDateTime::fromMSecsSinceEpoch(nowMs, newYork);
+        const std::unique_ptr<BackendStandin> standin = startStandinAt(nowMs);
+        const QList<QJsonObject> answers = testing::getJsonAll(*standin, paths);
+        int checked = 0;
+        for (qsizetype i = 0; i < paths.size(); ++i) {
+            QList<QPair<QString, QString>> dates;
+            collectDates(answers[i], QString(), dates);
+            for (const QJsonValue& session : answers[i].value(QStringLiteral("sessions")).toArray())
+                dates.append({QStringLiteral("session"), session.toString()});
+            for (const auto& [key, text] : dates) {
+                QDate day = QDate::fromString(text.left(10), Qt::ISODate);
+                if (!day.isValid())
+                    day = QDate::fromString(text.left(8), QStringLiteral("yyyyMMdd"));
+                if (!day.isValid())
+                    continue;
+                ++checked;
+                const std::string where = paths[i].toStdString() + " " + key.toStdString() + " " + text.toStdString() +
+                                          " at " + now.toString(Qt::ISODate).toStdString();
+                EXPECT_FALSE(isExchangeClosed(day)) << where;
+                EXPECT_LE(day, now.date()) << where;
+                const QDateTime stamped(day, QTime::fromString(text.mid(11, 8), QStringLiteral("HH:mm:ss")), newYork);
+                if (key == QLatin1String("trigger")) {
+                    EXPECT_LE(stamped, now) << where;
+                }
+            }
+        }
+        EXPECT_GT(checked, 200);
+    }
+}
+
+// A symbol's daily bars by day, before the day its quote shows (those are the state's).
+std::map<QDate, QJsonObject> dailyBars(const BackendStandin& standin, const QString& symbol, qint64 nowMs)
+{
+    std::map<QDate, QJsonObject> out;
+    const QDate quoteDay = equityQuoteDay(nowMs);
+    for (const QJsonValue& bar :
+         getJson(standin, QStringLiteral("/api/chart?symbol=%1&resolution=1D&days=400").arg(symbol)).value("ohlc").toArray()) {
+        const QDate day = QDateTime::fromSecsSinceEpoch(bar.toObject().value("time").toInteger(), QTimeZone::utc()).date();
+        if (day < quoteDay)
+            out[day] = bar.toObject();
+    }
+    return out;
+}
+
+// Insider trades at their day's close, analysts' targets about the last close, the fundamentals'
+// volume the quote's, the monitor's opens the chart's: in session and at the weekend.
+TEST(EveryClockTest, EveryPriceTargetAndVolumeIsTheStatesForItsDate)
+{
+    std::map<QString, double> lastPriceAt[2];
+    for (const qint64 nowMs : {kTuesdayMs, kSundayMs}) {
+        const QString at = QDateTime::fromMSecsSinceEpoch(nowMs, QTimeZone::utc()).toString(Qt::ISODate);
+        const std::unique_ptr<BackendStandin> standin = startStandinAt(nowMs);
+        for (const QString symbol : {QStringLiteral("AAPL"), QStringLiteral("MSFT"), QStringLiteral("NVDA")}) {
+            SCOPED_TRACE(symbol.toStdString() + " at " + at.toStdString());
+            const std::map<QDate, QJsonObject> bars = dailyBars(*standin, symbol, nowMs);
+            ASSERT_GT(bars.size(), 200u);
+            int priced = 0;
+            const QJsonObject insiders = getJson(*standin, QStringLiteral("/api/panels/insider-activity?symbol=") + symbol);
+            for (const QJsonValue& value : insiders.value("events").toArray()) {
+                const QJsonObject event = value.toObject();
+                const auto bar = bars.find(QDate::fromString(event.value("tx_date").toString(), Qt::ISODate));
+                if (!event.contains("value_usd") || bar == bars.end())
+                    continue;
+                ++priced;
+                const double paid = event.value("value_usd").toDouble() / std::abs(event.value("shares").toDouble());
+                EXPECT_NEAR(paid / bar->second.value("close").toDouble(), 1.0, 0.012) << event.value("tx_date").toString().toStdString();
+            }
+            EXPECT_GT(priced, 5);
+            const QJsonObject consensus =
+                getJson(*standin, QStringLiteral("/api/panels/analyst-ratings?symbol=") + symbol).value("consensus").toObject();
+            const double last = consensus.value("last_price").toDouble();
+            lastPriceAt[nowMs == kSundayMs][symbol] = last;
+            EXPECT_NEAR(consensus.value("target_mean").toDouble() / last, 1.1, 0.45);
+            if (nowMs == kTuesdayMs) {
+                EXPECT_NEAR(last, bars.rbegin()->second.value("close").toDouble(), 0.011) << "Monday's close";
+            }
+            // One average volume, the quote's and the fundamentals'.
+            const double quoted = getJson(*standin, QStringLiteral("/api/panels/batch-quote?symbols=") + symbol)
+                                      .value("quotes").toArray().first().toObject().value("avg_volume").toDouble();
+            const QJsonObject overview =
+                getJson(*standin, QStringLiteral("/api/panels/fundamentals?symbol=") + symbol).value("overview").toObject();
+            EXPECT_EQ(overview.value("avg_volume_30d").toDouble(), quoted);
+        }
+        // The monitor's sessions open where the chart's days do.
+        const QJsonArray sessions = getJson(*standin, QStringLiteral("/api/panels/market-monitor?list=1")).value("sessions").toArray();
+        ASSERT_FALSE(sessions.isEmpty());
+        const QString session = sessions.last().toString();
+        const QDate sessionDay = QDate::fromString(session, QStringLiteral("yyyyMMdd"));
+        for (const QJsonValue& value : getJson(*standin, QStringLiteral("/api/panels/market-monitor?date=") + session)
+                                           .value("symbols").toArray()) {
+            const QString symbol = value.toObject().value("s").toString();
+            const std::map<QDate, QJsonObject> bars = dailyBars(*standin, symbol, nowMs);
+            ASSERT_TRUE(bars.count(sessionDay)) << symbol.toStdString();
+            EXPECT_NEAR(value.toObject().value("open").toDouble(), bars.at(sessionDay).value("open").toDouble(), 0.0051)
+                << symbol.toStdString() << " on " << session.toStdString();
+        }
+        // The world's indices stand where their markets took them, on a weekend as in session:
+        // one may close on a round level by chance, not all of them.
+        int round = 0;
+        for (const QJsonValue& value : getJson(*standin, QStringLiteral("/api/panels/macro-indices")).value("indices").toArray()) {
+            const QJsonObject index = value.toObject();
+            const double last = index.value("last_price").toDouble();
+            SCOPED_TRACE(index.value("symbol").toString().toStdString() + " at " + at.toStdString());
+            EXPECT_GT(last, 0.0);
+            if (index.value("category").toString() == QLatin1String("EQUITY")) {
+                round += std::fmod(last, 50.0) == 0.0 ? 1 : 0;
+                EXPECT_LT(std::abs(index.value("change").toDouble() / last), 0.05);
+            }
+        }
+        EXPECT_LE(round, 1) << "the world's indices on their round levels";
+    }
+    // The weekend reads Friday's close, as Monday morning will.
+    const std::unique_ptr<BackendStandin> monday = startStandinAt(utcMs(2027, 1, 4, 8, 0));
+    for (const auto& [symbol, last] : lastPriceAt[1]) {
+        EXPECT_EQ(getJson(*monday, QStringLiteral("/api/panels/analyst-ratings?symbol=") + symbol)
+                      .value("consensus").toObject().value("last_price").toDouble(),
+                  last)
+            << symbol.toStdString();
+    }
+}
+
+// symbol -> batch quote, asked in lots the route takes.
+QHash<QString, QJsonObject> quotesOf(const BackendStandin& standin, const QStringList& symbols)
+{
+    QStringList lots;
+    for (qsizetype i = 0; i < symbols.size(); i += 150)
+        lots.append(QStringLiteral("/api/panels/batch-quote?symbols=") + symbols.mid(i, 150).join(u','));
+    QHash<QString, QJsonObject> out;
+    for (const QJsonObject& answer : testing::getJsonAll(standin, lots)) {
+        for (const QJsonValue& row : answer.value("quotes").toArray())
+            out.insert(row.toObject().value("symbol").toString(), row.toObject());
+    }
+    return out;
+}
+
+// The state's close of a symbol on `day`, on its tick.
+double stateClose(const QString& symbol, const QDate& day)
+{
+    const Instrument instrument = instrumentFor(symbol);
+    return instrument.priceOfRow(instrument.rowOfPrice(instrumentCloseOn(instrument, StandinOptions{}.seed, day)));
+}
+
+// Every symbol the terminal offers that keeps a week (crypto trades through it).
+QStringList weekdaySymbols()
+{
+    QStringList out;
+    for (const QString& symbol : symbolCatalog()) {
+        if (!marketClassOf(instrumentFor(symbol)).weekends)
+            out.append(symbol);
+    }
+    return out;
+}
+
+// At the weekend every quote's last is its last session's close in the state, and a stock's or
+// an index family's previous close the session's before: as Monday morning will measure them.
+TEST(EveryClockTest, AtTheWeekendEveryQuoteIsTheLastSessionOfTheState)
+{
+    const QStringList symbols = weekdaySymbols();
+    ASSERT_GT(symbols.size(), 50);
+    // New Year's Day is shut: the last session is Thursday's.
+    const QDate last(2026, 12, 31);
+    const QDate before(2026, 12, 30);
+    ASSERT_EQ(openDayBefore(newYorkDate(kSundayMs)), last);
+    const QHash<QString, QJsonObject> quotes = quotesOf(*startStandinAt(kSundayMs), symbols);
+    int checked = 0;
+    for (const QString& symbol : symbols) {
+        const QJsonObject quote = quotes.value(symbol);
+        if (quote.isEmpty())
+            continue;
+        ++checked;
+        const double tick = instrumentFor(symbol).tick;
+        EXPECT_NEAR(quote.value("last").toDouble(), stateClose(symbol, last), tick / 2) << symbol.toStdString();
+        if (keepsRegularClose(instrumentFor(symbol))) {
+            EXPECT_NEAR(quote.value("prev_close").toDouble(), stateClose(symbol, before), tick / 2) << symbol.toStdString();
+        }
+    }
+    EXPECT_GT(checked, 50);
+}
+
+// One stand-in kept running from Tuesday's session across 00:00 UTC: each market's Tuesday
+// closes at the state's close, the tape's last print of the session, the panel's date and the
+// quote of a shut market alike.
+TEST(EveryClockTest, ARunningStandinClosesEachSessionAtTheStatesClose)
+{
+    qint64 nowMs = kTuesdayMs;
+    StandinOptions options;
+    options.clockMs = [&nowMs] { return nowMs; };
+    options.sessionClockMs = nowMs;
+    options.printsPerSecond = 0.2;
+    const std::unique_ptr<BackendStandin> standin = testing::startStandin(options);
+    const QStringList symbols = weekdaySymbols().mid(0, 120) + QStringList{"CL", "WTI", "VIX", "10Y", "ES", "SPY", "AAPL"};
+    quotesOf(*standin, symbols);
+    for (const qint64 stepMs : {3'600'000LL * 3, 3'600'000LL * 3, 3'600'000LL * 4}) {
+        nowMs += stepMs;
+        quotesOf(*standin, symbols);
+    }
+    // Wednesday 02:00 UTC, 21:00 in New York.
+    ASSERT_EQ(nowMs, utcMs(2026, 12, 30, 2, 0));
+    const QDate tuesday(2026, 12, 29);
+    const QHash<QString, QJsonObject> quotes = quotesOf(*standin, symbols);
+    int shut = 0;
+    for (const QString& symbol : symbols) {
+        const Instrument instrument = instrumentFor(symbol);
+        const double tick = instrument.tick;
+        // The last minute of Tuesday's session on the chart.
+        const QJsonArray bars = getJson(*standin, QStringLiteral("/api/chart?symbol=%1&resolution=1m&from=%2&to=%3")
+                                                      .arg(symbol, QString::number(kTuesdayMs / 1000),
+                                                           QString::number(utcMs(2026, 12, 30, 1, 0) / 1000)))
+                                    .value("ohlc").toArray();
+        double sessionClose = 0;
+        qint64 previousS = 0;
+        for (const QJsonValue& bar : bars) {
+            const qint64 timeS = bar.toObject().value("time").toInteger();
+            if (previousS && timeS - previousS > 30 * 60)
+                break;  // the session's end: the market shut after the bar before
+            sessionClose = bar.toObject().value("close").toDouble();
+            previousS = timeS;
+        }
+        ASSERT_FALSE(bars.isEmpty()) << symbol.toStdString();
+        EXPECT_NEAR(sessionClose, stateClose(symbol, tuesday), tick / 2) << symbol.toStdString() << " on the chart";
+        // And Tuesday's daily bar, the UTC day's for what quotes the UTC day. (An index
+        // future's tape keeps one bar from its start: its evening joins the quote's day.)
+        const bool eveningJoinsDay = keepsRegularClose(instrument) && marketClassOf(instrument).hours != TradingHours::Equity;
+        for (const QJsonValue& bar : getJson(*standin, QStringLiteral("/api/chart?symbol=%1&resolution=1D&days=5").arg(symbol))
+                                         .value("ohlc").toArray()) {
+            if (!eveningJoinsDay &&
+                QDateTime::fromSecsSinceEpoch(bar.toObject().value("time").toInteger(), QTimeZone::utc()).date() == tuesday) {
+                EXPECT_NEAR(bar.toObject().value("close").toDouble(), stateClose(symbol, tuesday), tick / 2)
+                    << symbol.toStdString() << " on the daily chart";
+            }
+        }
+        // A stock's market is shut at 21:00: its quote holds the close.
+        const QJsonObject quote = quotes.value(symbol);
+        if (!quote.isEmpty() && marketClassOf(instrument).hours == TradingHours::Equity) {
+            ++shut;
+            EXPECT_NEAR(quote.value("last").toDouble(), stateClose(symbol, tuesday), tick / 2) << symbol.toStdString();
+        }
+    }
+    EXPECT_GT(shut, 20);
+    // The panel's Tuesday is the chart's.
+    const QJsonObject wti = getJson(*standin, QStringLiteral("/api/panels/wti-spot"));
+    const QJsonArray dates = wti.value("spark_dates").toArray();
+    ASSERT_EQ(dates.last().toString(), QStringLiteral("2026-12-29"));
+    EXPECT_NEAR(wti.value("spark").toArray().last().toDouble(), stateClose(QStringLiteral("WTI"), tuesday), 0.0051);
+}
+
+// The VIX curve of every day of the history rises from nine days to a year while the VIX is
+// calm, flattens as it climbs and inverts in fear; the chart service has no bar for a session
+// before it opens, and its previous close is the quote's.
+TEST(EveryClockTest, TheVixCurveInvertsAsSpotRisesAndNoBarComesBeforeItsSession)
+{
+    int calm = 0;
+    int fearful = 0;
+    for (QDate day(2014, 1, 6); day <= QDate(2027, 1, 1); day = day.addDays(1)) {
+        if (isExchangeClosed(day))
+            continue;
+        const VolatilityCloses v = marketStateOn(StandinOptions{}.seed, day).volatility;
+        const double term[] = {v.vix9d, v.vix, v.vix3m, v.vix6m, v.vix1y};
+        SCOPED_TRACE(day.toString(Qt::ISODate).toStdString() + " VIX " + std::to_string(v.vix));
+        if (v.vix < 17.0) {
+            ++calm;
+            EXPECT_TRUE(std::is_sorted(std::begin(term), std::end(term)));
+        } else if (v.vix > 25.0) {
+            ++fearful;
+            EXPECT_TRUE(std::is_sorted(std::begin(term), std::end(term), std::greater<>()));
+        }
+        // Flatter the higher the VIX: a year's premium over nine days shrinks.
+        if (v.vix < 14.0) {
+            EXPECT_GT(v.vix1y - v.vix9d, 3.0);
+        }
+        if (HasFailure())
+            return;
+    }
+    EXPECT_GT(calm, 100);
+    EXPECT_GT(fearful, 20);
+    // Tuesday before New York's open and in its session; the Sunday after.
+    for (const auto& [nowMs, withToday] : {std::pair{utcMs(2026, 12, 29, 13, 0), false}, std::pair{kTuesdayMs, true},
+                                           std::pair{kSundayMs, false}}) {
+        const std::unique_ptr<BackendStandin> standin = startStandinAt(nowMs);
+        const QJsonObject result = getJson(*standin, QStringLiteral("/v8/finance/chart/%5EVIX?range=5d&interval=1d"))
+                                       .value("chart").toObject().value("result").toArray().first().toObject();
+        const QJsonArray stamps = result.value("timestamp").toArray();
+        ASSERT_FALSE(stamps.isEmpty());
+        const qint64 newestS = stamps.last().toInteger();
+        EXPECT_LE(newestS * 1000, nowMs) << "a bar stamped before its session opens, asked at " << nowMs;
+        EXPECT_EQ(newYorkDate(newestS * 1000) == newYorkDate(nowMs), withToday) << nowMs;
+        const QJsonObject quote = getJson(*standin, QStringLiteral("/api/panels/batch-quote?symbols=VIX"))
+                                      .value("quotes").toArray().first().toObject();
+        EXPECT_NEAR(result.value("meta").toObject().value("previousClose").toDouble(), quote.value("prev_close").toDouble(), 0.005)
+            << nowMs;
+    }
+}
+
+// Related markets quote as real ones do: the Dow with its future and its fund, gold spot under
+// the front month by its usual basis, in session and at the weekend.
+TEST(EveryClockTest, RelatedMarketsQuoteTogether)
+{
+    const QStringList symbols{"DJI", "YM", "DIA", "XAU", "GC", "SPX", "SPY"};
+    for (const qint64 nowMs : {kTuesdayMs, kSundayMs}) {
+        const QHash<QString, QJsonObject> quotes = quotesOf(*startStandinAt(nowMs), symbols);
+        const auto change = [&quotes](const char* symbol) { return quotes.value(QLatin1String(symbol)).value("change_pct").toDouble(); };
+        for (const char* member : {"YM", "DIA"}) {
+            const double larger = std::max(std::abs(change("DJI")), std::abs(change(member)));
+            EXPECT_NEAR(change("DJI"), change(member), 0.2 * larger + 0.08) << member << " at " << nowMs;
+        }
+        EXPECT_NEAR(change("SPX"), change("SPY"), 0.2 * std::max(std::abs(change("SPX")), std::abs(change("SPY"))) + 0.08);
+        const double basis = quotes.value("GC").value("prev_close").toDouble() - quotes.value("XAU").value("prev_close").toDouble();
+        EXPECT_NEAR(basis, 18.0, 0.5) << "at " << nowMs;
+    }
+}
+
+}  // namespace
+}  // namespace veltrane::standin
