@@ -17,6 +17,7 @@
 #include "journal/LevelsStore.h"
 #include "marketdata/Symbols.h"
 #include "paper/PaperZorevavEngine.h"
+#include "replay/GameFilmWindow.h"
 #include "replay/SessionRecorder.h"
 #include "services/Logger.h"
 #include "shell/LevelAlertKey.h"
@@ -380,6 +381,20 @@ void refreshLevelSummariesOf(MainShellWindow* win, const QString& symbol)
     showLevelSummariesOf(win, charts);
 }
 
+namespace {
+
+bool isFilmChart(const MainShellWindow* win, const ChartCanvasV3& chart)
+{
+    for (const MainShellWindow::ExtraPanel& entry : win->extraPanels) {
+        const auto* film = qobject_cast<const GameFilmWindow*>(entry.window.data());
+        if (film && film->chart() == &chart)
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
 void showChartLevelTouches(MainShellWindow* win, ChartCanvasV3& chart)
 {
     QStringList charted;
@@ -389,6 +404,10 @@ void showChartLevelTouches(MainShellWindow* win, ChartCanvasV3& chart)
     // A symbol no chart shows any more would hold the shown ones' history back.
     backfiller.cancelExcept(charted);
     showLevelSummariesOf(win, {&chart});
+    // The film chart files its levels under a key of its own, which no live tape prints, and
+    // plays a span of its own: the recent live history says nothing about its levels.
+    if (isFilmChart(win, chart))
+        return;
     for (const LevelObject& level : LevelsStore::instance().forSymbol(chart.symbol()))
         backfiller.backfillLevel(level);
 }

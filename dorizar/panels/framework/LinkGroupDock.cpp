@@ -228,19 +228,28 @@ void followLinkGroupInterval(LinkGroupManager* manager, QObject* dock, std::func
 }
 
 void followLinkGroupTimeframe(LinkGroupManager* manager, TimeframeBus* timeframes, QObject* dock,
-                              std::function<void(const QString&)> onTimeframe)
+                              const QStringList& leaders, std::function<void(const QString&)> onTimeframe)
 {
     if (!manager || !timeframes || !dock || !onTimeframe)
         return;
     const QString name = dock->objectName();
+    const auto takesToolbar = [manager, leaders](int group) {
+        if (group == LinkGroupManager::kGlobalGroup)
+            return true;
+        return group > 0 && std::any_of(leaders.cbegin(), leaders.cend(), [manager, group](const QString& leader) {
+                   return manager->groupOf(leader) == group;
+               });
+    };
     QObject::connect(timeframes, &TimeframeBus::timeframeChanged, dock,
-                     [manager, name, onTimeframe](const QString& timeframe) {
-                         if (manager->groupOf(name) == LinkGroupManager::kGlobalGroup)
+                     [manager, name, takesToolbar, onTimeframe](const QString& timeframe) {
+                         if (takesToolbar(manager->groupOf(name)))
                              onTimeframe(timeframe);
                      });
     QObject::connect(manager, &LinkGroupManager::dockGroupChanged, dock,
-                     [timeframes, name, onTimeframe](const QString& dockName, int group) {
-                         if (dockName == name && group == LinkGroupManager::kGlobalGroup)
+                     [manager, timeframes, name, leaders, takesToolbar, onTimeframe](const QString& dockName, int) {
+                         if (dockName != name && !leaders.contains(dockName))
+                             return;
+                         if (takesToolbar(manager->groupOf(name)))
                              onTimeframe(timeframes->timeframe());
                      });
 }

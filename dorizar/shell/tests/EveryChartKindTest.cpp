@@ -35,6 +35,7 @@
 #include <QTest>
 
 #include <functional>
+#include <string_view>
 #include <vector>
 
 namespace veltrane {
@@ -321,15 +322,28 @@ TEST_F(EveryChartKindTest, EveryKindOfChartCountsAndBackfillsItsOwnSymbolsLevels
         const auto touchesShown = [chart](const LevelObject& level) {
             return chart->levelSummaries().value(level.id).touchCount;
         };
+        // The film chart plays a span of its own under a key no live tape prints: the live
+        // history says nothing about its levels, and none is asked for.
+        const bool backfills = std::string_view(kind.name) != "film chart";
         EXPECT_EQ(touchesShown(own), 1) << "the touch on record before it opened";
-        EXPECT_TRUE(testing_support::waitFor([&] { return askedFor(own); })) << "its own symbol's history";
+        if (backfills)
+            EXPECT_TRUE(testing_support::waitFor([&] { return askedFor(own); })) << "its own symbol's history";
         respectedVisit(own.symbol, own.price1);
         EXPECT_EQ(touchesShown(own), 2) << "a live touch counts at once";
 
         chart->setSymbol(movedTo);
         const LevelObject moved = levels.value(movedTo);
         EXPECT_EQ(touchesShown(moved), 1);
-        EXPECT_TRUE(testing_support::waitFor([&] { return askedFor(moved); })) << "the new symbol's history";
+        if (backfills) {
+            EXPECT_TRUE(testing_support::waitFor([&] { return askedFor(moved); })) << "the new symbol's history";
+            continue;
+        }
+        // One queue asks in turn: once a chart opened after it has its history asked for,
+        // anything the film chart had queued was asked before.
+        shell->onAddChartCanvasV3Panel();
+        ASSERT_TRUE(testing_support::waitFor([&] { return askedFor(levels.value(QStringLiteral("ES"))); }));
+        EXPECT_FALSE(askedFor(own)) << "the live tape of the film's key";
+        EXPECT_FALSE(askedFor(moved));
     }
 }
 

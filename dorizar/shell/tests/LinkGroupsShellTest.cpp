@@ -865,6 +865,20 @@ TEST_F(LinkGroupsShellTest, ChartsOfTheActiveSymbolsGroupTakeTheToolbarsTimefram
         {"another chart in Amber", extraChart, "Amber", true},
         {"another chart in None", extraChart, "None", false},
         {"another chart in Blue", extraChart, "Blue", false},
+        {"main chart in Red",
+         [](MainShellWindow& s) {
+             s.onAddChartCanvasV3Panel();
+             return std::make_pair(s.panelState->singletonDocks.value(QStringLiteral("chartCanvas")), s.chartCanvas.data());
+         },
+         "Red", true},
+        // The main chart leads its group: the charts beside it take the same timeframe.
+        {"another chart in Red beside the main chart",
+         [extraChart](MainShellWindow& s) {
+             s.onAddChartCanvasV3Panel();
+             pickFromLinkMenu(s.panelState->singletonDocks.value(QStringLiteral("chartCanvas")), "Red");
+             return extraChart(s);
+         },
+         "Red", true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -876,6 +890,7 @@ TEST_F(LinkGroupsShellTest, ChartsOfTheActiveSymbolsGroupTakeTheToolbarsTimefram
 
         shell->timeframeBus->setTimeframe(QStringLiteral("15m"));
         EXPECT_EQ(chart->timeframe(), QLatin1String(c.follows ? "15m" : "5m"));
+        EXPECT_EQ(shell->chartCanvas ? shell->chartCanvas->timeframe() : QStringLiteral("15m"), QStringLiteral("15m"));
         if (c.follows)
             continue;
         pickFromLinkMenu(dock, "Amber");

@@ -9,6 +9,7 @@
 #include "journal/LevelTouchEngine.h"
 #include "journal/LevelsStore.h"
 #include "marketdata/DepthBook.h"
+#include "marketdata/SymbolBus.h"
 #include "marketdata/TickCoalescer.h"
 #include "marketdata/TickEvent.h"
 #include "marketdata/TradeBus.h"
