@@ -383,11 +383,11 @@ void refreshLevelSummariesOf(MainShellWindow* win, const QString& symbol)
 
 namespace {
 
-bool isFilmChart(const MainShellWindow* win, const ChartCanvasV3& chart)
+// By its window, which holds it from the start: the film is wired before it is listed.
+bool isFilmChart(const ChartCanvasV3& chart)
 {
-    for (const MainShellWindow::ExtraPanel& entry : win->extraPanels) {
-        const auto* film = qobject_cast<const GameFilmWindow*>(entry.window.data());
-        if (film && film->chart() == &chart)
+    for (const QObject* parent = chart.parent(); parent; parent = parent->parent()) {
+        if (qobject_cast<const GameFilmWindow*>(parent))
             return true;
     }
     return false;
@@ -406,7 +406,7 @@ void showChartLevelTouches(MainShellWindow* win, ChartCanvasV3& chart)
     showLevelSummariesOf(win, {&chart});
     // The film chart files its levels under a key of its own, which no live tape prints, and
     // plays a span of its own: the recent live history says nothing about its levels.
-    if (isFilmChart(win, chart))
+    if (isFilmChart(chart))
         return;
     for (const LevelObject& level : LevelsStore::instance().forSymbol(chart.symbol()))
         backfiller.backfillLevel(level);

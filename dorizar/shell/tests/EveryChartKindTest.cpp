@@ -311,11 +311,8 @@ TEST_F(EveryChartKindTest, EveryKindOfChartCountsAndBackfillsItsOwnSymbolsLevels
                                             {"CL.GF", 70.0}, {"GC", 2000.0}})
             levels.insert(QLatin1String(symbol), touchedAnHourAgo(QLatin1String(symbol), price));
         // The film chart plays a span of its own under a key no live tape prints: the live
-        // history says nothing about its levels, and none is asked for. The jobs the shells
-        // before it left go, so that its own would be the queue's first.
+        // history says nothing about its levels, and none is asked for.
         const bool backfills = std::string_view(kind.name) != "film chart";
-        if (!backfills)
-            LevelBackfiller::instance().cancelAll();
         const qsizetype askedBefore = asked().size();
         const auto askedFor = [&](const LevelObject& level) {
             return asked().mid(askedBefore).contains(QPair<QString, qint64>{level.symbol, level.created_ms});
@@ -331,6 +328,8 @@ TEST_F(EveryChartKindTest, EveryKindOfChartCountsAndBackfillsItsOwnSymbolsLevels
         EXPECT_EQ(touchesShown(own), 1) << "the touch on record before it opened";
         if (backfills)
             EXPECT_TRUE(testing_support::waitFor([&] { return askedFor(own); })) << "its own symbol's history";
+        else
+            EXPECT_FALSE(LevelBackfiller::instance().holdsJobFor(own.id)) << "the live tape of the film's key";
         respectedVisit(own.symbol, own.price1);
         EXPECT_EQ(touchesShown(own), 2) << "a live touch counts at once";
 
@@ -341,13 +340,7 @@ TEST_F(EveryChartKindTest, EveryKindOfChartCountsAndBackfillsItsOwnSymbolsLevels
             EXPECT_TRUE(testing_support::waitFor([&] { return askedFor(moved); })) << "the new symbol's history";
             continue;
         }
-        // One queue asks in turn: once a level queued after them is asked for, anything the
-        // film chart had queued was asked before.
-        const LevelObject marker = touchedAnHourAgo(QStringLiteral("YM"), 40000.0);
-        LevelBackfiller::instance().backfillLevel(marker);
-        ASSERT_TRUE(testing_support::waitFor([&] { return askedFor(marker); }));
-        EXPECT_FALSE(askedFor(own)) << "the live tape of the film's key";
-        EXPECT_FALSE(askedFor(moved));
+        EXPECT_FALSE(LevelBackfiller::instance().holdsJobFor(moved.id)) << "the live history of the film's new market";
     }
 }
 
