@@ -122,7 +122,7 @@ void setDockLinkGroup(LinkGroupManager* manager, ads::CDockWidget* dock, int gro
     tab->update();
 }
 
-void installLinkGroupMenu(LinkGroupManager* manager, ads::CDockWidget* dock)
+void installLinkGroupMenu(LinkGroupManager* manager, ads::CDockWidget* dock, const QString& fixedMarketNote)
 {
     if (!manager || !dock || hasLinkGroupMenu(*dock))
         return;
@@ -130,6 +130,10 @@ void installLinkGroupMenu(LinkGroupManager* manager, ads::CDockWidget* dock)
     const int current = manager->groupOf(name);
 
     auto* menu = new QMenu(dock);
+    if (!fixedMarketNote.isEmpty()) {
+        menu->addAction(fixedMarketNote)->setEnabled(false);
+        menu->addSeparator();
+    }
     for (int group = 0; group <= LinkGroupManager::kMaxGroup; ++group) {
         QAction* action = menu->addAction(linkGroupSwatch(group), linkGroupName(group));
         action->setCheckable(true);

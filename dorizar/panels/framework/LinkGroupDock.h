@@ -29,8 +29,10 @@ QPixmap linkGroupSwatch(int group);
 
 // Records `group` (0..7; other numbers are not recorded) and marks the dock's tab.
 void setDockLinkGroup(LinkGroupManager* manager, ads::CDockWidget* dock, int group);
-// Adds the link action with its group menu to the dock's title bar, once per dock.
-void installLinkGroupMenu(LinkGroupManager* manager, ads::CDockWidget* dock);
+// Adds the link action with its group menu to the dock's title bar, once per dock. A dock
+// whose market is its own (a film's recorded session) says so at the menu's head with
+// `fixedMarketNote`: its groups are there, and none moves it.
+void installLinkGroupMenu(LinkGroupManager* manager, ads::CDockWidget* dock, const QString& fixedMarketNote = {});
 
 // `dock` is the object named in the manager and the context of the connections.
 void followLinkGroupSymbol(LinkGroupManager* manager, QObject* dock, std::function<void(const QString&)> onSymbol);

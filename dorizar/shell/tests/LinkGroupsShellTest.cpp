@@ -40,6 +40,7 @@
 #include "panels/technicals/OrderflowGaugeWindow.h"
 #include "panels/worldmap/WorldMapWindow.h"
 #include "profiles/FootprintV2Window.h"
+#include "replay/GameFilmWindow.h"
 #include "profiles/TimeSalesWindow.h"
 #include "profiles/TpoV2Window.h"
 #include "profiles/VolumeProfileWindow.h"
@@ -898,6 +899,28 @@ TEST_F(LinkGroupsShellTest, ChartsOfTheActiveSymbolsGroupTakeTheToolbarsTimefram
         shell->timeframeBus->setTimeframe(QStringLiteral("1h"));
         EXPECT_EQ(chart->timeframe(), QStringLiteral("1h"));
     }
+}
+
+TEST_F(LinkGroupsShellTest, TheFilmSaysInItsMenuThatItPlaysItsOwnMarketAndNoGroupMovesIt)
+{
+    shell->openGameFilmSession(QStringLiteral("CL"), 1000, 2000, false, QString(), false, 0);
+    auto* film = qobject_cast<GameFilmWindow*>(shell->extraPanels.last().window.data());
+    ASSERT_NE(film, nullptr);
+    ads::CDockWidget* dock = shell->extraPanels.last().dock;
+    ASSERT_NE(dock, nullptr);
+    QMenu* menu = linkMenuOf(dock);
+    ASSERT_NE(menu, nullptr);
+    const QAction* head = menu->actions().value(0);
+    ASSERT_NE(head, nullptr);
+    EXPECT_EQ(head->text(), QStringLiteral("Plays its own session: no link group moves it"));
+    EXPECT_FALSE(head->isEnabled());
+    EXPECT_TRUE(linkEntry(dock, QStringLiteral("None"))->isChecked());
+
+    pickFromLinkMenu(dock, "Blue");
+    shell->linkGroupManager->publish(4, QStringLiteral("NQ"));
+    shell->symbolBus->setSymbol(QStringLiteral("GC"));
+    EXPECT_EQ(film->symbol(), QStringLiteral("CL"));
+    EXPECT_EQ(film->chart()->displaySymbol(), QStringLiteral("CL"));
 }
 
 // -- lazy docks --
