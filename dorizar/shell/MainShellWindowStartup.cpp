@@ -153,10 +153,6 @@ void onEngineHeartbeatForChip(MainShellWindow* win)
         win->stripState->engineCaptionLabel->setText(translate(QString::fromLatin1(kStartupEngineCaption)).arg(win->heartbeatCount));
 }
 
-} // namespace
-
-namespace {
-
 // Every group shows a market from the first start, so a dock put into one takes the market
 // its other docks show: the bus (group 1) the opening desk's when nothing set it, a group
 // nothing was published to the market of its first extra dock, else the bus's.
