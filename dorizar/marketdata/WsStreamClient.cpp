@@ -367,7 +367,14 @@ void WsStreamClient::unsubscribeDepth(const QString& symbol) {
 }
 
 void WsStreamClient::setDepthSymbol(const QString& symbol) {
-    if (symbol == depthSymbol_ || !acceptsSymbol(symbol))
+    // The same symbol asked again comes from a new user of it (the main ladder opened on the
+    // bus's market): it takes the book the bus's channel already streams.
+    if (symbol == depthSymbol_) {
+        if (!symbol.isEmpty())
+            handOverLastBook(symbol);
+        return;
+    }
+    if (!acceptsSymbol(symbol))
         return;
     if (!depthSymbol_.isEmpty())
         unsubscribeDepth(depthSymbol_);

@@ -562,9 +562,12 @@ TEST_F(WsStreamClientTest, ALaterUserOfAStreamedSymbolGetsItsLastBookAtOnceWhile
         const char* name;
         std::function<void(WsStreamClient&)> between;  // after the first user's book
         int booksForTheSecondUser;
+        // How the second user asks: another subscription, or the bus's depth symbol again.
+        void (WsStreamClient::*ask)(const QString&) = &WsStreamClient::subscribeDepth;
     };
     const std::vector<Case> cases = {
         {"while it streams", [](WsStreamClient&) {}, 1},
+        {"the bus's depth symbol asked again", [](WsStreamClient&) {}, 1, &WsStreamClient::setDepthSymbol},
         {"after its last user left", [](WsStreamClient& c) { c.unsubscribeDepth(QStringLiteral("ES")); }, 0},
         {"after the feed dropped", [this](WsStreamClient&) {
              QSignalSpy down(client_.get(), &WsStreamClient::connectionStateChanged);
@@ -577,7 +580,7 @@ TEST_F(WsStreamClientTest, ALaterUserOfAStreamedSymbolGetsItsLastBookAtOnceWhile
         SCOPED_TRACE(c.name);
         makeClient();
         startAndWaitConnected();
-        client_->subscribeDepth(QStringLiteral("ES"));
+        (client_.get()->*c.ask)(QStringLiteral("ES"));
         std::vector<std::shared_ptr<const DepthBook>> books;
         QObject::connect(client_.get(), &WsStreamClient::depthBookReceived,
                          [&](const QString& symbol, std::shared_ptr<const DepthBook> book) {
@@ -590,7 +593,7 @@ TEST_F(WsStreamClientTest, ALaterUserOfAStreamedSymbolGetsItsLastBookAtOnceWhile
 
         // The server sends nothing for a channel it already streams to this client.
         const qsizetype sent = server_.frames.size();
-        client_->subscribeDepth(QStringLiteral("ES"));
+        (client_.get()->*c.ask)(QStringLiteral("ES"));
         ASSERT_EQ(books.size(), size_t(1 + c.booksForTheSecondUser));
         if (c.booksForTheSecondUser > 0) {
             EXPECT_EQ(books.back(), books.front());
