@@ -80,8 +80,7 @@ void LevelBackfiller::backfillLevel(const LevelObject& level)
 {
     if (level.id == 0 || level.symbol.isEmpty())
         return;
-    const auto sameLevel = [&level](const BackfillJob& job) { return job.level.id == level.id; };
-    if ((busy && sameLevel(current)) || std::any_of(queue.cbegin(), queue.cend(), sameLevel))
+    if (holdsJobFor(level.id))
         return;
     BackfillJob job;
     job.level = level;
@@ -93,6 +92,12 @@ void LevelBackfiller::backfillLevel(const LevelObject& level)
     queue.append(std::move(job));
     if (!busy)
         startNextJob();
+}
+
+bool LevelBackfiller::holdsJobFor(qint64 levelId) const
+{
+    const auto sameLevel = [levelId](const BackfillJob& job) { return job.level.id == levelId; };
+    return (busy && sameLevel(current)) || std::any_of(queue.cbegin(), queue.cend(), sameLevel);
 }
 
 void LevelBackfiller::cancelAll()

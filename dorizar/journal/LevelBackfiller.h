@@ -57,6 +57,8 @@ public:
     // Queues the level's recent history and starts the queue when idle; a level already
     // queued or in flight is not queued twice.
     void backfillLevel(const LevelObject& level);
+    // Whether the level's backfill is queued or in flight.
+    bool holdsJobFor(qint64 levelId) const;
     // Drops the fetch in flight and every queued job; none of them is told, and nothing of
     // them is stored but a store already handed to its worker.
     void cancelAll();

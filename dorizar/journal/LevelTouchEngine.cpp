@@ -52,21 +52,40 @@ void LevelTouchEngine::setLevels(const QString& symbol, const QList<LevelObject>
         next.mutedById.insert(level.id, level.muted);
         next.symbolById.insert(level.id, level.symbol);
     }
+    const bool tracked = previous != nullptr;
     if (next.classifiers.isEmpty())
         states_.remove(key);
     else
         states_.insert(key, std::move(next));
+    if (tracked != states_.contains(key))
+        keysByPrintSymbol_.clear();
 }
 
-void LevelTouchEngine::onTick(const QString& symbol, double price)
+void LevelTouchEngine::clear()
 {
-    // A root and its contracts are one market: an ESZ5 print touches the levels of ES and of
-    // ESZ5, not those of ESH6. The keys are taken first, as storing a touch may re-arm levels.
+    states_.clear();
+    keysByPrintSymbol_.clear();
+}
+
+const QStringList& LevelTouchEngine::keysFedBy(const QString& symbol)
+{
+    auto found = keysByPrintSymbol_.find(symbol);
+    if (found != keysByPrintSymbol_.end())
+        return found.value();
     QStringList keys;
     for (auto it = states_.cbegin(); it != states_.cend(); ++it) {
         if (symbolsMatch(it.key(), symbol))
             keys.append(it.key());
     }
+    return keysByPrintSymbol_.insert(symbol, keys).value();
+}
+
+void LevelTouchEngine::onTick(const QString& symbol, double price)
+{
+    // A root and its contracts are one market: an ESZ5 print touches the levels of ES and of
+    // ESZ5, not those of ESH6. The keys are copied (a shared list, no allocation), as storing
+    // a touch may re-arm levels and so empty the table they come from.
+    const QStringList keys = keysFedBy(symbol);
     if (keys.isEmpty())
         return;
     const int64_t now = QDateTime::currentMSecsSinceEpoch();

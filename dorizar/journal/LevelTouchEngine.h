@@ -11,6 +11,7 @@
 #include <QList>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 
 #include <cstdint>
 
@@ -44,7 +45,7 @@ public:
     // The tracked state of a symbol (any case); null when it is not tracked.
     const SymbolState* stateOf(const QString& symbol) const;
     // Forgets every tracked symbol (tests share the one instance).
-    void clear() { states_.clear(); }
+    void clear();
 
     LevelTouchEngine(const LevelTouchEngine&) = delete;
     LevelTouchEngine& operator=(const LevelTouchEngine&) = delete;
@@ -57,8 +58,13 @@ signals:
 private:
     LevelTouchEngine() = default;
     void feedLevels(const QString& key, int64_t nowMs, double price);
+    // The tracked symbols a print of `symbol` feeds, matched once per print symbol.
+    const QStringList& keysFedBy(const QString& symbol);
 
     QHash<QString, SymbolState> states_;
+    // Print symbol to the tracked symbols it feeds; emptied whenever a symbol starts or
+    // stops being tracked.
+    QHash<QString, QStringList> keysByPrintSymbol_;
 };
 
 } // namespace veltrane

@@ -233,6 +233,8 @@ void WsStreamClient::onDisconnected() {
         connectTimer_->stop();
     const bool wasConnected = connected_;
     connected_ = false;
+    // Books of a feed that is gone are no one's to hand over.
+    lastBooks_.clear();
     if (tradesFlowing_) {
         tradesFlowing_ = false;
         emit dataFlowing(false);
@@ -338,7 +340,18 @@ void WsStreamClient::subscribeDepth(const QString& symbol) {
     ++count;
     if (count == 1 && connected_)
         sendSubscribe(depthChannel(symbol));
+    else if (count > 1)
+        handOverLastBook(symbol);
     subscribeTrades(symbol);
+}
+
+// The server sends a channel's book to its first subscriber only: a later user of the symbol
+// (another ladder, a chart's heatmap, a quote tile) would wait for the next change, which a
+// quiet or closed market never sends. Every receiver takes it as one more book of the symbol.
+void WsStreamClient::handOverLastBook(const QString& symbol) {
+    const auto it = lastBooks_.constFind(symbol.toUpper());
+    if (connected_ && it != lastBooks_.cend())
+        emit depthBookReceived(it->symbol, it->book);
 }
 
 void WsStreamClient::unsubscribeDepth(const QString& symbol) {
@@ -347,6 +360,7 @@ void WsStreamClient::unsubscribeDepth(const QString& symbol) {
         return;
     if (--it.value() < 1) {
         depthRefs_.erase(it);
+        lastBooks_.remove(symbol.toUpper());
         if (connected_)
             sendUnsubscribe(depthChannel(symbol));
     }
@@ -354,7 +368,14 @@ void WsStreamClient::unsubscribeDepth(const QString& symbol) {
 }
 
 void WsStreamClient::setDepthSymbol(const QString& symbol) {
-    if (symbol == depthSymbol_ || !acceptsSymbol(symbol))
+    // The same symbol asked again comes from a new user of it (the main ladder opened on the
+    // bus's market): it takes the book the bus's channel already streams.
+    if (symbol == depthSymbol_) {
+        if (!symbol.isEmpty())
+            handOverLastBook(symbol);
+        return;
+    }
+    if (!acceptsSymbol(symbol))
         return;
     if (!depthSymbol_.isEmpty())
         unsubscribeDepth(depthSymbol_);
@@ -471,9 +492,20 @@ void WsStreamClient::handleDepth(const QJsonObject& frame) {
                   data.value(QLatin1String("bids")).toArray().size(), data.value(QLatin1String("asks")).toArray().size());
     }
     emit depthReceived(symbol, data);
-    auto book = std::make_shared<const DepthBook>(parseDepthBook(data));
-    noteFeedTick(symbol, book->tickSize);
-    emit depthBookReceived(symbol, sharedBooks_.keep(std::move(book)));
+    // Kept under the channel it came on, the symbol a later user subscribes to. The one it
+    // replaces goes first, so that the hand-out frees it when no receiver holds it.
+    const QString channelSymbol =
+        objectMemberText(frame, QLatin1String("channel")).mid(depthChannel(QString()).size());
+    const QString lastKey = channelSymbol.toUpper();
+    const bool streamed = depthRefs_.contains(channelSymbol);
+    if (streamed)
+        lastBooks_.remove(lastKey);
+    auto parsed = std::make_shared<const DepthBook>(parseDepthBook(data));
+    noteFeedTick(symbol, parsed->tickSize);
+    std::shared_ptr<const DepthBook> book = sharedBooks_.keep(std::move(parsed));
+    if (streamed)
+        lastBooks_.insert(lastKey, LastBook{symbol, book});
+    emit depthBookReceived(symbol, std::move(book));
 }
 
 void WsStreamClient::handleTrade(const QJsonObject& frame) {

@@ -123,6 +123,7 @@ private:
     void noteDataFlowing();
     void handleUser(const QJsonObject& frame);
     bool depthGatedByClosedMarket(int64_t nowMs) const;
+    void handOverLastBook(const QString& symbol);
 
     TickCoalescer* coalescer_ = nullptr;
     TradeBus* tradeBus_ = nullptr;
@@ -155,6 +156,12 @@ private:
     int64_t lastAuthRecoveryMs_ = 0;
     bool authRecoveryPending_ = false;
     bool sessionExpiredSent_ = false;
+    // The last book of each depth channel while it streams, for the symbol's next user.
+    struct LastBook {
+        QString symbol;
+        std::shared_ptr<const DepthBook> book;
+    };
+    QHash<QString, LastBook> lastBooks_;
     // Every book handed out, until the last receiver lets go of it.
     ReleaseOnProducer<const DepthBook> sharedBooks_{kMaxSharedBooks};
 };

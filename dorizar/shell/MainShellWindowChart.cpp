@@ -46,10 +46,8 @@ namespace veltrane {
 
 namespace {
 
-constexpr char kChartDockName[] = "chartCanvasV3";
 constexpr char kChartTitle[] = "Chart";
 constexpr char kGridDockKey[] = "chartGrid";
-constexpr char kGridDockName[] = "chartGrid";
 constexpr char kGridTitle[] = "Chart Grid";
 constexpr char kObjectTreeDockKey[] = "objectTree";
 

@@ -18,6 +18,7 @@
 #include "marketdata/PriceFormat.h"
 #include "marketdata/Symbols.h"
 #include "paper/PaperZorevavEngine.h"
+#include "replay/GameFilmWindow.h"
 #include "replay/SessionRecorder.h"
 #include "services/Logger.h"
 #include "shell/LevelAlertKey.h"
@@ -384,6 +385,20 @@ void refreshLevelSummariesOf(MainShellWindow* win, const QString& symbol)
     showLevelSummariesOf(win, charts);
 }
 
+namespace {
+
+// By its window, which holds it from the start: the film is wired before it is listed.
+bool isFilmChart(const ChartCanvasV3& chart)
+{
+    for (const QObject* parent = chart.parent(); parent; parent = parent->parent()) {
+        if (qobject_cast<const GameFilmWindow*>(parent))
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
 void showChartLevelTouches(MainShellWindow* win, ChartCanvasV3& chart)
 {
     QStringList charted;
@@ -393,6 +408,10 @@ void showChartLevelTouches(MainShellWindow* win, ChartCanvasV3& chart)
     // A symbol no chart shows any more would hold the shown ones' history back.
     backfiller.cancelExcept(charted);
     showLevelSummariesOf(win, {&chart});
+    // The film chart files its levels under a key of its own, which no live tape prints, and
+    // plays a span of its own: the recent live history says nothing about its levels.
+    if (isFilmChart(chart))
+        return;
     for (const LevelObject& level : LevelsStore::instance().forSymbol(chart.symbol()))
         backfiller.backfillLevel(level);
 }

@@ -208,7 +208,7 @@ ads::CDockWidget* makeMetricsDock(MainShellWindow& shell, const QString& stem, E
     return nullptr;
 }
 
-// The board stays out of the link groups: its pick is the application's symbol.
+// The board shows many markets: its pick moves its dock's group (group 1 is the bus).
 ads::CDockWidget* makeMarketBoardDock(MainShellWindow& shell, const QString& stem, EngineHandle* engine)
 {
     MarketBoardWindow* window = nullptr;
@@ -217,20 +217,19 @@ ads::CDockWidget* makeMarketBoardDock(MainShellWindow& shell, const QString& ste
     if (!dock)
         return nullptr;
     shell.workspaceState->marketBoardWindow = window;
-    QObject::connect(window, &MarketBoardWindow::symbolActivated, &shell, [&shell](const QString& ticker) {
-        if (shell.symbolBus)
-            shell.symbolBus->setSymbol(ticker);
-    });
+    publishToDockGroup(shell, window, dock);
     return dock;
 }
 
 ads::CDockWidget* makeCorrelatedMarketsDock(MainShellWindow& shell, const QString& stem, EngineHandle* engine)
 {
     CorrelatedMarketsWindow* window = nullptr;
-    SymbolBus* bus = shell.symbolBus;
     ads::CDockWidget* dock = makeDataPanelDock(
         shell, stem,
-        [engine, bus](ads::CDockWidget* parent) { return new CorrelatedMarketsWindow(engine, bus, parent); }, window);
+        [&shell, engine](ads::CDockWidget* parent) {
+            return new CorrelatedMarketsWindow(engine, groupSymbolBusFor(shell, parent), parent);
+        },
+        window);
     if (!dock)
         return nullptr;
     if (shell.tradeBus) {
@@ -378,8 +377,16 @@ void onCalloutJumpRequested(MainShellWindow* win, const QString& symbol, qint64 
 QWidget* makeCalloutLogPanel(MainShellWindow* win, ads::CDockWidget* dock)
 {
     auto* window = new CalloutLogWindow(dock);
-    QObject::connect(window, &CalloutLogWindow::jumpRequested, win,
-                     [win](const QString& symbol, qint64 timeMs) { onCalloutJumpRequested(win, symbol, timeMs); });
+    // A called symbol moves the log's own link group; the moment goes to every chart.
+    const QString dockName = dock ? dock->objectName() : QString();
+    QObject::connect(window, &CalloutLogWindow::jumpRequested, win, [win, dockName](const QString& symbol, qint64 timeMs) {
+        if (win->linkGroupManager && !dockName.isEmpty()) {
+            publishToLinkGroup(win->linkGroupManager, dockName, symbol);
+            onCalloutJumpRequested(win, QString(), timeMs);
+            return;
+        }
+        onCalloutJumpRequested(win, symbol, timeMs);
+    });
     return window;
 }
 

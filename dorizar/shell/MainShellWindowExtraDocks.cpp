@@ -234,7 +234,8 @@ ads::CDockWidget* MainShellWindow::openExtraChartDock(const QString& symbol, con
         if (guard)
             guard->setSymbol(linked);
     });
-    followLinkGroupTimeframe(linkGroupManager, timeframeBus, dock, [guard](const QString& timeframe) {
+    const QStringList toolbarLeaders{QString::fromLatin1(kChartDockName), QString::fromLatin1(kGridDockName)};
+    followLinkGroupTimeframe(linkGroupManager, timeframeBus, dock, toolbarLeaders, [guard](const QString& timeframe) {
         if (guard)
             guard->setTimeframe(timeframe);
     });

@@ -6,6 +6,7 @@
 #include "marketdata/SymbolBus.h"
 #include "marketdata/Symbols.h"
 #include "panels/duzatools/EvalGymDialog.h"
+#include "panels/framework/LinkGroupDock.h"
 #include "panels/quant/PatternMemoryWindow.h"
 #include "panels/quant/WindTunnelWindow.h"
 #include "replay/GameFilmWindow.h"
@@ -38,6 +39,7 @@ namespace veltrane {
 namespace {
 
 constexpr char kGameFilmKind[] = "gameFilm";
+constexpr char kFilmFixedMarketNote[] = "Plays its own session: no link group moves it";
 constexpr char kPatternMemoryTitle[] = "What Happened Last Time";
 constexpr char kWindTunnelTitle[] = "Study Wind Tunnel";
 constexpr char kWindTunnelPromptTitle[] = "Wind Tunnel";
@@ -136,6 +138,9 @@ GameFilmWindow* MainShellWindow::ensureGameFilmDock(const QString& symbol, bool 
     connect(dock, &QObject::destroyed, this,
             [this](QObject* gone) { forgetExtraPanel(this, QString::fromLatin1(kGameFilmKind), gone); });
 
+    // The film plays the session it was opened on: no link group moves it.
+    setDockLinkGroup(linkGroupManager, dock, 0);
+    installLinkGroupMenu(linkGroupManager, dock, QString::fromLatin1(kFilmFixedMarketNote));
     floatOnMainScreen(dockManager, dock, this, replayGeometry);
     showDock(dock);
     if (drill) {

@@ -10,6 +10,7 @@
 #include "audio/SoundEngine.h"
 #include "engine/EventDispatcher.h"
 #include "marketdata/BarFeed.h"
+#include "marketdata/LinkGroupManager.h"
 #include "marketdata/LiveChartFetcher.h"
 #include "marketdata/SymbolBus.h"
 #include "services/AuthManager.h"
@@ -58,6 +59,8 @@ namespace {
 // The workspace's auto-save interval once it is ready.
 constexpr int kWorkspaceAutoSaveMs = 30000;
 constexpr char kStartupStartSymbolEnvVar[] = "VELTRANE_DORIZAR_SYMBOL";
+// The market the opening desk opens on when nothing chose one.
+constexpr char kStartupDeskSymbol[] = "ES";
 constexpr char kStartupVoiceDockKey[] = "voice";
 constexpr char kStartupVoiceDockIntroducedKey[] = "voice/dock_introduced_v1";
 constexpr char kStartupEngineCaption[] = "ENGINE %1";
@@ -150,6 +153,30 @@ void onEngineHeartbeatForChip(MainShellWindow* win)
         win->stripState->engineCaptionLabel->setText(translate(QString::fromLatin1(kStartupEngineCaption)).arg(win->heartbeatCount));
 }
 
+// Every group shows a market from the first start, so a dock put into one takes the market
+// its other docks show: the bus (group 1) the opening desk's when nothing set it, a group
+// nothing was published to the market of its first extra dock, else the bus's.
+void startEveryGroupOnAMarket(MainShellWindow* win)
+{
+    if (!win->symbolBus || !win->linkGroupManager)
+        return;
+    if (win->symbolBus->symbol().isEmpty())
+        win->symbolBus->setSymbol(QString::fromLatin1(kStartupDeskSymbol));
+    LinkGroupManager& groups = *win->linkGroupManager;
+    for (int group = LinkGroupManager::kGlobalGroup + 1; group <= LinkGroupManager::kMaxGroup; ++group) {
+        if (!groups.groupSymbol(group).isEmpty())
+            continue;
+        QString symbol = win->symbolBus->symbol();
+        for (const MainShellWindow::ExtraPanel& entry : std::as_const(win->extraPanels)) {
+            if (entry.dock && !entry.symbol.isEmpty() && groups.groupOf(entry.dock->objectName()) == group) {
+                symbol = entry.symbol;
+                break;
+            }
+        }
+        groups.publish(group, symbol);
+    }
+}
+
 } // namespace
 
 void MainShellWindow::completeStartup()
@@ -157,6 +184,7 @@ void MainShellWindow::completeStartup()
     const QString startSymbol = qEnvironmentVariable(kStartupStartSymbolEnvVar).trimmed();
     if (!startSymbol.isEmpty() && symbolBus)
         symbolBus->setSymbol(startSymbol);
+    startEveryGroupOnAMarket(this);
 
     // Once per profile, and never over an opening layout, which owns the arrangement.
     ads::CDockWidget* voiceDock = panelState->singletonDocks.value(QLatin1String(kStartupVoiceDockKey));

@@ -18,6 +18,9 @@ inline constexpr char kChartDockKey[] = "chartCanvas";
 inline constexpr char kPositionsDockKey[] = "positions";
 inline constexpr char kOrderEntryDockKey[] = "orderEntry";
 inline constexpr char kTpoDockKey[] = "tpoV2";
+// Object names of the two chart docks the toolbar's timeframe always drives.
+inline constexpr char kChartDockName[] = "chartCanvasV3";
+inline constexpr char kGridDockName[] = "chartGrid";
 
 // The kind of an extra chart in the shell's extra-panel list and in the saved workspace.
 inline constexpr char kExtraChartKind[] = "chartV3";

@@ -3,6 +3,7 @@
 #include "marketdata/DepthBook.h"
 #include "marketdata/PanelDataFetcher.h"
 #include "settings/DisplayZone.h"
+#include "ui/PanelDataState.h"
 #include "ui/Translate.h"
 #include "ui/UiPalette.h"
 #include "ui/dense/DenseKit.h"
@@ -83,11 +84,8 @@ void MarketClockWindow::onStatus(const QByteArray& body)
 {
     const QJsonDocument document = QJsonDocument::fromJson(body);
     const QJsonObject reply = document.object();
-    if (!document.isObject() || reply.isEmpty()) {
-        errorText_ = QString::fromLatin1(kMarketClockBadJson);
-        update();
-        return;
-    }
+    if (!document.isObject() || reply.isEmpty())
+        return onStatusFailed(QString::fromLatin1(kMarketClockBadJson));
     errorText_.clear();
     state_ = reply.value(QLatin1String("state")).toString();
     detail_ = reply.value(QLatin1String("detail")).toString();
@@ -95,12 +93,15 @@ void MarketClockWindow::onStatus(const QByteArray& body)
     nextChangeMs_ = static_cast<int64_t>(reply.value(QLatin1String("next_change_ms")).toDouble());
     live_ = reply.value(QLatin1String("data_state")).toString() == QLatin1String("live");
     hasState_ = !state_.isEmpty();
+    answered_ = true;
+    reportPanelDataState(this, panelDataStateOf(true, hasState_, false));
     update();
 }
 
 void MarketClockWindow::onStatusFailed(const QString& reason)
 {
     errorText_ = reason;
+    reportPanelDataState(this, panelDataStateOf(answered_, hasState_, true));
     update();
 }
 

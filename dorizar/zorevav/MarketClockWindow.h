@@ -76,6 +76,7 @@ private:
     int64_t nextChangeMs_ = 0;
     bool live_ = false;
     bool hasState_ = false;
+    bool answered_ = false;
     QString errorText_;
 };
 

@@ -129,6 +129,21 @@ TEST_F(LevelTouchEngineTest, PushingAnotherSymbolKeepsTheFirstTracked)
     EXPECT_TRUE(store().touchesFor(nq, 10).isEmpty());
 }
 
+TEST_F(LevelTouchEngineTest, AContractsPrintsReachItsRootWhetherTrackedBeforeOrAfterTheFirstPrint)
+{
+    // The contract's first prints come while its root is not tracked; the root tracked again
+    // takes the next visit, and untracked takes none.
+    engine().setLevels(QStringLiteral("ES"), {});
+    ticks("ESZ5", {5302, 5300.25, 5299.75, 5301});
+    push();
+    ticks("ESZ5", {5302, 5300.25, 5299.75, 5301});
+    ASSERT_EQ(stored().size(), 1);
+    engine().setLevels(QStringLiteral("ES"), {});
+    ticks("ESZ5", {5302, 5300.25, 5299.75, 5301});
+    EXPECT_EQ(stored().size(), 1);
+    EXPECT_EQ(engine().stateOf(QStringLiteral("ES")), nullptr);
+}
+
 TEST_F(LevelTouchEngineTest, PricesOfZeroOrBelowChangeNoClassifier)
 {
     ticks("ES", {5302});

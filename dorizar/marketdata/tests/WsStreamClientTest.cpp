@@ -564,9 +564,59 @@ TEST_F(WsStreamClientTest, ABookIsFreedByTheClientOnceItsReceiversLetGo) {
     EXPECT_TRUE(first.expired());
     const std::weak_ptr<const DepthBook> second = held;
     held.reset();
-    // Once the feed is quiet, the client's periodic check frees the last one.
+    // The channel's last book waits for the symbol's next user while the channel streams;
+    // once it ends, the client's periodic check frees it.
+    client_->onStaleCheck();
+    EXPECT_FALSE(second.expired());
+    client_->setDepthSymbol(QString());
     client_->onStaleCheck();
     EXPECT_TRUE(second.expired());
+}
+
+TEST_F(WsStreamClientTest, ALaterUserOfAStreamedSymbolGetsItsLastBookAtOnceWhileTheFeedLasts) {
+    struct Case {
+        const char* name;
+        std::function<void(WsStreamClient&)> between;  // after the first user's book
+        int booksForTheSecondUser;
+        // How the second user asks: another subscription, or the bus's depth symbol again.
+        void (WsStreamClient::*ask)(const QString&) = &WsStreamClient::subscribeDepth;
+    };
+    const std::vector<Case> cases = {
+        {"while it streams", [](WsStreamClient&) {}, 1},
+        {"the bus's depth symbol asked again", [](WsStreamClient&) {}, 1, &WsStreamClient::setDepthSymbol},
+        {"after its last user left", [](WsStreamClient& c) { c.unsubscribeDepth(QStringLiteral("ES")); }, 0},
+        {"after the feed dropped", [this](WsStreamClient&) {
+             QSignalSpy down(client_.get(), &WsStreamClient::connectionStateChanged);
+             server_.dropAll();
+             ASSERT_TRUE(waitFor([&] { return !down.isEmpty(); }));
+         }, 0},
+    };
+    const QString frame = depthFrame("ES", R"("symbol":"ES","bids":[{"price":100,"size":7}],"asks":[{"price":100.25,"size":9}])");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        makeClient();
+        startAndWaitConnected();
+        (client_.get()->*c.ask)(QStringLiteral("ES"));
+        std::vector<std::shared_ptr<const DepthBook>> books;
+        QObject::connect(client_.get(), &WsStreamClient::depthBookReceived,
+                         [&](const QString& symbol, std::shared_ptr<const DepthBook> book) {
+                             if (symbol == QLatin1String("ES"))
+                                 books.push_back(std::move(book));
+                         });
+        pushAndSettle({frame});
+        ASSERT_EQ(books.size(), 1u);
+        c.between(*client_);
+
+        // The server sends nothing for a channel it already streams to this client.
+        const qsizetype sent = server_.frames.size();
+        (client_.get()->*c.ask)(QStringLiteral("ES"));
+        ASSERT_EQ(books.size(), size_t(1 + c.booksForTheSecondUser));
+        if (c.booksForTheSecondUser > 0) {
+            EXPECT_EQ(books.back(), books.front());
+            EXPECT_EQ(server_.frames.mid(sent).filter(QStringLiteral("depth:")).size(), 0);
+        }
+        client_.reset();
+    }
 }
 
 struct StaleCase {

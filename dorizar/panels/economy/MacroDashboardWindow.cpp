@@ -1,6 +1,5 @@
 #include "panels/economy/MacroDashboardWindow.h"
 
-#include "marketdata/PanelDataFetcher.h"
 #include "marketdata/SymbolBus.h"
 #include "panels/framework/PanelFrame.h"
 #include "ui/Translate.h"
@@ -9,7 +8,6 @@
 #include <QFontMetrics>
 #include <QHash>
 #include <QJsonArray>
-#include <QJsonDocument>
 #include <QJsonObject>
 #include <QMouseEvent>
 #include <QPainter>
@@ -55,17 +53,17 @@ double macroNumber(const QJsonObject& quote, const char* key)
 } // namespace
 
 MacroDashboardWindow::MacroDashboardWindow(SymbolBus* symbolBus, QWidget* parent)
-    : PerfPanel(parent), bus_(symbolBus), rows_(kMacroMonitorEntries.size())
+    : PolledPanel(nullptr,
+                  {quotesPath(), kRequestMs, PanelGeneration::Second, FailureWording::Bare,
+                   Hidden::AsksOnceThenWaits, kFetchTimeoutMs},
+                  parent),
+      bus_(symbolBus), rows_(kMacroMonitorEntries.size())
 {
     setMinimumSize(kMinWidth, kMinHeight);
     setAttribute(Qt::WA_OpaquePaintEvent);
-    fetcher_ = new PanelDataFetcher(this);
-    connect(fetcher_, &PanelDataFetcher::fetched, this, &MacroDashboardWindow::onQuotes);
-    connect(fetcher_, &PanelDataFetcher::failed, this, &MacroDashboardWindow::onQuotesFailed);
     tickTimer_ = new QTimer(this);
     connect(tickTimer_, &QTimer::timeout, this, &MacroDashboardWindow::onTick);
     tickTimer_->start(kTickMs);
-    requestQuotes();
 }
 
 QString MacroDashboardWindow::quotesPath()
@@ -76,22 +74,10 @@ QString MacroDashboardWindow::quotesPath()
     return QStringLiteral("/api/panels/batch-quote?symbols=%1").arg(symbols.join(u','));
 }
 
-void MacroDashboardWindow::requestQuotes()
+bool MacroDashboardWindow::readAnswer(const QJsonObject& answer)
 {
-    fetcher_->fetch(quotesPath(), kFetchTimeoutMs);
-}
-
-void MacroDashboardWindow::onQuotes(const QByteArray& body)
-{
-    const QJsonDocument document = QJsonDocument::fromJson(body);
-    if (!document.isObject()) {
-        errorText_ = QString::fromUtf8(kFrameBadJson);
-        markContentDirty();
-        return;
-    }
-    errorText_.clear();
     QHash<QString, QJsonObject> quotes;
-    for (const QJsonValue& element : document.object().value(QLatin1String("quotes")).toArray()) {
+    for (const QJsonValue& element : answer.value(QLatin1String("quotes")).toArray()) {
         const QJsonObject quote = element.toObject();
         quotes.insert(quote.value(QLatin1String("symbol")).toString(), quote);
     }
@@ -117,21 +103,11 @@ void MacroDashboardWindow::onQuotes(const QByteArray& body)
         row.low = macroNumber(*found, "low");
         row.hasQuote = true;
     }
-    markContentDirty();
-}
-
-void MacroDashboardWindow::onQuotesFailed(const QString& reason)
-{
-    errorText_ = reason;
-    markContentDirty();
+    return std::any_of(rows_.cbegin(), rows_.cend(), [](const MacroQuoteRow& row) { return row.hasQuote; });
 }
 
 void MacroDashboardWindow::onTick()
 {
-    if (isVisible() && ++tickCount_ >= kTicksPerRequest) {
-        tickCount_ = 0;
-        requestQuotes();
-    }
     bool changed = false;
     for (MacroQuoteRow& row : rows_) {
         if (row.flash > kMacroFlashFloor) {
@@ -144,13 +120,6 @@ void MacroDashboardWindow::onTick()
     }
     if (changed)
         markContentDirty();
-}
-
-void MacroDashboardWindow::showEvent(QShowEvent* event)
-{
-    PerfPanel::showEvent(event);
-    tickCount_ = 0;
-    requestQuotes();
 }
 
 void MacroDashboardWindow::mousePressEvent(QMouseEvent* event)
@@ -189,7 +158,7 @@ void MacroDashboardWindow::paintContent(QPainter& painter, const QRect& rect)
     const QString title = translate(QStringLiteral("GLOBAL MACRO MONITOR"));
     painter.setPen(palette.accentPressed);
     painter.drawText(QRect(8, 0, 200, kMacroHeaderHeight), left, title);
-    if (!errorText_.isEmpty()) {
+    if (!frame_.errorText.isEmpty()) {
         const int titleWidth = painter.fontMetrics().horizontalAdvance(title);
         painter.setPen(palette.accent);
         painter.drawText(QRect(titleWidth + 16, 0, 90, kMacroHeaderHeight), left,

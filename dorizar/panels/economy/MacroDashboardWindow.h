@@ -3,7 +3,7 @@
 // every 20 s while visible; a changed price flashes its row; a row click sets the active symbol.
 #pragma once
 
-#include "panels/framework/PerfPanel.h"
+#include "panels/framework/PolledPanel.h"
 
 #include <QRect>
 #include <QString>
@@ -15,7 +15,6 @@ class QTimer;
 
 namespace veltrane {
 
-class PanelDataFetcher;
 class SymbolBus;
 
 struct MacroMonitorEntry {
@@ -60,12 +59,13 @@ inline constexpr std::array<MacroMonitorEntry, 17> kMacroMonitorEntries = {{
     {"ETH", "Ethereum", "CRYPTO", "%.1f", 1},
 }};
 
-class MacroDashboardWindow : public PerfPanel {
+class MacroDashboardWindow : public PolledPanel {
     Q_OBJECT
 public:
     static constexpr int kFetchTimeoutMs = 9000;
+    // The flashes fade on this tick; the quotes are asked every kRequestMs while shown.
     static constexpr int kTickMs = 1000;
-    static constexpr int kTicksPerRequest = 20;
+    static constexpr int kRequestMs = 20000;
     static constexpr int kMinWidth = 560;
     // The header, seven bands and seventeen rows at their smallest: nothing clipped.
     static constexpr int kMinHeight = 17 + 7 * 14 + 17 * 14;
@@ -77,27 +77,21 @@ public:
 
     SymbolBus* symbolBus() const { return bus_; }
     const std::vector<MacroQuoteRow>& rows() const { return rows_; }
-    const QString& errorText() const { return errorText_; }
-    int tickCount() const { return tickCount_; }
 
-    void requestQuotes();
     void paintContent(QPainter& painter, const QRect& rect) override;
 
 public slots:
+    // Fades the flashes of changed prices.
     void onTick();
-    void onQuotes(const QByteArray& body);
-    void onQuotesFailed(const QString& reason);
 
 protected:
-    void showEvent(QShowEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
 
 private:
+    bool readAnswer(const QJsonObject& answer) override;
+
     SymbolBus* bus_;
     QTimer* tickTimer_ = nullptr;
-    PanelDataFetcher* fetcher_ = nullptr;
-    int tickCount_ = 0;
-    QString errorText_;
     std::vector<MacroQuoteRow> rows_;
 };
 

@@ -122,7 +122,7 @@ void setDockLinkGroup(LinkGroupManager* manager, ads::CDockWidget* dock, int gro
     tab->update();
 }
 
-void installLinkGroupMenu(LinkGroupManager* manager, ads::CDockWidget* dock)
+void installLinkGroupMenu(LinkGroupManager* manager, ads::CDockWidget* dock, const QString& fixedMarketNote)
 {
     if (!manager || !dock || hasLinkGroupMenu(*dock))
         return;
@@ -130,6 +130,10 @@ void installLinkGroupMenu(LinkGroupManager* manager, ads::CDockWidget* dock)
     const int current = manager->groupOf(name);
 
     auto* menu = new QMenu(dock);
+    if (!fixedMarketNote.isEmpty()) {
+        menu->addAction(fixedMarketNote)->setEnabled(false);
+        menu->addSeparator();
+    }
     for (int group = 0; group <= LinkGroupManager::kMaxGroup; ++group) {
         QAction* action = menu->addAction(linkGroupSwatch(group), linkGroupName(group));
         action->setCheckable(true);
@@ -228,19 +232,28 @@ void followLinkGroupInterval(LinkGroupManager* manager, QObject* dock, std::func
 }
 
 void followLinkGroupTimeframe(LinkGroupManager* manager, TimeframeBus* timeframes, QObject* dock,
-                              std::function<void(const QString&)> onTimeframe)
+                              const QStringList& leaders, std::function<void(const QString&)> onTimeframe)
 {
     if (!manager || !timeframes || !dock || !onTimeframe)
         return;
     const QString name = dock->objectName();
+    const auto takesToolbar = [manager, leaders](int group) {
+        if (group == LinkGroupManager::kGlobalGroup)
+            return true;
+        return group > 0 && std::any_of(leaders.cbegin(), leaders.cend(), [manager, group](const QString& leader) {
+                   return manager->groupOf(leader) == group;
+               });
+    };
     QObject::connect(timeframes, &TimeframeBus::timeframeChanged, dock,
-                     [manager, name, onTimeframe](const QString& timeframe) {
-                         if (manager->groupOf(name) == LinkGroupManager::kGlobalGroup)
+                     [manager, name, takesToolbar, onTimeframe](const QString& timeframe) {
+                         if (takesToolbar(manager->groupOf(name)))
                              onTimeframe(timeframe);
                      });
     QObject::connect(manager, &LinkGroupManager::dockGroupChanged, dock,
-                     [timeframes, name, onTimeframe](const QString& dockName, int group) {
-                         if (dockName == name && group == LinkGroupManager::kGlobalGroup)
+                     [manager, timeframes, name, leaders, takesToolbar, onTimeframe](const QString& dockName, int) {
+                         if (dockName != name && !leaders.contains(dockName))
+                             return;
+                         if (takesToolbar(manager->groupOf(name)))
                              onTimeframe(timeframes->timeframe());
                      });
 }

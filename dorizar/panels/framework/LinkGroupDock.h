@@ -7,6 +7,7 @@
 
 #include <QPixmap>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 
@@ -28,17 +29,22 @@ QPixmap linkGroupSwatch(int group);
 
 // Records `group` (0..7; other numbers are not recorded) and marks the dock's tab.
 void setDockLinkGroup(LinkGroupManager* manager, ads::CDockWidget* dock, int group);
-// Adds the link action with its group menu to the dock's title bar, once per dock.
-void installLinkGroupMenu(LinkGroupManager* manager, ads::CDockWidget* dock);
+// Adds the link action with its group menu to the dock's title bar, once per dock. A dock
+// whose market is its own (a film's recorded session) says so at the menu's head with
+// `fixedMarketNote`: its groups are there, and none moves it.
+void installLinkGroupMenu(LinkGroupManager* manager, ads::CDockWidget* dock, const QString& fixedMarketNote = {});
 
 // `dock` is the object named in the manager and the context of the connections.
 void followLinkGroupSymbol(LinkGroupManager* manager, QObject* dock, std::function<void(const QString&)> onSymbol);
 void followLinkGroupCrosshair(LinkGroupManager* manager, QObject* dock, std::function<void(qint64)> onCrosshair);
 void followLinkGroupInterval(LinkGroupManager* manager, QObject* dock, std::function<void(const QString&)> onInterval);
-// Group 1's timeframe is the terminal's (the toolbar's picker): the callback gets it while
-// the dock is in group 1, and at once when the dock joins that group.
+// The terminal's timeframe (the toolbar's picker) is that of group 1 and of every group one
+// of the `leaders` is in (the docks it always drives: the main chart, the grid), so every
+// chart of a group is on one timeframe. The callback gets each change while the dock is in
+// such a group, and the current one at once when the dock joins one or a leader joins the
+// dock's group.
 void followLinkGroupTimeframe(LinkGroupManager* manager, TimeframeBus* timeframes, QObject* dock,
-                              std::function<void(const QString&)> onTimeframe);
+                              const QStringList& leaders, std::function<void(const QString&)> onTimeframe);
 
 // A symbol the panel of `dockName` picked moves the dock's group; "None" moves nothing.
 void publishToLinkGroup(LinkGroupManager* manager, const QString& dockName, const QString& symbol);

@@ -14,13 +14,12 @@ PolledPanel::PolledPanel(EngineHandle* engine, const Poll& poll, QWidget* parent
     : PerfPanel(parent), frame_(poll.generation), engine_(engine), poll_(poll)
 {
     fetcher_ = new PanelDataFetcher(this);
-    // An answer arriving while the panel asks nothing was asked for an earlier symbol.
     connect(fetcher_, &PanelDataFetcher::fetched, this, [this](const QByteArray& body) {
-        if (!requestPath().isEmpty() && replyIsCurrent())
+        if (answersRouteAskedNow())
             onFetched(body);
     });
     connect(fetcher_, &PanelDataFetcher::failed, this, [this](const QString& reason) {
-        if (!requestPath().isEmpty() && replyIsCurrent())
+        if (answersRouteAskedNow())
             onFetchFailed(reason);
     });
     refreshTimer_ = new QTimer(this);
@@ -39,9 +38,18 @@ void PolledPanel::refresh()
     if (poll_.hidden == Hidden::Waits && !isVisible())
         return;
     const QString path = requestPath();
-    if (!path.isEmpty())
+    if (!path.isEmpty()) {
+        sentPath_ = path;
         fetcher_->fetch(path, poll_.timeoutMs);
+    }
     afterAsking(path);
+}
+
+// The fetcher keeps only its newest request, so what it hears back answers sentPath_.
+bool PolledPanel::answersRouteAskedNow() const
+{
+    const QString now = requestPath();
+    return !now.isEmpty() && now == sentPath_ && replyIsCurrent();
 }
 
 void PolledPanel::onFetched(const QByteArray& body)

@@ -58,8 +58,10 @@ protected:
     PolledPanel(EngineHandle* engine, const Poll& poll, QWidget* parent);
 
     // The route asked now; a panel that follows a symbol builds it, and asks nothing while
-    // it has none (an empty path). What the fetcher hears back then was asked for an
-    // earlier symbol and is dropped; a panel's own onFetchFailed (a refused symbol) stands.
+    // it has none (an empty path). What the fetcher hears back answers the route last sent:
+    // when that is not the route asked now (nothing asked, or a hidden panel that changed
+    // symbol and waits), it was asked for an earlier symbol and is dropped; a panel's own
+    // onFetchFailed (a refused symbol) stands.
     virtual QString requestPath() const { return poll_.path; }
     // After each ask the visibility rule let through: the path sent, or empty when
     // requestPath asked nothing.
@@ -93,10 +95,14 @@ protected:
     PanelFrameStatus frame_;
 
 private:
+    bool answersRouteAskedNow() const;
+
     EngineHandle* engine_;
     Poll poll_;
     PanelDataFetcher* fetcher_ = nullptr;
     QTimer* refreshTimer_ = nullptr;
+    // The route of the request out now; the fetcher's answers belong to it.
+    QString sentPath_;
     std::optional<QString> refusal_;
     bool dropped_ = false;
 };

@@ -11,6 +11,7 @@
 #include "panels/gamma/OptionsChainSnapshot.h"
 #include "services/BackendAddress.h"
 #include "services/Logger.h"
+#include "ui/PanelDataState.h"
 #include "ui/Translate.h"
 #include "ui/UiPalette.h"
 
@@ -123,7 +124,13 @@ void OptionsGreeksWindow::handleChainAnswer(const QByteArray& body)
     const QString fallback = fetchedSymbol_.isEmpty() ? symbol_ : fetchedSymbol_;
     // The store's signal brings the rebuild; an answer it refuses changes nothing shown.
     SnapshotStore::instance().ingestOptionsChain(optionsChainAnswerSymbol(body, fallback), body);
+    reportDataState();
     update();
+}
+
+void OptionsGreeksWindow::reportDataState()
+{
+    reportPanelDataState(this, panelDataStateOf(answeredMs_ > 0 || hasData_, hasData_, !failure_.isEmpty()));
 }
 
 void OptionsGreeksWindow::handleFetchFailure(const QString& reason)
@@ -131,6 +138,7 @@ void OptionsGreeksWindow::handleFetchFailure(const QString& reason)
     logFormat(LogLevel::Warn, "OptionsGreeksWindow: chain fetch failed for {}: {}", symbol_.toStdString(),
               reason.toStdString());
     failure_ = reason;
+    reportDataState();
     update();
 }
 
@@ -143,6 +151,7 @@ void OptionsGreeksWindow::onSymbolChanged(const QString& symbol)
     failure_.clear();
     clearRows();
     rebuildRows();
+    reportDataState();
     update();
     fetchChain();
 }
@@ -234,6 +243,7 @@ void OptionsGreeksWindow::onBuilt(qulonglong token, const std::shared_ptr<void>&
             daysToExpiry_ = build->daysToExpiry;
             hasData_ = true;
         }
+        reportDataState();
         update();
     });
 }

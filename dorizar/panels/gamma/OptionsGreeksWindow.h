@@ -84,6 +84,7 @@ private:
     void handleFetchFailure(const QString& reason);
     void onBuilt(qulonglong token, const std::shared_ptr<void>& result);
     void clearRows();
+    void reportDataState();
 
     EngineHandle* engine_ = nullptr;
     SymbolBus* symbolBus_ = nullptr;

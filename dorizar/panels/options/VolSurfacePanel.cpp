@@ -1,7 +1,6 @@
 #include "panels/options/VolSurfacePanel.h"
 
 #include "marketdata/DepthBook.h"
-#include "marketdata/PanelDataFetcher.h"
 #include "marketdata/SymbolBus.h"
 #include "panels/gamma/GexProfileWindow.h"
 #include "services/BackendAddress.h"
@@ -11,10 +10,8 @@
 #include "ui/dense/DenseKit.h"
 
 #include <QJsonArray>
-#include <QJsonDocument>
 #include <QJsonObject>
 #include <QPainter>
-#include <QTimer>
 
 #include <cmath>
 
@@ -23,20 +20,17 @@ namespace veltrane {
 namespace {
 
 constexpr char kVolSurfacePath[] = "/api/panels/vol-surface";
-constexpr char kBadJson[] = "bad json";
 
 } // namespace
 
 VolSurfacePanel::VolSurfacePanel(EngineHandle* engineHandle, SymbolBus* bus, int transferTimeoutMs, QWidget* parent)
-    : PerfPanel(parent), engine(engineHandle), symbolBus(bus), transferTimeoutMs_(transferTimeoutMs)
+    : PolledPanel(engineHandle,
+                  {QString(), kRefreshIntervalMs, PanelGeneration::First, FailureWording::Bare, Hidden::Waits,
+                   transferTimeoutMs},
+                  parent),
+      symbolBus(bus)
 {
     setAttribute(Qt::WA_OpaquePaintEvent);
-    fetcher = new PanelDataFetcher(this);
-    connect(fetcher, &PanelDataFetcher::fetched, this, &VolSurfacePanel::onSurface);
-    connect(fetcher, &PanelDataFetcher::failed, this, &VolSurfacePanel::onSurfaceFailed);
-    refreshTimer = new QTimer(this);
-    connect(refreshTimer, &QTimer::timeout, this, &VolSurfacePanel::refresh);
-    refreshTimer->start(kRefreshIntervalMs);
     if (symbolBus != nullptr) {
         symbol = symbolBus->symbol();
         connect(symbolBus, &SymbolBus::symbolChanged, this, &VolSurfacePanel::onSymbolChanged);
@@ -47,23 +41,16 @@ VolSurfacePanel::VolSurfacePanel(EngineHandle* engineHandle, SymbolBus* bus, int
     refresh();
 }
 
-void VolSurfacePanel::refresh()
+// The proxy comes from the shared symbol: encoded, and never sent with a control byte.
+QString VolSurfacePanel::requestPath() const
 {
-    if (!isVisible())
-        return;
-    // The proxy comes from the shared symbol: encoded, and never sent with a control byte.
-    const QString path = gexPanelPath(kVolSurfacePath, proxy);
-    if (path.isEmpty()) {
-        onSurfaceFailed(QString::fromLatin1(kControlCharInSymbol));
-        return;
-    }
-    fetcher->fetch(path, transferTimeoutMs_);
+    return proxy.isEmpty() ? QString() : gexPanelPath(kVolSurfacePath, proxy);
 }
 
-void VolSurfacePanel::showEvent(QShowEvent* event)
+void VolSurfacePanel::afterAsking(const QString& path)
 {
-    PerfPanel::showEvent(event);
-    refresh();
+    if (path.isEmpty() && !proxy.isEmpty())
+        onFetchFailed(QString::fromLatin1(kControlCharInSymbol));
 }
 
 void VolSurfacePanel::onSymbolChanged(const QString& s)
@@ -80,20 +67,11 @@ void VolSurfacePanel::onSymbolChanged(const QString& s)
     markContentDirty();
 }
 
-void VolSurfacePanel::onSurface(const QByteArray& body)
+bool VolSurfacePanel::readAnswer(const QJsonObject& answer)
 {
-    const QJsonDocument document = QJsonDocument::fromJson(body);
-    if (!document.isObject()) {
-        onSurfaceFailed(QString::fromLatin1(kBadJson));
-        return;
-    }
-    const QJsonObject answer = document.object();
-    if (answer.contains(QLatin1String("error"))) {
-        error = answer.value(QLatin1String("error")).toString();
-        markContentDirty();
-        return;
-    }
-    const bool heldExpiries = !grid.ivGrid.isEmpty();
+    if (answer.contains(QLatin1String("error")))
+        return refuseAnswer(answer.value(QLatin1String("error")).toString());
+    heldExpiries_ = !grid.ivGrid.isEmpty();
     warmingUp = answer.value(QLatin1String("data_state")).toString() == QLatin1String("warming_up");
     const double spot = answer.value(QLatin1String("spot")).toDouble();
     grid.clear();
@@ -110,16 +88,12 @@ void VolSurfacePanel::onSurface(const QByteArray& body)
         }
         grid.ivGrid.append(row);
     }
-    lastOkMs = depthClockMs();
-    error.clear();
-    surfaceArrived(heldExpiries);
-    markContentDirty();
+    return grid.drawable();
 }
 
-void VolSurfacePanel::onSurfaceFailed(const QString& reason)
+void VolSurfacePanel::afterAnswer()
 {
-    error = reason;
-    markContentDirty();
+    surfaceArrived(heldExpiries_);
 }
 
 int VolSurfacePanel::paintFrame(QPainter& painter, const QRect& rect, const char* plain, const char* proxied) const
@@ -130,7 +104,8 @@ int VolSurfacePanel::paintFrame(QPainter& painter, const QRect& rect, const char
     const QString title = proxy == symbol.trimmed().toUpper()
                               ? translate(QString::fromUtf8(plain)).arg(symbol)
                               : translate(QString::fromUtf8(proxied)).arg(proxy, symbol);
-    const dense::ColoredText status = panelStatusPill(lastOkMs, error.isEmpty(), error, depthClockMs());
+    const dense::ColoredText status =
+        panelStatusPill(frame_.lastOkMs, frame_.errorText.isEmpty(), frame_.errorText, depthClockMs());
     return dense::drawPanelHeader(painter, rect.width(), title, status.text, status.color, {}, true);
 }
 

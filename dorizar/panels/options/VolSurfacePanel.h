@@ -3,50 +3,38 @@
 // header with its LIVE / STALE / OFFLINE word. The derived panels draw the grid.
 #pragma once
 
-#include "panels/framework/PerfPanel.h"
+#include "panels/framework/PolledPanel.h"
 #include "panels/options/VolSurfaceGrid.h"
 
-#include <QByteArray>
 #include <QString>
 
 #include <cstdint>
 
-class QTimer;
-
 namespace veltrane {
 
 class EngineHandle;
-class PanelDataFetcher;
 class SymbolBus;
 
-class VolSurfacePanel : public PerfPanel {
+class VolSurfacePanel : public PolledPanel {
     Q_OBJECT
 public:
     static constexpr int kRefreshIntervalMs = 60000;
 
-    // The followed symbol, what is fetched for it and the state of the last answers.
-    EngineHandle* engine = nullptr; // kept like every catalogue panel's; not used
+    // The followed symbol, what is fetched for it and the grid of the last answer; the
+    // frame keeps the answers' state.
     SymbolBus* symbolBus = nullptr;
-    PanelDataFetcher* fetcher = nullptr;
-    QTimer* refreshTimer = nullptr;
     QString symbol;
     QString proxy;
     VolSurfaceGrid grid;
     bool warmingUp = false;
-    int64_t lastOkMs = 0;
-    QString error;
 
 public slots:
     void onSymbolChanged(const QString& s);
-    void onSurface(const QByteArray& body);
-    void onSurfaceFailed(const QString& reason);
 
 protected:
+    // Asks for the proxy's answer while the panel is visible.
     VolSurfacePanel(EngineHandle* engine, SymbolBus* symbolBus, int transferTimeoutMs, QWidget* parent);
 
-    // Fetches the proxy's answer while the panel is visible.
-    void refresh();
-    void showEvent(QShowEvent* event) override;
     // After a successful answer replaced the grid; `heldExpiries` tells whether the one
     // before held any expiry list.
     virtual void surfaceArrived(bool heldExpiries) { Q_UNUSED(heldExpiries); }
@@ -55,7 +43,12 @@ protected:
     int paintFrame(QPainter& painter, const QRect& rect, const char* plain, const char* proxied) const;
 
 private:
-    int transferTimeoutMs_;
+    QString requestPath() const override;
+    void afterAsking(const QString& path) override;
+    bool readAnswer(const QJsonObject& answer) override;
+    void afterAnswer() override;
+
+    bool heldExpiries_ = false;
 };
 
 } // namespace veltrane

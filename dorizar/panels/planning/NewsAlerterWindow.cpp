@@ -2,6 +2,8 @@
 
 #include "services/SettingsBehind.h"
 #include "marketdata/PanelDataFetcher.h"
+#include "panels/framework/PanelFrame.h"
+#include "ui/PanelDataState.h"
 #include "ui/ToastManager.h"
 #include "ui/Translate.h"
 
@@ -210,13 +212,14 @@ void NewsAlerterWindow::onNewsFailed(const QString& reason)
 {
     Q_UNUSED(reason);
     feedStatus->setText(primed ? QStringLiteral("STALE") : QStringLiteral("OFFLINE"));
+    reportPanelDataState(this, panelDataStateOf(primed, headlineCount > 0, true));
 }
 
 void NewsAlerterWindow::onNewsFetched(const QByteArray& body)
 {
     const QJsonDocument document = QJsonDocument::fromJson(body);
     if (!document.isObject())
-        return;
+        return onNewsFailed(QString::fromUtf8(kFrameBadJson));
     feedStatus->clear();
     QList<QJsonObject> fresh;
     for (const QJsonValue& element : document.object().value(QLatin1String("headlines")).toArray()) {
@@ -237,6 +240,7 @@ void NewsAlerterWindow::onNewsFetched(const QByteArray& body)
     primed = true;
     if (seenIds.size() > kMaxSeenIds)
         seenIds.clear();
+    reportPanelDataState(this, panelDataStateOf(true, headlineCount > 0, false));
 }
 
 void NewsAlerterWindow::ingestHeadline(const QString& rawTitle, bool alertsAllowed)

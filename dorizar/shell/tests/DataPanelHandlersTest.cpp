@@ -8,6 +8,7 @@
 #include "marketdata/TradeBus.h"
 #include "panels/boards/CorrelatedMarketsWindow.h"
 #include "panels/boards/MarketBoardWindow.h"
+#include "panels/framework/LinkGroupDock.h"
 #include "panels/boards/PennyScannerWindow.h"
 #include "panels/boards/ScannerPanelWindow.h"
 #include "panels/economy/MetricsPanelWindow.h"
@@ -109,7 +110,7 @@ TEST_F(DataPanelHandlersTest, PickedTickerGoesToTheDockGroupAndGroupNoneSendsNot
         {"CatalystFeed", "catalyst-feed-panel"}, {"IntelScreen", "intel-screen-panel"},
         {"ShortVolume", "short-volume-panel"},   {"RegSho", "regsho-panel"},
         {"Ftd", "ftd-panel"},                    {"IpoPipeline", "ipo-pipeline-panel"},
-        {"CorpActionsFeed", "corp-actions-feed-panel"},
+        {"CorpActionsFeed", "corp-actions-feed-panel"}, {"MarketBoard", "market-board-panel"},
     };
     for (const PublishingPanelCase& row : cases) {
         SCOPED_TRACE(row.stem);
@@ -135,14 +136,32 @@ TEST_F(DataPanelHandlersTest, PickedTickerGoesToTheDockGroupAndGroupNoneSendsNot
     }
 }
 
-TEST_F(DataPanelHandlersTest, MarketBoardPickSetsTheBusWhateverGroupItsDockIsIn)
+TEST_F(DataPanelHandlersTest, MarketBoardPickMovesOnlyItsDocksGroup)
 {
+    shell->symbolBus->setSymbol(QStringLiteral("ES"));
     auto* board = openKind<MarketBoardWindow>("MarketBoard");
     ASSERT_NE(board, nullptr);
     EXPECT_EQ(shell->workspaceState->marketBoardWindow, board);
     shell->linkGroupManager->assign(QStringLiteral("market-board-panel"), 0);
     emit board->symbolActivated(QStringLiteral("NQ"));
-    EXPECT_EQ(shell->symbolBus->symbol(), QStringLiteral("NQ"));
+    EXPECT_EQ(shell->symbolBus->symbol(), QStringLiteral("ES")) << "a board in None moves nothing";
+}
+
+TEST_F(DataPanelHandlersTest, CorrelatedMarketsFollowTheSymbolOfTheirDocksGroup)
+{
+    shell->symbolBus->setSymbol(QStringLiteral("ES"));
+    auto* window = openKind<CorrelatedMarketsWindow>("CorrelatedMarkets");
+    ASSERT_NE(window, nullptr);
+    ads::CDockWidget* dock = kindDock("CorrelatedMarkets");
+    ASSERT_NE(dock, nullptr);
+    EXPECT_EQ(window->symbol(), QStringLiteral("ES"));
+    setDockLinkGroup(shell->linkGroupManager, dock, 4);
+    shell->linkGroupManager->publish(4, QStringLiteral("CL"));
+    EXPECT_EQ(window->symbol(), QStringLiteral("CL"));
+    shell->symbolBus->setSymbol(QStringLiteral("NQ"));
+    EXPECT_EQ(window->symbol(), QStringLiteral("CL")) << "the active symbol is another group's";
+    setDockLinkGroup(shell->linkGroupManager, dock, 1);
+    EXPECT_EQ(window->symbol(), QStringLiteral("NQ"));
 }
 
 TEST_F(DataPanelHandlersTest, OwnershipAndSectorRotationDocksHoldTheirLivePanels)
@@ -402,6 +421,22 @@ TEST_F(DataPanelHandlersTest, CalloutRowJumpsToItsMomentAndOnlyANamedSymbolMoves
     emit view->clicked(view->model()->index(0, 3));
     EXPECT_EQ(shell->symbolBus->symbol(), QStringLiteral("NQ")) << "no symbol, no bus change";
     EXPECT_EQ(chart->externalCrosshairTime(), CalloutLog::instance().entries().back().atMs);
+}
+
+TEST_F(DataPanelHandlersTest, ACalledSymbolMovesTheLogsOwnLinkGroup)
+{
+    shell->symbolBus->setSymbol(QStringLiteral("ES"));
+    ads::CDockWidget* dock = shell->ensureCatalogDock(QStringLiteral("calloutLog"));
+    ASSERT_NE(dock, nullptr);
+    auto* log = dock->findChild<CalloutLogWindow*>();
+    ASSERT_NE(log, nullptr);
+    setDockLinkGroup(shell->linkGroupManager, dock, 3);
+    emit log->jumpRequested(QStringLiteral("GC"), 1'790'000'000'000);
+    EXPECT_EQ(shell->linkGroupManager->groupSymbol(3), QStringLiteral("GC"));
+    EXPECT_EQ(shell->symbolBus->symbol(), QStringLiteral("ES")) << "group 3 is not the bus";
+    setDockLinkGroup(shell->linkGroupManager, dock, 1);
+    emit log->jumpRequested(QStringLiteral("NQ"), 1'790'000'000'000);
+    EXPECT_EQ(shell->symbolBus->symbol(), QStringLiteral("NQ"));
 }
 
 TEST_F(DataPanelHandlersTest, GammaByExpiryFollowsTheBusMarketRoot)

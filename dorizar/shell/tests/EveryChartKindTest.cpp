@@ -35,6 +35,7 @@
 #include <QTest>
 
 #include <functional>
+#include <string_view>
 #include <vector>
 
 namespace veltrane {
@@ -309,6 +310,9 @@ TEST_F(EveryChartKindTest, EveryKindOfChartCountsAndBackfillsItsOwnSymbolsLevels
         for (const auto& [symbol, price] : {std::pair{"ES", 5000.0}, {"NQ", 18000.0}, {"AAPL", 190.0}, {"SPY", 500.0},
                                             {"CL.GF", 70.0}, {"GC", 2000.0}})
             levels.insert(QLatin1String(symbol), touchedAnHourAgo(QLatin1String(symbol), price));
+        // The film chart plays a span of its own under a key no live tape prints: the live
+        // history says nothing about its levels, and none is asked for.
+        const bool backfills = std::string_view(kind.name) != "film chart";
         const qsizetype askedBefore = asked().size();
         const auto askedFor = [&](const LevelObject& level) {
             return asked().mid(askedBefore).contains(QPair<QString, qint64>{level.symbol, level.created_ms});
@@ -322,14 +326,21 @@ TEST_F(EveryChartKindTest, EveryKindOfChartCountsAndBackfillsItsOwnSymbolsLevels
             return chart->levelSummaries().value(level.id).touchCount;
         };
         EXPECT_EQ(touchesShown(own), 1) << "the touch on record before it opened";
-        EXPECT_TRUE(testing_support::waitFor([&] { return askedFor(own); })) << "its own symbol's history";
+        if (backfills)
+            EXPECT_TRUE(testing_support::waitFor([&] { return askedFor(own); })) << "its own symbol's history";
+        else
+            EXPECT_FALSE(LevelBackfiller::instance().holdsJobFor(own.id)) << "the live tape of the film's key";
         respectedVisit(own.symbol, own.price1);
         EXPECT_EQ(touchesShown(own), 2) << "a live touch counts at once";
 
         chart->setSymbol(movedTo);
         const LevelObject moved = levels.value(movedTo);
         EXPECT_EQ(touchesShown(moved), 1);
-        EXPECT_TRUE(testing_support::waitFor([&] { return askedFor(moved); })) << "the new symbol's history";
+        if (backfills) {
+            EXPECT_TRUE(testing_support::waitFor([&] { return askedFor(moved); })) << "the new symbol's history";
+            continue;
+        }
+        EXPECT_FALSE(LevelBackfiller::instance().holdsJobFor(moved.id)) << "the live history of the film's new market";
     }
 }
 

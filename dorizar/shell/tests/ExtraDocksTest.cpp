@@ -2,6 +2,7 @@
 #include "shell/ShellChartState.h"
 #include "shell/ShellGammaState.h"
 #include "shell/ShellReplayDockState.h"
+#include "shell/ShellTradeDockState.h"
 
 #include "charts/ChartCanvasV3.h"
 #include "charts/ChartGridPanel.h"
@@ -394,6 +395,45 @@ TEST_F(ExtraDocksTest, ExtraLadderOpensOnTheBookAndTheGammaFeedAndSumsRootAndCon
     shell->fanOutGexLevels();
     EXPECT_EQ(ladder->gexStatus(), QStringLiteral("Sign in for GEX")) << "every ladder hears the gamma status";
     setDepthClockMs(0);
+}
+
+TEST_F(ExtraDocksTest, ASecondLadderOnAStreamedSymbolShowsTheBookAtOnceInAClosedMarket)
+{
+    connectStream();
+    shell->tradeBus = new TradeBus(60, 1024, shell.get());
+    shell->symbolBus->setSymbol(QStringLiteral("ES"));
+    shell->resize(1400, 900);
+    shell->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(shell.get()));
+
+    // Add Panel ▸ DOM: the feed sends the book to the channel's first subscriber, and then,
+    // the market being closed, nothing more.
+    shell->onAddDomV2Panel();
+    DomV2Window* first = shell->tradeDockState->domV2Window;
+    ASSERT_NE(first, nullptr);
+    settle(1);
+    ASSERT_EQ(depthFrames(), QStringList{frame("subscribe", QStringLiteral("depth:ES"))});
+    server.push(QStringLiteral(R"({"channel":"depth:ES","data":{"symbol":"ES","bids":[{"price":5000.0,"size":7}],)"
+                               R"("asks":[{"price":5000.25,"size":9}]}})"));
+    ASSERT_TRUE(waitFor([&] { return first->hasBook(); }));
+
+    // Add Panel ▸ Another DOM on the same market.
+    ads::CDockWidget* dock = shell->openExtraDomV2(false);
+    ASSERT_NE(dock, nullptr);
+    auto* second = qobject_cast<DomV2Window*>(dock->widget());
+    ASSERT_NE(second, nullptr);
+    ASSERT_EQ(second->symbol(), QStringLiteral("ES"));
+    ASSERT_TRUE(waitFor([&] { return second->hasBook(); })) << "the second ladder says NO LIVE FEED";
+    const auto sizeAt = [](const DomV2Window& ladder, double price, uint32_t DomRow::*side) {
+        for (const DomRow& row : ladder.rows()) {
+            if (row.price == price)
+                return row.*side;
+        }
+        return 0u;
+    };
+    EXPECT_EQ(sizeAt(*second, 5000.0, &DomRow::bidSize), 7u);
+    EXPECT_EQ(sizeAt(*second, 5000.25, &DomRow::askSize), 9u);
+    EXPECT_EQ(depthFrames().size(), 1) << "the channel streams already: nothing more is asked";
 }
 
 TEST_F(ExtraDocksTest, TradeSubscriptionToNothingOnlyUnsubscribesAndEmptiesTheSymbol)

@@ -40,6 +40,7 @@
 #include "panels/technicals/OrderflowGaugeWindow.h"
 #include "panels/worldmap/WorldMapWindow.h"
 #include "profiles/FootprintV2Window.h"
+#include "replay/GameFilmWindow.h"
 #include "profiles/TimeSalesWindow.h"
 #include "profiles/TpoV2Window.h"
 #include "profiles/VolumeProfileWindow.h"
@@ -865,6 +866,20 @@ TEST_F(LinkGroupsShellTest, ChartsOfTheActiveSymbolsGroupTakeTheToolbarsTimefram
         {"another chart in Amber", extraChart, "Amber", true},
         {"another chart in None", extraChart, "None", false},
         {"another chart in Blue", extraChart, "Blue", false},
+        {"main chart in Red",
+         [](MainShellWindow& s) {
+             s.onAddChartCanvasV3Panel();
+             return std::make_pair(s.panelState->singletonDocks.value(QStringLiteral("chartCanvas")), s.chartCanvas.data());
+         },
+         "Red", true},
+        // The main chart leads its group: the charts beside it take the same timeframe.
+        {"another chart in Red beside the main chart",
+         [extraChart](MainShellWindow& s) {
+             s.onAddChartCanvasV3Panel();
+             pickFromLinkMenu(s.panelState->singletonDocks.value(QStringLiteral("chartCanvas")), "Red");
+             return extraChart(s);
+         },
+         "Red", true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -876,6 +891,7 @@ TEST_F(LinkGroupsShellTest, ChartsOfTheActiveSymbolsGroupTakeTheToolbarsTimefram
 
         shell->timeframeBus->setTimeframe(QStringLiteral("15m"));
         EXPECT_EQ(chart->timeframe(), QLatin1String(c.follows ? "15m" : "5m"));
+        EXPECT_EQ(shell->chartCanvas ? shell->chartCanvas->timeframe() : QStringLiteral("15m"), QStringLiteral("15m"));
         if (c.follows)
             continue;
         pickFromLinkMenu(dock, "Amber");
@@ -883,6 +899,28 @@ TEST_F(LinkGroupsShellTest, ChartsOfTheActiveSymbolsGroupTakeTheToolbarsTimefram
         shell->timeframeBus->setTimeframe(QStringLiteral("1h"));
         EXPECT_EQ(chart->timeframe(), QStringLiteral("1h"));
     }
+}
+
+TEST_F(LinkGroupsShellTest, TheFilmSaysInItsMenuThatItPlaysItsOwnMarketAndNoGroupMovesIt)
+{
+    shell->openGameFilmSession(QStringLiteral("CL"), 1000, 2000, false, QString(), false, 0);
+    auto* film = qobject_cast<GameFilmWindow*>(shell->extraPanels.last().window.data());
+    ASSERT_NE(film, nullptr);
+    ads::CDockWidget* dock = shell->extraPanels.last().dock;
+    ASSERT_NE(dock, nullptr);
+    QMenu* menu = linkMenuOf(dock);
+    ASSERT_NE(menu, nullptr);
+    const QAction* head = menu->actions().value(0);
+    ASSERT_NE(head, nullptr);
+    EXPECT_EQ(head->text(), QStringLiteral("Plays its own session: no link group moves it"));
+    EXPECT_FALSE(head->isEnabled());
+    EXPECT_TRUE(linkEntry(dock, QStringLiteral("None"))->isChecked());
+
+    pickFromLinkMenu(dock, "Blue");
+    shell->linkGroupManager->publish(4, QStringLiteral("NQ"));
+    shell->symbolBus->setSymbol(QStringLiteral("GC"));
+    EXPECT_EQ(film->symbol(), QStringLiteral("CL"));
+    EXPECT_EQ(film->chart()->displaySymbol(), QStringLiteral("CL"));
 }
 
 // -- lazy docks --

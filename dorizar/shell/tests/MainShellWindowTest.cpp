@@ -3,7 +3,9 @@
 #include "shell/ShellWorkspaceState.h"
 #include "shell/WorkspaceCommit.h"
 
+#include "charts/ChartCanvasV3.h"
 #include "journal/ClassicDrawingsMigration.h"
+#include "marketdata/LinkGroupManager.h"
 #include "marketdata/SymbolBus.h"
 #include "marketdata/TickCoalescer.h"
 #include "marketdata/TradeBus.h"
@@ -11,10 +13,14 @@
 #include "services/GuiThreadWork.h"
 #include "services/KeychainBackend.h"
 #include "services/SettingsBehind.h"
+#include "panels/framework/LinkGroupDock.h"
 
 #include "GuiThreadWorkRecorder.h"
 #include "ShellTestSupport.h"
 #include "StreamServerFixture.h"
+
+#include <DockManager.h>
+#include <DockWidget.h>
 
 #include <QElapsedTimer>
 #include <QFileInfo>
@@ -243,6 +249,24 @@ TEST_F(MainShellWindowTest, TheActiveSymbolsPrintsAndBookAreSubscribed)
         },
         5000))
         << stream_.frames.join('\n').toStdString();
+}
+
+TEST_F(MainShellWindowTest, AFirstStartGivesEveryGroupTheOpeningDesksMarket)
+{
+    // An empty home: the opening desk, no saved symbol, no group ever published to.
+    MainShellWindow shell(nullptr, nullptr, nullptr, false);
+    ASSERT_NE(shell.linkGroupManager, nullptr);
+    EXPECT_EQ(shell.symbolBus->symbol(), QStringLiteral("ES"));
+    for (int group = 1; group <= LinkGroupManager::kMaxGroup; ++group) {
+        SCOPED_TRACE(group);
+        // Another chart on a market of its own, then put into the group from its link menu.
+        ads::CDockWidget* dock = shell.openExtraChartDock(QStringLiteral("CL"), QString());
+        shell.dockManager->addDockWidget(ads::RightDockWidgetArea, dock);
+        setDockLinkGroup(shell.linkGroupManager, dock, group);
+        const auto* chart = qobject_cast<const ChartCanvasV3*>(dock->widget());
+        ASSERT_NE(chart, nullptr);
+        EXPECT_EQ(chart->symbol(), QStringLiteral("ES")) << "the chart keeps its own market in the group";
+    }
 }
 
 TEST_F(MainShellWindowTest, PrintsFromTheStreamReachTheTradeBus)

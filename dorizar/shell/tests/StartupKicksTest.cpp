@@ -613,20 +613,21 @@ TEST_F(StartupKicksTest, StartSymbolFromTheEnvironmentIsTrimmed)
     };
     const std::vector<Case> cases = {
         {"padded", " NQ ", "NQ"},
-        {"set but empty", "", nullptr},
-        {"unset", nullptr, nullptr},
+        // Nothing chose a market: the bus starts on the opening desk's.
+        {"set but empty", "", "ES"},
+        {"unset", nullptr, "ES"},
     };
     for (const Case& c : cases) {
         shell.reset();
         shell = std::make_unique<MainShellWindow>(nullptr, nullptr, nullptr, true);
         pin(*shell);
-        const QString before = shell->symbolBus->symbol();
+        ASSERT_TRUE(shell->symbolBus->symbol().isEmpty());
         if (c.value)
             qputenv("VELTRANE_DORIZAR_SYMBOL", c.value);
         else
             qunsetenv("VELTRANE_DORIZAR_SYMBOL");
         shell->completeStartup();
-        EXPECT_EQ(shell->symbolBus->symbol(), c.expected ? QString::fromLatin1(c.expected) : before) << c.name;
+        EXPECT_EQ(shell->symbolBus->symbol(), QString::fromLatin1(c.expected)) << c.name;
     }
 }
 

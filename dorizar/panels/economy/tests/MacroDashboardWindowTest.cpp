@@ -16,6 +16,7 @@
 #include <QMouseEvent>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -67,7 +68,8 @@ TEST_F(MacroDashboardWindowTest, FillsEveryRowFromTheStandInAtRealScales)
     auto* fetcher = panel.findChild<PanelDataFetcher*>();
     QSignalSpy answers(fetcher, &PanelDataFetcher::fetched);
     ASSERT_TRUE(QTest::qWaitFor([&] { return answers.size() > 0; }, 5000));
-    EXPECT_TRUE(panel.errorText().isEmpty());
+    EXPECT_TRUE(panel.frame().errorText.isEmpty());
+    EXPECT_EQ(panel.dataState(), PanelDataState::Live) << "the census hears what the panel draws";
     for (std::size_t i = 0; i < panel.rows().size(); ++i)
         EXPECT_TRUE(panel.rows()[i].hasQuote) << kMacroMonitorEntries[i].symbol;
     EXPECT_LT(panel.rows()[rowOf("10Y")].last, 10.0);
@@ -83,7 +85,7 @@ TEST_F(MacroDashboardWindowTest, RowShowsPriceChangeRangeAndPosition)
 {
     const UiPalette& palette = uiPalette();
     MacroDashboardWindow panel(nullptr);
-    panel.onQuotes(quotesBody({dxy(104.25), QJsonObject{{"symbol", "EUR"},     {"last", 1.0812}, {"prev_close", 1.0862},
+    panel.onFetched(quotesBody({dxy(104.25), QJsonObject{{"symbol", "EUR"},     {"last", 1.0812}, {"prev_close", 1.0862},
                                                         {"change", -0.5},      {"change_pct", -0.46},
                                                         {"high", 1.0800},      {"low", 1.0900}},
                                QJsonObject{{"symbol", "GC"}, {"last", 0}}}));
@@ -103,8 +105,8 @@ TEST_F(MacroDashboardWindowTest, RowShowsPriceChangeRangeAndPosition)
 TEST_F(MacroDashboardWindowTest, AChangedPriceFlashesAndFades)
 {
     MacroDashboardWindow panel(nullptr);
-    panel.onQuotes(quotesBody({dxy(104.25)}));
-    panel.onQuotes(quotesBody({dxy(104.10)}));
+    panel.onFetched(quotesBody({dxy(104.25)}));
+    panel.onFetched(quotesBody({dxy(104.10)}));
     const MacroQuoteRow& row = panel.rows()[rowOf("DXY")];
     EXPECT_EQ(row.flash, 1.0);
     EXPECT_EQ(row.flashDirection, -1);
@@ -115,22 +117,22 @@ TEST_F(MacroDashboardWindowTest, AChangedPriceFlashesAndFades)
     }
     EXPECT_EQ(row.flash, 0.0);
     EXPECT_EQ(ticks, 9);
-    EXPECT_EQ(panel.tickCount(), 0) << "a hidden panel counts no ticks toward a request";
+    EXPECT_EQ(panel.refreshTimer()->interval(), MacroDashboardWindow::kRequestMs) << "the quotes, not the fades";
 }
 
 TEST_F(MacroDashboardWindowTest, FailuresShowTheStaleMarkerAndKeepTheRows)
 {
     MacroDashboardWindow panel(nullptr);
-    panel.onQuotes(quotesBody({dxy(104.25)}));
-    panel.onQuotesFailed(QStringLiteral("timeout"));
+    panel.onFetched(quotesBody({dxy(104.25)}));
+    panel.onFetchFailed(QStringLiteral("timeout"));
     PaintRecord record = testing_support::paintOf(panel, QSize(560, 489));
     EXPECT_TRUE(record.has("· STALE"));
     EXPECT_FALSE(record.hasContaining("timeout"));
     EXPECT_TRUE(record.has("104.25"));
-    panel.onQuotes("not json");
-    EXPECT_EQ(panel.errorText(), QStringLiteral("bad json"));
-    panel.onQuotes(quotesBody({}));
-    EXPECT_TRUE(panel.errorText().isEmpty());
+    panel.onFetched("not json");
+    EXPECT_EQ(panel.frame().errorText, QStringLiteral("bad json"));
+    panel.onFetched(quotesBody({}));
+    EXPECT_TRUE(panel.frame().errorText.isEmpty());
     EXPECT_TRUE(panel.rows()[rowOf("DXY")].hasQuote);
 }
 

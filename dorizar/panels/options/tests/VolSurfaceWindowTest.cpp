@@ -111,7 +111,8 @@ TEST_F(VolSurfaceTest, AFuturesSymbolFetchesItsProxyAndTheGridIsPainted)
     EXPECT_EQ(requests().first().target, QByteArray("/api/panels/vol-surface?symbol=QQQ"));
     EXPECT_EQ(window->proxy, QStringLiteral("QQQ"));
     EXPECT_GT(window->grid.spot, 0);
-    EXPECT_TRUE(window->error.isEmpty());
+    EXPECT_TRUE(window->frame().errorText.isEmpty());
+    EXPECT_EQ(window->dataState(), PanelDataState::Live) << "the census hears what the panel draws";
 
     // Every cell of the stand-in's grid is quoted: the top-left cell is a heat colour.
     const QImage image = window->grab().toImage();
@@ -136,7 +137,7 @@ TEST_F(VolSurfaceTest, TheProxyIsEncodedAndAControlByteIsNeverSent)
     EXPECT_EQ(requests().last().target, QByteArray("/api/panels/vol-surface?symbol=A%26B%3DC"));
 
     window->onSymbolChanged(QStringLiteral("SP\x01Y"));
-    EXPECT_EQ(window->error, QString::fromLatin1(kControlCharInSymbol));
+    EXPECT_EQ(window->frame().errorText, QString::fromLatin1(kControlCharInSymbol));
     QTest::qWait(50);
     EXPECT_EQ(requests().size(), 2) << "nothing is asked for";
 }
@@ -145,26 +146,28 @@ TEST_F(VolSurfaceTest, AnswersFailuresAndErrorsKeepTheGridUnderTheRightWord)
 {
     auto window = shown<VolSurfaceWindow>("SPY");
     setDepthClockMs(QDateTime(QDate(2026, 12, 15), QTime(15, 0), Qt::UTC).toMSecsSinceEpoch());
-    window->onSurface(QByteArray(R"({"error":"upstream down"})"));
-    EXPECT_EQ(window->error, QStringLiteral("upstream down"));
-    EXPECT_EQ(panelStatusPill(window->lastOkMs, false, window->error, depthClockMs()).text, QStringLiteral("OFFLINE"));
+    window->onFetched(QByteArray(R"({"error":"upstream down"})"));
+    EXPECT_EQ(window->frame().errorText, QStringLiteral("upstream down"));
+    EXPECT_EQ(panelStatusPill(window->frame().lastOkMs, false, window->frame().errorText, depthClockMs()).text,
+              QStringLiteral("OFFLINE"));
 
-    window->onSurface(surfaceBody(100, {90, 100, 110}, {7, 30}, {QJsonArray{20, 18, 19}, QJsonArray{21, 19}}));
+    window->onFetched(surfaceBody(100, {90, 100, 110}, {7, 30}, {QJsonArray{20, 18, 19}, QJsonArray{21, 19}}));
     ASSERT_TRUE(window->grid.drawable());
     EXPECT_EQ(window->grid.iv(1, 2), 0.0) << "a shorter inner list leaves no quote";
     EXPECT_EQ(window->grid.atmIndex(), 1);
 
-    window->onSurface(QByteArray(R"({"error":"upstream down"})"));
+    window->onFetched(QByteArray(R"({"error":"upstream down"})"));
     EXPECT_TRUE(window->grid.drawable()) << "an error answer keeps the grid";
-    EXPECT_EQ(panelStatusPill(window->lastOkMs, false, window->error, depthClockMs()).text, QStringLiteral("STALE"));
+    EXPECT_EQ(panelStatusPill(window->frame().lastOkMs, false, window->frame().errorText, depthClockMs()).text,
+              QStringLiteral("STALE"));
 
-    window->onSurface(QByteArray("[1,2]"));
-    EXPECT_EQ(window->error, QStringLiteral("bad json"));
+    window->onFetched(QByteArray("[1,2]"));
+    EXPECT_EQ(window->frame().errorText, QStringLiteral("bad json"));
     EXPECT_TRUE(window->grid.drawable());
 
-    window->onSurface(surfaceBody(100, {90, 100}, {7, 30}, {QJsonArray{20, 18}}));
+    window->onFetched(surfaceBody(100, {90, 100}, {7, 30}, {QJsonArray{20, 18}}));
     EXPECT_FALSE(window->grid.drawable()) << "one expiry list fewer than dtes";
-    EXPECT_TRUE(window->error.isEmpty());
+    EXPECT_TRUE(window->frame().errorText.isEmpty());
 }
 
 // In German the notice without a surface is the translated template with the proxy filled
@@ -181,7 +184,7 @@ TEST_F(VolSurfaceTest, AGermanNoticeIsTheTranslatedTemplateWithTheProxy)
     const Case cases[] = {{"grid", flat.get()}, {"3d", solid.get()}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        c.window->onSurface(QByteArray("[1,2]"));
+        c.window->onFetched(QByteArray("[1,2]"));
         testing_support::RecordingDevice drawn(c.window->size());
         testing_support::recordPaint(drawn, [&](QPainter& painter) { c.window->render(&painter); });
         EXPECT_TRUE(drawn.has(QString::fromUtf8("Noch kein Chain-Snapshot für SPY")));
@@ -224,7 +227,7 @@ TEST_F(VolSurfaceTest, TheFieldRisesOnceAndTurnsAndItsColumnsArePainted)
     window->advanceAnimation();
     EXPECT_NEAR(window->yaw, yaw + 0.004319689898685966, 1e-12) << "one step per tick";
 
-    window->onSurface(surfaceBody(100, {90, 100, 110}, {7, 30}, {QJsonArray{20, 18, 19}, QJsonArray{21, 19, 22}}));
+    window->onFetched(surfaceBody(100, {90, 100, 110}, {7, 30}, {QJsonArray{20, 18, 19}, QJsonArray{21, 19, 22}}));
     EXPECT_EQ(window->growth, 1.0) << "a later answer for the same proxy does not replay the rise";
 
     const QImage image = window->grab().toImage();
@@ -246,7 +249,7 @@ TEST_F(VolSurfaceTest, UnderTheScreenshotHarnessTheFirstGridStandsStill)
 {
     ScopedEnv shot("VELTRANE_PANELSHOT", "/tmp/unused.png");
     VolSurface3DWindow window(nullptr, nullptr);
-    window.onSurface(surfaceBody(100, {90, 100, 110}, {7}, {QJsonArray{20, 20, 20}}));
+    window.onFetched(surfaceBody(100, {90, 100, 110}, {7}, {QJsonArray{20, 20, 20}}));
     EXPECT_EQ(window.growth, 1.0);
     EXPECT_DOUBLE_EQ(window.yaw, 0.62);
     EXPECT_FALSE(window.animTimer->isActive());
