@@ -10,12 +10,16 @@
 #include "ui/Translate.h"
 #include "zorevav/CancelButtonDelegate.h"
 
+#include <QEvent>
 #include <QHeaderView>
 #include <QLabel>
 #include <QMenu>
 #include <QStackedLayout>
 #include <QTableView>
 #include <QVBoxLayout>
+
+#include <algorithm>
+#include <array>
 
 namespace veltrane {
 
@@ -89,10 +93,16 @@ void OrdersWindow::buildTable()
     table_->setContextMenuPolicy(Qt::CustomContextMenu);
     table_->verticalHeader()->hide();
 
+    // Every column is as wide as its widest cell, so that no status, price or symbol is cut;
+    // the width left over goes to the columns between the symbol and the button.
     QHeaderView* header = table_->horizontalHeader();
-    header->setSectionResizeMode(QHeaderView::Stretch);
-    for (int column : {OrdersModel::TimeColumn, OrdersModel::SymbolColumn, OrdersModel::ActionsColumn})
-        header->setSectionResizeMode(column, QHeaderView::ResizeToContents);
+    header->setSectionResizeMode(QHeaderView::Fixed);
+    header->setStretchLastSection(false);
+    table_->viewport()->installEventFilter(this);
+    connect(model_, &QAbstractItemModel::modelReset, this, &OrdersWindow::fitColumns);
+    connect(model_, &QAbstractItemModel::layoutChanged, this, &OrdersWindow::fitColumns);
+    connect(model_, &QAbstractItemModel::rowsInserted, this, &OrdersWindow::fitColumns);
+    connect(model_, &QAbstractItemModel::dataChanged, this, &OrdersWindow::fitColumns);
 
     cancelDelegate_ = new CancelButtonDelegate(this);
     table_->setItemDelegateForColumn(OrdersModel::ActionsColumn, cancelDelegate_);
@@ -106,6 +116,35 @@ void OrdersWindow::buildTable()
     table_->setItemDelegateForColumn(OrdersModel::StopColumn, prices);
 
     connect(table_, &QWidget::customContextMenuRequested, this, &OrdersWindow::onContextMenuRequested);
+}
+
+void OrdersWindow::fitColumns()
+{
+    QHeaderView* header = table_->horizontalHeader();
+    // The base class's measure is public; it asks the delegates for every cell in view.
+    const QAbstractItemView& measured = *table_;
+    std::array<int, OrdersModel::ColumnCount> widths{};
+    int total = 0;
+    for (int column = 0; column < OrdersModel::ColumnCount; ++column) {
+        widths[std::size_t(column)] = std::max(measured.sizeHintForColumn(column), header->sectionSizeHint(column));
+        total += widths[std::size_t(column)];
+    }
+    const int spare = table_->viewport()->width() - total;
+    constexpr int kFirstGrowing = OrdersModel::SideColumn;
+    constexpr int kGrowing = OrdersModel::ActionsColumn - kFirstGrowing;
+    for (int column = 0; column < OrdersModel::ColumnCount; ++column) {
+        int width = widths[std::size_t(column)];
+        if (const int slot = column - kFirstGrowing; spare > 0 && slot >= 0 && slot < kGrowing)
+            width += spare / kGrowing + (slot < spare % kGrowing ? 1 : 0);
+        header->resizeSection(column, width);
+    }
+}
+
+bool OrdersWindow::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == table_->viewport() && event->type() == QEvent::Resize)
+        fitColumns();
+    return QWidget::eventFilter(watched, event);
 }
 
 void OrdersWindow::onOrdersIngested()
