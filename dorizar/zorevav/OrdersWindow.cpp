@@ -9,17 +9,13 @@
 #include "ui/RetranslateWidget.h"
 #include "ui/Translate.h"
 #include "zorevav/CancelButtonDelegate.h"
+#include "zorevav/ContentFitHeader.h"
 
-#include <QEvent>
-#include <QHeaderView>
 #include <QLabel>
 #include <QMenu>
 #include <QStackedLayout>
 #include <QTableView>
 #include <QVBoxLayout>
-
-#include <algorithm>
-#include <array>
 
 namespace veltrane {
 
@@ -93,16 +89,9 @@ void OrdersWindow::buildTable()
     table_->setContextMenuPolicy(Qt::CustomContextMenu);
     table_->verticalHeader()->hide();
 
-    // Every column is as wide as its widest cell, so that no status, price or symbol is cut;
-    // the width left over goes to the columns between the symbol and the button.
-    QHeaderView* header = table_->horizontalHeader();
-    header->setSectionResizeMode(QHeaderView::Fixed);
-    header->setStretchLastSection(false);
-    table_->viewport()->installEventFilter(this);
-    connect(model_, &QAbstractItemModel::modelReset, this, &OrdersWindow::fitColumns);
-    connect(model_, &QAbstractItemModel::layoutChanged, this, &OrdersWindow::fitColumns);
-    connect(model_, &QAbstractItemModel::rowsInserted, this, &OrdersWindow::fitColumns);
-    connect(model_, &QAbstractItemModel::dataChanged, this, &OrdersWindow::fitColumns);
+    // Every column as wide as its widest cell: a stretched column cut the status ("WORKI…"),
+    // a price or a long symbol where the panel was narrow.
+    new ContentFitHeader(table_);
 
     cancelDelegate_ = new CancelButtonDelegate(this);
     table_->setItemDelegateForColumn(OrdersModel::ActionsColumn, cancelDelegate_);
@@ -116,35 +105,6 @@ void OrdersWindow::buildTable()
     table_->setItemDelegateForColumn(OrdersModel::StopColumn, prices);
 
     connect(table_, &QWidget::customContextMenuRequested, this, &OrdersWindow::onContextMenuRequested);
-}
-
-void OrdersWindow::fitColumns()
-{
-    QHeaderView* header = table_->horizontalHeader();
-    // The base class's measure is public; it asks the delegates for every cell in view.
-    const QAbstractItemView& measured = *table_;
-    std::array<int, OrdersModel::ColumnCount> widths{};
-    int total = 0;
-    for (int column = 0; column < OrdersModel::ColumnCount; ++column) {
-        widths[std::size_t(column)] = std::max(measured.sizeHintForColumn(column), header->sectionSizeHint(column));
-        total += widths[std::size_t(column)];
-    }
-    const int spare = table_->viewport()->width() - total;
-    constexpr int kFirstGrowing = OrdersModel::SideColumn;
-    constexpr int kGrowing = OrdersModel::ActionsColumn - kFirstGrowing;
-    for (int column = 0; column < OrdersModel::ColumnCount; ++column) {
-        int width = widths[std::size_t(column)];
-        if (const int slot = column - kFirstGrowing; spare > 0 && slot >= 0 && slot < kGrowing)
-            width += spare / kGrowing + (slot < spare % kGrowing ? 1 : 0);
-        header->resizeSection(column, width);
-    }
-}
-
-bool OrdersWindow::eventFilter(QObject* watched, QEvent* event)
-{
-    if (watched == table_->viewport() && event->type() == QEvent::Resize)
-        fitColumns();
-    return QWidget::eventFilter(watched, event);
 }
 
 void OrdersWindow::onOrdersIngested()

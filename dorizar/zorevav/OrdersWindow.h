@@ -36,13 +36,8 @@ public slots:
     void onOrdersIngested();
     void onContextMenuRequested(const QPoint& pos);
 
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
 private:
     void buildTable();
-    // Each column as wide as its widest cell in view, the spare width to the middle ones.
-    void fitColumns();
     void rebuildWorkspace();
 
     OrdersModel* model_ = nullptr;
