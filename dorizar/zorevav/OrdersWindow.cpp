@@ -9,8 +9,8 @@
 #include "ui/RetranslateWidget.h"
 #include "ui/Translate.h"
 #include "zorevav/CancelButtonDelegate.h"
+#include "zorevav/ContentFitHeader.h"
 
-#include <QHeaderView>
 #include <QLabel>
 #include <QMenu>
 #include <QStackedLayout>
@@ -89,10 +89,9 @@ void OrdersWindow::buildTable()
     table_->setContextMenuPolicy(Qt::CustomContextMenu);
     table_->verticalHeader()->hide();
 
-    QHeaderView* header = table_->horizontalHeader();
-    header->setSectionResizeMode(QHeaderView::Stretch);
-    for (int column : {OrdersModel::TimeColumn, OrdersModel::SymbolColumn, OrdersModel::ActionsColumn})
-        header->setSectionResizeMode(column, QHeaderView::ResizeToContents);
+    // Every column as wide as its widest cell: a stretched column cut the status ("WORKI…"),
+    // a price or a long symbol where the panel was narrow.
+    new ContentFitHeader(table_);
 
     cancelDelegate_ = new CancelButtonDelegate(this);
     table_->setItemDelegateForColumn(OrdersModel::ActionsColumn, cancelDelegate_);

@@ -9,6 +9,7 @@
 #include "ui/Translate.h"
 #include "ui/UiPalette.h"
 #include "zorevav/ColoredPnlDelegate.h"
+#include "zorevav/ContentFitHeader.h"
 #include "zorevav/EdgeHint.h"
 #include "zorevav/FrozenColumn.h"
 
@@ -129,10 +130,9 @@ void PositionsWindow::buildTable()
     table_->setShowGrid(false);
     table_->verticalHeader()->hide();
 
-    QHeaderView* header = table_->horizontalHeader();
-    header->setSectionResizeMode(QHeaderView::Stretch);
-    header->setSectionResizeMode(PositionsModel::SymbolColumn, QHeaderView::ResizeToContents);
-    header->setSectionResizeMode(PositionsModel::QtyColumn, QHeaderView::ResizeToContents);
+    // Every column as wide as its widest cell: a stretched one cut six-figure prices and P&L
+    // at the panel's narrowest; the table scrolls sideways past the frozen symbol instead.
+    QHeaderView* header = new ContentFitHeader(table_);
     header->setMinimumSectionSize(64);
 
     for (const int column : {PositionsModel::QtyColumn, PositionsModel::PnlColumn, PositionsModel::PnlPercentColumn})

@@ -3,7 +3,9 @@
 #include "OrdersTestSupport.h"
 
 #include "marketdata/SnapshotStore.h"
+#include "ui/PaintedTexts.h"
 #include "ui/TabularNumericDelegate.h"
+#include "ui/UiPalette.h"
 #include "zorevav/CancelButtonDelegate.h"
 
 #include <QHeaderView>
@@ -132,6 +134,32 @@ TEST_F(OrdersWindowTest, NumbersAndButtonsHaveTheirDelegates)
         EXPECT_EQ(numeric->decimals(), c.decimals) << c.column;
     }
     EXPECT_NE(qobject_cast<CancelButtonDelegate*>(view->itemDelegateForColumn(OrdersModel::ActionsColumn)), nullptr);
+}
+
+// No cell a trader reads is cut: at the width the desk gives the panel, in the terminal's
+// table style, long crypto and dated futures symbols, the time, the prices and the status
+// ("WORKI…" before) read whole.
+TEST_F(OrdersWindowTest, EveryCellReadsWholeAtTheDesksWidth)
+{
+    constexpr int64_t kAfternoonMs = 1'767'542'399'000;  // a time with two-digit hours
+    ASSERT_TRUE(SnapshotStore::instance().ingestOrders(ordersBody({
+        BrokerOrder{"W1", "BTC-PERP", "BUY", "WORKING", "LMT", "GTC", 2, 0, 98'765.5, 0, 0, kAfternoonMs},
+        BrokerOrder{"W2", "ESH27", "SELL", "WORKING", "STP", "DAY", 1, 0, 0, 5'010.25, 0, kAfternoonMs},
+        BrokerOrder{"W3", "MNQM27-CME", "BUY", "PARTIAL", "LMT", "DAY", 10, 4, 21'000.75, 0, 0, kAfternoonMs},
+    })));
+    OrdersWindow window;
+    window.setStyleSheet(tableStyleSheet());
+    window.resize(870, 300);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    QTableView* view = table(window);
+    const QStringList painted = paintedTexts(*view->viewport());
+    for (int row = 0; row < window.model()->rowCount(); ++row) {
+        for (int column = 0; column < OrdersModel::ActionsColumn; ++column) {
+            const QString cell = window.model()->index(row, column).data().toString();
+            EXPECT_TRUE(painted.contains(cell)) << cell.toStdString() << " in " << painted.join(u'|').toStdString();
+        }
+    }
 }
 
 // A shown window with one order per status, for clicks and menus.

@@ -14,6 +14,7 @@
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTableView>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -170,6 +171,28 @@ TEST_F(PositionsWindowTest, TableKeepsTheSymbolColumnFrozenWithSignColouredPnl)
     auto* last = qobject_cast<ColoredPnlDelegate*>(table->itemDelegateForColumn(PositionsModel::LastColumn));
     ASSERT_TRUE(last);
     EXPECT_FALSE(last->colorBySign());
+}
+
+// No cell a trader reads is cut: at the panel's narrowest, in the terminal's table style,
+// a long symbol and six-figure prices and P&L get the width their cells ask for.
+TEST_F(PositionsWindowTest, EveryColumnIsAsWideAsItsCellsAtTheNarrowestPanel)
+{
+    ASSERT_TRUE(SnapshotStore::instance().ingestPositions(R"({"positions":[
+        {"symbol":"BTC-PERP","qty":3,"avg":98765.5,"mark":131234.25,"mult":1},
+        {"symbol":"MNQM27-CME","qty":-120,"avg":21000.75,"mark":20500.25,"mult":20}]})"));
+    PositionsWindow window;
+    window.setStyleSheet(tableStyleSheet());
+    window.resize(window.minimumSize());
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    QTableView* table = window.table();
+    const QAbstractItemView& measured = *table;
+    for (int column = 0; column < PositionsModel::ColumnCount; ++column) {
+        if (table->isColumnHidden(column))
+            continue;
+        EXPECT_GE(table->columnWidth(column), measured.sizeHintForColumn(column))
+            << column << ": " << table->model()->index(0, column).data().toString().toStdString();
+    }
 }
 
 // Pixels of the widget's area in the render that carry exactly `colour`.
