@@ -546,7 +546,14 @@ public:
     static constexpr std::size_t kStart = kFields;  // also "no field"
 
     std::size_t after(std::size_t field) const { return next_[field]; }
-    void learn(std::size_t field, std::size_t follower) { next_[field] = static_cast<uint8_t>(follower); }
+    void learn(std::size_t field, std::size_t follower) {
+        if (next_[field] == follower) return;
+        next_[field] = static_cast<uint8_t>(follower);
+        declaredOrder_ = next_[kStart] == 0;
+        for (std::size_t i = 0; i + 1 < kFields; ++i) declaredOrder_ = declaredOrder_ && next_[i] == i + 1;
+    }
+    // Whether the objects so far came in declared order (whatever follows the last field).
+    bool inDeclaredOrder() const { return declaredOrder_; }
 
     // The white space before an object's next key or its end, and after the comma that
     // parts it from the next object in an array.
@@ -565,6 +572,7 @@ private:
         return next;
     }
     std::array<uint8_t, kFields + 1> next_ = declared();
+    bool declaredOrder_ = true;
 };
 
 template <JsonRecord T>
@@ -749,9 +757,10 @@ template <JsonRecord T>
     const char* const start = rest.data();
     const char* const end = start + rest.size();
     const char* at = start;
-    // One field: its token (the first field's has no comma) and its value.
-    auto step = [&](auto isFirst) __attribute__((always_inline)) {
-        return withFieldIndex<n>(order.after(previous), [&](auto index) __attribute__((always_inline)) {
+    // Field I: its token (the first field's has no comma) and its value. `known` when the
+    // order is declared and this object is read from its start, so the field is unseen and
+    // the order holds it already.
+    auto readField = [&](auto index, auto isFirst, auto known) __attribute__((always_inline)) {
             constexpr std::size_t I = decltype(index)::value;
             constexpr bool afterComma = !decltype(isFirst)::value;
             constexpr FieldToken token = tokens[afterComma ? 1 : 0][I];
@@ -760,7 +769,7 @@ template <JsonRecord T>
                 return false;
             } else {
                 constexpr uint64_t bit = uint64_t{1} << I;
-                if (seen & bit) return false;
+                if (!decltype(known)::value && (seen & bit)) return false;
                 const std::size_t available = static_cast<std::size_t>(end - at);
                 FieldToken& laidOut = order.laidOut[afterComma ? 1 : 0][I];
                 const char* value = at + token.size;
@@ -779,10 +788,30 @@ template <JsonRecord T>
                 if (length == 0) return false;
                 at = value + length;
                 seen |= bit;
-                order.learn(previous, I);
+                if constexpr (!decltype(known)::value) order.learn(previous, I);
                 previous = I;
                 return true;
             }
+    };
+    // Declared order from the object's start: the fields one after the other, no index looked
+    // up, nothing to learn. What follows the last field is looked for as below; all are seen.
+    if (first && previous == KeyOrder<T>::kStart && order.inDeclaredOrder()) {
+        const bool any = [&]<std::size_t... I>(std::index_sequence<I...>) __attribute__((always_inline)) {
+            std::size_t done = 0;
+            (void)((readField(std::integral_constant<std::size_t, I>{}, std::bool_constant<I == 0>{},
+                              std::true_type{}) &&
+                    ++done) &&
+                   ...);
+            return done != 0;
+        }(std::make_index_sequence<n>{});
+        if (!any) return;
+        first = false;
+        r.skip(static_cast<std::size_t>(at - start));
+        return;
+    }
+    auto step = [&](auto isFirst) __attribute__((always_inline)) {
+        return withFieldIndex<n>(order.after(previous), [&](auto index) __attribute__((always_inline)) {
+            return readField(index, isFirst, std::false_type{});
         });
     };
     if (first) {
