@@ -76,7 +76,7 @@ std::span<const PhraseRow> sharedRows_de()
         {"ALERTS  0 ARMED", "de", "ALARME  0 SCHARF"},
         {"AMBIGUOUS", "de", "MEHRDEUTIG"},
         {"AREA", "de", "FLÄCHE"},
-        {"ARM ALERTS", "de", "ALARME SCHARF"},
+        {"ARM ALERTS", "de", "ALARME SETZEN"},
         {"AUTO-OPTIMIZER", "de", "AUTO-OPTIMIERER"},
         {"AWAITING GAMMA", "de", "WARTE AUF GAMMA"},
         {"AWAITING TICK DATA", "de", "WARTE AUF TICKDATEN"},

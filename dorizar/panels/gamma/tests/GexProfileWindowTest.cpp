@@ -398,6 +398,23 @@ TEST_F(PaintedGammaWindow, EveryChipHoldsItsWordInEachLanguage)
     detail::resetTranslationStateForTesting();
 }
 
+// The unarmed chip offers to arm the alerts: in no language may it read as the armed state
+// (German "ALARME SCHARF" said the alerts were armed while they were not). That the offer
+// fits its chip in every language is checked with the other chips above.
+TEST_F(PaintedGammaWindow, TheAlertsChipOffersToArmAndNeverReadsAsArmed)
+{
+    for (const char* code : {"en", "es", "zh", "ko", "de", "fr", "ja", "pt", "it", "ar"}) {
+        SCOPED_TRACE(code);
+        QSettings().setValue(QLatin1String(kLanguageSettingKey), QString::fromLatin1(code));
+        detail::resetTranslationStateForTesting();
+        const QString offer = translate(QStringLiteral("ARM ALERTS"));
+        EXPECT_NE(offer, translate(QStringLiteral("ALERTS ARMED"))) << offer.toStdString();
+        EXPECT_NE(offer, translate(QStringLiteral("ARMED"))) << offer.toStdString();
+    }
+    QSettings().remove(QLatin1String(kLanguageSettingKey));
+    detail::resetTranslationStateForTesting();
+}
+
 // The header painted through the panel's own painter, as the frame calls it.
 class PaintingGammaWindow : public GexProfileWindow {
 public:
