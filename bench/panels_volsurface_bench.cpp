@@ -96,7 +96,7 @@ void BM_VolSurfaceHeatGridPaint(benchmark::State& state)
     bench::ensureCoreApp();
     VolSurfaceWindow window(nullptr, nullptr);
     window.resize(900, 620);
-    window.onSurface(surfaceBenchBody(31, 8));
+    window.onFetched(surfaceBenchBody(31, 8));
     QImage image(window.size(), QImage::Format_ARGB32_Premultiplied);
     for (auto _ : state) {
         window.markContentDirty();
@@ -110,7 +110,7 @@ void BM_VolSurface3DFrame(benchmark::State& state)
     bench::ensureCoreApp();
     VolSurface3DWindow window(nullptr, nullptr);
     window.resize(900, 620);
-    window.onSurface(surfaceBenchBody(31, int(state.range(0))));
+    window.onFetched(surfaceBenchBody(31, int(state.range(0))));
     window.growth = 1.0;
     QImage image(window.size(), QImage::Format_ARGB32_Premultiplied);
     for (auto _ : state) {
