@@ -459,7 +459,7 @@ TEST_F(ExtraDocksTest, ASecondLadderShowsTheLastTradesTheFirstHasSeenBeforeTheNe
     EXPECT_DOUBLE_EQ(second->lastTradePrice(), 5000.0);
     EXPECT_FALSE(second->lastTradeIsBuy());
     ASSERT_NE(shell->createExtraDomV2Dock(QStringLiteral("NQ"), QString(), false), nullptr);
-    const auto* other = qobject_cast<DomV2Window*>(shell->extraPanels.back().window.data());
+    auto* other = qobject_cast<DomV2Window*>(shell->extraPanels.back().window.data());
     ASSERT_NE(other, nullptr);
     EXPECT_TRUE(other->tape().empty()) << "another market's prints are not its";
 
@@ -467,6 +467,12 @@ TEST_F(ExtraDocksTest, ASecondLadderShowsTheLastTradesTheFirstHasSeenBeforeTheNe
     server.push(QStringLiteral(R"({"channel":"trades:ES","data":{"symbol":"ES","price":5000.5,"size":1,"side":"buy"}})"));
     ASSERT_TRUE(waitFor([&] { return second->tape().size() == 3; }));
     EXPECT_EQ(first->tape().size(), 3u);
+
+    // The NQ ladder's group moves it onto ES.
+    shell->retargetDomWindow(other, QStringLiteral("ES"));
+    ASSERT_EQ(other->symbol(), QStringLiteral("ES"));
+    EXPECT_EQ(other->tape().size(), 3u);
+    EXPECT_DOUBLE_EQ(other->lastTradePrice(), 5000.5);
 }
 
 TEST_F(ExtraDocksTest, TradeSubscriptionToNothingOnlyUnsubscribesAndEmptiesTheSymbol)
