@@ -633,6 +633,11 @@ public slots:
     void ingestTrade(const QString& symbol, double price, double size, bool isBuy, bool brokerDirect = false);
     void ingestTradeAtTime(const QString& symbol, double price, double size, bool isBuy, qint64 mtfTimeMs,
                            bool brokerDirect = false);
+    // The recent prints of `other` on this ladder's market, for a ladder whose tape is empty:
+    // the stream hands each print once, to the ladders then open. Only what shows the last
+    // trades (the tape strip, the last-trade mark) is taken; the session's sums come with
+    // the ladder's own backfill.
+    void takeRecentPrints(const DomV2Window& other);
     // (end of trades: slots)
 
     // -- flow: slots --

@@ -129,6 +129,24 @@ void DomV2Window::ingestTradeAtTime(const QString& symbol, double price, double 
     repaintSoon_ = true;
 }
 
+void DomV2Window::takeRecentPrints(const DomV2Window& other)
+{
+    if (&other == this || !tape_.empty() || other.tape_.empty() || symbol_.isEmpty()
+        || symbol_.compare(other.symbol_, Qt::CaseInsensitive) != 0)
+        return;
+    tape_ = other.tape_;
+    const DomTapePrint& last = tape_.back();
+    lastTradePrice_ = last.price;
+    lastTradeIsBuy_ = last.isBuy;
+    lastTradeSize_ = last.size;
+    const double step = rowStep();
+    const int64_t key = ladderPriceKey(last.price);
+    lastTradeRowKey_ = step > 0 ? ladderPriceKey(std::round(last.price / step) * step) : key;
+    lastTradeRowIsBuy_ = last.isBuy;
+    lastTradeRowChanged_ = true;
+    repaintSoon_ = true;
+}
+
 void DomV2Window::addToSecondBucket(int64_t now, double size, bool isBuy)
 {
     const int64_t second = now - now % 1000;

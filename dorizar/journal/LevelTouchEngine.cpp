@@ -72,6 +72,7 @@ const QStringList& LevelTouchEngine::keysFedBy(const QString& symbol)
     auto found = keysByPrintSymbol_.find(symbol);
     if (found != keysByPrintSymbol_.end())
         return found.value();
+    ++trackedSymbolScans_;
     QStringList keys;
     for (auto it = states_.cbegin(); it != states_.cend(); ++it) {
         if (symbolsMatch(it.key(), symbol))

@@ -46,6 +46,9 @@ public:
     const SymbolState* stateOf(const QString& symbol) const;
     // Forgets every tracked symbol (tests share the one instance).
     void clear();
+    // How often a print's symbol was matched against every tracked symbol: once per print
+    // symbol until the tracked set changes, as the tape's rate allows no more.
+    int64_t trackedSymbolScans() const { return trackedSymbolScans_; }
 
     LevelTouchEngine(const LevelTouchEngine&) = delete;
     LevelTouchEngine& operator=(const LevelTouchEngine&) = delete;
@@ -65,6 +68,7 @@ private:
     // Print symbol to the tracked symbols it feeds; emptied whenever a symbol starts or
     // stops being tracked.
     QHash<QString, QStringList> keysByPrintSymbol_;
+    int64_t trackedSymbolScans_ = 0;
 };
 
 } // namespace veltrane

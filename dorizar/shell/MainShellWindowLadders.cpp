@@ -244,6 +244,8 @@ void showLadderMarket(MainShellWindow* win, DomV2Window& ladder, const QString& 
     if (!symbol.isEmpty())
         ladder.setSymbol(symbol);
     const QString shown = ladder.symbol();
+    // Its book comes from the stream; the prints another ladder of the market has seen do not.
+    forEachLadder(win, [&ladder](DomV2Window& other) { ladder.takeRecentPrints(other); });
     seedLadderPaperBook(win, &ladder, shown);
     ladder.setGexLevels(win->gammaState->gexLevelCache.value(canonicalMarketSymbol(shown)));
     ladder.setGexStatus(translate(win->gammaState->gexStatusText));

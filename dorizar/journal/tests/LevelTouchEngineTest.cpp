@@ -144,6 +144,29 @@ TEST_F(LevelTouchEngineTest, AContractsPrintsReachItsRootWhetherTrackedBeforeOrA
     EXPECT_EQ(engine().stateOf(QStringLiteral("ES")), nullptr);
 }
 
+TEST_F(LevelTouchEngineTest, APrintSymbolIsMatchedAgainstTheTrackedOnesOnceUntilTheyChange)
+{
+    // Tracked without the store: their prints stay away from the levels.
+    const auto trackedAt = [](const char* symbol, double price) {
+        LevelObject level = levelAt(QString::fromLatin1(symbol), price);
+        level.id = 9000 + int64_t(price);
+        return level;
+    };
+    engine().setLevels(QStringLiteral("NQ"), {trackedAt("NQ", 18000)});
+    const int64_t before = engine().trackedSymbolScans();
+    for (int i = 0; i < 200; ++i)
+        ticks(i % 2 ? "ESZ5" : "NQH6", {5302});
+    EXPECT_EQ(engine().trackedSymbolScans() - before, 2);
+
+    // A symbol newly tracked may be fed by a print symbol already seen.
+    engine().setLevels(QStringLiteral("ESZ5"), {trackedAt("ESZ5", 5200)});
+    ticks("ESZ5", {5302, 5301});
+    EXPECT_EQ(engine().trackedSymbolScans() - before, 3);
+    EXPECT_NE(engine().stateOf(QStringLiteral("ESZ5")), nullptr);
+    engine().setLevels(QStringLiteral("ESZ5"), {});
+    engine().setLevels(QStringLiteral("NQ"), {});
+}
+
 TEST_F(LevelTouchEngineTest, PricesOfZeroOrBelowChangeNoClassifier)
 {
     ticks("ES", {5302});

@@ -436,6 +436,46 @@ TEST_F(ExtraDocksTest, ASecondLadderOnAStreamedSymbolShowsTheBookAtOnceInAClosed
     EXPECT_EQ(depthFrames().size(), 1) << "the channel streams already: nothing more is asked";
 }
 
+TEST_F(ExtraDocksTest, ASecondLadderShowsTheLastTradesTheFirstHasSeenBeforeTheNextPrint)
+{
+    connectStream();
+    shell->tradeBus = new TradeBus(60, 1024, shell.get());
+    client->setTradeBus(shell->tradeBus);
+    shell->symbolBus->setSymbol(QStringLiteral("ES"));
+    shell->onAddDomV2Panel();
+    DomV2Window* first = shell->tradeDockState->domV2Window;
+    ASSERT_NE(first, nullptr);
+    settle(1);
+    server.push(QStringLiteral(R"({"channel":"trades:ES","data":{"symbol":"ES","price":5000.25,"size":3,"side":"buy"}})"));
+    server.push(QStringLiteral(R"({"channel":"trades:ES","data":{"symbol":"ES","price":5000.0,"size":4,"side":"sell"}})"));
+    ASSERT_TRUE(waitFor([&] { return first->tape().size() == 2; }));
+
+    // The market then prints no more; Add Panel ▸ Another DOM on it, and one on NQ.
+    ads::CDockWidget* dock = shell->openExtraDomV2(false);
+    ASSERT_NE(dock, nullptr);
+    auto* second = qobject_cast<DomV2Window*>(dock->widget());
+    ASSERT_NE(second, nullptr);
+    ASSERT_EQ(second->tape().size(), 2u) << "the second ladder's tape strip is empty";
+    EXPECT_DOUBLE_EQ(second->tape().back().price, 5000.0);
+    EXPECT_DOUBLE_EQ(second->lastTradePrice(), 5000.0);
+    EXPECT_FALSE(second->lastTradeIsBuy());
+    ASSERT_NE(shell->createExtraDomV2Dock(QStringLiteral("NQ"), QString(), false), nullptr);
+    auto* other = qobject_cast<DomV2Window*>(shell->extraPanels.back().window.data());
+    ASSERT_NE(other, nullptr);
+    EXPECT_TRUE(other->tape().empty()) << "another market's prints are not its";
+
+    // The next print reaches each ladder once.
+    server.push(QStringLiteral(R"({"channel":"trades:ES","data":{"symbol":"ES","price":5000.5,"size":1,"side":"buy"}})"));
+    ASSERT_TRUE(waitFor([&] { return second->tape().size() == 3; }));
+    EXPECT_EQ(first->tape().size(), 3u);
+
+    // The NQ ladder's group moves it onto ES.
+    shell->retargetDomWindow(other, QStringLiteral("ES"));
+    ASSERT_EQ(other->symbol(), QStringLiteral("ES"));
+    EXPECT_EQ(other->tape().size(), 3u);
+    EXPECT_DOUBLE_EQ(other->lastTradePrice(), 5000.5);
+}
+
 TEST_F(ExtraDocksTest, TradeSubscriptionToNothingOnlyUnsubscribesAndEmptiesTheSymbol)
 {
     QString stored = QStringLiteral("ES");
