@@ -325,6 +325,8 @@ TEST(JsonReaderTest, ArrayElementsReadAsAloneWhateverOrderCameBefore) {
         R"({"x":[1],"time":12,"y":{},"last":13,"open":14.5})",
         R"({"time":15,"last":16})",
         R"({"last":17,"time":18,"levels":[{"price":19,"label":"l"},{"label":"m","price":20}]})",
+        R"({"time":21,"open":22.5,"count":23,"small":-24,"last":25})",
+        R"({"time":26,"count":27,"open":28.5,"last":29})",
     };
     std::string document = "{\"rows\":[";
     for (std::size_t i = 0; i < rows.size(); ++i) document += (i ? "," : "") + rows[i];
@@ -336,6 +338,7 @@ TEST(JsonReaderTest, ArrayElementsReadAsAloneWhateverOrderCameBefore) {
         EXPECT_EQ(row.time, alone.time) << rows[i];
         EXPECT_EQ(row.open, alone.open) << rows[i];
         EXPECT_EQ(row.count, alone.count) << rows[i];
+        EXPECT_EQ(row.small, alone.small) << rows[i];
         EXPECT_EQ(row.name, alone.name) << rows[i];
         EXPECT_EQ(row.last, alone.last) << rows[i];
         ASSERT_EQ(row.levels.size(), alone.levels.size()) << rows[i];

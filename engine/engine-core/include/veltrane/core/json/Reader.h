@@ -757,44 +757,44 @@ template <JsonRecord T>
     const char* const start = rest.data();
     const char* const end = start + rest.size();
     const char* at = start;
-    // Field I: its token (the first field's has no comma) and its value. `known` when the
-    // order is declared and this object is read from its start, so the field is unseen and
-    // the order holds it already.
+    // Field I: its token (the first field's has no comma) and its value. `known` on the
+    // declared road below: the field is unseen and the order holds it already.
     auto readField = [&](auto index, auto isFirst, auto known) __attribute__((always_inline)) {
-            constexpr std::size_t I = decltype(index)::value;
-            constexpr bool afterComma = !decltype(isFirst)::value;
-            constexpr FieldToken token = tokens[afterComma ? 1 : 0][I];
-            using Member = std::remove_cvref_t<decltype(out.*(std::get<I>(fields).member))>;
-            if constexpr (token.size == 0 || !ShortNumberKind<Member>) {
-                return false;
-            } else {
-                constexpr uint64_t bit = uint64_t{1} << I;
-                if (!decltype(known)::value && (seen & bit)) return false;
-                const std::size_t available = static_cast<std::size_t>(end - at);
-                FieldToken& laidOut = order.laidOut[afterComma ? 1 : 0][I];
-                const char* value = at + token.size;
-                // The token the objects before laid out with white space, when they did; else
-                // the compact token, with no white space after its colon; else the token part
-                // by part, learned.
-                if (laidOut.size != 0 && tokenAt(at, available, laidOut)) {
-                    value = at + laidOut.size;
-                } else if (!tokenAt(at, available, token) || value == end ||
-                           static_cast<unsigned char>(*value) <= ' ') {
-                    value = learnLaidOutToken(at, end, tokens[0][I], afterComma, laidOut);
-                    if (!value) return false;
-                }
-                const std::size_t length = readShortNumber(
-                    std::string_view(value, static_cast<std::size_t>(end - value)), out.*(std::get<I>(fields).member));
-                if (length == 0) return false;
-                at = value + length;
-                seen |= bit;
-                if constexpr (!decltype(known)::value) order.learn(previous, I);
-                previous = I;
-                return true;
+        constexpr std::size_t I = decltype(index)::value;
+        constexpr bool afterComma = !decltype(isFirst)::value;
+        constexpr FieldToken token = tokens[afterComma ? 1 : 0][I];
+        using Member = std::remove_cvref_t<decltype(out.*(std::get<I>(fields).member))>;
+        if constexpr (token.size == 0 || !ShortNumberKind<Member>) {
+            return false;
+        } else {
+            constexpr uint64_t bit = uint64_t{1} << I;
+            if (!decltype(known)::value && (seen & bit)) return false;
+            const std::size_t available = static_cast<std::size_t>(end - at);
+            FieldToken& laidOut = order.laidOut[afterComma ? 1 : 0][I];
+            const char* value = at + token.size;
+            // The token the objects before laid out with white space, when they did; else
+            // the compact token, with no white space after its colon; else the token part
+            // by part, learned.
+            if (laidOut.size != 0 && tokenAt(at, available, laidOut)) {
+                value = at + laidOut.size;
+            } else if (!tokenAt(at, available, token) || value == end ||
+                       static_cast<unsigned char>(*value) <= ' ') {
+                value = learnLaidOutToken(at, end, tokens[0][I], afterComma, laidOut);
+                if (!value) return false;
             }
+            const std::size_t length = readShortNumber(
+                std::string_view(value, static_cast<std::size_t>(end - value)), out.*(std::get<I>(fields).member));
+            if (length == 0) return false;
+            at = value + length;
+            seen |= bit;
+            if constexpr (!decltype(known)::value) order.learn(previous, I);
+            previous = I;
+            return true;
+        }
     };
     // Declared order from the object's start: the fields one after the other, no index looked
-    // up, nothing to learn. What follows the last field is looked for as below; all are seen.
+    // up, nothing to learn. The steps below would read no more: they would try again the
+    // field this stopped at, or, past the last, only fields seen.
     if (first && previous == KeyOrder<T>::kStart && order.inDeclaredOrder()) {
         const bool any = [&]<std::size_t... I>(std::index_sequence<I...>) __attribute__((always_inline)) {
             std::size_t done = 0;
