@@ -5459,6 +5459,10 @@ std::span<const PhraseRow> sharedRows_ar()
         {"The broker refused to cancel %1: %2 %3 %4 still works and would add risk (%5). Cancel it with the broker.", "ar", "رفض الوسيط إلغاء %1: %2 %3 %4 لا يزال قائماً وسيزيد المخاطر (%5). ألغِه لدى الوسيط."},
         {"Running %1 on the backtest runner. The result lands here when it returns.", "ar", "قيد تشغيل %1 على منفّذ الاختبار الرجعي. ستظهر النتيجة هنا عند عودتها."},
         {"The last backtest did not produce a result.\n\n%1\n\nNothing is shown until a run returns real numbers.", "ar", "لم ينتج آخر اختبار رجعي أي نتيجة.\n\n%1\n\nلا يُعرض شيء حتى يعيد تشغيلٌ أرقامًا حقيقية."},
+        {"Modify of %1 refused — the order is not sent yet", "ar", "رُفض تعديل %1 — لم يُرسَل الأمر بعد"},
+        {"My voice notes", "ar", "ملاحظاتي الصوتية"},
+        {"Order %1 not sent — ended before it reached the broker", "ar", "الأمر %1 لم يُرسَل — انتهى قبل وصوله إلى الوسيط"},
+        {"Plays its own session: no link group moves it", "ar", "يعرض جلسته الخاصة: لا تحرّكه أي مجموعة ربط"},
     };
     return kRows;
 }

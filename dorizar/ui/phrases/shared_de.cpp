@@ -5460,6 +5460,10 @@ std::span<const PhraseRow> sharedRows_de()
         {"The broker refused to cancel %1: %2 %3 %4 still works and would add risk (%5). Cancel it with the broker.", "de", "Der Broker hat die Stornierung von %1 abgelehnt: %2 %3 %4 arbeitet noch und würde das Risiko erhöhen (%5). Storniere die Order beim Broker."},
         {"Running %1 on the backtest runner. The result lands here when it returns.", "de", "Backtest für %1 läuft auf dem Backtest-Runner. Das Ergebnis landet hier, sobald es zurückkommt."},
         {"The last backtest did not produce a result.\n\n%1\n\nNothing is shown until a run returns real numbers.", "de", "Der letzte Backtest hat kein Ergebnis geliefert.\n\n%1\n\nHier wird nichts angezeigt, bis ein Lauf echte Zahlen liefert."},
+        {"Modify of %1 refused — the order is not sent yet", "de", "Änderung von %1 abgelehnt — die Order ist noch nicht gesendet"},
+        {"My voice notes", "de", "Meine Sprachnotizen"},
+        {"Order %1 not sent — ended before it reached the broker", "de", "Order %1 nicht gesendet — beendet, bevor sie den Broker erreicht hat"},
+        {"Plays its own session: no link group moves it", "de", "Spielt seine eigene Session: keine Verknüpfungsgruppe bewegt es"},
     };
     return kRows;
 }

@@ -5459,6 +5459,10 @@ std::span<const PhraseRow> sharedRows_es()
         {"The broker refused to cancel %1: %2 %3 %4 still works and would add risk (%5). Cancel it with the broker.", "es", "El bróker rechazó cancelar %1: %2 %3 %4 sigue activa y añadiría riesgo (%5). Cancélala con el bróker."},
         {"Running %1 on the backtest runner. The result lands here when it returns.", "es", "Backtest de %1 ejecutándose en el motor de backtest. El resultado aparece aquí cuando vuelva."},
         {"The last backtest did not produce a result.\n\n%1\n\nNothing is shown until a run returns real numbers.", "es", "El último backtest no produjo ningún resultado.\n\n%1\n\nNo se muestra nada hasta que una ejecución devuelva números reales."},
+        {"Modify of %1 refused — the order is not sent yet", "es", "Modificación de %1 rechazada — la orden aún no se ha enviado"},
+        {"My voice notes", "es", "Mis notas de voz"},
+        {"Order %1 not sent — ended before it reached the broker", "es", "Orden %1 no enviada — terminada antes de llegar al bróker"},
+        {"Plays its own session: no link group moves it", "es", "Reproduce su propia sesión: ningún grupo de enlace lo mueve"},
     };
     return kRows;
 }

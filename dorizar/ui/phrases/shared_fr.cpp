@@ -5465,6 +5465,10 @@ std::span<const PhraseRow> sharedRows_fr()
         {"The broker refused to cancel %1: %2 %3 %4 still works and would add risk (%5). Cancel it with the broker.", "fr", "Le courtier a refusé d’annuler %1 : %2 %3 %4 est toujours en cours et ajouterait du risque (%5). Annulez-le auprès du courtier."},
         {"Running %1 on the backtest runner. The result lands here when it returns.", "fr", "Backtest de %1 en cours sur le moteur de backtest. Le résultat arrive ici à son retour."},
         {"The last backtest did not produce a result.\n\n%1\n\nNothing is shown until a run returns real numbers.", "fr", "Le dernier backtest n'a produit aucun résultat.\n\n%1\n\nRien n'est affiché tant qu'un lancement ne renvoie pas de vrais chiffres."},
+        {"Modify of %1 refused — the order is not sent yet", "fr", "Modification de %1 refusée — l'ordre n'est pas encore envoyé"},
+        {"My voice notes", "fr", "Mes notes vocales"},
+        {"Order %1 not sent — ended before it reached the broker", "fr", "Ordre %1 non envoyé — clos avant d'atteindre le courtier"},
+        {"Plays its own session: no link group moves it", "fr", "Rejoue sa propre session : aucun groupe de liaison ne le déplace"},
     };
     return kRows;
 }

@@ -5463,6 +5463,10 @@ std::span<const PhraseRow> sharedRows_it()
         {"The broker refused to cancel %1: %2 %3 %4 still works and would add risk (%5). Cancel it with the broker.", "it", "Il broker ha rifiutato di cancellare %1: %2 %3 %4 è ancora attivo e aggiungerebbe rischio (%5). Cancellalo presso il broker."},
         {"Running %1 on the backtest runner. The result lands here when it returns.", "it", "Backtest di %1 in esecuzione sul motore di backtest. Il risultato arriva qui quando torna."},
         {"The last backtest did not produce a result.\n\n%1\n\nNothing is shown until a run returns real numbers.", "it", "L'ultimo backtest non ha prodotto alcun risultato.\n\n%1\n\nNon viene mostrato nulla finché un'esecuzione non restituisce numeri reali."},
+        {"Modify of %1 refused — the order is not sent yet", "it", "Modifica di %1 rifiutata — l'ordine non è ancora stato inviato"},
+        {"My voice notes", "it", "Le mie note vocali"},
+        {"Order %1 not sent — ended before it reached the broker", "it", "Ordine %1 non inviato — chiuso prima di raggiungere il broker"},
+        {"Plays its own session: no link group moves it", "it", "Riproduce la propria sessione: nessun gruppo di collegamento lo sposta"},
     };
     return kRows;
 }

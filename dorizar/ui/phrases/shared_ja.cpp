@@ -5460,6 +5460,10 @@ std::span<const PhraseRow> sharedRows_ja()
         {"The broker refused to cancel %1: %2 %3 %4 still works and would add risk (%5). Cancel it with the broker.", "ja", "ブローカーが %1 の取消を拒否しました：%2 %3 %4 はまだ有効で、リスクを増やします（%5）。ブローカー側で取り消してください。"},
         {"Running %1 on the backtest runner. The result lands here when it returns.", "ja", "バックテスト・ランナーで %1 を実行中。結果が返るとここに表示されます。"},
         {"The last backtest did not produce a result.\n\n%1\n\nNothing is shown until a run returns real numbers.", "ja", "前回のバックテストは結果を返しませんでした。\n\n%1\n\n実際の数値が返るまで、ここには何も表示しません。"},
+        {"Modify of %1 refused — the order is not sent yet", "ja", "%1 の訂正は拒否されました — 注文はまだ送信されていません"},
+        {"My voice notes", "ja", "自分の音声メモ"},
+        {"Order %1 not sent — ended before it reached the broker", "ja", "注文 %1 は未送信 — ブローカーに届く前に終了しました"},
+        {"Plays its own session: no link group moves it", "ja", "独自のセッションを再生: リンクグループでは切り替わりません"},
     };
     return kRows;
 }

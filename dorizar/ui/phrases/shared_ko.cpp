@@ -5458,6 +5458,10 @@ std::span<const PhraseRow> sharedRows_ko()
         {"The broker refused to cancel %1: %2 %3 %4 still works and would add risk (%5). Cancel it with the broker.", "ko", "브로커가 %1 취소를 거부했습니다: %2 %3 %4 주문이 아직 살아 있어 위험이 늘어납니다(%5). 브로커에서 취소하세요."},
         {"Running %1 on the backtest runner. The result lands here when it returns.", "ko", "백테스트 실행기에서 %1 백테스트를 실행 중입니다. 결과가 돌아오면 여기에 표시됩니다."},
         {"The last backtest did not produce a result.\n\n%1\n\nNothing is shown until a run returns real numbers.", "ko", "마지막 백테스트에서 결과가 나오지 않았습니다.\n\n%1\n\n실제 수치를 반환하는 실행이 있을 때까지 아무것도 표시하지 않습니다."},
+        {"Modify of %1 refused — the order is not sent yet", "ko", "%1 정정 거부 — 주문이 아직 전송되지 않았습니다"},
+        {"My voice notes", "ko", "내 음성 메모"},
+        {"Order %1 not sent — ended before it reached the broker", "ko", "주문 %1 미전송 — 브로커에 도달하기 전에 종료됨"},
+        {"Plays its own session: no link group moves it", "ko", "자체 세션 재생: 연동 그룹이 바꾸지 않습니다"},
     };
     return kRows;
 }

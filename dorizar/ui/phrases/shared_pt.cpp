@@ -5465,6 +5465,10 @@ std::span<const PhraseRow> sharedRows_pt()
         {"The broker refused to cancel %1: %2 %3 %4 still works and would add risk (%5). Cancel it with the broker.", "pt", "A corretora recusou cancelar %1: %2 %3 %4 ainda está ativa e aumentaria o risco (%5). Cancele-a na corretora."},
         {"Running %1 on the backtest runner. The result lands here when it returns.", "pt", "Backtest de %1 rodando no executor de backtest. O resultado aparece aqui quando voltar."},
         {"The last backtest did not produce a result.\n\n%1\n\nNothing is shown until a run returns real numbers.", "pt", "O último backtest não produziu resultado.\n\n%1\n\nNada é exibido até que uma execução retorne números reais."},
+        {"Modify of %1 refused — the order is not sent yet", "pt", "Alteração de %1 recusada — a ordem ainda não foi enviada"},
+        {"My voice notes", "pt", "Minhas notas de voz"},
+        {"Order %1 not sent — ended before it reached the broker", "pt", "Ordem %1 não enviada — encerrada antes de chegar à corretora"},
+        {"Plays its own session: no link group moves it", "pt", "Reproduz a sua própria sessão: nenhum grupo de vínculo a move"},
     };
     return kRows;
 }

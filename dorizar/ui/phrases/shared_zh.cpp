@@ -5460,6 +5460,10 @@ std::span<const PhraseRow> sharedRows_zh()
         {"The broker refused to cancel %1: %2 %3 %4 still works and would add risk (%5). Cancel it with the broker.", "zh", "经纪商拒绝撤销 %1：%2 %3 %4 仍在挂单，会增加风险（%5）。请在经纪商处撤销。"},
         {"Running %1 on the backtest runner. The result lands here when it returns.", "zh", "正在回测执行器上运行 %1 的回测。结果返回后会显示在这里。"},
         {"The last backtest did not produce a result.\n\n%1\n\nNothing is shown until a run returns real numbers.", "zh", "上一次回测没有产生结果。\n\n%1\n\n在某次运行返回真实数据之前，这里不显示任何内容。"},
+        {"Modify of %1 refused — the order is not sent yet", "zh", "%1 的改单被拒绝 — 订单尚未发出"},
+        {"My voice notes", "zh", "我的语音笔记"},
+        {"Order %1 not sent — ended before it reached the broker", "zh", "订单 %1 未发出 — 在到达经纪商之前已结束"},
+        {"Plays its own session: no link group moves it", "zh", "播放自己的时段：任何联动组都不会改变它"},
     };
     return kRows;
 }
