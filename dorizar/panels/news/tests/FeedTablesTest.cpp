@@ -11,12 +11,16 @@
 #include "panels/news/RegulatoryWindow.h"
 
 #include "marketdata/PanelDataFetcher.h"
+#include "ui/Translate.h"
 #include "ui/UiPalette.h"
 
 #include "NewsTestSupport.h"
 #include "PaintRecording.h"
 
+#include <QApplication>
+#include <QFontInfo>
 #include <QNetworkReply>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
@@ -144,6 +148,57 @@ TEST_F(FeedTablesTest, EachListAsksItsRouteAndShowsItsTitleColumnsAndRowFields)
             EXPECT_TRUE(picture.has(text)) << text.toStdString();
         ASSERT_EQ(panel->rowHits().size(), 1u);
         EXPECT_EQ(panel->rowHits().front().key, QString::fromUtf8(c.pressKey));
+    }
+}
+
+// In the desk's own face the central-bank list's heads and cells read whole in every
+// language: each ends before the next column begins.
+TEST_F(FeedTablesTest, CentralBankHeadsReadWholeInTheDesksFaceInEveryLanguage)
+{
+    const QFont before = QApplication::font();
+    const auto restore = qScopeGuard([&] {
+        QApplication::setFont(before);
+        setLanguage(QStringLiteral("en"));
+    });
+    for (const char* code : {"en", "de", "fr", "ar", "es", "it", "pt", "ja", "ko", "zh"}) {
+        SCOPED_TRACE(code);
+        setLanguage(QString::fromLatin1(code));
+        QFont desk(QStringLiteral("B612 Mono"));
+        desk.setPointSize(10);
+        desk.setStyleHint(QFont::Monospace);
+        desk.setFixedPitch(true);
+        if (!isArabic(QString::fromLatin1(code)))
+            desk.setStyleStrategy(QFont::PreferNoShaping);
+        QApplication::setFont(desk);
+        ASSERT_EQ(QFontInfo(desk).family(), QStringLiteral("B612 Mono"));
+        CentralBankWindow panel(nullptr);
+        panel.findChild<PanelDataFetcher*>()->blockSignals(true);
+        panel.onFetched(R"({"speeches":[{"speaker":"Gov. Marrow","topic":"Outlook for rates","date":"03-05",
+                          "link":"https://example.org/speech"}]})");
+        const PaintRecord picture = paintOf(panel, {420, 260});
+        // The heads and the first row, found from the date head on (a head's word may also
+        // stand in the panel's title).
+        const int from = picture.indexOf(translate(QStringLiteral("Date")));
+        ASSERT_GE(from, 0);
+        const auto shown = [&](const QString& text) -> const testing_support::PaintedText* {
+            for (std::size_t i = std::size_t(from); i < picture.texts.size(); ++i)
+                if (picture.texts[i].text == text)
+                    return &picture.texts[i];
+            ADD_FAILURE() << text.toStdString() << " is not painted";
+            return nullptr;
+        };
+        const auto* date = shown(translate(QStringLiteral("Date")));
+        const auto* speaker = shown(translate(QStringLiteral("Speaker")));
+        const auto* speech = shown(translate(QStringLiteral("Speech")));
+        const auto* day = shown(QStringLiteral("03-05"));
+        const auto* who = shown(QStringLiteral("Gov. Marrow"));
+        if (!date || !speaker || !speech || !day || !who)
+            continue;
+        // Each column is clipped four pixels before the next one starts.
+        constexpr double kGap = 4;
+        EXPECT_LE(date->right, speaker->at.x() - kGap) << "the date head is cut";
+        EXPECT_LE(day->right, who->at.x() - kGap) << "the date is cut";
+        EXPECT_LE(speaker->right, speech->at.x() - kGap) << "the speaker head is cut";
     }
 }
 
