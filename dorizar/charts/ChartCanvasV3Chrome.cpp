@@ -41,7 +41,8 @@ constexpr int kChromeMaxSegments = 16;
 constexpr int kChromeStructureMax = 6;
 constexpr uint32_t kChromeActiveButtonText = 0xFF100C00u;
 constexpr uint32_t kChromeLinkColours[] = {0xFFFF6B35u, 0xFF22C55Eu, 0xFFEF4444u, 0xFF3B82F6u, 0xFFE0479Eu};
-constexpr char kChromeSampleStatus[] = "188888.88  +1888.88 (+88.88%)";
+constexpr char kChromeSamplePrice[] = "188888.88";
+constexpr char kChromeSampleChange[] = "+1888.88 (+88.88%)";
 constexpr std::array<const char*, ChartCanvasV3::kTimeframeChips> kChromeTimeframeChipIds = {"VOL", "1m",  "5m",
                                                                                          "15m", "1h", "1D"};
 constexpr std::array<int, ChartCanvasV3::kToolChips> kChromeToolChipTools = {0, 1, 2, 3, 4, 5, 6, 7, 9, 10, 11, 12, 13, 14};
@@ -120,6 +121,24 @@ QByteArray chromeHeaderText(const QByteArray& symbol, const QByteArray& timefram
     }
     text.truncate(end);
     return text;
+}
+
+// The room the status line wants right of the header at its fullest: a six-figure price,
+// its change and the widest pill the language shows, with the gaps the status line keeps.
+// The view counter is a hint and is left out before it takes any of it.
+float statusLineReserve()
+{
+    const SkFont font = ChartCanvasV3::axisLabelFont(0);
+    const SkFont pillFont = ChartCanvasV3::axisLabelFont(1);
+    const float status = chromeTextWidth(font, QByteArray(kChromeSamplePrice)) + 8
+                         + chromeTextWidth(font, QByteArray(kChromeSampleChange)) + 12;
+    float pill = 0;
+    const QString stale = translate(QStringLiteral("STALE %1"));
+    for (const QString& age : {shortAge(88, 'm'), shortAge(88, 'h'), shortAge(88, 'd')})
+        pill = std::max(pill, chromeTextWidth(pillFont, stale.arg(age).toUtf8()));
+    pill = std::max(pill, chromeTextWidth(pillFont, translate(QStringLiteral("LOADING %1...")).arg(QStringLiteral("15M")).toUtf8()));
+    // The pill's padding and the gaps either side, and a few pixels for the two measures.
+    return status + pill + 12 + 12 + 12 + 4;
 }
 
 bool chromeSkippedWhileDragging(const std::string& typeId)
@@ -316,8 +335,7 @@ void ChartCanvasV3::drawHeaderLine(QPainter& painter)
                                    .arg(QString::number(visibleBarCount_), QString::number(loadedBars()))
                                    .toUtf8();
     const float counterX = w - chromeTextWidth(counterFont, counter) - 8;
-    const float sample = chromeTextWidth(counterFont, QByteArray(kChromeSampleStatus));
-    if (counterX < sample + 12 + headerTextEnd_)
+    if (counterX < statusLineReserve() + headerTextEnd_)
         return;
     chromeText(painter, counter, counterX, kChromeHeaderBaseline, counterFont, theme_.fgDimmed);
     headerRightLimit_ = counterX;

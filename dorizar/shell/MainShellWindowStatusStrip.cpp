@@ -89,7 +89,7 @@ QFrame* addHealthChip(QStatusBar* bar, const char* name, QLabel** caption)
     bar->addWidget(chip, 0);
     auto* label = new QLabel(QString::fromLatin1(name), bar);
     label->setTextFormat(Qt::PlainText);
-    label->setContentsMargins(3, 0, 12, 0);
+    label->setContentsMargins(3, 0, 4, 0);
     bar->addWidget(label, 0);
     if (caption)
         *caption = label;
@@ -302,6 +302,8 @@ void paintStripMoneyLabel(QLabel* label, const QString& text, const QColor& colo
 void MainShellWindow::buildStatusStrip()
 {
     QStatusBar* bar = statusBar();
+    // The window's edges resize it; the corner grip would take the strip's room from the readings.
+    bar->setSizeGripEnabled(false);
 
     engineVersionLabel = new QLabel(QStringLiteral("Engine %1").arg(EngineHandle().engineVersion()), bar);
     engineVersionLabel->setContentsMargins(4, 0, 12, 0);

@@ -24,7 +24,7 @@ namespace {
 constexpr int kTurretChannelCount = 4;
 constexpr int kTurretHeight = 20;
 constexpr int kTurretMinCellWidth = 56;
-constexpr int kTurretCellPadding = 28;
+constexpr int kTurretCellPadding = 26; // the lamp, the name's inset and a small gap
 constexpr int kTurretFrameMs = 50;
 constexpr int kTurretMinimalFrameMs = 125;
 constexpr double kTurretDarkBelow = 0.02;
@@ -211,26 +211,40 @@ QFont TurretStrip::stripFont() const
     return font;
 }
 
-int TurretStrip::naturalCellWidth() const
+int TurretStrip::naturalCellWidth(int channel) const
 {
     const QFontMetrics metrics(stripFont());
-    int widest = 0;
-    for (int i = 0; i < kTurretChannelCount; ++i)
-        widest = std::max(widest, metrics.horizontalAdvance(channelName(i)));
-    return std::max(kTurretMinCellWidth, widest + kTurretCellPadding);
+    return std::max(kTurretMinCellWidth, metrics.horizontalAdvance(channelName(channel)) + kTurretCellPadding);
 }
 
-int TurretStrip::cellWidth() const
+int TurretStrip::naturalWidth() const
 {
-    const int natural = naturalCellWidth();
-    if (width() > 0 && width() < kTurretChannelCount * natural)
-        return std::max(1, width() / kTurretChannelCount);
-    return natural;
+    int total = 0;
+    for (int i = 0; i < kTurretChannelCount; ++i)
+        total += naturalCellWidth(i);
+    return total;
+}
+
+QRect TurretStrip::cellRect(int channel) const
+{
+    if (channel < 0 || channel >= kTurretChannelCount)
+        return {};
+    const int natural = naturalWidth();
+    const bool narrowed = width() > 0 && width() < natural;
+    // Edges at the scaled running sums, so the cells tile the strip without gaps.
+    const auto edge = [&](int upTo) {
+        int sum = 0;
+        for (int i = 0; i < upTo; ++i)
+            sum += naturalCellWidth(i);
+        return narrowed ? int(int64_t(sum) * width() / natural) : sum;
+    };
+    const int left = edge(channel);
+    return {left, 0, std::max(1, edge(channel + 1) - left), height()};
 }
 
 QSize TurretStrip::sizeHint() const
 {
-    return {kTurretChannelCount * naturalCellWidth(), kTurretHeight};
+    return {naturalWidth(), kTurretHeight};
 }
 
 QSize TurretStrip::minimumSizeHint() const
@@ -240,11 +254,12 @@ QSize TurretStrip::minimumSizeHint() const
 
 int TurretStrip::cellAt(const QPoint& pos) const
 {
-    const int cell = cellWidth();
-    if (pos.x() < 0 || pos.y() < 0 || pos.y() >= height())
+    if (pos.y() < 0 || pos.y() >= height())
         return -1;
-    const int index = pos.x() / cell;
-    return index < kTurretChannelCount ? index : -1;
+    for (int i = 0; i < kTurretChannelCount; ++i)
+        if (cellRect(i).contains(pos.x(), cellRect(i).top()))
+            return i;
+    return -1;
 }
 
 QString TurretStrip::toolTipFor(Channel channel) const
@@ -287,11 +302,10 @@ void TurretStrip::paintEvent(QPaintEvent*)
     QPainter painter(this);
     const QFont font = stripFont();
     painter.setFont(font);
-    const int cell = cellWidth();
     const int h = height();
     for (int i = 0; i < kTurretChannelCount; ++i) {
         const ChannelState& state = channels_[i];
-        const QRect box(i * cell, 0, cell, h);
+        const QRect box = cellRect(i);
         const double g = glow(Channel(i));
         if (i == hovered_ || i == pressed_)
             painter.fillRect(box, palette.raisedBackground);
@@ -311,7 +325,7 @@ void TurretStrip::paintEvent(QPaintEvent*)
             painter.setBrush(Qt::NoBrush);
             painter.drawRect(lamp.adjusted(0, 0, -1, -1));
         }
-        const QRect nameBox(box.left() + 18, box.top(), cell - 24, h);
+        const QRect nameBox(box.left() + 18, box.top(), box.width() - 24, h);
         const int flags = Qt::AlignLeft | Qt::AlignVCenter;
         const QString name = painter.fontMetrics().elidedText(channelName(i), Qt::ElideRight, nameBox.width());
         QColor colour = palette.textMuted;

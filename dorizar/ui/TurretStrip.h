@@ -6,6 +6,7 @@
 
 #include <QElapsedTimer>
 #include <QFont>
+#include <QRect>
 #include <QString>
 #include <QWidget>
 
@@ -55,9 +56,9 @@ public:
     QString toolTipFor(Channel channel) const;
 
     void setClock(Clock clock);
-    // A cell as wide as the longest name needs, narrower when the strip is given less room:
-    // the four lamps always show, a name that no longer fits ends in an ellipsis.
-    int cellWidth() const;
+    // A channel's cell: as wide as its own name needs, all four narrowed alike when the strip is
+    // given less room; the four lamps always show, a name that no longer fits ends in an ellipsis.
+    QRect cellRect(int channel) const;
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
 
@@ -89,7 +90,8 @@ private:
     int64_t nowMs() const;
     int cellAt(const QPoint& pos) const;
     void updateAnimation();
-    int naturalCellWidth() const;
+    int naturalCellWidth(int channel) const;
+    int naturalWidth() const;
     QFont stripFont() const;
 
     std::array<ChannelState, 4> channels_{};

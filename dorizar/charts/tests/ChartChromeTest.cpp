@@ -541,6 +541,27 @@ TEST_F(ChartChromeTest, StalePillSaysTheAgeInTheLanguageShown)
     }
 }
 
+// The view counter is a hint; the stale pill and the change are readings. At any width where
+// the counter is drawn, in every language, the price, the change and the pill are shown too.
+TEST_F(ChartChromeTest, TheViewCounterNeverTakesTheStalePillsRoom)
+{
+    const auto restoreEnglish = qScopeGuard([] { setLanguage(QStringLiteral("en")); });
+    for (const char* code : {"en", "de", "fr", "ar", "es", "it", "pt", "ja", "ko", "zh"}) {
+        setLanguage(QLatin1String(code));
+        // The pill's word (a run of another script is painted as an item of its own).
+        const QString word = translate(QStringLiteral("STALE %1")).section(QStringLiteral("%1"), 0, 0).trimmed();
+        for (int width = 440; width <= 1200; width += 20) {
+            SCOPED_TRACE(std::string(code) + " at " + std::to_string(width));
+            ChartCanvasV3& c = chartWith(QSize(width, 600), QStringLiteral("5m"), barsAged(300'000, 4'000'000));
+            const QString painted = statusTexts(c).join(QString());
+            if (!(c.headerRightLimit() < float(width)))
+                continue; // no counter
+            EXPECT_TRUE(painted.contains(QStringLiteral("+12.25 (+0.24%)"))) << painted.toStdString();
+            EXPECT_TRUE(painted.contains(word)) << painted.toStdString() << " lacks " << word.toStdString();
+        }
+    }
+}
+
 TEST_F(ChartChromeTest, StaleSourceShowsThePillOnFreshLiveBars)
 {
     ChartCanvasV3& c = chartWith(QSize(800, 600));

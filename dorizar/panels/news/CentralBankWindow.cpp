@@ -5,12 +5,19 @@
 #include "ui/dense/DenseKit.h"
 
 #include <QDateTime>
+#include <QFontMetricsF>
 #include <QPainter>
+
+#include <algorithm>
+#include <cmath>
 
 namespace veltrane {
 namespace {
 
 constexpr char kCentralBanksPath[] = "/api/panels/central-banks";
+constexpr int kDateColumnWidth = 46;
+constexpr int kSpeakerColumnWidth = 128;
+constexpr int kColumnGap = 4;
 
 const FeedRowFields<CentralBankSpeech> kSpeechFields{
     {{"speaker", &CentralBankSpeech::speaker},
@@ -65,17 +72,33 @@ void CentralBankWindow::paintContent(QPainter& painter, const QRect& rect)
     painter.setFont(font);
     painter.setPen(palette.accentPressed);
     const Qt::Alignment left = Qt::AlignLeft | Qt::AlignVCenter;
-    painter.drawText(QRect(10, y1 + 1, 46, 14), left, translate(QStringLiteral("Date")));
-    painter.drawText(QRect(60, y1 + 1, 128, 14), left, translate(QStringLiteral("Speaker")));
-    painter.drawText(QRect(192, y1 + 1, w - 202, 14), left, translate(QStringLiteral("Speech")));
-    painter.setPen(palette.hairline);
-    painter.drawLine(10, y1 + 16, w - 10, y1 + 16);
-
     QFont rowFont = font;
     rowFont.setPointSizeF(9);
     rowFont.setWeight(QFont::Normal);
     QFont speakerFont = rowFont;
     speakerFont.setWeight(QFont::Bold);
+
+    // The date and speaker columns widen to their head and the dates they hold, so a longer
+    // language's head or a longer date format is never clipped.
+    const QString dateHead = translate(QStringLiteral("Date"));
+    const QString speakerHead = translate(QStringLiteral("Speaker"));
+    const QFontMetricsF headMetrics(font, painter.device());
+    const QFontMetricsF rowMetrics(rowFont, painter.device());
+    qreal widestDate = headMetrics.horizontalAdvance(dateHead);
+    for (const CentralBankSpeech& row : rows_)
+        widestDate = std::max(widestDate, rowMetrics.horizontalAdvance(feedDashIfEmpty(row.date)));
+    const int dateWidth = std::max(kDateColumnWidth, int(std::ceil(widestDate)));
+    const int speakerX = 10 + dateWidth + kColumnGap;
+    const int speakerWidth =
+        std::max(kSpeakerColumnWidth, int(std::ceil(headMetrics.horizontalAdvance(speakerHead))));
+    const int speechX = speakerX + speakerWidth + kColumnGap;
+    const int speechWidth = std::max(0, w - 10 - speechX);
+
+    painter.drawText(QRect(10, y1 + 1, dateWidth, 14), left, dateHead);
+    painter.drawText(QRect(speakerX, y1 + 1, speakerWidth, 14), left, speakerHead);
+    painter.drawText(QRect(speechX, y1 + 1, speechWidth, 14), left, translate(QStringLiteral("Speech")));
+    painter.setPen(palette.hairline);
+    painter.drawLine(10, y1 + 16, w - 10, y1 + 16);
     int drawn = 0;
     for (const CentralBankSpeech& row : rows_) {
         const int y = y1 + 19 + 19 * drawn;
@@ -87,14 +110,15 @@ void CentralBankWindow::paintContent(QPainter& painter, const QRect& rect)
             rowHits_.push_back({line, row.link});
         painter.setFont(rowFont);
         painter.setPen(palette.textMuted);
-        painter.drawText(QRect(10, y, 46, 19), left, feedDashIfEmpty(row.date));
+        painter.drawText(QRect(10, y, dateWidth, 19), left, feedDashIfEmpty(row.date));
         painter.setFont(speakerFont);
         painter.setPen(palette.textPrimary);
-        painter.drawText(QRect(60, y, 128, 19), left, painter.fontMetrics().elidedText(row.speaker, Qt::ElideRight, 126));
+        painter.drawText(QRect(speakerX, y, speakerWidth, 19), left,
+                         painter.fontMetrics().elidedText(row.speaker, Qt::ElideRight, speakerWidth - 2));
         painter.setFont(rowFont);
         painter.setPen(palette.textSecondary);
-        painter.drawText(QRect(192, y, w - 202, 19), left,
-                         painter.fontMetrics().elidedText(row.topic, Qt::ElideRight, w - 206));
+        painter.drawText(QRect(speechX, y, speechWidth, 19), left,
+                         painter.fontMetrics().elidedText(row.topic, Qt::ElideRight, speechWidth - 4));
         ++drawn;
     }
 

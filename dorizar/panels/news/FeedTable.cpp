@@ -4,8 +4,11 @@
 #include "ui/UiPalette.h"
 
 #include <QDesktopServices>
+#include <QFontMetricsF>
 #include <QPainter>
 #include <QUrl>
+
+#include <cmath>
 
 namespace veltrane {
 
@@ -22,6 +25,24 @@ FeedRowFonts feedRowFonts(const QPainter& painter)
 QString feedFailureStatus(bool holdsRows, const QString& reason)
 {
     return (holdsRows ? QStringLiteral("STALE — %1") : QStringLiteral("OFFLINE — %1")).arg(reason);
+}
+
+namespace {
+
+QFont feedHeadFont(const QPainter& painter)
+{
+    QFont font = painter.font();
+    font.setWeight(QFont::Bold);
+    font.setPointSizeF(8);
+    font.setLetterSpacing(QFont::PercentageSpacing, 108);
+    return font;
+}
+
+} // namespace
+
+int feedColumnHeadWidth(const QPainter& painter, const QString& header)
+{
+    return int(std::ceil(QFontMetricsF(feedHeadFont(painter), painter.device()).horizontalAdvance(header)));
 }
 
 bool drawFeedTableFrame(QPainter& painter, const QRect& rect, const QString& title, const QString& statusText,

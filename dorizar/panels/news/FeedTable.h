@@ -57,6 +57,9 @@ bool drawFeedTableFrame(QPainter& painter, const QRect& rect, const QString& tit
                         bool holdsRows, const QString& emptyText, const std::vector<FeedColumn>& columns,
                         FeedEmptyText emptyMode = FeedEmptyText::StatusWhenOffline);
 
+// How wide a column must be to hold `header` whole in the face the frame paints heads in.
+int feedColumnHeadWidth(const QPainter& painter, const QString& header);
+
 // Row i of the table; only rows that fit completely are drawn.
 QRect feedTableRowRect(const QRect& rect, int row);
 bool feedTableRowFits(const QRect& rect, int row);

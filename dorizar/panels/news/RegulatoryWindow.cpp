@@ -5,6 +5,8 @@
 
 #include <QPainter>
 
+#include <algorithm>
+
 namespace veltrane {
 namespace {
 
@@ -52,10 +54,19 @@ void RegulatoryWindow::paintContent(QPainter& painter, const QRect& rect)
 {
     rowHits_.clear();
     const int w = rect.width();
+    // The date and agency columns widen to their heads, so a longer language's head is never
+    // clipped; the document takes the rest.
+    const QString dateHead = translate(QStringLiteral("Date"));
+    const QString agencyHead = translate(QStringLiteral("Agency"));
+    const int dateWidth = std::max(46, feedColumnHeadWidth(painter, dateHead));
+    const int agencyX = 10 + dateWidth + 4;
+    const int agencyWidth = std::max(48, feedColumnHeadWidth(painter, agencyHead));
+    const int documentX = agencyX + agencyWidth + 4;
+    const int documentWidth = std::max(0, w - 10 - documentX);
     const std::vector<FeedColumn> columns{
-        {translate(QStringLiteral("Date")), 10, 46, false},
-        {translate(QStringLiteral("Agency")), 60, 48, false},
-        {translate(QStringLiteral("Document")), 112, w - 122, false},
+        {dateHead, 10, dateWidth, false},
+        {agencyHead, agencyX, agencyWidth, false},
+        {translate(QStringLiteral("Document")), documentX, documentWidth, false},
     };
     if (!drawFeedTableFrame(painter, rect, QStringLiteral("REGULATORY WIRE"), statusText(), !rows_.empty(),
                             QStringLiteral("Awaiting regulatory feed…"), columns))
@@ -75,17 +86,17 @@ void RegulatoryWindow::paintContent(QPainter& painter, const QRect& rect)
 
         painter.setFont(rowFont);
         painter.setPen(palette.textMuted);
-        painter.drawText(QRect(10, y, 46, kFeedRowHeight), left, feedDashIfEmpty(row.date));
+        painter.drawText(QRect(10, y, dateWidth, kFeedRowHeight), left, feedDashIfEmpty(row.date));
 
         painter.setFont(boldFont);
         painter.setPen(agencyColour(row.kind));
-        painter.drawText(QRect(60, y, 48, kFeedRowHeight), left,
-                         painter.fontMetrics().elidedText(row.agency, Qt::ElideRight, 48));
+        painter.drawText(QRect(agencyX, y, agencyWidth, kFeedRowHeight), left,
+                         painter.fontMetrics().elidedText(row.agency, Qt::ElideRight, agencyWidth));
 
         painter.setFont(rowFont);
         painter.setPen(palette.textPrimary);
-        painter.drawText(QRect(112, y, w - 122, kFeedRowHeight), left,
-                         painter.fontMetrics().elidedText(row.title, Qt::ElideRight, w - 126));
+        painter.drawText(QRect(documentX, y, documentWidth, kFeedRowHeight), left,
+                         painter.fontMetrics().elidedText(row.title, Qt::ElideRight, documentWidth - 4));
     }
 }
 

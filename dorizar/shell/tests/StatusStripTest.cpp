@@ -24,7 +24,9 @@
 
 #include <DockWidget.h>
 
+#include <QApplication>
 #include <QDialog>
+#include <QFontInfo>
 #include <QFrame>
 #include <QLabel>
 #include <QLayout>
@@ -203,14 +205,24 @@ TEST_F(StatusStripTest, TheRenderedStripShowsAPillDotAndALitLamp)
     EXPECT_EQ(image.pixelColor(lamp).name(), uiPalette().accent.name());
 }
 
-// On a full-HD desk in each language the strip holds every reading: the turret shows its four
-// lamps, and each label is as wide as its text and covers none of its neighbours.
+// On a full-HD desk in each language, in the desk's own face, the strip holds every reading:
+// the turret shows its four lamps with each name whole, and each label is as wide as its text
+// and covers none of its neighbours.
 TEST_F(StatusStripTest, EveryReadingFitsTheStripInEachLanguage)
 {
+    const QFont before = QApplication::font();
     for (const char* code : {"en", "de", "fr", "ar", "es", "it", "pt", "ja", "ko", "zh"}) {
         SCOPED_TRACE(code);
         QSettings().setValue(QLatin1String(kLanguageSettingKey), QString::fromLatin1(code));
         detail::resetTranslationStateForTesting();
+        QFont desk(QStringLiteral("B612 Mono"));
+        desk.setPointSize(10);
+        desk.setStyleHint(QFont::Monospace);
+        desk.setFixedPitch(true);
+        if (!isArabic(QString::fromLatin1(code)))
+            desk.setStyleStrategy(QFont::PreferNoShaping);
+        QApplication::setFont(desk);
+        ASSERT_EQ(QFontInfo(desk).family(), QStringLiteral("B612 Mono"));
         const auto shell = makeShell();
         shell->resize(1920, 1080);
         shell->show();
@@ -218,8 +230,10 @@ TEST_F(StatusStripTest, EveryReadingFitsTheStripInEachLanguage)
         QStatusBar* bar = shell->statusBar();
         bar->layout()->activate();
         // Every lamp shows, each in a cell that holds at least its lamp.
-        EXPECT_LE(4 * shell->turretStrip->cellWidth(), shell->turretStrip->width()) << "a lamp is cut off";
-        EXPECT_GE(shell->turretStrip->cellWidth(), 24);
+        EXPECT_LT(shell->turretStrip->cellRect(TurretStrip::Econ).right(), shell->turretStrip->width()) << "a lamp is cut off";
+        for (int channel = 0; channel < 4; ++channel)
+            EXPECT_GE(shell->turretStrip->cellRect(channel).width(), 24) << channel;
+        EXPECT_GE(shell->turretStrip->width(), shell->turretStrip->sizeHint().width()) << "a lamp's name is cut";
         QList<QWidget*> shown;
         for (QWidget* widget : bar->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
             if (widget->isVisible() && widget != shell->engineVersionLabel)
@@ -234,6 +248,7 @@ TEST_F(StatusStripTest, EveryReadingFitsTheStripInEachLanguage)
                         << widget->metaObject()->className() << " over " << other->metaObject()->className();
         }
     }
+    QApplication::setFont(before);
     QSettings().remove(QLatin1String(kLanguageSettingKey));
     detail::resetTranslationStateForTesting();
 }

@@ -30,7 +30,7 @@ protected:
 
     QPoint cellCentre(int channel) const
     {
-        return {channel * strip.cellWidth() + strip.cellWidth() / 2, strip.height() / 2};
+        return strip.cellRect(channel).center();
     }
 
     int64_t nowMs = 10000;
@@ -188,17 +188,18 @@ TEST_F(TurretStripTest, RenderShowsALitLampInAccentADimLampAndAnOutlinedDarkOne)
     strip.wireChannel(TurretStrip::Brief, QStringLiteral("the day arc reaching a session mark"));
     strip.setChannel(TurretStrip::Ship, QStringLiteral("answer"), 1.0);
     EXPECT_EQ(strip.sizeHint().height(), 20);
-    EXPECT_GE(strip.cellWidth(), 56);
+    for (int channel = 0; channel < 4; ++channel)
+        EXPECT_GE(strip.cellRect(channel).width(), 56) << channel;
     QImage image(strip.size(), QImage::Format_ARGB32);
     image.fill(Qt::black);
     strip.render(&image, QPoint(), QRegion(), QWidget::DrawChildren); // no window background
-    const auto lampCentre = [&](int channel) { return QPoint(channel * strip.cellWidth() + 9, 10); };
+    const auto lampCentre = [&](int channel) { return QPoint(strip.cellRect(channel).left() + 9, 10); };
     EXPECT_EQ(image.pixelColor(lampCentre(TurretStrip::Ship)).name(), palette.accent.name()) << "lit";
     const QColor dim = image.pixelColor(lampCentre(TurretStrip::Brief));
     EXPECT_GT(dim.red(), 20) << "wired and dark: dimmed text colour";
     EXPECT_LT(dim.red(), palette.textDim.red());
     EXPECT_EQ(image.pixelColor(lampCentre(TurretStrip::Alerts)), QColor(Qt::black)) << "unwired: outline only";
-    EXPECT_EQ(image.pixelColor(QPoint(TurretStrip::Alerts * strip.cellWidth() + 7, 8)).name(),
+    EXPECT_EQ(image.pixelColor(QPoint(strip.cellRect(TurretStrip::Alerts).left() + 7, 8)).name(),
               palette.textDisabled.name());
 }
 
@@ -206,17 +207,30 @@ TEST_F(TurretStripTest, RenderShowsALitLampInAccentADimLampAndAnOutlinedDarkOne)
 // lamps.
 TEST_F(TurretStripTest, ANarrowStripKeepsAllFourLamps)
 {
-    const int natural = strip.cellWidth();
-    strip.resize(strip.sizeHint().width() * 3 / 5, strip.sizeHint().height());
-    const int cell = strip.cellWidth();
-    EXPECT_LT(cell, natural);
-    EXPECT_LE(4 * cell, strip.width());
+    const int natural = strip.sizeHint().width();
+    const int naturalEcon = strip.cellRect(TurretStrip::Econ).width();
+    strip.resize(natural * 3 / 5, strip.sizeHint().height());
+    const QRect econ = strip.cellRect(TurretStrip::Econ);
+    EXPECT_LT(econ.width(), naturalEcon);
+    EXPECT_LE(econ.right(), strip.width() - 1);
     QImage image(strip.size(), QImage::Format_ARGB32);
     image.fill(Qt::black);
     strip.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
-    EXPECT_EQ(image.pixelColor(QPoint(TurretStrip::Econ * cell + 7, 8)).name(), uiPalette().textDisabled.name())
+    EXPECT_EQ(image.pixelColor(QPoint(econ.left() + 7, 8)).name(), uiPalette().textDisabled.name())
         << "the last lamp's outline is drawn";
-    EXPECT_EQ(strip.sizeHint().width(), 4 * natural) << "the strip still asks for the room its names want";
+    EXPECT_EQ(strip.sizeHint().width(), natural) << "the strip still asks for the room its names want";
+}
+
+// Each cell is as wide as its own name wants, so a short name leaves its room to the strip.
+TEST_F(TurretStripTest, EachCellIsAsWideAsItsOwnName)
+{
+    const QRect brief = strip.cellRect(TurretStrip::Brief);
+    const QRect alerts = strip.cellRect(TurretStrip::Alerts);
+    EXPECT_LT(brief.width(), alerts.width()) << "BRIEF is shorter than ALERTS";
+    EXPECT_EQ(strip.cellRect(TurretStrip::Ship).left(), 0);
+    for (int channel = 1; channel < 4; ++channel)
+        EXPECT_EQ(strip.cellRect(channel).left(), strip.cellRect(channel - 1).right() + 1) << channel;
+    EXPECT_EQ(strip.cellRect(TurretStrip::Econ).right(), strip.sizeHint().width() - 1);
 }
 
 } // namespace

@@ -11,12 +11,16 @@
 #include "panels/news/RegulatoryWindow.h"
 
 #include "marketdata/PanelDataFetcher.h"
+#include "ui/Translate.h"
 #include "ui/UiPalette.h"
 
 #include "NewsTestSupport.h"
 #include "PaintRecording.h"
 
+#include <QApplication>
+#include <QFontInfo>
 #include <QNetworkReply>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
@@ -144,6 +148,80 @@ TEST_F(FeedTablesTest, EachListAsksItsRouteAndShowsItsTitleColumnsAndRowFields)
             EXPECT_TRUE(picture.has(text)) << text.toStdString();
         ASSERT_EQ(panel->rowHits().size(), 1u);
         EXPECT_EQ(panel->rowHits().front().key, QString::fromUtf8(c.pressKey));
+    }
+}
+
+// In the desk's own face the dated wires' heads and first cells read whole in every language:
+// each ends before the next column begins.
+TEST_F(FeedTablesTest, DatedWireHeadsReadWholeInTheDesksFaceInEveryLanguage)
+{
+    struct Case {
+        const char* name;
+        std::function<std::unique_ptr<FeedListPanel>()> make;
+        const char* body;
+        std::vector<const char*> heads;
+        std::vector<const char*> cells;  // the first row's leading cells
+    };
+    const Case cases[] = {
+        {"central banks", [] { return std::make_unique<CentralBankWindow>(nullptr); },
+         R"({"speeches":[{"speaker":"Gov. Marrow","topic":"Outlook for rates","date":"03-05",
+             "link":"https://example.org/speech"}]})",
+         {"Date", "Speaker", "Speech"}, {"03-05", "Gov. Marrow"}},
+        {"regulatory", [] { return std::make_unique<RegulatoryWindow>(nullptr); },
+         R"({"items":[{"date":"03-04","agency":"SEC","kind":"rule","title":"Final rule on custody",
+             "link":"https://example.org/rule"}]})",
+         {"Date", "Agency", "Document"}, {"03-04", "SEC"}},
+    };
+    const QFont before = QApplication::font();
+    const auto restore = qScopeGuard([&] {
+        QApplication::setFont(before);
+        setLanguage(QStringLiteral("en"));
+    });
+    for (const char* code : {"en", "de", "fr", "ar", "es", "it", "pt", "ja", "ko", "zh"}) {
+        setLanguage(QString::fromLatin1(code));
+        QFont desk(QStringLiteral("B612 Mono"));
+        desk.setPointSize(10);
+        desk.setStyleHint(QFont::Monospace);
+        desk.setFixedPitch(true);
+        if (!isArabic(QString::fromLatin1(code)))
+            desk.setStyleStrategy(QFont::PreferNoShaping);
+        QApplication::setFont(desk);
+        ASSERT_EQ(QFontInfo(desk).family(), QStringLiteral("B612 Mono"));
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(code) + " " + c.name);
+            const std::unique_ptr<FeedListPanel> panel = c.make();
+            panel->findChild<PanelDataFetcher*>()->blockSignals(true);
+            panel->onFetched(c.body);
+            const PaintRecord picture = paintOf(*panel, panel->minimumSize());
+            // Found from the first head on: a head's word may also stand in the panel's title.
+            const int from = picture.indexOf(translate(QString::fromUtf8(c.heads.front())));
+            ASSERT_GE(from, 0);
+            const auto shown = [&](const QString& text) -> const testing_support::PaintedText* {
+                for (std::size_t i = std::size_t(from); i < picture.texts.size(); ++i)
+                    if (picture.texts[i].text == text)
+                        return &picture.texts[i];
+                ADD_FAILURE() << text.toStdString() << " is not painted";
+                return nullptr;
+            };
+            // Each column is clipped four pixels before the next one starts.
+            constexpr double kGap = 4;
+            const auto inOrder = [&](const std::vector<QString>& texts) {
+                for (std::size_t i = 0; i + 1 < texts.size(); ++i) {
+                    const auto* one = shown(texts[i]);
+                    const auto* next = shown(texts[i + 1]);
+                    if (one && next)
+                        EXPECT_LE(one->right, next->at.x() - kGap) << texts[i].toStdString() << " is cut";
+                }
+            };
+            std::vector<QString> heads;
+            for (const char* head : c.heads)
+                heads.push_back(translate(QString::fromUtf8(head)));
+            inOrder(heads);
+            std::vector<QString> cells;
+            for (const char* cell : c.cells)
+                cells.push_back(QString::fromUtf8(cell));
+            inOrder(cells);
+        }
     }
 }
 
