@@ -13,6 +13,7 @@
 #include <QFontMetricsF>
 #include <QPainter>
 
+#include <algorithm>
 #include <cmath>
 
 namespace veltrane {
@@ -91,7 +92,9 @@ void DomV2Window::paintLevelLines(QPainter& painter)
 
     const QFont font = makeMonoFont(kLevelLineFontPt, false);
     const float x0 = frameLayout_.x0;
-    const float x1 = frameLayout_.ladderRight;
+    // At the narrowest widths the columns run past the surface; an edge marker is set
+    // against the edge a trader sees, or its name is cut to its first letters.
+    const float x1 = std::min(frameLayout_.ladderRight, float(surfaceW_));
     const float top = rowsTop_;
     const float bottom = top + float(visibleRows_) * rowHeight_;
     if (gexLevels_.isEmpty()) {

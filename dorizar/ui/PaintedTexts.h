@@ -3,13 +3,16 @@
 // text a widget paints into an image of its own first is not seen.
 #pragma once
 
+#include <QFontMetricsF>
 #include <QPaintDevice>
+#include <QPainter>
 #include <QPaintEngine>
 #include <QStringList>
 #include <QTextItem>
 #include <QWidget>
 
 #include <memory>
+#include <vector>
 
 namespace veltrane {
 
@@ -81,6 +84,37 @@ public:
 
 private:
     mutable TextKeepingEngine engine_;
+};
+
+// Every text item with the rectangle its ink covers on the device: the advance across, the
+// glyphs' own height up and down, so that stacked lines which only touch do not count.
+struct PlacedText {
+    QString text;
+    QRectF rect;
+};
+
+class TextPlacingEngine : public TextKeepingEngine {
+public:
+    void drawTextItem(const QPointF& at, const QTextItem& item) override
+    {
+        const QFontMetricsF metrics(item.font());
+        const QRectF ink = metrics.tightBoundingRect(item.text());
+        const QRectF local(at.x(), at.y() + ink.top(), item.width(), ink.height());
+        placed.push_back({item.text(), painter()->transform().mapRect(local)});
+    }
+
+    std::vector<PlacedText> placed;
+};
+
+class TextPlacingDevice : public FixedDpiPaintDevice {
+public:
+    explicit TextPlacingDevice(QSize size) : FixedDpiPaintDevice(size) {}
+
+    QPaintEngine* paintEngine() const override { return &engine_; }
+    const std::vector<PlacedText>& placed() const { return engine_.placed; }
+
+private:
+    mutable TextPlacingEngine engine_;
 };
 
 // Every text the widget paints at its current size.

@@ -3,14 +3,19 @@
 #include "dom/DomPalette.h"
 
 #include "DomTestSupport.h"
+#include "ui/PaintedTexts.h"
+#include "ui/Translate.h"
 
 #include <QImage>
+#include <QPainter>
 
 namespace veltrane {
 namespace {
 
 using testing_support::DomLadderFrameFixture;
 using testing_support::makeBook;
+using testing_support::renderLadder;
+using testing_support::sizeLadderSurface;
 
 class DomLevelLinesTest : public DomLadderFrameFixture {
 protected:
@@ -93,6 +98,62 @@ TEST_F(DomLevelLinesTest, GammaLevelsOutOfViewStackAtTheEdge)
     EXPECT_GT(pixelsOnRow(image, *window, window->levelLineY(5000.5), gexLevelColorDark(DorizarGexLevel::GammaFlip)),
               20)
         << "a level in view is a line";
+}
+
+// At the ladder's narrowest width its columns run past the surface: every gamma name and
+// price is painted whole inside the surface, and no two labels cover each other.
+TEST_F(DomLevelLinesTest, GammaLabelsFitTheNarrowestLadder)
+{
+    struct LanguageReset {
+        ~LanguageReset() { setLanguage(QStringLiteral("en")); }
+    } reset;
+    constexpr int kHeight = 700;
+    QList<DorizarGexLevel> levels;
+    QStringList expected;
+    for (int type = DorizarGexLevel::CallWall; type <= DorizarGexLevel::Charm; ++type) {
+        const auto t = DorizarGexLevel::Type(type);
+        levels.append(DorizarGexLevel{5001.0 + type * 0.5, {}, t});
+        levels.append(DorizarGexLevel{6000.0 + type * 5, {}, t});
+        levels.append(DorizarGexLevel{4000.0 - type * 5, {}, t});
+        expected << gexLevelName(type) + QStringLiteral("  %1").arg(5001.0 + type * 0.5, 0, 'f', 2)
+                 << gexLevelName(type) + QStringLiteral(" %1").arg(6000.0 + type * 5, 0, 'f', 2)
+                 << gexLevelName(type) + QStringLiteral(" %1").arg(4000.0 - type * 5, 0, 'f', 2);
+    }
+    for (const char* language : {"de", "fr", "pt", "ar"}) {
+        setLanguage(QString::fromLatin1(language));
+        auto window = makeWindow();
+        const int width = window->minimumWidth();
+        sizeLadderSurface(*window, width, kHeight);
+        window->setSymbol(QStringLiteral("ES"));
+        window->setMag7Enabled(false);
+        renderLadder(*window, width, kHeight);
+        window->ingestDepthBook(QStringLiteral("ES"), makeBook({{5000.00, 5}, {4999.75, 7}}, {{5000.25, 4}}, 1));
+        window->setGexEnabled(true);
+        window->setGexLevels(levels);
+        renderLadder(*window, width, kHeight);
+        ASSERT_GT(window->frameLayout().ladderRight, float(width)) << "the narrowest ladder's columns overrun";
+
+        TextPlacingDevice device(QSize(width, kHeight));
+        {
+            QPainter painter(&device);
+            window->renderScene(painter);
+        }
+        std::vector<PlacedText> labels;
+        for (const PlacedText& item : device.placed()) {
+            if (expected.contains(item.text))
+                labels.push_back(item);
+        }
+        EXPECT_EQ(labels.size(), std::size_t(expected.size())) << language;
+        for (std::size_t i = 0; i < labels.size(); ++i) {
+            const QRectF& r = labels[i].rect;
+            EXPECT_TRUE(r.left() >= 0 && r.right() <= width)
+                << language << " " << labels[i].text.toStdString() << " spans " << r.left() << ".." << r.right()
+                << " of " << width;
+            for (std::size_t j = i + 1; j < labels.size(); ++j)
+                EXPECT_FALSE(r.intersects(labels[j].rect))
+                    << language << " " << labels[i].text.toStdString() << " over " << labels[j].text.toStdString();
+        }
+    }
 }
 
 } // namespace
