@@ -23,7 +23,7 @@
 #include "shell/ShellFeedHelpers.h"
 #include "shell/ShellOrderHelpers.h"
 #include "shell/ShellPanelHelpers.h"
-#include "zorevav/MarketClockWindow.h"
+#include "panels/boards/MarketClockWindow.h"
 #include "zorevav/OrderEntryWindow.h"
 #include "zorevav/OrdersWindow.h"
 #include "zorevav/PositionsWindow.h"

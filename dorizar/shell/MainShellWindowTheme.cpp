@@ -29,7 +29,7 @@
 #include "ui/Translate.h"
 #include "ui/UiPalette.h"
 #include "ui/UiPrefs.h"
-#include "zorevav/MarketClockWindow.h"
+#include "panels/boards/MarketClockWindow.h"
 
 #include <DockManager.h>
 #include <DockWidget.h>

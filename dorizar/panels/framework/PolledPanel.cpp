@@ -52,13 +52,18 @@ bool PolledPanel::answersRouteAskedNow() const
     return !now.isEmpty() && now == sentPath_ && replyIsCurrent();
 }
 
-void PolledPanel::onFetched(const QByteArray& body)
+bool PolledPanel::readRawAnswer(const QByteArray& body)
 {
     const std::optional<QJsonObject> answer = readPanelAnswer(body, poll_.generation);
     if (!answer)
-        return onFetchFailed(QString::fromUtf8(kFrameBadJson));
+        return refuseAnswer(QString::fromUtf8(kFrameBadJson));
+    return readAnswer(*answer);
+}
+
+void PolledPanel::onFetched(const QByteArray& body)
+{
     refusal_.reset();
-    const bool holdsData = readAnswer(*answer);
+    const bool holdsData = readRawAnswer(body);
     if (std::exchange(dropped_, false))
         return;
     if (refusal_)

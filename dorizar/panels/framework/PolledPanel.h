@@ -69,8 +69,16 @@ protected:
     // False drops what the fetcher hears back, answer or failure, without any change: a
     // reply to a request the panel no longer stands by.
     virtual bool replyIsCurrent() const { return true; }
+    // Reads the body as it came; whether the panel now holds data. The default reads it as
+    // the generation's JSON (or refuses it as "bad json") and hands it to readAnswer; a panel
+    // that hands the raw body on (to a store read on a worker) takes it here.
+    virtual bool readRawAnswer(const QByteArray& body);
     // Reads an accepted answer into what the panel shows; whether it now holds data.
-    virtual bool readAnswer(const QJsonObject& answer) = 0;
+    virtual bool readAnswer(const QJsonObject& answer)
+    {
+        (void)answer;
+        return false;
+    }
     // Words of the panel's own over the frame's, after an accepted answer.
     virtual void afterAnswer() {}
     // Words of the panel's own over the frame's, after a failure.

@@ -16,7 +16,6 @@
 #include "ui/UiPalette.h"
 
 #include <QPainter>
-#include <QTimer>
 
 #include <algorithm>
 #include <cmath>
@@ -67,9 +66,14 @@ double legMark(double bid, double ask, double last)
 } // namespace
 
 OptionsGreeksWindow::OptionsGreeksWindow(EngineHandle* engine, SymbolBus* symbolBus, QWidget* parent)
-    : QWidget(parent), engine_(engine), symbolBus_(symbolBus)
+    : PolledPanel(engine,
+                  Poll{.refreshIntervalMs = kRefreshIntervalMs,
+                       .wording = FailureWording::ErrorOnly,
+                       .hidden = Hidden::AsksOnceThenWaits,
+                       .timeoutMs = kOptionsChainTimeoutMs},
+                  parent),
+      symbolBus_(symbolBus)
 {
-    setAttribute(Qt::WA_OpaquePaintEvent);
     setMinimumSize(620, 320);
     symbol_ = symbolBus_ != nullptr ? symbolBus_->symbol() : QString();
     if (symbol_.isEmpty())
@@ -78,19 +82,9 @@ OptionsGreeksWindow::OptionsGreeksWindow(EngineHandle* engine, SymbolBus* symbol
         connect(symbolBus_, &SymbolBus::symbolChanged, this, &OptionsGreeksWindow::onSymbolChanged);
     connect(&SnapshotStore::instance(), &SnapshotStore::optionsChainIngested, this,
             &OptionsGreeksWindow::onChainIngested);
-    fetcher_ = new PanelDataFetcher(this);
-    connect(fetcher_, &PanelDataFetcher::fetched, this, &OptionsGreeksWindow::handleChainAnswer);
-    connect(fetcher_, &PanelDataFetcher::failed, this, &OptionsGreeksWindow::handleFetchFailure);
     setBuildService(nullptr);
-    refreshTimer_ = new QTimer(this);
-    refreshTimer_->setInterval(kRefreshIntervalMs);
-    connect(refreshTimer_, &QTimer::timeout, this, [this] {
-        if (isVisible())
-            fetchChain();
-    });
-    refreshTimer_->start();
     rebuildRows();
-    fetchChain();
+    refresh();
 }
 
 OptionsGreeksWindow::~OptionsGreeksWindow() = default;
@@ -104,42 +98,34 @@ void OptionsGreeksWindow::setBuildService(WorkspaceBuildService* service)
                                [this](qulonglong token, std::shared_ptr<void> result) { onBuilt(token, result); });
 }
 
-void OptionsGreeksWindow::fetchChain()
+QString OptionsGreeksWindow::requestPath() const
 {
-    if (fetcher_ == nullptr || symbol_.isEmpty())
-        return;
-    fetchedSymbol_ = symbol_.toUpper();
-    const QString path = optionsChainPath(fetchedSymbol_);
-    if (path.isEmpty()) {
-        handleFetchFailure(QString::fromLatin1(kControlCharInSymbol));
-        return;
-    }
-    fetcher_->fetch(path, kOptionsChainTimeoutMs);
+    return symbol_.isEmpty() ? QString() : optionsChainPath(symbol_.toUpper());
 }
 
-void OptionsGreeksWindow::handleChainAnswer(const QByteArray& body)
+void OptionsGreeksWindow::afterAsking(const QString& path)
 {
-    answeredMs_ = depthClockMs();
-    failure_.clear();
-    const QString fallback = fetchedSymbol_.isEmpty() ? symbol_ : fetchedSymbol_;
+    if (path.isEmpty() && !symbol_.isEmpty())
+        onFetchFailed(QString::fromLatin1(kControlCharInSymbol));
+}
+
+bool OptionsGreeksWindow::readRawAnswer(const QByteArray& body)
+{
     // The store's signal brings the rebuild; an answer it refuses changes nothing shown.
-    SnapshotStore::instance().ingestOptionsChain(optionsChainAnswerSymbol(body, fallback), body);
-    reportDataState();
-    update();
+    SnapshotStore::instance().ingestOptionsChain(optionsChainAnswerSymbol(body, symbol_.toUpper()), body);
+    return frame_.hasData;
 }
 
-void OptionsGreeksWindow::reportDataState()
+PanelDataState OptionsGreeksWindow::dataState() const
 {
-    reportPanelDataState(this, panelDataStateOf(answeredMs_ > 0 || hasData_, hasData_, !failure_.isEmpty()));
+    // Rows another panel's fetch brought count as an answer.
+    return panelDataStateOf(frame_.lastOkMs > 0 || frame_.hasData, frame_.hasData, !frame_.errorText.isEmpty());
 }
 
-void OptionsGreeksWindow::handleFetchFailure(const QString& reason)
+void OptionsGreeksWindow::afterFailure(const QString& reason)
 {
     logFormat(LogLevel::Warn, "OptionsGreeksWindow: chain fetch failed for {}: {}", symbol_.toStdString(),
               reason.toStdString());
-    failure_ = reason;
-    reportDataState();
-    update();
 }
 
 void OptionsGreeksWindow::onSymbolChanged(const QString& symbol)
@@ -147,13 +133,11 @@ void OptionsGreeksWindow::onSymbolChanged(const QString& symbol)
     if (symbol.isEmpty() || symbol == symbol_)
         return;
     symbol_ = symbol;
-    answeredMs_ = 0;
-    failure_.clear();
+    frame_ = PanelFrameStatus();
     clearRows();
     rebuildRows();
-    reportDataState();
-    update();
-    fetchChain();
+    markContentDirty();
+    refresh();
 }
 
 void OptionsGreeksWindow::onChainIngested(const QString& symbol)
@@ -168,7 +152,7 @@ void OptionsGreeksWindow::clearRows()
     rows_.clear();
     spot_ = 0.0;
     daysToExpiry_ = 0.0;
-    hasData_ = false;
+    frame_.hasData = false;
 }
 
 void OptionsGreeksWindow::rebuildRows()
@@ -177,7 +161,7 @@ void OptionsGreeksWindow::rebuildRows()
     if (body.isEmpty()) {
         computeSlot_.forget();
         clearRows();
-        update();
+        markContentDirty();
         return;
     }
     // The rows on screen stay until the worker's build replaces them.
@@ -241,26 +225,25 @@ void OptionsGreeksWindow::onBuilt(qulonglong token, const std::shared_ptr<void>&
             rows_ = std::move(build->rows);
             spot_ = build->spot;
             daysToExpiry_ = build->daysToExpiry;
-            hasData_ = true;
+            frame_.hasData = true;
         }
-        reportDataState();
-        update();
+        markContentDirty();
     });
 }
 
 QString OptionsGreeksWindow::statusText() const
 {
-    if (failure_.isEmpty())
+    if (frame_.errorText.isEmpty())
         return {};
-    if (!hasData_ || answeredMs_ <= 0)
-        return translate(QStringLiteral("OFFLINE — %1")).arg(failure_);
-    return translate(QStringLiteral("STALE — %1")).arg(ageText(depthClockMs() - answeredMs_));
+    if (!frame_.hasData || frame_.lastOkMs <= 0)
+        return translate(QStringLiteral("OFFLINE — %1")).arg(frame_.errorText);
+    return translate(QStringLiteral("STALE — %1")).arg(ageText(depthClockMs() - frame_.lastOkMs));
 }
 
 QString OptionsGreeksWindow::headerText() const
 {
     QString text = translate(QStringLiteral("GREEKS  %1")).arg(symbol_);
-    if (hasData_ && spot_ > 0) {
+    if (frame_.hasData && spot_ > 0) {
         text += QStringLiteral("   ·   S=%1").arg(spot_, 0, 'f', 2);
         if (daysToExpiry_ > 0)
             text += QStringLiteral("   ·   %1 DTE").arg(qint64(std::floor(daysToExpiry_)));
@@ -271,19 +254,12 @@ QString OptionsGreeksWindow::headerText() const
     return text;
 }
 
-void OptionsGreeksWindow::showEvent(QShowEvent* event)
-{
-    QWidget::showEvent(event);
-    fetchChain();
-}
-
-void OptionsGreeksWindow::paintEvent(QPaintEvent*)
+void OptionsGreeksWindow::paintContent(QPainter& painter, const QRect& rect)
 {
     const UiPalette& palette = uiPalette();
-    QPainter painter(this);
     painter.setRenderHint(QPainter::TextAntialiasing);
-    const int w = width(), h = height();
-    painter.fillRect(rect(), themed(QColor(2, 2, 2), QColor(250, 248, 245)));
+    const int w = rect.width(), h = rect.height();
+    painter.fillRect(rect, themed(QColor(2, 2, 2), QColor(250, 248, 245)));
     painter.fillRect(QRect(0, 0, w, kHeaderHeight), themed(QColor(20, 20, 26), QColor(243, 239, 234)));
 
     const QFont base = font();

@@ -5,21 +5,17 @@
 #pragma once
 
 #include "marketdata/PanelComputeSlot.h"
+#include "panels/framework/PolledPanel.h"
 
 #include <QByteArray>
 #include <QString>
-#include <QWidget>
 
 #include <cstdint>
 #include <memory>
 #include <vector>
 
-class QTimer;
-
 namespace veltrane {
 
-class EngineHandle;
-class PanelDataFetcher;
 class SymbolBus;
 class WorkspaceBuildService;
 
@@ -42,7 +38,7 @@ struct GreeksBuild {
     std::vector<GreeksRow> rows;
 };
 
-class OptionsGreeksWindow : public QWidget {
+class OptionsGreeksWindow : public PolledPanel {
     Q_OBJECT
 public:
     static constexpr int kRefreshIntervalMs = 30000;
@@ -50,20 +46,18 @@ public:
     explicit OptionsGreeksWindow(EngineHandle* engine, SymbolBus* symbolBus, QWidget* parent = nullptr);
     ~OptionsGreeksWindow() override;
 
-    EngineHandle* engine() const { return engine_; }
     SymbolBus* symbolBus() const { return symbolBus_; }
     const QString& symbol() const { return symbol_; }
     const std::vector<GreeksRow>& rows() const { return rows_; }
     double spot() const { return spot_; }
     double daysToExpiry() const { return daysToExpiry_; }
-    bool hasData() const { return hasData_; }
+    bool hasData() const { return frame_.hasData; }
     // "STALE — %1" with the age of the rows after a failed fetch, "OFFLINE — %1" with the
     // reason when nothing is held; empty while the last fetch went through.
     QString statusText() const;
     QString headerText() const;
     qulonglong pendingToken() const { return computeSlot_.pendingToken(); }
 
-    void fetchChain();
     void rebuildRows();
     void setBuildService(WorkspaceBuildService* service);
 
@@ -76,32 +70,27 @@ public slots:
     void onChainIngested(const QString& symbol);
 
 protected:
-    void paintEvent(QPaintEvent* event) override;
-    void showEvent(QShowEvent* event) override;
+    PanelDataState dataState() const override;
+    QString requestPath() const override;
+    void afterAsking(const QString& path) override;
+    // The body goes to the shared chain store as it came; the rows follow when the worker's
+    // build of it lands.
+    bool readRawAnswer(const QByteArray& body) override;
+    void afterFailure(const QString& reason) override;
+    void paintContent(QPainter& painter, const QRect& rect) override;
 
 private:
-    void handleChainAnswer(const QByteArray& body);
-    void handleFetchFailure(const QString& reason);
     void onBuilt(qulonglong token, const std::shared_ptr<void>& result);
     void clearRows();
-    void reportDataState();
 
-    EngineHandle* engine_ = nullptr;
     SymbolBus* symbolBus_ = nullptr;
-    PanelDataFetcher* fetcher_ = nullptr;
-    QTimer* refreshTimer_ = nullptr;
     WorkspaceBuildService* buildService_ = nullptr;
     QMetaObject::Connection builtConnection_;
     PanelComputeSlot<GreeksBuild> computeSlot_;
     QString symbol_;
-    QString fetchedSymbol_;
     double spot_ = 0.0;
     double daysToExpiry_ = 0.0;
-    bool hasData_ = false;
     std::vector<GreeksRow> rows_;
-    // When the last answer came (ms, 0 none) and why the latest fetch failed (empty when it did not).
-    int64_t answeredMs_ = 0;
-    QString failure_;
 };
 
 } // namespace veltrane

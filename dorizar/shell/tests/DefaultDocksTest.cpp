@@ -23,7 +23,7 @@
 #include "shell/WorkspaceJson.h"
 #include "shell/ShellPromptState.h"
 #include "ui/Fnv1a64.h"
-#include "zorevav/MarketClockWindow.h"
+#include "panels/boards/MarketClockWindow.h"
 #include "zorevav/OrderEntryWindow.h"
 #include "zorevav/OrdersWindow.h"
 #include "zorevav/PositionsWindow.h"

@@ -9,7 +9,7 @@
 #include "engine/EngineHandle.h"
 #include "shell/ShellPanelState.h"
 
-#include "zorevav/MarketClockWindow.h"
+#include "panels/boards/MarketClockWindow.h"
 #include "zorevav/WatchlistWindow.h"
 
 #include "StandinShellFixture.h"

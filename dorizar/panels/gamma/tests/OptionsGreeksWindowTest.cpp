@@ -173,13 +173,13 @@ TEST_F(OptionsGreeksWindowTest, AFailedFetchKeepsTheRowsUnderStaleWithTheirAge)
 
     backend->queueReply(QLatin1String(kGreeksChainPath), standin::HttpReply::error(404, QStringLiteral("gone")));
     setDepthClockMs(kGreeksNowMs + 95000);
-    window->fetchChain();
+    window->refresh();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !window->statusText().isEmpty(); }, kGreeksWaitMs));
     EXPECT_EQ(window->rows().size(), rows) << "the last rows remain";
     EXPECT_EQ(window->statusText(), QStringLiteral("STALE — 1m"));
     EXPECT_TRUE(window->headerText().endsWith(QStringLiteral("   ·   STALE — 1m")));
 
-    window->fetchChain();
+    window->refresh();
     ASSERT_TRUE(QTest::qWaitFor([&] { return window->statusText().isEmpty(); }, kGreeksWaitMs)) << "the next answer clears it";
 }
 

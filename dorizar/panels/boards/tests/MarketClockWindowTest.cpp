@@ -1,6 +1,6 @@
 // The market clock: the status reply and its failures, the countdown's text and colour,
 // the header word, and offscreen renders of the state band against the backend stand-in.
-#include "zorevav/MarketClockWindow.h"
+#include "panels/boards/MarketClockWindow.h"
 
 #include "ui/UiPalette.h"
 
@@ -29,7 +29,7 @@ QApplication& marketClockTestApp()
     if (auto* existing = qobject_cast<QApplication*>(QCoreApplication::instance()))
         return *existing;
     static int argc = 1;
-    static char name[] = "dorizar_zorevav_tests";
+    static char name[] = "dorizar_panels_boards_tests";
     static char* argv[] = {name, nullptr};
     static QApplication* app = new QApplication(argc, argv);
     return *app;
@@ -147,7 +147,7 @@ TEST_F(MarketClockWindowTest, TheBandTakesTheStateColour)
     const UiPalette& palette = uiPalette();
     const Case cases[] = {{"open", palette.positive}, {"closed", palette.negative}, {"pre", palette.accent}};
     for (const Case& c : cases) {
-        clock->onStatus(marketClockStatusBody(c.state));
+        clock->onFetched(marketClockStatusBody(c.state));
         const QImage image = render();
         const int top = 22 + 8;
         EXPECT_TRUE(marketClockNear(image.pixelColor(11, top + 20), c.tone)) << c.state << " bar";
@@ -159,7 +159,7 @@ TEST_F(MarketClockWindowTest, TheBandTakesTheStateColour)
 
 TEST_F(MarketClockWindowTest, WithoutAStateOnlyTheWaitingLineShows)
 {
-    clock->onStatus(marketClockStatusBody(""));
+    clock->onFetched(marketClockStatusBody(""));
     EXPECT_FALSE(clock->hasState());
     EXPECT_EQ(clock->statusWord(), QStringLiteral("…"));
     const QImage image = render();
@@ -169,10 +169,10 @@ TEST_F(MarketClockWindowTest, WithoutAStateOnlyTheWaitingLineShows)
 
 TEST_F(MarketClockWindowTest, AnUnusableReplyKeepsTheValuesAndTurnsTheHeaderStale)
 {
-    clock->onStatus(marketClockStatusBody("open", "live", double(kClockNowMs + 90'000), "close"));
+    clock->onFetched(marketClockStatusBody("open", "live", double(kClockNowMs + 90'000), "close"));
     ASSERT_EQ(clock->statusWord(), QStringLiteral("LIVE"));
     for (const QByteArray& bad : {QByteArrayLiteral("[]"), QByteArrayLiteral("{}"), QByteArrayLiteral("garbage")}) {
-        clock->onStatus(bad);
+        clock->onFetched(bad);
         EXPECT_EQ(clock->errorText(), QStringLiteral("bad json")) << bad.constData();
         EXPECT_EQ(clock->state(), QStringLiteral("open"));
         EXPECT_EQ(clock->nextChangeMs(), kClockNowMs + 90'000);
@@ -180,12 +180,12 @@ TEST_F(MarketClockWindowTest, AnUnusableReplyKeepsTheValuesAndTurnsTheHeaderStal
     }
     EXPECT_TRUE(headerShows(render(), uiPalette().statusWarn));
 
-    clock->onStatus(marketClockStatusBody("open", "Live"));
+    clock->onFetched(marketClockStatusBody("open", "Live"));
     EXPECT_TRUE(clock->errorText().isEmpty());
     EXPECT_FALSE(clock->live()) << "exact comparison";
     EXPECT_EQ(clock->statusWord(), QStringLiteral("WARMING UP"));
 
-    clock->onStatusFailed(QStringLiteral("timeout"));
+    clock->onFetchFailed(QStringLiteral("timeout"));
     EXPECT_EQ(clock->statusWord(), QStringLiteral("STALE"));
 }
 

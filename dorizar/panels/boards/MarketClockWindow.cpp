@@ -1,15 +1,12 @@
-#include "zorevav/MarketClockWindow.h"
+#include "panels/boards/MarketClockWindow.h"
 
 #include "marketdata/DepthBook.h"
-#include "marketdata/PanelDataFetcher.h"
 #include "settings/DisplayZone.h"
-#include "ui/PanelDataState.h"
 #include "ui/Translate.h"
 #include "ui/UiPalette.h"
 #include "ui/dense/DenseKit.h"
 
 #include <QDateTime>
-#include <QJsonDocument>
 #include <QJsonObject>
 #include <QPainter>
 #include <QTimer>
@@ -20,7 +17,6 @@ namespace veltrane {
 namespace {
 
 constexpr char kMarketStatusPath[] = "/api/panels/market-status";
-constexpr char kMarketClockBadJson[] = "bad json";
 constexpr char kMarketClockNoValue[] = "—";
 
 QFont marketClockFont(const QPainter& painter, double points, int weight, double spacingPercent)
@@ -35,19 +31,20 @@ QFont marketClockFont(const QPainter& painter, double points, int weight, double
 } // namespace
 
 MarketClockWindow::MarketClockWindow(EngineHandle* engine, QWidget* parent)
-    : QWidget(parent), engine_(engine), clock_(depthClockMs)
+    : PolledPanel(engine,
+                  Poll{.path = QString::fromLatin1(kMarketStatusPath),
+                       .wording = FailureWording::ErrorOnly,
+                       .hidden = Hidden::AsksOnceThenWaits},
+                  parent),
+      clock_(depthClockMs)
 {
     setWindowTitle(QStringLiteral("Market Clock"));
     setMinimumSize(300, 168);
-    setAttribute(Qt::WA_OpaquePaintEvent);
-    fetcher_ = new PanelDataFetcher(this);
-    connect(fetcher_, &PanelDataFetcher::fetched, this, &MarketClockWindow::onStatus);
-    connect(fetcher_, &PanelDataFetcher::failed, this, &MarketClockWindow::onStatusFailed);
+    // The frame's timer stays stopped: the status is asked on every thirtieth tick.
     tickTimer_ = new QTimer(this);
     tickTimer_->setInterval(kTickMs);
     connect(tickTimer_, &QTimer::timeout, this, &MarketClockWindow::onTick);
     tickTimer_->start();
-    requestStatus();
 }
 
 MarketClockWindow::~MarketClockWindow() = default;
@@ -57,52 +54,30 @@ void MarketClockWindow::setClock(Clock clock)
     clock_ = clock ? std::move(clock) : Clock(depthClockMs);
 }
 
-void MarketClockWindow::requestStatus()
-{
-    if (fetcher_)
-        fetcher_->fetch(QString::fromLatin1(kMarketStatusPath), kStatusTimeoutMs);
-}
-
 void MarketClockWindow::onTick()
 {
     if (++tickCount_ >= kTicksPerPoll) {
         tickCount_ = 0;
         if (isVisible())
-            requestStatus();
+            refresh();
     }
-    update();
+    markContentDirty();
 }
 
 void MarketClockWindow::showEvent(QShowEvent* event)
 {
-    QWidget::showEvent(event);
     tickCount_ = 0;
-    requestStatus();
+    PolledPanel::showEvent(event);
 }
 
-void MarketClockWindow::onStatus(const QByteArray& body)
+bool MarketClockWindow::readAnswer(const QJsonObject& reply)
 {
-    const QJsonDocument document = QJsonDocument::fromJson(body);
-    const QJsonObject reply = document.object();
-    if (!document.isObject() || reply.isEmpty())
-        return onStatusFailed(QString::fromLatin1(kMarketClockBadJson));
-    errorText_.clear();
     state_ = reply.value(QLatin1String("state")).toString();
     detail_ = reply.value(QLatin1String("detail")).toString();
     nextChangeLabel_ = reply.value(QLatin1String("next_change_label")).toString();
     nextChangeMs_ = static_cast<int64_t>(reply.value(QLatin1String("next_change_ms")).toDouble());
     live_ = reply.value(QLatin1String("data_state")).toString() == QLatin1String("live");
-    hasState_ = !state_.isEmpty();
-    answered_ = true;
-    reportPanelDataState(this, panelDataStateOf(true, hasState_, false));
-    update();
-}
-
-void MarketClockWindow::onStatusFailed(const QString& reason)
-{
-    errorText_ = reason;
-    reportPanelDataState(this, panelDataStateOf(answered_, hasState_, true));
-    update();
+    return !state_.isEmpty();
 }
 
 QString MarketClockWindow::countdownText(int64_t remainingMs)
@@ -127,9 +102,9 @@ QColor MarketClockWindow::countdownColor(int64_t remainingMs)
 
 QString MarketClockWindow::statusWord() const
 {
-    if (!hasState_)
+    if (!frame_.hasData)
         return QStringLiteral("…");
-    if (!errorText_.isEmpty())
+    if (!frame_.errorText.isEmpty())
         return QStringLiteral("STALE");
     return live_ ? QStringLiteral("LIVE") : QStringLiteral("WARMING UP");
 }
@@ -137,9 +112,9 @@ QString MarketClockWindow::statusWord() const
 QColor MarketClockWindow::statusColor() const
 {
     const UiPalette& palette = uiPalette();
-    if (!hasState_)
+    if (!frame_.hasData)
         return palette.textMuted;
-    if (!errorText_.isEmpty())
+    if (!frame_.errorText.isEmpty())
         return palette.statusWarn;
     return live_ ? palette.statusOk : palette.textMuted;
 }
@@ -154,19 +129,18 @@ QColor MarketClockWindow::stateColor() const
     return palette.accent;
 }
 
-void MarketClockWindow::paintEvent(QPaintEvent* /*event*/)
+void MarketClockWindow::paintContent(QPainter& painter, const QRect& rect)
 {
-    QPainter painter(this);
     painter.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing);
     const UiPalette& palette = uiPalette();
-    const int w = width();
-    painter.fillRect(rect(), palette.appBackground);
+    const int w = rect.width();
+    painter.fillRect(rect, palette.appBackground);
     const int h = dense::drawPanelHeader(painter, w, QStringLiteral("MARKET SESSION"), statusWord(), statusColor());
 
-    if (!hasState_) {
+    if (!frame_.hasData) {
         painter.setFont(marketClockFont(painter, 9.5, 400, 100));
         painter.setPen(palette.textMuted);
-        painter.drawText(QRect(0, h, w, height() - h), Qt::AlignCenter,
+        painter.drawText(QRect(0, h, w, rect.height() - h), Qt::AlignCenter,
                          translate(QStringLiteral("awaiting session status…")));
         return;
     }

@@ -3,10 +3,10 @@
 // the countdown redrawn every second. GUI thread only.
 #pragma once
 
-#include <QByteArray>
+#include "panels/framework/PolledPanel.h"
+
 #include <QColor>
 #include <QString>
-#include <QWidget>
 
 #include <cstdint>
 #include <functional>
@@ -15,26 +15,18 @@ class QTimer;
 
 namespace veltrane {
 
-class EngineHandle;
-class PanelDataFetcher;
-
-class MarketClockWindow : public QWidget {
+class MarketClockWindow : public PolledPanel {
     Q_OBJECT
 public:
     static constexpr int kTickMs = 1000;
     static constexpr int kTicksPerPoll = 30;
-    static constexpr int kStatusTimeoutMs = 9000;
 
     explicit MarketClockWindow(EngineHandle* engine = nullptr, QWidget* parent = nullptr);
     ~MarketClockWindow() override;
 
-    EngineHandle* engine() const { return engine_; }
-
     // Milliseconds since the epoch; the depth clock unless a test pins it.
     using Clock = std::function<int64_t()>;
     void setClock(Clock clock);
-
-    void requestStatus();
 
     // "HH:MM:SS" of a remaining time above 0 (hours unbounded), else "—".
     static QString countdownText(int64_t remainingMs);
@@ -49,24 +41,21 @@ public:
     const QString& nextChangeLabel() const { return nextChangeLabel_; }
     int64_t nextChangeMs() const { return nextChangeMs_; }
     bool live() const { return live_; }
-    bool hasState() const { return hasState_; }
-    const QString& errorText() const { return errorText_; }
+    bool hasState() const { return frame_.hasData; }
+    const QString& errorText() const { return frame_.errorText; }
     int32_t tickCount() const { return tickCount_; }
 
 public slots:
     void onTick();
-    void onStatus(const QByteArray& body);
-    void onStatusFailed(const QString& reason);
 
 protected:
+    bool readAnswer(const QJsonObject& reply) override;
     void showEvent(QShowEvent* event) override;
-    void paintEvent(QPaintEvent* event) override;
+    void paintContent(QPainter& painter, const QRect& rect) override;
 
 private:
     QColor stateColor() const;
 
-    EngineHandle* engine_ = nullptr;
-    PanelDataFetcher* fetcher_ = nullptr;
     QTimer* tickTimer_ = nullptr;
     Clock clock_;
     int32_t tickCount_ = 0;
@@ -75,9 +64,6 @@ private:
     QString nextChangeLabel_;
     int64_t nextChangeMs_ = 0;
     bool live_ = false;
-    bool hasState_ = false;
-    bool answered_ = false;
-    QString errorText_;
 };
 
 } // namespace veltrane
