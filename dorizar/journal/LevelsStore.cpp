@@ -458,6 +458,40 @@ std::optional<PlainLevelsAdded> addPlainLevelsOnOwnConnection(const QString& pat
     return outcome;
 }
 
+// Runs on a pool thread: one live touch over a connection of its own, only while its level
+// is stored (a level removed meanwhile takes its touches along); the rows added, nothing
+// when the write failed.
+std::optional<int32_t> storeTouchOnOwnConnection(const QString& path, int64_t levelId, const QString& symbol,
+                                                 const LevelTouchRow& row)
+{
+    std::optional<int32_t> added;
+    const QString name = levelsReaderConnectionName();
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        db.setDatabaseName(path);
+        db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=10000"));
+        if (db.open() && beginWriting(db)) {
+            QSqlQuery level(db);
+            level.prepare(QStringLiteral("SELECT 1 FROM levels WHERE id = ?"));
+            level.addBindValue(qint64(levelId));
+            const bool read = level.exec();
+            const bool stored = read && level.next();
+            level.finish();
+            added = stored ? insertTouchRows(db, levelId, symbol, {row}) : 0;
+            if (!read || !db.commit()) {
+                logFormat(LogLevel::Warn, "Levels store: touch write failed — {}", levelsDbError(db.lastError()));
+                db.rollback();
+                added.reset();
+            }
+        } else {
+            logFormat(LogLevel::Warn, "Levels store: a touch could not be written — {}", levelsDbError(db.lastError()));
+        }
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(name);
+    return added;
+}
+
 // Whether a level sorts before another as forSymbol gives them.
 bool storedEarlier(const LevelObject& a, const LevelObject& b)
 {
@@ -556,6 +590,11 @@ LevelsStore::LevelsStore()
     if (!dbBacked_)
         logFormat(LogLevel::Warn,
                   "Levels store: SQLite driver unavailable — levels persist in memory for this session only");
+    // One writer keeps live touches in the order recorded and off each other's locks.
+    touchWriter_.setMaxThreadCount(1);
+    // The touches on their way reach the file before the run ends.
+    if (QCoreApplication* app = QCoreApplication::instance())
+        connect(app, &QCoreApplication::aboutToQuit, this, &LevelsStore::waitForTouchWrites);
 }
 
 bool LevelsStore::adoptSnapshot(LevelsSnapshot snapshot)
@@ -888,6 +927,24 @@ void LevelsStore::mirrorTouches(int64_t levelId, const QList<LevelTouchRow>& row
     mirrored_ = false;
 }
 
+void LevelsStore::touchStored(int64_t levelId, const QString& symbol, std::optional<int32_t> added)
+{
+    if (added.value_or(0) > 0) {
+        emit touchesChanged(symbol);
+        return;
+    }
+    if (added && byId(levelId).id != levelId)
+        return;
+    // Refused while its level stands: the copy no longer matches the file.
+    logFormat(LogLevel::Warn, "Levels store: a live touch was not stored — reading from the journal again");
+    mirrored_ = false;
+}
+
+void LevelsStore::waitForTouchWrites()
+{
+    touchWriter_.waitForDone();
+}
+
 bool LevelsStore::recordTouch(int64_t levelId, const QString& symbol, const LevelTouchRow& row)
 {
     if (!dbBacked_) {
@@ -896,12 +953,26 @@ bool LevelsStore::recordTouch(int64_t levelId, const QString& symbol, const Leve
         emit touchesChanged(symbol);
         return true;
     }
+    if (mirrored_) {
+        // Live touches come with the prices: the copy answers at once, the row is written
+        // behind on a connection of its own and told once it is on disk.
+        if (!recordTouchInMemory(levelId, row))
+            return false;
+        ++dbWrites_;
+        touchWriter_.start([this, path = liveJournalDbPath(), levelId, symbol, row] {
+            const std::optional<int32_t> added = storeTouchOnOwnConnection(path, levelId, symbol, row);
+            QMetaObject::invokeMethod(
+                this, [this, levelId, symbol, added] { touchStored(levelId, symbol, added); }, Qt::QueuedConnection);
+        });
+        return true;
+    }
     QSqlDatabase db = createLevelsSchema();
     if (!db.isValid()) {
         logFormat(LogLevel::Warn, "Levels store: recordTouch — DB-backed store lost its handle mid-session; failing");
         return false;
     }
     ++dbWrites_;
+    ++connectionWrites_;
     QSqlQuery query(db);
     query.prepare(insertTouchesSql(1));
     bindTouchValues(query, 0, levelId, sqlTextValue(symbol), row);
@@ -1208,6 +1279,7 @@ void LevelsStore::addPlainLevelsAsync(QObject* receiver, QList<LevelObject> leve
 
 void LevelsStore::clearAll()
 {
+    waitForTouchWrites();
     memLevels_.clear();
     memTouches_.clear();
     memBackfilledFrom_.clear();

@@ -5,8 +5,8 @@
 // tables read whole at start, it answers every read of levels and touches from memory and
 // keeps that copy in step with each write. Failures are return values and "Levels store: "
 // warnings, never exceptions. GUI thread only; only touchedLevelsAsync, levelsAsync,
-// storeBackfillAsync, addPlainLevelsAsync and the static readers use another thread, over
-// a connection of their own.
+// storeBackfillAsync, addPlainLevelsAsync, recordTouch on the copy and the static readers
+// use another thread, over a connection of their own.
 #pragma once
 
 #include "journal/LevelObject.h"
@@ -20,6 +20,7 @@
 #include <QSqlDatabase>
 #include <QString>
 #include <QStringList>
+#include <QThreadPool>
 
 #include <cstdint>
 #include <functional>
@@ -81,6 +82,8 @@ public:
     bool setArmed(int64_t id, bool armed);
 
     // A touch of one kind at one time is stored once per level: true when a row was added.
+    // While the copy answers, the row is written behind on the store's writer and
+    // touchesChanged follows once it is on disk.
     bool recordTouch(int64_t levelId, const QString& symbol, const LevelTouchRow& row);
     // The rows added, in one transaction; one touchesChanged when any was.
     int32_t recordTouchesBulk(int64_t levelId, const QString& symbol, const QList<LevelTouchRow>& rows);
@@ -143,6 +146,8 @@ public:
     // Reads made on the journal's own connection (the GUI thread's), so a test can tell
     // which work ran there.
     int64_t connectionReads() const { return connectionReads_; }
+    // Live touches written on that connection, which the copy leaves to the writer.
+    int64_t connectionWrites() const { return connectionWrites_; }
 
 signals:
     void levelsChanged(const QString& symbol);
@@ -168,6 +173,9 @@ private:
     void mirrorTouches(int64_t levelId, const QList<LevelTouchRow>& rows, int32_t addedOnDisk);
     bool setFlag(int64_t id, bool value, bool muted);
     bool recordTouchInMemory(int64_t levelId, const LevelTouchRow& row);
+    // A live touch written behind has landed (`added` rows) or failed (nothing).
+    void touchStored(int64_t levelId, const QString& symbol, std::optional<int32_t> added);
+    void waitForTouchWrites();
 
     QList<LevelObject> memLevels_;
     int64_t nextMemId_ = 1;
@@ -178,8 +186,11 @@ private:
     int64_t dbWrites_ = 0;
     bool suppressLevelsChanged_ = false;
     mutable int64_t connectionReads_ = 0;
+    int64_t connectionWrites_ = 0;
     QHash<int64_t, QList<LevelTouchRow>> memTouches_;
     QHash<int64_t, int64_t> memBackfilledFrom_;
+    // Writes the live touches recorded while the copy answers, each over a connection of its own.
+    QThreadPool touchWriter_;
 };
 
 } // namespace veltrane

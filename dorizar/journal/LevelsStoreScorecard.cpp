@@ -137,7 +137,8 @@ QList<LevelScoreJoinRow> scorecardRowsOn(const QSqlDatabase& db, const QString& 
 QList<LevelScoreJoinRow> LevelsStore::scorecardRows(const QString& symbol, int32_t kind) const
 {
     QList<LevelScoreJoinRow> rows;
-    if (!dbBacked_) {
+    // The copy holds every touch, those still on their way to disk too.
+    if (readsFromMemory()) {
         for (const LevelObject& level : memLevels_) {
             if (level.id == 0 || (!symbol.isEmpty() && level.symbol != symbol) || (kind >= 0 && level.kind != kind))
                 continue;

@@ -108,7 +108,8 @@ int32_t TradeStore::importTagId(const QString& name, Qt::CaseSensitivity cs, int
         return known;
     if (!writer_)
         return createTag(name, kind, kImportTagColour, 0);
-    // Made by the writer, which this waits for: this thread's connection only reads.
+    // Made by the writer, which this waits for: this thread's connection only reads. Only a
+    // whole import (the modes') and quit wait here; the trader's imports ask in slices.
     auto made = std::make_shared<int32_t>(-1);
     requestTag(name, kind, kImportTagColour, 0, this, [made](int32_t id) { *made = id; });
     flushWrites();

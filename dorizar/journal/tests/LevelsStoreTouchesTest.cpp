@@ -1,3 +1,4 @@
+#include "journal/JournalDb.h"
 #include "journal/LevelsStore.h"
 
 #include "LevelsStoreTestSupport.h"
@@ -7,6 +8,8 @@
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 namespace veltrane {
 namespace {
@@ -65,7 +68,32 @@ TEST_F(LevelsStoreTouchesTest, ATouchOfOneKindAtOneTimeIsStoredOnce)
     EXPECT_TRUE(store.recordTouch(id, QStringLiteral("ES"), touch(1000, LevelTouchKind::Respected)));
     EXPECT_FALSE(store.recordTouch(id, QStringLiteral("ES"), touch(1000, LevelTouchKind::Respected)));
     EXPECT_TRUE(store.recordTouch(id, QStringLiteral("ES"), touch(1000, LevelTouchKind::Broken)));
+    // Told once on disk, which from the copy comes later.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return changed.count() == 2; }, 5000));
     EXPECT_EQ(changed.count(), 2);
+}
+
+TEST_F(LevelsStoreTouchesTest, ALiveTouchIsWrittenOffTheStoresConnectionWhenTheCopyAnswers)
+{
+    LevelsStore& store = LevelsStore::instance();
+    const int64_t id = storeLevel(QStringLiteral("ES"), 5000);
+    QSignalSpy changed(&store, &LevelsStore::touchesChanged);
+    const int64_t writes = store.connectionWrites();
+    EXPECT_TRUE(store.recordTouch(id, QStringLiteral("ES"), touch(2000, LevelTouchKind::Respected)));
+    EXPECT_EQ(store.touchesFor(id, 10).size(), 1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return changed.count() == 1; }, 5000));
+    if (store.isDbBacked() && store.readsFromMemory()) {
+        EXPECT_EQ(store.connectionWrites(), writes) << "a live touch was written on the GUI thread's connection";
+        // Still in step with the file: the copy was not dropped for a refused row.
+        EXPECT_TRUE(store.readsFromMemory());
+    }
+    // On disk once told, as another connection reads the file.
+    const QList<LevelScoreJoinRow> rows = LevelsStore::readScorecardRows(liveJournalDbPath());
+    if (store.isDbBacked()) {
+        EXPECT_TRUE(std::any_of(rows.cbegin(), rows.cend(), [id](const LevelScoreJoinRow& row) {
+            return row.levelId == id && row.touchTsMs == 2000;
+        }));
+    }
 }
 
 TEST_F(LevelsStoreTouchesTest, TouchesComeNewestFirstUpToTheLimit)
