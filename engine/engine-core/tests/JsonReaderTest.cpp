@@ -467,6 +467,23 @@ TEST(JsonReaderTest, LaidOutDocumentsReadAsTheirCompactForm) {
     for (const Case& c : cases) EXPECT_EQ(rowsText(read<Root>(c.document)), expected) << c.name;
 }
 
+// Deep indents make a field's laid-out token longer than sixteen bytes: a key that differs
+// from the one learned only past its sixteenth byte is another key.
+TEST(JsonReaderTest, LongLaidOutTokensMatchOnlyWhole) {
+    const std::string indent = "\n          ";
+    const auto row = [&](const char* smallKey, int value) {
+        return "{" + indent + "\"time\": 1," + indent + "\"" + smallKey + "\": " + std::to_string(value) + "," + indent +
+               "\"last\": 2" + indent + "}";
+    };
+    const Root root = read<Root>("{\"rows\": [" + row("small", 4) + ", " + row("small", 5) + ", " + row("smaly", 6) + ", " +
+                                 row("small", 7) + "]}");
+    ASSERT_EQ(root.rows.size(), 4u);
+    EXPECT_EQ(root.rows[0].small, 4);
+    EXPECT_EQ(root.rows[1].small, 5);
+    EXPECT_EQ(root.rows[2].small, 0);
+    EXPECT_EQ(root.rows[3].small, 7);
+}
+
 // A laid-out document fails with the text, line and column its failure has read byte by byte.
 TEST(JsonReaderTest, LaidOutDocumentsFailWhereTheyFail) {
     const FailureCase cases[] = {

@@ -754,7 +754,7 @@ void readInto(Reader& r, RawValue& out) { out = r.captureValue(); }
 namespace detail {
 
 const char* learnLaidOutToken(const char* at, const char* end, const FieldToken& bare, bool afterComma,
-                              FieldToken& laidOut) {
+                              LaidOutToken& laidOut) {
     const char* key = jsonSkipWhitespace(at, end);
     if (afterComma) {
         if (key == end || *key != ',') return nullptr;
@@ -762,7 +762,7 @@ const char* learnLaidOutToken(const char* at, const char* end, const FieldToken&
     }
     if (!tokenAt(key, static_cast<std::size_t>(end - key), bare)) return nullptr;
     const char* value = jsonSkipWhitespace(key + bare.size, end);
-    laidOut = makeToken(std::string_view(at, static_cast<std::size_t>(value - at)));
+    laidOut = makeLaidOutToken(std::string_view(at, static_cast<std::size_t>(value - at)));
     return value;
 }
 

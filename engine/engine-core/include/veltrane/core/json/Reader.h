@@ -229,6 +229,54 @@ constexpr FieldToken makeFieldToken(std::string_view key, bool afterComma) {
     return token.size != 0 && (((low ^ token.low) & token.lowMask) | ((high ^ token.high) & token.highMask)) == 0;
 }
 
+// A field's token as a document laid it out, when its white space makes it longer than a
+// field token holds: an indented document's comma, line break and indent come before the
+// key. Up to 24 bytes: the first sixteen as a field token, the rest as a third word.
+struct LaidOutToken {
+    FieldToken head;
+    uint64_t tail = 0;
+    uint64_t tailMask = 0;
+    std::size_t size = 0;  // 0 for a run too long to fit
+};
+
+inline LaidOutToken makeLaidOutToken(std::string_view bytes) {
+    LaidOutToken token;
+    const std::size_t size = bytes.size();
+    if (size > 24) return token;
+    token.head = makeToken(bytes.substr(0, 16));
+    for (std::size_t i = 16; i < size; ++i) {
+        token.tail |= uint64_t{static_cast<unsigned char>(bytes[i])} << (8 * (i - 16));
+        token.tailMask |= uint64_t{0xFF} << (8 * (i - 16));
+    }
+    token.size = size;
+    return token;
+}
+
+// The third word is read only for a token that needs it, so a field's short token costs
+// what a field token does (the branch goes the same way for the field every object).
+[[gnu::always_inline]] inline bool tokenAt(const char* at, std::size_t available, const LaidOutToken& token) {
+    const FieldToken& head = token.head;
+    uint64_t low;
+    uint64_t high;
+    if (available >= 16) {
+        std::memcpy(&low, at, 8);
+        std::memcpy(&high, at + 8, 8);
+    } else {
+        // Zeros past the end match no token byte (a token holds no zero byte).
+        std::array<char, 16> tail{};
+        std::memcpy(tail.data(), at, available);
+        std::memcpy(&low, tail.data(), 8);
+        std::memcpy(&high, tail.data() + 8, 8);
+    }
+    if (token.size == 0 || (((low ^ head.low) & head.lowMask) | ((high ^ head.high) & head.highMask)) != 0)
+        return false;
+    if (token.size <= 16) return true;
+    // The head matched sixteen bytes of the document.
+    uint64_t tail = 0;
+    std::memcpy(&tail, at + 16, available >= 24 ? 8 : available - 16);
+    return ((tail ^ token.tail) & token.tailMask) == 0;
+}
+
 // Cursor over one document. Positions in failure texts are the bytes
 // consumed so far on the current line.
 class Reader {
@@ -262,6 +310,9 @@ public:
     Number parseNumber();                          // at '-' or a digit
     void parseString(std::string& out);            // at '"'
     std::string_view parseKey(std::string& scratch);  // at '"'; view into the document or scratch
+    // Room for a key read out of its escapes, shared by every object of the document: a
+    // record looks its key up before it reads the value, so no two keys need it at once.
+    std::string& keyScratch() { return keyScratch_; }
     void parseIdent(std::string_view rest);        // the rest of null, true or false
     void skipValue();                              // any value, without a depth limit
     RawValue captureValue();
@@ -455,6 +506,7 @@ private:
     std::size_t pos_ = 0;
     // The white space after an element's comma and where the next key or the object's end
     // is looked for, as the document laid out the last ones.
+    std::string keyScratch_;
     detail::WhitespaceGuess elementSpace_;
     detail::WhitespaceGuess keySpace_;
     int remainingDepth_ = 128;
@@ -561,7 +613,7 @@ public:
     WhitespaceGuess afterElementComma;
     // A field's token as the objects lay it out with white space (around the comma, after
     // the colon), learned the same way: for an object's first field and for every later one.
-    std::array<std::array<FieldToken, kFields>, 2> laidOut{};
+    std::array<std::array<LaidOutToken, kFields>, 2> laidOut{};
 
 private:
     // Declared order until an object says otherwise.
@@ -728,7 +780,7 @@ constexpr uint64_t requiredFields(const Fields& fields) {
 // `afterComma`; after the '{' otherwise) and after its colon: where its value starts, with
 // the token as laid out here kept in `laidOut`; nullptr, nothing kept, when it is not there.
 const char* learnLaidOutToken(const char* at, const char* end, const FieldToken& bare, bool afterComma,
-                              FieldToken& laidOut);
+                              LaidOutToken& laidOut);
 
 // Calls fn with std::integral_constant<std::size_t, I> for a run-time index below Count.
 template <std::size_t Count, class Fn>
@@ -770,12 +822,12 @@ template <JsonRecord T>
             constexpr uint64_t bit = uint64_t{1} << I;
             if (!decltype(known)::value && (seen & bit)) return false;
             const std::size_t available = static_cast<std::size_t>(end - at);
-            FieldToken& laidOut = order.laidOut[afterComma ? 1 : 0][I];
+            LaidOutToken& laidOut = order.laidOut[afterComma ? 1 : 0][I];
             const char* value = at + token.size;
             // The token the objects before laid out with white space, when they did; else
             // the compact token, with no white space after its colon; else the token part
             // by part, learned.
-            if (laidOut.size != 0 && tokenAt(at, available, laidOut)) {
+            if (tokenAt(at, available, laidOut)) {
                 value = at + laidOut.size;
             } else if (!tokenAt(at, available, token) || value == end ||
                        static_cast<unsigned char>(*value) <= ' ') {
@@ -832,7 +884,6 @@ template <JsonRecord T>
     static constexpr auto tokens = fieldTokens(fields);
     uint64_t seen = 0;
     bool first = true;
-    std::string scratch;
     std::size_t previous = KeyOrder<T>::kStart;
     // The lambdas are always inlined: as calls (a unity batch leaves a record's many fields
     // so) each key's comparison is a call to memcmp of a length known only at run time.
@@ -851,7 +902,7 @@ template <JsonRecord T>
             const bool inOrder = withField(fields, expected, [&](const auto& spec) __attribute__((always_inline)) {
                 return r.consumeKey(spec.key);
             });
-            if (!inOrder) index = fieldIndex(fields, r.parseKey(scratch));
+            if (!inOrder) index = fieldIndex(fields, r.parseKey(r.keyScratch()));
             if (index == n) {
                 r.parseColon();
                 r.skipValue();
