@@ -40,6 +40,22 @@ QString heldKey(const QString& file, const QString& key)
     return file + QChar(0) + key;
 }
 
+// Held while the writer replaces the file and while this process reads it through
+// settingValue(): a QSettings that reads the old file and stats the new one keeps the old
+// keys under the new file's stamp, and never reads the file again until it changes.
+QMutex& fileSwap()
+{
+    static QMutex* mutex = new QMutex;
+    return *mutex;
+}
+
+// A QSettings reads the file as it is made: while the writer replaces it, too.
+QString storeFileName()
+{
+    const QMutexLocker lock(&fileSwap());
+    return QSettings().fileName();
+}
+
 // The store's file when any change is on its way, else empty: most reads find none.
 QString fileWithChangesOnTheirWay()
 {
@@ -49,7 +65,7 @@ QString fileWithChangesOnTheirWay()
         if (pending.values.isEmpty())
             return {};
     }
-    return QSettings().fileName();
+    return storeFileName();
 }
 
 quint64 holdUntilLanded(const QString& file, const QList<SettingChange>& changes)
@@ -124,7 +140,10 @@ bool apply(const QString& file, const QList<SettingChange>& changes)
         else
             settings.remove(change.key);
     }
-    settings.sync();
+    {
+        const QMutexLocker lock(&fileSwap());
+        settings.sync();
+    }
     if (settings.status() == QSettings::NoError)
         return true;
     logFormat(LogLevel::Error, "settings: {} change(s) could not be written to {}", changes.size(),
@@ -182,7 +201,7 @@ void writeSettingsBehind(QList<SettingChange> changes, std::function<void(bool w
 {
     if (changes.isEmpty() && !landed)
         return;
-    QString file = QSettings().fileName();
+    QString file = storeFileName();
     if (writerClosed().load()) {
         const bool written = apply(file, changes);
         if (landed)
@@ -245,6 +264,7 @@ QVariant settingValue(const QString& key, const QVariant& fallback)
     QVariant held;
     if (settingOnItsWay(key, &held))
         return held.isValid() ? held : fallback;
+    const QMutexLocker lock(&fileSwap());
     return QSettings().value(key, fallback);
 }
 
@@ -305,11 +325,16 @@ void SettingsBatch::sync(std::function<void(bool written)> landed)
 
 QStringList settingChildGroups(const QString& group)
 {
-    QSettings settings;
-    settings.beginGroup(group);
-    QStringList groups = settings.childGroups();
-    settings.endGroup();
-    const QString prefix = heldKey(settings.fileName(), group + u'/');
+    QStringList groups;
+    QString file;
+    {
+        const QMutexLocker lock(&fileSwap());
+        QSettings settings;
+        settings.beginGroup(group);
+        groups = settings.childGroups();
+        file = settings.fileName();
+    }
+    const QString prefix = heldKey(file, group + u'/');
     QList<std::pair<quint64, QString>> changed;
     OnTheirWay& pending = onTheirWay();
     const QMutexLocker lock(&pending.mutex);

@@ -180,8 +180,10 @@ QString runMyBookTool(MainShellWindow* win, const QString& symbolArgument)
         int count = 0;
         const double realized = win->todaySimPnl(&count);
         bool liveOpen = false;
-        // The journal is asked only when the paper book has nothing to say.
-        if (positions.isEmpty()) {
+        // The journal is asked only when the paper book has nothing to say: rows left flat
+        // (a closed position, another venue's row) say nothing either.
+        if (std::none_of(positions.cbegin(), positions.cend(),
+                         [](const BookPosition& position) { return position.quantity != 0; })) {
             TradeFilter filter;
             filter.account = QLatin1String(kLiveAccount);
             const QList<JournalTrade> trades = TradeStore::instance().trades(filter);

@@ -7,6 +7,7 @@
 #include "marketdata/DepthBook.h"
 #include "services/LogRing.h"
 #include "services/Logger.h"
+#include "services/SettingsBehind.h"
 
 #include <QApplication>
 #include <QDateTime>
@@ -102,6 +103,8 @@ protected:
     void SetUp() override
     {
         alertsTestEnvironment();
+        // An earlier test's changes still on their way would land over the cleared file.
+        waitForSettingsBehind();
         QSettings().clear();
         clearAlertsLogRing();
         setDepthClockMs(kAlertsTenAm);

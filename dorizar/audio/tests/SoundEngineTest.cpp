@@ -515,6 +515,8 @@ TEST_F(SoundEngineTest, TransientMuteSilencesWithoutStoringTheSwitch)
     sound.setMuteListener([&told](bool muted) { told.append(muted); });
     sound.setTransientMute(true);
     EXPECT_TRUE(sound.isMuted());
+    // The switch stored as the test began has landed; a clip's mute must not change it.
+    waitForSettingsBehind();
     EXPECT_TRUE(QSettings().value(QStringLiteral("audio/enabled")).toBool());
     // What a restart reads is the stored switch: still on.
     sound.reloadSettings();
@@ -522,6 +524,7 @@ TEST_F(SoundEngineTest, TransientMuteSilencesWithoutStoringTheSwitch)
     sound.setTransientMute(true);
     sound.setTransientMute(false);
     EXPECT_FALSE(sound.isMuted());
+    waitForSettingsBehind();
     EXPECT_TRUE(QSettings().value(QStringLiteral("audio/enabled")).toBool());
     EXPECT_EQ(told, (QList<bool>{true, true, false}));
     // A user who muted stays muted through a clip.

@@ -96,6 +96,7 @@ TEST_F(SoundLabWindowTest, ScanListsSoundFilesWhateverTheirCaseAndFilters)
     ASSERT_TRUE(waitFor([&] { return lab.libraryFileCount() == 5; }));
     EXPECT_EQ(rowNames(lab), (QStringList{"CUES/LOUDER.WAV", "bed.wav", "cues/loud.wav", "cues/quiet.wav", "mid.wav"}));
     EXPECT_EQ(lab.statusText(), u8("5 file(s) in the library."));
+    waitForSettingsBehind();
     EXPECT_EQ(QSettings().value(QStringLiteral("audio/library_root")).toString(), path(QStringLiteral("lib")));
 
     QList<QLineEdit*> edits = lab.findChildren<QLineEdit*>();

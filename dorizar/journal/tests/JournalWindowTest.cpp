@@ -221,6 +221,8 @@ TEST_F(JournalWindowTest, ASavedHeaderIsRestoredAndAnEmptyOneKeepsTheDefaults)
         int firstWidth;
     };
     for (const Case& c : {Case{QByteArray(), 110}, Case{wide, 200}}) {
+        // The last window's close lands first: the file then holds what this case saves.
+        waitForSettingsBehind();
         QSettings().setValue(QLatin1String(kBlotterHeaderKey), c.saved);
         JournalWindow window;
         EXPECT_EQ(window.blotterView->columnWidth(0), c.firstWidth);

@@ -1,6 +1,7 @@
 // Playbook snapshots in the journal database.
 #include "journal/JournalDb.h"
 #include "journal/PlaybookStore.h"
+#include "journal/TradeStore.h"
 
 #include "JournalViewsTestSupport.h"
 
@@ -16,6 +17,8 @@ protected:
     {
         JournalViewsTest::SetUp();
         ASSERT_TRUE(createPlaybookSchema().isValid());
+        // The table is made by the writer; the fixture's own statements need it now.
+        TradeStore::instance().flushWrites();
         ASSERT_TRUE(QSqlQuery(db()).exec(QStringLiteral("DELETE FROM playbook")));
     }
     static QSqlDatabase db() { return QSqlDatabase::database(QLatin1String(JournalDb::kConnectionName)); }

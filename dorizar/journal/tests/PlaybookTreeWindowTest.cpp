@@ -48,6 +48,8 @@ protected:
     {
         JournalViewsTest::SetUp();
         ASSERT_TRUE(createPlaybookSchema().isValid());
+        // The table is made by the writer; the fixture's own statements need it now.
+        TradeStore::instance().flushWrites();
         QSqlQuery(db()).exec(QStringLiteral("DELETE FROM playbook"));
         prompt::setConfirmHookForTests([this](const QString& title, const QString& text) {
             asked << title + QStringLiteral(": ") + text;

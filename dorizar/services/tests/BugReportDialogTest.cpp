@@ -20,6 +20,8 @@
 #include <QNetworkReply>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include "services/SettingsBehind.h"
+
 #include <QSettings>
 #include <QTest>
 
@@ -342,6 +344,7 @@ TEST_F(BugReportDialogTest, AttachedCrashReportsAreSentAndThenNoLongerOffered)
               QStringLiteral("Thanks — your report reached me. I'll follow up if I need more detail."));
     EXPECT_EQ(dialog.result(), QDialog::Accepted);
     EXPECT_FALSE(dialog.isVisible());
+    waitForSettingsBehind();
     const QStringList dismissed = QSettings().value(QLatin1String(kCrashPromptDismissedKey)).toStringList();
     EXPECT_EQ(dismissed,
               (QStringList{QStringLiteral("crash-b.log"), QStringLiteral("crash-a.log"), QStringLiteral("crash-c.log")}));

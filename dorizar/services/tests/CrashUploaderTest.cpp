@@ -14,6 +14,8 @@
 #include <QNetworkReply>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include "services/SettingsBehind.h"
+
 #include <QSettings>
 #include <QSysInfo>
 #include <QTest>
@@ -85,7 +87,12 @@ protected:
     }
 
     static bool exists(const QString& name) { return QFile::exists(crashLogDir() + QLatin1Char('/') + name); }
-    static QStringList storedList(const char* key) { return QSettings().value(QLatin1String(key)).toStringList(); }
+    // The file as a restart finds it, once what the pass handed to the settings writer landed.
+    static QStringList storedList(const char* key)
+    {
+        waitForSettingsBehind();
+        return QSettings().value(QLatin1String(key)).toStringList();
+    }
 
     // Not a harness run: the platform variable is read afresh at every call.
     ScopedEnv platform_{"QT_QPA_PLATFORM", std::string("xcb")};

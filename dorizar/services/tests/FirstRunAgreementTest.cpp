@@ -9,6 +9,8 @@
 #include <QLabel>
 #include <QLayout>
 #include <QPushButton>
+#include "services/SettingsBehind.h"
+
 #include <QSettings>
 #include <QTest>
 #include <QTimer>
@@ -77,7 +79,12 @@ protected:
         QTest::mouseClick(button, Qt::LeftButton);
     }
 
-    static QVariant stored(const char* key) { return QSettings().value(QLatin1String(key)); }
+    // The file as the next launch reads it, once what the dialog handed to the settings writer landed.
+    static QVariant stored(const char* key)
+    {
+        waitForSettingsBehind();
+        return QSettings().value(QLatin1String(key));
+    }
     static void store(const char* key, const QVariant& value) { QSettings().setValue(QLatin1String(key), value); }
 };
 

@@ -23,6 +23,8 @@
 
 #include <QFile>
 #include <QLabel>
+#include "services/SettingsBehind.h"
+
 #include <QSettings>
 #include <QStatusBar>
 #include <QSystemTrayIcon>
@@ -316,12 +318,15 @@ TEST_F(AlertsDockTest, UnreadableSavedEntriesAreKeptAsideAndTheTraderIsTold)
     for (const QByteArray& saved : cases) {
         SCOPED_TRACE(saved.toStdString());
         freshShell();
+        // The last case's shell lands its changes first: the file then holds this case's list.
+        waitForSettingsBehind();
         QSettings().setValue(QLatin1String(kAlertEntriesKey), saved);
 
         AlertsModel* model = openAlerts();
         ASSERT_NE(model, nullptr);
         EXPECT_EQ(model->rowCount(), 0);
         EXPECT_NE(alertsDock(), nullptr) << "the dock still opens";
+        waitForSettingsBehind();
         EXPECT_EQ(QSettings().value(QLatin1String(kUnreadableAlertEntriesKey)).toByteArray(), saved);
         EXPECT_EQ(QSettings().value(QLatin1String(kAlertEntriesKey)).toByteArray(), saved) << "left as it was";
         ASSERT_EQ(toasts.size(), 1);

@@ -142,6 +142,8 @@ TEST_F(AudioTogglesTest, ATapeClickSwitchesTheTickerAndSaysWhatItDid)
         resetEngines();
         const auto shell = makeShell();
         SoundEngine& sound = SoundEngine::instance();
+        // The last case's click lands first: the file then holds this case's switch.
+        waitForSettingsBehind();
         QSettings().setValue(QLatin1String(SoundEngine::kMarketTickerKey), c.enabledBefore);
         setMinimal(c.minimal);
         sound.setMuted(c.muted);

@@ -891,6 +891,7 @@ TEST_F(FirstLaunchGreetingTest, TourChooserHandsPicksToTheShellAndTheArcWalksIts
     testing_support::walkWelcomeToReview(*chooser, 0, {5}); // futures, CL
     chooser->advance();
     EXPECT_EQ(shell->symbolBus->symbol(), QStringLiteral("CL"));
+    waitForSettingsBehind();
     EXPECT_EQ(QSettings().value(QStringLiteral("prefs/first_run_archetype")).toString(), QStringLiteral("futures"));
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_EQ(chooser, nullptr) << "the chooser goes once it has reported";

@@ -247,6 +247,8 @@ TEST_F(WorldMapOverlayTest, StoredModeOutsideTheRangeIsClamped)
 {
     const std::pair<int, int> cases[] = {{7, Fx}, {-3, Risk}, {1, Equity}};
     for (const auto& [stored, restored] : cases) {
+        // The last map's close lands first: the file then holds what this case stores.
+        waitForSettingsBehind();
         QSettings settings;
         settings.setValue(QStringLiteral("worldmap/globe"), true);
         settings.setValue(QStringLiteral("worldmap/choro"), stored);
