@@ -148,18 +148,6 @@ qint64 tapeStartS(const MarketTape& tape)
 
 namespace {
 
-// The row of the last minute before `closeS`, or of the tape's first print when the hours
-// before it hold none.
-int64_t closeRowBefore(const MarketTape& tape, qint64 closeS)
-{
-    const std::vector<Bar> minutes = timeBars(tape, 60, closeS - 6 * 3600, closeS, false);
-    for (auto minute = minutes.rbegin(); minute != minutes.rend(); ++minute) {
-        if (!minute->isEmpty())
-            return minute->close;
-    }
-    return tape.startRow();
-}
-
 // The day a tape's first print falls in: what keeps the regular close on the New York session
 // from its pre-market, measured from the last regular close; the rest on the UTC day, from the
 // end of the trading day before.
@@ -188,15 +176,10 @@ std::vector<Bar> firstDayBars(const MarketTape& tape, qint64 fromS, qint64 toS, 
     const FirstDay first = firstDayOf(tape);
     std::vector<Bar> bars;
     if (fromS < first.dayS) {
-        if (marketClassOf(tape.instrument()).weekends) {
-            const int64_t previousRow = closeRowBefore(tape, first.previousCloseS);
-            bars = PriceWalk(tape.instrument(), tape.seed(), kDayS, first.dayS, previousRow).bars(fromS, std::min(toS, first.dayS));
-        } else {
-            // The market state's days, the last of them the close the tape opened from.
-            const auto dayOf = [](qint64 s) { return QDate(1970, 1, 1).addDays(floorDiv(s, kDayS)); };
-            bars = stateDailyBars(tape.instrument(), tape.seed(), dayOf(fromS + kDayS - 1),
-                                  dayOf(std::min(toS, first.dayS) - 1).addDays(1), tape.usualDayVolume());
-        }
+        // The market state's days, the last of them the close the tape opened from.
+        const auto dayOf = [](qint64 s) { return QDate(1970, 1, 1).addDays(floorDiv(s, kDayS)); };
+        bars = stateDailyBars(tape.instrument(), tape.seed(), dayOf(fromS + kDayS - 1),
+                              dayOf(std::min(toS, first.dayS) - 1).addDays(1), tape.usualDayVolume());
     }
     if (fromS <= first.dayS && toS > first.dayS) {
         Bar session;

@@ -324,8 +324,7 @@ constexpr SheetLine kSheetLines[] = {
 QJsonObject financialsDocument(const StandinCompany& company, TapeRandom& random, int64_t nowMs)
 {
     const std::vector<FiscalQuarter> quarters = filedQuarters(nowMs, 8);
-    const double price = instrumentFor(QString::fromLatin1(company.symbol)).basePrice;
-    const double shares = company.marketCap / price;
+    const double shares = sharesOutstanding(company);
     const double growth = company.revenueGrowthPct / 100.0;
     QJsonArray periods;
     for (const FiscalQuarter& quarter : quarters)
@@ -748,7 +747,8 @@ std::optional<HttpReply> companyDetailReply(const HttpRequest& request, Market& 
         return std::nullopt;
     return symbolTableReply(request, market, [&](const QString& symbol, TapeRandom& random) {
         // The request symbol the panels send: "BRK.B" asks for "BRK".
-        const StandinCompany* company = standinCompanyFor(symbol.section(QLatin1Char('.'), 0, 0));
+        const StandinCompany* listed = standinCompanyFor(symbol);
+        const StandinCompany* company = listed ? listed : standinCompanyFor(symbol.section(QLatin1Char('.'), 0, 0));
         if (!company)
             return HttpReply::json(200, noFilerDocument(path, symbol));
         if (route->document)

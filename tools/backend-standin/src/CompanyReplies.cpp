@@ -134,6 +134,16 @@ const StandinCompany* standinCompanyFor(const QString& symbol)
     return nullptr;
 }
 
+double sharesOutstanding(const StandinCompany& company)
+{
+    return company.marketCap / instrumentFor(QString::fromLatin1(company.symbol)).basePrice;
+}
+
+double marketCapAt(const StandinCompany& company, double price)
+{
+    return sharesOutstanding(company) * price;
+}
+
 QString companySymbolOf(const HttpRequest& request, HttpReply* refusal)
 {
     const QString symbol = request.queryItem(QStringLiteral("symbol")).trimmed().toUpper();
@@ -194,8 +204,8 @@ HttpReply fundamentalsReply(const HttpRequest& request, Market& market)
         {QStringLiteral("sector"), QString::fromUtf8(company->sector)},
         {QStringLiteral("industry"), QString::fromUtf8(company->industry)},
         {QStringLiteral("exchange"), QString::fromLatin1(company->exchange)},
-        {QStringLiteral("market_cap"), company->marketCap},
-        {QStringLiteral("float_shares"), company->marketCap / price * 0.98},
+        {QStringLiteral("market_cap"), std::round(marketCapAt(*company, price))},
+        {QStringLiteral("float_shares"), std::round(sharesOutstanding(*company) * 0.98)},
         {QStringLiteral("avg_volume_30d"), tape ? averageDailyVolume(*tape, market.nowMs() / 1000) : 0.0},
         {QStringLiteral("beta"), 1.0 + company->revenueGrowthPct / 200.0},
         {QStringLiteral("short_interest_pct"), company->targetOverPrice < 1.0 ? 11.2 : 1.1},
@@ -207,7 +217,7 @@ HttpReply fundamentalsReply(const HttpRequest& request, Market& market)
         {QStringLiteral("pe_ttm"), company->peTtm},
         {QStringLiteral("pe_forward"), company->peTtm * 0.85},
         {QStringLiteral("pb"), company->peTtm / 4.0},
-        {QStringLiteral("ps"), company->marketCap / company->revenueTtm},
+        {QStringLiteral("ps"), marketCapAt(*company, price) / company->revenueTtm},
         {QStringLiteral("dividend_yield_pct"), 0.4},
     };
     const QJsonObject profitability{

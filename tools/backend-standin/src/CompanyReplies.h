@@ -39,6 +39,10 @@ struct StandinCompany {
 std::span<const StandinCompany> standinCompanies();
 // Null for a symbol the stand-in does not list.
 const StandinCompany* standinCompanyFor(const QString& symbol);
+// The company's shares, fixed: its market cap over the catalogue's price it was sized at.
+double sharesOutstanding(const StandinCompany& company);
+// What the shares are worth at `price`, the day's close or the last print.
+double marketCapAt(const StandinCompany& company, double price);
 // The request's "symbol", trimmed and upper-cased; a 400 answer in `refusal` when it has none.
 QString companySymbolOf(const HttpRequest& request, HttpReply* refusal);
 

@@ -394,9 +394,10 @@ QJsonObject earningsCalendarDocument(TapeRandom& random, int64_t nowMs, uint32_t
             {QStringLiteral("revenue_estimate"), std::round(revenueTtm / 4.0 / 1e6) * 1e6},
             {QStringLiteral("market_cap_usd"), std::round(marketCap / 1e6) * 1e6}});
     };
-    for (const StandinCompany& company : standinCompanies())
-        entry(QString::fromLatin1(company.symbol), company.marketCap, company.revenueTtm,
-              lastCloseOf(QString::fromLatin1(company.symbol), seed, nowMs));
+    for (const StandinCompany& company : standinCompanies()) {
+        const double close = lastCloseOf(QString::fromLatin1(company.symbol), seed, nowMs);
+        entry(QString::fromLatin1(company.symbol), marketCapAt(company, close), company.revenueTtm, close);
+    }
     for (int i = 0; i < 34; ++i) {
         const QString ticker = inventedIssuer(random).ticker;
         const double marketCap = 5e8 * std::exp(random.uniform() * 6.0);

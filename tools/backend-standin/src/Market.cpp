@@ -139,9 +139,9 @@ std::shared_ptr<MarketTape> openTape(const QString& key, uint32_t seed, double r
 {
     Instrument instrument = instrumentFor(key);
     if (marketClassOf(instrument).weekends) {
-        // It opens at the crypto market's last close in the state and walks on from there.
-        instrument.basePrice =
-            instrument.priceOfRow(instrument.rowOfPrice(instrumentCloseOn(instrument, seed, marketDayAt(startUs / 1000))));
+        // It opens at the daily chart's close of the UTC day before and walks on from there.
+        const QDate yesterday = QDateTime::fromMSecsSinceEpoch(startUs / 1000, Qt::UTC).date().addDays(-1);
+        instrument.basePrice = instrument.priceOfRow(instrument.rowOfPrice(everyDayCloseOn(instrument, seed, yesterday)));
         return std::make_shared<MarketTape>(instrument, seed, rate, startUs, sessionShiftUs);
     }
     const QString name = QStringLiteral("%1|%2|%3|%4|%5")

@@ -832,6 +832,22 @@ double lastCloseOf(const QString& symbol, uint32_t seed, int64_t nowMs)
     return instrumentCloseOn(instrumentFor(symbol), seed, marketDayAt(nowMs));
 }
 
+double everyDayCloseOn(const Instrument& instrument, uint32_t seed, const QDate& day)
+{
+    const MarketClass market = marketClassOf(instrument);
+    if (!market.weekends || !isExchangeClosed(day))
+        return instrumentCloseOn(instrument, seed, day);
+    // The days the exchanges are shut move on their own from the last session's close; the
+    // next session closes at the state's again, their moves in its gap.
+    QDate last = day;
+    for (int back = 0; back < 10 && isExchangeClosed(last); ++back)
+        last = last.addDays(-1);
+    double logMove = 0.0;
+    for (QDate d = last.addDays(1); d <= day; d = d.addDays(1))
+        logMove += market.dailyMove * commonMove(seed, "state/shut-day", int64_t(qHash(instrument.key) & 0xffff), d.toJulianDay());
+    return instrumentCloseOn(instrument, seed, last) * std::exp(logMove);
+}
+
 std::vector<Bar> stateDailyBars(const Instrument& instrument, uint32_t seed, const QDate& from, const QDate& to,
                                 double usualVolume)
 {
@@ -839,18 +855,20 @@ std::vector<Bar> stateDailyBars(const Instrument& instrument, uint32_t seed, con
     const MarketClass market = marketClassOf(instrument);
     const double tick = instrument.tick;
     const auto row = [tick](double price) { return std::max<int64_t>(1, int64_t(std::llround(price / tick))); };
+    // What trades every day of the week has a bar every day.
+    const auto shut = [&market](const QDate& d) { return !tradingDay(market, d); };
     QDate day = std::max(from, firstMarketDay().addDays(1));
-    while (day.isValid() && day < to && isExchangeClosed(day))
+    while (day.isValid() && day < to && shut(day))
         day = day.addDays(1);
     if (!day.isValid() || day >= to)
         return bars;
-    double previous = instrumentCloseOn(instrument, seed, openDayBefore(day));
+    double previous = everyDayCloseOn(instrument, seed, market.weekends ? day.addDays(-1) : openDayBefore(day));
     const QString tracked = trackedMarketOf(instrument.key);
     const QString barKey = market.index ? QString::fromLatin1(market.index) : tracked.isEmpty() ? instrument.key : tracked;
     for (; day < to; day = day.addDays(1)) {
-        if (isExchangeClosed(day))
+        if (shut(day))
             continue;
-        const double close = instrumentCloseOn(instrument, seed, day);
+        const double close = everyDayCloseOn(instrument, seed, day);
         const uint64_t salt = uint64_t(day.toJulianDay());
         // An index family, or a fund and the market it holds, draws one day's range.
         const auto shock = [&](const char* name) { return commonMove(seed, name, -3 - int64_t(qHash(barKey) & 0xffff), int64_t(salt)); };

@@ -167,6 +167,10 @@ QString trackedMarketOf(const QString& key);
 // factor and a slow walk of their own took them from their level on this seed.
 double instrumentCloseOn(const Instrument& instrument, uint32_t seed, const QDate& day);
 
+// The close of `day` on the daily chart: instrumentCloseOn, but what trades every day of the
+// week moves on the days the exchanges are shut too.
+double everyDayCloseOn(const Instrument& instrument, uint32_t seed, const QDate& day);
+
 // The market's last close of a symbol's instrument at `nowMs`: where a reply that prices a
 // symbol without its tape stands.
 double lastCloseOf(const QString& symbol, uint32_t seed, int64_t nowMs);

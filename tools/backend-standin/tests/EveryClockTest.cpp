@@ -2,6 +2,7 @@
 // stand-in across 00:00 UTC: a date reads one number on every route at every clock.
 #include "StandinTestSupport.h"
 
+#include "CompanyReplies.h"
 #include "ExchangeDays.h"
 #include "Instrument.h"
 #include "MarketClass.h"
@@ -314,6 +315,50 @@ TEST(EveryClockTest, EveryPriceTargetAndVolumeIsTheStatesForItsDate)
                   last)
             << symbol.toStdString();
     }
+}
+
+// A company's shares are one count at every clock, and its market cap those shares at the
+// price of the moment: the fundamentals' at the quote's last, the earnings calendar's at the
+// last close, in session and at the weekend.
+TEST(EveryClockTest, EveryMarketCapIsTheCompanysSharesAtTheStatesPrice)
+{
+    QStringList paths;
+    for (const StandinCompany& company : standinCompanies()) {
+        const QString symbol = QString::fromLatin1(company.symbol);
+        paths << QStringLiteral("/api/panels/fundamentals?symbol=") + symbol
+              << QStringLiteral("/api/panels/financials?symbol=") + symbol
+              << QStringLiteral("/api/panels/batch-quote?symbols=") + symbol;
+    }
+    paths << QStringLiteral("/api/panels/earnings-calendar");
+    std::map<QString, double> sharesAt[2];
+    for (const qint64 nowMs : {kTuesdayMs, kSundayMs}) {
+        const std::unique_ptr<BackendStandin> standin = startStandinAt(nowMs);
+        const QList<QJsonObject> answers = testing::getJsonAll(*standin, paths);
+        std::map<QString, double> calendarCaps;
+        for (const QJsonValue& entry : answers.last().value("entries").toArray())
+            calendarCaps[entry.toObject().value("symbol").toString()] = entry.toObject().value("market_cap_usd").toDouble();
+        int checked = 0;
+        for (qsizetype i = 0; i + 2 < answers.size(); i += 3) {
+            const QString symbol = paths[i].section(u'=', 1);
+            SCOPED_TRACE(symbol.toStdString() + " at " + std::to_string(nowMs));
+            double shares = 0;
+            for (const QJsonValue& row : answers[i + 1].value("rows").toArray()) {
+                if (row.toObject().value("key").toString() == QLatin1String("sharesOutstanding"))
+                    shares = row.toObject().value("values").toArray().first().toDouble();
+            }
+            ASSERT_GT(shares, 0.0);
+            sharesAt[nowMs == kSundayMs][symbol] = shares;
+            const double last = answers[i + 2].value("quotes").toArray().first().toObject().value("last").toDouble();
+            const double cap = answers[i].value("overview").toObject().value("market_cap").toDouble();
+            EXPECT_NEAR(cap / shares, last, 0.011) << "the fundamentals' market cap";
+            ASSERT_TRUE(calendarCaps.count(symbol));
+            const double close = lastCloseOf(symbol, StandinOptions{}.seed, nowMs);
+            EXPECT_NEAR(calendarCaps[symbol] / shares, close, 0.6e6 / shares + 0.011) << "the earnings calendar's market cap";
+            ++checked;
+        }
+        EXPECT_GT(checked, 10);
+    }
+    EXPECT_EQ(sharesAt[0], sharesAt[1]);
 }
 
 // symbol -> batch quote, asked in lots the route takes.

@@ -253,6 +253,7 @@ const PairCase kPairs[] = {
     {"the Dow with its future", {Source::Chart, "DJI"}, {Source::Chart, "YM"}, false, 0.97, 1.0, true, true},
     {"gold spot under the front month", {Source::Chart, "XAU"}, {Source::Chart, "GC"}, true, -18.5, -17.5},
     {"SLV holds silver", {Source::Chart, "SLV"}, {Source::Chart, "SI"}, true, 0.900, 0.906, false, false, true},
+    {"IBIT holds bitcoin", {Source::Chart, "IBIT"}, {Source::Chart, "BTC-USD"}, true, 0.0005686, 0.0005698, false, false, true},
     {"COIN with bitcoin", {Source::Chart, "COIN"}, {Source::Chart, "IBIT"}, false, 0.45, 0.8, true, true},
     {"MSTR with bitcoin", {Source::Chart, "MSTR"}, {Source::Chart, "IBIT"}, false, 0.55, 0.85, true, true},
     {"the gasoline crack is RBOB over crude", {Source::Series, "/api/panels/gasoline-crack"}, {Source::Crack, "RB"}, true, -0.02, 0.02},
@@ -260,32 +261,35 @@ const PairCase kPairs[] = {
 
 TEST(MarketHistoryTest, RelatedMarketsHoldTheirBandsOverTheWholeHistory)
 {
-    MarketHistory market(kWednesdayMs);
-    for (const PairCase& c : kPairs) {
-        SCOPED_TRACE(c.label);
-        const Dated a = read(market, c.a);
-        const Dated b = read(market, c.b);
-        const std::vector<QDate> days = commonDays(a, b);
-        // Ten years of trading days; a daily series' year.
-        ASSERT_GT(days.size(), c.a.source == Source::Series ? 250u : 2400u);
-        if (c.spread) {
-            double lo = INFINITY, hi = -INFINITY;
-            for (const QDate& day : days) {
-                const double gap = c.ratio ? a.at(day) / b.at(day) : a.at(day) - b.at(day);
-                lo = std::min(lo, gap);
-                hi = std::max(hi, gap);
+    // In session and on the Saturday after, when bitcoin trades and its fund is shut.
+    for (const qint64 clockMs : {kWednesdayMs, utcMs(2024, 7, 6, 15, 0)}) {
+        MarketHistory market(clockMs);
+        for (const PairCase& c : kPairs) {
+            SCOPED_TRACE(std::string(c.label) + " at " + std::to_string(clockMs));
+            const Dated a = read(market, c.a);
+            const Dated b = read(market, c.b);
+            const std::vector<QDate> days = commonDays(a, b);
+            // Ten years of trading days; a daily series' year.
+            ASSERT_GT(days.size(), c.a.source == Source::Series ? 250u : 2400u);
+            if (c.spread) {
+                double lo = INFINITY, hi = -INFINITY;
+                for (const QDate& day : days) {
+                    const double gap = c.ratio ? a.at(day) / b.at(day) : a.at(day) - b.at(day);
+                    lo = std::min(lo, gap);
+                    hi = std::max(hi, gap);
+                }
+                EXPECT_GE(lo, c.low);
+                EXPECT_LE(hi, c.high);
+                // A spread that never moves is no market.
+                if (!c.ratio && c.high - c.low > 1.0) {
+                    EXPECT_GT(hi - lo, 0.2 * (c.high - c.low));
+                }
+            } else {
+                const auto [da, db] = changes(a, b, c.relativeA, c.relativeB);
+                const double r = correlation(da, db);
+                EXPECT_GE(r, c.low);
+                EXPECT_LE(r, c.high);
             }
-            EXPECT_GE(lo, c.low);
-            EXPECT_LE(hi, c.high);
-            // A spread that never moves is no market.
-            if (!c.ratio && c.high - c.low > 1.0) {
-                EXPECT_GT(hi - lo, 0.2 * (c.high - c.low));
-            }
-        } else {
-            const auto [da, db] = changes(a, b, c.relativeA, c.relativeB);
-            const double r = correlation(da, db);
-            EXPECT_GE(r, c.low);
-            EXPECT_LE(r, c.high);
         }
     }
 }
