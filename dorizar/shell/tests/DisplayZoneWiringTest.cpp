@@ -4,6 +4,7 @@
 
 #include "profiles/TimeSalesWindow.h"
 #include "replay/GameFilmWindow.h"
+#include "services/SettingsBehind.h"
 #include "settings/DisplayZone.h"
 #include "settings/SettingsDialog.h"
 #include "shell/ShellMarketDockState.h"
@@ -97,6 +98,8 @@ TEST_F(DisplayZoneRedrawTest, PreferencesRefuseAnUnknownCustomZoneAndWriteNothin
     dialog.displayZoneModeBox()->setCurrentIndex(dialog.displayZoneModeBox()->findData(QLatin1String(kDisplayTzModeCustom)));
     dialog.displayZoneIanaEdit()->setText(QStringLiteral("  Nowhere/Special "));
     dialog.onAccept();
+    // A refused zone must not reach the file: let anything handed to the writer land first.
+    waitForSettingsBehind();
     EXPECT_FALSE(QSettings().contains(QLatin1String(kDisplayTzModeKey)));
     EXPECT_NE(dialog.result(), int(QDialog::Accepted));
     EXPECT_EQ(dialog.displayZoneMessage()->text(),
@@ -106,6 +109,7 @@ TEST_F(DisplayZoneRedrawTest, PreferencesRefuseAnUnknownCustomZoneAndWriteNothin
     dialog.displayZoneIanaEdit()->setText(QStringLiteral(" Asia/Tokyo "));
     QObject::connect(&dialog, &SettingsDialog::preferencesApplied, shell.get(), [this] { shell->applyChartTimeZone(); });
     dialog.onAccept();
+    waitForSettingsBehind();
     EXPECT_EQ(QSettings().value(QLatin1String(kDisplayTzIanaKey)).toString(), QStringLiteral("Asia/Tokyo"));
     EXPECT_EQ(displayZoneMode(), DisplayZoneMode::Custom);
     EXPECT_EQ(displayZone().id(), QByteArrayLiteral("Asia/Tokyo"));
