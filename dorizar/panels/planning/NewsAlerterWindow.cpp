@@ -1,9 +1,6 @@
 #include "panels/planning/NewsAlerterWindow.h"
 
 #include "services/SettingsBehind.h"
-#include "marketdata/PanelDataFetcher.h"
-#include "panels/framework/PanelFrame.h"
-#include "ui/PanelDataState.h"
 #include "ui/ToastManager.h"
 #include "ui/Translate.h"
 
@@ -13,7 +10,6 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QJsonArray>
-#include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
@@ -22,7 +18,6 @@
 #include <QSettings>
 #include <QTableWidget>
 #include <QTime>
-#include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -58,19 +53,17 @@ QTableWidgetItem* cell(const QString& text, const QColor& colour, bool bold)
 
 } // namespace
 
-NewsAlerterWindow::NewsAlerterWindow(QWidget* parent) : QWidget(parent)
+// Hidden, it asks nothing; shown, it asks at once and then on its timer.
+NewsAlerterWindow::NewsAlerterWindow(QWidget* parent)
+    : PolledPanel(nullptr,
+                  {QString::fromLatin1(kNewsPath), kRefreshMs, PanelGeneration::First, FailureWording::Bare,
+                   Hidden::Waits},
+                  parent)
 {
     setMinimumSize(640, 420);
     buildUi();
     populateKeywords();
     showPlaceholder();
-    fetcher = new PanelDataFetcher(this);
-    connect(fetcher, &PanelDataFetcher::fetched, this, &NewsAlerterWindow::onNewsFetched);
-    // Without this a dead feed would look like a quiet one and alerts would stop unseen.
-    connect(fetcher, &PanelDataFetcher::failed, this, &NewsAlerterWindow::onNewsFailed);
-    refreshTimer = new QTimer(this);
-    refreshTimer->setInterval(kRefreshMs);
-    connect(refreshTimer, &QTimer::timeout, this, &NewsAlerterWindow::onRefreshTick);
 }
 
 QStringList NewsAlerterWindow::defaultKeywords()
@@ -183,46 +176,10 @@ void NewsAlerterWindow::showPlaceholder()
     placeholderShown = true;
 }
 
-void NewsAlerterWindow::showEvent(QShowEvent* event)
+bool NewsAlerterWindow::readAnswer(const QJsonObject& answer)
 {
-    QWidget::showEvent(event);
-    if (!refreshTimer->isActive())
-        refreshTimer->start();
-    requestNews();
-}
-
-void NewsAlerterWindow::hideEvent(QHideEvent* event)
-{
-    QWidget::hideEvent(event);
-    refreshTimer->stop();
-}
-
-void NewsAlerterWindow::requestNews()
-{
-    fetcher->fetch(QLatin1String(kNewsPath), kFetchTimeoutMs);
-}
-
-void NewsAlerterWindow::onRefreshTick()
-{
-    if (isVisible())
-        requestNews();
-}
-
-void NewsAlerterWindow::onNewsFailed(const QString& reason)
-{
-    Q_UNUSED(reason);
-    feedStatus->setText(primed ? QStringLiteral("STALE") : QStringLiteral("OFFLINE"));
-    reportPanelDataState(this, panelDataStateOf(primed, headlineCount > 0, true));
-}
-
-void NewsAlerterWindow::onNewsFetched(const QByteArray& body)
-{
-    const QJsonDocument document = QJsonDocument::fromJson(body);
-    if (!document.isObject())
-        return onNewsFailed(QString::fromUtf8(kFrameBadJson));
-    feedStatus->clear();
     QList<QJsonObject> fresh;
-    for (const QJsonValue& element : document.object().value(QLatin1String("headlines")).toArray()) {
+    for (const QJsonValue& element : answer.value(QLatin1String("headlines")).toArray()) {
         const QJsonObject headline = element.toObject();
         const QString id = headline.value(QLatin1String("id")).toString();
         if (id.isEmpty() || seenIds.contains(id))
@@ -240,7 +197,18 @@ void NewsAlerterWindow::onNewsFetched(const QByteArray& body)
     primed = true;
     if (seenIds.size() > kMaxSeenIds)
         seenIds.clear();
-    reportPanelDataState(this, panelDataStateOf(true, headlineCount > 0, false));
+    return headlineCount > 0;
+}
+
+void NewsAlerterWindow::afterAnswer()
+{
+    feedStatus->clear();
+}
+
+// Without the mark a dead feed would look like a quiet one and alerts would stop unseen.
+void NewsAlerterWindow::afterFailure(const QString& /*reason*/)
+{
+    feedStatus->setText(frame_.status);
 }
 
 void NewsAlerterWindow::ingestHeadline(const QString& rawTitle, bool alertsAllowed)

@@ -4,6 +4,7 @@
 
 #include "marketdata/PanelDataFetcher.h"
 #include "services/BackendAddress.h"
+#include "ui/PanelDataState.h"
 #include "ui/ToastManager.h"
 
 #include "BackendStandin.h"
@@ -82,7 +83,7 @@ TEST_F(NewsAlerterWindowTest, TheFirstAnswerListsAndCountsWithoutToastsAndLaterM
 {
     EXPECT_TRUE(window->isPlaceholderShown());
     EXPECT_EQ(cellText(0, 0), QStringLiteral("Awaiting newswire…"));
-    window->onNewsFetched(newsBody({{"a", "Stocks drift ahead of fomc minutes"},
+    window->onFetched(newsBody({{"a", "Stocks drift ahead of fomc minutes"},
                                     {"b", "Oil slips"},
                                     {"c", "Gold steady"}}));
     ASSERT_EQ(table()->rowCount(), 3);
@@ -94,14 +95,14 @@ TEST_F(NewsAlerterWindowTest, TheFirstAnswerListsAndCountsWithoutToastsAndLaterM
     EXPECT_EQ(window->matchesLabelWidget()->text(), QStringLiteral("Matches: 1 / 3"));
     EXPECT_TRUE(toasts.isEmpty()) << "the first answer primes";
 
-    window->onNewsFetched(newsBody({{"d", "NVDA's guidance beats"}, {"a", "Stocks drift ahead of fomc minutes"}}));
+    window->onFetched(newsBody({{"d", "NVDA's guidance beats"}, {"a", "Stocks drift ahead of fomc minutes"}}));
     ASSERT_EQ(table()->rowCount(), 4);
     EXPECT_EQ(cellText(0, 1), QStringLiteral("NVDA's guidance beats"));
     ASSERT_EQ(toasts.size(), 1);
     EXPECT_EQ(toasts[0].first, int(ToastManager::Warning));
     EXPECT_EQ(toasts[0].second, QStringLiteral("News — NVDA's guidance beats"));
 
-    window->onNewsFetched(newsBody({{"d", "NVDA's guidance beats"}}));
+    window->onFetched(newsBody({{"d", "NVDA's guidance beats"}}));
     EXPECT_EQ(table()->rowCount(), 4) << "known ids add nothing";
     EXPECT_EQ(toasts.size(), 1);
 }
@@ -120,7 +121,7 @@ TEST_F(NewsAlerterWindowTest, UnreadableAnswersAndElementsArePassedOver)
         {"empty title", "{\"headlines\":[{\"id\":\"z\",\"title\":\"   \"}]}"},
     };
     for (const Case& c : cases) {
-        window->onNewsFetched(c.body);
+        window->onFetched(c.body);
         EXPECT_TRUE(window->isPlaceholderShown()) << c.name;
         EXPECT_EQ(window->headlines(), 0) << c.name;
     }
@@ -157,7 +158,7 @@ TEST_F(NewsAlerterWindowTest, TheTableKeepsFiftyRowsAndTheSeenSetEmptiesPastFour
     std::vector<std::pair<QString, QString>> many;
     for (int i = 0; i < 51; ++i)
         many.emplace_back(QString::number(i), QStringLiteral("Headline %1").arg(i));
-    window->onNewsFetched(newsBody(many));
+    window->onFetched(newsBody(many));
     ASSERT_EQ(table()->rowCount(), NewsAlerterWindow::kMaxRows);
     EXPECT_EQ(cellText(0, 1), QStringLiteral("Headline 0"));
     EXPECT_EQ(cellText(49, 1), QStringLiteral("Headline 49")) << "the oldest (50) pushed out";
@@ -165,9 +166,9 @@ TEST_F(NewsAlerterWindowTest, TheTableKeepsFiftyRowsAndTheSeenSetEmptiesPastFour
     std::vector<std::pair<QString, QString>> flood;
     for (int i = 51; i <= NewsAlerterWindow::kMaxSeenIds; ++i)
         flood.emplace_back(QString::number(i), QStringLiteral("Filler %1").arg(i));
-    window->onNewsFetched(newsBody(flood));
+    window->onFetched(newsBody(flood));
     const int before = window->headlines();
-    window->onNewsFetched(newsBody({{"7", "Earnings season opens"}}));
+    window->onFetched(newsBody({{"7", "Earnings season opens"}}));
     EXPECT_EQ(window->headlines(), before + 1) << "a known id is new again once the set was emptied";
     EXPECT_EQ(toasts.size(), 1);
 }
@@ -228,6 +229,59 @@ TEST_F(NewsAlerterFeedTest, AFailedFetchMarksTheHeaderOfflineThenStale)
     ASSERT_TRUE(failed.wait(10000));
     EXPECT_EQ(window->feedStatusLabel()->text(), QStringLiteral("STALE"));
     EXPECT_FALSE(window->isPlaceholderShown()) << "the rows stay";
+}
+
+// Through the frame against the stand-in: what the panel then reports on the widget, which
+// is what the census reads, and the word its header shows.
+TEST_F(NewsAlerterFeedTest, TheFrameReportsLiveNoDataOfflineAndStaleAndTheHeaderAgrees)
+{
+    const auto answer = [](const std::vector<std::pair<QString, QString>>& headlines) {
+        return standin::HttpReply::json(200, QJsonDocument::fromJson(newsBody(headlines)).object());
+    };
+    const standin::HttpReply failure = standin::HttpReply::error(404, QStringLiteral("gone"));
+    standin::HttpReply notJson;
+    notJson.body = "<html>";
+    struct Case {
+        const char* name;
+        std::vector<standin::HttpReply> replies;
+        PanelDataState state;
+        QString frameWord;
+        QString header;
+    };
+    const std::vector<Case> cases{
+        {"headlines", {answer({{"a", "Oil slips"}})}, PanelDataState::Live, "LIVE", ""},
+        {"no headline", {answer({})}, PanelDataState::Empty, "NO DATA", ""},
+        {"a failure before any answer", {failure}, PanelDataState::Offline, "OFFLINE", "OFFLINE"},
+        {"not json", {notJson}, PanelDataState::Offline, "OFFLINE", "OFFLINE"},
+        {"a failure after headlines", {answer({{"a", "Oil slips"}}), failure}, PanelDataState::Stale, "STALE", "STALE"},
+        // Nothing in the table to be stale: the header says what the census says.
+        {"a failure after an answer with no headline", {answer({}), failure}, PanelDataState::Offline, "OFFLINE",
+         "OFFLINE"},
+        {"an answer after a failure", {answer({{"a", "Oil slips"}}), failure, answer({})}, PanelDataState::Live, "LIVE",
+         ""},
+    };
+    const QString path = QLatin1String(NewsAlerterWindow::kNewsPath);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        backend.clearQueuedReplies();
+        for (const standin::HttpReply& reply : c.replies)
+            backend.queueReply(path, reply);
+        window = std::make_unique<NewsAlerterWindow>();
+        QSignalSpy fetched(window->newsFetcher(), &PanelDataFetcher::fetched);
+        QSignalSpy failed(window->newsFetcher(), &PanelDataFetcher::failed);
+        EXPECT_EQ(window->dataState(), PanelDataState::Loading);
+        window->show();
+        for (size_t i = 0; i < c.replies.size(); ++i) {
+            if (i > 0)
+                window->refresh();
+            ASSERT_TRUE(QTest::qWaitFor([&] { return size_t(fetched.size() + failed.size()) == i + 1; }, 10000));
+        }
+        EXPECT_EQ(window->dataState(), c.state);
+        EXPECT_EQ(window->frame().status, c.frameWord);
+        EXPECT_EQ(window->feedStatusLabel()->text(), c.header);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return reportedPanelDataState(window.get()) == c.state; }, 5000))
+            << panelDataStateName(reportedPanelDataState(window.get()));
+    }
 }
 
 } // namespace
