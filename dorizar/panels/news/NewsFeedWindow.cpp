@@ -1,6 +1,5 @@
 #include "panels/news/NewsFeedWindow.h"
 
-#include "marketdata/PanelDataFetcher.h"
 #include "marketdata/SymbolBus.h"
 #include "panels/news/FeedTable.h"
 #include "settings/DisplayZone.h"
@@ -13,12 +12,10 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QJsonArray>
-#include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
 #include <QPushButton>
 #include <QTableWidget>
-#include <QTimer>
 #include <QVBoxLayout>
 
 namespace veltrane {
@@ -49,22 +46,20 @@ QString newsTimeText(const QJsonValue& value)
 
 } // namespace
 
+// The route does not follow the symbol: the filter reads the headlines already held.
 NewsFeedWindow::NewsFeedWindow(SymbolBus* bus, QWidget* parent)
-    : QWidget(parent), bus_(bus), statusText_(QString::fromUtf8(kFeedConnecting))
+    : PolledPanel(nullptr,
+                  {QString::fromLatin1(kNewsPath), kRefetchIntervalMs, PanelGeneration::First, FailureWording::EmDash,
+                   Hidden::Waits, kFeedTransferTimeoutMs},
+                  parent),
+      bus_(bus)
 {
     buildUi();
     if (bus_) {
         workspaceSymbol_ = bus_->symbol();
         connect(bus_, &SymbolBus::symbolChanged, this, &NewsFeedWindow::onSymbolChanged);
     }
-    fetcher_ = new PanelDataFetcher(this);
-    connect(fetcher_, &PanelDataFetcher::fetched, this, &NewsFeedWindow::onFetched);
-    connect(fetcher_, &PanelDataFetcher::failed, this, &NewsFeedWindow::onFetchFailed);
     onFilterChanged();
-    refetchTimer_ = new QTimer(this);
-    connect(refetchTimer_, &QTimer::timeout, this, &NewsFeedWindow::refresh);
-    refetchTimer_->start(kRefetchIntervalMs);
-    refresh();
 }
 
 NewsFeedWindow::~NewsFeedWindow() = default;
@@ -122,27 +117,10 @@ void NewsFeedWindow::buildUi()
     connect(markReadButton_, &QPushButton::clicked, this, &NewsFeedWindow::onMarkRead);
 }
 
-void NewsFeedWindow::showEvent(QShowEvent* event)
+bool NewsFeedWindow::readAnswer(const QJsonObject& answer)
 {
-    QWidget::showEvent(event);
-    refresh();
-}
-
-void NewsFeedWindow::refresh()
-{
-    if (isVisible())
-        fetcher_->fetch(QString::fromLatin1(kNewsPath), kFeedTransferTimeoutMs);
-}
-
-void NewsFeedWindow::onFetched(const QByteArray& body)
-{
-    const QJsonDocument document = QJsonDocument::fromJson(body);
-    if (!document.isObject()) {
-        onFetchFailed(QString::fromLatin1(kFeedBadJson));
-        return;
-    }
     std::vector<NewsHeadline> kept;
-    for (const QJsonValue& element : document.object().value(QLatin1String("headlines")).toArray()) {
+    for (const QJsonValue& element : answer.value(QLatin1String("headlines")).toArray()) {
         if (int(kept.size()) >= kMaxHeadlines)
             break;
         const QJsonObject item = element.toObject();
@@ -156,14 +134,7 @@ void NewsFeedWindow::onFetched(const QByteArray& body)
         kept.push_back(std::move(headline));
     }
     headlines_ = std::move(kept);
-    statusText_ = headlines_.empty() ? QStringLiteral("NO DATA") : QString::fromLatin1(kFeedLive);
-    onFilterChanged();
-}
-
-void NewsFeedWindow::onFetchFailed(const QString& reason)
-{
-    statusText_ = feedFailureStatus(!headlines_.empty(), reason);
-    onFilterChanged();
+    return !headlines_.empty();
 }
 
 void NewsFeedWindow::onSymbolChanged(const QString& symbol)
@@ -229,7 +200,7 @@ void NewsFeedWindow::onFilterChanged()
     }
     table_->setUpdatesEnabled(true);
     countLabel_->setText(translate(QStringLiteral("%1 · %2 entries · %3 unread"))
-                             .arg(statusText_, QString::number(shown.size()), QString::number(unread)));
+                             .arg(frame_.status, QString::number(shown.size()), QString::number(unread)));
 }
 
 } // namespace veltrane

@@ -1,10 +1,13 @@
 // The latest headlines from the backend, refetched while shown, with read marks and a
-// filter on the workspace symbol.
+// filter on the workspace symbol. On the polled frame, which asks the route and keeps the
+// status words and data state; the filter, the count and the table are child widgets that
+// draw themselves over the frame's empty picture.
 #pragma once
+
+#include "panels/framework/PolledPanel.h"
 
 #include <QSet>
 #include <QString>
-#include <QWidget>
 
 #include <vector>
 
@@ -12,11 +15,9 @@ class QComboBox;
 class QLabel;
 class QPushButton;
 class QTableWidget;
-class QTimer;
 
 namespace veltrane {
 
-class PanelDataFetcher;
 class SymbolBus;
 
 struct NewsHeadline {
@@ -26,7 +27,7 @@ struct NewsHeadline {
     bool unread = true;
 };
 
-class NewsFeedWindow : public QWidget {
+class NewsFeedWindow : public PolledPanel {
     Q_OBJECT
 public:
     static constexpr int kRefetchIntervalMs = 30000;
@@ -36,38 +37,36 @@ public:
     ~NewsFeedWindow() override;
 
     const std::vector<NewsHeadline>& headlines() const { return headlines_; }
-    const QString& statusText() const { return statusText_; }
+    const QString& statusText() const { return frame_.status; }
     const QString& workspaceSymbol() const { return workspaceSymbol_; }
     QTableWidget* table() const { return table_; }
     QComboBox* filterBox() const { return filterBox_; }
     QLabel* countLabel() const { return countLabel_; }
     QPushButton* markReadButton() const { return markReadButton_; }
-    QTimer* refetchTimer() const { return refetchTimer_; }
 
 public slots:
-    void refresh();
-    void onFetched(const QByteArray& body);
-    void onFetchFailed(const QString& reason);
     void onSymbolChanged(const QString& symbol);
     void onFilterChanged();
     void onMarkRead();
 
 protected:
-    void showEvent(QShowEvent* event) override;
+    // The child widgets draw the panel.
+    void paintContent(QPainter& /*painter*/, const QRect& /*rect*/) override {}
 
 private:
+    bool readAnswer(const QJsonObject& answer) override;
+    // An answer or a failure shows in the count label.
+    void afterAnswer() override { onFilterChanged(); }
+    void afterFailure(const QString& /*reason*/) override { onFilterChanged(); }
     void buildUi();
     bool mentionsSymbol(const QString& title) const;
 
     SymbolBus* bus_;
-    PanelDataFetcher* fetcher_ = nullptr;
     QString workspaceSymbol_;
-    QTimer* refetchTimer_ = nullptr;
     QTableWidget* table_ = nullptr;
     QComboBox* filterBox_ = nullptr;
     QLabel* countLabel_ = nullptr;
     QPushButton* markReadButton_ = nullptr;
-    QString statusText_;
     std::vector<NewsHeadline> headlines_;
     QSet<QString> readIds_;
 };

@@ -59,6 +59,7 @@ TEST_F(SingleRoutePanelsTest, EachReportsTheDataItDrawsOnceItsRouteAnswered)
         {"vol surface", kind("VolSurface")},
         {"greeks", kind("OptionsGreeks")},
         {"news alerter", kind("NewsAlerter")},
+        {"news feed", kind("NewsFeed")},
         {"market clock",
          [](MainShellWindow& s) -> ads::CDockWidget* {
              if (!callAddPanelSlot(s.addPanelSlotHosts(), QByteArrayLiteral("onAddMarketClockPanel")))

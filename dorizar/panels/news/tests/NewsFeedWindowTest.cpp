@@ -5,6 +5,7 @@
 #include "marketdata/PanelDataFetcher.h"
 #include "marketdata/SymbolBus.h"
 #include "settings/DisplayZone.h"
+#include "ui/PanelDataState.h"
 #include "ui/UiPalette.h"
 
 #include "NewsTestSupport.h"
@@ -83,9 +84,9 @@ protected:
 TEST_F(NewsFeedWindowTest, FetchesOnShowAndOnTheTimerOnlyWhileShown)
 {
     make();
-    EXPECT_EQ(window->refetchTimer()->interval(), 30000);
+    EXPECT_EQ(window->refreshTimer()->interval(), 30000);
     EXPECT_EQ(count(), QStringLiteral("Connecting… · 0 entries · 0 unread"));
-    testing_support::fireTimer(window->refetchTimer());
+    testing_support::fireTimer(window->refreshTimer());
     QTest::qWait(50);
     EXPECT_TRUE(targets(kNewsPath).isEmpty());
 
@@ -95,10 +96,10 @@ TEST_F(NewsFeedWindowTest, FetchesOnShowAndOnTheTimerOnlyWhileShown)
     EXPECT_EQ(window->statusText(), QStringLiteral("LIVE"));
     EXPECT_GT(window->table()->rowCount(), 0);
 
-    testing_support::fireTimer(window->refetchTimer());
+    testing_support::fireTimer(window->refreshTimer());
     ASSERT_TRUE(waitForReplies(2));
     window->hide();
-    testing_support::fireTimer(window->refetchTimer());
+    testing_support::fireTimer(window->refreshTimer());
     QTest::qWait(50);
     EXPECT_EQ(targets(kNewsPath).size(), 2);
 }
@@ -195,15 +196,18 @@ TEST_F(NewsFeedWindowTest, FailuresAreOfflineBeforeDataAndStaleAfterItKeepingRow
     EXPECT_EQ(count(), QStringLiteral("OFFLINE — Connection refused · 0 entries · 0 unread"));
     window->onFetched("[1]");
     EXPECT_EQ(count(), QStringLiteral("OFFLINE — bad json · 0 entries · 0 unread"));
+    EXPECT_EQ(window->dataState(), PanelDataState::Offline);
 
     window->onFetched(newsBody({headline(QStringLiteral("a"), QStringLiteral("Kept"))}));
     for (const QByteArray& unreadable : {QByteArray("[1]"), QByteArray("not json")}) {
         window->onFetched(unreadable);
         EXPECT_EQ(count(), QStringLiteral("STALE — bad json · 1 entries · 1 unread"));
         EXPECT_EQ(cell(0, 2), QStringLiteral("Kept"));
+        EXPECT_EQ(window->dataState(), PanelDataState::Stale);
     }
     window->onFetched(R"({"other":[]})");
     EXPECT_EQ(count(), QStringLiteral("NO DATA · 0 entries · 0 unread"));
+    EXPECT_EQ(window->dataState(), PanelDataState::Empty);
 }
 
 TEST_F(NewsFeedWindowTest, TheSymbolFilterIsAPlainCaseInsensitiveSubstring)
