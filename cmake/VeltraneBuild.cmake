@@ -153,6 +153,9 @@ function(veltrane_add_tests target)
   target_link_libraries(${target} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
   target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR}/tools/test-support)
   if(CMAKE_UNITY_BUILD)
+    # A test source compiles unoptimised, so its batch's time goes mostly to reading
+    # headers: larger batches read them fewer times.
+    set_property(TARGET ${target} PROPERTY UNITY_BUILD_BATCH_SIZE 16)
     # Google Test heads every batch, so a test file's using-directive cannot change how
     # its headers read when they come later in the batch.
     target_compile_options(${target} PRIVATE "SHELL:-include gtest/gtest.h" "SHELL:-include gmock/gmock.h")

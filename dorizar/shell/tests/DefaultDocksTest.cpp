@@ -12,6 +12,7 @@
 #include "journal/LevelObject.h"
 #include "panels/duzatools/ContractTermsWindow.h"
 #include "panels/duzatools/ObjectTreeWindow.h"
+#include "settings/AlertPrefs.h"
 
 #include <QLabel>
 #include "RecordedSession.h"
@@ -58,7 +59,6 @@ namespace {
 using testing_support::DockAreaSpec;
 using testing_support::dockStateXml;
 
-constexpr char kAutoOpenChartKey[] = "prefs/auto_open_chart";
 constexpr char kDiagnosticsName[] = "engine-ffi-diagnostics";
 constexpr quint32 kInflateLimit = 16u * 1024u * 1024u;
 

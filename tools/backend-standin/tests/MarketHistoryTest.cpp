@@ -20,6 +20,7 @@ namespace market_history {
 using testing::HttpClient;
 using testing::endpoint;
 using testing::utcMs;
+using testing::kWednesdayMs;
 
 using Dated = std::map<QDate, double>;
 
@@ -29,7 +30,6 @@ QDate dayOf(const QString& date)
     return QDate::fromString(date.size() == 7 ? date + QStringLiteral("-01") : date, Qt::ISODate);
 }
 
-constexpr qint64 kWednesdayMs = 1'720'015'200'000;  // 2024-07-03, 10:00 in New York
 
 
 // A stand-in at one moment, and the dated histories its replies carry.

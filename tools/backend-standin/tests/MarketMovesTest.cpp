@@ -16,9 +16,9 @@ namespace {
 
 using testing::HttpClient;
 using testing::endpoint;
+using testing::kWednesdayMs;
 
 // A Wednesday afternoon, when every market trades.
-constexpr qint64 kWednesdayMs = 1'720'015'200'000;  // 2024-07-03 14:00 UTC
 
 class MarketMovesTest : public ::testing::Test {
 protected:

@@ -14,6 +14,8 @@ namespace {
 
 using testing::HttpClient;
 using testing::endpoint;
+using testing::kDayMs;
+using testing::kWednesdayMs;
 
 // A seed and a moment of the stand-in's clock.
 struct MarketMoment {
@@ -25,9 +27,6 @@ std::ostream& operator<<(std::ostream& out, const MarketMoment& moment)
 {
     return out << "seed " << moment.seed << " at " << moment.nowMs;
 }
-
-constexpr qint64 kWednesdayMs = 1'720'015'200'000;  // 2024-07-03, 14:00 UTC
-constexpr qint64 kDayMs = 86'400'000;
 
 // Two seeds on one day, one seed on two days a week apart, another in another season.
 const MarketMoment kMoments[] = {

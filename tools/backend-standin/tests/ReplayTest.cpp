@@ -13,8 +13,8 @@ namespace {
 using testing::HttpClient;
 using testing::endpoint;
 using testing::startStandin;
+using testing::kMinuteMs;
 
-constexpr qint64 kMinuteMs = 60'000;
 // Tuesday 2024-07-02, 09:30 in New York: the tape begins inside the futures' session, so the
 // minutes before it are history.
 constexpr qint64 kTuesdayMs = testing::kStartMs + 2 * 86'400'000;

@@ -16,11 +16,7 @@ using testing::StreamClient;
 using testing::endpoint;
 using testing::startStandin;
 using testing::waitFor;
-
-QJsonObject subscribe(const QString& channel)
-{
-    return {{QStringLiteral("type"), QStringLiteral("subscribe")}, {QStringLiteral("channel"), channel}};
-}
+using testing::subscribe;
 
 // Holds every chart answer on its pool thread until the test lets them go (or a bound
 // passes, which the test counts as a failure).

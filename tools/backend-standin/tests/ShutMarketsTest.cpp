@@ -10,8 +10,8 @@ namespace {
 
 using testing::getJson;
 using testing::utcMs;
+using testing::kMinuteMs;
 
-constexpr qint64 kMinuteMs = 60'000;
 
 // New York in winter is five hours behind UTC.
 const qint64 kSaturday = utcMs(2027, 1, 2, 15, 0);          // after the New Year's Day holiday

@@ -226,4 +226,14 @@ double EsTapeTest::esLastPrice() const
     return tape->instrument().priceOfRow(tape->lastPrint().row);
 }
 
+QJsonObject subscribe(const QString& channel)
+{
+    return {{QStringLiteral("type"), QStringLiteral("subscribe")}, {QStringLiteral("channel"), channel}};
+}
+
+QJsonObject unsubscribe(const QString& channel)
+{
+    return {{QStringLiteral("type"), QStringLiteral("unsubscribe")}, {QStringLiteral("channel"), channel}};
+}
+
 }  // namespace veltrane::standin::testing

@@ -22,6 +22,14 @@ constexpr int kWaitMs = 5000;
 
 // Where the clock of a clock-driven test starts: 2024-06-30 13:30:07.123 UTC.
 inline constexpr qint64 kStartMs = 1'719'754'207'123;
+// A Wednesday in session: 2024-07-03 14:00 UTC, 10:00 in New York.
+inline constexpr qint64 kWednesdayMs = 1'720'015'200'000;
+inline constexpr qint64 kMinuteMs = 60'000;
+inline constexpr qint64 kDayMs = 86'400'000;
+
+// The stream's subscribe and unsubscribe messages for one channel.
+QJsonObject subscribe(const QString& channel);
+QJsonObject unsubscribe(const QString& channel);
 
 // The UTC milliseconds of a UTC wall-clock time.
 qint64 utcMs(int year, int month, int day, int hour, int minute);

@@ -17,16 +17,8 @@ namespace {
 using testing::HttpClient;
 using testing::StreamClient;
 using testing::startStandin;
-
-QJsonObject subscribe(const QString& channel)
-{
-    return {{QStringLiteral("type"), QStringLiteral("subscribe")}, {QStringLiteral("channel"), channel}};
-}
-
-QJsonObject unsubscribe(const QString& channel)
-{
-    return {{QStringLiteral("type"), QStringLiteral("unsubscribe")}, {QStringLiteral("channel"), channel}};
-}
+using testing::subscribe;
+using testing::unsubscribe;
 
 QJsonObject textPing()
 {
