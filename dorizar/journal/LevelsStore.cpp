@@ -716,6 +716,7 @@ int64_t LevelsStore::upsert(LevelObject level)
 int64_t LevelsStore::upsertInDb(QSqlDatabase& db, const LevelObject& level, int64_t now)
 {
     ++dbWrites_;
+    ++connectionWrites_;
     QSqlQuery query(db);
     if (level.id > 0) {
         query.prepare(QStringLiteral("UPDATE levels SET symbol = ?, kind = ?, price1 = ?, price2 = ?, price3 = ?, "
@@ -816,6 +817,7 @@ bool LevelsStore::remove(int64_t id)
         return false;
     }
     ++dbWrites_;
+    ++connectionWrites_;
     const QString symbol = storedLevelSymbol(db, id);
     const bool inTransaction = db.transaction();
     const auto fail = [&db, inTransaction] {
@@ -881,6 +883,7 @@ bool LevelsStore::setFlag(int64_t id, bool value, bool muted)
         return false;
     }
     ++dbWrites_;
+    ++connectionWrites_;
     const QString symbol = storedLevelSymbol(db, id);
     QSqlQuery query(db);
     query.prepare(muted ? QStringLiteral("UPDATE levels SET muted = ?, updated_ms = ? WHERE id = ?")
@@ -1007,6 +1010,7 @@ int32_t LevelsStore::recordTouchesBulk(int64_t levelId, const QString& symbol, c
         return 0;
     }
     ++dbWrites_;
+    ++connectionWrites_;
     const bool inTransaction = db.transaction();
     if (!inTransaction)
         logFormat(LogLevel::Warn, "Levels store: recordTouchesBulk could not begin a transaction — inserting per-row "
@@ -1200,6 +1204,7 @@ bool LevelsStore::setBackfilledFrom(int64_t levelId, int64_t fromMs)
         return false;
     }
     ++dbWrites_;
+    ++connectionWrites_;
     if (!stampBackfilledFrom(db, levelId, fromMs))
         return false;
     if (mirrored_)

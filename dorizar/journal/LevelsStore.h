@@ -146,7 +146,8 @@ public:
     // Reads made on the journal's own connection (the GUI thread's), so a test can tell
     // which work ran there.
     int64_t connectionReads() const { return connectionReads_; }
-    // Live touches written on that connection, which the copy leaves to the writer.
+    // Writes made on that connection (levels, flags, touches, backfills), which the copy
+    // leaves to the writer.
     int64_t connectionWrites() const { return connectionWrites_; }
 
 signals:
