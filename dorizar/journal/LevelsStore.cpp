@@ -746,11 +746,12 @@ LevelsStore::LevelsStore()
     if (!dbBacked_)
         logFormat(LogLevel::Warn,
                   "Levels store: SQLite driver unavailable — levels persist in memory for this session only");
-    // One writer keeps live touches in the order recorded and off each other's locks.
-    touchWriter_.setMaxThreadCount(1);
-    // The touches on their way reach the file before the run ends.
+    // One writer keeps the copy's writes in the order made (a level before its touches)
+    // and off each other's locks.
+    writer_.setMaxThreadCount(1);
+    // The writes on their way reach the file before the run ends.
     if (QCoreApplication* app = QCoreApplication::instance())
-        connect(app, &QCoreApplication::aboutToQuit, this, &LevelsStore::waitForTouchWrites);
+        connect(app, &QCoreApplication::aboutToQuit, this, &LevelsStore::waitForWrites);
 }
 
 bool LevelsStore::adoptSnapshot(LevelsSnapshot snapshot)
@@ -894,12 +895,6 @@ int64_t LevelsStore::upsertInDb(QSqlDatabase& db, const LevelObject& level, int6
             return -1;
         }
         if (query.numRowsAffected() > 0) {
-            if (mirrored_) {
-                LevelObject stored = level;
-                stored.created_ms = byId(level.id).created_ms;
-                stored.updated_ms = now;
-                placeInMemory(stored);
-            }
             notifyLevelsChanged(level.symbol);
             return level.id;
         }
@@ -916,13 +911,6 @@ int64_t LevelsStore::upsertInDb(QSqlDatabase& db, const LevelObject& level, int6
         return -1;
     }
     const int64_t id = level.id > 0 ? level.id : query.lastInsertId().toLongLong();
-    if (mirrored_) {
-        LevelObject stored = level;
-        stored.id = id;
-        stored.created_ms = createdMs;
-        stored.updated_ms = now;
-        placeInMemory(stored);
-    }
     notifyLevelsChanged(level.symbol);
     return id;
 }
@@ -1001,8 +989,6 @@ bool LevelsStore::remove(int64_t id)
         logFormat(LogLevel::Warn, "Levels store: remove commit failed — {}", levelsDbError(db.lastError()));
         return fail();
     }
-    if (mirrored_)
-        removeFromMemory(id);
     notifyLevelsChanged(symbol);
     return true;
 }
@@ -1051,14 +1037,6 @@ bool LevelsStore::setFlag(int64_t id, bool value, bool muted)
     query.addBindValue(qint64(id));
     if (!query.exec() || query.numRowsAffected() <= 0)
         return false;
-    if (mirrored_) {
-        LevelObject stored = byId(id);
-        if (stored.id == id) {
-            (muted ? stored.muted : stored.alert_armed) = value;
-            stored.updated_ms = now;
-            placeInMemory(stored);
-        }
-    }
     emit levelsChanged(symbol);
     return true;
 }
@@ -1125,7 +1103,7 @@ void LevelsStore::writeLevelBehind(int64_t id, const QString& symbol, bool tell,
     ++dbWrites_;
     ++levelWritesInFlight_[id];
     runOnWriter(
-        touchWriter_, this,
+        writer_, this,
         [path = liveJournalDbPath(), id, write = std::move(write)] { return writeOnOwnConnection(path, id, write); },
         [this, generation = generation_, id, symbol, tell, previous = std::move(previous)](const LevelOnDisk& disk) {
             if (generation == generation_)
@@ -1254,9 +1232,9 @@ void LevelsStore::touchStored(int64_t levelId, const QString& symbol, std::optio
     mirrored_ = false;
 }
 
-void LevelsStore::waitForTouchWrites()
+void LevelsStore::waitForWrites()
 {
-    touchWriter_.waitForDone();
+    writer_.waitForDone();
 }
 
 bool LevelsStore::recordTouch(int64_t levelId, const QString& symbol, const LevelTouchRow& row)
@@ -1273,7 +1251,7 @@ bool LevelsStore::recordTouch(int64_t levelId, const QString& symbol, const Leve
         if (!recordTouchInMemory(levelId, row))
             return false;
         ++dbWrites_;
-        touchWriter_.start([this, path = liveJournalDbPath(), levelId, symbol, row] {
+        writer_.start([this, path = liveJournalDbPath(), levelId, symbol, row] {
             const std::optional<int32_t> added = storeTouchOnOwnConnection(path, levelId, symbol, row);
             QMetaObject::invokeMethod(
                 this, [this, levelId, symbol, added] { touchStored(levelId, symbol, added); }, Qt::QueuedConnection);
@@ -1296,8 +1274,6 @@ bool LevelsStore::recordTouch(int64_t levelId, const QString& symbol, const Leve
     }
     if (query.numRowsAffected() <= 0)
         return false;
-    if (mirrored_)
-        recordTouchInMemory(levelId, row);
     emit touchesChanged(symbol);
     return true;
 }
@@ -1326,7 +1302,7 @@ int32_t LevelsStore::recordTouchesBulk(int64_t levelId, const QString& symbol, c
             return 0;
         ++dbWrites_;
         runOnWriter(
-            touchWriter_, this,
+            writer_, this,
             [path = liveJournalDbPath(), levelId, symbol, inCopy] {
                 return storeBackfillOnOwnConnection(path, levelId, symbol, inCopy, 0);
             },
@@ -1354,8 +1330,6 @@ int32_t LevelsStore::recordTouchesBulk(int64_t levelId, const QString& symbol, c
         db.rollback();
         return 0;
     }
-    if (mirrored_)
-        mirrorTouches(levelId, rows, added);
     if (added > 0)
         emit touchesChanged(symbol);
     return added;
@@ -1537,7 +1511,7 @@ bool LevelsStore::setBackfilledFrom(int64_t levelId, int64_t fromMs)
             return true;
         ++dbWrites_;
         runOnWriter(
-            touchWriter_, this,
+            writer_, this,
             [path = liveJournalDbPath(), levelId, fromMs] {
                 return writeOnOwnConnection(path, 0, [levelId, fromMs](QSqlDatabase& db) {
                     return stampBackfilledFrom(db, levelId, fromMs);
@@ -1564,8 +1538,6 @@ bool LevelsStore::setBackfilledFrom(int64_t levelId, int64_t fromMs)
     ++connectionWrites_;
     if (!stampBackfilledFrom(db, levelId, fromMs))
         return false;
-    if (mirrored_)
-        setBackfillInMemory(levelId, fromMs);
     return true;
 }
 
@@ -1595,7 +1567,7 @@ void LevelsStore::storeBackfillAsync(QObject* receiver, int64_t levelId, const Q
     };
     // While the copy answers, after the writes of the level it was given.
     if (mirrored_)
-        runOnWriter(touchWriter_, receiver, std::move(work), std::move(deliver));
+        runOnWriter(writer_, receiver, std::move(work), std::move(deliver));
     else
         runOnPool(receiver, std::move(work), std::move(deliver));
 }
@@ -1644,14 +1616,14 @@ void LevelsStore::addPlainLevelsAsync(QObject* receiver, QList<LevelObject> leve
         done(added);
     };
     if (behind)
-        runOnWriter(touchWriter_, receiver, std::move(work), std::move(deliver));
+        runOnWriter(writer_, receiver, std::move(work), std::move(deliver));
     else
         runOnPool(receiver, std::move(work), std::move(deliver));
 }
 
 void LevelsStore::clearAll()
 {
-    waitForTouchWrites();
+    waitForWrites();
     // What was on its way lands in the store emptied here, never in the next test's.
     ++generation_;
     memLevels_.clear();
@@ -1666,14 +1638,14 @@ void LevelsStore::clearAll()
     if (!dbBacked_ || !createLevelsSchema().isValid())
         return;
     // On the writer, as every other write: the GUI connection only reads.
-    touchWriter_.start([path = liveJournalDbPath()] {
+    writer_.start([path = liveJournalDbPath()] {
         writeOnOwnConnection(path, 0, [](QSqlDatabase& db) {
             QSqlQuery query(db);
             return query.exec(QStringLiteral("DELETE FROM level_touches"))
                 && query.exec(QStringLiteral("DELETE FROM levels"));
         });
     });
-    waitForTouchWrites();
+    waitForWrites();
 }
 
 } // namespace veltrane

@@ -85,6 +85,7 @@ public:
     int64_t upsert(LevelObject level);
     // Deletes the level and its touches; false for an unknown id.
     bool remove(int64_t id);
+    // False for an unknown id; levelsChanged follows, from the copy once on disk.
     bool setMuted(int64_t id, bool muted);
     bool setArmed(int64_t id, bool armed);
 
@@ -92,7 +93,8 @@ public:
     // While the copy answers, the row is written behind on the store's writer and
     // touchesChanged follows once it is on disk.
     bool recordTouch(int64_t levelId, const QString& symbol, const LevelTouchRow& row);
-    // The rows added, in one transaction; one touchesChanged when any was.
+    // The rows added, in one transaction; one touchesChanged when any was. While the copy
+    // answers, the rows it lacked, written behind and told once on disk.
     int32_t recordTouchesBulk(int64_t levelId, const QString& symbol, const QList<LevelTouchRow>& rows);
     // The level's latest touches, newest first (equal times: the later recorded first).
     QList<LevelTouchRow> touchesFor(int64_t levelId, int32_t limit) const;
@@ -109,7 +111,8 @@ public:
     // empty ones skipped), read and handed over as touchedLevelsAsync does.
     void levelsAsync(QObject* receiver, const QStringList& symbols,
                      std::function<void(const QList<LevelObject>&)> done) const;
-    // The backfill start only moves earlier (a stored 0 means never backfilled).
+    // The backfill start only moves earlier (a stored 0 means never backfilled); written
+    // behind while the copy answers.
     bool setBackfilledFrom(int64_t levelId, int64_t fromMs);
     // A backfill's rows with its start, written in one transaction on a pool thread over a
     // connection of its own; `done` gets the rows added later on the GUI thread, after
@@ -148,7 +151,7 @@ public:
     bool signalsSuppressed() const { return suppressLevelsChanged_; }
     void setSignalsSuppressed(bool suppressed) { suppressLevelsChanged_ = suppressed; }
 
-    // Forgets every level and touch (tests share the one instance).
+    // Forgets every level and touch, waiting for the writer (tests share the one instance).
     void clearAll();
     // Reads made on the journal's own connection (the GUI thread's), so a test can tell
     // which work ran there.
@@ -201,7 +204,7 @@ private:
     bool recordTouchInMemory(int64_t levelId, const LevelTouchRow& row);
     // A live touch written behind has landed (`added` rows) or failed (nothing).
     void touchStored(int64_t levelId, const QString& symbol, std::optional<int32_t> added);
-    void waitForTouchWrites();
+    void waitForWrites();
 
     QList<LevelObject> memLevels_;
     int64_t nextMemId_ = 1;
@@ -229,7 +232,7 @@ private:
     QHash<int64_t, int64_t> memBackfilledFrom_;
     // Writes what the copy took (levels, touches, backfills), in order, each over a
     // connection of its own.
-    QThreadPool touchWriter_;
+    QThreadPool writer_;
 };
 
 } // namespace veltrane

@@ -73,6 +73,7 @@ protected:
 TEST_F(LevelsWriteBehindChild, LevelWritesLeaveTheGuiConnectionAndLandOnDisk)
 {
     QSignalSpy changes(store, &LevelsStore::levelsChanged);
+    QSignalSpy touches(store, &LevelsStore::touchesChanged);
     const int64_t writes = store->connectionWrites();
     const int64_t id = store->upsert(levelAt(QStringLiteral("ES"), 5000));
     ASSERT_GT(id, 0);
@@ -81,6 +82,20 @@ TEST_F(LevelsWriteBehindChild, LevelWritesLeaveTheGuiConnectionAndLandOnDisk)
     ASSERT_TRUE(store->recordTouch(id, QStringLiteral("ES"), testing_support::touchAt(1000, LevelTouchKind::Touch)));
     ASSERT_TRUE(waitForChanges(changes, 1));
     EXPECT_EQ(readJournalFile(QStringLiteral("SELECT price1 FROM levels WHERE id = %1").arg(id)).toDouble(), 5000.0);
+
+    // A backfill as the backfiller stores one without its worker: the start, then the rows,
+    // which are told once on disk, after the start.
+    ASSERT_TRUE(store->setBackfilledFrom(id, 500));
+    EXPECT_EQ(store->recordTouchesBulk(id, QStringLiteral("ES"),
+                                       {testing_support::touchAt(2000, LevelTouchKind::Respected),
+                                        testing_support::touchAt(3000, LevelTouchKind::Broken)}),
+              2);
+    EXPECT_EQ(store->touchesFor(id, 10).size(), 3);
+    ASSERT_TRUE(waitForChanges(touches, 2));
+    EXPECT_EQ(readJournalFile(QStringLiteral("SELECT COUNT(*) FROM level_touches WHERE level_id = %1").arg(id)).toInt(),
+              3);
+    EXPECT_EQ(readJournalFile(QStringLiteral("SELECT backfilled_from_ms FROM levels WHERE id = %1").arg(id)).toInt(),
+              500);
 
     struct Step {
         const char* name;
