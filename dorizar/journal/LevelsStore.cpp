@@ -18,9 +18,9 @@
 #include <cmath>
 #include <cstddef>
 #include <memory>
-#include <type_traits>
 #include <numeric>
 #include <string>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -326,8 +326,9 @@ bool stampBackfilledFrom(QSqlDatabase& db, int64_t levelId, int64_t fromMs)
     return true;
 }
 
-// Runs on a pool thread: a backfill's rows and its start in one transaction over a
-// connection of its own; the rows added, nothing when the commit failed.
+// Runs on a pool thread or the store's writer: a backfill's rows and its start (none when
+// `fromMs` is 0) in one transaction over a connection of its own; the rows added, nothing
+// when the commit failed.
 std::optional<int32_t> storeBackfillOnOwnConnection(const QString& path, int64_t levelId, const QString& symbol,
                                                     const QList<LevelTouchRow>& rows, int64_t fromMs)
 {
