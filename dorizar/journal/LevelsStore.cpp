@@ -8,6 +8,7 @@
 #include <QHash>
 #include <QDateTime>
 #include <QMetaObject>
+#include <QPointer>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QStringList>
@@ -16,8 +17,10 @@
 #include <atomic>
 #include <cmath>
 #include <cstddef>
+#include <memory>
 #include <numeric>
 #include <string>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -323,8 +326,9 @@ bool stampBackfilledFrom(QSqlDatabase& db, int64_t levelId, int64_t fromMs)
     return true;
 }
 
-// Runs on a pool thread: a backfill's rows and its start in one transaction over a
-// connection of its own; the rows added, nothing when the commit failed.
+// Runs on a pool thread or the store's writer: a backfill's rows and its start (none when
+// `fromMs` is 0) in one transaction over a connection of its own; the rows added, nothing
+// when the commit failed.
 std::optional<int32_t> storeBackfillOnOwnConnection(const QString& path, int64_t levelId, const QString& symbol,
                                                     const QList<LevelTouchRow>& rows, int64_t fromMs)
 {
@@ -336,7 +340,8 @@ std::optional<int32_t> storeBackfillOnOwnConnection(const QString& path, int64_t
         db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=10000"));
         if (db.open() && db.transaction()) {
             added = insertTouchRows(db, levelId, symbol, rows);
-            stampBackfilledFrom(db, levelId, fromMs);
+            if (fromMs > 0)
+                stampBackfilledFrom(db, levelId, fromMs);
             if (!db.commit()) {
                 logFormat(LogLevel::Warn, "Levels store: backfill commit failed — {}", levelsDbError(db.lastError()));
                 db.rollback();
@@ -355,6 +360,16 @@ std::optional<int32_t> storeBackfillOnOwnConnection(const QString& path, int64_t
 constexpr const char* kInsertLevelSql =
     "INSERT INTO levels(symbol, kind, price1, price2, price3, t1_ms, t2_ms, t3_ms, color_index, alert_armed, muted, "
     "note, params_json, line_width, line_style, created_ms, updated_ms) VALUES(?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)";
+// The same under a given id, bound first.
+constexpr const char* kInsertLevelWithIdSql =
+    "INSERT INTO levels(id, symbol, kind, price1, price2, price3, t1_ms, t2_ms, t3_ms, color_index, alert_armed, "
+    "muted, note, params_json, line_width, line_style, created_ms, updated_ms) "
+    "VALUES(?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)";
+// The level's own fields and its update time, by id; the creation time stays.
+constexpr const char* kUpdateLevelSql =
+    "UPDATE levels SET symbol = ?, kind = ?, price1 = ?, price2 = ?, price3 = ?, t1_ms = ?, t2_ms = ?, t3_ms = ?, "
+    "color_index = ?, alert_armed = ?, muted = ?, note = ?, params_json = ?, line_width = ?, line_style = ?, "
+    "updated_ms = ? WHERE id = ?";
 
 // The level's own fields, in the order of kInsertLevelSql and of the update.
 void bindLevelFields(QSqlQuery& q, const LevelObject& level)
@@ -412,6 +427,9 @@ std::optional<PlainLevelsAdded> addPlainLevelsOnOwnConnection(const QString& pat
             read.prepare(selectLevelsSql(kSymbolLevelsTail));
             QSqlQuery insert(db);
             insert.prepare(QLatin1String(kInsertLevelSql));
+            QSqlQuery insertWithId(db);
+            insertWithId.prepare(QLatin1String(kInsertLevelWithIdSql));
+            QSqlError refusal;
             bool failed = false;
             QHash<QString, QList<LevelObject>> present;
             for (const LevelObject& level : wanted) {
@@ -427,15 +445,20 @@ std::optional<PlainLevelsAdded> addPlainLevelsOnOwnConnection(const QString& pat
                     ++added.alreadyThere;
                     continue;
                 }
-                bindLevelFields(insert, level);
-                insert.addBindValue(qint64(now));
-                insert.addBindValue(qint64(now));
-                if (!insert.exec()) {
+                // A level with an id was given it by the store's copy.
+                QSqlQuery& statement = level.id > 0 ? insertWithId : insert;
+                if (level.id > 0)
+                    statement.addBindValue(qint64(level.id));
+                bindLevelFields(statement, level);
+                statement.addBindValue(qint64(now));
+                statement.addBindValue(qint64(now));
+                if (!statement.exec()) {
+                    refusal = statement.lastError();
                     failed = true;
                     break;
                 }
                 LevelObject made = level;
-                made.id = insert.lastInsertId().toLongLong();
+                made.id = level.id > 0 ? level.id : statement.lastInsertId().toLongLong();
                 made.created_ms = now;
                 made.updated_ms = now;
                 stored.append(made);
@@ -445,7 +468,7 @@ std::optional<PlainLevelsAdded> addPlainLevelsOnOwnConnection(const QString& pat
                 outcome = std::move(added);
             } else {
                 logFormat(LogLevel::Warn, "Levels store: plain levels could not be added — {}",
-                          levelsDbError(insert.lastError().isValid() ? insert.lastError() : db.lastError()));
+                          levelsDbError(refusal.isValid() ? refusal : db.lastError()));
                 db.rollback();
             }
         } else {
@@ -492,6 +515,135 @@ std::optional<int32_t> storeTouchOnOwnConnection(const QString& path, int64_t le
     return added;
 }
 
+// The level as the copy holds it, under its id: updated, or inserted when the file lacks it.
+bool storeLevelRow(QSqlDatabase& db, const LevelObject& level)
+{
+    QSqlQuery query(db);
+    query.prepare(QLatin1String(kUpdateLevelSql));
+    bindLevelFields(query, level);
+    query.addBindValue(qint64(level.updated_ms));
+    query.addBindValue(qint64(level.id));
+    if (!query.exec()) {
+        logFormat(LogLevel::Warn, "Levels store: update failed — {}", levelsDbError(query.lastError()));
+        return false;
+    }
+    if (query.numRowsAffected() > 0)
+        return true;
+    query.prepare(QLatin1String(kInsertLevelWithIdSql));
+    query.addBindValue(qint64(level.id));
+    bindLevelFields(query, level);
+    query.addBindValue(qint64(level.created_ms));
+    query.addBindValue(qint64(level.updated_ms));
+    if (!query.exec()) {
+        logFormat(LogLevel::Warn, "Levels store: insert failed — {}", levelsDbError(query.lastError()));
+        return false;
+    }
+    return true;
+}
+
+bool deleteLevelRows(QSqlDatabase& db, int64_t id)
+{
+    QSqlQuery query(db);
+    query.prepare(QStringLiteral("DELETE FROM levels WHERE id = ?"));
+    query.addBindValue(qint64(id));
+    if (!query.exec()) {
+        logFormat(LogLevel::Warn, "Levels store: delete failed — {}", levelsDbError(query.lastError()));
+        return false;
+    }
+    query.prepare(QStringLiteral("DELETE FROM level_touches WHERE level_id = ?"));
+    query.addBindValue(qint64(id));
+    if (!query.exec()) {
+        logFormat(LogLevel::Warn, "Levels store: cascade-delete touches failed — {}", levelsDbError(query.lastError()));
+        return false;
+    }
+    return true;
+}
+
+// False as well when the file holds no such level: the copy claimed one.
+bool storeLevelFlag(QSqlDatabase& db, int64_t id, bool value, bool muted, int64_t nowMs)
+{
+    QSqlQuery query(db);
+    query.prepare(muted ? QStringLiteral("UPDATE levels SET muted = ?, updated_ms = ? WHERE id = ?")
+                        : QStringLiteral("UPDATE levels SET alert_armed = ?, updated_ms = ? WHERE id = ?"));
+    query.addBindValue(value ? 1 : 0);
+    query.addBindValue(qint64(nowMs));
+    query.addBindValue(qint64(id));
+    if (!query.exec()) {
+        logFormat(LogLevel::Warn, "Levels store: {} failed — {}", muted ? "setMuted" : "setArmed",
+                  levelsDbError(query.lastError()));
+        return false;
+    }
+    if (query.numRowsAffected() > 0)
+        return true;
+    logFormat(LogLevel::Warn, "Levels store: {} found no level {} in the journal", muted ? "setMuted" : "setArmed", id);
+    return false;
+}
+
+// What the writer made of one level write.
+struct LevelOnDisk {
+    bool written = false;
+    // The file could be read after the write: `row` is then the level as it holds it.
+    bool known = false;
+    std::optional<LevelObject> row;
+};
+
+// Runs on the store's writer: `write` in one transaction over a connection of its own,
+// then, with `levelId` above 0, that level's row as the file holds it.
+LevelOnDisk writeOnOwnConnection(const QString& path, int64_t levelId, const std::function<bool(QSqlDatabase&)>& write)
+{
+    LevelOnDisk outcome;
+    const QString name = levelsReaderConnectionName();
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        db.setDatabaseName(path);
+        db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=10000"));
+        if (db.open() && beginWriting(db)) {
+            outcome.written = write(db);
+            if (outcome.written && !db.commit()) {
+                logFormat(LogLevel::Warn, "Levels store: a write's commit failed — {}", levelsDbError(db.lastError()));
+                outcome.written = false;
+            }
+            if (!outcome.written)
+                db.rollback();
+        } else {
+            logFormat(LogLevel::Warn, "Levels store: a write could not begin — {}", levelsDbError(db.lastError()));
+        }
+        if (levelId > 0 && db.isOpen()) {
+            QSqlQuery read(db);
+            read.setForwardOnly(true);
+            read.prepare(selectLevelsSql("WHERE id = ?"));
+            read.addBindValue(qint64(levelId));
+            if (read.exec()) {
+                outcome.known = true;
+                if (read.next())
+                    outcome.row = levelFromQuery(read);
+            }
+        }
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(name);
+    return outcome;
+}
+
+// `work()` on the store's writer after everything posted to it before; `deliver(result)`
+// later on the GUI thread, in the order posted, while `receiver` lives.
+template <typename Work, typename Deliver>
+void runOnWriter(QThreadPool& writer, QObject* receiver, Work work, Deliver deliver)
+{
+    using Result = std::decay_t<std::invoke_result_t<Work&>>;
+    const QPointer<QObject> guard(receiver);
+    writer.start([guard, work = std::move(work), deliver = std::move(deliver)]() mutable {
+        auto result = std::make_shared<Result>(work());
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [guard, deliver = std::move(deliver), result = std::move(result)]() mutable {
+                if (guard)
+                    deliver(std::move(*result));
+            },
+            Qt::QueuedConnection);
+    });
+}
+
 // Whether a level sorts before another as forSymbol gives them.
 bool storedEarlier(const LevelObject& a, const LevelObject& b)
 {
@@ -512,8 +664,13 @@ std::optional<LevelsSnapshot> readLevelsSnapshot(QSqlDatabase& db)
         logFormat(LogLevel::Warn, "Levels store: reading the levels failed — {}", levelsDbError(query.lastError()));
         return std::nullopt;
     }
-    while (query.next())
+    while (query.next()) {
         snapshot.levels.append(levelFromQuery(query));
+        snapshot.highestId = std::max(snapshot.highestId, snapshot.levels.last().id);
+    }
+    // Ids of deleted levels too: a new level never takes one, which an undo may bring back.
+    if (query.exec(QStringLiteral("SELECT seq FROM sqlite_sequence WHERE name = 'levels'")) && query.next())
+        snapshot.highestId = std::max(snapshot.highestId, int64_t(query.value(0).toLongLong()));
     if (!query.exec(QStringLiteral("SELECT id, backfilled_from_ms FROM levels WHERE backfilled_from_ms != 0"))) {
         logFormat(LogLevel::Warn, "Levels store: reading the backfills failed — {}", levelsDbError(query.lastError()));
         return std::nullopt;
@@ -590,11 +747,12 @@ LevelsStore::LevelsStore()
     if (!dbBacked_)
         logFormat(LogLevel::Warn,
                   "Levels store: SQLite driver unavailable — levels persist in memory for this session only");
-    // One writer keeps live touches in the order recorded and off each other's locks.
-    touchWriter_.setMaxThreadCount(1);
-    // The touches on their way reach the file before the run ends.
+    // One writer keeps the copy's writes in the order made (a level before its touches)
+    // and off each other's locks.
+    writer_.setMaxThreadCount(1);
+    // The writes on their way reach the file before the run ends.
     if (QCoreApplication* app = QCoreApplication::instance())
-        connect(app, &QCoreApplication::aboutToQuit, this, &LevelsStore::waitForTouchWrites);
+        connect(app, &QCoreApplication::aboutToQuit, this, &LevelsStore::waitForWrites);
 }
 
 bool LevelsStore::adoptSnapshot(LevelsSnapshot snapshot)
@@ -604,12 +762,14 @@ bool LevelsStore::adoptSnapshot(LevelsSnapshot snapshot)
     memLevels_ = std::move(snapshot.levels);
     memTouches_ = std::move(snapshot.touches);
     memBackfilledFrom_ = std::move(snapshot.backfilledFrom);
+    nextLevelId_ = std::max(nextLevelId_, snapshot.highestId + 1);
     mirrored_ = true;
     return true;
 }
 
 void LevelsStore::placeInMemory(const LevelObject& level)
 {
+    nextLevelId_ = std::max(nextLevelId_, level.id + 1);
     const auto found = std::find_if(memLevels_.begin(), memLevels_.end(),
                                     [&level](const LevelObject& kept) { return kept.id == level.id; });
     if (found != memLevels_.end()) {
@@ -704,6 +864,8 @@ int64_t LevelsStore::upsert(LevelObject level)
     }
     if (!dbBacked_)
         return upsertInMemory(std::move(level), now);
+    if (mirrored_)
+        return upsertBehind(std::move(level), now);
     QSqlDatabase db = createLevelsSchema();
     if (!db.isValid()) {
         logFormat(LogLevel::Warn, "Levels store: upsert — DB-backed store lost its handle mid-session; failing (no "
@@ -716,12 +878,10 @@ int64_t LevelsStore::upsert(LevelObject level)
 int64_t LevelsStore::upsertInDb(QSqlDatabase& db, const LevelObject& level, int64_t now)
 {
     ++dbWrites_;
+    ++connectionWrites_;
     QSqlQuery query(db);
     if (level.id > 0) {
-        query.prepare(QStringLiteral("UPDATE levels SET symbol = ?, kind = ?, price1 = ?, price2 = ?, price3 = ?, "
-                                     "t1_ms = ?, t2_ms = ?, t3_ms = ?, color_index = ?, alert_armed = ?, muted = ?, "
-                                     "note = ?, params_json = ?, line_width = ?, line_style = ?, updated_ms = ? "
-                                     "WHERE id = ?"));
+        query.prepare(QLatin1String(kUpdateLevelSql));
     } else {
         query.prepare(QLatin1String(kInsertLevelSql));
     }
@@ -736,20 +896,11 @@ int64_t LevelsStore::upsertInDb(QSqlDatabase& db, const LevelObject& level, int6
             return -1;
         }
         if (query.numRowsAffected() > 0) {
-            if (mirrored_) {
-                LevelObject stored = level;
-                stored.created_ms = byId(level.id).created_ms;
-                stored.updated_ms = now;
-                placeInMemory(stored);
-            }
             notifyLevelsChanged(level.symbol);
             return level.id;
         }
         // No row under that id: it comes back under the same id (the undo of a delete).
-        query.prepare(QStringLiteral("INSERT INTO levels(id, symbol, kind, price1, price2, price3, t1_ms, t2_ms, "
-                                     "t3_ms, color_index, alert_armed, muted, note, params_json, line_width, "
-                                     "line_style, created_ms, updated_ms) "
-                                     "VALUES(?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)"));
+        query.prepare(QLatin1String(kInsertLevelWithIdSql));
         query.addBindValue(qint64(level.id));
     }
     bindFields(query);
@@ -761,13 +912,6 @@ int64_t LevelsStore::upsertInDb(QSqlDatabase& db, const LevelObject& level, int6
         return -1;
     }
     const int64_t id = level.id > 0 ? level.id : query.lastInsertId().toLongLong();
-    if (mirrored_) {
-        LevelObject stored = level;
-        stored.id = id;
-        stored.created_ms = createdMs;
-        stored.updated_ms = now;
-        placeInMemory(stored);
-    }
     notifyLevelsChanged(level.symbol);
     return id;
 }
@@ -810,12 +954,15 @@ bool LevelsStore::remove(int64_t id)
         notifyLevelsChanged(symbol);
         return true;
     }
+    if (mirrored_)
+        return removeBehind(id);
     QSqlDatabase db = createLevelsSchema();
     if (!db.isValid()) {
         logFormat(LogLevel::Warn, "Levels store: remove — DB-backed store lost its handle mid-session; failing");
         return false;
     }
     ++dbWrites_;
+    ++connectionWrites_;
     const QString symbol = storedLevelSymbol(db, id);
     const bool inTransaction = db.transaction();
     const auto fail = [&db, inTransaction] {
@@ -843,8 +990,6 @@ bool LevelsStore::remove(int64_t id)
         logFormat(LogLevel::Warn, "Levels store: remove commit failed — {}", levelsDbError(db.lastError()));
         return fail();
     }
-    if (mirrored_)
-        removeFromMemory(id);
     notifyLevelsChanged(symbol);
     return true;
 }
@@ -872,6 +1017,8 @@ bool LevelsStore::setFlag(int64_t id, bool value, bool muted)
         emit levelsChanged(found->symbol);
         return true;
     }
+    if (mirrored_)
+        return setFlagBehind(id, value, muted, now);
     QSqlDatabase db = createLevelsSchema();
     if (!db.isValid()) {
         if (muted)
@@ -881,6 +1028,7 @@ bool LevelsStore::setFlag(int64_t id, bool value, bool muted)
         return false;
     }
     ++dbWrites_;
+    ++connectionWrites_;
     const QString symbol = storedLevelSymbol(db, id);
     QSqlQuery query(db);
     query.prepare(muted ? QStringLiteral("UPDATE levels SET muted = ?, updated_ms = ? WHERE id = ?")
@@ -890,16 +1038,134 @@ bool LevelsStore::setFlag(int64_t id, bool value, bool muted)
     query.addBindValue(qint64(id));
     if (!query.exec() || query.numRowsAffected() <= 0)
         return false;
-    if (mirrored_) {
-        LevelObject stored = byId(id);
-        if (stored.id == id) {
-            (muted ? stored.muted : stored.alert_armed) = value;
-            stored.updated_ms = now;
-            placeInMemory(stored);
-        }
-    }
     emit levelsChanged(symbol);
     return true;
+}
+
+int64_t LevelsStore::upsertBehind(LevelObject level, int64_t now)
+{
+    std::optional<LevelObject> previous;
+    if (level.id > 0) {
+        const LevelObject kept = byId(level.id);
+        if (kept.id == level.id)
+            previous = kept;
+    }
+    if (previous) {
+        level.created_ms = previous->created_ms;
+    } else if (level.id > 0) {
+        if (level.created_ms < 1)
+            level.created_ms = now;
+    } else {
+        // Given here so the caller knows it at once; past every id used, so it is free on disk.
+        level.id = nextLevelId_;
+        level.created_ms = now;
+    }
+    level.updated_ms = now;
+    placeInMemory(level);
+    writeLevelBehind(level.id, level.symbol, !suppressLevelsChanged_, previous,
+                     [level](QSqlDatabase& db) { return storeLevelRow(db, level); });
+    return level.id;
+}
+
+bool LevelsStore::removeBehind(int64_t id)
+{
+    const LevelObject kept = byId(id);
+    if (id < 1 || kept.id != id)
+        return false;
+    // Kept until the delete lands, for a file that refuses it.
+    if (const auto touches = memTouches_.constFind(id); touches != memTouches_.cend())
+        removedTouches_.insert(id, *touches);
+    if (const auto from = memBackfilledFrom_.constFind(id); from != memBackfilledFrom_.cend())
+        removedBackfills_.insert(id, *from);
+    removeFromMemory(id);
+    writeLevelBehind(id, kept.symbol, !suppressLevelsChanged_, kept,
+                     [id](QSqlDatabase& db) { return deleteLevelRows(db, id); });
+    return true;
+}
+
+bool LevelsStore::setFlagBehind(int64_t id, bool value, bool muted, int64_t now)
+{
+    const LevelObject previous = byId(id);
+    if (id < 1 || previous.id != id)
+        return false;
+    LevelObject changed = previous;
+    (muted ? changed.muted : changed.alert_armed) = value;
+    changed.updated_ms = now;
+    placeInMemory(changed);
+    writeLevelBehind(id, changed.symbol, true, previous, [id, value, muted, now](QSqlDatabase& db) {
+        return storeLevelFlag(db, id, value, muted, now);
+    });
+    return true;
+}
+
+void LevelsStore::writeLevelBehind(int64_t id, const QString& symbol, bool tell, std::optional<LevelObject> previous,
+                                   std::function<bool(QSqlDatabase&)> write)
+{
+    ++dbWrites_;
+    ++levelWritesInFlight_[id];
+    runOnWriter(
+        writer_, this,
+        [path = liveJournalDbPath(), id, write = std::move(write)] { return writeOnOwnConnection(path, id, write); },
+        [this, generation = generation_, id, symbol, tell, previous = std::move(previous)](const LevelOnDisk& disk) {
+            if (generation == generation_)
+                levelWritten(id, symbol, tell, previous, disk.written, disk.known, disk.row);
+        });
+}
+
+void LevelsStore::levelWritten(int64_t id, const QString& symbol, bool tell, const std::optional<LevelObject>& previous,
+                               bool written, bool known, const std::optional<LevelObject>& onDisk)
+{
+    const auto inFlight = levelWritesInFlight_.find(id);
+    const bool last = inFlight == levelWritesInFlight_.end() || --*inFlight <= 0;
+    if (last && inFlight != levelWritesInFlight_.end())
+        levelWritesInFlight_.erase(inFlight);
+    if (!last) {
+        // A later write of the level is on its way: its landing sets the copy.
+        if (!written)
+            unsettledLevels_.insert(id);
+        else if (tell)
+            emit levelsChanged(symbol);
+        return;
+    }
+    const bool unsettled = unsettledLevels_.remove(id);
+    if (written) {
+        if (known) {
+            settleLevel(id, onDisk);
+        } else {
+            removedTouches_.remove(id);
+            removedBackfills_.remove(id);
+        }
+        if (tell || unsettled)
+            emit levelsChanged(symbol);
+        return;
+    }
+    // The copy may not claim what the file lacks: it takes the file's row, or, when the
+    // file cannot be read, what it held before the write.
+    if (known)
+        settleLevel(id, onDisk);
+    else
+        settleLevel(id, previous);
+    logFormat(LogLevel::Warn, "Levels store: a write of level {} was not stored — the copy holds {}", id,
+              known ? "what the journal holds" : "what it held before");
+    emit levelsChanged(symbol);
+}
+
+void LevelsStore::settleLevel(int64_t id, const std::optional<LevelObject>& row)
+{
+    if (!row) {
+        removeFromMemory(id);
+    } else {
+        const bool back = byId(id).id != id;
+        placeInMemory(*row);
+        if (back) {
+            if (const auto touches = removedTouches_.constFind(id); touches != removedTouches_.cend())
+                memTouches_.insert(id, *touches);
+            if (const auto from = removedBackfills_.constFind(id); from != removedBackfills_.cend())
+                memBackfilledFrom_.insert(id, *from);
+        }
+    }
+    removedTouches_.remove(id);
+    removedBackfills_.remove(id);
 }
 
 bool LevelsStore::recordTouchInMemory(int64_t levelId, const LevelTouchRow& row)
@@ -927,6 +1193,33 @@ void LevelsStore::mirrorTouches(int64_t levelId, const QList<LevelTouchRow>& row
     mirrored_ = false;
 }
 
+void LevelsStore::touchesWritten(int64_t levelId, const QString& symbol, const QList<LevelTouchRow>& inCopy,
+                                 std::optional<int32_t> added)
+{
+    if (!added) {
+        // Nothing of them is on disk: they leave the copy again.
+        QList<LevelTouchRow>& kept = memTouches_[levelId];
+        kept.removeIf([&inCopy](const LevelTouchRow& row) {
+            return std::any_of(inCopy.cbegin(), inCopy.cend(), [&row](const LevelTouchRow& taken) {
+                return taken.tsMs == row.tsMs && taken.kind == row.kind;
+            });
+        });
+        if (kept.isEmpty())
+            memTouches_.remove(levelId);
+        logFormat(LogLevel::Warn, "Levels store: {} touches of level {} were not stored — the copy dropped them",
+                  inCopy.size(), levelId);
+        emit touchesChanged(symbol);
+        return;
+    }
+    if (*added != int32_t(inCopy.size()) && byId(levelId).id == levelId) {
+        logFormat(LogLevel::Warn, "Levels store: {} touches stored of {} expected — reading from the journal again",
+                  *added, inCopy.size());
+        mirrored_ = false;
+    }
+    if (*added > 0)
+        emit touchesChanged(symbol);
+}
+
 void LevelsStore::touchStored(int64_t levelId, const QString& symbol, std::optional<int32_t> added)
 {
     if (added.value_or(0) > 0) {
@@ -940,9 +1233,9 @@ void LevelsStore::touchStored(int64_t levelId, const QString& symbol, std::optio
     mirrored_ = false;
 }
 
-void LevelsStore::waitForTouchWrites()
+void LevelsStore::waitForWrites()
 {
-    touchWriter_.waitForDone();
+    writer_.waitForDone();
 }
 
 bool LevelsStore::recordTouch(int64_t levelId, const QString& symbol, const LevelTouchRow& row)
@@ -959,7 +1252,7 @@ bool LevelsStore::recordTouch(int64_t levelId, const QString& symbol, const Leve
         if (!recordTouchInMemory(levelId, row))
             return false;
         ++dbWrites_;
-        touchWriter_.start([this, path = liveJournalDbPath(), levelId, symbol, row] {
+        writer_.start([this, path = liveJournalDbPath(), levelId, symbol, row] {
             const std::optional<int32_t> added = storeTouchOnOwnConnection(path, levelId, symbol, row);
             QMetaObject::invokeMethod(
                 this, [this, levelId, symbol, added] { touchStored(levelId, symbol, added); }, Qt::QueuedConnection);
@@ -982,8 +1275,6 @@ bool LevelsStore::recordTouch(int64_t levelId, const QString& symbol, const Leve
     }
     if (query.numRowsAffected() <= 0)
         return false;
-    if (mirrored_)
-        recordTouchInMemory(levelId, row);
     emit touchesChanged(symbol);
     return true;
 }
@@ -1000,6 +1291,28 @@ int32_t LevelsStore::recordTouchesBulk(int64_t levelId, const QString& symbol, c
             emit touchesChanged(symbol);
         return added;
     }
+    if (mirrored_) {
+        // The copy answers with the rows it lacked; they are written behind in order with
+        // the level's own writes and told once on disk.
+        QList<LevelTouchRow> inCopy;
+        for (const LevelTouchRow& row : rows) {
+            if (recordTouchInMemory(levelId, row))
+                inCopy.append(row);
+        }
+        if (inCopy.isEmpty())
+            return 0;
+        ++dbWrites_;
+        runOnWriter(
+            writer_, this,
+            [path = liveJournalDbPath(), levelId, symbol, inCopy] {
+                return storeBackfillOnOwnConnection(path, levelId, symbol, inCopy, 0);
+            },
+            [this, generation = generation_, levelId, symbol, inCopy](std::optional<int32_t> stored) {
+                if (generation == generation_)
+                    touchesWritten(levelId, symbol, inCopy, stored);
+            });
+        return int32_t(inCopy.size());
+    }
     QSqlDatabase db = createLevelsSchema();
     if (!db.isValid()) {
         logFormat(LogLevel::Warn,
@@ -1007,6 +1320,7 @@ int32_t LevelsStore::recordTouchesBulk(int64_t levelId, const QString& symbol, c
         return 0;
     }
     ++dbWrites_;
+    ++connectionWrites_;
     const bool inTransaction = db.transaction();
     if (!inTransaction)
         logFormat(LogLevel::Warn, "Levels store: recordTouchesBulk could not begin a transaction — inserting per-row "
@@ -1017,8 +1331,6 @@ int32_t LevelsStore::recordTouchesBulk(int64_t levelId, const QString& symbol, c
         db.rollback();
         return 0;
     }
-    if (mirrored_)
-        mirrorTouches(levelId, rows, added);
     if (added > 0)
         emit touchesChanged(symbol);
     return added;
@@ -1193,6 +1505,30 @@ bool LevelsStore::setBackfilledFrom(int64_t levelId, int64_t fromMs)
         setBackfillInMemory(levelId, fromMs);
         return true;
     }
+    if (mirrored_) {
+        const int64_t kept = memBackfilledFrom_.value(levelId, 0);
+        setBackfillInMemory(levelId, fromMs);
+        if (memBackfilledFrom_.value(levelId, 0) == kept)
+            return true;
+        ++dbWrites_;
+        runOnWriter(
+            writer_, this,
+            [path = liveJournalDbPath(), levelId, fromMs] {
+                return writeOnOwnConnection(path, 0, [levelId, fromMs](QSqlDatabase& db) {
+                    return stampBackfilledFrom(db, levelId, fromMs);
+                });
+            },
+            [this, generation = generation_, levelId, kept](const LevelOnDisk& disk) {
+                if (generation != generation_ || disk.written)
+                    return;
+                // The copy may not claim a backfill the file lacks.
+                if (kept == 0)
+                    memBackfilledFrom_.remove(levelId);
+                else
+                    memBackfilledFrom_.insert(levelId, kept);
+            });
+        return true;
+    }
     QSqlDatabase db = createLevelsSchema();
     if (!db.isValid()) {
         logFormat(LogLevel::Warn,
@@ -1200,10 +1536,9 @@ bool LevelsStore::setBackfilledFrom(int64_t levelId, int64_t fromMs)
         return false;
     }
     ++dbWrites_;
+    ++connectionWrites_;
     if (!stampBackfilledFrom(db, levelId, fromMs))
         return false;
-    if (mirrored_)
-        setBackfillInMemory(levelId, fromMs);
     return true;
 }
 
@@ -1219,20 +1554,23 @@ void LevelsStore::storeBackfillAsync(QObject* receiver, int64_t levelId, const Q
         return;
     }
     ++dbWrites_;
-    runOnPool(
-        receiver,
-        [path = liveJournalDbPath(), levelId, symbol, rows, fromMs] {
-            return storeBackfillOnOwnConnection(path, levelId, symbol, rows, fromMs);
-        },
-        [this, levelId, symbol, rows, fromMs, done = std::move(done)](std::optional<int32_t> added) {
-            if (added && mirrored_) {
-                mirrorTouches(levelId, rows, *added);
-                setBackfillInMemory(levelId, fromMs);
-            }
-            if (added.value_or(0) > 0)
-                emit touchesChanged(symbol);
-            done(added.value_or(0));
-        });
+    auto work = [path = liveJournalDbPath(), levelId, symbol, rows, fromMs] {
+        return storeBackfillOnOwnConnection(path, levelId, symbol, rows, fromMs);
+    };
+    auto deliver = [this, levelId, symbol, rows, fromMs, done = std::move(done)](std::optional<int32_t> added) {
+        if (added && mirrored_) {
+            mirrorTouches(levelId, rows, *added);
+            setBackfillInMemory(levelId, fromMs);
+        }
+        if (added.value_or(0) > 0)
+            emit touchesChanged(symbol);
+        done(added.value_or(0));
+    };
+    // While the copy answers, after the writes of the level it was given.
+    if (mirrored_)
+        runOnWriter(writer_, receiver, std::move(work), std::move(deliver));
+    else
+        runOnPool(receiver, std::move(work), std::move(deliver));
 }
 
 void LevelsStore::addPlainLevelsAsync(QObject* receiver, QList<LevelObject> levels,
@@ -1256,43 +1594,59 @@ void LevelsStore::addPlainLevelsAsync(QObject* receiver, QList<LevelObject> leve
         return;
     }
     ++dbWrites_;
-    runOnPool(
-        receiver,
-        [path = liveJournalDbPath(), levels = std::move(levels), now = levelsNowMs()] {
-            return addPlainLevelsOnOwnConnection(path, levels, now);
-        },
-        [this, done = std::move(done)](const std::optional<PlainLevelsAdded>& added) {
-            if (added) {
-                QStringList symbols;
-                for (const LevelObject& level : added->levels) {
-                    if (mirrored_)
-                        placeInMemory(level);
-                    if (!symbols.contains(level.symbol))
-                        symbols.append(level.symbol);
-                }
-                for (const QString& symbol : std::as_const(symbols))
-                    notifyLevelsChanged(symbol);
+    // While the copy answers, each takes its id from it, as a level drawn meanwhile does,
+    // and is written after what the copy wrote before.
+    const bool behind = mirrored_;
+    for (LevelObject& level : levels)
+        level.id = behind ? nextLevelId_++ : 0;
+    auto work = [path = liveJournalDbPath(), levels = std::move(levels), now = levelsNowMs()] {
+        return addPlainLevelsOnOwnConnection(path, levels, now);
+    };
+    auto deliver = [this, done = std::move(done)](const std::optional<PlainLevelsAdded>& added) {
+        if (added) {
+            QStringList symbols;
+            for (const LevelObject& level : added->levels) {
+                if (mirrored_)
+                    placeInMemory(level);
+                if (!symbols.contains(level.symbol))
+                    symbols.append(level.symbol);
             }
-            done(added);
-        });
+            for (const QString& symbol : std::as_const(symbols))
+                notifyLevelsChanged(symbol);
+        }
+        done(added);
+    };
+    if (behind)
+        runOnWriter(writer_, receiver, std::move(work), std::move(deliver));
+    else
+        runOnPool(receiver, std::move(work), std::move(deliver));
 }
 
 void LevelsStore::clearAll()
 {
-    waitForTouchWrites();
+    waitForWrites();
+    // What was on its way lands in the store emptied here, never in the next test's.
+    ++generation_;
     memLevels_.clear();
     memTouches_.clear();
     memBackfilledFrom_.clear();
+    levelWritesInFlight_.clear();
+    removedTouches_.clear();
+    removedBackfills_.clear();
+    unsettledLevels_.clear();
     nextMemId_ = 1;
     suppressLevelsChanged_ = false;
-    if (!dbBacked_)
+    if (!dbBacked_ || !createLevelsSchema().isValid())
         return;
-    QSqlDatabase db = createLevelsSchema();
-    if (!db.isValid())
-        return;
-    QSqlQuery query(db);
-    query.exec(QStringLiteral("DELETE FROM level_touches"));
-    query.exec(QStringLiteral("DELETE FROM levels"));
+    // On the writer, as every other write: the GUI connection only reads.
+    writer_.start([path = liveJournalDbPath()] {
+        writeOnOwnConnection(path, 0, [](QSqlDatabase& db) {
+            QSqlQuery query(db);
+            return query.exec(QStringLiteral("DELETE FROM level_touches"))
+                && query.exec(QStringLiteral("DELETE FROM levels"));
+        });
+    });
+    waitForWrites();
 }
 
 } // namespace veltrane

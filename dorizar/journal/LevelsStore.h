@@ -3,10 +3,13 @@
 // When the journal database cannot be used at the first call the store keeps everything
 // in memory for the rest of the session; the mode never changes afterwards. Given both
 // tables read whole at start, it answers every read of levels and touches from memory and
-// keeps that copy in step with each write. Failures are return values and "Levels store: "
+// keeps that copy in step with each write. While the copy answers, every write changes it
+// at once and is written behind, in the order made, on the store's one writer over a
+// connection of its own: the journal's GUI connection only reads. A write the file refuses
+// puts the copy back as the file holds it. Failures are return values and "Levels store: "
 // warnings, never exceptions. GUI thread only; only touchedLevelsAsync, levelsAsync,
-// storeBackfillAsync, addPlainLevelsAsync, recordTouch on the copy and the static readers
-// use another thread, over a connection of their own.
+// storeBackfillAsync, addPlainLevelsAsync, the writes behind and the static readers use
+// another thread, over a connection of their own.
 #pragma once
 
 #include "journal/LevelObject.h"
@@ -17,6 +20,7 @@
 #include <QHash>
 #include <QList>
 #include <QObject>
+#include <QSet>
 #include <QSqlDatabase>
 #include <QString>
 #include <QStringList>
@@ -42,6 +46,7 @@ struct LevelsSnapshot {
     QList<LevelObject> levels;                    // oldest first, ties by id
     QHash<int64_t, QList<LevelTouchRow>> touches; // per level, in the order recorded
     QHash<int64_t, int64_t> backfilledFrom;       // the levels backfilled, by id
+    int64_t highestId = 0;                        // the highest id the table ever gave
 };
 // Brings both tables up to date over `db` and reads them whole; nothing when either step
 // fails. Any thread, on a connection opened there.
@@ -75,9 +80,12 @@ public:
     // Id 0 or less inserts under a new id; a known id is updated (its creation time
     // kept); an unknown id above 0 is inserted under that id, so a deleted level can come
     // back. The stored id, -1 when refused (blank symbol, non-finite price) or failed.
+    // While the copy answers, a new level's id is given by the copy, above every id used,
+    // and levelsChanged follows once the row is on disk.
     int64_t upsert(LevelObject level);
     // Deletes the level and its touches; false for an unknown id.
     bool remove(int64_t id);
+    // False for an unknown id; levelsChanged follows, from the copy once on disk.
     bool setMuted(int64_t id, bool muted);
     bool setArmed(int64_t id, bool armed);
 
@@ -85,7 +93,8 @@ public:
     // While the copy answers, the row is written behind on the store's writer and
     // touchesChanged follows once it is on disk.
     bool recordTouch(int64_t levelId, const QString& symbol, const LevelTouchRow& row);
-    // The rows added, in one transaction; one touchesChanged when any was.
+    // The rows added, in one transaction; one touchesChanged when any was. While the copy
+    // answers, the rows it lacked, written behind and told once on disk.
     int32_t recordTouchesBulk(int64_t levelId, const QString& symbol, const QList<LevelTouchRow>& rows);
     // The level's latest touches, newest first (equal times: the later recorded first).
     QList<LevelTouchRow> touchesFor(int64_t levelId, int32_t limit) const;
@@ -102,7 +111,8 @@ public:
     // empty ones skipped), read and handed over as touchedLevelsAsync does.
     void levelsAsync(QObject* receiver, const QStringList& symbols,
                      std::function<void(const QList<LevelObject>&)> done) const;
-    // The backfill start only moves earlier (a stored 0 means never backfilled).
+    // The backfill start only moves earlier (a stored 0 means never backfilled); written
+    // behind while the copy answers.
     bool setBackfilledFrom(int64_t levelId, int64_t fromMs);
     // A backfill's rows with its start, written in one transaction on a pool thread over a
     // connection of its own; `done` gets the rows added later on the GUI thread, after
@@ -141,12 +151,13 @@ public:
     bool signalsSuppressed() const { return suppressLevelsChanged_; }
     void setSignalsSuppressed(bool suppressed) { suppressLevelsChanged_ = suppressed; }
 
-    // Forgets every level and touch (tests share the one instance).
+    // Forgets every level and touch, waiting for the writer (tests share the one instance).
     void clearAll();
     // Reads made on the journal's own connection (the GUI thread's), so a test can tell
     // which work ran there.
     int64_t connectionReads() const { return connectionReads_; }
-    // Live touches written on that connection, which the copy leaves to the writer.
+    // Writes made on that connection (levels, flags, touches, backfills), which the copy
+    // leaves to the writer.
     int64_t connectionWrites() const { return connectionWrites_; }
 
 signals:
@@ -172,13 +183,43 @@ private:
     // Adds the rows the database took to the copy; a count that differs ends the mirroring.
     void mirrorTouches(int64_t levelId, const QList<LevelTouchRow>& rows, int32_t addedOnDisk);
     bool setFlag(int64_t id, bool value, bool muted);
+    // The writes while the copy answers: the copy is changed already.
+    int64_t upsertBehind(LevelObject level, int64_t nowMs);
+    bool removeBehind(int64_t id);
+    bool setFlagBehind(int64_t id, bool value, bool muted, int64_t nowMs);
+    // Runs `write` on the writer in order with every write posted before, then hands the
+    // level's row as the file holds it to levelWritten. `previous` is the copy's record
+    // before the write (none for a new level), put back when the file cannot tell.
+    void writeLevelBehind(int64_t id, const QString& symbol, bool tell, std::optional<LevelObject> previous,
+                          std::function<bool(QSqlDatabase&)> write);
+    // A level write has landed (`written`) or not; `known` when the file could be read
+    // after it, `onDisk` then the level's row there (none when it holds no such level).
+    void levelWritten(int64_t id, const QString& symbol, bool tell, const std::optional<LevelObject>& previous,
+                      bool written, bool known, const std::optional<LevelObject>& onDisk);
+    // The copy's level set to `row` (none: taken out), with what a removal took back.
+    void settleLevel(int64_t id, const std::optional<LevelObject>& row);
+    // Bulk touches written behind have landed (`added` on disk) or failed (nothing).
+    void touchesWritten(int64_t levelId, const QString& symbol, const QList<LevelTouchRow>& inCopy,
+                        std::optional<int32_t> added);
     bool recordTouchInMemory(int64_t levelId, const LevelTouchRow& row);
     // A live touch written behind has landed (`added` rows) or failed (nothing).
     void touchStored(int64_t levelId, const QString& symbol, std::optional<int32_t> added);
-    void waitForTouchWrites();
+    void waitForWrites();
 
     QList<LevelObject> memLevels_;
     int64_t nextMemId_ = 1;
+    // The id the copy gives the next new level: past every id the file or the copy used.
+    int64_t nextLevelId_ = 1;
+    // Level writes posted to the writer and not yet landed, by level: the copy is set to
+    // the file's row only when the last of them lands.
+    QHash<int64_t, int32_t> levelWritesInFlight_;
+    // The touches and backfill a removal took from the copy, kept until it lands.
+    QHash<int64_t, QList<LevelTouchRow>> removedTouches_;
+    QHash<int64_t, int64_t> removedBackfills_;
+    // Levels a write refused while a later write of theirs was on its way.
+    QSet<int64_t> unsettledLevels_;
+    // clearAll's count: what lands after it belongs to the store it emptied.
+    uint64_t generation_ = 0;
     bool dbBacked_ = false;
     // The memory copy mirrors the database (adoptSnapshot).
     bool mirrored_ = false;
@@ -189,8 +230,9 @@ private:
     int64_t connectionWrites_ = 0;
     QHash<int64_t, QList<LevelTouchRow>> memTouches_;
     QHash<int64_t, int64_t> memBackfilledFrom_;
-    // Writes the live touches recorded while the copy answers, each over a connection of its own.
-    QThreadPool touchWriter_;
+    // Writes what the copy took (levels, touches, backfills), in order, each over a
+    // connection of its own.
+    QThreadPool writer_;
 };
 
 } // namespace veltrane

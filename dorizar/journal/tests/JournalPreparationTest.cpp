@@ -11,7 +11,9 @@
 #include "JournalTestSupport.h"
 #include "services/tests/ChildTestProcess.h"
 
+#include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -83,17 +85,20 @@ TEST(JournalPreparationTest, TheStoresOpenFromAPreparationWithoutAStatementOnThe
         EXPECT_EQ(summary.recent.size(), 2);
         EXPECT_TRUE(gui.statements.isEmpty()) << gui.names();
 
-        // Writes still reach the file, over the GUI thread's own connection.
+        // Writes reach the file behind, on the store's writer: the GUI thread's connection
+        // only reads, and the copy answers at once.
         LevelObject added = es.first();
         added.id = 0;
         added.price1 = 5020;
+        QSignalSpy changed(&levels, &LevelsStore::levelsChanged);
         const int64_t id = levels.upsert(added);
         ASSERT_GT(id, 0);
-        EXPECT_FALSE(gui.statements.isEmpty());
+        EXPECT_EQ(levels.forSymbol(kSymbol).size(), 2);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return changed.count() == 1; }, 5000));
+        EXPECT_TRUE(gui.statements.isEmpty()) << gui.names();
         const QList<LevelObject> onDisk = LevelsStore::readLevels(liveJournalDbPath(), {kSymbol});
         ASSERT_EQ(onDisk.size(), 2);
         EXPECT_EQ(onDisk.last().id, id);
-        EXPECT_EQ(levels.forSymbol(kSymbol).size(), 2);
         return;
     }
     journalApp();

@@ -12,6 +12,7 @@
 #include <QSignalSpy>
 #include <QSqlDatabase>
 #include <QSqlQuery>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -34,6 +35,20 @@ protected:
         ASSERT_EQ(store->isDbBacked(), !testing_support::inLevelsMemoryChild());
     }
     void TearDown() override { store->clearAll(); }
+
+    // A new level, once its levelsChanged came: from the copy the row is written behind
+    // and told later.
+    int64_t storedLevel(const QString& symbol, double price)
+    {
+        QSignalSpy changed(store, &LevelsStore::levelsChanged);
+        const int64_t id = store->upsert(levelAt(symbol, price));
+        EXPECT_TRUE(waitForSignals(changed, 1));
+        return id;
+    }
+    static bool waitForSignals(const QSignalSpy& spy, qsizetype count)
+    {
+        return QTest::qWaitFor([&] { return spy.count() >= count; }, 5000);
+    }
 
     LevelsStore* store = nullptr;
 };
@@ -117,7 +132,7 @@ TEST_F(LevelsStoreTest, EveryFieldComesBackAsStored)
 
 TEST_F(LevelsStoreTest, UpdatingALevelKeepsItsCreationTimeAndSignalsOnce)
 {
-    const int64_t id = store->upsert(levelAt(QStringLiteral("ES"), 5000));
+    const int64_t id = storedLevel(QStringLiteral("ES"), 5000);
     const LevelObject stored = store->byId(id);
     QSignalSpy changed(store, &LevelsStore::levelsChanged);
 
@@ -130,6 +145,7 @@ TEST_F(LevelsStoreTest, UpdatingALevelKeepsItsCreationTimeAndSignalsOnce)
     EXPECT_EQ(after.price1, 5010.5);
     EXPECT_EQ(after.created_ms, stored.created_ms);
     EXPECT_GE(after.updated_ms, stored.updated_ms);
+    ASSERT_TRUE(waitForSignals(changed, 1));
     ASSERT_EQ(changed.count(), 1);
     EXPECT_EQ(changed.first().first().toString(), QStringLiteral("ES"));
     EXPECT_EQ(store->forSymbol(QStringLiteral("ES")).size(), 1);
@@ -151,7 +167,7 @@ TEST_F(LevelsStoreTest, ARemovedLevelComesBackUnderItsIdWithItsCreationTime)
 
 TEST_F(LevelsStoreTest, SuppressionSilencesUpsertAndRemoveButNotMuteOrArm)
 {
-    const int64_t id = store->upsert(levelAt(QStringLiteral("ES"), 5000));
+    const int64_t id = storedLevel(QStringLiteral("ES"), 5000);
     QSignalSpy changed(store, &LevelsStore::levelsChanged);
     store->setSignalsSuppressed(true);
     const int64_t other = store->upsert(levelAt(QStringLiteral("ES"), 5100));
@@ -160,13 +176,15 @@ TEST_F(LevelsStoreTest, SuppressionSilencesUpsertAndRemoveButNotMuteOrArm)
     EXPECT_EQ(changed.count(), 0);
     EXPECT_TRUE(store->setMuted(id, true));
     EXPECT_TRUE(store->setArmed(id, false));
+    // Told in the order written: the quiet upsert and remove would have come first.
+    EXPECT_TRUE(waitForSignals(changed, 2));
     EXPECT_EQ(changed.count(), 2);
     store->setSignalsSuppressed(false);
 }
 
 TEST_F(LevelsStoreTest, MuteAndArmChangeTheFlagEvenToItsOwnValue)
 {
-    const int64_t id = store->upsert(levelAt(QStringLiteral("ES"), 5000));
+    const int64_t id = storedLevel(QStringLiteral("ES"), 5000);
     QSignalSpy changed(store, &LevelsStore::levelsChanged);
     struct Step {
         const char* name;
@@ -184,7 +202,8 @@ TEST_F(LevelsStoreTest, MuteAndArmChangeTheFlagEvenToItsOwnValue)
     int emitted = 0;
     for (const Step& step : steps) {
         EXPECT_TRUE(step.call()) << step.name;
-        EXPECT_EQ(changed.count(), ++emitted) << step.name;
+        EXPECT_TRUE(waitForSignals(changed, ++emitted)) << step.name;
+        EXPECT_EQ(changed.count(), emitted) << step.name;
         const LevelObject level = store->byId(id);
         EXPECT_EQ(level.muted, step.muted) << step.name;
         EXPECT_EQ(level.alert_armed, step.armed) << step.name;
@@ -266,6 +285,7 @@ TEST_F(LevelsStoreTest, BulkTouchesCountWhatWasAddedAndSignalOnce)
     window.append(touchAt(2000, LevelTouchKind::Retest)); // same time, another kind
     EXPECT_EQ(store->recordTouchesBulk(id, QStringLiteral("ES"), window), 71);
     EXPECT_EQ(store->recordTouchesBulk(id, QStringLiteral("ES"), window), 0) << "a window run again adds nothing";
+    ASSERT_TRUE(waitForSignals(changed, 1));
     ASSERT_EQ(changed.count(), 1);
     EXPECT_EQ(changed.first().first().toString(), QStringLiteral("ES"));
     EXPECT_FALSE(store->recordTouch(id, QStringLiteral("ES"), touchAt(2000, LevelTouchKind::Touch)));
