@@ -690,8 +690,11 @@ void readInto(Reader& r, std::vector<T>& out) {
     if constexpr (JsonRecord<T>) {
         // What the arrays of T before held (the order, the layout) is the first guess here:
         // a bar's levels are laid out as the bar before's were. Only a guess, checked on use,
-        // so arrays of T inside one another may share it.
-        static thread_local detail::KeyOrder<T> order;
+        // so arrays of T inside one another may share it. Read from a copy on the stack: each
+        // token is then one load away, not an address in the thread's storage worked out again
+        // (as position-independent code does) between every two fields.
+        static thread_local detail::KeyOrder<T> learned;
+        detail::KeyOrder<T> order = learned;
         while (true) {
             // A compact comma; else the comma, white space and '{' the element before stood
             // behind, opening the object in one compare; else the general path, which learns them.
@@ -702,6 +705,7 @@ void readInto(Reader& r, std::vector<T>& out) {
             }
             detail::readRecord(r, out.emplace_back(), order, opened);
         }
+        learned = order;
     } else {
         while (r.hasNextElement(first)) readInto(r, out.emplace_back());
     }
