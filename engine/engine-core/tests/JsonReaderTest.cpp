@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace veltrane::json {
@@ -519,6 +520,98 @@ TEST(JsonReaderTest, LaidOutDocumentsFailWhereTheyFail) {
          "invalid value: integer `-1`, expected u32 at line 1 column 70"},
     };
     for (const FailureCase& c : cases) EXPECT_EQ(readError([&] { read<Root>(c.document); }), c.expected) << c.name;
+}
+
+// A record of short numbers only, whose objects the reader ends, and passes to the next, on
+// the white space the objects before stood in.
+struct Tick {
+    int64_t time = 0;
+    double price = 0.0;
+    uint32_t size = 0;
+    static constexpr std::string_view kJsonName = "TestTick";
+    static constexpr auto jsonFields() {
+        return std::tuple{required("time", &Tick::time), required("price", &Tick::price), field("size", &Tick::size)};
+    }
+};
+struct Ticks {
+    std::vector<Tick> ticks;
+    static constexpr std::string_view kJsonName = "TestTicks";
+    static constexpr auto jsonFields() { return std::tuple{required("ticks", &Ticks::ticks)}; }
+};
+
+// A tick's object at `indent`, holding `members` as given.
+std::string indentedTick(const std::string& indent, const std::string& members) {
+    return "{\n" + members + "\n" + indent + "}";
+}
+
+// A tick's object at `indent`, its members one space deeper.
+std::string indentedTick(const std::string& indent, int time, const char* price, int size) {
+    const std::string in = indent + " ";
+    return indentedTick(indent, in + "\"time\": " + std::to_string(time) + ",\n" + in + "\"price\": " + price + ",\n" +
+                                    in + "\"size\": " + std::to_string(size));
+}
+
+// The ticks one to a line, each after its own indent, and `end` after the last.
+std::string ticksDocument(const std::vector<std::pair<std::string, std::string>>& ticks,
+                          const std::string& end = "\n ]\n}") {
+    std::string document = "{\n \"ticks\": [";
+    for (std::size_t i = 0; i < ticks.size(); ++i) document += (i ? ",\n" : "\n") + ticks[i].first + ticks[i].second;
+    return document + end;
+}
+
+std::string ticksText(const Ticks& read) {
+    std::string text;
+    for (const Tick& tick : read.ticks)
+        text += std::to_string(tick.time) + " " + formatPlainDouble(tick.price) + " " + std::to_string(tick.size) + ";";
+    return text;
+}
+
+// An object's end and the separator before the next object are matched whole as the objects
+// before laid them out: a layout that changes midway, also only past sixteen bytes, and a
+// failure right after learned ones read as they read byte by byte.
+TEST(JsonReaderTest, TicksReadAndFailAsLaidOutWhateverCameBefore) {
+    const std::string two = "  ";
+    const std::string deep(20, ' ');
+    const std::string shallower(19, ' ');
+    const std::vector<std::pair<std::string, std::string>> taught = {{two, indentedTick(two, 1, "1.5", 2)},
+                                                                     {two, indentedTick(two, 3, "3.5", 4)}};
+    const auto after = [&](std::vector<std::pair<std::string, std::string>> more, const std::string& end = "\n ]\n}") {
+        std::vector<std::pair<std::string, std::string>> ticks = taught;
+        ticks.insert(ticks.end(), more.begin(), more.end());
+        return ticksDocument(ticks, end);
+    };
+    const FailureCase cases[] = {
+        {"indents that change, one only past sixteen bytes",
+         ticksDocument({{deep, indentedTick(deep, 1, "1.5", 2)},
+                        {deep, indentedTick(deep, 3, "3.5", 4)},
+                        {shallower, indentedTick(shallower, 5, "5.5", 6)},
+                        {deep, indentedTick(deep, 7, "7.5", 8)},
+                        {two, indentedTick(two, 9, "9.5", 10)},
+                        {"\t", indentedTick("\t", 11, "11.5", 12)}}),
+         "1 1.5 2;3 3.5 4;5 5.5 6;7 7.5 8;9 9.5 10;11 11.5 12;"},
+        {"compact and spaced after indented",
+         after({}, R"(,{"time":5,"price":5.5,"size":6}, {"time": 7, "price": 7.5, "size": 8},)"
+                   "\n" + two + indentedTick(two, 9, "9.5", 10) + "\n ]\n}"),
+         "1 1.5 2;3 3.5 4;5 5.5 6;7 7.5 8;9 9.5 10;"},
+        {"missing after learned ends", after({{two, indentedTick(two, "   \"time\": 5")}}),
+         "missing field `price` at line 15 column 3"},
+        {"duplicate after learned ends", after({{two, indentedTick(two, "   \"time\": 5,\n   \"time\": 6")}}),
+         "duplicate field `time` at line 15 column 9"},
+        {"a list's bracket where the object ends", after({{two, "{\n   \"time\": 5,\n   \"price\": 5.5\n  ]"}}),
+         "expected `,` or `}` at line 16 column 3"},
+        {"trailing comma after learned separators", after({}, ",\n ]\n}"), "trailing comma at line 13 column 2"},
+        {"trailing comma in a compact list", R"({"ticks":[{"time":1,"price":1.5},{"time":2,"price":2.5},]})",
+         "trailing comma at line 1 column 57"},
+        {"a number where the next object stands", after({{two, "7"}}),
+         "invalid type: integer `7`, expected struct TestTick at line 13 column 3"},
+        {"comma before the first object", "{\n \"ticks\": [,\n  " + indentedTick(two, 1, "1.5", 2) + "\n ]\n}",
+         "expected value at line 2 column 12"},
+    };
+    for (const FailureCase& c : cases) {
+        // Each read after a document that taught the two-space layout.
+        read<Ticks>(after({}));
+        EXPECT_EQ(readError([&] { throw ReadError(ticksText(read<Ticks>(c.document))); }), c.expected) << c.name;
+    }
 }
 
 struct Wide {

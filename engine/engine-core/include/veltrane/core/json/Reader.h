@@ -340,7 +340,11 @@ public:
     }
     [[gnu::always_inline]] bool hasNextElement(bool& first) { return hasNextElement(first, elementSpace_); }
     // The same, with the white space after an element's comma guessed as `space` last held.
-    [[gnu::always_inline]] bool hasNextElement(bool& first, detail::WhitespaceGuess& space) {
+    // With `laidOut`, the comma, white space and '{' found before an element on this road are
+    // kept there, for passToken to take before the next in one compare.
+    [[gnu::always_inline]] bool hasNextElement(bool& first, detail::WhitespaceGuess& space,
+                                               LaidOutToken* laidOut = nullptr) {
+        const std::size_t start = pos_;
         if (pos_ + 1 < doc_.size()) {
             const char c = doc_[pos_];
             if (c == ']') return false;
@@ -371,6 +375,7 @@ public:
                 const std::size_t value = pastWhitespace(space, at + 1);
                 if (value < doc_.size() && doc_[value] != ']') {
                     pos_ = value;
+                    if (laidOut) *laidOut = tokenUpTo(start, '{');
                     return true;
                 }
             }
@@ -443,6 +448,32 @@ public:
         if (!tokenAt(doc_.data() + at, doc_.size() - at, bare)) return false;
         pos_ = at + bare.size;
         return true;
+    }
+    // After an element: consumes the comma when the next element follows it straight away, as
+    // hasNextElement would.
+    [[gnu::always_inline]] bool passCompactComma() {
+        if (pos_ + 1 >= doc_.size() || doc_[pos_] != ',') return false;
+        const auto next = static_cast<unsigned char>(doc_[pos_ + 1]);
+        if (next <= ' ' || next == ']') return false;
+        ++pos_;
+        return true;
+    }
+    // Whether the next byte, white space not skipped, is `c`.
+    [[gnu::always_inline]] bool at(char c) const { return pos_ < doc_.size() && doc_[pos_] == c; }
+    // At the end of a value: consumes `token` when the document holds exactly its bytes here
+    // (the white space before an object's '}', or the comma and white space before the next
+    // element's '{', bracket included), which the structural calls would have read to the
+    // same place; otherwise consumes nothing.
+    [[gnu::always_inline]] bool passToken(const LaidOutToken& token) {
+        if (!tokenAt(doc_.data() + pos_, doc_.size() - pos_, token)) return false;
+        pos_ += token.size;
+        return true;
+    }
+    // The bytes from `start` to the position's byte when that is `bracket`, as a token for
+    // passToken; an empty one, which matches nothing, otherwise or for a run too long.
+    LaidOutToken tokenUpTo(std::size_t start, char bracket) const {
+        if (pos_ >= doc_.size() || doc_[pos_] != bracket) return {};
+        return makeLaidOutToken(doc_.substr(start, pos_ + 1 - start));
     }
     // Gives back the colon consumeToken took, for a failure placed after the key.
     void unreadColon() { --pos_; }
@@ -611,6 +642,10 @@ public:
     // parts it from the next object in an array.
     WhitespaceGuess beforeKey;
     WhitespaceGuess afterElementComma;
+    // The same runs whole, bracket included, for passToken: an object's end after its last
+    // field, and the comma and white space before the next object's '{'.
+    LaidOutToken objectEnd;
+    LaidOutToken nextElement;
     // A field's token as the objects lay it out with white space (around the comma, after
     // the colon), learned the same way: for an object's first field and for every later one.
     std::array<std::array<LaidOutToken, kFields>, 2> laidOut{};
@@ -628,7 +663,7 @@ private:
 };
 
 template <JsonRecord T>
-void readRecord(Reader& r, T& out, KeyOrder<T>& order);
+void readRecord(Reader& r, T& out, KeyOrder<T>& order, bool opened = false);
 
 }  // namespace detail
 
@@ -655,9 +690,22 @@ void readInto(Reader& r, std::vector<T>& out) {
     if constexpr (JsonRecord<T>) {
         // What the arrays of T before held (the order, the layout) is the first guess here:
         // a bar's levels are laid out as the bar before's were. Only a guess, checked on use,
-        // so arrays of T inside one another may share it.
-        static thread_local detail::KeyOrder<T> order;
-        while (r.hasNextElement(first, order.afterElementComma)) detail::readRecord(r, out.emplace_back(), order);
+        // so arrays of T inside one another may share it. Read from a copy on the stack: each
+        // token is then one load away, not an address in the thread's storage worked out again
+        // (as position-independent code does) between every two fields.
+        static thread_local detail::KeyOrder<T> learned;
+        detail::KeyOrder<T> order = learned;
+        while (true) {
+            // A compact comma; else the comma, white space and '{' the element before stood
+            // behind, opening the object in one compare; else the general path, which learns them.
+            bool opened = false;
+            if (first || !r.passCompactComma()) {
+                opened = !first && r.passToken(order.nextElement);
+                if (!opened && !r.hasNextElement(first, order.afterElementComma, &order.nextElement)) break;
+            }
+            detail::readRecord(r, out.emplace_back(), order, opened);
+        }
+        learned = order;
     } else {
         while (r.hasNextElement(first)) readInto(r, out.emplace_back());
     }
@@ -801,7 +849,7 @@ template <std::size_t Count, class Fn>
 // then reads as it would have.
 template <JsonRecord T>
 [[gnu::always_inline]] inline void readCompactFields(Reader& r, T& out, KeyOrder<T>& order, uint64_t& seen,
-                                                     bool& first, std::size_t& previous) {
+                                                     bool& first, std::size_t& previous, bool& closed) {
     static constexpr auto fields = T::jsonFields();
     constexpr std::size_t n = std::tuple_size_v<decltype(fields)>;
     [[maybe_unused]] static constexpr auto tokens = fieldTokens(fields);
@@ -848,16 +896,22 @@ template <JsonRecord T>
     // up, nothing to learn. The steps below would read no more: they would try again the
     // field this stopped at, or, past the last, only fields seen.
     if (first && previous == KeyOrder<T>::kStart && order.inDeclaredOrder()) {
-        const bool any = [&]<std::size_t... I>(std::index_sequence<I...>) __attribute__((always_inline)) {
-            std::size_t done = 0;
+        const std::size_t done = [&]<std::size_t... I>(std::index_sequence<I...>) __attribute__((always_inline)) {
+            std::size_t count = 0;
             (void)((readField(std::integral_constant<std::size_t, I>{}, std::bool_constant<I == 0>{},
                               std::true_type{}) &&
-                    ++done) &&
+                    ++count) &&
                    ...);
-            return done != 0;
+            return count;
         }(std::make_index_sequence<n>{});
-        if (!any) return;
+        if (done == 0) return;
         first = false;
+        // Every field read: the object's end as the objects before laid it out, on this cursor,
+        // so the position need not go back through the reader first.
+        if (done == n && tokenAt(at, static_cast<std::size_t>(end - at), order.objectEnd)) {
+            at += order.objectEnd.size;
+            closed = true;
+        }
         r.skip(static_cast<std::size_t>(at - start));
         return;
     }
@@ -885,10 +939,12 @@ template <JsonRecord T>
     uint64_t seen = 0;
     bool first = true;
     std::size_t previous = KeyOrder<T>::kStart;
+    bool closed = false;  // the object's '}' read already
     // The lambdas are always inlined: as calls (a unity batch leaves a record's many fields
     // so) each key's comparison is a call to memcmp of a length known only at run time.
     while (true) {
-        readCompactFields(r, out, order, seen, first, previous);
+        readCompactFields(r, out, order, seen, first, previous, closed);
+        if (closed) break;
         const std::size_t expected = order.after(previous);
         std::size_t index = expected;
         // The field that came next last time, comma, key and colon together in one compare;
@@ -898,7 +954,21 @@ template <JsonRecord T>
         if (tokenRead) {
             first = false;
         } else {
-            if (!r.hasNextKey(first, order.beforeKey)) break;
+            // Where the order says the object ends: its '}' straight away, or its white space
+            // and '}' in one compare as the objects before ended; each kept for the next object.
+            if (expected == n && r.at('}')) {
+                if (order.objectEnd.size != 1) order.objectEnd = makeLaidOutToken("}");
+                break;
+            }
+            if (expected == n && r.passToken(order.objectEnd)) {
+                closed = true;
+                break;
+            }
+            const std::size_t before = r.position();
+            if (!r.hasNextKey(first, order.beforeKey)) {
+                if (expected == n) order.objectEnd = r.tokenUpTo(before, '}');
+                break;
+            }
             const bool inOrder = withField(fields, expected, [&](const auto& spec) __attribute__((always_inline)) {
                 return r.consumeKey(spec.key);
             });
@@ -922,7 +992,7 @@ template <JsonRecord T>
         order.learn(previous, index);
         previous = index;
     }
-    r.endMap();
+    if (!closed) r.endMap();
     constexpr uint64_t required = requiredFields(fields);
     if ((seen & required) == required) return;
     std::size_t index = 0;
@@ -934,8 +1004,9 @@ template <JsonRecord T>
 }
 
 template <JsonRecord T>
-[[gnu::always_inline]] inline void readRecord(Reader& r, T& out, KeyOrder<T>& order) {
-    const int c = r.peek();
+[[gnu::always_inline]] inline void readRecord(Reader& r, T& out, KeyOrder<T>& order, bool opened) {
+    // `opened`: the '{' consumed already, where an object of the same array passed this depth.
+    const int c = opened ? '{' : r.peek();
     if (c == '[') {
         r.enterNested();
         r.eat();
@@ -944,7 +1015,7 @@ template <JsonRecord T>
         r.leaveNested();
     } else if (c == '{') {
         r.enterNested();
-        r.eat();
+        if (!opened) r.eat();
         readRecordObject(r, out, order);
         r.leaveNested();
     } else {
