@@ -269,6 +269,8 @@ TEST_F(SessionClockTest, The1800TickRollsEveryLadderIntoTheNewTradeDay)
                   "DOM day-roll: session stats reset at the 18:00-ET reopen (trade day 2024-03-06)"),
               std::string::npos);
     setDepthClockMs(0);
+    // Logging started here would keep writing to this test's file for later tests.
+    shutdownLogging();
 }
 
 JournalTrade clockClosedTrade(int64_t id, const char* account, int64_t closeMs, double net)

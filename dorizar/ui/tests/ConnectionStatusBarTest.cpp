@@ -40,6 +40,8 @@ protected:
     {
         setInterfaceCuePlayer({});
         ConnectionStatusBar::setClock({});
+        // Logging started here would keep writing to this test's file for later tests.
+        shutdownLogging();
     }
 
     QFrame* dotOf(const QString& key)

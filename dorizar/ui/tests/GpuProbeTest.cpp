@@ -41,6 +41,8 @@ GpuRenderPolicy hardwarePolicy()
 
 void clearStore()
 {
+    // A verdict an earlier test handed to the settings writer would land after the clear.
+    waitForSettingsBehind();
     QSettings settings;
     for (const char* key : kStoredKeys)
         settings.remove(QLatin1String(key));

@@ -62,6 +62,10 @@ class WatchlistFilterWindowTest : public ::testing::Test {
 protected:
     WatchlistFilterWindowTest()
     {
+        // The engine keeps one bar store for the whole process: another test's SPY bars
+        // would join the scan.
+        for (const QString& symbol : watchlistFilterUniverse())
+            engine.ingestBars(fnv1a64(symbol), {});
         engine.ingestBars(fnv1a64(QStringLiteral("AAPL")), series(60, [](int i) { return 100.0 + i; }));
         engine.ingestBars(fnv1a64(QStringLiteral("MSFT")), series(54, [](int i) { return 300.0 + i; }));
         engine.ingestBars(fnv1a64(QStringLiteral("NVDA")), series(60, [](int i) { return 200.0 - i; }));
