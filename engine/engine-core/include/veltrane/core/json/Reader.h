@@ -212,20 +212,26 @@ constexpr FieldToken makeFieldToken(std::string_view key, bool afterComma) {
     return makeToken(std::string_view(bytes.data(), size));
 }
 
-// Whether the `available` bytes at `at` open with `token`.
-[[gnu::always_inline]] inline bool tokenAt(const char* at, std::size_t available, const FieldToken& token) {
-    uint64_t low;
-    uint64_t high;
+// The 16 bytes at `at` as two words, zeros past the `available` ones: a token holds no
+// zero byte, so the zeros match none.
+[[gnu::always_inline]] inline void sixteenBytesAt(const char* at, std::size_t available, uint64_t& low,
+                                                 uint64_t& high) {
     if (available >= 16) {
         std::memcpy(&low, at, 8);
         std::memcpy(&high, at + 8, 8);
     } else {
-        // Zeros past the end match no token byte (a token holds no zero byte).
         std::array<char, 16> tail{};
         std::memcpy(tail.data(), at, available);
         std::memcpy(&low, tail.data(), 8);
         std::memcpy(&high, tail.data() + 8, 8);
     }
+}
+
+// Whether the `available` bytes at `at` open with `token`.
+[[gnu::always_inline]] inline bool tokenAt(const char* at, std::size_t available, const FieldToken& token) {
+    uint64_t low;
+    uint64_t high;
+    sixteenBytesAt(at, available, low, high);
     return token.size != 0 && (((low ^ token.low) & token.lowMask) | ((high ^ token.high) & token.highMask)) == 0;
 }
 
@@ -258,16 +264,7 @@ inline LaidOutToken makeLaidOutToken(std::string_view bytes) {
     const FieldToken& head = token.head;
     uint64_t low;
     uint64_t high;
-    if (available >= 16) {
-        std::memcpy(&low, at, 8);
-        std::memcpy(&high, at + 8, 8);
-    } else {
-        // Zeros past the end match no token byte (a token holds no zero byte).
-        std::array<char, 16> tail{};
-        std::memcpy(tail.data(), at, available);
-        std::memcpy(&low, tail.data(), 8);
-        std::memcpy(&high, tail.data() + 8, 8);
-    }
+    sixteenBytesAt(at, available, low, high);
     if (token.size == 0 || (((low ^ head.low) & head.lowMask) | ((high ^ head.high) & head.highMask)) != 0)
         return false;
     if (token.size <= 16) return true;
