@@ -200,12 +200,12 @@ std::optional<QLinearGradient> makeVerticalGradient(float x, float y0, float y1,
 
 void drawOffscreenLevelMarker(QPainter* canvas, const QFont& font, const QString& label, double price,
                               uint32_t argb, bool above, int stackIndex, float plotLeft, float plotRight,
-                              float plotTop, float plotBottom, int precision)
+                              float plotTop, float plotBottom, int precision, float rowStep)
 {
     if (!canvas)
         return;
     const float size = markerFontSize(font);
-    const float offset = (size + 5) * float(stackIndex);
+    const float offset = (rowStep > 0 ? rowStep : size + 5) * float(stackIndex);
     const float y = above ? plotTop + 2 + offset : plotBottom - 2 - offset;
     const QColor colour = QColor::fromRgba(argb);
 

@@ -52,10 +52,11 @@ void drawAxisLine(QPainter& painter, const QPointF& from, const QPointF& to, con
 std::optional<QLinearGradient> makeVerticalGradient(float x, float y0, float y1, uint32_t argb);
 
 // A dashed line with "label price" and an arrow just inside the plot's top (above) or
-// bottom edge; stackIndex moves further markers inwards, one text row each.
+// bottom edge; stackIndex moves further markers inwards, one text row each: rowStep pixels
+// when given, else the font's size plus 5.
 void drawOffscreenLevelMarker(QPainter* canvas, const QFont& font, const QString& label, double price,
                               uint32_t argb, bool above, int stackIndex, float plotLeft, float plotRight,
-                              float plotTop, float plotBottom, int precision);
+                              float plotTop, float plotBottom, int precision, float rowStep = 0);
 
 // Kit text with its font fallback; the baseline sits at y.
 void drawQStringSk(QPainter* canvas, const QString& text, float x, float y, const SkFont& font,

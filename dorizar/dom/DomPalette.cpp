@@ -10,6 +10,7 @@
 #include <mutex>
 
 #include "ui/SkiaText.h"
+#include "ui/Translate.h"
 #include "ui/Typefaces.h"
 
 namespace veltrane {
@@ -198,7 +199,8 @@ const GexLevelStyle& gexStyle(int type)
 
 QString gexLevelName(int type)
 {
-    return QString::fromLatin1(gexStyle(type).name);
+    const bool known = type >= 0 && type < int(kGexLevels.size());
+    return translate(QString::fromLatin1(known ? kGexLevels[std::size_t(type)].name : kOtherGexLevel.name));
 }
 
 uint32_t gexLevelColorDark(int type)

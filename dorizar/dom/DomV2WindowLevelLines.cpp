@@ -24,6 +24,9 @@ constexpr double kLevelLineFontPt = 9;
 constexpr float kLevelLabelGap = 10;
 constexpr int kLevelLabelMaxChars = 79;
 constexpr int kLevelPillAlpha = 204;
+// Stacked edge markers one row apart: Arabic letters with a hamza over them and the
+// descenders of the row above them need two pixels more than Latin's size plus 5.
+constexpr float kLevelMarkerStep = float(kLevelLineFontPt) + 7;
 
 } // namespace
 
@@ -132,7 +135,7 @@ void DomV2Window::paintLevelLines(QPainter& painter)
         }
         const bool isAbove = y < top;
         drawOffscreenLevelMarker(&painter, font, name, level.price, argb, isAbove, isAbove ? above++ : below++, x0, x1,
-                                 top, bottom, decimals);
+                                 top, bottom, decimals, kLevelMarkerStep);
     }
 }
 

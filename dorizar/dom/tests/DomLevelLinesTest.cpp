@@ -9,6 +9,9 @@
 #include <QImage>
 #include <QPainter>
 
+#include <algorithm>
+#include <cmath>
+
 namespace veltrane {
 namespace {
 
@@ -16,6 +19,62 @@ using testing_support::DomLadderFrameFixture;
 using testing_support::makeBook;
 using testing_support::renderLadder;
 using testing_support::sizeLadderSurface;
+
+// A label painted in more than one script arrives as one text item per run of a font, its
+// spaces a run without ink on the baseline; the runs that touch on a line are one label
+// again, read left to right, or right to left when the label is.
+std::vector<PlacedText> joinedLabels(const std::vector<PlacedText>& items)
+{
+    struct Label {
+        QRectF rect;
+        std::vector<PlacedText> runs;
+        bool blank() const { return runs.size() == 1 && runs.front().text.trimmed().isEmpty(); }
+    };
+    const auto onLine = [](const Label& blank, const Label& other) {
+        return blank.rect.top() >= other.rect.top() - 2 && blank.rect.top() <= other.rect.bottom() + 2;
+    };
+    const auto joins = [&](const Label& a, const Label& b) {
+        const bool touches = std::abs(a.rect.right() - b.rect.left()) < 0.5 || std::abs(b.rect.right() - a.rect.left()) < 0.5;
+        if (!touches)
+            return false;
+        if (a.blank())
+            return onLine(a, b);
+        if (b.blank())
+            return onLine(b, a);
+        return a.rect.top() < b.rect.bottom() && a.rect.bottom() > b.rect.top();
+    };
+    std::vector<Label> labels;
+    for (const PlacedText& item : items)
+        labels.push_back({item.rect, {item}});
+    for (bool merged = true; merged;) {
+        merged = false;
+        for (std::size_t i = 0; i < labels.size() && !merged; ++i) {
+            for (std::size_t j = i + 1; j < labels.size() && !merged; ++j) {
+                if (!joins(labels[i], labels[j]))
+                    continue;
+                Label& into = labels[i];
+                const QRectF ink = labels[i].blank() ? labels[j].rect : labels[j].blank() ? into.rect : into.rect.united(labels[j].rect);
+                into.rect = QRectF(QPointF(std::min(into.rect.left(), labels[j].rect.left()), ink.top()),
+                                   QPointF(std::max(into.rect.right(), labels[j].rect.right()), ink.bottom()));
+                into.runs.insert(into.runs.end(), labels[j].runs.begin(), labels[j].runs.end());
+                labels.erase(labels.begin() + std::ptrdiff_t(j));
+                merged = true;
+            }
+        }
+    }
+    std::vector<PlacedText> joined;
+    for (Label& label : labels) {
+        std::stable_sort(label.runs.begin(), label.runs.end(),
+                         [](const PlacedText& a, const PlacedText& b) { return a.rect.left() < b.rect.left(); });
+        QStringList reading;
+        for (const PlacedText& run : label.runs)
+            reading << run.text;
+        if (reading.join(QString()).isRightToLeft())
+            std::reverse(reading.begin(), reading.end());
+        joined.push_back({reading.join(QString()), label.rect});
+    }
+    return joined;
+}
 
 class DomLevelLinesTest : public DomLadderFrameFixture {
 protected:
@@ -78,26 +137,80 @@ TEST_F(DomLevelLinesTest, VwapAndSessionPocLinesCrossTheLadder)
     EXPECT_GT(pixelsOnRow(image, *window, window->levelLineY(4999.0), DomPalette::pocLine), span / 3);
 }
 
+// In English and in French, whose names are the widest.
 TEST_F(DomLevelLinesTest, GammaLevelsOutOfViewStackAtTheEdge)
 {
-    auto window = ladderOnEs();
-    window->setGexEnabled(true);
-    const double above = 5000.0 + 60 * 0.25 + window->visibleRows() * 0.25;
-    window->setGexLevels({DorizarGexLevel{above, {}, DorizarGexLevel::CallWall},
-                          DorizarGexLevel{above + 5, {}, DorizarGexLevel::MaxPain},
-                          DorizarGexLevel{5000.5, {}, DorizarGexLevel::GammaFlip}});
-    frame(*window);
-    const QImage image = frame(*window);
-    const float top = window->rowsTop();
-    EXPECT_GT(pixelsOnRow(image, *window, top + 2, gexLevelColorDark(DorizarGexLevel::CallWall)), 20)
-        << "a dashed marker at the top edge";
-    bool stacked = false;
-    for (float y = top + 8; y < top + 30 && !stacked; ++y)
-        stacked = pixelsOnRow(image, *window, y, gexLevelColorDark(DorizarGexLevel::MaxPain)) > 20;
-    EXPECT_TRUE(stacked) << "the second marker one step further in";
-    EXPECT_GT(pixelsOnRow(image, *window, window->levelLineY(5000.5), gexLevelColorDark(DorizarGexLevel::GammaFlip)),
-              20)
-        << "a level in view is a line";
+    struct LanguageReset {
+        ~LanguageReset() { setLanguage(QStringLiteral("en")); }
+    } reset;
+    for (const char* language : {"en", "fr"}) {
+        setLanguage(QString::fromLatin1(language));
+        auto window = ladderOnEs();
+        window->setGexEnabled(true);
+        const double above = 5000.0 + 60 * 0.25 + window->visibleRows() * 0.25;
+        window->setGexLevels({DorizarGexLevel{above, {}, DorizarGexLevel::CallWall},
+                              DorizarGexLevel{above + 5, {}, DorizarGexLevel::MaxPain},
+                              DorizarGexLevel{5000.5, {}, DorizarGexLevel::GammaFlip}});
+        frame(*window);
+        const QImage image = frame(*window);
+        const float top = window->rowsTop();
+        EXPECT_GT(pixelsOnRow(image, *window, top + 2, gexLevelColorDark(DorizarGexLevel::CallWall)), 20)
+            << language << ": a dashed marker at the top edge";
+        bool stacked = false;
+        for (float y = top + 8; y < top + 30 && !stacked; ++y)
+            stacked = pixelsOnRow(image, *window, y, gexLevelColorDark(DorizarGexLevel::MaxPain)) > 20;
+        EXPECT_TRUE(stacked) << language << ": the second marker one step further in";
+        EXPECT_GT(pixelsOnRow(image, *window, window->levelLineY(5000.5), gexLevelColorDark(DorizarGexLevel::GammaFlip)),
+                  20)
+            << language << ": a level in view is a line";
+    }
+}
+
+// The ladder names a gamma level in the language shown, on its line in view and on its
+// marker at the edge.
+TEST_F(DomLevelLinesTest, GammaLabelsNameTheLevelInTheLanguageShown)
+{
+    struct LanguageReset {
+        ~LanguageReset() { setLanguage(QStringLiteral("en")); }
+    } reset;
+    struct Case {
+        const char* language;
+        DorizarGexLevel::Type type;
+        const char* name;
+    };
+    const Case cases[] = {
+        {"en", DorizarGexLevel::CallWall, "Call Wall"},
+        {"de", DorizarGexLevel::ExpectedMoveUp, "Exp. Move +"},
+        {"es", DorizarGexLevel::CallWall, "Muro de calls"},
+        {"fr", DorizarGexLevel::VolTrigger, "Déclencheur de vol"},
+        {"it", DorizarGexLevel::PutWall, "Muro put"},
+        {"pt", DorizarGexLevel::ExpectedMoveDown, "Mov. esperado -"},
+        {"ja", DorizarGexLevel::GammaFlip, "ガンマフリップ"},
+        {"ko", DorizarGexLevel::Vanna, "반나"},
+        {"zh", DorizarGexLevel::PutWall, "认沽墙"},
+        {"ar", DorizarGexLevel::Charm, "تشارم"},
+    };
+    for (const Case& c : cases) {
+        setLanguage(QString::fromLatin1(c.language));
+        auto window = ladderOnEs();
+        window->setGexEnabled(true);
+        const double above = 5000.0 + 60 * 0.25 + window->visibleRows() * 0.25;
+        window->setGexLevels({DorizarGexLevel{5000.5, {}, c.type}, DorizarGexLevel{above, {}, c.type}});
+        frame(*window);
+        TextPlacingDevice device(QSize(kFrameWidth, kFrameHeight));
+        {
+            QPainter painter(&device);
+            window->renderScene(painter);
+        }
+        QStringList painted;
+        for (const PlacedText& label : joinedLabels(device.placed()))
+            painted << label.text;
+        const QString name = QString::fromUtf8(c.name);
+        EXPECT_TRUE(painted.contains(name + QStringLiteral("  5000.50")))
+            << c.language << ": no line labelled " << c.name << " in " << painted.join(QStringLiteral(" | ")).toStdString();
+        EXPECT_TRUE(painted.contains(name + QStringLiteral(" %1").arg(above, 0, 'f', 2)))
+            << c.language << ": no edge marker labelled " << c.name;
+    }
 }
 
 // At the ladder's narrowest width its columns run past the surface: every gamma name and
@@ -109,18 +222,22 @@ TEST_F(DomLevelLinesTest, GammaLabelsFitTheNarrowestLadder)
     } reset;
     constexpr int kHeight = 700;
     QList<DorizarGexLevel> levels;
-    QStringList expected;
     for (int type = DorizarGexLevel::CallWall; type <= DorizarGexLevel::Charm; ++type) {
         const auto t = DorizarGexLevel::Type(type);
         levels.append(DorizarGexLevel{5001.0 + type * 0.5, {}, t});
         levels.append(DorizarGexLevel{6000.0 + type * 5, {}, t});
         levels.append(DorizarGexLevel{4000.0 - type * 5, {}, t});
-        expected << gexLevelName(type) + QStringLiteral("  %1").arg(5001.0 + type * 0.5, 0, 'f', 2)
-                 << gexLevelName(type) + QStringLiteral(" %1").arg(6000.0 + type * 5, 0, 'f', 2)
-                 << gexLevelName(type) + QStringLiteral(" %1").arg(4000.0 - type * 5, 0, 'f', 2);
     }
-    for (const char* language : {"de", "fr", "pt", "ar"}) {
+    // Every language: the names are translated, and the French ones are the widest.
+    for (const SupportedLanguage& supported : supportedLanguages()) {
+        const char* language = supported.code;
         setLanguage(QString::fromLatin1(language));
+        QStringList expected;
+        for (int type = DorizarGexLevel::CallWall; type <= DorizarGexLevel::Charm; ++type) {
+            expected << gexLevelName(type) + QStringLiteral("  %1").arg(5001.0 + type * 0.5, 0, 'f', 2)
+                     << gexLevelName(type) + QStringLiteral(" %1").arg(6000.0 + type * 5, 0, 'f', 2)
+                     << gexLevelName(type) + QStringLiteral(" %1").arg(4000.0 - type * 5, 0, 'f', 2);
+        }
         auto window = makeWindow();
         const int width = window->minimumWidth();
         sizeLadderSurface(*window, width, kHeight);
@@ -139,7 +256,7 @@ TEST_F(DomLevelLinesTest, GammaLabelsFitTheNarrowestLadder)
             window->renderScene(painter);
         }
         std::vector<PlacedText> labels;
-        for (const PlacedText& item : device.placed()) {
+        for (const PlacedText& item : joinedLabels(device.placed())) {
             if (expected.contains(item.text))
                 labels.push_back(item);
         }
@@ -151,7 +268,9 @@ TEST_F(DomLevelLinesTest, GammaLabelsFitTheNarrowestLadder)
                 << " of " << width;
             for (std::size_t j = i + 1; j < labels.size(); ++j)
                 EXPECT_FALSE(r.intersects(labels[j].rect))
-                    << language << " " << labels[i].text.toStdString() << " over " << labels[j].text.toStdString();
+                    << language << " " << labels[i].text.toStdString() << " over " << labels[j].text.toStdString()
+                    << " (" << r.top() << ".." << r.bottom() << " and " << labels[j].rect.top() << ".."
+                    << labels[j].rect.bottom() << ")";
         }
     }
 }

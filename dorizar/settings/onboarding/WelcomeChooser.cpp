@@ -707,8 +707,10 @@ void WelcomeChooser::paintTitles(QPainter& painter) const
     default:
         return;
     }
-    drawText(painter, QRect(x, 34, iw, 22), kLeft, panelFont(15, 600), palette.textPrimary, title);
-    drawText(painter, QRect(x, 58, iw, 14), kLeft, panelFont(9, 400), palette.textMuted, subtitle);
+    // Both step down in size to stay on the card: the line is a sentence, long in German
+    // and French.
+    drawFittedText(painter, QRect(x, 34, iw, 22), kLeft, panelFont(15, 600), palette.textPrimary, title, 0);
+    drawFittedText(painter, QRect(x, 58, iw, 14), kLeft, panelFont(9, 400), palette.textMuted, subtitle, 0);
 }
 
 void WelcomeChooser::paintTile(QPainter& painter, const QRect& rect, const QString& label, bool picked, double glow,

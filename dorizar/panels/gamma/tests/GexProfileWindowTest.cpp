@@ -870,13 +870,26 @@ TEST_F(PaintedGammaWindow, TheLevelRowNamesTheLevelsAtTheStrikeInTheWallsColour)
     window->hoverActive = true;
     window->hoverPos = QRectF(window->plotRect).center();
     window->hoveredStrike = 5000.0;
-    QString title, footer;
-    double crosshairY = 0;
-    const QList<GexCardRow> rows = window->hoverCardRows(title, footer, crosshairY);
-    const auto level = std::find_if(rows.begin(), rows.end(), [](const GexCardRow& r) { return r.label == QLatin1String("level"); });
-    ASSERT_NE(level, rows.end());
-    EXPECT_EQ(level->value, QStringLiteral("CALL WALL · MAX PAIN · TOP γ")) << "the put wall lies beyond half a step";
-    EXPECT_EQ(level->colour, uiPalette().positive);
+    struct LanguageReset {
+        ~LanguageReset() { setLanguage(QStringLiteral("en")); }
+    } reset;
+    // The names are those of the language shown, in capitals where the script has them.
+    const std::pair<const char*, const char*> cases[] = {
+        {"en", "CALL WALL · MAX PAIN · TOP γ"},
+        {"fr", "MUR DE CALLS · MAX PAIN · TOP γ"},
+        {"ja", "コールウォール · マックスペイン · TOP γ"},
+    };
+    for (const auto& [language, expected] : cases) {
+        setLanguage(QString::fromLatin1(language));
+        QString title, footer;
+        double crosshairY = 0;
+        const QList<GexCardRow> rows = window->hoverCardRows(title, footer, crosshairY);
+        const auto level =
+            std::find_if(rows.begin(), rows.end(), [](const GexCardRow& r) { return r.label == QLatin1String("level"); });
+        ASSERT_NE(level, rows.end()) << language;
+        EXPECT_EQ(level->value, QString::fromUtf8(expected)) << language << ": the put wall lies beyond half a step";
+        EXPECT_EQ(level->colour, uiPalette().positive) << language;
+    }
 }
 
 // The card needs a plot of at least 21 px each way and a price range.

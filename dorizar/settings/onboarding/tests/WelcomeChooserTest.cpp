@@ -441,7 +441,8 @@ QStringList textsPastTheirRect(QWidget& widget, const QList<QRect>& rects)
 
 // Every label of the chooser is read whole in every language: the language pills
 // ("Français", "Português"), a kind's name and its line, an extra's name and its line stay
-// inside their tiles as they are painted.
+// inside their tiles as they are painted, and a step's title and line inside the card's
+// margins.
 TEST_F(WelcomeChooserTest, EveryLabelStaysInsideItsTileInEveryLanguage)
 {
     for (const SupportedLanguage& language : supportedLanguages()) {
@@ -468,6 +469,9 @@ TEST_F(WelcomeChooserTest, EveryLabelStaysInsideItsTileInEveryLanguage)
         for (int k = 0; k < kWelcomeExtraCount; ++k)
             tiles << extras->tileRect(k);
         EXPECT_EQ(textsPastTheirRect(*extras, tiles), QStringList());
+        const QList<QRect> titles{QRect(18, 34, extras->width() - 36, 38)};
+        EXPECT_EQ(textsPastTheirRect(*trade, titles).join(u'|').toStdString(), "");
+        EXPECT_EQ(textsPastTheirRect(*extras, titles).join(u'|').toStdString(), "");
     }
     setLanguage(QStringLiteral("en"));
 }
