@@ -463,8 +463,7 @@ TEST(EveryClockTest, ARunningStandinClosesEachSessionAtTheStatesClose)
         // And Tuesday's daily bar: the UTC day's for what quotes the UTC day, the Globex day's
         // for an index future, whose evening opened Wednesday. (A cash index's tape keeps one
         // bar from its start: its evening joins the quote's day.)
-        const bool eveningJoinsDay = keepsRegularClose(instrument) && marketClassOf(instrument).hours != TradingHours::Equity &&
-                                     !keepsGlobexDay(instrument);
+        const bool eveningJoinsDay = instrument.kind == InstrumentClass::Index && marketClassOf(instrument).index != nullptr;
         for (const QJsonValue& bar : getJson(*standin, QStringLiteral("/api/chart?symbol=%1&resolution=1D&days=5").arg(symbol))
                                          .value("ohlc").toArray()) {
             if (!eveningJoinsDay &&
