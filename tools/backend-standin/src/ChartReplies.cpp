@@ -168,11 +168,54 @@ FirstDay firstDayOf(const MarketTape& tape)
     return {dayS, utcDayBeginsS(marketClassOf(tape.instrument()), dayS), dayS + kDayS};
 }
 
+qint64 utcMidnightS(const QDate& day)
+{
+    return QDateTime(day, QTime(0, 0), QTimeZone::utc()).toSecsSinceEpoch();
+}
+
+// What keeps the Globex day has a daily bar for each of its days since the tape began, made
+// of the minutes from the break before to its own break (the walk's before the tape's first
+// print), so each closes at its session's last print: the market state's close of the day.
+// The days before are the state's.
+std::vector<Bar> globexDayBars(const MarketTape& tape, qint64 fromS, qint64 toS, bool withLevels)
+{
+    // Days on the stand-in's clock, as the market state's are.
+    const QDate first = globexDayAt(tapeStartS(tape));
+    const QDate last = globexDayAt(floorDiv(tape.lastPrint().timeUs, 1'000'000));
+    const qint64 firstS = utcMidnightS(first);
+    std::vector<Bar> bars;
+    if (fromS < firstS) {
+        const auto dayOf = [](qint64 s) { return QDate(1970, 1, 1).addDays(floorDiv(s, kDayS)); };
+        bars = stateDailyBars(tape.instrument(), tape.seed(), dayOf(fromS + kDayS - 1),
+                              dayOf(std::min(toS, firstS) - 1).addDays(1), tape.usualDayVolume());
+    }
+    for (QDate day = first; day <= last; day = day.addDays(1)) {
+        const qint64 dayS = utcMidnightS(day);
+        if (dayS >= toS)
+            break;
+        if (dayS < fromS || isExchangeClosed(day))
+            continue;
+        Bar bar;
+        bar.timeS = dayS;
+        const qint64 beginS = newYorkMs(openDayBefore(day), 17, 0) / 1000;
+        const qint64 endS = newYorkMs(day, 17, 0) / 1000;
+        for (const Bar& minute : timeBars(tape, 60, beginS, endS, withLevels)) {
+            if (!minute.isEmpty())
+                bar.merge(minute, withLevels);
+        }
+        if (!bar.isEmpty())
+            bars.push_back(std::move(bar));
+    }
+    return bars;
+}
+
 // The day the tape began in has one daily bar made of its minutes (the tape's prints at a
 // weekend or a holiday included), and the daily walk before it ends at the close before them:
 // the daily chart's last change is the quote's.
 std::vector<Bar> firstDayBars(const MarketTape& tape, qint64 fromS, qint64 toS, bool withLevels)
 {
+    if (keepsGlobexDay(tape.instrument()))
+        return globexDayBars(tape, fromS, toS, withLevels);
     const FirstDay first = firstDayOf(tape);
     std::vector<Bar> bars;
     if (fromS < first.dayS) {
@@ -238,7 +281,7 @@ YearRange yearRangeOf(const MarketTape& tape, qint64 nowS)
 {
     const qint64 todayS = floorDiv(nowS, kDayS) * kDayS;
     YearRange range;
-    for (const Bar& bar : timeBars(tape, kDayS, todayS - 365 * kDayS, todayS + kDayS, false)) {
+    for (const Bar& bar : timeBars(tape, kDayS, todayS - 365 * kDayS, todayS + 2 * kDayS, false)) {
         if (bar.isEmpty())
             continue;
         range.high = std::max(range.high, bar.high);
@@ -277,7 +320,8 @@ HttpReply resolutionReply(Market& market, MarketTape& tape, const HttpRequest& r
     const qint64 currentOpen = floorDiv(nowS, *resolution) * *resolution;
 
     qint64 fromS = currentOpen - (kDefaultBars - 1) * *resolution;
-    qint64 toS = currentOpen + *resolution;
+    // An index future's evening already trades the next day: its bar is dated by that day.
+    qint64 toS = currentOpen + (*resolution == kDayS ? 2 : 1) * *resolution;
     const bool paged = request.query().hasQueryItem(QStringLiteral("from")) ||
                        request.query().hasQueryItem(QStringLiteral("to"));
     if (paged) {

@@ -4,6 +4,7 @@
 #include "Instrument.h"
 #include "Market.h"
 #include "MarketState.h"
+#include "PanelReplies.h"
 #include "SeriesDocument.h"
 #include "TapeRandom.h"
 
@@ -129,20 +130,31 @@ HttpReply pinRiskReply(const HttpRequest& request, Market& market)
 }
 
 constexpr std::array<const char*, 8> kMatrixCurrencies = {"USD", "EUR", "GBP", "JPY", "CHF", "AUD", "CAD", "NZD"};
-// Daily deviation of each currency's move, as a fraction.
-constexpr std::array<double, 8> kMatrixDailyMove = {0.003, 0.003, 0.0035, 0.005, 0.0035, 0.005, 0.0035, 0.0055};
+// The tape each currency's dollar rate trades on: the spot pair where the stand-in quotes one,
+// else its future (dollars per unit); the yen's pair counts units per dollar.
+constexpr std::array<const char*, 8> kMatrixTapes = {nullptr, "EUR", "GBP", "JPY", "6S", "6A", "6C", "6N"};
 
-// Each currency's move over the day against a common numeraire; a cell is the difference
-// of two moves, a strength a currency's move against the average of all of them.
-HttpReply fxMatrixReply(const HttpRequest& request, Market& market)
+// Each currency's day against the dollar, its quote's change: a cell is the cross of two of
+// them, a strength a currency's move against the average of all of them.
+HttpReply fxMatrixReply(Market& market)
 {
     const int64_t minuteMs = market.nowMs() / 60'000 * 60'000;
-    TapeRandom random = requestRandom(market.seed(), request, uint64_t(minuteMs / 60'000));
     const size_t n = kMatrixCurrencies.size();
+    for (const char* key : kMatrixTapes) {
+        if (key)
+            market.tape(QLatin1String(key));
+    }
+    market.advance();
+    // Each currency's move against the dollar, its quote's change (the yen's pair counts units
+    // per dollar: its move the other way); a cross is the difference of two moves.
     std::array<double, 8> moves{};
     double mean = 0.0;
     for (size_t i = 0; i < n; ++i) {
-        moves[i] = random.normal() * kMatrixDailyMove[i];
+        if (const MarketTape* tape = kMatrixTapes[i] ? market.tape(QLatin1String(kMatrixTapes[i])) : nullptr) {
+            const SessionRows day = sessionRows(*tape, market.nowMs() / 1000);
+            const double change = double(day.last) / double(day.previousClose) - 1.0;
+            moves[i] = QLatin1String(kMatrixTapes[i]) == QLatin1String("JPY") ? -change : change;
+        }
         mean += moves[i] / double(n);
     }
     QJsonArray cells;
@@ -195,7 +207,7 @@ std::optional<HttpReply> fxFlowsReply(const HttpRequest& request, Market& market
     if (path == QLatin1String("/api/panels/pin-risk-table"))
         return pinRiskReply(request, market);
     if (path == QLatin1String("/api/panels/fx-matrix"))
-        return fxMatrixReply(request, market);
+        return fxMatrixReply(market);
     return std::nullopt;
 }
 

@@ -218,6 +218,18 @@ QString cryptoKey(const QString& upper)
     return match.hasMatch() ? match.captured(1) + QStringLiteral("-USD") : QString();
 }
 
+// "EURUSD", "EUR/USD" and the chart's "EURUSD=X" trade as the pair's tape.
+QString currencyKey(QString upper)
+{
+    if (upper.endsWith(QLatin1String("=X")))
+        upper.chop(2);
+    upper.remove(u'/');
+    static const QHash<QString, QString> pairs = {{QStringLiteral("EURUSD"), QStringLiteral("EUR")},
+                                                  {QStringLiteral("GBPUSD"), QStringLiteral("GBP")},
+                                                  {QStringLiteral("USDJPY"), QStringLiteral("JPY")}};
+    return pairs.value(upper);
+}
+
 // A listed future with a month code and year ("ESZ5", "NQH26") trades as its root.
 QString futuresRoot(const QString& upper)
 {
@@ -246,6 +258,8 @@ Instrument instrumentFor(const QString& symbol)
 {
     const QString upper = symbol.trimmed().toUpper();
     QString key = cryptoKey(upper);
+    if (key.isEmpty())
+        key = currencyKey(upper);
     if (key.isEmpty())
         key = futuresRoot(upper);
     if (key.isEmpty())

@@ -84,10 +84,48 @@ QHash<QString, TapeOpening>& openings()
     return known;
 }
 
+// What keeps the Globex day: its history settles the day before at the regular close where
+// the state closed it. Begun in a session it opens at that close; begun while shut (the break, a
+// weekend) at the close of the session that ended.
+std::shared_ptr<MarketTape> openGlobexDay(Instrument instrument, uint32_t seed, double rate, int64_t startUs,
+                                          int64_t sessionShiftUs, TapeOpening& opened)
+{
+    const int64_t shiftS = floorDiv(sessionShiftUs, int64_t(1'000'000));
+    const MarketTape probe(instrument, seed, rate, startUs, sessionShiftUs);
+    const bool shut = probe.startUs() != startUs;
+    // The state's days on the stand-in's clock, as every other reply reads them; the
+    // settlement the quote measures from on the clock the hours are read on.
+    const int64_t startS = floorDiv(probe.startUs(), int64_t(1'000'000));
+    const QDate day = globexDayAt(startS);
+    const QDate previous = openDayBefore(day);
+    const int64_t closeS = newYorkMs(openDayBefore(globexDayAt(startS + shiftS)), 16, 0) / 1000 - shiftS;
+    const int64_t closeRow = instrument.rowOfPrice(instrumentCloseOn(instrument, seed, previous));
+    const auto openAt = [&](int64_t row) {
+        instrument.basePrice = instrument.priceOfRow(std::max<int64_t>(1, row));
+        return std::make_shared<MarketTape>(instrument, seed, rate, startUs, sessionShiftUs);
+    };
+    std::shared_ptr<MarketTape> best = openAt(shut ? instrument.rowOfPrice(instrumentCloseOn(instrument, seed, day)) : closeRow);
+    int64_t bestMiss = closeRow - walkCloseBefore(*best, closeS);
+    // In a session the walk back from the first print shifts with it nearly tick for tick.
+    for (int tries = 0; !shut && tries < 2 && bestMiss != 0; ++tries) {
+        auto tape = openAt(best->startRow() + bestMiss);
+        const int64_t miss = closeRow - walkCloseBefore(*tape, closeS);
+        if (std::abs(miss) >= std::abs(bestMiss))
+            break;
+        best = tape;
+        bestMiss = miss;
+    }
+    best->pinHistory(closeS, bestMiss);
+    opened = {best->instrument().basePrice, closeS, bestMiss};
+    return best;
+}
+
 // The tape opened at the state's close, its history pinned to meet it; `opened` says how.
 std::shared_ptr<MarketTape> walkTapeOpen(Instrument instrument, uint32_t seed, double rate, int64_t startUs,
                                          int64_t sessionShiftUs, TapeOpening& opened)
 {
+    if (keepsGlobexDay(instrument))
+        return openGlobexDay(instrument, seed, rate, startUs, sessionShiftUs, opened);
     const DayClose close = dayCloseOf(instrument, startUs);
     const double opening = instrumentCloseOn(instrument, seed, close.day);
     instrument.basePrice = instrument.priceOfRow(instrument.rowOfPrice(opening));

@@ -240,6 +240,21 @@ bool keepsRegularClose(const Instrument& instrument)
            marketClassOf(instrument).index != nullptr;
 }
 
+bool keepsGlobexDay(const Instrument& instrument)
+{
+    return instrument.kind == InstrumentClass::Future && marketClassOf(instrument).index != nullptr;
+}
+
+QDate globexDayAt(int64_t timeS)
+{
+    QDate day = newYorkDate(timeS * 1000);
+    if (timeS * 1000 >= newYorkMs(day, kGlobexBreakMinute / 60, 0))
+        day = day.addDays(1);
+    for (int ahead = 0; ahead < 10 && isExchangeClosed(day); ++ahead)
+        day = day.addDays(1);
+    return day;
+}
+
 bool tradingDay(const MarketClass& market, const QDate& day)
 {
     return market.weekends || !isExchangeClosed(day);

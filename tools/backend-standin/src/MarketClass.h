@@ -73,6 +73,15 @@ double sessionDayS(TradingHours hours);
 // session: their day runs from the last regular close, in quotes and in daily bars alike.
 bool keepsRegularClose(const Instrument& instrument);
 
+// Of those, an index future keeps the Globex day instead (its cash index and its fund the
+// regular session's): from 18:00 New York the evening before to the 17:00 break, measured from the
+// settlement at the regular close the day before, so the evening after the break is the
+// next day's.
+bool keepsGlobexDay(const Instrument& instrument);
+// The Globex day a moment the market trades at belongs to (New York's date, the next trading
+// day from 17:00 on); a shut moment is asked as its last session's end.
+QDate globexDayAt(int64_t timeS);
+
 // A day with a daily bar: a day the New York exchanges open, or any day for a market that
 // trades every day.
 bool tradingDay(const MarketClass& market, const QDate& day);

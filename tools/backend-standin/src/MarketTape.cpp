@@ -178,6 +178,13 @@ void MarketTape::aimAtClose(int64_t timeUs)
         sessionEndUs = midnightUs;
         day = QDateTime::fromMSecsSinceEpoch(floorDiv(midnightUs - 1, int64_t(1000)), Qt::UTC).date();
     }
+    // A Globex day settles at the regular close, an hour before its break, on the state's
+    // close, and ends the session there again at the break.
+    if (keepsGlobexDay(instr) && sessionEndUs != INT64_MAX) {
+        const int64_t settlesUs = sessionEndUs - 3600 * kSecondUs;
+        if (timeUs < settlesUs - 1)
+            sessionEndUs = settlesUs;
+    }
     if (day.isValid())
         closeRow = std::max<int64_t>(1, instr.rowOfPrice(instrumentCloseOn(instr, tapeSeedBase, day)));
 }

@@ -40,11 +40,18 @@ struct QuoteDay {
     qint64 endS = 0;
 };
 
-// Stocks, funds and what tracks their indices keep the New York session with its pre-market
-// and after-hours, measured from the last regular close, so a future and its fund show one
-// change; the rest trade the UTC day through, from the end of the trading day before.
+// Stocks and funds keep the New York session with its pre-market and after-hours, measured
+// from the last regular close; an index future and its cash index the Globex day, measured
+// from the settlement at the regular close the day before; the rest trade the UTC day through, from the end of the
+// trading day before.
 QuoteDay quoteDayOf(const Instrument& instrument, qint64 nowS)
 {
+    if (keepsGlobexDay(instrument)) {
+        // Measured from the day before's settlement at the regular close, as its fund is.
+        const QDate day = globexDayAt(nowS);
+        const qint64 breakS = newYorkMs(openDayBefore(day), 17, 0) / 1000;
+        return {breakS, breakS, newYorkMs(openDayBefore(day), 16, 0) / 1000, newYorkMs(day, 17, 0) / 1000};
+    }
     if (keepsRegularClose(instrument)) {
         const QDate day = equityQuoteDay(nowS * 1000);
         return {newYorkMs(day, 4, 0) / 1000, newYorkMs(day, 9, 30) / 1000, newYorkMs(openDayBefore(day), 16, 0) / 1000,

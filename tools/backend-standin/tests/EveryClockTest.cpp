@@ -460,9 +460,10 @@ TEST(EveryClockTest, ARunningStandinClosesEachSessionAtTheStatesClose)
         }
         ASSERT_FALSE(bars.isEmpty()) << symbol.toStdString();
         EXPECT_NEAR(sessionClose, stateClose(symbol, tuesday), tick / 2) << symbol.toStdString() << " on the chart";
-        // And Tuesday's daily bar, the UTC day's for what quotes the UTC day. (An index
-        // future's tape keeps one bar from its start: its evening joins the quote's day.)
-        const bool eveningJoinsDay = keepsRegularClose(instrument) && marketClassOf(instrument).hours != TradingHours::Equity;
+        // And Tuesday's daily bar: the UTC day's for what quotes the UTC day, the Globex day's
+        // for an index future, whose evening opened Wednesday. (A cash index's tape keeps one
+        // bar from its start: its evening joins the quote's day.)
+        const bool eveningJoinsDay = instrument.kind == InstrumentClass::Index && marketClassOf(instrument).index != nullptr;
         for (const QJsonValue& bar : getJson(*standin, QStringLiteral("/api/chart?symbol=%1&resolution=1D&days=5").arg(symbol))
                                          .value("ohlc").toArray()) {
             if (!eveningJoinsDay &&
@@ -548,6 +549,231 @@ TEST(EveryClockTest, RelatedMarketsQuoteTogether)
         EXPECT_NEAR(change("SPX"), change("SPY"), 0.2 * std::max(std::abs(change("SPX")), std::abs(change("SPY"))) + 0.08);
         const double basis = quotes.value("GC").value("prev_close").toDouble() - quotes.value("XAU").value("prev_close").toDouble();
         EXPECT_NEAR(basis, 18.0, 0.5) << "at " << nowMs;
+    }
+}
+
+
+// Every listed instrument the predicate takes, by its tape key.
+QStringList listedWhere(const std::function<bool(const Instrument&)>& takes)
+{
+    QStringList out;
+    for (const Instrument& instrument : listedInstruments()) {
+        if (takes(instrument))
+            out.append(instrument.key);
+    }
+    return out;
+}
+
+// The index futures: what tracks a stock index on the Globex week.
+QStringList globexIndexFamily()
+{
+    return listedWhere([](const Instrument& instrument) {
+        return instrument.kind == InstrumentClass::Future && marketClassOf(instrument).index != nullptr;
+    });
+}
+
+qint64 utcMidnightS(const QDate& day)
+{
+    return QDateTime(day, QTime(0, 0), QTimeZone::utc()).toSecsSinceEpoch();
+}
+
+// One market day as every route of a stand-in reads it: the quote's day is `day`, measured
+// from the state's close of `previous`, the daily chart's last bar is that day (its close the
+// quote's last, the bar before it the state's close of `previous`), the panels' change is the
+// quote's, and the stream's book stands at the quote's last. Shut, the last is the state's
+// close of `day`.
+struct MarketDay {
+    QDate day;
+    QDate previous;
+    bool shut = false;
+};
+
+void expectOneDay(const BackendStandin& standin, const QStringList& symbols, const MarketDay& expected,
+                  const std::function<double(const QString&, const QJsonObject&)>& panelChangePct, const std::string& at)
+{
+    const QHash<QString, QJsonObject> quotes = quotesOf(standin, symbols);
+    QStringList charts;
+    for (const QString& symbol : symbols)
+        charts.append(QStringLiteral("/api/chart?symbol=%1&resolution=1D&days=12").arg(symbol));
+    const QList<QJsonObject> dailies = testing::getJsonAll(standin, charts);
+    testing::StreamClient stream(standin.wsUrl().toString() + QStringLiteral("/ws"));
+    for (const QString& symbol : symbols)
+        stream.send({{"type", "subscribe"}, {"channel", QStringLiteral("depth:") + symbol}});
+    for (qsizetype i = 0; i < symbols.size(); ++i) {
+        const QString& symbol = symbols[i];
+        SCOPED_TRACE(symbol.toStdString() + " at " + at);
+        const double tick = instrumentFor(symbol).tick;
+        const QJsonObject quote = quotes.value(symbol);
+        ASSERT_FALSE(quote.isEmpty());
+        const double last = quote.value("last").toDouble();
+        const double previous = quote.value("prev_close").toDouble();
+        EXPECT_NEAR(previous, stateClose(symbol, expected.previous), tick / 2) << "the quote's previous close";
+        EXPECT_NEAR(quote.value("change").toDouble(), last - previous, 1e-6);
+        if (expected.shut) {
+            EXPECT_NEAR(last, stateClose(symbol, expected.day), tick / 2) << "a shut market's last";
+        }
+        const QJsonArray bars = dailies[i].value("ohlc").toArray();
+        ASSERT_GE(bars.size(), 2);
+        const QJsonObject today = bars.last().toObject();
+        const QJsonObject before = bars[bars.size() - 2].toObject();
+        EXPECT_EQ(today.value("time").toInteger(), utcMidnightS(expected.day)) << "the daily chart's last bar";
+        EXPECT_NEAR(today.value("close").toDouble(), last, tick / 2) << "the last daily bar's close";
+        EXPECT_NEAR(today.value("open").toDouble(), quote.value("open").toDouble(), tick / 2) << "the last daily bar's open";
+        EXPECT_EQ(before.value("time").toInteger(), utcMidnightS(expected.previous)) << "the daily bar before";
+        EXPECT_NEAR(before.value("close").toDouble(), previous, tick / 2) << "the daily bar before closes at the previous close";
+        EXPECT_NEAR(panelChangePct(symbol, quote), quote.value("change_pct").toDouble(), 0.0011) << "the panel's change";
+    }
+    ASSERT_TRUE(stream.waitForFrames(QStringLiteral("depth:") + symbols.last(), 1));
+    for (const QString& symbol : symbols) {
+        const QList<QJsonObject> books = stream.framesOn(QStringLiteral("depth:") + symbol);
+        ASSERT_FALSE(books.isEmpty()) << symbol.toStdString();
+        const QJsonObject book = books.last().value("data").toObject();
+        const double bid = book.value("bids").toArray().first().toObject().value("price").toDouble();
+        const double ask = book.value("asks").toArray().first().toObject().value("price").toDouble();
+        const double last = quotes.value(symbol).value("last").toDouble();
+        const double tick = instrumentFor(symbol).tick;
+        EXPECT_TRUE(bid - tick / 2 <= last && last <= ask + tick / 2)
+            << symbol.toStdString() << " at " << at << ": the stream's book " << bid << "/" << ask << ", the quote " << last;
+    }
+}
+
+// The world strip's change of an index, as a percent of its previous close; the quote's own
+// where the strip does not show it.
+std::function<double(const QString&, const QJsonObject&)> stripChange(const BackendStandin& standin)
+{
+    QHash<QString, double> change;
+    for (const QJsonValue& value : getJson(standin, QStringLiteral("/api/panels/macro-indices")).value("indices").toArray())
+        change.insert(value.toObject().value("symbol").toString(), value.toObject().value("change").toDouble());
+    return [change](const QString& symbol, const QJsonObject& quote) {
+        if (!change.contains(symbol))
+            return quote.value("change_pct").toDouble();
+        return change.value(symbol) / quote.value("prev_close").toDouble() * 100.0;
+    };
+}
+
+const QDate kMonday(2026, 12, 28);
+const QDate kTuesday(2026, 12, 29);
+const QDate kWednesday(2026, 12, 30);
+const QDate kThursday(2026, 12, 31);
+
+// Tuesday and Wednesday on the New York clock (five hours behind UTC in December).
+qint64 newYorkAt(const QDate& day, int hour, int minute)
+{
+    return newYorkMs(day, hour, minute);
+}
+
+// An index future trades the Globex day: from 18:00 the evening before to the 17:00 break,
+// measured from the settlement at the regular close the day before, closing at the state's
+// close of its day. Across the break the next day
+// begins from that close; across 00:00 UTC nothing rolls; the weekend holds the last session
+// and Sunday's evening opens Monday's day. Each clock asked of a fresh stand-in.
+TEST(EveryClockTest, AnIndexFutureRollsItsDayAtTheGlobexBreakOnEveryRoute)
+{
+    const QStringList family = globexIndexFamily();
+    ASSERT_GE(family.size(), 4) << "ES, NQ, YM and RTY";
+    const std::pair<qint64, MarketDay> clocks[] = {
+        {newYorkAt(kTuesday, 11, 0), {kTuesday, kMonday}},
+        {newYorkAt(kTuesday, 16, 59), {kTuesday, kMonday}},
+        {newYorkAt(kTuesday, 17, 1), {kTuesday, kMonday, true}},
+        {newYorkAt(kTuesday, 18, 1), {kWednesday, kTuesday}},
+        {utcMs(2026, 12, 30, 0, 1), {kWednesday, kTuesday}},
+        {kSundayMs, {kThursday, kWednesday, true}},
+        {newYorkAt(QDate(2027, 1, 3), 18, 30), {QDate(2027, 1, 4), kThursday}},
+    };
+    for (const auto& [nowMs, expected] : clocks) {
+        const std::unique_ptr<BackendStandin> standin = startStandinAt(nowMs);
+        expectOneDay(*standin, family, expected, stripChange(*standin),
+                     QDateTime::fromMSecsSinceEpoch(nowMs, QTimeZone::utc()).toString(Qt::ISODate).toStdString());
+        if (HasFatalFailure())
+            return;
+    }
+}
+
+// The same days in one stand-in kept running from Tuesday's session across the break, 00:00
+// UTC and into Wednesday's session and its break.
+TEST(EveryClockTest, ARunningIndexFutureRollsItsDayAtTheGlobexBreak)
+{
+    qint64 nowMs = newYorkAt(kTuesday, 11, 0);
+    StandinOptions options;
+    options.clockMs = [&nowMs] { return nowMs; };
+    options.sessionClockMs = nowMs;
+    options.printsPerSecond = 0.2;
+    const std::unique_ptr<BackendStandin> standin = testing::startStandin(options);
+    const QStringList family = globexIndexFamily();
+    const std::pair<qint64, MarketDay> clocks[] = {
+        {newYorkAt(kTuesday, 11, 0), {kTuesday, kMonday}},
+        {newYorkAt(kTuesday, 16, 59), {kTuesday, kMonday}},
+        {newYorkAt(kTuesday, 17, 1), {kTuesday, kMonday, true}},
+        {newYorkAt(kTuesday, 18, 1), {kWednesday, kTuesday}},
+        {utcMs(2026, 12, 30, 0, 1), {kWednesday, kTuesday}},
+        {newYorkAt(kWednesday, 11, 0), {kWednesday, kTuesday}},
+        {newYorkAt(kWednesday, 17, 1), {kWednesday, kTuesday, true}},
+        {newYorkAt(kWednesday, 18, 1), {kThursday, kWednesday}},
+    };
+    for (const auto& [atMs, expected] : clocks) {
+        nowMs = atMs;
+        expectOneDay(*standin, family, expected, stripChange(*standin),
+                     QDateTime::fromMSecsSinceEpoch(nowMs, QTimeZone::utc()).toString(Qt::ISODate).toStdString());
+        if (HasFatalFailure())
+            return;
+    }
+}
+
+// The FX matrix's change of a currency against the dollar, in percent; a dollar-based pair
+// (USD/JPY) reads the dollar's row.
+std::function<double(const QString&, const QJsonObject&)> matrixChange(const BackendStandin& standin)
+{
+    QHash<QString, double> change;
+    for (const QJsonValue& value : getJson(standin, QStringLiteral("/api/panels/fx-matrix")).value("cells").toArray()) {
+        const QJsonObject cell = value.toObject();
+        change.insert(cell.value("base").toString() + u'/' + cell.value("quote").toString(), cell.value("change_pct").toDouble());
+    }
+    return [change](const QString& symbol, const QJsonObject&) {
+        const QString key = instrumentFor(symbol).key;
+        const QString pair = key == QLatin1String("JPY") ? QStringLiteral("USD/JPY") : key + QStringLiteral("/USD");
+        EXPECT_TRUE(change.contains(pair)) << pair.toStdString();
+        return change.value(pair, 1e9);
+    };
+}
+
+// Every currency pair the stand-in quotes, as the terminal names them too (EURUSD, EUR/USD and
+// the chart's EURUSD=X): its day is the UTC day, from the state's close of the trading day
+// before; the daily chart, the quote and the FX matrix read one day just before New York's
+// 17:00, just after it and after 00:00 UTC, asked fresh and of one stand-in kept running.
+TEST(EveryClockTest, EveryCurrencyReadsOneDayAroundNewYorksFiveOClockAndMidnightUtc)
+{
+    const QStringList pairs = listedWhere([](const Instrument& instrument) { return instrument.kind == InstrumentClass::Currency; });
+    ASSERT_GE(pairs.size(), 3);
+    const std::pair<qint64, MarketDay> clocks[] = {
+        {newYorkAt(kTuesday, 16, 59), {kTuesday, kMonday}},
+        {newYorkAt(kTuesday, 17, 1), {kTuesday, kMonday}},
+        {utcMs(2026, 12, 30, 0, 1), {kWednesday, kTuesday}},
+    };
+    qint64 nowMs = newYorkAt(kTuesday, 11, 0);
+    StandinOptions options;
+    options.clockMs = [&nowMs] { return nowMs; };
+    options.sessionClockMs = nowMs;
+    options.printsPerSecond = 0.5;
+    const std::unique_ptr<BackendStandin> running = testing::startStandin(options);
+    quotesOf(*running, pairs);
+    for (const auto& [atMs, expected] : clocks) {
+        const std::string at = QDateTime::fromMSecsSinceEpoch(atMs, QTimeZone::utc()).toString(Qt::ISODate).toStdString();
+        const std::unique_ptr<BackendStandin> fresh = startStandinAt(atMs);
+        expectOneDay(*fresh, pairs, expected, matrixChange(*fresh), at + " fresh");
+        nowMs = atMs;
+        expectOneDay(*running, pairs, expected, matrixChange(*running), at + " running");
+        if (HasFatalFailure())
+            return;
+    }
+    // The names the terminal gives a pair trade on its tape.
+    const std::unique_ptr<BackendStandin> standin = startStandinAt(kTuesdayMs);
+    const QStringList spellings{"EURUSD", "EUR/USD", "EURUSD=X", "GBPUSD", "GBP/USD", "GBPUSD=X", "USDJPY", "USD/JPY", "USDJPY=X"};
+    const QHash<QString, QJsonObject> quotes = quotesOf(*standin, pairs + spellings);
+    for (const QString& spelling : spellings) {
+        const QString key = instrumentFor(spelling).key;
+        EXPECT_TRUE(pairs.contains(key)) << spelling.toStdString() << " trades as " << key.toStdString();
+        EXPECT_EQ(quotes.value(spelling).value("last"), quotes.value(key).value("last")) << spelling.toStdString();
+        EXPECT_EQ(quotes.value(spelling).value("prev_close"), quotes.value(key).value("prev_close")) << spelling.toStdString();
     }
 }
 

@@ -185,7 +185,9 @@ TEST(SessionsTest, AnIndexsFutureAndItsFundShowOneChange)
     const Case cases[] = {
         {"Saturday 11:00 in New York", utcMs(2024, 7, 6, 15, 0), 20240817},
         {"Saturday, another seed", utcMs(2024, 7, 6, 15, 0), 7},
-        {"Sunday night", utcMs(2024, 7, 8, 1, 0), 99},
+        // On Sunday night the future already trades Monday while its fund still shows Friday;
+        // by Monday's pre-market both measure Monday from Friday's close.
+        {"Monday's pre-market", utcMs(2024, 7, 8, 9, 0), 99},
         {"Tuesday 11:00", utcMs(2024, 7, 2, 15, 0), 20240817},
         {"Tuesday 11:00, another seed", utcMs(2024, 7, 2, 15, 0), 3},
     };
