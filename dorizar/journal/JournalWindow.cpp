@@ -331,28 +331,11 @@ QWidget* JournalWindow::buildBlotterPage()
     const QByteArray saved = settingValue(QLatin1String(kBlotterHeaderKey)).toByteArray();
     if (!saved.isEmpty())
         header->restoreState(saved);
-    // The symbol and the prices a trader reads are never cut: their columns grow to the
-    // widest cell the rows hold (a wider column chosen by hand stays).
-    const auto fitReadColumns = [view = blotterView] {
-        for (const int column : {int(BlotterTime), int(BlotterSymbol), int(BlotterEntry), int(BlotterExit)}) {
-            int needed = 0;
-            const QAbstractItemModel* model = view->model();
-            // The rows in view order, as many as a frame measures well within its time.
-            for (int row = 0; row < std::min(model->rowCount(), kFittedBlotterRows); ++row) {
-                const QModelIndex cell = model->index(row, column);
-                QFont font = view->font();
-                if (const QVariant own = cell.data(Qt::FontRole); own.isValid())
-                    font = font.resolve(own.value<QFont>());
-                // The cell's text and the item's margins each side.
-                needed = std::max(needed, QFontMetrics(font).horizontalAdvance(cell.data().toString()) + 12);
-            }
-            if (needed > view->columnWidth(column))
-                view->setColumnWidth(column, needed);
-        }
-    };
-    connect(blotterProxy, &QAbstractItemModel::modelReset, blotterView, fitReadColumns);
-    connect(blotterProxy, &QAbstractItemModel::rowsInserted, blotterView, fitReadColumns);
-    connect(blotterProxy, &QAbstractItemModel::dataChanged, blotterView, fitReadColumns);
+    // The time, the symbol and the prices a trader reads are never cut: their columns grow
+    // to the widest cell the rows hold (a wider column chosen by hand stays), on every road a
+    // row arrives by and once the desk's style sheet gives the view its font and padding.
+    blotterView->fitColumnsToCells({int(BlotterTime), int(BlotterSymbol), int(BlotterEntry), int(BlotterExit)},
+                                   kFittedBlotterRows);
 
     blotterStack->addWidget(blotterView);
     blotterStack->addWidget(buildEmptyState());

@@ -91,6 +91,9 @@ TradeStore::TradeStore()
     connect(&undoTimer_, &QTimer::timeout, this, &TradeStore::commitPendingDelete);
     retryTimer_.setInterval(kRetryIntervalMs);
     connect(&retryTimer_, &QTimer::timeout, this, &TradeStore::retryPendingCloses);
+    markTimer_.setSingleShot(true);
+    markTimer_.setTimerType(Qt::PreciseTimer);
+    connect(&markTimer_, &QTimer::timeout, this, &TradeStore::tellUntoldMarks);
 
     const bool dbOpen = JournalDb::instance().open();
     if (dbOpen) {
@@ -576,6 +579,17 @@ void TradeStore::clearPlannedStopTarget(const QString& symbol, const QString& bo
 
 void TradeStore::markPrice(const QString& symbol, double price, const QString& account, const QString& book)
 {
+    markTrips(symbol, price, account, book, true);
+}
+
+void TradeStore::markExcursion(const QString& symbol, double price, const QString& account)
+{
+    markTrips(symbol, price, account, QString(), false);
+}
+
+void TradeStore::markTrips(const QString& symbol, double price, const QString& account, const QString& book,
+                           bool openPnl)
+{
     if (openTrips_.isEmpty() || !std::isfinite(price) || price <= 0.0 || symbol.isEmpty())
         return;
     const QString upper = symbol.trimmed().toUpper();
@@ -602,14 +616,57 @@ void TradeStore::markPrice(const QString& symbol, double price, const QString& a
             trade.mae = open;
             trade.timeToMaeMs = now - trade.openMs;
         }
+        if (!openPnl)
+            continue;
         trade.grossPnl = open;
         trade.netPnl = open - trade.fees;
         if (now - trip.lastUpdateEmitMs >= kMarkThrottleMs) {
             trip.lastUpdateEmitMs = now;
+            trip.markUntold = false;
             updated.append(trade.id);
+        } else {
+            // The row ends on the latest mark: told when this window ends.
+            trip.markUntold = true;
         }
     }
+    if (!openPnl)
+        return;
+    armMarkTimer(now);
     // Behind the announcements of the trips' fills, never before their opening.
+    for (const int64_t id : updated)
+        announceTrip(Announcement::Kind::Updated, id);
+}
+
+void TradeStore::armMarkTimer(int64_t now)
+{
+    int64_t due = INT64_MAX;
+    for (const OpenTrip& trip : std::as_const(openTrips_)) {
+        if (trip.markUntold)
+            due = std::min(due, trip.lastUpdateEmitMs + kMarkThrottleMs);
+    }
+    if (due == INT64_MAX) {
+        markTimer_.stop();
+        return;
+    }
+    // A clock set back never holds a mark longer than one window.
+    const int wait = int(std::clamp<int64_t>(due - now, 0, kMarkThrottleMs));
+    if (!markTimer_.isActive() || markTimer_.remainingTime() > wait)
+        markTimer_.start(wait);
+}
+
+void TradeStore::tellUntoldMarks()
+{
+    const int64_t now = wallClock_();
+    QVarLengthArray<int64_t, 32> updated;
+    for (OpenTrip& trip : openTrips_) {
+        // A clock set back ends the window too.
+        if (!trip.markUntold || (now - trip.lastUpdateEmitMs < kMarkThrottleMs && now >= trip.lastUpdateEmitMs))
+            continue;
+        trip.markUntold = false;
+        trip.lastUpdateEmitMs = now;
+        updated.append(trip.trade.id);
+    }
+    armMarkTimer(now);
     for (const int64_t id : updated)
         announceTrip(Announcement::Kind::Updated, id);
 }
@@ -865,6 +922,7 @@ void TradeStore::clearTradesForTests()
     heldJoiningBook_.clear();
     restoredTripKeys_.clear();
     retryTimer_.stop();
+    markTimer_.stop();
     sessionImportKeys_.clear();
     knownImportKeys_.clear();
     importing_ = false;

@@ -54,6 +54,8 @@ public:
         double avgOpenPx = 0.0;
         double realizedPts = 0.0; // points times quantity of the partial closes
         int64_t lastUpdateEmitMs = 0;
+        // A mark inside the last update's window, told when the window ends.
+        bool markUntold = false;
         QString book;
         QString entryJson;
         bool entryContextMissing = false;
@@ -224,9 +226,13 @@ public:
     bool undoTimerRunning() const { return undoTimer_.isActive(); }
     // Drops the waiting plan of the simulator account's trip key.
     void clearPlannedStopTarget(const QString& symbol, const QString& book);
-    // Marks the open trips of the symbol at a price: open P&L, MFE and MAE.
+    // Marks the open trips of the symbol at a price: open P&L, MFE and MAE. A trip's change
+    // is told at most once per kMarkThrottleMs; a mark inside that window is told as it ends,
+    // so the row always ends on the latest mark.
     void markPrice(const QString& symbol, double price, const QString& account = QString(),
                    const QString& book = QString());
+    // A price the trips of the symbol passed through: their MFE and MAE only, nothing told.
+    void markExcursion(const QString& symbol, double price, const QString& account = QString());
     // Money realized inside still-open trips, net of their fees.
     double openPnl(const QString& excludedAccount) const;
 
@@ -463,6 +469,10 @@ private:
     // Said at once when nothing waits before it, else queued behind what does.
     void announce(Announcement&& announcement);
     void announceTrip(Announcement::Kind kind, int64_t id);
+    // Tells the trips whose untold mark's window has ended; waits for the next one.
+    void tellUntoldMarks();
+    void markTrips(const QString& symbol, double price, const QString& account, const QString& book, bool openPnl);
+    void armMarkTimer(int64_t now);
     // The trip's checkpoint, then its change told once that is on disk; a refused checkpoint
     // tells nothing of the change but is reported.
     void announceCheckpointed(Announcement::Kind kind, const OpenTrip& trip);
@@ -685,6 +695,8 @@ private:
     QSet<QString> restoredTripKeys_;
     bool earlierHeldRead_ = false;
     QTimer undoTimer_;
+    // Ends the window of the earliest trip whose latest mark is untold.
+    QTimer markTimer_;
     JournalTrade undoSlot_;
     bool undoArmed_ = false;
     bool undoLanding_ = false; // a restore is on its way to disk

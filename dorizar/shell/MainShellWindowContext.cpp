@@ -98,6 +98,8 @@ namespace veltrane {
 namespace {
 
 constexpr char kImportToastTitle[] = "Journal auto-import";
+// The account the paper book's fills are journaled under.
+constexpr char kPaperAccount[] = "PAPER";
 constexpr char kYesterdaysHighName[] = "yesterday's high";
 constexpr char kYesterdaysLowName[] = "yesterday's low";
 constexpr std::size_t kYesterdayBarCount = 5;
@@ -1391,10 +1393,21 @@ void MainShellWindow::onTradeTickContext(const QList<TradeTick>& batch)
     TradeStore& store = TradeStore::instance();
     const bool anyTrip = !store.openTrips().isEmpty();
     QStringList tripSymbols;
+    // The trips of other accounts than the paper book's, marked by name where the book
+    // holds the symbol (the simulator's are the replay window's).
+    struct OtherTrip {
+        QString symbol;
+        QString account;
+        QString book;
+    };
+    QList<OtherTrip> otherTrips;
     if (anyTrip)
-        for (const TradeStore::OpenTrip& trip : store.openTrips())
+        for (const TradeStore::OpenTrip& trip : store.openTrips()) {
             if (!tripSymbols.contains(trip.trade.symbol))
                 tripSymbols.append(trip.trade.symbol);
+            if (trip.trade.account != QLatin1String(kPaperAccount) && trip.trade.account != QLatin1String("SIM"))
+                otherTrips.append({trip.trade.symbol, trip.trade.account, trip.book});
+        }
     const QString ticketSymbol = tradeDockState->orderEntryWindow ? tradeDockState->orderEntryWindow->currentSymbol().trimmed().toUpper() : QString();
 
     for (const SymbolPrints& prints : std::as_const(aggregates)) {
@@ -1410,15 +1423,22 @@ void MainShellWindow::onTradeTickContext(const QList<TradeTick>& batch)
         if (tradeDockState->orderEntryWindow && ticketSymbol == upper)
             tradeDockState->orderEntryWindow->noteLastTrade(prints.last);
         // The batch's extremes reach the trips' excursions; each ends marked at the last price.
-        // A trip on ES takes the prints of ESZ5, as the paper book fills from them.
+        // A trip on ES takes the prints of ESZ5, as the paper book fills from them. A paper
+        // trip whose book holds the position ends on the book's one mark (markPaperPositionRow),
+        // never on a batch's high, low or last.
         for (const QString& tripSymbol : std::as_const(tripSymbols)) {
             if (!symbolsMatch(tripSymbol, symbol))
                 continue;
-            store.markPrice(tripSymbol, prints.high);
-            if (prints.low != prints.high)
-                store.markPrice(tripSymbol, prints.low);
-            if (prints.last != prints.low)
+            store.markExcursion(tripSymbol, prints.high);
+            store.markExcursion(tripSymbol, prints.low);
+            if (!(paperPositionMark(this, tripSymbol) > 0)) {
                 store.markPrice(tripSymbol, prints.last);
+                continue;
+            }
+            for (const OtherTrip& other : std::as_const(otherTrips)) {
+                if (other.symbol == tripSymbol)
+                    store.markPrice(tripSymbol, prints.last, other.account, other.book);
+            }
         }
     }
 }

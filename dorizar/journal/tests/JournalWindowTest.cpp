@@ -9,9 +9,14 @@
 #include "journal/TradeStore.h"
 #include "journal/ViewTabButton.h"
 
+#include "ui/UiPalette.h"
+
 #include "JournalViewsTestSupport.h"
 
 #include <QHeaderView>
+#include <QScopeGuard>
+#include <QStyle>
+#include <QStyleOptionViewItem>
 
 #include <algorithm>
 #include <QPushButton>
@@ -23,6 +28,7 @@
 #include <QTextEdit>
 #include <QTimer>
 
+#include <functional>
 #include <memory>
 
 namespace veltrane {
@@ -101,32 +107,100 @@ TEST_F(JournalWindowTest, EmptyJournalShowsTheTabsTheEmptyPageAndTheDefaultColum
     EXPECT_EQ(accentPixels(image, tabRect(1)), 0);
 }
 
-// At the desk's width the symbol and the prices a trader reads are whole: their columns
-// grow to the widest cell.
+// Whether the cell's text is painted whole: the room the style leaves it (the style sheet's
+// item padding and the text's own margins) holds the text in the cell's font.
+bool cellTextWhole(const QTableView& view, const QModelIndex& cell)
+{
+    QStyleOptionViewItem option;
+    option.initFrom(&view);
+    option.widget = &view;
+    option.index = cell;
+    option.rect = view.visualRect(cell);
+    option.font = view.font();
+    if (const QVariant own = cell.data(Qt::FontRole); own.isValid())
+        option.font = option.font.resolve(own.value<QFont>());
+    option.fontMetrics = QFontMetrics(option.font);
+    option.text = cell.data().toString();
+    option.features = QStyleOptionViewItem::HasDisplay;
+    option.displayAlignment = Qt::AlignLeft | Qt::AlignVCenter;
+    const QStyle* style = view.style();
+    const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, &view) + 1;
+    const QRect text = style->subElementRect(QStyle::SE_ItemViewItemText, &option, &view);
+    return option.fontMetrics.horizontalAdvance(option.text) <= text.width() - 2 * margin;
+}
+
+// The symbol, the time and the prices a trader reads are whole, painted in the desk's style
+// sheet, on every road a row arrives by: rows there before the window showed, the live row
+// opened after the table was filled, marked, closed, and a refresh; in a window of its own
+// and docked at the bottom of the desk at its width.
 TEST_F(JournalWindowTest, TheSymbolAndPriceColumnsHoldTheirWidestCell)
 {
+    const QString sheet = qApp->styleSheet();
+    qApp->setStyleSheet(tableStyleSheet());
+    const auto restoreSheet = qScopeGuard([&] { qApp->setStyleSheet(sheet); });
     const int64_t now = QDateTime::currentMSecsSinceEpoch();
     const int64_t dayStart = QDateTime(QDate::currentDate(), QTime(0, 0)).toMSecsSinceEpoch();
     const int64_t openMs = std::max<int64_t>(now - 600'000, dayStart + 1000);
-    ASSERT_TRUE(store->recordFill(QStringLiteral("EURUSD=X-PERP"), QStringLiteral("BUY"), 1, 164869.25, 0.0, QString(),
-                                  0.0, QStringLiteral("MANUAL"), openMs, QString(), QString(), 1, QString()));
-    ASSERT_TRUE(store->recordFill(QStringLiteral("EURUSD=X-PERP"), QStringLiteral("SELL"), 1, 164899.75, 0.0,
-                                  QString(), 0.0, QStringLiteral("MANUAL"), openMs + 1000, QString(), QString(), 1,
-                                  QString()));
-    store->flushWrites();
-    auto window = std::make_unique<JournalWindow>();
-    window->resize(870, 600);
-    window->show();
-    window->blotterModel->refresh();
-    ASSERT_EQ(window->blotterProxy->rowCount(), 1);
-    for (const int column : {int(BlotterSymbol), int(BlotterEntry), int(BlotterExit)}) {
-        const QModelIndex cell = window->blotterProxy->index(0, column);
-        const QString text = cell.data().toString();
-        QFont font = window->blotterView->font();
-        if (const QVariant own = cell.data(Qt::FontRole); own.isValid())
-            font = font.resolve(own.value<QFont>());
-        EXPECT_GE(window->blotterView->columnWidth(column), QFontMetrics(font).horizontalAdvance(text) + 6)
-            << column << ": " << text.toStdString();
+    const QString paper = QStringLiteral("PAPER");
+    const QString live = QStringLiteral("BTC-PERP");
+    struct Road {
+        const char* name;
+        std::function<void(TradeStore&)> arrive;
+    };
+    const Road roads[] = {
+        {"rows there before the window showed", {}},
+        {"the live row opened after the table was filled",
+         [&](TradeStore& s) {
+             s.recordFill(live, QStringLiteral("BUY"), 1, 35835.25, 0.0, QString(), 0.0, paper, openMs + 2000,
+                          QString(), QString(), 1, QString());
+         }},
+        {"the live row marked", [&](TradeStore& s) { s.markPrice(live, 35749.75, paper); }},
+        {"the live row closed",
+         [&](TradeStore& s) {
+             s.recordFill(live, QStringLiteral("SELL"), 1, 135749.75, 0.0, QString(), 0.0, paper, openMs + 3000,
+                          QString(), QString(), 1, QString());
+         }},
+        {"a refresh", {}},
+    };
+    const struct {
+        const char* name;
+        QSize size;
+    } places[] = {{"a window of its own", {870, 600}}, {"docked at the bottom of the desk", {1920, 300}}};
+    for (const auto& place : places) {
+        SCOPED_TRACE(place.name);
+        store->clearTradesForTests();
+        ASSERT_TRUE(store->recordFill(QStringLiteral("EURUSD=X-PERP"), QStringLiteral("BUY"), 1, 164869.25, 0.0,
+                                      QString(), 0.0, QStringLiteral("MANUAL"), openMs, QString(), QString(), 1,
+                                      QString()));
+        ASSERT_TRUE(store->recordFill(QStringLiteral("EURUSD=X-PERP"), QStringLiteral("SELL"), 1, 164899.75, 0.0,
+                                      QString(), 0.0, QStringLiteral("MANUAL"), openMs + 1000, QString(), QString(),
+                                      1, QString()));
+        store->flushWrites();
+        auto window = std::make_unique<JournalWindow>();
+        window->blotterModel->refresh();
+        window->resize(place.size);
+        window->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+        QSignalSpy refreshed(window->blotterModel, &QAbstractItemModel::modelReset);
+        for (const Road& road : roads) {
+            SCOPED_TRACE(road.name);
+            if (road.arrive) {
+                road.arrive(*store);
+                store->flushWrites();
+                ASSERT_TRUE(refreshed.wait(1000));
+            } else if (&road != &roads[0]) {
+                window->blotterModel->refresh();
+            }
+            ASSERT_GE(window->blotterProxy->rowCount(), 1);
+            for (int row = 0; row < window->blotterProxy->rowCount(); ++row) {
+                for (const int column : {int(BlotterTime), int(BlotterSymbol), int(BlotterEntry), int(BlotterExit)}) {
+                    const QModelIndex cell = window->blotterProxy->index(row, column);
+                    EXPECT_TRUE(cellTextWhole(*window->blotterView, cell))
+                        << "row " << row << ", column " << column << ": " << cell.data().toString().toStdString()
+                        << " in " << window->blotterView->columnWidth(column) << " px";
+                }
+            }
+        }
     }
 }
 

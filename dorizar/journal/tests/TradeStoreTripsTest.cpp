@@ -1,6 +1,7 @@
 #include "journal/TradeStore.h"
 #include "journal/TradeStoreTestHooks.h"
 
+#include "journal/JournalBlotterModel.h"
 #include "journal/JournalDb.h"
 #include "marketdata/DepthBook.h"
 
@@ -8,7 +9,9 @@
 #include "JournalStoreFixture.h"
 #include "TestNumbers.h"
 
+#include <QElapsedTimer>
 #include <QSignalSpy>
+#include <QTimer>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QUuid>
@@ -425,6 +428,68 @@ TEST_F(TradeStoreTripsTest, MarksTrackOpenPnlAndExtremesAndAnnounceAtMostTwicePe
     store->markPrice(QStringLiteral("ES"), 0.0);
     EXPECT_DOUBLE_EQ(paperEs()->trade.grossPnl, 200.0) << "an unreadable price marks nothing";
     EXPECT_EQ(updated.size(), 2);
+}
+
+// On the wall clock: a burst of marks inside one window, then silence. The journal's live
+// row ends on the burst's last mark within the window, and each window tells one change.
+TEST_F(TradeStoreTripsTest, TheLiveRowEndsOnTheLastMarkOfABurstTellingOncePerWindow)
+{
+    ASSERT_TRUE(record({.qty = 2, .price = 100.0, .fee = 4.0}));
+    store->flushWrites();
+    JournalBlotterModel rows;
+    ASSERT_EQ(rows.rowCount(), 1);
+    const auto net = [&] { return rows.data(rows.index(0, BlotterNet)).toString().toStdString(); };
+    QElapsedTimer clock;
+    clock.start();
+    std::vector<qint64> toldAt;
+    QObject::connect(store, &TradeStore::tradeUpdated, &rows, [&] { toldAt.push_back(clock.elapsed()); });
+    QSignalSpy refreshed(&rows, &QAbstractItemModel::modelReset);
+
+    // The first print of a burst is told at once and reaches the row.
+    store->markPrice(QStringLiteral("ES"), 101.0);
+    ASSERT_EQ(toldAt.size(), 1u);
+    ASSERT_TRUE(refreshed.wait(1000));
+    EXPECT_EQ(net(), "+$96.00");
+
+    // The rest of the burst, 30 ms apart, the row free to repaint between prints; ES is 50
+    // dollars a point.
+    const double rest[] = {99.0, 100.5, 102.25, 100.75};
+    QTimer burst;
+    burst.setInterval(30);
+    qsizetype next = 0;
+    qint64 lastMarkAt = 0;
+    QObject::connect(&burst, &QTimer::timeout, &rows, [&] {
+        store->markPrice(QStringLiteral("ES"), rest[next++]);
+        if (next < qsizetype(std::size(rest)))
+            return;
+        burst.stop();
+        lastMarkAt = clock.elapsed();
+    });
+    QSignalSpy printed(&burst, &QTimer::timeout);
+    burst.start();
+    while (printed.size() < qsizetype(std::size(rest)) && printed.wait(1000)) {
+    }
+    ASSERT_EQ(printed.size(), qsizetype(std::size(rest)));
+    ASSERT_LT(lastMarkAt, TradeStore::kMarkThrottleMs) << "the burst fits one window";
+    EXPECT_EQ(toldAt.size(), 1u) << "nothing more is told inside the window";
+
+    const std::string last = "+$71.00";
+    while (net() != last && refreshed.wait(2 * TradeStore::kMarkThrottleMs)) {
+    }
+    ASSERT_EQ(net(), last) << "the row ends on the last mark";
+    EXPECT_LE(clock.elapsed() - lastMarkAt, TradeStore::kMarkThrottleMs + 250) << "within the window";
+    ASSERT_EQ(toldAt.size(), 2u);
+    EXPECT_GE(toldAt[1] - toldAt[0], TradeStore::kMarkThrottleMs - 1) << "one change per window";
+
+    // A mark right after the window's change waits for the end of the next window.
+    store->markPrice(QStringLiteral("ES"), 101.5);
+    EXPECT_EQ(toldAt.size(), 2u);
+    QSignalSpy told(store, &TradeStore::tradeUpdated);
+    ASSERT_TRUE(told.wait(2 * TradeStore::kMarkThrottleMs));
+    ASSERT_EQ(toldAt.size(), 3u);
+    EXPECT_GE(toldAt[2] - toldAt[1], TradeStore::kMarkThrottleMs - 1);
+    ASSERT_TRUE(refreshed.wait(1000));
+    EXPECT_EQ(net(), "+$146.00");
 }
 
 TEST_F(TradeStoreTripsTest, AMarkWithoutAnAccountSkipsTheSimulatorsTrips)

@@ -2,23 +2,30 @@
 // unlisted stock whose ticks come from their feeds: one tick on every road that prices or
 // fills (the ladder's buttons, its flatten and reverse, the ticket, the command line, the
 // chart's menu and flatten-all), and one mark shared by every figure of a position (the
-// ladder's tag and session box, the positions table, the status strip's OPEN, the lockout).
+// ladder's tag and session box, the positions table, the status strip's OPEN, the lockout,
+// the journal's live row).
 #include "shell/MainShellWindow.h"
 #include "shell/ShellTradeDockState.h"
 
 #include "dom/DomV2Window.h"
+#include "journal/JournalBlotterModel.h"
 #include "journal/TradeStore.h"
 #include "marketdata/DepthBook.h"
 #include "marketdata/InstrumentTicks.h"
 #include "marketdata/Symbols.h"
 #include "marketdata/TickEvent.h"
+#include "marketdata/TradeBus.h"
+#include "marketdata/TradeTick.h"
 #include "paper/PaperZorevavEngine.h"
+#include "shell/ShellChartHelpers.h"
 #include "shell/ShellFeedHelpers.h"
 #include "zorevav/PositionsModel.h"
 #include "zorevav/PositionsWindow.h"
 
 #include "ShellTestSupport.h"
 
+#include <QDateTime>
+#include <QLabel>
 #include <QPushButton>
 #include <QSignalSpy>
 
@@ -26,6 +33,7 @@
 
 #include <cmath>
 #include <functional>
+#include <memory>
 
 namespace veltrane {
 namespace {
@@ -46,11 +54,11 @@ const Instrument kInstruments[] = {
     {"unlisted stock", "ACME", 0.05, 0.05, 45.1},
 };
 
-class InstrumentNumbersTest : public testing_support::SkippedStartupShellFixture {
+class InstrumentNumbersTest : public testing_support::StreamSourcesShellFixture {
 protected:
     void SetUp() override
     {
-        SkippedStartupShellFixture::SetUp();
+        StreamSourcesShellFixture::SetUp();
         setDepthClockMs(kPaperClockMs);
         TradeStore::instance().clearTradesForTests();
         forgetFeedTicks();
@@ -60,7 +68,7 @@ protected:
         forgetFeedTicks();
         TradeStore::instance().clearTradesForTests();
         setDepthClockMs(0);
-        SkippedStartupShellFixture::TearDown();
+        StreamSourcesShellFixture::TearDown();
     }
 
     // A feed book of the instrument around `last`, levels `step` apart, as the stream
@@ -197,6 +205,15 @@ TEST_F(InstrumentNumbersTest, EveryFigureOfAPositionMovesWithItsOneMark)
         {"listed future, its contract printing last", kInstruments[0], "ES", 5003.0, "ESZ5", 4998.5},
         {"unlisted stock", kInstruments[2], "ACME", 45.3, "ACME", 45.25},
     };
+    // The stream's consumers as the start-up wires them, the context's before the paper book's.
+    giveShellItsSources();
+    wireContextKicks(shell.get());
+    TradeStore& store = TradeStore::instance();
+    // The journal's clock, moved by hand so that the burst starts a window of its own.
+    const auto wallMs = std::make_shared<int64_t>(QDateTime::currentMSecsSinceEpoch());
+    store.setWallClock([wallMs] { return *wallMs; });
+    // A print as the stream hands it to the trade bus.
+    const auto feedPrint = [](const char* print, double price) { return testing_support::print(print, price); };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const QString symbol = QString::fromLatin1(c.instrument.symbol);
@@ -209,14 +226,50 @@ TEST_F(InstrumentNumbersTest, EveryFigureOfAPositionMovesWithItsOneMark)
         book->flushState();
         ASSERT_EQ(book->positionFor(symbol).qty, 3);
         const double average = book->positionFor(symbol).avg;
+        const auto openAt = [&](double mark) { return 3 * (mark - average) * pointValueFor(symbol); };
+        // The trip's opening on disk: what the journal tells next is the burst's.
+        store.flushWrites();
+        ASSERT_EQ(store.openTrips().size(), 1);
+        const QString tripKey = store.openTrips().cbegin().key();
+        const double fees = store.openTrip(tripKey)->trade.fees;
 
-        print(c.firstPrint, c.firstPrice);
-        print(c.secondPrint, c.secondPrice);
+        // Every change the journal tells carries the book's mark of that moment, never a
+        // batch's high or low on its way.
+        QObject listener;
+        int told = 0;
+        QObject::connect(&store, &TradeStore::tradeUpdated, &listener, [&] {
+            ++told;
+            EXPECT_NEAR(store.openTrip(tripKey)->trade.netPnl, openAt(book->positionFor(symbol).last) - fees, 1e-6)
+                << "the journal told a mark that is not the book's";
+        });
+        // The Journal Board's live row, repainting between the burst's batches.
+        JournalBlotterModel rows;
+        QSignalSpy repainted(&rows, &QAbstractItemModel::modelReset);
+        const auto rowNet = [&] { return rows.trades.isEmpty() ? 0.0 : rows.trades.first().netPnl; };
+
+        // A burst through the feed inside one window of the journal: a batch that spikes
+        // both ways and ends on the first price, the row repaints, then another spelling's print.
+        *wallMs += TradeStore::kMarkThrottleMs;
+        const double swing = 8 * c.instrument.tick;
+        drainThroughBus({feedPrint(c.firstPrint, c.firstPrice + swing), feedPrint(c.firstPrint, c.firstPrice - swing),
+                         feedPrint(c.firstPrint, c.firstPrice)});
+        ASSERT_EQ(told, 1) << "the burst's first batch is told at once";
+        ASSERT_TRUE(repainted.wait(1000));
+        EXPECT_NEAR(rowNet(), openAt(c.firstPrice) - fees, 1e-6);
+        drainThroughBus({feedPrint(c.secondPrint, c.secondPrice)});
+        EXPECT_EQ(told, 1) << "inside the window";
+        // Then silence past the window's end.
+        *wallMs += TradeStore::kMarkThrottleMs;
         const double mark = book->positionFor(symbol).last;
-        const double open = 3 * (mark - average) * pointValueFor(symbol);
+        const double open = openAt(mark);
+        EXPECT_NEAR(store.openTrip(tripKey)->trade.mfe, openAt(c.firstPrice + swing), 1e-6) << "the spike's high";
+        EXPECT_LE(store.openTrip(tripKey)->trade.mae, openAt(c.firstPrice - swing) + 1e-6) << "the spike's low";
 
-        EXPECT_DOUBLE_EQ(ladder->paperPosition().last, mark) << "the ladder's tag";
-        shell->pushDomSessionStats();
+        const PaperPosition tag = ladder->paperPosition();
+        EXPECT_DOUBLE_EQ(tag.last, mark) << "the ladder's tag";
+        EXPECT_NEAR(tag.qty * (tag.last - tag.avg) * pointValueFor(symbol), open, 1e-6) << "the tag's points";
+        // The session box and the strip repaint on the session clock's tick.
+        shell->tickSessionClock();
         EXPECT_TRUE(ladder->sessionStats().unrealizedKnown);
         EXPECT_NEAR(ladder->sessionStats().unrealizedPnl, open, 1e-6) << "the ladder's session box";
         PositionsModel* model = shell->tradeDockState->positionsWindow->model();
@@ -224,11 +277,19 @@ TEST_F(InstrumentNumbersTest, EveryFigureOfAPositionMovesWithItsOneMark)
         ASSERT_GE(row, 0);
         EXPECT_NEAR(model->row(row).openPnl, open, 1e-6) << "the positions table";
         EXPECT_NEAR(shell->aggregateOpenPnl(), open, 1e-6) << "the strip's OPEN and the lockout";
-        // The journal's live row is net of its fees, as its NET column says.
-        const QList<TradeStore::OpenTrip> trips = TradeStore::instance().openTrips().values();
-        ASSERT_EQ(trips.size(), 1);
-        EXPECT_NEAR(trips.first().trade.netPnl, open - trips.first().trade.fees, 1e-6) << "the journal's live row";
+        EXPECT_EQ(shell->openPnlLabel->text().toStdString(),
+                  QString::asprintf("OPEN %s$%.2f", open < 0 ? "-" : "+", std::abs(open)).toStdString())
+            << "the strip's OPEN as painted";
+        // The journal's live row ends on the same mark, net of its fees as its NET column says,
+        // once the window ends.
+        while (std::abs(rowNet() - (open - fees)) > 1e-6 && repainted.wait(2 * TradeStore::kMarkThrottleMs)) {
+        }
+        EXPECT_NEAR(rowNet(), open - fees, 1e-6) << "the journal's live row";
+        EXPECT_EQ(told, 2) << "one change per window";
 
+        QObject::disconnect(&store, nullptr, &listener, nullptr);
+        if (c.name == cases[std::size(cases) - 1].name)
+            store.setWallClock({});
         book->flatten(symbol, tickSizeForSymbol(symbol));
         book->flushState();
         delete shell->tradeDockState->positionsWindow.data();
