@@ -7,6 +7,7 @@
 #include "ChildTestProcess.h"
 #include "IsolatedHomeFixture.h"
 #include "GuiThreadWorkRecorder.h"
+#include "services/SettingsBehind.h"
 
 #include <QDir>
 #include <QFile>
@@ -359,6 +360,7 @@ TEST_F(SoundEngineTest, WithNoKeysEverySettingTakesItsDefault)
     EXPECT_TRUE(sound.engineRoomPersist()) << "continuous";
     EXPECT_FALSE(sound.marketTickerEnabled());
     EXPECT_FLOAT_EQ(sound.marketTickerVolume(), 0.5f);
+    waitForSettingsBehind();
     EXPECT_FALSE(QSettings().contains(QStringLiteral("audio/enabled"))) << "reading writes no setting";
 
     // The fallback tones follow the switch as it is read; what the engine handed the writer
@@ -451,6 +453,7 @@ TEST_F(SoundEngineTest, UiSoundsSwitchTheClickTabAndMenuTogether)
     sound.play(SoundEvent::ui_menu);
     sound.play(SoundEvent::ui_dock_open);
     EXPECT_EQ(sound.raisedEvents(), QList<SoundEvent>{SoundEvent::ui_dock_open});
+    waitForSettingsBehind();
     EXPECT_FALSE(QSettings().value(QStringLiteral("audio/event/ui_menu/enabled")).toBool());
     sound.reloadSettings();
     EXPECT_FALSE(sound.uiClicksEnabled()) << "stored, not only in memory";
@@ -468,6 +471,7 @@ TEST_F(SoundEngineTest, SetEventGainClampsAndStores)
     sound.setEventGain(soundEventIndex(SoundEvent::order_fill), 0.0f);
     EXPECT_FLOAT_EQ(sound.eventGain(soundEventIndex(SoundEvent::order_fill)), 0.25f);
     sound.setEventGain(50, 2.0f);
+    waitForSettingsBehind();
     EXPECT_FALSE(QSettings().contains(QStringLiteral("audio/event/unknown/gain")));
 }
 
@@ -978,6 +982,7 @@ TEST_F(FreshEngineChild, MutedUserStaysMutedThroughTheFirstClip)
     sound.setTransientMute(true);
     sound.setTransientMute(wasMuted);
     EXPECT_TRUE(sound.isMuted());
+    waitForSettingsBehind();
     EXPECT_FALSE(QSettings().value(QStringLiteral("audio/enabled")).toBool());
 }
 
