@@ -544,6 +544,7 @@ TEST_F(WallLayoutsShellTest, ALayoutListsOnlyItsOpenPanelsSoLoadingBuildsNoClose
     shell->panelState->singletonDocks.value(QStringLiteral("trailStop"))->toggleView(false);
     EXPECT_EQ(testing_support::settingsFileCallsDuring([&] { shell->saveLayoutAs(QStringLiteral("Tape")); }), 0)
         << "the save wrote the settings file on the GUI thread";
+    waitForSettingsBehind();
     EXPECT_EQ(QSettings().value(QStringLiteral("layouts/Tape/openPanels")).toStringList(),
               QStringList{QStringLiteral("timeSales")});
 
