@@ -518,6 +518,7 @@ TEST_F(ScannerWindowTest, StoredConditionsAreRestoredUpToSixAndResavedAsShown)
     EXPECT_FALSE(child<QPushButton>("scannerAddCondition")->isEnabled());
     EXPECT_EQ(scanner.describeConditions(),
               QStringLiteral("|Gap%| >= 1.0% & Last >= 5.00 & Vol <= 2.5M & Chg% >= 0.0% & Chg% >= 3.0% & Last >= 1.00"));
+    waitForSettingsBehind();
     EXPECT_EQ(QSettings().value(QLatin1String(kScannerConditionsKey)).toByteArray().count("field"), 8)
         << "restoring saves nothing";
 
