@@ -1,12 +1,14 @@
 #include "ui/PhosphorGlow.h"
 
 #include "StyleTestSupport.h"
+#include "services/SettingsBehind.h"
 #include "ui/UiPrefs.h"
 
 #include <QFont>
 #include <QFontMetricsF>
 #include <QImage>
 #include <QPainter>
+#include <QSemaphore>
 #include <QSettings>
 #include <QVariant>
 
@@ -343,6 +345,27 @@ TEST_F(PhosphorGlowTest, ResetPicksUpChangedSettingsAtOnce)
     store(kPhosphorKey, false); // resets the caches
     EXPECT_FALSE(anyLit(glowedText(QStringLiteral("LIVE"))));
     EXPECT_EQ(phosphorGlowCacheSize(), 0u);
+}
+
+// The preferences dialog hands the glow to the settings writer and clears the caches at
+// once: the next paint draws the new glow, not the file's until the writer has landed it.
+TEST_F(PhosphorGlowTest, AGlowChangeOnItsWayToTheFileIsDrawnAsSet)
+{
+    QSemaphore entered;
+    QSemaphore gate;
+    // The writer waits in this report, so the change below stays on its way.
+    writeSettingsBehind({{QStringLiteral("phosphortest/hold"), 1}}, [&](bool) {
+        entered.release();
+        gate.acquire();
+    });
+    entered.acquire();
+    writeSettingsBehind({{QLatin1String(kPhosphorKey), true}, {QLatin1String(kPhosphorIntensityKey), 20}});
+    store(kPhosphorKey, false); // the file says off, at the default strength
+    EXPECT_TRUE(phosphorSettings().enabled);
+    EXPECT_DOUBLE_EQ(phosphorSettings().intensity, 0.2);
+    gate.release();
+    waitForSettingsBehind();
+    QSettings().remove(QStringLiteral("phosphortest"));
 }
 
 TEST_F(PhosphorGlowTest, HaloReachesOnePixelPerRingAndFadesOutwards)
