@@ -343,6 +343,8 @@ TEST_F(SoundEngineTest, StoredGainsAndVolumesAreClampedWhenRead)
 TEST_F(SoundEngineTest, WithNoKeysEverySettingTakesItsDefault)
 {
     SoundEngine& sound = SoundEngine::instance();
+    // The switch the set-up handed to the settings writer lands first, not after the clear.
+    waitForSettingsBehind();
     QSettings().clear();
     sound.reloadSettings();
     EXPECT_FALSE(sound.isMuted());
@@ -868,6 +870,8 @@ TEST_F(SoundDeviceChild, SpeechStreamTakesSamplesUntilFinishedOrFull)
     ASSERT_TRUE(sound.openSpeechStream(22050, 1.0f));
     sound.finishSpeechStream();
     EXPECT_FALSE(sound.pushSpeechPcm(block.data(), int(block.size()))) << "finished streams take nothing more";
+    // The set-up's switch lands first: a reload would read it as on its way over this one.
+    waitForSettingsBehind();
     QSettings().setValue(QStringLiteral("audio/enabled"), false);
     sound.reloadSettings();
     EXPECT_FALSE(sound.openSpeechStream(22050, 1.0f)) << "muted";
