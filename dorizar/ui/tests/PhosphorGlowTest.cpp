@@ -2,13 +2,13 @@
 
 #include "StyleTestSupport.h"
 #include "services/SettingsBehind.h"
+#include "services/tests/HeldSettingsWriter.h"
 #include "ui/UiPrefs.h"
 
 #include <QFont>
 #include <QFontMetricsF>
 #include <QImage>
 #include <QPainter>
-#include <QSemaphore>
 #include <QSettings>
 #include <QVariant>
 
@@ -351,21 +351,14 @@ TEST_F(PhosphorGlowTest, ResetPicksUpChangedSettingsAtOnce)
 // once: the next paint draws the new glow, not the file's until the writer has landed it.
 TEST_F(PhosphorGlowTest, AGlowChangeOnItsWayToTheFileIsDrawnAsSet)
 {
-    QSemaphore entered;
-    QSemaphore gate;
-    // The writer waits in this report, so the change below stays on its way.
-    writeSettingsBehind({{QStringLiteral("phosphortest/hold"), 1}}, [&](bool) {
-        entered.release();
-        gate.acquire();
-    });
-    entered.acquire();
+    testing_support::HeldSettingsWriter held;
     writeSettingsBehind({{QLatin1String(kPhosphorKey), true}, {QLatin1String(kPhosphorIntensityKey), 20}});
     store(kPhosphorKey, false); // the file says off, at the default strength
     EXPECT_TRUE(phosphorSettings().enabled);
     EXPECT_DOUBLE_EQ(phosphorSettings().intensity, 0.2);
-    gate.release();
+    held.release();
     waitForSettingsBehind();
-    QSettings().remove(QStringLiteral("phosphortest"));
+    QSettings().remove(QStringLiteral("hold"));
 }
 
 TEST_F(PhosphorGlowTest, HaloReachesOnePixelPerRingAndFadesOutwards)
