@@ -64,8 +64,9 @@ ChartTheme loadChartTheme()
     if (id == houseId && isLightTheme())
         return lightChartTheme();
     if (id == QLatin1String(kCustomChartThemeId)) {
-        // A stored custom theme that no longer reads falls back to the house look.
-        ChartThemeRead custom = chartThemeFromJsonText(settings.value(QLatin1String(kChartThemeCustomKey)).toByteArray());
+        // A stored custom theme that no longer reads falls back to the house look. Read as
+        // last set, like the id: both go to the settings writer together.
+        ChartThemeRead custom = chartThemeFromJsonText(settingValue(QLatin1String(kChartThemeCustomKey)).toByteArray());
         return custom.theme ? *custom.theme : defaultChartTheme();
     }
     const std::optional<ChartTheme> preset = chartThemeForId(id);
