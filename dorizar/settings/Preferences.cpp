@@ -16,9 +16,11 @@ QHash<QString, QVariant>& prefDefaultsRegistry()
 QVariant prefValue(const QSettings& settings, const QString& key, const QVariant& defaultValue)
 {
     prefDefaultsRegistry().insert(key, defaultValue);
-    // Preferences are written behind: the store's own file reads a change on its way.
-    if (QVariant held; settingOnItsWay(key, &held) && settings.fileName() == QSettings().fileName())
-        return held.isValid() ? held : defaultValue;
+    // Preferences are written behind: the store's own file is read as last set, through the
+    // writer's read-back. Not from `settings`: made before the check, it would still hold the
+    // file as it was when a change landed in between.
+    if (settings.fileName() == QSettings().fileName())
+        return settingValue(key, defaultValue);
     return settings.value(key, defaultValue);
 }
 

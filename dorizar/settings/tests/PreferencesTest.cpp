@@ -91,6 +91,17 @@ TEST_F(PreferenceStoreTest, DisplayZoneChoiceReadsItsDefaultsAndRecordsThem)
     }
 }
 
+// A reader opens the store, then the settings writer lands a change before the reader looks
+// it up: the lookup gets the landed value, not the store as it was when opened.
+TEST_F(PreferenceStoreTest, AChangeThatLandsAfterTheStoreWasOpenedIsRead)
+{
+    const QSettings settings;
+    writeSettingsBehind({{QLatin1String(kDisplayTzModeKey), QLatin1String(kDisplayTzModeCustom)}});
+    waitForSettingsBehind();
+    EXPECT_EQ(prefValue(settings, QLatin1String(kDisplayTzModeKey), QLatin1String(kDisplayTzModeExchange)).toString(),
+              QLatin1String(kDisplayTzModeCustom));
+}
+
 TEST_F(PreferenceStoreTest, ThemeModeNameFollowsTheInterfaceTheme)
 {
     setThemeMode(1);
