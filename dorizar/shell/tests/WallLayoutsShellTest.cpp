@@ -344,6 +344,8 @@ TEST_F(WallLayoutsShellTest, DuzaAssignmentMovesTheLayoutAndShowsTheBadge)
     shell->onSaveLayoutAs();
     ASSERT_TRUE(shell->layoutNames().contains(QStringLiteral("Scalp")));
     EXPECT_EQ(shell->currentLayoutName, QStringLiteral("Scalp"));
+    // The save lands first: the file then takes this duza beside it, not under the writer.
+    waitForSettingsBehind();
     QSettings().setValue(QStringLiteral("desks/5"), QStringLiteral("Scalp"));
 
     shell->assignCurrentLayoutToDuza(2);
