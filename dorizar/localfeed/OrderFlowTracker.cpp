@@ -3,8 +3,8 @@
 #include "localfeed/AlertWebhook.h"
 #include "localfeed/LocalDataServer.h"
 #include "marketdata/DepthBook.h"
+#include "services/SettingsBehind.h"
 
-#include <QSettings>
 
 #include <algorithm>
 #include <cmath>
@@ -92,11 +92,12 @@ OrderFlowTracker& OrderFlowTracker::instance()
     return tracker;
 }
 
+// As last set: the preferences dialog hands both switches to the settings writer and applies
+// them at once, before the file holds them.
 void OrderFlowTracker::syncGate()
 {
-    const QSettings settings;
-    const bool wanted = settings.value(QLatin1String(kLocalFeedEnabledKey), false).toBool()
-                        || settings.value(QLatin1String(kWebhookEnabledKey), false).toBool();
+    const bool wanted = settingValue(QLatin1String(kLocalFeedEnabledKey), false).toBool()
+                        || settingValue(QLatin1String(kWebhookEnabledKey), false).toBool();
     setCollecting(wanted);
 }
 

@@ -16,9 +16,11 @@ QHash<QString, QVariant>& prefDefaultsRegistry()
 QVariant prefValue(const QSettings& settings, const QString& key, const QVariant& defaultValue)
 {
     prefDefaultsRegistry().insert(key, defaultValue);
-    // Preferences are written behind: the store's own file reads a change on its way.
-    if (QVariant held; settingOnItsWay(key, &held) && settings.fileName() == QSettings().fileName())
-        return held.isValid() ? held : defaultValue;
+    // Preferences are written behind: the store's own file is read as last set, through the
+    // writer's read-back. Not from `settings`: made before the check, it would still hold the
+    // file as it was when a change landed in between.
+    if (settings.fileName() == QSettings().fileName())
+        return settingValue(key, defaultValue);
     return settings.value(key, defaultValue);
 }
 
@@ -64,8 +66,9 @@ ChartTheme loadChartTheme()
     if (id == houseId && isLightTheme())
         return lightChartTheme();
     if (id == QLatin1String(kCustomChartThemeId)) {
-        // A stored custom theme that no longer reads falls back to the house look.
-        ChartThemeRead custom = chartThemeFromJsonText(settings.value(QLatin1String(kChartThemeCustomKey)).toByteArray());
+        // A stored custom theme that no longer reads falls back to the house look. Read as
+        // last set, like the id: both go to the settings writer together.
+        ChartThemeRead custom = chartThemeFromJsonText(settingValue(QLatin1String(kChartThemeCustomKey)).toByteArray());
         return custom.theme ? *custom.theme : defaultChartTheme();
     }
     const std::optional<ChartTheme> preset = chartThemeForId(id);

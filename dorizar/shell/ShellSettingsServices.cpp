@@ -9,7 +9,6 @@
 #include "shell/WorkspacePresets.h"
 
 #include <QObject>
-#include <QSettings>
 
 #include <memory>
 
@@ -107,11 +106,9 @@ public:
         return choices;
     }
 
-    QString effectiveOpeningLayout() const override
-    {
-        QSettings settings;
-        return effectiveOpeningPreset(settings);
-    }
+    // As last set: the dialog's own OK hands the choice to the settings writer, and a dialog
+    // opened again straight after shows it.
+    QString effectiveOpeningLayout() const override { return effectiveOpeningPreset(); }
 
     // Preferences OK: handed to the settings writer with the dialog's other changes.
     void setOpeningLayout(const QString& id) const override { writeSettingBehind(QLatin1String(kOpeningPresetKey), id); }

@@ -1,5 +1,7 @@
 #include "shell/WorkspacePresets.h"
 
+#include "services/SettingsBehind.h"
+
 #include <QSettings>
 
 #include <algorithm>
@@ -279,10 +281,11 @@ bool isKnownOpeningPreset(const QString& id)
     return std::any_of(catalog.cbegin(), catalog.cend(), [&](const WorkspacePresetInfo& row) { return row.id == id; });
 }
 
-QString openingPresetSetting(QSettings& settings)
+namespace {
+
+QString openingPresetFrom(const QVariant& value)
 {
-    const QString stored =
-        settings.value(QLatin1String(kOpeningPresetKey), QLatin1String(kDefaultOpeningPreset)).toString().trimmed();
+    const QString stored = value.toString().trimmed();
     if (stored.isEmpty() || isKnownOpeningPreset(stored))
         return stored;
     // A stale or hand-edited id never reaches the preset builder.
@@ -290,17 +293,35 @@ QString openingPresetSetting(QSettings& settings)
     return isKnownOpeningPreset(fallback) ? fallback : QString();
 }
 
-QString effectiveOpeningPreset(QSettings& settings)
+// Whether this launch applies the stored choice at all.
+bool openingPresetApplies()
 {
     const QByteArray forced = qgetenv(kOpeningLayoutEnvVar);
     if (forced == "1")
-        return openingPresetSetting(settings);
+        return true;
     if (forced == "0")
-        return {};
+        return false;
     // Headless test and screenshot runs keep the layout they were given.
-    if (qgetenv("QT_QPA_PLATFORM").contains("offscreen"))
+    return !qgetenv("QT_QPA_PLATFORM").contains("offscreen");
+}
+
+} // namespace
+
+QString openingPresetSetting(QSettings& settings)
+{
+    return openingPresetFrom(settings.value(QLatin1String(kOpeningPresetKey), QLatin1String(kDefaultOpeningPreset)));
+}
+
+QString effectiveOpeningPreset(QSettings& settings)
+{
+    return openingPresetApplies() ? openingPresetSetting(settings) : QString();
+}
+
+QString effectiveOpeningPreset()
+{
+    if (!openingPresetApplies())
         return {};
-    return openingPresetSetting(settings);
+    return openingPresetFrom(settingValue(QLatin1String(kOpeningPresetKey), QLatin1String(kDefaultOpeningPreset)));
 }
 
 void setOpeningPreset(QSettings& settings, const QString& id)

@@ -45,6 +45,8 @@ QString openingPresetSetting(QSettings& settings);
 // What this launch applies: the stored choice unless VELTRANE_OPENING_LAYOUT says "0", or
 // the platform is headless and the variable does not say "1". Empty for none.
 QString effectiveOpeningPreset(QSettings& settings);
+// The same as last set: a choice still on its way to the settings file counts.
+QString effectiveOpeningPreset();
 
 // Writes the id; an empty id means "Restore my last layout".
 void setOpeningPreset(QSettings& settings, const QString& id);

@@ -1,5 +1,6 @@
 #include "ui/PhosphorGlow.h"
 
+#include "services/SettingsBehind.h"
 #include "ui/UiPrefs.h"
 
 #include <QElapsedTimer>
@@ -7,7 +8,6 @@
 #include <QFontMetricsF>
 #include <QHash>
 #include <QPainter>
-#include <QSettings>
 #include <QStringList>
 
 #include <algorithm>
@@ -58,20 +58,21 @@ GlowCache& glowCache()
     return cache;
 }
 
-double readIntensity(const QSettings& settings)
+double readIntensity()
 {
-    const double percent = settings.value(QLatin1String(kPhosphorIntensityKey), 55).toDouble();
+    const double percent = settingValue(QLatin1String(kPhosphorIntensityKey), 55).toDouble();
     if (!std::isfinite(percent))
         return 0.0;
     return std::clamp(percent / 100.0, 0.0, 1.0);
 }
 
+// As last set: the preferences dialog hands the glow to the settings writer and clears the
+// cache at once, and the next paint must not keep the old strength until the file has it.
 PhosphorSettings readSettings()
 {
-    const QSettings settings;
     PhosphorSettings result;
-    result.enabled = settings.value(QLatin1String(kPhosphorKey), true).toBool();
-    result.intensity = readIntensity(settings);
+    result.enabled = settingValue(QLatin1String(kPhosphorKey), true).toBool();
+    result.intensity = readIntensity();
     result.minimal = minimalModeEnabled();
     return result;
 }

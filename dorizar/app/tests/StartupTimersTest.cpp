@@ -65,6 +65,7 @@ TEST_F(StartupTimersTest, SessionEventDiesWithTheWindow)
 
     QTest::qWait(kShortSessionMs + 150);
     EXPECT_TRUE(backend_.requests().isEmpty());
+    waitForSettingsBehind();
     EXPECT_FALSE(QSettings().contains(QStringLiteral("activation/session_10m")));
 }
 
@@ -75,6 +76,7 @@ TEST_F(StartupTimersTest, CleanBootIsMarkedAtTheFirstTurnOfTheLoop)
     QObject context;
 
     armCleanBootMarker(&context);
+    waitForSettingsBehind();
     EXPECT_TRUE(settings.value(QLatin1String(kBootInProgressKey)).toBool()) << "not before the loop turns";
     {
         const QByteArray store = QFileInfo(settings.fileName()).absolutePath().toUtf8();

@@ -6,6 +6,7 @@
 #include "audio/PcmRingSource.h"
 
 #include "IsolatedHomeFixture.h"
+#include "services/SettingsBehind.h"
 
 #include <QFileInfo>
 #include <QSettings>
@@ -463,6 +464,8 @@ TEST_F(SoundMixTest, MuteStopsBothBedsAndUnmuteBringsTheEngineRoomBack)
     sound.setTransientMute(false);
     EXPECT_TRUE(sound.isEngineRoomPlaying());
     EXPECT_TRUE(sound.isAmbientPlaying());
+    // The unmute before it lands first: a clip's mute must not have stored over it.
+    waitForSettingsBehind();
     EXPECT_TRUE(QSettings().value(QStringLiteral("audio/enabled")).toBool());
 }
 

@@ -7,6 +7,7 @@
 #include "ChildTestProcess.h"
 #include "IsolatedHomeFixture.h"
 #include "GuiThreadWorkRecorder.h"
+#include "services/SettingsBehind.h"
 
 #include <QDir>
 #include <QFile>
@@ -342,6 +343,8 @@ TEST_F(SoundEngineTest, StoredGainsAndVolumesAreClampedWhenRead)
 TEST_F(SoundEngineTest, WithNoKeysEverySettingTakesItsDefault)
 {
     SoundEngine& sound = SoundEngine::instance();
+    // The switch the set-up handed to the settings writer lands first, not after the clear.
+    waitForSettingsBehind();
     QSettings().clear();
     sound.reloadSettings();
     EXPECT_FALSE(sound.isMuted());
@@ -359,6 +362,7 @@ TEST_F(SoundEngineTest, WithNoKeysEverySettingTakesItsDefault)
     EXPECT_TRUE(sound.engineRoomPersist()) << "continuous";
     EXPECT_FALSE(sound.marketTickerEnabled());
     EXPECT_FLOAT_EQ(sound.marketTickerVolume(), 0.5f);
+    waitForSettingsBehind();
     EXPECT_FALSE(QSettings().contains(QStringLiteral("audio/enabled"))) << "reading writes no setting";
 
     // The fallback tones follow the switch as it is read; what the engine handed the writer
@@ -451,6 +455,7 @@ TEST_F(SoundEngineTest, UiSoundsSwitchTheClickTabAndMenuTogether)
     sound.play(SoundEvent::ui_menu);
     sound.play(SoundEvent::ui_dock_open);
     EXPECT_EQ(sound.raisedEvents(), QList<SoundEvent>{SoundEvent::ui_dock_open});
+    waitForSettingsBehind();
     EXPECT_FALSE(QSettings().value(QStringLiteral("audio/event/ui_menu/enabled")).toBool());
     sound.reloadSettings();
     EXPECT_FALSE(sound.uiClicksEnabled()) << "stored, not only in memory";
@@ -468,6 +473,7 @@ TEST_F(SoundEngineTest, SetEventGainClampsAndStores)
     sound.setEventGain(soundEventIndex(SoundEvent::order_fill), 0.0f);
     EXPECT_FLOAT_EQ(sound.eventGain(soundEventIndex(SoundEvent::order_fill)), 0.25f);
     sound.setEventGain(50, 2.0f);
+    waitForSettingsBehind();
     EXPECT_FALSE(QSettings().contains(QStringLiteral("audio/event/unknown/gain")));
 }
 
@@ -864,6 +870,8 @@ TEST_F(SoundDeviceChild, SpeechStreamTakesSamplesUntilFinishedOrFull)
     ASSERT_TRUE(sound.openSpeechStream(22050, 1.0f));
     sound.finishSpeechStream();
     EXPECT_FALSE(sound.pushSpeechPcm(block.data(), int(block.size()))) << "finished streams take nothing more";
+    // The set-up's switch lands first: a reload would read it as on its way over this one.
+    waitForSettingsBehind();
     QSettings().setValue(QStringLiteral("audio/enabled"), false);
     sound.reloadSettings();
     EXPECT_FALSE(sound.openSpeechStream(22050, 1.0f)) << "muted";
@@ -978,6 +986,7 @@ TEST_F(FreshEngineChild, MutedUserStaysMutedThroughTheFirstClip)
     sound.setTransientMute(true);
     sound.setTransientMute(wasMuted);
     EXPECT_TRUE(sound.isMuted());
+    waitForSettingsBehind();
     EXPECT_FALSE(QSettings().value(QStringLiteral("audio/enabled")).toBool());
 }
 

@@ -237,6 +237,7 @@ TEST_F(SoundLabWindowTest, AssignmentRefusesWhatTheDecoderCannotRead)
     for (const QString& refused : {path(QStringLiteral("lib/none.wav")), path(QStringLiteral("lib/cue.OGG")), fifo, QString()})
         EXPECT_FALSE(lab.assignToEvent(fill, refused)) << refused.toStdString();
     EXPECT_FALSE(lab.assignToEvent(50, path(QStringLiteral("lib/cue.OGG"))));
+    waitForSettingsBehind();
     EXPECT_FALSE(QSettings().contains(QStringLiteral("audio/event/order_fill/file")));
 }
 

@@ -143,6 +143,7 @@ TEST_F(SoundManagerTest, SetEnabledStoresTheMasterSwitch)
     SoundManager& manager = SoundManager::instance();
     manager.setEnabled(false);
     EXPECT_FALSE(manager.isEnabled());
+    waitForSettingsBehind();
     EXPECT_FALSE(QSettings().value(QStringLiteral("audio/enabled")).toBool());
     manager.setEnabled(true);
     EXPECT_TRUE(manager.isEnabled());

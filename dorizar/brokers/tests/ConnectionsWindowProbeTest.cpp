@@ -8,6 +8,7 @@
 #include "VenueStandin.h"
 #include "fix/BrokerConfig.h"
 #include "services/ReplyBodyCap.h"
+#include "services/SettingsBehind.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -150,6 +151,7 @@ TEST_F(ConnectionsWindowProbeTest, PagesAreCheckedLocallyWithTheirOwnTexts)
         dialog->testButton->click();
         EXPECT_EQ(status(), QString::fromUtf8(c.text));
         EXPECT_EQ(tone(), QLatin1String(c.good ? kProbeGood : kProbeBad));
+        waitForSettingsBehind();
         EXPECT_TRUE(QSettings().allKeys().isEmpty()) << "Test stores nothing";
         EXPECT_TRUE(keychain_.entries.empty());
         EXPECT_FALSE(QFile::exists(brokerConfigPath()));

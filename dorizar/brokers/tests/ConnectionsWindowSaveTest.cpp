@@ -163,6 +163,7 @@ TEST_F(ConnectionsWindowSaveTest, RefusedPagesSayWhyAndStoreNothing)
         EXPECT_TRUE(statusIsError());
         EXPECT_FALSE(accepted());
         EXPECT_TRUE(ibkr.isEmpty() && fix.isEmpty() && mt.isEmpty());
+        waitForSettingsBehind();
         EXPECT_TRUE(QSettings().allKeys().isEmpty()) << QSettings().allKeys().join(',').toStdString();
         EXPECT_TRUE(keychain_.entries.empty());
         EXPECT_FALSE(QFile::exists(brokerConfigPath()));
@@ -365,6 +366,7 @@ TEST_F(ConnectionsWindowSaveTest, SecretsGoToTheKeychainOfTheChosenModeOnly)
 
     for (const char* secret : {"okx secret", "by-secret", "pat", "AS", " pw "})
         EXPECT_FALSE(logged(secret)) << secret;
+    waitForSettingsBehind();
     for (const QString& key : QSettings().allKeys())
         EXPECT_FALSE(key.contains(QLatin1String("secret")) || key.contains(QLatin1String("token"))) << key.toStdString();
 }
@@ -544,6 +546,7 @@ TEST_F(ConnectionsWindowSaveTest, FixSaveWritesBrokerJsonAndHandsTheSettingsOn)
     EXPECT_FALSE(file.contains("password"));
     EXPECT_TRUE(file.value("password_keychain").toBool());
     EXPECT_EQ(entry("fix"), QStringLiteral(" fix pass "));
+    waitForSettingsBehind();
     EXPECT_TRUE(QSettings().allKeys().isEmpty()) << "FIX stores nothing under the connection keys";
 }
 

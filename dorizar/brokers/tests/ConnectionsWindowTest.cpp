@@ -347,6 +347,7 @@ TEST_F(ConnectionsWindowTest, FixAndRithmicStoreNothingUnderTheConnectionKeys)
     dialog->saveBrokerSettings(ConnectionsWindow::FixIndex);
     dialog->saveBrokerSettings(ConnectionsWindow::RithmicIndex);
     dialog->saveBrokerSettings(-1);
+    waitForSettingsBehind();
     EXPECT_TRUE(QSettings().allKeys().isEmpty());
 }
 

@@ -4,6 +4,7 @@
 
 #include "charts/ChartCanvasV3.h"
 
+#include "services/SettingsBehind.h"
 #include "ui/GpuProbeNotifier.h"
 #include "ui/UiPalette.h"
 
@@ -605,7 +606,12 @@ protected:
         c.resize(400, 300);
         return c;
     }
-    static bool crashFlag() { return QSettings().value(QLatin1String(kRenderGpuInitCrashedKey), false).toBool(); }
+    // What the file holds once every change handed to the settings writer has landed.
+    static bool crashFlag()
+    {
+        waitForSettingsBehind();
+        return QSettings().value(QLatin1String(kRenderGpuInitCrashedKey), false).toBool();
+    }
 };
 
 TEST_F(ChartGlXvfbTest, WatchdogFallsBackToRasterWhenNoFrameReachesTheScreen)

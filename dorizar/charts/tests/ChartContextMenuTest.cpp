@@ -556,6 +556,7 @@ TEST_F(ChartContextMenuTest, HideTrendPanelComesWithTheTrendStudyAndIsStored)
         hide->trigger();
     }), 0);
     EXPECT_TRUE(c.trendPanelHidden());
+    waitForSettingsBehind();
     EXPECT_TRUE(QSettings().value(menuText("chart/trend_panel_hidden")).toBool());
     EXPECT_TRUE(actionAt(*menuAt(plotCentre()), {menuText("Hide Trend Panel")})->isChecked());
 }

@@ -342,6 +342,7 @@ TEST_F(ChartDrawingToolsTest, TheDrawingsMenuAddsAZigZagAndSwitchesTheMagnet)
         magnet->trigger();
     }), 0);
     EXPECT_FALSE(c.magnetOhlc());
+    waitForSettingsBehind();
     EXPECT_FALSE(QSettings().value(QLatin1String(kMagnetOhlcKey), true).toBool());
 }
 

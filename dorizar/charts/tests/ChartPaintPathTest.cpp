@@ -2,6 +2,7 @@
 // nothing), which pixels reach the widget, and the GPU path's forward and fall-back.
 #include "ChartOwnerFixture.h"
 
+#include "services/SettingsBehind.h"
 #include "ui/PaintTimeWindow.h"
 
 #include <QMouseEvent>
@@ -427,7 +428,12 @@ protected:
         settle();
         return c;
     }
-    static bool crashFlag() { return QSettings().value(QLatin1String(kRenderGpuInitCrashedKey), false).toBool(); }
+    // What the file holds once every change handed to the settings writer has landed.
+    static bool crashFlag()
+    {
+        waitForSettingsBehind();
+        return QSettings().value(QLatin1String(kRenderGpuInitCrashedKey), false).toBool();
+    }
 };
 
 TEST_F(ChartGpuPaintTest, WithTheGpuActiveAPaintOnlyForwards)

@@ -269,6 +269,7 @@ TEST_F(JournalWindowTest, ANoteTypedJustBeforeTheCloseIsSaved)
 TEST_F(JournalWindowTest, TheHeaderStateIsSavedAfterTheLastResize)
 {
     auto window = shownWindow();
+    waitForSettingsBehind();
     EXPECT_FALSE(QSettings().contains(QLatin1String(kBlotterHeaderKey)));
     QHeaderView* header = window->blotterView->horizontalHeader();
     header->resizeSection(1, 90);

@@ -5,6 +5,7 @@
 #include "journal/JournalSaveFileName.h"
 #include "journal/JournalWindow.h"
 #include "journal/TagPalette.h"
+#include "services/SettingsBehind.h"
 
 #include "JournalViewsTestSupport.h"
 #include "LogTestSupport.h"
@@ -211,6 +212,7 @@ TEST_F(ReportCardExportTest, ExportSavesThePngAndRemembersTheMoneyChoiceOnlyWhen
                                           dialog.dollarsCheck->setChecked(true);
                                           dialog.reject();
                                       });
+    waitForSettingsBehind();
     EXPECT_FALSE(QSettings().contains(QLatin1String(kReportCardShowDollarsKey))) << "cancelled: nothing stored";
     EXPECT_TRUE(asked.isEmpty());
     EXPECT_FALSE(QFile::exists(answer));
@@ -222,6 +224,7 @@ TEST_F(ReportCardExportTest, ExportSavesThePngAndRemembersTheMoneyChoiceOnlyWhen
                                           dialog.dollarsCheck->setChecked(true);
                                           dialog.accept();
                                       });
+    waitForSettingsBehind();
     EXPECT_TRUE(QSettings().value(QLatin1String(kReportCardShowDollarsKey)).toBool());
     EXPECT_EQ(asked, QStringList{QStringLiteral("Export report card|veltrane_report_card.png")});
     const QImage saved(answer);

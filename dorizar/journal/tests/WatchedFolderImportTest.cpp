@@ -264,6 +264,7 @@ TEST_F(WatchedFolderImportTest, TheSavedFolderIsRestoredWithoutBeingWrittenOrAnn
     importer->rearmWatcher();
     importer->scanSoon();
     EXPECT_EQ(changed.size(), 0);
+    waitForSettingsBehind();
     EXPECT_FALSE(QSettings().contains(QStringLiteral("journal/watchedImportFolder")));
     EXPECT_EQ(importer->watchedDirectories(), QStringList{folder.path()});
     EXPECT_TRUE(importer->scanPending());

@@ -3,6 +3,7 @@
 #include "localfeed/OrderFlowTracker.h"
 #include "marketdata/DepthBook.h"
 
+#include "HeldSettingsWriter.h"
 #include "IsolatedHomeFixture.h"
 
 #include <QCoreApplication>
@@ -114,6 +115,23 @@ TEST_F(OrderFlowTrackerTest, GateFollowsEitherSettingAndClosingDropsEverything)
     ASSERT_TRUE(tracker.tapeWindow(QStringLiteral("ES"), &tape));
     EXPECT_EQ(tape.prints, 1);
     EXPECT_EQ(tape.sellVolume, 2);
+}
+
+// The preferences dialog applies the switches it has just handed to the settings writer:
+// the gate follows them before the file holds them.
+TEST_F(OrderFlowTrackerTest, TheGateFollowsASwitchStillOnItsWayToTheFile)
+{
+    QSettings().setValue(QLatin1String(kWebhookEnabledKey), false);
+    testing_support::HeldSettingsWriter held;
+    tracker.setCollecting(false);
+    writeSettingsBehind({{QLatin1String(kWebhookEnabledKey), true}});
+    tracker.syncGate();
+    EXPECT_TRUE(tracker.isCollecting());
+    writeSettingsBehind({{QLatin1String(kWebhookEnabledKey), false}});
+    tracker.syncGate();
+    EXPECT_FALSE(tracker.isCollecting());
+    held.release();
+    waitForSettingsBehind();
 }
 
 TEST_F(OrderFlowTrackerTest, ApplyingTheServerOrWebhookSettingsSyncsTheGate)

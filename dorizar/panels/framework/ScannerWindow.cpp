@@ -25,7 +25,6 @@
 #include <QJsonObject>
 #include <QLabel>
 #include <QPushButton>
-#include <QSettings>
 #include <QShowEvent>
 #include <QSortFilterProxyModel>
 #include <QTableView>
@@ -498,17 +497,18 @@ void ScannerWindow::startData()
 
 // -- data --
 
+// As last set: the watchlist window hands its edits to the settings writer, and a scan
+// straight after one lists what the trader sees there.
 QStringList ScannerWindow::readActiveWatchlistSymbols()
 {
-    const QSettings settings;
-    QString name = settings.value(QLatin1String(kWatchlistActiveListKey)).toString();
+    QString name = settingValue(QLatin1String(kWatchlistActiveListKey)).toString();
     if (name.isEmpty()) {
-        const QStringList names = settings.value(QLatin1String(kWatchlistListNamesKey)).toStringList();
+        const QStringList names = settingValue(QLatin1String(kWatchlistListNamesKey)).toStringList();
         if (names.isEmpty())
             return {};
         name = names.first();
     }
-    return settings.value(QString::fromLatin1(kWatchlistListKey).arg(name)).toStringList();
+    return settingValue(QString::fromLatin1(kWatchlistListKey).arg(name)).toStringList();
 }
 
 void ScannerWindow::fetchUniverse()

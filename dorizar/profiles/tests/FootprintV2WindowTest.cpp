@@ -327,6 +327,7 @@ TEST_F(FootprintV2WindowTest, CellViewAndNumbersOnlyAreStoredOnAChange)
         window->setCellView(2);
     }), 0);
     EXPECT_EQ(window->cellView(), 2);
+    waitForSettingsBehind();
     EXPECT_EQ(QSettings().value("footprint/cell_view").toInt(), 2);
     window->setCellView(7);
     EXPECT_EQ(window->cellView(), 2) << "views are 0..2";

@@ -10,6 +10,7 @@
 #include "replay/SessionRecorder.h"
 #include "services/GuiThreadWork.h"
 #include "replay/VoiceNoteWriter.h"
+#include "services/SettingsBehind.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -160,6 +161,7 @@ TEST_F(GameFilmClipTest, FilmsTwoSecondsAtTwiceTheSpeedFromTheClock)
     EXPECT_TRUE(filmingSeen);
     EXPECT_FALSE(film.filming);
     EXPECT_FALSE(SoundEngine::instance().isMuted());
+    waitForSettingsBehind();
     EXPECT_FALSE(QSettings().contains(QLatin1String(kAudioEnabledKey)));
 }
 

@@ -9,6 +9,7 @@
 #include "paper/PaperZorevavEngine.h"
 #include "journal/TradeStore.h"
 #include "replay/DrillScenario.h"
+#include "services/SettingsBehind.h"
 
 #include <QDateTime>
 #include <QLabel>
@@ -213,6 +214,7 @@ TEST_F(GameFilmRetradeTest, OnlyAClosedJournalTradeOfAVirAdoWindowIsTheReference
     EXPECT_EQ(film.retradeTradeId(), id);
     EXPECT_TRUE(film.myTapeButton->isChecked());
     // The preference stays as the user left it.
+    waitForSettingsBehind();
     EXPECT_FALSE(QSettings().contains(QStringLiteral("gamefilm/mytape")));
     EXPECT_FALSE(film.setRetradeTrade(987654321));
     EXPECT_EQ(film.retradeTradeId(), 0);

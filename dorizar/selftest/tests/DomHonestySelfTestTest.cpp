@@ -2,6 +2,7 @@
 
 #include "CapturedStream.h"
 #include "PaintRecording.h"
+#include "services/SettingsBehind.h"
 
 #include <QSettings>
 
@@ -28,6 +29,8 @@ TEST(DomHonestySelfTestTest, EveryCheckPassesAndTheCallersSettingsStayAsTheyWere
     EXPECT_TRUE(text.contains("domhonesty: PASS tsaggr: UNKNOWN aggressor → neutral \"—\" (never a fake Lift)\n"));
     EXPECT_TRUE(text.endsWith("domhonesty: ALL PASS (0 failure(s))\n")) << text.toStdString();
 
+    // Whatever the run handed to the settings writer has landed: the caller's file is then final.
+    waitForSettingsBehind();
     EXPECT_EQ(QSettings().value(QStringLiteral("dom/columns")).toString(), QStringLiteral("cumDepth:1"));
     EXPECT_TRUE(QSettings().allKeys().filter(QStringLiteral("footprint/")).isEmpty());
     QSettings().remove(QStringLiteral("dom/columns"));

@@ -6,6 +6,7 @@
 #include "selftest/HarnessSandbox.h"
 #include "ui/UiPrefs.h"
 #include "zorevav/OrderEntryWindow.h"
+#include "services/SettingsBehind.h"
 
 #include <QSettings>
 
@@ -33,6 +34,7 @@ TEST(PrefsFilterModeTest, GuardDeskAndMaskGroupsHoldAndLeaveTheStoreAsFound)
     EXPECT_EQ(out.text().count("prefsfilter: PASS "), 20 + 6 + 6);
     EXPECT_TRUE(out.text().contains("prefsfilter: PASS ff: exactly 5% is not 'far'\n"));
     EXPECT_TRUE(hideTradeModeLabels()) << "the mask as found";
+    waitForSettingsBehind();
     QSettings store;
     EXPECT_FALSE(store.contains("layouts/AAA-New/probe"));
     EXPECT_FALSE(store.contains("desks/2"));

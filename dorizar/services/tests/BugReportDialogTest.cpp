@@ -387,6 +387,7 @@ TEST_F(BugReportDialogTest, ServerErrorKeepsTheDialogOpenAndTheAttachmentsPendin
     EXPECT_TRUE(dialog.isVisible());
     EXPECT_TRUE(dialog.sendButton()->isEnabled());
     EXPECT_EQ(dialog.attachedReportNames(), QStringList{QStringLiteral("crash-a.log")});
+    waitForSettingsBehind();
     EXPECT_TRUE(QSettings().value(QLatin1String(kCrashPromptDismissedKey)).toStringList().isEmpty());
     EXPECT_TRUE(QGuiApplication::clipboard()->text().contains(QStringLiteral("Order ticket vanished")));
     EXPECT_TRUE(bugReports().isEmpty()); // a 500 records nothing as received

@@ -213,6 +213,7 @@ TEST_F(CrashUploaderTest, RenderedReportsPadLabelsAndNumberSeveralReports)
 TEST_F(CrashUploaderTest, RememberedNamesSkipDuplicatesAndKeepTheNewestSixtyFour)
 {
     rememberCrashReportNames(kCrashPromptDismissedKey, {});
+    waitForSettingsBehind();
     EXPECT_FALSE(QSettings().contains(QLatin1String(kCrashPromptDismissedKey)));
 
     rememberCrashReportNames(kCrashPromptDismissedKey, {QStringLiteral("a"), QString(), QStringLiteral("a")});

@@ -2,6 +2,7 @@
 
 #include "AuthTestSupport.h"
 #include "GuiThreadWorkRecorder.h"
+#include "HeldSettingsWriter.h"
 #include "IsolatedHomeFixture.h"
 
 #include <QCoreApplication>
@@ -16,32 +17,7 @@
 namespace veltrane {
 namespace {
 
-// Holds the writer in a first batch's report until released: what is handed over
-// meanwhile waits behind it, and is taken whole once the writer goes on.
-class HeldWriter {
-public:
-    HeldWriter()
-    {
-        writeSettingsBehind({{QStringLiteral("hold"), 1}}, [this](bool) {
-            entered_.release();
-            gate_.acquire();
-        });
-        entered_.acquire();
-    }
-    ~HeldWriter() { release(); }
-    HeldWriter(const HeldWriter&) = delete;
-    HeldWriter& operator=(const HeldWriter&) = delete;
-    void release()
-    {
-        if (!std::exchange(released_, true))
-            gate_.release();
-    }
-
-private:
-    QSemaphore entered_;
-    QSemaphore gate_;
-    bool released_ = false;
-};
+using HeldWriter = testing_support::HeldSettingsWriter;
 
 class SettingsBehindTest : public testing_support::IsolatedHomeFixture {
 protected:

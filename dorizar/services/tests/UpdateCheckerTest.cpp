@@ -509,6 +509,7 @@ TEST_F(UpdateFlowTest, PackagesThatFailVerificationAreDeletedAndNothingIsInstall
 
         EXPECT_EQ(failures_, QStringList{std::string(c.failure) == "checksum" ? checksumText : signatureText});
         expectNothingInstalled();
+        waitForSettingsBehind();
         EXPECT_FALSE(QSettings().contains(QLatin1String(kUpdatePendingNotesKey)));
         EXPECT_TRUE(events_.isEmpty()) << "aboutToApplyUpdate comes only before an install";
     }

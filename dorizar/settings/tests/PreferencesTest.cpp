@@ -7,6 +7,7 @@
 
 #include "ui/UiPalette.h"
 
+#include "HeldSettingsWriter.h"
 #include "IsolatedHomeFixture.h"
 #include "SettingsTestApp.h"
 
@@ -88,6 +89,17 @@ TEST_F(PreferenceStoreTest, DisplayZoneChoiceReadsItsDefaultsAndRecordsThem)
         EXPECT_EQ(prefDefaultsRegistry().value(QLatin1String(kDisplayTzIanaKey)).toString(),
                   QStringLiteral("America/New_York"));
     }
+}
+
+// A reader opens the store, then the settings writer lands a change before the reader looks
+// it up: the lookup gets the landed value, not the store as it was when opened.
+TEST_F(PreferenceStoreTest, AChangeThatLandsAfterTheStoreWasOpenedIsRead)
+{
+    const QSettings settings;
+    writeSettingsBehind({{QLatin1String(kDisplayTzModeKey), QLatin1String(kDisplayTzModeCustom)}});
+    waitForSettingsBehind();
+    EXPECT_EQ(prefValue(settings, QLatin1String(kDisplayTzModeKey), QLatin1String(kDisplayTzModeExchange)).toString(),
+              QLatin1String(kDisplayTzModeCustom));
 }
 
 TEST_F(PreferenceStoreTest, ThemeModeNameFollowsTheInterfaceTheme)
@@ -244,6 +256,21 @@ TEST_F(ChartThemePreferenceTest, PreferencesKeepAStoredCustomTheme)
     EXPECT_EQ(dialog.chartThemeEditor()->theme().up, 0xFF445566u) << "the editor opens on the stored colours";
     dialog.onAccept();
     EXPECT_EQ(loadChartTheme().up, 0xFF445566u);
+}
+
+// The dialog's OK hands the theme's id and colours to the settings writer together: a look
+// up before they land gets the custom colours, not the house look for a missing one.
+TEST_F(ChartThemePreferenceTest, ACustomThemeOnItsWayToTheFileLoadsWithItsColours)
+{
+    testing_support::settingsTestApp();
+    testing_support::HeldSettingsWriter held;
+    writeSettingsBehind({{QLatin1String(kChartThemeKey), QString::fromLatin1(kCustomChartThemeId)},
+                         {QLatin1String(kChartThemeCustomKey), customThemeJson(0xFF445566)}});
+    const ChartTheme theme = loadChartTheme();
+    EXPECT_EQ(theme.id, QStringLiteral("custom"));
+    EXPECT_EQ(theme.up, 0xFF445566u);
+    held.release();
+    waitForSettingsBehind();
 }
 
 } // namespace

@@ -147,6 +147,7 @@ TEST_F(SettingsDialogAppearanceTest, InterfaceThemeIsOnlyRecordedByOk)
     dialog->setThemeName(QStringLiteral("Dark"));
     press(*dialog, QDialogButtonBox::Cancel);
     EXPECT_TRUE(dialog->selectedUiTheme().isEmpty());
+    waitForSettingsBehind();
     EXPECT_FALSE(QSettings().contains(QLatin1String(kTextScaleKey))) << "Cancel writes nothing";
 
     auto again = openDialog();
@@ -160,6 +161,7 @@ TEST_F(SettingsDialogAppearanceTest, GlowIsWrittenWhenAcceptedEvenWithTheGlowOff
     auto cancelled = openDialog();
     cancelled->phosphorBox()->setChecked(false);
     press(*cancelled, QDialogButtonBox::Cancel);
+    waitForSettingsBehind();
     EXPECT_FALSE(QSettings().contains(QLatin1String(kPhosphorKey)));
     EXPECT_FALSE(QSettings().contains(QLatin1String(kPhosphorIntensityKey)));
 
@@ -191,6 +193,7 @@ TEST_F(SettingsDialogAppearanceTest, ApplyPreviewsAndCancelReturnsToTheThemeStor
     editor->setRowColor(0, 0xFF101010);
     button(*dialog, "Apply")->click();
     EXPECT_EQ(announced.back().bg, 0xFF101010u);
+    waitForSettingsBehind();
     EXPECT_EQ(QSettings().value(QLatin1String(kChartThemeKey)).toString(), QStringLiteral("classic"))
         << "Apply stores nothing";
 
@@ -222,6 +225,7 @@ TEST_F(SettingsDialogAppearanceTest, ResetPutsTheHouseThemeInTheEditorOnly)
     EXPECT_EQ(dialog->chartThemeEditor()->presetBox()->currentText(), QStringLiteral("Veltrane"));
     press(*dialog, QDialogButtonBox::Cancel);
     EXPECT_TRUE(announced.isEmpty());
+    waitForSettingsBehind();
     EXPECT_EQ(QSettings().value(QLatin1String(kChartThemeKey)).toString(), QStringLiteral("crt"));
 }
 
@@ -256,6 +260,7 @@ TEST_F(SettingsDialogAppearanceTest, OkUnderTheLightLookKeepsTheThemeChosenForTh
     auto dialog = openDialog();
     EXPECT_EQ(dialog->chartThemeEditor()->theme().id, QStringLiteral("veltrane-light"));
     press(*dialog, QDialogButtonBox::Ok);
+    waitForSettingsBehind();
     EXPECT_EQ(QSettings().value(QLatin1String(kChartThemeKey)).toString(), QStringLiteral("classic"));
     setThemeMode(0);
     EXPECT_EQ(loadChartTheme().id, QStringLiteral("classic")) << "back in the dark the classic theme returns";
@@ -416,6 +421,7 @@ TEST_F(SettingsDialogAppearanceTest, ImportedThemeKeepsItsPresetOnlyWhenItLooksL
         EXPECT_EQ(announced.front().id, QString::fromUtf8(c.id));
         EXPECT_EQ(announced.front().name, QString::fromUtf8(c.themeName));
         EXPECT_EQ(dialog->chartThemeEditor()->theme(), announced.front());
+        waitForSettingsBehind();
         EXPECT_FALSE(QSettings().contains(QLatin1String(kChartThemeKey))) << "an import stores nothing";
     }
 }

@@ -165,6 +165,7 @@ TEST_F(SettingsDialogFrameTest, CancelWritesNothingAndAnnouncesNothing)
     dialog.dailyLossLimitBox()->setValue(750);
     dialog.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Cancel)->click();
     EXPECT_EQ(heard, 0);
+    waitForSettingsBehind();
     EXPECT_FALSE(QSettings().contains(QStringLiteral("risk/daily_loss_limit")));
     EXPECT_EQ(dialog.result(), QDialog::Rejected);
 }
@@ -220,6 +221,9 @@ TEST_F(SettingsDialogFrameTest, TabsWithoutKeysHaveNothingToRestore)
         EXPECT_TRUE(settingsKeysOfTab(tab).isEmpty());
         dialog.restoreTabDefaults(tab);
     }
+    // Anything a restore handed to the settings writer is in the file, and read again.
+    waitForSettingsBehind();
+    settings.sync();
     EXPECT_EQ(settings.allKeys().size(), 2);
 }
 
@@ -236,6 +240,7 @@ TEST_F(SettingsDialogFrameTest, RestoreAsksFirstAndCancelKeepsTheTab)
     dialog.confirmRestoreTabDefaults(SettingsDialog::RiskTab, QStringLiteral("Risk"));
     EXPECT_EQ(asked, (QStringList{"Restore Defaults",
                                   "Reset every setting on the Risk tab to its factory value? Other tabs are untouched."}));
+    waitForSettingsBehind();
     EXPECT_TRUE(QSettings().contains(QStringLiteral("risk/max_order_qty")));
     answer = true;
     dialog.confirmRestoreTabDefaults(SettingsDialog::RiskTab, QStringLiteral("Risk"));

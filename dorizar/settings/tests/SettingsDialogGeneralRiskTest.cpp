@@ -75,6 +75,7 @@ TEST_F(SettingsDialogGeneralRiskTest, ACustomZoneIsStoredOnlyWhenItIsOneTheDispl
                       QStringLiteral("Invalid timezone \"%1\" - use an IANA name like Europe/Brussels").arg(trimmed));
             EXPECT_FALSE(dialog.displayZoneMessage()->isHidden());
             EXPECT_EQ(dialog.tabs()->currentIndex(), int(SettingsDialog::GeneralTab));
+            waitForSettingsBehind();
             EXPECT_TRUE(QSettings().allKeys().filter(QStringLiteral("prefs/")).isEmpty()) << "nothing written";
             continue;
         }
@@ -110,6 +111,7 @@ TEST_F(SettingsDialogGeneralRiskTest, TheWebhookUrlIsCheckedOnlyWhileTheWebhookI
         EXPECT_EQ(dialog.webhookMessage()->text(), QStringLiteral("Add the port"));
         EXPECT_FALSE(dialog.webhookMessage()->isHidden());
         EXPECT_EQ(dialog.tabs()->currentIndex(), int(SettingsDialog::GeneralTab));
+        waitForSettingsBehind();
         EXPECT_TRUE(QSettings().allKeys().isEmpty());
 
         dialog.webhookBox()->setChecked(false);

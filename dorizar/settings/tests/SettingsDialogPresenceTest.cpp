@@ -5,6 +5,7 @@
 
 #include "IsolatedHomeFixture.h"
 #include "SettingsTestApp.h"
+#include "services/SettingsBehind.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -68,6 +69,7 @@ TEST_F(SettingsDialogPresenceTest, WithoutAnApplicationIdTheOptionsAreOffAndNoth
     EXPECT_TRUE(dialog.presenceEnabledBox()->text().endsWith(QLatin1String("(not available in this build)")));
     EXPECT_FALSE(dialog.presenceContextBox()->isEnabled());
     dialog.onAccept();
+    waitForSettingsBehind();
     EXPECT_FALSE(QSettings().contains(QLatin1String(DiscordPresence::kEnabledKey)));
 }
 

@@ -271,6 +271,7 @@ TEST_F(AlertsDockTest, SavedEntriesLoadAsBareArrayOrWrapped)
         ASSERT_NE(model, nullptr);
         ASSERT_EQ(model->rowCount(), c.rows);
         EXPECT_TRUE(toasts.isEmpty());
+        waitForSettingsBehind();
         EXPECT_FALSE(QSettings().contains(QLatin1String(kUnreadableAlertEntriesKey)));
         if (c.rows == 0)
             continue;

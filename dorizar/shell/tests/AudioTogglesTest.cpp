@@ -250,6 +250,7 @@ TEST_F(AudioTogglesTest, MinimalModeQuietsEverythingAndShowsSquawkOff)
     EXPECT_TRUE(shell->aliveLayer->quiet);
     EXPECT_EQ(message(*shell), QStringLiteral("Minimal mode ON — boot theatre, ambient + squawk silenced"));
     // The switch itself stays on; minimal mode alone makes it read off.
+    waitForSettingsBehind();
     EXPECT_TRUE(QSettings().value(QLatin1String(SquawkEngine::kEnabledKey), true).toBool());
     EXPECT_EQ(shell->squawkButton->text(), QStringLiteral("○ Squawk"));
     EXPECT_EQ(shell->tapeAudioButton->text(), QStringLiteral("◐ Tape"));

@@ -967,6 +967,7 @@ TEST_F(ChartDockTest, OverlayToggleWritesItsKeyAndReachesEveryChartAndForGexTheL
     }), 0);
     EXPECT_FALSE(chart->isHeatmapEnabled());
     EXPECT_FALSE(extra->isHeatmapEnabled());
+    waitForSettingsBehind();
     EXPECT_EQ(QSettings().value(QStringLiteral("overlays/heatmap")), QVariant(false));
     EXPECT_TRUE(ladder->isGexEnabled());
     EXPECT_TRUE(chart->isVolumeProfileEnabled()) << "one switch at a time";

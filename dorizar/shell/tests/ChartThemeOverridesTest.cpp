@@ -47,7 +47,11 @@ protected:
         return startShellWithMainChart();
     }
 
-    static QByteArray storedBytes() { return QSettings().value(QLatin1String(kChartThemeOverridesKey)).toByteArray(); }
+    static QByteArray storedBytes()
+    {
+        waitForSettingsBehind();
+        return QSettings().value(QLatin1String(kChartThemeOverridesKey)).toByteArray();
+    }
     static bool storeHasKey()
     {
         waitForSettingsBehind();

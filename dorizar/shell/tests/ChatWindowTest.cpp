@@ -337,6 +337,7 @@ TEST_F(ChatWindowTest, TheBodyWearsTheDarkThemeRolesAndStandsAloneWithoutAShell)
 
     // Nothing is wired without a shell: the toggle stores nothing.
     toggle->click();
+    waitForSettingsBehind();
     EXPECT_TRUE(QSettings().value(QStringLiteral("voice/chat_speak")).toBool());
 
     // The surface paints in the window colour around the transcript's frame.

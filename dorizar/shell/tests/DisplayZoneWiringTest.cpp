@@ -68,6 +68,7 @@ TEST_F(DisplayZoneRedrawTest, UnknownCustomZoneFallsBackToExchangeTimeAndKeepsTh
     shell = std::make_unique<MainShellWindow>(nullptr, nullptr, nullptr, true);
     EXPECT_EQ(displayZoneMode(), DisplayZoneMode::Exchange);
     EXPECT_FALSE(displayZone().isValid());
+    waitForSettingsBehind();
     EXPECT_EQ(QSettings().value(QLatin1String(kDisplayTzIanaKey)).toString(), QStringLiteral("Mars/Olympus_Mons"));
 }
 

@@ -119,6 +119,7 @@ TEST_F(DockStateRefusalTest, TheStartKeepsItsPanelsAndSaysWhyTheSavedLayoutWasNo
 
     expectArrangementKept(*shell);
     EXPECT_EQ(toasts, QStringList{refusedToast(QStringLiteral("The saved panel layout"))});
+    waitForSettingsBehind();
     EXPECT_EQ(QSettings().value(QLatin1String(kDockStateKey)).toByteArray(), crafted) << "what was stored stays";
 }
 
@@ -136,6 +137,7 @@ TEST_F(DockStateRefusalTest, AMisshapenSavedLayoutKeepsThePanelsAndNamesWhatIsOu
     expectArrangementKept(*shell);
     EXPECT_EQ(toasts, QStringList{refusedToast(QStringLiteral("The saved panel layout"),
                                                QStringLiteral("its Area holds a misplaced element Bogus"))});
+    waitForSettingsBehind();
     EXPECT_EQ(QSettings().value(QLatin1String(kDockStateKey)).toByteArray(), qCompress(misshapen, 9));
 }
 

@@ -111,6 +111,7 @@ TEST_F(KeyboardTipsTest, TheEntryTextDropsMnemonicsAndThreeDotsButKeepsTheEllips
         QSettings().remove(QStringLiteral("kbdteach"));
         pick(addEntry(probe, QString::fromUtf8(c.text)));
         if (!c.entry) {
+            waitForSettingsBehind();
             EXPECT_TRUE(QSettings().allKeys().filter(QStringLiteral("kbdteach")).isEmpty());
             continue;
         }

@@ -8,6 +8,7 @@
 
 #include "dom/DomV2Window.h"
 #include "marketdata/SymbolBus.h"
+#include "services/SettingsBehind.h"
 #include "ui/Translate.h"
 #include "voice/SquawkEngine.h"
 #include "voice/tests/SquawkTestVoice.h"
@@ -220,6 +221,7 @@ TEST_F(LanguageSwitchTest, WorkspaceOfChartLadderAndDataPanelSwitchesToGermanAnd
 
     pickFromMenu("Deutsch");
     EXPECT_EQ(currentLanguage(), QStringLiteral("de"));
+    waitForSettingsBehind();
     EXPECT_EQ(QSettings().value(QLatin1String(kLanguageSettingKey)).toString(), QStringLiteral("de"));
     EXPECT_EQ(shell->languageLabel->text(), QString::fromUtf8("Deutsch ▾"));
     EXPECT_EQ(chartDock->windowTitle(), QString::fromUtf8("Diagramm · ES")) << "the symbol stays on the chart's title";
@@ -251,6 +253,7 @@ TEST_F(LanguageSwitchTest, PickingTheLanguageInForceChangesNothing)
 
     onLanguageChosen(shell.get(), currentLanguage());
     QCoreApplication::processEvents();
+    waitForSettingsBehind();
     EXPECT_FALSE(QSettings().contains(QLatin1String(kLanguageSettingKey))) << "nothing stored";
     EXPECT_EQ(edit->menuAction()->text(), QStringLiteral("stale")) << "no menu walk";
     EXPECT_EQ(shell->panelState->retranslateWalkCount, walksBefore) << "no window walk";

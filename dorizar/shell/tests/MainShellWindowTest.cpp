@@ -304,11 +304,16 @@ TEST_F(MainShellWindowTest, NewBuildClearsGpuCrashFlagsOnceSameBuildKeepsThem)
     QSettings settings;
     settings.setValue(QStringLiteral("render/dom_gpu_init_crashed"), true);
     { MainShellWindow shell(nullptr, nullptr, nullptr, true); }
+    // The shell hands the clearing to the settings writer: read the file once it has landed.
+    waitForSettingsBehind();
+    settings.sync();
     EXPECT_FALSE(settings.contains(QStringLiteral("render/dom_gpu_init_crashed")));
     EXPECT_FALSE(settings.value(QStringLiteral("render/gpu_crash_flag_build")).toString().isEmpty());
 
     settings.setValue(QStringLiteral("render/dom_gpu_init_crashed"), true);
     { MainShellWindow shell(nullptr, nullptr, nullptr, true); }
+    waitForSettingsBehind();
+    settings.sync();
     EXPECT_TRUE(settings.value(QStringLiteral("render/dom_gpu_init_crashed")).toBool());
 }
 

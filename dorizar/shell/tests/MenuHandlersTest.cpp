@@ -734,6 +734,7 @@ TEST_F(MenuHandlersTest, GexLevelsOffReachesEveryLadderTooAndTheDomBubblesOnlyTh
     EXPECT_TRUE(shell->tradeDockState->domV2Window->isClusterBubblesEnabled());
     EXPECT_TRUE(extraLadder->isClusterBubblesEnabled());
     EXPECT_EQ(shell->chartCanvas->isClusterBubblesEnabled(), chartBubbles) << "the chart's bubbles are another entry";
+    waitForSettingsBehind();
     EXPECT_FALSE(QSettings().contains(QStringLiteral("overlays/bubbles"))) << "ladder switches are not stored";
 }
 
@@ -843,6 +844,7 @@ TEST_F(MenuHandlersTest, EverySwitchIsStoredAndReachesEveryChartAndLadderOfTheWo
                 EXPECT_EQ((ladder->*ladderSwitch.isOn)(), target) << ladderSwitch.text << " ladder " << ladders.indexOf(ladder);
         }
     }
+    waitForSettingsBehind();
     EXPECT_EQ(QSettings().allKeys(), storedBefore) << "ladder switches store nothing";
 }
 
@@ -1100,12 +1102,14 @@ TEST_F(MenuHandlersTest, TheThirdMenuPickOfAnEntryTeachesItsShortcutOnce)
 
     QAction* minimal = entry(edit, QStringLiteral("&Minimal mode (quiet, no theatre)"));
     emit edit->triggered(minimal);
+    waitForSettingsBehind();
     EXPECT_FALSE(QSettings().contains(QStringLiteral("kbdteach/n/Minimal mode (quiet, no theatre)")))
         << "no shortcut, never counted";
 
     shell->menuUseDeadline = 0;
     QSettings().setValue(QStringLiteral("kbdteach/n/Symbol Search"), -1);
     emit top(QStringLiteral("&Chart"))->triggered(entry(top(QStringLiteral("&Chart")), QStringLiteral("Sym&bol Search...")));
+    waitForSettingsBehind();
     EXPECT_EQ(QSettings().value(QStringLiteral("kbdteach/n/Symbol Search")).toInt(), -1) << "a shortcut press";
     waitForSettingsBehind();
     emit top(QStringLiteral("&Chart"))->aboutToShow();

@@ -208,6 +208,7 @@ TEST_F(ShellActionsTest, PreferencesOfferTheShellsLayoutsFeedStatusAndWebhookRul
     dialog.onAccept();
     EXPECT_NE(dialog.result(), int(QDialog::Accepted));
     EXPECT_TRUE(dialog.webhookMessage()->text().startsWith(QStringLiteral("Plain http only.")));
+    waitForSettingsBehind();
     EXPECT_FALSE(QSettings().contains(QStringLiteral("localfeed/webhook_url")));
 }
 

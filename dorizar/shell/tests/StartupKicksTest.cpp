@@ -771,18 +771,21 @@ TEST_F(StartupLockoutRestartTest, ATrippedLossLimitIsStillTrippedAfterARestartTh
         shell->checkDailyLossLimit(-650.0, 0.0);
         ASSERT_TRUE(shell->riskLocked);
     }
+    waitForSettingsBehind();
     ASSERT_EQ(QSettings().value(QStringLiteral("risk/lockout_trade_day")).toString(), QStringLiteral("2026-03-17"));
 
     auto restarted = startShell(tripAt.addSecs(3600));
     EXPECT_TRUE(restarted->riskLocked) << "the same trade day keeps its lockout";
     ASSERT_NE(restarted->orderState->riskLockoutOverlay, nullptr);
     EXPECT_FALSE(restarted->orderState->riskLockoutOverlay->isHidden());
+    waitForSettingsBehind();
     EXPECT_EQ(QSettings().value(QStringLiteral("risk/lockout_trade_day")).toString(), QStringLiteral("2026-03-17"));
     restarted.reset();
 
     // After 18:00 New York the trade day has turned: the next start clears the lockout.
     auto nextDay = startShell(newYork(2026, 3, 17, 19, 0));
     EXPECT_FALSE(nextDay->riskLocked);
+    waitForSettingsBehind();
     EXPECT_FALSE(QSettings().contains(QStringLiteral("risk/lockout_trade_day")));
     EXPECT_FALSE(QSettings().contains(QStringLiteral("risk/lockout_breached_at_ms")));
 }

@@ -203,6 +203,7 @@ TEST_F(VoiceHandlersTest, ClickSwitchesVoiceOnAndIsIgnoredWhilePushToTalkIsHeld)
 
     shell->pushToTalkHeld = false;
     shell->talkButton->click();
+    waitForSettingsBehind();
     EXPECT_TRUE(QSettings().value(QStringLiteral("voice/enabled")).toBool());
     EXPECT_TRUE(shell->clickToTalkActive);
 }
@@ -837,6 +838,7 @@ TEST_F(FirstLaunchGreetingTest, GreetingMarksTheProfileLaunchedAndStaysMarked)
     waitForSettingsBehind();
     EXPECT_TRUE(QSettings().value(QStringLiteral("prefs/has_launched_before")).toBool());
     shell->maybeGreetOnFirstLaunch();
+    waitForSettingsBehind();
     EXPECT_TRUE(QSettings().value(QStringLiteral("prefs/has_launched_before")).toBool());
     EXPECT_EQ(shell->findChild<FirstVoyage*>(), nullptr) << "quiet runs get no tour";
 }
@@ -938,6 +940,7 @@ TEST_F(FirstLaunchGreetingTest, TourWithoutAPresetHookGoesStraightToTheArcAndAFo
     EXPECT_EQ(forced->tourChooser(), nullptr);
     ASSERT_NE(forced->card(), nullptr);
     forced->card()->skipButton()->click();
+    waitForSettingsBehind();
     EXPECT_FALSE(QSettings().contains(QStringLiteral("prefs/first_voyage_v1"))) << "a forced run writes nothing";
 
     auto* tour = new FirstVoyage(shell.get(), noPreset, false);

@@ -344,6 +344,8 @@ TEST_F(WallLayoutsShellTest, DuzaAssignmentMovesTheLayoutAndShowsTheBadge)
     shell->onSaveLayoutAs();
     ASSERT_TRUE(shell->layoutNames().contains(QStringLiteral("Scalp")));
     EXPECT_EQ(shell->currentLayoutName, QStringLiteral("Scalp"));
+    // The save lands first: the file then takes this duza beside it, not under the writer.
+    waitForSettingsBehind();
     QSettings().setValue(QStringLiteral("desks/5"), QStringLiteral("Scalp"));
 
     shell->assignCurrentLayoutToDuza(2);
@@ -544,6 +546,7 @@ TEST_F(WallLayoutsShellTest, ALayoutListsOnlyItsOpenPanelsSoLoadingBuildsNoClose
     shell->panelState->singletonDocks.value(QStringLiteral("trailStop"))->toggleView(false);
     EXPECT_EQ(testing_support::settingsFileCallsDuring([&] { shell->saveLayoutAs(QStringLiteral("Tape")); }), 0)
         << "the save wrote the settings file on the GUI thread";
+    waitForSettingsBehind();
     EXPECT_EQ(QSettings().value(QStringLiteral("layouts/Tape/openPanels")).toStringList(),
               QStringList{QStringLiteral("timeSales")});
 

@@ -6,8 +6,13 @@
 #include "marketdata/SymbolBus.h"
 #include "panels/boards/MarketBoardWindow.h"
 #include "shell/PresetLayouts.h"
+#include "shell/ShellSettingsServices.h"
 #include "shell/ShellWorkspaceState.h"
+#include "shell/WorkspacePresets.h"
+#include "settings/PreferenceKeys.h"
+#include "settings/SettingsServices.h"
 
+#include "HeldSettingsWriter.h"
 #include "ShellTestSupport.h"
 #include "services/SettingsBehind.h"
 
@@ -355,6 +360,27 @@ TEST_F(WorkspacePresetTest, CloseAllDocksClosesDockedAndFloatingAlike)
     EXPECT_TRUE(docked->isClosed());
     EXPECT_TRUE(floating->isClosed());
     EXPECT_EQ(shell->dockManager->dockWidgetsMap().size(), 2);
+}
+
+// The preferences dialog's OK hands the opening layout to the settings writer; opened again
+// straight after, the dialog shows that choice, not the file's older one.
+TEST_F(WorkspacePresetTest, TheOpeningLayoutJustChosenIsTheOneShownAgain)
+{
+    testing_support::ScopedEnv opening("VELTRANE_OPENING_LAYOUT", "1");
+    installShellSettingsServices();
+    ASSERT_NE(settingsServices(), nullptr);
+    QString chosen;
+    for (const WorkspacePresetInfo& preset : openingPresetCatalog())
+        if (preset.id != QLatin1String(kDefaultOpeningPreset))
+            chosen = preset.id;
+    ASSERT_FALSE(chosen.isEmpty());
+    testing_support::HeldSettingsWriter held;
+    settingsServices()->setOpeningLayout(chosen);
+    EXPECT_EQ(settingsServices()->effectiveOpeningLayout(), chosen);
+    settingsServices()->setOpeningLayout(QString());
+    EXPECT_EQ(settingsServices()->effectiveOpeningLayout(), QString()) << "restore my last layout";
+    held.release();
+    waitForSettingsBehind();
 }
 
 } // namespace

@@ -338,6 +338,7 @@ TEST_F(WorkspaceTemplatesShellTest, OutOfRangeValueOpensNothingAndStoresNothing)
     QTest::qWait(1);
     QCoreApplication::processEvents();
     EXPECT_EQ(int(shell->dockManager->dockWidgetsMap().size()), docks);
+    waitForSettingsBehind();
     EXPECT_FALSE(QSettings().childGroups().contains(QStringLiteral("presetWireframes")));
 }
 

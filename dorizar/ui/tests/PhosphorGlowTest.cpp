@@ -1,6 +1,8 @@
 #include "ui/PhosphorGlow.h"
 
 #include "StyleTestSupport.h"
+#include "services/SettingsBehind.h"
+#include "services/tests/HeldSettingsWriter.h"
 #include "ui/UiPrefs.h"
 
 #include <QFont>
@@ -343,6 +345,20 @@ TEST_F(PhosphorGlowTest, ResetPicksUpChangedSettingsAtOnce)
     store(kPhosphorKey, false); // resets the caches
     EXPECT_FALSE(anyLit(glowedText(QStringLiteral("LIVE"))));
     EXPECT_EQ(phosphorGlowCacheSize(), 0u);
+}
+
+// The preferences dialog hands the glow to the settings writer and clears the caches at
+// once: the next paint draws the new glow, not the file's until the writer has landed it.
+TEST_F(PhosphorGlowTest, AGlowChangeOnItsWayToTheFileIsDrawnAsSet)
+{
+    testing_support::HeldSettingsWriter held;
+    writeSettingsBehind({{QLatin1String(kPhosphorKey), true}, {QLatin1String(kPhosphorIntensityKey), 20}});
+    store(kPhosphorKey, false); // the file says off, at the default strength
+    EXPECT_TRUE(phosphorSettings().enabled);
+    EXPECT_DOUBLE_EQ(phosphorSettings().intensity, 0.2);
+    held.release();
+    waitForSettingsBehind();
+    QSettings().remove(QStringLiteral("hold"));
 }
 
 TEST_F(PhosphorGlowTest, HaloReachesOnePixelPerRingAndFadesOutwards)

@@ -148,6 +148,7 @@ TEST_F(TranslateTest, SetLanguageStoresOnlySupportedCodes)
 {
     for (const char* ignored : {"zz", "DE", "", "zh-TW", "en-US"}) {
         setLanguage(q(ignored));
+        waitForSettingsBehind();
         EXPECT_FALSE(QSettings().contains(QLatin1String(kLanguageSettingKey))) << ignored;
     }
     setLanguage(q("de"));

@@ -56,6 +56,7 @@ TEST_F(UiPrefsTest, FlagsDefaultToOffAndAreReadAfreshEachCall)
 
     setStreamLiveLabelEnabled(false);
     EXPECT_FALSE(streamLiveLabelEnabled());
+    waitForSettingsBehind();
     EXPECT_TRUE(QSettings().contains(QLatin1String(kStreamLiveLabelKey))) << "written, not removed";
 }
 

@@ -7,6 +7,7 @@
 #include "IsolatedHomeFixture.h"
 #include "VoiceTestApp.h"
 
+#include "services/SettingsBehind.h"
 #include "ui/Translate.h"
 
 #include <QDir>
@@ -185,6 +186,7 @@ TEST_F(TavrinYesterdayCardTest, TheFirstReceiptOfAStorePlaysByItselfOnce)
     first->show();
     waitFor([&] { return !first->cachedMp3().isEmpty(); });
     EXPECT_FALSE(first->cachedMp3().isEmpty()) << "played by itself";
+    waitForSettingsBehind();
     EXPECT_TRUE(QSettings().value(QLatin1String(TavrinYesterdayCard::kAutoplayedKey)).toBool());
 
     QDir(cacheDir()).removeRecursively();

@@ -4,6 +4,7 @@
 #include "panels/boards/MarketBoardWindow.h"
 
 #include "marketdata/PanelDataFetcher.h"
+#include "services/SettingsBehind.h"
 #include "ui/UiPalette.h"
 
 #include "panels/news/tests/NewsTestSupport.h"
@@ -467,6 +468,8 @@ TEST_F(MarketBoardWindowTest, TypingFiltersAndPlusMinusEditMyList)
 
     QTest::keyClick(window.get(), Qt::Key_Minus);  // not on the list
     EXPECT_EQ(window->filter(), QStringLiteral("AAPL"));
+    // A removal not on the list hands nothing to the writer: once it is idle the file has no list.
+    waitForSettingsBehind();
     EXPECT_FALSE(QSettings().contains(QLatin1String(kBoardWatchlistKey)));
 
     QSettings().setValue(QLatin1String(kBoardWatchlistKey), QStringLiteral("MSFT,AAPL"));

@@ -11,6 +11,7 @@
 #include "ui/UiPalette.h"
 
 #include "FrameworkTestSupport.h"
+#include "HeldSettingsWriter.h"
 #include "IsolatedHomeFixture.h"
 
 #include "BackendStandin.h"
@@ -230,6 +231,21 @@ TEST_F(ScannerWindowTest, WatchlistQuotesFromTheStandinHaveNoSectorAndEncodedSym
         EXPECT_GT(row.last, 0.0);
     }
     EXPECT_TRUE(scanner.statusText().isEmpty());
+}
+
+// The watchlist window hands its edits to the settings writer: a switch to the watchlist
+// straight after one scans the list the trader sees, not the file's empty one.
+TEST_F(ScannerWindowTest, AWatchlistStillOnItsWayToTheFileIsScanned)
+{
+    ScannerWindow& scanner = makeWindow();
+    testing_support::HeldSettingsWriter held;
+    writeSettingsBehind({{QStringLiteral("watchlist/list_names"), QStringList{QStringLiteral("Main")}},
+                         {QStringLiteral("watchlist/list/Main"), QStringList{QStringLiteral("NQ")}}});
+    child<QComboBox>("scannerUniverse")->setCurrentIndex(1);
+    EXPECT_EQ(scanner.currentUniverse(), 1);
+    EXPECT_NE(scanner.statusText(), QString::fromUtf8("watchlist is empty — add symbols in Watchlist"));
+    held.release();
+    waitForSettingsBehind();
 }
 
 TEST_F(ScannerWindowTest, AFailedFetchShowsItsReasonAndKeepsTheRows)
@@ -518,6 +534,7 @@ TEST_F(ScannerWindowTest, StoredConditionsAreRestoredUpToSixAndResavedAsShown)
     EXPECT_FALSE(child<QPushButton>("scannerAddCondition")->isEnabled());
     EXPECT_EQ(scanner.describeConditions(),
               QStringLiteral("|Gap%| >= 1.0% & Last >= 5.00 & Vol <= 2.5M & Chg% >= 0.0% & Chg% >= 3.0% & Last >= 1.00"));
+    waitForSettingsBehind();
     EXPECT_EQ(QSettings().value(QLatin1String(kScannerConditionsKey)).toByteArray().count("field"), 8)
         << "restoring saves nothing";
 

@@ -131,6 +131,7 @@ TEST_F(NewsAlerterWindowTest, UnreadableAnswersAndElementsArePassedOver)
 TEST_F(NewsAlerterWindowTest, KeywordEditsDropBlanksAndDuplicatesAndPersist)
 {
     EXPECT_EQ(keywords(), NewsAlerterWindow::defaultKeywords());
+    waitForSettingsBehind();
     EXPECT_FALSE(QSettings().contains(QLatin1String(NewsAlerterWindow::kKeywordsKey)));
 
     addKeyword(QStringLiteral("  fomc "));

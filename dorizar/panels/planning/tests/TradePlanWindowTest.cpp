@@ -157,6 +157,7 @@ TEST_F(TradePlanWindowTest, CommitStoresNumberedPlansAndMarksThem)
     EXPECT_EQ(settings.value(QStringLiteral("plans/0013/status")).toString(), QStringLiteral("TAKEN"));
     EXPECT_EQ(window->planList()->item(2)->foreground().color(), uiPalette().positive);
     window->onMarkSkipped();  // no row selected after the reload
+    waitForSettingsBehind();
     settings.sync();
     EXPECT_EQ(settings.value(QStringLiteral("plans/0013/status")).toString(), QStringLiteral("TAKEN"));
 }

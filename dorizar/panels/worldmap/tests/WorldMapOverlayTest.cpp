@@ -204,6 +204,7 @@ TEST_F(WorldMapOverlayTest, FirstStartReadsAndWritesNothing)
         EXPECT_TRUE(map->globeMode);
         EXPECT_TRUE(map->layerEnabled[LayerQuakes]);
         EXPECT_FALSE(map->layerEnabled[LayerShipLanes]);
+        waitForSettingsBehind();
         EXPECT_FALSE(QSettings().contains(QStringLiteral("worldmap/globe")));
     }
     waitForSettingsBehind();

@@ -233,7 +233,12 @@ protected:
         tour->begin();
         return tour;
     }
-    static QString mark() { return QSettings().value(QLatin1String(FirstVoyage::kVoyageMarkKey)).toString(); }
+    // The stored mark, once every change handed to the settings writer has landed.
+    static QString mark()
+    {
+        waitForSettingsBehind();
+        return QSettings().value(QLatin1String(FirstVoyage::kVoyageMarkKey)).toString();
+    }
 
     QMainWindow* window = nullptr;
     QMap<QString, QWidget*> panels;
@@ -423,6 +428,7 @@ TEST_F(FirstVoyageTest, PromptWelcomeRaisesTheOpenChooserAndAppliesItsPicks)
     chooser->advance();
     EXPECT_EQ(preset, QStringLiteral("crypto-duza"));
     EXPECT_EQ(picked, QStringLiteral("ETH-PERP"));
+    waitForSettingsBehind();
     EXPECT_FALSE(QSettings().contains(QLatin1String(FirstVoyage::kFirstRunArchetypeKey)));
     EXPECT_EQ(testing_support::childrenOfType<VoyageCard>(*window), 0) << "no arc follows";
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -443,6 +449,7 @@ TEST_F(FirstVoyageStartChild, ForcedRunsUnderQuietModeAndLeavesTheMark)
     ASSERT_NE(tour, nullptr);
     EXPECT_TRUE(tour->isForced());
     tour->finish();
+    waitForSettingsBehind();
     EXPECT_EQ(QSettings().value(QLatin1String(FirstVoyage::kVoyageMarkKey)).toString(), QStringLiteral("done"));
     EXPECT_TRUE(logged("first voyage: forced by VELTRANE_FIRST_VOYAGE"));
 }
@@ -455,6 +462,7 @@ TEST_F(FirstVoyageStartChild, OffDoesNotForceAndQuietModeStartsNothing)
     EXPECT_EQ(FirstVoyage::maybeStart(&window, {}), nullptr);
     FirstVoyage::maybeAskExtrasOnce(&window);
     EXPECT_EQ(FirstVoyage::openChooser(), nullptr);
+    waitForSettingsBehind();
     EXPECT_FALSE(QSettings().contains(QLatin1String(FirstVoyage::kVoyageMarkKey)));
 }
 
