@@ -511,10 +511,17 @@ TEST_F(TradeStoreImportsTest, ASlicedImportBooksASliceATurnKeepsItsOpenTripsAsid
                                QStringLiteral("mw-executions"), &receiver,
                                [&](const FillImportSummary& summary) { done = summary; });
     EXPECT_TRUE(closedOf(es).isEmpty()) << "nothing is booked before the event loop turns";
-    const BetweenSlices between([&](int turn) {
-        closedAfter.append(closedOf(es).size());
-        if (turn != 1)
+    // A store's first import may wait a turn or more for its writer before the first slice:
+    // the checks start from the turn after the first slice was booked.
+    bool liveBooked = false;
+    const BetweenSlices between([&](int) {
+        const qsizetype closed = closedOf(es).size();
+        if (closed == 0 && !liveBooked)
             return;
+        closedAfter.append(closed);
+        if (liveBooked)
+            return;
+        liveBooked = true;
         EXPECT_EQ(store->openTrip(esKey), nullptr) << "the import's open trip stands aside";
         EXPECT_EQ(store->openTrip(nqKey), nullptr);
         ASSERT_TRUE(store->recordFill(es, QStringLiteral("BUY"), 1, 5001.0, 0.0, QString(), 0.0,
