@@ -26,7 +26,6 @@ namespace {
 
 constexpr float kGexLabelSize = 8.5f;
 constexpr float kGexStatusSize = 9.0f;
-constexpr int kGexLabelChars = 95;
 constexpr int64_t kRestingFreshMs = 5000;
 constexpr double kRestingKeyScale = 1'000'000.0;
 // Types from max pain on stand alone: only the walls and the flip are checked.
@@ -38,11 +37,6 @@ constexpr float kGexLabelRowGap = 11;
 constexpr float kGexLabelMinWidth = 30;
 constexpr uint32_t kGexStatusFill = 0xCC1E1410u;
 constexpr uint32_t kGexStatusText = 0xFFF0A84Au;
-
-QString cutGexLabel(const QString& text)
-{
-    return leftGraphemes(text, kGexLabelChars);
-}
 
 float gexTextWidth(const SkFont& font, const QByteArray& text)
 {
@@ -201,13 +195,12 @@ void ChartCanvasV3::paintGexLevels(QPainter& canvas)
             GexLabel entry;
             entry.levelY = viewport.priceToY(level.price);
             entry.argb = colour;
-            QString text = cutGexLabel(gexLevelLabel(level) + QLatin1Char(' ')
-                                       + QString::number(level.price, 'f', decimals));
+            QString text = gexLevelText(level, decimals);
             const int agree = gexLevelConfluence(level, profile, shelves);
             entry.baseLength = text.toUtf8().size();
             if (agree >= 2) {
                 entry.agree = agree;
-                text = cutGexLabel(text + QStringLiteral("  %1 agree").arg(agree));
+                text = leftGraphemes(text + QStringLiteral("  %1 agree").arg(agree), kGexLevelTextChars);
             }
             entry.text = text.toUtf8();
             gexLabels_.append(entry);

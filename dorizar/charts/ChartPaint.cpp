@@ -69,7 +69,8 @@ float markerFontSize(const QFont& font)
 // QString::asprintf formats numbers in the C locale whatever the user's locale is.
 QString markerText(const QString& label, double price, int precision)
 {
-    return leftGraphemes(QString::asprintf(kMarkerFormat, label.toUtf8().constData(), precision, price), kMaxMarkerText);
+    const QString text = QString::asprintf(kMarkerFormat, label.toUtf8().constData(), precision, price);
+    return leftGraphemes(text, kMaxMarkerText);
 }
 
 QFont captionFont(bool bold, qreal pointSize)
@@ -142,6 +143,12 @@ QString gexLevelLabel(const DorizarGexLevel& level)
     if (currentLanguage() == QLatin1String("en"))
         return level.label;
     return gexLevelName(level.type).toUpper();
+}
+
+QString gexLevelText(const DorizarGexLevel& level, int precision)
+{
+    return leftGraphemes(gexLevelLabel(level) + QLatin1Char(' ') + QString::number(level.price, 'f', precision),
+                         kGexLevelTextChars);
 }
 
 namespace {

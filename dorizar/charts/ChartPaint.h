@@ -51,6 +51,9 @@ QString gexLevelName(int type);
 // "EM+"), else its name in the language shown in capitals, as the gamma profile writes it.
 // The label of a type this build does not know is kept, translated when it has a row.
 QString gexLevelLabel(const DorizarGexLevel& level);
+// "label price" as a level's line writes it, at most kGexLevelTextChars graphemes.
+inline constexpr int kGexLevelTextChars = 95;
+QString gexLevelText(const DorizarGexLevel& level, int precision);
 
 // A horizontal or vertical line in `pen`, the same pixels as drawLine. With a flat-capped
 // 1-pixel cosmetic pen, no antialiasing and whole-pixel scaling, a solid line becomes fills

@@ -552,8 +552,7 @@ void FootprintV2Window::drawLevelLines(QPainter& canvas, const FootprintFrame& f
             canvas.setPen(QPen(footprintArgb(color), 1));
             canvas.drawLine(QPointF(kFootprintBarsLeft, line), QPointF(right, line));
             canvas.setRenderHint(QPainter::Antialiasing, false);
-            const QString text = gexLevelLabel(level) + QLatin1Char(' ') + QString::number(level.price, 'f', frame.precision);
-            drawFootprintTextRight(canvas, text.toStdString(), right - 4, line - 1.5f, font, color);
+            drawFootprintTextRight(canvas, gexLevelText(level, frame.precision).toStdString(), right - 4, line - 1.5f, font, color);
             continue;
         }
         const bool above = y < kFootprintPlotTop;

@@ -587,7 +587,7 @@ void TpoV2Window::drawLevelMarkers(QPainter& canvas, float axisLeft, float botto
     int below = 0;
     for (const DorizarGexLevel& level : std::as_const(levelMarkers)) {
         const uint32_t color = gexLevelColor(level.type);
-        const QByteArray utf8 = (gexLevelLabel(level) + QLatin1Char(' ') + QString::number(level.price, 'f', decimals)).toUtf8();
+        const QByteArray utf8 = gexLevelText(level, decimals).toUtf8();
         const char* text = utf8.constData();
         const float y = priceToY(level.price);
         if (y >= kTpoTop && y <= bottom) {
