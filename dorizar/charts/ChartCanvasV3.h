@@ -2315,8 +2315,8 @@ public:
 
     // One gamma level's label as the last frame laid it out.
     struct GexLabel {
-        QByteArray text;
-        // Length of the text before the agree suffix.
+        QByteArray text;  // UTF-8, cut only between graphemes
+        // Length in bytes of the text before the agree suffix.
         qsizetype baseLength = 0;
         int agree = 1;
         uint32_t argb = 0;

@@ -26,7 +26,6 @@ namespace {
 
 constexpr float kGexLabelSize = 8.5f;
 constexpr float kGexStatusSize = 9.0f;
-constexpr qsizetype kGexLabelBytes = 95;
 constexpr int64_t kRestingFreshMs = 5000;
 constexpr double kRestingKeyScale = 1'000'000.0;
 // Types from max pain on stand alone: only the walls and the flip are checked.
@@ -38,17 +37,6 @@ constexpr float kGexLabelRowGap = 11;
 constexpr float kGexLabelMinWidth = 30;
 constexpr uint32_t kGexStatusFill = 0xCC1E1410u;
 constexpr uint32_t kGexStatusText = 0xFFF0A84Au;
-
-// Cut at a character boundary.
-void cutGexLabel(QByteArray& text)
-{
-    if (text.size() <= kGexLabelBytes)
-        return;
-    qsizetype cut = kGexLabelBytes;
-    while (cut > 0 && (uchar(text.at(cut)) & 0xC0) == 0x80)
-        --cut;
-    text.truncate(cut);
-}
 
 float gexTextWidth(const SkFont& font, const QByteArray& text)
 {
@@ -141,7 +129,7 @@ QStringList ChartCanvasV3::gammaAlertMenuItems() const
             continue;
         const QString price = thirtySeconds ? formatPrice32nds(level.price, cachedTickSize_)
                                             : QString::number(level.price, 'f', decimals);
-        QString text = QStringLiteral("%1 %2").arg(level.label, price);
+        QString text = QStringLiteral("%1 %2").arg(gexLevelLabel(level), price);
         const int agree = gexLevelConfluence(level, profile, shelves);
         if (agree >= 2)
             text += QStringLiteral("  \u00b7  %1 agree").arg(agree);
@@ -207,22 +195,19 @@ void ChartCanvasV3::paintGexLevels(QPainter& canvas)
             GexLabel entry;
             entry.levelY = viewport.priceToY(level.price);
             entry.argb = colour;
-            QByteArray text = QString::asprintf("%s %.*f", level.label.toUtf8().constData(), decimals, level.price)
-                                  .toUtf8();
-            cutGexLabel(text);
+            QString text = gexLevelText(level, decimals);
             const int agree = gexLevelConfluence(level, profile, shelves);
-            entry.baseLength = text.size();
+            entry.baseLength = text.toUtf8().size();
             if (agree >= 2) {
                 entry.agree = agree;
-                text += QByteArray("  ") + QByteArray::number(agree) + " agree";
-                cutGexLabel(text);
+                text = leftGraphemes(text + QStringLiteral("  %1 agree").arg(agree), kGexLevelTextChars);
             }
-            entry.text = text;
+            entry.text = text.toUtf8();
             gexLabels_.append(entry);
             continue;
         }
         const bool isAbove = level.price >= high;
-        drawOffscreenLevelMarker(&canvas, markerFont, level.label, level.price, colour, isAbove,
+        drawOffscreenLevelMarker(&canvas, markerFont, gexLevelLabel(level), level.price, colour, isAbove,
                                  isAbove ? above++ : below++, plot_.left, limit, plot_.top, plotBottom, decimals);
     }
     std::stable_sort(gexLabels_.begin(), gexLabels_.end(),

@@ -1,5 +1,6 @@
 #include "ChartPaint.h"
 
+#include "ui/Translate.h"
 #include "ui/Typefaces.h"
 #include "ui/UiPalette.h"
 
@@ -9,6 +10,7 @@
 #include <QPen>
 #include <QPointF>
 #include <QPolygonF>
+#include <QTextBoundaryFinder>
 #include <QTransform>
 
 #include <algorithm>
@@ -22,7 +24,7 @@ namespace {
 
 const char* const kProductWord = "VELTRANE";
 const char* const kMarkerFormat = "%s %.*f";
-constexpr qsizetype kMaxMarkerText = 95;
+constexpr int kMaxMarkerText = 95;
 
 struct DashEffects {
     QVector<qreal> d1x3{1, 3}, d2x3{2, 3}, d2x4{2, 4}, d3x3{3, 3}, d3x4{3, 4}, d3x5{3, 5}, d4x4{4, 4},
@@ -48,6 +50,10 @@ constexpr std::array<uint32_t, 9> kGexLevelColors{
     0xFFD9B36Bu, // charm
 };
 constexpr uint32_t kOtherGexLevelColor = 0xFF9AA0AAu;
+// The English names are the phrase keys.
+constexpr std::array<const char*, 9> kGexLevelNames{
+    "Call Wall", "Put Wall", "Gamma Flip", "Max Pain", "Vol Trigger", "Exp Move +", "Exp Move -", "Vanna", "Charm",
+};
 
 uint32_t alphaByte(int alpha) { return uint32_t(std::clamp(alpha, 0, 255)) << 24; }
 
@@ -63,7 +69,8 @@ float markerFontSize(const QFont& font)
 // QString::asprintf formats numbers in the C locale whatever the user's locale is.
 QString markerText(const QString& label, double price, int precision)
 {
-    return QString::asprintf(kMarkerFormat, label.toUtf8().constData(), precision, price).left(kMaxMarkerText);
+    const QString text = QString::asprintf(kMarkerFormat, label.toUtf8().constData(), precision, price);
+    return leftGraphemes(text, kMaxMarkerText);
 }
 
 QFont captionFont(bool bold, qreal pointSize)
@@ -105,6 +112,43 @@ uint32_t gexLevelColor(int type)
     if (type < 0 || type >= int(kGexLevelColors.size()))
         return kOtherGexLevelColor;
     return kGexLevelColors[std::size_t(type)];
+}
+
+QString leftGraphemes(const QString& text, int count)
+{
+    if (text.size() <= count)
+        return text;
+    QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, text);
+    qsizetype cut = 0;
+    for (int taken = 0; taken < count; ++taken) {
+        const qsizetype next = graphemes.toNextBoundary();
+        if (next < 0)
+            break;
+        cut = next;
+    }
+    return text.left(cut);
+}
+
+QString gexLevelName(int type)
+{
+    const bool known = type >= 0 && type < int(kGexLevelNames.size());
+    return translate(QString::fromLatin1(known ? kGexLevelNames[std::size_t(type)] : "GEX"));
+}
+
+QString gexLevelLabel(const DorizarGexLevel& level)
+{
+    const bool known = level.type >= 0 && level.type < int(kGexLevelNames.size());
+    if (!known)
+        return translateOrKeep(level.label);
+    if (currentLanguage() == QLatin1String("en"))
+        return level.label;
+    return gexLevelName(level.type).toUpper();
+}
+
+QString gexLevelText(const DorizarGexLevel& level, int precision)
+{
+    return leftGraphemes(gexLevelLabel(level) + QLatin1Char(' ') + QString::number(level.price, 'f', precision),
+                         kGexLevelTextChars);
 }
 
 namespace {

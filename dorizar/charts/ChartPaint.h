@@ -3,6 +3,7 @@
 // beyond the visible price range, kit text, a vertical fade and the snapshot caption.
 #pragma once
 
+#include "marketdata/DorizarGexLevel.h"
 #include "ui/ArgbColor.h"
 #include "ui/SkiaText.h"
 
@@ -41,6 +42,18 @@ uint32_t skPositiveColor(int alpha);
 uint32_t skNegativeColor(int alpha);
 // Line colour of a gamma level by its type (0 call wall ... 8 charm).
 uint32_t gexLevelColor(int type);
+// The text's first `count` graphemes: a cut never parts a letter from its marks nor
+// splits a surrogate pair.
+QString leftGraphemes(const QString& text, int count);
+// A gamma level's name in the language shown ("Call Wall" ... "Charm", "GEX" for others).
+QString gexLevelName(int type);
+// What a chart writes beside a gamma level: the level's own label in English ("GEX FLIP",
+// "EM+"), else its name in the language shown in capitals, as the gamma profile writes it.
+// The label of a type this build does not know is kept, translated when it has a row.
+QString gexLevelLabel(const DorizarGexLevel& level);
+// "label price" as a level's line writes it, at most kGexLevelTextChars graphemes.
+inline constexpr int kGexLevelTextChars = 95;
+QString gexLevelText(const DorizarGexLevel& level, int precision);
 
 // A horizontal or vertical line in `pen`, the same pixels as drawLine. With a flat-capped
 // 1-pixel cosmetic pen, no antialiasing and whole-pixel scaling, a solid line becomes fills

@@ -10,7 +10,6 @@
 #include <mutex>
 
 #include "ui/SkiaText.h"
-#include "ui/Translate.h"
 #include "ui/Typefaces.h"
 
 namespace veltrane {
@@ -172,23 +171,23 @@ double depthBarShade(double r)
 namespace {
 
 struct GexLevelStyle {
-    const char* name;
     uint32_t dark;
     uint32_t light;
 };
 
+// In type order, call wall first (names in charts/ChartPaint).
 constexpr std::array<GexLevelStyle, 9> kGexLevels{{
-    {"Call Wall", 0xffff4040u, 0xffb91c1cu},
-    {"Put Wall", 0xff40ff80u, 0xff15803du},
-    {"Gamma Flip", 0xffffa040u, 0xffb45309u},
-    {"Max Pain", 0xffd060d0u, 0xffa21cafu},
-    {"Vol Trigger", 0xffffd040u, 0xff854d0eu},
-    {"Exp Move +", 0xff6fbfb8u, 0xff0f766eu},
-    {"Exp Move -", 0xff6fbfb8u, 0xff0f766eu},
-    {"Vanna", 0xffb08ae0u, 0xff6d28d9u},
-    {"Charm", 0xffd9b36bu, 0xff92400eu},
+    {0xffff4040u, 0xffb91c1cu},
+    {0xff40ff80u, 0xff15803du},
+    {0xffffa040u, 0xffb45309u},
+    {0xffd060d0u, 0xffa21cafu},
+    {0xffffd040u, 0xff854d0eu},
+    {0xff6fbfb8u, 0xff0f766eu},
+    {0xff6fbfb8u, 0xff0f766eu},
+    {0xffb08ae0u, 0xff6d28d9u},
+    {0xffd9b36bu, 0xff92400eu},
 }};
-constexpr GexLevelStyle kOtherGexLevel{"GEX", 0xff9aa0aau, 0xff5c6270u};
+constexpr GexLevelStyle kOtherGexLevel{0xff9aa0aau, 0xff5c6270u};
 
 const GexLevelStyle& gexStyle(int type)
 {
@@ -196,12 +195,6 @@ const GexLevelStyle& gexStyle(int type)
 }
 
 } // namespace
-
-QString gexLevelName(int type)
-{
-    const bool known = type >= 0 && type < int(kGexLevels.size());
-    return translate(QString::fromLatin1(known ? kGexLevels[std::size_t(type)].name : kOtherGexLevel.name));
-}
 
 uint32_t gexLevelColorDark(int type)
 {

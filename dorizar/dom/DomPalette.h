@@ -101,8 +101,6 @@ uint32_t contrastTextColor(uint32_t background);
 // Bar shade for a 0..1 size ratio; follows the palette that is active.
 double depthBarShade(double r);
 
-// A gamma level's name in the language shown.
-QString gexLevelName(int type);
 uint32_t gexLevelColorDark(int type);
 uint32_t gexLevelColorLight(int type);
 

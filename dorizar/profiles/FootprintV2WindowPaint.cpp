@@ -552,13 +552,11 @@ void FootprintV2Window::drawLevelLines(QPainter& canvas, const FootprintFrame& f
             canvas.setPen(QPen(footprintArgb(color), 1));
             canvas.drawLine(QPointF(kFootprintBarsLeft, line), QPointF(right, line));
             canvas.setRenderHint(QPainter::Antialiasing, false);
-            const std::string text =
-                footprintFormat("%s %.*f", level.label.toUtf8().constData(), frame.precision, level.price);
-            drawFootprintTextRight(canvas, text, right - 4, line - 1.5f, font, color);
+            drawFootprintTextRight(canvas, gexLevelText(level, frame.precision).toStdString(), right - 4, line - 1.5f, font, color);
             continue;
         }
         const bool above = y < kFootprintPlotTop;
-        drawOffscreenLevelMarker(&canvas, markerFont, level.label, level.price, color, above,
+        drawOffscreenLevelMarker(&canvas, markerFont, gexLevelLabel(level), level.price, color, above,
                                  above ? aboveSlot++ : belowSlot++, kFootprintBarsLeft, right, kFootprintPlotTop, plotBottom,
                                  frame.precision);
     }

@@ -585,10 +585,10 @@ void TpoV2Window::drawLevelMarkers(QPainter& canvas, float axisLeft, float botto
     const SkFont font = tpoMono(11);
     int above = 0;
     int below = 0;
-    char text[80];
     for (const DorizarGexLevel& level : std::as_const(levelMarkers)) {
         const uint32_t color = gexLevelColor(level.type);
-        std::snprintf(text, sizeof text, "%s %.*f", level.label.toUtf8().constData(), decimals, level.price);
+        const QByteArray utf8 = gexLevelText(level, decimals).toUtf8();
+        const char* text = utf8.constData();
         const float y = priceToY(level.price);
         if (y >= kTpoTop && y <= bottom) {
             const float yy = std::round(y) + 0.5f;

@@ -3,14 +3,18 @@
 // ladder's bars, walls, diamonds, triangles and title.
 #include "ChartProfileFixture.h"
 #include "OverlayPaintProbe.h"
+#include "PaintRecording.h"
 
 #include "charts/ChartPaint.h"
 #include "charts/GexConfluence.h"
 #include "marketdata/DepthBook.h"
 #include "marketdata/PriceFormat.h"
 #include "ui/ArgbColor.h"
+#include "ui/Translate.h"
 
 #include <QPainter>
+#include <QScopeGuard>
+#include <QTextBoundaryFinder>
 #include <QThreadPool>
 
 #include <gtest/gtest.h>
@@ -380,7 +384,7 @@ TEST_F(ChartGammaTest, ALabelRedrawnUnchangedIsTheSameAndAChangedOneShowsItsNewT
     EXPECT_EQ(levelsImage(c), first) << "the first level again";
 }
 
-TEST_F(ChartGammaTest, ALabelTextIsCutTo95Bytes)
+TEST_F(ChartGammaTest, ALabelTextIsCutTo95Characters)
 {
     ChartCanvasV3& c = gammaChart();
     const QString label = QString(120, QLatin1Char('W'));
@@ -388,6 +392,143 @@ TEST_F(ChartGammaTest, ALabelTextIsCutTo95Bytes)
     levelsImage(c);
     ASSERT_EQ(c.gexLabelsDrawn().size(), 1);
     EXPECT_EQ(c.gexLabelsDrawn().front().text, label.left(95).toLatin1());
+}
+
+// The texts a recording holds whose baseline is within a pixel of `baseline`, with their
+// spaces left out: a label in two scripts is painted as one run per font, in visual order.
+QStringList inkRunsAt(const testing_support::PaintRecord& record, double baseline)
+{
+    QStringList runs;
+    for (const testing_support::PaintedText& item : record.texts) {
+        const QString ink = item.text.simplified().remove(QLatin1Char(' '));
+        if (std::abs(item.at.y() - baseline) <= 1 && !ink.isEmpty())
+            runs << ink;
+    }
+    return runs;
+}
+
+// Whether the runs are the text's pieces, each once: every run a piece of it, and together
+// all of its letters.
+bool runsSpell(const QStringList& runs, const QString& text)
+{
+    QString letters = text;
+    letters.remove(QLatin1Char(' '));
+    QString joined;
+    for (const QString& run : runs) {
+        if (!letters.contains(run))
+            return false;
+        joined += run;
+    }
+    std::sort(letters.begin(), letters.end());
+    std::sort(joined.begin(), joined.end());
+    return joined == letters;
+}
+
+// The chart names a gamma level in the language shown, on its line in view and on its
+// marker at the edge, in the capitals of the gamma profile; English keeps the feed's label.
+TEST_F(ChartGammaTest, GammaLabelsNameTheLevelInTheLanguageShown)
+{
+    const auto restoreEnglish = qScopeGuard([] { setLanguage(QStringLiteral("en")); });
+    struct Case {
+        const char* language;
+        const char* feedLabel;
+        int type;
+        const char* shown;
+    };
+    const Case cases[] = {
+        {"en", "GEX FLIP", DorizarGexLevel::GammaFlip, "GEX FLIP"},
+        {"en", "EM+", DorizarGexLevel::ExpectedMoveUp, "EM+"},
+        {"de", "VOL TRG", DorizarGexLevel::VolTrigger, "VOL-TRIGGER"},
+        {"de", "EM+", DorizarGexLevel::ExpectedMoveUp, "EXP. MOVE +"},
+        {"ja", "GEX FLIP", DorizarGexLevel::GammaFlip, "ガンマフリップ"},
+        {"ja", "CALL WALL", DorizarGexLevel::CallWall, "コールウォール"},
+        {"ar", "PUT WALL", DorizarGexLevel::PutWall, "جدار خيارات البيع"},
+        {"ar", "MAX PAIN", DorizarGexLevel::MaxPain, "الألم الأقصى"},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(std::string(k.language) + " " + k.feedLabel);
+        setLanguage(QLatin1String(k.language));
+        ChartCanvasV3& c = gammaChart();
+        c.setGexLevels({gexLevel(5003.5, k.feedLabel, k.type), gexLevel(6000, k.feedLabel, k.type)});
+        const QImage image = levelsImage(c);
+        testing_support::RecordingDevice device(c.size());
+        testing_support::recordPaint(device, [&](QPainter& p) { c.paintGexLevels(p); });
+        const QString name = QString::fromUtf8(k.shown);
+        const QString text = name + QLatin1Char(' ') + priceText(c, 5003.5);
+        ASSERT_EQ(c.gexLabelsDrawn().size(), 1);
+        const ChartCanvasV3::GexLabel& label = c.gexLabelsDrawn().front();
+        EXPECT_EQ(QString::fromUtf8(label.text.left(label.baseLength)), text);
+        ASSERT_TRUE(label.shown);
+        EXPECT_TRUE(showsOverlayText(image, text, label.x + 3, std::round(label.labelY) + 3, kGexLabelPt,
+                                     gexLevelColor(k.type)))
+            << "the line's label";
+
+        const QString marker = name + QLatin1Char(' ') + priceText(c, 6000);
+        bool markerShown = false;
+        for (const testing_support::PaintedText& item : device.record().texts) {
+            if (item.at.y() < c.plotGeometry().top + 20 && runsSpell(inkRunsAt(device.record(), item.at.y()), marker))
+                markerShown = true;
+        }
+        EXPECT_TRUE(markerShown) << "the marker of the level above the range";
+    }
+}
+
+// No replacement character and no half of a surrogate pair.
+bool holdsWholeCharacters(const QString& text)
+{
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar ch = text.at(i);
+        if (ch == QChar::ReplacementCharacter)
+            return false;
+        if (ch.isHighSurrogate() && !(i + 1 < text.size() && text.at(i + 1).isLowSurrogate()))
+            return false;
+        if (ch.isLowSurrogate() && !(i > 0 && text.at(i - 1).isHighSurrogate()))
+            return false;
+    }
+    return true;
+}
+
+// A label longer than the cut, in scripts whose letters carry combining marks or sit
+// beyond the basic plane, loses whole graphemes only, on its line and on its edge marker.
+TEST_F(ChartGammaTest, ALongLabelIsCutBetweenGraphemes)
+{
+    struct Case {
+        const char* name;
+        QString label;
+    };
+    const Case cases[] = {
+        {"Arabic letters with their vowel marks", QString::fromUtf8("\u0628\u064E").repeated(120)},
+        {"kana with a combining voiced mark", QString::fromUtf8("\u304B\u3099").repeated(120)},
+        {"ideographs beyond the basic plane", QString::fromUtf8("\U00020B9F").repeated(120)},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        ChartCanvasV3& c = gammaChart();
+        DorizarGexLevel inView = gexLevel(5003.5, "", 42);
+        inView.label = k.label;
+        DorizarGexLevel above = gexLevel(6000, "", 42);
+        above.label = k.label;
+        c.setGexLevels({inView, above});
+        testing_support::RecordingDevice device(c.size());
+        testing_support::recordPaint(device, [&](QPainter& p) { c.paintGexLevels(p); });
+        ASSERT_EQ(c.gexLabelsDrawn().size(), 1);
+        const QString cut = QString::fromUtf8(c.gexLabelsDrawn().front().text);
+        ASSERT_FALSE(cut.isEmpty());
+        EXPECT_TRUE(holdsWholeCharacters(cut));
+        EXPECT_TRUE(k.label.startsWith(cut));
+        QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, k.label);
+        graphemes.setPosition(cut.size());
+        EXPECT_TRUE(graphemes.isAtBoundary()) << "cut after " << cut.size() << " of " << k.label.size();
+
+        bool markerDrawn = false;
+        for (const testing_support::PaintedText& item : device.record().texts) {
+            if (item.text.isEmpty())
+                continue;
+            markerDrawn = true;
+            EXPECT_TRUE(holdsWholeCharacters(item.text)) << "the marker's text";
+        }
+        EXPECT_TRUE(markerDrawn);
+    }
 }
 
 TEST_F(ChartGammaTest, ALabelTooCloseToTheOneAboveMovesDownElevenPixelsAndTheLinesStay)

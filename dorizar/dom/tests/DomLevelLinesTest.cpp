@@ -1,5 +1,6 @@
 // Reference lines across the ladder: the seed's suffix, the VWAP and session POC lines and
 // the gamma levels, inside the view as lines and outside as stacked edge markers.
+#include "charts/ChartPaint.h"
 #include "dom/DomPalette.h"
 
 #include "DomTestSupport.h"

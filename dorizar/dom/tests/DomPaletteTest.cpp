@@ -1,3 +1,4 @@
+#include "charts/ChartPaint.h"
 #include "dom/DomPalette.h"
 
 #include "DomTestSupport.h"

@@ -4,6 +4,7 @@
 #include "panels/gamma/GexProfileWindow.h"
 
 #include "dom/DomHeaderStrip.h"
+#include "charts/ChartPaint.h"
 #include "dom/DomPalette.h"
 #include "panels/gamma/GexProfileKit.h"
 #include "settings/DisplayZone.h"
