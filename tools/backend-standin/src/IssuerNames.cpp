@@ -155,6 +155,24 @@ TapeRandom dailyRandom(const HttpRequest& request, const Market& market)
     return requestRandom(market.seed(), request, uint64_t(standinToday(market.nowMs()).toJulianDay()));
 }
 
+TapeRandom datedRandom(uint32_t seed, const QString& subject, const QDate& day)
+{
+    return TapeRandom(tapeSeed(seed, subject, uint64_t(day.toJulianDay())));
+}
+
+std::vector<QDate> datedBusinessDays(uint32_t seed, const QString& subject, int64_t nowMs, double share, int windowDays)
+{
+    const QDate today = standinToday(nowMs);
+    const QString key = subject + QStringLiteral(" days");
+    std::vector<QDate> days;
+    for (int back = 0; back < windowDays; ++back) {
+        const QDate day = businessDayBefore(today, back);
+        if (datedRandom(seed, key, day).uniform() < share)
+            days.push_back(day);
+    }
+    return days;
+}
+
 std::vector<QDate> recentBusinessDays(TapeRandom& random, int64_t nowMs, int count, int windowDays)
 {
     std::vector<int> back;

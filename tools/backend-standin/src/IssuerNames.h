@@ -51,6 +51,14 @@ QDate businessDayAfter(const QDate& today, int ahead);
 // day for one seed, a new one the next day, as the feeds behind these tables refresh daily.
 TapeRandom dailyRandom(const HttpRequest& request, const Market& market);
 
+// The generator of a subject's records of one day ("insider AAPL"): drawn from the seed and
+// the date alone, so a past day's records read the same at every clock.
+TapeRandom datedRandom(uint32_t seed, const QString& subject, const QDate& day);
+
+// The business days among the `windowDays` up to today on which a subject has a record, each
+// day in with odds `share` drawn from its own date, newest first.
+std::vector<QDate> datedBusinessDays(uint32_t seed, const QString& subject, int64_t nowMs, double share, int windowDays);
+
 // `count` business days drawn from the `windowDays` business days up to today, newest first.
 std::vector<QDate> recentBusinessDays(TapeRandom& random, int64_t nowMs, int count, int windowDays);
 
