@@ -173,21 +173,6 @@ std::vector<QDate> datedBusinessDays(uint32_t seed, const QString& subject, int6
     return days;
 }
 
-std::vector<QDate> recentBusinessDays(TapeRandom& random, int64_t nowMs, int count, int windowDays)
-{
-    std::vector<int> back;
-    back.reserve(size_t(count));
-    for (int i = 0; i < count; ++i)
-        back.push_back(int(random.below(windowDays)));
-    std::sort(back.begin(), back.end());
-    const QDate today = standinToday(nowMs);
-    std::vector<QDate> days;
-    days.reserve(back.size());
-    for (const int steps : back)
-        days.push_back(businessDayBefore(today, steps));
-    return days;
-}
-
 QString compactDollars(double amount)
 {
     const double size = amount < 0 ? -amount : amount;

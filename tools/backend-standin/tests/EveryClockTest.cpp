@@ -4,7 +4,9 @@
 
 #include "CompanyReplies.h"
 #include "DirectFeedReplies.h"
+#include "EventsReplies.h"
 #include "ExchangeDays.h"
+#include "FilingsReplies.h"
 #include "Instrument.h"
 #include "MarketClass.h"
 #include "MarketState.h"
@@ -171,6 +173,30 @@ TEST(EveryClockTest, EveryFilingAndAnalystActionOfADateReadsTheSameAtEveryClock)
     ASSERT_EQ(funds[0].size(), funds[1].size());
     for (qsizetype i = 0; i < funds[0].size(); ++i)
         EXPECT_EQ(funds[0][i], funds[1][i]) << funds[0][i].value("name").toString().toStdString();
+}
+
+// Every dated events and filings tape lists the same records for a date in session and at the
+// weekend after (a wire's "MM-dd" date is a date of the last weeks).
+TEST(EveryClockTest, EveryDatedTapeListsTheSameRecordsForADateAtEveryClock)
+{
+    const QStringList paths = datedEventPaths() + datedFilingPaths();
+    ASSERT_GT(paths.size(), 8);
+    QList<QJsonObject> answers[2];
+    for (const int at : {0, 1})
+        answers[at] = testing::getJsonAll(*startStandinAt(at == 0 ? kWednesdayMs : kNextSundayMs), paths);
+    for (qsizetype i = 0; i < paths.size(); ++i) {
+        const QJsonObject& answer = answers[0][i];
+        const auto listed = std::find_if(answer.begin(), answer.end(), [](const QJsonValue& value) {
+            return value.isArray() && !value.toArray().isEmpty() && value.toArray().first().toObject().contains("date");
+        });
+        ASSERT_NE(listed, answer.end()) << paths[i].toStdString();
+        const QJsonArray first = listed.value().toArray();
+        const QJsonArray second = answers[1][i].value(listed.key()).toArray();
+        EXPECT_GT(expectSameRecordsOnSharedDates(datedRecords(first, "date"), datedRecords(second, "date"),
+                                                 paths[i].toStdString()),
+                  5)
+            << paths[i].toStdString();
+    }
 }
 
 // Every index of Cboe's history files reads one row for a date, in session and at the weekend.
