@@ -173,7 +173,8 @@ struct CboeIndex {
 };
 
 // The VIX family closes where the market state has it on each day, its curve rising from 9
-// days to a year; the others keep their usual levels.
+// days to a year; the others wander about their usual levels, each day's close drawn from its
+// date alone, so a date reads one close whichever day the file is fetched.
 constexpr CboeIndex kCboeIndices[] = {
     {"VIX9D", 0.0, true, &VolatilityCloses::vix9d}, {"VIX", 0.0, true, &VolatilityCloses::vix},
     {"VIX3M", 0.0, true, &VolatilityCloses::vix3m}, {"VIX6M", 0.0, true, &VolatilityCloses::vix6m},
@@ -198,11 +199,10 @@ HttpReply cboeHistoryReply(Market& market, const QString& symbol)
         TapeRandom shared(tapeSeed(market.seed(), QStringLiteral("cboe vol day"), uint64_t(day.toJulianDay())));
         return index.level * (1.0 + shared.normal() * 0.06 + draw.normal() * 0.015);
     };
-    const double scale = index.held ? 1.0 : index.level / walkedClose(days.last());
     QDate previousDay = openDayBefore(days.first());
     for (const QDate& day : days) {
         const auto closeOn = [&](const QDate& on) {
-            return index.held ? marketStateOn(market.seed(), on).volatility.*index.held : walkedClose(on) * scale;
+            return index.held ? marketStateOn(market.seed(), on).volatility.*index.held : walkedClose(on);
         };
         TapeRandom draw(tapeSeed(market.seed(), QString::fromLatin1(index.symbol) + QStringLiteral(" open"),
                                  uint64_t(day.toJulianDay())));
@@ -314,6 +314,14 @@ HttpReply caisoSingleZipReply(Market& market, const HttpRequest& request)
     const QString name = QStringLiteral("%1_%1_RTM_LMP_GRP_N_N_v3_csv.csv")
                              .arg(QDateTime::fromSecsSinceEpoch(endS, QTimeZone::utc()).toString(QStringLiteral("yyyyMMdd")));
     return textReply(zipArchiveBytes({ZipEntrySpec{name, csv, false}}), "application/x-zip-compressed");
+}
+
+QStringList cboeHistoryIndices()
+{
+    QStringList indices;
+    for (const CboeIndex& index : kCboeIndices)
+        indices << QString::fromLatin1(index.symbol);
+    return indices;
 }
 
 std::optional<HttpReply> directFeedFileReply(const HttpRequest& request, Market& market)

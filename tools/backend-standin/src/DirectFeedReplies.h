@@ -4,6 +4,8 @@
 
 #include "HttpMessage.h"
 
+#include <QStringList>
+
 #include <optional>
 
 namespace veltrane::standin {
@@ -39,6 +41,8 @@ HttpReply coinGeckoMarketsReply(Market& market, const HttpRequest& request);
 HttpReply caisoSingleZipReply(Market& market, const HttpRequest& request);
 // Cboe's "/api/global/us_indices/daily_prices/<index>_History.csv" for VIX9D, VIX, VIX3M,
 // VIX6M, VIX1Y (date, open, high, low, close) and VVIX, SKEW, DSPX (date, value).
+// The indices Cboe's history files are offered for.
+QStringList cboeHistoryIndices();
 // The families' form of the file paths (NYISO's and Cboe's), nothing for others.
 std::optional<HttpReply> directFeedFileReply(const HttpRequest& request, Market& market);
 

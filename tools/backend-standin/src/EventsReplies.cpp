@@ -46,12 +46,11 @@ bool midOrLatePhase(const QString& phase)
            phase.contains(QLatin1String("P4"));
 }
 
-QJsonObject trialSetbacksDocument(TapeRandom& random, int64_t nowMs)
+QJsonObject trialSetbacksDocument(uint32_t seed, const QString& subject, int64_t nowMs)
 {
-    const int count = 22 + int(random.below(10));
     QJsonArray rows;
     int late = 0;
-    for (const QDate& day : recentBusinessDays(random, nowMs, count, 21)) {
+    const int count = forEachDatedRecord(seed, subject, nowMs, 36.0 / 21.0, 21, [&](const QDate& day, TapeRandom& random) {
         const QString phase = QString::fromUtf8(pickOf(random, kTrialPhases));
         late += midOrLatePhase(phase) ? 1 : 0;
         const QString title = QString::fromUtf8(pickOf(random, kTrialDesigns))
@@ -61,7 +60,7 @@ QJsonObject trialSetbacksDocument(TapeRandom& random, int64_t nowMs)
                                 {QStringLiteral("status"), QString::fromUtf8(pickOf(random, kTrialStatuses))},
                                 {QStringLiteral("sponsor"), inventedIssuer(random, IssuerKind::Biotech).name},
                                 {QStringLiteral("title"), title}});
-    }
+    });
     return {{QStringLiteral("rows"), rows}, {QStringLiteral("count"), count}, {QStringLiteral("phase_late"), late}};
 }
 
@@ -162,10 +161,10 @@ constexpr const char* kSpeechTopics[] = {
     "Lessons from the recent disinflation",           "Global spillovers and the strong dollar",
 };
 
-QJsonObject centralBanksDocument(TapeRandom& random, int64_t nowMs)
+QJsonObject centralBanksDocument(uint32_t seed, const QString& subject, int64_t nowMs)
 {
     QJsonArray speeches;
-    for (const QDate& day : recentBusinessDays(random, nowMs, 22, 30)) {
+    forEachDatedRecord(seed, subject, nowMs, 30.0 / 30.0, 30, [&](const QDate& day, TapeRandom& random) {
         const std::span<const Official> officials = centralBankOfficials();
         const Official& speaker = officials[size_t(random.below(int64_t(officials.size())))];
         const QString name = QStringLiteral("%1, %2").arg(QLatin1String(speaker.surname), QLatin1String(speaker.bank));
@@ -174,7 +173,7 @@ QJsonObject centralBanksDocument(TapeRandom& random, int64_t nowMs)
                                     // Month and day: the wires' date column is narrow.
                                     {QStringLiteral("date"), day.toString(QStringLiteral("MM-dd"))},
                                     {QStringLiteral("link"), speechIndexOf(speaker.bank)}});
-    }
+    });
     return {{QStringLiteral("speeches"), speeches}};
 }
 
@@ -207,17 +206,17 @@ constexpr RegulatoryKind kRegulatoryKinds[] = {
      "https://www.federalregister.gov/agencies/federal-aviation-administration"},
 };
 
-QJsonObject regulatoryDocument(TapeRandom& random, int64_t nowMs)
+QJsonObject regulatoryDocument(uint32_t seed, const QString& subject, int64_t nowMs)
 {
     QJsonArray items;
-    for (const QDate& day : recentBusinessDays(random, nowMs, 26, 15)) {
+    forEachDatedRecord(seed, subject, nowMs, 34.0 / 15.0, 15, [&](const QDate& day, TapeRandom& random) {
         const RegulatoryKind& item = pickOf(random, kRegulatoryKinds);
         items.append(QJsonObject{{QStringLiteral("date"), day.toString(QStringLiteral("MM-dd"))},
                                  {QStringLiteral("agency"), QString::fromLatin1(item.agency)},
                                  {QStringLiteral("kind"), QString::fromLatin1(item.kind)},
                                  {QStringLiteral("title"), QString::fromUtf8(item.title)},
                                  {QStringLiteral("link"), QString::fromLatin1(item.link)}});
-    }
+    });
     return {{QStringLiteral("items"), items}};
 }
 
@@ -308,10 +307,10 @@ constexpr FdaAction kFdaActions[] = {
     {"RECALL_II", "Class II recall", "%1 recalled over a labelling error"},
 };
 
-QJsonObject fdaCatalystsDocument(TapeRandom& random, int64_t nowMs)
+QJsonObject fdaCatalystsDocument(uint32_t seed, const QString& subject, int64_t nowMs)
 {
     QJsonArray events;
-    for (const QDate& day : recentBusinessDays(random, nowMs, 24, 30)) {
+    forEachDatedRecord(seed, subject, nowMs, 34.0 / 30.0, 30, [&](const QDate& day, TapeRandom& random) {
         const FdaAction& action = pickOf(random, kFdaActions);
         const QString product = compoundCode(random);
         events.append(QJsonObject{{QStringLiteral("kind"), QString::fromLatin1(action.kind)},
@@ -319,7 +318,7 @@ QJsonObject fdaCatalystsDocument(TapeRandom& random, int64_t nowMs)
                                   {QStringLiteral("date"), day.toString(Qt::ISODate)},
                                   {QStringLiteral("company"), inventedIssuer(random, IssuerKind::Biotech).name},
                                   {QStringLiteral("detail"), QString::fromUtf8(action.detail).arg(product)}});
-    }
+    });
     return {{QStringLiteral("events"), events}};
 }
 
@@ -463,10 +462,10 @@ QString pipelineEventText(TapeRandom& random, const PipelineEvent& event)
     return pattern;
 }
 
-QJsonObject ipoPipelineDocument(TapeRandom& random, int64_t nowMs)
+QJsonObject ipoPipelineDocument(uint32_t seed, const QString& subject, int64_t nowMs)
 {
     QJsonArray rows;
-    for (const QDate& day : recentBusinessDays(random, nowMs, 22, 20)) {
+    forEachDatedRecord(seed, subject, nowMs, 34.0 / 20.0, 20, [&](const QDate& day, TapeRandom& random) {
         const Issuer issuer = inventedIssuer(random);
         const PipelineEvent& event = pickOf(random, kPipelineEvents);
         const QString text = pipelineEventText(random, event);
@@ -475,26 +474,41 @@ QJsonObject ipoPipelineDocument(TapeRandom& random, int64_t nowMs)
                                 {QStringLiteral("company"), issuer.name},
                                 {QStringLiteral("event"), text},
                                 {QStringLiteral("kind"), QString::fromLatin1(event.kind)}});
-    }
+    });
     return {{QStringLiteral("rows"), rows}};
 }
 
-using EventsDocument = QJsonObject (*)(TapeRandom&, int64_t nowMs, uint32_t seed);
+// A table drawn from the request's daily generator, or (a dated tape) from each record's day.
+using EventsDocument = QJsonObject (*)(TapeRandom& daily, int64_t nowMs, uint32_t seed, const QString& subject);
 
 struct EventsPath {
     const char* path;
     EventsDocument document;
+    bool dated = false;  // a tape of dated records, each drawn from its own day
 };
 
 constexpr EventsPath kEventsPaths[] = {
-    {"/api/panels/central-banks", [](TapeRandom& r, int64_t now, uint32_t) { return centralBanksDocument(r, now); }},
-    {"/api/panels/earnings-calendar", earningsCalendarDocument},
-    {"/api/panels/fda-catalysts", [](TapeRandom& r, int64_t now, uint32_t) { return fdaCatalystsDocument(r, now); }},
-    {"/api/panels/intel-screen", intelScreenDocument},
-    {"/api/panels/ipo-pipeline", [](TapeRandom& r, int64_t now, uint32_t) { return ipoPipelineDocument(r, now); }},
-    {"/api/panels/prediction-markets", [](TapeRandom& random, int64_t, uint32_t) { return predictionMarketsDocument(random); }},
-    {"/api/panels/regulatory", [](TapeRandom& r, int64_t now, uint32_t) { return regulatoryDocument(r, now); }},
-    {"/api/panels/trial-setbacks", [](TapeRandom& r, int64_t now, uint32_t) { return trialSetbacksDocument(r, now); }},
+    {"/api/panels/central-banks",
+     [](TapeRandom&, int64_t now, uint32_t seed, const QString& subject) { return centralBanksDocument(seed, subject, now); },
+     true},
+    {"/api/panels/earnings-calendar",
+     [](TapeRandom& r, int64_t now, uint32_t seed, const QString&) { return earningsCalendarDocument(r, now, seed); }},
+    {"/api/panels/fda-catalysts",
+     [](TapeRandom&, int64_t now, uint32_t seed, const QString& subject) { return fdaCatalystsDocument(seed, subject, now); },
+     true},
+    {"/api/panels/intel-screen",
+     [](TapeRandom& r, int64_t now, uint32_t seed, const QString&) { return intelScreenDocument(r, now, seed); }},
+    {"/api/panels/ipo-pipeline",
+     [](TapeRandom&, int64_t now, uint32_t seed, const QString& subject) { return ipoPipelineDocument(seed, subject, now); },
+     true},
+    {"/api/panels/prediction-markets",
+     [](TapeRandom& random, int64_t, uint32_t, const QString&) { return predictionMarketsDocument(random); }},
+    {"/api/panels/regulatory",
+     [](TapeRandom&, int64_t now, uint32_t seed, const QString& subject) { return regulatoryDocument(seed, subject, now); },
+     true},
+    {"/api/panels/trial-setbacks",
+     [](TapeRandom&, int64_t now, uint32_t seed, const QString& subject) { return trialSetbacksDocument(seed, subject, now); },
+     true},
 };
 
 }  // namespace
@@ -511,7 +525,7 @@ std::optional<HttpReply> eventsReply(const HttpRequest& request, Market& market)
     for (const EventsPath& candidate : kEventsPaths) {
         if (path == QLatin1String(candidate.path)) {
             TapeRandom random = dailyRandom(request, market);
-            return HttpReply::json(200, candidate.document(random, market.nowMs(), market.seed()));
+            return HttpReply::json(200, candidate.document(random, market.nowMs(), market.seed(), requestKey(request)));
         }
     }
     if (path != QLatin1String("/api/panels/wiki-buzz"))
@@ -519,6 +533,15 @@ std::optional<HttpReply> eventsReply(const HttpRequest& request, Market& market)
     return symbolTableReply(request, market, [&market](const QString& symbol, TapeRandom& random) {
         return HttpReply::json(200, wikiBuzzDocument(symbol, random, market.nowMs()));
     });
+}
+
+QStringList datedEventPaths()
+{
+    QStringList paths;
+    for (const EventsPath& candidate : kEventsPaths)
+        if (candidate.dated)
+            paths << QString::fromLatin1(candidate.path);
+    return paths;
 }
 
 QStringList predictionVenueNames()

@@ -163,25 +163,25 @@ IssuerKind issuerKindOf(FilingKind kind)
     }
 }
 
-// `count` rows on dates spread over the window, newest first; `fill` completes each row.
-QJsonArray datedRows(TapeRandom& random, int64_t nowMs, int count, int windowDays,
-                     const std::function<void(QJsonObject&)>& fill)
+// About `perDay` rows on each business day of the window, newest first, each day's drawn from
+// its own generator for `subject`; `fill` completes each row.
+QJsonArray datedRows(uint32_t seed, const QString& subject, int64_t nowMs, double perDay, int windowDays,
+                     const std::function<void(QJsonObject&, TapeRandom&)>& fill)
 {
     QJsonArray rows;
-    for (const QDate& day : recentBusinessDays(random, nowMs, count, windowDays)) {
+    forEachDatedRecord(seed, subject, nowMs, perDay, windowDays, [&](const QDate& day, TapeRandom& random) {
         QJsonObject row{{QStringLiteral("date"), day.toString(Qt::ISODate)}};
-        fill(row);
+        fill(row, random);
         rows.append(row);
-    }
+    });
     return rows;
 }
 
-QJsonObject filingsDocument(const FilingsTape& tape, TapeRandom& random, int64_t nowMs)
+QJsonObject filingsDocument(const FilingsTape& tape, uint32_t seed, const QString& subject, int64_t nowMs)
 {
-    const int count = 22 + int(random.below(12));
-    const int year = standinToday(nowMs).year();
     int fresh = 0;
-    const QJsonArray rows = datedRows(random, nowMs, count, tape.windowDays, [&](QJsonObject& row) {
+    const QJsonArray rows = datedRows(seed, subject, nowMs, 36.0 / tape.windowDays, tape.windowDays,
+                                      [&](QJsonObject& row, TapeRandom& random) {
         const bool trade = tape.kind == FilingKind::TradeAction;
         const Issuer issuer = inventedIssuer(random, issuerKindOf(tape.kind));
         // Trade actions are the government's, not an issuer's: no ticker.
@@ -191,9 +191,12 @@ QJsonObject filingsDocument(const FilingsTape& tape, TapeRandom& random, int64_t
         row.insert(QStringLiteral("ticker"), listed ? issuer.ticker : QString());
         row.insert(QStringLiteral("company"),
                    trade ? QString::fromUtf8(pickOf(random, kTradeAgencies)) : issuer.name);
+        // A note's maturity counts from the year it was filed.
+        const int year = QDate::fromString(row.value(QStringLiteral("date")).toString(), Qt::ISODate).year();
         row.insert(QStringLiteral("detail"), filingDetail(tape.kind, random, year));
         row.insert(QStringLiteral("is_new"), isNew);
     });
+    const int count = int(rows.size());
     return {{QStringLiteral("rows"), rows},
             {QStringLiteral("total_count"), count},
             {QStringLiteral("new_count"), fresh},
@@ -202,11 +205,10 @@ QJsonObject filingsDocument(const FilingsTape& tape, TapeRandom& random, int64_t
             {QStringLiteral("footer"), QString::fromUtf8(tape.footer)}};
 }
 
-QJsonObject activistStakesDocument(TapeRandom& random, int64_t nowMs)
+QJsonObject activistStakesDocument(uint32_t seed, const QString& subject, int64_t nowMs)
 {
-    const int count = 20 + int(random.below(10));
     int fresh = 0;
-    const QJsonArray rows = datedRows(random, nowMs, count, 15, [&](QJsonObject& row) {
+    const QJsonArray rows = datedRows(seed, subject, nowMs, 34.0 / 15.0, 15, [&](QJsonObject& row, TapeRandom& random) {
         const Issuer issuer = inventedIssuer(random);
         const bool isNew = random.uniform() < 0.6;
         fresh += isNew ? 1 : 0;
@@ -216,7 +218,7 @@ QJsonObject activistStakesDocument(TapeRandom& random, int64_t nowMs)
         row.insert(QStringLiteral("detail"), QStringLiteral("%1% stake").arg(5.0 + random.uniform() * 9.0, 0, 'f', 1));
         row.insert(QStringLiteral("is_new"), isNew);
     });
-    return {{QStringLiteral("rows"), rows}, {QStringLiteral("total_count"), count}, {QStringLiteral("new_count"), fresh}};
+    return {{QStringLiteral("rows"), rows}, {QStringLiteral("total_count"), int(rows.size())}, {QStringLiteral("new_count"), fresh}};
 }
 
 struct AwardTape {
@@ -276,13 +278,11 @@ std::optional<HttpReply> filingsReply(const HttpRequest& request, Market& market
     const QString path = request.path();
     for (const FilingsTape& tape : kFilingsTapes) {
         if (path == QLatin1String(tape.path)) {
-            TapeRandom random = dailyRandom(request, market);
-            return HttpReply::json(200, filingsDocument(tape, random, market.nowMs()));
+            return HttpReply::json(200, filingsDocument(tape, market.seed(), requestKey(request), market.nowMs()));
         }
     }
     if (path == QLatin1String("/api/panels/activist-stakes")) {
-        TapeRandom random = dailyRandom(request, market);
-        return HttpReply::json(200, activistStakesDocument(random, market.nowMs()));
+        return HttpReply::json(200, activistStakesDocument(market.seed(), requestKey(request), market.nowMs()));
     }
     for (const AwardTape& tape : kAwardTapes) {
         if (path == QLatin1String(tape.path)) {
@@ -291,6 +291,14 @@ std::optional<HttpReply> filingsReply(const HttpRequest& request, Market& market
         }
     }
     return std::nullopt;
+}
+
+QStringList datedFilingPaths()
+{
+    QStringList paths;
+    for (const FilingsTape& tape : kFilingsTapes)
+        paths << QString::fromLatin1(tape.path);
+    return paths << QStringLiteral("/api/panels/activist-stakes");
 }
 
 std::optional<HttpReply> filingsFamilyReply(const HttpRequest& request, Market& market)

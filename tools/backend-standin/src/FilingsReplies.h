@@ -7,6 +7,8 @@
 #include "HttpMessage.h"
 #include "Market.h"
 
+#include <QStringList>
+
 #include <optional>
 
 namespace veltrane::standin {
@@ -17,5 +19,7 @@ std::optional<HttpReply> filingsFamilyReply(const HttpRequest& request, Market& 
 
 // Empty for a path that is neither a filings document nor an award tape.
 std::optional<HttpReply> filingsReply(const HttpRequest& request, Market& market);
+// The filings tapes of dated rows, each row drawn from its own day.
+QStringList datedFilingPaths();
 
 }  // namespace veltrane::standin

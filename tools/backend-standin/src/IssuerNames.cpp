@@ -155,18 +155,21 @@ TapeRandom dailyRandom(const HttpRequest& request, const Market& market)
     return requestRandom(market.seed(), request, uint64_t(standinToday(market.nowMs()).toJulianDay()));
 }
 
-std::vector<QDate> recentBusinessDays(TapeRandom& random, int64_t nowMs, int count, int windowDays)
+TapeRandom datedRandom(uint32_t seed, const QString& subject, const QDate& day)
 {
-    std::vector<int> back;
-    back.reserve(size_t(count));
-    for (int i = 0; i < count; ++i)
-        back.push_back(int(random.below(windowDays)));
-    std::sort(back.begin(), back.end());
+    return TapeRandom(tapeSeed(seed, subject, uint64_t(day.toJulianDay())));
+}
+
+std::vector<QDate> datedBusinessDays(uint32_t seed, const QString& subject, int64_t nowMs, double share, int windowDays)
+{
     const QDate today = standinToday(nowMs);
+    const QString key = subject + QStringLiteral(" days");
     std::vector<QDate> days;
-    days.reserve(back.size());
-    for (const int steps : back)
-        days.push_back(businessDayBefore(today, steps));
+    for (int back = 0; back < windowDays; ++back) {
+        const QDate day = businessDayBefore(today, back);
+        if (datedRandom(seed, key, day).uniform() < share)
+            days.push_back(day);
+    }
     return days;
 }
 

@@ -11,6 +11,7 @@
 #include <QDate>
 #include <QString>
 
+#include <cmath>
 #include <cstdint>
 #include <span>
 #include <vector>
@@ -51,8 +52,35 @@ QDate businessDayAfter(const QDate& today, int ahead);
 // day for one seed, a new one the next day, as the feeds behind these tables refresh daily.
 TapeRandom dailyRandom(const HttpRequest& request, const Market& market);
 
-// `count` business days drawn from the `windowDays` business days up to today, newest first.
-std::vector<QDate> recentBusinessDays(TapeRandom& random, int64_t nowMs, int count, int windowDays);
+// The generator of a subject's records of one day ("insider AAPL"): drawn from the seed and
+// the date alone, so a past day's records read the same at every clock.
+TapeRandom datedRandom(uint32_t seed, const QString& subject, const QDate& day);
+
+// The business days among the `windowDays` up to today on which a subject has a record, each
+// day in with odds `share` drawn from its own date, newest first.
+std::vector<QDate> datedBusinessDays(uint32_t seed, const QString& subject, int64_t nowMs, double share, int windowDays);
+
+// The records of a dated tape over the `windowDays` business days up to today, about `perDay`
+// on each, newest day first: each day's count and records come from that day's own generator
+// for `subject`, so a past day reads the same records at every clock. Returns the count.
+template <typename Fill>
+int forEachDatedRecord(uint32_t seed, const QString& subject, int64_t nowMs, double perDay, int windowDays, Fill fill)
+{
+    const QDate today = standinToday(nowMs);
+    int records = 0;
+    for (int back = 0; back < windowDays; ++back) {
+        const QDate day = businessDayBefore(today, back);
+        TapeRandom random = datedRandom(seed, subject, day);
+        // A Poisson count of the day's records.
+        double odds = random.uniform();
+        int count = 0;
+        for (const double floor = std::exp(-perDay); odds > floor; odds *= random.uniform())
+            ++count;
+        for (int i = 0; i < count; ++i, ++records)
+            fill(day, random);
+    }
+    return records;
+}
 
 // The answer of a table about one symbol: 400 with the reason when the request has no
 // acceptable "symbol", else `build(symbol, random)` with the request's daily generator.

@@ -40,12 +40,16 @@ const char* drawTrade(TapeRandom& random)
     return kInsiderTrades[0].code;
 }
 
-QJsonObject insiderDocument(const QString& symbol, TapeRandom& random, uint32_t seed, int64_t nowMs)
+QJsonObject insiderDocument(const QString& symbol, uint32_t seed, int64_t nowMs)
 {
     const Instrument instrument = instrumentFor(symbol);
+    // The company's insiders and each day's filings come from the symbol and the day, not the
+    // day asked: a filing reads the same at every clock.
+    TapeRandom people(tapeSeed(seed, QStringLiteral("insiders ") + symbol));
     std::vector<QString> insiders;
     for (int i = 0; i < 8; ++i)
-        insiders.push_back(inventedPerson(random));
+        insiders.push_back(inventedPerson(people));
+    const QString subject = QStringLiteral("insider ") + symbol;
     const QDate today = standinToday(nowMs);
     QJsonArray events;
     int buys = 0;
@@ -54,7 +58,8 @@ QJsonObject insiderDocument(const QString& symbol, TapeRandom& random, uint32_t 
     double sold = 0;
     QSet<QString> buyers;
     QSet<QString> sellers;
-    for (const QDate& day : recentBusinessDays(random, nowMs, 24 + int(random.below(10)), 90)) {
+    for (const QDate& day : datedBusinessDays(seed, subject, nowMs, 0.35, 90)) {
+        TapeRandom random = datedRandom(seed, subject, day);
         const size_t who = size_t(random.below(int64_t(insiders.size())));
         const QString code = QString::fromLatin1(drawTrade(random));
         const bool sale = code == QLatin1String("OPENMARKETSELL") || code == QLatin1String("GIFT");
@@ -119,7 +124,8 @@ QJsonObject analystDocument(const QString& symbol, TapeRandom& random, uint32_t 
     const StandinCompany* company = standinCompanyFor(symbol);
     const Instrument instrument = instrumentFor(symbol);
     const double price = std::round(lastCloseOf(symbol, seed, nowMs) * 100.0) / 100.0;
-    const double targetOverPrice = company ? company->targetOverPrice : 1.0 + random.normal() * 0.1;
+    TapeRandom lean(tapeSeed(seed, QStringLiteral("analyst target ") + symbol));
+    const double targetOverPrice = company ? company->targetOverPrice : 1.0 + lean.normal() * 0.1;
     const double tilt = std::clamp((targetOverPrice - 1.0) * 5.0, -1.0, 1.0);
     QJsonObject consensus = ratingCounts(random, tilt);
     consensus.insert(QStringLiteral("target_mean"), std::round(price * targetOverPrice * 100.0) / 100.0);
@@ -127,16 +133,19 @@ QJsonObject analystDocument(const QString& symbol, TapeRandom& random, uint32_t 
     consensus.insert(QStringLiteral("target_low"), std::round(price * (targetOverPrice - 0.3) * 100.0) / 100.0);
     consensus.insert(QStringLiteral("last_price"), price);
 
+    // Each action is drawn from the symbol and its own day: it reads the same at every clock.
+    const QString subject = QStringLiteral("analyst ") + symbol;
     QJsonArray changes;
-    for (const QDate& day : recentBusinessDays(random, nowMs, 20, 120)) {
-        const int from = int(random.below(5));
-        const double draw = random.uniform();
+    for (const QDate& day : datedBusinessDays(seed, subject, nowMs, 0.25, 120)) {
+        TapeRandom dayRandom = datedRandom(seed, subject, day);
+        const int from = int(dayRandom.below(5));
+        const double draw = dayRandom.uniform();
         const int to = draw < 0.3 ? std::min(4, from + 1) : draw < 0.5 ? std::max(0, from - 1) : from;
         const char* action = to > from ? "UPGRADE" : to < from ? "DOWNGRADE" : draw < 0.85 ? "REITERATED" : "INITIATED";
         // Each target set against the price of its day.
-        const double prior = instrumentCloseOn(instrument, seed, day) * (targetOverPrice + random.normal() * 0.12);
-        const double next = prior * (1.0 + (to - from) * 0.08 + random.normal() * 0.04);
-        QJsonObject change{{QStringLiteral("firm"), QString::fromLatin1(pickOf(random, kResearchFirms))},
+        const double prior = instrumentCloseOn(instrument, seed, day) * (targetOverPrice + dayRandom.normal() * 0.12);
+        const double next = prior * (1.0 + (to - from) * 0.08 + dayRandom.normal() * 0.04);
+        QJsonObject change{{QStringLiteral("firm"), QString::fromLatin1(pickOf(dayRandom, kResearchFirms))},
                            {QStringLiteral("action"), QString::fromLatin1(action)},
                            {QStringLiteral("to_rating"), QString::fromLatin1(kRatingCodes[to])},
                            {QStringLiteral("date"), day.toString(Qt::ISODate)},
@@ -173,10 +182,18 @@ struct RosterFund {
     double bookValue;
 };
 
-// The 13F filers of the roster, the same all day for one seed.
+// The last quarter whose 13F reports are in: they are due 45 days after it ends.
+QDate reportedQuarterEnd(int64_t nowMs)
+{
+    const QDate filedBy = standinToday(nowMs).addDays(-45);
+    return QDate(filedBy.year(), ((filedBy.month() - 1) / 3) * 3 + 1, 1).addDays(-1);
+}
+
+// The 13F filers of the roster, drawn from the reported quarter: the same at every clock
+// until the next quarter's reports are in.
 std::vector<RosterFund> fundRoster(uint32_t seed, int64_t nowMs)
 {
-    TapeRandom random(tapeSeed(seed, QStringLiteral("fund-holdings roster"), uint64_t(standinToday(nowMs).toJulianDay())));
+    TapeRandom random(tapeSeed(seed, QStringLiteral("fund-holdings roster"), uint64_t(reportedQuarterEnd(nowMs).toJulianDay())));
     std::vector<RosterFund> funds;
     QSet<QString> names;
     while (int(funds.size()) < kRosterSize) {
@@ -199,11 +216,11 @@ QString quarterOf(const QDate& day)
     return QStringLiteral("%1-Q%2").arg(QString::number(day.year()), QString::number((day.month() - 1) / 3 + 1));
 }
 
-QJsonObject fundDocument(const RosterFund& fund, TapeRandom& random, int64_t nowMs)
+QJsonObject fundDocument(const RosterFund& fund, uint32_t seed, int64_t nowMs)
 {
-    // 13F reports are due 45 days after the quarter ends.
-    const QDate filedBy = standinToday(nowMs).addDays(-45);
-    const QDate quarterEnd = QDate(filedBy.year(), ((filedBy.month() - 1) / 3) * 3 + 1, 1).addDays(-1);
+    const QDate quarterEnd = reportedQuarterEnd(nowMs);
+    // A quarter's book is drawn from the filer and the quarter, one report at every clock.
+    TapeRandom random(tapeSeed(seed, QStringLiteral("fund-holdings ") + fund.cik, uint64_t(quarterEnd.toJulianDay())));
     QJsonArray holdings;
     const int positions = 30 + int(random.below(40));
     std::vector<double> values;
@@ -272,8 +289,7 @@ HttpReply fundHoldingsReply(const HttpRequest& request, const Market& market)
     const QString cik = request.queryItem(QStringLiteral("cik")).trimmed();
     for (const RosterFund& fund : roster) {
         if (fund.cik == cik) {
-            TapeRandom random = dailyRandom(request, market);
-            return HttpReply::json(200, fundDocument(fund, random, market.nowMs()));
+            return HttpReply::json(200, fundDocument(fund, market.seed(), market.nowMs()));
         }
     }
     return HttpReply::json(404, {{QStringLiteral("error"), QStringLiteral("no 13F filer with CIK %1").arg(cik.left(20))}});
@@ -290,7 +306,7 @@ std::optional<HttpReply> ownershipReply(const HttpRequest& request, Market& mark
     if (!insiders && path != QLatin1String("/api/panels/analyst-ratings"))
         return std::nullopt;
     return symbolTableReply(request, market, [insiders, &market](const QString& symbol, TapeRandom& random) {
-        return HttpReply::json(200, insiders ? insiderDocument(symbol, random, market.seed(), market.nowMs())
+        return HttpReply::json(200, insiders ? insiderDocument(symbol, market.seed(), market.nowMs())
                                              : analystDocument(symbol, random, market.seed(), market.nowMs()));
     });
 }

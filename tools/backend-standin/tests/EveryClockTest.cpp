@@ -3,7 +3,10 @@
 #include "StandinTestSupport.h"
 
 #include "CompanyReplies.h"
+#include "DirectFeedReplies.h"
+#include "EventsReplies.h"
 #include "ExchangeDays.h"
+#include "FilingsReplies.h"
 #include "Instrument.h"
 #include "MarketClass.h"
 #include "MarketState.h"
@@ -12,6 +15,7 @@
 #include "RatesPanelReplies.h"
 
 #include <QDateTime>
+#include <QJsonDocument>
 #include <QJsonArray>
 #include <QTimeZone>
 
@@ -23,6 +27,7 @@
 #include <cmath>
 #include <functional>
 #include <map>
+#include <set>
 
 namespace veltrane::standin {
 namespace {
@@ -91,6 +96,138 @@ TEST(EveryClockTest, EverySeriesReadsOneValueForADateAtEveryClock)
         }
         EXPECT_GT(compared, 10000);
     }
+}
+
+// A weekday in session and the Sunday after, the clocks a trader reads the same filings at.
+const qint64 kWednesdayMs = utcMs(2026, 12, 30, 15, 30);
+const qint64 kNextSundayMs = utcMs(2027, 1, 3, 15, 30);
+
+// date -> the records of that date, each as compact JSON, in the order answered.
+using DatedRecords = std::map<QString, QStringList>;
+
+DatedRecords datedRecords(const QJsonArray& records, const char* dateKey)
+{
+    DatedRecords out;
+    for (const QJsonValue& record : records)
+        out[record.toObject().value(QLatin1String(dateKey)).toString()]
+            << QString::fromUtf8(QJsonDocument(record.toObject()).toJson(QJsonDocument::Compact));
+    return out;
+}
+
+// Every date both answers cover reads the same records, none where the other has none.
+int expectSameRecordsOnSharedDates(const DatedRecords& first, const DatedRecords& second, const std::string& what)
+{
+    if (first.empty() || second.empty()) {
+        ADD_FAILURE() << what << ": no records";
+        return 0;
+    }
+    const QString from = std::max(first.begin()->first, second.begin()->first);
+    const QString to = std::min(first.rbegin()->first, second.rbegin()->first);
+    std::set<QString> dates;
+    for (const DatedRecords* records : {&first, &second})
+        for (const auto& [date, _] : *records)
+            if (date >= from && date <= to)
+                dates.insert(date);
+    for (const QString& date : dates) {
+        const auto a = first.find(date);
+        const auto b = second.find(date);
+        EXPECT_EQ((a == first.end() ? QStringList() : a->second).join(u'\n').toStdString(),
+                  (b == second.end() ? QStringList() : b->second).join(u'\n').toStdString())
+            << what << " on " << date.toStdString();
+    }
+    return int(dates.size());
+}
+
+// A company's insider filings and analysts' actions of a date, and a quarter's 13F reports,
+// are the same in session and at the weekend after.
+TEST(EveryClockTest, EveryFilingAndAnalystActionOfADateReadsTheSameAtEveryClock)
+{
+    QStringList paths;
+    for (const StandinCompany& company : standinCompanies()) {
+        const QString symbol = QString::fromLatin1(company.symbol);
+        paths << QStringLiteral("/api/panels/insider-activity?symbol=") + symbol
+              << QStringLiteral("/api/panels/analyst-ratings?symbol=") + symbol;
+    }
+    QList<QJsonObject> answers[2];
+    QList<QJsonObject> funds[2];
+    for (const int at : {0, 1}) {
+        const std::unique_ptr<BackendStandin> standin = startStandinAt(at == 0 ? kWednesdayMs : kNextSundayMs);
+        answers[at] = testing::getJsonAll(*standin, paths);
+        QStringList fundPaths;
+        for (const QJsonValue& fund : getJson(*standin, QStringLiteral("/api/panels/fund-holdings")).value("funds").toArray())
+            fundPaths << QStringLiteral("/api/panels/fund-holdings?cik=") + fund.toObject().value("cik").toString();
+        ASSERT_FALSE(fundPaths.isEmpty());
+        funds[at] = testing::getJsonAll(*standin, fundPaths);
+    }
+    int compared = 0;
+    for (qsizetype i = 0; i < paths.size(); ++i) {
+        const bool insiders = paths[i].contains(QLatin1String("insider"));
+        const char* list = insiders ? "events" : "changes";
+        const char* dateKey = insiders ? "tx_date" : "date";
+        compared += expectSameRecordsOnSharedDates(datedRecords(answers[0][i].value(QLatin1String(list)).toArray(), dateKey),
+                                                   datedRecords(answers[1][i].value(QLatin1String(list)).toArray(), dateKey),
+                                                   paths[i].toStdString());
+    }
+    EXPECT_GT(compared, 10 * paths.size());
+    // Both clocks read the same quarter's reports: one roster, one book per filer.
+    ASSERT_EQ(funds[0].size(), funds[1].size());
+    for (qsizetype i = 0; i < funds[0].size(); ++i)
+        EXPECT_EQ(funds[0][i], funds[1][i]) << funds[0][i].value("name").toString().toStdString();
+}
+
+// Every dated events and filings tape lists the same records for a date in session and at the
+// weekend after (a wire's "MM-dd" date is a date of the last weeks).
+TEST(EveryClockTest, EveryDatedTapeListsTheSameRecordsForADateAtEveryClock)
+{
+    const QStringList paths = datedEventPaths() + datedFilingPaths();
+    ASSERT_GT(paths.size(), 8);
+    QList<QJsonObject> answers[2];
+    for (const int at : {0, 1})
+        answers[at] = testing::getJsonAll(*startStandinAt(at == 0 ? kWednesdayMs : kNextSundayMs), paths);
+    for (qsizetype i = 0; i < paths.size(); ++i) {
+        const QJsonObject& answer = answers[0][i];
+        const auto listed = std::find_if(answer.begin(), answer.end(), [](const QJsonValue& value) {
+            return value.isArray() && !value.toArray().isEmpty() && value.toArray().first().toObject().contains("date");
+        });
+        ASSERT_NE(listed, answer.end()) << paths[i].toStdString();
+        const QJsonArray first = listed.value().toArray();
+        const QJsonArray second = answers[1][i].value(listed.key()).toArray();
+        EXPECT_GT(expectSameRecordsOnSharedDates(datedRecords(first, "date"), datedRecords(second, "date"),
+                                                 paths[i].toStdString()),
+                  5)
+            << paths[i].toStdString();
+    }
+}
+
+// Every index of Cboe's history files reads one row for a date, in session and at the weekend.
+TEST(EveryClockTest, EveryCboeHistoryReadsOneRowForADateAtEveryClock)
+{
+    const QStringList indices = cboeHistoryIndices();
+    ASSERT_GT(indices.size(), 5);
+    std::map<QString, QString> rows[2];
+    for (const int at : {0, 1}) {
+        const std::unique_ptr<BackendStandin> standin = startStandinAt(at == 0 ? kWednesdayMs : kNextSundayMs);
+        testing::HttpClient http;
+        for (const QString& index : indices) {
+            const testing::Response reply =
+                http.get(testing::endpoint(*standin, QStringLiteral("/api/global/us_indices/daily_prices/%1_History.csv").arg(index)));
+            ASSERT_EQ(reply.status, 200) << index.toStdString();
+            const QList<QByteArray> lines = reply.body.trimmed().split('\n');
+            for (qsizetype line = 1; line < lines.size(); ++line) {
+                const QString row = QString::fromLatin1(lines[line]);
+                rows[at][index + u' ' + row.section(u',', 0, 0)] = row;
+            }
+        }
+    }
+    int compared = 0;
+    for (const auto& [key, row] : rows[0]) {
+        const auto other = rows[1].find(key);
+        if (other == rows[1].end())
+            continue;
+        ++compared;
+        EXPECT_EQ(other->second.toStdString(), row.toStdString()) << key.toStdString();
+    }
+    EXPECT_GT(compared, 50 * indices.size());
 }
 
 // Every bank's rate moves only on the trading day after one of its meetings, by whole steps of

@@ -179,6 +179,7 @@ TEST(FilingsReplyTest, TheSameSeedAndDayGiveTheSameTablesAndAnotherSeedOrDayOthe
     const std::unique_ptr<BackendStandin> second = testing::startStandinAt(testing::kStartMs + 60'000);
     const std::unique_ptr<BackendStandin> reseeded = testing::startStandinAt(testing::kStartMs, 7);
     const std::unique_ptr<BackendStandin> nextDay = testing::startStandinAt(testing::kStartMs + 86'400'000);
+    const std::unique_ptr<BackendStandin> nextQuarter = testing::startStandinAt(testing::kStartMs + 92 * 86'400'000LL);
     HttpClient http;
     QStringList paths;
     for (const TablePath& c : kTablePaths)
@@ -193,7 +194,13 @@ TEST(FilingsReplyTest, TheSameSeedAndDayGiveTheSameTablesAndAnotherSeedOrDayOthe
         if (path != QLatin1String("/api/calendar")) {
             EXPECT_NE(http.get(endpoint(*reseeded, path)).body, body);
         }
-        EXPECT_NE(http.get(endpoint(*nextDay, path)).body, body);
+        // A quarter's 13F reports stand until the next quarter's are in.
+        if (path.startsWith(QLatin1String("/api/panels/fund-holdings"))) {
+            EXPECT_EQ(http.get(endpoint(*nextDay, path)).body, body);
+            EXPECT_NE(http.get(endpoint(*nextQuarter, path)).body, body);
+        } else {
+            EXPECT_NE(http.get(endpoint(*nextDay, path)).body, body);
+        }
     }
 }
 
