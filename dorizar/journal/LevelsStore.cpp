@@ -625,25 +625,6 @@ LevelOnDisk writeOnOwnConnection(const QString& path, int64_t levelId, const std
     return outcome;
 }
 
-// `work()` on the store's writer after everything posted to it before; `deliver(result)`
-// later on the GUI thread, in the order posted, while `receiver` lives.
-template <typename Work, typename Deliver>
-void runOnWriter(QThreadPool& writer, QObject* receiver, Work work, Deliver deliver)
-{
-    using Result = std::decay_t<std::invoke_result_t<Work&>>;
-    const QPointer<QObject> guard(receiver);
-    writer.start([guard, work = std::move(work), deliver = std::move(deliver)]() mutable {
-        auto result = std::make_shared<Result>(work());
-        QMetaObject::invokeMethod(
-            QCoreApplication::instance(),
-            [guard, deliver = std::move(deliver), result = std::move(result)]() mutable {
-                if (guard)
-                    deliver(std::move(*result));
-            },
-            Qt::QueuedConnection);
-    });
-}
-
 // Whether a level sorts before another as forSymbol gives them.
 bool storedEarlier(const LevelObject& a, const LevelObject& b)
 {
@@ -1103,7 +1084,7 @@ void LevelsStore::writeLevelBehind(int64_t id, const QString& symbol, bool tell,
 {
     ++dbWrites_;
     ++levelWritesInFlight_[id];
-    runOnWriter(
+    runOnPool(
         writer_, this,
         [path = liveJournalDbPath(), id, write = std::move(write)] { return writeOnOwnConnection(path, id, write); },
         [this, generation = generation_, id, symbol, tell, previous = std::move(previous)](const LevelOnDisk& disk) {
@@ -1302,7 +1283,7 @@ int32_t LevelsStore::recordTouchesBulk(int64_t levelId, const QString& symbol, c
         if (inCopy.isEmpty())
             return 0;
         ++dbWrites_;
-        runOnWriter(
+        runOnPool(
             writer_, this,
             [path = liveJournalDbPath(), levelId, symbol, inCopy] {
                 return storeBackfillOnOwnConnection(path, levelId, symbol, inCopy, 0);
@@ -1511,7 +1492,7 @@ bool LevelsStore::setBackfilledFrom(int64_t levelId, int64_t fromMs)
         if (memBackfilledFrom_.value(levelId, 0) == kept)
             return true;
         ++dbWrites_;
-        runOnWriter(
+        runOnPool(
             writer_, this,
             [path = liveJournalDbPath(), levelId, fromMs] {
                 return writeOnOwnConnection(path, 0, [levelId, fromMs](QSqlDatabase& db) {
@@ -1568,7 +1549,7 @@ void LevelsStore::storeBackfillAsync(QObject* receiver, int64_t levelId, const Q
     };
     // While the copy answers, after the writes of the level it was given.
     if (mirrored_)
-        runOnWriter(writer_, receiver, std::move(work), std::move(deliver));
+        runOnPool(writer_, receiver, std::move(work), std::move(deliver));
     else
         runOnPool(receiver, std::move(work), std::move(deliver));
 }
@@ -1617,7 +1598,7 @@ void LevelsStore::addPlainLevelsAsync(QObject* receiver, QList<LevelObject> leve
         done(added);
     };
     if (behind)
-        runOnWriter(writer_, receiver, std::move(work), std::move(deliver));
+        runOnPool(writer_, receiver, std::move(work), std::move(deliver));
     else
         runOnPool(receiver, std::move(work), std::move(deliver));
 }

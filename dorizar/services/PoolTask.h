@@ -16,15 +16,16 @@
 
 namespace veltrane {
 
-// `work()` runs on a pool thread and must touch nothing the GUI thread owns;
-// `deliver(result)` runs later on the GUI thread, while `receiver` (a GUI-thread object) lives.
+// `work()` runs on `pool` and must touch nothing the GUI thread owns; `deliver(result)` runs
+// later on the GUI thread, while `receiver` (a GUI-thread object) lives. A pool of one thread
+// runs its jobs, and delivers their results, in the order posted.
 template <typename Work, typename Deliver>
-void runOnPool(QObject* receiver, Work work, Deliver deliver)
+void runOnPool(QThreadPool& pool, QObject* receiver, Work work, Deliver deliver)
 {
     using Result = std::decay_t<std::invoke_result_t<Work&>>;
     Q_ASSERT(receiver && receiver->thread() == QCoreApplication::instance()->thread());
     const QPointer<QObject> guard(receiver);
-    QThreadPool::globalInstance()->start([guard, work = std::move(work), deliver = std::move(deliver)]() mutable {
+    pool.start([guard, work = std::move(work), deliver = std::move(deliver)]() mutable {
         auto result = std::make_shared<Result>(work());
         // Posted to the application object, which outlives every receiver; the guard is
         // read on the GUI thread only.
@@ -36,6 +37,13 @@ void runOnPool(QObject* receiver, Work work, Deliver deliver)
             },
             Qt::QueuedConnection);
     });
+}
+
+// The same on the global thread pool.
+template <typename Work, typename Deliver>
+void runOnPool(QObject* receiver, Work work, Deliver deliver)
+{
+    runOnPool(*QThreadPool::globalInstance(), receiver, std::move(work), std::move(deliver));
 }
 
 } // namespace veltrane
