@@ -20,8 +20,6 @@ namespace veltrane::standin {
 
 namespace {
 
-constexpr int64_t kFlowDayMs = 86'400'000;
-
 QDate flowToday(Market& market)
 {
     return QDateTime::fromMSecsSinceEpoch(market.nowMs(), Qt::UTC).date();
@@ -57,12 +55,6 @@ std::vector<SmallCap> smallCaps(TapeRandom& random, int count)
         caps.push_back({issuer.ticker, issuer.name, roundTo(std::exp(std::log(0.8) + random.uniform() * std::log(40.0)), 0.01)});
     }
     return caps;
-}
-
-// The lists change once a day.
-TapeRandom dailyRandom(const HttpRequest& request, Market& market)
-{
-    return requestRandom(market.seed(), request, uint64_t(market.nowMs() / kFlowDayMs));
 }
 
 HttpReply regShoReply(const HttpRequest& request, Market& market)
@@ -152,11 +144,13 @@ constexpr ListedName kListedNames[] = {
     {"SPY", 60},  {"QQQ", 38},  {"IWM", 28},   {"DIS", 9},   {"BA", 7},    {"WMT", 15},   {"KO", 12},
 };
 
-HttpReply shortVolumeReply(const HttpRequest& request, Market& market)
+HttpReply shortVolumeReply(const HttpRequest&, Market& market)
 {
-    TapeRandom random = dailyRandom(request, market);
+    // A session's volume, the same whenever it is asked.
+    const QDate session = previousWeekday(flowToday(market));
     QJsonArray rows;
     for (const ListedName& name : kListedNames) {
+        TapeRandom random = datedRandom(market.seed(), QStringLiteral("short volume ") + QLatin1String(name.symbol), session);
         const double total = roundTo(name.volumeM * 1e6 * 0.45 * std::exp(0.3 * random.normal()), 1.0);
         // Market makers' hedges keep the reported short share near half of the volume.
         const double shortPct = std::clamp(46.0 + 8.0 * random.normal(), 20.0, 80.0);
@@ -167,8 +161,7 @@ HttpReply shortVolumeReply(const HttpRequest& request, Market& market)
                                 {QStringLiteral("short_vol"), roundTo(total * shortPct / 100.0, 1.0)},
                                 {QStringLiteral("total_vol"), total}});
     }
-    return HttpReply::json(200, QJsonObject{{QStringLiteral("date"),
-                                             previousWeekday(flowToday(market)).toString(QStringLiteral("yyyyMMdd"))},
+    return HttpReply::json(200, QJsonObject{{QStringLiteral("date"), session.toString(QStringLiteral("yyyyMMdd"))},
                                             {QStringLiteral("rows"), rows}});
 }
 
@@ -230,7 +223,8 @@ HttpReply darkPoolReply(const HttpRequest& request, Market& market)
     QDate week = flowToday(market).addDays(-14);
     week = week.addDays(1 - week.dayOfWeek());
     TapeRandom random = requestRandom(market.seed(), request, uint64_t(week.toJulianDay()));
-    const double price = lastCloseOf(symbol, market.seed(), market.nowMs());
+    // Priced at the week's last close, not today's, so the week reads the same whenever asked.
+    const double price = lastCloseOf(symbol, market.seed(), newYorkMs(week.addDays(4), 20, 0));
     // A week's ATS volume: a tenth of a usual week's, more for cheaper names.
     const double weekShares = 5.0 * 2e8 / std::max(price, 1.0) * std::exp(0.4 * random.normal()) * 0.12;
     std::vector<double> weights;
@@ -307,11 +301,13 @@ constexpr Fund kFunds[] = {
     {"UUP", 0.5, 29},   {"UVXY", 0.9, 25},
 };
 
-HttpReply etfFlowsReply(const HttpRequest& request, Market& market)
+HttpReply etfFlowsReply(const HttpRequest&, Market& market)
 {
-    TapeRandom random = dailyRandom(request, market);
+    // The flows of the last session before today, the same whenever that session is asked for.
+    const QDate session = previousWeekday(flowToday(market));
     QJsonArray rows;
     for (const Fund& fund : kFunds) {
+        TapeRandom random = datedRandom(market.seed(), QStringLiteral("etf flows ") + QLatin1String(fund.symbol), session);
         const double aum = fund.aumB * 1000.0 * std::exp(0.03 * random.normal());
         // Flows run a few tenths of a percent of assets a day, with a lasting lean.
         const double lean = 0.0008 * random.normal();

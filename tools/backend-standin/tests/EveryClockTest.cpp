@@ -199,6 +199,67 @@ TEST(EveryClockTest, EveryDatedTapeListsTheSameRecordsForADateAtEveryClock)
     }
 }
 
+// Every positioning list reads the same for the date it stands for, whenever it is asked: the
+// Saturday and Sunday of a weekend, the Monday after them and the weekday before.
+TEST(EveryClockTest, EveryPositioningListReadsTheSameForItsDateAtEveryClock)
+{
+    const qint64 clocks[] = {kWednesdayMs, utcMs(2027, 1, 2, 15, 30), kNextSundayMs, utcMs(2027, 1, 4, 15, 30)};
+    // The date an answer stands for; the undated ones stand for the last session before the
+    // clock's day (ETF flows) or for the clock's half of its month (short interest).
+    using DateOf = std::function<QString(const QJsonObject&, qint64)>;
+    const std::map<QString, DateOf> dateOf = {
+        {QStringLiteral("/api/panels/regsho"),
+         [](const QJsonObject& answer, qint64) {
+             return answer.value("ssr").toArray().first().toObject().value("trigger").toString().section(u' ', 0, 0);
+         }},
+        {QStringLiteral("/api/panels/short-interest"),
+         [](const QJsonObject&, qint64 clockMs) {
+             const QDate day = QDateTime::fromMSecsSinceEpoch(clockMs, QTimeZone::utc()).date();
+             return day.toString(QStringLiteral("yyyyMM")) + (day.day() > 15 ? u'b' : u'a');
+         }},
+        {QStringLiteral("/api/panels/short-volume"), [](const QJsonObject& answer, qint64) { return answer.value("date").toString(); }},
+        {QStringLiteral("/api/panels/ftd"), [](const QJsonObject& answer, qint64) { return answer.value("period").toString(); }},
+        {QStringLiteral("/api/panels/dark-pool"), [](const QJsonObject& answer, qint64) { return answer.value("week").toString(); }},
+        {QStringLiteral("/api/panels/etf-flows"),
+         [](const QJsonObject&, qint64 clockMs) {
+             return openDayBefore(QDateTime::fromMSecsSinceEpoch(clockMs, QTimeZone::utc()).date()).toString(Qt::ISODate);
+         }},
+        {QStringLiteral("/api/panels/cot-report"),
+         [](const QJsonObject& answer, qint64) {
+             return answer.value("entries").toArray().first().toObject().value("report_date").toString();
+         }},
+    };
+    QStringList paths;
+    for (const QString& path : positioningFlowPaths()) {
+        ASSERT_TRUE(dateOf.count(path)) << "a positioning route without its date: " << path.toStdString();
+        if (path.endsWith(QLatin1String("dark-pool")))
+            paths << path + QStringLiteral("?symbol=AAPL") << path + QStringLiteral("?symbol=TSLA");
+        else
+            paths << path;
+    }
+    QList<QJsonObject> answers[std::size(clocks)];
+    for (size_t at = 0; at < std::size(clocks); ++at)
+        answers[at] = testing::getJsonAll(*startStandinAt(clocks[at]), paths);
+    for (qsizetype i = 0; i < paths.size(); ++i) {
+        const DateOf& date = dateOf.at(paths[i].section(u'?', 0, 0));
+        int shared = 0;
+        for (size_t a = 0; a < std::size(clocks); ++a) {
+            for (size_t b = a + 1; b < std::size(clocks); ++b) {
+                const QString day = date(answers[a][i], clocks[a]);
+                ASSERT_FALSE(day.isEmpty()) << paths[i].toStdString();
+                if (day != date(answers[b][i], clocks[b]))
+                    continue;
+                ++shared;
+                EXPECT_EQ(QJsonDocument(answers[a][i]).toJson(QJsonDocument::Compact).toStdString(),
+                          QJsonDocument(answers[b][i]).toJson(QJsonDocument::Compact).toStdString())
+                    << paths[i].toStdString() << " for " << day.toStdString() << " asked at " << clocks[a] << " and "
+                    << clocks[b];
+            }
+        }
+        EXPECT_GT(shared, 0) << paths[i].toStdString();
+    }
+}
+
 // Every index of Cboe's history files reads one row for a date, in session and at the weekend.
 TEST(EveryClockTest, EveryCboeHistoryReadsOneRowForADateAtEveryClock)
 {
