@@ -606,7 +606,7 @@ QList<GexCardRow> GexProfileWindow::hoverCardRows(QString& title, QString& foote
         if (!delta)
             for (const QPointF& top : topStrikes)
                 if (top.x() == row->strike) {
-                    names << QStringLiteral("TOP γ");
+                    names << translate(QStringLiteral("TOP γ"));
                     break;
                 }
         if (!names.isEmpty())

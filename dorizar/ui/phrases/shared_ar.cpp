@@ -5467,6 +5467,7 @@ std::span<const PhraseRow> sharedRows_ar()
         {"My voice notes", "ar", "ملاحظاتي الصوتية"},
         {"Order %1 not sent — ended before it reached the broker", "ar", "الأمر %1 لم يُرسَل — انتهى قبل وصوله إلى الوسيط"},
         {"Plays its own session: no link group moves it", "ar", "يعرض جلسته الخاصة: لا تحرّكه أي مجموعة ربط"},
+        {"TOP γ", "ar", "أعلى γ"},
     };
     return kRows;
 }

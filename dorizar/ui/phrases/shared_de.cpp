@@ -2591,7 +2591,7 @@ std::span<const PhraseRow> sharedRows_de()
         {"btcusd,ethusd", "de", "btcusd,ethusd"},
         {"builds after ~30 min of shared 1m history", "de", "entsteht nach ~30 Min. gemeinsamer 1m-Historie"},
         {"business & consumer confidence · 100 = long-run trend", "de", "Geschäfts- und Verbrauchervertrauen · 100 = langfristiger Trend"},
-        {"buy and sell volume inside each bar", "de", "Kauf- und Verkaufsvolumen innerhalb jeder Bar"},
+        {"buy and sell volume inside each bar", "de", "Kauf- und Verkaufsvolumen je Bar"},
         {"buys", "de", "Käufe"},
         {"buys on +1 pt", "de", "kauft bei +1 Pkt."},
         {"c", "de", "c"},
@@ -5468,6 +5468,7 @@ std::span<const PhraseRow> sharedRows_de()
         {"My voice notes", "de", "Meine Sprachnotizen"},
         {"Order %1 not sent — ended before it reached the broker", "de", "Order %1 nicht gesendet — beendet, bevor sie den Broker erreicht hat"},
         {"Plays its own session: no link group moves it", "de", "Spielt seine eigene Session: keine Verknüpfungsgruppe bewegt es"},
+        {"TOP γ", "de", "HÖCHSTES γ"},
     };
     return kRows;
 }

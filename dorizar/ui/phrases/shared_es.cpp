@@ -2594,7 +2594,7 @@ std::span<const PhraseRow> sharedRows_es()
         {"btcusd,ethusd", "es", "btcusd,ethusd"},
         {"builds after ~30 min of shared 1m history", "es", "se forma tras ~30 min de historial 1m compartido"},
         {"business & consumer confidence · 100 = long-run trend", "es", "confianza empresarial y del consumidor · 100 = tendencia de largo plazo"},
-        {"buy and sell volume inside each bar", "es", "volumen de compra y venta dentro de cada barra"},
+        {"buy and sell volume inside each bar", "es", "volumen de compra y venta por barra"},
         {"buys", "es", "compras"},
         {"buys on +1 pt", "es", "compra a +1 pt"},
         {"c", "es", "c"},
@@ -5467,6 +5467,7 @@ std::span<const PhraseRow> sharedRows_es()
         {"My voice notes", "es", "Mis notas de voz"},
         {"Order %1 not sent — ended before it reached the broker", "es", "Orden %1 no enviada — terminada antes de llegar al bróker"},
         {"Plays its own session: no link group moves it", "es", "Reproduce su propia sesión: ningún grupo de enlace lo mueve"},
+        {"TOP γ", "es", "γ MÁXIMA"},
     };
     return kRows;
 }

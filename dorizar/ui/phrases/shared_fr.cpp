@@ -2591,7 +2591,7 @@ std::span<const PhraseRow> sharedRows_fr()
         {"btcusd,ethusd", "fr", "btcusd,ethusd"},
         {"builds after ~30 min of shared 1m history", "fr", "se construit après ~30 min d'historique 1m commun"},
         {"business & consumer confidence · 100 = long-run trend", "fr", "confiance des entreprises et des ménages · 100 = tendance de long terme"},
-        {"buy and sell volume inside each bar", "fr", "volume acheteur et vendeur dans chaque barre"},
+        {"buy and sell volume inside each bar", "fr", "volume acheteur et vendeur par barre"},
         {"buys", "fr", "achats"},
         {"buys on +1 pt", "fr", "achète à +1 pt"},
         {"c", "fr", "c"},
@@ -5473,6 +5473,7 @@ std::span<const PhraseRow> sharedRows_fr()
         {"My voice notes", "fr", "Mes notes vocales"},
         {"Order %1 not sent — ended before it reached the broker", "fr", "Ordre %1 non envoyé — clos avant d'atteindre le courtier"},
         {"Plays its own session: no link group moves it", "fr", "Rejoue sa propre session : aucun groupe de liaison ne le déplace"},
+        {"TOP γ", "fr", "γ MAX"},
     };
     return kRows;
 }

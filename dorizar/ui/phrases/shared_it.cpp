@@ -2591,7 +2591,7 @@ std::span<const PhraseRow> sharedRows_it()
         {"btcusd,ethusd", "it", "btcusd,ethusd"},
         {"builds after ~30 min of shared 1m history", "it", "si forma dopo ~30 min di storico 1m condiviso"},
         {"business & consumer confidence · 100 = long-run trend", "it", "fiducia di imprese e consumatori · 100 = trend di lungo periodo"},
-        {"buy and sell volume inside each bar", "it", "volume in acquisto e in vendita dentro ogni barra"},
+        {"buy and sell volume inside each bar", "it", "volume in acquisto e vendita per barra"},
         {"buys", "it", "acquisti"},
         {"buys on +1 pt", "it", "compra a +1 pt"},
         {"c", "it", "c"},
@@ -5471,6 +5471,7 @@ std::span<const PhraseRow> sharedRows_it()
         {"My voice notes", "it", "Le mie note vocali"},
         {"Order %1 not sent — ended before it reached the broker", "it", "Ordine %1 non inviato — chiuso prima di raggiungere il broker"},
         {"Plays its own session: no link group moves it", "it", "Riproduce la propria sessione: nessun gruppo di collegamento lo sposta"},
+        {"TOP γ", "it", "γ MASSIMA"},
     };
     return kRows;
 }

@@ -5468,6 +5468,7 @@ std::span<const PhraseRow> sharedRows_ja()
         {"My voice notes", "ja", "自分の音声メモ"},
         {"Order %1 not sent — ended before it reached the broker", "ja", "注文 %1 は未送信 — ブローカーに届く前に終了しました"},
         {"Plays its own session: no link group moves it", "ja", "独自のセッションを再生: リンクグループでは切り替わりません"},
+        {"TOP γ", "ja", "最大γ"},
     };
     return kRows;
 }

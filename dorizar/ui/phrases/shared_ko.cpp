@@ -5466,6 +5466,7 @@ std::span<const PhraseRow> sharedRows_ko()
         {"My voice notes", "ko", "내 음성 메모"},
         {"Order %1 not sent — ended before it reached the broker", "ko", "주문 %1 미전송 — 브로커에 도달하기 전에 종료됨"},
         {"Plays its own session: no link group moves it", "ko", "자체 세션 재생: 연동 그룹이 바꾸지 않습니다"},
+        {"TOP γ", "ko", "최대 γ"},
     };
     return kRows;
 }

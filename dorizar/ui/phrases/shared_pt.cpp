@@ -2593,7 +2593,7 @@ std::span<const PhraseRow> sharedRows_pt()
         {"btcusd,ethusd", "pt", "btcusd,ethusd"},
         {"builds after ~30 min of shared 1m history", "pt", "se forma após ~30 min de histórico 1m compartilhado"},
         {"business & consumer confidence · 100 = long-run trend", "pt", "confiança empresarial e do consumidor · 100 = tendência de longo prazo"},
-        {"buy and sell volume inside each bar", "pt", "volume de compra e venda dentro de cada barra"},
+        {"buy and sell volume inside each bar", "pt", "volume de compra e venda por barra"},
         {"buys", "pt", "compras"},
         {"buys on +1 pt", "pt", "compra a +1 pt"},
         {"c", "pt", "c"},
@@ -5473,6 +5473,7 @@ std::span<const PhraseRow> sharedRows_pt()
         {"My voice notes", "pt", "Minhas notas de voz"},
         {"Order %1 not sent — ended before it reached the broker", "pt", "Ordem %1 não enviada — encerrada antes de chegar à corretora"},
         {"Plays its own session: no link group moves it", "pt", "Reproduz a sua própria sessão: nenhum grupo de vínculo a move"},
+        {"TOP γ", "pt", "γ MÁXIMA"},
     };
     return kRows;
 }

@@ -5468,6 +5468,7 @@ std::span<const PhraseRow> sharedRows_zh()
         {"My voice notes", "zh", "我的语音笔记"},
         {"Order %1 not sent — ended before it reached the broker", "zh", "订单 %1 未发出 — 在到达经纪商之前已结束"},
         {"Plays its own session: no link group moves it", "zh", "播放自己的时段：任何联动组都不会改变它"},
+        {"TOP γ", "zh", "最大γ"},
     };
     return kRows;
 }

@@ -876,8 +876,10 @@ TEST_F(PaintedGammaWindow, TheLevelRowNamesTheLevelsAtTheStrikeInTheWallsColour)
     // The names are those of the language shown, in capitals where the script has them.
     const std::pair<const char*, const char*> cases[] = {
         {"en", "CALL WALL · MAX PAIN · TOP γ"},
-        {"fr", "MUR DE CALLS · MAX PAIN · TOP γ"},
-        {"ja", "コールウォール · マックスペイン · TOP γ"},
+        {"fr", "MUR DE CALLS · MAX PAIN · γ MAX"},
+        {"ja", "コールウォール · マックスペイン · 最大γ"},
+        {"de", "CALL WALL · MAX PAIN · HÖCHSTES γ"},
+        {"ar", "جدار خيارات الشراء · الألم الأقصى · أعلى γ"},
     };
     for (const auto& [language, expected] : cases) {
         setLanguage(QString::fromLatin1(language));

@@ -13,6 +13,7 @@
 
 #include <QFontMetrics>
 #include <QPaintEngine>
+#include <QScopeGuard>
 #include <QSettings>
 #include <QTest>
 #include <QToolButton>
@@ -474,6 +475,31 @@ TEST_F(WelcomeChooserTest, EveryLabelStaysInsideItsTileInEveryLanguage)
         EXPECT_EQ(textsPastTheirRect(*extras, titles).join(u'|').toStdString(), "");
     }
     setLanguage(QStringLiteral("en"));
+}
+
+// An extra's line must be read whole where the terminal's face runs wider than the one
+// measured here: each fits its tile already at 8 pt, a size above the 7 pt floor the
+// painter may shrink to.
+TEST_F(WelcomeChooserTest, EveryExtrasLineFitsItsTileWithRoomToSpare)
+{
+    const auto restoreEnglish = qScopeGuard([] { setLanguage(QStringLiteral("en")); });
+    setLanguage(QStringLiteral("de"));
+    EXPECT_EQ(translate(QStringLiteral("buy and sell volume inside each bar")),
+              QStringLiteral("Kauf- und Verkaufsvolumen je Bar"));
+    QFont font = panelFont(9, 400);
+    font.setPointSizeF(8.0);
+    const QFontMetrics metrics(font);
+    for (const SupportedLanguage& language : supportedLanguages()) {
+        setLanguage(QString::fromLatin1(language.code));
+        testing_support::ScopedEnv preselect("VELTRANE_WELCOME_PRESELECT", "futures,ES,extras");
+        auto extras = make();
+        for (int k = 0; k < kWelcomeExtraCount; ++k) {
+            const QString line = translate(QString::fromLatin1(welcomeExtras()[k].subLabel));
+            // The painter keeps 4 px clear at each side of the tile.
+            EXPECT_LE(metrics.horizontalAdvance(line), extras->tileRect(k).width() - 8)
+                << language.code << ": " << line.toStdString();
+        }
+    }
 }
 
 TEST_F(WelcomeChooserTest, TradeContinueIsSubduedAndTheGreetingDrawsItsRing)
