@@ -3,7 +3,9 @@
 #include "services/Logger.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QHash>
 #include <QMutex>
@@ -13,7 +15,9 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <utility>
 
 namespace veltrane {
@@ -129,26 +133,77 @@ QString settingsWriterPath(const QString& file)
 
 namespace {
 
+std::function<void()>& writeHook()
+{
+    static std::function<void()> hook;
+    return hook;
+}
+
+bool logUnwritten(const QList<SettingChange>& changes, const QString& file)
+{
+    logFormat(LogLevel::Error, "settings: {} change(s) could not be written to {}", changes.size(),
+              file.toStdString());
+    return false;
+}
+
+// The file's stamp, to tell whether another writer changed it meanwhile.
+std::pair<QDateTime, qint64> stampOf(const QString& path)
+{
+    const QFileInfo info(path);
+    return info.exists() ? std::pair{info.lastModified(), info.size()} : std::pair{QDateTime(), qint64(-1)};
+}
+
 // Into the file that was the store when the changes were made: a test, or a profile switch,
-// may point the store elsewhere before they land.
+// may point the store elsewhere before they land. The changes go into a copy beside the file,
+// written and flushed to disk, and the copy then takes the file's place: only that rename
+// holds the readers of the file, never the write.
 bool apply(const QString& file, const QList<SettingChange>& changes)
 {
-    QSettings settings(settingsWriterPath(file), QSettings::IniFormat);
+    const QString path = settingsWriterPath(file);
+    const QString copy = path + QStringLiteral(".writing");
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        const auto before = stampOf(path);
+        QFile::remove(copy);
+        if (before.second >= 0 && !QFile::copy(path, copy))
+            return logUnwritten(changes, file);
+        {
+            QSettings settings(copy, QSettings::IniFormat);
+            for (const SettingChange& change : changes) {
+                if (change.value.isValid())
+                    settings.setValue(change.key, change.value);
+                else
+                    settings.remove(change.key);
+            }
+            settings.sync();
+            if (settings.status() != QSettings::NoError) {
+                QFile::remove(copy);
+                return logUnwritten(changes, file);
+            }
+        }
+        if (const std::function<void()>& hook = writeHook())
+            hook();
+        const QMutexLocker lock(&fileSwap());
+        // Written meanwhile where it stands (a write at quit, say): start again from it.
+        if (stampOf(path) != before)
+            continue;
+        if (std::rename(QFile::encodeName(copy).constData(), QFile::encodeName(path).constData()) != 0) {
+            QFile::remove(copy);
+            return logUnwritten(changes, file);
+        }
+        return true;
+    }
+    QFile::remove(copy);
+    // The file keeps changing under the copy: write it where it stands.
+    QSettings settings(path, QSettings::IniFormat);
     for (const SettingChange& change : changes) {
         if (change.value.isValid())
             settings.setValue(change.key, change.value);
         else
             settings.remove(change.key);
     }
-    {
-        const QMutexLocker lock(&fileSwap());
-        settings.sync();
-    }
-    if (settings.status() == QSettings::NoError)
-        return true;
-    logFormat(LogLevel::Error, "settings: {} change(s) could not be written to {}", changes.size(),
-              settings.fileName().toStdString());
-    return false;
+    const QMutexLocker lock(&fileSwap());
+    settings.sync();
+    return settings.status() == QSettings::NoError || logUnwritten(changes, file);
 }
 
 // Batches handed over and not yet taken by the writer. A burst (a key per keystroke) is
@@ -375,6 +430,11 @@ QStringList settingKeysOnTheirWay(const QString& plainPrefix)
 void waitForSettingsBehind()
 {
     settingsWriter().waitForDone();
+}
+
+void setSettingsWriteHookForTests(std::function<void()> hook)
+{
+    writeHook() = std::move(hook);
 }
 
 } // namespace veltrane

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <thread>
 #include <utility>
 
 namespace veltrane {
@@ -61,6 +62,44 @@ TEST_F(SettingsBehindTest, TheWritersUnsyncedChangesAreNotWrittenByAQSettingsOfT
     writer.sync();
     EXPECT_EQ(QSettings().value(QStringLiteral("held/change")).toInt(), 2) << "the writer writes the store's file";
     EXPECT_EQ(writer.value(QStringLiteral("kept/first")).toInt(), 1);
+}
+
+// A batch's file is written and flushed to disk while the store's readers go on: a read of
+// the store, through the writer's helpers or a QSettings of its own, never waits for it.
+TEST_F(SettingsBehindTest, AReadOfTheStoreNeverWaitsForTheWritersFlushToDisk)
+{
+    QSettings().setValue(QStringLiteral("kept/first"), 1);
+    QSettings().sync();
+    QSemaphore written;
+    QSemaphore gate;
+    setSettingsWriteHookForTests([&] {
+        written.release();
+        gate.acquire();
+    });
+    writeSettingBehind(QStringLiteral("landing/next"), 2);
+    ASSERT_TRUE(written.tryAcquire(1, 5000)) << "the writer never wrote the batch's file";
+
+    // Read from a thread of its own, so that a read held by the writer fails the case
+    // instead of holding the test.
+    std::atomic<int> read{0};
+    std::atomic<int> readRaw{0};
+    QSemaphore done;
+    std::thread reader([&] {
+        read = settingValue(QStringLiteral("kept/first")).toInt();
+        readRaw = QSettings().value(QStringLiteral("kept/first")).toInt();
+        done.release();
+    });
+    const bool readWhileWriting = done.tryAcquire(1, 2000);
+    gate.release();
+    reader.join();
+    setSettingsWriteHookForTests({});
+    waitForSettingsBehind();
+
+    EXPECT_TRUE(readWhileWriting) << "a read waited for the writer's file";
+    EXPECT_EQ(read.load(), 1);
+    EXPECT_EQ(readRaw.load(), 1);
+    EXPECT_EQ(QSettings().value(QStringLiteral("landing/next")).toInt(), 2) << "the new file took the store's place";
+    EXPECT_EQ(QSettings().value(QStringLiteral("kept/first")).toInt(), 1) << "and kept what the store held";
 }
 
 TEST_F(SettingsBehindTest, AChangeOnItsWayIsReadBackBeforeItLands)
