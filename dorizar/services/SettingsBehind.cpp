@@ -3,7 +3,6 @@
 #include "services/Logger.h"
 
 #include <QCoreApplication>
-#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -15,10 +14,12 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <utility>
+
+#include <fcntl.h>
+#include <sys/stat.h>
 
 namespace veltrane {
 namespace {
@@ -53,10 +54,62 @@ QMutex& fileSwap()
     return *mutex;
 }
 
+// Reads that found the writer replacing the file and went on without waiting for it.
+std::atomic<int>& racedReads()
+{
+    static std::atomic<int> count{0};
+    return count;
+}
+
+// A read never waits for the writer's write and flush to disk: one that finds it under way
+// goes on (what is being written is still answered from the changes on their way, the rest of
+// the old file is as good) and is counted, so the writer then moves the file's stamp on and
+// every QSettings reads the file again.
+class SwapReadGuard {
+public:
+    SwapReadGuard() : locked_(fileSwap().tryLock())
+    {
+        if (!locked_)
+            racedReads().fetch_add(1);
+    }
+    ~SwapReadGuard()
+    {
+        if (locked_)
+            fileSwap().unlock();
+    }
+    SwapReadGuard(const SwapReadGuard&) = delete;
+    SwapReadGuard& operator=(const SwapReadGuard&) = delete;
+
+private:
+    bool locked_;
+};
+
+std::function<void()>& writeHook()
+{
+    static std::function<void()> hook;
+    return hook;
+}
+
+// Moves the file's modification time a millisecond on, so a stamp a raced read kept is stale.
+void moveStampOn(const QString& path)
+{
+    struct stat info {};
+    const QByteArray name = QFile::encodeName(path);
+    if (::stat(name.constData(), &info) != 0)
+        return;
+    timespec times[2] = {info.st_atim, info.st_mtim};
+    times[1].tv_nsec += 1'000'000;
+    if (times[1].tv_nsec >= 1'000'000'000) {
+        times[1].tv_nsec -= 1'000'000'000;
+        ++times[1].tv_sec;
+    }
+    ::utimensat(AT_FDCWD, name.constData(), times, 0);
+}
+
 // A QSettings reads the file as it is made: while the writer replaces it, too.
 QString storeFileName()
 {
-    const QMutexLocker lock(&fileSwap());
+    const SwapReadGuard guard;
     return QSettings().fileName();
 }
 
@@ -133,77 +186,31 @@ QString settingsWriterPath(const QString& file)
 
 namespace {
 
-std::function<void()>& writeHook()
-{
-    static std::function<void()> hook;
-    return hook;
-}
-
-bool logUnwritten(const QList<SettingChange>& changes, const QString& file)
-{
-    logFormat(LogLevel::Error, "settings: {} change(s) could not be written to {}", changes.size(),
-              file.toStdString());
-    return false;
-}
-
-// The file's stamp, to tell whether another writer changed it meanwhile.
-std::pair<QDateTime, qint64> stampOf(const QString& path)
-{
-    const QFileInfo info(path);
-    return info.exists() ? std::pair{info.lastModified(), info.size()} : std::pair{QDateTime(), qint64(-1)};
-}
-
 // Into the file that was the store when the changes were made: a test, or a profile switch,
-// may point the store elsewhere before they land. The changes go into a copy beside the file,
-// written and flushed to disk, and the copy then takes the file's place: only that rename
-// holds the readers of the file, never the write.
+// may point the store elsewhere before they land.
 bool apply(const QString& file, const QList<SettingChange>& changes)
 {
-    const QString path = settingsWriterPath(file);
-    const QString copy = path + QStringLiteral(".writing");
-    for (int attempt = 0; attempt < 3; ++attempt) {
-        const auto before = stampOf(path);
-        QFile::remove(copy);
-        if (before.second >= 0 && !QFile::copy(path, copy))
-            return logUnwritten(changes, file);
-        {
-            QSettings settings(copy, QSettings::IniFormat);
-            for (const SettingChange& change : changes) {
-                if (change.value.isValid())
-                    settings.setValue(change.key, change.value);
-                else
-                    settings.remove(change.key);
-            }
-            settings.sync();
-            if (settings.status() != QSettings::NoError) {
-                QFile::remove(copy);
-                return logUnwritten(changes, file);
-            }
-        }
-        if (const std::function<void()>& hook = writeHook())
-            hook();
-        const QMutexLocker lock(&fileSwap());
-        // Written meanwhile where it stands (a write at quit, say): start again from it.
-        if (stampOf(path) != before)
-            continue;
-        if (std::rename(QFile::encodeName(copy).constData(), QFile::encodeName(path).constData()) != 0) {
-            QFile::remove(copy);
-            return logUnwritten(changes, file);
-        }
-        return true;
-    }
-    QFile::remove(copy);
-    // The file keeps changing under the copy: write it where it stands.
-    QSettings settings(path, QSettings::IniFormat);
+    QSettings settings(settingsWriterPath(file), QSettings::IniFormat);
     for (const SettingChange& change : changes) {
         if (change.value.isValid())
             settings.setValue(change.key, change.value);
         else
             settings.remove(change.key);
     }
-    const QMutexLocker lock(&fileSwap());
-    settings.sync();
-    return settings.status() == QSettings::NoError || logUnwritten(changes, file);
+    {
+        const QMutexLocker lock(&fileSwap());
+        racedReads().store(0);
+        if (const std::function<void()>& hook = writeHook())
+            hook();
+        settings.sync();
+        if (racedReads().exchange(0) > 0)
+            moveStampOn(settings.fileName());
+    }
+    if (settings.status() == QSettings::NoError)
+        return true;
+    logFormat(LogLevel::Error, "settings: {} change(s) could not be written to {}", changes.size(),
+              settings.fileName().toStdString());
+    return false;
 }
 
 // Batches handed over and not yet taken by the writer. A burst (a key per keystroke) is
@@ -319,7 +326,7 @@ QVariant settingValue(const QString& key, const QVariant& fallback)
     QVariant held;
     if (settingOnItsWay(key, &held))
         return held.isValid() ? held : fallback;
-    const QMutexLocker lock(&fileSwap());
+    const SwapReadGuard guard;
     return QSettings().value(key, fallback);
 }
 
@@ -383,7 +390,7 @@ QStringList settingChildGroups(const QString& group)
     QStringList groups;
     QString file;
     {
-        const QMutexLocker lock(&fileSwap());
+        const SwapReadGuard guard;
         QSettings settings;
         settings.beginGroup(group);
         groups = settings.childGroups();

@@ -85,8 +85,8 @@ void waitForSettingsBehind();
 // each side reads the other's when the file changed.
 QString settingsWriterPath(const QString& file);
 
-// Runs on the writer once a batch's new file is written and flushed, before it takes the
-// store's place; empty restores the plain road.
+// Runs on the writer, holding the file, just before a batch is written to it; empty restores
+// the plain road.
 void setSettingsWriteHookForTests(std::function<void()> hook);
 
 } // namespace veltrane
