@@ -29,6 +29,7 @@
 #include "journal/JournalPreparation.h"
 #include "shell/MainShellWindow.h"
 #include "ui/ApplicationStyle.h"
+#include "ui/UiFont.h"
 #include "ui/ArabicLabelDirection.h"
 #include "ui/ChromeStyle.h"
 #include "ui/GpuProbe.h"
@@ -185,17 +186,6 @@ void registerCjkFaces()
     logFormat(LogLevel::Info, "CJK duza ({}): Qt font fallback registered", language.toStdString());
 }
 
-void setApplicationFont(bool b612MonoAvailable)
-{
-    QFont font(b612MonoAvailable ? QStringLiteral("B612 Mono") : QStringLiteral("IBM Plex Mono"));
-    font.setPointSize(std::max(8, static_cast<int>(std::lround(uiTextScale() * 10.0))));
-    font.setStyleHint(QFont::Monospace);
-    font.setFixedPitch(true);
-    if (!isArabic(currentLanguage()))
-        font.setStyleStrategy(QFont::PreferNoShaping);
-    QApplication::setFont(font);
-}
-
 void prepareFonts()
 {
     const TerminalFonts fonts = registerTerminalFonts();
@@ -204,7 +194,7 @@ void prepareFonts()
         logMessage(LogLevel::Warn, "Cinzel font register failed");
     logFormat(LogLevel::Info, "fonts registered: {}/6 faces, B612 Mono available={}", fonts.registered,
               fonts.b612MonoAvailable);
-    setApplicationFont(fonts.b612MonoAvailable);
+    QApplication::setFont(deskFont(fonts.b612MonoAvailable));
 }
 
 // Held from here until the process ends, unless the agreement is declined; a lock whose

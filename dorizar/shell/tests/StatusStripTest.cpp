@@ -17,6 +17,7 @@
 #include "ui/ToastManager.h"
 #include "ui/Translate.h"
 #include "ui/TurretStrip.h"
+#include "ui/UiFont.h"
 #include "ui/UiPalette.h"
 #include "voice/SquawkEngine.h"
 
@@ -215,12 +216,7 @@ TEST_F(StatusStripTest, EveryReadingFitsTheStripInEachLanguage)
         SCOPED_TRACE(code);
         QSettings().setValue(QLatin1String(kLanguageSettingKey), QString::fromLatin1(code));
         detail::resetTranslationStateForTesting();
-        QFont desk(QStringLiteral("B612 Mono"));
-        desk.setPointSize(10);
-        desk.setStyleHint(QFont::Monospace);
-        desk.setFixedPitch(true);
-        if (!isArabic(QString::fromLatin1(code)))
-            desk.setStyleStrategy(QFont::PreferNoShaping);
+        const QFont desk = deskFont(true);
         QApplication::setFont(desk);
         ASSERT_EQ(QFontInfo(desk).family(), QStringLiteral("B612 Mono"));
         const auto shell = makeShell();

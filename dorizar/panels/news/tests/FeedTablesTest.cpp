@@ -12,6 +12,7 @@
 
 #include "marketdata/PanelDataFetcher.h"
 #include "ui/Translate.h"
+#include "ui/UiFont.h"
 #include "ui/UiPalette.h"
 
 #include "NewsTestSupport.h"
@@ -179,12 +180,7 @@ TEST_F(FeedTablesTest, DatedWireHeadsReadWholeInTheDesksFaceInEveryLanguage)
     });
     for (const char* code : {"en", "de", "fr", "ar", "es", "it", "pt", "ja", "ko", "zh"}) {
         setLanguage(QString::fromLatin1(code));
-        QFont desk(QStringLiteral("B612 Mono"));
-        desk.setPointSize(10);
-        desk.setStyleHint(QFont::Monospace);
-        desk.setFixedPitch(true);
-        if (!isArabic(QString::fromLatin1(code)))
-            desk.setStyleStrategy(QFont::PreferNoShaping);
+        const QFont desk = deskFont(true);
         QApplication::setFont(desk);
         ASSERT_EQ(QFontInfo(desk).family(), QStringLiteral("B612 Mono"));
         for (const Case& c : cases) {
