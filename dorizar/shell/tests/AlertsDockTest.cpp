@@ -360,7 +360,7 @@ TEST_F(AlertsDockTest, StartupOpensTheDockHiddenOnlyForSavedAlerts)
         SCOPED_TRACE(c.name);
         freshShell();
         if (!c.saved.isNull())
-            QSettings().setValue(QLatin1String(kAlertEntriesKey), c.saved);
+            testing_support::storeSetting(QLatin1String(kAlertEntriesKey), c.saved);
         const std::size_t headlessBefore = occurrences(logText(), kHeadlessLog);
 
         shell->deferStartupKicks();
@@ -505,7 +505,7 @@ TEST_F(AlertsDockTest, PopFrontMakesTheDockTheCurrentTabWhenAsked)
     for (const bool popFront : {true, false}) {
         SCOPED_TRACE(popFront ? "pop front on" : "pop front off");
         freshShell();
-        QSettings().setValue(QLatin1String(kAlertPopFrontKey), popFront);
+        testing_support::storeSetting(QLatin1String(kAlertPopFrontKey), popFront);
         AlertsModel* model = openAlerts();
         ASSERT_NE(model, nullptr);
         auto* other = shell->makePanelDock(QStringLiteral("Notes"));

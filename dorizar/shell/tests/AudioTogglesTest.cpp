@@ -421,7 +421,7 @@ TEST_F(AudioTogglesTest, ABlockedTapeTestLeavesTheTickerAsItWas)
     for (const Case& c : {Case{"ticker off", false}, Case{"ticker on", true}}) {
         SCOPED_TRACE(c.name);
         resetEngines();
-        QSettings().setValue(QLatin1String(SoundEngine::kMarketTickerKey), c.enabledBefore);
+        testing_support::storeSetting(QLatin1String(SoundEngine::kMarketTickerKey), c.enabledBefore);
         SoundEngine::instance().setMuted(true);
         const auto shell = makeShell();
 

@@ -249,7 +249,7 @@ TEST_F(ChatIntentsTest, ForecastPresetFollowsTheSettingOnlyWhenItNamesACatalogue
         {"Rates-Duza", "XLK", "analysis"},
     };
     for (const auto& c : cases) {
-        QSettings().setValue(QStringLiteral("voice/forecast_preset"), QString::fromLatin1(c.setting));
+        testing_support::storeSetting(QStringLiteral("voice/forecast_preset"), QString::fromLatin1(c.setting));
         EXPECT_EQ(MainShellWindow::forecastPresetFor(QString::fromLatin1(c.symbol)), QString::fromLatin1(c.preset))
             << c.setting << " / " << c.symbol;
     }

@@ -649,7 +649,7 @@ TEST_F(DefaultDocksTest, WorkspaceRestoreShowsTheDiagnosticsDockWhereTheStatePut
         SCOPED_TRACE(c.name);
         freshShell(true, false);
         shell->buildDefaultDocks();
-        QSettings().setValue(QLatin1String(kDockStateKey), c.saved);
+        testing_support::storeSetting(QLatin1String(kDockStateKey), c.saved);
 
         shell->applyState();
 

@@ -161,7 +161,7 @@ TEST_F(DockStateRefusalTest, TheStartRefusesFloatingWindowsPastTheBoundAndADockI
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        QSettings().setValue(QLatin1String(kDockStateKey), c.state);
+        testing_support::storeSetting(QLatin1String(kDockStateKey), c.state);
         const auto shell = makeShell();
 
         shell->applyState();

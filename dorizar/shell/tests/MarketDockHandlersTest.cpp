@@ -521,9 +521,9 @@ TEST_F(MarketDockHandlersTest, AlertFireRewritesStatusLineChipTurretAndQueuesThe
         {"book alert without detail", bookBare, 0, QStringLiteral("ALERT  ") + bookBareText,
          QStringLiteral("ALERTS  2 ARMED  -  LAST NQ BOOK"), bookBareText},
     };
-    QSettings().setValue(QLatin1String(kWebhookEnabledKey), true);
+    testing_support::storeSetting(QLatin1String(kWebhookEnabledKey), true);
     // A receiver address that passes the loopback rules; nothing needs to answer there.
-    QSettings().setValue(QLatin1String(kWebhookUrlKey), QStringLiteral("http://127.0.0.1:9/hook"));
+    testing_support::storeSetting(QLatin1String(kWebhookUrlKey), QStringLiteral("http://127.0.0.1:9/hook"));
     shell->onAddAlertsPanel();
     ASSERT_NE(shell->marketDockState->alertsWindow, nullptr);
     AlertsModel* model = shell->marketDockState->alertsWindow->model();
@@ -544,7 +544,7 @@ TEST_F(MarketDockHandlersTest, AlertFireRewritesStatusLineChipTurretAndQueuesThe
     }
     EXPECT_TRUE(logged("Shell received alertFired — ALERT  ES  >= 5000.00  @  5001.50"));
 
-    QSettings().setValue(QLatin1String(kWebhookEnabledKey), false);
+    testing_support::storeSetting(QLatin1String(kWebhookEnabledKey), false);
     emit model->alertFired(priceAlert, 5002);
     EXPECT_EQ(AlertWebhook::instance().queue().size(), qsizetype(cases.size())) << "webhook off";
 }

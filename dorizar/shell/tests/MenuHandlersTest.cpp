@@ -1278,7 +1278,7 @@ TEST_F(MenuHandlersStudyToolsTest, EveryLadderOpensWithTheMenusSwitchesAndTakesI
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         shell.reset();
-        QSettings().setValue(QStringLiteral("overlays/gex"), false);
+        testing_support::storeSetting(QStringLiteral("overlays/gex"), false);
         shell = std::make_unique<MainShellWindow>(nullptr, nullptr, nullptr, true);
         ASSERT_FALSE(shell->gexLevelsAction->isChecked());
         studiesEntry(QStringLiteral("&MTF Value Area"))->trigger();

@@ -86,8 +86,8 @@ TEST_F(RiskCapsTest, OrderAndPositionCapsRefuseWithTheirToasts)
     for (const Case& c : cases) {
         freshShell();
         toasts.clear();
-        QSettings().setValue(QStringLiteral("risk/max_order_qty"), c.maxOrder);
-        QSettings().setValue(QStringLiteral("risk/max_position_qty"), c.maxPosition);
+        testing_support::storeSetting(QStringLiteral("risk/max_order_qty"), c.maxOrder);
+        testing_support::storeSetting(QStringLiteral("risk/max_position_qty"), c.maxPosition);
         if (c.held != 0)
             holdPaper("ES", c.held);
 
@@ -143,7 +143,7 @@ TEST_F(RiskCapsTest, PositionCapCountsTheInstrumentAndItsWorkingEntries)
     };
     for (const Case& c : cases) {
         freshShell();
-        QSettings().setValue(QStringLiteral("risk/max_position_qty"), 3);
+        testing_support::storeSetting(QStringLiteral("risk/max_position_qty"), 3);
         PaperZorevavEngine* book = shell->ensurePaperEngine();
         testing_support::holdPaperPosition(*book, QString::fromLatin1(c.heldSymbol), c.held, 5000.0);
         for (const Resting& r : c.paper)

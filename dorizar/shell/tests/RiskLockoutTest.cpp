@@ -393,7 +393,7 @@ TEST_F(RiskLockoutTest, BadgeReopensWithTheStoredLimitFallingBackTo500)
         shell->engageRiskLockout(-900.0, 900.0, true);
         overlay()->hide();
         if (c.stored)
-            QSettings().setValue(QStringLiteral("risk/daily_loss_limit"), *c.stored);
+            testing_support::storeSetting(QStringLiteral("risk/daily_loss_limit"), *c.stored);
 
         shell->orderState->riskLockoutBadge->click();
         EXPECT_FALSE(overlay()->isHidden()) << c.name;
@@ -421,7 +421,7 @@ TEST_F(RiskLockoutTest, CardShowsPnlLimitAndBreachOnTheExchangeClock)
     for (const Case& c : cases) {
         freshShell();
         if (c.breachedAt)
-            QSettings().setValue(QStringLiteral("risk/lockout_breached_at_ms"), *c.breachedAt);
+            testing_support::storeSetting(QStringLiteral("risk/lockout_breached_at_ms"), *c.breachedAt);
         shell->showRiskLockoutOverlay(c.pnl, 500.0);
         EXPECT_EQ(cardValue("risk-lock-pnl"), QString::fromLatin1(c.pnlText)) << c.name;
         EXPECT_EQ(cardValue("risk-lock-limit"), QStringLiteral("-$500.00")) << c.name;

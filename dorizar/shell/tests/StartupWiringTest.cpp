@@ -377,7 +377,7 @@ TEST_F(StartupHandlersTest, TheWatchedFolderIsArmedAndScannedOnlyWhenTheSettingN
     WatchedFolderImport& importer = WatchedFolderImport::instance();
     for (const Case& c : cases) {
         importer.setFolder(QString());
-        QSettings().setValue(QStringLiteral("journal/watchedImportFolder"), c.folder);
+        testing_support::storeSetting(QStringLiteral("journal/watchedImportFolder"), c.folder);
         QSignalSpy announced(&importer, &WatchedFolderImport::folderChanged);
         MainShellWindow other(nullptr, nullptr, nullptr, true);
         wireJournalStore(&other);

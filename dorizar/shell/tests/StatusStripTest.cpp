@@ -214,7 +214,7 @@ TEST_F(StatusStripTest, EveryReadingFitsTheStripInEachLanguage)
     const QFont before = QApplication::font();
     for (const char* code : {"en", "de", "fr", "ar", "es", "it", "pt", "ja", "ko", "zh"}) {
         SCOPED_TRACE(code);
-        QSettings().setValue(QLatin1String(kLanguageSettingKey), QString::fromLatin1(code));
+        testing_support::storeSetting(QLatin1String(kLanguageSettingKey), QString::fromLatin1(code));
         detail::resetTranslationStateForTesting();
         const QFont desk = deskFont(true);
         QApplication::setFont(desk);
@@ -457,7 +457,7 @@ TEST_F(StatusStripTest, TheSessionAndTheMoneyChipsReadInTheLanguageShown)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.language);
-        QSettings().setValue(QLatin1String(kLanguageSettingKey), QString::fromLatin1(c.language));
+        testing_support::storeSetting(QLatin1String(kLanguageSettingKey), QString::fromLatin1(c.language));
         detail::resetTranslationStateForTesting();
         const auto shell = makeShell();
         const int64_t nowMs = c.at.toMSecsSinceEpoch();

@@ -127,7 +127,7 @@ TEST_F(WorkspaceFileCommandsTest, ImportToastNamesEachRefusedKey)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         toasts.clear();
-        QSettings().setValue(QStringLiteral("risk/lockout_enabled"), true);
+        testing_support::storeSetting(QStringLiteral("risk/lockout_enabled"), true);
         QJsonObject keys{{QStringLiteral("workspace/open_panels"),
                           encodeWorkspaceValue(QStringList{QStringLiteral("timeSales")})}};
         for (const QString& key : c.refused)
@@ -198,7 +198,7 @@ TEST_F(WorkspaceFileCommandsTest, BadFilesAreRefusedAndNothingChanges)
         SCOPED_TRACE(c.name);
         const auto shell = makeShell();
         told.clear();
-        QSettings().setValue(QStringLiteral("workspace/open_panels"), QStringList{QStringLiteral("timeSales")});
+        testing_support::storeSetting(QStringLiteral("workspace/open_panels"), QStringList{QStringLiteral("timeSales")});
         const QString path = c.bytes.isEmpty() ? dir.filePath(QStringLiteral("absent.json"))
                                                : writeFile(QStringLiteral("%1.json").arg(c.name), c.bytes);
         shell->workspaceState->openFilePrompt = [&](const QString&) { return path; };
@@ -229,7 +229,7 @@ TEST_F(WorkspaceFileCommandsTest, ResetRemovesOnlyTheLayoutKeysAndOnlyWhenConfir
         const auto shell = makeShell();
         shell->lastWorkspaceHash = QByteArray("committed");
         for (const QString& key : resetKeys + keptKeys)
-            QSettings().setValue(key, QByteArray("x"));
+            testing_support::storeSetting(key, QByteArray("x"));
         QStringList asked;
         shell->promptState->confirmPrompt = [&](const QString& title, const QString& text, const QString& ok) {
             asked << title << text << ok;

@@ -147,7 +147,7 @@ TEST_F(WorkspaceRestoreTest, FirstStageChoosesWhatTheStartOpensOn)
         if (c.savedVersion != 0)
             seedSavedWorkspace(c.savedVersion, c.snapshot);
         if (c.openingSetting)
-            QSettings().setValue("shell/opening_preset", *c.openingSetting);
+            testing_support::storeSetting("shell/opening_preset", *c.openingSetting);
         ScopedEnv opening("VELTRANE_OPENING_LAYOUT", c.openingEnv);
         const auto shell = makeShell();
         const LogMark log;
@@ -228,10 +228,10 @@ TEST_F(WorkspaceRestoreTest, SavedPanelsAreTheVisibleOnesInSavedOrder)
         SCOPED_TRACE(c.name);
         QSettings().clear();
         seedSavedWorkspace(3);
-        QSettings().setValue("workspace/open_panels", open);
+        testing_support::storeSetting("workspace/open_panels", open);
         if (c.visible)
-            QSettings().setValue("workspace/open_panels_visible", *c.visible);
-        QSettings().setValue("workspace/extra_panels", "[]");
+            testing_support::storeSetting("workspace/open_panels_visible", *c.visible);
+        testing_support::storeSetting("workspace/extra_panels", "[]");
         ScopedEnv closed("VELTRANE_RESTORE_CLOSED_PANELS",
                          c.restoreClosed ? std::optional<std::string>("1") : std::nullopt);
         const auto shell = makeShell();
@@ -258,8 +258,8 @@ TEST_F(WorkspaceRestoreTest, BlankOpeningSettingBringsTheLastLayoutBack)
         SCOPED_TRACE("setting '" + blank.toStdString() + "'");
         QSettings().clear();
         seedSavedWorkspace(3);
-        QSettings().setValue("workspace/open_panels", QStringList{"dom", "journal"});
-        QSettings().setValue("shell/opening_preset", blank);
+        testing_support::storeSetting("workspace/open_panels", QStringList{"dom", "journal"});
+        testing_support::storeSetting("shell/opening_preset", blank);
         ScopedEnv opening("VELTRANE_OPENING_LAYOUT", "1");
         const auto shell = makeShell();
 
@@ -360,7 +360,7 @@ TEST_F(DockStateRestoreTest, SavedLayoutComesBackWithEveryBodyInItsDock)
         QSettings().clear();
         ScopedEnv classic("VELTRANE_RESTORE_CLASSIC", c.classic ? std::optional<std::string>("1") : std::nullopt);
         const QByteArray state = savedSideBySide();
-        QSettings().setValue(kDockStateKey, state);
+        testing_support::storeSetting(kDockStateKey, state);
         const auto shell = makeShell();
         QList<QWidget*> bodies;
         for (const char* name : {"alpha", "beta", "gamma"})
@@ -584,7 +584,7 @@ TEST_F(RestoredBodiesTest, EveryBodyHearsOfItsStyleOnceBackInItsDock)
 
 TEST_F(RestoredBodiesTest, DetachedRestoreLaysOutAsThePlainLibraryRestore)
 {
-    QSettings().setValue(kDockStateKey, savedStacks());
+    testing_support::storeSetting(kDockStateKey, savedStacks());
     QStringList layouts[2];
     for (const bool classic : {true, false}) {
         ScopedEnv mode("VELTRANE_RESTORE_CLASSIC", classic ? std::optional<std::string>("1") : std::nullopt);
@@ -620,7 +620,7 @@ TEST_F(WorkspaceRestoreTest, FloatingWindowsGoBackToTheirMonitorOrFoldIntoTheWin
         {{"missing-panel"}, savedRect, here, true},
         {{"hidden-panel"}, savedRect, gone, false},
     };
-    QSettings().setValue(kFloatScreensKey, floatRecordsToJson(records));
+    testing_support::storeSetting(kFloatScreensKey, floatRecordsToJson(records));
 
     shell->remapFloatingPanels();
 
@@ -635,7 +635,7 @@ TEST_F(WorkspaceRestoreTest, FloatingWindowsGoBackToTheirMonitorOrFoldIntoTheWin
 
 TEST_F(WorkspaceRestoreTest, NoFloatRecordsLogNothing)
 {
-    QSettings().setValue(kFloatScreensKey, "not json");
+    testing_support::storeSetting(kFloatScreensKey, "not json");
     const auto shell = makeShell();
     shell->remapFloatingPanels();
     EXPECT_FALSE(logged("floats:"));
@@ -653,9 +653,9 @@ TEST_F(WorkspaceRestoreTest, FinalStageReattachesCoreDocksAndRestoresLinkGroupsA
     auto* watchlist = new ads::CDockWidget("Watchlist", shell.get());
     watchlist->setObjectName("watchlist-panel");
     shell->panelState->singletonDocks.insert("watchlist", watchlist);
-    QSettings().setValue("workspace/linkGroups", R"({"orders-panel":3,"no-such-dock":5})");
-    QSettings().setValue("workspace/linkGroupSyncTf", R"(["orders-panel","chartCanvasV3"])");
-    QSettings().setValue("workspace/bus_symbol", "NQ");
+    testing_support::storeSetting("workspace/linkGroups", R"({"orders-panel":3,"no-such-dock":5})");
+    testing_support::storeSetting("workspace/linkGroupSyncTf", R"(["orders-panel","chartCanvasV3"])");
+    testing_support::storeSetting("workspace/bus_symbol", "NQ");
     shell->linkGroupManager->setSyncTf("chartCanvasV3", true);
     QSignalSpy syncSpy(shell->linkGroupManager, &LinkGroupManager::dockSyncTfChanged);
 
@@ -680,7 +680,7 @@ TEST_F(WorkspaceRestoreTest, OpeningLayoutOverKeptWorkspaceRestoresOnlyLinkGroup
     shell->openingLayoutActive = true;
     shell->savedLayoutKept = true;
     addDock(*shell, "orders-panel");
-    QSettings().setValue("workspace/linkGroups", R"({"orders-panel":4})");
+    testing_support::storeSetting("workspace/linkGroups", R"({"orders-panel":4})");
 
     shell->finalizeRestore();
 
@@ -716,10 +716,10 @@ TEST_F(WorkspaceRestoreTest, MorningPacketShowsOnWeekdaysUntilMarkedForTheDay)
 {
     const QDate saturday(2026, 3, 7);
     const QDate monday(2026, 3, 9);
-    QSettings().setValue(MorningPacketWindow::kLastShownDateKey, "2026-03-06");
+    testing_support::storeSetting(MorningPacketWindow::kLastShownDateKey, "2026-03-06");
     EXPECT_FALSE(MorningPacketWindow::shouldShowOn(saturday));
     EXPECT_TRUE(MorningPacketWindow::shouldShowOn(monday));
-    QSettings().setValue(MorningPacketWindow::kLastShownDateKey, "2026-03-09");
+    testing_support::storeSetting(MorningPacketWindow::kLastShownDateKey, "2026-03-09");
     EXPECT_FALSE(MorningPacketWindow::shouldShowOn(monday));
 }
 
